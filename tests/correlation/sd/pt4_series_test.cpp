@@ -22,6 +22,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/methods/fourth_order_series.hpp"
+#include "correlation/sd/methods/perturbation_methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "determinant_model.hpp"
 #include "kernel_reference.hpp"
@@ -175,15 +176,31 @@ void put_model(const Model& m) {
   rsd_alloc(r::kDvv, Nv, Nv, 0, 0, 1);
 }
 
-// The series on the model's records; Doo, Dvv apart from the Fock blocks.
-double series(const Model& m, double* E, bool triples = true) {
+// Two-particle density records apart from the integrals: oooo, vooo,
+// vvoo, vovo, vvvo, vvvv, the shapes of the integral blocks.
+struct Blocks {
+  const char* name[6];
+};
+constexpr int kShape[6][4] = {{No, No, No, No}, {Nv, No, No, No}, {Nv, Nv, No, No},
+                              {Nv, Nv, No, No}, {Nv, Nv, Nv, No}, {Nv, Nv, Nv, Nv}};
+constexpr Blocks kPt4P{{"t.Aoooo", "t.Avooo", "t.Avvoo", "t.Avovo", "t.Avvvo", "t.Avvvv"}};
+constexpr Blocks kMp4P{{"t.Boooo", "t.Bvooo", "t.Bvvoo", "t.Bvovo", "t.Bvvvo", "t.Bvvvv"}};
+
+void alloc_blocks(const Blocks& b) {
+  for (int k = 0; k < 6; ++k) rsd_alloc(b.name[k], kShape[k][0], kShape[k][1], kShape[k][2], kShape[k][3], 1);
+}
+
+test::Dense block(const Blocks& b, int k) {
+  return test::gather(b.name[k], kShape[k][0], kShape[k][1], kShape[k][2], kShape[k][3]);
+}
+
+// The series on the model's records; Doo, Dvv apart from the Fock blocks,
+// the two-particle blocks into P (null: none).
+double series(const Model& m, double* E, bool triples = true, const Blocks* P = nullptr) {
   const double eref = m.Eref;
-  if (!triples)
-    return r_E_PT4SDQ(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo,
-                      r::kRvvvv, r::kDoo, r::kDvv, r::kTvo, r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo,
-                      r::kQvv, nullptr, nullptr, nullptr, nullptr, &eref, E, Nn, 0, No, Nv, 0);
-  return r_E_PT4SDTQ(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo,
-                     r::kRvvvv, r::kDo, r::kDv, r::kDoo, r::kDvv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+  auto p = [&](int k) { return P != nullptr ? P->name[k] : nullptr; };
+  return (triples ? &r_E_PT4SDTQ : &r_E_PT4SDQ)(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo,
+                     r::kRvvvv, r::kDo, r::kDv, r::kDoo, r::kDvv, p(0), p(1), p(2), p(3), p(4), p(5),
                      r::kTvo, r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo, r::kQvv, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr, &eref, E, Nn, 0, No, Nv, 0);
 }
@@ -286,6 +303,43 @@ TEST_F(FourthOrderSeries, FockBlockDensitiesAreDerivatives) {
       EXPECT_NEAR(fd[a + Nv * b], dvv[a + Nv * b], 1e-8) << "Dvv " << a << " " << b;
       EXPECT_EQ(dvv[a + Nv * b], dvv[b + Nv * a]);
     }
+}
+
+// With canonical orbitals the two-particle blocks are MP4SDTQ's (1e-12
+// relative), and the orbital-energy diagonals are MP4SDTQ's less the
+// diagonals of the Fock-block densities, which carry that part here.
+TEST_F(FourthOrderSeries, CanonicalDensitiesAreThoseOfMp4) {
+  const Model m = make_model(true);
+  put_model(m);
+  alloc_blocks(kPt4P);
+  alloc_blocks(kMp4P);
+  rsd_alloc("t.Bdo", 1, No, 0, 0, 1);
+  rsd_alloc("t.Bdv", 1, Nv, 0, 0, 1);
+  double E = 0.0, Emp4 = 0.0;
+  if (master) testing::internal::CaptureStdout();
+  series(m, &E, true, &kPt4P);
+  std::vector<test::Dense> pt4;
+  for (int k = 0; k < 6; ++k) pt4.push_back(block(kPt4P, k));
+  const std::vector<double> doo = read_block(r::kDoo, No), dvv = read_block(r::kDvv, Nv);
+  std::vector<double> d4(No + Nv), dm(No + Nv);
+  if (master) {
+    disk_read(r::kDo, 0, d4.data(), 8 * No);
+    disk_read(r::kDv, 0, d4.data() + No, 8 * Nv);
+  }
+  const double eref = m.Eref;
+  const Blocks& B = kMp4P;
+  r_E_MP4(Mp4Member::kSDTQ, r::kEo, r::kEv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, r::kTvo,
+          r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo, r::kQvv, "t.Bdo", "t.Bdv", B.name[0], B.name[1],
+          B.name[2], B.name[3], B.name[4], B.name[5], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eref, &Emp4,
+          Nn, 0, No, Nv, 0);
+  for (int k = 0; k < 6; ++k) EXPECT_LT(test::relative_error(pt4[k], block(kMp4P, k)), 1e-12) << "block " << k;
+  if (!master) return;
+  testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(E, Emp4, 1e-12);
+  disk_read("t.Bdo", 0, dm.data(), 8 * No);
+  disk_read("t.Bdv", 0, dm.data() + No, 8 * Nv);
+  for (int i = 0; i < No; ++i) EXPECT_NEAR(d4[i] + doo[i * (No + 1)], dm[i], 1e-12) << "do " << i;
+  for (int a = 0; a < Nv; ++a) EXPECT_NEAR(d4[No + a] + dvv[a * (Nv + 1)], dm[No + a], 1e-12) << "dv " << a;
 }
 
 }  // namespace

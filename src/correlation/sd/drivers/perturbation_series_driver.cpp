@@ -59,14 +59,13 @@ struct Run {
   bool triples;
 };
 
-double energy(const Run& r, const char* Foo, const char* Doo, const char* Dvv, double* E) {
-  if (!r.triples)
-    return r_E_PT4SDQ(kEo, kEv, Foo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, Doo, Dvv, kTvo, kTvvoo,
-                      kZvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo, r.ints, r.cmo, r.eref, E, r.n, r.nc, r.no,
-                      r.nv, r.aoladder);
-  return r_E_PT4SDTQ(kEo, kEv, Foo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, kDo, kDv, Doo, Dvv, kRoooo,
-                     kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo,
-                     kZnnoo, kGnnoo, kYnnoo, r.ints, r.cmo, r.eref, E, r.n, r.nc, r.no, r.nv, r.aoladder);
+// The series; with pdens the two-particle densities over the integrals.
+double energy(const Run& r, const char* Doo, const char* Dvv, bool pdens, double* E) {
+  auto P = [&](const char* x) { return pdens ? x : nullptr; };
+  auto* const f = r.triples ? &r_E_PT4SDTQ : &r_E_PT4SDQ;
+  return f(kEo, kEv, kFoo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, kDo, kDv, Doo, Dvv, P(kRoooo),
+           P(kRvooo), P(kRvvoo), P(kRvovo), P(kRvvvo), P(r.R4), kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo,
+           kZnnoo, kGnnoo, kYnnoo, r.ints, r.cmo, r.eref, E, r.n, r.nc, r.no, r.nv, r.aoladder);
 }
 
 void transform(const Run& r, const char* fock, int print) {
@@ -126,7 +125,7 @@ void test_Y_PT4SDTQ(const char* ints, const char* fock, const char* cmo, const c
         put(r.cmo, at, k == 0 ? c + kStep : c - kStep);
         transform(r, fock, 0);
         zeroth_order_energies(r, orben);
-        energy(r, kFoo, nullptr, nullptr, e + k);
+        energy(r, nullptr, nullptr, false, e + k);
       }
       put(r.cmo, at, c);
       if (master) {
@@ -183,8 +182,11 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
                 std::strcmp(word, "PT4SDTQ") == 0};
   transform(run, fock, 1);
   zeroth_order_energies(run, orben);
-  energy(run, kFoo, kDoo, kDvv, E);
-  if (run.triples && print_key_on("PT4DOO") != 0) {
+  const bool doo_check = run.triples && print_key_on("PT4DOO") != 0,
+             yno_check = run.triples && print_key_on("PT4YNO") != 0;
+  // The checks read the integrals after the energy: no densities over them.
+  energy(run, kDoo, kDvv, !doo_check && !yno_check, E);
+  if (doo_check) {
     print_block("\n Doo, dE/dFoo of the series:\n", kDoo, no);
     if (master) std::printf("\n Doo, central differences:\n");
     double e = 0.0;
@@ -192,7 +194,7 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo,
                    kQvv, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, &e, n, nc, no, nv, aoladder);
   }
-  if (run.triples && print_key_on("PT4YNO") != 0) {
+  if (yno_check) {
     if (master) std::printf("\n Yno, central differences:\n");
     test_Y_PT4SDTQ(ints, fock, cmo, orben, eref, n, nc, no, nv, aoladder);
   }

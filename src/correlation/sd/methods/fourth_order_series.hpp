@@ -12,8 +12,11 @@ namespace qv {
 // E(3) + E(4) on the master. Doo, Dvv (master, may name Foo, Fvv; null:
 // not written) receive dE/dFoo and dE/dFvv at fixed eo, ev, symmetrised
 // (an off-diagonal element is half the derivative for F_ij and F_ji moved
-// together); Zvvoo receives T + 2 T22; do, dv the triples' orbital-energy
-// diagonals; the two-particle blocks Poooo ... Pvvvv are not written.
+// together); Zvvoo receives T + 2 T22. Poooo ... Pvvvv (null, all six:
+// not written; they may name the integral blocks, each read for the last
+// time before it is written) receive the two-particle density blocks, as
+// MP4SDTQ's, and then do, dv the orbital-energy diagonals less those of
+// the Fock-block densities; without them do, dv receive the triples' part.
 // Rvvvv null with aoladder != 0 (the ladder over Tnnoo ... Ynnoo with ints,
 // cmo). Returns E(2) + E(3) + E(4) on the master.
 double r_E_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char* Fvv, const char* Roooo,
@@ -26,12 +29,15 @@ double r_E_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char* 
                    int No, int Nv, int aoladder);
 
 // The same series without the triples E(4)3 (as MP4SDQ is MP4SDTQ less
-// its triples): header " pt4SDQ:", no " E(4)3" line.
+// its triples), the same arguments: header " pt4SDQ:", no " E(4)3" line,
+// do and dv receive only the doubles' and singles' diagonals.
 double r_E_PT4SDQ(const char* eo, const char* ev, const char* Foo, const char* Fvv, const char* Roooo,
                   const char* Rvooo, const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
-                  const char* Doo, const char* Dvv, const char* Tvo, const char* Tvvoo, const char* Zvvoo,
-                  const char* Qoooo, const char* Qvvoo, const char* Qoo, const char* Qvv, const char* Tnnoo,
-                  const char* Gnnoo, const char* ints, const char* cmo, const double* eref, double* E, int N, int Nc,
+                  const char* do_, const char* dv, const char* Doo, const char* Dvv, const char* Poooo,
+                  const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo, const char* Pvvvv,
+                  const char* Tvo, const char* Tvvoo, const char* Zvvoo, const char* Qoooo, const char* Qvvoo,
+                  const char* Qoo, const char* Qvv, const char* Tnnoo, const char* Znnoo, const char* Gnnoo,
+                  const char* Ynnoo, const char* ints, const char* cmo, const double* eref, double* E, int N, int Nc,
                   int No, int Nv, int aoladder);
 
 // Collective, the arguments of r_E_PT4SDTQ (E unused; Doo ... Pvvvv must
