@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -340,6 +341,78 @@ TEST_F(FourthOrderSeries, CanonicalDensitiesAreThoseOfMp4) {
   disk_read("t.Bdv", 0, dm.data() + No, 8 * Nv);
   for (int i = 0; i < No; ++i) EXPECT_NEAR(d4[i] + doo[i * (No + 1)], dm[i], 1e-12) << "do " << i;
   for (int a = 0; a < Nv; ++a) EXPECT_NEAR(d4[No + a] + dvv[a * (Nv + 1)], dm[No + a], 1e-12) << "dv " << a;
+}
+
+// Non-canonical orbitals: each two-particle block against central
+// differences of the energy in its integral record (an element moved with
+// its pair partner, pqrs with qpsr, vvvv with every element equal to it by
+// symmetry, against the sum of the density over those elements; 1e-8,
+// step 1e-4), and do, dv against differences in eo, ev at fixed Fock
+// blocks: the departures' parts carried by the Fock-block densities.
+TEST_F(FourthOrderSeries, DensitiesAreDerivatives) {
+  const Model m = make_model(false);
+  put_model(m);
+  alloc_blocks(kPt4P);
+  double E = 0.0;
+  if (master) testing::internal::CaptureStdout();
+  series(m, &E, true, &kPt4P);
+  std::vector<test::Dense> P;
+  for (int k = 0; k < 6; ++k) P.push_back(block(kPt4P, k));
+  std::vector<double> d(No + Nv);
+  if (master) {
+    disk_read(r::kDo, 0, d.data(), 8 * No);
+    disk_read(r::kDv, 0, d.data() + No, 8 * Nv);
+  }
+  const char* R[6] = {r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv};
+  const double h = 1e-4;
+  double worst[7] = {};
+  for (int k = 0; k < 6; ++k) {
+    const int* n = kShape[k];
+    test::Dense x = test::gather(R[k], n[0], n[1], n[2], n[3]);
+    const bool pair = n[0] == n[1] && n[2] == n[3];
+    for (int p = 0; p < n[0]; ++p)
+      for (int q = 0; q < n[1]; ++q)
+        for (int u = 0; u < n[2]; ++u)
+          for (int v = 0; v < n[3]; ++v) {
+            // The elements moved together: the pair partner, and for vvvv,
+            // whose ladder may read any of them, every element equal by the
+            // symmetry of (pu|qv).
+            std::vector<std::array<int, 4>> orbit{{p, q, u, v}};
+            for (size_t o = 0; o < orbit.size(); ++o) {
+              const auto [a, b, c, e] = orbit[o];
+              std::vector<std::array<int, 4>> next{{b, a, e, c}};
+              if (k == 5) next.insert(next.end(), {{c, b, a, e}, {a, e, c, b}});
+              for (const auto& w : next)
+                if ((pair || k == 5) && std::find(orbit.begin(), orbit.end(), w) == orbit.end()) orbit.push_back(w);
+            }
+            double e[2], want = 0.0;
+            for (const auto& w : orbit) want += P[k].at(w[0], w[1], w[2], w[3]);
+            for (int sgn = 0; sgn < 2; ++sgn) {
+              test::Dense y = x;
+              for (const auto& w : orbit) y.at(w[0], w[1], w[2], w[3]) += sgn == 0 ? h : -h;
+              test::overwrite(R[k], y);
+              e[sgn] = series(m, &E);
+            }
+            worst[k] = std::max(worst[k], std::abs((e[0] - e[1]) / (2 * h) - want));
+          }
+    test::overwrite(R[k], x);
+  }
+  for (int z = 0; z < No + Nv; ++z) {
+    const char* rec = z < No ? r::kEo : r::kEv;
+    const int at = z < No ? z : z - No;
+    const double e0 = z < No ? kEo[at] : kEv[at];
+    double e[2];
+    for (int sgn = 0; sgn < 2; ++sgn) {
+      const double v = e0 + (sgn == 0 ? h : -h);
+      if (master) disk_write(rec, 8 * at, &v, 8);
+      e[sgn] = series(m, &E);
+    }
+    if (master) disk_write(rec, 8 * at, &e0, 8);
+    worst[6] = std::max(worst[6], std::abs((e[0] - e[1]) / (2 * h) - d[z]));
+  }
+  if (!master) return;
+  testing::internal::GetCapturedStdout();
+  for (int k = 0; k < 7; ++k) EXPECT_LT(worst[k], 1e-8) << (k < 6 ? "block " : "do, dv ") << k;
 }
 
 }  // namespace
