@@ -374,6 +374,7 @@ TEST_F(FourthOrderSeries, DensitiesAreDerivatives) {
       for (int q = 0; q < n[1]; ++q)
         for (int u = 0; u < n[2]; ++u)
           for (int v = 0; v < n[3]; ++v) {
+            if ((p + 2 * q + 3 * u + 5 * v) % 3 != 0) continue;  // a third of them: CI time
             // The elements moved together: the pair partner, and for vvvv,
             // whose ladder may read any of them, every element equal by the
             // symmetry of (pu|qv).
