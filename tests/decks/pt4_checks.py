@@ -10,9 +10,14 @@ closed forms.
 - Print key PT4DOO: the derivatives of the series with respect to the occupied Fock block ("Doo")
   equal their central differences (1e-7; leaving the second-order doubles out of the density moves
   them by >1e-3), 1 and 3 processes, both ladders.
-- Print key PT4YNO on H2 (STO-3G, the bond centred): one "Yno" line per coefficient, and the
-  derivatives keep the inversion symmetry: equal on the two atoms for the gerade column, opposite
-  for the ungerade one (1e-9; a coefficient left moved after its step breaks it).
+- Print key PT4YNO on H2 (STO-3G, the bond centred, the AO ladder): one "Yno" line per
+  coefficient, and the derivatives keep the inversion symmetry: equal on the two atoms for the
+  gerade column, opposite for the ungerade one (1e-9; a coefficient left moved after its step
+  breaks it).
+- PT4YNO with the four-virtual integrals, water (frozen core, 42 coefficients), 1 and 3 processes:
+  dE/dC from the densities (the energy's derivatives in the integral and Fock blocks contracted
+  with the blocks' derivatives) equals the central differences of the energy (1e-7; they agree to
+  3e-9; leaving out the virtual Fock-block density moves them by >1e-3).
 - Water with the parametrised functional: E(2) + the SCF energy equals the MP2DF energy, MP2 over
   the same zeroth-order orbitals and energies (1e-9; the pieces are printed to 1e-10).
 - H2 in STO-3G is a two-level model (one occupied and one virtual orbital, singles and triples
@@ -103,6 +108,15 @@ def main():
         print("Yno lines:", sorted(yno))
         check("Yno gerade column, both atoms", yno[(0, 0)], yno[(1, 0)], 1e-9)
         check("Yno ungerade column, both atoms", yno[(0, 1)], -yno[(1, 1)], 1e-9)
+        for argv in ((binary,), (args.mpiexec, "-n", "3", binary) if args.mpiexec else (binary,)):
+            report = run(deck("pt4sdtq", VGGA, v4=1, keys=" print=+PT4YNO"), argv=argv)
+            analytic = lines(report, "Yno", "the densities over the integrals' derivatives")
+            numeric = lines(report, "Yno", "Yno, central differences")
+            same = len(analytic) == 42 and sorted(analytic) == sorted(numeric)
+            failures += 0 if same else 1
+            print("Yno elements: %d and %d, the same in both blocks: %s" % (len(analytic), len(numeric), same))
+            check("Yno from the densities, %d process(es): largest difference" % (1 if len(argv) == 1 else 3),
+                  max(abs(analytic[k] - numeric[k]) for k in analytic), 0.0, 1e-7)
         report = run(deck("pt4sdtq", VGGA))
         e = deck_script.energy(report)
         escf = e - piece(report, "E(c)")

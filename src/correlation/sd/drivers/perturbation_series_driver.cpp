@@ -59,13 +59,49 @@ struct Run {
   bool triples;
 };
 
-// The series; with pdens the two-particle densities over the integrals.
-double energy(const Run& r, const char* Doo, const char* Dvv, bool pdens, double* E) {
-  auto P = [&](const char* x) { return pdens ? x : nullptr; };
+// The integral blocks the series reads, in the order of its arguments.
+constexpr const char* kBlocks[6] = {kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv};
+// Two-particle densities apart from the integrals (the coefficient check).
+constexpr const char* kPblocks[6] = {"ci.PT4Poooo", "ci.PT4Pvooo", "ci.PT4Pvvoo",
+                                     "ci.PT4Pvovo", "ci.PT4Pvvvo", "ci.PT4Pvvvv"};
+
+// The series; P the names of the two-particle densities (null: none).
+double energy(const Run& r, const char* Doo, const char* Dvv, const char* const* P, double* E) {
+  auto p = [&](int k) { return P == nullptr || (k == 5 && r.R4 == nullptr) ? nullptr : P[k]; };
   auto* const f = r.triples ? &r_E_PT4SDTQ : &r_E_PT4SDQ;
-  return f(kEo, kEv, kFoo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, kDo, kDv, Doo, Dvv, P(kRoooo),
-           P(kRvooo), P(kRvvoo), P(kRvovo), P(kRvvvo), P(r.R4), kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo,
-           kZnnoo, kGnnoo, kYnnoo, r.ints, r.cmo, r.eref, E, r.n, r.nc, r.no, r.nv, r.aoladder);
+  return f(kEo, kEv, kFoo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, kDo, kDv, Doo, Dvv, p(0), p(1), p(2),
+           p(3), p(4), p(5), kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kZnnoo, kGnnoo, kYnnoo, r.ints,
+           r.cmo, r.eref, E, r.n, r.nc, r.no, r.nv, r.aoladder);
+}
+
+// The record shapes of the integral blocks (rows, cols, m, Ns).
+std::vector<Shape> block_shapes(int no, int nv) {
+  return {{kRoooo, no, no, no, no}, {kRvooo, nv, no, no, no}, {kRvvoo, nv, nv, no, no},
+          {kRvovo, nv, nv, no, no}, {kRvvvo, nv, nv, nv, no}, {kRvvvv, nv, nv, nv, nv}};
+}
+
+// sum X Y over two records of one shape, sliced or whole on the master;
+// the sum on the master.
+double dot(const char* X, const char* Y, const Shape& s) {
+  double sum = 0.0;
+  if (s.m != 0 && s.Ns != 0) {
+    const int64_t S = static_cast<int64_t>(s.rows) * s.cols * s.m;
+    std::vector<double> x(static_cast<size_t>(S)), y(static_cast<size_t>(S));
+    for (int64_t k = 0; k < s.Ns; ++k) {
+      if (!rsd_owns(k) || S == 0) continue;
+      disk_read(X, 8 * rsd_slice_slot(k) * S, x.data(), 8 * S);
+      disk_read(Y, 8 * rsd_slice_slot(k) * S, y.data(), 8 * S);
+      for (int64_t e = 0; e < S; ++e) sum += x[static_cast<size_t>(e)] * y[static_cast<size_t>(e)];
+    }
+    mpi_message(&sum, 1, kMsgDouble, 0, '+');
+  } else if (master) {
+    const int64_t S = static_cast<int64_t>(s.rows) * s.cols;
+    std::vector<double> x(static_cast<size_t>(S)), y(static_cast<size_t>(S));
+    disk_read(X, 0, x.data(), 8 * S);
+    disk_read(Y, 0, y.data(), 8 * S);
+    for (int64_t e = 0; e < S; ++e) sum += x[static_cast<size_t>(e)] * y[static_cast<size_t>(e)];
+  }
+  return sum;
 }
 
 void transform(const Run& r, const char* fock, int print) {
@@ -110,12 +146,50 @@ int print_key_on(const char* key) {
   return on;
 }
 
+// dE/dC_np from the densities: the energy's derivatives with respect to
+// the integral and Fock blocks (at the unmoved orbitals) contracted with
+// the blocks' derivatives in C_np. The blocks are polynomials of degree 4
+// at most in one coefficient, so the five-point derivative of the
+// contraction is exact. With the four-virtual integrals only.
+void analytic_coefficient_derivatives(const Run& r, const char* fock, const char* orben) {
+  const std::vector<Shape> shapes = block_shapes(r.no, r.nv);
+  for (int k = 0; k < 6; ++k)
+    rsd_alloc(kPblocks[k], shapes[k].rows, shapes[k].cols, shapes[k].m, shapes[k].Ns, 1);
+  transform(r, fock, 0);
+  zeroth_order_energies(r, orben);
+  double e = 0.0;
+  energy(r, kDoo, kDvv, kPblocks, &e);
+  if (master) std::printf("\n Yno, the densities over the integrals' derivatives:\n");
+  const Shape foo{kFoo, r.no, r.no, 0, 0}, fvv{kFvv, r.nv, r.nv, 0, 0};
+  for (int p = r.nc; p < r.n; ++p)
+    for (int nu = 0; nu < r.n; ++nu) {
+      const int64_t at = nu + static_cast<int64_t>(r.n) * p;
+      double c = 0.0, s[4] = {};
+      if (master) disk_read(r.cmo, 8 * at, &c, 8);
+      const double t[4] = {-2.0, -1.0, 1.0, 2.0};
+      for (int k = 0; k < 4; ++k) {
+        put(r.cmo, at, c + t[k] * kStep);
+        transform(r, fock, 0);
+        for (int b = 0; b < 6; ++b) s[k] += dot(kPblocks[b], kBlocks[b], shapes[static_cast<size_t>(b)]);
+        s[k] += dot(kDoo, kFoo, foo) + dot(kDvv, kFvv, fvv);
+      }
+      put(r.cmo, at, c);
+      if (master) {
+        std::printf("Yno(%2d,%2d)=%14.11lf\n", nu, p, (s[0] - 8.0 * s[1] + 8.0 * s[2] - s[3]) / (12.0 * kStep));
+        std::fflush(stdout);
+      }
+    }
+  for (int k = 5; k >= 0; --k) disk_free(kPblocks[k]);
+}
+
 }  // namespace
 
 void test_Y_PT4SDTQ(const char* ints, const char* fock, const char* cmo, const char* orben, const double* eref, int N,
                     int Nc, int No, int Nv, int aoladder) {
   const Run r{ints, cmo, aoladder == 0 ? kRvvvv : nullptr, eref, N, Nc, No, Nv, aoladder, true};
   if (r.nc >= r.n || r.n <= 0) return;
+  if (aoladder == 0) analytic_coefficient_derivatives(r, fock, orben);
+  if (master) std::printf("\n Yno, central differences:\n");
   for (int p = r.nc; p < r.n; ++p)
     for (int nu = 0; nu < r.n; ++nu) {
       const int64_t at = nu + static_cast<int64_t>(r.n) * p;
@@ -125,7 +199,7 @@ void test_Y_PT4SDTQ(const char* ints, const char* fock, const char* cmo, const c
         put(r.cmo, at, k == 0 ? c + kStep : c - kStep);
         transform(r, fock, 0);
         zeroth_order_energies(r, orben);
-        energy(r, nullptr, nullptr, false, e + k);
+        energy(r, nullptr, nullptr, nullptr, e + k);
       }
       put(r.cmo, at, c);
       if (master) {
@@ -185,7 +259,7 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
   const bool doo_check = run.triples && print_key_on("PT4DOO") != 0,
              yno_check = run.triples && print_key_on("PT4YNO") != 0;
   // The checks read the integrals after the energy: no densities over them.
-  energy(run, kDoo, kDvv, !doo_check && !yno_check, E);
+  energy(run, kDoo, kDvv, doo_check || yno_check ? nullptr : kBlocks, E);
   if (doo_check) {
     print_block("\n Doo, dE/dFoo of the series:\n", kDoo, no);
     if (master) std::printf("\n Doo, central differences:\n");
@@ -195,7 +269,6 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
                    kQvv, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, &e, n, nc, no, nv, aoladder);
   }
   if (yno_check) {
-    if (master) std::printf("\n Yno, central differences:\n");
     test_Y_PT4SDTQ(ints, fock, cmo, orben, eref, n, nc, no, nv, aoladder);
   }
   for (auto s = r.rbegin(); s != r.rend(); ++s) disk_free(s->name);
