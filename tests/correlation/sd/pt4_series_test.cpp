@@ -349,13 +349,22 @@ TEST_F(FourthOrderSeries, CanonicalDensitiesAreThoseOfMp4) {
 // symmetry, against the sum of the density over those elements; 1e-8,
 // step 1e-4), and do, dv against differences in eo, ev at fixed Fock
 // blocks: the departures' parts carried by the Fock-block densities.
-TEST_F(FourthOrderSeries, DensitiesAreDerivatives) {
+class SeriesDensities : public FourthOrderSeries, public testing::WithParamInterface<bool> {};
+
+TEST_P(SeriesDensities, AreDerivatives) {
+  const bool triples = GetParam();
   const Model m = make_model(false);
   put_model(m);
   alloc_blocks(kPt4P);
   double E = 0.0;
   if (master) testing::internal::CaptureStdout();
-  series(m, &E, true, &kPt4P);
+  // do, dv hold garbage before a run without the triples.
+  if (master && !triples) {
+    const std::vector<double> junk(No + Nv, 7.0);
+    disk_write(r::kDo, 0, junk.data(), 8 * No);
+    disk_write(r::kDv, 0, junk.data(), 8 * Nv);
+  }
+  series(m, &E, triples, &kPt4P);
   std::vector<test::Dense> P;
   for (int k = 0; k < 6; ++k) P.push_back(block(kPt4P, k));
   std::vector<double> d(No + Nv);
@@ -367,6 +376,8 @@ TEST_F(FourthOrderSeries, DensitiesAreDerivatives) {
   const double h = 1e-4;
   double worst[7] = {};
   for (int k = 0; k < 6; ++k) {
+    // Without the triples the blocks they would add to: vooo, vvoo, vvvo.
+    if (!triples && k != 1 && k != 2 && k != 4) continue;
     const int* n = kShape[k];
     test::Dense x = test::gather(R[k], n[0], n[1], n[2], n[3]);
     const bool pair = n[0] == n[1] && n[2] == n[3];
@@ -392,7 +403,7 @@ TEST_F(FourthOrderSeries, DensitiesAreDerivatives) {
               test::Dense y = x;
               for (const auto& w : orbit) y.at(w[0], w[1], w[2], w[3]) += sgn == 0 ? h : -h;
               test::overwrite(R[k], y);
-              e[sgn] = series(m, &E);
+              e[sgn] = series(m, &E, triples);
             }
             worst[k] = std::max(worst[k], std::abs((e[0] - e[1]) / (2 * h) - want));
           }
@@ -406,7 +417,7 @@ TEST_F(FourthOrderSeries, DensitiesAreDerivatives) {
     for (int sgn = 0; sgn < 2; ++sgn) {
       const double v = e0 + (sgn == 0 ? h : -h);
       if (master) disk_write(rec, 8 * at, &v, 8);
-      e[sgn] = series(m, &E);
+      e[sgn] = series(m, &E, triples);
     }
     if (master) disk_write(rec, 8 * at, &e0, 8);
     worst[6] = std::max(worst[6], std::abs((e[0] - e[1]) / (2 * h) - d[z]));
@@ -415,6 +426,9 @@ TEST_F(FourthOrderSeries, DensitiesAreDerivatives) {
   testing::internal::GetCapturedStdout();
   for (int k = 0; k < 7; ++k) EXPECT_LT(worst[k], 1e-8) << (k < 6 ? "block " : "do, dv ") << k;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pt4, SeriesDensities, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "SDTQ" : "SDQ"; });
 
 }  // namespace
 }  // namespace qv

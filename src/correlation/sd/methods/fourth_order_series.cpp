@@ -128,7 +128,8 @@ void two_particle_blocks(const Terms& t, const Series& s, double e2, double nrm)
   rsd_add_vvoo(kQ23, T, &nrm, 0, 0, 1, 2.0, No, Nv, 0);
   for (const char* x : {kX23, kY23, kU23, kQ23})
     if (t.triples || x != kY23) rsd_add_vvoo(Z, x, one, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_dvvoo(Z, T, t.do_, t.dv, No, Nv, 2.0, 1.0);
+  // Without the triples nothing has written do, dv yet.
+  rsd_dvvoo(Z, T, t.do_, t.dv, No, Nv, 2.0, t.triples ? 1.0 : 0.0);
   rsd_dvo(t.Tvo, t.Tvo, t.do_, t.dv, No, Nv, 2.0, 1.0);
   rsd_dvvoo(kT22, kT22, t.do_, t.dv, No, Nv, 2.0, 1.0);
   rsd_add_vvoo(Z, T, one, 0, 0, 1, 0.0, No, Nv, 0);
