@@ -1,19 +1,19 @@
 // The zeroth-order orbitals of the series: the occupied block rotated to
 // diagonalise F + Vxc[D_occ], the virtual block to diagonalise F; the
 // integrals and Fock blocks transformed into them (Foo then not diagonal),
-// eo and ev replaced by the zeroth-order energies, then the series. The
-// print keys PT4DOO and PT4YNO add the developer checks: the series'
-// derivatives with respect to the occupied Fock block and to the orbital
-// coefficients by central differences.
+// eo and ev replaced by the zeroth-order energies, then the series with its
+// densities over the integrals. The print keys PT4DOO and PT4YNO add the
+// developer checks: the series' derivatives with respect to the occupied
+// Fock block and to the orbital coefficients, from the densities and by
+// central differences.
 //
 // Tests: the deck script tests/decks/pt4_checks.py.
 #include "correlation/sd/drivers/perturbation_series_driver.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <cstdio>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
