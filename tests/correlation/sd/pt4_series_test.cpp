@@ -2,14 +2,15 @@
 // process group (ctest runs 1 and 3 processes) against a dense
 // Rayleigh-Schroedinger series over every four-electron Ms = 0 determinant
 // of a random model: (pq|rs) with the eightfold symmetry, a Fock matrix
-// whose occupied block is not diagonal (virtual block diagonal, vo block
-// zero), the one-electron operator that gives it, and H0 the sum of
+// whose occupied and virtual blocks are not diagonal (vo block zero), the
+// one-electron operator that gives it, and H0 the sum of
 // orbital energies eo, ev that differ from the Fock diagonal. The dense
 // series knows nothing of singles, doubles, triples or quadruples: every
 // term of V = H - H0, the occupied Fock departure included, acts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/methods/fourth_order_series.hpp"
+#include "correlation/sd/methods/perturbation_methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "determinant_model.hpp"
 #include "kernel_reference.hpp"
@@ -36,6 +38,7 @@ constexpr int No = 2, Nv = 3, Nn = No + Nv;
 const double kEo[No] = {-1.2, -0.7};  // H0's, not the Fock diagonal
 const double kEv[Nv] = {0.35, 0.6, 1.05};
 const double kFoo[No * No] = {-1.1, 0.09, 0.09, -0.78};
+const double kFvv[Nv * Nv] = {0.41, -0.05, 0.07, -0.05, 0.66, 0.04, 0.07, 0.04, 1.0};
 
 struct Model {
   std::vector<double> g, F, h;
@@ -49,7 +52,9 @@ Model make_model(bool canonical) {
   m.F.assign(Nn * Nn, 0.0);
   for (int i = 0; i < No; ++i)
     for (int j = 0; j < No; ++j) m.F[i + Nn * j] = canonical ? (i == j ? kEo[i] : 0.0) : kFoo[i + No * j];
-  for (int a = 0; a < Nv; ++a) m.F[(No + a) * (Nn + 1)] = kEv[a];
+  for (int a = 0; a < Nv; ++a)
+    for (int b = 0; b < Nv; ++b)
+      m.F[No + a + Nn * (No + b)] = canonical ? (a == b ? kEv[a] : 0.0) : kFvv[a + Nv * b];
   m.h = test::model_h(m.F, m.g, Nn, No);
   m.Eref = test::model_eref(m.h, m.F, Nn, No);
   return m;
@@ -128,9 +133,8 @@ double piece(const std::string& out, const std::string& name) {
   return std::stod(mt[1]);
 }
 
-// Writes the model's records (letters name (13|24)) and runs the series;
-// the printed E(2), E(3), E(4) and the returned sum, on the master.
-std::vector<double> routine_series(const Model& m) {
+// Writes the model's records (letters name (13|24)).
+void put_model(const Model& m) {
   rsd_alloc(r::kEo, 1, No, 0, 0, 1);
   rsd_alloc(r::kEv, 1, Nv, 0, 0, 1);
   rsd_alloc(r::kFoo, No, No, 0, 0, 1);
@@ -169,17 +173,54 @@ std::vector<double> routine_series(const Model& m) {
   test::put(r::kRvvvv, ints(Nv, Nv, Nv, Nv, No, No, No, No));
   rsd_alloc(r::kTvo, Nv, No, 0, 0, 1);
   for (const char* x : {r::kTvvoo, r::kZvvoo}) rsd_alloc(x, Nv, Nv, No, No, 1);
+  rsd_alloc(r::kDoo, No, No, 0, 0, 1);
+  rsd_alloc(r::kDvv, Nv, Nv, 0, 0, 1);
+}
+
+// Two-particle density records apart from the integrals: oooo, vooo,
+// vvoo, vovo, vvvo, vvvv, the shapes of the integral blocks.
+struct Blocks {
+  const char* name[6];
+};
+constexpr int kShape[6][4] = {{No, No, No, No}, {Nv, No, No, No}, {Nv, Nv, No, No},
+                              {Nv, Nv, No, No}, {Nv, Nv, Nv, No}, {Nv, Nv, Nv, Nv}};
+constexpr Blocks kPt4P{{"t.Aoooo", "t.Avooo", "t.Avvoo", "t.Avovo", "t.Avvvo", "t.Avvvv"}};
+constexpr Blocks kMp4P{{"t.Boooo", "t.Bvooo", "t.Bvvoo", "t.Bvovo", "t.Bvvvo", "t.Bvvvv"}};
+
+void alloc_blocks(const Blocks& b) {
+  for (int k = 0; k < 6; ++k) rsd_alloc(b.name[k], kShape[k][0], kShape[k][1], kShape[k][2], kShape[k][3], 1);
+}
+
+test::Dense block(const Blocks& b, int k) {
+  return test::gather(b.name[k], kShape[k][0], kShape[k][1], kShape[k][2], kShape[k][3]);
+}
+
+// The series on the model's records; Doo, Dvv apart from the Fock blocks,
+// the two-particle blocks into P (null: none).
+double series(const Model& m, double* E, bool triples = true, const Blocks* P = nullptr) {
   const double eref = m.Eref;
+  auto p = [&](int k) { return P != nullptr ? P->name[k] : nullptr; };
+  return (triples ? &r_E_PT4SDTQ : &r_E_PT4SDQ)(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo,
+                     r::kRvvvv, r::kDo, r::kDv, r::kDoo, r::kDvv, p(0), p(1), p(2), p(3), p(4), p(5),
+                     r::kTvo, r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo, r::kQvv, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, &eref, E, Nn, 0, No, Nv, 0);
+}
+
+// The printed E(2), E(3), E(4) and the returned sum, on the master.
+std::vector<double> routine_series(const Model& m) {
+  put_model(m);
   double E = 0.0;
   if (master) testing::internal::CaptureStdout();
-  const double ec = r_E_PT4SDTQ(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo,
-                                r::kRvvvo, r::kRvvvv, r::kDo, r::kDv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo,
-                                r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, r::kTvo, r::kTvvoo, r::kZvvoo, r::kQoooo,
-                                r::kQvvoo, r::kQoo, r::kQvv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                &eref, &E, Nn, 0, No, Nv, 0);
+  const double ec = series(m, &E);
   if (!master) return {};
   const std::string out = testing::internal::GetCapturedStdout();
   return {piece(out, "E(2)"), piece(out, "E(3)"), piece(out, "E(4)"), ec, E};
+}
+
+std::vector<double> read_block(const char* name, int n) {
+  std::vector<double> x(static_cast<size_t>(n) * n);
+  if (master) disk_read(name, 0, x.data(), 8 * n * n);
+  return x;
 }
 
 class FourthOrderSeries : public testing::Test {
@@ -192,9 +233,10 @@ class FourthOrderSeries : public testing::Test {
   void TearDown() override { disk_close(); }
 };
 
-// Non-canonical occupied orbitals, and the canonical ones (Foo = diag(eo))
-// where the series is MP4SDTQ's: E(2), E(3), E(4) to 1e-10. Losing the
-// occupied departure from the doubles product moves E(3) by ~2e-3.
+// Non-canonical orbitals, and the canonical ones (Foo = diag(eo), Fvv =
+// diag(ev)) where the series is MP4SDTQ's: E(2), E(3), E(4) to 1e-10.
+// Losing the occupied departure from the doubles product moves E(3) by
+// ~2e-3, losing the virtual one by ~1e-3.
 TEST_F(FourthOrderSeries, OrdersAreThoseOfTheDenseSeries) {
   for (const bool canonical : {false, true}) {
     const Model m = make_model(canonical);
@@ -207,6 +249,186 @@ TEST_F(FourthOrderSeries, OrdersAreThoseOfTheDenseSeries) {
     EXPECT_NEAR(got[4], m.Eref + got[3], 1e-12);
   }
 }
+
+// The Fock-block densities against central differences: test_D_PT4SDTQ's
+// printed Doo lines for Foo, the same differences by hand for Fvv (step
+// 1e-4, error ~1e-9; dropping T22 from Z moves them by >1e-3). The check
+// leaves Foo as it was. PT4SDQ is PT4SDTQ less its printed E(4)3.
+TEST_F(FourthOrderSeries, FockBlockDensitiesAreDerivatives) {
+  const Model m = make_model(false);
+  put_model(m);
+  double E = 0.0, e = 0.0;
+  if (master) testing::internal::CaptureStdout();
+  series(m, &E);
+  const std::vector<double> doo = read_block(r::kDoo, No), dvv = read_block(r::kDvv, Nv),
+                            foo = read_block(r::kFoo, No);
+  const double eref = m.Eref;
+  test_D_PT4SDTQ(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv,
+                 r::kDo, r::kDv, r::kDoo, r::kDvv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, r::kTvo,
+                 r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo, r::kQvv, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, &eref, &e, Nn, 0, No, Nv, 0);
+  // Dvv by hand: F_ab and F_ba moved together.
+  std::vector<double> fd(Nv * Nv, 0.0);
+  for (int b = 0; b < Nv; ++b)
+    for (int a = 0; a <= b; ++a) {
+      double x[2] = {0.0, 0.0}, f = m.F[No + a + Nn * (No + b)];
+      for (int k = 0; k < 2; ++k) {
+        const double v = f + (k == 0 ? 1e-4 : -1e-4);
+        if (master) {
+          disk_write(r::kFvv, 8 * (a + Nv * b), &v, 8);
+          disk_write(r::kFvv, 8 * (b + Nv * a), &v, 8);
+        }
+        x[k] = series(m, &e);
+      }
+      if (master) {
+        disk_write(r::kFvv, 8 * (a + Nv * b), &f, 8);
+        disk_write(r::kFvv, 8 * (b + Nv * a), &f, 8);
+      }
+      fd[a + Nv * b] = (x[0] - x[1]) / 2e-4 * (a == b ? 1.0 : 0.5);
+    }
+  double sdq = 0.0;
+  series(m, &sdq, false);  // the total energy in sdq
+  if (!master) return;
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(sdq, E - piece(out, "E(4)3"), 6e-11);  // E(4)3 printed to 1e-10
+  EXPECT_EQ(read_block(r::kFoo, No), foo);
+  int lines = 0;
+  const std::regex line(R"(Doo\(\s*(\d+),\s*(\d+)\)=\s*(\S+))");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it, ++lines) {
+    const int i = std::stoi((*it)[1]), j = std::stoi((*it)[2]);
+    EXPECT_NEAR(std::stod((*it)[3]), doo[i + No * j], 1e-8) << "Doo " << i << " " << j;
+  }
+  EXPECT_EQ(lines, No * (No + 1) / 2);
+  for (int b = 0; b < Nv; ++b)
+    for (int a = 0; a <= b; ++a) {
+      EXPECT_NEAR(fd[a + Nv * b], dvv[a + Nv * b], 1e-8) << "Dvv " << a << " " << b;
+      EXPECT_EQ(dvv[a + Nv * b], dvv[b + Nv * a]);
+    }
+}
+
+// With canonical orbitals the two-particle blocks are MP4SDTQ's (1e-12
+// relative), and the orbital-energy diagonals are MP4SDTQ's less the
+// diagonals of the Fock-block densities, which carry that part here.
+TEST_F(FourthOrderSeries, CanonicalDensitiesAreThoseOfMp4) {
+  const Model m = make_model(true);
+  put_model(m);
+  alloc_blocks(kPt4P);
+  alloc_blocks(kMp4P);
+  rsd_alloc("t.Bdo", 1, No, 0, 0, 1);
+  rsd_alloc("t.Bdv", 1, Nv, 0, 0, 1);
+  double E = 0.0, Emp4 = 0.0;
+  if (master) testing::internal::CaptureStdout();
+  series(m, &E, true, &kPt4P);
+  std::vector<test::Dense> pt4;
+  for (int k = 0; k < 6; ++k) pt4.push_back(block(kPt4P, k));
+  const std::vector<double> doo = read_block(r::kDoo, No), dvv = read_block(r::kDvv, Nv);
+  std::vector<double> d4(No + Nv), dm(No + Nv);
+  if (master) {
+    disk_read(r::kDo, 0, d4.data(), 8 * No);
+    disk_read(r::kDv, 0, d4.data() + No, 8 * Nv);
+  }
+  const double eref = m.Eref;
+  const Blocks& B = kMp4P;
+  r_E_MP4(Mp4Member::kSDTQ, r::kEo, r::kEv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, r::kTvo,
+          r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo, r::kQvv, "t.Bdo", "t.Bdv", B.name[0], B.name[1],
+          B.name[2], B.name[3], B.name[4], B.name[5], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eref, &Emp4,
+          Nn, 0, No, Nv, 0);
+  for (int k = 0; k < 6; ++k) EXPECT_LT(test::relative_error(pt4[k], block(kMp4P, k)), 1e-12) << "block " << k;
+  if (!master) return;
+  testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(E, Emp4, 1e-12);
+  disk_read("t.Bdo", 0, dm.data(), 8 * No);
+  disk_read("t.Bdv", 0, dm.data() + No, 8 * Nv);
+  for (int i = 0; i < No; ++i) EXPECT_NEAR(d4[i] + doo[i * (No + 1)], dm[i], 1e-12) << "do " << i;
+  for (int a = 0; a < Nv; ++a) EXPECT_NEAR(d4[No + a] + dvv[a * (Nv + 1)], dm[No + a], 1e-12) << "dv " << a;
+}
+
+// Non-canonical orbitals: each two-particle block against central
+// differences of the energy in its integral record (an element moved with
+// its pair partner, pqrs with qpsr, vvvv with every element equal to it by
+// symmetry, against the sum of the density over those elements; 1e-8,
+// step 1e-4), and do, dv against differences in eo, ev at fixed Fock
+// blocks: the departures' parts carried by the Fock-block densities.
+class SeriesDensities : public FourthOrderSeries, public testing::WithParamInterface<bool> {};
+
+TEST_P(SeriesDensities, AreDerivatives) {
+  const bool triples = GetParam();
+  const Model m = make_model(false);
+  put_model(m);
+  alloc_blocks(kPt4P);
+  double E = 0.0;
+  if (master) testing::internal::CaptureStdout();
+  // do, dv hold garbage before a run without the triples.
+  if (master && !triples) {
+    const std::vector<double> junk(No + Nv, 7.0);
+    disk_write(r::kDo, 0, junk.data(), 8 * No);
+    disk_write(r::kDv, 0, junk.data(), 8 * Nv);
+  }
+  series(m, &E, triples, &kPt4P);
+  std::vector<test::Dense> P;
+  for (int k = 0; k < 6; ++k) P.push_back(block(kPt4P, k));
+  std::vector<double> d(No + Nv);
+  if (master) {
+    disk_read(r::kDo, 0, d.data(), 8 * No);
+    disk_read(r::kDv, 0, d.data() + No, 8 * Nv);
+  }
+  const char* R[6] = {r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv};
+  const double h = 1e-4;
+  double worst[7] = {};
+  for (int k = 0; k < 6; ++k) {
+    // Without the triples the blocks they would add to: vooo, vvoo, vvvo.
+    if (!triples && k != 1 && k != 2 && k != 4) continue;
+    const int* n = kShape[k];
+    test::Dense x = test::gather(R[k], n[0], n[1], n[2], n[3]);
+    const bool pair = n[0] == n[1] && n[2] == n[3];
+    for (int p = 0; p < n[0]; ++p)
+      for (int q = 0; q < n[1]; ++q)
+        for (int u = 0; u < n[2]; ++u)
+          for (int v = 0; v < n[3]; ++v) {
+            if ((p + 2 * q + 3 * u + 5 * v) % 3 != 0) continue;  // a third of them: CI time
+            // The elements moved together: the pair partner, and for vvvv,
+            // whose ladder may read any of them, every element equal by the
+            // symmetry of (pu|qv).
+            std::vector<std::array<int, 4>> orbit{{p, q, u, v}};
+            for (size_t o = 0; o < orbit.size(); ++o) {
+              const auto [a, b, c, e] = orbit[o];
+              std::vector<std::array<int, 4>> next{{b, a, e, c}};
+              if (k == 5) next.insert(next.end(), {{c, b, a, e}, {a, e, c, b}});
+              for (const auto& w : next)
+                if ((pair || k == 5) && std::find(orbit.begin(), orbit.end(), w) == orbit.end()) orbit.push_back(w);
+            }
+            double e[2], want = 0.0;
+            for (const auto& w : orbit) want += P[k].at(w[0], w[1], w[2], w[3]);
+            for (int sgn = 0; sgn < 2; ++sgn) {
+              test::Dense y = x;
+              for (const auto& w : orbit) y.at(w[0], w[1], w[2], w[3]) += sgn == 0 ? h : -h;
+              test::overwrite(R[k], y);
+              e[sgn] = series(m, &E, triples);
+            }
+            worst[k] = std::max(worst[k], std::abs((e[0] - e[1]) / (2 * h) - want));
+          }
+    test::overwrite(R[k], x);
+  }
+  for (int z = 0; z < No + Nv; ++z) {
+    const char* rec = z < No ? r::kEo : r::kEv;
+    const int at = z < No ? z : z - No;
+    const double e0 = z < No ? kEo[at] : kEv[at];
+    double e[2];
+    for (int sgn = 0; sgn < 2; ++sgn) {
+      const double v = e0 + (sgn == 0 ? h : -h);
+      if (master) disk_write(rec, 8 * at, &v, 8);
+      e[sgn] = series(m, &E, triples);
+    }
+    if (master) disk_write(rec, 8 * at, &e0, 8);
+    worst[6] = std::max(worst[6], std::abs((e[0] - e[1]) / (2 * h) - d[z]));
+  }
+  if (!master) return;
+  testing::internal::GetCapturedStdout();
+  for (int k = 0; k < 7; ++k) EXPECT_LT(worst[k], 1e-8) << (k < 6 ? "block " : "do, dv ") << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pt4, SeriesDensities, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "SDTQ" : "SDQ"; });
 
 }  // namespace
 }  // namespace qv

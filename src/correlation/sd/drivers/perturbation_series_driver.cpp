@@ -1,17 +1,25 @@
 // The zeroth-order orbitals of the series: the occupied block rotated to
 // diagonalise F + Vxc[D_occ], the virtual block to diagonalise F; the
 // integrals and Fock blocks transformed into them (Foo then not diagonal),
-// eo and ev replaced by the zeroth-order energies, then the series.
+// eo and ev replaced by the zeroth-order energies, then the series with its
+// densities over the integrals. The print keys PT4DOO and PT4YNO add the
+// developer checks: the series' derivatives with respect to the occupied
+// Fock block and to the orbital coefficients, from the densities and by
+// central differences.
 //
 // Tests: the deck script tests/decks/pt4_checks.py.
 #include "correlation/sd/drivers/perturbation_series_driver.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
 #include "correlation/sd/methods/fourth_order_series.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
@@ -28,6 +36,7 @@ using namespace sd_rec;
 
 constexpr char kDnno[] = "ci.Dnno";  // density of the occupied orbitals, packed, master
 constexpr char kFnno[] = "ci.Fnno";  // F + Vxc, packed, master
+constexpr double kStep = 1.0e-4;      // of the coefficient check
 
 struct Shape {
   const char* name;
@@ -36,7 +45,169 @@ struct Shape {
 
 }  // namespace
 
-int rpt_word_built(const char* word) { return std::strcmp(word, "PT4SDTQ") == 0 ? 1 : 0; }
+int rpt_word_built(const char* word) {
+  return std::strcmp(word, "PT4SDTQ") == 0 || std::strcmp(word, "PT4SDQ") == 0 ? 1 : 0;
+}
+
+namespace {
+
+// The records of a prepared run, named once for the energy and the checks.
+struct Run {
+  const char *ints, *cmo, *R4;
+  const double* eref;
+  int n, nc, no, nv, aoladder;
+  bool triples;
+};
+
+// The integral blocks the series reads, in the order of its arguments.
+constexpr const char* kBlocks[6] = {kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv};
+// Two-particle densities apart from the integrals (the coefficient check).
+constexpr const char* kPblocks[6] = {"ci.PT4Poooo", "ci.PT4Pvooo", "ci.PT4Pvvoo",
+                                     "ci.PT4Pvovo", "ci.PT4Pvvvo", "ci.PT4Pvvvv"};
+
+// The series; P the names of the two-particle densities (null: none).
+double energy(const Run& r, const char* Doo, const char* Dvv, const char* const* P, double* E) {
+  auto p = [&](int k) { return P == nullptr || (k == 5 && r.R4 == nullptr) ? nullptr : P[k]; };
+  auto* const f = r.triples ? &r_E_PT4SDTQ : &r_E_PT4SDQ;
+  return f(kEo, kEv, kFoo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, kDo, kDv, Doo, Dvv, p(0), p(1), p(2),
+           p(3), p(4), p(5), kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kZnnoo, kGnnoo, kYnnoo, r.ints,
+           r.cmo, r.eref, E, r.n, r.nc, r.no, r.nv, r.aoladder);
+}
+
+// The record shapes of the integral blocks (rows, cols, m, Ns).
+std::vector<Shape> block_shapes(int no, int nv) {
+  return {{kRoooo, no, no, no, no}, {kRvooo, nv, no, no, no}, {kRvvoo, nv, nv, no, no},
+          {kRvovo, nv, nv, no, no}, {kRvvvo, nv, nv, nv, no}, {kRvvvv, nv, nv, nv, nv}};
+}
+
+// sum X Y over two records of one shape, sliced or whole on the master;
+// the sum on the master.
+double dot(const char* X, const char* Y, const Shape& s) {
+  double sum = 0.0;
+  if (s.m != 0 && s.Ns != 0) {
+    const int64_t S = static_cast<int64_t>(s.rows) * s.cols * s.m;
+    std::vector<double> x(static_cast<size_t>(S)), y(static_cast<size_t>(S));
+    for (int64_t k = 0; k < s.Ns; ++k) {
+      if (!rsd_owns(k) || S == 0) continue;
+      disk_read(X, 8 * rsd_slice_slot(k) * S, x.data(), 8 * S);
+      disk_read(Y, 8 * rsd_slice_slot(k) * S, y.data(), 8 * S);
+      for (int64_t e = 0; e < S; ++e) sum += x[static_cast<size_t>(e)] * y[static_cast<size_t>(e)];
+    }
+    mpi_message(&sum, 1, kMsgDouble, 0, '+');
+  } else if (master) {
+    const int64_t S = static_cast<int64_t>(s.rows) * s.cols;
+    std::vector<double> x(static_cast<size_t>(S)), y(static_cast<size_t>(S));
+    disk_read(X, 0, x.data(), 8 * S);
+    disk_read(Y, 0, y.data(), 8 * S);
+    for (int64_t e = 0; e < S; ++e) sum += x[static_cast<size_t>(e)] * y[static_cast<size_t>(e)];
+  }
+  return sum;
+}
+
+void transform(const Run& r, const char* fock, int print) {
+  const bool four = r.aoladder == 0;
+  rsd_Rnnnn(r.ints, fock, r.cmo, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno,
+            four ? kRnnnv : nullptr, kRnnoo, kRnono, kRnvno, four ? kRnvnv : nullptr, kRnooo, kRnvoo, kRnovo, kRnvvo,
+            four ? kRnvvv : nullptr, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, static_cast<unsigned>(r.n),
+            static_cast<unsigned>(r.nc), static_cast<unsigned>(r.no), static_cast<unsigned>(r.nv), 1,
+            four ? 4 : 3, print);
+}
+
+// The zeroth-order energies in place of those of the transformation.
+void zeroth_order_energies(const Run& r, const char* orben) {
+  if (!master) return;
+  disk_copy(kEo, orben, 0, 8 * static_cast<int64_t>(r.nc), 8 * static_cast<int64_t>(r.no));
+  disk_copy(kEv, orben, 0, 8 * static_cast<int64_t>(r.nc + r.no), 8 * static_cast<int64_t>(r.nv));
+}
+
+void put(const char* rec, int64_t at, double x) {
+  if (master) disk_write(rec, 8 * at, &x, 8);
+}
+
+void print_block(const char* title, const char* rec, int no) {
+  if (!master || no <= 0) return;
+  std::vector<double> d(static_cast<size_t>(no) * no);
+  disk_read(rec, 0, d.data(), 8 * static_cast<int64_t>(d.size()));
+  std::printf("%s", title);
+  for (int j = 0; j < no; ++j)
+    for (int i = 0; i <= j; ++i) std::printf("Doo(%2d,%2d)=%14.11lf\n", i, j, d[i + static_cast<size_t>(no) * j]);
+  std::fflush(stdout);
+}
+
+int print_key_on(const char* key) {
+  int32_t on = 0;
+  if (master) {
+    char keys[rec::kWordBytes] = {};
+    disk_read(rec::kPrint, 0, keys, sizeof keys);
+    keys[sizeof keys - 1] = '\0';
+    on = strkey(keys, key) > 0 ? 1 : 0;
+  }
+  mpi_message(&on, 1, kMsgInt32, 0, 'b');
+  return on;
+}
+
+// dE/dC_np from the densities: the energy's derivatives with respect to
+// the integral and Fock blocks (at the unmoved orbitals) contracted with
+// the blocks' derivatives in C_np. The blocks are polynomials of degree 4
+// at most in one coefficient, so the five-point derivative of the
+// contraction is exact. With the four-virtual integrals only.
+void analytic_coefficient_derivatives(const Run& r, const char* fock, const char* orben) {
+  const std::vector<Shape> shapes = block_shapes(r.no, r.nv);
+  for (int k = 0; k < 6; ++k)
+    rsd_alloc(kPblocks[k], shapes[k].rows, shapes[k].cols, shapes[k].m, shapes[k].Ns, 1);
+  transform(r, fock, 0);
+  zeroth_order_energies(r, orben);
+  double e = 0.0;
+  energy(r, kDoo, kDvv, kPblocks, &e);
+  if (master) std::printf("\n Yno, the densities over the integrals' derivatives:\n");
+  const Shape foo{kFoo, r.no, r.no, 0, 0}, fvv{kFvv, r.nv, r.nv, 0, 0};
+  for (int p = r.nc; p < r.n; ++p)
+    for (int nu = 0; nu < r.n; ++nu) {
+      const int64_t at = nu + static_cast<int64_t>(r.n) * p;
+      double c = 0.0, s[4] = {};
+      if (master) disk_read(r.cmo, 8 * at, &c, 8);
+      const double t[4] = {-2.0, -1.0, 1.0, 2.0};
+      for (int k = 0; k < 4; ++k) {
+        put(r.cmo, at, c + t[k] * kStep);
+        transform(r, fock, 0);
+        for (int b = 0; b < 6; ++b) s[k] += dot(kPblocks[b], kBlocks[b], shapes[static_cast<size_t>(b)]);
+        s[k] += dot(kDoo, kFoo, foo) + dot(kDvv, kFvv, fvv);
+      }
+      put(r.cmo, at, c);
+      if (master) {
+        std::printf("Yno(%2d,%2d)=%14.11lf\n", nu, p, (s[0] - 8.0 * s[1] + 8.0 * s[2] - s[3]) / (12.0 * kStep));
+        std::fflush(stdout);
+      }
+    }
+  for (int k = 5; k >= 0; --k) disk_free(kPblocks[k]);
+}
+
+}  // namespace
+
+void test_Y_PT4SDTQ(const char* ints, const char* fock, const char* cmo, const char* orben, const double* eref, int N,
+                    int Nc, int No, int Nv, int aoladder) {
+  const Run r{ints, cmo, aoladder == 0 ? kRvvvv : nullptr, eref, N, Nc, No, Nv, aoladder, true};
+  if (r.nc >= r.n || r.n <= 0) return;
+  if (aoladder == 0) analytic_coefficient_derivatives(r, fock, orben);
+  if (master) std::printf("\n Yno, central differences:\n");
+  for (int p = r.nc; p < r.n; ++p)
+    for (int nu = 0; nu < r.n; ++nu) {
+      const int64_t at = nu + static_cast<int64_t>(r.n) * p;
+      double c = 0.0, e[2] = {0.0, 0.0};
+      if (master) disk_read(r.cmo, 8 * at, &c, 8);
+      for (int k = 0; k < 2; ++k) {
+        put(r.cmo, at, k == 0 ? c + kStep : c - kStep);
+        transform(r, fock, 0);
+        zeroth_order_energies(r, orben);
+        energy(r, nullptr, nullptr, nullptr, e + k);
+      }
+      put(r.cmo, at, c);
+      if (master) {
+        std::printf("Yno(%2d,%2d)=%14.11lf\n", nu, p, (e[0] - e[1]) / (2.0 * kStep));
+        std::fflush(stdout);
+      }
+    }
+}
 
 void rpt_Energy(const char* molecule, const char* basis, const char* functional, const char* grid,
                 const char* gridw, const char* ints, const char* fock, const char* cmo, const char* orben,
@@ -68,6 +239,10 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
   r.push_back({kTvo, nv, no, 0, 0});
   r.push_back({kTvvoo, nv, nv, no, no});
   r.push_back({kZvvoo, nv, nv, no, no});
+  // The Fock-block densities apart from the Fock blocks, which the checks
+  // read after the energy.
+  r.push_back({kDoo, no, no, 0, 0});
+  r.push_back({kDvv, nv, nv, 0, 0});
   for (const Shape& s : r) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
 
   // F0 of the occupied orbitals: F + Vxc of their density (no factor 2).
@@ -77,19 +252,25 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
   diagFoo(kFnno, cmo, nullptr, orben, n, nc, no);
   diagFoo(fock, cmo, nullptr, orben, n, nc + no, nv);
 
-  const bool four = aoladder == 0;
-  rsd_Rnnnn(ints, fock, cmo, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno,
-            four ? kRnnnv : nullptr, kRnnoo, kRnono, kRnvno, four ? kRnvnv : nullptr, kRnooo, kRnvoo, kRnovo, kRnvvo,
-            four ? kRnvvv : nullptr, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, four ? kRvvvv : nullptr, N, Nc, No, Nv, 1,
-            maxvirt, 1);
-  if (master) {
-    disk_copy(kEo, orben, 0, 8 * static_cast<int64_t>(nc), 8 * static_cast<int64_t>(no));
-    disk_copy(kEv, orben, 0, 8 * static_cast<int64_t>(nc + no), 8 * static_cast<int64_t>(nv));
+  const Run run{ints, cmo, aoladder == 0 ? kRvvvv : nullptr, eref, n, nc, no, nv, aoladder,
+                std::strcmp(word, "PT4SDTQ") == 0};
+  transform(run, fock, 1);
+  zeroth_order_energies(run, orben);
+  const bool doo_check = run.triples && print_key_on("PT4DOO") != 0,
+             yno_check = run.triples && print_key_on("PT4YNO") != 0;
+  // The checks read the integrals after the energy: no densities over them.
+  energy(run, kDoo, kDvv, doo_check || yno_check ? nullptr : kBlocks, E);
+  if (doo_check) {
+    print_block("\n Doo, dE/dFoo of the series:\n", kDoo, no);
+    if (master) std::printf("\n Doo, central differences:\n");
+    double e = 0.0;
+    test_D_PT4SDTQ(kEo, kEv, kFoo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, run.R4, kDo, kDv, kDoo, kDvv,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo,
+                   kQvv, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, &e, n, nc, no, nv, aoladder);
   }
-  const char* R4 = four ? kRvvvv : nullptr;
-  r_E_PT4SDTQ(kEo, kEv, kFoo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kDo, kDv, kFoo, kFvv, kRoooo,
-              kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kZnnoo,
-              kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv, aoladder);
+  if (yno_check) {
+    test_Y_PT4SDTQ(ints, fock, cmo, orben, eref, n, nc, no, nv, aoladder);
+  }
   for (auto s = r.rbegin(); s != r.rend(); ++s) disk_free(s->name);
   if (master) {
     disk_free(kFnno);

@@ -1,18 +1,24 @@
 // Closed-shell fourth-order Rayleigh-Schroedinger series over zeroth-order
 // orbitals that need not be canonical: H0 the diagonal of the orbital
-// energies eo, ev; the occupied Fock block Foo (virtuals diagonal, Fvo zero)
-// enters the perturbation through Foo - diag(eo).
+// energies eo, ev; the Fock blocks Foo and Fvv (Fvo zero) enter the
+// perturbation through Foo - diag(eo) and Fvv - diag(ev).
 #pragma once
 
 namespace qv {
 
 // Collective. E(2), E(3) and the singles, doubles, quadruples and triples
-// of E(4) as MP4SDTQ, the doubles-doubles coupling with the occupied Fock
-// block's departure from eo; the pieces printed; E[0] = eref[0] + E(2) +
-// E(3) + E(4) on the master. Energy only: do, dv receive the triples'
-// orbital-energy diagonals, the density blocks Doo ... Pvvvv are not
-// written. Rvvvv null with aoladder != 0 (the ladder over Tnnoo ... Ynnoo
-// with ints, cmo). Returns E(2) + E(3) + E(4) on the master.
+// of E(4) as MP4SDTQ, the doubles-doubles coupling with the Fock blocks'
+// departures from eo and ev; the pieces printed; E[0] = eref[0] + E(2) +
+// E(3) + E(4) on the master. Doo, Dvv (master, may name Foo, Fvv; null:
+// not written) receive dE/dFoo and dE/dFvv at fixed eo, ev, symmetrised
+// (an off-diagonal element is half the derivative for F_ij and F_ji moved
+// together); Zvvoo receives T + 2 T22. Poooo ... Pvvvv (null, all six:
+// not written; they may name the integral blocks, each read for the last
+// time before it is written) receive the two-particle density blocks, as
+// MP4SDTQ's, and then do, dv the orbital-energy diagonals less those of
+// the Fock-block densities; without them do, dv receive the triples' part.
+// Rvvvv null with aoladder != 0 (the ladder over Tnnoo ... Ynnoo with ints,
+// cmo). Returns E(2) + E(3) + E(4) on the master.
 double r_E_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char* Fvv, const char* Roooo,
                    const char* Rvooo, const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
                    const char* do_, const char* dv, const char* Doo, const char* Dvv, const char* Poooo,
@@ -21,5 +27,30 @@ double r_E_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char* 
                    const char* Qoo, const char* Qvv, const char* Tnnoo, const char* Znnoo, const char* Gnnoo,
                    const char* Ynnoo, const char* ints, const char* cmo, const double* eref, double* E, int N, int Nc,
                    int No, int Nv, int aoladder);
+
+// The same series without the triples E(4)3 (as MP4SDQ is MP4SDTQ less
+// its triples), the same arguments: header " pt4SDQ:", no " E(4)3" line,
+// do and dv receive only the doubles' and singles' diagonals.
+double r_E_PT4SDQ(const char* eo, const char* ev, const char* Foo, const char* Fvv, const char* Roooo,
+                  const char* Rvooo, const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
+                  const char* do_, const char* dv, const char* Doo, const char* Dvv, const char* Poooo,
+                  const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo, const char* Pvvvv,
+                  const char* Tvo, const char* Tvvoo, const char* Zvvoo, const char* Qoooo, const char* Qvvoo,
+                  const char* Qoo, const char* Qvv, const char* Tnnoo, const char* Znnoo, const char* Gnnoo,
+                  const char* Ynnoo, const char* ints, const char* cmo, const double* eref, double* E, int N, int Nc,
+                  int No, int Nv, int aoladder);
+
+// Collective, the arguments of r_E_PT4SDTQ (E unused; Doo ... Pvvvv must
+// not name Foo ... Rvvvv). Prints "Doo(i,j)=" for j < No, i <= j: the
+// central difference (step 1e-4) of the energy for F_ij and F_ji of Foo
+// moved together, halved off the diagonal. Foo is restored.
+void test_D_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char* Fvv, const char* Roooo,
+                    const char* Rvooo, const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
+                    const char* do_, const char* dv, const char* Doo, const char* Dvv, const char* Poooo,
+                    const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo, const char* Pvvvv,
+                    const char* Tvo, const char* Tvvoo, const char* Zvvoo, const char* Qoooo, const char* Qvvoo,
+                    const char* Qoo, const char* Qvv, const char* Tnnoo, const char* Znnoo, const char* Gnnoo,
+                    const char* Ynnoo, const char* ints, const char* cmo, const double* eref, double* E, int N, int Nc,
+                    int No, int Nv, int aoladder);
 
 }  // namespace qv
