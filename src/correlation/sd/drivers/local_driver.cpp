@@ -72,7 +72,7 @@ int rsdl_word_built(const char* word) { return is(word, "LMP2_N5") || is(word, "
 void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, const char* D, const char* W,
                  double ecut, const char* Wxyz, const char* C, const char* e,
                  const double* eref, double* E, const char* word, int /*natoms*/, int Nc, int No, int Nv, int N,
-                 int /*nstates*/, int /*state*/, int /*gradient*/, int maxit, const double* conv) {
+                 int /*nstates*/, int /*state*/, int gradient, int maxit, const double* conv) {
   if (master) {
     std::printf("\n Nc=%2d No=%2d Nv=%3d N=%3d\n", Nc, No, Nv, N);
     std::fflush(stdout);
@@ -136,6 +136,9 @@ void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, 
     localC1no(Sxyz, C, kLocCno, S, kWno, kWno, weights, Nc, No, N, 0);
     localC1no(Sxyz, C, kLocCno, S, kWno, kWno, weights, Nc + No, Nv, N, 1);
     r_D1nn_HF(D, W, kWno, C, e, kWvo, conv[0], kXvo, V, kD0nn, kD1nn, kF1nn, N, Nc + No, maxit);
+    if (gradient != 0)
+      rsd_Pnnnn(V, kLocCno, kD0nn, kD1nn, kRnnno, four(kRnnnv), nullptr, nullptr, nullptr, nullptr, N, Nc, No, Nv,
+                ccd ? 4 : 2, 0, 0);
   }
   if (master) {
     disk_free(kKvoo);

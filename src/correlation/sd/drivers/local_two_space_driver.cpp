@@ -59,7 +59,7 @@ struct Shape {
 void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* Sxyz, const char* F, const char* D,
                   const char* W, const char* Wxyz, const char* C, const char* e, const char* /*X*/,
                   const double* eref, double* E, const char* word, int natoms, int Nc, int NO, int NV, int N, int No,
-                  int Nv, int M, int /*K*/, int /*Y*/, int /*gradient*/, int /*Z*/, const double* conv) {
+                  int Nv, int M, int /*K*/, int /*Y*/, int gradient, int /*Z*/, const double* conv) {
   if (master) {
     std::printf(" Nc=%2d NO=%2d NV=%3d N=%3d\n", Nc, NO, NV, N);
     std::printf("       No=%2d Nv=%3d M=%3d\n", No, Nv, M);
@@ -101,6 +101,8 @@ void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* S
     localC1no(Sxyz, C, kCnoLoc, S, kWno, kWno, weights, Nc, NO, N, 0);
     localC1no(Sxyz, C, kCnoLoc, S, kWno, kWno, weights, Nc + NO, NV, N, 1);
     r_D1nn_HF(D, W, kWno, C, e, kWvo, conv[0], kXvo, V, kD0nn, kD1nn, kF1nn, N, Nc + NO, kResponseIterations);
+    if (gradient != 0)
+      rsd_Pnnnn(V, kCnoLoc, kD0nn, kD1nn, kRnnnO, kRnnnv, nullptr, nullptr, nullptr, nullptr, N, Nc, NO, Nv, 4, 0, 0);
   }
   for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 0; --k) disk_free(shapes[k].name);
 }
