@@ -540,7 +540,7 @@ void Energy_HF2(const char* theory, int level) {
     const double conv[2] = {d.threshold, d.threshold};
     rsdl2_Energy(integrals, hf::kH, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, hf::kWxyz, hf::kCa, hf::kEa, nullptr,
                  &escf, e, word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, inner_o, inner_v, c.n_lead, nstates,
-                 c.state[0], level >= 1 ? 1 : 0, d.iterations, conv);
+                 c.state[0], level >= 1 ? 1 : 0, d.iterations, conv, strkey(c.keys, "LCCD_CHECKS") > 0 ? 1 : 0);
     store_correlated(e, escf);
   }
   if (two_space) {
