@@ -326,6 +326,9 @@ void Energy_HF2(const char* theory, int level) {
     if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
   }
   const bool local_word = closed && rsdl_word_built(word) != 0;
+  // The local drivers transform the stored integrals.
+  if ((local_word || (closed && is(word, "LCCD+MP2"))) && c.direct != 0)
+    stopf(" theory %s needs the stored integrals, not direct ones\n", word);
   if (local_word) {
     if (d.iterations < 1) stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
   }
