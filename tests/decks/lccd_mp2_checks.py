@@ -16,10 +16,8 @@ and 3 virtual inner orbitals of the 2 and 6) on 1 process, in STO-3G (1 and 1 of
 
 Usage: lccd_mp2_checks.py --binary PATH --data DIR [--mpiexec PATH]
 """
-import argparse
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 import deck_script  # noqa: E402
@@ -57,14 +55,9 @@ def numbers_after(lines, title, occurrence):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    args = ap.parse_args()
+    args = deck_script.arguments()
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvlccdchk.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+    with deck_script.scratch(args.data, "qvlccdchk.") as (work, env):
         for processes, basis in ((1, "6-31G"), (3, "STO-3G")):
             program = ed.launcher(work, os.path.abspath(args.binary), args.mpiexec, processes)
             lines = deck_script.run_in([program], work, env, DECK % basis, required="Wx(num):").splitlines()
@@ -75,8 +68,8 @@ def main():
                 worst = max(abs(x - y) for x, y in zip(a, n)) if len(a) == len(n) else float("inf")
                 ok = len(a) == len(n) and worst <= 1e-7 + 1e-6 * scale
                 failures += 0 if ok else 1
-                print(f"{basis} np {processes} {analytic:4s} {len(a):3d} elements, largest {scale:.3e}, worst difference "
-                      f"{worst:.3e} {'ok' if ok else 'FAIL'}")
+                print(f"{basis} np {processes} {analytic:4s} {len(a):3d} elements, largest {scale:.3e}, worst "
+                      f"difference {worst:.3e} {'ok' if ok else 'FAIL'}")
     sys.exit(1 if failures else 0)
 
 
