@@ -11,8 +11,12 @@ Hartree-Fock orbital response and the two-particle density of the localised orbi
 
 An H2 molecule 4 bohr from a water bent out of its symmetry plane, 6-31G; the H2 is the first
 fragment, the inner space of LCCD+MP2 (1 occupied and 3 virtual orbitals). LMP2_N5 with a domain
-threshold of 1e-4 (the amplitudes truly restricted), frozen O 1s, 1 process; LCCD all electrons
-on 3 processes; LCCD+MP2 frozen core on 1 and on 3 processes.
+threshold of 1e-4 (the amplitudes truly restricted), frozen O 1s on 1 process, all electrons on
+3; LCCD all electrons on 3 processes; LCCD+MP2 frozen core on 1 and on 3 processes. Step 1.25e-4
+bohr along d (|d| about 2): truncation of the differences 1.4e-7 (at 2.5e-4 it is 5.5e-7; the
+Richardson value of the two equals the printed projection to 2e-9). Leaving the localisation
+weights out of the gradient moves LMP2_N5 by 7e-3 and LCCD+MP2 by 4e-5; LCCD, whose
+energy does not change under rotations among its occupied or virtual orbitals, has none.
 
 Usage: local_words_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -27,6 +31,7 @@ WATER = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 ATOMS = H2 + WATER
 # label, processes, word, $scf keys, $ci group
 CASES = [("lmp2_n5", 1, "LMP2_N5", "", "$ci ecut=1e-4 $end"),
+         ("lmp2_n5 all electrons", 3, "LMP2_N5", " core=0", "$ci ecut=1e-4 $end"),
          ("lccd all electrons", 3, "LCCD", " core=0", ""),
          ("lccd+mp2", 1, "LCCD+MP2", "", ""),
          ("lccd+mp2 np3", 3, "LCCD+MP2", "", "")]
