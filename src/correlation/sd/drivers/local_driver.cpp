@@ -5,12 +5,15 @@
 // the local MP2 inside them, or CCD over the whole space of the localised
 // orbitals; then the relaxed density of either (the Lagrangian of the
 // localised orbitals through the localisation response, then the orbital
-// response). Records created in one block and freed in exact reverse order
+// response) and, for a gradient, the AO two-particle density over the
+// integrals. Records created in one block and freed in exact reverse order
 // (the store frees only its newest record).
 //
 // Tests: the decks tests/decks/correlation/lmp2_* (domains over every
-// orbital give the canonical MP2 energy, 1 and 3 processes) and
-// tests/decks/lmp2_dipole_differences.py (the relaxed dipole against field
+// orbital give the canonical MP2 energy and gradient, 1 and 3 processes),
+// tests/decks/lmp2_lccd_mp2_dipole_differences.py (the relaxed dipole
+// against field differences of the energy) and
+// tests/decks/local_words_gradient_differences.py (the gradient against
 // differences of the energy, 1 and 3 processes).
 #include "correlation/sd/drivers/local_driver.hpp"
 

@@ -5,12 +5,16 @@
 // (rsd2_Rnnnn) and LCCD+MP2 (r_E_LCCD_MP2), then its relaxed density: the
 // densities back-transformed over both spaces, the Lagrangian of the ranked
 // localised orbitals turned into that of the canonical ones (localC1no), the
-// orbital response (r_D1nn_HF). Records created in one block and freed in
+// orbital response (r_D1nn_HF), for a gradient the AO two-particle
+// density over the integrals. Records created in one block and freed in
 // exact reverse order.
 //
 // Tests: the decks tests/decks/correlation/lccd_mp2_* (the inner space the
-// whole one gives CCD) and tests/decks/lmp2_lccd_mp2_dipole_differences.py
-// (the relaxed dipole against field differences, 1 and 3 processes).
+// whole one gives CCD), tests/decks/lmp2_lccd_mp2_dipole_differences.py
+// (the relaxed dipole against field differences),
+// tests/decks/local_words_gradient_differences.py (the gradient against
+// differences of the energy) and tests/decks/lccd_mp2_checks.py (the four
+// checks against the analytic quantities), 1 and 3 processes.
 #include "correlation/sd/drivers/local_two_space_driver.hpp"
 
 #include <cstdint>
