@@ -321,7 +321,8 @@ void Energy_HF2(const char* theory, int level) {
             c.dual != 0 ? c.nb1 : 0);
     if (c.nb1 > d.n)
       stopf(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
-    if (level >= 1) stopf(" theory CCD&MP2 gives energies only so far: no gradient\n");
+    // Its gradient would need the derivatives of the overlaps with the second basis.
+    if (level >= 1) stopf(" theory CCD&MP2 gives energies and densities only so far: no gradient\n");
     if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
     if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
   }

@@ -33,6 +33,7 @@
 #include "correlation/sd/local/boys_response.hpp"
 #include "correlation/sd/local/projected_spaces.hpp"
 #include "correlation/sd/methods/local_ccd.hpp"
+#include "correlation/sd/drivers/records.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/two_space_transform.hpp"
 #include "molecule/molecule_basis/records.hpp"
@@ -45,13 +46,11 @@ namespace qv {
 namespace {
 
 using namespace sd_rec;
+using namespace sd_rec::two_space;
 
 constexpr const char* kCnoLoc = "ci.Cno_loc";  // N x N: core, ranked localised occupied, virtual columns
 constexpr const char* kCooLoc = "ci.Coo_loc";  // the rotations of the localisation
 constexpr const char* kCvvLoc = "ci.Cvv_loc";
-constexpr const char* kTVVOO = "ci.TVVOO";  // amplitudes and multipliers over the whole space
-constexpr const char* kZVVOO = "ci.ZVVOO";
-constexpr const char* kGVVOO = "ci.GVVOO";
 constexpr int kIterations = 64;  // each of the amplitude and the multiplier loops
 
 constexpr const char* kLocWxyz = "loc_Wxyz";  // the localisation weights when the caller keeps none
