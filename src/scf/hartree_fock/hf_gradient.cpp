@@ -32,7 +32,7 @@ namespace {
 // Words whose methods leave D, W and a two-particle record (the stored road).
 constexpr const char* kStoredWords[] = {
     "CASSCF", "MCSCF",   "CID_OLD",  "HF2",      "MP2",     "MP3",     "MP4D",    "MP4DQ",  "MP4SDQ",
-    "MP4SDTQ", "PT3",    "PT4DQ",    "PT4SDQ",   "PT4SDTQ", "CCD&MP2", "LCCD+MP2", "LMP2_N5", "CID",
+    "MP4SDTQ", "PT3",    "PT4DQ",    "PT4SDQ",   "PT4SDTQ", "CCD&MP2", "LCCD+MP2", "LMP2_N5", "LCCD", "CID",
     "CIS0",   "CIS2",    "CIS2X",    "CC2",      "CCD",     "CCD4S",   "CCD4ST",  "CCSD4T", "CCSD4T#1",
     "CCSD4T#2", "CISD",  "CISDI",    "CCSDI",    "CCSD",    "CCSDSD"};
 

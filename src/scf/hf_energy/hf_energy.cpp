@@ -124,7 +124,7 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
   for (const char* r : {hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kFJ}) disk_alloc(r, 8 * np);
   disk_alloc(hf::kLocEaa, 8 * int64_t{na} * na);
   disk_alloc(hf::kLocEbb, 8 * int64_t{nb} * nb);
-  if (is(word, "LCCD+MP2") || is(word, "LMP2_N5")) disk_alloc(hf::kWxyz, 8 * 3 * np);
+  if (is(word, "LCCD+MP2") || is(word, "LMP2_N5") || is(word, "LCCD")) disk_alloc(hf::kWxyz, 8 * 3 * np);
   disk_alloc(hf::kCo, 8 * nn);
   disk_alloc(hf::kOn, 8 * int64_t{n});
   disk_alloc(hf::kFh, 8 * 3 * np);
@@ -321,13 +321,16 @@ void Energy_HF2(const char* theory, int level) {
             c.dual != 0 ? c.nb1 : 0);
     if (c.nb1 > d.n)
       stopf(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
-    if (level >= 1) stopf(" theory CCD&MP2 gives energies only so far: no gradient\n");
+    // Its gradient would need the derivatives of the overlaps with the second basis.
+    if (level >= 1) stopf(" theory CCD&MP2 gives energies and densities only so far: no gradient\n");
     if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
     if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
   }
   const bool local_word = closed && rsdl_word_built(word) != 0;
+  // The local drivers transform the stored integrals.
+  if ((local_word || (closed && is(word, "LCCD+MP2"))) && c.direct != 0)
+    stopf(" theory %s needs the stored integrals, not direct ones\n", word);
   if (local_word) {
-    if (level >= 1) stopf(" theory %s gives energies only so far: no gradient\n", word);
     if (d.iterations < 1) stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
   }
   // LCCD+MP2 takes its inner space from the first fragment: its occupied
@@ -335,7 +338,6 @@ void Energy_HF2(const char* theory, int level) {
   const bool local_two_space = closed && is(word, "LCCD+MP2");
   const int inner_o = c.na_lead - c.ncore_lead, inner_v = c.n_lead - c.na_lead;
   if (local_two_space) {
-    if (level >= 1) stopf(" theory LCCD+MP2 gives energies only so far: no gradient\n");
     if (inner_o < 1 || inner_o > d.na - d.nc || inner_v < 1 || inner_v > d.n - d.na)
       stopf(" theory LCCD+MP2: the first fragment gives %d occupied and %d virtual inner orbitals, not 1 to %d and 1 "
             "to %d\n",
@@ -535,16 +537,16 @@ void Energy_HF2(const char* theory, int level) {
   }
   if (local_word) {
     const double conv[2] = {d.threshold, d.threshold};
-    rsdl_Energy(integrals, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, c.ci_ecut, nullptr, hf::kCa, hf::kEa, &escf, e,
+    rsdl_Energy(integrals, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, c.ci_ecut, hf::kWxyz, hf::kCa, hf::kEa, &escf, e,
                 word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], level >= 1 ? 1 : 0,
                 d.iterations, conv);
     store_correlated(e, escf);
   }
   if (local_two_space) {
     const double conv[2] = {d.threshold, d.threshold};
-    rsdl2_Energy(integrals, hf::kH, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, nullptr, hf::kCa, hf::kEa, nullptr,
+    rsdl2_Energy(integrals, hf::kH, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, hf::kWxyz, hf::kCa, hf::kEa, nullptr,
                  &escf, e, word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, inner_o, inner_v, c.n_lead, nstates,
-                 c.state[0], level >= 1 ? 1 : 0, d.iterations, conv);
+                 c.state[0], level >= 1 ? 1 : 0, d.iterations, conv, strkey(c.keys, "LCCD_CHECKS") > 0 ? 1 : 0);
     store_correlated(e, escf);
   }
   if (two_space) {
@@ -674,16 +676,20 @@ void Energy_HF2(const char* theory, int level) {
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
     // After MP2 and CID the record holds the driver's two-particle density already.
-    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word || usd_word || ci_level >= 0) {
-      // ECASSCF, EMCSCFI, ECIDI, rsd_Energy, usd_Energy and rCIn_Energy have written their two-particle density
-      // over the record.
+    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word || usd_word || local_word ||
+        local_two_space || ci_level >= 0) {
+      // ECASSCF, EMCSCFI, ECIDI, the singles-doubles drivers and rCIn_Energy wrote their two-particle density
+      // over it.
     } else if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else if (!mp2)
       DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);
     ExSTV(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kD, hf::kW, rec::kGradient,
           d.cut, c.field, c.state[0] == c.state[1] ? 1 : 0, 1, d.four);
-    if (d.four == 0) ExSr(d.cut, rec::kMolecule, basis_rec::kBasis, nullptr, rec::kGradient);
+    // The localised words also depend on the dipole integrals of their localisation.
+    if (d.four == 0)
+      ExSr(d.cut, rec::kMolecule, basis_rec::kBasis, local_word || local_two_space ? hf::kWxyz : nullptr,
+           rec::kGradient);
     intVxDI(d.cut, rec::kMolecule, basis_rec::kBasis, integrals, rec::kGradient, d.four, c.v_alg);
   }
 

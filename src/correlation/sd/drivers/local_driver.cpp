@@ -5,12 +5,15 @@
 // the local MP2 inside them, or CCD over the whole space of the localised
 // orbitals; then the relaxed density of either (the Lagrangian of the
 // localised orbitals through the localisation response, then the orbital
-// response). Records created in one block and freed in exact reverse order
+// response) and, for a gradient, the AO two-particle density over the
+// integrals. Records created in one block and freed in exact reverse order
 // (the store frees only its newest record).
 //
 // Tests: the decks tests/decks/correlation/lmp2_* (domains over every
-// orbital give the canonical MP2 energy, 1 and 3 processes) and
-// tests/decks/lmp2_dipole_differences.py (the relaxed dipole against field
+// orbital give the canonical MP2 energy and gradient, 1 and 3 processes),
+// tests/decks/lmp2_lccd_mp2_dipole_differences.py (the relaxed dipole
+// against field differences of the energy) and
+// tests/decks/local_words_gradient_differences.py (the gradient against
 // differences of the energy, 1 and 3 processes).
 #include "correlation/sd/drivers/local_driver.hpp"
 
@@ -72,7 +75,7 @@ int rsdl_word_built(const char* word) { return is(word, "LMP2_N5") || is(word, "
 void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, const char* D, const char* W,
                  double ecut, const char* Wxyz, const char* C, const char* e,
                  const double* eref, double* E, const char* word, int /*natoms*/, int Nc, int No, int Nv, int N,
-                 int /*nstates*/, int /*state*/, int /*gradient*/, int maxit, const double* conv) {
+                 int /*nstates*/, int /*state*/, int gradient, int maxit, const double* conv) {
   if (master) {
     std::printf("\n Nc=%2d No=%2d Nv=%3d N=%3d\n", Nc, No, Nv, N);
     std::fflush(stdout);
@@ -136,6 +139,9 @@ void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, 
     localC1no(Sxyz, C, kLocCno, S, kWno, kWno, weights, Nc, No, N, 0);
     localC1no(Sxyz, C, kLocCno, S, kWno, kWno, weights, Nc + No, Nv, N, 1);
     r_D1nn_HF(D, W, kWno, C, e, kWvo, conv[0], kXvo, V, kD0nn, kD1nn, kF1nn, N, Nc + No, maxit);
+    if (gradient != 0)
+      rsd_Pnnnn(V, kLocCno, kD0nn, kD1nn, kRnnno, four(kRnnnv), nullptr, nullptr, nullptr, nullptr, N, Nc, No, Nv,
+                ccd ? 4 : 2, 0, 0);
   }
   if (master) {
     disk_free(kKvoo);

@@ -24,9 +24,9 @@ void rsdl_orbitals(const char* out, const char* Uo, const char* Uv, const char* 
 // Both words then leave the relaxed AO density in D and the energy-weighted
 // density in W (packed; conv[0] and maxit bound the response equations, the
 // Boys localisation's response over S included) and the localisation
-// weights in Wxyz (three packed matrices; not kept when null). natoms,
-// nstates, state and gradient are taken for the caller's uniformity and not
-// read.
+// weights in Wxyz (three packed matrices; not kept when null); with
+// gradient set the AO two-particle density replaces V. natoms, nstates and
+// state are taken for the caller's uniformity and not read.
 void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, const char* D, const char* W,
                  double ecut, const char* Wxyz, const char* C, const char* e, const double* eref, double* E,
                  const char* word, int natoms, int Nc, int No, int Nv, int N, int nstates, int state, int gradient,

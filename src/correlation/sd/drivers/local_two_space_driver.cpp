@@ -5,31 +5,40 @@
 // (rsd2_Rnnnn) and LCCD+MP2 (r_E_LCCD_MP2), then its relaxed density: the
 // densities back-transformed over both spaces, the Lagrangian of the ranked
 // localised orbitals turned into that of the canonical ones (localC1no), the
-// orbital response (r_D1nn_HF). Records created in one block and freed in
+// orbital response (r_D1nn_HF), for a gradient the AO two-particle
+// density over the integrals. Records created in one block and freed in
 // exact reverse order.
 //
 // Tests: the decks tests/decks/correlation/lccd_mp2_* (the inner space the
-// whole one gives CCD) and tests/decks/lmp2_lccd_mp2_dipole_differences.py
-// (the relaxed dipole against field differences, 1 and 3 processes).
+// whole one gives CCD), tests/decks/lmp2_lccd_mp2_dipole_differences.py
+// (the relaxed dipole against field differences),
+// tests/decks/local_words_gradient_differences.py (the gradient against
+// differences of the energy) and tests/decks/lccd_mp2_checks.py (the four
+// checks against the analytic quantities), 1 and 3 processes.
 #include "correlation/sd/drivers/local_two_space_driver.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/drivers/local_driver.hpp"
 #include "correlation/sd/drivers/local_response.hpp"
+#include "correlation/sd/drivers/local_two_space_checks.hpp"
 #include "correlation/sd/drivers/local_two_space_density.hpp"
 #include "correlation/sd/local/boys_response.hpp"
 #include "correlation/sd/local/projected_spaces.hpp"
 #include "correlation/sd/methods/local_ccd.hpp"
+#include "correlation/sd/drivers/records.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/two_space_transform.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/hartree_fock/atomic_populations.hpp"
 
 namespace qv {
@@ -37,17 +46,26 @@ namespace qv {
 namespace {
 
 using namespace sd_rec;
+using namespace sd_rec::two_space;
 
 constexpr const char* kCnoLoc = "ci.Cno_loc";  // N x N: core, ranked localised occupied, virtual columns
 constexpr const char* kCooLoc = "ci.Coo_loc";  // the rotations of the localisation
 constexpr const char* kCvvLoc = "ci.Cvv_loc";
-constexpr const char* kTVVOO = "ci.TVVOO";  // amplitudes and multipliers over the whole space
-constexpr const char* kZVVOO = "ci.ZVVOO";
-constexpr const char* kGVVOO = "ci.GVVOO";
 constexpr int kIterations = 64;  // each of the amplitude and the multiplier loops
 
 constexpr const char* kLocWxyz = "loc_Wxyz";  // the localisation weights when the caller keeps none
 constexpr int kResponseIterations = 64;         // whatever the SCF settings
+
+// Master: the title and k matrices of the record (prmat layout n, m).
+void print_record(const char* title, const char* name, int n, int m, int k = 1) {
+  if (!master) return;
+  const int64_t size = m == 0 ? packed_size(n) : int64_t{n} * m;
+  std::vector<double> a(k * size);
+  disk_read(name, 0, a.data(), 8 * k * size);
+  std::printf("%s\n", title);
+  for (int c = 0; c < k; ++c) prmat(a.data() + c * size, n, m, 10);
+  std::fflush(stdout);
+}
 
 struct Shape {
   const char* name;
@@ -59,7 +77,7 @@ struct Shape {
 void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* Sxyz, const char* F, const char* D,
                   const char* W, const char* Wxyz, const char* C, const char* e, const char* /*X*/,
                   const double* eref, double* E, const char* word, int natoms, int Nc, int NO, int NV, int N, int No,
-                  int Nv, int M, int /*K*/, int /*Y*/, int /*gradient*/, int /*Z*/, const double* conv) {
+                  int Nv, int M, int /*K*/, int /*Y*/, int gradient, int /*Z*/, const double* conv, int checks) {
   if (master) {
     std::printf(" Nc=%2d NO=%2d NV=%3d N=%3d\n", Nc, NO, NV, N);
     std::printf("       No=%2d Nv=%3d M=%3d\n", No, Nv, M);
@@ -98,9 +116,32 @@ void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* S
                kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, D, kFOO, kFVV, kRnnnO, kRnnnv, kRnnOO, kRnnoo, kRnono, kRnvno,
                kRnvnv, kRnVOO, kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, kRVVOO, kRoooo, nullptr, kRvvoo, kRvovo,
                nullptr, kRvvvv, N, Nc, No, Nv, NO, NV, 0, 4);
+    if (checks != 0) {
+      print_record("Y:", kWno, N, N);
+      print_record("D:", D, N, 0);
+    }
     localC1no(Sxyz, C, kCnoLoc, S, kWno, kWno, weights, Nc, NO, N, 0);
     localC1no(Sxyz, C, kCnoLoc, S, kWno, kWno, weights, Nc + NO, NV, N, 1);
+    if (checks != 0) {
+      print_record("Y0:", kWno, N, N);
+      print_record("Wx:", weights, N, 0, 3);
+    }
     r_D1nn_HF(D, W, kWno, C, e, kWvo, conv[0], kXvo, V, kD0nn, kD1nn, kF1nn, N, Nc + NO, kResponseIterations);
+    if (gradient != 0)
+      rsd_Pnnnn(V, kCnoLoc, kD0nn, kD1nn, kRnnnO, kRnnnv, nullptr, nullptr, nullptr, nullptr, N, Nc, NO, Nv, 4, 0, 0);
+    // Last: the checks overwrite the integral records and, relocalising, the orbitals.
+    if (checks != 0) {
+      const LocalTwoSpaceRecords r{V,      F,      S,      Sxyz,   C,      kCnoLoc, kCooLoc, kCvvLoc, kFnO,
+                                   kFnV,   kFOO,   kFVV,   kFoo,   kFvv,   kEo,     kEv,     kRnnnO,  kRnnnv,
+                                   kRnnOO, kRnnoo, kRnono, kRnvno, kRnvnv, kRnVOO,  kRnooo,  kRnvoo,  kRnovo,
+                                   kRnvvv, kRVVOO, kRoooo, kRvooo, kRvvoo, kRvovo,  kRvvvv,  kTVVOO,  kZVVOO,
+                                   kGVVOO, kTvvoo, kZvvoo, kGvvoo, kQoooo, kQvvoo,  kQoo,    kQvv,    eref,
+                                   N,      Nc,     NO,     NV,     No,     Nv,      M};
+      rsdl2_test_Y(r);
+      rsdl2_test_D(r);
+      rsdl2_test_Y0(r);
+      rsdl2_test_Wx(r);
+    }
   }
   for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 0; --k) disk_free(shapes[k].name);
 }

@@ -14,11 +14,15 @@ namespace qv {
 // threshold. Then D and W receive the relaxed AO density and energy-weighted
 // density (packed; e "ea"; the response equations to conv[0], at most 64
 // iterations) and Wxyz the localisation weights (three packed matrices; not
-// kept when null). H, X, K, Y, gradient and Z are taken for the caller's
-// uniformity and not read.
+// kept when null); with gradient set the AO two-particle density replaces
+// V. With checks set the master prints the analytic Lagrangian of the
+// localised orbitals ("Y:"), the AO correlation density ("D:"), the
+// Lagrangian of the canonical orbitals ("Y0:") and the localisation weights
+// ("Wx:"), and the four finite-difference checks follow them last. H, X, K,
+// Y and Z are taken for the caller's uniformity and not read.
 void rsdl2_Energy(const char* V, const char* H, const char* S, const char* Sxyz, const char* F, const char* D,
                   const char* W, const char* Wxyz, const char* C, const char* e, const char* X, const double* eref,
                   double* E, const char* word, int natoms, int Nc, int NO, int NV, int N, int No, int Nv, int M, int K,
-                  int Y, int gradient, int Z, const double* conv);
+                  int Y, int gradient, int Z, const double* conv, int checks);
 
 }  // namespace qv

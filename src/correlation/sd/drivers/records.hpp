@@ -1,6 +1,7 @@
-// Record names of the determinant CI driver over a frozen core (rCIn_Energy),
-// created and freed within one call. Packed matrices over the N basis
-// functions; "a" the active orbitals (every orbital above the core).
+// Record names of the drivers created and freed within one call: those of
+// the determinant CI driver over a frozen core (rCIn_Energy), then those of
+// the two-space words. CI: packed matrices over the N basis functions; "a"
+// the active orbitals (every orbital above the core).
 #pragma once
 
 namespace qv::sd_rec::cin {
@@ -34,3 +35,14 @@ inline constexpr const char* kXvo = "ci_Xvo";    // 2 vo vectors of the response
 inline constexpr const char* kWvo = "ci_Wvo";    // 3 vo vectors
 
 }  // namespace qv::sd_rec::cin
+
+// The amplitudes, multipliers and residual over the whole space of the
+// two-space words (LCCD+MP2, the density of CCD&MP2), the inner ones being
+// "ci.Tvvoo", "ci.Zvvoo", "ci.Gvvoo".
+namespace qv::sd_rec::two_space {
+
+inline constexpr const char* kTVVOO = "ci.TVVOO";
+inline constexpr const char* kZVVOO = "ci.ZVVOO";
+inline constexpr const char* kGVVOO = "ci.GVVOO";
+
+}  // namespace qv::sd_rec::two_space

@@ -8,9 +8,12 @@ namespace qv {
 // overlaps of the working basis with the second one ("proj_Sfp", N x N1) and
 // of the second one ("proj_Spp", packed); fock "Fa"; cmo "Ca"; eref[0] the
 // SCF energy; E[0] receives the total energy (master, Eh). N1 must exceed
-// Nc + No (the caller checks). conv[1] the amplitude threshold. The other
-// names (hcore, S, D, W, the projection W records, orben, enuc, states,
-// gradient) are taken for the caller's uniformity and not read.
+// Nc + No (the caller checks). conv[1] the amplitude threshold. Then dens
+// and wdens receive the relaxed AO density and energy-weighted density
+// (packed; overlap "S", orben "ea"; the response equations to conv[0], at
+// most 64 iterations). The other names (hcore, the projection W records,
+// enuc, states, gradient) are taken for the caller's uniformity and not
+// read.
 void rsd2p_Energy(const char* ints, const char* hcore, const char* overlap, const char* sfp, const char* spp,
                   const char* fock, const char* dens, const char* wdens, const char* wfp, const char* wpp,
                   const char* cmo, const char* orben, const double* enuc, double* eref, double* E, const char* word,

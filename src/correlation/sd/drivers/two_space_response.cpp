@@ -1,0 +1,102 @@
+// The inner space of the split is the dominant ninner-dimensional invariant
+// subspace of B = Cv^T M Cv, M = Sfp Spp^-1 Sfp^T (the projection functions
+// of tiny overlap eigenvalue dropped as the split drops them). A change dCv
+// rotates it by kappa_wv = dB~_wv / (b_v - b_w) in the eigenbases of the two
+// diagonal blocks of B over the split orbitals (w outer, v inner), while the
+// energy changes by G_wv = L_wv - L_vw, L = Cno^T Y, for that rotation; so
+// with A = Qw [G~ / (b_v - b_w)] Qv^T the chain rule adds M Cno_w A to the
+// inner columns and M Cno_v A^T to the outer ones, and dE/dCv = (Y_v + those)
+// R^T with R = Cv^T S Cno_v. The energy does not change under rotations
+// inside either block, so which orbitals span each block does not enter.
+//
+// Tests: tests/decks/ccdmp2_dipole_differences.py (the relaxed CCD&MP2
+// dipole against field differences of the energy, 1 and 3 processes).
+#include "correlation/sd/drivers/two_space_response.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/local/projected_spaces.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+
+namespace qv {
+
+namespace {
+
+using Matrix = std::vector<double>;
+
+// Eigenvectors V (n x n) and values w of the symmetric block rows/columns
+// first .. first + n - 1 of the full matrix B (order ld).
+void block_eigen(const Matrix& B, int ld, int first, int n, Matrix& V, Matrix& w) {
+  Matrix A(packed_size(n) + 1);
+  for (int p = 0; p < n; ++p)
+    for (int q = 0; q <= p; ++q) A[packed_index(p, q)] = B[(first + p) + int64_t{ld} * (first + q)];
+  V.assign(int64_t{n} * n + 1, 0.0);
+  w.assign(n + 1, 0.0);
+  if (n > 0) diagm(A.data(), V.data(), w.data(), n);
+}
+
+}  // namespace
+
+void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
+              const char* Spp, int nocc, int ninner, int N, int f) {
+  if (!master) return;
+  const int nv = N - nocc, ni = ninner, nw = nv - ninner;
+  const int64_t NN = int64_t{N} * N, cv = int64_t{N} * nocc;
+  Matrix Y(NN), Cm(NN), Cl(NN), Sp(packed_size(N)), Sf(int64_t{N} * f + 1), Pp(packed_size(f) + 1);
+  disk_read(gin, 0, Y.data(), 8 * NN);
+  disk_read(C, 0, Cm.data(), 8 * NN);
+  disk_read(Cno, 0, Cl.data(), 8 * NN);
+  disk_read(S, 0, Sp.data(), 8 * packed_size(N));
+  disk_read(Sfp, 0, Sf.data(), 8 * int64_t{N} * f);
+  disk_read(Spp, 0, Pp.data(), 8 * packed_size(f));
+  // M = (Sfp X)(Sfp X)^T, X the kept eigenvectors of Spp over the root of their values.
+  Matrix X(int64_t{f} * f + 1), x(f + 1);
+  diagm(Pp.data(), X.data(), x.data(), f);
+  int fk = 0;
+  for (int k = 0; k < f; ++k) {
+    if (!(x[k] >= kProjectionDropped)) continue;
+    const double s = 1.0 / std::sqrt(x[k]);
+    for (int r = 0; r < f; ++r) X[r + int64_t{f} * fk] = X[r + int64_t{f} * k] * s;
+    ++fk;
+  }
+  Matrix SX(int64_t{N} * fk + 1), MC(int64_t{N} * nv + 1), B(int64_t{nv} * nv + 1);
+  mulmm(Sf.data(), X.data(), SX.data(), N, f, fk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  Matrix T(int64_t{fk} * nv + 1);
+  mulmm(SX.data(), Cl.data() + cv, T.data(), fk, N, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  mulmm(SX.data(), T.data(), MC.data(), N, fk, nv, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  mulmm(Cl.data() + cv, MC.data(), B.data(), nv, N, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  Matrix Qv, bv, Qw, bw;
+  block_eigen(B, nv, 0, ni, Qv, bv);
+  block_eigen(B, nv, ni, nw, Qw, bw);
+  // L = Cno_v^T Y_v; G~ = Qw^T (L_wv - L_vw^T) Qv, divided by the gaps.
+  Matrix L(int64_t{nv} * nv + 1), G(int64_t{nw} * ni + 1), H(int64_t{nw} * ni + 1);
+  mulmm(Cl.data() + cv, Y.data() + cv, L.data(), nv, N, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  for (int64_t w = 0; w < nw; ++w)
+    for (int64_t v = 0; v < ni; ++v) G[w + nw * v] = L[(ni + w) + nv * v] - L[v + nv * (ni + w)];
+  mulmm(Qw.data(), G.data(), H.data(), nw, nw, ni, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  mulmm(H.data(), Qv.data(), G.data(), nw, ni, ni, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  for (int64_t w = 0; w < nw; ++w)
+    for (int64_t v = 0; v < ni; ++v) G[w + nw * v] /= bv[v] - bw[w];
+  mulmm(Qw.data(), G.data(), H.data(), nw, nw, ni, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  mulmm(H.data(), Qv.data(), G.data(), nw, ni, ni, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+  // Y_v += [M Cno_w A | M Cno_v A^T].
+  double* Yv = Y.data() + cv;
+  mulmm(MC.data() + int64_t{N} * ni, G.data(), Yv, N, nw, ni, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+  mulmm(MC.data(), G.data(), Yv + int64_t{N} * ni, N, ni, nw, 1.0, 1.0, kStoreFull, kStoreTransposed, kStoreFull);
+  // R = Cv^T S Cno_v; dE/dCv = Y_v R^T.
+  Matrix SC(int64_t{N} * nv + 1), R(int64_t{nv} * nv + 1), Z(int64_t{N} * nv + 1);
+  mulmm(Sp.data(), Cl.data() + cv, SC.data(), N, N, nv, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+  mulmm(Cm.data() + cv, SC.data(), R.data(), nv, N, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  mulmm(Yv, R.data(), Z.data(), N, nv, nv, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+  std::copy(Z.begin(), Z.begin() + int64_t{N} * nv, Y.begin() + cv);
+  disk_write(gout, 0, Y.data(), 8 * NN);
+}
+
+}  // namespace qv
