@@ -15,6 +15,10 @@
 #       ccsd_t           benzene_ccsd_t.in beside psi4 CCSD(T) of fnocc and of
 #                        ccenergy (psi4_ccsd_t_benzene_*.in) and NWChem TCE
 #                        ccsd(t) (nwchem_ccsd_t_benzene.nw)
+#       tddft            tddft_caffeine.in beside NWChem tddft, 10 singlet roots
+#                        (nwchem_tddft_caffeine.nw)
+#       nmr              nmr_caffeine.in beside NWChem property shielding
+#                        (nwchem_nmr_caffeine.nw)
 # NP    processes (ours), threads (psi4) or processes (NWChem)
 # CORES taskset list, default 0-(NP-1)
 #
@@ -61,8 +65,14 @@ ours() {  # deck
   else
     timed ours mpiexec.mpich -n "$np" taskset -c "$cores" "$top/build/quorvel" deck.in
   fi
-  grep -E 'time: (SCF Equations|CCSD Energy|CCSD Response|vvvvooo terms|Coulomb-type Integrals|Two-Electron (Integrals|Gradient)|Exchange Matrix|Transformation|RI-MP2|CPHF)' ours.out |
-    awk '!seen[$0]++' | sed 's/^/  /'
+  if [[ $case_ == tddft || $case_ == nmr ]]; then
+    # Every stage prints its own timers (the SCF's, then the excitations'):
+    # all of them, in order.
+    grep -E 'time: |iteration +[0-9]+: K =|^ grid: |points' ours.out | sed 's/^/  /'
+  else
+    grep -E 'time: (SCF Equations|CCSD Energy|CCSD Response|vvvvooo terms|Coulomb-type Integrals|Two-Electron (Integrals|Gradient)|Exchange Matrix|Transformation|RI-MP2|CPHF)' ours.out |
+      awk '!seen[$0]++' | sed 's/^/  /'
+  fi
 }
 
 psi4_run() {  # input, label
@@ -74,10 +84,16 @@ psi4_run() {  # input, label
 nwchem_run() {  # input (default the gradient's)
   mkdir -p nwperm nwscr
   cp "$top/bench/peers/${1:-nwchem_gradient.nw}" nw.nw
-  [ -f nwperm/caffeine.movecs ] && cp nwperm/caffeine.movecs converged.movecs &&
+  [[ $case_ == gradient* ]] && [ -f nwperm/caffeine.movecs ] && cp nwperm/caffeine.movecs converged.movecs &&
     sed -i -e "s#^ direct# direct\n vectors input $work/converged.movecs#" nw.nw
   timed nwchem mpiexec.openmpi --allow-run-as-root -n "$np" --cpu-set "$cores" --bind-to none nwchem nw.nw
-  awk '/\|  WALL  \|/ {print "  NWChem gradient, two-electron: " $(NF-1) " s wall"}' nwchem.out
+  if [[ $case_ == tddft || $case_ == nmr ]]; then
+    # The SCF's end, the Davidson iterations and the stage wall clocks.
+    grep -E 'Total DFT energy|Iter +NTrls|^ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9.E+-]+ +[0-9.]+$|Root +[0-9]+ singlet|Total times|Isotropic|Task +times' nwchem.out |
+      sed 's/^/  /'
+  else
+    awk '/\|  WALL  \|/ {print "  NWChem gradient, two-electron: " $(NF-1) " s wall"}' nwchem.out
+  fi
 }
 
 case $case_ in
@@ -90,6 +106,8 @@ case $case_ in
     ours benzene_ccsd_t.in && psi4_run psi4_ccsd_t_benzene_fnocc.in fnocc &&
       psi4_run psi4_ccsd_t_benzene_ccenergy.in ccenergy && nwchem_run nwchem_ccsd_t_benzene.nw
     ;;
+  tddft) ours tddft_caffeine.in && nwchem_run nwchem_tddft_caffeine.nw ;;
+  nmr) ours nmr_caffeine.in && nwchem_run nwchem_nmr_caffeine.nw ;;
   *)
     echo "unknown case $case_" >&2
     exit 2
