@@ -45,7 +45,8 @@ void put_vector(const char* name, const Dense& t, int k, int64_t Ns) {
 
 TEST_F(RecordUtilities, VooCombinationOfStackedVectors) {
   constexpr int No = 4, Nv = 3;
-  const Dense x0 = test::dense(1, Nv, No, 1, No), x1 = test::dense(2, Nv, No, 1, No), x2 = test::dense(3, Nv, No, 1, No);
+  const Dense x0 = test::dense(1, Nv, No, 1, No), x1 = test::dense(2, Nv, No, 1, No),
+              x2 = test::dense(3, Nv, No, 1, No);
   rsd_alloc(r::kUvvoo, Nv, No, 1, No, 3);
   put_vector(r::kUvvoo, x0, 0, No);
   put_vector(r::kUvvoo, x1, 1, No);

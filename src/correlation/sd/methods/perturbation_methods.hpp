@@ -22,12 +22,13 @@ void r_E_MP3(const char* eo, const char* ev, const char* W, const char* K, const
 // the combined doubles of the gradient, the densities as for MP3; Znn, Ynn
 // the AO pairs of the second-order doubles (direct != 0). One routine per
 // member, alike in their arguments.
-using Mp4Routine = void(const char* eo, const char* ev, const char* W, const char* L, const char* K,
-             const char* J, const char* M, const char* V, const char* T1, const char* T, const char* Z,
-             const char* Qoooo, const char* Qvvoo, const char* Qoo, const char* Qvv, const char* Doo, const char* Dvv,
-             const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
-             const char* Pvvvv, const char* Tnn, const char* Znn, const char* Gnn, const char* Ynn, const char* src,
-             const char* C, const double* Eref, double* E, int N, int Nc, int No, int Nv, int direct);
+using Mp4Routine = void(const char* eo, const char* ev, const char* W, const char* L, const char* K, const char* J,
+                        const char* M, const char* V, const char* T1, const char* T, const char* Z, const char* Qoooo,
+                        const char* Qvvoo, const char* Qoo, const char* Qvv, const char* Doo, const char* Dvv,
+                        const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
+                        const char* Pvvvv, const char* Tnn, const char* Znn, const char* Gnn, const char* Ynn,
+                        const char* src, const char* C, const double* Eref, double* E, int N, int Nc, int No, int Nv,
+                        int direct);
 Mp4Routine r_E_MP4D, r_E_MP4DQ, r_E_MP4SDQ, r_E_MP4SDTQ;
 
 }  // namespace qv
