@@ -1,5 +1,5 @@
 // Record layout and utilities of the singles-and-doubles methods, and the
-// names of their "ci." records, declared once here.
+// names of their "ci." records (SdBlockRecords), declared once here.
 //
 // A name is "ci." + a kind (F Fock block, e orbital energies, R two-electron
 // integrals, T amplitudes, G residuals, D and P densities, other letters
