@@ -63,6 +63,8 @@ EXAMPLES = {
     "water_dynamic_polarizability": ({}, False, 0, " Electric Dipole - Electric Quadrupole:"),
     "water_cis": ({}, False, 0, " dominant configurations:"),
     "water_ccd": ({}, False, 0, " Total Energy ="),
+    "water_ccsd_t": ({}, False, 0, "eng> E=-7.62156868"),
+    "methylene_uhf_ccsd": ({}, False, 0, "eng> E=-3.90392931"),
     "water_cid_gradient": ({}, False, 0, "eng> G="),
     "water_cation_diis": ({}, False, 0, "eng> E="),
     "water_confine": ({"energy": "./well.sh"}, False, 0, ""),

@@ -125,9 +125,10 @@ void rsd_ri_Energy(const char* index, const char* values, const char* metric, co
     r_E_MP3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, kTvvoo, kZvvoo, kFoo, kFvv, kRoooo, kRvvoo, kRvovo, kRvvvv,
             nullptr, nullptr, nullptr, nullptr, eref, E, N, Nc, No, Nv, 0);
   } else if (any_word(word, {"MP4D", "MP4DQ", "MP4SDQ"})) {
-    const Mp4Member m = same_word(word, "MP4D") ? Mp4Member::kD : same_word(word, "MP4DQ") ? Mp4Member::kDQ
-                                                                                            : Mp4Member::kSDQ;
-    r_E_MP4(m, kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo,
+    Mp4Routine* const mp4 = same_word(word, "MP4D")    ? r_E_MP4D
+                            : same_word(word, "MP4DQ") ? r_E_MP4DQ
+                                                       : r_E_MP4SDQ;
+    mp4(kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo,
             kQvv, kFoo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv, nullptr, nullptr, nullptr, nullptr,
             nullptr, nullptr, eref, E, N, Nc, No, Nv, 0);
   } else if (same_word(word, "CID")) {

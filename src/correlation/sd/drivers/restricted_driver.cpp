@@ -493,11 +493,11 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
             p.fulldensity != 0 ? kDvv : kDv, kRoooo, Pvvoo, kRvovo, R4, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no,
             nv, A);
   } else if (any(word, {"MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"})) {
-    const Mp4Member m = is(word, "MP4D")     ? Mp4Member::kD
-                        : is(word, "MP4DQ")  ? Mp4Member::kDQ
-                        : is(word, "MP4SDQ") ? Mp4Member::kSDQ
-                                             : Mp4Member::kSDTQ;
-    r_E_MP4(m, kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv,
+    Mp4Routine* const mp4 = is(word, "MP4D")     ? r_E_MP4D
+                            : is(word, "MP4DQ")  ? r_E_MP4DQ
+                            : is(word, "MP4SDQ") ? r_E_MP4SDQ
+                                                 : r_E_MP4SDTQ;
+    mp4(kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv,
             Doo, Dvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
             p.pdensity != 0 ? kPvvvo : kRvvvo, R4, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv,
             A);

@@ -31,18 +31,20 @@ using namespace sd_rec;
 
 constexpr int kSlots = 5;
 
-// G1, G2 the linked CC2 residuals at (T1, T2).
-void cc2_residual(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
-                  const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2,
-                  const char* G1, const char* G2, const char* A, const char* Qoo, const char* Qvv, const char* Qvo,
-                  const char* Z1, const char* Z2, const char* Tnnoo, const char* Gnnoo, const char* V, const char* C,
-                  int N, int Nc, int No, int Nv) {
+}  // namespace
+
+void r_HT_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo, const char* Rvvoo,
+              const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2, const char* G1, const char* G2,
+              const char* A, const char* Qoo, const char* Qvv, const char* Qvo, const char* Z1, const char* Z2,
+              const char* Tnnoo, const char* Gnnoo, const char* V, const char* C, double* Ec, int N, int Nc, int No,
+              int Nv) {
   // Both CCSD residuals are unlinked, H exp(T) projected: the linked form
   // subtracts the projected energy of the amplitudes they were taken at,
   // and from the doubles the singles residual times t1.
   double tf = 0.0, tk = 0.0, zk = 0.0;
   rsd_dot_vo(T1, Fvo, &tf, 0, 0, 1, No, Nv);
   rsd_dot_vvoo(T2, Rvvoo, &tk, 0, 0, 1, No, Nv);
+  if (master) *Ec = tf + tk;
   // The singles residual of CCSD at (T1, tau); its doubles part is dropped.
   r_HT_CCSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, nullptr, T1, T2, G1, Z2, Qoo, Qvv, Qvo, kQoooo, kQvooo,
             kQvvoo, A, No, Nv);
@@ -62,8 +64,6 @@ void cc2_residual(const char* eo, const char* ev, const char* Fvo, const char* R
   rsd_evvoo(G2, T2, eo, ev, No, Nv, 1.0, 1.0, 1);
   rsd_evvoo(G2, Z2, eo, ev, No, Nv, 1.0, -1.0, 1);
 }
-
-}  // namespace
 
 void r_E_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo, const char* Rvvoo,
              double thr, const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2, const char* G1,
@@ -100,23 +100,21 @@ void r_E_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo,
     std::fflush(stdout);
   }
   // The loop of the doubles methods on the pair (T1, T2), the residuals
-  // linked: no energy term is subtracted; the line shows TF + TK.
+  // linked: no energy term is subtracted; the line shows the energy of the
+  // amplitudes the residuals were taken at.
   double B[kSlots * (kSlots + 1) / 2] = {}, r[kSlots] = {}, q[kSlots] = {};
   double Ec = 0.0, TT1 = 0.0, TT2 = 0.0;
   bool converged = false;
   for (int it = 0, s = 0, L = 0;; ++it) {
-    double TF = 0.0, TK = 0.0, GG1 = 0.0, GG2 = 0.0;
-    rsd_dot_vo(T1, Fvo, &TF, 0, 0, 1, No, Nv);
-    rsd_dot_vvoo(T2, Rvvoo, &TK, 0, 0, 1, No, Nv);
-    cc2_residual(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, G1, G2, A, Qoo, Qvv, Qvo, Z1, Z2, Tnnoo, Gnnoo,
-                 V, C, N, Nc, No, Nv);
+    double GG1 = 0.0, GG2 = 0.0;
+    r_HT_CC2(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, G1, G2, A, Qoo, Qvv, Qvo, Z1, Z2, Tnnoo, Gnnoo, V,
+             C, &Ec, N, Nc, No, Nv);
     rsd_dot_vo(T1, T1, &TT1, 0, 0, 1, No, Nv);
     rsd_dot_vvoo(T2, T2, &TT2, 0, 0, 1, No, Nv);
     rsd_dot_vo(G1, G1, &GG1, 0, 0, 1, No, Nv);
     rsd_dot_vvoo(G2, G2, &GG2, 0, 0, 1, No, Nv);
     int32_t flag = 0;
     if (master) {
-      Ec = TF + TK;
       *E = *Eref + Ec;
       const double g = std::sqrt(GG1 + GG2);
       std::printf(" it.%3d: E = %14.10lf, T = %10.8lf, G = %12.10lf\n", it, Ec, std::sqrt(TT1 + TT2), g);

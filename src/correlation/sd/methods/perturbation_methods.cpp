@@ -138,7 +138,11 @@ void r_E_MP3(const char* eo, const char* ev, const char* W, const char* K, const
   for (const char* t : kTimed) timer(t, 'r');
 }
 
-void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, const char* L, const char* K,
+namespace {
+
+enum class Mp4Member { kD, kDQ, kSDQ, kSDTQ };
+
+void mp4_series(Mp4Member member, const char* eo, const char* ev, const char* W, const char* L, const char* K,
              const char* J, const char* M, const char* V, const char* T1, const char* T, const char* Z,
              const char* Qoooo, const char* Qvvoo, const char* Qoo, const char* Qvv, const char* Doo, const char* Dvv,
              const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
@@ -322,6 +326,48 @@ void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, co
   for (auto x = made.rbegin(); x != made.rend(); ++x) disk_free(*x);
   for (const char* t : kTimed) timer(t, 'r');
   if (triples) timer(kTriplesTimer, 'r');
+}
+
+}  // namespace
+
+void r_E_MP4D(const char* eo, const char* ev, const char* W, const char* L, const char* K, const char* J, const char* M,
+              const char* V, const char* T1, const char* T, const char* Z, const char* Qoooo, const char* Qvvoo,
+              const char* Qoo, const char* Qvv, const char* Doo, const char* Dvv, const char* Poooo, const char* Pvooo,
+              const char* Pvvoo, const char* Pvovo, const char* Pvvvo, const char* Pvvvv, const char* Tnn,
+              const char* Znn, const char* Gnn, const char* Ynn, const char* src, const char* C, const double* Eref,
+              double* E, int N, int Nc, int No, int Nv, int direct) {
+  mp4_series(Mp4Member::kD, eo, ev, W, L, K, J, M, V, T1, T, Z, Qoooo, Qvvoo, Qoo, Qvv, Doo, Dvv, Poooo, Pvooo, Pvvoo,
+             Pvovo, Pvvvo, Pvvvv, Tnn, Znn, Gnn, Ynn, src, C, Eref, E, N, Nc, No, Nv, direct);
+}
+
+void r_E_MP4DQ(const char* eo, const char* ev, const char* W, const char* L, const char* K, const char* J,
+               const char* M, const char* V, const char* T1, const char* T, const char* Z, const char* Qoooo,
+               const char* Qvvoo, const char* Qoo, const char* Qvv, const char* Doo, const char* Dvv, const char* Poooo,
+               const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo, const char* Pvvvv,
+               const char* Tnn, const char* Znn, const char* Gnn, const char* Ynn, const char* src, const char* C,
+               const double* Eref, double* E, int N, int Nc, int No, int Nv, int direct) {
+  mp4_series(Mp4Member::kDQ, eo, ev, W, L, K, J, M, V, T1, T, Z, Qoooo, Qvvoo, Qoo, Qvv, Doo, Dvv, Poooo, Pvooo, Pvvoo,
+             Pvovo, Pvvvo, Pvvvv, Tnn, Znn, Gnn, Ynn, src, C, Eref, E, N, Nc, No, Nv, direct);
+}
+
+void r_E_MP4SDQ(const char* eo, const char* ev, const char* W, const char* L, const char* K, const char* J,
+                const char* M, const char* V, const char* T1, const char* T, const char* Z, const char* Qoooo,
+                const char* Qvvoo, const char* Qoo, const char* Qvv, const char* Doo, const char* Dvv,
+                const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
+                const char* Pvvvv, const char* Tnn, const char* Znn, const char* Gnn, const char* Ynn, const char* src,
+                const char* C, const double* Eref, double* E, int N, int Nc, int No, int Nv, int direct) {
+  mp4_series(Mp4Member::kSDQ, eo, ev, W, L, K, J, M, V, T1, T, Z, Qoooo, Qvvoo, Qoo, Qvv, Doo, Dvv, Poooo, Pvooo, Pvvoo,
+             Pvovo, Pvvvo, Pvvvv, Tnn, Znn, Gnn, Ynn, src, C, Eref, E, N, Nc, No, Nv, direct);
+}
+
+void r_E_MP4SDTQ(const char* eo, const char* ev, const char* W, const char* L, const char* K, const char* J,
+                 const char* M, const char* V, const char* T1, const char* T, const char* Z, const char* Qoooo,
+                 const char* Qvvoo, const char* Qoo, const char* Qvv, const char* Doo, const char* Dvv,
+                 const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
+                 const char* Pvvvv, const char* Tnn, const char* Znn, const char* Gnn, const char* Ynn, const char* src,
+                 const char* C, const double* Eref, double* E, int N, int Nc, int No, int Nv, int direct) {
+  mp4_series(Mp4Member::kSDTQ, eo, ev, W, L, K, J, M, V, T1, T, Z, Qoooo, Qvvoo, Qoo, Qvv, Doo, Dvv, Poooo, Pvooo,
+             Pvvoo, Pvovo, Pvvvo, Pvvvv, Tnn, Znn, Gnn, Ynn, src, C, Eref, E, N, Nc, No, Nv, direct);
 }
 
 }  // namespace qv

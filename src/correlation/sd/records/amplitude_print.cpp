@@ -18,6 +18,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/slice_record.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 
 namespace qv {
 
@@ -126,6 +127,27 @@ void rsd_print_o(const char* X, int off, int No, int nmax, double thr) {
     std::printf(" %2d    -> *     : %10.7lf\n", static_cast<int>(off + e.element + 1), e.value);
   }
   std::fflush(stdout);
+}
+
+void rsd_print(const char* R, int rows, int cols, int m, int Ns) {
+  const int64_t B = cols < 1 ? int64_t{rows} * (rows + 1) / 2 : int64_t{rows} * cols, S = B * m;
+  if (S <= 0 || Ns <= 0) return;
+  double* s = arena_alloc<double>(S);
+  for (int64_t i = 0; i < Ns; ++i) {
+    const int owner = rsd_slice_owner(i);
+    if (Iproc == owner) {
+      disk_read(R, 8 * rsd_slice_slot(i) * S, s, 8 * S);
+      if (!master) mpi_message(s, S, kMsgDouble, 0, 's');
+    } else if (master) {
+      mpi_message(s, S, kMsgDouble, owner, 'r');
+    }
+    if (!master) continue;
+    for (int j = 0; j < m; ++j) {
+      std::printf("%s(%d,%d):\n", R, j, static_cast<int>(i));
+      prmat(s + B * j, rows, cols < 1 ? 0 : cols, 0);
+    }
+  }
+  arena_free(s);
 }
 
 }  // namespace qv

@@ -15,4 +15,9 @@ void rsd_print_vvoo(const char* T, int off, int No, int Nv, int nmax, double thr
 // " %2d    -> *     : %10.7lf".
 void rsd_print_o(const char* X, int off, int No, int nmax, double thr);
 
+// Collective: vector 0 of a record of Ns slices of m blocks, each rows x
+// cols (cols < 1: a packed lower triangle of order rows), each block headed
+// "name(block,slice):" (a whole-on-master record with m = Ns = 1).
+void rsd_print(const char* R, int rows, int cols, int m, int Ns);
+
 }  // namespace qv

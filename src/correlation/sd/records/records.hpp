@@ -1,5 +1,5 @@
 // Record layout and utilities of the singles-and-doubles methods, and the
-// names of their "ci." records, declared once here.
+// names of their "ci." records (SdBlockRecords), declared once here.
 //
 // A name is "ci." + a kind (F Fock block, e orbital energies, R two-electron
 // integrals, T amplitudes, G residuals, D and P densities, other letters
@@ -16,7 +16,8 @@
 
 // rsd_alloc, rsd_local_slices, rsd_slice_owner, rsd_slice_slot, rsd_owns
 #include "correlation/sd/records/slice_record.hpp"
-// rsd_add_vvoo, rsd_dot_vvoo, rsd_evvoo: doubles vector arithmetic; their
+// rsd_add_vvoo, rsd_dot_vvoo, rsd_evvoo, rsd_subset_vvoo, rsd_add_voo,
+// rsd_zero_vvoo, rsd_n10_vvoo: doubles vector arithmetic; their
 // unrestricted forms usd_add_vvoo, usd_dot_vvoo, usd_evvoo and usd_tpos
 #include "correlation/sd/records/vector_ops.hpp"
 // rsd_add_vo, rsd_dot_vo, rsd_evo: singles vector arithmetic (master)
@@ -27,7 +28,8 @@
 #include "correlation/sd/records/diagonal_densities.hpp"
 // usd_dvvoo: the same for the unrestricted spin blocks
 #include "correlation/sd/records/unrestricted_diagonal_densities.hpp"
-// rsd_print_vo, rsd_print_vvoo, rsd_print_o: the largest amplitudes
+// rsd_print_vo, rsd_print_vvoo, rsd_print_o: the largest amplitudes;
+// rsd_print: a record dumped block by block
 #include "correlation/sd/records/amplitude_print.hpp"
 
 namespace qv::sd_rec {

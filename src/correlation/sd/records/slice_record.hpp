@@ -1,9 +1,10 @@
-// The distributed slice record of the singles-doubles family: a tensor cut
-// along its slowest index into Ns slices of S doubles, slice s on process
-// s mod Nproc at local slot s div Nproc, K vectors of one shape stacked
-// (vector k of slice s at double offset (k L + s div Nproc) S, L the local
-// slice count); and the whole-on-master record of one- and two-index blocks
-// (K vectors of B doubles on the master, 8 bytes elsewhere).
+// The distributed slice record (DistributedSliceRecord) of the
+// singles-doubles family: a tensor cut along its slowest index into Ns
+// slices of S doubles, slice s on process s mod Nproc at local slot s div
+// Nproc, K vectors of one shape stacked (vector k of slice s at double
+// offset (k L + s div Nproc) S, L the local slice count); and the
+// whole-on-master record of one- and two-index blocks (K vectors of B
+// doubles on the master, 8 bytes elsewhere).
 #pragma once
 #include <cstdint>
 

@@ -5,7 +5,9 @@
 // Tests: tests/correlation/sd/kernels_test.cpp (against dense sums).
 #include "correlation/sd/records/vector_ops.hpp"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -123,6 +125,71 @@ void rsd_subset_vvoo(const char* big, const char* small, int NO, int NV, int No,
       disk_write(big, 8 * slot * SB, b, 8 * SB);
   }
   arena_free(b);
+}
+
+void rsd_add_voo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int No, int Nv) {
+  add_slices(Y, X, w, kY, kX, K, e, int64_t{Nv} * No, rsd_local_slices(No), No, false, No, Nv);
+}
+
+void rsd_zero_vvoo(const char* T, const char* mask, int No, int Nv) {
+  const int64_t o = No, v = Nv, n = o * o * (1 + v), B = v * v;
+  if (n == 0 || B == 0) return;
+  std::vector<int32_t> pairs(static_cast<size_t>(n), 0);
+  if (master) disk_read(mask, 0, pairs.data(), 4 * n);
+  mpi_message(pairs.data(), n, kMsgInt32, 0, 'b');
+  // Checked whole on every process, so that all stop together.
+  for (int64_t ij = 0; ij < o * o; ++ij) {
+    const int32_t* list = pairs.data() + o * o + ij * v;
+    bool bad = pairs[ij] < 0 || pairs[ij] > Nv;
+    for (int32_t p = 0; !bad && p < pairs[ij]; ++p) bad = list[p] < 0 || list[p] >= Nv;
+    if (bad)
+      stopf("\n rsd_zero_vvoo('%s'): the domain of pair (%lld, %lld) is not a list of virtuals 0..%d\n", mask,
+            static_cast<long long>(ij % o), static_cast<long long>(ij / o), Nv - 1);
+  }
+  std::vector<char> in(static_cast<size_t>(v));
+  double* s = arena_alloc<double>(B * o);
+  for (int64_t j = 0; j < o; ++j) {
+    if (!rsd_owns(j)) continue;
+    disk_read(T, 8 * rsd_slice_slot(j) * B * o, s, 8 * B * o);
+    for (int64_t i = 0; i < o; ++i) {
+      const int64_t ij = i + o * j;
+      for (auto& f : in) f = 0;
+      const int32_t* list = pairs.data() + o * o + ij * v;
+      for (int32_t p = 0; p < pairs[ij]; ++p) in[list[p]] = 1;
+      double* blk = s + B * i;
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a)
+          if (in[a] == 0 || in[b] == 0) blk[a + v * b] = 0.0;
+    }
+    disk_write(T, 8 * rsd_slice_slot(j) * B * o, s, 8 * B * o);
+  }
+  arena_free(s);
+}
+
+void rsd_n10_vvoo(const char* T, int k, int No, int Nv) {
+  const int64_t S = int64_t{Nv} * Nv * No, L = rsd_local_slices(No);
+  std::vector<int64_t> bins(10, 0);
+  double* s = arena_alloc<double>(S + 1);
+  for (int64_t j = 0; j < No; ++j) {
+    if (!rsd_owns(j) || S == 0) continue;
+    disk_read(T, offset(k, L, j, S), s, 8 * S);
+    for (int64_t x = 0; x < S; ++x) {
+      const double m = std::fabs(s[x]);
+      // Bin i holds 10^-(i+1) < |x| <= 10^-i; zero and NaN go to the last.
+      int bin = 9;
+      if (m > 0.0) {
+        const double d = std::floor(-std::log10(m));
+        bin = d < 0.0 ? 0 : d > 9.0 ? 9 : static_cast<int>(d);
+      }
+      ++bins[bin];
+    }
+  }
+  arena_free(s);
+  mpi_message(bins.data(), 10, kMsgInt64, 0, '+');
+  if (master) {
+    for (int i = 0; i < 10; ++i) std::printf(" %11.9lf %10lld\n", std::pow(10.0, -i), static_cast<long long>(bins[i]));
+    std::fflush(stdout);
+  }
 }
 
 void usd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int NoI, int NoJ,

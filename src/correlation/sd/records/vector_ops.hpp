@@ -37,5 +37,15 @@ void usd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int
 // its owner in R. d0 = 0 does not read R.
 void usd_tpos(const char* R, const char* X, int Ni, int Nj, int Na, int Nb, double d0, double d1);
 void rsd_subset_vvoo(const char* big, const char* small, int NO, int NV, int No, int Nv, int dir);
+// rsd_add_vvoo on voo vectors (Nv No doubles per slice j, no flag).
+void rsd_add_voo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int No, int Nv);
+// Keeps in vector 0 of T only the T_abij with a and b in the domain of pair
+// (i, j); mask (int32, master) holds n_ij at i + No j, then the domain of
+// (i, j) at No^2 + (i + No j) Nv, n_ij virtual numbers from 0.
+void rsd_zero_vvoo(const char* T, const char* mask, int No, int Nv);
+// Master prints the counts of vector k of T by magnitude, bin i holding
+// 10^-(i+1) < |x| <= 10^-i (bin 0 also the larger, bin 9 also the smaller
+// and zero), " %11.9lf %10lld" with 10^-i.
+void rsd_n10_vvoo(const char* T, int k, int No, int Nv);
 
 }  // namespace qv
