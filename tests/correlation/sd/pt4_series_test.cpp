@@ -329,7 +329,7 @@ TEST_F(FourthOrderSeries, CanonicalDensitiesAreThoseOfMp4) {
   }
   const double eref = m.Eref;
   const Blocks& B = kMp4P;
-  r_E_MP4(Mp4Member::kSDTQ, r::kEo, r::kEv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, r::kTvo,
+  r_E_MP4SDTQ(r::kEo, r::kEv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, r::kTvo,
           r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo, r::kQvv, "t.Bdo", "t.Bdv", B.name[0], B.name[1],
           B.name[2], B.name[3], B.name[4], B.name[5], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eref, &Emp4,
           Nn, 0, No, Nv, 0);
