@@ -13,12 +13,11 @@ component vanishes by symmetry).
 
 Usage: pt4_gradient.py --binary PATH --data DIR [--mpiexec PATH]
 """
-import argparse
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
@@ -37,16 +36,11 @@ def deck(word, scf, ci, xyz, task):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    args = ap.parse_args()
+    args = deck_script.arguments()
     binary = os.path.abspath(args.binary)
     x0 = [c for _, p in ATOMS for c in p]
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvpt4g.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+    with deck_script.scratch(args.data, "qvpt4g.") as (work, env):
         for label, np, word, twin, scf, ci in SAME:
             program = ed.launcher(work, binary, args.mpiexec, np)
             g = ed.run(program, work, env, deck(word, scf, ci, x0, "gradient"))[1]
