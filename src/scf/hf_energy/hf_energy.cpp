@@ -300,8 +300,8 @@ void Energy_HF2(const char* theory, int level) {
   const bool usd_word = d.restricted == 0 && usd_word_built(word) != 0;
   const bool pt_word = closed && rpt_word_built(word) != 0;
   if (pt_word && level >= 1 && rpt_functional_potential(kFunctionalRecord) != 0)
-    stopf(" theory %s with an exchange-correlation functional gives energies only so far: its gradient needs the "
-          "functional's orbital terms\n", word);
+    stopf(" theory %s with the parametrised functional's potential gives energies only so far: the gradient needs "
+          "the functional's orbital terms\n", word);
   if (usd_word && level >= 1 && usd_word_gradient(word) == 0)
     stopf(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
   if (sd_word || usd_word) {

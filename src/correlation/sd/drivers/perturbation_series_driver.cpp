@@ -27,7 +27,6 @@
 #include "correlation/sd/methods/fourth_order_series.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
-#include "dft/xc/functional_codes.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
@@ -60,7 +59,9 @@ int rpt_functional_potential(const char* functional) {
   if (master) {
     FunctionalDescriptor f{};
     disk_read(functional, 0, &f, sizeof f);
-    potential = f.xcode != xc::kNoExchange || f.ccode != xc::kNoCorrelation || f.vgga != 0 || f.c6_type != 0;
+    // df_F0nn integrates the parametrised form only: without its sizes the
+    // potential vanishes and the series is that of functional HF.
+    potential = f.vgga != 0 || f.n[0] != 0 || f.n[1] != 0 || f.n[2] != 0;
   }
   mpi_message(&potential, 1, kMsgInt32, 0, 'b');
   return potential;

@@ -8,8 +8,9 @@ namespace qv {
 // 1 for the words whose series runs here ("PT4SDTQ", "PT4SDQ").
 int rpt_word_built(const char* word);
 
-// Collective: 1 when the functional's descriptor (record name) gives an
-// exchange-correlation potential, with which the gradient is not built.
+// Collective: 1 when the functional's descriptor (record name) gives the
+// zeroth-order orbitals a potential (the parametrised form), with which the
+// gradient is not built.
 int rpt_functional_potential(const char* functional);
 
 // Collective. Record names: molecule, basis, functional, grid, gridw of the
@@ -23,8 +24,8 @@ int rpt_functional_potential(const char* functional);
 // PT4DOO PT4SDTQ prints dE/dFoo ("Doo" lines) and adds test_D_PT4SDTQ,
 // with PT4YNO test_Y_PT4SDTQ, on its records (then no densities over the
 // integrals, which the checks read).
-// With gradient set (functional without an exchange-correlation potential,
-// which the caller ensures) the closing phase follows: dens and wdens
+// With gradient set (a functional without the parametrised potential, which
+// the caller ensures) the closing phase follows: dens and wdens
 // receive the relaxed AO density and energy-weighted density, the integral
 // record the AO two-particle density; the response to conv (its residual
 // norm) in maxit iterations, orbital pairs closer than eemin uncoupled.
