@@ -5,8 +5,9 @@ component vanishes by symmetry).
 - Functional HF: the zeroth-order orbitals are the canonical ones and the series is MP4SDTQ
   (MP4SDQ) at every structure, so the printed gradient equals that of MP4SDTQ (MP4SDQ) to 1e-9
   Eh/bohr in every component: the ladder through the AO integrals with a frozen O 1s on 1 process,
-  the four-virtual integrals with all electrons on 2. The same with functional PBE on 3 processes:
-  the zeroth-order potential is that of the parametrised form only, which PBE does not have.
+  the four-virtual integrals with all electrons on 2. The same with functional PBE (four-virtual
+  integrals, 3 processes): the zeroth-order potential is that of the parametrised form only,
+  which PBE does not have.
 - The PT4SDTQ gradient equals the central difference of the energy along a direction that moves
   every coordinate (step 4e-4 along it, no coordinate moved by more than 6e-4 bohr; 1e-6 Eh/bohr,
   truncation ~3e-7; a step of 1e-3 leaves 1.6e-6), on 3 processes, and each Cartesian direction
@@ -26,7 +27,7 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 # label, processes, word, its MP4 twin, $scf keys, $ci keys, functional of the PT4 run
 SAME = [("pt4sdtq ladder", 1, "pt4sdtq", "mp4sdtq", "", " v4=0", ""),
         ("pt4sdq v4 all electrons", 2, "pt4sdq", "mp4sdq", " core=0", " v4=1", ""),
-        ("pt4sdtq PBE", 3, "pt4sdtq", "mp4sdtq", "", " v4=0", "PBE")]
+        ("pt4sdtq v4 PBE", 3, "pt4sdtq", "mp4sdtq", "", " v4=1", "PBE")]
 STEP = 4e-4
 TOL = 1e-6
 
