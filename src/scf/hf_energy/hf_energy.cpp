@@ -676,8 +676,8 @@ void Energy_HF2(const char* theory, int level) {
   } else if (level == 1) {
     // After MP2 and CID the record holds the driver's two-particle density already.
     if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word || usd_word || pt_word) {
-      // ECASSCF, EMCSCFI, ECIDI, rsd_Energy, usd_Energy and rpt_Energy have written their two-particle density over
-      // the record.
+      // ECASSCF, EMCSCFI, ECIDI, rsd_Energy and usd_Energy have written their two-particle density over the record.
+      // So has rpt_Energy.
     } else if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else if (!mp2)

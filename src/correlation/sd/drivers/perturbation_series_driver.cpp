@@ -5,9 +5,10 @@
 // densities over the integrals. The print keys PT4DOO and PT4YNO add the
 // developer checks: the series' derivatives with respect to the occupied
 // Fock block and to the orbital coefficients, from the densities and by
-// central differences.
+// central differences. The gradient needs the orbitals canonical for F: a
+// functional without the parametrised potential (Vxc zero) leaves them so.
 //
-// Tests: the deck script tests/decks/pt4_checks.py.
+// Tests: the deck scripts tests/decks/pt4_checks.py, pt4_gradient.py.
 #include "correlation/sd/drivers/perturbation_series_driver.hpp"
 
 #include <cstdint>
@@ -201,13 +202,13 @@ void analytic_coefficient_derivatives(const Run& r, const char* fock, const char
 }
 
 // The response of the series when the occupied orbitals are canonical for
-// F (no exchange-correlation potential): along any path Foo stays diag(eo)
+// F (no parametrised potential): along any path Foo stays diag(eo)
 // and Fvv diag(ev), so the Fock-block densities join the orbital-energy
 // diagonals, and the rest is the closing phase of the canonical series:
 // the Lagrangian of the integral blocks, the rotations within the occupied
 // and virtual blocks from it, the HF response, the AO two-particle density
 // over the integral record.
-void closing_phase(const Run& r, const char* dens, const char* wdens, const char* orben, double eemin, double conv,
+void canonical_closing(const Run& r, const char* dens, const char* wdens, const char* orben, double eemin, double conv,
                    int maxit) {
   const int n = r.n, nc = r.nc, no = r.no, nv = r.nv;
   if (master)
@@ -341,7 +342,7 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
     test_Y_PT4SDTQ(ints, fock, cmo, orben, eref, n, nc, no, nv, aoladder);
   }
   if (gradient != 0) {
-    closing_phase(run, dens, wdens, orben, eemin, conv, maxit);
+    canonical_closing(run, dens, wdens, orben, eemin, conv, maxit);
     disk_free(kWvo);
     disk_free(kXvo);
   }
