@@ -8,6 +8,7 @@ component vanishes by symmetry).
   the four-virtual integrals with all electrons on 2. The same with functional PBE (four-virtual
   integrals, 3 processes): the zeroth-order potential is that of the parametrised form only,
   which PBE does not have.
+- 3 processes give the 1-process PT4SDTQ gradient (1e-9).
 - The PT4SDTQ gradient equals the central difference of the energy along a direction that moves
   every coordinate (step 4e-4 along it, no coordinate moved by more than 6e-4 bohr; 1e-6 Eh/bohr,
   truncation ~3e-7; a step of 1e-3 leaves 1.6e-6), on 3 processes, and each Cartesian direction
@@ -53,7 +54,14 @@ def main():
             ok = len(g) == 9 and len(h) == 9 and worst <= 1e-9
             failures += 0 if ok else 1
             print(f"{label}: against {twin}, largest difference {worst:.2e} {'ok' if ok else 'FAIL'}")
+            if label == SAME[0][0]:
+                first = g
         program = ed.launcher(work, binary, args.mpiexec, 3)
+        g = ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x0, "gradient"))[1]
+        worst = max(abs(a - b) for a, b in zip(g, first))
+        ok = len(g) == 9 and worst <= 1e-9
+        failures += 0 if ok else 1
+        print(f"pt4sdtq ladder: 3 processes against 1, largest difference {worst:.2e} {'ok' if ok else 'FAIL'}")
         failures += ed.check_gradient_along(
             "pt4sdtq 3 processes", lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x, task)),
             x0, ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
