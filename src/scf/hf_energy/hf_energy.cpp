@@ -299,7 +299,9 @@ void Energy_HF2(const char* theory, int level) {
   const bool sd_word = closed && rsd_word_built(word) != 0;
   const bool usd_word = d.restricted == 0 && usd_word_built(word) != 0;
   const bool pt_word = closed && rpt_word_built(word) != 0;
-  if (pt_word && level >= 1) stopf(" theory %s gives energies only so far: no gradient\n", word);
+  if (pt_word && level >= 1 && rpt_functional_potential(kFunctionalRecord) != 0)
+    stopf(" theory %s with the parametrised functional's potential gives energies only so far: the gradient needs "
+          "the functional's orbital terms\n", word);
   if (usd_word && level >= 1 && usd_word_gradient(word) == 0)
     stopf(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
   if (sd_word || usd_word) {
@@ -526,7 +528,8 @@ void Energy_HF2(const char* theory, int level) {
   if (pt_word) {
     const double eref[2] = {escf, 0.0};
     rpt_Energy(rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, rec::kGridRecord, rec::kGridW, integrals,
-               hf::kFa, hf::kCa, hf::kEa, eref, e, word, d.nc, d.na - d.nc, d.n - d.na, d.n, c.ci_v4);
+               hf::kFa, hf::kCa, hf::kEa, hf::kD, hf::kW, eref, e, word, d.nc, d.na - d.nc, d.n - d.na, d.n, c.ci_v4,
+               level >= 1 ? 1 : 0, d.eemin, d.threshold, c.ci_niter);
     store_correlated(e, escf);
   }
   if (ci_level >= 0) {
@@ -677,9 +680,9 @@ void Energy_HF2(const char* theory, int level) {
   } else if (level == 1) {
     // After MP2 and CID the record holds the driver's two-particle density already.
     if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word || usd_word || local_word ||
-        local_two_space || ci_level >= 0) {
-      // ECASSCF, EMCSCFI, ECIDI, the singles-doubles drivers and rCIn_Energy wrote their two-particle density
-      // over it.
+        local_two_space || ci_level >= 0 || pt_word) {
+      // ECASSCF, EMCSCFI, ECIDI, the singles-doubles drivers, rCIn_Energy and rpt_Energy wrote their two-particle
+      // density over it.
     } else if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else if (!mp2)

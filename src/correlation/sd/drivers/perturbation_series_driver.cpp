@@ -5,14 +5,16 @@
 // densities over the integrals. The print keys PT4DOO and PT4YNO add the
 // developer checks: the series' derivatives with respect to the occupied
 // Fock block and to the orbital coefficients, from the densities and by
-// central differences.
+// central differences. The gradient needs the orbitals canonical for F: a
+// functional without the parametrised potential (Vxc zero) leaves them so.
 //
-// Tests: the deck script tests/decks/pt4_checks.py.
+// Tests: the deck scripts tests/decks/pt4_checks.py, pt4_gradient.py.
 #include "correlation/sd/drivers/perturbation_series_driver.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "control/runtime/message.hpp"
@@ -20,9 +22,13 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "correlation/sd/ao/density_back_transform.hpp"
+#include "correlation/sd/densities/orbital_response.hpp"
+#include "correlation/sd/kernels/three_operand.hpp"
 #include "correlation/sd/methods/fourth_order_series.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"
@@ -47,6 +53,19 @@ struct Shape {
 
 int rpt_word_built(const char* word) {
   return std::strcmp(word, "PT4SDTQ") == 0 || std::strcmp(word, "PT4SDQ") == 0 ? 1 : 0;
+}
+
+int rpt_functional_potential(const char* functional) {
+  int32_t potential = 0;
+  if (master) {
+    FunctionalDescriptor f{};
+    disk_read(functional, 0, &f, sizeof f);
+    // df_F0nn integrates the parametrised form only: without its sizes the
+    // potential vanishes and the series is that of functional HF.
+    potential = f.vgga != 0 || f.n[0] != 0 || f.n[1] != 0 || f.n[2] != 0;
+  }
+  mpi_message(&potential, 1, kMsgInt32, 0, 'b');
+  return potential;
 }
 
 namespace {
@@ -182,6 +201,47 @@ void analytic_coefficient_derivatives(const Run& r, const char* fock, const char
   for (int k = 5; k >= 0; --k) disk_free(kPblocks[k]);
 }
 
+// The response of the series when the occupied orbitals are canonical for
+// F (no parametrised potential): along any path Foo stays diag(eo)
+// and Fvv diag(ev), so the Fock-block densities join the orbital-energy
+// diagonals, and the rest is the closing phase of the canonical series:
+// the Lagrangian of the integral blocks, the rotations within the occupied
+// and virtual blocks from it, the HF response, the AO two-particle density
+// over the integral record.
+void canonical_closing(const Run& r, const char* dens, const char* wdens, const char* orben, double eemin, double conv,
+                   int maxit) {
+  const int n = r.n, nc = r.nc, no = r.no, nv = r.nv;
+  if (master)
+    for (const auto& [d, D, m] : {std::tuple{kDo, kDoo, no}, std::tuple{kDv, kDvv, nv}}) {
+      std::vector<double> x(static_cast<size_t>(m)), y(static_cast<size_t>(m) * m);
+      if (m == 0) continue;
+      disk_read(d, 0, x.data(), 8 * static_cast<int64_t>(m));
+      disk_read(D, 0, y.data(), 8 * static_cast<int64_t>(y.size()));
+      for (int p = 0; p < m; ++p) x[static_cast<size_t>(p)] += y[static_cast<size_t>(p) * (m + 1)];
+      disk_write(d, 0, x.data(), 8 * static_cast<int64_t>(m));
+    }
+  const bool four = r.aoladder == 0;
+  const char* Rnnnv = four ? kRnnnv : nullptr;
+  const char* Rnvnv = four ? kRnvnv : nullptr;
+  const char* Rnvvv = four ? kRnvvv : nullptr;
+  const unsigned N = static_cast<unsigned>(n), Nc = static_cast<unsigned>(nc), No = static_cast<unsigned>(no),
+                 Nv = static_cast<unsigned>(nv);
+  const int maxvirt = four ? 4 : 3;
+  rsd_Pnnno(r.ints, r.cmo, kWno, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo,
+            kRnovo, kRnvvo, Rnvvv, nullptr, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo,
+            kRnvoo, kRnovo, kRnvvo, Rnvvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, N, Nc, No, Nv, 1, maxvirt);
+  if (!four) {
+    rsd_XnbijYabij(kZvvoo, kGnnoo, r.cmo, kWno, n, nc, 1.0, no, nv);
+    rsd_XnbijYabij(kTvvoo, kYnnoo, r.cmo, kWno, n, nc, 1.0, no, nv);
+  }
+  rsd_Doo(kDoo, kWno, r.cmo, kDo, kEo, n, 1.0, eemin, no, nc);
+  rsd_Doo(kDvv, kWno, r.cmo, kDv, kEv, n, 1.0, eemin, nv, nc + no);
+  r_D_HF(dens, wdens, kDoo, kDvv, orben, kXvo, conv, kWvo, kWno, r.cmo, kD0nn, kD1nn, kF1nn, r.ints, n, nc, no, nv, 1,
+         maxit);
+  rsd_Pnnnn(r.ints, r.cmo, kD0nn, kD1nn, kRnnno, Rnnnv, kTnnoo, kZnnoo, nullptr, nullptr, N, Nc, No, Nv, maxvirt,
+            r.aoladder, 0);
+}
+
 }  // namespace
 
 void test_Y_PT4SDTQ(const char* ints, const char* fock, const char* cmo, const char* orben, const double* eref, int N,
@@ -211,8 +271,8 @@ void test_Y_PT4SDTQ(const char* ints, const char* fock, const char* cmo, const c
 
 void rpt_Energy(const char* molecule, const char* basis, const char* functional, const char* grid,
                 const char* gridw, const char* ints, const char* fock, const char* cmo, const char* orben,
-                const double* eref, double* E, const char* word, unsigned Nc, unsigned No, unsigned Nv, unsigned N,
-                int v4) {
+                const char* dens, const char* wdens, const double* eref, double* E, const char* word, unsigned Nc,
+                unsigned No, unsigned Nv, unsigned N, int v4, int gradient, double eemin, double conv, int maxit) {
   if (rpt_word_built(word) == 0) return;
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv);
   const int aoladder = v4 == 0 ? 1 : 0, maxvirt = v4 != 0 ? 4 : 3;
@@ -243,7 +303,16 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
   // read after the energy.
   r.push_back({kDoo, no, no, 0, 0});
   r.push_back({kDvv, nv, nv, 0, 0});
+  // The Lagrangian, the AO densities and the work of the orbital response.
+  if (gradient != 0)
+    for (const Shape& s : std::vector<Shape>{{kWno, n, n, 0, 0}, {kD0nn, n, -1, 0, 0}, {kD1nn, n, -1, 0, 0},
+                                             {kF1nn, n, -1, 0, 0}})
+      r.push_back(s);
   for (const Shape& s : r) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
+  if (gradient != 0) {
+    rsd_alloc(kXvo, n, n, 0, 0, 2);
+    rsd_alloc(kWvo, n, n, 0, 0, 3);
+  }
 
   // F0 of the occupied orbitals: F + Vxc of their density (no factor 2).
   scfDnn(kDnno, nullptr, cmo, n, nc + no);
@@ -256,8 +325,9 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
                 std::strcmp(word, "PT4SDTQ") == 0};
   transform(run, fock, 1);
   zeroth_order_energies(run, orben);
-  const bool doo_check = run.triples && print_key_on("PT4DOO") != 0,
-             yno_check = run.triples && print_key_on("PT4YNO") != 0;
+  // The checks leave the integrals in place: not with a gradient.
+  const bool doo_check = gradient == 0 && run.triples && print_key_on("PT4DOO") != 0,
+             yno_check = gradient == 0 && run.triples && print_key_on("PT4YNO") != 0;
   // The checks read the integrals after the energy: no densities over them.
   energy(run, kDoo, kDvv, doo_check || yno_check ? nullptr : kBlocks, E);
   if (doo_check) {
@@ -270,6 +340,11 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
   }
   if (yno_check) {
     test_Y_PT4SDTQ(ints, fock, cmo, orben, eref, n, nc, no, nv, aoladder);
+  }
+  if (gradient != 0) {
+    canonical_closing(run, dens, wdens, orben, eemin, conv, maxit);
+    disk_free(kWvo);
+    disk_free(kXvo);
   }
   for (auto s = r.rbegin(); s != r.rend(); ++s) disk_free(s->name);
   if (master) {

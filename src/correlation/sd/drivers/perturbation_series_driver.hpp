@@ -8,6 +8,11 @@ namespace qv {
 // 1 for the words whose series runs here ("PT4SDTQ", "PT4SDQ").
 int rpt_word_built(const char* word);
 
+// Collective: 1 when the functional's descriptor (record name) gives the
+// zeroth-order orbitals a potential (the parametrised form), with which the
+// gradient is not built.
+int rpt_functional_potential(const char* functional);
+
 // Collective. Record names: molecule, basis, functional, grid, gridw of the
 // exchange-correlation matrix; ints the AO integrals ("VNNNN"); fock ("Fa",
 // packed); cmo ("Ca") and orben ("ea"), whose correlated columns and entries
@@ -19,10 +24,15 @@ int rpt_word_built(const char* word);
 // PT4DOO PT4SDTQ prints dE/dFoo ("Doo" lines) and adds test_D_PT4SDTQ,
 // with PT4YNO test_Y_PT4SDTQ, on its records (then no densities over the
 // integrals, which the checks read).
+// With gradient set (a functional without the parametrised potential, which
+// the caller ensures) the closing phase follows: dens and wdens
+// receive the relaxed AO density and energy-weighted density, the integral
+// record the AO two-particle density; the response to conv (its residual
+// norm) in maxit iterations, orbital pairs closer than eemin uncoupled.
 void rpt_Energy(const char* molecule, const char* basis, const char* functional, const char* grid,
                 const char* gridw, const char* ints, const char* fock, const char* cmo, const char* orben,
-                const double* eref, double* E, const char* word, unsigned Nc, unsigned No, unsigned Nv, unsigned N,
-                int v4);
+                const char* dens, const char* wdens, const double* eref, double* E, const char* word, unsigned Nc,
+                unsigned No, unsigned Nv, unsigned N, int v4, int gradient, double eemin, double conv, int maxit);
 
 // Collective, over the records of a run of rpt_Energy prepared up to its
 // zeroth-order energies. Prints "Yno(n,p)=" for the correlated columns p

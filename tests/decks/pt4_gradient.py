@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""The gradients of PT4SDTQ and PT4SDQ, water in 6-31G bent out of its symmetry plane (no
+component vanishes by symmetry).
+
+- Functional HF: the zeroth-order orbitals are the canonical ones and the series is MP4SDTQ
+  (MP4SDQ) at every structure, so the printed gradient equals that of MP4SDTQ (MP4SDQ) to 1e-9
+  Eh/bohr in every component: the ladder through the AO integrals with a frozen O 1s on 1 process,
+  the four-virtual integrals with all electrons on 2. The same with functional PBE (four-virtual
+  integrals, 3 processes): the zeroth-order potential is that of the parametrised form only,
+  which PBE does not have.
+- 3 processes give the 1-process PT4SDTQ gradient (1e-9).
+- The PT4SDTQ gradient equals the central difference of the energy along a direction that moves
+  every coordinate (step 4e-4 along it, no coordinate moved by more than 6e-4 bohr; 1e-6 Eh/bohr,
+  truncation ~3e-7; a step of 1e-3 leaves 1.6e-6), on 3 processes, and each Cartesian direction
+  sums to zero over the atoms.
+
+Usage: pt4_gradient.py --binary PATH --data DIR [--mpiexec PATH]
+"""
+import os
+import sys
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
+import energy_differences as ed  # noqa: E402
+
+ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.236548822547, -0.1])]
+# label, processes, word, its MP4 twin, $scf keys, $ci keys, functional of the PT4 run
+SAME = [("pt4sdtq ladder", 1, "pt4sdtq", "mp4sdtq", "", " v4=0", ""),
+        ("pt4sdq v4 all electrons", 2, "pt4sdq", "mp4sdq", " core=0", " v4=1", ""),
+        ("pt4sdtq v4 PBE", 3, "pt4sdtq", "mp4sdtq", "", " v4=1", "PBE")]
+STEP = 4e-4
+TOL = 1e-6
+
+
+def deck(word, scf, ci, xyz, task, functional=""):
+    return (["$control task=%s theory=%s basis=basis.lib $end" % (task, word), "$molecule",
+             " units=b cartesian", " set = 6-31G"] + ed.atom_lines(ATOMS, xyz) +
+            ["$end", "$scf convergence=1e-11%s $end" % scf, "$ci%s $end" % ci] +
+            (["$dft functional=%s $end" % functional] if functional else []))
+
+
+def main():
+    args = deck_script.arguments()
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in ATOMS for c in p]
+    failures = 0
+    with deck_script.scratch(args.data, "qvpt4g.") as (work, env):
+        for label, np, word, twin, scf, ci, functional in SAME:
+            program = ed.launcher(work, binary, args.mpiexec, np)
+            g = ed.run(program, work, env, deck(word, scf, ci, x0, "gradient", functional))[1]
+            h = ed.run(program, work, env, deck(twin, scf, ci, x0, "gradient"))[1]
+            worst = max(abs(a - b) for a, b in zip(g, h))
+            ok = len(g) == 9 and len(h) == 9 and worst <= 1e-9
+            failures += 0 if ok else 1
+            print(f"{label}: against {twin}, largest difference {worst:.2e} {'ok' if ok else 'FAIL'}")
+            if label == SAME[0][0]:
+                first = g
+        program = ed.launcher(work, binary, args.mpiexec, 3)
+        g = ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x0, "gradient"))[1]
+        worst = max(abs(a - b) for a, b in zip(g, first))
+        ok = len(g) == 9 and worst <= 1e-9
+        failures += 0 if ok else 1
+        print(f"pt4sdtq ladder: 3 processes against 1, largest difference {worst:.2e} {'ok' if ok else 'FAIL'}")
+        failures += ed.check_gradient_along(
+            "pt4sdtq 3 processes", lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x, task)),
+            x0, ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
