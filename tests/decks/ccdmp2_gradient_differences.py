@@ -23,9 +23,7 @@ import sys
 sys.dont_write_bytecode = True
 import deck_script  # noqa: E402
 import energy_differences as ed  # noqa: E402
-
-WATER = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
-         (1, [-1.638036840407, 1.236548822547, -0.1])]
+from ccdmp2_dipole_differences import WATER  # noqa: E402  the same bent water
 CASES = [("frozen core", 1, ""), ("all electrons", 3, " core=0")]
 STEP = 1.25e-4
 TOL = 1e-6
