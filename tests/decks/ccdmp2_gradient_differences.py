@@ -11,7 +11,8 @@ the central difference of the energy along it to 1e-6 Eh/bohr; step 1.25e-4 bohr
 about 2).
 
 Water bent out of its symmetry plane in 6-31G with STO-3G as the second basis (2 inner of 8
-virtual orbitals): frozen O 1s on 1 process, every electron on 3. With "set = 6-31G&6-31G" every
+virtual orbitals): frozen O 1s on 1 process, every electron on 3; cc-pVDZ with 6-31G* (d shells
+in both bases) frozen core on 2. With "set = 6-31G&6-31G" every
 virtual orbital is inner, the overlap terms vanish and the gradient must be the CCD gradient to
 1e-9 Eh/bohr in every component (frozen core, 2 processes).
 
@@ -24,7 +25,9 @@ sys.dont_write_bytecode = True
 import deck_script  # noqa: E402
 import energy_differences as ed  # noqa: E402
 from ccdmp2_dipole_differences import WATER  # noqa: E402  the same bent water
-CASES = [("frozen core", 1, ""), ("all electrons", 3, " core=0")]
+# label, processes, $scf keys, the two bases
+CASES = [("frozen core", 1, "", "6-31G&STO-3G"), ("all electrons", 3, " core=0", "6-31G&STO-3G"),
+         ("d functions in both", 2, "", "cc-pVDZ&6-31G*")]
 STEP = 1.25e-4
 TOL = 1e-6
 SAME_TOL = 1e-9
@@ -42,9 +45,9 @@ def main():
     failures = 0
     with deck_script.scratch(args.data, "qvccdmp2g.") as (work, env):
         binary = os.path.abspath(args.binary)
-        for k, (label, processes, scf) in enumerate(CASES):
+        for k, (label, processes, scf, sets) in enumerate(CASES):
             program = ed.launcher(work, binary, args.mpiexec, processes)
-            run_at = lambda x, task: ed.run(program, work, env, deck(task, "CCD&MP2", "6-31G&STO-3G", scf, x))
+            run_at = lambda x, task: ed.run(program, work, env, deck(task, "CCD&MP2", sets, scf, x))
             failures += ed.check_gradient_along(f"{label} np {processes}", run_at, x0,
                                                 ed.direction(len(WATER), k), STEP, TOL, 1e-8)
         program = ed.launcher(work, binary, args.mpiexec, 2)
