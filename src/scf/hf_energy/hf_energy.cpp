@@ -325,8 +325,7 @@ void Energy_HF2(const char* theory, int level) {
     // and takes the derivatives of the real overlaps with the second basis.
     if (level >= 1 && c.direct != 0)
       stopf(" theory CCD&MP2: its gradient needs the stored integrals, not \"$integral direct=%d\"\n", c.direct);
-    if (level >= 1 && d.four != 0)
-      stopf(" theory CCD&MP2 has no gradient with a four-component Hamiltonian\n");
+    if (level >= 1 && d.four != 0) stopf(" theory CCD&MP2 has no gradient with a four-component Hamiltonian\n");
     if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
     if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
   }
@@ -692,8 +691,7 @@ void Energy_HF2(const char* theory, int level) {
       ExSr(d.cut, rec::kMolecule, basis_rec::kBasis, local_word || local_two_space ? hf::kWxyz : nullptr,
            rec::kGradient);
     if (two_space)
-      ExSab(d.cut, rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis1, hf::kProjWfp, hf::kProjWpp,
-            rec::kGradient);
+      ExSab(d.cut, rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis1, hf::kProjWfp, hf::kProjWpp, rec::kGradient);
     intVxDI(d.cut, rec::kMolecule, basis_rec::kBasis, integrals, rec::kGradient, d.four, c.v_alg);
   }
 

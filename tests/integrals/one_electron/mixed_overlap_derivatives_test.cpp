@@ -2,6 +2,8 @@
 // overlap SabNN contracted with a fixed random (unsymmetric) weight, on
 // water without symmetry, each basis in turn the first: cc-pVDZ (s, p, d)
 // with 6-31G (s, p). The gradient also sums to zero over the atoms.
+#include "integrals/one_electron/mixed_overlap_derivatives.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "integrals/one_electron/mixed_overlap_derivatives.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "one_electron_fixture.hpp"
 

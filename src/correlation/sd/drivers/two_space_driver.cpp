@@ -97,10 +97,10 @@ void relaxed_density(const char* ints, const char* fock, const char* Cno, const 
 }  // namespace
 
 void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, const char* sfp, const char* spp,
-                  const char* fock, const char* dens, const char* wdens, const char* wfp,
-                  const char* wpp, const char* cmo, const char* orben, const double* /*enuc*/, double* eref,
-                  double* E, const char* word, int Nc, int No, int N, int N1, int /*nstates*/, int /*state*/,
-                  int gradient, int niter, int ndiis, const double* conv) {
+                  const char* fock, const char* dens, const char* wdens, const char* wfp, const char* wpp,
+                  const char* cmo, const char* orben, const double* /*enuc*/, double* eref, double* E, const char* word,
+                  int Nc, int No, int N, int N1, int /*nstates*/, int /*state*/, int gradient, int niter, int ndiis,
+                  const double* conv) {
   const int Nv = N1 - Nc - No, Nu = N - Nc - No;
   if (master) {
     std::printf(" Nc=%d No=%d Nv=%d+%d N=%d,%d\n", Nc, No, Nv, N - N1, N, N1);
@@ -129,8 +129,8 @@ void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, 
   for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 1; --k) disk_free(shapes[k].name);
   if (ccd) {
     double again[2] = {0.0, 0.0};
-    relaxed_density(ints, fock, kCno, cmo, overlap, sfp, spp, wfp, wpp, dens, wdens, orben, eref, again, Nc, No, Nv,
-                    Nu, N, N1, gradient, conv);
+    relaxed_density(ints, fock, kCno, cmo, overlap, sfp, spp, wfp, wpp, dens, wdens, orben, eref, again, Nc, No, Nv, Nu,
+                    N, N1, gradient, conv);
   }
   disk_free(shapes[0].name);
 }

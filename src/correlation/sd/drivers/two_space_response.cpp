@@ -55,9 +55,8 @@ void block_eigen(const Matrix& B, int ld, int first, int n, Matrix& V, Matrix& w
 
 // The master's work; returns the number of dropped projection functions
 // when the weights are asked for and some are dropped (nothing written then).
-int chain_and_weights(const char* gin, const char* gout, const char* C, const char* Cno, const char* S,
-                      const char* Sfp, const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N,
-                      int f) {
+int chain_and_weights(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
+                      const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N, int f) {
   const int nv = N - nocc, ni = ninner, nw = nv - ninner;
   const int64_t NN = int64_t{N} * N, cv = int64_t{N} * nocc;
   Matrix Y(NN), Cm(NN), Cl(NN), Sp(packed_size(N)), Sf(int64_t{N} * f + 1), Pp(packed_size(f) + 1);
@@ -113,8 +112,9 @@ int chain_and_weights(const char* gin, const char* gout, const char* C, const ch
   // Ks = K + K^T, K = (Cno_w A) Cno_v^T; U = Ks SX; Wfp = U X^T; Wpp = -1/2 X (SX^T U) X^T.
   Matrix KC(int64_t{N} * ni + 1, 0.0), K(NN), U(int64_t{N} * fk + 1), W(int64_t{N} * f + 1), V(int64_t{fk} * fk + 1),
       XV(int64_t{f} * fk + 1), Wp(packed_size(f) + 1, 0.0);
-  if (nw > 0 && ni > 0) mulmm(Cl.data() + cv + int64_t{N} * ni, G.data(), KC.data(), N, nw, ni, 1.0, 0.0, kStoreFull,
-                              kStoreFull, kStoreFull);
+  if (nw > 0 && ni > 0)
+    mulmm(Cl.data() + cv + int64_t{N} * ni, G.data(), KC.data(), N, nw, ni, 1.0, 0.0, kStoreFull, kStoreFull,
+          kStoreFull);
   mulmm(KC.data(), Cl.data() + cv, K.data(), N, ni, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
   for (int64_t p = 0; p < N; ++p)
     for (int64_t q = 0; q < p; ++q) K[p + N * q] = K[q + N * p] = K[p + N * q] + K[q + N * p];
@@ -137,9 +137,10 @@ void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno,
   if (Wfp == nullptr) return;
   mpi_message(&dropped, 1, kMsgInt32, 0, 'b');
   if (dropped > 0)
-    stopf(" theory CCD&MP2: %d of the %d functions of the second basis are nearly dependent; the gradient of the "
-          "projection without them is not formed\n",
-          dropped, f);
+    stopf(
+        " theory CCD&MP2: %d of the %d functions of the second basis are nearly dependent; the gradient of the "
+        "projection without them is not formed\n",
+        dropped, f);
 }
 
 }  // namespace qv
