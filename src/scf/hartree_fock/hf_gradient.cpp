@@ -15,6 +15,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/kernels/two_electron_gradient.hpp"
+#include "integrals/one_electron/mixed_overlap_derivatives.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "integrals/two_electron/two_electron.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -97,6 +98,31 @@ void ExSr(double cut, const char* molecule, const char* basis, const char* weigh
     hf::get(gradient, 0, g, n3);
   }
   SbbxrDNN3(add_on, w, b, cut);
+  if (master) {
+    add(g, add_on, n3, 1.0);
+    hf::put(gradient, 0, g, n3);
+  }
+  arena_free(m);
+}
+
+void ExSab(double cut, const char* molecule, const char* basis, const char* basis1, const char* Wfp, const char* Wpp,
+           const char* gradient) {
+  MoleculeBlock* m = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, m);
+  BasisBlock* b1 = rdbas(1, basis1, m);
+  const int64_t n3 = 3 * int64_t{m->natom}, nn = int64_t{b->nbf} * b1->nbf, np = packed_size(b1->nbf);
+  double* w = arena_alloc<double>(nn + np + 2 * n3);
+  double* wpp = w + nn;
+  double* g = wpp + np;
+  double* add_on = g + n3;
+  clear(add_on, n3, 0.0);
+  if (master) {
+    hf::get(Wfp, 0, w, nn);
+    hf::get(Wpp, 0, wpp, np);
+    hf::get(gradient, 0, g, n3);
+  }
+  SabxDNN(add_on, w, b, b1, cut);
+  SbbxDNN(add_on, wpp, b1, cut);
   if (master) {
     add(g, add_on, n3, 1.0);
     hf::put(gradient, 0, g, n3);

@@ -22,6 +22,11 @@ void intVxDI(double cut, const char* molecule, const char* basis, const char* re
 // gradient record += sum over k of tr(W_k d<r_k>/dR), W_k the three packed
 // matrices of the weight record; nothing when weight is null.
 void ExSr(double cut, const char* molecule, const char* basis, const char* weight, const char* gradient);
+// CCD&MP2: gradient record += sum Wfp d<mu|nu'>/dR + sum Wpp d<mu'|nu'>/dR,
+// the overlaps of the basis with the second basis basis1 and of basis1;
+// weights as projC1nv writes them (Wfp n x n1, Wpp packed n1).
+void ExSab(double cut, const char* molecule, const char* basis, const char* basis1, const char* Wfp, const char* Wpp,
+           const char* gradient);
 // The direct road: gradient record = the one-electron terms of the total
 // and energy-weighted densities (Da + Db, W; with state s >= 1 plus block
 // s - 1 of DaN + DbN and WaCIS + WbCIS, alpha twice for a closed shell)

@@ -323,8 +323,11 @@ void Energy_HF2(const char* theory, int level) {
             c.dual != 0 ? c.nb1 : 0);
     if (c.nb1 > d.n)
       stopf(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
-    // Its gradient would need the derivatives of the overlaps with the second basis.
-    if (level >= 1) stopf(" theory CCD&MP2 gives energies and densities only so far: no gradient\n");
+    // Its gradient writes its two-particle density over the stored integrals
+    // and takes the derivatives of the real overlaps with the second basis.
+    if (level >= 1 && c.direct != 0)
+      stopf(" theory CCD&MP2: its gradient needs the stored integrals, not \"$integral direct=%d\"\n", c.direct);
+    if (level >= 1 && d.four != 0) stopf(" theory CCD&MP2 has no gradient with a four-component Hamiltonian\n");
     if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
     if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
   }
@@ -680,7 +683,7 @@ void Energy_HF2(const char* theory, int level) {
   } else if (level == 1) {
     // After MP2 and CID the record holds the driver's two-particle density already.
     if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word || usd_word || local_word ||
-        local_two_space || ci_level >= 0 || pt_word) {
+        local_two_space || two_space || ci_level >= 0 || pt_word) {
       // ECASSCF, EMCSCFI, ECIDI, the singles-doubles drivers, rCIn_Energy and rpt_Energy wrote their two-particle
       // density over it.
     } else if (!mp2 && closed)
@@ -693,6 +696,8 @@ void Energy_HF2(const char* theory, int level) {
     if (d.four == 0)
       ExSr(d.cut, rec::kMolecule, basis_rec::kBasis, local_word || local_two_space ? hf::kWxyz : nullptr,
            rec::kGradient);
+    if (two_space)
+      ExSab(d.cut, rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis1, hf::kProjWfp, hf::kProjWpp, rec::kGradient);
     intVxDI(d.cut, rec::kMolecule, basis_rec::kBasis, integrals, rec::kGradient, d.four, c.v_alg);
   }
 

@@ -12,7 +12,10 @@
 // Tests: the decks tests/decks/correlation/ccdmp2_* (the second basis equal
 // to the first gives CCD; the first-order energy is MP2 for any split) and
 // tests/decks/ccdmp2_dipole_differences.py (the relaxed dipole against
-// field differences of the energy, 1 and 3 processes).
+// field differences of the energy, 1 and 3 processes),
+// tests/decks/ccdmp2_gradient_differences.py (the gradient against
+// differences of the energy, 1 and 3 processes; with the second basis the
+// first it is the CCD gradient).
 #include "correlation/sd/drivers/two_space_driver.hpp"
 
 #include <cstdio>
@@ -53,11 +56,13 @@ struct Shape {
 // The relaxed density: the equations again in the form with multipliers
 // (every occupied orbital inner, the split orbitals of Cno), their
 // densities back-transformed, the Lagrangian through the split's response
-// and the orbital response into D and W.
+// and the orbital response into D and W; for a gradient the weights of the
+// overlaps with the second basis and the AO two-particle density over the
+// integrals.
 void relaxed_density(const char* ints, const char* fock, const char* Cno, const char* cmo, const char* overlap,
-                     const char* sfp, const char* spp, const char* dens, const char* wdens, const char* orben,
-                     const double* eref, double* E, int Nc, int No, int Nv, int Nu, int N, int N1,
-                     const double* conv) {
+                     const char* sfp, const char* spp, const char* wfp, const char* wpp, const char* dens,
+                     const char* wdens, const char* orben, const double* eref, double* E, int Nc, int No, int Nv,
+                     int Nu, int N, int N1, int gradient, const double* conv) {
   const Shape shapes[] = {
       {kFnO, N, No, 0, 0},      {kFnV, N, Nu, 0, 0},      {kFOO, No, No, 0, 0},     {kFVV, Nu, Nu, 0, 0},
       {kFoo, No, No, 0, 0},     {kFvv, Nv, Nv, 0, 0},     {kEo, 1, No, 0, 0},       {kEv, 1, Nu, 0, 0},
@@ -81,19 +86,21 @@ void relaxed_density(const char* ints, const char* fock, const char* Cno, const 
              kRnvoo, kRnovo, nullptr, kRnvvv, dens, kFOO, kFVV, kRnnnO, kRnnnv, kRnnOO, kRnnoo, kRnono, kRnvno, kRnvnv,
              kRnVOO, kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, kRVVOO, kRoooo, nullptr, kRvvoo, kRvovo, nullptr, kRvvvv,
              N, Nc, No, Nv, No, Nu, 0, 4);
-  projC1nv(kWno, kWno, cmo, Cno, overlap, sfp, spp, Nc + No, Nv, N, N1);
+  projC1nv(kWno, kWno, cmo, Cno, overlap, sfp, spp, gradient != 0 ? wfp : nullptr, wpp, Nc + No, Nv, N, N1);
   r_D1nn_HF(dens, wdens, kWno, cmo, orben, kWvo, conv[0], kXvo, ints, kD0nn, kD1nn, kF1nn, N, Nc + No,
             kDensityIterations);
+  if (gradient != 0)
+    rsd_Pnnnn(ints, Cno, kD0nn, kD1nn, kRnnnO, kRnnnv, nullptr, nullptr, nullptr, nullptr, N, Nc, No, Nv, 4, 0, 0);
   for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 0; --k) disk_free(shapes[k].name);
 }
 
 }  // namespace
 
 void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, const char* sfp, const char* spp,
-                  const char* fock, const char* dens, const char* wdens, const char* /*wfp*/,
-                  const char* /*wpp*/, const char* cmo, const char* orben, const double* /*enuc*/, double* eref,
-                  double* E, const char* word, int Nc, int No, int N, int N1, int /*nstates*/, int /*state*/,
-                  int /*gradient*/, int niter, int ndiis, const double* conv) {
+                  const char* fock, const char* dens, const char* wdens, const char* wfp, const char* wpp,
+                  const char* cmo, const char* orben, const double* /*enuc*/, double* eref, double* E, const char* word,
+                  int Nc, int No, int N, int N1, int /*nstates*/, int /*state*/, int gradient, int niter, int ndiis,
+                  const double* conv) {
   const int Nv = N1 - Nc - No, Nu = N - Nc - No;
   if (master) {
     std::printf(" Nc=%d No=%d Nv=%d+%d N=%d,%d\n", Nc, No, Nv, N - N1, N, N1);
@@ -122,8 +129,8 @@ void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, 
   for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 1; --k) disk_free(shapes[k].name);
   if (ccd) {
     double again[2] = {0.0, 0.0};
-    relaxed_density(ints, fock, kCno, cmo, overlap, sfp, spp, dens, wdens, orben, eref, again, Nc, No, Nv, Nu, N, N1,
-                    conv);
+    relaxed_density(ints, fock, kCno, cmo, overlap, sfp, spp, wfp, wpp, dens, wdens, orben, eref, again, Nc, No, Nv, Nu,
+                    N, N1, gradient, conv);
   }
   disk_free(shapes[0].name);
 }

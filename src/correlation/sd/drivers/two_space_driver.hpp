@@ -11,9 +11,10 @@ namespace qv {
 // Nc + No (the caller checks). conv[1] the amplitude threshold. Then dens
 // and wdens receive the relaxed AO density and energy-weighted density
 // (packed; overlap "S", orben "ea"; the response equations to conv[0], at
-// most 64 iterations). The other names (hcore, the projection W records,
-// enuc, states, gradient) are taken for the caller's uniformity and not
-// read.
+// most 64 iterations). With gradient != 0 also wfp, wpp ("proj_Wfp" N x N1,
+// "proj_Wpp" packed) <- the weights of the derivatives of sfp and spp, and
+// ints <- the AO two-particle density. The other names (hcore, enuc,
+// states) are taken for the caller's uniformity and not read.
 void rsd2p_Energy(const char* ints, const char* hcore, const char* overlap, const char* sfp, const char* spp,
                   const char* fock, const char* dens, const char* wdens, const char* wfp, const char* wpp,
                   const char* cmo, const char* orben, const double* enuc, double* eref, double* E, const char* word,

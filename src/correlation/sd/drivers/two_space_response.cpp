@@ -9,8 +9,18 @@
 // R^T with R = Cv^T S Cno_v. The energy does not change under rotations
 // inside either block, so which orbitals span each block does not enter.
 //
+// At fixed orbitals a change of the overlaps changes only M, and the same
+// rotation gives dE = sum K.dM, K = Cno_w A Cno_v^T. With Ks = K + K^T and
+// dM = dSfp Spp^-1 Sfp^T + Sfp Spp^-1 dSfp^T - Sfp Spp^-1 dSpp Spp^-1 Sfp^T
+// the weights of the overlap derivatives are Wfp = Ks Sfp Spp^-1 and
+// Wpp = -1/2 Spp^-1 Sfp^T Ks Sfp Spp^-1. Spp^-1 is X X^T only when no
+// projection function is dropped; with one dropped the derivative of the
+// kept pseudo-inverse would be needed, so a gradient stops there.
+//
 // Tests: tests/decks/ccdmp2_dipole_differences.py (the relaxed CCD&MP2
-// dipole against field differences of the energy, 1 and 3 processes).
+// dipole against field differences of the energy, 1 and 3 processes) and
+// tests/decks/ccdmp2_gradient_differences.py (the gradient against
+// differences of the energy, 1 and 3 processes).
 #include "correlation/sd/drivers/two_space_response.hpp"
 
 #include <algorithm>
@@ -18,6 +28,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/local/projected_spaces.hpp"
@@ -42,11 +53,10 @@ void block_eigen(const Matrix& B, int ld, int first, int n, Matrix& V, Matrix& w
   if (n > 0) diagm(A.data(), V.data(), w.data(), n);
 }
 
-}  // namespace
-
-void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
-              const char* Spp, int nocc, int ninner, int N, int f) {
-  if (!master) return;
+// The master's work; returns the number of dropped projection functions
+// when the weights are asked for and some are dropped (nothing written then).
+int chain_and_weights(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
+                      const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N, int f) {
   const int nv = N - nocc, ni = ninner, nw = nv - ninner;
   const int64_t NN = int64_t{N} * N, cv = int64_t{N} * nocc;
   Matrix Y(NN), Cm(NN), Cl(NN), Sp(packed_size(N)), Sf(int64_t{N} * f + 1), Pp(packed_size(f) + 1);
@@ -66,6 +76,7 @@ void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno,
     for (int r = 0; r < f; ++r) X[r + int64_t{f} * fk] = X[r + int64_t{f} * k] * s;
     ++fk;
   }
+  if (Wfp != nullptr && fk < f) return f - fk;
   Matrix SX(int64_t{N} * fk + 1), MC(int64_t{N} * nv + 1), B(int64_t{nv} * nv + 1);
   mulmm(Sf.data(), X.data(), SX.data(), N, f, fk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
   Matrix T(int64_t{fk} * nv + 1);
@@ -97,6 +108,39 @@ void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno,
   mulmm(Yv, R.data(), Z.data(), N, nv, nv, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
   std::copy(Z.begin(), Z.begin() + int64_t{N} * nv, Y.begin() + cv);
   disk_write(gout, 0, Y.data(), 8 * NN);
+  if (Wfp == nullptr) return 0;
+  // Ks = K + K^T, K = (Cno_w A) Cno_v^T; U = Ks SX; Wfp = U X^T; Wpp = -1/2 X (SX^T U) X^T.
+  Matrix KC(int64_t{N} * ni + 1, 0.0), K(NN), U(int64_t{N} * fk + 1), W(int64_t{N} * f + 1), V(int64_t{fk} * fk + 1),
+      XV(int64_t{f} * fk + 1), Wp(packed_size(f) + 1, 0.0);
+  if (nw > 0 && ni > 0)
+    mulmm(Cl.data() + cv + int64_t{N} * ni, G.data(), KC.data(), N, nw, ni, 1.0, 0.0, kStoreFull, kStoreFull,
+          kStoreFull);
+  mulmm(KC.data(), Cl.data() + cv, K.data(), N, ni, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+  for (int64_t p = 0; p < N; ++p)
+    for (int64_t q = 0; q < p; ++q) K[p + N * q] = K[q + N * p] = K[p + N * q] + K[q + N * p];
+  for (int64_t p = 0; p < N; ++p) K[p + N * p] *= 2.0;
+  mulmm(K.data(), SX.data(), U.data(), N, N, fk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  mulmm(U.data(), X.data(), W.data(), N, fk, f, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+  mulmm(SX.data(), U.data(), V.data(), fk, N, fk, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  mulmm(X.data(), V.data(), XV.data(), f, fk, fk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  mulmm(XV.data(), X.data(), Wp.data(), f, fk, f, -0.5, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+  disk_write(Wfp, 0, W.data(), 8 * int64_t{N} * f);
+  disk_write(Wpp, 0, Wp.data(), 8 * packed_size(f));
+  return 0;
+}
+
+}  // namespace
+
+void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
+              const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N, int f) {
+  int32_t dropped = master ? chain_and_weights(gin, gout, C, Cno, S, Sfp, Spp, Wfp, Wpp, nocc, ninner, N, f) : 0;
+  if (Wfp == nullptr) return;
+  mpi_message(&dropped, 1, kMsgInt32, 0, 'b');
+  if (dropped > 0)
+    stopf(
+        " theory CCD&MP2: %d of the %d functions of the second basis are nearly dependent; the gradient of the "
+        "projection without them is not formed\n",
+        dropped, f);
 }
 
 }  // namespace qv

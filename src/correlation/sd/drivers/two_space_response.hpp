@@ -10,7 +10,11 @@ namespace qv {
 // nv = N - nocc virtuals split by projCnv, the first ninner inner); gout
 // (may be gin) <- dE/dC of the canonical orbitals C at fixed projection
 // overlaps Sfp (N x f) and Spp (packed f x f); S the packed AO overlap.
+// Unless Wfp is null: Wfp (N x f as Sfp) and Wpp (packed f) <- the weights
+// of the energy's derivative at fixed C, dE = sum Wfp.dSfp + sum Wpp.dSpp
+// (Wpp's off-diagonal elements count twice); stops with one line when a
+// nearly dependent function of the second basis is dropped.
 void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
-              const char* Spp, int nocc, int ninner, int N, int f);
+              const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N, int f);
 
 }  // namespace qv
