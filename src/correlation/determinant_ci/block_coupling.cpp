@@ -206,10 +206,18 @@ void one_spin_replaced(double* target, const double* source, const double* V, co
     const int64_t base = replaced_part(S, r);
     for (int32_t k = 0; k < nK; ++k) from[k + int64_t{nK} * r] = source[base + kept_part(S, k)];
   }
+  // A row mostly of zeros (by symmetry most are) is updated through the
+  // list of its nonzero entries; the terms left out are exact zeros.
+  std::vector<int32_t> nonzero(nK);
   bool any = false;
   for (int32_t r = 0; r < nR; ++r) {
     if (r % Nproc != Iproc) continue;
     const double* f = from.data() + int64_t{nK} * r;
+    int32_t nnz = 0;
+    for (int32_t k = 0; k < nK; ++k)
+      if (f[k] != 0.0) nonzero[nnz++] = k;
+    if (nnz == 0) continue;
+    const bool sparse = 2 * nnz < nK;
     for (int64_t i = R.reps.first[r]; i < R.reps.first[r + 1]; ++i) {
       const Replacement& x = R.reps.list[i];
       double* t = to.data() + int64_t{nK} * x.target;
@@ -218,7 +226,15 @@ void one_spin_replaced(double* target, const double* source, const double* V, co
       if (x.y2 < 0) {
         const double* Jx = J.data() + pair(x.x1, x.y1) * nK;
         const double sg = x.sign;
-        for (int32_t k = 0; k < nK; ++k) t[k] += (e0 + sg * Jx[k]) * f[k];
+        if (sparse)
+          for (int32_t j = 0; j < nnz; ++j) {
+            const int32_t k = nonzero[j];
+            t[k] += (e0 + sg * Jx[k]) * f[k];
+          }
+        else
+          for (int32_t k = 0; k < nK; ++k) t[k] += (e0 + sg * Jx[k]) * f[k];
+      } else if (sparse) {
+        for (int32_t j = 0; j < nnz; ++j) t[nonzero[j]] += e0 * f[nonzero[j]];
       } else {
         for (int32_t k = 0; k < nK; ++k) t[k] += e0 * f[k];
       }
