@@ -46,12 +46,13 @@ def from_reference(lines, work, task):
     return [lines[0][:-len(" $end")] + " save=%s $end" % name] + lines[1:] + extra
 
 
-def scf_threshold(task, tight="1e-9", loose="1e-6"):
+def scf_threshold(task, tight="1e-9", loose="1e-5"):
     """The SCF threshold of a run of a check of a variational energy (one that the SCF makes
     stationary in the orbitals): the gradient run needs the tight one, its error being first
     order in the orbital gradient; the displaced energies only a loose one, their error being
-    second order (water's Kohn-Sham energies at 1e-6 equal those at 1e-9 to 1e-13 Eh, a few
-    1e-11 in a difference over 1e-3 bohr; at 1e-5 1.2e-10 Eh)."""
+    second order (water's Kohn-Sham energies at 1e-5 equal those at 1e-9 to 1.2e-10 Eh, at
+    most 6e-8 in a difference over 1e-3 bohr against tolerances of 1e-6 and above: the
+    differences of every check moved by less than 1e-8 from those at 1e-6; at 1e-4 3e-8 Eh)."""
     return tight if task == "gradient" else loose
 
 

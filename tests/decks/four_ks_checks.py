@@ -7,7 +7,7 @@
   Cartesian direction sums to zero over the atoms to 1e-6: closed shell PBE, the unrestricted
   cation with B3LYP on two processes (fine grid with 28 radial shells fewer than the default per
   element, rebuilt at each structure; each displaced SCF starts from the reference orbitals and
-  converges to 1e-6, the gradient runs to 1e-9: energy_differences.scf_threshold).
+  converges to 1e-5, the gradient runs to 1e-9: energy_differences.scf_threshold).
 - The same check of H2 off the axes: the fitted-density gradient without a field (one process),
   of the unrestricted cation (two processes) and in a uniform field (two processes), and the DFT_N4 gradient in the field (two processes), to
   1e-6 Eh/bohr; the neutral molecule's components sum to zero in the field as well.

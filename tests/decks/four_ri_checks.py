@@ -21,7 +21,7 @@ coefficient), point nuclei:
   process), the unrestricted cation with PBE recomputed (2 processes), fine grid rebuilt at every
   structure, to 1e-5 Eh/bohr (5e-6 seen, as with "four"=0). The non-relativistic three-index
   derivatives in place of the four-component ones are 1e-5 to 5e-4 off. The displaced SCFs of
-  RIHF and RIMP2 start from the reference structure's orbitals, those of RIHF converge to 1e-6 (its
+  RIHF and RIMP2 start from the reference structure's orbitals, those of RIHF converge to 1e-5 (its
   energy's error is second order in it; the MP2 energy is not stationary in the orbitals).
 
 Usage: four_ri_checks.py --binary PATH --data DIR(tests/decks/dft) [--mpiexec PATH]

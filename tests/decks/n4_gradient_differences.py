@@ -6,7 +6,7 @@ For each case the gradient printed by task GRADIENT (theory DFT_N4) must equal c
 displacement per case that moves every coordinate (energy_differences.direction: entries of 0.5
 to 1.3 that sum to zero in each Cartesian direction, so every atom and component enters), and
 each Cartesian direction must sum to zero over the atoms to 1e-6. Each displaced SCF starts from
-the reference structure's orbitals and converges to its own threshold (1e-6: the energy's error is second order in it,
+the reference structure's orbitals and converges to its own threshold (1e-5: the energy's error is second order in it,
 the gradient run's first order, so that one converges to 1e-9). The grid is fine
 ("accuracy" 1e-12) with 28 radial shells fewer than the default per element (H 28, O 36): the
 check is of the derivative of the program's own quadrature, whose terms do not shrink on the

@@ -7,7 +7,7 @@ that moves every coordinate (energy_differences.direction: entries of 0.5 to 1.3
 in each Cartesian direction), and each Cartesian direction must sum to zero over the atoms to
 1e-6; the printed energy must equal 2 E[M] - E[T] recomputed from the two printed determinant
 energies (1e-9). Each displaced SCF starts from the reference structure's orbitals and converges
-to its own threshold (1e-6: the energy's error is second order in it,
+to its own threshold (1e-5: the energy's error is second order in it,
 the gradient run's first order, so that one converges to 1e-9). The grid is fine ("accuracy" 1e-12 with 28 radial shells fewer than the
 default per element, as for the closed-shell gradient check) and built anew at every structure;
 without the grid-weight derivatives in the exchange-correlation gradient the check fails.

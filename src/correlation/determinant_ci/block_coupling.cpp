@@ -206,10 +206,18 @@ void one_spin_replaced(double* target, const double* source, const double* V, co
     const int64_t base = replaced_part(S, r);
     for (int32_t k = 0; k < nK; ++k) from[k + int64_t{nK} * r] = source[base + kept_part(S, k)];
   }
+  // A row mostly of zeros (by symmetry most are) is updated through the
+  // list of its nonzero entries; the terms left out are exact zeros.
+  std::vector<int32_t> nonzero(nK);
   bool any = false;
   for (int32_t r = 0; r < nR; ++r) {
     if (r % Nproc != Iproc) continue;
     const double* f = from.data() + int64_t{nK} * r;
+    int32_t nnz = 0;
+    for (int32_t k = 0; k < nK; ++k)
+      if (f[k] != 0.0) nonzero[nnz++] = k;
+    if (nnz == 0) continue;
+    const bool sparse = 2 * nnz < nK;
     for (int64_t i = R.reps.first[r]; i < R.reps.first[r + 1]; ++i) {
       const Replacement& x = R.reps.list[i];
       double* t = to.data() + int64_t{nK} * x.target;
@@ -218,7 +226,15 @@ void one_spin_replaced(double* target, const double* source, const double* V, co
       if (x.y2 < 0) {
         const double* Jx = J.data() + pair(x.x1, x.y1) * nK;
         const double sg = x.sign;
-        for (int32_t k = 0; k < nK; ++k) t[k] += (e0 + sg * Jx[k]) * f[k];
+        if (sparse)
+          for (int32_t j = 0; j < nnz; ++j) {
+            const int32_t k = nonzero[j];
+            t[k] += (e0 + sg * Jx[k]) * f[k];
+          }
+        else
+          for (int32_t k = 0; k < nK; ++k) t[k] += (e0 + sg * Jx[k]) * f[k];
+      } else if (sparse) {
+        for (int32_t j = 0; j < nnz; ++j) t[nonzero[j]] += e0 * f[nonzero[j]];
       } else {
         for (int32_t k = 0; k < nK; ++k) t[k] += e0 * f[k];
       }
@@ -231,25 +247,49 @@ void one_spin_replaced(double* target, const double* source, const double* V, co
   }
 }
 
-// G[Q, b'] += sign c(b) over the beta singles b -> b' by pair Q of one row c
-// of a block; false when the row is zero (G untouched). G starts zeroed and
-// clear_singles zeroes just what the gather touched, in place of the whole
-// np x nTb array per row.
-bool gather_singles(double* G, const double* c, const SingleList& L, int32_t count, int64_t np) {
-  bool row = false;
+// The pairs Q that the beta singles of one row c of a block reach from its
+// nonzero entries, ascending, in used, with slot[Q] their rank; slot holds -1
+// elsewhere and the caller sets it back to -1 for used after. Rows of G for
+// the other pairs are zero (most of them, by symmetry), so the products
+// skip them. Returns the number of pairs.
+int64_t reached_pairs(std::vector<int32_t>& slot, std::vector<int64_t>& used, const double* c, const SingleList& L,
+                      int32_t count) {
+  used.clear();
   for (int32_t b = 0; b < count; ++b) {
     if (c[b] == 0.0) continue;
-    row = true;
-    for (int64_t l = L.first[b]; l < L.first[b + 1]; ++l) G[L.pair[l] + np * L.target[l]] += L.sign[l] * c[b];
+    for (int64_t l = L.first[b]; l < L.first[b + 1]; ++l)
+      if (slot[L.pair[l]] < 0) {
+        slot[L.pair[l]] = 0;
+        used.push_back(L.pair[l]);
+      }
   }
-  return row;
+  std::sort(used.begin(), used.end());
+  for (size_t j = 0; j < used.size(); ++j) slot[used[j]] = static_cast<int32_t>(j);
+  return static_cast<int64_t>(used.size());
 }
 
-void clear_singles(double* G, const double* c, const SingleList& L, int32_t count, int64_t np) {
+// G[slot[Q], b'] += sign c(b) over the beta singles b -> b' by pair Q of one
+// row c of a block, the pairs with slot -1 left out; G (nq rows) starts
+// zeroed and clear_singles zeroes just what the gather touched, in place of
+// the whole array per row.
+void gather_singles(double* G, const double* c, const SingleList& L, int32_t count, const int32_t* slot, int64_t nq) {
   for (int32_t b = 0; b < count; ++b) {
     if (c[b] == 0.0) continue;
-    for (int64_t l = L.first[b]; l < L.first[b + 1]; ++l) G[L.pair[l] + np * L.target[l]] = 0.0;
+    for (int64_t l = L.first[b]; l < L.first[b + 1]; ++l)
+      if (slot[L.pair[l]] >= 0) G[slot[L.pair[l]] + nq * L.target[l]] += L.sign[l] * c[b];
   }
+}
+
+void clear_singles(double* G, const double* c, const SingleList& L, int32_t count, const int32_t* slot, int64_t nq) {
+  for (int32_t b = 0; b < count; ++b) {
+    if (c[b] == 0.0) continue;
+    for (int64_t l = L.first[b]; l < L.first[b + 1]; ++l)
+      if (slot[L.pair[l]] >= 0) G[slot[L.pair[l]] + nq * L.target[l]] = 0.0;
+  }
+}
+
+void release_pairs(std::vector<int32_t>& slot, const std::vector<int64_t>& used) {
+  for (const int64_t Q : used) slot[Q] = -1;
 }
 
 // Each spin replaced once, (xa ya|xb yb), for one source alpha string a at a
@@ -275,19 +315,37 @@ void mixed_singles(double* target, const double* source, const double* V, const 
     for (int32_t b = 0; b < nSb; ++b) from[b + int64_t{nSb} * a] = source[base + S.beta(b)];
   }
   std::vector<double> G(np * nTb), Wk(kmax * np), H(kmax * nTb);
+  std::vector<int32_t> slot(np, -1);
+  std::vector<int64_t> used;
   bool any = false;
   for (int32_t a = 0; a < nSa; ++a) {
     if (a % Nproc != Iproc) continue;
     const int64_t k0 = LA.first[a], nk = LA.first[a + 1] - k0;
     if (nk == 0) continue;
     const double* f = from.data() + int64_t{nSb} * a;
-    if (!gather_singles(G.data(), f, LB, nSb, np)) continue;
+    if (reached_pairs(slot, used, f, LB, nSb) == 0) continue;
     any = true;
-    for (int64_t Q = 0; Q < np; ++Q)
-      for (int64_t k = 0; k < nk; ++k) Wk[k + nk * Q] = V[pairs(LA.pair[k0 + k], Q)];
-    mulmm_ld(Wk.data(), static_cast<int>(nk), 1, G.data(), static_cast<int>(np), 1, H.data(), static_cast<int>(nk),
-             static_cast<int>(nk), static_cast<int>(np), nTb, 1.0, 0.0);
-    clear_singles(G.data(), f, LB, nSb, np);
+    // The integral columns of the reached pairs; a column of zeros (by
+    // symmetry) leaves its pair out of the product too.
+    int64_t nq = 0;
+    for (const int64_t Q : used) {
+      double* w = Wk.data() + nk * nq;
+      bool zero = true;
+      for (int64_t k = 0; k < nk; ++k) {
+        w[k] = V[pairs(LA.pair[k0 + k], Q)];
+        zero = zero && w[k] == 0.0;
+      }
+      slot[Q] = zero ? -1 : static_cast<int32_t>(nq++);
+    }
+    if (nq == 0) {
+      release_pairs(slot, used);
+      continue;
+    }
+    gather_singles(G.data(), f, LB, nSb, slot.data(), nq);
+    mulmm_ld(Wk.data(), static_cast<int>(nk), 1, G.data(), static_cast<int>(nq), 1, H.data(), static_cast<int>(nk),
+             static_cast<int>(nk), static_cast<int>(nq), nTb, 1.0, 0.0);
+    clear_singles(G.data(), f, LB, nSb, slot.data(), nq);
+    release_pairs(slot, used);
     for (int64_t k = 0; k < nk; ++k) {
       double* t = to.data() + int64_t{nTb} * LA.target[k0 + k];
       const double sg = LA.sign[k0 + k];
@@ -466,25 +524,30 @@ void mixed_density(double* P, const double* bra, const double* ket, double facto
   for (int32_t a = 0; a < nTa; ++a)
     for (int32_t b = 0; b < nTb; ++b) b_rows[b + int64_t{nTb} * a] = bra[T.alpha(a) + T.beta(b)];
   std::vector<double> G(np * nTb), Bk(int64_t{nTb} * kmax), R(np * kmax), Pd(np * np, 0.0);
+  std::vector<int32_t> slot(np, -1);
+  std::vector<int64_t> used;
   bool any = false;
   for (int32_t a = 0; a < nSa; ++a) {
     if (a % Nproc != Iproc) continue;
     const int64_t k0 = LA.first[a], nk = LA.first[a + 1] - k0;
     if (nk == 0) continue;
     const double* f = k_rows.data() + int64_t{nSb} * a;
-    if (!gather_singles(G.data(), f, LB, nSb, np)) continue;
+    const int64_t nq = reached_pairs(slot, used, f, LB, nSb);
+    if (nq == 0) continue;
     any = true;
+    gather_singles(G.data(), f, LB, nSb, slot.data(), nq);
     for (int64_t k = 0; k < nk; ++k)
       std::copy(b_rows.begin() + int64_t{nTb} * LA.target[k0 + k],
                 b_rows.begin() + int64_t{nTb} * (LA.target[k0 + k] + 1), Bk.begin() + nTb * k);
-    mulmm_ld(G.data(), static_cast<int>(np), 1, Bk.data(), nTb, 1, R.data(), static_cast<int>(np), static_cast<int>(np),
+    mulmm_ld(G.data(), static_cast<int>(nq), 1, Bk.data(), nTb, 1, R.data(), static_cast<int>(nq), static_cast<int>(nq),
              nTb, static_cast<int>(nk), 1.0, 0.0);
-    clear_singles(G.data(), f, LB, nSb, np);
+    clear_singles(G.data(), f, LB, nSb, slot.data(), nq);
     for (int64_t k = 0; k < nk; ++k) {
       double* d = Pd.data() + np * LA.pair[k0 + k];
       const double w = factor * LA.sign[k0 + k];
-      for (int64_t Q = 0; Q < np; ++Q) d[Q] += w * R[Q + np * k];
+      for (int64_t j = 0; j < nq; ++j) d[used[j]] += w * R[j + nq * k];
     }
+    release_pairs(slot, used);
   }
   if (!any) return;
   for (int64_t p = 0; p < np; ++p)
