@@ -5,12 +5,13 @@
 // the work records, the one-electron integrals, the fit metric with its
 // inverse in slot 0, the estimates, plan and stored three-index records of
 // each process, one local SCF, the report, at level 1 the gradient (the
-// one-electron terms, the metric term over PMM and the three-index term
-// over the weights the SCF left in the value record), core orbitals first
-// and the orbital save; the three-index records go last, as they came last.
-// The sparsity threshold of the local transforms is the second "cutij"
-// value of $integral.
-// Tests: tests/decks/scf/ril*.in, tests/decks/local_gradient_differences.py.
+// one-electron terms, the metric term over PMM with that of the shifted
+// inverse, and the three-index term over the weights the SCF left in the
+// value record), core orbitals first and the orbital save; the three-index
+// records go last, as they came last. The sparsity threshold of the local
+// transforms is the second "cutij" value of $integral.
+// Tests: tests/decks/scf/ril*.in, tests/decks/local_gradient_differences.py,
+// tests/decks/local_metric_differences.py.
 #include "scf/local/local_energy.hpp"
 
 #include <cstdint>
@@ -146,6 +147,9 @@ void Energy_RIL(const char* theory, int level) {
     ExSTV(rec::kMolecule, fit::kBasis, d.necp != 0 ? fit::kEcp : nullptr, hf::kD, hf::kW, rec::kGradient, d.cut,
           c.field, 1, 1, d.four);
     riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0, 0.0);
+    // The Coulomb and exchange fits go through the regularised inverse.
+    riVxDmm_shift(fit::kMetricDensity, rec::kGradient, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0.0,
+                  d.invert, vcut);
     riintVxD(rec::kMolecule, fit::kBasis, fit::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, d.cut, 0.0,
              nullptr, nullptr, fit::kIndex, fit::kValues, rec::kGradient, d.four);
   }

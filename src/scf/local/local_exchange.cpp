@@ -57,14 +57,6 @@ std::vector<double> metric_slot(const char* metric, int M, int slot) {
 constexpr int64_t kMirrorTile = 64;                 // square tiles of the transposing copy
 constexpr int64_t kGroupValues = int64_t{1} << 22;  // 32 MB of block rows in one exchange product
 
-// The last metric block made, kept while the next orbital lists the same
-// fit blocks (with nothing cut every orbital lists them all).
-struct MetricBlock {
-  std::vector<int32_t> list;
-  std::vector<double> S;
-  bool made = false;
-};
-
 bool lists_equal(const int32_t* a, int na, const int32_t* b, int nb) { return na == nb && std::equal(a, a + na, b); }
 
 // The dense U x U part of the packed metric over the listed fit blocks.
@@ -120,6 +112,11 @@ void sum_to_master(std::vector<double>& v, int64_t n) {
   if (n > 0) mpi_message(v.data(), n, kMsgDouble, 0, '+');
 }
 
+// A held metric over another fit set would give wrong blocks, not a crash.
+void check_held(const HeldMetric& h, int M) {
+  if (h.M != M) stopf(" local exchange: the held metric has %d fit functions, the blocks %d\n", h.M, M);
+}
+
 double row_dot(const double* a, const double* b, int64_t n) {
   double s = 0.0;
   for (int64_t m = 0; m < n; ++m) s += a[m] * b[m];
@@ -128,14 +125,29 @@ double row_dot(const double* a, const double* b, int64_t n) {
 
 }  // namespace
 
+HeldMetric hold_inverse_metric(const char* metric, int M) {
+  HeldMetric h;
+  h.M = M;
+  h.V = metric_slot(metric, M, fit::kInverseSlot);
+  return h;
+}
+
 double ri_EKoo(const char* values, const char* out, const char* index, const char* metric, const char* Koo,
+               double* EK) {
+  const int M = sparse::read_orbital_index(index).moff.back();
+  HeldMetric h = hold_inverse_metric(metric, M);
+  return ri_EKoo(values, out, index, h, Koo, EK);
+}
+
+double ri_EKoo(const char* values, const char* out, const char* index, HeldMetric& metric, const char* Koo,
                double* EK) {
   timer(kTimerEKoo, '-');
   const OrbitalIndex o = sparse::read_orbital_index(index);
   const int n = o.n;
-  const std::vector<double> V = metric_slot(metric, o.moff[o.nM], fit::kInverseSlot);
+  check_held(metric, o.moff[o.nM]);
+  const std::vector<double>& V = metric.V;
   std::vector<double> K(int64_t{n} * n + 1, 0.0), R, Y;
-  MetricBlock S;
+  MetricBlock& S = metric.block;
   disk_alloc(out, 8 * o.start[o.nown]);
   // Consecutive orbitals over the same fit list (their blocks adjacent in the
   // record) go through one product, up to kGroupValues values at a time.
@@ -221,12 +233,19 @@ void le_EKoo(const char* R, const char* P, const char* R_index, const char* Q, c
 }
 
 double ri_FKnn(const char* values, const char* index, const char* metric, const char* out) {
+  const int M = sparse::read_sorted_index(index, true).moff.back();
+  HeldMetric h = hold_inverse_metric(metric, M);
+  return ri_FKnn(values, index, h, out);
+}
+
+double ri_FKnn(const char* values, const char* index, HeldMetric& metric, const char* out) {
   timer(kTimerFKnn, '-');
   const SortedIndex s = sparse::read_sorted_index(index, true);
   const int N = s.off[s.nA];
-  const std::vector<double> V = metric_slot(metric, s.moff[s.nM], fit::kInverseSlot);
+  check_held(metric, s.moff[s.nM]);
+  const std::vector<double>& V = metric.V;
   std::vector<double> F(packed_size(N) + 1, 0.0), X, Y, XY, G;
-  MetricBlock S;
+  MetricBlock& S = metric.block;
   for (int k = 0; k < s.nown; ++k) {
     const int64_t T = s.T(k), U = s.U(k);
     read_at(values, s.start[k], X, T * U);

@@ -6,14 +6,38 @@
 // collective; results on the master (hartree for energies). The four that
 // time themselves return the timer's reading.
 #pragma once
+#include <cstdint>
+#include <vector>
 
 namespace qv {
+
+// The last dense block made from a packed metric: kept while the next
+// orbital lists the same fit blocks (with nothing cut every orbital lists
+// them all).
+struct MetricBlock {
+  std::vector<int32_t> list;
+  std::vector<double> S;
+  bool made = false;
+};
+
+// The inverse metric (packed M x M, slot 0 of the metric record) on every
+// process with its last dense block, held by the SCF over its iterations:
+// the metric does not change within an SCF, and sending it to every process
+// in each iteration cost as much as the exchange products.
+struct HeldMetric {
+  int M = 0;
+  std::vector<double> V;
+  MetricBlock block;
+};
+HeldMetric hold_inverse_metric(const char* metric, int M);
 
 // Koo(o, v) = -sum (m|v o) V^-1 (m'|v o) over the listed pairs of the
 // orbital-listed record (the orbital set the block orbitals, n = no), the
 // blocks -V^-1 (m|v o) written to out (index of the input); EK = sum Koo
 // (master), Koo (n x n, o n + v) to its record when named.
 double ri_EKoo(const char* values, const char* out, const char* index, const char* metric, const char* Koo,
+               double* EK);
+double ri_EKoo(const char* values, const char* out, const char* index, HeldMetric& metric, const char* Koo,
                double* EK);
 // Robust form over the exact (m|v o) R and the pair-fit C(m; v o) Q of the
 // same blocks: Koo = 2 (R|Q) - (Q|V|Q), V the plain metric (slot 2); the
@@ -25,6 +49,7 @@ void le_EKoo(const char* R, const char* P, const char* R_index, const char* Q, c
 // N x N, written by the master.
 double ri_EKvo(const char* values, const char* index, const char* metric, const char* out);
 double ri_FKnn(const char* values, const char* index, const char* metric, const char* out);
+double ri_FKnn(const char* values, const char* index, HeldMetric& metric, const char* out);
 // The gradient densities of the fitted exchange (a the Coulomb factor, b
 // the exchange one) over the blocks X = -V^-1 R of ri_EKoo, rewritten in
 // place to b (X + delta_vo d); PMM = -(a/2) d d^T + (b/2) sum X X^T (added

@@ -76,8 +76,8 @@ void transform_chain(const Chain& c, const char* index, const char* values, cons
 }
 
 // The fitted exchange of one chain: -V^-1 (m|v o), Koo, EK, -K C in "no" form.
-void exchange_chain(const Chain& c, const LocalScf& s, const char* Koo, const char* no_form) {
-  ri_EKoo(c.pair, c.exchange, c.pair_index, s.metric, Koo, s.ex);
+void exchange_chain(const Chain& c, const LocalScf& s, HeldMetric& metric, const char* Koo, const char* no_form) {
+  ri_EKoo(c.pair, c.exchange, c.pair_index, metric, Koo, s.ex);
   le_RmnoYnv(c.exchange, c.pair_index, c.owned, c.owned_index, no_form, 0, 0);
 }
 
@@ -182,8 +182,9 @@ void free_iteration(const Shape& r, bool robust) {
 }
 
 // The exchange records of one iteration: Fa (Fb) -K over the local
-// orbitals, in full in the last iteration (plain form).
-void exchange(const Shape& r, bool robust, bool last, bool& held) {
+// orbitals, in full in the last iteration (plain form, over the held
+// inverse metric).
+void exchange(const Shape& r, bool robust, bool last, bool& held, HeldMetric& metric) {
   const LocalScf& s = r.s;
   using namespace local_rec;
   timer(robust ? kRobustCoulomb : kExchange, '-');
@@ -205,12 +206,12 @@ void exchange(const Shape& r, bool robust, bool last, bool& held) {
   if (r.closed()) le_Qno(kQna, s.estimates, kLocCa, s.index, s.na);
   transform_chain(kChainA, s.index, s.values, kLocCa, s.na, s.tau, false);
   if (!r.closed()) transform_chain(kChainB, s.index, s.values, r.local_beta(), s.nb, s.tau, false);
-  exchange_chain(kChainA, s, kLocEaa, kFna);
-  if (!r.closed()) exchange_chain(kChainB, s, kLocEbb, kFnb);
+  exchange_chain(kChainA, s, metric, kLocEaa, kFna);
+  if (!r.closed()) exchange_chain(kChainB, s, metric, kLocEbb, kFnb);
   held = true;
   if (last) {
-    ri_FKnn(kChainA.owned, kChainA.owned_index, s.metric, s.Fa);
-    if (!r.closed()) ri_FKnn(kChainB.owned, kChainB.owned_index, s.metric, s.Fb);
+    ri_FKnn(kChainA.owned, kChainA.owned_index, metric, s.Fa);
+    if (!r.closed()) ri_FKnn(kChainB.owned, kChainB.owned_index, metric, s.Fb);
     timer(kExchange, '+');
     return;
   }
@@ -245,6 +246,7 @@ double solve(const LocalScf& s, bool robust) {
                        : " ri-HF:\n it.      E        dE    g   x    time\n");
     std::fflush(stdout);
   }
+  HeldMetric metric = robust ? HeldMetric{} : hold_inverse_metric(s.metric, s.nfit);
   int32_t last = s.iterations < 1 ? 1 : 0, converged = 0;
   int pairs = 0;
   bool held = false;
@@ -260,7 +262,7 @@ double solve(const LocalScf& s, bool robust) {
       riFJmnn(s.FJ, s.Da, r.closed() ? s.Da : s.Db, s.index, s.values, s.metric, local_rec::kFitDensity);
       timer(kCoulomb, '+');
     }
-    exchange(r, robust, last != 0, held);
+    exchange(r, robust, last != 0, held, metric);
     scfEnn(s.H, nullptr, robust ? local_rec::kRobustJ : s.FJ, s.Fa, s.Fb, s.Fa, 1.0, s.Fb, s.Da,
            r.closed() ? s.Da : s.Db, s.D, s.enn, s.e1, s.ej, s.ex, s.e, s.n, r.closed() ? 1 : 0);
     if (i == 0 || last != 0) {
@@ -292,6 +294,7 @@ double solve(const LocalScf& s, bool robust) {
     }
     mpi_message(&last, 1, kMsgInt32, 0, 'b');
   }
+  metric = HeldMetric{};  // its memory back before the gradient densities
   mpi_message(&converged, 1, kMsgInt32, 0, 'b');
   if (master) {
     // The run goes on with the last orbitals; the caller's result check
