@@ -1,6 +1,6 @@
 // The closed-shell triples drivers: every unique occupied triple
-// (i >= j >= k, standing for its ordered permutations), the work of a
-// triple on the owner of slice k. Slices i and j travel from
+// (i >= k >= j, i > j, standing for its ordered permutations), the work of
+// a triple on the owner of slice k. Slices i and j travel from
 // their owners to every process once per pair; the energies and the
 // orbital-energy derivatives are summed onto the master.
 //
@@ -42,7 +42,8 @@ struct Family {
   void read_own(int64_t s) const {
     if (S > 0) disk_read(name, slot_offset(s, S), k, 8 * S);
   }
-  TripleSlices slices() const { return TripleSlices{{i, j, k}}; }
+  // In the kernels' order: largest orbital first (i >= k >= j).
+  TripleSlices slices() const { return TripleSlices{{i, k, j}}; }
 };
 
 // One family of derivative outputs: the accumulators of slices j and i,
@@ -63,7 +64,7 @@ struct Output {
   void write_own(int64_t s) const {
     if (S > 0) disk_write(name, slot_offset(s, S), k, 8 * S);
   }
-  TripleOutputs outputs() const { return TripleOutputs{{i, j, k}}; }
+  TripleOutputs outputs() const { return TripleOutputs{{i, k, j}}; }
   // Sums an accumulator onto the owner of slice s, which adds it in.
   void settle(int64_t s, double* acc) const {
     if (S <= 0) return;
@@ -142,28 +143,30 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
     S.read_bcast(i, S.i);
     if (derivs)
       for (const Output* x : outs) clear(x->i, x->S, 0.0);
-    for (int j = 0; j <= i; ++j) {
+    for (int j = 0; j < i; ++j) {
       T.read_bcast(j, T.j);
       if (s1) B.read_bcast(j, B.j);
       R.read_bcast(j, R.j);
       S.read_bcast(j, S.j);
       if (derivs)
         for (const Output* x : outs) clear(x->j, x->S, 0.0);
-      for (int k = 0; k <= j; ++k) {
-        if (!rsd_owns(k) || (i == j && j == k)) continue;
+      // The owned orbital k is the middle one: the work of a slice then
+      // peaks in the middle of the range rather than at its first slices.
+      for (int k = j; k <= i; ++k) {
+        if (!rsd_owns(k)) continue;
         T.read_own(k);
         if (s1) B.read_own(k);
         R.read_own(k);
         S.read_own(k);
         if (derivs)
           for (const Output* x : outs) x->read_own(k);
-        const int ijk[3] = {i, j, k};
-        rX32vvv(X, Z, S.slices(), R.slices(), T.slices(), ijk, No, Nv);
-        if (s1) rX31vvv(Y1, B.slices(), t, ijk, Nv);
-        rEX321vvv(X, s1 ? Y1 : nullptr, VX, VY, e_o, e_v, d_o, d_v, e, ijk, Nv);
+        const int ikj[3] = {i, k, j};
+        rX32vvv(X, Z, S.slices(), R.slices(), T.slices(), ikj, No, Nv);
+        if (s1) rX31vvv(Y1, B.slices(), t, ikj, Nv);
+        rEX321vvv(X, s1 ? Y1 : nullptr, VX, VY, e_o, e_v, d_o, d_v, e, ikj, Nv);
         if (!derivs) continue;
-        rPX32vvv(VX, Z, S.slices(), R.slices(), T.slices(), Q.outputs(), P.outputs(), G.outputs(), ijk, No, Nv);
-        if (s1) rPX31vvv(VY, B.slices(), t, PB.outputs(), Y, ijk, Nv);
+        rPX32vvv(VX, Z, S.slices(), R.slices(), T.slices(), Q.outputs(), P.outputs(), G.outputs(), ikj, No, Nv);
+        if (s1) rPX31vvv(VY, B.slices(), t, PB.outputs(), Y, ikj, Nv);
         for (const Output* x : outs) x->write_own(k);
       }
       if (derivs)
