@@ -22,7 +22,7 @@
 # NP    processes (ours), threads (psi4) or processes (NWChem)
 # CORES taskset list, default 0-(NP-1)
 #
-# Needs a Release build (build/quorvel), Debian's psi4 with
+# Needs a Release build (build/quorvel, or the binary named by $QV_BIN), Debian's psi4 with
 # libopenblas0-pthread and Debian's nwchem. Work folders are kept under
 # $QV_PEER_DIR (default /tmp/quorvel-peers): the gradient cases save the
 # converged orbitals there on their first run (ours and NWChem's) and start
@@ -35,6 +35,7 @@ case_=${1:?case}
 np=${2:?processes}
 cores=${3:-0-$((np - 1))}
 top=$(cd "$(dirname "$0")/../.." && pwd)
+bin=${QV_BIN:-$top/build/quorvel}
 work=${QV_PEER_DIR:-/tmp/quorvel-peers}/$case_-$np
 mkdir -p "$work"
 cd "$work"
@@ -43,15 +44,17 @@ export OMP_NUM_THREADS=$np OPENBLAS_NUM_THREADS=$np
 timed() {  # label, command...
   local label=$1
   shift
-  local t0 t1
+  local t0 t1 load0
+  load0=$(cut -d' ' -f1 /proc/loadavg)
   t0=$(date +%s.%N)
   /usr/bin/time -v "$@" >"$label.out" 2>"$label.time" || {
     echo "$label failed: see $work/$label.out" >&2
     return 1
   }
   t1=$(date +%s.%N)
-  printf '%-16s wall %8.2f s  peak %7d MB  %s\n' "$label" "$(echo "$t1 - $t0" | bc)" \
-    $(($(awk '/Maximum resident/ {print $NF}' "$label.time") / 1024)) "$(date -u +%H:%M:%S)"
+  printf '%-16s wall %8.2f s  peak %7d MB  %s  load %s -> %s\n' "$label" "$(echo "$t1 - $t0" | bc)" \
+    $(($(awk '/Maximum resident/ {print $NF}' "$label.time") / 1024)) "$(date -u +%H:%M:%S)" \
+    "$load0" "$(cut -d' ' -f1 /proc/loadavg)"
 }
 
 ours() {  # deck
@@ -61,9 +64,9 @@ ours() {  # deck
     [ -f orbitals.dat ] && echo '$guess read=1 $end' >>deck.in
   fi
   if [ "$np" -eq 1 ]; then
-    timed ours taskset -c "$cores" "$top/build/quorvel" deck.in
+    timed ours taskset -c "$cores" "$bin" deck.in
   else
-    timed ours mpiexec.mpich -n "$np" taskset -c "$cores" "$top/build/quorvel" deck.in
+    timed ours mpiexec.mpich -n "$np" taskset -c "$cores" "$bin" deck.in
   fi
   if [[ $case_ == tddft || $case_ == nmr ]]; then
     # Every stage prints its own timers (the SCF's, then the excitations'):
@@ -76,7 +79,8 @@ ours() {  # deck
 }
 
 psi4_run() {  # input, label
-  cp "$top/bench/peers/$1" .
+  # the decks name one thread; NP threads here
+  sed -e "s/set_num_threads(1)/set_num_threads($np)/" "$top/bench/peers/$1" >"$1"
   timed "$2" taskset -c "$cores" psi4 -n "$np" "$1" "$2.psi"
   mv timer.dat "$2.timer" 2>/dev/null || true
 }
@@ -84,6 +88,8 @@ psi4_run() {  # input, label
 nwchem_run() {  # input (default the gradient's)
   mkdir -p nwperm nwscr
   cp "$top/bench/peers/${1:-nwchem_gradient.nw}" nw.nw
+  # the TCE deck's memory is for one process: share it out over NP
+  [ "$np" -gt 1 ] && sed -i -e "s/^memory stack 1500 mb heap 200 mb global 3000 mb/memory stack $((3000 / np)) mb heap 100 mb global $((6000 / np)) mb/" nw.nw
   [[ $case_ == gradient* ]] && [ -f nwperm/caffeine.movecs ] && cp nwperm/caffeine.movecs converged.movecs &&
     sed -i -e "s#^ direct# direct\n vectors input $work/converged.movecs#" nw.nw
   timed nwchem mpiexec.openmpi --allow-run-as-root -n "$np" --cpu-set "$cores" --bind-to none nwchem nw.nw

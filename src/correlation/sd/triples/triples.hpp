@@ -8,6 +8,9 @@
 // rG32vvv, rE32vvv, rG31vvv, rE321vvv, test_rE32vvv, rP32vvv, rP31vvv: the
 // kernels of one occupied triple
 #include "correlation/sd/triples/triples_kernels.hpp"
+// rX32vvv, rX31vvv, rEX321vvv, rPX32vvv, rPX31vvv: the kernels of one
+// unique occupied triple i >= j >= k (the drivers' loop)
+#include "correlation/sd/triples/triples_unique_kernels.hpp"
 // usd_E32, usd_E321: the unrestricted perturbative triples energies (aaa
 // and aab per call) with their derivatives with respect to the records
 #include "correlation/sd/triples/unrestricted_triples.hpp"

@@ -1,5 +1,6 @@
-// The closed-shell triples drivers: every occupied triple (i > j, any k),
-// the work of a triple on the owner of slice k. Slices i and j travel from
+// The closed-shell triples drivers: every unique occupied triple
+// (i >= k >= j, i > j, standing for its ordered permutations), the work of
+// a triple on the owner of slice k. Slices i and j travel from
 // their owners to every process once per pair; the energies and the
 // orbital-energy derivatives are summed onto the master.
 //
@@ -16,7 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/sd/records/records.hpp"
-#include "correlation/sd/triples/triples_kernels.hpp"
+#include "correlation/sd/triples/triples_unique_kernels.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -41,6 +42,8 @@ struct Family {
   void read_own(int64_t s) const {
     if (S > 0) disk_read(name, slot_offset(s, S), k, 8 * S);
   }
+  // In the kernels' order: largest orbital first (i >= k >= j).
+  TripleSlices slices() const { return TripleSlices{{i, k, j}}; }
 };
 
 // One family of derivative outputs: the accumulators of slices j and i,
@@ -61,6 +64,7 @@ struct Output {
   void write_own(int64_t s) const {
     if (S > 0) disk_write(name, slot_offset(s, S), k, 8 * S);
   }
+  TripleOutputs outputs() const { return TripleOutputs{{i, k, j}}; }
   // Sums an accumulator onto the owner of slice s, which adds it in.
   void settle(int64_t s, double* acc) const {
     if (S <= 0) return;
@@ -84,16 +88,17 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
   const int64_t o = No > 0 ? No : 0, v = Nv > 0 ? Nv : 0, v3 = v * v * v;
   const bool s1 = n.singles != nullptr;
   const bool derivs = n.out_doubles != nullptr;
-  // W, W1, V, V1; per family the slices j, i, k (inputs, then outputs); t
+  // X, Y1, VX, VY, Z; per family the slices j, i, k (inputs, then outputs); t
   // and its derivative; eo, ev, their derivatives.
   const int64_t nT = o * v * v, nR = v3, nS = v * o * o;
   const int64_t per = 3 * (2 * nT + nR + nS);
-  const int64_t total = 4 * v3 + (derivs ? 2 : 1) * per + 2 * o * v + 2 * (o + v) + 1;
-  double* W = arena_alloc<double>(total);
-  double* W1 = W + v3;
-  double* V = W1 + v3;
-  double* V1 = V + v3;
-  double* p = V1 + v3;
+  const int64_t total = 5 * v3 + (derivs ? 2 : 1) * per + 2 * o * v + 2 * (o + v) + 1;
+  double* X = arena_alloc<double>(total);
+  double* Y1 = X + v3;
+  double* VX = Y1 + v3;
+  double* VY = VX + v3;
+  double* Z = VY + v3;
+  double* p = Z + v3;
   auto take = [&](int64_t m) {
     double* r = p;
     p += m;
@@ -145,7 +150,9 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
       S.read_bcast(j, S.j);
       if (derivs)
         for (const Output* x : outs) clear(x->j, x->S, 0.0);
-      for (int k = 0; k < No; ++k) {
+      // The owned orbital k is the middle one: the work of a slice then
+      // peaks in the middle of the range rather than at its first slices.
+      for (int k = j; k <= i; ++k) {
         if (!rsd_owns(k)) continue;
         T.read_own(k);
         if (s1) B.read_own(k);
@@ -153,17 +160,13 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
         S.read_own(k);
         if (derivs)
           for (const Output* x : outs) x->read_own(k);
-        rG32vvv(W, S.j, S.i, S.k, R.j, R.i, R.k, T.j, T.i, T.k, j, i, k, No, Nv);
-        if (s1) {
-          rG31vvv(W1, B.j, B.i, B.k, t, j, i, k, Nv);
-          rE321vvv(W, W1, V, V1, e_o, e_v, d_o, d_v, &e[0], &e[1], &e[2], &e[3], j, i, k, Nv);
-        } else {
-          rE32vvv(W, V, e_o, e_v, d_o, d_v, &e[0], &e[1], j, i, k, Nv);
-        }
+        const int ikj[3] = {i, k, j};
+        rX32vvv(X, Z, S.slices(), R.slices(), T.slices(), ikj, No, Nv);
+        if (s1) rX31vvv(Y1, B.slices(), t, ikj, Nv);
+        rEX321vvv(X, s1 ? Y1 : nullptr, VX, VY, e_o, e_v, d_o, d_v, e, ikj, Nv);
         if (!derivs) continue;
-        rP32vvv(V, S.j, S.i, S.k, R.j, R.i, R.k, T.j, T.i, T.k, Q.j, Q.i, Q.k, P.j, P.i, P.k, G.j, G.i, G.k, j, i, k,
-                No, Nv);
-        if (s1) rP31vvv(V1, B.j, B.i, B.k, t, PB.j, PB.i, PB.k, Y, j, i, k, Nv);
+        rPX32vvv(VX, Z, S.slices(), R.slices(), T.slices(), Q.outputs(), P.outputs(), G.outputs(), ikj, No, Nv);
+        if (s1) rPX31vvv(VY, B.slices(), t, PB.outputs(), Y, ikj, Nv);
         for (const Output* x : outs) x->write_own(k);
       }
       if (derivs)
@@ -183,7 +186,7 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
     if (v > 0) disk_write(n.dv, 0, d_v, 8 * v);
     if (derivs && s1 && o * v > 0) disk_write(n.out_singles, 0, Y, 8 * o * v);
   }
-  arena_free(W);
+  arena_free(X);
   timer(kTimerTriples, '+');
   timer(kTimerTerms, '+');
 }
