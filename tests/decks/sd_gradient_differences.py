@@ -2,26 +2,30 @@
 """End-to-end check of the closed-shell singles-doubles gradients by central differences of
 printed energies.
 
-For each case the gradient printed by task GRADIENT must equal central differences (step 5e-4
-bohr) of the energy printed at displaced structures, to 1e-6 Eh/bohr, in two components (case k:
-components k and k + 5 modulo 9), and each Cartesian direction must sum to zero over the atoms.
-Water of the reference geometry A bent out of its symmetry plane (no component vanishes by
-symmetry) in 6-31G, the smallest basis in which every density block and the frozen-core response
-carry weight: one case per word, the ladder through the AO integrals (the default) or over the
-stored four-virtual integrals ("$ci v4=1"), frozen O 1s (the default) or all electrons ("$scf
-core=0"), 1 or 2 processes; CCSD also at a stretched structure. Truncation error of the
-differences at this step about 2e-7, the energies converged to 1e-11. The CCSD excited state
-(CCSDSD) in STO-3G, 1 and 3 processes, at half the step (the all-electron state 1 has a
-truncation error of 1.2e-6 at the full step, 2.9e-7 at half, its Richardson value equal to the
-printed gradient to 1e-9). Its state 3 is the lowest of the ground state's symmetry in the
-planar molecule (A1; the others B2, A2), where the energy's derivative along the state's vectors
-does not vanish.
+For each case the gradient printed by task GRADIENT must equal the central difference of the
+energy printed at displaced structures along one displacement that moves every coordinate
+(energy_differences.direction), to 1e-6 Eh/bohr, and each Cartesian direction must sum to zero
+over the atoms. Water of the reference geometry A bent out of its symmetry plane (no component
+vanishes by symmetry) in 6-31G, the smallest basis in which every density block and the
+frozen-core response carry weight: one case per word, the ladder through the AO integrals (the
+default) or over the stored four-virtual integrals ("$ci v4=1"), frozen O 1s (the default) or all
+electrons ("$scf core=0"), 1 or 2 processes; CCSD also at a stretched structure. Step 2.5e-4 bohr:
+truncation error of the differences about 1.3e-7 (MP3 4.0e-7 at twice the step, 1.0e-7 here).
+The gradient runs converge to 1e-11, the displaced energies to 1e-10 (water's CCSD energy at
+1e-9 equals that at 1e-11 to 1e-12 Eh). The CCSD excited state (CCSDSD) in STO-3G, 1 and 3
+processes, at a fourth of the step (truncation error at most 1.5e-7, 5.3e-7 at twice that step).
+Its state 3 is the lowest of the ground state's symmetry in the planar molecule (A1; the others
+B2, A2), where the energy's derivative along the state's vectors does not vanish.
 
-The relaxed dipole ("eng> D=") of the dipole cases (MP3, CCSD) must equal central differences of
-the energy in a field ("$control field=", E(F) = E(0) + mu . F + ...; step 2.5e-4 au, truncation about 2e-7)
-to 1e-6 au in every component; the unrelaxed and the SCF dipoles are 1e-2 away.
+The relaxed dipole ("eng> D=") of the dipole cases (MP3, CCSD) must equal the central difference
+of the energy in a field along FIELD ("$control field=", E(F) = E(0) + mu . F + ...; step
+1.25e-4 au, truncation about 1e-7) to 1e-6 au; the unrelaxed and the SCF dipoles are 1e-2 away.
+
+The cases go to --shards shards of about equal time (each case in one of them); --shard picks
+one.
 
 Usage: sd_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+                                  [--shards N --shard K]
 """
 import argparse
 import os
@@ -31,6 +35,7 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
@@ -63,11 +68,22 @@ CASES = [("mp3", 1, "mp3", "", ""),
 # One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
 STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
              (1, [-1.638036840407, 1.236548822547, -0.1])]
-STEP = 5e-4
+STEP = 2.5e-4
+ENERGY_CONVERGENCE = "1e-10"
 TOL = 1e-6
 DIPOLE_CASES = ["mp3", "ccsd"]
-FIELD_STEP = 2.5e-4
+FIELD_STEP = 1.25e-4
+# The field direction of the dipole check: every component, of different sizes.
+FIELD = (0.7, -0.5, 0.6)
 DIPOLE_TOL = 1e-6
+# Seconds of each case in Release on a busy machine (the dipole's field runs with mp3 and ccsd).
+# The shards take the cases longest first, each to the shard with the least time so far.
+SECONDS = {
+    "mp3": 4.6, "mp4d": 4.4, "mp3 all electrons": 3.4, "mp4dq": 3.5, "mp4sdq": 1.9, "mp4sdtq v4 all electrons": 3.0,
+    "cid v4": 2.6, "cid": 2.7, "cisd": 1.9, "ccd": 3.8, "ccd4s": 4.6, "ccd4st": 2.1, "ccsd": 4.0,
+    "ccsd stretched": 3.2, "ccsd(t) v4 all electrons": 4.1, "ccsd[t]": 2.4, "ccsd4t#1": 4.6, "cis0 state 1": 1.9,
+    "cis2 state 1": 2.4, "cis2x state 2 all electrons": 2.1, "ccsdsd state 2 v4 sto-3g": 2.7,
+    "ccsdsd state 1 v4 all electrons sto-3g": 7.2, "ccsdsd state 1 sto-3g": 6.5, "ccsdsd state 3 sto-3g": 2.9}
 
 
 def atoms_of(case):
@@ -79,7 +95,7 @@ def deck(case, xyz, task, field=""):
     lines = ["$control task=%s theory=%s basis=basis.lib%s $end" % (task, word, field), "$molecule",
              " units=b cartesian", " set = %s" % ("STO-3G" if "sto-3g" in case[0] else "6-31G")]
     lines += ed.atom_lines(atoms_of(case), xyz)
-    lines += ["$end", "$scf convergence=1e-11%s $end" % scf]
+    lines += ["$end", "$scf convergence=%s%s $end" % (ENERGY_CONVERGENCE if task == "energy" else "1e-11", scf)]
     if ci:
         lines += ["$ci%s $end" % ci]
     return lines
@@ -90,25 +106,28 @@ def run(binary, work, env, case, xyz, task):
 
 
 def dipole_check(binary, work, env, case, x0):
-    """The printed relaxed dipole against field differences of the energy; returns failures."""
-    with open(os.path.join(work, "deck.in"), "w") as f:
-        f.write("\n".join(deck(case, x0, "energy") + [""]))
-    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=600)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    mu = [float(v) for v in re.search(r"eng> D=(.*)", out.stdout).group(1).split()]
-    failures = 0
-    for k in range(3):
-        e = {}
-        for s in (-1, 1):
-            f = [0.0, 0.0, 0.0]
-            f[k] = s * FIELD_STEP
-            e[s] = ed.run(binary, work, env, deck(case, x0, "energy", " field=%.6f,%.6f,%.6f" % tuple(f)))[0]
-        fd = (e[1] - e[-1]) / (2 * FIELD_STEP)
-        ok = abs(fd - mu[k]) <= DIPOLE_TOL
-        failures += 0 if ok else 1
-        print(f"{case[0]} dipole {k}: printed {mu[k]: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
-    return failures
+    """The printed relaxed dipole against the field difference of the energy along FIELD; returns
+    failures."""
+    report = deck_script.run_in([binary], work, env, deck(case, x0, "energy"))
+    mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
+    e = {s: ed.run(binary, work, env, deck(case, x0, "energy", " field=%.10f,%.10f,%.10f"
+                                           % tuple(s * FIELD_STEP * f for f in FIELD)))[0] for s in (-1, 1)}
+    fd = (e[1] - e[-1]) / (2 * FIELD_STEP)
+    printed = sum(m * f for m, f in zip(mu, FIELD))
+    ok = abs(fd - printed) <= DIPOLE_TOL
+    print(f"{case[0]} dipole along the field: printed {printed: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
+    return 0 if ok else 1
+
+
+def shard_of(labels, shards):
+    """The shard of each case: greedy longest first, ties by table order."""
+    load = [0.0] * shards
+    where = {}
+    for label in sorted(labels, key=lambda c: -SECONDS.get(c, 1.0)):
+        k = min(range(shards), key=lambda i: (load[i], i))
+        where[label] = k
+        load[k] += SECONDS.get(label, 1.0)
+    return where
 
 
 def main():
@@ -117,9 +136,14 @@ def main():
     ap.add_argument("--data", required=True)
     ap.add_argument("--mpiexec", default="")
     ap.add_argument("--cases", default="")
+    ap.add_argument("--shards", type=int, default=1)
+    ap.add_argument("--shard", type=int, default=0)
     args = ap.parse_args()
+    if args.shards < 1 or not 0 <= args.shard < args.shards:
+        sys.exit(f"bad shard {args.shard} of {args.shards}")
     binary = os.path.abspath(args.binary)
-    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
+    where = shard_of([c[0] for c in CASES], args.shards)
+    chosen = [c for c in CASES if (not args.cases or c[0] in args.cases.split(",")) and where[c[0]] == args.shard]
     failures = 0
     with tempfile.TemporaryDirectory(prefix="qvsdgd.") as work:
         env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
@@ -127,9 +151,9 @@ def main():
             k = CASES.index(case)
             x0 = [c for _, p in atoms_of(case) for c in p]
             program = ed.launcher(work, binary, args.mpiexec, case[1])
-            step = STEP / 2 if "sto-3g" in case[0] else STEP
-            failures += ed.check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
-                                          (k % 9, (k + 5) % 9), step, TOL, 1e-6)
+            step = STEP / 4 if "sto-3g" in case[0] else STEP
+            failures += ed.check_gradient_along(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
+                                                ed.direction(len(x0) // 3, k), step, TOL, 1e-6)
             if case[0] in DIPOLE_CASES:
                 failures += dipole_check(program, work, env, case, x0)
     sys.exit(1 if failures else 0)

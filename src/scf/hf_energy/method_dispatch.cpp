@@ -1,8 +1,9 @@
 // The correlated-method table of the Hartree-Fock driver: rows tested in
 // order, a word matching at most one; each row's condition on the spin case
 // and the method it calls. A selected row whose method is not built yet
-// stops the run before the SCF with a line naming the method; a known
-// word whose case selects no row runs Hartree-Fock and says so.
+// stops the run before the SCF with a line naming the method; so does a
+// word of the rows whose case selects none, naming the references it runs
+// on. A known word without rows runs Hartree-Fock and says so.
 // Tests: tests/scf/hf_energy/method_dispatch_test.cpp.
 #include "scf/hf_energy/method_dispatch.hpp"
 
@@ -23,7 +24,7 @@ enum class Guard {
   kAny, kClosed, kUnrestricted, kDirectClosed, kDirectOpen, kStored, kStoredOpen, kDirect, kRestricted, kRestrictedOpen
 };
 
-constexpr int kRowWords = 24;
+constexpr int kRowWords = 28;
 
 struct Row {
   const char* words[kRowWords];  // exact words, or prefixes when prefix is set; null-terminated
@@ -45,7 +46,8 @@ const Row kRows[] = {
     {{"CCD_OLD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
     {{"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T",
-      "CCSD4T#1", "CCSD4T#2", "PT4SDQ", "PT4SDTQ"},
+      "CCSD4T#1", "CCSD4T#2", "CC2", "CCSDSD", "CC0D", "CISDI", "CCSDI", "CC02", "CIS0", "CIS2", "CIS2X", "PT4SDQ",
+      "PT4SDTQ"},
      false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
       "CISDI", "CCSDI", "CC02", "CIS0", "CIS2", "CIS2X", "MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"},
@@ -54,8 +56,6 @@ const Row kRows[] = {
     {{"LMP2_N5", "LCCD"}, false, Guard::kClosed, "rsdl_Energy", "the local correlation method"},
     {{"CCD&MP2"}, false, Guard::kClosed, "rsd2p_Energy", "the dual-basis correlation method"},
     {{"LCCD+MP2"}, false, Guard::kClosed, "rsdl2_Energy", "the local correlation method"},
-    {{"MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"}, false, Guard::kUnrestricted, nullptr,
-     "runs on a closed-shell reference only, not an unrestricted one"},
     {{"MP3", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}, false,
      Guard::kUnrestricted, "usd_Energy", "the unrestricted singles-doubles method"},
     {{"CID_OLD"}, false, Guard::kRestrictedOpen, nullptr,
@@ -150,6 +150,58 @@ bool guard_holds(Guard g, const MethodCase& c) {
   return false;
 }
 
+// The first row that the word and case select, or null.
+const Row* selected_row(const char* word, const MethodCase& c) {
+  for (const Row& r : kRows)
+    if (row_names(r, word) && guard_holds(r.guard, c)) return &r;
+  return nullptr;
+}
+
+bool names_any_row(const char* word) {
+  for (const Row& r : kRows)
+    if (row_names(r, word)) return true;
+  return false;
+}
+
+struct Reference {
+  MethodCase stored, direct;
+  const char* kind;  // "runs on <kind> reference only"
+  const char* not_this;
+};
+
+constexpr Reference kReferences[] = {
+    {{1, true, false}, {1, true, true}, "a closed-shell", "a closed shell"},
+    {{1, false, false}, {1, false, true}, "a restricted open-shell", "a restricted open shell"},
+    {{0, false, false}, {0, false, true}, "an unrestricted", "an unrestricted one"},
+};
+
+bool serves(const char* word, const MethodCase& c) {
+  const Row* r = selected_row(word, c);
+  return r != nullptr && r->method != nullptr;
+}
+
+// A word of the method rows that no row selects in this case would leave
+// the SCF energy as the correlated one: the line says which references (or
+// which integrals) the word runs on.
+[[noreturn]] void refuse_unserved(const char* word, const MethodCase& c) {
+  const int mine = c.restricted == 0 ? 2 : c.closed ? 0 : 1;
+  const Reference& here = kReferences[mine];
+  if (serves(word, c.direct ? here.stored : here.direct)) {
+    if (c.direct) stopf(" theory %s needs the stored integrals, not direct ones\n", word);
+    stopf(" theory %s needs direct integrals (\"$integral direct=1\"), not stored ones\n", word);
+  }
+  char kinds[96] = {};
+  for (const Reference& r : kReferences) {
+    if (!serves(word, r.stored) && !serves(word, r.direct)) continue;
+    if (kinds[0] != '\0') std::strncat(kinds, " or ", sizeof kinds - std::strlen(kinds) - 1);
+    // The article goes with the first kind only.
+    const char* k = kinds[0] == '\0' ? r.kind : std::strchr(r.kind, ' ') + 1;
+    std::strncat(kinds, k, sizeof kinds - std::strlen(kinds) - 1);
+  }
+  if (kinds[0] == '\0') stopf(" theory %s has no method for %s reference\n", word, here.kind);
+  stopf(" theory %s runs on %s reference only, not %s\n", word, kinds, here.not_this);
+}
+
 }  // namespace
 
 int hf_theory_known(const char* word) {
@@ -161,12 +213,12 @@ int hf_theory_known(const char* word) {
 }
 
 void hf_method_check(const char* word, const MethodCase& c) {
-  for (const Row& r : kRows) {
-    if (!row_names(r, word) || !guard_holds(r.guard, c)) continue;
-    if (r.method == nullptr) stopf(" theory %s %s\n", word, r.what);
-    if (built(r.method, word)) return;
-    not_available("theory %s: %s (%s)", word, r.what, r.method);
+  if (const Row* r = selected_row(word, c)) {
+    if (r->method == nullptr) stopf(" theory %s %s\n", word, r->what);
+    if (built(r->method, word)) return;
+    not_available("theory %s: %s (%s)", word, r->what, r->method);
   }
+  if (names_any_row(word)) refuse_unserved(word, c);
   if (!hf_theory_known(word)) {
     if (master) std::printf(" theory '%s' names no method: Hartree-Fock only\n", word);
   } else if (!is(word, "HF") && !is(word, "HF2") && !is(word, "MCSCF")) {  // HF2's and MCSCF's method is their SCF

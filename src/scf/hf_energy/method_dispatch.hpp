@@ -15,8 +15,10 @@ struct MethodCase {
 // words of the SCF classes and of the method rows, with their prefixes.
 int hf_theory_known(const char* word);
 // Before the SCF: a method row that the word and case select whose method
-// is not built yet stops the run with one line naming it; a known word that
-// selects no method prints one line and the run goes on with Hartree-Fock.
+// is not built yet stops the run with one line naming it; a word of the
+// method rows that selects none stops with one line naming the references
+// (or the integrals) it runs on; a known word without rows prints one line
+// and the run goes on with Hartree-Fock.
 void hf_method_check(const char* word, const MethodCase& c);
 
 }  // namespace qv

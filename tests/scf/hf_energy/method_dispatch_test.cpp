@@ -1,7 +1,8 @@
 // The theory words of the Hartree-Fock road: which words it knows (with
 // their prefixes), which method a word and spin case select (the run stops
 // naming it while it is not built), the one line for a word without a
-// method, and the refusal of MP2 with direct integrals for an open shell.
+// method, the refusal of a word in a case no method row serves, and of MP2
+// with direct integrals for an open shell.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,17 +47,43 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
     EXPECT_EQ(line_of(w, kUhf), "") << w;
   EXPECT_EQ(line_of("MP2", (MethodCase{1, true, true})), "");  // the integral-direct MP2
   EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
-  EXPECT_EQ(line_of("CCSD", kRohf), " theory 'CCSD' has no method for this case: Hartree-Fock only\n");
-  EXPECT_EQ(line_of("CI(3)", kUhf), " theory 'CI(3)' has no method for this case: Hartree-Fock only\n");
-  EXPECT_EQ(line_of("LMP2", kClosed), " theory 'LMP2' has no method for this case: Hartree-Fock only\n");
+  EXPECT_EQ(line_of("PT3", kClosed), " theory 'PT3' has no method for this case: Hartree-Fock only\n");
+}
+
+// A word of the method rows whose case selects none would end as a
+// Hartree-Fock run under the correlated word's name.
+TEST(MethodDispatch, UnservedCasesStopNamingTheReference) {
+  constexpr MethodCase kClosedDirect{1, true, true};
+  const struct {
+    const char* word;
+    MethodCase c;
+    const char* line;
+  } cases[] = {
+      {"CC2", kUhf, "theory CC2 runs on a closed-shell reference only, not an unrestricted one"},
+      {"CC2", kRohf, "theory CC2 runs on a closed-shell reference only, not a restricted open shell"},
+      {"CC2", kClosedDirect, "theory CC2 needs the stored integrals, not direct ones"},
+      {"MP4SDQ", kUhf, "theory MP4SDQ runs on a closed-shell reference only, not an unrestricted one"},
+      {"MP4D", kRohf, "theory MP4D runs on a closed-shell reference only, not a restricted open shell"},
+      {"CCSD", kRohf, "theory CCSD runs on a closed-shell or unrestricted reference only, not a restricted open shell"},
+      {"CCSD4T#2", kRohf, "theory CCSD4T#2 runs on a closed-shell or unrestricted reference only"},
+      {"MP3", kRohf, "theory MP3 runs on a closed-shell or unrestricted reference only"},
+      {"CIS0", kUhf, "theory CIS0 runs on a closed-shell reference only, not an unrestricted one"},
+      {"CCSDSD", kRohf, "theory CCSDSD runs on a closed-shell reference only"},
+      {"PT4SDTQ", kUhf, "theory PT4SDTQ runs on a closed-shell reference only"},
+      {"LCCD", kRohf, "theory LCCD runs on a closed-shell reference only"},
+      {"CCD&MP2", kUhf, "theory CCD&MP2 runs on a closed-shell reference only"},
+      {"CI(3)", kUhf,
+       "theory CI\\(3\\) runs on a closed-shell or restricted open-shell reference only, not an unrestricted one"},
+      {"LMP2", kClosed, "theory LMP2 needs direct integrals \\(\"\\$integral direct=1\"\\), not stored ones"},
+      {"LMP2", kRohf, "theory LMP2 runs on a closed-shell reference only, not a restricted open shell"},
+  };
+  for (const auto& k : cases) QV_EXPECT_STOP(hf_method_check(k.word, k.c), k.line) << k.word;
 }
 
 TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
   QV_EXPECT_STOP(hf_method_check("PT4SDQ", kClosed),
                  "theory PT4SDQ: fourth-order perturbation theory \\(rpt_Energy\\)");
   QV_EXPECT_STOP(hf_method_check("CCSD", (MethodCase{1, true, true})), "theory CCSD needs the stored integrals");
-  for (const char* w : {"MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"})
-    QV_EXPECT_STOP(hf_method_check(w, kUhf), "runs on a closed-shell reference only, not an unrestricted one");
   QV_EXPECT_STOP(hf_method_check("MP2", (MethodCase{0, false, true})),
                  "theory MP2 needs a closed shell with direct integrals");
   QV_EXPECT_STOP(hf_method_check("CI(3)", (MethodCase{1, true, true})), "theory CI\\(3\\) needs the stored integrals");
