@@ -53,7 +53,9 @@ def run(binary, work, env, case, invert, xyz, task):
     lines += ["$end"]
     if functional:
         lines += ["$dft functional=%s $end" % functional, "$grid %s $end" % GRID]
-    lines += ["$scf convergence=%s%s $end" % (ed.scf_threshold(task), scf),
+    # MP2 is not stationary in the orbitals: its displaced energies need the tight SCF too.
+    threshold = ed.scf_threshold("gradient" if theory == "rimp2" else task)
+    lines += ["$scf convergence=%s%s $end" % (threshold, scf),
               "$integral invert=%d%s $end" % (invert, integral)]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
