@@ -15,6 +15,11 @@
 #       ccsd_t           benzene_ccsd_t.in beside psi4 CCSD(T) of fnocc and of
 #                        ccenergy (psi4_ccsd_t_benzene_*.in) and NWChem TCE
 #                        ccsd(t) (nwchem_ccsd_t_benzene.nw)
+#       riccsd           benzene_riccsd.in beside psi4 fnocc DF-CCSD with the
+#                        same fit set (psi4_dfccsd_benzene.in), both at once:
+#                        ours on CORES, psi4 on PEER_CORES (default the NP
+#                        cores after CORES); when the machine has fewer than
+#                        2 NP cores, one after the other on CORES
 # NP    processes (ours), threads (psi4) or processes (NWChem)
 # CORES taskset list, default 0-(NP-1)
 #
@@ -61,13 +66,13 @@ ours() {  # deck
   else
     timed ours mpiexec.mpich -n "$np" taskset -c "$cores" "$top/build/quorvel" deck.in
   fi
-  grep -E 'time: (SCF Equations|CCSD Energy|CCSD Response|vvvvooo terms|Coulomb-type Integrals|Two-Electron (Integrals|Gradient)|Exchange Matrix|Transformation|RI-MP2|CPHF)' ours.out |
+  grep -E 'time: (SCF Equations|CCSD Energy|CCSD Response|vvvvooo terms|vvvvoo terms|vvvooo terms|transform\. |Coulomb-type Integrals|Two-Electron (Integrals|Gradient)|Exchange Matrix|Transformation|RI-MP2|CPHF)' ours.out |
     awk '!seen[$0]++' | sed 's/^/  /'
 }
 
-psi4_run() {  # input, label
+psi4_run() {  # input, label[, cores]
   cp "$top/bench/peers/$1" .
-  timed "$2" taskset -c "$cores" psi4 -n "$np" "$1" "$2.psi"
+  timed "$2" taskset -c "${3:-$cores}" psi4 -n "$np" "$1" "$2.psi"
   mv timer.dat "$2.timer" 2>/dev/null || true
 }
 
@@ -89,6 +94,22 @@ case $case_ in
   ccsd_t)
     ours benzene_ccsd_t.in && psi4_run psi4_ccsd_t_benzene_fnocc.in fnocc &&
       psi4_run psi4_ccsd_t_benzene_ccenergy.in ccenergy && nwchem_run nwchem_ccsd_t_benzene.nw
+    ;;
+  riccsd)
+    if [ $((2 * np)) -le "$(nproc --all)" ]; then
+      peer_cores=${PEER_CORES:-$np-$((2 * np - 1))}
+      echo "ours on $cores, psi4 on $peer_cores at once; load: $(uptime | sed 's/.*average: //')"
+      ours benzene_riccsd.in >ours.summary &
+      psi4_run psi4_dfccsd_benzene.in psi4 "$peer_cores" >psi4.summary &
+      wait
+      cat ours.summary psi4.summary
+    else
+      echo "one after the other on $cores; load: $(uptime | sed 's/.*average: //')"
+      ours benzene_riccsd.in && psi4_run psi4_dfccsd_benzene.in psi4
+    fi
+    echo "load at the end: $(uptime | sed 's/.*average: //')"
+    grep -E '^ *(E\(CCSD\)|it\. *[0-9]+: E)' ours.out | tail -2 | sed 's/^/  ours /'
+    awk '/CCSD total energy|RESULT fnocc/' psi4.psi | sed 's/^/  psi4 /'
     ;;
   *)
     echo "unknown case $case_" >&2
