@@ -19,6 +19,11 @@
 #                        (nwchem_tddft_caffeine.nw)
 #       nmr              nmr_caffeine.in beside NWChem property shielding
 #                        (nwchem_nmr_caffeine.nw)
+#       riccsd           benzene_riccsd.in beside psi4 fnocc DF-CCSD with the
+#                        same fit set (psi4_dfccsd_benzene.in), both at once:
+#                        ours on CORES, psi4 on PEER_CORES (default the NP
+#                        cores after CORES); when the machine has fewer than
+#                        2 NP cores, one after the other on CORES
 # NP    processes (ours), threads (psi4) or processes (NWChem)
 # CORES taskset list, default 0-(NP-1)
 #
@@ -73,15 +78,15 @@ ours() {  # deck
     # all of them, in order.
     grep -E 'time: |iteration +[0-9]+: K =|^ grid: |points' ours.out | sed 's/^/  /'
   else
-    grep -E 'time: (SCF Equations|CCSD Energy|CCSD Response|vvvvooo terms|Coulomb-type Integrals|Two-Electron (Integrals|Gradient)|Exchange Matrix|Transformation|RI-MP2|CPHF)' ours.out |
+    grep -E 'time: (SCF Equations|CCSD Energy|CCSD Response|vvvvooo terms|vvvvoo terms|vvvooo terms|transform\. |Coulomb-type Integrals|Two-Electron (Integrals|Gradient)|Exchange Matrix|Transformation|RI-MP2|CPHF)' ours.out |
       awk '!seen[$0]++' | sed 's/^/  /'
   fi
 }
 
-psi4_run() {  # input, label
+psi4_run() {  # input, label[, cores]
   # the decks name one thread; NP threads here
   sed -e "s/set_num_threads(1)/set_num_threads($np)/" "$top/bench/peers/$1" >"$1"
-  timed "$2" taskset -c "$cores" psi4 -n "$np" "$1" "$2.psi"
+  timed "$2" taskset -c "${3:-$cores}" psi4 -n "$np" "$1" "$2.psi"
   mv timer.dat "$2.timer" 2>/dev/null || true
 }
 
@@ -114,6 +119,22 @@ case $case_ in
     ;;
   tddft) ours tddft_caffeine.in && nwchem_run nwchem_tddft_caffeine.nw ;;
   nmr) ours nmr_caffeine.in && nwchem_run nwchem_nmr_caffeine.nw ;;
+  riccsd)
+    if [ $((2 * np)) -le "$(nproc --all)" ]; then
+      peer_cores=${PEER_CORES:-$np-$((2 * np - 1))}
+      echo "ours on $cores, psi4 on $peer_cores at once; load: $(uptime | sed 's/.*average: //')"
+      ours benzene_riccsd.in >ours.summary &
+      psi4_run psi4_dfccsd_benzene.in psi4 "$peer_cores" >psi4.summary &
+      wait
+      cat ours.summary psi4.summary
+    else
+      echo "one after the other on $cores; load: $(uptime | sed 's/.*average: //')"
+      ours benzene_riccsd.in && psi4_run psi4_dfccsd_benzene.in psi4
+    fi
+    echo "load at the end: $(uptime | sed 's/.*average: //')"
+    grep -E '^ *(E\(CCSD\)|it\. *[0-9]+: E)' ours.out | tail -2 | sed 's/^/  ours /'
+    awk '/CCSD total energy|RESULT fnocc/' psi4.psi | sed 's/^/  psi4 /'
+    ;;
   *)
     echo "unknown case $case_" >&2
     exit 2
