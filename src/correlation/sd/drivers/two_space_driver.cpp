@@ -1,5 +1,6 @@
 // rsd2p_Energy: the virtual orbitals split by the second basis into an inner
-// set v (its projection, Nv = N1 - Nc - No) and the rest, each canonical on
+// set v (its projection, Nv = N1 - Nc - No less the directions of nearly
+// dependent functions the split drops) and the rest, each canonical on
 // its own (projCnv); the integrals over v and over all virtuals u
 // (rsd2p_Rnnnn); CCD&MP2 (r_E_CCD_MP2); then its relaxed density. Records
 // created in one block and freed in exact reverse order (the store frees
@@ -101,9 +102,14 @@ void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, 
                   const char* cmo, const char* orben, const double* /*enuc*/, double* eref, double* E, const char* word,
                   int Nc, int No, int N, int N1, int /*nstates*/, int /*state*/, int gradient, int niter, int ndiis,
                   const double* conv) {
-  const int Nv = N1 - Nc - No, Nu = N - Nc - No;
+  // Nearly dependent functions of the second basis dropped by the split take
+  // inner directions with them.
+  const int Nv = projCnv_inner(cmo, sfp, spp, Nc + No, N, N1), Nu = N - Nc - No;
+  if (Nv < 1)
+    stopf(
+        " theory CCD&MP2: the second basis spans no virtual orbital once its nearly dependent functions are dropped\n");
   if (master) {
-    std::printf(" Nc=%d No=%d Nv=%d+%d N=%d,%d\n", Nc, No, Nv, N - N1, N, N1);
+    std::printf(" Nc=%d No=%d Nv=%d+%d N=%d,%d\n", Nc, No, Nv, Nu - Nv, N, N1);
     std::fflush(stdout);
   }
   const Shape shapes[] = {

@@ -13,14 +13,22 @@
 // rotation gives dE = sum K.dM, K = Cno_w A Cno_v^T. With Ks = K + K^T and
 // dM = dSfp Spp^-1 Sfp^T + Sfp Spp^-1 dSfp^T - Sfp Spp^-1 dSpp Spp^-1 Sfp^T
 // the weights of the overlap derivatives are Wfp = Ks Sfp Spp^-1 and
-// Wpp = -1/2 Spp^-1 Sfp^T Ks Sfp Spp^-1. Spp^-1 is X X^T only when no
-// projection function is dropped; with one dropped the derivative of the
-// kept pseudo-inverse would be needed, so a gradient stops there.
+// Wpp = -1/2 Spp^-1 Sfp^T Ks Sfp Spp^-1. With projection functions dropped
+// Spp^-1 is the kept pseudo-inverse X X^T = sum_k v_k v_k^T / x_k, whose
+// derivative also turns each kept v_k towards the dropped v_j by
+// (v_j^T dSpp v_k) / (x_k - d_j): Wpp gains the terms of those rotations
+// (zero when the dropped directions are exact repeats, which stay repeats).
+//
+// The inner count (projCnv_inner) is the number of directions projCnv
+// keeps: the f - nocc leading ones less one per dropped function, less any
+// whose weight on the virtual space is below kProjectionDropped.
 //
 // Tests: tests/decks/ccdmp2_dipole_differences.py (the relaxed CCD&MP2
 // dipole against field differences of the energy, 1 and 3 processes) and
 // tests/decks/ccdmp2_gradient_differences.py (the gradient against
-// differences of the energy, 1 and 3 processes).
+// differences of the energy, 1 and 3 processes), and
+// tests/decks/ccdmp2_dependent_checks.py (a repeated function of the second
+// basis changes neither the energy nor the gradient).
 #include "correlation/sd/drivers/two_space_response.hpp"
 
 #include <algorithm>
@@ -53,10 +61,35 @@ void block_eigen(const Matrix& B, int ld, int first, int n, Matrix& V, Matrix& w
   if (n > 0) diagm(A.data(), V.data(), w.data(), n);
 }
 
-// The master's work; returns the number of dropped projection functions
-// when the weights are asked for and some are dropped (nothing written then).
-int chain_and_weights(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
-                      const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N, int f) {
+// The eigenpairs of Spp (packed f): X (f x fk) the kept vectors over the
+// root of their values x; D (f x nd) the dropped ones, unscaled, values d.
+struct Projection {
+  Matrix X, x, D, d;
+  int fk = 0, nd = 0;
+};
+
+Projection projection_functions(const Matrix& Spp, int f) {
+  Matrix A(Spp), V(int64_t{f} * f + 1), w(f + 1);
+  diagm(A.data(), V.data(), w.data(), f);
+  Projection p{Matrix(int64_t{f} * f + 1), Matrix(f + 1), Matrix(int64_t{f} * f + 1), Matrix(f + 1)};
+  for (int k = 0; k < f; ++k) {
+    const double* v = V.data() + int64_t{f} * k;
+    if (w[k] >= kProjectionDropped) {
+      const double s = 1.0 / std::sqrt(w[k]);
+      for (int r = 0; r < f; ++r) p.X[r + int64_t{f} * p.fk] = v[r] * s;
+      p.x[p.fk++] = w[k];
+    } else {
+      std::copy(v, v + f, p.D.data() + int64_t{f} * p.nd);
+      p.d[p.nd++] = w[k];
+    }
+  }
+  return p;
+}
+
+// The master's work.
+void chain_and_weights(const char* gin, const char* gout, const char* C, const char* Cno, const char* S,
+                       const char* Sfp, const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N,
+                       int f) {
   const int nv = N - nocc, ni = ninner, nw = nv - ninner;
   const int64_t NN = int64_t{N} * N, cv = int64_t{N} * nocc;
   Matrix Y(NN), Cm(NN), Cl(NN), Sp(packed_size(N)), Sf(int64_t{N} * f + 1), Pp(packed_size(f) + 1);
@@ -67,16 +100,9 @@ int chain_and_weights(const char* gin, const char* gout, const char* C, const ch
   disk_read(Sfp, 0, Sf.data(), 8 * int64_t{N} * f);
   disk_read(Spp, 0, Pp.data(), 8 * packed_size(f));
   // M = (Sfp X)(Sfp X)^T, X the kept eigenvectors of Spp over the root of their values.
-  Matrix X(int64_t{f} * f + 1), x(f + 1);
-  diagm(Pp.data(), X.data(), x.data(), f);
-  int fk = 0;
-  for (int k = 0; k < f; ++k) {
-    if (!(x[k] >= kProjectionDropped)) continue;
-    const double s = 1.0 / std::sqrt(x[k]);
-    for (int r = 0; r < f; ++r) X[r + int64_t{f} * fk] = X[r + int64_t{f} * k] * s;
-    ++fk;
-  }
-  if (Wfp != nullptr && fk < f) return f - fk;
+  const Projection pf = projection_functions(Pp, f);
+  const Matrix& X = pf.X;
+  const int fk = pf.fk;
   Matrix SX(int64_t{N} * fk + 1), MC(int64_t{N} * nv + 1), B(int64_t{nv} * nv + 1);
   mulmm(Sf.data(), X.data(), SX.data(), N, f, fk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
   Matrix T(int64_t{fk} * nv + 1);
@@ -108,7 +134,7 @@ int chain_and_weights(const char* gin, const char* gout, const char* C, const ch
   mulmm(Yv, R.data(), Z.data(), N, nv, nv, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
   std::copy(Z.begin(), Z.begin() + int64_t{N} * nv, Y.begin() + cv);
   disk_write(gout, 0, Y.data(), 8 * NN);
-  if (Wfp == nullptr) return 0;
+  if (Wfp == nullptr) return;
   // Ks = K + K^T, K = (Cno_w A) Cno_v^T; U = Ks SX; Wfp = U X^T; Wpp = -1/2 X (SX^T U) X^T.
   Matrix KC(int64_t{N} * ni + 1, 0.0), K(NN), U(int64_t{N} * fk + 1), W(int64_t{N} * f + 1), V(int64_t{fk} * fk + 1),
       XV(int64_t{f} * fk + 1), Wp(packed_size(f) + 1, 0.0);
@@ -124,23 +150,53 @@ int chain_and_weights(const char* gin, const char* gout, const char* C, const ch
   mulmm(SX.data(), U.data(), V.data(), fk, N, fk, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
   mulmm(X.data(), V.data(), XV.data(), f, fk, fk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
   mulmm(XV.data(), X.data(), Wp.data(), f, fk, f, -0.5, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+  // The kept vectors turn towards the dropped ones: with Q = SX^T Ks Sfp D,
+  // E_kj = 1/2 Q_kj / (x_k - d_j), Wpp += D (X E)^T + (X E) D^T.
+  const int nd = pf.nd;
+  if (nd > 0) {
+    Matrix SD(int64_t{N} * nd), KD(int64_t{N} * nd), Q(int64_t{fk} * nd + 1), XE(int64_t{f} * nd), Wd(int64_t{f} * f);
+    mulmm(Sf.data(), pf.D.data(), SD.data(), N, f, nd, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(K.data(), SD.data(), KD.data(), N, N, nd, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(SX.data(), KD.data(), Q.data(), fk, N, nd, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    for (int64_t j = 0; j < nd; ++j)
+      for (int64_t k = 0; k < fk; ++k) Q[k + fk * j] *= 0.5 / (pf.x[k] - pf.d[j]);
+    mulmm(X.data(), Q.data(), XE.data(), f, fk, nd, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(pf.D.data(), XE.data(), Wd.data(), f, nd, f, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+    for (int64_t p = 0; p < f; ++p)
+      for (int64_t q = 0; q <= p; ++q) Wp[packed_index(p, q)] += Wd[p + f * q] + Wd[q + f * p];
+  }
   disk_write(Wfp, 0, W.data(), 8 * int64_t{N} * f);
   disk_write(Wpp, 0, Wp.data(), 8 * packed_size(f));
-  return 0;
 }
 
 }  // namespace
 
 void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
               const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N, int f) {
-  int32_t dropped = master ? chain_and_weights(gin, gout, C, Cno, S, Sfp, Spp, Wfp, Wpp, nocc, ninner, N, f) : 0;
-  if (Wfp == nullptr) return;
-  mpi_message(&dropped, 1, kMsgInt32, 0, 'b');
-  if (dropped > 0)
-    stopf(
-        " theory CCD&MP2: %d of the %d functions of the second basis are nearly dependent; the gradient of the "
-        "projection without them is not formed\n",
-        dropped, f);
+  if (master) chain_and_weights(gin, gout, C, Cno, S, Sfp, Spp, Wfp, Wpp, nocc, ninner, N, f);
+}
+
+int projCnv_inner(const char* C, const char* Sfp, const char* Spp, int nocc, int N, int f) {
+  int32_t kept = 0;
+  if (master) {
+    const int nv = N - nocc;
+    Matrix Cv(int64_t{N} * nv + 1), Sf(int64_t{N} * f + 1), Pp(packed_size(f) + 1);
+    disk_read(C, 8 * int64_t{N} * nocc, Cv.data(), 8 * int64_t{N} * nv);
+    disk_read(Sfp, 0, Sf.data(), 8 * int64_t{N} * f);
+    disk_read(Spp, 0, Pp.data(), 8 * packed_size(f));
+    const Projection pf = projection_functions(Pp, f);
+    const int fk = pf.fk, count = std::max(0, fk - nocc);
+    // The leading count eigenvalues of P^T P, P = Cv^T Sfp X, that are not too small.
+    Matrix SX(int64_t{N} * fk + 1), P(int64_t{nv} * fk + 1), B(packed_size(fk) + 1), V(int64_t{fk} * fk + 1), w(fk + 1);
+    mulmm(Sf.data(), pf.X.data(), SX.data(), N, f, fk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(Cv.data(), SX.data(), P.data(), nv, N, fk, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    mulmm(P.data(), P.data(), B.data(), fk, nv, fk, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
+    if (fk > 0) diagm(B.data(), V.data(), w.data(), fk);
+    for (int k = fk - 1; k >= fk - count; --k)
+      if (w[k] >= kProjectionDropped) ++kept;
+  }
+  mpi_message(&kept, 1, kMsgInt32, 0, 'b');
+  return kept;
 }
 
 }  // namespace qv

@@ -12,9 +12,12 @@ namespace qv {
 // overlaps Sfp (N x f) and Spp (packed f x f); S the packed AO overlap.
 // Unless Wfp is null: Wfp (N x f as Sfp) and Wpp (packed f) <- the weights
 // of the energy's derivative at fixed C, dE = sum Wfp.dSfp + sum Wpp.dSpp
-// (Wpp's off-diagonal elements count twice); stops with one line when a
-// nearly dependent function of the second basis is dropped.
+// (Wpp's off-diagonal elements count twice), also with nearly dependent
+// functions of the second basis dropped.
 void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
               const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N, int f);
+// Collective. The number of inner virtual orbitals projCnv makes of C with
+// the same overlaps: f - nocc less the dropped directions (every process).
+int projCnv_inner(const char* C, const char* Sfp, const char* Spp, int nocc, int N, int f);
 
 }  // namespace qv
