@@ -3,12 +3,14 @@
 // and the method it calls. A selected row whose method is not built yet
 // stops the run before the SCF with a line naming the method; so does a
 // word of the rows whose case selects none, naming the references it runs
-// on. A known word without rows runs Hartree-Fock and says so.
+// on, and a known correlated word that no method computes. The words of
+// the SCF classes run their own SCF as their method.
 // Tests: tests/scf/hf_energy/method_dispatch_test.cpp.
 #include "scf/hf_energy/method_dispatch.hpp"
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "control/runtime/process.hpp"
 #include "correlation/sd/drivers/local_driver.hpp"
@@ -109,12 +111,24 @@ bool built(const char* method, const char* word) {
   return false;
 }
 
-// Words of the SCF classes and flags that no method row names, and the
-// words of the gradient stage.
-constexpr const char* kOtherWords[] = {"HF",     "CASSCF", "MCSCF",  "TCSCF",  "HF2",    "CIS01",
-                                       "PT3",    "PT4DQ",  "CCSDSD", "CCD&MP2", "LCCD+MP2"};
+// Words whose method is their SCF class's own solver.
+constexpr const char* kScfWords[] = {"HF", "CASSCF", "MCSCF", "TCSCF", "HF2"};
+
+// Correlated words the perturbation-series records know but no energy
+// routine follows: their run would leave the SCF energy as the result.
+constexpr const char* kNoMethodWords[] = {"PT3", "PT4DQ"};
+
+// The driver turns "CIS01" into "CIS0" with state 0 before this check.
+constexpr const char* kAliasWord = "CIS01";
+constexpr const char* kAliasOf = "CIS0";
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool listed(const char* word, std::span<const char* const> list) {
+  for (const char* w : list)
+    if (is(word, w)) return true;
+  return false;
+}
 
 bool begins(const char* word, const char* prefix) { return std::strncmp(word, prefix, std::strlen(prefix)) == 0; }
 
@@ -205,25 +219,21 @@ bool serves(const char* word, const MethodCase& c) {
 }  // namespace
 
 int hf_theory_known(const char* word) {
-  for (const Row& r : kRows)
-    if (row_names(r, word)) return 1;
-  for (const char* w : kOtherWords)
-    if (is(word, w)) return 1;
+  if (names_any_row(word) || listed(word, kScfWords) || listed(word, kNoMethodWords) || is(word, kAliasWord)) return 1;
   return 0;
 }
 
 void hf_method_check(const char* word, const MethodCase& c) {
+  if (is(word, kAliasWord)) word = kAliasOf;
+  if (listed(word, kNoMethodWords))
+    stopf(" theory %s has no correlated method: the run would give the SCF energy only\n", word);
   if (const Row* r = selected_row(word, c)) {
     if (r->method == nullptr) stopf(" theory %s %s\n", word, r->what);
     if (built(r->method, word)) return;
     not_available("theory %s: %s (%s)", word, r->what, r->method);
   }
   if (names_any_row(word)) refuse_unserved(word, c);
-  if (!hf_theory_known(word)) {
-    if (master) std::printf(" theory '%s' names no method: Hartree-Fock only\n", word);
-  } else if (!is(word, "HF") && !is(word, "HF2") && !is(word, "MCSCF")) {  // HF2's and MCSCF's method is their SCF
-    if (master) std::printf(" theory '%s' has no method for this case: Hartree-Fock only\n", word);
-  }
+  if (!hf_theory_known(word) && master) std::printf(" theory '%s' names no method: Hartree-Fock only\n", word);
 }
 
 }  // namespace qv

@@ -17,8 +17,10 @@ int hf_theory_known(const char* word);
 // Before the SCF: a method row that the word and case select whose method
 // is not built yet stops the run with one line naming it; a word of the
 // method rows that selects none stops with one line naming the references
-// (or the integrals) it runs on; a known word without rows prints one line
-// and the run goes on with Hartree-Fock.
+// (or the integrals) it runs on; so does a known correlated word that no
+// method computes. An SCF class's word is its own method and passes
+// silently; an unknown word prints one line and the run goes on with
+// Hartree-Fock.
 void hf_method_check(const char* word, const MethodCase& c);
 
 }  // namespace qv

@@ -24,8 +24,9 @@ std::string line_of(const char* word, const MethodCase& c) {
 }
 
 TEST(MethodDispatch, KnownWords) {
-  for (const char* w : {"HF", "CCSD", "MP2", "CIS", "CIS0", "GCI_DISK", "LCCD+MP2", "CCD&MP2", "PT3", "TCSCF", "HF2",
-                        "CI(3)", "S_CCSD", "U_MP2", "SN_X", "UN_X", "RM_CCSD", "RN_01CIS", "R_CCSD", "CCSD4T#2"})
+  for (const char* w : {"HF", "CCSD", "MP2", "CIS", "CIS0", "CIS01", "GCI_DISK", "LCCD+MP2", "CCD&MP2", "PT3", "PT4DQ",
+                        "TCSCF", "HF2", "CASSCF", "MCSCF", "CI(3)", "S_CCSD", "U_MP2", "SN_X", "UN_X", "RM_CCSD",
+                        "RN_01CIS", "R_CCSD", "CCSD4T#2"})
     EXPECT_EQ(hf_theory_known(w), 1) << w;
   for (const char* w : {"HFF", "RHF", "UHF", "CCSDT", "", "CI", "MP2X"}) EXPECT_EQ(hf_theory_known(w), 0) << w;
 }
@@ -47,7 +48,25 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
     EXPECT_EQ(line_of(w, kUhf), "") << w;
   EXPECT_EQ(line_of("MP2", (MethodCase{1, true, true})), "");  // the integral-direct MP2
   EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
-  EXPECT_EQ(line_of("PT3", kClosed), " theory 'PT3' has no method for this case: Hartree-Fock only\n");
+}
+
+// The SCF classes' words are their own method: no Hartree-Fock-only line in
+// any case the driver lets through.
+TEST(MethodDispatch, ScfClassWordsAreTheirOwnMethod) {
+  for (const char* w : {"HF", "CASSCF", "MCSCF", "TCSCF", "HF2"})
+    for (const MethodCase& c : {kClosed, kRohf, kUhf}) EXPECT_EQ(line_of(w, c), "") << w;
+}
+
+// A correlated word that no energy routine follows would report the SCF
+// energy under its name; the alias CIS01 is checked as the CIS0 it becomes.
+TEST(MethodDispatch, WordsWithoutACorrelatedMethodStop) {
+  for (const char* w : {"PT3", "PT4DQ"})
+    for (const MethodCase& c : {kClosed, kRohf, kUhf, MethodCase{1, true, true}})
+      QV_EXPECT_STOP(hf_method_check(w, c),
+                     std::string("theory ") + w + " has no correlated method: the run would give the SCF energy only")
+          << w;
+  EXPECT_EQ(line_of("CIS01", kClosed), "");
+  QV_EXPECT_STOP(hf_method_check("CIS01", kUhf), "theory CIS0 runs on a closed-shell reference only");
 }
 
 // A word of the method rows whose case selects none would end as a
