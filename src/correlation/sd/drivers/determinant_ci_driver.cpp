@@ -6,6 +6,14 @@
 // energies include E0. For the energy alone the state's density goes back
 // to the AO basis as it is.
 //
+// Over a restricted open-shell reference the level K counts spin-orbitals
+// changed from the reference determinant: alpha holes among the Na occupied
+// plus beta electrons outside the Nb, at Ms = (Na - Nb)/2 (the spin-orbital
+// CISD of K = 2). That space is not closed under spin flips, so a beta
+// electron in a singly occupied orbital costs a level; a space that counts
+// only holes in the occupied and electrons in the virtual orbitals is larger
+// and lies lower. Full CI is the same either way.
+//
 // A CI truncated below full, or over a frozen core of canonical orbitals,
 // changes with occupied-virtual and core-active rotations, so its gradient
 // takes the Hartree-Fock orbital response of the singles-doubles methods:
@@ -17,8 +25,10 @@
 //
 // Tests: tests/decks/correlation/cin_* (CI(2) against psi4's CISD on 3
 // processes, the full CI of the active space against psi4's FCI on 1 and
-// 2), tests/decks/ci_k_gradient_differences.py (gradients against central
-// differences and the CISD gradient).
+// 2; open-shell CI(2) and CI(3) against NWChem's spin-orbital CISD and
+// CISDT, open-shell full CI against psi4's), tests/decks/
+// ci_k_gradient_differences.py (gradients against central differences and
+// the CISD gradient).
 #include "correlation/sd/drivers/determinant_ci_driver.hpp"
 
 #include <cctype>
