@@ -5,7 +5,8 @@ central differences of energies.
 "vcut" of $integral is the cut below which the eigenvalues of each atom pair's fit metric (and of
 its constraint matrix) are dropped. Raised to 2^-8 it drops eigenvectors of the water pairs in
 cc-pVDZ-JKFIT, and the fit's derivative must carry the terms of kept eigenvectors turning towards
-dropped ones. The cut lies in a gap of every pair's spectrum, so no eigenvalue crosses it between
+dropped ones. The cut lies in a gap of every pair's spectrum (at the reference structure the
+nearest eigenvalues are 2.98e-3 below it and 4.03e-3 above), so no eigenvalue crosses it between
 the displaced structures and the energy is smooth. For each theory (LEHF_N3, LE2HF_N3, LEMP2_N3,
 LE2MP2_N3, closed shell) the printed gradient must equal central differences (step 1e-4 bohr) of
 the ENERGY to 1e-6 Eh/bohr along one displacement that moves every coordinate, on 1 and on 2 or 3
