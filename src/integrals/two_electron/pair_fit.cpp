@@ -61,21 +61,62 @@ int constraints(int mode, bool same) {
 }
 
 // out (n x n, full) = sum over eigenvalues >= eps of v v^T / lambda, from
-// the packed symmetric S (not changed).
-void pseudo_inverse(double* out, const double* S, int n, double eps) {
+// the packed symmetric S (not changed); the eigenpairs stay in V (n x n)
+// and w (n) for the derivative.
+void eigen_pseudo_inverse(double* out, double* V, double* w, const double* S, int n, double eps) {
   const int64_t pack = tri(n);
-  double* a = arena_alloc<double>(pack + int64_t{n} * n + n);
-  double* v = a + pack;
-  double* w = v + int64_t{n} * n;
+  double* a = arena_alloc<double>(pack);
   copy(a, S, pack);
-  diagm(a, v, w, n);
+  diagm(a, V, w, n);
+  arena_free(a);
   clear(out, int64_t{n} * n, 0.0);
   for (int k = 0; k < n; ++k) {
     if (!(w[k] >= eps)) continue;
-    const double* x = v + int64_t{k} * n;
+    const double* x = V + int64_t{k} * n;
     for (int c = 0; c < n; ++c) add(out + int64_t{c} * n, x, n, x[c] / w[k]);
   }
-  arena_free(a);
+}
+
+void pseudo_inverse(double* out, const double* S, int n, double eps) {
+  double* V = arena_alloc<double>(int64_t{n} * n + n);
+  eigen_pseudo_inverse(out, V, V + int64_t{n} * n, S, n, eps);
+  arena_free(V);
+}
+
+// d(S+) (n x n) for the symmetric full dS, from the eigenpairs of S. S+ is
+// f(S) with f(l) = 1/l on kept eigenvalues and 0 on dropped ones, so in
+// the eigenbasis d(S+)_kl = dS_kl (f(l_k) - f(l_l)) / (l_k - l_l): -1 /
+// (l_k l_l) within the kept space, 1 / (l_k (l_k - l_l)) between a kept k
+// and a dropped l (a kept vector turning towards a dropped one), 0 within
+// the dropped space. With nothing dropped this is -S+ dS S+, taken as such.
+// The cut makes S+ jump where an eigenvalue crosses eps; between crossings
+// this is its exact derivative. T and B: n x n scratch.
+void pseudo_inverse_derivative(double* dout, const double* dS, const double* Sp, const double* V, const double* w,
+                               int n, double eps, double* T, double* B) {
+  int dropped = 0;
+  while (dropped < n && !(w[dropped] >= eps)) ++dropped;
+  if (dropped == 0) {
+    mulmm_ld(dS, n, 1, Sp, n, 1, T, n, n, n, n, 1.0, 0.0);
+    mulmm_ld(Sp, n, 1, T, n, 1, dout, n, n, n, n, -1.0, 0.0);
+    return;
+  }
+  mulmm_ld(dS, n, 1, V, n, 1, T, n, n, n, n, 1.0, 0.0);
+  mulmm_ld(V, n, -1, T, n, 1, B, n, n, n, n, 1.0, 0.0);
+  for (int l = 0; l < n; ++l)
+    for (int k = 0; k < n; ++k) {
+      const bool kk = k >= dropped, kl = l >= dropped;
+      double g = 0.0;
+      if (kk && kl) {
+        g = -1.0 / (w[k] * w[l]);
+      } else if (kk) {
+        g = 1.0 / (w[k] * (w[k] - w[l]));
+      } else if (kl) {
+        g = 1.0 / (w[l] * (w[l] - w[k]));
+      }
+      B[int64_t{l} * n + k] *= g;
+    }
+  mulmm_ld(V, n, 1, B, n, 1, T, n, n, n, n, 1.0, 0.0);
+  mulmm_ld(T, n, 1, V, n, -1, dout, n, n, n, n, 1.0, 0.0);
 }
 
 }  // namespace
@@ -115,11 +156,17 @@ void leCfffx(double* dX, const double* W, const double* dW, const double* M, con
   const int64_t ru = int64_t{r} * u, rr = int64_t{r} * r;
   if (ru == 0) return;
   const int64_t tt = int64_t{t} * t, ut = int64_t{u} * t, rt = int64_t{r} * t;
-  double* Mp = arena_alloc<double>(4 * rr + 2 * rt + 5 * tt + 4 * ut + 1);
+  double* Mp = arena_alloc<double>(6 * rr + r + 2 * rt + 7 * tt + t + 4 * ut + 1);
   double* dMf = Mp + rr;
   double* T = dMf + rr;
   double* dMp = T + rr;
-  double* Y = dMp + rr;
+  double* VM = dMp + rr;  // eigenpairs of M
+  double* wM = VM + rr;
+  double* B = wM + r;  // r x r scratch
+  double* VA = B + rr;  // eigenpairs of A (t > 1)
+  double* wA = VA + tt;
+  double* TA = wA + t;  // t x t scratch
+  double* Y = TA + tt;
   double* dY = Y + rt;
   double* A = dY + rt;  // packed
   double* Ap = A + tt;
@@ -129,8 +176,8 @@ void leCfffx(double* dX, const double* W, const double* dW, const double* M, con
   double* L = R + ut;
   double* dR = L + ut;
   double* dL = dR + ut;
-  double* CY = dL + ut;  // scratch r x t
-  pseudo_inverse(Mp, M, r, eps);
+  double* CY = dL + ut;  // t x t scratch
+  eigen_pseudo_inverse(Mp, VM, wM, M, r, eps);
   if (t > 0) {
     mulmm_ld(Mp, r, 1, C, r, 1, Y, r, r, r, t, 1.0, 0.0);
     for (int c = 0; c < t; ++c)
@@ -138,7 +185,7 @@ void leCfffx(double* dX, const double* W, const double* dW, const double* M, con
     if (t == 1) {
       Ap[0] = A[0] >= eps ? 1.0 / A[0] : 0.0;
     } else {
-      pseudo_inverse(Ap, A, t, eps);
+      eigen_pseudo_inverse(Ap, VA, wA, A, t, eps);
     }
     copy(R, P, ut);  // P row by row is R column by column
     mulmm_ld(W, r, -1, Y, r, 1, R, u, u, r, t, -1.0, 1.0);
@@ -148,8 +195,7 @@ void leCfffx(double* dX, const double* W, const double* dW, const double* M, con
     const double* dMc = dM + c * tri(r);
     for (int k = 0; k < r; ++k)
       for (int l = 0; l <= k; ++l) dMf[int64_t{l} * r + k] = dMf[int64_t{k} * r + l] = dMc[tri(k) + l];
-    mulmm_ld(dMf, r, 1, Mp, r, 1, T, r, r, r, r, 1.0, 0.0);
-    mulmm_ld(Mp, r, 1, T, r, 1, dMp, r, r, r, r, -1.0, 0.0);
+    pseudo_inverse_derivative(dMp, dMf, Mp, VM, wM, r, eps, T, B);
     double* dXc = dX + c * ru;
     mulmm_ld(Mp, r, 1, dW + c * ru, r, 1, dXc, r, r, r, u, 1.0, 0.0);
     mulmm_ld(dMp, r, 1, W, r, 1, dXc, r, r, r, u, 1.0, 1.0);
@@ -159,8 +205,11 @@ void leCfffx(double* dX, const double* W, const double* dW, const double* M, con
     mulmm_ld(dMp, r, 1, C, r, 1, dY, r, r, r, t, 1.0, 1.0);
     mulmm_ld(dCc, r, -1, Y, r, 1, dA, t, t, r, t, 1.0, 0.0);
     mulmm_ld(C, r, -1, dY, r, 1, dA, t, t, r, t, 1.0, 1.0);
-    mulmm_ld(Ap, t, 1, dA, t, 1, CY, t, t, t, t, 1.0, 0.0);
-    mulmm_ld(CY, t, 1, Ap, t, 1, dAp, t, t, t, t, -1.0, 0.0);
+    if (t == 1) {
+      dAp[0] = -Ap[0] * dA[0] * Ap[0];
+    } else {
+      pseudo_inverse_derivative(dAp, dA, Ap, VA, wA, t, eps, CY, TA);
+    }
     copy(dR, dP + c * ut, ut);
     mulmm_ld(dW + c * ru, r, -1, Y, r, 1, dR, u, u, r, t, -1.0, 1.0);
     mulmm_ld(W, r, -1, dY, r, 1, dR, u, u, r, t, -1.0, 1.0);

@@ -51,7 +51,9 @@ void add_Cfffx(double* dblock_a, double* dblock_b, const AtomicBasisBlock* Oj, c
                const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, double eps,
                const double* Rj, const double* Ri, int mode, int four);
 // dX (ncomp r x u) of leCfff's X for inputs moving by dW (ncomp r x u), dM
-// (ncomp packed), dP (ncomp t x u), dC (ncomp r x t), on the kept spaces.
+// (ncomp packed), dP (ncomp t x u), dC (ncomp r x t): exact while no
+// eigenvalue of M or A crosses eps, the kept eigenvectors' turning towards
+// the dropped ones included.
 void leCfffx(double* dX, const double* W, const double* dW, const double* M, const double* dM, const double* P,
              double eps, const double* dP, const double* C, const double* dC, int r, int u, int t, int ncomp);
 

@@ -16,6 +16,7 @@
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/shell_pairs/one_centre_coulomb.hpp"
 #include "integrals/shell_pairs/one_centre_moments.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "support/stop_expect.hpp"
 #include "three_index_support.hpp"
 #include "two_electron_fixture.hpp"
@@ -201,6 +202,113 @@ TEST(PairFitSolver, LagrangeSolutionAndDroppedSpaces) {
       for (int l = 0; l < r; ++l) mx += M[k * r + l] * X[q * r + l];
       EXPECT_NEAR(mx, W[q * r + k], 1e-11);
     }
+}
+
+// Eigenvalues (ascending) of the packed symmetric S of order n.
+std::vector<double> eigenvalues(std::vector<double> S, int n) {
+  std::vector<double> V(n * n), w(n);
+  diagm(S.data(), V.data(), w.data(), n);
+  return w;
+}
+
+// A cut eps between two metric eigenvalues, and one between the two of
+// C^T M+ C: the fit's derivative against central differences of leCfff.
+// The kept eigenvectors turn towards the dropped ones, a term the
+// full-rank form -M+ dM M+ lacks; that form is checked to miss here.
+TEST(PairFitSolver, DerivativesWithDroppedEigenvalues) {
+  memm(nullptr, uint64_t{1} << 24, 0);
+  const int r = 6;
+  const double eps = 1e-2, h = 1e-5;
+  const double lam[r] = {1e-4, 3e-3, 0.05, 0.4, 1.3, 2.5};
+  double v[r], vv = 0.0;
+  for (int k = 0; k < r; ++k) {
+    v[k] = std::sin(k + 1.0);
+    vv += v[k] * v[k];
+  }
+  // M(s) = H diag(lam) H + s D, H the reflection along v.
+  std::vector<double> M0(r * (r + 1) / 2), D(M0.size()), Df(r * r), Mf(r * r);
+  for (int k = 0; k < r; ++k)
+    for (int l = 0; l <= k; ++l) {
+      double m = 0.0;
+      for (int q = 0; q < r; ++q)
+        m += ((k == q) - 2 * v[k] * v[q] / vv) * lam[q] * ((l == q) - 2 * v[l] * v[q] / vv);
+      M0[packed(k, l)] = Mf[k * r + l] = Mf[l * r + k] = m;
+      D[packed(k, l)] = Df[k * r + l] = Df[l * r + k] = 0.05 * (std::cos(0.7 * k + 1.3 * l) + std::cos(0.7 * l + 1.3 * k));
+    }
+  auto moved = [&](const std::vector<double>& a, const std::vector<double>& da, double s) {
+    std::vector<double> b(a);
+    for (size_t e = 0; e < b.size(); ++e) b[e] += s * da[e];
+    return b;
+  };
+  for (double s : {-h, h}) {
+    const std::vector<double> w = eigenvalues(moved(M0, D, s), r);
+    ASSERT_TRUE(w[1] < 0.5 * eps && w[2] > 2 * eps) << w[1] << " " << w[2];
+  }
+  // t = 0, W = 1: X = M+ itself.
+  {
+    const int u = r;
+    std::vector<double> W(r * u, 0.0), dW(r * u, 0.0), dX(r * u), Xp(r * u), Xm(r * u), X(r * u);
+    for (int k = 0; k < r; ++k) W[k * r + k] = 1.0;
+    leCfffx(dX.data(), W.data(), dW.data(), M0.data(), D.data(), nullptr, eps, nullptr, nullptr, nullptr, r, u, 0, 1);
+    leCfff(Xp.data(), W.data(), moved(M0, D, h).data(), nullptr, nullptr, r, eps, u, 0);
+    leCfff(Xm.data(), W.data(), moved(M0, D, -h).data(), nullptr, nullptr, r, eps, u, 0);
+    leCfff(X.data(), W.data(), M0.data(), nullptr, nullptr, r, eps, u, 0);
+    double worst = 0.0, full_rank = 0.0, big = 0.0;
+    for (int k = 0; k < r; ++k)
+      for (int l = 0; l < r; ++l) {
+        const double fd = (Xp[l * r + k] - Xm[l * r + k]) / (2 * h);
+        double plain = 0.0;  // -(M+ D M+)_kl
+        for (int a = 0; a < r; ++a)
+          for (int b = 0; b < r; ++b) plain -= X[a * r + k] * Df[b * r + a] * X[l * r + b];
+        worst = std::max(worst, std::fabs(fd - dX[l * r + k]));
+        full_rank = std::max(full_rank, std::fabs(fd - plain));
+        big = std::max(big, std::fabs(fd));
+      }
+    EXPECT_LE(worst, 1e-7 * big) << "largest " << big;
+    EXPECT_GT(full_rank, 1e-2 * big) << "largest " << big;
+  }
+  // t = 2, every input moving; the constraint columns nearly parallel.
+  const int u = 3, t = 2;
+  std::vector<double> W(r * u), dW(r * u), C(r * t), dC(r * t), P(t * u), dP(t * u);
+  for (int e = 0; e < r * u; ++e) {
+    W[e] = std::cos(0.3 * e + 0.2);
+    dW[e] = std::sin(0.4 * e + 0.1);
+  }
+  for (int k = 0; k < r; ++k) {
+    C[k] = 1.0 / (1.0 + k);
+    C[r + k] = C[k] + 0.025 * std::cos(2.0 * k);
+    dC[k] = 0.2 * std::sin(k + 0.5);
+    dC[r + k] = 0.3 * std::cos(k + 0.5);
+  }
+  for (int e = 0; e < t * u; ++e) {
+    P[e] = 0.5 - 0.1 * e;
+    dP[e] = 0.2 + 0.05 * e;
+  }
+  for (double s : {-h, h}) {
+    // A = C^T M+ C at the moved inputs, M+ as leCfff's with W = C.
+    std::vector<double> Y(r * t), A(3);
+    leCfff(Y.data(), moved(C, dC, s).data(), moved(M0, D, s).data(), nullptr, nullptr, r, eps, t, 0);
+    const std::vector<double> Cs = moved(C, dC, s);
+    for (int c = 0; c < t; ++c)
+      for (int d = 0; d <= c; ++d)
+        for (int k = 0; k < r; ++k) A[packed(c, d)] += Cs[c * r + k] * Y[d * r + k];
+    const std::vector<double> w = eigenvalues(A, t);
+    ASSERT_TRUE(w[0] > 0.05 * eps && w[0] < 0.5 * eps && w[1] > 2 * eps) << w[0] << " " << w[1];
+  }
+  std::vector<double> dX(r * u), Xp(r * u), Xm(r * u);
+  leCfffx(dX.data(), W.data(), dW.data(), M0.data(), D.data(), P.data(), eps, dP.data(), C.data(), dC.data(), r, u, t,
+          1);
+  leCfff(Xp.data(), moved(W, dW, h).data(), moved(M0, D, h).data(), moved(P, dP, h).data(), moved(C, dC, h).data(), r,
+         eps, u, t);
+  leCfff(Xm.data(), moved(W, dW, -h).data(), moved(M0, D, -h).data(), moved(P, dP, -h).data(),
+         moved(C, dC, -h).data(), r, eps, u, t);
+  double worst = 0.0, big = 0.0;
+  for (int e = 0; e < r * u; ++e) {
+    const double fd = (Xp[e] - Xm[e]) / (2 * h);
+    worst = std::max(worst, std::fabs(fd - dX[e]));
+    big = std::max(big, std::fabs(fd));
+  }
+  EXPECT_LE(worst, 1e-7 * big) << "largest " << big;
 }
 
 // Each fitted product keeps what its mode asks: charge (overlap matrix),
