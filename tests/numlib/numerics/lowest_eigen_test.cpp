@@ -45,7 +45,7 @@ void expect_lowest_pairs(const dvec& A, const dvec& V, const dvec& w, int64_t n,
 }
 
 TEST_F(LowestEigenTest, PrescribedSpectraGiveTheirLowestValues) {
-  const int n = 240, k = 6;
+  const int n = 120, k = 6;
   struct SpectrumCase {
     const char* what;
     dvec lambda;

@@ -196,13 +196,15 @@ std::string describe(const Case& t) {
 
 // Every code triple, on every kernel path, at a size with two row blocks
 // (97 = 96 + 1) and widths that are not multiples of the strips (24 rows,
-// 8 columns), and at the smallest sizes.
+// 8 columns), and at the smallest sizes. An inner size of 13 takes the
+// four-wide packing steps and their remainder; several inner blocks are
+// ManyBlocks' part.
 TEST(Mulmm, EveryCodeTripleMatchesPlainProduct) {
   struct Size {
     int n, k, m;
   };
-  const Size full_sizes[] = {{97, 129, 61}, {1, 1, 1}, {2, 3, 2}, {3, 2, 1}, {1, 5, 3}};
-  const Size packed_sizes[] = {{97, 129, 97}, {1, 1, 1}, {2, 3, 2}, {3, 2, 3}, {5, 1, 5}};
+  const Size full_sizes[] = {{97, 13, 61}, {1, 1, 1}, {2, 3, 2}, {3, 2, 1}, {1, 5, 3}};
+  const Size packed_sizes[] = {{97, 13, 97}, {1, 1, 1}, {2, 3, 2}, {3, 2, 3}, {5, 1, 5}};
   for (int path : kernel_paths()) {
     const OnPath on(path);
     for (int ca : kCodes)
