@@ -30,11 +30,21 @@ void grid_d0a(double* out, const double* c, const double* values, const int32_t*
     out[0] = r;
     return;
   }
+  // Sums in locals: out may alias the inputs, so sums kept there would be
+  // stored and reloaded on every term. The order of additions is the same.
+  double r0 = 0.0, r1 = 0.0, r2 = 0.0, r3 = 0.0;
   for (int k = 0; k < n; ++k) {
     const double ck = c[index[k]];
     const double* x = values + int64_t{k} * s;
-    for (int j = 0; j < 4; ++j) out[j] += ck * x[j];
+    r0 += ck * x[0];
+    r1 += ck * x[1];
+    r2 += ck * x[2];
+    r3 += ck * x[3];
   }
+  out[0] = r0;
+  out[1] = r1;
+  out[2] = r2;
+  out[3] = r3;
 }
 
 void grid_v0a(const double* v, const double* w, double* V, const double* values, const int32_t* index, int s, int n,
@@ -68,28 +78,28 @@ void grid_s0a(const double* a, double* S, const double* values, const int32_t* i
 }
 
 void grid_p0a(double* out, const double* U, const double* values, const int32_t* index, int s, int n) {
-  out[0] = out[1] = out[2] = out[3] = 0.0;
+  double r[4] = {};
   for (int k = 0; k < n; ++k) {
     const double x = values[int64_t{k} * s];
     const double* u = U + 4 * int64_t{index[k]};
-    for (int j = 0; j < 4; ++j) out[j] += u[j] * x;
+    for (int j = 0; j < 4; ++j) r[j] += u[j] * x;
   }
+  for (int j = 0; j < 4; ++j) out[j] = r[j];
 }
 
 void grid_d1a(double* out, double* d1, const double* c, const double* values, const int32_t* index,
               const int32_t* offsets, int s, int L, int flag) {
-  out[0] = out[1] = out[2] = out[3] = 0.0;
-  if (L <= 0) return;
+  double r[4] = {};
   for (int j = 0; j < L; ++j) {
     double b[3][4] = {};
     for (int k = offsets[j]; k < offsets[j + 1]; ++k) {
       const double ck = c[index[k]];
       const double* x = values + int64_t{k} * s;
-      out[0] += ck * x[0];
+      r[0] += ck * x[0];
       for (int d = 0; d < 3; ++d) b[d][0] -= ck * x[1 + d];
       if (flag != 0) {
         for (int d = 0; d < 3; ++d) {
-          out[1 + d] += ck * x[1 + d];
+          r[1 + d] += ck * x[1 + d];
           for (int e = 0; e < 3; ++e) b[d][1 + e] -= ck * x[kD2[d][e]];
         }
       }
@@ -101,25 +111,26 @@ void grid_d1a(double* out, double* d1, const double* c, const double* values, co
         for (int e = 1; e < 4; ++e) t[e] = b[d][e];
     }
   }
+  for (int j = 0; j < 4; ++j) out[j] = r[j];
 }
 
 void grid_p1a(double* out, double* d1, const double* U, const double* values, const int32_t* index,
               const int32_t* offsets, int s, int L) {
-  out[0] = out[1] = out[2] = out[3] = 0.0;
-  if (L < 1) return;
+  double r[4] = {};
   for (int m = 0; m < L; ++m) {
     double b[3][4] = {};
     for (int k = offsets[m]; k < offsets[m + 1]; ++k) {
       const double* x = values + int64_t{k} * s;
       const double* u = U + 4 * int64_t{index[k]};
       for (int j = 0; j < 4; ++j) {
-        out[j] += u[j] * x[0];
+        r[j] += u[j] * x[0];
         for (int d = 0; d < 3; ++d) b[d][j] -= u[j] * x[1 + d];
       }
     }
     for (int d = 0; d < 3; ++d)
       for (int j = 0; j < 4; ++j) block(d1, 3 * m + d)[j] = b[d][j];
   }
+  for (int j = 0; j < 4; ++j) out[j] = r[j];
 }
 
 void Rho2a(double* out, double* d1, double* d2, const double* c, const double* values, const int32_t* index,
@@ -136,17 +147,20 @@ void Rho2a(double* out, double* d1, double* d2, const double* c, const double* v
       for (int64_t col = 0; col < 3 * int64_t{j} + a + 1; ++col)
         for (int t = 0; t < slots; ++t) block(d2, row + col)[t] = 0.0;
     }
+    double r[3][3][4] = {};
     for (int k = offsets[j]; k < offsets[j + 1]; ++k) {
       const double ck = c[index[k]];
       const double* x = values + int64_t{k} * s;
       for (int a = 0; a < 3; ++a)
         for (int b = 0; b <= a; ++b) {
-          double* t = block(d2, (3 * int64_t{j} + a) * n3 + 3 * j + b);
-          t[0] += ck * x[kD2[a][b]];
+          r[a][b][0] += ck * x[kD2[a][b]];
           if (flag != 0)
-            for (int e = 0; e < 3; ++e) t[1 + e] += ck * x[kD3[a][b][e]];
+            for (int e = 0; e < 3; ++e) r[a][b][1 + e] += ck * x[kD3[a][b][e]];
         }
     }
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b <= a; ++b)
+        for (int t = 0; t < slots; ++t) block(d2, (3 * int64_t{j} + a) * n3 + 3 * j + b)[t] = r[a][b][t];
   }
 }
 
