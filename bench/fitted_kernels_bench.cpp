@@ -3,7 +3,7 @@
 // (sorted random indices), values with gradients (stride 4, flag 1) or values
 // alone (stride 1, flag 0). grid_d0a and grid_v0a one vector at a time, and
 // the response walk's pattern: the densities of 20 perturbations at one point
-// then their potentials back. Counters: values (listed functions times
+// then their potentials back, one at a time or batched (grid_d0aN, grid_v0aN). Counters: values (listed functions times
 // vectors) per second.
 //
 //   bench_fitted_kernels --benchmark_filter=d0a
@@ -69,20 +69,28 @@ void BM_grid_v0a(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kListed);
 }
 
-// The densities of every perturbation at a point, then their potentials.
+// The densities of every perturbation at a point, then their potentials: one
+// vector at a time (second argument 0) or all in one pass (1).
 void BM_response_point(benchmark::State& state) {
   const int s = static_cast<int>(state.range(0)), flag = s == 4 ? 1 : 0;
+  const bool batch = state.range(1) != 0;
   Block b = make_block(s, 2 * kPerturbations);
   std::vector<double> r(qv::kDensityBlock * kPerturbations);
   const double w = 1e-3;
+  const double* X = b.c.data();
   double* V = b.c.data() + int64_t{kFit} * kPerturbations;
   for (auto _ : state) {
-    for (int u = 0; u < kPerturbations; ++u)
-      qv::grid_d0a(r.data() + qv::kDensityBlock * u, b.c.data() + int64_t{kFit} * u, b.values.data(),
-                   b.index.data(), s, kListed, flag);
-    for (int u = 0; u < kPerturbations; ++u)
-      qv::grid_v0a(r.data() + qv::kDensityBlock * u, &w, V + int64_t{kFit} * u, b.values.data(), b.index.data(), s,
-                   kListed, flag);
+    if (batch) {
+      qv::grid_d0aN(r.data(), X, kFit, kPerturbations, b.values.data(), b.index.data(), s, kListed, flag);
+      qv::grid_v0aN(r.data(), &w, V, kFit, kPerturbations, b.values.data(), b.index.data(), s, kListed, flag);
+    } else {
+      for (int u = 0; u < kPerturbations; ++u)
+        qv::grid_d0a(r.data() + qv::kDensityBlock * u, X + int64_t{kFit} * u, b.values.data(), b.index.data(), s,
+                     kListed, flag);
+      for (int u = 0; u < kPerturbations; ++u)
+        qv::grid_v0a(r.data() + qv::kDensityBlock * u, &w, V + int64_t{kFit} * u, b.values.data(), b.index.data(),
+                     s, kListed, flag);
+    }
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 2 * kListed * kPerturbations);
@@ -92,4 +100,4 @@ void BM_response_point(benchmark::State& state) {
 
 BENCHMARK(BM_grid_d0a)->Arg(1)->Arg(4);
 BENCHMARK(BM_grid_v0a)->Arg(1)->Arg(4);
-BENCHMARK(BM_response_point)->Arg(1)->Arg(4);
+BENCHMARK(BM_response_point)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1});

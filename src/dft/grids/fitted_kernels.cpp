@@ -19,6 +19,62 @@ constexpr int kD3[3][3][3] = {
     {{kDxxz, kDxyz, kDxzz}, {kDxyz, kDyyz, kDyzz}, {kDxzz, kDyzz, kDzzz}}};
 
 inline double* block(double* d, int64_t b) { return d + kDensityBlock * b; }
+inline const double* block(const double* d, int64_t b) { return d + kDensityBlock * b; }
+
+// B vectors at once: B times the independent sums of one vector, whose chains
+// of additions otherwise bound the speed.
+template <int B>
+void d0a_vectors(double* out, const double* c, int64_t cstride, const double* values, const int32_t* index, int s,
+                 int n, int flag) {
+  double r[B][4] = {};
+  if (flag == 0) {
+    for (int k = 0; k < n; ++k) {
+      const double x = values[int64_t{k} * s];
+      const int64_t i = index[k];
+#pragma GCC unroll 4
+      for (int u = 0; u < B; ++u) r[u][0] += c[u * cstride + i] * x;
+    }
+  } else {
+    for (int k = 0; k < n; ++k) {
+      const double* p = values + int64_t{k} * s;
+      const double x[4] = {p[0], p[1], p[2], p[3]};
+      const int64_t i = index[k];
+#pragma GCC unroll 4
+      for (int u = 0; u < B; ++u) {
+        const double ck = c[u * cstride + i];
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) r[u][j] += ck * x[j];
+      }
+    }
+  }
+  for (int u = 0; u < B; ++u)
+    for (int j = 0; j < 4; ++j) block(out, u)[j] = r[u][j];
+}
+
+template <int B>
+void v0a_vectors(const double* v, double w, double* V, int64_t vstride, const double* values, const int32_t* index,
+                 int s, int n, int flag) {
+  const int nv = flag != 0 ? 4 : 1;
+  double f[B][4] = {};
+  for (int u = 0; u < B; ++u)
+    for (int j = 0; j < nv; ++j) f[u][j] = w * v[kDensityBlock * u + j];
+  if (flag == 0) {
+    for (int k = 0; k < n; ++k) {
+      const double x = values[int64_t{k} * s];
+      const int64_t i = index[k];
+#pragma GCC unroll 4
+      for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u][0] * x;
+    }
+    return;
+  }
+  for (int k = 0; k < n; ++k) {
+    const double* p = values + int64_t{k} * s;
+    const double x0 = p[0], x1 = p[1], x2 = p[2], x3 = p[3];
+    const int64_t i = index[k];
+#pragma GCC unroll 4
+    for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u][0] * x0 + f[u][1] * x1 + f[u][2] * x2 + f[u][3] * x3;
+  }
+}
 
 }  // namespace
 
@@ -59,6 +115,24 @@ void grid_v0a(const double* v, const double* w, double* V, const double* values,
     const double* x = values + int64_t{k} * s;
     V[index[k]] += f0 * x[0] + f1 * x[1] + f2 * x[2] + f3 * x[3];
   }
+}
+
+void grid_d0aN(double* out, const double* c, int64_t cstride, int m, const double* values, const int32_t* index, int s,
+               int n, int flag) {
+  int u = 0;
+  for (; u + 4 <= m; u += 4) d0a_vectors<4>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
+  if (m - u == 3) d0a_vectors<3>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
+  if (m - u == 2) d0a_vectors<2>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
+  if (m - u == 1) d0a_vectors<1>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
+}
+
+void grid_v0aN(const double* v, const double* w, double* V, int64_t vstride, int m, const double* values,
+               const int32_t* index, int s, int n, int flag) {
+  int u = 0;
+  for (; u + 4 <= m; u += 4) v0a_vectors<4>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
+  if (m - u == 3) v0a_vectors<3>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
+  if (m - u == 2) v0a_vectors<2>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
+  if (m - u == 1) v0a_vectors<1>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
 }
 
 void grid_bn(double* V, const double* chi, const int32_t* index, int n, int p, double x) {
