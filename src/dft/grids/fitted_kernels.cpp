@@ -19,6 +19,62 @@ constexpr int kD3[3][3][3] = {
     {{kDxxz, kDxyz, kDxzz}, {kDxyz, kDyyz, kDyzz}, {kDxzz, kDyzz, kDzzz}}};
 
 inline double* block(double* d, int64_t b) { return d + kDensityBlock * b; }
+inline const double* block(const double* d, int64_t b) { return d + kDensityBlock * b; }
+
+// B vectors at once: B times the independent sums of one vector, whose chains
+// of additions otherwise bound the speed.
+template <int B>
+void d0a_vectors(double* out, const double* c, int64_t cstride, const double* values, const int32_t* index, int s,
+                 int n, int flag) {
+  double r[B][4] = {};
+  if (flag == 0) {
+    for (int k = 0; k < n; ++k) {
+      const double x = values[int64_t{k} * s];
+      const int64_t i = index[k];
+#pragma GCC unroll 4
+      for (int u = 0; u < B; ++u) r[u][0] += c[u * cstride + i] * x;
+    }
+  } else {
+    for (int k = 0; k < n; ++k) {
+      const double* p = values + int64_t{k} * s;
+      const double x[4] = {p[0], p[1], p[2], p[3]};
+      const int64_t i = index[k];
+#pragma GCC unroll 4
+      for (int u = 0; u < B; ++u) {
+        const double ck = c[u * cstride + i];
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) r[u][j] += ck * x[j];
+      }
+    }
+  }
+  for (int u = 0; u < B; ++u)
+    for (int j = 0; j < 4; ++j) block(out, u)[j] = r[u][j];
+}
+
+template <int B>
+void v0a_vectors(const double* v, double w, double* V, int64_t vstride, const double* values, const int32_t* index,
+                 int s, int n, int flag) {
+  const int nv = flag != 0 ? 4 : 1;
+  double f[B][4] = {};
+  for (int u = 0; u < B; ++u)
+    for (int j = 0; j < nv; ++j) f[u][j] = w * v[kDensityBlock * u + j];
+  if (flag == 0) {
+    for (int k = 0; k < n; ++k) {
+      const double x = values[int64_t{k} * s];
+      const int64_t i = index[k];
+#pragma GCC unroll 4
+      for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u][0] * x;
+    }
+    return;
+  }
+  for (int k = 0; k < n; ++k) {
+    const double* p = values + int64_t{k} * s;
+    const double x0 = p[0], x1 = p[1], x2 = p[2], x3 = p[3];
+    const int64_t i = index[k];
+#pragma GCC unroll 4
+    for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u][0] * x0 + f[u][1] * x1 + f[u][2] * x2 + f[u][3] * x3;
+  }
+}
 
 }  // namespace
 
@@ -30,11 +86,21 @@ void grid_d0a(double* out, const double* c, const double* values, const int32_t*
     out[0] = r;
     return;
   }
+  // Sums in locals: out may alias the inputs, so sums kept there would be
+  // stored and reloaded on every term. The order of additions is the same.
+  double r0 = 0.0, r1 = 0.0, r2 = 0.0, r3 = 0.0;
   for (int k = 0; k < n; ++k) {
     const double ck = c[index[k]];
     const double* x = values + int64_t{k} * s;
-    for (int j = 0; j < 4; ++j) out[j] += ck * x[j];
+    r0 += ck * x[0];
+    r1 += ck * x[1];
+    r2 += ck * x[2];
+    r3 += ck * x[3];
   }
+  out[0] = r0;
+  out[1] = r1;
+  out[2] = r2;
+  out[3] = r3;
 }
 
 void grid_v0a(const double* v, const double* w, double* V, const double* values, const int32_t* index, int s, int n,
@@ -49,6 +115,24 @@ void grid_v0a(const double* v, const double* w, double* V, const double* values,
     const double* x = values + int64_t{k} * s;
     V[index[k]] += f0 * x[0] + f1 * x[1] + f2 * x[2] + f3 * x[3];
   }
+}
+
+void grid_d0aN(double* out, const double* c, int64_t cstride, int m, const double* values, const int32_t* index, int s,
+               int n, int flag) {
+  int u = 0;
+  for (; u + 4 <= m; u += 4) d0a_vectors<4>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
+  if (m - u == 3) d0a_vectors<3>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
+  if (m - u == 2) d0a_vectors<2>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
+  if (m - u == 1) d0a_vectors<1>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
+}
+
+void grid_v0aN(const double* v, const double* w, double* V, int64_t vstride, int m, const double* values,
+               const int32_t* index, int s, int n, int flag) {
+  int u = 0;
+  for (; u + 4 <= m; u += 4) v0a_vectors<4>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
+  if (m - u == 3) v0a_vectors<3>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
+  if (m - u == 2) v0a_vectors<2>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
+  if (m - u == 1) v0a_vectors<1>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
 }
 
 void grid_bn(double* V, const double* chi, const int32_t* index, int n, int p, double x) {
@@ -68,28 +152,28 @@ void grid_s0a(const double* a, double* S, const double* values, const int32_t* i
 }
 
 void grid_p0a(double* out, const double* U, const double* values, const int32_t* index, int s, int n) {
-  out[0] = out[1] = out[2] = out[3] = 0.0;
+  double r[4] = {};
   for (int k = 0; k < n; ++k) {
     const double x = values[int64_t{k} * s];
     const double* u = U + 4 * int64_t{index[k]};
-    for (int j = 0; j < 4; ++j) out[j] += u[j] * x;
+    for (int j = 0; j < 4; ++j) r[j] += u[j] * x;
   }
+  for (int j = 0; j < 4; ++j) out[j] = r[j];
 }
 
 void grid_d1a(double* out, double* d1, const double* c, const double* values, const int32_t* index,
               const int32_t* offsets, int s, int L, int flag) {
-  out[0] = out[1] = out[2] = out[3] = 0.0;
-  if (L <= 0) return;
+  double r[4] = {};
   for (int j = 0; j < L; ++j) {
     double b[3][4] = {};
     for (int k = offsets[j]; k < offsets[j + 1]; ++k) {
       const double ck = c[index[k]];
       const double* x = values + int64_t{k} * s;
-      out[0] += ck * x[0];
+      r[0] += ck * x[0];
       for (int d = 0; d < 3; ++d) b[d][0] -= ck * x[1 + d];
       if (flag != 0) {
         for (int d = 0; d < 3; ++d) {
-          out[1 + d] += ck * x[1 + d];
+          r[1 + d] += ck * x[1 + d];
           for (int e = 0; e < 3; ++e) b[d][1 + e] -= ck * x[kD2[d][e]];
         }
       }
@@ -101,25 +185,26 @@ void grid_d1a(double* out, double* d1, const double* c, const double* values, co
         for (int e = 1; e < 4; ++e) t[e] = b[d][e];
     }
   }
+  for (int j = 0; j < 4; ++j) out[j] = r[j];
 }
 
 void grid_p1a(double* out, double* d1, const double* U, const double* values, const int32_t* index,
               const int32_t* offsets, int s, int L) {
-  out[0] = out[1] = out[2] = out[3] = 0.0;
-  if (L < 1) return;
+  double r[4] = {};
   for (int m = 0; m < L; ++m) {
     double b[3][4] = {};
     for (int k = offsets[m]; k < offsets[m + 1]; ++k) {
       const double* x = values + int64_t{k} * s;
       const double* u = U + 4 * int64_t{index[k]};
       for (int j = 0; j < 4; ++j) {
-        out[j] += u[j] * x[0];
+        r[j] += u[j] * x[0];
         for (int d = 0; d < 3; ++d) b[d][j] -= u[j] * x[1 + d];
       }
     }
     for (int d = 0; d < 3; ++d)
       for (int j = 0; j < 4; ++j) block(d1, 3 * m + d)[j] = b[d][j];
   }
+  for (int j = 0; j < 4; ++j) out[j] = r[j];
 }
 
 void Rho2a(double* out, double* d1, double* d2, const double* c, const double* values, const int32_t* index,
@@ -136,17 +221,20 @@ void Rho2a(double* out, double* d1, double* d2, const double* c, const double* v
       for (int64_t col = 0; col < 3 * int64_t{j} + a + 1; ++col)
         for (int t = 0; t < slots; ++t) block(d2, row + col)[t] = 0.0;
     }
+    double r[3][3][4] = {};
     for (int k = offsets[j]; k < offsets[j + 1]; ++k) {
       const double ck = c[index[k]];
       const double* x = values + int64_t{k} * s;
       for (int a = 0; a < 3; ++a)
         for (int b = 0; b <= a; ++b) {
-          double* t = block(d2, (3 * int64_t{j} + a) * n3 + 3 * j + b);
-          t[0] += ck * x[kD2[a][b]];
+          r[a][b][0] += ck * x[kD2[a][b]];
           if (flag != 0)
-            for (int e = 0; e < 3; ++e) t[1 + e] += ck * x[kD3[a][b][e]];
+            for (int e = 0; e < 3; ++e) r[a][b][1 + e] += ck * x[kD3[a][b][e]];
         }
     }
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b <= a; ++b)
+        for (int t = 0; t < slots; ++t) block(d2, (3 * int64_t{j} + a) * n3 + 3 * j + b)[t] = r[a][b][t];
   }
 }
 

@@ -16,6 +16,13 @@ void grid_d0a(double* out, const double* c, const double* values, const int32_t*
 // V[idx] += w (v0 chi + v1 chi_x + v2 chi_y + v3 chi_z) (flag != 0) or w v0 chi.
 void grid_v0a(const double* v, const double* w, double* V, const double* values, const int32_t* index, int s, int n,
               int flag);
+// grid_d0a of m vectors c + u cstride into out + kDensityBlock u, and grid_v0a
+// of m potentials v + kDensityBlock u into V + u vstride (distinct vectors),
+// in one pass over the values; every sum adds in grid_d0a's and grid_v0a's order.
+void grid_d0aN(double* out, const double* c, int64_t cstride, int m, const double* values, const int32_t* index, int s,
+               int n, int flag);
+void grid_v0aN(const double* v, const double* w, double* V, int64_t vstride, int m, const double* values,
+               const int32_t* index, int s, int n, int flag);
 // V[idx_k] += x chi_k^p for p = 2, 3, 4 (chi a plain vector); other p add nothing.
 void grid_bn(double* V, const double* chi, const int32_t* index, int n, int p, double x);
 // S[4 idx_k + j] += a[j] chi_k.

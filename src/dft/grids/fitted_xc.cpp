@@ -83,21 +83,16 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
       grid_d0a(ua, dA + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
       if (open) grid_d0a(ub, dB + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
-      for (int u = 0; u < m; ++u) {
-        const int64_t at = (int64_t{v} * m + u) * nfit;
-        grid_d0a(ra + kDensityBlock * u, xA + at, s.values, s.index, nc, nv, g);
-        if (open) grid_d0a(rb + kDensityBlock * u, xB + at, s.values, s.index, nc, nv, g);
-      }
+      const int64_t at = int64_t{v} * m * nfit;
+      grid_d0aN(ra, xA + at, nfit, m, s.values, s.index, nc, nv, g);
+      if (open) grid_d0aN(rb, xB + at, nfit, m, s.values, s.index, nc, nv, g);
       GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, third ? 3 : 2);
       if (third)
         vxc2(higher[kV3aaa], higher[kV3aab], higher[kV3abb], higher[kV3bbb], ra, open ? rb : ra, pa, pb, g, m);
       else
         vxc1(pa, pb, ra, open ? rb : ra, higher[kV2aa], higher[kV2ab], higher[kV2bb], g, m);
-      for (int u = 0; u < m; ++u) {
-        const int64_t at = (int64_t{v} * m + u) * nfit;
-        grid_v0a(pa + kDensityBlock * u, &w, outA + at, s.values, s.index, nc, nv, g);
-        if (open) grid_v0a(pb + kDensityBlock * u, &w, outB + at, s.values, s.index, nc, nv, g);
-      }
+      grid_v0aN(pa, &w, outA + at, nfit, m, s.values, s.index, nc, nv, g);
+      if (open) grid_v0aN(pb, &w, outB + at, nfit, m, s.values, s.index, nc, nv, g);
     }
   });
   if (!open) copy(outB, outA, nx);

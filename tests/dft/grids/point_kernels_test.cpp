@@ -380,6 +380,34 @@ TEST_F(PointKernels, FittedDensityKernels) {
   }
 }
 
+// The batched kernels add in the single-vector kernels' order, so every count
+// of vectors (whole blocks of four and each remainder) gives their results
+// exactly, with and without gradients.
+TEST_F(PointKernels, BatchedFittedKernelsEqualSingleVectors) {
+  const int nfit = fit_->nbf;
+  const int n = values(fit_, 1, kPoints[1]);
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  for (int flag = 0; flag < 2; ++flag)
+    for (int m = 1; m <= 9; ++m) {
+      std::vector<double> X(int64_t{m} * nfit), v(kDensityBlock * m), V(X.size()), Vb;
+      for (double& x : X) x = u(gen);
+      for (double& x : v) x = u(gen);
+      for (double& x : V) x = u(gen);
+      Vb = V;
+      std::vector<double> one(kDensityBlock * m, -7.0), many(one);
+      const double w = 0.37;
+      for (int k = 0; k < m; ++k) {
+        grid_d0a(one.data() + kDensityBlock * k, X.data() + k * nfit, values_.data(), index_.data(), 4, n, flag);
+        grid_v0a(v.data() + kDensityBlock * k, &w, V.data() + k * nfit, values_.data(), index_.data(), 4, n, flag);
+      }
+      grid_d0aN(many.data(), X.data(), nfit, m, values_.data(), index_.data(), 4, n, flag);
+      grid_v0aN(v.data(), &w, Vb.data(), nfit, m, values_.data(), index_.data(), 4, n, flag);
+      for (size_t k = 0; k < one.size(); ++k) EXPECT_EQ(many[k], one[k]) << "flag " << flag << " m " << m << " " << k;
+      for (size_t k = 0; k < V.size(); ++k) EXPECT_EQ(Vb[k], V[k]) << "flag " << flag << " m " << m << " " << k;
+    }
+}
+
 TEST_F(PointKernels, FittedPotentialNuclearDerivatives) {
   const BasisBlock* f = fit_;
   const int nfit = f->nbf;

@@ -1,0 +1,103 @@
+// Speed of the fitted-density point kernels on a block the size of caffeine's
+// with cc-pVDZ-JKFIT: 1210 fit functions, 400 of them listed at the point
+// (sorted random indices), values with gradients (stride 4, flag 1) or values
+// alone (stride 1, flag 0). grid_d0a and grid_v0a one vector at a time, and
+// the response walk's pattern: the densities of 20 perturbations at one point
+// then their potentials back, one at a time or batched (grid_d0aN, grid_v0aN). Counters: values (listed functions times
+// vectors) per second.
+//
+//   bench_fitted_kernels --benchmark_filter=d0a
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "dft/grids/fitted_kernels.hpp"
+
+namespace {
+
+constexpr int kFit = 1210;
+constexpr int kListed = 400;
+constexpr int kPerturbations = 20;
+
+struct Block {
+  std::vector<double> values, c;
+  std::vector<int32_t> index;
+};
+
+// Values in [-1, 1) and indices from a linear congruential sequence.
+Block make_block(int s, int vectors) {
+  uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
+  };
+  Block b;
+  b.values.resize(int64_t{kListed} * s);
+  for (auto& x : b.values) x = next();
+  b.c.resize(int64_t{kFit} * vectors);
+  for (auto& x : b.c) x = next();
+  std::vector<int32_t> all(kFit);
+  for (int i = 0; i < kFit; ++i) all[i] = i;
+  for (int i = kFit - 1; i > 0; --i) std::swap(all[i], all[static_cast<int>((next() + 1.0) * 0.5 * (i + 1))]);
+  b.index.assign(all.begin(), all.begin() + kListed);
+  std::sort(b.index.begin(), b.index.end());
+  return b;
+}
+
+void BM_grid_d0a(benchmark::State& state) {
+  const int s = static_cast<int>(state.range(0)), flag = s == 4 ? 1 : 0;
+  const Block b = make_block(s, 1);
+  double out[qv::kDensityBlock];
+  for (auto _ : state) {
+    qv::grid_d0a(out, b.c.data(), b.values.data(), b.index.data(), s, kListed, flag);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kListed);
+}
+
+void BM_grid_v0a(benchmark::State& state) {
+  const int s = static_cast<int>(state.range(0)), flag = s == 4 ? 1 : 0;
+  Block b = make_block(s, 1);
+  const double v[4] = {0.3, -0.2, 0.1, 0.05}, w = 1e-3;
+  for (auto _ : state) {
+    qv::grid_v0a(v, &w, b.c.data(), b.values.data(), b.index.data(), s, kListed, flag);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kListed);
+}
+
+// The densities of every perturbation at a point, then their potentials: one
+// vector at a time (second argument 0) or all in one pass (1).
+void BM_response_point(benchmark::State& state) {
+  const int s = static_cast<int>(state.range(0)), flag = s == 4 ? 1 : 0;
+  const bool batch = state.range(1) != 0;
+  Block b = make_block(s, 2 * kPerturbations);
+  std::vector<double> r(qv::kDensityBlock * kPerturbations);
+  const double w = 1e-3;
+  const double* X = b.c.data();
+  double* V = b.c.data() + int64_t{kFit} * kPerturbations;
+  for (auto _ : state) {
+    if (batch) {
+      qv::grid_d0aN(r.data(), X, kFit, kPerturbations, b.values.data(), b.index.data(), s, kListed, flag);
+      qv::grid_v0aN(r.data(), &w, V, kFit, kPerturbations, b.values.data(), b.index.data(), s, kListed, flag);
+    } else {
+      for (int u = 0; u < kPerturbations; ++u)
+        qv::grid_d0a(r.data() + qv::kDensityBlock * u, X + int64_t{kFit} * u, b.values.data(), b.index.data(), s,
+                     kListed, flag);
+      for (int u = 0; u < kPerturbations; ++u)
+        qv::grid_v0a(r.data() + qv::kDensityBlock * u, &w, V + int64_t{kFit} * u, b.values.data(), b.index.data(),
+                     s, kListed, flag);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kListed * kPerturbations);
+}
+
+}  // namespace
+
+BENCHMARK(BM_grid_d0a)->Arg(1)->Arg(4);
+BENCHMARK(BM_grid_v0a)->Arg(1)->Arg(4);
+BENCHMARK(BM_response_point)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1});
