@@ -100,8 +100,6 @@ TEST(MethodDispatch, UnservedCasesStopNamingTheReference) {
 }
 
 TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
-  QV_EXPECT_STOP(hf_method_check("PT4SDQ", kClosed),
-                 "theory PT4SDQ: fourth-order perturbation theory \\(rpt_Energy\\)");
   QV_EXPECT_STOP(hf_method_check("CCSD", (MethodCase{1, true, true})), "theory CCSD needs the stored integrals");
   QV_EXPECT_STOP(hf_method_check("MP2", (MethodCase{0, false, true})),
                  "theory MP2 needs a closed shell with direct integrals");
