@@ -1,0 +1,23 @@
+// Derivatives of the parametrised model potential's matrices V(D) = sum w
+// v(u_D) phi phi^T (gridV0bb, one spin's density D serving both spins) on a
+// stored grid: the response to a change of the density, and the nuclear
+// derivative at fixed density with the points moving with their atoms and the
+// stored weights kept (the weights' own derivatives are not included).
+// Closed shell, forms of gradient level 1 (VGGA, VGGA#1); collective, inputs
+// on the master, outputs complete on the master (packed lower triangles).
+#pragma once
+
+#include "dft/xc/functional_names.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+
+namespace qv {
+
+// F1 = d/dt V(D + t P) at t = 0.
+void gridV0bb_k(BasisBlock* basis, const GridBlock* grid, const double* weights, const double* D, const double* P,
+                double* F1, const FunctionalDescriptor& functional);
+// gradient (3 natom, atom-major) += d tr(P V(D)) / dR with D and P fixed.
+void gridV0bb_x(BasisBlock* basis, const GridBlock* grid, const double* weights, const double* D, const double* P,
+                double* gradient, const FunctionalDescriptor& functional);
+
+}  // namespace qv
