@@ -6,7 +6,9 @@
 // tau = sum D grad phi . grad phi. A function on atom A moves as
 // dphi/dR_A = -grad phi; a point moves with the atom of its sphere, so its
 // owner takes minus the sum of the function terms of the other atoms (the
-// integrand at fixed weights is translation invariant).
+// integrand at fixed weights is translation invariant). With moving weights
+// the partition's derivatives add v rho_P dw/dR, as in the Kohn-Sham
+// gradient.
 // Tests: tests/dft/grids/model_potential_derivatives_test.cpp.
 #include "scf/ri/model_potential_derivatives.hpp"
 
@@ -19,9 +21,12 @@
 #include "control/runtime/process.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
+#include "dft/grids/gradient_transforms.hpp"
+#include "dft/grids/grid_parameters.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/potential_kernels.hpp"
 #include "dft/grids/xc_walk.hpp"
+#include "molecule/molecule_basis/basis_queries.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
@@ -94,14 +99,16 @@ void check_form(const char* who, const FunctionalDescriptor& f) {
     stopf("\n %s: only the parametrised forms VGGA and VGGA#1 have density and nuclear derivatives here\n", who);
 }
 
-// Walk of this process's points with stored weights: visit(w, nv, own).
+// Walk of this process's points: visit(W[k], nv, own, atom, P, q, nlist),
+// q the sphere weight (W null: W[k] read as 0).
 template <class Visit>
 void walk(BasisBlock* basis, const GridBlock* grid, const double* W, int order, XcWalk& s, Visit visit) {
-  xc_walk_points(basis->xyz, basis->r2max, grid, 0, s, [&](int, const double* P, double, int64_t k, int own, int) {
-    const int nv = order == 1 ? bfval1(basis, P, s.list, s.values, s.index, s.offs)
-                              : bfval2(basis, P, s.list, s.values, s.index, s.offs);
-    visit(W[k], nv, own);
-  });
+  xc_walk_points(basis->xyz, basis->r2max, grid, 0, s,
+                 [&](int atom, const double* P, double q, int64_t k, int own, int nlist) {
+                   const int nv = order == 1 ? bfval1(basis, P, s.list, s.values, s.index, s.offs)
+                                             : bfval2(basis, P, s.list, s.values, s.index, s.offs);
+                   visit(W != nullptr ? W[k] : 0.0, nv, own, atom, P, q, nlist);
+                 });
 }
 
 int64_t packed_at(int i, int j) { return i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i; }
@@ -119,7 +126,7 @@ void gridV0bb_k(BasisBlock* basis, const GridBlock* grid, const double* weights,
   const double* Ws = xc_shared(weights, npt, master ? nullptr : in.data() + 2 * h);
   bfsiz(basis, grid->cutoff[0]);
   XcWalk s = xc_walk_take(grid->natom, nbf, nc);
-  walk(basis, grid, Ws, 1, s, [&](double w, int nv, int) {
+  walk(basis, grid, Ws, 1, s, [&](double w, int nv, int, int, const double*, double, int) {
     double u[kPoint] = {}, q[kPoint] = {};
     grid_DtbbNN(u, Ds, s.values, s.index, nc, nv);
     grid_DtbbNN(q, Ps, s.values, s.index, nc, nv);
@@ -135,22 +142,32 @@ void gridV0bb_k(BasisBlock* basis, const GridBlock* grid, const double* weights,
 }
 
 void gridV0bb_x(BasisBlock* basis, const GridBlock* grid, const double* weights, const double* D, const double* P,
-                double* gradient, const FunctionalDescriptor& functional) {
+                double* gradient, const FunctionalDescriptor& functional, int moving) {
   check_form("gridV0bb_x", functional);
   const int nbf = basis->nbf, nc = ncomp(2), natom = grid->natom;
   const int64_t h = packed_size(nbf), npt = grid->ngrid[0];
   std::vector<double> in(master ? 0 : 2 * h + npt), mine(3 * int64_t{natom}, 0.0);
   const double* Ds = xc_shared(D, h, master ? nullptr : in.data());
   const double* Ps = xc_shared(P, h, master ? nullptr : in.data() + h);
-  const double* Ws = xc_shared(weights, npt, master ? nullptr : in.data() + 2 * h);
+  const double* Ws = moving != 0 ? nullptr : xc_shared(weights, npt, master ? nullptr : in.data() + 2 * h);
   bfsiz(basis, grid->cutoff[0]);
   XcWalk s = xc_walk_take(natom, nbf, nc);
+  if (moving != 0 && grid->type < 0) {
+    amin_bn(s.widths, basis);
+    grid_cr(s.widths, s.widths, &s.power, natom, grid->accuracy[0]);
+  }
+  XcWeight wd = xc_weight_take(natom, 1);
   // Per listed function: P phi, D phi, D d_c phi; per list position: 3 terms.
   std::vector<double> a(nbf), b(nbf), e(3 * int64_t{nbf}), g(3 * int64_t{natom + 1});
   // Second-derivative component of (d, c).
   constexpr int kH[3][3] = {{kDxx, kDxy, kDxz}, {kDxy, kDyy, kDyz}, {kDxz, kDyz, kDzz}};
-  walk(basis, grid, Ws, 2, s, [&](double w, int nv, int own) {
+  walk(basis, grid, Ws, 2, s, [&](double w, int nv, int own, int atom, const double* at, double q, int nlist) {
     const double* f = s.values;
+    bool all = false;
+    if (moving != 0) {
+      all = xc_weight(&wd, s, basis, grid, at, q, atom, own, nlist, nc, 1);
+      w = wd.w;
+    }
     double u[kPoint] = {}, rp = 0.0;
     grid_DtbbNN(u, Ds, f, s.index, nc, nv);
     grid_D0bbNN(&rp, Ps, f, s.index, nc, nv);
@@ -170,8 +187,6 @@ void gridV0bb_x(BasisBlock* basis, const GridBlock* grid, const double* weights,
     }
     double gc[3];
     for (int c = 0; c < 3; ++c) gc[c] = 2.0 * d.s * u[1 + c];
-    int nlist = 0;
-    while (s.list[nlist] >= 0) ++nlist;
     double sum[3] = {0.0, 0.0, 0.0};
     for (int j = 0; j < nlist; ++j)
       for (int dd = 0; dd < 3; ++dd) {
@@ -191,6 +206,16 @@ void gridV0bb_x(BasisBlock* basis, const GridBlock* grid, const double* weights,
     for (int dd = 0; dd < 3; ++dd) g[3 * own + dd] -= sum[dd];
     for (int j = 0; j < nlist; ++j)
       for (int dd = 0; dd < 3; ++dd) mine[3 * int64_t{s.list[j]} + dd] += g[3 * j + dd];
+    if (moving == 0) return;
+    const double vr = d.v * rp;
+    if (all) {
+      gtr1(wd.dw, 1, atom, natom);
+      for (int k = 0; k < 3 * natom; ++k) mine[k] += vr * wd.dw[k];
+    } else {
+      gtr1(wd.dw, 1, own, nlist);
+      for (int j = 0; j < nlist; ++j)
+        for (int dd = 0; dd < 3; ++dd) mine[3 * int64_t{s.list[j]} + dd] += vr * wd.dw[3 * j + dd];
+    }
   });
   arena_free(s.block);
   mpi_message(mine.data(), 3 * int64_t{natom}, kMsgDouble, 0, '+');

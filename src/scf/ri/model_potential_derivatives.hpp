@@ -1,8 +1,7 @@
 // Derivatives of the parametrised model potential's matrices V(D) = sum w
 // v(u_D) phi phi^T (gridV0bb, one spin's density D serving both spins) on a
 // stored grid: the response to a change of the density, and the nuclear
-// derivative at fixed density with the points moving with their atoms and the
-// stored weights kept (the weights' own derivatives are not included).
+// derivative at fixed density with the points moving with their atoms.
 // Closed shell, forms of gradient level 1 (VGGA, VGGA#1); collective, inputs
 // on the master, outputs complete on the master (packed lower triangles).
 #pragma once
@@ -16,8 +15,10 @@ namespace qv {
 // F1 = d/dt V(D + t P) at t = 0.
 void gridV0bb_k(BasisBlock* basis, const GridBlock* grid, const double* weights, const double* D, const double* P,
                 double* F1, const FunctionalDescriptor& functional);
-// gradient (3 natom, atom-major) += d tr(P V(D)) / dR with D and P fixed.
+// gradient (3 natom, atom-major) += d tr(P V(D)) / dR with D and P fixed;
+// moving = 0: the stored weights kept; 1: the partition's weights and their
+// derivatives at every point (weights not read, may be null).
 void gridV0bb_x(BasisBlock* basis, const GridBlock* grid, const double* weights, const double* D, const double* P,
-                double* gradient, const FunctionalDescriptor& functional);
+                double* gradient, const FunctionalDescriptor& functional, int moving);
 
 }  // namespace qv

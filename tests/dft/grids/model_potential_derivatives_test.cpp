@@ -103,29 +103,33 @@ TEST_F(ModelPotentialDerivatives, NuclearDerivativeAlongOneDirection) {
   const int natom = grid_->natom;
   std::vector<double> dir(3 * natom);
   for (int k = 0; k < 3 * natom; ++k) dir[k] = 0.3 + 0.17 * k - 0.05 * k * k;
-  for (const char* name : {"VGGA", "VGGA#1"}) {
-    const FunctionalDescriptor f = parametrised(name);
-    std::vector<double> g(3 * natom, 0.0);
-    gridV0bb_x(basis_, grid_, W_.data(), D_.data(), P_.data(), g.data(), f);
-    double analytic = 0.0, total[3] = {0.0, 0.0, 0.0};
-    for (int k = 0; k < 3 * natom; ++k) {
-      analytic += g[k] * dir[k];
-      total[k % 3] += g[k];
+  const std::vector<double> xyz(basis_->xyz, basis_->xyz + 3 * natom), W = W_;
+  // Kept weights, then the partition's weights moving with the atoms.
+  for (int moving : {0, 1})
+    for (const char* name : {"VGGA", "VGGA#1"}) {
+      const FunctionalDescriptor f = parametrised(name);
+      std::vector<double> g(3 * natom, 0.0);
+      gridV0bb_x(basis_, grid_, W_.data(), D_.data(), P_.data(), g.data(), f, moving);
+      double analytic = 0.0, total[3] = {0.0, 0.0, 0.0};
+      for (int k = 0; k < 3 * natom; ++k) {
+        analytic += g[k] * dir[k];
+        total[k % 3] += g[k];
+      }
+      const double fd = five_point(
+          [&](double t) {
+            for (int k = 0; k < 3 * natom; ++k) basis_->xyz[k] = xyz[k] + t * dir[k];
+            if (moving != 0) gridWbb(W_.data(), nullptr, nullptr, basis_, grid_, 1);
+            const double e = trace(V(D_, f).data(), P_.data(), nbf_);
+            for (int k = 0; k < 3 * natom; ++k) basis_->xyz[k] = xyz[k];
+            W_ = W;
+            return e;
+          },
+          3e-4);
+      EXPECT_GT(std::fabs(fd), 1e-4) << name;
+      EXPECT_NEAR(analytic, fd, 1e-8 * std::fabs(fd)) << name << " moving " << moving;
+      // The whole molecule's shift leaves the integral unchanged.
+      for (double x : total) EXPECT_NEAR(x, 0.0, 1e-10 * std::fabs(fd)) << name;
     }
-    const std::vector<double> xyz(basis_->xyz, basis_->xyz + 3 * natom);
-    const double fd = five_point(
-        [&](double t) {
-          for (int k = 0; k < 3 * natom; ++k) basis_->xyz[k] = xyz[k] + t * dir[k];
-          const double e = trace(V(D_, f).data(), P_.data(), nbf_);
-          for (int k = 0; k < 3 * natom; ++k) basis_->xyz[k] = xyz[k];
-          return e;
-        },
-        3e-4);
-    EXPECT_GT(std::fabs(fd), 1e-4) << name;
-    EXPECT_NEAR(analytic, fd, 1e-8 * std::fabs(fd)) << name;
-    // The whole molecule's shift leaves the integral unchanged.
-    for (double x : total) EXPECT_NEAR(x, 0.0, 1e-10 * std::fabs(fd)) << name;
-  }
 }
 
 }  // namespace
