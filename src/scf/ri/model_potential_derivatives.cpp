@@ -1,5 +1,9 @@
 // Derivatives of the parametrised potential's matrices (VGGA, VGGA#1):
 //   V'[P]_mn = sum_p w phi_m phi_n (V_rho rho_P + 2 V_sigma grad rho . grad rho_P + V_tau tau_P),
+//   its adjoint (tr(Q V'[P]) = tr(P V'*[Q]); the model potential is no
+//   functional derivative, so V' is not symmetric)
+//   V'*[Q]_mn = sum_p w rho_Q (V_rho phi_m phi_n + 2 V_sigma grad rho . grad(phi_m phi_n)
+//               + V_tau grad phi_m . grad phi_n),
 //   d tr(P V)/dR = sum_p w (v drho_P/dR + rho_P (V_rho drho/dR + 2 V_sigma grad rho . dgrad rho/dR
 //                  + V_tau dtau/dR)),
 // with v = B S(v, u, z) (+ T(z) for VGGA#1) as in the potential's own file and
@@ -116,7 +120,7 @@ int64_t packed_at(int i, int j) { return i >= j ? int64_t{i} * (i + 1) / 2 + j :
 }  // namespace
 
 void gridV0bb_k(BasisBlock* basis, const GridBlock* grid, const double* weights, const double* D, const double* P,
-                double* F1, const FunctionalDescriptor& functional) {
+                double* F1, const FunctionalDescriptor& functional, int adjoint) {
   check_form("gridV0bb_k", functional);
   const int nbf = basis->nbf, nc = ncomp(1);
   const int64_t h = packed_size(nbf), npt = grid->ngrid[0];
@@ -131,6 +135,12 @@ void gridV0bb_k(BasisBlock* basis, const GridBlock* grid, const double* weights,
     grid_DtbbNN(u, Ds, s.values, s.index, nc, nv);
     grid_DtbbNN(q, Ps, s.values, s.index, nc, nv);
     const Slope d = slope(u, functional.p, functional.n);
+    if (adjoint != 0) {
+      double v[5] = {q[0] * d.r, 0.0, 0.0, 0.0, q[0] * d.t};
+      for (int c = 1; c <= 3; ++c) v[c] = 2.0 * q[0] * d.s * u[c];
+      grid_VtbbNN(mine.data(), v, s.values, s.index, nc, nv, w);
+      return;
+    }
     double x = d.r * q[0] + d.t * q[4];
     for (int c = 1; c <= 3; ++c) x += 2.0 * d.s * u[c] * q[c];
     grid_V0bbNN(mine.data(), &x, s.values, s.index, nc, nv, w);

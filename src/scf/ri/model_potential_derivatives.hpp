@@ -12,9 +12,10 @@
 
 namespace qv {
 
-// F1 = d/dt V(D + t P) at t = 0.
+// adjoint = 0: F1 = d/dt V(D + t P) at t = 0; 1: F1 = the adjoint, with
+// tr(X F1) = tr(P dV(D + t X)/dt) for every X.
 void gridV0bb_k(BasisBlock* basis, const GridBlock* grid, const double* weights, const double* D, const double* P,
-                double* F1, const FunctionalDescriptor& functional);
+                double* F1, const FunctionalDescriptor& functional, int adjoint);
 // gradient (3 natom, atom-major) += d tr(P V(D)) / dR with D and P fixed;
 // moving = 0: the stored weights kept; 1: the partition's weights and their
 // derivatives at every point (weights not read, may be null).

@@ -80,7 +80,7 @@ TEST_F(ModelPotentialDerivatives, DensityResponseAgainstDifferences) {
   for (const char* name : {"VGGA", "VGGA#1"}) {
     const FunctionalDescriptor f = parametrised(name);
     std::vector<double> F1(h_);
-    gridV0bb_k(basis_, grid_, W_.data(), D_.data(), P_.data(), F1.data(), f);
+    gridV0bb_k(basis_, grid_, W_.data(), D_.data(), P_.data(), F1.data(), f, 0);
     const double step = 1e-3;
     std::vector<std::vector<double>> at;
     for (double t : {step, -step, 2 * step, -2 * step}) {
@@ -96,6 +96,14 @@ TEST_F(ModelPotentialDerivatives, DensityResponseAgainstDifferences) {
     }
     EXPECT_GT(big, 1e-3) << name;
     EXPECT_LT(worst, 1e-8 * big) << name;
+    // The adjoint: tr(X V'*[Q]) = tr(Q V'[X]) for two unrelated matrices.
+    const std::vector<double> Q = test::density_matrix(nbf_, 2, 19, 30.0);
+    std::vector<double> A(h_), B(h_);
+    gridV0bb_k(basis_, grid_, W_.data(), D_.data(), Q.data(), A.data(), f, 1);
+    gridV0bb_k(basis_, grid_, W_.data(), D_.data(), P_.data(), B.data(), f, 0);
+    const double left = trace(A.data(), P_.data(), nbf_), right = trace(B.data(), Q.data(), nbf_);
+    EXPECT_GT(std::fabs(right), 1e-4) << name;
+    EXPECT_NEAR(left, right, 1e-12 * std::fabs(right)) << name;
   }
 }
 
