@@ -13,6 +13,11 @@ component vanishes by symmetry).
   every coordinate (step 4e-4 along it, no coordinate moved by more than 6e-4 bohr; 1e-6 Eh/bohr,
   truncation ~3e-7; a step of 1e-3 leaves 1.6e-6), on 3 processes, and each Cartesian direction
   sums to zero over the atoms.
+- The same with the parametrised potential VGGA, whose zeroth-order occupied orbitals are not the
+  HF ones: the four-virtual integrals on 1 process, the ladder on 3. The grid is made afresh at
+  every structure with the same spheres, so the printed gradient carries the weights'
+  derivatives. Left out, the adjoint kernel's orbital term moves it by 6.7e-5 and the potential's
+  nuclear derivative by 9e-4.
 
 Usage: pt4_gradient.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -29,6 +34,7 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 SAME = [("pt4sdtq ladder", 1, "pt4sdtq", "mp4sdtq", "", " v4=0", ""),
         ("pt4sdq v4 all electrons", 2, "pt4sdq", "mp4sdq", " core=0", " v4=1", ""),
         ("pt4sdtq v4 PBE", 3, "pt4sdtq", "mp4sdtq", "", " v4=1", "PBE")]
+VGGA = "vgga n=1 1 2 p=0.5 2.0 0.3 0.2"
 STEP = 4e-4
 TOL = 1e-6
 
@@ -65,6 +71,12 @@ def main():
         failures += ed.check_gradient_along(
             "pt4sdtq 3 processes", lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x, task)),
             x0, ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
+        for np, ci in ((1, " v4=1"), (3, " v4=0")):
+            program = ed.launcher(work, binary, args.mpiexec, np)
+            failures += ed.check_gradient_along(
+                f"pt4sdtq VGGA{ci} {np} processes",
+                lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", ci, x, task, VGGA)), x0,
+                ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
     sys.exit(1 if failures else 0)
 
 

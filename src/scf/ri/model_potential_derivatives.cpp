@@ -16,6 +16,7 @@
 // Tests: tests/dft/grids/model_potential_derivatives_test.cpp.
 #include "scf/ri/model_potential_derivatives.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/gradient_transforms.hpp"
@@ -231,6 +235,63 @@ void gridV0bb_x(BasisBlock* basis, const GridBlock* grid, const double* weights,
   mpi_message(mine.data(), 3 * int64_t{natom}, kMsgDouble, 0, '+');
   if (master)
     for (int k = 0; k < 3 * natom; ++k) gradient[k] += mine[k];
+}
+
+namespace {
+
+// Molecule, basis, grid and functional on every process; D, P and the fine
+// weights on the master.
+struct Records {
+  MoleculeBlock* mol = nullptr;
+  BasisBlock* basis = nullptr;
+  GridBlock* grid = nullptr;
+  FunctionalDescriptor form{};
+  std::vector<double> D, P, W;
+};
+
+Records open_records(const char* molecule, const char* basis, const char* functional, const char* grid,
+                     const char* weights, const char* D, const char* P) {
+  Records r;
+  r.mol = rdmol(1, molecule);
+  r.basis = rdbas(1, basis, r.mol);
+  r.grid = rdgrid(1, grid);
+  if (master) disk_read(functional, 0, &r.form, sizeof r.form);
+  mpi_message(&r.form, sizeof r.form, kMsgChar, 0, 'b');
+  if (!master) return r;
+  const int64_t h = packed_size(r.basis->nbf);
+  r.D.resize(h);
+  r.P.resize(h);
+  disk_read(D, 0, r.D.data(), 8 * h);
+  disk_read(P, 0, r.P.data(), 8 * h);
+  if (weights != nullptr) {
+    r.W.resize(std::max<int64_t>(r.grid->ngrid[0], 1));
+    disk_read(weights, 0, r.W.data(), 8 * int64_t{r.grid->ngrid[0]});
+  }
+  return r;
+}
+
+void close_records(Records& r) {
+  arena_free(r.grid);
+  arena_free(r.basis);
+  arena_free(r.mol);
+}
+
+}  // namespace
+
+void df_V0nn_k(const char* molecule, const char* basis, const char* functional, const char* grid, const char* weights,
+               const char* D, const char* P, const char* F1, int adjoint) {
+  Records r = open_records(molecule, basis, functional, grid, weights, D, P);
+  std::vector<double> out(master ? packed_size(r.basis->nbf) : 0);
+  gridV0bb_k(r.basis, r.grid, r.W.data(), r.D.data(), r.P.data(), out.data(), r.form, adjoint);
+  if (master) disk_write(F1, 0, out.data(), 8 * static_cast<int64_t>(out.size()));
+  close_records(r);
+}
+
+void df_V0nn_x(const char* molecule, const char* basis, const char* functional, const char* grid, const char* D,
+               const char* P, double* gradient) {
+  Records r = open_records(molecule, basis, functional, grid, nullptr, D, P);
+  gridV0bb_x(r.basis, r.grid, nullptr, r.D.data(), r.P.data(), gradient, r.form, 1);
+  close_records(r);
 }
 
 }  // namespace qv

@@ -22,4 +22,11 @@ void gridV0bb_k(BasisBlock* basis, const GridBlock* grid, const double* weights,
 void gridV0bb_x(BasisBlock* basis, const GridBlock* grid, const double* weights, const double* D, const double* P,
                 double* gradient, const FunctionalDescriptor& functional, int moving);
 
+// The same over records (packed, master): F1 from the stored weights;
+// gradient (master, 3 natom) += the derivative with the weights moving.
+void df_V0nn_k(const char* molecule, const char* basis, const char* functional, const char* grid, const char* weights,
+               const char* D, const char* P, const char* F1, int adjoint);
+void df_V0nn_x(const char* molecule, const char* basis, const char* functional, const char* grid, const char* D,
+               const char* P, double* gradient);
+
 }  // namespace qv

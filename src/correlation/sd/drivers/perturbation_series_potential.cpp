@@ -1,0 +1,159 @@
+// With V the model potential of the occupied density Do (invariant to
+// occupied rotations), C'_o = C_o U diagonalises h = F + V: h'_ij = g_i d_ij.
+// A change A = d(C'^T h C') at fixed U rotates C'_o by k_ij = A_ij / (g_j -
+// g_i) and moves g_i by A_ii. With G = C'^T Wno + 2 F' Doo the series'
+// rotation gradient (F' = diag(g) - V'), the energy's change is tr(Z dF') +
+// tr(Y dV') + the rest at fixed U, with
+//   Z_ii = do_i + Doo_ii,  Z_ij = (M_ij - M_ji) / 2 / (g_j - g_i),
+//   M = C'^T Wno - 2 V' Doo,  Y = Z - Doo.
+// tr(Y C'^T V C') adds 2 V C'_o Y to Wno on the correlated columns and
+// 2 V'*[Q] C on every occupied column (Q = C'_o Y C'_o^T, V'* the adjoint
+// kernel), and tr(Q dV/dR) to the gradient. Z and Wno then go to the HF
+// basis, where the canonical response takes them.
+//
+// Tests: the deck script tests/decks/pt4_gradient.py (central differences).
+#include "correlation/sd/drivers/perturbation_series_potential.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "scf/ri/grid_xc_matrices.hpp"
+#include "scf/ri/model_potential_derivatives.hpp"
+
+namespace qv {
+
+namespace {
+
+using Mat = std::vector<double>;
+
+Mat read(const char* name, int64_t count) {
+  Mat x(static_cast<size_t>(count));
+  if (count > 0) disk_read(name, 0, x.data(), 8 * count);
+  return x;
+}
+
+void write(const char* name, const Mat& x) {
+  if (!x.empty()) disk_write(name, 0, x.data(), 8 * static_cast<int64_t>(x.size()));
+}
+
+Mat unpack(const Mat& p, int n) {
+  Mat f(static_cast<size_t>(n) * n);
+  for (int i = 0, k = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j, ++k) f[i + static_cast<size_t>(n) * j] = f[j + static_cast<size_t>(n) * i] = p[k];
+  return f;
+}
+
+// U R U^T of an m x m block (column-major).
+Mat rotate(const Mat& U, const Mat& R, int m) {
+  Mat T(R.size(), 0.0), out(R.size(), 0.0);
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j)
+      for (int k = 0; k < m; ++k) T[i + static_cast<size_t>(m) * j] += U[i + static_cast<size_t>(m) * k] * R[k + static_cast<size_t>(m) * j];
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j)
+      for (int k = 0; k < m; ++k) out[i + static_cast<size_t>(m) * j] += T[i + static_cast<size_t>(m) * k] * U[j + static_cast<size_t>(m) * k];
+  return out;
+}
+
+// Columns first .. first + m - 1 of W (n rows) times U^T.
+void rotate_columns(Mat& W, const Mat& U, int n, int first, int m) {
+  Mat T(static_cast<size_t>(n) * m, 0.0);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i)
+      for (int r = 0; r < n; ++r)
+        T[r + static_cast<size_t>(n) * j] += W[r + static_cast<size_t>(n) * (first + i)] * U[j + static_cast<size_t>(m) * i];
+  for (int j = 0; j < m; ++j)
+    for (int r = 0; r < n; ++r) W[r + static_cast<size_t>(n) * (first + j)] = T[r + static_cast<size_t>(n) * j];
+}
+
+}  // namespace
+
+void rpt_potential_response(const PotentialRecords& p, const char* cmo, const char* Doo, const char* Dvv,
+                            const char* d, const char* g, const char* Wno, int n, int nc, int no, int nv) {
+  const int64_t nn = int64_t{n} * n, packed = int64_t{n} * (n + 1) / 2;
+  const size_t N = static_cast<size_t>(n);
+  // The potential of the occupied density on the stored grid.
+  df_F0nn(p.molecule, p.basis, p.functional, p.grid, p.weights, p.Do, p.Do, p.V, p.V, 1, 0);
+  if (master) {
+    const Mat C = read(cmo, nn), W0 = read(Wno, nn), V = unpack(read(p.V, packed), n);
+    const Mat D = read(Doo, int64_t{no} * no), dd = read(d, no), e = read(g, no);
+    Mat W = W0;
+    // V C' over the correlated occupied columns, and V' = C'^T V C'.
+    Mat VC(N * no, 0.0), Vp(static_cast<size_t>(no) * no, 0.0);
+    for (int j = 0; j < no; ++j)
+      for (int s = 0; s < n; ++s) {
+        const double c = C[s + N * (nc + j)];
+        for (int r = 0; r < n; ++r) VC[r + N * j] += V[r + N * s] * c;
+      }
+    for (int i = 0; i < no; ++i)
+      for (int j = 0; j < no; ++j)
+        for (int r = 0; r < n; ++r) Vp[i + static_cast<size_t>(no) * j] += C[r + N * (nc + i)] * VC[r + N * j];
+    Mat M(static_cast<size_t>(no) * no, 0.0);
+    for (int i = 0; i < no; ++i)
+      for (int j = 0; j < no; ++j) {
+        double m = 0.0;
+        for (int r = 0; r < n; ++r) m += C[r + N * (nc + i)] * W0[r + N * (nc + j)];
+        for (int k = 0; k < no; ++k) m -= 2.0 * Vp[i + static_cast<size_t>(no) * k] * D[k + static_cast<size_t>(no) * j];
+        M[i + static_cast<size_t>(no) * j] = m;
+      }
+    Mat Z(M.size()), Y(M.size());
+    for (int i = 0; i < no; ++i)
+      for (int j = 0; j < no; ++j) {
+        const size_t ij = i + static_cast<size_t>(no) * j, ji = j + static_cast<size_t>(no) * i;
+        if (i == j) {
+          Z[ij] = dd[i] + D[ij];
+        } else {
+          const double gap = e[j] - e[i];
+          if (std::fabs(gap) < 1e-8)
+            stopf(" theory PT4: the zeroth-order energies of occupied orbitals %d and %d differ by %.3e only: their "
+                  "rotation response is undefined\n", nc + i + 1, nc + j + 1, gap);
+          Z[ij] = (M[ij] - M[ji]) / (2.0 * gap);
+        }
+        Y[ij] = Z[ij] - D[ij];
+      }
+    // 2 V C'_o Y on the correlated columns; Q = C'_o Y C'_o^T.
+    for (int j = 0; j < no; ++j)
+      for (int i = 0; i < no; ++i) {
+        const double y = 2.0 * Y[i + static_cast<size_t>(no) * j];
+        for (int r = 0; r < n; ++r) W[r + N * (nc + j)] += VC[r + N * i] * y;
+      }
+    Mat Q(static_cast<size_t>(packed), 0.0);
+    for (int r = 0, k = 0; r < n; ++r)
+      for (int s = 0; s <= r; ++s, ++k) {
+        double q = 0.0;
+        for (int i = 0; i < no; ++i)
+          for (int j = 0; j < no; ++j)
+            q += C[r + N * (nc + i)] * Y[i + static_cast<size_t>(no) * j] * C[s + N * (nc + j)];
+        Q[static_cast<size_t>(k)] = q;
+      }
+    write(p.Q, Q);
+    // To the HF basis: C' = C blockdiag(1, Uoo, Uvv).
+    const Mat Uo = read(p.Uoo, int64_t{no} * no), Uv = read(p.Uvv, int64_t{nv} * nv);
+    rotate_columns(W, Uo, n, nc, no);
+    rotate_columns(W, Uv, n, nc + no, nv);
+    write(Wno, W);
+    write(Doo, rotate(Uo, Z, no));
+    write(Dvv, rotate(Uv, read(Dvv, int64_t{nv} * nv), nv));
+  }
+  // 2 V'*[Q] C on every occupied column of the HF orbitals.
+  df_V0nn_k(p.molecule, p.basis, p.functional, p.grid, p.weights, p.Do, p.Q, p.K, 1);
+  if (master) {
+    const Mat C = read(p.Chf, nn), K = unpack(read(p.K, packed), n);
+    Mat W = read(Wno, nn);
+    for (int j = 0; j < nc + no; ++j)
+      for (int s = 0; s < n; ++s) {
+        const double c = 2.0 * C[s + N * j];
+        for (int r = 0; r < n; ++r) W[r + N * j] += K[r + N * s] * c;
+      }
+    write(Wno, W);
+  }
+}
+
+void rpt_potential_gradient(const PotentialRecords& p, double* gradient) {
+  df_V0nn_x(p.molecule, p.basis, p.functional, p.grid, p.Do, p.Q, gradient);
+}
+
+}  // namespace qv
