@@ -14,7 +14,7 @@ component vanishes by symmetry).
   truncation ~3e-7; a step of 1e-3 leaves 1.6e-6), on 3 processes, and each Cartesian direction
   sums to zero over the atoms.
 - The same with the parametrised potential VGGA, whose zeroth-order occupied orbitals are not the
-  HF ones: the four-virtual integrals on 1 process, the ladder on 3. The grid is made afresh at
+  HF ones: the four-virtual integrals on 1 process, the ladder on 3, PT4SDQ with all electrons on 2. The grid is made afresh at
   every structure with the same spheres, so the printed gradient carries the weights'
   derivatives. Left out, the adjoint kernel's orbital term moves it by 6.7e-5 and the potential's
   nuclear derivative by 9e-4.
@@ -71,11 +71,12 @@ def main():
         failures += ed.check_gradient_along(
             "pt4sdtq 3 processes", lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x, task)),
             x0, ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
-        for np, ci in ((1, " v4=1"), (3, " v4=0")):
+        for np, word, scf, ci in ((1, "pt4sdtq", "", " v4=1"), (3, "pt4sdtq", "", " v4=0"),
+                                  (2, "pt4sdq", " core=0", " v4=1")):
             program = ed.launcher(work, binary, args.mpiexec, np)
             failures += ed.check_gradient_along(
-                f"pt4sdtq VGGA{ci} {np} processes",
-                lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", ci, x, task, VGGA)), x0,
+                f"{word} VGGA{scf}{ci} {np} processes",
+                lambda x, task: ed.run(program, work, env, deck(word, scf, ci, x, task, VGGA)), x0,
                 ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
     sys.exit(1 if failures else 0)
 

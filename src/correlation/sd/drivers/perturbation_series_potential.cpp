@@ -120,15 +120,15 @@ void rpt_potential_response(const PotentialRecords& p, const char* cmo, const ch
         const double y = 2.0 * Y[i + static_cast<size_t>(no) * j];
         for (int r = 0; r < n; ++r) W[r + N * (nc + j)] += VC[r + N * i] * y;
       }
-    Mat Q(static_cast<size_t>(packed), 0.0);
-    for (int r = 0, k = 0; r < n; ++r)
-      for (int s = 0; s <= r; ++s, ++k) {
-        double q = 0.0;
-        for (int i = 0; i < no; ++i)
-          for (int j = 0; j < no; ++j)
-            q += C[r + N * (nc + i)] * Y[i + static_cast<size_t>(no) * j] * C[s + N * (nc + j)];
-        Q[static_cast<size_t>(k)] = q;
+    Mat CY(N * no, 0.0), Q(static_cast<size_t>(packed), 0.0);
+    for (int j = 0; j < no; ++j)
+      for (int i = 0; i < no; ++i) {
+        const double y = Y[i + static_cast<size_t>(no) * j];
+        for (int r = 0; r < n; ++r) CY[r + N * j] += C[r + N * (nc + i)] * y;
       }
+    for (int r = 0, k = 0; r < n; ++r)
+      for (int s = 0; s <= r; ++s, ++k)
+        for (int j = 0; j < no; ++j) Q[static_cast<size_t>(k)] += CY[r + N * j] * C[s + N * (nc + j)];
     write(p.Q, Q);
     // To the HF basis: C' = C blockdiag(1, Uoo, Uvv).
     const Mat Uo = read(p.Uoo, int64_t{no} * no), Uv = read(p.Uvv, int64_t{nv} * nv);
