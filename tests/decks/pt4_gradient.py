@@ -14,10 +14,10 @@ component vanishes by symmetry).
   truncation ~3e-7; a step of 1e-3 leaves 1.6e-6), on 3 processes, and each Cartesian direction
   sums to zero over the atoms.
 - The same with the parametrised potential VGGA, whose zeroth-order occupied orbitals are not the
-  HF ones: the four-virtual integrals on 1 process, the ladder on 3, PT4SDQ with all electrons on 2. The grid is made afresh at
-  every structure with the same spheres, so the printed gradient carries the weights'
-  derivatives. Left out, the adjoint kernel's orbital term moves it by 6.7e-5 and the potential's
-  nuclear derivative by 9e-4.
+  HF ones: the four-virtual integrals on 1 process, the ladder on 3, PT4SDQ with all electrons on
+  2 (each 3.7e-7 to 2.6e-7 off the differences). The grid is made afresh at every structure, so
+  the printed gradient must carry the weights' derivatives. Left out, the adjoint kernel's orbital
+  term moves it by 6.7e-5 and the potential's nuclear derivative by 9e-4.
 
 Usage: pt4_gradient.py --binary PATH --data DIR [--mpiexec PATH]
 """

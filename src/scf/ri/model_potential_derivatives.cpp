@@ -25,16 +25,16 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "dft/grids/grid_record.hpp"
-#include "molecule/molecule_basis/molecule_record.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/gradient_transforms.hpp"
 #include "dft/grids/grid_parameters.hpp"
+#include "dft/grids/grid_record.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/potential_kernels.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {

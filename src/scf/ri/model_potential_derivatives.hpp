@@ -6,8 +6,8 @@
 // on the master, outputs complete on the master (packed lower triangles).
 #pragma once
 
-#include "dft/xc/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 
 namespace qv {

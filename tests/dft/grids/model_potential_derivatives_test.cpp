@@ -2,6 +2,8 @@
 // against five-point differences of gridV0bb on the stored grid: along a
 // density change, and along one direction that moves every coordinate (the
 // points with their atoms, the stored weights kept).
+#include "scf/ri/model_potential_derivatives.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/orbital_xc_terms.hpp"
-#include "scf/ri/model_potential_derivatives.hpp"
 
 namespace qv {
 namespace {

@@ -5,8 +5,10 @@
 // densities over the integrals. The print keys PT4DOO and PT4YNO add the
 // developer checks: the series' derivatives with respect to the occupied
 // Fock block and to the orbital coefficients, from the densities and by
-// central differences. The gradient needs the orbitals canonical for F: a
-// functional without the parametrised potential (Vxc zero) leaves them so.
+// central differences. For the gradient, a functional without the
+// parametrised potential (Vxc zero) leaves the orbitals canonical for F;
+// with it the occupied rotation's response comes from
+// rpt_potential_response and the HF response runs in the HF orbitals.
 //
 // Tests: the deck scripts tests/decks/pt4_checks.py, pt4_gradient.py.
 #include "correlation/sd/drivers/perturbation_series_driver.hpp"

@@ -51,10 +51,12 @@ Mat rotate(const Mat& U, const Mat& R, int m) {
   Mat T(R.size(), 0.0), out(R.size(), 0.0);
   for (int i = 0; i < m; ++i)
     for (int j = 0; j < m; ++j)
-      for (int k = 0; k < m; ++k) T[i + static_cast<size_t>(m) * j] += U[i + static_cast<size_t>(m) * k] * R[k + static_cast<size_t>(m) * j];
+      for (int k = 0; k < m; ++k)
+        T[i + static_cast<size_t>(m) * j] += U[i + static_cast<size_t>(m) * k] * R[k + static_cast<size_t>(m) * j];
   for (int i = 0; i < m; ++i)
     for (int j = 0; j < m; ++j)
-      for (int k = 0; k < m; ++k) out[i + static_cast<size_t>(m) * j] += T[i + static_cast<size_t>(m) * k] * U[j + static_cast<size_t>(m) * k];
+      for (int k = 0; k < m; ++k)
+        out[i + static_cast<size_t>(m) * j] += T[i + static_cast<size_t>(m) * k] * U[j + static_cast<size_t>(m) * k];
   return out;
 }
 
@@ -64,15 +66,16 @@ void rotate_columns(Mat& W, const Mat& U, int n, int first, int m) {
   for (int j = 0; j < m; ++j)
     for (int i = 0; i < m; ++i)
       for (int r = 0; r < n; ++r)
-        T[r + static_cast<size_t>(n) * j] += W[r + static_cast<size_t>(n) * (first + i)] * U[j + static_cast<size_t>(m) * i];
+        T[r + static_cast<size_t>(n) * j] +=
+            W[r + static_cast<size_t>(n) * (first + i)] * U[j + static_cast<size_t>(m) * i];
   for (int j = 0; j < m; ++j)
     for (int r = 0; r < n; ++r) W[r + static_cast<size_t>(n) * (first + j)] = T[r + static_cast<size_t>(n) * j];
 }
 
 }  // namespace
 
-void rpt_potential_response(const PotentialRecords& p, const char* cmo, const char* Doo, const char* Dvv,
-                            const char* d, const char* g, const char* Wno, int n, int nc, int no, int nv) {
+void rpt_potential_response(const PotentialRecords& p, const char* cmo, const char* Doo, const char* Dvv, const char* d,
+                            const char* g, const char* Wno, int n, int nc, int no, int nv) {
   const int64_t nn = int64_t{n} * n, packed = int64_t{n} * (n + 1) / 2;
   const size_t N = static_cast<size_t>(n);
   // The potential of the occupied density on the stored grid.
@@ -96,7 +99,8 @@ void rpt_potential_response(const PotentialRecords& p, const char* cmo, const ch
       for (int j = 0; j < no; ++j) {
         double m = 0.0;
         for (int r = 0; r < n; ++r) m += C[r + N * (nc + i)] * W0[r + N * (nc + j)];
-        for (int k = 0; k < no; ++k) m -= 2.0 * Vp[i + static_cast<size_t>(no) * k] * D[k + static_cast<size_t>(no) * j];
+        for (int k = 0; k < no; ++k)
+          m -= 2.0 * Vp[i + static_cast<size_t>(no) * k] * D[k + static_cast<size_t>(no) * j];
         M[i + static_cast<size_t>(no) * j] = m;
       }
     Mat Z(M.size()), Y(M.size());
@@ -108,8 +112,10 @@ void rpt_potential_response(const PotentialRecords& p, const char* cmo, const ch
         } else {
           const double gap = e[j] - e[i];
           if (std::fabs(gap) < 1e-8)
-            stopf(" theory PT4: the zeroth-order energies of occupied orbitals %d and %d differ by %.3e only: their "
-                  "rotation response is undefined\n", nc + i + 1, nc + j + 1, gap);
+            stopf(
+                " theory PT4: the zeroth-order energies of occupied orbitals %d and %d differ by %.3e only: their "
+                "rotation response is undefined\n",
+                nc + i + 1, nc + j + 1, gap);
           Z[ij] = (M[ij] - M[ji]) / (2.0 * gap);
         }
         Y[ij] = Z[ij] - D[ij];
