@@ -58,6 +58,7 @@ constexpr char kVnno[] = "ci.PT4Vnno";  // V of the occupied density, packed
 constexpr char kQnno[] = "ci.PT4Qnno";  // C' Y C'^T, packed
 constexpr char kKnno[] = "ci.PT4Knno";  // adjoint kernel of Q, packed
 constexpr char kVx[] = "ci.PT4Vx";      // tr(Q dV/dR), 3 natom
+constexpr char kKco[] = "ci.PT4Kco";    // C^T K C over the occupied orbitals
 
 struct Shape {
   const char* name;
@@ -271,6 +272,7 @@ void canonical_closing(const Run& r, const char* dens, const char* wdens, const 
   if (p != nullptr) rpt_potential_response(*p, r.cmo, kDoo, kDvv, kDo, kEo, kWno, n, nc, no, nv);
   r_D_HF(dens, wdens, kDoo, kDvv, p != nullptr ? p->ehf : orben, kXvo, conv, kWvo, kWno, p != nullptr ? p->Chf : r.cmo,
          kD0nn, kD1nn, kF1nn, r.ints, n, nc, no, nv, 1, maxit);
+  if (p != nullptr) rpt_potential_energy_weighted(*p, wdens, n, nc, no);
   rsd_Pnnnn(r.ints, r.cmo, kD0nn, kD1nn, kRnnno, Rnnnv, kTnnoo, kZnnoo, nullptr, nullptr, N, Nc, No, Nv, maxvirt,
             r.aoladder, 0);
 }
@@ -324,13 +326,14 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
     disk_alloc(kFnno, 8 * packed);
   }
   const PotentialRecords pot{molecule, basis, functional, grid, gridw, kChf, kEhf, kUoo, kUvv, kDnno, kVnno, kQnno,
-                             kKnno};
+                             kKnno, fock, kKco};
   if (potential && master) {
     const int64_t nn = static_cast<int64_t>(n) * n;
     for (const auto& [name, bytes] : {std::pair{kChf, 8 * nn}, std::pair{kEhf, 8 * int64_t{n}},
                                       std::pair{kUoo, 8 * int64_t{no} * no}, std::pair{kUvv, 8 * int64_t{nv} * nv},
                                       std::pair{kVnno, 8 * packed}, std::pair{kQnno, 8 * packed},
-                                      std::pair{kKnno, 8 * packed}})
+                                      std::pair{kKnno, 8 * packed},
+                                      std::pair{kKco, 8 * int64_t{nc + no} * (nc + no)}})
       disk_alloc(name, std::max<int64_t>(bytes, 8));
     // The HF orbitals and energies, which the zeroth-order ones replace.
     disk_copy(kChf, cmo, 0, 0, 8 * nn);
@@ -405,7 +408,7 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
   for (auto s = r.rbegin(); s != r.rend(); ++s) disk_free(s->name);
   if (master) {
     if (potential) {
-      for (const char* name : {kKnno, kQnno, kVnno, kUvv, kUoo, kEhf, kChf}) disk_free(name);
+      for (const char* name : {kKco, kKnno, kQnno, kVnno, kUvv, kUoo, kEhf, kChf}) disk_free(name);
       disk_write(kVx, 0, vx.data(), 8 * static_cast<int64_t>(vx.size()));
     }
     disk_free(kFnno);

@@ -110,13 +110,18 @@ void rpt_potential_response(const PotentialRecords& p, const char* cmo, const ch
         if (i == j) {
           Z[ij] = dd[i] + D[ij];
         } else {
-          const double gap = e[j] - e[i];
-          if (std::fabs(gap) < 1e-8)
+          const double gap = e[j] - e[i], x = M[ij] - M[ji];
+          // Orbitals degenerate by symmetry rotate freely: no gradient, no
+          // response. A pair that is degenerate without that has none.
+          if (std::fabs(gap) >= 1e-8)
+            Z[ij] = x / (2.0 * gap);
+          else if (std::fabs(x) <= 1e-8)
+            Z[ij] = 0.0;
+          else
             stopf(
                 " theory PT4: the zeroth-order energies of occupied orbitals %d and %d differ by %.3e only: their "
                 "rotation response is undefined\n",
                 nc + i + 1, nc + j + 1, gap);
-          Z[ij] = (M[ij] - M[ji]) / (2.0 * gap);
         }
         Y[ij] = Z[ij] - D[ij];
       }
@@ -144,18 +149,55 @@ void rpt_potential_response(const PotentialRecords& p, const char* cmo, const ch
     write(Doo, rotate(Uo, Z, no));
     write(Dvv, rotate(Uv, read(Dvv, int64_t{nv} * nv), nv));
   }
-  // 2 V'*[Q] C on every occupied column of the HF orbitals.
+  // 2 V'*[Q] C on every occupied column of the HF orbitals, less its
+  // core-correlated rows (the response's closed form of that block reads the
+  // Lagrangian of correlated columns only; the term does not rotate them, as
+  // Do is invariant): S C_p = F C_p / e_p at the converged SCF.
   df_V0nn_k(p.molecule, p.basis, p.functional, p.grid, p.weights, p.Do, p.Q, p.K, 1);
   if (master) {
-    const Mat C = read(p.Chf, nn), K = unpack(read(p.K, packed), n);
-    Mat W = read(Wno, nn);
-    for (int j = 0; j < nc + no; ++j)
+    const Mat C = read(p.Chf, nn), K = unpack(read(p.K, packed), n), F = unpack(read(p.fock, packed), n);
+    const Mat e = read(p.ehf, n);
+    const int nO = nc + no;
+    Mat W = read(Wno, nn), KC(N * nO, 0.0), SC(N * nO, 0.0), Kmo(static_cast<size_t>(nO) * nO, 0.0);
+    for (int j = 0; j < nO; ++j)
       for (int s = 0; s < n; ++s) {
-        const double c = 2.0 * C[s + N * j];
-        for (int r = 0; r < n; ++r) W[r + N * j] += K[r + N * s] * c;
+        const double c = C[s + N * j];
+        for (int r = 0; r < n; ++r) {
+          KC[r + N * j] += K[r + N * s] * c;
+          SC[r + N * j] += F[r + N * s] * c / e[j];
+        }
+      }
+    for (int i = 0; i < nO; ++i)
+      for (int j = 0; j < nO; ++j)
+        for (int r = 0; r < n; ++r) Kmo[i + static_cast<size_t>(nO) * j] += C[r + N * i] * KC[r + N * j];
+    for (int j = 0; j < nO; ++j)
+      for (int r = 0; r < n; ++r) {
+        double w = 2.0 * KC[r + N * j];
+        // Core columns lose the correlated rows, correlated columns the core rows.
+        for (int q = j < nc ? nc : 0; q < (j < nc ? nO : nc); ++q)
+          w -= 2.0 * SC[r + N * q] * Kmo[q + static_cast<size_t>(nO) * j];
+        W[r + N * j] += w;
       }
     write(Wno, W);
+    write(p.Kco, Kmo);
   }
+}
+
+void rpt_potential_energy_weighted(const PotentialRecords& p, const char* wdens, int n, int nc, int no) {
+  if (!master || nc == 0) return;
+  const int64_t nn = int64_t{n} * n, packed = int64_t{n} * (n + 1) / 2;
+  const size_t N = static_cast<size_t>(n);
+  const int nO = nc + no;
+  const Mat C = read(p.Chf, nn), Kmo = read(p.Kco, int64_t{nO} * nO);
+  Mat W = read(wdens, packed);
+  // The core-correlated block of W the Lagrangian above left out: -K_ic.
+  for (int r = 0, k = 0; r < n; ++r)
+    for (int s = 0; s <= r; ++s, ++k)
+      for (int c = 0; c < nc; ++c)
+        for (int i = nc; i < nO; ++i)
+          W[static_cast<size_t>(k)] -=
+              Kmo[i + static_cast<size_t>(nO) * c] * (C[r + N * i] * C[s + N * c] + C[r + N * c] * C[s + N * i]);
+  write(wdens, W);
 }
 
 void rpt_potential_gradient(const PotentialRecords& p, double* gradient) {
