@@ -15,9 +15,10 @@ component vanishes by symmetry).
   sums to zero over the atoms.
 - The same with the parametrised potential VGGA, whose zeroth-order occupied orbitals are not the
   HF ones: the four-virtual integrals on 1 process, the ladder on 3, PT4SDQ with all electrons on
-  2, carbon monoxide with both 1s frozen on 2 (each 1.5e-7 to 2.6e-7 off the differences). The grid is made afresh at every structure, so
-  the printed gradient must carry the weights' derivatives. Left out, the adjoint kernel's orbital
-  term moves it by 6.7e-5 and the potential's nuclear derivative by 9e-4.
+  2, carbon monoxide with both 1s frozen on 2 (each 1.5e-7 to 2.6e-7 off the differences). The
+  grid is made afresh at every structure, so the printed gradient must carry the weights'
+  derivatives. Left out, the adjoint kernel's orbital term moves it by 6.7e-5 and the potential's
+  nuclear derivative by 9e-4.
 
 Usage: pt4_gradient.py --binary PATH --data DIR [--mpiexec PATH]
 """

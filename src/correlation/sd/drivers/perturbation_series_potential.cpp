@@ -9,7 +9,11 @@
 // tr(Y C'^T V C') adds 2 V C'_o Y to Wno on the correlated columns and
 // 2 V'*[Q] C on every occupied column (Q = C'_o Y C'_o^T, V'* the adjoint
 // kernel), and tr(Q dV/dR) to the gradient. Z and Wno then go to the HF
-// basis, where the canonical response takes them.
+// basis, where the canonical response takes them. Its closed form of the
+// core-correlated block reads the sum of both Lagrangian entries, which
+// holds for Lagrangians of correlated columns only: the kernel term (which
+// rotates nothing there, Do being invariant) keeps its core-correlated rows
+// out, and its block -K_ic of the energy-weighted density is added after.
 //
 // Tests: the deck script tests/decks/pt4_gradient.py (central differences).
 #include "correlation/sd/drivers/perturbation_series_potential.hpp"
