@@ -28,7 +28,7 @@ closed forms.
   functional's run (5e-9; the shift of e_g, 0.117 Eh, moves E(3) by 1e-3 if the occupied Fock
   departure were lost, by 5e-4 if halved).
 - 3 processes give the same water energy (1e-10).
-- A PT4SDTQ gradient with the parametrised functional stops before the SCF with one line and a
+- A PT4SDTQ gradient with the parametrised form VT2 stops before the SCF with one line and a
   non-zero status.
 
 Usage: pt4_checks.py --binary PATH --data DIR [--mpiexec PATH]
@@ -135,9 +135,10 @@ def main():
         check("H2 closed form E(3)", piece(xc, "E(3)"), k2 * v / d ** 2, 5e-9)
         check("H2 closed form E(4)", piece(xc, "E(4)"), -k2 * v * v / d ** 3 + k2 * k2 / d ** 3, 5e-9)
         for label, deck_lines, text in [
-                ("PT4SDTQ gradient refused", [x.replace("task=energy", "task=gradient") for x in deck("pt4sdtq", VGGA)],
-                 "theory PT4SDTQ with the parametrised functional's potential gives energies only so far: the "
-                 "gradient needs the functional's orbital terms")]:
+                ("PT4SDTQ gradient with VT2 refused",
+                 [x.replace("task=energy", "task=gradient") for x in deck("pt4sdtq", "vt2 n=2 1 1 p=1.0 0.5")],
+                 "theory PT4SDTQ with the parametrised form VT2 gives energies only so far: its gradient needs the "
+                 "Laplacian terms")]:
             with open(os.path.join(work, "deck.in"), "w") as f:
                 f.write("\n".join(deck_lines + [""]))
             out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=60)

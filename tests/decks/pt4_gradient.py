@@ -13,6 +13,12 @@ component vanishes by symmetry).
   every coordinate (step 4e-4 along it, no coordinate moved by more than 6e-4 bohr; 1e-6 Eh/bohr,
   truncation ~3e-7; a step of 1e-3 leaves 1.6e-6), on 3 processes, and each Cartesian direction
   sums to zero over the atoms.
+- The same with the parametrised potential VGGA, whose zeroth-order occupied orbitals are not the
+  HF ones: the four-virtual integrals on 1 process, the ladder on 3, PT4SDQ with all electrons on
+  2, carbon monoxide with both 1s frozen on 2 (each 1.5e-7 to 2.6e-7 off the differences). The
+  grid is made afresh at every structure, so the printed gradient must carry the weights'
+  derivatives. Left out, the adjoint kernel's orbital term moves it by 6.7e-5 and the potential's
+  nuclear derivative by 9e-4.
 
 Usage: pt4_gradient.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -29,13 +35,17 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 SAME = [("pt4sdtq ladder", 1, "pt4sdtq", "mp4sdtq", "", " v4=0", ""),
         ("pt4sdq v4 all electrons", 2, "pt4sdq", "mp4sdq", " core=0", " v4=1", ""),
         ("pt4sdtq v4 PBE", 3, "pt4sdtq", "mp4sdtq", "", " v4=1", "PBE")]
+VGGA = "vgga n=1 1 2 p=0.5 2.0 0.3 0.2"
+# Two frozen cores, whose rows the potential's kernel term must leave to the closed form of the
+# core-correlated response (and whose block of W it then fills): 5.3e-6 off without that.
+CO = [(6, [0.0, 0.0, 0.0]), (8, [0.1, 0.2, 2.1])]
 STEP = 4e-4
 TOL = 1e-6
 
 
-def deck(word, scf, ci, xyz, task, functional=""):
+def deck(word, scf, ci, xyz, task, functional="", atoms=ATOMS):
     return (["$control task=%s theory=%s basis=basis.lib $end" % (task, word), "$molecule",
-             " units=b cartesian", " set = 6-31G"] + ed.atom_lines(ATOMS, xyz) +
+             " units=b cartesian", " set = 6-31G"] + ed.atom_lines(atoms, xyz) +
             ["$end", "$scf convergence=1e-11%s $end" % scf, "$ci%s $end" % ci] +
             (["$dft functional=%s $end" % functional] if functional else []))
 
@@ -65,6 +75,19 @@ def main():
         failures += ed.check_gradient_along(
             "pt4sdtq 3 processes", lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x, task)),
             x0, ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
+        for np, word, scf, ci in ((1, "pt4sdtq", "", " v4=1"), (3, "pt4sdtq", "", " v4=0"),
+                                  (2, "pt4sdq", " core=0", " v4=1")):
+            program = ed.launcher(work, binary, args.mpiexec, np)
+            failures += ed.check_gradient_along(
+                f"{word} VGGA{scf}{ci} {np} processes",
+                lambda x, task: ed.run(program, work, env, deck(word, scf, ci, x, task, VGGA)), x0,
+                ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
+        x1 = [c for _, p in CO for c in p]
+        failures += ed.check_gradient_along(
+            "pt4sdtq VGGA CO 2 processes",
+            lambda x, task: ed.run(ed.launcher(work, binary, args.mpiexec, 2), work, env,
+                                   deck("pt4sdtq", "", " v4=1", x, task, VGGA, CO)), x1, ed.direction(len(CO), 0),
+            STEP, TOL, 1e-6)
     sys.exit(1 if failures else 0)
 
 

@@ -299,9 +299,9 @@ void Energy_HF2(const char* theory, int level) {
   const bool sd_word = closed && rsd_word_built(word) != 0;
   const bool usd_word = d.restricted == 0 && usd_word_built(word) != 0;
   const bool pt_word = closed && rpt_word_built(word) != 0;
-  if (pt_word && level >= 1 && rpt_functional_potential(kFunctionalRecord) != 0)
-    stopf(" theory %s with the parametrised functional's potential gives energies only so far: the gradient needs "
-          "the functional's orbital terms\n", word);
+  if (pt_word && level >= 1 && rpt_functional_potential(kFunctionalRecord) == 2)
+    stopf(" theory %s with the parametrised form VT2 gives energies only so far: its gradient needs the Laplacian "
+          "terms\n", word);
   if (usd_word && level >= 1 && usd_word_gradient(word) == 0)
     stopf(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
   if (sd_word || usd_word) {
@@ -699,6 +699,7 @@ void Energy_HF2(const char* theory, int level) {
     if (two_space)
       ExSab(d.cut, rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis1, hf::kProjWfp, hf::kProjWpp, rec::kGradient);
     intVxDI(d.cut, rec::kMolecule, basis_rec::kBasis, integrals, rec::kGradient, d.four, c.v_alg);
+    if (pt_word) rpt_add_gradient(rec::kMolecule, rec::kGradient);
   }
 
   // Step 13: the integral records go last, as they came last.

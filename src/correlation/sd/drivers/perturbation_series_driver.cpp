@@ -5,18 +5,22 @@
 // densities over the integrals. The print keys PT4DOO and PT4YNO add the
 // developer checks: the series' derivatives with respect to the occupied
 // Fock block and to the orbital coefficients, from the densities and by
-// central differences. The gradient needs the orbitals canonical for F: a
-// functional without the parametrised potential (Vxc zero) leaves them so.
+// central differences. For the gradient, a functional without the
+// parametrised potential (Vxc zero) leaves the orbitals canonical for F;
+// with it the occupied rotation's response comes from
+// rpt_potential_response and the HF response runs in the HF orbitals.
 //
 // Tests: the deck scripts tests/decks/pt4_checks.py, pt4_gradient.py.
 #include "correlation/sd/drivers/perturbation_series_driver.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
@@ -24,11 +28,13 @@
 #include "control/runtime/records.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/densities/orbital_response.hpp"
+#include "correlation/sd/drivers/perturbation_series_potential.hpp"
 #include "correlation/sd/kernels/three_operand.hpp"
 #include "correlation/sd/methods/fourth_order_series.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
 #include "dft/xc/functional_names.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"
@@ -43,6 +49,16 @@ using namespace sd_rec;
 constexpr char kDnno[] = "ci.Dnno";  // density of the occupied orbitals, packed, master
 constexpr char kFnno[] = "ci.Fnno";  // F + Vxc, packed, master
 constexpr double kStep = 1.0e-4;      // of the coefficient check
+// With the parametrised potential's gradient (master).
+constexpr char kChf[] = "ci.PT4Cnn";   // HF orbitals
+constexpr char kEhf[] = "ci.PT4en";    // HF orbital energies
+constexpr char kUoo[] = "ci.PT4Uoo";   // C'_o = C_o Uoo
+constexpr char kUvv[] = "ci.PT4Uvv";   // C'_v = C_v Uvv
+constexpr char kVnno[] = "ci.PT4Vnno";  // V of the occupied density, packed
+constexpr char kQnno[] = "ci.PT4Qnno";  // C' Y C'^T, packed
+constexpr char kKnno[] = "ci.PT4Knno";  // adjoint kernel of Q, packed
+constexpr char kVx[] = "ci.PT4Vx";      // tr(Q dV/dR), 3 natom
+constexpr char kKco[] = "ci.PT4Kco";    // C^T K C over the occupied orbitals
 
 struct Shape {
   const char* name;
@@ -55,6 +71,19 @@ int rpt_word_built(const char* word) {
   return std::strcmp(word, "PT4SDTQ") == 0 || std::strcmp(word, "PT4SDQ") == 0 ? 1 : 0;
 }
 
+void rpt_add_gradient(const char* molecule, const char* gradient) {
+  MoleculeBlock* mol = rdmol(1, molecule);
+  const int64_t bytes = 24 * int64_t{mol->natom};
+  arena_free(mol);
+  if (!master || disk_inquire(kVx) == 0) return;
+  std::vector<double> a(static_cast<size_t>(bytes / 8)), b(a.size());
+  disk_read(kVx, 0, a.data(), bytes);
+  disk_read(gradient, 0, b.data(), bytes);
+  for (size_t k = 0; k < a.size(); ++k) b[k] += a[k];
+  disk_write(gradient, 0, b.data(), bytes);
+  disk_free(kVx);
+}
+
 int rpt_functional_potential(const char* functional) {
   int32_t potential = 0;
   if (master) {
@@ -63,6 +92,7 @@ int rpt_functional_potential(const char* functional) {
     // df_F0nn integrates the parametrised form only: without its sizes the
     // potential vanishes and the series is that of functional HF.
     potential = f.vgga != 0 || f.n[0] != 0 || f.n[1] != 0 || f.n[2] != 0;
+    if (potential != 0 && f.vgga != 0 && f.n[4] == 2) potential = 2;
   }
   mpi_message(&potential, 1, kMsgInt32, 0, 'b');
   return potential;
@@ -208,13 +238,16 @@ void analytic_coefficient_derivatives(const Run& r, const char* fock, const char
 // the Lagrangian of the integral blocks, the rotations within the occupied
 // and virtual blocks from it, the HF response, the AO two-particle density
 // over the integral record.
+// With the parametrised potential (p not null) the occupied block takes its
+// response from rpt_potential_response, and the HF response runs in the HF
+// orbitals.
 void canonical_closing(const Run& r, const char* dens, const char* wdens, const char* orben, double eemin, double conv,
-                   int maxit) {
+                       int maxit, const PotentialRecords* p) {
   const int n = r.n, nc = r.nc, no = r.no, nv = r.nv;
   if (master)
     for (const auto& [d, D, m] : {std::tuple{kDo, kDoo, no}, std::tuple{kDv, kDvv, nv}}) {
       std::vector<double> x(static_cast<size_t>(m)), y(static_cast<size_t>(m) * m);
-      if (m == 0) continue;
+      if (m == 0 || (p != nullptr && D == kDoo)) continue;
       disk_read(d, 0, x.data(), 8 * static_cast<int64_t>(m));
       disk_read(D, 0, y.data(), 8 * static_cast<int64_t>(y.size()));
       for (int p = 0; p < m; ++p) x[static_cast<size_t>(p)] += y[static_cast<size_t>(p) * (m + 1)];
@@ -234,10 +267,12 @@ void canonical_closing(const Run& r, const char* dens, const char* wdens, const 
     rsd_XnbijYabij(kZvvoo, kGnnoo, r.cmo, kWno, n, nc, 1.0, no, nv);
     rsd_XnbijYabij(kTvvoo, kYnnoo, r.cmo, kWno, n, nc, 1.0, no, nv);
   }
-  rsd_Doo(kDoo, kWno, r.cmo, kDo, kEo, n, 1.0, eemin, no, nc);
+  if (p == nullptr) rsd_Doo(kDoo, kWno, r.cmo, kDo, kEo, n, 1.0, eemin, no, nc);
   rsd_Doo(kDvv, kWno, r.cmo, kDv, kEv, n, 1.0, eemin, nv, nc + no);
-  r_D_HF(dens, wdens, kDoo, kDvv, orben, kXvo, conv, kWvo, kWno, r.cmo, kD0nn, kD1nn, kF1nn, r.ints, n, nc, no, nv, 1,
-         maxit);
+  if (p != nullptr) rpt_potential_response(*p, r.cmo, kDoo, kDvv, kDo, kEo, kWno, n, nc, no, nv);
+  r_D_HF(dens, wdens, kDoo, kDvv, p != nullptr ? p->ehf : orben, kXvo, conv, kWvo, kWno, p != nullptr ? p->Chf : r.cmo,
+         kD0nn, kD1nn, kF1nn, r.ints, n, nc, no, nv, 1, maxit);
+  if (p != nullptr) rpt_potential_energy_weighted(*p, wdens, n, nc, no);
   rsd_Pnnnn(r.ints, r.cmo, kD0nn, kD1nn, kRnnno, Rnnnv, kTnnoo, kZnnoo, nullptr, nullptr, N, Nc, No, Nv, maxvirt,
             r.aoladder, 0);
 }
@@ -277,9 +312,32 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv);
   const int aoladder = v4 == 0 ? 1 : 0, maxvirt = v4 != 0 ? 4 : 3;
   const int64_t packed = static_cast<int64_t>(n) * (n + 1) / 2;
+  const bool potential = gradient != 0 && rpt_functional_potential(functional) != 0;
+  // The potential's gradient term waits for the AO gradient (rpt_add_gradient).
+  std::vector<double> vx;
+  if (potential) {
+    MoleculeBlock* mol = rdmol(1, molecule);
+    vx.assign(3 * static_cast<size_t>(mol->natom), 0.0);
+    arena_free(mol);
+    if (master) disk_alloc(kVx, 8 * static_cast<int64_t>(vx.size()));
+  }
   if (master) {
     disk_alloc(kDnno, 8 * packed);
     disk_alloc(kFnno, 8 * packed);
+  }
+  const PotentialRecords pot{molecule, basis, functional, grid, gridw, kChf, kEhf, kUoo, kUvv, kDnno, kVnno, kQnno,
+                             kKnno, fock, kKco};
+  if (potential && master) {
+    const int64_t nn = static_cast<int64_t>(n) * n;
+    for (const auto& [name, bytes] : {std::pair{kChf, 8 * nn}, std::pair{kEhf, 8 * int64_t{n}},
+                                      std::pair{kUoo, 8 * int64_t{no} * no}, std::pair{kUvv, 8 * int64_t{nv} * nv},
+                                      std::pair{kVnno, 8 * packed}, std::pair{kQnno, 8 * packed},
+                                      std::pair{kKnno, 8 * packed},
+                                      std::pair{kKco, 8 * int64_t{nc + no} * (nc + no)}})
+      disk_alloc(name, std::max<int64_t>(bytes, 8));
+    // The HF orbitals and energies, which the zeroth-order ones replace.
+    disk_copy(kChf, cmo, 0, 0, 8 * nn);
+    disk_copy(kEhf, orben, 0, 0, 8 * int64_t{n});
   }
   std::vector<Shape> r = {{kFnc, n, nc, 0, 0},   {kFno, n, no, 0, 0},   {kFnv, n, nv, 0, 0},
                           {kFcc, nc, nc, 0, 0},  {kFoc, no, nc, 0, 0},  {kFvc, nv, nc, 0, 0},
@@ -318,8 +376,8 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
   scfDnn(kDnno, nullptr, cmo, n, nc + no);
   df_F0nn(molecule, basis, functional, grid, gridw, kDnno, kDnno, kFnno, kFnno, 1, 1);
   if (master) add_Xn(kFnno, fock, kFnno, 0, 0, 0, 1.0, 1.0, packed);
-  diagFoo(kFnno, cmo, nullptr, orben, n, nc, no);
-  diagFoo(fock, cmo, nullptr, orben, n, nc + no, nv);
+  diagFoo(kFnno, cmo, potential ? kUoo : nullptr, orben, n, nc, no);
+  diagFoo(fock, cmo, potential ? kUvv : nullptr, orben, n, nc + no, nv);
 
   const Run run{ints, cmo, aoladder == 0 ? kRvvvv : nullptr, eref, n, nc, no, nv, aoladder,
                 std::strcmp(word, "PT4SDTQ") == 0};
@@ -342,12 +400,17 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
     test_Y_PT4SDTQ(ints, fock, cmo, orben, eref, n, nc, no, nv, aoladder);
   }
   if (gradient != 0) {
-    canonical_closing(run, dens, wdens, orben, eemin, conv, maxit);
+    canonical_closing(run, dens, wdens, orben, eemin, conv, maxit, potential ? &pot : nullptr);
     disk_free(kWvo);
     disk_free(kXvo);
   }
+  if (potential) rpt_potential_gradient(pot, vx.data());
   for (auto s = r.rbegin(); s != r.rend(); ++s) disk_free(s->name);
   if (master) {
+    if (potential) {
+      for (const char* name : {kKco, kKnno, kQnno, kVnno, kUvv, kUoo, kEhf, kChf}) disk_free(name);
+      disk_write(kVx, 0, vx.data(), 8 * static_cast<int64_t>(vx.size()));
+    }
     disk_free(kFnno);
     disk_free(kDnno);
   }

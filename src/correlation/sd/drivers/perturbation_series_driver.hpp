@@ -9,9 +9,12 @@ namespace qv {
 int rpt_word_built(const char* word);
 
 // Collective: 1 when the functional's descriptor (record name) gives the
-// zeroth-order orbitals a potential (the parametrised form), with which the
-// gradient is not built.
+// zeroth-order orbitals a potential (the parametrised form), 2 for the form
+// VT2, whose gradient is not built.
 int rpt_functional_potential(const char* functional);
+// Collective: after the AO gradient, adds the parametrised potential's term
+// that rpt_Energy left (nothing without it).
+void rpt_add_gradient(const char* molecule, const char* gradient);
 
 // Collective. Record names: molecule, basis, functional, grid, gridw of the
 // exchange-correlation matrix; ints the AO integrals ("VNNNN"); fock ("Fa",
@@ -24,8 +27,8 @@ int rpt_functional_potential(const char* functional);
 // PT4DOO PT4SDTQ prints dE/dFoo ("Doo" lines) and adds test_D_PT4SDTQ,
 // with PT4YNO test_Y_PT4SDTQ, on its records (then no densities over the
 // integrals, which the checks read).
-// With gradient set (a functional without the parametrised potential, which
-// the caller ensures) the closing phase follows: dens and wdens
+// With gradient set the closing phase follows (with the parametrised
+// potential, whose orbital terms rpt_potential_response adds): dens and wdens
 // receive the relaxed AO density and energy-weighted density, the integral
 // record the AO two-particle density; the response to conv (its residual
 // norm) in maxit iterations, orbital pairs closer than eemin uncoupled.
