@@ -16,10 +16,7 @@ plane in cc-pVDZ with cc-pVDZ-JKFIT, closed shells, on 1 to 3 processes.
 
 Usage: local_metric_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
-import argparse
-import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
@@ -44,41 +41,8 @@ def run(program, work, env, case, invert, xyz, task):
     return ed.run(program, work, env, ed.from_reference(lines, work, task))
 
 
-def along(run_at, x0, d):
-    """The printed gradient along d and the central difference of the energy along d."""
-    _, grad = run_at(x0, "gradient")
-    e = {s: run_at([x + s * STEP * dx for x, dx in zip(x0, d)], "energy")[0] for s in (-1, 1)}
-    return sum(g * dx for g, dx in zip(grad, d)), (e[1] - e[-1]) / (2 * STEP)
-
-
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in ATOMS for c in p]
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvlmd.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for k, case in enumerate(CASES):
-            if args.cases and case[0] not in args.cases.split(","):
-                continue
-            program = ed.launcher(work, binary, args.mpiexec, case[1])
-            d = ed.direction(len(ATOMS), k)
-            p = {}
-            f = {}
-            for invert in (0, 2):
-                p[invert], f[invert] = along(lambda x, task: run(program, work, env, case, invert, x, task), x0, d)
-            printed, fd = p[2] - p[0], f[2] - f[0]
-            ok = abs(printed - fd) <= TOL
-            failures += 0 if ok else 1
-            print(f"{case[0]} invert=2 less invert=0 along d: printed {printed: .10e} differences {fd: .10e} "
-                  f"(each: printed {p[2]: .10e} {p[0]: .10e}, differences {f[2]: .10e} {f[0]: .10e}) "
-                  f"{'ok' if ok else 'FAIL'}", flush=True)
-    sys.exit(1 if failures else 0)
+    ed.metric_mode_main("qvlmd.", CASES, run, ATOMS, lambda case: STEP, TOL)
 
 
 if __name__ == "__main__":
