@@ -43,16 +43,17 @@ const double kEo[No] = {-1.25, -0.85, -0.55};
 const double kEv[Nv] = {0.35, 0.6, 0.8, 1.05};
 
 struct Model {
-  std::vector<double> g, F, h, t1, t2;  // t1_ai (a + Nv i), t2_abij (a + Nv (b + Nv (i + No j)))
+  std::vector<double> eo, g, F, h, t1, t2;  // t1_ai (a + Nv i), t2_abij (a + Nv (b + Nv (i + No j)))
   double Eref = 0.0;
   double eri(int p, int q, int r2, int s) const { return g[p + Nn * (q + Nn * (r2 + Nn * s))]; }
 };
 
-Model make_model(double s1, double s2) {
+Model make_model(double s1, double s2, const double* eo = kEo) {
   Model m;
+  m.eo.assign(eo, eo + No);
   m.g = test::model_eri(Nn);
   m.F.assign(Nn * Nn, 0.0);
-  for (int i = 0; i < No; ++i) m.F[i * (Nn + 1)] = kEo[i];
+  for (int i = 0; i < No; ++i) m.F[i * (Nn + 1)] = eo[i];
   for (int a = 0; a < Nv; ++a) m.F[(No + a) * (Nn + 1)] = kEv[a];
   for (int a = 0; a < Nv; ++a)
     for (int i = 0; i < No; ++i)
@@ -231,7 +232,7 @@ class CcsdiProduct : public testing::Test {
     for (int i = 0; i < No; ++i)
       for (int a = 0; a < Nv; ++a) fvo[a + Nv * i] = m.F[(No + a) + Nn * i];
     if (master) {
-      disk_write(r::kEo, 0, kEo, sizeof kEo);
+      disk_write(r::kEo, 0, m.eo.data(), sizeof kEo);
       disk_write(r::kEv, 0, kEv, sizeof kEv);
       disk_write(r::kFvo, 0, fvo.data(), 8 * Nv * No);
       disk_write(r::kTvo, 0, m.t1.data(), 8 * Nv * No);
@@ -271,6 +272,25 @@ class CcsdiProduct : public testing::Test {
     rsd_alloc(r::kUvvoo, Nv, No, 1, No, 1);
     rsd_alloc(r::kGo, No, 1, 0, 0, 1);
     rsd_alloc(r::kGvoo, Nv, No, 1, No, 1);
+  }
+
+  // r_E_CCSDI from the highest occupied orbital: lambda = E - Eref, its
+  // printed lines and the last vector, whole.
+  std::vector<double> solve(int maxit, double* lambda, std::string* out) {
+    const double Eref = -1.5;
+    double E = 0.0;
+    testing::internal::CaptureStdout();
+    r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo, r::kTvo, r::kTvvoo,
+              r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, maxit);
+    *out = testing::internal::GetCapturedStdout();
+    mpi_message(&E, 1, kMsgDouble, 0, 'b');
+    *lambda = E - Eref;
+    std::vector<double> x(Nsa, 0.0);
+    if (master) disk_read(r::kUvo, 0, x.data(), 8 * No);
+    mpi_message(x.data(), No, kMsgDouble, 0, 'b');
+    const Dense t = test::gather(r::kUvvoo, Nv, No, 1, No);
+    std::copy(t.v.begin(), t.v.end(), x.begin() + No);
+    return x;
   }
 
   // The product's matrix, column q the image of unit vector q.
@@ -333,50 +353,135 @@ TEST_F(CcsdiProduct, EveryElementIsThatOfTheTransformedHamiltonian) {
   }
 }
 
+// max_p |((A - lambda) x)_p| / |x_h|, x_h the highest orbital's one-hole part.
+double eigen_residual(const std::vector<double>& A, const std::vector<double>& x, double lambda) {
+  double worst = 0.0;
+  for (int p = 0; p < Nsa; ++p) {
+    double y = -lambda * x[p];
+    for (int q = 0; q < Nsa; ++q) y += A[p + Nsa * q] * x[q];
+    worst = std::max(worst, std::abs(y));
+  }
+  return worst / std::abs(x[No - 1]);
+}
+
 // The iteration from the highest occupied orbital ends on a right
 // eigenvector of the determinant reference: (A - lambda) x = 0 with A the
 // brute-force matrix; a limit too small says so.
 TEST_F(CcsdiProduct, IterationEndsOnAnEigenvectorOfTheTransformedHamiltonian) {
-  // Amplitudes of the size CCSD gives (the plain step needs a dominant hole).
+  // Amplitudes of the size CCSD gives.
   for (const double s : {0.0, 0.4}) {
     SCOPED_TRACE(s);
     const Model m = make_model(0.15 * s, 0.08 * s);
     put_model(m);
     const std::vector<double> A = brute_product(m, true);
-    const double Eref = -1.5;
-    double E = 0.0;
-    testing::internal::CaptureStdout();
-    r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo, r::kTvo, r::kTvvoo,
-              r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, 128);
-    const std::string out = testing::internal::GetCapturedStdout();
-    mpi_message(&E, 1, kMsgDouble, 0, 'b');
-    std::vector<double> x(Nsa, 0.0);
-    if (master) disk_read(r::kUvo, 0, x.data(), 8 * No);
-    mpi_message(x.data(), No, kMsgDouble, 0, 'b');
-    const Dense t = test::gather(r::kUvvoo, Nv, No, 1, No);
-    std::copy(t.v.begin(), t.v.end(), x.begin() + No);
-    const double lambda = E - Eref;
-    double worst = 0.0, top = 0.0;
-    for (int p = 0; p < Nsa; ++p) {
-      double y = -lambda * x[p];
-      for (int q = 0; q < Nsa; ++q) y += A[p + Nsa * q] * x[q];
-      worst = std::max(worst, std::abs(y));
+    double lambda = 0.0;
+    std::string out;
+    const std::vector<double> x = solve(128, &lambda, &out);
+    double top = 0.0;
+    for (int p = 0; p < Nsa; ++p)
       if (p != No - 1) top = std::max(top, std::abs(x[p]));
-    }
-    EXPECT_LT(worst, 1e-9 * std::abs(x[No - 1]));
+    EXPECT_LT(eigen_residual(A, x, lambda), 1e-9);
     EXPECT_GT(std::abs(x[No - 1]), top);
     if (master) {
       EXPECT_NE(out.find(" iter= 0: E="), std::string::npos) << out;
       EXPECT_EQ(out.find("did not converge"), std::string::npos) << out;
     }
   }
-  double E = 0.0, Eref = 0.0;
-  testing::internal::CaptureStdout();
-  r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo, r::kTvo, r::kTvvoo,
-            r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, 2);
-  const std::string out = testing::internal::GetCapturedStdout();
+  double lambda = 0.0;
+  std::string out;
+  solve(2, &lambda, &out);
   if (master) {
     EXPECT_NE(out.find(" CCSDI did not converge in 2 iterations; the last energy stands"), std::string::npos) << out;
+  }
+}
+
+// The eigenvalue of A closest to sigma and its right eigenvector, by inverse
+// iteration with the dense Gaussian elimination of A - sigma (brute force).
+double nearest_eigenvalue(const std::vector<double>& A, double sigma, std::vector<double>* v) {
+  // A - sigma = P^T L U once, then 200 solves.
+  std::vector<double> M = A;
+  std::vector<int> piv(Nsa);
+  for (int p = 0; p < Nsa; ++p) M[p + Nsa * p] -= sigma;
+  for (int k = 0; k < Nsa; ++k) {
+    piv[k] = k;
+    for (int r2 = k + 1; r2 < Nsa; ++r2)
+      if (std::abs(M[r2 + Nsa * k]) > std::abs(M[piv[k] + Nsa * k])) piv[k] = r2;
+    for (int c = 0; c < Nsa; ++c) std::swap(M[k + Nsa * c], M[piv[k] + Nsa * c]);
+    for (int r2 = k + 1; r2 < Nsa; ++r2) {
+      M[r2 + Nsa * k] /= M[k + Nsa * k];
+      for (int c = k + 1; c < Nsa; ++c) M[r2 + Nsa * c] -= M[r2 + Nsa * k] * M[k + Nsa * c];
+    }
+  }
+  std::vector<double> x(Nsa, 1.0);
+  double lambda = sigma;
+  for (int it = 0; it < 200; ++it) {
+    std::vector<double> b = x;
+    for (int k = 0; k < Nsa; ++k) std::swap(b[k], b[piv[k]]);
+    for (int k = 0; k < Nsa; ++k)
+      for (int r2 = k + 1; r2 < Nsa; ++r2) b[r2] -= M[r2 + Nsa * k] * b[k];
+    for (int k = Nsa - 1; k >= 0; --k) {
+      for (int c = k + 1; c < Nsa; ++c) b[k] -= M[k + Nsa * c] * b[c];
+      b[k] /= M[k + Nsa * k];
+    }
+    // b = (A - sigma)^-1 x: lambda = sigma + x.x / x.b
+    double xx = 0.0, xb = 0.0, bb = 0.0;
+    for (int p = 0; p < Nsa; ++p) {
+      xx += x[p] * x[p];
+      xb += x[p] * b[p];
+      bb += b[p] * b[p];
+    }
+    lambda = sigma + xx / xb;
+    for (int p = 0; p < Nsa; ++p) x[p] = b[p] / std::sqrt(bb);
+  }
+  *v = x;
+  return lambda;
+}
+
+// The hole weight |x_h| / |x| of orbital No - 1 in the solver's metric
+// x1.x1 + x2.(2 x2 - x2~).
+double hole_weight(const std::vector<double>& x) {
+  double n2 = 0.0;
+  for (int p = 0; p < No; ++p) n2 += x[p] * x[p];
+  for (int a = 0; a < Nv; ++a)
+    for (int i = 0; i < No; ++i)
+      for (int j = 0; j < No; ++j)
+        n2 += x[No + a + Nv * (i + No * j)] * (2.0 * x[No + a + Nv * (i + No * j)] - x[No + a + Nv * (j + No * i)]);
+  return std::abs(x[No - 1]) / std::sqrt(n2);
+}
+
+// Strongly mixed: the hole of orbital No - 1 (0.75) lies between those of
+// the others (0.6, 1.0), amplitudes of CCSD's size; the plain
+// Rayleigh-quotient step does not converge in 128 steps. The reference root
+// is found by brute force: inverse iteration on the whole matrix from shifts
+// across its spectrum, the converged right eigenvector with the largest
+// weight on the one-hole configuration of orbital No - 1.
+TEST_F(CcsdiProduct, StronglyMixedRootIsThatOfTheBruteForceMatrix) {
+  const double eo[No] = {-1.0, -0.6, -0.75};
+  const Model m = make_model(0.06, 0.032, eo);
+  put_model(m);
+  const std::vector<double> A = brute_product(m, true);
+  double ref = 0.0, best = 0.0, second = 0.0;
+  for (double sigma = -1.0; sigma < 4.0; sigma += 0.01) {
+    std::vector<double> v;
+    const double e = nearest_eigenvalue(A, sigma, &v);
+    if (eigen_residual(A, v, e) > 1e-11) continue;  // a complex pair or not converged
+    const double w = hole_weight(v);
+    if (std::abs(e - ref) > 1e-8 && w > best) {
+      second = best;
+      best = w;
+      ref = e;
+    } else if (std::abs(e - ref) > 1e-8 && w > second) {
+      second = w;
+    }
+  }
+  ASSERT_GT(best, second + 0.1);
+  double lambda = 0.0;
+  std::string out;
+  const std::vector<double> x = solve(128, &lambda, &out);
+  EXPECT_NEAR(lambda, ref, 1e-10);
+  EXPECT_LT(eigen_residual(A, x, lambda), 1e-9);
+  if (master) {
+    EXPECT_EQ(out.find("did not converge"), std::string::npos) << out;
   }
 }
 

@@ -1,22 +1,38 @@
-// r_E_CCSDI: each step takes the Rayleigh quotient E = <X|HX> / <X|X> in the
-// spin-adapted metric, the residual r = HX - E X, and moves X by -r over the
-// diagonal (-eo_i and ev_a - eo_i - eo_j): at a fixed point r = 0, so X is
-// a right eigenvector of the non-symmetric product. The vector is never
-// normalised. Decisions are the master's, broadcast as flags.
+// r_E_CCSDI: a Davidson-type iteration for one eigenvalue of the
+// non-symmetric transformed Hamiltonian. The subspace V holds vectors
+// orthonormal in the spin-adapted metric <X|Y> = X1.Y1 + X2.(2Y2 - Y2~), W =
+// H V their products, G = V^T M W the projected matrix. Each step takes the
+// right eigenvector y of G of the target root, the one whose x = V y
+// overlaps most with the start (the one-hole configuration of orbital
+// No - 1: the state reached from that orbital, whatever the order of the
+// roots), <x|x> = 1, the residual r = W y - lambda x and the correction
+// -r / (D - lambda) over the diagonal (-eo_i and ev_a - eo_i - eo_j). When V
+// is full it restarts from x alone (its product is W y, no new one). A plain
+// Rayleigh-quotient step wanders or stalls where the one-hole and
+// two-hole-one-particle parts mix strongly; the subspace step does not.
+//
+// The vectors are small (No + Nv No^2), so every process keeps V and W whole
+// in memory; the records X1, X2 and the product records are used only to
+// hand a vector to r_HT_CCSDI. The master's G, eigenvector and convergence
+// flag are broadcast so every process takes the same step.
 //
 // Tests: tests/correlation/sd/ccsdi_product_test.cpp (the last vector an
-// eigenvector of the brute-force transformed Hamiltonian, 1-3 processes);
-// decks tests/decks/correlation/ccsdi_water.in (a determinant-space
-// reference from psi4's integrals) and ccsdi_water_dz.in (NWChem's IP-EOM-CCSD).
+// eigenvector of the brute-force transformed Hamiltonian, and the root of a
+// strongly mixed model where the plain step fails, 1-3 processes); decks
+// tests/decks/correlation/ccsdi_water.in (a determinant-space reference from
+// psi4's integrals) and ccsdi_water_dz.in (NWChem's IP-EOM-CCSD).
 #include "correlation/sd/methods/ccsdi_states.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/kernels/ionised.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/ccsdi_residuals.hpp"
 
@@ -26,19 +42,282 @@ using namespace sd_rec;
 
 namespace {
 
-// Y = e Y + w X on both parts (w read on the master).
-void ion_axpy(const char* Y1, const char* Y2, const char* X1, const char* X2, const double* w, double e, int No,
-              int Nv) {
-  rsd_add_vo(Y1, X1, w, 0, 0, w != nullptr ? 1 : 0, e, 1, No);
-  usd_add_vvoo(Y2, X2, w, 0, 0, w != nullptr ? 1 : 0, e, No, No, 1, Nv);
+// Vectors kept before a restart.
+constexpr int kMaxSubspace = 24;
+// |D - lambda| below this is held there (a diagonal element at the root).
+constexpr double kSmallDenominator = 1e-4;
+// A correction whose part outside V is smaller than this adds nothing.
+constexpr double kLinearlyDependent = 1e-12;
+
+// Flat ionised-state vector: X1_i at i, X2_aij at No + a + Nv (i + No j).
+struct IonSpace {
+  int No, Nv;
+  int64_t n() const { return No + int64_t{Nv} * No * No; }
+  // <x|y> = x1.y1 + sum x_aij (2 y_aij - y_aji)
+  double dot(const double* x, const double* y) const {
+    double s = 0.0;
+    for (int i = 0; i < No; ++i) s += x[i] * y[i];
+    const double *x2 = x + No, *y2 = y + No;
+    for (int j = 0; j < No; ++j)
+      for (int i = 0; i < No; ++i)
+        for (int a = 0; a < Nv; ++a) {
+          const int64_t p = a + int64_t{Nv} * (i + int64_t{No} * j), q = a + int64_t{Nv} * (j + int64_t{No} * i);
+          s += x2[p] * (2.0 * y2[p] - y2[q]);
+        }
+    return s;
+  }
+};
+
+// A record whole on the master, on every process.
+std::vector<double> whole(const char* name, int64_t n) {
+  std::vector<double> x(n, 0.0);
+  if (master && n > 0) disk_read(name, 0, x.data(), 8 * n);
+  mpi_message(x.data(), n, kMsgDouble, 0, 'b');
+  return x;
 }
 
-// <X|Y> in the spin-adapted metric (master).
-double ion_dot(const char* X1, const char* X2, const char* Y1, const char* Y2, int No, int Nv) {
-  double s = 0.0;
-  rsd_dot_o(X1, Y1, &s, 0, 0, 1, No);
-  rsd_dot_voo(X2, Y2, &s, 0, 0, 1, No, Nv);
-  return s;
+// The flat vector into the one-hole record (master) and the owned slices.
+void put_vector(const IonSpace& s, const double* x, const char* X1, const char* X2) {
+  if (master && s.No > 0) disk_write(X1, 0, x, 8 * int64_t{s.No});
+  const int64_t S = int64_t{s.Nv} * s.No;
+  for (int j = 0; j < s.No; ++j)
+    if (rsd_owns(j) && S > 0) disk_write(X2, 8 * rsd_slice_slot(j) * S, x + s.No + S * j, 8 * S);
+}
+
+// The product H x, whole on every process.
+std::vector<double> product(const CcsdiHbar& hbar, const IonSpace& s, const double* x, const char* X1,
+                            const char* X2) {
+  put_vector(s, x, X1, X2);
+  r_HT_CCSDI(hbar, X1, X2, kGo, kGvoo);
+  std::vector<double> y = whole(kGo, s.No);
+  y.resize(s.n(), 0.0);
+  const int64_t S = int64_t{s.Nv} * s.No;
+  if (S > 0) sd::gather_by_reduction(kGvoo, S, s.No, y.data() + s.No, 0, false);
+  return y;
+}
+
+// Solves (A - sigma) z = b in place (m x m, column-major, partial pivoting);
+// a vanishing pivot is replaced by a tiny one, as inverse iteration wants.
+void shifted_solve(std::vector<double> A, double sigma, double* b, int m) {
+  double scale = 0.0;
+  for (int k = 0; k < m; ++k) A[k + m * k] -= sigma;
+  for (const double v : A) scale = std::max(scale, std::abs(v));
+  const double tiny = 1e-15 * std::max(scale, 1.0);
+  for (int k = 0; k < m; ++k) {
+    int p = k;
+    for (int r = k + 1; r < m; ++r)
+      if (std::abs(A[r + m * k]) > std::abs(A[p + m * k])) p = r;
+    if (p != k) {
+      for (int c = 0; c < m; ++c) std::swap(A[k + m * c], A[p + m * c]);
+      std::swap(b[k], b[p]);
+    }
+    if (std::abs(A[k + m * k]) < tiny) A[k + m * k] = A[k + m * k] < 0.0 ? -tiny : tiny;
+    for (int r = k + 1; r < m; ++r) {
+      const double f = A[r + m * k] / A[k + m * k];
+      if (f == 0.0) continue;
+      for (int c = k + 1; c < m; ++c) A[r + m * c] -= f * A[k + m * c];
+      b[r] -= f * b[k];
+    }
+  }
+  for (int k = m - 1; k >= 0; --k) {
+    double v = b[k];
+    for (int c = k + 1; c < m; ++c) v -= A[k + m * c] * b[c];
+    b[k] = v / A[k + m * k];
+  }
+}
+
+// The eigenvalues (wr + i wi) of the m x m matrix A (column-major): the
+// reduction to Hessenberg form by stabilised elimination, then Francis
+// double-shift QR steps (Wilkinson and Reinsch, Handbook for Automatic
+// Computation II, procedures elmhes and hqr).
+void eigenvalues(std::vector<double> A, int m, std::vector<double>& wr, std::vector<double>& wi) {
+  auto a = [&](int i, int j) -> double& { return A[i + static_cast<size_t>(m) * j]; };
+  for (int k = 1; k < m - 1; ++k) {
+    double x = 0.0;
+    int piv = k;
+    for (int j = k; j < m; ++j)
+      if (std::abs(a(j, k - 1)) > std::abs(x)) {
+        x = a(j, k - 1);
+        piv = j;
+      }
+    if (piv != k) {
+      for (int j = k - 1; j < m; ++j) std::swap(a(piv, j), a(k, j));
+      for (int i = 0; i < m; ++i) std::swap(a(i, piv), a(i, k));
+    }
+    if (x == 0.0) continue;
+    for (int i = k + 1; i < m; ++i) {
+      const double y = a(i, k - 1) / x;
+      if (y == 0.0) continue;
+      for (int j = k - 1; j < m; ++j) a(i, j) -= y * a(k, j);
+      for (int j = 0; j < m; ++j) a(j, k) += y * a(j, i);
+    }
+  }
+  for (int i = 2; i < m; ++i)
+    for (int j = 0; j < i - 1; ++j) a(i, j) = 0.0;
+  wr.assign(m, 0.0);
+  wi.assign(m, 0.0);
+  double anorm = 0.0;
+  for (int i = 0; i < m; ++i)
+    for (int j = std::max(i - 1, 0); j < m; ++j) anorm += std::abs(a(i, j));
+  int nn = m - 1, its = 0, l = 0;
+  double t = 0.0, p = 0.0, q = 0.0, r = 0.0, x = 0.0, y = 0.0, z = 0.0, w = 0.0;
+  while (nn >= 0) {
+    its = 0;
+    do {
+      for (l = nn; l >= 1; --l) {
+        double s = std::abs(a(l - 1, l - 1)) + std::abs(a(l, l));
+        if (s == 0.0) s = anorm;
+        if (std::abs(a(l, l - 1)) + s == s) {
+          a(l, l - 1) = 0.0;
+          break;
+        }
+      }
+      x = a(nn, nn);
+      if (l == nn) {
+        wr[nn] = x + t;
+        wi[nn--] = 0.0;
+      } else {
+        y = a(nn - 1, nn - 1);
+        w = a(nn, nn - 1) * a(nn - 1, nn);
+        if (l == nn - 1) {
+          p = 0.5 * (y - x);
+          q = p * p + w;
+          z = std::sqrt(std::abs(q));
+          x += t;
+          if (q >= 0.0) {
+            z = p + (p >= 0.0 ? z : -z);
+            wr[nn - 1] = wr[nn] = x + z;
+            if (z != 0.0) wr[nn] = x - w / z;
+            wi[nn - 1] = wi[nn] = 0.0;
+          } else {
+            wr[nn - 1] = wr[nn] = x + p;
+            wi[nn - 1] = -(wi[nn] = z);
+          }
+          nn -= 2;
+        } else {
+          if (its == 60) {
+            // No convergence: the diagonal stands for the rest.
+            for (int i = 0; i <= nn; ++i) wr[i] = a(i, i) + t;
+            return;
+          }
+          if (its == 10 || its == 20) {  // exceptional shifts
+            t += x;
+            for (int i = 0; i <= nn; ++i) a(i, i) -= x;
+            const double s = std::abs(a(nn, nn - 1)) + std::abs(a(nn - 1, nn - 2));
+            y = x = 0.75 * s;
+            w = -0.4375 * s * s;
+          }
+          ++its;
+          int k0 = nn - 2;
+          for (; k0 >= l; --k0) {
+            z = a(k0, k0);
+            r = x - z;
+            const double s0 = y - z;
+            p = (r * s0 - w) / a(k0 + 1, k0) + a(k0, k0 + 1);
+            q = a(k0 + 1, k0 + 1) - z - r - s0;
+            r = a(k0 + 2, k0 + 1);
+            const double s = std::abs(p) + std::abs(q) + std::abs(r);
+            p /= s;
+            q /= s;
+            r /= s;
+            if (k0 == l) break;
+            const double u = std::abs(a(k0, k0 - 1)) * (std::abs(q) + std::abs(r));
+            const double v = std::abs(p) * (std::abs(a(k0 - 1, k0 - 1)) + std::abs(z) + std::abs(a(k0 + 1, k0 + 1)));
+            if (u + v == v) break;
+          }
+          for (int i = k0; i <= nn - 2; ++i) {
+            a(i + 2, i) = 0.0;
+            if (i != k0) a(i + 2, i - 1) = 0.0;
+          }
+          for (int k = k0; k <= nn - 1; ++k) {
+            if (k != k0) {
+              p = a(k, k - 1);
+              q = a(k + 1, k - 1);
+              r = k + 1 != nn ? a(k + 2, k - 1) : 0.0;
+              x = std::abs(p) + std::abs(q) + std::abs(r);
+              if (x != 0.0) {
+                p /= x;
+                q /= x;
+                r /= x;
+              }
+            }
+            double s = std::sqrt(p * p + q * q + r * r);
+            if (p < 0.0) s = -s;
+            if (s == 0.0) continue;
+            if (k == k0) {
+              if (l != k0) a(k, k - 1) = -a(k, k - 1);
+            } else {
+              a(k, k - 1) = -s * x;
+            }
+            p += s;
+            x = p / s;
+            y = q / s;
+            z = r / s;
+            q /= p;
+            r /= p;
+            for (int j = k; j <= nn; ++j) {
+              p = a(k, j) + q * a(k + 1, j);
+              if (k + 1 != nn) {
+                p += r * a(k + 2, j);
+                a(k + 2, j) -= p * z;
+              }
+              a(k + 1, j) -= p * y;
+              a(k, j) -= p * x;
+            }
+            const int top = std::min(nn, k + 3);
+            for (int i = l; i <= top; ++i) {
+              p = x * a(i, k) + y * a(i, k + 1);
+              if (k + 1 != nn) {
+                p += z * a(i, k + 2);
+                a(i, k + 2) -= p * r;
+              }
+              a(i, k + 1) -= p * q;
+              a(i, k) -= p;
+            }
+          }
+        }
+      }
+    } while (nn >= 0 && l < nn - 1);
+  }
+}
+
+// Inverse iteration: y (unit length, largest element positive) the right
+// eigenvector of G at its eigenvalue lambda.
+void eigenvector(const std::vector<double>& G, int m, double lambda, std::vector<double>& y) {
+  y.assign(m, 1.0 / std::sqrt(static_cast<double>(m)));
+  for (int it = 0; it < 3; ++it) {
+    shifted_solve(G, lambda, y.data(), m);
+    double s = 0.0;
+    int big = 0;
+    for (int k = 0; k < m; ++k) {
+      s += y[k] * y[k];
+      if (std::abs(y[k]) > std::abs(y[big])) big = k;
+    }
+    const double f = (y[big] < 0.0 ? -1.0 : 1.0) / std::sqrt(s);
+    for (double& v : y) v *= f;
+  }
+}
+
+// The right eigenvector y of G (m x m) of the target root: the one whose
+// vector V y overlaps most with the start (h_k = <v_k|start>); returns its
+// eigenvalue. A complex pair stands by its real part and a real vector of
+// its plane: the subspace grows until the root is real.
+double target_eigenpair(const std::vector<double>& G, const std::vector<double>& h, int m, std::vector<double>& y) {
+  std::vector<double> wr, wi, z;
+  eigenvalues(G, m, wr, wi);
+  double lambda = 0.0, best = -1.0;
+  for (int k = 0; k < m; ++k) {
+    if (wi[k] < 0.0) continue;  // one of each pair
+    eigenvector(G, m, wr[k], z);
+    double o = 0.0;
+    for (int l = 0; l < m; ++l) o += z[l] * h[l];
+    if (std::abs(o) > best) {
+      best = std::abs(o);
+      lambda = wr[k];
+      y = z;
+    }
+  }
+  return lambda;
 }
 
 }  // namespace
@@ -48,21 +327,55 @@ void r_E_CCSDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
                const char* X2, const double* Eref, double* E, int No, int Nv, int maxit) {
   rsd_alloc(kGo, No, 1, 0, 0, 1);
   rsd_alloc(kGvoo, Nv, No, 1, No, 1);
-  const double one = 1.0;
-  ion_axpy(X1, X2, X1, X2, nullptr, 0.0, No, Nv);
-  if (master && No > 0) disk_write(X1, 8 * static_cast<int64_t>(No - 1), &one, 8);
+  const IonSpace s{No, Nv};
+  const int64_t n = s.n();
   // The elements of the transformed Hamiltonian depend on T only.
   const CcsdiHbar hbar = ccsdi_hbar(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, No, Nv);
+  const std::vector<double> e_o = whole(eo, No), e_v = whole(ev, Nv);
+  std::vector<double> D(n);
+  for (int i = 0; i < No; ++i) D[i] = -e_o[i];
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a) D[No + a + int64_t{Nv} * (i + int64_t{No} * j)] = e_v[a] - e_o[i] - e_o[j];
+
+  // The one-hole configuration of the highest occupied orbital, unit length.
+  std::vector<std::vector<double>> V, W;
+  std::vector<double> x(n, 0.0), hx(n, 0.0), t(n, 0.0);
+  if (No > 0) t[No - 1] = 1.0;
   double lambda = 0.0;
   bool converged = false;
   int it = 0;
-  for (; it < maxit && !converged; ++it) {
-    r_HT_CCSDI(hbar, X1, X2, kGo, kGvoo);
-    const double xy = ion_dot(X1, X2, kGo, kGvoo, No, Nv), xx = ion_dot(X1, X2, X1, X2, No, Nv);
-    if (master) lambda = xy / xx;
-    const double ml = -lambda;
-    ion_axpy(kGo, kGvoo, X1, X2, &ml, 1.0, No, Nv);
-    const double g = std::sqrt(ion_dot(kGo, kGvoo, kGo, kGvoo, No, Nv));
+  for (; it < maxit; ++it) {
+    if (static_cast<int>(V.size()) == kMaxSubspace) {
+      V.assign(1, x);
+      W.assign(1, hx);
+    }
+    V.push_back(t);
+    W.push_back(product(hbar, s, t.data(), X1, X2));
+    const int m = static_cast<int>(V.size());
+    // G_kl = <v_k|w_l>; the master's eigenvector for every process.
+    std::vector<double> G(static_cast<size_t>(m) * m), y(m, 0.0);
+    for (int k = 0; k < m; ++k)
+      for (int l = 0; l < m; ++l) G[k + m * l] = s.dot(V[k].data(), W[l].data());
+    std::vector<double> h(m);
+    for (int k = 0; k < m; ++k) h[k] = No > 0 ? V[k][No - 1] : 0.0;
+    if (master) lambda = target_eigenpair(G, h, m, y);
+    mpi_message(y.data(), m, kMsgDouble, 0, 'b');
+    mpi_message(&lambda, 1, kMsgDouble, 0, 'b');
+    std::fill(x.begin(), x.end(), 0.0);
+    std::fill(hx.begin(), hx.end(), 0.0);
+    for (int k = 0; k < m; ++k)
+      for (int64_t p = 0; p < n; ++p) {
+        x[p] += y[k] * V[k][p];
+        hx[p] += y[k] * W[k][p];
+      }
+    const double f = 1.0 / std::sqrt(s.dot(x.data(), x.data()));
+    for (int64_t p = 0; p < n; ++p) {
+      x[p] *= f;
+      hx[p] *= f;
+      t[p] = hx[p] - lambda * x[p];
+    }
+    const double g = std::sqrt(s.dot(t.data(), t.data()));
     int32_t flag = master && thr >= g ? 1 : 0;
     if (master) {
       std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", it, lambda, g);
@@ -71,15 +384,32 @@ void r_E_CCSDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged) break;
-    rsd_eo(X1, kGo, eo, No, -1, 1.0, -1.0);
-    rsd_evoo(X2, kGvoo, eo, ev, No, Nv, 1.0, -1.0, -1);
+    for (int64_t p = 0; p < n; ++p) {
+      double d = D[p] - lambda;
+      if (std::abs(d) < kSmallDenominator) d = d < 0.0 ? -kSmallDenominator : kSmallDenominator;
+      t[p] = -t[p] / d;
+    }
+    // Twice through V: one pass leaves rounding of the size of the overlaps.
+    const double t0 = std::sqrt(s.dot(t.data(), t.data()));
+    for (int pass = 0; pass < 2; ++pass)
+      for (const std::vector<double>& v : V) {
+        const double c = s.dot(v.data(), t.data());
+        for (int64_t p = 0; p < n; ++p) t[p] -= c * v[p];
+      }
+    double tn = std::sqrt(s.dot(t.data(), t.data()));
+    if (tn <= kLinearlyDependent * t0 || tn == 0.0) {
+      // Nothing new: start again from the current vector and its residual.
+      V.assign(1, x);
+      W.assign(1, hx);
+      for (int64_t p = 0; p < n; ++p) t[p] = hx[p] - lambda * x[p];
+      const double c = s.dot(x.data(), t.data());
+      for (int64_t p = 0; p < n; ++p) t[p] -= c * x[p];
+      tn = std::sqrt(s.dot(t.data(), t.data()));
+      if (tn == 0.0) break;
+    }
+    for (int64_t p = 0; p < n; ++p) t[p] /= tn;
   }
-  // The step after the last product is undone: X stays the vector whose
-  // product gave lambda.
-  if (!converged && it > 0) {
-    rsd_eo(X1, kGo, eo, No, -1, 1.0, 1.0);
-    rsd_evoo(X2, kGvoo, eo, ev, No, Nv, 1.0, 1.0, -1);
-  }
+  put_vector(s, x.data(), X1, X2);
   if (master) {
     if (!converged) std::printf(" CCSDI did not converge in %d iterations; the last energy stands\n", maxit);
     *E = *Eref + lambda;
