@@ -28,14 +28,11 @@ closed forms.
   functional's run (5e-9; the shift of e_g, 0.117 Eh, moves E(3) by 1e-3 if the occupied Fock
   departure were lost, by 5e-4 if halved).
 - 3 processes give the same water energy (1e-10).
-- A PT4SDTQ gradient with the parametrised form VT2 stops before the SCF with one line and a
-  non-zero status.
 
 Usage: pt4_checks.py --binary PATH --data DIR [--mpiexec PATH]
 """
 import os
 import re
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
@@ -134,17 +131,6 @@ def main():
         v = shift - d
         check("H2 closed form E(3)", piece(xc, "E(3)"), k2 * v / d ** 2, 5e-9)
         check("H2 closed form E(4)", piece(xc, "E(4)"), -k2 * v * v / d ** 3 + k2 * k2 / d ** 3, 5e-9)
-        for label, deck_lines, text in [
-                ("PT4SDTQ gradient with VT2 refused",
-                 [x.replace("task=energy", "task=gradient") for x in deck("pt4sdtq", "vt2 n=2 1 1 p=1.0 0.5")],
-                 "theory PT4SDTQ with the parametrised form VT2 gives energies only so far: its gradient needs the "
-                 "Laplacian terms")]:
-            with open(os.path.join(work, "deck.in"), "w") as f:
-                f.write("\n".join(deck_lines + [""]))
-            out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
-            ok = out.returncode != 0 and text in out.stdout + out.stderr and "One-Electron" not in out.stdout
-            failures += 0 if ok else 1
-            print(f"{label}: status {out.returncode} {'ok' if ok else 'FAIL'}")
     sys.exit(1 if failures else 0)
 
 

@@ -19,6 +19,9 @@ component vanishes by symmetry).
   grid is made afresh at every structure, so the printed gradient must carry the weights'
   derivatives. Left out, the adjoint kernel's orbital term moves it by 6.7e-5 and the potential's
   nuclear derivative by 9e-4.
+- The same with VT2, whose potential reads the density's Laplacian products (four-virtual
+  integrals on 1 process, the ladder on 3; step 2e-4, 2.8e-8 off). Left out, their terms move it
+  by 1.3e-5 in the adjoint kernel and by 4.7e-4 in the nuclear derivative.
 
 Usage: pt4_gradient.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -36,10 +39,16 @@ SAME = [("pt4sdtq ladder", 1, "pt4sdtq", "mp4sdtq", "", " v4=0", ""),
         ("pt4sdq v4 all electrons", 2, "pt4sdq", "mp4sdq", " core=0", " v4=1", ""),
         ("pt4sdtq v4 PBE", 3, "pt4sdtq", "mp4sdtq", "", " v4=1", "PBE")]
 VGGA = "vgga n=1 1 2 p=0.5 2.0 0.3 0.2"
+# VT2 reads the Laplacian products of the density: its nuclear derivative needs the functions'
+# third derivatives.
+VT2 = "vt2 n=2 2 p=1.0 0.2 0.1 0.05"
 # Two frozen cores, whose rows the potential's kernel term must leave to the closed form of the
 # core-correlated response (and whose block of W it then fills): 5.3e-6 off without that.
 CO = [(6, [0.0, 0.0, 0.0]), (8, [0.1, 0.2, 2.1])]
 STEP = 4e-4
+# VT2's differences are not smooth in the step (off the printed value by 1.1e-7, 7.3e-7, 6.1e-7,
+# 1.6e-6 at 3e-4, 4e-4, 6e-4, 8e-4): at 1e-4 and 2e-4 they agree to 3e-8.
+STEP_VT2 = 2e-4
 TOL = 1e-6
 
 
@@ -82,6 +91,12 @@ def main():
                 f"{word} VGGA{scf}{ci} {np} processes",
                 lambda x, task: ed.run(program, work, env, deck(word, scf, ci, x, task, VGGA)), x0,
                 ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
+        for np, ci in ((1, " v4=1"), (3, " v4=0")):
+            program = ed.launcher(work, binary, args.mpiexec, np)
+            failures += ed.check_gradient_along(
+                f"pt4sdtq VT2{ci} {np} processes",
+                lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", ci, x, task, VT2)), x0,
+                ed.direction(len(ATOMS), 0), STEP_VT2, TOL, 1e-6)
         x1 = [c for _, p in CO for c in p]
         failures += ed.check_gradient_along(
             "pt4sdtq VGGA CO 2 processes",

@@ -299,9 +299,6 @@ void Energy_HF2(const char* theory, int level) {
   const bool sd_word = closed && rsd_word_built(word) != 0;
   const bool usd_word = d.restricted == 0 && usd_word_built(word) != 0;
   const bool pt_word = closed && rpt_word_built(word) != 0;
-  if (pt_word && level >= 1 && rpt_functional_potential(kFunctionalRecord) == 2)
-    stopf(" theory %s with the parametrised form VT2 gives energies only so far: its gradient needs the Laplacian "
-          "terms\n", word);
   if (usd_word && level >= 1 && usd_word_gradient(word) == 0)
     stopf(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
   if (sd_word || usd_word) {

@@ -2,7 +2,7 @@
 // v(u_D) phi phi^T (gridV0bb, one spin's density D serving both spins) on a
 // stored grid: the response to a change of the density, and the nuclear
 // derivative at fixed density with the points moving with their atoms.
-// Closed shell, forms of gradient level 1 (VGGA, VGGA#1); collective, inputs
+// Closed shell, the forms VGGA, VGGA#1 and VT2; collective, inputs
 // on the master, outputs complete on the master (packed lower triangles).
 #pragma once
 

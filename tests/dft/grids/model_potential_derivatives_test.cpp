@@ -78,7 +78,7 @@ class ModelPotentialDerivatives : public testing::Test {
 };
 
 TEST_F(ModelPotentialDerivatives, DensityResponseAgainstDifferences) {
-  for (const char* name : {"VGGA", "VGGA#1"}) {
+  for (const char* name : {"VGGA", "VGGA#1", "VT2"}) {
     const FunctionalDescriptor f = parametrised(name);
     std::vector<double> F1(h_);
     gridV0bb_k(basis_, grid_, W_.data(), D_.data(), P_.data(), F1.data(), f, 0);
@@ -115,7 +115,7 @@ TEST_F(ModelPotentialDerivatives, NuclearDerivativeAlongOneDirection) {
   const std::vector<double> xyz(basis_->xyz, basis_->xyz + 3 * natom), W = W_;
   // Kept weights, then the partition's weights moving with the atoms.
   for (int moving : {0, 1})
-    for (const char* name : {"VGGA", "VGGA#1"}) {
+    for (const char* name : {"VGGA", "VGGA#1", "VT2"}) {
       const FunctionalDescriptor f = parametrised(name);
       std::vector<double> g(3 * natom, 0.0);
       gridV0bb_x(basis_, grid_, W_.data(), D_.data(), P_.data(), g.data(), f, moving);

@@ -92,7 +92,6 @@ int rpt_functional_potential(const char* functional) {
     // df_F0nn integrates the parametrised form only: without its sizes the
     // potential vanishes and the series is that of functional HF.
     potential = f.vgga != 0 || f.n[0] != 0 || f.n[1] != 0 || f.n[2] != 0;
-    if (potential != 0 && f.vgga != 0 && f.n[4] == 2) potential = 2;
   }
   mpi_message(&potential, 1, kMsgInt32, 0, 'b');
   return potential;

@@ -9,8 +9,7 @@ namespace qv {
 int rpt_word_built(const char* word);
 
 // Collective: 1 when the functional's descriptor (record name) gives the
-// zeroth-order orbitals a potential (the parametrised form), 2 for the form
-// VT2, whose gradient is not built.
+// zeroth-order orbitals a potential (the parametrised form).
 int rpt_functional_potential(const char* functional);
 // Collective: after the AO gradient, adds the parametrised potential's term
 // that rpt_Energy left (nothing without it).
