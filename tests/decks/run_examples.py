@@ -60,6 +60,7 @@ EXAMPLES = {
     "water_omp2": ({}, False, 0, " converged!"),
     "water_casscf_average": ({}, False, 0, " converged."),
     "water_tddft": ({}, False, 0, " Electronic Spectrum:"),
+    "water_nmr": ({}, False, 0, " NMR Shielding Tensors:"),
     "water_dynamic_polarizability": ({}, False, 0, " Electric Dipole - Electric Quadrupole:"),
     "water_cis": ({}, False, 0, " dominant configurations:"),
     "water_ccd": ({}, False, 0, " Total Energy ="),
