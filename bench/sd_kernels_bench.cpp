@@ -1,8 +1,8 @@
 // The singles-doubles floors: the particle-particle ladder rsd_XabcdYcdij and
-// the ring rsd_XacikYcbkj on synthetic records of growing size (one process
-// or a group, memory store), beside OpenBLAS dgemm on the ladder's own
-// product shapes when the build found it; and the restricted integral
-// transformation rsd_Rnnnn (level 2, frozen core) of the molecule of QV_XYZ
+// the rings rsd_XacikYcbkj and rsd_XacikYcbkj_H22 on synthetic records of
+// growing size (one process or a group, memory store), beside OpenBLAS dgemm
+// on the ladder's own product shapes when the build found it; and the
+// restricted integral transformation rsd_Rnnnn (level 2, frozen core) of the molecule of QV_XYZ
 // (default bench/caffeine.xyz) in cc-pVDZ with orbitals without structure.
 //
 //   build/bench/bench_sd_kernels --benchmark_filter=Ladder
@@ -113,7 +113,28 @@ void BM_RingXacikYcbkj(benchmark::State& state) {
   disk_free(r::kTvvoo);
   disk_free(r::kRvvoo);
 }
-BENCHMARK(BM_RingXacikYcbkj)->Args({10, 60})->Args({20, 100})->Args({37, 195})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RingXacikYcbkj)
+    ->Args({10, 60})
+    ->Args({15, 93})
+    ->Args({20, 100})
+    ->Args({37, 195})
+    ->Unit(benchmark::kMillisecond);
+
+// The doubles equations' twin ring (mode 2: two products a block). Args: No,
+// Nv. Multiply-adds 2 Nv^3 No^3.
+void BM_RingXacikYcbkjH22(benchmark::State& state) {
+  const int no = static_cast<int>(state.range(0)), nv = static_cast<int>(state.range(1));
+  fill(r::kRvvoo, nv, nv, no, no, 0.1);
+  fill(r::kTvvoo, nv, nv, no, no, 0.2);
+  fill(r::kGvvoo, nv, nv, no, no, 0.3);
+  for (auto _ : state) rsd_XacikYcbkj_H22(r::kGvvoo, r::kRvvoo, r::kTvvoo, no, nv, 2, 0.5, 1.0);
+  const double f = 4.0 * std::pow(double(nv), 3) * std::pow(double(no), 3);
+  state.counters["flop/s"] = benchmark::Counter(f * state.iterations(), benchmark::Counter::kIsRate);
+  disk_free(r::kGvvoo);
+  disk_free(r::kTvvoo);
+  disk_free(r::kRvvoo);
+}
+BENCHMARK(BM_RingXacikYcbkjH22)->Args({10, 60})->Args({15, 93})->Unit(benchmark::kMillisecond);
 
 // The molecule's stored integrals and the blocks of a frozen-core level-2
 // transformation, made once for every repetition.

@@ -2,8 +2,9 @@
 // on tensors without structure, No = 3 and Nv = 5 for the restricted members
 // and unequal extents for the unrestricted ones, inside a process group
 // (ctest runs 1, 2, 3 and 5 processes: with 5 some own no slice). The
-// memory-blocked ladder also with an arena that leaves room for one slice
-// per batch; F2 with e = 0 over a result full of NaN.
+// memory-blocked ladder and the restricted rings also with an arena that
+// leaves room for one slice per batch; F2 with e = 0 over a result full of
+// NaN.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "kernel_reference.hpp"
 
 namespace qv {
@@ -74,6 +76,18 @@ void check(const Case& k) {
   disk_free(kR);
   disk_free(kY);
   disk_free(kX);
+}
+
+// check with the arena squeezed to a kernel's fixed part and one and a half
+// slots of its batch (one slice a batch).
+void check_squeezed(const Case& k, int64_t fixed, int64_t slot) {
+  SCOPED_TRACE("one slice per batch");
+  uint64_t free_bytes = 0;
+  memm(&free_bytes, 0, 'm');
+  const uint64_t keep = 8 * (fixed + 3 * slot / 2) + 128;
+  void* hog = memm(nullptr, free_bytes - keep, 1);
+  check(k);
+  arena_free(hog);
 }
 
 constexpr int No = 3, Nv = 5;
@@ -361,6 +375,14 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
                      });
                    }});
   for (const Case& k : cases) check(k);
+  // The restricted rings hold their X slices in memory by batches.
+  constexpr int64_t S = int64_t{Nv} * Nv * No;
+  const int64_t left = mulmm_left_doubles(Nv * No, Nv);
+  for (const Case& k : cases) {
+    if (k.name.rfind("rsd_XacikYcbkj ", 0) == 0) check_squeezed(k, 4 * S + Nv * Nv + 1, left);
+    if (k.name.rfind("rsd_XacikYcbkj_H22", 0) == 0)
+      check_squeezed(k, 5 * S + 2 * Nv * Nv + 1, k.name == "rsd_XacikYcbkj_H22 2" ? 2 * left : left);
+  }
 }
 
 // A whole record on the master from a dense matrix, and back on every process.

@@ -71,6 +71,23 @@ void two_minus_transpose(double* X, int64_t n, int64_t count) {
   }
 }
 
+void slice_to_aic(const double* X, double* out, int64_t n, int64_t count) {
+  for (int64_t i = 0; i < count; ++i)
+    for (int64_t c = 0; c < n; ++c) copy(out + n * i + n * count * c, X + n * c + n * n * i, n);
+}
+
+void add_from_aib(double* R, const double* P, int64_t n, int64_t count, bool transpose) {
+  const int nn = static_cast<int>(n);
+  for (int64_t i = 0; i < count; ++i)
+    for (int64_t b = 0; b < n; ++b) {
+      const double* p = P + n * i + n * count * b;
+      if (transpose)
+        addn(R + n * n * i + b, p, nn, 1, nn, 1.0);
+      else
+        add(R + n * n * i + n * b, p, n, 1.0);
+    }
+}
+
 bool owns_slice(int64_t s) { return rsd_owns(s); }
 
 void start_result_slice(const char* R, int64_t j, int64_t S, double e, double* Rj) {

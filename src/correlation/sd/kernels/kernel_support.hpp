@@ -11,7 +11,10 @@
 // R += c S; F2 R = e R + c S (e = 0 does not read R); F2s e = 0 gives R = c S,
 // else R += c S; W R = c S without reading R.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+
+#include "control/runtime/arena.hpp"
 
 namespace qv::sd {
 
@@ -57,6 +60,13 @@ void put_block(double* T, const double* B, int64_t rows, int64_t cols, int64_t r
 // Every n x n block of a stack of count blocks replaced by 2P - P^T.
 void two_minus_transpose(double* X, int64_t n, int64_t count);
 
+// A slice of count pair blocks X_ac(i), n x n, in the order a, i, c: out[a + n i
+// + n count c] = X[a + n c + n^2 i] (the ring kernels' n count x n left
+// operand over every i at once).
+void slice_to_aic(const double* X, double* out, int64_t n, int64_t count);
+// Back: R_ab(i) += P[a + n i + n count b], or R_ba(i) with transpose.
+void add_from_aib(double* R, const double* P, int64_t n, int64_t count, bool transpose);
+
 // Sum of a buffer onto the owner of slice s (one reduction, every process).
 void reduce_to_owner(double* buffer, int64_t count, int64_t s);
 
@@ -77,6 +87,25 @@ void for_result_slices(const char* R, int64_t S, int64_t Nj, double e, double* R
     reduce_to_owner(Rj, S, j);
     if (owns_slice(j)) write_slice(R, j, S, Rj);
   }
+}
+
+// The ring kernels' pass: their X slices held in memory, each read once, by
+// batches of as many slots as fit; load(k, slot) fills the slot of an owned
+// slice k (slot doubles each, the batch's in ascending k). Per batch one pass
+// over the result slices (e for the first, 1 after); body(j, k0, k1, slots)
+// adds the products of the batch's slices k0 <= k < k1.
+template <class Load, class Body>
+void for_ring_batches(const char* R, int64_t S, int64_t Nk, double e, double* Rj, int64_t slot, Load load, Body body) {
+  const int64_t h = batch_slices(slot, 1, Nk);
+  double* slots = arena_alloc<double>(h * slot + 1);
+  for (int64_t k0 = 0; k0 < Nk; k0 += h) {
+    const int64_t k1 = std::min(Nk, k0 + h);
+    int64_t n = 0;
+    for (int64_t k = k0; k < k1; ++k)
+      if (owns_slice(k)) load(k, slots + slot * n++);
+    for_result_slices(R, S, Nk, k0 == 0 ? e : 1.0, Rj, [&](int64_t j) { body(j, k0, k1, slots); });
+  }
+  arena_free(slots);
 }
 
 }  // namespace qv::sd
