@@ -41,7 +41,7 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 CASES = [("closed pbe", 2, "tddft", "", 0), ("uks pbe", 1, "tddft", " restrict=0", 0),
          ("closed pbe invert=2", 2, "tddft", "", 2), ("ground pbe invert=2", 1, "dft", "", 2),
          ("uks pbe invert=2", 1, "tddft", " restrict=0", 2), ("ground uks pbe invert=2", 1, "dft", " restrict=0", 2),
-         ("ground pbe invert=-1", 1, "dft", "", -1)]
+         ("ground pbe invert=-1", 1, "dft", "", -1), ("closed pbe invert=-1", 2, "tddft", "", -1)]
 DEFAULT_CASES = "closed pbe"
 STEP = 2e-5
 TOL = 1e-7
