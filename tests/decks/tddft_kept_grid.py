@@ -19,7 +19,9 @@ over 2h). At 2e-5 that rounding is 2.5e-8 and the truncation below 1e-9; toleran
 converges to 1e-13, since the excitation energy, unlike the ground-state energy, is not stationary
 in the orbitals. Two processes (the separate-spin case one). The "invert=2" cases take the
 default shifted metric mode, whose fit M = (A+s)^-1 (A+2s) (A+s)^-1 is not A^-1 and moves the
-gradient by up to 1.5e-5 here; the ground-state one checks theory DFT's gradient.
+gradient by up to 1.5e-5 here; the ground-state one checks theory DFT's gradient. Theory DFT's
+fit equations solve "invert=-1" as the shifted mode too (no eigenvalue is dropped there), and its
+gradient takes the same term (without it 1e-5 off).
 
 Usage: tddft_kept_grid.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -38,7 +40,8 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 # label, processes, theory, $scf keys, metric mode
 CASES = [("closed pbe", 2, "tddft", "", 0), ("uks pbe", 1, "tddft", " restrict=0", 0),
          ("closed pbe invert=2", 2, "tddft", "", 2), ("ground pbe invert=2", 1, "dft", "", 2),
-         ("uks pbe invert=2", 1, "tddft", " restrict=0", 2), ("ground uks pbe invert=2", 1, "dft", " restrict=0", 2)]
+         ("uks pbe invert=2", 1, "tddft", " restrict=0", 2), ("ground uks pbe invert=2", 1, "dft", " restrict=0", 2),
+         ("ground pbe invert=-1", 1, "dft", "", -1), ("closed pbe invert=-1", 2, "tddft", "", -1)]
 DEFAULT_CASES = "closed pbe"
 STEP = 2e-5
 TOL = 1e-7

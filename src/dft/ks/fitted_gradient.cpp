@@ -48,7 +48,8 @@ T at(const unsigned char* scf, int offset) {
 
 void DFExMetricMode(double* G, const double* X, const double* E, const BasisBlock* fit, int count,
                     const char* factor, int invert, double shift) {
-  if (invert != 2 || shift == 0.0 || count <= 0) return;
+  // Every mode but 0 and 1 fits with the refined solve (dfeqn), invert=-1 too.
+  if (invert == 0 || invert == 1 || shift == 0.0 || count <= 0) return;
   const int m = fit->nbf;
   const int64_t cm = int64_t{count} * m;
   std::vector<double> z(2 * cm, 0.0);

@@ -16,7 +16,8 @@ struct BasisBlock;
 void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* scf,
           const FunctionalDescriptor& functional, const double* field, int hamiltonian);
 
-// The derivative of the default metric mode beyond that of A^-1: with "invert"=2 the fits are
+// The derivative of the default metric mode beyond that of A^-1: with "invert"=2 (and any mode
+// but 0 and 1, which the fit equations solve the same way) the fits are
 // x = M b, M = (A+s)^-1 (A+2s) (A+s)^-1, so each metric term X_k^T dA E_k of the exact inverse
 // (X_k, E_k fitted vectors) gains -z(X_k)^T dA z(E_k), z(x) = s (A+2s)^-1 x; nothing for the other
 // modes or s = 0. X and E: count vectors of m on the master; the factor from record "invA".

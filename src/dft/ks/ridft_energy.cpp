@@ -98,7 +98,7 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   intSTV(cut, rec::kMolecule, ecp, ks::kBasis, hf::kS, hf::kH, hf::kT, hf::kSxyz, nullptr, nullptr, nullptr,
          nullptr, &enn, field, nuclear, hamiltonian);
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
-  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
+  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut, level == 1);
   if (ranged) {
     riVmm(ks::kExchangeMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, 0, inverse_range2, 0);
     riUmm(ks::kExchangeMetric, fit::kMetric, nfit, -functional.dft_frac, 1.0);
@@ -107,7 +107,7 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     // The inverse overlap metric beside the inverse Coulomb metric, the
     // three kernels after the exchange metric and its attenuated form.
     riVmm(fit::kMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, kOverlapSlot, -1.0, 0);
-    riVinv(fit::kMetric, fit::kMetric, kOverlapSlot, nfit, invert, vcut);
+    riVinv(fit::kMetric, fit::kMetric, kOverlapSlot, nfit, invert, vcut, level == 1);
     timer(kV6, '0');
     timer(kV6, '-');
     for (int k = 2; k <= 4; ++k) riVmm(ks::kExchangeMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, k, a2, k);

@@ -100,7 +100,7 @@ void riVmm(const char* record, const char* moments, const char* offsets, const c
   timer("Coulomb-type Integrals", '+');
 }
 
-double riVinv(const char* out, const char* in, int slot, int n, int method, double v) {
+double riVinv(const char* out, const char* in, int slot, int n, int method, double v, bool gradient) {
   const char* t = "Inversion of V-Matrix";
   timer(t, '0');
   timer(t, '-');
@@ -120,6 +120,12 @@ double riVinv(const char* out, const char* in, int slot, int n, int method, doub
       int dropped = 0;
       while (dropped < n && c[dropped] < v) ++dropped;
       std::printf(" v=%8.1e,%8.1e vmin/vmax=%8.1e M=%d\n", c[0], c[n - 1], c[0] / c[n - 1], dropped);
+      // The gradients differentiate the plain inverse: right while every
+      // eigenvalue is kept, wrong by the dropped directions' coupling otherwise.
+      if (gradient && dropped > 0)
+        stopf(" the nuclear gradient with \"$integral invert=-1\" is not available when fit-metric eigenvalues"
+              " are dropped (here %d of %d below vcut=%.3e); use invert=2 or a smaller vcut\n",
+              dropped, n, v);
       for (int64_t k = dropped; k < n; ++k) {
         const double s = 1.0 / std::sqrt(std::fabs(c[k]));
         for (int64_t i = 0; i < n; ++i) X[k * n + i] *= s;

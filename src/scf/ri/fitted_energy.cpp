@@ -330,7 +330,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   }
   diagSnn(hf::kS, hf::kS12, n);
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0.0, 0);
-  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
+  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut, level == 1);
   const char* index = direct ? nullptr : fit::kIndex;
   const char* values = direct ? nullptr : fit::kValues;
   const char* magnetic_index = direct || !magnetic ? nullptr : fit::kMagneticIndex;
