@@ -123,8 +123,8 @@ double riVinv(const char* out, const char* in, int slot, int n, int method, doub
       // The gradients differentiate the plain inverse: right while every
       // eigenvalue is kept, wrong by the dropped directions' coupling otherwise.
       if (gradient && dropped > 0)
-        stopf(" the nuclear gradient with \"$integral invert=-1\" is not available when fit-metric eigenvalues"
-              " are dropped (here %d of %d below vcut=%.3e); use invert=2 or a smaller vcut\n",
+        stopf(" the nuclear gradient with \"$integral invert=-1\" cannot take dropped fit-metric eigenvalues"
+              " (here %d of %d below vcut=%.3e); use invert=2 or a smaller vcut\n",
               dropped, n, v);
       for (int64_t k = dropped; k < n; ++k) {
         const double s = 1.0 / std::sqrt(std::fabs(c[k]));
