@@ -46,8 +46,13 @@ VT2 = "vt2 n=2 2 p=1.0 0.2 0.1 0.05"
 # core-correlated response (and whose block of W it then fills): 5.3e-6 off without that.
 CO = [(6, [0.0, 0.0, 0.0]), (8, [0.1, 0.2, 2.1])]
 STEP = 4e-4
-# VT2's differences are not smooth in the step (off the printed value by 1.1e-7, 7.3e-7, 6.1e-7,
-# 1.6e-6 at 3e-4, 4e-4, 6e-4, 8e-4): at 1e-4 and 2e-4 they agree to 3e-8.
+# The grid's angular orders per radial shell follow its accuracy at each structure, so the point
+# count steps as the atoms move (31540 points at -4e-4 along the direction, 31384 at -3e-4) and
+# the energy with it: by 4e-10 Eh with VT2 (5e-11 with VGGA), past +-3e-4 here. Differences over
+# such a step are rough (off by 7.3e-7 at 4e-4, 1.6e-6 at 8e-4); within +-2e-4 the energy has none
+# and a quartic through 21 energies there meets the printed value to 3.8e-8. "$grid accuracy=1e-12"
+# shrinks the steps to 2e-11 and leaves the differences smooth at 4e-4 (2.2e-7 off, VGGA's
+# truncation), but makes the deck 40% slower.
 STEP_VT2 = 2e-4
 TOL = 1e-6
 
