@@ -40,17 +40,8 @@ def main():
         for label, processes, scf in CASES:
             program = ed.launcher(work, os.path.abspath(args.binary), args.mpiexec, processes)
             _, mu = deck_script.energy_and_dipole([program], work, env, deck(scf))
-            for k in range(3):
-                e = {}
-                for s in (-1, 1):
-                    f = [0.0, 0.0, 0.0]
-                    f[k] = s * STEP
-                    e[s] = ed.run(program, work, env, deck(scf, " field=%.6e,%.6e,%.6e" % tuple(f)))[0]
-                fd = (e[1] - e[-1]) / (2 * STEP)
-                ok = abs(fd - mu[k]) <= TOL
-                failures += 0 if ok else 1
-                print(f"{label} np {processes} dipole {k}: printed {mu[k]: .10e} differences {fd: .10e} "
-                      f"{'ok' if ok else 'FAIL'}")
+            failures += ed.check_dipole(f"{label} np {processes}", program, work, env,
+                                        lambda keys: deck(scf, keys), mu, STEP, TOL)
     sys.exit(1 if failures else 0)
 
 

@@ -195,3 +195,21 @@ def metric_mode_main(prefix, cases, run, atoms, step_of, tol):
                   f"(each: printed {p[2]: .10e} {p[0]: .10e}, differences {f[2]: .10e} {f[0]: .10e}) "
                   f"{'ok' if ok else 'FAIL'}", flush=True)
     sys.exit(1 if failures else 0)
+
+
+def check_dipole(label, program, work, env, deck_at, mu, step, tol):
+    """The printed dipole mu against central differences of the energy in a field along each axis:
+    deck_at(keys) writes the deck with the control group's field keys. Prints a line a component;
+    returns the number of failures."""
+    failures = 0
+    for k in range(3):
+        e = {}
+        for s in (-1, 1):
+            f = [0.0, 0.0, 0.0]
+            f[k] = s * step
+            e[s] = run(program, work, env, deck_at(" field=%.6e,%.6e,%.6e" % tuple(f)))[0]
+        fd = (e[1] - e[-1]) / (2 * step)
+        ok = abs(fd - mu[k]) <= tol
+        failures += 0 if ok else 1
+        print(f"{label} dipole {k}: printed {mu[k]: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
+    return failures

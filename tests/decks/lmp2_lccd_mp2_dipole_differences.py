@@ -65,17 +65,8 @@ def main():
             program = ed.launcher(work, binary, args.mpiexec, processes)
             report = ed.deck_script.run_in([program], work, env, deck(case), required="eng> D=")
             mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
-            for k in range(3):
-                e = {}
-                for s in (-1, 1):
-                    f = [0.0, 0.0, 0.0]
-                    f[k] = s * step
-                    e[s] = ed.run(program, work, env, deck(case, " field=%.6e,%.6e,%.6e" % tuple(f)))[0]
-                fd = (e[1] - e[-1]) / (2 * step)
-                ok = abs(fd - mu[k]) <= TOL
-                failures += 0 if ok else 1
-                print(f"{label} np {processes} dipole {k}: printed {mu[k]: .10e} differences {fd: .10e} "
-                      f"{'ok' if ok else 'FAIL'}")
+            failures += ed.check_dipole(f"{label} np {processes}", program, work, env,
+                                        lambda keys: deck(case, keys), mu, step, TOL)
     sys.exit(1 if failures else 0)
 
 
