@@ -18,6 +18,8 @@ a line ('#' starts a comment):
                         (counted from when FILE appears in the working directory)
   status: N             exit status (default 0)
   line: TEXT            a line of standard output equals TEXT (right blanks ignored)
+  once: TEXT            exactly one line of standard output equals TEXT (right blanks
+                        ignored), on any number of processes
   contains: TEXT        standard output contains TEXT
   absent: TEXT          standard output does not contain TEXT
   count: N TEXT         exactly N lines of standard output contain TEXT
@@ -225,6 +227,10 @@ def main():
             if key == "line":
                 if value.rstrip() not in (l.rstrip() for l in lines):
                     failures.append(f"no line equal to {value!r}")
+            elif key == "once":
+                got = sum(1 for l in lines if l.rstrip() == value.rstrip())
+                if got != 1:
+                    failures.append(f"{got} lines equal to {value!r}, expected one")
             elif key == "contains":
                 if value not in out:
                     failures.append(f"standard output lacks {value!r}")

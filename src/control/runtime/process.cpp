@@ -114,13 +114,28 @@ void stopf(const char* fmt, ...) {
   stop();
 }
 
-void not_available(const char* fmt, ...) {
-  // Every process reaches a missing driver together; the master says which
-  // and ends the group, the others wait for that end so that the line is
-  // never lost to an abort from elsewhere.
-  if (!master && Nproc > 1 && mpi_active()) {
+namespace {
+
+// Every process but the master waits here for the end of the group.
+void leave_to_master() {
+  if (!master && Nproc > 1 && mpi_active())
     for (;;) pause();
-  }
+}
+
+}  // namespace
+
+void stop_together(const char* fmt, ...) {
+  leave_to_master();
+  va_list args;
+  va_start(args, fmt);
+  std::vprintf(fmt, args);
+  va_end(args);
+  stop();
+}
+
+void not_available(const char* fmt, ...) {
+  // Every process reaches a missing driver together.
+  leave_to_master();
   std::printf("\n ");
   va_list args;
   va_start(args, fmt);

@@ -23,6 +23,12 @@ int mhost();
 [[noreturn]] void stop();
 // printf-style reason on standard output, then stop().
 [[noreturn]] void stopf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A stop that every process reaches together, from the input or from values
+// every process holds alike: the master prints the reason and ends the
+// group, the others wait for that end, so the line appears once and is never
+// lost to an abort from elsewhere. A stop that one process alone can reach
+// must stay stopf, or the others would wait for ever.
+[[noreturn]] void stop_together(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A driver that is not built yet: prints " <what> is not available yet" and stops.
 [[noreturn]] void not_available(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // CPU seconds of this process, user plus system.

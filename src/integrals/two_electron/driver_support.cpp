@@ -1,11 +1,7 @@
-// The group-wide stop of the drivers, the shell-count limit of the integral
-// block record, the growing record writer, the three-index index header and
-// the class lists of an atom pair.
+// The shell-count limit of the integral block record, the growing record
+// writer, the three-index index header and the class lists of an atom pair.
 #include "integrals/two_electron/driver_support.hpp"
 
-#include <unistd.h>
-
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -20,16 +16,6 @@
 #include "integrals/two_electron/integral_block_record.hpp"
 
 namespace qv::two_electron {
-
-void stop_together(const char* fmt, ...) {
-  if (!master && Nproc > 1 && mpi_active())
-    for (;;) pause();
-  va_list args;
-  va_start(args, fmt);
-  std::vprintf(fmt, args);
-  va_end(args);
-  stop();
-}
 
 void check_shell_count(const char* who, int64_t shells) {
   if (shells > block_record::kMaxShells)

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/primitive_pair.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -31,10 +32,8 @@ inline int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax 
 bool class_lists(const BasisBlock* b, int a, int bb, double pair_tau, PrimitivePair** list, int32_t* count,
                  bool field = false);
 
-// A stop that every process reaches together: the master prints the reason
-// and ends the group, the others wait for that end, so the line is never
-// lost to an abort from elsewhere and appears once.
-[[noreturn]] void stop_together(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The group-wide stop of the drivers.
+using qv::stop_together;
 
 // Refuses a basis whose shells do not fit the 16 bits of a pair code.
 void check_shell_count(const char* who, int64_t shells);

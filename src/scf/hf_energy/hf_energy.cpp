@@ -138,30 +138,32 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
 
 // The MCSCF's settings of "$mcscf" and the state count against its CI space.
 void mcscf_checks(const int32_t* mc, double conv, int nstates) {
-  if (mc[8] < 1) stopf(" $mcscf iterations=%d: the MCSCF needs at least one iteration\n", mc[8]);
-  if (!(conv > 0)) stopf(" $mcscf convergence=%g: the threshold must be positive\n", conv);
+  if (mc[8] < 1) stop_together(" $mcscf iterations=%d: the MCSCF needs at least one iteration\n", mc[8]);
+  if (!(conv > 0)) stop_together(" $mcscf convergence=%g: the threshold must be positive\n", conv);
   int64_t nk = 0;
   int32_t mt = 0;
   ciNT_size(mc[2], mc[3], mc[4], mc[5], &nk, &mt);
-  if (nk < 0) stopf(" $mcscf: the CI space of %d orbitals to level %d does not fit 32-bit positions\n", mc[4], mc[5]);
+  if (nk < 0)
+    stop_together(" $mcscf: the CI space of %d orbitals to level %d does not fit 32-bit positions\n", mc[4], mc[5]);
   if (nstates > nk)
-    stopf(" $control state: %d states asked for, the CI space has %lld determinants\n", nstates,
-          static_cast<long long>(nk));
+    stop_together(" $control state: %d states asked for, the CI space has %lld determinants\n", nstates,
+                  static_cast<long long>(nk));
 }
 
 // What the CASSCF of "$mcscf" cannot do, refused before any integral.
 void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, int level) {
-  if (mc[8] < 1) stopf(" $mcscf iterations=%d: the CASSCF needs at least one iteration\n", mc[8]);
-  if (!(conv > 0)) stopf(" $mcscf convergence=%g: the threshold must be positive\n", conv);
+  if (mc[8] < 1) stop_together(" $mcscf iterations=%d: the CASSCF needs at least one iteration\n", mc[8]);
+  if (!(conv > 0)) stop_together(" $mcscf convergence=%g: the threshold must be positive\n", conv);
   int64_t nk = 0;
   int32_t mt = 0;
   ciNT_size(mc[2], mc[3], mc[4], mc[5], &nk, &mt);
-  if (nk < 0) stopf(" $mcscf: the CI space of %d orbitals to level %d does not fit 32-bit positions\n", mc[4], mc[5]);
+  if (nk < 0)
+    stop_together(" $mcscf: the CI space of %d orbitals to level %d does not fit 32-bit positions\n", mc[4], mc[5]);
   if (nstates > nk)
-    stopf(" $control state: %d states asked for, the CI space has %lld determinants\n", nstates,
-          static_cast<long long>(nk));
+    stop_together(" $control state: %d states asked for, the CI space has %lld determinants\n", nstates,
+                  static_cast<long long>(nk));
   if (s0 < 0 || s0 >= nstates || s1 < 0 || s1 >= nstates)
-    stopf(" $control state=%d,%d: the states must lie in 0 .. %d\n", s0, s1, nstates - 1);
+    stop_together(" $control state=%d,%d: the states must lie in 0 .. %d\n", s0, s1, nstates - 1);
   // The gradient of a state of an average needs its CI response, which only
   // the explicit CI matrix gives.
   if (level == 1) {
@@ -173,11 +175,12 @@ void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, 
     }
     mpi_message(&w, 1, kMsgDouble, 0, 'b');
     if (s0 != s1)
-      stopf(" task=gradient: CASSCF states %d,%d: a gradient needs one state of weight 1\n", s0, s1);
+      stop_together(" task=gradient: CASSCF states %d,%d: a gradient needs one state of weight 1\n", s0, s1);
     if (std::fabs(w - 1.0) > 1e-10 && mc[7] == 0)
-      stopf(" task=gradient: CASSCF state %d has weight %.6lf in an average of %d states and no CI response on the "
-            "iterative routes; a gradient needs one state of weight 1 or the explicit CI \"$mcscf diagonalize=1\"\n",
-            s0, w, nstates);
+      stop_together(
+          " task=gradient: CASSCF state %d has weight %.6lf in an average of %d states and no CI response on the "
+          "iterative routes; a gradient needs one state of weight 1 or the explicit CI \"$mcscf diagonalize=1\"\n",
+          s0, w, nstates);
   }
 }
 
@@ -232,7 +235,8 @@ void Energy_HF2(const char* theory, int level) {
   // What this road cannot give stops here, before any integral.
   hf_gradient_check(word, level, d.four, c.direct, c.v_typ);
   if (klass == ScfClass::kActiveSpace && c.direct != 0)
-    stopf(" theory %s: the active-space SCF needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
+    stop_together(" theory %s: the active-space SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
+                  c.direct);
   // The active space of "$mcscf": nc+nd inactive orbitals, no active ones with
   // na+nb electrons, CI level, program (1: the string CI), diagonaliser,
   // thresholds and iteration limit.
@@ -240,8 +244,8 @@ void Energy_HF2(const char* theory, int level) {
   double mc_conv[2] = {};
   const bool mcscf = klass == ScfClass::kMultiConfiguration;
   if (mcscf && c.direct != 0)
-    stopf(" theory %s: the multi-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
-          c.direct);
+    stop_together(" theory %s: the multi-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
+                  c.direct);
   if ((klass == ScfClass::kActiveSpace && is(word, "CASSCF")) || mcscf) {
     if (master) {
       const char* names[9] = {rec::mc::kMcscfNc, rec::mc::kMcscfNd,   rec::mc::kMcscfNa,
@@ -266,74 +270,82 @@ void Energy_HF2(const char* theory, int level) {
     case ScfClass::kTwoConfiguration:
       // A two-electron CI over closed-shell SCF orbitals, which run first.
       if (!closed)
-        stopf(" theory %s: the two-configuration SCF needs a closed-shell restricted SCF, not %d alpha and %d beta "
-              "electrons\n", word, d.na, d.nb);
+        stop_together(
+            " theory %s: the two-configuration SCF needs a closed-shell restricted SCF, not %d alpha and %d beta "
+            "electrons\n",
+            word, d.na, d.nb);
       if (c.direct != 0)
-        stopf(" theory %s: the two-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
-              c.direct);
-      if (level >= 1) stopf(" theory %s gives energies only: no gradient\n", word);
+        stop_together(" theory %s: the two-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n",
+                      word, c.direct);
+      if (level >= 1) stop_together(" theory %s gives energies only: no gradient\n", word);
       break;
     case ScfClass::kSecondOrder:
       // One orbital set in a valence space over stored integrals.
-      if (c.direct != 0) stopf(" theory %s: the valence-space SCF needs stored integrals, not direct=1\n", word);
+      if (c.direct != 0)
+        stop_together(" theory %s: the valence-space SCF needs stored integrals, not direct=1\n", word);
       if (d.na != d.nb && d.restricted == 0)
-        stopf(" theory %s: an open shell needs the restricted SCF (restrict), not the unrestricted one\n", word);
+        stop_together(" theory %s: an open shell needs the restricted SCF (restrict), not the unrestricted one\n",
+                      word);
       break;
     case ScfClass::kStandard:
       break;
   }
   // The magnetic integrals are stored ones: a direct run has none to read.
   if (c.magnetic != 0 && closed && c.direct != 0)
-    stopf(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
+    stop_together(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", word,
+                  c.direct);
   hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
   // The gradient's two-particle density goes over the stored integral record:
   // the integral-direct MP2 routes give energies only.
   if (is(word, "MP2") && c.direct != 0 && level >= 1)
-    stopf(" theory MP2 with direct integrals gives energies only: a gradient needs \"$integral direct=0\"\n");
-  if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
+    stop_together(" theory MP2 with direct integrals gives energies only: a gradient needs \"$integral direct=0\"\n");
+  if (is(word, "CISM") && level >= 1) stop_together(" theory CISM gives energies only: no gradient\n");
   if (is(word, "CID_OLD") && level >= 1 && !closed)
-    stopf(" theory CID_OLD gives a gradient on a closed shell only: the unrestricted path has no response part\n");
+    stop_together(
+        " theory CID_OLD gives a gradient on a closed shell only: the unrestricted path has no response part\n");
   if ((is(word, "CID_OLD") || is(word, "CCD_OLD") || is(word, "OCID")) && d.iterations < 1)
-    stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
+    stop_together(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
   // The closed-shell singles-doubles words that run: their settings of "$ci".
   const bool sd_word = closed && rsd_word_built(word) != 0;
   const bool usd_word = d.restricted == 0 && usd_word_built(word) != 0;
   const bool pt_word = closed && rpt_word_built(word) != 0;
   if (usd_word && level >= 1 && usd_word_gradient(word) == 0)
-    stopf(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
+    stop_together(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
   if (sd_word || usd_word) {
     if (sd_word && level >= 1 && rsd_word_gradient(word) == 0)
-      stopf(" theory %s gives energies only so far: no gradient\n", word);
-    if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory %s needs at least one iteration\n", c.ci_niter, word);
+      stop_together(" theory %s gives energies only so far: no gradient\n", word);
+    if (c.ci_niter < 1) stop_together(" $ci iterations=%d: theory %s needs at least one iteration\n", c.ci_niter, word);
     if (c.ci_ndiis[0] < 1 || c.ci_ndiis[0] > 8)
-      stopf(" $ci ndiis=%d: theory %s keeps 1 to 8 DIIS vectors\n", c.ci_ndiis[0], word);
+      stop_together(" $ci ndiis=%d: theory %s keeps 1 to 8 DIIS vectors\n", c.ci_ndiis[0], word);
     if (is(word, "CCSDSD") && c.ci_ndiis[1] < 1)
-      stopf(" $ci ndiis=%d,%d: theory CCSDSD needs at least one DIIS vector of its state\n", c.ci_ndiis[0],
-            c.ci_ndiis[1]);
+      stop_together(" $ci ndiis=%d,%d: theory CCSDSD needs at least one DIIS vector of its state\n", c.ci_ndiis[0],
+                    c.ci_ndiis[1]);
   }
   // CCD&MP2 splits the virtual space by the second basis: it needs one with
   // room for virtual orbitals.
   const bool two_space = closed && is(word, "CCD&MP2");
   if (two_space) {
     if (c.dual == 0 || c.nb1 <= d.na)
-      stopf(" theory CCD&MP2 needs a second basis (\"set = first&second\") of more than %d functions, not %d\n", d.na,
-            c.dual != 0 ? c.nb1 : 0);
+      stop_together(" theory CCD&MP2 needs a second basis (\"set = first&second\") of more than %d functions, not %d\n",
+                    d.na, c.dual != 0 ? c.nb1 : 0);
     if (c.nb1 > d.n)
-      stopf(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
+      stop_together(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
     // Its gradient writes its two-particle density over the stored integrals
     // and takes the derivatives of the real overlaps with the second basis.
     if (level >= 1 && c.direct != 0)
-      stopf(" theory CCD&MP2: its gradient needs the stored integrals, not \"$integral direct=%d\"\n", c.direct);
-    if (level >= 1 && d.four != 0) stopf(" theory CCD&MP2 has no gradient with a four-component Hamiltonian\n");
-    if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
-    if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
+      stop_together(" theory CCD&MP2: its gradient needs the stored integrals, not \"$integral direct=%d\"\n",
+                    c.direct);
+    if (level >= 1 && d.four != 0) stop_together(" theory CCD&MP2 has no gradient with a four-component Hamiltonian\n");
+    if (c.ci_niter < 1) stop_together(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
+    if (c.ci_ndiis[0] < 1)
+      stop_together(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
   }
   const bool local_word = closed && rsdl_word_built(word) != 0;
   // The local drivers transform the stored integrals.
   if ((local_word || (closed && is(word, "LCCD+MP2"))) && c.direct != 0)
-    stopf(" theory %s needs the stored integrals, not direct ones\n", word);
+    stop_together(" theory %s needs the stored integrals, not direct ones\n", word);
   if (local_word) {
-    if (d.iterations < 1) stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
+    if (d.iterations < 1) stop_together(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
   }
   // LCCD+MP2 takes its inner space from the first fragment: its occupied
   // orbitals and the basis functions on its atoms.
@@ -341,9 +353,10 @@ void Energy_HF2(const char* theory, int level) {
   const int inner_o = c.na_lead - c.ncore_lead, inner_v = c.n_lead - c.na_lead;
   if (local_two_space) {
     if (inner_o < 1 || inner_o > d.na - d.nc || inner_v < 1 || inner_v > d.n - d.na)
-      stopf(" theory LCCD+MP2: the first fragment gives %d occupied and %d virtual inner orbitals, not 1 to %d and 1 "
-            "to %d\n",
-            inner_o, inner_v, d.na - d.nc, d.n - d.na);
+      stop_together(
+          " theory LCCD+MP2: the first fragment gives %d occupied and %d virtual inner orbitals, not 1 to %d and 1 "
+          "to %d\n",
+          inner_o, inner_v, d.na - d.nc, d.n - d.na);
   }
   // CIS0, CIS2 and CIS2X give one state (CIS0: the reference 0 or an
   // excited state); the transition density between two states has no
@@ -355,44 +368,45 @@ void Energy_HF2(const char* theory, int level) {
     // a density without response: no gradient.
     const bool transition = is(word, "CIS0") && s0 == 0 && s1 > 0;
     if (transition && level >= 1)
-      stopf(" $control state=%d,%d: theory CIS0 gives the transition density of the pair, no gradient\n", s0, s1);
+      stop_together(" $control state=%d,%d: theory CIS0 gives the transition density of the pair, no gradient\n", s0,
+                    s1);
     if (s0 != s1 && !transition)
-      stopf(" $control state=%d,%d: theory %s takes one state, not a pair\n", s0, s1, word);
+      stop_together(" $control state=%d,%d: theory %s takes one state, not a pair\n", s0, s1, word);
     // The chosen state is one of the nstates computed (CIS0 and CCSDSD
     // count the reference as state 0).
     if (std::max(s0, s1) >= nstates)
-      stopf(" $control state=%d %d: theory %s reports one of its %d states (0 to %d)\n", std::max(s0, s1), nstates,
-            word, nstates, nstates - 1);
+      stop_together(" $control state=%d %d: theory %s reports one of its %d states (0 to %d)\n", std::max(s0, s1),
+                    nstates, word, nstates, nstates - 1);
     const int64_t nvo = int64_t{d.na - d.nc} * (d.n - d.na);
     // CIS0 counts the reference among its states; CIS(2) starts from as many CIS roots.
     const int excited = is(word, "CIS0") || is(word, "CCSDSD") ? nstates - 1 : nstates;
     if (excited > nvo)
-      stopf(" $control state: %d excited states asked for, theory %s has %lld single excitations\n", excited, word,
-            static_cast<long long>(nvo));
+      stop_together(" $control state: %d excited states asked for, theory %s has %lld single excitations\n", excited,
+                    word, static_cast<long long>(nvo));
   }
 
   // CISDI starts each ionised state from one occupied orbital.
   if (sd_word && is(word, "CISDI")) {
     const int roots = std::max(nstates, c.state[0]), occupied = d.na - d.nc;
     if (roots > occupied)
-      stopf(" $control state: %d ionised states asked for, theory CISDI has %d correlated occupied orbitals\n", roots,
-            occupied);
+      stop_together(" $control state: %d ionised states asked for, theory CISDI has %d correlated occupied orbitals\n",
+                    roots, occupied);
   }
 
   // The determinant CI over a frozen core: its level, its states, its
   // vector length; the gradient's orbital response is of a closed shell.
   const int ci_level = d.restricted != 0 && c.direct == 0 ? rCIn_level(word) : -1;
   if (ci_level >= 0) {
-    if (level >= 1 && d.na != d.nb) stopf(" theory %s: the gradient needs a closed-shell reference\n", word);
+    if (level >= 1 && d.na != d.nb) stop_together(" theory %s: the gradient needs a closed-shell reference\n", word);
     if (level >= 1 && c.ci_niter < 1)
-      stopf(" $ci iterations=%d: the gradient of theory %s needs at least one iteration\n", c.ci_niter, word);
+      stop_together(" $ci iterations=%d: the gradient of theory %s needs at least one iteration\n", c.ci_niter, word);
     if (c.state[0] >= nstates)
-      stopf(" $control state=%d: theory %s has %d states (0 to %d)\n", c.state[0], word, nstates, nstates - 1);
+      stop_together(" $control state=%d: theory %s has %d states (0 to %d)\n", c.state[0], word, nstates, nstates - 1);
     int64_t nk = 0;
     int32_t mt = 0;
     ciNT_size(d.na - d.nc, d.nb - d.nc, d.n - d.nc, ci_level, &nk, &mt);
     if (nk < 0 || nk < nstates)
-      stopf(" theory %s: %lld determinants for %d states\n", word, static_cast<long long>(nk), nstates);
+      stop_together(" theory %s: %lld determinants for %d states\n", word, static_cast<long long>(nk), nstates);
   }
 
   // Step 3: record sizes and the state-energy block.

@@ -201,8 +201,8 @@ bool serves(const char* word, const MethodCase& c) {
   const int mine = c.restricted == 0 ? 2 : c.closed ? 0 : 1;
   const Reference& here = kReferences[mine];
   if (serves(word, c.direct ? here.stored : here.direct)) {
-    if (c.direct) stopf(" theory %s needs the stored integrals, not direct ones\n", word);
-    stopf(" theory %s needs direct integrals (\"$integral direct=1\"), not stored ones\n", word);
+    if (c.direct) stop_together(" theory %s needs the stored integrals, not direct ones\n", word);
+    stop_together(" theory %s needs direct integrals (\"$integral direct=1\"), not stored ones\n", word);
   }
   char kinds[96] = {};
   for (const Reference& r : kReferences) {
@@ -212,8 +212,8 @@ bool serves(const char* word, const MethodCase& c) {
     const char* k = kinds[0] == '\0' ? r.kind : std::strchr(r.kind, ' ') + 1;
     std::strncat(kinds, k, sizeof kinds - std::strlen(kinds) - 1);
   }
-  if (kinds[0] == '\0') stopf(" theory %s has no method for %s reference\n", word, here.kind);
-  stopf(" theory %s runs on %s reference only, not %s\n", word, kinds, here.not_this);
+  if (kinds[0] == '\0') stop_together(" theory %s has no method for %s reference\n", word, here.kind);
+  stop_together(" theory %s runs on %s reference only, not %s\n", word, kinds, here.not_this);
 }
 
 }  // namespace
@@ -226,9 +226,9 @@ int hf_theory_known(const char* word) {
 void hf_method_check(const char* word, const MethodCase& c) {
   if (is(word, kAliasWord)) word = kAliasOf;
   if (listed(word, kNoMethodWords))
-    stopf(" theory %s has no correlated method: the run would give the SCF energy only\n", word);
+    stop_together(" theory %s has no correlated method: the run would give the SCF energy only\n", word);
   if (const Row* r = selected_row(word, c)) {
-    if (r->method == nullptr) stopf(" theory %s %s\n", word, r->what);
+    if (r->method == nullptr) stop_together(" theory %s %s\n", word, r->what);
     if (built(r->method, word)) return;
     not_available("theory %s: %s (%s)", word, r->what, r->method);
   }
