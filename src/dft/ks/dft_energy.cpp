@@ -202,7 +202,7 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
       stopf(" theory DFCIS needs a closed-shell reference (restrict=1, Na=Nb; here Na=%d, Nb=%d)\n",
             at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
     if (hamiltonian != 0) stopf(" theory DFCIS: Hamiltonian selector \"four\"=%d, only 0 is served\n", hamiltonian);
-    if (level > 0) not_available("the DFCIS gradient");
+    if (level > 0) stop_together(" theory DFCIS gives state energies only: no gradient\n");
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
       stopf(" theory DFCIS needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   }
