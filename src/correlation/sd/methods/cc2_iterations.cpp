@@ -77,19 +77,8 @@ void r_E_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo,
   }
   constexpr const char* kGroups[] = {"vvoo   terms", "voooo  terms", "vvooo  terms", "vvvoo  terms"};
   for (const char* t : kGroups) timer(t, '0');
-  rsd_alloc(G1, Nv, No, 0, 0, 1);
-  rsd_alloc(G2, Nv, Nv, No, No, 1);
-  rsd_alloc(A, Nv, Nv, No, No, 1);
-  rsd_alloc(Qoo, No, No, 0, 0, 1);
-  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
-  rsd_alloc(Qvo, Nv, No, 0, 0, 1);
-  rsd_alloc(kQoooo, No, No, No, No, 1);
-  rsd_alloc(kQvooo, Nv, No, No, No, 1);
-  rsd_alloc(kQvvoo, Nv, Nv, No, No, 1);
-  rsd_alloc(kT1K, Nv, No, 0, 0, kSlots);
-  rsd_alloc(kG1K, Nv, No, 0, 0, kSlots);
-  rsd_alloc(kT2K, Nv, Nv, No, No, kSlots);
-  rsd_alloc(kG2K, Nv, Nv, No, No, kSlots);
+  const SdWork work{G1, G2, A, nullptr, Qoo, Qvv, Qvo, kQoooo, kQvooo, kQvvoo};
+  sd_alloc_singles_doubles_work(work, No, Nv, kSlots);
   rsd_evo(T1, Fvo, eo, ev, No, Nv, 0.0, -1.0, -1);
   rsd_evvoo(T2, Rvvoo, eo, ev, No, Nv, 0.0, -1.0, -1);
   double tf = 0.0, tk = 0.0;
@@ -137,7 +126,7 @@ void r_E_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo,
   }
   rsd_print_vo(T1, 0, No, Nv, 16, 0.1);
   rsd_print_vvoo(T2, 0, No, Nv, 32, 0.1);
-  for (const char* x : {kG2K, kT2K, kG1K, kT1K, kQvvoo, kQvooo, kQoooo, Qvo, Qvv, Qoo, A, G2, G1}) disk_free(x);
+  sd_free_singles_doubles_work(work);
   for (const char* t : kGroups) timer(t, 'r');
 }
 

@@ -24,6 +24,7 @@
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/methods/diis_ring.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -124,19 +125,8 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   constexpr const char* kGroups[] = {"vvoo   terms", "voooo  terms", "vvooo  terms", "vvvoo  terms",
                                      "vvoooo terms", "vvvooo terms", "vvvvoo terms"};
   for (const char* t : kGroups) timer(t, '0');
-  rsd_alloc(G1, Nv, No, 0, 0, 1);
-  rsd_alloc(G2, Nv, Nv, No, No, 1);
-  rsd_alloc(A, Nv, Nv, No, No, 1);
-  rsd_alloc(Qoo, No, No, 0, 0, 1);
-  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
-  rsd_alloc(Qvo, Nv, No, 0, 0, 1);
-  rsd_alloc(Qoooo, No, No, No, No, 1);
-  rsd_alloc(Qvooo, Nv, No, No, No, 1);
-  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
-  rsd_alloc(kT1K, Nv, No, 0, 0, K);
-  rsd_alloc(kG1K, Nv, No, 0, 0, K);
-  rsd_alloc(kT2K, Nv, Nv, No, No, K);
-  rsd_alloc(kG2K, Nv, Nv, No, No, K);
+  const SdWork work{G1, G2, A, nullptr, Qoo, Qvv, Qvo, Qoooo, Qvooo, Qvvoo};
+  sd_alloc_singles_doubles_work(work, No, Nv, K);
   const std::size_t k = static_cast<std::size_t>(K);
 
   // The start: normalised singles and their first-order doubles.
@@ -220,7 +210,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     std::printf(" CCSDSD left vector did not converge in %d iterations; the last stands\n", maxit);
     std::fflush(stdout);
   }
-  for (const char* x : {kG2K, kT2K, kG1K, kT1K, Qvvoo, Qvooo, Qoooo, Qvo, Qvv, Qoo, A, G2, G1}) disk_free(x);
+  sd_free_singles_doubles_work(work);
   for (const char* t : kGroups) timer(t, 'r');
 }
 

@@ -13,6 +13,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -94,6 +95,29 @@ void sd_doubles_loop(const std::function<void()>& residual, const std::function<
     std::fflush(stdout);
   }
   if (master) arena_free(B);
+}
+
+void sd_alloc_singles_doubles_work(const SdWork& w, int No, int Nv, int slots) {
+  using namespace sd_rec;
+  rsd_alloc(w.G1, Nv, No, 0, 0, 1);
+  for (const char* x : {w.G2, w.A, w.B})
+    if (x != nullptr) rsd_alloc(x, Nv, Nv, No, No, 1);
+  rsd_alloc(w.Qoo, No, No, 0, 0, 1);
+  rsd_alloc(w.Qvv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(w.Qvo, Nv, No, 0, 0, 1);
+  rsd_alloc(w.Qoooo, No, No, No, No, 1);
+  rsd_alloc(w.Qvooo, Nv, No, No, No, 1);
+  rsd_alloc(w.Qvvoo, Nv, Nv, No, No, 1);
+  rsd_alloc(kT1K, Nv, No, 0, 0, slots);
+  rsd_alloc(kG1K, Nv, No, 0, 0, slots);
+  rsd_alloc(kT2K, Nv, Nv, No, No, slots);
+  rsd_alloc(kG2K, Nv, Nv, No, No, slots);
+}
+
+void sd_free_singles_doubles_work(const SdWork& w) {
+  using namespace sd_rec;
+  for (const char* x : {kG2K, kT2K, kG1K, kT1K, w.Qvvoo, w.Qvooo, w.Qoooo, w.Qvo, w.Qvv, w.Qoo, w.B, w.A, w.G2, w.G1})
+    if (x != nullptr) disk_free(x);
 }
 
 }  // namespace qv

@@ -32,4 +32,14 @@ void sd_doubles_loop(const std::function<void()>& residual, const std::function<
                      int slots, int No, int Nv, int maxit, const double* Eref, double* E, const char* line,
                      const char* what);
 
+// The work records of the singles-doubles iterations over (T1, T2): the
+// residuals G1, G2, the intermediates A (and B where the caller has it) and
+// the Q blocks, then the DIIS ring of `slots` vectors. Freed in reverse order
+// of creation by sd_free_singles_doubles_work.
+struct SdWork {
+  const char *G1, *G2, *A, *B, *Qoo, *Qvv, *Qvo, *Qoooo, *Qvooo, *Qvvoo;
+};
+void sd_alloc_singles_doubles_work(const SdWork& w, int No, int Nv, int slots);
+void sd_free_singles_doubles_work(const SdWork& w);
+
 }  // namespace qv

@@ -103,18 +103,8 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   for (const char* t : kTimed) timer(t, '0');
   timer(kTimerResponse, '0');
   timer(kTimerResponse, '-');
-  rsd_alloc(G1, Nv, No, 0, 0, 1);
-  for (const char* x : {G2, A, B}) rsd_alloc(x, Nv, Nv, No, No, 1);
-  rsd_alloc(Qoo, No, No, 0, 0, 1);
-  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
-  rsd_alloc(Qvo, Nv, No, 0, 0, 1);
-  rsd_alloc(Qoooo, No, No, No, No, 1);
-  rsd_alloc(Qvooo, Nv, No, No, No, 1);
-  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
-  rsd_alloc(kT1K, Nv, No, 0, 0, K);
-  rsd_alloc(kG1K, Nv, No, 0, 0, K);
-  rsd_alloc(kT2K, Nv, Nv, No, No, K);
-  rsd_alloc(kG2K, Nv, Nv, No, No, K);
+  const SdWork work{G1, G2, A, B, Qoo, Qvv, Qvo, Qoooo, Qvooo, Qvvoo};
+  sd_alloc_singles_doubles_work(work, No, Nv, K);
   double E2 = 0.0;
   rsd_dot_vvoo(Rvvoo, T2, &E2, 0, 0, 1, No, Nv);
   if (guess != 0) {
@@ -160,7 +150,7 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     std::printf(" E1(CCSD) did not converge in %d iterations; the last multipliers stand\n", maxit);
     std::fflush(stdout);
   }
-  for (const char* x : {kG2K, kT2K, kG1K, kT1K, Qvvoo, Qvooo, Qoooo, Qvo, Qvv, Qoo, B, A, G2, G1}) disk_free(x);
+  sd_free_singles_doubles_work(work);
   for (const char* t : kTimed) timer(t, 'r');
   timer(kTimerResponse, '+');
   timer(kTimerResponse, 'r');

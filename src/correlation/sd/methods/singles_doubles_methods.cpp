@@ -14,6 +14,7 @@
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/methods/diis_ring.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
 
@@ -100,18 +101,8 @@ void r_E_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Roooo
   for (const char* t : kGroups) timer(t, '0');
   timer("CCSD Energy", '0');
   timer("CCSD Energy", '-');
-  rsd_alloc(G1, Nv, No, 0, 0, 1);
-  for (const char* x : {G2, A, B}) rsd_alloc(x, Nv, Nv, No, No, 1);
-  rsd_alloc(Qoo, No, No, 0, 0, 1);
-  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
-  rsd_alloc(Qvo, Nv, No, 0, 0, 1);
-  rsd_alloc(Qoooo, No, No, No, No, 1);
-  rsd_alloc(Qvooo, Nv, No, No, No, 1);
-  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
-  rsd_alloc(kT1K, Nv, No, 0, 0, K);
-  rsd_alloc(kG1K, Nv, No, 0, 0, K);
-  rsd_alloc(kT2K, Nv, Nv, No, No, K);
-  rsd_alloc(kG2K, Nv, Nv, No, No, K);
+  const SdWork work{G1, G2, A, B, Qoo, Qvv, Qvo, Qoooo, Qvooo, Qvvoo};
+  sd_alloc_singles_doubles_work(work, No, Nv, K);
   first_order(T1, T2, Fvo, Rvvoo, eo, ev, No, Nv);
   const char* ladder = direct != 0 ? nullptr : Rvvvv;
   const AmplitudeIteration p{eo, ev, Fvo, Rvvoo, T1, T2, G1, G2, kT1K, kG1K, kT2K, kG2K, No, Nv, maxit, K, thr, kLine};
@@ -137,7 +128,7 @@ void r_E_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Roooo
   }
   rsd_print_vo(T1, 0, No, Nv, 16, 0.1);
   rsd_print_vvoo(T2, 0, No, Nv, 32, 0.1);
-  for (const char* x : {kG2K, kT2K, kG1K, kT1K, Qvvoo, Qvooo, Qoooo, Qvo, Qvv, Qoo, B, A, G2, G1}) disk_free(x);
+  sd_free_singles_doubles_work(work);
   for (const char* t : kGroups) timer(t, 'r');
   timer("CCSD Energy", '+');
   timer("CCSD Energy", 'r');
