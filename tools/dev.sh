@@ -115,11 +115,13 @@ case "$mode" in
     stage "release tests"
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
     # in Release; this build also keeps assert(), so the death tests of the
-    # internal invariants run here. Every test runs in it. The unit tests run
+    # internal invariants run here. Every unit test runs in it. The unit tests run
     # without MPI and are checked for leaks too; the MPI programs and the decks
     # start MPICH, whose plugins keep allocations in libraries it has already
     # unloaded, so there (their tests set it) only memory errors and undefined
-    # behaviour count. One ctest run, so that the long tests overlap the short.
+    # behaviour count. The decks that take longest in Release are checked there
+    # only (label "long", tests/decks/CMakeLists.txt). One ctest run, so that
+    # the long tests overlap the short.
     if ! wait "$asan_build"; then
       cat "$asan_log"
       echo "the sanitizer build failed" >&2
@@ -130,7 +132,7 @@ case "$mode" in
     stage "sanitizer build (the rest after the Release tests)"
     seed_costs "$top/build-asan" "$top/.ci/test_costs_sanitizer.txt"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900
+    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" -LE long --output-on-failure --timeout 900
     stage "sanitizer tests"
     echo "test suite took $(($(date +%s) - start)) s"
     ;;
