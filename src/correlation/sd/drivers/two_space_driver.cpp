@@ -108,7 +108,7 @@ void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, 
   rsd_alloc(kCno, N, N, 0, 0, 1);
   const int Nv = projCnv(kCno, cmo, fock, sfp, spp, Nc + No, N, N1), Nu = N - Nc - No;
   if (Nv < 1)
-    stopf(
+    stop_together(
         " theory CCD&MP2: the second basis spans no virtual orbital once its nearly dependent functions are dropped\n");
   if (master) {
     std::printf(" Nc=%d No=%d Nv=%d+%d N=%d,%d\n", Nc, No, Nv, Nu - Nv, N, N1);
