@@ -176,7 +176,7 @@ bool model_theory(const Dispatch& d, int& print, Finish& finish) {
 
 // Densities of the guess orbitals only (theory GUESS).
 void guess_densities(const unsigned char* scf, int level) {
-  if (level != 0) stopf(" theory GUESS gives energies only (level %d asked)\n", level);
+  if (level != 0) stop_together(" theory GUESS gives energies only (level %d asked)\n", level);
   const int nbf = at<int32_t>(scf, rec::scf_data::kNbf);
   const int na = at<int32_t>(scf, rec::scf_data::kNa);
   const int nb = at<int32_t>(scf, rec::scf_data::kNb);

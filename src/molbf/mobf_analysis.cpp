@@ -155,8 +155,9 @@ void mobf_project(const char* S_rec, const char* Ca_rec, const char* Cb_rec, con
   if (No_out != nullptr) *No_out = No;
   const int p = Na - Nc, q = No - p, r = N - Nc - No;
   if (p < 0 || q < 0 || r < 0)
-    stopf(" MOBF: %d occupied orbitals over %d core functions against %d valence functions of %d: no such rotation",
-          Na, Nc, No, N);
+    stop_together(
+        " MOBF: %d occupied orbitals over %d core functions against %d valence functions of %d: no such rotation\n", Na,
+        Nc, No, N);
   mbf_clmem(C.data(), &pointers, n, L, natoms, kMbfSquare);
   mbf_clmem(C0.data(), &pointers, n, L, natoms, kMbfSquare);
   mbf_clmem(S0.data(), &pointers, n, L, natoms, kMbfPacked);

@@ -33,20 +33,19 @@
 namespace qv {
 
 void rel4_refuse(const char* theory, int level, int fit) {
-  if (!master) return;
   if (std::strncmp(theory, "SN_", 3) == 0 && Nproc > 1)
-    stopf("\n theory %s with four=2: the test bench runs on one process only, not %d\n", theory, Nproc);
+    stop_together("\n theory %s with four=2: the test bench runs on one process only, not %d\n", theory, Nproc);
   // The fitted driver (an RI word or fit=) answers MP2 only as RIMP2: the
   // word MP2 or a gradient would be answered by the HF energy or a stale
   // "Gradient".
   if (fit != 0 && std::strcmp(theory, "MP2") == 0)
-    stopf("\n theory MP2 with four=2 and density fitting: not available (theory RIMP2 is the fitted MP2)\n");
+    stop_together("\n theory MP2 with four=2 and density fitting: not available (theory RIMP2 is the fitted MP2)\n");
   if (fit != 0 && level == 1)
-    stopf("\n theory %s with four=2 and density fitting: no gradient (theory HF gives one)\n", theory);
+    stop_together("\n theory %s with four=2 and density fitting: no gradient (theory HF gives one)\n", theory);
   if (level >= 2)
-    stopf("\n theory %s with four=2: no analytic second derivatives; use derivative=numeric\n", theory);
+    stop_together("\n theory %s with four=2: no analytic second derivatives; use derivative=numeric\n", theory);
   if (level == 1 && std::strcmp(theory, "HF") != 0 && std::strcmp(theory, "MP2") != 0)
-    stopf("\n theory %s with four=2: no gradient (HF and MP2 give one)\n", theory);
+    stop_together("\n theory %s with four=2: no gradient (HF and MP2 give one)\n", theory);
 }
 
 void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, const char* energies,

@@ -116,7 +116,7 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     not_available("the fractional-occupation Kohn-Sham SCF (EfoDF, \"$scf ttype\"=%d) with theory %s", ttype,
                   theory);
   if ((level == -8 || level == -9) && hamiltonian != 0)
-    stopf(" theory %s: the two-body valence model is non-relativistic (\"four\"=%d)\n", theory, hamiltonian);
+    stop_together(" theory %s: the two-body valence model is non-relativistic (\"four\"=%d)\n", theory, hamiltonian);
   if (level == -8 || level == -9) return;
   const bool mbf_theory = is(theory, "DFT") || is(theory, "RIDFT") || is(theory, "DFT_N4") || is(theory, "OSDFT");
   if (level < 0 && (mbf_block_hook == nullptr || !mbf_theory || hamiltonian > 1))
@@ -125,46 +125,54 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   // The pair-density response of the tasks after MBF is that of a fitted
   // density, which the four-index model has none of.
   if (level < -1 && is(theory, "DFT_N4"))
-    stopf(" theory DFT_N4: the pair-density response of tasks MBF2, VXC, VC and ETEST needs a fitted density; use"
-          " theory DFT or RIDFT (task MBF runs)\n");
+    stop_together(
+        " theory DFT_N4: the pair-density response of tasks MBF2, VXC, VC and ETEST needs a fitted density; use"
+        " theory DFT or RIDFT (task MBF runs)\n");
   // That response takes both spins as equal; the open-shell singlet's are not.
   if (level < -1 && is(theory, "OSDFT")) {
     const char* task = level == -2 ? "MBF2" : level == -4 ? "VXC" : level == -5 ? "VC" : "ETEST";
-    stopf(" theory OSDFT: task %s needs a pair-density response of equal spins, which the open-shell singlet state"
-          " does not have (task MBF runs)\n", task);
+    stop_together(
+        " theory OSDFT: task %s needs a pair-density response of equal spins, which the open-shell singlet state"
+        " does not have (task MBF runs)\n",
+        task);
   }
   if (is(theory, "DFT")) {
-    if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
+    if (hamiltonian > 4)
+      stop_together(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
-      stopf(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
+      stop_together(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
     if ((hamiltonian == 2 || hamiltonian == 4) && at<int32_t>(c.scf, o::kIterations) < 1)
-      stopf(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=%d)\n",
-            at<int32_t>(c.scf, o::kIterations), hamiltonian);
+      stop_together(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=%d)\n",
+                    at<int32_t>(c.scf, o::kIterations), hamiltonian);
     if (hamiltonian == 3 && level > 1)
       not_available("analytic four-spinor Kohn-Sham second derivatives (\"four\"=3); use \"derivative=numeric\"");
     if (hamiltonian == 3 && at<int32_t>(c.scf, o::kIterations) < 1)
-      stopf(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=3)\n",
-            at<int32_t>(c.scf, o::kIterations));
+      stop_together(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=3)\n",
+                    at<int32_t>(c.scf, o::kIterations));
     if (level > 1 && second_derivatives == nullptr)
       not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
     if (level > 1 && hamiltonian != 0)
       not_available("scalar-relativistic Kohn-Sham second derivatives (\"four\"=%d)", hamiltonian);
     // The response equations are those of a closed shell or of separate spins.
     if (level > 1 && at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
-      stopf(" theory DFT: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
+      stop_together(
+          " theory DFT: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
     // Without fit functions the model has no Coulomb energy at all.
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
-      stopf(" theory DFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+      stop_together(" theory DFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
     return;
   }
   if (is(theory, "DFT_N4")) {
-    if (hamiltonian > 4) stopf(" theory DFT_N4: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
+    if (hamiltonian > 4)
+      stop_together(" theory DFT_N4: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian >= 2) not_available("the four-component four-index Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
     if (level > 1 && at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
-      stopf(" theory DFT_N4: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
+      stop_together(
+          " theory DFT_N4: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
     // The quasi-Newton history holds 2 R per iteration: none would leave it empty.
     if (at<int32_t>(c.scf, o::kIterations) < 1)
-      stopf(" theory DFT_N4: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));
+      stop_together(" theory DFT_N4: \"$scf iterations\"=%d, at least 1 is needed\n",
+                    at<int32_t>(c.scf, o::kIterations));
     return;
   }
   if (is(theory, "TDDFT")) {
@@ -172,11 +180,12 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian > 1) not_available("the four-component TDDFT (\"four\"=%d)", hamiltonian);
     if (level > 0 && tddft_gradient == nullptr) not_available("the TDDFT excited-state gradient (ExTDDFa)");
     if (at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
-      stopf(" theory TDDFT: a restricted reference needs as many alpha as beta electrons (Na=%d, Nb=%d); use"
-            " \"$scf restrict=0\"\n",
-            at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
+      stop_together(
+          " theory TDDFT: a restricted reference needs as many alpha as beta electrons (Na=%d, Nb=%d); use"
+          " \"$scf restrict=0\"\n",
+          at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
-      stopf(" theory TDDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+      stop_together(" theory TDDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   }
   if (is(theory, "OSDFT") && open_shell_singlet == nullptr) not_available("theory OSDFT (EOSDFa)");
   if (is(theory, "RIDFT")) {
@@ -186,25 +195,28 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     // kernels) and its metrics sit beside the range-separated exchange metric.
     const FunctionalDescriptor& f = c.functional;
     if (f.c6_type != 0 && (f.c6_type != 4 || f.c6_kernel != 4 || !(f.range > 0.0)))
-      stopf(" theory RIDFT: the fitted C6 term is that of model 4 with kernel 4 on a range-separated functional"
-            " (LPBEVV2A4, LPBEVV2A4C, LPBEVVV0, LPBEVVV); this functional has C6 model %d, kernel %d: use theory"
-            " DFT_N4\n",
-            f.c6_type, f.c6_kernel);
+      stop_together(
+          " theory RIDFT: the fitted C6 term is that of model 4 with kernel 4 on a range-separated functional"
+          " (LPBEVV2A4, LPBEVV2A4C, LPBEVVV0, LPBEVVV); this functional has C6 model %d, kernel %d: use theory"
+          " DFT_N4\n",
+          f.c6_type, f.c6_kernel);
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
-      stopf(" theory RIDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+      stop_together(" theory RIDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
     if (at<int32_t>(c.scf, o::kIterations) < 1)
-      stopf(" theory RIDFT: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));
+      stop_together(" theory RIDFT: \"$scf iterations\"=%d, at least 1 is needed\n",
+                    at<int32_t>(c.scf, o::kIterations));
     return;
   }
   if (is(theory, "DFCIS")) {
     if (dfcis == nullptr) not_available("theory DFCIS (EDFCIS)");
     if (at<int32_t>(c.scf, o::kRestricted) == 0 || at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
-      stopf(" theory DFCIS needs a closed-shell reference (restrict=1, Na=Nb; here Na=%d, Nb=%d)\n",
-            at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
-    if (hamiltonian != 0) stopf(" theory DFCIS: Hamiltonian selector \"four\"=%d, only 0 is served\n", hamiltonian);
+      stop_together(" theory DFCIS needs a closed-shell reference (restrict=1, Na=Nb; here Na=%d, Nb=%d)\n",
+                    at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
+    if (hamiltonian != 0)
+      stop_together(" theory DFCIS: Hamiltonian selector \"four\"=%d, only 0 is served\n", hamiltonian);
     if (level > 0) stop_together(" theory DFCIS gives state energies only: no gradient\n");
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
-      stopf(" theory DFCIS needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+      stop_together(" theory DFCIS needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   }
 }
 

@@ -286,13 +286,15 @@ void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& 
   namespace o = rec::scf_data;
   const int ttype = field_of<int32_t>(scf, o::kTtype), iterations = field_of<int32_t>(scf, o::kIterations);
   // Refusals before any work, one line each.
-  if (level > 0) stopf(" $scf ttype=%d: the fractional-occupation SCF has no gradient\n", ttype);
+  if (level > 0) stop_together(" $scf ttype=%d: the fractional-occupation SCF has no gradient\n", ttype);
   if (hamiltonian != 0) not_available("the fractional-occupation SCF with \"four\"=%d", hamiltonian);
   if (field_of<int32_t>(scf, o::kRestricted) == 0 || field_of<int32_t>(scf, o::kNa) != field_of<int32_t>(scf, o::kNb))
-    stopf(" $scf ttype=%d: the fractional-occupation SCF is one of closed shells (restrict=1, Na = Nb)\n", ttype);
-  if (iterations < 1) stopf(" $scf ttype=%d: \"$scf iterations\"=%d, at least 1 is needed\n", ttype, iterations);
+    stop_together(" $scf ttype=%d: the fractional-occupation SCF is one of closed shells (restrict=1, Na = Nb)\n",
+                  ttype);
+  if (iterations < 1)
+    stop_together(" $scf ttype=%d: \"$scf iterations\"=%d, at least 1 is needed\n", ttype, iterations);
   if (field_of<int32_t>(scf, o::kNfit) <= 0)
-    stopf(" $scf ttype=%d needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n", ttype);
+    stop_together(" $scf ttype=%d needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n", ttype);
   double energy[7] = {0, 0, 0, 0, 0, 0, 0};
   int outputs[4] = {0, 0, 0, 0};  // occupied count, then the atom-blocked counts
   const char* ecp = field_of<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;

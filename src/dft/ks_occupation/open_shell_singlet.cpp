@@ -572,14 +572,15 @@ void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const Functional
   const int n = field_of<int32_t>(scf, o::kNbf), iterations = field_of<int32_t>(scf, o::kIterations);
   // Refusals before any work, one line each.
   if (hamiltonian != 0) not_available("the scalar-relativistic open-shell singlet model (\"four\"=%d)", hamiltonian);
-  if (level > 1) stopf(" theory OSDFT: no analytic second derivatives of the open-shell singlet model\n");
+  if (level > 1) stop_together(" theory OSDFT: no analytic second derivatives of the open-shell singlet model\n");
   if (na != nb)
-    stopf(" theory OSDFT: an open-shell singlet has as many alpha as beta electrons (here %d and %d)\n", na, nb);
+    stop_together(" theory OSDFT: an open-shell singlet has as many alpha as beta electrons (here %d and %d)\n", na,
+                  nb);
   if (na < 1 || n < na + 1)
-    stopf(" theory OSDFT: %d electron pairs in %d functions leave no two open orbitals\n", na, n);
-  if (iterations < 1) stopf(" theory OSDFT: \"$scf iterations\"=%d, at least 1 is needed\n", iterations);
+    stop_together(" theory OSDFT: %d electron pairs in %d functions leave no two open orbitals\n", na, n);
+  if (iterations < 1) stop_together(" theory OSDFT: \"$scf iterations\"=%d, at least 1 is needed\n", iterations);
   if (field_of<int32_t>(scf, o::kNfit) <= 0)
-    stopf(" theory OSDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+    stop_together(" theory OSDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   double energy[7] = {0, 0, 0, 0, 0, 0, 0};
   EOSDFa(r, field_of<double>(scf, o::kConvergence), functional, energy, field_of<double>(scf, o::kCutoffs), na,
          iterations, grid_adapt);

@@ -50,14 +50,14 @@ bool hf_stored_gradient(const char* w) {
 }
 
 void hf_gradient_check(const char* w, int level, int four, int direct, int v_typ) {
-  if (level == 2) stopf(" theory %s has no analytic Hessian (level 2)\n", w);
+  if (level == 2) stop_together(" theory %s has no analytic Hessian (level 2)\n", w);
   if (level != 1) return;
   const bool cis = is(w, "CIS");
-  if (!cis && !hf_stored_gradient(w)) stopf(" theory %s has no analytic gradient\n", w);
+  if (!cis && !hf_stored_gradient(w)) stop_together(" theory %s has no analytic gradient\n", w);
   if (four != 0 && (cis || (is(w, "HF") && direct != 0)))
-    stopf(" theory %s has no analytic gradient with %s and a four-component Hamiltonian\n", w,
-          cis ? "excited states" : "direct integrals");
-  if (v_typ == 2 && direct == 0) stopf(" theory %s has no analytic gradient with integral storage 2\n", w);
+    stop_together(" theory %s has no analytic gradient with %s and a four-component Hamiltonian\n", w,
+                  cis ? "excited states" : "direct integrals");
+  if (v_typ == 2 && direct == 0) stop_together(" theory %s has no analytic gradient with integral storage 2\n", w);
 }
 
 void intVxDI(double cut, const char* molecule, const char* basis, const char* record, const char* gradient, int four,

@@ -159,7 +159,8 @@ void guess_given_valence(int N) {
   mpi_message(&n, 1, kMsgInt32, 0, 'b');
   // The valence orbitals must be over exactly the valence functions of this
   // basis; any other order would be read with the wrong shape.
-  if (n != Mv) stopf("\n guess read<0: group ce gives n = %d, the basis has Mv = %d valence functions\n", n, Mv);
+  if (n != Mv)
+    stop_together("\n guess read<0: group ce gives n = %d, the basis has Mv = %d valence functions\n", n, Mv);
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   BasisBlock* b = rdbas(1, basis_rec::kBasis, m);
   const int64_t np = packed_size(N);

@@ -294,7 +294,8 @@ void Energy_HF2(const char* theory, int level) {
   if (c.magnetic != 0 && closed && c.direct != 0)
     stop_together(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", word,
                   c.direct);
-  hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
+  const MethodCase method_case{d.restricted, closed, c.direct != 0};
+  hf_method_check(word, method_case);
   // The gradient's two-particle density goes over the stored integral record:
   // the integral-direct MP2 routes give energies only.
   if (is(word, "MP2") && c.direct != 0 && level >= 1)
@@ -692,15 +693,14 @@ void Energy_HF2(const char* theory, int level) {
     GHF(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
-    // After MP2 and CID the record holds the driver's two-particle density already.
-    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word || usd_word || local_word ||
-        local_two_space || two_space || ci_level >= 0 || pt_word) {
-      // ECASSCF, EMCSCFI, ECIDI, the singles-doubles drivers, rCIn_Energy and rpt_Energy wrote their two-particle
-      // density over it.
-    } else if (!mp2 && closed)
-      DJKrI(integrals, hf::kDa, hf::kDa, d.n);
-    else if (!mp2)
-      DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);
+    // The active-space SCFs and the methods whose rows say so have written
+    // their two-particle density over the record already; the SCF's goes there here.
+    if (klass != ScfClass::kActiveSpace && !mcscf && !hf_method_writes_density(word, method_case)) {
+      if (closed)
+        DJKrI(integrals, hf::kDa, hf::kDa, d.n);
+      else
+        DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);
+    }
     ExSTV(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kD, hf::kW, rec::kGradient,
           d.cut, c.field, c.state[0] == c.state[1] ? 1 : 0, 1, d.four);
     // The localised words also depend on the dipole integrals of their localisation.

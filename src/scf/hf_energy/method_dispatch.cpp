@@ -34,6 +34,9 @@ struct Row {
   Guard guard;
   const char* method;  // the callee, or null: the run stops with the reason
   const char* what;
+  // For a gradient the method writes its own two-particle density over the
+  // integral record, which the gradient stage then reads as it stands.
+  bool writes_density = false;
 };
 
 const Row kRows[] = {
@@ -53,17 +56,17 @@ const Row kRows[] = {
      false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
       "CISDI", "CCSDI", "CC02", "CIS0", "CIS2", "CIS2X", "MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"},
-     false, Guard::kClosed, "rsd_Energy", "the closed-shell singles-doubles method"},
-    {{"PT4SDQ", "PT4SDTQ"}, false, Guard::kClosed, "rpt_Energy", "fourth-order perturbation theory"},
-    {{"LMP2_N5", "LCCD"}, false, Guard::kClosed, "rsdl_Energy", "the local correlation method"},
-    {{"CCD&MP2"}, false, Guard::kClosed, "rsd2p_Energy", "the dual-basis correlation method"},
-    {{"LCCD+MP2"}, false, Guard::kClosed, "rsdl2_Energy", "the local correlation method"},
+     false, Guard::kClosed, "rsd_Energy", "the closed-shell singles-doubles method", true},
+    {{"PT4SDQ", "PT4SDTQ"}, false, Guard::kClosed, "rpt_Energy", "fourth-order perturbation theory", true},
+    {{"LMP2_N5", "LCCD"}, false, Guard::kClosed, "rsdl_Energy", "the local correlation method", true},
+    {{"CCD&MP2"}, false, Guard::kClosed, "rsd2p_Energy", "the dual-basis correlation method", true},
+    {{"LCCD+MP2"}, false, Guard::kClosed, "rsdl2_Energy", "the local correlation method", true},
     {{"MP3", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}, false,
-     Guard::kUnrestricted, "usd_Energy", "the unrestricted singles-doubles method"},
+     Guard::kUnrestricted, "usd_Energy", "the unrestricted singles-doubles method", true},
     {{"CID_OLD"}, false, Guard::kRestrictedOpen, nullptr,
      "needs a closed-shell or unrestricted reference, not a restricted open shell"},
     {{"CID_OLD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
-    {{"CID_OLD"}, false, Guard::kAny, "ECIDI", "configuration-interaction doubles"},
+    {{"CID_OLD"}, false, Guard::kAny, "ECIDI", "configuration-interaction doubles", true},
     {{"OMP2", "OCID"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"OMP2", "OCID"}, false, Guard::kUnrestricted, nullptr,
      "optimises the virtual space of a closed-shell restricted reference only, not an unrestricted one"},
@@ -73,8 +76,8 @@ const Row kRows[] = {
     {{"OCID"}, false, Guard::kAny, "EOCID", "orbital-optimised CID"},
     {{"MP2"}, false, Guard::kDirectClosed, "EMP2oo", "the integral-direct MP2"},
     {{"MP2"}, false, Guard::kDirectOpen, nullptr, "needs a closed shell with direct integrals"},
-    {{"MP2"}, false, Guard::kStoredOpen, "EMP2I", "restricted open-shell MP2 on stored integrals"},
-    {{"MP2"}, false, Guard::kStored, "EMP2I", "MP2 on stored integrals"},
+    {{"MP2"}, false, Guard::kStoredOpen, "EMP2I", "restricted open-shell MP2 on stored integrals", true},
+    {{"MP2"}, false, Guard::kStored, "EMP2I", "MP2 on stored integrals", true},
     {{"MP2DF", "MP2DF_PARAM"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"MP2DF"}, false, Guard::kAny, "EMP2DF", "MP2 with a density-functional part"},
     {{"MP2DF_PARAM"}, false, Guard::kAny, "EMP2DF_param", "MP2 with a density-functional part"},
@@ -85,7 +88,7 @@ const Row kRows[] = {
     {{"CISPT2"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CISPT2"}, false, Guard::kAny, "ECISPT2", "CI with second-order perturbation"},
     {{"CI("}, true, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
-    {{"CI("}, true, Guard::kRestricted, "rCIn_Energy", "the restricted n-fold CI"},
+    {{"CI("}, true, Guard::kRestricted, "rCIn_Energy", "the restricted n-fold CI", true},
     {{"S_"}, true, Guard::kAny, "sCItest", "the spin-orbital test bench"},
     {{"U_"}, true, Guard::kAny, "uCItest", "the unrestricted test bench"},
     {{"SN_"}, true, Guard::kAny, "snCItest", "the AO-basis spin-orbital test bench"},
@@ -234,6 +237,12 @@ void hf_method_check(const char* word, const MethodCase& c) {
   }
   if (names_any_row(word)) refuse_unserved(word, c);
   if (!hf_theory_known(word) && master) std::printf(" theory '%s' names no method: Hartree-Fock only\n", word);
+}
+
+bool hf_method_writes_density(const char* word, const MethodCase& c) {
+  if (is(word, kAliasWord)) word = kAliasOf;
+  const Row* r = selected_row(word, c);
+  return r != nullptr && r->writes_density;
 }
 
 }  // namespace qv

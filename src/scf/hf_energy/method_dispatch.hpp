@@ -22,5 +22,9 @@ int hf_theory_known(const char* word);
 // silently; an unknown word prints one line and the run goes on with
 // Hartree-Fock.
 void hf_method_check(const char* word, const MethodCase& c);
+// True when the method the word and case select writes the gradient's
+// two-particle density over the integral record itself (the gradient stage
+// then adds no SCF terms to it). The SCF classes' own solvers are not rows.
+bool hf_method_writes_density(const char* word, const MethodCase& c);
 
 }  // namespace qv

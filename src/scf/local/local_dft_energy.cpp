@@ -55,16 +55,18 @@ void check(const char* theory, const unsigned char* scf, const FunctionalDescrip
   if (hamiltonian != 0) not_available("theory %s with four=%d", theory, hamiltonian);
   if (level < 0 || level > 1) not_available("theory %s at level %d (energy and gradient only)", theory, level);
   if (f.hf_frac != 0.0 || f.range > 0.0)
-    stopf(" theory %s has no exact exchange: the functional has an exact-exchange share %g; use a pure"
-          " functional or theory RIDFT\n",
-          theory, f.hf_frac);
-  if (f.c6_type != 0) stopf(" theory %s has no C6 term (C6 model %d): use theory RIDFT\n", theory, f.c6_type);
+    stop_together(
+        " theory %s has no exact exchange: the functional has an exact-exchange share %g; use a pure"
+        " functional or theory RIDFT\n",
+        theory, f.hf_frac);
+  if (f.c6_type != 0) stop_together(" theory %s has no C6 term (C6 model %d): use theory RIDFT\n", theory, f.c6_type);
   if (at<int32_t>(scf, o::kNfit) <= 0)
-    stopf(" theory %s needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n", theory);
+    stop_together(" theory %s needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n", theory);
   if (fitted_attraction && at<int32_t>(scf, o::kNecp) != 0)
     not_available("theory %s with core potentials (use LE1DFT)", theory);
   if (at<int32_t>(scf, o::kIterations) < 1)
-    stopf(" theory %s: \"$scf iterations\"=%d, at least 1 is needed\n", theory, at<int32_t>(scf, o::kIterations));
+    stop_together(" theory %s: \"$scf iterations\"=%d, at least 1 is needed\n", theory,
+                  at<int32_t>(scf, o::kIterations));
 }
 
 }  // namespace

@@ -51,20 +51,20 @@ bool robust(const char* w) { return std::strncmp(w, "LE2", 3) == 0; }
 // What this driver cannot give stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, const ScfData& d) {
   if (c.direct != 0)
-    stopf(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
+    stop_together(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
   const bool closed = d.restricted != 0 && d.na == d.nb;
   if (robust(word) && !closed)
-    stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
+    stop_together(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
   if (robust(word) && level == 1) not_available("theory %s: the nuclear gradient of the robust local fit", word);
   const bool mp2 = is(word, "RILMP2") || is(word, "RILMP2_NO");
   if (mp2 && !closed)
-    stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
+    stop_together(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
   if (mp2 && level == 1) not_available("theory %s: the nuclear gradient of the local MP2", word);
   if (level == 1 && !closed)
     not_available("theory %s: the nuclear gradient of an open shell", word);
-  if (level > 1) stopf(" theory %s has no analytic second derivatives: use task=gradient\n", word);
+  if (level > 1) stop_together(" theory %s has no analytic second derivatives: use task=gradient\n", word);
   if (d.four != 0 && d.four != 1) not_available("theory %s with four=%d", word, d.four);
-  if (c.magnetic != 0) stopf(" theory %s has no magnetic response: remove it from $scf\n", word);
+  if (c.magnetic != 0) stop_together(" theory %s has no magnetic response: remove it from $scf\n", word);
   if (c.esp_n != 0) not_available("theory %s with the electrostatic potential of the SCF", word);
   if (c.dual != 0) not_available("theory %s with the dual-basis overlap step", word);
 }

@@ -56,14 +56,14 @@ bool gradient_word(const char* w) {
 // What this driver cannot give stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, const ScfData& d) {
   const int four = d.four;
-  if (level == 1 && !gradient_word(word)) stopf(" theory %s has no nuclear gradient: use task=energy\n", word);
+  if (level == 1 && !gradient_word(word)) stop_together(" theory %s has no nuclear gradient: use task=energy\n", word);
   if (mp2_word(word) && !(d.restricted != 0 && d.na == d.nb))
-    stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
+    stop_together(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
   if (robust_word(word) && c.direct != 0)
-    stopf(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
+    stop_together(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
   if (four != 0 && four != 1) not_available("theory %s with four=%d", word, four);
   if (four != 0 && level == 1) not_available("theory %s: the nuclear gradient with four=%d", word, four);
-  if (c.magnetic != 0) stopf(" theory %s has no magnetic response: remove it from $scf\n", word);
+  if (c.magnetic != 0) stop_together(" theory %s has no magnetic response: remove it from $scf\n", word);
   if (c.esp_n != 0) not_available("theory %s with the electrostatic potential of the SCF", word);
   if (c.dual != 0) not_available("theory %s with the dual-basis overlap step", word);
 }

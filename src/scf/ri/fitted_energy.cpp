@@ -105,58 +105,65 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
                 int nb, int nc, int n, bool esp_steps, const FittedSd* sd) {
   if (const char* m = sd_method(word)) {
     if (sd == nullptr || sd->serves(m) == 0) not_available("theory %s with density fitting", word);
-    if (restricted == 0 || na != nb) stopf(" %s needs a closed-shell reference\n", word);
-    if (c.direct != 0) stopf(" %s needs stored three-index integrals: remove direct=1 from $integral\n", word);
-    if (level == 1) stopf(" %s has no nuclear gradient: use task=energy\n", word);
+    if (restricted == 0 || na != nb) stop_together(" %s needs a closed-shell reference\n", word);
+    if (c.direct != 0) stop_together(" %s needs stored three-index integrals: remove direct=1 from $integral\n", word);
+    if (level == 1) stop_together(" %s has no nuclear gradient: use task=energy\n", word);
     // The excited state: one of the nstates - 1 excited states (state 0 is
     // the reference), each started from a CIS vector.
     if (is(word, "RICCSDSD")) {
       const int s = c.state[0], m = std::max(c.state[2], 1);
       if (s < 1 || s >= m)
-        stopf(" $control state=%d %d: %s takes one excited state, 1 to the number of states less one (0 is the "
-              "reference)\n", s, m, word);
+        stop_together(
+            " $control state=%d %d: %s takes one excited state, 1 to the number of states less one (0 is the "
+            "reference)\n",
+            s, m, word);
       const long long nvo = static_cast<long long>(na - nc) * (n - na);
-      if (m - 1 > nvo) stopf(" $control state: %d excited states asked for, %s has %lld single excitations\n", m - 1,
-                             word, nvo);
+      if (m - 1 > nvo)
+        stop_together(" $control state: %d excited states asked for, %s has %lld single excitations\n", m - 1, word,
+                      nvo);
     }
   }
   const bool mp2 = is(word, "RIMP2"), cis = is(word, "RICIS");
   if ((mp2 || cis) && restricted != 0 && na != nb)
-    stopf(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
-  if (cis && c.direct != 0) stopf(" RICIS needs stored three-index integrals: remove direct=1 from $integral\n");
+    stop_together(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
+  if (cis && c.direct != 0)
+    stop_together(" RICIS needs stored three-index integrals: remove direct=1 from $integral\n");
   if (cis) {
     const long long v = cis_excitations(nc, na - nc, nb - nc, n, restricted);
     if (c.state[2] > v)
-      stopf(" RICIS: %d states asked for, but there are only %lld single excitations\n", c.state[2], v);
+      stop_together(" RICIS: %d states asked for, but there are only %lld single excitations\n", c.state[2], v);
   }
   const bool mp2df = is(word, "RIMP2DF") || is(word, "RIMP2DF_PARAM");
-  if (mp2df && c.direct != 0) stopf(" %s needs stored three-index integrals: remove direct=1 from $integral\n", word);
-  if (mp2df && level != 0) stopf(" %s has no nuclear gradient or tasks of its own: use task=energy\n", word);
+  if (mp2df && c.direct != 0)
+    stop_together(" %s needs stored three-index integrals: remove direct=1 from $integral\n", word);
+  if (mp2df && level != 0) stop_together(" %s has no nuclear gradient or tasks of its own: use task=energy\n", word);
   if (mp2df && restricted != 0 && na != nb)
-    stopf(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
-  if (mp2df && four != 0) stopf(" %s needs the non-relativistic Hamiltonian, not \"four\"=%d\n", word, four);
+    stop_together(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
+  if (mp2df && four != 0) stop_together(" %s needs the non-relativistic Hamiltonian, not \"four\"=%d\n", word, four);
   if (!is(word, "RIHF") && !is(word, "RIHFDF") && !mp2 && !cis && !mp2df && !analysis_only(word) &&
       sd_method(word) == nullptr) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
     not_available("theory %s with density fitting", word);
   }
-  if ((cis || analysis_only(word)) && level == 1) stopf(" %s has no nuclear gradient: use task=energy\n", word);
+  if ((cis || analysis_only(word)) && level == 1) stop_together(" %s has no nuclear gradient: use task=energy\n", word);
   // The ladder and the magnetic response read the stored three-index records.
   if ((level == -4 || level == -5) && c.direct != 0)
-    stopf(" theory %s: the correlation-potential ladder needs stored three-index integrals, not \"$integral "
-          "direct=%d\"\n",
-          word, c.direct);
+    stop_together(
+        " theory %s: the correlation-potential ladder needs stored three-index integrals, not \"$integral "
+        "direct=%d\"\n",
+        word, c.direct);
   const bool closed = restricted != 0 && na == nb;
   if (c.magnetic != 0 && closed && c.direct != 0)
-    stopf(" theory %s: the magnetic response needs stored three-index integrals, not \"$integral direct=%d\"\n",
-          word, c.direct);
+    stop_together(" theory %s: the magnetic response needs stored three-index integrals, not \"$integral direct=%d\"\n",
+                  word, c.direct);
   if (c.magnetic != 0 && closed && four != 0)
-    stopf(" theory %s: the magnetic response needs the non-relativistic Hamiltonian, not \"four\"=%d\n", word, four);
+    stop_together(" theory %s: the magnetic response needs the non-relativistic Hamiltonian, not \"four\"=%d\n", word,
+                  four);
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
   if (c.esp_n != 0 && !esp_steps) not_available("the electrostatic potential of the SCF (esp_q)");
   if (procedure == -1 && c.direct != 0)
-    stopf(" $scf procedure=diis needs stored three-index integrals: remove direct=1 from $integral\n");
+    stop_together(" $scf procedure=diis needs stored three-index integrals: remove direct=1 from $integral\n");
 }
 
 // The nuclear gradient from the densities the SCF or the MP2 driver left:

@@ -126,6 +126,11 @@ TEST(ProcessDeathTest, StopfPrintsItsReason) {
   QV_EXPECT_STOP(stopf(" bad value %d in '%s'\n", 42, "scf"), "^ bad value 42 in 'scf'\n$");
 }
 
+// With one process there is nobody to wait for: the reason, then code 1.
+TEST(ProcessDeathTest, StopTogetherAloneIsStopf) {
+  QV_EXPECT_STOP(stop_together(" theory %s refused\n", "XYZ"), "^ theory XYZ refused\n$");
+}
+
 TEST(ProcessDeathTest, MissingDriverNamesItself) {
   QV_EXPECT_STOP(not_available("task %s", "XYZ"), "^\n task XYZ is not available yet\n$");
 }

@@ -73,8 +73,7 @@ struct Model {
 double energy(const Model& m, std::vector<double>* Wfp, std::vector<double>* Wpp) {
   disk_write("t.Sfp", 0, m.Sfp.data(), 8 * int64_t{N} * f);
   disk_write("t.Spp", 0, m.Spp.data(), 8 * kPackedF);
-  projCnv("t.Cno", "t.C", "t.F", "t.Sfp", "t.Spp", kOcc, N, f);
-  const int ni = projCnv_inner("t.C", "t.Sfp", "t.Spp", kOcc, N, f);
+  const int ni = projCnv("t.Cno", "t.C", "t.F", "t.Sfp", "t.Spp", kOcc, N, f);
   std::vector<double> Cno(N * N), G(N * N, 0.0);
   disk_read("t.Cno", 0, Cno.data(), 8 * N * N);
   double E = 0.0;

@@ -50,6 +50,27 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
   EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
 }
 
+// The gradient stage adds the SCF's two-particle density only where the
+// method has not written its own: the row the word and case select says so.
+TEST(MethodDispatch, RowsSayWhoWritesTheTwoParticleDensity) {
+  constexpr MethodCase kDirectClosed{1, true, true};
+  const struct {
+    const char* word;
+    MethodCase c;
+    bool writes;
+  } cases[] = {
+      {"MP2", kClosed, true},       {"MP2", kRohf, true},         {"MP2", kUhf, true},
+      {"CCSD", kClosed, true},      {"CIS2", kClosed, true},      {"CCSD", kUhf, true},
+      {"PT4SDTQ", kClosed, true},   {"LCCD", kClosed, true},      {"CCD&MP2", kClosed, true},
+      {"LCCD+MP2", kClosed, true},  {"CID_OLD", kUhf, true},      {"CI(3)", kRohf, true},
+      {"CIS01", kClosed, true},     {"HF", kClosed, false},       {"HF2", kClosed, false},
+      {"CASSCF", kClosed, false},   {"CIS", kClosed, false},      {"OMP2", kClosed, false},
+      {"RN_01CIS", kClosed, false}, {"MP2", kDirectClosed, false}, {"CCSD", kDirectClosed, false},
+      {"HFF", kClosed, false},
+  };
+  for (const auto& k : cases) EXPECT_EQ(hf_method_writes_density(k.word, k.c), k.writes) << k.word;
+}
+
 // The SCF classes' words are their own method: no Hartree-Fock-only line in
 // any case the driver lets through.
 TEST(MethodDispatch, ScfClassWordsAreTheirOwnMethod) {

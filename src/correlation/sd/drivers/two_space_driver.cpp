@@ -19,6 +19,7 @@
 // first it is the CCD gradient).
 #include "correlation/sd/drivers/two_space_driver.hpp"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -102,11 +103,12 @@ void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, 
                   const char* cmo, const char* orben, const double* /*enuc*/, double* eref, double* E, const char* word,
                   int Nc, int No, int N, int N1, int /*nstates*/, int /*state*/, int gradient, int niter, int ndiis,
                   const double* conv) {
-  // Nearly dependent functions of the second basis dropped by the split take
-  // inner directions with them.
-  const int Nv = projCnv_inner(cmo, sfp, spp, Nc + No, N, N1), Nu = N - Nc - No;
+  // The split first: nearly dependent functions of the second basis it drops
+  // take inner directions with them, and the blocks are sized by what is left.
+  rsd_alloc(kCno, N, N, 0, 0, 1);
+  const int Nv = projCnv(kCno, cmo, fock, sfp, spp, Nc + No, N, N1), Nu = N - Nc - No;
   if (Nv < 1)
-    stopf(
+    stop_together(
         " theory CCD&MP2: the second basis spans no virtual orbital once its nearly dependent functions are dropped\n");
   if (master) {
     std::printf(" Nc=%d No=%d Nv=%d+%d N=%d,%d\n", Nc, No, Nv, Nu - Nv, N, N1);
@@ -122,8 +124,8 @@ void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, 
       {kRvvvv, Nv, Nv, Nv, Nv}, {kTvvoo, Nv, Nv, No, No}, {kZvvoo, Nv, Nv, No, No}, {kTuuoo, Nu, Nu, No, No},
       {kZuuoo, Nu, Nu, No, No},
   };
-  for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
-  projCnv(kCno, cmo, fock, sfp, spp, Nc + No, N, N1);
+  for (std::size_t k = 1; k < std::size(shapes); ++k)  // the split orbitals were made above
+    rsd_alloc(shapes[k].name, shapes[k].rows, shapes[k].cols, shapes[k].m, shapes[k].Ns, 1);
   rsd2p_Rnnnn(ints, fock, kCno, kFno, kFnu, kFoo, kFuu, kEo, kEu, kRnnno, kRnnnv, kRnnoo, kRnono, kRnvno, kRnvnv,
               kRnooo, kRnuoo, kRnovo, kRnvvo, kRnvvv, kRoooo, kRvooo, kRvvoo, kRuuoo, kRvovo, kRvvvo, kRvvvv, N, Nc, No,
               Nv, Nu);

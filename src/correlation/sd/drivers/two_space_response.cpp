@@ -19,10 +19,6 @@
 // (v_j^T dSpp v_k) / (x_k - d_j): Wpp gains the terms of those rotations
 // (zero when the dropped directions are exact repeats, which stay repeats).
 //
-// The inner count (projCnv_inner) is the number of directions projCnv
-// keeps: the f - nocc leading ones less one per dropped function, less any
-// whose weight on the virtual space is below kProjectionDropped.
-//
 // Tests: tests/decks/ccdmp2_dipole_differences.py (the relaxed CCD&MP2
 // dipole against field differences of the energy, 1 and 3 processes) and
 // tests/decks/ccdmp2_gradient_differences.py (the gradient against
@@ -36,7 +32,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/local/projected_spaces.hpp"
@@ -174,29 +169,6 @@ void chain_and_weights(const char* gin, const char* gout, const char* C, const c
 void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
               const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N, int f) {
   if (master) chain_and_weights(gin, gout, C, Cno, S, Sfp, Spp, Wfp, Wpp, nocc, ninner, N, f);
-}
-
-int projCnv_inner(const char* C, const char* Sfp, const char* Spp, int nocc, int N, int f) {
-  int32_t kept = 0;
-  if (master) {
-    const int nv = N - nocc;
-    Matrix Cv(int64_t{N} * nv + 1), Sf(int64_t{N} * f + 1), Pp(packed_size(f) + 1);
-    disk_read(C, 8 * int64_t{N} * nocc, Cv.data(), 8 * int64_t{N} * nv);
-    disk_read(Sfp, 0, Sf.data(), 8 * int64_t{N} * f);
-    disk_read(Spp, 0, Pp.data(), 8 * packed_size(f));
-    const Projection pf = projection_functions(Pp, f);
-    const int fk = pf.fk, count = std::max(0, fk - nocc);
-    // The leading count eigenvalues of P^T P, P = Cv^T Sfp X, that are not too small.
-    Matrix SX(int64_t{N} * fk + 1), P(int64_t{nv} * fk + 1), B(packed_size(fk) + 1), V(int64_t{fk} * fk + 1), w(fk + 1);
-    mulmm(Sf.data(), pf.X.data(), SX.data(), N, f, fk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-    mulmm(Cv.data(), SX.data(), P.data(), nv, N, fk, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-    mulmm(P.data(), P.data(), B.data(), fk, nv, fk, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
-    if (fk > 0) diagm(B.data(), V.data(), w.data(), fk);
-    for (int k = fk - 1; k >= fk - count; --k)
-      if (w[k] >= kProjectionDropped) ++kept;
-  }
-  mpi_message(&kept, 1, kMsgInt32, 0, 'b');
-  return kept;
 }
 
 }  // namespace qv

@@ -16,8 +16,5 @@ namespace qv {
 // functions of the second basis dropped.
 void projC1nv(const char* gin, const char* gout, const char* C, const char* Cno, const char* S, const char* Sfp,
               const char* Spp, const char* Wfp, const char* Wpp, int nocc, int ninner, int N, int f);
-// Collective. The number of inner virtual orbitals projCnv makes of C with
-// the same overlaps: f - nocc less the dropped directions (every process).
-int projCnv_inner(const char* C, const char* Sfp, const char* Spp, int nocc, int N, int f);
 
 }  // namespace qv

@@ -10,7 +10,7 @@
 // inner one. A nearly dependent projection basis would make the scalings
 // divide by a vanishing eigenvalue: such directions are dropped, each
 // dropped function shortens the inner space by one, and one line counts
-// them.
+// them. The inner count is returned, so that no caller repeats these rules.
 //
 // The projected atomic orbitals of the occupied set (projCno) are those of
 // the local MP2 of scf/local, one routine for both.
@@ -60,7 +60,7 @@ int keep_scaled(double* V, double* w, int ld, int count) {
 
 }  // namespace
 
-void projCnv(const char* out, const char* C, const char* F, const char* Sfp, const char* Spp, int nocc, int N, int f) {
+int projCnv(const char* out, const char* C, const char* F, const char* Sfp, const char* Spp, int nocc, int N, int f) {
   const int nv = N - nocc, m = f - nocc;
   const int64_t NN = int64_t{N} * N, cv = int64_t{N} * nocc;
   double* Cb = scratch(NN);
@@ -130,6 +130,7 @@ void projCnv(const char* out, const char* C, const char* F, const char* Sfp, con
       disk_write(out, 8 * (cv + int64_t{N} * k), Z + int64_t{N} * order[k], 8 * int64_t{N});
   }
   for (double* b : {TV, TFT, FT, Fvv, Fb, Z, T, V, P, SX, w, X, A, Cb}) arena_free(b);
+  return mk;
 }
 
 void projCnv_unstable(const char* out, const char* C, const char* F, const char* Sfp, const char* Spp, int nocc, int N,

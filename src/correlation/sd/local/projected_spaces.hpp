@@ -17,8 +17,9 @@ namespace qv {
 // functions of the basis with overlaps Sfp (N x f) and Spp (packed f x f)
 // and its complement: first the inner ones, each set by ascending energy.
 // Projection directions whose overlap eigenvalue is below kProjectionDropped
-// are dropped (with a line saying how many).
-void projCnv(const char* out, const char* C, const char* F, const char* Sfp, const char* Spp, int nocc, int N, int f);
+// are dropped (with a line saying how many). Returns the number of inner
+// orbitals, f - nocc less the dropped directions (every process).
+int projCnv(const char* out, const char* C, const char* F, const char* Sfp, const char* Spp, int nocc, int N, int f);
 // The same split by the AO projector Sfp Spp^-1 Sfp^T: the virtuals rotated
 // to its eigenvectors, the inner-outer block of their Fock matrix zeroed and
 // the eigenvectors ordered by their largest component; prints "ev:" and

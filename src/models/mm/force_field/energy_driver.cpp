@@ -116,7 +116,7 @@ void mm_test_E_1p(const double* field, MoleculeBlock* m, const MmData* b) {
 
 void MMEnergy(int level, int mode) {
   if (mode != 0 && mode != 1) stopf(" MMEnergy: mode %d, only 0 (MM_1) or 1 (MM)\n", mode);
-  if (mode == 1 && level > 1) stopf(" MM: no Hessian on the distributed path; use MM_1\n");
+  if (mode == 1 && level > 1) stop_together(" MM: no Hessian on the distributed path; use MM_1\n");
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   MmData* b = read_block(mm_rec::kParameters);
   const int N = m->natom;
