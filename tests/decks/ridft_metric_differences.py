@@ -11,9 +11,10 @@ quadrature's own error, which each difference by itself carries at about 1e-6, c
 does most of the truncation error of the step, 5e-3 bohr (2e-2 for the last case): at 1e-3 the rounding of the shifted
 inverse (elements near 2/s) left up to 8e-6 in the differences on 2 processes. Water of the
 reference geometry A bent out of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT: a hybrid
-closed shell on 1 process, a gradient-corrected closed shell and open shell (the cation) on 2, a
+closed shell on 1 process, a gradient-corrected open shell (the cation) on 2, a
 long-range-corrected closed shell with the C6 term of the fitted density on 1; theory RIHF
-closed shell on 1 and RIMP2 closed shell on 2, with the shift 2^-8 and the step 2.5e-3.
+closed shell on 1 and RIMP2 closed shell on 2, with the shift 2^-8 and the step 2.5e-3. (The
+closed shell's Coulomb term is in the hybrid's, the division over processes in the cation's.)
 
 Usage: ridft_metric_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -34,7 +35,6 @@ CATION = " charge=1\n multiplicity=2\n"
 # run with the shift 2^-8, where it is 2.8e-3 (RIHF) and the two differences meet to 2e-7.
 CASES = [("closed pbe1", 1, "", "pbe1", "", 5e-3, "ridft", ""),
          ("uks pbe", 2, CATION, "pbe", " restrict=0", 5e-3, "ridft", ""),
-         ("closed pbe", 2, "", "pbe", "", 5e-3, "ridft", ""),
          ("closed lpbevv2a4", 1, "", "lpbevv2a4", "", 2e-2, "ridft", ""),
          ("closed rihf", 1, "", None, "", 2.5e-3, "rihf", " vcut=0.00390625"),
          ("closed rimp2", 2, "", None, "", 2.5e-3, "rimp2", " vcut=0.00390625")]
