@@ -15,7 +15,8 @@ fit set is def2-universal-jfit: its metric is well conditioned (largest element 
 it reached 2e-10 Eh in cc-pVDZ, which the step of 1e-4 bohr would turn into 1e-6 in a
 difference. Each driver and spin case once, on 1 or 2 processes: closed shell with stored
 integrals (quasi-Newton) and recomputed ("direct=1"), unrestricted stored and recomputed,
-restricted open shell with DIIS and recomputed. Truncation error of the differences along the
+restricted open shell with DIIS and recomputed (the stored and the recomputed integrals' division
+over processes is in the closed and unrestricted cases on 2). Truncation error of the differences along the
 displacement about 2e-8, the printed energies' last digit 5e-8.
 With "--theory rimp2" the same check runs on the density-fitted MP2 gradient (relaxed densities,
 response equations converged to the SCF threshold): closed shell and unrestricted cation, stored
@@ -40,7 +41,7 @@ CASES = [("closed stored", 1, "", "", ""),
          ("closed direct", 2, "", "", " direct=1"),
          ("uhf stored", 2, CATION, "", ""),
          ("uhf direct", 1, CATION, "", " direct=1"),
-         ("rohf diis", 2, CATION, " restrict=1 procedure=diis", ""),
+         ("rohf diis", 1, CATION, " restrict=1 procedure=diis", ""),
          ("rohf direct", 1, CATION, " restrict=1", " direct=1")]
 MP2_CASES = [("mp2 closed stored", 1, "", "", ""),
              ("mp2 closed direct", 2, "", "", " direct=1"),
