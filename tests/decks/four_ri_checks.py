@@ -14,12 +14,15 @@ coefficient), point nuclei:
 - the stored and the recomputed three-index integrals ("$integral direct=1") give the same
   energy (1e-9 Eh), and so do one and two processes;
 - the gradient of task GRADIENT equals central differences (step 1e-3 bohr) of the energy at
-  displaced structures, water bent out of its plane, two components per case, and each Cartesian
-  direction sums to zero over the atoms: RIHF closed shell stored (1 process), the unrestricted
-  cation recomputed (2 processes), RIMP2 closed shell stored (1 process), to 2e-6 Eh/bohr (9e-7 is seen, as with "four"=0: the integral
-  screening moves the energies by 1e-9 between structures); RIDFT PBE1 closed shell stored (1
-  process), the unrestricted cation with PBE recomputed (2 processes), fine grid rebuilt at every
-  structure, to 1e-5 Eh/bohr (5e-6 seen, as with "four"=0). The non-relativistic three-index
+  displaced structures, water bent out of its plane, and each Cartesian direction sums to zero
+  over the atoms: RIHF closed shell stored (1 process), the unrestricted cation recomputed (2
+  processes), RIMP2 closed shell stored (1 process), two components per case, to 2e-6 Eh/bohr
+  (9e-7 is seen, as with "four"=0: the integral screening moves the energies by 1e-9 between
+  structures; along a displacement of every coordinate the step's truncation error alone comes
+  to 2e-6); RIDFT PBE1 closed shell stored (1 process), the unrestricted cation with PBE
+  recomputed (2 processes), fine grid rebuilt at every structure, along one displacement per case
+  that moves every coordinate (energy_differences.direction), to 1e-5 Eh/bohr (2e-6 seen; 5e-6
+  in single components, as with "four"=0). The non-relativistic three-index
   derivatives in place of the four-component ones are 1e-5 to 5e-4 off. The displaced SCFs of
   RIHF and RIMP2 start from the reference structure's orbitals, those of RIHF converge to 1e-5 (its
   energy's error is second order in it; the MP2 energy is not stationary in the orbitals).
@@ -39,12 +42,13 @@ PLANAR = [(8, [0.0, -0.143225816552, 0.0]), (1, [1.638036840407, 1.136548822547,
 BENT = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
         (1, [-1.638036840407, 1.236548822547, -0.1])]
 CATION = " charge=1\n multiplicity=2\n"
-# label, theory, processes, charge lines, functional, $scf keys, $integral keys, components, tolerance
+# label, theory, processes, charge lines, functional, $scf keys, $integral keys, components (None:
+# along a displacement of every coordinate), tolerance
 GRADIENT_CASES = [("rihf closed stored", "rihf", 1, "", "", "", "", (0, 5), 2e-6),
                   ("rihf uhf direct", "rihf", 2, CATION, "", " restrict=0", " direct=1", (2, 7), 2e-6),
                   ("rimp2 closed stored", "rimp2", 1, "", "", "", "", (4, 0), 2e-6),
-                  ("ridft closed stored pbe1", "ridft", 1, "", "pbe1", "", "", (1, 6), 1e-5),
-                  ("ridft uks direct pbe", "ridft", 2, CATION, "pbe", " restrict=0", " direct=1", (3, 8), 1e-5)]
+                  ("ridft closed stored pbe1", "ridft", 1, "", "pbe1", "", "", None, 1e-5),
+                  ("ridft uks direct pbe", "ridft", 2, CATION, "pbe", " restrict=0", " direct=1", None, 1e-5)]
 STEP = 1e-3
 
 
@@ -107,7 +111,7 @@ def main():
              pbe1, 1e-9)
 
         xb = [c for _, p in BENT for c in p]
-        for label, theory, np, charge, functional, scf, integral, components, tol in GRADIENT_CASES:
+        for k, (label, theory, np, charge, functional, scf, integral, components, tol) in enumerate(GRADIENT_CASES):
             program = two if np == 2 else binary
 
             def run_at(x, task):
@@ -117,7 +121,10 @@ def main():
                 # the loose threshold moved a difference by 4e-5: those runs start afresh.
                 return ed.run(program, work, env, lines if theory == "ridft" else ed.from_reference(lines, work, task))
 
-            failures += ed.check_gradient(label, run_at, xb, components, STEP, tol, 1e-6)
+            if components is None:
+                failures += ed.check_gradient_along(label, run_at, xb, ed.direction(len(BENT), k), STEP, tol, 1e-6)
+            else:
+                failures += ed.check_gradient(label, run_at, xb, components, STEP, tol, 1e-6)
     sys.exit(1 if failures else 0)
 
 

@@ -12,7 +12,8 @@ the difference of the two runs). RILHF fits its Coulomb and exchange through M; 
 words fit through their pair blocks and the plain metric, so for them (LE2MP2_N3: the SCF and
 the relaxed MP2 density share the gradient tail of every pair-fit word) "invert" changes
 neither the energy nor the gradient. Water of the reference geometry A bent out of its symmetry
-plane in cc-pVDZ with cc-pVDZ-JKFIT, closed shells, on 1 to 3 processes.
+plane in cc-pVDZ with cc-pVDZ-JKFIT, closed shells, on 1 and 2 processes (RILHF's code is the
+same on 3).
 
 Usage: local_metric_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -26,7 +27,6 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 # label, processes, theory, $integral keys
 CASES = [("rilhf closed", 1, "rilhf", ""),
          ("rilhf closed, nothing cut", 2, "rilhf", " cutij=1e-10,0"),
-         ("rilhf closed, three processes", 3, "rilhf", ""),
          ("le2mp2 closed", 2, "le2mp2_n3", "")]
 SHIFT, STEP, TOL = 2.0 ** -8, 2.5e-3, 1e-6
 

@@ -8,7 +8,7 @@ accuracy" 1e-8 (at 1e-10 no energy moves by more than 1.1e-6 Eh; the largest gap
 4.1e-6 here, 5.2e-6 there, both formaldehyde BLYP), convergence 1e-7. Each energy must agree to
 1e-5 Eh; the nearest wrong answers (VWN5 in place of VWN_RPA, a 20 % exchange share off by 1 %)
 are mEh away. Water of the reference geometry A and formaldehyde, cc-pVDZ, bohr; formaldehyde
-also on 2 processes.
+with BLYP, the largest gap, on 2 processes (its hybrids' terms are those of water's rows).
 
 Usage: n4_peer_energies.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -28,8 +28,6 @@ CASES = [(WATER, "vwn", 1, -76.0296164852),
          (WATER, "pbe", 1, -76.3137651312),
          (WATER, "b3lyp", 1, -76.3967828603),
          (WATER, "pbe1", 1, -76.3128320204),
-         (FORMALDEHYDE, "b3lyp", 2, -114.5072246086),
-         (FORMALDEHYDE, "pbe1", 1, -114.3766255287),
          (FORMALDEHYDE, "blyp", 2, -114.4771338138)]
 TOL = 1e-5
 

@@ -9,8 +9,9 @@ dropped ones. The cut lies in a gap of every pair's spectrum (at the reference s
 nearest eigenvalues are 2.98e-3 below it and 4.03e-3 above), so no eigenvalue crosses it between
 the displaced structures and the energy is smooth. For each theory (LEHF_N3, LE2HF_N3, LEMP2_N3,
 LE2MP2_N3, closed shell) the printed gradient must equal central differences (step 1e-4 bohr) of
-the ENERGY to 1e-6 Eh/bohr along one displacement that moves every coordinate, on 1 and on 2 or 3
-processes. Water bent out of its symmetry plane, cc-pVDZ&cc-pVDZ-JKFIT, the plain inverse of the
+the ENERGY to 1e-6 Eh/bohr along one displacement that moves every coordinate: LEHF_N3 on 1
+process, LE2HF_N3 and LEMP2_N3 on 2, LE2MP2_N3 on 3 (each word's code is the same at every
+process count; a second count per word repeated it). Water bent out of its symmetry plane, cc-pVDZ&cc-pVDZ-JKFIT, the plain inverse of the
 global metric.
 
 Usage: pair_fit_cut_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
@@ -24,10 +25,7 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 CUT = 2.0 ** -8
 # label, processes, theory
-CASES = [("lehf", 1, "lehf_n3"), ("lehf np3", 3, "lehf_n3"),
-         ("le2hf", 2, "le2hf_n3"), ("le2hf np1", 1, "le2hf_n3"),
-         ("lemp2", 1, "lemp2_n3"), ("lemp2 np2", 2, "lemp2_n3"),
-         ("le2mp2", 3, "le2mp2_n3"), ("le2mp2 np1", 1, "le2mp2_n3")]
+CASES = [("lehf", 1, "lehf_n3"), ("le2hf", 2, "le2hf_n3"), ("lemp2", 2, "lemp2_n3"), ("le2mp2", 3, "le2mp2_n3")]
 
 
 def run(program, work, env, case, xyz, task):

@@ -8,7 +8,8 @@ to 1.3 that sum to zero in each Cartesian direction, so every atom and component
 each Cartesian direction must sum to zero over the atoms to 1e-6. Each displaced SCF starts from
 the reference structure's orbitals and converges to its own threshold (1e-5: the energy's error is second order in it,
 the gradient run's first order, so that one converges to 1e-9). The grid is fine
-("accuracy" 1e-12) with 28 radial shells fewer than the default per element (H 28, O 36): the
+("accuracy" 1e-11, 1e-12 with --range) with 28 radial shells fewer than the default per element
+(H 28, O 36): the
 check is of the derivative of the program's own quadrature, whose terms do not shrink on the
 smaller grid (without the weight derivatives the printed value along d of "closed stored pbe1" is
 1.46 against 0.26, of "closed stored lpbevv2a4" 1.23 against 0.25), and rebuilt at every structure, so the differences also see the point weights move with the atoms. Water of the
@@ -38,13 +39,15 @@ CASES = [("closed stored pbe1", 1, "", "pbe1", "", ""),
 # formed from inverse-metric entries of 1e4 with cancellation, which leaves about 3e-8 hartree of
 # rounding in each energy: differences over 1e-3 bohr would carry 1.5e-5 of it, over 4e-3 about
 # 4e-6 (the printed gradients meet them to 3e-6 there; their truncation error stays below 1e-6).
+# On the grid of the other cases ("accuracy" 1e-11) they met only to 9e-6.
 RANGE_CASES = [("closed stored lpbevv2a4", 1, "", "lpbevv2a4", "", ""),
                ("uks direct lpbe", 2, CATION, "lpbe", " restrict=0", " direct=1"),
                ("roks direct lpbevv2a4", 2, CATION, "lpbevv2a4", " restrict=1", " direct=1")]
 RANGE_STEP = 4e-3
 STEP = 1e-3
 TOL = 1e-5
-GRID = "accuracy=1e-12 nadd=-28"
+GRID = "accuracy=1e-11 nadd=-28"
+RANGE_GRID = "accuracy=1e-12 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):
@@ -58,7 +61,9 @@ def run(binary, work, env, case, xyz, task):
 
 
 def main():
+    global GRID
     if "--range" in sys.argv:
+        GRID = RANGE_GRID
         sys.argv.remove("--range")
         ed.gradient_main("qvrid.", RANGE_CASES, run, ATOMS, RANGE_STEP, TOL, along=True)
     else:

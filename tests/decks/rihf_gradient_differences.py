@@ -8,13 +8,15 @@ with a weight of at least 0.5, so one wrong component shows in every case), and 
 direction must sum to zero over the atoms. Each displaced SCF starts from the reference
 structure's orbitals and converges to its own threshold. The fit uses the plain inverse of the metric ("invert=0"): only then are the
 gradient densities the exact derivatives of the energy. Water of the reference water geometry A bent out
-of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ; the open shells are the
-water cation. The fit set is def2-universal-jfit: its metric is well conditioned (largest
-element of the inverse 2e3), so the rounding noise of the fitted energy stays near 1e-12 Eh;
-with cc-pVDZ-JKFIT (6e3) it reaches 2e-10 Eh, which the step of 1e-4 bohr would turn into 1e-6
-in a difference. Each driver and spin case once, on 1 or 2 processes: closed shell with stored
+of its symmetry plane (no component vanishes by symmetry) in 6-31G* (d functions on oxygen;
+the printed and the differenced values meet to 8e-8); the open shells are the water cation. The
+fit set is def2-universal-jfit: its metric is well conditioned (largest element of the inverse
+2e3), so the rounding noise of the fitted energy stays near 1e-12 Eh; with cc-pVDZ-JKFIT (6e3)
+it reached 2e-10 Eh in cc-pVDZ, which the step of 1e-4 bohr would turn into 1e-6 in a
+difference. Each driver and spin case once, on 1 or 2 processes: closed shell with stored
 integrals (quasi-Newton) and recomputed ("direct=1"), unrestricted stored and recomputed,
-restricted open shell with DIIS and recomputed. Truncation error of the differences along the
+restricted open shell with DIIS and recomputed (the stored and the recomputed integrals' division
+over processes is in the closed and unrestricted cases on 2). Truncation error of the differences along the
 displacement about 2e-8, the printed energies' last digit 5e-8.
 With "--theory rimp2" the same check runs on the density-fitted MP2 gradient (relaxed densities,
 response equations converged to the SCF threshold): closed shell and unrestricted cation, stored
@@ -39,7 +41,7 @@ CASES = [("closed stored", 1, "", "", ""),
          ("closed direct", 2, "", "", " direct=1"),
          ("uhf stored", 2, CATION, "", ""),
          ("uhf direct", 1, CATION, "", " direct=1"),
-         ("rohf diis", 2, CATION, " restrict=1 procedure=diis", ""),
+         ("rohf diis", 1, CATION, " restrict=1 procedure=diis", ""),
          ("rohf direct", 1, CATION, " restrict=1", " direct=1")]
 MP2_CASES = [("mp2 closed stored", 1, "", "", ""),
              ("mp2 closed direct", 2, "", "", " direct=1"),
@@ -52,7 +54,7 @@ TOL = 1e-6
 def run(binary, work, env, theory, case, xyz, task):
     _, _, charge, scf, integral = case
     lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, theory), "$molecule",
-             charge + " units=b cartesian", " set = cc-pVDZ&def2-universal-jfit"]
+             charge + " units=b cartesian", " set = 6-31G*&def2-universal-jfit"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$scf convergence=1e-11%s $end" % scf, "$integral invert=0%s $end" % integral]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))

@@ -5,10 +5,12 @@ orbitals canonical for F + V_xc of the parametrised functional), each between ru
 - Functional HF adds no potential: RIMP2DF is RIMP2 on the same orbitals (1e-10 Eh), closed shell
   and the unrestricted water cation.
 - The closed shell through the unrestricted path (restrict=0) gives the same energy (1e-10 Eh).
-- Each "PT2>g=" equals the central difference of the "PT2>E=" second-order energy in that
-  parameter (relative step 1e-3; the reference does not move with p, so the quotient carries no
-  SCF noise), to 1e-8, closed shell and unrestricted cation; the derivatives of 0.054 and 0.027
-  would show a lost factor by orders of magnitude. "PT2>E=" is the " E2   =" of the report.
+- The "PT2>g=" of p(3) and p(4) along the direction u = (1, -0.6) in them equal the central
+  difference of the "PT2>E=" second-order energy along u (step 1e-3 p(k) u(k) in each; the
+  reference does not move with p, so the quotient carries no SCF noise), to 1e-8, closed shell and
+  unrestricted cation: the derivatives of 0.054 and 0.027 enter with weights of different size
+  and sign, so a lost factor in either shows by orders of magnitude and the two cannot cancel.
+  "PT2>E=" is the " E2   =" of the report.
 - The four-index MP2DF_PARAM on the same functional and orbital basis differs only by the fit:
   the derivatives agree to 1e-4 (1.2e-5 here) and E2 to 2e-4 (4.5e-5 here).
 - 2 processes give the same "PT2>" lines (1e-10).
@@ -28,6 +30,7 @@ WATER = [" 8  0.0 -0.143225816552 0.0", " 1  1.638036840407 1.136548822547 0.0",
          " 1 -1.638036840407 1.136548822547 0.0"]
 CATION = [" charge=1", " multiplicity=2"]
 P = [0.5, 2.0, 0.3, 0.2]
+U = (1.0, -0.6)  # the direction in p(3), p(4) of the parameter difference
 VGGA = "vgga n=1 1 2 p=%s"
 
 
@@ -71,14 +74,17 @@ def main():
             report = run(deck("rimp2df_param", vgga(P), charge, scf))
             e2, g = pt2(report)
             check("%s PT2>E against E2" % label, e2, float(re.search(r" E2   =\s*(\S+)", report).group(1)), 5e-9)
-            for k in (2, 3):
-                h = 1e-3 * P[k]
-                up, down = list(P), list(P)
-                up[k] += h
-                down[k] -= h
-                diff = (pt2(run(deck("rimp2df_param", vgga(up), charge, scf)))[0] -
-                        pt2(run(deck("rimp2df_param", vgga(down), charge, scf)))[0]) / (2 * h)
-                check("%s PT2>g(%d) against differences" % (label, k), g[k], diff, 1e-8)
+            # One difference along u in p(3), p(4) sees both derivatives (step t in units of u).
+            t = 1e-3
+            h = {2: t * P[2] * U[0], 3: t * P[3] * U[1]}
+            up, down = list(P), list(P)
+            for k, hk in h.items():
+                up[k] += hk
+                down[k] -= hk
+            diff = (pt2(run(deck("rimp2df_param", vgga(up), charge, scf)))[0] -
+                    pt2(run(deck("rimp2df_param", vgga(down), charge, scf)))[0]) / (2 * t)
+            along = sum(g[k] * h[k] / t for k in h)
+            check("%s PT2>g(2, 3) along u against differences" % label, along, diff, 1e-8)
             if label == "closed":
                 conv_e2, conv_g = pt2(run(deck("mp2df_param", vgga(P), charge, scf, fit="")))
                 check("E2 against the four-index MP2DF", e2, conv_e2, 2e-4)
