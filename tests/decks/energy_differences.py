@@ -213,3 +213,50 @@ def check_dipole(label, program, work, env, deck_at, mu, step, tol):
         failures += 0 if ok else 1
         print(f"{label} dipole {k}: printed {mu[k]: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
     return failures
+
+
+def check_gradient_split(label, run_at, run_one, x0, d, step, tol, zero_sum, energy_tol):
+    """check_gradient_along with the displaced energies from run_one (one process) and the gradient
+    from run_at (the case's processes): the divided gradient still meets the differences, and the
+    divided energy printed at x0 must lie within energy_tol of the displaced energies' mean (they
+    differ from it by step^2 d.H.d / 2 only); returns the number of failures. One divided run
+    instead of three."""
+    e0, grad = run_at(x0, "gradient")
+    failures = 0
+    for c in range(3):
+        if abs(sum(grad[c::3])) > zero_sum:
+            print(f"{label}: components {c} sum to {sum(grad[c::3]):.3e}")
+            failures += 1
+    e = {s: run_one([x + s * step * dx for x, dx in zip(x0, d)], "energy")[0] for s in (-1, 1)}
+    fd = (e[1] - e[-1]) / (2 * step)
+    printed = sum(g * dx for g, dx in zip(grad, d))
+    ok = abs(fd - printed) <= tol
+    mean = 0.5 * (e[1] + e[-1])
+    same = abs(mean - e0) <= energy_tol
+    print(f"{label} along d: printed {printed: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}; "
+          f"energy {e0:.10f} against the mean {mean:.10f} ({e0 - mean: .1e}) {'ok' if same else 'FAIL'}")
+    return failures + (0 if ok else 1) + (0 if same else 1)
+
+
+def gradient_split_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6, energy_tol=1e-6):
+    """gradient_main with along, each case's gradient on its processes and the displaced energies
+    on one (check_gradient_split). Exits 1 on any failure."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--cases", default="")
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in atoms for c in p]
+    chosen = [c for c in cases if not args.cases or c[0] in args.cases.split(",")]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix=prefix) as work:
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        for case in chosen:
+            k = cases.index(case)
+            program = launcher(work, binary, args.mpiexec, case[1])
+            failures += check_gradient_split(case[0], lambda x, task: run(program, work, env, case, x, task),
+                                             lambda x, task: run(binary, work, env, case, x, task), x0,
+                                             direction(len(atoms), k), step, tol, zero_sum, energy_tol)
+    sys.exit(1 if failures else 0)

@@ -2,10 +2,11 @@
 """End-to-end check of the closed-shell singles-doubles gradients by central differences of
 printed energies.
 
-For each case the gradient printed by task GRADIENT must equal the central difference of the
-energy printed at displaced structures along one displacement that moves every coordinate
-(energy_differences.direction), to 1e-6 Eh/bohr, and each Cartesian direction must sum to zero
-over the atoms. Water of the reference geometry A bent out of its symmetry plane (no component
+For each case the gradient printed by task GRADIENT (on the case's processes) must equal the
+central difference of the energy printed at displaced structures (on one process) along one
+displacement that moves every coordinate (energy_differences.direction), to 1e-6 Eh/bohr, each
+Cartesian direction must sum to zero over the atoms, and the energy the gradient run prints must
+lie within 1e-6 Eh of the displaced energies' mean (energy_differences.check_gradient_split). Water of the reference geometry A bent out of its symmetry plane (no component
 vanishes by symmetry) in 6-31G, the smallest basis in which every density block and the
 frozen-core response carry weight: one case per word, the ladder through the AO integrals (the
 default) or over the stored four-virtual integrals ("$ci v4=1"), frozen O 1s (the default) or all
@@ -17,8 +18,8 @@ processes, at a fourth of the step (truncation error at most 1.5e-7, 5.3e-7 at t
 Its state 3 is the lowest of the ground state's symmetry in the planar molecule (A1; the others
 B2, A2), where the energy's derivative along the state's vectors does not vanish.
 
-The relaxed dipole ("eng> D=") of the dipole cases (MP3, CCSD) must equal the central difference
-of the energy in a field along FIELD ("$control field=", E(F) = E(0) + mu . F + ...; step
+The relaxed dipole ("eng> D=", printed by the gradient run) of the dipole cases (MP3, CCSD) must
+equal the central difference of the energy (on one process) in a field along FIELD ("$control field=", E(F) = E(0) + mu . F + ...; step
 1.25e-4 au, truncation about 1e-7) to 1e-6 au; the unrelaxed and the SCF dipoles are 1e-2 away.
 
 The cases go to --shards shards of about equal time (each case in one of them); --shard picks
@@ -105,11 +106,19 @@ def run(binary, work, env, case, xyz, task):
     return ed.run(binary, work, env, deck(case, xyz, task))
 
 
-def dipole_check(binary, work, env, case, x0):
-    """The printed relaxed dipole against the field difference of the energy along FIELD; returns
+def run_keeping_dipole(binary, work, env, case, xyz, task, dipole):
+    """run, keeping the printed dipole (if any) in dipole[0]."""
+    report = deck_script.run_in([binary], work, env, deck(case, xyz, task))
+    found = re.search(r"eng> D=(.*)", report)
+    dipole[:] = [[float(v) for v in found.group(1).split()]] if found else [None]
+    block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", report)
+    grad = [float(v) for v in block.group(1).replace("eng>", " ").split()] if block else []
+    return deck_script.energy(report), grad
+
+
+def dipole_check(binary, work, env, case, x0, mu):
+    """The printed relaxed dipole mu against the field difference of the energy along FIELD; returns
     failures."""
-    report = deck_script.run_in([binary], work, env, deck(case, x0, "energy"))
-    mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
     e = {s: ed.run(binary, work, env, deck(case, x0, "energy", " field=%.10f,%.10f,%.10f"
                                            % tuple(s * FIELD_STEP * f for f in FIELD)))[0] for s in (-1, 1)}
     fd = (e[1] - e[-1]) / (2 * FIELD_STEP)
@@ -152,10 +161,13 @@ def main():
             x0 = [c for _, p in atoms_of(case) for c in p]
             program = ed.launcher(work, binary, args.mpiexec, case[1])
             step = STEP / 4 if "sto-3g" in case[0] else STEP
-            failures += ed.check_gradient_along(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
-                                                ed.direction(len(x0) // 3, k), step, TOL, 1e-6)
+            dipole = [None]
+            failures += ed.check_gradient_split(
+                case[0], lambda x, task: run_keeping_dipole(program, work, env, case, x, task, dipole),
+                lambda x, task: run(binary, work, env, case, x, task), x0, ed.direction(len(x0) // 3, k), step, TOL,
+                1e-6, 1e-6)
             if case[0] in DIPOLE_CASES:
-                failures += dipole_check(program, work, env, case, x0)
+                failures += dipole_check(binary, work, env, case, x0, dipole[0])
     sys.exit(1 if failures else 0)
 
 
