@@ -260,3 +260,25 @@ def gradient_split_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6, ene
                                              lambda x, task: run(binary, work, env, case, x, task), x0,
                                              direction(len(atoms), k), step, tol, zero_sum, energy_tol)
     sys.exit(1 if failures else 0)
+
+
+# The field direction of check_dipole_along: every component, of different sizes.
+FIELD = (0.7, -0.5, 0.6)
+
+
+def check_dipole_along(label, energy_at, e0, mu, step, tol, energy_tol):
+    """The printed dipole mu (with the energy e0 of the same run) against the central difference of
+    the energy in a field along FIELD, energy_at(keys) giving the energy of the deck with the
+    control group's field keys (on one process, where mu came from several): E(F) = E(0) + mu . F
+    + F.alpha.F / 2, so the difference meets mu . FIELD and the two energies' mean lies within
+    energy_tol of e0. Prints one line; returns the number of failures."""
+    e = {s: energy_at(" field=%.10f,%.10f,%.10f" % tuple(s * step * f for f in FIELD)) for s in (-1, 1)}
+    fd = (e[1] - e[-1]) / (2 * step)
+    printed = sum(m * f for m, f in zip(mu, FIELD))
+    ok = abs(fd - printed) <= tol
+    mean = 0.5 * (e[1] + e[-1])
+    same = abs(mean - e0) <= energy_tol
+    print(f"{label} dipole along the field: printed {printed: .10e} differences {fd: .10e} "
+          f"{'ok' if ok else 'FAIL'}; energy {e0:.10f} against the mean {mean:.10f} ({e0 - mean: .1e}) "
+          f"{'ok' if same else 'FAIL'}")
+    return (0 if ok else 1) + (0 if same else 1)
