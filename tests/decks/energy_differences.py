@@ -282,3 +282,10 @@ def check_dipole_along(label, energy_at, e0, mu, step, tol, energy_tol):
           f"{'ok' if ok else 'FAIL'}; energy {e0:.10f} against the mean {mean:.10f} ({e0 - mean: .1e}) "
           f"{'ok' if same else 'FAIL'}")
     return (0 if ok else 1) + (0 if same else 1)
+
+
+def energy_gradient(report):
+    """The energy and gradient (or []) of a report, as run reads them."""
+    block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", report)
+    grad = [float(v) for v in block.group(1).replace("eng>", " ").split()] if block else []
+    return deck_script.energy(report), grad

@@ -19,8 +19,10 @@ Its state 3 is the lowest of the ground state's symmetry in the planar molecule 
 B2, A2), where the energy's derivative along the state's vectors does not vanish.
 
 The relaxed dipole ("eng> D=", printed by the gradient run) of the dipole cases (MP3, CCSD) must
-equal the central difference of the energy (on one process) in a field along FIELD ("$control field=", E(F) = E(0) + mu . F + ...; step
-1.25e-4 au, truncation about 1e-7) to 1e-6 au; the unrelaxed and the SCF dipoles are 1e-2 away.
+equal the central difference of the energy (on one process) in a field along a direction with
+every component (energy_differences.check_dipole_along; "$control field=", E(F) = E(0) + mu . F
++ ...; step 1.25e-4 au, truncation about 1e-7) to 1e-6 au, and the field energies' mean must lie
+within 1e-6 Eh of the gradient run's energy; the unrelaxed and the SCF dipoles are 1e-2 away.
 
 The cases go to --shards shards of about equal time (each case in one of them); --shard picks
 one.
@@ -74,8 +76,6 @@ ENERGY_CONVERGENCE = "1e-10"
 TOL = 1e-6
 DIPOLE_CASES = ["mp3", "ccsd"]
 FIELD_STEP = 1.25e-4
-# The field direction of the dipole check: every component, of different sizes.
-FIELD = (0.7, -0.5, 0.6)
 DIPOLE_TOL = 1e-6
 # Seconds of each case in Release on a busy machine (the dipole's field runs with mp3 and ccsd).
 # The shards take the cases longest first, each to the shard with the least time so far.
@@ -106,26 +106,12 @@ def run(binary, work, env, case, xyz, task):
     return ed.run(binary, work, env, deck(case, xyz, task))
 
 
-def run_keeping_dipole(binary, work, env, case, xyz, task, dipole):
-    """run, keeping the printed dipole (if any) in dipole[0]."""
+def run_keeping_dipole(binary, work, env, case, xyz, task, kept):
+    """run, keeping the printed energy and dipole (if any) in kept."""
     report = deck_script.run_in([binary], work, env, deck(case, xyz, task))
     found = re.search(r"eng> D=(.*)", report)
-    dipole[:] = [[float(v) for v in found.group(1).split()]] if found else [None]
-    block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", report)
-    grad = [float(v) for v in block.group(1).replace("eng>", " ").split()] if block else []
-    return deck_script.energy(report), grad
-
-
-def dipole_check(binary, work, env, case, x0, mu):
-    """The printed relaxed dipole mu against the field difference of the energy along FIELD; returns
-    failures."""
-    e = {s: ed.run(binary, work, env, deck(case, x0, "energy", " field=%.10f,%.10f,%.10f"
-                                           % tuple(s * FIELD_STEP * f for f in FIELD)))[0] for s in (-1, 1)}
-    fd = (e[1] - e[-1]) / (2 * FIELD_STEP)
-    printed = sum(m * f for m, f in zip(mu, FIELD))
-    ok = abs(fd - printed) <= DIPOLE_TOL
-    print(f"{case[0]} dipole along the field: printed {printed: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
-    return 0 if ok else 1
+    kept[:] = [ed.energy_gradient(report)[0], [float(v) for v in found.group(1).split()] if found else None]
+    return ed.energy_gradient(report)
 
 
 def shard_of(labels, shards):
@@ -161,13 +147,15 @@ def main():
             x0 = [c for _, p in atoms_of(case) for c in p]
             program = ed.launcher(work, binary, args.mpiexec, case[1])
             step = STEP / 4 if "sto-3g" in case[0] else STEP
-            dipole = [None]
+            kept = []
             failures += ed.check_gradient_split(
-                case[0], lambda x, task: run_keeping_dipole(program, work, env, case, x, task, dipole),
+                case[0], lambda x, task: run_keeping_dipole(program, work, env, case, x, task, kept),
                 lambda x, task: run(binary, work, env, case, x, task), x0, ed.direction(len(x0) // 3, k), step, TOL,
                 1e-6, 1e-6)
             if case[0] in DIPOLE_CASES:
-                failures += dipole_check(binary, work, env, case, x0, dipole[0])
+                failures += ed.check_dipole_along(
+                    case[0], lambda keys: ed.run(binary, work, env, deck(case, x0, "energy", keys))[0], kept[0],
+                    kept[1], FIELD_STEP, DIPOLE_TOL, 1e-6)
     sys.exit(1 if failures else 0)
 
 
