@@ -7,7 +7,7 @@ component vanishes by symmetry).
   Eh/bohr in every component: the ladder through the AO integrals with a frozen O 1s on 1 process,
   the four-virtual integrals with all electrons on 2. The same with functional PBE (four-virtual
   integrals, 3 processes): the zeroth-order potential is that of the parametrised form only,
-  which PBE does not have.
+  which PBE does not have. The MP4 twin runs on 1 process.
 - 3 processes give the 1-process PT4SDTQ gradient (1e-9).
 - The PT4SDTQ gradient equals the central difference of the energy along a direction that moves
   every coordinate (step 4e-4 along it, no coordinate moved by more than 6e-4 bohr; 1e-6 Eh/bohr,
@@ -75,7 +75,7 @@ def main():
         for label, np, word, twin, scf, ci, functional in SAME:
             program = ed.launcher(work, binary, args.mpiexec, np)
             g = ed.run(program, work, env, deck(word, scf, ci, x0, "gradient", functional))[1]
-            h = ed.run(program, work, env, deck(twin, scf, ci, x0, "gradient"))[1]
+            h = ed.run(binary, work, env, deck(twin, scf, ci, x0, "gradient"))[1]
             worst = max(abs(a - b) for a, b in zip(g, h))
             ok = len(g) == 9 and len(h) == 9 and worst <= 1e-9
             failures += 0 if ok else 1
