@@ -66,7 +66,7 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("cis2x state 2 all electrons", 1, "cis2x state=2 3", " core=0", ""),
          ("ccsdsd state 2 v4 sto-3g", 1, "ccsdsd state=2 3", "", " v4=1"),
          ("ccsdsd state 1 v4 all electrons sto-3g", 3, "ccsdsd state=1 2", " core=0", " v4=1"),
-         ("ccsdsd state 1 sto-3g", 3, "ccsdsd state=1 2", "", ""),
+         ("ccsdsd state 1 sto-3g", 1, "ccsdsd state=1 2", "", ""),
          ("ccsdsd state 3 sto-3g", 1, "ccsdsd state=3 4", "", "")]
 # One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
 STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
@@ -77,14 +77,15 @@ TOL = 1e-6
 DIPOLE_CASES = ["mp3", "ccsd"]
 FIELD_STEP = 1.25e-4
 DIPOLE_TOL = 1e-6
-# Seconds of each case in Release on a busy machine (the dipole's field runs with mp3 and ccsd).
+# CPU seconds of each case in Release on a busy machine (the dipole's field runs with mp3 and ccsd).
 # The shards take the cases longest first, each to the shard with the least time so far.
 SECONDS = {
-    "mp3": 4.6, "mp4d": 4.4, "mp3 all electrons": 3.4, "mp4dq": 3.5, "mp4sdq": 1.9, "mp4sdtq v4 all electrons": 3.0,
-    "cid v4": 2.6, "cid": 2.7, "cisd": 1.9, "ccd": 3.8, "ccd4s": 4.6, "ccd4st": 2.1, "ccsd": 4.0,
-    "ccsd stretched": 3.2, "ccsd(t) v4 all electrons": 4.1, "ccsd[t]": 2.4, "ccsd4t#1": 4.6, "cis0 state 1": 1.9,
-    "cis2 state 1": 2.4, "cis2x state 2 all electrons": 2.1, "ccsdsd state 2 v4 sto-3g": 2.7,
-    "ccsdsd state 1 v4 all electrons sto-3g": 7.2, "ccsdsd state 1 sto-3g": 6.5, "ccsdsd state 3 sto-3g": 2.9}
+    "mp3": 1.2, "mp4d": 1.0, "mp3 all electrons": 1.0, "mp4dq": 1.0, "mp4sdq": 0.7,
+    "mp4sdtq v4 all electrons": 1.0, "cid v4": 0.9, "cid": 0.8, "cisd": 0.6, "ccd": 1.2, "ccd4s": 1.2,
+    "ccd4st": 0.8, "ccsd": 1.4, "ccsd stretched": 0.9, "ccsd(t) v4 all electrons": 1.3, "ccsd[t]": 0.8,
+    "ccsd4t#1": 1.5, "cis0 state 1": 0.7, "cis2 state 1": 1.0, "cis2x state 2 all electrons": 0.6,
+    "ccsdsd state 2 v4 sto-3g": 1.0, "ccsdsd state 1 v4 all electrons sto-3g": 2.7, "ccsdsd state 1 sto-3g": 1.5,
+    "ccsdsd state 3 sto-3g": 1.3}
 
 
 def atoms_of(case):
