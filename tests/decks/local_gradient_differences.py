@@ -20,10 +20,8 @@ whose derivatives the non-relativistic three-index ones would miss by 1e-5 to 5e
 
 Usage: local_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
-import argparse
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
@@ -56,31 +54,14 @@ def run(program, work, env, case, xyz, task):
     return ed.run(program, work, env, lines)
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in ATOMS for c in p]
-    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvlocal.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for case in chosen:
-            k = CASES.index(case)
-            program = ed.launcher(work, binary, args.mpiexec, case[1])
-            if case[4]:
-                failures += ed.check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
-                                              (k, (k + 5) % 9), FOUR_STEP, FOUR_TOL, 1e-6)
-                continue
-            failures += ed.check_gradient_split(case[0], lambda x, task: run(program, work, env, case, x, task),
-                                                lambda x, task: run(binary, work, env, case, x, task), x0,
-                                                ed.direction(len(ATOMS), k), 1e-4, 1e-6, 1e-6, 1e-6)
-    sys.exit(1 if failures else 0)
+def check(case, k, program, binary, work, env, x0):
+    if case[4]:
+        return ed.check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
+                                 (k, (k + 5) % 9), FOUR_STEP, FOUR_TOL, 1e-6)
+    return ed.check_gradient_split(case[0], lambda x, task: run(program, work, env, case, x, task),
+                                   lambda x, task: run(binary, work, env, case, x, task), x0,
+                                   ed.direction(len(ATOMS), k), 1e-4, 1e-6, 1e-6, 1e-6)
 
 
 if __name__ == "__main__":
-    main()
+    ed.cases_main("qvlocal.", CASES, ATOMS, check)
