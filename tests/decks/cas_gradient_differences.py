@@ -8,7 +8,9 @@ virtual orbitals, averaged over the two lowest singlets (0.5 each) on the defaul
 state 1 of the average the gradient printed by task GRADIENT must equal central
 differences of that state's ENERGY (step 2.5e-4 bohr) to 1e-5 Eh/bohr along one displacement
 per case that moves every coordinate (energy_differences.direction; truncation error 5e-7, 7e-6
-at 1e-3), and each direction must sum to zero over the atoms. Every run starts
+at 1e-3), and each direction must sum to zero over the atoms; the gradient runs on the case's
+processes, the displaced energies on one, whose mean must lie within 1e-6 Eh of the energy the
+gradient run prints (energy_differences.check_gradient_split). Every run starts
 from the same initial guess; the orbitals converge to 1e-9.
 
 Usage: cas_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH]
@@ -34,4 +36,4 @@ def run(binary, work, env, case, xyz, task):
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvcasd.", CASES, run, ATOMS, 2.5e-4, 1e-5, along=True)
+    ed.gradient_split_main("qvcasd.", CASES, run, ATOMS, 2.5e-4, 1e-5)

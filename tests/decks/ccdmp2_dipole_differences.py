@@ -4,8 +4,10 @@
 The printed dipole ("eng> D=") comes from the relaxed density: the multipliers of the CCD&MP2
 equations, the response of the split of the virtual orbitals by the second basis (the inner
 space follows the canonical orbitals through the projection) and the Hartree-Fock orbital
-response. It must equal (E(+F) - E(-F)) / 2F along each axis to 1e-6 au; step 2.5e-4 au
-(truncation about 2e-7). Leaving out the response of the split moves the dipole by 2e-3.
+response. It must equal (E(+F) - E(-F)) / 2F along a field direction with every component
+(energy_differences.check_dipole_along) to 1e-6 au, the field energies on one process, whose mean
+must lie within 1e-6 Eh of the energy printed with the dipole; step 2.5e-4 au (truncation about
+2e-7). Leaving out the response of the split moves the dipole by 2e-3.
 
 Water bent out of its symmetry plane in 6-31G with STO-3G as the second basis (2 inner of 8
 virtual orbitals): every electron on 1 process, frozen O 1s on 3.
@@ -38,10 +40,12 @@ def main():
     failures = 0
     with deck_script.scratch(args.data, "qvccdmp2d.") as (work, env):
         for label, processes, scf in CASES:
-            program = ed.launcher(work, os.path.abspath(args.binary), args.mpiexec, processes)
-            _, mu = deck_script.energy_and_dipole([program], work, env, deck(scf))
-            failures += ed.check_dipole(f"{label} np {processes}", program, work, env,
-                                        lambda keys: deck(scf, keys), mu, STEP, TOL)
+            binary = os.path.abspath(args.binary)
+            program = ed.launcher(work, binary, args.mpiexec, processes)
+            e0, mu = deck_script.energy_and_dipole([program], work, env, deck(scf))
+            failures += ed.check_dipole_along(f"{label} np {processes}",
+                                              lambda keys: ed.run(binary, work, env, deck(scf, keys))[0], e0, mu,
+                                              STEP, TOL, 1e-6)
     sys.exit(1 if failures else 0)
 
 

@@ -8,13 +8,14 @@ overlaps of the basis with the second basis and of the second basis, whose nucle
 contracts), the Hartree-Fock orbital response and the two-particle density. Projected on a fixed
 direction that moves every coordinate of every atom (energy_differences.direction) it must equal
 the central difference of the energy along it to 1e-6 Eh/bohr; step 1.25e-4 bohr along d (|d|
-about 2).
+about 2). The gradient runs on the case's processes, the displaced energies on one; their mean
+must lie within 1e-6 Eh of the energy the gradient run prints (energy_differences.check_gradient_split).
 
 Water bent out of its symmetry plane in 6-31G with STO-3G as the second basis (2 inner of 8
 virtual orbitals): frozen O 1s on 1 process, every electron on 3; cc-pVDZ with 6-31G* (d shells
 in both bases) frozen core on 2. With "set = 6-31G&6-31G" every
 virtual orbital is inner, the overlap terms vanish and the gradient must be the CCD gradient to
-1e-9 Eh/bohr in every component (frozen core, 2 processes).
+1e-9 Eh/bohr in every component (frozen core, 2 processes; the CCD gradient on 1).
 
 Usage: ccdmp2_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -48,15 +49,16 @@ def main():
         for k, (label, processes, scf, sets) in enumerate(CASES):
             program = ed.launcher(work, binary, args.mpiexec, processes)
             run_at = lambda x, task: ed.run(program, work, env, deck(task, "CCD&MP2", sets, scf, x))
-            failures += ed.check_gradient_along(f"{label} np {processes}", run_at, x0,
-                                                ed.direction(len(WATER), k), STEP, TOL, 1e-8)
+            run_one = lambda x, task: ed.run(binary, work, env, deck(task, "CCD&MP2", sets, scf, x))
+            failures += ed.check_gradient_split(f"{label} np {processes}", run_at, run_one, x0,
+                                                ed.direction(len(WATER), k), STEP, TOL, 1e-8, 1e-6)
         program = ed.launcher(work, binary, args.mpiexec, 2)
         _, same = ed.run(program, work, env, deck("gradient", "CCD&MP2", "6-31G&6-31G", "", x0))
-        _, ccd = ed.run(program, work, env, deck("gradient", "CCD", "6-31G", "", x0))
+        _, ccd = ed.run(binary, work, env, deck("gradient", "CCD", "6-31G", "", x0))
         worst = max(abs(a - b) for a, b in zip(same, ccd)) if len(same) == len(ccd) == 9 else float("inf")
         ok = worst <= SAME_TOL
         failures += 0 if ok else 1
-        print(f"second basis the first np 2: largest difference from CCD {worst:.2e} {'ok' if ok else 'FAIL'}")
+        print(f"second basis the first np 2: largest difference from CCD np 1 {worst:.2e} {'ok' if ok else 'FAIL'}")
     sys.exit(1 if failures else 0)
 
 

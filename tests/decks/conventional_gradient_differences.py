@@ -5,7 +5,9 @@ differences of printed energies.
 For each case the gradient printed by task GRADIENT must equal central differences (step 1e-4
 bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, along one displacement per
 case that moves every coordinate (energy_differences.direction, weights 0.5 to 1.3), and each
-Cartesian direction must sum to zero over the atoms. Each displaced SCF starts from the reference
+Cartesian direction must sum to zero over the atoms; the gradient runs on the case's processes,
+the displaced energies on one, whose mean must lie within 1e-6 Eh of the energy the gradient run
+prints (energy_differences.check_gradient_split). Each displaced SCF starts from the reference
 structure's orbitals and converges to its own threshold.
 The CIS cases follow an excited state ("Energy" is that state's): its relaxed and transition
 densities enter the gradient. The MP2 cases take a restricted open-shell reference (its own
@@ -48,4 +50,4 @@ def run(binary, work, env, case, xyz, task):
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvcgd.", CASES, run, ATOMS, STEP, TOL, along=True)
+    ed.gradient_split_main("qvcgd.", CASES, run, ATOMS, STEP, TOL)

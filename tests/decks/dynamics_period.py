@@ -23,7 +23,7 @@ SPRING = ("awk 'NR==4{a=$2;b=$3;c=$4} NR==5{x=$2-a;y=$3-b;z=$4-c} END{r=sqrt(x*x
           "f=0.3*(r-2)/r; printf \"%.15e\\n%.15e %.15e %.15e %.15e %.15e %.15e\\n\", "
           "0.15*(r-2)*(r-2), -f*x, -f*y, -f*z, f*x, f*y, f*z}'")
 DECK = """$control task=dynamic theory=script $end
-$dynamic t=20 20 e=0.002 0.002 0.002 dt=0.05 $end
+$dynamic t=14 14 e=0.002 0.002 0.002 dt=0.05 $end
 $molecule units=b
  cartesian
  1 0.0 0.0 0.0

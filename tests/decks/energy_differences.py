@@ -119,14 +119,8 @@ def check_gradient_along(label, run_at, x0, d, step, tol, zero_sum):
     failures. Two energy runs see every component (with weight |d_k|) where two components by
     themselves take four."""
     _, grad = run_at(x0, "gradient")
-    failures = 0
-    for c in range(3):
-        if abs(sum(grad[c::3])) > zero_sum:
-            print(f"{label}: components {c} sum to {sum(grad[c::3]):.3e}")
-            failures += 1
-    e = {s: run_at([x + s * step * dx for x, dx in zip(x0, d)], "energy")[0] for s in (-1, 1)}
-    fd = (e[1] - e[-1]) / (2 * step)
-    printed = sum(g * dx for g, dx in zip(grad, d))
+    failures = zero_sum_failures(label, grad, zero_sum)
+    printed, fd, _ = difference_along(grad, run_at, x0, d, step)
     ok = abs(fd - printed) <= tol
     print(f"{label} along d: printed {printed: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
     return failures + (0 if ok else 1)
@@ -137,27 +131,12 @@ def gradient_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6, along=Fal
     env, case, xyz, task) writes and runs one deck: case k compares components k and k + 5
     modulo 9, or with along the difference along direction(len(atoms), k). Exits 1 on any
     failure."""
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in atoms for c in p]
-    chosen = [c for c in cases if not args.cases or c[0] in args.cases.split(",")]
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix=prefix) as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for case in chosen:
-            k = cases.index(case)
-            program = launcher(work, binary, args.mpiexec, case[1])
-            run_at = lambda x, task: run(program, work, env, case, x, task)
-            if along:
-                failures += check_gradient_along(case[0], run_at, x0, direction(len(atoms), k), step, tol, zero_sum)
-            else:
-                failures += check_gradient(case[0], run_at, x0, (k, (k + 5) % 9), step, tol, zero_sum)
-    sys.exit(1 if failures else 0)
+    def check(case, k, program, binary, work, env, x0):
+        run_at = lambda x, task: run(program, work, env, case, x, task)
+        if along:
+            return check_gradient_along(case[0], run_at, x0, direction(len(atoms), k), step, tol, zero_sum)
+        return check_gradient(case[0], run_at, x0, (k, (k + 5) % 9), step, tol, zero_sum)
+    cases_main(prefix, cases, atoms, check)
 
 
 def metric_mode_main(prefix, cases, run, atoms, step_of, tol):
@@ -213,3 +192,99 @@ def check_dipole(label, program, work, env, deck_at, mu, step, tol):
         failures += 0 if ok else 1
         print(f"{label} dipole {k}: printed {mu[k]: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
     return failures
+
+
+def check_gradient_split(label, run_at, run_one, x0, d, step, tol, zero_sum, energy_tol):
+    """check_gradient_along with the displaced energies from run_one (one process) and the gradient
+    from run_at (the case's processes): the divided gradient still meets the differences, and the
+    divided energy printed at x0 must lie within energy_tol of the displaced energies' mean (they
+    differ from it by step^2 d.H.d / 2 only); returns the number of failures. One divided run
+    instead of three."""
+    e0, grad = run_at(x0, "gradient")
+    failures = zero_sum_failures(label, grad, zero_sum)
+    printed, fd, e = difference_along(grad, run_one, x0, d, step)
+    ok = abs(fd - printed) <= tol
+    mean = 0.5 * (e[1] + e[-1])
+    same = abs(mean - e0) <= energy_tol
+    print(f"{label} along d: printed {printed: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}; "
+          f"energy {e0:.10f} against the mean {mean:.10f} ({e0 - mean: .1e}) {'ok' if same else 'FAIL'}")
+    return failures + (0 if ok else 1) + (0 if same else 1)
+
+
+def gradient_split_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6, energy_tol=1e-6):
+    """gradient_main with along, each case's gradient on its processes and the displaced energies
+    on one (check_gradient_split). Exits 1 on any failure."""
+    def check(case, k, program, binary, work, env, x0):
+        return check_gradient_split(case[0], lambda x, task: run(program, work, env, case, x, task),
+                                    lambda x, task: run(binary, work, env, case, x, task), x0,
+                                    direction(len(atoms), k), step, tol, zero_sum, energy_tol)
+    cases_main(prefix, cases, atoms, check)
+
+
+def cases_main(prefix, cases, atoms, check):
+    """The command line of a check over cases (label, processes, ...): check(case, k, program,
+    binary, work, env, x0) of each case chosen by --cases (k its place in cases, program the
+    launcher of its processes, x0 the atoms' flat coordinates) returns its failures. Exits 1 on
+    any failure."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--cases", default="")
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in atoms for c in p]
+    chosen = [c for c in cases if not args.cases or c[0] in args.cases.split(",")]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix=prefix) as work:
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        for case in chosen:
+            program = launcher(work, binary, args.mpiexec, case[1])
+            failures += check(case, cases.index(case), program, binary, work, env, x0)
+    sys.exit(1 if failures else 0)
+
+# The field direction of check_dipole_along: every component, of different sizes.
+FIELD = (0.7, -0.5, 0.6)
+
+
+def check_dipole_along(label, energy_at, e0, mu, step, tol, energy_tol):
+    """The printed dipole mu (with the energy e0 of the same run) against the central difference of
+    the energy in a field along FIELD, energy_at(keys) giving the energy of the deck with the
+    control group's field keys (on one process, where mu came from several): E(F) = E(0) + mu . F
+    + F.alpha.F / 2, so the difference meets mu . FIELD and the two energies' mean lies within
+    energy_tol of e0. Prints one line; returns the number of failures."""
+    e = {s: energy_at(" field=%.10f,%.10f,%.10f" % tuple(s * step * f for f in FIELD)) for s in (-1, 1)}
+    fd = (e[1] - e[-1]) / (2 * step)
+    printed = sum(m * f for m, f in zip(mu, FIELD))
+    ok = abs(fd - printed) <= tol
+    mean = 0.5 * (e[1] + e[-1])
+    same = abs(mean - e0) <= energy_tol
+    print(f"{label} dipole along the field: printed {printed: .10e} differences {fd: .10e} "
+          f"{'ok' if ok else 'FAIL'}; energy {e0:.10f} against the mean {mean:.10f} ({e0 - mean: .1e}) "
+          f"{'ok' if same else 'FAIL'}")
+    return (0 if ok else 1) + (0 if same else 1)
+
+
+def energy_gradient(report):
+    """The energy and gradient (or []) of a report, as run reads them."""
+    block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", report)
+    grad = [float(v) for v in block.group(1).replace("eng>", " ").split()] if block else []
+    return deck_script.energy(report), grad
+
+
+def zero_sum_failures(label, grad, zero_sum):
+    """The Cartesian directions whose gradient components do not sum to zero over the atoms
+    (within zero_sum), each printed; returns their number."""
+    failures = 0
+    for c in range(3):
+        if abs(sum(grad[c::3])) > zero_sum:
+            print(f"{label}: components {c} sum to {sum(grad[c::3]):.3e}")
+            failures += 1
+    return failures
+
+
+def difference_along(grad, run_at, x0, d, step):
+    """grad . d, the central difference of the energy along d (run_at(x, "energy") at x0 -+ step d),
+    and the two energies {-1: E(-), 1: E(+)}."""
+    e = {s: run_at([x + s * step * dx for x, dx in zip(x0, d)], "energy")[0] for s in (-1, 1)}
+    return sum(g * dx for g, dx in zip(grad, d)), (e[1] - e[-1]) / (2 * step), e

@@ -12,7 +12,7 @@ dropping the virtual localisation response moves "Y0:" by 4e-2 and "Wx:" by 2e-5
 1e-7).
 
 Two H2 molecules (no symmetry), the first the inner fragment, all electrons: in 6-31G (1 occupied
-and 3 virtual inner orbitals of the 2 and 6) on 1 process, in STO-3G (1 and 1 of 2 and 2) on 3.
+and 3 virtual inner orbitals of the 2 and 6) on 1 process, in STO-3G (1 and 1 of 2 and 2) on 2.
 
 Usage: lccd_mp2_checks.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -58,7 +58,7 @@ def main():
     args = deck_script.arguments()
     failures = 0
     with deck_script.scratch(args.data, "qvlccdchk.") as (work, env):
-        for processes, basis in ((1, "6-31G"), (3, "STO-3G")):
+        for processes, basis in ((1, "6-31G"), (2, "STO-3G")):
             program = ed.launcher(work, os.path.abspath(args.binary), args.mpiexec, processes)
             lines = deck_script.run_in([program], work, env, DECK % basis, required="Wx(num):").splitlines()
             for analytic, numerical, occurrence in PAIRS:

@@ -10,7 +10,9 @@ def2-universal-jfit (a well-conditioned metric, as in rihf_gradient_differences.
 inverse of the metric; the open shells are the water cation. Plain and robust fit, closed shell,
 unrestricted and restricted open shell, on 1 to 3 processes; the plain and robust pair-fit MP2 (LEMP2_N3, LE2MP2_N3,
 relaxed density, response equations converged to the SCF threshold), all electrons and frozen
-core. Each displaced SCF starts from the reference structure's orbitals.
+core. The gradient runs on the case's processes, the displaced energies on one; the energy the
+gradient run prints must lie within 1e-6 Eh of their mean (energy_differences.check_gradient_split).
+Each displaced SCF starts from the reference structure's orbitals.
 
 Usage: le_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -43,4 +45,4 @@ def run(program, work, env, case, xyz, task):
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvle.", CASES, run, ATOMS, 1e-4, 1e-6, along=True)
+    ed.gradient_split_main("qvle.", CASES, run, ATOMS, 1e-4, 1e-6)

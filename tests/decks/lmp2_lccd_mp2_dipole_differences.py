@@ -4,8 +4,10 @@ their energies in a field.
 
 The printed dipole ("eng> D=") comes from the relaxed density, which carries the response of
 the Boys localisation of the occupied and of the virtual orbitals and the Hartree-Fock orbital
-response; it must equal (E(+F) - E(-F)) / 2F along each axis ("$control field=", E(F) = E(0) +
-mu . F + ...) to 1e-6 au. Step 2.5e-4 au for LMP2_N5 (truncation about 2e-7), 1.25e-4 for
+response; it must equal (E(+F) - E(-F)) / 2F along a field direction with every component
+(energy_differences.check_dipole_along; "$control field=", E(F) = E(0) + mu . F + ...) to 1e-6
+au, the field energies on one process, whose mean must lie within 1e-6 Eh of the energy printed
+with the dipole. Step 2.5e-4 au for LMP2_N5 (truncation about 2e-7), 1.25e-4 for
 LCCD+MP2 (its z component has a truncation of 8e-7 at 2.5e-4, 2e-7 here; the Richardson value
 of the two steps equals the printed dipole to 3e-9). Leaving out the virtual localisation
 response moves the LMP2_N5 dipole by more than 0.1; giving the whole exchange block of
@@ -65,8 +67,9 @@ def main():
             program = ed.launcher(work, binary, args.mpiexec, processes)
             report = ed.deck_script.run_in([program], work, env, deck(case), required="eng> D=")
             mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
-            failures += ed.check_dipole(f"{label} np {processes}", program, work, env,
-                                        lambda keys: deck(case, keys), mu, step, TOL)
+            failures += ed.check_dipole_along(f"{label} np {processes}",
+                                              lambda keys: ed.run(binary, work, env, deck(case, keys))[0],
+                                              ed.deck_script.energy(report), mu, step, TOL, 1e-6)
     sys.exit(1 if failures else 0)
 
 

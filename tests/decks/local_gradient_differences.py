@@ -3,10 +3,15 @@
 exchange over localised orbitals from sparse per-orbital blocks): central differences of
 energies.
 
-For each case the gradient printed by task GRADIENT must equal central differences (step 1e-4
-bohr; 1e-3 with four=1) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr (2e-6), in two components per case
-(case k: components k and k + 5 modulo 9), and each Cartesian direction must sum to zero over the
-atoms. Water bent out of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ with
+For each case the gradient printed by task GRADIENT (on the case's processes) must equal the
+central difference (step 1e-4 bohr) of the ENERGY printed at displaced structures (on one
+process) along one displacement that moves every coordinate (energy_differences.direction), to
+1e-6 Eh/bohr, each Cartesian direction must sum to zero over the atoms, and the energy the
+gradient run prints must lie within 1e-6 Eh of the displaced energies' mean
+(energy_differences.check_gradient_split). With four=1 central differences (step 1e-3, all runs
+on the case's processes) in two components (case k: components k and k + 5 modulo 9), to 2e-6:
+along the direction the step's truncation error (1.5e-6 at 1e-3) and the screening noise (1e-9
+Eh, 1e-6 at 5e-4) leave no margin. Water bent out of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ with
 def2-universal-jfit (a well-conditioned metric, as in rihf_gradient_differences.py), the plain
 inverse of the metric, closed shell, on 1 to 3 processes; the default sparsity threshold and
 thresholds at 0 (the local transforms then drop nothing); and the scalar four-component
@@ -15,10 +20,8 @@ whose derivatives the non-relativistic three-index ones would miss by 1e-5 to 5e
 
 Usage: local_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
-import argparse
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
@@ -51,27 +54,14 @@ def run(program, work, env, case, xyz, task):
     return ed.run(program, work, env, lines)
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in ATOMS for c in p]
-    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvlocal.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for case in chosen:
-            k = CASES.index(case)
-            program = ed.launcher(work, binary, args.mpiexec, case[1])
-            step, tol = (FOUR_STEP, FOUR_TOL) if case[4] else (1e-4, 1e-6)
-            failures += ed.check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
-                                          (k, (k + 5) % 9), step, tol, 1e-6)
-    sys.exit(1 if failures else 0)
+def check(case, k, program, binary, work, env, x0):
+    if case[4]:
+        return ed.check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
+                                 (k, (k + 5) % 9), FOUR_STEP, FOUR_TOL, 1e-6)
+    return ed.check_gradient_split(case[0], lambda x, task: run(program, work, env, case, x, task),
+                                   lambda x, task: run(binary, work, env, case, x, task), x0,
+                                   ed.direction(len(ATOMS), k), 1e-4, 1e-6, 1e-6, 1e-6)
 
 
 if __name__ == "__main__":
-    main()
+    ed.cases_main("qvlocal.", CASES, ATOMS, check)

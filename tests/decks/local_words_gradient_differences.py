@@ -4,7 +4,9 @@ printed energies.
 
 For each case the gradient printed by task GRADIENT, projected on a fixed direction that moves
 every coordinate of every atom (energy_differences.direction), must equal the central difference
-of the energy along it to 1e-6 Eh/bohr. The gradient carries the response of the Boys
+of the energy along it to 1e-6 Eh/bohr, the gradient on the case's processes and the displaced
+energies on one, whose mean must lie within 1e-6 Eh of the energy the gradient run prints
+(energy_differences.check_gradient_split). The gradient carries the response of the Boys
 localisation of the occupied and of the virtual orbitals (its dipole-integral weights "Wxyz"
 contracted with the dipole-integral derivatives, its overlap part in the energy weights), the
 Hartree-Fock orbital response and the two-particle density of the localised orbitals.
@@ -51,4 +53,4 @@ def run(binary, work, env, case, xyz, task):
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvlocgd.", CASES, run, ATOMS, STEP, TOL, along=True)
+    ed.gradient_split_main("qvlocgd.", CASES, run, ATOMS, STEP, TOL)

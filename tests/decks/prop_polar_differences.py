@@ -4,10 +4,12 @@
 Task DIPOLE on water in STO-3G (bohr, bent out of its symmetry plane so that no component
 vanishes by symmetry) prints the atomic polar tensors dmu_i/dq ("num> Dx=", 3 values per
 coordinate q) and the polarisability derivatives dalpha_ij/dq ("num> Ax=", a packed triangle
-per coordinate). They must equal central differences, over displaced structures (step 1e-3
-bohr), of the SCF dipole that task ENERGY prints (1e-5 au) and of the polarisability that task
-DIPOLE2 prints (5e-5 au; the field differences of the gradient over d^2 = 2^-20 and the
-differences over the structures agree to a few 1e-6). The polar tensors of a neutral molecule sum to zero over the
+per coordinate). They must equal central differences (step 1e-3 bohr), over structures
+displaced along one direction that moves every coordinate (energy_differences.direction), of
+the SCF dipole that task ENERGY prints (the polar tensors contracted with the direction, 1e-5
+au), and over structures displaced in O y, H1 x and H2 z of the polarisability that task DIPOLE2
+prints (5e-5 au; the field differences of the gradient over d^2 = 2^-20 and the differences over
+the structures agree to a few 1e-6). The polar tensors of a neutral molecule sum to zero over the
 atoms (1e-7), and the polarisability is positive.
 
 Usage: prop_polar_differences.py --binary PATH --data DIR
@@ -18,6 +20,9 @@ import re
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
@@ -71,26 +76,25 @@ def main():
                 if abs(s) > 1e-7:
                     print(f"polar tensors, coordinate {d}, field {i}: sum over atoms {s:.3e} FAIL")
                     failures += 1
-        for q in range(L):
-            plus, minus = list(x0), list(x0)
-            plus[q] += STEP
-            minus[q] -= STEP
-            mu = {}
-            for s, x in ((1, plus), (-1, minus)):
-                mu[s] = [float(v) for v in re.search(r"eng> D=\s*(\S+)\s+(\S+)\s+(\S+)",
-                                                     run(binary, work, env, "energy", x)).groups()]
-            for i in range(3):
-                fd = (mu[1][i] - mu[-1][i]) / (2 * STEP)
-                ok = abs(fd - apt[3 * q + i]) <= 1e-5
-                failures += 0 if ok else 1
-                print(f"dmu_{i}/dq_{q}: printed {apt[3 * q + i]: .8e} differences {fd: .8e} {'ok' if ok else 'FAIL'}")
-        # The polarisability derivatives of three coordinates (O y, H1 x, H2 z).
+        d = ed.direction(len(ATOMS), 0)
+        at = {sgn: [x + sgn * STEP * dx for x, dx in zip(x0, d)] for sgn in (1, -1)}
+        mu = {sgn: [float(v) for v in re.search(r"eng> D=\s*(\S+)\s+(\S+)\s+(\S+)",
+                                                run(binary, work, env, "energy", at[sgn])).groups()]
+              for sgn in (1, -1)}
+        for i in range(3):
+            fd = (mu[1][i] - mu[-1][i]) / (2 * STEP)
+            printed = sum(d[q] * apt[3 * q + i] for q in range(L))
+            ok = abs(fd - printed) <= 1e-5
+            failures += 0 if ok else 1
+            print(f"dmu_{i} along d: printed {printed: .8e} differences {fd: .8e} {'ok' if ok else 'FAIL'}")
+        # The polarisability derivatives of three coordinates (O y, H1 x, H2 z): along d their
+        # field differences' own error (a few 1e-6 a component) adds up to 3.7e-5.
         for q in (1, 3, 8):
             al = {}
-            for s in (1, -1):
+            for sgn in (1, -1):
                 x = list(x0)
-                x[q] += s * STEP
-                al[s] = block(run(binary, work, env, "dipole2", x), "A=")[:6]
+                x[q] += sgn * STEP
+                al[sgn] = block(run(binary, work, env, "dipole2", x), "A=")[:6]
             for k in range(6):
                 fd = (al[1][k] - al[-1][k]) / (2 * STEP)
                 ok = abs(fd - dalpha[6 * q + k]) <= 5e-5

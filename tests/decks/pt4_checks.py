@@ -27,7 +27,7 @@ closed forms.
   from the HF run and d of the functional's run the series predicts E(3) and E(4) of the
   functional's run (5e-9; the shift of e_g, 0.117 Eh, moves E(3) by 1e-3 if the occupied Fock
   departure were lost, by 5e-4 if halved).
-- 3 processes give the same water energy (1e-10).
+- 3 processes give the same water energy (1e-10) in the PT4YNO run.
 
 Usage: pt4_checks.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -106,8 +106,10 @@ def main():
         print("Yno lines:", sorted(yno))
         check("Yno gerade column, both atoms", yno[(0, 0)], yno[(1, 0)], 1e-9)
         check("Yno ungerade column, both atoms", yno[(0, 1)], -yno[(1, 1)], 1e-9)
+        yno_energies = []
         for argv in ((binary,), (args.mpiexec, "-n", "3", binary) if args.mpiexec else (binary,)):
             report = run(deck("pt4sdtq", VGGA, v4=1, keys=" print=+PT4YNO"), argv=argv)
+            yno_energies.append(deck_script.energy(report))
             analytic = lines(report, "Yno", "the densities over the integrals' derivatives")
             numeric = lines(report, "Yno", "Yno, central differences")
             same = len(analytic) == 42 and sorted(analytic) == sorted(numeric)
@@ -120,8 +122,7 @@ def main():
         escf = e - piece(report, "E(c)")
         check("water E(2) against MP2DF", escf + piece(report, "E(2)"), energy(deck("mp2df", VGGA), " E2"), 1e-9)
         if args.mpiexec:
-            check("3 processes", deck_script.energy(run(deck("pt4sdtq", VGGA), argv=(args.mpiexec, "-n", "3",
-                                                                                        binary))), e, 1e-10)
+            check("3 processes, the PT4YNO run", yno_energies[1], yno_energies[0], 1e-10)
         hf, xc = run(deck("pt4sdtq", "hf", H2)), run(deck("pt4sdtq", VGGA, H2))
         e2c, e3c, e2, = piece(hf, "E(2)"), piece(hf, "E(3)"), piece(xc, "E(2)")
         dc = e2c ** 2 / piece(hf, "E(4)4")

@@ -7,12 +7,14 @@ component vanishes by symmetry).
   Eh/bohr in every component: the ladder through the AO integrals with a frozen O 1s on 1 process,
   the four-virtual integrals with all electrons on 2. The same with functional PBE (four-virtual
   integrals, 3 processes): the zeroth-order potential is that of the parametrised form only,
-  which PBE does not have.
+  which PBE does not have. The MP4 twin runs on 1 process.
 - 3 processes give the 1-process PT4SDTQ gradient (1e-9).
 - The PT4SDTQ gradient equals the central difference of the energy along a direction that moves
   every coordinate (step 4e-4 along it, no coordinate moved by more than 6e-4 bohr; 1e-6 Eh/bohr,
   truncation ~3e-7; a step of 1e-3 leaves 1.6e-6), on 3 processes, and each Cartesian direction
-  sums to zero over the atoms.
+  sums to zero over the atoms. In every check by differences the displaced energies run on one
+  process, the gradient on the processes named; the energy the gradient run prints must lie
+  within 1e-6 Eh of their mean (energy_differences.check_gradient_split).
 - The same with the parametrised potential VGGA, whose zeroth-order occupied orbitals are not the
   HF ones: the four-virtual integrals on 1 process, the ladder on 3, PT4SDQ with all electrons on
   2, carbon monoxide with both 1s frozen on 2 (each 1.5e-7 to 2.6e-7 off the differences). The
@@ -73,7 +75,7 @@ def main():
         for label, np, word, twin, scf, ci, functional in SAME:
             program = ed.launcher(work, binary, args.mpiexec, np)
             g = ed.run(program, work, env, deck(word, scf, ci, x0, "gradient", functional))[1]
-            h = ed.run(program, work, env, deck(twin, scf, ci, x0, "gradient"))[1]
+            h = ed.run(binary, work, env, deck(twin, scf, ci, x0, "gradient"))[1]
             worst = max(abs(a - b) for a, b in zip(g, h))
             ok = len(g) == 9 and len(h) == 9 and worst <= 1e-9
             failures += 0 if ok else 1
@@ -81,33 +83,41 @@ def main():
             if label == SAME[0][0]:
                 first = g
         program = ed.launcher(work, binary, args.mpiexec, 3)
-        g = ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x0, "gradient"))[1]
+        kept = {}
+
+        def keep(x, task):
+            kept[task] = ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x, task))
+            return kept[task]
+        failures += ed.check_gradient_split(
+            "pt4sdtq 3 processes", keep, lambda x, task: ed.run(binary, work, env, deck("pt4sdtq", "", " v4=0", x, task)),
+            x0, ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6, 1e-6)
+        g = kept["gradient"][1]
         worst = max(abs(a - b) for a, b in zip(g, first))
         ok = len(g) == 9 and worst <= 1e-9
         failures += 0 if ok else 1
         print(f"pt4sdtq ladder: 3 processes against 1, largest difference {worst:.2e} {'ok' if ok else 'FAIL'}")
-        failures += ed.check_gradient_along(
-            "pt4sdtq 3 processes", lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", " v4=0", x, task)),
-            x0, ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
         for np, word, scf, ci in ((1, "pt4sdtq", "", " v4=1"), (3, "pt4sdtq", "", " v4=0"),
                                   (2, "pt4sdq", " core=0", " v4=1")):
             program = ed.launcher(work, binary, args.mpiexec, np)
-            failures += ed.check_gradient_along(
+            failures += ed.check_gradient_split(
                 f"{word} VGGA{scf}{ci} {np} processes",
-                lambda x, task: ed.run(program, work, env, deck(word, scf, ci, x, task, VGGA)), x0,
-                ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6)
+                lambda x, task: ed.run(program, work, env, deck(word, scf, ci, x, task, VGGA)),
+                lambda x, task: ed.run(binary, work, env, deck(word, scf, ci, x, task, VGGA)), x0,
+                ed.direction(len(ATOMS), 0), STEP, TOL, 1e-6, 1e-6)
         for np, ci in ((1, " v4=1"), (3, " v4=0")):
             program = ed.launcher(work, binary, args.mpiexec, np)
-            failures += ed.check_gradient_along(
+            failures += ed.check_gradient_split(
                 f"pt4sdtq VT2{ci} {np} processes",
-                lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", ci, x, task, VT2)), x0,
-                ed.direction(len(ATOMS), 0), STEP_VT2, TOL, 1e-6)
+                lambda x, task: ed.run(program, work, env, deck("pt4sdtq", "", ci, x, task, VT2)),
+                lambda x, task: ed.run(binary, work, env, deck("pt4sdtq", "", ci, x, task, VT2)), x0,
+                ed.direction(len(ATOMS), 0), STEP_VT2, TOL, 1e-6, 1e-6)
         x1 = [c for _, p in CO for c in p]
-        failures += ed.check_gradient_along(
+        failures += ed.check_gradient_split(
             "pt4sdtq VGGA CO 2 processes",
             lambda x, task: ed.run(ed.launcher(work, binary, args.mpiexec, 2), work, env,
-                                   deck("pt4sdtq", "", " v4=1", x, task, VGGA, CO)), x1, ed.direction(len(CO), 0),
-            STEP, TOL, 1e-6)
+                                   deck("pt4sdtq", "", " v4=1", x, task, VGGA, CO)),
+            lambda x, task: ed.run(binary, work, env, deck("pt4sdtq", "", " v4=1", x, task, VGGA, CO)), x1,
+            ed.direction(len(CO), 0), STEP, TOL, 1e-6, 1e-6)
     sys.exit(1 if failures else 0)
 
 

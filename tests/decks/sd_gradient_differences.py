@@ -2,10 +2,11 @@
 """End-to-end check of the closed-shell singles-doubles gradients by central differences of
 printed energies.
 
-For each case the gradient printed by task GRADIENT must equal the central difference of the
-energy printed at displaced structures along one displacement that moves every coordinate
-(energy_differences.direction), to 1e-6 Eh/bohr, and each Cartesian direction must sum to zero
-over the atoms. Water of the reference geometry A bent out of its symmetry plane (no component
+For each case the gradient printed by task GRADIENT (on the case's processes) must equal the
+central difference of the energy printed at displaced structures (on one process) along one
+displacement that moves every coordinate (energy_differences.direction), to 1e-6 Eh/bohr, each
+Cartesian direction must sum to zero over the atoms, and the energy the gradient run prints must
+lie within 1e-6 Eh of the displaced energies' mean (energy_differences.check_gradient_split). Water of the reference geometry A bent out of its symmetry plane (no component
 vanishes by symmetry) in 6-31G, the smallest basis in which every density block and the
 frozen-core response carry weight: one case per word, the ladder through the AO integrals (the
 default) or over the stored four-virtual integrals ("$ci v4=1"), frozen O 1s (the default) or all
@@ -17,9 +18,11 @@ processes, at a fourth of the step (truncation error at most 1.5e-7, 5.3e-7 at t
 Its state 3 is the lowest of the ground state's symmetry in the planar molecule (A1; the others
 B2, A2), where the energy's derivative along the state's vectors does not vanish.
 
-The relaxed dipole ("eng> D=") of the dipole cases (MP3, CCSD) must equal the central difference
-of the energy in a field along FIELD ("$control field=", E(F) = E(0) + mu . F + ...; step
-1.25e-4 au, truncation about 1e-7) to 1e-6 au; the unrelaxed and the SCF dipoles are 1e-2 away.
+The relaxed dipole ("eng> D=", printed by the gradient run) of the dipole cases (MP3, CCSD) must
+equal the central difference of the energy (on one process) in a field along a direction with
+every component (energy_differences.check_dipole_along; "$control field=", E(F) = E(0) + mu . F
++ ...; step 1.25e-4 au, truncation about 1e-7) to 1e-6 au, and the field energies' mean must lie
+within 1e-6 Eh of the gradient run's energy; the unrelaxed and the SCF dipoles are 1e-2 away.
 
 The cases go to --shards shards of about equal time (each case in one of them); --shard picks
 one.
@@ -63,7 +66,7 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("cis2x state 2 all electrons", 1, "cis2x state=2 3", " core=0", ""),
          ("ccsdsd state 2 v4 sto-3g", 1, "ccsdsd state=2 3", "", " v4=1"),
          ("ccsdsd state 1 v4 all electrons sto-3g", 3, "ccsdsd state=1 2", " core=0", " v4=1"),
-         ("ccsdsd state 1 sto-3g", 3, "ccsdsd state=1 2", "", ""),
+         ("ccsdsd state 1 sto-3g", 1, "ccsdsd state=1 2", "", ""),
          ("ccsdsd state 3 sto-3g", 1, "ccsdsd state=3 4", "", "")]
 # One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
 STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
@@ -73,17 +76,16 @@ ENERGY_CONVERGENCE = "1e-10"
 TOL = 1e-6
 DIPOLE_CASES = ["mp3", "ccsd"]
 FIELD_STEP = 1.25e-4
-# The field direction of the dipole check: every component, of different sizes.
-FIELD = (0.7, -0.5, 0.6)
 DIPOLE_TOL = 1e-6
-# Seconds of each case in Release on a busy machine (the dipole's field runs with mp3 and ccsd).
+# CPU seconds of each case in Release on a busy machine (the dipole's field runs with mp3 and ccsd).
 # The shards take the cases longest first, each to the shard with the least time so far.
 SECONDS = {
-    "mp3": 4.6, "mp4d": 4.4, "mp3 all electrons": 3.4, "mp4dq": 3.5, "mp4sdq": 1.9, "mp4sdtq v4 all electrons": 3.0,
-    "cid v4": 2.6, "cid": 2.7, "cisd": 1.9, "ccd": 3.8, "ccd4s": 4.6, "ccd4st": 2.1, "ccsd": 4.0,
-    "ccsd stretched": 3.2, "ccsd(t) v4 all electrons": 4.1, "ccsd[t]": 2.4, "ccsd4t#1": 4.6, "cis0 state 1": 1.9,
-    "cis2 state 1": 2.4, "cis2x state 2 all electrons": 2.1, "ccsdsd state 2 v4 sto-3g": 2.7,
-    "ccsdsd state 1 v4 all electrons sto-3g": 7.2, "ccsdsd state 1 sto-3g": 6.5, "ccsdsd state 3 sto-3g": 2.9}
+    "mp3": 1.2, "mp4d": 1.0, "mp3 all electrons": 1.0, "mp4dq": 1.0, "mp4sdq": 0.7,
+    "mp4sdtq v4 all electrons": 1.0, "cid v4": 0.9, "cid": 0.8, "cisd": 0.6, "ccd": 1.2, "ccd4s": 1.2,
+    "ccd4st": 0.8, "ccsd": 1.4, "ccsd stretched": 0.9, "ccsd(t) v4 all electrons": 1.3, "ccsd[t]": 0.8,
+    "ccsd4t#1": 1.5, "cis0 state 1": 0.7, "cis2 state 1": 1.0, "cis2x state 2 all electrons": 0.6,
+    "ccsdsd state 2 v4 sto-3g": 1.0, "ccsdsd state 1 v4 all electrons sto-3g": 2.7, "ccsdsd state 1 sto-3g": 1.5,
+    "ccsdsd state 3 sto-3g": 1.3}
 
 
 def atoms_of(case):
@@ -105,18 +107,12 @@ def run(binary, work, env, case, xyz, task):
     return ed.run(binary, work, env, deck(case, xyz, task))
 
 
-def dipole_check(binary, work, env, case, x0):
-    """The printed relaxed dipole against the field difference of the energy along FIELD; returns
-    failures."""
-    report = deck_script.run_in([binary], work, env, deck(case, x0, "energy"))
-    mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
-    e = {s: ed.run(binary, work, env, deck(case, x0, "energy", " field=%.10f,%.10f,%.10f"
-                                           % tuple(s * FIELD_STEP * f for f in FIELD)))[0] for s in (-1, 1)}
-    fd = (e[1] - e[-1]) / (2 * FIELD_STEP)
-    printed = sum(m * f for m, f in zip(mu, FIELD))
-    ok = abs(fd - printed) <= DIPOLE_TOL
-    print(f"{case[0]} dipole along the field: printed {printed: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
-    return 0 if ok else 1
+def run_keeping_dipole(binary, work, env, case, xyz, task, kept):
+    """run, keeping the printed energy and dipole (if any) in kept."""
+    report = deck_script.run_in([binary], work, env, deck(case, xyz, task))
+    found = re.search(r"eng> D=(.*)", report)
+    kept[:] = [ed.energy_gradient(report)[0], [float(v) for v in found.group(1).split()] if found else None]
+    return ed.energy_gradient(report)
 
 
 def shard_of(labels, shards):
@@ -152,10 +148,15 @@ def main():
             x0 = [c for _, p in atoms_of(case) for c in p]
             program = ed.launcher(work, binary, args.mpiexec, case[1])
             step = STEP / 4 if "sto-3g" in case[0] else STEP
-            failures += ed.check_gradient_along(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
-                                                ed.direction(len(x0) // 3, k), step, TOL, 1e-6)
+            kept = []
+            failures += ed.check_gradient_split(
+                case[0], lambda x, task: run_keeping_dipole(program, work, env, case, x, task, kept),
+                lambda x, task: run(binary, work, env, case, x, task), x0, ed.direction(len(x0) // 3, k), step, TOL,
+                1e-6, 1e-6)
             if case[0] in DIPOLE_CASES:
-                failures += dipole_check(program, work, env, case, x0)
+                failures += ed.check_dipole_along(
+                    case[0], lambda keys: ed.run(binary, work, env, deck(case, x0, "energy", keys))[0], kept[0],
+                    kept[1], FIELD_STEP, DIPOLE_TOL, 1e-6)
     sys.exit(1 if failures else 0)
 
 

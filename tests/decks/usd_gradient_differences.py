@@ -13,8 +13,10 @@ the fourth-order singles (CCD4S: its multipliers take the singles' feedback, its
 blocks are completed from their diagonals), CCD4ST and the three triples words after CCSD
 (CCSD4T, CCSD4T#1, CCSD4T#2: the triples' derivatives by the integrals, amplitudes and orbital
 energies, the latter again completed from diagonals), MP3, with all electrons correlated
-("$scf core=0") or the O 1s frozen, on 1 or 2 processes. Energies converged to 1e-11;
-truncation error of the differences at this step below 1e-7 (a fourth of it at half the step).
+("$scf core=0") or the O 1s frozen, the gradient on 1 or 2 processes, the displaced energies on
+one; the energy the gradient run prints must lie within 1e-6 Eh of the displaced energies' mean
+(energy_differences.check_gradient_split). Energies converged to 1e-11; truncation error of the
+differences at this step below 1e-7 (a fourth of it at half the step).
 
 Usage: usd_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -57,4 +59,4 @@ def run(binary, work, env, case, xyz, task):
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvusd.", CASES, run, ATOMS, STEP, TOL, along=True)
+    ed.gradient_split_main("qvusd.", CASES, run, ATOMS, STEP, TOL)
