@@ -21,7 +21,10 @@ in the orbitals. Two processes (the separate-spin case one). The "invert=2" case
 default shifted metric mode, whose fit M = (A+s)^-1 (A+2s) (A+s)^-1 is not A^-1 and moves the
 gradient by up to 1.5e-5 here; the ground-state one checks theory DFT's gradient. Theory DFT's
 fit equations solve "invert=-1" as the shifted mode too (no eigenvalue is dropped there), and its
-gradient takes the same term (without it 1e-5 off).
+gradient takes the same term (without it 1e-5 off): when its "invert=2" twin runs as well, the
+"ground pbe invert=-1" case is one task GRADIENT whose energy and gradient must equal the twin's
+at the reference structure (1e-10 Eh, 1e-9 Eh/bohr, the print's rounding) in place of differences
+of its own.
 
 Usage: tddft_kept_grid.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -43,19 +46,24 @@ CASES = [("closed pbe", 2, "tddft", "", 0), ("uks pbe", 1, "tddft", " restrict=0
          ("uks pbe invert=2", 1, "tddft", " restrict=0", 2), ("ground uks pbe invert=2", 1, "dft", " restrict=0", 2),
          ("ground pbe invert=-1", 1, "dft", "", -1), ("closed pbe invert=-1", 2, "tddft", "", -1)]
 DEFAULT_CASES = "closed pbe"
+# A case whose fit equations are those of another (no eigenvalue dropped): its gradient run
+# against the other's reference step.
+TWINS = {"ground pbe invert=-1": "ground pbe invert=2"}
+TWIN_TOL_E = 1e-10
+TWIN_TOL_G = 1e-9
 STEP = 2e-5
 TOL = 1e-7
 ZERO_SUM = 1e-8
 
 
-def deck(case):
-    lines = ["$control task=hessian theory=%s basis=basis.lib derivative=numeric $end" % case[2], "$molecule",
+def deck(case, task="hessian"):
+    control = " derivative=numeric" if task == "hessian" else ""
+    lines = ["$control task=%s theory=%s basis=basis.lib%s $end" % (task, case[2], control), "$molecule",
              " units=b cartesian", " set = STO-3G&def2-universal-jkfit"]
     lines += ed.atom_lines(ATOMS, [c for _, p in ATOMS for c in p])
     lines += ["$end", "$dft functional=pbe $end", "$grid accuracy=1e-8 nadd=-28 $end",
-              "$scf convergence=1e-13%s $end" % case[3], "$integral invert=%d $end" % case[4],
-              "$d2edr2 length=%g $end" % STEP]
-    return lines
+              "$scf convergence=1e-13%s $end" % case[3], "$integral invert=%d $end" % case[4]]
+    return lines + (["$d2edr2 length=%g $end" % STEP] if task == "hessian" else [])
 
 
 def steps(report):
@@ -68,11 +76,12 @@ def steps(report):
 
 
 def check(label, report):
+    """The differences of the steps against the reference gradient; (failures, reference step)."""
     table = steps(report)
     n = 3 * len(ATOMS)
     if sorted(table) != list(range(2 * n + 1)):
         print(f"{label}: steps {sorted(table)} printed, not 0 to {2 * n}")
-        return 1
+        return 1, None
     grad = table[0][1]
     failures = 0
     for c in range(3):
@@ -84,7 +93,18 @@ def check(label, report):
         ok = abs(fd - grad[k]) <= TOL
         failures += 0 if ok else 1
         print(f"{label} {k}: printed {grad[k]: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
-    return failures
+    return failures, table[0]
+
+
+def same_as_twin(label, twin, result, reference):
+    """The energy and gradient of a gradient run against the twin's reference step; failures."""
+    energy, grad = result
+    e0, g0 = reference
+    gap = max((abs(a - b) for a, b in zip(grad, g0)), default=float("inf")) if len(grad) == len(g0) else float("inf")
+    ok = abs(energy - e0) <= TWIN_TOL_E and gap <= TWIN_TOL_G
+    print(f"{label} against {twin}: energy {energy:.10f} {e0:.10f}, largest gradient difference {gap:.1e} "
+          f"{'ok' if ok else 'FAIL'}")
+    return 0 if ok else 1
 
 
 def main():
@@ -97,11 +117,20 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory(prefix="qvtdk.") as work:
         env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        chosen = args.cases.split(",")
+        reference = {}
         for case in CASES:
-            if case[0] not in args.cases.split(","):
+            if case[0] not in chosen:
                 continue
             program = ed.launcher(work, os.path.abspath(args.binary), args.mpiexec, case[1])
-            failures += check(case[0], deck_script.run_in([program], work, env, deck(case), required="num>$Energy"))
+            twin = TWINS.get(case[0])
+            if twin in chosen:
+                failures += same_as_twin(case[0], twin, ed.run(program, work, env, deck(case, "gradient")),
+                                         reference[twin])
+                continue
+            bad, reference[case[0]] = check(case[0], deck_script.run_in([program], work, env, deck(case),
+                                                                         required="num>$Energy"))
+            failures += bad
     sys.exit(1 if failures else 0)
 
 
