@@ -215,25 +215,18 @@ def check_dipole(label, program, work, env, deck_at, mu, step, tol):
     return failures
 
 
+def launched_binary(program):
+    """The binary that a launcher script (launcher) starts; the program itself when it is none."""
+    if not program.endswith(".sh"):
+        return program
+    with open(program) as f:
+        return re.search(r'-n \d+ "([^"]*)"', f.read()).group(1)
+
+
 def gradient_main_serial_energies(prefix, cases, run, atoms, step, tol, zero_sum=1e-6):
     """gradient_main with along, but only the gradient runs on the case's processes: the displaced
     energies run on one (an energy does not depend on the process count, and a run on two
     processes takes twice the processor time of one)."""
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in atoms for c in p]
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix=prefix) as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for k, case in enumerate(cases):
-            if args.cases and case[0] not in args.cases.split(","):
-                continue
-            program = launcher(work, binary, args.mpiexec, case[1])
-            run_at = lambda x, task: run(program if task == "gradient" else binary, work, env, case, x, task)
-            failures += check_gradient_along(case[0], run_at, x0, direction(len(atoms), k), step, tol, zero_sum)
-    sys.exit(1 if failures else 0)
+    def serial(program, work, env, case, xyz, task):
+        return run(program if task == "gradient" else launched_binary(program), work, env, case, xyz, task)
+    gradient_main(prefix, cases, serial, atoms, step, tol, zero_sum, along=True)
