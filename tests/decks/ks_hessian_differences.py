@@ -12,14 +12,15 @@
 - separate spins with identical orbitals (neutral water, "restrict=0", one process) give the
   closed-shell Hessian of two processes, to 1e-8.
 
-The analytic Hessians run on two processes, the differences on one. Water of the reference water
-geometry A bent out of its symmetry plane (no entry vanishes by symmetry) in cc-pVDZ with
-cc-pVDZ-JKFIT; the open shell is the water cation. Separate runs at displaced structures would
-choose their grids anew (a change of 1e-4 in the differences at "accuracy" 1e-10); within one run
-the grid is the same for the analytic and the difference Hessian, so it has 28 radial shells fewer
-than the default per element (the largest gaps 1e-6 there as at the default, 1.3e-5 with 40
-fewer); the response equations are converged to 1e-7 (the default 1e-3 leaves 1e-4 in the dipole
-derivatives).
+The analytic Hessians of the closed shell and of the cation run on two processes, the separate
+spins and the differences on one. Water of the reference water geometry A bent out of its
+symmetry plane (no entry vanishes by symmetry) in cc-pVDZ with cc-pVDZ-JKFIT; the open shell is
+the water cation. Separate runs at displaced structures would choose their grids anew (a change
+of 1e-4 in the differences at "accuracy" 1e-10); within one run the grid is the same for the
+analytic and the difference Hessian, so at "accuracy" 1e-7 it has 28 radial shells fewer than the
+default per element (the largest gaps 1e-6 there as with the default shells; 1.3e-5 with 40 fewer
+at 1e-6); the response equations are converged to 1e-7 (the default 1e-3 leaves 1e-4 in the
+dipole derivatives).
 
 Usage: ks_hessian_differences.py --binary PATH --data DIR [--mpiexec PATH]
 """
