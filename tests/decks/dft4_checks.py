@@ -9,7 +9,9 @@
   1.4e-4 Eh (helium) and 5.2e-2 Eh (water).
 - The gradient of bent water at c = 137.0359895 on two processes equals the central difference
   (step 1e-3 bohr) of the energy along a displacement of every coordinate within 1e-6 Eh/bohr,
-  and each Cartesian direction sums to zero over the atoms.
+  and each Cartesian direction sums to zero over the atoms. The displaced SCFs (one process)
+  converge to 1e-5 only (energy_differences.scf_threshold: the energy is stationary in the
+  orbitals; the difference moves by 1e-9 from that at 1e-9).
 - Helium has no spin-orbit coupling in its s functions: at c = 137.0359895 the scalar
   four-component SCF ("four"=2) gives the four-spinor energy within 1e-7 Eh (the relativistic
   shift is 1.4e-4 Eh). The two models differ by construction at order 1/c^4: "four"=2 gives each
@@ -66,6 +68,11 @@ def deck(atoms, four, a137="", task="energy"):
     if four == 0:
         lines.append("$integral invert=0 $end")
     return lines
+
+
+def converged(lines, task):
+    """The deck lines with the SCF threshold of a run of a gradient check (energy_differences.scf_threshold)."""
+    return [line.replace("convergence=1e-9", "convergence=" + ed.scf_threshold(task)) for line in lines]
 
 
 def report(args, lines, np=1):
@@ -142,8 +149,8 @@ def main():
         one = os.path.abspath(args.binary)
 
         def run_at(x, task):
-            return ed.run(two if task == "gradient" else one, work, env,
-                          deck([(z, x[3 * a:3 * a + 3]) for a, (z, _) in enumerate(BENT)], 3, task=task) + [GRID])
+            lines = deck([(z, x[3 * a:3 * a + 3]) for a, (z, _) in enumerate(BENT)], 3, task=task) + [GRID]
+            return ed.run(two if task == "gradient" else one, work, env, converged(lines, task))
 
         x0 = [c for _, p in BENT for c in p]
         if ed.check_gradient_along("water c=137", run_at, x0, ed.direction(len(BENT), 0), STEP, GRADIENT_TOL,

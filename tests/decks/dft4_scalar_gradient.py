@@ -6,7 +6,8 @@
   energy along a displacement of every coordinate within 1e-6 Eh/bohr, each Cartesian direction
   sums to zero over the atoms, and the two gradients agree within 1e-8. Without the small-small
   metric term of the orthonormality derivative the gradient is 0.9 Eh/bohr off along the
-  displacement.
+  displacement. The displaced SCFs (one process) converge to 1e-5, the gradient runs to 1e-9
+  (energy_differences.scf_threshold).
   The same for the water cation (doublet, "restrict=0": two spin densities and potential fits)
   on two processes; without the two-centre fit term the gradients are 2 Eh/bohr off, with the
   total instead of the spin fit in it the cation's 0.1.
@@ -27,7 +28,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deck_script  # noqa: E402
 import energy_differences as ed  # noqa: E402
-from dft4_checks import BENT, GRID, STEP, deck  # noqa: E402
+from dft4_checks import BENT, GRID, STEP, converged, deck  # noqa: E402
 
 GRADIENT_TOL = 1e-6
 PROCESS_TOL = 1e-8
@@ -61,7 +62,7 @@ def main():
 
             def run_at(x, task, program=program, form=form):
                 result = ed.run(program if task == "gradient" else binary, work, env,
-                                form(deck(at(x), 2, task=task) + [GRID]))
+                                converged(form(deck(at(x), 2, task=task) + [GRID]), task))
                 if task == "gradient":
                     grads.append(result[1])
                 return result

@@ -8,9 +8,11 @@
   cation with B3LYP on two processes (fine grid with 28 radial shells fewer than the default per
   element, rebuilt at each structure; each displaced SCF starts from the reference orbitals and
   converges to 1e-5, the gradient runs to 1e-9: energy_differences.scf_threshold).
-- The same check of H2 off the axes: the fitted-density gradient without a field (one process),
-  of the unrestricted cation (two processes) and in a uniform field (two processes), and the DFT_N4 gradient in the field (two processes), to
-  1e-6 Eh/bohr; the neutral molecule's components sum to zero in the field as well.
+- The same check (step 5e-4 bohr) of H2 off the axes: the fitted-density gradient without a
+  field (one process), of the unrestricted cation (two processes) and in a uniform field (two
+  processes), and the DFT_N4 gradient in the field (two processes), to 1e-6 Eh/bohr; the neutral
+  molecule's components sum to zero in the field as well. The displaced energies of every
+  gradient check run on one process.
 - DFT (fitted density): the quasi-Newton and the second-order procedure reach the same energy
   (1e-8 Eh); a uniform field along y changes the energy by f . mu to first order, so
   (E(f) - E(-f)) / 2f is the y dipole printed at zero field (f = 1e-4 au, within 1e-5 au): the
@@ -39,16 +41,18 @@ GRADIENT_CASES = [("n4 closed pbe", 1, "", "pbe", ""),
                   ("n4 uks b3lyp", 2, CATION, "b3lyp", " restrict=0")]
 # H2 off the axes: the fitted-density gradient without and with a field and of the
 # unrestricted cation, and the DFT_N4 gradient in a field (theory, processes, field,
-# charge lines, $scf keys, components).
+# charge lines, $scf keys), each along energy_differences.direction(2, k).
 H2 = [(1, [0.0, 0.0, 0.0]), (1, [0.3, 0.2, 1.4])]
 H2_FIELD = " field=0.02,-0.03,0.01"
-H2_CASES = [("dft h2 pbe", "dft", 1, "", "", "", (3, 5)),
-            ("dft h2+ uks pbe", "dft", 2, "", CATION, " restrict=0", (2, 3)),
-            ("dft h2 pbe field", "dft", 2, H2_FIELD, "", "", (0, 4)),
-            ("n4 h2 pbe field", "dft_n4", 2, H2_FIELD, "", "", (1, 5))]
-# Right: within 2.5e-7 (the step's error); the non-relativistic three-index
-# derivative in place of the four-component one is 2e-6 to 1e-5 off.
+H2_CASES = [("dft h2 pbe", "dft", 1, "", "", ""),
+            ("dft h2+ uks pbe", "dft", 2, "", CATION, " restrict=0"),
+            ("dft h2 pbe field", "dft", 2, H2_FIELD, "", ""),
+            ("n4 h2 pbe field", "dft_n4", 2, H2_FIELD, "", "")]
+# Right: within 1.5e-7 along the displacement at step 5e-4 bohr (the step's
+# error, h^2: 5.5e-7 at 1e-3); the non-relativistic three-index derivative in
+# place of the four-component one is 2e-6 to 1e-5 off.
 H2_TOL = 1e-6
+H2_STEP = 5e-4
 STEP = 1e-3
 TOL = 1e-5
 GRID = "accuracy=1e-12 nadd=-28"
@@ -79,18 +83,18 @@ def main():
         x0 = [c for _, p in BENT for c in p]
         for k, (label, procs, charge, functional, scf) in enumerate(GRADIENT_CASES):
             program = ed.launcher(work, binary, args.mpiexec, procs)
-            run_at = lambda x, task: ed.run(program, work, env, ed.from_reference(deck(
-                "dft_n4", task, BENT, x, charge, functional, scf, grid=GRID, threshold=ed.scf_threshold(task)),
+            run_at = lambda x, task: ed.run(program if task == "gradient" else binary, work, env, ed.from_reference(
+                deck("dft_n4", task, BENT, x, charge, functional, scf, grid=GRID, threshold=ed.scf_threshold(task)),
                 work, task))
             failures += ed.check_gradient_along(label, run_at, x0, ed.direction(len(BENT), k), STEP, TOL, 1e-6)
 
         h2 = [c for _, p in H2 for c in p]
-        for label, theory, procs, field, charge, scf, components in H2_CASES:
+        for k, (label, theory, procs, field, charge, scf) in enumerate(H2_CASES):
             program = ed.launcher(work, binary, args.mpiexec, procs)
-            run_at = lambda x, task: ed.run(program, work, env, ed.from_reference(deck(
-                theory, task, H2, x, charge, scf=scf, control=field, grid=GRID, threshold=ed.scf_threshold(task)),
+            run_at = lambda x, task: ed.run(program if task == "gradient" else binary, work, env, ed.from_reference(
+                deck(theory, task, H2, x, charge, scf=scf, control=field, grid=GRID, threshold=ed.scf_threshold(task)),
                 work, task))
-            failures += ed.check_gradient(label, run_at, h2, components, STEP, H2_TOL, 1e-6)
+            failures += ed.check_gradient_along(label, run_at, h2, ed.direction(len(H2), k), H2_STEP, H2_TOL, 1e-6)
 
         planar = [c for _, p in PLANAR for c in p]
         e = lambda program=binary, **kw: deck_script.energy_and_dipole([program], work, env, deck("dft", "energy", PLANAR, planar, **kw))

@@ -17,7 +17,8 @@ the adaptive choice of spheres changed between two displaced structures and move
 plain inverse of the metric. Water of the reference water geometry A bent out of its symmetry plane in
 cc-pVDZ with cc-pVDZ-JKFIT; the open shells are the water cation. Closed shell with the
 second-order and the quasi-Newton procedure, unrestricted and restricted open shell (both
-procedures), on 1 or 2 processes, with a local, a gradient-corrected and a Becke-exchange functional.
+procedures), the gradient on 1 or 2 processes (the displaced energies on one), with a local, a
+gradient-corrected and a Becke-exchange functional.
 
 Usage: ks_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -51,7 +52,7 @@ def run(binary, work, env, case, xyz, task):
 
 
 def main():
-    ed.gradient_main("qvksd.", CASES, run, ATOMS, STEP, TOL, along=True)
+    ed.gradient_split_main("qvksd.", CASES, run, ATOMS, STEP, TOL)
 
 
 if __name__ == "__main__":

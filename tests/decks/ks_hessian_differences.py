@@ -9,14 +9,18 @@
 - the translational sum rule: every row sums to zero over the atoms in each direction (1e-5);
 - the field-field block ("A", the negative of the polarisability) against the finite-field
   polarisability of task DIPOLE1 (dipole differences, field +-2^-10 au), to 1e-4 au;
-- separate spins with identical orbitals (neutral water, "restrict=0") give the closed-shell
-  Hessian, and two processes give the one-process Hessian, to 1e-8.
+- separate spins with identical orbitals (neutral water, "restrict=0", one process) give the
+  closed-shell Hessian of two processes, to 1e-8.
 
-Water of the reference water geometry A bent out of its symmetry plane (no entry vanishes by
-symmetry) in cc-pVDZ with cc-pVDZ-JKFIT; the open shell is the water cation. Separate runs at
-displaced structures would choose their grids anew (a change of 1e-4 in the differences at
-"accuracy" 1e-10); the response equations are converged to 1e-7 (the default 1e-3 leaves 1e-4
-in the dipole derivatives).
+The analytic Hessians of the closed shell and of the cation run on two processes, the separate
+spins and the differences on one. Water of the reference water geometry A bent out of its
+symmetry plane (no entry vanishes by symmetry) in cc-pVDZ with cc-pVDZ-JKFIT; the open shell is
+the water cation. Separate runs at displaced structures would choose their grids anew (a change
+of 1e-4 in the differences at "accuracy" 1e-10); within one run the grid is the same for the
+analytic and the difference Hessian, so at "accuracy" 1e-7 it has 28 radial shells fewer than the
+default per element (the largest gaps 1e-6 there as with the default shells; 1.3e-5 with 40 fewer
+at 1e-6); the response equations are converged to 1e-7 (the default 1e-3 leaves 1e-4 in the
+dipole derivatives).
 
 Usage: ks_hessian_differences.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -43,7 +47,7 @@ def deck(task, xyz, charge="", functional="pbe", scf="", control=""):
     lines = ["$control task=%s theory=dft basis=basis.lib%s $end" % (task, control), "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-7 $end",
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-7 nadd=-28 $end",
               "$scf convergence=1e-9,1e-7%s $end" % scf, "$integral invert=0 $end"]
     return lines
 
@@ -90,17 +94,14 @@ def main():
     with tempfile.TemporaryDirectory(prefix="qvksh.") as work:
         env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
         two = ed.launcher(work, binary, args.mpiexec, 2)
-        H, Dx, A = hessian(binary, work, env)
+        H, Dx, A = hessian(two, work, env)
         failures += rows("closed pbe", binary, work, env, H, Dx)
         failures += polarisability("closed pbe", binary, work, env, A)
         Hu, _, _ = hessian(binary, work, env, scf=" restrict=0")
-        failures += same("separate spins of the closed shell", H, Hu)
-        if args.mpiexec:
-            H2, _, _ = hessian(two, work, env)
-            failures += same("closed pbe on 2 processes", H, H2)
+        failures += same("separate spins of the closed shell on 1 process against 2", H, Hu)
         kw = dict(charge=CATION, functional="blyp", scf=" restrict=0")
         Hc, Dxc, _ = hessian(two, work, env, **kw)
-        failures += rows("uks blyp cation", two, work, env, Hc, Dxc, **kw)
+        failures += rows("uks blyp cation", binary, work, env, Hc, Dxc, **kw)
     sys.exit(1 if failures else 0)
 
 

@@ -7,9 +7,12 @@
   energy (1e-9 Eh).
 - The unrestricted SCF of a closed shell equals the restricted one (1e-9 Eh), and for the
   hydrogen atom (no beta electron) the restricted open-shell SCF equals the unrestricted one.
-- A uniform field along z changes the energy by f . mu to first order: (E(f) - E(-f)) / 2f is the
-  z dipole printed at zero field (f = 1e-4 au, within 1e-5 au; the second-order term cancels).
-Water of the reference water geometry A in cc-pVDZ with cc-pVDZ-JKFIT, PBE.
+- A uniform field along y (the axis of the planar water; along z or x its energy is even in the
+  field and its dipole zero by symmetry, whatever the field term) changes the energy by f . mu to
+  first order: (E(f) - E(-f)) / 2f is the y dipole printed at zero field (f = 1e-4 au, within
+  1e-5 au; the second-order term cancels).
+Water of the reference water geometry A in cc-pVDZ with cc-pVDZ-JKFIT, PBE; the grid has 28 radial
+shells fewer than the default per element (every identity holds on any grid).
 
 Usage: ks_scf_identities.py --binary PATH --data DIR
 """
@@ -27,7 +30,7 @@ CATION = [" charge=1", " multiplicity=2"]
 def run(binary, work, env, atoms, charge=(), scf="", integral=" invert=0", control=""):
     lines = ["$control task=energy theory=dft basis=basis.lib%s $end" % control, "$molecule"] + list(charge)
     lines += [" units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"] + atoms
-    lines += ["$end", "$dft functional=pbe $end", "$scf convergence=1e-9%s $end" % scf,
+    lines += ["$end", "$dft functional=pbe $end", "$grid nadd=-28 $end", "$scf convergence=1e-9%s $end" % scf,
               "$integral%s $end" % integral]
     return deck_script.energy_and_dipole([binary], work, env, lines)
 
@@ -46,7 +49,7 @@ def main():
     with deck_script.scratch(args.data, "qvksi.") as (work, env):
         e = lambda **kw: run(binary, work, env, WATER, **kw)[0]
         # The run with every default (the second-order procedure) serves as the closed shell's
-        # second-order energy and as the dipole of both field checks.
+        # second-order energy and as the dipole of the field check.
         plain, mu = run(binary, work, env, WATER)
         check("closed bfgs against nr", e(scf=" procedure=bfgs"), plain, 1e-8)
         for label, charge, scf in [("unrestricted", CATION, " restrict=0"), ("restricted open", CATION, " restrict=1")]:
@@ -61,9 +64,6 @@ def main():
         check("hydrogen atom", run(binary, work, env, hydrogen, charge=one, scf=" restrict=1")[0],
               run(binary, work, env, hydrogen, charge=one, scf=" restrict=0")[0], 1e-9)
         f = 1e-4
-        ep = run(binary, work, env, WATER, control=" field=0,0,%g" % f)[0]
-        em = run(binary, work, env, WATER, control=" field=0,0,%g" % -f)[0]
-        check("field along z", (ep - em) / (2 * f), mu[2], 1e-5)
         fy = run(binary, work, env, WATER, control=" field=0,%g,0" % f)[0]
         fym = run(binary, work, env, WATER, control=" field=0,%g,0" % -f)[0]
         check("field along y", (fy - fym) / (2 * f), mu[1], 1e-5)

@@ -9,8 +9,10 @@ sum to zero over the atoms. The grid is that of ridft_gradient_differences.py (f
 shells, rebuilt at every structure, so the differences see the point weights move). Water bent out
 of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT; the open shells are the water cation. LEDFT
 (the nuclear attraction through the fit as well) and LE1DFT, closed shell, unrestricted and
-restricted open shell, on 1 or 2 processes. Each displaced SCF starts from the reference
-structure's orbitals.
+restricted open shell, the gradient on 1 or 2 processes (the displaced energies on one). Each
+displaced SCF starts from the reference structure's orbitals and converges to its own threshold
+(energy_differences.scf_threshold: 1e-5, the energy's error being second order in it; the gradient
+run's 1e-9).
 
 Usage: ledft_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -38,9 +40,9 @@ def run(binary, work, env, case, xyz, task):
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
-              "$scf convergence=1e-9%s $end" % scf, "$integral invert=0 $end"]
+              "$scf convergence=%s%s $end" % (ed.scf_threshold(task), scf), "$integral invert=0 $end"]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvled.", CASES, run, ATOMS, STEP, TOL, along=True)
+    ed.gradient_split_main("qvled.", CASES, run, ATOMS, STEP, TOL)

@@ -12,7 +12,8 @@ two or more runs of the program.
   (E(f) - E(-f)) / 2f is the y dipole printed at zero field (f = 1e-4 au, within 1e-5 au): the field stays in the
   one-electron matrix when the fit takes over the attraction.
 - 1, 2 and 3 processes give the same LEDFT energy (1e-10 Eh).
-Water of the reference geometry A, cc-pVDZ with cc-pVDZ-JKFIT, PBE.
+Water of the reference geometry A, cc-pVDZ with cc-pVDZ-JKFIT, PBE, a grid of 28 radial shells fewer
+than the default per element (every run on the same grid settings).
 
 Usage: ledft_identities.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -32,7 +33,7 @@ TRIPLET = [" multiplicity=3"]
 def run(launch, work, env, theory, atoms, charge=(), scf="", control=""):
     lines = ["$control task=energy theory=%s basis=basis.lib%s $end" % (theory, control), "$molecule"]
     lines += list(charge) + [" units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"] + atoms
-    lines += ["$end", "$dft functional=pbe $end", "$scf convergence=1e-9%s $end" % scf,
+    lines += ["$end", "$dft functional=pbe $end", "$grid nadd=-28 $end", "$scf convergence=1e-9%s $end" % scf,
               "$integral invert=0 $end"]
     return deck_script.energy_and_dipole(launch, work, env, lines)
 

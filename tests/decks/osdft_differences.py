@@ -12,7 +12,8 @@ the gradient run's first order, so that one converges to 1e-9). The grid is fine
 default per element, as for the closed-shell gradient check) and built anew at every structure;
 without the grid-weight derivatives in the exchange-correlation gradient the check fails.
 Water of the reference water geometry A bent out of its symmetry plane in cc-pVDZ with
-cc-pVDZ-JKFIT: the singlet of its HOMO-LUMO pair.
+cc-pVDZ-JKFIT: the singlet of its HOMO-LUMO pair; the gradient on 2 processes, the displaced energies
+on one.
 
 Usage: osdft_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -61,7 +62,7 @@ def run(binary, work, env, case, xyz, task):
 
 
 def main():
-    ed.gradient_main("qvosd.", CASES, run, ATOMS, STEP, TOL, along=True)
+    ed.gradient_split_main("qvosd.", CASES, run, ATOMS, STEP, TOL)
 
 
 if __name__ == "__main__":

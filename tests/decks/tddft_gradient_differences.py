@@ -10,8 +10,9 @@ O-H bonds: the plain central difference at 1e-3 bohr is 1.3e-5 off (2e-3: 5.3e-5
 the h^2 law), the extrapolated one 2e-7. (With PBE the extrapolated difference is 5.5e-6 off: each
 run builds its own adaptive grid; on one kept grid the PBE gradient is exact, tddft_kept_grid.py.)
 Water bent out of its symmetry plane, STO-3G with
-def2-universal-jkfit, VWN (local), a closed-shell and a separate-spin reference; the fine grid of the ground-state check (see
-ks_gradient_differences.py), the plain inverse of the metric; 1 and 2 processes (separate spins: 3.6e-7).
+def2-universal-jkfit, VWN (local), a closed-shell and a separate-spin reference (3.6e-7); the fine
+grid of the ground-state check (see ks_gradient_differences.py), the plain inverse of the metric;
+one process, and the closed shell's gradient on two processes equals that on one to 1e-8.
 
 Usage: tddft_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -26,9 +27,12 @@ import energy_differences as ed  # noqa: E402
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 # label, processes, $scf keys (restrict=0: separate spins, whose first state is a triplet)
-CASES = [("closed vwn", 1, ""), ("closed vwn two", 2, ""), ("uks vwn", 1, " restrict=0")]
+CASES = [("closed vwn", 1, ""), ("uks vwn", 1, " restrict=0")]
+# the case whose gradient is repeated on two processes
+TWO = "closed vwn"
 STEP = 1e-3
 TOL = 1e-6
+PROCESS_TOL = 1e-8
 ZERO_SUM = 1e-6
 GRID = "accuracy=1e-12 nadd=-28"
 
@@ -43,6 +47,7 @@ def run(binary, work, env, case, xyz, task):
 
 
 def check(label, run_at, x0, d):
+    """The gradient at x0 against the extrapolated differences along d; (failures, gradient)."""
     _, grad = run_at(x0, "gradient")
     failures = 0
     for c in range(3):
@@ -56,7 +61,7 @@ def check(label, run_at, x0, d):
     printed = sum(g * dx for g, dx in zip(grad, d))
     ok = abs(fd - printed) <= TOL
     print(f"{label} along d: printed {printed: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
-    return failures + (0 if ok else 1)
+    return failures + (0 if ok else 1), grad
 
 
 def main():
@@ -75,8 +80,16 @@ def main():
             if args.cases and case[0] not in args.cases.split(","):
                 continue
             program = ed.launcher(work, binary, args.mpiexec, case[1])
-            failures += check(case[0], lambda x, task, c=case: run(program, work, env, c, x, task), x0,
-                              ed.direction(len(ATOMS), k))
+            # directions 0 and 2 of energy_differences.direction
+            bad, grad = check(case[0], lambda x, task, c=case: run(program, work, env, c, x, task), x0,
+                              ed.direction(len(ATOMS), 2 * k))
+            failures += bad
+            if case[0] == TWO and args.mpiexec:
+                _, grad2 = run(ed.launcher(work, binary, args.mpiexec, 2), work, env, case, x0, "gradient")
+                gap = max(abs(a - b) for a, b in zip(grad, grad2)) if len(grad2) == len(grad) else float("inf")
+                ok = gap <= PROCESS_TOL
+                failures += 0 if ok else 1
+                print(f"{case[0]} on 2 processes against 1: largest difference {gap:.1e} {'ok' if ok else 'FAIL'}")
     sys.exit(1 if failures else 0)
 
 

@@ -9,7 +9,8 @@ cation (separate spins, 22 roots) with the def2-universal-jkfit set. The
 printed R and w carry six decimals, so the sums agree to about 1e-6; a
 missing sqrt 2 of the singlet moments or a wrong kernel changes them by more
 than 1e-2. The TDDFT runs are repeated on the second process count, whose
-state lines must be the same to 1e-8.
+state lines must be the same to 1e-8. The sum rule holds on any grid: it
+has 28 radial shells fewer than the default per element.
 """
 import copy
 import re
@@ -28,7 +29,7 @@ STATE = re.compile(r" state\s+\d+: E =\s*(\S+), DE =\s*(\S+), R =\s*(\S+),\s*(\S
 
 def deck(task, extra, scf):
     return ["TDDFT sum rule check", "$control " + task + " basis=basis.lib $end", "$molecule"] + extra + GEOMETRY + [
-        "$end", "$dft functional=pbe $end", "$grid accuracy=1e-8 $end",
+        "$end", "$dft functional=pbe $end", "$grid accuracy=1e-8 nadd=-28 $end",
         "$scf convergence=1e-9" + scf + " $end", "$integral invert=0 $end"]
 
 
