@@ -204,10 +204,9 @@ TEST_F(LocalSpaces, ProjectedVirtualSpaces) {
     int f;
     bool twice;  // the last projection function repeats the first
   };
-  using Split = void (*)(const char*, const char*, const char*, const char*, const char*, int, int, int);
-  for (const Split split : {&projCnv, &projCnv_unstable})
+  for (const bool unstable : {false, true})
     for (const Case c : {Case{10, false}, Case{11, true}}) {
-      SCOPED_TRACE(testing::Message() << c.f << (split == &projCnv ? " projCnv" : " projCnv_unstable"));
+      SCOPED_TRACE(testing::Message() << c.f << (unstable ? " projCnv_unstable" : " projCnv"));
       const int f = c.f, m = c.twice ? f - 1 - nocc : f - nocc;
       std::vector<double> Sfp(n * f), Spp(f * (f + 1) / 2);
       auto fn = [&](int k) { return c.twice && k == f - 1 ? 0 : k; };
@@ -221,14 +220,19 @@ TEST_F(LocalSpaces, ProjectedVirtualSpaces) {
         disk_alloc(kOut, 8 * n * n);
       }
       quiet();
-      split(kOut, "Ca", "Fa", kSfp, kSpp, nocc, static_cast<int>(n), f);
+      int kept = m;  // the unstable form gives no count
+      if (unstable)
+        projCnv_unstable(kOut, "Ca", "Fa", kSfp, kSpp, nocc, static_cast<int>(n), f);
+      else
+        kept = projCnv(kOut, "Ca", "Fa", kSfp, kSpp, nocc, static_cast<int>(n), f);
       const std::string out = quiet_out();
       const std::vector<double> X = all(kOut, n * n);
       if (master)
         for (const char* rec : {kOut, kSpp, kSfp}) disk_free(rec);
       if (!master) continue;
       EXPECT_EQ(out.find("dropped") != std::string::npos, c.twice) << out;
-      if (split == &projCnv_unstable) {
+      EXPECT_EQ(kept, m);
+      if (unstable) {
         EXPECT_NE(out.find("ev:\n"), std::string::npos);
         EXPECT_NE(out.find("Cnv:\n"), std::string::npos);
       }
