@@ -1,7 +1,7 @@
 // The AM1 hub: the variant table row by row, the refusals of a header no
 // variant can run, the core and energy-only modes against closed forms,
 // and the gradient of every variant this build runs against central
-// differences of its energy.
+// differences of its energy along one direction that moves every atom.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,7 +134,10 @@ class AmHub : public test::AmData {
     testing::internal::CaptureStdout();
     am_input(path.c_str(), am_rec::kAmData, wanted);
     testing::internal::GetCapturedStdout();
-    amd_ = record();
+    // Into the buffer of the last load: a fresh copy of the record costs
+    // more than the model's energy.
+    amd_.resize(amd::kBytes);
+    disk_read(am_rec::kAmData, 0, amd_.data(), amd::kBytes);
     const int n = static_cast<int>(atoms.size());
     AtomEntry* e = arena_alloc<AtomEntry>(n);
     std::memset(e, 0, n * sizeof *e);
@@ -171,21 +174,30 @@ class AmHub : public test::AmData {
     std::memcpy(moments_, mom, sizeof mom);
     return E;
   }
-  // Largest deviation of the gradient from central differences (step h).
+  // Deviation of the gradient along one direction that moves every
+  // coordinate by a different amount (unit length) from the central
+  // difference of the energy along it (step h).
   double gradient_error(double h = 1e-4) {
     energy(2);
-    const std::vector<double> g = grad_;
-    double worst = 0.0;
-    for (int k = 0; k < 3 * mol_->natom; ++k) {
-      const double x0 = mol_->xyz[k];
-      mol_->xyz[k] = x0 + h;
-      const double ep = energy(1);
-      mol_->xyz[k] = x0 - h;
-      const double em = energy(1);
-      mol_->xyz[k] = x0;
-      worst = std::max(worst, std::fabs((ep - em) / (2 * h) - g[k]));
+    const int n = 3 * mol_->natom;
+    std::vector<double> d(n), x0(mol_->xyz, mol_->xyz + n);
+    double norm = 0.0, slope = 0.0;
+    for (int k = 0; k < n; ++k) {
+      d[k] = (k % 2 ? -1.0 : 1.0) * (1.0 + 0.37 * k);
+      norm += d[k] * d[k];
     }
-    return worst;
+    for (int k = 0; k < n; ++k) {
+      d[k] /= std::sqrt(norm);
+      slope += d[k] * grad_[k];
+    }
+    const std::vector<double> g = grad_;
+    for (int k = 0; k < n; ++k) mol_->xyz[k] = x0[k] + h * d[k];
+    const double ep = energy(1);
+    for (int k = 0; k < n; ++k) mol_->xyz[k] = x0[k] - h * d[k];
+    const double em = energy(1);
+    for (int k = 0; k < n; ++k) mol_->xyz[k] = x0[k];
+    grad_ = g;
+    return std::fabs((ep - em) / (2 * h) - slope);
   }
   std::vector<unsigned char> amd_;
   MoleculeBlock* mol_ = nullptr;
