@@ -1,4 +1,4 @@
-// The three-index records of both writers on 1, 2 and 3 processes: every process's records
+// The three-index records of both writers on 2 and 3 processes: every process's records
 // against the unscreened three-index integrals, the counters against what
 // each process stored, and a process without atoms (H2 on 3 processes)
 // writing its header only; the magnetic records likewise, with the
@@ -242,7 +242,7 @@ std::vector<std::vector<double>> magnetic_blocks(const BasisBlock* B, const Basi
   return out;
 }
 
-// The magnetic records on 1, 2 and 3 processes: every stored value against
+// The magnetic records on 2 and 3 processes: every stored value against
 // the unscreened blocks, a block above tau is always listed, pairs on one
 // atom have no field derivative (R_nu - R_mu = 0), the values of all
 // processes are antisymmetric in the two orbital functions, and the
