@@ -242,18 +242,22 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
   // orientations stay, the weights are rebuilt at every geometry.
   grid_->cutoff[0] = grid_->cutoff[1] = 1e-17;
   const int N3 = 3 * mol_->natom;
-  auto central = [&](auto value) {
-    std::vector<double> d(N3);
-    for (int K = 0; K < N3; ++K) {
-      const double x = mol_->xyz[K];
-      mol_->xyz[K] = x + 1e-4;
-      const double p = value();
-      mol_->xyz[K] = x - 1e-4;
-      const double m = value();
-      mol_->xyz[K] = x;
-      d[K] = (p - m) / 2e-4;
-    }
-    return d;
+  // The derivative along one direction that moves every coordinate by a
+  // different amount: the difference of two values.
+  constexpr double kDirection[9] = {0.71, -0.53, 0.92, -0.64, 0.58, 0.83, -0.77, 0.51, -0.96};
+  auto along = [&](auto value) {
+    const std::vector<double> x0(mol_->xyz, mol_->xyz + N3);
+    for (int K = 0; K < N3; ++K) mol_->xyz[K] = x0[K] + 1e-4 * kDirection[K];
+    const double p = value();
+    for (int K = 0; K < N3; ++K) mol_->xyz[K] = x0[K] - 1e-4 * kDirection[K];
+    const double m = value();
+    for (int K = 0; K < N3; ++K) mol_->xyz[K] = x0[K];
+    return (p - m) / 2e-4;
+  };
+  auto dot = [&](const double* g) {
+    double s = 0.0;
+    for (int K = 0; K < N3; ++K) s += kDirection[K] * g[K];
+    return s;
   };
   auto weights = [&](const std::vector<double>& partition) {
     gridWa(mol_, fit_, grid_, W_.data(), nullptr, partition.data(), 1);
@@ -269,11 +273,14 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
       for (int v = 0; v < 2; ++v) {
         const std::vector<double> a(two.begin() + v * nfit_, two.begin() + (v + 1) * nfit_);
         const std::vector<double> b(twob.begin() + v * nfit_, twob.begin() + (v + 1) * nfit_);
-        const std::vector<double> fd = central([&] {
+        const double fd = along([&] {
           weights(atd_);
           return energy(f, a, b, closed);
         });
-        for (int K = 0; K < N3; ++K) EXPECT_NEAR(g[v * N3 + K] - 0.5, fd[K], 1e-6) << name << closed << v << K;
+        double s = 0.0;
+        for (int K = 0; K < N3; ++K) s += kDirection[K] * (g[v * N3 + K] - 0.5);
+        // The difference is good to 2e-9: one component 4e-7 off fails.
+        EXPECT_NEAR(s, fd, 2e-7) << name << closed << v;
         for (int c = 0; c < 3; ++c)
           EXPECT_NEAR(g[v * N3 + c] + g[v * N3 + 3 + c] + g[v * N3 + 6 + c], 1.5, 1e-11);
       }
@@ -286,13 +293,13 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
     const FunctionalDescriptor f = functional(name);
     std::vector<double> g(N3, 0.0), va(nfit_), vb(nfit_);
     gridED2ax(mol_, fit_, grid_, x.data(), y.data(), c0.data(), g.data(), f, 0);
-    const std::vector<double> fd = central([&] {
+    const double fd = along([&] {
       weights(c0);
       double e0, e2;
       gridVD2a(mol_, fit_, grid_, W_.data(), x.data(), y.data(), c0.data(), va.data(), vb.data(), &e0, &e2, f, 0, 1);
       return e0 + e2;
     });
-    for (int K = 0; K < N3; ++K) EXPECT_NEAR(g[K], fd[K], 1e-6) << name << K;
+    EXPECT_NEAR(dot(g.data()), fd, 2e-7) << name;
     // No deviation: the gradient of the reference's own energy.
     const std::vector<double> zero(nfit_, 0.0);
     std::vector<double> h(N3, 0.0), r(N3, 0.0);
