@@ -285,7 +285,7 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
         })[0];
         std::vector<double> gv(g.begin() + v * N3, g.begin() + (v + 1) * N3);
         for (double& x : gv) x -= 0.5;
-        // The difference is good to 2e-9: one component 4e-7 off fails.
+        // The difference is good to 2e-9: one component 5e-7 off fails.
         EXPECT_NEAR(along_direction(gv.data()), fd, 2e-7) << name << closed << v;
         for (int c = 0; c < 3; ++c)
           EXPECT_NEAR(g[v * N3 + c] + g[v * N3 + 3 + c] + g[v * N3 + 6 + c], 1.5, 1e-11);
