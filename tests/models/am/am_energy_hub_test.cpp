@@ -175,19 +175,15 @@ class AmHub : public test::AmData {
     return E;
   }
   // Deviation of the gradient along one direction that moves every
-  // coordinate by a different amount (unit length) from the central
-  // difference of the energy along it (step h).
+  // coordinate by 0.5 to 0.9 from the central difference of the energy along
+  // it (step h; good to 2e-8 on these cases).
   double gradient_error(double h = 1e-4) {
     energy(2);
     const int n = 3 * mol_->natom;
     std::vector<double> d(n), x0(mol_->xyz, mol_->xyz + n);
-    double norm = 0.0, slope = 0.0;
+    double slope = 0.0;
     for (int k = 0; k < n; ++k) {
-      d[k] = (k % 2 ? -1.0 : 1.0) * (1.0 + 0.37 * k);
-      norm += d[k] * d[k];
-    }
-    for (int k = 0; k < n; ++k) {
-      d[k] /= std::sqrt(norm);
+      d[k] = (k % 2 ? -1.0 : 1.0) * (0.5 + 0.4 * std::fabs(std::sin(1.3 * k + 0.4)));
       slope += d[k] * grad_[k];
     }
     const std::vector<double> g = grad_;
@@ -258,7 +254,7 @@ TEST_F(AmHub, GradientsEqualDifferencesOfTheEnergy) {
   };
   for (const Case& c : cases) {
     load(c.text, c.atoms, c.charge, c.mult);
-    EXPECT_LT(gradient_error(), 1e-6) << c.what;
+    EXPECT_LT(gradient_error(), 2e-7) << c.what;  // one component 5e-7 off fails
     EXPECT_EQ(nfail_, 0) << c.what;
     double s = 0.0;  // translations leave the energy unchanged
     for (int k = 0; k < 3 * mol_->natom; k += 3) s += grad_[k] + grad_[k + 1] + grad_[k + 2];
