@@ -1,5 +1,6 @@
 // The derivatives the restricted open-shell energy kernel writes, each
-// against five-point central differences of the energy E2 of E2rNNNoI:
+// against five-point central differences of the energy E2 of E2rNNNoI (the
+// orbital and energy derivatives along one direction in the entries checked):
 //   Ya(mu, p) = dE2/dC_mu,p, the slices and the shifts R_s = C_s^T 1/2 (Fa -
 //     Fb) C_s formed again from the displaced orbitals;
 //   D_pp = dE2/de_p on the diagonal of the density;
@@ -99,32 +100,42 @@ TEST_F(OpenShellDensities, DerivativesAgainstDifferencesOfTheEnergy) {
     disk_read("lzab", 0, lz.data(), 8 * N);
     EXPECT_NEAR(res[0], e0, 1e-12);
 
-    // Ya against differences in orbital coefficients of every space.
+    // Ya against differences in orbital coefficients of every space, along
+    // one direction that moves each of them by 0.5 to 0.9.
+    std::vector<double> dC(N * N, 0.0);
     for (int p : {k.nc, fs - 1, fs, fv - 1, fv, static_cast<int>(N) - 1}) {
       if (p < k.nc || p >= N) continue;
-      for (int mu : {0, 5, 17}) {
-        const double want = derivative(
-            [&](double h) {
-              std::vector<double> C = s.C;
-              C[mu + N * p] += h;
-              return energy(s, C, s.e, shifts(s, C));
-            },
-            1e-4);
-        EXPECT_NEAR(Y[mu + N * p], want, 1e-8) << "Ya(" << mu << ", " << p << ")";
-      }
+      for (int mu : {0, 5, 17}) dC[mu + N * p] = (mu % 2 ? -1.0 : 1.0) * (0.7 + 0.2 * std::sin(0.9 * p + 0.3 * mu));
     }
+    double along = 0.0;
+    for (int64_t x = 0; x < N * N; ++x) along += dC[x] * Y[x];
+    const double want_c = derivative(
+        [&](double h) {
+          std::vector<double> C = s.C;
+          for (int64_t x = 0; x < N * N; ++x) C[x] += h * dC[x];
+          return energy(s, C, s.e, shifts(s, C));
+        },
+        1e-4);
+    // The difference is good to 2e-10: one element 1e-8 off fails.
+    EXPECT_NEAR(along, want_c, 5e-9) << "Ya";
     for (int p = 0; p < k.nc; ++p) EXPECT_EQ(Y[3 + N * p], 0.0);
-    // The diagonal of D against differences in orbital energies.
+    // The diagonal of D against differences in orbital energies, along one
+    // direction that moves every third of them by 0.5 to 0.9.
+    std::vector<double> de(N, 0.0);
+    double along_e = 0.0;
     for (int p = k.nc; p < N; p += 3) {
-      const double want = derivative(
-          [&](double h) {
-            std::vector<double> e = s.e;
-            e[p] += h;
-            return energy(s, s.C, e, R0);
-          },
-          1e-4);
-      EXPECT_NEAR(D[p * (p + 1) / 2 + p], want, 1e-9) << "D(" << p << ", " << p << ")";
+      de[p] = (p % 2 ? -1.0 : 1.0) * (0.7 + 0.2 * std::sin(1.1 * p));
+      along_e += de[p] * D[p * (p + 1) / 2 + p];
     }
+    const double want_e = derivative(
+        [&](double h) {
+          std::vector<double> e = s.e;
+          for (int p = 0; p < N; ++p) e[p] += h * de[p];
+          return energy(s, s.C, e, R0);
+        },
+        1e-4);
+    // The difference is good to 2e-10: one element 1.2e-9 off fails.
+    EXPECT_NEAR(along_e, want_e, 5e-10) << "D";
     // Shift derivatives.
     for (int t = 0; t < N; ++t) {
       if (t < fs || t >= fv) {

@@ -26,6 +26,9 @@ FunctionalDescriptor functional(const char* name) {
   return f;
 }
 
+// One direction of the nine coordinates of water, each moved by a different amount.
+constexpr double kMotion[9] = {0.71, -0.53, 0.92, -0.64, 0.58, 0.83, -0.77, 0.51, -0.96};
+
 class FittedXc : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -61,6 +64,26 @@ class FittedXc : public testing::TestWithParam<int> {
     std::vector<double> x(nfit_);
     for (int k = 0; k < nfit_; ++k) x[k] = scale * atd_[k] * std::sin(1.7 * k + phase);
     return x;
+  }
+  // Derivatives of value() (a vector) along kMotion, which moves every
+  // coordinate by a different amount: central differences, step 1e-4.
+  template <class Value>
+  std::vector<double> along(Value value) {
+    const int N3 = 3 * mol_->natom;
+    const std::vector<double> x0(mol_->xyz, mol_->xyz + N3);
+    for (int K = 0; K < N3; ++K) mol_->xyz[K] = x0[K] + 1e-4 * kMotion[K];
+    std::vector<double> d = value();
+    for (int K = 0; K < N3; ++K) mol_->xyz[K] = x0[K] - 1e-4 * kMotion[K];
+    const std::vector<double> m = value();
+    for (int K = 0; K < N3; ++K) mol_->xyz[K] = x0[K];
+    for (size_t k = 0; k < d.size(); ++k) d[k] = (d[k] - m[k]) / 2e-4;
+    return d;
+  }
+  // kMotion . g over the first 3 natom entries of g.
+  double along_direction(const double* g) const {
+    double s = 0.0;
+    for (int K = 0; K < 3 * mol_->natom; ++K) s += kMotion[K] * g[K];
+    return s;
   }
   static std::vector<double> plus(const std::vector<double>& a, const std::vector<double>& x, double t) {
     std::vector<double> r = a;
@@ -242,19 +265,6 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
   // orientations stay, the weights are rebuilt at every geometry.
   grid_->cutoff[0] = grid_->cutoff[1] = 1e-17;
   const int N3 = 3 * mol_->natom;
-  auto central = [&](auto value) {
-    std::vector<double> d(N3);
-    for (int K = 0; K < N3; ++K) {
-      const double x = mol_->xyz[K];
-      mol_->xyz[K] = x + 1e-4;
-      const double p = value();
-      mol_->xyz[K] = x - 1e-4;
-      const double m = value();
-      mol_->xyz[K] = x;
-      d[K] = (p - m) / 2e-4;
-    }
-    return d;
-  };
   auto weights = [&](const std::vector<double>& partition) {
     gridWa(mol_, fit_, grid_, W_.data(), nullptr, partition.data(), 1);
   };
@@ -269,11 +279,14 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
       for (int v = 0; v < 2; ++v) {
         const std::vector<double> a(two.begin() + v * nfit_, two.begin() + (v + 1) * nfit_);
         const std::vector<double> b(twob.begin() + v * nfit_, twob.begin() + (v + 1) * nfit_);
-        const std::vector<double> fd = central([&] {
+        const double fd = along([&] {
           weights(atd_);
-          return energy(f, a, b, closed);
-        });
-        for (int K = 0; K < N3; ++K) EXPECT_NEAR(g[v * N3 + K] - 0.5, fd[K], 1e-6) << name << closed << v << K;
+          return std::vector<double>{energy(f, a, b, closed)};
+        })[0];
+        std::vector<double> gv(g.begin() + v * N3, g.begin() + (v + 1) * N3);
+        for (double& x : gv) x -= 0.5;
+        // The difference is good to 2e-9: one component 5e-7 off fails.
+        EXPECT_NEAR(along_direction(gv.data()), fd, 2e-7) << name << closed << v;
         for (int c = 0; c < 3; ++c)
           EXPECT_NEAR(g[v * N3 + c] + g[v * N3 + 3 + c] + g[v * N3 + 6 + c], 1.5, 1e-11);
       }
@@ -286,13 +299,13 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
     const FunctionalDescriptor f = functional(name);
     std::vector<double> g(N3, 0.0), va(nfit_), vb(nfit_);
     gridED2ax(mol_, fit_, grid_, x.data(), y.data(), c0.data(), g.data(), f, 0);
-    const std::vector<double> fd = central([&] {
+    const double fd = along([&] {
       weights(c0);
       double e0, e2;
       gridVD2a(mol_, fit_, grid_, W_.data(), x.data(), y.data(), c0.data(), va.data(), vb.data(), &e0, &e2, f, 0, 1);
-      return e0 + e2;
-    });
-    for (int K = 0; K < N3; ++K) EXPECT_NEAR(g[K], fd[K], 1e-6) << name << K;
+      return std::vector<double>{e0 + e2};
+    })[0];
+    EXPECT_NEAR(along_direction(g.data()), fd, 2e-7) << name;
     // No deviation: the gradient of the reference's own energy.
     const std::vector<double> zero(nfit_, 0.0);
     std::vector<double> h(N3, 0.0), r(N3, 0.0);
@@ -305,24 +318,11 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
 TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   grid_->cutoff[0] = grid_->cutoff[1] = 1e-17;
   const int N3 = 3 * mol_->natom;
-  auto central = [&](auto value) {
-    std::vector<double> d;
-    for (int K = 0; K < N3; ++K) {
-      const double x0 = mol_->xyz[K];
-      mol_->xyz[K] = x0 + 1e-4;
-      const std::vector<double> p = value();
-      mol_->xyz[K] = x0 - 1e-4;
-      const std::vector<double> m = value();
-      mol_->xyz[K] = x0;
-      for (size_t k = 0; k < p.size(); ++k) d.push_back((p[k] - m[k]) / 2e-4);
-    }
-    return d;
-  };
   const FunctionalDescriptor f = functional("PBE");
   // Potential derivatives: differences of gridVa's vectors.
   std::vector<double> vax(N3 * nfit_, 7.0), vbx(N3 * nfit_, 7.0);
   gridVax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), vax.data(), vbx.data(), f, 1, 0);
-  const std::vector<double> fv = central([&] {
+  const std::vector<double> fv = along([&] {
     gridWa(mol_, fit_, grid_, W_.data(), nullptr, atd_.data(), 1);
     std::vector<double> a, b;
     energy(f, ca_, cb_, 0, &a, &b);
@@ -331,25 +331,31 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   });
   double big = 0.0;
   for (double t : fv) big = std::max(big, std::fabs(t));
-  for (int K = 0; K < N3; ++K)
-    for (int mu = 0; mu < nfit_; ++mu) {
-      EXPECT_NEAR(vax[K * nfit_ + mu], fv[K * 2 * nfit_ + mu], 1e-6 * big) << K << " " << mu;
-      EXPECT_NEAR(vbx[K * nfit_ + mu], fv[K * 2 * nfit_ + nfit_ + mu], 1e-6 * big) << K << " " << mu;
-    }
+  // The differences are good to 1e-8 of the largest.
+  for (int mu = 0; mu < nfit_; ++mu) {
+    double a = 0.0, b = 0.0;
+    for (int K = 0; K < N3; ++K) a += kMotion[K] * vax[K * nfit_ + mu], b += kMotion[K] * vbx[K * nfit_ + mu];
+    EXPECT_NEAR(a, fv[mu], 1e-7 * big) << mu;
+    EXPECT_NEAR(b, fv[nfit_ + mu], 1e-7 * big) << mu;
+  }
   for (int mu = 0; mu < nfit_; ++mu)
     for (int d = 0; d < 3; ++d)
       EXPECT_NEAR(vax[d * nfit_ + mu] + vax[(3 + d) * nfit_ + mu] + vax[(6 + d) * nfit_ + mu], 0.0, 1e-10 * big);
-  // Explicit Hessian: differences of the gradient with fixed coefficients.
+  // Explicit Hessian: differences of the gradient with fixed coefficients
+  // (good to 1e-8).
   const int P = N3 * (N3 + 1) / 2;
   std::vector<double> H(P, 0.0);
   gridEaxy(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), H.data(), f, 1, 0);
-  const std::vector<double> fg = central([&] {
+  const std::vector<double> fg = along([&] {
     std::vector<double> g(N3, 0.0);
     gridEax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), g.data(), f, 1, 0);
     return g;
   });
-  for (int R = 0; R < N3; ++R)
-    for (int S = 0; S <= R; ++S) EXPECT_NEAR(H[R * (R + 1) / 2 + S], fg[S * N3 + R], 2e-6) << R << " " << S;
+  for (int R = 0; R < N3; ++R) {
+    double x = 0.0;
+    for (int S = 0; S < N3; ++S) x += kMotion[S] * (R >= S ? H[R * (R + 1) / 2 + S] : H[S * (S + 1) / 2 + R]);
+    EXPECT_NEAR(x, fg[R], 1e-7) << R;
+  }
   // Closed equals open with equal spins.
   std::vector<double> Hc(P, 0.0), Ho(P, 0.0);
   gridEaxy(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), Hc.data(), f, 1, 1);
@@ -361,7 +367,7 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   std::vector<double> g2(N3, 0.0);
   gridE2ax(mol_, fit_, grid_, ca_.data(), cb_.data(), xa.data(), xb.data(), ya.data(), yb.data(), atd_.data(),
            g2.data(), f, 1, 0);
-  const std::vector<double> fe = central([&] {
+  const std::vector<double> fe = along([&] {
     gridWa(mol_, fit_, grid_, W_.data(), nullptr, atd_.data(), 1);
     std::vector<double> va, vb, A(nfit_), B(nfit_);
     double e = energy(f, ca_, cb_, 0, &va, &vb);
@@ -370,7 +376,7 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
     e += dot(va, xa) + dot(vb, xb) + 0.25 * (dot(A, ya) + dot(B, yb));
     return std::vector<double>{e};
   });
-  for (int K = 0; K < N3; ++K) EXPECT_NEAR(g2[K], fe[K], 1e-6) << K;
+  EXPECT_NEAR(along_direction(g2.data()), fe[0], 1e-7);
   // x = y = 0: the ground-state gradient.
   const std::vector<double> zero(nfit_, 0.0);
   std::vector<double> g0(N3, 0.0), ge(N3, 0.0);

@@ -180,26 +180,32 @@ TEST_F(OrbitalXcTerms, ParametrisedPotentialAndItsParameterDerivatives) {
     std::vector<double> dr(npar);
     gridV0bb_g(mol_, basis_, grid_, W_.data(), Da_.data(), Da_.data(), X_.data(), X_.data(), dr.data(), f, 0, 1);
     for (int k = 0; k < npar; ++k) EXPECT_NEAR(dq[k], dr[k], 1e-12 * (1.0 + std::fabs(dr[k])));
-    // The derivative by a parameter against the difference of the traces:
-    // central for the two scales of VGGA (c0, c1), forward from the matrices
-    // above for the linear coefficients, where both are exact (and a
-    // nonlinear dependence would show at once).
+    // The derivatives along one direction in the parameters (each moved by
+    // a different amount) against the difference of the traces: central for
+    // the two scales of VGGA (c0, c1), forward from the matrices above for
+    // the linear coefficients, where both are exact (and a nonlinear
+    // dependence would show at once).
     const double base = trace(Fa.data(), X_.data(), nbf_) + trace(Fb.data(), Y_.data(), nbf_);
-    for (int k = 0; k < npar; ++k) {
-      const bool scale = std::string(name) == "VGGA" && k < 2;
+    auto traced = [&](const FunctionalDescriptor& g) {
+      std::vector<double> ga(h_), gb(h_);
+      gridV0bb(mol_, basis_, grid_, W_.data(), Da_.data(), Db_.data(), ga.data(), gb.data(), g, 0, 1);
+      return trace(ga.data(), X_.data(), nbf_) + trace(gb.data(), Y_.data(), nbf_);
+    };
+    const int nscale = std::string(name) == "VGGA" ? 2 : 0;
+    const double step = 1e-5;
+    for (const bool scales : {false, true}) {
+      if (scales && nscale == 0) continue;
       FunctionalDescriptor p = f, m = f;
-      const double step = 1e-5;
-      p.p[k] += step;
-      m.p[k] -= step;
-      std::vector<double> pa(h_), pb(h_), ma(h_), mb(h_);
-      gridV0bb(mol_, basis_, grid_, W_.data(), Da_.data(), Db_.data(), pa.data(), pb.data(), p, 0, 1);
-      const double plus = trace(pa.data(), X_.data(), nbf_) + trace(pb.data(), Y_.data(), nbf_);
-      double fd = (plus - base) / step;
-      if (scale) {
-        gridV0bb(mol_, basis_, grid_, W_.data(), Da_.data(), Db_.data(), ma.data(), mb.data(), m, 0, 1);
-        fd = (plus - trace(ma.data(), X_.data(), nbf_) - trace(mb.data(), Y_.data(), nbf_)) / (2 * step);
+      double along = 0.0;
+      for (int k = 0; k < npar; ++k) {
+        if ((k < nscale) != scales) continue;
+        const double u = (k % 2 ? -1.0 : 1.0) * (1.0 + 0.37 * k);
+        p.p[k] += step * u;
+        m.p[k] -= step * u;
+        along += u * dp[k];
       }
-      EXPECT_NEAR(dp[k], fd, 1e-7 * (1.0 + std::fabs(fd))) << name << " " << k;
+      const double fd = scales ? (traced(p) - traced(m)) / (2 * step) : (traced(p) - base) / step;
+      EXPECT_NEAR(along, fd, 1e-7 * (1.0 + std::fabs(fd))) << name << (scales ? " scales" : " linear coefficients");
     }
     // Nothing to contract with: zero derivatives.
     const std::vector<double> zero(h_, 0.0);

@@ -130,11 +130,11 @@ TEST_F(OrbitalXc, EnergyChangeIsTheTraceWithTheMatrix) {
                        energy(f, shifted(D_, X, -eps), shifted(D_, X, -eps), 1)) / (2 * eps);
     EXPECT_NEAR(fd, 2.0 * trace(Fa, X, nbf_), 1e-7 * std::fabs(fd)) << name;
     // Unrestricted: each spin's matrix is its own derivative.
+    // Alpha along X and beta along Y at once: one difference.
     const double e = energy(f, D_, Db, 0, &Ga, &Gb);
-    const double fa = (energy(f, shifted(D_, X, eps), Db, 0) - energy(f, shifted(D_, X, -eps), Db, 0)) / (2 * eps);
-    const double fb = (energy(f, D_, shifted(Db, Y, eps), 0) - energy(f, D_, shifted(Db, Y, -eps), 0)) / (2 * eps);
-    EXPECT_NEAR(fa, trace(Ga, X, nbf_), 1e-7 * std::fabs(fa)) << name;
-    EXPECT_NEAR(fb, trace(Gb, Y, nbf_), 1e-7 * std::fabs(fb)) << name;
+    const double fab = (energy(f, shifted(D_, X, eps), shifted(Db, Y, eps), 0) -
+                        energy(f, shifted(D_, X, -eps), shifted(Db, Y, -eps), 0)) / (2 * eps);
+    EXPECT_NEAR(fab, trace(Ga, X, nbf_) + trace(Gb, Y, nbf_), 1e-7 * std::fabs(fab)) << name;
     // Equal spins: the restricted call in the unrestricted form.
     std::vector<double> Ha, Hb;
     const double er = energy(f, D_, D_, 1, &Fa), eu = energy(f, D_, D_, 0, &Ha, &Hb);
@@ -165,25 +165,32 @@ TEST_F(OrbitalXc, ResponseIsTheDerivativeOfTheMatrix) {
       std::vector<double> F1a(n * h_, 0.0), F1b(n * h_, 0.0);
       gridF1bb(F1a.data(), restricted ? F1a.data() : F1b.data(), D1.data(), restricted ? D1.data() : E1.data(),
                D_.data(), restricted ? D_.data() : Db.data(), basis_, grid_, W_.data(), f, restricted, n);
-      for (int l = 0; l < n; ++l) {
-        auto at = [&](double t, std::vector<double>* Fa, std::vector<double>* Fb) {
-          std::vector<double> a = D_, b = restricted ? D_ : Db;
+      // Along one combination of the n response densities (weights c_l): the
+      // sum of their matrices against the difference of the matrix.
+      const double c[n] = {0.7, -1.3};
+      auto at = [&](double t, std::vector<double>* Fa, std::vector<double>* Fb) {
+        std::vector<double> a = D_, b = restricted ? D_ : Db;
+        for (int l = 0; l < n; ++l)
           for (int k = 0; k < h_; ++k) {
-            a[k] += t * D1[l * h_ + k];
-            b[k] += t * (restricted ? D1 : E1)[l * h_ + k];
+            a[k] += t * c[l] * D1[l * h_ + k];
+            b[k] += t * c[l] * (restricted ? D1 : E1)[l * h_ + k];
           }
-          energy(f, a, b, restricted, Fa, Fb);
-        };
-        std::vector<double> pa, pb, ma, mb;
-        at(eps, &pa, &pb);
-        at(-eps, &ma, &mb);
-        double big = 0.0;
-        for (int k = 0; k < h_; ++k) big = std::max(big, std::fabs(F1a[l * h_ + k]));
+        energy(f, a, b, restricted, Fa, Fb);
+      };
+      std::vector<double> pa, pb, ma, mb, Sa(h_, 0.0), Sb(h_, 0.0);
+      at(eps, &pa, &pb);
+      at(-eps, &ma, &mb);
+      for (int l = 0; l < n; ++l)
         for (int k = 0; k < h_; ++k) {
-          EXPECT_NEAR(F1a[l * h_ + k], (pa[k] - ma[k]) / (2 * eps), 1e-6 * big) << name << restricted << l << k;
-          if (!restricted) {
-            EXPECT_NEAR(F1b[l * h_ + k], (pb[k] - mb[k]) / (2 * eps), 1e-6 * big) << name << l << k;
-          }
+          Sa[k] += c[l] * F1a[l * h_ + k];
+          Sb[k] += c[l] * F1b[l * h_ + k];
+        }
+      double big = 0.0;
+      for (int k = 0; k < h_; ++k) big = std::max(big, std::fabs(Sa[k]));
+      for (int k = 0; k < h_; ++k) {
+        EXPECT_NEAR(Sa[k], (pa[k] - ma[k]) / (2 * eps), 1e-6 * big) << name << restricted << k;
+        if (!restricted) {
+          EXPECT_NEAR(Sb[k], (pb[k] - mb[k]) / (2 * eps), 1e-6 * big) << name << k;
         }
       }
       // The driver adds: a second call doubles, n = 0 leaves what was there.

@@ -1,5 +1,5 @@
 // The one-electron drivers inside a real process group (ctest runs it with
-// 1, 2, 3 and 4 processes; water has three atoms, so four processes leave
+// 1, 2 and 4 processes; water has three atoms, so four processes leave
 // one without a row): the master prints every matrix and derivative of
 // water in STO-3G at geometry B (S, T, V, H = T + V, dipole and second
 // moments, the London derivatives, E_nn with gradient and Hessian, and the

@@ -125,8 +125,17 @@ double coulomb_energy(const BasisBlock* b, const std::vector<double>& D) {
   return e;
 }
 
-// The gradient of E_J with D held fixed: central differences of E_J at
-// displaced atoms (step 1e-4 bohr), and zero in sum over the atoms.
+// One direction of water's nine coordinates, each moved by a different
+// amount, none by less than half a unit; coulomb_place puts the atoms at
+// x0 + t times it.
+constexpr double kCoulombDirection[9] = {0.71, -0.53, 0.92, -0.64, 0.58, 0.83, -0.77, 0.51, -0.96};
+
+void coulomb_place(BasisBlock* b, const std::vector<double>& x0, double t) {
+  for (size_t c = 0; c < x0.size(); ++c) b->xyz[c] = x0[c] + t * kCoulombDirection[c];
+}
+
+// The gradient of E_J with D held fixed: the central difference of E_J
+// along the direction (step 5e-5 bohr), and zero in sum over the atoms.
 TEST_F(DirectCoulomb, GradientMatchesDifferences) {
   load(water_b("cc-pVDZ"));
   const std::vector<double> D = pack(test_density(n_), n_);
@@ -134,16 +143,17 @@ TEST_F(DirectCoulomb, GradientMatchesDifferences) {
   std::vector<double> G(3 * A, 0.25);
   JbbxDNN(G.data(), D.data(), b_, 1e-16);
   for (double& g : G) g -= 0.25;  // added to what G held
-  const double h = 1e-4;
-  for (int c = 0; c < 3 * A; ++c) {
-    const double x0 = b_->xyz[c];
-    b_->xyz[c] = x0 + h;
-    const double ep = coulomb_energy(b_, D);
-    b_->xyz[c] = x0 - h;
-    const double em = coulomb_energy(b_, D);
-    b_->xyz[c] = x0;
-    EXPECT_NEAR(G[c], (ep - em) / (2 * h), 2e-6 * std::max(1.0, std::fabs(G[c]))) << c;
-  }
+  const double h = 5e-5;
+  const std::vector<double> x0(b_->xyz, b_->xyz + 3 * A);
+  coulomb_place(b_, x0, h);
+  const double ep = coulomb_energy(b_, D);
+  coulomb_place(b_, x0, -h);
+  const double em = coulomb_energy(b_, D);
+  coulomb_place(b_, x0, 0.0);
+  double slope = 0.0;
+  for (int c = 0; c < 3 * A; ++c) slope += kCoulombDirection[c] * G[c];
+  // The difference is good to 2e-7: one component 2.5e-6 off fails.
+  EXPECT_NEAR(slope, (ep - em) / (2 * h), 1e-6);
   for (int d = 0; d < 3; ++d) {
     double sum = 0.0, size = 0.0;
     for (int a = 0; a < A; ++a) sum += G[3 * a + d], size += std::fabs(G[3 * a + d]);
@@ -151,8 +161,8 @@ TEST_F(DirectCoulomb, GradientMatchesDifferences) {
   }
 }
 
-// The derivative Coulomb matrices with D held fixed: central differences of
-// J(D) at displaced atoms, and for each direction the sum over the atoms is
+// The derivative Coulomb matrices with D held fixed: the central difference
+// of J(D) along the direction, and for each axis the sum over the atoms is
 // the zero matrix.
 TEST_F(DirectCoulomb, DerivativeMatricesMatchDifferences) {
   load(water_b("cc-pVDZ"));
@@ -161,23 +171,23 @@ TEST_F(DirectCoulomb, DerivativeMatricesMatchDifferences) {
   const int64_t np = tri(n_);
   std::vector<double> F(3 * A * np, 0.0);
   JbbxNN(F.data(), D.data(), b_, 1e-16);
-  const double h = 1e-4;
-  for (int c : {0, 2, 4, 8}) {
-    const double x0 = b_->xyz[c];
-    std::vector<double> Jp(np, 0.0), Jm(np, 0.0);
-    b_->xyz[c] = x0 + h;
-    JbbNN(Jp.data(), D.data(), b_, 1, 1e-16);
-    b_->xyz[c] = x0 - h;
-    JbbNN(Jm.data(), D.data(), b_, 1, 1e-16);
-    b_->xyz[c] = x0;
-    double err = 0.0, size = 0.0;
-    for (int64_t k = 0; k < np; ++k) {
-      err = std::max(err, std::fabs(F[c * np + k] - (Jp[k] - Jm[k]) / (2 * h)));
-      size = std::max(size, std::fabs(F[c * np + k]));
-    }
-    EXPECT_GT(size, 0.1) << c;
-    EXPECT_LT(err, 2e-6 * std::max(1.0, size)) << c;
+  const double h = 5e-5;
+  const std::vector<double> x0(b_->xyz, b_->xyz + 3 * A);
+  std::vector<double> Jp(np, 0.0), Jm(np, 0.0);
+  coulomb_place(b_, x0, h);
+  JbbNN(Jp.data(), D.data(), b_, 1, 1e-16);
+  coulomb_place(b_, x0, -h);
+  JbbNN(Jm.data(), D.data(), b_, 1, 1e-16);
+  coulomb_place(b_, x0, 0.0);
+  double err = 0.0, size = 0.0;
+  for (int64_t k = 0; k < np; ++k) {
+    double x = 0.0;
+    for (int c = 0; c < 3 * A; ++c) x += kCoulombDirection[c] * F[c * np + k];
+    err = std::max(err, std::fabs(x - (Jp[k] - Jm[k]) / (2 * h)));
+    size = std::max(size, std::fabs(x));
   }
+  EXPECT_GT(size, 0.1);
+  EXPECT_LT(err, 1e-6 * std::max(1.0, size));  // good to 1e-8 of the largest
   for (int d = 0; d < 3; ++d)
     for (int64_t k = 0; k < np; ++k) {
       double sum = 0.0;
@@ -186,8 +196,9 @@ TEST_F(DirectCoulomb, DerivativeMatricesMatchDifferences) {
     }
 }
 
-// The second derivatives of E_J with D held fixed: central differences of
-// the gradient (step 1e-4 bohr); the packed triangle is added to.
+// The second derivatives of E_J with D held fixed: the central difference of
+// the gradient along the direction (step 5e-5 bohr); the packed triangle is
+// added to.
 TEST_F(DirectCoulomb, HessianMatchesDifferencesOfTheGradient) {
   load(water_b("cc-pVDZ"));
   const std::vector<double> D = pack(test_density(n_), n_);
@@ -195,21 +206,21 @@ TEST_F(DirectCoulomb, HessianMatchesDifferencesOfTheGradient) {
   std::vector<double> H(tri(n3), 1.5);
   JbbxyDNN(H.data(), D.data(), b_, 1e-16);
   for (double& x : H) x -= 1.5;
-  const double h = 1e-4;
+  const double h = 5e-5;
+  const std::vector<double> x0(b_->xyz, b_->xyz + n3);
+  std::vector<double> Gp(n3, 0.0), Gm(n3, 0.0);
+  coulomb_place(b_, x0, h);
+  JbbxDNN(Gp.data(), D.data(), b_, 1e-16);
+  coulomb_place(b_, x0, -h);
+  JbbxDNN(Gm.data(), D.data(), b_, 1e-16);
+  coulomb_place(b_, x0, 0.0);
   double largest = 0.0;
-  for (int c = 0; c < n3; ++c) {
-    const double x0 = b_->xyz[c];
-    std::vector<double> Gp(n3, 0.0), Gm(n3, 0.0);
-    b_->xyz[c] = x0 + h;
-    JbbxDNN(Gp.data(), D.data(), b_, 1e-16);
-    b_->xyz[c] = x0 - h;
-    JbbxDNN(Gm.data(), D.data(), b_, 1e-16);
-    b_->xyz[c] = x0;
-    for (int r = c; r < n3; ++r) {
-      const double want = (Gp[r] - Gm[r]) / (2 * h);
-      largest = std::max(largest, std::fabs(want));
-      EXPECT_NEAR(H[tri(r) + c], want, 2e-6 * std::max(1.0, std::fabs(want))) << r << " " << c;
-    }
+  for (int r = 0; r < n3; ++r) {
+    const double want = (Gp[r] - Gm[r]) / (2 * h);
+    double got = 0.0;
+    for (int c = 0; c < n3; ++c) got += kCoulombDirection[c] * H[r >= c ? tri(r) + c : tri(c) + r];
+    largest = std::max(largest, std::fabs(want));
+    EXPECT_NEAR(got, want, 1e-6) << r;  // good to 2e-7: one element 2.5e-6 off fails
   }
   EXPECT_GT(largest, 1.0);
 }

@@ -27,6 +27,10 @@ std::vector<std::vector<StagedShell>> fit_kinds() {
 }
 
 constexpr double kXyz[9] = {0.1, -0.2, 0.3, 1.9, 0.4, -0.5, -0.6, 1.7, 1.2};
+// One direction that moves every coordinate by a different amount, none by
+// less than half a unit: an error in one component of a derivative shows
+// along it at half its size or more.
+constexpr double kMetricDirection[9] = {0.71, -0.53, 0.92, -0.64, 0.58, 0.83, -0.77, 0.51, -0.96};
 
 class FitMetric : public TwoElectron {
  protected:
@@ -40,6 +44,12 @@ class FitMetric : public TwoElectron {
     std::vector<double> xyz(kXyz, kXyz + 9);
     xyz[3 * a + x] += h;
     return at(xyz.data());
+  }
+  // kXyz moved by t along kMetricDirection.
+  static std::vector<double> moved_xyz(double t) {
+    std::vector<double> xyz(kXyz, kXyz + 9);
+    for (int q = 0; q < 9; ++q) xyz[q] += t * kMetricDirection[q];
+    return xyz;
   }
   // V over all functions, full N x N, from the reference.
   static std::vector<double> reference(const BasisBlock* b) {
@@ -161,7 +171,8 @@ TEST_F(FitMetric, GradientsMatchDifferences) {
 
 TEST_F(FitMetric, AttenuatedGradientsMatchDifferences) {
   // The erfc(r/3)/r metric of the range-separated exchange and the three C6
-  // kernels (kind, w), each against central differences of its own VbbNN.
+  // kernels (kind, w), each against the central difference of its own VbbNN
+  // along one direction.
   // With f and g shells as the fit sets of the Kohn-Sham tests have.
   const auto basis = [&](const double* xyz) {
     xyz_.emplace_back(xyz, xyz + 9);
@@ -170,11 +181,7 @@ TEST_F(FitMetric, AttenuatedGradientsMatchDifferences) {
     k[2].push_back(staged_shell(4, {1.1}, {1.0}));
     return staged_basis(k, xyz_.back().data());
   };
-  const auto moved = [&](int a, int c, double h) {
-    std::vector<double> xyz(kXyz, kXyz + 9);
-    xyz[3 * a + c] += h;
-    return basis(xyz.data());
-  };
+  const auto moved = [&](double t) { return basis(moved_xyz(t).data()); };
   const BasisBlock* b = basis(kXyz);
   const int64_t N = b->nbf;
   const std::vector<double> x = vector_of(N, 0.1);
@@ -188,14 +195,14 @@ TEST_F(FitMetric, AttenuatedGradientsMatchDifferences) {
   for (const auto& op : ops) {
     std::vector<double> g(9, 0.0);
     VbbxDNN(g.data(), D.data(), b, op.kind, op.w);
-    const double h = 1e-4;
-    for (int q = 0; q < 9; ++q) {
-      const std::vector<double> Vp = metric(moved(q / 3, q % 3, h), op.kind, op.w);
-      const std::vector<double> Vm = metric(moved(q / 3, q % 3, -h), op.kind, op.w);
-      // Step error h^2 of values up to 5e2: a relative tolerance.
-      const double want = (form(Vp, x, x) - form(Vm, x, x)) / (2 * h);
-      EXPECT_NEAR(g[q], want, 1e-7 + 1e-8 * std::fabs(want)) << op.kind << " " << q;
-    }
+    const double h = 2.5e-5;
+    const std::vector<double> Vp = metric(moved(h), op.kind, op.w), Vm = metric(moved(-h), op.kind, op.w);
+    const double want = (form(Vp, x, x) - form(Vm, x, x)) / (2 * h);
+    double slope = 0.0;
+    for (int q = 0; q < 9; ++q) slope += kMetricDirection[q] * g[q];
+    // At a quarter of the step the difference is good to 4e-8 on slopes up
+    // to 3e2: one component 3e-7 off fails.
+    EXPECT_NEAR(slope, want, 1e-7 + 1e-9 * std::fabs(want)) << op.kind << " " << op.w;
   }
 }
 

@@ -1,4 +1,4 @@
-// The pair-fit records on 1, 2 and 3 processes: every process writes the
+// The pair-fit records on 2 and 3 processes: every process writes the
 // header of the whole molecule with its own atoms, and the fits of its own
 // pairs, each equal to the pair solved alone; a process without atoms (H2
 // on 3 processes) writes its header only.

@@ -222,7 +222,7 @@ int64_t spinor_index(int ka, int kb, int kc, int kd, int t, int la, int lb, int 
 }
 
 TEST_F(SpinorFourIndex, TwoValuesPerSpinorQuartetAreBothOrdersOfTheFirstPair) {
-  if (Nproc > 1) GTEST_SKIP() << "one process suffices";
+  if (!master) GTEST_SKIP() << "the master suffices";
   sets(0.3, 1.3, 0.7);
   // Shells: 0 O s, 1 O p, 2 H s, 3 C s, 4 C p, 5 C d.
   const int quartets[][4] = {{1, 4, 5, 2}, {4, 5, 1, 1}, {0, 5, 4, 3}, {5, 4, 5, 1}};

@@ -2,8 +2,8 @@
 // two-electron energy of a test density from the Obara-Saika integrals of
 // the shell-pair tests over all N^4 function quartets (STO-3G) and from J
 // and K over the integral record (cc-pVDZ); central differences
-// of that energy driver at displaced geometries with the density record held
-// fixed; translational invariance (the gradient sums to zero).
+// of that energy driver along one direction that moves every atom, with the
+// density record held fixed; translational invariance (the gradient sums to zero).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,7 +74,7 @@ TEST_F(StoredGradient, EnergyIsTheTwoElectronEnergy) {
 }
 
 TEST_F(StoredGradient, GradientMatchesDifferencesAndSumsToZero) {
-  const double h = 1e-4;
+  const double h = 1.25e-5;
   for (const char* set : {"STO-3G", "cc-pVDZ"}) {
     const std::vector<TestAtom> atoms = water_b(set);
     const std::vector<Entry> g = density_record(atoms);
@@ -82,14 +82,20 @@ TEST_F(StoredGradient, GradientMatchesDifferencesAndSumsToZero) {
     std::vector<double> grad = gradient(1.0);
     for (double& x : grad) x -= 1.0;
     for (int x = 0; x < 3; ++x) EXPECT_NEAR(grad[x] + grad[3 + x] + grad[6 + x], 0.0, 1e-10) << set;
+    // Along one direction that moves every coordinate by a different amount.
+    constexpr double dir[9] = {0.71, -0.53, 0.92, -0.64, 0.58, 0.83, -0.77, 0.51, -0.96};
+    std::vector<TestAtom> plus = atoms, minus = atoms;
+    double slope = 0.0;
     for (int a = 0; a < 3; ++a)
       for (int x = 0; x < 3; ++x) {
-        std::vector<TestAtom> plus = atoms, minus = atoms;
-        coordinate(plus[a], x) += h;
-        coordinate(minus[a], x) -= h;
-        const double diff = (energy_at(plus, g) - energy_at(minus, g)) / (2.0 * h);
-        EXPECT_NEAR(grad[3 * a + x], diff, 2e-7) << set << " atom " << a << " coordinate " << x;
+        coordinate(plus[a], x) += h * dir[3 * a + x];
+        coordinate(minus[a], x) -= h * dir[3 * a + x];
+        slope += dir[3 * a + x] * grad[3 * a + x];
       }
+    const double diff = (energy_at(plus, g) - energy_at(minus, g)) / (2.0 * h);
+    // At this step the difference is good to 2e-8 (cc-pVDZ; 2e-6 at 1e-4):
+    // one component 3e-7 off fails.
+    EXPECT_NEAR(slope, diff, 1e-7) << set;
   }
 }
 

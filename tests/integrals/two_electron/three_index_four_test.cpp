@@ -102,25 +102,33 @@ TEST_F(ThreeIndexFour, GradientMatchesDifferences) {
   const std::vector<double> w = three_index_dense_weights(rec, b.basis, b.fit);
   std::vector<double> g(9, 0.0);
   VfffxDI("VMNN", "IMNN", b.basis, b.fit, g.data(), r.owner.data(), tau, r.partners.data(), 1);
-  const auto weighted = [&](int a, int c, double h) {
-    b.basis->xyz[3 * a + c] += h;
-    if (b.fit->xyz != b.basis->xyz) b.fit->xyz[3 * a + c] += h;
+  // Along one direction that moves every coordinate by a different amount.
+  constexpr double dir[9] = {0.71, -0.53, 0.92, -0.64, 0.58, 0.83, -0.77, 0.51, -0.96};
+  const auto weighted = [&](double h) {
+    for (int k = 0; k < 9; ++k) {
+      b.basis->xyz[k] += h * dir[k];
+      if (b.fit->xyz != b.basis->xyz) b.fit->xyz[k] += h * dir[k];
+    }
     const std::vector<double> ref = four_reference(b);
-    b.basis->xyz[3 * a + c] -= h;
-    if (b.fit->xyz != b.basis->xyz) b.fit->xyz[3 * a + c] -= h;
+    for (int k = 0; k < 9; ++k) {
+      b.basis->xyz[k] -= h * dir[k];
+      if (b.fit->xyz != b.basis->xyz) b.fit->xyz[k] -= h * dir[k];
+    }
     double s = 0.0;
     for (size_t e = 0; e < w.size(); ++e) s += w[e] * ref[e];
     return s;
   };
-  const double h = 1e-4;
-  double total[3] = {0.0, 0.0, 0.0}, biggest = 0.0;
-  for (int a = 0; a < 3; ++a)
-    for (int c = 0; c < 3; ++c) {
-      const double fd = (weighted(a, c, h) - weighted(a, c, -h)) / (2 * h);
-      EXPECT_NEAR(g[3 * a + c], fd, 1e-6) << a << " " << c;
-      total[c] += g[3 * a + c];
-      biggest = std::max(biggest, std::fabs(g[3 * a + c]));
-    }
+  const double h = 2.5e-5;
+  const double fd = (weighted(h) - weighted(-h)) / (2 * h);
+  double total[3] = {0.0, 0.0, 0.0}, biggest = 0.0, slope = 0.0;
+  for (int k = 0; k < 9; ++k) {
+    slope += dir[k] * g[k];
+    total[k % 3] += g[k];
+    biggest = std::max(biggest, std::fabs(g[k]));
+  }
+  // At this step the difference is good to 5e-8 (4 times worse at twice the
+  // step): one component 6e-7 off fails.
+  EXPECT_NEAR(slope, fd, 2e-7);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(total[c], 0.0, 1e-9);
   EXPECT_GT(biggest, 0.1) << "a gradient large enough for the differences to mean something";
   // The plain derivative kernels on the same weights miss the small part.

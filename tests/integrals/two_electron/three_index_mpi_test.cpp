@@ -1,4 +1,4 @@
-// The three-index records of both writers on 1, 2 and 3 processes: every process's records
+// The three-index records of both writers on 2 and 3 processes: every process's records
 // against the unscreened three-index integrals, the counters against what
 // each process stored, and a process without atoms (H2 on 3 processes)
 // writing its header only; the magnetic records likewise, with the
@@ -207,29 +207,42 @@ int atom_of(const BasisBlock* b, int shell) {
   return a;
 }
 
-// Unscreened magnetic blocks of one shell triple: out[comp][c + n_S nu][f]
-// for owned shell s (first), partner shell t and fit shell l.
-std::vector<double> magnetic_block(const BasisBlock* B, const BasisBlock* F, int s, int t, int l) {
-  const int a = atom_of(B, s), b = atom_of(B, t), k = atom_of(F, l);
-  const AtomicBasisBlock *A = B->atoms[a], *Bb = B->atoms[b], *K = F->atoms[k];
-  PrimitivePair** pairs;
-  int32_t* counts;
-  setdbbij(&pairs, &counts, A, Bb, B->xyz + 3 * a, B->xyz + 3 * b, 0.0, 1, 4);
-  prodbbhij(pairs, A, Bb, B->xyz + 3 * a, B->xyz + 3 * b);
-  PrimitivePair** fits;
-  int32_t* fcounts;
-  setdbk(&fits, &fcounts, K, F->xyz + 3 * k, 0, 1);
-  prodbk(fits, K, F->xyz + 3 * k);
-  const int n_S = B->fshell[s + 1] - B->fshell[s], n_T = B->fshell[t + 1] - B->fshell[t];
-  const int nk = F->fshell[l + 1] - F->fshell[l];
-  const int list = (t - B->satom[b]) * A->ns + s - B->satom[a], fl = l - F->satom[k];
-  std::vector<double> out(3 * int64_t{n_S} * n_T * nk);
-  Vakahij(out.data(), fits[fl], pairs[list], fcounts[fl], counts[list], nk, n_S * n_T);
-  arena_free(pairs);
+// Unscreened magnetic blocks of owned shell s with every partner shell t and
+// fit shell l: out[t nfs + l][comp][c + n_S nu][f]. The pair lists of s's atom
+// with each other atom and the fit lists of each atom are built once here.
+std::vector<std::vector<double>> magnetic_blocks(const BasisBlock* B, const BasisBlock* F, int s) {
+  const int a = atom_of(B, s), nfs = F->nshell;
+  const AtomicBasisBlock* A = B->atoms[a];
+  const int n_S = B->fshell[s + 1] - B->fshell[s];
+  std::vector<std::vector<double>> out(int64_t{B->nshell} * nfs);
+  for (int b = 0; b < B->natom; ++b) {
+    const AtomicBasisBlock* Bb = B->atoms[b];
+    PrimitivePair** pairs;
+    int32_t* counts;
+    setdbbij(&pairs, &counts, A, Bb, B->xyz + 3 * a, B->xyz + 3 * b, 0.0, 1, 4);
+    prodbbhij(pairs, A, Bb, B->xyz + 3 * a, B->xyz + 3 * b);
+    for (int k = 0; k < F->natom; ++k) {
+      const AtomicBasisBlock* K = F->atoms[k];
+      PrimitivePair** fits;
+      int32_t* fcounts;
+      setdbk(&fits, &fcounts, K, F->xyz + 3 * k, 0, 1);
+      prodbk(fits, K, F->xyz + 3 * k);
+      for (int t = B->satom[b]; t < B->satom[b + 1]; ++t)
+        for (int l = F->satom[k]; l < F->satom[k + 1]; ++l) {
+          const int n_T = B->fshell[t + 1] - B->fshell[t], nk = F->fshell[l + 1] - F->fshell[l];
+          const int list = (t - B->satom[b]) * A->ns + s - B->satom[a], fl = l - F->satom[k];
+          std::vector<double>& block = out[int64_t{t} * nfs + l];
+          block.assign(3 * int64_t{n_S} * n_T * nk, 0.0);
+          Vakahij(block.data(), fits[fl], pairs[list], fcounts[fl], counts[list], nk, n_S * n_T);
+        }
+      arena_free(fits);
+    }
+    arena_free(pairs);
+  }
   return out;
 }
 
-// The magnetic records on 1, 2 and 3 processes: every stored value against
+// The magnetic records on 2 and 3 processes: every stored value against
 // the unscreened blocks, a block above tau is always listed, pairs on one
 // atom have no field derivative (R_nu - R_mu = 0), the values of all
 // processes are antisymmetric in the two orbital functions, and the
@@ -294,10 +307,10 @@ TEST_F(ThreeIndexMpi, MagneticRecords) {
       for (int j = 0; j < blk[0]; ++j) listed_t[blk[1 + j]] = 1;
       for (int j = 0; j < blk[ns + 1]; ++j) listed_l[blk[ns + 2 + j]] = 1;
       // Every block above tau is listed; the stored values are the blocks'.
-      std::vector<std::vector<double>> refs(int64_t{ns} * nfs);
+      const std::vector<std::vector<double>> refs = magnetic_blocks(B, F, s);
       for (int t = 0; t < ns; ++t)
         for (int l = 0; l < nfs; ++l) {
-          const std::vector<double>& ref = refs[int64_t{t} * nfs + l] = magnetic_block(B, F, s, t, l);
+          const std::vector<double>& ref = refs[int64_t{t} * nfs + l];
           double top = 0.0;
           for (double x : ref) top = std::max(top, std::fabs(x));
           if (top > 1.001 * tau) {

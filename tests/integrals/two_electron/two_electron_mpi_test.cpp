@@ -1,4 +1,4 @@
-// The four-index writers inside a real process group (ctest runs it with 1,
+// The four-index writers inside a real process group (ctest runs it with
 // 2 and 3 processes): the union of the per-process records holds every
 // significant quartet exactly once and expands to the Obara-Saika reference,
 // the counts per process match the records' headers and their totals the

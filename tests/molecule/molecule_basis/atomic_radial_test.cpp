@@ -190,31 +190,38 @@ TEST_F(AtomicRadialTest, ExpectationValuesAgainstQuadrature) {
   double* C[3] = {c0.data(), c1.data(), c2.data()};
   const int32_t norb[3] = {2, 2, 2};
   PerL res(b, [](int) { return 2; });
-  for (int p : {1, 2, -1, 0}) {
+  // The references by Simpson's rule on [0, 30] (60000 intervals), every
+  // power, degree and orbital in one pass over the points; r^(p+2) phi^2
+  // vanishes at 0 for p >= -1.
+  const int powers[4] = {1, 2, -1, 0};
+  double ref[4][3][2] = {};
+  const int m = 60000;
+  const double h = 30.0 / m;
+  std::vector<double> e(b->np);
+  for (int i = 1; i <= m; ++i) {
+    const double r = i * h;
+    const double w = i == m ? 1.0 : i % 2 == 1 ? 4.0 : 2.0;
+    for (int q = 0; q < b->np; ++q) e[q] = std::exp(-b->exps[q] * r * r);
+    for (int l = 0; l <= 2; ++l) {
+      const int n = b->nsl[l];
+      double phi[2] = {0.0, 0.0};
+      for (int j = 0; j < n; ++j) {
+        double f = 0.0;
+        for (int q = 0; q < b->np; ++q) f += b->c1[q * b->ns + b->fsl[l] + j] * e[q];
+        f *= std::pow(r, l);
+        for (int k = 0; k < 2; ++k) phi[k] += C[l][k * n + j] * f;
+      }
+      for (int t = 0; t < 4; ++t)
+        for (int k = 0; k < 2; ++k) ref[t][l][k] += w * phi[k] * phi[k] * std::pow(r, powers[t] + 2);
+    }
+  }
+  for (int t = 0; t < 4; ++t) {
+    const int p = powers[t];
     atffr(res.p.data(), C, b, norb, p, 2);
     for (int l = 0; l <= 2; ++l)
       for (int k = 0; k < 2; ++k) {
-        const int n = b->nsl[l];
-        auto phi = [&](double r) {
-          double v = 0.0;
-          for (int i = 0; i < n; ++i) {
-            double f = 0.0;
-            for (int q = 0; q < b->np; ++q)
-              f += b->c1[q * b->ns + b->fsl[l] + i] * std::pow(r, l) * std::exp(-b->exps[q] * r * r);
-            v += C[l][k * n + i] * f;
-          }
-          return v;
-        };
-        const int m = 60000;
-        const double h = 30.0 / m;
-        double sum = 0.0;
-        for (int i = 1; i <= m; ++i) {  // r^(p+2) phi^2 vanishes at 0 for p >= -1
-          const double r = i * h;
-          const double w = i == m ? 1.0 : i % 2 == 1 ? 4.0 : 2.0;
-          sum += w * phi(r) * phi(r) * std::pow(r, p + 2);
-        }
-        const double ref = 4.0 * kPi * sum * h / 3.0;
-        EXPECT_NEAR(res.v[l][k], ref, 1e-8 * std::fabs(ref)) << "p=" << p << " l=" << l << " k=" << k;
+        const double want = 4.0 * kPi * ref[t][l][k] * h / 3.0;
+        EXPECT_NEAR(res.v[l][k], want, 1e-8 * std::fabs(want)) << "p=" << p << " l=" << l << " k=" << k;
       }
   }
   // Coefficient mode 1 with zero small components: the same numbers.

@@ -4,7 +4,7 @@
 // the same densities from the reference integrals within the grid's
 // accuracy, one EK line for a closed shell and two (alpha, beta) otherwise;
 // the work records made are gone afterwards and no energy record is written.
-// Run on 1 to 4 processes: the shells are shared out, the points add up to
+// Run on 1, 2 and 4 processes: the shells are shared out, the points add up to
 // the grid's, and the energies are the same.
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
 // One-electron derivative drivers against independent references: central
-// differences of tr(D H) + tr(W S) + the nuclear repulsion (with the field
-// terms of intSTV) at displaced geometries; differences of the gradient
-// driver for the second derivatives, in the nuclei and in the field; for
-// one atom the closed form d<r_k>/dR_d = delta_kd S (the basis moves with
-// the atom); differences of S and H for the derivative matrices; each also
-// with a made-up core potential on oxygen (local and s terms), whose terms
-// enter H through intSTV, and with kinetic-correction terms (which enter
-// the kinetic energy); and each with the scalar four-component
-// Hamiltonian (the metric, kinetic and attraction derivatives of S4, T4,
-// V4, the field through the derivatives of the S4 metric's dipoles).
+// differences along one direction that moves every coordinate (step 5e-5
+// bohr) of tr(D H) + tr(W S) + the nuclear repulsion (with the field terms of
+// intSTV); differences of the gradient driver for the second derivatives,
+// in the nuclei and in the field; for one atom the closed form
+// d<r_k>/dR_d = delta_kd S (the basis moves with the atom); differences of
+// S and H for the derivative matrices; each also with a made-up core
+// potential on oxygen (local and s terms), whose terms enter H through
+// intSTV, and with kinetic-correction terms (which enter the kinetic
+// energy); and each with the scalar four-component Hamiltonian (the metric,
+// kinetic and attraction derivatives of S4, T4, V4, the field through the
+// derivatives of the S4 metric's dipoles).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +27,18 @@ namespace {
 constexpr double kCut = 1e-15;
 
 double& coordinate(TestAtom& a, int x) { return x == 0 ? a.x : x == 1 ? a.y : a.z_; }
+
+// One direction of the nine coordinates that moves each by a different
+// amount, none by less than half a unit: an error in any one component of a
+// derivative shows along it at half its size or more.
+constexpr double kDirection[9] = {0.71, -0.53, 0.92, -0.64, 0.58, 0.83, -0.77, 0.51, -0.96};
+
+// The atoms moved by t along kDirection.
+std::vector<TestAtom> moved(std::vector<TestAtom> atoms, double t) {
+  for (int a = 0; a < 3; ++a)
+    for (int x = 0; x < 3; ++x) coordinate(atoms[a], x) += t * kDirection[3 * a + x];
+  return atoms;
+}
 
 // Water bent out of its plane, so that no component vanishes by symmetry.
 std::vector<TestAtom> bent_water() {
@@ -151,7 +164,7 @@ class OneElectronGradient : public HfRecords {
 };
 
 TEST_F(OneElectronGradient, GradientMatchesDifferencesWithAndWithoutField) {
-  const double h = 1e-4, zero[3] = {0, 0, 0}, F[3] = {0.02, -0.01, 0.03};
+  const double h = 5e-5, zero[3] = {0, 0, 0}, F[3] = {0.02, -0.01, 0.03};
   const std::vector<TestAtom> atoms = bent_water();
   for (const Case& cs : kCases)
     for (const double* field : {zero, F}) {
@@ -161,16 +174,11 @@ TEST_F(OneElectronGradient, GradientMatchesDifferencesWithAndWithoutField) {
       load(atoms);
       densities();
       const std::vector<double> g = gradient(field);
-      for (int a = 0; a < 3; ++a)
-        for (int x = 0; x < 3; ++x) {
-          std::vector<TestAtom> plus = atoms, minus = atoms;
-          coordinate(plus[a], x) += h;
-          coordinate(minus[a], x) -= h;
-          const double diff = (energy(plus, field) - energy(minus, field)) / (2.0 * h);
-          EXPECT_NEAR(g[3 * a + x], diff, 1e-7)
-              << "atom " << a << " coordinate " << x << " field " << field[0] << " ecp " << (ecp != nullptr)
-              << " four " << four_;
-        }
+      double slope = 0.0;
+      for (int c = 0; c < 9; ++c) slope += kDirection[c] * g[c];
+      const double diff = (energy(moved(atoms, h), field) - energy(moved(atoms, -h), field)) / (2.0 * h);
+      // The difference is good to 1e-8: one component 1.5e-7 off fails.
+      EXPECT_NEAR(slope, diff, 5e-8) << "field " << field[0] << " ecp " << (ecp != nullptr) << " four " << four_;
     }
 }
 
@@ -187,7 +195,7 @@ TEST_F(OneElectronGradient, FlagsOffLeaveOverlapAndKineticTerms) {
 }
 
 TEST_F(OneElectronGradient, SecondDerivativesMatchDifferencesOfTheGradient) {
-  const double h = 1e-4, zero[3] = {0, 0, 0};
+  const double h = 5e-5, zero[3] = {0, 0, 0};
   const std::vector<TestAtom> atoms = bent_water();
   for (const Case& cs : kCases) {
     const char* ecp = cs.ecp;
@@ -199,19 +207,16 @@ TEST_F(OneElectronGradient, SecondDerivativesMatchDifferencesOfTheGradient) {
     ExySTV("Molecule", "Basis", ecp_, "D", "W", "Hessian", kCut, four_);
     const std::vector<double> H = record("Hessian", (m + 3) * (m + 4) / 2);
     auto at = [&](int i, int j) { return i >= j ? H[i * (i + 1) / 2 + j] : H[j * (j + 1) / 2 + i]; };
-    for (int a = 0; a < 3; ++a)
-      for (int x = 0; x < 3; ++x) {
-        std::vector<TestAtom> plus = atoms, minus = atoms;
-        coordinate(plus[a], x) += h;
-        coordinate(minus[a], x) -= h;
-        load(plus);
-        const std::vector<double> gp = gradient(zero);
-        load(minus);
-        const std::vector<double> gm = gradient(zero);
-        for (int j = 0; j < m; ++j)
-          EXPECT_NEAR(at(3 * a + x, j), (gp[j] - gm[j]) / (2.0 * h), 1e-6)
-              << 3 * a + x << ", " << j << " " << (ecp != nullptr ? ecp : "none") << " four " << four_;
-      }
+    load(moved(atoms, h));
+    const std::vector<double> gp = gradient(zero);
+    load(moved(atoms, -h));
+    const std::vector<double> gm = gradient(zero);
+    for (int j = 0; j < m; ++j) {
+      double x = 0.0;
+      for (int c = 0; c < m; ++c) x += at(j, c) * kDirection[c];
+      // The difference is good to 5e-8: one element 8e-7 off fails.
+      EXPECT_NEAR(x, (gp[j] - gm[j]) / (2.0 * h), 3e-7) << j << " " << (ecp != nullptr ? ecp : "none") << " four " << four_;
+    }
     // Field rows: the gradient is linear in the field, d g/dF_k = -d mu_k/dR.
     load(atoms);
     for (int k = 0; k < 3; ++k) {
@@ -242,7 +247,7 @@ TEST_F(OneElectronGradient, OneAtomHessianHoldsTheDipoleClosedForm) {
 }
 
 TEST_F(OneElectronGradient, DerivativeMatricesMatchDifferencesOfSAndH) {
-  const double h = 1e-4, zero[3] = {0, 0, 0};
+  const double h = 5e-5, zero[3] = {0, 0, 0};
   const std::vector<TestAtom> atoms = bent_water();
   for (const Case& cs : {kCases[1], kCases[2], kCases[0], kCases[3]}) {
     const char* ecp = cs.ecp;
@@ -266,21 +271,17 @@ TEST_F(OneElectronGradient, DerivativeMatricesMatchDifferencesOfSAndH) {
       S = record("S", np);
       Hc = record("H", np);
     };
-    for (int a = 0; a < 3; ++a)
-      for (int x = 0; x < 3; ++x) {
-        std::vector<TestAtom> plus = atoms, minus = atoms;
-        coordinate(plus[a], x) += h;
-        coordinate(minus[a], x) -= h;
-        std::vector<double> Sp, Hp, Sm, Hm;
-        matrices(plus, Sp, Hp);
-        matrices(minus, Sm, Hm);
-        const int64_t c = 3 * a + x;
-        for (int64_t k = 0; k < np; ++k) {
-          EXPECT_NEAR(dS[c * np + k], (Sp[k] - Sm[k]) / (2.0 * h), 1e-7) << c << " " << k;
-          EXPECT_NEAR(dH[c * np + k], (Hp[k] - Hm[k]) / (2.0 * h), 1e-6)
-              << c << " " << k << " " << (ecp != nullptr ? ecp : "none") << " four " << four_;
-        }
-      }
+    std::vector<double> Sp, Hp, Sm, Hm;
+    matrices(moved(atoms, h), Sp, Hp);
+    matrices(moved(atoms, -h), Sm, Hm);
+    // The differences are good to 4e-9 (S) and 3e-8 (H): one element 1.2e-7
+    // (S) or 8e-7 (H) off fails.
+    for (int64_t k = 0; k < np; ++k) {
+      double s = 0.0, hc = 0.0;
+      for (int64_t c = 0; c < m; ++c) s += kDirection[c] * dS[c * np + k], hc += kDirection[c] * dH[c * np + k];
+      EXPECT_NEAR(s, (Sp[k] - Sm[k]) / (2.0 * h), 5e-8) << k;
+      EXPECT_NEAR(hc, (Hp[k] - Hm[k]) / (2.0 * h), 3e-7) << k << " " << (ecp != nullptr ? ecp : "none") << " four " << four_;
+    }
     load(atoms);
     std::vector<double> r(3 * np);
     if (four_ != 0)

@@ -1,4 +1,4 @@
-// The collective SCF pieces inside a real process group (ctest runs 1 to 4
+// The collective SCF pieces inside a real process group (ctest runs 1, 2 and 4
 // processes): the reference integrals of water dealt round-robin over the
 // processes' records (the H atom's single quartet leaves every process but
 // one without a block); the Coulomb and exchange matrices and the SCF

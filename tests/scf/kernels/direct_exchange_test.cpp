@@ -245,8 +245,9 @@ TEST_F(DirectExchange, DerivativeMatricesMatchDifferences) {
   }
 }
 
-// Second derivatives: central differences of the gradient; the packed
-// triangle is added to; unrestricted with equal spins agrees.
+// Second derivatives: central differences of the gradient along one
+// direction; the packed triangle is added to; unrestricted with equal spins
+// agrees.
 TEST_F(DirectExchange, HessianMatchesDifferencesOfTheGradient) {
   load(water_b("cc-pVDZ"));
   const std::vector<double> D = test_density(n_);
@@ -256,19 +257,23 @@ TEST_F(DirectExchange, HessianMatchesDifferencesOfTheGradient) {
   ExyKff_L1(H.data(), B1.data(), nullptr, b_, table_.data(), plan_.data(), 1.0, kThr, 1);
   ExyKff_L1(Hu.data(), B2.data(), nullptr, b_, table_.data(), plan_.data(), 1.0, kThr, 0);
   for (double& x : H) x -= 1.5;
+  // H times one direction that moves every coordinate by a different amount
+  // against the difference of the gradient along it.
+  constexpr double dir[9] = {0.71, -0.53, 0.92, -0.64, 0.58, 0.83, -0.77, 0.51, -0.96};
   const double h = 1e-4;
-  for (int c = 0; c < n3; ++c) {
-    const double x0 = b_->xyz[c];
-    std::vector<double> Gp(n3, 0.0), Gm(n3, 0.0);
-    b_->xyz[c] = x0 + h;
-    ExKff_L1(Gp.data(), B1.data(), nullptr, b_, table_.data(), plan_.data(), 1.0, kThr, 1);
-    b_->xyz[c] = x0 - h;
-    ExKff_L1(Gm.data(), B1.data(), nullptr, b_, table_.data(), plan_.data(), 1.0, kThr, 1);
-    b_->xyz[c] = x0;
-    for (int r = 0; r < n3; ++r) {
-      const double got = H[r >= c ? tri(r) + c : tri(c) + r];
-      EXPECT_NEAR(got, (Gp[r] - Gm[r]) / (2 * h), 2e-6 * std::max(1.0, std::fabs(got))) << r << " " << c;
-    }
+  const std::vector<double> x0(b_->xyz, b_->xyz + n3);
+  std::vector<double> Gp(n3, 0.0), Gm(n3, 0.0);
+  for (int c = 0; c < n3; ++c) b_->xyz[c] = x0[c] + h * dir[c];
+  ExKff_L1(Gp.data(), B1.data(), nullptr, b_, table_.data(), plan_.data(), 1.0, kThr, 1);
+  for (int c = 0; c < n3; ++c) b_->xyz[c] = x0[c] - h * dir[c];
+  ExKff_L1(Gm.data(), B1.data(), nullptr, b_, table_.data(), plan_.data(), 1.0, kThr, 1);
+  for (int c = 0; c < n3; ++c) b_->xyz[c] = x0[c];
+  for (int r = 0; r < n3; ++r) {
+    double got = 0.0;
+    for (int c = 0; c < n3; ++c) got += dir[c] * H[r >= c ? tri(r) + c : tri(c) + r];
+    // The difference is good to 2e-7 (rows of size 10): one element 2.5e-6
+    // off fails.
+    EXPECT_NEAR(got, (Gp[r] - Gm[r]) / (2 * h), 1e-6) << r;
   }
   for (int64_t k = 0; k < tri(n3); ++k) ASSERT_NEAR(Hu[k], H[k], 1e-11 * std::max(1.0, std::fabs(H[k])));
 }

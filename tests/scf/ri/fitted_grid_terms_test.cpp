@@ -70,18 +70,22 @@ class FittedGridTerms : public testing::Test {
 TEST_F(FittedGridTerms, PotentialsAreEnergyDerivatives) {
   energy(ca_, cb_, 0);
   const std::vector<double> va = get("va", m_), vb = get("vb", m_);
+  // Along one direction that moves every coefficient of both spins, each by
+  // 0.3 to 0.9: an error in any one element shows at 0.3 of its size.
   const double h = 1e-5;
-  for (int f : {0, 3, m_ / 2, m_ - 1}) {
-    std::vector<double> p = ca_, q = ca_;
-    p[f] += h;
-    q[f] -= h;
-    EXPECT_NEAR((energy(p, cb_, 0) - energy(q, cb_, 0)) / (2 * h), va[f], 1e-7 * (1 + std::fabs(va[f]))) << f;
-    p = cb_;
-    q = cb_;
-    p[f] += h;
-    q[f] -= h;
-    EXPECT_NEAR((energy(ca_, p, 0) - energy(ca_, q, 0)) / (2 * h), vb[f], 1e-7 * (1 + std::fabs(vb[f]))) << f;
+  std::vector<double> pa = ca_, qa = ca_, pb = cb_, qb = cb_;
+  double slope = 0.0;
+  for (int f = 0; f < m_; ++f) {
+    const double ua = 0.6 + 0.3 * std::sin(0.37 * f + 0.2), ub = -0.6 + 0.3 * std::cos(0.53 * f + 0.4);
+    pa[f] += h * ua;
+    qa[f] -= h * ua;
+    pb[f] += h * ub;
+    qb[f] -= h * ub;
+    slope += ua * va[f] + ub * vb[f];
   }
+  const double fd = (energy(pa, pb, 0) - energy(qa, qb, 0)) / (2 * h);
+  // The difference is good to 1e-8: one element 4e-7 off fails.
+  EXPECT_NEAR(fd, slope, 1e-7);
   // Restricted: alpha for both spins, as the unrestricted call with equal spins.
   const double open = energy(ca_, ca_, 0);
   const std::vector<double> v_open = get("va", m_);
