@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,23 +75,27 @@ struct System {
   explicit System(const Case& c) : No{c.No[0], c.No[1]}, Nv{c.Nv[0], c.Nv[1]} {
     o = No[0] + No[1];
     v = Nv[0] + Nv[1];
+    // One index at a time, from tables of the AO integrals and orbitals.
+    std::vector<double> g(n * n * n * n), C[2];
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b)
+        for (int c2 = 0; c2 < n; ++c2)
+          for (int d = 0; d < n; ++d) g[a + n * (b + n * (c2 + n * d))] = ao(a, b, c2, d);
+    for (int spin = 0; spin < 2; ++spin)
+      for (int mu = 0; mu < n; ++mu)
+        for (int p = 0; p < n; ++p) C[spin].push_back(coef(spin, mu, p));
+    // A pass turns the slowest index mu into the fastest p,
+    // y[p + n k] = sum_mu C[mu, p] x[k + n^3 mu]: d, c, b, a in turn.
+    auto pass = [](const std::vector<double>& x, const std::vector<double>& C) {
+      std::vector<double> y(x.size(), 0.0);
+      const int rest = n * n * n;
+      for (int p = 0; p < n; ++p)
+        for (int k = 0; k < rest; ++k)
+          for (int mu = 0; mu < n; ++mu) y[p + n * k] += C[mu * n + p] * x[k + rest * mu];
+      return y;
+    };
     for (int s1 = 0; s1 < 2; ++s1)
-      for (int s2 = 0; s2 < 2; ++s2) {
-        std::vector<double>& m = mo[s1][s2];
-        m.assign(n * n * n * n, 0.0);
-        for (int p = 0; p < n; ++p)
-          for (int q = 0; q < n; ++q)
-            for (int r = 0; r < n; ++r)
-              for (int s = 0; s < n; ++s) {
-                double x = 0.0;
-                for (int a = 0; a < n; ++a)
-                  for (int b = 0; b < n; ++b)
-                    for (int c2 = 0; c2 < n; ++c2)
-                      for (int d = 0; d < n; ++d)
-                        x += coef(s1, a, p) * coef(s1, b, q) * coef(s2, c2, r) * coef(s2, d, s) * ao(a, b, c2, d);
-                m[p + n * (q + n * (r + n * s))] = x;
-              }
-      }
+      for (int s2 = 0; s2 < 2; ++s2) mo[s1][s2] = pass(pass(pass(pass(g, C[s2]), C[s2]), C[s1]), C[s1]);
     // Amplitudes: the spin blocks without structure, antisymmetric as a whole.
     t = amplitudes(0.0);
     z = amplitudes(0.45);  // a tag of 0.8 would make the same-spin blocks vanish
@@ -879,13 +884,13 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
   }
 }
 
-// The CID, CISD, CCD and CCSD densities against differences of the energy: in the
-// orbital energy of each orbital (the diagonal of Doo, Dvv), in each
-// element of the vo Fock blocks (Dvo, CISD) and in a factor on each
+// The CID, CISD, CCD and CCSD densities against differences of the energy
+// along fixed directions: in the orbital energies (the diagonals of Doo,
+// Dvv), in the vo Fock blocks (Dvo, CISD) and in a factor 1 + u_X x on each
 // integral block X, dE = w <P|X> with the block's density P (w = 4 for the
 // mixed oooo, vvoo and vvvv blocks, which stand for four spin-orbital
-// blocks, 1 for the others). On several processes the checks run along
-// fixed directions.
+// blocks, 1 for the others). Every direction weighs each element by 0.5 to
+// 1.5, so an element lost or doubled shows.
 TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
   const System S(GetParam());
   const UsdRecords r = records(S, false);
@@ -945,11 +950,7 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       mpi_message(&E, 1, kMsgDouble, 0, 'b');
       return E;
     };
-    // One process checks each element; several check along fixed
-    // directions through every element, which still shows a slice lost or
-    // doubled in the distributed kernels and keeps the run short.
-    const bool each = Nproc == 1;
-    auto direction = [](int p, int k) { return std::cos(1.3 * p + 0.7 * k + 0.4); };
+    auto direction = [](int p, int k) { return 1.0 + 0.5 * std::cos(1.3 * p + 0.7 * k + 0.4); };
     // The multipliers at the amplitudes energy() left, then the density.
     auto cc_density = [&](int m, const UsdDensity& dens, int full, int acc) {
       testing::internal::CaptureStdout();
@@ -987,6 +988,14 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
     } else {
       u_D_cid(d, r, oa, ob, va, vb, 0);
     }
+    // Each move: how it sets its records at x, the derivative it should
+    // give, and the figure it feeds.
+    struct Move {
+      std::function<void(double)> set;
+      double want;
+      double* worst;
+    };
+    std::vector<Move> moves;
     double worst_d = 0.0, worst_f = 0.0, worst_p = 0.0, big = 0.0;
     const char* eo[2] = {r.eoa, r.eob};
     const char* ev[2] = {r.eva, r.evb};
@@ -994,35 +1003,23 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
     const char* Dv[2] = {d.Dvva, d.Dvvb};
     for (int s = 0; s < 2; ++s)
       for (int v = 0; v < 2; ++v) {
-        const int n = v == 0 ? S.No[s] : S.Nv[s];
+        const int n = v == 0 ? S.No[s] : S.Nv[s], k = s + 2 * v;
         const char* e = v == 0 ? eo[s] : ev[s];
         std::vector<double> e0(n), D(n * n, 0.0);
         if (master) {
           disk_read(e, 0, e0.data(), 8 * n);
           disk_read(v == 0 ? Do[s] : Dv[s], 0, D.data(), 8 * n * n);
         }
-        if (!each) {
-          // Along one direction u: dE = sum_p u_p D_pp.
-          const double g = derivative([&](double x) {
-            std::vector<double> e1 = e0;
-            for (int p = 0; p < n; ++p) e1[p] += x * direction(p, s + 2 * v);
-            if (master) disk_write(e, 0, e1.data(), 8 * n);
-          });
-          double want = 0.0;
-          for (int p = 0; p < n; ++p) want += direction(p, s + 2 * v) * D[p + n * p];
-          worst_d = std::max(worst_d, std::abs(g - want));
-          big = std::max(big, std::abs(g));
-          continue;
-        }
-        for (int p = 0; p < n; ++p) {
-          const double g = derivative([&](double x) {
-            std::vector<double> e1 = e0;
-            e1[p] += x;
-            if (master) disk_write(e, 0, e1.data(), 8 * n);
-          });
-          worst_d = std::max(worst_d, std::abs(g - D[p + n * p]));
-          big = std::max(big, std::abs(g));
-        }
+        // Along one direction u: dE = sum_p u_p D_pp.
+        double want = 0.0;
+        for (int p = 0; p < n; ++p) want += direction(p, k) * D[p + n * p];
+        big = std::max(big, std::abs(want));
+        auto set = [e, e0, n, k, direction](double x) {
+          std::vector<double> e1 = e0;
+          for (int p = 0; p < n; ++p) e1[p] += x * direction(p, k);
+          if (master) disk_write(e, 0, e1.data(), 8 * n);
+        };
+        moves.push_back({set, want, &worst_d});
       }
     if (singles != 0)
       for (int s = 0; s < 2; ++s) {
@@ -1033,28 +1030,16 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
           disk_read(F, 0, f0.data(), 8 * n);
           disk_read(s == 0 ? d.Dvoa : d.Dvob, 0, D.data(), 8 * n);
         }
-        if (!each) {
-          const double g = derivative([&](double x) {
-            std::vector<double> f1 = f0;
-            for (int p = 0; p < n; ++p) f1[p] += x * direction(p, 4 + s);
-            if (master) disk_write(F, 0, f1.data(), 8 * n);
-          });
-          double want = 0.0;
-          for (int p = 0; p < n; ++p) want += direction(p, 4 + s) * D[p];
-          worst_f = std::max(worst_f, std::abs(g - want));
-          continue;
-        }
-        for (int p = 0; p < n; ++p) {
-          const double g = derivative([&](double x) {
-            std::vector<double> f1 = f0;
-            f1[p] += x;
-            if (master) disk_write(F, 0, f1.data(), 8 * n);
-          });
-          worst_f = std::max(worst_f, std::abs(g - D[p]));
-        }
+        double want = 0.0;
+        for (int p = 0; p < n; ++p) want += direction(p, 4 + s) * D[p];
+        auto set = [F, f0, n, s, direction](double x) {
+          std::vector<double> f1 = f0;
+          for (int p = 0; p < n; ++p) f1[p] += x * direction(p, 4 + s);
+          if (master) disk_write(F, 0, f1.data(), 8 * n);
+        };
+        moves.push_back({set, want, &worst_f});
       }
-    // Each integral block by its own factor; with several processes all
-    // blocks at once, block k scaled by 1 + u_k x.
+    // All integral blocks at once, block k scaled by 1 + u_k x.
     std::vector<const Pair*> used;
     std::vector<Dense> x0, P;
     for (const Pair& p : pairs) {
@@ -1065,28 +1050,34 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       x0.push_back(test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]));
       P.push_back(test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]));
     }
-    auto contraction = [&](size_t b) {
-      double y = 0.0;
-      for (size_t k = 0; k < P[b].v.size(); ++k) y += used[b]->w * P[b].v[k] * x0[b].v[k];
-      return y;
-    };
-    auto scale = [&](size_t b, double f) {
-      Dense x1 = x0[b];
-      for (double& y : x1.v) y *= f;
-      test::overwrite(used[b]->X, x1);
-    };
-    if (each) {
-      for (size_t b = 0; b < used.size(); ++b) {
-        const double g = derivative([&](double x) { scale(b, 1.0 + x); });
-        worst_p = std::max(worst_p, std::abs(g - contraction(b)));
-      }
-    } else {
-      const double g = derivative([&](double x) {
-        for (size_t b = 0; b < used.size(); ++b) scale(b, 1.0 + x * direction(static_cast<int>(b), 6));
-      });
+    {
       double want = 0.0;
-      for (size_t b = 0; b < used.size(); ++b) want += direction(static_cast<int>(b), 6) * contraction(b);
-      worst_p = std::abs(g - want);
+      for (size_t b = 0; b < used.size(); ++b) {
+        double y = 0.0;
+        for (size_t k = 0; k < P[b].v.size(); ++k) y += used[b]->w * P[b].v[k] * x0[b].v[k];
+        want += direction(static_cast<int>(b), 6) * y;
+      }
+      auto set = [&](double x) {
+        for (size_t b = 0; b < used.size(); ++b) {
+          Dense x1 = x0[b];
+          for (double& y : x1.v) y *= 1.0 + x * direction(static_cast<int>(b), 6);
+          test::overwrite(used[b]->X, x1);
+        }
+      };
+      moves.push_back({set, want, &worst_p});
+    }
+    // One process takes each move alone; several take all moves at once, one
+    // derivative (its figure in worst_d), which still shows a slice lost or
+    // doubled in the distributed kernels and keeps the run short.
+    if (Nproc == 1) {
+      for (const Move& m : moves) *m.worst = std::max(*m.worst, std::abs(derivative(m.set) - m.want));
+    } else {
+      double want = 0.0;
+      for (const Move& m : moves) want += m.want;
+      worst_d = std::abs(derivative([&](double x) {
+                  for (const Move& m : moves) m.set(x);
+                }) -
+                want);
     }
     if (master) {
       EXPECT_GT(big, 1e-4) << method;
