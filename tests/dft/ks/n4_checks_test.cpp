@@ -187,25 +187,26 @@ TEST_F(N4Checks, OneElectronDerivativeMatrices) {
   expect_geometry();
 }
 
-// Separate spins (two densities: both blocks printed and compared); the
-// closed shell takes the same skeletons as the Coulomb and one-electron
-// checks (alpha only). The factor 0.7 applies to both sides.
+// Closed shell; the two-spin form of the matrix skeleton is run by the
+// exchange-correlation checks (n4_xc_checks_test.cpp), the open builders
+// along one direction by N4Derivatives. The factor 0.7 applies to both
+// sides.
 TEST_F(N4Checks, ExchangeSecondDerivativesAndMatrices) {
   constexpr double kFactor = 0.7;
-  constexpr int kOpen = 0;
-  dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCheckCut, "Molecule", "Basis", nullptr, 1, 1, kOpen, 0);
+  constexpr int kClosed = 1;
+  dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCheckCut, "Molecule", "Basis", nullptr, 1, 1, kClosed, 0);
   testing::internal::CaptureStdout();
-  dfn4_ExyK_test("Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCheckCut, nullptr, kOpen);
+  dfn4_ExyK_test("Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCheckCut, nullptr, kClosed);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(test::count_of(out, "max="), n3_);
   EXPECT_LT(test::printed_max(out), kCheckSmall);
   EXPECT_GE(test::printed_max(out), 0.0);
   testing::internal::CaptureStdout();
-  dfn4_FxK_test("Da", "Db", "QNNd", "Kll", "Molecule", "Basis", nullptr, kFactor, kCheckCut, kOpen, n_);
+  dfn4_FxK_test("Da", "Db", "QNNd", "Kll", "Molecule", "Basis", nullptr, kFactor, kCheckCut, kClosed, n_);
   out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(test::count_of(out, "max="), n3_);
   EXPECT_EQ(test::count_of(out, "Fa(1):\n"), 1);
-  EXPECT_EQ(test::count_of(out, "Fb(1):\n"), 1);
+  EXPECT_EQ(test::count_of(out, "Fb(1):\n"), 0);
   EXPECT_LT(test::printed_max(out), kCheckSmall);
   expect_geometry();
 }
