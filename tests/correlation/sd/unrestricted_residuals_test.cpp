@@ -17,7 +17,8 @@
 //   the CCSD residual less Ec t over t1 and the stored doubles, by central
 //   differences of u_HT_ccsd (itself checked at the solution above);
 // - CCD and CCSD multipliers of the iterations: the Lagrangian stationary
-//   at the converged amplitudes;
+//   at the converged amplitudes (the CCSD cases element by element on one
+//   process, along one direction that moves every element on several);
 // - the CID, CISD, CCD and CCSD densities: differences of the energy in
 //   the orbital energies, the vo Fock elements and a factor on each
 //   integral block; the diagonal modes against the full blocks' diagonals;
@@ -548,53 +549,93 @@ double ccsd_projection(const System& S, const UsdRecords& r, const std::vector<d
   return y;
 }
 
-// z^T A + Ec z over the independent singles and doubles (t1_AI; tau_ABIJ
-// with A < B, I < J, spread over the antisymmetric tensor), A the Jacobian
-// of the residual less Ec t by central differences at steps h and h/2
-// combined (exact for the quartic residual).
-void ccsd_transposed_jacobian(const System& S, const UsdRecords& r, std::vector<double>& W1, std::vector<double>& W2) {
-  auto derivative = [&](auto shift) {
-    double d[2];
-    for (int k = 0; k < 2; ++k) {
-      const double h = k == 0 ? 0.2 : 0.1;
-      std::vector<double> t1 = S.t1, tau = S.t;
-      shift(t1, tau, h);
-      const double p = ccsd_projection(S, r, t1, tau);
-      t1 = S.t1;
-      tau = S.t;
-      shift(t1, tau, -h);
-      d[k] = (p - ccsd_projection(S, r, t1, tau)) / (2.0 * h);
-    }
-    return (4.0 * d[1] - d[0]) / 3.0;
-  };
-  W1.assign(S.t1.size(), 0.0);
-  W2.assign(S.t.size(), 0.0);
+// Each independent singles element x = A + v I (same spin), and each
+// independent doubles element (A < B, I < J, allowed) with its four places
+// in the antisymmetric tensor: p = ABIJ, q = BAJI (sign +), u = BAIJ, w = ABJI
+// (sign -).
+template <class Singles, class Doubles>
+void for_each_independent(const System& S, Singles singles, Doubles doubles) {
   for (int A = 0; A < S.v; ++A)
-    for (int I = 0; I < S.o; ++I) {
-      if (S.vspin(A) != S.ospin(I)) continue;
-      const int64_t x = A + S.v * I;
-      W1[x] = derivative([x](std::vector<double>& t1, std::vector<double>&, double h) { t1[x] += h; });
-    }
+    for (int I = 0; I < S.o; ++I)
+      if (S.vspin(A) == S.ospin(I)) singles(int64_t{A} + S.v * I);
   for (int A = 0; A < S.v; ++A)
     for (int B = A + 1; B < S.v; ++B)
       for (int I = 0; I < S.o; ++I)
-        for (int J = I + 1; J < S.o; ++J) {
-          if (!S.allowed(A, B, I, J)) continue;
-          const int64_t p = S.at(A, B, I, J), q = S.at(B, A, J, I), u = S.at(B, A, I, J), w = S.at(A, B, J, I);
-          const double g = derivative([&](std::vector<double>&, std::vector<double>& tau, double h) {
-            tau[p] += h;
-            tau[q] += h;
-            tau[u] -= h;
-            tau[w] -= h;
-          });
-          W2[p] = g;
-          W2[q] = g;
-          W2[u] = -g;
-          W2[w] = -g;
-        }
+        for (int J = I + 1; J < S.o; ++J)
+          if (S.allowed(A, B, I, J)) doubles(S.at(A, B, I, J), S.at(B, A, J, I), S.at(B, A, I, J), S.at(A, B, J, I));
+}
+
+// d/dh at 0 of ccsd_projection at (t1, tau) + h shift, by central differences
+// at steps h and h/2 combined (exact for the quartic residual).
+template <class Shift>
+double projection_derivative(const System& S, const UsdRecords& r, Shift shift) {
+  double d[2];
+  for (int k = 0; k < 2; ++k) {
+    const double h = k == 0 ? 0.2 : 0.1;
+    std::vector<double> t1 = S.t1, tau = S.t;
+    shift(t1, tau, h);
+    const double p = ccsd_projection(S, r, t1, tau);
+    t1 = S.t1;
+    tau = S.t;
+    shift(t1, tau, -h);
+    d[k] = (p - ccsd_projection(S, r, t1, tau)) / (2.0 * h);
+  }
+  return (4.0 * d[1] - d[0]) / 3.0;
+}
+
+// z^T A + Ec z over the independent singles and doubles (t1_AI; tau_ABIJ
+// with A < B, I < J, spread over the antisymmetric tensor), A the Jacobian
+// of the residual less Ec t by the differences of projection_derivative.
+void ccsd_transposed_jacobian(const System& S, const UsdRecords& r, std::vector<double>& W1, std::vector<double>& W2) {
+  W1.assign(S.t1.size(), 0.0);
+  W2.assign(S.t.size(), 0.0);
+  for_each_independent(
+      S,
+      [&](int64_t x) {
+        W1[x] = projection_derivative(S, r, [x](std::vector<double>& t1, std::vector<double>&, double h) { t1[x] += h; });
+      },
+      [&](int64_t p, int64_t q, int64_t u, int64_t w) {
+        const double g = projection_derivative(S, r, [&](std::vector<double>&, std::vector<double>& tau, double h) {
+          tau[p] += h;
+          tau[q] += h;
+          tau[u] -= h;
+          tau[w] -= h;
+        });
+        W2[p] = g;
+        W2[q] = g;
+        W2[u] = -g;
+        W2[w] = -g;
+      });
   const double ec = cc_energy(S, S.t1, S.t);
   for (size_t x = 0; x < W1.size(); ++x) W1[x] += ec * S.z1[x];
   for (size_t x = 0; x < W2.size(); ++x) W2[x] += ec * S.z[x];
+}
+
+// The weight 0.5 to 1.5 of element x in the direction that moves every
+// independent singles and doubles element at once.
+double multiplier_direction(int64_t x) { return 1.0 + 0.5 * std::cos(1.3 * static_cast<double>(x) + 0.4); }
+
+// The same Jacobian along that one direction u: (z^T A) u, with
+// <y, u> = sum_x u_x y1_x + sum_indep u_p y_p for spin-orbital y1, y.
+double ccsd_transposed_jacobian_along(const System& S, const UsdRecords& r) {
+  return projection_derivative(S, r, [&S](std::vector<double>& t1, std::vector<double>& tau, double h) {
+    for_each_independent(
+        S, [&](int64_t x) { t1[x] += h * multiplier_direction(x); },
+        [&](int64_t p, int64_t q, int64_t u, int64_t w) {
+          const double d = h * multiplier_direction(p);
+          tau[p] += d;
+          tau[q] += d;
+          tau[u] -= d;
+          tau[w] -= d;
+        });
+  });
+}
+double along_the_direction(const System& S, const std::vector<double>& y1, const std::vector<double>& y) {
+  double sum = 0.0;
+  for_each_independent(
+      S, [&](int64_t x) { sum += multiplier_direction(x) * y1[x]; },
+      [&](int64_t p, int64_t, int64_t, int64_t) { sum += multiplier_direction(p) * y[p]; });
+  return sum;
 }
 
 // Largest difference of the three G blocks from the spin-orbital R + c t.
@@ -616,6 +657,42 @@ double worst(const System& S, const UsdRecords& r, const std::vector<double>& R,
           }
   }
   return w;
+}
+
+// The spin-orbital doubles of the blocks aa, bb, ab, and singles of a, b.
+std::vector<double> spin_orbital_doubles(const System& S, const char* aa, const char* bb, const char* ab) {
+  std::vector<double> t(S.t.size(), 0.0);
+  const char* names[3] = {aa, bb, ab};
+  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    const Dense g = test::gather(names[x], S.Nv[p], S.Nv[q], S.No[p], S.No[q]);
+    for (int a = 0; a < S.Nv[p]; ++a)
+      for (int b = 0; b < S.Nv[q]; ++b)
+        for (int i = 0; i < S.No[p]; ++i)
+          for (int j = 0; j < S.No[q]; ++j) {
+            const int A = S.Vs(p, a), B = S.Vs(q, b), I = S.Os(p, i), J = S.Os(q, j);
+            const double v = g.at(a, b, i, j);
+            t[S.at(A, B, I, J)] = v;
+            if (x == 2) {
+              t[S.at(B, A, J, I)] = v;
+              t[S.at(B, A, I, J)] = -v;
+              t[S.at(A, B, J, I)] = -v;
+            }
+          }
+  }
+  return t;
+}
+std::vector<double> spin_orbital_singles(const System& S, const char* a, const char* b) {
+  std::vector<double> t(S.t1.size(), 0.0);
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? a : b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    mpi_message(g.data(), static_cast<int64_t>(g.size()), kMsgDouble, 0, 'b');
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int x = 0; x < S.Nv[s]; ++x) t[S.Vs(s, x) + S.v * S.Os(s, i)] = g[x + S.Nv[s] * i];
+  }
+  return t;
 }
 
 class UnrestrictedResiduals : public testing::TestWithParam<Case> {
@@ -743,11 +820,18 @@ TEST_P(UnrestrictedResiduals, CcdMultipliersAreTheTransposedJacobian) {
   EXPECT_LT(worst(S, r, want, 0.0), 1e-12);
 }
 
+// One process compares every element with the differences; several compare
+// the products along one direction that moves every element, which still
+// shows a slice lost or doubled in the divided kernels and keeps the run short.
 TEST_P(UnrestrictedResiduals, CcsdMultipliersAreTheTransposedJacobian) {
   const System S(GetParam());
   const UsdRecords r = records(S);
   std::vector<double> W1, W2;
-  ccsd_transposed_jacobian(S, r, W1, W2);
+  double along = 0.0;
+  if (Nproc == 1)
+    ccsd_transposed_jacobian(S, r, W1, W2);
+  else
+    along = ccsd_transposed_jacobian_along(S, r);
   // The differences leave the amplitude records at the last step: back to t.
   ccsd_projection(S, r, S.t1, S.t);
   for (int s = 0; s < 2; ++s) rsd_add_vo(s == 0 ? r.G1a : r.G1b, r.Fva, nullptr, 0, 0, 0, 0.0, S.No[s], S.Nv[s]);
@@ -755,47 +839,20 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersAreTheTransposedJacobian) {
   usd_add_vvoo(r.Gbb, r.Gbb, nullptr, 0, 0, 0, 0.0, S.No[1], S.No[1], S.Nv[1], S.Nv[1]);
   usd_add_vvoo(r.Gab, r.Gab, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
   u_TH_ccsd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
-  EXPECT_LT(worst(S, r, W2, 0.0), 1e-11);
-  const double w = worst_singles(S, r, W1);
-  if (master) {
-    EXPECT_LT(w, 1e-11);
+  if (Nproc == 1) {
+    EXPECT_LT(worst(S, r, W2, 0.0), 1e-11);
+    const double w = worst_singles(S, r, W1);
+    if (master) {
+      EXPECT_LT(w, 1e-11);
+    }
+    return;
   }
-}
-
-// The spin-orbital doubles of the blocks aa, bb, ab, and singles of a, b.
-std::vector<double> spin_orbital_doubles(const System& S, const char* aa, const char* bb, const char* ab) {
-  std::vector<double> t(S.t.size(), 0.0);
-  const char* names[3] = {aa, bb, ab};
-  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
-  for (int x = 0; x < 3; ++x) {
-    const int p = s1[x], q = s2[x];
-    const Dense g = test::gather(names[x], S.Nv[p], S.Nv[q], S.No[p], S.No[q]);
-    for (int a = 0; a < S.Nv[p]; ++a)
-      for (int b = 0; b < S.Nv[q]; ++b)
-        for (int i = 0; i < S.No[p]; ++i)
-          for (int j = 0; j < S.No[q]; ++j) {
-            const int A = S.Vs(p, a), B = S.Vs(q, b), I = S.Os(p, i), J = S.Os(q, j);
-            const double v = g.at(a, b, i, j);
-            t[S.at(A, B, I, J)] = v;
-            if (x == 2) {
-              t[S.at(B, A, J, I)] = v;
-              t[S.at(B, A, I, J)] = -v;
-              t[S.at(A, B, J, I)] = -v;
-            }
-          }
-  }
-  return t;
-}
-std::vector<double> spin_orbital_singles(const System& S, const char* a, const char* b) {
-  std::vector<double> t(S.t1.size(), 0.0);
-  for (int s = 0; s < 2; ++s) {
-    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
-    if (master) disk_read(s == 0 ? a : b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
-    mpi_message(g.data(), static_cast<int64_t>(g.size()), kMsgDouble, 0, 'b');
-    for (int i = 0; i < S.No[s]; ++i)
-      for (int x = 0; x < S.Nv[s]; ++x) t[S.Vs(s, x) + S.v * S.Os(s, i)] = g[x + S.Nv[s] * i];
-  }
-  return t;
+  const double ec = cc_energy(S, S.t1, S.t);
+  const double got = along_the_direction(S, spin_orbital_singles(S, r.G1a, r.G1b),
+                                         spin_orbital_doubles(S, r.Gaa, r.Gbb, r.Gab)) -
+                     ec * along_the_direction(S, S.z1, S.z);
+  EXPECT_GT(std::abs(along), 1e-2);
+  EXPECT_NEAR(got, along, 1e-11);
 }
 
 // The CCD Lagrangian L = 1/4 <ij||ab> t + 1/4 z R(t) of the spin-orbital
@@ -861,15 +918,33 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
   S.z1 = spin_orbital_singles(S, r.Z1a, r.Z1b);
   S.z = spin_orbital_doubles(S, r.Zaa, r.Zbb, r.Zab);
   r = records(S);  // the records the methods freed
+  const double ec = cc_energy(S, S.t1, S.t);
+  double big = 0.0;
+  for (double z : S.z1) big = std::max(big, std::abs(z));
+  EXPECT_GT(big, 1e-4);  // the singles multipliers matter
+  if (master) {
+    EXPECT_NEAR(E, ec, 1e-10);
+  }
+  // One process: every element; several: along one direction that moves
+  // every element (as in the transposed-Jacobian case).
+  if (Nproc > 1) {
+    std::vector<double> f1(S.t1.size(), 0.0), k(S.t.size(), 0.0);
+    for (int A = 0; A < S.v; ++A)
+      for (int I = 0; I < S.o; ++I) {
+        f1[A + S.v * I] = S.f(A, I);
+        for (int B = 0; B < S.v; ++B)
+          for (int J = 0; J < S.o; ++J) k[S.at(A, B, I, J)] = S.anti(S.o + A, S.o + B, I, J);
+      }
+    EXPECT_NEAR(along_the_direction(S, f1, k) + ccsd_transposed_jacobian_along(S, r), 0.0, 1e-9);
+    return;
+  }
   std::vector<double> W1, W2;
   ccsd_transposed_jacobian(S, r, W1, W2);
-  const double ec = cc_energy(S, S.t1, S.t);
-  double w1 = 0.0, w2 = 0.0, big = 0.0;
+  double w1 = 0.0, w2 = 0.0;
   for (int A = 0; A < S.v; ++A)
     for (int I = 0; I < S.o; ++I) {
       const int64_t x = A + S.v * I;
       w1 = std::max(w1, std::abs(S.f(A, I) + W1[x] - ec * S.z1[x]));
-      big = std::max(big, std::abs(S.z1[x]));
       for (int B = 0; B < S.v; ++B)
         for (int J = 0; J < S.o; ++J) {
           const int64_t y = S.at(A, B, I, J);
@@ -878,10 +953,6 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
     }
   EXPECT_LT(w1, 1e-9);
   EXPECT_LT(w2, 1e-9);
-  EXPECT_GT(big, 1e-4);  // the singles multipliers matter
-  if (master) {
-    EXPECT_NEAR(E, ec, 1e-10);
-  }
 }
 
 // The CID, CISD, CCD and CCSD densities against differences of the energy
