@@ -204,15 +204,21 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
       size = std::fmax(size, std::fabs(want));
     }
   };
-  Figures f4;
+  // Over the quadruples rows X of result r, the columns k with their
+  // determinants d and H on them h.
+  auto quadruples_rows = [&](const Vec& r, const std::vector<State>& d, const std::vector<State>& h) {
+    Figures f;
+    for (const auto& x : quads) {
+      const State dx = det(x);
+      double want = 0;
+      for (std::size_t k = 0; k < d.size(); ++k) want += combination_weight(k) * oracle.element(dx, d[k], h[k]);
+      f.add(r[at8(x)], want);
+    }
+    return f;
+  };
   Vec r4(n, 0.0);
   sci_H4T4(r4.data(), x4.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), o, v);
-  for (const auto& x : quads) {
-    const State dx = det(x);
-    double want = 0;
-    for (std::size_t k = 0; k < quads.size(); ++k) want += combination_weight(k) * oracle.element(dx, dq[k], hq[k]);
-    f4.add(r4[at8(x)], want);
-  }
+  const Figures f4 = quadruples_rows(r4, dq, hq);
   EXPECT_GT(f4.size, 0.1);
   EXPECT_LT(f4.worst, 1e-12 * f4.size);
 
@@ -231,15 +237,9 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
           dd.push_back(oracle.excitation({int(a), int(b)}, {int(i), int(j)}));
           hd.push_back(oracle.hamiltonian(dd.back()));
         }
-  Figures f2;
   std::fill(r4.begin(), r4.end(), 0.0);
   sci_H4T2(r4.data(), t2.data(), vvoo.data(), o, v);
-  for (const auto& x : quads) {
-    const State dx = det(x);
-    double want = 0;
-    for (std::size_t k = 0; k < dd.size(); ++k) want += combination_weight(k) * oracle.element(dx, dd[k], hd[k]);
-    f2.add(r4[at8(x)], want);
-  }
+  const Figures f2 = quadruples_rows(r4, dd, hd);
   EXPECT_GT(f2.size, 0.1);
   EXPECT_LT(f2.worst, 1e-12 * f2.size);
 
@@ -265,15 +265,9 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
     dt.push_back(tdet(triples[k]));
     ht.push_back(oracle.hamiltonian(dt.back()));
   }
-  Figures f3;
   std::fill(r4.begin(), r4.end(), 0.0);
   sci_H4T3(r4.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), o, v);
-  for (const auto& x : quads) {
-    const State dx = det(x);
-    double want = 0;
-    for (std::size_t k = 0; k < triples.size(); ++k) want += combination_weight(k) * oracle.element(dx, dt[k], ht[k]);
-    f3.add(r4[at8(x)], want);
-  }
+  Figures f3 = quadruples_rows(r4, dt, ht);
   Vec r3(n3, 0.0);
   sci_H3T4(r3.data(), x4.data(), fvo.data(), vooo.data(), vvvo.data(), o, v);
   for (std::size_t q = 0; q < triples.size(); ++q) {
