@@ -1,14 +1,14 @@
 // The finite-difference checks of the Coulomb and exchange derivative
-// builders on water (small basis): on the true builders each reports a
-// discrepancy at the level of the difference error (~1e-8), with the
-// printed blocks in their order and the record store as it was. With a
-// planted fault on the analytic side the same skeletons report a large
-// one: the second-derivative skeleton on the pair sum of 1/r (closed-form
-// gradient and Hessian, the Hessian 10% off), the matrix skeleton on the
-// one-electron matrices (the overlap derivatives in place of the
-// Hamiltonian's). Each check routine runs once: the skeletons visit every
-// coordinate, and the builders themselves are checked along one direction
-// in n4_terms_test.cpp (N4Derivatives), closed and open.
+// builders on a tilted hydrogen molecule (cc-pVDZ): on the true builders
+// each reports a discrepancy at the level of the difference error (~1e-8),
+// with the printed blocks in their order and the record store as it was.
+// With a planted fault on the analytic side the same skeletons report a
+// large one: the second-derivative skeleton on the pair sum of 1/r
+// (closed-form gradient and Hessian, the Hessian 10% off), the matrix
+// skeleton on the one-electron matrices (the overlap derivatives in place of
+// the Hamiltonian's). Each check routine runs once: the skeletons visit
+// every coordinate, and the builders themselves are checked on water along
+// one direction in n4_terms_test.cpp (N4Derivatives), closed and open.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,13 +30,21 @@ namespace {
 
 constexpr double kCheckCut = 1e-14;
 
+// A tilted hydrogen molecule: no derivative vanishes by symmetry, and the
+// checks step each of its six coordinates (the builders' d shells are
+// checked on water along one direction in n4_terms_test.cpp).
+std::vector<TestAtom> tilted_hydrogen() {
+  const char* set = "cc-pVDZ&cc-pVDZ-JKFIT";
+  return {{1, 0.1, -0.05, 0.2217, set}, {1, 0.3, 1.2309, -0.6867, set}};
+}
+
 class N4Checks : public testing::Test {
  protected:
   void SetUp() override {
     memm(nullptr, uint64_t{1} << 28, 0);
     char path[] = "";
     disk_open(path, -64);
-    b_ = fit_bases(jk_water());
+    b_ = fit_bases(tilted_hydrogen());
     n_ = b_.basis->nbf;
     np_ = n_ * (n_ + 1) / 2;
     n3_ = 3 * b_.molecule->natom;

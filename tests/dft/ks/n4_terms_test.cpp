@@ -301,34 +301,35 @@ TEST_F(N4Derivatives, CoulombSecondDerivativesAndMatricesAreDifferences) {
   check_matrices("Fxa", difference("Jn", np_, [] { dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 1, kCut); }));
 }
 
-// Separate spins with two different densities (the closed shell is checked
-// coordinate by coordinate in n4_checks_test.cpp); the factor scales the
-// whole term.
+// Closed shell (one density for both spins) and separate spins with two
+// different densities; the factor scales the whole term.
 TEST_F(N4Derivatives, ExchangeSecondDerivativesAndMatricesAreDifferences) {
   constexpr double kFactor = 0.7;
   put("Da", {pack(test_density(n_))});
   put("Db", {pack(other_density(n_))});
-  constexpr int kOpen = 0;
-  dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1, kOpen, 0);
-  fill("Hx", nh_);
-  dfn4_ExyK("Hx", "Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCut, nullptr, kOpen);
-  fill("Fxa", (n3_ + 3) * np_);
-  fill("Fxb", (n3_ + 3) * np_);
-  dfn4_FxK("Fxa", "Fxb", "Da", "Db", "Kll", "Molecule", kFactor, kCut, "Basis", nullptr, kOpen);
-  check_hessian("Hx", difference("G", n3_, [] {
-                  dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1,
-                          kOpen, 0);
-                  dfn4_ExK("G", "Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCut, nullptr, kOpen);
-                }));
-  // Both spins' matrices of one displaced build: alpha at 0, beta after it.
-  const auto q = difference("Kab", 2 * np_, [this] {
-    dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", kFactor, kCut, "Molecule", "Basis", nullptr, 1, 1, kOpen, 0);
-    std::vector<double> ab = get("Ka", 0), b = get("Kb", 0);
-    ab.insert(ab.end(), b.begin(), b.end());
-    disk_write("Kab", 0, ab.data(), 8 * 2 * np_);
-  });
-  check_matrices("Fxa", q, 0);
-  check_matrices("Fxb", q, np_);
+  for (int closed : {1, 0}) {
+    dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1, closed, 0);
+    fill("Hx", nh_);
+    dfn4_ExyK("Hx", "Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCut, nullptr, closed);
+    fill("Fxa", (n3_ + 3) * np_);
+    fill("Fxb", (n3_ + 3) * np_);
+    dfn4_FxK("Fxa", "Fxb", "Da", "Db", "Kll", "Molecule", kFactor, kCut, "Basis", nullptr, closed);
+    check_hessian("Hx", difference("G", n3_, [closed] {
+                    dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1,
+                            closed, 0);
+                    dfn4_ExK("G", "Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCut, nullptr, closed);
+                  }));
+    // Both spins' matrices of one displaced build: alpha at 0, beta after it.
+    const auto q = difference("Kab", 2 * np_, [this, closed] {
+      dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", kFactor, kCut, "Molecule", "Basis", nullptr, 1, 1, closed, 0);
+      std::vector<double> ab = get("Ka", 0), b = get("Kb", 0);
+      ab.insert(ab.end(), b.begin(), b.end());
+      disk_write("Kab", 0, ab.data(), 8 * 2 * np_);
+    });
+    SCOPED_TRACE(closed != 0 ? "closed" : "open");
+    check_matrices("Fxa", q, 0);
+    if (closed == 0) check_matrices("Fxb", q, np_);
+  }
 }
 
 }  // namespace
