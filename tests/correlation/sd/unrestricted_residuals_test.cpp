@@ -17,8 +17,8 @@
 //   the CCSD residual less Ec t over t1 and the stored doubles, by central
 //   differences of u_HT_ccsd (itself checked at the solution above);
 // - CCD and CCSD multipliers of the iterations: the Lagrangian stationary
-//   at the converged amplitudes (the CCSD cases element by element on one
-//   process, along one direction that moves every element on several);
+//   at the converged amplitudes (the multiplier cases element by element on
+//   one process, along one direction that moves every element on several);
 // - the CID, CISD, CCD and CCSD densities: differences of the energy in
 //   the orbital energies, the vo Fock elements and a factor on each
 //   integral block; the diagonal modes against the full blocks' diagonals;
@@ -638,6 +638,31 @@ double along_the_direction(const System& S, const std::vector<double>& y1, const
   return sum;
 }
 
+// The in-test CCD Jacobian (System::transposed_jacobian) along the same
+// direction: (A^T z) . u over the independent doubles, exact for the
+// quadratic residual.
+double ccd_transposed_jacobian_along(const System& S) {
+  const double h = 0.5;
+  double phi[2];
+  for (int side = 0; side < 2; ++side) {
+    System s = S;
+    const double step = side == 0 ? h : -h;
+    for_each_independent(
+        S, [](int64_t) {},
+        [&](int64_t p, int64_t q, int64_t u, int64_t w) {
+          const double d = step * multiplier_direction(p);
+          s.t[p] += d;
+          s.t[q] += d;
+          s.t[u] -= d;
+          s.t[w] -= d;
+        });
+    const std::vector<double> R = s.residual(true);
+    phi[side] = 0.0;
+    for (size_t x = 0; x < R.size(); ++x) phi[side] += S.z[x] * R[x];
+  }
+  return (phi[0] - phi[1]) / (2.0 * h) / 4.0;  // phi sums each independent element four times
+}
+
 // Largest difference of the three G blocks from the spin-orbital R + c t.
 double worst(const System& S, const UsdRecords& r, const std::vector<double>& R, double c) {
   const int o = S.o, v = S.v;
@@ -814,8 +839,19 @@ TEST_P(UnrestrictedResiduals, CcdMultipliersAreTheTransposedJacobian) {
   usd_add_vvoo(r.Gbb, r.Gbb, nullptr, 0, 0, 0, 0.0, S.No[1], S.No[1], S.Nv[1], S.Nv[1]);
   usd_add_vvoo(r.Gab, r.Gab, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
   u_TH_ccd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
-  std::vector<double> want = S.transposed_jacobian();
   const double ec = S.energy();
+  // Several processes: along one direction that moves every element (as in
+  // the CCSD cases below).
+  if (Nproc > 1) {
+    const std::vector<double> none(S.t1.size(), 0.0);
+    const double got = along_the_direction(S, none, spin_orbital_doubles(S, r.Gaa, r.Gbb, r.Gab)) -
+                       ec * along_the_direction(S, none, S.z);
+    const double want = ccd_transposed_jacobian_along(S);
+    EXPECT_GT(std::abs(want), 1e-3);
+    EXPECT_NEAR(got, want, 1e-12 * std::max(1.0, std::abs(want)));
+    return;
+  }
+  std::vector<double> want = S.transposed_jacobian();
   for (size_t x = 0; x < want.size(); ++x) want[x] += ec * S.z[x];
   EXPECT_LT(worst(S, r, want, 0.0), 1e-12);
 }
@@ -868,17 +904,23 @@ TEST_P(UnrestrictedResiduals, CcdMultipliersMakeTheLagrangianStationary) {
   u_E1_CCD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
   S.t = spin_orbital_doubles(S, r.Taa, r.Tbb, r.Tab);
   S.z = spin_orbital_doubles(S, r.Zaa, r.Zbb, r.Zab);
-  const std::vector<double> R = S.residual(true), g = S.transposed_jacobian();
+  // One process: dL/dt element by element; several: along one direction
+  // that moves every element.
+  const std::vector<double> R = S.residual(true), g = Nproc == 1 ? S.transposed_jacobian() : std::vector<double>();
+  std::vector<double> k(S.t.size(), 0.0);
   double wr = 0.0, wg = 0.0, big = 0.0;
   for (int A = 0; A < S.v; ++A)
     for (int B = 0; B < S.v; ++B)
       for (int I = 0; I < S.o; ++I)
         for (int J = 0; J < S.o; ++J) {
           const int64_t x = S.at(A, B, I, J);
+          k[x] = S.anti(S.o + A, S.o + B, I, J);
           wr = std::max(wr, std::abs(R[x]));
-          wg = std::max(wg, std::abs(g[x] + S.anti(S.o + A, S.o + B, I, J)));
+          if (Nproc == 1) wg = std::max(wg, std::abs(g[x] + k[x]));
           big = std::max(big, std::abs(S.z[x] - S.t[x]));
         }
+  if (Nproc > 1) wg = std::abs(along_the_direction(S, std::vector<double>(S.t1.size(), 0.0), k) +
+                               ccd_transposed_jacobian_along(S));
   EXPECT_LT(wr, 1e-9);
   EXPECT_LT(wg, 1e-9);
   EXPECT_GT(big, 1e-5);  // the multipliers are not the amplitudes (they differ at second order)
