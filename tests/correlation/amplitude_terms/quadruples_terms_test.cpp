@@ -5,9 +5,11 @@
 // the canonical elements of the result are read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
@@ -150,10 +152,14 @@ TEST(QuadruplesTerms, QuadruplesIntoQuadruples) {
   EXPECT_EQ(small, keep);
 }
 
-// Against Slater-Condon matrix elements: with a unit amplitude on the
-// canonical quadruple Y (all signed copies), the canonical element X of the
-// result is <X| H - E0 |Y> over determinants; the same for a unit doubles
-// amplitude and the doubles-to-quadruples coupling <X| H |D>.
+// Against Slater-Condon matrix elements, all columns at once: the amplitudes
+// are a combination sum_Y c_Y u_Y of unit amplitudes on canonical
+// excitations Y (each on all its signed copies), c_Y from 0.5 to 1.5, and the
+// canonical element X of the result is sum_Y c_Y <X| H - E0 |Y> over
+// determinants (a wrong element shows with its own weight); the same for
+// doubles into quadruples <X| H |D>, triples into quadruples and back.
+double combination_weight(std::size_t k) { return 1.0 + 0.5 * std::cos(1.3 * static_cast<double>(k) + 0.4); }
+
 TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
   const SpinSystem s = open_system(5, 3, 2, 22);
   const DeterminantOracle oracle(s);
@@ -176,49 +182,72 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
   auto det = [&](const std::array<I, 8>& t) {
     return oracle.excitation({int(t[0]), int(t[1]), int(t[2]), int(t[3])}, {int(t[4]), int(t[5]), int(t[6]), int(t[7])});
   };
-  double worst = 0, size = 0;
-  for (const auto& y : quads) {
-    // The unit quadruple on its 576 signed copies.
-    Vec r4(n, 0.0);
-    const Vec u = unit_excitation({y.begin(), y.end()}, 4, no, nv);
-    sci_H4T4(r4.data(), u.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), o, v);
-    const State dy = det(y), hy = oracle.hamiltonian(dy);
-    for (const auto& x : quads) {
-      const double want = oracle.element(det(x), dy, hy);
-      worst = std::fmax(worst, std::fabs(r4[at8(x)] - want));
+  // Adds c times u to x.
+  auto add = [](Vec& x, double c, const Vec& u) {
+    for (std::size_t e = 0; e < x.size(); ++e) x[e] += c * u[e];
+  };
+  // The combination of the unit quadruples (576 signed copies each), and
+  // each one's determinant with H on it.
+  Vec x4(n, 0.0);
+  std::vector<State> dq, hq;
+  for (std::size_t k = 0; k < quads.size(); ++k) {
+    add(x4, combination_weight(k), unit_excitation({quads[k].begin(), quads[k].end()}, 4, no, nv));
+    dq.push_back(det(quads[k]));
+    hq.push_back(oracle.hamiltonian(dq.back()));
+  }
+  // The largest |result - sum_Y c_Y <X|H|Y>| and the largest such sum over
+  // the rows X.
+  struct Figures {
+    double worst = 0, size = 0;
+    void add(double got, double want) {
+      worst = std::fmax(worst, std::fabs(got - want));
       size = std::fmax(size, std::fabs(want));
     }
-  }
-  EXPECT_GT(size, 0.1);
-  EXPECT_LT(worst, 1e-12 * size);
+  };
+  // Over the quadruples rows X of result r, the columns k with their
+  // determinants d and H on them h.
+  auto quadruples_rows = [&](const Vec& r, const std::vector<State>& d, const std::vector<State>& h) {
+    Figures f;
+    for (const auto& x : quads) {
+      const State dx = det(x);
+      double want = 0;
+      for (std::size_t k = 0; k < d.size(); ++k) want += combination_weight(k) * oracle.element(dx, d[k], h[k]);
+      f.add(r[at8(x)], want);
+    }
+    return f;
+  };
+  Vec r4(n, 0.0);
+  sci_H4T4(r4.data(), x4.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), o, v);
+  const Figures f4 = quadruples_rows(r4, dq, hq);
+  EXPECT_GT(f4.size, 0.1);
+  EXPECT_LT(f4.worst, 1e-12 * f4.size);
 
-  // Doubles into quadruples: a unit doubles amplitude (a < b, i < j, one
-  // in five of them) on its four signed copies.
-  double worst2 = 0, size2 = 0;
+  // Doubles into quadruples: every canonical doubles amplitude (a < b,
+  // i < j) on its four signed copies.
+  Vec t2(nv * nv * no * no, 0.0);
+  std::vector<State> dd, hd;
+  std::size_t nd = 0;
   for (I j = 0; j < no; ++j)
     for (I i = 0; i < j; ++i)
       for (I b = 0; b < nv; ++b)
-        for (I a = 0; a < b; ++a) {
-          if ((a + 2 * b + 3 * i + j) % 5 != 0) continue;
-          Vec t2(nv * nv * no * no, 0.0), r4(n, 0.0);
-          t2[at4(a, b, i, j, nv, nv, no)] = t2[at4(b, a, j, i, nv, nv, no)] = 1;
-          t2[at4(b, a, i, j, nv, nv, no)] = t2[at4(a, b, j, i, nv, nv, no)] = -1;
-          sci_H4T2(r4.data(), t2.data(), vvoo.data(), o, v);
-          const State dd = oracle.excitation({int(a), int(b)}, {int(i), int(j)}), hd = oracle.hamiltonian(dd);
-          for (const auto& x : quads) {
-            const double want = oracle.element(det(x), dd, hd);
-            worst2 = std::fmax(worst2, std::fabs(r4[at8(x)] - want));
-            size2 = std::fmax(size2, std::fabs(want));
-          }
+        for (I a = 0; a < b; ++a, ++nd) {
+          const double c = combination_weight(nd);
+          t2[at4(a, b, i, j, nv, nv, no)] = t2[at4(b, a, j, i, nv, nv, no)] = c;
+          t2[at4(b, a, i, j, nv, nv, no)] = t2[at4(a, b, j, i, nv, nv, no)] = -c;
+          dd.push_back(oracle.excitation({int(a), int(b)}, {int(i), int(j)}));
+          hd.push_back(oracle.hamiltonian(dd.back()));
         }
-  EXPECT_GT(size2, 0.1);
-  EXPECT_LT(worst2, 1e-12 * size2);
+  std::fill(r4.begin(), r4.end(), 0.0);
+  sci_H4T2(r4.data(), t2.data(), vvoo.data(), o, v);
+  const Figures f2 = quadruples_rows(r4, dd, hd);
+  EXPECT_GT(f2.size, 0.1);
+  EXPECT_LT(f2.worst, 1e-12 * f2.size);
 
-  // Triples into quadruples and back: <X| H |T> for a unit triples
-  // amplitude on its 36 signed copies, and <T| H |Y> for the unit quadruples.
+  // Triples into quadruples and back: <X| H |T> for the combination of unit
+  // triples (36 signed copies each), and <T| H |Y> for that of the unit
+  // quadruples.
   const Vec fvo = s.so_fock("vo"), vooo = s.so_block("vooo"), vvvo = s.so_block("vvvo");
   const I n3 = nv * nv * nv * no * no * no;
-  double worst3 = 0, size3 = 0;
   std::vector<std::array<I, 6>> triples;
   for (I k = 0; k < no; ++k)
     for (I j = 0; j < k; ++j)
@@ -226,35 +255,29 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
         for (I c = 0; c < nv; ++c)
           for (I b = 0; b < c; ++b)
             for (I a = 0; a < b; ++a) triples.push_back({a, b, c, i, j, k});
-  auto unit_triples = [&](const std::array<I, 6>& t) { return unit_excitation({t.begin(), t.end()}, 3, no, nv); };
   auto tdet = [&](const std::array<I, 6>& t) {
     return oracle.excitation({int(t[0]), int(t[1]), int(t[2])}, {int(t[3]), int(t[4]), int(t[5])});
   };
-  for (std::size_t q = 0; q < triples.size(); q += 3) {
+  Vec x3(n3, 0.0);
+  std::vector<State> dt, ht;
+  for (std::size_t k = 0; k < triples.size(); ++k) {
+    add(x3, combination_weight(k), unit_excitation({triples[k].begin(), triples[k].end()}, 3, no, nv));
+    dt.push_back(tdet(triples[k]));
+    ht.push_back(oracle.hamiltonian(dt.back()));
+  }
+  std::fill(r4.begin(), r4.end(), 0.0);
+  sci_H4T3(r4.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), o, v);
+  Figures f3 = quadruples_rows(r4, dt, ht);
+  Vec r3(n3, 0.0);
+  sci_H3T4(r3.data(), x4.data(), fvo.data(), vooo.data(), vvvo.data(), o, v);
+  for (std::size_t q = 0; q < triples.size(); ++q) {
     const auto& t = triples[q];
-    const Vec u = unit_triples(t);
-    Vec r4(n, 0.0);
-    sci_H4T3(r4.data(), u.data(), fvo.data(), vooo.data(), vvvo.data(), o, v);
-    const State dt = tdet(t), ht = oracle.hamiltonian(dt);
-    for (const auto& x : quads) {
-      const double want = oracle.element(det(x), dt, ht);
-      worst3 = std::fmax(worst3, std::fabs(r4[at8(x)] - want));
-      size3 = std::fmax(size3, std::fabs(want));
-    }
+    double want = 0;
+    for (std::size_t k = 0; k < quads.size(); ++k) want += combination_weight(k) * oracle.element(dt[q], dq[k], hq[k]);
+    f3.add(r3[at6(t[0], t[1], t[2], t[3], t[4], t[5], nv, nv, nv, no, no)], want);
   }
-  for (const auto& y : quads) {
-    Vec r3(n3, 0.0);
-    const Vec u = unit_excitation({y.begin(), y.end()}, 4, no, nv);
-    sci_H3T4(r3.data(), u.data(), fvo.data(), vooo.data(), vvvo.data(), o, v);
-    const State dy = det(y), hy = oracle.hamiltonian(dy);
-    for (const auto& t : triples) {
-      const double want = oracle.element(tdet(t), dy, hy);
-      worst3 = std::fmax(worst3, std::fabs(r3[at6(t[0], t[1], t[2], t[3], t[4], t[5], nv, nv, nv, no, no)] - want));
-      size3 = std::fmax(size3, std::fabs(want));
-    }
-  }
-  EXPECT_GT(size3, 0.1);
-  EXPECT_LT(worst3, 1e-12 * size3);
+  EXPECT_GT(f3.size, 0.1);
+  EXPECT_LT(f3.worst, 1e-12 * f3.size);
 }
 
 TEST(QuadruplesTerms, OnlyCanonicalElementsAreRead) {

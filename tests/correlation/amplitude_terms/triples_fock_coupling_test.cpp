@@ -96,10 +96,14 @@ TEST_F(FockCoupling, FactorisedIsTheExplicitRouteAndSymmetric) {
   EXPECT_LT(std::fabs(l - r), 1e-11 * std::fabs(l));
 }
 
+// One column of the explicit route for each unit pair: on 3 occupied and 4
+// virtual orbitals (every index pattern the diagonal separates, at a small
+// part of the cost of the fixture's 4 and 5).
 TEST_F(FockCoupling, DiagonalIsTheOperatorOnUnitPairs) {
-  const I no = c.no, nv = c.nv;
+  const Coupling small{3, 4, antisymmetric_doubles(3, 4, 8311), symmetric_matrix(3, 8312), symmetric_matrix(4, 8313)};
+  const I no = small.no, nv = small.nv;
   Vec dvooo(nv * no * no * no, 7.0), dvvvo(nv * nv * nv * no, 7.0);
-  sci_F330(dvooo.data(), dvvvo.data(), c.t2.data(), c.foo.data(), c.fvv.data(), int(no), int(nv));
+  sci_F330(dvooo.data(), dvvvo.data(), small.t2.data(), small.foo.data(), small.fvv.data(), int(no), int(nv));
   double worst = 0, scale = 0;
   const Vec zo(dvooo.size(), 0.0), zv(dvvvo.size(), 0.0);
   for (I j = 0; j < no; ++j)
@@ -114,7 +118,7 @@ TEST_F(FockCoupling, DiagonalIsTheOperatorOnUnitPairs) {
           Vec u = zo, yo, yv;
           u[at] = 1;
           u[at4(a, m, j, i, nv, no, no)] = -1;
-          c.explicit_route(u, zv, yo, yv);
+          small.explicit_route(u, zv, yo, yv);
           scale = std::max(scale, std::fabs(yo[at]));
           worst = std::max(worst, std::fabs(dvooo[at] - yo[at]));
         }
@@ -130,7 +134,7 @@ TEST_F(FockCoupling, DiagonalIsTheOperatorOnUnitPairs) {
           Vec u = zv, yo, yv;
           u[at] = 1;
           u[at4(b, a, e, i, nv, nv, nv)] = -1;
-          c.explicit_route(zo, u, yo, yv);
+          small.explicit_route(zo, u, yo, yv);
           scale = std::max(scale, std::fabs(yv[at]));
           worst = std::max(worst, std::fabs(dvvvo[at] - yv[at]));
         }

@@ -1,7 +1,8 @@
 // The CI step of CASSCF: the state energy (one state, and an average of two)
 // as a function of the orbital coefficients, differentiated by central
-// differences, against 4 G of the half-transformed generalized Fock matrix,
-// for inactive and active columns. The CI is variational, so its vector does
+// differences along one direction of all coefficients, against 4 G of the
+// half-transformed generalized Fock matrix on the inactive and active
+// columns (the virtual ones do not enter). The CI is variational, so its vector does
 // not move the first derivative; the test orbitals need not be orthonormal.
 #include <gtest/gtest.h>
 
@@ -68,23 +69,29 @@ TEST_F(CiStep, EnergyDerivativeIsFourG) {
   Vec C(int64_t{N} * N);
   for (int64_t k = 0; k < int64_t{N} * N; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
   const double w[2] = {0.5, 0.5};
+  // One direction that moves every coefficient, each by its own factor
+  // (0.5 to 1.5, over N so that the step stays 1e-4 in size): the energy
+  // changes at 4 G on the inactive and active columns, not at all on the
+  // virtual ones.
+  Vec u(C.size());
+  for (size_t k = 0; k < u.size(); ++k) u[k] = (1.0 + 0.5 * std::cos(1.7 * static_cast<double>(k) + 0.3)) / N;
   for (const double* weights : {static_cast<const double*>(nullptr), w}) {
     Vec g;
     energy(C, weights, &g);
     const double step = 1e-4;
-    // Inactive, active and mixed columns at a few basis functions.
-    for (const auto& at : {std::pair<int, int>{0, 0}, {3, 1}, {5, 2}, {1, 3}, {6, 5}, {2, 4}}) {
-      const int64_t k = int64_t{at.second} * N + at.first;
-      Vec Cp = C, Cm = C;
-      Cp[k] += step;
-      Cm[k] -= step;
-      const double d = (energy(Cp, weights, nullptr) - energy(Cm, weights, nullptr)) / (2 * step);
-      // Central differences of step 1e-4 leave 1e-8 of the derivative.
-      EXPECT_NEAR(d, 4 * g[k], 1e-7 + 1e-8 * std::fabs(d)) << (weights ? "average" : "state") << " function " << at.first << " orbital "
-                                     << at.second;
+    Vec Cp = C, Cm = C;
+    for (size_t k = 0; k < C.size(); ++k) {
+      Cp[k] += step * u[k];
+      Cm[k] -= step * u[k];
     }
+    const double d = (energy(Cp, weights, nullptr) - energy(Cm, weights, nullptr)) / (2 * step);
+    double want = 0;
+    for (size_t k = 0; k < g.size(); ++k) want += 4 * g[k] * u[k];
+    if (!master) continue;  // the records are the master's
+    EXPECT_GT(std::fabs(want), 1e-2);
+    // Central differences of step 1e-4 leave 1e-8 of the derivative.
+    EXPECT_NEAR(d, want, 1e-7 + 1e-8 * std::fabs(d)) << (weights ? "average" : "state");
   }
-
 }
 
 // Along one element of a rotation (mcXvo with a single angle) the energy

@@ -100,7 +100,15 @@ void check(const char* file, int frozen, int deleted, int K, double energy);
 // (data/water_reference.py; deleted virtuals by its frozen_uocc).
 TEST_F(WaterCi, FullCiSto3g) { check("water_sto-3g.fcidump", 0, 0, 10, -75.012980198443); }
 TEST_F(WaterCi, CisdFrozenCore631g) { check("water_6-31g.fcidump", 1, 0, 2, -76.094178721796); }
-TEST_F(WaterCi, FullCiFrozenCore631g) { check("water_6-31g.fcidump", 1, 0, 8, -76.103350368823); }  // 245,025 determinants
+// 245,025 determinants: one process, Release only. The divided runs and the
+// sanitizers see the same full-CI loops on the 15,876 of the case below.
+TEST_F(WaterCi, FullCiFrozenCore631g) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers check the smaller full CI below";
+#endif
+  if (Nproc > 1) GTEST_SKIP() << "the divided runs check the smaller full CI below";
+  check("water_6-31g.fcidump", 1, 0, 8, -76.103350368823);
+}
 TEST_F(WaterCi, FullCiFrozenCoreDeletedVirtuals631g) {  // 15,876 determinants
   check("water_6-31g.fcidump", 1, 3, 8, -76.035379651500);
 }

@@ -17,7 +17,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -80,12 +81,24 @@ using test::create;
 // and T as dense matrices.
 struct Sector {
   std::vector<uint32_t> dets;
-  std::map<uint32_t, int> index;
+  std::vector<int> slot;  // of each bit string, -1 outside the sector
   std::vector<double> H, T;
+  std::vector<std::vector<std::pair<int, double>>> Hc, Tc;  // the nonzero elements of each column
   int n = 0;
+  int at(uint32_t d) const {
+    const int k = slot.at(d);
+    if (k < 0) throw std::out_of_range("a determinant outside the sector");
+    return k;
+  }
   void add(std::vector<double>& M, uint32_t d, double v, int col) const {
-    const auto it = index.find(d);
-    if (it != index.end()) M[it->second + n * col] += v;
+    if (slot[d] >= 0) M[slot[d] + n * col] += v;
+  }
+  static std::vector<std::vector<std::pair<int, double>>> columns(const std::vector<double>& M, int n) {
+    std::vector<std::vector<std::pair<int, double>>> c(n);
+    for (int q = 0; q < n; ++q)
+      for (int p = 0; p < n; ++p)
+        if (M[p + n * q] != 0.0) c[q].emplace_back(p, M[p + n * q]);
+    return c;
   }
   // exp(s T) v by its (finite) series.
   std::vector<double> exp_T(std::vector<double> v, double s) const {
@@ -94,9 +107,14 @@ struct Sector {
       std::vector<double> w(n, 0.0);
       for (int c = 0; c < n; ++c)
         if (v[c] != 0.0)
-          for (int rr = 0; rr < n; ++rr) w[rr] += T[rr + n * c] * v[c] * s / k;
+          for (const auto& [rr, t] : Tc[c]) w[rr] += t * v[c] * s / k;
       v = w;
-      for (int x = 0; x < n; ++x) sum[x] += v[x];
+      bool zero = true;
+      for (int x = 0; x < n; ++x) {
+        sum[x] += v[x];
+        zero = zero && v[x] == 0.0;
+      }
+      if (zero) break;  // T is nilpotent
     }
     return sum;
   }
@@ -104,7 +122,7 @@ struct Sector {
     const std::vector<double> u = exp_T(v, 1.0);
     std::vector<double> w(n, 0.0);
     for (int c = 0; c < n; ++c)
-      for (int rr = 0; rr < n; ++rr) w[rr] += H[rr + n * c] * u[c];
+      for (const auto& [rr, h] : Hc[c]) w[rr] += h * u[c];
     return exp_T(w, -1.0);
   }
   // The coefficient of the operator string (applied right to left) on det.
@@ -113,25 +131,26 @@ struct Sector {
     double s = 1.0;
     for (auto it = std::rbegin(ops); it != std::rend(ops); ++it)
       if (!(it->second ? create(ref, it->first, s) : annihilate(ref, it->first, s))) return 0.0;
-    return s * v[index.at(ref)];
+    return s * v[at(ref)];
   }
   void put(std::vector<double>& v, uint32_t ref, std::initializer_list<std::pair<int, bool>> ops, double x) const {
     double s = 1.0;
     for (auto it = std::rbegin(ops); it != std::rend(ops); ++it)
       if (!(it->second ? create(ref, it->first, s) : annihilate(ref, it->first, s))) return;
-    v[index.at(ref)] += s * x;
+    v[at(ref)] += s * x;
   }
 };
 
 Sector make_sector(const Model& m, int na, int nb) {
   Sector S;
   const int ns = 2 * Nn;
+  S.slot.assign(1u << ns, -1);
   for (uint32_t d = 0; d < (1u << ns); ++d) {
     int a = 0, b = 0;
     for (int p = 0; p < ns; ++p)
       if (d >> p & 1u) ++(p % 2 == 0 ? a : b);
     if (a != na || b != nb) continue;
-    S.index[d] = static_cast<int>(S.dets.size());
+    S.slot[d] = static_cast<int>(S.dets.size());
     S.dets.push_back(d);
   }
   const int n = S.n = static_cast<int>(S.dets.size());
@@ -146,16 +165,27 @@ Sector make_sector(const Model& m, int na, int nb) {
         double s = 1.0;
         if (annihilate(d, q, s) && create(d, p, s)) S.add(S.H, d, s * m.h[p / 2 + Nn * (q / 2)], c);
       }
-    for (int p = 0; p < ns; ++p)
-      for (int q = 0; q < ns; ++q)
-        for (int r2 = 0; r2 < ns; ++r2)
-          for (int s2 = 0; s2 < ns; ++s2) {
-            if (p % 2 != r2 % 2 || q % 2 != s2 % 2) continue;
-            uint32_t d = S.dets[c];
-            double s = 1.0;
-            if (annihilate(d, r2, s) && annihilate(d, s2, s) && create(d, q, s) && create(d, p, s))
-              S.add(S.H, d, 0.5 * s * m.eri(p / 2, r2 / 2, q / 2, s2 / 2), c);
+    // a+_p a+_q a_s a_r, each operator applied once for all that follow it.
+    for (int r2 = 0; r2 < ns; ++r2) {
+      uint32_t dr = S.dets[c];
+      double sr = 1.0;
+      if (!annihilate(dr, r2, sr)) continue;
+      for (int s2 = 0; s2 < ns; ++s2) {
+        uint32_t ds = dr;
+        double ss = sr;
+        if (!annihilate(ds, s2, ss)) continue;
+        for (int q = s2 % 2; q < ns; q += 2) {
+          uint32_t dq = ds;
+          double sq = ss;
+          if (!create(dq, q, sq)) continue;
+          for (int p = r2 % 2; p < ns; p += 2) {
+            uint32_t d = dq;
+            double s = sq;
+            if (create(d, p, s)) S.add(S.H, d, 0.5 * s * m.eri(p / 2, r2 / 2, q / 2, s2 / 2), c);
           }
+        }
+      }
+    }
     // T = t_ai E_ai + 1/2 t_abij E_ai E_bj.
     for (int a = 0; a < Nv; ++a)
       for (int i = 0; i < No; ++i)
@@ -174,6 +204,8 @@ Sector make_sector(const Model& m, int na, int nb) {
               }
         }
   }
+  S.Hc = Sector::columns(S.H, n);
+  S.Tc = Sector::columns(S.T, n);
   return S;
 }
 
@@ -186,7 +218,7 @@ std::vector<double> brute_product(const Model& m, bool less_omega) {
   const Sector S = make_sector(m, No, No - 1);
   const Sector N = make_sector(m, No, No);
   std::vector<double> ref(N.n, 0.0);
-  ref[N.index.at(kRef)] = 1.0;
+  ref[N.at(kRef)] = 1.0;
   const std::vector<double> h0 = N.Hbar(ref);
   std::vector<double> omega(Nv * No);
   for (int a = 0; a < Nv; ++a)
@@ -398,7 +430,7 @@ TEST_F(CcsdiProduct, IterationEndsOnAnEigenvectorOfTheTransformedHamiltonian) {
 // The eigenvalue of A closest to sigma and its right eigenvector, by inverse
 // iteration with the dense Gaussian elimination of A - sigma (brute force).
 double nearest_eigenvalue(const std::vector<double>& A, double sigma, std::vector<double>* v) {
-  // A - sigma = P^T L U once, then 200 solves.
+  // A - sigma = P^T L U once, then up to 200 solves.
   std::vector<double> M = A;
   std::vector<int> piv(Nsa);
   for (int p = 0; p < Nsa; ++p) M[p + Nsa * p] -= sigma;
@@ -431,7 +463,15 @@ double nearest_eigenvalue(const std::vector<double>& A, double sigma, std::vecto
       bb += b[p] * b[p];
     }
     lambda = sigma + xx / xb;
-    for (int p = 0; p < Nsa; ++p) x[p] = b[p] / std::sqrt(bb);
+    // Done when the direction stands still (either sign).
+    double moved = 0.0, flipped = 0.0;
+    for (int p = 0; p < Nsa; ++p) {
+      const double y = b[p] / std::sqrt(bb);
+      moved = std::max(moved, std::abs(y - x[p]));
+      flipped = std::max(flipped, std::abs(y + x[p]));
+      x[p] = y;
+    }
+    if (std::min(moved, flipped) < 1e-15) break;
   }
   *v = x;
   return lambda;

@@ -17,7 +17,8 @@
 //   the CCSD residual less Ec t over t1 and the stored doubles, by central
 //   differences of u_HT_ccsd (itself checked at the solution above);
 // - CCD and CCSD multipliers of the iterations: the Lagrangian stationary
-//   at the converged amplitudes;
+//   at the converged amplitudes (the multiplier cases element by element on
+//   one process, along one direction that moves every element on several);
 // - the CID, CISD, CCD and CCSD densities: differences of the energy in
 //   the orbital energies, the vo Fock elements and a factor on each
 //   integral block; the diagonal modes against the full blocks' diagonals;
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,23 +76,27 @@ struct System {
   explicit System(const Case& c) : No{c.No[0], c.No[1]}, Nv{c.Nv[0], c.Nv[1]} {
     o = No[0] + No[1];
     v = Nv[0] + Nv[1];
+    // One index at a time, from tables of the AO integrals and orbitals.
+    std::vector<double> g(n * n * n * n), C[2];
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b)
+        for (int c2 = 0; c2 < n; ++c2)
+          for (int d = 0; d < n; ++d) g[a + n * (b + n * (c2 + n * d))] = ao(a, b, c2, d);
+    for (int spin = 0; spin < 2; ++spin)
+      for (int mu = 0; mu < n; ++mu)
+        for (int p = 0; p < n; ++p) C[spin].push_back(coef(spin, mu, p));
+    // A pass turns the slowest index mu into the fastest p,
+    // y[p + n k] = sum_mu C[mu, p] x[k + n^3 mu]: d, c, b, a in turn.
+    auto pass = [](const std::vector<double>& x, const std::vector<double>& C) {
+      std::vector<double> y(x.size(), 0.0);
+      const int rest = n * n * n;
+      for (int p = 0; p < n; ++p)
+        for (int k = 0; k < rest; ++k)
+          for (int mu = 0; mu < n; ++mu) y[p + n * k] += C[mu * n + p] * x[k + rest * mu];
+      return y;
+    };
     for (int s1 = 0; s1 < 2; ++s1)
-      for (int s2 = 0; s2 < 2; ++s2) {
-        std::vector<double>& m = mo[s1][s2];
-        m.assign(n * n * n * n, 0.0);
-        for (int p = 0; p < n; ++p)
-          for (int q = 0; q < n; ++q)
-            for (int r = 0; r < n; ++r)
-              for (int s = 0; s < n; ++s) {
-                double x = 0.0;
-                for (int a = 0; a < n; ++a)
-                  for (int b = 0; b < n; ++b)
-                    for (int c2 = 0; c2 < n; ++c2)
-                      for (int d = 0; d < n; ++d)
-                        x += coef(s1, a, p) * coef(s1, b, q) * coef(s2, c2, r) * coef(s2, d, s) * ao(a, b, c2, d);
-                m[p + n * (q + n * (r + n * s))] = x;
-              }
-      }
+      for (int s2 = 0; s2 < 2; ++s2) mo[s1][s2] = pass(pass(pass(pass(g, C[s2]), C[s2]), C[s1]), C[s1]);
     // Amplitudes: the spin blocks without structure, antisymmetric as a whole.
     t = amplitudes(0.0);
     z = amplitudes(0.45);  // a tag of 0.8 would make the same-spin blocks vanish
@@ -543,53 +549,118 @@ double ccsd_projection(const System& S, const UsdRecords& r, const std::vector<d
   return y;
 }
 
-// z^T A + Ec z over the independent singles and doubles (t1_AI; tau_ABIJ
-// with A < B, I < J, spread over the antisymmetric tensor), A the Jacobian
-// of the residual less Ec t by central differences at steps h and h/2
-// combined (exact for the quartic residual).
-void ccsd_transposed_jacobian(const System& S, const UsdRecords& r, std::vector<double>& W1, std::vector<double>& W2) {
-  auto derivative = [&](auto shift) {
-    double d[2];
-    for (int k = 0; k < 2; ++k) {
-      const double h = k == 0 ? 0.2 : 0.1;
-      std::vector<double> t1 = S.t1, tau = S.t;
-      shift(t1, tau, h);
-      const double p = ccsd_projection(S, r, t1, tau);
-      t1 = S.t1;
-      tau = S.t;
-      shift(t1, tau, -h);
-      d[k] = (p - ccsd_projection(S, r, t1, tau)) / (2.0 * h);
-    }
-    return (4.0 * d[1] - d[0]) / 3.0;
-  };
-  W1.assign(S.t1.size(), 0.0);
-  W2.assign(S.t.size(), 0.0);
+// Each independent singles element x = A + v I (same spin), and each
+// independent doubles element (A < B, I < J, allowed) with its four places
+// in the antisymmetric tensor: p = ABIJ, q = BAJI (sign +), u = BAIJ, w = ABJI
+// (sign -).
+template <class Singles, class Doubles>
+void for_each_independent(const System& S, Singles singles, Doubles doubles) {
   for (int A = 0; A < S.v; ++A)
-    for (int I = 0; I < S.o; ++I) {
-      if (S.vspin(A) != S.ospin(I)) continue;
-      const int64_t x = A + S.v * I;
-      W1[x] = derivative([x](std::vector<double>& t1, std::vector<double>&, double h) { t1[x] += h; });
-    }
+    for (int I = 0; I < S.o; ++I)
+      if (S.vspin(A) == S.ospin(I)) singles(int64_t{A} + S.v * I);
   for (int A = 0; A < S.v; ++A)
     for (int B = A + 1; B < S.v; ++B)
       for (int I = 0; I < S.o; ++I)
-        for (int J = I + 1; J < S.o; ++J) {
-          if (!S.allowed(A, B, I, J)) continue;
-          const int64_t p = S.at(A, B, I, J), q = S.at(B, A, J, I), u = S.at(B, A, I, J), w = S.at(A, B, J, I);
-          const double g = derivative([&](std::vector<double>&, std::vector<double>& tau, double h) {
-            tau[p] += h;
-            tau[q] += h;
-            tau[u] -= h;
-            tau[w] -= h;
-          });
-          W2[p] = g;
-          W2[q] = g;
-          W2[u] = -g;
-          W2[w] = -g;
-        }
+        for (int J = I + 1; J < S.o; ++J)
+          if (S.allowed(A, B, I, J)) doubles(S.at(A, B, I, J), S.at(B, A, J, I), S.at(B, A, I, J), S.at(A, B, J, I));
+}
+
+// d/dh at 0 of ccsd_projection at (t1, tau) + h shift, by central differences
+// at steps h and h/2 combined (exact for the quartic residual).
+template <class Shift>
+double projection_derivative(const System& S, const UsdRecords& r, Shift shift) {
+  double d[2];
+  for (int k = 0; k < 2; ++k) {
+    const double h = k == 0 ? 0.2 : 0.1;
+    std::vector<double> t1 = S.t1, tau = S.t;
+    shift(t1, tau, h);
+    const double p = ccsd_projection(S, r, t1, tau);
+    t1 = S.t1;
+    tau = S.t;
+    shift(t1, tau, -h);
+    d[k] = (p - ccsd_projection(S, r, t1, tau)) / (2.0 * h);
+  }
+  return (4.0 * d[1] - d[0]) / 3.0;
+}
+
+// z^T A + Ec z over the independent singles and doubles (t1_AI; tau_ABIJ
+// with A < B, I < J, spread over the antisymmetric tensor), A the Jacobian
+// of the residual less Ec t by the differences of projection_derivative.
+void ccsd_transposed_jacobian(const System& S, const UsdRecords& r, std::vector<double>& W1, std::vector<double>& W2) {
+  W1.assign(S.t1.size(), 0.0);
+  W2.assign(S.t.size(), 0.0);
+  for_each_independent(
+      S,
+      [&](int64_t x) {
+        W1[x] = projection_derivative(S, r, [x](std::vector<double>& t1, std::vector<double>&, double h) { t1[x] += h; });
+      },
+      [&](int64_t p, int64_t q, int64_t u, int64_t w) {
+        const double g = projection_derivative(S, r, [&](std::vector<double>&, std::vector<double>& tau, double h) {
+          tau[p] += h;
+          tau[q] += h;
+          tau[u] -= h;
+          tau[w] -= h;
+        });
+        W2[p] = g;
+        W2[q] = g;
+        W2[u] = -g;
+        W2[w] = -g;
+      });
   const double ec = cc_energy(S, S.t1, S.t);
   for (size_t x = 0; x < W1.size(); ++x) W1[x] += ec * S.z1[x];
   for (size_t x = 0; x < W2.size(); ++x) W2[x] += ec * S.z[x];
+}
+
+// The weight 0.5 to 1.5 of element x in the direction that moves every
+// independent singles and doubles element at once.
+double multiplier_direction(int64_t x) { return 1.0 + 0.5 * std::cos(1.3 * static_cast<double>(x) + 0.4); }
+
+// The same Jacobian along that one direction u: (z^T A) u, with
+// <y, u> = sum_x u_x y1_x + sum_indep u_p y_p for spin-orbital y1, y.
+double ccsd_transposed_jacobian_along(const System& S, const UsdRecords& r) {
+  return projection_derivative(S, r, [&S](std::vector<double>& t1, std::vector<double>& tau, double h) {
+    for_each_independent(
+        S, [&](int64_t x) { t1[x] += h * multiplier_direction(x); },
+        [&](int64_t p, int64_t q, int64_t u, int64_t w) {
+          const double d = h * multiplier_direction(p);
+          tau[p] += d;
+          tau[q] += d;
+          tau[u] -= d;
+          tau[w] -= d;
+        });
+  });
+}
+double along_the_direction(const System& S, const std::vector<double>& y1, const std::vector<double>& y) {
+  double sum = 0.0;
+  for_each_independent(
+      S, [&](int64_t x) { sum += multiplier_direction(x) * y1[x]; },
+      [&](int64_t p, int64_t, int64_t, int64_t) { sum += multiplier_direction(p) * y[p]; });
+  return sum;
+}
+
+// The in-test CCD Jacobian (System::transposed_jacobian) along the same
+// direction: (A^T z) . u over the independent doubles, exact for the
+// quadratic residual.
+double ccd_transposed_jacobian_along(const System& S) {
+  const double h = 0.5;
+  double phi[2];
+  for (int side = 0; side < 2; ++side) {
+    System s = S;
+    const double step = side == 0 ? h : -h;
+    for_each_independent(
+        S, [](int64_t) {},
+        [&](int64_t p, int64_t q, int64_t u, int64_t w) {
+          const double d = step * multiplier_direction(p);
+          s.t[p] += d;
+          s.t[q] += d;
+          s.t[u] -= d;
+          s.t[w] -= d;
+        });
+    const std::vector<double> R = s.residual(true);
+    phi[side] = 0.0;
+    for (size_t x = 0; x < R.size(); ++x) phi[side] += S.z[x] * R[x];
+  }
+  return (phi[0] - phi[1]) / (2.0 * h) / 4.0;  // phi sums each independent element four times
 }
 
 // Largest difference of the three G blocks from the spin-orbital R + c t.
@@ -611,6 +682,42 @@ double worst(const System& S, const UsdRecords& r, const std::vector<double>& R,
           }
   }
   return w;
+}
+
+// The spin-orbital doubles of the blocks aa, bb, ab, and singles of a, b.
+std::vector<double> spin_orbital_doubles(const System& S, const char* aa, const char* bb, const char* ab) {
+  std::vector<double> t(S.t.size(), 0.0);
+  const char* names[3] = {aa, bb, ab};
+  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    const Dense g = test::gather(names[x], S.Nv[p], S.Nv[q], S.No[p], S.No[q]);
+    for (int a = 0; a < S.Nv[p]; ++a)
+      for (int b = 0; b < S.Nv[q]; ++b)
+        for (int i = 0; i < S.No[p]; ++i)
+          for (int j = 0; j < S.No[q]; ++j) {
+            const int A = S.Vs(p, a), B = S.Vs(q, b), I = S.Os(p, i), J = S.Os(q, j);
+            const double v = g.at(a, b, i, j);
+            t[S.at(A, B, I, J)] = v;
+            if (x == 2) {
+              t[S.at(B, A, J, I)] = v;
+              t[S.at(B, A, I, J)] = -v;
+              t[S.at(A, B, J, I)] = -v;
+            }
+          }
+  }
+  return t;
+}
+std::vector<double> spin_orbital_singles(const System& S, const char* a, const char* b) {
+  std::vector<double> t(S.t1.size(), 0.0);
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? a : b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    mpi_message(g.data(), static_cast<int64_t>(g.size()), kMsgDouble, 0, 'b');
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int x = 0; x < S.Nv[s]; ++x) t[S.Vs(s, x) + S.v * S.Os(s, i)] = g[x + S.Nv[s] * i];
+  }
+  return t;
 }
 
 class UnrestrictedResiduals : public testing::TestWithParam<Case> {
@@ -732,17 +839,35 @@ TEST_P(UnrestrictedResiduals, CcdMultipliersAreTheTransposedJacobian) {
   usd_add_vvoo(r.Gbb, r.Gbb, nullptr, 0, 0, 0, 0.0, S.No[1], S.No[1], S.Nv[1], S.Nv[1]);
   usd_add_vvoo(r.Gab, r.Gab, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
   u_TH_ccd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
-  std::vector<double> want = S.transposed_jacobian();
   const double ec = S.energy();
+  // Several processes: along one direction that moves every element (as in
+  // the CCSD cases below).
+  if (Nproc > 1) {
+    const std::vector<double> none(S.t1.size(), 0.0);
+    const double got = along_the_direction(S, none, spin_orbital_doubles(S, r.Gaa, r.Gbb, r.Gab)) -
+                       ec * along_the_direction(S, none, S.z);
+    const double want = ccd_transposed_jacobian_along(S);
+    EXPECT_GT(std::abs(want), 1e-3);
+    EXPECT_NEAR(got, want, 1e-12 * std::max(1.0, std::abs(want)));
+    return;
+  }
+  std::vector<double> want = S.transposed_jacobian();
   for (size_t x = 0; x < want.size(); ++x) want[x] += ec * S.z[x];
   EXPECT_LT(worst(S, r, want, 0.0), 1e-12);
 }
 
+// One process compares every element with the differences; several compare
+// the products along one direction that moves every element, which still
+// shows a slice lost or doubled in the divided kernels and keeps the run short.
 TEST_P(UnrestrictedResiduals, CcsdMultipliersAreTheTransposedJacobian) {
   const System S(GetParam());
   const UsdRecords r = records(S);
   std::vector<double> W1, W2;
-  ccsd_transposed_jacobian(S, r, W1, W2);
+  double along = 0.0;
+  if (Nproc == 1)
+    ccsd_transposed_jacobian(S, r, W1, W2);
+  else
+    along = ccsd_transposed_jacobian_along(S, r);
   // The differences leave the amplitude records at the last step: back to t.
   ccsd_projection(S, r, S.t1, S.t);
   for (int s = 0; s < 2; ++s) rsd_add_vo(s == 0 ? r.G1a : r.G1b, r.Fva, nullptr, 0, 0, 0, 0.0, S.No[s], S.Nv[s]);
@@ -750,47 +875,20 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersAreTheTransposedJacobian) {
   usd_add_vvoo(r.Gbb, r.Gbb, nullptr, 0, 0, 0, 0.0, S.No[1], S.No[1], S.Nv[1], S.Nv[1]);
   usd_add_vvoo(r.Gab, r.Gab, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
   u_TH_ccsd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
-  EXPECT_LT(worst(S, r, W2, 0.0), 1e-11);
-  const double w = worst_singles(S, r, W1);
-  if (master) {
-    EXPECT_LT(w, 1e-11);
+  if (Nproc == 1) {
+    EXPECT_LT(worst(S, r, W2, 0.0), 1e-11);
+    const double w = worst_singles(S, r, W1);
+    if (master) {
+      EXPECT_LT(w, 1e-11);
+    }
+    return;
   }
-}
-
-// The spin-orbital doubles of the blocks aa, bb, ab, and singles of a, b.
-std::vector<double> spin_orbital_doubles(const System& S, const char* aa, const char* bb, const char* ab) {
-  std::vector<double> t(S.t.size(), 0.0);
-  const char* names[3] = {aa, bb, ab};
-  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
-  for (int x = 0; x < 3; ++x) {
-    const int p = s1[x], q = s2[x];
-    const Dense g = test::gather(names[x], S.Nv[p], S.Nv[q], S.No[p], S.No[q]);
-    for (int a = 0; a < S.Nv[p]; ++a)
-      for (int b = 0; b < S.Nv[q]; ++b)
-        for (int i = 0; i < S.No[p]; ++i)
-          for (int j = 0; j < S.No[q]; ++j) {
-            const int A = S.Vs(p, a), B = S.Vs(q, b), I = S.Os(p, i), J = S.Os(q, j);
-            const double v = g.at(a, b, i, j);
-            t[S.at(A, B, I, J)] = v;
-            if (x == 2) {
-              t[S.at(B, A, J, I)] = v;
-              t[S.at(B, A, I, J)] = -v;
-              t[S.at(A, B, J, I)] = -v;
-            }
-          }
-  }
-  return t;
-}
-std::vector<double> spin_orbital_singles(const System& S, const char* a, const char* b) {
-  std::vector<double> t(S.t1.size(), 0.0);
-  for (int s = 0; s < 2; ++s) {
-    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
-    if (master) disk_read(s == 0 ? a : b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
-    mpi_message(g.data(), static_cast<int64_t>(g.size()), kMsgDouble, 0, 'b');
-    for (int i = 0; i < S.No[s]; ++i)
-      for (int x = 0; x < S.Nv[s]; ++x) t[S.Vs(s, x) + S.v * S.Os(s, i)] = g[x + S.Nv[s] * i];
-  }
-  return t;
+  const double ec = cc_energy(S, S.t1, S.t);
+  const double got = along_the_direction(S, spin_orbital_singles(S, r.G1a, r.G1b),
+                                         spin_orbital_doubles(S, r.Gaa, r.Gbb, r.Gab)) -
+                     ec * along_the_direction(S, S.z1, S.z);
+  EXPECT_GT(std::abs(along), 1e-2);
+  EXPECT_NEAR(got, along, 1e-11);
 }
 
 // The CCD Lagrangian L = 1/4 <ij||ab> t + 1/4 z R(t) of the spin-orbital
@@ -806,17 +904,23 @@ TEST_P(UnrestrictedResiduals, CcdMultipliersMakeTheLagrangianStationary) {
   u_E1_CCD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
   S.t = spin_orbital_doubles(S, r.Taa, r.Tbb, r.Tab);
   S.z = spin_orbital_doubles(S, r.Zaa, r.Zbb, r.Zab);
-  const std::vector<double> R = S.residual(true), g = S.transposed_jacobian();
+  // One process: dL/dt element by element; several: along one direction
+  // that moves every element.
+  const std::vector<double> R = S.residual(true), g = Nproc == 1 ? S.transposed_jacobian() : std::vector<double>();
+  std::vector<double> k(S.t.size(), 0.0);
   double wr = 0.0, wg = 0.0, big = 0.0;
   for (int A = 0; A < S.v; ++A)
     for (int B = 0; B < S.v; ++B)
       for (int I = 0; I < S.o; ++I)
         for (int J = 0; J < S.o; ++J) {
           const int64_t x = S.at(A, B, I, J);
+          k[x] = S.anti(S.o + A, S.o + B, I, J);
           wr = std::max(wr, std::abs(R[x]));
-          wg = std::max(wg, std::abs(g[x] + S.anti(S.o + A, S.o + B, I, J)));
+          if (Nproc == 1) wg = std::max(wg, std::abs(g[x] + k[x]));
           big = std::max(big, std::abs(S.z[x] - S.t[x]));
         }
+  if (Nproc > 1) wg = std::abs(along_the_direction(S, std::vector<double>(S.t1.size(), 0.0), k) +
+                               ccd_transposed_jacobian_along(S));
   EXPECT_LT(wr, 1e-9);
   EXPECT_LT(wg, 1e-9);
   EXPECT_GT(big, 1e-5);  // the multipliers are not the amplitudes (they differ at second order)
@@ -856,15 +960,33 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
   S.z1 = spin_orbital_singles(S, r.Z1a, r.Z1b);
   S.z = spin_orbital_doubles(S, r.Zaa, r.Zbb, r.Zab);
   r = records(S);  // the records the methods freed
+  const double ec = cc_energy(S, S.t1, S.t);
+  double big = 0.0;
+  for (double z : S.z1) big = std::max(big, std::abs(z));
+  EXPECT_GT(big, 1e-4);  // the singles multipliers matter
+  if (master) {
+    EXPECT_NEAR(E, ec, 1e-10);
+  }
+  // One process: every element; several: along one direction that moves
+  // every element (as in the transposed-Jacobian case).
+  if (Nproc > 1) {
+    std::vector<double> f1(S.t1.size(), 0.0), k(S.t.size(), 0.0);
+    for (int A = 0; A < S.v; ++A)
+      for (int I = 0; I < S.o; ++I) {
+        f1[A + S.v * I] = S.f(A, I);
+        for (int B = 0; B < S.v; ++B)
+          for (int J = 0; J < S.o; ++J) k[S.at(A, B, I, J)] = S.anti(S.o + A, S.o + B, I, J);
+      }
+    EXPECT_NEAR(along_the_direction(S, f1, k) + ccsd_transposed_jacobian_along(S, r), 0.0, 1e-9);
+    return;
+  }
   std::vector<double> W1, W2;
   ccsd_transposed_jacobian(S, r, W1, W2);
-  const double ec = cc_energy(S, S.t1, S.t);
-  double w1 = 0.0, w2 = 0.0, big = 0.0;
+  double w1 = 0.0, w2 = 0.0;
   for (int A = 0; A < S.v; ++A)
     for (int I = 0; I < S.o; ++I) {
       const int64_t x = A + S.v * I;
       w1 = std::max(w1, std::abs(S.f(A, I) + W1[x] - ec * S.z1[x]));
-      big = std::max(big, std::abs(S.z1[x]));
       for (int B = 0; B < S.v; ++B)
         for (int J = 0; J < S.o; ++J) {
           const int64_t y = S.at(A, B, I, J);
@@ -873,19 +995,15 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
     }
   EXPECT_LT(w1, 1e-9);
   EXPECT_LT(w2, 1e-9);
-  EXPECT_GT(big, 1e-4);  // the singles multipliers matter
-  if (master) {
-    EXPECT_NEAR(E, ec, 1e-10);
-  }
 }
 
-// The CID, CISD, CCD and CCSD densities against differences of the energy: in the
-// orbital energy of each orbital (the diagonal of Doo, Dvv), in each
-// element of the vo Fock blocks (Dvo, CISD) and in a factor on each
+// The CID, CISD, CCD and CCSD densities against differences of the energy
+// along fixed directions: in the orbital energies (the diagonals of Doo,
+// Dvv), in the vo Fock blocks (Dvo, CISD) and in a factor 1 + u_X x on each
 // integral block X, dE = w <P|X> with the block's density P (w = 4 for the
 // mixed oooo, vvoo and vvvv blocks, which stand for four spin-orbital
-// blocks, 1 for the others). On several processes the checks run along
-// fixed directions.
+// blocks, 1 for the others). Every direction weighs each element by 0.5 to
+// 1.5, so an element lost or doubled shows.
 TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
   const System S(GetParam());
   const UsdRecords r = records(S, false);
@@ -945,11 +1063,7 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       mpi_message(&E, 1, kMsgDouble, 0, 'b');
       return E;
     };
-    // One process checks each element; several check along fixed
-    // directions through every element, which still shows a slice lost or
-    // doubled in the distributed kernels and keeps the run short.
-    const bool each = Nproc == 1;
-    auto direction = [](int p, int k) { return std::cos(1.3 * p + 0.7 * k + 0.4); };
+    auto direction = [](int p, int k) { return 1.0 + 0.5 * std::cos(1.3 * p + 0.7 * k + 0.4); };
     // The multipliers at the amplitudes energy() left, then the density.
     auto cc_density = [&](int m, const UsdDensity& dens, int full, int acc) {
       testing::internal::CaptureStdout();
@@ -987,6 +1101,14 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
     } else {
       u_D_cid(d, r, oa, ob, va, vb, 0);
     }
+    // Each move: how it sets its records at x, the derivative it should
+    // give, and the figure it feeds.
+    struct Move {
+      std::function<void(double)> set;
+      double want;
+      double* worst;
+    };
+    std::vector<Move> moves;
     double worst_d = 0.0, worst_f = 0.0, worst_p = 0.0, big = 0.0;
     const char* eo[2] = {r.eoa, r.eob};
     const char* ev[2] = {r.eva, r.evb};
@@ -994,35 +1116,23 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
     const char* Dv[2] = {d.Dvva, d.Dvvb};
     for (int s = 0; s < 2; ++s)
       for (int v = 0; v < 2; ++v) {
-        const int n = v == 0 ? S.No[s] : S.Nv[s];
+        const int n = v == 0 ? S.No[s] : S.Nv[s], k = s + 2 * v;
         const char* e = v == 0 ? eo[s] : ev[s];
         std::vector<double> e0(n), D(n * n, 0.0);
         if (master) {
           disk_read(e, 0, e0.data(), 8 * n);
           disk_read(v == 0 ? Do[s] : Dv[s], 0, D.data(), 8 * n * n);
         }
-        if (!each) {
-          // Along one direction u: dE = sum_p u_p D_pp.
-          const double g = derivative([&](double x) {
-            std::vector<double> e1 = e0;
-            for (int p = 0; p < n; ++p) e1[p] += x * direction(p, s + 2 * v);
-            if (master) disk_write(e, 0, e1.data(), 8 * n);
-          });
-          double want = 0.0;
-          for (int p = 0; p < n; ++p) want += direction(p, s + 2 * v) * D[p + n * p];
-          worst_d = std::max(worst_d, std::abs(g - want));
-          big = std::max(big, std::abs(g));
-          continue;
-        }
-        for (int p = 0; p < n; ++p) {
-          const double g = derivative([&](double x) {
-            std::vector<double> e1 = e0;
-            e1[p] += x;
-            if (master) disk_write(e, 0, e1.data(), 8 * n);
-          });
-          worst_d = std::max(worst_d, std::abs(g - D[p + n * p]));
-          big = std::max(big, std::abs(g));
-        }
+        // Along one direction u: dE = sum_p u_p D_pp.
+        double want = 0.0;
+        for (int p = 0; p < n; ++p) want += direction(p, k) * D[p + n * p];
+        big = std::max(big, std::abs(want));
+        auto set = [e, e0, n, k, direction](double x) {
+          std::vector<double> e1 = e0;
+          for (int p = 0; p < n; ++p) e1[p] += x * direction(p, k);
+          if (master) disk_write(e, 0, e1.data(), 8 * n);
+        };
+        moves.push_back({set, want, &worst_d});
       }
     if (singles != 0)
       for (int s = 0; s < 2; ++s) {
@@ -1033,28 +1143,16 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
           disk_read(F, 0, f0.data(), 8 * n);
           disk_read(s == 0 ? d.Dvoa : d.Dvob, 0, D.data(), 8 * n);
         }
-        if (!each) {
-          const double g = derivative([&](double x) {
-            std::vector<double> f1 = f0;
-            for (int p = 0; p < n; ++p) f1[p] += x * direction(p, 4 + s);
-            if (master) disk_write(F, 0, f1.data(), 8 * n);
-          });
-          double want = 0.0;
-          for (int p = 0; p < n; ++p) want += direction(p, 4 + s) * D[p];
-          worst_f = std::max(worst_f, std::abs(g - want));
-          continue;
-        }
-        for (int p = 0; p < n; ++p) {
-          const double g = derivative([&](double x) {
-            std::vector<double> f1 = f0;
-            f1[p] += x;
-            if (master) disk_write(F, 0, f1.data(), 8 * n);
-          });
-          worst_f = std::max(worst_f, std::abs(g - D[p]));
-        }
+        double want = 0.0;
+        for (int p = 0; p < n; ++p) want += direction(p, 4 + s) * D[p];
+        auto set = [F, f0, n, s, direction](double x) {
+          std::vector<double> f1 = f0;
+          for (int p = 0; p < n; ++p) f1[p] += x * direction(p, 4 + s);
+          if (master) disk_write(F, 0, f1.data(), 8 * n);
+        };
+        moves.push_back({set, want, &worst_f});
       }
-    // Each integral block by its own factor; with several processes all
-    // blocks at once, block k scaled by 1 + u_k x.
+    // All integral blocks at once, block k scaled by 1 + u_k x.
     std::vector<const Pair*> used;
     std::vector<Dense> x0, P;
     for (const Pair& p : pairs) {
@@ -1065,28 +1163,34 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       x0.push_back(test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]));
       P.push_back(test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]));
     }
-    auto contraction = [&](size_t b) {
-      double y = 0.0;
-      for (size_t k = 0; k < P[b].v.size(); ++k) y += used[b]->w * P[b].v[k] * x0[b].v[k];
-      return y;
-    };
-    auto scale = [&](size_t b, double f) {
-      Dense x1 = x0[b];
-      for (double& y : x1.v) y *= f;
-      test::overwrite(used[b]->X, x1);
-    };
-    if (each) {
-      for (size_t b = 0; b < used.size(); ++b) {
-        const double g = derivative([&](double x) { scale(b, 1.0 + x); });
-        worst_p = std::max(worst_p, std::abs(g - contraction(b)));
-      }
-    } else {
-      const double g = derivative([&](double x) {
-        for (size_t b = 0; b < used.size(); ++b) scale(b, 1.0 + x * direction(static_cast<int>(b), 6));
-      });
+    {
       double want = 0.0;
-      for (size_t b = 0; b < used.size(); ++b) want += direction(static_cast<int>(b), 6) * contraction(b);
-      worst_p = std::abs(g - want);
+      for (size_t b = 0; b < used.size(); ++b) {
+        double y = 0.0;
+        for (size_t k = 0; k < P[b].v.size(); ++k) y += used[b]->w * P[b].v[k] * x0[b].v[k];
+        want += direction(static_cast<int>(b), 6) * y;
+      }
+      auto set = [&](double x) {
+        for (size_t b = 0; b < used.size(); ++b) {
+          Dense x1 = x0[b];
+          for (double& y : x1.v) y *= 1.0 + x * direction(static_cast<int>(b), 6);
+          test::overwrite(used[b]->X, x1);
+        }
+      };
+      moves.push_back({set, want, &worst_p});
+    }
+    // One process takes each move alone; several take all moves at once, one
+    // derivative (its figure in worst_d), which still shows a slice lost or
+    // doubled in the distributed kernels and keeps the run short.
+    if (Nproc == 1) {
+      for (const Move& m : moves) *m.worst = std::max(*m.worst, std::abs(derivative(m.set) - m.want));
+    } else {
+      double want = 0.0;
+      for (const Move& m : moves) want += m.want;
+      worst_d = std::abs(derivative([&](double x) {
+                  for (const Move& m : moves) m.set(x);
+                }) -
+                want);
     }
     if (master) {
       EXPECT_GT(big, 1e-4) << method;

@@ -45,7 +45,8 @@ double five_point(F f, double h) {
 class ModelPotentialDerivatives : public testing::Test {
  protected:
   void SetUp() override {
-    test::open_molecule(test::water(), 1e-6, 1e-4, -1);
+    // A coarse grid: the checks hold on any grid, its own quadrature.
+    test::open_molecule(test::water(), 1e-4, 1e-4, -1);
     mol_ = rdmol(1, "Molecule");
     basis_ = rdbas(1, "Basis", mol_);
     grid_ = rdgrid(1, rec::kGridRecord);

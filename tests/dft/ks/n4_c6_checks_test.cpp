@@ -1,5 +1,6 @@
 // The finite-difference checks of the C6 dispersion builders on a small grid
-// of a tilted hydrogen molecule (VV10 model): the second-derivative and
+// (12 radial shells an atom: both sides are sums over the same points) of a
+// tilted hydrogen molecule (VV10 model): the second-derivative and
 // derivative-matrix checks report a discrepancy at the level of the
 // difference error and a large one with a planted fault (the analytic side
 // on the other spin density); the potential and gradient checks print the
@@ -38,7 +39,7 @@ class N4C6Checks : public testing::Test {
     disk_open(path, -256);
     test::write_molecule("Molecule", kC6CheckAtoms);
     test::write_bases();
-    test::write_default_grid(kC6CheckAtoms, 1e-4, 1e-3, -1, -36);
+    test::write_default_grid(kC6CheckAtoms, 1e-3, 1e-2, -1, -44);
     MoleculeBlock* mol = rdmol(1, "Molecule");
     BasisBlock* b = rdbas(1, "Basis", mol);
     GridBlock* g = rdgrid(1, rec::kGridRecord);
@@ -96,17 +97,16 @@ class N4C6Checks : public testing::Test {
 TEST_F(N4C6Checks, SecondDerivatives) {
   testing::internal::CaptureStdout();
   dfn4_ExyC6_test("Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0);
-  const double good = n4_second_derivative_check(
-      "Molecule", [this](const char* h) { dfn4_ExyC6(h, "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1); },
-      [this](const char* g) { dfn4_ExC6(g, "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0); });
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(test::count_of(out, "max="), 6);  // one per coordinate
+  EXPECT_LT(test::printed_max(out), 1e-6);
+  EXPECT_GE(test::printed_max(out), 0.0);
+  expect_restored();
+  testing::internal::CaptureStdout();
   const double bad = n4_second_derivative_check(
       "Molecule", [this](const char* h) { dfn4_ExyC6(h, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1); },
       [this](const char* g) { dfn4_ExC6(g, "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0); });
-  const std::string out = testing::internal::GetCapturedStdout();
-  int runs = 0;
-  for (size_t at = out.find("max="); at != std::string::npos; at = out.find("max=", at + 1)) ++runs;
-  EXPECT_EQ(runs, 3 * 6);  // one per coordinate and run
-  EXPECT_LT(good, 1e-6);
+  testing::internal::GetCapturedStdout();
   EXPECT_GT(bad, 1e-4);
 }
 

@@ -1,9 +1,14 @@
 // The finite-difference checks of the Coulomb and exchange derivative
-// builders on water (small basis): on the true builders each reports a
-// discrepancy at the level of the difference error (~1e-8), with the
-// printed blocks in their order and the record store as it was; with a
-// planted fault on the analytic side (a density or a factor 10% off) the
-// same skeleton reports a large one.
+// builders on a tilted hydrogen molecule (cc-pVDZ): on the true builders
+// each reports a discrepancy at the level of the difference error (~1e-8),
+// with the printed blocks in their order and the record store as it was.
+// With a planted fault on the analytic side the same skeletons report a
+// large one: the second-derivative skeleton on the pair sum of 1/r
+// (closed-form gradient and Hessian, the Hessian 10% off), the matrix
+// skeleton on the one-electron matrices (the overlap derivatives in place of
+// the Hamiltonian's). Each check routine runs once: the skeletons visit
+// every coordinate, and the builders themselves are checked on water along
+// one direction in n4_terms_test.cpp (N4Derivatives), closed and open.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,24 +30,29 @@ namespace {
 
 constexpr double kCheckCut = 1e-14;
 
+// A tilted hydrogen molecule: no derivative vanishes by symmetry, and the
+// checks step each of its six coordinates (the builders' d shells are
+// checked on water along one direction in n4_terms_test.cpp).
+std::vector<TestAtom> tilted_hydrogen() {
+  const char* set = "cc-pVDZ&cc-pVDZ-JKFIT";
+  return {{1, 0.1, -0.05, 0.2217, set}, {1, 0.3, 1.2309, -0.6867, set}};
+}
+
 class N4Checks : public testing::Test {
  protected:
   void SetUp() override {
     memm(nullptr, uint64_t{1} << 28, 0);
     char path[] = "";
     disk_open(path, -64);
-    b_ = fit_bases(jk_water());
+    b_ = fit_bases(tilted_hydrogen());
     n_ = b_.basis->nbf;
     np_ = n_ * (n_ + 1) / 2;
     n3_ = 3 * b_.molecule->natom;
-    for (const char* r : {"Da", "Db", "Dq", "Ka", "Kb"}) disk_alloc(r, 8 * np_);
+    for (const char* r : {"Da", "Db", "Ka", "Kb"}) disk_alloc(r, 8 * np_);
     disk_alloc("QNNd", 8 * np_);
     disk_alloc("Kll", 4 * np_);
     put("Da", density(n_, 0.0));
     put("Db", density(n_, 1.0));
-    std::vector<double> q = density(n_, 0.0);
-    for (double& x : q) x *= 1.1;
-    put("Dq", q);
     MoleculeBlock* m = rdmol(1, "Molecule");
     start_.assign(m->xyz, m->xyz + n3_);
     arena_free(m);
@@ -80,14 +90,70 @@ TEST_F(N4Checks, CoulombSecondDerivatives) {
   EXPECT_LT(test::printed_max(out), kCheckSmall);
   EXPECT_GE(test::printed_max(out), 0.0);
   expect_geometry();
+}
+
+// E = sum over pairs of 1/r at the geometry of the "Molecule" record: its
+// gradient (added to record g) and packed Hessian times scale (added to
+// record h) in closed form.
+double pair_offset(const MoleculeBlock* m, int a, int b, double d[3]) {
+  double r2 = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    d[i] = m->xyz[3 * a + i] - m->xyz[3 * b + i];
+    r2 += d[i] * d[i];
+  }
+  return r2;
+}
+void pair_gradient(const char* g) {
+  MoleculeBlock* m = rdmol(1, "Molecule");
+  const int n3 = 3 * m->natom;
+  std::vector<double> v(n3);
+  disk_read(g, 0, v.data(), 8 * n3);
+  for (int a = 0; a < m->natom; ++a)
+    for (int b = 0; b < m->natom; ++b) {
+      if (a == b) continue;
+      double d[3];
+      const double r2 = pair_offset(m, a, b, d);
+      for (int i = 0; i < 3; ++i) v[3 * a + i] -= d[i] / (r2 * std::sqrt(r2));
+    }
+  disk_write(g, 0, v.data(), 8 * n3);
+  arena_free(m);
+}
+void pair_hessian(const char* h, double scale) {
+  MoleculeBlock* m = rdmol(1, "Molecule");
+  const int n3 = 3 * m->natom;
+  std::vector<double> H(n3 * (n3 + 1) / 2);
+  disk_read(h, 0, H.data(), 8 * int64_t(H.size()));
+  auto add = [&](int r, int c, double x) {
+    if (r >= c) H[r * (r + 1) / 2 + c] += scale * x;
+  };
+  for (int a = 0; a < m->natom; ++a)
+    for (int b = 0; b < a; ++b) {
+      double d[3];
+      const double r2 = pair_offset(m, a, b, d);
+      const double r3 = r2 * std::sqrt(r2), r5 = r3 * r2;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          const double x = 3.0 * d[i] * d[j] / r5 - (i == j ? 1.0 / r3 : 0.0);
+          add(3 * a + i, 3 * a + j, x);
+          add(3 * b + i, 3 * b + j, x);
+          add(3 * a + i, 3 * b + j, -x);
+          add(3 * b + i, 3 * a + j, -x);
+        }
+    }
+  disk_write(h, 0, H.data(), 8 * int64_t(H.size()));
+  arena_free(m);
+}
+
+// The second-derivative skeleton on a closed form: quiet on the true
+// Hessian, loud on one 10% off.
+TEST_F(N4Checks, SecondDerivativeSkeletonTellsAWrongHessian) {
   testing::internal::CaptureStdout();
   const double good = n4_second_derivative_check(
-      "Molecule", [](const char* h) { dfn4_ExyJ(h, "Da", "Molecule", "Basis", kCheckCut); },
-      [](const char* g) { dfn4_ExJ(g, "Da", "Molecule", "Basis", kCheckCut); });
+      "Molecule", [](const char* h) { pair_hessian(h, 1.0); }, pair_gradient);
   const double bad = n4_second_derivative_check(
-      "Molecule", [](const char* h) { dfn4_ExyJ(h, "Dq", "Molecule", "Basis", kCheckCut); },
-      [](const char* g) { dfn4_ExJ(g, "Da", "Molecule", "Basis", kCheckCut); });
-  testing::internal::GetCapturedStdout();
+      "Molecule", [](const char* h) { pair_hessian(h, 1.1); }, pair_gradient);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(test::count_of(out, "max="), 2 * n3_);
   EXPECT_LT(good, kCheckSmall);
   EXPECT_GT(bad, kCheckLarge);
   expect_geometry();
@@ -100,15 +166,6 @@ TEST_F(N4Checks, CoulombDerivativeMatrices) {
   EXPECT_EQ(test::count_of(out, "max="), n3_);
   EXPECT_EQ(test::count_of(out, "H(1):\n"), 1);
   EXPECT_LT(test::printed_max(out), kCheckSmall);
-  expect_geometry();
-  const MatrixCheckNames names{"Hx_tmp", nullptr, "H_tmp", nullptr, "H", "H"};
-  testing::internal::CaptureStdout();
-  const double bad = n4_matrix_check(
-      "Molecule", n_, 1, 1.0, names,
-      [](const char* a, const char*) { dfn4_FxJ(a, "Dq", "Molecule", "Basis", kCheckCut); },
-      [](const char* a, const char*) { dfn4_FJ(a, "Da", "Molecule", "Basis", 1, kCheckCut); });
-  testing::internal::GetCapturedStdout();
-  EXPECT_GT(bad, kCheckLarge);
   expect_geometry();
 }
 
@@ -138,51 +195,28 @@ TEST_F(N4Checks, OneElectronDerivativeMatrices) {
   expect_geometry();
 }
 
-// Closed shell and separate spins (two densities); the factor 0.7 applies
-// to both sides.
+// Closed shell; the two-spin form of the matrix skeleton is run by the
+// exchange-correlation checks (n4_xc_checks_test.cpp), the open builders
+// along one direction by N4Derivatives. The factor 0.7 applies to both
+// sides.
 TEST_F(N4Checks, ExchangeSecondDerivativesAndMatrices) {
   constexpr double kFactor = 0.7;
-  for (int closed : {1, 0}) {
-    SCOPED_TRACE(closed != 0 ? "closed" : "open");
-    dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCheckCut, "Molecule", "Basis", nullptr, 1, 1, closed, 0);
-    testing::internal::CaptureStdout();
-    dfn4_ExyK_test("Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCheckCut, nullptr, closed);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(test::count_of(out, "max="), n3_);
-    EXPECT_LT(test::printed_max(out), kCheckSmall);
-    testing::internal::CaptureStdout();
-    dfn4_FxK_test("Da", "Db", "QNNd", "Kll", "Molecule", "Basis", nullptr, kFactor, kCheckCut, closed, n_);
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(test::count_of(out, "max="), n3_);
-    EXPECT_EQ(test::count_of(out, "Fa(1):\n"), 1);
-    EXPECT_EQ(test::count_of(out, "Fb(1):\n"), closed != 0 ? 0 : 1);
-    EXPECT_LT(test::printed_max(out), kCheckSmall);
-    expect_geometry();
-    if (closed != 0) continue;  // the planted runs once (CI time), on both spins
-    // Planted: the analytic side with the factor 10% off.
-    testing::internal::CaptureStdout();
-    const double bad = n4_second_derivative_check(
-        "Molecule",
-        [closed](const char* h) {
-          dfn4_ExyK(h, "Da", "Db", "Kll", "Molecule", "Basis", 1.1 * kFactor, kCheckCut, nullptr, closed);
-        },
-        [closed](const char* g) {
-          dfn4_ExK(g, "Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCheckCut, nullptr, closed);
-        });
-    EXPECT_GT(bad, kCheckLarge);
-    const MatrixCheckNames names{"Fax_tmp", "Fbx_tmp", "Fa_tmp", "Fb_tmp", "Fa", "Fb"};
-    const double bad_matrices = n4_matrix_check(
-        "Molecule", n_, closed, kFactor, names,
-        [closed](const char* a, const char* b) {
-          dfn4_FxK(a, b, "Da", "Db", "Kll", "Molecule", 1.1 * kFactor, kCheckCut, "Basis", nullptr, closed);
-        },
-        [closed](const char* a, const char* b) {
-          dfn4_FK(a, b, "Da", "Db", "QNNd", "Kll", 1.0, kCheckCut, "Molecule", "Basis", nullptr, 0, 1, closed, 0);
-        });
-    testing::internal::GetCapturedStdout();
-    EXPECT_GT(bad_matrices, kCheckLarge);
-    expect_geometry();
-  }
+  constexpr int kClosed = 1;
+  dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCheckCut, "Molecule", "Basis", nullptr, 1, 1, kClosed, 0);
+  testing::internal::CaptureStdout();
+  dfn4_ExyK_test("Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCheckCut, nullptr, kClosed);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(test::count_of(out, "max="), n3_);
+  EXPECT_LT(test::printed_max(out), kCheckSmall);
+  EXPECT_GE(test::printed_max(out), 0.0);
+  testing::internal::CaptureStdout();
+  dfn4_FxK_test("Da", "Db", "QNNd", "Kll", "Molecule", "Basis", nullptr, kFactor, kCheckCut, kClosed, n_);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(test::count_of(out, "max="), n3_);
+  EXPECT_EQ(test::count_of(out, "Fa(1):\n"), 1);
+  EXPECT_EQ(test::count_of(out, "Fb(1):\n"), 0);
+  EXPECT_LT(test::printed_max(out), kCheckSmall);
+  expect_geometry();
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // The fixed-density nuclear derivatives of the DFT_N4 C6 dispersion term on
-// a coarse grid (20 and 12 radial shells: both sides are derivatives of the
+// a coarse grid (16 and 8 radial shells: both sides are derivatives of the
 // same grid sum, so its size does not enter), for each of the four models:
 // dfn4_ExyC6 against central differences of the gradient dfn4_ExC6, dfn4_FxC6 against central
 // differences of the potential matrix dfn4_FC6 (weights rebuilt at every
 // displaced geometry, the grid following its atoms; step 1e-4 bohr). Both
 // add to what the records hold and leave what follows the nuclear part; the
 // closed shell uses the alpha records alone. A lost weight or pair term is
-// far off (dropping the weight terms and halving the explicit pair term puts
-// the Hessian 7 times its largest element off); the differences agree to
-// 1e-7 of it.
+// far off; the differences agree to 1e-7 of it, and the derivatives taken
+// 0.1% too large already fail.
 #include "dft/ks/n4_dispersion_derivatives.hpp"
 
 #include <gtest/gtest.h>
@@ -49,7 +48,7 @@ class N4DispersionDerivatives : public testing::TestWithParam<C6Model> {
     disk_open(path, -256);
     test::write_molecule("Molecule", kMovingWater);
     test::write_bases();
-    test::write_default_grid(kMovingWater, 1e-3, 1e-2, -1, -44);
+    test::write_default_grid(kMovingWater, 1e-3, 1e-2, -1, -48);
     MoleculeBlock* mol = rdmol(1, "Molecule");
     BasisBlock* b = rdbas(1, "Basis", mol);
     GridBlock* g = rdgrid(1, rec::kGridRecord);

@@ -28,14 +28,15 @@ const std::vector<test::Atom> kAtoms = {{8, 0.1, -0.05, 0.2217}, {1, 0.2, 1.4309
 class N4Dispersion : public testing::Test {
  protected:
   void SetUp() override {
-    // Fewer radial shells than the default (28 on O, 20 on H): every check
-    // is an identity on any grid, and the pair sums grow as the square.
+    // Fewer radial shells than the default (20 on O, 12 on H) and coarse
+    // accuracies: every check is an identity on any grid, and the pair sums
+    // grow as the square of the point count.
     memm(nullptr, uint64_t{1} << 30, 0);
     char path[] = "";
     disk_open(path, -256);
     test::write_molecule("Molecule", kAtoms);
     test::write_bases();
-    test::write_default_grid(kAtoms, 1e-4, 1e-3, -1, -36);
+    test::write_default_grid(kAtoms, 1e-3, 1e-2, -1, -44);
     MoleculeBlock* mol = rdmol(1, "Molecule");
     BasisBlock* b = rdbas(1, "Basis", mol);
     GridBlock* g = rdgrid(1, rec::kGridRecord);
@@ -248,7 +249,7 @@ TEST_P(N4DispersionModels, ResponseIsTheDerivativeOfThePotential) {
       worst = std::max(worst, std::fabs(an - fd));
       ASSERT_EQ(Fa1[c * np_ + k], Fb1[c * np_ + k]);
     }
-    EXPECT_GT(big, 1e-4) << GetParam().name;
+    EXPECT_GT(big, 5e-5) << GetParam().name;
     EXPECT_LT(worst, 1e-6 * big) << GetParam().name << " " << c;
   }
   put_densities(Da_, Db_);

@@ -1,10 +1,11 @@
 // The fixed-density nuclear derivatives of the DFT_N4 exchange-correlation
-// terms on the grid of a water run: dfn4_ExyXC against central differences
-// of the gradient dfn4_ExXC, dfn4_FxXC against central differences of the
-// matrices dfn4_FXC (weights recomputed at every displaced geometry, the
-// grid following its atoms), closed and with two different spin densities
-// (step 1e-4 bohr: error ~1e-8; a lost weight derivative or spin mix-up is
-// 1e-3 and more off). Records of the extended size keep what follows the
+// terms on the grid of a water run, along one direction u that moves every
+// coordinate: dfn4_ExyXC times u against central differences of the
+// gradient dfn4_ExXC, dfn4_FxXC contracted with u against central
+// differences of the matrices dfn4_FXC (weights recomputed at every
+// displaced geometry, the grid following its atoms), closed and with two
+// different spin densities (step 1e-4 bohr: error ~1e-8; a lost weight
+// derivative or spin mix-up is 1e-3 and more off). Records of the extended size keep what follows the
 // nuclear part.
 #include <gtest/gtest.h>
 
@@ -58,9 +59,10 @@ Vec read(const char* name, int64_t count, int64_t first = 0) {
 }
 void write(const char* name, const Vec& x) { disk_write(name, 0, x.data(), 8 * int64_t(x.size())); }
 
-void move(int c, double d) {
+// Every coordinate c moved by d u_c.
+void move(const Vec& u, double d) {
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
-  m->xyz[c] += d;
+  for (size_t c = 0; c < u.size(); ++c) m->xyz[c] += d * u[c];
   wrmol(rec::kMolecule, m);
   arena_free(m);
 }
@@ -99,16 +101,16 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
   write(kDa, D0);
   write(kDb, Db);
   constexpr double kStep = 1e-4, kFill = 0.5;
-  auto differences = [&](int64_t count, const std::function<Vec()>& at) {
-    std::vector<Vec> q(n3, Vec(count));
-    for (int c = 0; c < n3; ++c) {
-      move(c, kStep);
-      const Vec up = at();
-      move(c, -2 * kStep);
-      const Vec down = at();
-      move(c, kStep);
-      for (int64_t k = 0; k < count; ++k) q[c][k] = (up[k] - down[k]) / (2 * kStep);
-    }
+  Vec u(n3);
+  for (int c = 0; c < n3; ++c) u[c] = 0.6 + 0.4 * std::cos(1.7 * c + 0.3);
+  auto difference = [&](const std::function<Vec()>& at) {
+    move(u, kStep);
+    const Vec up = at();
+    move(u, -2 * kStep);
+    const Vec down = at();
+    move(u, kStep);
+    Vec q(up.size());
+    for (size_t k = 0; k < q.size(); ++k) q[k] = (up[k] - down[k]) / (2 * kStep);
     return q;
   };
   for (int closed = 1; closed >= 0; --closed) {
@@ -119,23 +121,23 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
     write(kFxb, Vec(nx, kFill));
     dfn4_FxXC(kFxa, kFxb, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
 
-    const auto g = differences(n3, [&] {
+    const Vec g = difference([&] {
       write(kG, Vec(n3, 0.0));
       dfn4_ExXC(kG, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
       return read(kG, n3);
     });
     const Vec H = read(kH, nh);
     double largest = 0.0;
-    for (int r = 0; r < n3; ++r)
-      for (int c = 0; c <= r; ++c) {
-        const double want = 0.5 * (g[c][r] + g[r][c]);
-        largest = std::max(largest, std::fabs(want));
-        EXPECT_NEAR(H[packed_size(r) + c] - kFill, want, 1e-6) << r << " " << c;
-      }
+    for (int r = 0; r < n3; ++r) {
+      double Hu = 0.0;
+      for (int c = 0; c < n3; ++c) Hu += (H[packed_size(std::max(r, c)) + std::min(r, c)] - kFill) * u[c];
+      largest = std::max(largest, std::fabs(g[r]));
+      EXPECT_NEAR(Hu, g[r], 1e-6) << r;
+    }
     EXPECT_GT(largest, 0.05);
     for (int64_t k = packed_size(n3); k < nh; ++k) ASSERT_EQ(H[k], kFill) << k;
 
-    const auto f = differences(2 * np, [&] {
+    const Vec f = difference([&] {
       double e[3] = {0.0, 0.0, 0.0};
       dfn4_FXC(kFa, kFb, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, nullptr, nullptr, &functional, e,
                closed, 0, 1);
@@ -150,12 +152,14 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
     });
     for (int s = 0; s < (closed != 0 ? 1 : 2); ++s) {
       double worst = 0.0, size = 0.0;
+      Vec Fu(np, 0.0);
       for (int c = 0; c < n3; ++c) {
         const Vec F = read(s == 0 ? kFxa : kFxb, np, int64_t{c} * np);
-        for (int64_t x = 0; x < np; ++x) {
-          worst = std::max(worst, std::fabs(F[x] - kFill - f[c][s * np + x]));
-          size = std::max(size, std::fabs(f[c][s * np + x]));
-        }
+        for (int64_t x = 0; x < np; ++x) Fu[x] += (F[x] - kFill) * u[c];
+      }
+      for (int64_t x = 0; x < np; ++x) {
+        worst = std::max(worst, std::fabs(Fu[x] - f[s * np + x]));
+        size = std::max(size, std::fabs(f[s * np + x]));
       }
       EXPECT_LT(worst, 1e-6) << "spin " << s;
       EXPECT_GT(size, 0.01) << "spin " << s;

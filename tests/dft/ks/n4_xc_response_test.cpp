@@ -44,7 +44,7 @@ const char* const kDeck =
     "$molecule\n units=b cartesian\n set = cc-pVDZ\n"
     " 8  0.0 -0.143225816552 0.05\n 1  1.638036840407 1.136548822547 0.0\n"
     " 1 -1.638036840407 1.236548822547 -0.1\n$end\n"
-    "$dft functional=pbe $end\n$grid accuracy=1e-8 $end\n$scf convergence=1e-7 $end\n";
+    "$dft functional=pbe $end\n$grid accuracy=1e-5 $end\n$scf convergence=1e-7 $end\n";
 
 using Vec = std::vector<double>;
 

@@ -34,31 +34,34 @@ class Fragments : public testing::Test {
   void SetUp() override { memm(nullptr, uint64_t{1} << 26, 0); }
 };
 
-// Radii and weights (with 4 pi r^2) of the fragment grid.
-void radial(std::vector<double>& r, std::vector<double>& w) {
-  r.resize(kN);
-  w.resize(kN);
-  for (int k = 0; k < kN; ++k) {
-    radquad(&r[k], &w[k], kM, k, kRule, kS);
+// Radii and weights (with 4 pi r^2) of the fragment grid: the first n
+// shells of the rule of `rule` shells.
+void radial(std::vector<double>& r, std::vector<double>& w, int n = kN, int rule = kRule) {
+  r.resize(n);
+  w.resize(n);
+  for (int k = 0; k < n; ++k) {
+    radquad(&r[k], &w[k], kM, k, rule, kS);
     w[k] *= 4.0 * M_PI * r[k] * r[k];
   }
 }
 
-// A grid of every shell at `points` angular points, and a model density of
-// two Gaussians on each atom (positive everywhere).
+// A grid of every shell at `points` angular points (n shells of the rule of
+// `rule`), and a model density of two Gaussians on each atom (positive
+// everywhere).
 struct Grid {
   std::vector<double> coords, r, w, xyz, W, rho, Wt;
   std::vector<int32_t> N;
-  int natoms = 0;
-  Grid(const std::vector<double>& c, int points) : coords(c), natoms(static_cast<int>(c.size() / 3)) {
-    radial(r, w);
-    N.assign(natoms * kN, points);
-    const int64_t np = int64_t{natoms} * kN * points;
+  int natoms = 0, n = 0;  // atoms, shells an atom
+  Grid(const std::vector<double>& c, int points, int shells = kN, int rule = kRule)
+      : coords(c), natoms(static_cast<int>(c.size() / 3)), n(shells) {
+    radial(r, w, n, rule);
+    N.assign(natoms * n, points);
+    const int64_t np = int64_t{natoms} * n * points;
     xyz.resize(3 * np);
     W.resize(np);
     rho.resize(np);
     Wt.resize(np);
-    atpart_grid(xyz.data(), W.data(), coords.data(), r.data(), N.data(), 0, natoms * kN, kN, natoms);
+    atpart_grid(xyz.data(), W.data(), coords.data(), r.data(), N.data(), 0, natoms * n, n, natoms);
     for (int64_t p = 0; p < np; ++p) {
       double v = 0.0;
       for (int A = 0; A < natoms; ++A) {
@@ -68,7 +71,7 @@ struct Grid {
       }
       rho[p] = v;
     }
-    atpart_intw0(coords.data(), Wt.data(), xyz.data(), W.data(), w.data(), N.data(), kN, natoms, 0, natoms * kN);
+    atpart_intw0(coords.data(), Wt.data(), xyz.data(), W.data(), w.data(), N.data(), n, natoms, 0, natoms * n);
   }
 };
 
@@ -165,30 +168,34 @@ std::vector<std::pair<double, double>> deviations(const std::string& out) {
   return d;
 }
 
+// The check steps each value of the table in turn and sums over the whole
+// grid at each step: a table of 30 shells (of a 32-shell rule) keeps its
+// cost down and still spans the nucleus to the tail.
 TEST_F(Fragments, DerivativesAgreeWithDifferences) {
-  Grid g({0.0, 0.0, 0.0, 0.0, 0.3, 1.4}, 26);
+  constexpr int kShells = 30, kShellRule = 32;
+  Grid g({0.0, 0.0, 0.0, 0.0, 0.3, 1.4}, 26, kShells, kShellRule);
   struct Case {
     int mode, lF;
   };
   for (const Case& c : {Case{1, 0}, Case{0, 0}, Case{-1, 0}, Case{-2, 0}, Case{2, 0}, Case{1, 1}}) {
     const int nc = (c.lF + 1) * (c.lF + 1);
-    std::vector<double> F(2 * nc * kN, 0.0);
+    std::vector<double> F(2 * nc * kShells, 0.0);
     for (int A = 0; A < 2; ++A)
-      for (int k = 0; k < kN; ++k) {
-        F[A * nc * kN + k] = (1.0 + 0.5 * A) * std::exp(-1.1 * g.r[k]) + 0.05 * std::exp(-0.3 * g.r[k]);
-        for (int q = 1; q < nc; ++q) F[(A * nc + q) * kN + k] = 0.01 * q * std::exp(-g.r[k]);
+      for (int k = 0; k < kShells; ++k) {
+        F[A * nc * kShells + k] = (1.0 + 0.5 * A) * std::exp(-1.1 * g.r[k]) + 0.05 * std::exp(-0.3 * g.r[k]);
+        for (int q = 1; q < nc; ++q) F[(A * nc + q) * kShells + k] = 0.01 * q * std::exp(-g.r[k]);
       }
     const std::vector<double> before = F;
     testing::internal::CaptureStdout();
     atpart_testf(F.data(), g.coords.data(), g.rho.data(), g.xyz.data(), g.W.data(), g.Wt.data(), kS, g.w.data(),
-                 g.N.data(), kM, kRule, kN, c.lF, c.mode, 2, 0, 2 * kN);
+                 g.N.data(), kM, kShellRule, kShells, c.lF, c.mode, 2, 0, 2 * kShells);
     const std::string out = testing::internal::GetCapturedStdout();
     const auto d = deviations(out);
-    ASSERT_EQ(d.size(), size_t{kN}) << out;
+    ASSERT_EQ(d.size(), size_t{kShells}) << out;
     // Printed values are divided by w_i, tiny near the nucleus: there the
     // differences of the summed objective (relative step 1e-4) carry its
     // rounding, which the bound allows for.
-    for (int i = 0; i < kN; ++i) {
+    for (int i = 0; i < kShells; ++i) {
       const double rounding = 1e-13 / (1e-4 * F[i] * g.w[i]);
       EXPECT_LT(std::fabs(d[i].first), 1e-6 + rounding) << "dg, mode " << c.mode << " lF " << c.lF << " node " << i;
       // The penalty's product is Gauss-Newton (J^T J V): no difference of gradients to match.
