@@ -145,35 +145,21 @@ def metric_mode_main(prefix, cases, run, atoms, step_of, tol):
     deck: for case k the "invert"=2 less "invert"=0 printed gradient along direction(len(atoms), k)
     must equal the same difference of the central differences at step_of(case) to tol. Exits 1 on
     any failure."""
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in atoms for c in p]
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix=prefix) as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for k, case in enumerate(cases):
-            if args.cases and case[0] not in args.cases.split(","):
-                continue
-            program = launcher(work, binary, args.mpiexec, case[1])
-            d, step = direction(len(atoms), k), step_of(case)
-            p, f = {}, {}
-            for invert in (0, 2):
-                _, grad = run(program, work, env, case, invert, x0, "gradient")
-                e = {s: run(program, work, env, case, invert, [x + s * step * dx for x, dx in zip(x0, d)],
-                            "energy")[0] for s in (-1, 1)}
-                p[invert], f[invert] = sum(g * dx for g, dx in zip(grad, d)), (e[1] - e[-1]) / (2 * step)
-            printed, fd = p[2] - p[0], f[2] - f[0]
-            ok = abs(printed - fd) <= tol
-            failures += 0 if ok else 1
-            print(f"{case[0]} invert=2 less invert=0 along d: printed {printed: .10e} differences {fd: .10e} "
-                  f"(each: printed {p[2]: .10e} {p[0]: .10e}, differences {f[2]: .10e} {f[0]: .10e}) "
-                  f"{'ok' if ok else 'FAIL'}", flush=True)
-    sys.exit(1 if failures else 0)
+    def check(case, k, program, binary, work, env, x0):
+        d, step = direction(len(atoms), k), step_of(case)
+        p, f = {}, {}
+        for invert in (0, 2):
+            _, grad = run(program, work, env, case, invert, x0, "gradient")
+            e = {s: run(program, work, env, case, invert, [x + s * step * dx for x, dx in zip(x0, d)],
+                        "energy")[0] for s in (-1, 1)}
+            p[invert], f[invert] = sum(g * dx for g, dx in zip(grad, d)), (e[1] - e[-1]) / (2 * step)
+        printed, fd = p[2] - p[0], f[2] - f[0]
+        ok = abs(printed - fd) <= tol
+        print(f"{case[0]} invert=2 less invert=0 along d: printed {printed: .10e} differences {fd: .10e} "
+              f"(each: printed {p[2]: .10e} {p[0]: .10e}, differences {f[2]: .10e} {f[0]: .10e}) "
+              f"{'ok' if ok else 'FAIL'}", flush=True)
+        return 0 if ok else 1
+    cases_main(prefix, cases, atoms, check)
 
 
 def check_dipole(label, program, work, env, deck_at, mu, step, tol):
