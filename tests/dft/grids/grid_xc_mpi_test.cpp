@@ -73,9 +73,9 @@ class GridXcMpi : public testing::Test {
     disk_open(path, -128);
     test::write_molecule("Molecule", test::water());
     test::write_bases();
-    // The process counts agree on any grid: a coarse one, 32 radial shells
+    // The process counts agree on any grid: a coarse one, 40 radial shells
     // fewer on every atom, keeps it quick.
-    test::write_default_grid(test::water(), 1e-5, 1e-4, -1, -32);
+    test::write_default_grid(test::water(), 1e-5, 1e-4, -1, -40);
     mol_ = rdmol(1, "Molecule");
     basis_ = rdbas(1, "Basis", mol_);
     grid_ = rdgrid(1, rec::kGridRecord);
@@ -128,7 +128,7 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
         gridEbbxy(mine(H), mine(Da), mine(Db), basis_, grid_, f, restricted);
         here.push_back(g);
         here.push_back(H);
-        // The derivative matrices take the closed-shell form either way.
+        // The derivative matrices are asked in the closed-shell form only.
         if (restricted) {
           std::vector<double> Fx(N3 * int64_t{h}, 0.0);
           gridFbbx(mine(Fx), mine(Fx), mine(Da), mine(Db), basis_, grid_, f, 1);
