@@ -1,4 +1,4 @@
-// The basis-function ladder on 1, 2 and 3 processes against the dense
+// The basis-function ladder on 2 and 3 processes against the dense
 // sum_cd (ac|bd) t(c, d, j; i) over the water cc-pVDZ integrals of every
 // process's record, transformed directly with one or two orbital sets: the
 // closed shell leaves the pairs j > i alone, the unrestricted cases write

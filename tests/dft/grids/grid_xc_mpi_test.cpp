@@ -73,8 +73,9 @@ class GridXcMpi : public testing::Test {
     disk_open(path, -128);
     test::write_molecule("Molecule", test::water());
     test::write_bases();
-    // The process counts agree on any grid: a coarse one keeps it quick.
-    test::write_default_grid(test::water(), 1e-5, 1e-4, -1, 0);
+    // The process counts agree on any grid: a coarse one, 40 radial shells
+    // fewer on every atom, keeps it quick.
+    test::write_default_grid(test::water(), 1e-5, 1e-4, -1, -40);
     mol_ = rdmol(1, "Molecule");
     basis_ = rdbas(1, "Basis", mol_);
     grid_ = rdgrid(1, rec::kGridRecord);
@@ -116,15 +117,23 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
       gridF1bb(mine(F1a), mine(F1b), mine(D1), mine(D1), mine(Da), mine(Db), basis_, grid_, mine(W), f, restricted, 2);
       here.push_back(F1a);
       if (!restricted) here.push_back(F1b);
+      // The points are divided alike for every functional and partition:
+      // the partitions' weight derivatives with one functional suffice.
+      const bool partitions = std::string(name) == "PBE";
       for (int type : {-1, 4, 0}) {
+        if (type != -1 && !partitions) continue;
         grid_->type = type;
-        std::vector<double> g(N3, 0.125), Fx(N3 * int64_t{h}, 0.0), H(N3 * (N3 + 1) / 2, 0.0);
+        std::vector<double> g(N3, 0.125), H(N3 * (N3 + 1) / 2, 0.0);
         gridEbbx(mine(g), mine(Da), mine(Db), basis_, grid_, f, restricted);
-        gridFbbx(mine(Fx), mine(Fx), mine(Da), mine(Db), basis_, grid_, f, 1);
         gridEbbxy(mine(H), mine(Da), mine(Db), basis_, grid_, f, restricted);
         here.push_back(g);
-        here.push_back(Fx);
         here.push_back(H);
+        // The derivative matrices are asked in the closed-shell form only.
+        if (restricted) {
+          std::vector<double> Fx(N3 * int64_t{h}, 0.0);
+          gridFbbx(mine(Fx), mine(Fx), mine(Da), mine(Db), basis_, grid_, f, 1);
+          here.push_back(Fx);
+        }
       }
       grid_->type = -1;
     }
