@@ -19,7 +19,6 @@
 // first it is the CCD gradient).
 #include "correlation/sd/drivers/two_space_driver.hpp"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -115,17 +114,15 @@ void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, 
     std::fflush(stdout);
   }
   const Shape shapes[] = {
-      {kCno, N, N, 0, 0},       {kFno, N, No, 0, 0},      {kFnu, N, Nu, 0, 0},      {kFoo, No, No, 0, 0},
-      {kFuu, Nu, Nu, 0, 0},     {kEo, 1, No, 0, 0},       {kEu, 1, Nu, 0, 0},       {kRnnno, N, -1, N, No},
-      {kRnnoo, N, N, No, No},   {kRnono, N, -1, No, No},  {kRnvno, N, -1, Nv, No},  {kRnooo, N, No, No, No},
-      {kRnuoo, N, Nu, No, No},  {kRnovo, N, Nv, No, No},  {kRnvvo, N, Nv, Nv, No},  {kRoooo, No, No, No, No},
-      {kRvooo, Nv, No, No, No}, {kRvvoo, Nv, Nv, No, No}, {kRuuoo, Nu, Nu, No, No}, {kRvovo, Nv, Nv, No, No},
-      {kRvvvo, Nv, Nv, Nv, No}, {kRnnnv, N, -1, N, Nv},   {kRnvnv, N, -1, Nv, Nv},  {kRnvvv, N, Nv, Nv, Nv},
-      {kRvvvv, Nv, Nv, Nv, Nv}, {kTvvoo, Nv, Nv, No, No}, {kZvvoo, Nv, Nv, No, No}, {kTuuoo, Nu, Nu, No, No},
-      {kZuuoo, Nu, Nu, No, No},
+      {kFno, N, No, 0, 0},      {kFnu, N, Nu, 0, 0},      {kFoo, No, No, 0, 0},     {kFuu, Nu, Nu, 0, 0},
+      {kEo, 1, No, 0, 0},       {kEu, 1, Nu, 0, 0},       {kRnnno, N, -1, N, No},   {kRnnoo, N, N, No, No},
+      {kRnono, N, -1, No, No},  {kRnvno, N, -1, Nv, No},  {kRnooo, N, No, No, No},  {kRnuoo, N, Nu, No, No},
+      {kRnovo, N, Nv, No, No},  {kRnvvo, N, Nv, Nv, No},  {kRoooo, No, No, No, No}, {kRvooo, Nv, No, No, No},
+      {kRvvoo, Nv, Nv, No, No}, {kRuuoo, Nu, Nu, No, No}, {kRvovo, Nv, Nv, No, No}, {kRvvvo, Nv, Nv, Nv, No},
+      {kRnnnv, N, -1, N, Nv},   {kRnvnv, N, -1, Nv, Nv},  {kRnvvv, N, Nv, Nv, Nv},  {kRvvvv, Nv, Nv, Nv, Nv},
+      {kTvvoo, Nv, Nv, No, No}, {kZvvoo, Nv, Nv, No, No}, {kTuuoo, Nu, Nu, No, No}, {kZuuoo, Nu, Nu, No, No},
   };
-  for (std::size_t k = 1; k < std::size(shapes); ++k)  // the split orbitals were made above
-    rsd_alloc(shapes[k].name, shapes[k].rows, shapes[k].cols, shapes[k].m, shapes[k].Ns, 1);
+  for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
   rsd2p_Rnnnn(ints, fock, kCno, kFno, kFnu, kFoo, kFuu, kEo, kEu, kRnnno, kRnnnv, kRnnoo, kRnono, kRnvno, kRnvnv,
               kRnooo, kRnuoo, kRnovo, kRnvvo, kRnvvv, kRoooo, kRvooo, kRvvoo, kRuuoo, kRvovo, kRvvvo, kRvvvv, N, Nc, No,
               Nv, Nu);
@@ -134,13 +131,13 @@ void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* overlap, 
     r_E_CCD_MP2(kFoo, kFuu, kEo, kEu, kRuuoo, kRoooo, conv[1], kRvvoo, kRvovo, kRvvvv, kTuuoo, kTvvoo, eref, E, No, Nv,
                 Nu, niter, ndiis);
   // The split orbitals "ci.Cno" stay for the density.
-  for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 1; --k) disk_free(shapes[k].name);
+  for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 0; --k) disk_free(shapes[k].name);
   if (ccd) {
     double again[2] = {0.0, 0.0};
     relaxed_density(ints, fock, kCno, cmo, overlap, sfp, spp, wfp, wpp, dens, wdens, orben, eref, again, Nc, No, Nv, Nu,
                     N, N1, gradient, conv);
   }
-  disk_free(shapes[0].name);
+  disk_free(kCno);
 }
 
 }  // namespace qv
