@@ -1,7 +1,6 @@
 // Contraction of the HermiteCube with a packed Hermite array (Wmul), the
 // parity sign of odd degree blocks (wneg), and the offset tables that map
-// packed positions into a cube. The dot products wdot_L are generated
-// (gen/wdot_*.cpp, tools/gen/generate.py).
+// packed positions into a cube, and the dot products wdot.
 //
 // Wmul forms s_i = coef[0] W[idx[i] + idx[0]] + coef[1] W[...] + ... in
 // increasing k, whatever the path, so every path gives the bits of the plain
@@ -16,6 +15,7 @@
 
 #include <array>
 #include <bit>
+#include <utility>
 
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
@@ -127,6 +127,42 @@ void Wmul(double* p, const double* W, const double* coef, const int32_t* idx, in
       wmul_general(p, W, coef, idx, count, nterm);
   }
 }
+
+// Element i goes into partial sum i mod 8, so that eight additions are in
+// flight, and the sums are added pairwise at the end: ((s0 + s1) + (s2 + s3))
+// + ((s4 + s5) + (s6 + s7)). Every length has that one order of additions.
+template <int L>
+double wdot_degree(const double* a, const double* b) {
+  constexpr int n = (L + 1) * (L + 2) * (L + 3) / 6;
+  if constexpr (n == 1) {
+    return a[0] * b[0];
+  } else if constexpr (n == 4) {
+    return (a[0] * b[0] + a[1] * b[1]) + (a[2] * b[2] + a[3] * b[3]);
+  } else {
+    constexpr int blocks = (n - 8) / 8, tail = (n - 8) % 8;
+    double s[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) s[j] = a[j] * b[j];
+#pragma GCC unroll 4
+    for (int r = 1; r <= blocks; ++r)
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) s[j] += a[8 * r + j] * b[8 * r + j];
+#pragma GCC unroll 8
+    for (int j = 0; j < tail; ++j) s[j] += a[8 * (blocks + 1) + j] * b[8 * (blocks + 1) + j];
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+  }
+}
+
+namespace {
+
+template <int... L>
+constexpr WdotTable wdot_table(std::integer_sequence<int, L...>) {
+  return {{&wdot_degree<L>...}};
+}
+
+}  // namespace
+
+const WdotTable wdot = wdot_table(std::make_integer_sequence<int, kPackedMaxDegree + 1>{});
 
 void wneg(double* w, int L) {
   const int last = L < kPackedMaxDegree - 1 ? L : kPackedMaxDegree - 1;

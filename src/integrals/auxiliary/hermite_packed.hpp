@@ -13,8 +13,6 @@
 #include <cassert>
 #include <cstdint>
 
-#include "integrals/auxiliary/gen/wdot.hpp"
-
 namespace qv {
 
 constexpr int kPackedMaxDegree = 22;
@@ -36,8 +34,10 @@ void hermite_offsets(int32_t* idx, int L, int stride);
 // The stride-41 offset table of all 2300 packed triples, for the HermiteCube.
 const int32_t* cube_offsets();
 
-// wdot[L](a, b) = sum over i < cartoff(L+1) of a[i] b[i], L = 0..22; each
-// member is written out for its length (gen/wdot_*.cpp).
+// wdot[L](a, b) = sum over i < cartoff(L+1) of a[i] b[i], L = 0..22; member
+// L is wdot_degree<L>, its length fixed at compile time.
+template <int L>
+double wdot_degree(const double* a, const double* b);
 using WdotFn = double (*)(const double* a, const double* b);
 struct WdotTable {
   WdotFn fn[kPackedMaxDegree + 1];

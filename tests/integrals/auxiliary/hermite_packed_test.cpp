@@ -117,8 +117,20 @@ TEST(HermitePacked, WdotMembersAreDotProductsOfTheirLength) {
   const double a[4] = {1.5, -2.0, 0.25, 3.0}, b[4] = {2.0, 0.5, 4.0, -1.0};
   EXPECT_EQ(qv::wdot[0](a, b), 3.0);
   EXPECT_EQ(qv::wdot[1](a, b), 3.0 - 1.0 + 1.0 - 3.0);
-  EXPECT_EQ(qv::wdot[4], &qv::wdot_4);
-  EXPECT_EQ(qv::wdot[22], &qv::wdot_22);
+}
+
+// Element i into partial sum i mod 8, the sums added pairwise: the bits of
+// every length are those of this order.
+TEST(HermitePacked, WdotAddsInEightPartialSums) {
+  for (int L = 1; L <= qv::kPackedMaxDegree; ++L) {
+    const int n = cartoff(L + 1);
+    const std::vector<double> a = fill(n, 300 + L), b = fill(n, 400 + L);
+    double s[8] = {};
+    for (int i = 0; i < n; ++i) s[i % 8] += a[i] * b[i];
+    const double order = n == 4 ? (s[0] + s[1]) + (s[2] + s[3])
+                                : ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+    EXPECT_EQ(bits(qv::wdot[L](a.data(), b.data())), bits(order)) << "L = " << L;
+  }
 }
 
 // p[i] + (coef[0] W[idx[i] + idx[0]] + coef[1] W[...] + ...), in that order.
