@@ -12,14 +12,11 @@ one about 1e-9): CI(2) with the O 1s frozen on 1 process (the occupied-virtual a
 response both carry weight), the full CI of all ten electrons, CI(10) with core=0, on 2
 processes (invariant to every rotation), CI(3) with the O 1s frozen on 3 processes and its second
 state on 2. CI(2) is CISD over the same orbitals: its printed gradient must equal the program's
-CISD gradient component by component to 1e-9.
+CISD gradient component by component to 1e-9 (the case "ci(2) against cisd").
 
 Usage: ci_k_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
-import argparse
-import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
@@ -30,7 +27,10 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 CASES = [("ci(2) frozen core", 1, "theory=ci(2)", ""),
          ("ci(10) all electrons", 2, "theory=ci(10)", " core=0"),
          ("ci(3) frozen core", 3, "theory=ci(3)", ""),
-         ("ci(3) state 1", 2, "theory=ci(3) state=1 2", "")]
+         ("ci(3) state 1", 2, "theory=ci(3) state=1 2", ""),
+         ("ci(2) against cisd", 1, "", "")]
+# the last case: the CI(2) and CISD gradients at the reference structure
+CISD = CASES[-1][0]
 STEP = 1e-3
 TOL = 1e-6
 SAME = 1e-9
@@ -48,11 +48,7 @@ def run(binary, work, env, case, xyz, task):
 def along_d(label, run_at, x0, d):
     """The printed gradient at x0 against the five-point difference along d; failures."""
     _, grad = run_at(x0, "gradient")
-    failures = 0
-    for c in range(3):
-        if abs(sum(grad[c::3])) > 1e-6:
-            print(f"{label}: components {c} sum to {sum(grad[c::3]):.3e}")
-            failures += 1
+    failures = ed.zero_sum_failures(label, grad, 1e-6)
     e = {s: run_at([x + s * STEP * dx for x, dx in zip(x0, d)], "energy")[0] for s in (-2, -1, 1, 2)}
     fd = (8 * (e[1] - e[-1]) - (e[2] - e[-2])) / (12 * STEP)
     printed = sum(g * dx for g, dx in zip(grad, d))
@@ -61,39 +57,22 @@ def along_d(label, run_at, x0, d):
     return failures + (0 if ok else 1)
 
 
-def same_as_cisd(binary, data):
-    """CI(2) and CISD gradients at the reference structure, component by component."""
-    x0 = [c for _, p in ATOMS for c in p]
-    with tempfile.TemporaryDirectory(prefix="qvcikcisd.") as work:
-        env = dict(os.environ, basis=os.path.abspath(data), TMPDIR=work)
-        g = {t: run(binary, work, env, ("", 1, "theory=" + t, ""), x0, "gradient")[1]
-             for t in ("ci(2)", "cisd")}
+def same_as_cisd(program, work, env, x0):
+    """CI(2) and CISD gradients at x0, component by component; failures."""
+    g = {t: run(program, work, env, ("", 1, "theory=" + t, ""), x0, "gradient")[1] for t in ("ci(2)", "cisd")}
     worst = max(abs(a - b) for a, b in zip(g["ci(2)"], g["cisd"])) if g["cisd"] else float("inf")
     ok = len(g["ci(2)"]) == len(g["cisd"]) == 9 and worst <= SAME
     print(f"ci(2) against cisd: largest difference {worst:.3e} {'ok' if ok else 'FAIL'}")
     return 0 if ok else 1
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    binary = os.path.abspath(args.binary)
-    failures = 0 if args.cases else same_as_cisd(binary, args.data)
-    x0 = [c for _, p in ATOMS for c in p]
-    with tempfile.TemporaryDirectory(prefix="qvcikgd.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for k, case in enumerate(CASES):
-            if args.cases and case[0] not in args.cases.split(","):
-                continue
-            program = ed.launcher(work, binary, args.mpiexec, case[1])
-            run_at = lambda x, task, case=case, program=program: run(program, work, env, case, x, task)
-            failures += along_d(case[0], run_at, x0, ed.direction(len(ATOMS), k))
-    sys.exit(1 if failures else 0)
+def check(case, k, program, binary, work, env, x0):
+    """Case k along direction k of energy_differences.direction on its processes; failures."""
+    if case[0] == CISD:
+        return same_as_cisd(program, work, env, x0)
+    return along_d(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
+                   ed.direction(len(ATOMS), k))
 
 
 if __name__ == "__main__":
-    main()
+    ed.cases_main("qvcikgd.", CASES, ATOMS, check)

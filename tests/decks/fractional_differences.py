@@ -12,12 +12,10 @@ more off. Water of the fractional decks (cc-pVDZ with cc-pVDZ-JKFIT).
 
 Usage: fractional_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
-import argparse
 import os
 import re
 import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
@@ -52,37 +50,23 @@ def run(program, work, env, functional, q, restart):
     return energy, frontier
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    binary = os.path.abspath(args.binary)
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvfo.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for label, processes, functional in CASES:
-            if args.cases and label not in args.cases.split(","):
-                continue
-            program = ed.launcher(work, binary, args.mpiexec, processes)
-            _, frontier = run(program, work, env, functional, Q, False)
-            if len(frontier) != 1 or abs(float(frontier[0][1]) - (1 - Q / 2)) > 1e-8:
-                print(f"{label}: frontier occupations {frontier}, expected one of {1 - Q / 2}")
-                failures += 1
-                continue
-            # The displaced SCFs start from the orbitals at q (each saves its own; the step is small).
-            e_plus, _ = run(program, work, env, functional, Q + STEP, True)
-            e_minus, _ = run(program, work, env, functional, Q - STEP, True)
-            fd = (e_plus - e_minus) / (2 * STEP)
-            expected = -float(frontier[0][0])
-            ok = abs(fd - expected) <= TOL
-            failures += 0 if ok else 1
-            print(f"{label} ({processes} processes): dE/dq {fd: .10f}, -e_frontier {expected: .10f} "
-                  f"{'ok' if ok else 'FAIL'}")
-    sys.exit(1 if failures else 0)
+def check(case, k, program, binary, work, env, x0):
+    """Janak's theorem for the case on its processes; failures."""
+    label, processes, functional = case
+    _, frontier = run(program, work, env, functional, Q, False)
+    if len(frontier) != 1 or abs(float(frontier[0][1]) - (1 - Q / 2)) > 1e-8:
+        print(f"{label}: frontier occupations {frontier}, expected one of {1 - Q / 2}")
+        return 1
+    # The displaced SCFs start from the orbitals at q (each saves its own; the step is small).
+    e_plus, _ = run(program, work, env, functional, Q + STEP, True)
+    e_minus, _ = run(program, work, env, functional, Q - STEP, True)
+    fd = (e_plus - e_minus) / (2 * STEP)
+    expected = -float(frontier[0][0])
+    ok = abs(fd - expected) <= TOL
+    print(f"{label} ({processes} processes): dE/dq {fd: .10f}, -e_frontier {expected: .10f} "
+          f"{'ok' if ok else 'FAIL'}")
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":
-    main()
+    ed.cases_main("qvfo.", CASES, ATOMS, check)

@@ -5,13 +5,17 @@
 differs from that of V^-1 by a term of its own. For each case the same deck runs with "invert"=2
 and with "invert"=0: the difference of the two printed gradients along a displacement d that
 moves every coordinate (energy_differences.direction) must equal the difference of the two
-central differences of the energy along d to 1e-6 Eh/bohr (they meet to 8e-7 in "closed pbe1",
-to 1e-7 in the others, alike on the grids of "accuracy" 1e-10, 1e-11 and 1e-12; without the term
-the printed difference misses by 2e-5). The two runs share every grid setting ("accuracy" 1e-11,
-28 radial shells fewer than the default per element), so the quadrature's own error, which each
-difference by itself carries at about 1e-6, cancels, and so does most of the truncation error of
-the step, 5e-3 bohr (2e-2 for the C6 case): at 1e-3 the rounding of the shifted
-inverse (elements near 2/s) left up to 8e-6 in the differences on 2 processes. Water of the
+central differences of the energy along d to 1e-6 Eh/bohr (they meet to 2e-7 in "closed pbe1",
+to 1e-7 in the others; without the term the printed difference misses by 2e-5). The two runs share
+every grid setting ("accuracy" 1e-11, 28 radial shells fewer than the default per element), so the
+quadrature's own error, which each difference by itself carries at about 1e-6, cancels, and so
+does most of the truncation error of the step, 5e-3 bohr (1e-2 for the hybrid, 2e-2 for the C6
+case): at 1e-3 the rounding of the shifted inverse (elements near 2/s) left up to 8e-6 in the
+differences on 2 processes. The hybrid's energies carry a rough part of about 4e-9 hartree that
+comes with the fit whatever the functional (the same with PBE and with exact exchange alone;
+unchanged by the displaced runs' SCF threshold, the radial grid and the grid's screening): 7.7e-7
+in the differences at 5e-3; at 1e-2 it is below 1e-7 and the truncation, left by the
+exchange-correlation part, 1.7e-7. Water of the
 reference geometry A bent out of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT: a hybrid
 closed shell on 1 process, a gradient-corrected open shell (the cation) on 2, a
 long-range-corrected closed shell with the C6 term of the fitted density on 1; theory RIHF
@@ -36,7 +40,7 @@ CATION = " charge=1\n multiplicity=2\n"
 # metric; at the default shift their term is 9e-7 along d (RIHF), below the tolerance, so they
 # run with the shift 2^-8, where it is 2.8e-3 (RIHF) and the two differences meet to 2e-7.
 # (A case's place k picks its displacement, energy_differences.direction(3, k).)
-CASES = [("closed pbe1", 1, "", "pbe1", "", 5e-3, "ridft", ""),
+CASES = [("closed pbe1", 1, "", "pbe1", "", 1e-2, "ridft", ""),
          ("uks pbe", 2, CATION, "pbe", " restrict=0", 5e-3, "ridft", ""),
          ("closed rimp2", 2, "", None, "", 2.5e-3, "rimp2", " vcut=0.00390625"),
          ("closed lpbevv2a4", 1, "", "lpbevv2a4", "", 2e-2, "ridft", ""),

@@ -16,20 +16,17 @@ one process, and the closed shell's gradient on two processes equals that on one
 
 Usage: tddft_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
-import argparse
-import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
-# label, processes, $scf keys (restrict=0: separate spins, whose first state is a triplet)
-CASES = [("closed vwn", 1, ""), ("uks vwn", 1, " restrict=0")]
-# the case whose gradient is repeated on two processes
-TWO = "closed vwn"
+# label, processes, $scf keys (restrict=0: separate spins, whose first state is a triplet); the
+# energies and the differences' gradient on one process, the gradient again on the case's processes
+# where they are more
+CASES = [("closed vwn", 2, ""), ("uks vwn", 1, " restrict=0")]
 STEP = 1e-3
 TOL = 1e-6
 PROCESS_TOL = 1e-8
@@ -49,11 +46,7 @@ def run(binary, work, env, case, xyz, task):
 def check(label, run_at, x0, d):
     """The gradient at x0 against the extrapolated differences along d; (failures, gradient)."""
     _, grad = run_at(x0, "gradient")
-    failures = 0
-    for c in range(3):
-        if abs(sum(grad[c::3])) > ZERO_SUM:
-            print(f"{label}: components {c} sum to {sum(grad[c::3]):.3e}")
-            failures += 1
+    failures = ed.zero_sum_failures(label, grad, ZERO_SUM)
     e = {s: run_at([x + s * STEP * dx for x, dx in zip(x0, d)], "energy")[0] for s in (-2, -1, 1, 2)}
     d1 = (e[1] - e[-1]) / (2 * STEP)
     d2 = (e[2] - e[-2]) / (4 * STEP)
@@ -64,34 +57,19 @@ def check(label, run_at, x0, d):
     return failures + (0 if ok else 1), grad
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in ATOMS for c in p]
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvtdg.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for k, case in enumerate(CASES):
-            if args.cases and case[0] not in args.cases.split(","):
-                continue
-            program = ed.launcher(work, binary, args.mpiexec, case[1])
-            # directions 0 and 2 of energy_differences.direction
-            bad, grad = check(case[0], lambda x, task, c=case: run(program, work, env, c, x, task), x0,
-                              ed.direction(len(ATOMS), 2 * k))
-            failures += bad
-            if case[0] == TWO and args.mpiexec:
-                _, grad2 = run(ed.launcher(work, binary, args.mpiexec, 2), work, env, case, x0, "gradient")
-                gap = max(abs(a - b) for a, b in zip(grad, grad2)) if len(grad2) == len(grad) else float("inf")
-                ok = gap <= PROCESS_TOL
-                failures += 0 if ok else 1
-                print(f"{case[0]} on 2 processes against 1: largest difference {gap:.1e} {'ok' if ok else 'FAIL'}")
-    sys.exit(1 if failures else 0)
+def check_case(case, k, program, binary, work, env, x0):
+    """The case's check along direction 2k of energy_differences.direction on one process, and its
+    gradient on the case's processes against that on one; failures."""
+    failures, grad = check(case[0], lambda x, task: run(binary, work, env, case, x, task), x0,
+                           ed.direction(len(ATOMS), 2 * k))
+    if program != binary:
+        _, grad2 = run(program, work, env, case, x0, "gradient")
+        gap = max(abs(a - b) for a, b in zip(grad, grad2)) if len(grad2) == len(grad) else float("inf")
+        ok = gap <= PROCESS_TOL
+        failures += 0 if ok else 1
+        print(f"{case[0]} on {case[1]} processes against 1: largest difference {gap:.1e} {'ok' if ok else 'FAIL'}")
+    return failures
 
 
 if __name__ == "__main__":
-    main()
+    ed.cases_main("qvtdg.", CASES, ATOMS, check_case)

@@ -1,9 +1,10 @@
 // The finite-difference checks of the C6 dispersion builders on a small grid
 // (12 radial shells an atom: both sides are sums over the same points) of a
-// tilted hydrogen molecule (VV10 model): the second-derivative and
-// derivative-matrix checks report a discrepancy at the level of the
-// difference error and a large one with a planted fault (the analytic side
-// on the other spin density); the potential and gradient checks print the
+// tilted hydrogen molecule (VV10 model; the second derivatives for every C6
+// model but one): the second-derivative and derivative-matrix checks report a
+// discrepancy at the level of the difference error (the former against the
+// size of the Hessian) and a large one with a planted fault (the analytic
+// side on the other spin density); the potential and gradient checks print the
 // quotient and a discrepancy of that level for every element and
 // coordinate; the response check one of that level for every first-order
 // density. Each leaves the record store and the geometry as they were.
@@ -94,14 +95,40 @@ class N4C6Checks : public testing::Test {
   FunctionalDescriptor f_{};
 };
 
+// The largest discrepancy the second-derivative check prints, against the
+// largest element of the analytic Hessian: the differences meet it to 2.2e-7
+// of that element; one of its terms (the pair sum, the point-quantity
+// product, the basis-function or the weight part) taken 0.1% too large is
+// 5e-5 of it off and more. The fixture's model and the two where such an
+// error is smallest against the Hessian (RPW86PBEVV2's kernel is checked by
+// the dispersion derivative test).
+constexpr const char* kC6Models[] = {"PBEVV", "RPW86PBEVV1", "LPBEVV2A4"};
+constexpr double kHessianTol = 1e-5;
+constexpr int64_t kHessianSize = 21;  // the packed triangle of six coordinates
+
 TEST_F(N4C6Checks, SecondDerivatives) {
-  testing::internal::CaptureStdout();
-  dfn4_ExyC6_test("Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(test::count_of(out, "max="), 6);  // one per coordinate
-  EXPECT_LT(test::printed_max(out), 1e-6);
-  EXPECT_GE(test::printed_max(out), 0.0);
-  expect_restored();
+  for (const char* model : kC6Models) {
+    SCOPED_TRACE(model);
+    bool known = false;
+    const FunctionalDescriptor f = test::named_functional(model, &known);
+    ASSERT_TRUE(known);
+    std::vector<double> H(kHessianSize, 0.0);
+    disk_alloc("Hessian", 8 * kHessianSize);
+    disk_write("Hessian", 0, H.data(), 8 * kHessianSize);
+    dfn4_ExyC6("Hessian", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f, 0, 1);
+    disk_read("Hessian", 0, H.data(), 8 * kHessianSize);
+    disk_free("Hessian");
+    double size = 0.0;
+    for (const double h : H) size = std::max(size, std::fabs(h));
+    EXPECT_GT(size, 1e-4);
+    testing::internal::CaptureStdout();
+    dfn4_ExyC6_test("Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(test::count_of(out, "max="), 6);  // one per coordinate
+    EXPECT_LT(test::printed_max(out), kHessianTol * size);
+    EXPECT_GE(test::printed_max(out), 0.0);
+    expect_restored();
+  }
   testing::internal::CaptureStdout();
   const double bad = n4_second_derivative_check(
       "Molecule", [this](const char* h) { dfn4_ExyC6(h, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1); },

@@ -17,6 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/fourth_order_quadruples.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/excited_state_terms.hpp"
 #include "correlation/sd/triples/triples.hpp"
@@ -104,17 +105,7 @@ void two_particle_blocks(const Terms& t, const Series& s, double e2, double nrm)
   rsd_XakijYbk(G, t.Rvooo, t.Tvo, No, Nv, -2.0);
   doubles_product(s, G, kT22, t.Znnoo, t.Ynnoo);
   rsd_evvoo(kT23, G, eo, ev, No, Nv, 0.0, -1.0, -1);
-  zero(G, No, Nv);
-  sd::cc_quadratic_terms(G, T, T, t.Rvvoo, 1.0, t.Qoooo, t.Qvvoo, t.Qoo, t.Qvv, No, Nv);
-  sd::cc_quadratic_terms(G, t.Rvvoo, T, T, 1.0, t.Qoooo, t.Qvvoo, t.Qoo, t.Qvv, No, Nv);
-  rsd_Xbaji(G, No, Nv, 0);
-  rsd_evvoo(kU23, G, eo, ev, No, Nv, 0.0, -1.0, -1);
-  rsd_evvoo(kQ23, T, eo, ev, No, Nv, 0.0, -1.0, -1);
-  const double mnrm = -nrm;
-  rsd_add_vvoo(kQ23, T, &mnrm, 0, 0, 1, -e2, No, Nv, 0);
-  zero(G, No, Nv);
-  sd::cc_quadratic_terms(G, T, T, T, 1.0, t.Qoooo, t.Qvvoo, t.Qoo, t.Qvv, No, Nv);
-  rsd_Xbaji(G, No, Nv, 0);
+  sd_quadruples_doubles(kU23, kQ23, G, T, t.Rvvoo, eo, ev, t.Qoooo, t.Qvvoo, t.Qoo, t.Qvv, e2, nrm, No, Nv);
   const double one[1] = {1.0}, two[1] = {2.0};
   rsd_add_vvoo(t.Pvvoo, T, two, 0, 0, 1, 0.0, No, Nv, 1);
   for (const char* x : {kT22, kT23, kQ23}) rsd_add_vvoo(t.Pvvoo, x, two, 0, 0, 1, 1.0, No, Nv, 1);

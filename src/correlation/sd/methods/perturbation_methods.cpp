@@ -15,7 +15,9 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/fourth_order_quadruples.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/excited_state_terms.hpp"
 #include "correlation/sd/triples/triples.hpp"
 
 namespace qv {
@@ -54,28 +56,6 @@ void doubles_product(const Fourth& f, const char* G, const char* X, const char* 
   else
     r_H22Tnn(f.src, f.C, A, B, X, G, f.N, f.Nc, f.No, f.Nv);
   rsd_Xbaji(G, f.No, f.Nv, 0);
-}
-
-// G += the quadruples product Q(A, B; X) through the pair intermediates.
-void quadruples_product(const char* G, const char* A, const char* B, const char* X, const char* Qoooo,
-                        const char* Qvvoo, const char* Qoo, const char* Qvv, int No, int Nv) {
-  rsd_XacikYcbkj(Qvvoo, A, B, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, A, B, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(G, Qvvoo, X, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Qvvoo, A, B, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(G, Qvvoo, X, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(G, Qvvoo, X, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
-  double x = 0.0;
-  rsd_Xii(Qoo, &x, No);
-  rsd_add_vvoo(G, X, &x, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(G, X, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G, X, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Qoooo, A, B, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(G, Qoooo, X, No, Nv);
 }
 
 }  // namespace
@@ -218,7 +198,7 @@ void mp4_series(Mp4Member member, const char* eo, const char* ev, const char* W,
   }
   if (quadruples) {
     zero(G, No, Nv);
-    quadruples_product(G, T, K, T, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+    sd::cc_quadratic_terms(G, T, K, T, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
     rsd_Xbaji(G, No, Nv, 0);
     rsd_dot_vvoo(T, G, &I, 0, 0, 1, No, Nv);
     rsd_dot_vvoo(T, T, &nrm, 0, 0, 1, No, Nv);
@@ -260,17 +240,7 @@ void mp4_series(Mp4Member member, const char* eo, const char* ev, const char* W,
   rsd_evvoo(kT23, G, eo, ev, No, Nv, 0.0, -1.0, -1);
   const double one[1] = {1.0}, two[1] = {2.0};
   if (quadruples) {
-    zero(G, No, Nv);
-    quadruples_product(G, T, T, K, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
-    quadruples_product(G, K, T, T, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
-    rsd_Xbaji(G, No, Nv, 0);
-    rsd_evvoo(kU23, G, eo, ev, No, Nv, 0.0, -1.0, -1);
-    rsd_evvoo(kQ23, T, eo, ev, No, Nv, 0.0, -1.0, -1);
-    const double w = -nrm;
-    rsd_add_vvoo(kQ23, T, &w, 0, 0, 1, -e2, No, Nv, 0);
-    zero(G, No, Nv);
-    quadruples_product(G, T, T, T, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
-    rsd_Xbaji(G, No, Nv, 0);
+    sd_quadruples_doubles(kU23, kQ23, G, T, K, eo, ev, Qoooo, Qvvoo, Qoo, Qvv, e2, nrm, No, Nv);
   }
   // The two-particle vvoo density and the combined doubles Z.
   rsd_add_vvoo(Pvvoo, T, two, 0, 0, 1, 0.0, No, Nv, 1);
