@@ -578,37 +578,52 @@ void sigma_frame(double* target, const double* source, const double* F, int spin
   if (S.size == 0 || T.size == 0) return;
   const int64_t np = packed_size(n), nV = pair_packed_size(n);
   const bool need_h = spin >= 0;
-  // Off the master: a zeroed target, then the source, h and V copies.
   double* own = nullptr;
-  double* work = master ? nullptr : arena_alloc<double>(T.size + S.size + np + nV);
-  double* tgt = master ? target : work;
-  const double* src = source;
-  const double* Vv = V;
   double* h = nullptr;
   double shift[1] = {0};
-  if (!master) {
-    for (int64_t k = 0; k < T.size; ++k) work[k] = 0;
-    src = work + T.size;
-    h = work + T.size + S.size;
-    Vv = h + np;
-  } else if (need_h) {
+  if (master && need_h) {
     own = arena_alloc<double>(3 * np);
     h = own;
+    one_electron_from_fock(h, F, V, Na, Nb, n, spin);
+    if (sa == ta && sb == tb) ciF0(own + np, own + 2 * np, shift, h, V, Na, Nb, n);
   }
-  mpi_message(const_cast<double*>(src), S.size, kMsgDouble, 0, 'b');
-  mpi_message(const_cast<double*>(Vv), nV, kMsgDouble, 0, 'b');
-  if (need_h) {
-    if (master) {
-      one_electron_from_fock(h, F, V, Na, Nb, n, spin);
-      if (sa == ta && sb == tb) ciF0(own + np, own + 2 * np, shift, h, V, Na, Nb, n);
+  // The source, V, h and the shift go in one broadcast: a kernel call is a
+  // few hundred doubles, and the messages' latency, not their size, was the
+  // cost of the divided CI. Off the master a zeroed target comes first.
+  const int64_t nh = need_h ? np + 1 : 0, npack = S.size + nV + nh;
+  double* tgt = target;
+  const double* src = source;
+  const double* Vv = V;
+  double* pack = nullptr;
+  if (Nproc > 1) {
+    pack = arena_alloc<double>((master ? 0 : T.size) + npack);
+    double* p = pack;
+    if (!master) {
+      tgt = pack;
+      for (int64_t k = 0; k < T.size; ++k) tgt[k] = 0;
+      p = pack + T.size;
+    } else {
+      std::copy(source, source + S.size, p);
+      std::copy(V, V + nV, p + S.size);
+      if (need_h) {
+        std::copy(h, h + np, p + S.size + nV);
+        p[S.size + nV + np] = shift[0];
+      }
     }
-    mpi_message(h, np, kMsgDouble, 0, 'b');
-    mpi_message(shift, 1, kMsgDouble, 0, 'b');
+    mpi_message(p, npack, kMsgDouble, 0, 'b');
+    if (!master) {
+      src = p;
+      Vv = p + S.size;
+      if (need_h) {
+        h = p + S.size + nV;
+        shift[0] = p[S.size + nV + np];
+      }
+    }
   }
   hamiltonian_coupling(tgt, src, h, Vv, shift[0], Na, Nb, n, sa, sb, ta, tb);
   mpi_message(tgt, T.size, kMsgDouble, 0, '+');
+  if (pack) arena_free(pack);
   if (own) arena_free(own);
-  if (work) arena_free(work);
 }
 
 }  // namespace qv::ci
