@@ -144,6 +144,11 @@ void RnnnoI(const char* out, const char* integrals, const char* coefficients, in
   double* work = arena_alloc<double>(g * nb + R0);
   double* Cb = work + g * nb;  // coefficients, orbital fastest; then a triangle
   double* Z = Cb;
+  // Rows of a slice are summed over the processes a message at a time, up to
+  // 4096 doubles: on a small basis one row is a few hundred doubles and the
+  // number of reductions, not their size, set the divided transform's time.
+  const int rows = Nproc > 1 ? static_cast<int>(std::clamp<int64_t>(4096 / np, 1, N)) : 1;
+  double* Zr = rows > 1 ? arena_alloc<double>(int64_t{rows} * np) : Z;
 
   for (int s = 0; s < count; s += nb) {
     const int b = std::min(nb, count - s);
@@ -170,13 +175,15 @@ void RnnnoI(const char* out, const char* integrals, const char* coefficients, in
       const int64_t gm = s + m;
       const int p = slice_owner(gm, Nproc);
       const int64_t base = slice_position(gm, Nproc) * block;
-      for (int la = 0; la < N; ++la) {
-        nnnmat(Z, work, shells.starts, T, la, m, ns, b, 0);
-        mpi_message(Z, np, kMsgDouble, p, '+');
-        if (Iproc == p) disk_write(out, 8 * (base + la * np), Z, 8 * np);
+      for (int la = 0; la < N; la += rows) {
+        const int nr = std::min(rows, N - la);
+        for (int r = 0; r < nr; ++r) nnnmat(Zr + r * np, work, shells.starts, T, la + r, m, ns, b, 0);
+        mpi_message(Zr, nr * np, kMsgDouble, p, '+');
+        if (Iproc == p) disk_write(out, 8 * (base + la * np), Zr, 8 * nr * np);
       }
     }
   }
+  if (Zr != Z) arena_free(Zr);
   arena_free(shells.starts);
 }
 
