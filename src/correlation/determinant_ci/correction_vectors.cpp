@@ -27,24 +27,29 @@ constexpr double kVanishing = 1e-12;  // hartree: a denominator below it is take
 namespace {
 
 // y += x / (D - E); a vanishing denominator takes x itself (skip = false) or
-// nothing (skip = true). Returns the number of vanishing denominators (master).
+// nothing (skip = true). Returns the number of vanishing denominators (master),
+// summed over the processes only when count is set. The orbital energies and
+// the block go in one broadcast: a block is small, and each message costs a
+// round trip of the process group.
 int64_t divide(double* y, const double* x, const double* Fa, const double* Fb, int Na, int Nb, double E, int n, int ia,
-               int ib, bool skip) {
+               int ib, bool skip, bool count) {
   const ci::LevelSets A = ci::level_sets(Na, n, ia), B = ci::level_sets(Nb, n, ib);
   const int64_t size = int64_t{A.H} * A.P * B.H * B.P;
   if (size == 0) return 0;
-  double* eps = arena_alloc<double>(2 * int64_t{n} + (master ? 0 : 2 * size));
-  if (master)
+  const bool divided = Nproc > 1;
+  const int64_t shared = 2 * int64_t{n} + (divided ? size : 0);
+  double* eps = arena_alloc<double>(shared + (master ? 0 : size));
+  if (master) {
     for (int p = 0; p < n; ++p) {
       eps[p] = Fa[ci::pair(p, p)];
       eps[n + p] = Fb[ci::pair(p, p)];
     }
-  mpi_message(eps, n, kMsgDouble, 0, 'b');
-  mpi_message(eps + n, n, kMsgDouble, 0, 'b');
+    if (divided) std::copy(x, x + size, eps + 2 * n);
+  }
+  mpi_message(eps, shared, kMsgDouble, 0, 'b');
   const double* xx = master ? x : eps + 2 * n;
-  double* yy = master ? y : eps + 2 * n + size;
+  double* yy = master ? y : eps + shared;
   if (!master) std::fill(yy, yy + size, 0.0);
-  mpi_message(const_cast<double*>(xx), size, kMsgDouble, 0, 'b');
   auto part = [](const ci::LevelSets& S, int64_t s, const double* e) {
     double v = 0;
     for (int j = 0; j < S.k; ++j) v += e[S.particles[s * S.k + j]] - e[S.holes[s * S.k + j]];
@@ -71,7 +76,7 @@ int64_t divide(double* y, const double* x, const double* Fa, const double* Fb, i
       }
     }
   mpi_message(yy, size, kMsgDouble, 0, '+');
-  mpi_message(&vanishing, 1, kMsgInt64, 0, '+');
+  if (count) mpi_message(&vanishing, 1, kMsgInt64, 0, '+');
   arena_free(eps);
   return vanishing;
 }
@@ -80,13 +85,13 @@ int64_t divide(double* y, const double* x, const double* Fa, const double* Fb, i
 
 void ciTn(double* y, const double* x, const double* Fa, const double* Fb, int Na, int Nb, double E, int n, int ia,
           int ib) {
-  divide(y, x, Fa, Fb, Na, Nb, E, n, ia, ib, false);
+  divide(y, x, Fa, Fb, Na, Nb, E, n, ia, ib, false, false);
 }
 
 namespace ci {
 int64_t first_order_block(double* y, const double* x, const double* Fa, const double* Fb, int Na, int Nb, double E,
                           int n, int ia, int ib) {
-  return divide(y, x, Fa, Fb, Na, Nb, E, n, ia, ib, true);
+  return divide(y, x, Fa, Fb, Na, Nb, E, n, ia, ib, true, true);
 }
 }  // namespace ci
 
