@@ -12,6 +12,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
+#include "dft/grids/chunk_values.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_parameters.hpp"
 #include "dft/grids/grid_walk.hpp"
@@ -38,10 +39,7 @@ int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
 template <class Visit>
 void walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid, const double* W, int e, int g,
           XcWalk& s, Visit visit) {
-  xc_walk_points(molecule->xyz, fit->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
-    const double w = W[k];
-    if (w != 0.0) visit(w, fit_values(fit, P, s, g));
-  });
+  xc_walk_values(fit, molecule->xyz, fit->r2max, grid, e, W, ncomp(g), s, visit);
 }
 
 // Response walks of gridV1a (third = false) and gridU1a (third = true).
