@@ -4,7 +4,10 @@
 #pragma once
 #include <cstdint>
 
+#include "control/runtime/arena.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/grids/lebedev.hpp"
+#include "dft/grids/point_blocks.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 
@@ -38,28 +41,18 @@ ChunkValues chunk_values_take(const BasisBlock* basis, int nc);
 // which come eight at a time from lane_exp (within 2 ulps of the library's).
 void chunk_values(const BasisBlock* basis, const int32_t* list, int n, ChunkValues& c);
 
-// The points of grid entry e, in xc_walk_points order, that this process
-// takes and whose weight W[k] is not zero: visit(w, nv) with s.values and
-// s.index at the nv functions listed at the point (nc = ncomp(g)
-// components), centres xyz, the basis's extents r2max. The values of a
-// sphere's points come a chunk at a time from chunk_values.
+// The points of grid entry e, in xc_walk_points order but for the order
+// within a sphere, that this process takes and whose weight W[k] is not zero,
+// a compact block (point_blocks) of a sphere at a time: visit(w, n, c) with
+// the block's n weights and c holding its points' values (nc components),
+// centres xyz, the basis's extents r2max.
 template <class Visit>
-void xc_walk_values(const BasisBlock* basis, const double* xyz, const double* r2max, const GridBlock* grid, int e,
+void xc_walk_chunks(const BasisBlock* basis, const double* xyz, const double* r2max, const GridBlock* grid, int e,
                     const double* W, int nc, XcWalk& s, Visit visit) {
   ChunkValues c = chunk_values_take(basis, nc);
-  double* const values = s.values;
-  int32_t* const index = s.index;
+  int32_t* ids = arena_alloc<int32_t>(2 * int64_t{kLebedevMaxPoints});
+  int32_t* ends = ids + kLebedevMaxPoints;
   double w[kChunkPoints];
-  int n = 0;
-  auto flush = [&] {
-    chunk_values(basis, s.list, n, c);
-    for (int p = 0; p < n; ++p) {
-      s.values = c.values + int64_t{p} * c.stride;
-      s.index = c.index + int64_t{p} * basis->nbf;
-      visit(w[p], c.count[p]);
-    }
-    n = 0;
-  };
   const int natom = grid->natom;
   int64_t base = 0;
   for (int i = 0; i < natom; ++i)
@@ -70,18 +63,42 @@ void xc_walk_values(const BasisBlock* basis, const double* xyz, const double* r2
       int32_t own = 0;
       grid_nadj(s.list, &own, xyz, r2max, i, natom, rad);
       angq(s.pts, s.wts, xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, m, rad, rad * rad * wr);
-      for (int k = Iproc; k < m; k += Nproc) {
-        if (W[base + k] == 0.0) continue;
-        for (int a = 0; a < 3; ++a) c.xyz[3 * n + a] = s.pts[3 * k + a];
-        w[n++] = W[base + k];
-        if (n == kChunkPoints) flush();
+      int count = 0;
+      for (int k = Iproc; k < m; k += Nproc)
+        if (W[base + k] != 0.0) ids[count++] = k;
+      // Compact blocks skip the atoms and primitives none of their points reach.
+      const int nblock = point_blocks(ids, ends, count, s.pts, kChunkPoints);
+      for (int b = 0, at = 0; b < nblock; at = ends[b++]) {
+        const int n = ends[b] - at;
+        for (int p = 0; p < n; ++p) {
+          const int k = ids[at + p];
+          for (int a = 0; a < 3; ++a) c.xyz[3 * p + a] = s.pts[3 * k + a];
+          w[p] = W[base + k];
+        }
+        chunk_values(basis, s.list, n, c);
+        visit(static_cast<const double*>(w), n, static_cast<const ChunkValues&>(c));
       }
-      if (n > 0) flush();  // the next sphere has its own list
       base += m;
     }
+  arena_free(c.block);
+}
+
+// xc_walk_chunks point by point: visit(w, nv) with s.values and s.index at
+// the nv functions listed at the point.
+template <class Visit>
+void xc_walk_values(const BasisBlock* basis, const double* xyz, const double* r2max, const GridBlock* grid, int e,
+                    const double* W, int nc, XcWalk& s, Visit visit) {
+  double* const values = s.values;
+  int32_t* const index = s.index;
+  xc_walk_chunks(basis, xyz, r2max, grid, e, W, nc, s, [&](const double* w, int n, const ChunkValues& c) {
+    for (int p = 0; p < n; ++p) {
+      s.values = c.values + int64_t{p} * c.stride;
+      s.index = c.index + int64_t{p} * basis->nbf;
+      visit(w[p], c.count[p]);
+    }
+  });
   s.values = values;
   s.index = index;
-  arena_free(c.block);
 }
 
 }  // namespace qv
