@@ -12,7 +12,6 @@
 #include "control/runtime/timer.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
-#include "dft/grids/chunk_values.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_parameters.hpp"
 #include "dft/grids/grid_walk.hpp"
@@ -39,86 +38,10 @@ int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
 template <class Visit>
 void walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid, const double* W, int e, int g,
           XcWalk& s, Visit visit) {
-  xc_walk_values(fit, molecule->xyz, fit->r2max, grid, e, W, ncomp(g), s, visit);
-}
-
-// A chunk's values by columns: function r of the m it lists (in order of
-// first appearance) at phi + r kChunkPoints nc, point p's nc values at p nc,
-// zero where the point does not list the function.
-struct ChunkColumns {
-  int32_t* column;     // nbf: column of a function, -1 when absent
-  int32_t* functions;  // the m listed functions
-  double* phi;         // nbf columns of kChunkPoints nc
-  double* sums;        // kChunkPoints nc: densities of the chunk
-  double* terms;       // kChunkPoints nc: weighted potentials of the chunk
-  int m;
-};
-
-ChunkColumns chunk_columns_take(int nbf, int nc) {
-  ChunkColumns k;
-  const int64_t len = int64_t{kChunkPoints} * nc;
-  k.phi = arena_alloc<double>(int64_t{nbf} * len + 2 * len);
-  k.sums = k.phi + int64_t{nbf} * len;
-  k.terms = k.sums + len;
-  k.column = arena_alloc<int32_t>(2 * int64_t{nbf} + 1);
-  k.functions = k.column + nbf;
-  for (int f = 0; f < nbf; ++f) k.column[f] = -1;
-  k.m = 0;
-  return k;
-}
-
-void chunk_columns(const ChunkValues& c, int n, int nbf, ChunkColumns& k) {
-  const int nc = c.nc;
-  const int64_t len = int64_t{kChunkPoints} * nc;
-  k.m = 0;
-  for (int p = 0; p < n; ++p) {
-    const int32_t* idx = c.index + int64_t{p} * nbf;
-    const double* x = c.values + int64_t{p} * c.stride;
-    for (int b = 0; b < c.count[p]; ++b) {
-      int r = k.column[idx[b]];
-      if (r < 0) {
-        r = k.column[idx[b]] = k.m;
-        k.functions[k.m++] = idx[b];
-        clear(k.phi + r * len, len, 0.0);
-      }
-      double* to = k.phi + r * len + int64_t{p} * nc;
-      for (int q = 0; q < nc; ++q) to[q] = x[int64_t{b} * nc + q];
-    }
-  }
-  for (int r = 0; r < k.m; ++r) k.column[k.functions[r]] = -1;
-}
-
-// sums[q] = sum_r d[f_r] phi_r[q], q < len.
-__attribute__((target_clones("avx2", "default"))) void column_density(const double* d, ChunkColumns& k, int len,
-                                                                       int nc) {
-  const int64_t stride = int64_t{kChunkPoints} * nc;
-  double* u = k.sums;
-  for (int q = 0; q < len; ++q) u[q] = 0.0;
-  for (int r = 0; r < k.m; ++r) {
-    const double dr = d[k.functions[r]];
-    const double* x = k.phi + r * stride;
-    for (int q = 0; q < len; ++q) u[q] += dr * x[q];
-  }
-}
-
-// V[f_r] += sum_q phi_r[q] terms[q], q < len.
-__attribute__((target_clones("avx2", "default"))) void column_potential(double* V, const ChunkColumns& k, int len,
-                                                                         int nc) {
-  const int64_t stride = int64_t{kChunkPoints} * nc;
-  const double* t = k.terms;
-  for (int r = 0; r < k.m; ++r) {
-    const double* x = k.phi + r * stride;
-    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-    int q = 0;
-    for (; q + 4 <= len; q += 4) {
-      a0 += x[q] * t[q];
-      a1 += x[q + 1] * t[q + 1];
-      a2 += x[q + 2] * t[q + 2];
-      a3 += x[q + 3] * t[q + 3];
-    }
-    for (; q < len; ++q) a0 += x[q] * t[q];
-    V[k.functions[r]] += (a0 + a1) + (a2 + a3);
-  }
+  xc_walk_points(molecule->xyz, fit->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
+    const double w = W[k];
+    if (w != 0.0) visit(w, fit_values(fit, P, s, g));
+  });
 }
 
 // Response walks of gridV1a (third = false) and gridU1a (third = true).
@@ -206,38 +129,15 @@ void gridVa(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock
   bfsiz(fitbasis, grid->cutoff[e]);
   XcWalk s = xc_walk_take(grid->natom, nfit, nc);
   double* higher[kGgaHigherCount] = {};
-  ChunkColumns k = chunk_columns_take(nfit, nc);
-  double* sa = arena_alloc<double>(2 * int64_t{kChunkPoints} * nc);
-  double* sb = sa + kChunkPoints * nc;
-  xc_walk_chunks(fitbasis, molecule->xyz, fitbasis->r2max, grid, e, Wb, nc, s,
-                 [&](const double* w, int n, const ChunkValues& c) {
-    chunk_columns(c, n, nfit, k);
-    const int len = n * nc;
+  walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, int nv) {
     for (int v = 0; v < nvec; ++v) {
-      column_density(dA + v * int64_t{nfit}, k, len, nc);
-      copy(sa, k.sums, len);
-      if (open) {
-        column_density(dB + v * int64_t{nfit}, k, len, nc);
-        copy(sb, k.sums, len);
-      }
-      for (int p = 0; p < n; ++p) {
-        double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-        for (int q = 0; q < nc; ++q) ua[q] = sa[p * nc + q];
-        if (open)
-          for (int q = 0; q < nc; ++q) ub[q] = sb[p * nc + q];
-        GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
-        for (int t = 0; t < 3; ++t) ee[3 * v + t] += w[p] * ex[t];
-        for (int q = 0; q < nc; ++q) {
-          sa[p * nc + q] = w[p] * v1a[q];
-          sb[p * nc + q] = w[p] * v1b[q];
-        }
-      }
-      copy(k.terms, sa, len);
-      column_potential(va + v * int64_t{nfit}, k, len, nc);
-      if (open) {
-        copy(k.terms, sb, len);
-        column_potential(vb + v * int64_t{nfit}, k, len, nc);
-      }
+      double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
+      grid_d0a(ua, dA + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
+      if (open) grid_d0a(ub, dB + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
+      GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
+      for (int t = 0; t < 3; ++t) ee[3 * v + t] += w * ex[t];
+      grid_v0a(v1a, &w, va + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
+      if (open) grid_v0a(v1b, &w, vb + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
     }
   });
   if (!open) copy(vb, va, nd);

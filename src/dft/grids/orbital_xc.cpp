@@ -13,7 +13,6 @@
 #include "control/runtime/timer.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
-#include "dft/grids/chunk_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_walk.hpp"
@@ -42,12 +41,19 @@ inline void potential(double* F, const double* v, const XcWalk& s, int g, int nc
   else grid_V0bbNN(F, v, s.values, s.index, nc, nv, w);
 }
 
-// The densities of dA in ua (and of dB in ub when open) from the nv values
-// of the walk's point.
-void densities(double* ua, double* ub, const double* dA, const double* dB, bool open, const XcWalk& s, int g, int nc,
-               int nv) {
+inline int values(const BasisBlock* basis, const double* P, XcWalk& s, int g) {
+  return g != 0 ? bfval1(basis, P, s.list, s.values, s.index, s.offs)
+                : bfval0(basis, P, s.list, s.values, s.index, s.offs);
+}
+
+// The basis values at P and the densities of dA in ua (and of dB in ub when
+// open); returns the number of listed functions.
+int densities(double* ua, double* ub, const BasisBlock* basis, const double* P, const double* dA, const double* dB,
+              bool open, XcWalk& s, int g, int nc) {
+  const int nv = values(basis, P, s, g);
   density(ua, dA, s, g, nc, nv);
   if (open) density(ub, dB, s, g, nc, nv);
+  return nv;
 }
 
 }  // namespace
@@ -80,9 +86,11 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
   clear(Fa, h, 0.0);
   if (open) clear(Fb, h, 0.0);
   double* higher[kGgaHigherCount] = {};
-  xc_walk_values(basis, basis->xyz, basis->r2max, grid, e, W, nc, s, [&](double w, int nv) {
+  xc_walk_points(basis->xyz, basis->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
+    const double w = W[k];
+    if (w == 0.0) return;
     double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-    densities(ua, ub, dA, dB, open, s, g, nc, nv);
+    const int nv = densities(ua, ub, basis, P, dA, dB, open, s, g, nc);
     GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
     for (int c = 0; c < 3; ++c) energies[c] += w * ex[c];
     potential(Fa, v1a, s, g, nc, nv, w);
@@ -131,9 +139,11 @@ void gridF1bb(double* F1a, double* F1b, const double* D1a, const double* D1b, co
   double v2aa[10], v2ab[16], v2bb[10];
   double* higher[kGgaHigherCount] = {v2aa, v2ab, v2bb, nullptr, nullptr, nullptr, nullptr};
   if (m > 0)
-    xc_walk_values(basis, basis->xyz, basis->r2max, grid, 0, W, nc, s, [&](double w, int nv) {
+    xc_walk_points(basis->xyz, basis->r2max, grid, 0, s, [&](int, const double* P, double, int64_t k, int, int) {
+      const double w = W[k];
+      if (w == 0.0) return;
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-      densities(ua, ub, dA, dB, open, s, g, nc, nv);
+      const int nv = densities(ua, ub, basis, P, dA, dB, open, s, g, nc);
       for (int l = 0; l < m; ++l) {
         density(ra + kDensityBlock * l, d1A + l * h, s, g, nc, nv);
         if (open) density(rb + kDensityBlock * l, d1B + l * h, s, g, nc, nv);
