@@ -1,4 +1,4 @@
-// The quadruples pieces of the fourth-order gradients' third-order doubles,
+// The quadruples terms of the fourth-order gradients' third-order doubles,
 // one sequence for the MP4 and the non-canonical series (they differ only
 // in the names of their work records).
 //

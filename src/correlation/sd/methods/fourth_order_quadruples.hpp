@@ -1,4 +1,4 @@
-// The quadruples pieces of the third-order doubles in the fourth-order
+// The quadruples terms of the third-order doubles in the fourth-order
 // gradients: MP4SDQ and MP4SDTQ over canonical orbitals and the fourth-order
 // series over non-canonical ones, whose one-particle terms do not reach the
 // quadruples, so both take them from here.

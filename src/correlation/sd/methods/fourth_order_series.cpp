@@ -35,7 +35,7 @@ constexpr char kT22[] = "ci.PT4T22";  // second-order doubles
 constexpr char kT23[] = "ci.PT4T23";  // third-order doubles of the singles and T22
 constexpr char kX23[] = "ci.PT4X23";  // third-order doubles of the quadruples
 constexpr char kY23[] = "ci.PT4Y23";  // the triples' derivative over T
-constexpr char kU23[] = "ci.PT4U23";  // further quadruples pieces
+constexpr char kU23[] = "ci.PT4U23";  // further quadruples terms
 constexpr char kQ23[] = "ci.PT4Q23";  // the renormalisation's
 constexpr char kQvvvo[] = "ci.Qvvvo";  // the triples' vvvo density, sliced
 
@@ -92,7 +92,7 @@ struct Terms {
 };
 
 // Third-order doubles and the vvoo density (before Z = T + 2 T22): T23
-// from the singles and the second-order doubles, the quadruples pieces U23,
+// from the singles and the second-order doubles, the quadruples terms U23,
 // Q23 and Q(T, T; T) (left in G), the triples' Y23 and X23 of the energy;
 // Pvvoo = 2 S(T + T22 + T23 + Q23) + S(X23 + Y23 + U23 + G); the orbital
 // energy diagonals of the whole Z, less (T + 2 T22) T, whose departures

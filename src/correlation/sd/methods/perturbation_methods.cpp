@@ -33,7 +33,7 @@ constexpr char kTriplesTimer[] = "vvvvooo terms";
 constexpr char kT22[] = "ci.T22";  // second-order doubles
 constexpr char kT23[] = "ci.T23";  // third-order doubles of the doubles and singles
 constexpr char kX23[] = "ci.X23";  // third-order doubles of the quadruples
-constexpr char kU23[] = "ci.U23";  // further quadruples pieces of the gradient
+constexpr char kU23[] = "ci.U23";  // further quadruples terms of the gradient
 constexpr char kQ23[] = "ci.Q23";
 constexpr char kY23[] = "ci.Y23";  // the triples' derivative over the first-order doubles
 
