@@ -18,11 +18,7 @@ import deck_script  # noqa: E402
 
 def run(binary, work, env, lines):
     """Runs the deck given as lines in work; returns (energy, gradient or [])."""
-    report = deck_script.run_in([binary], work, env, lines)
-    # "eng> G=" holds the first atom, one "eng>" line follows per further atom.
-    block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", report)
-    grad = [float(v) for v in block.group(1).replace("eng>", " ").split()] if block else []
-    return deck_script.energy(report), grad
+    return energy_gradient(deck_script.run_in([binary], work, env, lines))
 
 
 REFERENCE_ORBITALS = "reference.orb"
@@ -95,12 +91,7 @@ def check_gradient(label, run_at, x0, components, step, tol, zero_sum):
     differences in the listed components, and each Cartesian direction's sum over the atoms
     against zero; returns the number of failures."""
     _, grad = run_at(x0, "gradient")
-    failures = 0
-    for d in range(3):
-        if abs(sum(grad[d::3])) > zero_sum:
-            print(f"{label}: components {d} sum to {sum(grad[d::3]):.3e}")
-            failures += 1
-    return failures + compare(label, lambda x: run_at(x, "energy")[0], x0, grad, components, step, 1.0, tol)
+    return zero_sum_failures(label, grad, zero_sum) + compare(label, lambda x: run_at(x, "energy")[0], x0, grad, components, step, 1.0, tol)
 
 
 def direction(natom, k):
@@ -252,7 +243,8 @@ def check_dipole_along(label, energy_at, e0, mu, step, tol, energy_tol):
 
 
 def energy_gradient(report):
-    """The energy and gradient (or []) of a report, as run reads them."""
+    """The energy and gradient (or []) of a report: "eng> G=" holds the first atom, one "eng>" line
+    follows per further atom."""
     block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", report)
     grad = [float(v) for v in block.group(1).replace("eng>", " ").split()] if block else []
     return deck_script.energy(report), grad

@@ -183,8 +183,7 @@ void RnnnoI(const char* out, const char* integrals, const char* coefficients, in
       }
     }
   }
-  if (Zr != Z) arena_free(Zr);
-  arena_free(shells.starts);
+  arena_free(shells.starts);  // and every block after it
 }
 
 }  // namespace qv
