@@ -54,6 +54,8 @@ void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea
   const int64_t n = N, np = packed_size(n);
   if (master) {
     std::printf("\n Second Order Correlation Energy:\n");
+    // Open-shell MP2 comes in several partitions that differ by 1e-4 to 1e-3 Eh; say which one this is.
+    if (open) std::printf(" restricted open shell: the ZAPT2 partition (not the semicanonical ROHF-MBPT2)\n");
     std::fflush(stdout);
     disk_alloc(conv_rec::kDa0, 8 * np);
     if (!closed) disk_alloc(conv_rec::kDb0, 8 * np);

@@ -73,6 +73,11 @@ void r_E_CC0D(const char* V, const char* H, const char* F, const char* C, const 
               const double* e0, double* Eref, double* E, int N, int Nc, int No, int Nv, int maxit, int K) {
   if (master) {
     std::printf(" CCD\n");
+    // Other programs keep a frozen core at its SCF orbitals; here it rotates (energies differ by ~1e-7 Eh).
+    if (Nc > 0)
+      std::printf(" the %d core orbitals rotate too, kept uncoupled by the Fock blocks F_ic and F_ac; not frozen at "
+                  "the SCF orbitals\n",
+                  Nc);
     std::fflush(stdout);
   }
   const std::vector<Record> records = {
