@@ -109,17 +109,24 @@ int64_t record_size(int r) { return start[r + 1] - start[r]; }
 // a + b without overflow, for ends that are only printed or compared.
 int64_t end_of(int64_t a, int64_t b) { return b > INT64_MAX - a ? INT64_MAX : a + b; }
 
+// The second line of a full store, in the units "disk" of $system takes.
+void say_room(const char* name, int64_t end) {
+  const long long need = static_cast<long long>(end / kMegabyte + (end % kMegabyte != 0 ? 1 : 0));
+  std::printf("%d: the record store needs %lld MB for '%s' and has %lld MB: raise \"disk\" in $system "
+              "(disk=-%lld keeps %lld MB in memory; disk=N takes N files of 1 GiB)\n",
+              Iproc, need, shown(name), static_cast<long long>(limit / kMegabyte), need, need);
+}
+
 // Lays a new record of bytes at the end of the used space (bytes >= 0 and
 // the record count checked by the caller).
 int append(const char* name, int64_t bytes, bool in_megabytes) {
   const int64_t end = end_of(start[nrec], bytes);
   if (end > limit) {
     if (in_megabytes)
-      std::printf("\n%d: out of disk space (%s), %lldMB; raise \"disk\" in $system\n", Iproc, shown(name),
-                  static_cast<long long>(end / kMegabyte));
+      std::printf("\n%d: out of disk space (%s), %lldMB\n", Iproc, shown(name), static_cast<long long>(end / kMegabyte));
     else
-      std::printf("\n%d: out of disk space (%s), %lld; raise \"disk\" in $system\n", Iproc, shown(name),
-                  static_cast<long long>(end));
+      std::printf("\n%d: out of disk space (%s), %lld\n", Iproc, shown(name), static_cast<long long>(end));
+    say_room(name, end);
     stop();
   }
   names[nrec] = key(name);
@@ -300,6 +307,13 @@ void disk_close() {
   nrec = 0;
 }
 
+bool disk_fits(const char* name, int64_t bytes) {
+  const int r = lookup(name);
+  if (r >= 0 && r < nrec - 1) return bytes == record_size(r);
+  if (r < 0 && nrec >= kMaxRecords) return false;
+  return bytes >= 0 && end_of(start[r < 0 ? nrec : r], bytes) <= limit;
+}
+
 void disk_alloc(const char* name, int64_t bytes) {
   if (nrec >= kMaxRecords) {
     std::printf("\n%d: max rec?\n", Iproc);
@@ -317,8 +331,8 @@ void disk_alloc(const char* name, int64_t bytes) {
   } else if (r == nrec - 1) {
     const int64_t end = end_of(start[r], bytes);
     if (end > limit) {
-      std::printf("\n%d: out of disk space (%s), %lld; raise \"disk\" in $system\n", Iproc, shown(name),
-                  static_cast<long long>(end));
+      std::printf("\n%d: out of disk space (%s), %lld\n", Iproc, shown(name), static_cast<long long>(end));
+      say_room(name, end);
       stop();
     }
     start[r + 1] = end;

@@ -19,6 +19,9 @@ const char* disk_try_open(char* path, int64_t disk);
 // Closes and deletes the store files; the record count becomes 0.
 void disk_close();
 void disk_alloc(const char* name, int64_t bytes);
+// Whether disk_alloc(name, bytes) would succeed, for a caller that can say
+// what else would avoid the space (nothing changes).
+bool disk_fits(const char* name, int64_t bytes);
 // offset < 0 continues at the record's position; an unknown name creates
 // the record (offset must be 0).
 void disk_write(const char* name, int64_t offset, const void* buffer, int64_t bytes);

@@ -15,6 +15,7 @@
 #include "integrals/two_electron/integral_block_record.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
@@ -52,6 +53,16 @@ Fixed get_fixed(const unsigned char* in) {
   return h;
 }
 
+// Sizes the record; stored integrals are the one record a run can do
+// without, so a store too small for them says so.
+void grow(const char* name, int64_t bytes) {
+  if (!disk_fits(name, bytes))
+    std::printf("\n%d: the integrals stored in '%s' do not fit: raise \"disk\" in $system, or compute them again "
+                "in every iteration with $integral direct=1 $end\n",
+                Iproc, name);
+  disk_alloc(name, bytes);
+}
+
 // Writes n words of the buffer at the writer's end, growing the record first
 // when they would pass it.
 void flush(BlockWriter& w, int64_t n) {
@@ -59,7 +70,7 @@ void flush(BlockWriter& w, int64_t n) {
   const int64_t bytes = 8 * n;
   if (w.end + bytes > w.size) {
     w.size = w.end + bytes;
-    disk_alloc(w.name, w.size);
+    grow(w.name, w.size);
   }
   disk_write(w.name, w.end, w.buffer, bytes);
   w.end += bytes;
@@ -100,7 +111,7 @@ BlockWriter block_writer_open(const char* name, const BasisBlock* basis, int64_t
   w.buffer = w.entry + 1 + largest;
   const int S = basis->nshell;
   w.size = 8 * (planned_blocks + planned_values + S + 5);
-  disk_alloc(name, w.size);
+  grow(name, w.size);
   const int64_t hb = header_bytes(S);
   unsigned char fixed[kTableAt];
   put_fixed(fixed, Fixed{planned_blocks, planned_values, static_cast<int32_t>(largest), S});

@@ -85,7 +85,8 @@ TEST_F(Store, WriteCreatesARecordOfExactlyItsSize) {
   // The next record begins at 100: a record of (1 MiB - 100 + 1) ends 1 byte
   // past the store.
   QV_EXPECT_STOP(disk_alloc("b", (1 << 20) - 99),
-                 "\n0: out of disk space \\(b\\), 1048577; raise \"disk\" in \\$system\n");
+                 "\n0: out of disk space \\(b\\), 1048577\n0: the record store needs 2 MB for 'b' and has 1 MB: raise \"disk\" in \\$system "
+                 "\\(disk=-2 keeps 2 MB in memory; disk=N takes N files of 1 GiB\\)\n");
 }
 
 TEST_F(Store, UnknownNamesAndNegativeSizes) {
@@ -176,9 +177,11 @@ TEST_F(Store, AllocationGrowsTheLastRecordOnly) {
   disk_alloc("b", 16);  // the last record shrinks; b starts at 128
   EXPECT_EQ(usage().high, 160);
   QV_EXPECT_STOP(disk_alloc("b", (1 << 20) - 127),
-                 "\n0: out of disk space \\(b\\), 1048577; raise \"disk\" in \\$system\n");
+                 "\n0: out of disk space \\(b\\), 1048577\n0: the record store needs 2 MB for 'b' and has 1 MB: raise \"disk\" in \\$system "
+                 "\\(disk=-2 keeps 2 MB in memory; disk=N takes N files of 1 GiB\\)\n");
   QV_EXPECT_STOP(disk_alloc("c", (1 << 20) - 143),
-                 "\n0: out of disk space \\(c\\), 1048577; raise \"disk\" in \\$system\n");
+                 "\n0: out of disk space \\(c\\), 1048577\n0: the record store needs 2 MB for 'c' and has 1 MB: raise \"disk\" in \\$system "
+                 "\\(disk=-2 keeps 2 MB in memory; disk=N takes N files of 1 GiB\\)\n");
   std::vector<char> back(28);
   disk_read("a", 100, back.data(), 28);
   EXPECT_EQ(back, data);
@@ -319,14 +322,17 @@ TEST_F(Store, EmptyStoreHoldsNoBytes) {
   open_memory(0);
   disk_alloc("empty", 0);
   disk_write("none", 0, nullptr, 0);
-  QV_EXPECT_STOP(disk_alloc("a", 1), "\n0: out of disk space \\(a\\), 1; raise \"disk\" in \\$system\n");
-  QV_EXPECT_STOP(disk_write("b", 0, "x", 1), "\n0: out of disk space \\(b\\), 0MB; raise \"disk\" in \\$system\n");
+  QV_EXPECT_STOP(disk_alloc("a", 1), "\n0: out of disk space \\(a\\), 1\n0: the record store needs 1 MB for 'a' and has 0 MB: raise \"disk\" in \\$system "
+                 "\\(disk=-1 keeps 1 MB in memory; disk=N takes N files of 1 GiB\\)\n");
+  QV_EXPECT_STOP(disk_write("b", 0, "x", 1), "\n0: out of disk space \\(b\\), 0MB\n0: the record store needs 1 MB for 'b' and has 0 MB: raise \"disk\" in \\$system "
+                 "\\(disk=-1 keeps 1 MB in memory; disk=N takes N files of 1 GiB\\)\n");
 }
 
 TEST_F(Store, OutOfSpaceByWriteIsInMegabytes) {
   const std::vector<char> data = pattern(3 << 19, 6);  // 1.5 MiB
   QV_EXPECT_STOP(disk_write("a", 0, data.data(), 3 << 19),
-                 "\n0: out of disk space \\(a\\), 1MB; raise \"disk\" in \\$system\n");
+                 "\n0: out of disk space \\(a\\), 1MB\n0: the record store needs 2 MB for 'a' and has 1 MB: raise \"disk\" in \\$system "
+                 "\\(disk=-2 keeps 2 MB in memory; disk=N takes N files of 1 GiB\\)\n");
 }
 
 TEST_F(Store, UsageLineInKilobytes) {
@@ -415,7 +421,8 @@ TEST_F(StoreFiles, WriteAcrossTheFileBoundarySplits) {
   disk_read("pad", 1000, zeros.data(), 64);
   EXPECT_EQ(zeros, std::vector<char>(64, 0));
   QV_EXPECT_STOP(disk_alloc("y", kStoreFileBytes - 59),
-                 "\n0: out of disk space \\(y\\), 2147483649; raise \"disk\" in \\$system\n");
+                 "\n0: out of disk space \\(y\\), 2147483649\n0: the record store needs 2049 MB for 'y' and has 2048 MB: raise \"disk\" in \\$system "
+                 "\\(disk=-2049 keeps 2049 MB in memory; disk=N takes N files of 1 GiB\\)\n");
 }
 
 // Records in files have no address: the view declines and leaves the
