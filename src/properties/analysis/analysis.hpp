@@ -33,20 +33,10 @@ void NSS_num();
 void Potential();
 void D1fit();
 void DFunc();
-// Post-SCF printing and analyses selected by the print keys.
+// Post-SCF printing and analyses selected by the print keys (with the
+// Kohn-Sham checks of dft/ks_scf: keys "C6D", "C6P", "D2EXC", "D2EXCNN",
+// "VDW" and the C6 kernel checks).
 void scfprint(const char* theory, const char* print_keys);
-// The C6 prints (keys "C6D", "C6P") live in the Kohn-Sham folder above this
-// one, which registers them here; unregistered, the keys say they are not
-// available.
-using C6Prints = void (*)(const char* print_keys, int closed);
-void set_c6_prints(C6Prints prints);
-// The exchange-correlation expansion checks (keys "D2EXC", "D2EXCNN"), registered
-// by the Kohn-Sham folder in the same way.
-using XcExpansionChecks = void (*)(const char* print_keys, int closed);
-void set_xc_expansion_checks(XcExpansionChecks checks);
-// The C6 integral report of the fitted density (key "VDW"), the same way.
-using VdwPrint = void (*)();
-void set_vdw_print(VdwPrint print);
 void test_v_lineq(const char* molecule, const char* fit_basis);
 void test_Vinv(const char* molecule, const char* fit_basis, int n);
 
