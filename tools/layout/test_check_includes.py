@@ -68,13 +68,24 @@ class IncludeCheck(unittest.TestCase):
             self.assertIn(b, uses[a])
 
     def planted_copy(self, tmp):
-        shutil.copytree(os.path.join(TOP, "src"), os.path.join(tmp, "src"))
+        # The floors need only the map and the build files: the sources stay behind.
+        def sources(folder, names):
+            return [n for n in names if n not in ("CMakeLists.txt", "README.md")
+                    and not os.path.isdir(os.path.join(folder, n))]
+
+        shutil.copytree(os.path.join(TOP, "src"), os.path.join(tmp, "src"), ignore=sources)
         shutil.copy(os.path.join(TOP, "CMakeLists.txt"), os.path.join(tmp, "CMakeLists.txt"))
 
     def edit(self, path, old, new):
         text = open(path).read()
         self.assertIn(old, text)
         write(path, text.replace(old, new, 1))
+
+    def test_map_and_build_files_alone_pass(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.planted_copy(tmp)
+            status, out = self.run_check(tmp)
+        self.assertEqual(status, 0, out)
 
     def test_planted_floor_faults_in_real_tree_fail(self):
         cases = [
