@@ -10,19 +10,6 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
-#include "dft/ks/ks.hpp"
-#include "dft/ks/c6_grid_integral.hpp"
-#include "dft/ks/n4_c6_prints.hpp"
-#include "dft/ks/xc_expansion_checks.hpp"
-#include "dft/ks_hessian/hessian_frame.hpp"
-#include "dft/ks_occupation/fractional_occupation.hpp"
-#include "dft/ks_occupation/mbf_block.hpp"
-#include "dft/ks_occupation/open_shell_singlet.hpp"
-#include "dft/tddft/cis_dft.hpp"
-#include "dft/tddft/excitation_energies.hpp"
-#include "dft/tddft/excited_gradient.hpp"
-#include "dft/tddft/nmr_shielding.hpp"
-#include "dft/tddft/polarizability.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "geometry/drivers/drivers.hpp"
@@ -159,22 +146,6 @@ constexpr WordAction kWithMolecule[] = {
 
 void Task() {
   set_energy_method(energy_dispatch);
-  set_c6_prints(dfn4_c6_prints);
-  set_xc_expansion_checks(xc_expansion_checks);
-  set_vdw_print(vdw_print);
-  set_ks_second_derivatives(DFHessian);
-  set_ks_open_shell_singlet(OSDFT);
-  set_ks_fractional(FractionalOccupation);
-  set_ks_mbf_block(mbf_block);
-  set_ks_tddft(ETDDFa);
-  set_ks_tddft_gradient(ExTDDFa);
-  set_ks_polariz(Polariz);
-  set_ks_nmr(DFNMR);
-  set_ks_dfcis([](const FittedScfRecords& r, const FunctionalDescriptor& functional, double Enuc, double Escf,
-                  double* E, double thr_ints, int nstates, int Na, int N, int iterations, double thr) {
-    const ConfigurationRecords cr{r.molecule, r.basis, r.fit, r.grid, r.H, r.invA, r.grid_w};
-    EDFCIS(cr, r.Ca, r.ea, functional, Enuc, Escf, E, thr_ints, nstates, Na, N, iterations, thr);
-  });
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

@@ -1,4 +1,39 @@
 // Molecular basis functions and fragment density fitting.
+//
+// The folder holds molecular basis functions: the atomic function sets (`MbfAtomSets`, `mbf_nbas`, `mbf_nf`,
+// `mbf_nf1`), coefficient blocks (`mbf_clmem`, `mbf_c10`), atomic overlap and model Hamiltonian blocks (`mbf_s0`,
+// `mbf_h0`), stored functions and mean radii (`mbf_cbas`, `mbf_frad`), per-atom orthonormalisation and alignment
+// (`mbf_invsqrt`, `mbf_atco`, `mbf_atoo`), MBF-space orthonormalisation and orbital energies (`mbf_atCnc`,
+// `mbf_atCno`, `mbf_atCnm`, `mbf_En`), the training molecule list and per-element weights (`mbf_list`, `mbf_watm`),
+// functions assembled from the blocks and component-averaged atom blocks (`mbf_Cno`, `mbf_wo`, `mbf_addln`), per-l
+// block eigenproblems and group rotations and the atoms' natural functions (`mbf_cdiag`, `mbf_c1d`), the readers of
+// the training files (`mbf_path`, `mbf_inpatmol`, `mbf_inpfmol`), the coefficient groups, the completion and
+// orthonormalisation of read blocks and the block print (`mbf_print_ca`, `mbf_read_ca`, `mbf_cdiag2`, `mbf_corth`,
+// `mbf_prm`, `mbf_c0mem`), orbital response and job dealing (`divFSoo`, `cost_opt`), orbital selections (`mbf_Sco`,
+// `mbf_ordc`), the products of basis matrices with the functions (`mbf_Cll`, `mbf_Yll`, `mbf_CnoFn` ...
+// `mbf_FnnCn0D00`), the orbital-energy functionals (`mbf_Eo`, `mbf_Eco`, `mbf_Ea`, `mbf_E2`), localisation on atoms
+// (`mbf_loc`, `mbf_floc`, `mbf_tloc`), the mixing parameters (`mbf_nx`, `mbf_clx`, `mbf_clg`, `mbf_cly`, `mbf_n0x`,
+// `mbf_c0x`, `mbf_c0g`), the coefficient optimisation (`mbf_E`, `mbf_c1opt`), populations and bond orders
+// (`mbf_pop`, `mbf_bond`, `print_bord`, `mbf_pop2`), the projection of the print keys MBF, MBF0, MBF1, MBF2
+// (`mbf_projCnn`), atom-blocked sets (`mbf_atomic`, `mbf_optCno`), the one-process energy of a training molecule
+// (`mbf_Dm`, `mbf_E_1p`, `mbf_Eo_1p`, `mbf_Eco_1p`, `mbf_E2v_1p`), the task MOLBF and its optimiser (`MolBFn`,
+// `molbf_opt`), the atom-block subspace measure (`mpbf_Es1`, `mpbf_Es`, `mpbf_Esc1`, `mpbf_Esc`, `mpbf_Es1_test`),
+// the MoBF functional, its single-level form and the print key MOBF (`mobf_Uo` ... `mobf_Es`, `mobf_Es_test`,
+// `mobf_Cx_1`, `mobf_Cg`, `mobf_Cy`, `mobf_opt2`, `mobf_project`), the polarised blocks and the print key MPBF
+// (`mbf_cnmem`, `mpbf_nx`, `mpbf_clx`, `mpbf_E`, `mpbf_opt`, `mpbf_E_test`, `mbf_cnl`, `mbf_snl`, `mpbf_Snc`,
+// `mbf_atBnm`, `mpbf_project`), the fixed-function check of the print key M0BF (`mbf_rot1`, `m0bf_project`), the
+// blocks those analyses print alike (`mbf_print_dims`, `mbf_h0fun`, `mbf_print_fun`, `mbf_print_Ea`, `mbf_scf_E0`,
+// `mbf_print_sets`), the difference checks `mbf_Eo_test`, `mbf_E_test`, the matrix print `mbf_print_amnlk`, the
+// bond-frame blocks `mbf_bondm`, the density-fitting functions: charge vectors, orientation and fixed functions
+// (`mbf_Sn0`, `rotCnq`, `mbf_so`, `mbf_c0q`, `mdf_c0orth`), reference and contracted fit errors with derivatives
+// (`mdf_DJm`, `mdf_EJ_1p`, `mdf_FJ_1p`, `mdf_nq`), starting functions and their optimisation (`mdf_E0`, `mdf_C0`,
+// `mdf_C1`, `mdf_opt`), the fitted molecules (`mdf_eval`, `mdf_Vo`, `mdf_Vo_1p`, `mdf_do`, `mdf_do_1p`), the written
+// forms: fit report, "$multipole" files, "$mdf" groups and atom fit files, with file-name templates taken as text
+// (`mdf_template_check`, `mdf_file_name`, `mdf_print`, `mdf_o_d`, `mdf_sl`, `mdf_o_dV`, `mdf_w_dV`, `mbf_atsave`),
+// the response diagnostic `mdf_test_W`, the rotation-invariant distances between fitted atoms (`AtomFitRecord`,
+// `atdf_xrot`, `atdf_rot`, `atdf_frot`, `atdf_fopt`, `atdf_foptn`, `atdf_c_1p`, `atdf_cmp`, `atdf_na`, `atdf_daa`;
+// its start rules come from dft/grids, its rotation steps from geometry/structures), the task MOLDF (`MolDF`). It
+// reads the atomic functions of molecule/atomic and turns harmonics with integrals/auxiliary.
 #pragma once
 
 #include "molbf/analysis_blocks.hpp"      // mbf_print_dims, mbf_h0fun, mbf_print_fun, mbf_print_Ea, mbf_scf_E0, mbf_print_sets: the blocks the MBF, MOBF, MPBF and M0BF analyses print alike

@@ -1,5 +1,25 @@
 // Four-component relativistic HF and MP2 (Dirac-Coulomb, "four"=2): the
 // index of the folder.
+//
+// The folder holds Dirac-Coulomb ("four"=2) Hartree-Fock with stored integrals (`Energy_HF4`): the spinor
+// one-electron matrices and stored two-spinor integrals (`int4STV`, `int4VI`), the complex SCF by quasi-Newton
+// orbital rotations (`rel4_EHF`) with its kernels (`rel4_Dnn`, `rel4_FnnDnn`, `cadd_Xn`, `rel4_orthCno`,
+// `rel4_diagFnn`, `rel4_Avo`, `rel4_Gvo`, `rel4_itAX`, `rel4_Xvo`, `rel4_Cnc`) and the Fock build over the record
+// (`rel4_VnnnnDnn`, `rel4_mFJK`, `rel4_nnmat`), its nuclear gradient (`rel4_Wnn`, `rel4_DnnDnn`, `rel4_mDJK`,
+// `int4STVxD`, `int4VxDI`), MP2 with its relaxed densities and gradient (`rel4_EMP2`, `rel4_E2nnno`, `rel4_E2nnnj`)
+// over the first-quarter slices and their adjoint (`rel4_Rnnno`, `rel4_Pnnno`, `rel4_nnnind`, `rel4_nomat`,
+// `rel4_nnnmat`, `rel4_mVCo`, `rel4_mDCo`) and the orbital response (`rel4_CnoYno`, `rel4_diveoo`, `rel4_CnoDooCno`,
+// `rel4_CnvDvoCno`, `rel4_CnvFnnCno`, `rel4_Dvo`, `rel4_evo`, `rel4_add_vo`, `rel4_dot_vo`, `rel4_Woo`,
+// `rel4_addeoo`, `rel4_addeov`), the orbital step both SCFs share (`rel4_scf_begin`, `rel4_scf_step`,
+// `rel4_scf_end`), the block walk of the stored record (`rel4_blocks`, `rel4_each_block`), the density-fitted HF
+// energy (`Energy_HF4RI`, `int4riV`, `rel4_EriHF` with `rel4_VmnnDnn`, `rel4_VmnnDm`, `rel4_RmnnCno`,
+// `rel4_RmonAmmRmon`, the index records read by `read_fit_index`, batches by `fit_batch`), the fitted MP2 of theory
+// RIMP2 (`rel4_EriMP2`, `rel4_RmonCnv`, `rel4_AmmRmvo`, `rel4_E2mvo`, `rel4_RmvoPmvo`), the dense integral arrays
+// and fitting checks of TEST_VNNNN and TEST_VMNN (`R4nnnnI`, `rel4_Vmnn1`, `test_R4nnnn`, `test_R4mnn`), the
+// one-process test bench of the SN_ words (`s4nCItest`: HF, MP2 and CISD from full arrays, `s4nCIInt`, `s4n_EHF`,
+// `s4n_E2`, `s4n_ECISD` and the `s4nci_`/`s4ci_` kernels), the refusal of what it does not run (`rel4_refuse`: MP2
+// with fitting, the bench on several processes, gradients of other words and of the fitted driver, level 2). Its
+// guess is the Hartree-Fock road's four-component start; its fitted driver takes the fit metric of scf/ri.
 #pragma once
 #include "relativistic/ci_test_bench.hpp"     // s4nCItest ...: the SN_ bench of HF, MP2, CISD from full arrays
 #include "relativistic/complex_scf.hpp"       // rel4_EHF: the complex SCF over stored integrals

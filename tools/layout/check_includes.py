@@ -12,8 +12,18 @@ A `#include "a/b/c.hpp"` in a folder's file is allowed when the header lies in t
 same folder or in a folder whose library the including library names directly.
 Anything else is reported as
     path:line: includes "a/b/c.hpp" of a/b (qv_b), which qv_x does not declare
-and the check exits with status 1. It guards the map in src/README.md; it does not
-look at style.
+and the check exits with status 1.
+
+The floor table of src/README.md ("| floor | folders |" rows under "## Floors", folders
+separated by commas, "a/{b, c}" for a/b and a/c) must be the stack of the declared uses:
+every library folder on exactly one floor, a folder that uses nothing on floor 1 and any
+other one floor above the highest of its uses:
+    src/README.md: a/b is on floor 3, its uses put it on floor 5 (c on floor 4)
+and `QV_FOLDERS` of the top CMakeLists.txt lists the folders in the table's order, floor
+by floor and left to right:
+    CMakeLists.txt: QV_FOLDERS has a/b at position 7, the floor table has c/d there
+A tree without src/README.md or CMakeLists.txt skips these two checks. The check guards
+the map in src/README.md; it does not look at style.
 
 Usage: python3 tools/layout/check_includes.py [--root TOP]   (TOP: the clone, default ../..)
 """
@@ -107,6 +117,106 @@ def owner(path, folders):
     return best
 
 
+TABLE_ROW = re.compile(r"^\|\s*(\d+)\s*\|(.*)\|\s*$")
+QV_FOLDERS = re.compile(r"set\(QV_FOLDERS\s([^)]*)\)", re.S)
+
+
+def split_top(text):
+    """Comma-separated items of text, commas inside braces kept."""
+    items, depth, word = [], 0, ""
+    for ch in text:
+        if ch == "{":
+            depth += 1
+        elif ch == "}":
+            depth -= 1
+        if ch == "," and depth == 0:
+            items.append(word.strip())
+            word = ""
+        else:
+            word += ch
+    if word.strip():
+        items.append(word.strip())
+    return items
+
+
+def floor_table(path):
+    """The floor table of the map: list of (floor, folder) in the table's order."""
+    rows, inside = [], False
+    with open(path) as f:
+        for line in f:
+            if line.startswith("## "):
+                inside = line.strip() == "## Floors"
+                continue
+            m = TABLE_ROW.match(line) if inside else None
+            if not m:
+                continue
+            for item in split_top(m.group(2)):
+                brace = re.match(r"^([\w/]*)\{(.*)\}$", item)
+                if brace:
+                    rows += [(int(m.group(1)), brace.group(1) + part.strip()) for part in brace.group(2).split(",")]
+                else:
+                    rows.append((int(m.group(1)), item))
+    return rows
+
+
+def floors(folders):
+    """Folder -> its floor: 1 without uses, else one above the highest use."""
+    by_name = {name: folder for folder, (name, _) in folders.items()}
+    height = {}
+
+    def visit(folder, path):
+        if folder in height:
+            return height[folder]
+        if folder in path:  # a cycle, reported on its own
+            return 1
+        uses = [by_name[d] for d in folders[folder][1] if d in by_name and by_name[d] != folder]
+        height[folder] = 1 + max((visit(u, path | {folder}) for u in uses), default=0)
+        return height[folder]
+
+    for folder in folders:
+        visit(folder, frozenset())
+    return height
+
+
+def check_floors(top, folders):
+    """Faults of the floor table of src/README.md and of the order of QV_FOLDERS."""
+    readme, cmake = os.path.join(top, "src", "README.md"), os.path.join(top, "CMakeLists.txt")
+    if not (os.path.exists(readme) and os.path.exists(cmake)):
+        return []
+    faults, table = [], floor_table(readme)
+    height = floors(folders)
+    by_name = {name: folder for folder, (name, _) in folders.items()}
+    listed = {}
+    for floor, folder in table:
+        if folder not in folders:
+            faults.append("src/README.md: the floor table names %s, which no folder builds" % folder)
+        elif folder in listed:
+            faults.append("src/README.md: the floor table names %s twice" % folder)
+        else:
+            listed[folder] = floor
+    for folder in sorted(folders):
+        if folder not in listed:
+            faults.append("src/README.md: the floor table does not name %s" % folder)
+        elif listed[folder] != height[folder]:
+            uses = [by_name[d] for d in folders[folder][1] if d in by_name]
+            top_use = max(uses, key=lambda u: (height[u], u)) if uses else None
+            why = " (%s on floor %d)" % (top_use, height[top_use]) if top_use else " (it uses no folder)"
+            faults.append("src/README.md: %s is on floor %d, its uses put it on floor %d%s"
+                          % (folder, listed[folder], height[folder], why))
+    with open(cmake) as f:
+        m = QV_FOLDERS.search(f.read())
+    order = re.sub(r"#[^\n]*", "", m.group(1)).split() if m else []
+    want = [folder for _, folder in sorted(table, key=lambda r: r[0])]
+    for k in range(max(len(order), len(want))):
+        have = order[k] if k < len(order) else "nothing"
+        there = want[k] if k < len(want) else "nothing"
+        if have != there:
+            faults.append("CMakeLists.txt: QV_FOLDERS has %s at position %d, the floor table has %s there"
+                          % (have, k + 1, there))
+            break
+    return faults
+
+
 def check(top):
     src = os.path.join(top, "src")
     folders = libraries(src)
@@ -118,6 +228,7 @@ def check(top):
                 faults.append("src/%s/CMakeLists.txt: %s declares %s, which no folder builds" % (folder, name, d))
     for cycle in cycles(folders):
         faults.append("cycle among the declared libraries: " + " -> ".join(cycle))
+    faults += check_floors(top, folders)
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".cpp", ".hpp", ".h", ".inc")):
@@ -155,7 +266,7 @@ def main(argv=None):
     if faults:
         print("layout check: %d fault(s)" % len(faults))
         return 1
-    print("layout check: %d libraries without a cycle, %d includes, all declared" % (nlib, count))
+    print("layout check: %d libraries without a cycle on their floors, %d includes, all declared" % (nlib, count))
     return 0
 
 

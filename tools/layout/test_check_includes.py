@@ -1,6 +1,9 @@
 """Tests of check_includes.py: the tree as it stands passes; a planted include of
 an undeclared folder fails, naming the file and the line; a planted use that
-closes a cycle among the libraries fails, naming the cycle."""
+closes a cycle among the libraries fails, naming the cycle; a folder put on the
+wrong floor of src/README.md, a planted use that lifts a folder above its row of
+the floor table and a QV_FOLDERS out of the table's order fail, naming the
+folder."""
 
 import io
 import os
@@ -63,6 +66,95 @@ class IncludeCheck(unittest.TestCase):
         self.assertIn("qv_hartree_fock", names)
         for a, b in zip(names, names[1:]):  # every step is a declared use
             self.assertIn(b, uses[a])
+
+    def planted_copy(self, tmp):
+        # The floors need only the map and the build files: the sources stay behind.
+        def sources(folder, names):
+            return [n for n in names if n not in ("CMakeLists.txt", "README.md")
+                    and not os.path.isdir(os.path.join(folder, n))]
+
+        shutil.copytree(os.path.join(TOP, "src"), os.path.join(tmp, "src"), ignore=sources)
+        shutil.copy(os.path.join(TOP, "CMakeLists.txt"), os.path.join(tmp, "CMakeLists.txt"))
+
+    def edit(self, path, old, new):
+        text = open(path).read()
+        self.assertIn(old, text)
+        write(path, text.replace(old, new, 1))
+
+    def test_map_and_build_files_alone_pass(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.planted_copy(tmp)
+            status, out = self.run_check(tmp)
+        self.assertEqual(status, 0, out)
+
+    def test_planted_floor_faults_in_real_tree_fail(self):
+        cases = [
+            # (file, text, replacement, message)
+            # The numerical library moved one floor down, beside the run-time services it uses.
+            ("src/README.md", "| 2 | control/runtime |", "| 2 | control/runtime, numlib/numerics |",
+             "src/README.md: the floor table names numlib/numerics twice"),
+            ("src/README.md", "| 3 | numlib/numerics, ", "| 3 | ",
+             "src/README.md: the floor table does not name numlib/numerics"),
+            # A use of the run-time services lifts the harmonics off the ground floor.
+            ("src/integrals/harmonics/CMakeLists.txt", "${PROJECT_SOURCE_DIR}/src)\n",
+             "${PROJECT_SOURCE_DIR}/src)\ntarget_link_libraries(qv_harmonics PUBLIC qv_runtime)\n",
+             "src/README.md: integrals/harmonics is on floor 1, its uses put it on floor 3 "
+             "(control/runtime on floor 2)"),
+            ("CMakeLists.txt", "numlib/strings integrals/harmonics", "integrals/harmonics numlib/strings",
+             "CMakeLists.txt: QV_FOLDERS has integrals/harmonics at position 1, the floor table has "
+             "numlib/strings there"),
+        ]
+        for path, old, new, message in cases:
+            with self.subTest(path=path, new=new), tempfile.TemporaryDirectory() as tmp:
+                self.planted_copy(tmp)
+                self.edit(os.path.join(tmp, path), old, new)
+                status, out = self.run_check(tmp)
+                self.assertEqual(status, 1, out)
+                self.assertIn(message, out)
+
+    def test_moved_folder_fails_on_its_floor(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.planted_copy(tmp)
+            readme = os.path.join(tmp, "src", "README.md")
+            self.edit(readme, "| 3 | numlib/numerics, ", "| 3 | ")
+            self.edit(readme, "| 2 | control/runtime |", "| 2 | control/runtime, numlib/numerics |")
+            status, out = self.run_check(tmp)
+        self.assertEqual(status, 1, out)
+        self.assertIn("src/README.md: numlib/numerics is on floor 2, its uses put it on floor 3 "
+                      "(control/runtime on floor 2)", out)
+
+    def test_small_tree_floors(self):
+        # b uses nothing, a/x uses b, a/y uses a/x and b.
+        good = "| 1 | b |\n| 2 | a/x |\n| 3 | a/y |\n"
+        cases = [
+            (good, "b a/x a/y", 0, None),
+            ("| 1 | b |\n| 2 | a/{x} |\n| 3 | a/{y} |\n", "b a/x a/y", 0, None),
+            ("| 1 | b |\n| 2 | a/{x, y} |\n", "b a/x a/y", 1,
+             "src/README.md: a/y is on floor 2, its uses put it on floor 3 (a/x on floor 2)"),
+            ("| 1 | b, a/x |\n| 3 | a/y |\n", "b a/x a/y", 1,
+             "src/README.md: a/x is on floor 1, its uses put it on floor 2 (b on floor 1)"),
+            ("| 1 | b |\n| 2 | a/x |\n", "b a/x", 1, "src/README.md: the floor table does not name a/y"),
+            (good + "| 4 | z |\n", "b a/x a/y z", 1, "src/README.md: the floor table names z, which no folder builds"),
+            (good, "b a/y a/x", 1, "CMakeLists.txt: QV_FOLDERS has a/y at position 2, the floor table has a/x there"),
+            (good, "b a/x", 1, "CMakeLists.txt: QV_FOLDERS has nothing at position 3, the floor table has a/y there"),
+            (good, "# 1\n  b\n  # 2\n  a/x a/y", 0, None),
+        ]
+        for table, order, want, message in cases:
+            with self.subTest(table=table, order=order), tempfile.TemporaryDirectory() as tmp:
+                src = os.path.join(tmp, "src")
+                write(os.path.join(src, "b/CMakeLists.txt"), "add_library(qv_b STATIC b.cpp)\n")
+                write(os.path.join(src, "a/x/CMakeLists.txt"),
+                      "add_library(qv_ax STATIC x.cpp)\ntarget_link_libraries(qv_ax PUBLIC qv_b MPI::MPI_C)\n")
+                write(os.path.join(src, "a/y/CMakeLists.txt"),
+                      "add_library(qv_ay STATIC y.cpp)\ntarget_link_libraries(qv_ay PUBLIC qv_b qv_ax)\n")
+                write(os.path.join(src, "README.md"),
+                      "# Map\n\n## Floors\n\n| floor | folders |\n|---|---|\n%s\n## Folders\n\n"
+                      "| folder | holds |\n|---|---|\n| 9 | not a floor |\n" % table)
+                write(os.path.join(tmp, "CMakeLists.txt"), "set(QV_FOLDERS\n  %s)\n" % order)
+                status, out = self.run_check(tmp)
+                self.assertEqual(status, want, out)
+                if message:
+                    self.assertIn(message, out)
 
     def test_small_tree_cycles(self):
         cases = [

@@ -2,6 +2,17 @@
 // (sci_), unrestricted (uci_), restricted (rci_) and open-shell (oci_)
 // storage; energies in hartree. Every kernel adds into its output unless
 // its line says it sets it.
+//
+// The folder holds the in-core correlated kernels over full arrays in spin-orbital, unrestricted, restricted and
+// open-shell storage: amplitude updates and scalar products, doubles symmetrisations and layouts, singles and
+// doubles H-times-T terms, Fock-only and matrix-product doubles terms, the first-order solvers, CIS matrices and the
+// second-order CIS matrix, singles product terms, the fourth-order triples energy, couplings of singles, doubles,
+// triples and quadruples, the MP4 quadruples energy, the cubic-singles terms, density contributions and the
+// virtual-space analyses, the nonlinear product terms (singles-doubles, doubles-doubles, singles-triples,
+// doubles-triples and quartic and cubic singles products into singles, doubles and triples, their overlap, bilinear
+// and transposed forms, explicit and factorised quadruples products), the factorised triples of the MP4 triples
+// driver (generators, projections, source terms, Fock coupling and its diagonal, fifth-order triples-triples terms);
+// gen/ holds the permutation, pair-split and single-split tables of the signed scatter.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"

@@ -1,4 +1,12 @@
 // CASSCF and the active-space full CI.
+//
+// The folder holds CASSCF: the active pair densities (`nnomat`), the inactive Fock matrix and active-index integrals
+// (`FJKmcI`, its block kernel `mFJKmc`), the two-particle density over the integral record for the gradient
+// (`DJKmcI`, its block kernel `mDJKmc`), the CI step on the explicit, string and iterative routes (`GCASSCF`),
+// response terms with the CI relaxation of the explicit route (`YCASSCF`), the orbital rotation space, canonical
+// orbitals and AO densities, the driver `ECASSCF` (with the response stage and gradient of a state of an average),
+// the two-configuration SCF (`ETCSCFI`, `tcFnn`, `tcHoo`, `CI2x2`, `tcXoo`), the checks against differences of the
+// energy (`test_ECASSCF`, `test_GCASSCF`, `test_GvoCASSCF`).
 #pragma once
 
 #include "correlation/casscf/active_fock.hpp"          // FJKmcI, DJKmcI, mFJKmc, mDJKmc, nnomat: inactive Fock matrix and (mn|tu), (mu|nt); the two-particle density; their block kernels

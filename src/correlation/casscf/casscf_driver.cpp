@@ -36,6 +36,41 @@ using casscf::write_doubles;
 namespace {
 constexpr int kLargestSubspace = 48;
 constexpr double kStepLimit = 0.125;
+
+// What the Newton subspace loop reads besides the records of rec::mc.
+struct SubspaceInputs {
+  const char* integrals;
+  const char* Ca;
+  const double* weights;
+  int N, nc, no, na, nb, K, m, U, restricted, explicit_ci;
+  int64_t nx;
+  int nxs;
+};
+
+// The orbital Newton equations A x = -g in a growing subspace: each trial
+// vector's Hessian product comes from the response terms, until the linear
+// solver stops or the subspace holds nxs vectors; limit caps the step length
+// (none when null). The solution is left in "mc.Xvo"; returns the subspace
+// size.
+int newton_subspace(const SubspaceInputs& s, double* threshold, const double* limit) {
+  using namespace rec::mc;
+  int k = 0, q = 0;
+  double x = 0, r = 0;
+  LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, threshold, limit, &k, &q, 1, static_cast<int>(s.nx));
+  while (q > 0 && k < s.nxs) {
+    mcX1vo(kXK, kC1, s.Ca, k, s.N, s.nc, s.no, s.U);
+    YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno,
+            kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no, s.na, s.nb,
+            s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
+    mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, k, s.N, s.nc, s.no, s.U);
+    LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, threshold, limit, &k, &q, 1, static_cast<int>(s.nx));
+    if (master) {
+      std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
+      std::fflush(stdout);
+    }
+  }
+  return k;
+}
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -86,6 +121,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   if (master)
     for (const auto& r : records) disk_alloc(r.name, 8 * std::max<int64_t>(r.size, 1));
   orthCnn(S, Ca, N);
+  const SubspaceInputs sub{integrals, Ca, weights, N, nc, no, na, nb, K, m, U, restricted, explicit_ci, nx, nxs};
   int32_t last = iterations <= 1 ? 1 : 0, converged = 0;
   double threshold = 0.1 * conv;
   for (int i = 0; i < iterations; ++i) {
@@ -108,22 +144,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     }
     threshold = std::max(0.1 * conv, std::min(0.001, gmax * gmax));
     if (last) break;
-    int k = 0, q = 0;
-    double x = 0, r = 0;
     const double limit = kStepLimit;
-    LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, &limit, &k, &q, 1, static_cast<int>(nx));
-    while (q > 0 && k < nxs) {
-      mcX1vo(kXK, kC1, Ca, k, N, nc, no, U);
-      YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
-              kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
-              explicit_ci);
-      mcG1vo(kYK, kXK, kG0no, kG1no, Ca, k, N, nc, no, U);
-      LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, &limit, &k, &q, 1, static_cast<int>(nx));
-      if (master) {
-        std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
-        std::fflush(stdout);
-      }
-    }
+    const int k = newton_subspace(sub, &threshold, &limit);
     if (k > 0) mcXvo(kXvo, Ca, N, nc, no, U);
     mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
     if (master) {
@@ -154,21 +176,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     // densities and two-particle density gain the first-order terms.
     double gmax = 0;
     mcGvo(kGvo, kGno, Ca, &gmax, N, nc, no, U);
-    int k = 0, q = 0;
-    double x = 0, r = 0;
-    LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, nullptr, &k, &q, 1, static_cast<int>(nx));
-    while (q > 0 && k < nxs) {
-      mcX1vo(kXK, kC1, Ca, k, N, nc, no, U);
-      YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
-              kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
-              explicit_ci);
-      mcG1vo(kYK, kXK, kG0no, kG1no, Ca, k, N, nc, no, U);
-      LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, nullptr, &k, &q, 1, static_cast<int>(nx));
-      if (master) {
-        std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
-        std::fflush(stdout);
-      }
-    }
+    newton_subspace(sub, &threshold, nullptr);
     mcX1vo(kXvo, kC1, Ca, 0, N, nc, no, U);
     YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
             kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,

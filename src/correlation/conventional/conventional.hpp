@@ -1,4 +1,29 @@
 // Conventional correlated methods on the record store.
+//
+// The folder holds correlated methods on stored integrals: orbital slices over the processes and sliced record
+// names, the first and second quarter transformations (`RnnnoI`, `RnnooI`) and the back-transformation onto the
+// integral record (`PnnnoI`), closed-shell and unrestricted MP2 pair energies with densities, Lagrangians and
+// two-particle densities (`E2cNNNoI`, `E2uNNNoI`), restricted open-shell energies in seven classes (`E2rNNNoI`,
+// `E2rNNN`) and with their density, Lagrangian, shift derivatives and two-particle density (`E2rNNNo`, `E2rNNNj`),
+// Fock builds and two-particle density updates over the stored shell quadruples (`FK22I`, `DK22I`, `mFK22`,
+// `mDK22`), the relaxed MP2 densities (`DMP2I`, restricted open shell `DMP2rI`), the MP2 driver (`EMP2I`), subspace
+// eigen steps and single-excitation start data (`SecEq1`, `T0CISu`), CIS on stored integrals with relaxed state
+// densities and the report of the states (`ECISI`), exchange-only CIS by the subspace eigen solver (`ECISM`,
+// closed-shell triplets), integral-direct closed-shell MP2 over half-transformed pairs sorted by orbital pair
+// (`EMP2oo`, `dirRnono`, `sortRnnoo`, `dumpnnoo`, `E2cNNoo`) and LMP2 (`ELMP2`), MP2 on a density-functional Fock
+// matrix with the check of its parameter derivatives (`EMP2DF`, `EMP2DF_param`), the closed-shell energy split by an
+// inner virtual set (`E2nnooc`), the doubles records' algebra (`setvvooc`, `addvvooc`, `mulvvooc`, `symvvooc`,
+// `addvvoou`, `mulvvoou`, their `uI` forms, `dumpRvvooI`), amplitude updates and the doubles density (`Tvvooc`,
+// `Tvvoou`, `TvvoouI`, `DTvvooc`), the orbital blocks of the doubles methods (`Rvvooc`, `Rvvoou`, `RvvoouI`,
+// `Rvvvvc`), the hole-hole ladder and its density (`TRooooc`, `TRoooou`, `TRoooouI`, `TPooooc`, `TPoooou`), the ring
+// and MO particle-particle terms with their densities (`TRvvooc`, `TRvvoou`, `TRvvoouI`, `TPvvooc`, `TRvvvvc`,
+// `TPvvvvc`), the basis-function ladder with its Lagrangian and density shares (`TRnnnnc`, `TRnnnnu`, `TRnnnnuI`,
+// `YRnnnnc`, `TPnnnnc`), the density back-transformations (`Pvvooc`, `Pnnooc`, `YRnnnoc`), the quadratic CCD terms
+// (`Qooooc`, `TQooooc`, `Qvvooc`, `TQvvooc`), CID (`ECIDI`: closed shell with its gradient densities, unrestricted)
+// and closed-shell CCD (`ECCDI`) over their shared doubles iteration, the rotations of an optimised virtual space
+// (`ociCnv`, `ociAuv`, `ociGuv`, `ociX1uv`, `ociG1uv`, `ociXuv`) and MP2 and CID over it (`EOMP2`, `EOCID`), the
+// orbital-range transformations and contractions (`RnoooI`, `RooooI`, `RooooI1`, `PooooI1`, `PooooI`, `PnoooI`,
+// `PnnooI`, `FnnooI`, `GnoooI`, `dumpNNoo`), the core Fock matrix over a range (`mcHooI`), CISPT2 (`ECISPT2`).
 #pragma once
 
 // Tvvooc, Tvvoou, TvvoouI, DTvvooc: orbital-energy updates of doubles records, the doubles density

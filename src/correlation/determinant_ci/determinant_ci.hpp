@@ -1,5 +1,10 @@
 // Determinant CI over alpha and beta strings: the string space, the
 // reference terms, the sigma and density kernels and the drivers.
+//
+// The folder holds determinant CI over alpha and beta strings: string space and block layout (`ciNT`, `binom`,
+// `ncomb`), reference energy, Fock matrices and density completion (`ciF0`, `ciD0`), the thirteen sigma and fifteen
+// density kernels, the sigma, start, correction and density drivers, the CI driver `ECInI`, CI printing, multi-state
+// CIS+PT2 (`ECISPT2M`).
 #pragma once
 
 #include "correlation/determinant_ci/cispt2.hpp"           // ECISPT2M, ciH11: multi-state CIS+PT2

@@ -1,4 +1,8 @@
 // Integration grids and grid quadrature: the entry points of the folder.
+//
+// The folder holds quadrature rules, Grid and sGrid records, basis values and density kernels at points, Becke
+// partitions, the grid walk, exchange-correlation integration and its derivatives, the kinetic-correction and
+// grid-set library groups, the C6 terms of fitted densities.
 #pragma once
 
 #include "dft/grids/angular_level.hpp"      // grid_fl*, sgrid_l: angular level of a shell from the fitted formula

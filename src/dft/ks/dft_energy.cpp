@@ -23,12 +23,21 @@
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/density_analysis.hpp"
 #include "dft/grids/records.hpp"
-#include "dft/ks/fitted_gradient.hpp"
-#include "dft/ks/fitted_scf.hpp"
 #include "dft/ks/ks.hpp"
 #include "dft/ks/n4_energy.hpp"
 #include "dft/ks/n4_two_body_energy.hpp"
 #include "dft/ks/ridft_energy.hpp"
+#include "dft/ks_hessian/hessian_frame.hpp"
+#include "dft/ks_occupation/fractional_occupation.hpp"
+#include "dft/ks_occupation/mbf_block.hpp"
+#include "dft/ks_occupation/open_shell_singlet.hpp"
+#include "dft/ks_scf/fitted_gradient.hpp"
+#include "dft/ks_scf/fitted_scf.hpp"
+#include "dft/tddft/cis_dft.hpp"
+#include "dft/tddft/excitation_energies.hpp"
+#include "dft/tddft/excited_gradient.hpp"
+#include "dft/tddft/nmr_shielding.hpp"
+#include "dft/tddft/polarizability.hpp"
 #include "dft/ks4/records.hpp"
 #include "dft/ks4/scalar_four_gradient.hpp"
 #include "dft/ks4/scalar_four_scf.hpp"
@@ -59,16 +68,6 @@ bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // The fractional SCF's counts for the molecular-basis-function block: none.
 constexpr int kNoFractional[4] = {0, 0, 0, 0};
-
-KsSecondDerivatives second_derivatives = nullptr;
-KsOpenShellSinglet open_shell_singlet = nullptr;
-KsFractional fractional = nullptr;
-KsMbfBlock mbf_block_hook = nullptr;
-KsTddft tddft = nullptr;
-KsTddftGradient tddft_gradient = nullptr;
-KsPolariz polariz = nullptr;
-KsNmr nmr = nullptr;
-KsDfcis dfcis = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
@@ -111,15 +110,11 @@ void write_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v
 
 // Refusals that need no SCF: the one-line reason, before any work.
 void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
-  const int ttype = at<int32_t>(c.scf, o::kTtype);
-  if (ttype != 0 && fractional == nullptr)
-    not_available("the fractional-occupation Kohn-Sham SCF (EfoDF, \"$scf ttype\"=%d) with theory %s", ttype,
-                  theory);
   if ((level == -8 || level == -9) && hamiltonian != 0)
     stop_together(" theory %s: the two-body valence model is non-relativistic (\"four\"=%d)\n", theory, hamiltonian);
   if (level == -8 || level == -9) return;
   const bool mbf_theory = is(theory, "DFT") || is(theory, "RIDFT") || is(theory, "DFT_N4") || is(theory, "OSDFT");
-  if (level < 0 && (mbf_block_hook == nullptr || !mbf_theory || hamiltonian > 1))
+  if (level < 0 && (!mbf_theory || hamiltonian > 1))
     not_available("the molecular-basis-function tasks of theory %s with \"four\"=%d (level %d)", theory, hamiltonian,
                   level);
   // The pair-density response of the tasks after MBF is that of a fitted
@@ -149,8 +144,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian == 3 && at<int32_t>(c.scf, o::kIterations) < 1)
       stop_together(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=3)\n",
                     at<int32_t>(c.scf, o::kIterations));
-    if (level > 1 && second_derivatives == nullptr)
-      not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
     if (level > 1 && hamiltonian != 0)
       not_available("scalar-relativistic Kohn-Sham second derivatives (\"four\"=%d)", hamiltonian);
     // The response equations are those of a closed shell or of separate spins.
@@ -176,9 +169,7 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     return;
   }
   if (is(theory, "TDDFT")) {
-    if (tddft == nullptr) not_available("theory TDDFT (ETDDFa)");
     if (hamiltonian > 1) not_available("the four-component TDDFT (\"four\"=%d)", hamiltonian);
-    if (level > 0 && tddft_gradient == nullptr) not_available("the TDDFT excited-state gradient (ExTDDFa)");
     if (at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
       stop_together(
           " theory TDDFT: a restricted reference needs as many alpha as beta electrons (Na=%d, Nb=%d); use"
@@ -187,7 +178,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
       stop_together(" theory TDDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   }
-  if (is(theory, "OSDFT") && open_shell_singlet == nullptr) not_available("theory OSDFT (EOSDFa)");
   if (is(theory, "RIDFT")) {
     if (hamiltonian >= 2) not_available("the four-component RIDFT (\"four\"=%d)", hamiltonian);
     if (level > 1) not_available("analytic RIDFT second derivatives");
@@ -208,7 +198,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     return;
   }
   if (is(theory, "DFCIS")) {
-    if (dfcis == nullptr) not_available("theory DFCIS (EDFCIS)");
     if (at<int32_t>(c.scf, o::kRestricted) == 0 || at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
       stop_together(" theory DFCIS needs a closed-shell reference (restrict=1, Na=Nb; here Na=%d, Nb=%d)\n",
                     at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
@@ -255,8 +244,9 @@ void two_body_model(const unsigned char* scf, const FunctionalDescriptor& functi
 
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
   Controls c = read_controls();
-  if (at<int32_t>(c.scf, o::kTtype) != 0 && fractional != nullptr) {
-    fractional(c.scf, c.functional, hamiltonian, level, c.grid_adapt);
+  if (at<int32_t>(c.scf, o::kTtype) != 0) {
+    FractionalOccupation(c.scf, c.functional, hamiltonian, level, c.grid_adapt);
+    if (level == -8 || level == -9) two_body_model(c.scf, c.functional, level);
     // One closed-shell set, saved as the aufbau SCFs save theirs.
     if (master) saveCnn(c.save, hf::kCa, hf::kCa, hf::kEa, hf::kEa, at<int32_t>(c.scf, o::kNbf));
     return;
@@ -269,7 +259,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (is(theory, "RIDFT")) {
     ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt, level,
                 0);
-    if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
+    if (level < 0) mbf_block(c.scf, c.functional, hamiltonian, level, kNoFractional);
     return;
   }
   if (le_dft_word(theory)) {
@@ -280,7 +270,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (is(theory, "OSDFT")) {
     FittedScfRecords r;
     if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = ks::kEcp;
-    open_shell_singlet(r, c.scf, c.functional, c.save, print_keys, hamiltonian, level, c.grid_adapt);
+    OSDFT(r, c.scf, c.functional, c.save, print_keys, hamiltonian, level, c.grid_adapt);
     if (level < 0) {
       // The state's two spin sets are those of its determinant M, which the
       // model left in "Ca" and "Cb".
@@ -288,14 +278,14 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
       std::memcpy(spins, c.scf, sizeof spins);
       const int32_t separate = 0;
       std::memcpy(spins + o::kRestricted, &separate, sizeof separate);
-      mbf_block_hook(spins, c.functional, hamiltonian, level, kNoFractional);
+      mbf_block(spins, c.functional, hamiltonian, level, kNoFractional);
     }
     return;
   }
   if (is(theory, "DFT_N4")) {
     double e[7] = {0, 0, 0, 0, 0, 0, 0};
     dfn4_Energy(c.scf, c.functional, e, c.field, c.save, print_keys, level, c.grid_adapt, hamiltonian);
-    if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
+    if (level < 0) mbf_block(c.scf, c.functional, hamiltonian, level, kNoFractional);
     return;
   }
   const int na = at<int32_t>(c.scf, o::kNa), nb = at<int32_t>(c.scf, o::kNb);
@@ -348,7 +338,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
             at<int32_t>(c.scf, o::kInvert));
     scfprint(theory, print_keys);
     std::vector<double> E(std::max(c.state[1], 1), 0.0);
-    dfcis(r, c.functional, energy[6], energy[0], E.data(), at<double>(c.scf, o::kCutoffs), c.state[1], na, n,
+    const ConfigurationRecords cr{r.molecule, r.basis, r.fit, r.grid, r.H, r.invA, r.grid_w};
+    EDFCIS(cr, r.Ca, r.ea, c.functional, energy[6], energy[0], E.data(), at<double>(c.scf, o::kCutoffs), c.state[1], na, n,
           at<int32_t>(c.scf, o::kIterations), at<double>(c.scf, o::kConvergence));
     return;
   }
@@ -360,10 +351,10 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
       stop();
     }
     double w = 0.0;
-    tddft(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian, level > 0 ? 1 : 0);
+    ETDDFa(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian, level > 0 ? 1 : 0);
     if (master) write_double(rec::kEnergy, energy[0] + w);
     if (level > 0)
-      tddft_gradient(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian,
+      ExTDDFa(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian,
                      at<int32_t>(c.scf, o::kRestricted) != 0 ? 1 : 0, at<double>(c.scf, o::kCutoffs),
                      at<int32_t>(c.scf, o::kInvert), at<double>(c.scf, o::kFitCutoff));
   }
@@ -371,20 +362,17 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   // The stockholder charges of the fitted density the SCF left.
   if (strkey(print_keys, "CHARGES") >= 1) Grid1q(r.atomic_d, r.da, r.db, 1);
   if (c.magnetic != 0 && hamiltonian == 0 && closed) {
-    if (nmr == nullptr) not_available("Kohn-Sham NMR shielding (DFNMR)");
-    nmr(r.molecule, r.basis, r.fit, r.Ca, r.ea, r.fa, c.scf);
+    DFNMR(r.molecule, r.basis, r.fit, r.Ca, r.ea, r.fa, c.scf);
   }
-  if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0 && polariz == nullptr)
-    not_available("Kohn-Sham polarisabilities (Polariz)");
   if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0) {
     // No wavelength given: the static limit.
     const int nf = c.nwave > 0 ? c.nwave : 1;
     std::vector<double> wave(nf, 0.0);
     if (master && c.nwave > 0) disk_read(rec::kWave, 0, wave.data(), 8 * static_cast<int64_t>(nf));
     mpi_message(wave.data(), nf, kMsgDouble, 0, 'b');
-    polariz(r, c.scf, c.functional, wave.data(), nf);
+    Polariz(r, c.scf, c.functional, wave.data(), nf);
   }
-  if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
+  if (level < 0) mbf_block(c.scf, c.functional, hamiltonian, level, kNoFractional);
   if (level <= 0 || tddft_run) return;
   if (master && gmax > 0.001) {
     std::printf("\n SCF is far from convergence\n");
@@ -398,17 +386,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     std::fflush(stdout);
     stop();
   }
-  second_derivatives(r, c.scf, c.functional, hamiltonian);
+  DFHessian(r, c.scf, c.functional, hamiltonian);
 }
 
-void set_ks_second_derivatives(KsSecondDerivatives run) { second_derivatives = run; }
-void set_ks_open_shell_singlet(KsOpenShellSinglet run) { open_shell_singlet = run; }
-void set_ks_fractional(KsFractional run) { fractional = run; }
-void set_ks_mbf_block(KsMbfBlock run) { mbf_block_hook = run; }
-void set_ks_tddft(KsTddft run) { tddft = run; }
-void set_ks_tddft_gradient(KsTddftGradient run) { tddft_gradient = run; }
-void set_ks_polariz(KsPolariz run) { polariz = run; }
-void set_ks_nmr(KsNmr run) { nmr = run; }
-void set_ks_dfcis(KsDfcis run) { dfcis = run; }
 
 }  // namespace qv

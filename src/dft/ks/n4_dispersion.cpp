@@ -22,7 +22,7 @@
 #include "dft/grids/point_sets.hpp"
 #include "dft/grids/weight_derivatives.hpp"
 #include "dft/grids/xc_kernels.hpp"
-#include "dft/ks/n4_c6_matrices.hpp"
+#include "dft/ks_scf/n4_c6_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"

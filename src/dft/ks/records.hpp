@@ -1,19 +1,14 @@
-// Records of the Kohn-Sham drivers beside those of the SCF road (the work
-// records of the fitted SCF are named in fitted_scf.hpp). Master only.
+// Records of the Kohn-Sham drivers beside those of the SCF road and of the
+// fitted SCF (dft/ks_scf/records.hpp). Master only.
 #pragma once
+
+#include "dft/ks_scf/records.hpp"
 
 namespace qv::ks {
 
 inline constexpr const char* kScfGmax = "scf_Gmax";  // 8: largest orbital gradient of the last SCF
 inline constexpr const char* kNevalF = "NevalF";     // 8: 2 int32, Kohn-Sham and response builds so far
 inline constexpr const char* kVAlg = "v_alg";        // 4: fit-integral algorithm code
-// Energy components of the last SCF (8 each, hartree).
-inline constexpr const char* kESCF = "ESCF";
-inline constexpr const char* kET = "ET";  // kinetic
-inline constexpr const char* kEv = "Ev";  // one-electron minus kinetic
-inline constexpr const char* kEJ = "EJ";  // fitted Coulomb
-inline constexpr const char* kEx = "Ex";  // exchange
-inline constexpr const char* kEc = "Ec";  // correlation with the local C6 part
 // Two-centre records of theory RIDFT (packed triangles of the fit basis, P
 // doubles each): "UMM" slot 0 the exchange metric of a range-separated
 // functional, slot 1 its attenuated metric, slots 2 to 4 the C6 kernels;
@@ -28,16 +23,6 @@ inline constexpr const char* kD6 = "d6";  // 8 m: C6 coefficients c and S^-1 dE6
 // Work records of the DFT_N4 SCF (master; reserved and freed in stack order).
 namespace qv::ks {
 
-inline constexpr const char* kBasis = "Basis";  // orbital basis of the molecule
-inline constexpr const char* kEcp = "ECP";      // core potentials, when the molecule has them
-inline constexpr const char* kFitBasis = "Basis2";  // fit basis
-// Fit vectors of the fitted-density models (m each): density coefficients,
-// potential vectors, the atomic reference density.
-inline constexpr const char* kFitDa = "da";
-inline constexpr const char* kFitDb = "db";
-inline constexpr const char* kFitFa = "fa";
-inline constexpr const char* kFitFb = "fb";
-inline constexpr const char* kAtomicD = "atomic_d";
 inline constexpr const char* kKll = "Kll";  // int32 per block pair: exchange process table
 inline constexpr const char* kDJ = "DJ";    // npack: total density of the Coulomb build
 inline constexpr const char* kScfH = "scfH";  // 2 R maxit: preconditioner, then update pairs

@@ -17,7 +17,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
-#include "dft/ks/fitted_equations.hpp"
+#include "dft/ks_scf/fitted_equations.hpp"
 #include "dft/ks_hessian/records.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"

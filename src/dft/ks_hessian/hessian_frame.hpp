@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
-#include "dft/ks/fitted_scf.hpp"
+#include "dft/ks_scf/fitted_scf.hpp"
 #include "dft/ks_hessian/hessian_state.hpp"
 
 namespace qv::ksh {
@@ -21,8 +21,8 @@ void DFExy2(HessianState& st);
 
 namespace qv {
 
-// The four steps after the SCF and its gradient, on the SCF's records: the
-// hook df_Energy calls for level 2 of theory DFT.
+// The four steps after the SCF and its gradient, on the SCF's records:
+// df_Energy calls them for level 2 of theory DFT.
 void DFHessian(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
                int hamiltonian);
 

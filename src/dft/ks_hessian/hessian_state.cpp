@@ -10,7 +10,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "dft/grids/grid_record.hpp"
-#include "dft/ks/fitted_equations.hpp"
+#include "dft/ks_scf/fitted_equations.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"

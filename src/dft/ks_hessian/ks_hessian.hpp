@@ -1,5 +1,12 @@
 // Kohn-Sham second derivatives of the fitted-density model: the entry points
 // of the folder.
+//
+// The folder holds analytic second derivatives of the fitted-density Kohn-Sham energy over the nuclear coordinates
+// and the field, closed shell and separate spins (`DFHessian`, `df_Energy` calls it for level 2): the frame and
+// assembly with "Hessian", "DipoleX", "Polariz" (`DFExy0`, `DFExy2`), the explicit fitted Coulomb and
+// exchange-correlation terms with the kernel over the fit functions (`ExyDFa`), the first-order matrices and
+// overlap-response term (`DFExy1`), the first-order Kohn-Sham matrices of the fitted density (`DFFC1a2`), the
+// coupled-perturbed subspace solver (`DFX1SCF`).
 #pragma once
 
 #include "dft/ks_hessian/explicit_fitted_hessian.hpp"  // ExyDFa: explicit fitted Coulomb and XC second derivatives

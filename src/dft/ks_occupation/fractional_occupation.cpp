@@ -31,8 +31,7 @@
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "dft/grids/records.hpp"
-#include "dft/ks/ks.hpp"
-#include "dft/ks/records.hpp"
+#include "dft/ks_scf/records.hpp"
 #include "dft/ks_occupation/mbf_block.hpp"
 #include "dft/ks_occupation/records.hpp"
 #include "molbf/atom_blocked_sets.hpp"
@@ -305,10 +304,8 @@ void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& 
     const int32_t no = outputs[0];
     disk_write(kso::kNo, 0, &no, sizeof no);
   }
-  if (level == -8 || level == -9)
-    two_body_model(scf, functional, level);
-  else if (level < 0)
-    mbf_block(scf, functional, hamiltonian, level, outputs);
+  // Levels -8 and -9 run the two-body valence model of the DFT driver next.
+  if (level < 0 && level != -8 && level != -9) mbf_block(scf, functional, hamiltonian, level, outputs);
 }
 
 }  // namespace qv

@@ -15,9 +15,9 @@ namespace qv {
 // matrix in them). Returns the SCF time.
 double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
              int* occupied, int* counts, int iterations, int grid_adapt);
-// Refusals, EfoDF, "ESCF", "Energy", "No" and, for a negative level, the
-// molecular-basis-function block (the hook df_Energy calls for a non-zero
-// ttype).
+// Refusals, EfoDF, "ESCF", "Energy", "No" and, for a negative level other
+// than -8 and -9, the molecular-basis-function block (df_Energy calls it for
+// a non-zero ttype).
 void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
                           int level, int grid_adapt);
 

@@ -17,7 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "dft/grids/records.hpp"
-#include "dft/ks/records.hpp"
+#include "dft/ks_scf/records.hpp"
 #include "dft/ks_occupation/pair_density_response.hpp"
 #include "dft/ks_occupation/records.hpp"
 #include "molbf/projection_analysis.hpp"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
-#include "dft/ks/fitted_scf.hpp"
+#include "dft/ks_scf/fitted_scf.hpp"
 
 namespace qv {
 
@@ -21,7 +21,7 @@ double EOSDFa(const FittedScfRecords& r, double convergence, const FunctionalDes
 // from the records EOSDFa left.
 void ExOSDFa(const FittedScfRecords& r, const char* gradient, double cut, const FunctionalDescriptor& functional);
 // Theory OSDFT: refusals, EOSDFa, the energy records, the saved orbitals,
-// the post-SCF report and for level 1 the gradient (the hook df_Energy calls).
+// the post-SCF report and for level 1 the gradient (df_Energy calls it).
 void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
            const char* save, const char* print_keys, int hamiltonian, int level, int grid_adapt);
 

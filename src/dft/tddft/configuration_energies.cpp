@@ -19,7 +19,7 @@
 #include "control/runtime/record_store.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_record.hpp"
-#include "dft/ks/fitted_equations.hpp"
+#include "dft/ks_scf/fitted_equations.hpp"
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"

@@ -5,7 +5,7 @@
 // the response of transition densities. Collective.
 #pragma once
 
-#include "dft/ks/fitted_scf.hpp"
+#include "dft/ks_scf/fitted_scf.hpp"
 #include "dft/xc/functional_names.hpp"
 
 namespace qv {

@@ -23,7 +23,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
-#include "dft/ks/fitted_gradient.hpp"
+#include "dft/ks_scf/fitted_gradient.hpp"
 #include "dft/tddft/records.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"

@@ -3,7 +3,7 @@
 // exchange-correlation terms of the state's relaxed densities and fits.
 #pragma once
 
-#include "dft/ks/fitted_scf.hpp"
+#include "dft/ks_scf/fitted_scf.hpp"
 #include "dft/xc/functional_names.hpp"
 
 namespace qv {

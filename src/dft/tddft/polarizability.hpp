@@ -4,7 +4,7 @@
 // and exchange-correlation response. Collective; records on the master.
 #pragma once
 
-#include "dft/ks/fitted_scf.hpp"
+#include "dft/ks_scf/fitted_scf.hpp"
 #include "dft/xc/functional_names.hpp"
 
 namespace qv {

@@ -1,4 +1,20 @@
 // Kohn-Sham response and excited states: the entry points of the folder.
+//
+// The folder holds Kohn-Sham response and excited states: theory TDDFT on a closed-shell or separate-spin reference
+// of the fitted model (`ETDDFa`, `df_Energy` calls it: Davidson steps of the squared problem, leading excitations,
+// spectrum table, "td." records), the fitted Coulomb plus exchange-correlation response matrices of perturbed
+// densities and the quadratic exchange-correlation term (`FD1DFa`, `FD2DFa`), the vector transformations and
+// transition dipoles (`tdxvo`, `tdyvo`, `tddfXnn`, `tddfYnn`, `tddfTX`, `tddfprn`), task POLARIZABILITY on a closed
+// shell (`Polariz`, `df_Energy` calls it: the time-dependent coupled-perturbed equations per frequency, the dipole -
+// dipole, dipole - magnetic dipole (London orbitals) and dipole - quadrupole tensors, "Polariz", "pol." records),
+// the excited-state relaxed densities and energy-weighted density (`tddfDoo`, `tddfF3`, `tddfF2`, `tddfF1`,
+// `tddfDvo`, `tddfWoo`, `tddfWnn`, `tddfDnn`, the response stage of `ETDDFa`), task GRADIENT on a TDDFT state
+// (`ExTDDFa`, `df_Energy` calls it: "Gradient", "Dipole"), the London-orbital shieldings of a closed shell with
+// their printers (`DFNMR`, `prnmr`, `prnmr1`, `prnmr1m`, `nmr_cmp`: group "nmr", `df_Energy` calls it for task NMR),
+// the frozen-orbital Kohn-Sham energies of configuration densities with their derivative matrices (`FroDFa`) and the
+// CIS-DFT states over them (`EDFCIS`, `dfcisDnn`, `dfcisFnn`, "cis." records; `df_Energy` calls it for theory DFCIS)
+// (theory DFCIS brings its fit basis, grid, free-atom fitted density and the PBE default, as theory DFT does). Its
+// subspace steps are those of correlation/conventional.
 #pragma once
 
 #include "dft/tddft/cis_dft.hpp"                 // EDFCIS, dfcisDnn, dfcisFnn: CIS-DFT state energies (hartree)

@@ -1,4 +1,7 @@
 // Geometry optimisation, reaction paths and vibrations: the entry points of the folder.
+//
+// The folder holds optimiser, steps and Hessian updates, numerical Hessian, vibrations and thermochemistry, scans,
+// paths and chains, IRC, saddles, transits, gradient extremals, conical intersections, anharmonic corrections.
 #pragma once
 #include <cstdint>
 

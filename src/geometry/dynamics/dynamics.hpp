@@ -1,6 +1,15 @@
 // The tasks of structures, fragments and dynamics: orientation, unique
 // structures, the dimer, dynamics and sampling, and the energy of theory FREP.
 // The entry points of the folder.
+//
+// The folder holds the tasks of structures, fragments and dynamics: the energy of theory FREP (`frep_en`), the
+// spherical container and harmonic box walls, Gaussian and smoothed random vectors, circular-arc steps, the
+// repulsion from visited structures, rigid-fragment coordinates and modes, the rigid dimer's energy and searches,
+// radial and coordinate histograms, file names from patterns; the tasks DYNAMIC, DYNAMICN2, THERMOSTAT, WALK, R_N,
+// ORIENT (`Orient` with the site frames, the FREP contact search `orient_zopt` and the pair files) and DIMER
+// (`Dimer`, `dimer_axes`; its grid takes the sphere and Gauss rules of dft/grids), the classes of UNIQ (its reading
+// loop sits in control); DYNAMIC1P refuses until the MM0 and QM models' dynamics exist. The sampling tasks use the
+// rigid motions and graphs of the drivers.
 #pragma once
 #include <cstdint>
 

@@ -13,7 +13,7 @@
 
 #include "geometry/model_hessian/explicit_model_hessian.hpp"
 #include "geometry/model_hessian/h0_kernels.hpp"
-#include "models/mm/mm0/mm0_data.hpp"
+#include "models/mm/mm0_data/mm0_data.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 

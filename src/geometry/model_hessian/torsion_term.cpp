@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-#include "models/mm/mm0/mm0_data.hpp"
+#include "models/mm/mm0_data/mm0_data.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {

@@ -1,4 +1,12 @@
 // One-electron integrals: the entry points of the folder.
+//
+// The folder holds overlap, kinetic, moment and London matrices, nuclear repulsion and attraction, point charges,
+// their derivatives (the overlap with a second basis: `SabxDNN`), effective core potentials and the kinetic
+// correction, potentials of densities and function products, the scalar four-component metric, kinetic, dipole and
+// attraction matrices and their nuclear derivatives (`S4bbNN`, `S4abNN`, `T4bbNN`, `S4bbrNN`, `V4bbqNN`, the spinor
+// `S44bbNN`, `T44bbNN`, `S44ooNN`, `V44bbqNN`, `S44bbxDNN`, `T44bbxDNN`, `V44bbqxDNN`; `S4bbxNN`, `T4bbxNN`,
+// `V4bbqxNN`, `S4bbxDNN`, `T4bbxDNN`, `V4bbqxDNN`, `S4bbxyDNN`, `T4bbxyDNN`, `V4bbqxyDNN`, `S4bbxrDNN`), the
+// four-component density potentials at points and nuclei (`V4bbqlDNN`, `VrbbNN` and `VbbrNN` with four).
 #pragma once
 
 #include "integrals/one_electron/attraction_derivatives.hpp"  // VbbqxDNN, VbbqxyDNN, VbbqxNN: nuclear-attraction derivatives

@@ -1,4 +1,12 @@
 // Shell-pair integral kernels: the entry points of the folder.
+//
+// The folder holds primitive-pair lists and Hermite data, one-electron blocks, electron-repulsion quartets and
+// blocks with derivatives and estimates, three-index, two-centre, point and one-centre kernels; the scalar
+// four-component pair transforms, one-electron blocks (`S4bbij` family) shell quartets (`V4LLLL`, `V4xLLLLD`) and
+// three-index blocks (`add_V4LLL`, `add_V4LLLxD`, `add_V04LL`), the two-spinor kernels: overlap and kinetic blocks
+// with their derivatives (`S44bbij`, `T44bbij`, `S44bbxij`, `T44bbxij`), pair transforms (`ijV44bb`, `ijD44bb`,
+// `ijD44bbx`), shell quartets (`V5aiajakal`, `V5aiajakaxlD`, `V44aiajakal`, `V44aiajakaxlD`, `V44LLLL`, `V44xLLLLD`)
+// and three-index blocks (`V5akaiaj`, `V44akaiaj`, `add_V44LLL`).
 #pragma once
 
 #include "integrals/shell_pairs/coulomb_quartet.hpp"       // Vaiajakal, Vaiajakaxl, VaiajakaxlD, VaiajakaxylD, Vhaiajakal: one primitive quartet

@@ -1,6 +1,16 @@
 // Two-electron integrals: the entry points of the folder. Count arrays are
 // int64 with Nproc + 1 entries (entry p process p, the last the total).
 // Bohr, hartree.
+//
+// The folder holds shell-pair estimates and the work plan, the integral block record, stored four-index integrals,
+// the direct quartet walk and Coulomb builds, gradients from two-particle records, the fit metric, three-index and
+// pair-atomic fit integrals, half transforms, magnetic derivative integrals, the scalar four-component stored
+// integrals and their gradient (`V4ffffI`, `V4ffffI_L1`, `V4ffffxDI`, `V4ffffxDI_L1`), the three-index records,
+// orbital forms and gradients with four = 1 (`add_V4fff`, `add_V4fffxD`) and the pair fit's values with four = 1
+// (modes 0, 1, 4), fit vectors and fitted Coulomb matrices with their derivatives (`V4abbNN`, `V4bbaNN`,
+// `V4abbxDDNN`, `V4abbxDNN`, `V4abbxyDDNN`, `V4bbaxNN`; the spinor `V44abbNN`, `V44abbxDDNN`, `V44bbaNN`), the
+// spin-dependent gradient check (`test_V44bba`, task TEST_V44BBA) the two-spinor three-index records (`V44fffI`),
+// the two-spinor four-index record and its gradient (`V44ffffI`, `V44ffffxDI`).
 #pragma once
 #include <cstdint>
 

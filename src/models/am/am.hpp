@@ -1,6 +1,16 @@
 // AM model: its entry points, the reader of the AM data file into the AM
 // parameter record "am_data" (layout: models/am/integrals/am_data.hpp) and
 // the printers of that record.
+//
+// The folder holds the AM model: the data-file reader into the parameter record "am_data" (`am_input`, `am_inpbas`,
+// `am_inpecp`, `am_input1`-`am_input3`) and its read hook (`am_pinit`), its printers (`am_print1`-`am_print3`,
+// `am_print`, `am_print2ij`, `am_print2iijj`), the AM1 variant table and its refusals (`am_variant`,
+// `am_variant_check`), the hub (`am_num`, `am_energy_1p`: the four-index, split and corrected SCF, the reference SCF
+// and one-shot over the fragment expansion, the orthogonalised SCF and one-shot, the three-index SCF behind its
+// refusal), the AM1 input and driver (`inp_am1`, `am_energy1`) (with df the four-index, reference and orthogonalised
+// variants take the model's functional on the molecule's grid or over fragments; pending: the AM and AM_N1 energies,
+// `am_Integral`, the fitted and three-index variants of AM1: the three-index tensor builders stop). The data-file
+// reader also takes element symbols and radial norms of molecule_basis; the AM1 hub runs the model's solvers.
 #pragma once
 #include "models/am/am_data_file.hpp"
 

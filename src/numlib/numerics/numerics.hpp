@@ -1,4 +1,7 @@
 // Numerical library: the entry points of the folder.
+//
+// The folder holds vectors, matrices, storage codes, eigen-solvers (the whole spectrum; the lowest few roots by
+// block Davidson, `davidson_low`, `diagm_low`), linear solvers, DIIS, sorting, splines, random numbers.
 #pragma once
 
 #include "numlib/numerics/complex_products.hpp"  // cmulmv, cmulvm, cmulmm, rcmulmm: complex and real-by-complex products

@@ -1,4 +1,16 @@
 // SCF analysis and density properties: the entry points of the folder.
+//
+// The folder holds the post-SCF summary and the print-key analyses (orbital energies, spin, Mulliken charges and
+// Mayer bond orders, density and Fock matrices as groups, orbitals and Molden files, natural and localised orbitals,
+// fit populations, grid shape, density at points and its level surfaces, isodensity ESP with ESP charges, field
+// gradients and spin densities at the nuclei, excitation table, density fits), minimal-basis projections, the grid
+// accuracy test, the finite-field tasks DIPOLE*, COMPARE, Lagrange tables, critical points of the density (DENSITY),
+// the HF error profile (HFERROR), the polarizable gas model (PGMODEL), the tasks POTENTIAL, FUNCTIONAL, ISOGRID (the
+// density and the FREP surfaces), NSS_NUM, NUMERIC, TEST_V and TEST_VINV<mode>, multipoles of regularised fits
+// (AFIT), the fit response (D2F1) and the task D1FIT, atomic fragments (CHARGE_N, NEWCHARGE: fragment functions,
+// their grid integrals, solvers (fixed point, penalised and projected Newton), report and difference check;
+// CHARGE_F, CHARGE_B: basis-adapted grids, Laguerre and fit-basis model densities) (pending: the other property
+// tasks).
 #pragma once
 
 #include "properties/analysis/atomic_fragments.hpp"        // AtPartN, NewCharge, atpart_nums/npar/grid/densff/print/plot/testf: atomic fragments (CHARGE_N, NEWCHARGE)
@@ -33,20 +45,10 @@ void NSS_num();
 void Potential();
 void D1fit();
 void DFunc();
-// Post-SCF printing and analyses selected by the print keys.
+// Post-SCF printing and analyses selected by the print keys (with the
+// Kohn-Sham checks of dft/ks_scf: keys "C6D", "C6P", "D2EXC", "D2EXCNN",
+// "VDW" and the C6 kernel checks).
 void scfprint(const char* theory, const char* print_keys);
-// The C6 prints (keys "C6D", "C6P") live in the Kohn-Sham folder above this
-// one, which registers them here; unregistered, the keys say they are not
-// available.
-using C6Prints = void (*)(const char* print_keys, int closed);
-void set_c6_prints(C6Prints prints);
-// The exchange-correlation expansion checks (keys "D2EXC", "D2EXCNN"), registered
-// by the Kohn-Sham folder in the same way.
-using XcExpansionChecks = void (*)(const char* print_keys, int closed);
-void set_xc_expansion_checks(XcExpansionChecks checks);
-// The C6 integral report of the fitted density (key "VDW"), the same way.
-using VdwPrint = void (*)();
-void set_vdw_print(VdwPrint print);
 void test_v_lineq(const char* molecule, const char* fit_basis);
 void test_Vinv(const char* molecule, const char* fit_basis, int n);
 

@@ -28,6 +28,9 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "dft/grids/kinetic_grid_sets.hpp"
+#include "dft/ks_scf/c6_grid_integral.hpp"
+#include "dft/ks_scf/n4_c6_prints.hpp"
+#include "dft/ks_scf/xc_expansion_checks.hpp"
 #include "properties/analysis/atomic_fragments.hpp"
 #include "properties/analysis/atomic_multipoles.hpp"
 #include "properties/analysis/basis_adapted_fragments.hpp"
@@ -66,11 +69,6 @@ constexpr double kSurfaceTolerance = 1e-10;  // bohr: the last step of a surface
 constexpr double kSurfaceCutoff = 1e-15;
 constexpr double kTableThreshold =
     1e-10;  // dipole integrals of the excitation table     // basis extents and integral screening on the surface
-
-// The C6 prints of the Kohn-Sham folder, once it has registered them.
-C6Prints c6_prints = nullptr;
-XcExpansionChecks xc_expansion_checks_hook = nullptr;
-VdwPrint vdw_print_hook = nullptr;
 
 // The keys whose analyses are not built yet, in the order they would run.
 void pending_keys(const char* keys, std::initializer_list<const char*> names) {
@@ -330,10 +328,6 @@ void mbf_projection(const char* keys, const unsigned char* scf, int na, int nb, 
 
 }  // namespace
 
-void set_c6_prints(C6Prints prints) { c6_prints = prints; }
-void set_xc_expansion_checks(XcExpansionChecks checks) { xc_expansion_checks_hook = checks; }
-void set_vdw_print(VdwPrint print) { vdw_print_hook = print; }
-
 void scfprint(const char* theory, const char* print_keys) {
   unsigned char scf[rec::scf_data::kBytes] = {};
   if (master) {
@@ -389,8 +383,8 @@ void scfprint(const char* theory, const char* print_keys) {
   if (strkey(print_keys, "CHARGE_N") > 0) AtPartN(rec::kMolecule, props::kBasis, props::kD);
   if (strkey(print_keys, "CHARGE_F") > 0) AtPart(rec::kMolecule, props::kBasis, props::kD);
   if (strkey(print_keys, "NEWCHARGE") > 0) NewCharge(rec::kMolecule, props::kBasis, props::kD);
-  if (xc_expansion_checks_hook != nullptr && fit > 0)
-    xc_expansion_checks_hook(print_keys, closed ? 1 : 0);
+  if (fit > 0)
+    xc_expansion_checks(print_keys, closed ? 1 : 0);
   else
     pending_keys(print_keys, {"D2EXC", "D2EXCNN"});
   if (strkey(print_keys, "DENSITY") > 0) {
@@ -475,13 +469,10 @@ void scfprint(const char* theory, const char* print_keys) {
     scf_evo(rec::kMolecule, props::kBasis, props::kCa, props::kEa, na, hamiltonian, kTableThreshold);
     if (!restricted) scf_evo(rec::kMolecule, props::kBasis, props::kCb, props::kEb, nb, hamiltonian, kTableThreshold);
   }
-  if (c6_prints != nullptr)
-    c6_prints(print_keys, closed ? 1 : 0);
-  else
-    pending_keys(print_keys, {"C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6"});
+  dfn4_c6_prints(print_keys, closed ? 1 : 0);
   if (strkey(print_keys, "VDW") > 0) {
-    if (vdw_print_hook != nullptr && fit > 0)
-      vdw_print_hook();
+    if (fit > 0)
+      vdw_print();
     else
       pending_keys(print_keys, {"VDW"});
   }

@@ -1,4 +1,8 @@
 // Hartree-Fock SCF solvers, guesses and gradient: the entry points of the folder.
+//
+// The folder holds the SCF solvers (rotations, DIIS, direct, valence space with its correction, correlation
+// potential), the guesses, orbital files and text groups, populations, the nuclear gradient, the grid-projected
+// "PS_" energies.
 #pragma once
 #include <cstdint>
 

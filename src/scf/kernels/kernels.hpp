@@ -1,4 +1,9 @@
 // SCF kernels below the solvers: the entry points of the folder.
+//
+// The folder holds what the SCF solvers and the methods above them share: step kernels, Fock builders from stored
+// integrals and direct, direct exchange and the direct gradient, block kernels and block order, diagonalisation,
+// DIIS error, the one-electron and four-index integral drivers, response and record kernels, projections, `<S^2>`,
+// centroid localisation, the records of the SCF road.
 #pragma once
 #include "scf/kernels/block_index.hpp"            // nnind, nnmat, nnmax: shell-block order of matrices
 #include "scf/kernels/block_kernels.hpp"          // mFJKr .. mDKu: Coulomb, exchange and pair-density quartet kernels

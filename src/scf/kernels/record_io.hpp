@@ -1,5 +1,6 @@
 // Doubles to and from records, counted in doubles; nothing for count <= 0.
-// Internal to the Hartree-Fock folder.
+// The SCF road's record helpers (namespace hf), shared by scf/kernels and
+// the folders above it that work on its records.
 #pragma once
 #include <algorithm>
 #include <cstdint>

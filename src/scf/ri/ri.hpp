@@ -1,4 +1,15 @@
 // Density-fitted Hartree-Fock and MP2: the fit metric, fitted Coulomb and exchange, the RI drivers.
+//
+// The folder holds density-fitted Hartree-Fock and MP2: fit metric, its combinations and the derivative of the
+// regularised inverse, fitted Coulomb and exchange, fit-vector steps of the fitted-density models, the
+// exchange-correlation and C6 terms of fitted densities on the grid, transforms, drivers (with the Kohn-Sham forms
+// `EriDF`, recomputed, and `EriDFI`, stored, of theory RIDFT; `Energy_HF2RI` runs the "$espmap" steps its caller
+// hands in and the auxiliary charges of task FUNCTIONAL), gradients (with the term of the shifted metric inverse,
+// `riVxDmm_shift`, in RIHF, RIMP2 and RIDFT), grid exchange-correlation matrices of given densities (`df_Fnn`,
+// `df_Vnn`, `df_F0nn`, `df_F0nn_g`; the parametrised potential's density response `gridV0bb_k` and nuclear
+// derivative `gridV0bb_x` (kept or moving weights)), CIS start data, local correlation potential, magnetic response,
+// the MP2 with a density-functional zero-order Fock matrix (`EriMP2DF`, `EriMP2DF_param`: theories RIMP2DF and
+// RIMP2DF_PARAM).
 #pragma once
 
 #include "scf/ri/cis_start_data.hpp"  // EriCIS, cis_excitations: start data of density-fitted CIS

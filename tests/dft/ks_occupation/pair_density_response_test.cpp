@@ -134,7 +134,6 @@ TEST(PairDensityResponse, BilinearCoulombAndCentralDifferencesOfThePotential) {
   setenv("basis", QV_DATA_DIR, 1);
   test::DeckFile deck("qv_pair_response");
   set_energy_method(energy_dispatch);
-  set_ks_fractional(FractionalOccupation);
   memm(nullptr, uint64_t{1} << 30, 0);
   char path[] = "";
   disk_open(path, -64);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/runtime/record_store.hpp"
-#include "dft/ks/fitted_equations.hpp"
+#include "dft/ks_scf/fitted_equations.hpp"
 #include "dft/tddft/cis_dft.hpp"
 #include "dft/tddft/configuration_fixture.hpp"
 

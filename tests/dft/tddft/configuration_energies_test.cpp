@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dft/ks/fitted_equations.hpp"
+#include "dft/ks_scf/fitted_equations.hpp"
 #include "dft/tddft/configuration_energies.hpp"
 #include "dft/tddft/configuration_fixture.hpp"
 #include "numlib/numerics/matrix_storage.hpp"

@@ -8,7 +8,7 @@
 
 #include "geometry/model_hessian/h0_kernels.hpp"
 #include "geometry/model_hessian/model_hessian_fit.hpp"
-#include "models/mm/mm0/mm0_data.hpp"
+#include "models/mm/mm0_data/mm0_data.hpp"
 
 namespace qv {
 namespace {

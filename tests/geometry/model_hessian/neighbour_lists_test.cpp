@@ -9,7 +9,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
-#include "models/mm/mm0/mm0_data.hpp"
+#include "models/mm/mm0_data/mm0_data.hpp"
 
 namespace qv {
 namespace {

@@ -1,4 +1,12 @@
 // Atomic-orbital terms of the singles-and-doubles methods and their solvers.
+//
+// The folder holds their atomic-orbital terms and solvers: the particle-particle ladder through the AO integrals
+// `r_H22Tnn`, the doubles linear solver `r_T2_it`, the exchange-type contractions of pair matrices with the stored
+// integrals and the density update (`FKnnooI`, `DKnnooI`), the contraction of three-index back-transformed densities
+// (`YnnnoI`, `mVPo`), the restricted, two-space and unrestricted density back-transformations (`rsd_Pnnno`,
+// `rsd2_Pnnno`, `rsd_Pnnnn`, `usd_Pnnno`, `usd_Pnnnn`; here since they call `YnnnoI` and `DKnnooI`), the orbital
+// relaxation of relaxed densities (`divoo2`, `rsd_Yno`, `rsd_F1nn`, `rsd_D1vo`, `rsd_F1vo`, the response solver
+// `rsd_Xvo_leq`, `rsd_W1vo`, `rsd_W1oo`).
 #pragma once
 
 // r_T2_it: first-order doubles with non-diagonal Fock blocks

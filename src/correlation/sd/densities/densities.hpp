@@ -1,4 +1,14 @@
 // Densities of the singles-and-doubles methods.
+//
+// The folder holds their densities: the Hartree-Fock orbital response of the closed-shell and unrestricted
+// correlated densities with the relaxed and energy-weighted AO densities (`r_D_HF`; `u_D_HF` over the names of
+// `UsdResponse`, both spins as one conjugate-gradient vector), the AO form of a vo transition density without
+// response (`r_D0_HF`), the densities of CID, CISD, CCD and CCSD and of the fourth-order singles (`r_D_CID`,
+// `r_D_CISD`, `r_D_CCD`, `r_D_CCSD`, `r_D_4S`), the completion of a block given by its diagonal (`rsd_Doo`), the CIS
+// and CIS(2) state and transition densities (`r_D_CIS`, `r_D_CIS2`, `r_D2_CIS2`, `r_D1_CIS2`), the CCSD excited
+// state's density and the source of its multipliers (`r_D_CCSDSD`, `r_Y_CCSDSD`), the CISD ionised state's density
+// (`r_D_CISDI`), a determinant-CI state's densities in the reference's partition (`r_D_CIn`), the unrestricted CID,
+// CISD, CCD, CCSD and fourth-order singles densities (`u_D_cid`, `u_D_cisd`, `u_D_CCD`, `u_D_CCSD`, `u_D_4S`).
 #pragma once
 
 // r_D_HF, u_D_HF, rsd_Doo: the orbital response of a closed-shell or

@@ -1,4 +1,10 @@
 // Contraction kernels of the singles-and-doubles methods.
+//
+// The folder holds their contraction kernels over sliced records, one file per kernel: ladders and pair-pair
+// products, particle-hole rings, pair exchanges, traces and domains, three-operand and AO-pair transformations,
+// doubles-by-singles and doubles-by-doubles products, three-index intermediates, the ionised-state kernels, the CIS
+// diagonal and products (`rsd_E11`, `rsd_H11T`), the orbital-rotation exponential (`expTvo`, `test_expT`), the pair
+// energies (`rsd_Eoo`).
 #pragma once
 
 // KernelTimers, batch_slices, slice and block movers shared by the kernels

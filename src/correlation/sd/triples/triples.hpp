@@ -1,4 +1,13 @@
 // Triples corrections of the singles-and-doubles methods.
+//
+// The folder holds their triples corrections: the closed-shell perturbative triples energies over the sliced records
+// (`rsd_E32`, `rsd_E321`) and their derivatives with respect to the amplitudes and integrals, over the unique
+// occupied triples, and the kernels of one occupied triple (`rG32vvv`, `rE32vvv`, `rG31vvv`, `rE321vvv`,
+// `test_rE32vvv`, the derivative kernels `rP32vvv`, `rP31vvv`) and of one unique triple through the six-permutation
+// intermediate (`rX32vvv`, `rX31vvv`, `rEX321vvv`, `rPX32vvv`, `rPX31vvv`); the unrestricted ones (`usd_E32`,
+// `usd_E321`, with the derivatives summed back to the slices' owners) and their kernels of the aaa and aab triples
+// (`uG32aaa`, `uG32aab`, `uG31aaa`, `uG31aab`, `uE32aaa`, `uE32aab`, `uE321aaa`, `uE321aab`, the derivative kernels
+// `uP32aaa`, `uP32aab`, `uP31aaa`, `uP31aab`).
 #pragma once
 
 // rsd_E32, rsd_E321: the closed-shell perturbative triples energies over the

@@ -19,6 +19,19 @@
 //   am_basis.hpp      the basis layout over the atoms
 //   am_shells.hpp     the shells of an element block; am_pair_lists.hpp their
 //                     screened pair lists
+//
+// The folder holds the byte layout of "am_data" (`am_data.hpp`); the reference integrals over the elements' explicit
+// shells (`am_Sij`, `am_Tij`, `am_H0ij`, `am_Vijq`, `am_V0ijcc`, `am_V0icjc`, `am_V0ijc`, `am_Vijc`, `am_S0ic`,
+// `am_Fij0kk`, `am_F0ijk`, `am_V0ijkl`, `am_d0i`, `am_V00`, `am_V0q`) , the multipole coefficients of one-centre
+// products (`am_Qiijj`) , the basis layout over the atoms and the reference one-electron matrices (`am_Snn_1p`,
+// `am_Tnn_1p`, `am_H0nn_1p`, `am_Srnn_1p`, `am_Vnn_1p`, `am_F0nn_1p`, `am_Uqq_1p`, `am_Uqq`, `am_V0qq_1p`) , the
+// pair-packed two-electron array and its gradient contraction (`am_Vnnnn_1p`, `am_VxDnnnn_1p`; `am_Vnn1nn_1p` and
+// `am_VxDnn1nn_1p` stop: the three-index form is not built) , basis transformations with back-propagated weights
+// (`am_Vcc`, `am_Vcccc`, `am_Vccccx`, `am_Dcc`, `am_Dcccc`) , the weight contractions of the one-electron
+// derivatives with the electronic moments and the core-energy gradients (`am_SxDnn_1p`, `am_TxDnn_1p`,
+// `am_VxDnn_1p`, `am_F0xDnn_1p`, `am_SrDnn_1p`, `am_Uxqq_1p`, `am_V0xqq_1p`) (the fragment expansion and the model
+// grid over these are in models/am/scf). The reference integrals run on the explicit-shell kernels and ECP
+// projections.
 #pragma once
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_gradients.hpp"

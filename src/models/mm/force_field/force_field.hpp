@@ -1,5 +1,12 @@
 // The polarisable MM force field: parameter block and text, fragment library,
 // bond topology and atom typing.
+//
+// The folder holds the polarisable MM force field: the parameter block ("mmdata") with its index tables, the
+// "$mmdata" text and loader, the fragment library ("$mmfrag"), bond topology, atom typing by subgraph matching,
+// per-molecule set-up, radial, angle, bond and electrostatic functions, overlap sums and multipoles, charges, pair,
+// three-body, many-body, linear and multipole terms, electrostatics, dispersion, induced dipoles, the serial energy
+// with Hessian and dipole derivatives, the MM_1 driver and its check, theories MMA and 6-12, the all-pairs Cartesian
+// multipole sums, the distributed energy of theory MM (`mm_energy`).
 #pragma once
 #include "models/mm/force_field/atom_typing.hpp"       // MMType, mm_type, subgraph: atom types by fragment matching
 #include "models/mm/force_field/bond_functions.hpp"    // mm_fqb, mm_fob, mm_fo2b: bond switching functions

@@ -77,50 +77,64 @@ struct Carver {
   }
 };
 
-}  // namespace
-
-void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock* mol, const MmData* b, int Qtot,
-                  int print) {
-  if (out.dipole_x && !out.hessian) stopf(" mm: the dipole derivatives need the Hessian\n");
-  MmMolecule m{};
-  mm_setup(&m, mol, b, 0);
-  const MmSystem& s = m.system;
-  const int N = s.N;
-  const int64_t K = 3 * int64_t{N};
-  const int nL = m.nL, nL1 = m.nL1, nLt = m.nLt, sLt = m.sLt;
-  double* g = out.gradient;
+// The state the passes of the serial energy share: the molecule, the
+// arrays of the forward quantities with their multipliers and potentials,
+// and, with a Hessian, their derivatives by the coordinates (K rows each).
+struct SerialPasses {
+  const MmResults& out;
+  const double* field;
+  const MmMolecule& m;
+  const MmSystem& s;
+  const MmData* b;
+  int Qtot;
+  int N;
+  int64_t K;
+  int nL, nL1, nLt, sLt;
+  const double* x;
+  double* g;
+  double* H;
   double E = 0;
-  if (out.dipole) std::memset(out.dipole, 0, 3 * sizeof(double));
-  if (g) std::memset(g, 0, K * sizeof(double));
-  if (out.polarisability) std::memset(out.polarisability, 0, 6 * sizeof(double));
-
-  const int64_t NN = packed_size(N);
-  const int64_t total = 16 * int64_t{N} + 4 * nLt + 6 * sLt + 4 * int64_t{nL} + 3 * int64_t{nL1} + 18 * int64_t{N} +
-                        2 * NN + int64_t{N} * nL + packed_size(nL) + int64_t{N} * nL1 + int64_t{nL} * nL1 + 1;
-  double* work = arena_alloc<double>(total);
-  Carver c{work};
-  double *n = c.take(N), *sq = c.take(N), *gn = c.take(N), *gs = c.take(N);
-  double *Mt = c.take(nLt), *gM = c.take(nLt), *St = c.take(sLt), *gS = c.take(sLt), *T = c.take(sLt),
-         *gT = c.take(sLt);
-  double *q0 = c.take(N), *q = c.take(N), *cq = c.take(N), *uq = c.take(N), *vq = c.take(N), *zint = c.take(N),
-         *qe = c.take(N);
-  double *M = c.take(nL), *V = c.take(nL), *v = c.take(N), *h = c.take(N), *e = c.take(nL1), *p = c.take(nL1);
-  double *w = c.take(N), *u = c.take(N), *vback = c.take(N);
-  double *alpha = c.take(6 * int64_t{N}), *alpha1 = c.take(6 * int64_t{N}), *alpha2 = c.take(6 * int64_t{N});
-  double *Kq = c.take(NN), *S6 = c.take(NN), *A = c.take(int64_t{N} * nL), *B = c.take(packed_size(nL)),
-         *A1 = c.take(int64_t{N} * nL1), *B1 = c.take(int64_t{nL} * nL1);
-  double* H = out.hessian;
-  if (H) std::memset(H, 0, packed_size(K) * sizeof(double));
-  if (out.dipole_x) std::memset(out.dipole_x, 0, 9 * int64_t{N} * sizeof(double));
-  // The (H) matrices by coordinates: K rows each.
-  double* hwork = nullptr;
+  double *n, *sq, *gn, *gs, *Mt, *gM, *St, *gS, *T, *gT;
+  double *q0, *q, *cq, *uq, *vq, *zint, *qe, *M, *V, *v, *h, *e, *p, *w, *u, *vback;
+  double *alpha, *alpha1, *alpha2, *Kq, *S6, *A, *B, *A1, *B1;
   double *dn = nullptr, *ds = nullptr, *dMt = nullptr, *dSt = nullptr, *dT = nullptr, *dq0 = nullptr, *X0 = nullptr,
          *dq = nullptr, *dM = nullptr, *dv = nullptr, *dV = nullptr, *Xn = nullptr, *XM = nullptr, *XS = nullptr,
          *XT = nullptr, *de = nullptr, *dp = nullptr, *dex = nullptr, *dpx = nullptr;
+
+  SerialPasses(const MmResults& results, const double* f, const MmMolecule& molecule, const MmData* block, int charge)
+      : out(results), field(f), m(molecule), s(molecule.system), b(block), Qtot(charge), N(s.N), K(3 * int64_t{N}),
+        nL(m.nL), nL1(m.nL1), nLt(m.nLt), sLt(m.sLt), x(s.coordinates), g(results.gradient), H(results.hessian) {}
+  void carve();
+  void forward();
+  void external_field();
+  void energy_terms();
+  void electrostatics();
+  void dispersion();
+  void induced_dipoles();
+  void backward();
+  void moments();
+};
+
+// The arrays, zeroed, out of the arena (freed with the molecule's block).
+void SerialPasses::carve() {
+  const int64_t NN = packed_size(N);
+  const int64_t total = 16 * int64_t{N} + 4 * nLt + 6 * sLt + 4 * int64_t{nL} + 3 * int64_t{nL1} + 18 * int64_t{N} +
+                        2 * NN + int64_t{N} * nL + packed_size(nL) + int64_t{N} * nL1 + int64_t{nL} * nL1 + 1;
+  Carver c{arena_alloc<double>(total)};
+  n = c.take(N), sq = c.take(N), gn = c.take(N), gs = c.take(N);
+  Mt = c.take(nLt), gM = c.take(nLt), St = c.take(sLt), gS = c.take(sLt), T = c.take(sLt), gT = c.take(sLt);
+  q0 = c.take(N), q = c.take(N), cq = c.take(N), uq = c.take(N), vq = c.take(N), zint = c.take(N), qe = c.take(N);
+  M = c.take(nL), V = c.take(nL), v = c.take(N), h = c.take(N), e = c.take(nL1), p = c.take(nL1);
+  w = c.take(N), u = c.take(N), vback = c.take(N);
+  alpha = c.take(6 * int64_t{N}), alpha1 = c.take(6 * int64_t{N}), alpha2 = c.take(6 * int64_t{N});
+  Kq = c.take(NN), S6 = c.take(NN), A = c.take(int64_t{N} * nL), B = c.take(packed_size(nL));
+  A1 = c.take(int64_t{N} * nL1), B1 = c.take(int64_t{nL} * nL1);
+  if (H) std::memset(H, 0, packed_size(K) * sizeof(double));
+  if (out.dipole_x) std::memset(out.dipole_x, 0, 9 * int64_t{N} * sizeof(double));
+  // The (H) matrices by coordinates: K rows each.
   if (H) {
-    hwork = arena_alloc<double>(K * (9 * int64_t{N} + 3 * int64_t{nLt} + 4 * int64_t{sLt} + 2 * int64_t{nL} +
-                                     4 * int64_t{nL1}) + 1);
-    Carver hc{hwork};
+    Carver hc{arena_alloc<double>(K * (9 * int64_t{N} + 3 * int64_t{nLt} + 4 * int64_t{sLt} + 2 * int64_t{nL} +
+                                       4 * int64_t{nL1}) + 1)};
     dn = hc.take(K * N), ds = hc.take(K * N), dq0 = hc.take(K * N), X0 = hc.take(K * N), dq = hc.take(K * N);
     dv = hc.take(K * N), Xn = hc.take(K * N);
     hc.take(2 * K * N);
@@ -130,8 +144,10 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
     dM = hc.take(K * nL), dV = hc.take(K * nL);
     de = hc.take(K * nL1), dp = hc.take(K * nL1), dex = hc.take(K * nL1), dpx = hc.take(K * nL1);
   }
+}
 
-  // Overlap sums and multipoles.
+// Overlap sums and multipoles, charges and permanent multipoles.
+void SerialPasses::forward() {
   mm_Oa(n, s.atom_type, b, N);
   mm_Ob(n, sq, dn, ds, nullptr, nullptr, nullptr, nullptr, s);
   mm_Omb(Mt, St, dMt, dSt, nullptr, nullptr, nullptr, nullptr, m.Lt, s, nLt, sLt);
@@ -159,27 +175,29 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
 
   // Permanent multipoles.
   mm_Qmb(M, dM, nullptr, nullptr, nullptr, nullptr, nullptr, n, dn, m.L, s, nL);
+}
 
-  // The field: every charge, multipole and induced dipole sees its potential.
-  const double* x = s.coordinates;
-  if (field) {
-    for (int i = 0; i < N; ++i) v[i] = x[3 * i] * field[0] + x[3 * i + 1] * field[1] + x[3 * i + 2] * field[2];
-    if (dv)
-      for (int i = 0; i < N; ++i)
-        for (int k = 0; k < 3; ++k) dv[(3 * i + k) * N + i] += field[k];
-    dipole_slots(m.L, N, [&](int o) {
-      V[o] = kSqrt3 * field[2];
-      V[o + 1] = kSqrt3 * field[0];
-      V[o + 2] = kSqrt3 * field[1];
-    });
-    dipole_slots(m.L1, N, [&](int o) {
-      e[o] = kSqrt3 * field[2];
-      e[o + 1] = kSqrt3 * field[0];
-      e[o + 2] = kSqrt3 * field[1];
-    });
-  }
+// The field: every charge, multipole and induced dipole sees its potential.
+void SerialPasses::external_field() {
+  if (!field) return;
+  for (int i = 0; i < N; ++i) v[i] = x[3 * i] * field[0] + x[3 * i + 1] * field[1] + x[3 * i + 2] * field[2];
+  if (dv)
+    for (int i = 0; i < N; ++i)
+      for (int k = 0; k < 3; ++k) dv[(3 * i + k) * N + i] += field[k];
+  dipole_slots(m.L, N, [&](int o) {
+    V[o] = kSqrt3 * field[2];
+    V[o + 1] = kSqrt3 * field[0];
+    V[o + 2] = kSqrt3 * field[1];
+  });
+  dipole_slots(m.L1, N, [&](int o) {
+    e[o] = kSqrt3 * field[2];
+    e[o + 1] = kSqrt3 * field[0];
+    e[o + 2] = kSqrt3 * field[1];
+  });
+}
 
-  // Energy terms.
+// The energy terms of the atoms, pairs and multipoles with their multipliers.
+void SerialPasses::energy_terms() {
   mm_E0a(&E, s.atom_type, b, N);
   mm_U0c(gn, nullptr, g, H, Xn, nullptr, n, nullptr, s);
   E += dot(n, gn, N);
@@ -189,8 +207,10 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
   mm_U0b(v, g, H, dv, q, s);
   mm_U0c(nullptr, v, g, H, nullptr, dv, nullptr, q, s);
   mm_Umb(V, g, H, dV, M, m.L, s, nL);
+}
 
-  // Electrostatic matrices.
+// Electrostatic matrices and the quadratic electrostatics.
+void SerialPasses::electrostatics() {
   mm_V00(Kq, g, H, dv, q, s);
   mm_Vm0(A, g, H, dV, dv, M, q, m.L, 0, s);
   mm_Vmm(B, g, H, dV, dV, M, M, m.L, m.L, 0, s);
@@ -227,8 +247,10 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
         dV[k * nL + r] += 0.5 * t;
       }
     }
+}
 
-  // Dispersion.
+// Dispersion, then the charge, overlap and three-body energies.
+void SerialPasses::dispersion() {
   for (int i = 0; i < N; ++i) w[i] = q[i] - cq[i];
   if (out.c6) mm_c6(out.c6, w, s.atom_type, b, N);
   mm_V6b(S6, g, H, dv, w, s);
@@ -247,8 +269,10 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
   mm_Eq(&E, v, h, q, s.atom_type, b, N);
   mm_Es(&E, gn, gs, Xn, n, sq, dn, s.atom_type, b, N);
   mm_Et(&E, gT, gn, XT, Xn, T, n, dT, dn, s.atom_type, m.Lt, b, N, sLt);
+}
 
-  // Induced dipoles, in one step.
+// Induced dipoles, in one step.
+void SerialPasses::induced_dipoles() {
   for (int a = 0; a < nL1; ++a) {
     for (int j = 0; j < N; ++j) e[a] += A1[int64_t{j} * nL1 + a] * q[j];
     for (int k = 0; k < nL; ++k) e[a] += B1[int64_t{k} * nL1 + a] * M[k];
@@ -296,8 +320,11 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
     // dp_i -= (dq_i) alpha'_i e_i.
     mm_h1mul(alpha1, e, dq, dp, m.L1, N, -1.0, static_cast<int>(K), 1);
   }
+}
 
-  // Backward passes.
+// The backward passes of the multipliers into the gradient, then the
+// Hessian contractions.
+void SerialPasses::backward() {
   if (g) {
     mm_Qmb(nullptr, nullptr, g, H, V, gn, Xn, n, nullptr, m.L, s, nL);
     std::memcpy(vback, v, N * sizeof(double));
@@ -319,8 +346,10 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
     for (int64_t k = 0; k < K; ++k)
       for (int64_t l = 0; l <= k; ++l) H[packed_size(k) + l] += dot(dex + k * nL1, dpx + l * nL1, nL1);
   }
+}
 
-  // Dipole and polarisability.
+// Dipole, polarisability and dipole derivatives.
+void SerialPasses::moments() {
   if (out.dipole) {
     double* d = out.dipole;
     for (int i = 0; i < N; ++i)
@@ -355,11 +384,33 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
     for (int i = 0; i < N; ++i)
       for (int c2 = 0; c2 < 3; ++c2) X[3 * (3 * i + c2) + c2] += q[i];
   }
+}
 
+}  // namespace
+
+void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock* mol, const MmData* b, int Qtot,
+                  int print) {
+  if (out.dipole_x && !out.hessian) stopf(" mm: the dipole derivatives need the Hessian\n");
+  MmMolecule m{};
+  mm_setup(&m, mol, b, 0);
+  SerialPasses P(out, field, m, b, Qtot);
+  const int N = P.N;
+  if (out.dipole) std::memset(out.dipole, 0, 3 * sizeof(double));
+  if (P.g) std::memset(P.g, 0, P.K * sizeof(double));
+  if (out.polarisability) std::memset(out.polarisability, 0, 6 * sizeof(double));
+  P.carve();
+  P.forward();
+  P.external_field();
+  P.energy_terms();
+  P.electrostatics();
+  P.dispersion();
+  P.induced_dipoles();
+  P.backward();
+  P.moments();
   if (print)
-    mm_print_ql(mol->atomtype, mol->z, q, M, p, b->mq ? zint : nullptr, b->mq ? qe : nullptr, n, sq, Mt, St, m.L, m.L1,
-                m.Lt, N, mol->labellen);
-  if (out.energy) *out.energy = E;
+    mm_print_ql(mol->atomtype, mol->z, P.q, P.M, P.p, b->mq ? P.zint : nullptr, b->mq ? P.qe : nullptr, P.n, P.sq, P.Mt,
+                P.St, m.L, m.L1, m.Lt, N, mol->labellen);
+  if (out.energy) *out.energy = P.E;
   arena_free(m.arena);
 }
 

@@ -12,7 +12,7 @@ void df6_print(const char* molecule, const char* fitbasis, const char* grid, con
 // master; results on the master: N[0] all electrons, N[1] with the gradient
 // cut-off, C6[0] the double sum, C6[1] its separable form, E6.
 void df6_e(double* E6, double* C6, double* N, const double* X, const double* W, const double* D, int M);
-// df6_print of the fitted SCF records (the hook of the post-SCF analysis).
+// df6_print of the fitted SCF records (the post-SCF analysis calls it).
 void vdw_print();
 
 }  // namespace qv

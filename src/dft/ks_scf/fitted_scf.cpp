@@ -31,7 +31,7 @@
 // integrals, the grid work, the products and the eigensolver are shared;
 // the flags that steer the loop are broadcast each pass.
 // Tests: tests/decks/dft/ks_*.in, tests/decks/ks_scf_identities.py, tests/decks/four_ks_checks.py.
-#include "dft/ks/fitted_scf.hpp"
+#include "dft/ks_scf/fitted_scf.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +49,7 @@
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_record.hpp"
-#include "dft/ks/fitted_equations.hpp"
+#include "dft/ks_scf/fitted_equations.hpp"
 #include "integrals/one_electron/ecp_matrices.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/nuclear_attraction.hpp"

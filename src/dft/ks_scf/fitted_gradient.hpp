@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
-#include "dft/ks/fitted_scf.hpp"
+#include "dft/ks_scf/fitted_scf.hpp"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 // Record traffic shared by the DFT_N4 C6 builders.
 // Tests: tests/dft/ks/n4_dispersion_test.cpp, n4_dispersion_derivatives_test.cpp.
-#include "dft/ks/n4_c6_matrices.hpp"
+#include "dft/ks_scf/n4_c6_matrices.hpp"
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"

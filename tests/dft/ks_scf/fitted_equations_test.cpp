@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "dft/ks/fitted_equations.hpp"
+#include "dft/ks_scf/fitted_equations.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 
 namespace qv {

@@ -18,7 +18,7 @@
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/point_sets.hpp"
 #include "dft/grids/records.hpp"
-#include "dft/ks/n4_c6_prints.hpp"
+#include "dft/ks_scf/n4_c6_prints.hpp"
 
 namespace qv {
 namespace {

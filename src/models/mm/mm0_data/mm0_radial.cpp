@@ -7,7 +7,7 @@
 // Tests: tests/geometry/model_hessian/torsion_term_test.cpp (through the torsion term).
 #include <cmath>
 
-#include "models/mm/mm0/mm0_data.hpp"
+#include "models/mm/mm0_data/mm0_data.hpp"
 #include "numlib/numerics/switching.hpp"
 
 namespace qv {

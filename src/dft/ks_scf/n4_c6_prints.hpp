@@ -20,7 +20,7 @@ void dfn4_C6p(const char* densityA, const char* densityB, const char* molecule, 
               const char* weights, double* values, const double* sets, int step, int n, int closed);
 // The two keys in their order ("C6D", then "C6P") on the SCF's records,
 // then the kernel checks that follow them ("TEST_VA", "TEST_V6",
-// "TEST_DF6"); the post-SCF analysis calls it through its hook.
+// "TEST_DF6"); the post-SCF analysis calls it.
 void dfn4_c6_prints(const char* print_keys, int closed);
 
 }  // namespace qv

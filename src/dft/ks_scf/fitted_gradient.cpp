@@ -11,7 +11,7 @@
 // mode is not A^-1 and adds its own metric term (DFExMetricMode).
 // Tests: tests/decks/ks_gradient_differences.py, tests/decks/four_ks_checks.py (central
 // differences of the energy).
-#include "dft/ks/fitted_gradient.hpp"
+#include "dft/ks_scf/fitted_gradient.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -24,7 +24,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
-#include "dft/ks/fitted_equations.hpp"
+#include "dft/ks_scf/fitted_equations.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"

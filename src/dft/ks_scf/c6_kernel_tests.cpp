@@ -2,8 +2,8 @@
 // quadrature visits each unordered pair of points once, O(M^2) kernels, over
 // the basis values of every point kept for the whole sweep: for small grids.
 // The model-4 fits split the points into one contiguous block per process.
-// Tests: tests/dft/ks/c6_kernel_tests_test.cpp, tests/decks/dft/c6_kernels_*.in.
-#include "dft/ks/c6_kernel_tests.hpp"
+// Tests: tests/dft/ks_scf/c6_kernel_tests_test.cpp, tests/decks/dft/c6_kernels_*.in.
+#include "dft/ks_scf/c6_kernel_tests.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -20,7 +20,7 @@
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/point_sets.hpp"
 #include "dft/grids/records.hpp"
-#include "dft/ks/records.hpp"
+#include "dft/ks_scf/records.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/two_electron/fit_metric.hpp"

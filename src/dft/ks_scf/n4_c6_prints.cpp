@@ -10,8 +10,8 @@
 // As built, the "C6P" sets differ only in elements the model-1 quantity does
 // not read (it takes the first, 1.0 in every set), so every "c6>" line
 // carries the same value: the scan is kept as it is read.
-// Tests: tests/dft/ks/n4_c6_prints_test.cpp.
-#include "dft/ks/n4_c6_prints.hpp"
+// Tests: tests/dft/ks_scf/n4_c6_prints_test.cpp.
+#include "dft/ks_scf/n4_c6_prints.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +31,9 @@
 #include "dft/grids/grid_record.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/point_sets.hpp"
-#include "dft/ks/c6_kernel_tests.hpp"
-#include "dft/ks/n4_c6_matrices.hpp"
-#include "dft/ks/records.hpp"
+#include "dft/ks_scf/c6_kernel_tests.hpp"
+#include "dft/ks_scf/n4_c6_matrices.hpp"
+#include "dft/ks_scf/records.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"

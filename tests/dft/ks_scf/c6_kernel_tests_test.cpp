@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "dft/ks/c6_kernel_tests.hpp"
+#include "dft/ks_scf/c6_kernel_tests.hpp"
 #include "support/atomic_support.hpp"
 #include "support/basis_support.hpp"
 

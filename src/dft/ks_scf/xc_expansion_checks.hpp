@@ -22,7 +22,7 @@ void print_d2ExcNN(const char* molecule, const char* basis, const char* grid, co
 // f_m(x) - x f_m'(x) / (n - 1.5), x = a r^2, f_m(x) = 1 - exp(-x) sum_{k<=m}
 // x^k/k!; 0 for r <= 0. n = 3, m = 4, a = 1: the damped r^-6 of dispersion.
 void frmn(double* result, int n, int m, double r, double a);
-// Both checks, as the print keys ask (the hook of the post-SCF analysis).
+// Both checks, as the print keys ask (the post-SCF analysis calls it).
 void xc_expansion_checks(const char* print_keys, int closed);
 
 // What both checks integrate with, read with broadcast: molecule, basis,

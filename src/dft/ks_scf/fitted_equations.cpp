@@ -7,7 +7,7 @@
 // The factorisation runs on one process: the reduction summed in another
 // order on several processes gave energies that moved with the process count.
 // Tests: tests/dft/kohn_sham/fitted_equations_test.cpp.
-#include "dft/ks/fitted_equations.hpp"
+#include "dft/ks_scf/fitted_equations.hpp"
 
 #include <cstdint>
 

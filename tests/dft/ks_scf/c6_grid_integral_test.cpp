@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "control/runtime/arena.hpp"
-#include "dft/ks/c6_grid_integral.hpp"
+#include "dft/ks_scf/c6_grid_integral.hpp"
 
 namespace qv {
 namespace {

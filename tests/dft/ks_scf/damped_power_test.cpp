@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "dft/ks/xc_expansion_checks.hpp"
+#include "dft/ks_scf/xc_expansion_checks.hpp"
 
 namespace qv {
 namespace {

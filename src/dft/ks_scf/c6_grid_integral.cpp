@@ -4,7 +4,7 @@
 // -C sum over pairs of K h(r), h the r^-6 damped with f4. Every pair is
 // visited once, the rows dealt to the processes by point index.
 // Tests: tests/decks/dft/vdw_*.in.
-#include "dft/ks/c6_grid_integral.hpp"
+#include "dft/ks_scf/c6_grid_integral.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -19,8 +19,8 @@
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/grids/records.hpp"
-#include "dft/ks/records.hpp"
-#include "dft/ks/xc_expansion_checks.hpp"
+#include "dft/ks_scf/records.hpp"
+#include "dft/ks_scf/xc_expansion_checks.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 
