@@ -140,10 +140,12 @@ def metric_mode_main(prefix, cases, run, atoms, step_of, tol, chain=False):
     "invert"=0 printed gradient along direction(len(atoms), k) must equal the same difference of
     the central differences at step_of(case) to tol. With chain each displaced "invert"=2 SCF
     starts from the "invert"=0 orbitals of its own structure, which differ from its own by the
-    shift only (half the iterations of a start from the reference's), and converges to its own
-    threshold; the grid, whose screening follows the starting density, then differs a little
-    between the two (2e-8 in a gradient), so chain suits the energies only, and only those the
-    SCF makes stationary or converges tightly. Exits 1 on any failure."""
+    shift only (under half the iterations of a start from the reference's), and converges to its
+    own threshold. The grid, whose points follow the starting density, then differs a little
+    between the two: a gradient run so started moved the "uks pbe" case of
+    ridft_metric_differences.py by 7e-7 along d, the energies' differences by 3e-8. So chain
+    restarts the energies only, and suits only energies the SCF makes stationary or converges
+    tightly (a loosely converged LE2MP2 energy moved by 6e-8 hartree). Exits 1 on any failure."""
     def check(case, k, program, binary, work, env, x0):
         d, step = direction(len(atoms), k), step_of(case)
         p, f = {}, {}

@@ -21,8 +21,9 @@ closed shell on 1 process, a gradient-corrected open shell (the cation) on 2, a
 long-range-corrected closed shell with the C6 term of the fitted density on 1; theory RIHF
 closed shell on 1 and RIMP2 closed shell on 2, with the shift 2^-8 and the step 2.5e-3. (The
 closed shell's Coulomb term is in the hybrid's, the division over processes in the cation's.)
-Each displaced "invert"=2 SCF starts from the "invert"=0 orbitals of its structure (half its
-iterations; the gaps move by 3e-8 at most), the RIMP2 ones converged tightly as well.
+Each displaced "invert"=2 SCF starts from the "invert"=0 orbitals of its structure (3 iterations
+in place of 7 or 8 in the DFT cases; the gaps move by 3e-8 at most), the RIMP2 ones converged
+tightly as well.
 
 Usage: ridft_metric_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
