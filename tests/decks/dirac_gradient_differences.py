@@ -4,13 +4,16 @@
 For each case the gradient printed by task GRADIENT must equal the central difference (step 2.5e-4
 bohr) of the energy printed at displaced structures along a fixed direction that moves every
 coordinate (energy_differences.direction), to 1e-6 Eh/bohr, and each Cartesian direction must sum
-to zero over the atoms. Water of geometry A bent out of its symmetry plane (no component vanishes
-by symmetry) in the even-tempered Dirac-format set of examples/dirac_basis.lib (O s and p, H s):
-the relativistic case (default speed of light): HF on 1 process, MP2 (relaxed densities, the
-response converged to the SCF threshold) with the O 1s pair frozen on 2 and with all electrons on
-3 (the non-relativistic limit of HF is the deck scf/dirac_water_gradient_limit, against the
-peer's RHF gradient). The step's
-truncation error is about 1e-7 here (1.6e-6 at a step of 1e-3, falling as the step squared).
+to zero over the atoms. The gradient runs on the case's processes, the displaced energies on one,
+and the energy the gradient run prints must lie within 1e-6 Eh of their mean (it differs from it
+by h^2 d.H.d / 2, 4e-8 here; energy_differences.check_gradient_split), so that an energy wrong on
+several processes alone still fails. Water of geometry A bent out of its symmetry plane (no
+component vanishes by symmetry) in the even-tempered Dirac-format set of examples/dirac_basis.lib
+(O s and p, H s): the relativistic case (default speed of light): HF on 1 process, MP2 (relaxed
+densities, the response converged to the SCF threshold) with the O 1s pair frozen on 2 and with
+all electrons on 3 (the non-relativistic limit of HF is the deck scf/dirac_water_gradient_limit,
+against the peer's RHF gradient). The step's truncation error is about 1e-7 here (1.6e-6 at a
+step of 1e-3, falling as the step squared).
 
 Usage: dirac_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -36,4 +39,4 @@ def run(program, work, env, case, xyz, task):
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvdirac.", CASES, run, ATOMS, 2.5e-4, 1e-6, along=True)
+    ed.gradient_split_main("qvdirac.", CASES, run, ATOMS, 2.5e-4, 1e-6)

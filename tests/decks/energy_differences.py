@@ -25,19 +25,22 @@ REFERENCE_ORBITALS = "reference.orb"
 START_ORBITALS = "start.orb"
 
 
-def from_reference(lines, work, task):
+def from_reference(lines, work, task, start=None, save=None):
     """The deck lines with the orbitals shared between structures: the gradient run (at the
     reference structure) saves its orbitals, each energy run (at a displaced structure) starts
     from a fresh copy of them ("$guess read=1"). Every SCF still converges to its own threshold,
     so the energies are those of a start from the guess; a start 1e-3 bohr away only saves the
-    first iterations. lines[0] is the $control group."""
+    first iterations. start names other saved orbitals in work to start from (a gradient run
+    too), save the file the run leaves its own orbitals in (a copy of the start it reads; by
+    default the reference's for a gradient run). lines[0] is the $control group."""
     if not lines[0].startswith("$control") or not lines[0].endswith(" $end"):
         sys.exit("from_reference: the first line is not a one-line $control group: " + lines[0])
-    name = REFERENCE_ORBITALS
+    name = save or (REFERENCE_ORBITALS if task == "gradient" else START_ORBITALS)
+    start = start or (REFERENCE_ORBITALS if task == "energy" else None)
     extra = []
-    if task == "energy":
-        name = START_ORBITALS
-        shutil.copyfile(os.path.join(work, REFERENCE_ORBITALS), os.path.join(work, name))
+    if start:
+        if start != name:
+            shutil.copyfile(os.path.join(work, start), os.path.join(work, name))
         extra = ["$guess read=1 $end"]
     return [lines[0][:-len(" $end")] + " save=%s $end" % name] + lines[1:] + extra
 
@@ -130,19 +133,27 @@ def gradient_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6, along=Fal
     cases_main(prefix, cases, atoms, check)
 
 
-def metric_mode_main(prefix, cases, run, atoms, step_of, tol):
+def metric_mode_main(prefix, cases, run, atoms, step_of, tol, chain=False):
     """The command line of a check of the shifted metric's gradient term over cases (label,
-    processes, ...) whose run(program, work, env, case, invert, xyz, task) writes and runs one
-    deck: for case k the "invert"=2 less "invert"=0 printed gradient along direction(len(atoms), k)
-    must equal the same difference of the central differences at step_of(case) to tol. Exits 1 on
-    any failure."""
+    processes, ...) whose run(program, work, env, case, invert, xyz, task, start, save) writes and
+    runs one deck (start and save as from_reference takes them): for case k the "invert"=2 less
+    "invert"=0 printed gradient along direction(len(atoms), k) must equal the same difference of
+    the central differences at step_of(case) to tol. With chain each displaced "invert"=2 SCF
+    starts from the "invert"=0 orbitals of its own structure, which differ from its own by the
+    shift only (under half the iterations of a start from the reference's), and converges to its
+    own threshold. The grid, whose points follow the starting density, then differs a little
+    between the two: a gradient run so started moved the "uks pbe" case of
+    ridft_metric_differences.py by 7e-7 along d, the energies' differences by 3e-8. So chain
+    restarts the energies only, and suits only energies the SCF makes stationary or converges
+    tightly (a loosely converged LE2MP2 energy moved by 6e-8 hartree). Exits 1 on any failure."""
     def check(case, k, program, binary, work, env, x0):
         d, step = direction(len(atoms), k), step_of(case)
         p, f = {}, {}
+        kept = {s: "invert0.%+d.orb" % s if chain else None for s in (-1, 1)}
         for invert in (0, 2):
-            _, grad = run(program, work, env, case, invert, x0, "gradient")
+            _, grad = run(program, work, env, case, invert, x0, "gradient", None, None)
             e = {s: run(program, work, env, case, invert, [x + s * step * dx for x, dx in zip(x0, d)],
-                        "energy")[0] for s in (-1, 1)}
+                        "energy", kept[s] if invert else None, None if invert else kept[s])[0] for s in (-1, 1)}
             p[invert], f[invert] = sum(g * dx for g, dx in zip(grad, d)), (e[1] - e[-1]) / (2 * step)
         printed, fd = p[2] - p[0], f[2] - f[0]
         ok = abs(printed - fd) <= tol

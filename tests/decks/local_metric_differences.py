@@ -31,14 +31,14 @@ CASES = [("rilhf closed", 1, "rilhf", ""),
 SHIFT, STEP, TOL = 2.0 ** -8, 2.5e-3, 1e-6
 
 
-def run(program, work, env, case, invert, xyz, task):
+def run(program, work, env, case, invert, xyz, task, start=None, save=None):
     _, _, theory, integral = case
     lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, theory), "$molecule",
              " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$scf convergence=%s $end" % ed.scf_threshold(task),
               "$integral invert=%d vcut=%.10g%s $end" % (invert, SHIFT, integral)]
-    return ed.run(program, work, env, ed.from_reference(lines, work, task))
+    return ed.run(program, work, env, ed.from_reference(lines, work, task, start, save))
 
 
 def main():

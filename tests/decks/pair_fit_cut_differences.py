@@ -9,10 +9,12 @@ dropped ones. The cut lies in a gap of every pair's spectrum (at the reference s
 nearest eigenvalues are 2.98e-3 below it and 4.03e-3 above), so no eigenvalue crosses it between
 the displaced structures and the energy is smooth. For each theory (LEHF_N3, LE2HF_N3, LEMP2_N3,
 LE2MP2_N3, closed shell) the printed gradient must equal central differences (step 1e-4 bohr) of
-the ENERGY to 1e-6 Eh/bohr along one displacement that moves every coordinate: LEHF_N3 on 1
-process, LE2HF_N3 and LEMP2_N3 on 2, LE2MP2_N3 on 3 (each word's code is the same at every
-process count; a second count per word repeated it). Water bent out of its symmetry plane, cc-pVDZ&cc-pVDZ-JKFIT, the plain inverse of the
-global metric.
+the ENERGY to 1e-6 Eh/bohr along one displacement that moves every coordinate: the gradient of
+LEHF_N3 on 1 process, LE2HF_N3 and LEMP2_N3 on 2, LE2MP2_N3 on 3 (each word's code is the same at
+every process count; a second count per word repeated it), the displaced energies on one, whose
+mean must lie within 1e-6 Eh of the energy the gradient run prints (they differ by
+h^2 d.H.d / 2, below 1e-8; energy_differences.check_gradient_split). Water bent out of its
+symmetry plane, cc-pVDZ&cc-pVDZ-JKFIT, the plain inverse of the global metric.
 
 Usage: pair_fit_cut_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -38,4 +40,4 @@ def run(program, work, env, case, xyz, task):
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvpfc.", CASES, run, ATOMS, 1e-4, 1e-6, along=True)
+    ed.gradient_split_main("qvpfc.", CASES, run, ATOMS, 1e-4, 1e-6)

@@ -21,6 +21,9 @@ closed shell on 1 process, a gradient-corrected open shell (the cation) on 2, a
 long-range-corrected closed shell with the C6 term of the fitted density on 1; theory RIHF
 closed shell on 1 and RIMP2 closed shell on 2, with the shift 2^-8 and the step 2.5e-3. (The
 closed shell's Coulomb term is in the hybrid's, the division over processes in the cation's.)
+Each displaced "invert"=2 SCF starts from the "invert"=0 orbitals of its structure (3 iterations
+in place of 7 or 8 in the DFT cases; the gaps move by 3e-8 at most), the RIMP2 ones converged
+tightly as well.
 
 Usage: ridft_metric_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -49,7 +52,7 @@ TOL = 1e-6
 GRID = "accuracy=1e-11 nadd=-28"
 
 
-def run(binary, work, env, case, invert, xyz, task):
+def run(binary, work, env, case, invert, xyz, task, start=None, save=None):
     _, _, charge, functional, scf, _, theory, integral = case
     lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, theory), "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
@@ -61,11 +64,11 @@ def run(binary, work, env, case, invert, xyz, task):
     threshold = ed.scf_threshold("gradient" if theory == "rimp2" else task)
     lines += ["$scf convergence=%s%s $end" % (threshold, scf),
               "$integral invert=%d%s $end" % (invert, integral)]
-    return ed.run(binary, work, env, ed.from_reference(lines, work, task))
+    return ed.run(binary, work, env, ed.from_reference(lines, work, task, start, save))
 
 
 def main():
-    ed.metric_mode_main("qvrim.", CASES, run, ATOMS, lambda case: case[5], TOL)
+    ed.metric_mode_main("qvrim.", CASES, run, ATOMS, lambda case: case[5], TOL, chain=True)
 
 
 if __name__ == "__main__":
