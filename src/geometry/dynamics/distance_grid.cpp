@@ -92,6 +92,12 @@ void mol_r_n() {
                 {"list", kGroupText, kNameBytes, o.list}}) < 0)
     stop();
   if (o.d <= 0) stopf(" $r_n d=%d: the steps per doubling must be positive\n", o.d);
+  // The pattern is tried before any structure is made or listed.
+  const int conversions = natom == 3 ? 3 : 1;
+  const int probe[3] = {0, 0, 0};
+  char name[kNameBytes + 64];
+  if (o.file[0] != '\0' && !format_name(name, sizeof name, o.file, probe, conversions))
+    stopf(" $r_n file=\"%s\": a name takes at most %d integer conversions (%%d, %%03d, ...)\n", o.file, conversions);
   for (int z = 0; z < kElements; ++z) {
     if (!(o.r[z] > 0.0)) continue;
     o.m[z] = static_cast<int32_t>(std::trunc(std::log(2.0 * o.r[z]) / (2.0 * std::log(2.0) / o.d)));

@@ -181,6 +181,13 @@ void read_input(Run& R) {
                          {"frag", kGroupInt, 1, &o.frag},
                          {"file", kGroupText, kNameBytes, o.file},
                          {"fprint", kGroupText, kFieldBytes, o.fprint}}));
+  if (std::strcmp(o.file, "-") != 0 && o.file[0] != '\0') {
+    // The pattern is tried before the first energy, not at the first point written.
+    char name[kNameBytes + 64];
+    const int one = 1;
+    if (!format_name(name, sizeof name, o.file, &one, 1))
+      stopf(" $dynamic file=\"%s\": a name takes at most one integer conversion (%%d, %%04d, ...)\n", o.file);
+  }
   if (!(o.dx > 0.0)) stopf(" $dynamic dx=%g: the step length must be positive\n", o.dx);
   if (!(o.e > 0.0)) stopf(" $dynamic e=%g: the energy scale must be positive\n", o.e);
   if (o.n[0] < 0 || o.n[2] < 0 || o.n[2] > 30)
