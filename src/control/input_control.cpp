@@ -81,14 +81,19 @@ bool analytic_by_default(const char* theory, int four) {
   return false;
 }
 
+// A speed of light given as a number (atomic units): from 1, where every
+// small component is of the size of the large one, to 1e10, far into the
+// non-relativistic limit (1e7 is used for it); a speed below or above makes
+// the small-component metric singular.
+constexpr Allowed kSpeedOfLight = from_to(1.0, 1e10);
+
 double speed_of_light(const char* text) {
   if (std::strcmp(text, "OLD") == 0) return kA137Old;
   if (std::strcmp(text, "NEW") == 0) return kA137New;
-  char* end = nullptr;
-  const double c = std::strtod(text, &end);
-  // strtod also reads "NAN" and "INF"; a speed that is not a positive
-  // finite number is no speed, and every small component divides by it.
-  if (end == text || !std::isfinite(c) || !(c > 0.0)) stopf(" ? %s\n", text);
+  double c = 0.0;
+  const char* end = nullptr;
+  if (!parse_real(text, &c, &end) || *end != '\0' || !allows(kSpeedOfLight, c))
+    refuse_in("control", "a137 = %s; allowed %s, OLD or NEW", text, allowed_text(kSpeedOfLight, "a137"));
   return c;
 }
 

@@ -389,10 +389,12 @@ void inpscf() {
 
   read_group("scf", {{"restrict", kGroupInt, 1, &g.restricted},
                      {"core", kGroupInt, 2, g.core},
-                     {"occupation", kGroupReal, nbasis, g.occupation},
+                     // Spatial orbitals hold 0 to 2 electrons.
+                     {"occupation", kGroupReal, nbasis, g.occupation, from_to(0.0, 2.0)},
                      {"wv", kGroupReal, 1, &g.wv},
                      {"fraction", kGroupReal, 1, &g.fraction},
-                     {"temperature", kGroupReal, 1, &g.temperature},
+                     // The smearing width, hartree.
+                     {"temperature", kGroupReal, 1, &g.temperature, at_least(0.0)},
                      {"ttype", kGroupInt, 1, &g.ttype},
                      {"aw", kGroupReal, 1, &g.aw},
                      {"mab", kGroupInt, 2, g.mab},
@@ -405,10 +407,12 @@ void inpscf() {
                      {"xmax", kGroupReal, 1, &g.xmax},
                      {"diagm", kGroupInt, 1, &g.diagm},
                      {"d1small", kGroupInt, 1, &g.d1small}});
-  // Spatial orbitals hold 0 to 2 electrons.
-  for (int i = 0; i < nbasis; ++i)
-    if (!(g.occupation[i] >= 0.0 && g.occupation[i] <= 2.0))
-      stopf("*** error in '$scf' : occupation(%d) = %g is not between 0 and 2\n", i + 1, g.occupation[i]);
+  // The smeared occupations hold (Na + Nb - fraction) electrons: no fewer
+  // than none, no more than the basis holds.
+  const int electrons = n.na[0] + n.nb[0];
+  if (!(g.fraction <= electrons && g.fraction >= electrons - 2.0 * nbasis))
+    refuse_in("scf", "fraction = %g; allowed %d <= fraction <= %d (of %d electrons in %d functions)", g.fraction,
+              electrons - 2 * nbasis, electrons, electrons, nbasis);
   settle_convergence(g.convergence);
   g.d1small = g.d1small == 7 ? 1 : 0;
   if (g.restricted == -1) g.restricted = n.na[0] == n.nb[0] ? 1 : 0;

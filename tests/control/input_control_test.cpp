@@ -198,11 +198,11 @@ TEST_F(ControlGroup, LibraryPath) {
 using ControlGroupDeath = ControlGroup;
 
 TEST_F(ControlGroupDeath, RefusesBadInput) {
-  QV_EXPECT_STOP(read("$control a137=fast $end"), " \\? FAST");
-  QV_EXPECT_STOP(read("$control a137=nan $end"), " \\? NAN");
-  QV_EXPECT_STOP(read("$control a137=inf $end"), " \\? INF");
-  QV_EXPECT_STOP(read("$control a137=0 $end"), " \\? 0");
-  QV_EXPECT_STOP(read("$control a137=-137 $end"), " \\? -137");
+  // A speed of light is OLD, NEW or a number from 1 to 1e10 (a137 is read
+  // in upper case).
+  for (const char* c : {"fast", "nan", "inf", "0", "-137", "1e-320", "0.5", "1e11", "137x", "0x89"})
+    QV_EXPECT_STOP(read(std::string("$control a137=") + c + " $end"),
+                   "\\*\\*\\* error in '\\$control' : a137 = [^;]*; allowed 1 <= a137 <= 1e\\+10, OLD or NEW\n");
   QV_EXPECT_STOP(read("$control derivative=guess $end"), " GUESS\\?");
   QV_EXPECT_STOP(read("$control colour=blue $end"), "unknown name colour");
   QV_EXPECT_STOP(read("$control state=1024 $end"), "state 1024 of 1 states is out of range");

@@ -404,16 +404,16 @@ const char* allowed_text(const Allowed& a, const char* key) {
   const bool lo = std::isfinite(a.lo);
   const bool hi = std::isfinite(a.hi);
   if (lo && hi)
-    n = std::snprintf(text, sizeof text, "%.15g %s %s %s %.15g", a.lo, a.lo_open ? "<" : "<=", key,
+    n = std::snprintf(text, sizeof text, "%g %s %s %s %g", a.lo, a.lo_open ? "<" : "<=", key,
                       a.hi_open ? "<" : "<=", a.hi);
   else if (lo)
-    n = std::snprintf(text, sizeof text, "%s %s %.15g", key, a.lo_open ? ">" : ">=", a.lo);
+    n = std::snprintf(text, sizeof text, "%s %s %g", key, a.lo_open ? ">" : ">=", a.lo);
   else if (hi)
-    n = std::snprintf(text, sizeof text, "%s %s %.15g", key, a.hi_open ? "<" : "<=", a.hi);
+    n = std::snprintf(text, sizeof text, "%s %s %g", key, a.hi_open ? "<" : "<=", a.hi);
   else
     n = std::snprintf(text, sizeof text, "any number");
   if (a.alt_meaning != nullptr && n >= 0 && static_cast<std::size_t>(n) < sizeof text)
-    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ", or %.15g (%s)", a.alt, a.alt_meaning);
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ", or %g (%s)", a.alt, a.alt_meaning);
   return text;
 }
 
