@@ -41,11 +41,15 @@ namespace qv {
 namespace {
 
 constexpr int kMaxStates = 1024;
+constexpr double kNoWeight = -1.0;  // a weight not given
 constexpr int kMaxWavelengths = 128;
 constexpr double kA137Old = 137.0359895;
 constexpr double kA137New = 137.035999173;
 constexpr double kHartreeInverseCm = 219474.6;  // cm^-1 per hartree
 constexpr double kNmPerInverseCm = 10000000.0;   // nm = 1e7 / (cm^-1)
+// The shortest wavelength, nm: its photon energy, some 45 600 hartree, is
+// finite whatever is done with it.
+constexpr double kMinWavelength = 0.001;
 
 struct ControlInput {
   char task[64];
@@ -156,7 +160,8 @@ void input0_from(FILE* deck) {
   in.state[0] = 0;
   in.state[1] = -1;
   in.weight = arena_alloc<double>(kMaxStates);  // kept: the weights outlive this reader
-  for (int i = 0; i < kMaxStates; ++i) in.weight[i] = 0.0;
+  // Weights not given stay below 0, which no given weight can be.
+  for (int i = 0; i < kMaxStates; ++i) in.weight[i] = kNoWeight;
   for (double& w : in.wavelength) w = -1.0;
 
   const int rc = namelist(deck, "control",
@@ -165,7 +170,7 @@ void input0_from(FILE* deck) {
                            {"a137", kGroupText, sizeof in.a137, in.a137},
                            {"four", kGroupInt, 1, &in.four},
                            {"state", kGroupInt, 2, in.state},
-                           {"weight", kGroupReal, kMaxStates, in.weight},
+                           {"weight", kGroupReal, kMaxStates, in.weight, at_least(0.0)},
                            {"nucleus", kGroupText, sizeof in.nucleus, in.nucleus},
                            {"basis", kGroupText, sizeof in.basis, in.basis},
                            {"derivative", kGroupText, sizeof in.derivative, in.derivative},
@@ -190,8 +195,19 @@ void input0_from(FILE* deck) {
   int32_t s = in.state[0];
   int32_t m = in.state[1];
   settle_states(in.theory, s, m);
+  // One weight per state at most; a state's weight is 0 unless given.
+  int given = 0;
+  for (int i = 0; i < kMaxStates; ++i)
+    if (in.weight[i] != kNoWeight) given = i + 1;
+  if (given > m)
+    refuse_in("control", "weight(%d) = %g, but state=%d,%d gives %d states; allowed one weight per state", given,
+              in.weight[given - 1], in.state[0], in.state[1], m);
+  for (int i = 0; i < kMaxStates; ++i)
+    if (in.weight[i] == kNoWeight) in.weight[i] = 0.0;
   double sum = 0.0;
   for (int i = 0; i < m; ++i) sum += in.weight[i];
+  if (given > 0 && !(sum > 0.0))
+    refuse_in("control", "the %d weights given add up to %g; allowed weights >= 0 with a positive sum", given, sum);
   // Weights near the largest doubles add up to infinity and would all
   // become 0 (or NaN) when divided by it.
   if (!std::isfinite(sum)) stopf("*** error in '$control' : the weights of %d states add up to %g\n", m, sum);
@@ -261,6 +277,9 @@ void input0_from(FILE* deck) {
   if (in.wavelength[0] >= 0.0) std::printf("\n");
   while (nwave < kMaxWavelengths && in.wavelength[nwave] >= 0.0) {
     const double w = in.wavelength[nwave];
+    if (w > 0.0 && w < kMinWavelength)
+      refuse_in("control", "wavelength(%d) = %g; allowed 0 (static), %g nm or more, or a negative number ending the list",
+                nwave + 1, w, kMinWavelength);
     const double e = w > 0.0 ? kNmPerInverseCm / (w * kHartreeInverseCm) : 0.0;
     if (e != 0.0)
       std::printf(" wavelength=%10.5lf nm : energy=%10.8lf au\n", kNmPerInverseCm / (kHartreeInverseCm * e), e);

@@ -73,6 +73,14 @@ ROWS = [
     ("control_wavelength_tiny", "1 2", HF.replace("theory=hf", "theory=hf wavelength=1e-320"),
      "*** error in '$control' reading variable 'wavelength(1)' : 1e-320 is beyond the range of double precision",
      {}),
+    # State weights of the averaged methods.
+    ("casscf_weight_negative", "1 2", HF.replace("theory=hf", "theory=casscf state=0,2 weight=1,-1"),
+     "*** error in '$control' : weight(2) = -1; allowed weight >= 0", {}),
+    ("casscf_weights_beyond", "1", HF.replace("theory=hf", "theory=casscf state=0,2 weight=0.5,0.3,0.2"),
+     "*** error in '$control' : weight(3) = 0.2, but state=0,2 gives 2 states; allowed one weight per state", {}),
+    ("control_wavelength_short", "1", HF.replace("theory=hf", "theory=hf wavelength=1e-300"),
+     "*** error in '$control' : wavelength(1) = 1e-300; allowed 0 (static), 0.001 nm or more, or a negative number"
+     " ending the list", {}),
     # Random walk and dynamics.
     ("walk_energy_negative", "1", FREP.format(task="walk") + "$walk n=4 0 0 e=-0.001 $end\n",
      "*** error in '$walk' : e = -0.001; allowed e >= 0", {}),
