@@ -33,8 +33,10 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/runtime/input_files.hpp"
 #include "control/theory_words.hpp"
 #include "numlib/strings/strings.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
 
 namespace qv {
 
@@ -304,6 +306,10 @@ void input0_from(FILE* deck) {
     std::memcpy(scfsave, in.save, static_cast<size_t>(colon - in.save));
     std::strcpy(nosave, colon + 1);
   }
+  // The orbitals are saved after the work: a file that cannot be made there
+  // is refused now.
+  if (int error = 0; !orbital_file_writable(scfsave, &error))
+    refuse_in("control", "save = %s: the orbital file cannot be written: %s", scfsave, file_reason(scfsave, error));
   disk_write(rec::kScfSave, 0, scfsave, rec::kNameBytes);
   disk_write(rec::kNoSave, 0, nosave, rec::kNameBytes);
 

@@ -45,11 +45,7 @@ struct GridOptions {
 
 double grid_distance(int k, int d) { return std::exp(k * std::log(2.0) / d); }
 
-FILE* open_for_writing(const char* name) {
-  FILE* f = std::fopen(name, "w");
-  if (f == nullptr) stopf(" $r_n: cannot write '%s': %s\n", name, file_reason(name, errno));
-  return f;
-}
+FILE* open_for_writing(const char* name) { return fopen_written(name, "w", "$r_n"); }
 
 // One structure: on standard output, or to the file its indices name, which
 // the list receives.
@@ -65,7 +61,7 @@ void write_structure(const GridOptions& o, const MoleculeBlock* mol, FILE* list,
   std::fprintf(list, "%s\n", name);
   FILE* f = open_for_writing(name);
   przmat(f, mol, "", 1);
-  std::fclose(f);
+  fclose_written(f, name, "$r_n");
 }
 
 int element(int z) {
@@ -150,7 +146,7 @@ void mol_r_n() {
       }
     }
   }
-  if (list != stdout) std::fclose(list);
+  if (list != stdout) fclose_written(list, o.list, "$r_n");
   arena_free(mol);
 }
 

@@ -570,11 +570,10 @@ void write_structure(Run& R, int64_t k) {
     char name[kNameBytes + 64];
     if (!format_name(name, sizeof name, o.file, &R.written, 1))
       stopf(" $dynamic file=\"%s\": a name takes at most one integer conversion (%%d, %%04d, ...)\n", o.file);
-    FILE* out = std::fopen(name, std::strchr(o.file, '%') != nullptr ? "w" : "a");
-    if (out == nullptr) stopf(" $dynamic file: cannot write '%s': %s\n", name, file_reason(name, errno));
+    FILE* out = fopen_written(name, std::strchr(o.file, '%') != nullptr ? "w" : "a", "$dynamic file");
     przmat(out, R.mol, "", 0);
     std::fprintf(out, "s=%8.6lf E=%11.8lf g=%10.8lf\n", when, E, gmax);
-    std::fclose(out);
+    fclose_written(out, name, "$dynamic file");
   }
   prcoord(R.mol->z, R.mol->xyz, R.nat, 0);
 }
