@@ -105,6 +105,8 @@ ROWS = [
     ("mm_untyped", "1 2", MM + H2.replace("units=b", "connect=3 units=b"),
      " mmtype: atom 1 (Z = 1) matches no fragment of the library; 2 of 2 atoms have no type",
      {"mm.lib": MM_DATA.replace("{e}", "0.5") + MM_FRAG}),
+    ("frep_fifo", "1", "$control task=energy theory=frep basis=./frep.lib $end\n" + H2,
+     " FREP: cannot open the library file ./frep.lib: not a regular file (relative to {work})", {"frep.lib": None}),
     # Fits over molecule lists: weights.
     ("molbf_weight_negative", "1", "$control task=molbf $end\n$file\n w1 * -1\n$end\n",
      "*** error in '$file' : weight of w1 = -1; allowed 0 <= weight <= 1e+06", {}),
