@@ -180,7 +180,8 @@ Counts count_electrons(const MoleculeBlock* m, const int32_t* atoms) {
       n.active[pass] += a[atoms_entry::kOrbitals];
     }
     if (mol_spin(electrons, m->fragmult[pass], &n.na[pass], &n.nb[pass]) != 0)
-      stopf(" illegal charge/multiplicity\n");
+      stopf("*** error in '$molecule' : %s%lld electrons outside the ECP cores, multiplicity = %d does not fit them\n",
+            pass == 1 ? "fragment 1: " : "", static_cast<long long>(electrons), m->fragmult[pass]);
   }
   return n;
 }

@@ -428,7 +428,8 @@ TEST_F(ScfInput, FatalInputStops) {
   QV_EXPECT_STOP(read(hf + "$dft functional=pbe1(o.3) $end\n" + kWater, kWaterAtoms), "unknown 'PBE1\\(O.3\\)'");
   QV_EXPECT_STOP(read(hf + "$dft functional=lpbevv2a3(0) $end\n" + kWater, kWaterAtoms), "unknown 'LPBEVV2A3\\(0\\)'");
   // More electrons replaced by the ECP than the molecule has.
-  QV_EXPECT_STOP(read(hf + kWater, {{5, 1, 6}, kH, kH}), " illegal charge/multiplicity");
+  QV_EXPECT_STOP(read(hf + kWater, {{5, 1, 6}, kH, kH}),
+                 "\\*\\*\\* error in '\\$molecule' : -2 electrons outside the ECP cores, multiplicity = 1 does not fit them");
 }
 
 }  // namespace
