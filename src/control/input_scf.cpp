@@ -75,6 +75,9 @@ namespace qv {
 
 namespace {
 
+// Thresholds and cut-offs: fractions from 0, or -1 for the default.
+constexpr Allowed kThreshold = or_value(Allowed{0.0, 1.0, false, true, nullptr, 0.0}, -1.0, "the default");
+
 constexpr double kTwoM13 = 0.0001220703125;        // 2^-13
 constexpr double kTwoM14 = 6.103515625e-05;        // 2^-14
 constexpr double kTwoM16 = 1.52587890625e-05;      // 2^-16
@@ -399,13 +402,13 @@ void inpscf() {
                      {"ttype", kGroupInt, 1, &g.ttype},
                      {"aw", kGroupReal, 1, &g.aw},
                      {"mab", kGroupInt, 2, g.mab},
-                     {"convergence", kGroupReal, 2, g.convergence},
-                     {"eemin", kGroupReal, 1, &g.eemin},
+                     {"convergence", kGroupReal, 2, g.convergence, kThreshold},
+                     {"eemin", kGroupReal, 1, &g.eemin, at_least(0.0)},
                      {"fitxc", kGroupInt, 1, &g.fitxc},
                      {"procedure", kGroupText, sizeof g.procedure, g.procedure},
-                     {"iterations", kGroupInt, 2, g.iterations},
+                     {"iterations", kGroupInt, 2, g.iterations, or_value(at_least(0), -1, "the default")},
                      {"n1", kGroupInt, 1, &g.n1},
-                     {"xmax", kGroupReal, 1, &g.xmax},
+                     {"xmax", kGroupReal, 1, &g.xmax, above(0.0)},
                      {"diagm", kGroupInt, 1, &g.diagm},
                      {"d1small", kGroupInt, 1, &g.d1small}});
   // The smeared occupations hold (Na + Nb - fraction) electrons: no fewer
@@ -421,8 +424,8 @@ void inpscf() {
   const int32_t closed = g.restricted == 1 && n.na[0] == n.nb[0] ? 1 : 0;
 
   IntegralGroup in;
-  read_group("integral", {{"cutij", kGroupReal, 2, in.cutij},
-                          {"vcut", kGroupReal, 2, in.vcut},
+  read_group("integral", {{"cutij", kGroupReal, 2, in.cutij, kThreshold},
+                          {"vcut", kGroupReal, 2, in.vcut, Allowed{0.0, 1.0, false, true, nullptr, 0.0}},
                           {"invert", kGroupInt, 1, &in.invert},
                           {"direct", kGroupInt, 1, &in.direct},
                           {"storage", kGroupInt, 1, &in.storage},
