@@ -107,6 +107,13 @@ ROWS = [
      {"mm.lib": MM_DATA.replace("{e}", "0.5") + MM_FRAG}),
     ("frep_fifo", "1", "$control task=energy theory=frep basis=./frep.lib $end\n" + H2,
      " FREP: cannot open the library file ./frep.lib: not a regular file (relative to {work})", {"frep.lib": None}),
+    ("basis_exponent_tiny", "1", "$control task=energy theory=hf basis=./lib.lib $end\n" + H2.replace(
+        "cartesian", "cartesian\n set = tiny"),
+     "'basis' Z = 1: shell 1: primitive 3 needs a line of 2 finite numbers",
+     {"lib.lib": "$basis\nset = tiny\n1 1\n0 3\n 3.42525091 0.15432897\n 0.62391373 0.53532814\n"
+                 " 1e-320 0.44463454\n$end\n"}),
+    ("functional_overflow", "1", DFT.replace("theory=dft", "theory=ridft") + "$dft functional=pbe1(1e400) $end\n",
+     " unknown 'PBE1(1E400)'", {}),
     # Fits over molecule lists: weights.
     ("molbf_weight_negative", "1", "$control task=molbf $end\n$file\n w1 * -1\n$end\n",
      "*** error in '$file' : weight of w1 = -1; allowed 0 <= weight <= 1e+06", {}),
