@@ -124,6 +124,9 @@ void mbf_inpatmol(double** values, MbfAtomSets& sets, int32_t* qo, MbfMoleculeDa
           if (!same) stopf("%s: atom %d (Z = %d) has other shells than the element's first atom", path, Nq + 1, z);
         }
       }
+      // The occupied orbitals of the molecule are made of its functions.
+      if (occ[0] > Nf || occ[1] > Nf)
+        refuse_in(atom_group, "o = %d %d: the molecule has %d functions (%s)", occ[0], occ[1], Nf, path);
       data.Nq[i] = Nq, data.Nf[i] = Nf, data.Nc[i] = Nc, data.No[i] = No, data.Nv[i] = Nv;
       std::printf(" %-32s Nq=%2d Nf=%4d Nc=%2d No=%3d Nv=%3d\n", list.names[i], Nq, Nf, Nc, No, Nv);
       std::fflush(stdout);

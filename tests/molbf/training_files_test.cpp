@@ -101,6 +101,7 @@ TEST_F(TrainingFiles, Refusals) {
   write("water", "$nbf q = 8 1 1 l = 1 0 0 n = 3 2 2 2 o = 5 5 $end\n");
   write("odd", "$nbf q = 8 l = 1 n = 4 2 o = 4 4 $end\n");
   write("noocc", "$nbf q = 1 l = 0 n = 2 $end\n");
+  write("overocc", "$nbf q = 1 l = 0 n = 2 o = 3 1 $end\n");
   int32_t L[kMbfElements];
   int32_t *n[kMbfElements], *c[kMbfElements], *o[kMbfElements], *v[kMbfElements];
   MbfAtomSets sets;
@@ -114,7 +115,8 @@ TEST_F(TrainingFiles, Refusals) {
     const char* message;
   } cases[] = {{{"water", "odd"}, "odd: atom 1 \\(Z = 8\\) has other shells"},
                {{"water", "absent"}, "1 molecule files could not be opened"},
-               {{"noocc"}, "noocc: \\$nbf gives no occupied counts"}};
+               {{"noocc"}, "noocc: \\$nbf gives no occupied counts"},
+               {{"overocc"}, "\\*\\*\\* error in '\\$nbf' : o = 3 1: the molecule has 2 functions \\(.*overocc\\)"}};
   for (const auto& k : cases) {
     std::vector<std::string> names = k.names;
     const MbfMoleculeList list = list_of(names);
