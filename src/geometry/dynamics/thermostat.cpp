@@ -163,10 +163,11 @@ void read_input(Run& R) {
                         {{"n", kGroupInt, 3, o.n},
                          {"m", kGroupInt, 1, &o.m},
                          {"lw", kGroupInt, 1, &o.lw},
-                         {"dx", kGroupReal, 1, &o.dx},
+                         {"dx", kGroupReal, 1, &o.dx, above(0.0)},
                          {"a", kGroupReal, 1, &o.a},
                          {"kd", kGroupInt, 1, &o.kd},
-                         {"e", kGroupReal, 1, &o.e},
+                         // kT, hartree: 1 is some 316 000 K and keeps (N - 1) e finite.
+                         {"e", kGroupReal, 1, &o.e, Allowed{0.0, 1.0, true, false, nullptr, 0.0}},
                          {"y", kGroupReal, 2, o.y},
                          {"z", kGroupReal, 2, o.z},
                          {"pb", kGroupReal, 1, &o.pb},
@@ -188,8 +189,6 @@ void read_input(Run& R) {
     if (!format_name(name, sizeof name, o.file, &one, 1))
       stopf(" $dynamic file=\"%s\": a name takes at most one integer conversion (%%d, %%04d, ...)\n", o.file);
   }
-  if (!(o.dx > 0.0)) stopf(" $dynamic dx=%g: the step length must be positive\n", o.dx);
-  if (!(o.e > 0.0)) stopf(" $dynamic e=%g: the energy scale must be positive\n", o.e);
   if (o.n[0] < 0 || o.n[2] < 0 || o.n[2] > 30)
     stopf(" $dynamic n=%d %d %d: point counts n(1) >= 0 and 0 <= n(3) <= 30\n", o.n[0], o.n[1], o.n[2]);
   if (o.frag < 0 || o.frag > mol->nfrag)

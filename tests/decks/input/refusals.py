@@ -88,6 +88,8 @@ ROWS = [
      "*** error in '$walk' : dx = -0.01; allowed dx > 0", {}),
     ("dynamic_energy_huge", "1 2", FREP.format(task="dynamic") + "$dynamic t=1 1 e=1e308 0 0 dt=0.5 $end\n",
      "*** error in '$dynamic' : e(1) = 1e308; allowed 0 <= e <= 1", {}),
+    ("thermostat_energy_huge", "1", FREP.format(task="thermostat") + "$dynamic n=4 0 0 i=7 e=1e308 $end\n",
+     "*** error in '$dynamic' : e = 1e308; allowed 0 < e <= 1", {}),
     ("thermostat_pattern", "1", FREP.format(task="thermostat") + "$dynamic n=4 0 0 i=7 file=th_%s.xyz $end\n",
      ' $dynamic file="th_%s.xyz": a name takes at most one integer conversion (%d, %04d, ...)', {}),
     # Parameter files: opened as the deck is, numbers finite, typing never skipped.
