@@ -18,6 +18,9 @@
 // | fit        | text        | ""         | "fit": first character               |
 // | save       | text 128    | ""         | "scfsave" and, after ':', "nosave"   |
 // | print      | text 128    | ""         | "PRINT" (upper case)                 |
+// Refused when read: an a137 number outside 1 .. 1e10, a negative weight,
+// more weights than states or weights given that add up to 0, a wavelength
+// between 0 and 0.001 nm, a save path where no file can be made.
 //
 // Group "d2edr2" (numeric second derivatives only): length 0.001 ("num_dx"),
 // displace 2 ("num_nd"), steps 0, -1, 0 ("num_kd").

@@ -23,6 +23,10 @@
 // | xmax        | double 1       | 0.125; 0.25 for DFT theories     | step bound                     |
 // | diagm       | int 1          | 2                                | scf_data, "scf_diag"           |
 // | d1small     | int 1          | 0                                | 1 when 7 was given, else 0     |
+// Refused when read: an occupation outside 0 .. 2, a negative temperature,
+// a fraction that leaves fewer than no electrons or more than 2 Nbasis, a
+// convergence outside [0, 1) but -1, iterations below -1, xmax <= 0, a
+// negative eemin.
 //
 // Group "integral":
 // | key     | type, count | default                  | goes to                                 |
@@ -33,6 +37,7 @@
 // | direct  | int 1       | -8: 1 for DFT, else 0    | "direct"                                |
 // | storage | int 1       | 1                        | "v_typ"                                 |
 // | routine | int 1       | 1                        | "v_alg"                                 |
+// Refused when read: a cutij outside [0, 1) but -1, a vcut outside [0, 1).
 //
 // Group "dft" (into the functional record before the name is resolved):
 // | key        | type, count | default                               | goes to            |
