@@ -47,8 +47,8 @@ $end
 """
 
 # What a report shows once work has begun: the guess, an energy or result
-# block, a walk's point, a written structure's distance.
-WORK = ("Initial Guess", "eng>", "Energy", "point ", "r = ")
+# block, a walk's point, a written structure's distance, the classes of UNIQ.
+WORK = ("Initial Guess", "eng>", "Energy", "point ", "r = ", " unique")
 
 # (name, processes, deck, expected line ({work}: the working directory),
 #  files {name: text, or None for a FIFO})
@@ -121,6 +121,10 @@ ROWS = [
      "*** error in '$file' : weight of w1 = -1; allowed 0 <= weight <= 1e+06", {}),
     ("molbf_weight_overflow", "1 2", "$control task=molbf $end\n$file\n * 1e400 w1\n$end\n",
      "*** error in '$file' : weight = 1e400; allowed 0 <= weight <= 1e+06", {}),
+    ("thermostat_pattern_n", "1 2", FREP.format(task="thermostat") + "$dynamic n=4 0 0 i=7 file=th_%n.xyz $end\n",
+     ' $dynamic file="th_%n.xyz": a name takes at most one integer conversion (%d, %04d, ...)', {}),
+    ("uniq_pattern", "1", "$control task=uniq $end\n" + H2 + H2.replace("0.7", "0.8") + "$uniq file=u_%s.xyz $end\n",
+     ' $uniq file="u_%s.xyz": a name takes at most one integer conversion (%d, %03d, ...)', {}),
     ("r_n_pattern", "1", "$control task=r_n theory=frep $end\n" + H2 + "$r_n file=%s.xyz $end\n",
      ' $r_n file="%s.xyz": a name takes at most 1 integer conversions (%d, %03d, ...)', {}),
 ]
