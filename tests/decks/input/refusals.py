@@ -8,6 +8,7 @@ so that every refusal comes before the first SCF iteration.
   refusals.py --binary quorvel --mpiexec mpiexec [--only WORD]
 """
 import argparse
+import concurrent.futures
 import os
 import signal
 import subprocess
@@ -186,14 +187,12 @@ def main():
     ap.add_argument("--only", default="", help="rows whose name holds this word")
     args = ap.parse_args()
     args.data = os.path.abspath(args.data)
-    faults = []
-    count = 0
-    for row in ROWS:
-        if args.only not in row[0]:
-            continue
-        for np_ in (int(n) for n in row[1].split()):
-            faults += run(args, row, np_)
-            count += 1
+    runs = [(row, int(n)) for row in ROWS if args.only in row[0] for n in row[1].split()]
+    # A refused run spends its time starting and ending, hardly any of it
+    # on a processor: a few at a time keep the table short.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        faults = [f for found in pool.map(lambda r: run(args, *r), runs) for f in found]
+    count = len(runs)
     for f in faults:
         print("FAIL:", f)
     print(f"{count} runs, {len(faults)} failed")
