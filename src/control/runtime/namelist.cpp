@@ -184,7 +184,16 @@ Got read_value(Cursor& in, int type, Value& v) {
   in.skip_space();
   v.first = in.pos;
   if (type == kGroupInt) {
-    if (!read_int(in, v.i)) return Got::kNone;
+    if (!read_int(in, v.i)) {
+      // Digits that do not fit 32 bits are a number beyond its range.
+      std::size_t p = in.pos;
+      if (p < in.text.size() && (in.text[p] == '-' || in.text[p] == '+')) ++p;
+      if (p >= in.text.size() || std::isdigit(static_cast<unsigned char>(in.text[p])) == 0) return Got::kNone;
+      while (p < in.text.size() && std::isdigit(static_cast<unsigned char>(in.text[p])) != 0) ++p;
+      in.pos = p;
+      v.last = p;
+      return Got::kBeyond;
+    }
   } else {
     const Got got = read_real(in, v.r);
     if (got != Got::kNumber) {
@@ -290,8 +299,9 @@ int read_numbers(Cursor& in, const GroupEntry& e, const char* group) {
   auto take = [&](Got got, const Value& v) {
     const std::string text = in.text.substr(v.first, v.last - v.first);
     if (got == Got::kBeyond) {
-      std::printf("*** error in '$%s' reading variable '%s' : %s is beyond the range of double precision\n", group,
-                  element_name(e, at).c_str(), text.c_str());
+      std::printf("*** error in '$%s' reading variable '%s' : %s is beyond the range of %s\n", group,
+                  element_name(e, at).c_str(), text.c_str(),
+                  e.type == kGroupInt ? "32-bit integers" : "double precision");
       return kPrinted;
     }
     if (!allows(e.allowed, e.type == kGroupInt ? static_cast<double>(v.i) : v.r)) {

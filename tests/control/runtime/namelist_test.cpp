@@ -138,6 +138,9 @@ TEST(Namelist, ValuesOutsideTheirRangeAreRefused) {
        "*** error in '$g' reading variable 'w(2)' : 1e400 is beyond the range of double precision\n"},
       {"$g e=1/1e-320 $end", -2, "*** error in '$g' reading variable 'e' : 1/1e-320 is beyond the range of double precision\n"},
       {"$g e=nan $end", -2, "*** error in '$g' reading variable 'e'\n"},
+      {"$g n=3000000000 $end", -2, "*** error in '$g' reading variable 'n' : 3000000000 is beyond the range of 32-bit integers\n"},
+      {"$g n=-2147483649 $end", -2,
+       "*** error in '$g' reading variable 'n' : -2147483649 is beyond the range of 32-bit integers\n"},
   };
   for (const Case& c : cases) {
     std::int32_t n = 7;
