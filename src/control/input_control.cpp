@@ -18,6 +18,9 @@
 // | fit        | text        | ""         | "fit": first character               |
 // | save       | text 128    | ""         | "scfsave" and, after ':', "nosave"   |
 // | print      | text 128    | ""         | "PRINT" (upper case)                 |
+// Refused when read: an a137 number outside 1 .. 1e10, a negative weight,
+// more weights than states or weights given that add up to 0, a wavelength
+// between 0 and 0.001 nm, a save path where no file can be made.
 //
 // Group "d2edr2" (numeric second derivatives only): length 0.001 ("num_dx"),
 // displace 2 ("num_nd"), steps 0, -1, 0 ("num_kd").
@@ -33,19 +36,25 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/runtime/input_files.hpp"
 #include "control/theory_words.hpp"
 #include "numlib/strings/strings.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr int kMaxStates = 1024;
+constexpr double kNoWeight = -1.0;  // a weight not given
 constexpr int kMaxWavelengths = 128;
 constexpr double kA137Old = 137.0359895;
 constexpr double kA137New = 137.035999173;
 constexpr double kHartreeInverseCm = 219474.6;  // cm^-1 per hartree
 constexpr double kNmPerInverseCm = 10000000.0;   // nm = 1e7 / (cm^-1)
+// The shortest wavelength, nm: its photon energy, some 45 600 hartree, is
+// finite whatever is done with it.
+constexpr double kMinWavelength = 0.001;
 
 struct ControlInput {
   char task[64];
@@ -81,14 +90,19 @@ bool analytic_by_default(const char* theory, int four) {
   return false;
 }
 
+// A speed of light given as a number (atomic units): from 1, where every
+// small component is of the size of the large one, to 1e10, far into the
+// non-relativistic limit (1e7 is used for it); a speed below or above makes
+// the small-component metric singular.
+constexpr Allowed kSpeedOfLight = from_to(1.0, 1e10);
+
 double speed_of_light(const char* text) {
   if (std::strcmp(text, "OLD") == 0) return kA137Old;
   if (std::strcmp(text, "NEW") == 0) return kA137New;
-  char* end = nullptr;
-  const double c = std::strtod(text, &end);
-  // strtod also reads "NAN" and "INF"; a speed that is not a positive
-  // finite number is no speed, and every small component divides by it.
-  if (end == text || !std::isfinite(c) || !(c > 0.0)) stopf(" ? %s\n", text);
+  double c = 0.0;
+  const char* end = nullptr;
+  if (!parse_real(text, &c, &end) || *end != '\0' || !allows(kSpeedOfLight, c))
+    refuse_in("control", "a137 = %s; allowed %s, OLD or NEW", text, allowed_text(kSpeedOfLight, "a137"));
   return c;
 }
 
@@ -151,7 +165,8 @@ void input0_from(FILE* deck) {
   in.state[0] = 0;
   in.state[1] = -1;
   in.weight = arena_alloc<double>(kMaxStates);  // kept: the weights outlive this reader
-  for (int i = 0; i < kMaxStates; ++i) in.weight[i] = 0.0;
+  // Weights not given stay below 0, which no given weight can be.
+  for (int i = 0; i < kMaxStates; ++i) in.weight[i] = kNoWeight;
   for (double& w : in.wavelength) w = -1.0;
 
   const int rc = namelist(deck, "control",
@@ -160,7 +175,7 @@ void input0_from(FILE* deck) {
                            {"a137", kGroupText, sizeof in.a137, in.a137},
                            {"four", kGroupInt, 1, &in.four},
                            {"state", kGroupInt, 2, in.state},
-                           {"weight", kGroupReal, kMaxStates, in.weight},
+                           {"weight", kGroupReal, kMaxStates, in.weight, at_least(0.0)},
                            {"nucleus", kGroupText, sizeof in.nucleus, in.nucleus},
                            {"basis", kGroupText, sizeof in.basis, in.basis},
                            {"derivative", kGroupText, sizeof in.derivative, in.derivative},
@@ -185,8 +200,19 @@ void input0_from(FILE* deck) {
   int32_t s = in.state[0];
   int32_t m = in.state[1];
   settle_states(in.theory, s, m);
+  // One weight per state at most; a state's weight is 0 unless given.
+  int given = 0;
+  for (int i = 0; i < kMaxStates; ++i)
+    if (in.weight[i] != kNoWeight) given = i + 1;
+  if (given > m)
+    refuse_in("control", "weight(%d) = %g, but state=%d,%d gives %d states; allowed one weight per state", given,
+              in.weight[given - 1], in.state[0], in.state[1], m);
+  for (int i = 0; i < kMaxStates; ++i)
+    if (in.weight[i] == kNoWeight) in.weight[i] = 0.0;
   double sum = 0.0;
   for (int i = 0; i < m; ++i) sum += in.weight[i];
+  if (given > 0 && !(sum > 0.0))
+    refuse_in("control", "the %d weights given add up to %g; allowed weights >= 0 with a positive sum", given, sum);
   // Weights near the largest doubles add up to infinity and would all
   // become 0 (or NaN) when divided by it.
   if (!std::isfinite(sum)) stopf("*** error in '$control' : the weights of %d states add up to %g\n", m, sum);
@@ -256,6 +282,9 @@ void input0_from(FILE* deck) {
   if (in.wavelength[0] >= 0.0) std::printf("\n");
   while (nwave < kMaxWavelengths && in.wavelength[nwave] >= 0.0) {
     const double w = in.wavelength[nwave];
+    if (w > 0.0 && w < kMinWavelength)
+      refuse_in("control", "wavelength(%d) = %g; allowed 0 (static), %g nm or more, or a negative number ending the list",
+                nwave + 1, w, kMinWavelength);
     const double e = w > 0.0 ? kNmPerInverseCm / (w * kHartreeInverseCm) : 0.0;
     if (e != 0.0)
       std::printf(" wavelength=%10.5lf nm : energy=%10.8lf au\n", kNmPerInverseCm / (kHartreeInverseCm * e), e);
@@ -280,6 +309,10 @@ void input0_from(FILE* deck) {
     std::memcpy(scfsave, in.save, static_cast<size_t>(colon - in.save));
     std::strcpy(nosave, colon + 1);
   }
+  // The orbitals are saved after the work: a file that cannot be made there
+  // is refused now.
+  if (int error = 0; !orbital_file_writable(scfsave, &error))
+    refuse_in("control", "save = %s: the orbital file cannot be written: %s", scfsave, file_reason(scfsave, error));
   disk_write(rec::kScfSave, 0, scfsave, rec::kNameBytes);
   disk_write(rec::kNoSave, 0, nosave, rec::kNameBytes);
 

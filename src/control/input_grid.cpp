@@ -10,8 +10,10 @@
 // | accuracy | double 2    | 1e-8, -1   | fine and coarse accuracy                          |
 // | cutoff   | double 2    | -1, -1     | fine and coarse basis-value cut-off               |
 // | use43    | int 1       | 1          | stored in the grid header                         |
-// A count of -1 given asks for the table too; other negative counts, and an
-// nadd that makes a count negative or too large, are refused.
+// A count of -1 given asks for the table too; other counts below 1 or above
+// 10000, an nadd that leaves an atom without shells or makes a count too
+// large, an accuracy or cut-off outside (0, 1) (the defaults -1 apart) are
+// refused.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +37,9 @@ namespace qv {
 namespace {
 
 constexpr int kElements = 106;  // radial counts for atomic numbers 0 .. 105
+// Radial shells of one element: the tables give at most 224, and every
+// shell's points must still fit the 32-bit point totals of the header.
+constexpr int kMaxShells = 10000;
 
 // Default radial shells: pairs (first atomic number, shells), ended by -1.
 constexpr int32_t kShellsOld[] = {0, 0, 1, 30, 3, 40, 11, 60, 19, 80, 37, 110, 55, 150, 87, 200, -1};
@@ -117,18 +122,21 @@ void inpgrid(const char* theory) {
   double cutoff[2] = {-1.0, -1.0};
   int32_t use43 = 1;
   // nradial(Z) starts at Z = 1, so an index past 105 is refused by the reader.
+  // An element's shells are 1 to kMaxShells, or -1 for the table's count;
+  // accuracies and cut-offs are fractions, the coarse ones -1 by default.
+  constexpr Allowed kShells = or_value(from_to(1, kMaxShells), -1, "the table");
+  constexpr Allowed kAccuracy = or_value(above_below(0.0, 1.0), -1.0, "the coarse from the fine");
+  constexpr Allowed kCutoff = or_value(Allowed{0.0, 1.0, false, true, nullptr, 0.0}, -1.0, "from the accuracy");
   if (namelist(stdin, "grid",
-               {{"nradial", kGroupInt, kElements - 1, nr + 1},
+               {{"nradial", kGroupInt, kElements - 1, nr + 1, kShells},
                 {"nadd", kGroupInt, 1, &nadd},
                 {"type", kGroupText, sizeof type, type},
-                {"accuracy", kGroupReal, 2, accuracy},
-                {"cutoff", kGroupReal, 2, cutoff},
+                {"accuracy", kGroupReal, 2, accuracy, kAccuracy},
+                {"cutoff", kGroupReal, 2, cutoff, kCutoff},
                 {"use43", kGroupInt, 1, &use43}}) != 0)
     stop();
-
-  // -1 asks for the table's count; any other negative count is no count.
-  for (int z = 1; z < kElements; ++z)
-    if (nr[z] < -1) stopf("*** error in '$grid' : nradial(%d) = %d is negative\n", z, nr[z]);
+  if (accuracy[0] < 0.0)
+    refuse_in("grid", "accuracy(1) = %g; allowed 0 < accuracy(1) < 1 (the fine accuracy has no default)", accuracy[0]);
 
   ucase(type);
   int code = kTypeNew;
@@ -177,7 +185,8 @@ void inpgrid(const char* theory) {
   for (int i = 0; i < natom; ++i) {
     const int z = std::abs(m->z[i]);
     if (z >= kElements) stopf("\n grid: no radial shells for atomic number %d\n", m->z[i]);
-    if (nr[z] < 0)
+    // An atom of a nucleus takes one shell at least; atomic number 0 none.
+    if (nr[z] < (z > 0 ? 1 : 0))
       stopf("*** error in '$grid' : nadd = %d leaves %d radial shells for atomic number %d\n", nadd, nr[z], z);
     g.nr[i] = nr[z];
     g.rscale[i] = scale[z];

@@ -23,6 +23,10 @@
 // | xmax        | double 1       | 0.125; 0.25 for DFT theories     | step bound                     |
 // | diagm       | int 1          | 2                                | scf_data, "scf_diag"           |
 // | d1small     | int 1          | 0                                | 1 when 7 was given, else 0     |
+// Refused when read: an occupation outside 0 .. 2, a negative temperature,
+// a fraction that leaves fewer than no electrons or more than 2 Nbasis, a
+// convergence outside [0, 1) but -1, iterations below -1, xmax <= 0, a
+// negative eemin.
 //
 // Group "integral":
 // | key     | type, count | default                  | goes to                                 |
@@ -33,6 +37,7 @@
 // | direct  | int 1       | -8: 1 for DFT, else 0    | "direct"                                |
 // | storage | int 1       | 1                        | "v_typ"                                 |
 // | routine | int 1       | 1                        | "v_alg"                                 |
+// Refused when read: a cutij outside [0, 1) but -1, a vcut outside [0, 1).
 //
 // Group "dft" (into the functional record before the name is resolved):
 // | key        | type, count | default                               | goes to            |
@@ -74,6 +79,9 @@
 namespace qv {
 
 namespace {
+
+// Thresholds and cut-offs: fractions from 0, or -1 for the default.
+constexpr Allowed kThreshold = or_value(Allowed{0.0, 1.0, false, true, nullptr, 0.0}, -1.0, "the default");
 
 constexpr double kTwoM13 = 0.0001220703125;        // 2^-13
 constexpr double kTwoM14 = 6.103515625e-05;        // 2^-14
@@ -180,7 +188,8 @@ Counts count_electrons(const MoleculeBlock* m, const int32_t* atoms) {
       n.active[pass] += a[atoms_entry::kOrbitals];
     }
     if (mol_spin(electrons, m->fragmult[pass], &n.na[pass], &n.nb[pass]) != 0)
-      stopf(" illegal charge/multiplicity\n");
+      stopf("*** error in '$molecule' : %s%lld electrons outside the ECP cores, multiplicity = %d does not fit them\n",
+            pass == 1 ? "fragment 1: " : "", static_cast<long long>(electrons), m->fragmult[pass]);
   }
   return n;
 }
@@ -389,26 +398,30 @@ void inpscf() {
 
   read_group("scf", {{"restrict", kGroupInt, 1, &g.restricted},
                      {"core", kGroupInt, 2, g.core},
-                     {"occupation", kGroupReal, nbasis, g.occupation},
+                     // Spatial orbitals hold 0 to 2 electrons.
+                     {"occupation", kGroupReal, nbasis, g.occupation, from_to(0.0, 2.0)},
                      {"wv", kGroupReal, 1, &g.wv},
                      {"fraction", kGroupReal, 1, &g.fraction},
-                     {"temperature", kGroupReal, 1, &g.temperature},
+                     // The smearing width, hartree.
+                     {"temperature", kGroupReal, 1, &g.temperature, at_least(0.0)},
                      {"ttype", kGroupInt, 1, &g.ttype},
                      {"aw", kGroupReal, 1, &g.aw},
                      {"mab", kGroupInt, 2, g.mab},
-                     {"convergence", kGroupReal, 2, g.convergence},
-                     {"eemin", kGroupReal, 1, &g.eemin},
+                     {"convergence", kGroupReal, 2, g.convergence, kThreshold},
+                     {"eemin", kGroupReal, 1, &g.eemin, at_least(0.0)},
                      {"fitxc", kGroupInt, 1, &g.fitxc},
                      {"procedure", kGroupText, sizeof g.procedure, g.procedure},
-                     {"iterations", kGroupInt, 2, g.iterations},
+                     {"iterations", kGroupInt, 2, g.iterations, or_value(at_least(0), -1, "the default")},
                      {"n1", kGroupInt, 1, &g.n1},
-                     {"xmax", kGroupReal, 1, &g.xmax},
+                     {"xmax", kGroupReal, 1, &g.xmax, above(0.0)},
                      {"diagm", kGroupInt, 1, &g.diagm},
                      {"d1small", kGroupInt, 1, &g.d1small}});
-  // Spatial orbitals hold 0 to 2 electrons.
-  for (int i = 0; i < nbasis; ++i)
-    if (!(g.occupation[i] >= 0.0 && g.occupation[i] <= 2.0))
-      stopf("*** error in '$scf' : occupation(%d) = %g is not between 0 and 2\n", i + 1, g.occupation[i]);
+  // The smeared occupations hold (Na + Nb - fraction) electrons: no fewer
+  // than none, no more than the basis holds.
+  const int electrons = n.na[0] + n.nb[0];
+  if (!(g.fraction <= electrons && g.fraction >= electrons - 2.0 * nbasis))
+    refuse_in("scf", "fraction = %g; allowed %d <= fraction <= %d (of %d electrons in %d functions)", g.fraction,
+              electrons - 2 * nbasis, electrons, electrons, nbasis);
   settle_convergence(g.convergence);
   g.d1small = g.d1small == 7 ? 1 : 0;
   if (g.restricted == -1) g.restricted = n.na[0] == n.nb[0] ? 1 : 0;
@@ -416,8 +429,8 @@ void inpscf() {
   const int32_t closed = g.restricted == 1 && n.na[0] == n.nb[0] ? 1 : 0;
 
   IntegralGroup in;
-  read_group("integral", {{"cutij", kGroupReal, 2, in.cutij},
-                          {"vcut", kGroupReal, 2, in.vcut},
+  read_group("integral", {{"cutij", kGroupReal, 2, in.cutij, kThreshold},
+                          {"vcut", kGroupReal, 2, in.vcut, Allowed{0.0, 1.0, false, true, nullptr, 0.0}},
                           {"invert", kGroupInt, 1, &in.invert},
                           {"direct", kGroupInt, 1, &in.direct},
                           {"storage", kGroupInt, 1, &in.storage},

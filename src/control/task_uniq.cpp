@@ -53,7 +53,10 @@ void Uniq() {
   std::printf("\n %d molecules\n", M);
   double d = 0.01;
   char file[kNameBytes] = "";
-  if (namelist(stdin, "uniq", {{"distance", kGroupReal, 1, &d}, {"file", kGroupText, kNameBytes, file}}) < 0) stop();
+  if (namelist(stdin, "uniq",
+               {{"distance", kGroupReal, 1, &d, at_least(0.0)}, {"file", kGroupText, kNameBytes, file}}) < 0)
+    stop();
+  uniq_check_file(file);
   std::printf(" d = %12.10lf\n", d);
   if (file[0] != '\0') std::printf(" file = \"%s\"\n", file);
   int32_t* cls = arena_alloc<int32_t>(2 * static_cast<int64_t>(M));

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
@@ -57,11 +58,9 @@ int64_t molecule_size(const int32_t* const* c, const int32_t* const* o, const in
   return K;
 }
 
-FILE* create_or_stop(const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "w");
-  if (f == nullptr) stopf("'%s' ?", name.c_str());
-  return f;
-}
+constexpr char kWho[] = "fit output";
+
+FILE* create_or_stop(const std::string& name) { return fopen_written(name.c_str(), "w", kWho); }
 
 // The atom table of column k: one line per atom with its multipoles.
 void atom_table(const double* X, int64_t t, int k, double** const* mpole, const int32_t* elements, int Nq,
@@ -192,7 +191,7 @@ void mdf_o_d(const char* tmpl, const char* const* names, const double* const* X,
       std::fprintf(f, "\n");
     }
     std::fprintf(f, "$end\n");
-    std::fclose(f);
+    fclose_written(f, name.c_str(), kWho);
   }
 }
 
@@ -271,13 +270,15 @@ void mdf_w_dV(const char* tmpl, const char* const* names, const double* const* d
         }
       }
       FILE* f = stdout;
+      std::string name;
       if (tmpl[0] == '-') {
         std::printf("\n%s\n", names[i]);
       } else {
-        f = create_or_stop(mdf_file_name(kMdfMoleculeKey, tmpl, 's', names[i]));
+        name = mdf_file_name(kMdfMoleculeKey, tmpl, 's', names[i]);
+        f = create_or_stop(name);
       }
       mdf_o_dV(f, dv.data(), V.data(), W.data(), counts, L, elements[i], Nq[i]);
-      if (f != stdout) std::fclose(f);
+      if (f != stdout) fclose_written(f, name.c_str(), kWho);
     } else if (owners[i] == Iproc) {
       mpi_message(const_cast<double*>(d[i]), Ki, kMsgDouble, 0, 's');
       mpi_message(const_cast<double*>(Ao[i]), h, kMsgDouble, 0, 's');
@@ -292,7 +293,8 @@ void mbf_atsave(const char* tmpl, const double* const* C0, double** const* C, co
   for (int Z = 0; Z < rows; ++Z) {
     if (L[Z] < 0) continue;
     const std::string number = std::to_string(Z);
-    FILE* f = create_or_stop(mdf_file_name(kMdfAtomKey, tmpl, 'd', number.c_str()));
+    const std::string name = mdf_file_name(kMdfAtomKey, tmpl, 'd', number.c_str());
+    FILE* f = create_or_stop(name);
     const int q = qo != nullptr ? qo[Z] : 0;
     std::fprintf(f, "L=%d q=%d\n", L[Z], q);
     for (int l = 0; l <= L[Z]; ++l) {
@@ -306,7 +308,7 @@ void mbf_atsave(const char* tmpl, const double* const* C0, double** const* C, co
         std::fprintf(f, "\n");
       }
     }
-    std::fclose(f);
+    fclose_written(f, name.c_str(), kWho);
   }
 }
 

@@ -41,10 +41,20 @@ std::string word(FILE* in) {
   return w;
 }
 
-double weight(FILE* in) {
+// Weights scale the molecules' terms against each other: a weight is a
+// finite number from 0 (left out) to kMaxWeight, so that their sums and
+// products stay finite.
+constexpr double kMaxWeight = 1e6;
+
+// The weight behind "*" (of the molecule named, or of all when null).
+double weight(FILE* in, const char* name) {
   std::fgetc(in);  // the asterisk
+  const std::string text = word(in);
   double w = 0.0;
-  if (std::fscanf(in, " %lf", &w) != 1) stopf("$%s: a weight after \"*\" is not a number", kGroup);
+  const char* end = nullptr;
+  if (!parse_real(text.c_str(), &w, &end) || *end != '\0' || !(w >= 0.0 && w <= kMaxWeight))
+    refuse_in(kGroup, "weight%s%s = %s; allowed 0 <= weight <= %g", name != nullptr ? " of " : "",
+              name != nullptr ? name : "", text.c_str(), kMaxWeight);
   return w;
 }
 
@@ -79,7 +89,7 @@ int mbf_list(MbfMoleculeList& list, FILE* in, bool with_weights, int max, int le
       continue;
     }
     if (count == 0 && c == '*') {
-      fallback = weight(in);
+      fallback = weight(in, nullptr);
       continue;
     }
     const std::string name = word(in);
@@ -90,7 +100,7 @@ int mbf_list(MbfMoleculeList& list, FILE* in, bool with_weights, int max, int le
     std::memcpy(buffer + at, name.c_str(), name.size() + 1);
     at += static_cast<int64_t>(name.size()) + 1;
     double w = fallback;
-    if (peek(in) == '*') w = weight(in);
+    if (peek(in) == '*') w = weight(in, name.c_str());
     if (list.weights != nullptr) list.weights[count] = w;
     ++count;
   }

@@ -64,9 +64,9 @@ void mbf_inpatmol(double** values, MbfAtomSets& sets, int32_t* qo, MbfMoleculeDa
     std::memset(rows, 0, sizeof(int32_t) * 4 * kRowInts);
     if (qo != nullptr) std::memset(qo, 0, sizeof(int32_t) * kMbfElements);
     int32_t *c = rows + kRowInts, *o = rows + 2 * kRowInts, *v = rows + 3 * kRowInts;
-    const GroupEntry counts[] = {{"nc", kGroupInt, kRowInts - 1, c + 1},
-                                 {"no", kGroupInt, kRowInts - 1, o + 1},
-                                 {"nv", kGroupInt, kRowInts - 1, v + 1},
+    const GroupEntry counts[] = {{"nc", kGroupInt, kRowInts - 1, c + 1, at_least(0)},
+                                 {"no", kGroupInt, kRowInts - 1, o + 1, at_least(0)},
+                                 {"nv", kGroupInt, kRowInts - 1, v + 1, at_least(0)},
                                  {"qo", kGroupInt, kMbfElements - 1, qo != nullptr ? qo + 1 : nullptr}};
     if (namelist(deck, element_group, std::span<const GroupEntry>(counts, qo != nullptr ? 4 : 3)) != 0)
       stopf("? %s", element_group);
@@ -109,12 +109,24 @@ void mbf_inpatmol(double** values, MbfAtomSets& sets, int32_t* qo, MbfMoleculeDa
         if (sets.L[z] < 0) {
           sets.L[z] = L;
           for (int s = 0; s <= L; ++s) sets.n[z][s] = counts_a[s];
+          // The core, occupied and virtual functions of an l are taken from
+          // the element's functions of that l.
+          for (int s = 0; s < kMbfSlots; ++s) {
+            const int64_t wanted = int64_t{sets.c[z][s]} + sets.o[z][s] + sets.v[z][s];
+            const int32_t has = s <= L ? counts_a[s] : 0;
+            if (wanted > has)
+              refuse_in(element_group, "nc, no, nv(%d) = %d, %d, %d: element %d has %d functions of l = %d (%s)",
+                        z * kMbfSlots + s, sets.c[z][s], sets.o[z][s], sets.v[z][s], z, has, s, path);
+          }
         } else {
           bool same = sets.L[z] == L;
           for (int s = 0; same && s <= L; ++s) same = sets.n[z][s] == counts_a[s];
           if (!same) stopf("%s: atom %d (Z = %d) has other shells than the element's first atom", path, Nq + 1, z);
         }
       }
+      // The occupied orbitals of the molecule are made of its functions.
+      if (occ[0] > Nf || occ[1] > Nf)
+        refuse_in(atom_group, "o = %d %d: the molecule has %d functions (%s)", occ[0], occ[1], Nf, path);
       data.Nq[i] = Nq, data.Nf[i] = Nf, data.Nc[i] = Nc, data.No[i] = No, data.Nv[i] = Nv;
       std::printf(" %-32s Nq=%2d Nf=%4d Nc=%2d No=%3d Nv=%3d\n", list.names[i], Nq, Nf, Nc, No, Nv);
       std::fflush(stdout);

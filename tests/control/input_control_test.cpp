@@ -198,11 +198,11 @@ TEST_F(ControlGroup, LibraryPath) {
 using ControlGroupDeath = ControlGroup;
 
 TEST_F(ControlGroupDeath, RefusesBadInput) {
-  QV_EXPECT_STOP(read("$control a137=fast $end"), " \\? FAST");
-  QV_EXPECT_STOP(read("$control a137=nan $end"), " \\? NAN");
-  QV_EXPECT_STOP(read("$control a137=inf $end"), " \\? INF");
-  QV_EXPECT_STOP(read("$control a137=0 $end"), " \\? 0");
-  QV_EXPECT_STOP(read("$control a137=-137 $end"), " \\? -137");
+  // A speed of light is OLD, NEW or a number from 1 to 1e10 (a137 is read
+  // in upper case).
+  for (const char* c : {"fast", "nan", "inf", "0", "-137", "1e-320", "0.5", "1e11", "137x", "0x89"})
+    QV_EXPECT_STOP(read(std::string("$control a137=") + c + " $end"),
+                   "\\*\\*\\* error in '\\$control' : a137 = [^;]*; allowed 1 <= a137 <= 1e\\+10, OLD or NEW\n");
   QV_EXPECT_STOP(read("$control derivative=guess $end"), " GUESS\\?");
   QV_EXPECT_STOP(read("$control colour=blue $end"), "unknown name colour");
   QV_EXPECT_STOP(read("$control state=1024 $end"), "state 1024 of 1 states is out of range");
@@ -212,6 +212,21 @@ TEST_F(ControlGroupDeath, RefusesBadInput) {
   QV_EXPECT_STOP(read("$control theory=cis state=2147483647 $end"), "state 2147483647 of 2147483648 states");
   QV_EXPECT_STOP(read("$control theory=cis state=2147483647,2147483647 $end"), "state 2147483647 of 2147483648 states");
   QV_EXPECT_STOP(read("$control state=0,2 weight=1e308,1e308 $end"), "the weights of 2 states add up to inf");
+  // Weights: none negative, one per state at most, a positive sum when given;
+  // wavelengths: 0, at least 0.001 nm, or a negative one ending the list.
+  const char* const refused[][2] = {
+      {"state=0,2 weight=1,-1", "weight\\(2\\) = -1; allowed weight >= 0\n"},
+      {"theory=casscf state=0,2 weight=-0.5,1", "weight\\(1\\) = -0.5; allowed weight >= 0\n"},
+      {"state=0,2 weight=0.5,0.3,0.2",
+       "weight\\(3\\) = 0.2, but state=0,2 gives 2 states; allowed one weight per state\n"},
+      {"state=0,2 weight=0,0", "the 2 weights given add up to 0; allowed weights >= 0 with a positive sum\n"},
+      {"wavelength=500,1e-300", "wavelength\\(2\\) = 1e-300; allowed 0 \\(static\\), 0.001 nm or more"},
+      {"wavelength=1e-320", "reading variable 'wavelength\\(1\\)' : 1e-320 is beyond the range of double precision"},
+  };
+  for (const auto& c : refused)
+    QV_EXPECT_STOP(read(std::string("$control ") + c[0] + " $end"),
+                   std::string("\\*\\*\\* error in '\\$control'") + (c[1][0] == 'r' ? " " : " : ") + c[1])
+        << c[0];
   QV_EXPECT_STOP(read("$control theory=hf derivative=numeric $end $d2edr2 length=0 $end"),
                  "'\\$d2edr2' : length must be positive, not 0");
   QV_EXPECT_STOP(read("$control theory=hf derivative=numeric $end $d2edr2 displace=0 $end"),

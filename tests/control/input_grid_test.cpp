@@ -196,9 +196,21 @@ TEST_F(GridInput, UseFlagAndReport) {
 TEST_F(GridInput, FatalInputStops) {
   QV_EXPECT_STOP(read(std::string("$grid type=xyz $end\n") + kHCCl), "typ=XYZ\n");
   QV_EXPECT_STOP(read(std::string("$grid type=newer $end\n") + kHCCl), "typ=NEWER\n");
-  // A negative count is refused, not replaced by the table's; -1 asks for the table.
-  QV_EXPECT_STOP(read(std::string("$grid nradial(6)=-3 $end\n") + kHCCl),
-                 "\\*\\*\\* error in '\\$grid' : nradial\\(6\\) = -3 is negative\n");
+  // A count below 1 is refused, not replaced by the table's; -1 asks for the
+  // table. Accuracies and cut-offs are fractions (the coarse defaults -1).
+  const char* const refused[][2] = {
+      {"$grid nradial(6)=-3 $end\n", "nradial\\(6\\) = -3; allowed 1 <= nradial <= 10000, or -1 \\(the table\\)\n"},
+      {"$grid nradial(6)=0 $end\n", "nradial\\(6\\) = 0; allowed 1 <= nradial <= 10000"},
+      {"$grid nradial(1)=10001 $end\n", "nradial\\(1\\) = 10001; allowed"},
+      {"$grid cutoff=1e10 $end\n", "cutoff\\(1\\) = 1e10; allowed 0 <= cutoff < 1, or -1 \\(from the accuracy\\)\n"},
+      {"$grid cutoff=1e-10 1 $end\n", "cutoff\\(2\\) = 1; allowed"},
+      {"$grid accuracy=-1 $end\n", "accuracy\\(1\\) = -1; allowed 0 < accuracy\\(1\\) < 1"},
+      {"$grid accuracy=0 $end\n", "accuracy\\(1\\) = 0; allowed 0 < accuracy < 1"},
+      {"$grid accuracy=1e-8 -2 $end\n", "accuracy\\(2\\) = -2; allowed"},
+      {"$grid nadd=-56 $end\n", "nadd = -56 leaves 0 radial shells for atomic number 1\n"},
+  };
+  for (const auto& c : refused)
+    QV_EXPECT_STOP(read(c[0] + std::string(kHCCl)), std::string("\\*\\*\\* error in '\\$grid' : ") + c[1]);
   // nadd added to the table's counts: beyond 32 bits, or below 0 for an atom.
   QV_EXPECT_STOP(read(std::string("$grid nadd=2147483600 $end\n") + kHCCl),
                  "\\*\\*\\* error in '\\$grid' : nadd = 2147483600 gives 2147483656 radial shells for atomic number 1\n");

@@ -388,11 +388,31 @@ TEST_F(ScfInput, FatalInputStops) {
   QV_EXPECT_STOP(read(hf + "$dft functional=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$dft' reading variable 'functional'");
   QV_EXPECT_STOP(read(hf + "$integral cutx=1 $end\n" + kWater, kWaterAtoms), "unknown name cutx");
-  // A spatial orbital holds 0 to 2 electrons.
-  for (const char* occupation : {"occupation(5)=3", "occupation(2)=-0.5", "occupation(7)=2.0000001"})
-    QV_EXPECT_STOP(read(hf + "$scf " + occupation + " $end\n" + kWater, kWaterAtoms),
-                   "\\*\\*\\* error in '\\$scf' : occupation\\([0-9]\\) = [-.0-9]+ is not between 0 and 2\n")
-        << occupation;
+  // Integral and fit cut-offs are fractions (the integral ones -1 by default).
+  QV_EXPECT_STOP(read(hf + "$integral cutij=1e10 $end\n" + kWater, kWaterAtoms),
+                 "\\*\\*\\* error in '\\$integral' : cutij\\(1\\) = 1e10; allowed 0 <= cutij < 1, or -1 \\(the default\\)\n");
+  QV_EXPECT_STOP(read(hf + "$integral vcut=1e-5 -1 $end\n" + kWater, kWaterAtoms),
+                 "\\*\\*\\* error in '\\$integral' : vcut\\(2\\) = -1; allowed 0 <= vcut < 1\n");
+  // A spatial orbital holds 0 to 2 electrons; the smearing width is no
+  // negative; the smeared electrons, 10 less the fraction, lie between none
+  // and the 2 x 7 the basis holds.
+  const char* const refused[][2] = {
+      {"occupation(5)=3", "occupation\\(5\\) = 3; allowed 0 <= occupation <= 2\n"},
+      {"occupation(2)=-0.5", "occupation\\(2\\) = -0.5; allowed 0 <= occupation <= 2\n"},
+      {"occupation(7)=2.0000001", "occupation\\(7\\) = 2.0000001; allowed 0 <= occupation <= 2\n"},
+      {"temperature=-0.001", "temperature = -0.001; allowed temperature >= 0\n"},
+      {"fraction=10.5", "fraction = 10.5; allowed -4 <= fraction <= 10 \\(of 10 electrons in 7 functions\\)\n"},
+      {"fraction=-4.5", "fraction = -4.5; allowed -4 <= fraction <= 10"},
+      {"convergence=2", "convergence\\(1\\) = 2; allowed 0 <= convergence < 1, or -1 \\(the default\\)\n"},
+      {"convergence=1e-8,-2", "convergence\\(2\\) = -2; allowed"},
+      {"iterations=-2", "iterations\\(1\\) = -2; allowed iterations >= 0, or -1 \\(the default\\)\n"},
+      {"xmax=0", "xmax = 0; allowed xmax > 0\n"},
+      {"eemin=-1e-6", "eemin = -1e-6; allowed eemin >= 0\n"},
+  };
+  for (const auto& c : refused)
+    QV_EXPECT_STOP(read(hf + "$scf " + c[0] + " $end\n" + kWater, kWaterAtoms),
+                   std::string("\\*\\*\\* error in '\\$scf' : ") + c[1])
+        << c[0];
   // n1 is stored tripled: the largest value whose triple fits 32 bits is taken.
   QV_EXPECT_STOP(read(hf + "$scf n1=715827883 $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$scf' : n1 = 715827883 is too large \\(at most 715827882\\)\n");
@@ -418,7 +438,8 @@ TEST_F(ScfInput, FatalInputStops) {
   QV_EXPECT_STOP(read(hf + "$dft functional=pbe1(o.3) $end\n" + kWater, kWaterAtoms), "unknown 'PBE1\\(O.3\\)'");
   QV_EXPECT_STOP(read(hf + "$dft functional=lpbevv2a3(0) $end\n" + kWater, kWaterAtoms), "unknown 'LPBEVV2A3\\(0\\)'");
   // More electrons replaced by the ECP than the molecule has.
-  QV_EXPECT_STOP(read(hf + kWater, {{5, 1, 6}, kH, kH}), " illegal charge/multiplicity");
+  QV_EXPECT_STOP(read(hf + kWater, {{5, 1, 6}, kH, kH}),
+                 "\\*\\*\\* error in '\\$molecule' : -2 electrons outside the ECP cores, multiplicity = 1 does not fit them");
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(FitOutput, MultipoleFileHoldsProductsOfMultipolesAndCoefficients) {
         const char* dot[1] = {"."};
         mdf_o_d("%s", dot, Xp, mpole, elements, Nq, c, o, L, 1);
       },
-      "'.' \\?");
+      " fit output: cannot write '\\.': is a directory");
 }
 
 TEST_F(FitOutput, ReportPrintsPolarisationOnlyWhenPresent) {

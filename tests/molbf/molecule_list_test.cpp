@@ -54,8 +54,23 @@ TEST_F(MoleculeList, MissingGroupAndRefusals) {
   QV_EXPECT_STOP(mbf_list(list, many, false, 2, 32), "\\$file: more than 2 molecules");
   FILE* longname = deck("$file\n abcdefghij\n$end\n");
   QV_EXPECT_STOP(mbf_list(list, longname, false, 2, 8), "\\$file: name abcdefghij longer");
-  FILE* badweight = deck("$file\n a * x\n$end\n");
-  QV_EXPECT_STOP(mbf_list(list, badweight, false, 2, 8), "\\$file: a weight");
+  // A weight is a finite number from 0 to 1e6: no word, no negative, nothing
+  // beyond double precision, no product that could overflow.
+  const struct {
+    const char* deck;
+    const char* line;
+  } weights[] = {
+      {"$file\n a * x\n$end\n", "weight of a = x; allowed 0 <= weight <= 1e\\+06"},
+      {"$file\n a * -1\n$end\n", "weight of a = -1; allowed"},
+      {"$file\n a * 1e400\n$end\n", "weight of a = 1e400; allowed"},
+      {"$file\n a * nan\n$end\n", "weight of a = nan; allowed"},
+      {"$file\n a * 2e6\n$end\n", "weight of a = 2e6; allowed"},
+      {"$file\n * -0.5 a\n$end\n", "weight = -0.5; allowed"},
+  };
+  for (const auto& c : weights) {
+    FILE* f = deck(c.deck);
+    QV_EXPECT_STOP(mbf_list(list, f, true, 2, 8), std::string("\\*\\*\\* error in '\\$file' : ") + c.line);
+  }
 }
 
 TEST_F(MoleculeList, ElementWeights) {

@@ -101,6 +101,7 @@ TEST_F(TrainingFiles, Refusals) {
   write("water", "$nbf q = 8 1 1 l = 1 0 0 n = 3 2 2 2 o = 5 5 $end\n");
   write("odd", "$nbf q = 8 l = 1 n = 4 2 o = 4 4 $end\n");
   write("noocc", "$nbf q = 1 l = 0 n = 2 $end\n");
+  write("overocc", "$nbf q = 1 l = 0 n = 2 o = 3 1 $end\n");
   int32_t L[kMbfElements];
   int32_t *n[kMbfElements], *c[kMbfElements], *o[kMbfElements], *v[kMbfElements];
   MbfAtomSets sets;
@@ -114,7 +115,8 @@ TEST_F(TrainingFiles, Refusals) {
     const char* message;
   } cases[] = {{{"water", "odd"}, "odd: atom 1 \\(Z = 8\\) has other shells"},
                {{"water", "absent"}, "1 molecule files could not be opened"},
-               {{"noocc"}, "noocc: \\$nbf gives no occupied counts"}};
+               {{"noocc"}, "noocc: \\$nbf gives no occupied counts"},
+               {{"overocc"}, "\\*\\*\\* error in '\\$nbf' : o = 3 1: the molecule has 2 functions \\(.*overocc\\)"}};
   for (const auto& k : cases) {
     std::vector<std::string> names = k.names;
     const MbfMoleculeList list = list_of(names);
@@ -122,6 +124,23 @@ TEST_F(TrainingFiles, Refusals) {
     QV_EXPECT_STOP(mbf_inpatmol(nullptr, sets, nullptr, data, list, in, "atom", nullptr, "nbf",
                                 static_cast<int>(names.size())),
                    k.message);
+    std::fclose(in);
+  }
+  // The core, occupied and virtual functions of an element and l are no more
+  // than its functions of that l (oxygen of "water": 3 of l = 0, 2 of l = 1,
+  // none above), and none is negative.
+  const char* const counts[][2] = {
+      {"$atom no(81)=3 $end\n",
+       "\\*\\*\\* error in '\\$atom' : nc, no, nv\\(81\\) = 0, 3, 0: element 8 has 2 functions of l = 1 \\(.*water\\)"},
+      {"$atom nc(80)=1 no(80)=2 nv(80)=1 $end\n", "nc, no, nv\\(80\\) = 1, 2, 1: element 8 has 3 functions of l = 0"},
+      {"$atom no(82)=1 $end\n", "nc, no, nv\\(82\\) = 0, 1, 0: element 8 has 0 functions of l = 2"},
+      {"$atom nv(80)=-1 $end\n", "\\*\\*\\* error in '\\$atom' : nv\\(80\\) = -1; allowed nv >= 0"},
+  };
+  for (const auto& k : counts) {
+    std::vector<std::string> names = {"water"};
+    const MbfMoleculeList list = list_of(names);
+    FILE* in = deck(k[0]);
+    QV_EXPECT_STOP(mbf_inpatmol(nullptr, sets, nullptr, data, list, in, "atom", nullptr, "nbf", 1), k[1]);
     std::fclose(in);
   }
 }

@@ -1,4 +1,5 @@
-// Input files opened for reading. The open itself does not wait (O_NONBLOCK:
+// Input files opened for reading, and the checked open and close of the
+// files the program writes. The open itself does not wait (O_NONBLOCK:
 // a FIFO without a writer would otherwise hold the process, and with it the
 // group, at the open); the type is then taken from the open descriptor, so
 // that nothing can be swapped in between the check and the use, and blocking
@@ -10,7 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "control/runtime/process.hpp"
 
 namespace qv {
 
@@ -59,6 +63,21 @@ const char* file_reason(const char* path, int error) {
   else
     std::snprintf(text, sizeof text, "%s", why);
   return text;
+}
+
+FILE* fopen_written(const char* path, const char* mode, const char* who) {
+  FILE* f = std::fopen(path, mode);
+  if (f == nullptr) stopf(" %s: cannot write '%s': %s\n", who, path, file_reason(path, errno));
+  return f;
+}
+
+void fclose_written(FILE* f, const char* path, const char* who) {
+  // A write that failed earlier has left only the stream's error flag; the
+  // close flushes the rest and gives its own reason.
+  const bool failed = std::ferror(f) != 0;
+  errno = 0;
+  const bool closed = std::fclose(f) == 0;
+  if (failed || !closed) stopf(" %s: cannot write '%s': %s\n", who, path, file_reason(path, errno != 0 ? errno : EIO));
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // Input files opened for reading: only regular files are taken, so that a
 // FIFO or a device named by mistake is refused at once instead of blocking
-// the open; a refusal says why in the system's words.
+// the open; a refusal says why in the system's words. Files written stop
+// the run when they cannot be written.
 #pragma once
 #include <cstdio>
 
@@ -20,5 +21,11 @@ FILE* fopen_regular(const char* path, int* error);
 // reason and, for a relative path, the working directory it was taken from.
 // Static text, valid until the next call.
 const char* file_reason(const char* path, int error);
+
+// Files the program writes (structures, trajectories, fragments, fits): a
+// file that cannot be made, or whose writing or closing fails, stops the run
+// with "who: cannot write 'path': " and the system's reason.
+FILE* fopen_written(const char* path, const char* mode, const char* who);
+void fclose_written(FILE* f, const char* path, const char* who);
 
 }  // namespace qv

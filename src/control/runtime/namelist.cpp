@@ -11,6 +11,8 @@
 #include "control/runtime/namelist.hpp"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/runtime/process.hpp"
 #include "numlib/strings/strings.hpp"
 
 namespace qv {
@@ -29,6 +32,7 @@ constexpr int kWordMax = 255;  // characters of the word behind "$"
 // Element count of a numeric entry without a target: its values are dropped.
 constexpr std::int64_t kDropCount = 1073741824;
 constexpr std::int64_t kIntMax = 2147483647;
+constexpr int kPrinted = -5;  // unreadable, and the reason is printed
 
 bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
 
@@ -129,9 +133,13 @@ bool read_int(Cursor& in, std::int64_t& v) {
   return true;
 }
 
+enum class Got { kNone, kNumber, kBeyond };
+
 // Decimal floating-point number ("-1", ".5", "2.", "1.5e-3"); an exponent
-// mark without digits is not part of it. Infinite values are refused.
-bool read_real(Cursor& in, double& v) {
+// mark without digits is not part of it. A number beyond double precision
+// (infinite, or strtod's ERANGE: 1e400, 1e-320) is kBeyond, with the
+// position behind it; on kNone the position is kept.
+Got read_real(Cursor& in, double& v) {
   const std::size_t start = in.pos;
   in.skip_space();
   const std::size_t first = in.pos;
@@ -144,7 +152,7 @@ bool read_real(Cursor& in, double& v) {
   }
   if (digits == 0) {
     in.pos = start;
-    return false;
+    return Got::kNone;
   }
   if (in.peek() == 'e' || in.peek() == 'E') {
     const std::size_t mark = in.pos++;
@@ -155,43 +163,61 @@ bool read_real(Cursor& in, double& v) {
       while (std::isdigit(in.peek()) != 0) ++in.pos;
     }
   }
+  errno = 0;
   v = std::strtod(in.text.substr(first, in.pos - first).c_str(), nullptr);
-  if (!std::isfinite(v)) {
-    in.pos = start;
-    return false;
-  }
-  return true;
+  return std::isfinite(v) && errno != ERANGE ? Got::kNumber : Got::kBeyond;
 }
 
 struct Value {
   std::int64_t i = 0;
   double r = 0.0;
   std::int64_t repeat = 1;
+  std::size_t first = 0;  // where its text begins and ends in the stream
+  std::size_t last = 0;
 };
 
 // One value with its optional fraction (doubles) and repeat count:
-// "v", "a/b", "v*n", "a/b*n"; a zero divisor is refused like an infinite
-// number. On failure the position is kept.
-bool read_value(Cursor& in, int type, Value& v) {
+// "v", "a/b", "v*n", "a/b*n"; a zero divisor gives kBeyond like an
+// infinite number. On kNone the position is kept.
+Got read_value(Cursor& in, int type, Value& v) {
   const std::size_t start = in.pos;
+  in.skip_space();
+  v.first = in.pos;
   if (type == kGroupInt) {
-    if (!read_int(in, v.i)) return false;
+    if (!read_int(in, v.i)) {
+      // Digits that do not fit 32 bits are a number beyond its range.
+      std::size_t p = in.pos;
+      if (p < in.text.size() && (in.text[p] == '-' || in.text[p] == '+')) ++p;
+      if (p >= in.text.size() || std::isdigit(static_cast<unsigned char>(in.text[p])) == 0) return Got::kNone;
+      while (p < in.text.size() && std::isdigit(static_cast<unsigned char>(in.text[p])) != 0) ++p;
+      in.pos = p;
+      v.last = p;
+      return Got::kBeyond;
+    }
   } else {
-    if (!read_real(in, v.r)) return false;
+    const Got got = read_real(in, v.r);
+    if (got != Got::kNumber) {
+      v.last = in.pos;
+      return got;
+    }
     const std::size_t after = in.pos;
     in.skip_space();
     if (in.peek() == '/') {
       ++in.pos;
       double d;
-      if (!read_real(in, d) || !std::isfinite(v.r / d)) {
+      const Got div = read_real(in, d);
+      if (div == Got::kNone) {
         in.pos = start;
-        return false;
+        return Got::kNone;
       }
+      v.last = in.pos;
+      if (div == Got::kBeyond || !std::isfinite(v.r / d)) return Got::kBeyond;
       v.r /= d;
     } else {
       in.pos = after;
     }
   }
+  v.last = in.pos;
   const std::size_t after = in.pos;
   in.skip_space();
   v.repeat = 1;
@@ -199,12 +225,19 @@ bool read_value(Cursor& in, int type, Value& v) {
     ++in.pos;
     if (!read_int(in, v.repeat)) {
       in.pos = start;
-      return false;
+      return Got::kNone;
     }
   } else {
     in.pos = after;
   }
-  return true;
+  return Got::kNumber;
+}
+
+// The entry's name with the element index of a value, "x" or "x(3)".
+std::string element_name(const GroupEntry& e, std::int64_t at) {
+  std::string name = e.name;
+  if (e.count > 1) name += "(" + std::to_string(at + 1) + ")";
+  return name;
 }
 
 // Stores v from element at on, at most up to count, and moves at behind it.
@@ -224,8 +257,10 @@ void store(const GroupEntry& e, std::int64_t count, std::int64_t& at, const Valu
 }
 
 // Numeric item after its name: optional "(i)" or "(i,j)" (packed lower
-// triangle, both from 1), "=", values. Returns 0 or -2.
-int read_numbers(Cursor& in, const GroupEntry& e) {
+// triangle, both from 1), "=", values. Returns 0, -2 (unreadable), kPrinted
+// (a number beyond double precision, its line printed) or -4 (a value
+// outside the entry's Allowed, its line printed).
+int read_numbers(Cursor& in, const GroupEntry& e, const char* group) {
   const std::int64_t count = e.target != nullptr ? e.count : kDropCount;
   std::int64_t at = 0;
   const std::size_t before = in.pos;
@@ -260,13 +295,32 @@ int read_numbers(Cursor& in, const GroupEntry& e) {
   in.skip_space();
   if (in.peek() != '=') return -2;
   ++in.pos;
+  // Checks the value read, then stores it.
+  auto take = [&](Got got, const Value& v) {
+    const std::string text = in.text.substr(v.first, v.last - v.first);
+    if (got == Got::kBeyond) {
+      std::printf("*** error in '$%s' reading variable '%s' : %s is beyond the range of %s\n", group,
+                  element_name(e, at).c_str(), text.c_str(),
+                  e.type == kGroupInt ? "32-bit integers" : "double precision");
+      return kPrinted;
+    }
+    if (!allows(e.allowed, e.type == kGroupInt ? static_cast<double>(v.i) : v.r)) {
+      std::printf("*** error in '$%s' : %s = %s; allowed %s\n", group, element_name(e, at).c_str(), text.c_str(),
+                  allowed_text(e.allowed, e.name));
+      return -4;
+    }
+    store(e, count, at, v);
+    return 0;
+  };
   Value v;
-  if (!read_value(in, e.type, v)) return -2;
-  store(e, count, at, v);
+  Got got = read_value(in, e.type, v);
+  if (got == Got::kNone) return -2;
+  if (const int rc = take(got, v); rc != 0) return rc;
   while (at < count) {
     while (is_space(in.peek()) || in.peek() == ',') ++in.pos;
-    if (!read_value(in, e.type, v)) break;
-    store(e, count, at, v);
+    got = read_value(in, e.type, v);
+    if (got == Got::kNone) break;
+    if (const int rc = take(got, v); rc != 0) return rc;
   }
   return 0;
 }
@@ -330,9 +384,10 @@ int read_groups(Cursor& in, const char* group, std::span<const GroupEntry> entri
         std::printf("*** error in '$%s' : unknown name %s\n", group, word);
         return -1;
       }
-      const int rc = e->type == kGroupText ? read_text(in, *e) : read_numbers(in, *e);
+      const int rc = e->type == kGroupText ? read_text(in, *e) : read_numbers(in, *e, group);
       if (rc != 0) {
-        std::printf("*** error in '$%s' reading variable '%s'\n", group, word);
+        if (rc == kPrinted) return -2;
+        if (rc == -2) std::printf("*** error in '$%s' reading variable '%s'\n", group, word);
         return rc;
       }
     }
@@ -345,6 +400,62 @@ int read_groups(Cursor& in, const char* group, std::span<const GroupEntry> entri
 }
 
 }  // namespace
+
+bool allows(const Allowed& a, double v) {
+  if (a.alt_meaning != nullptr && v == a.alt) return true;
+  const bool lo = a.lo_open ? v > a.lo : v >= a.lo;
+  const bool hi = a.hi_open ? v < a.hi : v <= a.hi;
+  return lo && hi;
+}
+
+const char* allowed_text(const Allowed& a, const char* key) {
+  static char text[256];
+  int n = 0;
+  const bool lo = std::isfinite(a.lo);
+  const bool hi = std::isfinite(a.hi);
+  if (lo && hi)
+    n = std::snprintf(text, sizeof text, "%g %s %s %s %g", a.lo, a.lo_open ? "<" : "<=", key,
+                      a.hi_open ? "<" : "<=", a.hi);
+  else if (lo)
+    n = std::snprintf(text, sizeof text, "%s %s %g", key, a.lo_open ? ">" : ">=", a.lo);
+  else if (hi)
+    n = std::snprintf(text, sizeof text, "%s %s %g", key, a.hi_open ? "<" : "<=", a.hi);
+  else
+    n = std::snprintf(text, sizeof text, "any number");
+  if (a.alt_meaning != nullptr && n >= 0 && static_cast<std::size_t>(n) < sizeof text)
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ", or %g (%s)", a.alt, a.alt_meaning);
+  return text;
+}
+
+void refuse_in(const char* group, const char* fmt, ...) {
+  std::printf("*** error in '$%s' : ", group);
+  va_list args;
+  va_start(args, fmt);
+  std::vprintf(fmt, args);
+  va_end(args);
+  std::printf("\n");
+  stop();
+}
+
+bool parse_real(const char* text, double* v, const char** end) {
+  const char* p = text;
+  while (is_space(static_cast<unsigned char>(*p))) ++p;
+  const char* q = p;
+  if (*q == '-' || *q == '+') ++q;
+  // strtod also takes "nan", "inf" and hexadecimal numbers: none is a
+  // number of a parameter file.
+  if (std::isdigit(static_cast<unsigned char>(*q)) == 0 &&
+      !(*q == '.' && std::isdigit(static_cast<unsigned char>(q[1])) != 0))
+    return false;
+  if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) return false;
+  char* behind = nullptr;
+  errno = 0;
+  const double x = std::strtod(p, &behind);
+  if (behind == p || errno == ERANGE || !std::isfinite(x)) return false;
+  *v = x;
+  if (end != nullptr) *end = behind;
+  return true;
+}
 
 int namelist(FILE* stream, const char* group, std::span<const GroupEntry> entries) {
   Cursor in;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/namelist.hpp"
@@ -100,8 +101,9 @@ void fill_blocks(double** const* C, const MbfAtomSets& sets, const BasisBlock* b
   FILE* stream = stdin;
   if (std::strcmp(source, "-") != 0) {
     std::printf(" ca: \"%s\"\n", source);
-    stream = std::fopen(source, "r");
-    if (stream == nullptr) stopf(" $%s read=\"%s\": the file cannot be opened\n", kGroup, source);
+    int error = 0;
+    stream = fopen_regular(source, &error);
+    if (stream == nullptr) stopf(" $%s read=\"%s\": %s\n", kGroup, source, file_reason(source, error));
   }
   const int r = mbf_read_ca(stream, kCoefficientGroup, nullptr, C, sets.n, sets.c, sets.o, nullptr, nullptr,
                             sets.L, mol->z, natoms);

@@ -9,6 +9,8 @@
 // Tested by tests/dft/xc/functional_names_test.cpp.
 #include "dft/xc/functional_names.hpp"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -306,15 +308,17 @@ const char* skip_blanks(const char* p) {
 // The text after the opening parenthesis: numbers separated by commas,
 // blanks anywhere between them, an optional closing parenthesis at the end,
 // and no more numbers than the entry reads. A number is what strtod reads
-// from digits, sign, point and exponent only (no names such as "inf").
+// from digits, sign, point and exponent only (no names such as "inf"), and
+// finite in double precision (no "1e400", no "1e-320": strtod's ERANGE).
 bool suffix_well_formed(const char* p, int targets) {
   p = skip_blanks(p);
   if (*p == '\0') return true;
   if (*p == ')') return *skip_blanks(p + 1) == '\0';
   for (int count = 1;; ++count) {
     char* end = nullptr;
-    std::strtod(p, &end);
-    if (end == p || count > targets) return false;
+    errno = 0;
+    const double v = std::strtod(p, &end);
+    if (end == p || count > targets || errno == ERANGE || !std::isfinite(v)) return false;
     for (const char* c = p; c < end; ++c)
       if (std::strchr("0123456789+-.eE", *c) == nullptr) return false;
     p = skip_blanks(end);

@@ -679,10 +679,9 @@ void Dimer() {
         if (!format_name(name, sizeof name, in.file, &number, 1))
           stopf(" $dimer file=\"%s\": name too long\n", in.file);
         std::printf(" > %s\n", name);
-        FILE* f = std::fopen(name, "w");
-        if (f == nullptr) stopf(" DIMER: cannot write '%s': %s\n", name, file_reason(name, errno));
+        FILE* f = fopen_written(name, "w", "DIMER");
         przmat(f, mol, "", 1);
-        if (std::ferror(f) != 0 || std::fclose(f) != 0) stopf(" DIMER: cannot write '%s'\n", name);
+        fclose_written(f, name, "DIMER");
       }
     }
     arena_free(list);

@@ -45,11 +45,7 @@ struct GridOptions {
 
 double grid_distance(int k, int d) { return std::exp(k * std::log(2.0) / d); }
 
-FILE* open_for_writing(const char* name) {
-  FILE* f = std::fopen(name, "w");
-  if (f == nullptr) stopf(" $r_n: cannot write '%s': %s\n", name, file_reason(name, errno));
-  return f;
-}
+FILE* open_for_writing(const char* name) { return fopen_written(name, "w", "$r_n"); }
 
 // One structure: on standard output, or to the file its indices name, which
 // the list receives.
@@ -65,7 +61,7 @@ void write_structure(const GridOptions& o, const MoleculeBlock* mol, FILE* list,
   std::fprintf(list, "%s\n", name);
   FILE* f = open_for_writing(name);
   przmat(f, mol, "", 1);
-  std::fclose(f);
+  fclose_written(f, name, "$r_n");
 }
 
 int element(int z) {
@@ -92,6 +88,12 @@ void mol_r_n() {
                 {"list", kGroupText, kNameBytes, o.list}}) < 0)
     stop();
   if (o.d <= 0) stopf(" $r_n d=%d: the steps per doubling must be positive\n", o.d);
+  // The pattern is tried before any structure is made or listed.
+  const int conversions = natom == 3 ? 3 : 1;
+  const int probe[3] = {0, 0, 0};
+  char name[kNameBytes + 64];
+  if (o.file[0] != '\0' && !format_name(name, sizeof name, o.file, probe, conversions))
+    stopf(" $r_n file=\"%s\": a name takes at most %d integer conversions (%%d, %%03d, ...)\n", o.file, conversions);
   for (int z = 0; z < kElements; ++z) {
     if (!(o.r[z] > 0.0)) continue;
     o.m[z] = static_cast<int32_t>(std::trunc(std::log(2.0 * o.r[z]) / (2.0 * std::log(2.0) / o.d)));
@@ -144,7 +146,7 @@ void mol_r_n() {
       }
     }
   }
-  if (list != stdout) std::fclose(list);
+  if (list != stdout) fclose_written(list, o.list, "$r_n");
   arena_free(mol);
 }
 

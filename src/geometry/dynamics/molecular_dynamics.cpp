@@ -36,6 +36,9 @@ namespace {
 constexpr double kFixTol = 1e-8;
 constexpr int kFixIterations = 5;
 constexpr double kLeftoverMotion = 1e-10;  // |p|^2 of rigid-body velocity worth a line
+// Target energies per degree of freedom, hartree: 1 hartree is some 316 000 K,
+// far above any bond, and keeps ndf e and the kinetic energy finite.
+constexpr Allowed kRampEnergy = from_to(0.0, 1.0);
 
 // The two-stage ramp of the target energy per degree of freedom. A stage of
 // length zero is passed at once.
@@ -99,7 +102,7 @@ void Dynamic() {
     int32_t print = 0;
     if (namelist(stdin, "dynamic",
                  {{"t", kGroupReal, 2, ramp.t},
-                  {"e", kGroupReal, 3, ramp.e},
+                  {"e", kGroupReal, 3, ramp.e, kRampEnergy},
                   {"dt", kGroupReal, 1, &dt},
                   {"box", kGroupReal, 5, box},
                   {"print", kGroupInt, 1, &print}}) < 0)
@@ -170,8 +173,8 @@ void DynamicN2() {
   if (master) {
     mol = rdmol(0, rec::kMolecule);
     n = 3 * mol->natom;
-    if (namelist(stdin, "dynamic", {{"t", kGroupReal, 2, ramp.t}, {"e", kGroupReal, 3, ramp.e}, {"dt", kGroupReal, 1, &dt}}) <
-        0)
+    if (namelist(stdin, "dynamic",
+                 {{"t", kGroupReal, 2, ramp.t}, {"e", kGroupReal, 3, ramp.e, kRampEnergy}, {"dt", kGroupReal, 1, &dt}}) < 0)
       stop();
     if (mol->natom < 2) stopf(" task DYNAMICN2: a structure of %d atom has no internal motion\n", mol->natom);
     nt = step_count(ramp, dt);

@@ -140,11 +140,7 @@ void opened_name(char* out, const OrientInput& in, const char* pattern, const in
   }
 }
 
-FILE* open_or_stop(const char* name, const char* mode) {
-  FILE* f = std::fopen(name, mode);
-  if (f == nullptr) stopf(" ORIENT: cannot write '%s': %s\n", name, file_reason(name, errno));
-  return f;
-}
+FILE* open_or_stop(const char* name, const char* mode) { return fopen_written(name, mode, "ORIENT"); }
 
 void site_frames(const char* title, OrientMolecule& M, int lz0, int lmax, double amax) {
   std::printf(" %s:\n", title);
@@ -395,7 +391,7 @@ void Orient() {
     std::fprintf(f, "$press E=%13.10lf $end\n", e0 + in.e);
     if (in.nr >= 1) std::fprintf(f, "$press n=%d r=%10.8lf,%10.8lf $end\n", in.nr, in.r[0], in.r[1]);
     orient_print(f, A.q, trials + 3 * N * static_cast<int64_t>(kept[k]), in.set, nA, nB);
-    if (std::ferror(f) != 0 || std::fclose(f) != 0) stopf(" ORIENT: cannot write '%s'\n", name);
+    fclose_written(f, name, "ORIENT");
   }
   if (list != stdout && std::fclose(list) != 0) stopf(" ORIENT: cannot write the list\n");
   // 8. the further lists

@@ -76,18 +76,19 @@ void Walk() {
     n = 3 * natom;
     nfix = inpfix(nullptr, &list, &targets, nullptr, nullptr, mol->xyz, "geometry", "", "fix", "value", "", "", natom);
     if (namelist(stdin, "walk",
-                 {{"n", kGroupInt, 3, o.n},
+                 {{"n", kGroupInt, 3, o.n, at_least(0)},
                   {"m", kGroupInt, 1, &o.m},
                   {"lw", kGroupInt, 1, &o.lw},
-                  {"e", kGroupReal, 1, &o.e},
-                  {"dx", kGroupReal, 1, &o.dx},
-                  {"v1", kGroupReal, 1, &o.v1},
+                  // A temperature and a step length: no negative one.
+                  {"e", kGroupReal, 1, &o.e, at_least(0.0)},
+                  {"dx", kGroupReal, 1, &o.dx, above(0.0)},
+                  {"v1", kGroupReal, 1, &o.v1, at_least(0.0)},
                   {"b", kGroupReal, 1, &o.b},
-                  {"hb", kGroupReal, 1, &o.hb},
+                  {"hb", kGroupReal, 1, &o.hb, at_least(0.0)},
                   {"i", kGroupInt, 1, &o.seed},
                   {"fp", kGroupText, kFieldBytes, o.fp}}) < 0)
       stop();
-    if (o.n[0] < 0 || o.n[2] < 0 || o.n[2] > 30)
+    if (o.n[2] > 30)
       stopf(" $walk n=%d %d %d: point counts n(1) >= 0 and 0 <= n(3) <= 30\n", o.n[0], o.n[1], o.n[2]);
     if (o.hb > 0.0 && !(o.v1 > 0.0))
       stopf(" $walk hb=%g v1=%g: a container wall needs a volume per atom v1 > 0\n", o.hb, o.v1);

@@ -163,10 +163,11 @@ void read_input(Run& R) {
                         {{"n", kGroupInt, 3, o.n},
                          {"m", kGroupInt, 1, &o.m},
                          {"lw", kGroupInt, 1, &o.lw},
-                         {"dx", kGroupReal, 1, &o.dx},
+                         {"dx", kGroupReal, 1, &o.dx, above(0.0)},
                          {"a", kGroupReal, 1, &o.a},
                          {"kd", kGroupInt, 1, &o.kd},
-                         {"e", kGroupReal, 1, &o.e},
+                         // kT, hartree: 1 is some 316 000 K and keeps (N - 1) e finite.
+                         {"e", kGroupReal, 1, &o.e, Allowed{0.0, 1.0, true, false, nullptr, 0.0}},
                          {"y", kGroupReal, 2, o.y},
                          {"z", kGroupReal, 2, o.z},
                          {"pb", kGroupReal, 1, &o.pb},
@@ -181,8 +182,13 @@ void read_input(Run& R) {
                          {"frag", kGroupInt, 1, &o.frag},
                          {"file", kGroupText, kNameBytes, o.file},
                          {"fprint", kGroupText, kFieldBytes, o.fprint}}));
-  if (!(o.dx > 0.0)) stopf(" $dynamic dx=%g: the step length must be positive\n", o.dx);
-  if (!(o.e > 0.0)) stopf(" $dynamic e=%g: the energy scale must be positive\n", o.e);
+  if (std::strcmp(o.file, "-") != 0 && o.file[0] != '\0') {
+    // The pattern is tried before the first energy, not at the first point written.
+    char name[kNameBytes + 64];
+    const int one = 1;
+    if (!format_name(name, sizeof name, o.file, &one, 1))
+      stopf(" $dynamic file=\"%s\": a name takes at most one integer conversion (%%d, %%04d, ...)\n", o.file);
+  }
   if (o.n[0] < 0 || o.n[2] < 0 || o.n[2] > 30)
     stopf(" $dynamic n=%d %d %d: point counts n(1) >= 0 and 0 <= n(3) <= 30\n", o.n[0], o.n[1], o.n[2]);
   if (o.frag < 0 || o.frag > mol->nfrag)
@@ -563,11 +569,10 @@ void write_structure(Run& R, int64_t k) {
     char name[kNameBytes + 64];
     if (!format_name(name, sizeof name, o.file, &R.written, 1))
       stopf(" $dynamic file=\"%s\": a name takes at most one integer conversion (%%d, %%04d, ...)\n", o.file);
-    FILE* out = std::fopen(name, std::strchr(o.file, '%') != nullptr ? "w" : "a");
-    if (out == nullptr) stopf(" $dynamic file: cannot write '%s': %s\n", name, file_reason(name, errno));
+    FILE* out = fopen_written(name, std::strchr(o.file, '%') != nullptr ? "w" : "a", "$dynamic file");
     przmat(out, R.mol, "", 0);
     std::fprintf(out, "s=%8.6lf E=%11.8lf g=%10.8lf\n", when, E, gmax);
-    std::fclose(out);
+    fclose_written(out, name, "$dynamic file");
   }
   prcoord(R.mol->z, R.mol->xyz, R.nat, 0);
 }

@@ -58,6 +58,14 @@ int uniq_classify(int32_t* cls, int32_t* reps, const double* X, const int32_t* Z
   return C;
 }
 
+void uniq_check_file(const char* file) {
+  if (file[0] == '\0' || std::strcmp(file, "-") == 0) return;
+  char name[kNameBytes];
+  const int one = 1;
+  if (!format_name(name, sizeof name, file, &one, 1))
+    stopf(" $uniq file=\"%s\": a name takes at most one integer conversion (%%d, %%03d, ...)\n", file);
+}
+
 void uniq_report(MoleculeBlock* mol, const int32_t* cls, const int32_t* reps, const double* X, int n, int M, int C,
                  const char* file) {
   const int64_t per = 3 * static_cast<int64_t>(n);
@@ -86,10 +94,9 @@ void uniq_report(MoleculeBlock* mol, const int32_t* cls, const int32_t* reps, co
       const int number = k + 1;
       if (!format_name(name, sizeof name, file, &number, 1))
         stopf(" $uniq file=\"%s\": a name takes at most one integer conversion (%%d, %%03d, ...)\n", file);
-      FILE* out = std::fopen(name, std::strchr(file, '%') != nullptr ? "w" : "a");
-      if (out == nullptr) stopf(" $uniq file: cannot write '%s': %s\n", name, file_reason(name, errno));
+      FILE* out = fopen_written(name, std::strchr(file, '%') != nullptr ? "w" : "a", "$uniq file");
       przmat(out, mol, "", 0);
-      std::fclose(out);
+      fclose_written(out, name, "$uniq file");
     }
   }
   for (int k = 0; k < C; ++k) prcoord(mol->z, X + per * reps[k], n, 0);

@@ -10,6 +10,10 @@
 
 namespace qv {
 
+// Stops when file (not "" or "-") is no name pattern uniq_report can fill,
+// so that the group is refused when it is read.
+void uniq_check_file(const char* file);
+
 // cls (M) receives the 0-based class of every structure, reps (M) the input
 // index of each class's first structure; prints the line of each structure.
 // Returns the number of classes.

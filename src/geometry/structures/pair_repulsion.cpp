@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -89,8 +90,9 @@ int frep_in(double* table, FILE* file, const char* group, int n) {
 void frep_inp(const char* path, const char* group, const char* record) {
   FILE* file = stdin;
   if (path != nullptr && path[0] != '\0') {
-    file = std::fopen(path, "r");
-    if (file == nullptr) stopf(" FREP: cannot open the library file %s\n", path);
+    int error = 0;
+    file = fopen_regular(path, &error);
+    if (file == nullptr) stopf(" FREP: cannot open the library file %s: %s\n", path, file_reason(path, error));
   }
   double table[kFrepTable];
   frep_in(table, file, group, kFrepTable);

@@ -97,6 +97,7 @@ bool read_shells(const AmDataFile& file, unsigned char* b, int64_t e, int z, int
         am_report(file, kBasis, "atom %d, l = %d: shell energy %d of %d missing", z, l, i + 1, ncont);
         return false;
       }
+      if (!am_finite(file, kBasis, "shell energy", energy)) return false;
       if (kept && i < nc && !(energy < 0)) {
         am_report(file, kBasis, "atom %d, l = %d: core shell energy %g is not negative", z, l, energy);
         return false;
@@ -109,6 +110,7 @@ bool read_shells(const AmDataFile& file, unsigned char* b, int64_t e, int z, int
         am_report(file, kBasis, "atom %d, l = %d: exponent of primitive %d missing", z, l, k + 1);
         return false;
       }
+      if (!am_finite(file, kBasis, "exponent", alpha)) return false;
       if (kept && !(alpha > 0)) {
         am_report(file, kBasis, "atom %d, l = %d: exponent %g is not positive", z, l, alpha);
         return false;
@@ -121,6 +123,7 @@ bool read_shells(const AmDataFile& file, unsigned char* b, int64_t e, int z, int
           am_report(file, kBasis, "atom %d, l = %d: coefficient %d of primitive %d missing", z, l, i + 1, k + 1);
           return false;
         }
+        if (!am_finite(file, kBasis, "coefficient", c)) return false;
         if (const int64_t at = coefficient_at(i, k); at >= 0) set_d(b, at, c * scale);
       }
     }
@@ -241,6 +244,7 @@ int am_inpecp(const AmDataFile& file, unsigned char* b) {
             am_report(file, kEcpGroup, "atom %d, channel %d: term %d of %d incomplete", z, l, j + 1, terms);
             stop();
           }
+          if (!am_finite(file, kEcpGroup, "coefficient", a) || !am_finite(file, kEcpGroup, "exponent", bexp)) stop();
           set_d(block, e + kEcpA + 8 * (kMaxEcpTerms * l + j), a);
           set_i(block, e + kEcpN + 4 * (kMaxEcpTerms * l + j), n);
           set_d(block, e + kEcpB + 8 * (kMaxEcpTerms * l + j), bexp);

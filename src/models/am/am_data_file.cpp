@@ -5,6 +5,8 @@
 #include "models/am/am_data_file.hpp"
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -64,6 +66,12 @@ void am_report(const AmDataFile& file, const char* group, const char* fmt, ...) 
   std::vprintf(fmt, args);
   va_end(args);
   std::printf("\n");
+}
+
+bool am_finite(const AmDataFile& file, const char* group, const char* what, double v) {
+  if (std::isfinite(v) && (v == 0.0 || std::fabs(v) >= DBL_MIN)) return true;
+  am_report(file, group, "%s = %g is not a finite number", what, v);
+  return false;
 }
 
 }  // namespace qv

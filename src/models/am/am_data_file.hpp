@@ -20,5 +20,9 @@ bool am_at_end(const AmDataFile& file);
 // Prints " AM data file '<path>', line <n>, group <group>: <what>" for the
 // current position of the stream.
 void am_report(const AmDataFile& file, const char* group, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// A number of the file is finite and, unless 0, a normal double (fscanf
+// also reads "nan", "inf" and 1e400, and 1e-320 only as a subnormal); else
+// false after the error line "<what> = <v> is not a finite number".
+bool am_finite(const AmDataFile& file, const char* group, const char* what, double v);
 
 }  // namespace qv

@@ -115,11 +115,12 @@ int read_element(const AmDataFile& file, unsigned char* b, int64_t e, int slots,
     am_report(file, kGroup, "atom = %d: \"E0 =\" missing", z);
     stop();
   }
+  if (!am_finite(file, kGroup, "E0", e0)) stop();
   set_d(b, e + kE0, e0);
   set_i(b, e + kNcoreEl, ecp < 0 ? 2 * ncore_fn : 0);
   double r0 = 1.0;
   const int r0_got = std::fscanf(f, " r0 =%lf", &r0);
-  (void)r0_got;  // optional
+  if (r0_got == 1 && !am_finite(file, kGroup, "r0", r0)) stop();
   set_d(b, e + kR0, r0);
   for (int l = 0; l <= (lo > lv ? lo : lv); ++l) {
     set_i(b, e + kNprim + 4 * l, 0);

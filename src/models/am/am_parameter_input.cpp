@@ -50,6 +50,8 @@ int read_list(const AmDataFile& file, const char* group, const char* key, double
     am_report(file, group, "atom = %d: more than %d values of \"%s\"", z, capacity, key);
     return -1;
   }
+  for (int k = 0; k < n; ++k)
+    if (!am_finite(file, group, key, v[k])) return -1;
   return n;
 }
 
@@ -63,6 +65,8 @@ bool read_coefficients(const AmDataFile& file, const char* group, const char* ke
     am_report(file, group, "\"%s\": n = %d needs exactly %d coefficients after \"c =\"", key, n, n);
     return false;
   }
+  for (int i = 0; i < n; ++i)
+    if (!am_finite(file, group, key, c[i])) return false;
   return true;
 }
 
@@ -118,6 +122,7 @@ int parse_am1(const AmDataFile& file, unsigned char* b) {
 // coefficients read here.
 bool read_record(const AmDataFile& file, unsigned char* block, int k, int n, double a) {
   const PairKey& d = kPairKey[k];
+  if (!am_finite(file, kAm2, d.name, a)) return false;
   const int count = get_i(block, kPairCounts + 4 * k);
   if (count >= d.capacity) {
     am_report(file, kAm2, "more than %d records of \"%s\"", d.capacity, d.name);
@@ -134,6 +139,7 @@ bool read_record(const AmDataFile& file, unsigned char* block, int k, int n, dou
       am_report(file, kAm2, "\"%s\": \"m =\" and \"q =\" expected after a", d.name);
       return false;
     }
+    if (!am_finite(file, kAm2, d.name, q)) return false;
     set_i(block, r + kFitM, m);
     set_d(block, r + kFitQ, q);
   }
@@ -173,7 +179,8 @@ int parse_am2(const AmDataFile& file, unsigned char* b) {
     double a = 0;
     if (std::fscanf(file.f, " eij : n =%d a =%lf", &n, &a) == 2) {
       double c[kMaxFitTerms];
-      if (!check_terms(file, kAm2, "eij", n) || !read_coefficients(file, kAm2, "eij", c, n)) {
+      if (!am_finite(file, kAm2, "eij", a) || !check_terms(file, kAm2, "eij", n) ||
+          !read_coefficients(file, kAm2, "eij", c, n)) {
         result = 1;
         break;
       }
@@ -268,6 +275,10 @@ int parse_am3(const AmDataFile& file, unsigned char* b) {
         result = 1;
         break;
       }
+      if (!am_finite(file, kAm3, "a", a[0]) || !am_finite(file, kAm3, "a", a[1])) {
+        result = 1;
+        break;
+      }
       if (n[0] < 0 || n[0] > kMaxTripleTerms || n[1] < 0 || n[1] > kMaxTripleTerms || n[2] < 0 ||
           n[2] > kMaxTripleTerms) {
         am_report(file, kAm3, "\"f%sij\": n = %d,%d,%d outside 0 .. %d", w2, n[0], n[1], n[2], kMaxTripleTerms);
@@ -282,6 +293,10 @@ int parse_am3(const AmDataFile& file, unsigned char* b) {
         double c = 0;
         if (std::fscanf(file.f, i == 0 ? " c =%lf" : " ,%lf", &c) != 1) {
           am_report(file, kAm3, "\"f%sij\": coefficient %d of %d missing", w2, i + 1, total);
+          result = 1;
+          break;
+        }
+        if (!am_finite(file, kAm3, "c", c)) {
           result = 1;
           break;
         }

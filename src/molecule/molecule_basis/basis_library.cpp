@@ -160,7 +160,8 @@ int read_segmented(const Reader& r, StagedShell* out, int count) {
             s + 1, want);
     for (int i = 0; i < n; ++i) {
       if ((i > 0 || given == 0) && lib_line_reals(r.f, v, 1 + kMaxCoefficients) != want)
-        stopf("\n'%s' Z = %d: shell %d: primitive %d needs a line of %d numbers\n", r.group, r.z, s + 1, i + 1, want);
+        stopf("\n'%s' Z = %d: shell %d: primitive %d needs a line of %d finite numbers\n", r.group, r.z, s + 1,
+              i + 1, want);
       check_exponent(r, s + 1, i + 1, v[0]);
       if (!std::isfinite(v[0] * scale * scale))
         stopf("\n'%s' Z = %d: shell %d: scaled exponent overflows\n", r.group, r.z, s + 1);
@@ -284,11 +285,12 @@ bool word_int(const char* word, int32_t* value) {
   return true;
 }
 
+// A finite decimal number and nothing behind it (no "nan", "inf", "1e400"
+// or "1e-320").
 bool word_real(const char* word, double* value) {
-  if (word[0] == '\0') return false;
-  char* end = nullptr;
-  const double v = std::strtod(word, &end);
-  if (*end != '\0' || !std::isfinite(v)) return false;
+  const char* end = nullptr;
+  double v = 0.0;
+  if (!parse_real(word, &v, &end) || *end != '\0') return false;
   *value = v;
   return true;
 }

@@ -152,6 +152,9 @@ int mol_ne(const int32_t* z, int32_t* alpha, int32_t* beta, int charge, int mult
   return mol_spin(e, multiplicity, alpha, beta);
 }
 
+// What a multiplicity must be for a count of electrons.
+constexpr char kSpinRule[] = "multiplicity - 1 unpaired electrons, of the parity of the count and no more than it";
+
 MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, int print) {
   if (print) std::printf("\n molecule input: '%s'\n", file);
   FILE* stream = stdin;
@@ -183,6 +186,12 @@ MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, in
   const int natom = static_cast<int>(natom64);
   MoleculeBlock* m = mol_conv(entries, nbase, natom);
 
+  // A charge or multiplicity after the mode word belongs to its fragment;
+  // with one fragment it is the molecule's own, given later in the group.
+  if (m->nfrag == 1) {
+    charge = m->fragcharge[1];
+    mult = m->fragmult[1];
+  }
   m->fragcharge[0] = charge;
   m->fragmult[0] = mult;
   m->ncell = ncell;
@@ -222,7 +231,9 @@ MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, in
   for (int i = 0; i < natom; ++i) electrons64 += std::max(m->z[i], 0);
   if (electrons64 > INT32_MAX)
     stopf(" charge %d leaves %lld electrons, more than %d\n", charge, static_cast<long long>(electrons64), INT32_MAX);
-  if (mol_ne(m->z, &m->nalpha, &m->nbeta, charge, mult, natom) != 0) stopf(" illegal charge/multiplicity\n");
+  if (mol_ne(m->z, &m->nalpha, &m->nbeta, charge, mult, natom) != 0)
+    stopf("*** error in '$molecule' : charge = %d leaves %lld electrons, multiplicity = %d does not fit them (%s)\n",
+          charge, static_cast<long long>(electrons64), mult, kSpinRule);
   const int electrons = m->nalpha + m->nbeta;
   if (m->fragmult[0] <= 0) m->fragmult[0] = electrons % 2 + 1;
   if (print) {
@@ -239,7 +250,11 @@ MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, in
     const int count = m->fragnatom[k];
     if (mol_ne(m->z + first, &m->fragnalpha[k], &m->fragnbeta[k], m->fragcharge[k + 1], m->fragmult[k + 1],
                count) != 0) {
-      std::printf("  illegal charge/multiplicity\n");
+      int64_t e = -static_cast<int64_t>(m->fragcharge[k + 1]);
+      for (int i = first; i < first + count; ++i) e += std::max(m->z[i], 0);
+      std::printf("*** error in '$molecule' : fragment %d: charge = %d leaves %lld electrons, multiplicity = %d does not"
+                  " fit them (%s)\n",
+                  k + 1, m->fragcharge[k + 1], static_cast<long long>(e), m->fragmult[k + 1], kSpinRule);
       primat(m->z + first, count, 1, 0);
       stop();
     }
@@ -249,7 +264,11 @@ MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, in
     sum_beta += m->fragnbeta[k];
     first += count;
   }
-  if (sum_alpha != m->nalpha || sum_beta != m->nbeta) stopf(" charge/multiplicity???\n");
+  if (sum_alpha != m->nalpha || sum_beta != m->nbeta)
+    stopf("*** error in '$molecule' : the charges and multiplicities of the %d fragments give %lld alpha and %lld beta"
+          " electrons, the molecule's charge = %d and multiplicity = %d (before the mode word) give %d and %d\n",
+          m->nfrag, static_cast<long long>(sum_alpha), static_cast<long long>(sum_beta), m->fragcharge[0],
+          m->fragmult[0], m->nalpha, m->nbeta);
 
   const bool zmatrix = m->zmat[0] != 0;
   if (zmatrix) mol_axes(m->xyz, m->xyz, nullptr, nullptr, nullptr, nullptr, natom);

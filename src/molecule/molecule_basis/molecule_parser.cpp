@@ -191,8 +191,9 @@ class Scanner {
       }
     }
     unget(c);
+    errno = 0;
     const double x = digits > 0 ? std::strtod(t.c_str(), nullptr) : 0.0;
-    if (digits == 0 || !ends_number(peek()) || !std::isfinite(x)) {
+    if (digits == 0 || !ends_number(peek()) || !std::isfinite(x) || errno == ERANGE) {
       reset(m);
       return false;
     }

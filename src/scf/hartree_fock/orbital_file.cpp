@@ -112,6 +112,23 @@ bool save_file(const char* path, std::initializer_list<std::pair<const void*, in
   return ok;
 }
 
+}  // namespace
+
+bool orbital_file_writable(const char* path, int* error) {
+  if (path == nullptr || path[0] == '\0' || text_form(path)) return true;
+  std::string name = std::string(path) + ".XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  ::close(fd);
+  ::unlink(name.c_str());
+  return true;
+}
+
+namespace {
+
 // What went wrong, for the caller's line (why may be null).
 void say(char* why, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void say(char* why, const char* fmt, ...) {
@@ -210,7 +227,7 @@ void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, c
     if (std::strncmp(Ca, Cb, 16) != 0) print_group("cb", b, cb, n);
   } else {
     if (!save_file(path, {{&n, 4}, {a, 8 * int64_t{n}}, {ca, 8 * nn}, {b, 8 * int64_t{n}}, {cb, 8 * nn}}))
-      std::printf(" orbitals not saved to '%s': %s\n", path, std::strerror(errno));
+      stopf(" orbitals not saved to '%s': %s\n", path, file_reason(path, errno));
   }
   std::fflush(stdout);
   arena_free(buf);
@@ -322,7 +339,7 @@ void saveC4nn(const char* path, const char* C, const char* e, int n) {
     }
     std::printf("%s$end\n", kPrefix);
   } else if (!save_file(path, {{&n, 4}, {en, 8 * int64_t{n}}, {c, 16 * nn}})) {
-    std::printf(" orbitals not saved to '%s': %s\n", path, std::strerror(errno));
+    stopf(" orbitals not saved to '%s': %s\n", path, file_reason(path, errno));
   }
   std::fflush(stdout);
   arena_free(en);

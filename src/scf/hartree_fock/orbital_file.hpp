@@ -14,9 +14,13 @@ namespace qv {
 // "." prints the groups "ca" (and "cb" when the beta name differs) behind
 // "ce>"; any other path gets the file, written to a new file beside it and
 // renamed over it only when complete, so that a failed save leaves the
-// previous file as it was (the failure is reported in one line, the run
-// goes on).
+// previous file as it was; a failure stops the run with the path and the
+// system's reason (" orbitals not saved to ...").
 void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, int n);
+// Whether the file of path could be saved as saveCnn saves it: a new file
+// beside it is made and removed again. "" and "." always can; else false
+// with the errno value in *error.
+bool orbital_file_writable(const char* path, int* error);
 // Room for the reason a read of saved orbitals gives.
 constexpr int kVecWhyBytes = 4352;
 

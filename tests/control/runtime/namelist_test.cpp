@@ -114,6 +114,88 @@ TEST(Namelist, UnreadableValues) {
   }
 }
 
+// Every value given is checked against its entry's allowed values as it is
+// read; a refused value names the group, the element, the value as written
+// and what is allowed, and leaves the target as it was.
+TEST(Namelist, ValuesOutsideTheirRangeAreRefused) {
+  struct Case {
+    const char* deck;
+    int rc;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"$g n=0 $end", -4, "*** error in '$g' : n = 0; allowed 1 <= n <= 100, or -1 (the table)\n"},
+      {"$g n=-2 $end", -4, "*** error in '$g' : n = -2; allowed 1 <= n <= 100, or -1 (the table)\n"},
+      {"$g n=101 $end", -4, "*** error in '$g' : n = 101; allowed 1 <= n <= 100, or -1 (the table)\n"},
+      {"$g w=0.5,1e10 $end", -4, "*** error in '$g' : w(2) = 1e10; allowed 0 < w < 1\n"},
+      {"$g w(2)=-0. $end", -4, "*** error in '$g' : w(2) = -0.; allowed 0 < w < 1\n"},
+      {"$g w=2*3 $end", -4, "*** error in '$g' : w(1) = 2; allowed 0 < w < 1\n"},
+      {"$g w=1/2, 3/2 $end", -4, "*** error in '$g' : w(2) = 3/2; allowed 0 < w < 1\n"},
+      {"$g e=-1e-300 $end", -4, "*** error in '$g' : e = -1e-300; allowed e >= 0\n"},
+      {"$g e=1e400 $end", -2, "*** error in '$g' reading variable 'e' : 1e400 is beyond the range of double precision\n"},
+      {"$g e=1e-320 $end", -2, "*** error in '$g' reading variable 'e' : 1e-320 is beyond the range of double precision\n"},
+      {"$g w=0.5 1e400 $end", -2,
+       "*** error in '$g' reading variable 'w(2)' : 1e400 is beyond the range of double precision\n"},
+      {"$g e=1/1e-320 $end", -2, "*** error in '$g' reading variable 'e' : 1/1e-320 is beyond the range of double precision\n"},
+      {"$g e=nan $end", -2, "*** error in '$g' reading variable 'e'\n"},
+      {"$g n=3000000000 $end", -2, "*** error in '$g' reading variable 'n' : 3000000000 is beyond the range of 32-bit integers\n"},
+      {"$g n=-2147483649 $end", -2,
+       "*** error in '$g' reading variable 'n' : -2147483649 is beyond the range of 32-bit integers\n"},
+  };
+  for (const Case& c : cases) {
+    std::int32_t n = 7;
+    double w[2] = {0.25, 0.25};
+    double e = 2.0;
+    const GroupEntry table[] = {
+        {"n", kGroupInt, 1, &n, qv::or_value(qv::from_to(1, 100), -1, "the table")},
+        {"w", kGroupReal, 2, w, qv::above_below(0.0, 1.0)},
+        {"e", kGroupReal, 1, &e, qv::at_least(0.0)},
+    };
+    const Result r = read(c.deck, "g", table);
+    EXPECT_EQ(r.rc, c.rc) << c.deck;
+    EXPECT_EQ(r.out, c.out) << c.deck;
+    EXPECT_EQ(n, 7) << c.deck;
+    EXPECT_EQ(w[1], 0.25) << c.deck;
+    EXPECT_EQ(e, 2.0) << c.deck;
+  }
+  // The ends themselves, the alternative and the smallest normal number pass.
+  std::int32_t n = 7;
+  double w[2] = {};
+  double e = 2.0;
+  const GroupEntry table[] = {
+      {"n", kGroupInt, 1, &n, qv::or_value(qv::from_to(1, 100), -1, "the table")},
+      {"w", kGroupReal, 2, w, qv::above_below(0.0, 1.0)},
+      {"e", kGroupReal, 1, &e, qv::at_least(0.0)},
+  };
+  for (const char* d : {"$g n=1 w=1e-300, 0.999 e=0 $end", "$g n=100 e=2.2250738585072014e-308 $end", "$g n=-1 $end"}) {
+    const Result r = read(d, "g", table);
+    EXPECT_EQ(r.rc, 0) << d;
+    EXPECT_EQ(r.out, "") << d;
+  }
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(w[1], 0.999);
+  EXPECT_EQ(e, 2.2250738585072014e-308);
+}
+
+// Numbers of parameter files: what strtod reads and a number of a file is not.
+TEST(ParseReal, OnlyFiniteDecimalNumbers) {
+  for (const char* t : {"1.5", " -2e-3 x", ".5", "+7", "2.2250738585072014e-308"}) {
+    double v = 0.0;
+    EXPECT_TRUE(qv::parse_real(t, &v)) << t;
+  }
+  for (const char* t : {"nan", "NaN", "inf", "-Infinity", "1e400", "-1e400", "1e-320", "0x10", "", " ", "e5", "."}) {
+    double v = 9.0;
+    EXPECT_FALSE(qv::parse_real(t, &v)) << t;
+    EXPECT_EQ(v, 9.0) << t;
+  }
+  const char* text = " 12.5e1 rest";
+  const char* end = nullptr;
+  double v = 0.0;
+  ASSERT_TRUE(qv::parse_real(text, &v, &end));
+  EXPECT_EQ(v, 125.0);
+  EXPECT_STREQ(end, " rest");
+}
+
 TEST(Namelist, AbbreviationTakesFirstEntryInTableOrder) {
   std::int32_t direct = 0;
   std::int32_t dir = 0;

@@ -111,11 +111,12 @@ TEST(Xcname, Pbe0SuffixSetsTheShareAndKappa) {
 }
 
 // A suffix is numbers separated by commas, with blanks and one closing
-// parenthesis: anything else would be read in part and is refused whole.
+// parenthesis: anything else would be read in part and is refused whole, and
+// so is a number beyond double precision.
 TEST(Xcname, MalformedSuffixesAreRefused) {
   for (const char* name : {"PBEVV(0.01x)", "PBE1(O.3)", "PBE1(x", "PBE1(0.3,)", "PBE1(,0.9)", "PBE1(0.3 0.9)",
                            "PBE1(0.3))", "PBE1(0.3)X", "AS(2,3)", "AS(INF)", "PBE1(0X1P-2)", "AS(1.5E)",
-                           "RPW86PBEVV2A(0.01;5)", "LPBEVV2A4C(1,2,3,4,5,6)"}) {
+                           "RPW86PBEVV2A(0.01;5)", "LPBEVV2A4C(1,2,3,4,5,6)", "PBE1(1E400)", "PBE1(0.3,1E-320)", "AS(-1E999)"}) {
     FunctionalDescriptor f = input_descriptor();
     EXPECT_EQ(xcname(&f, name), -1) << name;
     EXPECT_EQ(f.level, -1) << name;

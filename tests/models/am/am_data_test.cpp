@@ -224,6 +224,11 @@ TEST_F(AmInput, BadFilesStopWithFileLineGroupAndKey) {
       {h + kBasisH + "$am2\natom=1,1\ngooooiijj: n=0 a=1\n$end\n", "\"gooooiijj\": \"m =\" and \"q =\" expected"},
       {h + kBasisH + "$am2\natom=1,1\nsooji: n=0 a=1\n$end\n", "\"sooji\" is no s or f key"},
       {h + kBasisH + "$am3\natom=1,1,1\nfooij: n=10,1,1 a=1,1\n$end\n", "\"fooij\": n = 10,1,1 outside 0 .. 9"},
+      // Numbers that fscanf reads but a parameter file cannot hold.
+      {std::string(kHead) + " atom=1 L=0 ne=1 E0=nan\n$end\n", "line 2, group am: E0 = nan is not a finite number"},
+      {h + kBasisH + "$am1\natom=1\nfoo=1,1e400\n$end\n", "group am1: foo = inf is not a finite number"},
+      {h + kBasisH + "$am2\natom=1,1\nsooij: n=1 a=1e-320 c=1\n$end\n", "group am2: sooij = 9.99989e-321 is not a finite"},
+      {h + kBasisH + "$am2\natom=1,1\nsooij: n=1 a=1 c=-inf\n$end\n", "group am2: sooij = -inf is not a finite number"},
   };
   for (const auto& row : rows) {
     const std::string path = write("bad.dat", row[0]);

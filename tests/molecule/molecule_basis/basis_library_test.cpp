@@ -432,11 +432,15 @@ TEST_F(BasisLibraryDeathTest, MalformedShellsAndPrimitives) {
     const char* message;
   };
   const Case cases[] = {
-      {" 8 1\n 0 2\n 1.0\n 2.0 1.0\n", 0, "'basis' Z = 8: shell 1: primitive 1 needs a line of 2 numbers"},
-      {" 8 1\n 0 2\n 1.0 1.0 0.5\n 2.0 1.0\n", 0, "'basis' Z = 8: shell 1: primitive 1 needs a line of 2 numbers"},
-      {" 8 1\n 0 2\n 1.0 1.0\n 2.0 x\n", 0, "'basis' Z = 8: shell 1: primitive 2 needs a line of 2 numbers"},
-      {" 8 1\n 1 1\n 1.0 1.0\n", 1, "'basis' Z = 8: shell 1: primitive 1 needs a line of 3 numbers"},
-      {" 8 1\n 1 1\n 1.0 1.0 0.5\n", 4, "'basis' Z = 8: shell 1: primitive 1 needs a line of 5 numbers"},
+      {" 8 1\n 0 2\n 1.0\n 2.0 1.0\n", 0, "'basis' Z = 8: shell 1: primitive 1 needs a line of 2 finite numbers"},
+      {" 8 1\n 0 2\n 1.0 1.0 0.5\n 2.0 1.0\n", 0, "'basis' Z = 8: shell 1: primitive 1 needs a line of 2 finite numbers"},
+      {" 8 1\n 0 2\n 1.0 1.0\n 2.0 x\n", 0, "'basis' Z = 8: shell 1: primitive 2 needs a line of 2 finite numbers"},
+      {" 8 1\n 1 1\n 1.0 1.0\n", 1, "'basis' Z = 8: shell 1: primitive 1 needs a line of 3 finite numbers"},
+      {" 8 1\n 1 1\n 1.0 1.0 0.5\n", 4, "'basis' Z = 8: shell 1: primitive 1 needs a line of 5 finite numbers"},
+      // Numbers beyond double precision are no numbers of a library.
+      {" 8 1\n 0 2\n 1.0 1.0\n 1e-320 1.0\n", 0, "'basis' Z = 8: shell 1: primitive 2 needs a line of 2 finite numbers"},
+      {" 8 1\n 0 2\n 1.0 1.0\n 2.0 1e400\n", 0, "'basis' Z = 8: shell 1: primitive 2 needs a line of 2 finite numbers"},
+      {" 8 1\n 0 2\n 1.0 1.0\n nan 1.0\n", 0, "'basis' Z = 8: shell 1: primitive 2 needs a line of 2 finite numbers"},
       {" 8 1\n 0 1\n -1.0 1.0\n", 0, "'basis' Z = 8: shell 1: primitive 1: exponent -1 is not positive"},
       {" 8 1\n 0 1\n 0 1.0\n", 0, "'basis' Z = 8: shell 1: primitive 1: exponent 0 is not positive"},
       {" 8 2\n 0 1\n 1.0 1.0\n 10 1\n 1.0 1.0\n", 0, "'basis' Z = 8: shell 2: l = 10 outside 0..9"},
@@ -455,7 +459,7 @@ TEST_F(BasisLibraryDeathTest, MalformedShellsAndPrimitives) {
   }
   // The same checks hold for entries that are dropped.
   QV_EXPECT_STOP(read("$basis\n 9 1\n 0 2\n 1.0\n 2.0 1.0\n$end\n", k),
-                 "'basis' Z = 9: shell 1: primitive 1 needs a line of 2 numbers");
+                 "'basis' Z = 9: shell 1: primitive 1 needs a line of 2 finite numbers");
 }
 
 TEST_F(BasisLibraryDeathTest, MalformedGeneralContractionsAndSlaterShells) {

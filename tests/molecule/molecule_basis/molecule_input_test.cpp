@@ -101,15 +101,35 @@ TEST_F(MoleculeInput, SymmetryToleranceDefaults) {
   EXPECT_EQ(m->pgroup[1], -1);
 }
 
+// A charge and multiplicity after the mode word belong to the fragment;
+// with one fragment they are the molecule's, in either place.
+TEST_F(MoleculeInput, OneFragmentTakesItsChargeFromEitherPlace) {
+  for (const char* deck : {"$molecule units=b charge=1 multiplicity=2 cartesian 8 0 0 0 1 0 0 1.8 1 1.7 0 -0.5 $end",
+                           "$molecule units=b cartesian charge=1 multiplicity=2 8 0 0 0 1 0 0 1.8 1 1.7 0 -0.5 $end",
+                           "$molecule units=b charge=3 cartesian charge=1 mult=2 8 0 0 0 1 0 0 1.8 1 1.7 0 -0.5 $end"}) {
+    qv::MoleculeBlock* m = read(deck);
+    ASSERT_NE(m, nullptr) << deck;
+    EXPECT_EQ(m->fragcharge[0], 1) << deck;
+    EXPECT_EQ(m->fragmult[0], 2) << deck;
+    EXPECT_EQ(m->nalpha, 5) << deck;
+    EXPECT_EQ(m->nbeta, 4) << deck;
+  }
+}
+
 using MoleculeInputDeath = MoleculeInput;
 
 TEST_F(MoleculeInputDeath, RefusesWhatIsNoMolecule) {
-  QV_EXPECT_STOP(read("$molecule mult=1 cartesian 8 0 0 0 1 0 0 0.97 $end"), " illegal charge/multiplicity");
-  QV_EXPECT_STOP(read("$molecule mult=5 cartesian 1 0 0 0 1 0 0 0.74 $end"), " illegal charge/multiplicity");
+  const std::string error = "\\*\\*\\* error in '\\$molecule' : ";
+  QV_EXPECT_STOP(read("$molecule mult=1 cartesian 8 0 0 0 1 0 0 0.97 $end"),
+                 error + "charge = 0 leaves 9 electrons, multiplicity = 1 does not fit them");
+  QV_EXPECT_STOP(read("$molecule mult=5 cartesian 1 0 0 0 1 0 0 0.74 $end"),
+                 error + "charge = 0 leaves 2 electrons, multiplicity = 5 does not fit them");
   QV_EXPECT_STOP(read("$molecule mult=1 cartesian 8 0 0 0 1 0 0 0.97 / mult=2 8 3 0 0 1 3 0 0.97 $end"),
-                 "  illegal charge/multiplicity");
+                 error + "fragment 1: charge = 0 leaves 9 electrons, multiplicity = 1 does not fit them");
   QV_EXPECT_STOP(read("$molecule cartesian 8 0 0 0 1 0 0 0.97 1 0 0.9 0 / charge=2 8 3 0 0 $end"),
-                 " charge/multiplicity\\?\\?\\?");
+                 error +
+                     "the charges and multiplicities of the 2 fragments give 8 alpha and 8 beta electrons, the "
+                     "molecule's charge = 0 and multiplicity = 1 \\(before the mode word\\) give 9 and 9\n");
   QV_EXPECT_STOP(qv::mol_input("/nonexistent/deck", "molecule", 1, 0), " '/nonexistent/deck': error!");
 }
 

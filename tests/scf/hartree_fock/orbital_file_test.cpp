@@ -26,6 +26,7 @@
 
 #include "kernel_fixture.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/stop_expect.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 
 namespace qv {
@@ -161,13 +162,19 @@ TEST_F(OrbitalFile, RefusalsSayWhatIsWrong) {
   EXPECT_EQ(std::string(why), "is a directory");
 }
 
-TEST_F(OrbitalFile, SaveIntoAMissingDirectorySaysSo) {
+// A save that fails stops the run with the path and the system's reason;
+// the probe of the input says so before any work.
+TEST_F(OrbitalFile, SaveIntoAMissingDirectoryStops) {
   const std::string f = path("nowhere/w.orb");
-  testing::internal::CaptureStdout();
-  saveCnn(f.c_str(), "Ca", "Cb", "ea", "eb", n_);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.rfind(" orbitals not saved to '" + f + "': ", 0), 0u) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+  QV_EXPECT_STOP(saveCnn(f.c_str(), "Ca", "Cb", "ea", "eb", n_),
+                 " orbitals not saved to '" + f + "': No such file or directory\n");
+  int error = 0;
+  EXPECT_FALSE(orbital_file_writable(f.c_str(), &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_TRUE(orbital_file_writable(path("w.orb").c_str(), &error));
+  EXPECT_TRUE(orbital_file_writable(".", &error));
+  EXPECT_TRUE(orbital_file_writable("", &error));
+  EXPECT_EQ(files(), 0);  // the probe leaves nothing behind
 }
 
 TEST_F(OrbitalFile, FailedWriteKeepsThePreviousFile) {
@@ -181,13 +188,13 @@ TEST_F(OrbitalFile, FailedWriteKeepsThePreviousFile) {
   rlimit small = old;
   small.rlim_cur = 100;
   auto handler = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  testing::internal::CaptureStdout();
-  saveCnn(f.c_str(), "Ca", "Cb", "ea", "eb", n_);
-  const std::string out = testing::internal::GetCapturedStdout();
+  auto save_small = [&] {
+    setrlimit(RLIMIT_FSIZE, &small);
+    saveCnn(f.c_str(), "Ca", "Cb", "ea", "eb", n_);
+  };
+  QV_EXPECT_STOP(save_small(), " orbitals not saved to '" + f + "': File too large\n");
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, handler);
-  EXPECT_NE(out.find(" orbitals not saved to '" + f + "'"), std::string::npos) << out;
   EXPECT_EQ(contents(f), before);
   EXPECT_EQ(files(), 1);  // no temporary file left behind
 }

@@ -346,7 +346,7 @@ void listing1(const double* xyz, const int32_t* z, const int32_t* owners, const 
 
 }  // namespace
 
-int mm_type(MoleculeBlock* m, const MmFragLib* lib, int a, int print) {
+int mm_type(MoleculeBlock* m, const MmFragLib* lib, int a, int print, int* untyped) {
   const int N = m->natom, W = m->maxbond, width = m->labellen;
   const int nfrag = lib->count;
   char* names = arena_alloc<char>(int64_t{width} * N + 1);
@@ -390,6 +390,11 @@ int mm_type(MoleculeBlock* m, const MmFragLib* lib, int a, int print) {
               -bad, names + int64_t{width} * (-1 - bad), m->atomtype + int64_t{width} * (-1 - bad), width - 1);
     }
   } else {
+    if (untyped != nullptr) {
+      untyped[0] = 0;
+      for (int i = 0; i < N; ++i)
+        if (owners[i] < 0 && untyped[0]++ == 0) untyped[1] = i;
+    }
     listing0(m->xyz, m->z, owners, N);
     mm_bfrag(names, labels, partners, offsets, lists, accepted, lib->frag, width, N, nfrag, a >= 4);
     result = 1;
@@ -416,8 +421,17 @@ void MMType(const char* molecule_record, const char* library_record) {
   disk_read(library_record, 0, lib, kFragLibBytes);
   MoleculeBlock* m = rdmol(0, molecule_record);
   const int a = m->connect;
-  if (lib->count > 0 && a != 0) {
-    if (mm_type(m, lib, a, 1) != 0) stopf(" mmtype ?\n");
+  // A molecule that asks for typing (or its check) is never passed over.
+  if (a != 0 && lib->count <= 0)
+    stopf(" mmtype: the molecule asks for atom typing (connect = %d), but the library has no fragments ($mmfrag)\n",
+          a);
+  if (a != 0) {
+    int untyped[2] = {0, 0};
+    const int result = mm_type(m, lib, a, 1, untyped);
+    if (result == 1)
+      stopf(" mmtype: atom %d (Z = %d) matches no fragment of the library; %d of %d atoms have no type\n",
+            untyped[1] + 1, m->z[untyped[1]], untyped[0], m->natom);
+    if (result != 0) stopf(" mmtype: the bonds of the molecule differ from those of its fragments (listed above)\n");
     if (a > 0) {
       wrmol(molecule_record, m);
       przmat(stdout, m, "<", 0);

@@ -12,13 +12,16 @@ struct MoleculeBlock;
 // Types the molecule of the record with the library of the library record
 // when the library has fragments and the molecule's connectivity mode is
 // non-zero; a positive mode writes the molecule back and prints it behind "<".
-// A failed typing prints " mmtype ?" and stops.
+// A non-zero mode with a library without fragments, and a failed typing,
+// stop with the reason (the first atom without a type).
 void MMType(const char* molecule_record, const char* library_record);
 // Types one molecule in place with mode a (1 graph from the bond lists, 2
 // from distances, 3 also type names, 4 numbered names; negative: check only);
 // 0 when every atom was typed (and the check found no difference), 1 when an
 // atom has no owner, 2 when the check found differences. print: the trace.
-int mm_type(MoleculeBlock* molecule, const MmFragLib* library, int a, int print);
+// untyped (when given) receives, on 1, the count of atoms without an owner
+// and the first of them (from 0).
+int mm_type(MoleculeBlock* molecule, const MmFragLib* library, int a, int print, int* untyped = nullptr);
 // Bond graph from distances: atoms within the pair-table distance of their
 // elements; rows ascending. Fills the offsets (and counts) and, when partners
 // is given, the rows; returns the number of entries.

@@ -29,6 +29,27 @@ double length_unit(FILE* f, double v) {
   return v;
 }
 
+// A radius or distance of entry a or b: a finite number of at least 0
+// (strtod's "nan", "inf" and "1e400" are none), in bohr or, with "A" behind
+// it, angstrom; false after printing the reason.
+bool read_length(FILE* f, char entry, double* v) {
+  char text[65];
+  if (std::fscanf(f, " %64s", text) != 1) {
+    std::printf("error!\n");
+    return false;
+  }
+  const char* end = nullptr;
+  double x = 0.0;
+  const bool number = parse_real(text, &x, &end);
+  if (!number || !(x >= 0.0) || !(*end == '\0' || (end[0] == 'A' && end[1] == '\0'))) {
+    std::printf("*** error in '$mmfrag' : %c entry: length %s; allowed a finite number >= 0 (bohr, or A behind it)\n",
+                entry, text);
+    return false;
+  }
+  *v = *end == 'A' ? x / kFragAngstrom : length_unit(f, x);
+  return true;
+}
+
 bool name_fits(const char* what, const char* name) {
   if (std::strlen(name) < kFragNameBytes) return true;
   std::printf("*** error in '$mmfrag' : %s name %.48s has more than %d characters\n", what, name,
@@ -166,21 +187,21 @@ bool read_entries(FILE* f, MmFragLib* lib) {
     if (c == 'a') {
       int z;
       double r;
-      if (std::fscanf(f, "%d %lf", &z, &r) != 2) {
+      if (std::fscanf(f, "%d", &z) != 1) {
         std::printf("error!\n");
         return false;
       }
-      if (!element_fits('a', z)) return false;
-      lib->radius[z] = length_unit(f, r);
+      if (!element_fits('a', z) || !read_length(f, 'a', &r)) return false;
+      lib->radius[z] = r;
     } else if (c == 'b') {
       int z1, z2;
       double d;
-      if (std::fscanf(f, "%d %d %lf", &z1, &z2, &d) != 3) {
+      if (std::fscanf(f, "%d %d", &z1, &z2) != 2) {
         std::printf("error!\n");
         return false;
       }
-      if (!element_fits('b', z1) || !element_fits('b', z2)) return false;
-      lib->pair[packed_index(z1, z2)] = length_unit(f, d);
+      if (!element_fits('b', z1) || !element_fits('b', z2) || !read_length(f, 'b', &d)) return false;
+      lib->pair[packed_index(z1, z2)] = d;
     } else if (c == '@') {
       if (!read_fragment(f, lib)) return false;
     } else {

@@ -14,6 +14,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -176,8 +177,10 @@ void inpmma(const char* path, const char* record) {
   if (!master) return;
   std::printf("\n mm: '%s'\n", path);
   std::fflush(stdout);
-  FILE* file = path[0] ? std::fopen(path, "r") : stdin;
-  if (!file) stopf("\nfile '%s'?\n", path);
+  // Opened as the deck is: a FIFO or a device is refused, not waited on.
+  int error = 0;
+  FILE* file = path[0] ? fopen_regular(path, &error) : stdin;
+  if (!file) stopf(" mm file '%s': %s\n", path, file_reason(path, error));
   MmaData rec;
   std::memset(static_cast<void*>(&rec), 0, sizeof rec);
   int32_t q[8] = {2, -1, -1, -1, -1, -1, -1, -1};
@@ -185,7 +188,7 @@ void inpmma(const char* path, const char* record) {
   char type[32] = "";
   const int rc = namelist(file, "mm", {{"type", kGroupText, sizeof type, type},
                                        {"q", kGroupInt, 8, q},
-                                       {"r", kGroupReal, 36, r},
+                                       {"r", kGroupReal, 36, r, above(0.0)},
                                        {"u", kGroupReal, 36, u}});
   if (file != stdin) std::fclose(file);
   if (rc != 0) stop();

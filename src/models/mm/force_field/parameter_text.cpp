@@ -21,6 +21,8 @@
 #include <strings.h>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/input_files.hpp"
+#include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "models/mm/force_field/fragment_library.hpp"
@@ -98,10 +100,11 @@ bool is_int(const char* t, int& v) {
   return true;
 }
 
+// A finite number of double precision, nothing behind it ("nan", "inf" and
+// "1e400" are no parameters).
 bool is_real(const char* t, double& v) {
-  char* end;
-  v = std::strtod(t, &end);
-  return end != t && *end == '\0';
+  const char* end = nullptr;
+  return parse_real(t, &v, &end) && *end == '\0';
 }
 
 int column_of(const MmBlockEntry* e, const char* name) {
@@ -128,13 +131,18 @@ bool read_columns(Reader& r, const MmBlockEntry* e, int* list, int& n, const cha
 }
 
 // One value per listed column into a row laid out as e.
-bool read_values(Reader& r, const MmBlockEntry* e, char* row, const int* list, int n) {
+bool read_values(Reader& r, const MmBlockEntry* e, char* row, const int* list, int n, const char*& why) {
+  static char reason[64 + kMmColumnBytes];
   for (int k = 0; k < n; ++k) {
     if (!r.next()) return false;
     const int c = list[k];
     if (c < e->ndouble) {
       double v;
-      if (!is_real(r.tok, v)) return false;
+      if (!is_real(r.tok, v)) {
+        std::snprintf(reason, sizeof reason, "column %.*s takes a finite number", kMmColumnBytes, e->columns[c]);
+        why = reason;
+        return false;
+      }
       std::memcpy(row + 8 * c, &v, sizeof v);
     } else {
       int v;
@@ -216,7 +224,7 @@ bool read_row(Reader& r, const int* list, int n, const char*& why) {
     if (key[2 * k] < 0) return false;
   }
   std::memcpy(row + e->key_offset, key, sizeof(int32_t) * (2 * e->arity - 1));
-  return read_values(r, e, row, list, n);
+  return read_values(r, e, row, list, n, why);
 }
 
 }  // namespace
@@ -252,7 +260,8 @@ MmData* mm_input(FILE* file, const char* group) {
       int hl[kMmMaxColumns];
       int hn = 0;
       if (!read_columns(r, e, hl, hn, why)) return r.fail(why);
-      if (!read_values(r, e, reinterpret_cast<char*>(r.block), hl, hn)) return r.fail();
+      why = nullptr;
+      if (!read_values(r, e, reinterpret_cast<char*>(r.block), hl, hn, why)) return r.fail(why);
       continue;
     }
     if (std::strcmp(r.tok, "ta") == 0) {
@@ -355,8 +364,10 @@ void mm_print(FILE* out, const char* heading, const MmData* block) {
 
 void inpmm(const char* path, const char* record, const char* fragment_record) {
   if (!master) return;
-  FILE* file = path[0] ? std::fopen(path, "r") : stdin;
-  if (!file) stopf("\nfile '%s'?\n", path);
+  // Opened as the deck is: a FIFO or a device is refused, not waited on.
+  int error = 0;
+  FILE* file = path[0] ? fopen_regular(path, &error) : stdin;
+  if (!file) stopf(" mm file '%s': %s\n", path, file_reason(path, error));
   std::printf("\n mm file: '%s'\n", path);
   std::fflush(stdout);
   MmData* block = mm_input(file, "mmdata");

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "models/mm/force_field/fragment_library.hpp"
 #include "models/mm/force_field/mm_fixture.hpp"
+#include "models/mm/force_field/pair_models.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
 #include "models/mm/force_field/records.hpp"
 #include "support/scratch_dir.hpp"
@@ -233,7 +236,7 @@ TEST_F(ParameterText, ErrorsNameTheStateAndToken) {
   const Case cases[] = {
       {"$mmdata ea { e } $end", "mm data error: -2 'ea'\n"},
       {"$mmdata { x } 1 ta 6 C $end", "mm data error: -2 'x'\n"},
-      {"$mmdata { a } q ta 6 C $end", "mm data error: -2 'q'\n"},
+      {"$mmdata { a } q ta 6 C $end", "mm data error: -2 'q': column a takes a finite number\n"},
       {"$mmdata ta = X $end", "mm data error: -1 '='\n"},
       {"$mmdata ta ea { e } $end", "mm data error: -1 'ea'\n"},
       {"$mmdata ta 6", "mm data error: -1 ''\n"},
@@ -243,7 +246,13 @@ TEST_F(ParameterText, ErrorsNameTheStateAndToken) {
       {"$mmdata ta 6 C fa { r0 } C 1 ea { e } $end", "mm data error: 1 'ea'\n"},
       {"$mmdata ta 6 C ea { x } $end", "mm data error: 0 'x'\n"},
       {"$mmdata ta 6 C ea { e } N 1.0 $end", "mm data error: 0 'N'\n"},
-      {"$mmdata ta 6 C ea { e } C abc $end", "mm data error: 0 'abc'\n"},
+      {"$mmdata ta 6 C ea { e } C abc $end", "mm data error: 0 'abc': column e takes a finite number\n"},
+      // strtod reads these, but they are no parameters.
+      {"$mmdata ta 6 C ea { e } C nan $end", "mm data error: 0 'nan': column e takes a finite number\n"},
+      {"$mmdata ta 6 C ea { e } C -inf $end", "mm data error: 0 '-inf': column e takes a finite number\n"},
+      {"$mmdata ta 6 C ea { e } C 1e400 $end", "mm data error: 0 '1e400': column e takes a finite number\n"},
+      {"$mmdata ta 6 C ea { e } C 1e-320 $end", "mm data error: 0 '1e-320': column e takes a finite number\n"},
+      {"$mmdata { a } 0x10 ta 6 C $end", "mm data error: -2 '0x10': column a takes a finite number\n"},
       {"$mmdata ta 6 C eb { b0 } C x C 1.0 $end", "mm data error: 4 'x'\n"},
       {"$mmdata ta 6 C ea { e } { C 1.0 $end", "mm data error: 0 '{'\n"},
       {"$mmdata ta 6 C ea { e } C 1.0", "mm data error: 0 '': no $end\n"},
@@ -335,7 +344,12 @@ TEST_F(ParameterText, LoaderStopsOnAMissingGroupOrFile) {
   char store[] = "";
   disk_open(store, -8);
   QV_EXPECT_STOP(inpmm(path.c_str(), "mmdata", "mmfrag"), "no readable \\$mmdata group");
-  QV_EXPECT_STOP(inpmm((path + "x").c_str(), "mmdata", "mmfrag"), "file '.*libraryx'\\?");
+  QV_EXPECT_STOP(inpmm((path + "x").c_str(), "mmdata", "mmfrag"), " mm file '.*libraryx': No such file or directory");
+  // A FIFO is refused at once, not waited on for a writer.
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  QV_EXPECT_STOP(inpmm(fifo.c_str(), "mmdata", "mmfrag"), " mm file '.*fifo': not a regular file");
+  QV_EXPECT_STOP(inpmma(fifo.c_str(), "mma"), " mm file '.*fifo': not a regular file");
   disk_close();
 }
 
