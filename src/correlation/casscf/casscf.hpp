@@ -9,6 +9,7 @@
 #include "correlation/casscf/records.hpp"              // "ci.Da", "ci.Db" of the CI step
 #include "correlation/casscf/response_terms.hpp"       // YCASSCF, mcD1nn, mcH1oo, mcR1nooo, mcR1oooo, mcG1no: first-order terms
 #include "correlation/casscf/rotation_space.hpp"       // mcGvo, mcAvo, mcX1vo, mcXvo, movxoo: the orbital rotation vector
+#include "correlation/casscf/symmetry_report.hpp"      // cas_broken_symmetry: orbitals that broke the structure's symmetry, and the line that says so
 #include "correlation/casscf/two_configuration.hpp"    // ETCSCFI, tcFnn, tcHoo, CI2x2, tcXoo: the two-configuration SCF
 
 namespace qv {
