@@ -13,9 +13,8 @@ each energy, 5e-6 in a two-point difference at 1e-3 bohr; at 2^-8 the term is 1e
 the noise far below the tolerance, so a missing or wrong term fails by orders of magnitude. The
 tolerance is 1e-6 Eh/bohr, 1e-5 for the words on a grid (that of ks_gradient_differences.py):
 the printed and the differenced values meet to 3e-8, but for RIDFT and DFT with "invert"=1 to
-1.5e-6: their fit equations (A+s) x = b leave the energy stationary in x only to first order in
-s, and the gradient counts no term for that (first order in s: 256 times smaller at the
-default shift 2^-16).
+1.5e-6. That gap is no power of the shift (DFT: 2.4e-5 at 2^-7, 5e-10 at 2^-9) and no term of
+the derivative of (A+s)^-1, which the gradient takes whole; at the default shift it is gone.
 The pair-fit words fit through their pair blocks and the plain metric: "invert" changes neither
 their energy nor their gradient (their rows of 1 and 2 are equal; the shift "vcut" moves their
 pair fits, so the rows of 0 differ). Water of the reference geometry A
