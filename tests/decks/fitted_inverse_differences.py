@@ -33,11 +33,14 @@ import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
-# theory word, on a grid
-WORDS = [("rihf", False), ("rilhf", False), ("rimp2", False), ("lehf_n3", False), ("le2hf_n3", False),
-         ("lemp2_n3", False), ("le2mp2_n3", False), ("ledft", True), ("le1dft", True), ("ridft", True),
-         ("dft", True)]
+# theory word, on a grid, inverses. "invert"=-1 drops the metric's eigenvalues below the shift,
+# which the gradients of the fitted HF, MP2 and RIDFT refuse; theory DFT's fit equations solve it
+# as the default mode.
 INVERTS = (0, 1, 2)
+WORDS = [("rihf", False, INVERTS), ("rilhf", False, INVERTS), ("rimp2", False, INVERTS),
+         ("lehf_n3", False, INVERTS), ("le2hf_n3", False, INVERTS), ("lemp2_n3", False, INVERTS),
+         ("le2mp2_n3", False, INVERTS), ("ledft", True, INVERTS), ("le1dft", True, INVERTS),
+         ("ridft", True, INVERTS), ("dft", True, INVERTS + (-1,))]
 SHIFT, STEP, TOL, GRID_TOL = 2.0 ** -8, 2e-3, 1e-6, 1e-5
 # The grid of ks_gradient_differences.py: fine, fewer radial shells, rebuilt at every structure.
 GRID = "accuracy=1e-12 nadd=-28"
@@ -68,11 +71,11 @@ def main():
     print(f"{'word':<10} {'invert':>6} {'printed g.d':>16} {'differences':>16} {'gap':>9}")
     with tempfile.TemporaryDirectory(prefix="qvfid.") as work:
         env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for word, grid in WORDS:
+        for word, grid, inverts in WORDS:
             if args.cases and word not in args.cases.split(","):
                 continue
             tol = GRID_TOL if grid else TOL
-            for invert in INVERTS:
+            for invert in inverts:
                 at = lambda x, task: run(binary, work, env, word, invert, x, task)
                 _, grad = at(x0, "gradient")
                 failures += ed.zero_sum_failures(word, grad, 1e-6)

@@ -43,7 +43,9 @@ void add_symmetric_products(double* H, const double* A, const double* B, int L, 
 
 void timed(const char* name, char op) { timer(name, op); }
 
-bool shifted_mode(const HessianState& st) { return st.invert == 2 && st.vcut[0] != 0.0; }
+// Every mode but 0 and 1 fits with the refined solve (dfeqn), invert=-1 too,
+// as DFExMetricMode has it.
+bool shifted_mode(const HessianState& st) { return st.invert != 0 && st.invert != 1 && st.vcut[0] != 0.0; }
 
 // y <- z(y) = s (A+2s)^-1 y for k vectors of m (master): mode 1 with the
 // doubled shift on the same factor.
