@@ -441,10 +441,14 @@ void scfprint(const char* theory, const char* print_keys) {
     fit_response(na, hamiltonian);
   }
   mbf_projection(print_keys, scf, na, nb, restricted);
-  if (strkey(print_keys, "MOBF") > 0)
-    mobf_project(props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule, props::kBasis,
-                 field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr, nullptr, nullptr, na, nb,
-                 restricted ? 1 : 0);
+  if (strkey(print_keys, "MOBF") > 0) {
+    if (master) disk_copy(mbf_rec::kSx, props::kSxyz, 0, 0, 9 * 8 * packed_size(n));
+    int nc = 0, no = 0;
+    mobf_project(mbf_rec::kFa, mbf_rec::kFb, props::kS, props::kCa, props::kCb, props::kEa, props::kEb,
+                 rec::kMolecule, props::kBasis, field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr,
+                 &nc, &no, na, nb, restricted ? 1 : 0);
+    if (master) mbf_groups(scf, nc, no, restricted, false);
+  }
   if (strkey(print_keys, "MPBF") > 0) polarised_projection(scf, na, nb, restricted);
   if (strkey(print_keys, "M0BF") > 0)
     m0bf_project(props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule, props::kBasis,
