@@ -51,6 +51,31 @@ void print_row(const char* title, const double* x, int n) {
   prmat(x, 1, -n, 0);
 }
 
+// Packed (order M) B^T F B with F = S C diag(e) C^T S, the Fock matrix of one spin in the AO
+// basis from its orbitals C (N x N) and energies e: B holds the M columns of N, S is packed.
+std::vector<double> fock_in(const double* B, int M, const double* S, const double* C, const double* e, int N) {
+  std::vector<double> SC(int64_t{N} * N, 0.0), T(int64_t{M} * N, 0.0), F(packed_size(M), 0.0);
+  for (int k = 0; k < N; ++k)
+    for (int mu = 0; mu < N; ++mu) {
+      double v = 0.0;
+      for (int nu = 0; nu < N; ++nu) v += S[packed_index(mu, nu)] * C[int64_t{k} * N + nu];
+      SC[int64_t{k} * N + mu] = v;
+    }
+  for (int i = 0; i < M; ++i)
+    for (int k = 0; k < N; ++k) {
+      double v = 0.0;
+      for (int mu = 0; mu < N; ++mu) v += B[int64_t{i} * N + mu] * SC[int64_t{k} * N + mu];
+      T[int64_t{i} * N + k] = v;
+    }
+  for (int i = 0; i < M; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double v = 0.0;
+      for (int k = 0; k < N; ++k) v += T[int64_t{i} * N + k] * e[k] * T[int64_t{j} * N + k];
+      F[packed_index(i, j)] = v;
+    }
+  return F;
+}
+
 }  // namespace
 
 void mobf_opt2(const double* X, double* U, double** const* S, double** const* Q, const int32_t* const* n,
@@ -117,7 +142,7 @@ void mobf_opt2(const double* X, double* U, double** const* S, double** const* Q,
   }
 }
 
-void mobf_project(const char* S_rec, const char* Ca_rec, const char* Cb_rec, const char* ea_rec, const char* eb_rec,
+void mobf_project(const char* Fa_out, const char* Fb_out, const char* S_rec, const char* Ca_rec, const char* Cb_rec, const char* ea_rec, const char* eb_rec,
                   const char* mol_rec, const char* basis_rec, const char* ecp_rec, int* Nc_out, int* No_out, int Na,
                   int Nb, int restricted) {
   MoleculeBlock* mol = rdmol(1, mol_rec);
@@ -191,6 +216,27 @@ void mobf_project(const char* S_rec, const char* Ca_rec, const char* Cb_rec, con
     std::printf("Cnm:\n");
     prmat(Cnm.data(), N, No, 0);
     std::fflush(stdout);
+    // The set: the core orbitals, then the MoBF orbitals.
+    std::vector<double> B(int64_t{N} * (Nc + No) + 1);
+    std::copy(Ca.data(), Ca.data() + int64_t{N} * Nc, B.data());
+    std::copy(Cnm.data(), Cnm.data() + int64_t{N} * No, B.data() + int64_t{N} * Nc);
+    std::vector<double> e(N + 1);
+    if (Fa_out != nullptr) {
+      disk_read(ea_rec, 0, e.data(), 8 * int64_t{N});
+      const std::vector<double> F = fock_in(B.data(), Nc + No, S.data(), Ca.data(), e.data(), N);
+      disk_write(Fa_out, 0, F.data(), 8 * packed_size(Nc + No));
+    }
+    if (Fb_out != nullptr) {
+      std::vector<double> Cb(Ca);
+      if (restricted == 0) {
+        disk_read(Cb_rec, 0, Cb.data(), 8 * NN);
+        disk_read(eb_rec, 0, e.data(), 8 * int64_t{N});
+      } else {
+        disk_read(ea_rec, 0, e.data(), 8 * int64_t{N});
+      }
+      const std::vector<double> F = fock_in(B.data(), Nc + No, S.data(), Cb.data(), e.data(), N);
+      disk_write(Fb_out, 0, F.data(), 8 * packed_size(Nc + No));
+    }
   }
   arena_free(mol);  // and everything taken after it
 }

@@ -10,7 +10,11 @@
 - the field-field block ("A", the negative of the polarisability) against the finite-field
   polarisability of task DIPOLE1 (dipole differences, field +-2^-10 au), to 1e-4 au;
 - separate spins with identical orbitals (neutral water, "restrict=0", one process) give the
-  closed-shell Hessian of two processes, to 1e-8.
+  closed-shell Hessian of two processes, to 1e-8;
+- every fit-metric inverse: the closed shell with the plain inverse ("invert" 0), with the
+  default shifted one (2), whose derivative has a term of its own (1.1e-4 in H[0][0] without
+  it, 1e-6 with it), and with "invert" -1, whose fit equations solve as that mode; the cation
+  with the shifted inverse (A+s)^-1 ("invert" 1).
 
 The analytic Hessians of the closed shell and of the cation run on two processes, the separate
 spins and the differences on one. Water of the reference water geometry A bent out of its
@@ -43,13 +47,14 @@ TOL_A = 1e-4
 TOL_SAME = 1e-8
 
 
-def deck(task, xyz, charge="", functional="pbe", scf="", control=""):
+def deck(task, xyz, charge="", functional="pbe", scf="", control="", invert=0):
     lines = ["$control task=%s theory=dft basis=basis.lib%s $end" % (task, control), "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-7 nadd=-28 $end",
-              "$scf convergence=1e-9,1e-7%s $end" % scf, "$integral invert=0 $end"]
-    return lines
+              "$scf convergence=1e-9,1e-7%s $end" % scf]
+    # invert None: the default inverse.
+    return lines + ([] if invert is None else ["$integral invert=%d $end" % invert])
 
 
 def run(program, work, env, lines):
@@ -99,9 +104,13 @@ def main():
         failures += polarisability("closed pbe", binary, work, env, A)
         Hu, _, _ = hessian(binary, work, env, scf=" restrict=0")
         failures += same("separate spins of the closed shell on 1 process against 2", H, Hu)
-        kw = dict(charge=CATION, functional="blyp", scf=" restrict=0")
+        H2, Dx2, _ = hessian(two, work, env, invert=None)
+        failures += rows("closed pbe, default inverse", binary, work, env, H2, Dx2, invert=None)
+        Hm, Dxm, _ = hessian(binary, work, env, invert=-1)
+        failures += rows("closed pbe, invert=-1", binary, work, env, Hm, Dxm, invert=-1)
+        kw = dict(charge=CATION, functional="blyp", scf=" restrict=0", invert=1)
         Hc, Dxc, _ = hessian(two, work, env, **kw)
-        failures += rows("uks blyp cation", binary, work, env, Hc, Dxc, **kw)
+        failures += rows("uks blyp cation, invert=1", binary, work, env, Hc, Dxc, **kw)
     sys.exit(1 if failures else 0)
 
 

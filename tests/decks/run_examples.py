@@ -24,6 +24,8 @@ EXAMPLES = {
     "dynamics_model": ({"energy": "{models}/model_potential morse3"}, False, 0, " t="),
     "first": ({}, False, 0, "eng> E="),
     "dirac_water": ({}, False, 0, " converged!"),
+    "water_dirac_ks": ({}, False, 0, " converged!"),
+    "water_open_shell_singlet": ({}, False, 0, " Open-Shell Singlet Density Functional Model"),
     "frep_dimer": ({}, False, 0, " > contact_01.in"),
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),

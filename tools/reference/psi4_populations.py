@@ -15,9 +15,15 @@ import argparse
 
 from psi4_run import HYDROXYL, WATER, run, workdir
 
+# Water of geometry A bent out of its symmetry plane: no element of the polarisability vanishes.
+WATER_BENT = """O  0.0 -0.143225816552 0.05
+H  1.638036840407 1.136548822547 0.0
+H -1.638036840407 1.236548822547 -0.1"""
+
 # name: (geometry, charge, multiplicity, basis, reference, polarisability)
 CASES = {
     "water_ccpvdz": (WATER, 0, 1, "cc-pvdz", "rhf", True),
+    "water_bent_ccpvdz": (WATER_BENT, 0, 1, "cc-pvdz", "rhf", True),
     "water_cation_ccpvdz_uhf": (WATER, 1, 2, "cc-pvdz", "uhf", False),
     "hydroxyl_ccpvdz_uhf": (HYDROXYL, 0, 2, "cc-pvdz", "uhf", False),
 }

@@ -4,7 +4,8 @@
 // growing subspace (at most 48 vectors, step length at most 0.125) whose
 // Hessian products come from the response terms; the orbitals are made
 // canonical after each step. A converged run does one more CI in the final
-// orbitals. An iteration limit reached before convergence says so in one line.
+// orbitals. An iteration limit reached before convergence says so in one line,
+// and orbitals that broke the symmetry of the structure in another.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "correlation/casscf/response_terms.hpp"
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/casscf/record_access.hpp"
+#include "correlation/casscf/symmetry_report.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/explicit_ci.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
@@ -71,6 +73,26 @@ int newton_subspace(const SubspaceInputs& s, double* threshold, const double* li
   }
   return k;
 }
+// The second start's turn: far above the rounding of sums over processes
+// (1e-15), far below any threshold.
+constexpr double kPush = 1e-8;
+
+// At a structure of higher symmetry than its state (an average of states
+// whose energy has a cusp there) the symmetric orbitals may be a saddle whose
+// way down the rounding of the sums over the processes finds, into one of two
+// mirror solutions on one process count and the other on another. Orbitals
+// that fell off it start again, turned by a fixed rotation of every pair by
+// about kPush, which chooses the same solution on every count. (Turning every
+// start would also lead off saddles the rounding never finds, away from the
+// symmetric solutions other programs give.)
+void push_orbitals(const char* x, const char* C, int N, int nc, int no, int U, int64_t nx) {
+  if (master) {
+    std::vector<double> v(nx);
+    for (int64_t k = 0; k < nx; ++k) v[k] = kPush * (1 + k % 5) / 5.0;
+    write_doubles(x, 0, v);
+  }
+  mcXvo(x, C, N, nc, no, U);
+}
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -117,52 +139,73 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kTCI, (explicit_ci ? NT : m) * NT}, {kECI, explicit_ci ? NT : m},              {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
-                 {kXG, nxs + 1}};
+                 {kXG, nxs + 1},        {kC0, NN}};
   if (master)
     for (const auto& r : records) disk_alloc(r.name, 8 * std::max<int64_t>(r.size, 1));
   orthCnn(S, Ca, N);
   const SubspaceInputs sub{integrals, Ca, weights, N, nc, no, na, nb, K, m, U, restricted, explicit_ci, nx, nxs};
-  int32_t last = iterations <= 1 ? 1 : 0, converged = 0;
+  const bool restart = iterations > 1;
+  if (master && restart) add_Xn(kC0, Ca, Ca, 0, 0, 0, 1.0, 0.0, NN);
+  int32_t last = 0, converged = 0;
   double threshold = 0.1 * conv;
-  for (int i = 0; i < iterations; ++i) {
-    GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-            kRnnoo, kRnono, kRnooo, weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci, i,
-            last * (1 - R));
-    mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
-    double gmax = 0;
-    mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
-    mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
-    mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
-    const double time = timer("CAS-SCF Calculation", 'T');
-    if (master) {
-      std::printf(" Iteration %2d:   time = %8.1lf\n", i, time);
-      disk_read(kECI, 0, energies, 8 * int64_t{m});
-      std::printf(" E = ");
-      for (int s = 0; s < m; ++s) std::printf(" %14.8lf", energies[s]);
-      std::printf("  G = %12.10lf\n", gmax);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      if (master) {
+        std::printf(" CASSCF: again from the start orbitals turned by %.0e, which choose the same of the mirror"
+                    " solutions on every process count\n", kPush);
+        std::fflush(stdout);
+        add_Xn(Ca, kC0, kC0, 0, 0, 0, 1.0, 0.0, NN);
+      }
+      push_orbitals(kXvo, Ca, N, nc, no, U, nx);
+    }
+    last = iterations <= 1 ? 1 : 0;
+    converged = 0;
+    threshold = 0.1 * conv;
+    for (int i = 0; i < iterations; ++i) {
+      GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
+              kRnnoo, kRnono, kRnooo, weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci, i,
+              last * (1 - R));
+      mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
+      double gmax = 0;
+      mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
+      mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+      mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
+      const double time = timer("CAS-SCF Calculation", 'T');
+      if (master) {
+        std::printf(" Iteration %2d:   time = %8.1lf\n", i, time);
+        disk_read(kECI, 0, energies, 8 * int64_t{m});
+        std::printf(" E = ");
+        for (int s = 0; s < m; ++s) std::printf(" %14.8lf", energies[s]);
+        std::printf("  G = %12.10lf\n", gmax);
+        std::fflush(stdout);
+      }
+      threshold = std::max(0.1 * conv, std::min(0.001, gmax * gmax));
+      if (last) break;
+      const double limit = kStepLimit;
+      const int k = newton_subspace(sub, &threshold, &limit);
+      if (k > 0) mcXvo(kXvo, Ca, N, nc, no, U);
+      mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
+      if (master) {
+        if (conv >= gmax || k == 0) {
+          std::printf(" converged.\n");
+          std::fflush(stdout);
+          last = 1;
+          converged = 1;
+        } else {
+          last = i + 2 >= iterations ? 1 : 0;
+        }
+      }
+      mpi_message(&last, 1, kMsgInt32, 0, 'b');
+    }
+    if (master && iterations > 1 && !converged) {
+      std::printf(" CASSCF: not converged in %d iterations; the last orbitals and energies stand\n", iterations);
       std::fflush(stdout);
     }
-    threshold = std::max(0.1 * conv, std::min(0.001, gmax * gmax));
-    if (last) break;
-    const double limit = kStepLimit;
-    const int k = newton_subspace(sub, &threshold, &limit);
-    if (k > 0) mcXvo(kXvo, Ca, N, nc, no, U);
-    mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
-    if (master) {
-      if (conv >= gmax || k == 0) {
-        std::printf(" converged.\n");
-        std::fflush(stdout);
-        last = 1;
-        converged = 1;
-      } else {
-        last = i + 2 >= iterations ? 1 : 0;
-      }
-    }
-    mpi_message(&last, 1, kMsgInt32, 0, 'b');
-  }
-  if (master && iterations > 1 && !converged) {
-    std::printf(" CASSCF: not converged in %d iterations; the last orbitals and energies stand\n", iterations);
-    std::fflush(stdout);
+    if (pass > 0 || !restart) break;
+    // The averaged density in the AO basis: the active part and twice the inactive one.
+    casDnn(D, kD0oo, Ca, N, nc, no);
+    if (master) add_Xn(D, D, kDnnc, 0, 0, 0, 1.0, 2.0, M);
+    if (!cas_broken_symmetry(S, D, N, false)) break;
   }
   const bool relaxed = R && explicit_ci;
   if (R) {
@@ -232,6 +275,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     }
     if (gradient) mcPnnoo(kPnnoo, kP0oooo, Ca, Ca, N, nc, 1.0, 0.0, no);
   }
+  cas_broken_symmetry(S, D, N, true);
   if (master) {
     for (int s = 0; s < m; ++s) energies[s] = 0;
     disk_read(kECI, 0, energies, 8 * int64_t{m});

@@ -16,6 +16,7 @@ inline constexpr const char* kFnnc = "mc.Fnnc";      // M: inactive Fock matrix
 inline constexpr const char* kFnno = "mc.Fnno";      // M: Fock matrix of the target state's densities
 inline constexpr const char* kF0nno = "mc.F0nno";    // M: active plus inactive Fock matrix
 inline constexpr const char* kC1 = "mc.C1";          // N N: first-order orbitals
+inline constexpr const char* kC0 = "mc.C0";          // N N: the start orbitals, for a second start
 inline constexpr const char* kD1nn = "mc.D1nn";      // 2M: first-order AO densities
 inline constexpr const char* kF1nn = "mc.F1nn";      // 2M: their two-electron Fock matrices
 inline constexpr const char* kFnn1 = "mc.Fnn1";      // 2M: active Fock matrix of the CI-response density

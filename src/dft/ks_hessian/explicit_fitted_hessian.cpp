@@ -6,7 +6,11 @@
 // f_s = x + A^-1 w_s, move by f_s^R = x^R + A^-1 (w_s^R + K x^R + A^R (x - f_s))
 // with w_s^R the explicit derivative of the exchange-correlation vectors and
 // K the kernel over the fit functions; these are the explicit first-order
-// potentials the first-order Kohn-Sham matrices take.
+// potentials the first-order Kohn-Sham matrices take. The default metric
+// mode fits with M = (A+s)^-1 (A+2s) (A+s)^-1 in place of A^-1, whose
+// derivative is -M A^R M + W A^R W, W = s (A+2s)^-1 M: every A^R y above
+// becomes A^R y - z(A^R z(y)), z(y) = s (A+2s)^-1 y, as in the gradient's
+// DFExMetricMode, and A^RR' gains the derivative of that term.
 // Tests: tests/dft/ks_hessian (the Hessian against differences of gradients).
 #include "dft/ks_hessian/explicit_fitted_hessian.hpp"
 
@@ -38,6 +42,60 @@ void add_symmetric_products(double* H, const double* A, const double* B, int L, 
 }
 
 void timed(const char* name, char op) { timer(name, op); }
+
+// Every mode but 0 and 1 fits with the refined solve (dfeqn), invert=-1 too,
+// as DFExMetricMode has it.
+bool shifted_mode(const HessianState& st) { return st.invert != 0 && st.invert != 1 && st.vcut[0] != 0.0; }
+
+// y <- z(y) = s (A+2s)^-1 y for k vectors of m (master): mode 1 with the
+// doubled shift on the same factor.
+void shifted_z(const HessianState& st, double* y, int k) {
+  dfeqn(st.invA.data(), y, y, st.m, k, 1, 2.0 * st.vcut[0]);
+  scale(y, int64_t{k} * st.m, st.vcut[0]);
+}
+
+// O (count x L vectors) -= z(A^R z(y)) for count vectors y on the master:
+// the shifted mode's part of VbbxDN(O, y). Collective.
+void subtract_shifted_images(const HessianState& st, double* O, const double* y, int count) {
+  if (!shifted_mode(st)) return;
+  const int64_t cm = int64_t{count} * st.m, X = cm * st.L;
+  std::vector<double> zy(cm, 0.0), t(X, 0.0);
+  if (master) {
+    copy(zy.data(), y, cm);
+    shifted_z(st, zy.data(), count);
+  }
+  VbbxDN(t.data(), zy.data(), st.fit, count, 0.0);
+  if (master) {
+    shifted_z(st, t.data(), count * st.L);
+    add(O, t.data(), X, -1.0);
+  }
+}
+
+// The shifted mode's part of VbbxyDDN(H, x, y): the derivative at fixed x, y
+// of -z(x).A^R z(y), that is -z(x).A^RR' z(y) + u_R.(A+2s)^-1 v_R' +
+// v_R.(A+2s)^-1 u_R' with u_R = A^R z(x), v_R = A^R z(y). Collective.
+void add_shifted_second(HessianState& st, const double* x, const double* y, int count) {
+  if (!shifted_mode(st)) return;
+  const int m = st.m, L = st.L;
+  const int64_t cm = int64_t{count} * m, X = cm * L;
+  std::vector<double> zx(cm, 0.0), zy(cm, 0.0), u(X, 0.0), v(X, 0.0);
+  if (master) {
+    copy(zx.data(), x, cm);
+    copy(zy.data(), y, cm);
+    shifted_z(st, zx.data(), count);
+    shifted_z(st, zy.data(), count);
+    scale(zy.data(), cm, -1.0);
+  }
+  VbbxyDDN(st.H.data(), zx.data(), zy.data(), st.fit, count);
+  VbbxDN(u.data(), zx.data(), st.fit, count, 0.0);
+  VbbxDN(v.data(), zy.data(), st.fit, count, 0.0);
+  if (master) {
+    // v holds -A^R z(y); (A+2s)^-1 v by mode 1 with the doubled shift.
+    dfeqn(st.invA.data(), v.data(), v.data(), m, count * L, 1, 2.0 * st.vcut[0]);
+    for (int c = 0; c < count; ++c)
+      add_symmetric_products(st.H.data(), u.data() + c * int64_t{L} * m, v.data() + c * int64_t{L} * m, L, m, -1.0);
+  }
+}
 
 }  // namespace
 
@@ -92,6 +150,7 @@ void ExyDFa(HessianState& st) {
       for (int p = 0; p < m; ++p) ys[int64_t{s} * m + p] = 0.5 * c[p] - (s == 0 ? fa : fb)[p];
   }
   VbbxyDDN(H, xs.data(), ys.data(), st.fit, ns);
+  add_shifted_second(st, xs.data(), ys.data(), ns);
   timed("Coulomb-type 2nd Derivatives", 'r');
 
   timed("Ex. - Corr.  2nd Derivatives", '0');
@@ -118,6 +177,7 @@ void ExyDFa(HessianState& st) {
     }
   }
   VbbxDN(N, xs.data(), st.fit, ns, 0.0);
+  subtract_shifted_images(st, N, xs.data(), ns);
   timed("Coulomb-type 1st Derivatives", 'r');
   if (master) {
     copy(G.data(), N, X);
@@ -193,6 +253,7 @@ void ExyDFa(HessianState& st) {
       for (int p = 0; p < m; ++p) xs[int64_t{s} * m + p] = c[p] - (s == 0 ? fa : fb)[p];
   }
   VbbxDN(O, xs.data(), st.fit, ns, 0.0);
+  subtract_shifted_images(st, O, xs.data(), ns);
   if (master) {
     if (st.closed) copy(Lp, O, X);
     for (int64_t i = 0; i < X; ++i) {

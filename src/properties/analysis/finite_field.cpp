@@ -86,19 +86,32 @@ double dip_sym3(double* t) {
   return worst;
 }
 
-void print_dip3n(const double* mu0, const double* mu_e, const double* A, const double* B, const double* H) {
+void print_dip3n(const double* mu0, const double* mu_e, const double* A, const double* B, const double* H,
+                 bool mixed) {
   const double n0 = std::sqrt(mu0[0] * mu0[0] + mu0[1] * mu0[1] + mu0[2] * mu0[2]);
   const double n1 = std::sqrt(mu_e[0] * mu_e[0] + mu_e[1] * mu_e[1] + mu_e[2] * mu_e[2]);
   std::printf(
       "\n  Dipole Moment:\n    x : %12.8lf  (%12.8lf)\n    y : %12.8lf  (%12.8lf)\n    z : %12.8lf  (%12.8lf)\n"
       " norm : %12.8lf  (%12.8lf)\n",
       mu0[0], mu_e[0], mu0[1], mu_e[1], mu0[2], mu_e[2], n0, n1);
+  // The energies of fields along single axes give the diagonal only.
+  char off[3][16];
+  for (int k = 0; k < 3; ++k) {
+    const double b = k == 0 ? B[3] : k == 1 ? B[6] : B[7];
+    if (mixed)
+      std::snprintf(off[k], sizeof off[k], "%12.8lf", b);
+    else
+      std::snprintf(off[k], sizeof off[k], "%12s", "not given");
+  }
   std::printf(
-      "\n  Polarizability:\n   xx : %12.8lf  (%12.8lf)\n   xy : %12.8lf  (%12.8lf)\n   yy : %12.8lf  (%12.8lf)\n"
-      "   xz : %12.8lf  (%12.8lf)\n   yz : %12.8lf  (%12.8lf)\n   zz : %12.8lf  (%12.8lf)\n"
+      "\n  Polarizability:\n   xx : %12.8lf  (%12.8lf)\n   xy : %12.8lf  (%s)\n   yy : %12.8lf  (%12.8lf)\n"
+      "   xz : %12.8lf  (%s)\n   yz : %12.8lf  (%s)\n   zz : %12.8lf  (%12.8lf)\n"
       " iso. : %12.8lf  (%12.8lf)\n",
-      A[0], B[0], A[3], B[3], A[4], B[4], A[6], B[6], A[7], B[7], A[8], B[8], (A[0] + A[4] + A[8]) / 3.0,
+      A[0], B[0], A[3], off[0], A[4], B[4], A[6], off[1], A[7], off[2], A[8], B[8], (A[0] + A[4] + A[8]) / 3.0,
       (B[0] + B[4] + B[8]) / 3.0);
+  if (!mixed)
+    std::printf("  (energies of fields along the axes alone cannot give xy, xz and yz: the dipoles give them;\n"
+                "   task DIPOLE2 adds the energies of the mixed fields)\n");
   if (H != nullptr)
     std::printf(
         "\n  Hyperpolarizability:\n  xxx : %12.8lf\n  xxy : %12.8lf\n  xyy : %12.8lf\n  yyy : %12.8lf\n"
@@ -205,7 +218,7 @@ void Dipole(int level, int second_order) {
   std::printf("\n\n pol:\n");
   std::printf(" asym(2) = %10.8lf\n", dip_sym2(s.A));
   if (second_order) std::printf(" asym(3) = %10.8lf\n", dip_sym3(s.H));
-  print_dip3n(mu0, s.muE, s.A, s.B, second_order ? s.H : nullptr);
+  print_dip3n(mu0, s.muE, s.A, s.B, second_order ? s.H : nullptr, second_order != 0);
   if (grad) print_apt(s.P, natom);
   const double packed[6] = {s.A[0], s.A[3], s.A[4], s.A[6], s.A[7], s.A[8]};
   disk_write(rec::kPolarizability, 0, packed, sizeof packed);

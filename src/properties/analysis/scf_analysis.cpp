@@ -279,7 +279,30 @@ void multipole_fits(int hamiltonian) {
       disk_free(r);
 }
 
-// The polarised projection (key MPBF) and the print of the Fock matrices
+// Master: the groups "mbf>" of a projection onto molecular basis functions: with smearing its
+// type and temperature, the valence rows (nc .. nc + no - 1) of the Fock matrices in the final
+// functions ("Fa", unrestricted also "Fb"), with bonds (2 or more atoms) the bond orders of
+// "mbf_O" below the diagonal; then frees those records and "mbf_Sx" (the store releases its
+// last records first).
+void mbf_groups(const unsigned char* scf, int nc, int no, bool restricted, bool bonds) {
+  constexpr const char* kTag = "mbf>";
+  constexpr double kZero = 1e-8;
+  const int ttype = field<int32_t>(scf, rec::scf_data::kTtype);
+  if (ttype != 0)
+    std::printf("mbf>$mbf kw=%d ew=%10.8lf $end\n", ttype, field<double>(scf, rec::scf_data::kTemperature));
+  std::fflush(stdout);
+  print_Ann(mbf_rec::kFa, "mbf", "Fa", "N", kTag, "%11.8lf", kZero, nc, no, 0);
+  if (!restricted) print_Ann(mbf_rec::kFb, "mbf", "Fb", "N", kTag, "%11.8lf", kZero, nc, no, 0);
+  int32_t natom[2] = {0, 0};
+  disk_read(rec::kNatom, 0, natom, sizeof natom);
+  if (bonds && natom[0] >= 2) print_Ann(mbf_rec::kO, "bond", "O", nullptr, kTag, "%11.8lf", kZero, 0, natom[0] - 1, 0);
+  if (bonds) disk_free(mbf_rec::kO);
+  disk_free(mbf_rec::kFb);
+  disk_free(mbf_rec::kFa);
+  disk_free(mbf_rec::kSx);
+}
+
+// The polarised projection (key MPBF) and the groups of the Fock matrices
 // it leaves in its final function set.
 void polarised_projection(const unsigned char* scf, int na, int nb, bool restricted) {
   const int n = field<int32_t>(scf, rec::scf_data::kNbf);
@@ -288,16 +311,7 @@ void polarised_projection(const unsigned char* scf, int na, int nb, bool restric
   int nc = 0, no = 0;
   mpbf_project(mbf_rec::kFa, mbf_rec::kFb, props::kS, mbf_rec::kSx, props::kCa, props::kCb, props::kEa, props::kEb,
                rec::kMolecule, props::kBasis, ecp ? basis_rec::kECP : nullptr, &nc, &no, na, nb, restricted ? 1 : 0);
-  if (!master) return;
-  std::vector<double> F(static_cast<size_t>(packed_size(nc + no)) + 1);
-  for (const char* r : {mbf_rec::kFa, mbf_rec::kFb}) {
-    disk_read(r, 0, F.data(), 8 * packed_size(nc + no));
-    std::printf(" %s:\n", r);
-    prmat(F.data(), nc + no, 0, 0);
-  }
-  // The store releases its last records first.
-  disk_free(mbf_rec::kFb);
-  disk_free(mbf_rec::kFa);
+  if (master) mbf_groups(scf, nc, no, restricted, false);
 }
 
 // The projection onto molecular basis functions under the first of its keys
@@ -320,10 +334,12 @@ void mbf_projection(const char* keys, const unsigned char* scf, int na, int nb, 
   // of its guess), so they say nothing about fractional occupations: the
   // projection takes the Na and Nb lowest orbitals of each spin.
   const bool ecp = field<int32_t>(scf, rec::scf_data::kNecp) > 0;
+  int nc = 0, no = 0;
   mbf_projCnn(nullptr, nullptr, mbf_rec::kFa, mbf_rec::kFb, mbf_rec::kO, props::kS, 0.0,
               field<double>(scf, rec::scf_data::kAw), mbf_rec::kSx, props::kCa, props::kCb, props::kEa, props::kEb,
-              nullptr, nullptr, rec::kMolecule, props::kBasis, ecp ? basis_rec::kECP : nullptr, nullptr, nullptr, na, nb,
+              nullptr, nullptr, rec::kMolecule, props::kBasis, ecp ? basis_rec::kECP : nullptr, &nc, &no, na, nb,
               restricted ? 1 : 0, mode, 2, 0);
+  if (master) mbf_groups(scf, nc, no, restricted, true);
 }
 
 }  // namespace
@@ -419,10 +435,14 @@ void scfprint(const char* theory, const char* print_keys) {
     fit_response(na, hamiltonian);
   }
   mbf_projection(print_keys, scf, na, nb, restricted);
-  if (strkey(print_keys, "MOBF") > 0)
-    mobf_project(props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule, props::kBasis,
-                 field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr, nullptr, nullptr, na, nb,
-                 restricted ? 1 : 0);
+  if (strkey(print_keys, "MOBF") > 0) {
+    if (master) disk_copy(mbf_rec::kSx, props::kSxyz, 0, 0, 9 * 8 * packed_size(n));
+    int nc = 0, no = 0;
+    mobf_project(mbf_rec::kFa, mbf_rec::kFb, props::kS, props::kCa, props::kCb, props::kEa, props::kEb,
+                 rec::kMolecule, props::kBasis, field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr,
+                 &nc, &no, na, nb, restricted ? 1 : 0);
+    if (master) mbf_groups(scf, nc, no, restricted, false);
+  }
   if (strkey(print_keys, "MPBF") > 0) polarised_projection(scf, na, nb, restricted);
   if (strkey(print_keys, "M0BF") > 0)
     m0bf_project(props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule, props::kBasis,

@@ -10,7 +10,8 @@ struct MoleculeBlock;
 
 // Model densities of the screened-nuclei guess, one s function per atom:
 // terms first[A] .. first[A + 1] - 1 of atom A, each a normalised Gaussian
-// (a/pi)^(3/2) exp(-a r^2) carrying `electrons`, ascending by exponent.
+// (a/pi)^(3/2) exp(-a r^2) carrying `electrons` (exponent 0: a point),
+// ascending by exponent.
 struct GuessBasis {
   int32_t natom;
   int32_t nterms;
@@ -24,8 +25,8 @@ struct GuessBasis {
 // "C_core", sizes and fills "Ca", "Cb", "ea", "eb", and seeds "scf_Gmax".
 void Guess();
 // The model densities (a new arena block): the element's screening terms
-// (|Z| clamped to 1 .. 102) less the ECP core electrons when ecp is given,
-// plus one electron of exponent a[Z - 1].
+// (|Z| clamped to 1 .. 102) plus one electron of exponent a[Z - 1], and
+// when ecp is given minus the core electrons as a point.
 GuessBasis* b2guess(const MoleculeBlock* molecule, const EcpEntry* ecp, const double* a);
 // Collective: orbitals of the one-electron Hamiltonian in which every
 // nucleus is screened by its atom's model density, canonically

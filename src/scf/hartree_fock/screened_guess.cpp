@@ -3,7 +3,13 @@
 // Every atom is given a spherical model density made of the element's
 // screening Gaussians (Z - 1 electrons) and one more electron of the
 // exponent a(Z), so that the atom is neutral; the guess orbitals diagonalise
-// T + V_nuclei + J_model in the canonically orthonormalised basis. The
+// T + V_nuclei + J_model in the canonically orthonormalised basis. An atom
+// whose core a potential replaces keeps the whole screening and loses its
+// core electrons as a point charge on the nucleus: outside the core the
+// valence then sees the neutral atom's potential, with the core potential
+// keeping it out of the core. (Taking the core electrons off the tightest
+// screening Gaussians leaves part of the core's screening over the valence:
+// silver's 4d orbitals came out above its 5p, the start 14 hartree high.) The
 // Coulomb matrix of a normalised s Gaussian of charge q at a point is the
 // attraction of a Gaussian nucleus of charge -q there, so the model
 // densities enter the potential matrix as Gaussian charges.
@@ -66,7 +72,7 @@ void model_coulomb(double* out, const BasisBlock* b, const MoleculeBlock* m, con
 
 GuessBasis* b2guess(const MoleculeBlock* m, const EcpEntry* ecp, const double* a) {
   const int natom = m->natom;
-  const int cap = natom * (kMaxScreening + 1);
+  const int cap = natom * (kMaxScreening + 2);
   const int64_t bytes = sizeof(GuessBasis) + 4 * (int64_t{natom} + 1) + 16 * int64_t{cap} + 16;
   char* block = static_cast<char*>(memm(nullptr, static_cast<uint64_t>(bytes), 1));
   GuessBasis* g = reinterpret_cast<GuessBasis*>(block);
@@ -78,14 +84,19 @@ GuessBasis* b2guess(const MoleculeBlock* m, const EcpEntry* ecp, const double* a
   for (int A = 0; A < natom; ++A) {
     g->first[A] = t;
     const int Z = std::clamp(std::abs(m->z[A]), 1, kElements);
-    double ex[kMaxScreening + 1], w[kMaxScreening + 1];
+    double ex[kMaxScreening + 2], w[kMaxScreening + 2];
     const int removed = ecp != nullptr ? ecp[A].ncore : 0;
-    int nk = atcv(ex, w, Z, removed);
+    int nk = atcv(ex, w, Z, 0);
     for (int k = 0; k < nk; ++k) w[k] /= std::pow(ex[k] / std::numbers::pi, 1.5);  // electrons
     ex[nk] = a[Z - 1];
     w[nk] = 1.0;
     ++nk;
-    int order[kMaxScreening + 1];
+    if (removed > 0) {
+      ex[nk] = 0.0;  // a point
+      w[nk] = -removed;
+      ++nk;
+    }
+    int order[kMaxScreening + 2];
     std::iota(order, order + nk, 0);
     std::stable_sort(order, order + nk, [&](int x, int y) { return ex[x] < ex[y]; });
     for (int k = 0; k < nk; ++k, ++t) {

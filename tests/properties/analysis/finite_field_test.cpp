@@ -45,11 +45,20 @@ TEST(FiniteField, PrintedTensors) {
   const double mu0[3] = {0.0, 3.0, 4.0}, muE[3] = {0.0, 3.0, 4.0};
   const double A[9] = {1, 0, 0, 0, 2, 0, 0, 0, 6}, B[9] = {1, 0, 0, 0, 2, 0, 0, 0, 6};
   testing::internal::CaptureStdout();
-  print_dip3n(mu0, muE, A, B, nullptr);
+  print_dip3n(mu0, muE, A, B, nullptr, true);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find(" norm :   5.00000000  (  5.00000000)\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" iso. :   3.00000000  (  3.00000000)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("   xy :   0.00000000  (  0.00000000)\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Hyperpolarizability"), std::string::npos);
+  // Fields along the axes alone: the energies' off-diagonal places say they are not given.
+  testing::internal::CaptureStdout();
+  print_dip3n(mu0, muE, A, B, nullptr, false);
+  const std::string single = testing::internal::GetCapturedStdout();
+  for (const char* line : {"   xy :   0.00000000  (   not given)\n", "   xz :   0.00000000  (   not given)\n",
+                           "   yz :   0.00000000  (   not given)\n", "   xx :   1.00000000  (  1.00000000)\n"})
+    EXPECT_NE(single.find(line), std::string::npos) << line << single;
+  EXPECT_NE(single.find("cannot give xy, xz and yz"), std::string::npos) << single;
   // Atom block: line f holds field direction f over the x, y, z coordinates.
   double P[9];
   for (int i = 0; i < 9; ++i) P[i] = i;
