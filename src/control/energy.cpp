@@ -12,6 +12,7 @@
 
 #include "control/drivers.hpp"
 #include "control/energy/records.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
@@ -273,8 +274,7 @@ void refuse_unconverged() {
   if (disk_inquire(hf::kScfConverged) == 0 || disk_read_int32(hf::kScfConverged) != 0) return;
   unsigned char scf[rec::scf_data::kBytes] = {};
   disk_read(rec::kScfData, 0, scf, sizeof scf);
-  stopf(" SCF not converged in %d iterations: no energy is given as a result; raise \"iterations\" in $scf\n",
-        at<int32_t>(scf, rec::scf_data::kIterations));
+  stop_at_limit("SCF", at<int32_t>(scf, rec::scf_data::kIterations), "iterations", "iterations", "scf");
 }
 
 }  // namespace
