@@ -81,7 +81,9 @@ def deck(task, theory, extra, head, basis, atoms, groups):
 def main():
     args = ds.arguments()
     failed = []
-    for name, task, theory, extra, head, basis, atoms, groups, line in CASES:
+    # On several processes (each stop waits a moment for the launcher) every
+    # fourth case: the line once, from the master, on each road.
+    for name, task, theory, extra, head, basis, atoms, groups, line in CASES if args.np == 1 else CASES[::4]:
         with tempfile.TemporaryDirectory(prefix="qv_refusals_") as work:
             tmp = os.path.join(work, "tmp")
             os.mkdir(tmp)
