@@ -12,6 +12,7 @@
 
 #include "control/drivers.hpp"
 #include "control/energy/records.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
@@ -286,8 +287,7 @@ void refuse_unconverged(const char* theory) {
           "what the integral cut-off %.1e allows (about %.0e): lower the first \"cutij\" in $integral to %.0e or "
           "below\n",
           iterations, threshold, cutoff, kDirectGradientFloor * cutoff, threshold / kDirectGradientFloor);
-  stopf(" SCF not converged in %d iterations: no energy is given as a result; raise \"iterations\" in $scf\n",
-        iterations);
+  stop_at_limit("SCF", iterations, "iterations", "iterations", "scf");
 }
 
 }  // namespace

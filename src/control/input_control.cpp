@@ -7,7 +7,7 @@
 // | task       | text 64     | "gradient" | "task" (upper case)                  |
 // | theory     | text 64     | "dft"      | "theory" (upper case)                |
 // | a137       | text 64     | "old"      | "a137": OLD, NEW or a number         |
-// | four       | int 1       | 0          | "four"                               |
+// | four       | int 1       | 0          | "four": 0 to 4                       |
 // | state      | int 2       | 0, -1      | "state": index, number (-1 choose)   |
 // | weight     | double 1024 | 0          | "weight" (normalised)                |
 // | nucleus    | text 64     | ""         | "nuc": -1 none, 1 FINITE, 2 NEW, 0   |
@@ -185,6 +185,10 @@ void input0_from(FILE* deck) {
                            {"save", kGroupText, sizeof in.save, in.save},
                            {"print", kGroupText, sizeof in.print, in.print}});
   if (rc != 0) stop();
+  if (in.four < 0 || in.four > 4)
+    stopf(" $control four=%d: the Hamiltonian is 0 (non-relativistic), 1 (scalar relativistic), 2 (four-component),"
+          " 3 (four-spinor) or 4 (four-component with spin-orbit)\n",
+          in.four);
 
   ucase(in.a137);
   const double c = speed_of_light(in.a137);

@@ -43,6 +43,7 @@
 #include "correlation/casscf/records.hpp"
 #include "control/runtime/records.hpp"
 #include "dft/grids/lebedev.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/hf_energy/records.hpp"
@@ -84,15 +85,27 @@ void inpmcscf() {
                        {"iterations", kGroupInt, 1, &iterations},
                        {"diagonalize", kGroupInt, 1, &diagonalize}});
 
+  // Each value against what it counts, before the space is built.
+  const int32_t nbasis = disk_read_int32(basis_rec::kNbasis);
+  if (nc < 0 || nc > nb) stopf(" $mcscf core=%d: the core takes 0 to %d orbitals\n", nc, nb);
+  if (occupied < -1 || occupied > na - nc)
+    stopf(" $mcscf occupied=%d: the active occupied orbitals number 0 to %d (-1: the default)\n", occupied, na - nc);
+
   // Active alpha orbitals hold at least the unpaired electrons; by default
   // one doubly occupied orbital more.
   const int32_t a = std::max(na - nb, occupied == -1 ? na - nb + 1 : occupied);
   const int32_t v = virt == -1 ? 1 : virt;
+  if (v < 0 || na + v > nbasis)
+    stopf(" $mcscf virtual=%d: %d occupied orbitals leave 0 to %d virtual ones in %d functions (-1: one)\n", v, na,
+          nbasis - na, nbasis);
   const int32_t no = a + v;
   const int32_t b = nb - (na - a);  // active beta electrons
   const int32_t nd = na - a - nc;   // doubly occupied inactive orbitals
   // Full excitation level: every beta electron and every alpha hole.
   const int32_t full = std::min(b, no - b) + std::min(v, a);
+  if (nd < 0) stopf(" $mcscf core=%d: with %d active occupied orbitals the core takes 0 to %d\n", nc, a, na - a);
+  if (level < -1 || level > full)
+    stopf(" $mcscf excitation=%d: the level lies in 0 to %d (-1: the full level)\n", level, full);
   if (level == -1)
     level = full;
   else if (level != full)

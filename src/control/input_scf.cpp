@@ -384,6 +384,12 @@ void inpscf() {
   int32_t* atoms = arena_alloc<int32_t>(static_cast<int64_t>(atoms_entry::kInts) * std::max(natom, 1));
   disk_read(basis_rec::kAtoms, 0, atoms, 4 * static_cast<int64_t>(atoms_entry::kInts) * natom);
   const Counts n = count_electrons(m, atoms);
+  // Each spin's electrons need as many functions, on every road.
+  for (const int nbf : {s.nbasis, s.dual != 0 ? s.nbasis1 : s.nbasis})
+    if (std::max(n.na[0], n.nb[0]) > nbf)
+      stopf(" $molecule charge=%d multiplicity=%d: %d alpha and %d beta electrons do not fit in the %d functions of the"
+            " basis\n",
+            m->fragcharge[0], m->fragmult[0], n.na[0], n.nb[0], nbf);
 
   ScfGroup g;
   g.core[0] = n.core[0];
@@ -422,6 +428,14 @@ void inpscf() {
   if (!(g.fraction <= electrons && g.fraction >= electrons - 2.0 * nbasis))
     refuse_in("scf", "fraction = %g; allowed %d <= fraction <= %d (of %d electrons in %d functions)", g.fraction,
               electrons - 2 * nbasis, electrons, electrons, nbasis);
+  // Frozen orbitals are the lowest doubly occupied ones (a given count; the
+  // atoms' own cores stand as they were).
+  for (int pass = 0; pass < 2; ++pass) {
+    const int most = std::min(n.na[pass], n.nb[pass]);
+    if (g.core[pass] != n.core[pass] && (g.core[pass] < 0 || g.core[pass] > most))
+      stopf(" $scf core=%d: the frozen core takes 0 to %d orbitals, the doubly occupied ones%s\n", g.core[pass], most,
+            pass == 1 ? " of the first fragment" : "");
+  }
   settle_convergence(g.convergence);
   g.d1small = g.d1small == 7 ? 1 : 0;
   if (g.restricted == -1) g.restricted = n.na[0] == n.nb[0] ? 1 : 0;
@@ -454,8 +468,11 @@ void inpscf() {
     std::strcpy(functional, std::strcmp(s.theory, "RIDFT") == 0 ? "PBE1" : s.dft > 0 ? "PBE" : "HF");
   if (s.dft == 0) g.fitxc = 0;
   if (xcname(&f, functional) < 0) stopf("\n unknown '%s'\n", functional);
-  if (std::strcmp(s.theory, "DFT") == 0 && f.hf_frac != 0.0)
-    stopf("\n functional '%s' has exact exchange: not with theory DFT\n", functional);
+  // The fitted Kohn-Sham SCF of these words has no exact exchange (RIDFT,
+  // DFT_N4 and the pair-fit words have).
+  for (const char* word : {"DFT", "TDDFT", "DFCIS"})
+    if (std::strcmp(s.theory, word) == 0 && f.hf_frac != 0.0)
+      stopf("\n functional '%s' has exact exchange: not with theory %s\n", functional, word);
   settle_zero(f, s.dft);
   check_sizes(f);
 

@@ -1,6 +1,7 @@
 // The task dispatcher: reads "control", takes the task word and calls the
 // driver it names. Tasks that need no molecule run at once; all others run
 // after the theory input.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +57,58 @@ constexpr WordAction kNoMolecule[] = {
     {"ORIENT", Orient},
 };
 
+// POLARIZABILITY and NMR are the closed-shell response of the
+// non-relativistic Kohn-Sham SCF of theories DFT and TDDFT (the
+// polarisabilities without core potentials); the closed-shell HF and RIHF
+// roads give the first-order magnetic matrices of NMR and say so. Any other
+// case would compute nothing, so it stops before any work.
+void response_task(const char* task, const char* flag) {
+  char line[256] = {};
+  int32_t fault = 0;
+  if (master) {
+    char theory[rec::kWordBytes] = {};
+    disk_read(rec::kTheory, 0, theory, rec::kWordBytes);
+    theory[rec::kWordBytes - 1] = '\0';
+    unsigned char scf[rec::scf_data::kBytes] = {};
+    disk_read(rec::kScfData, 0, scf, sizeof scf);
+    auto field = [&](int offset) {
+      int32_t v = 0;
+      std::memcpy(&v, scf + offset, sizeof v);
+      return v;
+    };
+    const int na = field(rec::scf_data::kNa), nb = field(rec::scf_data::kNb);
+    const bool closed = field(rec::scf_data::kRestricted) != 0 && na == nb;
+    const bool polariz = std::strcmp(task, "POLARIZABILITY") == 0;
+    const bool hf_stage = !polariz && (std::strcmp(theory, "HF") == 0 || std::strcmp(theory, "RIHF") == 0) &&
+                          closed && field(rec::scf_data::kHamiltonian) == 0;
+    fault = 1;
+    if (hf_stage) {
+      std::printf("\n task NMR: theory %s gives the first-order magnetic matrices only; the shieldings are those of"
+                  " theory DFT\n",
+                  theory);
+      fault = 0;
+    } else if (std::strcmp(theory, "DFT") != 0 && std::strcmp(theory, "TDDFT") != 0)
+      std::snprintf(line, sizeof line, " task %s: theory %s computes no %s; use theory DFT\n", task, theory,
+                    polariz ? "polarisabilities" : "shieldings");
+    else if (field(rec::scf_data::kHamiltonian) != 0)
+      std::snprintf(line, sizeof line, " task %s: theory %s with \"four\"=%d computes none; use \"four\"=0\n", task,
+                    theory, field(rec::scf_data::kHamiltonian));
+    else if (!closed)
+      std::snprintf(line, sizeof line,
+                    " task %s: theory %s computes it for a restricted closed shell only, not %d alpha and %d beta"
+                    " electrons%s\n",
+                    task, theory, na, nb, na == nb ? " with \"$scf restrict=0\"" : "");
+    else if (polariz && field(rec::scf_data::kNecp) != 0)
+      std::snprintf(line, sizeof line, " task %s: theory %s computes none with core potentials\n", task, theory);
+    else
+      fault = 0;
+  }
+  mpi_message(&fault, 1, kMsgInt32, 0, 'b');
+  if (fault != 0) stop_together("%s", line);
+  disk_write_int32(flag, 1);
+  Energy(0);
+}
+
 void numhess_then_vibran() {
   if (NumHess() == 0) vibran();
 }
@@ -87,8 +140,8 @@ constexpr WordAction kWithMolecule[] = {
     {"DIPOLE1X", [] { Dipole(1, 0); }},
     {"DIPOLE1", [] { Dipole(0, 0); }},
     {"DIPOLE2", [] { Dipole(0, 1); }},
-    {"POLARIZABILITY", [] { disk_write_int32(rec::kPolariz, 1); Energy(0); }},
-    {"NMR", [] { disk_write_int32(rec::kMagnetic, 1); Energy(0); }},
+    {"POLARIZABILITY", [] { response_task("POLARIZABILITY", rec::kPolariz); }},
+    {"NMR", [] { response_task("NMR", rec::kMagnetic); }},
     {"NSS_NUM", NSS_num},
     {"SCAN", [] { unless_failed(Scan()); }},
     {"STRETCH", [] { unless_failed(Stretch()); }},

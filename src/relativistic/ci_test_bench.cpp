@@ -28,6 +28,7 @@
 #include "numlib/numerics/projections.hpp"
 #include "relativistic/dense_integrals.hpp"
 #include "relativistic/records.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 
@@ -431,6 +432,8 @@ void s4n_EHF(const char* S, const char* H, const char* V, const char* C, double*
     s4nci_rotvo(Co, Cv, d(X), N, O, nv);
   }
   if (!converged) std::printf(" SCF not converged\n");
+  // The bench's orbitals replace those of the SCF before it: so does its verdict.
+  if (disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, converged ? 1 : 0);
   disk_write(C, 0, b.C.data(), 16 * int64_t(b.C.size()));
   std::printf("e:\n");
   prmat(e.data(), N, 1, 0);

@@ -20,6 +20,7 @@
 #include "relativistic/fock_build.hpp"
 #include "relativistic/records.hpp"
 #include "relativistic/scf_kernels.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 
@@ -78,12 +79,13 @@ bool rel4_scf_step(Rel4Scf& s, const char* F, const char* C, const char* e, doub
 
 void rel4_scf_end(const Rel4Scf& s) {
   if (!master) return;
-  // Running out of iterations is no error, but the reader must know (with
-  // no iteration at all E was not even computed).
+  // Running out of iterations gives no result: the dispatcher refuses to
+  // pass the energy on (with no iteration at all E was not even computed).
   if (!s.converged) {
     std::printf(" SCF not converged\n");
     std::fflush(stdout);
   }
+  if (disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, s.converged ? 1 : 0);
   disk_free(rel4::kZvo);
   disk_free(rel4::kAvo);
   disk_free(rel4::kXvo);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -82,7 +83,7 @@ void rel4_response(const char* integrals, const char* C, const char* e, double t
         rel4_add_vo(rel4::kXvoMp2, rel4::kXvoMp2, &one, 1, 0, 1, 0.0, O, V);
         rel4_add_vo(rel4::kYvo, rel4::kYvo, &one, 1, 0, 1, 0.0, O, V);
       }
-      if (!done && it + 1 == iterations) std::printf(" response not converged\n");
+      if (!done && it + 1 == iterations) stop_at_limit("MP2 response", iterations, "iterations", "iterations", "scf");
     }
     mpi_message(&done, 1, kMsgInt32, 0, 'b');
   }

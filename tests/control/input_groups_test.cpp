@@ -48,9 +48,10 @@ class SmallGroups : public ::testing::Test {
   }
   static int32_t value(const char* record) { return values<int32_t>(record, 1)[0]; }
 
-  // The electron counts that the SCF group reader leaves.
+  // The electron counts that the SCF group reader leaves, in 20 functions.
   void read_mcscf(const std::string& deck, int32_t na, int32_t nb, int32_t nc) {
     use_deck(deck);
+    put_int("Nbasis", 20);
     put_pair("Na", na, na);
     put_pair("Nb", nb, nb);
     put_pair("Ncore", nc, nc);
@@ -112,10 +113,20 @@ TEST_F(SmallGroups, McscfSettingsAndReport) {
 }
 
 TEST_F(SmallGroups, McscfRefusesAnActiveSpaceThatDoesNotFit) {
-  // Seven active alpha orbitals out of five alpha electrons.
-  QV_EXPECT_STOP(read_mcscf("$mcscf occupied=7 $end\n", 5, 5, 1), "do not hold 5 alpha and 5 beta electrons");
-  QV_EXPECT_STOP(read_mcscf("$mcscf core=5 $end\n", 5, 5, 1), "do not hold");
-  QV_EXPECT_STOP(read_mcscf("$mcscf virtual=-2 $end\n", 5, 5, 1), "do not hold");
+  // Seven active alpha orbitals out of five alpha electrons, one in the core.
+  QV_EXPECT_STOP(read_mcscf("$mcscf occupied=7 $end\n", 5, 5, 1),
+                 " \\$mcscf occupied=7: the active occupied orbitals number 0 to 4 \\(-1: the default\\)");
+  QV_EXPECT_STOP(read_mcscf("$mcscf core=5 $end\n", 5, 5, 1),
+                 " \\$mcscf core=5: with 1 active occupied orbitals the core takes 0 to 4");
+  QV_EXPECT_STOP(read_mcscf("$mcscf core=-1 $end\n", 5, 5, 1), " \\$mcscf core=-1: the core takes 0 to 5 orbitals");
+  QV_EXPECT_STOP(read_mcscf("$mcscf virtual=-2 $end\n", 5, 5, 1),
+                 " \\$mcscf virtual=-2: 5 occupied orbitals leave 0 to 15 virtual ones in 20 functions");
+  QV_EXPECT_STOP(read_mcscf("$mcscf virtual=16 $end\n", 5, 5, 1),
+                 " \\$mcscf virtual=16: 5 occupied orbitals leave 0 to 15 virtual ones in 20 functions");
+  QV_EXPECT_STOP(read_mcscf("$mcscf occupied=2 virtual=2 excitation=-3 $end\n", 5, 5, 1),
+                 " \\$mcscf excitation=-3: the level lies in 0 to 4 \\(-1: the full level\\)");
+  QV_EXPECT_STOP(read_mcscf("$mcscf occupied=2 virtual=2 excitation=5 $end\n", 5, 5, 1),
+                 " \\$mcscf excitation=5: the level lies in 0 to 4");
   QV_EXPECT_STOP(read_mcscf("$mcscf excit=x $end\n", 5, 5, 1), "reading variable");
 }
 

@@ -326,7 +326,7 @@ TEST_F(ScfInput, DensityThresholdsByTheoryAndExchange) {
       {"dft", "", std::ldexp(1.0, -17), std::ldexp(1.0, -14)},
       {"dft", "functional=blyp", std::ldexp(1.0, -16), std::ldexp(1.0, -13)},
       {"dft", "functional=olyp", std::ldexp(1.0, -16), std::ldexp(1.0, -13)},
-      {"tddft", "functional=b3lyp", std::ldexp(1.0, -16), std::ldexp(1.0, -13)},
+      {"ridft", "functional=b3lyp", std::ldexp(1.0, -16), std::ldexp(1.0, -13)},
       {"dft_n4", "", std::ldexp(1.0, -24), 0.0},
       {"dft", "zero=1e-10", 1e-10, std::ldexp(1.0, -14)},
       {"dft", "zero=1e-5 -1", 1e-5, std::ldexp(1.0, -14)},

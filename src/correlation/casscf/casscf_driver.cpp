@@ -4,13 +4,15 @@
 // growing subspace (at most 48 vectors, step length at most 0.125) whose
 // Hessian products come from the response terms; the orbitals are made
 // canonical after each step. A converged run does one more CI in the final
-// orbitals. An iteration limit reached before convergence says so in one line,
-// and orbitals that broke the symmetry of the structure in another.
+// orbitals. An iteration limit reached before convergence says so in one line
+// and gives no result; orbitals that broke the symmetry of the structure say so
+// in another.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -197,10 +199,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
       mpi_message(&last, 1, kMsgInt32, 0, 'b');
     }
-    if (master && iterations > 1 && !converged) {
-      std::printf(" CASSCF: not converged in %d iterations; the last orbitals and energies stand\n", iterations);
-      std::fflush(stdout);
-    }
+    if (master && iterations > 1 && !converged)
+      stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
     if (pass > 0 || !restart) break;
     // The averaged density in the AO basis: the active part and twice the inactive one.
     casDnn(D, kD0oo, Ca, N, nc, no);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -43,8 +44,8 @@ void unrestricted(const char* ints, const char* Ca, const char* Cb, const char* 
                   double thr, int nc, int noa, int nob, int n, int maxit) {
   open_blocks(ints, Ca, Cb, nc, noa, nob, n);
   const OpenDoublesEnd end = open_doubles({ints, Ca, Cb, ea, eb, thr, nc, noa, nob, n, maxit, true});
+  if (master && !end.converged) stop_at_limit("CCD", maxit, "iterations", "iterations", "scf");
   if (master) {
-    if (!end.converged) std::printf(" CCD did not converge in %d iterations; the last energy stands\n", maxit);
     *energy += end.E;
     std::printf(" Total Energy = %16.10lf\n", *energy);
   }
@@ -68,8 +69,8 @@ void closed_shell(const char* ints, const char* Ca, const char* ea, double* ener
   setvvooc(kGvovopq, no, nv, 1);
   closed_blocks(ints, Ca, nc, no, n);
   const ClosedDoublesEnd end = closed_doubles({ints, Ca, ea, thr, nc, no, n, maxit, true});
+  if (master && !end.converged) stop_at_limit("CCD", maxit, "iterations", "iterations", "scf");
   if (master) {
-    if (!end.converged) std::printf(" CCD did not converge in %d iterations; the last energy stands\n", maxit);
     *energy += end.E;
     std::printf(" Total Energy = %16.10lf\n", *energy);
   }

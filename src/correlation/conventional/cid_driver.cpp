@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -47,7 +48,7 @@ void run_timer(const char* name, int op) { timer(name, op); }
 
 void closing_lines(bool converged, int maxit, double N, double E, double* energy) {
   if (!master) return;
-  if (!converged) std::printf(" CID did not converge in %d iterations; the last energy stands\n", maxit);
+  if (!converged) stop_at_limit("CID", maxit, "iterations", "iterations", "scf");
   const double w = 1.0 / (1.0 + N);
   std::printf(" T0  = %12.8lf\n", std::sqrt(w));
   *energy += E;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -284,9 +285,10 @@ void eigen_iterations(Cis& c, double* E) {
       std::printf("\n r:");
       for (int r = 0; r < c.nroots; ++r) std::printf(" %6.0e ", rho[r]);
       std::printf("\n");
-      if (last && max_abs(rho) >= c.tau)
-        std::printf(" CIS: the states are not converged in %d subspace vectors (rmax = %7.1e): the results stand\n",
-                    c.maxsub, max_abs(rho));
+      if (last && max_abs(rho) >= c.tau) {
+        std::printf(" CIS: rmax = %7.1e\n", max_abs(rho));
+        stop_at_limit("CIS states", c.maxsub, "subspace vectors", "iterations", "scf");
+      }
       std::fflush(stdout);
       if (!last) {
         K = Knew;
@@ -464,10 +466,10 @@ void response(const Cis& c) {
       std::printf(" r:");
       for (int r = 0; r < R; ++r) std::printf(" %6.0e ", rho[r]);
       std::printf("\n");
-      if (last && max_abs(rho) >= c.tau)
-        std::printf(" CIS: the response equations of the states are not converged in %d subspace vectors (rmax = "
-                    "%7.1e): the densities stand\n",
-                    c.maxsub, max_abs(rho));
+      if (last && max_abs(rho) >= c.tau) {
+        std::printf(" CIS: rmax = %7.1e\n", max_abs(rho));
+        stop_at_limit("CIS response", c.maxsub, "subspace vectors", "iterations", "scf");
+      }
       std::fflush(stdout);
       if (!last) {
         K = Knew;

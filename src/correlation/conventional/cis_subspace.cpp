@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
@@ -137,7 +138,7 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
   }
   if (master) {
     if (M >= maxsub && nroots > 0 && *std::max_element(g.begin(), g.begin() + nroots) > tau)
-      std::printf(" CISM: the states are not converged in the subspace of %d vectors\n", M);
+      stop_at_limit("CISM states", M, "subspace vectors", nullptr, nullptr);
     for (int r = 0; r < nroots; ++r) E[r + 1] = E[0] + omega[r];
     for (const char* r : {subspace, products, trial, FaT, DaT, diagonal, TCIS}) disk_free(r);
   }

@@ -29,6 +29,7 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -326,11 +327,8 @@ void DMP2rI(const char* Da0, const char* Db0, const char* Da, const char* Db, co
     mpi_message(&done, 1, kMsgInt32, 0, 'b');
   }
   if (master && done == 0) {
-    std::printf(
-        " the restricted open-shell MP2 orbital response equations are not converged after %d iterations (g = "
-        "%.3le); the densities use the last solution\n",
-        kMaxIterations, g);
-    std::fflush(stdout);
+    std::printf(" the restricted open-shell MP2 orbital response: g = %.3le\n", g);
+    stop_at_limit("MP2 orbital response", kMaxIterations, "iterations", nullptr, nullptr);
   }
 
   // 8. The relaxed correlation densities P^a (in Xa), P^b (in Xb); the shift

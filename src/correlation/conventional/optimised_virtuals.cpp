@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -148,8 +149,7 @@ void cycle_line(int c, const NewtonEnd& step, bool converged, bool final) {
 }
 
 void unconverged_line(const char* method, bool converged, int cycles) {
-  if (master && !converged)
-    std::printf(" %s did not converge in %d cycles; the last energy stands\n", method, cycles);
+  if (master && !converged) stop_at_limit(method, cycles, "cycles", nullptr, nullptr);
 }
 
 }  // namespace
@@ -272,8 +272,8 @@ void EOCID(const char* ints, const char* Fa, const char*, const char* Ca, const 
     const ClosedDoublesEnd end = closed_doubles(run);
     ci_converged = end.converged;
     const double w = 1.0 / (1.0 + end.N);
+    if (master && !end.converged) stop_at_limit("CID", maxit, "iterations", "iterations", "scf");
     if (master) {
-      if (!end.converged) std::printf(" CID did not converge in %d iterations; the last energy stands\n", maxit);
       std::printf(" T0  = %12.8lf\n", std::sqrt(w));
       *energy = E0 + end.E;
       std::printf(" Total Energy = %16.10lf\n", *energy);

@@ -26,6 +26,7 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -267,11 +268,8 @@ void DMP2I(const char* Da0, const char* Db0, const char* Da, const char* Db, con
       mpi_message(&done, 1, kMsgInt32, 0, 'b');
     }
     if (master && done == 0) {
-      std::printf(
-          " the MP2 orbital response equations are not converged after %d iterations (g = %.3le); the densities use "
-          "the last solution\n",
-          kMaxIterations, g);
-      std::fflush(stdout);
+      std::printf(" the MP2 orbital response: g = %.3le\n", g);
+      stop_at_limit("MP2 orbital response", kMaxIterations, "iterations", nullptr, nullptr);
     }
     if (master) arena_free(block);
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -206,8 +207,8 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   if (chunk) arena_free(chunk);
   arena_free(flags);
   if (master && !converged && at_limit) {
-    std::printf(" determinant CI: not converged to %.1e; the last vectors stand\n", threshold);
-    std::fflush(stdout);
+    std::printf(" determinant CI: threshold %.1e\n", threshold);
+    stop_at_limit("determinant CI", Lmax, "vectors", nullptr, nullptr);
   }
   if (master) {
     for (int s = 0; s < nstates; ++s) e[s] += E0;

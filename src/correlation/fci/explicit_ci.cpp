@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -356,9 +357,9 @@ void response_of_held_roots(const char* h1Rec, const char* V1Rec, const char* h0
         }
         go = std::sqrt(dot(res.data(), res.data(), N)) > kResponseTolerance * bnorm ? 1 : 0;
         if (go && step + 1 == kResponseSteps) {
-          std::printf(" explicit CI response: state %d not converged in %d steps (residual %.1e); it stands\n", j,
-                      kResponseSteps, std::sqrt(dot(res.data(), res.data(), N)) / bnorm);
-          std::fflush(stdout);
+          std::printf(" explicit CI response: state %d, residual %.1e\n", j,
+                      std::sqrt(dot(res.data(), res.data(), N)) / bnorm);
+          stop_at_limit("explicit CI response", kResponseSteps, "steps", nullptr, nullptr);
         }
       }
       mpi_message(&go, 1, kMsgInt32, 0, 'b');

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -109,9 +110,8 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   }
   if (master) {
     if (full) {
-      std::printf(" iterative CI: not converged in %d trial vectors (largest residual %.1e); the last values stand\n",
-                  L, *std::max_element(g.begin(), g.end()));
-      std::fflush(stdout);
+      std::printf(" iterative CI: largest residual %.1e\n", *std::max_element(g.begin(), g.end()));
+      stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
     }
     for (int s = 0; s < m; ++s) E[s] += *Ecore;
     disk_write(ERec, 0, E.data(), 8 * int64_t{m});

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -138,8 +139,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     if (master) disk_free(kMcXr);
     ++i;
   }
-  if (master && !converged)
-    std::printf(" MCSCF did not converge in %d iterations; the last energies stand\n", Niter);
+  if (master && !converged) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
 
   timer(kTimerIT, '-');
   mcWnn(kMcDo, Da, Db, D, W, kCiDaw, kCiDbw, kCiDw, kMcGno, C, N, Nc, No);

@@ -204,6 +204,12 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian != 0)
       stop_together(" theory DFCIS: Hamiltonian selector \"four\"=%d, only 0 is served\n", hamiltonian);
     if (level > 0) stop_together(" theory DFCIS gives state energies only: no gradient\n");
+    // The configuration energies take the metric factor of the exact inverse.
+    if (at<int32_t>(c.scf, o::kInvert) != 0)
+      stop_together(" $integral invert=%d: theory DFCIS needs the plain metric inverse, invert=0\n",
+                    at<int32_t>(c.scf, o::kInvert));
+    if (at<int32_t>(c.scf, o::kIterations) < 1)
+      stop_together(" $scf iterations=%d: theory DFCIS needs at least 1\n", at<int32_t>(c.scf, o::kIterations));
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
       stop_together(" theory DFCIS needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   }
@@ -331,11 +337,6 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   }
   mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
   if (is(theory, "DFCIS")) {
-    // The configuration energies take the metric factor of the exact inverse;
-    // the orbitals are saved first.
-    if (at<int32_t>(c.scf, o::kInvert) != 0)
-      stopf(" theory DFCIS needs the plain metric inverse: \"$integral invert=0\" (here invert=%d)\n",
-            at<int32_t>(c.scf, o::kInvert));
     scfprint(theory, print_keys);
     std::vector<double> E(std::max(c.state[1], 1), 0.0);
     const ConfigurationRecords cr{r.molecule, r.basis, r.fit, r.grid, r.H, r.invA, r.grid_w};

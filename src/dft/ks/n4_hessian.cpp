@@ -26,6 +26,7 @@
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
@@ -239,7 +240,7 @@ bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& function
   const bool converged = nnew == 0;
   if (!converged && master) {
     std::printf(" no convergence!\n");
-    std::fflush(stdout);
+    stop_at_limit("Hessian response", K, "vectors", nullptr, nullptr);
   }
   scfDvoxFvoy(rec::kHessian, ks::kXx, ks::kYx, 0, NVO, n - na, f, na, npert);
   if (!closed) scfDvoxFvoy(rec::kHessian, ks::kXx, ks::kYx, nva, NVO, n - nb, 1.0, nb, npert);

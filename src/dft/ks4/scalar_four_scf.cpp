@@ -25,6 +25,7 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 namespace {
@@ -260,6 +261,8 @@ double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional
     const bool converged = gmax < convergence && fine != 0;
     if (converged || it >= iterations - 1) {
       if (master) std::printf(converged ? " converged!\n" : " no convergence!\n");
+      // The dispatcher passes no energy of an unconverged SCF on as a result.
+      if (master && disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, converged ? 1 : 0);
       break;
     }
     for (int s = 0; s < nspin; ++s) {

@@ -41,6 +41,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 namespace {
@@ -309,6 +310,8 @@ bool df4_scf(const char* molecule, const char* basis, const char* fitbasis, cons
         converged = conv >= gnorm ? 1 : 0;
         std::printf(converged != 0 ? " converged!\n" : " no convergence!\n");
         std::fflush(stdout);
+        // The dispatcher passes no energy of an unconverged SCF on as a result.
+        if (disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, converged != 0 ? 1 : 0);
       }
       mpi_message(&converged, 1, kMsgInt32, 0, 'b');
       break;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
@@ -158,7 +159,7 @@ void solve_batch(HessianState& st, int k0, int nk) {
         std::printf(" converged!\n");
       } else if (nsub + more + nk >= mmax) {
         std::printf(" no convergence...\n");
-        more = 0;
+        stop_at_limit("Hessian response", nsub, "vectors", "iterations", "scf");
       }
       std::fflush(stdout);
     }

@@ -267,7 +267,10 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
     }
   }
   if (master) {
-    if (iterations > 0 && done == 0 && ttype != kAtomBlocked) std::printf(" no convergence!\n");
+    const bool missed = iterations > 0 && done == 0 && ttype != kAtomBlocked;
+    if (missed) std::printf(" no convergence!\n");
+    // The dispatcher passes no energy of an unconverged SCF on as a result.
+    if (disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, missed ? 0 : 1);
     std::printf(" t=%10.8lf,%d q=%11.8lf\n", temperature, ttype, fraction);
     print_oen(occ.data(), e.data(), no);
     std::fflush(stdout);

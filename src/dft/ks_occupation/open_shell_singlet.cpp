@@ -49,6 +49,7 @@
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/one_electron_gradient.hpp"
+#include "scf/kernels/records.hpp"
 #include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
@@ -474,6 +475,8 @@ double EOSDFa(const FittedScfRecords& r, double convergence, const FunctionalDes
     // Exhausted without meeting the threshold, or a single pass that never
     // evaluated its step.
     if (it > 0 && !met) std::printf(" no convergence!\n");
+    // The dispatcher passes no energy of an unconverged SCF on as a result.
+    if (disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, it > 0 && !met ? 0 : 1);
     std::printf(" E[M] = %18.10lf  E[T] = %18.10lf\n", t.E[0], t.E[1]);
     std::fflush(stdout);
     if (it > 0) {

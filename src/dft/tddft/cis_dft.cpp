@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -205,9 +206,13 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       dfcisTvo(cis::kT, cis::kG, cis::kA, n, v, c);
     }
   }
+  if (master && converged == 0) {
+    for (int k = 0; k < c; ++k)
+      if (!(g[k] <= thr)) std::printf(" state %2d: no convergence!\n", k + 1);
+    stop_at_limit("DFCIS states", iterations, "iterations", "iterations", "scf");
+  }
   if (master) {
     for (int k = 0; k < c; ++k) {
-      if (converged == 0 && g[k] > thr) std::printf(" state %2d: no convergence!\n", k + 1);
       std::printf(" state %2d: E = %15.8lf, DE = %11.8lf\n", k + 1, Es[k], Es[k] - Escf);
       E[k] = Es[k];
     }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -171,7 +172,10 @@ void response_stage(const FittedScfRecords& r, const XcResponseRecords& xr, cons
       std::fflush(stdout);
     }
   }
-  if (master && X > 0) std::printf(" response equations of state %d: no convergence!\n", state + 1);
+  if (master && X > 0) {
+    std::printf(" response equations of state %d: no convergence!\n", state + 1);
+    stop_at_limit("TDDFT response", K, "vectors", nullptr, nullptr);
+  }
   if (master)
     for (const char* name : {td::kXK, td::kYK, td::kE0, td::kXY, td::kH}) disk_free(name);
 
@@ -287,9 +291,16 @@ void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const Functiona
     }
   }
   mpi_message(E.data(), F, kMsgDouble, 0, 'b');
-  if (master && full)
+  // A subspace as large as the space of pairs holds the exact states.
+  if (master && full && Kmax < L) {
+    bool missed = false;
     for (int k = 0; k < F; ++k)
-      if (g[k] > thr) std::printf(" state %4d: no convergence!\n", k + 1);
+      if (!(g[k] <= thr)) {
+        std::printf(" state %4d: no convergence!\n", k + 1);
+        missed = true;
+      }
+    if (missed) stop_at_limit("TDDFT states", Kmax, "vectors", "iterations", "scf");
+  }
   tddfTX(r.molecule, r.basis, td::kX, orb, R.data(), E.data(), Na, Nb, F, four, closed, cut);
   if (master) {
     tddfprn(td::kX, E.data(), Na, Nb, Nva, Nvb, closed, F, kLeadingThreshold);

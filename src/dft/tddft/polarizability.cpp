@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
@@ -202,7 +203,10 @@ void Polariz(const FittedScfRecords& r, const unsigned char* scf, const Function
       }
     }
     if (!master) continue;
-    if (m > 0) std::printf(" frequency %10.8lf au: no convergence!\n", w);
+    if (m > 0) {
+      std::printf(" frequency %10.8lf au: no convergence!\n", w);
+      stop_at_limit("polarizability response", K, "vectors", nullptr, nullptr);
+    }
     // pol_xy: out[q 3 + i] from solution i and property vector q.
     std::vector<double> X(3 * L), V(6 * L);
     disk_read(pol::kXvo, 0, X.data(), 8 * 3 * L);

@@ -15,6 +15,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/record_io.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 
@@ -102,6 +103,7 @@ void basCnc(const char* molecule, const char* basis, const char* output) {
     double* C = arena_alloc<double>(K * b->nbf + 1);
     guess_Cnf(C, nullptr, b, 0, 1);
     disk_write(output, 0, C, 8 * K * b->nbf);
+    disk_write_int32(hf::kCcoreK, static_cast<int32_t>(K));
     arena_free(C);
   }
   arena_free(m);

@@ -79,6 +79,7 @@ void basC4nc(const char* output) {
     double* C = arena_alloc<double>(2 * K * rows + 1);
     guess_C4nf(C, nullptr, b, 0, 1);
     disk_write(output, 0, C, 16 * K * rows);
+    disk_write_int32(hf::kCcoreK, static_cast<int32_t>(K));
     arena_free(C);
   }
   arena_free(m);

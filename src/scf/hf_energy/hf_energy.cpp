@@ -394,6 +394,17 @@ void Energy_HF2(const char* theory, int level) {
                     roots, occupied);
   }
 
+  // CIS and CISM find one root per single excitation at most: a state beyond
+  // them has no energy (state 0 is the reference).
+  if (is(word, "CIS") || is(word, "CISM")) {
+    const int64_t nvo = is(word, "CISM") ? int64_t{d.na} * (d.n - d.nb)
+                                         : int64_t{d.na} * (d.n - d.na) +
+                                               (d.restricted != 0 ? 0 : int64_t{d.nb} * (d.n - d.nb));
+    if (nstates > nvo)
+      stop_together(" $control state=%d %d: theory %s has %lld single excitations\n", c.state[0], nstates, word,
+                    static_cast<long long>(nvo));
+  }
+
   // The determinant CI over a frozen core: its level, its states, its
   // vector length; the gradient's orbital response is of a closed shell.
   const int ci_level = d.restricted != 0 && c.direct == 0 ? rCIn_level(word) : -1;

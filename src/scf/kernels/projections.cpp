@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -16,6 +18,7 @@
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/record_io.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 
@@ -141,9 +144,16 @@ void tracDnn(const char* D, const char* M, double* values, int d, int count, int
   arena_free(Dp);
 }
 
-void sortCnc(const char* S, const char* core, const char* orbitals, const char* energies, int n, int K, int g) {
+void sortCnc(const char* S, const char* core, const char* orbitals, const char* energies, int n, int nfrozen, int g) {
+  if (nfrozen <= 0) return;
+  if (nfrozen > g) stopf("\n sortCnc: %d frozen orbitals for %d occupied\n", nfrozen, g);
+  // A frozen core beyond the atoms' own cores: the orbitals nearest the
+  // atoms' core functions come first, the further frozen ones are the lowest
+  // of the rest, which stay in their order.
+  int32_t K = nfrozen;
+  if (master && disk_inquire(hf::kCcoreK) != 0) K = std::min(nfrozen, disk_read_int32(hf::kCcoreK));
+  mpi_message(&K, 1, kMsgInt32, 0, 'b');
   if (K <= 0) return;
-  if (K > g) stopf("\n sortCnc: %d core functions for %d orbitals\n", K, g);
   const int64_t np = packed_size(n), ng = int64_t{n} * g, nk = int64_t{n} * K;
   double* Sp = hf::master_block(np + 3 * ng + nk + int64_t{K} * g + 2 * int64_t{g});
   double* C = at(Sp, np);

@@ -17,10 +17,12 @@ void diagSnn(const char* S, const char* out, int n);
 // Master: values[i] = tr(D_d M_i) (full traces of packed matrices) for the
 // packed matrix d of record D and the first count matrices of record M.
 void tracDnn(const char* D, const char* M, double* values, int d, int count, int n);
-// Collective: among the first g orbitals (and energies) the K with the
-// largest weight on the first K core functions of the core record come
-// first, each group keeping its order. K = 0 changes nothing.
-void sortCnc(const char* S, const char* core, const char* orbitals, const char* energies, int n, int K, int g);
+// Collective: orders the first g orbitals (and energies) so that the first
+// nfrozen are the ones to freeze. With K = min(nfrozen, the columns of the
+// core record, "C_core_K") the K with the largest weight on the K core
+// functions come first, each group keeping its order (so the further frozen
+// orbitals are the lowest of the rest). nfrozen = 0 changes nothing.
+void sortCnc(const char* S, const char* core, const char* orbitals, const char* energies, int n, int nfrozen, int g);
 
 // Collective: valence orbitals over the Mv orthonormalised valence functions
 // (functions Mc .. Mc + Mv - 1 of the Cnf record, after its Mc core-and-inner

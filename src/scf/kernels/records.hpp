@@ -43,6 +43,7 @@ inline constexpr const char* kFa = "Fa";      // npack: Fock matrices
 inline constexpr const char* kFb = "Fb";
 inline constexpr const char* kFJ = "FJ";      // npack: Coulomb, then H + J after scfEnn
 inline constexpr const char* kCcore = "C_core";  // n x K core functions of the atoms (basCnc, M)
+inline constexpr const char* kCcoreK = "C_core_K";  // int32 K: the columns of "C_core" (basCnc, basC4nc, M)
 
 // Work records of the rotation solver (EHFI), created and freed there (M).
 inline constexpr const char* kScfCa0 = "scfCa0";  // n x n working alpha orbitals

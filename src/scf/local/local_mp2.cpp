@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -74,10 +75,8 @@ int local_amplitudes(const std::function<void()>& precondition, const std::funct
     ++it;
   }
   mpi_message(&converged, 1, kMsgInt32, 0, 'b');
-  if (master && converged == 0 && iterations > 0) {
-    std::printf(" local MP2 not converged in %d iterations\n", iterations);
-    std::fflush(stdout);
-  }
+  if (master && converged == 0 && iterations > 0)
+    stop_at_limit("local MP2", iterations, "iterations", "iterations", "ci");
   return converged;
 }
 

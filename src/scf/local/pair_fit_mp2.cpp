@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -300,8 +301,7 @@ void relaxed_density(const Mp2Run& r) {
   }
   timer(kResponse, '+');
   timer(kResponse, 'r');
-  // The last solution stands; say so when it is not converged.
-  if (master && fresh != 0) std::printf(" HF response not converged in %d products\n", kSubspace - 1);
+  if (master && fresh != 0) stop_at_limit("HF response", kSubspace - 1, "products", nullptr, nullptr);
 
   // The relaxed density, its response and W; the AO forms.
   if (master) riDWXvo(pf::kMp2D, pf::kMp2W, fit::kRiX, p.ea, N, nocc, 0);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -331,7 +332,7 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
   }
   clock(kCphf, '+');
   for (auto t = spins.rbegin(); t != spins.rend() && iterate; ++t) disk_free(t->fixed);
-  if (master && fresh != 0) std::printf(" CPHF not converged\n");
+  if (master && fresh != 0) stop_at_limit("CPHF", k, "vectors", "iterations", "scf");
 
   // The relaxed density, its response and W.
   for (const Spin& s : spins) {

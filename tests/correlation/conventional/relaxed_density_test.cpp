@@ -10,6 +10,7 @@
 
 #include "correlation/conventional/conventional.hpp"
 #include "correlation/conventional/transform_reference.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -30,10 +31,13 @@ class RelaxedDensity : public TwoElectron {
     disk_write("Ya", 0, Y.data(), 8 * N * N);
     for (const char* r : {"Da0", "Da", "D", "Wa", "W"}) disk_write(r, 0, zero.data(), 8 * np);
   }
-  std::string run(double threshold) {
-    testing::internal::CaptureStdout();
+  void solve(double threshold) {
     DMP2I("Da0", "Da0", "Da", "Da", "D", "Wa", threshold, "Wa", "W", "Ya", "Ya", "Ca", "Ca", "ea", "ea", "VNNNN", 1, 4,
           4, n_, 1);
+  }
+  std::string run(double threshold) {
+    testing::internal::CaptureStdout();
+    solve(threshold);
     return testing::internal::GetCapturedStdout();
   }
   static int lines_with(const std::string& out, const std::string& text) {
@@ -45,9 +49,7 @@ class RelaxedDensity : public TwoElectron {
 
 TEST_F(RelaxedDensity, TheIterationLimitIsSaid) {
   setup();
-  const std::string out = run(0.0);
-  EXPECT_EQ(lines_with(out, " iter "), 32) << out;
-  EXPECT_EQ(lines_with(out, "not converged after 32 iterations"), 1) << out;
+  QV_EXPECT_STOP(solve(0.0), " iter 31: .* MP2 orbital response not converged in 32 iterations: no energy is given");
 }
 
 TEST_F(RelaxedDensity, ALooseThresholdEndsAfterTheFirstIteration) {
@@ -83,18 +85,20 @@ class OpenShellRelaxedDensity : public RelaxedDensity {
     disk_write("lzab", 0, z.data(), 8 * N);
     for (const char* r : {"Db0", "Db"}) disk_write(r, 0, D.data(), 8 * np);
   }
+  void solve_open(double threshold) {
+    DMP2rI("Da0", "Db0", "Da", "Db", "D", "W", threshold, "Ca", "ea", "Fa", "Fb", "Ya", "lzab", "VNNNN", 1, 4, 3, n_);
+  }
   std::string run_open(double threshold) {
     testing::internal::CaptureStdout();
-    DMP2rI("Da0", "Db0", "Da", "Db", "D", "W", threshold, "Ca", "ea", "Fa", "Fb", "Ya", "lzab", "VNNNN", 1, 4, 3, n_);
+    solve_open(threshold);
     return testing::internal::GetCapturedStdout();
   }
 };
 
 TEST_F(OpenShellRelaxedDensity, TheIterationLimitIsSaid) {
   setup_open();
-  const std::string out = run_open(0.0);
-  EXPECT_EQ(lines_with(out, " iter "), 48) << out;
-  EXPECT_EQ(lines_with(out, "not converged after 48 iterations"), 1) << out;
+  QV_EXPECT_STOP(solve_open(0.0),
+                 " iter 47: .* MP2 orbital response not converged in 48 iterations: no energy is given");
 }
 
 TEST_F(OpenShellRelaxedDensity, ALooseThresholdEndsAfterTheFirstIteration) {

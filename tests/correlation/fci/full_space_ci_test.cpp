@@ -23,6 +23,7 @@
 #include "correlation/fci/fci.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -409,10 +410,10 @@ TEST_F(FullSpaceCi, HeldRootsEqualTheWholeSpectrum) {
 
 // A threshold no residual can reach fills the subspace (64 vectors for one
 // state of 400 determinants): the trial record holds the last corrections
-// (no write past its end), one line says the CI did not converge, and the
-// last values are written. (Corrections of rounding size are kept as trial
-// vectors at such a threshold, so those values are not the eigenvalue.)
+// (no write past its end) and one line says the CI did not converge, ending
+// the run. (The stop ends the whole group: one process only.)
 TEST_F(FullSpaceCi, FullSubspaceEndsWithOneLine) {
+  if (Nproc > 1) GTEST_SKIP() << "the stop at the limit ends the process group";
   const int Na = 3, Nb = 3, n = 6;
   const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Nb), M = int64_t{n} * (n + 1) / 2, MM = M * (M + 1) / 2;
   Vec h, V;
@@ -421,12 +422,8 @@ TEST_F(FullSpaceCi, FullSubspaceEndsWithOneLine) {
   put("V", V);
   for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE);
   const double core = 0.0;
-  if (master) testing::internal::CaptureStdout();
-  EFCIN("h", "V", "D1", "D2", "E", "C", 1e-30, &core, nullptr, Na, Nb, n, 1, 0, 0, 0, 0);
-  if (!master) return;
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find(" iterative CI: not converged in 64 trial vectors"), std::string::npos) << out;
-  EXPECT_TRUE(std::isfinite(get("E", 0, 1)[0]));
+  QV_EXPECT_STOP(EFCIN("h", "V", "D1", "D2", "E", "C", 1e-30, &core, nullptr, Na, Nb, n, 1, 0, 0, 0, 0),
+                 " iterative CI not converged in 64 trial vectors: no energy is given as a result");
   for (const char* r : {"C", "E", "D2", "D1", "V", "h"}) disk_free(r);
 }
 

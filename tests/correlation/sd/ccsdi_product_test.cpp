@@ -32,6 +32,7 @@
 #include "correlation/sd/residuals/ionised_residuals.hpp"
 #include "determinant_model.hpp"
 #include "kernel_reference.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -419,12 +420,14 @@ TEST_F(CcsdiProduct, IterationEndsOnAnEigenvectorOfTheTransformedHamiltonian) {
       EXPECT_EQ(out.find("did not converge"), std::string::npos) << out;
     }
   }
-  double lambda = 0.0;
-  std::string out;
-  solve(2, &lambda, &out);
-  if (master) {
-    EXPECT_NE(out.find(" CCSDI did not converge in 2 iterations; the last energy stands"), std::string::npos) << out;
-  }
+  // Two iterations are too few: one line and the end of the run (of the
+  // whole group, so on one process only).
+  if (Nproc > 1) return;
+  const double Eref = -1.5;
+  double E = 0.0;
+  QV_EXPECT_STOP(r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo,
+                           r::kTvo, r::kTvvoo, r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, 2),
+                 " CCSDI not converged in 2 iterations: no energy is given as a result");
 }
 
 // The eigenvalue of A closest to sigma and its right eigenvector, by inverse

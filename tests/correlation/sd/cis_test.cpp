@@ -152,16 +152,17 @@ TEST_F(Cis, RootsAreTheLowestEigenvaluesWithNormalisedVectors) {
   }
 }
 
-TEST_F(Cis, AnUnconvergedSubspaceSaysSo) {
-  // Threshold 0 cannot be met: the basis fills to Kmax = 15 and stops.
+TEST_F(Cis, ASubspaceOfTheWholeSpaceHoldsTheRoot) {
+  // Threshold 0 cannot be met: the basis fills to Kmax = 15, the whole
+  // space, whose root is exact: no limit is reported.
   rsd_alloc(r::kU1, Nv, No, 0, 0, 1);
   double E = 0.0;
   testing::internal::CaptureStdout();
   r_E_CIS(r::kEo, r::kEv, r::kRvvoo, r::kRvovo, r::kU1, &E, 0.0, No, Nv, 1);
   const std::string out = testing::internal::GetCapturedStdout();
   if (master) {
-    EXPECT_NE(out.find(" CIS did not converge in"), std::string::npos) << out;
-    EXPECT_NEAR(E, dense_roots(matrix())[0], 1e-10);  // the whole space was reached: the root stands
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+    EXPECT_NEAR(E, dense_roots(matrix())[0], 1e-10);
   }
 }
 

@@ -26,6 +26,7 @@
 #include "determinant_model.hpp"
 #include "kernel_reference.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -282,15 +283,13 @@ TEST_F(Ionised, SolverGivesTheLowestDoubletsAndTheChosenStatesEnergy) {
       EXPECT_NEAR(nn, 1.0, 1e-10);
     }
   }
-  // A subspace too small to converge says so; the value stands.
+  // A subspace too small to converge says so and ends the run (the whole
+  // group: one process only).
+  if (Nproc > 1) return;
   double E = 0.0;
-  testing::internal::CaptureStdout();
-  r_E_CISDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-12, r::kRvovo, r::kTvo, r::kTvvoo, &Eref,
-            &E, No, Nv, 0, 1, 1);
-  const std::string out = testing::internal::GetCapturedStdout();
-  if (master) {
-    EXPECT_NE(out.find("CISDI did not converge"), std::string::npos) << out;
-  }
+  QV_EXPECT_STOP(r_E_CISDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-12, r::kRvovo, r::kTvo,
+                           r::kTvvoo, &Eref, &E, No, Nv, 0, 1, 1),
+                 " CISDI not converged in 1 vectors: no energy is given as a result");
 }
 
 }  // namespace

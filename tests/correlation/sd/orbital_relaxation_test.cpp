@@ -26,6 +26,7 @@
 #include "correlation/sd/records/records.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 #include "scf/kernels/stored_fock.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -204,6 +205,15 @@ TEST_F(Relaxation, CallingOrderLeavesTheClosedForms) {
   EXPECT_LT(dw, 1e-10);
 }
 
+TEST_F(Relaxation, SolverAtItsLimitGivesNoResult) {
+  // The stop ends the whole group: one process only.
+  if (Nproc > 1) return;
+  put_rhs(0.01);
+  QV_EXPECT_STOP(rsd_Xvo_leq(r::kVNNNN, r::kF1nn, r::kD1nn, r::kCa, r::kEa, r::kXvo, 1e-30, r::kWvo, r::kZvoTmp, n_,
+                             no, 2),
+                 " it.  1: .* orbital response not converged in 2 iterations: no energy is given as a result");
+}
+
 TEST_F(Relaxation, SolverEdges) {
   struct Case {
     const char* what;
@@ -217,7 +227,6 @@ TEST_F(Relaxation, SolverEdges) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const Case c : {Case{"zero right-hand side", 0.0, 64, 1e-10, 1, nullptr, true},
                        Case{"not a number", nan, 64, 1e-10, 1, "not a number at it=0", false},
-                       Case{"limit", 0.01, 2, 1e-30, 2, "did not converge in 2 iterations", false},
                        Case{"no iterations", 0.01, 0, 1e-10, 0, nullptr, true}}) {
     SCOPED_TRACE(c.what);
     put_rhs(c.rhs);

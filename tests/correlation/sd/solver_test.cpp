@@ -18,6 +18,7 @@
 #include "correlation/sd/ao/ao.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "kernel_reference.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -131,7 +132,7 @@ struct Solution {
   Dense T;
 };
 
-Solution solve(const Dense& G0, double off, double thr) {
+void put_problem(const Dense& G0, double off) {
   put_whole(r::kFoo, fock(energies_o(), off), No, No);
   put_whole(r::kFvv, fock(energies_v(), off), Nv, Nv);
   put_whole(r::kEo, energies_o(), 1, No);
@@ -140,6 +141,10 @@ Solution solve(const Dense& G0, double off, double thr) {
   Dense garbage = G0;
   for (double& x : garbage.v) x = 7.0;
   test::put(r::kTvvoo, garbage);
+}
+
+Solution solve(const Dense& G0, double off, double thr) {
+  put_problem(G0, off);
   if (master) testing::internal::CaptureStdout();
   r_T2_it(r::kFoo, r::kFvv, r::kEo, r::kEv, r::kRvvoo, r::kTvvoo, thr, No, Nv);
   Solution run;
@@ -222,14 +227,11 @@ TEST_F(Solver, ANormThatIsNotANumberStopsAtOnce) {
 }
 
 TEST_F(Solver, NegativeThresholdRunsToTheLimitAndSaysSo) {
-  const Dense G0 = test::pair_symmetric(test::dense(6, Nv, Nv, No, No));
-  const Solution run = solve(G0, 0.05, -1.0);
-  if (master) {
-    EXPECT_NE(run.out.find(" it=31: g="), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find(" converged."), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(" r_T2_it: the doubles equations did not converge in 32 iterations"), std::string::npos)
-        << run.out;
-  }
+  // The stop at the limit ends the whole group: one process only.
+  if (Nproc > 1) return;
+  put_problem(test::pair_symmetric(test::dense(6, Nv, Nv, No, No)), 0.05);
+  QV_EXPECT_STOP(r_T2_it(r::kFoo, r::kFvv, r::kEo, r::kEv, r::kRvvoo, r::kTvvoo, -1.0, No, Nv),
+                 " it=31: g=[^\n]*\n r_T2_it: g=[^\n]*\n doubles equations not converged in 32 iterations: no energy");
 }
 
 }  // namespace

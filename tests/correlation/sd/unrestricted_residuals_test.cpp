@@ -44,6 +44,7 @@
 #include "correlation/sd/residuals/residuals.hpp"
 #include "correlation/sd/triples/triples.hpp"
 #include "kernel_reference.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -929,19 +930,15 @@ TEST_P(UnrestrictedResiduals, CcdMultipliersMakeTheLagrangianStationary) {
   }
 }
 
-// At its iteration limit the multiplier run says so in one line.
+// At its iteration limit the multiplier run says so in one line and ends
+// the run (the whole group: one process only).
 TEST_P(UnrestrictedResiduals, CcdMultipliersAtTheLimitSaySo) {
+  if (Nproc > 1) return;
   const System S(GetParam());
   const UsdRecords r = records(S, false);
   const char* X[3] = {r.Kaa, r.Kbb, r.Kab};
-  testing::internal::CaptureStdout();
-  u_E1_CCD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 2, 1e-11);
-  const std::string out = testing::internal::GetCapturedStdout();
-  if (master) {
-    EXPECT_NE(out.find(" it.  1: G = "), std::string::npos);
-    EXPECT_EQ(out.find(" it.  2:"), std::string::npos);
-    EXPECT_NE(out.find(" E1(CCD) did not converge in 2 iterations; the last multipliers stand\n"), std::string::npos);
-  }
+  QV_EXPECT_STOP(u_E1_CCD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 2, 1e-11),
+                 " it.  1: G = [^\n]*\n E1\\(CCD\\) not converged in 2 iterations: no energy is given as a result");
 }
 
 // Likewise for CCSD: at the program's converged amplitudes the multipliers

@@ -5,6 +5,8 @@
 // gradient's product with it); the driver's first energies (those of its
 // start vectors) and its end at the iteration limit.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -104,16 +106,34 @@ TEST_F(CisDft, AmplitudeGradientAgainstDifferences) {
 TEST_F(CisDft, FirstIterationIsTheStartVectorsEnergy) {
   // Two iterations of two states: the first energies are those of the unit
   // start vectors at the smallest differences (last occupied to first
-  // virtual, then the next), and a run that ends at its limit says so.
+  // virtual, then the next), and a run that ends at its limit says so and
+  // gives no result.
   const int v = N_ - kOccupied;
   const int64_t L = int64_t{kOccupied} * v;
   std::vector<double> first(L, 0.0);
   first[int64_t{kOccupied - 1} * v] = 1.0;
   const double expected = state_energy(first);
-  double E[2] = {0, 0};
-  testing::internal::CaptureStdout();
-  EDFCIS(kRecords, "c.Ca", "c.ea", test::named_functional("PBE"), 0.0, -1.0, E, 1e-14, 2, kOccupied, N_, 2, 1e-7);
-  const std::string out = testing::internal::GetCapturedStdout();
+  // The run in a child process, whose end at the limit ends that process.
+  int fd[2];
+  ASSERT_EQ(pipe(fd), 0);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    dup2(fd[1], 1);
+    double E[2] = {0, 0};
+    EDFCIS(kRecords, "c.Ca", "c.ea", test::named_functional("PBE"), 0.0, -1.0, E, 1e-14, 2, kOccupied, N_, 2, 1e-7);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(fd[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t k; (k = read(fd[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(k));
+  close(fd[0]);
+  int w = 0;
+  waitpid(pid, &w, 0);
+  const int status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
   const size_t at = out.find(" Iteration  0:");
   ASSERT_NE(at, std::string::npos) << out;
   const double printed = std::strtod(out.c_str() + out.find(" E =", at) + 4, nullptr);
@@ -121,9 +141,11 @@ TEST_F(CisDft, FirstIterationIsTheStartVectorsEnergy) {
   EXPECT_NE(out.find(" Iteration  1:"), std::string::npos);
   EXPECT_EQ(out.find(" Iteration  2:"), std::string::npos);
   EXPECT_NE(out.find(" state  1: no convergence!"), std::string::npos);
-  EXPECT_NE(out.find(" state  2: E ="), std::string::npos);
-  // The records are gone: the next run creates them again.
-  EXPECT_FALSE(disk_inquire("cis.T"));
+  EXPECT_NE(out.find(" DFCIS states not converged in 2 iterations: no energy is given as a result"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(" state  2: E ="), std::string::npos);
+  EXPECT_EQ(status, 1);
 }
 
 }  // namespace

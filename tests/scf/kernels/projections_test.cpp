@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "control/runtime/record_store.hpp"
 #include "scf/hartree_fock/kernel_fixture.hpp"
 #include "scf/kernels/projections.hpp"
+#include "scf/kernels/records.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -87,7 +89,18 @@ TEST_F(Kernels, CoreOrbitalsFirst) {
   put("C", C);
   sortCnc("S", "core", "C", "e", n, 0, g);
   EXPECT_EQ(get("C", 16), C);
-  QV_EXPECT_STOP(sortCnc("S", "core", "C", "e", n, 3, 2), "sortCnc: 3 core functions for 2 orbitals");
+  QV_EXPECT_STOP(sortCnc("S", "core", "C", "e", n, 3, 2), "sortCnc: 3 frozen orbitals for 2 occupied");
+  // Three frozen orbitals over the one core function of the record: the
+  // orbital nearest it first, then the others in their order (a read of
+  // three core columns would pass the end of the record).
+  put("C", C);
+  put("e", {-1.0, -2.0, -30.0, 0.5});
+  disk_write_int32(hf::kCcoreK, 1);
+  sortCnc("S", "core", "C", "e", n, 3, g);
+  disk_free(hf::kCcoreK);
+  const auto C3 = get("C", 16);
+  for (int k = 0; k < 4; ++k)
+    for (int p = 0; p < n; ++p) EXPECT_EQ(C3[k * n + p], C[order[k] * n + p]);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -98,9 +99,8 @@ void r_T2_it(const char* Foo, const char* Fvv, const char* eo, const char* ev, c
       if (!done) rsd_add_vvoo(prev, p, &one, 0, 0, 1, 0.0, No, Nv, 0);
     }
     if (!done && master) {
-      std::printf(" r_T2_it: the doubles equations did not converge in %d iterations (g=%7.1e)\n", kMaxIterations,
-                  norm);
-      std::fflush(stdout);
+      std::printf(" r_T2_it: g=%7.1e\n", norm);
+      stop_at_limit("doubles equations", kMaxIterations, "iterations", nullptr, nullptr);
     }
   }
   for (const char* name : {prev, Ap, p, g}) disk_free(name);

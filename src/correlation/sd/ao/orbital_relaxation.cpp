@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -244,8 +245,8 @@ void rsd_Xvo_leq(const char* V, const char* F1, const char* D1, const char* C, c
     state = broadcast(state);
   }
   if (master && maxit > 0 && state == 0) {
-    std::printf(" rsd_Xvo_leq: the orbital response equations did not converge in %d iterations (g=%7.1e)\n", maxit, g);
-    std::fflush(stdout);
+    std::printf(" rsd_Xvo_leq: g=%7.1e\n", g);
+    stop_at_limit("orbital response", maxit, "iterations", "iterations", "ci");
   }
   if (master) disk_free(Z);
 }

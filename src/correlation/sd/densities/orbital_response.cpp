@@ -17,7 +17,8 @@
 //
 // A core and a correlated occupied orbital (or an occupied and a virtual one)
 // of equal energy would divide by zero: that stops with one line naming the
-// two orbitals. A run that reaches the iteration limit says so in one line.
+// two orbitals. A run that reaches the iteration limit says so in one line
+// and gives no result.
 //
 // r_D0_HF: the AO form of a transition density with a vo block only (CIS,
 // the reference to one state), without orbital response: D = 2P, P the
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -283,8 +285,8 @@ void solve_response(std::vector<Spin>& spins, const Factors& f, const char* V, i
     if (converged != 0) break;
   }
   if (master && maxit > 0 && converged == 0) {
-    std::printf(" HF response: not converged in %d iterations (g = %10.8lf); the last vector stands\n", maxit, g);
-    std::fflush(stdout);
+    std::printf(" HF response: g = %10.8lf\n", g);
+    stop_at_limit("HF response", maxit, "iterations", "iterations", "ci");
   }
 }
 

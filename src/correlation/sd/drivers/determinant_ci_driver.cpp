@@ -64,11 +64,12 @@ using namespace sd_rec::cin;
 
 int rCIn_level(const char* word) {
   if (word[0] != 'C' || word[1] != 'I' || word[2] != '(') return -1;
+  // A malformed level is refused, never read as another.
   int K = 0;
-  for (const char* p = word + 3; std::isdigit(static_cast<unsigned char>(*p)) != 0; ++p) {
-    if (K > 100000) return -1;
-    K = 10 * K + (*p - '0');
-  }
+  const char* p = word + 3;
+  for (; std::isdigit(static_cast<unsigned char>(*p)) != 0 && K <= 100000; ++p) K = 10 * K + (*p - '0');
+  if (p == word + 3 || K > 100000 || p[0] != ')' || p[1] != '\0')
+    stop_together(" $control theory=%s: the excitation level of CI(K) is a whole number K from 0, as in CI(2)\n", word);
   return K;
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "correlation/sd/records/records.hpp"
@@ -90,10 +91,7 @@ IterationResult sd_iterate(const AmplitudeIteration& p, const std::function<void
     if (singles) rsd_evo(p.T1, p.G1, p.eo, p.ev, No, Nv, 1.0, -1.0, -1);
     rsd_evvoo(p.T2, p.G2, p.eo, p.ev, No, Nv, 1.0, -1.0, -1);
   }
-  if (master && !res.converged) {
-    std::printf(" %s did not converge in %d iterations; the last amplitudes stand\n", method, p.maxit);
-    std::fflush(stdout);
-  }
+  if (!res.converged) stop_at_limit(method, p.maxit, "iterations", "iterations", "ci");
   return res;
 }
 

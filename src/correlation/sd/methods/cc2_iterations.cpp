@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -115,10 +116,7 @@ void r_E_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo,
     if (converged || it >= maxit - 1) break;
     sd_ring_step(T1, G1, kT1K, kG1K, T2, G2, kT2K, kG2K, eo, ev, B, q, r, kSlots, &s, &L, No, Nv);
   }
-  if (master && !converged) {
-    std::printf(" CC2 did not converge in %d iterations; the last amplitudes stand\n", maxit);
-    std::fflush(stdout);
-  }
+  if (!converged) stop_at_limit("CC2", maxit, "iterations", "iterations", "ci");
   if (master) {
     std::printf(" E(CC2) = %17.10lf, E(corr)=%13.10lf\n", *E, Ec);
     std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(TT1), std::sqrt(TT2));

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -178,8 +179,8 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
         w = e;
         *E = e + *Eref;
       });
+  if (!right_done) stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
   if (master) {
-    if (!right_done) std::printf(" CCSDSD right vector did not converge in %d iterations; the last stands\n", maxit);
     std::printf(" Total Energy = %15.8lf\n", *E);
     std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(u1), std::sqrt(u2));
     std::fflush(stdout);
@@ -206,10 +207,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
         scale(V1, V2, g, No, Nv);
       },
       thr, maxit, [](double) {});
-  if (master && !left_done) {
-    std::printf(" CCSDSD left vector did not converge in %d iterations; the last stands\n", maxit);
-    std::fflush(stdout);
-  }
+  if (!left_done) stop_at_limit("CCSDSD left vector", maxit, "iterations", "iterations", "ci");
   sd_free_singles_doubles_work(work);
   for (const char* t : kGroups) timer(t, 'r');
 }

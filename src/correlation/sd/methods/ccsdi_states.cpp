@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -410,8 +411,8 @@ void r_E_CCSDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     for (int64_t p = 0; p < n; ++p) t[p] /= tn;
   }
   put_vector(s, x.data(), X1, X2);
+  if (master && !converged) stop_at_limit("CCSDI", maxit, "iterations", "iterations", "ci");
   if (master) {
-    if (!converged) std::printf(" CCSDI did not converge in %d iterations; the last energy stands\n", maxit);
     *E = *Eref + lambda;
     std::fflush(stdout);
   }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -193,8 +194,10 @@ void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, cons
       diagm(s.W.data(), V.data(), lam.data(), n);
       const double sn = std::sqrt(std::max(lam[n - 1], 0.0));
       finished = converged || !(sn > thr2) ? 1 : 0;
-      if (!converged && (finished != 0 || nsub == Kmax))
-        std::printf(" CIS(2) did not converge in %d vectors (g=%7.1e); the last roots stand\n", nsub, worst);
+      if (!converged && (finished != 0 || nsub == Kmax)) {
+        std::printf(" CIS(2): the largest residual is %7.1e\n", worst);
+        stop_at_limit("CIS(2)", nsub, "vectors", nullptr, nullptr);
+      }
       std::fflush(stdout);
       if (sn > thr2)
         for (int m = 0; m < n; ++m) cn[m] = V[static_cast<size_t>(n - 1) * n + m] / sn;

@@ -3,7 +3,8 @@
 // (rsd_H11T: one pass over the integrals for the batch) and one subspace
 // step (SecEq1), the basis growing by at most n per step up to Kmax =
 // min(32 n, No Nv) vectors, with no collapse. When the basis would pass
-// Kmax the loop ends with one line saying so; the last Ritz vectors stand. The printed
+// Kmax below the whole space the run ends with one line saying so and gives no
+// result (a basis of the whole space holds the exact roots). The printed
 // energies are the subspace eigenvalues of each step; the stored vectors
 // are scaled by 1/sqrt(2), the closed-shell normalisation of the vo dot
 // product.
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/conventional/subspace_eigen.hpp"
@@ -58,11 +60,12 @@ void r_E_CIS(const char* eo, const char* ev, const char* Rvvoo, const char* Rvov
   } while (h != 0 && K + h <= Kmax);
   // Corrections still waiting: the basis is full. (A root whose correction
   // vanished against the basis, h = 0, is converged as far as it can be.)
-  if (master && h != 0) {
+  // A subspace of the whole space holds the exact roots.
+  if (master && h != 0 && Kmax < nvo) {
     double worst = 0.0;
     for (int k = 0; k < n; ++k) worst = !(g[k] <= worst) ? g[k] : worst;  // a NaN norm stays the worst
-    std::printf(" CIS did not converge in %d vectors (g=%7.1e); the last roots stand\n", K, worst);
-    std::fflush(stdout);
+    std::printf(" CIS: the largest residual is %7.1e\n", worst);
+    stop_at_limit("CIS", K, "vectors", nullptr, nullptr);
   }
   const double scale = 0.7071067811865476;
   for (int k = 0; k < n; ++k) rsd_add_vo(U, nullptr, nullptr, k, 0, 0, scale, No, Nv);

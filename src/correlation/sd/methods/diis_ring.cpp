@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -90,10 +91,7 @@ void sd_doubles_loop(const std::function<void()>& residual, const std::function<
     if (converged || it == maxit - 1) break;
     sd_ring_step(X, G, T2K, G2K, eo, ev, B, r, slots, &s, &L, No, Nv);
   }
-  if (master && !converged) {
-    std::printf(" %s did not converge in %d iterations; the last values stand\n", what, maxit);
-    std::fflush(stdout);
-  }
+  if (!converged) stop_at_limit(what, maxit, "iterations", "iterations", "ci");
   if (master) arena_free(B);
 }
 

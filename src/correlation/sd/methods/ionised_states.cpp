@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -135,10 +136,7 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     i0 = K;
     K = Kp;
   }
-  if (master && !all_converged) {
-    std::printf(" CISDI did not converge in %d vectors; the last roots stand\n", Kd);
-    std::fflush(stdout);
-  }
+  if (master && !all_converged) stop_at_limit("CISDI", Kd, "vectors", "iterations", "ci");
   if (master)
     for (int k = 0; k < Kd; ++k) c[k] = g < Kd ? V[static_cast<size_t>(g) * Kd + k] : 0.0;
   ion_add(X1, X2, kXo, kXvoo, c.data(), 0, 0, Kd, 0.0, No, Nv);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -122,10 +123,7 @@ void r_E_LMP2(const char* Foo, const char* Fvv, const char* eo, const char* ev, 
     if (converged) break;
     rsd_add_vvoo(kZ, kX, kOne, 0, 0, 1, 0.0, No, Nv, 0);
   }
-  if (master && !converged) {
-    std::printf(" local MP2 did not converge in %d iterations; the last amplitudes stand\n", maxit);
-    std::fflush(stdout);
-  }
+  if (!converged) stop_at_limit("local MP2", maxit, "iterations", "iterations", "ci");
   const double two[1] = {2.0};
   rsd_add_vvoo(Ktilde, T, two, 0, 0, 1, 0.0, No, Nv, 1);
   rsd_XabikYabjk(T, T, Doo, No, Nv, -2.0, 0.0);

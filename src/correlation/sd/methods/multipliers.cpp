@@ -3,7 +3,7 @@
 // spin-adapted pairing) decides, the DIIS ring of (Z, G) extrapolates, and
 // Z -= G / D. Ec = <T|K> is fixed: the energy does not move, so the line
 // shows the residual norm alone. A run that reaches the limit says so in one
-// line and keeps the last multipliers. CCSD alike over the pair (Z1, Z2)
+// line and gives no result. CCSD alike over the pair (Z1, Z2)
 // with r_TH_CCSD, E2 = <K|T2>, and the start Z = T / (1 + <T|T>) or -X / D.
 //
 // Tests: tests/decks/sd_gradient_differences.py (the CCD gradient, which is
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -81,10 +82,7 @@ void r_E1_CCD(const char* eo, const char* ev, const char* Roooo, const char* Rvv
     if (converged || it >= maxit - 1) break;
     sd_ring_step(Z, G, kT2K, kG2K, eo, ev, B, r, K, &s, &L, No, Nv);
   }
-  if (master && !converged) {
-    std::printf(" E1(CCD) did not converge in %d iterations; the last multipliers stand\n", maxit);
-    std::fflush(stdout);
-  }
+  if (!converged) stop_at_limit("E1(CCD)", maxit, "iterations", "iterations", "ci");
   for (const char* t : kTimed) timer(t, 'r');
   for (const char* x : {kG2K, kT2K, Qvvoo, Qoooo, Qvv, Qoo, G}) disk_free(x);
 }
@@ -146,10 +144,7 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     if (converged || it >= maxit - 1) break;
     sd_ring_step(Z1, G1, kT1K, kG1K, Z2, G2, kT2K, kG2K, eo, ev, Bm, q, r, K, &s, &L, No, Nv);
   }
-  if (master && maxit > 0 && !converged) {
-    std::printf(" E1(CCSD) did not converge in %d iterations; the last multipliers stand\n", maxit);
-    std::fflush(stdout);
-  }
+  if (maxit > 0 && !converged) stop_at_limit("E1(CCSD)", maxit, "iterations", "iterations", "ci");
   sd_free_singles_doubles_work(work);
   for (const char* t : kTimed) timer(t, 'r');
   timer(kTimerResponse, '+');

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -193,8 +194,8 @@ void r_E_CC0D(const char* V, const char* H, const char* F, const char* C, const 
     rsd_evvoo(kTvvoo, kGvvoo, kEo, kEv, No, Nv, 1.0, -1.0, -1);
     expTvo(C, kCcBno, kCcToc, kCcTvc, kTvo, N, Nc, No, Nv);
   }
+  if (master && !converged) stop_at_limit("CC0D", maxit, "iterations", "iterations", "ci");
   if (master) {
-    if (!converged) std::printf(" CC0D did not converge in %d iterations; the last orbitals stand\n", maxit);
     std::printf(" Total Energy   = %15.8lf\n", *E);
     std::fflush(stdout);
   }
@@ -253,8 +254,8 @@ void r_E_CC02(const char* V, const char* H, const char* F, const char* C, const 
     rsd_evo(kTvo, kGvo, kEo, kEv, No, Nv, 1.0, -1.0, -1);
     expTvo(C, kCcBno, nullptr, nullptr, kTvo, N, Nc, No, Nv);
   }
+  if (master && converged == 0) stop_at_limit("CC02", maxit, "iterations", "iterations", "ci");
   if (master) {
-    if (converged == 0) std::printf(" CC02 did not converge in %d iterations; the last orbitals stand\n", maxit);
     std::printf(" Total Energy   = %15.8lf\n", *E);
     std::fflush(stdout);
   }

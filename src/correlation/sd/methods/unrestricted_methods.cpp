@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -212,10 +213,7 @@ Result iterate(std::vector<Block> bs, const std::function<void()>& residual, con
     if (converged || it >= maxit - 1) break;
     diis_update(bs, B, s, L);
   }
-  if (master && !converged) {
-    std::printf(" %s did not converge in %d iterations; the last amplitudes stand\n", method, maxit);
-    std::fflush(stdout);
-  }
+  if (!converged) stop_at_limit(method, maxit, "iterations", "iterations", "ci");
   for (auto b = bs.rbegin(); b != bs.rend(); ++b) disk_free(b->GK);
   for (auto b = bs.rbegin(); b != bs.rend(); ++b) disk_free(b->TK);
   return res;
@@ -258,10 +256,7 @@ void iterate_multipliers(std::vector<Block> bs, const std::function<void()>& res
     if (converged || it >= maxit - 1) break;
     diis_update(bs, B, s, L);
   }
-  if (master && !converged) {
-    std::printf(" %s did not converge in %d iterations; the last multipliers stand\n", method, maxit);
-    std::fflush(stdout);
-  }
+  if (!converged) stop_at_limit(method, maxit, "iterations", "iterations", "ci");
   for (auto b = bs.rbegin(); b != bs.rend(); ++b) disk_free(b->GK);
   for (auto b = bs.rbegin(); b != bs.rend(); ++b) disk_free(b->TK);
 }
