@@ -27,7 +27,8 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 CASES = [("ci(2) frozen core", 1, "theory=ci(2)", ""),
          ("ci(10) all electrons", 2, "theory=ci(10)", " core=0"),
          ("ci(3) frozen core", 3, "theory=ci(3)", ""),
-         ("ci(3) state 1", 2, "theory=ci(3) state=1 2", ""),
+         # Three roots: the subspace of two (48 vectors) cannot bring the second root to 1e-11.
+         ("ci(3) state 1", 2, "theory=ci(3) state=1 3", ""),
          ("ci(2) against cisd", 1, "", "")]
 # the last case: the CI(2) and CISD gradients at the reference structure
 CISD = CASES[-1][0]
