@@ -14,7 +14,7 @@ with its not-converged status, which is expected here).
    are hartrees too low, and nothing bounds the energy from below). The run refuses that end
    point with one line giving its energy and the robust estimate of the same orbitals; the
    estimate must be the robust fit's energy of the orbitals it saved (within 1e-8 Eh; the
-   plain energy lies 5.4 Eh below it, the bound is 0.15). Its end point must be
+   plain energy lies 5.4 Eh below it, the bound is 0.19). Its end point must be
    stationary in the energy the program prints, so that the Fock matrices are that energy's
    derivative: the central difference over rotations exp(+-t K) of the converged orbitals, K a
    fixed occupied-virtual generator of unit norm that mixes every pair, t = 1e-3, is below

@@ -50,12 +50,6 @@ bool mp2_word(const char* w) { return is(w, "LEMP2_N3") || is(w, "LE2MP2_N3"); }
 // The robust word of a plain one ("LEHF_N3" -> "LE2HF_N3").
 void robust_name(char* out, size_t size, const char* plain) { std::snprintf(out, size, "LE2%s", plain + 2); }
 
-// How far the plain energy may lie below the robust estimate at the same
-// orbitals (hartree): ten times the largest |plain - robust| at convergence
-// over water, ammonia, methane and hydrogen fluoride in cc-pVDZ with
-// cc-pVDZ-JKFIT (1.48e-2, hydrogen fluoride; README). A plain fit that runs
-// away sits hartrees below (nitrogen: 5.4).
-constexpr double kRobustBound = 0.15;
 
 bool gradient_word(const char* w) {
   for (const char* g : {"LEHF_N3", "LEMP2_N3", "LE2HF_N3", "LE2MP2_N3"})
@@ -159,13 +153,13 @@ void Energy_LE(const char* theory, int level) {
   if (!robust) {
     double plain = e[0];
     mpi_message(&plain, 1, kMsgDouble, 0, 'b');
-    if (plain < estimate - kRobustBound) {
+    if (plain < estimate - kPairFitBound) {
       save_orbitals();
       char other[rec::kWordBytes + 3] = {};
       robust_name(other, sizeof other, word);
       stop_together(" theory %s: E=%.10lf lies below the robust estimate E=%.10lf of the same orbitals by more "
                     "than %.1e: the pair fit has failed here, use theory=%s\n",
-                    word, plain, estimate, kRobustBound, other);
+                    word, plain, estimate, kPairFitBound, other);
     }
   }
   if (d.restricted == 0) {

@@ -190,6 +190,10 @@ inline constexpr const char* kScfH = "scfH";
 inline constexpr const char* kVmq = "vmq";
 inline constexpr const char* kH0 = "H0";
 inline constexpr const char* kFitTotal = "d";
+// The robust estimate at the end of the SCF (master, M each, created and
+// freed there): w = (m|D) over the stored three-index integrals, and V d.
+inline constexpr const char* kRobustW = "w_robust";
+inline constexpr const char* kRobustVd = "Vd_robust";
 // Fitted densities and potential vectors of the grid terms (M each) and the
 // atomic reference density, written by the set-up of the Kohn-Sham words.
 inline constexpr const char* kFitDa = "da";
