@@ -20,7 +20,7 @@
 // `molbf_opt`), the atom-block subspace measure (`mpbf_Es1`, `mpbf_Es`, `mpbf_Esc1`, `mpbf_Esc`, `mpbf_Es1_test`),
 // the MoBF functional, its single-level form and the print key MOBF (`mobf_Uo` ... `mobf_Es`, `mobf_Es_test`,
 // `mobf_Cx_1`, `mobf_Cg`, `mobf_Cy`, `mobf_opt2`, `mobf_project`), the polarised blocks and the print key MPBF
-// (`mbf_cnmem`, `mpbf_nx`, `mpbf_clx`, `mpbf_E`, `mpbf_opt`, `mpbf_E_test`, `mbf_cnl`, `mbf_snl`, `mpbf_Snc`,
+// (`mbf_cnmem`, `mpbf_nx`, `mpbf_clx`, `mpbf_E`, `mpbf_opt`, `mpbf_E_test`, `mbf_cnl`, `mbf_snl` (per atom `mbf_snl1`, `mbf_print_snl1`), `mpbf_Snc` (per atom `mpbf_Snc1`),
 // `mbf_atBnm`, `mpbf_project`), the fixed-function check of the print key M0BF (`mbf_rot1`, `m0bf_project`), the
 // blocks those analyses print alike (`mbf_print_dims`, `mbf_h0fun`, `mbf_print_fun`, `mbf_print_Ea`, `mbf_scf_E0`,
 // `mbf_print_sets`), the difference checks `mbf_Eo_test`, `mbf_E_test`, the matrix print `mbf_print_amnlk`, the
@@ -70,7 +70,7 @@
 #include "molbf/orbital_energy.hpp"      // mbf_Eo, mbf_Eco: orbital-energy functionals (Eh) with derivatives and their first-order changes, and their one-process forms mbf_Eo_1p, mbf_Eco_1p
 #include "molbf/orbital_response.hpp"    // divFSoo, cost_opt: first-order orbital response, greedy dealing of jobs by cost
 #include "molbf/orbital_selection.hpp"   // mbf_Sco, mbf_sco, mbf_ordc: projection norms of orbitals onto a span or onto each atom's leading functions, stable reordering by them
-#include "molbf/polarised_analysis.hpp"    // mbf_cnl, mbf_print_cnm, mbf_print_snl, mbf_snl, mpbf_Cno, mpbf_Snc, mbf_atBnm, mpbf_project: the polarised analysis after the SCF (print key MPBF)
+#include "molbf/polarised_analysis.hpp"    // mbf_cnl, mbf_print_cnm, mbf_print_snl(1), mbf_snl(1), mpbf_Cno, mpbf_Snc(1), mbf_atBnm, mpbf_project: the polarised analysis after the SCF (print key MPBF)
 #include "molbf/polarised_blocks.hpp"      // mbf_cnmem, mpbf_nf, mpbf_nx, mpbf_clx, mpbf_clg, mpbf_cly, mpbf_CnoFnnCno, mpbf_FnnCnoDoo, mpbf_cdiag, mpbf_E, mpbf_opt, mpbf_E_test: polarised blocks, their orbital-energy functional (Eh) and optimiser
 #include "molbf/projection_analysis.hpp"    // mbf_projCnn: the SCF orbitals projected onto the minimal MBF (print keys MBF, MBF0, MBF1, MBF2)
 #include "molbf/projection_optimisation.hpp"  // mbf_E, mbf_c1opt: the functional over the blocks (Eh) and its Newton optimisation

@@ -154,59 +154,67 @@ void mbf_print_cnm(double* const* Cp, double* const* eps, const int32_t* m, cons
   std::fflush(stdout);
 }
 
+void mbf_print_snl1(const double* X, double* const* C, double* const* S, const int32_t* n, const int32_t* c,
+                    const int32_t* o, int lmax) {
+  const int m = static_cast<int>(mbf_nf1(n, lmax));
+  const int h = static_cast<int>(mbf_nf1(c, lmax) + mbf_nf1(o, lmax));
+  const Block e = expanded(C, S, n, c, o, lmax);
+  Block O(static_cast<size_t>(h) * h + 1, 0.0);
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < h; ++j)
+      for (int k = 0; k < m; ++k) O[i + int64_t{h} * j] += e[int64_t{i} * m + k] * X[int64_t{j} * m + k];
+  prmat(O.data(), h, h, 0);
+}
+
 void mbf_print_snl(double* const* Cp, double** const* C, double** const* Sl, const int32_t* const* n,
                    const int32_t* const* c, const int32_t* const* o, const int32_t* L, int natoms) {
   for (int a = 0; a < natoms; ++a) {
     if (L[a] < 0) continue;
-    const int m = static_cast<int>(mbf_nf1(n[a], L[a]));
-    const int h = static_cast<int>(mbf_nf1(c[a], L[a]) + mbf_nf1(o[a], L[a]));
-    const Block e = expanded(C[a], Sl[a], n[a], c[a], o[a], L[a]);
-    Block O(static_cast<size_t>(h) * h + 1, 0.0);
-    for (int i = 0; i < h; ++i)
-      for (int j = 0; j < h; ++j)
-        for (int k = 0; k < m; ++k) O[i + int64_t{h} * j] += e[int64_t{i} * m + k] * Cp[a][int64_t{j} * m + k];
     std::printf("s %2d:\n", a + 1);
-    prmat(O.data(), h, h, 0);
+    mbf_print_snl1(Cp[a], C[a], Sl[a], n[a], c[a], o[a], L[a]);
+  }
+}
+
+void mbf_snl1(double* X, double* E, double* const* C, double* const* S, const int32_t* n, const int32_t* c,
+              const int32_t* o, int lmax, int flag) {
+  const int m = static_cast<int>(mbf_nf1(n, lmax));
+  const int Nca = static_cast<int>(mbf_nf1(c, lmax)), h = Nca + static_cast<int>(mbf_nf1(o, lmax));
+  const Block e = expanded(C, S, n, c, o, lmax);
+  const int bounds[3] = {0, flag != 0 ? Nca : h, h};
+  for (int gi = 0; gi < 2; ++gi) {
+    const int g0 = bounds[gi], k = bounds[gi + 1] - g0;
+    if (k <= 0) continue;
+    double* V = X + int64_t{g0} * m;
+    const double* R = e.data() + int64_t{g0} * m;
+    Block O(static_cast<size_t>(k) * k + 1, 0.0), OtO(O);
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < k; ++j)
+        for (int r = 0; r < m; ++r) O[i + int64_t{k} * j] += R[int64_t{i} * m + r] * V[int64_t{j} * m + r];
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < k; ++j)
+        for (int r = 0; r < k; ++r) OtO[i + int64_t{k} * j] += O[r + int64_t{k} * i] * O[r + int64_t{k} * j];
+    const Block Xh = spectral(OtO, k, -0.5);
+    Block U(static_cast<size_t>(k) * k + 1, 0.0), W(static_cast<size_t>(m) * k + 1, 0.0);
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < k; ++j)
+        for (int r = 0; r < k; ++r) U[i + int64_t{k} * j] += O[i + int64_t{k} * r] * Xh[r + int64_t{k} * j];
+    // New vector i = sum_j V_j U(i, j) (V U^T).
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < k; ++j)
+        for (int r = 0; r < m; ++r) W[int64_t{i} * m + r] += V[int64_t{j} * m + r] * U[i + int64_t{k} * j];
+    std::copy(W.begin(), W.begin() + int64_t{m} * k, V);
+    for (int i = 0; i < k; ++i) {
+      double d = 0.0;
+      for (int r = 0; r < m; ++r) d += R[int64_t{i} * m + r] * V[int64_t{i} * m + r];
+      E[g0 + i] = d;
+    }
   }
 }
 
 void mbf_snl(double* const* Cp, double* const* eps, double** const* C, double** const* Sl, const int32_t* const* n,
              const int32_t* const* c, const int32_t* const* o, const int32_t* L, int natoms, int split) {
-  for (int a = 0; a < natoms; ++a) {
-    if (L[a] < 0) continue;
-    const int m = static_cast<int>(mbf_nf1(n[a], L[a]));
-    const int Nca = static_cast<int>(mbf_nf1(c[a], L[a])), h = Nca + static_cast<int>(mbf_nf1(o[a], L[a]));
-    const Block e = expanded(C[a], Sl[a], n[a], c[a], o[a], L[a]);
-    const int bounds[3] = {0, split != 0 ? Nca : h, h};
-    for (int gi = 0; gi < 2; ++gi) {
-      const int g0 = bounds[gi], k = bounds[gi + 1] - g0;
-      if (k <= 0) continue;
-      double* V = Cp[a] + int64_t{g0} * m;
-      const double* E = e.data() + int64_t{g0} * m;
-      Block O(static_cast<size_t>(k) * k + 1, 0.0), OtO(O);
-      for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j)
-          for (int r = 0; r < m; ++r) O[i + int64_t{k} * j] += E[int64_t{i} * m + r] * V[int64_t{j} * m + r];
-      for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j)
-          for (int r = 0; r < k; ++r) OtO[i + int64_t{k} * j] += O[r + int64_t{k} * i] * O[r + int64_t{k} * j];
-      const Block X = spectral(OtO, k, -0.5);
-      Block U(static_cast<size_t>(k) * k + 1, 0.0), W(static_cast<size_t>(m) * k + 1, 0.0);
-      for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j)
-          for (int r = 0; r < k; ++r) U[i + int64_t{k} * j] += O[i + int64_t{k} * r] * X[r + int64_t{k} * j];
-      // New vector i = sum_j V_j U(i, j) (V U^T).
-      for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j)
-          for (int r = 0; r < m; ++r) W[int64_t{i} * m + r] += V[int64_t{j} * m + r] * U[i + int64_t{k} * j];
-      std::copy(W.begin(), W.begin() + int64_t{m} * k, V);
-      for (int i = 0; i < k; ++i) {
-        double d = 0.0;
-        for (int r = 0; r < m; ++r) d += E[int64_t{i} * m + r] * V[int64_t{i} * m + r];
-        eps[a][g0 + i] = d;
-      }
-    }
-  }
+  for (int a = 0; a < natoms; ++a)
+    if (L[a] >= 0) mbf_snl1(Cp[a], eps[a], C[a], Sl[a], n[a], c[a], o[a], L[a], split);
 }
 
 void mpbf_Cno(double* B, double* const* Cp, const int32_t* m, const int32_t* first, const int32_t* count, int natoms) {
@@ -222,6 +230,27 @@ void mpbf_Cno(double* B, double* const* Cp, const int32_t* m, const int32_t* fir
   }
 }
 
+void mpbf_Snc1(double* X, double* E, const double* P, int n, int m, int k) {
+  // Z = P^T X_m (k x m), A = -Z^T Z.
+  Block Z(static_cast<size_t>(k) * m + 1, 0.0), A(static_cast<size_t>(packed_size(m)) + 1, 0.0);
+  for (int s = 0; s < k; ++s) {
+    const double* y = P + int64_t{s} * n;
+    for (int j = 0; j < m; ++j) {
+      double d = 0.0;
+      for (int i = 0; i < n; ++i) d += y[i] * X[int64_t{j} * n + i];
+      Z[s + int64_t{k} * j] = d;
+    }
+  }
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double d = 0.0;
+      for (int s = 0; s < k; ++s) d += Z[s + int64_t{k} * i] * Z[s + int64_t{k} * j];
+      A[packed_index(i, j)] = -d;
+    }
+  jacdiag(A.data(), X, E, m, n);
+  for (int i = 0; i < m; ++i) E[i] = -E[i];
+}
+
 void mpbf_Snc(double* const* Cp, double* const* eps, const double* Xa, const double* Xb, const int32_t* m,
               const int32_t* Nc, const int32_t* No, int natoms, int k) {
   int64_t N = 0;
@@ -230,24 +259,13 @@ void mpbf_Snc(double* const* Cp, double* const* eps, const double* Xa, const dou
   for (int a = 0; a < natoms; ++a) {
     const int ma = m[a], h = Nc[a] + No[a];
     if (h > 0) {
-      // Z = Y^T Cp_h (2k x h), A = -Z^T Z.
-      Block Z(static_cast<size_t>(2 * k) * h + 1, 0.0), A(static_cast<size_t>(packed_size(h)) + 1, 0.0);
+      // The atom's rows of Xa and Xb side by side (ma x 2k).
+      Block P(static_cast<size_t>(2 * k) * ma + 1, 0.0);
       for (int s = 0; s < 2 * k; ++s) {
         const double* y = (s < k ? Xa + int64_t{s} * N : Xb + int64_t{s - k} * N) + row;
-        for (int j = 0; j < h; ++j) {
-          double d = 0.0;
-          for (int i = 0; i < ma; ++i) d += y[i] * Cp[a][int64_t{j} * ma + i];
-          Z[s + int64_t{2 * k} * j] = d;
-        }
+        std::copy(y, y + ma, P.begin() + int64_t{s} * ma);
       }
-      for (int i = 0; i < h; ++i)
-        for (int j = 0; j <= i; ++j) {
-          double d = 0.0;
-          for (int s = 0; s < 2 * k; ++s) d += Z[s + int64_t{2 * k} * i] * Z[s + int64_t{2 * k} * j];
-          A[packed_index(i, j)] = -d;
-        }
-      jacdiag(A.data(), Cp[a], eps[a], h, ma);
-      for (int i = 0; i < h; ++i) eps[a][i] = -eps[a][i];
+      mpbf_Snc1(Cp[a], eps[a], P.data(), ma, h, 2 * k);
     }
     row += ma;
   }

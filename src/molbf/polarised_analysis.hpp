@@ -16,10 +16,21 @@ void mbf_cnl(double* const* Cp, double** const* C, const int32_t* const* n, cons
 // and a blank line (when given), the first h_a vectors of the block.
 void mbf_print_cnm(double* const* Cp, double* const* eps, const int32_t* m, const int32_t* Nc, const int32_t* No,
                    int natoms);
+// One atom (X its m x m block, C, S its lmax + 1 per-l blocks, n, c, o
+// its counts): the overlaps of the expanded counted per-l functions
+// (covariant, S_l C) with the first h = sum (2l+1)(c_l + o_l) vectors of X,
+// printed as an h x h matrix.
+void mbf_print_snl1(const double* X, double* const* C, double* const* S, const int32_t* n, const int32_t* c,
+                    const int32_t* o, int lmax);
 // Per atom "s %2d:" and the overlaps of its expanded counted per-l
 // functions (covariant, S_l C) with its first h_a polarised vectors.
 void mbf_print_snl(double* const* Cp, double** const* C, double** const* Sl, const int32_t* const* n,
                    const int32_t* const* c, const int32_t* const* o, const int32_t* L, int natoms);
+// One atom: the core vectors of X, then the occupied ones (flag != 0; one
+// group of the first h otherwise) turned to their largest overlap with the
+// expanded per-l functions; E the diagonal overlaps after the turn.
+void mbf_snl1(double* X, double* E, double* const* C, double* const* S, const int32_t* n, const int32_t* c,
+              const int32_t* o, int lmax, int flag);
 // Per atom the core vectors, then the occupied ones (split; one group of
 // the first h_a otherwise) turned to their largest overlap with the
 // expanded per-l functions; eps the diagonal overlaps after the turn.
@@ -28,6 +39,10 @@ void mbf_snl(double* const* Cp, double* const* eps, double** const* C, double** 
 // B (N x sum count, cleared): vectors first_a .. first_a + count_a - 1 of
 // each atom's block at the atom's rows (first absent: 0).
 void mpbf_Cno(double* B, double* const* Cp, const int32_t* m, const int32_t* first, const int32_t* count, int natoms);
+// One atom: the first m vectors of X (n x n, vector-major) turned to
+// diagonalise -X_m^T P P^T X_m, P n x k (column-major, leading dimension
+// n): ordered by decreasing P-space population, kept in E (m values).
+void mpbf_Snc1(double* X, double* E, const double* P, int n, int m, int k);
 // Per atom the first h_a vectors turned to diagonalise -Cp^T Y Y^T Cp, Y
 // the atom's rows of Xa and Xb (N x k each): ordered by decreasing SCF
 // population, kept in eps.

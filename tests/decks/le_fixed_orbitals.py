@@ -11,14 +11,17 @@ with its not-converged status, which is expected here).
    second order in the fit error).
 2. From the atomic guess the plain pair-fit SCF ends far below RIHF (3.6 Eh: the constrained
    pair fit of a pair of heavy atoms has orbitals whose fitted Coulomb and exchange energies
-   are hartrees too low, and nothing bounds the energy from below). Its end point must be
+   are hartrees too low, and nothing bounds the energy from below). The run refuses that end
+   point with one line giving its energy and the robust estimate of the same orbitals; the
+   estimate must be the robust fit's energy of the orbitals it saved (within 1e-8 Eh; the
+   plain energy lies 5.4 Eh below it, the bound is 0.19). Its end point must be
    stationary in the energy the program prints, so that the Fock matrices are that energy's
    derivative: the central difference over rotations exp(+-t K) of the converged orbitals, K a
    fixed occupied-virtual generator of unit norm that mixes every pair, t = 1e-3, is below
    2e-6 Eh (3.8e-8 here). An energy carrying 1% more Coulomb energy than its Fock matrices
    derive from gives 3.8e-4 there; a Coulomb matrix 0.1% off the derivative (the fit-on-b part
    of each unlike pair weighted 1.001) keeps the SCF from converging at all.
-The runs take the number of processes of --np. Seconds: 1.3 on 1 process, 2.7 on 2.
+The runs take the number of processes of --np. Seconds: 1.5 on 1 process, 3 on 2.
 
 Usage: le_fixed_orbitals.py --binary PATH --data DIR [--mpiexec PATH] [--np N]
 """
@@ -62,6 +65,19 @@ def converged(argv, work, env, theory, start=""):
     if " converged!" not in text or found is None:
         sys.exit("%s did not converge:\n%s" % (theory, text[-3000:]))
     return float(found.group(1))
+
+
+REFUSED = re.compile(r" theory LEHF_N3: E=(\S+) lies below the robust estimate E=(\S+) of the same orbitals "
+                     r"by more than \S+: the pair fit has failed here, use theory=LE2HF_N3")
+
+
+def refused(argv, work, env):
+    """(plain energy, robust estimate) of the refused plain SCF; its orbitals stay in n2.orb."""
+    text = report(argv, work, env, DECK.format(theory="lehf_n3", iterations=100))
+    found = REFUSED.search(text)
+    if " converged!" not in text or found is None or "eng> E=" in text:
+        sys.exit("lehf_n3 was not refused after converging:\n%s" % text[-3000:])
+    return float(found.group(1)), float(found.group(2))
 
 
 def fixed(argv, work, env, theory, orbitals):
@@ -130,9 +146,14 @@ def main():
             print("%-9s at RIHF orbitals: E - E(RIHF) = %.3e (tolerance %.0e)" % (theory, d, tol))
             if not abs(d) < tol:
                 failures.append(theory + " at RIHF orbitals")
-        e_le = converged(argv, work, env, "lehf_n3")
+        e_le, estimate = refused(argv, work, env)
         print("lehf_n3 converged: E - E(RIHF) = %.6f" % (e_le - e_ri))
         n, energies, rows = read_orbitals(os.path.join(work, "n2.orb"))
+        shutil.copyfile(os.path.join(work, "n2.orb"), os.path.join(work, "lehf.orb"))
+        d = fixed(argv, work, env, "le2hf_n3", "lehf.orb") - estimate
+        print("lehf_n3 refusal: estimate - E(le2hf_n3, its orbitals) = %.3e (tolerance 1e-8)" % -d)
+        if not abs(d) < 1e-8:
+            failures.append("the robust estimate of the refusal")
         t = 1e-3
         e = []
         for sign in (1, -1):

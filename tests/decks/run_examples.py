@@ -15,7 +15,8 @@ import sys
 import tempfile
 
 # name: (environment, run from the clone's top instead of examples/, status,
-# text the report must contain)
+# text the report must contain[, the example run first in the same copy,
+# whose files the deck reads])
 EXAMPLES = {
     "am1_h2": ({}, False, 0, "eng> E=-1.12870944"),
     "am1_heh_reference": ({}, False, 0, "eng> E=-2.92360019"),
@@ -24,8 +25,6 @@ EXAMPLES = {
     "dynamics_model": ({"energy": "{models}/model_potential morse3"}, False, 0, " t="),
     "first": ({}, False, 0, "eng> E="),
     "dirac_water": ({}, False, 0, " converged!"),
-    "water_dirac_ks": ({}, False, 0, " converged!"),
-    "water_open_shell_singlet": ({}, False, 0, " Open-Shell Singlet Density Functional Model"),
     "frep_dimer": ({}, False, 0, " > contact_01.in"),
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),
@@ -61,6 +60,14 @@ EXAMPLES = {
     "water_mcscf": ({}, False, 0, " o:"),
     "water_omp2": ({}, False, 0, " converged!"),
     "water_casscf_average": ({}, False, 0, " converged."),
+    # Psi4 1.4 RHF (scf_type pk, puream): -75.952529075448; detci CISD with the
+    # O 1s frozen in those orbitals: -76.094178721796.
+    "water_rhf_save": ({}, False, 0, " SCF Total Energy =    -75.95252907"),
+    "water_cisd_casscf": ({}, False, 0, " SCF Total Energy =    -76.09417872", "water_rhf_save"),
+    # No peer computes these models; their numbers are checked between runs
+    # of the program (dft4_checks.py, osdft_differences.py).
+    "osdft_water": ({}, False, 0, " E[M] ="),
+    "ks4_water": ({}, False, 0, " converged!"),
     "water_tddft": ({}, False, 0, " Electronic Spectrum:"),
     "water_nmr": ({}, False, 0, " NMR Shielding Tensors:"),
     "water_dynamic_polarizability": ({}, False, 0, " Electric Dipole - Electric Quadrupole:"),
@@ -125,7 +132,8 @@ def main():
     for name in mine:
         if name not in EXAMPLES:
             continue
-        env_add, from_top, status, text = EXAMPLES[name]
+        env_add, from_top, status, text = EXAMPLES[name][:4]
+        first = EXAMPLES[name][4] if len(EXAMPLES[name]) > 4 else None
         with tempfile.TemporaryDirectory() as top:
             shutil.copytree(args.examples, os.path.join(top, "examples"))
             os.symlink(os.path.abspath(args.data), os.path.join(top, "data"))
@@ -135,6 +143,9 @@ def main():
                 env[k] = v.format(models=os.path.abspath(args.models))
             cwd = top if from_top else os.path.join(top, "examples")
             deck = os.path.join("examples", name + ".in") if from_top else name + ".in"
+            if first is not None:
+                subprocess.run([os.path.abspath(args.binary), first + ".in"], cwd=cwd, env=env,
+                               capture_output=True, text=True, timeout=240)
             run = subprocess.run([os.path.abspath(args.binary), deck], cwd=cwd, env=env,
                                  capture_output=True, text=True, timeout=240)
             out = run.stdout + run.stderr

@@ -2,12 +2,15 @@
 // onto an orbital space (functions inside it keep their span and capture
 // 1; completed functions lie in the allowed orbitals and come out
 // orthonormal), and the expansion of per-l functions into polarised blocks
-// with the alignment that then finds unit overlaps and changes nothing.
+// with the alignment that then finds unit overlaps and changes nothing, and
+// the turn of an atom's vectors to the eigenvectors of their population.
 #include "molbf/polarised_analysis.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -137,6 +140,34 @@ TEST_F(PolarisedAnalysis, ExpandedFunctionsAlignWithThemselves) {
   mbf_snl(Cp, ep, Ct, Sl, n, c, o, L, 1, 1);
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(eps[i], 1.0, 1e-12) << i;
   for (int i = 0; i < 25; ++i) EXPECT_NEAR(block[i], before[i], 1e-12) << i;
+}
+
+TEST_F(PolarisedAnalysis, TurnedVectorsDiagonaliseTheirPopulation) {
+  // The first m = 4 of 6 orthonormal vectors and a random space P (6 x 3):
+  // the turned vectors make Y^T P P^T Y diagonal, E its diagonal in
+  // decreasing order, equal to the eigenvalues of X_m^T P P^T X_m by the
+  // dense reference; vectors m.. stay as they were.
+  constexpr int m = 4, k = 3;
+  std::mt19937 g(61);
+  std::vector<double> e;
+  Matrix X;
+  jacobi_eigen(random_spd(N, g), N, e, X);  // column j = vector j, vector-major
+  const Matrix P = random_matrix(N, k, g);
+  const Matrix PX = tmul(P, X, N, k, m);  // k x m: P^T X_m
+  std::vector<double> reference;
+  Matrix V;
+  jacobi_eigen(tmul(PX, PX, k, m, m), m, reference, V);
+  std::sort(reference.begin(), reference.end(), std::greater<>());
+  Matrix Y = X;
+  std::vector<double> E(m, 0.0);
+  mpbf_Snc1(Y.data(), E.data(), P.data(), N, m, k);
+  const Matrix PY = tmul(P, Y, N, k, m);
+  const Matrix pop = tmul(PY, PY, k, m, m);
+  for (int i = 0; i < m; ++i) {
+    EXPECT_NEAR(E[i], reference[i], 1e-12) << i;
+    for (int j = 0; j < m; ++j) EXPECT_NEAR(pop[i + m * j], i == j ? E[i] : 0.0, 1e-12) << i << "," << j;
+  }
+  for (int i = m * N; i < N * N; ++i) EXPECT_EQ(Y[i], X[i]) << i;
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ CiBlockTable ciNT(int Na, int Nb, int n, int K) {
   t.NT = t.base;
   t.NTa = t.NT + t.K + 3;
   t.NTb = t.NTa + t.K + 3;
-  t.offset = t.NTb + t.K + 3;
+  t.blockOffset = t.NTb + t.K + 3;
   for (int k = 0; k <= t.K; ++k) {
     t.NTa[k] = static_cast<int32_t>(strings(Na, n, k));
     t.NTb[k] = static_cast<int32_t>(strings(Nb, n, k));
@@ -92,7 +92,7 @@ CiBlockTable ciNT(int Na, int Nb, int n, int K) {
   for (int L = 0; L <= t.K; ++L) {
     int64_t level = 0;
     for (int ib = 0; ib <= L; ++ib) {
-      t.offset[(L - ib) + k1 * ib] = static_cast<int32_t>(at);
+      t.blockOffset[(L - ib) + k1 * ib] = static_cast<int32_t>(at);
       const int64_t s = int64_t{t.NTa[L - ib]} * t.NTb[ib];
       at += s;
       level += s;

@@ -13,18 +13,18 @@ int32_t ncomb(int m, int k);
 
 // Counts and offsets of the CI vector of the space (Na, Nb, n, K). NTa[k] and
 // NTb[k] read 0 at k = -2, -1, K+1, K+2, so a neighbour block is tested by the
-// product of its two counts. Block (ia, ib) lies at offset[ia + (K+1) ib];
+// product of its two counts. Block (ia, ib) lies at blockOffset[ia + (K+1) ib];
 // blocks follow by level L = 0 .. K, within a level by ib = 0 .. L.
 struct CiBlockTable {
   int32_t* base = nullptr;  // arena block, given back with arena_free (and all taken after it)
   int32_t* NT = nullptr;    // determinants per level
   int32_t* NTa = nullptr;
   int32_t* NTb = nullptr;
-  int32_t* offset = nullptr;
+  int32_t* blockOffset = nullptr;
   int64_t NK = 1;  // determinants of one vector
   int32_t MT = 1;  // largest block
   int K = 0;
-  int64_t at(int ia, int ib) const { return offset[ia + (K + 1) * ib]; }
+  int64_t at(int ia, int ib) const { return blockOffset[ia + (K + 1) * ib]; }
   int64_t size(int ia, int ib) const { return int64_t{NTa[ia]} * NTb[ib]; }
 };
 

@@ -60,13 +60,159 @@ void vo_block(const double* M, int code, const double* C, double* out, double* T
            kStoreFull);
 }
 
-// The vo vector written twice (X and Y halves) at slot k of a record.
-void put_twice(const char* record, int k, const double* v, int64_t nvo) {
+// The vo vector written twice (X and Y halves) at slot k of a record, or
+// once at slot k of single vectors.
+void put_vo(const char* record, int k, const double* v, int64_t nvo, int twice) {
+  if (twice == 0) {
+    disk_write(record, 8 * nvo * k, v, 8 * nvo);
+    return;
+  }
   disk_write(record, 8 * 2 * nvo * k, v, 8 * nvo);
   disk_write(record, 8 * (2 * nvo * k + nvo), v, 8 * nvo);
 }
 
+// Master: the n x n orbitals of a record (empty elsewhere).
+std::vector<double> read_orbitals(const char* record, int n) {
+  std::vector<double> C(master ? int64_t{n} * n : 0);
+  if (master) disk_read(record, 0, C.data(), 8 * int64_t{n} * n);
+  return C;
+}
+
 }  // namespace
+
+void pol_Yvo(const char* molecule, const char* basis, const char* Ca, const char* dipoles, const char* moments, int no,
+             double cut, int twice) {
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* bas = rdbas(1, basis, mol);
+  const int n = bas->nbf;
+  const int64_t nvo = int64_t{no} * (n - no), p = packed_size(n);
+  const std::vector<double> C = read_orbitals(Ca, n);
+  std::vector<double> M(9 * p + 1, 0.0), T(master ? int64_t{n} * no : 0), v(master ? nvo : 0);
+  SbbrNN(M.data(), bas, cut);
+  SbbrrNN(bas, M.data() + 3 * p, cut);
+  constexpr int kQuadrupoleSlot[6] = {0, 2, 5, 1, 3, 4};
+  for (int k = 0; k < 9; ++k) {
+    vo_block(master ? M.data() + k * p : nullptr, kStorePacked, C.data(), v.data(), T.data(), n, no);
+    if (master) {
+      if (k < 3)
+        put_vo(dipoles, k, v.data(), nvo, twice);
+      else
+        put_vo(moments, kQuadrupoleSlot[k - 3], v.data(), nvo, twice);
+    }
+  }
+  arena_free(bas);
+  arena_free(mol);
+}
+
+void DFF1mag(const char* molecule, const char* basis, const char* fit_basis, const char* SB, const char* FB,
+             const char* FBb, double cut, const char* fa, const char* fb) {
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* bas = rdbas(1, basis, mol);
+  BasisBlock* fit = rdbas(1, fit_basis, mol);
+  const int64_t p = packed_size(bas->nbf), t = fit->nbf;
+  std::vector<double> S(3 * p + 1, 0.0), F(3 * p + 1, 0.0), f(master ? t : 0);
+  SbbhNN(S.data(), bas, cut);
+  TbbhNN(F.data(), bas, cut);
+  VbbqhNN(F.data(), bas, mol, cut);
+  std::vector<double> Fb(FBb != nullptr ? F : std::vector<double>{});
+  if (master) disk_read(fa, 0, f.data(), 8 * t);
+  VbbahNN(F.data(), f.data(), bas, fit, 1, cut);
+  if (FBb != nullptr) {
+    if (master) disk_read(fb, 0, f.data(), 8 * t);
+    VbbahNN(Fb.data(), f.data(), bas, fit, 1, cut);
+  }
+  if (master) {
+    disk_write(SB, 0, S.data(), 8 * 3 * p);
+    disk_write(FB, 0, F.data(), 8 * 3 * p);
+    if (FBb != nullptr) disk_write(FBb, 0, Fb.data(), 8 * 3 * p);
+  }
+  arena_free(fit);
+  arena_free(bas);
+  arena_free(mol);
+}
+
+void pol_Hvo(const char* SB, const char* FB, const char* Ca, const char* ea, const char* out, int no, int n,
+             int twice) {
+  const int nv = n - no;
+  const int64_t nvo = int64_t{no} * nv, p = packed_size(n);
+  const std::vector<double> C = read_orbitals(Ca, n);
+  std::vector<double> e(master ? n : 0), S(master ? 3 * p : 0), F(master ? 3 * p : 0);
+  if (master) {
+    disk_read(ea, 0, e.data(), 8 * int64_t{n});
+    disk_read(SB, 0, S.data(), 8 * 3 * p);
+    disk_read(FB, 0, F.data(), 8 * 3 * p);
+  }
+  std::vector<double> T(master ? int64_t{n} * no : 0), v(master ? nvo : 0), s(master ? nvo : 0);
+  for (int k = 0; k < 3; ++k) {
+    vo_block(master ? S.data() + k * p : nullptr, kStoreAnti, C.data(), s.data(), T.data(), n, no);
+    vo_block(master ? F.data() + k * p : nullptr, kStoreAnti, C.data(), v.data(), T.data(), n, no);
+    if (master) {
+      for (int i = 0; i < no; ++i)
+        for (int a = 0; a < nv; ++a) v[int64_t{i} * nv + a] -= s[int64_t{i} * nv + a] * e[i];
+      put_vo(out, k, v.data(), nvo, twice);
+    }
+  }
+}
+
+void pol_D1(const char* D1, const char* Ca, const char* XK, int n, int no, int K, int m) {
+  const int nv = n - no;
+  const int64_t nvo = int64_t{no} * nv, p = packed_size(n), L = 2 * nvo;
+  const std::vector<double> C = read_orbitals(Ca, n);
+  std::vector<double> x(master ? L : 0), Pm(master ? int64_t{n} * no : 0), D(master ? p : 0);
+  for (int j = 0; j < m; ++j) {
+    if (master) {
+      disk_read(XK, 8 * L * (K + j), x.data(), 8 * L);
+      for (int64_t q = 0; q < nvo; ++q) x[q] = 0.5 * (x[q] + x[nvo + q]);
+    }
+    multiply(master ? C.data() + int64_t{n} * no : nullptr, x.data(), Pm.data(), n, nv, no, 1.0, 0.0, kStoreFull,
+             kStoreFull, kStoreFull);
+    multiply(Pm.data(), C.data(), D.data(), n, no, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+    multiply(C.data(), Pm.data(), D.data(), n, no, n, 1.0, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
+    if (master) disk_write(D1, 8 * p * j, D.data(), 8 * p);
+  }
+}
+
+void pol_F1(const char* F1, const char* Ca, const char* ea, const char* XK, const char* YK, int n, double w, int no,
+            int K, int m) {
+  const int nv = n - no;
+  const int64_t nvo = int64_t{no} * nv, p = packed_size(n), L = 2 * nvo;
+  const std::vector<double> C = read_orbitals(Ca, n);
+  std::vector<double> e(master ? n : 0);
+  if (master) disk_read(ea, 0, e.data(), 8 * int64_t{n});
+  std::vector<double> x(master ? L : 0), Pm(master ? int64_t{n} * no : 0), F(master ? p : 0), G(master ? nvo : 0);
+  for (int j = 0; j < m; ++j) {
+    if (master) {
+      disk_read(F1, 8 * p * j, F.data(), 8 * p);
+      disk_read(XK, 8 * L * (K + j), x.data(), 8 * L);
+    }
+    vo_block(F.data(), kStorePacked, C.data(), G.data(), Pm.data(), n, no);
+    if (master) {
+      std::vector<double> y(L);
+      for (int i = 0; i < no; ++i)
+        for (int a = 0; a < nv; ++a) {
+          const int64_t q = int64_t{i} * nv + a;
+          const double d = e[no + a] - e[i];
+          y[q] = G[q] + (d + w) * x[q];
+          y[nvo + q] = G[q] + (d - w) * x[nvo + q];
+        }
+      disk_write(YK, 8 * L * (K + j), y.data(), 8 * L);
+    }
+  }
+}
+
+void pol_xy(const char* solutions, const char* properties, double* out, int nv, int no, double sign, int ns, int nq) {
+  if (!master) return;
+  const int64_t nvo = int64_t{no} * nv, L = 2 * nvo;
+  std::vector<double> X(ns * L), V(nq * L);
+  disk_read(solutions, 0, X.data(), 8 * ns * L);
+  disk_read(properties, 0, V.data(), 8 * nq * L);
+  for (int q = 0; q < nq; ++q)
+    for (int i = 0; i < ns; ++i) {
+      double s = 0.0;
+      for (int64_t t = 0; t < nvo; ++t) s += X[i * L + t] * V[q * L + t] + sign * X[i * L + nvo + t] * V[q * L + nvo + t];
+      out[ns * q + i] = 2.0 * s;
+    }
+}
 
 void Polariz(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
              const double* wave, int nwave) {
@@ -96,51 +242,11 @@ void Polariz(const FittedScfRecords& r, const unsigned char* scf, const Function
     disk_alloc(pol::kD1, 8 * 3 * p);
     disk_alloc(pol::kF1, 8 * 3 * p);
   }
-  std::vector<double> C(master ? int64_t{n} * n : 0), e(master ? n : 0);
-  if (master) {
-    disk_read(r.Ca, 0, C.data(), 8 * int64_t{n} * n);
-    disk_read(r.ea, 0, e.data(), 8 * int64_t{n});
-  }
-  {
-    // Right-hand sides: dipoles, second moments (arriving xx, yy, zz, xy,
-    // xz, yz; stored in packed order), the London field derivatives.
-    MoleculeBlock* mol = rdmol(1, r.molecule);
-    BasisBlock* bas = rdbas(1, r.basis, mol);
-    std::vector<double> M(9 * p + 1, 0.0), T(master ? int64_t{n} * no : 0), v(master ? nvo : 0);
-    SbbrNN(M.data(), bas, cut);
-    SbbrrNN(bas, M.data() + 3 * p, cut);
-    constexpr int kQuadrupoleSlot[6] = {0, 2, 5, 1, 3, 4};
-    for (int k = 0; k < 9; ++k) {
-      vo_block(master ? M.data() + k * p : nullptr, kStorePacked, C.data(), v.data(), T.data(), n, no);
-      if (master) {
-        if (k < 3)
-          put_twice(pol::kYvo, k, v.data(), nvo);
-        else
-          put_twice(pol::kQvo, kQuadrupoleSlot[k - 3], v.data(), nvo);
-      }
-    }
-    // h = C_v^T F^B C_o - (C_v^T S^B C_o) e_o, F^B = T^B + V^B + J^B[f].
-    BasisBlock* fit = rdbas(1, r.fit, mol);
-    std::vector<double> SB(3 * p + 1, 0.0), FB(3 * p + 1, 0.0), f(master ? fit->nbf : 0);
-    if (master) disk_read(r.fa, 0, f.data(), 8 * int64_t{fit->nbf});
-    SbbhNN(SB.data(), bas, cut);
-    TbbhNN(FB.data(), bas, cut);
-    VbbqhNN(FB.data(), bas, mol, cut);
-    VbbahNN(FB.data(), f.data(), bas, fit, 1, cut);
-    std::vector<double> s(master ? nvo : 0);
-    for (int k = 0; k < 3; ++k) {
-      vo_block(master ? SB.data() + k * p : nullptr, kStoreAnti, C.data(), s.data(), T.data(), n, no);
-      vo_block(master ? FB.data() + k * p : nullptr, kStoreAnti, C.data(), v.data(), T.data(), n, no);
-      if (master) {
-        for (int i = 0; i < no; ++i)
-          for (int a = 0; a < nv; ++a) v[int64_t{i} * nv + a] -= s[int64_t{i} * nv + a] * e[i];
-        put_twice(pol::kHvo, k, v.data(), nvo);
-      }
-    }
-    arena_free(fit);
-    arena_free(bas);
-    arena_free(mol);
-  }
+  // Right-hand sides: dipoles, second moments (packed order), the London
+  // field derivatives h = C_v^T F^B C_o - (C_v^T S^B C_o) e_o.
+  pol_Yvo(r.molecule, r.basis, r.Ca, pol::kYvo, pol::kQvo, no, cut, 1);
+  DFF1mag(r.molecule, r.basis, r.fit, pol::kD1, pol::kF1, nullptr, cut, r.fa, nullptr);
+  pol_Hvo(pol::kD1, pol::kF1, r.Ca, r.ea, pol::kHvo, no, n, 1);
   if (master) {
     scfAvo(pol::kAvo, nullptr, r.ea, r.ea, 0, n, 0.01, no, no, 1, 0);
     std::vector<double> a(nvo);
@@ -160,41 +266,10 @@ void Polariz(const FittedScfRecords& r, const unsigned char* scf, const Function
     LinEq1(pol::kXvo, pol::kYvo, pol::kXK, pol::kYK, pol::kAvo, pol::kH, pol::kXY, xn, g, &thr, nullptr, &K, &m, 3,
            static_cast<int>(L));
     while (K <= kLastGrow && m > 0) {
-      // pol_D1: the densities of the m new vectors.
-      std::vector<double> x(master ? L : 0), Pm(master ? int64_t{n} * no : 0), D(master ? p : 0);
-      for (int j = 0; j < m; ++j) {
-        if (master) {
-          disk_read(pol::kXK, 8 * L * (K + j), x.data(), 8 * L);
-          for (int64_t q = 0; q < nvo; ++q) x[q] = 0.5 * (x[q] + x[nvo + q]);
-        }
-        multiply(master ? C.data() + int64_t{n} * no : nullptr, x.data(), Pm.data(), n, nv, no, 1.0, 0.0, kStoreFull,
-                 kStoreFull, kStoreFull);
-        multiply(Pm.data(), C.data(), D.data(), n, no, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
-        multiply(C.data(), Pm.data(), D.data(), n, no, n, 1.0, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
-        if (master) disk_write(pol::kD1, 8 * p * j, D.data(), 8 * p);
-      }
+      pol_D1(pol::kD1, r.Ca, pol::kXK, n, no, K, m);
       FD1DFa(xr, pol::kF1, pol::kF1, cut, shift, pol::kD1, pol::kD1, nullptr, nullptr, nullptr, nullptr, functional,
              invert, 0, 1, m, 1);
-      // pol_F1: (G + (d + w) X; G + (d - w) Y).
-      std::vector<double> F(master ? p : 0), G(master ? nvo : 0);
-      for (int j = 0; j < m; ++j) {
-        if (master) {
-          disk_read(pol::kF1, 8 * p * j, F.data(), 8 * p);
-          disk_read(pol::kXK, 8 * L * (K + j), x.data(), 8 * L);
-        }
-        vo_block(F.data(), kStorePacked, C.data(), G.data(), Pm.data(), n, no);
-        if (master) {
-          std::vector<double> y(L);
-          for (int i = 0; i < no; ++i)
-            for (int a = 0; a < nv; ++a) {
-              const int64_t q = int64_t{i} * nv + a;
-              const double d = e[no + a] - e[i];
-              y[q] = G[q] + (d + w) * x[q];
-              y[nvo + q] = G[q] + (d - w) * x[nvo + q];
-            }
-          disk_write(pol::kYK, 8 * L * (K + j), y.data(), 8 * L);
-        }
-      }
+      pol_F1(pol::kF1, r.Ca, r.ea, pol::kXK, pol::kYK, n, w, no, K, m);
       LinEq1(pol::kXvo, pol::kYvo, pol::kXK, pol::kYK, pol::kAvo, pol::kH, pol::kXY, xn, g, &thr, nullptr, &K, &m, 3,
              static_cast<int>(L));
       if (master) {
@@ -207,23 +282,14 @@ void Polariz(const FittedScfRecords& r, const unsigned char* scf, const Function
       std::printf(" frequency %10.8lf au: no convergence!\n", w);
       stop_at_limit("polarizability response", K, "vectors", nullptr, nullptr);
     }
-    // pol_xy: out[q 3 + i] from solution i and property vector q.
-    std::vector<double> X(3 * L), V(6 * L);
-    disk_read(pol::kXvo, 0, X.data(), 8 * 3 * L);
-    auto contract = [&](const char* record, int nq, double sign, double scale, double* out) {
-      disk_read(record, 0, V.data(), 8 * nq * L);
-      for (int q = 0; q < nq; ++q)
-        for (int i = 0; i < 3; ++i) {
-          double s = 0.0;
-          for (int64_t t = 0; t < nvo; ++t)
-            s += X[i * L + t] * V[q * L + t] + sign * X[i * L + nvo + t] * V[q * L + nvo + t];
-          out[3 * q + i] = scale * s;
-        }
-    };
+    // out[3 q + i] from solution i and property vector q; alpha and Q
+    // carry the sign of the field's energy -mu . F.
     double A[9], B[9], Q[18];
-    contract(pol::kYvo, 3, 1.0, -2.0, A);
-    contract(pol::kHvo, 3, -1.0, 2.0, B);
-    contract(pol::kQvo, 6, 1.0, -2.0, Q);
+    pol_xy(pol::kXvo, pol::kYvo, A, nv, no, 1.0, 3, 3);
+    pol_xy(pol::kXvo, pol::kHvo, B, nv, no, -1.0, 3, 3);
+    pol_xy(pol::kXvo, pol::kQvo, Q, nv, no, 1.0, 3, 6);
+    for (double& x : A) x = -x;
+    for (double& x : Q) x = -x;
     // A[3 j + i]: field i, dipole j; packed lower triangle of the symmetric tensor.
     double out[33];
     const double packedA[6] = {A[0], 0.5 * (A[1] + A[3]), A[4], 0.5 * (A[2] + A[6]), 0.5 * (A[5] + A[7]), A[8]};

@@ -6,7 +6,8 @@
 // densities and the quadratic exchange-correlation term (`FD1DFa`, `FD2DFa`), the vector transformations and
 // transition dipoles (`tdxvo`, `tdyvo`, `tddfXnn`, `tddfYnn`, `tddfTX`, `tddfprn`), task POLARIZABILITY on a closed
 // shell (`Polariz`, `df_Energy` calls it: the time-dependent coupled-perturbed equations per frequency, the dipole -
-// dipole, dipole - magnetic dipole (London orbitals) and dipole - quadrupole tensors, "Polariz", "pol." records),
+// dipole, dipole - magnetic dipole (London orbitals) and dipole - quadrupole tensors, "Polariz", "pol." records;
+// its steps `pol_Yvo`, `DFF1mag`, `pol_Hvo`, `pol_D1`, `pol_F1`, `pol_xy`),
 // the excited-state relaxed densities and energy-weighted density (`tddfDoo`, `tddfF3`, `tddfF2`, `tddfF1`,
 // `tddfDvo`, `tddfWoo`, `tddfWnn`, `tddfDnn`, the response stage of `ETDDFa`), task GRADIENT on a TDDFT state
 // (`ExTDDFa`, `df_Energy` calls it: "Gradient", "Dipole"), the London-orbital shieldings of a closed shell with
@@ -23,7 +24,7 @@
 #include "dft/tddft/excited_densities.hpp"    // tddfDoo, tddfF3, tddfF2, tddfF1, tddfDvo, tddfWoo, tddfWnn, tddfDnn: excited-state densities
 #include "dft/tddft/excitation_energies.hpp"  // ETDDFa: TDDFT excitation energies and spectrum (hartree)
 #include "dft/tddft/nmr_shielding.hpp"   // DFNMR, prnmr, prnmr1, prnmr1m, nmr_cmp: London-orbital shieldings (ppm)
-#include "dft/tddft/polarizability.hpp"  // Polariz: dynamic polarisabilities and the mixed tensors (au)
+#include "dft/tddft/polarizability.hpp"  // Polariz, pol_Yvo, DFF1mag, pol_Hvo, pol_D1, pol_F1, pol_xy: dynamic polarisabilities (au)
 #include "dft/tddft/records.hpp"         // the "td." and "pol." records
 #include "dft/tddft/tddft_vectors.hpp"  // tdxvo, tdyvo, tddfXnn, tddfYnn, tddfTX, tddfprn: vector products, transition dipoles (au)
 #include "dft/tddft/xc_response.hpp"    // FD1DFa, FD2DFa: fitted Coulomb and exchange-correlation response matrices

@@ -27,6 +27,8 @@
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/local/local_dft.hpp"
+#include "scf/local/pair_fit_energy.hpp"
+#include "scf/ri/fit_coulomb.hpp"
 #include "scf/local/records.hpp"
 #include "scf/ri/fitted_energy.hpp"
 #include "scf/ri/fitted_gradient.hpp"
@@ -67,6 +69,54 @@ void check(const char* theory, const unsigned char* scf, const FunctionalDescrip
   if (at<int32_t>(scf, o::kIterations) < 1)
     stop_together(" theory %s: \"$scf iterations\"=%d, at least 1 is needed\n", theory,
                   at<int32_t>(scf, o::kIterations));
+}
+
+// The plain fit has no lower bound. The robust estimate of the last
+// orbitals replaces the fitted Coulomb energy d V d / 2 by w d - d V d / 2,
+// w = (m|D) over the stored three-index integrals (second order in the fit
+// error), and for LEDFT the fitted attraction d . v by the exact tr(D V);
+// the exchange-correlation energy stays that of the fitted density. A plain
+// energy below it by more than the bound of the pair-fit words stops here.
+void robust_check(const char* theory, double plain, bool closed, bool fitted_attraction, int nfit, int n) {
+  const int64_t M = nfit;
+  if (master) {
+    disk_alloc(r::kRobustW, 8 * M);
+    disk_alloc(r::kRobustVd, 8 * M);
+    std::vector<double> a(static_cast<size_t>(M)), b(static_cast<size_t>(M));
+    disk_read(r::kFitDa, 0, a.data(), 8 * M);
+    disk_read(r::kFitDb, 0, b.data(), 8 * M);
+    for (int64_t k = 0; k < M; ++k) a[k] = closed ? 2.0 * a[k] : a[k] + b[k];
+    disk_write(r::kFitTotal, 0, a.data(), 8 * M);
+  }
+  riVmnnDnn(fit::kIndex, fit::kValues, hf::kD, r::kRobustW, 1);
+  double trace[2] = {0.0, 0.0};
+  if (fitted_attraction) {
+    tracDnn(hf::kD, hf::kH, trace, 0, 1, n);
+    tracDnn(hf::kD, r::kH0, trace + 1, 0, 1, n);
+  }
+  le_VmmDm_dir(rec::kMolecule, fit::kFitBasis, r::kRobustVd, r::kFitTotal);  // every process, result on the master
+  double estimate = 0.0;
+  if (master) {
+    std::vector<double> d(static_cast<size_t>(M)), w(d), vd(d), q(d);
+    disk_read(r::kFitTotal, 0, d.data(), 8 * M);
+    disk_read(r::kRobustW, 0, w.data(), 8 * M);
+    disk_read(r::kRobustVd, 0, vd.data(), 8 * M);
+    if (fitted_attraction) disk_read(r::kVmq, 0, q.data(), 8 * M);
+    double coulomb = 0.0, attraction = 0.0;
+    for (int64_t k = 0; k < M; ++k) {
+      coulomb += d[k] * (w[k] - vd[k]);
+      attraction += d[k] * q[k];
+    }
+    estimate = plain + coulomb + (fitted_attraction ? trace[0] - trace[1] - attraction : 0.0);
+    disk_free(r::kRobustVd);
+    disk_free(r::kRobustW);
+  }
+  double v[2] = {plain, estimate};
+  mpi_message(v, 2, kMsgDouble, 0, 'b');
+  if (v[0] < v[1] - kPairFitBound)
+    stop_together(" theory %s: E=%.10lf lies below the robust estimate E=%.10lf of the same orbitals by more "
+                  "than %.1e: the pair fit has failed here, use theory=RIDFT\n",
+                  theory, v[0], v[1], kPairFitBound);
 }
 
 }  // namespace
@@ -115,7 +165,7 @@ void le_Energy_DFT(const char* theory, const unsigned char* scf, const Functiona
   }
   riintV(rec::kMolecule, fit::kBasis, fit::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses,
          cut, vcut, fit::kFitShells, fitted_attraction ? r::kVmq : nullptr, pair_fit::kIndex, pair_fit::kBlocks,
-         nullptr, nullptr, nullptr, nullptr, hamiltonian, v_alg);
+         fit::kIndex, fit::kValues, nullptr, nullptr, hamiltonian, v_alg);
 
   double e[5] = {0.0, 0.0, 0.0, 0.0, 0.0}, g = 0.0;
   int converged = 0;
@@ -127,6 +177,7 @@ void le_Energy_DFT(const char* theory, const unsigned char* scf, const Functiona
                       &converged,  &g};
   le_EDF(s);
   if (master && disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, converged);
+  robust_check(theory, e[0], restricted != 0 && na == nb, fitted_attraction, nfit, n);
 
   if (restricted == 0) {
     double s2 = 0.0;
@@ -176,6 +227,8 @@ void le_Energy_DFT(const char* theory, const unsigned char* scf, const Functiona
     riEx_df(rec::kMolecule, fit::kFitBasis, r::kGrid, rec::kGradient, r::kFitDa, r::kFitDb, r::kAtomicD,
             functional, closed ? 1 : 0);
   }
+  disk_free(fit::kValues);
+  disk_free(fit::kIndex);
   disk_free(pair_fit::kBlocks);
   disk_free(pair_fit::kIndex);
 }

@@ -47,6 +47,10 @@ bool robust_word(const char* w) { return std::strncmp(w, "LE2", 3) == 0; }
 
 bool mp2_word(const char* w) { return is(w, "LEMP2_N3") || is(w, "LE2MP2_N3"); }
 
+// The robust word of a plain one ("LEHF_N3" -> "LE2HF_N3").
+void robust_name(char* out, size_t size, const char* plain) { std::snprintf(out, size, "LE2%s", plain + 2); }
+
+
 bool gradient_word(const char* w) {
   for (const char* g : {"LEHF_N3", "LEMP2_N3", "LE2HF_N3", "LE2MP2_N3"})
     if (is(w, g)) return true;
@@ -111,22 +115,53 @@ void Energy_LE(const char* theory, int level) {
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0.0, 0);
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, d.invert, vcut);
   riVmm(fit::kMetric, nullptr, nullptr, rec::kMolecule, fit::kFitBasis, fit::kMetricSlot, 0.0, 0);
-  const char* index = robust ? fit::kIndex : nullptr;
-  const char* values = robust ? fit::kValues : nullptr;
+  // The plain words store the three-index integrals too, for the robust
+  // estimate at the end of their SCF.
+  const char* index = fit::kIndex;
+  const char* values = fit::kValues;
+  const char* index_r = robust ? index : nullptr;  // what the robust terms read
+  const char* values_r = robust ? values : nullptr;
   riintV(rec::kMolecule, fit::kBasis, fit::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses,
          d.cut, vcut, fit::kFitShells, nullptr, pair_fit::kIndex, pair_fit::kBlocks, index, values, nullptr, nullptr,
          d.four, c.v_alg);
 
   // The SCF, leaving the gradient densities at level 1.
-  double e[2] = {0.0, 0.0}, e1 = 0.0, ej = 0.0, ex = 0.0;
+  double e[2] = {0.0, 0.0}, e1 = 0.0, ej = 0.0, ex = 0.0, estimate = 0.0;
   const PairFitScf s{hf::kS,  hf::kH,  pair_fit::kIndex, pair_fit::kBlocks, index,  values,  fit::kMetric,
                      fit::kMetricDensity, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kD, hf::kW,
                      hf::kFa, hf::kFb, hf::kFJ, e, &e1, &ej, &ex, &enn, d.threshold, na, nb, n, nfit,
-                     d.restricted, d.iterations, level == 1 && !mp2_word(word) ? 1 : 0};
+                     d.restricted, d.iterations, level == 1 && !mp2_word(word) ? 1 : 0, robust ? nullptr : &estimate};
   if (robust)
     le2_EHF_n3(s);
   else
     le_EHF_n3(s);
+  const auto save_orbitals = [&] {
+    char path[rec::kNameBytes] = {};
+    if (master) {
+      disk_read(rec::kScfSave, 0, path, sizeof path);
+      path[sizeof path - 1] = '\0';
+    }
+    sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, d.nc, na);
+    if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, d.nc, nb);
+    if (master)
+      saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb,
+              n);
+  };
+  // A plain fit has no lower bound: an energy far below the robust estimate
+  // of its own orbitals is the fit's error, not the molecule's energy. The
+  // orbitals are saved first, so that the end point can be looked at.
+  if (!robust) {
+    double plain = e[0];
+    mpi_message(&plain, 1, kMsgDouble, 0, 'b');
+    if (plain < estimate - kPairFitBound) {
+      save_orbitals();
+      char other[rec::kWordBytes + 3] = {};
+      robust_name(other, sizeof other, word);
+      stop_together(" theory %s: E=%.10lf lies below the robust estimate E=%.10lf of the same orbitals by more "
+                    "than %.1e: the pair fit has failed here, use theory=%s\n",
+                    word, plain, estimate, kPairFitBound, other);
+    }
+  }
   if (d.restricted == 0) {
     double s2 = 0.0;
     spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
@@ -140,7 +175,7 @@ void Energy_LE(const char* theory, int level) {
   // The MP2 energy on the pair-fit reference; "Energy" and "Ec" as after RIMP2.
   if (mp2_word(word)) {
     const double escf = e[0];
-    const PairFitMp2 p{pair_fit::kIndex, pair_fit::kBlocks, index,   values,           fit::kMetric,
+    const PairFitMp2 p{pair_fit::kIndex, pair_fit::kBlocks, index_r, values_r,          fit::kMetric,
                        fit::kMetricDensity, hf::kCa, hf::kEa, hf::kDa, hf::kD, hf::kW, e, d.threshold,
                        d.nc, na - d.nc, n, nfit, level == 1 ? 1 : 0};
     if (robust)
@@ -164,23 +199,14 @@ void Energy_LE(const char* theory, int level) {
           c.field, 1, 1, d.four);
     riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, fit::kFitBasis, 0, 0, 0.0);  // PMM: one triangle
     riintVxD(rec::kMolecule, fit::kBasis, fit::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, d.cut, vcut,
-             pair_fit::kIndex, pair_fit::kBlocks, index, values, rec::kGradient, d.four);
+             pair_fit::kIndex, pair_fit::kBlocks, index_r, values_r, rec::kGradient, d.four);
   }
 
-  char path[rec::kNameBytes] = {};
-  if (master) {
-    disk_read(rec::kScfSave, 0, path, sizeof path);
-    path[sizeof path - 1] = '\0';
-  }
-  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, d.nc, na);
-  if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, d.nc, nb);
-  if (master)
-    saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb,
-            n);
+  save_orbitals();
 
   // The three-index and pair-fit records go last, as they came last.
-  if (values != nullptr) disk_free(values);
-  if (index != nullptr) disk_free(index);
+  disk_free(values);
+  disk_free(index);
   disk_free(pair_fit::kBlocks);
   disk_free(pair_fit::kIndex);
 }

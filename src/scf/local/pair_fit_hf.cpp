@@ -235,6 +235,39 @@ void gradient_densities(const Run& r) {
   for (const char* t : {kOccupied, kBack, kPairs}) timer(t, 'r');
 }
 
+// The robust energy of the orbitals as they stand: one pass of the robust
+// form over scratch density and Fock records, the fit density and potential
+// kept, so that every record the SCF leaves stays as it was, bit for bit.
+double robust_pass(const PairFitScf& s) {
+  PairFitScf t = s;
+  double e = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
+  t.e = &e;
+  t.e1 = &e1;
+  t.ej = &ej;
+  t.ex = &ex;
+  t.Da = pair_fit::kRobustDa;
+  t.Db = pair_fit::kRobustDb;
+  t.D = pair_fit::kRobustD;
+  t.Fa = pair_fit::kRobustFa;
+  t.Fb = pair_fit::kRobustFb;
+  t.FJ = pair_fit::kRobustFJ;
+  const int64_t np = packed_size(s.n), M = s.nfit;
+  std::vector<double> kept(master ? 2 * M : 0);
+  if (master) {
+    disk_read(pair_fit::kFitDensity, 0, kept.data(), 8 * M);
+    disk_read(pair_fit::kFitPotential, 0, kept.data() + M, 8 * M);
+    for (const char* f : {t.Da, t.Db, t.D, t.Fa, t.Fb, t.FJ, pair_fit::kCoulombWork}) disk_alloc(f, 8 * np);
+  }
+  build(Run{t, true});
+  if (master) {
+    for (const char* f : {pair_fit::kCoulombWork, t.FJ, t.Fb, t.Fa, t.D, t.Db, t.Da}) disk_free(f);
+    disk_write(pair_fit::kFitDensity, 0, kept.data(), 8 * M);
+    disk_write(pair_fit::kFitPotential, 0, kept.data() + M, 8 * M);
+  }
+  mpi_message(&e, 1, kMsgDouble, 0, 'b');
+  return e;
+}
+
 double solve(const PairFitScf& s, bool robust) {
   const Run r{s, robust};
   for (const char* t : {kCoulomb, kHalf, kExchange, kScf}) timer(t, '0');
@@ -292,6 +325,7 @@ double solve(const PairFitScf& s, bool robust) {
     if (disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, converged);
   }
   scfWnn(s.W, s.Fa, s.Fb, s.Ca, r.beta(), s.n, s.na, s.nb, s.restricted);
+  if (!robust && s.estimate != nullptr) *s.estimate = robust_pass(s);
   if (s.gradient != 0) gradient_densities(r);
   if (master) {
     disk_free(hf::kScfZ);

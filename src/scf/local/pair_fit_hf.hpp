@@ -23,6 +23,9 @@ struct PairFitScf {
   const double* enn;
   double threshold;
   int na, nb, n, nfit, restricted, iterations, gradient;
+  // Plain form: if set, the robust energy of the last orbitals (every
+  // process); index and values then hold the stored three-index records.
+  double* estimate;
 };
 
 // The two drivers; they return the reading of timer "SCF Equations".

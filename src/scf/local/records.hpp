@@ -35,6 +35,14 @@ inline constexpr const char* kExactDensB = "Dmbb";
 inline constexpr const char* kFitDensity = "dm";    // M (master): fitted density d = C^T D
 inline constexpr const char* kFitPotential = "vm";  // M (master): V d, or w - V d (robust form)
 inline constexpr const char* kCoulombWork = "Fnn";  // N(N+1)/2 (master): C (w - V d) (robust form)
+// N(N+1)/2 (master): the densities and Fock matrices of the robust estimate
+// at the end of a plain pair-fit SCF, created and freed inside it.
+inline constexpr const char* kRobustDa = "Dnna";
+inline constexpr const char* kRobustDb = "Dnnb";
+inline constexpr const char* kRobustD = "Dnnt";
+inline constexpr const char* kRobustFa = "Fnna";
+inline constexpr const char* kRobustFb = "Fnnb";
+inline constexpr const char* kRobustFJ = "Fnnj";
 
 }  // namespace qv::pair_fit
 
@@ -182,6 +190,10 @@ inline constexpr const char* kScfH = "scfH";
 inline constexpr const char* kVmq = "vmq";
 inline constexpr const char* kH0 = "H0";
 inline constexpr const char* kFitTotal = "d";
+// The robust estimate at the end of the SCF (master, M each, created and
+// freed there): w = (m|D) over the stored three-index integrals, and V d.
+inline constexpr const char* kRobustW = "w_robust";
+inline constexpr const char* kRobustVd = "Vd_robust";
 // Fitted densities and potential vectors of the grid terms (M each) and the
 // atomic reference density, written by the set-up of the Kohn-Sham words.
 inline constexpr const char* kFitDa = "da";

@@ -4,9 +4,14 @@
 // pair domains. The residual G = K + A T is the gradient of the Hylleraas
 // functional 2<T|K> + <T|A T>, whose value at each step is <T|K> + <T|G>.
 // In canonical orbitals A is the denominator and the first step exact.
+// r_E_LMP2_n5 runs the same iteration over the whole doubles space (every
+// pair's domain all virtuals, work Nv^2 No^2 (Nv + No) per step) and ends
+// with the pair energies instead of the densities.
 //
 // Tests: the decks tests/decks/correlation/lmp2_* (domains over every
-// orbital give the canonical MP2 energy).
+// orbital give the canonical MP2 energy); tests/correlation/sd/
+// local_mp2_test.cpp (the full-space amplitudes and pair energies against
+// the exact solution in the orbitals that make the Fock blocks diagonal).
 #include "correlation/sd/methods/local_mp2.hpp"
 
 #include <cmath>
@@ -30,6 +35,7 @@ constexpr const char* kG = "Gvvoo_tmp";  // residual
 constexpr const char* kX = "Xvvoo_tmp";  // search direction
 constexpr const char* kY = "Yvvoo_tmp";  // A times the direction
 constexpr const char* kZ = "Zvvoo_tmp";  // the previous direction
+constexpr int kFullIterations = 32;      // the full-space solve's limit
 const double kOne[1] = {1.0};
 
 // Zeroes, in every owned slice j and block k, the elements whose a or b lies
@@ -58,14 +64,80 @@ void keep_domains(const char* X, const std::vector<int32_t>& pairs, int No, int 
   arena_free(x);
 }
 
-// Y = A X = P[2 Fvv X - 2 X Foo], inside the domains.
-void apply_fock(const char* Y, const char* X, const char* Foo, const char* Fvv, const std::vector<int32_t>& pairs,
+// Y = A X = P[2 Fvv X - 2 X Foo], inside the domains (pairs given).
+void apply_fock(const char* Y, const char* X, const char* Foo, const char* Fvv, const std::vector<int32_t>* pairs,
                 int No, int Nv) {
   rsd_add_vvoo(Y, nullptr, nullptr, 0, 0, 0, 0.0, No, Nv, 0);
   rsd_XcbijYca(Y, X, Fvv, No, Nv, 1, 2.0, 1.0);
   rsd_XabkjYki(Y, X, Foo, No, Nv, 1, -2.0, 1.0);
   rsd_Xbaji(Y, No, Nv, 0);
-  keep_domains(Y, pairs, No, Nv);
+  if (pairs != nullptr) keep_domains(Y, *pairs, No, Nv);
+}
+
+}  // namespace
+
+namespace {
+
+// The work records of one solve: residual, direction, A times it, the
+// previous direction.
+struct Work {
+  const char *G, *X, *Y, *Z;
+};
+constexpr Work kLocalWork{kG, kX, kY, kZ};
+constexpr Work kFullWork{"ci.Gvvoo_tmp", "ci.Xvvoo_tmp", "ci.Yvvoo_tmp", "ci.Zvvoo_tmp"};
+
+// The iteration of both entry points; pairs null: the full doubles space.
+// Eref, E null: no energy written. Returns whether it converged.
+bool solve(const Work& v, const char* Foo, const char* Fvv, const char* eo, const char* ev, const char* K,
+           const char* T, double thr, const std::vector<int32_t>* pairs, const double* Eref, double* E, int No,
+           int Nv, int maxit) {
+  const double zero[1] = {0.0};
+  rsd_add_vvoo(v.G, K, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+  if (pairs != nullptr) keep_domains(v.G, *pairs, No, Nv);
+  rsd_add_vvoo(T, K, zero, 0, 0, 1, 0.0, No, Nv, 0);
+  double pAp = 0.0;
+  bool converged = false;
+  for (int it = 0; it < maxit; ++it) {
+    rsd_evvoo(v.X, v.G, eo, ev, No, Nv, 0.0, -1.0, -1);
+    if (it > 0) {
+      double q = 0.0, w = 0.0;
+      rsd_dot_vvoo(v.X, v.Y, &q, 0, 0, 1, No, Nv);
+      if (master) w = -q / pAp;
+      rsd_add_vvoo(v.X, v.Z, &w, 0, 0, 1, 1.0, No, Nv, 0);
+    }
+    apply_fock(v.Y, v.X, Foo, Fvv, pairs, No, Nv);
+    double pr = 0.0, w = 0.0;
+    rsd_dot_vvoo(v.X, v.Y, &pAp, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(v.X, v.G, &pr, 0, 0, 1, No, Nv);
+    // A zero curvature along X means a zero direction: T is already exact.
+    int32_t flat = 0;
+    if (master) {
+      flat = pAp == 0.0 ? 1 : 0;
+      w = flat != 0 ? 0.0 : -pr / pAp;
+    }
+    mpi_message(&flat, 1, kMsgInt32, 0, 'b');
+    rsd_add_vvoo(T, v.X, &w, 0, 0, 1, 1.0, No, Nv, 0);
+    rsd_add_vvoo(v.G, v.Y, &w, 0, 0, 1, 1.0, No, Nv, 0);
+    double TK = 0.0, TG = 0.0, GG = 0.0;
+    rsd_dot_vvoo(T, K, &TK, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(T, v.G, &TG, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(v.G, v.G, &GG, 0, 0, 1, No, Nv);
+    int32_t flag = 0;
+    if (master) {
+      const double e = TK + TG, g = std::sqrt(GG);
+      if (E != nullptr) *E = *Eref + e;
+      std::printf(" It=%2d: E=%16.12lf g=%7.1e\n", it, e, g);
+      flag = thr >= g || flat != 0 ? 1 : 0;  // a NaN norm is not converged
+      if (flag != 0) std::printf(" converged.\n");
+      std::fflush(stdout);
+    }
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+    if (converged) break;
+    rsd_add_vvoo(v.Z, v.X, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+  }
+  if (!converged) stop_at_limit("local MP2", maxit, "iterations", "iterations", "ci");
+  return converged;
 }
 
 }  // namespace
@@ -77,60 +149,26 @@ void r_E_LMP2(const char* Foo, const char* Fvv, const char* eo, const char* ev, 
   std::vector<int32_t> pairs(static_cast<size_t>(nmask));
   if (master) disk_read(mask, 0, pairs.data(), 4 * nmask);
   mpi_message(pairs.data(), nmask, kMsgInt32, 0, 'b');
-  for (const char* x : {kG, kX, kY, kZ}) rsd_alloc(x, Nv, Nv, No, No, 1);
-  const double zero[1] = {0.0};
-  rsd_add_vvoo(kG, K, kOne, 0, 0, 1, 0.0, No, Nv, 0);
-  keep_domains(kG, pairs, No, Nv);
-  rsd_add_vvoo(T, K, zero, 0, 0, 1, 0.0, No, Nv, 0);
-  double pAp = 0.0;
-  bool converged = false;
-  for (int it = 0; it < maxit; ++it) {
-    rsd_evvoo(kX, kG, eo, ev, No, Nv, 0.0, -1.0, -1);
-    if (it > 0) {
-      double q = 0.0, w = 0.0;
-      rsd_dot_vvoo(kX, kY, &q, 0, 0, 1, No, Nv);
-      if (master) w = -q / pAp;
-      rsd_add_vvoo(kX, kZ, &w, 0, 0, 1, 1.0, No, Nv, 0);
-    }
-    apply_fock(kY, kX, Foo, Fvv, pairs, No, Nv);
-    double pr = 0.0, w = 0.0;
-    rsd_dot_vvoo(kX, kY, &pAp, 0, 0, 1, No, Nv);
-    rsd_dot_vvoo(kX, kG, &pr, 0, 0, 1, No, Nv);
-    // A zero curvature along X means a zero direction: T is already exact.
-    int32_t flat = 0;
-    if (master) {
-      flat = pAp == 0.0 ? 1 : 0;
-      w = flat != 0 ? 0.0 : -pr / pAp;
-    }
-    mpi_message(&flat, 1, kMsgInt32, 0, 'b');
-    rsd_add_vvoo(T, kX, &w, 0, 0, 1, 1.0, No, Nv, 0);
-    rsd_add_vvoo(kG, kY, &w, 0, 0, 1, 1.0, No, Nv, 0);
-    double TK = 0.0, TG = 0.0, GG = 0.0;
-    rsd_dot_vvoo(T, K, &TK, 0, 0, 1, No, Nv);
-    rsd_dot_vvoo(T, kG, &TG, 0, 0, 1, No, Nv);
-    rsd_dot_vvoo(kG, kG, &GG, 0, 0, 1, No, Nv);
-    int32_t flag = 0;
-    if (master) {
-      const double e = TK + TG, g = std::sqrt(GG);
-      *E = *Eref + e;
-      std::printf(" It=%2d: E=%16.12lf g=%7.1e\n", it, e, g);
-      flag = thr >= g || flat != 0 ? 1 : 0;  // a NaN norm is not converged
-      if (flag != 0) std::printf(" converged.\n");
-      std::fflush(stdout);
-    }
-    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    converged = flag != 0;
-    if (converged) break;
-    rsd_add_vvoo(kZ, kX, kOne, 0, 0, 1, 0.0, No, Nv, 0);
-  }
-  if (!converged) stop_at_limit("local MP2", maxit, "iterations", "iterations", "ci");
+  const Work& v = kLocalWork;
+  for (const char* x : {v.G, v.X, v.Y, v.Z}) rsd_alloc(x, Nv, Nv, No, No, 1);
+  solve(v, Foo, Fvv, eo, ev, K, T, thr, &pairs, Eref, E, No, Nv, maxit);
   const double two[1] = {2.0};
   rsd_add_vvoo(Ktilde, T, two, 0, 0, 1, 0.0, No, Nv, 1);
   rsd_XabikYabjk(T, T, Doo, No, Nv, -2.0, 0.0);
   rsd_XacijYbcij(T, T, Dvv, No, Nv, 2.0, 0.0);
   rsd_Xji(Doo, No);
   rsd_Xji(Dvv, Nv);
-  for (const char* x : {kZ, kY, kX, kG}) disk_free(x);
+  for (const char* x : {v.Z, v.Y, v.X, v.G}) disk_free(x);
+}
+
+void r_E_LMP2_n5(const char* Foo, const char* Fvv, const char* eo, const char* ev, const char* K, const char* T,
+                 double thr, const char* Eoo, double* /*E: not written*/, int No, int Nv) {
+  const Work& v = kFullWork;
+  for (const char* x : {v.G, v.X, v.Y, v.Z}) rsd_alloc(x, Nv, Nv, No, No, 1);
+  rsd_Xaaii(K, "Rvo", No, Nv);
+  solve(v, Foo, Fvv, eo, ev, K, T, thr, nullptr, nullptr, nullptr, No, Nv, kFullIterations);
+  rsd_Eoo(K, T, Eoo, No, Nv);
+  for (const char* x : {v.Z, v.Y, v.X, v.G}) disk_free(x);
 }
 
 }  // namespace qv

@@ -16,5 +16,11 @@ namespace qv {
 void r_E_LMP2(const char* Foo, const char* Fvv, const char* eo, const char* ev, const char* K, const char* T,
               double thr, const char* Doo, const char* Dvv, const char* Ktilde, const char* mask, const double* Eref,
               double* E, int No, int Nv, int maxit);
+// The same iteration over the whole doubles space (no domains, at most 32
+// iterations), after printing the sorted diagonal K_aaii under "Rvo"; then
+// the pair energies e_ij = sum_ab K_abij (2 T_abij - T_baij) to Eoo (No x
+// No, master; printed with their sum). E is not written. Collective.
+void r_E_LMP2_n5(const char* Foo, const char* Fvv, const char* eo, const char* ev, const char* K, const char* T,
+                 double thr, const char* Eoo, double* E, int No, int Nv);
 
 }  // namespace qv

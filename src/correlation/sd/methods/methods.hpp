@@ -8,7 +8,7 @@
 // the CIS and CIS(2) states (`r_E_CIS`, `r_E_CIS2`, `r_HT_CIS2`), CCD and first-order doubles in Brueckner orbitals
 // (`r_E_CC0D`, `r_E_CC02`), the CCSD excited state (`r_E_CCSDSD`), the CISD ionised states (`r_E_CISDI`), the CCSD
 // ionised state (`r_E_CCSDI`), CCD in the virtuals of a second basis coupled with MP2 over all virtuals
-// (`r_E_CCD_MP2`), local MP2 inside pair domains (`r_E_LMP2`), CCD in localised orbitals with its multipliers
+// (`r_E_CCD_MP2`), local MP2 inside pair domains (`r_E_LMP2`) and over the whole doubles space (`r_E_LMP2_n5`), CCD in localised orbitals with its multipliers
 // (`r_E_LCCD`) and in an inner space of them inside MP2 (`r_E_LCCD_MP2`), the DIIS ring step of the doubles loops
 // outside the shared iteration (`sd_ring_step`), the fourth-order series on non-canonical zeroth-order orbitals
 // (`r_E_PT4SDTQ`, `r_E_PT4SDQ` without the triples: the energy, its Fock-block and two-particle densities and
@@ -42,7 +42,7 @@
 #include "correlation/sd/methods/rotated_doubles.hpp"
 // r_E_CCD_MP2: CCD in an inner virtual space coupled with MP2 over all virtuals
 #include "correlation/sd/methods/two_space_ccd.hpp"
-// r_E_LMP2: local MP2 in localised orbitals inside pair domains
+// r_E_LMP2, r_E_LMP2_n5: local MP2 in localised orbitals inside pair domains or the whole space
 #include "correlation/sd/methods/local_mp2.hpp"
 // r_E_LCCD: CCD in localised orbitals and its multipliers
 #include "correlation/sd/methods/local_ccd.hpp"

@@ -91,9 +91,10 @@ constexpr int kCube = kCubeEdge * kCubeEdge * kCubeEdge;
 
 constexpr int degree(int component) { return component < 1 ? 0 : component < 4 ? 1 : component < 10 ? 2 : 3; }
 
-// V_a += sign_a sum_b sign_b T_(a+b) Q_b for every lane, tensor and blocks
-// interleaved by lane.
-void contract_8(double* V, const double* T, const double* Q, int lv, int lq, bool sign_a, bool sign_b) {
+}  // namespace
+
+void mm_wnnd_8(double* V, const double* T, const double* Q, int lv, int lq, int mode) {
+  const bool sign_a = mode < 0, sign_b = mode >= 0;
   for (int a = 0; a < mm_ncomp(lv); ++a) {
     double sum[kLanes] = {};
     for (int b = 0; b < mm_ncomp(lq); ++b) {
@@ -106,8 +107,6 @@ void contract_8(double* V, const double* T, const double* Q, int lv, int lq, boo
     for (int k = 0; k < kLanes; ++k) V[kLanes * a + k] += f * sum[k];
   }
 }
-
-}  // namespace
 
 void mm_vnn_8(double* V, const double* Q, const double* coordinates, const int32_t* ov, const int32_t* oq,
               const int32_t* I, const int32_t* G, int lvI, int lvG, int lqI, int lqG) {
@@ -142,8 +141,8 @@ void mm_vnn_8(double* V, const double* Q, const double* coordinates, const int32
     for (int b = 0; b < nqI; ++b) QI[kLanes * b + k] = Q[oq[I[k]] + b];
     for (int b = 0; b < nqG; ++b) QG[kLanes * b + k] = Q[oq[G[k]] + b];
   }
-  contract_8(VI, T, QG, lvI, lqG, false, true);
-  contract_8(VG, T, QI, lvG, lqI, true, false);
+  mm_wnnd_8(VI, T, QG, lvI, lqG, 1);
+  mm_wnnd_8(VG, T, QI, lvG, lqI, -1);
   for (int k = 0; k < kLanes; ++k) {
     for (int a = 0; a < nvI; ++a) V[ov[I[k]] + a] += VI[kLanes * a + k];
     for (int a = 0; a < nvG; ++a) V[ov[G[k]] + a] += VG[kLanes * a + k];

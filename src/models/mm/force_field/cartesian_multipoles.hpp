@@ -38,6 +38,11 @@ void mm_Vnn2_8(double* V, const double* Q, const double* coordinates, const int3
 // by every I and every G; ov, oq the block offsets of V and Q.
 void mm_vnn_8(double* V, const double* Q, const double* coordinates, const int32_t* ov, const int32_t* oq,
               const int32_t* I, const int32_t* G, int lvI, int lvG, int lqI, int lqG);
+// mm_wnnd over eight lanes, tensor T, moments Q and potentials V
+// interleaved by lane (element c of lane k at 8 c + k): V_a += sum_b
+// T_(a+b) (-1)^deg(b) Q_b (mode >= 0) or (-1)^deg(a) sum_b T_(a+b) Q_b
+// (mode < 0), degrees lv, lq <= 3.
+void mm_wnnd_8(double* V, const double* T, const double* Q, int lv, int lq, int mode);
 // t = (sum_b Q_b V_(b+x), sum_b Q_b V_(b+y), sum_b Q_b V_(b+z)) over the
 // components of degrees 0 .. L (L <= 3; V reaches degree L + 1).
 void mm_udnx(double* t, const double* V, const double* Q, int L);

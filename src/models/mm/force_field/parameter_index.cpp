@@ -182,8 +182,8 @@ void ibn(MmData* b, const int32_t* list, int n) {
   }
 }
 
-// mm_iabn: positions of arms among their centre (or inner) type.
-int iabn(int32_t* position, int32_t* count, const MmData* b, const int32_t* list, int n, int triangles) {
+// Positions of arms among their centre (or inner) type.
+int mm_iabn(int32_t* position, int32_t* count, const MmData* b, const int32_t* list, int n, int triangles) {
   std::fill(count, count + b->A + (triangles ? 1 : 0), 0);
   for (int k = 0; k < n; ++k) {
     const int s = mm_lbij(b->bv_list, b->bv_start, list[3 * k], list[3 * k + 1], list[3 * k + 2], b->A);
@@ -204,8 +204,8 @@ int iabn(int32_t* position, int32_t* count, const MmData* b, const int32_t* list
   return total;
 }
 
-// mm_kbzn: end_start, pair by pair, returns nS.
-int kbzn(MmData* b) {
+// end_start, pair by pair, returns nS.
+int mm_kbzn(MmData* b) {
   int sum = 0;
   for (int i = 0; i < b->A; ++i)
     for (int j = 0; j <= i; ++j) {
@@ -221,8 +221,8 @@ int kbzn(MmData* b) {
   return sum;
 }
 
-// mm_ibzn: end_order, quint_count and quad_start from the mode-3 list.
-int ibzn(MmData* b, const int32_t* list, int n) {
+// end_order, quint_count and quad_start from the mode-3 list.
+int mm_ibzn(MmData* b, const int32_t* list, int n) {
   std::fill(b->end_order, b->end_order + b->nS, -1);
   std::fill(b->quint_count, b->quint_count + 2 * b->C, 0);
   for (int k = 0; k < n; ++k) {
@@ -248,8 +248,8 @@ int ibzn(MmData* b, const int32_t* list, int n) {
   return total;
 }
 
-// mm_mp: every block's index table.
-int mp(MmData* b) {
+// Every block's index table.
+int mm_mp(MmData* b) {
   int result = 0;
   for (int i = 0; i < kMmBlocks; ++i) {
     const MmBlockEntry* e = mm_pn(b, i);
@@ -299,24 +299,24 @@ MmData* mm_index(MmData* b) {
   std::fill(b->arm_pos, b->arm_pos + 2 * (mm_ta(b) + b->C), -1);
   std::fill(b->open_arms, b->open_arms + b->A, 0);
   n = mm_bn(&list, b, 0, 1);
-  const int nv = iabn(b->arm_pos, b->tri_start, b, list, n, 1);
+  const int nv = mm_iabn(b->arm_pos, b->tri_start, b, list, n, 1);
   arena_free(list);
   b->nV = nv;
   b = mm_pmem(b);
 
   std::fill(b->end_pos, b->end_pos + 2 * b->C, -1);
   n = mm_bn(&list, b, 1, 2);
-  iabn(b->end_pos, b->end_count, b, list, n, 0);
+  mm_iabn(b->end_pos, b->end_count, b, list, n, 0);
   arena_free(list);
-  b->nS = kbzn(b);
+  b->nS = mm_kbzn(b);
   b = mm_pmem(b);
 
   n = mm_bn(&list, b, 1, 3);
-  const int ny = ibzn(b, list, n);
+  const int ny = mm_ibzn(b, list, n);
   arena_free(list);
   b->nY = ny;
   b = mm_pmem(b);
-  mp(b);
+  mm_mp(b);
   return b;
 }
 

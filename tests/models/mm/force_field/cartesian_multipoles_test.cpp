@@ -235,6 +235,35 @@ TEST_F(CartesianMultipoles, BatchedSumMatchesThePairSum) {
   for (int k = 0; k < nv; ++k) EXPECT_NEAR(batch[k], pair[k], 1e-12 * std::max(1.0, std::fabs(pair[k]))) << k;
 }
 
+TEST_F(CartesianMultipoles, EightLaneContractionIsTheOneLaneContractionPerLane) {
+  // Eight different random cubes and moment blocks, interleaved by lane:
+  // every lane of mm_wnnd_8 equals mm_wnnd of its own cube, both signs,
+  // every pair of degrees 0 .. 3.
+  constexpr int kLanes = 8, kCube = kCubeEdge * kCubeEdge * kCubeEdge;
+  std::vector<double> W(kLanes * kCube), T(kLanes * kCube);
+  for (int k = 0; k < kLanes; ++k)
+    for (int e = 0; e < kCube; ++e) {
+      W[k * kCube + e] = std::sin(0.71 * e + 1.3 * k + 0.1);
+      T[kLanes * e + k] = W[k * kCube + e];
+    }
+  for (int lv = 0; lv <= 3; ++lv)
+    for (int lq = 0; lq <= 3; ++lq)
+      for (int mode : {1, -1}) {
+        const int nv = mm_ncomp(lv), nq = mm_ncomp(lq);
+        std::vector<double> Q(kLanes * nq), V(kLanes * nv, 0.25);
+        for (int b = 0; b < nq; ++b)
+          for (int k = 0; k < kLanes; ++k) Q[kLanes * b + k] = std::cos(0.53 * b + 0.9 * k);
+        mm_wnnd_8(V.data(), T.data(), Q.data(), lv, lq, mode);
+        for (int k = 0; k < kLanes; ++k) {
+          std::vector<double> q(nq), v(nv, 0.25);
+          for (int b = 0; b < nq; ++b) q[b] = Q[kLanes * b + k];
+          mm_wnnd(v.data(), W.data() + k * kCube, q.data(), lv, lq, mode);
+          for (int a = 0; a < nv; ++a)
+            EXPECT_NEAR(V[kLanes * a + k], v[a], 1e-13) << lv << " " << lq << " " << mode << " lane " << k;
+        }
+      }
+}
+
 TEST_F(CartesianMultipoles, SphericalConversionAndItsTranspose) {
   const std::vector<int32_t> Lx = {2, 0, 3}, Ly = {1, 0, 1};
   std::vector<double> X(mm_nl(nullptr, Lx.data(), 3), 0.0), Y(6, 0.0);
