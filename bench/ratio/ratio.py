@@ -119,7 +119,7 @@ def main():
     ours_cmd = ["taskset", "-c", cores, binary, "deck.in"]
     if args.np > 1:
         ours_cmd = ["mpiexec.mpich", "-n", str(args.np)] + ours_cmd
-    rows = []
+    rows, failed = [], []
     for name in args.jobs:
         ours_src, peer_src, setup, tol, what = JOBS[name]
         work = os.path.join(args.work, "%s-%d" % (name, args.np))
@@ -131,21 +131,41 @@ def main():
             deck(setup, os.path.join(work, "setup.in"), os.path.join(data, "basis.lib"))
             s = timed(["taskset", "-c", cores, binary, "setup.in"], os.path.join(work, "setup.out"), work, env)
             if s["status"] != 0:
-                sys.exit("%s: the setup deck failed, see %s/setup.out" % (name, work))
+                print("%s: the setup deck failed, see %s/setup.out" % (name, work), flush=True)
+                failed.append(name)
+                continue
+        # What the setup left (the orbitals a deck reads and saves again) comes back before each
+        # run of ours, so that every run starts from the same orbitals.
+        kept = {}
+        for f in os.listdir(work):
+            if setup and not f.endswith((".in", ".out")):
+                with open(os.path.join(work, f), "rb") as g:
+                    kept[f] = g.read()
         runs = {"ours": [], "peer": []}
+        broken = False
         for k in range(args.pairs):
+            if broken:
+                break
             for who in ("ours", "peer"):
                 out = os.path.join(work, "%s%d.out" % (who, k))
+                for f, saved in kept.items():
+                    with open(os.path.join(work, f), "wb") as g:
+                        g.write(saved)
                 argv = ours_cmd if who == "ours" else ["taskset", "-c", cores, "psi4", "-n", str(args.np), "peer.in",
                                                        out + ".psi"]
                 r = timed(argv, out, work, env)
                 r["energy"] = energy(OURS_ENERGY if who == "ours" else PEER_ENERGY, out if who == "ours" else out + ".psi")
                 if r["status"] != 0 or r["energy"] is None:
-                    sys.exit("%s: %s run %d failed (status %d), see %s" % (name, who, k, r["status"], out))
+                    print("%s: %s run %d failed (status %d), see %s" % (name, who, k, r["status"], out), flush=True)
+                    broken = True
+                    break
                 runs[who].append(r)
                 print("%-22s %-4s %d  wall %8.2f s  cpu %8.2f s  peak %7.1f MB  load %5.1f -> %5.1f  E %.10f"
                       % (name, who, k, r["wall"], r["cpu"], r["peak"], r["load"][0], r["load"][1], r["energy"]),
                       flush=True)
+        if len(runs["ours"]) < args.pairs or len(runs["peer"]) < args.pairs:
+            failed.append(name)
+            continue
         diff = max(abs(o["energy"] - p["energy"]) for o in runs["ours"] for p in runs["peer"])
         rows.append((name, what, runs, diff, tol))
         if args.timers:
@@ -171,7 +191,9 @@ def main():
                  diff, "" if agree else " DIFFER (tolerance %.0e)" % tol))
     for name, what, *_ in rows:
         print("  %s: %s" % (name, what))
-    return 1 if bad else 0
+    if failed:
+        print("failed: " + " ".join(failed))
+    return 1 if bad or failed else 0
 
 
 if __name__ == "__main__":
