@@ -47,12 +47,18 @@ JOBS = {
     "b3lyp_c4": ("ratio/c4_direct_b3lyp.in", "ratio/psi4_c4_direct_b3lyp.in", None, 1e-4, "C4H10 B3LYP"),
     "b3lyp_c8": ("ratio/c8_direct_b3lyp.in", "ratio/psi4_c8_direct_b3lyp.in", None, 1e-4, "C8H18 B3LYP"),
     "b3lyp_c16": ("ratio/c16_direct_b3lyp.in", "ratio/psi4_c16_direct_b3lyp.in", None, 1e-4, "C16H34 B3LYP"),
-    # Fit-set errors differ only in how the SCF converged: 1e-6.
+    "mp2_benzene": ("benzene_mp2.in", "peers/psi4_mp2_conv_benzene.in", None, 1e-7,
+                    "benzene cc-pVDZ MP2 on stored integrals, frozen core, psi4 conventional"),
+    # The deck's default inverse of the fit metric drops its smallest eigenvalues (the SCF
+    # energy moves by 2.5e-5 Eh on caffeine); psi4 inverts the whole metric, as ours does with
+    # "invert=0".
     "rimp2_caffeine": ("caffeine_rimp2.in", "peers/psi4_rimp2.in", None, 1e-6,
-                       "caffeine cc-pVDZ DF-MP2 frozen core, psi4 energy only"),
+                       "caffeine cc-pVDZ DF-MP2 frozen core (invert=0), psi4 energy only"),
     "rimp2_caffeine_relaxed": ("caffeine_rimp2.in", "peers/psi4_rimp2_relaxed.in", None, 1e-6,
                                "the same, psi4 with the relaxed density"),
 }
+# Groups added to our deck of a job.
+EXTRA = {"rimp2_caffeine": "$integral invert=0 $end\n", "rimp2_caffeine_relaxed": "$integral invert=0 $end\n"}
 DEFAULT = ["ccsd_t_water", "casci88", "casci814", "casscf108", "fci_631g", "rhf_c4", "rhf_c8", "b3lyp_c4",
            "b3lyp_c8", "rimp2_caffeine"]
 
@@ -61,10 +67,10 @@ PEER_ENERGY = re.compile(r"^RATIO-ENERGY (\S+)", re.M)
 BASIS = re.compile(r"basis=\S*basis\.lib")
 
 
-def deck(src, dst, basis):
-    """Copy a deck of ours with its basis library at an absolute path."""
+def deck(src, dst, basis, extra=""):
+    """Copy a deck of ours with its basis library at an absolute path and the extra groups."""
     with open(os.path.join(BENCH, src)) as f:
-        text = f.read()
+        text = f.read() + extra
     with open(dst, "w") as f:
         f.write(BASIS.sub("basis=" + basis, text))
 
@@ -125,7 +131,7 @@ def main():
         work = os.path.join(args.work, "%s-%d" % (name, args.np))
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
-        deck(ours_src, os.path.join(work, "deck.in"), os.path.join(data, "basis.lib"))
+        deck(ours_src, os.path.join(work, "deck.in"), os.path.join(data, "basis.lib"), EXTRA.get(name, ""))
         peer_deck(peer_src, os.path.join(work, "peer.in"), args.np)
         if setup:
             deck(setup, os.path.join(work, "setup.in"), os.path.join(data, "basis.lib"))
