@@ -14,9 +14,9 @@ SYMBOL = {1: "H", 6: "C"}
 
 
 def alkane(n):
-    spec = importlib.util.spec_from_file_location("alkanes", os.path.join(HERE, "..", "alkanes", "make_decks.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("alkanes", os.path.join(HERE, "..", "alkanes", "make_decks.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module.alkane(n)
 
 
