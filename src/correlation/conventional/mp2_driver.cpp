@@ -67,13 +67,16 @@ void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea
       disk_alloc(conv_rec::kLzab, 8 * n);
     }
   }
-  {
-    Phase t("Integral Transformation");
-    RnnnoI(conv_rec::kRnnna, integrals, Ca, N, nc, noa);
-    if (!closed && !open) RnnnoI(conv_rec::kRnnnb, integrals, Cb, N, nc, nob);
-  }
   double R[1 + kOpenShellClasses] = {};
   {
+    // What an energy alone costs; the response after it serves the relaxed
+    // density that every run reports.
+    Phase stage("MP2 Energy Stage");
+    {
+      Phase t("Integral Transformation");
+      RnnnoI(conv_rec::kRnnna, integrals, Ca, N, nc, noa);
+      if (!closed && !open) RnnnoI(conv_rec::kRnnnb, integrals, Cb, N, nc, nob);
+    }
     Phase t("Energy and Density Matrix");
     if (open)
       E2rNNNo(conv_rec::kRnnna, Fa, Fb, Ca, ea, D, conv_rec::kYa, conv_rec::kLzab, R, nc, noa, nob, N);

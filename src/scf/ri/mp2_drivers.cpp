@@ -47,6 +47,9 @@ constexpr const char* kCphf = "CPHF Equations";
 constexpr const char* kToNo = "Transformation (m|nn) -> (m|no)";
 constexpr const char* kToVo = "Transformation (m|no) -> (m|vo)";
 constexpr const char* kEnergy = "RI-MP2 Energy";
+// From the start to the pair energies: what an energy alone costs. The
+// response that follows serves the relaxed density of every run.
+constexpr const char* kEnergyStage = "RI-MP2 Energy Stage";
 constexpr const char* kBackNo = "Transformation (m|vo) -> (m|no)";
 constexpr const char* kBackNn = "Transformation (m|no) -> (m|nn)";
 constexpr const char* kCoulomb = "Coulomb  Matrix";
@@ -201,8 +204,10 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
   int64_t L = 0;
   for (const Spin& s : spins) L += int64_t{s.o} * s.nv;
   const int S = std::max(r.iterations, 8);
-  for (const char* t : {kTotal, kCphf, kToNo, kToVo, kEnergy, kBackNo, kBackNn, kCoulomb, kExchange}) clock(t, '0');
+  for (const char* t : {kTotal, kEnergyStage, kCphf, kToNo, kToVo, kEnergy, kBackNo, kBackNn, kCoulomb, kExchange})
+    clock(t, '0');
   clock(kTotal, '-');
+  clock(kEnergyStage, '-');
 
   // Half transforms over all occupied orbitals.
   clock(kToNo, '-');
@@ -269,6 +274,8 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
   }
   clock(kEnergy, '+');
   clock(kEnergy, 'r');
+  clock(kEnergyStage, '+');
+  clock(kEnergyStage, 'r');
 
   // Y, the second-order densities and the right-hand side.
   for (const Spin& s : spins) {

@@ -137,6 +137,7 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
 }
 
 constexpr char kTimerTriplesTerms[] = "vvvvooo terms";
+constexpr char kTimerEnergyStage[] = "Correlation Energy Stage";
 
 // The perturbative triples on the converged CCSD amplitudes, added to *E
 // (master): CCSD4T#1 the doubles part over T, CCSD4T#2 over the connected
@@ -405,6 +406,19 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
     for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
     return;
   }
+  // From the transformation to the final energy: what an energy alone costs.
+  // The multipliers and densities after it serve the relaxed density that
+  // every run of these words reports (for the triples words the step's
+  // derivatives are in the stage: the same loop forms them).
+  timer(kTimerEnergyStage, '0');
+  timer(kTimerEnergyStage, '-');
+  bool staged = false;
+  const auto energy_done = [&staged] {
+    if (staged) return;
+    staged = true;
+    timer(kTimerEnergyStage, '+');
+    timer(kTimerEnergyStage, 'r');
+  };
   const bool four = p.aoladder == 0 && p.maxvirt == 4;
   rsd_Rnnnn(ints, fock, cmo, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno,
             four ? kRnnnv : nullptr, kRnnoo, kRnono, kRnvno, four ? kRnvnv : nullptr, kRnooo, kRnvoo, kRnovo, kRnvvo,
@@ -507,12 +521,14 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
   } else if (is(word, "CISD")) {
     r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kZnnoo,
              kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);
+    energy_done();
     r_D_CISD(Doo, kDvo, Dvv, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, no, nv);
   } else if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
              kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
              maxit, K);
     if (is(word, "CCSD")) {
+      energy_done();
       r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kFvo,
                 kRvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kZnnoo, kYnnoo, ints,
                 cmo, n, nc, no, nv, 0, A, maxit, K);
@@ -521,6 +537,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
     }
     if (!is(word, "CCSD")) {
       triples_correction(word, E, no, nv, has_density);
+      energy_done();
       if (has_density) {
         r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kYvo,
                   kYvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kZnnoo, kYnnoo, ints,
@@ -531,6 +548,8 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
       }
     }
   }
+  // The other words report no stage: their densities form inside the method.
+  if (!staged) timer(kTimerEnergyStage, '+');
   if (has_density)
     closing_phase(word, p,
                   Closing{ints, cmo, dens, wdens, orben, fock, n, nc, no, nv, state == state2 ? 1 : 0, gradient, maxit,
