@@ -31,6 +31,13 @@ namespace {
 
 namespace r = sd_rec;
 
+// A "ci." record of the singles-and-doubles methods from its letters and spin
+// suffix: ("Rvvoo", "ab") is "ci.Rvvooab" (the tests' own tables name blocks by letters).
+inline sd_rec::SdName ci_name(const char* letters, const char* spin = "") {
+  return sd_rec::spin_name((std::string("ci.") + letters).c_str(), spin);
+}
+
+
 // The program's own integral record of the basis (the SCF here runs on the
 // reference integrals of its fixture).
 constexpr char kStored[] = "VNNNNs";
@@ -355,7 +362,6 @@ TEST_F(WaterBlocks, UnrestrictedBlocksAgainstTheDirectTransform) {
   converge();
   mo_integrals();
   const int N = n_, nc = 1, oa = 4, ob = 3, va = N - 5, vb = N - 4;
-  using r::ci_name;
   struct Alloc {
     const char* letters;
     const char* spin;

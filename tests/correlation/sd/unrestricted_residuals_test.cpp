@@ -48,7 +48,13 @@
 namespace qv {
 namespace {
 
-using sd_rec::ci_name;
+// A "ci." record of the singles-and-doubles methods from its letters and spin
+// suffix: ("Rvvoo", "ab") is "ci.Rvvooab" (the tests' own tables name blocks by letters).
+inline sd_rec::SdName ci_name(const char* letters, const char* spin = "") {
+  return sd_rec::spin_name((std::string("ci.") + letters).c_str(), spin);
+}
+
+
 using test::Dense;
 
 constexpr int n = 5;  // orbitals of either spin

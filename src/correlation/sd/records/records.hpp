@@ -101,7 +101,7 @@ inline constexpr const char* kRmvv = "ci.Rmvv";
 // Density back-transformation (rsd_Pnnno): the Lagrangian W [p, orbital]
 // (N x N, master), the AO one-particle density (packed, master); the MO
 // two-particle densities take the shapes of the integral blocks
-// (ci_name("Pvvoo") and so on) or are written over them.
+// (kPvvoo and so on) or are written over them.
 inline constexpr const char* kWno = "ci.Wno";
 inline constexpr const char* kD0nn = "ci.D0nn";  // AO densities of the separable part
 inline constexpr const char* kD1nn = "ci.D1nn";
@@ -213,6 +213,17 @@ inline constexpr const char* kCcXvvoo = "cc.Xvvoo";
 inline constexpr const char* kCcYvvoo = "cc.Yvvoo";
 inline constexpr const char* kJnn = "ci.Jnn";
 
+// The DIIS rings of the unrestricted singles (T1, G1) and doubles (T2, G2):
+// 5 stacked vectors per spin block ("ci.T1a", "ci.T2ab", ...).
+inline constexpr const char* kT1 = "ci.T1";
+inline constexpr const char* kT2 = "ci.T2";
+inline constexpr const char* kG1 = "ci.G1";
+inline constexpr const char* kG2 = "ci.G2";
+// Unrestricted blocks without a closed-shell form: the vovo intermediate
+// (spins "aaaa" ... "baba") and the Lagrangian over all basis functions.
+inline constexpr const char* kQvovo = "ci.Qvovo";
+inline constexpr const char* kWnn = "ci.Wnn";
+
 // A "ci." name of at most 16 characters.
 struct SdName {
   char text[17] = {};
@@ -220,12 +231,17 @@ struct SdName {
   operator const char*() const { return text; }
 };
 
-// "ci." + kind and letters + spin suffix: ("Rvvoo", "ab") is "ci.Rvvooab".
-inline SdName ci_name(const char* letters, const char* spin = "") {
+// The spin blocks of an unrestricted record: "a", "b", "aa", "ab", "abab", ...
+struct Spin {
+  const char* text;
+  constexpr Spin(const char* spins) : text(spins) {}  // NOLINT: a spin label reads as its letters
+};
+
+// A record of the list above + spin suffix: (kRvvoo, "ab") is "ci.Rvvooab".
+inline SdName spin_name(const char* record, Spin spin) {
   SdName r;
-  std::strncat(r.text, "ci.", 16);
-  std::strncat(r.text, letters, 16 - std::strlen(r.text));
-  std::strncat(r.text, spin, 16 - std::strlen(r.text));
+  std::strncat(r.text, record, 16);
+  std::strncat(r.text, spin.text, 16 - std::strlen(r.text));
   return r;
 }
 
