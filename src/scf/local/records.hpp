@@ -16,6 +16,8 @@
 // transforms of scf/ri read and write it unchanged.
 #pragma once
 
+#include "scf/ri/records.hpp"  // the relaxed MP2 work records are scf/ri's
+
 namespace qv::pair_fit {
 
 inline constexpr const char* kIndex = "ICmnn";   // per process: pair-fit index record
@@ -53,7 +55,7 @@ inline constexpr const char* kMp2ExactVo = "Rmva";
 inline constexpr const char* kMp2Inter = "Qmva";       // 4 sum_i B_i W(ij), then V times it
 inline constexpr const char* kMp2ExactInter = "Pmva";  // robust form: the exact side's intermediate
 inline constexpr const char* kMp2Scratch = "Amva";     // created and freed inside the pair energies
-inline constexpr const char* kMp2Diagonal = "ri.pa";   // N (master): diagonal of the MP2 density, orbital basis
+inline constexpr const char* kMp2Diagonal = fit::kDftPa;  // N (master): diagonal of the MP2 density, orbital basis
 inline constexpr const char* kMp2TrialHalf = "Pmna";   // the trial density's half transform (one response pass)
 inline constexpr const char* kMp2BackHalf = "Qmna";    // back-transformed intermediates and densities
 // Master work records of the relaxed density (the response vectors and
@@ -61,14 +63,14 @@ inline constexpr const char* kMp2BackHalf = "Qmna";    // back-transformed inter
 // N), the second-order and energy-weighted densities (packed, orbital
 // basis), the reference density (packed), the Coulomb matrices, the "no"
 // exchange form and C P (N x N), two fitted densities and three potentials.
-inline constexpr const char* kMp2Y = "ri.Ya";
-inline constexpr const char* kMp2D = "ri.Da";
-inline constexpr const char* kMp2W = "ri.Wa";
-inline constexpr const char* kMp2D0 = "ri.D0a";
+inline constexpr const char* kMp2Y = fit::kMp2Ya;
+inline constexpr const char* kMp2D = fit::kMp2Da;
+inline constexpr const char* kMp2W = fit::kMp2Wa;
+inline constexpr const char* kMp2D0 = fit::kMp2D0a;
 inline constexpr const char* kMp2Fnn = "ri.Fnn";
 inline constexpr const char* kMp2Jnn = "ri.Jnn";
-inline constexpr const char* kMp2Fno = "ri.Fna";
-inline constexpr const char* kMp2Dn = "ri.Dna";
+inline constexpr const char* kMp2Fno = fit::kMp2Fna;
+inline constexpr const char* kMp2Dn = fit::kMp2Dna;
 
 }  // namespace qv::pair_fit
 

@@ -149,4 +149,22 @@ inline constexpr const char* kDftQmvb = "ri.Qmvb";
 inline constexpr const char* kDftPmna = "ri.Pmna";
 inline constexpr const char* kDftPmnb = "ri.Pmnb";
 
+// The relaxed MP2 density's master work records per spin (EriMP2 and the
+// local pair-fit MP2 of scf/local, which names them after these): the
+// second-order and energy-weighted densities (packed, orbital basis), the
+// diagonal (N), the orbital-gradient matrices (N x N), the reference
+// density (packed), the "no" exchange form and C P (N x N).
+inline constexpr const char* kMp2Da = "ri.Da";
+inline constexpr const char* kMp2Db = "ri.Db";
+inline constexpr const char* kMp2Wa = "ri.Wa";
+inline constexpr const char* kMp2Wb = "ri.Wb";
+inline constexpr const char* kMp2Ya = "ri.Ya";
+inline constexpr const char* kMp2Yb = "ri.Yb";
+inline constexpr const char* kMp2D0a = "ri.D0a";
+inline constexpr const char* kMp2D0b = "ri.D0b";
+inline constexpr const char* kMp2Fna = "ri.Fna";
+inline constexpr const char* kMp2Fnb = "ri.Fnb";
+inline constexpr const char* kMp2Dna = "ri.Dna";
+inline constexpr const char* kMp2Dnb = "ri.Dnb";
+
 }  // namespace qv::fit
