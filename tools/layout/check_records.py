@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Record-name check: no record name is written as a string literal outside a records.hpp.
+"""Record-name check: no record name is written as a string literal outside a records.hpp
+(or the stage headers a records.hpp includes).
 
 Every record name is declared once, in the records.hpp of the folder that owns it
 (a constant, or a small builder for a family of names), and a call of the record
 store names it through that declaration. The record-store calls are the store's
 own entry points (disk_alloc, disk_write, disk_read, disk_view, disk_seek,
 disk_inquire, disk_free, disk_copy, disk_write_int32, disk_read_int32, DiskIO),
-the name builders (a routine defined in a records.hpp whose name parameters make
-a name: each of its const char*, std::string and std::string_view parameters),
+the name builders (a routine defined in a records.hpp, or in a stage header
+X_records.hpp a records.hpp includes, whose name parameters make a name: each of
+its const char*, std::string and std::string_view parameters),
 and every routine that hands one of its name parameters on to one of those, as
 it stands or inside an expression or through a local variable: those are found in
 the sources themselves, so a new wrapper is checked without being listed here. A
@@ -200,13 +202,25 @@ def routine_definitions(files):
     return {path: file_definitions(path, text, declared) for path, text in files.items()}
 
 
-def known_routines(definitions_by_path):
+def name_headers(files):
+    """The files that declare record names: each records.hpp and the stage headers it
+    includes whose names end in records.hpp (correlation/sd/records/transform_records.hpp)."""
+    found = {p for p in files if os.path.basename(p) == "records.hpp"}
+    for p in list(found):
+        found |= {inc for inc in STAGE_INCLUDE.findall(files[p]) if inc in files}
+    return found
+
+
+STAGE_INCLUDE = re.compile(r'#include "([\w/]*records\.hpp)"')
+
+
+def known_routines(definitions_by_path, headers=None):
     """Routine name -> {scope: argument positions that are record names}; scope None is
     every file, a path is that file only (file-local wrappers and lambdas)."""
     known = {name: {None: set(pos)} for name, pos in STORE.items()}
     defs = [d for path in sorted(definitions_by_path) for d in definitions_by_path[path]]
     for name, params, _, _, path in defs:
-        if os.path.basename(path) == "records.hpp":  # a name builder
+        if (path in headers if headers is not None else os.path.basename(path) == "records.hpp"):  # a builder
             known.setdefault(name, {}).setdefault(None, set()).update(k for k, p in enumerate(params) if p)
 
     def positions(name, path):
@@ -231,7 +245,7 @@ def known_routines(definitions_by_path):
 
 def record_routines(files):
     """known_routines of the files."""
-    return known_routines(routine_definitions(files))
+    return known_routines(routine_definitions(files), name_headers(files))
 
 
 def pending(root):
@@ -451,7 +465,8 @@ def literal_names(files, known, skip=()):
     """(path, line, literal, what) of each literal that names a record: what is the callee,
     or "TABLE, which reaches a call of CALLEE"."""
     found = []
-    scanned = {p: t for p, t in files.items() if os.path.basename(p) != "records.hpp"}
+    lists = name_headers(files)
+    scanned = {p: t for p, t in files.items() if p not in lists}
     slots = {p: name_arguments(p, t, known) for p, t in scanned.items()}
     types = structs(files)
     members = name_members(scanned, types, slots)

@@ -30,7 +30,8 @@ class RecordCheck(unittest.TestCase):
         cls.declared = check_records.declared_routines(cls.files)
         cls.definitions = check_records.routine_definitions(cls.files)
         cls.pending = check_records.pending(TOP)
-        cls.known = check_records.known_routines(cls.definitions)
+        cls.headers = check_records.name_headers(cls.files)
+        cls.known = check_records.known_routines(cls.definitions, cls.headers)
 
     def run_check(self, top):
         out = io.StringIO()
@@ -49,7 +50,7 @@ class RecordCheck(unittest.TestCase):
         files[path] = check_records.blank_comments("\n".join(lines))
         definitions = dict(self.definitions)
         definitions[path] = check_records.file_definitions(path, files[path], self.declared)
-        known = check_records.known_routines(definitions)
+        known = check_records.known_routines(definitions, self.headers)
         skip = list(self.pending) + list(skip)
         # With the routines unchanged only the planted file's findings can differ from the
         # tree's (none: test_tree_passes).
