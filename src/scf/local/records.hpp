@@ -16,6 +16,8 @@
 // transforms of scf/ri read and write it unchanged.
 #pragma once
 
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
 #include "scf/ri/records.hpp"  // the relaxed MP2 work records are scf/ri's
 
 namespace qv::pair_fit {
@@ -49,15 +51,15 @@ namespace qv::pair_fit {
 inline constexpr const char* kMp2Half = "Smna";
 inline constexpr const char* kMp2Occ = "Smaa";
 inline constexpr const char* kMp2Vo = "Smva";
-inline constexpr const char* kMp2ExactHalf = "Rmna";
-inline constexpr const char* kMp2ExactOcc = "Rmaa";
+inline constexpr const char* kMp2ExactHalf = kExactA;
+inline constexpr const char* kMp2ExactOcc = kExactOccA;
 inline constexpr const char* kMp2ExactVo = "Rmva";
 inline constexpr const char* kMp2Inter = "Qmva";       // 4 sum_i B_i W(ij), then V times it
 inline constexpr const char* kMp2ExactInter = "Pmva";  // robust form: the exact side's intermediate
 inline constexpr const char* kMp2Scratch = "Amva";     // created and freed inside the pair energies
 inline constexpr const char* kMp2Diagonal = fit::kDftPa;  // N (master): diagonal of the MP2 density, orbital basis
 inline constexpr const char* kMp2TrialHalf = "Pmna";   // the trial density's half transform (one response pass)
-inline constexpr const char* kMp2BackHalf = "Qmna";    // back-transformed intermediates and densities
+inline constexpr const char* kMp2BackHalf = kHalfA;    // back-transformed intermediates and densities
 // Master work records of the relaxed density (the response vectors and
 // subspace are scf/ri's "ri." records): the orbital-gradient matrix (N x
 // N), the second-order and energy-weighted densities (packed, orbital
@@ -147,7 +149,7 @@ namespace qv::local_rec {
 // N x N), the occupied Fock block and its derivative (packed no x no), the
 // atom domains (count[no], rows of atoms). Per process: the pair-canonical
 // basis, the back-contracted blocks of the gradient.
-inline constexpr const char* kLocCa0 = "loc_Ca";
+inline constexpr const char* kLocCa0 = kLocCa;
 inline constexpr const char* kLocCaa = "loc_Caa";
 inline constexpr const char* kLocCnv = "loc_Cnv";
 inline constexpr const char* kLocYno = "loc_Yno";
@@ -159,7 +161,7 @@ inline constexpr const char* kLocDnn = "loc_Dnn";
 inline constexpr const char* kLocDoo = "loc_Doo";
 inline constexpr const char* kLocKro = "loc_Kro";
 inline constexpr const char* kPairCanon = "Cnnoo";
-inline constexpr const char* kPairBack = "Pmva";
+inline constexpr const char* kPairBack = pair_fit::kMp2ExactInter;
 
 }  // namespace qv::local_rec
 
@@ -172,11 +174,11 @@ namespace qv::local_dft {
 // then V d and at the end the gradient vector, and the two potential vectors
 // (3 M), the orbital gradient with its work vectors (3 R), the step (R) and
 // the preconditioner with the update pairs ((2 L + 1) R).
-inline constexpr const char* kDJ = "DJ";
-inline constexpr const char* kFJ = "FJ";
-inline constexpr const char* kdJ = "dJ";
-inline constexpr const char* kScfG = "scfG";
-inline constexpr const char* kScfX = "scfX";
+inline constexpr const char* kDJ = hf::kDJ;
+inline constexpr const char* kFJ = hf::kFJ;
+inline constexpr const char* kdJ = fit::kCoefficientsJ;
+inline constexpr const char* kScfG = hf::kScfG;
+inline constexpr const char* kScfX = hf::kScfX;
 inline constexpr const char* kScfH = "scfH";
 // The energy driver (local_dft_energy.cpp), master: the fit functions'
 // nuclear attraction (M, LEDFT), the base one-electron matrix (packed) and
