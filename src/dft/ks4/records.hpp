@@ -36,8 +36,8 @@ inline constexpr const char* kFunctional = kFunctionalRecord;
 inline constexpr const char* kMolecule = rec::kMolecule;
 inline constexpr const char* kBasis = basis_rec::kBasis;
 inline constexpr const char* kFitBasis = basis_rec::kBasis2;
-inline constexpr const char* kGrid = "Grid";
-inline constexpr const char* kGridW = "grid_W";
+inline constexpr const char* kGrid = rec::kGridRecord;
+inline constexpr const char* kGridW = rec::kGridW;
 
 // The scalar four-component Kohn-Sham build (HDFs4a). Set-up: "Enn"; "S"
 // (S_LL, S_SS packed); "H0" (H_LL, H_SS = small attraction - 2c^2 S_SS,
@@ -51,7 +51,7 @@ inline constexpr const char* kS = hf::kS;
 inline constexpr const char* kH0 = "H0";
 inline constexpr const char* kDa = hf::kDa;
 inline constexpr const char* kDb = hf::kDb;
-inline constexpr const char* kAtomicD = "atomic_d";
+inline constexpr const char* kAtomicD = rec::kAtomicD;
 inline constexpr const char* kGridFine = rec::kGridFine;
 inline constexpr const char* kFitDa = "da";
 inline constexpr const char* kFitDb = "db";
@@ -60,7 +60,7 @@ inline constexpr const char* kFitFb = "fb";
 inline constexpr const char* kEJ = hf::kEJ;
 inline constexpr const char* kEx = hf::kEx;
 inline constexpr const char* kEc = hf::kEc;
-inline constexpr const char* kFa = "Fa";
+inline constexpr const char* kFa = hf::kFa;
 inline constexpr const char* kFb = hf::kFb;
 inline constexpr const char* kNevalF = "NevalF";
 
@@ -69,9 +69,9 @@ inline constexpr const char* kNevalF = "NevalF";
 // "ESCF", "Energy", "scf_iter" (int32, -1 before the first), "scf_Gmax";
 // read "grid_adapt" (int32); at the end the gradient densities "D" (D_LL,
 // D_SS packed, D_LS n x n) and "W" (W_LL, W_SS packed).
-inline constexpr const char* kCa = "Ca";
+inline constexpr const char* kCa = hf::kCa;
 inline constexpr const char* kCb = hf::kCb;
-inline constexpr const char* kEa = "ea";
+inline constexpr const char* kEa = hf::kEa;
 inline constexpr const char* kEb = hf::kEb;
 inline constexpr const char* kQ1 = "Q1";
 inline constexpr const char* kET = hf::kET;

@@ -14,20 +14,20 @@ namespace qv::props {
 // Bases of the molecule record.
 inline constexpr const char* kBasis = basis_rec::kBasis;    // orbital basis
 inline constexpr const char* kBasis2 = basis_rec::kBasis2;  // fit basis ("fit" key)
-inline constexpr const char* kGrid = "Grid";      // integration grid of the SCF
+inline constexpr const char* kGrid = rec::kGridRecord;      // integration grid of the SCF
 inline constexpr const char* kSGrid = rec::kSGrid;  // grid set of the TEST_PS1 check (scratch)
 
 // Matrices of the SCF that the analyses read (see scf/kernels/records.hpp).
 inline constexpr const char* kS = hf::kS;
 inline constexpr const char* kSxyz = hf::kSxyz;
-inline constexpr const char* kCa = "Ca";
+inline constexpr const char* kCa = hf::kCa;
 inline constexpr const char* kCb = hf::kCb;
-inline constexpr const char* kEa = "ea";
+inline constexpr const char* kEa = hf::kEa;
 inline constexpr const char* kEb = hf::kEb;
 inline constexpr const char* kDa = hf::kDa;
 inline constexpr const char* kDb = hf::kDb;
 inline constexpr const char* kD = hf::kD;
-inline constexpr const char* kFa = "Fa";
+inline constexpr const char* kFa = hf::kFa;
 inline constexpr const char* kFb = hf::kFb;
 inline constexpr const char* kET = hf::kET;
 inline constexpr const char* kEv = hf::kEv;

@@ -95,8 +95,8 @@ inline constexpr const char* kFitDensity = "d";
 inline constexpr const char* kLocEaa = "loc_Eaa";
 inline constexpr const char* kLocEbb = "loc_Ebb";
 inline constexpr const char* kRobustJ = "Fnn";
-inline constexpr const char* kRobustD = "dm";
-inline constexpr const char* kRobustV = "vm";
+inline constexpr const char* kRobustD = pair_fit::kFitDensity;
+inline constexpr const char* kRobustV = pair_fit::kFitPotential;
 
 // One chain of per-process sparse records of one spin, in the order of
 // creation (index before values): the half transform (m|nu o) by basis
@@ -185,7 +185,7 @@ inline constexpr const char* kScfH = "scfH";
 // the total fitted density of the gradient (M).
 inline constexpr const char* kVmq = "vmq";
 inline constexpr const char* kH0 = "H0";
-inline constexpr const char* kFitTotal = "d";
+inline constexpr const char* kFitTotal = local_rec::kFitDensity;
 // Fitted densities and potential vectors of the grid terms (M each) and the
 // atomic reference density, written by the set-up of the Kohn-Sham words.
 inline constexpr const char* kFitDa = "da";
