@@ -94,7 +94,7 @@ inline constexpr const char* kQnb = "Qnb";
 inline constexpr const char* kFitDensity = "d";
 inline constexpr const char* kLocEaa = "loc_Eaa";
 inline constexpr const char* kLocEbb = "loc_Ebb";
-inline constexpr const char* kRobustJ = "Fnn";
+inline constexpr const char* kRobustJ = pair_fit::kCoulombWork;
 inline constexpr const char* kRobustD = pair_fit::kFitDensity;
 inline constexpr const char* kRobustV = pair_fit::kFitPotential;
 
