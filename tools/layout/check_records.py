@@ -24,6 +24,12 @@ as its default, as an assignment (`x.m = "X"`), or in the member's place of a
 brace initialiser of S (`S{"X", ...}`, a row of an array or vector of S); a table
 of literals (an array, a range-for list, a local initialised with a literal)
 named in a record-name argument or in such a member's place.
+A name is declared once: a string declared in the records headers of two folders,
+or twice in one folder's, is reported as
+    path:line: record name "X" declared again (first in FOLDER): name the first constant
+(an upper folder's constant may be the lower one's: `kBasis = basis_rec::kBasis`);
+the names still declared in two folders, no folder below both being used by
+both, are listed in tools/layout/records_twice.txt (a name a line, '#' comments).
 The check exits with status 1 on any of them. Folders still to be converted are
 listed in tools/layout/records_pending.txt (one folder under src/ a line, '#'
 comments; a folder stands for the folders below it too).
@@ -528,6 +534,37 @@ def literal_names(files, known, skip=()):
     return found
 
 
+DECLARED = re.compile(r'^\s*(?:inline\s+)?constexpr\s+(?:const\s+)?char\s*(?:\*\s*|\s+)(?:const\s+)?\w+(?:\[\])?\s*=\s*("(?:[^"\\\n]|\\.)*")', re.M)
+
+
+def twice(root):
+    path = os.path.join(root, "tools", "layout", "records_twice.txt")
+    if not os.path.exists(path):
+        return set()
+    with open(path) as f:
+        return {w for w in (l.split("#", 1)[0].strip() for l in f) if w}
+
+
+def declared_again(files, allowed=(), skip=()):
+    """(path, line, name, first folder) of each record name declared as a literal again:
+    in a second folder's records headers, or a second time in one folder's (the folders
+    of skip left out)."""
+    first, found = {}, []
+    lists = [p for p in name_headers(files)
+             if not any(os.path.dirname(p) == s or os.path.dirname(p).startswith(s + "/") for s in skip)]
+    for path in sorted(lists, key=lambda p: (p.count("/"), p)):
+        text = files[path]
+        for m in DECLARED.finditer(text):
+            name = m.group(1)
+            if name[1:-1] in allowed:
+                continue
+            if name in first:
+                found.append((path, text.count("\n", 0, m.start(1)) + 1, name, first[name]))
+            else:
+                first[name] = os.path.dirname(path)
+    return sorted(found)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -537,7 +574,10 @@ def main(argv=None):
     found = literal_names(files, record_routines(files), pending(root))
     for path, line, lit, callee in found:
         print("src/%s:%d: record name %s written as a literal in %s" % (path, line, lit, callee if "," in callee else "a call of " + callee))
-    return 1 if found else 0
+    again = declared_again(files, twice(root), pending(root))
+    for path, line, name, folder in again:
+        print("src/%s:%d: record name %s declared again (first in %s): name the first constant" % (path, line, name, folder))
+    return 1 if found or again else 0
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 name in a record-store call, in a call of a folder's wrapper or name builder, or on
 the way of a table (a struct member's default, assignment or place in an initialiser,
 an array, a range-for list, a local) fails, naming the file, the line and the routine
-or table; the folders still pending are left out."""
+or table; a record name declared in two folders fails; the folders still pending and
+the names still declared twice are left out."""
 
 import io
 import os
@@ -60,6 +61,36 @@ class RecordCheck(unittest.TestCase):
     def test_tree_passes(self):
         found = check_records.literal_names(self.files, self.known, self.pending)
         self.assertEqual(found, [])
+        self.assertEqual(check_records.declared_again(self.files, check_records.twice(TOP), self.pending), [])
+
+    def test_names_declared_once(self):
+        # A name declared in a second folder's records.hpp (or its stage headers), or twice in
+        # one folder's, fails at the second declaration; the lower folder's constant used
+        # above, or a name of records_twice.txt, passes.
+        low = '#pragma once\nnamespace qv::a_rec {\ninline constexpr const char* kDa = "Da";\n}\n'
+        cases = [
+            # (records.hpp of a/b, its stage header a/b/x_records.hpp, records_twice.txt, status, message)
+            ('#pragma once\ninline constexpr const char* kDa = "Da";\n', None, None, 1,
+             'src/a/b/records.hpp:2: record name "Da" declared again (first in a): name the first constant'),
+            ('#pragma once\n#include "a/records.hpp"\ninline constexpr const char* kDa = a_rec::kDa;\n', None, None, 0, None),
+            ('#pragma once\nconstexpr char kD[] = "Da";\n', None, "Da  # a, a/b\n", 0, None),
+            ('#pragma once\n#include "a/b/x_records.hpp"\n', '#pragma once\nconstexpr char kX[] = "Da";\n', None, 1,
+             'src/a/b/x_records.hpp:2: record name "Da" declared again (first in a)'),
+            ('#pragma once\ninline constexpr const char* kE = "E";\ninline constexpr const char* kE2 = "E";\n', None, None, 1,
+             'src/a/b/records.hpp:3: record name "E" declared again (first in a/b)'),
+        ]
+        for upper, stage, listed, want, message in cases:
+            with self.subTest(upper=upper), tempfile.TemporaryDirectory() as tmp:
+                write(os.path.join(tmp, "src", "a", "records.hpp"), low)
+                write(os.path.join(tmp, "src", "a", "b", "records.hpp"), upper)
+                if stage:
+                    write(os.path.join(tmp, "src", "a", "b", "x_records.hpp"), stage)
+                if listed:
+                    write(os.path.join(tmp, "tools", "layout", "records_twice.txt"), listed)
+                status, out = self.run_check(tmp)
+                self.assertEqual(status, want, out)
+                if message:
+                    self.assertIn(message, out)
 
     def test_planted_literals_in_real_tree_fail(self):
         cases = [
