@@ -263,27 +263,17 @@ def pending(root):
 
 
 def name_arguments(path, text, known):
-    """(span, callee) of each record-name argument of a call in text."""
-    slots = []
+    """([(span, callee)] of the record-name arguments of the calls in text, [span] of the
+    other arguments of those calls)."""
+    slots, others = [], []
     for callee, _, spans in calls(text):
         scopes = known.get(callee)
         if not scopes:
             continue
-        for k in sorted(scopes.get(None, set()) | scopes.get(path, set())):
-            if k < len(spans):
-                slots.append((spans[k], callee))
-    return slots
-
-
-def other_arguments(path, text, known):
-    """Spans of the arguments of the calls of record routines that are not record names."""
-    spans_ = []
-    for callee, _, spans in calls(text):
-        scopes = known.get(callee)
-        if scopes:
-            names = scopes.get(None, set()) | scopes.get(path, set())
-            spans_ += [span for k, span in enumerate(spans) if k not in names]
-    return spans_
+        names = scopes.get(None, set()) | scopes.get(path, set())
+        slots += [(spans[k], callee) for k in sorted(names) if k < len(spans)]
+        others += [span for k, span in enumerate(spans) if k not in names]
+    return slots, others
 
 
 STRUCT = re.compile(r"\b(?:struct|class)\s+(\w+)\s*(?:final\s*)?(?::[^{;]*)?\{")
@@ -473,7 +463,8 @@ def literal_names(files, known, skip=()):
     found = []
     lists = name_headers(files)
     scanned = {p: t for p, t in files.items() if p not in lists}
-    slots = {p: name_arguments(p, t, known) for p, t in scanned.items()}
+    both = {p: name_arguments(p, t, known) for p, t in scanned.items()}
+    slots = {p: x for p, (x, _) in both.items()}
     types = structs(files)
     members = name_members(scanned, types, slots)
     index = {}
@@ -489,7 +480,7 @@ def literal_names(files, known, skip=()):
         if any(folder == s or folder.startswith(s + "/") for s in skip):
             continue
         hits = []
-        free = other_arguments(path, text, known)  # a nested builder's spin label, say
+        free = both[path][1]  # a nested builder's spin label, say
         for (a, b), callee in slots[path]:
             for lit in LITERAL.finditer(text, a, b):
                 if not any(x <= lit.start() < y for x, y in free):
@@ -519,7 +510,7 @@ def literal_names(files, known, skip=()):
                             hits.append((lit.start(), lit.group(0), what))
         # tables of literals named in a record-name argument or a member's place
         reached = [((a, b), "a call of " + callee) for (a, b), callee in slots[path]] + places
-        for var, spans, (lo, hi) in tables(text, types):
+        for var, spans, (lo, hi) in tables(text, types) if reached else ():
             word = re.compile(r"\b%s\b" % re.escape(var))
             via = next((what for (a, b), what in reached if lo <= a < hi and word.search(text, a, b)), None)
             if via:
