@@ -2,18 +2,26 @@
 // records of the fitted SCF are named in fitted_scf.hpp). Master only.
 #pragma once
 
+#include "dft/grids/records.hpp"
+#include "dft/ks4/records.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "properties/analysis/records.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/local/records.hpp"
+
 namespace qv::ks {
 
-inline constexpr const char* kScfGmax = "scf_Gmax";  // 8: largest orbital gradient of the last SCF
-inline constexpr const char* kNevalF = "NevalF";     // 8: 2 int32, Kohn-Sham and response builds so far
-inline constexpr const char* kVAlg = "v_alg";        // 4: fit-integral algorithm code
+inline constexpr const char* kScfGmax = hf::kScfGmax;  // 8: largest orbital gradient of the last SCF
+inline constexpr const char* kNevalF = ks4::kNevalF;   // 8: 2 int32, Kohn-Sham and response builds so far
+inline constexpr const char* kVAlg = hf::kVAlg;        // 4: fit-integral algorithm code
 // Energy components of the last SCF (8 each, hartree).
-inline constexpr const char* kESCF = "ESCF";
-inline constexpr const char* kET = "ET";  // kinetic
-inline constexpr const char* kEv = "Ev";  // one-electron minus kinetic
-inline constexpr const char* kEJ = "EJ";  // fitted Coulomb
-inline constexpr const char* kEx = "Ex";  // exchange
-inline constexpr const char* kEc = "Ec";  // correlation with the local C6 part
+inline constexpr const char* kESCF = hf::kEscf;
+inline constexpr const char* kET = hf::kET;  // kinetic
+inline constexpr const char* kEv = hf::kEv;  // one-electron minus kinetic
+inline constexpr const char* kEJ = hf::kEJ;  // fitted Coulomb
+inline constexpr const char* kEx = hf::kEx;  // exchange
+inline constexpr const char* kEc = hf::kEc;  // correlation with the local C6 part
 // Two-centre records of theory RIDFT (packed triangles of the fit basis, P
 // doubles each): "UMM" slot 0 the exchange metric of a range-separated
 // functional, slot 1 its attenuated metric, slots 2 to 4 the C6 kernels;
@@ -28,19 +36,19 @@ inline constexpr const char* kD6 = "d6";  // 8 m: C6 coefficients c and S^-1 dE6
 // Work records of the DFT_N4 SCF (master; reserved and freed in stack order).
 namespace qv::ks {
 
-inline constexpr const char* kBasis = "Basis";  // orbital basis of the molecule
-inline constexpr const char* kEcp = "ECP";      // core potentials, when the molecule has them
-inline constexpr const char* kFitBasis = "Basis2";  // fit basis
+inline constexpr const char* kBasis = basis_rec::kBasis;      // orbital basis of the molecule
+inline constexpr const char* kEcp = basis_rec::kECP;          // core potentials, when the molecule has them
+inline constexpr const char* kFitBasis = basis_rec::kBasis2;  // fit basis
 // Fit vectors of the fitted-density models (m each): density coefficients,
 // potential vectors, the atomic reference density.
-inline constexpr const char* kFitDa = "da";
-inline constexpr const char* kFitDb = "db";
-inline constexpr const char* kFitFa = "fa";
-inline constexpr const char* kFitFb = "fb";
-inline constexpr const char* kAtomicD = "atomic_d";
+inline constexpr const char* kFitDa = props::kFitDa;
+inline constexpr const char* kFitDb = props::kFitDb;
+inline constexpr const char* kFitFa = local_dft::kFitFa;
+inline constexpr const char* kFitFb = local_dft::kFitFb;
+inline constexpr const char* kAtomicD = rec::kAtomicD;
 inline constexpr const char* kKll = "Kll";  // int32 per block pair: exchange process table
-inline constexpr const char* kDJ = "DJ";    // npack: total density of the Coulomb build
-inline constexpr const char* kScfH = "scfH";  // 2 R maxit: preconditioner, then update pairs
+inline constexpr const char* kDJ = hf::kDJ;             // npack: total density of the Coulomb build
+inline constexpr const char* kScfH = local_dft::kScfH;  // 2 R maxit: preconditioner, then update pairs
 // npack each: the densities of the exchange matrices in "FKa", "FKb", and
 // the changes since then that the next exchange build adds.
 inline constexpr const char* kDaBuilt = "Da_built";
