@@ -56,14 +56,15 @@
 #include <cstring>
 #include <limits>
 
+#include "control/drivers.hpp"
 #include "control/records.hpp"
 #include "control/runtime/arena.hpp"
-#include "control/drivers.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/theory_words.hpp"
+#include "dft/ks/records.hpp"
 #include "dft/xc/functional_codes.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "molecule/atomic/records.hpp"
@@ -73,8 +74,10 @@
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/strings/strings.hpp"
+#include "properties/analysis/records.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
+#include "scf/local/records.hpp"
 
 namespace qv {
 
@@ -359,16 +362,17 @@ void reserve_space(const Setting& s, int natom) {
   const int64_t p = packed_size(nb);
   const int64_t m = std::strcmp(s.theory, "OSDFT") == 0 ? 2 : std::strcmp(s.theory, "TDDFT") == 0 ? 3 : 1;
   const bool four = s.four > 1;  // complex four-component matrices
-  for (const char* r : {"Da", "Db", "Fa", "Fb"}) disk_alloc(r, 8 * m * (four ? 2 * p : p));
-  for (const char* r : {"D", "H0"}) disk_alloc(r, 8 * (four ? 4 * p : p));
-  for (const char* r : {"W", "S"}) disk_alloc(r, 8 * (four ? 2 * p : p));
+  for (const char* r : {hf::kDa, hf::kDb, hf::kFa, hf::kFb}) disk_alloc(r, 8 * m * (four ? 2 * p : p));
+  for (const char* r : {hf::kD, local_dft::kH0}) disk_alloc(r, 8 * (four ? 4 * p : p));
+  for (const char* r : {hf::kW, hf::kS}) disk_alloc(r, 8 * (four ? 2 * p : p));
   if (s.nfit > 0) {
     const int64_t nf = s.nfit;
-    for (const char* r : {"da", "db", "d", "v"}) disk_alloc(r, 8 * m * nf);
-    for (const char* r : {"fa", "fb"}) disk_alloc(r, 8 * (m + 1) * nf);
+    for (const char* r : {atomic_rec::kDa, atomic_rec::kDb, local_dft::kFitTotal, control_rec::kFitV})
+      disk_alloc(r, 8 * m * nf);
+    for (const char* r : {local_dft::kFitFa, local_dft::kFitFb}) disk_alloc(r, 8 * (m + 1) * nf);
     disk_alloc(control_rec::kS, 8 * 4 * nf);
     disk_alloc(control_rec::kP, 8 * nf);
-    for (const char* r : {"ua", "ub"}) disk_alloc(r, 8);
+    for (const char* r : {control_rec::kUa, control_rec::kUb}) disk_alloc(r, 8);
     disk_alloc(control_rec::kD6, 8 * 8 * nf);
   }
   disk_alloc(control_rec::kNsV, 8 * static_cast<int64_t>(natom));
@@ -498,14 +502,16 @@ void inpscf() {
   disk_write_int32(hf::kScfConverged, -1);
   const int32_t diag[2] = {g.diagm, g.diagm};
   write_pair(control_rec::kScfDiag, diag);
-  for (const char* r : {"Enn", "ET", "Ev", "EJ", "Ex", "Ec", "ESCF", "Q1", "NevalF"}) write_zero8(r);
-  for (const char* r : {"ID1", "ND1", "useD1"}) disk_write_int32(r, 0);
+  for (const char* r :
+       {control_rec::kEnn, hf::kET, hf::kEv, hf::kEJ, hf::kEx, hf::kEc, hf::kEscf, props::kQ1, ks::kNevalF})
+    write_zero8(r);
+  for (const char* r : {control_rec::kID1, control_rec::kND1, control_rec::kUseD1}) disk_write_int32(r, 0);
   // Spin-orbital occupations: half the spatial ones.
   for (int i = 0; i < nbasis; ++i) g.occupation[i] *= 0.5;
   disk_write(control_rec::kOa, 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
   disk_write(control_rec::kOb, 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
   const int32_t grid = ntheory(s.theory, "GRID");
-  for (const char* r : {rec::kGrid, "grid_adapt", "grid_new"}) disk_write_int32(r, grid);
+  for (const char* r : {rec::kGrid, rec::kGridAdapt, control_rec::kGridNew}) disk_write_int32(r, grid);
   disk_write_int32(control_rec::kNsI, -1);
   disk_write_int32(control_rec::kNsN, natom);
   write_zero8(control_rec::kNsD);

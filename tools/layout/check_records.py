@@ -1,21 +1,38 @@
 #!/usr/bin/env python3
-"""Record-name check: no record-store call names its record with a string literal.
+"""Record-name check: no record name is written as a string literal outside a records.hpp
+(or the stage headers a records.hpp includes).
 
 Every record name is declared once, in the records.hpp of the folder that owns it
 (a constant, or a small builder for a family of names), and a call of the record
 store names it through that declaration. The record-store calls are the store's
 own entry points (disk_alloc, disk_write, disk_read, disk_view, disk_seek,
-disk_inquire, disk_free, disk_copy, disk_write_int32, disk_read_int32, DiskIO)
-and every routine that hands one of its name parameters (const char*, std::string,
-std::string_view) on to a record-store call: those are found in the sources
-themselves, so a new wrapper is checked without being listed here. A wrapper
-defined in a .cpp file and named in no header counts in that file only; a lambda
-counts in its file. A string literal anywhere in a record-name argument is
-reported as
+disk_inquire, disk_free, disk_copy, disk_write_int32, disk_read_int32, DiskIO),
+the name builders (a routine defined in a records.hpp, or in a stage header
+X_records.hpp a records.hpp includes, whose name parameters make a name: each of
+its const char*, std::string and std::string_view parameters),
+and every routine that hands one of its name parameters on to one of those, as
+it stands or inside an expression or through a local variable: those are found in
+the sources themselves, so a new wrapper is checked without being listed here. A
+wrapper defined in a .cpp file and named in no header counts in that file only; a
+lambda counts in its file. A string literal is reported
     path:line: record name "X" written as a literal in a call of disk_read
-and the check exits with status 1. Folders still to be converted are listed in
-tools/layout/records_pending.txt (one folder under src/ a line, '#' comments; a
-folder stands for the folders below it too).
+when it stands in a record-name argument of such a call, and
+    path:line: record name "X" written as a literal in TABLE, which reaches a call of disk_read
+when it reaches one on the way of a table: a struct member that names a record
+(a member of a struct S that is a record-name argument, `x.m` with x declared an S),
+as its default, as an assignment (`x.m = "X"`), or in the member's place of a
+brace initialiser of S (`S{"X", ...}`, a row of an array or vector of S); a table
+of literals (an array, a range-for list, a local initialised with a literal)
+named in a record-name argument or in such a member's place.
+A name is declared once: a string declared in the records headers of two folders,
+or twice in one folder's, is reported as
+    path:line: record name "X" declared again (first in FOLDER): name the first constant
+(an upper folder's constant may be the lower one's: `kBasis = basis_rec::kBasis`);
+the names still declared in two folders, no folder below both being used by
+both, are listed in tools/layout/records_twice.txt (a name a line, '#' comments).
+The check exits with status 1 on any of them. Folders still to be converted are
+listed in tools/layout/records_pending.txt (one folder under src/ a line, '#'
+comments; a folder stands for the folders below it too).
 
 Usage: python3 tools/layout/check_records.py [--root TOP]   (TOP: the clone, default ../..)
 """
@@ -46,6 +63,7 @@ def blank_comments(text):
 
 
 PUNCT = re.compile(r'"(?:[^"\\\n]|\\.)*"|[()\[\]{},]')
+PUNCT_SEMI = re.compile(r'"(?:[^"\\\n]|\\.)*"|[()\[\]{},;]')
 
 
 def arguments(text, open_paren):
@@ -141,10 +159,47 @@ def file_definitions(path, text, declared):
         line = text[text.rfind("\n", 0, brace) + 1:brace]
         local = path.endswith((".cpp", ".cc")) and (
             name not in declared or any(a < brace < b for a, b in hidden) or re.search(r"\bstatic\b", line))
-        inner = [(callee, [re.sub(r"\.(c_str|data)\(\)$", "", text[a:b].strip()) for a, b in spans])
-                 for callee, _, spans in calls(text, brace, body_end(text, brace)) if callee != name]
+        end = body_end(text, brace)
+        locals_ = local_sources(text, brace, end, [p for p in params if p])
+        inner = [(callee, [argument_sources(text[a:b], params, locals_) for a, b in spans])
+                 for callee, _, spans in calls(text, brace, end) if callee != name]
         defs.append((name, params, inner, path if local else None, path))
     return defs
+
+
+WORD = re.compile(r"[A-Za-z_]\w*")
+LOCAL = re.compile(r"(?<![\w.>])(\w+)\s*(?:=(?!=)|\((?=[^;]*\)\s*;)|\{)")
+
+
+def argument_sources(arg, params, locals_):
+    """Positions of the parameters an argument is made from: the parameter itself, an
+    expression with it (`std::string(p) + "x"`), or a local made from it."""
+    words = set(WORD.findall(LITERAL.sub(" ", arg)))
+    got = set()
+    for w in words:
+        if w in params:
+            got.add(params.index(w))
+        got |= locals_.get(w, set())
+    return got
+
+
+def local_sources(text, lo, hi, params):
+    """Local name -> positions of the parameters its initialiser is made from (in order)."""
+    found = {}
+    for m in LOCAL.finditer(text, lo, hi):
+        if m.group(1) in KEYWORDS:
+            continue
+        stop = text.find(";", m.end(), hi)
+        init = LITERAL.sub(" ", text[m.end():stop if stop >= 0 else hi])
+        words = set(WORD.findall(init))
+        got = set()
+        for w in words:
+            if w in params:
+                got.add(params.index(w))
+            got |= found.get(w, set())
+        if got:
+            found[m.group(1)] = found.get(m.group(1), set()) | got
+    return found
 
 
 def routine_definitions(files):
@@ -153,11 +208,26 @@ def routine_definitions(files):
     return {path: file_definitions(path, text, declared) for path, text in files.items()}
 
 
-def known_routines(definitions_by_path):
+def name_headers(files):
+    """The files that declare record names: each records.hpp and the stage headers it
+    includes whose names end in records.hpp (correlation/sd/records/transform_records.hpp)."""
+    found = {p for p in files if os.path.basename(p) == "records.hpp"}
+    for p in list(found):
+        found |= {inc for inc in STAGE_INCLUDE.findall(files[p]) if inc in files}
+    return found
+
+
+STAGE_INCLUDE = re.compile(r'#include "([\w/]*records\.hpp)"')
+
+
+def known_routines(definitions_by_path, headers=None):
     """Routine name -> {scope: argument positions that are record names}; scope None is
     every file, a path is that file only (file-local wrappers and lambdas)."""
     known = {name: {None: set(pos)} for name, pos in STORE.items()}
     defs = [d for path in sorted(definitions_by_path) for d in definitions_by_path[path]]
+    for name, params, _, _, path in defs:
+        if (path in headers if headers is not None else os.path.basename(path) == "records.hpp"):  # a builder
+            known.setdefault(name, {}).setdefault(None, set()).update(k for k, p in enumerate(params) if p)
 
     def positions(name, path):
         scopes = known.get(name, {})
@@ -169,9 +239,9 @@ def known_routines(definitions_by_path):
         for name, params, inner, scope, path in defs:
             for callee, args in inner:
                 for k in positions(callee, path):
-                    arg = args[k] if k < len(args) else None
-                    if arg is not None and arg in params:
-                        i = params.index(arg)
+                    for i in (args[k] if k < len(args) else ()):
+                        if not params[i]:
+                            continue
                         have = known.setdefault(name, {}).setdefault(scope, set())
                         if i not in have:
                             have.add(i)
@@ -181,7 +251,7 @@ def known_routines(definitions_by_path):
 
 def record_routines(files):
     """known_routines of the files."""
-    return known_routines(routine_definitions(files))
+    return known_routines(routine_definitions(files), name_headers(files))
 
 
 def pending(root):
@@ -192,24 +262,298 @@ def pending(root):
         return [w for w in (l.split("#", 1)[0].strip().strip("/") for l in f) if w]
 
 
+def name_arguments(path, text, known):
+    """([(span, callee)] of the record-name arguments of the calls in text, [span] of the
+    other arguments of those calls)."""
+    slots, others = [], []
+    for callee, _, spans in calls(text):
+        scopes = known.get(callee)
+        if not scopes:
+            continue
+        names = scopes.get(None, set()) | scopes.get(path, set())
+        slots += [(spans[k], callee) for k in sorted(names) if k < len(spans)]
+        others += [span for k, span in enumerate(spans) if k not in names]
+    return slots, others
+
+
+STRUCT = re.compile(r"\b(?:struct|class)\s+(\w+)\s*(?:final\s*)?(?::[^{;]*)?\{")
+MEMBER = re.compile(r"^\s*(?:(?:static|inline|constexpr|mutable)\s+)*([\w:<>,\s*&]+?)\s*\b(\w+)\s*(\[[^\]]*\])?\s*(=|\{|$)", re.S)
+
+
+def structs(files):
+    """Struct name -> (path, [(member, is a name type, default span or None)]) in member order."""
+    found = {}
+    for path, text in files.items():
+        for m in STRUCT.finditer(text):
+            brace = m.end() - 1
+            end = body_end(text, brace)
+            members, depth, start = [], 0, brace + 1
+            for t in PUNCT_SEMI.finditer(text, brace + 1, end):
+                c = t.group(0)
+                if c in "([{":
+                    depth += 1
+                elif c in ")]}":
+                    depth -= 1
+                    if depth == 0 and c == "}":
+                        # a member function's body or a nested type ends a statement
+                        if "(" in text[start:t.start()] or re.match(r"\s*(?:struct|class|enum|union)\b", text[start:]):
+                            start = t.end()
+                elif c == ";" and depth == 0:
+                    stmt = text[start:t.start()]
+                    member = MEMBER.match(stmt)
+                    head = stmt.split("=", 1)[0].split("{", 1)[0]
+                    if member and "(" not in head and not re.match(r"\s*(?:using|typedef|friend|public|private|protected|static_assert)\b", stmt):
+                        after = start + member.end(3 if member.group(3) else 2)
+                        rest = text[after:t.start()]
+                        default = (after, t.start()) if rest.strip() else None
+                        members.append((member.group(2), bool(NAME_TYPE.search(member.group(1))), default))
+                    start = t.end()
+            found.setdefault(m.group(1), (path, members))
+    return found
+
+
+
+def visible(path, owner):
+    """A struct or table of a header is seen from every file, one of a .cpp file from that file."""
+    return not owner.endswith((".cpp", ".cc")) or owner == path
+
+
+def name_members(files, types, slots):
+    """(struct, member) pairs that name records: `x.m` or `x->m` in a record-name argument
+    with x declared of that struct in the same file."""
+    by_member = {}
+    for name, (owner, members) in types.items():
+        for x, t, _ in members:
+            if t:
+                by_member.setdefault(x, []).append((name, owner))
+    pairs, seen = {}, set()
+    for path, text in files.items():
+        for (a, b), callee in slots.get(path, []):
+            for m in MEMBER_USE.finditer(text, a, b):
+                base, member = m.group(1), m.group(2)
+                for name, owner in by_member.get(member, ()):
+                    if (name, member) in pairs or (path, name, base) in seen or not visible(path, owner):
+                        continue
+                    seen.add((path, name, base))
+                    if re.search(r"\b%s\b[^;(){}=]*\b%s\b" % (re.escape(name), re.escape(base)), text):
+                        pairs[(name, member)] = callee
+    return pairs
+
+
+MEMBER_USE = re.compile(r"([A-Za-z_]\w*)(?:\[[^\]]*\])*\s*(?:\.|->)\s*(\w+)\b(?!\s*\()")
+
+
+def initialisers(text, name):
+    """Spans of the brace initialisers of struct name in text: S{...}, S x{...}, S x = {...},
+    and each row of S x[] = {{...}, ...}, std::vector<S> x = {{...}}, for (... S& y : {...})."""
+    out = []
+    if not re.search(r"\b%s\b" % re.escape(name), text):
+        return out
+    for m in re.finditer(r"(?<!struct )(?<!class )\b%s\s*\{" % re.escape(name), text):
+        out.append(m.end() - 1)
+    for m in re.finditer(r"\b%s\s*(?:>\s*)?(?:const\s*)?[&*]?\s*\w+\s*(\[[^\]]*\]\s*)?=?\s*\{" % re.escape(name), text):
+        brace = m.end() - 1
+        if m.group(1) or text[m.start():brace].find(">") >= 0:
+            spans, _ = arguments(text, brace)
+            out += [a + re.match(r"\s*", text[a:b]).end() for a, b in spans if text[a:b].strip().startswith("{")]
+        else:
+            out.append(brace)
+    for m in re.finditer(r"\bfor\s*\([^;:()]*\b%s\b[^;:()]*:\s*\{" % re.escape(name), text):
+        spans, _ = arguments(text, m.end() - 1)
+        out += [a + re.match(r"\s*", text[a:b]).end() for a, b in spans if text[a:b].strip().startswith("{")]
+    return sorted(set(out))
+
+
+TABLE = re.compile(r"\b(\w+)\s*(?:\[[^\]]*\]\s*)*=\s*(?=[{\"(\w!])|\bfor\s*\([^;:()]*?\b(\w+)\s*:\s*(?=\{)")
+
+
+def tables(text, rows=()):
+    """(variable, spans of its literals' places, scope) of each variable or range-for list
+    initialised with literals; rows: the struct names (a table of them is not a table of names)."""
+    out = []
+    blocks = brace_blocks(text)
+    for m in TABLE.finditer(text):
+        var = m.group(1) or m.group(2)
+        if var in KEYWORDS or var == "operator":
+            continue
+        start = m.end()
+        if m.group(2):  # a range-for list: seen in the loop
+            _, end = arguments(text, start)
+            close = text.find(")", end)
+            scope = (end, statement_end(text, close + 1, blocks))
+            out.append((var, [(start, end)], scope))
+            continue
+        head = text[text.rfind("\n", 0, m.start()) + 1:m.start()]
+        if re.search(r"\bconstexpr\b", head) and re.fullmatch(r"\s*(?:\[\s*\])?\s*=\s*", text[m.start(1) + len(var):start]):
+            continue  # a named constant (its place is a records.hpp, but it is a name, not a table)
+        lead = max(text.rfind(c, 0, m.start()) for c in ";{}(")
+        if any(w in rows for w in WORD.findall(text[lead + 1:m.start()])):
+            continue  # a table of structs: its members' places are checked as initialisers
+        scope = (start, enclosing_end(text, m.start(), blocks))
+        # only literals outside the arguments of other calls (a builder's other parts)
+        spans, depth, a, braces = [], 0, start, 0
+        for t in PUNCT_SEMI.finditer(text, start):
+            c = t.group(0)
+            if c == "{" and depth == 0:
+                braces += 1
+            elif c == "}" and depth == 0:
+                braces -= 1
+                if braces < 0:
+                    break
+            elif c in "([":
+                if depth == 0:
+                    spans.append((a, t.start()))
+                depth += 1
+            elif c in ")]":
+                if depth == 0:
+                    break
+                depth -= 1
+                if depth == 0:
+                    a = t.end()
+            elif c in ";," and depth == 0 and braces == 0:
+                break
+        spans.append((a, t.start()))
+        if any(LITERAL.search(text, x, y) for x, y in spans):
+            out.append((var, spans, scope))
+    return out
+
+
+def brace_blocks(text):
+    """(open, close) of every brace pair of text, by opening position."""
+    stack, pairs = [], []
+    for t in PUNCT.finditer(text):
+        c = t.group(0)
+        if c == "{":
+            stack.append(t.start())
+        elif c == "}" and stack:
+            pairs.append((stack.pop(), t.start()))
+    return sorted(pairs)
+
+
+def enclosing_end(text, at, blocks):
+    """End of the innermost brace block around at (the end of the text at namespace level...)."""
+    end = len(text)
+    for a, b in blocks:
+        if a > at:
+            break
+        if b > at:
+            end = b  # later openings are inner
+    return end
+
+
+def statement_end(text, at, blocks):
+    """End of the statement starting at at: its block, or its first ';' at the top level."""
+    depth = 0
+    for t in PUNCT_SEMI.finditer(text, at):
+        c = t.group(0)
+        if c == "{" and depth == 0:
+            return body_end(text, t.start())
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == ";" and depth == 0:
+            return t.start()
+    return len(text)
+
+
 def literal_names(files, known, skip=()):
-    """(path, line, literal, callee) of each literal in a record-name argument."""
+    """(path, line, literal, what) of each literal that names a record: what is the callee,
+    or "TABLE, which reaches a call of CALLEE"."""
     found = []
-    for path, text in sorted(files.items()):
+    lists = name_headers(files)
+    scanned = {p: t for p, t in files.items() if p not in lists}
+    both = {p: name_arguments(p, t, known) for p, t in scanned.items()}
+    slots = {p: x for p, (x, _) in both.items()}
+    types = structs(files)
+    members = name_members(scanned, types, slots)
+    index = {}
+    for (name, member), callee in members.items():
+        _, fields = types[name]
+        index.setdefault(name, []).append(([x for x, _, _ in fields].index(member), member, callee))
+
+    def line(text, at):
+        return text.count("\n", 0, at) + 1
+
+    for path, text in sorted(scanned.items()):
         folder = os.path.dirname(path)
         if any(folder == s or folder.startswith(s + "/") for s in skip):
             continue
-        for callee, at, spans in calls(text):
-            scopes = known.get(callee)
-            if not scopes:
+        hits = []
+        free = both[path][1]  # a nested builder's spin label, say
+        for (a, b), callee in slots[path]:
+            for lit in LITERAL.finditer(text, a, b):
+                if not any(x <= lit.start() < y for x, y in free):
+                    hits.append((lit.start(), lit.group(0), callee))
+        # struct members that name records: defaults, assignments, places in initialisers
+        places = []
+        words = set(WORD.findall(text))
+        for name, fields in index.items():
+            owner, decl = types[name]
+            if not visible(path, owner) or name not in words:
                 continue
-            for k in sorted(scopes.get(None, set()) | scopes.get(path, set())):
-                if k >= len(spans):
-                    continue
-                a, b = spans[k]
-                for lit in LITERAL.finditer(text, a, b):
-                    found.append((path, text.count("\n", 0, lit.start()) + 1, lit.group(0), callee))
+            braces = initialisers(text, name)
+            for k, member, callee in fields:
+                what = "%s::%s, which reaches a call of %s" % (name, member, callee)
+                default = decl[k][2]
+                if owner == path and default:
+                    for lit in LITERAL.finditer(text, *default):
+                        hits.append((lit.start(), lit.group(0), what))
+                for m in re.finditer(r"(?:\.|->)\s*%s\s*=(?!=)\s*([^;]*)" % re.escape(member), text) if member in words else ():
+                    for lit in LITERAL.finditer(text, m.start(1), m.end(1)):
+                        hits.append((lit.start(), lit.group(0), what))
+                for brace in braces:
+                    spans, _ = arguments(text, brace)
+                    if k < len(spans) and not text[brace + 1:spans[-1][1]].lstrip().startswith("."):
+                        places.append((spans[k], what))
+                        for lit in LITERAL.finditer(text, *spans[k]):
+                            hits.append((lit.start(), lit.group(0), what))
+        # tables of literals named in a record-name argument or a member's place
+        reached = [((a, b), "a call of " + callee) for (a, b), callee in slots[path]] + places
+        for var, spans, (lo, hi) in tables(text, types) if reached else ():
+            word = re.compile(r"\b%s\b" % re.escape(var))
+            via = next((what for (a, b), what in reached if lo <= a < hi and word.search(text, a, b)), None)
+            if via:
+                for x, y in spans:
+                    for lit in LITERAL.finditer(text, x, y):
+                        hits.append((lit.start(), lit.group(0), "%s, which reaches %s" % (var, via)))
+        seen = set()
+        for at, lit, what in sorted(hits):
+            if at not in seen:
+                seen.add(at)
+                found.append((path, line(text, at), lit, what))
     return found
+
+
+DECLARED = re.compile(r'^\s*(?:inline\s+)?constexpr\s+(?:const\s+)?char\s*(?:\*\s*|\s+)(?:const\s+)?\w+(?:\[\])?\s*=\s*("(?:[^"\\\n]|\\.)*")', re.M)
+
+
+def twice(root):
+    path = os.path.join(root, "tools", "layout", "records_twice.txt")
+    if not os.path.exists(path):
+        return set()
+    with open(path) as f:
+        return {w for w in (l.split("#", 1)[0].strip() for l in f) if w}
+
+
+def declared_again(files, allowed=(), skip=()):
+    """(path, line, name, first folder) of each record name declared as a literal again:
+    in a second folder's records headers, or a second time in one folder's (the folders
+    of skip left out)."""
+    first, found = {}, []
+    lists = [p for p in name_headers(files)
+             if not any(os.path.dirname(p) == s or os.path.dirname(p).startswith(s + "/") for s in skip)]
+    for path in sorted(lists, key=lambda p: (p.count("/"), p)):
+        text = files[path]
+        for m in DECLARED.finditer(text):
+            name = m.group(1)
+            if name[1:-1] in allowed:
+                continue
+            if name in first:
+                found.append((path, text.count("\n", 0, m.start(1)) + 1, name, first[name]))
+            else:
+                first[name] = os.path.dirname(path)
+    return sorted(found)
 
 
 def main(argv=None):
@@ -220,8 +564,11 @@ def main(argv=None):
     files = read_sources(os.path.join(root, "src"))
     found = literal_names(files, record_routines(files), pending(root))
     for path, line, lit, callee in found:
-        print("src/%s:%d: record name %s written as a literal in a call of %s" % (path, line, lit, callee))
-    return 1 if found else 0
+        print("src/%s:%d: record name %s written as a literal in %s" % (path, line, lit, callee if "," in callee else "a call of " + callee))
+    again = declared_again(files, twice(root), pending(root))
+    for path, line, name, folder in again:
+        print("src/%s:%d: record name %s declared again (first in %s): name the first constant" % (path, line, name, folder))
+    return 1 if found or again else 0
 
 
 if __name__ == "__main__":

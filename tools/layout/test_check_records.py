@@ -1,6 +1,9 @@
 """Tests of check_records.py: the tree as it stands passes; a planted literal record
-name in a record-store call, or in a call of a folder's wrapper of one, fails,
-naming the file, the line and the routine; the folders still pending are left out."""
+name in a record-store call, in a call of a folder's wrapper or name builder, or on
+the way of a table (a struct member's default, assignment or place in an initialiser,
+an array, a range-for list, a local) fails, naming the file, the line and the routine
+or table; a record name declared in two folders fails; the folders still pending and
+the names still declared twice are left out."""
 
 import io
 import os
@@ -28,7 +31,8 @@ class RecordCheck(unittest.TestCase):
         cls.declared = check_records.declared_routines(cls.files)
         cls.definitions = check_records.routine_definitions(cls.files)
         cls.pending = check_records.pending(TOP)
-        cls.known = check_records.known_routines(cls.definitions)
+        cls.headers = check_records.name_headers(cls.files)
+        cls.known = check_records.known_routines(cls.definitions, cls.headers)
 
     def run_check(self, top):
         out = io.StringIO()
@@ -47,7 +51,7 @@ class RecordCheck(unittest.TestCase):
         files[path] = check_records.blank_comments("\n".join(lines))
         definitions = dict(self.definitions)
         definitions[path] = check_records.file_definitions(path, files[path], self.declared)
-        known = check_records.known_routines(definitions)
+        known = check_records.known_routines(definitions, self.headers)
         skip = list(self.pending) + list(skip)
         # With the routines unchanged only the planted file's findings can differ from the
         # tree's (none: test_tree_passes).
@@ -57,6 +61,36 @@ class RecordCheck(unittest.TestCase):
     def test_tree_passes(self):
         found = check_records.literal_names(self.files, self.known, self.pending)
         self.assertEqual(found, [])
+        self.assertEqual(check_records.declared_again(self.files, check_records.twice(TOP), self.pending), [])
+
+    def test_names_declared_once(self):
+        # A name declared in a second folder's records.hpp (or its stage headers), or twice in
+        # one folder's, fails at the second declaration; the lower folder's constant used
+        # above, or a name of records_twice.txt, passes.
+        low = '#pragma once\nnamespace qv::a_rec {\ninline constexpr const char* kDa = "Da";\n}\n'
+        cases = [
+            # (records.hpp of a/b, its stage header a/b/x_records.hpp, records_twice.txt, status, message)
+            ('#pragma once\ninline constexpr const char* kDa = "Da";\n', None, None, 1,
+             'src/a/b/records.hpp:2: record name "Da" declared again (first in a): name the first constant'),
+            ('#pragma once\n#include "a/records.hpp"\ninline constexpr const char* kDa = a_rec::kDa;\n', None, None, 0, None),
+            ('#pragma once\nconstexpr char kD[] = "Da";\n', None, "Da  # a, a/b\n", 0, None),
+            ('#pragma once\n#include "a/b/x_records.hpp"\n', '#pragma once\nconstexpr char kX[] = "Da";\n', None, 1,
+             'src/a/b/x_records.hpp:2: record name "Da" declared again (first in a)'),
+            ('#pragma once\ninline constexpr const char* kE = "E";\ninline constexpr const char* kE2 = "E";\n', None, None, 1,
+             'src/a/b/records.hpp:3: record name "E" declared again (first in a/b)'),
+        ]
+        for upper, stage, listed, want, message in cases:
+            with self.subTest(upper=upper), tempfile.TemporaryDirectory() as tmp:
+                write(os.path.join(tmp, "src", "a", "records.hpp"), low)
+                write(os.path.join(tmp, "src", "a", "b", "records.hpp"), upper)
+                if stage:
+                    write(os.path.join(tmp, "src", "a", "b", "x_records.hpp"), stage)
+                if listed:
+                    write(os.path.join(tmp, "tools", "layout", "records_twice.txt"), listed)
+                status, out = self.run_check(tmp)
+                self.assertEqual(status, want, out)
+                if message:
+                    self.assertIn(message, out)
 
     def test_planted_literals_in_real_tree_fail(self):
         cases = [
@@ -71,6 +105,24 @@ class RecordCheck(unittest.TestCase):
         path = "scf/hartree_fock/scf_controls.cpp"
         found, lines = self.planted_findings(path, "void read_control(", [planted for planted, _ in cases])
         self.assertEqual([(p, l, c) for p, l, _, c in found], [(path, l, routine) for l, (_, routine) in zip(lines, cases)])
+
+    def test_planted_tables_in_real_tree_fail(self):
+        # (file, line it follows, planted line, what the message names)
+        cases = [
+            # a row of a struct table whose first member reaches spin_name
+            ("correlation/sd/drivers/unrestricted_driver.cpp", "std::vector<Shape> record_list(",
+             '  const Shape extra{"ci.Fno", "a", N, oa, 0, 0};', "Shape::record, which reaches a call of spin_name"),
+            # a range-for list of literals handed to the store
+            ("control/input_scf.cpp", "void reserve_space(",
+             '  for (const char* r : {hf::kDa, "Db"}) disk_alloc(r, 8);', "r, which reaches a call of disk_alloc"),
+            # a name builder of a records.hpp called with its family's letters
+            ("correlation/sd/densities/unrestricted_densities.cpp", "void u_D_CCSD(",
+             '  const sd_rec::SdName Q = sd_rec::spin_name("ci.Qoooo", "ab");', "spin_name"),
+        ]
+        for path, after, planted, what in cases:
+            with self.subTest(path=path):
+                found, lines = self.planted_findings(path, after, [planted])
+                self.assertEqual([(p, l, w) for p, l, _, w in found], [(path, lines[0], what)])
 
     def test_pending_folder_is_left_out(self):
         path = "scf/hartree_fock/scf_controls.cpp"
@@ -88,6 +140,29 @@ class RecordCheck(unittest.TestCase):
             write(os.path.join(tmp, "tools", "layout", "records_pending.txt"), "# folders\nscf/  # all below\n")
             status, out = self.run_check(tmp)
             self.assertEqual(status, 0, out)
+
+    def test_name_builder(self):
+        # A routine of a records.hpp taking name parameters builds names: its name arguments are
+        # the family's constants, never letters; a parameter of another type (a spin label) is free.
+        builder = ('#pragma once\nstruct Spin {\n  const char* text;\n};\n'
+                   'inline Name spin_name(const char* record, Spin spin) { return join(record, spin.text); }\n')
+        cases = [
+            ('void f() { disk_free(spin_name(kRvvoo, "ab")); }\n', 0, None),
+            ('void f() {\n  const Name n = spin_name("ci.Rvvoo", "ab");\n}\n', 1,
+             'src/a/x/f.cpp:2: record name "ci.Rvvoo" written as a literal in a call of spin_name'),
+            ('auto n = [](const char* r, Spin s) { return spin_name(r, s); };\nvoid f() { n("ci.T1", "a"); }\n', 1,
+             'record name "ci.T1" written as a literal in a call of n'),
+        ]
+        for text, want, message in cases:
+            with self.subTest(text=text), tempfile.TemporaryDirectory() as tmp:
+                write(os.path.join(tmp, "src", "a", "records.hpp"), builder)
+                write(os.path.join(tmp, "src", "a", "x", "f.cpp"), text)
+                status, out = self.run_check(tmp)
+                self.assertEqual(status, want, out)
+                if message:
+                    self.assertIn(message, out)
+                else:
+                    self.assertEqual(out, "")
 
     def test_small_tree(self):
         header = ("#pragma once\nvoid put_doubles(const char* name, const double* p, long n);\nvoid twice(const char* a, const char* title);\n"
@@ -115,6 +190,36 @@ class RecordCheck(unittest.TestCase):
             ('// disk_read("Da", 0, p, 8) in a comment\nvoid f() { /* disk_free("X"); */ }\n', 0, None),
             ('void f() { disk_read(name_of(\'"\'), 0, p, 8); }\n', 0, None),
             ('void f() { obj.disk_read("x"); }\n', 0, None),
+            # a name handed on inside an expression or through a local
+            ('void g(const char* base) { disk_free((std::string(base) + ".x").c_str()); }\nvoid f() { g("Da"); }\n', 1,
+             'f.cpp:2: record name "Da" written as a literal in a call of g'),
+            ('void g(const char* base) {\n  const std::string r = std::string(base) + "a";\n  disk_free(r.c_str());\n}\n'
+             'void f() { g("Fa"); }\n', 1, 'record name "Fa" written as a literal in a call of g'),
+            # struct members that name records: default, assignment, place in initialisers and rows
+            ('struct Names {\n  const char* c = "Ca";\n  int n = 0;\n};\nvoid f(const Names& r) { disk_read(r.c, 0, p, 8); }\n', 1,
+             'f.cpp:2: record name "Ca" written as a literal in Names::c, which reaches a call of disk_read'),
+            ('struct Names {\n  const char* c = nullptr;\n};\nvoid f() {\n  Names r;\n  r.c = "Cb";\n  disk_read(r.c, 0, p, 8);\n}\n', 1,
+             'f.cpp:6: record name "Cb" written as a literal in Names::c'),
+            ('struct Row {\n  const char* title;\n  const char* rec;\n};\nconst Row kRows[] = {{"a title", kA}, {"b", "Db"}};\n'
+             'void f() { for (const Row& w : kRows) disk_free(w.rec); }\n', 1,
+             'f.cpp:5: record name "Db" written as a literal in Row::rec, which reaches a call of disk_free'),
+            ('struct Row {\n  const char* title;\n  const char* rec;\n};\nvoid f() {\n  const Row w = Row{"x", "Eb"};\n  disk_free(w.rec);\n}\n',
+             1, 'f.cpp:6: record name "Eb" written as a literal in Row::rec'),
+            # the title column of the same rows, and a member that reaches no store call
+            ('struct Row {\n  const char* title;\n  const char* rec;\n};\nconst Row kRows[] = {{"a title", kA}};\n'
+             'void f() { for (const Row& w : kRows) disk_free(w.rec); print(w.title); }\n', 0, None),
+            ('struct Opts {\n  const char* label = " Iteration";\n};\nvoid f(const Opts& o) { print(o.label); }\n', 0, None),
+            # tables of literals: an array, a range-for list, a local, a choice
+            ('void f() {\n  const char* const names[2] = {"Tvo", "Zvo"};\n  disk_free(names[1]);\n}\n', 1,
+             'f.cpp:2: record name "Tvo" written as a literal in names, which reaches a call of disk_free'),
+            ('void f() {\n  for (const char* r : {kA, "Fb"}) disk_alloc(r, 8);\n}\n', 1,
+             'f.cpp:2: record name "Fb" written as a literal in r, which reaches a call of disk_alloc'),
+            ('void f(bool c) {\n  const char* r = c ? kA : "Gb";\n  disk_free(r);\n}\n', 1,
+             'record name "Gb" written as a literal in r, which reaches a call of disk_free'),
+            # a local of the same name elsewhere, an argument of another call, a named constant
+            ('void f() { for (const char* r : {"x", "y"}) print(r); }\nvoid g(const char* r) { disk_free(r); }\n', 0, None),
+            ('void f() {\n  const char* r = lookup("key");\n  disk_free(r);\n}\n', 0, None),
+            ('constexpr char kLocal[] = "loc.X";\nvoid f() { disk_free(kLocal); }\n', 0, None),
         ]
         for text, want, message in cases:
             with self.subTest(text=text), tempfile.TemporaryDirectory() as tmp:

@@ -8,6 +8,7 @@
 #include "control/runtime/namelist.hpp"      // namelist, keyword: input groups
 #include "control/runtime/print_keys.hpp"    // strkey: print-key tests
 #include "control/runtime/process.hpp"       // Iproc, Nproc, master, stop, clocks
+#include "control/runtime/record_access.hpp"  // read_doubles, write_doubles, read_double, write_double: doubles of records
 #include "control/runtime/record_store.hpp"  // disk_*: named records
 #include "control/runtime/records.hpp"       // rec::: names of the control records
 #include "control/runtime/timer.hpp"         // timer: named CPU and wall timers

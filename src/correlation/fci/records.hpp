@@ -2,9 +2,11 @@
 // inside one call of the iterative full CI (freed in the reverse order).
 #pragma once
 
+#include "correlation/determinant_ci/records.hpp"
+
 namespace qv::rec::fci {
 
-inline constexpr const char* kTrials = "ci.X";    // (Lmax + m) NE: orthonormal trial vectors
+inline constexpr const char* kTrials = rec::ci::kCorrections;  // (Lmax + m) NE: orthonormal trial vectors
 inline constexpr const char* kProducts = "ci.Y";  // Lmax NE: H times each trial vector
 inline constexpr const char* kDiagonal = "ci.A";  // NE: preconditioner H_II - min H_II + 0.1
 inline constexpr const char* kSubspace = "ci.H";  // Lmax Lmax: the packed subspace matrix

@@ -16,6 +16,9 @@
 // the two-particle density.
 #pragma once
 
+#include "correlation/casscf/records.hpp"
+#include "correlation/conventional/records.hpp"
+
 namespace qv::mcscf_rec {
 
 inline constexpr const char* kCiT = "ci.T";
@@ -28,7 +31,7 @@ inline constexpr const char* kCiDaw = "ci.Daw";
 inline constexpr const char* kCiDbw = "ci.Dbw";
 inline constexpr const char* kMcFo = "mc.Fo";
 inline constexpr const char* kMcDo = "mc.Do";
-inline constexpr const char* kMcGno = "mc.Gno";
+inline constexpr const char* kMcGno = rec::mc::kGno;
 inline constexpr const char* kMcG = "mc.G";
 inline constexpr const char* kMcX = "mc.X";
 inline constexpr const char* kMcZ = "mc.Z";
@@ -38,7 +41,7 @@ inline constexpr const char* kMcXr = "mc.Xr";
 
 inline constexpr const char* kRnnno = "Rnnno";
 inline constexpr const char* kRnnoo = "Rnnoo";
-inline constexpr const char* kRnono = "Rnono";
+inline constexpr const char* kRnono = conv_rec::kRnono;
 inline constexpr const char* kRnooo = "Rnooo";
 inline constexpr const char* kRoooo = "Roooo";
 inline constexpr const char* kPoooo = "Poooo";

@@ -18,14 +18,15 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
-#include "dft/xc/functional_names.hpp"
 #include "dft/grids/density_analysis.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/ks.hpp"
 #include "dft/ks/n4_energy.hpp"
 #include "dft/ks/n4_two_body_energy.hpp"
+#include "dft/ks/records.hpp"
 #include "dft/ks/ridft_energy.hpp"
 #include "dft/ks_hessian/hessian_frame.hpp"
 #include "dft/ks_occupation/fractional_occupation.hpp"
@@ -45,11 +46,11 @@
 #include "dft/ks4/spin_orbit_iterations.hpp"
 #include "dft/ks4/spinor_gradient.hpp"
 #include "dft/ks4/spinor_scf.hpp"
-#include "dft/ks/records.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
-#include "scf/local/local_dft.hpp"
 #include "scf/kernels/records.hpp"
+#include "scf/local/local_dft.hpp"
 
 namespace qv {
 
@@ -105,8 +106,6 @@ Controls read_controls() {
     mpi_message(v, 1, kMsgInt32, 0, 'b');
   return c;
 }
-
-void write_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
 
 // Refusals that need no SCF: the one-line reason, before any work.
 void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {

@@ -25,6 +25,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
@@ -70,8 +71,6 @@ constexpr const char* kTimers[] = {"Coulomb-type Integrals", "Two-Electron Integ
                                    "6D Integral"};
 constexpr const char* kReported[] = {"Coulomb-type Integrals", "Two-Electron Integrals", "Numerical Integration",
                                      "C6 density",             "C6 potential",           "6D Integral"};
-
-void put_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
 
 // Master: DJ = 2 Da (closed) or Da + Db.
 void total_density(const char* DJ, const char* Da, const char* Db, int64_t np, bool closed) {
@@ -305,13 +304,13 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   if (master) {
     double dipole[9];
     for (int k = 0; k < 9; ++k) dipole[k] = nuclear[k] - m[k];
-    put_double(rec::kEnergy, energy[0]);
-    put_double(hf::kEscf, energy[0]);
-    put_double(hf::kET, et);
-    put_double(hf::kEv, energy[1] - et);
-    put_double(hf::kEJ, energy[2]);
-    put_double(hf::kEx, energy[3]);
-    put_double(hf::kEc, energy[4]);
+    write_double(rec::kEnergy, energy[0]);
+    write_double(hf::kEscf, energy[0]);
+    write_double(hf::kET, et);
+    write_double(hf::kEv, energy[1] - et);
+    write_double(hf::kEJ, energy[2]);
+    write_double(hf::kEx, energy[3]);
+    write_double(hf::kEc, energy[4]);
     const double e6r[2] = {energy[5], c6};
     disk_write(rec::kE6, 0, e6r, sizeof e6r);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);

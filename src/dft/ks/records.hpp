@@ -2,13 +2,16 @@
 // fitted SCF (dft/ks_scf/records.hpp). Master only.
 #pragma once
 
+#include "dft/ks4/records.hpp"
 #include "dft/ks_scf/records.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/local/records.hpp"
 
 namespace qv::ks {
 
-inline constexpr const char* kScfGmax = "scf_Gmax";  // 8: largest orbital gradient of the last SCF
-inline constexpr const char* kNevalF = "NevalF";     // 8: 2 int32, Kohn-Sham and response builds so far
-inline constexpr const char* kVAlg = "v_alg";        // 4: fit-integral algorithm code
+inline constexpr const char* kScfGmax = hf::kScfGmax;  // 8: largest orbital gradient of the last SCF
+inline constexpr const char* kNevalF = ks4::kNevalF;   // 8: 2 int32, Kohn-Sham and response builds so far
+inline constexpr const char* kVAlg = hf::kVAlg;        // 4: fit-integral algorithm code
 // Two-centre records of theory RIDFT (packed triangles of the fit basis, P
 // doubles each): "UMM" slot 0 the exchange metric of a range-separated
 // functional, slot 1 its attenuated metric, slots 2 to 4 the C6 kernels;
@@ -24,8 +27,8 @@ inline constexpr const char* kD6 = "d6";  // 8 m: C6 coefficients c and S^-1 dE6
 namespace qv::ks {
 
 inline constexpr const char* kKll = "Kll";  // int32 per block pair: exchange process table
-inline constexpr const char* kDJ = "DJ";    // npack: total density of the Coulomb build
-inline constexpr const char* kScfH = "scfH";  // 2 R maxit: preconditioner, then update pairs
+inline constexpr const char* kDJ = hf::kDJ;             // npack: total density of the Coulomb build
+inline constexpr const char* kScfH = local_dft::kScfH;  // 2 R maxit: preconditioner, then update pairs
 // npack each: the densities of the exchange matrices in "FKa", "FKb", and
 // the changes since then that the next exchange build adds.
 inline constexpr const char* kDaBuilt = "Da_built";

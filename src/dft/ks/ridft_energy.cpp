@@ -15,8 +15,10 @@
 #include <cstring>
 
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/runtime/timer.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -28,7 +30,6 @@
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/kernels/step_kernels.hpp"
-#include "control/runtime/timer.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fit_metric_forms.hpp"
 #include "scf/ri/fitted_energy.hpp"
@@ -53,8 +54,6 @@ T at(const unsigned char* scf, int offset) {
 constexpr int kOverlapSlot = 1;  // of "VMM": the inverse overlap metric of the C6 term
 constexpr const char* kV6 = "V6";
 constexpr const char* kV6Gradient = "V6           Gradient";
-
-void put_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
 
 }  // namespace
 
@@ -164,13 +163,13 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   if (master) {
     double dipole[9];
     for (int k = 0; k < 9; ++k) dipole[k] = nuclear[k] - m[k];
-    put_double(rec::kEnergy, e[0]);
-    put_double(hf::kEscf, e[0]);
-    put_double(hf::kET, et);
-    put_double(hf::kEv, e1 - et);
-    put_double(hf::kEJ, ej);
-    put_double(hf::kEx, ek + xc[0]);
-    put_double(hf::kEc, xc[1] + xc[2]);
+    write_double(rec::kEnergy, e[0]);
+    write_double(hf::kEscf, e[0]);
+    write_double(hf::kET, et);
+    write_double(hf::kEv, e1 - et);
+    write_double(hf::kEJ, ej);
+    write_double(hf::kEx, ek + xc[0]);
+    write_double(hf::kEc, xc[1] + xc[2]);
     disk_write(rec::kE6, 0, e6, sizeof e6);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);
     saveCnn(save, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);

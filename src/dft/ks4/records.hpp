@@ -5,6 +5,13 @@
 // 2) the same with (j, i) = -(i, j) and zero diagonal slots.
 #pragma once
 
+#include "control/runtime/records.hpp"
+#include "dft/grids/records.hpp"
+#include "dft/xc/records.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
+
 namespace qv::ks4 {
 
 // Written by VDF4so: S_L then S_S (2e); the large-small coupling T (n x n,
@@ -25,12 +32,12 @@ inline constexpr const char* kSoE = "test.e";
 // the molecule and both bases.
 inline constexpr const char* kFitFa = "fa";
 inline constexpr const char* kInvA = "invA";
-inline constexpr const char* kFunctional = "functional";
-inline constexpr const char* kMolecule = "Molecule";
-inline constexpr const char* kBasis = "Basis";
-inline constexpr const char* kFitBasis = "Basis2";
-inline constexpr const char* kGrid = "Grid";
-inline constexpr const char* kGridW = "grid_W";
+inline constexpr const char* kFunctional = kFunctionalRecord;
+inline constexpr const char* kMolecule = rec::kMolecule;
+inline constexpr const char* kBasis = basis_rec::kBasis;
+inline constexpr const char* kFitBasis = basis_rec::kBasis2;
+inline constexpr const char* kGrid = rec::kGridRecord;
+inline constexpr const char* kGridW = rec::kGridW;
 
 // The scalar four-component Kohn-Sham build (HDFs4a). Set-up: "Enn"; "S"
 // (S_LL, S_SS packed); "H0" (H_LL, H_SS = small attraction - 2c^2 S_SS,
@@ -40,21 +47,21 @@ inline constexpr const char* kGridW = "grid_W";
 // fits "fa", "fb" (nf), the two-electron blocks "Fa", "Fb" (LL, SS packed)
 // and the build count "NevalF" (int32).
 inline constexpr const char* kEnn = "Enn";
-inline constexpr const char* kS = "S";
+inline constexpr const char* kS = hf::kS;
 inline constexpr const char* kH0 = "H0";
-inline constexpr const char* kDa = "Da";
-inline constexpr const char* kDb = "Db";
-inline constexpr const char* kAtomicD = "atomic_d";
-inline constexpr const char* kGridFine = "grid_fine";
+inline constexpr const char* kDa = hf::kDa;
+inline constexpr const char* kDb = hf::kDb;
+inline constexpr const char* kAtomicD = rec::kAtomicD;
+inline constexpr const char* kGridFine = rec::kGridFine;
 inline constexpr const char* kFitDa = "da";
 inline constexpr const char* kFitDb = "db";
 inline constexpr const char* kFitD = "d";
 inline constexpr const char* kFitFb = "fb";
-inline constexpr const char* kEJ = "EJ";
-inline constexpr const char* kEx = "Ex";
-inline constexpr const char* kEc = "Ec";
-inline constexpr const char* kFa = "Fa";
-inline constexpr const char* kFb = "Fb";
+inline constexpr const char* kEJ = hf::kEJ;
+inline constexpr const char* kEx = hf::kEx;
+inline constexpr const char* kEc = hf::kEc;
+inline constexpr const char* kFa = hf::kFa;
+inline constexpr const char* kFb = hf::kFb;
 inline constexpr const char* kNevalF = "NevalF";
 
 // The scalar four-component SCF (scf4diis): orbitals "Ca", "Cb" (C_L, C_S,
@@ -62,29 +69,29 @@ inline constexpr const char* kNevalF = "NevalF";
 // "ESCF", "Energy", "scf_iter" (int32, -1 before the first), "scf_Gmax";
 // read "grid_adapt" (int32); at the end the gradient densities "D" (D_LL,
 // D_SS packed, D_LS n x n) and "W" (W_LL, W_SS packed).
-inline constexpr const char* kCa = "Ca";
-inline constexpr const char* kCb = "Cb";
-inline constexpr const char* kEa = "ea";
-inline constexpr const char* kEb = "eb";
+inline constexpr const char* kCa = hf::kCa;
+inline constexpr const char* kCb = hf::kCb;
+inline constexpr const char* kEa = hf::kEa;
+inline constexpr const char* kEb = hf::kEb;
 inline constexpr const char* kQ1 = "Q1";
-inline constexpr const char* kET = "ET";
-inline constexpr const char* kEv = "Ev";
-inline constexpr const char* kEscf = "ESCF";
-inline constexpr const char* kEnergy = "Energy";
+inline constexpr const char* kET = hf::kET;
+inline constexpr const char* kEv = hf::kEv;
+inline constexpr const char* kEscf = hf::kEscf;
+inline constexpr const char* kEnergy = rec::kEnergy;
 inline constexpr const char* kScfIter = "scf_iter";
-inline constexpr const char* kScfGmax = "scf_Gmax";
-inline constexpr const char* kGridAdapt = "grid_adapt";
-inline constexpr const char* kDensity = "D";
-inline constexpr const char* kWeighted = "W";
+inline constexpr const char* kScfGmax = hf::kScfGmax;
+inline constexpr const char* kGridAdapt = rec::kGridAdapt;
+inline constexpr const char* kDensity = hf::kD;
+inline constexpr const char* kWeighted = hf::kW;
 
 // The spin-orbit iterations (DF4diag): 8 slots of the potential blocks (5e)
 // and of the DIIS error vectors (28 n^2 + 8e), live only during the
 // iterations; read "Nbasis", "Na", "Nb" (int32).
 inline constexpr const char* kDiisF = "diis.F";
 inline constexpr const char* kDiisG = "diis.G";
-inline constexpr const char* kNbasis = "Nbasis";
-inline constexpr const char* kNa = "Na";
-inline constexpr const char* kNb = "Nb";
+inline constexpr const char* kNbasis = basis_rec::kNbasis;
+inline constexpr const char* kNa = hf::kNa;
+inline constexpr const char* kNb = hf::kNb;
 
 // The four-spinor Kohn-Sham SCF (df4_scf) over N2 = 2n complex two-spinor
 // functions with kinetic balance: "Ca" (N2 x N2 complex, spinor k at 2 N2 k
@@ -105,6 +112,6 @@ inline constexpr const char* kDf4F = "df4.F";
 inline constexpr const char* kDf4C0 = "df4.C0";
 inline constexpr const char* kDf4FI = "df4.FI";
 inline constexpr const char* kDf4GI = "df4.GI";
-inline constexpr const char* kNfit = "Nfit";  // int32, read
+inline constexpr const char* kNfit = basis_rec::kNfit;  // int32, read
 
 }  // namespace qv::ks4

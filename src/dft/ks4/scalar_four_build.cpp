@@ -17,6 +17,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
@@ -40,23 +41,19 @@ namespace {
 
 namespace o = rec::scf_data;
 
-void get(const char* name, double* out, int64_t count) { disk_read(name, 0, out, 8 * count); }
-void put(const char* name, const double* in, int64_t count) { disk_write(name, 0, in, 8 * count); }
-void put1(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
-
 void set_up(const MoleculeBlock* mol, const BasisBlock* basis, BasisBlock* fit, double cut) {
   const int n = basis->nbf, nf = fit->nbf;
   const int64_t p = packed_size(n), nn = int64_t{n} * n;
   const double c = basis->c;
-  if (master) put1(ks4::kEnn, Enn(nullptr, nullptr, mol->xyz, mol->charge, mol->natom));
+  if (master) write_double(ks4::kEnn, Enn(nullptr, nullptr, mol->xyz, mol->charge, mol->natom));
   std::vector<double> S(2 * p, 0.0), H(2 * p + nn, 0.0);
   S4bbNN(S.data(), basis, 2, cut);
   T4bbNN(H.data() + 2 * p, basis, 2, cut);
   V4bbqNN(H.data(), basis, mol, 2, cut);
   if (master) {
     for (int64_t k = 0; k < p; ++k) H[p + k] -= 2.0 * c * c * S[p + k];
-    put(ks4::kS, S.data(), 2 * p);
-    put(ks4::kH0, H.data(), 2 * p + nn);
+    write_doubles(ks4::kS, 0, S.data(), 2 * p);
+    write_doubles(ks4::kH0, 0, H.data(), 2 * p + nn);
   }
   timer("Inversion of V-Matrix", '0');
   timer("Inversion of V-Matrix", '-');
@@ -64,7 +61,7 @@ void set_up(const MoleculeBlock* mol, const BasisBlock* basis, BasisBlock* fit, 
   VbbNN(A.data(), fit, -1, 0.0);
   if (master) {
     tridec(A.data(), nf);
-    put(ks4::kInvA, A.data(), packed_size(nf));
+    write_doubles(ks4::kInvA, 0, A.data(), packed_size(nf));
   }
   timer("Inversion of V-Matrix", '+');
   timer("Inversion of V-Matrix", 'r');
@@ -93,25 +90,25 @@ void HDFs4a(const unsigned char* scf, const FunctionalDescriptor& functional, in
   std::vector<double> D(2 * nd * p, 0.0), v(2 * int64_t{nf}, 0.0), cs(2 * int64_t{nf}, 0.0), ctot(nf, 0.0);
   std::vector<double> factor;
   if (master) {
-    get(ks4::kDa, D.data(), 2 * p);
-    if (!closed) get(ks4::kDb, D.data() + 2 * p, 2 * p);
+    read_doubles(ks4::kDa, 0, D.data(), 2 * p);
+    if (!closed) read_doubles(ks4::kDb, 0, D.data() + 2 * p, 2 * p);
   }
   V4abbNN(D.data(), v.data(), basis, fit, nd, 2, cut);
   int fine = 1;
   if (master) {
     if (closed) std::copy(v.begin(), v.begin() + nf, v.begin() + nf);
     factor.assign(packed_size(nf), 0.0);
-    get(ks4::kInvA, factor.data(), packed_size(nf));
+    read_doubles(ks4::kInvA, 0, factor.data(), packed_size(nf));
     trislv(factor.data(), cs.data(), v.data(), nf, 2);
     double ej = 0.0;
     for (int k = 0; k < nf; ++k) {
       ctot[k] = cs[k] + cs[nf + k];
       ej += 0.5 * (v[k] + v[nf + k]) * ctot[k];
     }
-    put(ks4::kFitDa, cs.data(), nf);
-    put(ks4::kFitDb, cs.data() + nf, nf);
-    put(ks4::kFitD, ctot.data(), nf);
-    put1(ks4::kEJ, ej);
+    write_doubles(ks4::kFitDa, 0, cs.data(), nf);
+    write_doubles(ks4::kFitDb, 0, cs.data() + nf, nf);
+    write_doubles(ks4::kFitD, 0, ctot.data(), nf);
+    write_double(ks4::kEJ, ej);
     fine = disk_read_int32(ks4::kGridFine);
   }
   mpi_message(&rebuild, 1, kMsgInt32, 0, 'b');
@@ -119,7 +116,7 @@ void HDFs4a(const unsigned char* scf, const FunctionalDescriptor& functional, in
   // 3: the grid and its weights.
   GridBlock* grid = rdgrid(1, ks4::kGrid);
   std::vector<double> atd(nf, 0.0);
-  if (master) get(ks4::kAtomicD, atd.data(), nf);
+  if (master) read_doubles(ks4::kAtomicD, 0, atd.data(), nf);
   if (rebuild != 0) {
     gridKa(mol, fit, grid, cs.data(), cs.data() + nf, atd.data(), functional, closed ? 1 : 0, fine);
     if (master) {
@@ -131,9 +128,9 @@ void HDFs4a(const unsigned char* scf, const FunctionalDescriptor& functional, in
   std::vector<double> W(std::max(grid->ngrid[0], 1), 0.0);
   if (rebuild != 0 || pass == 0) {
     gridWa(mol, fit, grid, W.data(), nullptr, atd.data(), 1);
-    if (master) put(ks4::kGridW, W.data(), grid->ngrid[0]);
+    if (master) write_doubles(ks4::kGridW, 0, W.data(), grid->ngrid[0]);
   } else if (master) {
-    get(ks4::kGridW, W.data(), grid->ngrid[0]);
+    read_doubles(ks4::kGridW, 0, W.data(), grid->ngrid[0]);
   }
   // 4-5: exchange-correlation projections and the potential fits.
   std::vector<double> x(2 * int64_t{nf}, 0.0);
@@ -144,20 +141,20 @@ void HDFs4a(const unsigned char* scf, const FunctionalDescriptor& functional, in
   std::vector<double> f(2 * int64_t{nf}, 0.0);
   if (master) {
     if (closed) std::copy(x.begin(), x.begin() + nf, x.begin() + nf);
-    put1(ks4::kEx, ee[0]);
-    put1(ks4::kEc, ee[1]);
+    write_double(ks4::kEx, ee[0]);
+    write_double(ks4::kEc, ee[1]);
     trislv(factor.data(), f.data(), x.data(), nf, 2);
     for (int s = 0; s < 2; ++s)
       for (int k = 0; k < nf; ++k) f[int64_t{s} * nf + k] += ctot[k];
-    put(ks4::kFitFa, f.data(), nf);
-    put(ks4::kFitFb, f.data() + nf, nf);
+    write_doubles(ks4::kFitFa, 0, f.data(), nf);
+    write_doubles(ks4::kFitFb, 0, f.data() + nf, nf);
   }
   // 6: the Kohn-Sham blocks LL and SS of each spin.
   std::vector<double> F(2 * nd * p, 0.0);
   V4bbaNN(F.data(), f.data(), basis, fit, nd, 2, cut);
   if (master) {
-    put(ks4::kFa, F.data(), 2 * p);
-    put(ks4::kFb, F.data() + (closed ? 0 : 2 * p), 2 * p);
+    write_doubles(ks4::kFa, 0, F.data(), 2 * p);
+    write_doubles(ks4::kFb, 0, F.data() + (closed ? 0 : 2 * p), 2 * p);
     const int32_t count = disk_inquire(ks4::kNevalF) ? disk_read_int32(ks4::kNevalF) + 1 : 1;
     disk_write_int32(ks4::kNevalF, count);
   }

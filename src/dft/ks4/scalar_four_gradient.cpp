@@ -16,6 +16,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
@@ -35,10 +36,6 @@ namespace qv {
 namespace {
 
 namespace o = rec::scf_data;
-
-void get(const char* name, int64_t offset, double* out, int64_t count) {
-  disk_read(name, 8 * offset, out, 8 * count);
-}
 
 }  // namespace
 
@@ -61,12 +58,12 @@ void GDF4a(const unsigned char* scf, const FunctionalDescriptor& functional) {
   std::vector<double> B(std::max<int64_t>(2 * p + nn, 1), 0.0);
   if (master) {
     Enn(G.data(), nullptr, mol->xyz, mol->charge, mol->natom);
-    get(ks4::kWeighted, 0, B.data(), 2 * p);
+    read_doubles(ks4::kWeighted, 0, B.data(), 2 * p);
   }
   S4bbxDNN(G.data(), B.data(), basis, 2, cut);
-  if (master) get(ks4::kDensity, 2 * p, B.data(), nn);
+  if (master) read_doubles(ks4::kDensity, 2 * p, B.data(), nn);
   T4bbxDNN(G.data(), B.data(), basis, 2, cut);
-  if (master) get(ks4::kDensity, 0, B.data(), 2 * p);
+  if (master) read_doubles(ks4::kDensity, 0, B.data(), 2 * p);
   V4bbqxDNN(G.data(), B.data(), basis, mol, 2, cut);
   B = {};
   timer(kOne, 'r');
@@ -79,16 +76,16 @@ void GDF4a(const unsigned char* scf, const FunctionalDescriptor& functional) {
   double* ds = d + nf;      // da, db
   double* fs = ds + 2 * nf;  // fa, fb
   if (master) {
-    get(ks4::kFitD, 0, d, nf);
-    get(ks4::kFitDa, 0, ds, nf);
-    get(ks4::kFitDb, 0, ds + nf, nf);
-    get(ks4::kFitFa, 0, fs, nf);
-    get(ks4::kFitFb, 0, fs + nf, nf);
-    get(ks4::kDa, 0, X.data(), 2 * p);
+    read_doubles(ks4::kFitD, 0, d, nf);
+    read_doubles(ks4::kFitDa, 0, ds, nf);
+    read_doubles(ks4::kFitDb, 0, ds + nf, nf);
+    read_doubles(ks4::kFitFa, 0, fs, nf);
+    read_doubles(ks4::kFitFb, 0, fs + nf, nf);
+    read_doubles(ks4::kDa, 0, X.data(), 2 * p);
     if (closed)
       for (int64_t k = 0; k < 2 * p; ++k) X[k] *= 2.0;
     else
-      get(ks4::kDb, 0, X.data() + 2 * p, 2 * p);
+      read_doubles(ks4::kDb, 0, X.data() + 2 * p, 2 * p);
   }
   V4abbxDDNN(G.data(), X.data(), fs, basis, fit, nspin, cut, 2);
   if (master)
@@ -102,9 +99,9 @@ void GDF4a(const unsigned char* scf, const FunctionalDescriptor& functional) {
   GridBlock* grid = rdgrid(1, ks4::kGrid);
   std::vector<double> Y(3 * int64_t{std::max(nf, 1)}, 0.0);
   if (master) {
-    get(ks4::kFitDa, 0, Y.data(), nf);
-    get(ks4::kFitDb, 0, Y.data() + nf, nf);
-    get(ks4::kAtomicD, 0, Y.data() + 2 * nf, nf);
+    read_doubles(ks4::kFitDa, 0, Y.data(), nf);
+    read_doubles(ks4::kFitDb, 0, Y.data() + nf, nf);
+    read_doubles(ks4::kAtomicD, 0, Y.data() + 2 * nf, nf);
   }
   gridEax(mol, fit, grid, Y.data(), Y.data() + nf, Y.data() + 2 * nf, G.data(), functional, 1, closed ? 1 : 0);
   arena_free(grid);

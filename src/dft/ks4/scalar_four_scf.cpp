@@ -16,12 +16,13 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "dft/ks4/records.hpp"
-#include "dft/ks4/scf_field.hpp"
 #include "dft/ks4/scalar_four_build.hpp"
+#include "dft/ks4/scf_field.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -70,14 +71,6 @@ double trace_dot(const Mat& A, const Mat& B) {  // sum of column dots
 }
 Mat columns(const double* C, int n, int m) { return Mat(C, C + int64_t{n} * m); }
 
-void put(const char* name, const double* v, int64_t count) { disk_write(name, 0, v, 8 * count); }
-void put1(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
-double get1(const char* name) {
-  double v = 0.0;
-  disk_read(name, 0, &v, sizeof v);
-  return v;
-}
-
 struct Spin {
   const char* C = nullptr;
   const char* e = nullptr;
@@ -117,9 +110,9 @@ double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional
   double c = 0.0;
   int adapt = 0, fine = 0;
   if (master) {
-    c = get1(rec::kA137);
+    c = read_double(rec::kA137);
     adapt = disk_inquire(ks4::kGridAdapt) ? disk_read_int32(ks4::kGridAdapt) : 0;
-    fine = disk_inquire(ks4::kScfGmax) && get1(ks4::kScfGmax) < 0.1 ? 1 : 0;
+    fine = disk_inquire(ks4::kScfGmax) && read_double(ks4::kScfGmax) < 0.1 ? 1 : 0;
     disk_write_int32(ks4::kScfIter, -1);
   }
   int rebuild = adapt;
@@ -189,7 +182,7 @@ double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional
         const Mat L = columns(x.CL.data(), n, x.nocc), S_ = columns(x.CS.data(), n, x.nocc);
         Mat D = pack(mul(L, false, L, true, n, x.nocc, n), n), DS = pack(mul(S_, false, S_, true, n, x.nocc, n), n);
         D.insert(D.end(), DS.begin(), DS.end());
-        put(x.D, D.data(), 2 * p);
+        write_doubles(x.D, 0, D.data(), 2 * p);
       }
     mpi_message(&rebuild, 1, kMsgInt32, 0, 'b');
     HDFs4a(scf, functional, rebuild, it);
@@ -239,19 +232,19 @@ double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional
         e1 *= 2.0;
       }
       const double ev = v + 2.0 * c * c * q1;
-      energy = e1 + get1(ks4::kEJ) + get1(ks4::kEx) + get1(ks4::kEc) + get1(ks4::kEnn);
-      put1(ks4::kQ1, q1);
-      put1(ks4::kET, e1 - ev);
-      put1(ks4::kEv, ev);
-      put1(ks4::kEscf, energy);
-      put1(ks4::kEnergy, energy);
+      energy = e1 + read_double(ks4::kEJ) + read_double(ks4::kEx) + read_double(ks4::kEc) + read_double(ks4::kEnn);
+      write_double(ks4::kQ1, q1);
+      write_double(ks4::kET, e1 - ev);
+      write_double(ks4::kEv, ev);
+      write_double(ks4::kEscf, energy);
+      write_double(ks4::kEnergy, energy);
       // The error matrix over the stored slots, both spins summed.
       Mat B(packed_size(m), 0.0);
       for (int a = 0; a < m; ++a)
         for (int b = 0; b <= a; ++b)
           for (int s = 0; s < nspin; ++s) B[packed_size(a) + b] += trace_dot(spins[s].residual[a], spins[s].residual[b]);
       diiseq(B.data(), w.data(), m);
-      put1(ks4::kScfGmax, gmax);
+      write_double(ks4::kScfGmax, gmax);
       std::printf(" %3d%18.10lf%15.10lf%13.8lf%9.1lf\n", it, energy, it == 0 ? 0.0 : energy - previous, gmax,
                   cpu);
       std::fflush(stdout);
@@ -271,7 +264,7 @@ double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional
       if (master) {
         Mat F(2 * p, 0.0);
         for (int j = 0; j < m; ++j) F = add(F, x.history[j], w[j]);
-        put(x.F, F.data(), 2 * p);
+        write_doubles(x.F, 0, F.data(), 2 * p);
         const Mat A = mul(XL, false, mul(add(HLL, unpack(F.data(), n)), false, XL, false, n, n, n), false, n, n, n);
         const Mat Bm = mul(XS, false, mul(add(HSS, unpack(F.data() + p, n)), false, XS, false, n, n, n), false, n, n, n);
         const Mat T = mul(XL, false, mul(HLS, false, XS, false, n, n, n), false, n, n, n);
@@ -297,8 +290,8 @@ double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional
       x.CS = mul(XS, false, US, false, n, n, n);
       Mat C = x.CL;
       C.insert(C.end(), x.CS.begin(), x.CS.end());
-      put(x.C, C.data(), 2 * nn);
-      put(x.e, eps.data() + n, n);
+      write_doubles(x.C, 0, C.data(), 2 * nn);
+      write_doubles(x.e, 0, eps.data() + n, n);
     }
     if (fine == 0 && (gmax * gmax < convergence || it == iterations - 2)) {
       fine = 1;
@@ -327,8 +320,8 @@ double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional
     D.insert(D.end(), D2.begin(), D2.end());
     D.insert(D.end(), DLS.begin(), DLS.end());
     W.insert(W.end(), W2.begin(), W2.end());
-    put(ks4::kDensity, D.data(), int64_t(D.size()));
-    put(ks4::kWeighted, W.data(), int64_t(W.size()));
+    write_doubles(ks4::kDensity, 0, D.data(), int64_t(D.size()));
+    write_doubles(ks4::kWeighted, 0, W.data(), int64_t(W.size()));
   }
   timer("SCF Equations", '+');
   timer("SCF Equations", 'r');

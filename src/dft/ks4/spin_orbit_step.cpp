@@ -23,6 +23,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_record.hpp"
@@ -45,9 +46,6 @@ namespace {
 
 constexpr int kBlocks = 5;  // V, W0, W^z, W^x, W^y
 constexpr int kFunctionalBytes = 480;
-
-void get(const char* name, int64_t first, double* out, int64_t count) { disk_read(name, 8 * first, out, 8 * count); }
-void put(const char* name, int64_t first, const double* in, int64_t count) { disk_write(name, 8 * first, in, 8 * count); }
 
 // Element (i, j) of a packed symmetric or (anti != 0) antisymmetric matrix.
 double at(const double* A, int i, int j, bool anti) {
@@ -145,7 +143,7 @@ void VDF4so(const char* V, const char* T, const char* S, const char* D, const ch
   if (D != nullptr) {
     std::vector<double> dens(kBlocks * e, 0.0), a(nf, 0.0);
     if (master) {
-      get(D, 0, dens.data(), kBlocks * e);
+      read_doubles(D, 0, dens.data(), kBlocks * e);
       to_integral_triangle(dens.data(), e);
     }
     V4abbNN(dens.data(), b.data(), basis, fitb, 1, kBlocks, cut);
@@ -155,7 +153,7 @@ void VDF4so(const char* V, const char* T, const char* S, const char* D, const ch
     std::vector<unsigned char> bytes(kFunctionalBytes, 0);
     if (master) {
       factor.assign(packed_size(nf), 0.0);
-      get(metric, 0, factor.data(), packed_size(nf));
+      read_doubles(metric, 0, factor.data(), packed_size(nf));
       trislv(factor.data(), a.data(), b.data(), nf, 1);
       for (double& x : a) x *= 0.5;  // one spin's share: alpha = beta
       disk_read(ks4::kFunctional, 0, bytes.data(), kFunctionalBytes);
@@ -164,7 +162,7 @@ void VDF4so(const char* V, const char* T, const char* S, const char* D, const ch
     std::copy(bytes.data(), bytes.data() + sizeof functional, reinterpret_cast<unsigned char*>(&functional));
     GridBlock* g = rdgrid(1, grid);
     std::vector<double> W(std::max(g->ngrid[0], 1), 0.0);
-    if (master) get(weights, 0, W.data(), g->ngrid[0]);
+    if (master) read_doubles(weights, 0, W.data(), g->ngrid[0]);
     std::vector<double> va(nf, 0.0), vb(nf, 0.0);
     double ee[3] = {0.0, 0.0, 0.0};
     gridVa(mol, fitb, g, W.data(), a.data(), a.data(), va.data(), vb.data(), ee, functional, 1, 0, 1);
@@ -174,14 +172,14 @@ void VDF4so(const char* V, const char* T, const char* S, const char* D, const ch
       for (int p = 0; p < nf; ++p) b[p] += 2.0 * a[p];
     }
   } else if (master) {
-    get(fit, 0, b.data(), nf);
+    read_doubles(fit, 0, b.data(), nf);
   }
   std::vector<double> SS(2 * e, 0.0), TT(int64_t{n} * n, 0.0);
   S4bbNN(SS.data(), basis, 2, cut);
   T4bbNN(TT.data(), basis, 2, cut);
   if (master) {
-    put(S, 0, SS.data(), 2 * e);
-    put(T, 0, TT.data(), int64_t{n} * n);
+    write_doubles(S, 0, SS.data(), 2 * e);
+    write_doubles(T, 0, TT.data(), int64_t{n} * n);
   }
   std::vector<double> pot(kBlocks * e, 0.0), work(kBlocks * e, 0.0);
   V4bbqNN(pot.data(), basis, mol, kBlocks, cut);
@@ -189,7 +187,7 @@ void VDF4so(const char* V, const char* T, const char* S, const char* D, const ch
   if (master) {
     for (int64_t k = 0; k < kBlocks * e; ++k) pot[k] += work[k];
     to_integral_triangle(pot.data(), e);
-    put(V, 0, pot.data(), kBlocks * e);
+    write_doubles(V, 0, pot.data(), kBlocks * e);
   }
   arena_free(fitb);
   arena_free(basis);
@@ -201,8 +199,8 @@ void diagF4nn(const char* V, const char* T, const char* S, const char* C, const 
   const int64_t p = packed_size(n), nn = int64_t{n} * n;
   std::vector<double> SL(p, 0.0), SS(p, 0.0);
   if (master) {
-    get(S, 0, SL.data(), p);
-    get(S, p, SS.data(), p);
+    read_doubles(S, 0, SL.data(), p);
+    read_doubles(S, p, SS.data(), p);
   }
   const std::vector<double> XL = canonical(SL.data(), n, "large-component overlap");
   const std::vector<double> XS = canonical(SS.data(), n, "small-component metric");
@@ -211,9 +209,9 @@ void diagF4nn(const char* V, const char* T, const char* S, const char* C, const 
   std::vector<double> F2(packed_size(n2), 0.0), U2(int64_t{n2} * n2, 0.0), eps(n2, 0.0);
   if (master) {
     std::vector<double> Vb(p), W0(p), Tb(nn);
-    get(V, 0, Vb.data(), p);
-    get(V, p, W0.data(), p);
-    get(T, 0, Tb.data(), nn);
+    read_doubles(V, 0, Vb.data(), p);
+    read_doubles(V, p, W0.data(), p);
+    read_doubles(T, 0, Tb.data(), nn);
     for (int64_t k = 0; k < p; ++k) W0[k] -= 2.0 * c * c * SS[k];
     const std::vector<double> Vp = sandwich(Vb.data(), false, XL.data(), n, n);
     const std::vector<double> Wp = sandwich(W0.data(), false, XS.data(), n, n);
@@ -262,7 +260,7 @@ void diagF4nn(const char* V, const char* T, const char* S, const char* C, const 
   std::vector<double> Z[3];
   for (int k = 0; k < 3; ++k) {
     std::vector<double> W(p);
-    get(V, (2 + k) * p, W.data(), p);
+    read_doubles(V, (2 + k) * p, W.data(), p);
     Z[k] = sandwich(W.data(), true, CS.data(), n, n2);
   }
   std::vector<double> H(2 * packed_size(n4)), Y(2 * int64_t{n4} * n4, 0.0), en(n4, 0.0);
@@ -271,7 +269,7 @@ void diagF4nn(const char* V, const char* T, const char* S, const char* C, const 
   upper_first(Y.data(), en.data(), n2, 2 * int64_t{n4});
   std::printf("e:\n");
   prmat(en.data(), n4, 1, 0);
-  put(e, 0, en.data(), n4);
+  write_doubles(e, 0, en.data(), n4);
   // AO coefficients: the alpha half of a spinor becomes (La, Sa) = U y_alpha,
   // the beta half (Lb, Sb) = U y_beta; real and imaginary parts alike.
   std::vector<double> out(2 * int64_t{n4} * n4);
@@ -290,7 +288,7 @@ void diagF4nn(const char* V, const char* T, const char* S, const char* C, const 
         o[2 * (s * n2 + r) + 1] = im;
       }
   }
-  put(C, 0, out.data(), 2 * int64_t{n4} * n4);
+  write_doubles(C, 0, out.data(), 2 * int64_t{n4} * n4);
 }
 
 void occD4nn(const char* D, const char* C, int nocc, int n) {
@@ -298,7 +296,7 @@ void occD4nn(const char* D, const char* C, int nocc, int n) {
   const int n4 = 4 * n;
   const int64_t p = packed_size(n);
   std::vector<double> psi(2 * int64_t{n4} * std::max(nocc, 0));
-  get(C, 0, psi.data(), 2 * int64_t{n4} * nocc);
+  read_doubles(C, 0, psi.data(), 2 * int64_t{n4} * nocc);
   std::vector<double> out(kBlocks * p, 0.0);
   double* D0 = out.data();
   double* D1 = D0 + p;
@@ -321,7 +319,7 @@ void occD4nn(const char* D, const char* C, int nocc, int n) {
         D4[q] += -R(Sa, i) * R(Sb, j) - I(Sa, i) * I(Sb, j) + R(Sb, i) * R(Sa, j) + I(Sb, i) * I(Sa, j);
       }
   }
-  put(D, 0, out.data(), kBlocks * p);
+  write_doubles(D, 0, out.data(), kBlocks * p);
 }
 
 }  // namespace qv

@@ -7,39 +7,43 @@
 
 #include <cstdint>
 
+#include "control/runtime/records.hpp"
+#include "dft/grids/records.hpp"
+#include "dft/ks_scf/records.hpp"
 #include "dft/xc/functional_names.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 
 // Names of the records the SCF reads and writes (the driver's names).
 struct FittedScfRecords {
-  const char* molecule = "Molecule";
-  const char* basis = "Basis";
-  const char* fit = "Basis2";
-  const char* ecp = nullptr;  // "ECP" when the molecule carries core potentials
-  const char* grid = "Grid";
-  const char* grid_w = "grid_W";
-  const char* grid_w1 = "grid_W1";
-  const char* Ca = "Ca";
-  const char* Cb = "Cb";
-  const char* ea = "ea";
-  const char* eb = "eb";
-  const char* Da = "Da";
-  const char* Db = "Db";
-  const char* D = "D";
-  const char* Fa = "Fa";
-  const char* Fb = "Fb";
-  const char* W = "W";
-  const char* S = "S";
-  const char* H = "H";
-  const char* Sxyz = "Sxyz";
-  const char* invA = "invA";
-  const char* da = "da";
-  const char* db = "db";
-  const char* d = "d";
-  const char* fa = "fa";
-  const char* fb = "fb";
-  const char* atomic_d = "atomic_d";
+  const char* molecule = rec::kMolecule;
+  const char* basis = ks::kBasis;
+  const char* fit = ks::kFitBasis;
+  const char* ecp = nullptr;  // ks::kEcp when the molecule carries core potentials
+  const char* grid = rec::kGridRecord;
+  const char* grid_w = rec::kGridW;
+  const char* grid_w1 = rec::kGridW1;
+  const char* Ca = hf::kCa;
+  const char* Cb = hf::kCb;
+  const char* ea = hf::kEa;
+  const char* eb = hf::kEb;
+  const char* Da = hf::kDa;
+  const char* Db = hf::kDb;
+  const char* D = hf::kD;
+  const char* Fa = hf::kFa;
+  const char* Fb = hf::kFb;
+  const char* W = hf::kW;
+  const char* S = hf::kS;
+  const char* H = hf::kH;
+  const char* Sxyz = hf::kSxyz;
+  const char* invA = ks::kInvA;
+  const char* da = ks::kFitDa;
+  const char* db = ks::kFitDb;
+  const char* d = ks::kFitD;
+  const char* fa = ks::kFitFa;
+  const char* fb = ks::kFitFb;
+  const char* atomic_d = ks::kAtomicD;
 };
 
 // energy (7, hartree): total, kinetic, potential (one-electron minus

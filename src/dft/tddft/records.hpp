@@ -4,6 +4,8 @@
 // (i, a) of a block at i nv + a; t = N(N+1)/2 a packed matrix over the basis.
 #pragma once
 
+#include "correlation/conventional/records.hpp"
+
 namespace qv::td {
 
 inline constexpr const char* kX = "td.X";    // F L: the current solution vectors
@@ -74,7 +76,7 @@ inline constexpr const char* kT = "cis.T";    // c L: amplitudes
 inline constexpr const char* kG = "cis.G";    // c L: their gradients
 inline constexpr const char* kD = "cis.D";    // (2c + 1) t: base densities
 inline constexpr const char* kF = "cis.F";    // (2c + 1) t: derivatives of the state-energy sum
-inline constexpr const char* kTK = "cis.TK";  // 5 c L: amplitude history
-inline constexpr const char* kGK = "cis.GK";  // 5 c L: gradient history
+inline constexpr const char* kTK = conv_rec::kCisTrial;     // 5 c L: amplitude history
+inline constexpr const char* kGK = conv_rec::kCisProducts;  // 5 c L: gradient history
 
 }  // namespace qv::cis

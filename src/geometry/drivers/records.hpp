@@ -38,6 +38,10 @@
 //   Hessian, packed; m = n, or 3M + 6 for a periodic structure).
 #pragma once
 
+#include "control/energy/records.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "scf/kernels/records.hpp"
+
 namespace qv::opt {
 
 inline constexpr const char* kState = "Opt.state";
@@ -191,13 +195,13 @@ inline constexpr const char* kP2 = "num_g2";
 // current values.
 namespace qv::confine {
 
-inline constexpr const char* kL = "confine.L";
-inline constexpr const char* kM = "confine.M";
-inline constexpr const char* kK = "confine.k";
-inline constexpr const char* kO = "confine.o";
-inline constexpr const char* kH = "confine.h";
-inline constexpr const char* kP = "confine.p";
-inline constexpr const char* kR = "confine.r";
+inline constexpr const char* kL = energy_rec::kConfineL;
+inline constexpr const char* kM = energy_rec::kConfineM;
+inline constexpr const char* kK = energy_rec::kConfineK;
+inline constexpr const char* kO = energy_rec::kConfineO;
+inline constexpr const char* kH = energy_rec::kConfineH;
+inline constexpr const char* kP = energy_rec::kConfineP;
+inline constexpr const char* kR = energy_rec::kConfineR;
 
 }  // namespace qv::confine
 
@@ -205,13 +209,13 @@ inline constexpr const char* kR = "confine.r";
 // input (read by the path points to size their orbital records).
 namespace qv::scf_input {
 
-inline constexpr const char* kNbasis = "Nbasis";
-inline constexpr const char* kClosed = "closed";
+inline constexpr const char* kNbasis = basis_rec::kNbasis;
+inline constexpr const char* kClosed = hf::kClosed;
 // The SCF orbitals and energies a path point saves and restores.
 inline constexpr const char* kOrbitals = "C";  // the quasi-Newton SCF's
-inline constexpr const char* kCa = "Ca";
-inline constexpr const char* kEa = "ea";
-inline constexpr const char* kCb = "Cb";
-inline constexpr const char* kEb = "eb";
+inline constexpr const char* kCa = hf::kCa;
+inline constexpr const char* kEa = hf::kEa;
+inline constexpr const char* kCb = hf::kCb;
+inline constexpr const char* kEb = hf::kEb;
 
 }  // namespace qv::scf_input

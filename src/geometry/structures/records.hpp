@@ -7,6 +7,6 @@ namespace qv::structures_rec {
 // written by frep_inp (theory FREP), read by frep_en and the ISOGRID task.
 inline constexpr const char* kFrep = "frep";
 // The input group of that table.
-inline constexpr const char* kFrepGroup = "frep";
+inline constexpr const char* kFrepGroup = kFrep;
 
 }  // namespace qv::structures_rec

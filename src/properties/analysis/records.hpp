@@ -4,41 +4,46 @@
 // created and freed on the master in reverse order.
 #pragma once
 
+#include "dft/grids/records.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
+
 namespace qv::props {
 
 // Bases of the molecule record.
-inline constexpr const char* kBasis = "Basis";    // orbital basis
-inline constexpr const char* kBasis2 = "Basis2";  // fit basis ("fit" key)
-inline constexpr const char* kGrid = "Grid";      // integration grid of the SCF
-inline constexpr const char* kSGrid = "sGrid";    // grid set of the TEST_PS1 check (scratch)
+inline constexpr const char* kBasis = basis_rec::kBasis;    // orbital basis
+inline constexpr const char* kBasis2 = basis_rec::kBasis2;  // fit basis ("fit" key)
+inline constexpr const char* kGrid = rec::kGridRecord;      // integration grid of the SCF
+inline constexpr const char* kSGrid = rec::kSGrid;  // grid set of the TEST_PS1 check (scratch)
 
 // Matrices of the SCF that the analyses read (see scf/kernels/records.hpp).
-inline constexpr const char* kS = "S";
-inline constexpr const char* kSxyz = "Sxyz";
-inline constexpr const char* kCa = "Ca";
-inline constexpr const char* kCb = "Cb";
-inline constexpr const char* kEa = "ea";
-inline constexpr const char* kEb = "eb";
-inline constexpr const char* kDa = "Da";
-inline constexpr const char* kDb = "Db";
-inline constexpr const char* kD = "D";
-inline constexpr const char* kFa = "Fa";
-inline constexpr const char* kFb = "Fb";
-inline constexpr const char* kET = "ET";
-inline constexpr const char* kEv = "Ev";
-inline constexpr const char* kEJ = "EJ";
-inline constexpr const char* kEx = "Ex";
-inline constexpr const char* kEc = "Ec";
+inline constexpr const char* kS = hf::kS;
+inline constexpr const char* kSxyz = hf::kSxyz;
+inline constexpr const char* kCa = hf::kCa;
+inline constexpr const char* kCb = hf::kCb;
+inline constexpr const char* kEa = hf::kEa;
+inline constexpr const char* kEb = hf::kEb;
+inline constexpr const char* kDa = hf::kDa;
+inline constexpr const char* kDb = hf::kDb;
+inline constexpr const char* kD = hf::kD;
+inline constexpr const char* kFa = hf::kFa;
+inline constexpr const char* kFb = hf::kFb;
+inline constexpr const char* kET = hf::kET;
+inline constexpr const char* kEv = hf::kEv;
+inline constexpr const char* kEJ = hf::kEJ;
+inline constexpr const char* kEx = hf::kEx;
+inline constexpr const char* kEc = hf::kEc;
 inline constexpr const char* kQ1 = "Q1";  // 8: small-component charge of a four-component run
 
 // Fitted-density records of the DFT road (Plot).
 inline constexpr const char* kFitDa = "da";  // nf: alpha fit coefficients
 inline constexpr const char* kFitDb = "db";
-inline constexpr const char* kNfit = "Nfit";  // 4: fit functions of the last fit
+inline constexpr const char* kNfit = basis_rec::kNfit;  // 4: fit functions of the last fit
 
 // Scratch of the printers.
 inline constexpr const char* kF = "F";                // npack: S C diag(e) C^T S of a restricted run
-inline constexpr const char* kCnf = "Cnf";            // n x K: atomic functions (MINIMAL0, MINIMAL)
+inline constexpr const char* kCnf = hf::kCnf;         // n x K: atomic functions (MINIMAL0, MINIMAL)
 inline constexpr const char* kCma = "Cma";            // projected alpha orbitals
 inline constexpr const char* kCmb = "Cmb";
 inline constexpr const char* kEma = "ema";
@@ -49,11 +54,11 @@ inline constexpr const char* kCoA = "Co_a";           // natural orbitals of eac
 inline constexpr const char* kCoB = "Co_b";
 inline constexpr const char* kOnA = "on_a";
 inline constexpr const char* kOnB = "on_b";
-inline constexpr const char* kCo = "Co";              // natural orbitals of a correlated density (its writer)
-inline constexpr const char* kOn = "on";
+inline constexpr const char* kCo = hf::kCo;  // natural orbitals of a correlated density (its writer)
+inline constexpr const char* kOn = hf::kOn;
 inline constexpr const char* kLocCna = "loc_Cna";     // localised occupied orbitals
 inline constexpr const char* kLocCnb = "loc_Cnb";
-inline constexpr const char* kAtomOfFunction = "n_basis";  // atom of each basis function (Spop)
+inline constexpr const char* kAtomOfFunction = basis_rec::kAtomFunctions;  // atom of each basis function (Spop)
 inline constexpr const char* kNbfCounts = "nbf";      // names of the printed basis-count groups
 inline constexpr const char* kNdfCounts = "ndf";
 inline constexpr const char* kSdfCounts = "sdf";
@@ -76,11 +81,11 @@ inline constexpr const char* kFitJ = "fit_J";
 inline constexpr const char* kFitK = "fit_K";
 
 // Electrostatic potential on surface points.
-inline constexpr const char* kEspN = "esp_n";      // 4: point count (negative: place on the next energy)
-inline constexpr const char* kEspD = "esp_d";      // 16: level and probe exponent of the surface
-inline constexpr const char* kEspRwg = "esp_rwg";  // 7 per point (isodens)
-inline constexpr const char* kEspV = "esp_v";      // 4 per point: potential and field
-inline constexpr const char* kEspQ = "esp_q";      // 1 per point: charges entering the next SCF
+inline constexpr const char* kEspN = hf::kEspN;      // 4: point count (negative: place on the next energy)
+inline constexpr const char* kEspD = hf::kEspD;      // 16: level and probe exponent of the surface
+inline constexpr const char* kEspRwg = hf::kEspRwg;  // 7 per point (isodens)
+inline constexpr const char* kEspV = hf::kEspV;      // 4 per point: potential and field
+inline constexpr const char* kEspQ = hf::kEspQ;      // 1 per point: charges entering the next SCF
 inline constexpr const char* kEspU1 = "esp_u1";    // n: unperturbed potentials (POTENTIAL)
 inline constexpr const char* kEspU2 = "esp_u2";    // n x n rows dV/dq_i, then packed symmetrised
 inline constexpr const char* kEspAuxU1 = "esp_U1";  // m: unperturbed projections (FUNCTIONAL)
@@ -100,7 +105,7 @@ inline constexpr const char* kIsoC = "iso_c";  // 3m: the unique centres
 
 // Task NUMERIC.
 inline constexpr const char* kRadial = "Radial";  // 32 per atom (grid headers), radii, reserved int32 per knot
-inline constexpr const char* kNa = "Na";          // int32 pair: alpha electrons, those of the first fragment
+inline constexpr const char* kNa = hf::kNa;       // int32 pair: alpha electrons, those of the first fragment
 
 // Grid accuracy test (TEST_GRID2): integrals on the grid against exact ones.
 inline constexpr const char* kGridVnnnn = "Vnnnn";

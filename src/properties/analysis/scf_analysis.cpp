@@ -14,23 +14,25 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
-#include "properties/analysis/records.hpp"
 #include "dft/grids/density_analysis.hpp"
-#include "molecule/molecule_basis/geometry_print.hpp"
-#include "molecule/molecule_basis/records.hpp"
+#include "dft/grids/kinetic_grid_sets.hpp"
 #include "molbf/fixed_projection.hpp"
 #include "molbf/mobf_analysis.hpp"
 #include "molbf/polarised_analysis.hpp"
 #include "molbf/projection_analysis.hpp"
 #include "molbf/records.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "dft/grids/kinetic_grid_sets.hpp"
 #include "dft/ks_scf/c6_grid_integral.hpp"
 #include "dft/ks_scf/n4_c6_prints.hpp"
 #include "dft/ks_scf/xc_expansion_checks.hpp"
+#include "properties/analysis/analysis.hpp"
 #include "properties/analysis/atomic_fragments.hpp"
 #include "properties/analysis/atomic_multipoles.hpp"
 #include "properties/analysis/basis_adapted_fragments.hpp"
@@ -45,17 +47,17 @@
 #include "properties/analysis/isodensity.hpp"
 #include "properties/analysis/orbital_printers.hpp"
 #include "properties/analysis/polarizable_gas.hpp"
-#include "properties/analysis/analysis.hpp"
+#include "properties/analysis/records.hpp"
 #include "properties/analysis/report_printers.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/atomic_populations.hpp"
-#include "scf/kernels/centroid_localisation.hpp"
 #include "scf/hartree_fock/minimal_projection.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/hartree_fock/text_groups.hpp"
+#include "scf/kernels/centroid_localisation.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
-#include "scf/hartree_fock/text_groups.hpp"
 
 namespace qv {
 
@@ -88,12 +90,6 @@ template <class T>
 T field(const unsigned char* bytes, int offset) {
   T v;
   std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
-double read1(const char* record) {
-  double v = 0.0;
-  disk_read(record, 0, &v, sizeof v);
   return v;
 }
 
@@ -348,7 +344,8 @@ void scfprint(const char* theory, const char* print_keys) {
   unsigned char scf[rec::scf_data::kBytes] = {};
   if (master) {
     disk_read(rec::kScfData, 0, scf, sizeof scf);
-    const double e[6] = {read1(rec::kEnergy), read1(props::kET), read1(props::kEv), read1(props::kEJ), read1(props::kEx), read1(props::kEc)};
+    const double e[6] = {read_double(rec::kEnergy), read_double(props::kET), read_double(props::kEv),
+                         read_double(props::kEJ),   read_double(props::kEx), read_double(props::kEc)};
     double e6[2], mu[3];
     disk_read(rec::kE6, 0, e6, sizeof e6);
     disk_read(rec::kDipole, 0, mu, sizeof mu);
@@ -356,7 +353,7 @@ void scfprint(const char* theory, const char* print_keys) {
                 e[1], e[2], e[3], e[4], e[5]);
     if (e6[0] != 0.0 || std::isnan(e6[0])) std::printf("  E6 = %16.8lf  C6 = %16.8lf\n", e6[0], e6[1]);
     if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
-      std::printf("  small component charge = %10.6lf\n", read1(props::kQ1));
+      std::printf("  small component charge = %10.6lf\n", read_double(props::kQ1));
     const double norm = std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]);
     std::printf("\n  dipole = %10.6lf au (%10.6lf D)\n", norm, norm * kDebye);
   }

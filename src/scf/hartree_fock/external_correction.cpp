@@ -321,7 +321,7 @@ void test_Y1_scfE2vo(const char* H, const char* V, const char* Fa, const char* F
   constexpr double h = 1e-4;
   const int64_t nn = int64_t{n} * n, np = packed_size(n);
   if (master) {
-    for (const char* r : {"t1.Da", "t1.Db", "t1.Fa", "t1.Fb"}) disk_alloc(r, 8 * np);
+    for (const char* r : {hf::kT1Da, hf::kT1Db, hf::kT1Fa, hf::kT1Fb}) disk_alloc(r, 8 * np);
   }
   double* held = master_block(3 * nn);
   double* num = at(held, nn);

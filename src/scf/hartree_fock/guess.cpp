@@ -108,7 +108,7 @@ void Guess() {
 
   switch (kind) {
     case kScreenedNuclei:
-      guessVnn(hf::kCa, hf::kCb, hf::kEa, hf::kEb, "guess_na", "guess_nb", rec::kMolecule, basis_rec::kBasis,
+      guessVnn(hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kGuessNa, hf::kGuessNb, rec::kMolecule, basis_rec::kBasis,
                necp != 0 ? basis_rec::kECP : nullptr, a, H, print, cut);
       break;
     case kAtomicOrbitals:
@@ -135,7 +135,7 @@ void Guess() {
       guess_given_valence(n);
       break;
     case kFockInput:
-      guess_F_inp(hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kS, "guess_na", "guess_nb", n, print);
+      guess_F_inp(hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kS, hf::kGuessNa, hf::kGuessNb, n, print);
       break;
     default:
       break;

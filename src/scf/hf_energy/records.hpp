@@ -4,21 +4,22 @@
 // Each line: the name, who writes it and who reads it.
 #pragma once
 
+#include "correlation/conventional/records.hpp"
 #include "scf/hartree_fock/records.hpp"
 
 namespace qv::hf {
 
-inline constexpr const char* kDaN = "DaN";  // written in hf_energy.cpp
-inline constexpr const char* kDaT = "DaT";  // written in hf_energy.cpp
-inline constexpr const char* kDbN = "DbN";  // written in hf_energy.cpp
-inline constexpr const char* kDbT = "DbT";  // written in hf_energy.cpp
+inline constexpr const char* kDaN = conv_rec::kDaN;  // written in hf_energy.cpp
+inline constexpr const char* kDaT = conv_rec::kDaT;  // written in hf_energy.cpp
+inline constexpr const char* kDbN = conv_rec::kDbN;  // written in hf_energy.cpp
+inline constexpr const char* kDbT = conv_rec::kDbT;  // written in hf_energy.cpp
 inline constexpr const char* kLocEaa = "loc_Eaa";  // written in hf_energy.cpp
 inline constexpr const char* kLocEbb = "loc_Ebb";  // written in hf_energy.cpp
 inline constexpr const char* kMcscfConv = "MCSCF.conv";  // written in input_groups.cpp; read in hf_energy.cpp
 inline constexpr const char* kProjWfp = "proj_Wfp";  // written in hf_energy.cpp
 inline constexpr const char* kProjWpp = "proj_Wpp";  // written in hf_energy.cpp
-inline constexpr const char* kWaCIS = "WaCIS";  // written in hf_energy.cpp
-inline constexpr const char* kWbCIS = "WbCIS";  // written in hf_energy.cpp
+inline constexpr const char* kWaCIS = conv_rec::kWaCIS;  // written in hf_energy.cpp
+inline constexpr const char* kWbCIS = conv_rec::kWbCIS;  // written in hf_energy.cpp
 inline constexpr const char* kWxyz = "Wxyz";  // written in hf_energy.cpp
 
 }  // namespace qv::hf

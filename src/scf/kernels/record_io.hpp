@@ -7,17 +7,16 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
-#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::hf {
 
-inline void get(const char* name, int64_t first, double* p, int64_t count) {
-  if (count > 0) disk_read(name, 8 * first, p, 8 * count);
-}
+// The Hartree-Fock folder's names of read_doubles and write_doubles.
+inline void get(const char* name, int64_t first, double* p, int64_t count) { read_doubles(name, first, p, count); }
 inline void put(const char* name, int64_t first, const double* p, int64_t count) {
-  if (count > 0) disk_write(name, 8 * first, p, 8 * count);
+  write_doubles(name, first, p, count);
 }
 // count doubles on the master, null elsewhere (collective products use the
 // master's operands only); give back with drop.

@@ -18,6 +18,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/index_arrays.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -45,10 +46,6 @@ std::vector<double> shared_packed(const char* record, int n) {
 void read_block(const char* record, int64_t at, std::vector<double>& b, int64_t n) {
   b.assign(n + 1, 0.0);
   if (n > 0) disk_read(record, 8 * at, b.data(), 8 * n);
-}
-
-void write_block(const char* record, int64_t at, const double* b, int64_t n) {
-  if (n > 0) disk_write(record, 8 * at, b, 8 * n);
 }
 
 // Dense w x w over the domain's functions of a packed N x N matrix.
@@ -155,7 +152,7 @@ void local_Fvv(const char* canon, const char* index, const char* S, const char* 
           for (int q = 0; q < w; ++q) out[w + int64_t{c} * w + q] = V[int64_t{c} * w + q];
       }
       p.keep[int64_t{k} * p.no + j] = n;
-      write_block(canon, at, out.data(), int64_t{w} + int64_t{w} * w);
+      write_doubles(canon, at, out.data(), int64_t{w} + int64_t{w} * w);
       at += int64_t{w} + int64_t{w} * w;
     }
   std::printf("nv:\n");
@@ -190,7 +187,7 @@ void local_Tvv(const char* out, const char* G, const char* canon, const char* in
       sparse::product_rm(H.data(), false, V, false, HV.data(), n, n, w, 1.0, 0.0);
       o.assign(int64_t{w} * w + 1, 0.0);
       sparse::product_rm(V, true, HV.data(), false, o.data(), w, n, w, 1.0, 0.0);
-      write_block(out, p.at(k, j), o.data(), int64_t{w} * w);
+      write_doubles(out, p.at(k, j), o.data(), int64_t{w} * w);
     }
 }
 
@@ -239,7 +236,7 @@ void local_TabkjFki(const char* Y, const char* X, const char* index, const char*
                 -2.0 * f, ne);
       }
     }
-    for (int l = 0; l < p.no; ++l) write_block(Y, p.at(k, l), y[l].data(), p.at(k, l + 1) - p.at(k, l));
+    for (int l = 0; l < p.no; ++l) write_doubles(Y, p.at(k, l), y[l].data(), p.at(k, l + 1) - p.at(k, l));
   }
 }
 
@@ -391,7 +388,7 @@ void local_FcaTcbij(const char* Y, const char* X, const char* index, const char*
       sparse::product_rm(t1.data(), false, Ss.data(), false, yb.data(), w, w, w, 1.0, 1.0);
       sparse::product_rm(Ss.data(), false, xb.data(), false, t2.data(), w, w, w, 1.0, 0.0);
       sparse::product_rm(t2.data(), false, Fs.data(), false, yb.data(), w, w, w, 1.0, 1.0);
-      write_block(Y, p.at(k, j), yb.data(), int64_t{w} * w);
+      write_doubles(Y, p.at(k, j), yb.data(), int64_t{w} * w);
     }
 }
 

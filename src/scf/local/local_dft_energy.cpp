@@ -17,6 +17,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -48,8 +49,6 @@ T at(const unsigned char* scf, int offset) {
   std::memcpy(&v, scf + offset, sizeof v);
   return v;
 }
-
-void put_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
 
 // What the local fitted-density SCF cannot give stops here, before any integral.
 void check(const char* theory, const unsigned char* scf, const FunctionalDescriptor& f, bool fitted_attraction,
@@ -192,13 +191,13 @@ void le_Energy_DFT(const char* theory, const unsigned char* scf, const Functiona
     double dipole[9];
     for (int k = 0; k < 9; ++k) dipole[k] = nuclear[k] - m[k];
     const double e6[2] = {0.0, 0.0};
-    put_double(rec::kEnergy, e[0]);
-    put_double(hf::kEscf, e[0]);
-    put_double(hf::kET, et);
-    put_double(hf::kEv, e[1] - et);
-    put_double(hf::kEJ, e[2]);
-    put_double(hf::kEx, e[3]);
-    put_double(hf::kEc, e[4]);
+    write_double(rec::kEnergy, e[0]);
+    write_double(hf::kEscf, e[0]);
+    write_double(hf::kET, et);
+    write_double(hf::kEv, e[1] - et);
+    write_double(hf::kEJ, e[2]);
+    write_double(hf::kEx, e[3]);
+    write_double(hf::kEc, e[4]);
     disk_write(rec::kE6, 0, e6, sizeof e6);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);
     saveCnn(save, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);

@@ -21,6 +21,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -104,10 +105,6 @@ void read_at(const char* record, int64_t at, std::vector<double>& buf, int64_t n
   if (n > 0) disk_read(record, 8 * at, buf.data(), 8 * n);
 }
 
-void write_at(const char* record, int64_t at, const double* buf, int64_t n) {
-  if (n > 0) disk_write(record, 8 * at, buf, 8 * n);
-}
-
 void sum_to_master(std::vector<double>& v, int64_t n) {
   if (n > 0) mpi_message(v.data(), n, kMsgDouble, 0, '+');
 }
@@ -168,7 +165,7 @@ double ri_EKoo(const char* values, const char* out, const char* index, HeldMetri
     for (int b = k; b < k2; ++b)
       for (int j = 0; j < o.vcount[b]; ++j, ++row)
         K[int64_t{o.orb[b]} * n + o.vlist[int64_t{b} * n + j]] += row_dot(R.data() + row * U, Y.data() + row * U, U);
-    write_at(out, o.start[k], Y.data(), rows * U);
+    write_doubles(out, o.start[k], Y.data(), rows * U);
     k = k2;
   }
   sum_to_master(K, int64_t{n} * n);
@@ -217,8 +214,8 @@ void le_EKoo(const char* R, const char* P, const char* R_index, const char* Q, c
              nr, nq, static_cast<int>(UR), static_cast<int>(UQ));
     for (int64_t i = 0; i < nq * UQ; ++i) D[i] = -D[i];
     for (int64_t i = 0; i < nr * UR; ++i) Qr[i] = -Qr[i];
-    write_at(W, q.start[k], D.data(), nq * UQ);
-    write_at(P, r.start[k], Qr.data(), nr * UR);
+    write_doubles(W, q.start[k], D.data(), nq * UQ);
+    write_doubles(P, r.start[k], Qr.data(), nr * UR);
   }
   sum_to_master(K, int64_t{n} * n);
   if (master) {
@@ -331,7 +328,7 @@ double ri_PJKmoo(const char* values, const char* index, const char* PMM, const c
       const bool own = o.vlist[int64_t{k} * o.n + j] == o.orb[k];
       for (int64_t i = 0; i < U; ++i) x[i] = b * x[i] + (own ? b * dsub[i] : 0.0);
     }
-    write_at(values, o.start[k], X.data(), nv * U);
+    write_doubles(values, o.start[k], X.data(), nv * U);
   }
   sum_to_master(P, e);
   if (master && e > 0) disk_write(PMM, 0, P.data(), 8 * e);

@@ -16,6 +16,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -31,10 +32,6 @@ using sparse::PairIndex;
 void read_block(const char* record, int64_t at, std::vector<double>& b, int64_t n) {
   b.resize(n + 1);
   if (n > 0) disk_read(record, 8 * at, b.data(), 8 * n);
-}
-
-void write_block(const char* record, int64_t at, const double* b, int64_t n) {
-  if (n > 0) disk_write(record, 8 * at, b, 8 * n);
 }
 
 // A packed matrix of the master on every process.
@@ -90,7 +87,7 @@ void local_add_vvoo(const char* dst, const char* src, const char* index, double 
         read_block(src, p.at(k, j), b, n);
         for (int64_t t = 0; t < n; ++t) a[t] += x * b[t];
       }
-      write_block(dst, p.at(k, j), a.data(), n);
+      write_doubles(dst, p.at(k, j), a.data(), n);
     }
 }
 
@@ -132,8 +129,8 @@ void local_sym_vvoo(const char* Y, const char* index) {
       transpose(t.data(), b.data(), w);
       for (int64_t e = 0; e < n; ++e) a[e] = 0.5 * (a[e] + t[e]);
       transpose(b.data(), a.data(), w);
-      write_block(Y, p.at(k, j), a.data(), n);
-      write_block(Y, p.at(l, i), b.data(), n);
+      write_doubles(Y, p.at(k, j), a.data(), n);
+      write_doubles(Y, p.at(l, i), b.data(), n);
     }
   // Orbitals of two processes: the owner of i sends first.
   for (int i = 1; i < p.no; ++i)
@@ -154,7 +151,7 @@ void local_sym_vvoo(const char* Y, const char* index) {
       t.assign(n + 1, 0.0);
       transpose(t.data(), b.data(), w);
       for (int64_t e = 0; e < n; ++e) a[e] = 0.5 * (a[e] + t[e]);
-      write_block(Y, p.at(k, partner), a.data(), n);
+      write_doubles(Y, p.at(k, partner), a.data(), n);
     }
 }
 
@@ -183,7 +180,7 @@ void local_evvoo(const char* out, const char* G, const char* index, const char* 
           for (int64_t r = 0; r < w; ++r)
             o[r + q * w] += x * g[r + q * w] / (fv[packed_index(D[q], D[q])] + fv[packed_index(D[r], D[r])] - fij);
       }
-      write_block(out, p.at(k, j), o.data(), n);
+      write_doubles(out, p.at(k, j), o.data(), n);
     }
 }
 
@@ -210,7 +207,7 @@ void local_TvvooFoo(const char* Y, const char* X, const char* index, const char*
                 static_cast<int>(dom[j].size()), -2.0 * f);
       }
     }
-    for (int l = 0; l < p.no; ++l) write_block(Y, p.at(k, l), y[l].data(), p.at(k, l + 1) - p.at(k, l));
+    for (int l = 0; l < p.no; ++l) write_doubles(Y, p.at(k, l), y[l].data(), p.at(k, l + 1) - p.at(k, l));
   }
 }
 
@@ -233,7 +230,7 @@ void local_FvvTvvoo(const char* Y, const char* X, const char* index, const char*
       // F and X^T F + F X^T: the symmetric form holds in either storage order.
       sparse::product_rm(xb.data(), false, F.data(), false, yb.data(), w, w, w, 1.0, 1.0);
       sparse::product_rm(F.data(), false, xb.data(), false, yb.data(), w, w, w, 1.0, 1.0);
-      write_block(Y, p.at(k, j), yb.data(), n);
+      write_doubles(Y, p.at(k, j), yb.data(), n);
     }
 }
 

@@ -16,6 +16,10 @@
 // transforms of scf/ri read and write it unchanged.
 #pragma once
 
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/ri/records.hpp"  // the relaxed MP2 work records are scf/ri's
+
 namespace qv::pair_fit {
 
 inline constexpr const char* kIndex = "ICmnn";   // per process: pair-fit index record
@@ -55,28 +59,28 @@ namespace qv::pair_fit {
 inline constexpr const char* kMp2Half = "Smna";
 inline constexpr const char* kMp2Occ = "Smaa";
 inline constexpr const char* kMp2Vo = "Smva";
-inline constexpr const char* kMp2ExactHalf = "Rmna";
-inline constexpr const char* kMp2ExactOcc = "Rmaa";
+inline constexpr const char* kMp2ExactHalf = kExactA;
+inline constexpr const char* kMp2ExactOcc = kExactOccA;
 inline constexpr const char* kMp2ExactVo = "Rmva";
 inline constexpr const char* kMp2Inter = "Qmva";       // 4 sum_i B_i W(ij), then V times it
 inline constexpr const char* kMp2ExactInter = "Pmva";  // robust form: the exact side's intermediate
 inline constexpr const char* kMp2Scratch = "Amva";     // created and freed inside the pair energies
-inline constexpr const char* kMp2Diagonal = "ri.pa";   // N (master): diagonal of the MP2 density, orbital basis
+inline constexpr const char* kMp2Diagonal = fit::kDftPa;  // N (master): diagonal of the MP2 density, orbital basis
 inline constexpr const char* kMp2TrialHalf = "Pmna";   // the trial density's half transform (one response pass)
-inline constexpr const char* kMp2BackHalf = "Qmna";    // back-transformed intermediates and densities
+inline constexpr const char* kMp2BackHalf = kHalfA;    // back-transformed intermediates and densities
 // Master work records of the relaxed density (the response vectors and
 // subspace are scf/ri's "ri." records): the orbital-gradient matrix (N x
 // N), the second-order and energy-weighted densities (packed, orbital
 // basis), the reference density (packed), the Coulomb matrices, the "no"
 // exchange form and C P (N x N), two fitted densities and three potentials.
-inline constexpr const char* kMp2Y = "ri.Ya";
-inline constexpr const char* kMp2D = "ri.Da";
-inline constexpr const char* kMp2W = "ri.Wa";
-inline constexpr const char* kMp2D0 = "ri.D0a";
+inline constexpr const char* kMp2Y = fit::kMp2Ya;
+inline constexpr const char* kMp2D = fit::kMp2Da;
+inline constexpr const char* kMp2W = fit::kMp2Wa;
+inline constexpr const char* kMp2D0 = fit::kMp2D0a;
 inline constexpr const char* kMp2Fnn = "ri.Fnn";
 inline constexpr const char* kMp2Jnn = "ri.Jnn";
-inline constexpr const char* kMp2Fno = "ri.Fna";
-inline constexpr const char* kMp2Dn = "ri.Dna";
+inline constexpr const char* kMp2Fno = fit::kMp2Fna;
+inline constexpr const char* kMp2Dn = fit::kMp2Dna;
 
 }  // namespace qv::pair_fit
 
@@ -98,9 +102,9 @@ inline constexpr const char* kQnb = "Qnb";
 inline constexpr const char* kFitDensity = "d";
 inline constexpr const char* kLocEaa = "loc_Eaa";
 inline constexpr const char* kLocEbb = "loc_Ebb";
-inline constexpr const char* kRobustJ = "Fnn";
-inline constexpr const char* kRobustD = "dm";
-inline constexpr const char* kRobustV = "vm";
+inline constexpr const char* kRobustJ = pair_fit::kCoulombWork;
+inline constexpr const char* kRobustD = pair_fit::kFitDensity;
+inline constexpr const char* kRobustV = pair_fit::kFitPotential;
 
 // One chain of per-process sparse records of one spin, in the order of
 // creation (index before values): the half transform (m|nu o) by basis
@@ -153,7 +157,7 @@ namespace qv::local_rec {
 // N x N), the occupied Fock block and its derivative (packed no x no), the
 // atom domains (count[no], rows of atoms). Per process: the pair-canonical
 // basis, the back-contracted blocks of the gradient.
-inline constexpr const char* kLocCa0 = "loc_Ca";
+inline constexpr const char* kLocCa0 = kLocCa;
 inline constexpr const char* kLocCaa = "loc_Caa";
 inline constexpr const char* kLocCnv = "loc_Cnv";
 inline constexpr const char* kLocYno = "loc_Yno";
@@ -165,7 +169,7 @@ inline constexpr const char* kLocDnn = "loc_Dnn";
 inline constexpr const char* kLocDoo = "loc_Doo";
 inline constexpr const char* kLocKro = "loc_Kro";
 inline constexpr const char* kPairCanon = "Cnnoo";
-inline constexpr const char* kPairBack = "Pmva";
+inline constexpr const char* kPairBack = pair_fit::kMp2ExactInter;
 
 }  // namespace qv::local_rec
 
@@ -178,18 +182,18 @@ namespace qv::local_dft {
 // then V d and at the end the gradient vector, and the two potential vectors
 // (3 M), the orbital gradient with its work vectors (3 R), the step (R) and
 // the preconditioner with the update pairs ((2 L + 1) R).
-inline constexpr const char* kDJ = "DJ";
-inline constexpr const char* kFJ = "FJ";
-inline constexpr const char* kdJ = "dJ";
-inline constexpr const char* kScfG = "scfG";
-inline constexpr const char* kScfX = "scfX";
+inline constexpr const char* kDJ = hf::kDJ;
+inline constexpr const char* kFJ = hf::kFJ;
+inline constexpr const char* kdJ = fit::kCoefficientsJ;
+inline constexpr const char* kScfG = hf::kScfG;
+inline constexpr const char* kScfX = hf::kScfX;
 inline constexpr const char* kScfH = "scfH";
 // The energy driver (local_dft_energy.cpp), master: the fit functions'
 // nuclear attraction (M, LEDFT), the base one-electron matrix (packed) and
 // the total fitted density of the gradient (M).
 inline constexpr const char* kVmq = "vmq";
 inline constexpr const char* kH0 = "H0";
-inline constexpr const char* kFitTotal = "d";
+inline constexpr const char* kFitTotal = local_rec::kFitDensity;
 // The robust estimate at the end of the SCF (master, M each, created and
 // freed there): w = (m|D) over the stored three-index integrals, and V d.
 inline constexpr const char* kRobustW = "w_robust";

@@ -19,6 +19,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "numlib/numerics/diagnostic_prints.hpp"
@@ -78,10 +79,6 @@ void read_at(const char* record, int64_t at, std::vector<double>& buf, int64_t n
   if (n > 0) disk_read(record, 8 * at, buf.data(), 8 * n);
 }
 
-void write_at(const char* record, int64_t at, const double* buf, int64_t n) {
-  if (n > 0) disk_write(record, 8 * at, buf, 8 * n);
-}
-
 // The N x N transform on every process; column k at k N.
 std::vector<double> shared_square(const char* record, int N) { return sparse::shared_columns(record, 0, N, N); }
 
@@ -127,7 +124,7 @@ double le_RmnoCnv(const char* out_values, const char* out_index, const char* val
     out.assign(nv * U + 1, 0.0);
     sparse::product_rm(sub.data(), true, X.data(), false, out.data(), nv, static_cast<int>(T), static_cast<int>(U), 1.0,
                        0.0);
-    write_at(out_values, o.start[k], out.data(), nv * U);
+    write_doubles(out_values, o.start[k], out.data(), nv * U);
   }
   return timer(kTimerCnv, '+');
 }
@@ -183,7 +180,7 @@ double le_RmnoCnn(const char* out_values, const char* out_index, const char* val
     out.assign(K * U + 1, 0.0);
     sparse::product_rm(sub.data(), true, X.data(), false, out.data(), static_cast<int>(K), static_cast<int>(T),
                        static_cast<int>(U), 1.0, 0.0);
-    write_at(out_values, g.start[k], out.data(), K * U);
+    write_doubles(out_values, g.start[k], out.data(), K * U);
   }
   return timer(kTimerCnn, '+');
 }
@@ -279,7 +276,7 @@ double le_PmvoCnv(const char* p_values, const char* p_index, const char* values,
     out.assign(T * U + 1, 0.0);
     sparse::product_rm(sub.data(), false, P.data(), false, out.data(), static_cast<int>(T), nv, static_cast<int>(U),
                        1.0, 0.0);
-    write_at(values, s.start[k], out.data(), T * U);
+    write_doubles(values, s.start[k], out.data(), T * U);
   }
   return timer(kTimerPmvo, '+');
 }
@@ -307,7 +304,7 @@ double le_Pmvo(const char* p_values, const char* p_index, const char* values, co
     out.assign(T * U + 1, 0.0);
     sparse::product_rm(sub.data(), false, P.data(), false, out.data(), static_cast<int>(T), static_cast<int>(K),
                        static_cast<int>(U), 1.0, 0.0);
-    write_at(values, s.start[k], out.data(), T * U);
+    write_doubles(values, s.start[k], out.data(), T * U);
   }
   return timer(kTimerCnn, '+');
 }

@@ -27,6 +27,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "numlib/numerics/index_arrays.hpp"
@@ -101,13 +102,6 @@ std::vector<int32_t> list_message(const SortedIndex& s, int k) {
 
 int64_t message_doubles(const int32_t* m, const SortedIndex& s) {
   return count_ni(s.off.data(), m, m[s.nA]) * count_ni(s.moff.data(), m + s.nA + 1, m[s.nA + s.nM + 1]);
-}
-
-void read_at(const char* record, int64_t at, double* buf, int64_t n) {
-  if (n > 0) disk_read(record, 8 * at, buf, 8 * n);
-}
-void write_at(const char* record, int64_t at, const double* buf, int64_t n) {
-  if (n > 0) disk_write(record, 8 * at, buf, 8 * n);
 }
 
 int64_t largest_block(const SortedIndex& s) {
@@ -265,10 +259,10 @@ void le_Rmon_sort(const char* out_values, const char* out_index, const char* val
     for (int b = 0; b < h.nB; ++b)
       for (int l = 0; l < h.nf(b); ++l, at += h.slice(b)) {
         const void* v = h.slice(b) > 0 ? disk_view(values, 8 * at, 8 * h.slice(b), alignof(double)) : nullptr;
-        if (!v) read_at(values, at, slice, h.slice(b));
+        if (!v) read_doubles(values, at, slice, h.slice(b));
         insert_Rmo(window, v ? static_cast<const double*>(v) : slice, s, h, b, l, first, last);
       }
-    write_at(out_values, s.start[first], window, s.start[last] - s.start[first]);
+    write_doubles(out_values, s.start[first], window, s.start[last] - s.start[first]);
     first = last;
   }
   arena_free(window);
@@ -334,17 +328,17 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
     clear(held, owned, 0.0);
   else
     for (int k = 0; k < d.nown; ++k)
-      if (!whole(d.orb[k])) write_at(out_values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
+      if (!whole(d.orb[k])) write_doubles(out_values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
   const int L = s.nA + s.nM + 2;
   const auto place = [&](int o, const int32_t* m, const double* from) {
     if (message_doubles(m, s) == 0) return;
     const int64_t at = d.start[slot[o]], n = u.T(o) * u.U(o);
     double* to = held ? held + at : block.data();
-    if (!held) read_at(out_values, at, to, n);
+    if (!held) read_doubles(out_values, at, to, n);
     insert_Rmn(to, from, s.moff.data(), s.off.data(), u.mlist.data() + int64_t{o} * s.nM,
                u.alist.data() + int64_t{o} * s.nA, m + s.nA + 1, m, u.mcount[o], u.acount[o], m[s.nA + s.nM + 1],
                m[s.nA]);
-    if (!held) write_at(out_values, at, to, n);
+    if (!held) write_doubles(out_values, at, to, n);
   };
   std::vector<double> piece;
   for (int o = 0; o < no; ++o) {
@@ -352,13 +346,13 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
     if (whole(o)) {
       const int64_t at = d.start[slot[o]], n = s.start[o + 1] - s.start[o];
       if (held)
-        read_at(values, s.start[o], held + at, n);
+        read_doubles(values, s.start[o], held + at, n);
       else if (n > 0)
         disk_copy(out_values, values, 8 * at, 8 * s.start[o], 8 * n);
       continue;
     }
     piece.resize(std::max<int64_t>(s.start[o + 1] - s.start[o], 1));
-    read_at(values, s.start[o], piece.data(), s.start[o + 1] - s.start[o]);
+    read_doubles(values, s.start[o], piece.data(), s.start[o + 1] - s.start[o]);
     place(o, list_message(s, o).data(), piece.data());
   }
   // What goes from p to q: the lists of p's pieces of every orbital q
@@ -374,7 +368,7 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
       if (owner[o] != q) continue;
       const int64_t n = s.start[o + 1] - s.start[o], at = static_cast<int64_t>(out.size());
       out.resize(at + n);
-      read_at(values, s.start[o], out.data() + at, n);
+      read_doubles(values, s.start[o], out.data() + at, n);
     }
     swap_with(q, lower, lists_out.data(), static_cast<int64_t>(lists_out.size()), lists_in.data(), int64_t{mine} * L,
               kMsgInt32);
@@ -393,7 +387,7 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
     }
   });
   if (held) {
-    write_at(out_values, 0, held, owned);
+    write_doubles(out_values, 0, held, owned);
     arena_free(held);
   }
   timer(kTimerRmno, '+');
@@ -420,7 +414,7 @@ void le_Pmno_sort(const char* values, const char* index, const char* local_value
   // The piece over the lists m cut out of owned block k (the union lists).
   const auto cut = [&](int k, const int32_t* m, double* piece) {
     const double* from = held ? held + d.start[k] : block.data();
-    if (!held) read_at(values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
+    if (!held) read_doubles(values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
     clear(piece, message_doubles(m, s), 0.0);
     insert_Rmn(piece, from, s.moff.data(), s.off.data(), m + s.nA + 1, m, d.mlist.data() + int64_t{k} * d.nM,
                d.alist.data() + int64_t{k} * d.nA, m[s.nA + s.nM + 1], m[s.nA], d.mcount[k], d.acount[k]);
@@ -436,7 +430,7 @@ void le_Pmno_sort(const char* values, const char* index, const char* local_value
     }
     out.resize(std::max<int64_t>(n, 1));
     cut(k, list_message(s, o).data(), out.data());
-    write_at(local_values, s.start[o], out.data(), n);
+    write_doubles(local_values, s.start[o], out.data(), n);
   }
   // Each pair of processes exchanges once: the lists of the pieces each
   // holds of the other's orbitals, then those pieces cut out and sent back.
@@ -461,7 +455,7 @@ void le_Pmno_sort(const char* values, const char* index, const char* local_value
     at = 0;
     for (int o = 0; o < no; ++o) {
       if (owner[o] != q) continue;
-      write_at(local_values, s.start[o], in.data() + at, s.start[o + 1] - s.start[o]);
+      write_doubles(local_values, s.start[o], in.data() + at, s.start[o + 1] - s.start[o]);
       at += s.start[o + 1] - s.start[o];
     }
   });
@@ -489,10 +483,10 @@ void le_Pmon_sort(const char* values, const char* index, const char* block_value
     }
     clear(window, at[b1] - at[b0], 0.0);
     for (int o = 0; o < s.no; ++o) {
-      read_at(values, s.start[o], block, s.start[o + 1] - s.start[o]);
+      read_doubles(values, s.start[o], block, s.start[o + 1] - s.start[o]);
       insert_Pmn(window, block, s, h, o, b0, b1, at.data());
     }
-    write_at(block_values, at[b0], window, at[b1] - at[b0]);
+    write_doubles(block_values, at[b0], window, at[b1] - at[b0]);
     b0 = b1;
   }
   arena_free(window);

@@ -220,17 +220,17 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
     if (master) disk_alloc(name, 8 * std::max<int64_t>(doubles, 1));
     created.push_back(name);
   };
-  for (const char* d : {"ri.Da", "ri.Db", "ri.Wa", "ri.Wb"}) make(d, e);
-  for (const char* d : {"ri.pa", "ri.pb"}) make(d, N);
-  for (const char* d : {"ri.Ya", "ri.Yb"}) make(d, int64_t{N} * N);
-  for (const char* d : {"ri.D0a", "ri.D0b"}) make(d, e);
+  for (const char* d : {fit::kMp2Da, fit::kMp2Db, fit::kMp2Wa, fit::kMp2Wb}) make(d, e);
+  for (const char* d : {fit::kDftPa, fit::kDftPb}) make(d, N);
+  for (const char* d : {fit::kMp2Ya, fit::kMp2Yb}) make(d, int64_t{N} * N);
+  for (const char* d : {fit::kMp2D0a, fit::kMp2D0b}) make(d, e);
   if (!r.s.direct) make(fit::kRiD0, e);
   for (const char* d : {fit::kRiX, fit::kRiZ, fit::kRiA}) make(d, L);
   for (const char* d : {fit::kRiXK, fit::kRiYK}) make(d, L * (S + 1));
   make(fit::kRiXY, int64_t{S + 1} * (S + 1));
   make(fit::kRiXZ, S + 1);
   make(fit::kRiFJnn, e);
-  for (const char* d : {"ri.Fna", "ri.Fnb", "ri.Dna", "ri.Dnb"}) make(d, int64_t{N} * N);
+  for (const char* d : {fit::kMp2Fna, fit::kMp2Fnb, fit::kMp2Dna, fit::kMp2Dnb}) make(d, int64_t{N} * N);
 
   // (m|ji) and (m|ai).
   clock(kToVo, '-');

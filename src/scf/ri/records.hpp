@@ -9,6 +9,10 @@
 // shell, an o x u matrix (f fastest over the u listed fit functions).
 #pragma once
 
+#include "molecule/molecule_basis/records.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
+
 namespace qv::fit {
 
 inline constexpr const char* kMetric = "VMM";    // 3 m(m+1)/2: slot 0 inverse metric, slot 2 the metric
@@ -24,7 +28,7 @@ inline constexpr const char* kValues = "VMNN";
 // integrals (magnetic_three_index.hpp: three arrays per function, x, y, z).
 inline constexpr const char* kMagneticIndex = "IhMNN";
 inline constexpr const char* kMagneticValues = "VhMNN";
-inline constexpr const char* kDensityJ = "DJ";   // 2 n(n+1)/2: total density of the direct Coulomb
+inline constexpr const char* kDensityJ = hf::kDJ;    // 2 n(n+1)/2: total density of the direct Coulomb
 inline constexpr const char* kCoefficientsJ = "dJ";  // 2 m: fit coefficients of the direct Coulomb
 inline constexpr const char* kHalfA = "VmnoA";   // per process: half-transformed alpha orbitals
 inline constexpr const char* kHalfB = "VmnoB";
@@ -47,12 +51,12 @@ inline constexpr const char* kCisHalfA = "Vman";     // per process: (f | nu i),
 inline constexpr const char* kCisHalfB = "Vmbn";
 inline constexpr const char* kCisOccA = "Vmaa";      // per process: (f | j i), active alpha
 inline constexpr const char* kCisOccB = "Vmbb";
-inline constexpr const char* kBasis = "Basis";     // orbital basis
-inline constexpr const char* kFitBasis = "Basis2";  // fit basis
-inline constexpr const char* kEcp = "ECP";          // core potentials, when there are any
+inline constexpr const char* kBasis = basis_rec::kBasis;      // orbital basis
+inline constexpr const char* kFitBasis = basis_rec::kBasis2;  // fit basis
+inline constexpr const char* kEcp = basis_rec::kECP;          // core potentials, when there are any
 // Process tables of the direct fitted integrals (master, the driver's).
-inline constexpr const char* kAtomProcesses = "Kpr";      // natom int32
-inline constexpr const char* kAtomPairProcesses = "Krr";  // natom natom int32
+inline constexpr const char* kAtomProcesses = hf::kKpr;      // natom int32
+inline constexpr const char* kAtomPairProcesses = hf::kKrr;  // natom natom int32
 // Theory RIHFDF: exchange-correlation potential matrices of the SCF density
 // (df_Vnn fills slots 0 and 1; master).
 inline constexpr const char* kPotentialsA = "df_Va";  // kPotentialSlots n(n+1)/2
@@ -63,8 +67,8 @@ inline constexpr const char* kTestDa = "da_tmp";
 inline constexpr const char* kTestDb = "db_tmp";
 inline constexpr const char* kTestVa = "va_tmp";
 inline constexpr const char* kTestVb = "vb_tmp";
-inline constexpr const char* kNaturalOrbitals = "Co";  // n n (master): natural orbitals of the correlated density
-inline constexpr const char* kOccupations = "on";      // n (master): their occupation numbers, descending
+inline constexpr const char* kNaturalOrbitals = hf::kCo;  // n n (master): natural orbitals of the correlated density
+inline constexpr const char* kOccupations = hf::kOn;      // n (master): their occupation numbers, descending
 
 // Auxiliary charges of "Basis3" (task FUNCTIONAL; m = "esp_na"); sized by
 // the task, read and written by the fitted HF driver on every energy.
@@ -92,25 +96,25 @@ inline constexpr const char* kRiXZ = "ri.XZ";
 inline constexpr const char* kRiYK = "ri.YK";
 inline constexpr const char* kRiZ = "ri.Z";
 // Work records of the correlation-potential weight ladder.
-inline constexpr const char* kLadderFa = "itFa";
-inline constexpr const char* kLadderFb = "itFb";
-inline constexpr const char* kLadderVa = "itVa";
-inline constexpr const char* kLadderVb = "itVb";
-inline constexpr const char* kLadderUa = "itUa";
-inline constexpr const char* kLadderUb = "itUb";
-inline constexpr const char* kLadderDa = "itDa";
-inline constexpr const char* kLadderDb = "itDb";
+inline constexpr const char* kLadderFa = hf::kItFa;
+inline constexpr const char* kLadderFb = hf::kItFb;
+inline constexpr const char* kLadderVa = hf::kItVa;
+inline constexpr const char* kLadderVb = hf::kItVb;
+inline constexpr const char* kLadderUa = hf::kItUa;
+inline constexpr const char* kLadderUb = hf::kItUb;
+inline constexpr const char* kLadderDa = hf::kItDa;
+inline constexpr const char* kLadderDb = hf::kItDb;
 inline constexpr const char* kLadderHa = "itHa";
 inline constexpr const char* kLadderHb = "itHb";
-inline constexpr const char* kLadderXa = "itXa";
-inline constexpr const char* kLadderXb = "itXb";
-inline constexpr const char* kLadderYa = "itYa";
-inline constexpr const char* kLadderYb = "itYb";
+inline constexpr const char* kLadderXa = hf::kItXa;
+inline constexpr const char* kLadderXb = hf::kItXb;
+inline constexpr const char* kLadderYa = hf::kItYa;
+inline constexpr const char* kLadderYb = hf::kItYb;
 inline constexpr const char* kLadderC0a = "itC0a";
 inline constexpr const char* kLadderC0b = "itC0b";
 inline constexpr const char* kLadderG = "itG";
-inline constexpr const char* kLadderX = "itX";
-inline constexpr const char* kLadderY = "itY";
+inline constexpr const char* kLadderX = kCisTrial;
+inline constexpr const char* kLadderY = kCisProducts;
 
 }  // namespace qv::fit
 
@@ -148,5 +152,23 @@ inline constexpr const char* kDftQmva = "ri.Qmva";
 inline constexpr const char* kDftQmvb = "ri.Qmvb";
 inline constexpr const char* kDftPmna = "ri.Pmna";
 inline constexpr const char* kDftPmnb = "ri.Pmnb";
+
+// The relaxed MP2 density's master work records per spin (EriMP2 and the
+// local pair-fit MP2 of scf/local, which names them after these): the
+// second-order and energy-weighted densities (packed, orbital basis), the
+// diagonal (N), the orbital-gradient matrices (N x N), the reference
+// density (packed), the "no" exchange form and C P (N x N).
+inline constexpr const char* kMp2Da = "ri.Da";
+inline constexpr const char* kMp2Db = "ri.Db";
+inline constexpr const char* kMp2Wa = "ri.Wa";
+inline constexpr const char* kMp2Wb = "ri.Wb";
+inline constexpr const char* kMp2Ya = "ri.Ya";
+inline constexpr const char* kMp2Yb = "ri.Yb";
+inline constexpr const char* kMp2D0a = "ri.D0a";
+inline constexpr const char* kMp2D0b = "ri.D0b";
+inline constexpr const char* kMp2Fna = "ri.Fna";
+inline constexpr const char* kMp2Fnb = "ri.Fnb";
+inline constexpr const char* kMp2Dna = "ri.Dna";
+inline constexpr const char* kMp2Dnb = "ri.Dnb";
 
 }  // namespace qv::fit

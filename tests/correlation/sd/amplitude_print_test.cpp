@@ -11,7 +11,10 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_print.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/excited_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
 #include "kernel_reference.hpp"
 
 namespace qv {

@@ -20,7 +20,12 @@
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/cis2_states.hpp"
 #include "correlation/sd/methods/cis_states.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/density_records.hpp"
+#include "correlation/sd/records/excited_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/transform_records.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "kernel_reference.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 

@@ -27,7 +27,10 @@
 #include "correlation/conventional/record_shells.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/ao/unrestricted_back_transform.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/density_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/spin_records.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
 #include "correlation/sd/transform/two_space_transform.hpp"
 #include "correlation/sd/transform/unrestricted_transform.hpp"
@@ -40,6 +43,13 @@ namespace qv {
 namespace {
 
 namespace r = sd_rec;
+
+// A "ci." record of the singles-and-doubles methods from its letters and spin
+// suffix: ("Rvvoo", "ab") is "ci.Rvvooab" (the tests' own tables name blocks by letters).
+inline sd_rec::SdName ci_name(const char* letters, const char* spin = "") {
+  return sd_rec::spin_name((std::string("ci.") + letters).c_str(), spin);
+}
+
 
 constexpr char kStored[] = "VNNNNs";
 constexpr char kDensity[] = "GNNNN";
@@ -156,10 +166,10 @@ class BackTransform : public HfRecords {
   std::vector<Block> blocks() const {
     const int o = no, v = nv;
     std::vector<Block> b = {
-        {r::kRoooo, r::ci_name("Poooo"), {o, o, o, o}, 1}, {r::kRvooo, r::ci_name("Pvooo"), {v, o, o, o}, 2},
-        {r::kRvvoo, r::ci_name("Pvvoo"), {v, v, o, o}, 3}, {r::kRvovo, r::ci_name("Pvovo"), {v, v, o, o}, 4},
-        {r::kRvvvo, r::ci_name("Pvvvo"), {v, v, v, o}, 5}, {r::kRvvvv, r::ci_name("Pvvvv"), {v, v, v, v}, 6}};
-    if (two) b.push_back({r::kRVVOO, r::ci_name("PVVOO"), {NV, NV, NO, NO}, 7});
+        {r::kRoooo, ci_name("Poooo"), {o, o, o, o}, 1}, {r::kRvooo, ci_name("Pvooo"), {v, o, o, o}, 2},
+        {r::kRvvoo, ci_name("Pvvoo"), {v, v, o, o}, 3}, {r::kRvovo, ci_name("Pvovo"), {v, v, o, o}, 4},
+        {r::kRvvvo, ci_name("Pvvvo"), {v, v, v, o}, 5}, {r::kRvvvv, ci_name("Pvvvv"), {v, v, v, v}, 6}};
+    if (two) b.push_back({r::kRVVOO, ci_name("PVVOO"), {NV, NV, NO, NO}, 7});
     return b;
   }
 
@@ -369,14 +379,14 @@ class UnrestrictedBack : public HfRecords {
         {"Rvvvv", "aa", va, va, va, va}, {"Rvvvv", "bb", vb, vb, vb, vb}, {"Rvvvv", "ab", va, vb, va, vb},
     };
     for (const Alloc& a : allocs) {
-      names.push_back(r::ci_name(a.letters, a.spin));
+      names.push_back(ci_name(a.letters, a.spin));
       rsd_alloc(names.back(), a.rows, a.cols, a.m, a.ns, 1);
     }
     // The densities of the 21 final blocks, antisymmetric where the block is.
     for (int b = 0; b < 21; ++b) {
       const Alloc& a = allocs[42 + b];
       std::string letters = std::string("P") + (a.letters + 1);
-      dnames.push_back(r::ci_name(letters.c_str(), a.spin));
+      dnames.push_back(ci_name(letters.c_str(), a.spin));
       rsd_alloc(dnames.back(), a.rows, a.cols, a.m, a.ns, 1);
       const int64_t S = int64_t{a.rows} * a.cols * a.m;
       const bool anti = std::string(a.spin) != "ab" && std::string(a.spin) != "ba" &&

@@ -25,7 +25,10 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/excited_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
 #include "kernel_reference.hpp"
 

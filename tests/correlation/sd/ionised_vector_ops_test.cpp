@@ -12,7 +12,10 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/excited_records.hpp"
+#include "correlation/sd/records/ionised_vector_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "kernel_reference.hpp"
 
 namespace qv {

@@ -22,7 +22,10 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/spin_records.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "kernel_reference.hpp"
 
@@ -30,6 +33,13 @@ namespace qv {
 namespace {
 
 namespace r = sd_rec;
+
+// A "ci." record of the singles-and-doubles methods from its letters and spin
+// suffix: ("Rvvoo", "ab") is "ci.Rvvooab" (the tests' own tables name blocks by letters).
+inline sd_rec::SdName ci_name(const char* letters, const char* spin = "") {
+  return sd_rec::spin_name((std::string("ci.") + letters).c_str(), spin);
+}
+
 using test::Dense;
 
 // Record names of the operands (any names serve; these are of the family).
@@ -520,7 +530,7 @@ TEST_F(Kernels, OrbitalAndPairDomains) {
   for (int x = 0; x < Nv * No; ++x) X[x] = 0.2 * std::sin(1.3 * x + 0.4) + 0.25;
   X[4 + Nv * 1] = 0.0;  // ev_4 = eo_1: 0 / 0 is kept
   auto E = [&](int a, int i) { return X[a + Nv * i] * X[a + Nv * i] / (ev[a] - eo[i]); };
-  const auto Kvo = r::ci_name("Kvo"), Kvoo = r::ci_name("Kvoo");
+  const auto Kvo = ci_name("Kvo"), Kvoo = ci_name("Kvoo");
   for (double threshold : {-1.0, 0.02, 1e9}) {
     SCOPED_TRACE(threshold);
     put_whole(r::kFvo, X, Nv, No);
@@ -576,8 +586,8 @@ TEST_F(Kernels, OrbitalAndPairDomains) {
 // the master ("ci.Tvo", "ci.Zvo", "ci.Cno", "ci.Wno"), the rest sliced.
 TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
   constexpr int N = 6, Nc = 1;
-  const auto kS1 = r::ci_name("Tvo"), kS2 = r::ci_name("Zvo"), kC1 = r::ci_name("Cno"), kC2 = r::ci_name("Cno_loc"),
-             kW1 = r::ci_name("Wnoa"), kW2 = r::ci_name("Wnob");
+  const auto kS1 = ci_name("Tvo"), kS2 = ci_name("Zvo"), kC1 = ci_name("Cno"), kC2 = ci_name("Cno_loc"),
+             kW1 = ci_name("Wnoa"), kW2 = ci_name("Wnob");
   auto matrix = [](int tag, int rows, int cols) {
     const Dense d = test::dense(tag, rows, cols, 1, 1);
     return d.v;
@@ -763,7 +773,7 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
 TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
   using test::ref_apply;
   constexpr int Nc = 3;
-  const auto kS1 = r::ci_name("Tvo"), kS2 = r::ci_name("Zvo");
+  const auto kS1 = ci_name("Tvo"), kS2 = ci_name("Zvo");
   struct Row {
     Case k;
     int r1, c1, r2, c2;  // two-index shapes (r2 = 0: none)
@@ -1061,7 +1071,7 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
 // Two-index results: the four-index operand sliced, the two-index operand
 // "ci.Tvo" (and "ci.Zvo" for the master-only products), the result "ci.Fvo".
 TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
-  const auto kS1 = r::ci_name("Tvo"), kS2 = r::ci_name("Zvo");
+  const auto kS1 = ci_name("Tvo"), kS2 = ci_name("Zvo");
   const char* kQ = r::kFvo;
   using V = std::vector<double>;
   struct Row {
@@ -1565,7 +1575,7 @@ TEST_F(Kernels, IntermediateMembersAreTheirFormulas) {
 // Ionised-state kernels: voo tensors as (Nv, No, 1, No) records, vvo as
 // (Nv, Nv, 1, No); two-index and one-index operands whole on the master.
 TEST_F(Kernels, IonisedStateMembersAreTheirFormulas) {
-  const auto kS1 = r::ci_name("Tvo"), kS2 = r::ci_name("Zvo");
+  const auto kS1 = ci_name("Tvo"), kS2 = ci_name("Zvo");
   const char* kQ = r::kFvo;
   struct Op {
     const char* name;

@@ -24,13 +24,10 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/local/local.hpp"
-#include "correlation/sd/records/records.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
 namespace qv {
 namespace {
-
-namespace r = sd_rec;
 
 constexpr char kLoc[] = "loc.Cno";
 constexpr char kGin[] = "loc.Gin";

@@ -11,7 +11,10 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/densities.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/density_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

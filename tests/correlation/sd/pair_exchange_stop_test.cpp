@@ -11,7 +11,9 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/ao/pair_exchange.hpp"
 #include "correlation/sd/ao/three_index_density.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "support/stop_expect.hpp"
 

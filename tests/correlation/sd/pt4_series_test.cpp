@@ -24,7 +24,10 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/methods/fourth_order_series.hpp"
 #include "correlation/sd/methods/perturbation_methods.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/density_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "determinant_model.hpp"
 #include "kernel_reference.hpp"
 

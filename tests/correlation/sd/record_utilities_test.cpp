@@ -14,7 +14,11 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_print.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/excited_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "kernel_reference.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 

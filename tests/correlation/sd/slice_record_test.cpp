@@ -7,7 +7,8 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

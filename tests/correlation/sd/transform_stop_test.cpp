@@ -6,7 +6,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/transform/transform.hpp"
 #include "support/stop_expect.hpp"
 

@@ -20,7 +20,9 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/spin_records.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/transform/transform.hpp"
 #include "correlation/sd/transform/unrestricted_transform.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
@@ -30,6 +32,13 @@ namespace qv {
 namespace {
 
 namespace r = sd_rec;
+
+// A "ci." record of the singles-and-doubles methods from its letters and spin
+// suffix: ("Rvvoo", "ab") is "ci.Rvvooab" (the tests' own tables name blocks by letters).
+inline sd_rec::SdName ci_name(const char* letters, const char* spin = "") {
+  return sd_rec::spin_name((std::string("ci.") + letters).c_str(), spin);
+}
+
 
 // The program's own integral record of the basis (the SCF here runs on the
 // reference integrals of its fixture).
@@ -355,7 +364,6 @@ TEST_F(WaterBlocks, UnrestrictedBlocksAgainstTheDirectTransform) {
   converge();
   mo_integrals();
   const int N = n_, nc = 1, oa = 4, ob = 3, va = N - 5, vb = N - 4;
-  using r::ci_name;
   struct Alloc {
     const char* letters;
     const char* spin;

@@ -17,7 +17,8 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/densities.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/density_records.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
 namespace qv {

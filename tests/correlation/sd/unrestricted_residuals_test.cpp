@@ -40,7 +40,10 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/unrestricted_densities.hpp"
 #include "correlation/sd/methods/unrestricted_methods.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/spin_records.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
 #include "correlation/sd/triples/triples.hpp"
 #include "kernel_reference.hpp"
@@ -49,7 +52,13 @@
 namespace qv {
 namespace {
 
-using sd_rec::ci_name;
+// A "ci." record of the singles-and-doubles methods from its letters and spin
+// suffix: ("Rvvoo", "ab") is "ci.Rvvooab" (the tests' own tables name blocks by letters).
+inline sd_rec::SdName ci_name(const char* letters, const char* spin = "") {
+  return sd_rec::spin_name((std::string("ci.") + letters).c_str(), spin);
+}
+
+
 using test::Dense;
 
 constexpr int n = 5;  // orbitals of either spin

@@ -10,7 +10,8 @@
 #include "correlation/sd/densities/cc_density_terms.hpp"
 
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv::sd {
 

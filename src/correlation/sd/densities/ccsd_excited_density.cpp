@@ -20,7 +20,9 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/cc_density_terms.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/excited_state_terms.hpp"
 
 namespace qv {

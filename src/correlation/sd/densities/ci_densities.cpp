@@ -17,7 +17,9 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/diagonal_densities.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv {
 

@@ -13,7 +13,8 @@
 #include "control/runtime/process.hpp"
 #include "correlation/sd/kernels/singles_products.hpp"
 #include "correlation/sd/kernels/two_index.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv {
 

@@ -20,7 +20,13 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/diagonal_densities.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/spin_records.hpp"
+#include "correlation/sd/records/unrestricted_diagonal_densities.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv {
 
@@ -259,7 +265,7 @@ void u_D_CCD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva
 
 void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int full, int accumulate) {
   const int oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  const sd_rec::SdName Q4ba = sd_rec::ci_name("Qoooo", "ba");
+  const sd_rec::SdName Q4ba = sd_rec::spin_name(sd_rec::kQoooo, "ba");
   rsd_alloc(r.Aaa, va, va, oa, oa, 1);
   rsd_alloc(r.Abb, vb, vb, ob, ob, 1);
   rsd_alloc(r.Aab, va, vb, oa, ob, 1);

@@ -32,7 +32,11 @@
 #include "correlation/sd/local/boys_response.hpp"
 #include "correlation/sd/methods/local_ccd.hpp"
 #include "correlation/sd/methods/local_mp2.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/density_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/transform_records.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 

@@ -14,7 +14,8 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/cc_densities.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv {
 

@@ -29,9 +29,13 @@
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/densities/orbital_response.hpp"
 #include "correlation/sd/drivers/perturbation_series_potential.hpp"
+#include "correlation/sd/drivers/records.hpp"
 #include "correlation/sd/kernels/three_operand.hpp"
 #include "correlation/sd/methods/fourth_order_series.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/density_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -110,8 +114,8 @@ struct Run {
 // The integral blocks the series reads, in the order of its arguments.
 constexpr const char* kBlocks[6] = {kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv};
 // Two-particle densities apart from the integrals (the coefficient check).
-constexpr const char* kPblocks[6] = {"ci.PT4Poooo", "ci.PT4Pvooo", "ci.PT4Pvvoo",
-                                     "ci.PT4Pvovo", "ci.PT4Pvvvo", "ci.PT4Pvvvv"};
+constexpr const char* kPblocks[6] = {sd_rec::pt4::kPoooo, sd_rec::pt4::kPvooo, sd_rec::pt4::kPvvoo,
+                                     sd_rec::pt4::kPvovo, sd_rec::pt4::kPvvvo, sd_rec::pt4::kPvvvv};
 
 // The series; P the names of the two-particle densities (null: none).
 double energy(const Run& r, const char* Doo, const char* Dvv, const char* const* P, double* E) {

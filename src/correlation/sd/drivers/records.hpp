@@ -46,3 +46,16 @@ inline constexpr const char* kZVVOO = "ci.ZVVOO";
 inline constexpr const char* kGVVOO = "ci.GVVOO";
 
 }  // namespace qv::sd_rec::two_space
+
+// The fourth-order series' two-particle densities apart from the integrals
+// (the coefficient check), in the layouts of the integral blocks.
+namespace qv::sd_rec::pt4 {
+
+inline constexpr const char* kPoooo = "ci.PT4Poooo";
+inline constexpr const char* kPvooo = "ci.PT4Pvooo";
+inline constexpr const char* kPvvoo = "ci.PT4Pvvoo";
+inline constexpr const char* kPvovo = "ci.PT4Pvovo";
+inline constexpr const char* kPvvvo = "ci.PT4Pvvvo";
+inline constexpr const char* kPvvvv = "ci.PT4Pvvvv";
+
+}  // namespace qv::sd_rec::pt4

@@ -33,7 +33,10 @@
 #include "correlation/sd/local/projected_spaces.hpp"
 #include "correlation/sd/methods/local_ccd.hpp"
 #include "correlation/sd/methods/two_space_ccd.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/density_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/transform/two_space_transform.hpp"
 
 namespace qv {

@@ -28,7 +28,13 @@
 #include "correlation/sd/densities/densities.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/unrestricted_methods.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/density_records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/spin_records.hpp"
+#include "correlation/sd/records/transform_records.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/transform/unrestricted_transform.hpp"
 #include "correlation/sd/triples/triples.hpp"
 
@@ -36,8 +42,8 @@ namespace qv {
 
 namespace {
 
-using sd_rec::ci_name;
 using sd_rec::SdName;
+using sd_rec::spin_name;
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -48,8 +54,8 @@ bool any(const char* w, std::initializer_list<const char*> list) {
 }
 
 struct Shape {
-  const char* letters;
-  const char* spin;
+  const char* record;
+  sd_rec::Spin spin;
   int rows, cols, m, Ns;
   int K = 1;
 };
@@ -60,43 +66,51 @@ struct Shape {
 // the multipliers, the density blocks and the work of the orbital response,
 // for the triples words group P last.
 std::vector<Shape> record_list(bool stored, bool density, bool group_p, int N, int Nc, int oa, int ob, int va, int vb) {
-  std::vector<Shape> r = {
-      {"Fno", "a", N, oa, 0, 0},       {"Fno", "b", N, ob, 0, 0},       {"Fnv", "a", N, va, 0, 0},
-      {"Fnv", "b", N, vb, 0, 0},       {"Foo", "a", oa, oa, 0, 0},      {"Foo", "b", ob, ob, 0, 0},
-      {"Fvo", "a", va, oa, 0, 0},      {"Fvo", "b", vb, ob, 0, 0},      {"Fvv", "a", va, va, 0, 0},
-      {"Fvv", "b", vb, vb, 0, 0},      {"eo", "a", 1, oa, 0, 0},        {"eo", "b", 1, ob, 0, 0},
-      {"ev", "a", 1, va, 0, 0},        {"ev", "b", 1, vb, 0, 0},        {"Rnnno", "a", N, -1, N, oa},
-      {"Rnnno", "b", N, -1, N, ob},    {"Rnono", "a", N, -1, oa, oa},   {"Rnono", "b", N, -1, ob, ob},
-      {"Rnvno", "a", N, -1, va, oa},   {"Rnvno", "b", N, -1, vb, ob},   {"Rnooo", "aa", N, oa, oa, oa},
-      {"Rnooo", "bb", N, ob, ob, ob},  {"Rnooo", "ab", N, ob, oa, ob},  {"Rnooo", "ba", N, oa, ob, oa},
-      {"Rnvoo", "aa", N, va, oa, oa},  {"Rnvoo", "bb", N, vb, ob, ob},  {"Rnvoo", "ab", N, vb, oa, ob},
-      {"Rnovo", "aa", N, va, oa, oa},  {"Rnovo", "bb", N, vb, ob, ob},  {"Rnovo", "ab", N, va, ob, ob},
-      {"Rnovo", "ba", N, vb, oa, oa},  {"Rnvvo", "aa", N, va, va, oa},  {"Rnvvo", "bb", N, vb, vb, ob},
-      {"Rnvvo", "ab", N, vb, va, ob},  {"Rnvvo", "ba", N, va, vb, oa},  {"Roooo", "aa", oa, oa, oa, oa},
-      {"Roooo", "bb", ob, ob, ob, ob}, {"Roooo", "ab", oa, ob, oa, ob}, {"Rvooo", "aa", va, oa, oa, oa},
-      {"Rvooo", "bb", vb, ob, ob, ob}, {"Rvooo", "ab", va, ob, oa, ob}, {"Rvooo", "ba", vb, oa, ob, oa},
-      {"Rvvoo", "aa", va, va, oa, oa}, {"Rvvoo", "bb", vb, vb, ob, ob}, {"Rvvoo", "ab", va, vb, oa, ob},
-      {"Rvvoo", "ba", vb, va, ob, oa}, {"Rvovo", "aa", va, va, oa, oa}, {"Rvovo", "bb", vb, vb, ob, ob},
-      {"Rvovo", "ab", va, va, ob, ob}, {"Rvovo", "ba", vb, vb, oa, oa}, {"Rvvvo", "aa", va, va, va, oa},
-      {"Rvvvo", "bb", vb, vb, vb, ob}, {"Rvvvo", "ab", va, vb, va, ob}, {"Rvvvo", "ba", vb, va, vb, oa}};
+  std::vector<Shape> r = {{sd_rec::kFno, "a", N, oa, 0, 0},       {sd_rec::kFno, "b", N, ob, 0, 0},
+                          {sd_rec::kFnv, "a", N, va, 0, 0},       {sd_rec::kFnv, "b", N, vb, 0, 0},
+                          {sd_rec::kFoo, "a", oa, oa, 0, 0},      {sd_rec::kFoo, "b", ob, ob, 0, 0},
+                          {sd_rec::kFvo, "a", va, oa, 0, 0},      {sd_rec::kFvo, "b", vb, ob, 0, 0},
+                          {sd_rec::kFvv, "a", va, va, 0, 0},      {sd_rec::kFvv, "b", vb, vb, 0, 0},
+                          {sd_rec::kEo, "a", 1, oa, 0, 0},        {sd_rec::kEo, "b", 1, ob, 0, 0},
+                          {sd_rec::kEv, "a", 1, va, 0, 0},        {sd_rec::kEv, "b", 1, vb, 0, 0},
+                          {sd_rec::kRnnno, "a", N, -1, N, oa},    {sd_rec::kRnnno, "b", N, -1, N, ob},
+                          {sd_rec::kRnono, "a", N, -1, oa, oa},   {sd_rec::kRnono, "b", N, -1, ob, ob},
+                          {sd_rec::kRnvno, "a", N, -1, va, oa},   {sd_rec::kRnvno, "b", N, -1, vb, ob},
+                          {sd_rec::kRnooo, "aa", N, oa, oa, oa},  {sd_rec::kRnooo, "bb", N, ob, ob, ob},
+                          {sd_rec::kRnooo, "ab", N, ob, oa, ob},  {sd_rec::kRnooo, "ba", N, oa, ob, oa},
+                          {sd_rec::kRnvoo, "aa", N, va, oa, oa},  {sd_rec::kRnvoo, "bb", N, vb, ob, ob},
+                          {sd_rec::kRnvoo, "ab", N, vb, oa, ob},  {sd_rec::kRnovo, "aa", N, va, oa, oa},
+                          {sd_rec::kRnovo, "bb", N, vb, ob, ob},  {sd_rec::kRnovo, "ab", N, va, ob, ob},
+                          {sd_rec::kRnovo, "ba", N, vb, oa, oa},  {sd_rec::kRnvvo, "aa", N, va, va, oa},
+                          {sd_rec::kRnvvo, "bb", N, vb, vb, ob},  {sd_rec::kRnvvo, "ab", N, vb, va, ob},
+                          {sd_rec::kRnvvo, "ba", N, va, vb, oa},  {sd_rec::kRoooo, "aa", oa, oa, oa, oa},
+                          {sd_rec::kRoooo, "bb", ob, ob, ob, ob}, {sd_rec::kRoooo, "ab", oa, ob, oa, ob},
+                          {sd_rec::kRvooo, "aa", va, oa, oa, oa}, {sd_rec::kRvooo, "bb", vb, ob, ob, ob},
+                          {sd_rec::kRvooo, "ab", va, ob, oa, ob}, {sd_rec::kRvooo, "ba", vb, oa, ob, oa},
+                          {sd_rec::kRvvoo, "aa", va, va, oa, oa}, {sd_rec::kRvvoo, "bb", vb, vb, ob, ob},
+                          {sd_rec::kRvvoo, "ab", va, vb, oa, ob}, {sd_rec::kRvvoo, "ba", vb, va, ob, oa},
+                          {sd_rec::kRvovo, "aa", va, va, oa, oa}, {sd_rec::kRvovo, "bb", vb, vb, ob, ob},
+                          {sd_rec::kRvovo, "ab", va, va, ob, ob}, {sd_rec::kRvovo, "ba", vb, vb, oa, oa},
+                          {sd_rec::kRvvvo, "aa", va, va, va, oa}, {sd_rec::kRvvvo, "bb", vb, vb, vb, ob},
+                          {sd_rec::kRvvvo, "ab", va, vb, va, ob}, {sd_rec::kRvvvo, "ba", vb, va, vb, oa}};
   if (stored)
-    for (const Shape& x :
-         {Shape{"Rnnnv", "a", N, -1, N, va}, Shape{"Rnnnv", "b", N, -1, N, vb}, Shape{"Rnvnv", "a", N, -1, va, va},
-          Shape{"Rnvnv", "b", N, -1, vb, vb}, Shape{"Rnvvv", "aa", N, va, va, va}, Shape{"Rnvvv", "bb", N, vb, vb, vb},
-          Shape{"Rnvvv", "ab", N, vb, va, vb}, Shape{"Rvvvv", "aa", va, va, va, va},
-          Shape{"Rvvvv", "bb", vb, vb, vb, vb}, Shape{"Rvvvv", "ab", va, vb, va, vb}})
+    for (const Shape& x : {Shape{sd_rec::kRnnnv, "a", N, -1, N, va}, Shape{sd_rec::kRnnnv, "b", N, -1, N, vb},
+                           Shape{sd_rec::kRnvnv, "a", N, -1, va, va}, Shape{sd_rec::kRnvnv, "b", N, -1, vb, vb},
+                           Shape{sd_rec::kRnvvv, "aa", N, va, va, va}, Shape{sd_rec::kRnvvv, "bb", N, vb, vb, vb},
+                           Shape{sd_rec::kRnvvv, "ab", N, vb, va, vb}, Shape{sd_rec::kRvvvv, "aa", va, va, va, va},
+                           Shape{sd_rec::kRvvvv, "bb", vb, vb, vb, vb}, Shape{sd_rec::kRvvvv, "ab", va, vb, va, vb}})
       r.push_back(x);
   else
-    for (const Shape& x :
-         {Shape{"Tnnoo", "aa", N, N, oa, oa}, Shape{"Tnnoo", "bb", N, N, ob, ob}, Shape{"Tnnoo", "ab", N, N, oa, ob},
-          Shape{"Gnnoo", "aa", N, N, oa, oa}, Shape{"Gnnoo", "bb", N, N, ob, ob}, Shape{"Gnnoo", "ab", N, N, oa, ob}})
+    for (const Shape& x : {Shape{sd_rec::kTnnoo, "aa", N, N, oa, oa}, Shape{sd_rec::kTnnoo, "bb", N, N, ob, ob},
+                           Shape{sd_rec::kTnnoo, "ab", N, N, oa, ob}, Shape{sd_rec::kGnnoo, "aa", N, N, oa, oa},
+                           Shape{sd_rec::kGnnoo, "bb", N, N, ob, ob}, Shape{sd_rec::kGnnoo, "ab", N, N, oa, ob}})
       r.push_back(x);
   if (!stored && density)
-    for (const char* x : {"Znnoo", "Ynnoo"})
+    for (const char* x : {sd_rec::kZnnoo, sd_rec::kYnnoo})
       for (const Shape& y : {Shape{x, "aa", N, N, oa, oa}, Shape{x, "bb", N, N, ob, ob}, Shape{x, "ab", N, N, oa, ob}})
         r.push_back(y);
-  const char* const singles[2] = {"Tvo", "Zvo"};
-  const char* const doubles[2] = {"Tvvoo", "Zvvoo"};
+  const char* const singles[2] = {sd_rec::kTvo, sd_rec::kZvo};
+  const char* const doubles[2] = {sd_rec::kTvvoo, sd_rec::kZvvoo};
   const int kinds = density ? 2 : 1;  // amplitudes, then multipliers
   for (int k = 0; k < kinds; ++k)
     for (const Shape& y : {Shape{singles[k], "a", va, oa, 0, 0}, Shape{singles[k], "b", vb, ob, 0, 0}}) r.push_back(y);
@@ -106,24 +120,26 @@ std::vector<Shape> record_list(bool stored, bool density, bool group_p, int N, i
       r.push_back(y);
   if (!density) return r;
   for (const Shape& x :
-       {Shape{"do", "a", 1, oa, 0, 0}, Shape{"do", "b", 1, ob, 0, 0}, Shape{"dv", "a", 1, va, 0, 0},
-        Shape{"dv", "b", 1, vb, 0, 0}, Shape{"Doo", "a", oa, oa, 0, 0}, Shape{"Doo", "b", ob, ob, 0, 0},
-        Shape{"Dvo", "a", va, oa, 0, 0}, Shape{"Dvo", "b", vb, ob, 0, 0}, Shape{"Dvv", "a", va, va, 0, 0},
-        Shape{"Dvv", "b", vb, vb, 0, 0}, Shape{"Wno", "a", N, N, 0, 0}, Shape{"Wno", "b", N, N, 0, 0},
-        Shape{"Wvo", "a", va, Nc + oa, 0, 0, 3}, Shape{"Wvo", "b", vb, Nc + ob, 0, 0, 3},
-        Shape{"Xvo", "a", va, Nc + oa, 0, 0, 2}, Shape{"Xvo", "b", vb, Nc + ob, 0, 0, 2}})
+       {Shape{sd_rec::kDo, "a", 1, oa, 0, 0}, Shape{sd_rec::kDo, "b", 1, ob, 0, 0},
+        Shape{sd_rec::kDv, "a", 1, va, 0, 0}, Shape{sd_rec::kDv, "b", 1, vb, 0, 0},
+        Shape{sd_rec::kDoo, "a", oa, oa, 0, 0}, Shape{sd_rec::kDoo, "b", ob, ob, 0, 0},
+        Shape{sd_rec::kDvo, "a", va, oa, 0, 0}, Shape{sd_rec::kDvo, "b", vb, ob, 0, 0},
+        Shape{sd_rec::kDvv, "a", va, va, 0, 0}, Shape{sd_rec::kDvv, "b", vb, vb, 0, 0},
+        Shape{sd_rec::kWno, "a", N, N, 0, 0}, Shape{sd_rec::kWno, "b", N, N, 0, 0},
+        Shape{sd_rec::kWvo, "a", va, Nc + oa, 0, 0, 3}, Shape{sd_rec::kWvo, "b", vb, Nc + ob, 0, 0, 3},
+        Shape{sd_rec::kXvo, "a", va, Nc + oa, 0, 0, 2}, Shape{sd_rec::kXvo, "b", vb, Nc + ob, 0, 0, 2}})
     r.push_back(x);
-  for (const char* x : {"Wnn", "D0nn", "D1nn", "F1nn"})
+  for (const char* x : {sd_rec::kWnn, sd_rec::kD0nn, sd_rec::kD1nn, sd_rec::kF1nn})
     for (const char* spin : {"a", "b"}) r.push_back(Shape{x, spin, N, -1, 0, 0});
   // The triples words keep their two-particle densities apart from the
   // integrals the multipliers still read.
   if (group_p)
-    for (const Shape& x : {Shape{"Pvvoo", "aa", va, va, oa, oa}, Shape{"Pvvoo", "bb", vb, vb, ob, ob},
-                           Shape{"Pvvoo", "ab", va, vb, oa, ob}, Shape{"Pvooo", "aa", va, oa, oa, oa},
-                           Shape{"Pvooo", "bb", vb, ob, ob, ob}, Shape{"Pvooo", "ab", va, ob, oa, ob},
-                           Shape{"Pvooo", "ba", vb, oa, ob, oa}, Shape{"Pvvvo", "aa", va, va, va, oa},
-                           Shape{"Pvvvo", "bb", vb, vb, vb, ob}, Shape{"Pvvvo", "ab", va, vb, va, ob},
-                           Shape{"Pvvvo", "ba", vb, va, vb, oa}})
+    for (const Shape& x : {Shape{sd_rec::kPvvoo, "aa", va, va, oa, oa}, Shape{sd_rec::kPvvoo, "bb", vb, vb, ob, ob},
+                           Shape{sd_rec::kPvvoo, "ab", va, vb, oa, ob}, Shape{sd_rec::kPvooo, "aa", va, oa, oa, oa},
+                           Shape{sd_rec::kPvooo, "bb", vb, ob, ob, ob}, Shape{sd_rec::kPvooo, "ab", va, ob, oa, ob},
+                           Shape{sd_rec::kPvooo, "ba", vb, oa, ob, oa}, Shape{sd_rec::kPvvvo, "aa", va, va, va, oa},
+                           Shape{sd_rec::kPvvvo, "bb", vb, vb, vb, ob}, Shape{sd_rec::kPvvvo, "ab", va, vb, va, ob},
+                           Shape{sd_rec::kPvvvo, "ba", vb, va, vb, oa}})
       r.push_back(x);
   return r;
 }
@@ -136,13 +152,14 @@ struct TriplesOut {
 };
 
 TriplesOut triples_out() {
-  auto n = [](const char* letters, const char* spin) { return ci_name(letters, spin); };
-  return TriplesOut{{n("Pvvoo", "aa"), n("Pvvoo", "bb"), n("Pvvoo", "ab")},
-                    {n("Pvooo", "aa"), n("Pvooo", "bb"), n("Pvooo", "ab"), n("Pvooo", "ba")},
-                    {n("Pvvvo", "aa"), n("Pvvvo", "bb"), n("Pvvvo", "ab"), n("Pvvvo", "ba")},
-                    {n("Yvo", "a"), n("Yvo", "b")},
-                    {n("Yvvoo", "aa"), n("Yvvoo", "bb"), n("Yvvoo", "ab"), n("Yvvoo", "ba")},
-                    {n("do", "a"), n("do", "b"), n("dv", "a"), n("dv", "b")}};
+  auto n = [](const char* record, sd_rec::Spin spin) { return spin_name(record, spin); };
+  return TriplesOut{
+      {n(sd_rec::kPvvoo, "aa"), n(sd_rec::kPvvoo, "bb"), n(sd_rec::kPvvoo, "ab")},
+      {n(sd_rec::kPvooo, "aa"), n(sd_rec::kPvooo, "bb"), n(sd_rec::kPvooo, "ab"), n(sd_rec::kPvooo, "ba")},
+      {n(sd_rec::kPvvvo, "aa"), n(sd_rec::kPvvvo, "bb"), n(sd_rec::kPvvvo, "ab"), n(sd_rec::kPvvvo, "ba")},
+      {n(sd_rec::kYvo, "a"), n(sd_rec::kYvo, "b")},
+      {n(sd_rec::kYvvoo, "aa"), n(sd_rec::kYvvoo, "bb"), n(sd_rec::kYvvoo, "ab"), n(sd_rec::kYvvoo, "ba")},
+      {n(sd_rec::kDo, "a"), n(sd_rec::kDo, "b"), n(sd_rec::kDv, "a"), n(sd_rec::kDv, "b")}};
 }
 
 void zero_triples_out(const TriplesOut& o, int Noa, int Nob, int Nva, int Nvb) {
@@ -225,7 +242,7 @@ void triples_correction(const UsdRecords& r, const char* word, double* E, const 
                         int Noa, int Nob, int Nva, int Nvb, int maxit, double thr) {
   const bool connected = !is(word, "CCSD4T#1"), both = is(word, "CCSD4T");
   usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
-  const SdName Pba = ci_name("Pvvoo", "ba");
+  const SdName Pba = spin_name(sd_rec::kPvvoo, "ba");
   if (o != nullptr) {
     rsd_alloc(o->Yvo[0], Nva, Noa, 0, 0, 1);
     rsd_alloc(o->Yvo[1], Nvb, Nob, 0, 0, 1);
@@ -354,9 +371,9 @@ bool triples_word(const char* w) { return any(w, {"CCD4ST", "CCSD4T", "CCSD4T#1"
 void closing_phase(const UsdReference& ref, const char* word, bool stored, bool gradient, const SdName* R1,
                    const SdName* R2, const SdName* R3, const UsdRecords& r, int Nc, int Noa, int Nob, int Nva, int Nvb,
                    int N, int maxit, double thr) {
-  auto n = [](const char* letters, const char* spin) { return ci_name(letters, spin); };
+  auto n = [](const char* record, sd_rec::Spin spin) { return spin_name(record, spin); };
   auto v = [stored](const SdName& x) -> const char* { return stored ? x.c_str() : nullptr; };
-  const SdName Wnoa = n("Wno", "a"), Wnob = n("Wno", "b");
+  const SdName Wnoa = n(sd_rec::kWno, "a"), Wnob = n(sd_rec::kWno, "b");
   // The intermediates of the transformation in its order, null where group
   // V is not stored.
   const char* const R[28] = {R1[0],  R1[1],    v(R1[2]), v(R1[3]), R1[4],     R1[5],     R1[6],
@@ -381,13 +398,13 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
   // others keep integrals there.
   const int singles = any(word, {"CISD", "CCSD", "CCD4S"}) || triples_word(word) ? 1 : 0;
   usd_Pnnno(ref.ints, ref.Ca, ref.Cb, Wnoa, Wnob, R, R, P, uN, uc, uoa, uob, uva, uvb, singles, stored ? 4 : 3);
-  const SdName Tnn[3] = {n("Tnnoo", "aa"), n("Tnnoo", "bb"), n("Tnnoo", "ab")};
-  const SdName Znn[3] = {n("Znnoo", "aa"), n("Znnoo", "bb"), n("Znnoo", "ab")};
+  const SdName Tnn[3] = {n(sd_rec::kTnnoo, "aa"), n(sd_rec::kTnnoo, "bb"), n(sd_rec::kTnnoo, "ab")};
+  const SdName Znn[3] = {n(sd_rec::kZnnoo, "aa"), n(sd_rec::kZnnoo, "bb"), n(sd_rec::kZnnoo, "ab")};
   if (!stored) {
     // The ladder <Z|V T> through the AO basis: Z with the ladder of T, T with
     // that of Z; W = 2 dE/dC weighs the mixed pairs 4 against 1.
-    const SdName Gnn[3] = {n("Gnnoo", "aa"), n("Gnnoo", "bb"), n("Gnnoo", "ab")};
-    const SdName Ynn[3] = {n("Ynnoo", "aa"), n("Ynnoo", "bb"), n("Ynnoo", "ab")};
+    const SdName Gnn[3] = {n(sd_rec::kGnnoo, "aa"), n(sd_rec::kGnnoo, "bb"), n(sd_rec::kGnnoo, "ab")};
+    const SdName Ynn[3] = {n(sd_rec::kYnnoo, "aa"), n(sd_rec::kYnnoo, "bb"), n(sd_rec::kYnnoo, "ab")};
     // CID's Z = f T of the normalised vector makes the two terms one.
     const bool cid = is(word, "CID");
     const double same = cid ? 1.0 : 0.5, mixed = cid ? 4.0 : 2.0;
@@ -398,14 +415,19 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
     usd_XnbijYabij(r.Zab, Gnn[2], ref.Ca, ref.Cb, Wnoa, Wnob, mixed, N, Nc, Noa, Nob, Nva, Nvb, 1);
     if (!cid) usd_XnbijYabij(r.Tab, Ynn[2], ref.Ca, ref.Cb, Wnoa, Wnob, mixed, N, Nc, Noa, Nob, Nva, Nvb, 1);
   }
-  const SdName Dooa = n("Doo", "a"), Doob = n("Doo", "b"), Dvva = n("Dvv", "a"), Dvvb = n("Dvv", "b");
-  const SdName Xvoa = n("Xvo", "a"), Xvob = n("Xvo", "b"), Wvoa = n("Wvo", "a"), Wvob = n("Wvo", "b");
-  const SdName Wnna = n("Wnn", "a"), Wnnb = n("Wnn", "b"), D0a = n("D0nn", "a"), D0b = n("D0nn", "b");
-  const SdName D1a = n("D1nn", "a"), D1b = n("D1nn", "b"), F1a = n("F1nn", "a"), F1b = n("F1nn", "b");
+  const SdName Dooa = n(sd_rec::kDoo, "a"), Doob = n(sd_rec::kDoo, "b"), Dvva = n(sd_rec::kDvv, "a"),
+               Dvvb = n(sd_rec::kDvv, "b");
+  const SdName Xvoa = n(sd_rec::kXvo, "a"), Xvob = n(sd_rec::kXvo, "b"), Wvoa = n(sd_rec::kWvo, "a"),
+               Wvob = n(sd_rec::kWvo, "b");
+  const SdName Wnna = n(sd_rec::kWnn, "a"), Wnnb = n(sd_rec::kWnn, "b"), D0a = n(sd_rec::kD0nn, "a"),
+               D0b = n(sd_rec::kD0nn, "b");
+  const SdName D1a = n(sd_rec::kD1nn, "a"), D1b = n(sd_rec::kD1nn, "b"), F1a = n(sd_rec::kF1nn, "a"),
+               F1b = n(sd_rec::kF1nn, "b");
   if (is(word, "CCD4S") || triples_word(word)) {
     // The fourth-order corrections leave the oo and vv diagonals only: the
     // response of the canonical orbitals inside each space completes them.
-    const SdName doa = n("do", "a"), dob = n("do", "b"), dva = n("dv", "a"), dvb = n("dv", "b");
+    const SdName doa = n(sd_rec::kDo, "a"), dob = n(sd_rec::kDo, "b"), dva = n(sd_rec::kDv, "a"),
+                 dvb = n(sd_rec::kDv, "b");
     rsd_Doo(Dooa, Wnoa, ref.Ca, doa, r.eoa, N, 0.5, ref.eemin, Noa, Nc);
     rsd_Doo(Doob, Wnob, ref.Cb, dob, r.eob, N, 0.5, ref.eemin, Nob, Nc);
     rsd_Doo(Dvva, Wnoa, ref.Ca, dva, r.eva, N, 0.5, ref.eemin, Nva, Nc + Noa);
@@ -457,25 +479,33 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
   std::vector<SdName> names;
   names.reserve(shapes.size());
   for (const Shape& s : shapes) {
-    names.push_back(ci_name(s.letters, s.spin));
+    names.push_back(spin_name(s.record, s.spin));
     rsd_alloc(names.back(), s.rows, s.cols, s.m, s.Ns, s.K);
   }
-  auto n = [](const char* letters, const char* spin) { return ci_name(letters, spin); };
-  const SdName Fnoa = n("Fno", "a"), Fnob = n("Fno", "b"), Fnva = n("Fnv", "a"), Fnvb = n("Fnv", "b");
-  const SdName Fooa = n("Foo", "a"), Foob = n("Foo", "b"), Fvoa = n("Fvo", "a"), Fvob = n("Fvo", "b");
-  const SdName Fvva = n("Fvv", "a"), Fvvb = n("Fvv", "b"), eoa = n("eo", "a"), eob = n("eo", "b");
-  const SdName eva = n("ev", "a"), evb = n("ev", "b");
-  const SdName R1[] = {n("Rnnno", "a"), n("Rnnno", "b"), n("Rnnnv", "a"), n("Rnnnv", "b"), n("Rnono", "a"),
-                       n("Rnono", "b"), n("Rnvno", "a"), n("Rnvno", "b"), n("Rnvnv", "a"), n("Rnvnv", "b")};
-  const SdName R2[] = {n("Rnooo", "aa"), n("Rnooo", "bb"), n("Rnooo", "ab"), n("Rnooo", "ba"), n("Rnvoo", "aa"),
-                       n("Rnvoo", "bb"), n("Rnvoo", "ab"), n("Rnovo", "aa"), n("Rnovo", "bb"), n("Rnovo", "ab"),
-                       n("Rnovo", "ba"), n("Rnvvo", "aa"), n("Rnvvo", "bb"), n("Rnvvo", "ab"), n("Rnvvo", "ba"),
-                       n("Rnvvv", "aa"), n("Rnvvv", "bb"), n("Rnvvv", "ab")};
-  const SdName R3[] = {n("Roooo", "aa"), n("Roooo", "bb"), n("Roooo", "ab"), n("Rvooo", "aa"), n("Rvooo", "bb"),
-                       n("Rvooo", "ab"), n("Rvooo", "ba"), n("Rvvoo", "aa"), n("Rvvoo", "bb"), n("Rvvoo", "ab"),
-                       n("Rvovo", "aa"), n("Rvovo", "bb"), n("Rvovo", "ab"), n("Rvovo", "ba"), n("Rvvvo", "aa"),
-                       n("Rvvvo", "bb"), n("Rvvvo", "ab"), n("Rvvvo", "ba"), n("Rvvvv", "aa"), n("Rvvvv", "bb"),
-                       n("Rvvvv", "ab")};
+  auto n = [](const char* record, sd_rec::Spin spin) { return spin_name(record, spin); };
+  const SdName Fnoa = n(sd_rec::kFno, "a"), Fnob = n(sd_rec::kFno, "b"), Fnva = n(sd_rec::kFnv, "a"),
+               Fnvb = n(sd_rec::kFnv, "b");
+  const SdName Fooa = n(sd_rec::kFoo, "a"), Foob = n(sd_rec::kFoo, "b"), Fvoa = n(sd_rec::kFvo, "a"),
+               Fvob = n(sd_rec::kFvo, "b");
+  const SdName Fvva = n(sd_rec::kFvv, "a"), Fvvb = n(sd_rec::kFvv, "b"), eoa = n(sd_rec::kEo, "a"),
+               eob = n(sd_rec::kEo, "b");
+  const SdName eva = n(sd_rec::kEv, "a"), evb = n(sd_rec::kEv, "b");
+  const SdName R1[] = {n(sd_rec::kRnnno, "a"), n(sd_rec::kRnnno, "b"), n(sd_rec::kRnnnv, "a"), n(sd_rec::kRnnnv, "b"),
+                       n(sd_rec::kRnono, "a"), n(sd_rec::kRnono, "b"), n(sd_rec::kRnvno, "a"), n(sd_rec::kRnvno, "b"),
+                       n(sd_rec::kRnvnv, "a"), n(sd_rec::kRnvnv, "b")};
+  const SdName R2[] = {n(sd_rec::kRnooo, "aa"), n(sd_rec::kRnooo, "bb"), n(sd_rec::kRnooo, "ab"),
+                       n(sd_rec::kRnooo, "ba"), n(sd_rec::kRnvoo, "aa"), n(sd_rec::kRnvoo, "bb"),
+                       n(sd_rec::kRnvoo, "ab"), n(sd_rec::kRnovo, "aa"), n(sd_rec::kRnovo, "bb"),
+                       n(sd_rec::kRnovo, "ab"), n(sd_rec::kRnovo, "ba"), n(sd_rec::kRnvvo, "aa"),
+                       n(sd_rec::kRnvvo, "bb"), n(sd_rec::kRnvvo, "ab"), n(sd_rec::kRnvvo, "ba"),
+                       n(sd_rec::kRnvvv, "aa"), n(sd_rec::kRnvvv, "bb"), n(sd_rec::kRnvvv, "ab")};
+  const SdName R3[] = {n(sd_rec::kRoooo, "aa"), n(sd_rec::kRoooo, "bb"), n(sd_rec::kRoooo, "ab"),
+                       n(sd_rec::kRvooo, "aa"), n(sd_rec::kRvooo, "bb"), n(sd_rec::kRvooo, "ab"),
+                       n(sd_rec::kRvooo, "ba"), n(sd_rec::kRvvoo, "aa"), n(sd_rec::kRvvoo, "bb"),
+                       n(sd_rec::kRvvoo, "ab"), n(sd_rec::kRvovo, "aa"), n(sd_rec::kRvovo, "bb"),
+                       n(sd_rec::kRvovo, "ab"), n(sd_rec::kRvovo, "ba"), n(sd_rec::kRvvvo, "aa"),
+                       n(sd_rec::kRvvvo, "bb"), n(sd_rec::kRvvvo, "ab"), n(sd_rec::kRvvvo, "ba"),
+                       n(sd_rec::kRvvvv, "aa"), n(sd_rec::kRvvvv, "bb"), n(sd_rec::kRvvvv, "ab")};
   const auto u = [](int x) { return static_cast<unsigned>(x); };
   auto v = [stored](const SdName& x) -> const char* { return stored ? x.c_str() : nullptr; };
   usd_Rnnnn(ints, ref.Fa, ref.Fb, ref.Ca, ref.Cb, Fnoa, Fnob, Fnva, Fnvb, Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, eoa, eob,
@@ -486,18 +516,19 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
             u(Nob), u(Nva), u(Nvb), stored ? 4 : 3);
 
   const UsdRecords r = usd_records();
-  const SdName Tnn[3] = {n("Tnnoo", "aa"), n("Tnnoo", "bb"), n("Tnnoo", "ab")};
-  const SdName Gnn[3] = {n("Gnnoo", "aa"), n("Gnnoo", "bb"), n("Gnnoo", "ab")};
+  const SdName Tnn[3] = {n(sd_rec::kTnnoo, "aa"), n(sd_rec::kTnnoo, "bb"), n(sd_rec::kTnnoo, "ab")};
+  const SdName Gnn[3] = {n(sd_rec::kGnnoo, "aa"), n(sd_rec::kGnnoo, "bb"), n(sd_rec::kGnnoo, "ab")};
   const UsdLadder ladder{ints, ref.Ca, ref.Cb, Tnn[0], Tnn[1], Tnn[2], Gnn[0], Gnn[1], Gnn[2], N, Nc};
   const UsdLadder* ao = stored ? nullptr : &ladder;
   // The multipliers' AO pairs and ladders in records of their own, so that
   // the amplitudes' stay for the closing phase.
-  const SdName Znn[3] = {n("Znnoo", "aa"), n("Znnoo", "bb"), n("Znnoo", "ab")};
-  const SdName Ynn[3] = {n("Ynnoo", "aa"), n("Ynnoo", "bb"), n("Ynnoo", "ab")};
+  const SdName Znn[3] = {n(sd_rec::kZnnoo, "aa"), n(sd_rec::kZnnoo, "bb"), n(sd_rec::kZnnoo, "ab")};
+  const SdName Ynn[3] = {n(sd_rec::kYnnoo, "aa"), n(sd_rec::kYnnoo, "bb"), n(sd_rec::kYnnoo, "ab")};
   const UsdLadder multipliers{ints, ref.Ca, ref.Cb, Znn[0], Znn[1], Znn[2], Ynn[0], Ynn[1], Ynn[2], N, Nc};
   const UsdLadder* aoZ = stored ? nullptr : &multipliers;
-  const SdName Dooa = n("Doo", "a"), Doob = n("Doo", "b"), Dvva = n("Dvv", "a"), Dvvb = n("Dvv", "b");
-  const SdName Dvoa = n("Dvo", "a"), Dvob = n("Dvo", "b");
+  const SdName Dooa = n(sd_rec::kDoo, "a"), Doob = n(sd_rec::kDoo, "b"), Dvva = n(sd_rec::kDvv, "a"),
+               Dvvb = n(sd_rec::kDvv, "b");
+  const SdName Dvoa = n(sd_rec::kDvo, "a"), Dvob = n(sd_rec::kDvo, "b");
   const UsdDensity d{Dooa,
                      Doob,
                      Dvva,
@@ -548,7 +579,7 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     // The multipliers of CCD with E(4)1: the integrals plus the singles'
     // feedback as their source; the singles' diagonals and vooo, vvvo
     // blocks first, CCD's diagonals added.
-    const SdName Y[3] = {n("Yvvoo", "aa"), n("Yvvoo", "bb"), n("Yvvoo", "ab")};
+    const SdName Y[3] = {n(sd_rec::kYvvoo, "aa"), n(sd_rec::kYvvoo, "bb"), n(sd_rec::kYvvoo, "ab")};
     rsd_alloc(Y[0], Nva, Nva, Noa, Noa, 1);
     rsd_alloc(Y[1], Nvb, Nvb, Nob, Nob, 1);
     rsd_alloc(Y[2], Nva, Nvb, Noa, Nob, 1);
@@ -561,7 +592,8 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     u_E1_CCD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
     for (int k = 2; k >= 0; --k) disk_free(Y[k]);
     UsdDensity diagonal = d;
-    const SdName doa = n("do", "a"), dob = n("do", "b"), dva = n("dv", "a"), dvb = n("dv", "b");
+    const SdName doa = n(sd_rec::kDo, "a"), dob = n(sd_rec::kDo, "b"), dva = n(sd_rec::kDv, "a"),
+                 dvb = n(sd_rec::kDv, "b");
     diagonal.Dooa = doa;
     diagonal.Doob = dob;
     diagonal.Dvva = dva;

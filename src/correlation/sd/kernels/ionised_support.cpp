@@ -11,7 +11,7 @@
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/singles_products.hpp"
 #include "correlation/sd/kernels/trace_support.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"

@@ -13,7 +13,6 @@
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/trace_support.hpp"
 #include "correlation/sd/kernels/traces.hpp"
-#include "correlation/sd/records/records.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {

@@ -10,7 +10,7 @@
 #include "control/runtime/message.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/pair_pair.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 

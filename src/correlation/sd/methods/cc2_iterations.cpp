@@ -21,7 +21,10 @@
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/methods/diis_ring.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_print.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
 
 namespace qv {

@@ -34,7 +34,9 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/ionised.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_print.hpp"
+#include "correlation/sd/records/excited_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/residuals/ccsdi_residuals.hpp"
 
 namespace qv {

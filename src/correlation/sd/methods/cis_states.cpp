@@ -25,7 +25,9 @@
 #include "correlation/conventional/subspace_eigen.hpp"
 #include "correlation/kernels/cis_start_vectors.hpp"
 #include "correlation/sd/kernels/cis_products.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/excited_records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
 
 namespace qv {
 

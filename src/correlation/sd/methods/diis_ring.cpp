@@ -16,7 +16,10 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {

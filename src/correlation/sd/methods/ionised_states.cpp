@@ -22,7 +22,12 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_print.hpp"
+#include "correlation/sd/records/excited_records.hpp"
+#include "correlation/sd/records/ionised_vector_ops.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/ionised_residuals.hpp"
 #include "numlib/numerics/jacobi.hpp"
 

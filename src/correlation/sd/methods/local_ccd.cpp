@@ -20,7 +20,10 @@
 #include "correlation/sd/ao/doubles_solver.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/methods/diis_ring.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_print.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/doubles_residuals.hpp"
 #include "correlation/sd/residuals/two_space_residuals.hpp"
 

@@ -25,7 +25,8 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv {
 

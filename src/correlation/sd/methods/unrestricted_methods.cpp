@@ -26,13 +26,19 @@
 #include "correlation/sd/ao/unrestricted_ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
+#include "correlation/sd/records/excited_records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "correlation/sd/records/spin_records.hpp"
+#include "correlation/sd/records/transform_records.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv {
 
 namespace {
 
-using sd_rec::ci_name;
+using sd_rec::spin_name;
 
 constexpr char kLine[] = " it.%3d: E = %14.10lf, T = %10.8lf, G = %12.10lf\n";
 constexpr int kSlots = 5;
@@ -96,9 +102,10 @@ std::vector<Block> blocks(const UsdRecords& r, int Noa, int Nob, int Nva, int Nv
 
 // The DIIS rings, 5 stacked vectors per block.
 struct RingNames {
-  sd_rec::SdName n[10] = {ci_name("T1", "a"),  ci_name("T1", "b"), ci_name("T2", "aa"), ci_name("T2", "bb"),
-                          ci_name("T2", "ab"), ci_name("G1", "a"), ci_name("G1", "b"),  ci_name("G2", "aa"),
-                          ci_name("G2", "bb"), ci_name("G2", "ab")};
+  sd_rec::SdName n[10] = {spin_name(sd_rec::kT1, "a"),  spin_name(sd_rec::kT1, "b"),  spin_name(sd_rec::kT2, "aa"),
+                          spin_name(sd_rec::kT2, "bb"), spin_name(sd_rec::kT2, "ab"), spin_name(sd_rec::kG1, "a"),
+                          spin_name(sd_rec::kG1, "b"),  spin_name(sd_rec::kG2, "aa"), spin_name(sd_rec::kG2, "bb"),
+                          spin_name(sd_rec::kG2, "ab")};
 };
 const RingNames& ring_names() {
   static const RingNames names;
@@ -356,24 +363,31 @@ UsdRecords usd_records() {
   };
   static const Names names = [] {
     Names x;
-    const char* const list[][2] = {
-        {"eo", "a"},       {"eo", "b"},       {"ev", "a"},       {"ev", "b"},       {"Roooo", "aa"},
-        {"Roooo", "bb"},   {"Roooo", "ab"},   {"Rvvoo", "aa"},   {"Rvvoo", "bb"},   {"Rvvoo", "ab"},
-        {"Rvvoo", "ba"},   {"Rvovo", "aa"},   {"Rvovo", "bb"},   {"Rvovo", "ba"},   {"Rvovo", "ab"},
-        {"Rvvvv", "aa"},   {"Rvvvv", "bb"},   {"Rvvvv", "ab"},   {"Tvvoo", "aa"},   {"Tvvoo", "bb"},
-        {"Tvvoo", "ab"},   {"Tvvoo", "ba"},   {"Zvvoo", "aa"},   {"Zvvoo", "bb"},   {"Zvvoo", "ab"},
-        {"Zvvoo", "ba"},   {"Gvvoo", "aa"},   {"Gvvoo", "bb"},   {"Gvvoo", "ab"},   {"Qoooo", "aa"},
-        {"Qoooo", "bb"},   {"Qoooo", "ab"},   {"Qvovo", "aaaa"}, {"Qvovo", "bbbb"}, {"Qvovo", "aabb"},
-        {"Qvovo", "bbaa"}, {"Qvovo", "abab"}, {"Qvovo", "baba"}, {"Qoo", "a"},      {"Qoo", "b"},
-        {"Qvv", "a"},      {"Qvv", "b"},      {"Fvo", "a"},      {"Fvo", "b"},      {"Rvooo", "aa"},
-        {"Rvooo", "bb"},   {"Rvooo", "ab"},   {"Rvooo", "ba"},   {"Rvvvo", "aa"},   {"Rvvvo", "bb"},
-        {"Rvvvo", "ab"},   {"Rvvvo", "ba"},   {"Tvo", "a"},      {"Tvo", "b"},      {"Gvo", "a"},
-        {"Gvo", "b"},      {"Avvoo", "aa"},   {"Avvoo", "bb"},   {"Avvoo", "ab"},   {"Avvoo", "ba"},
-        {"Qvooo", "aa"},   {"Qvooo", "bb"},   {"Qvooo", "ab"},   {"Qvooo", "ba"},   {"Qvo", "a"},
-        {"Qvo", "b"},      {"Zvo", "a"},      {"Zvo", "b"},      {"Uvvoo", "aa"},   {"Uvvoo", "bb"},
-        {"Uvvoo", "ab"}};
+    struct Row {
+      const char* record;
+      sd_rec::Spin spin;
+    };
+    const Row list[] = {
+        {sd_rec::kEo, "a"},       {sd_rec::kEo, "b"},       {sd_rec::kEv, "a"},       {sd_rec::kEv, "b"},
+        {sd_rec::kRoooo, "aa"},   {sd_rec::kRoooo, "bb"},   {sd_rec::kRoooo, "ab"},   {sd_rec::kRvvoo, "aa"},
+        {sd_rec::kRvvoo, "bb"},   {sd_rec::kRvvoo, "ab"},   {sd_rec::kRvvoo, "ba"},   {sd_rec::kRvovo, "aa"},
+        {sd_rec::kRvovo, "bb"},   {sd_rec::kRvovo, "ba"},   {sd_rec::kRvovo, "ab"},   {sd_rec::kRvvvv, "aa"},
+        {sd_rec::kRvvvv, "bb"},   {sd_rec::kRvvvv, "ab"},   {sd_rec::kTvvoo, "aa"},   {sd_rec::kTvvoo, "bb"},
+        {sd_rec::kTvvoo, "ab"},   {sd_rec::kTvvoo, "ba"},   {sd_rec::kZvvoo, "aa"},   {sd_rec::kZvvoo, "bb"},
+        {sd_rec::kZvvoo, "ab"},   {sd_rec::kZvvoo, "ba"},   {sd_rec::kGvvoo, "aa"},   {sd_rec::kGvvoo, "bb"},
+        {sd_rec::kGvvoo, "ab"},   {sd_rec::kQoooo, "aa"},   {sd_rec::kQoooo, "bb"},   {sd_rec::kQoooo, "ab"},
+        {sd_rec::kQvovo, "aaaa"}, {sd_rec::kQvovo, "bbbb"}, {sd_rec::kQvovo, "aabb"}, {sd_rec::kQvovo, "bbaa"},
+        {sd_rec::kQvovo, "abab"}, {sd_rec::kQvovo, "baba"}, {sd_rec::kQoo, "a"},      {sd_rec::kQoo, "b"},
+        {sd_rec::kQvv, "a"},      {sd_rec::kQvv, "b"},      {sd_rec::kFvo, "a"},      {sd_rec::kFvo, "b"},
+        {sd_rec::kRvooo, "aa"},   {sd_rec::kRvooo, "bb"},   {sd_rec::kRvooo, "ab"},   {sd_rec::kRvooo, "ba"},
+        {sd_rec::kRvvvo, "aa"},   {sd_rec::kRvvvo, "bb"},   {sd_rec::kRvvvo, "ab"},   {sd_rec::kRvvvo, "ba"},
+        {sd_rec::kTvo, "a"},      {sd_rec::kTvo, "b"},      {sd_rec::kGvo, "a"},      {sd_rec::kGvo, "b"},
+        {sd_rec::kAvvoo, "aa"},   {sd_rec::kAvvoo, "bb"},   {sd_rec::kAvvoo, "ab"},   {sd_rec::kAvvoo, "ba"},
+        {sd_rec::kQvooo, "aa"},   {sd_rec::kQvooo, "bb"},   {sd_rec::kQvooo, "ab"},   {sd_rec::kQvooo, "ba"},
+        {sd_rec::kQvo, "a"},      {sd_rec::kQvo, "b"},      {sd_rec::kZvo, "a"},      {sd_rec::kZvo, "b"},
+        {sd_rec::kUvvoo, "aa"},   {sd_rec::kUvvoo, "bb"},   {sd_rec::kUvvoo, "ab"}};
     static_assert(sizeof list / sizeof list[0] == 71);
-    for (int k = 0; k < 71; ++k) x.n[k] = ci_name(list[k][0], list[k][1]);
+    for (int k = 0; k < 71; ++k) x.n[k] = spin_name(list[k].record, list[k].spin);
     return x;
   }();
   const sd_rec::SdName* n = names.n;

@@ -1,2 +1,1 @@
 // Entry points of this folder that are not built yet: none is called today.
-#include "correlation/sd/records/records.hpp"

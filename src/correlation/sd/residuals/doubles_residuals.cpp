@@ -14,7 +14,7 @@
 #include "correlation/sd/residuals/doubles_residuals.hpp"
 
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv {
 

@@ -9,7 +9,8 @@
 #include "correlation/sd/residuals/orbital_rotated_residuals.hpp"
 
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/doubles_residuals.hpp"
 
 namespace qv {

@@ -15,7 +15,8 @@
 #include "correlation/sd/residuals/singles_doubles_residuals.hpp"
 
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/excited_state_terms.hpp"
 
 namespace qv {

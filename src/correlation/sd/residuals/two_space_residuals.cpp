@@ -19,7 +19,7 @@
 
 #include "control/runtime/process.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/doubles_residuals.hpp"
 
 namespace qv {

@@ -27,7 +27,8 @@
 
 #include "correlation/sd/kernels/kernels.hpp"
 #include "control/runtime/message.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv {
 

@@ -16,7 +16,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
-#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/triples/triples_unique_kernels.hpp"
 #include "numlib/numerics/vector.hpp"
 

@@ -1,0 +1,53 @@
+// Names of the amplitude stage's "ci." records: amplitudes and residuals of
+// the doubles and singles, the linear solver's work, the multipliers'
+// right-hand sides, the intermediates, the DIIS rings and the AO pair
+// records of the AO-basis ladder. Written and read by the methods and
+// residuals of the singles-and-doubles folders. Naming: records.hpp.
+#pragma once
+
+namespace qv::sd_rec {
+
+// Amplitude and residual blocks of the doubles kernels.
+inline constexpr const char* kTvvoo = "ci.Tvvoo";
+inline constexpr const char* kGvvoo = "ci.Gvvoo";
+// Work vectors of the doubles linear solver (r_T2_it), created and freed by it.
+inline constexpr const char* kGvvooTmp = "ci.Gvvoo_tmp";
+inline constexpr const char* kXvvooTmp = "ci.Xvvoo_tmp";
+inline constexpr const char* kYvvooTmp = "ci.Yvvoo_tmp";
+inline constexpr const char* kZvvooTmp = "ci.Zvvoo_tmp";
+
+// Residuals, intermediates and DIIS rings of the singles-doubles iterations.
+inline constexpr const char* kTvo = "ci.Tvo";
+inline constexpr const char* kGvo = "ci.Gvo";
+inline constexpr const char* kZvo = "ci.Zvo";
+// Right-hand sides of the multiplier equations after a triples step.
+inline constexpr const char* kYvo = "ci.Yvo";
+inline constexpr const char* kYvvoo = "ci.Yvvoo";
+inline constexpr const char* kZvvoo = "ci.Zvvoo";
+inline constexpr const char* kAvvoo = "ci.Avvoo";
+inline constexpr const char* kBvvoo = "ci.Bvvoo";
+inline constexpr const char* kQoo = "ci.Qoo";
+inline constexpr const char* kQvv = "ci.Qvv";
+inline constexpr const char* kQvo = "ci.Qvo";
+inline constexpr const char* kQoooo = "ci.Qoooo";
+inline constexpr const char* kQvooo = "ci.Qvooo";
+inline constexpr const char* kQvvoo = "ci.Qvvoo";
+inline constexpr const char* kT1K = "ci.T1K";  // K stacked vo vectors, master
+inline constexpr const char* kG1K = "ci.G1K";
+inline constexpr const char* kT2K = "ci.T2K";  // K stacked vvoo vectors, sliced
+inline constexpr const char* kG2K = "ci.G2K";
+// AO pair records of the AO-basis ladder: N x N blocks over the pairs (i, j).
+inline constexpr const char* kTnnoo = "ci.Tnnoo";
+inline constexpr const char* kGnnoo = "ci.Gnnoo";
+inline constexpr const char* kZnnoo = "ci.Znnoo";
+inline constexpr const char* kYnnoo = "ci.Ynnoo";
+// The DIIS rings of the unrestricted singles (T1, G1) and doubles (T2, G2):
+// 5 stacked vectors per spin block ("ci.T1a", "ci.T2ab", ...).
+inline constexpr const char* kT1 = "ci.T1";
+inline constexpr const char* kT2 = "ci.T2";
+inline constexpr const char* kG1 = "ci.G1";
+inline constexpr const char* kG2 = "ci.G2";
+// Unrestricted blocks without a closed-shell form: the vovo intermediate
+inline constexpr const char* kQvovo = "ci.Qvovo";
+
+}  // namespace qv::sd_rec
