@@ -32,6 +32,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hartree_fock/method_rows.hpp"
 #include "scf/hartree_fock/records.hpp"
 
 namespace qv {
@@ -200,7 +201,9 @@ void Input1() {
     inpguess();
   }
 
-  if (one_of(t, {"MCSCF", "CASSCF", "GSCI", "GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"})) inpmcscf();
+  // The active-space and multi-configuration SCFs read "$mcscf".
+  const ScfClass scf = theory_scf_class(t);
+  if (scf == ScfClass::kActiveSpace || scf == ScfClass::kMultiConfiguration) inpmcscf();
   inpcon();
 
   if (one_of(in.task, {"OPT_N1", "THERMOSTAT", "GRADIENT", "VC"})) hessian = 0;

@@ -10,6 +10,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
+#include "control/theory_words.hpp"
 #include "dft/ks/ks.hpp"
 #include "dft/ks/c6_grid_integral.hpp"
 #include "dft/ks/n4_c6_prints.hpp"
@@ -158,6 +159,7 @@ constexpr WordAction kWithMolecule[] = {
 }  // namespace
 
 void Task() {
+  register_method_rows();
   set_energy_method(energy_dispatch);
   set_c6_prints(dfn4_c6_prints);
   set_xc_expansion_checks(xc_expansion_checks);

@@ -1,9 +1,19 @@
-// Theory-word predicates from fixed word lists.
+// Theory-word predicates: the Kohn-Sham, grid, fit and dual-basis words from
+// fixed lists, the correlated ones from the method rows; the joining of the
+// folders' rows.
 #include "control/theory_words.hpp"
 
 #include <array>
 #include <cstring>
 #include <string_view>
+
+#include "correlation/casscf/method_rows.hpp"
+#include "correlation/configuration_ci/method_rows.hpp"
+#include "correlation/conventional/method_rows.hpp"
+#include "correlation/mcscf/method_rows.hpp"
+#include "correlation/sd/drivers/method_rows.hpp"
+#include "scf/hartree_fock/method_rows.hpp"
+#include "scf/ri/grid_xc_matrices.hpp"
 
 namespace qv {
 
@@ -17,10 +27,6 @@ constexpr std::array<std::string_view, 11> kGrid = {"DFT",   "TDDFT",  "DFT_N4",
 constexpr std::array<std::string_view, 15> kFit = {
     "DFT",      "TDDFT",     "OSDFT",      "DFT_CNO",   "LEDFT",     "LE1DFT",    "LEHF",      "LE2HF",
     "LEHF_N3",  "LEMP2_N3",  "LE2HF_N3",   "LE2MP2_N3", "TEST_VMNN", "TEST_VNNNN", "DFCIS"};
-constexpr std::array<std::string_view, 21> kCi = {
-    "MP3",      "MP4D",     "MP4DQ",  "MP4SDQ", "MP4SDTQ", "PT3",    "PT4DQ",
-    "PT4SDQ",   "PT4SDTQ",  "CID",    "CISD",   "CCD",     "CCD4S",  "CCD4ST",
-    "CCSD4T#1", "CCSD4T#2", "CCSD4T", "CCSD",   "CCSDSD",  "CCD&MP2", "LCCD+MP2"};
 constexpr std::array<std::string_view, 3> kDual = {"CCD&MP2", "SN_CCD&MP2", "SN_CCSD&MP2"};
 
 template <size_t N>
@@ -41,9 +47,24 @@ int ntheory(const char* theory, const char* property) {
   }
   if (prop == "GRID") return listed(kGrid, word) || word.starts_with("R_") ? 1 : 0;
   if (prop == "FIT") return listed(kFit, word) || word.starts_with("RI") ? 1 : 0;
-  if (prop == "CI") return listed(kCi, word) ? 1 : 0;
+  if (prop == "CI") {
+    const TheoryWord* t = theory_word(theory);
+    return t != nullptr && t->ci_input ? 1 : 0;
+  }
   if (prop == "DUAL") return listed(kDual, word) ? 1 : 0;
   return 0;
+}
+
+void register_method_rows() {
+  static bool joined = false;
+  if (joined) return;
+  joined = true;
+  register_hartree_fock_rows();
+  register_conventional_rows(XcGridTerms{df_F0nn, df_F0nn_g});
+  register_sd_rows();
+  register_casscf_rows();
+  register_mcscf_rows();
+  register_configuration_ci_rows();
 }
 
 }  // namespace qv

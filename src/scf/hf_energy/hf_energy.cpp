@@ -2,7 +2,7 @@
 // canonical theory word and its SCF class, the work records, the one-electron
 // integrals, the overlap square roots and the stored four-index integrals,
 // the SCF, the report of energy, kinetic energy and moments, the core-first
-// orbital order and the orbital save, the correlated method of the word,
+// orbital order and the orbital save, the correlated method of the word's row,
 // and the integral record freed last.
 //
 // Every process runs the driver in lockstep; the master reads the control
@@ -27,32 +27,14 @@
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/records.hpp"
-#include "correlation/conventional/ccd_driver.hpp"
-#include "correlation/conventional/cid_driver.hpp"
-#include "correlation/conventional/cis_driver.hpp"
-#include "correlation/conventional/cis_subspace.hpp"
-#include "correlation/conventional/cispt2_driver.hpp"
-#include "correlation/conventional/direct_mp2.hpp"
-#include "correlation/conventional/mp2_driver.hpp"
-#include "correlation/conventional/mp2df_driver.hpp"
-#include "correlation/conventional/optimised_virtuals.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/mcscf/mcscf_driver.hpp"
 #include "correlation/mcscf/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
-#include "correlation/sd/drivers/determinant_ci_driver.hpp"
-#include "correlation/sd/drivers/local_driver.hpp"
-#include "correlation/sd/drivers/local_two_space_driver.hpp"
-#include "correlation/sd/drivers/perturbation_series_driver.hpp"
-#include "correlation/sd/drivers/restricted_driver.hpp"
-#include "correlation/sd/drivers/two_space_driver.hpp"
-#include "correlation/sd/drivers/unrestricted_driver.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "dft/grids/records.hpp"
-#include "dft/xc/records.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/isodensity.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
@@ -63,7 +45,6 @@
 #include "scf/kernels/kernels.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
-#include "scf/ri/grid_xc_matrices.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/scf_report.hpp"
 
@@ -71,44 +52,10 @@ namespace qv {
 
 namespace {
 
-// The words of list L: the correlated methods for which the standard SCF
-// converges 100 times tighter, and whose natural orbitals follow.
-constexpr const char* kListL[] = {
-    "CID_OLD", "CCD_OLD",  "MP3",      "MP4D",     "MP4DQ", "MP4SDQ", "MP4SDTQ", "PT4SDQ", "PT4SDTQ",
-    "CCD&MP2", "LCCD+MP2", "CID",      "CCD",      "CC2",   "CCD4S",  "CCD4ST",  "CCSD4T", "CCSD4T#1",
-    "CCSD4T#2", "CISD",    "CISDI",    "CCSDI",    "CCSD",  "CCSDSD", "CC0D",    "CC02",   "CIS2",
-    "CIS2X",   "OCID",     "GSCI",     "GCI",      "GCI1",  "GCI2",   "CCI1",    "CCI2",   "GCI_DISK"};
-
-enum class ScfClass { kActiveSpace, kMultiConfiguration, kTwoConfiguration, kSecondOrder, kStandard };
-
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-bool in_list_l(const char* w) {
-  for (const char* x : kListL)
-    if (is(w, x)) return true;
-  return false;
-}
-
-// Words whose correlated density is reported with its natural orbitals.
-bool natural_flag(const char* w) {
-  for (const char* x : {"MP2", "LMP2_N5", "CISPT2", "CIS"})
-    if (is(w, x)) return true;
-  for (const char* x : {"CI(", "RM_", "RN_"})
-    if (std::strncmp(w, x, std::strlen(x)) == 0) return true;
-  return in_list_l(w);
-}
-
-ScfClass scf_class(const char* w) {
-  for (const char* x : {"CASSCF", "GSCI", "GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"})
-    if (is(w, x)) return ScfClass::kActiveSpace;
-  if (is(w, "MCSCF")) return ScfClass::kMultiConfiguration;
-  if (is(w, "TCSCF")) return ScfClass::kTwoConfiguration;
-  if (is(w, "HF2")) return ScfClass::kSecondOrder;
-  return ScfClass::kStandard;
-}
-
 // Step 3: the work records at their final sizes (master).
-void size_records(const char* word, int n, int natom, int nstates, int na, int nb, int level) {
+void size_records(const char* word, const TheoryWord* tw, int n, int natom, int nstates, int na, int nb, int level) {
   // Before the integrals: the store frees only its newest record.
   if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
   const int64_t np = packed_size(n), nn = int64_t{n} * n;
@@ -124,7 +71,7 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
   for (const char* r : {hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kFJ}) disk_alloc(r, 8 * np);
   disk_alloc(hf::kLocEaa, 8 * int64_t{na} * na);
   disk_alloc(hf::kLocEbb, 8 * int64_t{nb} * nb);
-  if (is(word, "LCCD+MP2") || is(word, "LMP2_N5") || is(word, "LCCD")) disk_alloc(hf::kWxyz, 8 * 3 * np);
+  if (tw != nullptr && tw->dipole_weights) disk_alloc(hf::kWxyz, 8 * 3 * np);
   disk_alloc(hf::kCo, 8 * nn);
   disk_alloc(hf::kOn, 8 * int64_t{n});
   disk_alloc(hf::kFh, 8 * 3 * np);
@@ -223,8 +170,9 @@ void Energy_HF2(const char* theory, int level) {
     std::strcpy(word, "CIS0");
     c.state[0] = 0;
   }
-  const ScfClass klass = scf_class(word);
-  if (klass == ScfClass::kStandard && in_list_l(word)) threshold *= 0.01;
+  const TheoryWord* tw = theory_word(word);
+  const ScfClass klass = theory_scf_class(word);
+  if (klass == ScfClass::kStandard && tw != nullptr && tw->tight) threshold *= 0.01;
   if (std::strncmp(word, "R_", 2) == 0) {
     threshold = 1e-10;
     level = 0;
@@ -296,124 +244,15 @@ void Energy_HF2(const char* theory, int level) {
                   c.direct);
   const MethodCase method_case{d.restricted, closed, c.direct != 0};
   hf_method_check(word, method_case);
-  // The gradient's two-particle density goes over the stored integral record:
-  // the integral-direct MP2 routes give energies only.
-  if (is(word, "MP2") && c.direct != 0 && level >= 1)
-    stop_together(" theory MP2 with direct integrals gives energies only: a gradient needs \"$integral direct=0\"\n");
-  if (is(word, "CISM") && level >= 1) stop_together(" theory CISM gives energies only: no gradient\n");
-  if (is(word, "CID_OLD") && level >= 1 && !closed)
-    stop_together(
-        " theory CID_OLD gives a gradient on a closed shell only: the unrestricted path has no response part\n");
-  if ((is(word, "CID_OLD") || is(word, "CCD_OLD") || is(word, "OCID")) && d.iterations < 1)
-    stop_together(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
-  // The closed-shell singles-doubles words that run: their settings of "$ci".
-  const bool sd_word = closed && rsd_word_built(word) != 0;
-  const bool usd_word = d.restricted == 0 && usd_word_built(word) != 0;
-  const bool pt_word = closed && rpt_word_built(word) != 0;
-  if (usd_word && level >= 1 && usd_word_gradient(word) == 0)
-    stop_together(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
-  if (sd_word || usd_word) {
-    if (sd_word && level >= 1 && rsd_word_gradient(word) == 0)
-      stop_together(" theory %s gives energies only so far: no gradient\n", word);
-    if (c.ci_niter < 1) stop_together(" $ci iterations=%d: theory %s needs at least one iteration\n", c.ci_niter, word);
-    if (c.ci_ndiis[0] < 1 || c.ci_ndiis[0] > 8)
-      stop_together(" $ci ndiis=%d: theory %s keeps 1 to 8 DIIS vectors\n", c.ci_ndiis[0], word);
-    if (is(word, "CCSDSD") && c.ci_ndiis[1] < 1)
-      stop_together(" $ci ndiis=%d,%d: theory CCSDSD needs at least one DIIS vector of its state\n", c.ci_ndiis[0],
-                    c.ci_ndiis[1]);
-  }
-  // CCD&MP2 splits the virtual space by the second basis: it needs one with
-  // room for virtual orbitals.
-  const bool two_space = closed && is(word, "CCD&MP2");
-  if (two_space) {
-    if (c.dual == 0 || c.nb1 <= d.na)
-      stop_together(" theory CCD&MP2 needs a second basis (\"set = first&second\") of more than %d functions, not %d\n",
-                    d.na, c.dual != 0 ? c.nb1 : 0);
-    if (c.nb1 > d.n)
-      stop_together(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
-    // Its gradient writes its two-particle density over the stored integrals
-    // and takes the derivatives of the real overlaps with the second basis.
-    if (level >= 1 && c.direct != 0)
-      stop_together(" theory CCD&MP2: its gradient needs the stored integrals, not \"$integral direct=%d\"\n",
-                    c.direct);
-    if (level >= 1 && d.four != 0) stop_together(" theory CCD&MP2 has no gradient with a four-component Hamiltonian\n");
-    if (c.ci_niter < 1) stop_together(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
-    if (c.ci_ndiis[0] < 1)
-      stop_together(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
-  }
-  const bool local_word = closed && rsdl_word_built(word) != 0;
-  // The local drivers transform the stored integrals.
-  if ((local_word || (closed && is(word, "LCCD+MP2"))) && c.direct != 0)
-    stop_together(" theory %s needs the stored integrals, not direct ones\n", word);
-  if (local_word) {
-    if (d.iterations < 1) stop_together(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
-  }
-  // LCCD+MP2 takes its inner space from the first fragment: its occupied
-  // orbitals and the basis functions on its atoms.
-  const bool local_two_space = closed && is(word, "LCCD+MP2");
-  const int inner_o = c.na_lead - c.ncore_lead, inner_v = c.n_lead - c.na_lead;
-  if (local_two_space) {
-    if (inner_o < 1 || inner_o > d.na - d.nc || inner_v < 1 || inner_v > d.n - d.na)
-      stop_together(
-          " theory LCCD+MP2: the first fragment gives %d occupied and %d virtual inner orbitals, not 1 to %d and 1 "
-          "to %d\n",
-          inner_o, inner_v, d.na - d.nc, d.n - d.na);
-  }
-  // CIS0, CIS2 and CIS2X give one state (CIS0: the reference 0 or an
-  // excited state); the transition density between two states has no
-  // response path yet.
-  const bool cis_states = is(word, "CIS0") || is(word, "CIS2") || is(word, "CIS2X") || is(word, "CCSDSD");
-  if (sd_word && cis_states) {
-    const int s0 = c.state[0], s1 = c.state[1];
-    // CIS0 takes the transition from the reference (state 0) to one state,
-    // a density without response: no gradient.
-    const bool transition = is(word, "CIS0") && s0 == 0 && s1 > 0;
-    if (transition && level >= 1)
-      stop_together(" $control state=%d,%d: theory CIS0 gives the transition density of the pair, no gradient\n", s0,
-                    s1);
-    if (s0 != s1 && !transition)
-      stop_together(" $control state=%d,%d: theory %s takes one state, not a pair\n", s0, s1, word);
-    // The chosen state is one of the nstates computed (CIS0 and CCSDSD
-    // count the reference as state 0).
-    if (std::max(s0, s1) >= nstates)
-      stop_together(" $control state=%d %d: theory %s reports one of its %d states (0 to %d)\n", std::max(s0, s1),
-                    nstates, word, nstates, nstates - 1);
-    const int64_t nvo = int64_t{d.na - d.nc} * (d.n - d.na);
-    // CIS0 counts the reference among its states; CIS(2) starts from as many CIS roots.
-    const int excited = is(word, "CIS0") || is(word, "CCSDSD") ? nstates - 1 : nstates;
-    if (excited > nvo)
-      stop_together(" $control state: %d excited states asked for, theory %s has %lld single excitations\n", excited,
-                    word, static_cast<long long>(nvo));
-  }
-
-  // CISDI starts each ionised state from one occupied orbital.
-  if (sd_word && is(word, "CISDI")) {
-    const int roots = std::max(nstates, c.state[0]), occupied = d.na - d.nc;
-    if (roots > occupied)
-      stop_together(" $control state: %d ionised states asked for, theory CISDI has %d correlated occupied orbitals\n",
-                    roots, occupied);
-  }
-
-  // The determinant CI over a frozen core: its level, its states, its
-  // vector length; the gradient's orbital response is of a closed shell.
-  const int ci_level = d.restricted != 0 && c.direct == 0 ? rCIn_level(word) : -1;
-  if (ci_level >= 0) {
-    if (level >= 1 && d.na != d.nb) stop_together(" theory %s: the gradient needs a closed-shell reference\n", word);
-    if (level >= 1 && c.ci_niter < 1)
-      stop_together(" $ci iterations=%d: the gradient of theory %s needs at least one iteration\n", c.ci_niter, word);
-    if (c.state[0] >= nstates)
-      stop_together(" $control state=%d: theory %s has %d states (0 to %d)\n", c.state[0], word, nstates, nstates - 1);
-    int64_t nk = 0;
-    int32_t mt = 0;
-    ciNT_size(d.na - d.nc, d.nb - d.nc, d.n - d.nc, ci_level, &nk, &mt);
-    if (nk < 0 || nk < nstates)
-      stop_together(" theory %s: %lld determinants for %d states\n", word, static_cast<long long>(nk), nstates);
-  }
+  // The method's own refusals of these settings.
+  const MethodRow* row = hf_method_row(word, method_case);
+  MethodStep step{d, c, word, nullptr, level, nstates, nactive, d.nc, threshold, 0.0, nullptr, nullptr, nullptr};
+  if (row != nullptr && row->check != nullptr) row->check(step);
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
   if (master) {
-    size_records(word, d.n, d.natom, nstates, d.na, d.nb, level);
+    size_records(word, tw, d.n, d.natom, nstates, d.na, d.nb, level);
     block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
     clear(block, 2 * (int64_t{nstates} + 1), 0.0);
     disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
@@ -509,146 +348,26 @@ void Energy_HF2(const char* theory, int level) {
            d.iterations);
 
   // Step 8: the correlated method; "Energy" and "Ec" take its energy.
-  if (klass == ScfClass::kTwoConfiguration) {
-    double t1 = 0.0, t2 = 0.0;
-    ETCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, e, threshold, &t1, &t2, &enn, d.na - 1, d.n, d.iterations);
-    store_correlated(e, escf);
-  }
-  if (is(word, "CID_OLD")) {
-    ECIDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, d.threshold, hf::kD, hf::kW, e, d.nc, d.na - d.nc,
-          d.nb - d.nc, d.n, d.restricted, d.iterations);
-    store_correlated(e, escf);
-  }
-  if (is(word, "OMP2") || is(word, "OCID")) {
-    const auto optimised = is(word, "OMP2") ? EOMP2 : EOCID;
-    optimised(integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, hf::kEa, d.threshold, hf::kEb, hf::kDa, hf::kDb, hf::kD,
-              hf::kW, e, d.nc, d.na - d.nc, d.nb - d.nc, nactive, d.n, d.restricted, d.iterations);
-    store_correlated(e, escf);
-  }
-  if (is(word, "CCD_OLD")) {
-    ECCDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, e, d.threshold, d.nc, d.na - d.nc, d.nb - d.nc, d.n,
-          d.restricted, d.iterations);
-    store_correlated(e, escf);
-  }
-  if (sd_word) {
-    double eref[2] = {escf, 0.0};
-    const double conv[2] = {d.threshold, d.threshold};
-    rsd_Energy(integrals, hf::kH, hf::kFa, hf::kD, hf::kW, hf::kCa, d.eemin, hf::kEa, hf::kSxyz, &enn, eref, e, word,
-               d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], c.state[1], level >= 1 ? 1 : 0, c.ci_niter,
-               c.ci_ndiis[0], c.ci_ndiis[1], c.ci_v4, conv);
-    // The CIS words leave the total energy of their state at e[state].
-    const int at = cis_states ? c.state[0] : 0;
-    store_correlated(e + at, escf);
-  }
-  if (pt_word) {
-    const double eref[2] = {escf, 0.0};
-    rpt_Energy(rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, rec::kGridRecord, rec::kGridW, integrals,
-               hf::kFa, hf::kCa, hf::kEa, hf::kD, hf::kW, eref, e, word, d.nc, d.na - d.nc, d.n - d.na, d.n, c.ci_v4,
-               level >= 1 ? 1 : 0, d.eemin, d.threshold, c.ci_niter);
-    store_correlated(e, escf);
-  }
-  if (ci_level >= 0) {
-    const double conv[2] = {d.threshold, d.threshold};
-    rCIn_Energy(integrals, hf::kH, hf::kD, hf::kW, hf::kCa, hf::kEa, &enn, e, ci_level, d.nc, d.na - d.nc,
-                d.nb - d.nc, d.n, nstates, c.state[0], level >= 1 ? 1 : 0, c.ci_niter, conv);
-    store_correlated(e + c.state[0], escf);
-  }
-  if (local_word) {
-    const double conv[2] = {d.threshold, d.threshold};
-    rsdl_Energy(integrals, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, c.ci_ecut, hf::kWxyz, hf::kCa, hf::kEa, &escf, e,
-                word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], level >= 1 ? 1 : 0,
-                d.iterations, conv);
-    store_correlated(e, escf);
-  }
-  if (local_two_space) {
-    const double conv[2] = {d.threshold, d.threshold};
-    rsdl2_Energy(integrals, hf::kH, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, hf::kWxyz, hf::kCa, hf::kEa, nullptr,
-                 &escf, e, word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, inner_o, inner_v, c.n_lead, nstates,
-                 c.state[0], level >= 1 ? 1 : 0, d.iterations, conv, strkey(c.keys, "LCCD_CHECKS") > 0 ? 1 : 0);
-    store_correlated(e, escf);
-  }
-  if (two_space) {
-    double eref[2] = {escf, 0.0};
-    const double conv[2] = {d.threshold, d.threshold};
-    rsd2p_Energy(integrals, hf::kH, hf::kS, hf::kProjSfp, hf::kProjSpp, hf::kFa, hf::kD, hf::kW, hf::kProjWfp,
-                 hf::kProjWpp, hf::kCa, hf::kEa, &enn, eref, e, word, d.nc, d.na - d.nc, d.n, c.nb1, nstates,
-                 c.state[0], level >= 1 ? 1 : 0, c.ci_niter, c.ci_ndiis[0], conv);
-    store_correlated(e, escf);
-  }
-  if (usd_word) {
-    const double eref[2] = {escf, 0.0};
-    const double conv[2] = {d.threshold, d.threshold};
-    const UsdReference ref{integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, hf::kEa, hf::kEb,
-                           hf::kDa,   hf::kDb, hf::kD,  hf::kW,  d.eemin};
-    usd_Energy(ref, eref, e, word, d.nc, d.na - d.nc, d.nb - d.nc, d.n - d.na, d.n - d.nb, d.n, level >= 1 ? 1 : 0,
-               c.ci_niter, c.ci_v4, conv);
-    store_correlated(e, escf);
-  }
-  const bool mp2 = is(word, "MP2") && c.direct == 0;
-  if (mp2) {
-    EMP2I(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, threshold, hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW,
-          e, d.nc, d.na - d.nc, d.nb - d.nc, d.n, d.restricted, level >= 1 ? 1 : 0);
-    store_correlated(e, escf);
-  }
-
-  // MP2 over orbitals semicanonical with the functional's Fock matrix.
-  const bool mp2df = is(word, "MP2DF"), mp2df_param = is(word, "MP2DF_PARAM");
-  if (mp2df || mp2df_param) {
-    const XcGridTerms xc{df_F0nn, df_F0nn_g};
-    if (mp2df)
-      EMP2DF(xc, rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, nullptr, rec::kGridRecord, rec::kGridW,
-             integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, hf::kFb, hf::kDa, hf::kDb, e, d.nc, d.na - d.nc,
-             d.nb - d.nc, d.n, d.restricted, 1);
-    else
-      EMP2DF_param(xc, rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, rec::kGridRecord, rec::kGridW,
-                   integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, hf::kFb, hf::kDa, hf::kDb, e, d.nc,
-                   d.na - d.nc, d.nb - d.nc, d.n, d.restricted);
-    store_correlated(e, escf);
-  }
-
-  // Direct integrals: the closed-shell MP2 energy from half-transformed pairs.
-  if (is(word, "MP2") && c.direct != 0 && closed) {
-    EMP2oo(rec::kMolecule, basis_rec::kBasis, hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
-    store_correlated(e, escf);
-  }
-
-  if (is(word, "LMP2") && c.direct != 0) {
-    ELMP2(rec::kMolecule, basis_rec::kBasis, hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
-    store_correlated(e, escf);
-  }
-
-  // CISPT2 prints its states; "Energy" stays the SCF energy. Its frozen core
-  // is that of "$mcscf" when the group was read.
-  if (is(word, "CISPT2")) {
-    int32_t ncore = d.nc;
-    if (master && disk_inquire(rec::mc::kMcscfNc)) ncore = disk_read_int32(rec::mc::kMcscfNc);
-    mpi_message(&ncore, 1, kMsgInt32, 0, 'b');
-    ECISPT2(hf::kH, integrals, hf::kCa, &enn, e, ncore, d.na - ncore, d.nb - ncore, d.n, nstates);
-  }
-
-  // The CIS states; "Energy" is that of the state the gradient follows.
-  const bool cis = is(word, "CIS");
-  if (cis) {
-    ECISI(integrals, hf::kSxyz, hf::kCa, hf::kCb, hf::kEa, hf::kEb, d.threshold, hf::kD, conv_rec::kDaT,
-          conv_rec::kDbT, conv_rec::kDaN, conv_rec::kDbN, conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kFaT,
-          conv_rec::kFbT, conv_rec::kDaX, conv_rec::kDbX, conv_rec::kTCIS, conv_rec::kYCIS, conv_rec::kXCIS,
-          conv_rec::kTCISM, conv_rec::kYCISM, e, master ? block + nstates + 1 : nullptr, d.na, d.nb, d.n,
-          d.restricted, nstates, d.iterations);
-  }
-  // A restricted SCF keeps one orbital set: its virtual orbitals are those of "Ca".
-  if (is(word, "CISM"))
-    ECISM(integrals, hf::kCa, closed ? hf::kCa : hf::kCb, hf::kEa, closed ? hf::kEa : hf::kEb, d.threshold, conv_rec::kDaT, conv_rec::kFaT,
-          conv_rec::kTCIS, conv_rec::kCisTrial, conv_rec::kCisProducts, conv_rec::kCisDiagonal,
-          conv_rec::kCisSubspace, e, d.na, d.nb, d.n, nstates);
-  if (master && (cis || is(word, "CISM"))) {
-    const double ec = e[c.state[0]] - escf;
-    disk_write(rec::kEnergy, 0, e + c.state[0], sizeof(double));
-    disk_write(hf::kEc, 0, &ec, sizeof ec);
+  if (row != nullptr) {
+    step.integrals = integrals;
+    step.escf = escf;
+    step.enn = &enn;
+    step.e = e;
+    step.block = block;
+    // Its frozen core is that of "$mcscf" when the group was read.
+    if (tw->mcscf_core) {
+      int32_t ncore = d.nc;
+      if (master && disk_inquire(rec::mc::kMcscfNc)) ncore = disk_read_int32(rec::mc::kMcscfNc);
+      mpi_message(&ncore, 1, kMsgInt32, 0, 'b');
+      step.ncore = ncore;
+    }
+    const int at = row->run(step);
+    if (at >= 0) store_correlated(e + at, escf);
   }
 
   // Step 9: the correlated density and its natural orbitals: after MP2 "D"
   // is its relaxed density, for the words not built yet the SCF density.
-  if (natural_flag(word) || klass == ScfClass::kActiveSpace) {
+  if ((tw != nullptr && tw->natural) || klass == ScfClass::kActiveSpace) {
     correlated_density_report(nuclear, d.n, closed ? 1 : 0);
     natural_orbitals(hf::kCa, hf::kCo, hf::kOn, d.nc, d.na, d.n);
   }
@@ -681,7 +400,7 @@ void Energy_HF2(const char* theory, int level) {
   }
 
   // Step 12: the gradient. The two-particle density replaces the integrals.
-  if (level == 1 && cis) {
+  if (level == 1 && is(word, "CIS")) {
     // The density report of step 9 left "Da" = "Db" = D / 2 for a closed
     // shell; the state's terms are added to the SCF density, so it comes back.
     if (closed) scfDnn(hf::kDa, nullptr, hf::kCa, d.n, d.na);
@@ -705,12 +424,11 @@ void Energy_HF2(const char* theory, int level) {
           d.cut, c.field, c.state[0] == c.state[1] ? 1 : 0, 1, d.four);
     // The localised words also depend on the dipole integrals of their localisation.
     if (d.four == 0)
-      ExSr(d.cut, rec::kMolecule, basis_rec::kBasis, local_word || local_two_space ? hf::kWxyz : nullptr,
+      ExSr(d.cut, rec::kMolecule, basis_rec::kBasis, tw != nullptr && tw->dipole_weights ? hf::kWxyz : nullptr,
            rec::kGradient);
-    if (two_space)
-      ExSab(d.cut, rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis1, hf::kProjWfp, hf::kProjWpp, rec::kGradient);
+    if (row != nullptr && row->overlap_gradient != nullptr) row->overlap_gradient(step);
     intVxDI(d.cut, rec::kMolecule, basis_rec::kBasis, integrals, rec::kGradient, d.four, c.v_alg);
-    if (pt_word) rpt_add_gradient(rec::kMolecule, rec::kGradient);
+    if (row != nullptr && row->added_gradient != nullptr) row->added_gradient(step);
   }
 
   // Step 13: the integral records go last, as they came last.

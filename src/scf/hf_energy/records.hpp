@@ -15,10 +15,7 @@ inline constexpr const char* kDbT = "DbT";  // written in hf_energy.cpp
 inline constexpr const char* kLocEaa = "loc_Eaa";  // written in hf_energy.cpp
 inline constexpr const char* kLocEbb = "loc_Ebb";  // written in hf_energy.cpp
 inline constexpr const char* kMcscfConv = "MCSCF.conv";  // written in input_groups.cpp; read in hf_energy.cpp
-inline constexpr const char* kProjWfp = "proj_Wfp";  // written in hf_energy.cpp
-inline constexpr const char* kProjWpp = "proj_Wpp";  // written in hf_energy.cpp
 inline constexpr const char* kWaCIS = "WaCIS";  // written in hf_energy.cpp
 inline constexpr const char* kWbCIS = "WbCIS";  // written in hf_energy.cpp
-inline constexpr const char* kWxyz = "Wxyz";  // written in hf_energy.cpp
 
 }  // namespace qv::hf
