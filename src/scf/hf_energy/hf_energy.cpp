@@ -12,6 +12,8 @@
 // integrals with one line naming it.
 // Tests: the decks tests/decks/hf_*.in and tests/scf/hartree_fock/
 // hf_energy_test.cpp (the word rules).
+#include "scf/hf_energy/hf_energy.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,10 +30,10 @@
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/records.hpp"
 #include "correlation/conventional/records.hpp"
-#include "correlation/mcscf/mcscf_driver.hpp"
-#include "correlation/mcscf/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
+#include "correlation/mcscf/mcscf_driver.hpp"
+#include "correlation/mcscf/records.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -40,13 +42,12 @@
 #include "scf/hartree_fock/dipole_coupling.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hartree_fock/records.hpp"
-#include "scf/hf_energy/hf_energy.hpp"
+#include "scf/hartree_fock/scf_controls.hpp"
+#include "scf/hartree_fock/scf_report.hpp"
 #include "scf/hf_energy/records.hpp"
 #include "scf/kernels/kernels.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
-#include "scf/hartree_fock/scf_controls.hpp"
-#include "scf/hartree_fock/scf_report.hpp"
 
 namespace qv {
 
@@ -152,17 +153,49 @@ void store_correlated(const double* e, double escf) {
 
 }  // namespace
 
-void Energy_HF2(const char* theory, int level) {
-  // Step 1: control records.
-  ScfControl c{};
-  const ScfData d = read_scf_controls(c);
-  double threshold = d.threshold;
-  const bool closed = d.restricted != 0 && d.na == d.nb;
-  const int nstates = std::max(c.state[2], 1);
+namespace {
 
-  // Step 2: the canonical word, its class and its rules.
-  char word[rec::kWordBytes] = {};
-  std::strncpy(word, theory, sizeof word - 1);
+// What the driver carries from step to step.
+struct HfRun {
+  ScfControl c{};
+  ScfData d{};
+  char word[rec::kWordBytes] = {};  // canonical
+  int level = 0, nstates = 1, nactive = 0;
+  double threshold = 0.0;  // the SCF's, tightened for the word
+  bool closed = false;
+  const TheoryWord* tw = nullptr;
+  ScfClass klass = ScfClass::kStandard;
+  // The active space of "$mcscf": nc+nd inactive orbitals, no active ones with
+  // na+nb electrons, CI level, program (1: the string CI), diagonaliser,
+  // thresholds and iteration limit.
+  int32_t mc[9] = {};
+  double mc_conv[2] = {};
+  MethodCase method_case{};
+  const MethodRow* row = nullptr;  // the correlated method, or null
+  double* block = nullptr;         // the state-energy block (master)
+  const char* integrals = nullptr;
+  const char* magnetic = nullptr;
+  double enn = 0.0, nuclear[hf::kDipoleValues] = {};
+  double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0, escf = 0.0;
+  double* e = nullptr;  // the block on the master, else slot0
+};
+
+// What the word's method reads of the run.
+MethodStep method_step(HfRun& r) {
+  return {r.d,    r.c,         r.word, r.integrals, r.level, r.nstates, r.nactive,
+          r.d.nc, r.threshold, r.escf, &r.enn,      r.e,     r.block};
+}
+
+// Steps 1 and 2: the control records; the canonical word, its class and its rules.
+void read_word(HfRun& r, const char* theory, int level) {
+  ScfControl& c = r.c;
+  r.d = read_scf_controls(c);
+  r.level = level;
+  r.threshold = r.d.threshold;
+  r.closed = r.d.restricted != 0 && r.d.na == r.d.nb;
+  r.nstates = std::max(c.state[2], 1);
+  char* word = r.word;
+  std::strncpy(word, theory, sizeof r.word - 1);
   if (std::strncmp(word, "RM_", 3) == 0) c.magnetic = 1;
   if (c.state[0] == 0 && c.state[1] == 0 && is(word, "CIS")) std::strcpy(word, "HF");
   if (c.state[0] == 0 && c.state[1] == 0 && is(word, "CCSDSD")) std::strcpy(word, "CCSD");
@@ -170,46 +203,45 @@ void Energy_HF2(const char* theory, int level) {
     std::strcpy(word, "CIS0");
     c.state[0] = 0;
   }
-  const TheoryWord* tw = theory_word(word);
-  const ScfClass klass = theory_scf_class(word);
-  if (klass == ScfClass::kStandard && tw != nullptr && tw->tight) threshold *= 0.01;
+  r.tw = theory_word(word);
+  r.klass = theory_scf_class(word);
+  if (r.klass == ScfClass::kStandard && r.tw != nullptr && r.tw->tight) r.threshold *= 0.01;
   if (std::strncmp(word, "R_", 2) == 0) {
-    threshold = 1e-10;
-    level = 0;
+    r.threshold = 1e-10;
+    r.level = 0;
   }
-  if (is(word, "MP2")) threshold *= 0.01;
-  const int nactive = is(word, "OCID") || is(word, "OMP2") || is(word, "HF2") ? c.nactive : 0;
+  if (is(word, "MP2")) r.threshold *= 0.01;
+  r.nactive = is(word, "OCID") || is(word, "OMP2") || is(word, "HF2") ? c.nactive : 0;
+}
 
-  // What this road cannot give stops here, before any integral.
-  hf_gradient_check(word, level, d.four, c.direct, c.v_typ);
-  if (klass == ScfClass::kActiveSpace && c.direct != 0)
+// The SCF classes' settings; CASSCF and MCSCF read "$mcscf".
+void scf_class_checks(HfRun& r) {
+  const ScfControl& c = r.c;
+  const ScfData& d = r.d;
+  const char* word = r.word;
+  if (r.klass == ScfClass::kActiveSpace && c.direct != 0)
     stop_together(" theory %s: the active-space SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
                   c.direct);
-  // The active space of "$mcscf": nc+nd inactive orbitals, no active ones with
-  // na+nb electrons, CI level, program (1: the string CI), diagonaliser,
-  // thresholds and iteration limit.
-  int32_t mc[9] = {};
-  double mc_conv[2] = {};
-  const bool mcscf = klass == ScfClass::kMultiConfiguration;
+  const bool mcscf = r.klass == ScfClass::kMultiConfiguration;
   if (mcscf && c.direct != 0)
     stop_together(" theory %s: the multi-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
                   c.direct);
-  if ((klass == ScfClass::kActiveSpace && is(word, "CASSCF")) || mcscf) {
+  if ((r.klass == ScfClass::kActiveSpace && is(word, "CASSCF")) || mcscf) {
     if (master) {
-      const char* names[9] = {rec::mc::kMcscfNc, rec::mc::kMcscfNd,   rec::mc::kMcscfNa,
-                              rec::mc::kMcscfNb, rec::mc::kMcscfNo,   rec::mc::kMcscfNCI,
+      const char* names[9] = {rec::mc::kMcscfNc,   rec::mc::kMcscfNd,   rec::mc::kMcscfNa,
+                              rec::mc::kMcscfNb,   rec::mc::kMcscfNo,   rec::mc::kMcscfNCI,
                               rec::mc::kMcscfProg, rec::mc::kMcscfDiag, rec::mc::kMcscfNiter};
-      for (int k = 0; k < 9; ++k) mc[k] = disk_read_int32(names[k]);
-      disk_read(hf::kMcscfConv, 0, mc_conv, sizeof mc_conv);
+      for (int k = 0; k < 9; ++k) r.mc[k] = disk_read_int32(names[k]);
+      disk_read(hf::kMcscfConv, 0, r.mc_conv, sizeof r.mc_conv);
     }
-    mpi_message(mc, 9, kMsgInt32, 0, 'b');
-    mpi_message(mc_conv, 2, kMsgDouble, 0, 'b');
+    mpi_message(r.mc, 9, kMsgInt32, 0, 'b');
+    mpi_message(r.mc_conv, 2, kMsgDouble, 0, 'b');
     if (mcscf)
-      mcscf_checks(mc, mc_conv[0], nstates);
+      mcscf_checks(r.mc, r.mc_conv[0], r.nstates);
     else
-      casscf_checks(mc, mc_conv[0], nstates, c.state[0], c.state[1], level);
+      casscf_checks(r.mc, r.mc_conv[0], r.nstates, c.state[0], c.state[1], r.level);
   }
-  switch (klass) {
+  switch (r.klass) {
     case ScfClass::kActiveSpace:
       if (is(word, "CASSCF")) break;
       not_available("theory %s: the active-space SCF (ECASSCF)", word);
@@ -217,7 +249,7 @@ void Energy_HF2(const char* theory, int level) {
       break;
     case ScfClass::kTwoConfiguration:
       // A two-electron CI over closed-shell SCF orbitals, which run first.
-      if (!closed)
+      if (!r.closed)
         stop_together(
             " theory %s: the two-configuration SCF needs a closed-shell restricted SCF, not %d alpha and %d beta "
             "electrons\n",
@@ -225,7 +257,7 @@ void Energy_HF2(const char* theory, int level) {
       if (c.direct != 0)
         stop_together(" theory %s: the two-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n",
                       word, c.direct);
-      if (level >= 1) stop_together(" theory %s gives energies only: no gradient\n", word);
+      if (r.level >= 1) stop_together(" theory %s gives energies only: no gradient\n", word);
       break;
     case ScfClass::kSecondOrder:
       // One orbital set in a valence space over stored integrals.
@@ -238,33 +270,44 @@ void Energy_HF2(const char* theory, int level) {
     case ScfClass::kStandard:
       break;
   }
+}
+
+// What this road cannot give stops here, before any integral: the
+// gradient, the SCF class, the magnetic response, the method's row and the
+// method's own refusals of these settings.
+void refuse_before_integrals(HfRun& r) {
+  const ScfControl& c = r.c;
+  hf_gradient_check(r.word, r.level, r.d.four, c.direct, c.v_typ);
+  scf_class_checks(r);
   // The magnetic integrals are stored ones: a direct run has none to read.
-  if (c.magnetic != 0 && closed && c.direct != 0)
-    stop_together(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", word,
+  if (c.magnetic != 0 && r.closed && c.direct != 0)
+    stop_together(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", r.word,
                   c.direct);
-  const MethodCase method_case{d.restricted, closed, c.direct != 0};
-  hf_method_check(word, method_case);
-  // The method's own refusals of these settings.
-  const MethodRow* row = hf_method_row(word, method_case);
-  MethodStep step{d, c, word, nullptr, level, nstates, nactive, d.nc, threshold, 0.0, nullptr, nullptr, nullptr};
-  if (row != nullptr && row->check != nullptr) row->check(step);
+  r.method_case = MethodCase{r.d.restricted, r.closed, c.direct != 0};
+  hf_method_check(r.word, r.method_case);
+  r.row = hf_method_row(r.word, r.method_case);
+  if (r.row != nullptr && r.row->check != nullptr) r.row->check(method_step(r));
+}
 
-  // Step 3: record sizes and the state-energy block.
-  double* block = nullptr;
-  if (master) {
-    size_records(word, tw, d.n, d.natom, nstates, d.na, d.nb, level);
-    block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
-    clear(block, 2 * (int64_t{nstates} + 1), 0.0);
-    disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
-  }
+// Step 3: record sizes and the state-energy block.
+void allocate(HfRun& r) {
+  if (!master) return;
+  const ScfData& d = r.d;
+  size_records(r.word, r.tw, d.n, d.natom, r.nstates, d.na, d.nb, r.level);
+  r.block = arena_alloc<double>(2 * (int64_t{r.nstates} + 1));
+  clear(r.block, 2 * (int64_t{r.nstates} + 1), 0.0);
+  disk_read(rec::kWeight, 0, r.block + r.nstates + 1, 8 * int64_t{r.nstates});
+}
 
-  // Step 4: integrals.
-  const char* integrals = c.direct == 0 ? hf::kIntegrals : nullptr;
-  const char* magnetic = c.direct == 0 && c.magnetic != 0 ? hf::kMagneticIntegrals : nullptr;
-  double enn = 0.0, nuclear[hf::kDipoleValues] = {};
+// Step 4: integrals.
+void integrals(HfRun& r) {
+  const ScfControl& c = r.c;
+  const ScfData& d = r.d;
+  r.integrals = c.direct == 0 ? hf::kIntegrals : nullptr;
+  r.magnetic = c.direct == 0 && c.magnetic != 0 ? hf::kMagneticIntegrals : nullptr;
   intSTV(d.cut, rec::kMolecule, d.necp != 0 ? basis_rec::kECP : nullptr, basis_rec::kBasis, hf::kS, hf::kH, hf::kT,
          hf::kSxyz, c.magnetic != 0 ? hf::kSh : nullptr, c.magnetic != 0 ? hf::kHh : nullptr, hf::kAtomFunctions,
-         hf::kShellFunctions, &enn, c.field, nuclear, d.four);
+         hf::kShellFunctions, &r.enn, c.field, r.nuclear, d.four);
   diagSnn(hf::kS, hf::kS12, d.n);
   if (c.dual != 0) {
     if (master) {
@@ -275,54 +318,66 @@ void Energy_HF2(const char* theory, int level) {
     }
     intSproj(d.cut, rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis1, hf::kProjSfp, hf::kProjSpp, d.four);
   }
-  intVI(d.cut, rec::kMolecule, basis_rec::kBasis, hf::kEstimates, integrals, magnetic, d.four, c.v_typ, c.v_alg);
+  intVI(d.cut, rec::kMolecule, basis_rec::kBasis, hf::kEstimates, r.integrals, r.magnetic, d.four, c.v_typ, c.v_alg);
   // The charges at the "$espmap" points, once the first energy has placed them.
   if (c.esp_n > 0)
-    esp_q(rec::kMolecule, basis_rec::kBasis, hf::kH, hf::kEspRwg, hf::kEspQ, &enn, d.cut, c.esp_n, d.four);
+    esp_q(rec::kMolecule, basis_rec::kBasis, hf::kH, hf::kEspRwg, hf::kEspQ, &r.enn, d.cut, c.esp_n, d.four);
+}
 
-  // Step 5: the standard SCF.
-  double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
-  double* e = master ? block : &slot0;
-  if (klass == ScfClass::kActiveSpace) {
-    ECASSCF(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kD, enn, mc_conv[0], hf::kW, e,
+// Step 5: the SCF of the word's class.
+void scf(HfRun& r) {
+  const ScfControl& c = r.c;
+  const ScfData& d = r.d;
+  const int32_t* mc = r.mc;
+  const int nstates = r.nstates, level = r.level;
+  const double threshold = r.threshold;
+  const char* integrals = r.integrals;
+  double* block = r.block;
+  double* e = r.e = master ? block : &r.slot0;
+  if (r.klass == ScfClass::kActiveSpace) {
+    ECASSCF(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kD, r.enn, r.mc_conv[0], hf::kW, e,
             master ? block + nstates + 1 : nullptr, d.n, mc[0] + mc[1], mc[4], mc[2], mc[3], mc[5], nstates, c.state[0],
             c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8]);
     if (master) e[0] = e[c.state[0]];
-  } else if (mcscf) {
+  } else if (r.klass == ScfClass::kMultiConfiguration) {
     // The weighted energy of the states; e[1 ..] keeps the state energies.
     const double* weights = master ? block + nstates + 1 : nullptr;
-    EMCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kDa, mc_conv[0], hf::kDb, hf::kD, hf::kW,
+    EMCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kDa, r.mc_conv[0], hf::kDb, hf::kD, hf::kW,
             mcscf_rec::kRnnno, mcscf_rec::kRnnoo, mcscf_rec::kRnono, mcscf_rec::kRnooo, mcscf_rec::kRoooo,
-            mcscf_rec::kPoooo, &enn, master ? block + 1 : nullptr, weights, mc[0] + mc[1], mc[4], mc[2], mc[3], d.n,
+            mcscf_rec::kPoooo, &r.enn, master ? block + 1 : nullptr, weights, mc[0] + mc[1], mc[4], mc[2], mc[3], d.n,
             mc[5], nstates, mc[8], level == 1 ? 1 : 0);
     if (master) {
       e[0] = 0.0;
       for (int k = 0; k < nstates; ++k) e[0] += weights[k] * block[1 + k];
     }
-  } else if (klass == ScfClass::kSecondOrder) {
+  } else if (r.klass == ScfClass::kSecondOrder) {
     basicov(rec::kMolecule, basis_rec::kBasis, hf::kNCov, hf::kNO1);
     EHF2I(hf::kS, hf::kH, integrals, hf::kNCov, hf::kNO1, hf::kBnn, threshold, hf::kCa, hf::kEa, hf::kY, hf::kFa,
           hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kD0, hf::kF0, hf::kFJ, hf::kF1a, hf::kF1b, hf::kD1a, hf::kD1b,
-          hf::kX1a, hf::kX1b, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.nc, nactive - d.nc,
-          d.n, d.iterations);
+          hf::kX1a, hf::kX1b, hf::kScfG, hf::kScfX, hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.nc,
+          r.nactive - d.nc, d.n, d.iterations);
   } else if (c.direct != 0)
     EHF(rec::kMolecule, basis_rec::kBasis, hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa,
         hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
-        hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, d.iterations);
+        hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, d.iterations);
   else if (d.procedure == -1)
     EHFI_diis(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
               hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb,
-              hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, hf::kDiisVectors,
+              hf::kDiisCa, hf::kDiisCb, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, hf::kDiisVectors,
               d.iterations);
   else
     EHFI(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa,
-         hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n,
-         nactive, d.restricted, d.iterations);
-  const double escf = *e;
+         hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb,
+         d.n, r.nactive, d.restricted, d.iterations);
+  r.escf = *e;
   if (d.restricted == 0) spin_line(d);
+}
 
-  // Step 6: report, core orbitals first, orbital save.
-  scf_report(escf, e1, ej, ex, nuclear, d.n, 0);
+// Step 6: report, core orbitals first, orbital save; the "$espmap" potential.
+void report(HfRun& r) {
+  const ScfControl& c = r.c;
+  const ScfData& d = r.d;
+  scf_report(r.escf, r.e1, r.ej, r.ex, r.nuclear, d.n, 0);
   char path[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kScfSave, 0, path, sizeof path);
@@ -340,101 +395,132 @@ void Energy_HF2(const char* theory, int level) {
   }
   if (c.esp_n != 0)
     esp_v(rec::kMolecule, basis_rec::kBasis, hf::kD, hf::kEspRwg, hf::kEspV, std::abs(c.esp_n), d.cut, 1, d.four);
+}
 
-  // Step 7: SCF properties.
-  if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, d.n, d.nc, d.na - d.nc);
-  if (c.magnetic != 0 && closed)
-    CmagHF(integrals, magnetic, "Sh", "Hh", hf::kFh, hf::kCa, threshold, hf::kEa, hf::kD1mag, hf::kF1mag, d.na, d.n,
-           d.iterations);
+// Step 7: SCF properties.
+void scf_properties(const HfRun& r) {
+  const ScfControl& c = r.c;
+  const ScfData& d = r.d;
+  if (r.closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, d.n, d.nc, d.na - d.nc);
+  if (c.magnetic != 0 && r.closed)
+    CmagHF(r.integrals, r.magnetic, "Sh", "Hh", hf::kFh, hf::kCa, r.threshold, hf::kEa, hf::kD1mag, hf::kF1mag, d.na,
+           d.n, d.iterations);
+}
 
-  // Step 8: the correlated method; "Energy" and "Ec" take its energy.
-  if (row != nullptr) {
-    step.integrals = integrals;
-    step.escf = escf;
-    step.enn = &enn;
-    step.e = e;
-    step.block = block;
-    // Its frozen core is that of "$mcscf" when the group was read.
-    if (tw->mcscf_core) {
-      int32_t ncore = d.nc;
-      if (master && disk_inquire(rec::mc::kMcscfNc)) ncore = disk_read_int32(rec::mc::kMcscfNc);
-      mpi_message(&ncore, 1, kMsgInt32, 0, 'b');
-      step.ncore = ncore;
-    }
-    const int at = row->run(step);
-    if (at >= 0) store_correlated(e + at, escf);
+// Step 8: the correlated method of the word's row; "Energy" and "Ec" take its energy.
+void correlated(HfRun& r) {
+  if (r.row == nullptr) return;
+  MethodStep step = method_step(r);
+  // Its frozen core is that of "$mcscf" when the group was read.
+  if (r.tw != nullptr && r.tw->mcscf_core) {
+    int32_t ncore = r.d.nc;
+    if (master && disk_inquire(rec::mc::kMcscfNc)) ncore = disk_read_int32(rec::mc::kMcscfNc);
+    mpi_message(&ncore, 1, kMsgInt32, 0, 'b');
+    step.ncore = ncore;
   }
+  const int at = r.row->run(step);
+  if (at >= 0) store_correlated(r.e + at, r.escf);
+}
 
-  // Step 9: the correlated density and its natural orbitals: after MP2 "D"
-  // is its relaxed density, for the words not built yet the SCF density.
-  if ((tw != nullptr && tw->natural) || klass == ScfClass::kActiveSpace) {
-    correlated_density_report(nuclear, d.n, closed ? 1 : 0);
-    natural_orbitals(hf::kCa, hf::kCo, hf::kOn, d.nc, d.na, d.n);
+// Step 9: the correlated density and its natural orbitals: after MP2 "D"
+// is its relaxed density, for the words not built yet the SCF density.
+void natural_report(const HfRun& r) {
+  if ((r.tw == nullptr || !r.tw->natural) && r.klass != ScfClass::kActiveSpace) return;
+  correlated_density_report(r.nuclear, r.d.n, r.closed ? 1 : 0);
+  natural_orbitals(hf::kCa, hf::kCo, hf::kOn, r.d.nc, r.d.na, r.d.n);
+}
+
+// Step 10: the ladder of correlation-potential weights, reference "Da", "Db".
+void potential_ladder(const HfRun& r) {
+  if (r.level != -5 && r.level != -4) return;
+  const ScfData& d = r.d;
+  for (int k = 0; k < 6;) {
+    const double x = std::ldexp(1.0, 2 * k);
+    const bool last = 2.0 * x > d.wv;
+    itVcHF(hf::kH, r.integrals, hf::kDa, hf::kDb, hf::kCa, hf::kCb, r.enn, last ? d.wv : x, r.threshold, hf::kEa,
+           hf::kEb, hf::kItDa, hf::kItDb, hf::kItFa, hf::kItFb, hf::kItVa, hf::kItVb, hf::kItUa, hf::kItUb, "itHa",
+           "itHb", hf::kItXa, hf::kItXb, hf::kItYa, hf::kItYb, "itC0a", "itC0b", "itG", "itX", "itY", d.na, d.nb, d.n,
+           d.restricted, r.level == -5 ? 1 : 0, d.iterations, 25);
+    if (last) break;
+    ++k;
   }
-
-  // Step 10: the ladder of correlation-potential weights, reference "Da", "Db".
-  if (level == -5 || level == -4) {
-    for (int k = 0; k < 6;) {
-      const double x = std::ldexp(1.0, 2 * k);
-      const bool last = 2.0 * x > d.wv;
-      itVcHF(hf::kH, integrals, hf::kDa, hf::kDb, hf::kCa, hf::kCb, enn, last ? d.wv : x, threshold, hf::kEa, hf::kEb,
-             hf::kItDa, hf::kItDb, hf::kItFa, hf::kItFb, hf::kItVa, hf::kItVb, hf::kItUa, hf::kItUb, "itHa", "itHb",
-             hf::kItXa, hf::kItXb, hf::kItYa, hf::kItYb, "itC0a", "itC0b", "itG", "itX", "itY", d.na, d.nb, d.n,
-             d.restricted, level == -5 ? 1 : 0, d.iterations, 25);
-      if (last) break;
-      ++k;
-    }
-    if (d.restricted == 0) spin_line(d);
-    if (master) {
-      double ta = 0.0, tb = 0.0;
-      tracDnn(hf::kItDa, hf::kT, &ta, 0, 1, d.n);
-      if (closed)
-        tb = ta;
-      else
-        tracDnn(hf::kItDb, hf::kT, &tb, 0, 1, d.n);
-      std::printf(" Kinetic Energy = %15.8lf\n", ta + tb);
-      std::fflush(stdout);
-      disk_free(hf::kItDb);
-      disk_free(hf::kItDa);
-    }
+  if (d.restricted == 0) spin_line(d);
+  if (master) {
+    double ta = 0.0, tb = 0.0;
+    tracDnn(hf::kItDa, hf::kT, &ta, 0, 1, d.n);
+    if (r.closed)
+      tb = ta;
+    else
+      tracDnn(hf::kItDb, hf::kT, &tb, 0, 1, d.n);
+    std::printf(" Kinetic Energy = %15.8lf\n", ta + tb);
+    std::fflush(stdout);
+    disk_free(hf::kItDb);
+    disk_free(hf::kItDa);
   }
+}
 
-  // Step 12: the gradient. The two-particle density replaces the integrals.
-  if (level == 1 && is(word, "CIS")) {
+// Step 12: the gradient. The two-particle density replaces the integrals.
+void gradient(HfRun& r) {
+  if (r.level != 1) return;
+  const ScfControl& c = r.c;
+  const ScfData& d = r.d;
+  const bool closed = r.closed;
+  const char* ecp = d.necp != 0 ? basis_rec::kECP : nullptr;
+  if (is(r.word, "CIS")) {
     // The density report of step 9 left "Da" = "Db" = D / 2 for a closed
     // shell; the state's terms are added to the SCF density, so it comes back.
     if (closed) scfDnn(hf::kDa, nullptr, hf::kCa, d.n, d.na);
     // The state's relaxed and transition densities from ECISI.
-    GHF(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut,
-        conv_rec::kDaN, conv_rec::kDbN, conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kDaT, conv_rec::kDbT,
-        rec::kGradient, c.field, c.state[0], closed ? 1 : 0);
-  } else if (level == 1 && c.direct != 0) {
-    GHF(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
-  } else if (level == 1) {
-    // The active-space SCFs and the methods whose rows say so have written
-    // their two-particle density over the record already; the SCF's goes there here.
-    if (klass != ScfClass::kActiveSpace && !mcscf && !hf_method_writes_density(word, method_case)) {
-      if (closed)
-        DJKrI(integrals, hf::kDa, hf::kDa, d.n);
-      else
-        DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);
-    }
-    ExSTV(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kD, hf::kW, rec::kGradient,
-          d.cut, c.field, c.state[0] == c.state[1] ? 1 : 0, 1, d.four);
-    // The localised words also depend on the dipole integrals of their localisation.
-    if (d.four == 0)
-      ExSr(d.cut, rec::kMolecule, basis_rec::kBasis, tw != nullptr && tw->dipole_weights ? hf::kWxyz : nullptr,
-           rec::kGradient);
-    if (row != nullptr && row->overlap_gradient != nullptr) row->overlap_gradient(step);
-    intVxDI(d.cut, rec::kMolecule, basis_rec::kBasis, integrals, rec::kGradient, d.four, c.v_alg);
-    if (row != nullptr && row->added_gradient != nullptr) row->added_gradient(step);
+    GHF(rec::kMolecule, basis_rec::kBasis, ecp, hf::kDa, hf::kDb, hf::kW, d.cut, conv_rec::kDaN, conv_rec::kDbN,
+        conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kDaT, conv_rec::kDbT, rec::kGradient, c.field, c.state[0],
+        closed ? 1 : 0);
+    return;
   }
+  if (c.direct != 0) {
+    GHF(rec::kMolecule, basis_rec::kBasis, ecp, hf::kDa, hf::kDb, hf::kW, d.cut, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
+    return;
+  }
+  // The active-space SCFs and the methods whose rows say so have written
+  // their two-particle density over the record already; the SCF's goes there here.
+  if (r.klass != ScfClass::kActiveSpace && r.klass != ScfClass::kMultiConfiguration &&
+      !hf_method_writes_density(r.word, r.method_case)) {
+    if (closed)
+      DJKrI(r.integrals, hf::kDa, hf::kDa, d.n);
+    else
+      DJKuI(r.integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);
+  }
+  ExSTV(rec::kMolecule, basis_rec::kBasis, ecp, hf::kD, hf::kW, rec::kGradient, d.cut, c.field,
+        c.state[0] == c.state[1] ? 1 : 0, 1, d.four);
+  // The localised words also depend on the dipole integrals of their localisation.
+  if (d.four == 0)
+    ExSr(d.cut, rec::kMolecule, basis_rec::kBasis, r.tw != nullptr && r.tw->dipole_weights ? hf::kWxyz : nullptr,
+         rec::kGradient);
+  const MethodStep step = method_step(r);
+  if (r.row != nullptr && r.row->overlap_gradient != nullptr) r.row->overlap_gradient(step);
+  intVxDI(d.cut, rec::kMolecule, basis_rec::kBasis, r.integrals, rec::kGradient, d.four, c.v_alg);
+  if (r.row != nullptr && r.row->added_gradient != nullptr) r.row->added_gradient(step);
+}
 
+}  // namespace
+
+void Energy_HF2(const char* theory, int level) {
+  HfRun r;
+  read_word(r, theory, level);
+  refuse_before_integrals(r);
+  allocate(r);
+  integrals(r);
+  scf(r);
+  report(r);
+  scf_properties(r);
+  correlated(r);
+  natural_report(r);
+  potential_ladder(r);
+  gradient(r);
   // Step 13: the integral records go last, as they came last.
-  if (magnetic != nullptr) disk_free(magnetic);
-  if (integrals != nullptr) disk_free(integrals);
-  if (master) arena_free(block);
+  if (r.magnetic != nullptr) disk_free(r.magnetic);
+  if (r.integrals != nullptr) disk_free(r.integrals);
+  if (master) arena_free(r.block);
 }
 
 void Energy_HF2_M(const char*, const char*, const char*, const char*, const char*, int) {}
