@@ -76,9 +76,9 @@ bool is_excited_state_theory(const char* theory) {
 
 bool analytic_by_default(const char* theory, int four) {
   if (std::strcmp(theory, "DFT") == 0) return four == 0 || four == 1;
-  for (const char* w : {"DFT_N4", "QM", "DM_1", "BM_1", "MM_1", "MM0", "H0", "SCRIPT"})
-    if (std::strcmp(theory, w) == 0) return true;
-  return false;
+  if (std::strcmp(theory, "DFT_N4") == 0) return true;
+  const ModelRow* model = model_row(theory);
+  return model != nullptr && model->analytic;
 }
 
 double speed_of_light(const char* text) {

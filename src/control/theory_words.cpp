@@ -1,17 +1,25 @@
 // Theory-word predicates: the Kohn-Sham, grid, fit and dual-basis words from
 // fixed lists, the correlated ones from the method rows; the joining of the
-// folders' rows.
+// folders' method and model rows.
 #include "control/theory_words.hpp"
 
 #include <array>
 #include <cstring>
 #include <string_view>
 
+#include "control/energy/model_rows.hpp"
 #include "correlation/casscf/method_rows.hpp"
 #include "correlation/configuration_ci/method_rows.hpp"
 #include "correlation/conventional/method_rows.hpp"
 #include "correlation/mcscf/method_rows.hpp"
 #include "correlation/sd/drivers/method_rows.hpp"
+#include "geometry/dynamics/model_rows.hpp"
+#include "geometry/model_hessian/model_rows.hpp"
+#include "models/am/model_rows.hpp"
+#include "models/bm/model_rows.hpp"
+#include "models/dm/model_rows.hpp"
+#include "models/mm/force_field/model_rows.hpp"
+#include "models/qm/energy/model_rows.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "scf/ri/grid_xc_matrices.hpp"
 
@@ -65,6 +73,14 @@ void register_method_rows() {
   register_casscf_rows();
   register_mcscf_rows();
   register_configuration_ci_rows();
+  register_energy_rows();
+  register_pair_repulsion_rows();
+  register_model_hessian_rows();
+  register_force_field_rows();
+  register_dm_rows();
+  register_bm_rows();
+  register_qm_rows();
+  register_am_rows();
 }
 
 }  // namespace qv

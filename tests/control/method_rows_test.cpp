@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/runtime/model_rows.hpp"
 #include "control/theory_words.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hf_energy/method_dispatch.hpp"
@@ -1159,6 +1160,70 @@ TEST(MethodRows, RecordFlagsByWord) {
     EXPECT_EQ(t != nullptr && t->dipole_weights, local) << w.word;
     EXPECT_EQ(t != nullptr && t->mcscf_core, std::strcmp(w.word, "CISPT2") == 0) << w.word;
   }
+}
+
+// The model words as the energy dispatch and the theory input treated them:
+// an energy or none, the result block always (B) or on the print key (K),
+// the print flag after the energy (k: the key above 0, 0: never, u: unless
+// the key is below 0), groups read on the master (with the elements
+// present) and on every process, a Hessian allowed, analytic by default.
+TEST(MethodRows, ModelWordsKeepTheirRoad) {
+  register_method_rows();
+  const struct {
+    const char* word;
+    bool energy;
+    char finish, print;
+    bool master_input, elements, input, hessian, analytic;
+  } cases[] = {
+      {"NONE", false, 'K', 'k', false, false, false, true, false},
+      {"SCRIPT", true, 'B', 'k', false, false, false, true, true},
+      {"FREP", true, 'K', '0', true, false, false, true, false},
+      {"H0", true, 'K', 'k', false, false, false, true, true},
+      {"6-12", true, 'K', 'k', false, false, false, true, false},
+      {"MMA", true, 'K', 'k', false, false, true, true, false},
+      {"DM_1", true, 'K', 'k', false, false, true, true, true},
+      {"BM_1", true, 'K', 'k', false, false, true, true, true},
+      {"MM_1", true, 'K', 'k', false, false, true, true, true},
+      {"MM", true, 'K', 'k', false, false, true, true, false},
+      {"MM0", true, 'K', 'k', false, false, true, true, true},
+      {"MM0_N2", true, 'K', 'k', false, false, true, true, false},
+      {"QM", true, 'K', 'u', true, false, false, true, true},
+      {"QM_N3", true, 'K', 'k', true, false, false, true, false},
+      {"QM_N2", true, 'K', 'k', true, false, false, true, false},
+      {"QM_N2D", true, 'K', 'k', true, false, false, true, false},
+      {"QM_N2B", true, 'K', 'k', true, false, false, true, false},
+      {"QM_N2B3", true, 'K', 'k', true, false, false, true, false},
+      {"QM_N2C", true, 'K', 'k', true, false, false, true, false},
+      {"QM_N2C0", true, 'K', 'k', true, false, false, true, false},
+      {"QM_N2F", true, 'K', 'k', true, false, false, true, false},
+      {"AM1", true, 'B', 'k', true, true, true, true, false},
+      {"AM", true, 'B', 'k', true, true, false, true, false},
+      {"AM_N1", true, 'K', '0', true, true, false, false, false},
+  };
+  for (const auto& k : cases) {
+    const ModelRow* r = model_row(k.word);
+    ASSERT_NE(r, nullptr) << k.word;
+    EXPECT_EQ(r->energy != nullptr, k.energy) << k.word;
+    EXPECT_EQ(r->finish == ModelFinish::kBlock ? 'B' : 'K', k.finish) << k.word;
+    EXPECT_EQ(r->print == ModelPrint::kNever ? '0' : r->print == ModelPrint::kUnlessOff ? 'u' : 'k', k.print)
+        << k.word;
+    EXPECT_EQ(r->master_input != nullptr, k.master_input) << k.word;
+    EXPECT_EQ(r->elements, k.elements) << k.word;
+    EXPECT_EQ(r->input != nullptr, k.input) << k.word;
+    EXPECT_EQ(r->hessian, k.hessian) << k.word;
+    EXPECT_EQ(r->analytic, k.analytic) << k.word;
+  }
+  // The same readers as before: MM and MM_1 one, MM0 and MM0_N2 another;
+  // every QM word the same groups, every AM word the same data.
+  EXPECT_EQ(model_row("MM")->input, model_row("MM_1")->input);
+  EXPECT_EQ(model_row("MM0")->input, model_row("MM0_N2")->input);
+  EXPECT_NE(model_row("MM")->input, model_row("MM0")->input);
+  EXPECT_EQ(model_row("QM")->master_input, model_row("QM_N2F")->master_input);
+  EXPECT_EQ(model_row("AM")->master_input, model_row("AM1")->master_input);
+  // The QM variants run their own energies.
+  EXPECT_NE(model_row("QM_N2")->energy, model_row("QM_N3")->energy);
+  for (const char* w : {"HF", "DFT", "CCSD", "MP2", "PS_HF", "GUESS", "DFT_N4", "QMX", "qm", "MM1", "AM2", ""})
+    EXPECT_EQ(model_row(w), nullptr) << w;
 }
 
 // Joining twice adds nothing: the table is read as the start-up left it.
