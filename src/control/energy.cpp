@@ -107,7 +107,11 @@ void guess_densities(const unsigned char* scf, int level) {
   }
 }
 
-constexpr const char* kDftWords[] = {"DFT", "TDDFT", "RIDFT", "DFT_N4", "OSDFT", "DFCIS", "LE1DFT", "LEDFT"};
+// The words of the Kohn-Sham driver.
+bool kohn_sham(const char* word) {
+  const TheoryWord* t = theory_word(word);
+  return t != nullptr && t->road == Road::kKohnSham;
+}
 
 void electronic_structure(const Dispatch& d) {
   unsigned char scf[rec::scf_data::kBytes] = {};
@@ -129,18 +133,15 @@ void electronic_structure(const Dispatch& d) {
   mpi_message(&direct, 1, kMsgInt32, 0, 'b');
 
   // What the four-component road does not run yet stops before any work.
-  const bool other_road = std::strncmp(d.theory, "PS_", 3) == 0 || is(d.theory, "GUESS") ||
-                          std::any_of(std::begin(kDftWords), std::end(kDftWords), [&](const char* w) { return is(d.theory, w); });
+  const bool other_road = std::strncmp(d.theory, "PS_", 3) == 0 || is(d.theory, "GUESS") || kohn_sham(d.theory);
   if (at<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2 && !other_road) rel4_refuse(d.theory, d.level, fit);
   if (d.counter == 0) Guess();
 
   const char* t = d.theory;
   const int hamiltonian = at<int32_t>(scf, rec::scf_data::kHamiltonian);
-  for (const char* w : kDftWords) {
-    if (is(t, w)) {
-      df_Energy(t, d.keys, hamiltonian, d.level);
-      return;
-    }
+  if (kohn_sham(t)) {
+    df_Energy(t, d.keys, hamiltonian, d.level);
+    return;
   }
   if (std::strncmp(t, "PS_", 3) == 0) {
     Energy_ps(t, d.keys, hamiltonian, d.level);

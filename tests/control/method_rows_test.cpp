@@ -1162,6 +1162,41 @@ TEST(MethodRows, RecordFlagsByWord) {
   }
 }
 
+// The input predicates of the Kohn-Sham, fitted, grid and dual-basis words,
+// and the Kohn-Sham driver's words, as the former lists gave them.
+TEST(MethodRows, InputPredicatesByWord) {
+  register_method_rows();
+  const struct {
+    const char* word;
+    int dft, grid, fit, dual, kohn_sham;
+  } cases[] = {
+      {"DFT", 1, 1, 1, 0, 1},        {"TDDFT", 1, 1, 1, 0, 1},       {"DFT_CNO", 1, 1, 1, 0, 0},
+      {"LEDFT", 1, 1, 1, 0, 1},      {"LE1DFT", 1, 1, 1, 0, 1},      {"RIDFT", 1, 1, 1, 0, 1},
+      {"DFCIS", 1, 1, 1, 0, 1},      {"DFT_N4", 2, 1, 0, 0, 1},      {"OSDFT", 0, 0, 1, 0, 1},
+      {"RIHFDF", 0, 1, 1, 0, 0},     {"RIMP2DF", 0, 1, 1, 0, 0},     {"RIMP2DF_PARAM", 0, 1, 1, 0, 0},
+      {"LEHF", 0, 0, 1, 0, 0},       {"LE2HF", 0, 0, 1, 0, 0},       {"LEHF_N3", 0, 0, 1, 0, 0},
+      {"LEMP2_N3", 0, 0, 1, 0, 0},   {"LE2HF_N3", 0, 0, 1, 0, 0},    {"LE2MP2_N3", 0, 0, 1, 0, 0},
+      {"TEST_VMNN", 0, 0, 1, 0, 0},  {"TEST_VNNNN", 0, 0, 1, 0, 0},  {"CCD&MP2", 0, 0, 0, 1, 0},
+      {"SN_CCD&MP2", 0, 0, 0, 1, 0}, {"SN_CCSD&MP2", 0, 0, 0, 1, 0}, {"R_", 0, 1, 0, 0, 0},
+      {"R_CCSD", 0, 1, 0, 0, 0},     {"RI", 0, 0, 1, 0, 0},          {"RIMP2", 0, 0, 1, 0, 0},
+      {"RIHF", 0, 0, 1, 0, 0},       {"RILMP2", 0, 0, 1, 0, 0},      {"RM_CCSD", 0, 0, 0, 0, 0},
+      {"RN_01CIS", 0, 0, 0, 0, 0},   {"HF", 0, 0, 0, 0, 0},          {"MP2", 0, 0, 0, 0, 0},
+      {"CCSD", 0, 0, 0, 0, 0},       {"PS_HF", 0, 0, 0, 0, 0},       {"GUESS", 0, 0, 0, 0, 0},
+      {"QM", 0, 0, 0, 0, 0},         {"MM", 0, 0, 0, 0, 0},          {"AM", 0, 0, 0, 0, 0},
+      {"NONE", 0, 0, 0, 0, 0},       {"SCRIPT", 0, 0, 0, 0, 0},      {"", 0, 0, 0, 0, 0},
+      {"dft", 0, 0, 0, 0, 0},        {"DFT2", 0, 0, 0, 0, 0},        {"SN_CCSD", 0, 0, 0, 0, 0},
+      {"LEMP2", 0, 0, 0, 0, 0},      {"RIDFT_X", 0, 0, 1, 0, 0},     {"TEST_V", 0, 0, 0, 0, 0},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(ntheory(k.word, "DFT"), k.dft) << k.word;
+    EXPECT_EQ(ntheory(k.word, "GRID"), k.grid) << k.word;
+    EXPECT_EQ(ntheory(k.word, "FIT"), k.fit) << k.word;
+    EXPECT_EQ(ntheory(k.word, "DUAL"), k.dual) << k.word;
+    const TheoryWord* t = theory_word(k.word);
+    EXPECT_EQ(t != nullptr && t->road == Road::kKohnSham, k.kohn_sham != 0) << k.word;
+  }
+}
+
 // The model words as the energy dispatch and the theory input treated them:
 // an energy or none, the result block always (B) or on the print key (K),
 // the print flag after the energy (k: the key above 0, 0: never, u: unless
@@ -1205,8 +1240,7 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
     ASSERT_NE(r, nullptr) << k.word;
     EXPECT_EQ(r->energy != nullptr, k.energy) << k.word;
     EXPECT_EQ(r->finish == ModelFinish::kBlock ? 'B' : 'K', k.finish) << k.word;
-    EXPECT_EQ(r->print == ModelPrint::kNever ? '0' : r->print == ModelPrint::kUnlessOff ? 'u' : 'k', k.print)
-        << k.word;
+    EXPECT_EQ(r->print == ModelPrint::kNever ? '0' : r->print == ModelPrint::kUnlessOff ? 'u' : 'k', k.print) << k.word;
     EXPECT_EQ(r->master_input != nullptr, k.master_input) << k.word;
     EXPECT_EQ(r->elements, k.elements) << k.word;
     EXPECT_EQ(r->input != nullptr, k.input) << k.word;

@@ -39,9 +39,9 @@ struct ModelRow {
   ModelPrint print = ModelPrint::kKeys;
   void (*master_input)(const ModelInput&) = nullptr;  // its groups, read on the master
   void (*input)(const ModelInput&) = nullptr;         // its groups, read on every process
-  bool elements = false;    // master_input reads the elements present
-  bool hessian = true;      // the "energy" group may ask for a Hessian
-  bool analytic = false;    // its gradient is analytic by default
+  bool elements = false;                              // master_input reads the elements present
+  bool hessian = true;                                // the "energy" group may ask for a Hessian
+  bool analytic = false;                              // its gradient is analytic by default
 };
 
 // Joining (once, at start-up).

@@ -16,6 +16,11 @@ namespace qv {
 // The SCF a word runs before its method (kStandard: the SCF of "$scf").
 enum class ScfClass { kActiveSpace, kMultiConfiguration, kTwoConfiguration, kSecondOrder, kStandard };
 
+// The road of the energy dispatch a word takes: the Hartree-Fock driver
+// (and its fitted forms), the Kohn-Sham driver, or another whose own
+// folder decides (the word carries input flags only).
+enum class Road { kHartreeFock, kKohnSham, kOther };
+
 // One theory word, or with prefix set the words that begin with it.
 struct TheoryWord {
   const char* word;
@@ -28,6 +33,11 @@ struct TheoryWord {
   bool no_method = false;        // the records know it, no energy routine follows
   bool dipole_weights = false;   // its localisation leaves the dipole weights "Wxyz"
   bool mcscf_core = false;       // its frozen core is that of "$mcscf" when the group was read
+  Road road = Road::kHartreeFock;
+  int dft = 0;        // a functional of "$dft" (ntheory "DFT"; 2: the four-component one)
+  bool grid = false;  // an integration grid (ntheory "GRID")
+  bool fit = false;   // fit functions "basis2" (ntheory "FIT")
+  bool dual = false;  // a second basis (ntheory "DUAL")
 };
 
 // What the method rows test besides the word.

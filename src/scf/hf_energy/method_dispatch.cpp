@@ -89,7 +89,8 @@ MethodVerdict unserved(const char* word, const MethodCase& c) {
 }  // namespace
 
 int hf_theory_known(const char* word) {
-  return theory_word(word) != nullptr || names_any_row(word) || is(word, kAliasWord) ? 1 : 0;
+  const TheoryWord* t = theory_word(word);
+  return (t != nullptr && t->road == Road::kHartreeFock) || names_any_row(word) || is(word, kAliasWord) ? 1 : 0;
 }
 
 MethodVerdict hf_method_verdict(const char* word, const MethodCase& c) {
