@@ -1129,7 +1129,11 @@ TEST(MethodRows, WordsKeepTheirFlags) {
     const TheoryWord* t = theory_word(w.word);
     EXPECT_EQ(hf_theory_known(w.word), w.known) << w.word;
     EXPECT_EQ(static_cast<int>(theory_scf_class(w.word)), w.scf) << w.word;
-    EXPECT_EQ(t != nullptr && t->tight, w.tight != 0) << w.word;
+    // The driver tightened the standard SCF for the words of list L and, by
+    // a rule of its own, for MP2.
+    const bool tightened =
+        (w.scf == static_cast<int>(ScfClass::kStandard) && w.tight != 0) || std::strcmp(w.word, "MP2") == 0;
+    EXPECT_EQ(theory_scf_class(w.word) == ScfClass::kStandard && t != nullptr && t->tight, tightened) << w.word;
     EXPECT_EQ(t != nullptr && t->natural, w.natural != 0) << w.word;
     EXPECT_EQ(hf_stored_gradient(w.word), w.stored_gradient != 0) << w.word;
     EXPECT_EQ(ntheory(w.word, "CI"), w.ci) << w.word;
@@ -1159,6 +1163,19 @@ TEST(MethodRows, RecordFlagsByWord) {
         std::strcmp(w.word, "LCCD+MP2") == 0 || std::strcmp(w.word, "LMP2_N5") == 0 || std::strcmp(w.word, "LCCD") == 0;
     EXPECT_EQ(t != nullptr && t->dipole_weights, local) << w.word;
     EXPECT_EQ(t != nullptr && t->mcscf_core, std::strcmp(w.word, "CISPT2") == 0) << w.word;
+    // The driver's former word rules: RM_ words compute the magnetic
+    // integrals, R_ words are test benches, OCID, OMP2 and HF2 run over the
+    // active orbitals, CIS and CCSDSD at state 0 are HF and CCSD, CIS01 is CIS0.
+    EXPECT_EQ(t != nullptr && t->magnetic, std::strncmp(w.word, "RM_", 3) == 0) << w.word;
+    EXPECT_EQ(t != nullptr && t->bench, std::strncmp(w.word, "R_", 2) == 0) << w.word;
+    const bool valence =
+        std::strcmp(w.word, "OCID") == 0 || std::strcmp(w.word, "OMP2") == 0 || std::strcmp(w.word, "HF2") == 0;
+    EXPECT_EQ(t != nullptr && t->valence, valence) << w.word;
+    const char* ground = std::strcmp(w.word, "CIS") == 0 ? "HF" : std::strcmp(w.word, "CCSDSD") == 0 ? "CCSD" : "";
+    EXPECT_STREQ(t != nullptr && t->ground != nullptr ? t->ground : "", ground) << w.word;
+    EXPECT_STREQ(t != nullptr && t->alias_of != nullptr ? t->alias_of : "",
+                 std::strcmp(w.word, "CIS01") == 0 ? "CIS0" : "")
+        << w.word;
   }
 }
 

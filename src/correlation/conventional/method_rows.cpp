@@ -4,6 +4,7 @@
 #include "correlation/conventional/method_rows.hpp"
 
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/conventional/ccd_driver.hpp"
 #include "correlation/conventional/cid_driver.hpp"
@@ -17,9 +18,12 @@
 #include "dft/grids/records.hpp"
 #include "dft/xc/records.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
+#include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
 
@@ -43,6 +47,27 @@ int run_cis(const MethodStep& s) {
         conv_rec::kYCISM, s.e, s.block != nullptr ? s.block + s.nstates + 1 : nullptr, d.na, d.nb, d.n, d.restricted,
         s.nstates, d.iterations);
   return s.c.state[0];
+}
+
+// The state densities of ECISI, sized with the driver's records.
+void cis_records(const MethodStep& s) {
+  const int64_t np = packed_size(s.d.n), nn = int64_t{s.d.n} * s.d.n;
+  disk_alloc(conv_rec::kDaT, 8 * s.nstates * nn);
+  disk_alloc(conv_rec::kDbT, 8 * s.nstates * nn);
+  disk_alloc(conv_rec::kWaCIS, 8 * s.nstates * np);
+  disk_alloc(conv_rec::kWbCIS, 8 * s.nstates * np);
+}
+
+// The gradient of the state over its relaxed and transition densities.
+void cis_gradient(const MethodStep& s) {
+  const ScfData& d = s.d;
+  const bool cl = closed(d);
+  // The density report left "Da" = "Db" = D / 2 for a closed shell; the
+  // state's terms are added to the SCF density, so it comes back.
+  if (cl) scfDnn(hf::kDa, nullptr, hf::kCa, d.n, d.na);
+  GHF(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut,
+      conv_rec::kDaN, conv_rec::kDbN, conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kDaT, conv_rec::kDbT,
+      rec::kGradient, s.c.field, s.c.state[0], cl ? 1 : 0);
 }
 
 void check_cism(const MethodStep& s) {
@@ -144,23 +169,29 @@ constexpr const char* kStored = "needs the stored integrals, not direct ones";
 constexpr const char* kNotRohf = "needs a closed-shell or unrestricted reference, not a restricted open shell";
 
 constexpr TheoryWord kWords[] = {
-    {.word = "CIS", .natural = true},
+    {.word = "CIS", .natural = true, .ground = "HF"},
     {.word = "CISM"},
     {.word = "CISPT2", .natural = true, .mcscf_core = true},
-    {.word = "MP2", .natural = true, .stored_gradient = true},
+    {.word = "MP2", .tight = true, .natural = true, .stored_gradient = true},
     {.word = "MP2DF"},
     {.word = "MP2DF_PARAM"},
     {.word = "LMP2"},
     {.word = "CID_OLD", .tight = true, .natural = true, .stored_gradient = true},
     {.word = "CCD_OLD", .tight = true, .natural = true},
-    {.word = "OMP2"},
-    {.word = "OCID", .tight = true, .natural = true},
+    {.word = "OMP2", .valence = true},
+    {.word = "OCID", .tight = true, .natural = true, .valence = true},
 };
 
 const MethodRow kRows[] = {
     {{"CIS"}, false, Serves::kDirect, kStored},
     {{"CIS"}, false, Serves::kRestrictedOpen, kNotRohf},
-    {{"CIS"}, false, Serves::kAny, "configuration-interaction singles", run_cis},
+    {.words = {"CIS"},
+     .prefix = false,
+     .serves = Serves::kAny,
+     .what = "configuration-interaction singles",
+     .run = run_cis,
+     .records = cis_records,
+     .gradient = cis_gradient},
     {{"CISM"}, false, Serves::kDirect, kStored},
     {{"CISM"}, false, Serves::kAny, "configuration-interaction singles", run_cism, nullptr, false, check_cism},
     {{"CCD_OLD"}, false, Serves::kRestrictedOpen, kNotRohf},

@@ -26,13 +26,18 @@ struct TheoryWord {
   const char* word;
   bool prefix = false;
   ScfClass scf = ScfClass::kStandard;
-  bool tight = false;            // the standard SCF converges 100 times tighter
-  bool natural = false;          // the correlated density is reported with its natural orbitals
-  bool stored_gradient = false;  // the method leaves D, W and the two-particle record: the stored road's gradient
-  bool ci_input = false;         // a correlated method of the "$ci" settings (ntheory "CI")
-  bool no_method = false;        // the records know it, no energy routine follows
-  bool dipole_weights = false;   // its localisation leaves the dipole weights "Wxyz"
-  bool mcscf_core = false;       // its frozen core is that of "$mcscf" when the group was read
+  bool tight = false;              // the standard SCF converges 100 times tighter
+  bool natural = false;            // the correlated density is reported with its natural orbitals
+  bool stored_gradient = false;    // the method leaves D, W and the two-particle record: the stored road's gradient
+  bool ci_input = false;           // a correlated method of the "$ci" settings (ntheory "CI")
+  bool no_method = false;          // the records know it, no energy routine follows
+  bool dipole_weights = false;     // its localisation leaves the dipole weights "Wxyz"
+  bool mcscf_core = false;         // its frozen core is that of "$mcscf" when the group was read
+  bool magnetic = false;           // a magnetic response: the magnetic integrals are computed
+  bool valence = false;            // it runs over the "$scf" active (valence) orbitals
+  bool bench = false;              // a test bench: SCF converged to 1e-10, energies only
+  const char* ground = nullptr;    // the word run when no excited state is asked for
+  const char* alias_of = nullptr;  // the word it stands for, with state 0
   Road road = Road::kHartreeFock;
   int dft = 0;        // a functional of "$dft" (ntheory "DFT"; 2: the four-component one)
   bool grid = false;  // an integration grid (ntheory "GRID")
@@ -102,6 +107,8 @@ struct MethodRow {
   MethodCheck check = nullptr;
   MethodGradient overlap_gradient = nullptr;  // after the overlap terms, before the two-electron one
   MethodGradient added_gradient = nullptr;    // after the two-electron term
+  MethodCheck records = nullptr;              // its work records, sized after the driver's (master)
+  MethodGradient gradient = nullptr;          // its own gradient in place of the stored road's
 };
 
 // Joining (once, at start-up, in the order the folders are joined).

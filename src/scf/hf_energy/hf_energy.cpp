@@ -56,7 +56,7 @@ namespace {
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // Step 3: the work records at their final sizes (master).
-void size_records(const char* word, const TheoryWord* tw, int n, int natom, int nstates, int na, int nb, int level) {
+void size_records(const TheoryWord* tw, int n, int natom, int nstates, int na, int nb, int level) {
   // Before the integrals: the store frees only its newest record.
   if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
   const int64_t np = packed_size(n), nn = int64_t{n} * n;
@@ -76,12 +76,6 @@ void size_records(const char* word, const TheoryWord* tw, int n, int natom, int 
   disk_alloc(hf::kCo, 8 * nn);
   disk_alloc(hf::kOn, 8 * int64_t{n});
   disk_alloc(hf::kFh, 8 * 3 * np);
-  if (is(word, "CIS")) {
-    disk_alloc(hf::kDaT, 8 * nstates * nn);
-    disk_alloc(hf::kDbT, 8 * nstates * nn);
-    disk_alloc(hf::kWaCIS, 8 * nstates * np);
-    disk_alloc(hf::kWbCIS, 8 * nstates * np);
-  }
 }
 
 // The MCSCF's settings of "$mcscf" and the state count against its CI space.
@@ -196,22 +190,24 @@ void read_word(HfRun& r, const char* theory, int level) {
   r.nstates = std::max(c.state[2], 1);
   char* word = r.word;
   std::strncpy(word, theory, sizeof r.word - 1);
-  if (std::strncmp(word, "RM_", 3) == 0) c.magnetic = 1;
-  if (c.state[0] == 0 && c.state[1] == 0 && is(word, "CIS")) std::strcpy(word, "HF");
-  if (c.state[0] == 0 && c.state[1] == 0 && is(word, "CCSDSD")) std::strcpy(word, "CCSD");
-  if (is(word, "CIS01")) {
-    std::strcpy(word, "CIS0");
+  // The word as the driver runs it: a state-0 run of an excited-state word
+  // is its ground-state word; an alias is its word with state 0.
+  const TheoryWord* given = theory_word(word);
+  if (given != nullptr && given->magnetic) c.magnetic = 1;
+  if (c.state[0] == 0 && c.state[1] == 0 && given != nullptr && given->ground != nullptr)
+    std::strcpy(word, given->ground);
+  if (given != nullptr && given->alias_of != nullptr) {
+    std::strcpy(word, given->alias_of);
     c.state[0] = 0;
   }
   r.tw = theory_word(word);
   r.klass = theory_scf_class(word);
   if (r.klass == ScfClass::kStandard && r.tw != nullptr && r.tw->tight) r.threshold *= 0.01;
-  if (std::strncmp(word, "R_", 2) == 0) {
+  if (r.tw != nullptr && r.tw->bench) {
     r.threshold = 1e-10;
     r.level = 0;
   }
-  if (is(word, "MP2")) r.threshold *= 0.01;
-  r.nactive = is(word, "OCID") || is(word, "OMP2") || is(word, "HF2") ? c.nactive : 0;
+  r.nactive = r.tw != nullptr && r.tw->valence ? c.nactive : 0;
 }
 
 // The SCF classes' settings; CASSCF and MCSCF read "$mcscf".
@@ -293,7 +289,8 @@ void refuse_before_integrals(HfRun& r) {
 void allocate(HfRun& r) {
   if (!master) return;
   const ScfData& d = r.d;
-  size_records(r.word, r.tw, d.n, d.natom, r.nstates, d.na, d.nb, r.level);
+  size_records(r.tw, d.n, d.natom, r.nstates, d.na, d.nb, r.level);
+  if (r.row != nullptr && r.row->records != nullptr) r.row->records(method_step(r));
   r.block = arena_alloc<double>(2 * (int64_t{r.nstates} + 1));
   clear(r.block, 2 * (int64_t{r.nstates} + 1), 0.0);
   disk_read(rec::kWeight, 0, r.block + r.nstates + 1, 8 * int64_t{r.nstates});
@@ -466,14 +463,8 @@ void gradient(HfRun& r) {
   const ScfData& d = r.d;
   const bool closed = r.closed;
   const char* ecp = d.necp != 0 ? basis_rec::kECP : nullptr;
-  if (is(r.word, "CIS")) {
-    // The density report of step 9 left "Da" = "Db" = D / 2 for a closed
-    // shell; the state's terms are added to the SCF density, so it comes back.
-    if (closed) scfDnn(hf::kDa, nullptr, hf::kCa, d.n, d.na);
-    // The state's relaxed and transition densities from ECISI.
-    GHF(rec::kMolecule, basis_rec::kBasis, ecp, hf::kDa, hf::kDb, hf::kW, d.cut, conv_rec::kDaN, conv_rec::kDbN,
-        conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kDaT, conv_rec::kDbT, rec::kGradient, c.field, c.state[0],
-        closed ? 1 : 0);
+  if (r.row != nullptr && r.row->gradient != nullptr) {
+    r.row->gradient(method_step(r));
     return;
   }
   if (c.direct != 0) {

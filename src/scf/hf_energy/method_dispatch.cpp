@@ -18,11 +18,11 @@ namespace qv {
 
 namespace {
 
-// The driver turns "CIS01" into "CIS0" with state 0 before this check.
-constexpr const char* kAliasWord = "CIS01";
-constexpr const char* kAliasOf = "CIS0";
-
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+// The driver turns an alias into its word (with state 0) before this check.
+const char* canonical(const char* word) {
+  const TheoryWord* t = theory_word(word);
+  return t != nullptr && t->alias_of != nullptr ? t->alias_of : word;
+}
 
 // The first row that the word and case select, or null.
 const MethodRow* selected_row(const char* word, const MethodCase& c) {
@@ -90,12 +90,12 @@ MethodVerdict unserved(const char* word, const MethodCase& c) {
 
 int hf_theory_known(const char* word) {
   const TheoryWord* t = theory_word(word);
-  return (t != nullptr && t->road == Road::kHartreeFock) || names_any_row(word) || is(word, kAliasWord) ? 1 : 0;
+  return (t != nullptr && t->road == Road::kHartreeFock) || names_any_row(word) ? 1 : 0;
 }
 
 MethodVerdict hf_method_verdict(const char* word, const MethodCase& c) {
   using K = MethodVerdict::Kind;
-  if (is(word, kAliasWord)) word = kAliasOf;
+  word = canonical(word);
   const TheoryWord* t = theory_word(word);
   if (t != nullptr && t->no_method)
     return verdict(K::kStop, " theory %s has no correlated method: the run would give the SCF energy only\n", word);
@@ -125,13 +125,13 @@ void hf_method_check(const char* word, const MethodCase& c) {
 }
 
 const MethodRow* hf_method_row(const char* word, const MethodCase& c) {
-  if (is(word, kAliasWord)) word = kAliasOf;
+  word = canonical(word);
   const MethodRow* r = selected_row(word, c);
   return r != nullptr && r->run != nullptr ? r : nullptr;
 }
 
 bool hf_method_writes_density(const char* word, const MethodCase& c) {
-  if (is(word, kAliasWord)) word = kAliasOf;
+  word = canonical(word);
   const MethodRow* r = selected_row(word, c);
   return r != nullptr && r->writes_density;
 }

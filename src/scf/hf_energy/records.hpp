@@ -9,13 +9,9 @@
 namespace qv::hf {
 
 inline constexpr const char* kDaN = "DaN";  // written in hf_energy.cpp
-inline constexpr const char* kDaT = "DaT";  // written in hf_energy.cpp
 inline constexpr const char* kDbN = "DbN";  // written in hf_energy.cpp
-inline constexpr const char* kDbT = "DbT";  // written in hf_energy.cpp
 inline constexpr const char* kLocEaa = "loc_Eaa";  // written in hf_energy.cpp
 inline constexpr const char* kLocEbb = "loc_Ebb";  // written in hf_energy.cpp
 inline constexpr const char* kMcscfConv = "MCSCF.conv";  // written in input_groups.cpp; read in hf_energy.cpp
-inline constexpr const char* kWaCIS = "WaCIS";  // written in hf_energy.cpp
-inline constexpr const char* kWbCIS = "WbCIS";  // written in hf_energy.cpp
 
 }  // namespace qv::hf

@@ -265,7 +265,7 @@ constexpr TheoryWord kWords[] = {
     sd("CCSD4T", true, true),
     sd("CCSD4T#1", true, true),
     sd("CCSD4T#2", true, true),
-    sd("CCSDSD", true, true),
+    {.word = "CCSDSD", .tight = true, .natural = true, .stored_gradient = true, .ci_input = true, .ground = "CCSD"},
     sd("CC2", true, false),
     sd("CISDI", true, false),
     sd("CCSDI", true, false),
@@ -289,9 +289,10 @@ constexpr TheoryWord kWords[] = {
     {.word = "CCD&MP2", .tight = true, .natural = true, .stored_gradient = true, .ci_input = true, .dual = true},
     {.word = "SN_CCD&MP2", .dual = true},
     {.word = "SN_CCSD&MP2", .dual = true},
-    {.word = "R_", .prefix = true, .grid = true},
+    {.word = "R_", .prefix = true, .bench = true, .grid = true},
+    {.word = "CIS01", .alias_of = "CIS0"},
     {.word = "CI(", .prefix = true, .natural = true, .stored_gradient = true},
-    {.word = "RM_", .prefix = true, .natural = true},
+    {.word = "RM_", .prefix = true, .natural = true, .magnetic = true},
     {.word = "RN_", .prefix = true, .natural = true, .stored_gradient = true},
 };
 
