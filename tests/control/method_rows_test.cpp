@@ -1173,6 +1173,9 @@ TEST(MethodRows, RecordFlagsByWord) {
     EXPECT_EQ(t != nullptr && t->valence, valence) << w.word;
     const char* ground = std::strcmp(w.word, "CIS") == 0 ? "HF" : std::strcmp(w.word, "CCSDSD") == 0 ? "CCSD" : "";
     EXPECT_STREQ(t != nullptr && t->ground != nullptr ? t->ground : "", ground) << w.word;
+    // Of the active-space words only CASSCF has its SCF.
+    const bool pending = w.scf == static_cast<int>(ScfClass::kActiveSpace) && std::strcmp(w.word, "CASSCF") != 0;
+    EXPECT_EQ(t != nullptr && t->scf_pending, pending) << w.word;
     EXPECT_STREQ(t != nullptr && t->alias_of != nullptr ? t->alias_of : "",
                  std::strcmp(w.word, "CIS01") == 0 ? "CIS0" : "")
         << w.word;

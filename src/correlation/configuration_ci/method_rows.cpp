@@ -9,7 +9,7 @@ namespace qv {
 namespace {
 
 constexpr TheoryWord active(const char* w) {
-  return {.word = w, .scf = ScfClass::kActiveSpace, .tight = true, .natural = true};
+  return {.word = w, .scf = ScfClass::kActiveSpace, .tight = true, .natural = true, .scf_pending = true};
 }
 
 constexpr TheoryWord kWords[] = {active("GSCI"), active("GCI_DISK"), active("GCI"), active("GCI1"),

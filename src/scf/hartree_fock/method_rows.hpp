@@ -39,10 +39,11 @@ struct TheoryWord {
   const char* ground = nullptr;    // the word run when no excited state is asked for
   const char* alias_of = nullptr;  // the word it stands for, with state 0
   Road road = Road::kHartreeFock;
-  int dft = 0;        // a functional of "$dft" (ntheory "DFT"; 2: the four-component one)
-  bool grid = false;  // an integration grid (ntheory "GRID")
-  bool fit = false;   // fit functions "basis2" (ntheory "FIT")
-  bool dual = false;  // a second basis (ntheory "DUAL")
+  int dft = 0;               // a functional of "$dft" (ntheory "DFT"; 2: the four-component one)
+  bool grid = false;         // an integration grid (ntheory "GRID")
+  bool fit = false;          // fit functions "basis2" (ntheory "FIT")
+  bool dual = false;         // a second basis (ntheory "DUAL")
+  bool scf_pending = false;  // its SCF class's solver is not built for it yet
 };
 
 // What the method rows test besides the word.

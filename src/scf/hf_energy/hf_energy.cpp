@@ -53,8 +53,6 @@ namespace qv {
 
 namespace {
 
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
 // Step 3: the work records at their final sizes (master).
 void size_records(const TheoryWord* tw, int n, int natom, int nstates, int na, int nb, int level) {
   // Before the integrals: the store frees only its newest record.
@@ -222,7 +220,8 @@ void scf_class_checks(HfRun& r) {
   if (mcscf && c.direct != 0)
     stop_together(" theory %s: the multi-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
                   c.direct);
-  if ((r.klass == ScfClass::kActiveSpace && is(word, "CASSCF")) || mcscf) {
+  const bool pending = r.tw != nullptr && r.tw->scf_pending;
+  if ((r.klass == ScfClass::kActiveSpace && !pending) || mcscf) {
     if (master) {
       const char* names[9] = {rec::mc::kMcscfNc,   rec::mc::kMcscfNd,   rec::mc::kMcscfNa,
                               rec::mc::kMcscfNb,   rec::mc::kMcscfNo,   rec::mc::kMcscfNCI,
@@ -239,7 +238,7 @@ void scf_class_checks(HfRun& r) {
   }
   switch (r.klass) {
     case ScfClass::kActiveSpace:
-      if (is(word, "CASSCF")) break;
+      if (!pending) break;
       not_available("theory %s: the active-space SCF (ECASSCF)", word);
     case ScfClass::kMultiConfiguration:
       break;
