@@ -1173,6 +1173,10 @@ TEST(MethodRows, RecordFlagsByWord) {
     EXPECT_EQ(t != nullptr && t->valence, valence) << w.word;
     const char* ground = std::strcmp(w.word, "CIS") == 0 ? "HF" : std::strcmp(w.word, "CCSDSD") == 0 ? "CCSD" : "";
     EXPECT_STREQ(t != nullptr && t->ground != nullptr ? t->ground : "", ground) << w.word;
+    // CIS and TDDFT count excited states; DFT_N4's gradient is analytic by default.
+    EXPECT_EQ(t != nullptr && t->excited, std::strcmp(w.word, "CIS") == 0 || std::strcmp(w.word, "TDDFT") == 0)
+        << w.word;
+    EXPECT_EQ(t != nullptr && t->analytic, std::strcmp(w.word, "DFT_N4") == 0) << w.word;
     // Of the active-space words only CASSCF has its SCF.
     const bool pending = w.scf == static_cast<int>(ScfClass::kActiveSpace) && std::strcmp(w.word, "CASSCF") != 0;
     EXPECT_EQ(t != nullptr && t->scf_pending, pending) << w.word;

@@ -169,7 +169,7 @@ constexpr const char* kStored = "needs the stored integrals, not direct ones";
 constexpr const char* kNotRohf = "needs a closed-shell or unrestricted reference, not a restricted open shell";
 
 constexpr TheoryWord kWords[] = {
-    {.word = "CIS", .natural = true, .ground = "HF"},
+    {.word = "CIS", .natural = true, .ground = "HF", .excited = true},
     {.word = "CISM"},
     {.word = "CISPT2", .natural = true, .mcscf_core = true},
     {.word = "MP2", .tight = true, .natural = true, .stored_gradient = true},

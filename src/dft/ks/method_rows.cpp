@@ -9,15 +9,21 @@ namespace qv {
 
 namespace {
 
-constexpr TheoryWord ks(const char* w, int dft, bool grid, bool fit) {
-  return {.word = w, .road = Road::kKohnSham, .dft = dft, .grid = grid, .fit = fit};
+constexpr TheoryWord ks(const char* w, int dft, bool grid, bool fit, bool excited = false, bool analytic = false) {
+  return {.word = w,
+          .road = Road::kKohnSham,
+          .dft = dft,
+          .grid = grid,
+          .fit = fit,
+          .excited = excited,
+          .analytic = analytic};
 }
 
 constexpr TheoryWord kWords[] = {
     ks("DFT", 1, true, true),
-    ks("TDDFT", 1, true, true),
+    ks("TDDFT", 1, true, true, true),
     ks("RIDFT", 1, true, true),
-    ks("DFT_N4", 2, true, false),
+    ks("DFT_N4", 2, true, false, false, true),
     ks("OSDFT", 0, false, true),
     ks("DFCIS", 1, true, true),
     ks("LE1DFT", 1, true, true),

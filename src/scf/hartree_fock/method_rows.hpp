@@ -44,6 +44,8 @@ struct TheoryWord {
   bool fit = false;          // fit functions "basis2" (ntheory "FIT")
   bool dual = false;         // a second basis (ntheory "DUAL")
   bool scf_pending = false;  // its SCF class's solver is not built for it yet
+  bool excited = false;      // "$control state" counts excited states from 1
+  bool analytic = false;     // its gradient is analytic by default
 };
 
 // What the method rows test besides the word.
