@@ -53,8 +53,6 @@ struct Dispatch {
   int32_t level;
 };
 
-bool is(const char* word, const char* w) { return std::strcmp(word, w) == 0; }
-
 // The "$espmap" steps of the fitted HF driver, which sits below the
 // properties folder that holds them.
 void esp_charges(double* enn, int n, double cut, int four) {
@@ -107,10 +105,10 @@ void guess_densities(const unsigned char* scf, int level) {
   }
 }
 
-// The words of the Kohn-Sham driver.
-bool kohn_sham(const char* word) {
+// The road the word's row names.
+Road road_of(const char* word) {
   const TheoryWord* t = theory_word(word);
-  return t != nullptr && t->road == Road::kKohnSham;
+  return t != nullptr ? t->road : Road::kHartreeFock;
 }
 
 void electronic_structure(const Dispatch& d) {
@@ -133,21 +131,22 @@ void electronic_structure(const Dispatch& d) {
   mpi_message(&direct, 1, kMsgInt32, 0, 'b');
 
   // What the four-component road does not run yet stops before any work.
-  const bool other_road = std::strncmp(d.theory, "PS_", 3) == 0 || is(d.theory, "GUESS") || kohn_sham(d.theory);
+  const Road road = road_of(d.theory);
+  const bool other_road = road == Road::kGridProjected || road == Road::kGuess || road == Road::kKohnSham;
   if (at<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2 && !other_road) rel4_refuse(d.theory, d.level, fit);
   if (d.counter == 0) Guess();
 
   const char* t = d.theory;
   const int hamiltonian = at<int32_t>(scf, rec::scf_data::kHamiltonian);
-  if (kohn_sham(t)) {
+  if (road == Road::kKohnSham) {
     df_Energy(t, d.keys, hamiltonian, d.level);
     return;
   }
-  if (std::strncmp(t, "PS_", 3) == 0) {
+  if (road == Road::kGridProjected) {
     Energy_ps(t, d.keys, hamiltonian, d.level);
     return;
   }
-  if (is(t, "GUESS")) {
+  if (road == Road::kGuess) {
     guess_densities(scf, d.level);
     scfprint(t, d.keys);
     return;

@@ -40,6 +40,12 @@ bool one_of(const char* word, std::initializer_list<const char*> words) {
   return one_of(word, std::span<const char* const>(words.begin(), words.size()));
 }
 
+// The grid-projected words read the "sgrid" grid, not that of "$grid".
+bool grid_projected(const char* word) {
+  const TheoryWord* t = theory_word(word);
+  return t != nullptr && t->road == Road::kGridProjected;
+}
+
 constexpr int kElementMask = 128;  // flags by atomic number for the AM parameter reader
 
 struct TheoryInput {
@@ -131,7 +137,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
   else
     disk_write_int32(basis_rec::kEspNa, 0);
 
-  if (std::strncmp(t, "PS_", 3) == 0) inpsgrid(in.library, "sgrid", rec::kSGrid, rec::kMolecule, 1);
+  if (grid_projected(t)) inpsgrid(in.library, "sgrid", rec::kSGrid, rec::kMolecule, 1);
   return m;
 }
 
@@ -170,7 +176,7 @@ void Input1() {
     if (!model->hessian) hessian = 0;
   } else {
     inpscf();
-    if (std::strncmp(t, "PS_", 3) != 0) inpgrid(t);
+    if (!grid_projected(t)) inpgrid(t);
     inpci();
     inpesp();
     inpguess();

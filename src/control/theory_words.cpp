@@ -27,8 +27,9 @@ namespace qv {
 
 namespace {
 
-// The test tasks' fitted words.
+// The guess densities, and the test tasks' fitted words.
 constexpr TheoryWord kWords[] = {
+    {.word = "GUESS", .road = Road::kGuess},
     {.word = "TEST_VMNN", .road = Road::kOther, .fit = true},
     {.word = "TEST_VNNNN", .road = Road::kOther, .fit = true},
 };

@@ -1173,6 +1173,11 @@ TEST(MethodRows, RecordFlagsByWord) {
     EXPECT_EQ(t != nullptr && t->valence, valence) << w.word;
     const char* ground = std::strcmp(w.word, "CIS") == 0 ? "HF" : std::strcmp(w.word, "CCSDSD") == 0 ? "CCSD" : "";
     EXPECT_STREQ(t != nullptr && t->ground != nullptr ? t->ground : "", ground) << w.word;
+    // The energy dispatch sent PS_ words to the grid-projected energies and
+    // GUESS to the guess densities.
+    const Road road = t != nullptr ? t->road : Road::kHartreeFock;
+    EXPECT_EQ(road == Road::kGridProjected, std::strncmp(w.word, "PS_", 3) == 0) << w.word;
+    EXPECT_EQ(road == Road::kGuess, std::strcmp(w.word, "GUESS") == 0) << w.word;
     // CIS and TDDFT count excited states; DFT_N4's gradient is analytic by default.
     EXPECT_EQ(t != nullptr && t->excited, std::strcmp(w.word, "CIS") == 0 || std::strcmp(w.word, "TDDFT") == 0)
         << w.word;

@@ -31,6 +31,7 @@ bool begins(const char* word, const char* prefix) { return std::strncmp(word, pr
 constexpr TheoryWord kWords[] = {
     {.word = "HF", .stored_gradient = true},
     {.word = "HF2", .scf = ScfClass::kSecondOrder, .stored_gradient = true, .valence = true},
+    {.word = "PS_", .prefix = true, .road = Road::kGridProjected},
 };
 
 }  // namespace

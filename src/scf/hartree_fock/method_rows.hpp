@@ -17,9 +17,10 @@ namespace qv {
 enum class ScfClass { kActiveSpace, kMultiConfiguration, kTwoConfiguration, kSecondOrder, kStandard };
 
 // The road of the energy dispatch a word takes: the Hartree-Fock driver
-// (and its fitted forms), the Kohn-Sham driver, or another whose own
+// (and its fitted forms), the Kohn-Sham driver, the grid-projected energies
+// ("PS_", over the "sgrid" grid), the guess densities, or another whose own
 // folder decides (the word carries input flags only).
-enum class Road { kHartreeFock, kKohnSham, kOther };
+enum class Road { kHartreeFock, kKohnSham, kGridProjected, kGuess, kOther };
 
 // One theory word, or with prefix set the words that begin with it.
 struct TheoryWord {
