@@ -10,8 +10,8 @@
 // the state-energy block (energies E[0 .. ns] then weights w[0 .. ns]).
 // Theory words and cases whose method is not built yet stop before the
 // integrals with one line naming it.
-// Tests: the decks tests/decks/hf_*.in and tests/scf/hartree_fock/
-// hf_energy_test.cpp (the word rules).
+// Tests: the decks tests/decks/hf_*.in and tests/control/
+// method_rows_test.cpp (the words' rows).
 #include "scf/hf_energy/hf_energy.hpp"
 
 #include <algorithm>
@@ -29,7 +29,6 @@
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/records.hpp"
-#include "correlation/conventional/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/mcscf/mcscf_driver.hpp"
