@@ -14,6 +14,7 @@
 #include "control/energy/records.hpp"
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
+#include "control/runtime/model_rows.hpp"
 #include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -22,17 +23,6 @@
 #include "correlation/sd/drivers/fitted_driver.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "dft/ks/ks.hpp"
-#include "geometry/coordinates/coordinates.hpp"
-#include "geometry/dynamics/dynamics.hpp"
-#include "geometry/model_hessian/model_hessian.hpp"
-#include "geometry/structures/records.hpp"
-#include "geometry/structures/structures.hpp"
-#include "models/am/am.hpp"
-#include "models/bm/bm.hpp"
-#include "models/dm/dm.hpp"
-#include "models/mm/force_field/force_field.hpp"
-#include "models/mm/mm.hpp"
-#include "models/qm/energy/energy.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
@@ -64,8 +54,6 @@ struct Dispatch {
   int32_t level;
 };
 
-bool is(const char* word, const char* w) { return std::strcmp(word, w) == 0; }
-
 // The "$espmap" steps of the fitted HF driver, which sits below the
 // properties folder that holds them.
 void esp_charges(double* enn, int n, double cut, int four) {
@@ -88,91 +76,17 @@ T at(const unsigned char* bytes, int offset) {
   return v;
 }
 
-// The model families, SCRIPT and NONE. Returns false for the
-// electronic-structure path.
+// The words of the model rows (the model families, FREP, H0, SCRIPT and
+// NONE). Returns false for the electronic-structure path.
 bool model_theory(const Dispatch& d, int& print, Finish& finish) {
-  const char* t = d.theory;
-  const int level = d.level;
+  const ModelRow* r = model_row(d.theory);
+  if (r == nullptr) return false;
   finish = Finish::B;
-  if (is(t, "NONE")) return true;
-  if (is(t, "SCRIPT")) {
-    Script(level);
-    finish = Finish::A;
-    return true;
-  }
-  if (is(t, "FREP")) {
-    frep_en(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule, structures_rec::kFrep, level);
-    print = 0;
-    return true;
-  }
-  if (is(t, "H0")) {
-    EnH0(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule);
-    return true;
-  }
-  if (is(t, "6-12")) {
-    En612(rec::kEnergy, rec::kGradient, rec::kMolecule, level);
-    return true;
-  }
-  if (is(t, "MMA")) {
-    mma_energy(rec::kEnergy, rec::kGradient, rec::kMolecule, level);
-    return true;
-  }
-  if (is(t, "DM_1")) {
-    dmEnergy(level, 0);
-    return true;
-  }
-  if (is(t, "BM_1")) {
-    bmEnergy(level, 0);
-    return true;
-  }
-  if (is(t, "MM_1")) {
-    MMEnergy(level, 0);
-    return true;
-  }
-  if (is(t, "MM")) {
-    MMEnergy(level, 1);
-    return true;
-  }
-  if (is(t, "MM0")) {
-    MM0Energy(level, 0);
-    return true;
-  }
-  if (is(t, "MM0_N2")) {
-    MM0Energy(level, 2);
-    return true;
-  }
-  if (is(t, "QM")) {
-    QMEnergy(level, 0, d.counter);
-    print = strkey(d.keys, "ENERGY") < 0 ? 0 : 1;
-    return true;
-  }
-  static constexpr struct {
-    const char* word;
-    int variant;
-  } kQmVariants[] = {{"QM_N3", 3},  {"QM_N2", 2},   {"QM_N2D", 6},  {"QM_N2B", 8},
-                     {"QM_N2B3", 9}, {"QM_N2C", 4}, {"QM_N2C0", 5}, {"QM_N2F", 16}};
-  for (const auto& v : kQmVariants) {
-    if (is(t, v.word)) {
-      QMEnergy(level, v.variant, d.counter);
-      return true;
-    }
-  }
-  if (is(t, "AM1")) {
-    am_energy1(level);
-    finish = Finish::A;
-    return true;
-  }
-  if (is(t, "AM")) {
-    am_energy(0);
-    finish = Finish::A;
-    return true;
-  }
-  if (is(t, "AM_N1")) {
-    am_energy(1);
-    print = 0;
-    return true;
-  }
-  return false;
+  if (r->energy != nullptr) r->energy(ModelCall{d.level, d.counter, d.keys});
+  if (r->finish == ModelFinish::kBlock) finish = Finish::A;
+  if (r->print == ModelPrint::kNever) print = 0;
+  if (r->print == ModelPrint::kUnlessOff) print = strkey(d.keys, "ENERGY") < 0 ? 0 : 1;
+  return true;
 }
 
 // Densities of the guess orbitals only (theory GUESS).
@@ -192,7 +106,11 @@ void guess_densities(const unsigned char* scf, int level) {
   }
 }
 
-constexpr const char* kDftWords[] = {"DFT", "TDDFT", "RIDFT", "DFT_N4", "OSDFT", "DFCIS", "LE1DFT", "LEDFT"};
+// The road the word's row names.
+Road road_of(const char* word) {
+  const TheoryWord* t = theory_word(word);
+  return t != nullptr ? t->road : Road::kHartreeFock;
+}
 
 void electronic_structure(const Dispatch& d) {
   unsigned char scf[rec::scf_data::kBytes] = {};
@@ -214,24 +132,22 @@ void electronic_structure(const Dispatch& d) {
   mpi_message(&direct, 1, kMsgInt32, 0, 'b');
 
   // What the four-component road does not run yet stops before any work.
-  const bool other_road = std::strncmp(d.theory, "PS_", 3) == 0 || is(d.theory, "GUESS") ||
-                          std::any_of(std::begin(kDftWords), std::end(kDftWords), [&](const char* w) { return is(d.theory, w); });
+  const Road road = road_of(d.theory);
+  const bool other_road = road == Road::kGridProjected || road == Road::kGuess || road == Road::kKohnSham;
   if (at<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2 && !other_road) rel4_refuse(d.theory, d.level, fit);
   if (d.counter == 0) Guess();
 
   const char* t = d.theory;
   const int hamiltonian = at<int32_t>(scf, rec::scf_data::kHamiltonian);
-  for (const char* w : kDftWords) {
-    if (is(t, w)) {
-      df_Energy(t, d.keys, hamiltonian, d.level);
-      return;
-    }
+  if (road == Road::kKohnSham) {
+    df_Energy(t, d.keys, hamiltonian, d.level);
+    return;
   }
-  if (std::strncmp(t, "PS_", 3) == 0) {
+  if (road == Road::kGridProjected) {
     Energy_ps(t, d.keys, hamiltonian, d.level);
     return;
   }
-  if (is(t, "GUESS")) {
+  if (road == Road::kGuess) {
     guess_densities(scf, d.level);
     scfprint(t, d.keys);
     return;

@@ -32,6 +32,7 @@
 
 #include "control/drivers.hpp"
 #include "control/runtime/arena.hpp"
+#include "control/runtime/model_rows.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -40,6 +41,7 @@
 #include "control/theory_words.hpp"
 #include "numlib/strings/strings.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/hartree_fock/method_rows.hpp"
 
 namespace qv {
 
@@ -80,14 +82,16 @@ void write_text(const char* record, const char* text, int width) {
 }
 
 bool is_excited_state_theory(const char* theory) {
-  return std::strcmp(theory, "CIS") == 0 || std::strcmp(theory, "TDDFT") == 0;
+  const TheoryWord* t = theory_word(theory);
+  return t != nullptr && t->excited;
 }
 
 bool analytic_by_default(const char* theory, int four) {
   if (std::strcmp(theory, "DFT") == 0) return four == 0 || four == 1;
-  for (const char* w : {"DFT_N4", "QM", "DM_1", "BM_1", "MM_1", "MM0", "H0", "SCRIPT"})
-    if (std::strcmp(theory, w) == 0) return true;
-  return false;
+  const TheoryWord* t = theory_word(theory);
+  if (t != nullptr && t->analytic) return true;
+  const ModelRow* model = model_row(theory);
+  return model != nullptr && model->analytic;
 }
 
 // A speed of light given as a number (atomic units): from 1, where every

@@ -10,6 +10,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
 #include "control/runtime/message.hpp"
+#include "control/runtime/model_rows.hpp"
 #include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -18,20 +19,11 @@
 #include "dft/grids/sgrid.hpp"
 #include "geometry/coordinates/coordinates.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/structures/records.hpp"
-#include "geometry/structures/structures.hpp"
-#include "models/am/am.hpp"
-#include "models/am/records.hpp"
-#include "models/bm/bm.hpp"
-#include "models/dm/dm.hpp"
-#include "models/mm/force_field/force_field.hpp"
-#include "models/mm/force_field/records.hpp"
-#include "models/mm/mm.hpp"
-#include "models/qm/parameters/parameters.hpp"
 #include "molecule/molecule_basis/molecule_basis.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hartree_fock/method_rows.hpp"
 #include "scf/hartree_fock/records.hpp"
 
 namespace qv {
@@ -48,8 +40,11 @@ bool one_of(const char* word, std::initializer_list<const char*> words) {
   return one_of(word, std::span<const char* const>(words.begin(), words.size()));
 }
 
-constexpr const char* kQmWords[] = {"QM",      "QM_N3",  "QM_N2",   "QM_N2D", "QM_N2B",
-                                    "QM_N2B3", "QM_N2C", "QM_N2C0", "QM_N2F"};
+// The grid-projected words read the "sgrid" grid, not that of "$grid".
+bool grid_projected(const char* word) {
+  const TheoryWord* t = theory_word(word);
+  return t != nullptr && t->road == Road::kGridProjected;
+}
 
 constexpr int kElementMask = 128;  // flags by atomic number for the AM parameter reader
 
@@ -90,19 +85,20 @@ MoleculeBlock* phase_a(TheoryInput& in) {
 
   const char* t = in.theory;
   bool electronic = false;  // the theory's atoms record was written
-  if (one_of(t, {"NONE", "SCRIPT", "H0", "6-12", "DM_1", "BM_1", "MM_1", "MM", "MMA", "MM0", "MM0_N2"})) {
-    // no further input
-  } else if (std::strcmp(t, "FREP") == 0) {
-    frep_inp(in.library, structures_rec::kFrepGroup, structures_rec::kFrep);
-  } else if (one_of(t, kQmWords)) {
-    inpqm(in.library, "qmdata", "qmctrl", 0);
-  } else if (one_of(t, {"AM", "AM_N1", "AM1"})) {
-    // The elements present, by atomic number (below 0 counted as 0, above 126 as 127).
-    int32_t* mask = arena_alloc<int32_t>(kElementMask);
-    for (int i = 0; i < kElementMask; ++i) mask[i] = 0;
-    for (int i = 0; i < m->natom; ++i) mask[std::clamp(m->z[i], 0, kElementMask - 1)] = 1;
-    am_input(in.library, am_rec::kAmData, mask);
-    arena_free(mask);
+  const ModelRow* model = model_row(t);
+  if (model != nullptr) {
+    // The model's own groups: for some the elements present, by atomic
+    // number (below 0 counted as 0, above 126 as 127).
+    if (model->master_input != nullptr) {
+      int32_t* mask = nullptr;
+      if (model->elements) {
+        mask = arena_alloc<int32_t>(kElementMask);
+        for (int i = 0; i < kElementMask; ++i) mask[i] = 0;
+        for (int i = 0; i < m->natom; ++i) mask[std::clamp(m->z[i], 0, kElementMask - 1)] = 1;
+      }
+      model->master_input(ModelInput{in.library, mask});
+      if (mask != nullptr) arena_free(mask);
+    }
   } else {
     int32_t nucleus = 0;
     disk_read(rec::kNuc, 0, &nucleus, sizeof nucleus);
@@ -141,7 +137,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
   else
     disk_write_int32(basis_rec::kEspNa, 0);
 
-  if (std::strncmp(t, "PS_", 3) == 0) inpsgrid(in.library, "sgrid", rec::kSGrid, rec::kMolecule, 1);
+  if (grid_projected(t)) inpsgrid(in.library, "sgrid", rec::kSGrid, rec::kMolecule, 1);
   return m;
 }
 
@@ -174,33 +170,21 @@ void Input1() {
   mpi_message(in.task, rec::kWordBytes, kMsgChar, 0, 'b');
   const char* t = in.theory;
   int hessian = 1;
-  if (one_of(t, {"MM_1", "MM"})) {
-    inpmm(in.library, mm_rec::kParameters, mm_rec::kFragments);
-    MMType(rec::kMolecule, mm_rec::kFragments);
-  } else if (one_of(t, {"MM0", "MM0_N2"})) {
-    inpmm0(in.library, "mm0data", "mmfrag", 1);
-    MMType(rec::kMolecule, mm_rec::kFragments);
-  } else if (std::strcmp(t, "MMA") == 0) {
-    inpmma(in.library, mm_rec::kMma);
-  } else if (std::strcmp(t, "DM_1") == 0) {
-    inpdm(in.library, "dmdata", 0);
-  } else if (std::strcmp(t, "BM_1") == 0) {
-    inpbm(in.library, "bmdata", 0);
-  } else if (std::strcmp(t, "AM1") == 0) {
-    inp_am1();
-  } else if (std::strcmp(t, "AM_N1") == 0) {
-    hessian = 0;
-  } else if (one_of(t, kQmWords) || one_of(t, {"AM", "H0", "6-12", "FREP", "NONE", "SCRIPT"})) {
-    // no group of their own
+  const ModelRow* model = model_row(t);
+  if (model != nullptr) {
+    if (model->input != nullptr) model->input(ModelInput{in.library, nullptr});
+    if (!model->hessian) hessian = 0;
   } else {
     inpscf();
-    if (std::strncmp(t, "PS_", 3) != 0) inpgrid(t);
+    if (!grid_projected(t)) inpgrid(t);
     inpci();
     inpesp();
     inpguess();
   }
 
-  if (one_of(t, {"MCSCF", "CASSCF", "GSCI", "GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"})) inpmcscf();
+  // The active-space and multi-configuration SCFs read "$mcscf".
+  const ScfClass scf = theory_scf_class(t);
+  if (scf == ScfClass::kActiveSpace || scf == ScfClass::kMultiConfiguration) inpmcscf();
   inpcon();
 
   if (one_of(in.task, {"OPT_N1", "THERMOSTAT", "GRADIENT", "VC"})) hessian = 0;

@@ -11,6 +11,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
+#include "control/theory_words.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "geometry/drivers/drivers.hpp"
@@ -198,6 +199,7 @@ constexpr WordAction kWithMolecule[] = {
 }  // namespace
 
 void Task() {
+  register_method_rows();
   set_energy_method(energy_dispatch);
   Input0();
   char task[rec::kWordBytes] = {};

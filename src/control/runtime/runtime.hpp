@@ -5,6 +5,7 @@
 #include "control/runtime/input_files.hpp"   // open_regular, file_reason: input files and why they fail
 #include "control/runtime/iteration_limit.hpp"  // stop_at_limit: an iterative method at its limit gives no result
 #include "control/runtime/message.hpp"       // mpi_message: typed messages, broadcasts, reductions
+#include "control/runtime/model_rows.hpp"    // ModelRow, add_model_rows, model_row: the joined model rows of the theory words
 #include "control/runtime/namelist.hpp"      // namelist, keyword: input groups
 #include "control/runtime/print_keys.hpp"    // strkey: print-key tests
 #include "control/runtime/process.hpp"       // Iproc, Nproc, master, stop, clocks

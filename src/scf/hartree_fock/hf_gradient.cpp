@@ -23,6 +23,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/one_electron_gradient.hpp"
+#include "scf/hartree_fock/method_rows.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
 
@@ -30,23 +31,14 @@ namespace qv {
 
 namespace {
 
-// Words whose methods leave D, W and a two-particle record (the stored road).
-constexpr const char* kStoredWords[] = {
-    "CASSCF", "MCSCF",   "CID_OLD",  "HF2",      "MP2",     "MP3",     "MP4D",    "MP4DQ",  "MP4SDQ",
-    "MP4SDTQ", "PT3",    "PT4DQ",    "PT4SDQ",   "PT4SDTQ", "CCD&MP2", "LCCD+MP2", "LMP2_N5", "LCCD", "CID",
-    "CIS0",   "CIS2",    "CIS2X",    "CC2",      "CCD",     "CCD4S",   "CCD4ST",  "CCSD4T", "CCSD4T#1",
-    "CCSD4T#2", "CISD",  "CISDI",    "CCSDI",    "CCSD",    "CCSDSD"};
-
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 }  // namespace
 
+// The word's row says whether its method leaves D, W and a two-particle record.
 bool hf_stored_gradient(const char* w) {
-  if (is(w, "HF")) return true;
-  if (std::strncmp(w, "CI(", 3) == 0 || std::strncmp(w, "RN_", 3) == 0) return true;
-  for (const char* x : kStoredWords)
-    if (is(w, x)) return true;
-  return false;
+  const TheoryWord* t = theory_word(w);
+  return t != nullptr && t->stored_gradient;
 }
 
 void hf_gradient_check(const char* w, int level, int four, int direct, int v_typ) {

@@ -1,19 +1,24 @@
-// The theory words of the Hartree-Fock road and the correlated method each
-// one runs after the SCF.
+// The theory words of the Hartree-Fock road: the joined method rows decide
+// which method a word runs after the SCF, and what it refuses.
 #pragma once
+
+#include <string>
+
+#include "scf/hartree_fock/method_rows.hpp"
 
 namespace qv {
 
-// What the method rows test besides the word.
-struct MethodCase {
-  int restricted;  // "restrict"
-  bool closed;     // restricted and Na = Nb
-  bool direct;     // no stored four-index integrals
-};
-
 // 1 when the Hartree-Fock road knows the (canonical, upper-case) word: the
-// words of the SCF classes and of the method rows, with their prefixes.
+// words the folders declare and those of their method rows, with their prefixes.
 int hf_theory_known(const char* word);
+
+// What hf_method_check does with a word and case: pass silently, print one
+// line and go on, stop with one line, or stop naming a method not built yet.
+struct MethodVerdict {
+  enum class Kind { kRuns, kLine, kStop, kPending } kind;
+  std::string line;  // the printed line, the stop line, or the not-built text
+};
+MethodVerdict hf_method_verdict(const char* word, const MethodCase& c);
 // Before the SCF: a method row that the word and case select whose method
 // is not built yet stops the run with one line naming it; a word of the
 // method rows that selects none stops with one line naming the references
@@ -22,6 +27,8 @@ int hf_theory_known(const char* word);
 // silently; an unknown word prints one line and the run goes on with
 // Hartree-Fock.
 void hf_method_check(const char* word, const MethodCase& c);
+// The row the word and case select when it runs a method, else null.
+const MethodRow* hf_method_row(const char* word, const MethodCase& c);
 // True when the method the word and case select writes the gradient's
 // two-particle density over the integral record itself (the gradient stage
 // then adds no SCF terms to it). The SCF classes' own solvers are not rows.

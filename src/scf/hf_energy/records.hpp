@@ -10,16 +10,9 @@
 namespace qv::hf {
 
 inline constexpr const char* kDaN = conv_rec::kDaN;  // written in hf_energy.cpp
-inline constexpr const char* kDaT = conv_rec::kDaT;  // written in hf_energy.cpp
 inline constexpr const char* kDbN = conv_rec::kDbN;  // written in hf_energy.cpp
-inline constexpr const char* kDbT = conv_rec::kDbT;  // written in hf_energy.cpp
 inline constexpr const char* kLocEaa = "loc_Eaa";  // written in hf_energy.cpp
 inline constexpr const char* kLocEbb = "loc_Ebb";  // written in hf_energy.cpp
 inline constexpr const char* kMcscfConv = "MCSCF.conv";  // written in input_groups.cpp; read in hf_energy.cpp
-inline constexpr const char* kProjWfp = "proj_Wfp";  // written in hf_energy.cpp
-inline constexpr const char* kProjWpp = "proj_Wpp";  // written in hf_energy.cpp
-inline constexpr const char* kWaCIS = conv_rec::kWaCIS;  // written in hf_energy.cpp
-inline constexpr const char* kWbCIS = conv_rec::kWbCIS;  // written in hf_energy.cpp
-inline constexpr const char* kWxyz = "Wxyz";  // written in hf_energy.cpp
 
 }  // namespace qv::hf

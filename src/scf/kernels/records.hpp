@@ -100,12 +100,15 @@ inline constexpr const char* kItDa = "itDa";  // named in fitted_energy.cpp, hf_
 inline constexpr const char* kItDb = "itDb";  // named in fitted_energy.cpp, hf_energy.cpp
 inline constexpr const char* kProjSfp = "proj_Sfp";  // written in hf_energy.cpp
 inline constexpr const char* kProjSpp = "proj_Spp";  // written in hf_energy.cpp
+inline constexpr const char* kProjWfp = "proj_Wfp";  // written in hf_energy.cpp
+inline constexpr const char* kProjWpp = "proj_Wpp";  // written in hf_energy.cpp
 inline constexpr const char* kSh = "Sh";  // named in hf_energy.cpp
 inline constexpr const char* kSx = "Sx";  // named in grid_projected.cpp
 inline constexpr const char* kT1Da = "t1.Da";  // named in external_correction.cpp
 inline constexpr const char* kT1Db = "t1.Db";  // named in external_correction.cpp
 inline constexpr const char* kT1Fa = "t1.Fa";  // named in external_correction.cpp
 inline constexpr const char* kT1Fb = "t1.Fb";  // named in external_correction.cpp
+inline constexpr const char* kWxyz = "Wxyz";  // written in hf_energy.cpp
 inline constexpr const char* kKpr = "Kpr";  // written in fitted_energy.cpp, hf_energy.cpp
 inline constexpr const char* kKrr = "Krr";  // written in fitted_energy.cpp, hf_energy.cpp
 // written in input_scf.cpp; read in fragment_guess.cpp, orbital_guess.cpp, path_points.cpp

@@ -17,6 +17,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/theory_words.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_checks.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
@@ -55,6 +56,7 @@ double largest_printed(const std::string& text) {
 TEST(N4XcChecks, SecondDerivativesAndMatrices) {
   setenv("basis", QV_DATA_DIR, 1);
   test::DeckFile deck("qv_n4_xc_checks");
+  register_method_rows();
   set_energy_method(energy_dispatch);
   memm(nullptr, uint64_t{1} << 30, 0);
   char path[] = "";

@@ -22,6 +22,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/theory_words.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
 #include "dft/ks/records.hpp"
@@ -70,6 +71,7 @@ void move(const Vec& u, double d) {
 TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
   setenv("basis", QV_DATA_DIR, 1);
   test::DeckFile deck("qv_n4_xc_derivatives");
+  register_method_rows();
   set_energy_method(energy_dispatch);
   memm(nullptr, uint64_t{1} << 30, 0);
   char path[] = "";

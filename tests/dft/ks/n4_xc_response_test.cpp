@@ -19,6 +19,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/theory_words.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
 #include "dft/ks/records.hpp"
@@ -59,6 +60,7 @@ void write(const char* name, const Vec& x) { disk_write(name, 0, x.data(), 8 * i
 TEST(N4XcResponse, FirstOrderMatricesAreDifferencesOfThePotential) {
   setenv("basis", QV_DATA_DIR, 1);
   test::DeckFile deck("qv_n4_xc_response");
+  register_method_rows();
   set_energy_method(energy_dispatch);
   memm(nullptr, uint64_t{1} << 30, 0);
   char path[] = "";

@@ -26,6 +26,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/theory_words.hpp"
 #include "dft/ks/ridft_energy.hpp"
 #include "dft/xc/records.hpp"
 #include "support/deck_file.hpp"
@@ -64,6 +65,7 @@ double run_deck(const test::DeckFile& deck, const char* theory) {
 TEST(RidftOrbitalXc, DiffersFromTheFourIndexModelByTheCoulombFitAlone) {
   setenv("basis", QV_DATA_DIR, 1);
   test::DeckFile deck("qv_ridft_xc");
+  register_method_rows();
   set_energy_method(energy_dispatch);
   const double four_index = run_deck(deck, "dft_n4");
   disk_close();

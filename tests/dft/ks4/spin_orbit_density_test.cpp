@@ -28,6 +28,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/theory_words.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/ks4/ks4.hpp"
@@ -71,6 +72,7 @@ std::vector<double> read(const char* name, int64_t count) {
 TEST(SpinOrbitDensity, PotentialBlocksOfTheScalarSolutionAreItsKohnShamMatrix) {
   setenv("basis", QV_DECK_DIR, 1);
   test::DeckFile deck("qv_ks4_density");
+  register_method_rows();
   set_energy_method(energy_dispatch);
   memm(nullptr, uint64_t{1} << 29, 0);
   char path[] = "";
@@ -179,6 +181,7 @@ TEST(SpinOrbitDensity, PotentialBlocksOfTheScalarSolutionAreItsKohnShamMatrix) {
 TEST(ScalarFourComponentScf, NonRelativisticLimit) {
   setenv("basis", QV_DECK_DIR, 1);
   test::DeckFile deck("qv_ks4_scf");
+  register_method_rows();
   set_energy_method(energy_dispatch);
   memm(nullptr, uint64_t{1} << 29, 0);
   char path[] = "";

@@ -28,6 +28,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/theory_words.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/ks.hpp"
 #include "dft/ks/records.hpp"
@@ -133,6 +134,7 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
 TEST(PairDensityResponse, BilinearCoulombAndCentralDifferencesOfThePotential) {
   setenv("basis", QV_DATA_DIR, 1);
   test::DeckFile deck("qv_pair_response");
+  register_method_rows();
   set_energy_method(energy_dispatch);
   memm(nullptr, uint64_t{1} << 30, 0);
   char path[] = "";

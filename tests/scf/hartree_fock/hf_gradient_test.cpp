@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "hf_fixture.hpp"
+#include "control/theory_words.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
+
+// The program joins the method rows at start-up; this test program does so
+// before its tests.
+class RowsJoined : public ::testing::Environment {
+  void SetUp() override { register_method_rows(); }
+};
+const ::testing::Environment* const kRowsJoined = ::testing::AddGlobalTestEnvironment(new RowsJoined);
 
 TEST(HfGradientWords, StoredRoadWords) {
   for (const char* w : {"HF", "MP2", "CCSD", "CASSCF", "LMP2_N5", "CCSD4T#1", "CI(3)", "RN_01CIS", "CCD&MP2"})

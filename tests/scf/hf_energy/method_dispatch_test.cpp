@@ -8,10 +8,18 @@
 #include <string>
 
 #include "scf/hf_energy/method_dispatch.hpp"
+#include "control/theory_words.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
+
+// The program joins the method rows at start-up; this test program does so
+// before its tests.
+class RowsJoined : public ::testing::Environment {
+  void SetUp() override { register_method_rows(); }
+};
+const ::testing::Environment* const kRowsJoined = ::testing::AddGlobalTestEnvironment(new RowsJoined);
 
 constexpr MethodCase kClosed{1, true, false};
 constexpr MethodCase kRohf{1, false, false};

@@ -74,8 +74,6 @@ void rsdl_orbitals(const char* out, const char* Uo, const char* Uv, const char* 
   localCno(out, Uv, C, Sxyz, Nc + No, Nv, N);
 }
 
-int rsdl_word_built(const char* word) { return is(word, "LMP2_N5") || is(word, "LCCD") ? 1 : 0; }
-
 void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, const char* D, const char* W,
                  double ecut, const char* Wxyz, const char* C, const char* e,
                  const double* eref, double* E, const char* word, int /*natoms*/, int Nc, int No, int Nv, int N,

@@ -5,9 +5,6 @@
 
 namespace qv {
 
-// 1 for the words whose method runs here today ("LMP2_N5", "LCCD").
-int rsdl_word_built(const char* word);
-
 // Collective: out <- the orbitals C with the No correlated occupied and the
 // Nv virtual ones (after Nc core ones) localised apart by the centroid
 // criterion over the dipole integrals Sxyz; their rotations to Uo, Uv when

@@ -71,10 +71,6 @@ struct Shape {
 
 }  // namespace
 
-int rpt_word_built(const char* word) {
-  return std::strcmp(word, "PT4SDTQ") == 0 || std::strcmp(word, "PT4SDQ") == 0 ? 1 : 0;
-}
-
 void rpt_add_gradient(const char* molecule, const char* gradient) {
   MoleculeBlock* mol = rdmol(1, molecule);
   const int64_t bytes = 24 * int64_t{mol->natom};
@@ -311,7 +307,8 @@ void rpt_Energy(const char* molecule, const char* basis, const char* functional,
                 const char* gridw, const char* ints, const char* fock, const char* cmo, const char* orben,
                 const char* dens, const char* wdens, const double* eref, double* E, const char* word, unsigned Nc,
                 unsigned No, unsigned Nv, unsigned N, int v4, int gradient, double eemin, double conv, int maxit) {
-  if (rpt_word_built(word) == 0) return;
+  // The series runs for PT4SDTQ and PT4SDQ only.
+  if (std::strcmp(word, "PT4SDTQ") != 0 && std::strcmp(word, "PT4SDQ") != 0) return;
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv);
   const int aoladder = v4 == 0 ? 1 : 0, maxvirt = v4 != 0 ? 4 : 3;
   const int64_t packed = static_cast<int64_t>(n) * (n + 1) / 2;

@@ -5,9 +5,6 @@
 
 namespace qv {
 
-// 1 for the words whose series runs here ("PT4SDTQ", "PT4SDQ").
-int rpt_word_built(const char* word);
-
 // Collective: 1 when the functional's descriptor (record name) gives the
 // zeroth-order orbitals a potential (the parametrised form).
 int rpt_functional_potential(const char* functional);

@@ -382,14 +382,6 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
 
 int rsd_word_gradient(const char* w) { return leaves_density(w) || any(w, {"CCSDSD", "CISDI"}) ? 1 : 0; }
 
-int rsd_word_built(const char* w) {
-  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CC2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02", "CCSDSD", "CISDI",
-                 "CCSDI"})
-             ? 1
-             : 0;
-}
-
 void rsd_Energy(const char* ints, const char* hcore, const char* fock, const char* dens, const char* wdens,
                 const char* cmo, double eemin, const char* orben, const char* dipole,
                 const double* enuc, double* eref, double* E, const char* word, unsigned Nc, unsigned No,

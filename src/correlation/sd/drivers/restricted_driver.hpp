@@ -17,12 +17,8 @@ struct SdMethodProfile {
 
 SdMethodProfile rsd_profile(const char* word, int v4);
 
-// 1 for the words whose method runs here today ("MP3", "MP4D", "MP4DQ",
-// "MP4SDQ", "CID", "CCD", "CISD", "CCSD"); the others of the driver's list
-// stop before the SCF.
-int rsd_word_built(const char* word);
-// 1 for the words whose relaxed density and gradient run (today every word
-// of rsd_word_built): the closing phase writes dens, wdens and, with
+// 1 for the words whose relaxed density and gradient run (of the words of
+// this folder's closed-shell rows): the closing phase writes dens, wdens and, with
 // gradient set, the AO two-particle density over the integral record.
 int rsd_word_gradient(const char* word);
 

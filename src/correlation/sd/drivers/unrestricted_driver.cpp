@@ -461,10 +461,6 @@ void cid_pairs(const UsdReference& ref, const UsdRecords& r, const SdName* Znn, 
 
 }  // namespace
 
-int usd_word_built(const char* w) {
-  return any(w, {"MP3", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}) ? 1 : 0;
-}
-
 int usd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 
 void usd_Energy(const UsdReference& ref, const double* eref, double* E, const char* word, int Nc, int Noa, int Nob,

@@ -5,10 +5,6 @@
 
 namespace qv {
 
-// 1 for the words whose unrestricted method runs today ("MP3", "CID",
-// "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1",
-// "CCSD4T#2"); the others stop before the SCF.
-int usd_word_built(const char* word);
 // 1 for the words with an unrestricted gradient ("CID", "CISD", "CCD",
 // "CCD4S", "CCSD").
 int usd_word_gradient(const char* word);

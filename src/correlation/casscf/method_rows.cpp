@@ -1,0 +1,37 @@
+// CASSCF runs as its own SCF class; the two-configuration SCF runs its
+// two-electron CI after the closed-shell SCF.
+#include "correlation/casscf/method_rows.hpp"
+
+#include "correlation/casscf/two_configuration.hpp"
+#include "scf/hartree_fock/method_rows.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
+
+namespace qv {
+
+namespace {
+
+int run_tcscf(const MethodStep& s) {
+  double t1 = 0.0, t2 = 0.0;
+  ETCSCFI(hf::kS, hf::kH, s.integrals, hf::kCa, hf::kEa, s.e, s.threshold, &t1, &t2, s.enn, s.d.na - 1, s.d.n,
+          s.d.iterations);
+  return 0;
+}
+
+constexpr TheoryWord kWords[] = {
+    {.word = "CASSCF", .scf = ScfClass::kActiveSpace, .stored_gradient = true},
+    {.word = "TCSCF", .scf = ScfClass::kTwoConfiguration},
+};
+
+const MethodRow kRows[] = {
+    {{"TCSCF"}, false, Serves::kAny, "the two-configuration SCF", run_tcscf},
+};
+
+}  // namespace
+
+void register_casscf_rows() {
+  add_theory_words(kWords);
+  add_method_rows(kRows);
+}
+
+}  // namespace qv

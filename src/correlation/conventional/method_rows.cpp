@@ -1,0 +1,259 @@
+// The conventional methods' theory words and rows: CIS, CISM, CISPT2, the
+// stored-integral and integral-direct MP2, MP2 with a functional's part,
+// the older CID and CCD, and the orbital-optimised MP2 and CID.
+#include "correlation/conventional/method_rows.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "correlation/conventional/ccd_driver.hpp"
+#include "correlation/conventional/cid_driver.hpp"
+#include "correlation/conventional/cis_driver.hpp"
+#include "correlation/conventional/cis_subspace.hpp"
+#include "correlation/conventional/cispt2_driver.hpp"
+#include "correlation/conventional/direct_mp2.hpp"
+#include "correlation/conventional/mp2_driver.hpp"
+#include "correlation/conventional/optimised_virtuals.hpp"
+#include "correlation/conventional/records.hpp"
+#include "dft/grids/records.hpp"
+#include "dft/xc/records.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/hartree_fock/hf_gradient.hpp"
+#include "scf/hartree_fock/method_rows.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/kernels/step_kernels.hpp"
+
+namespace qv {
+
+namespace {
+
+XcGridTerms xc_terms{};
+
+bool closed(const ScfData& d) { return d.restricted != 0 && d.na == d.nb; }
+
+void iterations_check(const MethodStep& s) {
+  if (s.d.iterations < 1)
+    stop_together(" theory %s: the iteration limit %d must be at least 1\n", s.word, s.d.iterations);
+}
+
+// The CIS states; "Energy" is that of the state the gradient follows.
+int run_cis(const MethodStep& s) {
+  const ScfData& d = s.d;
+  ECISI(s.integrals, hf::kSxyz, hf::kCa, hf::kCb, hf::kEa, hf::kEb, d.threshold, hf::kD, conv_rec::kDaT, conv_rec::kDbT,
+        conv_rec::kDaN, conv_rec::kDbN, conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kFaT, conv_rec::kFbT,
+        conv_rec::kDaX, conv_rec::kDbX, conv_rec::kTCIS, conv_rec::kYCIS, conv_rec::kXCIS, conv_rec::kTCISM,
+        conv_rec::kYCISM, s.e, s.block != nullptr ? s.block + s.nstates + 1 : nullptr, d.na, d.nb, d.n, d.restricted,
+        s.nstates, d.iterations);
+  return s.c.state[0];
+}
+
+// The state densities of ECISI, sized with the driver's records.
+void cis_records(const MethodStep& s) {
+  const int64_t np = packed_size(s.d.n), nn = int64_t{s.d.n} * s.d.n;
+  disk_alloc(conv_rec::kDaT, 8 * s.nstates * nn);
+  disk_alloc(conv_rec::kDbT, 8 * s.nstates * nn);
+  disk_alloc(conv_rec::kWaCIS, 8 * s.nstates * np);
+  disk_alloc(conv_rec::kWbCIS, 8 * s.nstates * np);
+}
+
+// The gradient of the state over its relaxed and transition densities.
+void cis_gradient(const MethodStep& s) {
+  const ScfData& d = s.d;
+  const bool cl = closed(d);
+  // The density report left "Da" = "Db" = D / 2 for a closed shell; the
+  // state's terms are added to the SCF density, so it comes back.
+  if (cl) scfDnn(hf::kDa, nullptr, hf::kCa, d.n, d.na);
+  GHF(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut,
+      conv_rec::kDaN, conv_rec::kDbN, conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kDaT, conv_rec::kDbT,
+      rec::kGradient, s.c.field, s.c.state[0], cl ? 1 : 0);
+}
+
+// CIS and CISM find one root per single excitation at most: a state beyond
+// them has no energy (state 0 is the reference).
+void check_single_excitations(const MethodStep& s) {
+  const ScfData& d = s.d;
+  const bool cism = std::strcmp(s.word, "CISM") == 0;
+  const int64_t nvo = cism ? int64_t{d.na} * (d.n - d.nb)
+                           : int64_t{d.na} * (d.n - d.na) + (d.restricted != 0 ? 0 : int64_t{d.nb} * (d.n - d.nb));
+  if (s.nstates > nvo)
+    stop_together(" $control state=%d %d: theory %s has %lld single excitations\n", s.c.state[0], s.nstates, s.word,
+                  static_cast<long long>(nvo));
+}
+
+void check_cism(const MethodStep& s) {
+  if (s.level >= 1) stop_together(" theory CISM gives energies only: no gradient\n");
+  check_single_excitations(s);
+}
+
+// A restricted SCF keeps one orbital set: its virtual orbitals are those of "Ca".
+int run_cism(const MethodStep& s) {
+  const ScfData& d = s.d;
+  const bool cl = closed(d);
+  ECISM(s.integrals, hf::kCa, cl ? hf::kCa : hf::kCb, hf::kEa, cl ? hf::kEa : hf::kEb, d.threshold, conv_rec::kDaT,
+        conv_rec::kFaT, conv_rec::kTCIS, conv_rec::kCisTrial, conv_rec::kCisProducts, conv_rec::kCisDiagonal,
+        conv_rec::kCisSubspace, s.e, d.na, d.nb, d.n, s.nstates);
+  return s.c.state[0];
+}
+
+int run_ccd_old(const MethodStep& s) {
+  const ScfData& d = s.d;
+  ECCDI(s.integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, s.e, d.threshold, d.nc, d.na - d.nc, d.nb - d.nc, d.n,
+        d.restricted, d.iterations);
+  return 0;
+}
+
+void check_cid_old(const MethodStep& s) {
+  if (s.level >= 1 && !closed(s.d))
+    stop_together(
+        " theory CID_OLD gives a gradient on a closed shell only: the unrestricted path has no response part\n");
+  iterations_check(s);
+}
+
+int run_cid_old(const MethodStep& s) {
+  const ScfData& d = s.d;
+  ECIDI(s.integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, d.threshold, hf::kD, hf::kW, s.e, d.nc, d.na - d.nc,
+        d.nb - d.nc, d.n, d.restricted, d.iterations);
+  return 0;
+}
+
+template <auto optimised>
+int run_optimised(const MethodStep& s) {
+  const ScfData& d = s.d;
+  optimised(s.integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, hf::kEa, d.threshold, hf::kEb, hf::kDa, hf::kDb, hf::kD,
+            hf::kW, s.e, d.nc, d.na - d.nc, d.nb - d.nc, s.nactive, d.n, d.restricted, d.iterations);
+  return 0;
+}
+
+// The gradient's two-particle density goes over the stored integral record:
+// the integral-direct MP2 routes give energies only.
+void check_direct_mp2(const MethodStep& s) {
+  if (s.level >= 1)
+    stop_together(" theory MP2 with direct integrals gives energies only: a gradient needs \"$integral direct=0\"\n");
+}
+
+// Direct integrals: the closed-shell MP2 energy from half-transformed pairs.
+int run_direct_mp2(const MethodStep& s) {
+  const ScfData& d = s.d;
+  EMP2oo(rec::kMolecule, basis_rec::kBasis, hf::kEstimates, hf::kCa, hf::kEa, s.e, d.cut, d.nc, d.na - d.nc, d.n);
+  return 0;
+}
+
+int run_mp2(const MethodStep& s) {
+  const ScfData& d = s.d;
+  EMP2I(s.integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, s.threshold, hf::kFb, hf::kDa, hf::kDb, hf::kD,
+        hf::kW, s.e, d.nc, d.na - d.nc, d.nb - d.nc, d.n, d.restricted, s.level >= 1 ? 1 : 0);
+  return 0;
+}
+
+// MP2 over orbitals semicanonical with the functional's Fock matrix.
+int run_mp2df(const MethodStep& s) {
+  const ScfData& d = s.d;
+  EMP2DF(xc_terms, rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, nullptr, rec::kGridRecord, rec::kGridW,
+         s.integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, hf::kFb, hf::kDa, hf::kDb, s.e, d.nc, d.na - d.nc,
+         d.nb - d.nc, d.n, d.restricted, 1);
+  return 0;
+}
+
+int run_mp2df_param(const MethodStep& s) {
+  const ScfData& d = s.d;
+  EMP2DF_param(xc_terms, rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, rec::kGridRecord, rec::kGridW,
+               s.integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, hf::kFb, hf::kDa, hf::kDb, s.e, d.nc,
+               d.na - d.nc, d.nb - d.nc, d.n, d.restricted);
+  return 0;
+}
+
+int run_lmp2(const MethodStep& s) {
+  const ScfData& d = s.d;
+  ELMP2(rec::kMolecule, basis_rec::kBasis, hf::kEstimates, hf::kCa, hf::kEa, s.e, d.cut, d.nc, d.na - d.nc, d.n);
+  return 0;
+}
+
+// CISPT2 prints its states; "Energy" stays the SCF energy.
+int run_cispt2(const MethodStep& s) {
+  const ScfData& d = s.d;
+  const int ncore = s.ncore;
+  ECISPT2(hf::kH, s.integrals, hf::kCa, s.enn, s.e, ncore, d.na - ncore, d.nb - ncore, d.n, s.nstates);
+  return -1;
+}
+
+constexpr const char* kStored = "needs the stored integrals, not direct ones";
+constexpr const char* kNotRohf = "needs a closed-shell or unrestricted reference, not a restricted open shell";
+
+constexpr TheoryWord kWords[] = {
+    {.word = "CIS", .natural = true, .ground = "HF", .excited = true},
+    {.word = "CISM"},
+    {.word = "CISPT2", .natural = true, .mcscf_core = true},
+    {.word = "MP2", .tight = true, .natural = true, .stored_gradient = true},
+    {.word = "MP2DF"},
+    {.word = "MP2DF_PARAM"},
+    {.word = "LMP2"},
+    {.word = "CID_OLD", .tight = true, .natural = true, .stored_gradient = true},
+    {.word = "CCD_OLD", .tight = true, .natural = true},
+    {.word = "OMP2", .valence = true},
+    {.word = "OCID", .tight = true, .natural = true, .valence = true},
+};
+
+const MethodRow kRows[] = {
+    {{"CIS"}, false, Serves::kDirect, kStored},
+    {{"CIS"}, false, Serves::kRestrictedOpen, kNotRohf},
+    {.words = {"CIS"},
+     .prefix = false,
+     .serves = Serves::kAny,
+     .what = "configuration-interaction singles",
+     .run = run_cis,
+     .check = check_single_excitations,
+     .records = cis_records,
+     .gradient = cis_gradient},
+    {{"CISM"}, false, Serves::kDirect, kStored},
+    {{"CISM"}, false, Serves::kAny, "configuration-interaction singles", run_cism, nullptr, false, check_cism},
+    {{"CCD_OLD"}, false, Serves::kRestrictedOpen, kNotRohf},
+    {{"CCD_OLD"}, false, Serves::kDirect, kStored},
+    {{"CCD_OLD"}, false, Serves::kAny, "coupled-cluster doubles", run_ccd_old, nullptr, false, iterations_check},
+    {{"CID_OLD"}, false, Serves::kRestrictedOpen, kNotRohf},
+    {{"CID_OLD"}, false, Serves::kDirect, kStored},
+    {{"CID_OLD"}, false, Serves::kAny, "configuration-interaction doubles", run_cid_old, nullptr, true, check_cid_old},
+    {{"OMP2", "OCID"}, false, Serves::kDirect, kStored},
+    {{"OMP2", "OCID"},
+     false,
+     Serves::kUnrestricted,
+     "optimises the virtual space of a closed-shell restricted reference only, not an unrestricted one"},
+    {{"OMP2", "OCID"},
+     false,
+     Serves::kRestrictedOpen,
+     "optimises the virtual space of a closed-shell restricted reference only, not a restricted open shell"},
+    {{"OMP2"}, false, Serves::kAny, "orbital-optimised MP2", run_optimised<EOMP2>},
+    {{"OCID"}, false, Serves::kAny, "orbital-optimised CID", run_optimised<EOCID>, nullptr, false, iterations_check},
+    {{"MP2"},
+     false,
+     Serves::kDirectClosed,
+     "the integral-direct MP2",
+     run_direct_mp2,
+     nullptr,
+     false,
+     check_direct_mp2},
+    {{"MP2"}, false, Serves::kDirectOpen, "needs a closed shell with direct integrals"},
+    {{"MP2"}, false, Serves::kStoredOpen, "restricted open-shell MP2 on stored integrals", run_mp2, nullptr, true},
+    {{"MP2"}, false, Serves::kStored, "MP2 on stored integrals", run_mp2, nullptr, true},
+    {{"MP2DF", "MP2DF_PARAM"}, false, Serves::kDirect, kStored},
+    {{"MP2DF"}, false, Serves::kAny, "MP2 with a density-functional part", run_mp2df},
+    {{"MP2DF_PARAM"}, false, Serves::kAny, "MP2 with a density-functional part", run_mp2df_param},
+    {{"LMP2"}, false, Serves::kDirectOpen, "needs a closed shell with direct integrals"},
+    {{"LMP2"}, false, Serves::kDirect, "the integral-direct local MP2", run_lmp2},
+    {{"CISPT2"}, false, Serves::kDirect, kStored},
+    {{"CISPT2"}, false, Serves::kAny, "CI with second-order perturbation", run_cispt2},
+};
+
+}  // namespace
+
+void register_conventional_rows(const XcGridTerms& xc) {
+  xc_terms = xc;
+  add_theory_words(kWords);
+  add_method_rows(kRows);
+}
+
+}  // namespace qv

@@ -1,0 +1,22 @@
+// H0: the explicit model Hessian's energy, gradient and Hessian.
+#include "geometry/model_hessian/model_rows.hpp"
+
+#include "control/runtime/model_rows.hpp"
+#include "control/runtime/records.hpp"
+#include "geometry/model_hessian/explicit_model_hessian.hpp"
+
+namespace qv {
+
+namespace {
+
+void energy(const ModelCall&) { EnH0(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule); }
+
+constexpr ModelRow kRows[] = {
+    {.word = "H0", .energy = energy, .analytic = true},
+};
+
+}  // namespace
+
+void register_model_hessian_rows() { add_model_rows(kRows); }
+
+}  // namespace qv

@@ -1,0 +1,23 @@
+// BM_1 over the "bmdata" group.
+#include "models/bm/model_rows.hpp"
+
+#include "control/runtime/model_rows.hpp"
+#include "models/bm/bm.hpp"
+
+namespace qv {
+
+namespace {
+
+void energy(const ModelCall& c) { bmEnergy(c.level, 0); }
+// Every process reads the library file.
+void input(const ModelInput& in) { inpbm(in.library, "bmdata", 0); }
+
+constexpr ModelRow kRows[] = {
+    {.word = "BM_1", .energy = energy, .input = input, .analytic = true},
+};
+
+}  // namespace
+
+void register_bm_rows() { add_model_rows(kRows); }
+
+}  // namespace qv

@@ -1,0 +1,9 @@
+// The theory word DM_1.
+#pragma once
+
+namespace qv {
+
+// Joins this folder's model rows.
+void register_dm_rows();
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+// The force-field words: MM and MM_1 over the "mmdata" parameters, MM0 and
+// MM0_N2 over "mm0data" (both typed by fragment matching here), the pair
+// model MMA and the Lennard-Jones 6-12 pairs.
+#include "models/mm/force_field/model_rows.hpp"
+
+#include "control/runtime/model_rows.hpp"
+#include "control/runtime/records.hpp"
+#include "models/mm/force_field/atom_typing.hpp"
+#include "models/mm/force_field/energy_driver.hpp"
+#include "models/mm/force_field/lennard_jones.hpp"
+#include "models/mm/force_field/pair_models.hpp"
+#include "models/mm/force_field/parameter_text.hpp"
+#include "models/mm/force_field/records.hpp"
+#include "models/mm/mm.hpp"
+
+namespace qv {
+
+namespace {
+
+void lennard_jones(const ModelCall& c) { En612(rec::kEnergy, rec::kGradient, rec::kMolecule, c.level); }
+void pairs(const ModelCall& c) { mma_energy(rec::kEnergy, rec::kGradient, rec::kMolecule, c.level); }
+void pairs_input(const ModelInput& in) { inpmma(in.library, mm_rec::kMma); }
+
+template <int mode>
+void mm(const ModelCall& c) {
+  MMEnergy(c.level, mode);
+}
+
+void mm_input(const ModelInput& in) {
+  inpmm(in.library, mm_rec::kParameters, mm_rec::kFragments);
+  MMType(rec::kMolecule, mm_rec::kFragments);
+}
+
+template <int variant>
+void mm0(const ModelCall& c) {
+  MM0Energy(c.level, variant);
+}
+
+void mm0_input(const ModelInput& in) {
+  inpmm0(in.library, "mm0data", "mmfrag", 1);
+  MMType(rec::kMolecule, mm_rec::kFragments);
+}
+
+constexpr ModelRow kRows[] = {
+    {.word = "6-12", .energy = lennard_jones},
+    {.word = "MMA", .energy = pairs, .input = pairs_input},
+    {.word = "MM_1", .energy = mm<0>, .input = mm_input, .analytic = true},
+    {.word = "MM", .energy = mm<1>, .input = mm_input},
+    {.word = "MM0", .energy = mm0<0>, .input = mm0_input, .analytic = true},
+    {.word = "MM0_N2", .energy = mm0<2>, .input = mm0_input},
+};
+
+}  // namespace
+
+void register_force_field_rows() { add_model_rows(kRows); }
+
+}  // namespace qv

@@ -1,0 +1,9 @@
+// The theory words of the force fields: MM, MM_1, MM0, MM0_N2, MMA and 6-12.
+#pragma once
+
+namespace qv {
+
+// Joins this folder's model rows.
+void register_force_field_rows();
+
+}  // namespace qv

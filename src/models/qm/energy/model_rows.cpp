@@ -1,0 +1,36 @@
+// QM and its variants over the "qmdata" and "qmctrl" groups; QM prints its
+// result block unless the "ENERGY" print key turns it off.
+#include "models/qm/energy/model_rows.hpp"
+
+#include "control/runtime/model_rows.hpp"
+#include "models/qm/energy/energy.hpp"
+#include "models/qm/parameters/parameters.hpp"
+
+namespace qv {
+
+namespace {
+
+template <int variant>
+void energy(const ModelCall& c) {
+  QMEnergy(c.level, variant, c.counter);
+}
+
+void input(const ModelInput& in) { inpqm(in.library, "qmdata", "qmctrl", 0); }
+
+constexpr ModelRow kRows[] = {
+    {.word = "QM", .energy = energy<0>, .print = ModelPrint::kUnlessOff, .master_input = input, .analytic = true},
+    {.word = "QM_N3", .energy = energy<3>, .master_input = input},
+    {.word = "QM_N2", .energy = energy<2>, .master_input = input},
+    {.word = "QM_N2D", .energy = energy<6>, .master_input = input},
+    {.word = "QM_N2B", .energy = energy<8>, .master_input = input},
+    {.word = "QM_N2B3", .energy = energy<9>, .master_input = input},
+    {.word = "QM_N2C", .energy = energy<4>, .master_input = input},
+    {.word = "QM_N2C0", .energy = energy<5>, .master_input = input},
+    {.word = "QM_N2F", .energy = energy<16>, .master_input = input},
+};
+
+}  // namespace
+
+void register_qm_rows() { add_model_rows(kRows); }
+
+}  // namespace qv
