@@ -17,6 +17,7 @@
 #include "models/bm/model_rows.hpp"
 #include "models/dm/model_rows.hpp"
 #include "models/mm/force_field/model_rows.hpp"
+#include "models/mm/model_rows.hpp"
 #include "models/qm/energy/model_rows.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "scf/local/method_rows.hpp"
@@ -66,6 +67,7 @@ void register_method_rows() {
   register_pair_repulsion_rows();
   register_model_hessian_rows();
   register_force_field_rows();
+  register_mm_rows();
   register_dm_rows();
   register_bm_rows();
   register_qm_rows();

@@ -1,6 +1,5 @@
-// The force-field words: MM and MM_1 over the "mmdata" parameters, MM0 and
-// MM0_N2 over "mm0data" (both typed by fragment matching here), the pair
-// model MMA and the Lennard-Jones 6-12 pairs.
+// The force-field words: MM and MM_1 over the "mmdata" parameters, the pair
+// model MMA and the Lennard-Jones 6-12 pairs (MM0 and MM0_N2 are models/mm's).
 #include "models/mm/force_field/model_rows.hpp"
 
 #include "control/runtime/model_rows.hpp"
@@ -11,7 +10,6 @@
 #include "models/mm/force_field/pair_models.hpp"
 #include "models/mm/force_field/parameter_text.hpp"
 #include "models/mm/force_field/records.hpp"
-#include "models/mm/mm.hpp"
 
 namespace qv {
 
@@ -31,23 +29,11 @@ void mm_input(const ModelInput& in) {
   MMType(rec::kMolecule, mm_rec::kFragments);
 }
 
-template <int variant>
-void mm0(const ModelCall& c) {
-  MM0Energy(c.level, variant);
-}
-
-void mm0_input(const ModelInput& in) {
-  inpmm0(in.library, "mm0data", "mmfrag", 1);
-  MMType(rec::kMolecule, mm_rec::kFragments);
-}
-
 constexpr ModelRow kRows[] = {
     {.word = "6-12", .energy = lennard_jones},
     {.word = "MMA", .energy = pairs, .input = pairs_input},
     {.word = "MM_1", .energy = mm<0>, .input = mm_input, .analytic = true},
     {.word = "MM", .energy = mm<1>, .input = mm_input},
-    {.word = "MM0", .energy = mm0<0>, .input = mm0_input, .analytic = true},
-    {.word = "MM0_N2", .energy = mm0<2>, .input = mm0_input},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The theory words of the force fields: MM, MM_1, MM0, MM0_N2, MMA and 6-12.
+// The theory words of the force fields: MM, MM_1, MMA and 6-12.
 #pragma once
 
 namespace qv {

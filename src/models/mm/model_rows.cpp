@@ -1,0 +1,34 @@
+// MM0 and MM0_N2 over the "mm0data" parameters, typed by the force field's
+// fragment matching.
+#include "models/mm/model_rows.hpp"
+
+#include "control/runtime/model_rows.hpp"
+#include "control/runtime/records.hpp"
+#include "models/mm/force_field/atom_typing.hpp"
+#include "models/mm/force_field/records.hpp"
+#include "models/mm/mm.hpp"
+
+namespace qv {
+
+namespace {
+
+template <int variant>
+void mm0(const ModelCall& c) {
+  MM0Energy(c.level, variant);
+}
+
+void mm0_input(const ModelInput& in) {
+  inpmm0(in.library, "mm0data", "mmfrag", 1);
+  MMType(rec::kMolecule, mm_rec::kFragments);
+}
+
+constexpr ModelRow kRows[] = {
+    {.word = "MM0", .energy = mm0<0>, .input = mm0_input, .analytic = true},
+    {.word = "MM0_N2", .energy = mm0<2>, .input = mm0_input},
+};
+
+}  // namespace
+
+void register_mm_rows() { add_model_rows(kRows); }
+
+}  // namespace qv
