@@ -23,6 +23,7 @@
 #include "models/am/am.hpp"
 #include "models/am/records.hpp"
 #include "models/bm/bm.hpp"
+#include "models/bm/records.hpp"
 #include "models/dm/dm.hpp"
 #include "models/mm/force_field/force_field.hpp"
 #include "models/mm/force_field/records.hpp"
@@ -185,7 +186,7 @@ void Input1() {
   } else if (std::strcmp(t, "DM_1") == 0) {
     inpdm(in.library, "dmdata", 0);
   } else if (std::strcmp(t, "BM_1") == 0) {
-    inpbm(in.library, "bmdata", 0);
+    inpbm(in.library, bm_rec::kBmData, 0);
   } else if (std::strcmp(t, "AM1") == 0) {
     inp_am1();
   } else if (std::strcmp(t, "AM_N1") == 0) {

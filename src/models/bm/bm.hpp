@@ -1,9 +1,20 @@
-// BM model.
+// BM model: an empirical bond-order model with pair, three- and four-body
+// terms on per-atom bond-order sums and a charge equilibration.
+//
+//   bm_data.hpp          the parameter block "bmdata": layout, bm_pset, bm_pmem, bm_iq
+//   bm_text.hpp          its text form: bm_input, bm_print and the line printers
+//   bm_pair_weights.hpp  bond components, switches and the pair-weight record (bm_bwij)
+//   records.hpp          record names
+//
+// Pending: bmEnergy (theory BM_1).
 #pragma once
 
 namespace qv {
 
+// Theory BM_1 at level 0 (energy), 1 (gradient) or 2 (Hessian).
 void bmEnergy(int level, int variant);
+// Reads the group "$bmdata" of the file (standard input when the path is
+// empty) into the record, printing the block back; a bad group stops.
 void inpbm(const char* library, const char* record, int flag);
 
 }  // namespace qv

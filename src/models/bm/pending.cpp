@@ -5,6 +5,5 @@
 namespace qv {
 
 void bmEnergy(int, int) { not_available("theory BM_1"); }
-void inpbm(const char*, const char*, int) { not_available("the BM parameter input"); }
 
 }  // namespace qv
