@@ -112,7 +112,8 @@ TEST_F(BlockText, ValuesLandInTheirSlots) {
   EXPECT_EQ(bm_eb(b, C, C)[2], 0.2);
   EXPECT_EQ(bm_eb(b, O, O)[6], 0.4);
   EXPECT_EQ(bm_eb(b, O, O)[11], 0.06);
-  EXPECT_EQ(bm_ub(b, H, C)[1], 1.45);
+  EXPECT_EQ(bm_ub(b, H, C)[1], 0.0);
+  EXPECT_EQ(bm_ub(b, C, H)[2], 3.2);
   // Folding: ec outer pair, ez central pair; ey keeps its order.
   EXPECT_EQ(bm_ec(b, O, C, H)[0], 0.015);
   EXPECT_EQ(bm_ey(b, H, C, O)[0], 0.004);
