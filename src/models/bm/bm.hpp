@@ -5,6 +5,8 @@
 //   bm_text.hpp          its text form: bm_input, bm_print and the line printers
 //   bm_pair_weights.hpp  bond components, switches and the pair-weight record (bm_bwij)
 //   bm_pair_terms.hpp    E0 and the charge matrix V with their derivative forms
+//   bm_bond_terms.hpp    Eb and Ebs
+//   bm_atom_terms.hpp    Ep and Es
 //   bm_sums.hpp          the six per-atom sums, the staircase and the derivative bookkeeping
 //   records.hpp          record names
 //

@@ -239,10 +239,8 @@ void bm_sbox(double* g, double* gs, const double* gso, const double* gsa, const 
     }
 }
 
-namespace {
-
 // lambda X + mu Y of two pair quantities.
-BmPairQ combine(double lambda, const BmPairQ& x, double mu, const BmPairQ& y) {
+BmPairQ bm_combine(double lambda, const BmPairQ& x, double mu, const BmPairQ& y) {
   BmPairQ r;
   r.v = lambda * x.v + mu * y.v;
   r.a = lambda * x.a + mu * y.a;
@@ -261,7 +259,7 @@ BmPairQ combine(double lambda, const BmPairQ& x, double mu, const BmPairQ& y) {
 
 // The Hessian rule for a pair node c reading s_j and s_i: its block, its
 // mixed slopes into hs and the half terms through ds.
-void pair_node(double* H, double* hs, int n, int j, int i, const BmPairQ& c, const double* ds) {
+void bm_pair_node(double* H, double* hs, int n, int j, int i, const BmPairQ& c, const double* ds) {
   bm_hadd_pair(H, j, i, c.RR, 1);
   bm_col_pair(hs, n, j, j, i, c.Ra);
   bm_col_pair(hs, n, i, j, i, c.Rb);
@@ -271,7 +269,27 @@ void pair_node(double* H, double* hs, int n, int j, int i, const BmPairQ& c, con
   bm_col_axpy(hs, n, i, c.bb / 2, ds, i);
 }
 
-}  // namespace
+void bm_chain_node(BmPairQ* N, double f1, double f2, const BmPairQ& w) {
+  N->aa += f1 * w.aa + f2 * w.a * w.a;
+  N->ab += f1 * w.ab + f2 * w.a * w.b;
+  N->bb += f1 * w.bb + f2 * w.b * w.b;
+  for (int x = 0; x < 3; ++x) {
+    N->Ra[x] += f1 * w.Ra[x] + f2 * w.a * w.R[x];
+    N->Rb[x] += f1 * w.Rb[x] + f2 * w.b * w.R[x];
+    for (int y = 0; y <= x; ++y) N->RR[sym(x, y)] += f1 * w.RR[sym(x, y)] + f2 * w.R[x] * w.R[y];
+  }
+}
+
+int bm_pairblocks(BmPairQ* c, const double* R, const int32_t* el, const BmData* B, const double* s, int j, int i,
+                  int a, int b) {
+  const int ej = el[j], ei = el[i];
+  const int32_t *nj = bm_nrow(B, ej), *ni = bm_nrow(B, ei);
+  double r[3 * bw::kBlock] = {};
+  bm_bwij(r, R + 3 * j, R + 3 * i, bm_ob(B, ej, ei), bm_oa(B, ej), bm_oa(B, ei), s[j], s[i], nj, ni, a, b);
+  const int count = nj[1] != 0 && ni[1] != 0 ? 3 : 1;
+  for (int m = 0; m < count; ++m) from_block(c + m, r + m * bw::kBlock);
+  return count;
+}
 
 void bm_sboxx(double* H, double* hs, const double* gso, const double* gsa, const double* s, const double* ds,
               const double* R, const int32_t* el, const BmData* B, int n) {
@@ -281,7 +299,7 @@ void bm_sboxx(double* H, double* hs, const double* gso, const double* gsa, const
       const bool three = bm_pairw(&w, &pi, R, el, B, s, j, i, 2, 2);
       const double lambda = gso[i] + gso[j];
       const double mu = three ? gsa[i] + gsa[j] : 0;
-      pair_node(H, hs, n, j, i, combine(lambda, w, mu, pi), ds);
+      bm_pair_node(H, hs, n, j, i, bm_combine(lambda, w, mu, pi), ds);
     }
 }
 
@@ -352,7 +370,7 @@ void bm_sbcxx(double* H, double* hso, double* hs, const double* gsb, const doubl
         bm_fasi(ui, bm_ea(B, el[i]), bm_nrow(B, el[i]), 1, 2, so[i]);
       }
       const double mu = three ? ui[0] * gsc[j] + uj[0] * gsc[i] : 0;
-      pair_node(H, hs, n, j, i, combine(lambda, w, mu, pi), ds);
+      bm_pair_node(H, hs, n, j, i, bm_combine(lambda, w, mu, pi), ds);
       if (!three) continue;
       // so_j enters through u_j with weight gsc[i], so_i through u_i with gsc[j].
       const double fj = uj[1] * gsc[i], fi = ui[1] * gsc[j];
@@ -415,17 +433,9 @@ void bm_sb8xx(double* H, double* hs, const double* gs8, const double* s, const d
       const double w2 = w.v * w.v, w6 = w2 * w2 * w2;
       // f(w) = w^8 through the chain rule: f' w_xy + f'' w_x w_y.
       const double f1 = lambda * 8 * w6 * w.v, f2 = lambda * 56 * w6;
-      BmPairQ c;
-      c.aa = f1 * w.aa + f2 * w.a * w.a;
-      c.ab = f1 * w.ab + f2 * w.a * w.b;
-      c.bb = f1 * w.bb + f2 * w.b * w.b;
-      for (int x = 0; x < 3; ++x) {
-        c.Ra[x] = f1 * w.Ra[x] + f2 * w.a * w.R[x];
-        c.Rb[x] = f1 * w.Rb[x] + f2 * w.b * w.R[x];
-      }
-      for (int x = 0; x < 3; ++x)
-        for (int y = 0; y <= x; ++y) c.RR[sym(x, y)] = f1 * w.RR[sym(x, y)] + f2 * w.R[x] * w.R[y];
-      pair_node(H, hs, n, j, i, c, ds);
+      BmPairQ c = {};
+      bm_chain_node(&c, f1, f2, w);
+      bm_pair_node(H, hs, n, j, i, c, ds);
     }
 }
 

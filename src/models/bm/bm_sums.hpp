@@ -62,6 +62,18 @@ void bm_sb8x(double* g, double* gs, const double* gs8, const double* s, const do
 void bm_sb8xx(double* H, double* hs, const double* gs8, const double* s, const double* ds, const double* R,
               const int32_t* el, const BmData* B, int n);
 
+// The raw blocks (one or three components) of the pair-weight record of the
+// pair (j, i); returns their count.
+int bm_pairblocks(BmPairQ* c, const double* R, const int32_t* el, const BmData* B, const double* s, int j, int i,
+                  int a, int b);
+// lambda x + mu y.
+BmPairQ bm_combine(double lambda, const BmPairQ& x, double mu, const BmPairQ& y);
+// N's second-derivative parts += those of f(w): f1 w'' + f2 w' w'^T.
+void bm_chain_node(BmPairQ* N, double f1, double f2, const BmPairQ& w);
+// The Hessian rule for a pair node N reading s_j and s_i: its block into H,
+// its mixed slopes into hs and the half terms through ds.
+void bm_pair_node(double* H, double* hs, int n, int j, int i, const BmPairQ& N, const double* ds);
+
 // Bookkeeping helpers over the 3n x n matrices and the packed Hessian.
 // X[:, k] += f Y[:, l].
 void bm_col_axpy(double* X, int n, int k, double f, const double* Y, int l);
