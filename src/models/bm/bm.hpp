@@ -7,6 +7,7 @@
 //   bm_pair_terms.hpp    E0 and the charge matrix V with their derivative forms
 //   bm_bond_terms.hpp    Eb and Ebs
 //   bm_atom_terms.hpp    Ep and Es
+//   bm_three_body.hpp    Ec, Ecs and Ey (triples as jets, bm_triples.hpp)
 //   bm_sums.hpp          the six per-atom sums, the staircase and the derivative bookkeeping
 //   records.hpp          record names
 //

@@ -97,3 +97,22 @@ inline void pack(double* out, const Jet<N>& a, int order) {
 }
 
 }  // namespace qv::bm_jet
+
+namespace qv::bm_jet {
+
+template <int N>
+inline Jet<N> operator-(const Jet<N>& a, const Jet<N>& b) {
+  return a + scale(-1.0, b);
+}
+template <int N>
+inline Jet<N> jsqrt(const Jet<N>& a) {
+  const double r = std::sqrt(a.v);
+  return chain(a, r, 0.5 / r, -0.25 / (r * a.v));
+}
+template <int N>
+inline Jet<N> shift(Jet<N> a, double c) {
+  a.v += c;
+  return a;
+}
+
+}  // namespace qv::bm_jet

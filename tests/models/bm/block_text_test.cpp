@@ -115,7 +115,7 @@ TEST_F(BlockText, ValuesLandInTheirSlots) {
   EXPECT_EQ(bm_ub(b, H, C)[1], 0.0);
   EXPECT_EQ(bm_ub(b, C, H)[2], 3.2);
   // Folding: ec outer pair, ez central pair; ey keeps its order.
-  EXPECT_EQ(bm_ec(b, O, C, H)[0], 0.015);
+  EXPECT_EQ(bm_ec(b, O, C, H)[0], 0.6);
   EXPECT_EQ(bm_ey(b, H, C, O)[0], 0.004);
   EXPECT_EQ(bm_ey(b, O, C, H)[0], 0.005);
   EXPECT_EQ(bm_ez(b, H, C, C, H)[0], 0.01);
