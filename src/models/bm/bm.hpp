@@ -8,6 +8,7 @@
 //   bm_bond_terms.hpp    Eb and Ebs
 //   bm_atom_terms.hpp    Ep and Es
 //   bm_three_body.hpp    Ec, Ecs and Ey (triples as jets, bm_triples.hpp)
+//   bm_four_body.hpp     the chain angles (bm_cijkl) and Ez
 //   bm_sums.hpp          the six per-atom sums, the staircase and the derivative bookkeeping
 //   records.hpp          record names
 //

@@ -28,26 +28,48 @@ struct BmSumVar {
   int kind, atom;
 };
 
-// The pair weight w of (end, centre) as a jet: its arm at coordinates
-// 3 arm .. 3 arm + 2, s_end and s_centre at the given variables.
+// The pair weight w of (first, second) as a jet. The pair vector is arm
+// `plus` minus arm `minus` (-1: none); s_first and s_second at the
+// variables vf and vs.
 template <int N>
-bm_jet::Jet<N> bm_weight_jet(const BmPairQ& w, int arm, int ve, int vc) {
+bm_jet::Jet<N> bm_weight_jet(const BmPairQ& w, int plus, int minus, int vf, int vs) {
   bm_jet::Jet<N> r;
   r.v = w.v;
-  const int o = 3 * arm;
-  r.g[ve] = w.a;
-  r.g[vc] = w.b;
-  r.h[ve][ve] = w.aa;
-  r.h[ve][vc] = r.h[vc][ve] = w.ab;
-  r.h[vc][vc] = w.bb;
-  int at = 0;
-  for (int x = 0; x < 3; ++x) {
-    r.g[o + x] = w.R[x];
-    r.h[o + x][ve] = r.h[ve][o + x] = w.Ra[x];
-    r.h[o + x][vc] = r.h[vc][o + x] = w.Rb[x];
-    for (int y = 0; y <= x; ++y, ++at) r.h[o + x][o + y] = r.h[o + y][o + x] = w.RR[at];
+  r.g[vf] += w.a;
+  r.g[vs] += w.b;
+  r.h[vf][vf] += w.aa;
+  r.h[vf][vs] += w.ab;
+  r.h[vs][vf] += w.ab;
+  r.h[vs][vs] += w.bb;
+  const int arms[2] = {plus, minus};
+  const double sign[2] = {1, -1};
+  for (int A = 0; A < 2; ++A) {
+    if (arms[A] < 0) continue;
+    const int o = 3 * arms[A];
+    for (int x = 0; x < 3; ++x) {
+      r.g[o + x] += sign[A] * w.R[x];
+      r.h[o + x][vf] += sign[A] * w.Ra[x];
+      r.h[vf][o + x] += sign[A] * w.Ra[x];
+      r.h[o + x][vs] += sign[A] * w.Rb[x];
+      r.h[vs][o + x] += sign[A] * w.Rb[x];
+    }
+    for (int Bm = 0; Bm < 2; ++Bm) {
+      if (arms[Bm] < 0) continue;
+      const int q = 3 * arms[Bm];
+      int at = 0;
+      for (int x = 0; x < 3; ++x)
+        for (int y = 0; y <= x; ++y, ++at) {
+          const double v = sign[A] * sign[Bm] * w.RR[at];
+          r.h[o + x][q + y] += v;
+          if (x != y) r.h[o + y][q + x] += v;
+        }
+    }
   }
   return r;
+}
+template <int N>
+bm_jet::Jet<N> bm_weight_jet(const BmPairQ& w, int arm, int ve, int vc) {
+  return bm_weight_jet<N>(w, arm, -1, ve, vc);
 }
 
 // The arm vector of atom e from centre c as coordinates 3 arm .. 3 arm + 2.
@@ -56,38 +78,38 @@ void bm_arm_jets(bm_jet::Jet<N>* d, const double* R, int e, int c, int arm) {
   for (int x = 0; x < 3; ++x) d[x] = bm_jet::variable<N>(3 * arm + x, R[3 * e + x] - R[3 * c + x]);
 }
 
-// The derivatives of a triple's energy E with centre c and arms of atoms
-// e0 and e1, by the form of out.
-template <int N>
-void bm_triple_apply(const bm_jet::Jet<N>& E, int c, int e0, int e1, const BmSumVar* vars, BmTripleOut& out) {
-  constexpr int M = N - 6;
+// The derivatives of an energy E over A arms (atoms ends[0..A-1] minus the
+// centre c, coordinates 0 .. 3A-1) and N - 3A sums, by the form of out.
+template <int N, int A>
+void bm_multi_apply(const bm_jet::Jet<N>& E, int c, const int* ends, const BmSumVar* vars, BmTripleOut& out) {
+  constexpr int M = N - 3 * A;
   const int n = out.n;
   if (out.form == 0) {
-    for (int m = 0; m < M; ++m) out.gX[vars[m].kind][vars[m].atom] += E.g[6 + m];
+    for (int m = 0; m < M; ++m) out.gX[vars[m].kind][vars[m].atom] += E.g[3 * A + m];
     return;
   }
-  const int atoms[3] = {c, e0, e1};
+  int atoms[A + 1];
+  atoms[0] = c;
+  for (int e = 0; e < A; ++e) atoms[e + 1] = ends[e];
   if (out.form == 1) {
-    for (int x = 0; x < 3; ++x) {
-      out.g[3 * e0 + x] += E.g[x];
-      out.g[3 * e1 + x] += E.g[3 + x];
-      out.g[3 * c + x] -= E.g[x] + E.g[3 + x];
-    }
+    for (int e = 0; e < A; ++e)
+      for (int x = 0; x < 3; ++x) {
+        out.g[3 * ends[e] + x] += E.g[3 * e + x];
+        out.g[3 * c + x] -= E.g[3 * e + x];
+      }
     return;
   }
-  // Absolute coordinates (centre, e0, e1): the arm blocks map by +1 on the
-  // end atom and -1 on the centre.
-  auto coef = [](int atom_slot, int arm) { return atom_slot == 0 ? -1.0 : (atom_slot == arm + 1 ? 1.0 : 0.0); };
-  for (int p = 0; p < 3; ++p)
-    for (int q = 0; q < 3; ++q) {
-      // Only blocks (p, q) with atoms[p] >= atoms[q] in the packed lower triangle; a full 3x3 block each.
+  // Absolute coordinates: an arm is +1 on its end atom and -1 on the centre.
+  auto coef = [](int slot, int arm) { return slot == 0 ? -1.0 : (slot == arm + 1 ? 1.0 : 0.0); };
+  for (int p = 0; p <= A; ++p)
+    for (int q = 0; q <= A; ++q) {
       if (atoms[p] < atoms[q]) continue;
       double M9[9];
       for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y) {
           double v = 0;
-          for (int A = 0; A < 2; ++A)
-            for (int Bm = 0; Bm < 2; ++Bm) v += coef(p, A) * coef(q, Bm) * E.h[3 * A + x][3 * Bm + y];
+          for (int a1 = 0; a1 < A; ++a1)
+            for (int a2 = 0; a2 < A; ++a2) v += coef(p, a1) * coef(q, a2) * E.h[3 * a1 + x][3 * a2 + y];
           M9[3 * y + x] = v;
         }
       if (p == q) {
@@ -103,13 +125,20 @@ void bm_triple_apply(const bm_jet::Jet<N>& E, int c, int e0, int e1, const BmSum
   for (int m = 0; m < M; ++m) {
     double* hX = out.hX[vars[m].kind];
     const int k = vars[m].atom;
-    double v[3];
-    for (int x = 0; x < 3; ++x) v[x] = E.h[x][6 + m];
-    bm_col_pair(hX, n, k, e0, c, v);
-    for (int x = 0; x < 3; ++x) v[x] = E.h[3 + x][6 + m];
-    bm_col_pair(hX, n, k, e1, c, v);
-    for (int l = 0; l < M; ++l) bm_col_axpy(hX, n, k, E.h[6 + m][6 + l] / 2, out.dX[vars[l].kind], vars[l].atom);
+    for (int e = 0; e < A; ++e) {
+      double v[3];
+      for (int x = 0; x < 3; ++x) v[x] = E.h[3 * e + x][3 * A + m];
+      bm_col_pair(hX, n, k, ends[e], c, v);
+    }
+    for (int l = 0; l < M; ++l)
+      bm_col_axpy(hX, n, k, E.h[3 * A + m][3 * A + l] / 2, out.dX[vars[l].kind], vars[l].atom);
   }
+}
+
+template <int N>
+void bm_triple_apply(const bm_jet::Jet<N>& E, int c, int e0, int e1, const BmSumVar* vars, BmTripleOut& out) {
+  const int ends[2] = {e0, e1};
+  bm_multi_apply<N, 2>(E, c, ends, vars, out);
 }
 
 }  // namespace qv
