@@ -11,8 +11,7 @@
 //   bm_four_body.hpp     the chain angles (bm_cijkl) and Ez
 //   bm_sums.hpp          the six per-atom sums, the staircase and the derivative bookkeeping
 //   records.hpp          record names
-//
-// Pending: bmEnergy (theory BM_1).
+//   bm_energy.hpp        the driver's evaluation bm_energy_1p, its tables and the check bm_test_E_1p
 #pragma once
 
 namespace qv {
