@@ -14,20 +14,20 @@ using namespace bm_jet;
 namespace {
 
 // x and y from the three vectors a = P1 - P3, b = P2 - P4, c = P3 - P4.
-template <int N>
-void chain_angles(Jet<N>* x, Jet<N>* y, const Jet<N>* a, const Jet<N>* b, const Jet<N>* c) {
-  auto cross = [](Jet<N>* r, const Jet<N>* u, const Jet<N>* v) {
+template <int N, int O>
+void chain_angles(Jet<N, O>* x, Jet<N, O>* y, const Jet<N, O>* a, const Jet<N, O>* b, const Jet<N, O>* c) {
+  auto cross = [](Jet<N, O>* r, const Jet<N, O>* u, const Jet<N, O>* v) {
     r[0] = u[1] * v[2] - u[2] * v[1];
     r[1] = u[2] * v[0] - u[0] * v[2];
     r[2] = u[0] * v[1] - u[1] * v[0];
   };
-  auto dot = [](const Jet<N>* u, const Jet<N>* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
-  Jet<N> ac[3], bc[3];
+  auto dot = [](const Jet<N, O>* u, const Jet<N, O>* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+  Jet<N, O> ac[3], bc[3];
   cross(ac, a, c);
   cross(bc, b, c);
-  const Jet<N> aa = dot(a, a), bb = dot(b, b), cc = dot(c, c);
-  const Jet<N> q = inverse(aa * bb);
-  const Jet<N> icc = inverse(cc);
+  const Jet<N, O> aa = dot(a, a), bb = dot(b, b), cc = dot(c, c);
+  const Jet<N, O> q = inverse(aa * bb);
+  const Jet<N, O> icc = inverse(cc);
   *x = dot(bc, ac) * jsqrt(q) * icc;
   *y = dot(ac, ac) * dot(bc, bc) * q * icc * icc;
 }
@@ -49,7 +49,7 @@ double bm_cijkl(double* value, double* dP1, double* dP2, double* dP3, double* hP
     c[k] = shift(p3[k], -P4[k]);
   }
   J9 x, y;
-  chain_angles<9>(&x, &y, a, b, c);
+  chain_angles<9, 2>(&x, &y, a, b, c);
   value[0] = x.v;
   value[1] = y.v;
   if (dP1 == nullptr) return x.v;
@@ -83,14 +83,16 @@ double bm_cijkl(double* value, double* dP1, double* dP2, double* dP3, double* hP
 namespace {
 
 constexpr int kN = 15;  // arms j, i, b from a; sums s_j, s_i, s_b, s_a, so_b, so_a
-using J = Jet<kN>;
+template <int O>
+using J = Jet<kN, O>;
 
 // The full weight of (first, second) and, for a three-component pair, its
 // second component alone.
+template <int O>
 void weights(BmPairQ* w, BmPairQ* omega, const double* R, const int32_t* el, const BmData* B, const double* s,
              int first, int second) {
   BmPairQ c[3];
-  const int count = bm_pairblocks(c, R, el, B, s, first, second, 2, 2);
+  const int count = bm_pairblocks(c, R, el, B, s, first, second, O, O);
   *w = c[0];
   if (omega != nullptr) *omega = BmPairQ{};
   if (count == 3) {
@@ -99,11 +101,13 @@ void weights(BmPairQ* w, BmPairQ* omega, const double* R, const int32_t* el, con
   }
 }
 
-J bond_f(const J& w, const double* azA, const double* azB) {
+template <int O>
+J<O> bond_f(const J<O>& w, const double* azA, const double* azB) {
   return shift(scale(-1.0, jexp(scale(-(azA[2] + azB[2]) / 2, w))), 1);
 }
-J bond_g(const J& w, const double* azA, const double* azB) {
-  const J d = shift(w, -(azA[3] + azB[3]) / 2);
+template <int O>
+J<O> bond_g(const J<O>& w, const double* azA, const double* azB) {
+  const J<O> d = shift(w, -(azA[3] + azB[3]) / 2);
   return jexp(scale(-(azA[4] + azB[4]) / 2, d * d));
 }
 
@@ -116,6 +120,7 @@ const double* entry(const BmData* B, int g, int ej, int eb, int ea, int ei) {
   return bm_ez(B, g, e2, e3, g);
 }
 
+template <int O>
 void ez_walk(double* E1, double* E2, BmTripleOut& out, const double* so, const double* s, const double* R,
              const int32_t* el, const BmData* B, int n) {
   const int g = bm_iq(B, 0);
@@ -123,51 +128,51 @@ void ez_walk(double* E1, double* E2, BmTripleOut& out, const double* so, const d
   for (int a = 1; a < n; ++a)
     for (int b = 0; b < a; ++b) {
       BmPairQ wab, om;
-      weights(&wab, &om, R, el, B, s, b, a);
+      weights<O>(&wab, &om, R, el, B, s, b, a);
       const double *aza = bm_az(B, el[a]), *azb = bm_az(B, el[b]);
       for (int i = 0; i < n; ++i) {
         if (i == a || i == b) continue;
         BmPairQ wia;
-        weights(&wia, nullptr, R, el, B, s, i, a);
+        weights<O>(&wia, nullptr, R, el, B, s, i, a);
         for (int j = 0; j < n; ++j) {
           if (j == i || j == a || j == b) continue;
           const double* ez = entry(B, g, el[j], el[b], el[a], el[i]);
           if (ez == nullptr || (ez[0] == 0 && ez[1] == 0 && ez[2] == 0 && ez[4] == 0)) continue;
           BmPairQ wjb;
-          weights(&wjb, nullptr, R, el, B, s, j, b);
+          weights<O>(&wjb, nullptr, R, el, B, s, j, b);
           // Arms from a: j (0), i (1), b (2); sums 9 s_j, 10 s_i, 11 s_b, 12 s_a, 13 so_b, 14 so_a.
-          const J Wab = bm_weight_jet<kN>(wab, 2, -1, 11, 12), Om = bm_weight_jet<kN>(om, 2, -1, 11, 12);
-          const J Wia = bm_weight_jet<kN>(wia, 1, -1, 10, 12), Wjb = bm_weight_jet<kN>(wjb, 0, 2, 9, 11);
+          const J<O> Wab = bm_weight_jet<kN, O>(wab, 2, -1, 11, 12), Om = bm_weight_jet<kN, O>(om, 2, -1, 11, 12);
+          const J<O> Wia = bm_weight_jet<kN, O>(wia, 1, -1, 10, 12), Wjb = bm_weight_jet<kN, O>(wjb, 0, 2, 9, 11);
           const double *azi = bm_az(B, el[i]), *azj = bm_az(B, el[j]);
-          const J F = bond_f(Wab, azb, aza) * bond_f(Wia, azi, aza) * bond_f(Wjb, azj, azb);
-          const J G = bond_g(Wab, azb, aza) * bond_g(Wia, azi, aza) * bond_g(Wjb, azj, azb);
-          J dj[3], di[3], db[3], va[3], vb[3];
-          bm_arm_jets<kN>(dj, R, j, a, 0);
-          bm_arm_jets<kN>(di, R, i, a, 1);
-          bm_arm_jets<kN>(db, R, b, a, 2);
+          const J<O> F = bond_f(Wab, azb, aza) * bond_f(Wia, azi, aza) * bond_f(Wjb, azj, azb);
+          const J<O> G = bond_g(Wab, azb, aza) * bond_g(Wia, azi, aza) * bond_g(Wjb, azj, azb);
+          J<O> dj[3], di[3], db[3], va[3], vb[3];
+          bm_arm_jets<kN, O>(dj, R, j, a, 0);
+          bm_arm_jets<kN, O>(di, R, i, a, 1);
+          bm_arm_jets<kN, O>(db, R, b, a, 2);
           for (int k = 0; k < 3; ++k) va[k] = dj[k] - db[k];
           for (int k = 0; k < 3; ++k) vb[k] = di[k];
-          J x, y;
-          chain_angles<kN>(&x, &y, va, vb, db);
+          J<O> x, y;
+          chain_angles<kN, O>(&x, &y, va, vb, db);
           // Coupling of the two-fold term.
-          const J t = shift(variable<kN>(13, so[b]) + variable<kN>(14, so[a]),
+          const J<O> t = shift(variable<kN, O>(13, so[b]) + variable<kN, O>(14, so[a]),
                             -bm_oa(B, el[b])[4] - bm_oa(B, el[a])[4]);
-          const J ea_t = jexp(scale(-(azb[0] + aza[0]) / 2, t)), eb_t = jexp(scale((azb[1] + aza[1]) / 2, t));
-          const J C = shift(ea_t, 2) * inverse(shift(ea_t + eb_t, 1));
-          const J u = shift(scale(-1.0, Om + C), 2);
-          const J Kz = jexp(scale(-ez[3], u * u));
-          const J sigma = jsqrt(shift(y, 0x1p-48));
-          const J cphi = x * inverse(sigma);
-          const J c2 = cphi * cphi;
-          const J Tz = sigma * (scale(ez[0] / 2, shift(cphi, 1)) + scale(ez[1], Kz * shift(scale(-1.0, c2), 1)) +
+          const J<O> ea_t = jexp(scale(-(azb[0] + aza[0]) / 2, t)), eb_t = jexp(scale((azb[1] + aza[1]) / 2, t));
+          const J<O> C = shift(ea_t, 2) * inverse(shift(ea_t + eb_t, 1));
+          const J<O> u = shift(scale(-1.0, Om + C), 2);
+          const J<O> Kz = jexp(scale(-ez[3], u * u));
+          const J<O> sigma = jsqrt(shift(y, 0x1p-48));
+          const J<O> cphi = x * inverse(sigma);
+          const J<O> c2 = cphi * cphi;
+          const J<O> Tz = sigma * (scale(ez[0] / 2, shift(cphi, 1)) + scale(ez[1], Kz * shift(scale(-1.0, c2), 1)) +
                                 scale(ez[2] / 2, shift(scale(-3.0, cphi) + scale(4.0, c2 * cphi), 1)));
-          const J Pz = scale(ez[4], shift(x * x * inverse(sigma) - sigma, 1));
-          const J e1 = F * Tz, e2 = G * Pz;
+          const J<O> Pz = scale(ez[4], shift(x * x * inverse(sigma) - sigma, 1));
+          const J<O> e1 = F * Tz, e2 = G * Pz;
           t1 += e1.v;
           t2 += e2.v;
           const BmSumVar vars[6] = {{0, j}, {0, i}, {0, b}, {0, a}, {1, b}, {1, a}};
           const int ends[3] = {j, i, b};
-          bm_multi_apply<kN, 3>(e1 + e2, a, ends, vars, out);
+          bm_multi_apply<kN, 3, O>(e1 + e2, a, ends, vars, out);
         }
       }
     }
@@ -189,14 +194,14 @@ void bm_Ez(double* E1, double* E2, double* gso, double* gs, const double* so, co
   BmTripleOut o = outputs(0, n);
   o.gX[0] = gs;
   o.gX[1] = gso;
-  ez_walk(E1, E2, o, so, s, R, el, B, n);
+  ez_walk<1>(E1, E2, o, so, s, R, el, B, n);
 }
 
 void bm_Ezx(double* g, const double* so, const double* s, const double* R, const int32_t* el, const BmData* B,
             int n) {
   BmTripleOut o = outputs(1, n);
   o.g = g;
-  ez_walk(nullptr, nullptr, o, so, s, R, el, B, n);
+  ez_walk<1>(nullptr, nullptr, o, so, s, R, el, B, n);
 }
 
 void bm_Ezxx(double* H, double* hso, double* hs, const double* so, const double* s, const double* dso,
@@ -207,7 +212,7 @@ void bm_Ezxx(double* H, double* hso, double* hs, const double* so, const double*
   o.hX[1] = hso;
   o.dX[0] = ds;
   o.dX[1] = dso;
-  ez_walk(nullptr, nullptr, o, so, s, R, el, B, n);
+  ez_walk<2>(nullptr, nullptr, o, so, s, R, el, B, n);
 }
 
 }  // namespace qv

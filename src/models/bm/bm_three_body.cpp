@@ -35,33 +35,38 @@ void bm_fcs(double* out, int order, double z, double b, double rate, double p) {
 namespace {
 
 constexpr int kN = 12;
-using J = Jet<kN>;
+template <int O>
+using J = Jet<kN, O>;
 
-J cosine(const double* R, int c, int e0, int e1) {
-  J u[3], v[3];
-  bm_arm_jets<kN>(u, R, e0, c, 0);
-  bm_arm_jets<kN>(v, R, e1, c, 1);
-  J uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
-  J vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  J uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+template <int O>
+J<O> cosine(const double* R, int c, int e0, int e1) {
+  J<O> u[3], v[3];
+  bm_arm_jets<kN, O>(u, R, e0, c, 0);
+  bm_arm_jets<kN, O>(v, R, e1, c, 1);
+  J<O> uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+  J<O> vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  J<O> uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
   return uv * inverse(jsqrt(uu * vv));
 }
 
 // Bond factor of Ec: 1 - exp(-ac[0] w^ec[6]) for w > 0, else 0.
-J ec_bond(const J& w, const double* ac, const double* ec) {
-  if (!(w.v > 0)) return constant<kN>(0);
+template <int O>
+J<O> ec_bond(const J<O>& w, const double* ac, const double* ec) {
+  if (!(w.v > 0)) return constant<kN, O>(0);
   const double f = ac[0] * std::pow(w.v, ec[6]);
   const double f1 = f * ec[6] / w.v;
   const double e = std::exp(-f);
   return chain(w, 1 - e, f1 * e, (f1 * (ec[6] - 1) / w.v - f1 * f1) * e);
 }
 
+template <int O>
 BmPairQ weight(const double* R, const int32_t* el, const BmData* B, const double* s, int e, int c) {
   BmPairQ w;
-  bm_pairw(&w, nullptr, R, el, B, s, e, c, 2, 2);
+  bm_pairw(&w, nullptr, R, el, B, s, e, c, O, O);
   return w;
 }
 
+template <int O>
 double ec_walk(BmTripleOut& out, const double* s8, const double* sa, const double* so, const double* s,
                const double* R, const int32_t* el, const BmData* B, int n) {
   double total = 0;
@@ -70,26 +75,26 @@ double ec_walk(BmTripleOut& out, const double* s8, const double* sa, const doubl
     const double* oa = bm_oa(B, el[i]);
     for (int j = 1; j < n; ++j) {
       if (j == i) continue;
-      const BmPairQ wj = weight(R, el, B, s, j, i);
+      const BmPairQ wj = weight<O>(R, el, B, s, j, i);
       for (int k = 0; k < j; ++k) {
         if (k == i) continue;
         const double* ec = bm_ec(B, el[j], el[i], el[k]);
         if (ec[0] == 0) continue;
-        const BmPairQ wk = weight(R, el, B, s, k, i);
+        const BmPairQ wk = weight<O>(R, el, B, s, k, i);
         const BmSumVar vars[6] = {{0, j}, {0, k}, {0, i}, {1, i}, {2, i}, {5, i}};
-        const J Bj = ec_bond(bm_weight_jet<kN>(wj, 0, 6, 8), ac, ec);
-        const J Bk = ec_bond(bm_weight_jet<kN>(wk, 1, 7, 8), ac, ec);
-        const J x = variable<kN>(9, so[i]);
-        const J t = shift(x, -oa[4]);
-        const J g = jexp(scale(ac[2], t)), r = jexp(scale(-ec[5], t));
-        const J Fk = shift(scale(1 - ac[1], shift(g, 2) * inverse(shift(g + r, 1))), ac[1]);
+        const J<O> Bj = ec_bond(bm_weight_jet<kN, O>(wj, 0, 6, 8), ac, ec);
+        const J<O> Bk = ec_bond(bm_weight_jet<kN, O>(wk, 1, 7, 8), ac, ec);
+        const J<O> x = variable<kN, O>(9, so[i]);
+        const J<O> t = shift(x, -oa[4]);
+        const J<O> g = jexp(scale(ac[2], t)), r = jexp(scale(-ec[5], t));
+        const J<O> Fk = shift(scale(1 - ac[1], shift(g, 2) * inverse(shift(g + r, 1))), ac[1]);
         double q[3];
         bm_fasi(q, bm_ea(B, el[i]), bm_nrow(B, el[i]), -1, 2, so[i]);
-        const J X = shift(scale(ac[3], chain(x, q[0], q[1], q[2])) - x, oa[4]);
-        const J z = variable<kN>(10, sa[i]) + (shift(scale(-1.0, jexp(scale(-1.0, variable<kN>(11, s8[i])))), 1) * X);
+        const J<O> X = shift(scale(ac[3], chain(x, q[0], q[1], q[2])) - x, oa[4]);
+        const J<O> z = variable<kN, O>(10, sa[i]) + (shift(scale(-1.0, jexp(scale(-1.0, variable<kN, O>(11, s8[i])))), 1) * X);
         double th0[3];
         bm_fcs(th0, 2, z.v, ec[3], ac[5], ac[4]);
-        const J c = cosine(R, i, j, k);
+        const J<O> c = cosine<O>(R, i, j, k);
         double sigma[3];
         const double c0 = B->c0;
         if (c0 != 0) {
@@ -104,12 +109,12 @@ double ec_walk(BmTripleOut& out, const double* s8, const double* sa, const doubl
           sigma[1] = 1;
           sigma[2] = 0;
         }
-        const J sg = chain(c, sigma[0], sigma[1], sigma[2]);
+        const J<O> sg = chain(c, sigma[0], sigma[1], sigma[2]);
         const double one = 1 - sg.v * sg.v;
-        const J theta = chain(sg, std::acos(sg.v), -1 / std::sqrt(one), -sg.v / (one * std::sqrt(one)));
-        const J delta = theta - chain(z, th0[0], th0[1], th0[2]);
-        const J Fa = scale(ec[0], shift(scale(-1.0, jexp(scale(-ec[4], delta * delta))), 1));
-        const J E = Bj * Bk * Fk * Fa;
+        const J<O> theta = chain(sg, std::acos(sg.v), -1 / std::sqrt(one), -sg.v / (one * std::sqrt(one)));
+        const J<O> delta = theta - chain(z, th0[0], th0[1], th0[2]);
+        const J<O> Fa = scale(ec[0], shift(scale(-1.0, jexp(scale(-ec[4], delta * delta))), 1));
+        const J<O> E = Bj * Bk * Fk * Fa;
         total += E.v;
         bm_triple_apply(E, i, j, k, vars, out);
       }
@@ -134,14 +139,14 @@ void bm_Ec(double* E, double* gs8, double* gsa, double* gso, double* gs, const d
   o.gX[1] = gso;
   o.gX[2] = gsa;
   o.gX[5] = gs8;
-  *E = ec_walk(o, s8, sa, so, s, R, el, B, n);
+  *E = ec_walk<1>(o, s8, sa, so, s, R, el, B, n);
 }
 
 void bm_Ecx(double* g, const double* s8, const double* sa, const double* so, const double* s, const double* R,
             const int32_t* el, const BmData* B, int n) {
   BmTripleOut o = outputs(1, n);
   o.g = g;
-  ec_walk(o, s8, sa, so, s, R, el, B, n);
+  ec_walk<1>(o, s8, sa, so, s, R, el, B, n);
 }
 
 void bm_Ecxx(double* H, double* hs8, double* hsa, double* hso, double* hs, const double* s8, const double* sa,
@@ -157,12 +162,13 @@ void bm_Ecxx(double* H, double* hs8, double* hsa, double* hso, double* hs, const
   o.dX[1] = dso;
   o.dX[2] = dsa;
   o.dX[5] = ds8;
-  ec_walk(o, s8, sa, so, s, R, el, B, n);
+  ec_walk<2>(o, s8, sa, so, s, R, el, B, n);
 }
 
 namespace {
 
 // Ecs1 and Ecs2 of every triple (centre i, ends j > k).
+template <int O>
 void ecs_walk(double* E1, double* E2, BmTripleOut& out, const double* so, const double* s, const double* R,
               const int32_t* el, const BmData* B, int n) {
   double t1 = 0, t2 = 0;
@@ -171,28 +177,28 @@ void ecs_walk(double* E1, double* E2, BmTripleOut& out, const double* so, const 
     const double k3 = bm_nrow(B, el[i])[3];
     for (int j = 1; j < n; ++j) {
       if (j == i) continue;
-      const BmPairQ wj = weight(R, el, B, s, j, i);
+      const BmPairQ wj = weight<O>(R, el, B, s, j, i);
       for (int k = 0; k < j; ++k) {
         if (k == i) continue;
         const double* ec = bm_ec(B, el[j], el[i], el[k]);
         if (ec[1] == 0 && ec[2] == 0) continue;
-        const BmPairQ wk = weight(R, el, B, s, k, i);
+        const BmPairQ wk = weight<O>(R, el, B, s, k, i);
         const BmSumVar vars[6] = {{0, j}, {0, k}, {0, i}, {1, i}, {1, j}, {1, k}};
-        const J Wj = bm_weight_jet<kN>(wj, 0, 6, 8), Wk = bm_weight_jet<kN>(wk, 1, 7, 8);
-        const J t = shift(variable<kN>(9, so[i]), -k3);
-        const J g = jexp(scale(-ac[7], t)), h = jexp(scale(ac[8], t));
-        const J Cu = scale(ec[1], shift(g, 2) * inverse(shift(g + h, 1)));
-        const J Cv = scale(ec[2], inverse(shift(jexp(scale(ac[11], t)), 1)));
-        auto U = [ac](const J& w) {
-          const J d = shift(w, -ac[6]);
+        const J<O> Wj = bm_weight_jet<kN, O>(wj, 0, 6, 8), Wk = bm_weight_jet<kN, O>(wk, 1, 7, 8);
+        const J<O> t = shift(variable<kN, O>(9, so[i]), -k3);
+        const J<O> g = jexp(scale(-ac[7], t)), h = jexp(scale(ac[8], t));
+        const J<O> Cu = scale(ec[1], shift(g, 2) * inverse(shift(g + h, 1)));
+        const J<O> Cv = scale(ec[2], inverse(shift(jexp(scale(ac[11], t)), 1)));
+        auto U = [ac](const J<O>& w) {
+          const J<O> d = shift(w, -ac[6]);
           return jexp(scale(-ac[9], d * d));
         };
-        auto V = [ac](const J& w, const J& y) {
-          const J d = w - y, m = shift(w, -ac[10]);
+        auto V = [ac](const J<O>& w, const J<O>& y) {
+          const J<O> d = w - y, m = shift(w, -ac[10]);
           return jexp(scale(-ac[12], d * d)) * jexp(scale(-ac[13], m * m));
         };
-        const J e1 = Cu * U(Wj) * U(Wk);
-        const J e2 = Cv * V(Wj, variable<kN>(10, so[j])) * V(Wk, variable<kN>(11, so[k]));
+        const J<O> e1 = Cu * U(Wj) * U(Wk);
+        const J<O> e2 = Cv * V(Wj, variable<kN, O>(10, so[j])) * V(Wk, variable<kN, O>(11, so[k]));
         t1 += e1.v;
         t2 += e2.v;
         bm_triple_apply(e1 + e2, i, j, k, vars, out);
@@ -210,14 +216,14 @@ void bm_Ecs(double* E1, double* E2, double* gso, double* gs, const double* so, c
   BmTripleOut o = outputs(0, n);
   o.gX[0] = gs;
   o.gX[1] = gso;
-  ecs_walk(E1, E2, o, so, s, R, el, B, n);
+  ecs_walk<1>(E1, E2, o, so, s, R, el, B, n);
 }
 
 void bm_Ecsx(double* g, const double* so, const double* s, const double* R, const int32_t* el, const BmData* B,
              int n) {
   BmTripleOut o = outputs(1, n);
   o.g = g;
-  ecs_walk(nullptr, nullptr, o, so, s, R, el, B, n);
+  ecs_walk<1>(nullptr, nullptr, o, so, s, R, el, B, n);
 }
 
 void bm_Ecsxx(double* H, double* hso, double* hs, const double* so, const double* s, const double* dso,
@@ -228,37 +234,39 @@ void bm_Ecsxx(double* H, double* hso, double* hs, const double* so, const double
   o.hX[1] = hso;
   o.dX[0] = ds;
   o.dX[1] = dso;
-  ecs_walk(nullptr, nullptr, o, so, s, R, el, B, n);
+  ecs_walk<2>(nullptr, nullptr, o, so, s, R, el, B, n);
 }
 
 namespace {
 
 // Ey over ordered triples: centre c, bonded i (arm 0), third j (arm 1).
+template <int O>
 double ey_walk(BmTripleOut& out, const double* s, const double* R, const int32_t* el, const BmData* B, int n) {
   double total = 0;
   for (int c = 0; c < n; ++c)
     for (int i = 0; i < n; ++i) {
       if (i == c) continue;
-      const BmPairQ w = weight(R, el, B, s, i, c);
+      const BmPairQ w = weight<O>(R, el, B, s, i, c);
       for (int j = 0; j < n; ++j) {
         if (j == i || j == c) continue;
         const double* ey = bm_ey(B, el[j], el[c], el[i]);
         if (ey[0] == 0) continue;
         const BmSumVar vars[6] = {{0, i}, {0, c}, {0, c}, {0, c}, {0, c}, {0, c}};
-        const J W = bm_weight_jet<kN>(w, 0, 6, 7);
-        const J Bf = shift(scale(-1.0, jexp(scale(-ey[3], W))), 1);
-        const J cs = cosine(R, c, i, j);
-        const J Q = scale(0.25, shift(cs, -1) * shift(cs, -1));
-        J d[3];
-        bm_arm_jets<kN>(d, R, j, c, 1);
-        const J r = jsqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        const J Y = scale(ey[0], jexp(scale(ey[2], shift(scale(-1 / ey[1], r) + scale(-ey[1], inverse(r)), 2))));
-        J E = Bf * Q * Y;
+        const J<O> W = bm_weight_jet<kN, O>(w, 0, 6, 7);
+        const J<O> Bf = shift(scale(-1.0, jexp(scale(-ey[3], W))), 1);
+        const J<O> cs = cosine<O>(R, c, i, j);
+        const J<O> Q = scale(0.25, shift(cs, -1) * shift(cs, -1));
+        J<O> d[3];
+        bm_arm_jets<kN, O>(d, R, j, c, 1);
+        const J<O> r = jsqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const J<O> Y = scale(ey[0], jexp(scale(ey[2], shift(scale(-1 / ey[1], r) + scale(-ey[1], inverse(r)), 2))));
+        J<O> E = Bf * Q * Y;
         total += E.v;
         // Only the first two sum variables are live.
         for (int m = 8; m < kN; ++m) {
           E.g[m] = 0;
-          for (int l = 0; l < kN; ++l) E.h[m][l] = E.h[l][m] = 0;
+          if constexpr (O >= 2)
+            for (int l = 0; l < kN; ++l) E.h[m][l] = E.h[l][m] = 0;
         }
         bm_triple_apply(E, c, i, j, vars, out);
       }
@@ -271,13 +279,13 @@ double ey_walk(BmTripleOut& out, const double* s, const double* R, const int32_t
 void bm_Ey(double* E, double* gs, const double* s, const double* R, const int32_t* el, const BmData* B, int n) {
   BmTripleOut o = outputs(0, n);
   o.gX[0] = gs;
-  *E = ey_walk(o, s, R, el, B, n);
+  *E = ey_walk<1>(o, s, R, el, B, n);
 }
 
 void bm_Eyx(double* g, const double* s, const double* R, const int32_t* el, const BmData* B, int n) {
   BmTripleOut o = outputs(1, n);
   o.g = g;
-  ey_walk(o, s, R, el, B, n);
+  ey_walk<1>(o, s, R, el, B, n);
 }
 
 void bm_Eyxx(double* H, double* hs, const double* s, const double* ds, const double* R, const int32_t* el,
@@ -286,7 +294,7 @@ void bm_Eyxx(double* H, double* hs, const double* s, const double* ds, const dou
   o.H = H;
   o.hX[0] = hs;
   o.dX[0] = ds;
-  ey_walk(o, s, R, el, B, n);
+  ey_walk<2>(o, s, R, el, B, n);
 }
 
 }  // namespace qv

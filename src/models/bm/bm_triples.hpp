@@ -31,23 +31,26 @@ struct BmSumVar {
 // The pair weight w of (first, second) as a jet. The pair vector is arm
 // `plus` minus arm `minus` (-1: none); s_first and s_second at the
 // variables vf and vs.
-template <int N>
-bm_jet::Jet<N> bm_weight_jet(const BmPairQ& w, int plus, int minus, int vf, int vs) {
-  bm_jet::Jet<N> r;
+template <int N, int O = 2>
+bm_jet::Jet<N, O> bm_weight_jet(const BmPairQ& w, int plus, int minus, int vf, int vs) {
+  bm_jet::Jet<N, O> r;
   r.v = w.v;
   r.g[vf] += w.a;
   r.g[vs] += w.b;
-  r.h[vf][vf] += w.aa;
-  r.h[vf][vs] += w.ab;
-  r.h[vs][vf] += w.ab;
-  r.h[vs][vs] += w.bb;
+  if constexpr (O >= 2) {
+    r.h[vf][vf] += w.aa;
+    r.h[vf][vs] += w.ab;
+    r.h[vs][vf] += w.ab;
+    r.h[vs][vs] += w.bb;
+  }
   const int arms[2] = {plus, minus};
   const double sign[2] = {1, -1};
   for (int A = 0; A < 2; ++A) {
     if (arms[A] < 0) continue;
     const int o = 3 * arms[A];
+    for (int x = 0; x < 3; ++x) r.g[o + x] += sign[A] * w.R[x];
+    if constexpr (O >= 2) {
     for (int x = 0; x < 3; ++x) {
-      r.g[o + x] += sign[A] * w.R[x];
       r.h[o + x][vf] += sign[A] * w.Ra[x];
       r.h[vf][o + x] += sign[A] * w.Ra[x];
       r.h[o + x][vs] += sign[A] * w.Rb[x];
@@ -64,24 +67,25 @@ bm_jet::Jet<N> bm_weight_jet(const BmPairQ& w, int plus, int minus, int vf, int 
           if (x != y) r.h[o + y][q + x] += v;
         }
     }
+    }
   }
   return r;
 }
-template <int N>
-bm_jet::Jet<N> bm_weight_jet(const BmPairQ& w, int arm, int ve, int vc) {
-  return bm_weight_jet<N>(w, arm, -1, ve, vc);
+template <int N, int O = 2>
+bm_jet::Jet<N, O> bm_weight_jet(const BmPairQ& w, int arm, int ve, int vc) {
+  return bm_weight_jet<N, O>(w, arm, -1, ve, vc);
 }
 
 // The arm vector of atom e from centre c as coordinates 3 arm .. 3 arm + 2.
-template <int N>
-void bm_arm_jets(bm_jet::Jet<N>* d, const double* R, int e, int c, int arm) {
-  for (int x = 0; x < 3; ++x) d[x] = bm_jet::variable<N>(3 * arm + x, R[3 * e + x] - R[3 * c + x]);
+template <int N, int O>
+void bm_arm_jets(bm_jet::Jet<N, O>* d, const double* R, int e, int c, int arm) {
+  for (int x = 0; x < 3; ++x) d[x] = bm_jet::variable<N, O>(3 * arm + x, R[3 * e + x] - R[3 * c + x]);
 }
 
 // The derivatives of an energy E over A arms (atoms ends[0..A-1] minus the
 // centre c, coordinates 0 .. 3A-1) and N - 3A sums, by the form of out.
-template <int N, int A>
-void bm_multi_apply(const bm_jet::Jet<N>& E, int c, const int* ends, const BmSumVar* vars, BmTripleOut& out) {
+template <int N, int A, int O>
+void bm_multi_apply(const bm_jet::Jet<N, O>& E, int c, const int* ends, const BmSumVar* vars, BmTripleOut& out) {
   constexpr int M = N - 3 * A;
   const int n = out.n;
   if (out.form == 0) {
@@ -99,6 +103,7 @@ void bm_multi_apply(const bm_jet::Jet<N>& E, int c, const int* ends, const BmSum
       }
     return;
   }
+  if constexpr (O >= 2) {
   // Absolute coordinates: an arm is +1 on its end atom and -1 on the centre.
   auto coef = [](int slot, int arm) { return slot == 0 ? -1.0 : (slot == arm + 1 ? 1.0 : 0.0); };
   for (int p = 0; p <= A; ++p)
@@ -133,12 +138,13 @@ void bm_multi_apply(const bm_jet::Jet<N>& E, int c, const int* ends, const BmSum
     for (int l = 0; l < M; ++l)
       bm_col_axpy(hX, n, k, E.h[3 * A + m][3 * A + l] / 2, out.dX[vars[l].kind], vars[l].atom);
   }
+  }
 }
 
-template <int N>
-void bm_triple_apply(const bm_jet::Jet<N>& E, int c, int e0, int e1, const BmSumVar* vars, BmTripleOut& out) {
+template <int N, int O>
+void bm_triple_apply(const bm_jet::Jet<N, O>& E, int c, int e0, int e1, const BmSumVar* vars, BmTripleOut& out) {
   const int ends[2] = {e0, e1};
-  bm_multi_apply<N, 2>(E, c, ends, vars, out);
+  bm_multi_apply<N, 2, O>(E, c, ends, vars, out);
 }
 
 }  // namespace qv
