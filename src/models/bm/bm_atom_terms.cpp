@@ -57,8 +57,8 @@ void bm_fe2si(double* out, const double* ea, int order, double x) {
   out1(out, scale(ea[4], chain(y, std::expm1(y.v), e, e) * logistic(t, 1, ea[5])), order);
 }
 
-void bm_Ep(double* E, double* gso, double* hso, const double* so, const double* dso, const int32_t* el,
-           const BmData* B, int n) {
+void bm_Ep(double* E, double* gso, double* hso, const double* so, const double* dso, const int32_t* el, const BmData* B,
+           int n) {
   const int order = dso != nullptr ? 2 : 1;
   double e = 0;
   for (int i = 0; i < n; ++i) {

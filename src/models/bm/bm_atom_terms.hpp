@@ -16,8 +16,8 @@ void bm_fbsi(double* out, const double* ea, int which, int order, double x);
 void bm_fe1si(double* out, const double* ea, const int32_t* nrow, int order, double x);
 void bm_fe2si(double* out, const double* ea, int order, double x);
 
-void bm_Ep(double* E, double* gso, double* hso, const double* so, const double* dso, const int32_t* el,
-           const BmData* B, int n);
+void bm_Ep(double* E, double* gso, double* hso, const double* so, const double* dso, const int32_t* el, const BmData* B,
+           int n);
 void bm_Es(double* E, double* gsb, double* gsc, double* gso, double* hsb, double* hsc, double* hso, const double* sb,
            const double* sc, const double* so, const double* dsb, const double* dsc, const double* dso,
            const int32_t* el, const BmData* B, int n);

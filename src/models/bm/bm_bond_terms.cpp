@@ -68,8 +68,10 @@ BmPairQ eb_node(const double* F, int count, const BmPairQ* c) {
 }
 
 void eb_of(double* F, const double* eb, int count, const BmPairQ* c, int order) {
-  if (count == 3) bm_febij(F, eb, order, c[0].v, c[1].v, c[2].v);
-  else bm_febij(F, eb, order, c[0].v, 0, 0);
+  if (count == 3)
+    bm_febij(F, eb, order, c[0].v, c[1].v, c[2].v);
+  else
+    bm_febij(F, eb, order, c[0].v, 0, 0);
 }
 
 }  // namespace
@@ -134,8 +136,7 @@ void bm_Ebs(double* E, double* gso, double* gs, const double* so, const double* 
   *E += e;
 }
 
-void bm_Ebsx(double* g, const double* so, const double* s, const double* R, const int32_t* el, const BmData* B,
-             int n) {
+void bm_Ebsx(double* g, const double* so, const double* s, const double* R, const int32_t* el, const BmData* B, int n) {
   for (int i = 1; i < n; ++i)
     for (int j = 0; j < i; ++j) {
       const double* eb = bm_eb(B, el[j], el[i]);

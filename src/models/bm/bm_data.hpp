@@ -10,29 +10,29 @@
 namespace qv {
 
 struct BmData {
-  int32_t* n;  // per element: Z, k1, k2, k3
-  double* ea;  // 12 per element
-  double* ac;  // 14 per element
-  double* az;  // 5 per element
-  double* ua;  // 9 per element
-  double* oa;  // 10 per element
-  double* ob;  // 10 per pair: 9 doubles, then int32 k
-  double* eb;  // 12 per pair
-  double* ub;  // 3 per pair
-  double* ec;  // 7 per (pair of outer elements, middle element)
-  double* ey;  // 4 per ordered triple
-  double* ez;  // 6 per quadruple: 5 doubles, then int32 present flag
-  double c0;   // smoothing width of the bond angle of Ec
-  int32_t me;  // first value of the "m" line, carried only
-  int32_t K;   // element count
+  int32_t* n;    // per element: Z, k1, k2, k3
+  double* ea;    // 12 per element
+  double* ac;    // 14 per element
+  double* az;    // 5 per element
+  double* ua;    // 9 per element
+  double* oa;    // 10 per element
+  double* ob;    // 10 per pair: 9 doubles, then int32 k
+  double* eb;    // 12 per pair
+  double* ub;    // 3 per pair
+  double* ec;    // 7 per (pair of outer elements, middle element)
+  double* ey;    // 4 per ordered triple
+  double* ez;    // 6 per quadruple: 5 doubles, then int32 present flag
+  double c0;     // smoothing width of the bond angle of Ec
+  int32_t me;    // first value of the "m" line, carried only
+  int32_t K;     // element count
   int32_t size;  // bytes of the block, header included
   int32_t zero;
 };
 static_assert(sizeof(BmData) == 120, "the block header is 120 bytes");
 
 // Entry sizes in doubles.
-constexpr int kBmEa = 12, kBmAc = 14, kBmAz = 5, kBmUa = 9, kBmOa = 10, kBmOb = 10, kBmEb = 12, kBmUb = 3,
-              kBmEc = 7, kBmEy = 4, kBmEz = 6, kBmN = 4;
+constexpr int kBmEa = 12, kBmAc = 14, kBmAz = 5, kBmUa = 9, kBmOa = 10, kBmOb = 10, kBmEb = 12, kBmUb = 3, kBmEc = 7,
+              kBmEy = 4, kBmEz = 6, kBmN = 4;
 
 // Packed pair index, symmetric in its elements.
 constexpr int bm_pair(int i, int j) {
@@ -65,9 +65,7 @@ inline double* bm_ec(const BmData* b, int ea, int eb, int ec) {
   return b->ec + kBmEc * (bm_pair(ea, ec) + eb * np);
 }
 // Ordered triple (i1, i2, i3), i2 the middle element.
-inline double* bm_ey(const BmData* b, int i1, int i2, int i3) {
-  return b->ey + kBmEy * (i1 + b->K * (i3 + b->K * i2));
-}
+inline double* bm_ey(const BmData* b, int i1, int i2, int i3) { return b->ey + kBmEy * (i1 + b->K * (i3 + b->K * i2)); }
 // Chain (i1, i2, i3, i4): the central pair folds, the outer pair only when
 // the central elements are equal.
 inline double* bm_ez(const BmData* b, int i1, int i2, int i3, int i4) {

@@ -72,8 +72,8 @@ void bm_p_b(const double* s, const double* R, const int32_t* el, const BmData* B
   }
 }
 
-void bm_p_a(const double* s, const double* so, const double* sa, const double* sb, const double* sc,
-            const double* s8, const int32_t* el, const BmData* B, int n) {
+void bm_p_a(const double* s, const double* so, const double* sa, const double* sb, const double* sc, const double* s8,
+            const int32_t* el, const BmData* B, int n) {
   std::printf("\n     s        so       sa        sn        sb        sc          s8\n");
   for (int i = 0; i < n; ++i) {
     double sn[1];
@@ -277,9 +277,12 @@ void bm_test_E_1p(const double* field, const double* R, const int32_t* Z, const 
   for (int64_t r = 0; r < m; ++r)
     for (int64_t c = 0; c <= r; ++c) {
       double& h = Ha[r * (r + 1) / 2 + c];
-      if (r < K) h = Hc[r * (r + 1) / 2 + c];
-      else if (c < K) h = dx[3 * c + (r - K)];
-      else h = pol[(r - K) * (r - K + 1) / 2 + (c - K)];
+      if (r < K)
+        h = Hc[r * (r + 1) / 2 + c];
+      else if (c < K)
+        h = dx[3 * c + (r - K)];
+      else
+        h = pol[(r - K) * (r - K + 1) / 2 + (c - K)];
     }
   std::printf("\nE=%18.15lf\n", E);
   const double h = 0x1p-16;

@@ -17,8 +17,8 @@ void bm_energy_1p(double* energy, double* gradient, double* dipole, double* hess
                   double Q, int n, int print);
 // The printed tables of the sums (print flag).
 void bm_p_b(const double* s, const double* R, const int32_t* el, const BmData* B, int n);
-void bm_p_a(const double* s, const double* so, const double* sa, const double* sb, const double* sc,
-            const double* s8, const int32_t* el, const BmData* B, int n);
+void bm_p_a(const double* s, const double* so, const double* sa, const double* sb, const double* sc, const double* s8,
+            const int32_t* el, const BmData* B, int n);
 // Gradient and Hessian against central differences (step 2^-16) over the
 // coordinates and the field; prints gmax and hmax.
 void bm_test_E_1p(const double* field, const double* R, const int32_t* Z, const BmData* B, double Q, int n);

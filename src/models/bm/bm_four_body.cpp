@@ -155,8 +155,8 @@ void ez_walk(double* E1, double* E2, BmTripleOut& out, const double* so, const d
           J<O> x, y;
           chain_angles<kN, O>(&x, &y, va, vb, db);
           // Coupling of the two-fold term.
-          const J<O> t = shift(variable<kN, O>(13, so[b]) + variable<kN, O>(14, so[a]),
-                            -bm_oa(B, el[b])[4] - bm_oa(B, el[a])[4]);
+          const J<O> t =
+              shift(variable<kN, O>(13, so[b]) + variable<kN, O>(14, so[a]), -bm_oa(B, el[b])[4] - bm_oa(B, el[a])[4]);
           const J<O> ea_t = jexp(scale(-(azb[0] + aza[0]) / 2, t)), eb_t = jexp(scale((azb[1] + aza[1]) / 2, t));
           const J<O> C = shift(ea_t, 2) * inverse(shift(ea_t + eb_t, 1));
           const J<O> u = shift(scale(-1.0, Om + C), 2);
@@ -165,7 +165,7 @@ void ez_walk(double* E1, double* E2, BmTripleOut& out, const double* so, const d
           const J<O> cphi = x * inverse(sigma);
           const J<O> c2 = cphi * cphi;
           const J<O> Tz = sigma * (scale(ez[0] / 2, shift(cphi, 1)) + scale(ez[1], Kz * shift(scale(-1.0, c2), 1)) +
-                                scale(ez[2] / 2, shift(scale(-3.0, cphi) + scale(4.0, c2 * cphi), 1)));
+                                   scale(ez[2] / 2, shift(scale(-3.0, cphi) + scale(4.0, c2 * cphi), 1)));
           const J<O> Pz = scale(ez[4], shift(x * x * inverse(sigma) - sigma, 1));
           const J<O> e1 = F * Tz, e2 = G * Pz;
           t1 += e1.v;
@@ -197,15 +197,14 @@ void bm_Ez(double* E1, double* E2, double* gso, double* gs, const double* so, co
   ez_walk<1>(E1, E2, o, so, s, R, el, B, n);
 }
 
-void bm_Ezx(double* g, const double* so, const double* s, const double* R, const int32_t* el, const BmData* B,
-            int n) {
+void bm_Ezx(double* g, const double* so, const double* s, const double* R, const int32_t* el, const BmData* B, int n) {
   BmTripleOut o = outputs(1, n);
   o.g = g;
   ez_walk<1>(nullptr, nullptr, o, so, s, R, el, B, n);
 }
 
-void bm_Ezxx(double* H, double* hso, double* hs, const double* so, const double* s, const double* dso,
-             const double* ds, const double* R, const int32_t* el, const BmData* B, int n) {
+void bm_Ezxx(double* H, double* hso, double* hs, const double* so, const double* s, const double* dso, const double* ds,
+             const double* R, const int32_t* el, const BmData* B, int n) {
   BmTripleOut o = outputs(2, n);
   o.H = H;
   o.hX[0] = hs;

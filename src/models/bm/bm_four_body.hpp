@@ -21,7 +21,7 @@ double bm_cijkl(double* value, double* dP1, double* dP2, double* dP3, double* hP
 void bm_Ez(double* E1, double* E2, double* gso, double* gs, const double* so, const double* s, const double* R,
            const int32_t* el, const BmData* B, int n);
 void bm_Ezx(double* g, const double* so, const double* s, const double* R, const int32_t* el, const BmData* B, int n);
-void bm_Ezxx(double* H, double* hso, double* hs, const double* so, const double* s, const double* dso,
-             const double* ds, const double* R, const int32_t* el, const BmData* B, int n);
+void bm_Ezxx(double* H, double* hso, double* hs, const double* so, const double* s, const double* dso, const double* ds,
+             const double* R, const int32_t* el, const BmData* B, int n);
 
 }  // namespace qv

@@ -45,8 +45,7 @@ inline Jet<N, O> operator*(const Jet<N, O>& a, const Jet<N, O>& b) {
   for (int i = 0; i < N; ++i) r.g[i] = a.g[i] * b.v + a.v * b.g[i];
   if constexpr (O >= 2)
     for (int i = 0; i < N; ++i)
-      for (int j = 0; j < N; ++j)
-        r.h[i][j] = a.h[i][j] * b.v + a.g[i] * b.g[j] + a.g[j] * b.g[i] + a.v * b.h[i][j];
+      for (int j = 0; j < N; ++j) r.h[i][j] = a.h[i][j] * b.v + a.g[i] * b.g[j] + a.g[j] * b.g[i] + a.v * b.h[i][j];
   return r;
 }
 template <int N, int O>

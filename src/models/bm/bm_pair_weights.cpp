@@ -52,8 +52,8 @@ Jet<N> correction_jet(const Jet<N>& si, const Jet<N>& sj, int k3i, int k3j, doub
   return scale(0.5, inverse(fi) + inverse(fj));
 }
 
-void products(Jet<3>* P, Jet<3>* Q, double o, double si, double sj, int k3i, int k3j, double oi3, double oj3,
-              double mu, double nu, double alpha, double beta, double gamma) {
+void products(Jet<3>* P, Jet<3>* Q, double o, double si, double sj, int k3i, int k3j, double oi3, double oj3, double mu,
+              double nu, double alpha, double beta, double gamma) {
   const Jet<3> x = variable<3>(0, o), yi = variable<3>(1, si - oi3), yj = variable<3>(2, sj - oj3);
   const Jet<3> w = switch_jet(x, yi, alpha, beta, gamma) * switch_jet(x, yj, alpha, beta, gamma);
   // A not-a-number mu applies the correction too.

@@ -49,8 +49,10 @@ bool bm_pairw(BmPairQ* w, BmPairQ* pi, const double* R, const int32_t* el, const
     }
   from_block(w, r);
   if (pi != nullptr) {
-    if (three) from_block(pi, r + bw::kBlock);
-    else std::memset(pi, 0, sizeof *pi);
+    if (three)
+      from_block(pi, r + bw::kBlock);
+    else
+      std::memset(pi, 0, sizeof *pi);
   }
   return three;
 }
@@ -280,8 +282,8 @@ void bm_chain_node(BmPairQ* N, double f1, double f2, const BmPairQ& w) {
   }
 }
 
-int bm_pairblocks(BmPairQ* c, const double* R, const int32_t* el, const BmData* B, const double* s, int j, int i,
-                  int a, int b) {
+int bm_pairblocks(BmPairQ* c, const double* R, const int32_t* el, const BmData* B, const double* s, int j, int i, int a,
+                  int b) {
   const int ej = el[j], ei = el[i];
   const int32_t *nj = bm_nrow(B, ej), *ni = bm_nrow(B, ei);
   double r[3 * bw::kBlock] = {};
@@ -357,8 +359,8 @@ void bm_sbcx(double* g, double* gso, double* gs, const double* gsb, const double
 }
 
 void bm_sbcxx(double* H, double* hso, double* hs, const double* gsb, const double* gsc, const double* so,
-              const double* s, const double* dso, const double* ds, const double* R, const int32_t* el,
-              const BmData* B, int n) {
+              const double* s, const double* dso, const double* ds, const double* R, const int32_t* el, const BmData* B,
+              int n) {
   for (int i = 1; i < n; ++i)
     for (int j = 0; j < i; ++j) {
       BmPairQ w, pi;

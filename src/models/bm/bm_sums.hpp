@@ -52,8 +52,8 @@ void bm_sbc(double* sb, double* sc, double* dsb, double* dsc, const double* so, 
 void bm_sbcx(double* g, double* gso, double* gs, const double* gsb, const double* gsc, const double* so,
              const double* s, const double* R, const int32_t* el, const BmData* B, int n);
 void bm_sbcxx(double* H, double* hso, double* hs, const double* gsb, const double* gsc, const double* so,
-              const double* s, const double* dso, const double* ds, const double* R, const int32_t* el,
-              const BmData* B, int n);
+              const double* s, const double* dso, const double* ds, const double* R, const int32_t* el, const BmData* B,
+              int n);
 
 void bm_sb8(double* s8, double* ds8, const double* s, const double* ds, const double* R, const int32_t* el,
             const BmData* B, int n);
@@ -64,8 +64,8 @@ void bm_sb8xx(double* H, double* hs, const double* gs8, const double* s, const d
 
 // The raw blocks (one or three components) of the pair-weight record of the
 // pair (j, i); returns their count.
-int bm_pairblocks(BmPairQ* c, const double* R, const int32_t* el, const BmData* B, const double* s, int j, int i,
-                  int a, int b);
+int bm_pairblocks(BmPairQ* c, const double* R, const int32_t* el, const BmData* B, const double* s, int j, int i, int a,
+                  int b);
 // lambda x + mu y.
 BmPairQ bm_combine(double lambda, const BmPairQ& x, double mu, const BmPairQ& y);
 // N's second-derivative parts += those of f(w): f1 w'' + f2 w' w'^T.

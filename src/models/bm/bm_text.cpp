@@ -18,13 +18,14 @@
 // Values must be finite.
 #include "models/bm/bm_text.hpp"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/namelist.hpp"
@@ -338,8 +339,9 @@ void bm_p_ob(const BmData* b, int i, int j) {
 
 void bm_p_ea(const BmData* b, int e) {
   const double* ea = bm_ea(b, e);
-  std::printf("ea %2d %14.8lf  %10.8lf %11.8lf %11.8lf\n      %10.8lf %10.8lf %10.8lf %11.8lf %11.8lf %11.8lf %11.8lf\n",
-              Zof(b, e), ea[0], ea[1], ea[2], ea[3], ea[4], ea[5], ea[6], ea[8], ea[9], ea[10], ea[11]);
+  std::printf(
+      "ea %2d %14.8lf  %10.8lf %11.8lf %11.8lf\n      %10.8lf %10.8lf %10.8lf %11.8lf %11.8lf %11.8lf %11.8lf\n",
+      Zof(b, e), ea[0], ea[1], ea[2], ea[3], ea[4], ea[5], ea[6], ea[8], ea[9], ea[10], ea[11]);
 }
 
 void bm_p_eb(const BmData* b, int i, int j) {

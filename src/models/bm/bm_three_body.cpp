@@ -67,8 +67,8 @@ BmPairQ weight(const double* R, const int32_t* el, const BmData* B, const double
 }
 
 template <int O>
-double ec_walk(BmTripleOut& out, const double* s8, const double* sa, const double* so, const double* s,
-               const double* R, const int32_t* el, const BmData* B, int n) {
+double ec_walk(BmTripleOut& out, const double* s8, const double* sa, const double* so, const double* s, const double* R,
+               const int32_t* el, const BmData* B, int n) {
   double total = 0;
   for (int i = 0; i < n; ++i) {
     const double* ac = bm_ac(B, el[i]);
@@ -91,7 +91,8 @@ double ec_walk(BmTripleOut& out, const double* s8, const double* sa, const doubl
         double q[3];
         bm_fasi(q, bm_ea(B, el[i]), bm_nrow(B, el[i]), -1, 2, so[i]);
         const J<O> X = shift(scale(ac[3], chain(x, q[0], q[1], q[2])) - x, oa[4]);
-        const J<O> z = variable<kN, O>(10, sa[i]) + (shift(scale(-1.0, jexp(scale(-1.0, variable<kN, O>(11, s8[i])))), 1) * X);
+        const J<O> z =
+            variable<kN, O>(10, sa[i]) + (shift(scale(-1.0, jexp(scale(-1.0, variable<kN, O>(11, s8[i])))), 1) * X);
         double th0[3];
         bm_fcs(th0, 2, z.v, ec[3], ac[5], ac[4]);
         const J<O> c = cosine<O>(R, i, j, k);
@@ -219,8 +220,7 @@ void bm_Ecs(double* E1, double* E2, double* gso, double* gs, const double* so, c
   ecs_walk<1>(E1, E2, o, so, s, R, el, B, n);
 }
 
-void bm_Ecsx(double* g, const double* so, const double* s, const double* R, const int32_t* el, const BmData* B,
-             int n) {
+void bm_Ecsx(double* g, const double* so, const double* s, const double* R, const int32_t* el, const BmData* B, int n) {
   BmTripleOut o = outputs(1, n);
   o.g = g;
   ecs_walk<1>(nullptr, nullptr, o, so, s, R, el, B, n);

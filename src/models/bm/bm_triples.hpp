@@ -14,12 +14,12 @@ namespace qv {
 
 // What a triple's evaluation feeds.
 struct BmTripleOut {
-  int form;          // 0 energy, 1 gradient, 2 Hessian
+  int form;  // 0 energy, 1 gradient, 2 Hessian
   int n;
-  double* g;         // gradient (form 1)
-  double* H;         // packed Hessian (form 2)
-  double* gX[6];     // sensitivities of s, so, sa, sb, sc, s8 (form 0)
-  double* hX[6];     // mixed matrices (form 2)
+  double* g;            // gradient (form 1)
+  double* H;            // packed Hessian (form 2)
+  double* gX[6];        // sensitivities of s, so, sa, sb, sc, s8 (form 0)
+  double* hX[6];        // mixed matrices (form 2)
   const double* dX[6];  // coordinate derivatives of the sums (form 2)
 };
 
@@ -50,23 +50,23 @@ bm_jet::Jet<N, O> bm_weight_jet(const BmPairQ& w, int plus, int minus, int vf, i
     const int o = 3 * arms[A];
     for (int x = 0; x < 3; ++x) r.g[o + x] += sign[A] * w.R[x];
     if constexpr (O >= 2) {
-    for (int x = 0; x < 3; ++x) {
-      r.h[o + x][vf] += sign[A] * w.Ra[x];
-      r.h[vf][o + x] += sign[A] * w.Ra[x];
-      r.h[o + x][vs] += sign[A] * w.Rb[x];
-      r.h[vs][o + x] += sign[A] * w.Rb[x];
-    }
-    for (int Bm = 0; Bm < 2; ++Bm) {
-      if (arms[Bm] < 0) continue;
-      const int q = 3 * arms[Bm];
-      int at = 0;
-      for (int x = 0; x < 3; ++x)
-        for (int y = 0; y <= x; ++y, ++at) {
-          const double v = sign[A] * sign[Bm] * w.RR[at];
-          r.h[o + x][q + y] += v;
-          if (x != y) r.h[o + y][q + x] += v;
-        }
-    }
+      for (int x = 0; x < 3; ++x) {
+        r.h[o + x][vf] += sign[A] * w.Ra[x];
+        r.h[vf][o + x] += sign[A] * w.Ra[x];
+        r.h[o + x][vs] += sign[A] * w.Rb[x];
+        r.h[vs][o + x] += sign[A] * w.Rb[x];
+      }
+      for (int Bm = 0; Bm < 2; ++Bm) {
+        if (arms[Bm] < 0) continue;
+        const int q = 3 * arms[Bm];
+        int at = 0;
+        for (int x = 0; x < 3; ++x)
+          for (int y = 0; y <= x; ++y, ++at) {
+            const double v = sign[A] * sign[Bm] * w.RR[at];
+            r.h[o + x][q + y] += v;
+            if (x != y) r.h[o + y][q + x] += v;
+          }
+      }
     }
   }
   return r;
@@ -104,40 +104,40 @@ void bm_multi_apply(const bm_jet::Jet<N, O>& E, int c, const int* ends, const Bm
     return;
   }
   if constexpr (O >= 2) {
-  // Absolute coordinates: an arm is +1 on its end atom and -1 on the centre.
-  auto coef = [](int slot, int arm) { return slot == 0 ? -1.0 : (slot == arm + 1 ? 1.0 : 0.0); };
-  for (int p = 0; p <= A; ++p)
-    for (int q = 0; q <= A; ++q) {
-      if (atoms[p] < atoms[q]) continue;
-      double M9[9];
-      for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 3; ++y) {
-          double v = 0;
-          for (int a1 = 0; a1 < A; ++a1)
-            for (int a2 = 0; a2 < A; ++a2) v += coef(p, a1) * coef(q, a2) * E.h[3 * a1 + x][3 * a2 + y];
-          M9[3 * y + x] = v;
-        }
-      if (p == q) {
+    // Absolute coordinates: an arm is +1 on its end atom and -1 on the centre.
+    auto coef = [](int slot, int arm) { return slot == 0 ? -1.0 : (slot == arm + 1 ? 1.0 : 0.0); };
+    for (int p = 0; p <= A; ++p)
+      for (int q = 0; q <= A; ++q) {
+        if (atoms[p] < atoms[q]) continue;
+        double M9[9];
         for (int x = 0; x < 3; ++x)
-          for (int y = 0; y <= x; ++y) {
-            const int64_t a = 3 * atoms[p] + x, b = 3 * atoms[p] + y;
-            out.H[a * (a + 1) / 2 + b] += M9[3 * y + x];
+          for (int y = 0; y < 3; ++y) {
+            double v = 0;
+            for (int a1 = 0; a1 < A; ++a1)
+              for (int a2 = 0; a2 < A; ++a2) v += coef(p, a1) * coef(q, a2) * E.h[3 * a1 + x][3 * a2 + y];
+            M9[3 * y + x] = v;
           }
-      } else {
-        bm_hadd_full(out.H, atoms[p], atoms[q], M9);
+        if (p == q) {
+          for (int x = 0; x < 3; ++x)
+            for (int y = 0; y <= x; ++y) {
+              const int64_t a = 3 * atoms[p] + x, b = 3 * atoms[p] + y;
+              out.H[a * (a + 1) / 2 + b] += M9[3 * y + x];
+            }
+        } else {
+          bm_hadd_full(out.H, atoms[p], atoms[q], M9);
+        }
       }
+    for (int m = 0; m < M; ++m) {
+      double* hX = out.hX[vars[m].kind];
+      const int k = vars[m].atom;
+      for (int e = 0; e < A; ++e) {
+        double v[3];
+        for (int x = 0; x < 3; ++x) v[x] = E.h[3 * e + x][3 * A + m];
+        bm_col_pair(hX, n, k, ends[e], c, v);
+      }
+      for (int l = 0; l < M; ++l)
+        bm_col_axpy(hX, n, k, E.h[3 * A + m][3 * A + l] / 2, out.dX[vars[l].kind], vars[l].atom);
     }
-  for (int m = 0; m < M; ++m) {
-    double* hX = out.hX[vars[m].kind];
-    const int k = vars[m].atom;
-    for (int e = 0; e < A; ++e) {
-      double v[3];
-      for (int x = 0; x < 3; ++x) v[x] = E.h[3 * e + x][3 * A + m];
-      bm_col_pair(hX, n, k, ends[e], c, v);
-    }
-    for (int l = 0; l < M; ++l)
-      bm_col_axpy(hX, n, k, E.h[3 * A + m][3 * A + l] / 2, out.dX[vars[l].kind], vars[l].atom);
-  }
   }
 }
 

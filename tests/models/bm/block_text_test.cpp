@@ -1,17 +1,17 @@
 // The "$bmdata" block: layout against the closed-form size, the printed form
 // read in again (same bytes), the omission rules, the reader's refusals and
 // the record written by inpbm.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "models/bm/bm.hpp"
 #include "models/bm/bm_data.hpp"
-#include "models/bm/bm_text.hpp"
 #include "models/bm/bm_fixture.hpp"
+#include "models/bm/bm_text.hpp"
 #include "models/bm/records.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
@@ -169,19 +169,19 @@ TEST_F(BlockText, RefusesBadLines) {
     std::string text;
     const char* said;
   } cases[] = {
-      {"$bmdata n 1 0 0 1 $end", "'n' !"},                                   // keyword before m
-      {"$bmdata m 0 1 m 0 1 $end", "'m' !"},                                 // second m
-      {"$bmdata m 0 1 n 1 0 0 1 n 6 0 0 4 $end", "'n' !"},                   // n beyond K
-      {"$bmdata m 0 1 n 1 0 0 1 ua 6 1 1 1 1 1 1 1 1 1 $end", "'6' !"},      // element without entry
-      {"$bmdata m 0 1 n 1 0 0 1 oa 1 1 1 1 1 1 1 1 1 1 $end", "'1' !"},      // ninth oa value
-      {"$bmdata m 0 1 n 1 0 0 1 az 1 1 1 1 1 $end", "'\\$end' !"},           // too few values
-      {"$bmdata m 0 1 n 1 0 0 1 zz 1 $end", "'zz' !"},                       // unknown keyword
-      {"$bmdata m 0 1 n 1 0 0 1 1 $end", "'1' !"},                           // number for keyword
-      {"$bmdata m 0 1 n 1 0 0 1 c0 nan $end", "'nan' !"},                    // non-finite value
+      {"$bmdata n 1 0 0 1 $end", "'n' !"},                                  // keyword before m
+      {"$bmdata m 0 1 m 0 1 $end", "'m' !"},                                // second m
+      {"$bmdata m 0 1 n 1 0 0 1 n 6 0 0 4 $end", "'n' !"},                  // n beyond K
+      {"$bmdata m 0 1 n 1 0 0 1 ua 6 1 1 1 1 1 1 1 1 1 $end", "'6' !"},     // element without entry
+      {"$bmdata m 0 1 n 1 0 0 1 oa 1 1 1 1 1 1 1 1 1 1 $end", "'1' !"},     // ninth oa value
+      {"$bmdata m 0 1 n 1 0 0 1 az 1 1 1 1 1 $end", "'\\$end' !"},          // too few values
+      {"$bmdata m 0 1 n 1 0 0 1 zz 1 $end", "'zz' !"},                      // unknown keyword
+      {"$bmdata m 0 1 n 1 0 0 1 1 $end", "'1' !"},                          // number for keyword
+      {"$bmdata m 0 1 n 1 0 0 1 c0 nan $end", "'nan' !"},                   // non-finite value
       {"$bmdata m 0 1 n 1 0 0 1 c0 " + overlong + " $end", "'7777777777"},  // overlong word
-      {"$bmdata m 0 -1 $end", "'-1' !"},                                     // negative count
-      {"$bmdata m 0 1 n 1 0 0 1", "'' !"},                                   // end of file
-      {"$other m 0 1 $end", "'bmdata' \\?"},                                 // no group
+      {"$bmdata m 0 -1 $end", "'-1' !"},                                    // negative count
+      {"$bmdata m 0 1 n 1 0 0 1", "'' !"},                                  // end of file
+      {"$other m 0 1 $end", "'bmdata' \\?"},                                // no group
   };
   for (const auto& c : cases) {
     std::string out;

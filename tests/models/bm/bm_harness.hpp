@@ -2,12 +2,12 @@
 // sums with caller-supplied term forms, and central differences of the
 // energy and the gradient.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "models/bm/bm_data.hpp"
 #include "models/bm/bm_fixture.hpp"
@@ -117,8 +117,8 @@ struct BmMolecule {
   std::vector<int> Z;
 };
 inline BmMolecule bm_small_molecule() {
-  return {{0.00, 0.00, 0.00,  2.30, 0.15, -0.10, -0.95, 1.75, 0.20, -0.85, -1.60, 0.45,
-           -1.20, 0.30, -2.60, -0.30, -0.90, -4.05},
+  return {{0.00, 0.00, 0.00, 2.30, 0.15, -0.10, -0.95, 1.75, 0.20, -0.85, -1.60, 0.45, -1.20, 0.30, -2.60, -0.30, -0.90,
+           -4.05},
           {6, 8, 1, 1, 6, 1}};
 }
 inline std::vector<int32_t> bm_elements(const BmData* B, const std::vector<int>& Z) {

@@ -1,9 +1,9 @@
 // Eb, Ebs, Ep and Es through the sums' three phases against central
 // differences, and the closed forms of their parts.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "models/bm/bm_atom_terms.hpp"
 #include "models/bm/bm_bond_terms.hpp"
@@ -30,8 +30,8 @@ test::BmTermForms eb_forms() {
   };
   t.hessian = [](double* H, BmState& st, const double* R, const int32_t* el, const BmData* B) {
     bm_Ebxx(H, st.hX[0].data(), st.X[0].data(), st.dX[0].data(), R, el, B, st.n);
-    bm_Ebsxx(H, st.hX[1].data(), st.hX[0].data(), st.X[1].data(), st.X[0].data(), st.dX[1].data(), st.dX[0].data(),
-             R, el, B, st.n);
+    bm_Ebsxx(H, st.hX[1].data(), st.hX[0].data(), st.X[1].data(), st.X[0].data(), st.dX[1].data(), st.dX[0].data(), R,
+             el, B, st.n);
   };
   return t;
 }

@@ -2,12 +2,12 @@
 // differences (the check routine's gmax and hmax), invariance under
 // translation, rotation and renumbering, the charges of simple cases, and
 // the refusals.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "models/bm/bm_energy.hpp"
 #include "models/bm/bm_harness.hpp"
@@ -108,7 +108,8 @@ TEST_F(Energy, Refusals) {
   // A straight angle with no smoothing width.
   const double c0 = B->c0;
   B->c0 = 0;
-  QV_EXPECT_STOP(energy({0, 0, 0, 0, 0, 2.4, 0, 0, -2.2}, {6, 1, 1}), "atoms 2, 1 and 3 make a straight angle and c0 is 0");
+  QV_EXPECT_STOP(energy({0, 0, 0, 0, 0, 2.4, 0, 0, -2.2}, {6, 1, 1}),
+                 "atoms 2, 1 and 3 make a straight angle and c0 is 0");
   B->c0 = c0;
   // Hardness below the Coulomb coupling: no minimum of the charge energy.
   const double hard = bm_ua(B, 1)[1];

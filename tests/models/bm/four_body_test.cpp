@@ -1,9 +1,9 @@
 // Ez through the sums' three phases against central differences, its
 // independence of the atom numbering, and the chain angles' closed forms.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "models/bm/bm_four_body.hpp"
 #include "models/bm/bm_harness.hpp"
@@ -72,10 +72,10 @@ TEST_F(FourBody, ChainAngles) {
   const struct {
     double P1[3], P2[3], x, y;
   } cases[] = {
-      {{1.1, 0, 0}, {-0.9, 0, 1.5}, -1, 1},           // planar trans, right angles
-      {{1.1, 0, 0}, {0.9, 0, 1.5}, 1, 1},             // cis
-      {{1.1, 0, 0}, {0, 0.7, 1.5}, 0, 1},             // phi = 90 degrees
-      {{0, 0, -1.2}, {0.4, 0.3, 2.5}, 0, 0},          // straight angle at P3
+      {{1.1, 0, 0}, {-0.9, 0, 1.5}, -1, 1},   // planar trans, right angles
+      {{1.1, 0, 0}, {0.9, 0, 1.5}, 1, 1},     // cis
+      {{1.1, 0, 0}, {0, 0.7, 1.5}, 0, 1},     // phi = 90 degrees
+      {{0, 0, -1.2}, {0.4, 0.3, 2.5}, 0, 0},  // straight angle at P3
   };
   for (const auto& c : cases) {
     double v[2];

@@ -1,9 +1,9 @@
 // E0 and V: gradient and Hessian against central differences, dJq against
 // differences of J q, closed forms of the parts and the edge cases.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "models/bm/bm_harness.hpp"
 #include "models/bm/bm_pair_terms.hpp"

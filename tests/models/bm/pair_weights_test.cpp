@@ -1,11 +1,11 @@
 // Pair weights: every derivative entry of the pair-weight record against
 // central differences of the entry below it, the three-block identity, the
 // default radius and the switch without the coordination correction.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "models/bm/bm_data.hpp"
 #include "models/bm/bm_fixture.hpp"
@@ -44,9 +44,8 @@ struct PairCase {
 // H-H and C-H one-component; C-C with the coordination correction; O-C with
 // default radii; O-O three components without the correction.
 constexpr PairCase kPairs[] = {
-    {1, 1, {1.1, 0.4, -0.3}, 0.8, 1.3},   {6, 1, {1.3, -0.9, 0.6}, 3.4, 0.9},
-    {6, 6, {2.2, 0.7, -0.9}, 3.6, 4.3},   {8, 6, {-1.5, 1.2, 0.8}, 1.7, 3.1},
-    {8, 8, {0.9, -1.9, 1.0}, 2.4, 1.6},
+    {1, 1, {1.1, 0.4, -0.3}, 0.8, 1.3}, {6, 1, {1.3, -0.9, 0.6}, 3.4, 0.9}, {6, 6, {2.2, 0.7, -0.9}, 3.6, 4.3},
+    {8, 6, {-1.5, 1.2, 0.8}, 1.7, 3.1}, {8, 8, {0.9, -1.9, 1.0}, 2.4, 1.6},
 };
 
 TEST_F(PairWeights, DerivativesAreThoseOfTheValues) {
@@ -72,8 +71,10 @@ TEST_F(PairWeights, DerivativesAreThoseOfTheValues) {
         std::memcpy(d[side], c.d, sizeof c.d);
         s[side][0] = c.si;
         s[side][1] = c.sj;
-        if (v < 3) d[side][v] += step;
-        else s[side][v - 3] += step;
+        if (v < 3)
+          d[side][v] += step;
+        else
+          s[side][v - 3] += step;
       }
       double up[63], down[63];
       record(up, ei, ej, d[0], s[0][0], s[0][1], 2, 2);
@@ -97,8 +98,8 @@ TEST_F(PairWeights, BlocksAddUpToTheWeightedOrder) {
     const int count = bm_nrow(b, ei)[1] != 0 && bm_nrow(b, ej)[1] != 0 ? 3 : 1;
     bm_oij(comp, c.d, Rj, bm_ob(b, ei, ej), bm_oa(b, ei), bm_oa(b, ej), count, 0);
     const double o = comp[0] + (count == 3 ? comp[1] + comp[2] : 0);
-    bm_wbij(P, Q, bm_oa(b, ei), bm_oa(b, ej), bm_nrow(b, ei)[3], bm_nrow(b, ej)[3], o, c.si, c.sj,
-            bm_ob_k(b, ei, ej), 0);
+    bm_wbij(P, Q, bm_oa(b, ei), bm_oa(b, ej), bm_nrow(b, ei)[3], bm_nrow(b, ej)[3], o, c.si, c.sj, bm_ob_k(b, ei, ej),
+            0);
     record(r, ei, ej, c.d, c.si, c.sj, 0, 0);
     const double total = r[0] + (count == 3 ? r[21] + r[42] : 0);
     EXPECT_NEAR(total, o * P[0], 1e-15) << c.Zi << "-" << c.Zj;

@@ -1,10 +1,10 @@
 // Bond-order sums: a test energy of all six sums (linear and quadratic in
 // them) through the three phases against central differences; one atom;
 // invariance under translation; the staircase's closed form and its edges.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "models/bm/bm_harness.hpp"
 

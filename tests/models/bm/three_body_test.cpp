@@ -1,10 +1,10 @@
 // Ec, Ecs and Ey through the sums' three phases against central
 // differences; rotation invariance; the reference angle's closed form.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <numbers>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "models/bm/bm_harness.hpp"
 #include "models/bm/bm_three_body.hpp"
@@ -80,8 +80,8 @@ TEST_F(ThreeBody, DerivativesMatchDifferences) {
   const test::BmMolecule m = test::bm_small_molecule();
   const std::vector<int32_t> el = test::bm_elements(B, m.Z);
   const int n = static_cast<int>(m.Z.size());
-  for (const auto& [name, forms] : {std::pair{"Ec", ec_forms()}, std::pair{"Ecs", ecs_forms()},
-                                    std::pair{"Ey", ey_forms()}}) {
+  for (const auto& [name, forms] :
+       {std::pair{"Ec", ec_forms()}, std::pair{"Ecs", ecs_forms()}, std::pair{"Ey", ey_forms()}}) {
     const double E = test::bm_run(forms, m.R.data(), el.data(), B, n, nullptr, nullptr);
     EXPECT_GT(std::fabs(E), 1e-4) << name;
     double gmax, hmax;
