@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "control/runtime/arena.hpp"
 #include "models/bm/bm_triples.hpp"
 
 namespace qv {
@@ -125,6 +126,17 @@ void ez_walk(double* E1, double* E2, BmTripleOut& out, const double* so, const d
              const int32_t* el, const BmData* B, int n) {
   const int g = bm_iq(B, 0);
   double t1 = 0, t2 = 0;
+  if (n < 4) {
+    if (E1 != nullptr) *E1 = 0;
+    if (E2 != nullptr) *E2 = 0;
+    return;
+  }
+  // Full weights of every ordered pair (first x, second y) at x n + y: each
+  // bond of a chain is looked up, not recomputed for every chain.
+  auto* table = static_cast<BmPairQ*>(memm(nullptr, sizeof(BmPairQ) * static_cast<uint64_t>(n) * n, 1));
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y)
+      if (x != y) weights<O>(&table[int64_t{x} * n + y], nullptr, R, el, B, s, x, y);
   for (int a = 1; a < n; ++a)
     for (int b = 0; b < a; ++b) {
       BmPairQ wab, om;
@@ -132,14 +144,12 @@ void ez_walk(double* E1, double* E2, BmTripleOut& out, const double* so, const d
       const double *aza = bm_az(B, el[a]), *azb = bm_az(B, el[b]);
       for (int i = 0; i < n; ++i) {
         if (i == a || i == b) continue;
-        BmPairQ wia;
-        weights<O>(&wia, nullptr, R, el, B, s, i, a);
+        const BmPairQ& wia = table[int64_t{i} * n + a];
         for (int j = 0; j < n; ++j) {
           if (j == i || j == a || j == b) continue;
           const double* ez = entry(B, g, el[j], el[b], el[a], el[i]);
           if (ez == nullptr || (ez[0] == 0 && ez[1] == 0 && ez[2] == 0 && ez[4] == 0)) continue;
-          BmPairQ wjb;
-          weights<O>(&wjb, nullptr, R, el, B, s, j, b);
+          const BmPairQ& wjb = table[int64_t{j} * n + b];
           // Arms from a: j (0), i (1), b (2); sums 9 s_j, 10 s_i, 11 s_b, 12 s_a, 13 so_b, 14 so_a.
           const J<O> Wab = bm_weight_jet<kN, O>(wab, 2, -1, 11, 12), Om = bm_weight_jet<kN, O>(om, 2, -1, 11, 12);
           const J<O> Wia = bm_weight_jet<kN, O>(wia, 1, -1, 10, 12), Wjb = bm_weight_jet<kN, O>(wjb, 0, 2, 9, 11);
@@ -176,6 +186,7 @@ void ez_walk(double* E1, double* E2, BmTripleOut& out, const double* so, const d
         }
       }
     }
+  arena_free(table);
   if (E1 != nullptr) *E1 = t1;
   if (E2 != nullptr) *E2 = t2;
 }
