@@ -40,6 +40,8 @@ EXAMPLES = {
     "mbf_water": ({}, False, 0, "bo>   8   1"),
     "molbf_training": ({}, False, 0, "$at_c"),
     "mm_methane_typing": ({"basis": "."}, False, 0, " s:"),
+    "bm_methane": ({"basis": "."}, False, 0, " Eq = "),
+    "bm_ethane_hessian": ({"basis": "."}, False, 0, " ANALYTICAL COMPUTATION OF SECOND DERIVATIVES"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),

@@ -3,6 +3,7 @@
 
 #include "control/runtime/model_rows.hpp"
 #include "models/bm/bm.hpp"
+#include "models/bm/records.hpp"
 
 namespace qv {
 
@@ -10,7 +11,7 @@ namespace {
 
 void energy(const ModelCall& c) { bmEnergy(c.level, 0); }
 // Every process reads the library file.
-void input(const ModelInput& in) { inpbm(in.library, "bmdata", 0); }
+void input(const ModelInput& in) { inpbm(in.library, bm_rec::kBmData, 0); }
 
 constexpr ModelRow kRows[] = {
     {.word = "BM_1", .energy = energy, .input = input, .analytic = true},
