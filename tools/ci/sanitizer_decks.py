@@ -32,13 +32,14 @@ import os
 import re
 import subprocess
 import sys
+import threading
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 UNIT = "unit"
 
 
 def tests_of(build):
-    """[(name, command, working directory, environment, labels)] of ctest's tests in build."""
+    """[(name, command, working directory, environment, processors)] of ctest's tests in build."""
     out = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"], check=True,
                          capture_output=True, text=True).stdout
     tests = []
@@ -46,7 +47,7 @@ def tests_of(build):
         props = {p["name"]: p["value"] for p in t.get("properties", [])}
         env = dict(e.split("=", 1) for e in props.get("ENVIRONMENT", []))
         tests.append((t["name"], t["command"], props.get("WORKING_DIRECTORY", build), env,
-                      props.get("LABELS", [])))
+                      int(props.get("PROCESSORS", 1))))
     return tests
 
 
@@ -72,9 +73,28 @@ def run(args):
     tests = [t for t in tests_of(args.build) if re.search(args.regex, t[0])]
     # tools.* tests run no compiled code
     tests = [t for t in tests if not t[0].startswith("tools.")]
+    # the longest first, so that none starts last and runs alone
+    costs = read_costs(os.path.join(TOP, ".ci", "test_costs_release.txt"))
+    tests.sort(key=lambda t: -costs.get(t[0], 0.0))
     failed = []
+    # a test of several processes takes as many of the jobs, as under ctest
+    free = [args.jobs]
+    lock = threading.Condition()
+
+    def one(test):
+        need = min(test[4], args.jobs)
+        with lock:
+            lock.wait_for(lambda: free[0] >= need)
+            free[0] -= need
+        try:
+            return run_one(test, args.coverage_dir, args.timeout)
+        finally:
+            with lock:
+                free[0] += need
+                lock.notify_all()
+
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for name, code in pool.map(lambda t: run_one(t, args.coverage_dir, args.timeout), tests):
+        for name, code in pool.map(one, tests):
             if code != 0:
                 failed.append(f"{name} ({code})")
     print(f"sanitizer_decks: {len(tests)} tests run into {args.coverage_dir}" +
