@@ -30,6 +30,7 @@ import datetime
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import threading
@@ -109,10 +110,31 @@ def gcda_files(prefix):
     return sorted(found)
 
 
+COUNTERS = 0x01a10000  # the arc counters' tag of a .gcda record
+
+
+def reached_any(gcda):
+    """Whether a .gcda file holds a counter above zero: a run that never entered the
+    object writes its counters as records of negative length (GCC 12) or of zeros."""
+    with open(gcda, "rb") as f:
+        data = f.read()
+    words = len(data) // 4
+    k = 16  # magic, version, stamp, checksum
+    while k + 8 <= words * 4:
+        tag, length = struct.unpack_from("<Ii", data, k)
+        k += 8
+        if length <= 0:
+            continue
+        if tag == COUNTERS and any(struct.unpack_from(f"<{length // 8}q", data, k)):
+            return True
+        k += length
+    return False
+
+
 def covered_lines(prefix, build, source_root, jobs):
     """{(source path relative to the tree, line)} of src/ that the runs written into
     prefix (GCOV_PREFIX) reached."""
-    files = gcda_files(prefix)
+    files = [f for f in gcda_files(prefix) if reached_any(f)]
     # gcov looks for the notes file beside the data file
     for gcda in files:
         original = gcda[len(prefix):]
@@ -199,10 +221,10 @@ def select(args):
         print(f"sanitizer_decks: no unit-test coverage in {args.coverage_dir}", file=sys.stderr)
         return 1
     unit = covered_lines(os.path.join(args.coverage_dir, UNIT), args.build, TOP, args.jobs)
-    decks = {}
-    for p in prefixes:
-        if is_deck(p):
-            decks[p] = covered_lines(os.path.join(args.coverage_dir, p), args.build, TOP, args.jobs)
+    names = [p for p in prefixes if is_deck(p)]
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        lines = pool.map(lambda p: covered_lines(os.path.join(args.coverage_dir, p), args.build, TOP, 1), names)
+        decks = dict(zip(names, lines))
     costs = read_costs(args.costs)
     chosen, beyond = choose(unit, decks, costs)
     write_list(args.out, chosen, beyond, unit, len(decks), costs)
@@ -212,10 +234,12 @@ def select(args):
 
 def configure(args):
     flags = "--coverage"
+    # Debian's interpreter, as tools/dev.sh: the decks start Python hundreds of times
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
     subprocess.run(["cmake", "-S", TOP, "-B", args.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     f"-DCMAKE_CXX_FLAGS={flags}", f"-DCMAKE_C_FLAGS={flags}",
                     f"-DCMAKE_EXE_LINKER_FLAGS={flags}", "-DQV_TEST_WHOLE_PROGRAMS=ON", "-DQV_BUILD_BENCH=OFF",
-                    "-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON", f"-DPython3_EXECUTABLE={sys.executable}",
+                    "-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON", f"-DPython3_EXECUTABLE={python}",
                     "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache", "-DCMAKE_C_COMPILER_LAUNCHER=ccache"],
                    check=True, stdout=subprocess.DEVNULL)
     return subprocess.run(["cmake", "--build", args.build, "-j", str(args.jobs)]).returncode
