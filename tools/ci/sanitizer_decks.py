@@ -5,12 +5,15 @@ The sanitizer build runs every unit-test program (and every MPI test program); o
 decks it needs only those whose code paths the unit tests leave unchecked. This tool
 reads the line coverage (gcov) of a Release build compiled with --coverage once: the
 union of the lines of src/ that the unit and MPI test programs reach, and for each deck
-test the lines it reaches beyond those. It then chooses decks until every such line is
-reached by one of them, each time the deck with the most lines still unreached per
-second of its Release cost (.ci/test_costs_release.txt; a deck not listed costs 1 s),
-and writes their names to .ci/sanitizer_decks.txt. A deck whose lines beyond the unit
-tests are all reached by decks chosen before it repeats, under the sanitizers, code
-already checked there: its numbers stay checked in Release.
+test the lines it reaches beyond those. Of the decks under 1.5 s in Release (not in
+.ci/test_costs_release.txt; the longer ones take several times as long under the
+sanitizers, more than CI has) it then chooses decks until every such line is reached by
+one of them, each time the deck with the most lines still unreached per second of its
+Release cost (a deck not listed costs 1 s), and writes their names to
+.ci/sanitizer_decks.txt, its header counting the lines only longer decks reach. A deck
+whose lines beyond the unit tests are all reached by decks chosen before it repeats,
+under the sanitizers, code already checked there: its numbers stay checked in Release.
+The lines each run reached are kept in D/lines.json for a second selection.
 
   sanitizer_decks.py configure --build B [--jobs N]
       configure and build B as the coverage build (Release, --coverage, one ctest test per
@@ -197,17 +200,20 @@ def choose(unit, decks, costs):
     return chosen, beyond
 
 
-def write_list(path, chosen, beyond, unit_lines, tested, costs):
-    reaching = sorted(d for d in beyond if beyond[d])
+def write_list(path, chosen, beyond, unit_lines, decks, costs, max_seconds, left):
     day = datetime.date.today().isoformat()
     seconds = sum(costs.get(d, 1.0) for d in chosen)
+    everything = set().union(set(), *(v - unit_lines for v in decks.values()))
+    reaching = sum(1 for v in decks.values() if v - unit_lines)
+    only_long = set().union(set(), *left.values())
     lines = [
         "# The deck tests the sanitizer build runs: together they reach every line of src/ that a deck",
-        "# reaches and no unit or MPI test program does. Written by tools/ci/sanitizer_decks.py from the",
-        f"# line coverage of a Release build on {day}: the unit and MPI tests reach {len(unit_lines)} lines;",
-        f"# {len(reaching)} of {tested} deck tests reach more ({len(set().union(*beyond.values()))} lines in all);",
-        f"# these {len(chosen)} reach them all ({seconds:.0f} s in the Release cost table). Per deck: the lines",
-        "# it reaches beyond the unit tests.",
+        f"# under {max_seconds:g} s in Release (.ci/test_costs_release.txt) reaches and no unit or MPI test",
+        "# program does. Written by tools/ci/sanitizer_decks.py from the line coverage of a Release build",
+        f"# on {day}: the unit and MPI tests reach {len(unit_lines)} lines of src/; {reaching} of {len(decks)}",
+        f"# deck tests reach more ({len(everything)} lines in all); these {len(chosen)} reach all of them but",
+        f"# {len(only_long)} lines that only {len(left)} longer decks reach (their numbers checked in Release).",
+        "# Per deck: the lines it reaches beyond the unit tests.",
     ]
     lines += [f"{d} {len(beyond[d])}" for d in sorted(chosen)]
     with open(path + ".tmp", "w") as f:
@@ -215,19 +221,42 @@ def write_list(path, chosen, beyond, unit_lines, tested, costs):
     os.replace(path + ".tmp", path)
 
 
-def select(args):
+def read_coverage(args):
+    """(unit lines, {deck: lines}) of the coverage directory, read through gcov once and
+    kept beside it (lines.json)."""
+    kept = os.path.join(args.coverage_dir, "lines.json")
+    if os.path.exists(kept):
+        with open(kept) as f:
+            data = json.load(f)
+        return ({tuple(x) for x in data["unit"]},
+                {d: {tuple(x) for x in v} for d, v in data["decks"].items()})
     prefixes = sorted(os.listdir(args.coverage_dir))
     if UNIT not in prefixes:
-        print(f"sanitizer_decks: no unit-test coverage in {args.coverage_dir}", file=sys.stderr)
-        return 1
+        return None, None
     unit = covered_lines(os.path.join(args.coverage_dir, UNIT), args.build, TOP, args.jobs)
     names = [p for p in prefixes if is_deck(p)]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         lines = pool.map(lambda p: covered_lines(os.path.join(args.coverage_dir, p), args.build, TOP, 1), names)
         decks = dict(zip(names, lines))
+    with open(kept, "w") as f:
+        json.dump({"unit": sorted(unit), "decks": {d: sorted(v) for d, v in decks.items()}}, f)
+    return unit, decks
+
+
+def select(args):
+    unit, decks = read_coverage(args)
+    if unit is None:
+        print(f"sanitizer_decks: no unit-test coverage in {args.coverage_dir}", file=sys.stderr)
+        return 1
     costs = read_costs(args.costs)
-    chosen, beyond = choose(unit, decks, costs)
-    write_list(args.out, chosen, beyond, unit, len(decks), costs)
+    # Decks of max_seconds and more in Release take several times that under the
+    # sanitizers: the lines only they reach are counted, not chased.
+    affordable = {d: v for d, v in decks.items() if costs.get(d, 0.0) < args.max_seconds}
+    chosen, beyond = choose(unit, affordable, costs)
+    reached = set().union(set(), *(beyond[d] for d in chosen))
+    left = {d: (v - unit) - reached for d, v in decks.items() if d not in affordable}
+    left = {d: v for d, v in left.items() if v}
+    write_list(args.out, chosen, beyond, unit, decks, costs, args.max_seconds, left)
     print(f"sanitizer_decks: {len(chosen)} of {len(decks)} deck tests written to {args.out}")
     return 0
 
@@ -264,6 +293,7 @@ def main(argv=None):
     p.add_argument("--jobs", type=int, default=jobs)
     p.add_argument("--out", default=os.path.join(TOP, ".ci", "sanitizer_decks.txt"))
     p.add_argument("--costs", default=os.path.join(TOP, ".ci", "test_costs_release.txt"))
+    p.add_argument("--max-seconds", type=float, default=1.5)
     args = ap.parse_args(argv)
     args.build = os.path.abspath(args.build)
     if hasattr(args, "coverage_dir"):

@@ -1,13 +1,17 @@
 """Tests of sanitizer_decks.py: the decks chosen reach every line of src/ that a deck
 reaches beyond the unit tests, a deck adding nothing is left out, the cheaper of two
-decks reaching the same lines is taken; and on a program compiled with --coverage, the
+decks reaching the same lines is taken, a deck long in Release is not chosen and the
+lines only it reaches are counted; and on a program compiled with --coverage, the
 lines each run reached are read back through gcov, src/ only."""
 
+import io
+import json
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
+from contextlib import redirect_stdout
 
 import sanitizer_decks
 
@@ -29,6 +33,32 @@ class Choice(unittest.TestCase):
                 self.assertEqual(sorted(got), sorted(chosen))
                 everything = set().union(*(v - unit for v in decks.values()))
                 self.assertEqual(set().union(set(), *(beyond[d] for d in got)), everything)
+
+
+class Selection(unittest.TestCase):
+    def test_long_decks_are_counted_not_chosen(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cov = os.path.join(tmp, "cov")
+            os.makedirs(cov)
+            with open(os.path.join(cov, "lines.json"), "w") as f:
+                json.dump({"unit": [["src/a.cpp", 1]],
+                           "decks": {"deck.short": [["src/a.cpp", 1], ["src/a.cpp", 2]],
+                                     "deck.same": [["src/a.cpp", 2]],
+                                     "deck.long": [["src/a.cpp", 2], ["src/b.cpp", 7]]}}, f)
+            costs = os.path.join(tmp, "costs.txt")
+            with open(costs, "w") as f:
+                f.write("# seconds\ndeck.long 40.0\ndeck.same 1.2\n")
+            out = os.path.join(tmp, "list.txt")
+            with redirect_stdout(io.StringIO()):
+                code = sanitizer_decks.main(["select", "--build", tmp, "--coverage-dir", cov, "--costs", costs,
+                                             "--out", out])
+            self.assertEqual(code, 0)
+            with open(out) as f:
+                text = f.read()
+            # deck.short (1 s, not in the table) reaches line 2 cheaper than deck.same; the
+            # 40-s deck is not chosen, its one line of its own counted
+            self.assertEqual([l.split() for l in text.splitlines() if l.startswith("deck.")], [["deck.short", "1"]])
+            self.assertIn("all of them but\n# 1 lines that only 1 longer decks reach", text)
 
 
 @unittest.skipUnless(shutil.which("g++") and shutil.which("gcov"), "needs g++ and gcov")
