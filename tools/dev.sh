@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and checks of Quorvel on a Debian machine.
-#   tools/dev.sh example   install what is missing, build, run examples/first.in (a water HF energy)
-#   tools/dev.sh test      install what is missing, build (Release and
-#                          AddressSanitizer+UBSan), run the whole test suite
+#   tools/dev.sh example   install what is missing, build the program, run examples/first.in (a water HF energy)
+#   tools/dev.sh test      install what is missing, build (Release, then AddressSanitizer+UBSan)
+#                          and run the whole test suite in each
 set -euo pipefail
 
 mode=${1:-example}
@@ -60,23 +60,34 @@ seed_costs() {  # build dir, cost table
   awk '!/^#/ && NF == 2 {print $1, 1, $2}' "$2" >"$costs"
 }
 
-# Seconds of each stage of the test command, for CI's time budget.
-stage_start=$(date +%s)
+# Each stage of the test command is logged with its wall and processor seconds
+# (tools/ci/budget.py), and the whole run is projected onto CI's two cores
+# after each: a run projected over the limit stops there, naming the stage.
+budget_log=$top/build/ci_stages.tsv
 stage() {  # name of the stage just ended
-  local now
-  now=$(date +%s)
-  echo "stage $1 took $((now - stage_start)) s; user and system CPU so far (this shell, then its children):"
-  times
-  stage_start=$now
+  [ "$mode" = test ] || return 0
+  "$python" "$top/tools/ci/budget.py" mark --log "$budget_log" --stage "$1" --jobs "$jobs"
 }
 
 # The benchmarks compare with libint2 where pkg-config finds it; the test
 # command never installs it, so that CI builds the same on every machine
 # (a fifth faster where it is installed) it leaves those comparisons out.
-pkgconfig=OFF
-[ "$mode" = test ] && pkgconfig=ON
-configure "$top/build" -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=$pkgconfig
-cmake --build "$top/build" -j "$jobs"
+# The test command runs no benchmark and builds none (a plain configure builds
+# them with the rest).
+release=(-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=OFF)
+[ "$mode" = test ] && release=(-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DQV_BUILD_BENCH=OFF)
+if [ "$mode" = test ]; then
+  start=$(date +%s)
+  mkdir -p "$top/build"
+  "$python" "$top/tools/ci/budget.py" start --log "$budget_log"
+fi
+configure "$top/build" "${release[@]}"
+if [ "$mode" = test ]; then
+  cmake --build "$top/build" -j "$jobs"
+else
+  # The example needs the program only.
+  cmake --build "$top/build" -j "$jobs" --target quorvel
+fi
 stage "release build"
 
 case "$mode" in
@@ -85,20 +96,6 @@ case "$mode" in
     "$top/build/quorvel" first.in
     ;;
   test)
-    start=$(date +%s)
-    # The sanitizer build runs beside the checks and the Release tests at the
-    # lowest priority: it takes only the processor time they leave idle (the
-    # tail of a long test, the waits of the process groups) and its tests
-    # start once it is done. Its own process group, so that a failing Release
-    # stage stops it too.
-    mkdir -p "$top/build-asan"
-    asan_log=$top/build-asan/build.log
-    export -f configure
-    export top python jobs
-    setsid nice -n 19 bash -c 'configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF &&
-      cmake --build "$top/build-asan" -j "$jobs"' >"$asan_log" 2>&1 &
-    asan_build=$!
-    trap 'kill -- -$asan_build 2>/dev/null || true' EXIT
     # Generated kernels must be exactly what the generator writes today.
     "$python" "$top/tools/gen/generate.py" --check
     # The sphere rules' table is the published one and meets its exactness
@@ -115,26 +112,27 @@ case "$mode" in
     stage "release tests"
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
     # in Release; this build also keeps assert(), so the death tests of the
-    # internal invariants run here. Every unit test runs in it. The unit tests run
-    # without MPI and are checked for leaks too; the MPI programs and the decks
-    # start MPICH, whose plugins keep allocations in libraries it has already
-    # unloaded, so there (their tests set it) only memory errors and undefined
-    # behaviour count. The decks that take longest in Release are checked there
-    # only (label "long", tests/decks/CMakeLists.txt). One ctest run, so that
-    # the long tests overlap the short.
-    if ! wait "$asan_build"; then
-      cat "$asan_log"
-      echo "the sanitizer build failed" >&2
-      exit 1
-    fi
-    trap - EXIT
-    cat "$asan_log"
-    stage "sanitizer build (the rest after the Release tests)"
+    # internal invariants run here. It is built after the Release tests, not
+    # beside them: a build at the lowest priority still takes a share of the
+    # cores and slows the multi-process tests most.
+    configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+    cmake --build "$top/build-asan" -j "$jobs"
+    stage "sanitizer build"
+    # Every unit-test program runs here, and the decks that reach code no unit
+    # test reaches (.ci/sanitizer_decks.txt, tools/ci/sanitizer_decks.py); the
+    # others carry the label "release_only" (without the list: the decks the
+    # Release cost table lists, label "long"; tests/decks/CMakeLists.txt). The
+    # unit tests run without MPI and are checked for leaks too; the MPI
+    # programs and the decks start MPICH, whose plugins keep allocations in
+    # libraries it has already unloaded, so there (their tests set it) only
+    # memory errors and undefined behaviour count. One ctest run, so that the
+    # long tests overlap the short.
     seed_costs "$top/build-asan" "$top/.ci/test_costs_sanitizer.txt"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" -LE long --output-on-failure --timeout 900
+    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" -LE '^(long|release_only)$' \
+      --output-on-failure --timeout 900
     stage "sanitizer tests"
-    echo "test suite took $(($(date +%s) - start)) s"
+    echo "the test command took $(($(date +%s) - start)) s"
     ;;
   *)
     echo "usage: tools/dev.sh example|test" >&2

@@ -1,9 +1,11 @@
 """Tests of unity_groups.py: files whose file-local names clash (anonymous
 namespaces, statics, namespace-scope constants and types, the enumerators of a
 plain enum, a function defined twice) go to different groups, files that do not
-clash share one, a file leaving a macro or a using-directive behind is kept
-alone, and the build-time check fails, rewriting the groups, once a source
-gains a clash."""
+clash share one, a file leaving a macro behind is kept alone, files share a
+group only with files of the same leading using-directives in an anonymous
+namespace (any other using-directive keeps a file alone), the same leading
+using-declaration in two files is no clash, and the build-time check fails,
+rewriting the groups, once a source gains a clash."""
 
 import os
 import tempfile
@@ -97,6 +99,38 @@ class UnityGroups(unittest.TestCase):
                                     ("o.cpp", "apart")])
         self.assertEqual(alone, {"m.cpp", "u.cpp", "o.cpp"})
         self.assertEqual(names, [["d.cpp"]])
+
+    def test_leading_directives_in_an_anonymous_namespace(self):
+        lead = "namespace {\nusing namespace qv::test;\n"
+        self.write("a.cpp", lead + "int a() { return one(); }\n}\n")
+        self.write("b.cpp", lead + "int b() { return two(); }\n}\nint c() { return 3; }\n")
+        self.write("other.cpp", "namespace {\nusing namespace qv::other;\nint o() { return 0; }\n}\n")
+        self.write("none.cpp", "namespace {\nint n() { return one(); }\n}\n")
+        self.write("late.cpp", "namespace {\nint l() { return 1; }\nusing namespace qv::test;\n}\n")
+        self.write("named.cpp", "using namespace qv::test;\nint m() { return one(); }\n")
+        names, alone = self.groups([(f, "unity") for f in ("a.cpp", "b.cpp", "other.cpp", "none.cpp", "late.cpp",
+                                                            "named.cpp")])
+        # the same leading directive: together; another directive or none: apart
+        self.assertTrue(self.together(names, "a.cpp", "b.cpp"))
+        for f in ("other.cpp", "none.cpp"):
+            self.assertFalse(self.together(names, "a.cpp", f), f)
+        # after a declaration of its namespace, or outside an anonymous one: alone
+        self.assertEqual(alone, {"late.cpp", "named.cpp"})
+
+    def test_the_same_leading_using_declaration_is_no_clash(self):
+        cases = [  # (second file, together with the first?)
+            ("using amplitude::at2;\nint g() { return at2(1, 2); }\n", True),
+            ("using other::at2;\nint g() { return at2(1, 2); }\n", False),
+            ("int g() { return at2(1, 2); }\n", False),
+            ("int h();\nusing amplitude::at2;\nint g() { return at2(1, 2); }\n", False),
+            ("using amplitude::at2;\nnamespace {\nint at2(int, int, int) { return 0; }\n}\n", False),
+        ]
+        for second, together in cases:
+            with self.subTest(second=second):
+                self.write("a.cpp", "using amplitude::at2;\nint f() { return at2(0, 1); }\n")
+                self.write("b.cpp", second)
+                names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together)
 
     def test_literals_and_comments_are_not_names(self):
         self.write("a.cpp", "namespace {\nint helper() { return 1; }\n}\n")

@@ -9,9 +9,18 @@ namespace scope in a .cpp) are then shared by the files of one group: a second
 definition is a compile error, and a file-local overload of a name another file
 calls may be chosen in its place without a word. So two files are kept in
 different groups when a file-local name of one is an identifier anywhere in the
-other. A file that leaves a macro defined or a using-directive at namespace
-scope would change the files after it: it is compiled alone, as is a file the
-caller names in the manifest as apart (one with its own compile options).
+other. A file that leaves a macro defined would change the files after it: it
+is compiled alone, as is a file the caller names in the manifest as apart (one
+with its own compile options). A using-directive at namespace scope changes
+what the files after it, and the headers they include, see in that namespace.
+Inside an anonymous namespace (which headers do not open) and leading it
+(nothing declared there before it), a file that has the same leading directives
+already sees all of it everywhere in that namespace: files share a group only
+with files of the same such directives, and a file with any other
+using-directive at namespace scope is compiled alone. Likewise a name brought in by a
+using-declaration that leads its namespace is no clash with a file that brings
+in the same name from the same place the same way (the amplitude terms' files
+each say `using amplitude::at2;`).
 
 The parse is lexical (comments, strings and preprocessor lines removed, braces
 tracked); it errs towards keeping files apart, never towards grouping.
@@ -199,17 +208,24 @@ def later_declarators(stmt):
 
 def scan(path):
     """(file-local names, names of functions defined with external linkage,
-    identifiers, reason to keep the file alone or None)."""
+    identifiers, reason to keep the file alone or None, leading using-directives,
+    {name: where} of the leading using-declarations, file-local names declared
+    otherwise)."""
     with open(path, encoding="utf-8", errors="replace") as f:
         text, macros = strip(f.read())
     tokens = TOKEN.findall(text)
     idents = set(IDENT.findall(text))
     local = set()
     defined = set()
+    own = set()
+    directives = set()
+    usings = {}
     reason = None
     if macros:
         reason = "leaves defined the macro(s) " + ", ".join(sorted(macros))
     stack = []  # 'ns', 'anon' or 'extern'
+    names = []  # the namespaces around, by name ("{anon}" for anonymous); extern blocks are none
+    declared = set()  # namespaces that have had a declaration other than a using one
     stmt = []
     k = 0
     n = len(tokens)
@@ -218,11 +234,15 @@ def scan(path):
         if t == "{":
             if stmt and stmt[0] == "namespace":
                 stack.append("anon" if len(stmt) == 1 or stmt[1:] == ["inline"] else "ns")
+                declared.add(tuple(names))
+                names.append("".join(stmt[1:]) if stack[-1] == "ns" else "{anon}")
                 stmt = []
                 k += 1
                 continue
             if stmt and stmt[0] == "inline" and len(stmt) > 1 and stmt[1] == "namespace":
                 stack.append("ns")
+                declared.add(tuple(names))
+                names.append("".join(stmt[2:]))
                 stmt = []
                 k += 1
                 continue
@@ -232,8 +252,10 @@ def scan(path):
                 k += 1
                 continue
             name, internal = declared_name(stmt, True)
+            declared.add(tuple(names))
             if name and (internal or "anon" in stack):
                 local.add(name)
+                own.add(name)
             elif name:
                 # a second definition of a function of external linkage is
                 # an error only the unity build sees
@@ -254,6 +276,7 @@ def scan(path):
                     for j in range(body + 1, k - 1):
                         if tokens[j - 1] in ("{", ",") and re.match(r"[A-Za-z_]\w*$", tokens[j]):
                             local.add(tokens[j])
+                            own.add(tokens[j])
             # a type or an initialiser ends with ';', a function body does not
             if "(" in stmt and not ("=" in stmt or any(w in stmt for w in ("struct", "class", "union", "enum"))):
                 stmt = []
@@ -262,18 +285,34 @@ def scan(path):
             continue
         if t == "}":
             if stack:
-                stack.pop()
+                if stack.pop() != "extern":
+                    names.pop()
             stmt = []
             k += 1
             continue
         if t == ";":
+            where = "::".join(names)
             if stmt and stmt[:2] == ["using", "namespace"]:
-                reason = reason or "has a using-directive at namespace scope"
+                if "{anon}" not in names:
+                    # it would reach the code of that namespace in the headers of the files after it
+                    reason = reason or "has a using-directive outside an anonymous namespace"
+                elif tuple(names) in declared:
+                    reason = reason or "has a using-directive at namespace scope after other declarations"
+                directives.add(where + " " + "".join(stmt[2:]))
             elif stmt:
                 name, internal = declared_name([x for x in stmt if x != "{}"], False)
-                if name and (internal or "anon" in stack):
+                plain = (stmt[0] == "using" and "=" not in stmt and "enum" not in stmt and name and "{}" not in stmt
+                         and tuple(names) not in declared)
+                if name and plain:
                     local.add(name)
+                    usings[name] = where + " " + "".join(stmt[1:])
+                elif name and (internal or "anon" in stack):
+                    local.add(name)
+                    own.add(name)
                     local.update(later_declarators(stmt))
+                    own.update(later_declarators(stmt))
+                if not plain:
+                    declared.add(tuple(names))
             stmt = []
             k += 1
             continue
@@ -293,7 +332,7 @@ def scan(path):
             continue
         stmt.append(t)
         k += 1
-    return local, defined, idents, reason
+    return local, defined, idents, reason, directives, usings, own
 
 
 def read_manifest(path):
@@ -314,10 +353,11 @@ def scan_cached(path, cache):
     key = [st.st_size, st.st_mtime_ns]
     hit = cache.get(path)
     if hit and hit[0] == key:
-        return set(hit[1]), set(hit[2]), set(hit[3]), hit[4]
-    local, defined, idents, reason = scan(path)
-    cache[path] = [key, sorted(local), sorted(defined), sorted(idents), reason]
-    return local, defined, idents, reason
+        return set(hit[1]), set(hit[2]), set(hit[3]), hit[4], set(hit[5]), dict(hit[6]), set(hit[7])
+    local, defined, idents, reason, directives, usings, own = scan(path)
+    cache[path] = [key, sorted(local), sorted(defined), sorted(idents), reason, sorted(directives), usings,
+                   sorted(own)]
+    return local, defined, idents, reason, directives, usings, own
 
 
 def plan(targets, batch, cache):
@@ -335,23 +375,34 @@ def plan(targets, batch, cache):
             if not os.path.isfile(path):
                 alone[path] = "is generated during the build"
                 continue
-            local, defined, idents, reason = scan_cached(path, cache)
+            local, defined, idents, reason, directives, usings, own = scan_cached(path, cache)
             if reason:
                 alone[path] = reason
                 continue
-            info[path] = (local, idents, defined)
+            info[path] = (local, idents, defined, frozenset(directives), usings, own)
         paths = sorted(info)
         clashes = {}
         for a in paths:
             for b in paths:
                 if a < b:
-                    shared = (info[a][0] & info[b][1]) | (info[b][0] & info[a][1]) | (info[a][2] & info[b][2])
+                    la, ia, da, sa, ua, oa = info[a]
+                    lb, ib, db, sb, ub, ob = info[b]
+                    shared = (la & ib) | (lb & ia) | (da & db)
+                    # the same leading using-declaration in both
+                    shared = {n for n in shared
+                              if not (n in ua and ua[n] == ub.get(n) and n not in oa | ob | da | db)}
                     if shared:
                         clashes[(a, b)] = shared
         conflicts = {p: set() for p in paths}
         for a, b in clashes:
             conflicts[a].add(b)
             conflicts[b].add(a)
+        # files of other leading using-directives are never grouped
+        for a in paths:
+            for b in paths:
+                if a < b and info[a][3] != info[b][3]:
+                    conflicts[a].add(b)
+                    conflicts[b].add(a)
         groups = []
         for p in paths:
             for g in groups:

@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""CI's time budget: the stages of the test command, their seconds, and the cost tables.
+
+CI gets 90 minutes for one run of .ci/run on a machine of two cores. The test command
+marks the end of each stage with `budget.py mark`, which appends to a log in the build
+folder the stage's wall seconds, the processor seconds of the test command's processes,
+and the share of its processors that other work took meanwhile; it then projects the
+whole run onto two cores: the stages done so far at their wall seconds times the cores
+they ran on over two, the stages still to come at their seconds in .ci/stage_costs.txt.
+A projection over the limit (80 minutes, room for a slower machine) fails the run with
+one line naming the stage.
+
+`budget.py refresh` rewrites the cost tables in .ci/ from a whole run of the test
+command: the seconds of each stage (.ci/stage_costs.txt) and of each test at or above a
+threshold (ctest's own CTestCostData.txt of each build, which ctest reads to start the
+longest tests first). It refuses a run whose test stages shared their processors with
+other work: a test's seconds beside other work measure the other work.
+
+Usage:
+  budget.py mark --log L --stage NAME [--jobs N] [--costs .ci/stage_costs.txt] [--limit-minutes 80]
+  budget.py start --log L
+  budget.py refresh --log L --release-build B --sanitizer-build S [--ci .ci] [--max-shared 0.1]
+"""
+
+import argparse
+import datetime
+import os
+import sys
+import time
+
+LIMIT_MINUTES = 80
+# Stages in the order the test command runs them; the log names them so.
+STAGES = ["release build", "checks", "release tests", "sanitizer build", "sanitizer tests"]
+
+
+def cpus():
+    """The processors this process may run on."""
+    try:
+        return sorted(os.sched_getaffinity(0))
+    except AttributeError:  # not Linux
+        return list(range(os.cpu_count() or 1))
+
+
+def busy_ticks(cpu_ids, stat_text=None):
+    """Clock ticks the given processors spent busy (not idle, not waiting) since boot."""
+    if stat_text is None:
+        with open("/proc/stat") as f:
+            stat_text = f.read()
+    wanted = {f"cpu{c}" for c in cpu_ids}
+    total = 0
+    for line in stat_text.splitlines():
+        fields = line.split()
+        if fields and fields[0] in wanted:
+            values = [int(v) for v in fields[1:]]
+            # user nice system idle iowait irq softirq steal ...
+            total += sum(values) - values[3] - (values[4] if len(values) > 4 else 0)
+    return total
+
+
+def children_ticks(pid):
+    """User and system clock ticks of the waited-for descendants of a process."""
+    with open(f"/proc/{pid}/stat") as f:
+        text = f.read()
+    fields = text[text.rindex(")") + 2:].split()
+    # after the name: state(3) ... utime(14) stime(15) cutime(16) cstime(17)
+    return int(fields[13]) + int(fields[14])
+
+
+def snapshot(pid):
+    ids = cpus()
+    return {"time": time.time(), "cpu": children_ticks(pid), "busy": busy_ticks(ids), "ncpu": len(ids)}
+
+
+def read_log(path):
+    """[(kind, fields)] of the stage log: 'start' and 'stage' lines, tab-separated."""
+    entries = []
+    if not os.path.exists(path):
+        return entries
+    with open(path) as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if parts and parts[0] in ("start", "stage"):
+                entries.append(parts)
+    return entries
+
+
+def stages_of(entries):
+    """{stage: record} from the log: wall and processor seconds, cores, the share of
+    the cores' busy time that was not the test command's."""
+    result = {}
+    for parts in entries:
+        if parts[0] != "stage":
+            continue
+        _, name, wall, cpu, cores, shared = parts[:6]
+        result[name] = {"wall": float(wall), "cpu": float(cpu), "cores": int(cores), "shared": float(shared)}
+    return result
+
+
+def read_stage_costs(path):
+    """{stage: two-core seconds} of .ci/stage_costs.txt."""
+    costs = {}
+    if not os.path.exists(path):
+        return costs
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            name, seconds = line.rstrip("\n").rsplit("\t", 1)
+            costs[name] = float(seconds)
+    return costs
+
+
+def two_core_seconds(record):
+    """A stage's seconds on two cores: its wall seconds times the cores it ran on, over two."""
+    return record["wall"] * record["cores"] / 2
+
+
+def projection(done, costs):
+    """(total two-core seconds, [(stage, seconds, 'measured' or 'table')])."""
+    parts = []
+    for name in STAGES:
+        if name in done:
+            parts.append((name, two_core_seconds(done[name]), "measured"))
+        elif name in costs:
+            parts.append((name, costs[name], "table"))
+    for name in done:
+        if name not in STAGES:
+            parts.append((name, two_core_seconds(done[name]), "measured"))
+    return sum(p[1] for p in parts), parts
+
+
+def over_budget(stage, done, costs, limit_minutes):
+    """The one line of a run projected over the limit after the given stage, or None."""
+    total, parts = projection(done, costs)
+    if total <= limit_minutes * 60:
+        return None
+    listed = ", ".join(f"{name} {seconds / 60:.1f}" + ("" if how == "measured" else " (table)")
+                       for name, seconds, how in parts)
+    shared = done[stage]["shared"]
+    note = f"; other work took {shared:.0%} of its cores" if shared >= 0.1 else ""
+    return (f"budget: after the stage '{stage}' the run is projected at {total / 60:.1f} min on two cores, "
+            f"over the {limit_minutes} min limit ({listed}){note}")
+
+
+def mark(args):
+    pid = os.getppid()
+    now = snapshot(pid)
+    entries = read_log(args.log)
+    last = None
+    for parts in entries:
+        last = parts
+    if last is None:
+        print("budget: no start in the stage log " + args.log, file=sys.stderr)
+        return 2
+    t0, cpu0, busy0 = float(last[-3]), int(last[-2]), int(last[-1])
+    ticks = os.sysconf("SC_CLK_TCK")
+    wall = now["time"] - t0
+    cpu = (now["cpu"] - cpu0) / ticks
+    busy = (now["busy"] - busy0) / ticks
+    cores = min(args.jobs, now["ncpu"]) if args.jobs else now["ncpu"]
+    # The share of the run's own cores that other work must have taken: its busy time
+    # on the processors we may use beyond what the processors we did not need had.
+    others = max(0.0, busy - cpu)
+    shared = max(0.0, others - (now["ncpu"] - cores) * wall) / max(wall * cores, 1e-9)
+    with open(args.log, "a") as f:
+        f.write(f"stage\t{args.stage}\t{wall:.1f}\t{cpu:.1f}\t{cores}\t{shared:.3f}\t"
+                f"{now['time']:.3f}\t{now['cpu']}\t{now['busy']}\n")
+    done = stages_of(read_log(args.log))
+    costs = read_stage_costs(args.costs)
+    total, _ = projection(done, costs)
+    print(f"stage {args.stage}: {wall:.0f} s wall, {cpu:.0f} s processor on {cores} cores "
+          f"(other work {shared:.0%} of them); the run projected at {total / 60:.1f} min on two cores")
+    line = over_budget(args.stage, done, costs, args.limit_minutes)
+    if line:
+        print(line, file=sys.stderr)
+        return 1
+    return 0
+
+
+def start(args):
+    now = snapshot(os.getppid())
+    os.makedirs(os.path.dirname(os.path.abspath(args.log)), exist_ok=True)
+    with open(args.log, "w") as f:
+        f.write(f"start\t{now['time']:.3f}\t{now['cpu']}\t{now['busy']}\n")
+    return 0
+
+
+def read_ctest_costs(path):
+    """{test: seconds} of ctest's CTestCostData.txt (name, runs, seconds; failures after '---')."""
+    costs = {}
+    with open(path) as f:
+        for line in f:
+            if line.startswith("---"):
+                break
+            parts = line.split()
+            if len(parts) == 3:
+                costs[parts[0]] = float(parts[2])
+    return costs
+
+
+def write_test_table(path, costs, threshold, header):
+    lines = [f"# {h}" for h in header]
+    lines += [f"{name} {seconds:.2f}" for name, seconds in sorted(costs.items()) if seconds >= threshold]
+    with open(path + ".tmp", "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(path + ".tmp", path)
+
+
+def refresh(args):
+    done = stages_of(read_log(args.log))
+    missing = [s for s in STAGES if s not in done]
+    if missing:
+        print(f"budget: the stage log {args.log} is not of a whole run (no {', '.join(missing)})", file=sys.stderr)
+        return 1
+    crowded = [f"{s} ({done[s]['shared']:.0%})" for s in ("release tests", "sanitizer tests")
+               if done[s]["shared"] > args.max_shared]
+    if crowded:
+        print("budget: other work took more than " f"{args.max_shared:.0%} of the cores in " + ", ".join(crowded) +
+              ": its test seconds are not the tests' own; run again on idle cores", file=sys.stderr)
+        return 1
+    day = datetime.date.today().isoformat()
+    cores = {s: done[s]["cores"] for s in STAGES}
+    where = (f"a whole run of the test command on {cores['release tests']} cores on {day}, other work at "
+             f"{done['release tests']['shared']:.0%} and {done['sanitizer tests']['shared']:.0%} of them in the "
+             f"two test stages")
+    table = os.path.join(args.ci, "stage_costs.txt")
+    lines = ["# Seconds of each stage of the test command projected on two cores (wall seconds times the",
+             "# cores over two; processor seconds after the tab-separated figure, for reading), from",
+             f"# {where}. Written by tools/ci/budget.py refresh."]
+    lines += [f"{s}\t{two_core_seconds(done[s]):.0f}" for s in STAGES]
+    with open(table + ".tmp", "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(table + ".tmp", table)
+    for build, name, threshold, what in (
+            (args.release_build, "test_costs_release.txt", args.release_threshold, "Release build's"),
+            (args.sanitizer_build, "test_costs_sanitizer.txt", args.sanitizer_threshold, "sanitizer build's")):
+        costs = read_ctest_costs(os.path.join(build, "Testing", "Temporary", "CTestCostData.txt"))
+        write_test_table(os.path.join(args.ci, name), costs, threshold, [
+            f"Seconds of the {what} tests of {threshold:g} s and more, from {where}.",
+            "tools/dev.sh hands them to ctest so that the longest start first.",
+            "Written by tools/ci/budget.py refresh; refresh after a whole run on cores of its own."])
+    print(f"budget: the cost tables in {args.ci} are refreshed from {where}")
+    return 0
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = ap.add_subparsers(dest="command", required=True)
+    p = sub.add_parser("start")
+    p.add_argument("--log", required=True)
+    p = sub.add_parser("mark")
+    p.add_argument("--log", required=True)
+    p.add_argument("--stage", required=True)
+    p.add_argument("--jobs", type=int, default=0)
+    p.add_argument("--costs", default=os.path.join(os.path.dirname(__file__), "..", "..", ".ci", "stage_costs.txt"))
+    p.add_argument("--limit-minutes", type=float, default=LIMIT_MINUTES)
+    p = sub.add_parser("refresh")
+    p.add_argument("--log", required=True)
+    p.add_argument("--release-build", required=True)
+    p.add_argument("--sanitizer-build", required=True)
+    p.add_argument("--ci", default=os.path.join(os.path.dirname(__file__), "..", "..", ".ci"))
+    p.add_argument("--max-shared", type=float, default=0.1)
+    p.add_argument("--release-threshold", type=float, default=1.5)
+    p.add_argument("--sanitizer-threshold", type=float, default=5.0)
+    args = ap.parse_args(argv)
+    return {"start": start, "mark": mark, "refresh": refresh}[args.command](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

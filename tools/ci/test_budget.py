@@ -1,0 +1,159 @@
+"""Tests of budget.py: the two-core projection counts a measured stage at its wall seconds
+times its cores over two and a stage still to come at its table figure; a run projected
+over the limit fails with one line naming the stage; the marks of a real run log each
+stage; the cost tables are refreshed from a whole run on idle cores only, the test tables
+keeping the tests at or above their threshold."""
+
+import io
+import os
+import tempfile
+import unittest
+from contextlib import redirect_stderr, redirect_stdout
+
+import budget
+
+
+def record(wall, cores, shared=0.0):
+    return {"wall": wall, "cpu": wall * cores, "cores": cores, "shared": shared}
+
+
+class Projection(unittest.TestCase):
+    def test_measured_and_table_stages(self):
+        done = {"release build": record(100, 15), "checks": record(10, 15)}
+        costs = {"release build": 9999, "release tests": 1200, "sanitizer build": 600, "sanitizer tests": 1300}
+        total, parts = budget.projection(done, costs)
+        # 100*15/2 + 10*15/2 measured; the three stages to come from the table, the
+        # table's figure of a measured stage not counted
+        self.assertAlmostEqual(total, 750 + 75 + 1200 + 600 + 1300)
+        self.assertEqual([p[2] for p in parts], ["measured", "measured", "table", "table", "table"])
+
+    def test_over_the_limit_names_the_stage(self):
+        costs = {"sanitizer build": 900, "sanitizer tests": 1500}
+        cases = [  # (release tests wall seconds on 2 cores, over the 80 minutes?)
+            (4800 - 900 - 1500 - 300 - 30, False),   # exactly at the limit
+            (4800 - 900 - 1500 - 300 - 30 + 61, True),
+        ]
+        for wall, over in cases:
+            with self.subTest(wall=wall):
+                done = {"release build": record(300, 2), "checks": record(30, 2),
+                        "release tests": record(wall, 2)}
+                line = budget.over_budget("release tests", done, costs, 80)
+                if not over:
+                    self.assertIsNone(line)
+                    continue
+                self.assertIn("'release tests'", line)
+                self.assertIn("81.0 min", line)
+                self.assertNotIn("\n", line)
+
+    def test_busy_ticks_of_the_allowed_processors(self):
+        stat = ("cpu  100 0 100 1000 50 0 0 0 0 0\n"
+                "cpu0 10 1 20 500 7 2 3 0 0 0\n"
+                "cpu1 40 0 10 300 9 0 0 0 0 0\n"
+                "cpu2 99 0 0 1 0 0 0 0 0 0\n")
+        # busy: everything but idle and I/O wait, of cpu0 and cpu1 only
+        self.assertEqual(budget.busy_ticks([0, 1], stat), (10 + 1 + 20 + 2 + 3) + (40 + 10))
+
+
+class Marks(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.log = os.path.join(self.tmp.name, "stages.tsv")
+        self.costs = os.path.join(self.tmp.name, "stage_costs.txt")
+        with open(self.costs, "w") as f:
+            f.write("# two-core seconds\nrelease tests\t600\nsanitizer build\t600\nsanitizer tests\t600\n")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def mark(self, stage, limit):
+        out, err = io.StringIO(), io.StringIO()
+        with redirect_stdout(out), redirect_stderr(err):
+            code = budget.main(["mark", "--log", self.log, "--stage", stage, "--jobs", "2",
+                                "--costs", self.costs, "--limit-minutes", str(limit)])
+        return code, out.getvalue(), err.getvalue()
+
+    def test_a_run_within_and_over_the_limit(self):
+        self.assertEqual(budget.main(["start", "--log", self.log]), 0)
+        code, out, err = self.mark("release build", 80)
+        self.assertEqual(code, 0, err)
+        self.assertIn("stage release build", out)
+        done = budget.stages_of(budget.read_log(self.log))
+        self.assertEqual(set(done), {"release build"})
+        self.assertLessEqual(done["release build"]["cores"], 2)
+        # 1800 s of the table are 30 minutes: a 29-minute limit is exceeded
+        code, out, err = self.mark("checks", 29)
+        self.assertEqual(code, 1)
+        self.assertEqual(len(err.strip().splitlines()), 1)
+        self.assertIn("'checks'", err)
+        self.assertEqual(set(budget.stages_of(budget.read_log(self.log))), {"release build", "checks"})
+
+    def test_a_mark_without_start_fails(self):
+        code, _, err = self.mark("checks", 80)
+        self.assertEqual(code, 2)
+        self.assertIn("no start", err)
+
+
+class Refresh(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.top = self.tmp.name
+        self.ci = os.path.join(self.top, "ci")
+        os.makedirs(self.ci)
+        for build, lines in (("build", ["unit.A 1 0.4", "deck.b 1 1.6", "deck.c 2 30.25"]),
+                             ("build-asan", ["unit_prog 1 7.5", "deck.b 1 4.9"])):
+            d = os.path.join(self.top, build, "Testing", "Temporary")
+            os.makedirs(d)
+            with open(os.path.join(d, "CTestCostData.txt"), "w") as f:
+                f.write("\n".join(lines) + "\n---\ndeck.failed\n")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def log(self, shared):
+        path = os.path.join(self.top, "stages.tsv")
+        with open(path, "w") as f:
+            f.write("start\t0\t0\t0\n")
+            for name, wall in zip(budget.STAGES, (300, 20, 700, 400, 800)):
+                s = shared if name.endswith("tests") else 0.5
+                f.write(f"stage\t{name}\t{wall}\t{wall * 2}\t2\t{s}\t0\t0\t0\n")
+        return path
+
+    def refresh(self, log):
+        err = io.StringIO()
+        with redirect_stdout(io.StringIO()), redirect_stderr(err):
+            code = budget.main(["refresh", "--log", log, "--release-build", os.path.join(self.top, "build"),
+                                "--sanitizer-build", os.path.join(self.top, "build-asan"), "--ci", self.ci])
+        return code, err.getvalue()
+
+    def test_tables_from_a_run_on_idle_cores(self):
+        code, err = self.refresh(self.log(0.02))
+        self.assertEqual(code, 0, err)
+        stages = budget.read_stage_costs(os.path.join(self.ci, "stage_costs.txt"))
+        self.assertEqual(stages, {"release build": 300, "checks": 20, "release tests": 700,
+                                  "sanitizer build": 400, "sanitizer tests": 800})
+
+        def table(name):
+            with open(os.path.join(self.ci, name)) as f:
+                return [line.split() for line in f if not line.startswith("#")]
+
+        self.assertEqual(table("test_costs_release.txt"), [["deck.b", "1.60"], ["deck.c", "30.25"]])
+        self.assertEqual(table("test_costs_sanitizer.txt"), [["unit_prog", "7.50"]])
+
+    def test_a_crowded_run_changes_nothing(self):
+        code, err = self.refresh(self.log(0.3))
+        self.assertEqual(code, 1)
+        self.assertIn("release tests (30%)", err)
+        self.assertEqual(os.listdir(self.ci), [])
+
+    def test_a_partial_run_changes_nothing(self):
+        path = os.path.join(self.top, "partial.tsv")
+        with open(path, "w") as f:
+            f.write("start\t0\t0\t0\nstage\trelease build\t300\t600\t2\t0\t0\t0\t0\n")
+        code, err = self.refresh(path)
+        self.assertEqual(code, 1)
+        self.assertIn("not of a whole run", err)
+        self.assertEqual(os.listdir(self.ci), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
