@@ -5,8 +5,9 @@ CI gets 90 minutes for one run of .ci/run on a machine of two cores. The test co
 marks the end of each stage with `budget.py mark`, which appends to a log in the build
 folder the stage's wall seconds, the processor seconds of the test command's processes,
 and the share of its processors that other work took meanwhile; it then projects the
-whole run onto two cores: the stages done so far at their wall seconds times the cores
-they ran on over two, the stages still to come at their seconds in .ci/stage_costs.txt.
+whole run onto two cores: the stages done so far at their processor seconds over two (at
+their wall seconds where they ran on two cores or fewer), the stages still to come at
+their seconds in .ci/stage_costs.txt.
 A projection over the limit (80 minutes, room for a slower machine) fails the run with
 one line naming the stage.
 
@@ -111,8 +112,13 @@ def read_stage_costs(path):
 
 
 def two_core_seconds(record):
-    """A stage's seconds on two cores: its wall seconds times the cores it ran on, over two."""
-    return record["wall"] * record["cores"] / 2
+    """A stage's seconds on two cores. Run on two cores or fewer: its wall seconds times
+    its cores over two. Run on more: its processor seconds over two, and never less than
+    its wall seconds; its wall seconds times its cores would count the idle tail of a wide
+    machine (the last long tests, the last links) as work that two cores have to do."""
+    if record["cores"] <= 2:
+        return record["wall"] * record["cores"] / 2
+    return max(record["cpu"] / 2, record["wall"])
 
 
 def projection(done, costs):

@@ -1,5 +1,5 @@
-"""Tests of budget.py: the two-core projection counts a measured stage at its wall seconds
-times its cores over two and a stage still to come at its table figure; a run projected
+"""Tests of budget.py: the two-core projection counts a measured stage by its work (its
+wall seconds where it ran on two cores) and a stage still to come at its table figure; a run projected
 over the limit fails with one line naming the stage; the marks of a real run log each
 stage; the cost tables are refreshed from a whole run on idle cores only, the test tables
 keeping the tests at or above their threshold."""
@@ -26,6 +26,18 @@ class Projection(unittest.TestCase):
         # table's figure of a measured stage not counted
         self.assertAlmostEqual(total, 750 + 75 + 1200 + 600 + 1300)
         self.assertEqual([p[2] for p in parts], ["measured", "measured", "table", "table", "table"])
+
+    def test_a_wide_stage_counts_its_work_not_its_idle_cores(self):
+        cases = [  # (wall, processor seconds, cores, two-core seconds)
+            (100, 1500, 15, 750),   # busy throughout: its work over two
+            (100, 400, 15, 200),    # an idle tail: the work, not 15 cores of wall
+            (100, 120, 15, 100),    # one long test: never below its wall seconds
+            (100, 150, 2, 100),     # two cores: as it ran
+        ]
+        for wall, cpu, cores, want in cases:
+            with self.subTest(wall=wall, cpu=cpu, cores=cores):
+                stage = {"wall": wall, "cpu": cpu, "cores": cores, "shared": 0.0}
+                self.assertAlmostEqual(budget.two_core_seconds(stage), want)
 
     def test_over_the_limit_names_the_stage(self):
         costs = {"sanitizer build": 900, "sanitizer tests": 1500}
