@@ -184,25 +184,13 @@ void electronic_structure(const Dispatch& d) {
   scfprint(t, d.keys);
 }
 
-// The direct Kohn-Sham Fock build of DFT_N4 screens its integrals (and the
-// density changes it is built on) at the first cut-off: its orbital gradient
-// does not fall reliably below about ten times that, whatever the iterations.
-constexpr double kDirectGradientFloor = 10.0;
-
 // An SCF that did not converge has said so; its energy (and whatever was
 // built on it) must not reach the result block or a caller as a result.
-void refuse_unconverged(const char* theory) {
+void refuse_unconverged() {
   if (disk_inquire(hf::kScfConverged) == 0 || disk_read_int32(hf::kScfConverged) != 0) return;
   unsigned char scf[rec::scf_data::kBytes] = {};
   disk_read(rec::kScfData, 0, scf, sizeof scf);
   const int iterations = at<int32_t>(scf, rec::scf_data::kIterations);
-  const double threshold = at<double>(scf, rec::scf_data::kConvergence);
-  const double cutoff = at<double>(scf, rec::scf_data::kCutoffs);
-  if (std::strcmp(theory, "DFT_N4") == 0 && threshold < kDirectGradientFloor * cutoff)
-    stopf(" SCF not converged in %d iterations: no energy is given as a result; $scf convergence=%.1e lies below "
-          "what the integral cut-off %.1e allows (about %.0e): lower the first \"cutij\" in $integral to %.0e or "
-          "below\n",
-          iterations, threshold, cutoff, kDirectGradientFloor * cutoff, threshold / kDirectGradientFloor);
   stop_at_limit("SCF", iterations, "iterations", "iterations", "scf");
 }
 
@@ -231,7 +219,7 @@ int energy_dispatch(int level) {
     if (master && disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, -1);
     electronic_structure(d);
     finish = Finish::A;  // the electronic-structure path always ends with the block
-    if (master) refuse_unconverged(d.theory);
+    if (master) refuse_unconverged();
   }
   if (finish == Finish::A) print = 1;
 

@@ -65,6 +65,7 @@ constexpr double kShift = 0.25;  // smallest preconditioner denominator
 // the whole density on the first pass, the final one and every
 // kFullExchange-th, so that the screening's omissions do not pile up.
 constexpr int kFullExchange = 8;
+constexpr double kGradientFloor = 10.0;  // times the first integral cut-off
 constexpr const char* kScfTimer = "SCF Equations";
 constexpr const char* kTimers[] = {"Coulomb-type Integrals", "Two-Electron Integrals", "Numerical Integration",
                                    "C6 Potential",           "C6 density",             "C6 potential",
@@ -266,6 +267,14 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     std::printf(" no convergence!\n");
     std::fflush(stdout);
   }
+  // The Coulomb and exchange builds screen at the first cut-off, the
+  // exchange on density changes too: the orbital gradient does not fall
+  // reliably below about ten times it, whatever the iterations.
+  if (!converged && maxit > 1 && threshold < kGradientFloor * cutoff)
+    stop_together(" SCF not converged in %d iterations: no energy is given as a result; $scf convergence=%.1e lies "
+                  "below what the integral cut-off %.1e allows (about %.0e): lower the first \"cutij\" in $integral "
+                  "to %.0e or below\n",
+                  maxit, threshold, cutoff, kGradientFloor * cutoff, threshold / kGradientFloor);
 
   // After the SCF.
   if (master) {
