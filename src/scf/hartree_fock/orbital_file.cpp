@@ -29,8 +29,11 @@
 #include "control/runtime/input_files.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/records.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_io.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 
@@ -231,6 +234,18 @@ void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, c
   }
   std::fflush(stdout);
   arena_free(buf);
+}
+
+void save_scf_orbitals(int n, int nc, int na, int nb, int restricted) {
+  char path[rec::kNameBytes] = {};
+  if (master) {
+    disk_read(rec::kScfSave, 0, path, sizeof path);
+    path[sizeof path - 1] = '\0';
+  }
+  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, nc, na);
+  if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
+  if (master)
+    saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
 }
 
 int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,

@@ -17,6 +17,10 @@ namespace qv {
 // previous file as it was; a failure stops the run with the path and the
 // system's reason (" orbitals not saved to ...").
 void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, int n);
+// All processes: the end of an SCF on "Ca"/"Ea" ("Cb"/"Eb" unless
+// restricted): nc core orbitals of the atoms first among the na (nb)
+// occupied ones, then the master saves both sets under the "$scf save" path.
+void save_scf_orbitals(int n, int nc, int na, int nb, int restricted);
 // Whether the file of path could be saved as saveCnn saves it: a new file
 // beside it is made and removed again. "" and "." always can; else false
 // with the errno value in *error.

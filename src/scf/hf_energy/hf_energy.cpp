@@ -373,15 +373,7 @@ void report(HfRun& r) {
   const ScfControl& c = r.c;
   const ScfData& d = r.d;
   scf_report(r.escf, r.e1, r.ej, r.ex, r.nuclear, d.n, 0);
-  char path[rec::kNameBytes] = {};
-  if (master) {
-    disk_read(rec::kScfSave, 0, path, sizeof path);
-    path[sizeof path - 1] = '\0';
-  }
-  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, d.n, d.nc, d.na);
-  if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, d.n, d.nc, d.nb);
-  if (master)
-    saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb, d.n);
+  save_scf_orbitals(d.n, d.nc, d.na, d.nb, d.restricted);
 
   // The potential at the "$espmap" points, placed on the first energy.
   if (c.esp_n < 0) {

@@ -154,16 +154,7 @@ void Energy_RIL(const char* theory, int level) {
              nullptr, nullptr, fit::kIndex, fit::kValues, rec::kGradient, d.four);
   }
 
-  char path[rec::kNameBytes] = {};
-  if (master) {
-    disk_read(rec::kScfSave, 0, path, sizeof path);
-    path[sizeof path - 1] = '\0';
-  }
-  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, d.nc, na);
-  if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, d.nc, nb);
-  if (master)
-    saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb,
-            n);
+  save_scf_orbitals(n, d.nc, na, nb, d.restricted);
 
   // The local MP2 on the canonical orbitals, core first; "Energy" and "Ec"
   // as after RIMP2.

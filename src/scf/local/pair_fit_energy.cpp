@@ -135,18 +135,6 @@ void Energy_LE(const char* theory, int level) {
     le2_EHF_n3(s);
   else
     le_EHF_n3(s);
-  const auto save_orbitals = [&] {
-    char path[rec::kNameBytes] = {};
-    if (master) {
-      disk_read(rec::kScfSave, 0, path, sizeof path);
-      path[sizeof path - 1] = '\0';
-    }
-    sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, d.nc, na);
-    if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, d.nc, nb);
-    if (master)
-      saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb,
-              n);
-  };
   // A plain fit has no lower bound: an energy far below the robust estimate
   // of its own orbitals is the fit's error, not the molecule's energy. The
   // orbitals are saved first, so that the end point can be looked at.
@@ -154,7 +142,7 @@ void Energy_LE(const char* theory, int level) {
     double plain = e[0];
     mpi_message(&plain, 1, kMsgDouble, 0, 'b');
     if (plain < estimate - kPairFitBound) {
-      save_orbitals();
+      save_scf_orbitals(n, d.nc, na, nb, d.restricted);
       char other[rec::kWordBytes + 3] = {};
       robust_name(other, sizeof other, word);
       stop_together(" theory %s: E=%.10lf lies below the robust estimate E=%.10lf of the same orbitals by more "
@@ -202,7 +190,7 @@ void Energy_LE(const char* theory, int level) {
              pair_fit::kIndex, pair_fit::kBlocks, index_r, values_r, rec::kGradient, d.four);
   }
 
-  save_orbitals();
+  save_scf_orbitals(n, d.nc, na, nb, d.restricted);
 
   // The three-index and pair-fit records go last, as they came last.
   disk_free(values);

@@ -390,15 +390,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   // half-transformed density is indexed by the orbitals as the SCF left them.
   if (gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 1, invert, vcut);
 
-  char path[rec::kNameBytes] = {};
-  if (master) {
-    disk_read(rec::kScfSave, 0, path, sizeof path);
-    path[sizeof path - 1] = '\0';
-  }
-  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, nc, na);
-  if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
-  if (master)
-    saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
+  save_scf_orbitals(n, nc, na, nb, restricted);
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, n, nc, na - nc);
   if (is(word, "RIHFDF"))
     df_Vnn(rec::kMolecule, fit::kBasis, rec::kGridRecord, rec::kGridW, hf::kDa, hf::kDb, fit::kPotentialsA,

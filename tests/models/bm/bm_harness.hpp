@@ -110,6 +110,17 @@ inline BmData* bm_small_block() {
   return b;
 }
 
+// The small test block, read afresh for each test.
+class BmBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    B = bm_small_block();
+    ASSERT_NE(B, nullptr);
+  }
+  void TearDown() override { arena_free(B); }
+  BmData* B = nullptr;
+};
+
 // A molecule of the fixture's elements: C, O, two H on C, C, H on the
 // second C, bohr, bent out of every plane.
 struct BmMolecule {

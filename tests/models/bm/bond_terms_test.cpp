@@ -48,15 +48,7 @@ test::BmTermForms atom_forms() {
   return t;
 }
 
-class BondTerms : public ::testing::Test {
- protected:
-  void SetUp() override {
-    B = test::bm_small_block();
-    ASSERT_NE(B, nullptr);
-  }
-  void TearDown() override { arena_free(B); }
-  BmData* B = nullptr;
-};
+class BondTerms : public test::BmBlockTest {};
 
 TEST_F(BondTerms, DerivativesMatchDifferences) {
   const test::BmMolecule m = test::bm_small_molecule();

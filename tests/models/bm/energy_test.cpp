@@ -16,14 +16,8 @@
 namespace qv {
 namespace {
 
-class Energy : public ::testing::Test {
+class Energy : public test::BmBlockTest {
  protected:
-  void SetUp() override {
-    B = test::bm_small_block();
-    ASSERT_NE(B, nullptr);
-  }
-  void TearDown() override { arena_free(B); }
-  BmData* B = nullptr;
   double energy(const std::vector<double>& R, const std::vector<int32_t>& Z, double Q = 0, double* g = nullptr,
                 double* H = nullptr) {
     double E;

@@ -30,15 +30,7 @@ test::BmTermForms ez_forms() {
   return t;
 }
 
-class FourBody : public ::testing::Test {
- protected:
-  void SetUp() override {
-    B = test::bm_small_block();
-    ASSERT_NE(B, nullptr);
-  }
-  void TearDown() override { arena_free(B); }
-  BmData* B = nullptr;
-};
+class FourBody : public test::BmBlockTest {};
 
 TEST_F(FourBody, DerivativesMatchDifferences) {
   const test::BmMolecule m = test::bm_small_molecule();

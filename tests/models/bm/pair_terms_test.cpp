@@ -61,15 +61,7 @@ test::BmTermForms v_forms() {
   return t;
 }
 
-class PairTerms : public ::testing::Test {
- protected:
-  void SetUp() override {
-    B = test::bm_small_block();
-    ASSERT_NE(B, nullptr);
-  }
-  void TearDown() override { arena_free(B); }
-  BmData* B = nullptr;
-};
+class PairTerms : public test::BmBlockTest {};
 
 TEST_F(PairTerms, DerivativesMatchDifferences) {
   const test::BmMolecule m = test::bm_small_molecule();

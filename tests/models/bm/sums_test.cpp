@@ -36,15 +36,7 @@ test::BmTermForms quadratic_of_sums() {
   return t;
 }
 
-class Sums : public ::testing::Test {
- protected:
-  void SetUp() override {
-    B = test::bm_small_block();
-    ASSERT_NE(B, nullptr);
-  }
-  void TearDown() override { arena_free(B); }
-  BmData* B = nullptr;
-};
+class Sums : public test::BmBlockTest {};
 
 TEST_F(Sums, ChainRuleMatchesDifferences) {
   const test::BmMolecule m = test::bm_small_molecule();

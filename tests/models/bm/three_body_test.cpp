@@ -66,15 +66,7 @@ test::BmTermForms ey_forms() {
   return t;
 }
 
-class ThreeBody : public ::testing::Test {
- protected:
-  void SetUp() override {
-    B = test::bm_small_block();
-    ASSERT_NE(B, nullptr);
-  }
-  void TearDown() override { arena_free(B); }
-  BmData* B = nullptr;
-};
+class ThreeBody : public test::BmBlockTest {};
 
 TEST_F(ThreeBody, DerivativesMatchDifferences) {
   const test::BmMolecule m = test::bm_small_molecule();
