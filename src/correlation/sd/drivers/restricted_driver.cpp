@@ -302,10 +302,53 @@ void transition_moments(const char* dipole, const char* dens, const char* cmo, c
 }
 
 // The words whose method leaves every density the closing phase reads.
-bool leaves_density(const char* w) {
-  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CISD", "CCD", "CCD4S", "CCD4ST", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X"});
+// What each closed-shell word asks of the driver; a word of no row takes
+// the first row's defaults.
+struct RsdWord {
+  const char* word;
+  bool singles = true;       // singles blocks and work records
+  int maxvirt = 4;           // most virtual indices of a block without the AO ladder
+  bool ladder = false;       // its particle-particle ladder may run over AO pairs
+  int aopairs = 1;           // with the ladder: 0 first-order, 1 and left-hand, 2 and second state
+  bool pdensity = false;     // two-particle densities in separate "ci.P" records
+  bool fulldensity = true;   // full oo and vv density blocks (else their diagonals)
+  bool density = false;      // leaves its relaxed density in every run
+  bool state_density = false;  // an excited or ionised state: its density for a gradient only
+};
+
+constexpr RsdWord kRsdWords[] = {
+    {.word = ""},
+    {.word = "MP3", .singles = false, .ladder = true, .aopairs = 0, .density = true},
+    {.word = "MP4D", .singles = false, .ladder = true, .density = true},
+    {.word = "MP4DQ", .singles = false, .ladder = true, .density = true},
+    {.word = "MP4SDQ", .ladder = true, .density = true},
+    {.word = "MP4SDTQ", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
+    {.word = "CID", .singles = false, .ladder = true, .aopairs = 0, .density = true},
+    {.word = "CCD", .singles = false, .ladder = true, .density = true},
+    {.word = "CCD4S", .ladder = true, .fulldensity = false, .density = true},
+    {.word = "CCD4ST", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
+    {.word = "CISD", .ladder = true, .aopairs = 0, .density = true},
+    {.word = "CCSD", .ladder = true, .density = true},
+    {.word = "CCSD4T", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
+    {.word = "CCSD4T#1", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
+    {.word = "CCSD4T#2", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
+    {.word = "CCSDSD", .ladder = true, .aopairs = 2, .state_density = true},
+    {.word = "CIS0", .maxvirt = 2, .density = true},
+    {.word = "CISDI", .maxvirt = 2, .state_density = true},
+    {.word = "CIS2", .maxvirt = 3, .density = true},
+    {.word = "CIS2X", .maxvirt = 3, .density = true},
+    {.word = "CC2", .maxvirt = 3},
+    {.word = "CC02", .maxvirt = 3},
+    {.word = "CC0D"},
+    {.word = "CCSDI"},
+};
+
+const RsdWord& rsd_word(const char* w) {
+  for (const RsdWord& r : kRsdWords)
+    if (is(w, r.word)) return r;
+  return kRsdWords[0];
 }
+
 
 // What the closing phase takes from the call.
 struct Closing {
@@ -364,23 +407,13 @@ void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c)
 }  // namespace
 
 SdMethodProfile rsd_profile(const char* w, int v4) {
-  SdMethodProfile p{1, 4, 0, -1, 0, 1};
-  if (any(w, {"MP3", "MP4D", "MP4DQ", "CID", "CCD"})) p.singles = 0;
-  if (any(w, {"CIS0", "CISDI"})) p.maxvirt = 2;
-  if (any(w, {"CIS2", "CIS2X", "CC2", "CC02"})) p.maxvirt = 3;
-  const bool ladder_word = any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD",
-                                   "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CCSDSD"});
-  p.aoladder = ladder_word && v4 == 0 ? 1 : 0;
-  if (p.aoladder != 0) {
-    p.maxvirt = 3;
-    p.aopairs = any(w, {"MP3", "CID", "CISD"}) ? 0 : is(w, "CCSDSD") ? 2 : 1;
-  }
-  if (any(w, {"MP4SDTQ", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) p.pdensity = 1;
-  if (any(w, {"CCD4S", "MP4SDTQ", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) p.fulldensity = 0;
-  return p;
+  const RsdWord& r = rsd_word(w);
+  const bool aoladder = r.ladder && v4 == 0;
+  return {r.singles ? 1 : 0, aoladder ? 3 : r.maxvirt, aoladder ? 1 : 0, aoladder ? r.aopairs : -1,
+          r.pdensity ? 1 : 0, r.fulldensity ? 1 : 0};
 }
 
-int rsd_word_gradient(const char* w) { return leaves_density(w) || any(w, {"CCSDSD", "CISDI"}) ? 1 : 0; }
+int rsd_word_gradient(const char* w) { return rsd_word(w).density || rsd_word(w).state_density ? 1 : 0; }
 
 void rsd_Energy(const char* ints, const char* hcore, const char* fock, const char* dens, const char* wdens,
                 const char* cmo, double eemin, const char* orben, const char* dipole,
@@ -392,7 +425,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
   // The CCSD excited state and the ionised state form their densities for
   // a gradient only.
-  const bool has_density = leaves_density(word) || (any(word, {"CCSDSD", "CISDI"}) && gradient != 0);
+  const bool has_density = rsd_word(word).density || (rsd_word(word).state_density && gradient != 0);
   const int ns = static_cast<int>(nstates);
   const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv, ns);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);

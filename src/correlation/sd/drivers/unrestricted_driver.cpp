@@ -356,13 +356,38 @@ void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const ch
   if (o != nullptr) doubles_source(*o, Noa, Nob, Nva, Nvb);
 }
 
-// The words whose unrestricted method leaves a density.
-bool leaves_density(const char* w) {
-  return any(w, {"MP3", "CID", "CISD", "CCD", "CCD4S", "CCD4ST", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"});
+// What each unrestricted word asks of the driver; a word of no row takes
+// the first row's defaults.
+struct UsdWord {
+  const char* word;
+  bool density = true;   // leaves its relaxed density
+  bool singles = false;  // densities (not integrals) in the vooo and vvvo blocks
+  bool triples = false;  // its densities in group P
+  bool stored = false;   // the four-virtual integrals stored even without "v4"
+};
+
+constexpr UsdWord kUsdWords[] = {
+    {.word = "", .density = false},
+    {.word = "MP3", .stored = true},
+    {.word = "CID"},
+    {.word = "CISD", .singles = true, .stored = true},
+    {.word = "CCD"},
+    {.word = "CCD4S", .singles = true},
+    {.word = "CCD4ST", .singles = true, .triples = true},
+    {.word = "CCSD", .singles = true},
+    {.word = "CCSD4T", .singles = true, .triples = true},
+    {.word = "CCSD4T#1", .singles = true, .triples = true},
+    {.word = "CCSD4T#2", .singles = true, .triples = true},
+};
+
+const UsdWord& usd_word(const char* w) {
+  for (const UsdWord& r : kUsdWords)
+    if (is(w, r.word)) return r;
+  return kUsdWords[0];
 }
 
-// The triples words: their densities in group P.
-bool triples_word(const char* w) { return any(w, {"CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}); }
+bool leaves_density(const char* w) { return usd_word(w).density; }
+bool triples_word(const char* w) { return usd_word(w).triples; }
 
 // The two-particle densities back to the AO basis with the orbital
 // Lagrangians, the AO-ladder terms, the orbital response into the caller's
@@ -396,7 +421,7 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
                  uob = static_cast<unsigned>(Nob), uva = static_cast<unsigned>(Nva), uvb = static_cast<unsigned>(Nvb);
   // Only the singles words leave densities in the vooo and vvvo blocks; the
   // others keep integrals there.
-  const int singles = any(word, {"CISD", "CCSD", "CCD4S"}) || triples_word(word) ? 1 : 0;
+  const int singles = usd_word(word).singles ? 1 : 0;
   usd_Pnnno(ref.ints, ref.Ca, ref.Cb, Wnoa, Wnob, R, R, P, uN, uc, uoa, uob, uva, uvb, singles, stored ? 4 : 3);
   const SdName Tnn[3] = {n(sd_rec::kTnnoo, "aa"), n(sd_rec::kTnnoo, "bb"), n(sd_rec::kTnnoo, "ab")};
   const SdName Znn[3] = {n(sd_rec::kZnnoo, "aa"), n(sd_rec::kZnnoo, "bb"), n(sd_rec::kZnnoo, "ab")};
@@ -469,7 +494,7 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
   const bool density = leaves_density(word);
   // The AO ladder unless "v4" asks for the stored four-virtual integrals;
   // MP3 and CISD always store them.
-  const bool stored = v4 != 0 || any(word, {"MP3", "CISD"});
+  const bool stored = v4 != 0 || usd_word(word).stored;
   const bool group_p = density && triples_word(word);
   const std::vector<Shape> shapes = record_list(stored, density, group_p, N, Nc, Noa, Nob, Nva, Nvb);
   std::vector<SdName> names;
