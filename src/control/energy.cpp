@@ -173,9 +173,9 @@ void electronic_structure(const Dispatch& d) {
     Energy_HF2_M(rec::kMolecule, "Basis", "Ca", rec::kEnergy, t, d.level);
   else if (direct == -2047)
     InCore();
-  else if (fit != 0 && pair_fit_word(t))
+  else if (fit != 0 && road == Road::kPairFit)
     Energy_LE(t, d.level);
-  else if (fit != 0 && local_word(t))
+  else if (fit != 0 && road == Road::kLocalFit)
     Energy_RIL(t, d.level);
   else if (fit != 0)
     Energy_HF2RI(t, d.level, &kFittedEsp, &kFittedSd);

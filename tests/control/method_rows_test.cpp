@@ -1226,6 +1226,28 @@ TEST(MethodRows, InputPredicatesByWord) {
   }
 }
 
+// With fit functions the energy dispatch sent the plain LE words and the
+// robust "_N3" ones to the pair-fit driver, LE2HF and the RIL words to the
+// sparse local one, and the other fitted words to the fitted driver.
+TEST(MethodRows, FittedWordsTakeTheirDriver) {
+  register_method_rows();
+  const struct {
+    const char* word;
+    Road road;
+  } cases[] = {
+      {"LEHF", Road::kPairFit},      {"LEHF_N3", Road::kPairFit},   {"LEMP2_N3", Road::kPairFit},
+      {"LE2HF_N3", Road::kPairFit},  {"LE2MP2_N3", Road::kPairFit}, {"LE2HF", Road::kLocalFit},
+      {"RILHF", Road::kLocalFit},    {"RILMP2", Road::kLocalFit},   {"RILMP2_NO", Road::kLocalFit},
+      {"LEDFT", Road::kKohnSham},    {"LE1DFT", Road::kKohnSham},   {"RIHF", Road::kOther},
+      {"RIMP2", Road::kOther},       {"RILCCD", Road::kOther},      {"HF", Road::kHartreeFock},
+  };
+  for (const auto& k : cases) {
+    const TheoryWord* t = theory_word(k.word);
+    EXPECT_EQ(t != nullptr ? t->road : Road::kHartreeFock, k.road) << k.word;
+    EXPECT_EQ(ntheory(k.word, "FIT"), k.road != Road::kHartreeFock ? 1 : 0) << k.word;
+  }
+}
+
 // The model words as the energy dispatch and the theory input treated them:
 // an energy or none, the result block always (B) or on the print key (K),
 // the print flag after the energy (k: the key above 0, 0: never, u: unless

@@ -18,9 +18,10 @@ enum class ScfClass { kActiveSpace, kMultiConfiguration, kTwoConfiguration, kSec
 
 // The road of the energy dispatch a word takes: the Hartree-Fock driver
 // (and its fitted forms), the Kohn-Sham driver, the grid-projected energies
-// ("PS_", over the "sgrid" grid), the guess densities, or another whose own
-// folder decides (the word carries input flags only).
-enum class Road { kHartreeFock, kKohnSham, kGridProjected, kGuess, kOther };
+// ("PS_", over the "sgrid" grid), the guess densities, with fit functions
+// the pair-fit driver or the sparse local one, or another whose own folder
+// decides (the word carries input flags only).
+enum class Road { kHartreeFock, kKohnSham, kGridProjected, kGuess, kPairFit, kLocalFit, kOther };
 
 // One theory word, or with prefix set the words that begin with it.
 struct TheoryWord {

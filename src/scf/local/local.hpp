@@ -27,7 +27,7 @@
 #include "scf/local/local_atom_kernels.hpp"  // local_Fvv, local_Tvv, local_TabkjFki, local_FcaTcbij, local_add_Xabij, local_TabGba, local_Xbaji: atom-domain pair kernels
 #include "scf/local/local_dft.hpp"  // le_EDF, le_VmmDm_dir, le_VxDmDm_dir, le_Energy_DFT: local fitted-density DFT (LEDFT, LE1DFT)
 #include "scf/local/local_domains.hpp"  // localFoo, localKvo, projCno, Sno_select, sno_select, projYno: local Fock blocks, domains, projectors
-#include "scf/local/local_energy.hpp"  // Energy_RIL, local_word: the energy of RILHF, RILMP2, RILMP2_NO and LE2HF (hartree)
+#include "scf/local/local_energy.hpp"  // Energy_RIL: the energy of RILHF, RILMP2, RILMP2_NO and LE2HF (hartree)
 #include "scf/local/local_exchange.hpp"  // ri_EKoo, le_EKoo, ri_FKnn, ri_EKvo, ri_PJKmoo, le_Qno: local exchange energies and Fock blocks
 #include "scf/local/local_hf.hpp"  // ri_EHF, le2_EHF: local sparse RI-HF
 #include "scf/local/local_mp2.hpp"  // ri_ELMP2r, local_amplitudes: local MP2 over orbital domains (hartree)
@@ -35,7 +35,7 @@
 #include "scf/local/local_pair_integrals.hpp"  // ri_Rvvoo, ri_Rnnoo, ri_Pnnoo: pair integrals and their back-contraction
 #include "scf/local/local_pair_kernels.hpp"  // local_add_vvoo, local_dot_vvoo, local_sym_vvoo, local_evvoo, local_TvvooFoo, local_FvvTvvoo
 #include "scf/local/pair_fit_blocks.hpp"  // le_CmnnDnn, le_VmmDm, le_CmnnDm, le_Cmon, le_Pmon, le_Ymon, le_DmDnn, le_VmmPmvo, riDmoo: pair-fit blocks
-#include "scf/local/pair_fit_energy.hpp"  // Energy_LE, pair_fit_word: the energy of LEHF_N3, LEHF, LE2HF_N3, LEMP2_N3, LE2MP2_N3 (hartree)
+#include "scf/local/pair_fit_energy.hpp"  // Energy_LE: the energy of LEHF_N3, LEHF, LE2HF_N3, LEMP2_N3, LE2MP2_N3 (hartree)
 #include "scf/local/pair_fit_hf.hpp"      // le_EHF_n3, le2_EHF_n3, le_FKnn_n3, le2_FKnn_n3, le_FKnn2_n3, le_PKmoo, le2_PKmoo: pair-fit HF
 #include "scf/local/records.hpp"          // record names of the pair-fit methods
 #include "scf/local/sparse_orbital_transforms.hpp"  // le_RmnoCnv, le_RmnoCnn, le_RmnoYnv, le_RmnoYnn, le_PmvoCnv, le_Pmvo: to orbital sets and back

@@ -71,10 +71,6 @@ void check_word(const char* word, int level, const ScfControl& c, const ScfData&
 
 }  // namespace
 
-bool local_word(const char* theory) {
-  return is(theory, "RILHF") || is(theory, "RILMP2") || is(theory, "RILMP2_NO") || (robust(theory) && !pair_fit_word(theory));
-}
-
 void Energy_RIL(const char* theory, int level) {
   ScfControl c{};
   const ScfData d = read_scf_controls(c);

@@ -11,8 +11,7 @@
 
 namespace qv {
 
-// True for the words this driver takes.
-bool local_word(const char* theory);
+// The words of road kLocalFit (method_rows.cpp).
 void Energy_RIL(const char* theory, int level);
 
 }  // namespace qv

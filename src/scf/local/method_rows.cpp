@@ -1,4 +1,4 @@
-// The pair-fitted words read fit functions.
+// The pair-fitted and sparse local words: fit functions, and the driver each takes.
 #include "scf/local/method_rows.hpp"
 
 #include "scf/hartree_fock/method_rows.hpp"
@@ -7,10 +7,14 @@ namespace qv {
 
 namespace {
 
-constexpr TheoryWord fitted(const char* w) { return {.word = w, .road = Road::kOther, .fit = true}; }
+constexpr TheoryWord pair_fit(const char* w) { return {.word = w, .road = Road::kPairFit, .fit = true}; }
+constexpr TheoryWord local_fit(const char* w) { return {.word = w, .road = Road::kLocalFit, .fit = true}; }
 
-constexpr TheoryWord kWords[] = {fitted("LEHF"),     fitted("LE2HF"),    fitted("LEHF_N3"),
-                                 fitted("LEMP2_N3"), fitted("LE2HF_N3"), fitted("LE2MP2_N3")};
+// The plain words and the robust "_N3" ones fit through their pair blocks;
+// LE2HF and the RIL words take the sparse local driver.
+constexpr TheoryWord kWords[] = {pair_fit("LEHF"),      pair_fit("LEHF_N3"), pair_fit("LEMP2_N3"),
+                                 pair_fit("LE2HF_N3"),  pair_fit("LE2MP2_N3"), local_fit("LE2HF"),
+                                 local_fit("RILHF"),    local_fit("RILMP2"),   local_fit("RILMP2_NO")};
 
 }  // namespace
 

@@ -74,13 +74,6 @@ void check_word(const char* word, int level, const ScfControl& c, const ScfData&
 
 }  // namespace
 
-// The robust words other than these two take the local sparse driver; the
-// fitted-density Kohn-Sham words never come here.
-bool pair_fit_word(const char* theory) {
-  if (std::strncmp(theory, "LE", 2) != 0 || is(theory, "LEDFT") || is(theory, "LE1DFT")) return false;
-  return !robust_word(theory) || is(theory, "LE2HF_N3") || is(theory, "LE2MP2_N3");
-}
-
 void Energy_LE(const char* theory, int level) {
   ScfControl c{};
   const ScfData d = read_scf_controls(c);

@@ -16,8 +16,7 @@ namespace qv {
 // away sits hartrees below (nitrogen: 5.4).
 inline constexpr double kPairFitBound = 0.19;
 
-// True for the words this driver takes.
-bool pair_fit_word(const char* theory);
+// The words of road kPairFit (method_rows.cpp).
 void Energy_LE(const char* theory, int level);
 
 }  // namespace qv
