@@ -1,2 +1,17 @@
-// The CC02 family: the entry points of the folder (none built yet).
+// The CC02 family: kernels of orbital-optimised CC02 over MO blocks (first
+// index fastest; energies in hartree), spin-orbital (sci_) with and without a
+// core block and restricted (rci_). Each kernel reads h and two-electron
+// blocks, the doubles T and a direction or multipliers, and writes or adds
+// the blocks its header names; none reads records or prints.
+//
+// Pending (pending.cpp): nothing of this folder is called yet.
 #pragma once
+
+#include "correlation/cc02/sci_g_cc02.hpp"     // E0, E2, f, G_vo, G_vvoo
+#include "correlation/cc02/sci_g_cc02_c.hpp"   // the same with core conditions G_oc, G_vc
+#include "correlation/cc02/sci_gx_cc02.hpp"    // J x
+#include "correlation/cc02/sci_gx_cc02_c.hpp"  // J x with core
+#include "correlation/cc02/sci_y_cc02.hpp"     // Y = d(E0+E2)/d(x, t)
+#include "correlation/cc02/sci_y_cc02_c.hpp"   // Y with core
+#include "correlation/cc02/sci_yx_cc02.hpp"    // J^T z
+#include "correlation/cc02/sci_yx_cc02_c.hpp"  // J^T z with core
