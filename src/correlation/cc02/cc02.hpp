@@ -7,6 +7,8 @@
 // Pending (pending.cpp): nothing of this folder is called yet.
 #pragma once
 
+#include "correlation/cc02/sci_d_cc02.hpp"     // relaxed densities D, P
+#include "correlation/cc02/sci_d_cc02_c.hpp"   // relaxed densities with core
 #include "correlation/cc02/sci_g_cc02.hpp"     // E0, E2, f, G_vo, G_vvoo
 #include "correlation/cc02/sci_g_cc02_c.hpp"   // the same with core conditions G_oc, G_vc
 #include "correlation/cc02/sci_gx_cc02.hpp"    // J x

@@ -17,6 +17,8 @@ struct Case {
   uint64_t seed;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << "c" << c.k.c << " o" << c.k.o << " v" << c.k.v; }
+
 // Sizes with and without core, occupied and virtual counts that differ.
 const Case kCases[] = {{{0, 3, 2}, 11}, {{1, 2, 3}, 12}, {{2, 2, 4}, 13}, {{1, 3, 2}, 14}};
 
@@ -192,6 +194,66 @@ TEST_P(SpinOrbitalCC02, PlainKernelsAreTheCoreOnesWithoutCore) {
     EXPECT_LT(max_diff(sp.vo, sc.vo), 1e-13) << left;
     EXPECT_LT(max_diff(sp.vvoo, sc.vvoo), 1e-13) << left;
   }
+}
+
+// The density blocks of the core kernel, onto zero blocks, by class letters.
+std::map<std::string, Vec> densities(const Vec& T, const Rotation& z, const Classes& k) {
+  std::map<std::string, Vec> d;
+  for (const char* b : {"cc", "oc", "vc", "oo", "vo", "vv"}) d[b] = Vec(k.count(b[0]) * k.count(b[1]), 0.0);
+  for (const char* b : {"cccc", "occc", "vccc", "ococ", "vcoc", "vcvc", "oooc", "vooc", "oooo", "vooo", "vovo",
+                        "vvoo", "vvvo"})
+    d[b] = Vec(k.count(b[0]) * k.count(b[1]) * k.count(b[2]) * k.count(b[3]), 0.0);
+  sci_D_CC02_c(d["cc"].data(), d["oc"].data(), d["vc"].data(), d["oo"].data(), d["vo"].data(), d["vv"].data(),
+               d["cccc"].data(), d["occc"].data(), d["vccc"].data(), d["ococ"].data(), d["vcoc"].data(),
+               d["vcvc"].data(), d["oooc"].data(), d["vooc"].data(), d["oooo"].data(), d["vooo"].data(),
+               d["vovo"].data(), d["vvoo"].data(), d["vvvo"].data(), T.data(), z.oc.data(), z.vc.data(),
+               z.vo.data(), z.vvoo.data(), int(k.c), int(k.o), int(k.v));
+  return d;
+}
+
+std::map<std::string, Vec> densities_plain(const Vec& T, const Rotation& z, const Classes& k) {
+  std::map<std::string, Vec> d;
+  for (const char* b : {"oo", "vo", "vv"}) d[b] = Vec(k.count(b[0]) * k.count(b[1]), 5.0);
+  for (const char* b : {"oooo", "vooo", "vovo", "vvoo", "vvvo"})
+    d[b] = Vec(k.count(b[0]) * k.count(b[1]) * k.count(b[2]) * k.count(b[3]), 5.0);  // cleared by the kernel
+  sci_D_CC02(d["oo"].data(), d["vo"].data(), d["vv"].data(), d["oooo"].data(), d["vooo"].data(), d["vovo"].data(),
+             d["vvoo"].data(), d["vvvo"].data(), T.data(), z.vo.data(), z.vvoo.data(), int(k.o), int(k.v));
+  return d;
+}
+
+// sum h.D + sum V.P over the density blocks given.
+double contraction(const std::map<std::string, Vec>& d, const Blocks& B) {
+  double s = 0;
+  for (const auto& [name, block] : d) s += dot(block, B.at(name));
+  return s;
+}
+
+double lagrangian(const Residuals& R, const Rotation& z) {
+  return R.E0 + R.E2 + dot(z.oc, R.Goc) + dot(z.vc, R.Gvc) + dot(z.vo, R.Gvo) + dot(z.vvoo, R.Gvvoo);
+}
+
+TEST_P(SpinOrbitalCC02, DensitiesContractToTheLagrangian) {
+  const Rotation z = random_rotation(k, GetParam().seed + 800, 0.5, true);
+  EXPECT_NEAR(contraction(densities(T, z, k), B), lagrangian(sci_G(B, T, k), z), 1e-12);
+  // Zero multipliers: the reference density and 1/4 T give E0 + E2.
+  const Residuals R = sci_G(B, T, k);
+  EXPECT_NEAR(contraction(densities(T, zero_rotation(k), k), B), R.E0 + R.E2, 1e-12);
+  // The plain kernel holds the identity for any T and z, antisymmetric or not.
+  const Classes k0{0, k.c + k.o, k.v};
+  const Blocks B0 = cut(M, k0, true);
+  std::mt19937_64 rng(GetParam().seed + 900);
+  const Vec T0 = random_vec(k0.v * k0.v * k0.o * k0.o, rng, 0.2);
+  Rotation z0 = zero_rotation(k0);
+  z0.vo = random_vec(z0.vo.size(), rng, 0.5);
+  z0.vvoo = random_vec(z0.vvoo.size(), rng, 0.5);
+  const double L0 = lagrangian(sci_G_plain(B0, T0, k0), z0);
+  EXPECT_NEAR(contraction(densities_plain(T0, z0, k0), B0), L0, 1e-12);
+  EXPECT_GT(std::fabs(L0 - lagrangian(sci_G_plain(B0, T0, k0), zero_rotation(k0))), 1e-2);
+  // With antisymmetric amplitudes the plain blocks are the core ones without core.
+  const Vec Ta = antisymmetric(T0, k0.v, k0.o);
+  z0.vvoo = antisymmetric(z0.vvoo, k0.v, k0.o);
+  const auto dp = densities_plain(Ta, z0, k0), dc = densities(Ta, z0, k0);
+  for (const auto& [name, block] : dp) EXPECT_LT(max_diff(block, dc.at(name)), 1e-13) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SpinOrbitalCC02, testing::ValuesIn(kCases));
