@@ -4,9 +4,13 @@
 // blocks, the doubles T and a direction or multipliers, and writes or adds
 // the blocks its header names; none reads records or prints.
 //
-// Pending (pending.cpp): nothing of this folder is called yet.
+// Pending: the restricted multiplier product and densities, the unrestricted
+// kernels; nothing of this folder is called yet (pending.cpp).
 #pragma once
 
+#include "correlation/cc02/rci_g_cc02.hpp"     // restricted E0, E2, f, G
+#include "correlation/cc02/rci_gx_cc02.hpp"    // restricted J x
+#include "correlation/cc02/rci_y_cc02.hpp"     // restricted Y
 #include "correlation/cc02/sci_d_cc02.hpp"     // relaxed densities D, P
 #include "correlation/cc02/sci_d_cc02_c.hpp"   // relaxed densities with core
 #include "correlation/cc02/sci_g_cc02.hpp"     // E0, E2, f, G_vo, G_vvoo
