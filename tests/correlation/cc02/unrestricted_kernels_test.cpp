@@ -1,0 +1,209 @@
+// Unrestricted CC02 kernels against the spin-orbital core kernels on the same
+// spin orbitals: alpha and beta orbitals differ, both spins share the core
+// count, and every unrestricted block (A same spin, I mixed) is cut from the
+// one spin-orbital Hamiltonian the spin-orbital blocks come from.
+#include <gtest/gtest.h>
+
+#include "control/runtime/arena.hpp"
+#include "correlation/cc02/spin_orbital_calls.hpp"
+
+namespace qv::test::cc02 {
+namespace {
+
+struct Case {
+  I c, oa, ob, n;  // core, active occupied alpha and beta, orbitals per spin
+  uint64_t seed;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << "c" << c.c << " oa" << c.oa << " ob" << c.ob << " n" << c.n; }
+
+const Case kCases[] = {{0, 2, 1, 5, 31}, {1, 2, 1, 5, 32}, {1, 1, 2, 6, 33}, {2, 2, 2, 5, 34}};
+
+// A range of spin orbitals: first index and count.
+struct Range {
+  I first, count;
+};
+
+class UnrestrictedCC02 : public testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 24, 0);
+    memm(&free_at_start, 0, 'm');
+    const Case& p = GetParam();
+    c = p.c, oa = p.oa, ob = p.ob, va = p.n - p.c - p.oa, vb = p.n - p.c - p.ob;
+    k = Classes{2 * c, oa + ob, va + vb};
+    // Spin-orbital basis: n alpha then n beta functions over one spatial Hamiltonian.
+    const Hamiltonian H = random_hamiltonian(p.n, p.seed);
+    const I n = p.n, ns = 2 * n;
+    Hamiltonian S{ns, Vec(ns * ns, 0.0), Vec(ns * ns * ns * ns, 0.0)};
+    for (I q = 0; q < ns; ++q)
+      for (I r = 0; r < ns; ++r)
+        if (q / n == r / n) S.h[r + ns * q] = H.h[r % n + n * (q % n)];
+    for (I s = 0; s < ns; ++s)
+      for (I r = 0; r < ns; ++r)
+        for (I q = 0; q < ns; ++q)
+          for (I a = 0; a < ns; ++a)
+            if (a / n == q / n && r / n == s / n)
+              S.g[a + ns * (q + ns * (r + ns * s))] = H.chem(a % n, q % n, r % n, s % n);
+    // Columns: core alpha, core beta, occupied alpha, occupied beta, virtual alpha, virtual beta.
+    const Vec Ca = random_orthonormal(n, p.seed + 100), Cb = random_orthonormal(n, p.seed + 200);
+    Vec C(ns * ns, 0.0);
+    I col = 0;
+    auto take = [&](const Vec& Cs, I spin, I from, I count) {
+      for (I x = 0; x < count; ++x, ++col)
+        for (I mu = 0; mu < n; ++mu) C[spin * n + mu + ns * col] = Cs[mu + n * (from + x)];
+    };
+    take(Ca, 0, 0, c), take(Cb, 1, 0, c), take(Ca, 0, c, oa), take(Cb, 1, c, ob), take(Ca, 0, c + oa, va),
+        take(Cb, 1, c + ob, vb);
+    M = transform(S, C);
+    B = cut(M, k, true);
+    std::mt19937_64 rng(p.seed + 300);
+    T2aa = antisymmetric(random_vec(va * va * oa * oa, rng, 0.2), va, oa);
+    T2bb = antisymmetric(random_vec(vb * vb * ob * ob, rng, 0.2), vb, ob);
+    T2ab = random_vec(va * vb * oa * ob, rng, 0.2);
+  }
+  void TearDown() override {
+    uint64_t now = 0;
+    memm(&now, 0, 'm');
+    EXPECT_EQ(now, free_at_start);
+  }
+  Range R(char cls, char spin) const {
+    if (cls == 'c') return spin == 'a' ? Range{0, c} : Range{c, c};
+    if (cls == 'o') return spin == 'a' ? Range{2 * c, oa} : Range{2 * c + oa, ob};
+    return spin == 'a' ? Range{2 * c + oa + ob, va} : Range{2 * c + oa + ob + va, vb};
+  }
+  // Unrestricted block: "vooo" with spins "abab"; antisymmetrised when all four spins agree.
+  Vec block(const std::string& cls, const std::string& spins) const {
+    Range r[4];
+    for (int x = 0; x < 4; ++x) r[x] = R(cls[x], spins[x]);
+    const bool anti = spins == "aaaa" || spins == "bbbb";
+    Vec b(r[0].count * r[1].count * r[2].count * r[3].count);
+    for (I s = 0; s < r[3].count; ++s)
+      for (I q2 = 0; q2 < r[2].count; ++q2)
+        for (I q1 = 0; q1 < r[1].count; ++q1)
+          for (I q0 = 0; q0 < r[0].count; ++q0) {
+            const I P = r[0].first + q0, Q = r[1].first + q1, Rr = r[2].first + q2, Sx = r[3].first + s;
+            double x = M.chem(P, Rr, Q, Sx);
+            if (anti) x -= M.chem(P, Sx, Q, Rr);
+            b[q0 + r[0].count * (q1 + r[1].count * (q2 + r[2].count * s))] = x;
+          }
+    return b;
+  }
+  Vec hblock(const std::string& cls, char spin) const {
+    const Range r0 = R(cls[0], spin), r1 = R(cls[1], spin);
+    Vec b(r0.count * r1.count);
+    for (I q = 0; q < r1.count; ++q)
+      for (I p = 0; p < r0.count; ++p) b[p + r0.count * q] = M.h[r0.first + p + M.n * (r1.first + q)];
+    return b;
+  }
+  // The spin-orbital doubles of the three spin blocks.
+  Vec spin_orbital_doubles(const Vec& aa, const Vec& bb, const Vec& ab) const {
+    const I o = k.o, v = k.v;
+    Vec t(v * v * o * o, 0.0);
+    for (I j = 0; j < o; ++j)
+      for (I i = 0; i < o; ++i)
+        for (I b = 0; b < v; ++b)
+          for (I a = 0; a < v; ++a) {
+            const bool sa = a >= va, sb = b >= va, si = i >= oa, sj = j >= oa;
+            const I la = sa ? a - va : a, lb = sb ? b - va : b, li = si ? i - oa : i, lj = sj ? j - oa : j;
+            double x = 0;
+            if (!sa && !sb && !si && !sj) x = aa[la + va * (lb + va * (li + oa * lj))];
+            if (sa && sb && si && sj) x = bb[la + vb * (lb + vb * (li + ob * lj))];
+            auto tab = [&](I pa, I pb, I pi, I pj) { return ab[pa + va * (pb + vb * (pi + oa * pj))]; };
+            if (!sa && sb && !si && sj) x = tab(la, lb, li, lj);
+            if (sa && !sb && si && !sj) x = tab(lb, la, lj, li);
+            if (!sa && sb && si && !sj) x = -tab(la, lb, lj, li);
+            if (sa && !sb && !si && sj) x = -tab(lb, la, li, lj);
+            t[a + v * (b + v * (i + o * j))] = x;
+          }
+    return t;
+  }
+  // Sub-block of a spin-orbital two-index block.
+  static Vec part2(const Vec& x, I n0, I f0, I c0, I f1, I c1) {
+    Vec r(c0 * c1);
+    for (I q = 0; q < c1; ++q)
+      for (I p = 0; p < c0; ++p) r[p + c0 * q] = x[f0 + p + n0 * (f1 + q)];
+    return r;
+  }
+  static Vec part4(const Vec& x, const I* n, const I* f, const I* cnt) {
+    Vec r(cnt[0] * cnt[1] * cnt[2] * cnt[3]);
+    for (I s = 0; s < cnt[3]; ++s)
+      for (I q2 = 0; q2 < cnt[2]; ++q2)
+        for (I q1 = 0; q1 < cnt[1]; ++q1)
+          for (I q0 = 0; q0 < cnt[0]; ++q0)
+            r[q0 + cnt[0] * (q1 + cnt[1] * (q2 + cnt[2] * s))] =
+                x[f[0] + q0 + n[0] * (f[1] + q1 + n[1] * (f[2] + q2 + n[2] * (f[3] + s)))];
+    return r;
+  }
+
+  uint64_t free_at_start = 0;
+  I c = 0, oa = 0, ob = 0, va = 0, vb = 0;
+  Classes k{};
+  Hamiltonian M;
+  Blocks B;
+  Vec T2aa, T2bb, T2ab;
+};
+
+TEST_P(UnrestrictedCC02, ResidualsAreTheSpinOrbitalOnes) {
+  std::map<std::string, Vec> h, V;
+  for (const char* b : {"cc", "oc", "vc", "oo", "vo", "vv"})
+    for (char s : {'a', 'b'}) h[std::string(b) + s] = hblock(b, s);
+  auto v = [&](const char* cls, const char* spins) -> const double* {
+    const std::string key = std::string(cls) + spins;
+    if (!V.count(key)) V[key] = block(cls, spins);
+    return V[key].data();
+  };
+  auto hp = [&](const char* cls, char s) { return h[std::string(cls) + s].data(); };
+  const I C2 = c * c;
+  Vec Gco_a(oa * c, 9), Gco_b(ob * c, 9), Gcv_a(va * c, 9), Gcv_b(vb * c, 9), Gov_a(va * oa, 9), Gov_b(vb * ob, 9);
+  Vec R2aa(T2aa.size(), 9), R2bb(T2bb.size(), 9), R2ab(T2ab.size(), 9), Fcc_a(C2, 9), Fcc_b(C2, 9);
+  Vec Foo_a(oa * oa, 9), Foo_b(ob * ob, 9), Fvv_a(va * va, 9), Fvv_b(vb * vb, 9);
+  double E0 = 9, E2 = 9;
+  uci_G_CC02_c(&E0, &E2, Gco_a.data(), Gco_b.data(), Gcv_a.data(), Gcv_b.data(), Gov_a.data(), Gov_b.data(),
+               R2aa.data(), R2bb.data(), R2ab.data(), Fcc_a.data(), Fcc_b.data(), Foo_a.data(), Foo_b.data(),
+               Fvv_a.data(), Fvv_b.data(), T2aa.data(), T2bb.data(), T2ab.data(), hp("cc", 'a'), hp("cc", 'b'),
+               hp("oc", 'a'), hp("oc", 'b'), hp("vc", 'a'), hp("vc", 'b'), hp("oo", 'a'), hp("oo", 'b'),
+               hp("vo", 'a'), hp("vo", 'b'), hp("vv", 'a'), hp("vv", 'b'), v("cccc", "aaaa"), v("cccc", "bbbb"),
+               v("cccc", "abab"), v("occc", "aaaa"), v("occc", "bbbb"), v("occc", "abab"), v("occc", "baba"),
+               v("vccc", "aaaa"), v("vccc", "bbbb"), v("vccc", "abab"), v("vccc", "baba"), v("ococ", "aaaa"),
+               v("ococ", "bbbb"), v("ococ", "abab"), v("ococ", "baba"), v("vcoc", "aaaa"), v("vcoc", "bbbb"),
+               v("vcoc", "abab"), v("vcoc", "baba"), v("vcvc", "aaaa"), v("vcvc", "bbbb"), v("vcvc", "abab"),
+               v("vcvc", "baba"), v("oooc", "aaaa"), v("oooc", "bbbb"), v("oooc", "abab"), v("oooc", "baba"),
+               v("vooc", "aaaa"), v("vooc", "bbbb"), v("voco", "abab"), v("voco", "baba"), v("oooo", "aaaa"),
+               v("oooo", "bbbb"), v("oooo", "abab"), v("vooo", "aaaa"), v("vooo", "bbbb"), v("vooo", "abab"),
+               v("vooo", "baba"), v("vovo", "aaaa"), v("vovo", "bbbb"), v("vovo", "abab"), v("vovo", "baba"),
+               v("vvoo", "aaaa"), v("vvoo", "bbbb"), v("vvoo", "abab"), v("vvvo", "aaaa"), v("vvvo", "bbbb"),
+               v("vvvo", "abab"), v("vvvo", "baba"), int(c), int(oa), int(ob), int(va), int(vb));
+
+  const Vec Tso = spin_orbital_doubles(T2aa, T2bb, T2ab);
+  const Residuals so = sci_G(B, Tso, k);
+  EXPECT_NEAR(E0, so.E0, 1e-12);
+  EXPECT_NEAR(E2, so.E2, 1e-12);
+  EXPECT_GT(std::fabs(E2), 1e-3);
+  const I nc = k.c, no = k.o, nv = k.v;
+  EXPECT_LT(max_diff(Fcc_a, part2(so.fcc, nc, 0, c, 0, c)), 1e-12);
+  EXPECT_LT(max_diff(Fcc_b, part2(so.fcc, nc, c, c, c, c)), 1e-12);
+  EXPECT_LT(max_diff(Foo_a, part2(so.foo, no, 0, oa, 0, oa)), 1e-12);
+  EXPECT_LT(max_diff(Foo_b, part2(so.foo, no, oa, ob, oa, ob)), 1e-12);
+  EXPECT_LT(max_diff(Fvv_a, part2(so.fvv, nv, 0, va, 0, va)), 1e-12);
+  EXPECT_LT(max_diff(Fvv_b, part2(so.fvv, nv, va, vb, va, vb)), 1e-12);
+  EXPECT_LT(max_diff(Gco_a, part2(so.Goc, no, 0, oa, 0, c)), 1e-12);
+  EXPECT_LT(max_diff(Gco_b, part2(so.Goc, no, oa, ob, c, c)), 1e-12);
+  EXPECT_LT(max_diff(Gcv_a, part2(so.Gvc, nv, 0, va, 0, c)), 1e-12);
+  EXPECT_LT(max_diff(Gcv_b, part2(so.Gvc, nv, va, vb, c, c)), 1e-12);
+  EXPECT_LT(max_diff(Gov_a, part2(so.Gvo, nv, 0, va, 0, oa)), 1e-12);
+  EXPECT_LT(max_diff(Gov_b, part2(so.Gvo, nv, va, vb, oa, ob)), 1e-12);
+  EXPECT_GT(max_abs(Gov_a) + max_abs(Gov_b), 1e-2);
+  const I n4[4] = {nv, nv, no, no};
+  const I faa[4] = {0, 0, 0, 0}, caa[4] = {va, va, oa, oa};
+  const I fbb[4] = {va, va, oa, oa}, cbb[4] = {vb, vb, ob, ob};
+  const I fab[4] = {0, va, 0, oa}, cab[4] = {va, vb, oa, ob};
+  EXPECT_LT(max_diff(R2aa, part4(so.Gvvoo, n4, faa, caa)), 1e-12);
+  EXPECT_LT(max_diff(R2bb, part4(so.Gvvoo, n4, fbb, cbb)), 1e-12);
+  EXPECT_LT(max_diff(R2ab, part4(so.Gvvoo, n4, fab, cab)), 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UnrestrictedCC02, testing::ValuesIn(kCases));
+
+}  // namespace
+}  // namespace qv::test::cc02
