@@ -203,6 +203,45 @@ TEST_P(UnrestrictedCC02, ResidualsAreTheSpinOrbitalOnes) {
   EXPECT_LT(max_diff(R2ab, part4(so.Gvvoo, n4, fab, cab)), 1e-12);
 }
 
+TEST_P(UnrestrictedCC02, RightHandSidesAreTheSpinOrbitalOnes) {
+  std::map<std::string, Vec> V;
+  auto v = [&](const char* cls, const char* spins) -> const double* {
+    const std::string key = std::string(cls) + spins;
+    if (!V.count(key)) V[key] = block(cls, spins);
+    return V[key].data();
+  };
+  const Vec hvca = hblock("vc", 'a'), hvcb = hblock("vc", 'b'), hvoa = hblock("vo", 'a'), hvob = hblock("vo", 'b');
+  Vec Yco_a(oa * c, 9), Yco_b(ob * c, 9), Ycv_a(va * c, 9), Ycv_b(vb * c, 9), Yov_a(va * oa, 9), Yov_b(vb * ob, 9);
+  Vec Y2aa(T2aa.size(), 9), Y2bb(T2bb.size(), 9), Y2ab(T2ab.size(), 9);
+  uci_Y_CC02_c(Yco_a.data(), Yco_b.data(), Ycv_a.data(), Ycv_b.data(), Yov_a.data(), Yov_b.data(), Y2aa.data(),
+               Y2bb.data(), Y2ab.data(), T2aa.data(), T2bb.data(), T2ab.data(), hvca.data(), hvcb.data(),
+               hvoa.data(), hvob.data(), v("vccc", "aaaa"), v("vccc", "bbbb"), v("vccc", "abab"),
+               v("vccc", "baba"), v("vcoc", "aaaa"), v("vcoc", "bbbb"), v("vcoc", "abab"), v("vcoc", "baba"),
+               v("vooc", "aaaa"), v("vooc", "bbbb"), v("voco", "abab"), v("voco", "baba"), v("oovc", "aaaa"),
+               v("oovc", "bbbb"), v("oovc", "abab"), v("oovc", "baba"), v("vvoc", "aaaa"), v("vvoc", "bbbb"),
+               v("vvoc", "abab"), v("vvoc", "baba"), v("vooo", "aaaa"), v("vooo", "bbbb"), v("vooo", "abab"),
+               v("vooo", "baba"), v("vvoo", "aaaa"), v("vvoo", "bbbb"), v("vvoo", "abab"), v("vvvo", "aaaa"),
+               v("vvvo", "bbbb"), v("vvvo", "abab"), v("vvvo", "baba"), int(c), int(oa), int(ob), int(va), int(vb));
+  const Rotation so = sci_Y(B, spin_orbital_doubles(T2aa, T2bb, T2ab), k);
+  const I no = k.o, nv = k.v;
+  EXPECT_LT(max_diff(Yco_a, part2(so.oc, no, 0, oa, 0, c)), 1e-12);
+  EXPECT_LT(max_diff(Yco_b, part2(so.oc, no, oa, ob, c, c)), 1e-12);
+  EXPECT_LT(max_diff(Ycv_a, part2(so.vc, nv, 0, va, 0, c)), 1e-12);
+  EXPECT_LT(max_diff(Ycv_b, part2(so.vc, nv, va, vb, c, c)), 1e-12);
+  EXPECT_LT(max_diff(Yov_a, part2(so.vo, nv, 0, va, 0, oa)), 1e-12);
+  EXPECT_LT(max_diff(Yov_b, part2(so.vo, nv, va, vb, oa, ob)), 1e-12);
+  if (c > 0) {
+    EXPECT_GT(max_abs(Yco_a) + max_abs(Yco_b), 1e-3);
+  }
+  const I n4[4] = {nv, nv, no, no};
+  const I faa[4] = {0, 0, 0, 0}, caa[4] = {va, va, oa, oa};
+  const I fbb[4] = {va, va, oa, oa}, cbb[4] = {vb, vb, ob, ob};
+  const I fab[4] = {0, va, 0, oa}, cab[4] = {va, vb, oa, ob};
+  EXPECT_LT(max_diff(Y2aa, part4(so.vvoo, n4, faa, caa)), 1e-14);
+  EXPECT_LT(max_diff(Y2bb, part4(so.vvoo, n4, fbb, cbb)), 1e-14);
+  EXPECT_LT(max_diff(Y2ab, part4(so.vvoo, n4, fab, cab)), 1e-14);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, UnrestrictedCC02, testing::ValuesIn(kCases));
 
 }  // namespace
