@@ -19,6 +19,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/uci_fock_cc02.hpp"
 
 namespace qv {
 
@@ -48,28 +49,13 @@ void uci_G_CC02_c(double* E0, double* E2, double* Gco_a, double* Gco_b, double* 
                   const double* I_vvoo_ab, const double* A_vvvo_a, const double* A_vvvo_b,
                   const double* I_vvvo_ab, const double* I_vvvo_ba, int Nc, int Noa, int Nob, int Nva, int Nvb) {
   const Index c = Nc, oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  const In2 hcca{hcc_a, c}, hccb{hcc_b, c}, hoca{hoc_a, oa}, hocb{hoc_b, ob}, hvca{hvc_a, va}, hvcb{hvc_b, vb};
-  const In2 hooa{hoo_a, oa}, hoob{hoo_b, ob}, hvoa{hvo_a, va}, hvob{hvo_b, vb}, hvva{hvv_a, va}, hvvb{hvv_b, vb};
+  const In2 hcca{hcc_a, c}, hccb{hcc_b, c}, hooa{hoo_a, oa}, hoob{hoo_b, ob};
   const In4 Acccca{A_cccc_a, c, c, c}, Accccb{A_cccc_b, c, c, c}, Icccc{I_cccc_ab, c, c, c};
-  const In4 Aoccca{A_occc_a, oa, c, c}, Aocccb{A_occc_b, ob, c, c}, Ioccc_ab{I_occc_ab, oa, c, c},
-      Ioccc_ba{I_occc_ba, ob, c, c};
-  const In4 Avccca{A_vccc_a, va, c, c}, Avcccb{A_vccc_b, vb, c, c}, Ivccc_ab{I_vccc_ab, va, c, c},
-      Ivccc_ba{I_vccc_ba, vb, c, c};
   const In4 Aococa{A_ococ_a, oa, c, oa}, Aococb{A_ococ_b, ob, c, ob}, Iococ_ab{I_ococ_ab, oa, c, oa},
       Iococ_ba{I_ococ_ba, ob, c, ob};
-  const In4 Avcoca{A_vcoc_a, va, c, oa}, Avcocb{A_vcoc_b, vb, c, ob}, Ivcoc_ab{I_vcoc_ab, va, c, oa},
-      Ivcoc_ba{I_vcoc_ba, vb, c, ob};
-  const In4 Avcvca{A_vcvc_a, va, c, va}, Avcvcb{A_vcvc_b, vb, c, vb}, Ivcvc_ab{I_vcvc_ab, va, c, va},
-      Ivcvc_ba{I_vcvc_ba, vb, c, vb};
-  const In4 Aoooca{A_oooc_a, oa, oa, oa}, Aooocb{A_oooc_b, ob, ob, ob}, Ioooc_ab{I_oooc_ab, oa, ob, oa},
-      Ioooc_ba{I_oooc_ba, ob, oa, ob};
-  const In4 Avooca{A_vooc_a, va, oa, oa}, Avoocb{A_vooc_b, vb, ob, ob}, Ivoco_ab{I_voco_ab, va, ob, c},
-      Ivoco_ba{I_voco_ba, vb, oa, c};
   const In4 Aooooa{A_oooo_a, oa, oa, oa}, Aoooob{A_oooo_b, ob, ob, ob}, Ioooo{I_oooo_ab, oa, ob, oa};
   const In4 Avoooa{A_vooo_a, va, oa, oa}, Avooob{A_vooo_b, vb, ob, ob}, Ivooo_ab{I_vooo_ab, va, ob, oa},
       Ivooo_ba{I_vooo_ba, vb, oa, ob};
-  const In4 Avovoa{A_vovo_a, va, oa, va}, Avovob{A_vovo_b, vb, ob, vb}, Ivovo_ab{I_vovo_ab, va, ob, va},
-      Ivovo_ba{I_vovo_ba, vb, oa, vb};
   const In4 Avvvoa{A_vvvo_a, va, va, va}, Avvvob{A_vvvo_b, vb, vb, vb}, Ivvvo_ab{I_vvvo_ab, va, vb, va},
       Ivvvo_ba{I_vvvo_ba, vb, va, vb};
   const In4 taa{T2aa, va, va, oa}, tbb{T2bb, vb, vb, ob}, tab{T2ab, va, vb, oa};
@@ -105,100 +91,14 @@ void uci_G_CC02_c(double* E0, double* E2, double* Gco_a, double* Gco_b, double* 
   *E2 = e2;
 
   // 4-8. Fock-like blocks and the core conditions.
-  const Out2 fcca{Fcc_a, c}, fccb{Fcc_b, c}, fooa{Foo_a, oa}, foob{Foo_b, ob}, fvva{Fvv_a, va}, fvvb{Fvv_b, vb};
-  for (Index n = 0; n < c; ++n)
-    for (Index m = 0; m < c; ++m) {
-      double fa = hcca(m, n), fb = hccb(m, n);
-      for (Index r = 0; r < c; ++r) fa += Acccca(m, r, n, r) + Icccc(m, r, n, r);
-      for (Index k = 0; k < oa; ++k) fa += Aococa(k, m, k, n);
-      for (Index k = 0; k < ob; ++k) fa += Iococ_ba(k, m, k, n);
-      fcca(m, n) = fa;
-      for (Index r = 0; r < c; ++r) fb += Accccb(m, r, n, r) + Icccc(r, m, r, n);
-      for (Index k = 0; k < ob; ++k) fb += Aococb(k, m, k, n);
-      for (Index k = 0; k < oa; ++k) fb += Iococ_ab(k, m, k, n);
-      fccb(m, n) = fb;
-    }
-  for (Index j = 0; j < oa; ++j)
-    for (Index i = 0; i < oa; ++i) {
-      double f = hooa(i, j);
-      for (Index r = 0; r < c; ++r) f += Aococa(i, r, j, r) + Iococ_ab(i, r, j, r);
-      for (Index k = 0; k < oa; ++k) f += Aooooa(i, k, j, k);
-      for (Index k = 0; k < ob; ++k) f += Ioooo(i, k, j, k);
-      fooa(i, j) = f;
-    }
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < ob; ++i) {
-      double f = hoob(i, j);
-      for (Index r = 0; r < c; ++r) f += Aococb(i, r, j, r) + Iococ_ba(i, r, j, r);
-      for (Index k = 0; k < ob; ++k) f += Aoooob(i, k, j, k);
-      for (Index k = 0; k < oa; ++k) f += Ioooo(k, i, k, j);
-      foob(i, j) = f;
-    }
-  for (Index b = 0; b < va; ++b)
-    for (Index a = 0; a < va; ++a) {
-      double f = hvva(a, b);
-      for (Index r = 0; r < c; ++r) f += Avcvca(a, r, b, r) + Ivcvc_ab(a, r, b, r);
-      for (Index k = 0; k < oa; ++k) f += Avovoa(a, k, b, k);
-      for (Index k = 0; k < ob; ++k) f += Ivovo_ab(a, k, b, k);
-      fvva(a, b) = f;
-    }
-  for (Index b = 0; b < vb; ++b)
-    for (Index a = 0; a < vb; ++a) {
-      double f = hvvb(a, b);
-      for (Index r = 0; r < c; ++r) f += Avcvcb(a, r, b, r) + Ivcvc_ba(a, r, b, r);
-      for (Index k = 0; k < ob; ++k) f += Avovob(a, k, b, k);
-      for (Index k = 0; k < oa; ++k) f += Ivovo_ba(a, k, b, k);
-      fvvb(a, b) = f;
-    }
-  for (Index i = 0; i < oa; ++i)
-    for (Index a = 0; a < va; ++a) {
-      double f = hvoa(a, i);
-      for (Index r = 0; r < c; ++r) f += Avcoca(a, r, i, r) + Ivcoc_ab(a, r, i, r);
-      for (Index k = 0; k < oa; ++k) f += Avoooa(a, k, i, k);
-      for (Index k = 0; k < ob; ++k) f += Ivooo_ab(a, k, i, k);
-      W1(a, i) = f;
-    }
-  for (Index i = 0; i < ob; ++i)
-    for (Index a = 0; a < vb; ++a) {
-      double f = hvob(a, i);
-      for (Index r = 0; r < c; ++r) f += Avcocb(a, r, i, r) + Ivcoc_ba(a, r, i, r);
-      for (Index k = 0; k < ob; ++k) f += Avooob(a, k, i, k);
-      for (Index k = 0; k < oa; ++k) f += Ivooo_ba(a, k, i, k);
-      W2(a, i) = f;
-    }
-  const Out2 gcoa{Gco_a, oa}, gcob{Gco_b, ob}, gcva{Gcv_a, va}, gcvb{Gcv_b, vb};
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < oa; ++i) {
-      double f = hoca(i, m);
-      for (Index r = 0; r < c; ++r) f += Aoccca(i, r, m, r) + Ioccc_ab(i, r, m, r);
-      for (Index k = 0; k < oa; ++k) f += Aoooca(k, i, k, m);
-      for (Index k = 0; k < ob; ++k) f += Ioooc_ba(k, i, k, m);
-      gcoa(i, m) = f;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < ob; ++i) {
-      double f = hocb(i, m);
-      for (Index r = 0; r < c; ++r) f += Aocccb(i, r, m, r) + Ioccc_ba(i, r, m, r);
-      for (Index k = 0; k < ob; ++k) f += Aooocb(k, i, k, m);
-      for (Index k = 0; k < oa; ++k) f += Ioooc_ab(k, i, k, m);
-      gcob(i, m) = f;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < va; ++a) {
-      double f = hvca(a, m);
-      for (Index r = 0; r < c; ++r) f += Avccca(a, r, m, r) + Ivccc_ab(a, r, m, r);
-      for (Index k = 0; k < oa; ++k) f -= Avooca(a, k, k, m);
-      for (Index k = 0; k < ob; ++k) f += Ivoco_ab(a, k, m, k);
-      gcva(a, m) = f;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < vb; ++a) {
-      double f = hvcb(a, m);
-      for (Index r = 0; r < c; ++r) f += Avcccb(a, r, m, r) + Ivccc_ba(a, r, m, r);
-      for (Index k = 0; k < ob; ++k) f -= Avoocb(a, k, k, m);
-      for (Index k = 0; k < oa; ++k) f += Ivoco_ba(a, k, m, k);
-      gcvb(a, m) = f;
-    }
+  uci_fock_CC02(Fcc_a, Fcc_b, Foo_a, Foo_b, Fvv_a, Fvv_b, Gco_a, Gco_b, Gcv_a, Gcv_b, store, store + va * oa, hcc_a,
+                hcc_b, hoc_a, hoc_b, hvc_a, hvc_b, hoo_a, hoo_b, hvo_a, hvo_b, hvv_a, hvv_b, A_cccc_a, A_cccc_b,
+                I_cccc_ab, A_occc_a, A_occc_b, I_occc_ab, I_occc_ba, A_vccc_a, A_vccc_b, I_vccc_ab, I_vccc_ba,
+                A_ococ_a, A_ococ_b, I_ococ_ab, I_ococ_ba, A_vcoc_a, A_vcoc_b, I_vcoc_ab, I_vcoc_ba, A_vcvc_a,
+                A_vcvc_b, I_vcvc_ab, I_vcvc_ba, A_oooc_a, A_oooc_b, I_oooc_ab, I_oooc_ba, A_vooc_a, A_vooc_b,
+                I_voco_ab, I_voco_ba, A_oooo_a, A_oooo_b, I_oooo_ab, A_vooo_a, A_vooo_b, I_vooo_ab, I_vooo_ba,
+                A_vovo_a, A_vovo_b, I_vovo_ab, I_vovo_ba, Nc, Noa, Nob, Nva, Nvb);
+  const Out2 fooa{Foo_a, oa}, foob{Foo_b, ob}, fvva{Fvv_a, va}, fvvb{Fvv_b, vb};
 
   // 9. Occupied-virtual gradient, alpha.
   const Out2 gova{Gov_a, va}, govb{Gov_b, vb};
