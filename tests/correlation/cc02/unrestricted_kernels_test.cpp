@@ -144,6 +144,111 @@ class UnrestrictedCC02 : public testing::TestWithParam<Case> {
   Vec T2aa, T2bb, T2ab;
 };
 
+// The 96 blocks of the product kernels, in their argument order: class letters and spins.
+const char* const kProductBlocks[96][2] = {
+    {"cc", "aa"},
+    {"cc", "bb"},
+    {"oc", "aa"},
+    {"oc", "bb"},
+    {"vc", "aa"},
+    {"vc", "bb"},
+    {"oo", "aa"},
+    {"oo", "bb"},
+    {"vo", "aa"},
+    {"vo", "bb"},
+    {"vv", "aa"},
+    {"vv", "bb"},
+    {"cccc", "aaaa"},
+    {"cccc", "bbbb"},
+    {"cccc", "abab"},
+    {"occc", "aaaa"},
+    {"occc", "bbbb"},
+    {"occc", "abab"},
+    {"occc", "baba"},
+    {"vccc", "aaaa"},
+    {"vccc", "bbbb"},
+    {"vccc", "abab"},
+    {"vccc", "baba"},
+    {"ococ", "aaaa"},
+    {"ococ", "bbbb"},
+    {"ococ", "abab"},
+    {"ococ", "baba"},
+    {"oocc", "aaaa"},
+    {"oocc", "bbbb"},
+    {"oocc", "abab"},
+    {"vcoc", "aaaa"},
+    {"vcoc", "bbbb"},
+    {"vcoc", "abab"},
+    {"vcoc", "baba"},
+    {"cvoc", "abab"},
+    {"cvoc", "baba"},
+    {"vocc", "aaaa"},
+    {"vocc", "bbbb"},
+    {"vocc", "abab"},
+    {"vocc", "baba"},
+    {"vcvc", "aaaa"},
+    {"vcvc", "bbbb"},
+    {"vcvc", "abab"},
+    {"vcvc", "baba"},
+    {"vvcc", "aaaa"},
+    {"vvcc", "bbbb"},
+    {"vvcc", "abab"},
+    {"oooc", "aaaa"},
+    {"oooc", "bbbb"},
+    {"oooc", "abab"},
+    {"oooc", "baba"},
+    {"vooc", "aaaa"},
+    {"vooc", "bbbb"},
+    {"vooc", "abab"},
+    {"vooc", "baba"},
+    {"voco", "abab"},
+    {"voco", "baba"},
+    {"oovc", "aaaa"},
+    {"oovc", "bbbb"},
+    {"oovc", "abab"},
+    {"oovc", "baba"},
+    {"vovc", "aaaa"},
+    {"vovc", "bbbb"},
+    {"vovc", "abab"},
+    {"vovc", "baba"},
+    {"ovvc", "abab"},
+    {"ovvc", "baba"},
+    {"vvoc", "aaaa"},
+    {"vvoc", "bbbb"},
+    {"vvoc", "abab"},
+    {"vvoc", "baba"},
+    {"vvvc", "aaaa"},
+    {"vvvc", "bbbb"},
+    {"vvvc", "abab"},
+    {"vvvc", "baba"},
+    {"oooo", "aaaa"},
+    {"oooo", "bbbb"},
+    {"oooo", "abab"},
+    {"vooo", "aaaa"},
+    {"vooo", "bbbb"},
+    {"vooo", "abab"},
+    {"vooo", "baba"},
+    {"vovo", "aaaa"},
+    {"vovo", "bbbb"},
+    {"vovo", "abab"},
+    {"vovo", "baba"},
+    {"vvoo", "aaaa"},
+    {"vvoo", "bbbb"},
+    {"vvoo", "abab"},
+    {"vvvo", "aaaa"},
+    {"vvvo", "bbbb"},
+    {"vvvo", "abab"},
+    {"vvvo", "baba"},
+    {"vvvv", "aaaa"},
+    {"vvvv", "bbbb"},
+    {"vvvv", "abab"},
+};
+
+// Rotations and doubles of both spins in the layout of the product kernels.
+struct UVector {
+  Vec co[2], cv[2], ov[2], aa, bb, ab;
+};
+
 TEST_P(UnrestrictedCC02, ResidualsAreTheSpinOrbitalOnes) {
   std::map<std::string, Vec> h, V;
   for (const char* b : {"cc", "oc", "vc", "oo", "vo", "vv"})
@@ -240,6 +345,91 @@ TEST_P(UnrestrictedCC02, RightHandSidesAreTheSpinOrbitalOnes) {
   EXPECT_LT(max_diff(Y2aa, part4(so.vvoo, n4, faa, caa)), 1e-14);
   EXPECT_LT(max_diff(Y2bb, part4(so.vvoo, n4, fbb, cbb)), 1e-14);
   EXPECT_LT(max_diff(Y2ab, part4(so.vvoo, n4, fab, cab)), 1e-14);
+}
+
+TEST_P(UnrestrictedCC02, ProductsAreTheSpinOrbitalOnes) {
+  std::vector<Vec> blocks;
+  for (const auto& b : kProductBlocks)
+    blocks.push_back(std::string(b[0]).size() == 2 ? hblock(b[0], b[1][0]) : block(b[0], b[1]));
+  std::vector<const double*> P;
+  for (const Vec& b : blocks) P.push_back(b.data());
+  // Random vectors of both spins, same-spin doubles antisymmetric.
+  auto random_uvector = [&](uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    UVector x;
+    const I o[2] = {oa, ob}, v[2] = {va, vb};
+    for (int s = 0; s < 2; ++s) {
+      x.co[s] = random_vec(o[s] * c, rng, 0.5);
+      x.cv[s] = random_vec(v[s] * c, rng, 0.5);
+      x.ov[s] = random_vec(v[s] * o[s], rng, 0.5);
+    }
+    x.aa = antisymmetric(random_vec(va * va * oa * oa, rng, 0.5), va, oa);
+    x.bb = antisymmetric(random_vec(vb * vb * ob * ob, rng, 0.5), vb, ob);
+    x.ab = random_vec(va * vb * oa * ob, rng, 0.5);
+    return x;
+  };
+  auto zero_uvector = [&]() {
+    UVector x = random_uvector(1);
+    for (Vec* b : {&x.co[0], &x.co[1], &x.cv[0], &x.cv[1], &x.ov[0], &x.ov[1], &x.aa, &x.bb, &x.ab})
+      std::fill(b->begin(), b->end(), 0.0);
+    return x;
+  };
+  // The spin-orbital vector of an unrestricted one.
+  auto spin_orbital = [&](const UVector& x) {
+    Rotation r = zero_rotation(k);
+    const I no = k.o, nv = k.v;
+    for (int s = 0; s < 2; ++s) {
+      const I o = s ? ob : oa, v = s ? vb : va, fo = s ? oa : 0, fv = s ? va : 0, fc = s ? c : 0;
+      for (I m = 0; m < c; ++m) {
+        for (I i = 0; i < o; ++i) r.oc[fo + i + no * (fc + m)] = x.co[s][i + o * m];
+        for (I a = 0; a < v; ++a) r.vc[fv + a + nv * (fc + m)] = x.cv[s][a + v * m];
+      }
+      for (I i = 0; i < o; ++i)
+        for (I a = 0; a < v; ++a) r.vo[fv + a + nv * (fo + i)] = x.ov[s][a + v * i];
+    }
+    r.vvoo = spin_orbital_doubles(x.aa, x.bb, x.ab);
+    return r;
+  };
+  auto product = [&](const UVector& x, bool left) {
+    UVector s = zero_uvector();
+    auto kernel = left ? uci_YX_CC02_c : uci_GX_CC02_c;
+    kernel(s.co[0].data(), s.co[1].data(), s.cv[0].data(), s.cv[1].data(), s.ov[0].data(), s.ov[1].data(),
+           s.aa.data(), s.bb.data(), s.ab.data(), T2aa.data(), T2bb.data(), T2ab.data(), x.co[0].data(),
+           x.co[1].data(), x.cv[0].data(), x.cv[1].data(), x.ov[0].data(), x.ov[1].data(), x.aa.data(),
+           x.bb.data(), x.ab.data(), P[0], P[1], P[2], P[3], P[4], P[5], P[6], P[7], P[8], P[9], P[10], P[11], P[12], P[13], P[14], P[15], P[16], P[17], P[18], P[19], P[20], P[21], P[22], P[23], P[24], P[25], P[26], P[27], P[28], P[29], P[30], P[31], P[32], P[33], P[34], P[35], P[36], P[37], P[38], P[39], P[40], P[41], P[42], P[43], P[44], P[45], P[46], P[47], P[48], P[49], P[50], P[51], P[52], P[53], P[54], P[55], P[56], P[57], P[58], P[59], P[60], P[61], P[62], P[63], P[64], P[65], P[66], P[67], P[68], P[69], P[70], P[71], P[72], P[73], P[74], P[75], P[76], P[77], P[78], P[79], P[80], P[81], P[82], P[83], P[84], P[85], P[86], P[87], P[88], P[89], P[90], P[91], P[92], P[93], P[94], P[95], int(c), int(oa), int(ob), int(va), int(vb));
+    return s;
+  };
+  const Vec Tso = spin_orbital_doubles(T2aa, T2bb, T2ab);
+  const UVector x = random_uvector(GetParam().seed + 400);
+  const I no = k.o, nv = k.v;
+  const I n4[4] = {nv, nv, no, no};
+  const I faa[4] = {0, 0, 0, 0}, caa[4] = {va, va, oa, oa};
+  const I fbb[4] = {va, va, oa, oa}, cbb[4] = {vb, vb, ob, ob};
+  const I fab[4] = {0, va, 0, oa}, cab[4] = {va, vb, oa, ob};
+  for (bool left : {false, true}) {
+    const UVector u = product(x, left);
+    const Rotation so = sci_product(B, Tso, spin_orbital(x), k, left);
+    EXPECT_LT(max_diff(u.co[0], part2(so.oc, no, 0, oa, 0, c)), 1e-12) << left;
+    EXPECT_LT(max_diff(u.co[1], part2(so.oc, no, oa, ob, c, c)), 1e-12) << left;
+    EXPECT_LT(max_diff(u.cv[0], part2(so.vc, nv, 0, va, 0, c)), 1e-12) << left;
+    EXPECT_LT(max_diff(u.cv[1], part2(so.vc, nv, va, vb, c, c)), 1e-12) << left;
+    EXPECT_LT(max_diff(u.ov[0], part2(so.vo, nv, 0, va, 0, oa)), 1e-12) << left;
+    EXPECT_LT(max_diff(u.ov[1], part2(so.vo, nv, va, vb, oa, ob)), 1e-12) << left;
+    EXPECT_LT(max_diff(u.aa, part4(so.vvoo, n4, faa, caa)), 1e-12) << left;
+    EXPECT_LT(max_diff(u.bb, part4(so.vvoo, n4, fbb, cbb)), 1e-12) << left;
+    EXPECT_LT(max_diff(u.ab, part4(so.vvoo, n4, fab, cab)), 1e-12) << left;
+    EXPECT_GT(max_abs(u.ov[0]) + max_abs(u.ab), 1e-2) << left;
+  }
+  // The left product is the transpose with weight 4 on the alpha-beta doubles.
+  const UVector z = random_uvector(GetParam().seed + 500);
+  const UVector jx = product(x, false), jz = product(z, true);
+  auto wdot = [](const UVector& p, const UVector& q) {
+    double s = 4 * dot(p.ab, q.ab) + dot(p.aa, q.aa) + dot(p.bb, q.bb);
+    for (int t = 0; t < 2; ++t) s += dot(p.co[t], q.co[t]) + dot(p.cv[t], q.cv[t]) + dot(p.ov[t], q.ov[t]);
+    return s;
+  };
+  const double left = wdot(z, jx), right = wdot(jz, x);
+  EXPECT_NEAR(left, right, 1e-12 * (1 + std::fabs(left)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UnrestrictedCC02, testing::ValuesIn(kCases));
