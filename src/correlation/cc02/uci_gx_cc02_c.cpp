@@ -107,9 +107,17 @@ void same_spin_intermediates(const Side& s, Index c) {
             w += s.xov(a, j) * s.Avovo(b, j, e, i) - s.xov(b, j) * s.Avovo(a, j, e, i) -
                  s.xov(e, j) * s.Avvoo(a, b, j, i);
           for (Index m = 0; m < c; ++m) w -= s.xco(i, m) * s.Avvvc(a, b, e, m);
-          for (Index d = 0; d < v; ++d) w += s.xov(d, i) * s.Avvvv(a, b, e, d);
           s.Wvvvo(a, b, e, i) = w;
         }
+  // The <ab||cd> term as a product over contiguous (a,b,c) columns.
+  const Index n3 = v * v * v;
+  for (Index i = 0; i < o; ++i)
+    for (Index d = 0; d < v; ++d) {
+      const double x = s.xov(d, i);
+      const double* V = s.Avvvv.a + n3 * d;
+      double* W = s.Wvvvo.a + n3 * i;
+      for (Index p = 0; p < n3; ++p) W[p] += V[p] * x;
+    }
 }
 
 // Same-spin terms of the outputs of one spin.
@@ -403,9 +411,16 @@ void uci_GX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, d
           for (Index j = 0; j < oa; ++j) x -= A.xov(a, j) * Ivvoo(e, b, j, i) + A.xov(e, j) * Ivvoo(a, b, j, i);
           for (Index j = 0; j < ob; ++j) x -= B.xov(b, j) * Ivovo_ab(a, j, e, i);
           for (Index m = 0; m < c; ++m) x -= B.xco(i, m) * Ivvvc_ab(a, b, e, m);
-          for (Index d = 0; d < vb; ++d) x += B.xov(d, i) * Ivvvv(a, b, e, d);
           W25(a, b, e, i) = x;
         }
+  const Index n3 = va * vb * va;
+  for (Index i = 0; i < ob; ++i)
+    for (Index d = 0; d < vb; ++d) {
+      const double x = B.xov(d, i);
+      const double* V = I_vvvv_ab + n3 * d;
+      double* W = W25.a + n3 * i;
+      for (Index p = 0; p < n3; ++p) W[p] += V[p] * x;
+    }
   for (Index i = 0; i < oa; ++i)
     for (Index e = 0; e < vb; ++e)
       for (Index b = 0; b < va; ++b)
@@ -417,9 +432,15 @@ void uci_GX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, d
           for (Index j = 0; j < ob; ++j) x -= B.xov(a, j) * Ivvoo(b, e, i, j) + B.xov(e, j) * Ivvoo(b, a, i, j);
           for (Index j = 0; j < oa; ++j) x -= A.xov(b, j) * Ivovo_ba(a, j, e, i);
           for (Index m = 0; m < c; ++m) x -= A.xco(i, m) * Ivvvc_ba(a, b, e, m);
-          for (Index d = 0; d < va; ++d) x += A.xov(d, i) * Ivvvv(b, a, d, e);
           W26(a, b, e, i) = x;
         }
+  for (Index i = 0; i < oa; ++i)
+    for (Index d = 0; d < va; ++d) {
+      const double x = A.xov(d, i);
+      for (Index e = 0; e < vb; ++e)
+        for (Index b = 0; b < va; ++b)
+          for (Index a = 0; a < vb; ++a) W26(a, b, e, i) += x * Ivvvv(b, a, d, e);
+    }
 
   // Outputs: same-spin terms, then the mixed ones of each spin.
   same_spin_outputs(A, c);

@@ -148,8 +148,17 @@ void same_spin_intermediates(const Side& s, Index c) {
             s.rov(e, j) -= s.Avvoo(a, b, j, i) * w;
           }
           for (Index m = 0; m < c; ++m) s.rco(i, m) -= s.Avvvc(a, b, e, m) * w;
-          for (Index d = 0; d < v; ++d) s.rov(d, i) += s.Avvvv(a, b, e, d) * w;
         }
+  // The <ab||cd> term as dot products over contiguous (a,b,c) columns.
+  const Index n3 = v * v * v;
+  for (Index i = 0; i < o; ++i)
+    for (Index d = 0; d < v; ++d) {
+      const double* V = s.Avvvv.a + n3 * d;
+      const double* W = s.bWvvvo.a + n3 * i;
+      double x = 0;
+      for (Index p = 0; p < n3; ++p) x += V[p] * W[p];
+      s.rov(d, i) += x;
+    }
   for (Index k = 0; k < o; ++k)
     for (Index j = 0; j < o; ++j)
       for (Index i = 0; i < o; ++i)
@@ -471,8 +480,15 @@ void uci_YX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, d
           }
           for (Index j = 0; j < oa; ++j) A.rov(b, j) -= Ivovo_ba(a, j, e, i) * x;
           for (Index m = 0; m < c; ++m) A.rco(i, m) -= Ivvvc_ba(a, b, e, m) * x;
-          for (Index d = 0; d < va; ++d) A.rov(d, i) += Ivvvv(b, a, d, e) * x;
         }
+  for (Index i = 0; i < oa; ++i)
+    for (Index d = 0; d < va; ++d) {
+      double x = 0;
+      for (Index e = 0; e < vb; ++e)
+        for (Index b = 0; b < va; ++b)
+          for (Index a = 0; a < vb; ++a) x += Ivvvv(b, a, d, e) * bW26(a, b, e, i);
+      A.rov(d, i) += x;
+    }
   for (Index i = 0; i < ob; ++i)
     for (Index e = 0; e < va; ++e)
       for (Index b = 0; b < vb; ++b)
@@ -489,8 +505,16 @@ void uci_YX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, d
           }
           for (Index j = 0; j < ob; ++j) B.rov(b, j) -= Ivovo_ab(a, j, e, i) * x;
           for (Index m = 0; m < c; ++m) B.rco(i, m) -= Ivvvc_ab(a, b, e, m) * x;
-          for (Index d = 0; d < vb; ++d) B.rov(d, i) += Ivvvv(a, b, e, d) * x;
         }
+  const Index n3 = va * vb * va;
+  for (Index i = 0; i < ob; ++i)
+    for (Index d = 0; d < vb; ++d) {
+      const double* V = I_vvvv_ab + n3 * d;
+      const double* W = bW25.a + n3 * i;
+      double x = 0;
+      for (Index p = 0; p < n3; ++p) x += V[p] * W[p];
+      B.rov(d, i) += x;
+    }
   for (Index k = 0; k < oa; ++k)
     for (Index j = 0; j < ob; ++j)
       for (Index i = 0; i < oa; ++i)
