@@ -21,6 +21,7 @@
 #include "correlation/cc02/sci_y_cc02_c.hpp"   // Y with core
 #include "correlation/cc02/sci_yx_cc02.hpp"    // J^T z
 #include "correlation/cc02/sci_yx_cc02_c.hpp"  // J^T z with core
+#include "correlation/cc02/uci_d_cc02_c.hpp"   // unrestricted densities
 #include "correlation/cc02/uci_g_cc02_c.hpp"   // unrestricted E0, E2, F, G, R2
 #include "correlation/cc02/uci_gx_cc02_c.hpp"  // unrestricted J x
 #include "correlation/cc02/uci_y_cc02_c.hpp"   // unrestricted Y

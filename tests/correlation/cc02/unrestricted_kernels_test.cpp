@@ -432,6 +432,116 @@ TEST_P(UnrestrictedCC02, ProductsAreTheSpinOrbitalOnes) {
   EXPECT_NEAR(left, right, 1e-12 * (1 + std::fabs(left)));
 }
 
+// The one-electron and the 49 two-electron blocks of the residual kernel and
+// of the densities, in their argument order.
+const char* const kDensityBlocks[61][2] = {
+    {"cc", "aa"},
+    {"cc", "bb"},
+    {"oc", "aa"},
+    {"oc", "bb"},
+    {"vc", "aa"},
+    {"vc", "bb"},
+    {"oo", "aa"},
+    {"oo", "bb"},
+    {"vo", "aa"},
+    {"vo", "bb"},
+    {"vv", "aa"},
+    {"vv", "bb"},
+    {"cccc", "aaaa"},
+    {"cccc", "bbbb"},
+    {"cccc", "abab"},
+    {"occc", "aaaa"},
+    {"occc", "bbbb"},
+    {"occc", "abab"},
+    {"occc", "baba"},
+    {"vccc", "aaaa"},
+    {"vccc", "bbbb"},
+    {"vccc", "abab"},
+    {"vccc", "baba"},
+    {"ococ", "aaaa"},
+    {"ococ", "bbbb"},
+    {"ococ", "abab"},
+    {"ococ", "baba"},
+    {"vcoc", "aaaa"},
+    {"vcoc", "bbbb"},
+    {"vcoc", "abab"},
+    {"vcoc", "baba"},
+    {"vcvc", "aaaa"},
+    {"vcvc", "bbbb"},
+    {"vcvc", "abab"},
+    {"vcvc", "baba"},
+    {"oooc", "aaaa"},
+    {"oooc", "bbbb"},
+    {"oooc", "abab"},
+    {"oooc", "baba"},
+    {"vooc", "aaaa"},
+    {"vooc", "bbbb"},
+    {"voco", "abab"},
+    {"voco", "baba"},
+    {"oooo", "aaaa"},
+    {"oooo", "bbbb"},
+    {"oooo", "abab"},
+    {"vooo", "aaaa"},
+    {"vooo", "bbbb"},
+    {"vooo", "abab"},
+    {"vooo", "baba"},
+    {"vovo", "aaaa"},
+    {"vovo", "bbbb"},
+    {"vovo", "abab"},
+    {"vovo", "baba"},
+    {"vvoo", "aaaa"},
+    {"vvoo", "bbbb"},
+    {"vvoo", "abab"},
+    {"vvvo", "aaaa"},
+    {"vvvo", "bbbb"},
+    {"vvvo", "abab"},
+    {"vvvo", "baba"},
+};
+
+TEST_P(UnrestrictedCC02, DensitiesContractToTheLagrangian) {
+  std::vector<Vec> blocks;
+  for (const auto& b : kDensityBlocks)
+    blocks.push_back(std::string(b[0]).size() == 2 ? hblock(b[0], b[1][0]) : block(b[0], b[1]));
+  std::vector<const double*> G1;
+  for (const Vec& b : blocks) G1.push_back(b.data());
+  std::mt19937_64 rng(GetParam().seed + 600);
+  Vec Zco_a = random_vec(oa * c, rng, 0.5), Zco_b = random_vec(ob * c, rng, 0.5);
+  Vec Zcv_a = random_vec(va * c, rng, 0.5), Zcv_b = random_vec(vb * c, rng, 0.5);
+  Vec Zov_a = random_vec(va * oa, rng, 0.5), Zov_b = random_vec(vb * ob, rng, 0.5);
+  Vec Z2aa = antisymmetric(random_vec(T2aa.size(), rng, 0.5), va, oa);
+  Vec Z2bb = antisymmetric(random_vec(T2bb.size(), rng, 0.5), vb, ob);
+  Vec Z2ab = random_vec(T2ab.size(), rng, 0.5);
+  // L from the residual kernel.
+  Vec g[6] = {Vec(oa * c), Vec(ob * c), Vec(va * c), Vec(vb * c), Vec(va * oa), Vec(vb * ob)};
+  Vec r2[3] = {Vec(T2aa.size()), Vec(T2bb.size()), Vec(T2ab.size())};
+  Vec f[6] = {Vec(c * c), Vec(c * c), Vec(oa * oa), Vec(ob * ob), Vec(va * va), Vec(vb * vb)};
+  double E0 = 0, E2 = 0;
+  uci_G_CC02_c(&E0, &E2, g[0].data(), g[1].data(), g[2].data(), g[3].data(), g[4].data(), g[5].data(), r2[0].data(),
+               r2[1].data(), r2[2].data(), f[0].data(), f[1].data(), f[2].data(), f[3].data(), f[4].data(),
+               f[5].data(), T2aa.data(), T2bb.data(), T2ab.data(), G1[0], G1[1], G1[2], G1[3], G1[4], G1[5], G1[6], G1[7], G1[8], G1[9], G1[10], G1[11], G1[12], G1[13], G1[14], G1[15], G1[16], G1[17], G1[18], G1[19], G1[20], G1[21], G1[22], G1[23], G1[24], G1[25], G1[26], G1[27], G1[28], G1[29], G1[30], G1[31], G1[32], G1[33], G1[34], G1[35], G1[36], G1[37], G1[38], G1[39], G1[40], G1[41], G1[42], G1[43], G1[44], G1[45], G1[46], G1[47], G1[48], G1[49], G1[50], G1[51], G1[52], G1[53], G1[54], G1[55], G1[56], G1[57], G1[58], G1[59], G1[60], int(c), int(oa), int(ob),
+               int(va), int(vb));
+  const double L = E0 + E2 + dot(Zco_a, g[0]) + dot(Zco_b, g[1]) + dot(Zcv_a, g[2]) + dot(Zcv_b, g[3]) +
+                   dot(Zov_a, g[4]) + dot(Zov_b, g[5]) + dot(Z2aa, r2[0]) + dot(Z2bb, r2[1]) + 4 * dot(Z2ab, r2[2]);
+  auto densities = [&](bool multipliers) {
+    std::vector<Vec> D;
+    for (const Vec& b : blocks) D.push_back(Vec(b.size(), 0.0));
+    const Vec zero_co_a(Zco_a.size(), 0.0), zero_co_b(Zco_b.size(), 0.0), zero_cv_a(Zcv_a.size(), 0.0),
+        zero_cv_b(Zcv_b.size(), 0.0), zero_ov_a(Zov_a.size(), 0.0), zero_ov_b(Zov_b.size(), 0.0),
+        zero_aa(Z2aa.size(), 0.0), zero_bb(Z2bb.size(), 0.0), zero_ab(Z2ab.size(), 0.0);
+    auto pick = [&](const Vec& z, const Vec& zero) { return multipliers ? z.data() : zero.data(); };
+    uci_D_CC02_c(D[0].data(), D[1].data(), D[2].data(), D[3].data(), D[4].data(), D[5].data(), D[6].data(), D[7].data(), D[8].data(), D[9].data(), D[10].data(), D[11].data(), D[12].data(), D[13].data(), D[14].data(), D[15].data(), D[16].data(), D[17].data(), D[18].data(), D[19].data(), D[20].data(), D[21].data(), D[22].data(), D[23].data(), D[24].data(), D[25].data(), D[26].data(), D[27].data(), D[28].data(), D[29].data(), D[30].data(), D[31].data(), D[32].data(), D[33].data(), D[34].data(), D[35].data(), D[36].data(), D[37].data(), D[38].data(), D[39].data(), D[40].data(), D[41].data(), D[42].data(), D[43].data(), D[44].data(), D[45].data(), D[46].data(), D[47].data(), D[48].data(), D[49].data(), D[50].data(), D[51].data(), D[52].data(), D[53].data(), D[54].data(), D[55].data(), D[56].data(), D[57].data(), D[58].data(), D[59].data(), D[60].data(), T2aa.data(), T2bb.data(), T2ab.data(), pick(Zco_a, zero_co_a),
+                 pick(Zco_b, zero_co_b), pick(Zcv_a, zero_cv_a), pick(Zcv_b, zero_cv_b), pick(Zov_a, zero_ov_a),
+                 pick(Zov_b, zero_ov_b), pick(Z2aa, zero_aa), pick(Z2bb, zero_bb), pick(Z2ab, zero_ab), int(c),
+                 int(oa), int(ob), int(va), int(vb));
+    double s = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) s += dot(blocks[b], D[b]);
+    return s;
+  };
+  EXPECT_NEAR(densities(true), L, 1e-12);
+  EXPECT_NEAR(densities(false), E0 + E2, 1e-12);
+  EXPECT_GT(std::fabs(L - E0 - E2), 1e-2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, UnrestrictedCC02, testing::ValuesIn(kCases));
 
 }  // namespace
