@@ -11,6 +11,7 @@
 #include "correlation/cc02/rci_g_cc02.hpp"     // restricted E0, E2, f, G
 #include "correlation/cc02/rci_gx_cc02.hpp"    // restricted J x
 #include "correlation/cc02/rci_y_cc02.hpp"     // restricted Y
+#include "correlation/cc02/rci_yx_cc02.hpp"    // restricted J^T z
 #include "correlation/cc02/sci_d_cc02.hpp"     // relaxed densities D, P
 #include "correlation/cc02/sci_d_cc02_c.hpp"   // relaxed densities with core
 #include "correlation/cc02/sci_g_cc02.hpp"     // E0, E2, f, G_vo, G_vvoo
