@@ -8,6 +8,7 @@
 // kernels; nothing of this folder is called yet (pending.cpp).
 #pragma once
 
+#include "correlation/cc02/rci_d_cc02.hpp"     // restricted densities
 #include "correlation/cc02/rci_g_cc02.hpp"     // restricted E0, E2, f, G
 #include "correlation/cc02/rci_gx_cc02.hpp"    // restricted J x
 #include "correlation/cc02/rci_y_cc02.hpp"     // restricted Y

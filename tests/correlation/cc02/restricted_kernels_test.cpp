@@ -262,6 +262,39 @@ TEST_P(RestrictedCC02, ProductsAreTheSpinOrbitalOnesOfTheClosedShell) {
   EXPECT_NEAR(left, right, 1e-12 * (1 + std::fabs(left)));
 }
 
+TEST_P(RestrictedCC02, DensitiesContractToTheLagrangian) {
+  const char* const names[23] = {"cc",   "oc",   "vc",   "oo",   "vo",   "vv",   "cccc", "occc",
+                                 "vccc", "ococ", "oocc", "vcoc", "vocc", "vcvc", "vvcc", "oooc",
+                                 "vooc", "ovoc", "oooo", "vooo", "vovo", "vvoo", "vvvo"};
+  const Rotation z = random_rotation(k, GetParam().seed + 600, 0.5, false);
+  auto contraction = [&](const Rotation& m) {
+    std::vector<Vec> D;
+    for (const char* b : names) D.push_back(Vec(B.at(b).size(), 0.0));
+    rci_D_CC02(D[0].data(), D[1].data(), D[2].data(), D[3].data(), D[4].data(), D[5].data(), D[6].data(),
+               D[7].data(), D[8].data(), D[9].data(), D[10].data(), D[11].data(), D[12].data(), D[13].data(),
+               D[14].data(), D[15].data(), D[16].data(), D[17].data(), D[18].data(), D[19].data(), D[20].data(),
+               D[21].data(), D[22].data(), T.data(), m.oc.data(), m.vc.data(), m.vo.data(), m.vvoo.data(), int(k.c),
+               int(k.o), int(k.v));
+    double s = 0;
+    for (int b = 0; b < 23; ++b) s += (b < 6 ? 2 : 1) * dot(D[b], B.at(names[b]));
+    return s;
+  };
+  const Residuals R = rci_G(B, T, k);
+  const I o = k.o, v = k.v;
+  double doubles = 0;
+  for (I j = 0; j < o; ++j)
+    for (I i = 0; i < o; ++i)
+      for (I b = 0; b < v; ++b)
+        for (I a = 0; a < v; ++a) {
+          const I p = a + v * (b + v * (i + o * j)), q = b + v * (a + v * (i + o * j));
+          doubles += (2 * z.vvoo[p] - z.vvoo[q]) * R.Gvvoo[p];
+        }
+  const double L = R.E0 + R.E2 + 2 * (dot(z.oc, R.Goc) + dot(z.vc, R.Gvc) + dot(z.vo, R.Gvo)) + 4 * doubles;
+  EXPECT_NEAR(contraction(z), L, 1e-12);
+  EXPECT_NEAR(contraction(zero_rotation(k)), R.E0 + R.E2, 1e-12);
+  EXPECT_GT(std::fabs(L - R.E0 - R.E2), 1e-2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, RestrictedCC02, testing::ValuesIn(kCases));
 
 }  // namespace
