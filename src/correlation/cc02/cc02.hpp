@@ -1,11 +1,12 @@
 // The CC02 family: kernels of orbital-optimised CC02 over MO blocks (first
 // index fastest; energies in hartree), spin-orbital (sci_) with and without a
-// core block and restricted (rci_). Each kernel reads h and two-electron
-// blocks, the doubles T and a direction or multipliers, and writes or adds
-// the blocks its header names; none reads records or prints.
+// core block, restricted (rci_) and unrestricted with a core block (uci_).
+// Each kernel reads h and two-electron blocks, the doubles T and a direction
+// or multipliers, and writes or adds the blocks its header names; none reads
+// records or prints. Offsets are formed in 64 bits: the limit is the memory.
 //
-// Pending: the restricted multiplier product and densities, the unrestricted
-// kernels; nothing of this folder is called yet (pending.cpp).
+// Nothing of this folder is called yet (pending.cpp): the AO-basis benches
+// that drive the kernels come later.
 #pragma once
 
 #include "correlation/cc02/rci_d_cc02.hpp"     // restricted densities
