@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/spin_orbital_calls.hpp"
 
 namespace qv::test::cc02 {
@@ -254,6 +255,15 @@ TEST_P(SpinOrbitalCC02, DensitiesContractToTheLagrangian) {
   z0.vvoo = antisymmetric(z0.vvoo, k0.v, k0.o);
   const auto dp = densities_plain(Ta, z0, k0), dc = densities(Ta, z0, k0);
   for (const auto& [name, block] : dp) EXPECT_LT(max_diff(block, dc.at(name)), 1e-13) << name;
+}
+
+// Element offsets of the largest blocks pass 2^31 near 216 virtual orbitals
+// (V_vvvv, I(Va,Vb,Va,Vb)); they must not wrap.
+TEST(CC02Blocks, OffsetsPast2To31DoNotWrap) {
+  const qv::cc02::Index v = 216, last = v - 1;
+  EXPECT_EQ(qv::cc02::at4(last, last, last, last, v, v, v), v * v * v * v - 1);
+  EXPECT_GT(v * v * v * v - 1, int64_t{2147483647});
+  EXPECT_EQ(qv::cc02::at2(v * v * v - 1, last, v * v * v), v * v * v * v - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SpinOrbitalCC02, testing::ValuesIn(kCases));
