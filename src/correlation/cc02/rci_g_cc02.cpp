@@ -1,0 +1,136 @@
+// Restricted (closed-shell) CC02 energies and residuals over Coulomb-type
+// blocks <pq|rs> = (pr|qs), the spin sums carried out:
+//   E0 = 2 sum_k' h_k'k' + sum_k'l' [2<k'l'|k'l'> - <k'k'|l'l'>]   (k', l' doubly occupied)
+//   E2 = sum_abij <ab|ij> (2 t_ij^ab - t_ij^ba)
+//   f_pq = h_pq + sum_k' [2<pk'|qk'> - <pk'|k'q>]
+//   G_oc = f_im, G_vc = f_am,
+//   G_vo(a,i) = f_ai + sum_ck (2 t_ik^ac - t_ik^ca) f_ck - sum_ckl <ci|kl> (2 t_kl^ca - t_kl^ac)
+//               + sum_cdk (2 t_ik^dc - t_ik^cd) <dc|ak>
+//   G_vvoo(a,b,i,j) = <ab|ij> + sum_c (f_ac t_ij^cb + f_bc t_ij^ac) - sum_k (f_ik t_kj^ab + f_jk t_ik^ab)
+// One scratch block of n_v*n_o doubles holds f_vo.
+//
+// Tests: tests/correlation/cc02/restricted_kernels_test.cpp (against the
+// spin-orbital kernels on the same closed shell).
+#include "correlation/cc02/rci_g_cc02.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "correlation/cc02/cc02_blocks.hpp"
+
+namespace qv {
+
+using namespace cc02;
+
+void rci_G_CC02(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo, double* G_vvoo, double* f_cc,
+                double* f_oo, double* f_vv, const double* T, const double* h_cc, const double* h_oc,
+                const double* h_vc, const double* h_oo, const double* h_vo, const double* h_vv, const double* V_cccc,
+                const double* V_occc, const double* V_vccc, const double* V_ococ, const double* V_oocc,
+                const double* V_vcoc, const double* V_vocc, const double* V_vcvc, const double* V_vvcc,
+                const double* V_oooc, const double* V_vooc, const double* V_ovoc, const double* V_oooo,
+                const double* V_vooo, const double* V_vovo, const double* V_vvoo, const double* V_vvvo, int n_c,
+                int n_o, int n_v) {
+  const Index c = n_c, o = n_o, v = n_v;
+  const In2 hcc{h_cc, c}, hoc{h_oc, o}, hvc{h_vc, v}, hoo{h_oo, o}, hvo{h_vo, v}, hvv{h_vv, v};
+  const In4 Vcccc{V_cccc, c, c, c}, Voccc{V_occc, o, c, c}, Vvccc{V_vccc, v, c, c}, Vococ{V_ococ, o, c, o};
+  const In4 Voocc{V_oocc, o, o, c}, Vvcoc{V_vcoc, v, c, o}, Vvocc{V_vocc, v, o, c}, Vvcvc{V_vcvc, v, c, v};
+  const In4 Vvvcc{V_vvcc, v, v, c}, Voooc{V_oooc, o, o, o}, Vvooc{V_vooc, v, o, o}, Vovoc{V_ovoc, o, v, o};
+  const In4 Voooo{V_oooo, o, o, o}, Vvooo{V_vooo, v, o, o}, Vvovo{V_vovo, v, o, v}, Vvvoo{V_vvoo, v, v, o};
+  const In4 Vvvvo{V_vvvo, v, v, v}, t{T, v, v, o};
+
+  // 1. Reference energy.
+  double e0 = 0;
+  for (Index m = 0; m < c; ++m) e0 += 2 * hcc(m, m);
+  for (Index i = 0; i < o; ++i) e0 += 2 * hoo(i, i);
+  for (Index n = 0; n < c; ++n)
+    for (Index m = 0; m < c; ++m) e0 += 2 * Vcccc(m, n, m, n) - Vcccc(m, m, n, n);
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < o; ++i) e0 += 4 * Vococ(i, m, i, m) - 2 * Voocc(i, i, m, m);
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i) e0 += 2 * Voooo(i, j, i, j) - Voooo(i, i, j, j);
+  *E0 = e0;
+
+  // 2. Pair energy.
+  double e2 = 0;
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) e2 += Vvvoo(a, b, i, j) * (2 * t(a, b, i, j) - t(b, a, i, j));
+  *E2 = e2;
+
+  // 3. Fock blocks: one-electron element, core sum, active occupied sum.
+  const Out2 fcc{f_cc, c}, foo{f_oo, o}, fvv{f_vv, v}, goc{G_oc, o}, gvc{G_vc, v};
+  for (Index n = 0; n < c; ++n)
+    for (Index m = 0; m < c; ++m) {
+      double f = hcc(m, n);
+      for (Index l = 0; l < c; ++l) f += 2 * Vcccc(m, l, n, l) - Vcccc(l, m, n, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Vococ(k, m, k, n) - Voocc(k, k, m, n);
+      fcc(m, n) = f;
+    }
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i) {
+      double f = hoo(i, j);
+      for (Index l = 0; l < c; ++l) f += 2 * Vococ(i, l, j, l) - Voocc(j, i, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Voooo(i, k, j, k) - Voooo(i, j, k, k);
+      foo(i, j) = f;
+    }
+  for (Index b = 0; b < v; ++b)
+    for (Index a = 0; a < v; ++a) {
+      double f = hvv(a, b);
+      for (Index l = 0; l < c; ++l) f += 2 * Vvcvc(a, l, b, l) - Vvvcc(a, b, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Vvovo(a, k, b, k) - Vvvoo(a, b, k, k);
+      fvv(a, b) = f;
+    }
+  double* fvo_store = arena_alloc<double>(v * o > 0 ? v * o : 1);
+  const Out2 fvo{fvo_store, v};
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      double f = hvo(a, i);
+      for (Index l = 0; l < c; ++l) f += 2 * Vvcoc(a, l, i, l) - Vvocc(a, i, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Vvooo(a, k, i, k) - Vvooo(a, i, k, k);
+      fvo(a, i) = f;
+    }
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < o; ++i) {
+      double f = hoc(i, m);
+      for (Index l = 0; l < c; ++l) f += 2 * Voccc(i, l, m, l) - Voccc(i, m, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Voooc(k, i, k, m) - Voooc(k, k, i, m);
+      goc(i, m) = f;
+    }
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < v; ++a) {
+      double f = hvc(a, m);
+      for (Index l = 0; l < c; ++l) f += 2 * Vvccc(a, l, m, l) - Vvccc(a, m, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Vovoc(k, a, k, m) - Vvooc(a, k, k, m);
+      gvc(a, m) = f;
+    }
+
+  // 4. Orbital condition.
+  const Out2 gvo{G_vo, v};
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      double g = fvo(a, i);
+      for (Index k = 0; k < o; ++k)
+        for (Index e = 0; e < v; ++e) g += (2 * t(a, e, i, k) - t(e, a, i, k)) * fvo(e, k);
+      for (Index l = 0; l < o; ++l)
+        for (Index k = 0; k < o; ++k)
+          for (Index e = 0; e < v; ++e) g -= Vvooo(e, i, k, l) * (2 * t(e, a, k, l) - t(a, e, k, l));
+      for (Index k = 0; k < o; ++k)
+        for (Index e = 0; e < v; ++e)
+          for (Index d = 0; d < v; ++d) g += (2 * t(d, e, i, k) - t(e, d, i, k)) * Vvvvo(d, e, a, k);
+      gvo(a, i) = g;
+    }
+
+  // 5. Doubles residual.
+  const Out4 g2{G_vvoo, v, v, o};
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          double g = Vvvoo(a, b, i, j);
+          for (Index e = 0; e < v; ++e) g += fvv(a, e) * t(e, b, i, j) + fvv(b, e) * t(a, e, i, j);
+          for (Index k = 0; k < o; ++k) g -= foo(i, k) * t(a, b, k, j) + foo(j, k) * t(a, b, i, k);
+          g2(a, b, i, j) = g;
+        }
+  arena_free(fvo_store);
+}
+
+}  // namespace qv

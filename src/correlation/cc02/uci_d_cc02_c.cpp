@@ -1,0 +1,318 @@
+// Unrestricted CC02 densities with a core block shared by both spins: the
+// derivatives of the Lagrangian
+//   L = E0 + E2 + sum z.G (rotation blocks) + sum Z2aa.R2aa + sum Z2bb.R2bb + 4 sum Z2ab.R2ab
+// with respect to the h, A and I blocks that uci_G_CC02_c reads, so that
+// sum h.D1 + sum A.D2 (same spin) + sum I.D2 (mixed) = L for same-spin
+// doubles and multipliers antisymmetric in both pairs. In order: the
+// reference, the core multipliers, the one-particle intermediates
+//   W1 = -2 Z2aa.T2aa - 4 Z2ab.T2ab (oo), W3 = 2 Z2aa.T2aa + 4 Z2ab.T2ab (vv),
+//   W5 = Zov_a + T2aa.Zov_a + T2ab.Zov_b (vo), and their beta twins,
+// their couplings with every core and active occupied orbital of each spin in
+// the two-particle blocks, then the amplitude and multiplier terms. Each
+// distinct block is written once; the caller's back-transformation supplies
+// the transposed and antisymmetrised positions. One scratch block holds
+// W1-W6.
+//
+// Tests: tests/correlation/cc02/unrestricted_kernels_test.cpp (contraction
+// with the blocks against L from uci_G_CC02_c).
+#include "correlation/cc02/uci_d_cc02_c.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "correlation/cc02/cc02_blocks.hpp"
+
+namespace qv {
+
+using namespace cc02;
+
+void uci_D_CC02_c(double* Dcc_a, double* Dcc_b, double* Doc_a, double* Doc_b, double* Dvc_a, double* Dvc_b,
+                  double* Doo_a, double* Doo_b, double* Dvo_a, double* Dvo_b, double* Dvv_a, double* Dvv_b,
+                  double* P_cccc_a, double* P_cccc_b, double* P_cccc_ab, double* P_occc_a, double* P_occc_b,
+                  double* P_occc_ab, double* P_occc_ba, double* P_vccc_a, double* P_vccc_b, double* P_vccc_ab,
+                  double* P_vccc_ba, double* P_ococ_a, double* P_ococ_b, double* P_ococ_ab, double* P_ococ_ba,
+                  double* P_vcoc_a, double* P_vcoc_b, double* P_vcoc_ab, double* P_vcoc_ba, double* P_vcvc_a,
+                  double* P_vcvc_b, double* P_vcvc_ab, double* P_vcvc_ba, double* P_oooc_a, double* P_oooc_b,
+                  double* P_oooc_ab, double* P_oooc_ba, double* P_vooc_a, double* P_vooc_b, double* P_voco_ab,
+                  double* P_voco_ba, double* P_oooo_a, double* P_oooo_b, double* P_oooo_ab, double* P_vooo_a,
+                  double* P_vooo_b, double* P_vooo_ab, double* P_vooo_ba, double* P_vovo_a, double* P_vovo_b,
+                  double* P_vovo_ab, double* P_vovo_ba, double* P_vvoo_a, double* P_vvoo_b, double* P_vvoo_ab,
+                  double* P_vvvo_a, double* P_vvvo_b, double* P_vvvo_ab, double* P_vvvo_ba, const double* T2aa,
+                  const double* T2bb, const double* T2ab, const double* Zco_a, const double* Zco_b, const double* Zcv_a,
+                  const double* Zcv_b, const double* Zov_a, const double* Zov_b, const double* Z2aa, const double* Z2bb,
+                  const double* Z2ab, int Nc, int Noa, int Nob, int Nva, int Nvb) {
+  const Index c = Nc, oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  // 0.
+  double* w[6];
+  const Index size[6] = {oa * oa, ob * ob, va * va, vb * vb, va * oa, vb * ob};
+  double* store = arena_carve(w, 6, [&](int k) { return size[k]; });
+  const Out2 W1{w[0], oa}, W2{w[1], ob}, W3{w[2], va}, W4{w[3], vb}, W5{w[4], va}, W6{w[5], vb};
+  const Out2 dcca{Dcc_a, c}, dccb{Dcc_b, c}, doca{Doc_a, oa}, docb{Doc_b, ob}, dvca{Dvc_a, va}, dvcb{Dvc_b, vb};
+  const Out2 dooa{Doo_a, oa}, doob{Doo_b, ob}, dvoa{Dvo_a, va}, dvob{Dvo_b, vb}, dvva{Dvv_a, va}, dvvb{Dvv_b, vb};
+  const Out4 Pcccca{P_cccc_a, c, c, c}, Pccccb{P_cccc_b, c, c, c}, Pcccc{P_cccc_ab, c, c, c};
+  const Out4 Poccca{P_occc_a, oa, c, c}, Pocccb{P_occc_b, ob, c, c}, Poccc_ab{P_occc_ab, oa, c, c},
+      Poccc_ba{P_occc_ba, ob, c, c};
+  const Out4 Pvccca{P_vccc_a, va, c, c}, Pvcccb{P_vccc_b, vb, c, c}, Pvccc_ab{P_vccc_ab, va, c, c},
+      Pvccc_ba{P_vccc_ba, vb, c, c};
+  const Out4 Pococa{P_ococ_a, oa, c, oa}, Pococb{P_ococ_b, ob, c, ob}, Pococ_ab{P_ococ_ab, oa, c, oa},
+      Pococ_ba{P_ococ_ba, ob, c, ob};
+  const Out4 Pvcoca{P_vcoc_a, va, c, oa}, Pvcocb{P_vcoc_b, vb, c, ob}, Pvcoc_ab{P_vcoc_ab, va, c, oa},
+      Pvcoc_ba{P_vcoc_ba, vb, c, ob};
+  const Out4 Pvcvca{P_vcvc_a, va, c, va}, Pvcvcb{P_vcvc_b, vb, c, vb}, Pvcvc_ab{P_vcvc_ab, va, c, va},
+      Pvcvc_ba{P_vcvc_ba, vb, c, vb};
+  const Out4 Poooca{P_oooc_a, oa, oa, oa}, Pooocb{P_oooc_b, ob, ob, ob}, Poooc_ab{P_oooc_ab, oa, ob, oa},
+      Poooc_ba{P_oooc_ba, ob, oa, ob};
+  const Out4 Pvooca{P_vooc_a, va, oa, oa}, Pvoocb{P_vooc_b, vb, ob, ob}, Pvoco_ab{P_voco_ab, va, ob, c},
+      Pvoco_ba{P_voco_ba, vb, oa, c};
+  const Out4 Pooooa{P_oooo_a, oa, oa, oa}, Poooob{P_oooo_b, ob, ob, ob}, Poooo{P_oooo_ab, oa, ob, oa};
+  const Out4 Pvoooa{P_vooo_a, va, oa, oa}, Pvooob{P_vooo_b, vb, ob, ob}, Pvooo_ab{P_vooo_ab, va, ob, oa},
+      Pvooo_ba{P_vooo_ba, vb, oa, ob};
+  const Out4 Pvovoa{P_vovo_a, va, oa, va}, Pvovob{P_vovo_b, vb, ob, vb}, Pvovo_ab{P_vovo_ab, va, ob, va},
+      Pvovo_ba{P_vovo_ba, vb, oa, vb};
+  const Out4 Pvvvoa{P_vvvo_a, va, va, va}, Pvvvob{P_vvvo_b, vb, vb, vb}, Pvvvo_ab{P_vvvo_ab, va, vb, va},
+      Pvvvo_ba{P_vvvo_ba, vb, va, vb};
+  const In2 zcoa{Zco_a, oa}, zcob{Zco_b, ob}, zcva{Zcv_a, va}, zcvb{Zcv_b, vb}, zova{Zov_a, va}, zovb{Zov_b, vb};
+  const In4 taa{T2aa, va, va, oa}, tbb{T2bb, vb, vb, ob}, tab{T2ab, va, vb, oa};
+  const In4 zaa{Z2aa, va, va, oa}, zbb{Z2bb, vb, vb, ob}, zab{Z2ab, va, vb, oa};
+
+  // 1. Reference.
+  for (Index m = 0; m < c; ++m) dcca(m, m) += 1, dccb(m, m) += 1;
+  for (Index i = 0; i < oa; ++i) dooa(i, i) += 1;
+  for (Index i = 0; i < ob; ++i) doob(i, i) += 1;
+  for (Index n = 0; n < c; ++n)
+    for (Index m = 0; m < c; ++m) {
+      Pcccca(m, n, m, n) += 0.5;
+      Pccccb(m, n, m, n) += 0.5;
+      Pcccc(m, n, m, n) += 1;
+    }
+  for (Index m = 0; m < c; ++m) {
+    for (Index i = 0; i < oa; ++i) Pococa(i, m, i, m) += 1, Pococ_ab(i, m, i, m) += 1;
+    for (Index i = 0; i < ob; ++i) Pococb(i, m, i, m) += 1, Pococ_ba(i, m, i, m) += 1;
+  }
+  for (Index j = 0; j < oa; ++j)
+    for (Index i = 0; i < oa; ++i) Pooooa(i, j, i, j) += 0.5;
+  for (Index j = 0; j < ob; ++j)
+    for (Index i = 0; i < ob; ++i) Poooob(i, j, i, j) += 0.5;
+  for (Index j = 0; j < ob; ++j)
+    for (Index i = 0; i < oa; ++i) Poooo(i, j, i, j) += 1;
+
+  // 2. Core rotation multipliers.
+  for (Index m = 0; m < c; ++m) {
+    for (Index i = 0; i < oa; ++i) doca(i, m) += zcoa(i, m);
+    for (Index i = 0; i < ob; ++i) docb(i, m) += zcob(i, m);
+    for (Index a = 0; a < va; ++a) dvca(a, m) += zcva(a, m);
+    for (Index a = 0; a < vb; ++a) dvcb(a, m) += zcvb(a, m);
+  }
+
+  // 3. One-particle intermediates.
+  for (Index j = 0; j < oa; ++j)
+    for (Index i = 0; i < oa; ++i) {
+      double s = 0, x = 0;
+      for (Index k = 0; k < oa; ++k)
+        for (Index b = 0; b < va; ++b)
+          for (Index a = 0; a < va; ++a) s += zaa(a, b, i, k) * taa(a, b, j, k);
+      for (Index k = 0; k < ob; ++k)
+        for (Index b = 0; b < vb; ++b)
+          for (Index a = 0; a < va; ++a) x += zab(a, b, i, k) * tab(a, b, j, k);
+      W1(i, j) = -2 * s - 4 * x;
+      dooa(i, j) += W1(i, j);
+    }
+  for (Index j = 0; j < ob; ++j)
+    for (Index i = 0; i < ob; ++i) {
+      double s = 0, x = 0;
+      for (Index k = 0; k < ob; ++k)
+        for (Index b = 0; b < vb; ++b)
+          for (Index a = 0; a < vb; ++a) s += zbb(a, b, i, k) * tbb(a, b, j, k);
+      for (Index k = 0; k < oa; ++k)
+        for (Index b = 0; b < vb; ++b)
+          for (Index a = 0; a < va; ++a) x += zab(a, b, k, i) * tab(a, b, k, j);
+      W2(i, j) = -2 * s - 4 * x;
+      doob(i, j) += W2(i, j);
+    }
+  for (Index b = 0; b < va; ++b)
+    for (Index a = 0; a < va; ++a) {
+      double s = 0, x = 0;
+      for (Index j = 0; j < oa; ++j)
+        for (Index i = 0; i < oa; ++i)
+          for (Index e = 0; e < va; ++e) s += zaa(a, e, i, j) * taa(b, e, i, j);
+      for (Index j = 0; j < ob; ++j)
+        for (Index i = 0; i < oa; ++i)
+          for (Index e = 0; e < vb; ++e) x += zab(a, e, i, j) * tab(b, e, i, j);
+      W3(a, b) = 2 * s + 4 * x;
+      dvva(a, b) += W3(a, b);
+    }
+  for (Index b = 0; b < vb; ++b)
+    for (Index a = 0; a < vb; ++a) {
+      double s = 0, x = 0;
+      for (Index j = 0; j < ob; ++j)
+        for (Index i = 0; i < ob; ++i)
+          for (Index e = 0; e < vb; ++e) s += zbb(a, e, i, j) * tbb(b, e, i, j);
+      for (Index j = 0; j < ob; ++j)
+        for (Index i = 0; i < oa; ++i)
+          for (Index e = 0; e < va; ++e) x += zab(e, a, i, j) * tab(e, b, i, j);
+      W4(a, b) = 2 * s + 4 * x;
+      dvvb(a, b) += W4(a, b);
+    }
+  for (Index i = 0; i < oa; ++i)
+    for (Index a = 0; a < va; ++a) {
+      double s = zova(a, i);
+      for (Index j = 0; j < oa; ++j)
+        for (Index b = 0; b < va; ++b) s += taa(a, b, i, j) * zova(b, j);
+      for (Index j = 0; j < ob; ++j)
+        for (Index b = 0; b < vb; ++b) s += tab(a, b, i, j) * zovb(b, j);
+      W5(a, i) = s;
+      dvoa(a, i) += s;
+    }
+  for (Index i = 0; i < ob; ++i)
+    for (Index a = 0; a < vb; ++a) {
+      double s = zovb(a, i);
+      for (Index j = 0; j < ob; ++j)
+        for (Index b = 0; b < vb; ++b) s += tbb(a, b, i, j) * zovb(b, j);
+      for (Index j = 0; j < oa; ++j)
+        for (Index b = 0; b < va; ++b) s += tab(b, a, j, i) * zova(b, j);
+      W6(a, i) = s;
+      dvob(a, i) += s;
+    }
+
+  // 4. Couplings of the one-particle parts with the reference.
+  for (Index j = 0; j < oa; ++j)
+    for (Index i = 0; i < oa; ++i) {
+      const double x = W1(i, j);
+      for (Index n = 0; n < c; ++n) Pococa(i, n, j, n) += x, Pococ_ab(i, n, j, n) += x;
+      for (Index k = 0; k < oa; ++k) Pooooa(i, k, j, k) += x;
+      for (Index k = 0; k < ob; ++k) Poooo(i, k, j, k) += x;
+    }
+  for (Index j = 0; j < ob; ++j)
+    for (Index i = 0; i < ob; ++i) {
+      const double x = W2(i, j);
+      for (Index n = 0; n < c; ++n) Pococb(i, n, j, n) += x, Pococ_ba(i, n, j, n) += x;
+      for (Index k = 0; k < ob; ++k) Poooob(i, k, j, k) += x;
+      for (Index k = 0; k < oa; ++k) Poooo(k, i, k, j) += x;
+    }
+  for (Index m = 0; m < c; ++m) {
+    for (Index i = 0; i < oa; ++i) {
+      const double x = zcoa(i, m);
+      for (Index n = 0; n < c; ++n) Poccca(i, n, m, n) += x, Poccc_ab(i, n, m, n) += x;
+      for (Index k = 0; k < oa; ++k) Poooca(k, i, k, m) += x;
+      for (Index k = 0; k < ob; ++k) Poooc_ba(k, i, k, m) += x;
+    }
+    for (Index i = 0; i < ob; ++i) {
+      const double x = zcob(i, m);
+      for (Index n = 0; n < c; ++n) Pocccb(i, n, m, n) += x, Poccc_ba(i, n, m, n) += x;
+      for (Index k = 0; k < ob; ++k) Pooocb(k, i, k, m) += x;
+      for (Index k = 0; k < oa; ++k) Poooc_ab(k, i, k, m) += x;
+    }
+    for (Index a = 0; a < va; ++a) {
+      const double x = zcva(a, m);
+      for (Index n = 0; n < c; ++n) Pvccca(a, n, m, n) += x, Pvccc_ab(a, n, m, n) += x;
+      for (Index k = 0; k < oa; ++k) Pvooca(a, k, k, m) -= x;
+      for (Index k = 0; k < ob; ++k) Pvoco_ab(a, k, m, k) += x;
+    }
+    for (Index a = 0; a < vb; ++a) {
+      const double x = zcvb(a, m);
+      for (Index n = 0; n < c; ++n) Pvcccb(a, n, m, n) += x, Pvccc_ba(a, n, m, n) += x;
+      for (Index k = 0; k < ob; ++k) Pvoocb(a, k, k, m) -= x;
+      for (Index k = 0; k < oa; ++k) Pvoco_ba(a, k, m, k) += x;
+    }
+  }
+  for (Index i = 0; i < oa; ++i)
+    for (Index a = 0; a < va; ++a) {
+      const double x = W5(a, i);
+      for (Index n = 0; n < c; ++n) Pvcoca(a, n, i, n) += x, Pvcoc_ab(a, n, i, n) += x;
+      for (Index k = 0; k < oa; ++k) Pvoooa(a, k, i, k) += x;
+      for (Index k = 0; k < ob; ++k) Pvooo_ab(a, k, i, k) += x;
+    }
+  for (Index i = 0; i < ob; ++i)
+    for (Index a = 0; a < vb; ++a) {
+      const double x = W6(a, i);
+      for (Index n = 0; n < c; ++n) Pvcocb(a, n, i, n) += x, Pvcoc_ba(a, n, i, n) += x;
+      for (Index k = 0; k < ob; ++k) Pvooob(a, k, i, k) += x;
+      for (Index k = 0; k < oa; ++k) Pvooo_ba(a, k, i, k) += x;
+    }
+  for (Index b = 0; b < va; ++b)
+    for (Index a = 0; a < va; ++a) {
+      const double x = W3(a, b);
+      for (Index n = 0; n < c; ++n) Pvcvca(a, n, b, n) += x, Pvcvc_ab(a, n, b, n) += x;
+      for (Index k = 0; k < oa; ++k) Pvovoa(a, k, b, k) += x;
+      for (Index k = 0; k < ob; ++k) Pvovo_ab(a, k, b, k) += x;
+    }
+  for (Index b = 0; b < vb; ++b)
+    for (Index a = 0; a < vb; ++a) {
+      const double x = W4(a, b);
+      for (Index n = 0; n < c; ++n) Pvcvcb(a, n, b, n) += x, Pvcvc_ba(a, n, b, n) += x;
+      for (Index k = 0; k < ob; ++k) Pvovob(a, k, b, k) += x;
+      for (Index k = 0; k < oa; ++k) Pvovo_ba(a, k, b, k) += x;
+    }
+
+  // 5. Amplitude and multiplier terms.
+  for (Index i = 0; i < oa; ++i)
+    for (Index j = 0; j < oa; ++j)
+      for (Index k = 0; k < oa; ++k)
+        for (Index a = 0; a < va; ++a) {
+          double s = 0;
+          for (Index b = 0; b < va; ++b) s += taa(a, b, j, i) * zova(b, k);
+          Pvoooa(a, k, j, i) -= 0.5 * s;
+        }
+  for (Index i = 0; i < ob; ++i)
+    for (Index j = 0; j < ob; ++j)
+      for (Index k = 0; k < ob; ++k)
+        for (Index a = 0; a < vb; ++a) {
+          double s = 0;
+          for (Index b = 0; b < vb; ++b) s += tbb(a, b, j, i) * zovb(b, k);
+          Pvooob(a, k, j, i) -= 0.5 * s;
+        }
+  for (Index i = 0; i < ob; ++i)
+    for (Index j = 0; j < oa; ++j)
+      for (Index k = 0; k < ob; ++k)
+        for (Index a = 0; a < va; ++a) {
+          double s = 0;
+          for (Index b = 0; b < vb; ++b) s += tab(a, b, j, i) * zovb(b, k);
+          Pvooo_ab(a, k, j, i) -= s;
+        }
+  for (Index i = 0; i < oa; ++i)
+    for (Index j = 0; j < ob; ++j)
+      for (Index k = 0; k < oa; ++k)
+        for (Index b = 0; b < vb; ++b) {
+          double s = 0;
+          for (Index a = 0; a < va; ++a) s += tab(a, b, i, j) * zova(a, k);
+          Pvooo_ba(b, k, j, i) -= s;
+        }
+  for (Index i = 0; i < oa; ++i)
+    for (Index e = 0; e < va; ++e)
+      for (Index b = 0; b < va; ++b)
+        for (Index a = 0; a < va; ++a) {
+          double s = 0;
+          for (Index j = 0; j < oa; ++j) s += taa(a, b, j, i) * zova(e, j);
+          Pvvvoa(a, b, e, i) += 0.5 * s;
+        }
+  for (Index i = 0; i < ob; ++i)
+    for (Index e = 0; e < vb; ++e)
+      for (Index b = 0; b < vb; ++b)
+        for (Index a = 0; a < vb; ++a) {
+          double s = 0;
+          for (Index j = 0; j < ob; ++j) s += tbb(a, b, j, i) * zovb(e, j);
+          Pvvvob(a, b, e, i) += 0.5 * s;
+        }
+  for (Index i = 0; i < ob; ++i)
+    for (Index e = 0; e < va; ++e)
+      for (Index b = 0; b < vb; ++b)
+        for (Index a = 0; a < va; ++a) {
+          double s = 0;
+          for (Index j = 0; j < oa; ++j) s += tab(a, b, j, i) * zova(e, j);
+          Pvvvo_ab(a, b, e, i) += s;
+        }
+  for (Index i = 0; i < oa; ++i)
+    for (Index e = 0; e < vb; ++e)
+      for (Index a = 0; a < va; ++a)
+        for (Index b = 0; b < vb; ++b) {
+          double s = 0;
+          for (Index j = 0; j < ob; ++j) s += tab(a, b, i, j) * zovb(e, j);
+          Pvvvo_ba(b, a, e, i) += s;
+        }
+  for (Index p = 0; p < va * va * oa * oa; ++p) P_vvoo_a[p] += 0.25 * T2aa[p] + Z2aa[p];
+  for (Index p = 0; p < vb * vb * ob * ob; ++p) P_vvoo_b[p] += 0.25 * T2bb[p] + Z2bb[p];
+  for (Index p = 0; p < va * vb * oa * ob; ++p) P_vvoo_ab[p] += T2ab[p] + 4 * Z2ab[p];
+
+  // 6.
+  arena_free(store);
+}
+
+}  // namespace qv
