@@ -3,17 +3,18 @@
 
 #include "control/runtime/model_rows.hpp"
 #include "models/dm/dm.hpp"
+#include "models/dm/records.hpp"
 
 namespace qv {
 
 namespace {
 
 void energy(const ModelCall& c) { dmEnergy(c.level, 0); }
-// Every process reads the library file.
-void input(const ModelInput& in) { inpdm(in.library, "dmdata", 0); }
+// The master reads the library file into the record.
+void input(const ModelInput& in) { inpdm(in.library, dm_rec::kDmData, 0); }
 
 constexpr ModelRow kRows[] = {
-    {.word = "DM_1", .energy = energy, .input = input, .analytic = true},
+    {.word = "DM_1", .energy = energy, .master_input = input, .analytic = true},
 };
 
 }  // namespace
