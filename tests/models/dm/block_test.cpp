@@ -26,7 +26,7 @@ TEST_F(DmBlock, SizeIsTheSumOfItsSections) {
   struct Case {
     int N, T, K, L;
   };
-  for (const Case c : {Case{0, 0, 0, 0}, Case{1, 0, 0, 0}, Case{0, 1, 0, 0}, Case{2, 3, 4, 5}, Case{4, 5, 12, 40}}) {
+  for (const Case c : {Case{0, 0, 0, 0}, Case{1, 0, 0, 0}, Case{0, 1, 0, 0}, Case{2, 3, 4, 5}, Case{4, 5, 13, 42}}) {
     const int64_t N = c.N, T = c.T, P = N * (N + 1) / 2;
     // Entry sizes of the storage order, in bytes.
     const int64_t sections = 16 * T + (32 + 16 + 120 + 56 + 96 + 16 + 96) * N + (40 + 64 + 144) * N * N +

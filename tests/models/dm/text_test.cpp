@@ -39,7 +39,7 @@ TEST_F(DmText, TheReaderStoresTheLines) {
   EXPECT_EQ(b->ntype, 5);
   EXPECT_EQ(b->ndepth, 1);
   EXPECT_EQ(b->nwidth, 2);
-  EXPECT_EQ(b->nd, dm_psize(4, 5, 12, 40));
+  EXPECT_EQ(b->nd, dm_psize(4, 5, 13, 42));
   EXPECT_EQ(b->aw[2], 0.125);
   EXPECT_EQ(b->wv[1], 0.001);
   // A one-orbital ea line: 5 reals, then o0 and oo0; h and the rest 0.
@@ -215,7 +215,7 @@ TEST_F(DmText, InpdmWritesTheRecord) {
   EXPECT_EQ(out, ":" + std::string(test::kDmLib) + "\n");
   DmData head;
   disk_read(dm_rec::kDmData, 0, &head, sizeof head);
-  EXPECT_EQ(head.nd, dm_psize(4, 5, 12, 40));
+  EXPECT_EQ(head.nd, dm_psize(4, 5, 13, 42));
   testing::internal::CaptureStdout();
   DmData* b = dm_load(dm_rec::kDmData);
   testing::internal::GetCapturedStdout();
