@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "models/dm/dm_fixture.hpp"
 #include "models/dm/drivers/dm_energy_1p.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -113,6 +115,131 @@ TEST_F(DmDefault, DerivativesAgreeWithCentralDifferences) {
     EXPECT_LT(hmax, 1e-6) << m.name;
     EXPECT_LT(dmax, 1e-6) << m.name;
   }
+}
+
+// Rotation about an axis through the origin, then a shift.
+std::vector<double> moved(const std::vector<double>& x, const double* Rm, const double* t) {
+  std::vector<double> y(x.size());
+  for (size_t a = 0; a < x.size() / 3; ++a)
+    for (int r = 0; r < 3; ++r)
+      y[3 * a + r] = Rm[3 * r] * x[3 * a] + Rm[3 * r + 1] * x[3 * a + 1] + Rm[3 * r + 2] * x[3 * a + 2] + t[r];
+  return y;
+}
+
+TEST_F(DmDefault, RigidMotionsAndRenumberingLeaveTheEnergy) {
+  const double c = std::cos(0.7), s = std::sin(0.7), c2 = std::cos(-1.1), s2 = std::sin(-1.1);
+  // Rz(0.7) Rx(-1.1)
+  const double Rx[9] = {1, 0, 0, 0, c2, -s2, 0, s2, c2}, Rz[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
+  double Rm[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      Rm[3 * i + j] = 0;
+      for (int k = 0; k < 3; ++k) Rm[3 * i + j] += Rz[3 * i + k] * Rx[3 * k + j];
+    }
+  const double shift[3] = {3.2, -1.7, 0.4}, none[3] = {0, 0, 0};
+  for (const Molecule& m : kMolecules) {
+    const int n = static_cast<int>(m.Z.size());
+    const Result a = evaluate(b_, m, m.xyz.data(), nullptr, false);
+    const std::vector<double> y = moved(m.xyz, Rm, shift);
+    const Result r = evaluate(b_, m, y.data(), nullptr, false);
+    EXPECT_NEAR(r.E, a.E, 1e-11) << m.name;
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < 3; ++i) {
+        double g = 0;
+        for (int j = 0; j < 3; ++j) g += Rm[3 * i + j] * a.g[3 * k + j];
+        EXPECT_NEAR(r.g[3 * k + i], g, 1e-10) << m.name;
+      }
+    if (m.charge == 0) {
+      const Result t = evaluate(b_, m, moved(m.xyz, Rm, none).data(), nullptr, false);
+      for (int i = 0; i < 3; ++i) {
+        double mu = 0;
+        for (int j = 0; j < 3; ++j) mu += Rm[3 * i + j] * a.mu[j];
+        EXPECT_NEAR(r.mu[i], mu, 1e-10) << m.name;
+        EXPECT_NEAR(t.mu[i], mu, 1e-10) << m.name;
+      }
+    }
+    // Atoms in reverse order: the same energy, the charges follow the atoms.
+    Molecule p = m;
+    for (int k = 0; k < n; ++k) {
+      p.Z[k] = m.Z[n - 1 - k];
+      for (int c3 = 0; c3 < 3; ++c3) p.xyz[3 * k + c3] = m.xyz[3 * (n - 1 - k) + c3];
+    }
+    const Result q = evaluate(b_, p, p.xyz.data(), nullptr, false);
+    EXPECT_NEAR(q.E, a.E, 1e-11) << m.name;
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(q.q[k], a.q[n - 1 - k], 1e-10) << m.name;
+    // The charges sum to the electrons: the sum of zcore minus the charge.
+    double sum = 0, electrons = -m.charge;
+    for (int k = 0; k < n; ++k) {
+      sum += a.q[k];
+      electrons += b_->n[dm_iq(b_, m.Z[k])].zcore;
+    }
+    EXPECT_NEAR(sum, electrons, 1e-12) << m.name;
+  }
+}
+
+TEST_F(DmDefault, WithoutMultipolesAndWithCodeMinusOne) {
+  // Every lmul 0: the response is the charge block alone; still exact derivatives.
+  for (int e = 0; e < b_->nelem; ++e) b_->n[e].lmul = 0;
+  const Molecule& m = kMolecules[0];
+  const Result a = evaluate(b_, m, m.xyz.data(), nullptr, true);
+  constexpr double h = 0x1p-13;
+  std::vector<double> x = m.xyz;
+  for (int k = 0; k < 9; ++k) {
+    const double v0 = x[k];
+    x[k] = v0 + h;
+    const Result p = evaluate(b_, m, x.data(), nullptr, false);
+    x[k] = v0 - h;
+    const Result q = evaluate(b_, m, x.data(), nullptr, false);
+    x[k] = v0;
+    EXPECT_NEAR((p.E - q.E) / (2 * h), a.g[k], 1e-7);
+    for (int c = 0; c <= k; ++c) EXPECT_NEAR((p.g[c] - q.g[c]) / (2 * h), a.H[k * (k + 1) / 2 + c], 1e-6);
+  }
+  // Code -1 reports minus the reference charges and nothing else changes.
+  b_->me = -1;
+  const Result r = evaluate(b_, m, m.xyz.data(), nullptr, false);
+  EXPECT_EQ(r.E, a.E);
+  double sum = 0;
+  for (double q : r.q) sum += q;
+  EXPECT_EQ(sum, 0.0);  // -qn of a neutral molecule
+  EXPECT_EQ(r.q[1], r.q[2]);
+}
+
+TEST_F(DmDefault, RefusalsBeforeTheWork) {
+  const Molecule& m = kMolecules[0];
+  std::vector<double> x = m.xyz;
+  x[3] = x[0];
+  x[4] = x[1];
+  x[5] = x[2];
+  QV_EXPECT_STOP(evaluate(b_, m, x.data(), nullptr, false), "DM: atoms 1 and 2 are closer than 0.001 bohr");
+  QV_EXPECT_STOP(
+      {
+        dm_ua(b_, 0)[4] = -dm_ua(b_, 3)[4];
+        evaluate(b_, m, m.xyz.data(), nullptr, false);
+      },
+      "'\\$dmdata' ua a of elements 8 and 1 sum to zero");
+  Molecule ion = m;
+  ion.charge = -9;  // 17 electrons for 12 slots
+  QV_EXPECT_STOP(evaluate(b_, ion, m.xyz.data(), nullptr, false),
+                 "DM: charge -9 leaves 17 electrons for 12 slots of the occupation guess");
+  for (int code : {1, -8, -3, -16}) {
+    b_->me = code;
+    QV_EXPECT_STOP(evaluate(b_, m, m.xyz.data(), nullptr, false),
+                   "DM: model code " + std::to_string(code) + " \\(.*\\) is not available yet");
+  }
+}
+
+TEST_F(DmDefault, ANegativeResponseMatrixSetsTheStatus) {
+  b_->ws[1] = -50;  // the ridge of the charge block made negative
+  const Molecule& m = kMolecules[0];
+  double E = 0;
+  int32_t status = 0;
+  testing::internal::CaptureStdout();
+  dm_energy_1p(&E, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, m.xyz.data(), m.Z.data(), nullptr, &status, b_, 0, 3, 0, 0, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, kDmUnconverged);
+  EXPECT_NE(out.find("h:\n"), std::string::npos);
+  EXPECT_NE(out.find("E = "), std::string::npos);
 }
 
 }  // namespace
