@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -26,6 +27,7 @@
 #include "models/dm/drivers/dm_v00.hpp"
 #include "models/dm/electronic/dm_b1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
+#include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 
@@ -127,7 +129,7 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
       {&GS, D * Ns}, {&GU, D * Ns1}, {&w, Ns1}, {&wd, D * Ns1}, {&pw, Ns1}, {&Gw, D * Ns1}, {&u, N}, {&wdiag, N},
       {&u0d, D * N}, {&A, tn}, {&mu0, Nm}, {&U1, 3 * N}, {&Um, 3 * int64_t{Nm}}, {&Dself, nself}, {&Pself, nself},
       {&V, tn}, {&V127, N * Nm}, {&W, int64_t{Nm} * (Nm + 1) / 2}, {&M, L * (L + 1) / 2}, {&Mc, L * (L + 1) / 2},
-      {&C, L * L}, {&h, L}, {&Mi, L * L}, {&K, L * L}, {&Af, N * N}, {&Vf, N * N}, {&AV, N * N}, {&f, L}, {&x, L},
+      {&h, L}, {&Af, N * N}, {&Vf, N * N}, {&AV, N * N}, {&f, L}, {&x, L},
       {&gv, L}, {&yv, L}, {&t, N}, {&VS, Ns}, {&pq, N}, {&G, 3 * N}, {&Gq, D * N}, {&Gm, D * Nm}, {&GwQ, D * N},
       {&P1, D * N}, {&P2, D * N}, {&Zm, D * N}, {&rhs, D * L}, {&sol, D * L}, {&dq, D * N}, {&VSx, Ns},
       {&VSd, D * Ns}};
@@ -142,6 +144,12 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
       at += k.size;
     }
   }
+  // The dense L x L arrays only where they are needed (the eigen-decomposition,
+  // the response output), taken on top of the block.
+  C = Mi = K = nullptr;
+  auto dense = [L](double** a) {
+    if (*a == nullptr) *a = arena_alloc<double>(L * L > 0 ? L * L : 1);
+  };
   const double* F = field;
   const int nd = static_cast<int>(D);
 
@@ -191,65 +199,78 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
       Af[i * N + j] = packed(A, i, j);
       Vf[i * N + j] = packed(V, i, j);
     }
+  // A V A + ws0 A + ws1 I by products with contiguous inner loops.
   mul_add(AV, Af, Vf, N, N, N, 1);
-  for (int64_t i = 0; i < N; ++i)
-    for (int64_t j = 0; j <= i; ++j) {
-      double v = b->ws[0] * Af[i * N + j] + (i == j ? b->ws[1] : 0);
-      for (int64_t k = 0; k < N; ++k) v += AV[i * N + k] * Af[k * N + j];
-      M[i * (i + 1) / 2 + j] = v;
+  {
+    std::vector<double> AVA(static_cast<size_t>(N * N), 0.0);
+    mul_add(AVA.data(), AV, Af, N, N, N, 1);
+    for (int64_t i = 0; i < N; ++i)
+      for (int64_t j = 0; j <= i; ++j)
+        M[i * (i + 1) / 2 + j] = AVA[i * N + j] + b->ws[0] * Af[i * N + j] + (i == j ? b->ws[1] : 0);
+    // (Vm0^T A)^T = A V127 (A symmetric): n x Nm, contiguous in the multipoles.
+    std::vector<double> AW(static_cast<size_t>(N * Nm), 0.0);
+    mul_add(AW.data(), Af, V127, N, N, Nm, 1);
+    for (int64_t r = 0; r < Nm; ++r) {
+      const int64_t row = N + r;
+      for (int64_t c = 0; c < N; ++c) M[row * (row + 1) / 2 + c] = AW[c * Nm + r];
+      for (int64_t c = 0; c <= r; ++c) M[row * (row + 1) / 2 + N + c] = W[r * (r + 1) / 2 + c];
     }
-  for (int64_t r = 0; r < Nm; ++r) {
-    const int64_t row = N + r;
-    for (int64_t c = 0; c < N; ++c) {
-      double v = 0;
-      for (int64_t a = 0; a < N; ++a) v += V127[a * Nm + r] * Af[a * N + c];
-      M[row * (row + 1) / 2 + c] = v;
-    }
-    for (int64_t c = 0; c <= r; ++c) M[row * (row + 1) / 2 + N + c] = W[r * (r + 1) / 2 + c];
   }
+  // M^-1 from its L D L^T factors when M is positive definite; otherwise
+  // from the eigen-decomposition, which also reports the negative direction.
   std::memcpy(Mc, M, static_cast<size_t>(L * (L + 1) / 2) * sizeof(double));
-  if (L > 0) jacdiag(Mc, C, h, static_cast<int>(L), 0);
-  const bool negative = L > 0 && h[0] < 0;
-  if (status != nullptr) *status = negative ? kDmUnconverged : kDmGood;
-  if (negative && print != 0) {
-    std::printf("A:\n");
-    prmat(A, n, 0, 5);
-    std::printf("V:\n");
-    prmat(V, n, 0, 5);
-    std::printf("H:\n");
-    prmat(M, static_cast<int>(L), 0, 5);
-    std::printf("h:\n");
-    prmat(h, 1, static_cast<int>(L), 5);
-    std::printf("C:\n");
-    prmat(C, static_cast<int>(L), static_cast<int>(L), 5);
-  }
-  for (int64_t i = 0; i < L; ++i)
-    for (int64_t j = 0; j < L; ++j) {
-      double v = 0;
-      for (int64_t k = 0; k < L; ++k) v += C[k * L + i] * C[k * L + j] / h[k];
-      Mi[i * L + j] = v;
+  bool definite = true;
+  if (L > 1) tridec(Mc, static_cast<int>(L));
+  for (int64_t k = 0; k < L && definite; ++k) definite = Mc[k * (k + 3) / 2] > 0 && std::isfinite(Mc[k * (k + 3) / 2]);
+  if (!definite) {
+    dense(&C);
+    dense(&Mi);
+    std::memcpy(Mc, M, static_cast<size_t>(L * (L + 1) / 2) * sizeof(double));
+    jacdiag(Mc, C, h, static_cast<int>(L), 0);
+    if (print != 0 && h[0] < 0) {
+      std::printf("A:\n");
+      prmat(A, n, 0, 5);
+      std::printf("V:\n");
+      prmat(V, n, 0, 5);
+      std::printf("H:\n");
+      prmat(M, static_cast<int>(L), 0, 5);
+      std::printf("h:\n");
+      prmat(h, 1, static_cast<int>(L), 5);
+      std::printf("C:\n");
+      prmat(C, static_cast<int>(L), static_cast<int>(L), 5);
     }
-  // K: the inverse carried back to charge space (A on the charge side).
-  for (int64_t i = 0; i < L; ++i)
-    for (int64_t j = 0; j < L; ++j) {
-      double v = 0;
-      if (i < N && j < N) {
-        for (int64_t a = 0; a < N; ++a) {
-          double t2 = 0;
-          for (int64_t c = 0; c < N; ++c) t2 += Mi[a * L + c] * Af[c * N + j];
-          v += Af[i * N + a] * t2;
-        }
-      } else if (i < N) {
-        for (int64_t a = 0; a < N; ++a) v += Af[i * N + a] * Mi[a * L + j];
-      } else if (j < N) {
-        for (int64_t a = 0; a < N; ++a) v += Mi[i * L + a] * Af[a * N + j];
-      } else {
-        v = Mi[i * L + j];
+    for (int64_t i = 0; i < L; ++i)
+      for (int64_t j = 0; j < L; ++j) {
+        double v = 0;
+        for (int64_t k = 0; k < L; ++k) v += C[k * L + i] * C[k * L + j] / h[k];
+        Mi[i * L + j] = v;
       }
-      K[i * L + j] = v;
+  }
+  if (status != nullptr) *status = !definite && L > 0 && h[0] < 0 ? kDmUnconverged : kDmGood;
+  // X := M^-1 X for m vectors of length L, one after another.
+  auto solve = [&](double* X, int64_t m) {
+    if (L == 0 || m == 0) return;
+    if (definite) {
+      if (L == 1) {
+        for (int64_t k = 0; k < m; ++k) X[k] /= Mc[0];
+      } else {
+        trislv(Mc, X, X, static_cast<int>(L), static_cast<int>(m));
+      }
+      return;
     }
+    for (int64_t k = 0; k < m; ++k) {
+      double* v = X + k * L;
+      for (int64_t i = 0; i < L; ++i) {
+        double t2 = 0;
+        for (int64_t j = 0; j < L; ++j) t2 += Mi[i * L + j] * v[j];
+        gv[i] = t2;
+      }
+      std::memcpy(v, gv, static_cast<size_t>(L) * sizeof(double));
+    }
+  };
 
-  // The minimum: f = (u + V qn, um + Vm0 qn), x = (qn, 0) - K f.
+  // The minimum: f = (u + V qn, um + Vm0 qn); with z = M^-1 (A f_q, f_m) the
+  // shift y = -z, q = qn - A z_q, m = -z_m.
   for (int64_t i = 0; i < N; ++i) {
     double v = u[i];
     for (int64_t j = 0; j < N; ++j) v += Vf[i * N + j] * qn[j];
@@ -260,29 +281,26 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
     for (int64_t a = 0; a < N; ++a) v += V127[a * Nm + r] * qn[a];
     f[N + r] = v;
   }
-  for (int64_t i = 0; i < L; ++i) {
-    double v = i < N ? qn[i] : 0;
-    for (int64_t j = 0; j < L; ++j) v -= K[i * L + j] * f[j];
+  for (int64_t i = 0; i < N; ++i) {
+    double v = 0;
+    for (int64_t j = 0; j < N; ++j) v += Af[i * N + j] * f[j];
+    yv[i] = v;
+  }
+  for (int64_t r = 0; r < Nm; ++r) yv[N + r] = f[N + r];
+  solve(yv, 1);
+  for (int64_t i = 0; i < L; ++i) yv[i] = -yv[i];
+  for (int64_t i = 0; i < N; ++i) {
+    double v = qn[i];
+    for (int64_t j = 0; j < N; ++j) v += Af[i * N + j] * yv[j];
     x[i] = v;
   }
+  for (int64_t r = 0; r < Nm; ++r) x[N + r] = yv[N + r];
   const double* q = x;
   const double* m = x + N;
   for (int64_t i = 0; i < L; ++i) E += 0.5 * f[i] * x[i];
   for (int64_t i = 0; i < N; ++i) E += 0.5 * u[i] * qn[i];
 
-  // Weights of the derivatives: the shift y = -M^-1 (A f_q, f_m) in charge
-  // space and t = u + V q + Vm0^T m + ws0 y / 2.
-  for (int64_t i = 0; i < N; ++i) {
-    double v = 0;
-    for (int64_t j = 0; j < N; ++j) v += Af[i * N + j] * f[j];
-    gv[i] = v;
-  }
-  for (int64_t r = 0; r < Nm; ++r) gv[N + r] = f[N + r];
-  for (int64_t i = 0; i < L; ++i) {
-    double v = 0;
-    for (int64_t j = 0; j < L; ++j) v -= Mi[i * L + j] * gv[j];
-    yv[i] = v;
-  }
+  // The charge-space weight t = u + V q + Vm0^T m + ws0 y / 2.
   for (int64_t i = 0; i < N; ++i) {
     double v = u[i] + 0.5 * b->ws[0] * yv[i];
     for (int64_t j = 0; j < N; ++j) v += Vf[i * N + j] * q[j];
@@ -308,9 +326,36 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
     for (int64_t i = 0; i < N; ++i) charges[i] = b->me == -1 ? -qn[i] : qc[i] + q[i];
   if (multipoles != nullptr) dm_cm(multipoles, q, m, ranks, lmul, n);
   if (response != nullptr) {
+    // K = T M^-1 T^T, T = diag(A, 1): the inverse carried back to charge space.
+    dense(&K);
+    dense(&Mi);
+    dense(&C);
+    for (int64_t k = 0; k < L * L; ++k) K[k] = 0;
+    for (int64_t k = 0; k < L; ++k) K[k * L + k] = 1;
+    solve(K, L);
     for (int64_t i = 0; i < L; ++i)
-      for (int64_t j = 0; j <= i; ++j) Mc[i * (i + 1) / 2 + j] = K[i * L + j];
-    dm_ccm(response, Mc, ranks, lmul, n);
+      for (int64_t j = 0; j < L; ++j) Mi[i * L + j] = K[i * L + j];
+    for (int64_t i = 0; i < L; ++i)
+      for (int64_t j = 0; j < L; ++j) {
+        double v = 0;
+        if (i < N && j < N) {
+          for (int64_t a = 0; a < N; ++a) {
+            double t2 = 0;
+            for (int64_t c = 0; c < N; ++c) t2 += Mi[a * L + c] * Af[c * N + j];
+            v += Af[i * N + a] * t2;
+          }
+        } else if (i < N) {
+          for (int64_t a = 0; a < N; ++a) v += Af[i * N + a] * Mi[a * L + j];
+        } else if (j < N) {
+          for (int64_t a = 0; a < N; ++a) v += Mi[i * L + a] * Af[a * N + j];
+        } else {
+          v = Mi[i * L + j];
+        }
+        K[i * L + j] = v;
+      }
+    for (int64_t i = 0; i < L; ++i)
+      for (int64_t j = 0; j <= i; ++j) C[i * (i + 1) / 2 + j] = K[i * L + j];
+    dm_ccm(response, C, ranks, lmul, n);
   }
   if (potential != nullptr && npoints > 0) dm_vrn(potential, points, R, q, m, lmul, n, npoints);
   if (dipole != nullptr)
@@ -321,13 +366,27 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
       dipole[c] = v;
     }
   if (fieldfield != nullptr) {
-    // -P^T K P, P the L x 3 matrix (U1^T over Um^T).
-    auto Pc = [&](int64_t i, int c) { return i < N ? U1[c * N + i] : Um[c * Nm + (i - N)]; };
+    // -P^T K P with P = (U1^T over Um^T): Q = T^T P, -Q^T M^-1 Q.
+    double* Q = sol;  // 3 L doubles of the Hessian work, or of its own below
+    std::vector<double> own;
+    if (D == 0) {
+      own.assign(static_cast<size_t>(3 * L), 0);
+      Q = own.data();
+    }
+    for (int c = 0; c < 3; ++c) {
+      for (int64_t i = 0; i < N; ++i) {
+        double v = 0;
+        for (int64_t a = 0; a < N; ++a) v += Af[i * N + a] * U1[c * N + a];
+        Q[c * L + i] = v;
+      }
+      for (int64_t r = 0; r < Nm; ++r) Q[c * L + N + r] = Um[c * Nm + r];
+    }
+    std::vector<double> Z(Q, Q + 3 * L);
+    solve(Z.data(), 3);
     for (int a = 0; a < 3; ++a)
       for (int c = 0; c <= a; ++c) {
         double v = 0;
-        for (int64_t i = 0; i < L; ++i)
-          for (int64_t j = 0; j < L; ++j) v += Pc(i, a) * K[i * L + j] * Pc(j, c);
+        for (int64_t i = 0; i < L; ++i) v += Q[a * L + i] * Z[c * L + i];
         fieldfield[a * (a + 1) / 2 + c] = -v;
       }
   }
@@ -381,7 +440,9 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
       for (int64_t i = 0; i < N; ++i) rhs[k * L + i] = P1[k * N + i];
       for (int64_t r = 0; r < Nm; ++r) rhs[k * L + N + r] = Gm[k * Nm + r];
     }
-    mul_add(sol, rhs, Mi, D, L, L, -1);
+    std::memcpy(sol, rhs, static_cast<size_t>(D * L) * sizeof(double));
+    solve(sol, D);
+    for (int64_t k = 0; k < D * L; ++k) sol[k] = -sol[k];
     for (int64_t k = 0; k < D; ++k)
       for (int64_t i = 0; i < N; ++i) dq[k * N + i] = P2[k * N + i];
     for (int64_t k = 0; k < D; ++k)
