@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -202,19 +201,21 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
   // A V A + ws0 A + ws1 I by products with contiguous inner loops.
   mul_add(AV, Af, Vf, N, N, N, 1);
   {
-    std::vector<double> AVA(static_cast<size_t>(N * N), 0.0);
-    mul_add(AVA.data(), AV, Af, N, N, N, 1);
+    double* AVA = arena_alloc<double>(N * N + N * Nm + 1);
+    double* AW = AVA + N * N;
+    std::memset(AVA, 0, static_cast<size_t>(N * N + N * Nm) * sizeof(double));
+    mul_add(AVA, AV, Af, N, N, N, 1);
     for (int64_t i = 0; i < N; ++i)
       for (int64_t j = 0; j <= i; ++j)
         M[i * (i + 1) / 2 + j] = AVA[i * N + j] + b->ws[0] * Af[i * N + j] + (i == j ? b->ws[1] : 0);
     // (Vm0^T A)^T = A V127 (A symmetric): n x Nm, contiguous in the multipoles.
-    std::vector<double> AW(static_cast<size_t>(N * Nm), 0.0);
-    mul_add(AW.data(), Af, V127, N, N, Nm, 1);
+    mul_add(AW, Af, V127, N, N, Nm, 1);
     for (int64_t r = 0; r < Nm; ++r) {
       const int64_t row = N + r;
       for (int64_t c = 0; c < N; ++c) M[row * (row + 1) / 2 + c] = AW[c * Nm + r];
       for (int64_t c = 0; c <= r; ++c) M[row * (row + 1) / 2 + N + c] = W[r * (r + 1) / 2 + c];
     }
+    arena_free(AVA);
   }
   // M^-1 from its L D L^T factors when M is positive definite; otherwise
   // from the eigen-decomposition, which also reports the negative direction.
@@ -367,12 +368,8 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
     }
   if (fieldfield != nullptr) {
     // -P^T K P with P = (U1^T over Um^T): Q = T^T P, -Q^T M^-1 Q.
-    double* Q = sol;  // 3 L doubles of the Hessian work, or of its own below
-    std::vector<double> own;
-    if (D == 0) {
-      own.assign(static_cast<size_t>(3 * L), 0);
-      Q = own.data();
-    }
+    double* Q = arena_alloc<double>(6 * L + 1);
+    double* Zq = Q + 3 * L;
     for (int c = 0; c < 3; ++c) {
       for (int64_t i = 0; i < N; ++i) {
         double v = 0;
@@ -381,14 +378,15 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
       }
       for (int64_t r = 0; r < Nm; ++r) Q[c * L + N + r] = Um[c * Nm + r];
     }
-    std::vector<double> Z(Q, Q + 3 * L);
-    solve(Z.data(), 3);
+    std::memcpy(Zq, Q, static_cast<size_t>(3 * L) * sizeof(double));
+    solve(Zq, 3);
     for (int a = 0; a < 3; ++a)
       for (int c = 0; c <= a; ++c) {
         double v = 0;
-        for (int64_t i = 0; i < L; ++i) v += Q[a * L + i] * Z[c * L + i];
+        for (int64_t i = 0; i < L; ++i) v += Q[a * L + i] * Zq[c * L + i];
         fieldfield[a * (a + 1) / 2 + c] = -v;
       }
+    arena_free(Q);
   }
 
   // Gradient: every term at the minimum.
