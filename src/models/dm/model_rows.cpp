@@ -10,11 +10,11 @@ namespace qv {
 namespace {
 
 void energy(const ModelCall& c) { dmEnergy(c.level, 0); }
-// The master reads the library file into the record.
+// Every process reads the library file.
 void input(const ModelInput& in) { inpdm(in.library, dm_rec::kDmData, 0); }
 
 constexpr ModelRow kRows[] = {
-    {.word = "DM_1", .energy = energy, .master_input = input, .analytic = true},
+    {.word = "DM_1", .energy = energy, .input = input, .analytic = true},
 };
 
 }  // namespace
