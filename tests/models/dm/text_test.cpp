@@ -223,6 +223,12 @@ TEST_F(DmText, InpdmWritesTheRecord) {
   EXPECT_EQ(test::dm_bytes(b), test::dm_bytes(f));
   arena_free(b);
   QV_EXPECT_STOP(inpdm("/nonexistent/dm.lib", dm_rec::kDmData, 0), "'/nonexistent/dm.lib' \\?");
+  // A header whose size disagrees with its counts is refused before the block is read.
+  DmData bad = head;
+  bad.nd += 8;
+  disk_write(dm_rec::kDmData, 0, &bad, sizeof bad);
+  QV_EXPECT_STOP(dm_load(dm_rec::kDmData), "nd=" + std::to_string(bad.nd) + "!=" + std::to_string(head.nd));
+  QV_EXPECT_STOP(dmEnergy(0, 1), "DM: mode 1 of the energy entry, only 0");
   disk_close();
 }
 

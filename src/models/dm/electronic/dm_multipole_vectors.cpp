@@ -1,5 +1,5 @@
 // Order-block routines of the DM multipole vectors and the scatter of pair
-// pieces into coordinate-derivative matrices.
+// contributions into coordinate-derivative matrices.
 #include "models/dm/electronic/dm_multipole_vectors.hpp"
 
 #include <cstdint>

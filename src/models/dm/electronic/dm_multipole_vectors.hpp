@@ -1,5 +1,5 @@
 // Multipole vectors of the DM model taken order block by order block, and
-// the scatter of pair pieces into coordinate-derivative matrices.
+// the scatter of pair contributions into coordinate-derivative matrices.
 //
 // A run of orders lo..hi of one atom: order l holds 2l+1 doubles, the
 // blocks back to back from order lo. Coordinate-derivative matrices are
