@@ -242,5 +242,38 @@ TEST_F(DmDefault, ANegativeResponseMatrixSetsTheStatus) {
   EXPECT_NE(out.find("E = "), std::string::npos);
 }
 
+TEST_F(DmDefault, MultipoleOutputsAgreeWithTheDipole) {
+  const Molecule& m = kMolecules[0];
+  const int32_t ranks[3] = {2, 1, 1};
+  const int Lm = 9 + 4 + 4;
+  std::vector<double> mult(Lm, 0), resp(Lm * (Lm + 1) / 2, 0), pot(2, 7.0);
+  double E = 0, mu[3], q[3];
+  dm_energy_1p(&E, nullptr, mu, nullptr, nullptr, nullptr, pot.data(), nullptr, q, mult.data(), resp.data(), nullptr,
+               nullptr, nullptr, m.xyz.data(), m.Z.data(), ranks, nullptr, b_, 0, 3, 0, 0, 0);
+  EXPECT_EQ(pot[0], 7.0);  // no points: untouched
+  // Atom-major: the charge shift, then order 1 (z, x, y) times 3: mu = -sum (R q + sqrt 3 m).
+  const int at[3] = {0, 9, 13};
+  for (int c = 0; c < 3; ++c) {
+    const int comp = c == 0 ? 2 : c == 1 ? 3 : 1;  // x at 1c, y at 1s, z at m = 0
+    double v = 0;
+    for (int a = 0; a < 3; ++a)
+      v -= m.xyz[3 * a + c] * mult[at[a]] + std::sqrt(3.0) * mult[at[a] + comp] / 3;
+    EXPECT_NEAR(v, mu[c], 1e-12) << c;
+  }
+  double sum = 0;
+  for (int a = 0; a < 3; ++a) sum += mult[at[a]];
+  EXPECT_NEAR(sum, 0, 1e-12);  // the shifts of a neutral molecule
+  // The response of the charges is that of a Laplacian: its rows over the
+  // charge positions sum to zero.
+  for (int i = 0; i < Lm; ++i) {
+    double r = 0;
+    for (int a = 0; a < 3; ++a) {
+      const int j = at[a];
+      r += i >= j ? resp[i * (i + 1) / 2 + j] : resp[j * (j + 1) / 2 + i];
+    }
+    EXPECT_NEAR(r, 0, 1e-10) << i;
+  }
+}
+
 }  // namespace
 }  // namespace qv
