@@ -8,6 +8,10 @@ the folder of this script. Run from that folder after a build, e.g.
   python3 make_decks.py --sizes 10 20
   mpiexec.mpich -n 8 ../../build/quorvel c20_rilmp2.in
 
+The theory dm_1 writes a DM_1 gradient deck (c<n>_dm_1.in, no basis set, no peer input):
+
+  python3 make_decks.py --sizes 30 100 200 400 --theories dm_1
+
 The time per SCF iteration is the SCF's wall time over its iteration count; the MP2's is
 the run's wall time less the SCF's.
 """
@@ -54,12 +58,23 @@ def main():
         atoms = alkane(n)
         lines = [" %d %14.8f %14.8f %14.8f" % (z, *x) for z, x in atoms]
         for t in args.theories:
+            if t == "dm_1":
+                # The DM model's energy and gradient on its test parameter set.
+                with open(os.path.join(here, "c%d_dm_1.in" % n), "w") as f:
+                    f.write("C%dH%d, all-trans, theory DM_1 (energy and gradient) on the test parameter set of\n"
+                            "tests/decks/model_energies/dm_test.lib; made by make_decks.py.\n" % (n, 2 * n + 2))
+                    f.write("$control task=gradient theory=dm_1 basis=../../tests/decks/model_energies/dm_test.lib "
+                            "$end\n$system memory=1500 $end\n$molecule\n cartesian\n")
+                    f.write("\n".join(lines) + "\n$end\n")
+                continue
             with open(os.path.join(here, "c%d_%s.in" % (n, t)), "w") as f:
                 f.write("C%dH%d, all-trans, cc-pVDZ with the cc-pVDZ-JKFIT fit set, theory %s (frozen core for\n"
                         "the MP2 words); made by make_decks.py.\n" % (n, 2 * n + 2, t.upper()))
                 f.write("$control task=energy theory=%s basis=../../data/basis.lib $end\n" % t)
                 f.write("$system disk=-1500,-1000 $end\n$molecule\n cartesian\n set = cc-pVDZ&cc-pVDZ-JKFIT\n")
                 f.write("\n".join(lines) + "\n$end\n$scf convergence=1e-8 $end\n$integral invert=0 $end\n")
+        if all(t == "dm_1" for t in args.theories):
+            continue
         with open(os.path.join(here, "c%d_psi4_dfmp2.in" % n), "w") as f:
             f.write("memory 8 gb\nmolecule {\n0 1\n")
             f.write("\n".join(" %s %14.8f %14.8f %14.8f" % ("C" if z == 6 else "H", *x) for z, x in atoms))

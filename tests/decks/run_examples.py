@@ -42,6 +42,7 @@ EXAMPLES = {
     "mm_methane_typing": ({"basis": "."}, False, 0, " s:"),
     "bm_methane": ({"basis": "."}, False, 0, " Eq = "),
     "bm_ethane_hessian": ({"basis": "."}, False, 0, " ANALYTICAL COMPUTATION OF SECOND DERIVATIVES"),
+    "dm_water": ({"basis": "."}, False, 0, "eng> G="),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),

@@ -3,6 +3,7 @@
 
 #include "control/runtime/model_rows.hpp"
 #include "models/dm/dm.hpp"
+#include "models/dm/records.hpp"
 
 namespace qv {
 
@@ -10,7 +11,7 @@ namespace {
 
 void energy(const ModelCall& c) { dmEnergy(c.level, 0); }
 // Every process reads the library file.
-void input(const ModelInput& in) { inpdm(in.library, "dmdata", 0); }
+void input(const ModelInput& in) { inpdm(in.library, dm_rec::kDmData, 0); }
 
 constexpr ModelRow kRows[] = {
     {.word = "DM_1", .energy = energy, .input = input, .analytic = true},

@@ -4,3 +4,20 @@
 // `mm_ppar`, `dm_ppar`, `bm_ppar`) and the parametrisation above the
 // families reads them, so they sit below both.
 #pragma once
+#include <cstdint>
+
+namespace qv {
+
+// One fit parameter (80 bytes): the task's scale, the bound double inside a
+// family's parameter block (set by the family's binder, valid while the
+// block stays where it is), eight keys (-1 where there is none) and the
+// selector text.
+struct FitParameter {
+  double scale;
+  double* value;
+  int32_t keys[8];
+  char name[32];
+};
+static_assert(sizeof(FitParameter) == 80);
+
+}  // namespace qv

@@ -1,0 +1,116 @@
+// The door of the DM model: the parameter input, and the energy entry that
+// loads the molecule and the parameter block on every process, lets the
+// master evaluate and writes the result records.
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "models/dm/dm.hpp"
+#include "models/dm/drivers/dm_energy_1p.hpp"
+#include "models/dm/drivers/dm_text.hpp"
+#include "models/dm/electronic/dm_data.hpp"
+#include "models/dm/records.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+
+namespace qv {
+
+namespace {
+
+// The library file named in the input, for the messages.
+void library_name(char* out, int size) {
+  std::snprintf(out, static_cast<size_t>(size), "%s", "the library file");
+  if (disk_inquire(rec::kBfName) == 0) return;
+  char name[128] = {};
+  disk_read(rec::kBfName, 0, name, sizeof name);
+  name[sizeof name - 1] = '\0';
+  if (name[0] != '\0') std::snprintf(out, static_cast<size_t>(size), "'%s'", name);
+}
+
+// Atoms closer than this have no pair kernels.
+constexpr double kClosest = 1e-3;
+
+}  // namespace
+
+void inpdm(const char* path, const char* record, int echo) {
+  std::printf(":%s\n", path);
+  FILE* f = stdin;
+  if (path != nullptr && path[0] != '\0') {
+    f = std::fopen(path, "r");
+    if (f == nullptr) {
+      std::printf("'%s' ?\n", path);
+      stop();
+    }
+  }
+  DmData* b = dm_input(f, record, echo);
+  if (f != stdin) std::fclose(f);
+  if (b == nullptr) stop();
+  disk_write(record, 0, b, b->nd);
+  arena_free(b);
+}
+
+DmData* dm_load(const char* record) {
+  auto* b = static_cast<DmData*>(memm(nullptr, sizeof(DmData), 1));
+  if (master) disk_read(record, 0, b, sizeof(DmData));
+  mpi_message(b, sizeof(DmData), kMsgChar, 0, 'b');
+  // Every section address follows from the counts: a size that disagrees
+  // with them is refused before the block is read.
+  const int64_t size = dm_psize(b->nelem, b->ntype, b->npat, b->ncode);
+  if (size != b->nd) stop_together("nd=%d!=%lld\n", b->nd, static_cast<long long>(size));
+  b = static_cast<DmData*>(memm(b, static_cast<uint64_t>(b->nd), 1));
+  if (master) disk_read(record, 0, b, b->nd);
+  mpi_message(b, b->nd, kMsgChar, 0, 'b');
+  dm_pmem(b);
+  return b;
+}
+
+void dmEnergy(int level, int mode) {
+  if (mode != 0) stop_together(" DM: mode %d of the energy entry, only 0\n", mode);
+  MoleculeBlock* m = rdmol(1, rec::kMolecule);
+  DmData* b = dm_load(dm_rec::kDmData);
+  if (master) {
+    const int n = m->natom;
+    const int64_t K = 3 * int64_t{n};
+    const bool second = level >= 2;
+    // Refused before any work: an element the parameters lack, coincident atoms.
+    for (int a = 0; a < n; ++a)
+      if (dm_iq(b, m->z[a]) < 0) {
+        char lib[160];
+        library_name(lib, sizeof lib);
+        stopf(" DM: atom %d: element %d has no entry in '$dmdata' of %s\n", a + 1, m->z[a], lib);
+      }
+    for (int i = 1; i < n; ++i)
+      for (int j = 0; j < i; ++j) {
+        const double* x = m->xyz;
+        const double dx = x[3 * i] - x[3 * j], dy = x[3 * i + 1] - x[3 * j + 1], dz = x[3 * i + 2] - x[3 * j + 2];
+        if (!(dx * dx + dy * dy + dz * dz >= kClosest * kClosest))
+          stopf(" DM: atoms %d and %d are closer than %g bohr\n", j + 1, i + 1, kClosest);
+      }
+    const int64_t nh = second ? K * (K + 1) / 2 : 0, nx = second ? 9 * int64_t{n} : 0;
+    double* g = arena_alloc<double>(K + nh + nx + 1);
+    std::memset(g, 0, static_cast<size_t>(K + nh + nx + 1) * sizeof(double));
+    double* H = second ? g + K : nullptr;
+    double* dX = second ? g + K + nh : nullptr;
+    double E = 0, dipole[3] = {}, field[3] = {};
+    disk_read(rec::kField, 0, field, sizeof field);
+    int32_t status = kDmGood;
+    dm_energy_1p(&E, g, dipole, H, dX, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, field,
+                 m->xyz, m->z, nullptr, &status, b, m->fragcharge[0], n, 0, 0, level == 0 ? 1 : 0);
+    if (status == kDmUntyped) stopf(" DM: the atoms listed with '!' have no typing pattern in '$dmdata'\n");
+    if (status == kDmUnconverged)
+      std::printf(" DM warning: the response matrix is not positive definite; the results are not a minimum\n");
+    disk_write(rec::kEnergy, 0, &E, sizeof E);
+    disk_write(rec::kDipole, 0, dipole, sizeof dipole);
+    disk_write(rec::kGradient, 0, g, K * int64_t{sizeof(double)});
+    disk_write(rec::kHessian, 0, H, nh * int64_t{sizeof(double)});
+    disk_write(rec::kDipoleX, 0, dX, nx * int64_t{sizeof(double)});
+    if (level < 0) dm_test_E_1p(field, m->xyz, m->z, b, m->fragcharge[0], n);
+    arena_free(g);
+  }
+  arena_free(m);
+}
+
+}  // namespace qv

@@ -1,0 +1,40 @@
+// The one evaluation of the DM model, on the calling process alone: the
+// dispatch on the model code of the block, and the finite-difference check.
+#pragma once
+#include <cstdint>
+
+#include "models/dm/electronic/dm_data.hpp"
+
+namespace qv {
+
+// Status words of an evaluation.
+inline constexpr int kDmGood = 0;
+inline constexpr int kDmUnconverged = 1;  // a charge or response matrix not positive, or a solver at its limit
+inline constexpr int kDmUntyped = 3;      // an atom's bond pattern has no type: no results
+
+// One evaluation by the variant of the block's model code. Null optional
+// outputs are not formed. Units: bohr, hartree, atomic units of field.
+//   energy, gradient (3n), dipole (3), hessian (packed 3n), dipolex (3n x 3,
+//   per coordinate the three components), fieldfield (packed 3 x 3),
+//   potential at the points (default variant), charges (n), multipoles
+//   (atom-major up to ranks), response (packed over them, default variant),
+//   pair values (n(n-1)/2), density (packed over the orbitals), field (3 or
+//   null), xyz, Z, ranks, status, block, molecular charge, n, points, flags
+//   (density post-processing), print level.
+void dm_energy_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex,
+                  double* fieldfield, double* potential, const double* points, double* charges, double* multipoles,
+                  double* response, double* pairs, double* density, const double* field, const double* xyz,
+                  const int32_t* Z, const int32_t* ranks, int32_t* status, DmData* b, int charge, int n, int npoints,
+                  int flags, int print);
+// Gradient and Hessian over the coordinates and the field against central
+// differences of step 2^-13; prints the comparisons, gmax and hmax.
+void dm_test_E_1p(const double* field, const double* xyz, const int32_t* Z, DmData* b, int charge, int n);
+
+// The default variant: the polarisable classical model of charges and
+// multipoles relaxed in one linear step (every code outside the table).
+void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex, double* fieldfield,
+               double* potential, const double* points, double* charges, double* multipoles, double* response,
+               const double* field, const double* xyz, const int32_t* Z, const int32_t* ranks, int32_t* status,
+               DmData* b, int charge, int n, int npoints, int print);
+
+}  // namespace qv
