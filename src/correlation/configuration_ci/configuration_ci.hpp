@@ -2,10 +2,15 @@
 // determinants, an f-space full CI with up to two holes in o and two
 // particles in v. Uses correlation/determinant_ci for ncomb.
 //
-// Built: the lists and their comparison. Pending (pending.cpp): the matrix
-// elements, the class products, the solvers, the printers and the drivers
-// EGCI and EGSCI.
+// Built: the lists and their comparison, the Slater-Condon elements, the
+// Hamiltonian diagonals, the dense matrices and the element list of the whole
+// space. Pending (pending.cpp): the class products, the solvers, the printers
+// and the drivers EGCI and EGSCI.
 #pragma once
 
-#include "correlation/configuration_ci/configuration_lists.hpp"    // ExcitationClass, gci_conf, gsci_conf, gci_list, gsci_list, cicmp, cicmpn, cicmp2
+#include "correlation/configuration_ci/configuration_lists.hpp"  // ExcitationClass, gci_conf, gsci_conf, gci_list, gsci_list, cicmp, cicmpn, cicmp2
+#include "correlation/configuration_ci/explicit_matrices.hpp"  // gci_Hnn, gsci_Hnn, gci_iv1, gci2_HI: explicit matrices
+#include "correlation/configuration_ci/hamiltonian_diagonals.hpp"  // gci2_Hn, gsci2_Hn: diagonals over the whole space
 #include "correlation/configuration_ci/method_rows.hpp"            // register_configuration_ci_rows: the theory words
+#include "correlation/configuration_ci/slater_condon.hpp"          // gci_H, gci_Ha, gci_Haa, gci_Hab, gci_F: elements
+#include "correlation/configuration_ci/virtual_strings.hpp"        // gci_kind, gci_strings, gci_each_string

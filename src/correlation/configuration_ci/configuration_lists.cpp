@@ -54,8 +54,8 @@ struct Counter {
 
 // One part of an entry: fillers, o orbitals that are not holes, f orbitals,
 // particles, pads up to the width.
-int32_t* write_part(int32_t* out, int No, int Nf, int Nv, int c, int e, int w, const Counter& holes,
-                    const Counter& fs, const Counter& particles) {
+int32_t* write_part(int32_t* out, int No, int Nf, int Nv, int c, int e, int w, const Counter& holes, const Counter& fs,
+                    const Counter& particles) {
   int32_t* const end = out + w;
   for (int i = 0; i < e; ++i) *out++ = c - 1;
   for (int i = 0, h = 0; i < No; ++i) {
@@ -149,9 +149,8 @@ int64_t gsci_list(int32_t* out, int No, int Nf, int Nv, int no, int ne, int nv, 
   // Innermost first: particles, holes, f.
   Counter counters[3] = {{block, nv, Nv}, {block + nv + 1, no, No}, {block + nv + no + 2, k, Nf}};
   for (const Counter& x : counters) x.t[x.r] = x.range;
-  const int64_t entries = walk(counters, 3, [&] {
-    out = write_part(out, No, Nf, Nv, c, e, w, counters[1], counters[2], counters[0]);
-  });
+  const int64_t entries =
+      walk(counters, 3, [&] { out = write_part(out, No, Nf, Nv, c, e, w, counters[1], counters[2], counters[0]); });
   arena_free(block);
   return entries;
 }

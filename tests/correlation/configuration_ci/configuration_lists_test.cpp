@@ -6,6 +6,8 @@
 // determinant counts of Psi4's detci on the same RAS spaces. The phase of the
 // comparison is the parity of the permutation that brings the differing
 // orbitals of both lists to the front, computed here by counting inversions.
+#include "correlation/configuration_ci/configuration_lists.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "correlation/configuration_ci/configuration_lists.hpp"
 
 namespace qv {
 namespace {
@@ -59,12 +60,9 @@ TEST_F(ConfigurationLists, CountsOfWaterSpaces) {
     Space s;
     int NTf, NTo, NT;
   };
-  const Case cases[] = {{{2, 4, 2, 2, 6, 4}, 674, 1326, 18490},
-                        {{2, 4, 2, 2, 6, 2}, -1, -1, 15100},
-                        {{2, 4, 2, 2, 6, 1}, -1, -1, 1284},
-                        {{3, 1, 1, 1, 8, 4}, -1, -1, 1425},
-                        {{3, 1, 1, 1, 8, 1}, -1, -1, 65},
-                        {{0, 6, 4, 4, 0, 4}, -1, -1, 225}};
+  const Case cases[] = {{{2, 4, 2, 2, 6, 4}, 674, 1326, 18490}, {{2, 4, 2, 2, 6, 2}, -1, -1, 15100},
+                        {{2, 4, 2, 2, 6, 1}, -1, -1, 1284},     {{3, 1, 1, 1, 8, 4}, -1, -1, 1425},
+                        {{3, 1, 1, 1, 8, 1}, -1, -1, 65},       {{0, 6, 4, 4, 0, 4}, -1, -1, 225}};
   for (const Case& c : cases) {
     Lists l;
     const int64_t NT = gci_conf(nullptr, nullptr, nullptr, l.NT, l.NTo, l.NTf, l.classes, &l.nclass, c.s.No, c.s.Nf,
@@ -94,7 +92,8 @@ TEST_F(ConfigurationLists, FullListIsTheSpaceOnceInItsOrder) {
     for (uint64_t bits = 0; bits < (uint64_t{1} << (2 * m)); ++bits) {
       const uint64_t a = bits & ((uint64_t{1} << m) - 1), b = bits >> m;
       if (__builtin_popcountll(a) != La || __builtin_popcountll(b) != Lb) continue;
-      const uint64_t o = (uint64_t{1} << s.No) - 1, v = ((uint64_t{1} << m) - 1) & ~((uint64_t{1} << (s.No + s.Nf)) - 1);
+      const uint64_t o = (uint64_t{1} << s.No) - 1,
+                     v = ((uint64_t{1} << m) - 1) & ~((uint64_t{1} << (s.No + s.Nf)) - 1);
       const int ha = s.No - __builtin_popcountll(a & o), hb = s.No - __builtin_popcountll(b & o);
       const int pa = __builtin_popcountll(a & v), pb = __builtin_popcountll(b & v);
       const bool in = s.level == 0   ? ha + hb + pa + pb == 0
