@@ -4,13 +4,18 @@
 //
 // Built: the lists and their comparison, the Slater-Condon elements, the
 // Hamiltonian diagonals, the dense matrices and the element list of the whole
-// space. Pending (pending.cpp): the class products, the solvers, the printers
-// and the drivers EGCI and EGSCI.
+// space, the integral-driven class products with their routines and term
+// kernels. Pending (pending.cpp): the solvers, the printers and the drivers
+// EGCI and EGSCI.
 #pragma once
 
+#include "correlation/configuration_ci/class_kernels.hpp"  // gci2_H0000E .. gci2_H1111RN: term kernels over external blocks
+#include "correlation/configuration_ci/class_products.hpp"  // gci2_HTn, gsci2_HTn: H times a vector by class pairs
+#include "correlation/configuration_ci/class_routines.hpp"  // gci2_H0000 .. gci2_H0211, gsci2_H0000 .. gsci2_H2020: class couplings
 #include "correlation/configuration_ci/configuration_lists.hpp"  // ExcitationClass, gci_conf, gsci_conf, gci_list, gsci_list, cicmp, cicmpn, cicmp2
 #include "correlation/configuration_ci/explicit_matrices.hpp"  // gci_Hnn, gsci_Hnn, gci_iv1, gci2_HI: explicit matrices
-#include "correlation/configuration_ci/hamiltonian_diagonals.hpp"  // gci2_Hn, gsci2_Hn: diagonals over the whole space
-#include "correlation/configuration_ci/method_rows.hpp"            // register_configuration_ci_rows: the theory words
-#include "correlation/configuration_ci/slater_condon.hpp"          // gci_H, gci_Ha, gci_Haa, gci_Hab, gci_F: elements
-#include "correlation/configuration_ci/virtual_strings.hpp"        // gci_kind, gci_strings, gci_each_string
+#include "correlation/configuration_ci/hamiltonian_diagonals.hpp"
+#include "correlation/configuration_ci/integral_blocks.hpp"  // gci2_Rnnnn, gci2_RJK, gci2_blocks: dense integral blocks  // gci2_Hn, gsci2_Hn: diagonals over the whole space
+#include "correlation/configuration_ci/method_rows.hpp"      // register_configuration_ci_rows: the theory words
+#include "correlation/configuration_ci/slater_condon.hpp"    // gci_H, gci_Ha, gci_Haa, gci_Hab, gci_F: elements
+#include "correlation/configuration_ci/virtual_strings.hpp"  // gci_kind, gci_strings, gci_each_string
