@@ -5,8 +5,8 @@
 // Built: the lists and their comparison, the Slater-Condon elements, the
 // Hamiltonian diagonals, the dense matrices and the element list of the whole
 // space, the integral-driven class products with their routines and term
-// kernels. Pending (pending.cpp): the solvers, the printers and the drivers
-// EGCI and EGSCI.
+// kernels, the in-core subspace solvers. Pending (pending.cpp): the printers,
+// the record-store and contracted solvers and the drivers EGCI and EGSCI.
 #pragma once
 
 #include "correlation/configuration_ci/class_kernels.hpp"  // gci2_H0000E .. gci2_H1111RN: term kernels over external blocks
@@ -16,6 +16,7 @@
 #include "correlation/configuration_ci/explicit_matrices.hpp"  // gci_Hnn, gsci_Hnn, gci_iv1, gci2_HI: explicit matrices
 #include "correlation/configuration_ci/hamiltonian_diagonals.hpp"
 #include "correlation/configuration_ci/integral_blocks.hpp"  // gci2_Rnnnn, gci2_RJK, gci2_blocks: dense integral blocks  // gci2_Hn, gsci2_Hn: diagonals over the whole space
-#include "correlation/configuration_ci/method_rows.hpp"      // register_configuration_ci_rows: the theory words
-#include "correlation/configuration_ci/slater_condon.hpp"    // gci_H, gci_Ha, gci_Haa, gci_Hab, gci_F: elements
+#include "correlation/configuration_ci/method_rows.hpp"    // register_configuration_ci_rows: the theory words
+#include "correlation/configuration_ci/slater_condon.hpp"  // gci_H, gci_Ha, gci_Haa, gci_Hab, gci_F: elements
+#include "correlation/configuration_ci/subspace_solver.hpp"  // gci_add, gci_dot, gci_div, gci2_En, gsci2_En: in-core roots
 #include "correlation/configuration_ci/virtual_strings.hpp"  // gci_kind, gci_strings, gci_each_string
