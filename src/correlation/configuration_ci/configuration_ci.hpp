@@ -5,14 +5,17 @@
 // Built: the lists and their comparison, the Slater-Condon elements, the
 // Hamiltonian diagonals, the dense matrices and the element list of the whole
 // space, the integral-driven class products with their routines and term
-// kernels, the in-core subspace solvers. Pending (pending.cpp): the printers,
-// the record-store and contracted solvers and the drivers EGCI and EGSCI.
+// kernels, the in-core subspace solvers, the record-store solver, the tables
+// of the dominant configurations. Pending (pending.cpp): the contracted
+// iteration and the drivers EGCI and EGSCI.
 #pragma once
 
+#include "correlation/configuration_ci/ci_print.hpp"  // gci_str, gsci_str, gci_print, gci2_print, gsci2_print: root tables
 #include "correlation/configuration_ci/class_kernels.hpp"  // gci2_H0000E .. gci2_H1111RN: term kernels over external blocks
 #include "correlation/configuration_ci/class_products.hpp"  // gci2_HTn, gsci2_HTn: H times a vector by class pairs
 #include "correlation/configuration_ci/class_routines.hpp"  // gci2_H0000 .. gci2_H0211, gsci2_H0000 .. gsci2_H2020: class couplings
 #include "correlation/configuration_ci/configuration_lists.hpp"  // ExcitationClass, gci_conf, gsci_conf, gci_list, gsci_list, cicmp, cicmpn, cicmp2
+#include "correlation/configuration_ci/disk_solver.hpp"  // DiskCI, gciHnnI, gciEnI, gciHTnI: roots from the stored matrix
 #include "correlation/configuration_ci/explicit_matrices.hpp"  // gci_Hnn, gsci_Hnn, gci_iv1, gci2_HI: explicit matrices
 #include "correlation/configuration_ci/hamiltonian_diagonals.hpp"
 #include "correlation/configuration_ci/integral_blocks.hpp"  // gci2_Rnnnn, gci2_RJK, gci2_blocks: dense integral blocks  // gci2_Hn, gsci2_Hn: diagonals over the whole space
