@@ -43,17 +43,7 @@ const Word kWords[] = {
     {"MCSCF", 1, 1, 0, 0, 1, 0, {0, 0, 0, 0, 0, 0}, {}},
     {"TCSCF", 1, 2, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
     {"HF2", 1, 3, 0, 0, 1, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"GSCI",
-     1,
-     0,
-     1,
-     1,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"Ntheory GSCI: configuration-list CI (EGSCI)", "Ntheory GSCI: configuration-list CI (EGSCI)",
-      "Ntheory GSCI: configuration-list CI (EGSCI)", "Ntheory GSCI: configuration-list CI (EGSCI)",
-      "Ntheory GSCI: configuration-list CI (EGSCI)", "Ntheory GSCI: configuration-list CI (EGSCI)"}},
+    {"GSCI", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
     {"GCI_DISK", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
     {"GCI", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
     {"GCI1", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
@@ -1122,9 +1112,8 @@ TEST(MethodRows, RecordFlagsByWord) {
     EXPECT_EQ(t != nullptr && t->excited, std::strcmp(w.word, "CIS") == 0 || std::strcmp(w.word, "TDDFT") == 0)
         << w.word;
     EXPECT_EQ(t != nullptr && t->analytic, std::strcmp(w.word, "DFT_N4") == 0) << w.word;
-    // Of the active-space words only GSCI waits for its method (its SCF step is pending with it).
-    const bool pending = w.scf == static_cast<int>(ScfClass::kActiveSpace) && std::strcmp(w.word, "GSCI") == 0;
-    EXPECT_EQ(t != nullptr && t->scf_pending, pending) << w.word;
+    // Every active-space word has its SCF.
+    EXPECT_FALSE(t != nullptr && t->scf_pending) << w.word;
     EXPECT_STREQ(t != nullptr && t->alias_of != nullptr ? t->alias_of : "",
                  std::strcmp(w.word, "CIS01") == 0 ? "CIS0" : "")
         << w.word;

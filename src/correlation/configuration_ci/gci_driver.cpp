@@ -64,6 +64,25 @@ void gci_space_check(int Nc, int No, int Nf, int Na, int Nb, int N, int nroots, 
     stop_together(" $control state: %d roots asked for, the reference space holds %d configurations\n", nroots, NT[1]);
 }
 
+void gsci_space_check(int Nc, int No, int Nf, int Na, int Nb, int N, int nroots) {
+  const int Nv = N - Nc - No - Nf;
+  if (Nc < 0 || No < 0 || Nf < 0 || Nv < 0)
+    stop_together(" $mcscf: core=%d, %d doubly occupied and %d f orbitals leave %d of the %d orbitals virtual\n", Nc,
+                  No, Nf, Nv, N);
+  if (Na < 0 || Nb < 0 || Na + Nb > 2 * Nf)
+    stop_together(" $mcscf: %d alpha and %d beta electrons do not fit the %d f orbitals\n", Na, Nb, Nf);
+  int32_t NT[kMaxSpinClasses + 1], NTo[kMaxSpinClasses + 1], NTf[kMaxSpinClasses + 1];
+  SpinExcitationClass classes[kMaxSpinClasses];
+  int nclass = 0;
+  const int64_t total =
+      gsci_conf(nullptr, nullptr, nullptr, NT, NTo, NTf, classes, &nclass, 2 * No, 2 * Nf, Na + Nb, 2 * Nv, 2);
+  if (total > kLargestSpace / 2)
+    stop_together(" $mcscf: the spin-orbital space of %lld configurations does not fit 31 bits twice\n",
+                  static_cast<long long>(total));
+  if (nroots < 1 || nroots > NT[1])
+    stop_together(" $control state: %d roots asked for, the reference space holds %d configurations\n", nroots, NT[1]);
+}
+
 void EGCI(const char* H, const char* V, const char* C, const double* enuc, const double* /*weights*/, int Nc,
           double conv, int No, int Nf, int Na, int Nb, int N, int nroots, int /*niter*/, int mode, int level,
           double* energies) {

@@ -1,6 +1,6 @@
 // The configuration-list CI words run over the active-space SCF of their
 // "$mcscf" group; EGCI then takes the lists of the word's level and solver.
-// The spin-orbital word GSCI is not built yet and stops naming its driver.
+// GSCI runs the spin-orbital driver EGSCI over the same spaces.
 #include "correlation/configuration_ci/method_rows.hpp"
 
 #include <cstring>
@@ -18,7 +18,7 @@ constexpr TheoryWord active(const char* w, bool pending) {
   return {.word = w, .scf = ScfClass::kActiveSpace, .tight = true, .natural = true, .scf_pending = pending};
 }
 
-constexpr TheoryWord kWords[] = {active("GSCI", true),  active("GCI_DISK", false), active("GCI", false),
+constexpr TheoryWord kWords[] = {active("GSCI", false), active("GCI_DISK", false), active("GCI", false),
                                  active("GCI1", false), active("GCI2", false),     active("CCI1", false),
                                  active("CCI2", false)};
 
@@ -65,8 +65,25 @@ int run_gci(const MethodStep& s) {
   return 0;
 }
 
+int run_gsci(const MethodStep& s) {
+  const Space x = space(s);
+  const char* V = s.integrals;
+  const double* enn = s.enn;
+  double* block = s.block;
+  EGSCI(hf::kH, V, hf::kCa, enn, nullptr, x.Nc, s.mc_conv[1], x.No, x.Nf, x.Na, x.Nb, s.d.n, s.nstates, s.mc[8], block);
+  return 0;
+}
+
+void check_gsci(const MethodStep& s) {
+  if (s.c.direct != 0) stop_together(" theory %s needs the stored integrals, not direct ones\n", s.word);
+  if (s.level >= 1) stop_together(" theory %s gives energies only: no gradient\n", s.word);
+  if (s.mc == nullptr) return;
+  const Space x = space(s);
+  gsci_space_check(x.Nc, x.No, x.Nf, x.Na, x.Nb, s.d.n, s.nstates);
+}
+
 const MethodRow kRows[] = {
-    {{"GSCI"}, false, Serves::kAny, "configuration-list CI", nullptr, "EGSCI"},
+    {{"GSCI"}, false, Serves::kAny, "configuration-list CI", run_gsci, nullptr, false, check_gsci},
     {{"GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"},
      false,
      Serves::kAny,

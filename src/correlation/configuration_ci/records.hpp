@@ -28,7 +28,25 @@ inline constexpr const char* kSX = "ci_SX";  // (K+1) x L: C^T C times them
 inline constexpr const char* kHX = "ci_HX";  // (K+1) x L: C^T H C times them
 inline constexpr const char* kT1 = "ci_T1";  // NT: C times a basis vector
 inline constexpr const char* kG1 = "ci_G1";  // NT: H times that
-inline constexpr const char* kHnm = "Hnm";   // N x Nm: core Fock times the active orbitals
-inline constexpr const char* kHmm = "Hmm";   // Nm x Nm: its active block
+// Of the spin-orbital driver (EGSCI); its transformation quarters carry the "ci." prefix,
+// its core density is the singles-doubles "ci.D0nn".
+inline constexpr const char* kT0 = "ci.T0";      // nroots x NT0: the class-0 eigenvectors
+inline constexpr const char* kHs = "ci.H";       // packed over 2Nm spin orbitals: the one-electron operator
+inline constexpr const char* kRs = "ci.R";       // pairs of pairs over spin orbitals: (pq|rs)
+inline constexpr const char* kHm = "ci.Hm";      // packed Nm: the active core Fock matrix
+inline constexpr const char* kRm = "ci.Rm";      // pairs of pairs over Nm: the active (ij|kl)
+inline constexpr const char* kF0nn = "ci.F0nn";  // packed N: G(Dc), then the core Fock operator
+inline constexpr const char* kCiHnm = "ci.Hnm";
+inline constexpr const char* kCiHmm = "ci.Hmm";
+inline constexpr const char* kCiRnnnm = "ci.Rnnnm";
+inline constexpr const char* kCiRnnmm = "ci.Rnnmm";
+inline constexpr const char* kCiRnmmm = "ci.Rnmmm";
+inline constexpr const char* kCiRmmmm = "ci.Rmmmm";
+// Scratch of the contracted fit (gsci2_XT).
+inline constexpr const char* kFitY = "ci_Y";
+inline constexpr const char* kFitG = "ci_G";
+inline constexpr const char* kFitS = "ci_S";
+inline constexpr const char* kHnm = "Hnm";  // N x Nm: core Fock times the active orbitals
+inline constexpr const char* kHmm = "Hmm";  // Nm x Nm: its active block
 
 }  // namespace qv::rec::gci

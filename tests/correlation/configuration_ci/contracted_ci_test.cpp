@@ -6,6 +6,8 @@
 // the contracted roots lie above the uncontracted ones of the same level
 // (GCI2, GCI1), near the values of a brute-force solution of the same
 // contracted space (the iteration stops at an amplitude residual of 1e-5).
+#include "correlation/configuration_ci/contracted_ci.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -16,7 +18,6 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/configuration_ci/configuration_ci.hpp"
-#include "correlation/configuration_ci/contracted_ci.hpp"
 #include "correlation/configuration_ci/water_integrals.hpp"
 
 namespace qv {
