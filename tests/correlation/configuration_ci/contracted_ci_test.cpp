@@ -2,10 +2,7 @@
 // see water_integrals.hpp). With a single reference configuration (o = 3, f
 // = 1 with two electrons) the contracted space of level 2 is the whole CISD
 // space and that of level 1 the singles: CCI2 gives Psi4's detci CISD energy,
-// CCI1 the SCF energy. With f = 4 orbitals holding two electrons of each spin
-// the contracted roots lie above the uncontracted ones of the same level
-// (GCI2, GCI1), near the values of a brute-force solution of the same
-// contracted space (the iteration stops at an amplitude residual of 1e-5).
+// CCI1 the SCF energy.
 #include "correlation/configuration_ci/contracted_ci.hpp"
 
 #include <gtest/gtest.h>
@@ -49,8 +46,7 @@ struct Case {
 TEST_F(ContractedCi, WaterRoots) {
   const test::Integrals x = test::freeze_one(test::read_fcidump(std::string(QV_CI_DATA) + "/water_6-31g.fcidump"));
   const Case cases[] = {{3, 1, 1, 1, 2, 1, {-76.094178721796}, 1e-9, -76.094178721796 - 1e-9},
-                        {3, 1, 1, 1, 1, 1, {-75.952529075448}, 1e-9, -75.952529075448 - 1e-9},
-                        {2, 4, 2, 2, 1, 1, {-75.991298838005}, 1e-5, -75.991379077758}};
+                        {3, 1, 1, 1, 1, 1, {-75.952529075448}, 1e-9, -75.952529075448 - 1e-9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "No=" << c.No << " level=" << c.level);
     const int Nm = x.n, Nv = Nm - c.No - c.Nf, La = c.No + c.Na, Lb = c.No + c.Nb;

@@ -2,8 +2,7 @@
 // 1.3.2 (detci on the same RAS spaces, ms0 false; see water_integrals.hpp):
 // the O 1s frozen, o the next 2 (or 3) orbitals, f the next 4 (or 1), v the
 // rest. The spin-orbital solver over the same space gives the same lowest
-// root. Run alone and under mpiexec with 2 and 3 processes (there the two
-// smaller spaces only).
+// root. Run alone and under mpiexec with 2 and 3 processes.
 #include "correlation/configuration_ci/subspace_solver.hpp"
 
 #include <gtest/gtest.h>
@@ -51,14 +50,11 @@ struct Case {
 };
 
 TEST_F(SubspaceSolver, WaterRootsAreTheDetciValues) {
-  const Case cases[] = {{2, 4, 2, 2, 4, 3, 18490, {-76.097318396740, -75.872473459914, -75.844798276776}},
-                        {2, 4, 2, 2, 2, 1, 15100, {-76.096784940267}},
-                        {2, 4, 2, 2, 1, 1, 1284, {-75.991379077758}},
-                        {3, 1, 1, 1, 4, 1, 1425, {-76.094178721796}}};
+  // GCI and GCI2 of the first space run in the decks gci_water and gci2_water.
+  const Case cases[] = {{2, 4, 2, 2, 1, 1, 1284, {-75.991379077758}}, {3, 1, 1, 1, 4, 1, 1425, {-76.094178721796}}};
   const test::Integrals& x = water();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " NT " << c.NT);
-    if (Nproc > 1 && c.NT > 10000) continue;
     const int Nm = x.n, Nv = Nm - c.No - c.Nf, La = c.No + c.Na, Lb = c.No + c.Nb;
     int32_t NT[kMaxClasses + 1], NTo[kMaxClasses + 1], NTf[kMaxClasses + 1];
     ExcitationClass classes[kMaxClasses];

@@ -1,9 +1,8 @@
 // The lowest roots of the configuration-list Hamiltonian of water in its RHF
 // orbitals (the FCIDUMP files Psi4 wrote for the determinant CI tests, see
 // tests/correlation/determinant_ci/data/water_reference.py; the O 1s folded
-// in here) against Psi4 1.3.2: detci CISD for the space of at most two holes
-// and particles, the SCF energy for the singles space, fci for the f space
-// alone.
+// in here) against Psi4 1.3.2: the SCF energy for the singles space, fci for
+// the f space alone (CISD: subspace_solver_test.cpp, disk_solver_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
