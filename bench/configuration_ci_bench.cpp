@@ -1,4 +1,4 @@
-// The two hottest pieces of the configuration-list products, on the space of
+// The two hottest kernels of the configuration-list products, on the space of
 // water cc-pVDZ with the O 1s frozen (o = 2, f = 4 with two electrons of each
 // spin, v = 17): the class routine of the 11:11 pairs over the class of one
 // alpha and one beta hole and particle (class 25), and the all-external term
