@@ -67,6 +67,10 @@ EXAMPLES = {
     # O 1s frozen in those orbitals: -76.094178721796.
     "water_rhf_save": ({}, False, 0, " SCF Total Energy =    -75.95252907"),
     "water_cisd_casscf": ({}, False, 0, " SCF Total Energy =    -76.09417872", "water_rhf_save"),
+    # Psi4 1.3.2 detci on the same RAS spaces: GCI -76.097318396740; CCI2 over a
+    # single reference is CISD, -76.094178721796.
+    "water_gci": ({}, False, 0, "eng> E=-7.60973183966", "water_rhf_save"),
+    "water_cci2": ({}, False, 0, "eng> E=-7.60941787216", "water_rhf_save"),
     # No peer computes these models; their numbers are checked between runs
     # of the program (dft4_checks.py, osdft_differences.py).
     "osdft_water": ({}, False, 0, " E[M] ="),

@@ -85,6 +85,10 @@ struct MethodStep {
   double* enn;
   double* e;      // the energies (master: the state-energy block)
   double* block;  // the state-energy block on the master, else null
+  // The mcscf group of the active-space words (Nc, Nd, Na, Nb, No, NCI,
+  // program, diagonaliser, iterations; the two thresholds), else null.
+  const int32_t* mc = nullptr;
+  const double* mc_conv = nullptr;
 };
 
 // A method's energy after the SCF: returns where in e its result energy

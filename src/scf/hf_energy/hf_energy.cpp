@@ -173,8 +173,13 @@ struct HfRun {
 
 // What the word's method reads of the run.
 MethodStep method_step(HfRun& r) {
-  return {r.d,    r.c,         r.word, r.integrals, r.level, r.nstates, r.nactive,
-          r.d.nc, r.threshold, r.escf, &r.enn,      r.e,     r.block};
+  MethodStep step{r.d,    r.c,         r.word, r.integrals, r.level, r.nstates, r.nactive,
+                  r.d.nc, r.threshold, r.escf, &r.enn,      r.e,     r.block};
+  if (r.klass == ScfClass::kActiveSpace || r.klass == ScfClass::kMultiConfiguration) {
+    step.mc = r.mc;
+    step.mc_conv = r.mc_conv;
+  }
+  return step;
 }
 
 // Steps 1 and 2: the control records; the canonical word, its class and its rules.

@@ -1,0 +1,294 @@
+// In-core subspace eigensolver of the configuration-list CI: the class-0
+// eigenpairs start the iteration; every iteration diagonalises the subspace
+// matrix, forms the Ritz vectors and residuals rho_r = H t_r - lambda_r t_r,
+// preconditions them by (H_kk + 0.01 - lambda_r), and adds the dominant
+// direction of all corrections (the leading eigenvector of their overlap),
+// orthogonalised once and normalised, as the single new basis vector. The
+// subspace is never restarted (at most 32 vectors per root). Proved on
+// water against Psi4's detci in
+// tests/correlation/configuration_ci/subspace_solver_test.cpp.
+#include "correlation/configuration_ci/subspace_solver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/configuration_ci/class_products.hpp"
+#include "correlation/configuration_ci/explicit_matrices.hpp"
+#include "correlation/configuration_ci/hamiltonian_diagonals.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int64_t kSlice = int64_t{1} << 21;
+constexpr int kVectorsPerRoot = 32;
+
+int64_t packed(int64_t n) { return n * (n + 1) / 2; }
+
+// Hooks of the two forms: class-0 matrix into A, diagonal into A, y_i = H x_i.
+struct Hamiltonian {
+  void (*dense)(const void* self, const char* A, int NT0);
+  void (*diagonal)(const void* self, const char* A);
+  void (*product)(const void* self, const char* Y, const char* X, int i);
+  const void* self;
+};
+
+void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, double E0, double conv, const char* X,
+           const char* Y, const char* G, const char* A, int64_t NT, int NT0, int nroots, bool collective_start) {
+  // Class 0: the exact solution in the reference space.
+  if (master) disk_alloc(A, 8 * packed(NT0));
+  H.dense(H.self, A, NT0);
+  double *block = nullptr, *Vs = nullptr, *es = nullptr;
+  if (master) {
+    gci_add(T, nullptr, nullptr, 0, 0, nroots, 0, NT, 0);
+    block = arena_alloc<double>(packed(NT0) + int64_t{NT0} * NT0 + NT0);
+    Vs = block + packed(NT0);
+    es = Vs + int64_t{NT0} * NT0;
+    disk_read(A, 0, block, 8 * packed(NT0));
+    disk_free(A);
+  } else if (collective_start) {
+    block = arena_alloc<double>(packed(NT0) + int64_t{NT0} * NT0 + NT0);
+    Vs = block + packed(NT0);
+    es = Vs + int64_t{NT0} * NT0;
+  }
+  if (collective_start) {
+    mpi_message(block, packed(NT0), kMsgDouble, 0, 'b');
+    diagonalize(block, Vs, es, NT0);
+  } else if (master) {
+    diagm(block, Vs, es, NT0);
+  }
+  if (master) {
+    for (int r = 0; r < nroots; ++r) {
+      es[r] += E0;
+      disk_write(T, 8 * r * NT, Vs + int64_t{r} * NT0, 8 * int64_t{NT0});
+      if (T0) disk_write(T0, 8 * int64_t{r} * NT0, Vs + int64_t{r} * NT0, 8 * int64_t{NT0});
+    }
+    disk_write(E, 0, es, 8 * int64_t{nroots});
+  }
+  if (block) arena_free(block);
+  if (NT0 == NT) return;
+
+  const int Lmax = static_cast<int>(std::min<int64_t>(NT, int64_t{kVectorsPerRoot} * nroots));
+  double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr, *c = nullptr;
+  if (master) {
+    disk_alloc(A, 8 * NT);
+    disk_alloc(G, 8 * nroots * NT);
+    disk_alloc(X, 8 * Lmax * NT);
+    disk_alloc(Y, 8 * Lmax * NT);
+    const int64_t L = Lmax;
+    Hs = arena_alloc<double>(2 * packed(L) + L * L + 2 * L + std::max(L, int64_t{nroots} * nroots));
+    Hc = Hs + packed(L);
+    V = Hc + packed(L);
+    lambda = V + L * L;
+    g = lambda + L;
+    c = g + L;
+    std::fill(Hs, Hs + packed(L), 0.0);
+    std::fill(c, c + int64_t{nroots} * nroots, 0.0);
+    for (int r = 0; r < nroots; ++r) c[r * nroots + r] = 1;
+    gci_add(X, T, c, 0, 0, nroots, nroots, NT, 0);
+  }
+  H.diagonal(H.self, A);
+  int n = 0, k = nroots;
+  bool converged = false;
+  for (int it = 0;; ++it) {
+    for (int i = 0; i < k; ++i) H.product(H.self, Y, X, n + i);
+    if (master) {
+      double* S = c;  // k x (n + k)
+      gci_dot(Y, X, S, n, 0, k, n + k, NT);
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i <= n + j; ++i) Hs[packed(n + j) + i] = S[int64_t{j} * (n + k) + i];
+      n += k;
+      std::copy(Hs, Hs + packed(n), Hc);
+      diagm(Hc, V, lambda, n);
+      gci_add(T, X, V, 0, 0, nroots, n, NT, 0);
+      gci_add(G, Y, V, 0, 0, nroots, n, NT, 0);
+      // One block for the overlap of the corrections, its packed negative and eigenpairs.
+      const int64_t q = nroots;
+      double* O = arena_alloc<double>(2 * q * q + packed(q) + 2 * q);
+      double *Oe = O + q * q, *Op = Oe + q * q, *w = Op + packed(q), *u = w + q;
+      for (int r = 0; r < nroots; ++r) {
+        const double minus = -lambda[r];
+        gci_add(G, T, &minus, r, r, 1, 1, NT, 1);
+        gci_dot(G, G, g + r, r, r, 1, 1, NT);
+        g[r] = std::sqrt(g[r]);
+        gci_div(G, G, A, r, r, NT, 0.01 - lambda[r]);
+      }
+      // The dominant direction of the corrections: the leading eigenvector of their overlap.
+      gci_dot(G, G, O, 0, 0, nroots, nroots, NT);
+      for (int r = 0; r < nroots; ++r)
+        for (int t = 0; t <= r; ++t) Op[packed(r) + t] = -O[r * q + t];
+      diagm(Op, Oe, w, nroots);
+      std::copy(Oe, Oe + nroots, u);
+      gci_add(X, G, u, n, 0, 1, nroots, NT, 0);
+      arena_free(O);
+      double* ov = V + int64_t{n} * n;  // n overlaps after the n x n eigenvectors
+      gci_dot(X, X, ov, n, 0, 1, n, NT);
+      for (int i = 0; i < n; ++i) ov[i] = -ov[i];
+      gci_add(X, X, ov, n, 0, 1, n, NT, 1);
+      double nu = 0;
+      gci_dot(X, X, &nu, n, n, 1, 1, NT);
+      nu = std::sqrt(nu);
+      k = 0;
+      if (nu > 0.1 * conv) {
+        const double scale = 1 / nu;
+        gci_add(X, X, &scale, n, n, 1, 1, NT, 0);
+        k = 1;
+      }
+      converged = *std::max_element(g, g + nroots) <= conv;
+      if (converged) k = 0;
+      for (int r = 0; r < nroots; ++r) lambda[r] += E0;
+      disk_write(E, 0, lambda, 8 * int64_t{nroots});
+      std::printf(" it. %2d, N=%3d: E=", it, n);
+      for (int r = 0; r < nroots; ++r) std::printf(" %13.8lf", lambda[r]);
+      std::printf(", g=");
+      for (int r = 0; r < nroots; ++r) std::printf(" %8.6lf", g[r]);
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+    // The master's k and n keep every process in step.
+    mpi_message(&k, 1, kMsgInt32, 0, 'b');
+    mpi_message(&n, 1, kMsgInt32, 0, 'b');
+    if (k == 0 || n + k >= Lmax) break;
+  }
+  if (master) {
+    for (int r = 0; r < nroots; ++r)
+      if (g[r] > conv)
+        std::printf(" configuration-list CI: root %d did not converge (g=%8.6lf above %g)\n", r, g[r], conv);
+    std::fflush(stdout);
+    arena_free(Hs);
+    disk_free(Y);
+    disk_free(X);
+    disk_free(G);
+    disk_free(A);
+  }
+}
+
+struct Restricted {
+  const char *Fm, *Rmm, *Ko;
+  const int32_t* NTo;
+  const ExcitationClass* classes;
+  int nclass, Nm, na, nb, No, Nf;
+};
+
+struct SpinOrbital {
+  const char *H, *R, *Ko;
+  const int32_t* NTo;
+  const SpinExcitationClass* classes;
+  int nclass, S, nof, nw;
+};
+
+}  // namespace
+
+void gci_add(const char* X, const char* Y, const double* C, int ix, int iy, int nx, int ny, int64_t len, int acc) {
+  if (nx <= 0 || len <= 0) return;
+  const int64_t s = std::min(len, kSlice);
+  double* block = arena_alloc<double>((nx + 1) * s);
+  double* src = block + nx * s;
+  for (int64_t at = 0; at < len; at += s) {
+    const int64_t m = std::min(s, len - at);
+    for (int j = 0; j < nx; ++j) {
+      double* t = block + j * s;
+      if (acc)
+        disk_read(X, 8 * ((ix + j) * len + at), t, 8 * m);
+      else
+        std::fill(t, t + m, 0.0);
+    }
+    for (int i = 0; i < ny; ++i) {
+      disk_read(Y, 8 * ((iy + i) * len + at), src, 8 * m);
+      for (int j = 0; j < nx; ++j) {
+        const double x = C[int64_t{j} * ny + i];
+        double* t = block + j * s;
+        for (int64_t p = 0; p < m; ++p) t[p] += x * src[p];
+      }
+    }
+    for (int j = 0; j < nx; ++j) disk_write(X, 8 * ((ix + j) * len + at), block + j * s, 8 * m);
+  }
+  arena_free(block);
+}
+
+void gci_dot(const char* X, const char* Y, double* S, int ix, int iy, int nx, int ny, int64_t len) {
+  std::fill(S, S + int64_t{nx} * ny, 0.0);
+  if (nx <= 0 || ny <= 0 || len <= 0) return;
+  const int64_t s = std::min(len, kSlice);
+  double* block = arena_alloc<double>((nx + 1) * s);
+  double* src = block + nx * s;
+  for (int64_t at = 0; at < len; at += s) {
+    const int64_t m = std::min(s, len - at);
+    for (int j = 0; j < nx; ++j) disk_read(X, 8 * ((ix + j) * len + at), block + j * s, 8 * m);
+    for (int i = 0; i < ny; ++i) {
+      disk_read(Y, 8 * ((iy + i) * len + at), src, 8 * m);
+      for (int j = 0; j < nx; ++j) {
+        const double* x = block + j * s;
+        double d = 0;
+        for (int64_t p = 0; p < m; ++p) d += x[p] * src[p];
+        S[int64_t{j} * ny + i] += d;
+      }
+    }
+  }
+  arena_free(block);
+}
+
+void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_t len, double s) {
+  if (len <= 0) return;
+  const int64_t sl = std::min(len, kSlice);
+  double* block = arena_alloc<double>(3 * sl);
+  double *y = block, *d = block + sl;
+  for (int64_t at = 0; at < len; at += sl) {
+    const int64_t m = std::min(sl, len - at);
+    disk_read(Y, 8 * (iy * len + at), y, 8 * m);
+    disk_read(D, 8 * at, d, 8 * m);
+    for (int64_t p = 0; p < m; ++p) y[p] /= d[p] + s;
+    disk_write(X, 8 * (ix * len + at), y, 8 * m);
+  }
+  arena_free(block);
+}
+
+void gci2_En(const char* Fm, const char* Rmm, const char* Ko, const char* /*Kf*/, const char* T, const char* E,
+             double E0, double conv, const char* X, const char* Y, const char* G, const char* A, const int32_t* NT,
+             const int32_t* NTo, const int32_t* /*NTf*/, const ExcitationClass* classes, int nclass, int Nm, int na,
+             int nb, int No, int Nf, int nroots) {
+  const Restricted data{Fm, Rmm, Ko, NTo, classes, nclass, Nm, na, nb, No, Nf};
+  const Hamiltonian H{[](const void* p, const char* A, int NT0) {
+                        const Restricted& d = *static_cast<const Restricted*>(p);
+                        gci_Hnn(A, d.Fm, d.Rmm, d.Ko, d.No + d.Nf, d.na, d.nb, NT0);
+                      },
+                      [](const void* p, const char* A) {
+                        const Restricted& d = *static_cast<const Restricted*>(p);
+                        gci2_Hn(A, d.Fm, d.Rmm, d.Ko, d.NTo, d.classes, d.Nm, d.na, d.nb, d.No + d.Nf, d.nclass);
+                      },
+                      [](const void* p, const char* Y, const char* X, int i) {
+                        const Restricted& d = *static_cast<const Restricted*>(p);
+                        gci2_HTn(Y, X, d.Fm, d.Rmm, d.Ko, d.NTo, d.classes, d.Nm, d.na, d.nb, d.No + d.Nf, d.nclass, i,
+                                 i);
+                      },
+                      &data};
+  solve(H, nullptr, T, E, E0, conv, X, Y, G, A, NT[nclass], NT[1], nroots, false);
+}
+
+void gsci2_En(const char* Hn, const char* R, const char* Ko, const char* T0, const char* T, const char* E, double E0,
+              double conv, const char* X, const char* Y, const char* G, const char* A, const int32_t* NT,
+              const int32_t* NTo, const SpinExcitationClass* classes, int nclass, int S, int nof, int nw, int nroots) {
+  const SpinOrbital data{Hn, R, Ko, NTo, classes, nclass, S, nof, nw};
+  const Hamiltonian H{[](const void* p, const char* A, int NT0) {
+                        const SpinOrbital& d = *static_cast<const SpinOrbital*>(p);
+                        gsci_Hnn(A, d.H, d.R, d.Ko, d.nof, d.nw, NT0);
+                      },
+                      [](const void* p, const char* A) {
+                        const SpinOrbital& d = *static_cast<const SpinOrbital*>(p);
+                        gsci2_Hn(A, d.H, d.R, d.Ko, d.NTo, d.classes, d.nclass, d.S, d.nw, d.nof);
+                      },
+                      [](const void* p, const char* Y, const char* X, int i) {
+                        const SpinOrbital& d = *static_cast<const SpinOrbital*>(p);
+                        gsci2_HTn(Y, X, d.H, d.R, d.Ko, d.NTo, d.classes, d.nclass, d.S, d.nof, d.nw, i, i);
+                      },
+                      &data};
+  solve(H, T0, T, E, E0, conv, X, Y, G, A, NT[nclass], NT[1], nroots, true);
+}
+
+}  // namespace qv

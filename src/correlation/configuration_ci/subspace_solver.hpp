@@ -1,0 +1,35 @@
+// The lowest roots of the configuration-list Hamiltonian by a subspace
+// iteration that starts from the reference-space (class 0) solution and adds
+// one preconditioned correction per iteration; H enters through the class
+// products, the class-0 matrix and the diagonal. Vectors live in records on
+// the master and are combined by the streaming routines, in slices of at most
+// 2^21 doubles.
+#pragma once
+#include <cstdint>
+
+#include "correlation/configuration_ci/configuration_lists.hpp"
+
+namespace qv {
+
+// x_{ix+j} = (acc ? x_{ix+j} : 0) + sum_{i<ny} C[j ny + i] y_{iy+i}, vectors of len doubles (Y may be X). Master.
+void gci_add(const char* X, const char* Y, const double* C, int ix, int iy, int nx, int ny, int64_t len, int acc);
+// S[j ny + i] = x_{ix+j} . y_{iy+i}. Master.
+void gci_dot(const char* X, const char* Y, double* S, int ix, int iy, int nx, int ny, int64_t len);
+// x_ix = y_iy / (d + s) element by element, d the vector of record D. Master.
+void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_t len, double s);
+
+// Restricted form: roots into T (nroots vectors) and E (energies, E0 included)
+// from the records of the active integrals and the o+f list; X, Y, G, A are
+// the names of its scratch records; na = No + Na, nb = No + Nb. A root still
+// above conv when the iteration ends says so in one line. Collective.
+void gci2_En(const char* Fm, const char* Rmm, const char* Ko, const char* Kf, const char* T, const char* E, double E0,
+             double conv, const char* X, const char* Y, const char* G, const char* A, const int32_t* NT,
+             const int32_t* NTo, const int32_t* NTf, const ExcitationClass* classes, int nclass, int Nm, int na, int nb,
+             int No, int Nf, int nroots);
+// Spin-orbital form over S spin orbitals (nof internal, entries of nw); also
+// writes the class-0 eigenvectors to T0 (nroots x NT0).
+void gsci2_En(const char* H, const char* R, const char* Ko, const char* T0, const char* T, const char* E, double E0,
+              double conv, const char* X, const char* Y, const char* G, const char* A, const int32_t* NT,
+              const int32_t* NTo, const SpinExcitationClass* classes, int nclass, int S, int nof, int nw, int nroots);
+
+}  // namespace qv
