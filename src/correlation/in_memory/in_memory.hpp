@@ -1,10 +1,21 @@
 // In-memory SCF and correlated methods for small systems, and their tasks:
 // the entry points of the folder.
+//
+//   in_core.cpp           InCore: the path of "$integral direct=-2047"
+//   in_core_words.cpp     the theory words of the path
+//   ao_integrals.cpp      STVmem: S, T, H and every unique (ij|kl) in memory
+//   fock_builds.cpp       FJKrM, FJKuM: Coulomb and exchange from the list
+//   hf_scf.cpp            EHFmem: closed- and open-shell SCF with DIIS
+//   dense_helpers.cpp     packed products and traces, the one-process check
+//   pending.cpp           RIOpt, RITest (not built yet)
 #pragma once
 
 namespace qv {
 
-void InCore();  // in-memory SCF and correlated methods for small systems
+// In-memory SCF and correlated method for the theory word, energy only
+// (level 0; a gradient is refused). Hartree, writes "Ca", "ea" ("Cb", "eb")
+// and "Energy".
+void InCore(int level);
 void RIOpt();   // task RIOPT
 void RITest();  // task RITEST
 

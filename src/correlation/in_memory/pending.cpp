@@ -4,7 +4,6 @@
 
 namespace qv {
 
-void InCore() { not_available("the in-memory methods"); }
 void RIOpt() { not_available("task RIOPT"); }
 void RITest() { not_available("task RITEST"); }
 
