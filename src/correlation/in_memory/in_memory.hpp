@@ -6,6 +6,7 @@
 //   ao_integrals.cpp      STVmem: S, T, H and every unique (ij|kl) in memory
 //   fock_builds.cpp       FJKrM, FJKuM: Coulomb and exchange from the list
 //   hf_scf.cpp            EHFmem: closed- and open-shell SCF with DIIS
+//   mo_transformation.cpp RnnnoM, sRNNNNmem, uRNNNNmem: the MO integrals
 //   dense_helpers.cpp     packed products and traces, the one-process check
 //   pending.cpp           RIOpt, RITest (not built yet)
 #pragma once

@@ -7,56 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "correlation/in_memory/dense_helpers.hpp"
+#include "correlation/in_memory/random_integrals.hpp"
 
 namespace qv {
 namespace {
 
 using Vec = std::vector<double>;
 
-struct Case {
-  int n;
-  Vec full;  // (ij|kl) at ((i n + j) n + k) n + l
-  Vec list;  // unique, IJ(IJ+1)/2 + KL
-};
+using Case = test::RandomIntegrals;
+using test::random_integrals;
 
-Case random_integrals(int n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  Case c{n, Vec(static_cast<size_t>(n) * n * n * n), {}};
-  const int64_t a = static_cast<int64_t>(n) * (n + 1) / 2;
-  c.list.resize(a * (a + 1) / 2);
-  auto at = [n](int i, int j, int k, int l) { return ((static_cast<int64_t>(i) * n + j) * n + k) * n + l; };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j)
-      for (int k = 0; k < n; ++k)
-        for (int l = 0; l <= k; ++l) {
-          const int64_t ij = im_sym(i, j), kl = im_sym(k, l);
-          if (kl > ij) continue;
-          const double v = u(rng);
-          c.list[ij * (ij + 1) / 2 + kl] = v;
-          for (int s = 0; s < 2; ++s) {
-            const int p = s ? j : i, q = s ? i : j;
-            for (int t = 0; t < 2; ++t) {
-              const int r = t ? l : k, w = t ? k : l;
-              c.full[at(p, q, r, w)] = v;
-              c.full[at(r, w, p, q)] = v;
-            }
-          }
-        }
-  return c;
-}
-
-Vec random_density(int n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  Vec D(static_cast<size_t>(n) * (n + 1) / 2);
-  for (double& x : D) x = u(rng);
-  return D;
-}
+Vec random_density(int n, unsigned seed) { return test::random_packed(n, seed); }
 
 Vec coulomb(const Case& c, const Vec& D, double factor) {
   const int n = c.n;
