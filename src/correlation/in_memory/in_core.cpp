@@ -17,9 +17,11 @@
 #include "control/runtime/records.hpp"
 #include "correlation/in_memory/ao_integrals.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
+#include "correlation/in_memory/doubles_drivers.hpp"
 #include "correlation/in_memory/hf_scf.hpp"
 #include "correlation/in_memory/in_core_words.hpp"
 #include "correlation/in_memory/in_memory.hpp"
+#include "correlation/in_memory/mo_transformation.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -54,7 +56,71 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
     stop_together(" theory %s: the in-memory path (\"$integral direct=-2047\") has no gradient\n", c.theory);
   if (c.closed == 0 && c.Nb > c.Na)
     stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
-  if (m.word != InCoreWord::kHartreeFock) not_available("theory %s on the in-memory path", c.theory);
+  switch (m.word) {
+    case InCoreWord::kHartreeFock:
+    case InCoreWord::kCIS:
+    case InCoreWord::kCID:
+    case InCoreWord::kCCD:
+      return;
+    default:
+      not_available("theory %s on the in-memory path", c.theory);
+  }
+}
+
+// Checks that need the number of basis functions, before the integrals.
+void refuse_sizes(const Controls& c, const InCoreMethod& m, int n) {
+  if (!in_core_spin_orbital(m.word) || c.closed != 0) return;
+  const int64_t No = c.Na + c.Nb - 2 * c.Ncore, Nv = 2 * (n - c.Ncore) - No;
+  if (m.word == InCoreWord::kCIS && c.state > No * Nv)
+    stop_together(" $control state=%d: CIS has %lld excited states here (%lld occupied, %lld virtual spin orbitals)\n",
+                  c.state, static_cast<long long>(No * Nv), static_cast<long long>(No), static_cast<long long>(Nv));
+}
+
+// The spin-orbital blocks of the reference, then the method; returns the
+// total energy for "Energy".
+double spin_orbital_method(const Controls& c, const InCoreMethod& m, double Enuc, const double* Ca, const double* Cb,
+                           const double* H, const double* ERI, int n) {
+  const int NoA = c.Na - c.Ncore, NoB = c.Nb - c.Ncore;
+  const int No = NoA + NoB, Nv = 2 * (n - c.Ncore) - No;
+  const int64_t Poo = static_cast<int64_t>(No) * (No - 1) / 2, Pvv = static_cast<int64_t>(Nv) * (Nv - 1) / 2;
+  const int64_t nov = static_cast<int64_t>(No) * Nv;
+  const int64_t sizes[9] = {static_cast<int64_t>(No) * (No + 1) / 2,
+                            static_cast<int64_t>(Nv) * (Nv + 1) / 2,
+                            nov,
+                            Poo * (Poo + 1) / 2,
+                            Poo * Pvv,
+                            nov * (nov + 1) / 2,
+                            Pvv * (Pvv + 1) / 2,
+                            Poo * nov,
+                            Pvv * nov};
+  double* b[9];
+  double* block = arena_carve(b, 9, [&sizes](int k) { return sizes[k]; });
+  double *Foo = b[0], *Fvv = b[1], *Fov = b[2], *oooo = b[3], *oovv = b[4], *ovov = b[5], *vvvv = b[6], *ooov = b[7],
+         *ovvv = b[8];
+  double E = Enuc;
+  const int64_t skip = static_cast<int64_t>(c.Ncore) * n;
+  sRNNNNmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, Ca + skip, Cb + skip, H, ERI, c.Ncore, NoA, NoB, n);
+  double total = E;
+  int converged = 1;
+  const char* what = nullptr;
+  switch (m.word) {
+    case InCoreWord::kCIS:
+      total = EsCISmem(&E, Foo, Fvv, ovov, No, Nv, c.state);
+      break;
+    case InCoreWord::kCID:
+      total = EsCIDmem(&E, Foo, Fvv, oooo, oovv, ovov, vvvv, No, Nv, &converged);
+      what = "CID";
+      break;
+    case InCoreWord::kCCD:
+      total = EsCCDmem(&E, Foo, Fvv, oooo, oovv, ovov, vvvv, No, Nv, &converged);
+      what = "CCD";
+      break;
+    default:
+      break;
+  }
+  if (!converged) stop_at_limit(what, kDoublesIterations, "iterations", nullptr, nullptr);
+  arena_free(block);
+  return total;
 }
 
 }  // namespace
@@ -68,6 +134,7 @@ void InCore(int level) {
   MoleculeBlock* molecule = rdmol(1, rec::kMolecule);
   BasisBlock* basis = rdbas(1, basis_rec::kBasis, molecule);
   const int n = basis->nbf;
+  refuse_sizes(c, method, n);
   const int64_t a = im_pairs(n);
   const int64_t nn = static_cast<int64_t>(n) * n;
 
@@ -101,7 +168,14 @@ void InCore(int level) {
     write_doubles(hf::kEb, 0, eb, n);
   }
   if (!converged) stop_at_limit("in-memory SCF", kHfMemIterations, "iterations", nullptr, nullptr);
-  write_double(rec::kEnergy, Escf);
+  double total = Escf;
+  if (in_core_spin_orbital(method.word)) {
+    if (c.closed != 0)
+      std::printf(" theory %s needs an unrestricted reference (\"$scf restrict=0\"): it did not run\n", c.theory);
+    else
+      total = spin_orbital_method(c, method, Enuc, Ca, Cb, H, ERI, n);
+  }
+  write_double(rec::kEnergy, total);
 
   arena_free(orbitals);
   arena_free(integrals);

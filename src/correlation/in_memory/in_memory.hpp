@@ -7,6 +7,11 @@
 //   fock_builds.cpp       FJKrM, FJKuM: Coulomb and exchange from the list
 //   hf_scf.cpp            EHFmem: closed- and open-shell SCF with DIIS
 //   mo_transformation.cpp RnnnoM, sRNNNNmem, uRNNNNmem: the MO integrals
+//   fixed_level_blocks.cpp the spin-orbital blocks of levels 0, 1, 2 (sCI..)
+//                         and the quadratic CCD terms (sCC22oooo, sCC22ovov)
+//   level_listing.cpp     prToovv: the significant elements of a level block
+//   amplitude_updates.cpp sT2oovv: denominator updates
+//   doubles_drivers.cpp   EsCISmem, EsCIDmem, EsCCDmem
 //   dense_helpers.cpp     packed products and traces, the one-process check
 //   pending.cpp           RIOpt, RITest (not built yet)
 #pragma once
