@@ -12,6 +12,9 @@
 //   level_listing.cpp     prToovv: the significant elements of a level block
 //   amplitude_updates.cpp sT2oovv: denominator updates
 //   doubles_drivers.cpp   EsCISmem, EsCIDmem, EsCCDmem
+//   string_lists.cpp      string ranks and the change lists of the CI levels
+//   general_level_blocks.cpp the spin-orbital blocks of any level (sCI1N..,
+//                         sCIN1.., sCI2Noovv, sCIN2oovv, sCINN..), sT1ov, sT2N
 //   dense_helpers.cpp     packed products and traces, the one-process check
 //   pending.cpp           RIOpt, RITest (not built yet)
 #pragma once
