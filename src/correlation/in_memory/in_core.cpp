@@ -16,12 +16,14 @@
 #include "control/runtime/record_access.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/in_memory/ao_integrals.hpp"
+#include "correlation/in_memory/ci_drivers.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/doubles_drivers.hpp"
 #include "correlation/in_memory/hf_scf.hpp"
 #include "correlation/in_memory/in_core_words.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/in_memory/mo_transformation.hpp"
+#include "correlation/in_memory/string_lists.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -61,6 +63,12 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
     case InCoreWord::kCIS:
     case InCoreWord::kCID:
     case InCoreWord::kCCD:
+    case InCoreWord::kCISD:
+    case InCoreWord::kCISDT:
+      return;
+    case InCoreWord::kSpinOrbitalCI:
+      if (m.level < 1)
+        stop_together(" $control theory=%s: the excitation level after \"CI(\" must be at least 1\n", c.theory);
       return;
     default:
       not_available("theory %s on the in-memory path", c.theory);
@@ -71,9 +79,22 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
 void refuse_sizes(const Controls& c, const InCoreMethod& m, int n) {
   if (!in_core_spin_orbital(m.word) || c.closed != 0) return;
   const int64_t No = c.Na + c.Nb - 2 * c.Ncore, Nv = 2 * (n - c.Ncore) - No;
+  const long long o = No, v = Nv;
   if (m.word == InCoreWord::kCIS && c.state > No * Nv)
     stop_together(" $control state=%d: CIS has %lld excited states here (%lld occupied, %lld virtual spin orbitals)\n",
-                  c.state, static_cast<long long>(No * Nv), static_cast<long long>(No), static_cast<long long>(Nv));
+                  c.state, o * v, o, v);
+  if (m.word == InCoreWord::kCISD && c.state >= cisd_roots(No * Nv))
+    stop_together(" $control state=%d: CISD follows %d states here (state 0 to %d)\n", c.state, cisd_roots(No * Nv),
+                  cisd_roots(No * Nv) - 1);
+  if (m.word == InCoreWord::kSpinOrbitalCI && c.state + 1 > No * Nv + 1)
+    stop_together(
+        " $control state=%d: %s has %lld states of the reference and the singles to follow (state 0 to %lld)\n",
+        c.state, c.theory, o * v + 1, o * v);
+  const bool strings =
+      m.word == InCoreWord::kCISD || m.word == InCoreWord::kCISDT || m.word == InCoreWord::kSpinOrbitalCI;
+  if (strings && (No > kMaxStringOrbitals || Nv > kMaxStringOrbitals))
+    stop_together(" theory %s: %lld occupied and %lld virtual spin orbitals; the strings hold at most %d of each\n",
+                  c.theory, o, v, kMaxStringOrbitals);
 }
 
 // The spin-orbital blocks of the reference, then the method; returns the
@@ -102,6 +123,7 @@ double spin_orbital_method(const Controls& c, const InCoreMethod& m, double Enuc
   sRNNNNmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, Ca + skip, Cb + skip, H, ERI, c.Ncore, NoA, NoB, n);
   double total = E;
   int converged = 1;
+  int limit = kDoublesIterations;
   const char* what = nullptr;
   switch (m.word) {
     case InCoreWord::kCIS:
@@ -115,10 +137,26 @@ double spin_orbital_method(const Controls& c, const InCoreMethod& m, double Enuc
       total = EsCCDmem(&E, Foo, Fvv, oooo, oovv, ovov, vvvv, No, Nv, &converged);
       what = "CCD";
       break;
+    case InCoreWord::kCISD:
+      total = EsCISDmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, c.state, &converged);
+      what = "CISD";
+      limit = kCisdIterations;
+      break;
+    case InCoreWord::kCISDT:
+      EsCISmem(&E, Foo, Fvv, ovov, No, Nv);
+      total = EsCISDTmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, &converged);
+      what = "CISDT";
+      limit = kCisdtIterations;
+      break;
+    case InCoreWord::kSpinOrbitalCI:
+      total = EsCINmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, m.level, c.state + 1, &converged);
+      what = "a level of the spin-orbital CI";
+      limit = kCiLevelIterations;
+      break;
     default:
       break;
   }
-  if (!converged) stop_at_limit(what, kDoublesIterations, "iterations", nullptr, nullptr);
+  if (!converged) stop_at_limit(what, limit, "iterations", nullptr, nullptr);
   arena_free(block);
   return total;
 }

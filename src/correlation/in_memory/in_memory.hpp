@@ -16,6 +16,7 @@
 //   general_level_blocks.cpp the spin-orbital blocks of any level (sCI1N..,
 //                         sCIN1.., sCI2Noovv, sCIN2oovv, sCINN..), sT1ov, sT2N
 //   dense_helpers.cpp     packed products and traces, the one-process check
+//   ci_drivers.cpp        EsCISDmem, EsCISDTmem, EsCINmem: CISD, CISDT, CI(K)
 //   pending.cpp           RIOpt, RITest (not built yet)
 #pragma once
 

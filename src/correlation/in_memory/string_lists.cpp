@@ -13,7 +13,7 @@ namespace qv {
 
 namespace {
 
-constexpr int kMaxOrbitals = 64;
+constexpr int kMaxOrbitals = kMaxStringOrbitals;
 constexpr int kMaxLength = kMaxOrbitals;
 
 struct BinomialTable {

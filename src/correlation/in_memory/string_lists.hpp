@@ -10,6 +10,9 @@ namespace qv {
 // C(x, r) for x <= 64 (0 when x < r): the binomial table of the ranks.
 int64_t so_binomial(int x, int r);
 
+// The most orbitals of one range the strings are made for.
+inline constexpr int kMaxStringOrbitals = 64;
+
 // One change of a string: the rank of the new string, the sign of the
 // determinant phase ((-1) to the positions of the orbitals taken out in the
 // old string, of those put in in the shortened one, and 1 more for a pair
