@@ -17,4 +17,11 @@ inline int64_t im_integral_count(int64_t n) { return im_pairs(n) * (im_pairs(n) 
 void STVmem(const MoleculeBlock* molecule, const BasisBlock* basis, double* Enuc, double* S, double* T, double* H,
             double* ERI);
 
+// The fitted set: Enuc, S, T, H as STVmem; Vinv (c(c+1)/2) the inverse of
+// the Coulomb metric (P|Q) of the c fit functions; B (a c) = (P|ij) at
+// IJ c + P. Prints the extreme metric eigenvalues; a metric that is not
+// positive definite stops the run. One process only.
+void riSTVmem(const MoleculeBlock* molecule, const BasisBlock* basis, const BasisBlock* fitbasis, double* Enuc,
+              double* S, double* T, double* H, double* Vinv, double* B);
+
 }  // namespace qv

@@ -19,6 +19,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
+#include "correlation/in_memory/fitted_builds.hpp"
 #include "correlation/in_memory/fock_builds.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -97,9 +98,14 @@ void new_orbitals(Spin& s, const double* c, int m, const double* X, double* G, d
 
 }  // namespace
 
-int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, double* Cb, double* ea, double* eb,
-           double* E, int n, int Na, int Nb, int closed) {
-  im_one_process("the in-memory SCF");
+namespace {
+
+// The SCF over a two-electron build: build(J, KA, KB, DA, DB, CA, CB) fills
+// J and KA (closed shell) or J, KA, KB (open shell). coulomb_line prints
+// "EJ=" before every iteration line.
+template <class Build>
+int scf(const double* S, const double* H, Build build, double* Ca, double* Cb, double* ea, double* eb, double* E, int n,
+        int Na, int Nb, int closed, bool coulomb_line) {
   timer(kTimer, '0');
   timer(kTimer, '-');
   const int64_t a = static_cast<int64_t>(n) * (n + 1) / 2;
@@ -153,11 +159,13 @@ int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, doub
     double energy = 0.0;
     if (closed) {
       Spin& r = spin[0];
-      FJKrM(J, r.F[0], r.D, ERI, n);
+      build(J, r.F[0], nullptr, r.D, nullptr, r.C, nullptr);
+      if (coulomb_line) std::printf("EJ=%12.8lf\n", im_trace(J, r.D, n));
       energy = 2.0 * im_trace(H, r.D, n) + im_trace(J, r.D, n) + im_trace(r.F[0], r.D, n);
       for (int64_t k = 0; k < a; ++k) r.F[0][k] += H[k] + J[k];
     } else {
-      FJKuM(J, spin[0].F[0], spin[1].F[0], spin[0].D, spin[1].D, ERI, n);
+      build(J, spin[0].F[0], spin[1].F[0], spin[0].D, spin[1].D, spin[0].C, spin[1].C);
+      if (coulomb_line) std::printf("EJ=%12.8lf\n", 0.5 * (im_trace(J, spin[0].D, n) + im_trace(J, spin[1].D, n)));
       for (int s = 0; s < 2; ++s) {
         energy +=
             im_trace(H, spin[s].D, n) + 0.5 * im_trace(J, spin[s].D, n) + 0.5 * im_trace(spin[s].F[0], spin[s].D, n);
@@ -189,6 +197,34 @@ int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, doub
   timer(kTimer, '+');
   timer(kTimer, 'r');
   return converged;
+}
+
+}  // namespace
+
+int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, double* Cb, double* ea, double* eb,
+           double* E, int n, int Na, int Nb, int closed) {
+  im_one_process("the in-memory SCF");
+  auto build = [ERI, n, closed](double* J, double* KA, double* KB, const double* DA, const double* DB, const double*,
+                                const double*) {
+    if (closed)
+      FJKrM(J, KA, DA, ERI, n);
+    else
+      FJKuM(J, KA, KB, DA, DB, ERI, n);
+  };
+  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, false);
+}
+
+int EHFAmem(const double* S, const double* H, const double* Vinv, const double* B, double* Ca, double* Cb, double* ea,
+            double* eb, double* E, int n, int Na, int Nb, int closed, int c) {
+  im_one_process("the in-memory fitted SCF");
+  auto build = [Vinv, B, n, Na, Nb, c, closed](double* J, double* KA, double* KB, const double*, const double*,
+                                               const double* CA, const double* CB) {
+    if (closed)
+      riFJKrM(J, KA, CA, B, Vinv, n, Na, c);
+    else
+      riFJKuM(J, KA, KB, CA, CB, B, Vinv, n, Na, Nb, c);
+  };
+  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, true);
 }
 
 }  // namespace qv

@@ -13,6 +13,12 @@ namespace qv {
 int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, double* Cb, double* ea, double* eb,
            double* E, int n, int Na, int Nb, int closed);
 
+// The same SCF with fitted Coulomb and exchange (riFJKrM, riFJKuM): Vinv
+// the packed inverse metric, B the three-index list of c fit functions.
+// Prints "EJ=" (the Coulomb energy) before every iteration line.
+int EHFAmem(const double* S, const double* H, const double* Vinv, const double* B, double* Ca, double* Cb, double* ea,
+            double* eb, double* E, int n, int Na, int Nb, int closed, int c);
+
 // The iteration limit of EHFmem.
 inline constexpr int kHfMemIterations = 48;
 

@@ -19,6 +19,7 @@
 #include "correlation/in_memory/ci_drivers.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/doubles_drivers.hpp"
+#include "correlation/in_memory/fitted_builds.hpp"
 #include "correlation/in_memory/hf_scf.hpp"
 #include "correlation/in_memory/in_core_words.hpp"
 #include "correlation/in_memory/in_memory.hpp"
@@ -60,6 +61,8 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
     stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
   switch (m.word) {
     case InCoreWord::kHartreeFock:
+    case InCoreWord::kFittedHF:
+    case InCoreWord::kFittedMP2:
     case InCoreWord::kCIS:
     case InCoreWord::kCID:
     case InCoreWord::kCCD:
@@ -176,13 +179,22 @@ void InCore(int level) {
   const int64_t a = im_pairs(n);
   const int64_t nn = static_cast<int64_t>(n) * n;
 
-  double* integrals = arena_alloc<double>(3 * a + im_integral_count(n));
+  const bool fitted = method.word == InCoreWord::kFittedHF || method.word == InCoreWord::kFittedMP2;
+  BasisBlock* fit = fitted ? rdbas(1, basis_rec::kBasis2, molecule) : nullptr;
+  const int nfit = fitted ? fit->nbf : 0;
+  const int64_t fit_pairs = static_cast<int64_t>(nfit) * (nfit + 1) / 2;
+  double* integrals = arena_alloc<double>(3 * a + (fitted ? fit_pairs + a * nfit : im_integral_count(n)));
   double* S = integrals;
   double* T = S + a;
   double* H = T + a;
-  double* ERI = H + a;
+  double* ERI = H + a;   // the plain path's list
+  double* Vinv = H + a;  // the fitted path's inverse metric, then B
+  double* B = Vinv + fit_pairs;
   double Enuc = 0.0;
-  STVmem(molecule, basis, &Enuc, S, T, H, ERI);
+  if (fitted)
+    riSTVmem(molecule, basis, fit, &Enuc, S, T, H, Vinv, B);
+  else
+    STVmem(molecule, basis, &Enuc, S, T, H, ERI);
 
   const int nspin = c.closed != 0 ? 1 : 2;
   double* orbitals = arena_alloc<double>(nspin * (nn + n));
@@ -194,7 +206,8 @@ void InCore(int level) {
   if (c.closed == 0) read_doubles(hf::kCb, 0, Cb, nn);
 
   double E = 0.0;
-  const int converged = EHFmem(S, H, ERI, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed);
+  const int converged = fitted ? EHFAmem(S, H, Vinv, B, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed, nfit)
+                               : EHFmem(S, H, ERI, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed);
   const double Escf = Enuc + E;
   std::printf(" E = %16.8lf\n", Escf);
   prvec(Ca, ea, n, n);
@@ -207,6 +220,15 @@ void InCore(int level) {
   }
   if (!converged) stop_at_limit("in-memory SCF", kHfMemIterations, "iterations", nullptr, nullptr);
   double total = Escf;
+  if (method.word == InCoreWord::kFittedMP2) {
+    if (c.closed == 0) {
+      std::printf(" theory RIMP2 needs a closed-shell reference: it did not run\n");
+    } else {
+      double E2 = 0.0;
+      ErMP2Amem(B, Vinv, Ca, ea, &E2, n, c.Na, nfit);
+      total = Escf + E2;
+    }
+  }
   if (in_core_spin_orbital(method.word)) {
     if (c.closed != 0)
       std::printf(" theory %s needs an unrestricted reference (\"$scf restrict=0\"): it did not run\n", c.theory);
@@ -217,6 +239,7 @@ void InCore(int level) {
 
   arena_free(orbitals);
   arena_free(integrals);
+  if (fit != nullptr) arena_free(fit);
   arena_free(basis);
   arena_free(molecule);
 }

@@ -3,9 +3,11 @@
 //
 //   in_core.cpp           InCore: the path of "$integral direct=-2047"
 //   in_core_words.cpp     the theory words of the path
-//   ao_integrals.cpp      STVmem: S, T, H and every unique (ij|kl) in memory
+//   ao_integrals.cpp      STVmem, riSTVmem: S, T, H and every unique (ij|kl), or
+//                         the inverse fit metric and the three-index list
 //   fock_builds.cpp       FJKrM, FJKuM: Coulomb and exchange from the list
-//   hf_scf.cpp            EHFmem: closed- and open-shell SCF with DIIS
+//   hf_scf.cpp            EHFmem, EHFAmem: closed- and open-shell SCF with DIIS
+//   fitted_builds.cpp     riFJKrM, riFJKuM, RmnoM, RmvoM, ErMP2Amem: the fitted path
 //   mo_transformation.cpp RnnnoM, sRNNNNmem, uRNNNNmem: the MO integrals
 //   fixed_level_blocks.cpp the spin-orbital blocks of levels 0, 1, 2 (sCI..)
 //                         and the quadratic CCD terms (sCC22oooo, sCC22ovov)
