@@ -25,6 +25,7 @@
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/in_memory/mo_transformation.hpp"
 #include "correlation/in_memory/string_lists.hpp"
+#include "correlation/in_memory/unrestricted_ci_driver.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -69,6 +70,7 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
     case InCoreWord::kCISD:
     case InCoreWord::kCISDT:
       return;
+    case InCoreWord::kUnrestrictedCI:
     case InCoreWord::kSpinOrbitalCI:
       if (m.level < 1)
         stop_together(" $control theory=%s: the excitation level after \"CI(\" must be at least 1\n", c.theory);
@@ -80,6 +82,18 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
 
 // Checks that need the number of basis functions, before the integrals.
 void refuse_sizes(const Controls& c, const InCoreMethod& m, int n) {
+  if (m.word == InCoreWord::kUnrestrictedCI) {
+    const long long oa = c.Na - c.Ncore, ob = c.Nb - c.Ncore, va = n - c.Na, vb = n - c.Nb;
+    if (m.level > kMaxStringOrbitals)
+      stop_together(" $control theory=%s: the excitation level is at most %d\n", c.theory, kMaxStringOrbitals);
+    if (c.state + 1 > 1 + oa * va + ob * vb)
+      stop_together(" $control state=%d: %s follows the states of the reference and the singles (state 0 to %lld)\n",
+                    c.state, c.theory, oa * va + ob * vb);
+    if (oa > kMaxStringOrbitals || va > kMaxStringOrbitals || ob > kMaxStringOrbitals || vb > kMaxStringOrbitals)
+      stop_together(" theory %s: more than %d occupied or virtual orbitals of one spin\n", c.theory,
+                    kMaxStringOrbitals);
+    return;
+  }
   if (!in_core_spin_orbital(m.word) || c.closed != 0) return;
   const int64_t No = c.Na + c.Nb - 2 * c.Ncore, Nv = 2 * (n - c.Ncore) - No;
   const long long o = No, v = Nv;
@@ -164,6 +178,25 @@ double spin_orbital_method(const Controls& c, const InCoreMethod& m, double Enuc
   return total;
 }
 
+// The unrestricted integrals over the active orbitals, then the CI.
+double unrestricted_ci(const Controls& c, const InCoreMethod& m, double Enuc, const double* Ca, const double* Cb,
+                       const double* H, const double* ERI, int n) {
+  const int nact = n - c.Ncore;
+  const int64_t t = static_cast<int64_t>(nact) * (nact + 1) / 2;
+  double* block = arena_alloc<double>(2 * t + t * (t + 1) + t * t + c.state + 1);
+  double *fA = block, *fB = fA + t, *AA = fB + t, *BB = AA + t * (t + 1) / 2, *AB = BB + t * (t + 1) / 2,
+         *R = AB + t * t;
+  double E = Enuc;
+  const int64_t skip = static_cast<int64_t>(c.Ncore) * n;
+  uRNNNNmem(&E, fA, fB, AA, BB, AB, Ca + skip, Cb + skip, H, ERI, c.Ncore, nact, c.Na - c.Ncore, c.Nb - c.Ncore, n);
+  int converged = 1;
+  const double total = EuCINmem(&E, fA, fB, AA, BB, AB, R, c.Na - c.Ncore, c.Nb - c.Ncore, n - c.Na, n - c.Nb, m.level,
+                                c.state + 1, &converged);
+  if (!converged) stop_at_limit("a level of the unrestricted CI", kUciLevelIterations, "iterations", nullptr, nullptr);
+  arena_free(block);
+  return total;
+}
+
 }  // namespace
 
 void InCore(int level) {
@@ -220,6 +253,7 @@ void InCore(int level) {
   }
   if (!converged) stop_at_limit("in-memory SCF", kHfMemIterations, "iterations", nullptr, nullptr);
   double total = Escf;
+  if (method.word == InCoreWord::kUnrestrictedCI) total = unrestricted_ci(c, method, Enuc, Ca, Cb, H, ERI, n);
   if (method.word == InCoreWord::kFittedMP2) {
     if (c.closed == 0) {
       std::printf(" theory RIMP2 needs a closed-shell reference: it did not run\n");

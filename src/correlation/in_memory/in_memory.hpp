@@ -19,6 +19,12 @@
 //                         sCIN1.., sCI2Noovv, sCIN2oovv, sCINN..), sT1ov, sT2N
 //   dense_helpers.cpp     packed products and traces, the one-process check
 //   ci_drivers.cpp        EsCISDmem, EsCISDTmem, EsCINmem: CISD, CISDT, CI(K)
+//   unrestricted_layout.cpp the unrestricted CI's counts, sub-blocks and walk
+//   unrestricted_same_level.cpp uCINNoo, uCINNvv, uCINNoooo, uCINNvvvv, uCINNovov,
+//                         uCINNAovov, uCINNBovov
+//   unrestricted_singles_blocks.cpp uCI1N.., uCIN1.. (ov, ooov, ovvv of each spin)
+//   unrestricted_doubles_blocks.cpp uCI2N.., uCIN2.. (AA, AB, BB) and uCITN
+//   unrestricted_ci_driver.cpp EuCINmem: UCI(K)
 //   pending.cpp           RIOpt, RITest (not built yet)
 #pragma once
 
