@@ -25,7 +25,8 @@
 //   unrestricted_singles_blocks.cpp uCI1N.., uCIN1.. (ov, ooov, ovvv of each spin)
 //   unrestricted_doubles_blocks.cpp uCI2N.., uCIN2.. (AA, AB, BB) and uCITN
 //   unrestricted_ci_driver.cpp EuCINmem: UCI(K)
-//   pending.cpp           RIOpt, RITest (not built yet)
+//   fit_test.cpp          RITest: the fit error of every pair self-repulsion
+//   pending.cpp           RIOpt (not built yet)
 #pragma once
 
 namespace qv {

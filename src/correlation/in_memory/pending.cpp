@@ -5,6 +5,5 @@
 namespace qv {
 
 void RIOpt() { not_available("task RIOPT"); }
-void RITest() { not_available("task RITEST"); }
 
 }  // namespace qv
