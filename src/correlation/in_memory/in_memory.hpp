@@ -26,7 +26,9 @@
 //   unrestricted_doubles_blocks.cpp uCI2N.., uCIN2.. (AA, AB, BB) and uCITN
 //   unrestricted_ci_driver.cpp EuCINmem: UCI(K)
 //   fit_test.cpp          RITest: the fit error of every pair self-repulsion
-//   pending.cpp           RIOpt (not built yet)
+//   fit_optimisation.cpp  RIOpt (with DmvoM, aarep): the fit-basis optimisation
+//   method_rows.cpp       the words CISDT and UCI(K), refused off the path
+//   pending.cpp           (every entry point is built)
 #pragma once
 
 namespace qv {
