@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/string_lists.hpp"
 
 namespace qv {
@@ -38,12 +39,25 @@ struct UciOrbital {
   int spin, index;
 };
 
-// (pq|rs), zero unless p, q share a spin and r, s share one.
-double uci_g(const UciIntegrals& v, UciOrbital p, UciOrbital q, UciOrbital r, UciOrbital s);
+// (pq|rs), zero unless p, q share a spin and r, s share one. Inline: the
+// blocks evaluate it in their innermost loops.
+inline double uci_g(const UciIntegrals& v, UciOrbital p, UciOrbital q, UciOrbital r, UciOrbital s) {
+  if (p.spin != q.spin || r.spin != s.spin) return 0.0;
+  const int64_t pq = im_sym(p.index, q.index), rs = im_sym(r.index, s.index);
+  if (p.spin == 0 && r.spin == 0) return v.AA[im_sym(pq, rs)];
+  if (p.spin == 1 && r.spin == 1) return v.BB[im_sym(pq, rs)];
+  if (p.spin == 0) return v.AB[rs * v.t + pq];
+  return v.AB[pq * v.t + rs];
+}
 // <pq||rs> = (pr|qs) - (ps|qr).
-double uci_anti(const UciIntegrals& v, UciOrbital p, UciOrbital q, UciOrbital r, UciOrbital s);
+inline double uci_anti(const UciIntegrals& v, UciOrbital p, UciOrbital q, UciOrbital r, UciOrbital s) {
+  return uci_g(v, p, r, q, s) - uci_g(v, p, s, q, r);
+}
 // f(p,q) of one spin.
-double uci_f(const UciIntegrals& v, UciOrbital p, UciOrbital q);
+inline double uci_f(const UciIntegrals& v, UciOrbital p, UciOrbital q) {
+  if (p.spin != q.spin) return 0.0;
+  return (p.spin == 0 ? v.fA : v.fB)[im_sym(p.index, q.index)];
+}
 
 // One coupling between the walked sub-block (ka, kb) and the other one: for
 // each class (alpha holes, alpha particles, beta holes, beta particles) how

@@ -70,7 +70,7 @@ void uCINNvvvv(double* Y, const double* AA, const double* BB, const double* AB, 
 namespace {
 
 // (aj|ib) - (ab|ji): j, a out of the target, i, b into the source.
-double ovov_element(const UciIntegrals& v, const UciChange& u) {
+inline double ovov_element(const UciIntegrals& v, const UciChange& u) {
   const UciOrbital j = u.hole_out[0], i = u.hole_in[0], a = u.part_out[0], b = u.part_in[0];
   return uci_g(v, a, j, i, b) - uci_g(v, a, b, j, i);
 }

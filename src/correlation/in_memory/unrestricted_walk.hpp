@@ -34,49 +34,64 @@ void uci_couple(double* Y, const double* X, const UciDims& d, int ka, int kb, co
     if (mv.in[a] == 1 && mv.in[b] == 1) extra += 1;
   }
   const double base = (extra & 1) ? -1.0 : 1.0;
-  auto fill = [&](UciOrbital* o, const int32_t* x, int spin, int shift) {
-    for (int k = 0; k < 2; ++k)
-      if (x[k] >= 0) o[k] = {spin, x[k] + shift};
-  };
+  // The changed orbitals of every change of every class, as orbitals of
+  // their spin, once per call rather than per coupled pair.
+  const int shift[4] = {0, d.NoA, 0, d.NoB};
+  int64_t total = 0;
+  for (int c = 0; c < 4; ++c) total += ch[c].first[ch[c].strings];
+  UciOrbital* orb =
+      static_cast<UciOrbital*>(memm(nullptr, static_cast<uint64_t>(4 * total + 4) * sizeof(UciOrbital), 1));
+  UciOrbital* po[4];
+  {
+    int64_t at = 0;
+    for (int c = 0; c < 4; ++c) {
+      po[c] = orb + at;
+      const int64_t m = ch[c].first[ch[c].strings];
+      for (int64_t k = 0; k < m; ++k) {
+        const StringChange& x = ch[c].change[k];
+        for (int r = 0; r < 2; ++r) {
+          po[c][4 * k + r] = {c >= 2 ? 1 : 0, x.out[r] + shift[c]};
+          po[c][4 * k + 2 + r] = {c >= 2 ? 1 : 0, x.in[r] + shift[c]};
+        }
+      }
+      at += 4 * m;
+    }
+  }
+  const int oa_h = mv.out[0], ia_h = mv.in[0], oa_p = mv.out[1], ia_p = mv.in[1];
+  const int ob_h = mv.out[2], ib_h = mv.in[2], ob_p = mv.out[3], ib_p = mv.in[3];
+  UciChange u{};
+  for (int k = 0; k < 2; ++k) u.hole_out[k] = u.hole_in[k] = u.part_out[k] = u.part_in[k] = {-1, -1};
   for (int64_t hB = 0; hB < nw[2]; ++hB)
     for (int64_t cHB = ch[2].first[hB]; cHB < ch[2].first[hB + 1]; ++cHB) {
       const StringChange& xHB = ch[2].change[cHB];
+      const UciOrbital* oHB = po[2] + 4 * cHB;
+      for (int r = 0; r < ob_h; ++r) u.hole_out[oa_h + r] = oHB[r];
+      for (int r = 0; r < ib_h; ++r) u.hole_in[ia_h + r] = oHB[2 + r];
       for (int64_t hA = 0; hA < nw[0]; ++hA)
         for (int64_t cHA = ch[0].first[hA]; cHA < ch[0].first[hA + 1]; ++cHA) {
           const StringChange& xHA = ch[0].change[cHA];
+          const UciOrbital* oHA = po[0] + 4 * cHA;
+          for (int r = 0; r < oa_h; ++r) u.hole_out[r] = oHA[r];
+          for (int r = 0; r < ia_h; ++r) u.hole_in[r] = oHA[2 + r];
           const int64_t wh = hB * nw[0] + hA, oh = xHB.rank * no[0] + xHA.rank;
-          UciChange u{};
-          for (int k = 0; k < 2; ++k) u.hole_out[k] = u.hole_in[k] = u.part_out[k] = u.part_in[k] = {-1, -1};
-          // Combined order: the alpha members first.
-          UciOrbital ho[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}, hi[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
-          fill(ho, xHA.out, 0, 0);
-          fill(ho + mv.out[0], xHB.out, 1, 0);
-          fill(hi, xHA.in, 0, 0);
-          fill(hi + mv.in[0], xHB.in, 1, 0);
-          u.hole_out[0] = ho[0];
-          u.hole_out[1] = ho[1];
-          u.hole_in[0] = hi[0];
-          u.hole_in[1] = hi[1];
           const double sh = base * xHA.sign * xHB.sign;
           for (int64_t pB = 0; pB < nw[3]; ++pB)
             for (int64_t cPB = ch[3].first[pB]; cPB < ch[3].first[pB + 1]; ++cPB) {
               const StringChange& xPB = ch[3].change[cPB];
+              const UciOrbital* oPB = po[3] + 4 * cPB;
+              for (int r = 0; r < ob_p; ++r) u.part_out[oa_p + r] = oPB[r];
+              for (int r = 0; r < ib_p; ++r) u.part_in[ia_p + r] = oPB[2 + r];
+              const double sp = sh * xPB.sign;
+              const int64_t wp = (wh * nw[3] + pB) * nw[1], op = (oh * no[3] + xPB.rank) * no[1];
               for (int64_t pA = 0; pA < nw[1]; ++pA) {
-                const int64_t w = ((wh * nw[3] + pB) * nw[1]) + pA;
+                const int64_t w = wp + pA;
                 for (int64_t cPA = ch[1].first[pA]; cPA < ch[1].first[pA + 1]; ++cPA) {
                   const StringChange& xPA = ch[1].change[cPA];
-                  UciOrbital po[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}},
-                             pi[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
-                  fill(po, xPA.out, 0, d.NoA);
-                  fill(po + mv.out[1], xPB.out, 1, d.NoB);
-                  fill(pi, xPA.in, 0, d.NoA);
-                  fill(pi + mv.in[1], xPB.in, 1, d.NoB);
-                  u.part_out[0] = po[0];
-                  u.part_out[1] = po[1];
-                  u.part_in[0] = pi[0];
-                  u.part_in[1] = pi[1];
-                  const double v = sh * xPB.sign * xPA.sign * value(u);
-                  const int64_t o = ((oh * no[3] + xPB.rank) * no[1]) + xPA.rank;
+                  const UciOrbital* oPA = po[1] + 4 * cPA;
+                  for (int r = 0; r < oa_p; ++r) u.part_out[r] = oPA[r];
+                  for (int r = 0; r < ia_p; ++r) u.part_in[r] = oPA[2 + r];
+                  const double v = sp * xPA.sign * value(u);
+                  const int64_t o = op + xPA.rank;
                   if (gather)
                     Y[w] += v * X[o];
                   else
