@@ -71,7 +71,7 @@ struct Work {
 // F (with the penalty p) and dF/dx in the derivative slots; T and d kept.
 double evaluate(const Problem& P, const Work& w, double* penalty, double* vmin, double* vmax) {
   const int n = P.n, c = P.c;
-  const int64_t a = im_pairs(n), cc = static_cast<int64_t>(c) * (c + 1) / 2;
+  const int64_t cc = static_cast<int64_t>(c) * (c + 1) / 2;
   VbbNN(w.V, P.fit, 0, 0.0);
   VabbMNN(P.basis, P.fit, w.B, 1e-16);
   jacdiag(w.V, w.U, w.lam, c, 0);
@@ -122,7 +122,6 @@ double evaluate(const Problem& P, const Work& w, double* penalty, double* vmin, 
   Vbb1DNN(P.fit, w.G2, P.gexp, P.gcoef, 0.0);
   Va1bbDMNN(P.basis, P.fit, w.DT, P.gexp, P.gcoef, 1e-16);
   *penalty = aarep(P.fit, P.gexp, kPenalty);
-  (void)a;
   return F + *penalty;
 }
 
@@ -130,14 +129,13 @@ double evaluate(const Problem& P, const Work& w, double* penalty, double* vmin, 
 void exact_values(double* X, const Problem& P) {
   const int n = P.n;
   const int64_t a = im_pairs(n);
-  double* block = arena_alloc<double>(im_integral_count(n) + n * a + static_cast<int64_t>(n) * n + 3 * a + n);
+  double* block = arena_alloc<double>(im_integral_count(n) + n * a + static_cast<int64_t>(n) * n + 3 * a);
   double* ERI = block;
   double* T = ERI + im_integral_count(n);
   double* M = T + n * a;
   double* D = M + static_cast<int64_t>(n) * n;
   double* J = D + a;
   double* K = J + a;
-  double* y = K + a;
   VbbbbN4(P.basis, ERI, 1e-16);
   for (int64_t k = 0; k < static_cast<int64_t>(P.Na) * P.count; ++k) X[k] = 0.0;
   for (int v = P.Nc; v < P.Na; ++v) {
@@ -157,7 +155,6 @@ void exact_values(double* X, const Problem& P) {
     FJKrM(J, K, D, ERI, n);  // J of 2 Dc
     X[0] = 0.5 * im_trace(J, D, n);
   }
-  (void)y;
   arena_free(block);
 }
 

@@ -3,7 +3,8 @@
 // written back, then the correlated method the theory word names.
 //
 // Refused before any integral: more than one process, a gradient (the path
-// has none), Nb > Na for an open shell. A word of a method that needs
+// has none), Nb > Na for an open shell, a CI level below 1 and a state
+// beyond what the method follows. A word of a method that needs
 // another reference keeps the SCF result and says so. "Energy" holds the
 // total of what ran. An SCF at its limit gives no result.
 // Test: tests/decks/correlation/in_memory_*.in.

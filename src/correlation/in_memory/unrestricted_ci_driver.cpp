@@ -186,11 +186,10 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
   prmat(A, static_cast<int>(n1), 0, 0);
   diagm(A, W, e, static_cast<int>(n1));
   std::printf(" E(CIS):\n");
-  const int64_t na1 = uci_sub_size(u.d, 1, 0), nb1 = uci_sub_size(u.d, 0, 1);
+  const int64_t na1 = uci_sub_size(u.d, 1, 0);
   prmat(e, 1, 1, 0);
   prmat(e + 1, NvA, NoA, 0);
   prmat(e + 1 + na1, NvB, NoB, 0);
-  (void)nb1;
   for (int r = 0; r < D; ++r) {
     clearn(Cv(r), NK);
     clearn(Sv(r), NK);
