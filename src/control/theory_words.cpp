@@ -8,6 +8,7 @@
 #include "correlation/casscf/method_rows.hpp"
 #include "correlation/configuration_ci/method_rows.hpp"
 #include "correlation/conventional/method_rows.hpp"
+#include "correlation/in_memory/method_rows.hpp"
 #include "correlation/mcscf/method_rows.hpp"
 #include "correlation/sd/drivers/method_rows.hpp"
 #include "dft/ks/method_rows.hpp"
@@ -59,6 +60,7 @@ void register_method_rows() {
   register_casscf_rows();
   register_mcscf_rows();
   register_configuration_ci_rows();
+  register_in_memory_rows();
   register_ri_rows();
   register_local_rows();
   register_ks_rows();

@@ -24,6 +24,8 @@ EXAMPLES = {
     "chain_model": ({"energy": "{models}/model_potential mb3"}, False, 0, "PATH>"),
     "dynamics_model": ({"energy": "{models}/model_potential morse3"}, False, 0, " t="),
     "first": ({}, False, 0, "eng> E="),
+    "in_memory_cisd_water": ({}, False, 0, "eng> E=-7.501122299"),
+    "in_memory_rimp2_water": ({}, False, 0, "eng> E=-7.6204074"),
     "dirac_water": ({}, False, 0, " converged!"),
     "frep_dimer": ({}, False, 0, " > contact_01.in"),
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),

@@ -1,11 +1,3 @@
-// Entry points of the in-memory methods that are not built yet.
-#include "control/runtime/process.hpp"
+// Entry points of the in-memory methods that are not built yet: none; every
+// entry point of the folder (in_memory.hpp) is built.
 #include "correlation/in_memory/in_memory.hpp"
-
-namespace qv {
-
-void InCore() { not_available("the in-memory methods"); }
-void RIOpt() { not_available("task RIOPT"); }
-void RITest() { not_available("task RITEST"); }
-
-}  // namespace qv

@@ -1,0 +1,27 @@
+// The atomic-orbital integral sets of the in-memory path.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+struct BasisBlock;
+struct MoleculeBlock;
+
+// Sizes of the sets, in doubles, for n functions: S, T, H (a = n(n+1)/2
+// each) and the packed unique list of a(a+1)/2 integrals.
+inline int64_t im_pairs(int64_t n) { return n * (n + 1) / 2; }
+inline int64_t im_integral_count(int64_t n) { return im_pairs(n) * (im_pairs(n) + 1) / 2; }
+
+// Enuc (hartree), S, T, H = T + V (packed) and every unique (ij|kl), element
+// IJ(IJ+1)/2 + KL for IJ >= KL. One process only.
+void STVmem(const MoleculeBlock* molecule, const BasisBlock* basis, double* Enuc, double* S, double* T, double* H,
+            double* ERI);
+
+// The fitted set: Enuc, S, T, H as STVmem; Vinv (c(c+1)/2) the inverse of
+// the Coulomb metric (P|Q) of the c fit functions; B (a c) = (P|ij) at
+// IJ c + P. Prints the extreme metric eigenvalues; a metric that is not
+// positive definite stops the run. One process only.
+void riSTVmem(const MoleculeBlock* molecule, const BasisBlock* basis, const BasisBlock* fitbasis, double* Enuc,
+              double* S, double* T, double* H, double* Vinv, double* B);
+
+}  // namespace qv

@@ -1,0 +1,484 @@
+// Spin-orbital CISD, CISDT and CI(K) of the in-memory path.
+//
+// CISD: block Davidson (Davidson, J. Comput. Phys. 17, 87 (1975)) over the
+// reference, singles and doubles from the reference and the lowest CIS
+// vectors, collapsing to the Ritz vectors with their sigma vectors every
+// iteration, corrections by the orbital-energy denominators without shift.
+// CISDT: the amplitude iteration of CID over singles, doubles and triples.
+// CI(K): from the exact reference-and-singles eigenvectors, one level at a
+// time: each state extended by its first-order coefficients of the new
+// level (with the second-order estimate), then a Davidson iteration over
+// every determinant up to that level. Energies inside are relative to E0.
+// Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI).
+#include "correlation/in_memory/ci_drivers.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "correlation/in_memory/amplitude_updates.hpp"
+#include "correlation/in_memory/dense_helpers.hpp"
+#include "correlation/in_memory/fixed_level_blocks.hpp"
+#include "correlation/in_memory/general_level_blocks.hpp"
+#include "correlation/in_memory/level_listing.hpp"
+#include "correlation/in_memory/string_lists.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+
+namespace qv {
+
+namespace {
+
+struct Blocks {
+  const double *Foo, *Fvv, *Fov, *oooo, *oovv, *ovov, *vvvv, *ooov, *ovvv;
+  int No, Nv;
+};
+
+double dotn(const double* x, const double* y, int64_t n) {
+  double s = 0.0;
+  for (int64_t k = 0; k < n; ++k) s += x[k] * y[k];
+  return s;
+}
+void clearn(double* x, int64_t n) {
+  for (int64_t k = 0; k < n; ++k) x[k] = 0.0;
+}
+void copyn(double* y, const double* x, int64_t n) {
+  for (int64_t k = 0; k < n; ++k) y[k] = x[k];
+}
+void addn(double* y, const double* x, int64_t n, double a) {
+  for (int64_t k = 0; k < n; ++k) y[k] += a * x[k];
+}
+void scalen(double* x, int64_t n, double a) {
+  for (int64_t k = 0; k < n; ++k) x[k] *= a;
+}
+
+void diagonals(double* eo, double* ev, const Blocks& b) {
+  for (int i = 0; i < b.No; ++i) eo[i] = b.Foo[im_sym(i, i)];
+  for (int a = 0; a < b.Nv; ++a) ev[a] = b.Fvv[im_sym(a, a)];
+}
+
+// The singles matrix of H - E0 (packed, order No Nv) and its eigenpairs.
+void cis_eigen(double* A, double* V, double* e, double* y, const Blocks& b) {
+  const int64_t nov = static_cast<int64_t>(b.No) * b.Nv;
+  for (int64_t p = 0; p < nov; ++p) {
+    double* u = V;
+    for (int64_t q = 0; q < nov; ++q) u[q] = q == p ? 1.0 : 0.0;
+    clearn(y, nov);
+    sCI11oo(y, b.Foo, u, b.No, b.Nv);
+    sCI11vv(y, b.Fvv, u, b.No, b.Nv);
+    sCI11ovov(y, b.ovov, u, b.No, b.Nv);
+    for (int64_t q = 0; q <= p; ++q) A[p * (p + 1) / 2 + q] = y[q];
+  }
+  diagm(A, V, e, static_cast<int>(nov));
+}
+
+// (H - E0) over the reference, singles and doubles: s = H c.
+void sigma_sd(double* s, const double* c, const Blocks& b, int64_t nov, int64_t d) {
+  const int No = b.No, Nv = b.Nv;
+  double *s0 = s, *s1 = s + 1, *s2 = s + 1 + nov;
+  const double *c0 = c, *c1 = c + 1, *c2 = c + 1 + nov;
+  clearn(s, 1 + nov + d);
+  sCI01ov(s0, b.Fov, c1, No, Nv);
+  sCI10ov(s1, b.Fov, c0, No, Nv);
+  sCINNoo(s1, b.Foo, c1, No, Nv, 1);
+  sCINNvv(s1, b.Fvv, c1, No, Nv, 1);
+  sCINNovov(s1, b.ovov, c1, No, Nv, 1);
+  sCI02oovv(s0, b.oovv, c2, No, Nv);
+  sCI20oovv(s2, b.oovv, c0, No, Nv);
+  sCI12ov(s1, b.Fov, c2, No, Nv);
+  sCI21ov(s2, b.Fov, c1, No, Nv);
+  sCI1Nooov(s1, b.ooov, c2, No, Nv, 2);
+  sCIN1ooov(s2, b.ooov, c1, No, Nv, 2);
+  sCI1Novvv(s1, b.ovvv, c2, No, Nv, 2);
+  sCIN1ovvv(s2, b.ovvv, c1, No, Nv, 2);
+  sCI22vv(s2, b.Fvv, c2, No, Nv);
+  sCI22oo(s2, b.Foo, c2, No, Nv);
+  sCINNoooo(s2, b.oooo, c2, No, Nv, 2);
+  sCINNovov(s2, b.ovov, c2, No, Nv, 2);
+  sCINNvvvv(s2, b.vvvv, c2, No, Nv, 2);
+}
+
+void list_sd(const double* c, const Blocks& b, int64_t nov) {
+  prToovv(c, b.No, b.Nv, 0, 0.01);
+  prToovv(c + 1, b.No, b.Nv, 1, 0.01);
+  prToovv(c + 1 + nov, b.No, b.Nv, 2, 0.01);
+}
+
+}  // namespace
+
+double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
+                 const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
+                 int No, int Nv, int state, int* converged) {
+  const Blocks b{Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv};
+  const int64_t nov = static_cast<int64_t>(No) * Nv;
+  const int64_t d = static_cast<int64_t>(No) * (No - 1) / 2 * (static_cast<int64_t>(Nv) * (Nv - 1) / 2);
+  const int64_t L = 1 + nov + d;
+  const int nr = cisd_roots(nov);
+  const int slots = 3 * nr;
+  double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots + No + Nv);
+  double* C = block;
+  double* S = C + slots * L;
+  double* Hs = S + slots * L;
+  double* U = Hs + slots * (slots + 1) / 2;
+  double* lam = U + slots * slots;
+  double* eo = lam + slots;
+  double* ev = eo + No;
+  diagonals(eo, ev, b);
+
+  double* tmp = arena_alloc<double>(nov * (nov + 1) / 2 + nov * nov + 2 * nov + 1);
+  double *A = tmp, *V = A + nov * (nov + 1) / 2, *e = V + nov * nov, *y = e + nov;
+  cis_eigen(A, V, e, y, b);
+  clearn(C, nr * L);
+  C[0] = 1.0;
+  for (int k = 1; k < nr; ++k) {
+    copyn(C + k * L + 1, V + (k - 1) * nov, nov);
+    std::printf(" E = %11.8lf:\n", *E0 + e[k - 1]);
+    prToovv(V + (k - 1) * nov, No, Nv, 1, 0.01);
+  }
+  arena_free(tmp);
+
+  int m = nr, with_sigma = 0, done = 0;
+  for (int it = 0; it < kCisdIterations && !done; ++it) {
+    std::printf("\nITERATION %3d:\n", it);
+    for (int k = with_sigma; k < m; ++k) {
+      sigma_sd(S + k * L, C + k * L, b, nov, d);
+      std::printf("T:\n");
+      list_sd(C + k * L, b, nov);
+      std::printf("G:\n");
+      list_sd(S + k * L, b, nov);
+    }
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j <= i; ++j) Hs[im_sym(i, j)] = dotn(C + j * L, S + i * L, L);
+    std::printf("H:\n");
+    prmat(Hs, m, 0, 8);
+    diagm(Hs, U, lam, m);
+    prvec(U, lam, m, m);
+    for (int r = 0; r < nr; ++r) {
+      double* cr = C + (m + r) * L;
+      double* sr = S + (m + r) * L;
+      clearn(cr, L);
+      clearn(sr, L);
+      for (int j = 0; j < m; ++j) {
+        addn(cr, C + j * L, L, U[r * m + j]);
+        addn(sr, S + j * L, L, U[r * m + j]);
+      }
+    }
+    copyn(C, C + m * L, nr * L);
+    copyn(S, S + m * L, nr * L);
+    m = nr;
+    with_sigma = nr;
+    for (int r = 0; r < nr; ++r) {
+      double* R = S + m * L;
+      copyn(R, S + r * L, L);
+      addn(R, C + r * L, L, -lam[r]);
+      const double g = std::sqrt(dotn(R, R, L));
+      std::printf(" g=%10.8lf\n", g);
+      if (g < 1e-8) continue;
+      double* x = C + m * L;
+      clearn(x, L);
+      sT1ov(x + 1, R + 1, eo, ev, No, Nv);
+      sT2oovv(x + 1 + nov, R + 1 + nov, eo, ev, No, Nv);
+      for (int j = 0; j < m; ++j) addn(x, C + j * L, L, -dotn(C + j * L, x, L));
+      const double norm = std::sqrt(dotn(x, x, L));
+      if (norm < 1e-8) continue;
+      scalen(x, L, 1.0 / norm);
+      ++m;
+    }
+    if (m == nr) done = 1;
+  }
+  for (int r = 0; r < nr; ++r) {
+    std::printf(" E = %15.10lf\n", *E0 + lam[r]);
+    list_sd(C + r * L, b, nov);
+  }
+  if (converged != nullptr) *converged = done;
+  const double total = *E0 + lam[state < nr ? state : nr - 1];
+  arena_free(block);
+  return total;
+}
+
+double EsCISDTmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
+                  const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
+                  int No, int Nv, int* converged) {
+  const int64_t nov = static_cast<int64_t>(No) * Nv;
+  const int64_t d = static_cast<int64_t>(No) * (No - 1) / 2 * (static_cast<int64_t>(Nv) * (Nv - 1) / 2);
+  const int64_t d3 = so_binomial(No, 3) * so_binomial(Nv, 3);
+  double* block = arena_alloc<double>(2 * (nov + d + d3) + No + Nv + 1);
+  double *T1 = block, *T2 = T1 + nov, *T3 = T2 + d, *G1 = T3 + d3, *G2 = G1 + nov, *G3 = G2 + d, *eo = G3 + d3,
+         *ev = eo + No;
+  const Blocks b{Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv};
+  diagonals(eo, ev, b);
+  clearn(T1, nov + d + d3);
+  sT2oovv(T2, oovv, eo, ev, No, Nv);
+  std::printf("E2        = %12.8lf\n", dotn(T2, oovv, d));
+  double e = 0.0;
+  int done = 0;
+  for (int it = 0; it < kCisdtIterations; ++it) {
+    std::printf("T:\n");
+    prToovv(T1, No, Nv, 1, 0.01);
+    prToovv(T2, No, Nv, 2, 0.01);
+    prToovv(T3, No, Nv, 3, 0.01);
+    copyn(G1, Fov, nov);
+    copyn(G2, oovv, d);
+    clearn(G3, d3);
+    sCI11vv(G1, Fvv, T1, No, Nv);
+    sCI11oo(G1, Foo, T1, No, Nv);
+    sCI11ovov(G1, ovov, T1, No, Nv);
+    sCI12ov(G1, Fov, T2, No, Nv);
+    sCI21ov(G2, Fov, T1, No, Nv);
+    sCI12ooov(G1, ooov, T2, No, Nv);
+    sCI21ooov(G2, ooov, T1, No, Nv);
+    sCI12ovvv(G1, ovvv, T2, No, Nv);
+    sCI21ovvv(G2, ovvv, T1, No, Nv);
+    sCI22vv(G2, Fvv, T2, No, Nv);
+    sCI22oo(G2, Foo, T2, No, Nv);
+    sCI22oooo(G2, oooo, T2, No, Nv);
+    sCI22ovov(G2, ovov, T2, No, Nv);
+    sCI22vvvv(G2, vvvv, T2, No, Nv);
+    sCI2Noovv(G1, oovv, T3, No, Nv, 3);
+    sCIN2oovv(G3, oovv, T1, No, Nv, 3);
+    sCI1Nov(G2, Fov, T3, No, Nv, 3);
+    sCIN1ov(G3, Fov, T2, No, Nv, 3);
+    sCI1Nooov(G2, ooov, T3, No, Nv, 3);
+    sCIN1ooov(G3, ooov, T2, No, Nv, 3);
+    sCI1Novvv(G2, ovvv, T3, No, Nv, 3);
+    sCIN1ovvv(G3, ovvv, T2, No, Nv, 3);
+    sCINNoo(G3, Foo, T3, No, Nv, 3);
+    sCINNvv(G3, Fvv, T3, No, Nv, 3);
+    sCINNoooo(G3, oooo, T3, No, Nv, 3);
+    sCINNovov(G3, ovov, T3, No, Nv, 3);
+    sCINNvvvv(G3, vvvv, T3, No, Nv, 3);
+    std::printf("G:\n");
+    prToovv(G1, No, Nv, 1, 0.01);
+    prToovv(G2, No, Nv, 2, 0.01);
+    prToovv(G3, No, Nv, 3, 0.01);
+    e = (dotn(T1, Fov, nov) + dotn(T2, oovv, d) + dotn(T1, G1, nov) + dotn(T2, G2, d) + dotn(T3, G3, d3)) /
+        (1.0 + dotn(T1, T1, nov) + dotn(T2, T2, d) + dotn(T3, T3, d3));
+    addn(G1, T1, nov, -e);
+    addn(G2, T2, d, -e);
+    addn(G3, T3, d3, -e);
+    const double g = std::sqrt(dotn(G1, G1, nov) + dotn(G2, G2, d) + dotn(G3, G3, d3));
+    std::printf(" iter = %2d  E = %12.8lf  g = %10.7lf\n", it, e, g);
+    std::fflush(stdout);
+    if (g < 1e-8) {
+      done = 1;
+      break;
+    }
+    sT2N(T1, G1, Foo, Fvv, No, Nv, 1, 0.0);
+    sT2N(T2, G2, Foo, Fvv, No, Nv, 2, 0.0);
+    sT2N(T3, G3, Foo, Fvv, No, Nv, 3, 0.0);
+  }
+  std::printf("\n E = %15.10lf\n\n", *E0 + e);
+  if (converged != nullptr) *converged = done;
+  arena_free(block);
+  return *E0 + e;
+}
+
+namespace {
+
+// CI vectors over the levels 0 .. Kc: level l at off[l] of each vector.
+struct Levels {
+  int Kc;
+  int64_t off[66];  // off[l] = X(l - 1); off[Kc + 1] = NT
+  int64_t size(int l) const { return off[l + 1] - off[l]; }
+};
+
+// s (up to level L, first X(L) doubles) = (H - E0) c.
+void sigma_n(double* s, const double* c, const Blocks& b, const Levels& v, int L) {
+  const int No = b.No, Nv = b.Nv;
+  clearn(s, v.off[L + 1]);
+  for (int l = 0; l <= L; ++l) {
+    double* t = s + v.off[l];
+    const double* x = c + v.off[l];
+    sCINNoo(t, b.Foo, x, No, Nv, l);
+    sCINNvv(t, b.Fvv, x, No, Nv, l);
+    sCINNoooo(t, b.oooo, x, No, Nv, l);
+    sCINNovov(t, b.ovov, x, No, Nv, l);
+    sCINNvvvv(t, b.vvvv, x, No, Nv, l);
+    if (l >= 1) {
+      const double* x1 = c + v.off[l - 1];
+      sCIN1ov(t, b.Fov, x1, No, Nv, l);
+      sCIN1ooov(t, b.ooov, x1, No, Nv, l);
+      sCIN1ovvv(t, b.ovvv, x1, No, Nv, l);
+    }
+    if (l >= 2) sCIN2oovv(t, b.oovv, c + v.off[l - 2], No, Nv, l);
+    if (l < L) {
+      const double* x1 = c + v.off[l + 1];
+      sCI1Nov(t, b.Fov, x1, No, Nv, l + 1);
+      sCI1Nooov(t, b.ooov, x1, No, Nv, l + 1);
+      sCI1Novvv(t, b.ovvv, x1, No, Nv, l + 1);
+    }
+    if (l < L - 1) sCI2Noovv(t, b.oovv, c + v.off[l + 2], No, Nv, l + 2);
+  }
+}
+
+void list_levels(const double* c, const Blocks& b, const Levels& v, int L) {
+  for (int l = 0; l <= L; ++l) prToovv(c + v.off[l], b.No, b.Nv, l, 0.03);
+}
+
+}  // namespace
+
+double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
+                const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
+                int No, int Nv, int K, int nroot, int* converged) {
+  const Blocks b{Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv};
+  Levels v{};
+  v.Kc = K < No ? K : No;
+  if (Nv < v.Kc) v.Kc = Nv;
+  const int64_t nov = static_cast<int64_t>(No) * Nv;
+  const int ns = nroot < nov + 1 ? nroot : static_cast<int>(nov + 1);
+  const int m = 4 * ns;
+  std::printf("\n Configuration Interaction:\n");
+  v.off[0] = 0;
+  for (int l = 0; l <= v.Kc; ++l) {
+    const int64_t cl = so_binomial(No, l) * so_binomial(Nv, l);
+    v.off[l + 1] = v.off[l] + cl;
+    if (l >= 1)
+      std::printf(" N = %2d: No = %4lld, Nv = %4lld, No*Nv = %8lld\n", l, static_cast<long long>(so_binomial(No, l)),
+                  static_cast<long long>(so_binomial(Nv, l)), static_cast<long long>(cl));
+  }
+  const int64_t NT = v.off[v.Kc + 1];
+  std::printf("         NT = %8lld\n", static_cast<long long>(NT));
+
+  double* vectors = arena_alloc<double>(2 * m * NT);
+  double* C = vectors;
+  double* S = C + m * NT;
+  auto Cv = [C, NT](int k) { return C + k * NT; };
+  auto Sv = [S, NT](int k) { return S + k * NT; };
+
+  // The exact eigenvectors over the reference and the singles.
+  const int64_t n1 = nov + 1;
+  double* tmp = arena_alloc<double>(n1 * (n1 + 1) / 2 + n1 * n1 + n1 + n1);
+  double *A = tmp, *V = A + n1 * (n1 + 1) / 2, *e = V + n1 * n1, *col = e + n1;
+  for (int64_t c = 0; c < n1; ++c) {
+    clearn(col, n1);
+    col[c] = 1.0;
+    double* y = V;  // (H - E0) e_c, all n1 elements
+    clearn(y, n1);
+    sCI1Nov(y, Fov, col + 1, No, Nv, 1);
+    sCIN1ov(y + 1, Fov, col, No, Nv, 1);
+    sCINNoo(y + 1, Foo, col + 1, No, Nv, 1);
+    sCINNvv(y + 1, Fvv, col + 1, No, Nv, 1);
+    sCINNovov(y + 1, ovov, col + 1, No, Nv, 1);
+    for (int64_t q = 0; q <= c; ++q) A[c * (c + 1) / 2 + q] = y[q];
+  }
+  diagm(A, V, e, static_cast<int>(n1));
+  std::printf(" E(CIS):\n");
+  prmat(e, 1, 1, 0);
+  prmat(e + 1, Nv, No, 0);
+  double* sub = nullptr;
+  for (int k = 0; k < ns; ++k) {
+    copyn(Cv(k), V + k * n1, n1);
+    copyn(Sv(k), V + k * n1, n1);
+    scalen(Sv(k), n1, e[k]);
+    std::printf("  E(%2d) = %12.8lf\n", k, e[k]);
+    list_levels(Cv(k), b, v, v.Kc < 1 ? v.Kc : 1);
+  }
+  arena_free(tmp);
+  sub = arena_alloc<double>(m * (m + 1) / 2 + m * m + 4 * m + m);
+  double *Hs = sub, *Y = Hs + m * (m + 1) / 2, *E = Y + m * m, *Eold = E + m, *E2 = Eold + m, *g = E2 + m, *row = g + m;
+  for (int k = 0; k < ns; ++k) E[k] = dotn(Cv(k), Sv(k), n1);
+
+  int done = 1;
+  for (int L = 2; L <= v.Kc; ++L) {
+    std::printf("\n excitation level = %2d\n", L);
+    const int64_t X = v.off[L + 1];
+    for (int k = 0; k < ns; ++k) {
+      Eold[k] = E[k];
+      double *cL = Cv(k) + v.off[L], *sL = Sv(k) + v.off[L];
+      clearn(sL, v.size(L));
+      sCIN2oovv(sL, oovv, Cv(k) + v.off[L - 2], No, Nv, L);
+      sCIN1ov(sL, Fov, Cv(k) + v.off[L - 1], No, Nv, L);
+      sCIN1ooov(sL, ooov, Cv(k) + v.off[L - 1], No, Nv, L);
+      sCIN1ovvv(sL, ovvv, Cv(k) + v.off[L - 1], No, Nv, L);
+      clearn(cL, v.size(L));
+      sT2N(cL, sL, Foo, Fvv, No, Nv, L, E[k]);
+      E2[k] = dotn(cL, sL, v.size(L));
+      const double q = dotn(cL, cL, v.size(L));
+      scalen(Cv(k), X, std::sqrt(1.0 / (1.0 + q)));
+      scalen(Sv(k), X, std::sqrt(1.0 / (1.0 + q)));
+      sCI2Noovv(Sv(k) + v.off[L - 2], oovv, cL, No, Nv, L);
+      sCI1Nov(Sv(k) + v.off[L - 1], Fov, cL, No, Nv, L);
+      sCI1Nooov(Sv(k) + v.off[L - 1], ooov, cL, No, Nv, L);
+      sCI1Novvv(Sv(k) + v.off[L - 1], ovvv, cL, No, Nv, L);
+      sCINNoo(sL, Foo, cL, No, Nv, L);
+      sCINNvv(sL, Fvv, cL, No, Nv, L);
+      sCINNoooo(sL, oooo, cL, No, Nv, L);
+      sCINNovov(sL, ovov, cL, No, Nv, L);
+      sCINNvvvv(sL, vvvv, cL, No, Nv, L);
+      E[k] = dotn(Cv(k), Sv(k), X);
+    }
+    std::printf("    E0          E2          E0+ E2      E          dE0         dE2         dE0+dE2     dE       \n");
+    for (int k = 0; k < ns; ++k)
+      std::printf("%12.8lf%12.8lf%12.8lf%12.8lf%12.8lf%12.8lf%12.8lf%12.8lf\n", Eold[k], E2[k], Eold[k] + E2[k], E[k],
+                  Eold[k] - Eold[0], E2[k] - E2[0], (Eold[k] - Eold[0]) + E2[k] - E2[0], E[k] - E[0]);
+    for (int j = 0; j < ns; ++j) {
+      for (int i = 0; i < j; ++i) {
+        const double dd = dotn(Cv(i), Cv(j), X);
+        addn(Cv(j), Cv(i), X, -dd);
+        addn(Sv(j), Sv(i), X, -dd);
+      }
+      const double nrm = 1.0 / std::sqrt(dotn(Cv(j), Cv(j), X));
+      scalen(Cv(j), X, nrm);
+      scalen(Sv(j), X, nrm);
+    }
+    int J = ns, M = ns, level_done = 0;
+    for (int it = 0; it < kCiLevelIterations; ++it) {
+      std::printf(" iteration %2d:\n", it);
+      for (int k = 0; k < ns; ++k) Eold[k] = E[k];
+      for (int bb = M; bb < J; ++bb) sigma_n(Sv(bb), Cv(bb), b, v, L);
+      for (int a = 0; a < J; ++a)
+        for (int c = 0; c <= a; ++c) Hs[a * (a + 1) / 2 + c] = dotn(Cv(c), Sv(a), X);
+      diagm(Hs, Y, E, J);
+      // The Ritz vectors in place, one component at a time.
+      for (int64_t p = 0; p < X; ++p)
+        for (int pass = 0; pass < 2; ++pass) {
+          double* base = pass == 0 ? C : S;
+          for (int i = 0; i < J; ++i) row[i] = base[i * NT + p];
+          for (int c = 0; c < J; ++c) {
+            double s = 0.0;
+            for (int i = 0; i < J; ++i) s += Y[c * J + i] * row[i];
+            base[c * NT + p] = s;
+          }
+        }
+      M = J + ns <= m ? J : m - ns;
+      J = M;
+      for (int k = 0; k < ns; ++k) {
+        double* r = Sv(J);
+        copyn(r, Sv(k), X);
+        addn(r, Cv(k), X, -E[k]);
+        g[k] = std::sqrt(dotn(r, r, X));
+        if (g[k] < 1e-4) continue;
+        double* x = Cv(J);
+        clearn(x, X);
+        for (int l = 1; l <= L; ++l) sT2N(x + v.off[l], r + v.off[l], Foo, Fvv, No, Nv, l, E[k]);
+        scalen(x, X, 1.0 / std::sqrt(dotn(x, x, X)));
+        for (int i = 0; i < J; ++i) addn(x, Cv(i), X, -dotn(Cv(i), x, X));
+        const double nrm = std::sqrt(dotn(x, x, X));
+        if (nrm < 1e-4) continue;
+        scalen(x, X, 1.0 / nrm);
+        ++J;
+      }
+      std::printf("    E          dE           g       \n");
+      for (int k = 0; k < ns; ++k) std::printf("%12.8lf%12.8lf%12.8lf\n", E[k], E[k] - Eold[k], g[k]);
+      std::fflush(stdout);
+      if (J == M) {
+        level_done = 1;
+        break;
+      }
+    }
+    if (!level_done) done = 0;
+    for (int k = 0; k < ns; ++k) {
+      std::printf("   E = %15.10lf, dE = %13.10lf\n", E[k] + *E0, E[k] - E[0]);
+      list_levels(Cv(k), b, v, L);
+    }
+    std::fflush(stdout);
+  }
+  if (converged != nullptr) *converged = done;
+  const double total = *E0 + E[ns - 1];
+  arena_free(vectors);
+  return total;
+}
+
+}  // namespace qv

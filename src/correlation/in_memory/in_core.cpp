@@ -1,0 +1,282 @@
+// The in-memory path for small molecules (the record "direct" = -2047): the
+// integrals, the SCF from the orbitals in the record store, the orbitals
+// written back, then the correlated method the theory word names.
+//
+// Refused before any integral: more than one process, a gradient (the path
+// has none), Nb > Na for an open shell, a CI level below 1 and a state
+// beyond what the method follows. A word of a method that needs
+// another reference keeps the SCF result and says so. "Energy" holds the
+// total of what ran. An SCF at its limit gives no result.
+// Test: tests/decks/correlation/in_memory_*.in.
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_access.hpp"
+#include "control/runtime/records.hpp"
+#include "correlation/in_memory/ao_integrals.hpp"
+#include "correlation/in_memory/ci_drivers.hpp"
+#include "correlation/in_memory/dense_helpers.hpp"
+#include "correlation/in_memory/doubles_drivers.hpp"
+#include "correlation/in_memory/fitted_builds.hpp"
+#include "correlation/in_memory/hf_scf.hpp"
+#include "correlation/in_memory/in_core_words.hpp"
+#include "correlation/in_memory/in_memory.hpp"
+#include "correlation/in_memory/mo_transformation.hpp"
+#include "correlation/in_memory/string_lists.hpp"
+#include "correlation/in_memory/unrestricted_ci_driver.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
+
+namespace qv {
+
+namespace {
+
+struct Controls {
+  char theory[rec::kWordBytes];
+  int32_t state, closed, Na, Nb, Ncore;
+};
+
+Controls read_controls() {
+  Controls c{};
+  disk_read(rec::kTheory, 0, c.theory, sizeof c.theory);
+  c.theory[sizeof c.theory - 1] = '\0';
+  c.state = disk_read_int32(rec::kState);
+  c.closed = disk_read_int32(hf::kClosed);
+  c.Na = disk_read_int32(hf::kNa);
+  c.Nb = disk_read_int32(hf::kNb);
+  c.Ncore = disk_read_int32(hf::kNcore);
+  return c;
+}
+
+// What cannot run is refused before the integrals.
+void refuse(const Controls& c, const InCoreMethod& m, int level) {
+  if (level >= 1)
+    stop_together(" theory %s: the in-memory path (\"$integral direct=-2047\") has no gradient\n", c.theory);
+  if (c.closed == 0 && c.Nb > c.Na)
+    stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
+  switch (m.word) {
+    case InCoreWord::kHartreeFock:
+    case InCoreWord::kFittedHF:
+    case InCoreWord::kFittedMP2:
+    case InCoreWord::kCIS:
+    case InCoreWord::kCID:
+    case InCoreWord::kCCD:
+    case InCoreWord::kCISD:
+    case InCoreWord::kCISDT:
+      return;
+    case InCoreWord::kUnrestrictedCI:
+    case InCoreWord::kSpinOrbitalCI:
+      if (m.level < 1)
+        stop_together(" $control theory=%s: the excitation level after \"CI(\" must be at least 1\n", c.theory);
+      return;
+    default:
+      not_available("theory %s on the in-memory path", c.theory);
+  }
+}
+
+// Checks that need the number of basis functions, before the integrals.
+void refuse_sizes(const Controls& c, const InCoreMethod& m, int n) {
+  if (m.word == InCoreWord::kUnrestrictedCI) {
+    const long long oa = c.Na - c.Ncore, ob = c.Nb - c.Ncore, va = n - c.Na, vb = n - c.Nb;
+    if (m.level > kMaxStringOrbitals)
+      stop_together(" $control theory=%s: the excitation level is at most %d\n", c.theory, kMaxStringOrbitals);
+    if (c.state + 1 > 1 + oa * va + ob * vb)
+      stop_together(" $control state=%d: %s follows the states of the reference and the singles (state 0 to %lld)\n",
+                    c.state, c.theory, oa * va + ob * vb);
+    if (oa > kMaxStringOrbitals || va > kMaxStringOrbitals || ob > kMaxStringOrbitals || vb > kMaxStringOrbitals)
+      stop_together(" theory %s: more than %d occupied or virtual orbitals of one spin\n", c.theory,
+                    kMaxStringOrbitals);
+    return;
+  }
+  if (!in_core_spin_orbital(m.word) || c.closed != 0) return;
+  const int64_t No = c.Na + c.Nb - 2 * c.Ncore, Nv = 2 * (n - c.Ncore) - No;
+  const long long o = No, v = Nv;
+  if (m.word == InCoreWord::kCIS && c.state > No * Nv)
+    stop_together(" $control state=%d: CIS has %lld excited states here (%lld occupied, %lld virtual spin orbitals)\n",
+                  c.state, o * v, o, v);
+  if (m.word == InCoreWord::kCISD && c.state >= cisd_roots(No * Nv))
+    stop_together(" $control state=%d: CISD follows %d states here (state 0 to %d)\n", c.state, cisd_roots(No * Nv),
+                  cisd_roots(No * Nv) - 1);
+  if (m.word == InCoreWord::kSpinOrbitalCI && c.state + 1 > No * Nv + 1)
+    stop_together(
+        " $control state=%d: %s has %lld states of the reference and the singles to follow (state 0 to %lld)\n",
+        c.state, c.theory, o * v + 1, o * v);
+  const bool strings =
+      m.word == InCoreWord::kCISD || m.word == InCoreWord::kCISDT || m.word == InCoreWord::kSpinOrbitalCI;
+  if (strings && (No > kMaxStringOrbitals || Nv > kMaxStringOrbitals))
+    stop_together(" theory %s: %lld occupied and %lld virtual spin orbitals; the strings hold at most %d of each\n",
+                  c.theory, o, v, kMaxStringOrbitals);
+}
+
+// The spin-orbital blocks of the reference, then the method; returns the
+// total energy for "Energy".
+double spin_orbital_method(const Controls& c, const InCoreMethod& m, double Enuc, const double* Ca, const double* Cb,
+                           const double* H, const double* ERI, int n) {
+  const int NoA = c.Na - c.Ncore, NoB = c.Nb - c.Ncore;
+  const int No = NoA + NoB, Nv = 2 * (n - c.Ncore) - No;
+  const int64_t Poo = static_cast<int64_t>(No) * (No - 1) / 2, Pvv = static_cast<int64_t>(Nv) * (Nv - 1) / 2;
+  const int64_t nov = static_cast<int64_t>(No) * Nv;
+  const int64_t sizes[9] = {static_cast<int64_t>(No) * (No + 1) / 2,
+                            static_cast<int64_t>(Nv) * (Nv + 1) / 2,
+                            nov,
+                            Poo * (Poo + 1) / 2,
+                            Poo * Pvv,
+                            nov * (nov + 1) / 2,
+                            Pvv * (Pvv + 1) / 2,
+                            Poo * nov,
+                            Pvv * nov};
+  double* b[9];
+  double* block = arena_carve(b, 9, [&sizes](int k) { return sizes[k]; });
+  double *Foo = b[0], *Fvv = b[1], *Fov = b[2], *oooo = b[3], *oovv = b[4], *ovov = b[5], *vvvv = b[6], *ooov = b[7],
+         *ovvv = b[8];
+  double E = Enuc;
+  const int64_t skip = static_cast<int64_t>(c.Ncore) * n;
+  sRNNNNmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, Ca + skip, Cb + skip, H, ERI, c.Ncore, NoA, NoB, n);
+  double total = E;
+  int converged = 1;
+  int limit = kDoublesIterations;
+  const char* what = nullptr;
+  switch (m.word) {
+    case InCoreWord::kCIS:
+      total = EsCISmem(&E, Foo, Fvv, ovov, No, Nv, c.state);
+      break;
+    case InCoreWord::kCID:
+      total = EsCIDmem(&E, Foo, Fvv, oooo, oovv, ovov, vvvv, No, Nv, &converged);
+      what = "CID";
+      break;
+    case InCoreWord::kCCD:
+      total = EsCCDmem(&E, Foo, Fvv, oooo, oovv, ovov, vvvv, No, Nv, &converged);
+      what = "CCD";
+      break;
+    case InCoreWord::kCISD:
+      total = EsCISDmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, c.state, &converged);
+      what = "CISD";
+      limit = kCisdIterations;
+      break;
+    case InCoreWord::kCISDT:
+      EsCISmem(&E, Foo, Fvv, ovov, No, Nv);
+      total = EsCISDTmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, &converged);
+      what = "CISDT";
+      limit = kCisdtIterations;
+      break;
+    case InCoreWord::kSpinOrbitalCI:
+      total = EsCINmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, m.level, c.state + 1, &converged);
+      what = "a level of the spin-orbital CI";
+      limit = kCiLevelIterations;
+      break;
+    default:
+      break;
+  }
+  if (!converged) stop_at_limit(what, limit, "iterations", nullptr, nullptr);
+  arena_free(block);
+  return total;
+}
+
+// The unrestricted integrals over the active orbitals, then the CI.
+double unrestricted_ci(const Controls& c, const InCoreMethod& m, double Enuc, const double* Ca, const double* Cb,
+                       const double* H, const double* ERI, int n) {
+  const int nact = n - c.Ncore;
+  const int64_t t = static_cast<int64_t>(nact) * (nact + 1) / 2;
+  double* block = arena_alloc<double>(2 * t + t * (t + 1) + t * t + c.state + 1);
+  double *fA = block, *fB = fA + t, *AA = fB + t, *BB = AA + t * (t + 1) / 2, *AB = BB + t * (t + 1) / 2,
+         *R = AB + t * t;
+  double E = Enuc;
+  const int64_t skip = static_cast<int64_t>(c.Ncore) * n;
+  uRNNNNmem(&E, fA, fB, AA, BB, AB, Ca + skip, Cb + skip, H, ERI, c.Ncore, nact, c.Na - c.Ncore, c.Nb - c.Ncore, n);
+  int converged = 1;
+  const double total = EuCINmem(&E, fA, fB, AA, BB, AB, R, c.Na - c.Ncore, c.Nb - c.Ncore, n - c.Na, n - c.Nb, m.level,
+                                c.state + 1, &converged);
+  if (!converged) stop_at_limit("a level of the unrestricted CI", kUciLevelIterations, "iterations", nullptr, nullptr);
+  arena_free(block);
+  return total;
+}
+
+}  // namespace
+
+void InCore(int level) {
+  im_one_process("the in-memory path (\"$integral direct=-2047\")");
+  const Controls c = read_controls();
+  const InCoreMethod method = in_core_method(c.theory);
+  refuse(c, method, level);
+
+  MoleculeBlock* molecule = rdmol(1, rec::kMolecule);
+  BasisBlock* basis = rdbas(1, basis_rec::kBasis, molecule);
+  const int n = basis->nbf;
+  refuse_sizes(c, method, n);
+  const int64_t a = im_pairs(n);
+  const int64_t nn = static_cast<int64_t>(n) * n;
+
+  const bool fitted = method.word == InCoreWord::kFittedHF || method.word == InCoreWord::kFittedMP2;
+  BasisBlock* fit = fitted ? rdbas(1, basis_rec::kBasis2, molecule) : nullptr;
+  const int nfit = fitted ? fit->nbf : 0;
+  const int64_t fit_pairs = static_cast<int64_t>(nfit) * (nfit + 1) / 2;
+  double* integrals = arena_alloc<double>(3 * a + (fitted ? fit_pairs + a * nfit : im_integral_count(n)));
+  double* S = integrals;
+  double* T = S + a;
+  double* H = T + a;
+  double* ERI = H + a;   // the plain path's list
+  double* Vinv = H + a;  // the fitted path's inverse metric, then B
+  double* B = Vinv + fit_pairs;
+  double Enuc = 0.0;
+  if (fitted)
+    riSTVmem(molecule, basis, fit, &Enuc, S, T, H, Vinv, B);
+  else
+    STVmem(molecule, basis, &Enuc, S, T, H, ERI);
+
+  const int nspin = c.closed != 0 ? 1 : 2;
+  double* orbitals = arena_alloc<double>(nspin * (nn + n));
+  double* Ca = orbitals;
+  double* Cb = c.closed != 0 ? Ca : Ca + nn;
+  double* ea = orbitals + nspin * nn;
+  double* eb = c.closed != 0 ? ea : ea + n;
+  read_doubles(hf::kCa, 0, Ca, nn);
+  if (c.closed == 0) read_doubles(hf::kCb, 0, Cb, nn);
+
+  double E = 0.0;
+  const int converged = fitted ? EHFAmem(S, H, Vinv, B, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed, nfit)
+                               : EHFmem(S, H, ERI, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed);
+  const double Escf = Enuc + E;
+  std::printf(" E = %16.8lf\n", Escf);
+  prvec(Ca, ea, n, n);
+  if (c.closed == 0) prvec(Cb, eb, n, n);
+  write_doubles(hf::kCa, 0, Ca, nn);
+  write_doubles(hf::kEa, 0, ea, n);
+  if (c.closed == 0) {
+    write_doubles(hf::kCb, 0, Cb, nn);
+    write_doubles(hf::kEb, 0, eb, n);
+  }
+  if (!converged) stop_at_limit("in-memory SCF", kHfMemIterations, "iterations", nullptr, nullptr);
+  double total = Escf;
+  if (method.word == InCoreWord::kUnrestrictedCI) total = unrestricted_ci(c, method, Enuc, Ca, Cb, H, ERI, n);
+  if (method.word == InCoreWord::kFittedMP2) {
+    if (c.closed == 0) {
+      std::printf(" theory RIMP2 needs a closed-shell reference: it did not run\n");
+    } else {
+      double E2 = 0.0;
+      ErMP2Amem(B, Vinv, Ca, ea, &E2, n, c.Na, nfit);
+      total = Escf + E2;
+    }
+  }
+  if (in_core_spin_orbital(method.word)) {
+    if (c.closed != 0)
+      std::printf(" theory %s needs an unrestricted reference (\"$scf restrict=0\"): it did not run\n", c.theory);
+    else
+      total = spin_orbital_method(c, method, Enuc, Ca, Cb, H, ERI, n);
+  }
+  write_double(rec::kEnergy, total);
+
+  arena_free(orbitals);
+  arena_free(integrals);
+  if (fit != nullptr) arena_free(fit);
+  arena_free(basis);
+  arena_free(molecule);
+}
+
+}  // namespace qv

@@ -1,0 +1,301 @@
+// The unrestricted CI driver: the exact eigenvectors over the reference and
+// the singles, then for each level L = 2 .. K the first-order extension of
+// every root (with its second-order estimate) and a Davidson iteration over
+// every determinant up to L, corrections by the orbital-energy denominators.
+// The vectors hold the levels one after another, each level its sub-blocks
+// (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
+// Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI).
+#include "correlation/in_memory/unrestricted_ci_driver.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "correlation/in_memory/unrestricted_blocks.hpp"
+#include "correlation/in_memory/unrestricted_layout.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+
+namespace qv {
+
+namespace {
+
+double dotn(const double* x, const double* y, int64_t n) {
+  double s = 0.0;
+  for (int64_t k = 0; k < n; ++k) s += x[k] * y[k];
+  return s;
+}
+void clearn(double* x, int64_t n) {
+  for (int64_t k = 0; k < n; ++k) x[k] = 0.0;
+}
+void copyn(double* y, const double* x, int64_t n) {
+  for (int64_t k = 0; k < n; ++k) y[k] = x[k];
+}
+void addn(double* y, const double* x, int64_t n, double a) {
+  for (int64_t k = 0; k < n; ++k) y[k] += a * x[k];
+}
+void scalen(double* x, int64_t n, double a) {
+  for (int64_t k = 0; k < n; ++k) x[k] *= a;
+}
+
+struct Uci {
+  UciDims d;
+  const double *FA, *FB, *AA, *BB, *AB;
+  int64_t off[66];  // level block offsets; off[K + 1] the vector length
+  // Sub-block (ka, kb) of level ka + kb of the vector X (X itself when it
+  // cannot exist: the blocks then return at once).
+  double* sub(double* X, int ka, int kb) const {
+    if (ka < 0 || kb < 0) return X;
+    return X + off[ka + kb] + uci_sub_offset(d, ka, kb);
+  }
+};
+
+#define QV_UCI_DIMS u.d.NoA, u.d.NoB, u.d.NvA, u.d.NvB
+
+// Same-level blocks into level k of S from level k of C.
+void same_level(const Uci& u, double* S, double* C, int k) {
+  for (int kb = 0; kb <= k; ++kb) {
+    const int ka = k - kb;
+    double* t = u.sub(S, ka, kb);
+    double* x = u.sub(C, ka, kb);
+    uCINNoo(t, u.FA, u.FB, x, QV_UCI_DIMS, ka, kb);
+    uCINNvv(t, u.FA, u.FB, x, QV_UCI_DIMS, ka, kb);
+    uCINNoooo(t, u.AA, u.BB, u.AB, x, QV_UCI_DIMS, ka, kb);
+    uCINNvvvv(t, u.AA, u.BB, u.AB, x, QV_UCI_DIMS, ka, kb);
+    uCINNovov(t, u.AA, u.BB, u.AB, x, QV_UCI_DIMS, ka, kb);
+    uCINNAovov(t, u.AB, u.sub(C, ka - 1, kb + 1), QV_UCI_DIMS, ka - 1, kb + 1);
+    uCINNBovov(t, u.AB, u.sub(C, ka + 1, kb - 1), QV_UCI_DIMS, ka + 1, kb - 1);
+  }
+}
+
+// From level k of C into level k - 1 of S.
+void into_lower(const Uci& u, double* S, double* C, int k) {
+  for (int kb = 0; kb <= k; ++kb) {
+    const int ka = k - kb;
+    double* x = u.sub(C, ka, kb);
+    double* ta = u.sub(S, ka - 1, kb);
+    double* tb = u.sub(S, ka, kb - 1);
+    uCI1NAov(ta, u.FA, x, QV_UCI_DIMS, ka, kb);
+    uCI1NBov(tb, u.FB, x, QV_UCI_DIMS, ka, kb);
+    uCI1NAooov(ta, u.AA, u.AB, x, QV_UCI_DIMS, ka, kb);
+    uCI1NBooov(tb, u.BB, u.AB, x, QV_UCI_DIMS, ka, kb);
+    uCI1NAovvv(ta, u.AA, u.AB, x, QV_UCI_DIMS, ka, kb);
+    uCI1NBovvv(tb, u.BB, u.AB, x, QV_UCI_DIMS, ka, kb);
+  }
+}
+
+// From level k - 1 of C into level k of S.
+void from_lower(const Uci& u, double* S, double* C, int k) {
+  for (int kb = 0; kb <= k; ++kb) {
+    const int ka = k - kb;
+    double* t = u.sub(S, ka, kb);
+    double* xa = u.sub(C, ka - 1, kb);
+    double* xb = u.sub(C, ka, kb - 1);
+    uCIN1Aov(t, u.FA, xa, QV_UCI_DIMS, ka, kb);
+    uCIN1Bov(t, u.FB, xb, QV_UCI_DIMS, ka, kb);
+    uCIN1Aooov(t, u.AA, u.AB, xa, QV_UCI_DIMS, ka, kb);
+    uCIN1Booov(t, u.BB, u.AB, xb, QV_UCI_DIMS, ka, kb);
+    uCIN1Aovvv(t, u.AA, u.AB, xa, QV_UCI_DIMS, ka, kb);
+    uCIN1Bovvv(t, u.BB, u.AB, xb, QV_UCI_DIMS, ka, kb);
+  }
+}
+
+// From level k - 2 of C into level k of S, and from level k into k - 2.
+void from_two_below(const Uci& u, double* S, double* C, int k) {
+  for (int kb = 0; kb <= k; ++kb) {
+    const int ka = k - kb;
+    double* t = u.sub(S, ka, kb);
+    uCIN2AAoovv(t, u.AA, u.sub(C, ka - 2, kb), QV_UCI_DIMS, ka, kb);
+    uCIN2ABoovv(t, u.AB, u.sub(C, ka - 1, kb - 1), QV_UCI_DIMS, ka, kb);
+    uCIN2BBoovv(t, u.BB, u.sub(C, ka, kb - 2), QV_UCI_DIMS, ka, kb);
+  }
+}
+void into_two_below(const Uci& u, double* S, double* C, int k) {
+  for (int kb = 0; kb <= k; ++kb) {
+    const int ka = k - kb;
+    double* x = u.sub(C, ka, kb);
+    uCI2NAAoovv(u.sub(S, ka - 2, kb), u.AA, x, QV_UCI_DIMS, ka, kb);
+    uCI2NABoovv(u.sub(S, ka - 1, kb - 1), u.AB, x, QV_UCI_DIMS, ka, kb);
+    uCI2NBBoovv(u.sub(S, ka, kb - 2), u.BB, x, QV_UCI_DIMS, ka, kb);
+  }
+}
+
+// S = (H - Eref) C over the levels 0 .. L.
+void sigma(const Uci& u, double* S, double* C, int L) {
+  clearn(S, u.off[L + 1]);
+  for (int k = 0; k <= L; ++k) {
+    same_level(u, S, C, k);
+    if (k >= 1) {
+      into_lower(u, S, C, k);
+      from_lower(u, S, C, k);
+    }
+    if (k >= 2) {
+      from_two_below(u, S, C, k);
+      into_two_below(u, S, C, k);
+    }
+  }
+}
+
+// The first-order update of level block k: c -= r / (D - E).
+void update_level(const Uci& u, double* c, double* r, int k, double E) {
+  for (int kb = 0; kb <= k; ++kb)
+    uCITN(u.sub(c, k - kb, kb), u.sub(r, k - kb, kb), u.FA, u.FB, u.d.NoA, u.d.NoB, E, u.d.NvA, u.d.NvB, k - kb, kb);
+}
+
+}  // namespace
+
+double EuCINmem(const double* Eref, const double* FA, const double* FB, const double* AA, const double* BB,
+                const double* AB, double* Eroots, int NoA, int NoB, int NvA, int NvB, int K, int D, int* converged) {
+  Uci u{};
+  u.d = {NoA, NoB, NvA, NvB};
+  u.FA = FA;
+  u.FB = FB;
+  u.AA = AA;
+  u.BB = BB;
+  u.AB = AB;
+  std::printf("\n Configuration Interaction:\n No = %2d, %2d  Nv = %2d, %2d\n", NoA, NoB, NvA, NvB);
+  u.off[0] = 0;
+  for (int k = 0; k <= K; ++k) {
+    const int64_t nt = uci_level_size(u.d, k);
+    u.off[k + 1] = u.off[k] + nt;
+    std::printf(" K = %2d: NAA = %6lld, NBB = %6lld, NT = %8lld\n", k, static_cast<long long>(uci_sub_size(u.d, k, 0)),
+                static_cast<long long>(uci_sub_size(u.d, 0, k)), static_cast<long long>(nt));
+  }
+  const int64_t NK = u.off[K + 1];
+  std::printf(" NK = %8lld\n", static_cast<long long>(NK));
+  const int V = 4 * D;
+  double* vectors = arena_alloc<double>(2 * V * NK);
+  double* C = vectors;
+  double* S = C + V * NK;
+  auto Cv = [C, NK](int k) { return C + k * NK; };
+  auto Sv = [S, NK](int k) { return S + k * NK; };
+
+  // The reference and the singles: the matrix from unit vectors.
+  const int64_t n1 = u.off[2];
+  double* tmp = arena_alloc<double>(n1 * (n1 + 1) / 2 + n1 * n1 + n1 + 2 * NK);
+  double *A = tmp, *W = A + n1 * (n1 + 1) / 2, *e = W + n1 * n1, *x = e + n1, *y = x + NK;
+  for (int64_t i = 0; i < n1; ++i) {
+    clearn(x, NK);
+    x[i] = 1.0;
+    sigma(u, y, x, 1);
+    for (int64_t q = 0; q <= i; ++q) A[i * (i + 1) / 2 + q] = y[q];
+  }
+  std::printf("H(CIS):\n");
+  prmat(A, static_cast<int>(n1), 0, 0);
+  diagm(A, W, e, static_cast<int>(n1));
+  std::printf(" E(CIS):\n");
+  const int64_t na1 = uci_sub_size(u.d, 1, 0);
+  prmat(e, 1, 1, 0);
+  prmat(e + 1, NvA, NoA, 0);
+  prmat(e + 1 + na1, NvB, NoB, 0);
+  for (int r = 0; r < D; ++r) {
+    clearn(Cv(r), NK);
+    clearn(Sv(r), NK);
+    copyn(Cv(r), W + r * n1, n1);
+    copyn(Sv(r), W + r * n1, n1);
+    scalen(Sv(r), n1, e[r]);
+    Eroots[r] = e[r];
+    std::printf("  E(%2d) = %12.8lf\n", r, e[r]);
+  }
+  arena_free(tmp);
+  double* sub = arena_alloc<double>(V * (V + 1) / 2 + V * V + 5 * V);
+  double *Hs = sub, *U = Hs + V * (V + 1) / 2, *E = U + V * V, *E0 = E + V, *E2 = E0 + V, *g = E2 + V, *row = g + V;
+  for (int r = 0; r < D; ++r) E[r] = Eroots[r];
+
+  int done = 1;
+  for (int L = 2; L <= K; ++L) {
+    const int64_t NL = u.off[L + 1];
+    std::printf("\n excitation level = %2d, N = %7lld\n", L, static_cast<long long>(NL));
+    for (int r = 0; r < D; ++r) {
+      E0[r] = E[r];
+      double* sL = Sv(r) + u.off[L];
+      double* cL = Cv(r) + u.off[L];
+      const int64_t nL = u.off[L + 1] - u.off[L];
+      clearn(sL, nL);
+      from_two_below(u, Sv(r), Cv(r), L);
+      from_lower(u, Sv(r), Cv(r), L);
+      clearn(cL, nL);
+      update_level(u, Cv(r), Sv(r), L, E[r]);
+      E2[r] = dotn(cL, sL, nL);
+      const double s = 1.0 / std::sqrt(1.0 + dotn(cL, cL, nL));
+      scalen(Cv(r), NL, s);
+      scalen(Sv(r), NL, s);
+      into_two_below(u, Sv(r), Cv(r), L);
+      into_lower(u, Sv(r), Cv(r), L);
+      same_level(u, Sv(r), Cv(r), L);
+      E[r] = dotn(Cv(r), Sv(r), NL);
+    }
+    std::printf("    E0          E2          E0+ E2      E          dE0         dE2         dE0+dE2     dE       \n");
+    for (int r = 0; r < D; ++r)
+      std::printf("%12.8lf%12.8lf%12.8lf%12.8lf%12.8lf%12.8lf%12.8lf%12.8lf\n", E0[r], E2[r], E0[r] + E2[r], E[r],
+                  E0[r] - E0[0], E2[r] - E2[0], (E0[r] - E0[0]) + (E2[r] - E2[0]), E[r] - E[0]);
+    for (int r = 0; r < D; ++r) {
+      for (int q = 0; q < r; ++q) {
+        const double t = dotn(Cv(q), Cv(r), NL);
+        addn(Cv(r), Cv(q), NL, -t);
+        addn(Sv(r), Sv(q), NL, -t);
+      }
+      const double nrm = 1.0 / std::sqrt(dotn(Cv(r), Cv(r), NL));
+      scalen(Cv(r), NL, nrm);
+      scalen(Sv(r), NL, nrm);
+    }
+    int nvec = D, nsig = D, level_done = 0;
+    for (int it = 0; it < kUciLevelIterations; ++it) {
+      std::printf(" iteration %2d:\n", it);
+      for (int r = 0; r < D; ++r) E0[r] = E[r];
+      for (int v = nsig; v < nvec; ++v) sigma(u, Sv(v), Cv(v), L);
+      for (int k = 0; k < nvec; ++k)
+        for (int q = 0; q <= k; ++q) Hs[k * (k + 1) / 2 + q] = dotn(Cv(q), Sv(k), NL);
+      diagm(Hs, U, E, nvec);
+      // The Ritz vectors in place, one component at a time.
+      for (int64_t p = 0; p < NL; ++p)
+        for (double* base : {C, S}) {
+          for (int i = 0; i < nvec; ++i) row[i] = base[i * NK + p];
+          for (int c = 0; c < nvec; ++c) {
+            double s = 0.0;
+            for (int i = 0; i < nvec; ++i) s += U[c * nvec + i] * row[i];
+            base[c * NK + p] = s;
+          }
+        }
+      const int keep = D + nvec > V ? 3 * D : nvec;
+      nvec = keep;
+      for (int r = 0; r < D; ++r) {
+        double* R = Sv(nvec);
+        copyn(R, Sv(r), NL);
+        addn(R, Cv(r), NL, -E[r]);
+        g[r] = std::sqrt(dotn(R, R, NL));
+        if (g[r] < 1e-4) continue;
+        double* c = Cv(nvec);
+        clearn(c, NL);
+        for (int k = 1; k <= L; ++k) update_level(u, c, R, k, 0.0);
+        const double n0 = std::sqrt(dotn(c, c, NL));
+        if (!(n0 > 0.0))
+          stopf(" UCI(%d): the correction of root %d at level %d has the norm %g (residual %g)\n", K, r, L, n0, g[r]);
+        scalen(c, NL, 1.0 / n0);
+        for (int q = 0; q < nvec; ++q) addn(c, Cv(q), NL, -dotn(Cv(q), c, NL));
+        const double nrm = std::sqrt(dotn(c, c, NL));
+        if (nrm < 1e-4) continue;
+        scalen(c, NL, 1.0 / nrm);
+        ++nvec;
+      }
+      std::printf("    E          dE           g       \n");
+      for (int r = 0; r < D; ++r) std::printf("%12.8lf%12.8lf%12.8lf\n", E[r], E[r] - E0[r], g[r]);
+      std::fflush(stdout);
+      if (nvec == keep) {
+        level_done = 1;
+        break;
+      }
+      nsig = keep;
+    }
+    if (!level_done) done = 0;
+    for (int r = 0; r < D; ++r) std::printf("   E = %15.10lf, dE = %13.10lf\n", E[r] + *Eref, E[r] - E[0]);
+  }
+  if (converged != nullptr) *converged = done;
+  const double total = *Eref + E[D - 1];
+  arena_free(vectors);
+  return total;
+}
+
+}  // namespace qv

@@ -1,0 +1,153 @@
+// The general-level spin-orbital blocks: at levels 1 and 2 they equal the
+// fixed-level blocks (written apart, over the singles and doubles layouts);
+// at levels 3 and 4 each block into a lower level is the exact transpose of
+// its partner and every same-level block is symmetric, for random blocks
+// and vectors; the worked cases of two holes and two particles.
+#include "correlation/in_memory/general_level_blocks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "correlation/in_memory/fixed_level_blocks.hpp"
+#include "correlation/in_memory/string_lists.hpp"
+
+namespace qv {
+namespace {
+
+using Vec = std::vector<double>;
+using Fixed = void (*)(double*, const double*, const double*, int, int);
+using General = void (*)(double*, const double*, const double*, int, int, int);
+
+Vec random_vec(int64_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Vec v(static_cast<size_t>(n > 0 ? n : 1));
+  for (double& x : v) x = u(rng);
+  return v;
+}
+
+int64_t level(int No, int Nv, int m) { return m < 0 ? 0 : so_binomial(No, m) * so_binomial(Nv, m); }
+
+// Block sizes by kind: 0 Foo, 1 Fvv, 2 Fov, 3 oooo, 4 oovv, 5 ovov, 6 vvvv, 7 ooov, 8 ovvv.
+int64_t block_size(int kind, int No, int Nv) {
+  const int64_t Poo = No * (No - 1) / 2, Pvv = Nv * (Nv - 1) / 2, nov = No * Nv;
+  const int64_t s[9] = {No * (No + 1) / 2,   Nv * (Nv + 1) / 2, nov,
+                        Poo * (Poo + 1) / 2, Poo * Pvv,         nov * (nov + 1) / 2,
+                        Pvv * (Pvv + 1) / 2, Poo * nov,         Pvv * nov};
+  return s[kind];
+}
+
+double dot(const Vec& x, const Vec& y, int64_t n) {
+  double s = 0.0;
+  for (int64_t k = 0; k < n; ++k) s += x[k] * y[k];
+  return s;
+}
+
+class GeneralLevelBlocks : public ::testing::Test {
+ protected:
+  void SetUp() override { memm(nullptr, uint64_t{1} << 26, 0); }
+};
+
+TEST_F(GeneralLevelBlocks, EqualTheFixedLevelBlocks) {
+  struct Row {
+    General g;
+    Fixed f;
+    int n, target, source, kind;
+    const char* name;
+  };
+  const Row rows[] = {
+      {sCINNoo, sCI11oo, 1, 1, 1, 0, "NNoo 1"},       {sCINNoo, sCI22oo, 2, 2, 2, 0, "NNoo 2"},
+      {sCINNvv, sCI11vv, 1, 1, 1, 1, "NNvv 1"},       {sCINNvv, sCI22vv, 2, 2, 2, 1, "NNvv 2"},
+      {sCINNovov, sCI11ovov, 1, 1, 1, 5, "NNovov 1"}, {sCINNovov, sCI22ovov, 2, 2, 2, 5, "NNovov 2"},
+      {sCINNoooo, sCI22oooo, 2, 2, 2, 3, "NNoooo 2"}, {sCINNvvvv, sCI22vvvv, 2, 2, 2, 6, "NNvvvv 2"},
+      {sCIN1ov, sCI10ov, 1, 1, 0, 2, "N1ov 1"},       {sCIN1ov, sCI21ov, 2, 2, 1, 2, "N1ov 2"},
+      {sCI1Nov, sCI01ov, 1, 0, 1, 2, "1Nov 1"},       {sCI1Nov, sCI12ov, 2, 1, 2, 2, "1Nov 2"},
+      {sCI1Nooov, sCI12ooov, 2, 1, 2, 7, "1Nooov 2"}, {sCIN1ooov, sCI21ooov, 2, 2, 1, 7, "N1ooov 2"},
+      {sCI1Novvv, sCI12ovvv, 2, 1, 2, 8, "1Novvv 2"}, {sCIN1ovvv, sCI21ovvv, 2, 2, 1, 8, "N1ovvv 2"},
+      {sCI2Noovv, sCI02oovv, 2, 0, 2, 4, "2Noovv 2"}, {sCIN2oovv, sCI20oovv, 2, 2, 0, 4, "N2oovv 2"},
+  };
+  const int No = 4, Nv = 5;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Vec block = random_vec(block_size(r.kind, No, Nv), 41u + r.kind);
+    const Vec x = random_vec(level(No, Nv, r.source), 7u);
+    const int64_t nt = level(No, Nv, r.target);
+    Vec yg(static_cast<size_t>(nt), 0.25), yf(static_cast<size_t>(nt), 0.25);
+    r.g(yg.data(), block.data(), x.data(), No, Nv, r.n);
+    r.f(yf.data(), block.data(), x.data(), No, Nv);
+    for (int64_t k = 0; k < nt; ++k) EXPECT_NEAR(yg[k], yf[k], 1e-12) << "element " << k;
+  }
+}
+
+TEST_F(GeneralLevelBlocks, TransposesAndSymmetryAtHigherLevels) {
+  struct Pair {
+    General down, up;  // into n - d from n, and back
+    int d, kind;
+    const char* name;
+  };
+  const Pair pairs[] = {{sCI1Nov, sCIN1ov, 1, 2, "ov"},
+                        {sCI1Nooov, sCIN1ooov, 1, 7, "ooov"},
+                        {sCI1Novvv, sCIN1ovvv, 1, 8, "ovvv"},
+                        {sCI2Noovv, sCIN2oovv, 2, 4, "oovv"}};
+  struct Same {
+    General g;
+    int kind;
+    const char* name;
+  };
+  const Same same[] = {
+      {sCINNoo, 0, "oo"}, {sCINNvv, 1, "vv"}, {sCINNoooo, 3, "oooo"}, {sCINNvvvv, 6, "vvvv"}, {sCINNovov, 5, "ovov"}};
+  const int No = 5, Nv = 6;
+  for (int n : {3, 4}) {
+    SCOPED_TRACE(n);
+    for (const Pair& p : pairs) {
+      SCOPED_TRACE(p.name);
+      const Vec block = random_vec(block_size(p.kind, No, Nv), 61u + p.kind);
+      const int64_t hi = level(No, Nv, n), lo = level(No, Nv, n - p.d);
+      const Vec x = random_vec(hi, 3u), y = random_vec(lo, 4u);
+      Vec bx(static_cast<size_t>(lo), 0.0), by(static_cast<size_t>(hi), 0.0);
+      p.down(bx.data(), block.data(), x.data(), No, Nv, n);
+      p.up(by.data(), block.data(), y.data(), No, Nv, n);
+      const double a = dot(y, bx, lo), b = dot(by, x, hi);
+      EXPECT_NEAR(a, b, 1e-11 * (1.0 + std::fabs(a)));
+      EXPECT_GT(std::fabs(a), 1e-3);
+    }
+    for (const Same& s : same) {
+      SCOPED_TRACE(s.name);
+      const Vec block = random_vec(block_size(s.kind, No, Nv), 71u + s.kind);
+      const int64_t m = level(No, Nv, n);
+      const Vec x = random_vec(m, 5u), y = random_vec(m, 6u);
+      Vec bx(static_cast<size_t>(m), 0.0), by(static_cast<size_t>(m), 0.0);
+      s.g(bx.data(), block.data(), x.data(), No, Nv, n);
+      s.g(by.data(), block.data(), y.data(), No, Nv, n);
+      const double a = dot(y, bx, m), b = dot(by, x, m);
+      EXPECT_NEAR(a, b, 1e-11 * (1.0 + std::fabs(a)));
+    }
+  }
+}
+
+TEST_F(GeneralLevelBlocks, TwoHolesTwoParticles) {
+  // No = Nv = 2, n = 2: one doubles element c; singles (i, a) at 2i + a.
+  const int No = 2, Nv = 2;
+  const Vec f = {1.0, 2.0, 3.0, 4.0};  // f(i,a) at 2i + a
+  const Vec c = {0.5};
+  Vec y(4, 0.0);
+  sCI1Nov(y.data(), f.data(), c.data(), No, Nv, 2);
+  EXPECT_EQ(y, (Vec{4.0 * 0.5, -3.0 * 0.5, -2.0 * 0.5, 1.0 * 0.5}));
+  const Vec U = {1.0, 2.0, 3.0, 4.0};  // U(01;ka) at (2k + a) 1 + 0
+  Vec z(4, 0.0);
+  sCI1Nooov(z.data(), U.data(), c.data(), No, Nv, 2);
+  // +U(01;01), -U(01;00), +U(01;11), -U(01;10) times c.
+  EXPECT_EQ(z, (Vec{2.0 * 0.5, -1.0 * 0.5, 4.0 * 0.5, -3.0 * 0.5}));
+  // Beyond the space nothing is touched.
+  Vec w(4, 7.0);
+  sCINNovov(w.data(), U.data(), c.data(), No, Nv, 3);
+  EXPECT_EQ(w, Vec(4, 7.0));
+}
+
+}  // namespace
+}  // namespace qv
