@@ -7,6 +7,8 @@
 // Tests: tests/dft/grids/orbital_xc_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/orbital_xc.hpp"
 
+#include <vector>
+
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
@@ -19,6 +21,7 @@
 #include "dft/grids/placement.hpp"
 #include "dft/grids/potential_kernels.hpp"
 #include "dft/grids/radial.hpp"
+#include "dft/grids/xc_batches.hpp"
 #include "dft/grids/xc_kernels.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
@@ -86,16 +89,39 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
   clear(Fa, h, 0.0);
   if (open) clear(Fb, h, 0.0);
   double* higher[kGgaHigherCount] = {};
-  xc_walk_points(basis->xyz, basis->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
+  // The points of one atom go in batches, so that the densities and the
+  // potential matrices are matrix products.
+  XcBatch batch;
+  xc_batch_start(batch, nbf, nc);
+  std::vector<double> ua(kDensityBlock * kXcBatchPoints), ub(ua.size()), va(4 * kXcBatchPoints), vb(va.size());
+  const auto flush = [&] {
+    if (batch.P == 0) return;
+    xc_batch_lay_out(batch);
+    clear(ua.data(), static_cast<int64_t>(ua.size()), 0.0);
+    clear(ub.data(), static_cast<int64_t>(ub.size()), 0.0);
+    xc_batch_density(batch, dA, ua.data());
+    if (open) xc_batch_density(batch, dB, ub.data());
+    for (int p = 0; p < batch.P; ++p) {
+      double ex[3];
+      double* a = ua.data() + kDensityBlock * p;
+      GGA(ex, va.data() + 4 * p, vb.data() + 4 * p, higher, a, open ? ub.data() + kDensityBlock * p : a,
+          &functional, 1);
+      for (int c = 0; c < 3; ++c) energies[c] += batch.weight[p] * ex[c];
+    }
+    xc_batch_potential(batch, va.data(), Fa);
+    if (open) xc_batch_potential(batch, vb.data(), Fb);
+    xc_batch_start(batch, nbf, nc);
+  };
+  int atom = -1;
+  xc_walk_points(basis->xyz, basis->r2max, grid, e, s, [&](int i, const double* P, double, int64_t k, int, int) {
+    if (i != atom || batch.P == kXcBatchPoints) flush();
+    atom = i;
     const double w = W[k];
     if (w == 0.0) return;
-    double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-    const int nv = densities(ua, ub, basis, P, dA, dB, open, s, g, nc);
-    GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
-    for (int c = 0; c < 3; ++c) energies[c] += w * ex[c];
-    potential(Fa, v1a, s, g, nc, nv, w);
-    if (open) potential(Fb, v1b, s, g, nc, nv, w);
+    const int nv = values(basis, P, s, g);
+    xc_batch_take(batch, s.values, s.index, nv, nc, w);
   });
+  flush();
   mpi_message(energies, 3, kMsgDouble, 0, '+');
   mpi_message(Fa, h, kMsgDouble, 0, '+');
   if (open) mpi_message(Fb, h, kMsgDouble, 0, '+');

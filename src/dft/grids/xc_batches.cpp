@@ -1,0 +1,107 @@
+// Batches of grid points over the union of their listed functions
+// (xc_batches.hpp). With Phi_c the P x m blocks of the values (c = 0) and
+// gradients (c = 1..3): X = Phi_0 D gives rho_p = sum_j X_pj Phi_0,pj and
+// grad rho_p = 2 sum_j X_pj Phi_c,pj; with Q = w (v_0 Phi_0 / 2 + sum_c v_c
+// Phi_c) the potential matrix is Phi_0^T Q + Q^T Phi_0.
+#include "dft/grids/xc_batches.hpp"
+
+#include <algorithm>
+
+#include "dft/grids/fitted_kernels.hpp"
+#include "numlib/numerics/mulmm.hpp"
+
+namespace qv {
+
+namespace {
+
+inline int64_t packed_at(int32_t i, int32_t j) {
+  const int64_t a = std::max(i, j), b = std::min(i, j);
+  return a * (a + 1) / 2 + b;
+}
+
+}  // namespace
+
+void xc_batch_start(XcBatch& b, int nbf, int nc) {
+  b.nc = nc;
+  b.P = 0;
+  b.m = 0;
+  b.funcs.clear();
+  if (static_cast<int>(b.where.size()) != nbf) b.where.assign(nbf, -1);
+  b.values.clear();
+  b.index.clear();
+  b.first.assign(1, 0);
+  b.weight.clear();
+}
+
+void xc_batch_take(XcBatch& b, const double* values, const int32_t* index, int nv, int ncomp, double w) {
+  for (int k = 0; k < nv; ++k) {
+    b.index.push_back(index[k]);
+    for (int c = 0; c < b.nc; ++c) b.values.push_back(values[int64_t{k} * ncomp + c]);
+    if (b.where[index[k]] < 0) {
+      b.where[index[k]] = b.m++;
+      b.funcs.push_back(index[k]);
+    }
+  }
+  b.first.push_back(static_cast<int64_t>(b.index.size()));
+  b.weight.push_back(w);
+  ++b.P;
+}
+
+void xc_batch_lay_out(XcBatch& b) {
+  const int64_t P = b.P, m = b.m, block = P * m;
+  b.phi.assign(b.nc * block, 0.0);
+  for (int64_t p = 0; p < P; ++p)
+    for (int64_t e = b.first[p]; e < b.first[p + 1]; ++e) {
+      const int64_t at = p * m + b.where[b.index[e]];
+      for (int c = 0; c < b.nc; ++c) b.phi[c * block + at] = b.values[e * b.nc + c];
+    }
+  // The marks go with the batch: the next one starts from none.
+  for (int32_t f : b.funcs) b.where[f] = -1;
+}
+
+void xc_batch_density(XcBatch& b, const double* D, double* u) {
+  const int P = b.P, m = b.m;
+  const int64_t block = int64_t{P} * m;
+  b.D.resize(int64_t{m} * m);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) b.D[int64_t{j} * m + i] = D[packed_at(b.funcs[i], b.funcs[j])];
+  // X^T = D Phi_0^T, point after point as the values.
+  b.X.resize(block);
+  mulmm_ld(b.D.data(), m, 1, b.phi.data(), m, 1, b.X.data(), m, m, m, P, 1.0, 0.0);
+  for (int p = 0; p < P; ++p) {
+    const double* x = b.X.data() + int64_t{p} * m;
+    double* out = u + int64_t{kDensityBlock} * p;
+    for (int c = 0; c < b.nc; ++c) {
+      const double* f = b.phi.data() + c * block + int64_t{p} * m;
+      double sum = 0.0;
+      for (int j = 0; j < m; ++j) sum += x[j] * f[j];
+      out[c] = c == 0 ? sum : 2.0 * sum;
+    }
+  }
+}
+
+void xc_batch_potential(XcBatch& b, const double* v, double* F) {
+  const int P = b.P, m = b.m;
+  const int64_t block = int64_t{P} * m;
+  b.Q.resize(block);
+  for (int p = 0; p < P; ++p) {
+    const double* vp = v + 4 * int64_t{p};
+    const double w = b.weight[p];
+    double* q = b.Q.data() + int64_t{p} * m;
+    const double* f0 = b.phi.data() + int64_t{p} * m;
+    for (int j = 0; j < m; ++j) q[j] = 0.5 * vp[0] * f0[j];
+    for (int c = 1; c < b.nc; ++c) {
+      const double* fc = f0 + c * block;
+      for (int j = 0; j < m; ++j) q[j] += vp[c] * fc[j];
+    }
+    for (int j = 0; j < m; ++j) q[j] *= w;
+  }
+  // V = Phi_0^T Q; the matrix is V + V^T.
+  b.V.resize(int64_t{m} * m);
+  mulmm_ld(b.phi.data(), m, 1, b.Q.data(), m, -1, b.V.data(), m, m, P, m, 1.0, 0.0);
+  for (int j = 0; j < m; ++j)
+    for (int i = j; i < m; ++i)
+      F[packed_at(b.funcs[i], b.funcs[j])] += b.V[int64_t{j} * m + i] + b.V[int64_t{i} * m + j];
+}
+
+}  // namespace qv
