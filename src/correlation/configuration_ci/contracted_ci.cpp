@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -360,8 +361,10 @@ void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, c
           for (int64_t p = 0; p < L; ++p) v2[p] /= gn;
           disk_write(kXI, 8 * (k + 1) * L, v2, 8 * L);
         }
-        if (!flag && k + 1 == K)
+        if (!flag && k + 1 == K) {
           std::printf(" configuration-list CI: root %d did not converge (g=%12.10lf above %g)\n", r, gn, kResidual);
+          stop_at_limit("contracted CI", K, "passes", nullptr, nullptr);
+        }
       }
       mpi_message(&flag, 1, kMsgInt32, 0, 'b');
       if (flag) break;

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -237,10 +238,14 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
     if (k == 0 || n + k + nroots > Lmax) break;
   }
   if (master) {
+    bool unconverged = false;
     for (int r = 0; r < nroots; ++r)
-      if (g[r] > conv)
+      if (g[r] > conv) {
         std::printf(" configuration-list CI: root %d did not converge (g=%8.6lf above %g)\n", r, g[r], conv);
+        unconverged = true;
+      }
     std::fflush(stdout);
+    if (unconverged) stop_at_limit("configuration-list CI", Lmax, "subspace vectors", nullptr, nullptr);
     disk_free(A);
     disk_free(Y);
     disk_free(X);

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -157,10 +158,14 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
     if (k == 0 || n + k >= Lmax) break;
   }
   if (master) {
+    bool unconverged = false;
     for (int r = 0; r < nroots; ++r)
-      if (g[r] > conv)
+      if (g[r] > conv) {
         std::printf(" configuration-list CI: root %d did not converge (g=%8.6lf above %g)\n", r, g[r], conv);
+        unconverged = true;
+      }
     std::fflush(stdout);
+    if (unconverged) stop_at_limit("configuration-list CI", Lmax, "subspace vectors", nullptr, nullptr);
     arena_free(Hs);
     disk_free(Y);
     disk_free(X);
