@@ -1,2 +1,21 @@
-// Entry points of this folder that are not built yet: none is called today.
+// Entry points of this folder that are not built yet: they stop with one line.
+#include "control/runtime/process.hpp"
 #include "models/mm/mm0/mm0.hpp"
+
+namespace qv {
+
+void mm0_model1_1p(const Mm0Request&) { not_available("MM0 sub-model 1"); }
+void mm0_model2_1p(const Mm0Request&) { not_available("MM0 sub-model 2"); }
+void mm0_model3_1p(const Mm0Request&) { not_available("MM0 sub-model 3"); }
+void mm0_model8_1p(const Mm0Request&) { not_available("MM0 sub-model 8"); }
+void mm0_modelh_1p(const Mm0Request&) { not_available("MM0 sub-model h"); }
+void mm0_test_E_1p(const double*, const double*, const int32_t*, const char*, const int32_t*, const int32_t*,
+                   const unsigned char*, int, int, int) {
+  not_available("the MM0 finite-difference test");
+}
+void mm0_n2_energy(double*, double*, const double*, const int32_t*, const char*, const int32_t*, const int32_t*,
+                   const unsigned char*, int, int, int) {
+  not_available("theory MM0_N2");
+}
+
+}  // namespace qv

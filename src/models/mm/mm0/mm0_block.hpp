@@ -1,0 +1,95 @@
+// The MM0 parameter block ("mm0data"): one flat block of kMm0Bytes bytes,
+// 32-bit integers and 64-bit reals; rows and entries never written are zero,
+// index tables -1. Offsets are bytes from the start of the block.
+//
+// Atom rows and type names hold 128 types; the bonded tables (bond, pair,
+// bo, the slot and index tables) are sized for 24 types, so a text with
+// bonded rows defines at most 24. A bonded record names a bond of two types
+// with a variant k (0 the plain bond, 1..63 further kinds); every type C has
+// a list of at most 32 slots, slot s holding one (partner type, variant).
+#pragma once
+#include <cstdint>
+
+#include "models/mm/mm0_data/mm0_data.hpp"
+
+namespace qv {
+
+namespace mm0b {
+inline constexpr int64_t kBytes = 7596616;
+inline constexpr int kMaxTypes = 128, kMaxBondedTypes = 24, kSlots = 32, kVariants = 64, kNames = 5;
+inline constexpr int kNameBytes = 32, kColumnBytes = 8, kMaxColumns = 64;
+inline constexpr int kMaxVariantRows = 256, kMaxTuples = 1024;
+
+inline constexpr int64_t kAtom = 0;  // 128 rows of mm0col::kColumns reals
+inline constexpr int64_t kBond = 24576, kBondRow = 128, kBondRows = 556;  // 15 reals, kvb at 120, keb at 124
+inline constexpr int64_t kPair = 95744, kPairRow = 184, kPairRows = 1088;  // 22 reals, 8 bytes reserved
+inline constexpr int64_t kBo = 295936, kBoRow = 32, kBoRows = 300;         // 4 reals
+// Triples: ec, uc, vc, qc; rows of 13 reals, the read flag at byte 104.
+inline constexpr int64_t kTriple[4] = {305536, 420224, 534912, 649600};
+inline constexpr int64_t kTripleRow = 112, kTripleFlag = 104;
+// Stars: et, ut; rows of 3 reals, the flag at byte 24.
+inline constexpr int64_t kStar[2] = {764288, 797056};
+inline constexpr int64_t kStarRow = 32, kStarFlag = 24;
+// Torsions: ez, uz; rows of 11 reals, the flag at byte 88.
+inline constexpr int64_t kTorsion[2] = {829824, 928128};
+inline constexpr int64_t kTorsionRow = 96, kTorsionFlag = 88;
+inline constexpr int64_t kTypeNames = 1026432;   // 128 x 5 names of 32 characters
+inline constexpr int64_t kColumnNames = 1046912;  // 12 tables of 64 names of 8 characters
+inline constexpr int64_t kR0 = 1053056;           // 3 reals
+inline constexpr int64_t kPartnerCount = 1053080;  // 24 ints
+// Slot of partner X with variant k in the list of type C: ((T C + X) 64 + k).
+inline constexpr int64_t kSlotTable = 1053176;
+inline constexpr int64_t kBondVariant = 1200632;  // 24 x 32: variant bond row of slot s of C
+inline constexpr int64_t kPairVariant = 1203704;  // 24 x 32: variant pair row
+inline constexpr int64_t kTripleIndex = 1206776;  // s1 + 32 s2 + 1024 C
+inline constexpr int64_t kStarIndex = 1305080;    // s1 + 32 s2 + 1024 s3 + 32768 W
+inline constexpr int64_t kTorsionIndex = 4450808; // a in b, d in c, b in c; + 32768 c
+inline constexpr int64_t kHeader = 7596536;
+}  // namespace mm0b
+
+// Sections of the text in the order of their column-name tables.
+enum class Mm0Section { kAtom, kBond, kPair, kBo, kEc, kUc, kVc, kQc, kEt, kUt, kEz, kUz };
+inline constexpr int kMm0Sections = 12;
+
+// The integers that close the block (at mm0b::kHeader).
+struct Mm0Header {
+  int32_t eq, nv, vmm;  // "model": eq the sub-model code
+  int32_t names;        // names per type (5)
+  int32_t ntypes;       // T
+  int32_t slots;        // slots per type (32)
+  int32_t variants;     // variant limit (64)
+  int32_t bond_variants, pair_variants;  // variant rows used (at most 256 each)
+  int32_t triples, stars, torsions;      // numbers handed out
+  int32_t star_zero, torsion_zero;       // most zero variants of one star / torsion record
+  int32_t given[4];                      // et, ut, ez, uz rows read
+  int32_t reserved[2];
+};
+static_assert(sizeof(Mm0Header) == mm0b::kBytes - mm0b::kHeader);
+
+inline Mm0Header* mm0_header(unsigned char* b) { return reinterpret_cast<Mm0Header*>(b + mm0b::kHeader); }
+inline const Mm0Header* mm0_header(const unsigned char* b) {
+  return reinterpret_cast<const Mm0Header*>(b + mm0b::kHeader);
+}
+template <class T>
+inline T* mm0_at(unsigned char* b, int64_t offset) {
+  return reinterpret_cast<T*>(b + offset);
+}
+template <class T>
+inline const T* mm0_at(const unsigned char* b, int64_t offset) {
+  return reinterpret_cast<const T*>(b + offset);
+}
+inline const double* mm0_atom_rows(const unsigned char* b) { return mm0_at<double>(b, mm0b::kAtom); }
+// Name slot s (0..4) of type t, 32 characters, not necessarily ended by a zero.
+inline const char* mm0_type_name(const unsigned char* b, int t, int s) {
+  return mm0_at<char>(b, mm0b::kTypeNames + (int64_t{t} * mm0b::kNames + s) * mm0b::kNameBytes);
+}
+
+// What the model Hessian, the neighbour lists and the torsion term read of a
+// block: the landed view, with the radii (r0 of each type) kept beside it.
+struct Mm0View {
+  Mm0Data data;
+  double radius[mm0b::kMaxTypes];
+};
+void mm0_view(Mm0View* view, const unsigned char* block);
+
+}  // namespace qv
