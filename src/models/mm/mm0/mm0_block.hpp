@@ -84,6 +84,19 @@ inline const char* mm0_type_name(const unsigned char* b, int t, int s) {
   return mm0_at<char>(b, mm0b::kTypeNames + (int64_t{t} * mm0b::kNames + s) * mm0b::kNameBytes);
 }
 
+// The kind-specific bond row of types (tx, ty) with bond code k != 0, looked
+// up from tx's side, or null: slot of (ty, k) in tx's list, then its row.
+inline const unsigned char* mm0_bond_row(const unsigned char* b, int tx, int ty, int k) {
+  const int T = mm0_header(b)->ntypes;
+  const int s = mm0_at<int32_t>(b, mm0b::kSlotTable)[(int64_t{tx} * T + ty) * mm0b::kVariants + k];
+  if (s < 0) return nullptr;
+  const int v = mm0_at<int32_t>(b, mm0b::kBondVariant)[mm0b::kSlots * tx + s];
+  if (v < 0) return nullptr;
+  return b + mm0b::kBond + (int64_t{T} * (T + 1) / 2 + v) * mm0b::kBondRow;
+}
+// Integer column kvb of a bond row.
+inline int32_t mm0_kvb(const unsigned char* row) { return *reinterpret_cast<const int32_t*>(row + 120); }
+
 // What the model Hessian, the neighbour lists and the torsion term read of a
 // block: the landed view, with the radii (r0 of each type) kept beside it.
 struct Mm0View {
