@@ -462,7 +462,15 @@ void mm0_input(FILE* file, const char* group, unsigned char* block) {
   int n = 0;
   for (;;) {
     if (!r.next()) r.fault("the text ends before its $end");
-    if (strcasecmp(r.word, "$end") == 0) return;
+    if (strcasecmp(r.word, "$end") == 0) {
+      // The exponential charge form divides by vq.
+      for (int t = 0; t < r.h->ntypes; ++t) {
+        const double* row = mm0_atom_rows(block) + int64_t{t} * mm0col::kColumns;
+        if (row[mm0col::kV3q] != 0 && row[mm0col::kV4q] == 0 && row[mm0col::kVq] == 0)
+          r.fault("atom row %s: v3q without v4q needs a non-zero vq", mm0_type_name(block, t, 0));
+      }
+      return;
+    }
     if (r.word[0] == '#') {
       r.skip_comment();
       continue;
