@@ -16,7 +16,7 @@ namespace {
 
 // Test values, not physical: A plain, B the exponential form, C the damped
 // polynomial.
-const char* kBlock = R"($mm0data
+const char* kOneAtomBlock = R"($mm0data
 type
 A
 B
@@ -29,7 +29,7 @@ $end
 )";
 
 TEST(Mm0OneAtom, IsolatedAtomsHaveTheirEnergy) {
-  unsigned char* b = mm0_read(kBlock);
+  unsigned char* b = mm0_read(kOneAtomBlock);
   const double* rows = mm0_atom_rows(b);
   const int32_t t[3] = {0, 1, 2}, sub[3] = {2, 0, 0};
   double Q[3], U[3], V[3];
@@ -84,7 +84,7 @@ TEST(Mm0OneAtom, ShapesAndTheirDerivatives) {
     EXPECT_NEAR(F2, (F1p - F1m) / (2 * h), 1e-8) << q;
   }
   // mm0_Eq adds F'' to the packed diagonal only when asked.
-  unsigned char* b = mm0_read(kBlock);
+  unsigned char* b = mm0_read(kOneAtomBlock);
   const int32_t t[2] = {2, 1};
   const double q[2] = {0.35, -0.1};
   double E = 1, g[2] = {0, 0}, Hq[3] = {0, 0, 0};

@@ -10,7 +10,7 @@
 namespace qv {
 namespace {
 
-using Fn = void (*)(double*, double*, double*, double, double, double, double);
+using RadialFn = void (*)(double*, double*, double*, double, double, double, double);
 
 TEST(Mm0Radial, CentreValues) {
   // Closed forms at r = c (b = 1.3, c = 2.1, no cut).
@@ -36,8 +36,8 @@ TEST(Mm0Radial, CentreValues) {
 }
 
 TEST(Mm0Radial, CutEdges) {
-  const Fn fns[3] = {mm0_fpe0, mm0_f1e0, mm0_f1ee0};
-  for (Fn fn : fns) {
+  const RadialFn fns[3] = {mm0_fpe0, mm0_f1e0, mm0_f1ee0};
+  for (RadialFn fn : fns) {
     double f = 1, f1 = 1, f2 = 1;
     fn(&f, &f1, &f2, 4.01, 1.3, 2.1, 4.0);
     EXPECT_EQ(f, 0.0);
@@ -60,19 +60,19 @@ TEST(Mm0Radial, CutEdges) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(a[k], p[k]);
 }
 
-struct Case {
-  Fn fn;
+struct RadialCase {
+  RadialFn fn;
   double b, c, e, r;
 };
 
 TEST(Mm0Radial, DerivativesMatchCentralDifferences) {
-  const Case cases[] = {
+  const RadialCase cases[] = {
       {mm0_fpe0, 1.3, 2.1, 0, 1.7},  {mm0_fpe0, 1.3, 2.1, 4.0, 3.2},  {mm0_fpe0, 2.0, 1.5, 3.0, 2.9},
       {mm0_f1e0, 1.3, 2.1, 0, 2.6},  {mm0_f1e0, 1.3, 2.1, 4.0, 3.5},  {mm0_f1e0, 3.0, 2.0, 3.0, 1.2},
       {mm0_f1ee0, 1.3, 2.1, 0, 2.6}, {mm0_f1ee0, 1.3, 2.1, 4.0, 3.5}, {mm0_f1ee0, 3.0, 2.0, 3.0, 1.2},
   };
   const double h = 1e-5;
-  for (const Case& k : cases) {
+  for (const RadialCase& k : cases) {
     double f, f1, f2, fp, f1p, fm, f1m;
     k.fn(&f, &f1, &f2, k.r, k.b, k.c, k.e);
     k.fn(&fp, &f1p, nullptr, k.r + h, k.b, k.c, k.e);

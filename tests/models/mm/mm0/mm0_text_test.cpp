@@ -15,7 +15,7 @@ namespace {
 using namespace mm0b;
 
 // Types O = 0, H = 1, C = 2 (test values, not physical).
-const char* kText = R"($mm0data
+const char* kTextFixture = R"($mm0data
 # test values, not physical
 model eq 8 nv 2 vmm 1
 r0 1.5 2.5 3.5
@@ -53,7 +53,7 @@ int slot_of(const unsigned char* b, int c, int x, int k) {
 }
 
 TEST(Mm0Text, RowsReachTheirPlaces) {
-  unsigned char* b = mm0_read(kText);
+  unsigned char* b = mm0_read(kTextFixture);
   const Mm0Header* h = mm0_header(b);
   EXPECT_EQ(sizeof(Mm0Header) + kHeader, 7596616u);
   EXPECT_EQ(h->eq, 8);
@@ -115,7 +115,7 @@ TEST(Mm0Text, RowsReachTheirPlaces) {
 }
 
 TEST(Mm0Text, PrintReadsBackToTheSameParameters) {
-  unsigned char* b = mm0_read(kText);
+  unsigned char* b = mm0_read(kTextFixture);
   const std::string once = mm0_text(b);
   unsigned char* c = mm0_read(once);
   EXPECT_EQ(mm0_text(c), once);

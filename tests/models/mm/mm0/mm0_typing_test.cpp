@@ -13,7 +13,7 @@ namespace qv {
 namespace {
 
 // Test values, not physical.
-const char* kTypes = R"($mm0data
+const char* kTypingBlock = R"($mm0data
 type
 O = Ow
 @1
@@ -33,7 +33,7 @@ std::vector<char> labels(std::initializer_list<const char*> names) {
 }
 
 TEST(Mm0Typing, LabelsAliasesAndElementNames) {
-  unsigned char* b = mm0_read(kTypes);
+  unsigned char* b = mm0_read(kTypingBlock);
   const int32_t z[5] = {8, 1, 8, 8, 8};
   const auto l = labels({"Ow:3", "", "X", "O", "O:12"});
   int32_t t[5], s[5];
@@ -55,7 +55,7 @@ TEST(Mm0Typing, LabelsAliasesAndElementNames) {
 }
 
 TEST(Mm0Typing, OrdersCountsAndRadii) {
-  unsigned char* b = mm0_read(kTypes);
+  unsigned char* b = mm0_read(kTypingBlock);
   const double* rows = mm0_atom_rows(b);
   // O: order 1 (3 components); @1: 0; @8: h22 > 0 alone gives order 2 (8).
   const int32_t t[3] = {0, 1, 2};
