@@ -47,6 +47,16 @@ inline constexpr int64_t kTorsionIndex = 4450808; // a in b, d in c, b in c; + 3
 inline constexpr int64_t kHeader = 7596536;
 }  // namespace mm0b
 
+// Real columns of a bond row (15) and of a pair row (22), in table order.
+namespace mm0bond {
+inline constexpr int kBn = 0, kRo = 1, kAr = 2, kB0 = 3, kB1 = 4, kB2 = 5, kRoo = 6, kAoo = 7, kQb = 8, kRq0 = 9;
+inline constexpr int kAq0 = 10, kQ0r = 11, kHq0r = 12, kBiqr = 13, kBjqr = 14;
+}  // namespace mm0bond
+namespace mm0pair {
+inline constexpr int kAru = 0, kArv = 1, kUr = 2, kVr = 3, kC1 = 4, kD1 = 7, kBh1 = 10, kCh1 = 13, kCvh1 = 16;
+inline constexpr int kDh1 = 19;  // order l of bh, ch, cvh, dh at kBh1 + l - 1 and so on
+}  // namespace mm0pair
+
 // Sections of the text in the order of their column-name tables.
 enum class Mm0Section { kAtom, kBond, kPair, kBo, kEc, kUc, kVc, kQc, kEt, kUt, kEz, kUz };
 inline constexpr int kMm0Sections = 12;
@@ -93,6 +103,16 @@ inline const unsigned char* mm0_bond_row(const unsigned char* b, int tx, int ty,
   const int v = mm0_at<int32_t>(b, mm0b::kBondVariant)[mm0b::kSlots * tx + s];
   if (v < 0) return nullptr;
   return b + mm0b::kBond + (int64_t{T} * (T + 1) / 2 + v) * mm0b::kBondRow;
+}
+// The plain bond row of the unordered type pair, and the generic directed
+// pair row of an atom of type ta with a partner of type tb.
+inline const double* mm0_plain_bond(const unsigned char* b, int ta, int tb) {
+  const int hi = ta > tb ? ta : tb, lo = ta > tb ? tb : ta;
+  return reinterpret_cast<const double*>(b + mm0b::kBond + (int64_t{hi} * (hi + 1) / 2 + lo) * mm0b::kBondRow);
+}
+inline const double* mm0_pair_row(const unsigned char* b, int ta, int tb) {
+  const int T = mm0_header(b)->ntypes;
+  return reinterpret_cast<const double*>(b + mm0b::kPair + (int64_t{T} * tb + ta) * mm0b::kPairRow);
 }
 // Integer column kvb of a bond row.
 inline int32_t mm0_kvb(const unsigned char* row) { return *reinterpret_cast<const int32_t*>(row + 120); }
