@@ -114,6 +114,21 @@ inline const double* mm0_pair_row(const unsigned char* b, int ta, int tb) {
   const int T = mm0_header(b)->ntypes;
   return reinterpret_cast<const double*>(b + mm0b::kPair + (int64_t{T} * tb + ta) * mm0b::kPairRow);
 }
+// The directed pair row of an atom of type ta bonded to a partner of type tb
+// with bond code k: the kind-specific row (looked up from tb's side) when it
+// exists, else the generic row.
+inline const double* mm0_directed_row(const unsigned char* b, int ta, int tb, int k) {
+  if (k != 0) {
+    const int T = mm0_header(b)->ntypes;
+    const int s = mm0_at<int32_t>(b, mm0b::kSlotTable)[(int64_t{tb} * T + ta) * mm0b::kVariants + k];
+    if (s >= 0) {
+      const int v = mm0_at<int32_t>(b, mm0b::kPairVariant)[mm0b::kSlots * tb + s];
+      if (v >= 0)
+        return reinterpret_cast<const double*>(b + mm0b::kPair + (int64_t{T} * T + v) * mm0b::kPairRow);
+    }
+  }
+  return mm0_pair_row(b, ta, tb);
+}
 // Integer column kvb of a bond row.
 inline int32_t mm0_kvb(const unsigned char* row) { return *reinterpret_cast<const int32_t*>(row + 120); }
 
