@@ -12,43 +12,30 @@ namespace qv {
 
 void mm0_E0r3(double* E, double* g, double* H, const double* xyz, const int32_t* types, const int32_t* partners,
               const int32_t* codes, const unsigned char* block, int W, int N) {
-  if (N < 1 || W < 1) return;
   const double* rows = mm0_atom_rows(block);
   auto r0 = [&](int a) { return rows[int64_t{types[a]} * mm0col::kColumns + mm0col::kR0]; };
   double gb[9], B[6][9];
   const double* blocks[6] = {B[0], B[1], B[2], B[3], B[4], B[5]};
-  for (int I = 0; I < N; ++I) {
-    const int32_t* row = partners + int64_t{I} * W;
-    const int32_t* code = codes + int64_t{I} * W;
-    for (int pK = 0; pK < W && row[pK] >= 0; ++pK) {
-      const int K = row[pK];
-      const Mm0Arm aK = mm0_arm(block, types[I], types[K], code[pK]);
-      if (!aK.usable()) continue;
-      for (int pJ = 0; pJ < pK; ++pJ) {
-        const int J = row[pJ];
-        const Mm0Arm aJ = mm0_arm(block, types[I], types[J], code[pJ]);
-        if (!aJ.usable()) continue;
-        const double* t = mm0_triple_row(block, 0, types[I], aJ.slot, aK.slot);
-        if (t == nullptr) continue;
-        double e;
-        const bool second = H != nullptr;
-        mm0_fijk(&e, gb, gb + 3, gb + 6, second ? B[0] : nullptr, B[1], aJ.row[mm0bond::kAoo], aK.row[mm0bond::kAoo],
-                 aJ.row[mm0bond::kRoo], aK.row[mm0bond::kRoo], 0.5 * (r0(I) + r0(J)), 0.5 * (r0(K) + r0(I)), B[2],
-                 B[3], B[4], B[5], xyz + 3 * J, xyz + 3 * K, xyz + 3 * I, t);
-        *E += e;
-        if (g != nullptr)
-          for (int k = 0; k < 3; ++k) {
-            g[3 * J + k] += gb[k];
-            g[3 * K + k] += gb[3 + k];
-            g[3 * I + k] += gb[6 + k];
-          }
-        if (second) {
-          const int atoms[3] = {J, K, I};
-          mm0_scatter(H, blocks, atoms, 3, 1.0);
-        }
-      }
-    }
-  }
+  mm0_for_triples(block, 0, types, partners, codes, W, N,
+                  [&](int I, int J, int K, const Mm0Arm& aJ, const Mm0Arm& aK, int, int, const double* t) {
+                    double e;
+                    const bool second = H != nullptr;
+                    mm0_fijk(&e, gb, gb + 3, gb + 6, second ? B[0] : nullptr, B[1], aJ.row[mm0bond::kAoo],
+                             aK.row[mm0bond::kAoo], aJ.row[mm0bond::kRoo], aK.row[mm0bond::kRoo],
+                             0.5 * (r0(I) + r0(J)), 0.5 * (r0(K) + r0(I)), B[2], B[3], B[4], B[5], xyz + 3 * J,
+                             xyz + 3 * K, xyz + 3 * I, t);
+                    *E += e;
+                    if (g != nullptr)
+                      for (int k = 0; k < 3; ++k) {
+                        g[3 * J + k] += gb[k];
+                        g[3 * K + k] += gb[3 + k];
+                        g[3 * I + k] += gb[6 + k];
+                      }
+                    if (second) {
+                      const int atoms[3] = {J, K, I};
+                      mm0_scatter(H, blocks, atoms, 3, 1.0);
+                    }
+                  });
 }
 
 }  // namespace qv

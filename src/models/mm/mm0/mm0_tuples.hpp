@@ -53,4 +53,29 @@ inline void mm0_scatter(double* H, const double* const* blocks, const int* atoms
   }
 }
 
+// Every tuple of a triple section: vertex I, partners J before K in I's
+// neighbour row, both arms usable, the row flagged; fn(I, J, K, arm J, arm
+// K, code J, code K, row).
+template <class Fn>
+void mm0_for_triples(const unsigned char* b, int section, const int32_t* types, const int32_t* partners,
+                     const int32_t* codes, int W, int N, Fn fn) {
+  if (N < 1 || W < 1) return;
+  for (int I = 0; I < N; ++I) {
+    const int32_t* row = partners + int64_t{I} * W;
+    const int32_t* code = codes + int64_t{I} * W;
+    for (int pK = 0; pK < W && row[pK] >= 0; ++pK) {
+      const int K = row[pK];
+      const Mm0Arm aK = mm0_arm(b, types[I], types[K], code[pK]);
+      if (!aK.usable()) continue;
+      for (int pJ = 0; pJ < pK; ++pJ) {
+        const int J = row[pJ];
+        const Mm0Arm aJ = mm0_arm(b, types[I], types[J], code[pJ]);
+        if (!aJ.usable()) continue;
+        const double* t = mm0_triple_row(b, section, types[I], aJ.slot, aK.slot);
+        if (t != nullptr) fn(I, J, K, aJ, aK, code[pJ], code[pK], t);
+      }
+    }
+  }
+}
+
 }  // namespace qv
