@@ -53,6 +53,10 @@ inline void mm0_scatter(double* H, const double* const* blocks, const int* atoms
   }
 }
 
+// Adds B (rows of atom b, columns of atom a, row by row) into the packed
+// Hessian, transposed when a > b, B + B^T on the diagonal block when a = b.
+inline void mm_add9(double* H, const double* B, int a, int b) { mm_add9c(H, B, a, b, 1.0); }
+
 // Every tuple of a triple section: vertex I, partners J before K in I's
 // neighbour row, both arms usable, the row flagged; fn(I, J, K, arm J, arm
 // K, code J, code K, row).
