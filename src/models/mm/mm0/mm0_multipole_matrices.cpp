@@ -229,7 +229,6 @@ void mm0_Vmo(double* G, double* Hs, double* D, double* v, const double* W, const
   const double* rows = mm0_atom_rows(block);
   int64_t M = 0;
   for (int i = 0; i < n; ++i) M += count(orders[i]);
-  if (!derivative) std::memset(v, 0, sizeof(double) * M);
   double B[10 * 15], g[3], S[6];
   int64_t o = 0;
   for (int a = 0; a < n; ++a) {

@@ -26,7 +26,7 @@ void mm0_Vm0(double* G, double* Hs, double* Dq, double* Dmu, double* V, const do
 // V packed over the M components; D (3n x M) the derivatives of V mu.
 void mm0_Vmm(double* G, double* Hs, double* D, double* V, const double* mu, const double* R, const int32_t* types,
              const int32_t* orders, const unsigned char* block, int n);
-// v (M) in assembly mode, weights W in derivative mode; D (3n x M) the
+// v (M) added to in assembly mode, weights W in derivative mode; D (3n x M) the
 // derivatives of v. Bonded neighbours take their kind-specific pair row.
 void mm0_Vmo(double* G, double* Hs, double* D, double* v, const double* W, const double* R, const int32_t* types,
              const int32_t* orders, const int32_t* bonds, const int32_t* kinds, const unsigned char* block, int width,
