@@ -6,7 +6,6 @@ namespace qv {
 
 void mm0_model1_1p(const Mm0Request&) { not_available("MM0 sub-model 1"); }
 void mm0_model3_1p(const Mm0Request&) { not_available("MM0 sub-model 3"); }
-void mm0_modelh_1p(const Mm0Request&) { not_available("MM0 sub-model h"); }
 void mm0_test_E_1p(const double*, const double*, const int32_t*, const char*, const int32_t*, const int32_t*,
                    const unsigned char*, int, int, int) {
   not_available("the MM0 finite-difference test");
