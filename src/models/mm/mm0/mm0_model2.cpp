@@ -3,7 +3,8 @@
 // polarisation of atomic multipoles whose response depends on the charges.
 //
 //   q = q0 + A x, x minimising the quadratic charge energy:
-//   x = -M+ A u(q0), M = A + A V A (pseudo-inverse over eigenvalues > 1e-8);
+//   x = -M+ A u(q0), M = A + A V A (pseudo-inverse over eigenvalues > 1e-8,
+//   from the Householder eigen-solver);
 //   E_pol = p.b/2 + p.Vmm p/2, p = -alpha b, b the field at the multipoles
 //   (environment, charges, external), not iterated to self-consistency.
 // The reported charges q' = q + A z carry the first-order response z =
@@ -35,7 +36,7 @@
 #include "models/mm/mm0/mm0_three_body_charges.hpp"
 #include "models/mm/mm0/mm0_two_body.hpp"
 #include "models/mm/mm0/mm0_typing.hpp"
-#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 
 namespace qv {
 
@@ -136,20 +137,37 @@ void mm0_model2_1p(const Mm0Request& q) {
   spmv(u, V, q0, N, true);
   E += 0.5 * dot(q0, u, N);
   // Charge transfer through the pseudo-inverse of M = A + A V A.
-  // C holds A V (dense) until the eigenvectors overwrite it.
-  for (int i = 0; i < N; ++i)
-    for (int k = 0; k < N; ++k) {
-      double sum = 0;
-      for (int m = 0; m < N; ++m) sum += A[pk(i, m)] * V[pk(m, k)];
-      C[int64_t{i} * N + k] = sum;
+  // M = A + (A V) A over dense copies (C holds A V until the eigenvectors
+  // overwrite it); its eigen-decomposition by Householder reduction.
+  {
+    double* Af = arena_alloc<double>(2 * int64_t{N} * N + 1);
+    double* Vf = Af + int64_t{N} * N;
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j) {
+        Af[int64_t{i} * N + j] = A[pk(i, j)];
+        Vf[int64_t{i} * N + j] = V[pk(i, j)];
+      }
+    std::memset(C, 0, sizeof(double) * N * N);
+    for (int i = 0; i < N; ++i)
+      for (int m = 0; m < N; ++m) {
+        const double a = Af[int64_t{i} * N + m];
+        if (a == 0) continue;
+        const double* vm = Vf + int64_t{m} * N;
+        double* ci = C + int64_t{i} * N;
+        for (int k = 0; k < N; ++k) ci[k] += a * vm[k];
+      }
+    for (int i = 0; i < N; ++i) {
+      const double* ci = C + int64_t{i} * N;
+      for (int j = 0; j <= i; ++j) {
+        const double* aj = Af + int64_t{j} * N;  // A symmetric: column j is row j
+        double sum = 0;
+        for (int k = 0; k < N; ++k) sum += ci[k] * aj[k];
+        Mm[pk(i, j)] = A[pk(i, j)] + sum;
+      }
     }
-  for (int i = 0; i < N; ++i)
-    for (int j = 0; j <= i; ++j) {
-      double sum = A[pk(i, j)];
-      for (int k = 0; k < N; ++k) sum += C[int64_t{i} * N + k] * A[pk(k, j)];
-      Mm[pk(i, j)] = sum;
-    }
-  jacdiag(Mm, C, ev, N, 0);
+    arena_free(Af);
+  }
+  diagm(Mm, C, ev, N);
   for (int k = 0; k < N; ++k) {
     if (ev[k] <= 1e-8) continue;
     const double* v = C + int64_t{k} * N;
