@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -59,12 +60,130 @@ double dot(const double* a, const double* b, int64_t n) {
   return s;
 }
 
+
+// The polarisability d mu / dF: the multipoles per unit field at fixed
+// charges Y_F = -(1 - alpha Vmm) alpha D^T, the charge flow per unit field
+// dq_F = -A M+ A R^T, and the charges' second derivatives H2 of the one-atom
+// and polarisation energies, completed here from the change of the
+// multipoles per unit charge; pol = sym(D Y_F) + sym(Z_F^T R') +
+// 2 sym(dq_F^T phi_F) with phi_F = d phi/dF at fixed q + H2 dq_F / 2.
+void polarisability(double* pol, double* H2p, const double* al, const double* al1, const double* b, const double* c,
+                    const double* Vm0, const double* Vmm, const double* Dm, const double* R, const double* A,
+                    const double* Mp, const int32_t* l, int N, int M, bool vmm) {
+  const int64_t NM = int64_t{N} * M;
+  const int64_t work = 3 * NM + int64_t{N} * N + 4 * int64_t{M} + 12 * int64_t{M} + 12 * int64_t{N} + 1;
+  double* Y0 = arena_alloc<double>(work);
+  std::memset(Y0, 0, sizeof(double) * work);
+  double* VY0 = Y0 + NM;
+  double* Y = VY0 + NM;
+  double* H2 = Y + NM;
+  double* ab = H2 + int64_t{N} * N;
+  double* ac = ab + M;
+  double* w1 = ac + M;
+  double* w2 = w1 + M;
+  double* T = w2 + M;      // 3 M: -alpha D_k
+  double* VT = T + 3 * M;  // 3 M: Vmm T_k
+  double* YF = VT + 3 * M;
+  double* w3 = YF + 3 * M;
+  double* phiF = w3 + 3 * M;  // 3 N
+  double* Rp = phiF + 3 * N;  // 3 N: A R_k
+  double* ZF = Rp + 3 * N;
+  double* dqF = ZF + 3 * N;
+  auto matvec = [](double* y, const double* S, const double* x, int n) {
+    for (int r = 0; r < n; ++r) {
+      double s = 0;
+      for (int k = 0; k < n; ++k) s += S[pk(r, k)] * x[k];
+      y[r] = s;
+    }
+  };
+  // Per atom alpha'_j b_j and alpha'_j c_j.
+  mm0_hmmul(const_cast<double*>(al1), b, nullptr, ab, l, N, 1.0, 0.0, 1, 1);
+  mm0_hmmul(const_cast<double*>(al1), c, nullptr, ac, l, N, 1.0, 0.0, 1, 1);
+  // Y0 = -alpha Vm0_i - [alpha'_i b_i]_i; Y = Y0 - alpha Vmm Y0 - [alpha'_i c_i]_i.
+  mm0_hmmul(const_cast<double*>(al), Vm0, nullptr, Y0, l, N, -1.0, 0.0, N, 1);
+  int64_t o = 0;
+  std::vector<int64_t> start(N + 1);
+  for (int i = 0; i < N; ++i) {
+    start[i] = o;
+    o += (l[i] + 1) * (l[i] + 1) - 1;
+  }
+  start[N] = o;
+  for (int i = 0; i < N; ++i)
+    for (int64_t a = start[i]; a < start[i + 1]; ++a) Y0[int64_t{i} * M + a] -= ab[a];
+  for (int i = 0; i < N; ++i) {
+    if (vmm)
+      matvec(VY0 + int64_t{i} * M, Vmm, Y0 + int64_t{i} * M, M);
+    else
+      std::memset(VY0 + int64_t{i} * M, 0, sizeof(double) * M);
+  }
+  mm0_hmmul(const_cast<double*>(al), VY0, nullptr, Y, l, N, -1.0, 0.0, N, 1);
+  for (int64_t k = 0; k < NM; ++k) Y[k] += Y0[k];
+  for (int i = 0; i < N; ++i)
+    for (int64_t a = start[i]; a < start[i + 1]; ++a) Y[int64_t{i} * M + a] -= ac[a];
+  // H2 (dense): the packed part, + Vm0_j.Y_i, - the alpha' contractions.
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) {
+      double s = H2p[pk(j, i)];
+      const double* vj = Vm0 + int64_t{j} * M;
+      const double* yi = Y + int64_t{i} * M;
+      for (int a = 0; a < M; ++a) s += vj[a] * yi[a];
+      const double* vi = Vm0 + int64_t{i} * M;
+      const double* ui = VY0 + int64_t{i} * M;
+      for (int64_t a = start[j]; a < start[j + 1]; ++a) s -= vi[a] * (ab[a] + ac[a]) + ui[a] * ab[a];
+      H2[int64_t{j} * N + i] = s;
+    }
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < j; ++i) {
+      const double m = 0.5 * (H2[int64_t{j} * N + i] + H2[int64_t{i} * N + j]);
+      H2[int64_t{j} * N + i] = H2[int64_t{i} * N + j] = m;
+    }
+  // Field: T_k = -alpha D_k, VT_k = Vmm T_k, Y_F = T - alpha VT.
+  mm0_hmmul(const_cast<double*>(al), Dm, nullptr, T, l, N, -1.0, 0.0, 3, 1);
+  for (int k = 0; k < 3; ++k) {
+    if (vmm)
+      matvec(VT + k * M, Vmm, T + k * M, M);
+    else
+      std::memset(VT + k * M, 0, sizeof(double) * M);
+  }
+  mm0_hmmul(const_cast<double*>(al), VT, nullptr, w3, l, N, -1.0, 0.0, 3, 1);
+  for (int64_t a = 0; a < 3 * int64_t{M}; ++a) YF[a] = T[a] + w3[a];
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < N; ++j) {
+      double s = 0;
+      const double* vj = Vm0 + int64_t{j} * M;
+      for (int a = 0; a < M; ++a) s += vj[a] * YF[k * M + a];
+      for (int64_t a = start[j]; a < start[j + 1]; ++a)
+        s -= Dm[k * M + a] * (ab[a] + ac[a]) + VT[k * M + a] * ab[a];
+      phiF[k * N + j] = s;
+    }
+  // Charge flow per unit field.
+  for (int k = 0; k < 3; ++k) {
+    matvec(Rp + k * N, A, R + k * N, N);
+    matvec(ZF + k * N, Mp, Rp + k * N, N);
+    for (int i = 0; i < N; ++i) ZF[k * N + i] = -ZF[k * N + i];
+    matvec(dqF + k * N, A, ZF + k * N, N);
+    for (int j = 0; j < N; ++j) {
+      double s = 0;
+      for (int i = 0; i < N; ++i) s += H2[int64_t{j} * N + i] * dqF[k * N + i];
+      phiF[k * N + j] += 0.5 * s;
+    }
+  }
+  for (int k = 0; k < 3; ++k)
+    for (int m = 0; m <= k; ++m) {
+      const double dy = 0.5 * (dot(Dm + k * M, YF + m * M, M) + dot(Dm + m * M, YF + k * M, M));
+      const double zr = 0.5 * (dot(ZF + k * N, Rp + m * N, N) + dot(ZF + m * N, Rp + k * N, N));
+      const double qp = dot(dqF + k * N, phiF + m * N, N) + dot(dqF + m * N, phiF + k * N, N);
+      pol[k * (k + 1) / 2 + m] = dy + zr + qp;
+    }
+  arena_free(Y0);
+}
+
 }  // namespace
 
 void mm0_model2_1p(const Mm0Request& q) {
-  if (q.hessian != nullptr || q.dipole_x != nullptr || q.polarisability != nullptr || q.potential_matrix != nullptr)
-    not_available("the second derivatives of MM0 sub-model 2 (Hessian, dipole derivatives, polarisability, "
-                  "potential response)");
+  if (q.hessian != nullptr || q.dipole_x != nullptr || q.potential_matrix != nullptr)
+    not_available("the second derivatives of MM0 sub-model 2 in the coordinates and the point charges (Hessian, "
+                  "dipole derivatives, potential response)");
   const int N = q.n;
   const unsigned char* blk = q.block;
   const double* rows = mm0_atom_rows(blk);
@@ -185,8 +304,13 @@ void mm0_model2_1p(const Mm0Request& q) {
   spmv(u, V, dq, N, true);
   for (int i = 0; i < N; ++i) qq[i] = q0[i] + dq[i];
   // One-atom charge energy and the multipoles.
-  mm0_Eq(&E, phi, nullptr, qq, t, rows, N);
-  mm0_hmm(nullptr, nullptr, nullptr, nullptr, al, al1, nullptr, qq, nullptr, q.xyz, t, l, blk, N, 0);
+  // Second derivatives in the charges (packed H2) when the polarisability is asked.
+  const bool second = q.polarisability != nullptr;
+  double* H2 = second ? arena_alloc<double>(P + Pm + 1) : nullptr;
+  double* al2 = second ? H2 + P : nullptr;
+  if (second) std::memset(H2, 0, sizeof(double) * (P + Pm));
+  mm0_Eq(&E, phi, H2, qq, t, rows, N);
+  mm0_hmm(nullptr, nullptr, nullptr, nullptr, al, al1, al2, qq, nullptr, q.xyz, t, l, blk, N, 0);
   for (int j = 0; j < N; ++j)
     for (int m = 0; m < M; ++m) b[m] += Vm0[int64_t{j} * M + m] * qq[j];
   mm0_hmmul(al, b, nullptr, p, l, N, -1.0, 0.0, 1, 1);
@@ -200,6 +324,10 @@ void mm0_model2_1p(const Mm0Request& q) {
   mm0_hmmul(Wb, b, b, nullptr, l, N, -0.5, 0.0, -1, -1);
   mm0_hmmul(Wb, b, c, nullptr, l, N, -1.0, 1.0, -1, -1);
   mm0_hmmul(al1, Wb, nullptr, phi, l, N, 1.0, 1.0, 0, 0);
+  if (second) {
+    mm0_hmmul(al2, Wb, nullptr, tmp, l, N, 1.0, 0.0, 0, 0);
+    for (int i = 0; i < N; ++i) H2[pk(i, i)] += tmp[i];
+  }
   // Reported charges: the first-order response to the non-quadratic terms.
   transfer(z, dq2, phi);
   for (int i = 0; i < N; ++i) qp[i] = qq[i] + dq2[i];
@@ -254,6 +382,7 @@ void mm0_model2_1p(const Mm0Request& q) {
     mm0_U0r3(g, nullptr, tmp, nullptr, nullptr, nullptr, q.xyz, t, nb, codes, blk, W, N, 0, 1);
     if (q.field != nullptr) mm0_ux0r(g, qp, q.field, N);
   }
+  if (second) polarisability(q.polarisability, H2, al, al1, b, c, Vm0, Vmm, Dm, R, A, Mp, l, N, M, hd->vmm >= 1);
   if (q.print != 0) {
     std::printf(" E=%13.10lf\n", E);
     mm_prn(stdout, qp, d, t, l, blk, N);

@@ -101,6 +101,40 @@ TEST(Mm0Model2, GradientAndDipoleMatchCentralDifferences) {
   arena_free(b);
 }
 
+TEST(Mm0Model2, PolarisabilityIsTheFieldDerivativeOfTheDipole) {
+  for (const char* vmm : {"vmm 2", "vmm 0"}) {
+    std::string t = kModel2Block;
+    t.replace(t.find("vmm 2"), 5, vmm);
+    unsigned char* b = mm0_read(t);
+    const double F[3] = {0.004, -0.01, 0.006}, h = 1e-4;
+    double E, mu[3], pol[6], g[3 * kN2];
+    Mm0Request q;
+    q.energy = &E;
+    q.dipole = mu;
+    q.gradient = g;
+    q.polarisability = pol;
+    q.field = F;
+    q.xyz = kX2;
+    q.z = kZ2;
+    q.bonds = kB2;
+    q.bond_orders = kO2;
+    q.block = b;
+    q.width = 2;
+    q.n = kN2;
+    mm0_energy_1p(q);
+    for (int k = 0; k < 3; ++k) {
+      double Fp[3] = {F[0], F[1], F[2]}, Fm[3] = {F[0], F[1], F[2]}, mp[3], mm[3];
+      Fp[k] += h;
+      Fm[k] -= h;
+      run2(b, kX2, Fp, nullptr, mp);
+      run2(b, kX2, Fm, nullptr, mm);
+      for (int m = 0; m <= k; ++m)
+        EXPECT_NEAR(pol[k * (k + 1) / 2 + m], (mp[m] - mm[m]) / (2 * h), 1e-7) << vmm << " " << k << m;
+    }
+    arena_free(b);
+  }
+}
+
 TEST(Mm0Model2, FieldBondSumsAndPendingOutputs) {
   unsigned char* b = mm0_read(kModel2Block);
   const double zero[3] = {0, 0, 0};
