@@ -1,7 +1,9 @@
 // MM0 sub-model 2 on a fixture that exercises every term (test values, not
 // physical): the gradient and the dipole against central differences of the
-// energy in the coordinates and the field, vmm 0 and 2, the zero field, the
-// bond sums, and the pending second derivatives.
+// energy in the coordinates and the field, the Hessian, dipole derivatives
+// and polarisability against central differences of the gradient and the
+// dipole, vmm 0 and 2, the zero field, the bond sums, and the pending
+// potential response matrix.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -135,6 +137,53 @@ TEST(Mm0Model2, PolarisabilityIsTheFieldDerivativeOfTheDipole) {
   }
 }
 
+TEST(Mm0Model2, HessianAndDipoleDerivativesMatchCentralDifferences) {
+  for (const char* vmm : {"vmm 2", "vmm 0"}) {
+    std::string t = kModel2Block;
+    t.replace(t.find("vmm 2"), 5, vmm);
+    unsigned char* b = mm0_read(t);
+    constexpr int K = 3 * kN2;
+    const double F[3] = {0.004, -0.01, 0.006}, h = 1e-4;
+    double E, mu[3];
+    std::vector<double> g(K), H(K * (K + 1) / 2), X(3 * K);
+    Mm0Request q;
+    q.energy = &E;
+    q.dipole = mu;
+    q.gradient = g.data();
+    q.hessian = H.data();
+    q.dipole_x = X.data();
+    q.field = F;
+    q.xyz = kX2;
+    q.z = kZ2;
+    q.bonds = kB2;
+    q.bond_orders = kO2;
+    q.block = b;
+    q.width = 2;
+    q.n = kN2;
+    mm0_energy_1p(q);
+    double worst = 0, worstx = 0;
+    for (int xi = 0; xi < K; ++xi) {
+      std::vector<double> xp(kX2, kX2 + K), xm(kX2, kX2 + K), gp(K), gm(K);
+      double mp[3], mm[3];
+      xp[xi] += h;
+      xm[xi] -= h;
+      run2(b, xp.data(), F, gp.data(), mp);
+      run2(b, xm.data(), F, gm.data(), mm);
+      for (int y = 0; y <= xi; ++y) {
+        const double fd = (gp[y] - gm[y]) / (2 * h);
+        worst = std::fmax(worst, std::fabs(H[xi * (xi + 1) / 2 + y] - fd));
+        EXPECT_NEAR(H[xi * (xi + 1) / 2 + y], fd, 1e-6) << vmm << " " << xi << " " << y;
+      }
+      for (int k = 0; k < 3; ++k) {
+        worstx = std::fmax(worstx, std::fabs(X[3 * xi + k] - (mp[k] - mm[k]) / (2 * h)));
+        EXPECT_NEAR(X[3 * xi + k], (mp[k] - mm[k]) / (2 * h), 1e-6) << vmm << " " << xi << " " << k;
+      }
+    }
+    EXPECT_GT(worst + worstx, 0.0);  // the differences are differences, not a copy
+    arena_free(b);
+  }
+}
+
 TEST(Mm0Model2, FieldBondSumsAndPendingOutputs) {
   unsigned char* b = mm0_read(kModel2Block);
   const double zero[3] = {0, 0, 0};
@@ -149,15 +198,19 @@ TEST(Mm0Model2, FieldBondSumsAndPendingOutputs) {
   for (int a = 0; a < kN2; ++a) EXPECT_EQ(K[a], want[a]) << a;
   mm_coK(K, t, kB2, kO2, b, 2, kN2);
   for (int a = 0; a < kN2; ++a) EXPECT_EQ(K[a], 0.0) << a;
-  double E, H[120];
+  double E, P[3];
+  const double points[3] = {0, 0, 9};
   Mm0Request q;
   q.energy = &E;
-  q.hessian = H;
+  q.potential_matrix = P;
+  q.potentials = P + 1;
+  q.points = points;
+  q.npts = 1;
   q.xyz = kX2;
   q.z = kZ2;
   q.block = b;
   q.n = kN2;
-  QV_EXPECT_STOP(mm0_energy_1p(q), "second derivatives of MM0 sub-model 2");
+  QV_EXPECT_STOP(mm0_energy_1p(q), "potential response matrix of MM0 sub-model 2");
   arena_free(b);
 }
 
