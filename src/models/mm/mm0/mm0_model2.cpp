@@ -186,6 +186,65 @@ void polarisability(double* pol, double* H2p, const double* al, const double* al
   arena_free(Y0);
 }
 
+// The response of the potentials at the points to unit point charges there:
+// multipoles per unit point charge Y_Q = -(1 - alpha Vmm) alpha Km^T, charge
+// flow dq_Q = -A M+ A K0^T, phi_Q = Vm0 Y_Q + H2 dq_Q / 2 (no alpha'
+// contractions); sym(Km Y_Q) + sym(Z_Q^T R_Q) + 2 sym(dq_Q^T phi_Q), packed.
+void potential_response(double* out, const double* points, int npts, const double* xyz, const double* H2,
+                        const double* al, const double* Vm0, const double* Vmm, const double* A, const double* Mp,
+                        const int32_t* l, int N, int M, bool vmm) {
+  const int64_t total = int64_t{npts} * (5 * int64_t{N} + 3 * int64_t{M}) + M + 1;
+  double* K0 = arena_alloc<double>(total);
+  std::memset(K0, 0, sizeof(double) * total);
+  double* Km = K0 + int64_t{npts} * N;
+  double* YQ = Km + int64_t{npts} * M;
+  double* T = YQ + int64_t{npts} * M;  // npts M: -alpha Km, then alpha Vmm of it
+  double* RQ = T + int64_t{npts} * M;
+  double* ZQ = RQ + int64_t{npts} * N;
+  double* dqQ = ZQ + int64_t{npts} * N;
+  double* phiQ = dqQ + int64_t{npts} * N;
+  double* w = phiQ + int64_t{npts} * N;
+  auto smv = [](double* y, const double* S, const double* v, int n) {
+    for (int r = 0; r < n; ++r) {
+      double sum = 0;
+      for (int k = 0; k < n; ++k) sum += S[pk(r, k)] * v[k];
+      y[r] = sum;
+    }
+  };
+  for (int k = 0; k < npts; ++k) mm0_v0r(K0 + int64_t{k} * N, Km + int64_t{k} * M, points + 3 * k, xyz, l, N);
+  mm0_hmmul(const_cast<double*>(al), Km, nullptr, YQ, l, N, -1.0, 0.0, npts, 1);
+  for (int k = 0; k < npts; ++k) {
+    if (vmm) smv(w, Vmm, YQ + int64_t{k} * M, M);
+    std::memcpy(T + int64_t{k} * M, vmm ? w : YQ + int64_t{k} * M, sizeof(double) * M);
+    if (!vmm) std::memset(T + int64_t{k} * M, 0, sizeof(double) * M);
+  }
+  mm0_hmmul(const_cast<double*>(al), T, nullptr, YQ, l, N, -1.0, 1.0, npts, 1);
+  for (int k = 0; k < npts; ++k) {
+    double* phi = phiQ + int64_t{k} * N;
+    for (int j = 0; j < N; ++j) phi[j] = dot(Vm0 + int64_t{j} * M, YQ + int64_t{k} * M, M);
+    smv(RQ + int64_t{k} * N, A, K0 + int64_t{k} * N, N);
+    smv(ZQ + int64_t{k} * N, Mp, RQ + int64_t{k} * N, N);
+    for (int i = 0; i < N; ++i) ZQ[int64_t{k} * N + i] = -ZQ[int64_t{k} * N + i];
+    smv(dqQ + int64_t{k} * N, A, ZQ + int64_t{k} * N, N);
+    for (int j = 0; j < N; ++j) {
+      double sum = 0;
+      for (int i = 0; i < N; ++i) sum += H2[int64_t{j} * N + i] * dqQ[int64_t{k} * N + i];
+      phi[j] += 0.5 * sum;
+    }
+  }
+  for (int a = 0; a < npts; ++a)
+    for (int bq = 0; bq <= a; ++bq) {
+      const double ky = 0.5 * (dot(Km + int64_t{a} * M, YQ + int64_t{bq} * M, M) +
+                               dot(Km + int64_t{bq} * M, YQ + int64_t{a} * M, M));
+      const double zr = 0.5 * (dot(ZQ + int64_t{a} * N, RQ + int64_t{bq} * N, N) +
+                               dot(ZQ + int64_t{bq} * N, RQ + int64_t{a} * N, N));
+      const double qp = dot(dqQ + int64_t{a} * N, phiQ + int64_t{bq} * N, N) +
+                        dot(dqQ + int64_t{bq} * N, phiQ + int64_t{a} * N, N);
+      out[int64_t{a} * (a + 1) / 2 + bq] = ky + zr + qp;
+    }
+  arena_free(K0);
+}
+
 // What the coordinate second derivatives read of the evaluation.
 struct CoordinateTerms {
   const Mm0Request& q;
@@ -393,8 +452,6 @@ void coordinate_second_derivatives(const CoordinateTerms& z) {
 }  // namespace
 
 void mm0_model2_1p(const Mm0Request& q) {
-  if (q.potential_matrix != nullptr)
-    not_available("the potential response matrix of MM0 sub-model 2");
   const int N = q.n;
   const unsigned char* blk = q.block;
   const double* rows = mm0_atom_rows(blk);
@@ -519,7 +576,8 @@ void mm0_model2_1p(const Mm0Request& q) {
   for (int i = 0; i < N; ++i) qq[i] = q0[i] + dq[i];
   // One-atom charge energy and the multipoles.
   // Second derivatives in the charges (packed H2) when the polarisability is asked.
-  const bool second = q.polarisability != nullptr || q.hessian != nullptr || q.dipole_x != nullptr;
+  const bool second =
+      q.polarisability != nullptr || q.hessian != nullptr || q.dipole_x != nullptr || q.potential_matrix != nullptr;
   double* H2 = second ? arena_alloc<double>(P + Pm + 1) : nullptr;
   double* al2 = second ? H2 + P : nullptr;
   if (second) std::memset(H2, 0, sizeof(double) * (P + Pm));
@@ -597,8 +655,11 @@ void mm0_model2_1p(const Mm0Request& q) {
     if (q.field != nullptr) mm0_ux0r(g, qp, q.field, N);
   }
   if (second) {
-    double* keep = coords ? arena_alloc<double>(int64_t{N} * N + 12 * int64_t{N}) : nullptr;
+    const bool kept = coords || q.potential_matrix != nullptr;
+    double* keep = kept ? arena_alloc<double>(int64_t{N} * N + 12 * int64_t{N}) : nullptr;
     polarisability(q.polarisability, H2, al, al1, b, c, Vm0, Vmm, Dm, R, A, Mp, l, N, M, hd->vmm >= 1, keep);
+    if (q.potential_matrix != nullptr)
+      potential_response(q.potential_matrix, q.points, q.npts, q.xyz, keep, al, Vm0, Vmm, A, Mp, l, N, M, hd->vmm >= 1);
     if (coords) {
       CoordinateTerms ct{q, t, l, nb, codes, W, K, N, M, hd->vmm >= 1, al, al1, Wb, b, c, p, d, qq, qp, u, x, phi, dq2,
                          Vdq2, up, X, Wv, tmp, A, V, Mp, Vm0, Vmm, Dm, R, keep};

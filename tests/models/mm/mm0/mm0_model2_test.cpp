@@ -2,8 +2,8 @@
 // physical): the gradient and the dipole against central differences of the
 // energy in the coordinates and the field, the Hessian, dipole derivatives
 // and polarisability against central differences of the gradient and the
-// dipole, vmm 0 and 2, the zero field, the bond sums, and the pending
-// potential response matrix.
+// dipole, vmm 0 and 2, the zero field, the bond sums, and the potential
+// response matrix.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -184,7 +184,7 @@ TEST(Mm0Model2, HessianAndDipoleDerivativesMatchCentralDifferences) {
   }
 }
 
-TEST(Mm0Model2, FieldBondSumsAndPendingOutputs) {
+TEST(Mm0Model2, FieldBondSumsAndPotentialResponse) {
   unsigned char* b = mm0_read(kModel2Block);
   const double zero[3] = {0, 0, 0};
   EXPECT_EQ(run2(b, kX2, zero), run2(b, kX2, nullptr));
@@ -198,19 +198,33 @@ TEST(Mm0Model2, FieldBondSumsAndPendingOutputs) {
   for (int a = 0; a < kN2; ++a) EXPECT_EQ(K[a], want[a]) << a;
   mm_coK(K, t, kB2, kO2, b, 2, kN2);
   for (int a = 0; a < kN2; ++a) EXPECT_EQ(K[a], 0.0) << a;
-  double E, P[3];
-  const double points[3] = {0, 0, 9};
+  // The potential response over two points: the first point's entry is the
+  // response of a request with that point alone; the polarisation at the
+  // points responds to their charges (entries not zero).
+  double E, P2[3], V2[2], P1[1], V1[1];
+  const double points[6] = {0.5, 0.3, 3.0, -2.0, 1.0, 6.5};
   Mm0Request q;
   q.energy = &E;
-  q.potential_matrix = P;
-  q.potentials = P + 1;
+  q.potential_matrix = P2;
+  q.potentials = V2;
   q.points = points;
-  q.npts = 1;
+  q.npts = 2;
   q.xyz = kX2;
   q.z = kZ2;
+  q.bonds = kB2;
+  q.bond_orders = kO2;
   q.block = b;
+  q.width = 2;
   q.n = kN2;
-  QV_EXPECT_STOP(mm0_energy_1p(q), "potential response matrix of MM0 sub-model 2");
+  mm0_energy_1p(q);
+  q.potential_matrix = P1;
+  q.potentials = V1;
+  q.npts = 1;
+  mm0_energy_1p(q);
+  EXPECT_NEAR(P2[0], P1[0], 1e-15);
+  EXPECT_EQ(V2[0], V1[0]);
+  EXPECT_NE(P2[1], 0.0);
+  EXPECT_LT(P2[0], 0.0);  // a response lowers the energy
   arena_free(b);
 }
 
