@@ -32,6 +32,7 @@
 #include "models/mm/mm0/mm0_four_body_charges.hpp"
 #include "models/mm/mm0/mm0_multipole_matrices.hpp"
 #include "models/mm/mm0/mm0_one_atom.hpp"
+#include "models/mm/mm0/mm0_polarisation.hpp"
 #include "models/mm/mm0/mm0_request.hpp"
 #include "models/mm/mm0/mm0_response_blocks.hpp"
 #include "models/mm/mm0/mm0_three_body.hpp"
@@ -61,130 +62,6 @@ double dot(const double* a, const double* b, int64_t n) {
   return s;
 }
 
-
-// The polarisability d mu / dF: the multipoles per unit field at fixed
-// charges Y_F = -(1 - alpha Vmm) alpha D^T, the charge flow per unit field
-// dq_F = -A M+ A R^T, and the charges' second derivatives H2 of the one-atom
-// and polarisation energies, completed here from the change of the
-// multipoles per unit charge; pol = sym(D Y_F) + sym(Z_F^T R') +
-// 2 sym(dq_F^T phi_F) with phi_F = d phi/dF at fixed q + H2 dq_F / 2.
-void polarisability(double* pol, double* H2p, const double* al, const double* al1, const double* b, const double* c,
-                    const double* Vm0, const double* Vmm, const double* Dm, const double* R, const double* A,
-                    const double* Mp, const int32_t* l, int N, int M, bool vmm, double* keep) {
-  const int64_t NM = int64_t{N} * M;
-  const int64_t work = 3 * NM + int64_t{N} * N + 4 * int64_t{M} + 12 * int64_t{M} + 12 * int64_t{N} + 1;
-  double* Y0 = arena_alloc<double>(work);
-  std::memset(Y0, 0, sizeof(double) * work);
-  double* VY0 = Y0 + NM;
-  double* Y = VY0 + NM;
-  double* H2 = Y + NM;
-  double* ab = H2 + int64_t{N} * N;
-  double* ac = ab + M;
-  double* w1 = ac + M;
-  double* w2 = w1 + M;
-  double* T = w2 + M;      // 3 M: -alpha D_k
-  double* VT = T + 3 * M;  // 3 M: Vmm T_k
-  double* YF = VT + 3 * M;
-  double* w3 = YF + 3 * M;
-  double* phiF = w3 + 3 * M;  // 3 N
-  double* Rp = phiF + 3 * N;  // 3 N: A R_k
-  double* ZF = Rp + 3 * N;
-  double* dqF = ZF + 3 * N;
-  auto matvec = [](double* y, const double* S, const double* x, int n) {
-    for (int r = 0; r < n; ++r) {
-      double s = 0;
-      for (int k = 0; k < n; ++k) s += S[pk(r, k)] * x[k];
-      y[r] = s;
-    }
-  };
-  // Per atom alpha'_j b_j and alpha'_j c_j.
-  mm0_hmmul(const_cast<double*>(al1), b, nullptr, ab, l, N, 1.0, 0.0, 1, 1);
-  mm0_hmmul(const_cast<double*>(al1), c, nullptr, ac, l, N, 1.0, 0.0, 1, 1);
-  // Y0 = -alpha Vm0_i - [alpha'_i b_i]_i; Y = Y0 - alpha Vmm Y0 - [alpha'_i c_i]_i.
-  mm0_hmmul(const_cast<double*>(al), Vm0, nullptr, Y0, l, N, -1.0, 0.0, N, 1);
-  int64_t o = 0;
-  std::vector<int64_t> start(N + 1);
-  for (int i = 0; i < N; ++i) {
-    start[i] = o;
-    o += (l[i] + 1) * (l[i] + 1) - 1;
-  }
-  start[N] = o;
-  for (int i = 0; i < N; ++i)
-    for (int64_t a = start[i]; a < start[i + 1]; ++a) Y0[int64_t{i} * M + a] -= ab[a];
-  for (int i = 0; i < N; ++i) {
-    if (vmm)
-      matvec(VY0 + int64_t{i} * M, Vmm, Y0 + int64_t{i} * M, M);
-    else
-      std::memset(VY0 + int64_t{i} * M, 0, sizeof(double) * M);
-  }
-  mm0_hmmul(const_cast<double*>(al), VY0, nullptr, Y, l, N, -1.0, 0.0, N, 1);
-  for (int64_t k = 0; k < NM; ++k) Y[k] += Y0[k];
-  for (int i = 0; i < N; ++i)
-    for (int64_t a = start[i]; a < start[i + 1]; ++a) Y[int64_t{i} * M + a] -= ac[a];
-  // H2 (dense): the packed part, + Vm0_j.Y_i, - the alpha' contractions.
-  for (int j = 0; j < N; ++j)
-    for (int i = 0; i < N; ++i) {
-      double s = H2p[pk(j, i)];
-      const double* vj = Vm0 + int64_t{j} * M;
-      const double* yi = Y + int64_t{i} * M;
-      for (int a = 0; a < M; ++a) s += vj[a] * yi[a];
-      const double* vi = Vm0 + int64_t{i} * M;
-      const double* ui = VY0 + int64_t{i} * M;
-      for (int64_t a = start[j]; a < start[j + 1]; ++a) s -= vi[a] * (ab[a] + ac[a]) + ui[a] * ab[a];
-      H2[int64_t{j} * N + i] = s;
-    }
-  for (int j = 0; j < N; ++j)
-    for (int i = 0; i < j; ++i) {
-      const double m = 0.5 * (H2[int64_t{j} * N + i] + H2[int64_t{i} * N + j]);
-      H2[int64_t{j} * N + i] = H2[int64_t{i} * N + j] = m;
-    }
-  // Field: T_k = -alpha D_k, VT_k = Vmm T_k, Y_F = T - alpha VT.
-  mm0_hmmul(const_cast<double*>(al), Dm, nullptr, T, l, N, -1.0, 0.0, 3, 1);
-  for (int k = 0; k < 3; ++k) {
-    if (vmm)
-      matvec(VT + k * M, Vmm, T + k * M, M);
-    else
-      std::memset(VT + k * M, 0, sizeof(double) * M);
-  }
-  mm0_hmmul(const_cast<double*>(al), VT, nullptr, w3, l, N, -1.0, 0.0, 3, 1);
-  for (int64_t a = 0; a < 3 * int64_t{M}; ++a) YF[a] = T[a] + w3[a];
-  for (int k = 0; k < 3; ++k)
-    for (int j = 0; j < N; ++j) {
-      double s = 0;
-      const double* vj = Vm0 + int64_t{j} * M;
-      for (int a = 0; a < M; ++a) s += vj[a] * YF[k * M + a];
-      for (int64_t a = start[j]; a < start[j + 1]; ++a)
-        s -= Dm[k * M + a] * (ab[a] + ac[a]) + VT[k * M + a] * ab[a];
-      phiF[k * N + j] = s;
-    }
-  // Charge flow per unit field.
-  for (int k = 0; k < 3; ++k) {
-    matvec(Rp + k * N, A, R + k * N, N);
-    matvec(ZF + k * N, Mp, Rp + k * N, N);
-    for (int i = 0; i < N; ++i) ZF[k * N + i] = -ZF[k * N + i];
-    matvec(dqF + k * N, A, ZF + k * N, N);
-    for (int j = 0; j < N; ++j) {
-      double s = 0;
-      for (int i = 0; i < N; ++i) s += H2[int64_t{j} * N + i] * dqF[k * N + i];
-      phiF[k * N + j] += 0.5 * s;
-    }
-  }
-  if (keep != nullptr) {  // H2 (N x N), then R', Z_F, dq_F, phi_F (3 N each)
-    std::memcpy(keep, H2, sizeof(double) * N * N);
-    std::memcpy(keep + int64_t{N} * N, Rp, sizeof(double) * 3 * N);
-    std::memcpy(keep + int64_t{N} * N + 3 * N, ZF, sizeof(double) * 3 * N);
-    std::memcpy(keep + int64_t{N} * N + 6 * N, dqF, sizeof(double) * 3 * N);
-    std::memcpy(keep + int64_t{N} * N + 9 * N, phiF, sizeof(double) * 3 * N);
-  }
-  for (int k = 0; k < 3 && pol != nullptr; ++k)
-    for (int m = 0; m <= k; ++m) {
-      const double dy = 0.5 * (dot(Dm + k * M, YF + m * M, M) + dot(Dm + m * M, YF + k * M, M));
-      const double zr = 0.5 * (dot(ZF + k * N, Rp + m * N, N) + dot(ZF + m * N, Rp + k * N, N));
-      const double qp = dot(dqF + k * N, phiF + m * N, N) + dot(dqF + m * N, phiF + k * N, N);
-      pol[k * (k + 1) / 2 + m] = dy + zr + qp;
-    }
-  arena_free(Y0);
-}
 
 // The response of the potentials at the points to unit point charges there:
 // multipoles per unit point charge Y_Q = -(1 - alpha Vmm) alpha Km^T, charge
@@ -451,6 +328,130 @@ void coordinate_second_derivatives(const CoordinateTerms& z) {
 
 }  // namespace
 
+// The polarisability d mu / dF: the multipoles per unit field at fixed
+// charges Y_F = -(1 - alpha Vmm) alpha D^T, the charge flow per unit field
+// dq_F = -A M+ A R^T, and the charges' second derivatives H2 of the one-atom
+// and polarisation energies, completed here from the change of the
+// multipoles per unit charge; pol = sym(D Y_F) + sym(Z_F^T R') +
+// 2 sym(dq_F^T phi_F) with phi_F = d phi/dF at fixed q + H2 dq_F / 2.
+void mm0_polarisation_response(double* pol, double* H2p, const double* al, const double* al1, const double* b, const double* c,
+                    const double* Vm0, const double* Vmm, const double* Dm, const double* R, const double* A,
+                    const double* Mp, const int32_t* l, int N, int M, bool vmm, double* keep) {
+  const int64_t NM = int64_t{N} * M;
+  const int64_t work = 3 * NM + int64_t{N} * N + 4 * int64_t{M} + 12 * int64_t{M} + 12 * int64_t{N} + 1;
+  double* Y0 = arena_alloc<double>(work);
+  std::memset(Y0, 0, sizeof(double) * work);
+  double* VY0 = Y0 + NM;
+  double* Y = VY0 + NM;
+  double* H2 = Y + NM;
+  double* ab = H2 + int64_t{N} * N;
+  double* ac = ab + M;
+  double* w1 = ac + M;
+  double* w2 = w1 + M;
+  double* T = w2 + M;      // 3 M: -alpha D_k
+  double* VT = T + 3 * M;  // 3 M: Vmm T_k
+  double* YF = VT + 3 * M;
+  double* w3 = YF + 3 * M;
+  double* phiF = w3 + 3 * M;  // 3 N
+  double* Rp = phiF + 3 * N;  // 3 N: A R_k
+  double* ZF = Rp + 3 * N;
+  double* dqF = ZF + 3 * N;
+  auto matvec = [](double* y, const double* S, const double* x, int n) {
+    for (int r = 0; r < n; ++r) {
+      double s = 0;
+      for (int k = 0; k < n; ++k) s += S[pk(r, k)] * x[k];
+      y[r] = s;
+    }
+  };
+  // Per atom alpha'_j b_j and alpha'_j c_j.
+  mm0_hmmul(const_cast<double*>(al1), b, nullptr, ab, l, N, 1.0, 0.0, 1, 1);
+  mm0_hmmul(const_cast<double*>(al1), c, nullptr, ac, l, N, 1.0, 0.0, 1, 1);
+  // Y0 = -alpha Vm0_i - [alpha'_i b_i]_i; Y = Y0 - alpha Vmm Y0 - [alpha'_i c_i]_i.
+  mm0_hmmul(const_cast<double*>(al), Vm0, nullptr, Y0, l, N, -1.0, 0.0, N, 1);
+  int64_t o = 0;
+  std::vector<int64_t> start(N + 1);
+  for (int i = 0; i < N; ++i) {
+    start[i] = o;
+    o += (l[i] + 1) * (l[i] + 1) - 1;
+  }
+  start[N] = o;
+  for (int i = 0; i < N; ++i)
+    for (int64_t a = start[i]; a < start[i + 1]; ++a) Y0[int64_t{i} * M + a] -= ab[a];
+  for (int i = 0; i < N; ++i) {
+    if (vmm)
+      matvec(VY0 + int64_t{i} * M, Vmm, Y0 + int64_t{i} * M, M);
+    else
+      std::memset(VY0 + int64_t{i} * M, 0, sizeof(double) * M);
+  }
+  mm0_hmmul(const_cast<double*>(al), VY0, nullptr, Y, l, N, -1.0, 0.0, N, 1);
+  for (int64_t k = 0; k < NM; ++k) Y[k] += Y0[k];
+  for (int i = 0; i < N; ++i)
+    for (int64_t a = start[i]; a < start[i + 1]; ++a) Y[int64_t{i} * M + a] -= ac[a];
+  // H2 (dense): the packed part, + Vm0_j.Y_i, - the alpha' contractions.
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) {
+      double s = H2p[pk(j, i)];
+      const double* vj = Vm0 + int64_t{j} * M;
+      const double* yi = Y + int64_t{i} * M;
+      for (int a = 0; a < M; ++a) s += vj[a] * yi[a];
+      const double* vi = Vm0 + int64_t{i} * M;
+      const double* ui = VY0 + int64_t{i} * M;
+      for (int64_t a = start[j]; a < start[j + 1]; ++a) s -= vi[a] * (ab[a] + ac[a]) + ui[a] * ab[a];
+      H2[int64_t{j} * N + i] = s;
+    }
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < j; ++i) {
+      const double m = 0.5 * (H2[int64_t{j} * N + i] + H2[int64_t{i} * N + j]);
+      H2[int64_t{j} * N + i] = H2[int64_t{i} * N + j] = m;
+    }
+  // Field: T_k = -alpha D_k, VT_k = Vmm T_k, Y_F = T - alpha VT.
+  mm0_hmmul(const_cast<double*>(al), Dm, nullptr, T, l, N, -1.0, 0.0, 3, 1);
+  for (int k = 0; k < 3; ++k) {
+    if (vmm)
+      matvec(VT + k * M, Vmm, T + k * M, M);
+    else
+      std::memset(VT + k * M, 0, sizeof(double) * M);
+  }
+  mm0_hmmul(const_cast<double*>(al), VT, nullptr, w3, l, N, -1.0, 0.0, 3, 1);
+  for (int64_t a = 0; a < 3 * int64_t{M}; ++a) YF[a] = T[a] + w3[a];
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < N; ++j) {
+      double s = 0;
+      const double* vj = Vm0 + int64_t{j} * M;
+      for (int a = 0; a < M; ++a) s += vj[a] * YF[k * M + a];
+      for (int64_t a = start[j]; a < start[j + 1]; ++a)
+        s -= Dm[k * M + a] * (ab[a] + ac[a]) + VT[k * M + a] * ab[a];
+      phiF[k * N + j] = s;
+    }
+  // Charge flow per unit field.
+  for (int k = 0; k < 3; ++k) {
+    matvec(Rp + k * N, A, R + k * N, N);
+    matvec(ZF + k * N, Mp, Rp + k * N, N);
+    for (int i = 0; i < N; ++i) ZF[k * N + i] = -ZF[k * N + i];
+    matvec(dqF + k * N, A, ZF + k * N, N);
+    for (int j = 0; j < N; ++j) {
+      double s = 0;
+      for (int i = 0; i < N; ++i) s += H2[int64_t{j} * N + i] * dqF[k * N + i];
+      phiF[k * N + j] += 0.5 * s;
+    }
+  }
+  if (keep != nullptr) {  // H2 (N x N), then R', Z_F, dq_F, phi_F (3 N each)
+    std::memcpy(keep, H2, sizeof(double) * N * N);
+    std::memcpy(keep + int64_t{N} * N, Rp, sizeof(double) * 3 * N);
+    std::memcpy(keep + int64_t{N} * N + 3 * N, ZF, sizeof(double) * 3 * N);
+    std::memcpy(keep + int64_t{N} * N + 6 * N, dqF, sizeof(double) * 3 * N);
+    std::memcpy(keep + int64_t{N} * N + 9 * N, phiF, sizeof(double) * 3 * N);
+  }
+  for (int k = 0; k < 3 && pol != nullptr; ++k)
+    for (int m = 0; m <= k; ++m) {
+      const double dy = 0.5 * (dot(Dm + k * M, YF + m * M, M) + dot(Dm + m * M, YF + k * M, M));
+      const double zr = 0.5 * (dot(ZF + k * N, Rp + m * N, N) + dot(ZF + m * N, Rp + k * N, N));
+      const double qp = dot(dqF + k * N, phiF + m * N, N) + dot(dqF + m * N, phiF + k * N, N);
+      pol[k * (k + 1) / 2 + m] = dy + zr + qp;
+    }
+  arena_free(Y0);
+}
+
 void mm0_model2_1p(const Mm0Request& q) {
   const int N = q.n;
   const unsigned char* blk = q.block;
@@ -657,7 +658,7 @@ void mm0_model2_1p(const Mm0Request& q) {
   if (second) {
     const bool kept = coords || q.potential_matrix != nullptr;
     double* keep = kept ? arena_alloc<double>(int64_t{N} * N + 12 * int64_t{N}) : nullptr;
-    polarisability(q.polarisability, H2, al, al1, b, c, Vm0, Vmm, Dm, R, A, Mp, l, N, M, hd->vmm >= 1, keep);
+    mm0_polarisation_response(q.polarisability, H2, al, al1, b, c, Vm0, Vmm, Dm, R, A, Mp, l, N, M, hd->vmm >= 1, keep);
     if (q.potential_matrix != nullptr)
       potential_response(q.potential_matrix, q.points, q.npts, q.xyz, keep, al, Vm0, Vmm, A, Mp, l, N, M, hd->vmm >= 1);
     if (coords) {

@@ -4,7 +4,6 @@
 
 namespace qv {
 
-void mm0_model1_1p(const Mm0Request&) { not_available("MM0 sub-model 1"); }
 void mm0_n2_energy(double*, double*, const double*, const int32_t*, const char*, const int32_t*, const int32_t*,
                    const unsigned char*, int, int, int) {
   not_available("theory MM0_N2");
