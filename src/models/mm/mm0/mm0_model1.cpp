@@ -8,8 +8,9 @@
 //   the reported charges q' = q - B_c w, B_c = B - s s^T / S1 the kernel
 //   that keeps the total, w the full charge derivative of the energy.
 //
-// Tests: tests/models/mm/mm0/mm0_model1_test.cpp (gradient, dipole and
-// polarisability against central differences; the total charge).
+// Tests: tests/models/mm/mm0/mm0_model1_test.cpp (gradient, dipole,
+// polarisability, Hessian and dipole derivatives against central
+// differences; the total charge).
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,8 +53,6 @@ double dot(const double* a, const double* b, int64_t n) {
 }  // namespace
 
 void mm0_model1_1p(const Mm0Request& q) {
-  if (q.hessian != nullptr || q.dipole_x != nullptr)
-    not_available("the coordinate second derivatives of MM0 sub-model 1 (Hessian, dipole derivatives)");
   const int N = q.n;
   const unsigned char* blk = q.block;
   const double* rows = mm0_atom_rows(blk);
@@ -82,8 +81,11 @@ void mm0_model1_1p(const Mm0Request& q) {
   double *Vm0 = take(int64_t{N} * M), *Vmm = take(PM), *al = take(Pm), *al1 = take(Pm), *al2 = take(Pm),
          *Wb = take(Pm);
   double E = 0;
-  double* g = q.gradient;
+  const bool coords = q.hessian != nullptr || q.dipole_x != nullptr;
+  double* g = q.gradient != nullptr ? q.gradient : coords ? arena_alloc<double>(3 * int64_t{N}) : nullptr;
   if (g != nullptr) std::memset(g, 0, sizeof(double) * 3 * int64_t{N});
+  double* Hs = q.hessian;
+  if (Hs != nullptr) std::memset(Hs, 0, sizeof(double) * 3 * int64_t{N} * (3 * int64_t{N} + 1) / 2);
   mm0_E0r1(&E, t, rows, N);
   mm0_Q0r1(tmp, u, h, t, s, rows, N);  // the reference charges are not used
   mm0_A00(nullptr, nullptr, nullptr, nullptr, u, h, nullptr, nullptr, nullptr, nullptr, q.xyz, t, q.bonds,
@@ -131,7 +133,7 @@ void mm0_model1_1p(const Mm0Request& q) {
   spmv(w, V, qc, N, false);
   E += 0.5 * dot(qc, w, N);
   for (int i = 0; i < N; ++i) w[i] += u[i];
-  const bool second = q.polarisability != nullptr;
+  const bool second = q.polarisability != nullptr || coords;
   if (second) std::memcpy(H2, V, sizeof(double) * P);
   mm0_Eq(&E, w, second ? H2 : nullptr, qc, t, rows, N);
   mm0_hmm(nullptr, nullptr, nullptr, nullptr, al, al1, second ? al2 : nullptr, qc, nullptr, q.xyz, t, l, blk, N, 0);
@@ -155,15 +157,15 @@ void mm0_model1_1p(const Mm0Request& q) {
     for (int i = 0; i < N; ++i) H2[pk(i, i)] += tmp[i];
   }
   if (g != nullptr) {
-    mm0_Vmo(g, nullptr, nullptr, nullptr, d, q.xyz, t, l, q.bonds, q.bond_orders, blk, q.width, N);
-    mm0_hmm(g, nullptr, nullptr, nullptr, Wb, nullptr, nullptr, qc, nullptr, q.xyz, t, l, blk, N, 0);
+    mm0_Vmo(g, Hs, nullptr, nullptr, d, q.xyz, t, l, q.bonds, q.bond_orders, blk, q.width, N);
+    mm0_hmm(g, Hs, nullptr, nullptr, Wb, nullptr, nullptr, qc, nullptr, q.xyz, t, l, blk, N, 0);
     double* Wq = arena_alloc<double>(int64_t{N} * M + PM + 1);
     for (int j = 0; j < N; ++j)
       for (int m = 0; m < M; ++m) Wq[int64_t{j} * M + m] = qc[j] * d[m];
-    mm0_Vm0(g, nullptr, nullptr, nullptr, Wq, nullptr, nullptr, q.xyz, t, l, blk, N);
+    mm0_Vm0(g, Hs, nullptr, nullptr, Wq, nullptr, nullptr, q.xyz, t, l, blk, N);
     for (int r = 0; r < M; ++r)
       for (int k = 0; k <= r; ++k) Wq[pk(r, k)] = p[r] * p[k];
-    mm0_Vmm(g, nullptr, nullptr, Wq, nullptr, q.xyz, t, l, blk, N);
+    mm0_Vmm(g, Hs, nullptr, Wq, nullptr, q.xyz, t, l, blk, N);
     arena_free(Wq);
   }
   // Reported charges: the first-order correction keeps the total.
@@ -176,9 +178,9 @@ void mm0_model1_1p(const Mm0Request& q) {
     for (int i = 0; i < N; ++i)
       for (int j = 0; j <= i; ++j) Wv[pk(i, j)] = qc[i] * qc[j] + (dq2[i] * qc[j] + qc[i] * dq2[j]);
     for (int i = 0; i < N; ++i) Wh[i] = 0.5 * Wv[pk(i, i)];
-    mm0_A00(g, nullptr, nullptr, nullptr, qp, Wh, nullptr, nullptr, nullptr, nullptr, q.xyz, t, q.bonds,
+    mm0_A00(g, Hs, nullptr, nullptr, qp, Wh, nullptr, nullptr, nullptr, nullptr, q.xyz, t, q.bonds,
             q.bond_orders, nullptr, blk, q.width, N, 0, 0);
-    mm0_V00(g, nullptr, nullptr, Wv, nullptr, q.xyz, t, q.bonds, q.bond_orders, blk, q.width, N, 0);
+    mm0_V00(g, Hs, nullptr, Wv, nullptr, q.xyz, t, q.bonds, q.bond_orders, blk, q.width, N, 0);
     if (q.field != nullptr) mm0_ux0r(g, qp, q.field, N);
   }
   *q.energy = E;
@@ -190,8 +192,8 @@ void mm0_model1_1p(const Mm0Request& q) {
     double* zeros = arena_alloc<double>(2 * P + int64_t{N} * N + 12 * int64_t{N} + 1);
     std::memset(zeros, 0, sizeof(double) * 2 * P);
     double* keep = zeros + 2 * P;
-    mm0_polarisation_response(q.polarisability, H2, al, al1, b, c, Vm0, Vmm, Dm, R, zeros, zeros + P, l, N, M, true,
-                              keep);
+    double pol[6];
+    mm0_polarisation_response(pol, H2, al, al1, b, c, Vm0, Vmm, Dm, R, zeros, zeros + P, l, N, M, true, keep);
     const double* H2d = keep;
     const double* phiF = keep + int64_t{N} * N + 9 * N;
     double* phi = arena_alloc<double>(3 * int64_t{N});
@@ -204,9 +206,20 @@ void mm0_model1_1p(const Mm0Request& q) {
         phi[k * N + j] = phiF[k * N + j] + R[int64_t{k} * N + j] + 0.5 * s2;
       }
     }
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3 && q.polarisability != nullptr; ++k)
       for (int m = 0; m <= k; ++m)
-        q.polarisability[k * (k + 1) / 2 + m] += dot(dqF + k * N, phi + m * N, N) + dot(dqF + m * N, phi + k * N, N);
+        q.polarisability[k * (k + 1) / 2 + m] =
+            pol[k * (k + 1) / 2 + m] + dot(dqF + k * N, phi + m * N, N) + dot(dqF + m * N, phi + k * N, N);
+    if (coords) {
+      // The charge flow and the potential per unit field of this sub-model
+      // in the slots of dq_F and phi_F.
+      std::memcpy(keep + int64_t{N} * N + 6 * N, dqF, sizeof(double) * 3 * N);
+      std::memcpy(keep + int64_t{N} * N + 9 * N, phi, sizeof(double) * 3 * N);
+      Mm0CoordinateTerms ct{q,  t,   l,       nullptr, nullptr, 0,       nullptr, N,       M,  true,    al,  al1,
+                            Wb, b,   c,       p,       d,       qc,      qp,      u,       zeros, zeros, dq2, zeros,
+                            zeros, zeros, Wv, Wh,    zeros,   V,       zeros,   Vm0,     Vmm, Dm,      R,   keep, B};
+      mm0_coordinate_second_derivatives(ct);
+    }
     arena_free(zeros);
   }
   if (q.print != 0) {

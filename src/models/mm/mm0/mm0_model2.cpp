@@ -122,210 +122,69 @@ void potential_response(double* out, const double* points, int npts, const doubl
   arena_free(K0);
 }
 
-// What the coordinate second derivatives read of the evaluation.
-struct CoordinateTerms {
-  const Mm0Request& q;
-  const int32_t *t, *l, *nb, *codes;
-  int W;
-  const double* K;
-  int N, M;
-  bool vmm;
-  const double *al, *al1, *Wb, *b, *c, *p, *d, *qq, *qp, *u, *x, *phi, *dq2, *Vdq2, *up, *X, *Wv, *Wh;
-  const double *A, *V, *Mp, *Vm0, *Vmm, *Dm, *R, *keep;
-};
 
-// Hessian and dipole derivatives: the multipoles' change at fixed charges
-// (B the field at the multipoles, P = (dVmm) p, Sb, Sc = -(d alpha) b, c),
-// the charges' change through the transfer variables, and their products.
-void coordinate_second_derivatives(const CoordinateTerms& z) {
+// The charge part of the coordinate second derivatives of sub-model 1: the
+// charges follow the constrained kernel B_c, dq = -B_c (U + (dH) q).
+void constrained_charge_part(const Mm0CoordinateTerms& z, double* G, double* Ux, double* DH, double* dqx, double* T2,
+                             const double* dd, int64_t nN) {
   const Mm0Request& q = z.q;
   const int N = z.N, M = z.M;
   const int64_t K3 = 3 * int64_t{N};
   const unsigned char* blk = q.block;
-  // Matrices with one row per coordinate: M-rows B P Sb Sc Y dd T1; N-rows
-  // G Qx Ux DA(4) DH(2) dqd dw rhs dx dqx T2.
-  const int64_t nM = K3 * M, nN = K3 * N;
-  const int64_t total = 7 * nM + 2 * nM + 17 * nN + 2 * int64_t{M} + 4 * int64_t{N} + 1;
-  double* B = arena_alloc<double>(total);
-  std::memset(B, 0, sizeof(double) * total);
-  double *P = B + nM, *Sb = P + nM, *Sc = Sb + nM, *Y = Sc + nM, *dd = Y + nM, *T1 = dd + nM, *SbSc = T1 + nM;
-  double *G = SbSc + 2 * nM, *Qx = G + nN, *Ux = Qx + nN, *DA = Ux + nN, *DH = DA + 4 * nN, *dqd = DH + 2 * nN;
-  double *dw = dqd + nN, *rhs = dw + nN, *dx = rhs + nN, *dqx = dx + nN, *T2 = dqx + nN, *T3 = T2 + nN;
-  double *ab = T3 + nN, *ac = ab + M;
   double* Hs = q.hessian;
-  // Multipole part at fixed charges.
-  mm0_Vmo(nullptr, nullptr, B, nullptr, z.d, q.xyz, z.t, z.l, q.bonds, q.bond_orders, blk, q.width, N);
-  {
-    double* Wq = arena_alloc<double>(int64_t{N} * M);
-    for (int j = 0; j < N; ++j)
-      for (int m = 0; m < M; ++m) Wq[int64_t{j} * M + m] = z.qq[j] * z.d[m];
-    mm0_Vm0(nullptr, nullptr, B, G, Wq, z.d, z.qq, q.xyz, z.t, z.l, blk, N);
-    arena_free(Wq);
-  }
-  if (z.vmm) {
-    double* Wp = arena_alloc<double>(int64_t{M} * (M + 1) / 2 + 1);
-    mm0_Vmm(nullptr, nullptr, P, Wp, z.p, q.xyz, z.t, z.l, blk, N);
-    arena_free(Wp);
-  }
-  {
-    double* mu2 = arena_alloc<double>(2 * int64_t{M} + 1);
-    std::memcpy(mu2, z.b, sizeof(double) * M);
-    std::memcpy(mu2 + M, z.c, sizeof(double) * M);
-    // X gets the mixed traces tr(W d alpha'/dx) into G; D the derivatives of alpha b, alpha c.
-    mm0_hmm(nullptr, nullptr, G, SbSc, const_cast<double*>(z.Wb), nullptr, nullptr, z.qq, mu2, q.xyz, z.t, z.l, blk,
-            N, 2);
-    arena_free(mu2);
-  }
-  for (int64_t e = 0; e < nM; ++e) {
-    Sb[e] = -SbSc[e];
-    Sc[e] = -SbSc[nM + e];
-  }
-  mm0_hmmul(const_cast<double*>(z.al1), z.b, nullptr, ab, z.l, N, 1.0, 0.0, 1, 1);
-  mm0_hmmul(const_cast<double*>(z.al1), z.c, nullptr, ac, z.l, N, 1.0, 0.0, 1, 1);
-  std::vector<int64_t> start(N + 1);
-  int64_t o = 0;
-  for (int i = 0; i < N; ++i) {
-    start[i] = o;
-    o += (z.l[i] + 1) * (z.l[i] + 1) - 1;
-  }
-  start[N] = o;
-  auto smv = [&](double* y, const double* S, const double* v, int n) {
-    for (int r = 0; r < n; ++r) {
-      double sum = 0;
-      for (int k = 0; k < n; ++k) sum += S[pk(r, k)] * v[k];
-      y[r] = sum;
-    }
-  };
-  // Y = -alpha B; dd = (Y + Sb) - alpha (Vmm (Y + Sb) + P) + Sc. T1 keeps Vmm (Y + Sb) + P.
-  mm0_hmmul(const_cast<double*>(z.al), B, nullptr, Y, z.l, N, -1.0, 0.0, static_cast<int>(K3), 1);
-  double* VSb = arena_alloc<double>(nM + 1);
-  std::memset(VSb, 0, sizeof(double) * nM);
-  for (int64_t xi = 0; xi < K3; ++xi) {
-    double* ysb = dd + xi * M;
-    for (int a = 0; a < M; ++a) ysb[a] = Y[xi * M + a] + Sb[xi * M + a];
-    if (z.vmm) {
-      smv(T1 + xi * M, z.Vmm, ysb, M);
-      smv(VSb + xi * M, z.Vmm, Sb + xi * M, M);
-    }
-    for (int a = 0; a < M; ++a) T1[xi * M + a] += P[xi * M + a];
-  }
-  mm0_hmmul(const_cast<double*>(z.al), T1, nullptr, dd, z.l, N, -1.0, 1.0, static_cast<int>(K3), 1);
-  for (int64_t e = 0; e < nM; ++e) dd[e] += Sc[e];
-  // G gains: -alpha' contractions of B with b and c, Vm0 dd, -alpha' contraction of T1 with b.
-  for (int64_t xi = 0; xi < K3; ++xi)
-    for (int j = 0; j < N; ++j) {
-      double sum = dot(z.Vm0 + int64_t{j} * M, dd + xi * M, M);
-      for (int64_t a = start[j]; a < start[j + 1]; ++a)
-        sum -= B[xi * M + a] * (ab[a] + ac[a]) + T1[xi * M + a] * ab[a];
-      G[xi * N + j] += sum;
-    }
-  auto symadd = [&](const double* Xm, const double* Ym, int width, double w) {  // Hs += w sym(X^T Y)
-    for (int64_t r = 0; r < K3; ++r)
-      for (int64_t cc = 0; cc <= r; ++cc)
-        Hs[pk(static_cast<int>(r), static_cast<int>(cc))] +=
-            0.5 * w * (dot(Xm + r * width, Ym + cc * width, width) + dot(Xm + cc * width, Ym + r * width, width));
-  };
-  if (Hs != nullptr) {
-    symadd(Y, P, M, 1);
-    symadd(Sb, P, M, 2);
-    symadd(Sb, B, M, 1);
-    symadd(Sc, B, M, 1);
-    symadd(Sb, VSb, M, 1);
-    symadd(Y, VSb, M, 1);
-    symadd(B, dd, M, 1);
-  }
-  // Charge part.
-  mm0_A00(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Qx, Ux, nullptr, q.xyz, z.t, q.bonds,
-          q.bond_orders, z.K, blk, q.width, N, 0, 0);
-  mm0_Q0r3(nullptr, nullptr, nullptr, nullptr, Qx, q.xyz, z.t, z.nb, z.codes, z.K, blk, z.W, N);
-  mm0_U0r3(nullptr, nullptr, nullptr, nullptr, Ux, nullptr, q.xyz, z.t, z.nb, z.codes, blk, z.W, N, 0, 0);
-  mm0_U0r4(nullptr, nullptr, nullptr, nullptr, Ux, q.xyz, z.t, z.nb, z.codes, blk, z.W, N);
+  double* Ux2 = arena_alloc<double>(nN);
+  std::memset(Ux2, 0, sizeof(double) * nN);
+  double* vecs = arena_alloc<double>(2 * int64_t{N});
+  std::memcpy(vecs, z.qq, sizeof(double) * N);
+  std::memcpy(vecs + N, z.dq2, sizeof(double) * N);
+  mm0_A00(nullptr, nullptr, nullptr, vecs, nullptr, nullptr, nullptr, Ux2, Ux, DH, q.xyz, z.t, q.bonds, q.bond_orders,
+          nullptr, blk, q.width, N, 2, 0);
+  double* Wdummy = arena_alloc<double>(int64_t{N} * (N + 1) / 2 + 1);
+  mm0_V00(nullptr, nullptr, DH, Wdummy, vecs, q.xyz, z.t, q.bonds, q.bond_orders, blk, q.width, N, 2);
   if (q.field != nullptr)
     for (int i = 0; i < N; ++i)
       for (int k = 0; k < 3; ++k) Ux[(3 * int64_t{i} + k) * N + i] += q.field[k];
-  {
-    double* vecs = arena_alloc<double>(6 * int64_t{N});
-    std::memcpy(vecs, z.u, sizeof(double) * N);
-    std::memcpy(vecs + N, z.x, sizeof(double) * N);
-    std::memcpy(vecs + 2 * N, z.phi, sizeof(double) * N);
-    std::memcpy(vecs + 3 * N, z.Vdq2, sizeof(double) * N);
-    std::memcpy(vecs + 4 * N, z.qq, sizeof(double) * N);
-    std::memcpy(vecs + 5 * N, z.dq2, sizeof(double) * N);
-    double* Ux2 = arena_alloc<double>(nN);
-    mm0_A00(nullptr, nullptr, nullptr, vecs + 4 * N, vecs, nullptr, DA, T2, Ux2, DH, q.xyz, z.t, q.bonds,
-            q.bond_orders, z.K, blk, q.width, N, 2, 4);
-    arena_free(Ux2);
-    double* Wdummy = arena_alloc<double>(int64_t{N} * (N + 1) / 2 + 1);
-    mm0_V00(nullptr, nullptr, DH, Wdummy, vecs + 4 * N, q.xyz, z.t, q.bonds, q.bond_orders, blk, q.width, N, 2);
-    arena_free(Wdummy);
-    double* Av = arena_alloc<double>(2 * int64_t{N});
-    std::memcpy(Av, vecs + 4 * N, sizeof(double) * 2 * N);
-    mm0_U0r3(nullptr, nullptr, nullptr, nullptr, DH, Av, q.xyz, z.t, z.nb, z.codes, blk, z.W, N, 2, 1);
-    arena_free(Av);
-    arena_free(vecs);
-  }
-  double* DAu = DA;
-  double* DAx = DA + nN;
-  double* DAphi = DA + 2 * nN;
-  double* DAv = DA + 3 * nN;
-  double* DHq = DH;
-  double* DHd = DH + nN;
-  double* w1 = T3;  // scratch N
-  for (int64_t xi = 0; xi < K3; ++xi) {
-    double* qd = dqd + xi * N;
-    for (int i = 0; i < N; ++i) qd[i] = Qx[xi * N + i] + DAx[xi * N + i];
-    double* ww = dw + xi * N;
-    smv(w1, z.V, qd, N);
-    for (int i = 0; i < N; ++i) ww[i] = Ux[xi * N + i] + DHq[xi * N + i] + w1[i];
-    double* rr = rhs + xi * N;
-    smv(w1, z.A, ww, N);
-    for (int i = 0; i < N; ++i) rr[i] = DAu[xi * N + i] + DAx[xi * N + i] + w1[i];
-    double* xx = dx + xi * N;
-    smv(xx, z.Mp, rr, N);
-    for (int i = 0; i < N; ++i) xx[i] = -xx[i];
-    double* dqq = dqx + xi * N;
-    smv(w1, z.A, xx, N);
-    for (int i = 0; i < N; ++i) dqq[i] = qd[i] + w1[i];
-  }
+  const double* DHq = DH;
+  const double* DHd = DH + nN;
   const double* H2 = z.keep;
-  for (int64_t xi = 0; xi < K3; ++xi)
+  double* w1 = T2;
+  for (int64_t xi = 0; xi < K3; ++xi) {
+    double* gx = G + xi * N;
+    for (int i = 0; i < N; ++i) w1[i] = Ux[xi * N + i] + DHq[xi * N + i];
+    double* dq = dqx + xi * N;
+    for (int r = 0; r < N; ++r) {
+      double sum = 0;
+      for (int k = 0; k < N; ++k) sum += z.Bc[pk(r, k)] * w1[k];
+      dq[r] = -sum;
+    }
     for (int j = 0; j < N; ++j) {
       double sum = 0;
-      for (int i = 0; i < N; ++i) sum += H2[int64_t{j} * N + i] * dqx[xi * N + i];
-      G[xi * N + j] += 0.5 * sum;
+      for (int i = 0; i < N; ++i) sum += H2[int64_t{j} * N + i] * dq[i];
+      gx[j] += w1[j] + 0.5 * sum;
     }
+  }
+  auto symadd = [&](const double* Xm, const double* Ym, double w) {
+    for (int64_t r = 0; r < K3; ++r)
+      for (int64_t cc = 0; cc <= r; ++cc)
+        Hs[pk(static_cast<int>(r), static_cast<int>(cc))] +=
+            0.5 * w * (dot(Xm + r * N, Ym + cc * N, N) + dot(Xm + cc * N, Ym + r * N, N));
+  };
   if (Hs != nullptr) {
-    for (int64_t xi = 0; xi < K3; ++xi) smv(T2 + xi * N, z.V, dqd + xi * N, N);  // V dq_dir
-    for (int64_t e = 0; e < nN; ++e) T3[e] = DAphi[e] + DAv[e];
-    symadd(dw, dqd, N, 2);
-    symadd(T2, dqd, N, -1);
-    symadd(dx, rhs, N, 1);
-    symadd(DHd, dqx, N, 2);
-    symadd(dx, T3, N, 2);
-    symadd(dqx, G, N, 2);
+    symadd(dqx, G, 2);
+    symadd(dqx, DHd, 2);
   }
   if (q.dipole_x != nullptr) {
-    const double* Rp = z.keep + int64_t{N} * N;
-    const double* ZF = Rp + 3 * N;
-    const double* dqF = ZF + 3 * N;
+    const double* dqF = z.keep + int64_t{N} * N + 6 * N;
     const double* phiF = dqF + 3 * N;
-    if (Hs == nullptr)
-      for (int64_t e = 0; e < nN; ++e) T3[e] = DAphi[e] + DAv[e];
     std::memset(q.dipole_x, 0, sizeof(double) * 3 * K3);
     mm0_u0rx(q.dipole_x, z.qp, N);
     for (int64_t xi = 0; xi < K3; ++xi)
-      for (int k = 0; k < 3; ++k) {
-        double sum = dot(z.Dm + k * M, dd + xi * M, M) + dot(z.R + k * N, dqd + xi * N, N) +
-                     0.5 * dot(ZF + k * N, rhs + xi * N, N) + 0.5 * dot(Rp + k * N, dx + xi * N, N) +
-                     dot(dqF + k * N, DHd + xi * N, N) + dot(ZF + k * N, T3 + xi * N, N) +
-                     dot(dqF + k * N, G + xi * N, N) + dot(phiF + k * N, dqx + xi * N, N);
-        q.dipole_x[3 * xi + k] += sum;
-      }
+      for (int k = 0; k < 3; ++k)
+        q.dipole_x[3 * xi + k] += dot(z.Dm + k * M, dd + xi * M, M) + dot(dqF + k * N, G + xi * N, N) +
+                                  dot(phiF + k * N, dqx + xi * N, N) + dot(dqF + k * N, DHd + xi * N, N);
   }
-  arena_free(VSb);
-  arena_free(B);
+  arena_free(Ux2);
 }
-
 }  // namespace
 
 // The polarisability d mu / dF: the multipoles per unit field at fixed
@@ -450,6 +309,204 @@ void mm0_polarisation_response(double* pol, double* H2p, const double* al, const
       pol[k * (k + 1) / 2 + m] = dy + zr + qp;
     }
   arena_free(Y0);
+}
+
+// Hessian and dipole derivatives: the multipoles' change at fixed charges
+// (B the field at the multipoles, P = (dVmm) p, Sb, Sc = -(d alpha) b, c),
+// the charges' change through the transfer variables, and their products.
+void mm0_coordinate_second_derivatives(const Mm0CoordinateTerms& z) {
+  const Mm0Request& q = z.q;
+  const int N = z.N, M = z.M;
+  const int64_t K3 = 3 * int64_t{N};
+  const unsigned char* blk = q.block;
+  // Matrices with one row per coordinate: M-rows B P Sb Sc Y dd T1; N-rows
+  // G Qx Ux DA(4) DH(2) dqd dw rhs dx dqx T2.
+  const int64_t nM = K3 * M, nN = K3 * N;
+  const int64_t total = 7 * nM + 2 * nM + 17 * nN + 2 * int64_t{M} + 4 * int64_t{N} + 1;
+  double* B = arena_alloc<double>(total);
+  std::memset(B, 0, sizeof(double) * total);
+  double *P = B + nM, *Sb = P + nM, *Sc = Sb + nM, *Y = Sc + nM, *dd = Y + nM, *T1 = dd + nM, *SbSc = T1 + nM;
+  double *G = SbSc + 2 * nM, *Qx = G + nN, *Ux = Qx + nN, *DA = Ux + nN, *DH = DA + 4 * nN, *dqd = DH + 2 * nN;
+  double *dw = dqd + nN, *rhs = dw + nN, *dx = rhs + nN, *dqx = dx + nN, *T2 = dqx + nN, *T3 = T2 + nN;
+  double *ab = T3 + nN, *ac = ab + M;
+  double* Hs = q.hessian;
+  // Multipole part at fixed charges.
+  mm0_Vmo(nullptr, nullptr, B, nullptr, z.d, q.xyz, z.t, z.l, q.bonds, q.bond_orders, blk, q.width, N);
+  {
+    double* Wq = arena_alloc<double>(int64_t{N} * M);
+    for (int j = 0; j < N; ++j)
+      for (int m = 0; m < M; ++m) Wq[int64_t{j} * M + m] = z.qq[j] * z.d[m];
+    mm0_Vm0(nullptr, nullptr, B, G, Wq, z.d, z.qq, q.xyz, z.t, z.l, blk, N);
+    arena_free(Wq);
+  }
+  if (z.vmm) {
+    double* Wp = arena_alloc<double>(int64_t{M} * (M + 1) / 2 + 1);
+    mm0_Vmm(nullptr, nullptr, P, Wp, z.p, q.xyz, z.t, z.l, blk, N);
+    arena_free(Wp);
+  }
+  {
+    double* mu2 = arena_alloc<double>(2 * int64_t{M} + 1);
+    std::memcpy(mu2, z.b, sizeof(double) * M);
+    std::memcpy(mu2 + M, z.c, sizeof(double) * M);
+    // X gets the mixed traces tr(W d alpha'/dx) into G; D the derivatives of alpha b, alpha c.
+    mm0_hmm(nullptr, nullptr, G, SbSc, const_cast<double*>(z.Wb), nullptr, nullptr, z.qq, mu2, q.xyz, z.t, z.l, blk,
+            N, 2);
+    arena_free(mu2);
+  }
+  for (int64_t e = 0; e < nM; ++e) {
+    Sb[e] = -SbSc[e];
+    Sc[e] = -SbSc[nM + e];
+  }
+  mm0_hmmul(const_cast<double*>(z.al1), z.b, nullptr, ab, z.l, N, 1.0, 0.0, 1, 1);
+  mm0_hmmul(const_cast<double*>(z.al1), z.c, nullptr, ac, z.l, N, 1.0, 0.0, 1, 1);
+  std::vector<int64_t> start(N + 1);
+  int64_t o = 0;
+  for (int i = 0; i < N; ++i) {
+    start[i] = o;
+    o += (z.l[i] + 1) * (z.l[i] + 1) - 1;
+  }
+  start[N] = o;
+  auto smv = [&](double* y, const double* S, const double* v, int n) {
+    for (int r = 0; r < n; ++r) {
+      double sum = 0;
+      for (int k = 0; k < n; ++k) sum += S[pk(r, k)] * v[k];
+      y[r] = sum;
+    }
+  };
+  // Y = -alpha B; dd = (Y + Sb) - alpha (Vmm (Y + Sb) + P) + Sc. T1 keeps Vmm (Y + Sb) + P.
+  mm0_hmmul(const_cast<double*>(z.al), B, nullptr, Y, z.l, N, -1.0, 0.0, static_cast<int>(K3), 1);
+  double* VSb = arena_alloc<double>(nM + 1);
+  std::memset(VSb, 0, sizeof(double) * nM);
+  for (int64_t xi = 0; xi < K3; ++xi) {
+    double* ysb = dd + xi * M;
+    for (int a = 0; a < M; ++a) ysb[a] = Y[xi * M + a] + Sb[xi * M + a];
+    if (z.vmm) {
+      smv(T1 + xi * M, z.Vmm, ysb, M);
+      smv(VSb + xi * M, z.Vmm, Sb + xi * M, M);
+    }
+    for (int a = 0; a < M; ++a) T1[xi * M + a] += P[xi * M + a];
+  }
+  mm0_hmmul(const_cast<double*>(z.al), T1, nullptr, dd, z.l, N, -1.0, 1.0, static_cast<int>(K3), 1);
+  for (int64_t e = 0; e < nM; ++e) dd[e] += Sc[e];
+  // G gains: -alpha' contractions of B with b and c, Vm0 dd, -alpha' contraction of T1 with b.
+  for (int64_t xi = 0; xi < K3; ++xi)
+    for (int j = 0; j < N; ++j) {
+      double sum = dot(z.Vm0 + int64_t{j} * M, dd + xi * M, M);
+      for (int64_t a = start[j]; a < start[j + 1]; ++a)
+        sum -= B[xi * M + a] * (ab[a] + ac[a]) + T1[xi * M + a] * ab[a];
+      G[xi * N + j] += sum;
+    }
+  auto symadd = [&](const double* Xm, const double* Ym, int width, double w) {  // Hs += w sym(X^T Y)
+    for (int64_t r = 0; r < K3; ++r)
+      for (int64_t cc = 0; cc <= r; ++cc)
+        Hs[pk(static_cast<int>(r), static_cast<int>(cc))] +=
+            0.5 * w * (dot(Xm + r * width, Ym + cc * width, width) + dot(Xm + cc * width, Ym + r * width, width));
+  };
+  if (Hs != nullptr) {
+    symadd(Y, P, M, 1);
+    symadd(Sb, P, M, 2);
+    symadd(Sb, B, M, 1);
+    symadd(Sc, B, M, 1);
+    symadd(Sb, VSb, M, 1);
+    symadd(Y, VSb, M, 1);
+    symadd(B, dd, M, 1);
+  }
+  if (z.Bc != nullptr) {
+    constrained_charge_part(z, G, Ux, DH, dqx, T2, dd, nN);
+    arena_free(VSb);
+    arena_free(B);
+    return;
+  }
+  // Charge part.
+  mm0_A00(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Qx, Ux, nullptr, q.xyz, z.t, q.bonds,
+          q.bond_orders, z.K, blk, q.width, N, 0, 0);
+  mm0_Q0r3(nullptr, nullptr, nullptr, nullptr, Qx, q.xyz, z.t, z.nb, z.codes, z.K, blk, z.W, N);
+  mm0_U0r3(nullptr, nullptr, nullptr, nullptr, Ux, nullptr, q.xyz, z.t, z.nb, z.codes, blk, z.W, N, 0, 0);
+  mm0_U0r4(nullptr, nullptr, nullptr, nullptr, Ux, q.xyz, z.t, z.nb, z.codes, blk, z.W, N);
+  if (q.field != nullptr)
+    for (int i = 0; i < N; ++i)
+      for (int k = 0; k < 3; ++k) Ux[(3 * int64_t{i} + k) * N + i] += q.field[k];
+  {
+    double* vecs = arena_alloc<double>(6 * int64_t{N});
+    std::memcpy(vecs, z.u, sizeof(double) * N);
+    std::memcpy(vecs + N, z.x, sizeof(double) * N);
+    std::memcpy(vecs + 2 * N, z.phi, sizeof(double) * N);
+    std::memcpy(vecs + 3 * N, z.Vdq2, sizeof(double) * N);
+    std::memcpy(vecs + 4 * N, z.qq, sizeof(double) * N);
+    std::memcpy(vecs + 5 * N, z.dq2, sizeof(double) * N);
+    double* Ux2 = arena_alloc<double>(nN);
+    mm0_A00(nullptr, nullptr, nullptr, vecs + 4 * N, vecs, nullptr, DA, T2, Ux2, DH, q.xyz, z.t, q.bonds,
+            q.bond_orders, z.K, blk, q.width, N, 2, 4);
+    arena_free(Ux2);
+    double* Wdummy = arena_alloc<double>(int64_t{N} * (N + 1) / 2 + 1);
+    mm0_V00(nullptr, nullptr, DH, Wdummy, vecs + 4 * N, q.xyz, z.t, q.bonds, q.bond_orders, blk, q.width, N, 2);
+    arena_free(Wdummy);
+    double* Av = arena_alloc<double>(2 * int64_t{N});
+    std::memcpy(Av, vecs + 4 * N, sizeof(double) * 2 * N);
+    mm0_U0r3(nullptr, nullptr, nullptr, nullptr, DH, Av, q.xyz, z.t, z.nb, z.codes, blk, z.W, N, 2, 1);
+    arena_free(Av);
+    arena_free(vecs);
+  }
+  double* DAu = DA;
+  double* DAx = DA + nN;
+  double* DAphi = DA + 2 * nN;
+  double* DAv = DA + 3 * nN;
+  double* DHq = DH;
+  double* DHd = DH + nN;
+  double* w1 = T3;  // scratch N
+  for (int64_t xi = 0; xi < K3; ++xi) {
+    double* qd = dqd + xi * N;
+    for (int i = 0; i < N; ++i) qd[i] = Qx[xi * N + i] + DAx[xi * N + i];
+    double* ww = dw + xi * N;
+    smv(w1, z.V, qd, N);
+    for (int i = 0; i < N; ++i) ww[i] = Ux[xi * N + i] + DHq[xi * N + i] + w1[i];
+    double* rr = rhs + xi * N;
+    smv(w1, z.A, ww, N);
+    for (int i = 0; i < N; ++i) rr[i] = DAu[xi * N + i] + DAx[xi * N + i] + w1[i];
+    double* xx = dx + xi * N;
+    smv(xx, z.Mp, rr, N);
+    for (int i = 0; i < N; ++i) xx[i] = -xx[i];
+    double* dqq = dqx + xi * N;
+    smv(w1, z.A, xx, N);
+    for (int i = 0; i < N; ++i) dqq[i] = qd[i] + w1[i];
+  }
+  const double* H2 = z.keep;
+  for (int64_t xi = 0; xi < K3; ++xi)
+    for (int j = 0; j < N; ++j) {
+      double sum = 0;
+      for (int i = 0; i < N; ++i) sum += H2[int64_t{j} * N + i] * dqx[xi * N + i];
+      G[xi * N + j] += 0.5 * sum;
+    }
+  if (Hs != nullptr) {
+    for (int64_t xi = 0; xi < K3; ++xi) smv(T2 + xi * N, z.V, dqd + xi * N, N);  // V dq_dir
+    for (int64_t e = 0; e < nN; ++e) T3[e] = DAphi[e] + DAv[e];
+    symadd(dw, dqd, N, 2);
+    symadd(T2, dqd, N, -1);
+    symadd(dx, rhs, N, 1);
+    symadd(DHd, dqx, N, 2);
+    symadd(dx, T3, N, 2);
+    symadd(dqx, G, N, 2);
+  }
+  if (q.dipole_x != nullptr) {
+    const double* Rp = z.keep + int64_t{N} * N;
+    const double* ZF = Rp + 3 * N;
+    const double* dqF = ZF + 3 * N;
+    const double* phiF = dqF + 3 * N;
+    if (Hs == nullptr)
+      for (int64_t e = 0; e < nN; ++e) T3[e] = DAphi[e] + DAv[e];
+    std::memset(q.dipole_x, 0, sizeof(double) * 3 * K3);
+    mm0_u0rx(q.dipole_x, z.qp, N);
+    for (int64_t xi = 0; xi < K3; ++xi)
+      for (int k = 0; k < 3; ++k) {
+        double sum = dot(z.Dm + k * M, dd + xi * M, M) + dot(z.R + k * N, dqd + xi * N, N) +
+                     0.5 * dot(ZF + k * N, rhs + xi * N, N) + 0.5 * dot(Rp + k * N, dx + xi * N, N) +
+                     dot(dqF + k * N, DHd + xi * N, N) + dot(ZF + k * N, T3 + xi * N, N) +
+                     dot(dqF + k * N, G + xi * N, N) + dot(phiF + k * N, dqx + xi * N, N);
+        q.dipole_x[3 * xi + k] += sum;
+      }
+  }
+  arena_free(VSb);
+  arena_free(B);
 }
 
 void mm0_model2_1p(const Mm0Request& q) {
@@ -662,9 +719,9 @@ void mm0_model2_1p(const Mm0Request& q) {
     if (q.potential_matrix != nullptr)
       potential_response(q.potential_matrix, q.points, q.npts, q.xyz, keep, al, Vm0, Vmm, A, Mp, l, N, M, hd->vmm >= 1);
     if (coords) {
-      CoordinateTerms ct{q, t, l, nb, codes, W, K, N, M, hd->vmm >= 1, al, al1, Wb, b, c, p, d, qq, qp, u, x, phi, dq2,
-                         Vdq2, up, X, Wv, tmp, A, V, Mp, Vm0, Vmm, Dm, R, keep};
-      coordinate_second_derivatives(ct);
+      Mm0CoordinateTerms ct{q, t, l, nb, codes, W, K, N, M, hd->vmm >= 1, al, al1, Wb, b, c, p, d, qq, qp, u, x, phi,
+                            dq2, Vdq2, up, X, Wv, tmp, A, V, Mp, Vm0, Vmm, Dm, R, keep, nullptr};
+      mm0_coordinate_second_derivatives(ct);
     }
   }
   if (q.print != 0) {

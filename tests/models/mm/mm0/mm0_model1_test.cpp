@@ -1,6 +1,6 @@
 // MM0 sub-model 1 (test values, not physical): the gradient and the dipole
-// against central differences of the energy, the polarisability against
-// central differences of the dipole, the total charge of the reported
+// against central differences of the energy, the polarisability, Hessian and
+// dipole derivatives against central differences of the dipole and gradient, the total charge of the reported
 // charges (the dipole moves by Q T when the molecule moves by T), and a
 // singular matrix refused.
 #include <cmath>
@@ -93,6 +93,45 @@ TEST(Mm0Model1, DerivativesMatchCentralDifferences) {
       const double Ep = run1(b, kX1, Fp, charge, nullptr, mp), Em = run1(b, kX1, Fm, charge, nullptr, mm);
       EXPECT_NEAR(mu[k], (Ep - Em) / (2 * h), 1e-7) << k;
       for (int m = 0; m <= k; ++m) EXPECT_NEAR(pol[k * (k + 1) / 2 + m], (mp[m] - mm[m]) / (2 * h), 1e-7) << k << m;
+    }
+  }
+  arena_free(b);
+}
+
+TEST(Mm0Model1, HessianAndDipoleDerivativesMatchCentralDifferences) {
+  unsigned char* b = mm0_read(kModel1Block);
+  constexpr int K = 3 * kN1;
+  const double F[3] = {0.004, -0.01, 0.006}, h = 1e-4;
+  for (int charge : {0, 1}) {
+    double E, mu[3];
+    std::vector<double> g(K), H(K * (K + 1) / 2), X(3 * K);
+    Mm0Request q;
+    q.energy = &E;
+    q.dipole = mu;
+    q.gradient = g.data();
+    q.hessian = H.data();
+    q.dipole_x = X.data();
+    q.field = F;
+    q.xyz = kX1;
+    q.z = kZ1;
+    q.bonds = kB1;
+    q.bond_orders = kO1;
+    q.block = b;
+    q.charge = charge;
+    q.width = 2;
+    q.n = kN1;
+    mm0_energy_1p(q);
+    for (int xi = 0; xi < K; ++xi) {
+      std::vector<double> xp(kX1, kX1 + K), xm(kX1, kX1 + K), gp(K), gm(K);
+      double mp[3], mm[3];
+      xp[xi] += h;
+      xm[xi] -= h;
+      run1(b, xp.data(), F, charge, gp.data(), mp);
+      run1(b, xm.data(), F, charge, gm.data(), mm);
+      for (int y = 0; y <= xi; ++y)
+        EXPECT_NEAR(H[xi * (xi + 1) / 2 + y], (gp[y] - gm[y]) / (2 * h), 1e-6) << charge << " " << xi << " " << y;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(X[3 * xi + k], (mp[k] - mm[k]) / (2 * h), 1e-6) << charge << " " << xi << " " << k;
     }
   }
   arena_free(b);
