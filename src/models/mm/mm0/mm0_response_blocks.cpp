@@ -114,6 +114,16 @@ void mm0_hmmij(double* A, double* Ax, double* Axx, double* AR, double* AxR, doub
   const int level = AR == nullptr ? 0 : ARR == nullptr ? 1 : 2;
   const int dq = Ax == nullptr && AxR == nullptr ? 0 : Axx != nullptr ? 2 : 1;
   const double rc = 0.5 * (row_i[mm0col::kR0] + row_j[mm0col::kR0]);
+  if (rc > 0) {
+    // Beyond the cut every part vanishes, unless an anisotropic order has no
+    // radial centre (its type-1 shape has no cut).
+    const double dx = Ri[0] - Rj[0], dy = Ri[1] - Rj[1], dz = Ri[2] - Rj[2];
+    bool uncut = false;
+    for (int k = 1; k <= l; ++k)
+      uncut = uncut || ((pair_row[mm0pair::kCh1 + k - 1] != 0 || pair_row[mm0pair::kCvh1 + k - 1] != 0) &&
+                        pair_row[mm0pair::kDh1 + k - 1] <= 0);
+    if (!uncut && dx * dx + dy * dy + dz * dz >= rc * rc) return;
+  }
   for (int k = 1; k <= l; ++k) {
     const double bh = pair_row[mm0pair::kBh1 + k - 1];
     if (bh == 0) continue;
