@@ -12,7 +12,7 @@
 // signs of their direction-dependent columns (q0r; dus, dqs; cuz, duz).
 //
 // Every fault of the text stops the run with one line before anything is
-// written past a table: the Part-of-the-format lines ("'%s'?", "N=%d",
+// written past a table: the terse lines of the format ("'%s'?", "N=%d",
 // "M=%d", "Nij=%d") and, for the rest, the group, the key and the value.
 //
 // Tests: tests/models/mm/mm0/mm0_text_test.cpp.
