@@ -23,11 +23,12 @@ sys.dont_write_bytecode = True  # keep the tree clean of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from qvgen import (boys_reference, cartesian_rotation, coupling, excitation_permutations, gauss_legendre,  # noqa: E402
-                   hermite_coulomb, response_contractions, solid_harmonics,
+                   hermite_coulomb, mm0_h0_library, response_contractions, solid_harmonics,
                    unrestricted_doubles_terms)
 
 FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation, coupling,
-            response_contractions, gauss_legendre, excitation_permutations, unrestricted_doubles_terms]
+            response_contractions, gauss_legendre, excitation_permutations, unrestricted_doubles_terms,
+            mm0_h0_library]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.

@@ -7,6 +7,8 @@
 #include "models/mm/force_field/atom_typing.hpp"
 #include "models/mm/force_field/records.hpp"
 #include "models/mm/mm.hpp"
+#include "models/mm/mm0/mm0_text.hpp"
+#include "models/mm/mm0/records.hpp"
 
 namespace qv {
 
@@ -18,7 +20,7 @@ void mm0(const ModelCall& c) {
 }
 
 void mm0_input(const ModelInput& in) {
-  inpmm0(in.library, "mm0data", "mmfrag", 1);
+  inpmm0(in.library, mm0_rec::kParameters, mm_rec::kFragments, 1);
   MMType(rec::kMolecule, mm_rec::kFragments);
 }
 

@@ -1,7 +1,7 @@
 // What the model Hessian, the neighbour lists and the torsion term use of the
 // MM0 parameter block: per atom type a row of named parameters and a cut-off
 // radius, the bonded-pair index table, the block-wide offsets, and the
-// radial factor of the MM0 terms.
+// radial factors of the MM0 terms.
 #pragma once
 #include <cstdint>
 
@@ -29,5 +29,16 @@ struct Mm0Data {
 // derivatives. A cut e > 0: 0 beyond e, the exponential smoothly switched
 // off towards e (expz, flag 1) below it.
 void mm0_fpe0(double* f, double* f1, double* f2, double r, double b, double c, double e);
+// Fermi switch 1/(1 + exp(b (r - c))); with a cut e > 0 the switch
+// A/(1 + A), A = (exp(-b (r - c)/4) - exp(-b (e - c)/4))^4, 0 at and beyond e.
+// Derivatives as for mm0_fpe0.
+void mm0_f1e0(double* f, double* f1, double* f2, double r, double b, double c, double e);
+// Saturation 1 - exp(-t), t = exp(-b (r - c)); with a cut e > 0, t is the A
+// of mm0_f1e0. Derivatives as for mm0_fpe0.
+void mm0_f1ee0(double* f, double* f1, double* f2, double r, double b, double c, double e);
+// Prints 18 points of one of the three (kind 0 mm0_fpe0, above 1 mm0_f1ee0,
+// else mm0_f1e0) with the differences of the analytic derivatives from
+// central differences (step 1e-4).
+void mm0_fpe0_test(int kind, double b, double c, double e);
 
 }  // namespace qv
