@@ -19,6 +19,8 @@
 //   am_basis.hpp      the basis layout over the atoms
 //   am_shells.hpp     the shells of an element block; am_pair_lists.hpp their
 //                     screened pair lists
+//   am_fitted_blocks.hpp  fitted two-centre blocks with their derivatives:
+//                     am_pFij, am_pFii, am_pFij_test
 //   am_radial.hpp     the radial fit records AmPairFit, AmTripleFit and their
 //                     functions: am_ufij, am_ueij, am_uvij, am_ufijk (with
 //                     am_ufijk_test), expn, and the fits' bases p0val, p0coef,
@@ -38,6 +40,7 @@
 // projections.
 #pragma once
 #include "models/am/integrals/am_data.hpp"
+#include "models/am/integrals/am_fitted_blocks.hpp"
 #include "models/am/integrals/am_gradients.hpp"
 #include "models/am/integrals/am_matrices.hpp"
 #include "models/am/integrals/am_radial.hpp"
