@@ -24,4 +24,20 @@ void am_pFii(double* out, const double* values, int la, int lb);
 // central difference (step 1e-4).
 void am_pFij_test(const double* Ra, const double* Rb, const unsigned char* fits, int la, int lb, int mode);
 
+// The three-centre term of the pair (a, b) from the third atom c: the
+// (La+1)^2 x (Lb+1)^2 block (deriv == 0) or its six derivatives by Ra_x ..
+// Ra_z, Rb_x .. Rb_z (deriv != 0; by Rc minus their sums). fits: AmTripleFit
+// records (5872 bytes each), (la+1) + lb(2la+1) per degree pair, pairs with
+// lb outside. La < 0 or Lb < 0 writes nothing. Degrees up to 2 (the tables).
+void am_pFijk(double* out, const double* Ra, const double* Rb, const double* Rc, const unsigned char* fits, int La,
+              int Lb, int deriv);
+// Prints each of the six analytic derivative blocks beside its difference
+// from a central difference (step 1e-4).
+void am_pFijk_test1(const double* Ra, const double* Rb, const double* Rc, const unsigned char* fits, int La, int Lb);
+// Prints the fitted blocks of the four set pairs of the triple block beside
+// the reference blocks of the third atom, on the given positions and on the
+// same triangle in its standard placement.
+void am_pFijk_test(const double* Ra, const double* Rb, const double* Rc, const unsigned char* ea,
+                   const unsigned char* eb, const unsigned char* ec, const unsigned char* triple);
+
 }  // namespace qv
