@@ -17,9 +17,12 @@
 //                            am_ummijmmjj, am_vmmiimmiij, am_vmmmmmmi and the
 //                            checks am_ummimmj_test, am_ummijmmjj_test,
 //                            test_BAB
-// Pending (pending.cpp): the general axial four-index block and the
-// four-index containers over shell sets.
+//   four_index_blocks.hpp    the general axial four-index block am_vmmmmij,
+//                            am_ummmmij and the four-index containers
+//                            am_vlllli, am_ulllli, am_vllllij, am_ullllij with
+//                            the checks am_ulllli_test, am_ullllij_test
 #pragma once
 #include "models/am/local_frame/axial_blocks.hpp"
 #include "models/am/local_frame/coupled_blocks.hpp"
+#include "models/am/local_frame/four_index_blocks.hpp"
 #include "models/am/local_frame/three_centre_blocks.hpp"
