@@ -121,6 +121,27 @@ std::vector<unsigned char> one_centre(int Lo, int Lv, std::mt19937& g) {
 
 const Degrees kCases[] = {{1, 0, 1, 1}, {2, 1, 1, -1}, {0, 0, -1, -1}};
 
+TEST_F(AmFittedPair, KeyNeeds) {
+  std::mt19937 g(1);
+  for (const Degrees& d : kCases) {
+    const auto pair = pair_block(d, g);
+    for (int key = 0; key < amd::kPairKeys; ++key) {
+      const int have = amd::get_i(pair.data(), amd::kPairCounts + 4 * key);
+      if (key < 4 || key >= amd::kSfKeys) {
+        EXPECT_EQ(am_pair_key_need(key, d.Lo_a, d.Lo_b, d.Lv_a, d.Lv_b), have) << key;
+      }
+    }
+  }
+  // sooij, fooii and fvoii of two p sets and two d sets.
+  EXPECT_EQ(am_pair_key_need(0, 1, 1, -1, -1), 5);
+  EXPECT_EQ(am_pair_key_need(8, 2, 2, -1, -1), 10);
+  EXPECT_EQ(am_pair_key_need(9, 1, 0, 1, -1), 5);
+  EXPECT_EQ(am_pair_key_need(1, 1, 1, -1, -1), 0);
+  EXPECT_EQ(am_triple_key_need(0, 2, 2, -1, -1), 45);
+  EXPECT_EQ(am_triple_key_need(1, 0, 0, 1, -1), 3);
+  EXPECT_EQ(am_triple_key_need(3, 0, 0, 1, -1), 0);
+}
+
 TEST_F(AmFittedPair, PackedRows) {
   for (int k = 0; k < 200; ++k) {
     const int i = ijsqrt(k);

@@ -127,22 +127,80 @@ void am_pv1ijr(double* V, const unsigned char* records, int i0, int j0, int k0, 
   arena_free(values);
 }
 
+namespace {
+
+// A g key's four sets (by its class and atom letters), its radial kind and
+// its symmetry flags.
+struct GKey {
+  int set[4];
+  int kind;
+  int flag1, flag2, flag3;
+};
+
+GKey g_key(int key) {
+  const char* name = amd::kPairKey[key].name;  // g, four classes, four atoms
+  GKey g{};
+  for (int x = 0; x < 4; ++x) g.set[x] = (name[1 + x] == 'v' ? 2 : 0) + (name[5 + x] == 'j' ? 1 : 0);
+  const bool same_atom = name[5] == name[6] && name[6] == name[7] && name[7] == name[8];
+  const bool iijj = name[5] == name[6] && name[7] == name[8] && name[5] != name[7];
+  g.kind = iijj ? 1 : (same_atom ? 2 : 0);
+  g.flag1 = g.set[0] == g.set[1] ? 0 : 1;
+  g.flag2 = g.set[2] == g.set[3] ? 0 : 1;
+  g.flag3 = (g.set[0] == g.set[2] && g.set[1] == g.set[3]) ? 0 : 1;
+  return g;
+}
+
+int two_index_need(int La, int Lb, int mode) {
+  if (La < 0 || Lb < 0) return 0;
+  int n = 0;
+  for (int b = 0; b <= Lb; ++b)
+    for (int a = 0; a <= (mode != 0 ? La : b); ++a) n += std::min(a, b) + 1;
+  return n;
+}
+
+}  // namespace
+
+int am_pair_key_need(int k, int Lo_i, int Lo_j, int Lv_i, int Lv_j) {
+  const PairBasis pb = pair_basis(Lo_i, Lo_j, Lv_i, Lv_j);
+  if (k >= amd::kSfKeys) {
+    const GKey g = g_key(k);
+    int L[4];
+    for (int x = 0; x < 4; ++x) L[x] = pb.L[g.set[x]];
+    if (*std::min_element(L, L + 4) < 0) return 0;
+    const int64_t size = int64_t{nset(L[0])} * nset(L[1]) * nset(L[2]) * nset(L[3]);
+    double* zeros = arena_alloc<double>(2 * size);
+    clear(zeros, size);
+    const int n = am_vllllij(zeros + size, zeros, L[0], L[1], L[2], L[3], g.kind == 0 ? -1 : L[0] + L[1] + L[2] + L[3],
+                             g.flag1, g.flag2, g.flag3);
+    arena_free(zeros);
+    return n;
+  }
+  // s and f keys: two classes and two atoms.
+  const char* name = amd::kPairKey[k].name;
+  const int a = (name[1] == 'v' ? 2 : 0) + (name[3] == 'j' ? 1 : 0);
+  const int b = (name[2] == 'v' ? 2 : 0) + (name[4] == 'j' ? 1 : 0);
+  const int mode = name[3] != name[4] ? 1 : (name[1] == name[2] ? 0 : -1);
+  return two_index_need(pb.L[a], pb.L[b], mode);
+}
+
+int am_triple_key_need(int r, int Lo_i, int Lo_j, int Lv_i, int Lv_j) {
+  const int La = (r == 1 || r == 3) ? Lv_i : Lo_i, Lb = r >= 2 ? Lv_j : Lo_j;
+  if (La < 0 || Lb < 0) return 0;
+  int n = 0;
+  for (int b = 0; b <= Lb; ++b)
+    for (int a = 0; a <= La; ++a) n += (a + 1) + b * (2 * a + 1);
+  return n;
+}
+
 void am_pVijr(double* V, const unsigned char*, const unsigned char*, const unsigned char* pair, int Lo_a, int Lo_b,
               double r, int Lv_a, int Lv_b, int deriv) {
   const PairBasis pb = pair_basis(Lo_a, Lo_b, Lv_a, Lv_b);
   clear(V, packed4(pb.n));
-  for (int g = 0; g < kGKeys; ++g) {
-    const int key = amd::kSfKeys + g;
-    const char* name = amd::kPairKey[key].name;  // g, four classes, four atoms
-    int set[4];
-    for (int x = 0; x < 4; ++x) set[x] = (name[1 + x] == 'v' ? 2 : 0) + (name[5 + x] == 'j' ? 1 : 0);
-    const bool same_atom = name[5] == name[6] && name[6] == name[7] && name[7] == name[8];
-    const bool iijj = name[5] == name[6] && name[7] == name[8] && name[5] != name[7];
-    const int kind = iijj ? 1 : (same_atom ? 2 : 0);
-    const int flag1 = set[0] == set[1] ? 0 : 1, flag2 = set[2] == set[3] ? 0 : 1;
-    const int flag3 = (set[0] == set[2] && set[1] == set[3]) ? 0 : 1;
-    am_pv1ijr(V, pair + amd::region(key), pb.off[set[0]], pb.off[set[1]], pb.off[set[2]], pb.off[set[3]], r,
-              pb.L[set[0]], pb.L[set[1]], pb.L[set[2]], pb.L[set[3]], flag1, flag2, flag3, kind,
+  for (int k = 0; k < kGKeys; ++k) {
+    const int key = amd::kSfKeys + k;
+    const GKey g = g_key(key);
+    am_pv1ijr(V, pair + amd::region(key), pb.off[g.set[0]], pb.off[g.set[1]], pb.off[g.set[2]], pb.off[g.set[3]], r,
+              pb.L[g.set[0]], pb.L[g.set[1]], pb.L[g.set[2]], pb.L[g.set[3]], g.flag1, g.flag2, g.flag3, g.kind,
               amd::get_i(pair, amd::kPairCounts + 4 * key), deriv);
   }
 }

@@ -35,6 +35,12 @@ void am_pVSijr(double* V, double* dV, const unsigned char* one_a, const unsigned
                int Lo_a, double r, int Lo_b, int Lv_a, int Lv_b);
 // The row i of the packed index k = i(i+1)/2 + j.
 int ijsqrt(int k);
+// The records the fitted builders read of pair key k (the key table of
+// am_data.hpp), or of the triple table r (oo, vo, ov, vv), for a pair whose
+// leading atom i has the sets Lo_i, Lv_i and the other atom Lo_j, Lv_j; 0
+// when a set the key names is absent.
+int am_pair_key_need(int k, int Lo_i, int Lo_j, int Lv_i, int Lv_j);
+int am_triple_key_need(int r, int Lo_i, int Lo_j, int Lv_i, int Lv_j);
 
 // am_pVSijr rotated into the molecular frame of Ra (leading atom) and Rb:
 // one array (deriv == 0) or its three derivatives by Ra_x, Ra_y, Ra_z.
