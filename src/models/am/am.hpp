@@ -11,8 +11,8 @@
 // variants take the model's functional on the molecule's grid or over fragments), the task AM_INTEGRAL (`am_Integral`,
 // am_integral.hpp: its group, the passes over atoms, pairs and triples, the printed groups, the contact radius
 // `am_rEij` over the pair energy `am_EV0r`; pending: its term drivers `am_intFii`, `am_intFij`, `am_intFijk`,
-// `am_intViijj`, `am_intEFVij`, the AM and AM_N1 energies, the fitted and three-index variants of AM1: the
-// three-index tensor builders stop). The data-file
+// `am_intViijj`, `am_intEFVij`, the AM and AM_N1 energies, the three-index variant of AM1: the three-index
+// tensor builders stop; the fitted variants of AM1 run over the fitted matrices of models/am/scf). The data-file
 // reader also takes element symbols and radial norms of molecule_basis; the AM1 hub runs the model's solvers.
 #pragma once
 #include "models/am/am_data_file.hpp"
