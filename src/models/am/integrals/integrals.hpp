@@ -25,6 +25,10 @@
 //                     functions: am_ufij, am_ueij, am_uvij, am_ufijk (with
 //                     am_ufijk_test), expn, and the fits' bases p0val, p0coef,
 //                     p1val, p1coef, p01val, p011val, p011coef
+//   am_radial_fits.hpp  least-squares fits of pair radial functions:
+//                     am_rfit, am_ra1fit, am_rafit, am_ranfit (power form),
+//                     am_fit_r, am_fit_ra1, am_fit_ra, am_fit_ran (Laguerre
+//                     form), am_fit_dropped
 //
 // The folder holds the byte layout of "am_data" (`am_data.hpp`); the reference integrals over the elements' explicit
 // shells (`am_Sij`, `am_Tij`, `am_H0ij`, `am_Vijq`, `am_V0ijcc`, `am_V0icjc`, `am_V0ijc`, `am_Vijc`, `am_S0ic`,
@@ -44,6 +48,7 @@
 #include "models/am/integrals/am_gradients.hpp"
 #include "models/am/integrals/am_matrices.hpp"
 #include "models/am/integrals/am_radial.hpp"
+#include "models/am/integrals/am_radial_fits.hpp"
 #include "models/am/integrals/am_reference.hpp"
 #include "models/am/integrals/am_transforms.hpp"
 #include "models/am/integrals/am_two_electron.hpp"
