@@ -65,20 +65,25 @@ TEST_F(AmRadialFits, ExponentialPolynomialsComeBack) {
   EXPECT_EQ(am_fit_dropped(), 0);
 }
 
+// With a tail, the data minus the tail move with a; the tail's slope is
+// D a^(m-1) e^(-ar)/(m-1)!, which lies in the fitted space, so that its term
+// vanishes at the optimum and the slope is the exponential's alone.
 TEST_F(AmRadialFits, ExponentSlopeIsTheDifferenceQuotient) {
-  for (int m : {0, 2}) {
-    const Data d = exact(60, m == 0 ? 0.0 : 0.5, m);
-    std::vector<double> y = d.y;
-    for (size_t p = 0; p < y.size(); ++p) y[p] += 0.01 * std::sin(3.0 * d.r[p]);  // not exactly of the form
-    double S, G, Sp, Sm, c[4];
-    const double a = 1.1, h = 1e-5, D = m == 0 ? 0.0 : 0.5;
-    for (double B : {0.0, 0.4}) {
-      am_rfit(&S, &G, c, y.data(), d.r.data(), d.w.data(), a, B, D, m, 60, 2, 4, 1);
-      am_rfit(&Sp, nullptr, c, y.data(), d.r.data(), d.w.data(), a + h, B, D, m, 60, 2, 4, 1);
-      am_rfit(&Sm, nullptr, c, y.data(), d.r.data(), d.w.data(), a - h, B, D, m, 60, 2, 4, 1);
-      EXPECT_NEAR(G, (Sp - Sm) / (2 * h), 1e-8 * std::max(1.0, std::abs(G))) << "m=" << m << " B=" << B;
+  for (int m : {0, 2, 3})
+    for (int n : {4, 1}) {
+      const double D = m == 0 ? 0.0 : 0.5;
+      const Data d = exact(60, D, m);
+      std::vector<double> y = d.y;
+      for (size_t p = 0; p < y.size(); ++p) y[p] += 0.01 * std::sin(3.0 * d.r[p]);  // not exactly of the form
+      double S, G, Sp, Sm, c[4];
+      const double a = 1.1, h = 1e-5;
+      for (double B : {0.0, 0.4}) {
+        am_rfit(&S, &G, c, y.data(), d.r.data(), d.w.data(), a, B, D, m, 60, 2, n, 1);
+        am_rfit(&Sp, nullptr, c, y.data(), d.r.data(), d.w.data(), a + h, B, D, m, 60, 2, n, 1);
+        am_rfit(&Sm, nullptr, c, y.data(), d.r.data(), d.w.data(), a - h, B, D, m, 60, 2, n, 1);
+        EXPECT_NEAR(G, (Sp - Sm) / (2 * h), 1e-8 * std::max(1.0, std::abs(G))) << "m=" << m << " n=" << n << " B=" << B;
+      }
     }
-  }
 }
 
 TEST_F(AmRadialFits, TermGrowthStopsAtTheTolerance) {
