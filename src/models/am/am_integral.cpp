@@ -54,8 +54,8 @@ struct Term {
   const char* word;
   bool built;
 };
-constexpr Term kFii{"Fii", false};
-constexpr Term kFij{"Fij", false};
+constexpr Term kFii{"Fii", true};
+constexpr Term kFij{"Fij", true};
 constexpr Term kFijk{"Fijk", false};
 constexpr Term kViijj{"Viijj", false};
 constexpr Term kEFVij{"EFVij", false};

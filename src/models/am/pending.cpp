@@ -6,10 +6,6 @@
 namespace qv {
 
 void am_energy(int variant) { not_available("theory %s", variant == 0 ? "AM" : "AM_N1"); }
-void am_intFii(AmEl, unsigned char*, const FunctionalDescriptor*) { not_available("AM_INTEGRAL term Fii"); }
-void am_intFij(double, AmEl, AmEl, unsigned char*, const FunctionalDescriptor*) {
-  not_available("AM_INTEGRAL term Fij");
-}
 void am_intViijj(double, AmEl, AmEl, unsigned char*, const FunctionalDescriptor*) {
   not_available("AM_INTEGRAL term Viijj");
 }

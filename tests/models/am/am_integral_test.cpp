@@ -62,5 +62,44 @@ TEST_F(AmContact, ContactRadiusFindsTheTargetEnergy) {
   EXPECT_NE(out.find(" contact radius: 15 steps, the last "), std::string::npos) << out;
 }
 
+std::string read_text(const std::string& path) {
+  std::string text;
+  FILE* f = std::fopen(path.c_str(), "r");
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  std::fclose(f);
+  return text;
+}
+
+// The groups that the one-centre and pair fits print are read back by the
+// data-file reader into a record that prints the same text (a tolerance so
+// large that every fit has one term keeps it short).
+TEST_F(AmContact, FittedGroupsReadBackToTheSameText) {
+  const std::string base = read_text(std::string(QV_EXAMPLES_DIR) + "/am.dat");
+  read(write("base.dat", base), {1, 2});
+  std::vector<unsigned char> b = record();
+  const int h = amd::get_i(b.data(), amd::kSlot + 4), he = amd::get_i(b.data(), amd::kSlot + 8);
+  testing::internal::CaptureStdout();
+  am_intFii(element(b, 1), b.data() + amd::one_centre(h), nullptr);
+  am_intFii(element(b, 2), b.data() + amd::one_centre(he), nullptr);
+  am_intFij(100.0, element(b, 1), element(b, 2), b.data() + amd::pair(amd::pair_index(h, he)), nullptr);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("(1,2)\n Nooii=1 Noojj=1 Nooij=1\n"), std::string::npos);
+  EXPECT_EQ(log.find(" N= 2 "), std::string::npos);  // one term each
+  testing::internal::CaptureStdout();
+  am_print1(b.data());
+  am_print2(b.data());
+  const std::string groups = testing::internal::GetCapturedStdout();
+  EXPECT_NE(groups.find("\natom=1,2\neij: n= 1 a="), std::string::npos) << groups;
+  EXPECT_NE(groups.find("\nfooii: n= 1 a="), std::string::npos);
+  read(write("fitted.dat", base + groups), {1, 2});
+  const std::vector<unsigned char> again = record();
+  testing::internal::CaptureStdout();
+  am_print1(again.data());
+  am_print2(again.data());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), groups);
+}
+
 }  // namespace
 }  // namespace qv::test
