@@ -57,7 +57,7 @@ struct Term {
 constexpr Term kFii{"Fii", true};
 constexpr Term kFij{"Fij", true};
 constexpr Term kFijk{"Fijk", false};
-constexpr Term kViijj{"Viijj", false};
+constexpr Term kViijj{"Viijj", true};
 constexpr Term kEFVij{"EFVij", false};
 constexpr Term kTerms[] = {kFii, kFij, kFijk, kViijj, kEFVij};
 
@@ -128,6 +128,19 @@ int slot_of(const unsigned char* amd, int z) { return amd::get_i(amd, amd::kSlot
 AmEl element_of(const unsigned char* amd, int z) { return amd + amd::element(slot_of(amd, z)); }
 int pair_slot(const unsigned char* amd, int za, int zb) { return amd::pair_index(slot_of(amd, za), slot_of(amd, zb)); }
 
+// A group printed by process 0 while the others write their fit reports
+// could be cut by their lines: every process flushes its output before the
+// blocks are collected, and all wait for each other before and after
+// process 0 prints the group.
+void print_group(void (*printer)(const unsigned char*), const unsigned char* amd) {
+  barrier();
+  if (master) {
+    printer(amd);
+    std::fflush(stdout);
+  }
+  barrier();
+}
+
 // Process 0 receives each block from its owner, in item order.
 void collect(unsigned char* block, int64_t bytes, int item) {
   const int owner = item % Nproc;
@@ -142,8 +155,9 @@ void one_centre_pass(const Input& in, unsigned char* amd, const FunctionalDescri
     if (i % Nproc == Iproc && selected(in, kFii))
       am_intFii(element_of(amd, in.atom[i]), amd + amd::one_centre(slot_of(amd, in.atom[i])), xc);
   }
+  std::fflush(stdout);
   for (int i = 0; i < in.n; ++i) collect(amd + amd::one_centre(slot_of(amd, in.atom[i])), amd::kOneCentreBytes, i);
-  if (master) am_print1(amd);
+  print_group(am_print1, amd);
 }
 
 // Contact distances of the listed pairs, roo packed over the atom list:
@@ -209,11 +223,12 @@ void pair_pass(const Input& in, unsigned char* amd, const double* roo, const Fun
       if (selected(in, kFij)) am_intFij(in.tolerance[0], lead, other, pair, xc);
       if (selected(in, kViijj)) am_intViijj(in.tolerance[0], lead, other, pair, xc);
     }
+  std::fflush(stdout);
   c = 0;
   for (int i = 0; i < in.n; ++i)
     for (int j = 0; j <= i; ++j, ++c)
       collect(amd + amd::pair(pair_slot(amd, in.atom[i], in.atom[j])), amd::kPairBytes, c);
-  if (master) am_print2(amd);
+  print_group(am_print2, amd);
 }
 
 void triple_pass(const Input& in, unsigned char* amd) {
@@ -232,11 +247,12 @@ void triple_pass(const Input& in, unsigned char* amd) {
         const AmEl other = element_of(amd, swap ? in.atom[j] : in.atom[i]);
         am_intFijk(in.tolerance[1], lead, other, element_of(amd, in.atom[k]), triple(i, j, k), in.print);
       }
+  std::fflush(stdout);
   c = 0;
   for (int i = 0; i < in.n; ++i)
     for (int j = 0; j <= i; ++j)
       for (int k = 0; k < in.n; ++k, ++c) collect(triple(i, j, k), amd::kTripleBytes, c);
-  if (master) am_print3(amd);
+  print_group(am_print3, amd);
 }
 
 }  // namespace
