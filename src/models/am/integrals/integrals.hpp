@@ -25,6 +25,8 @@
 //                     functions: am_ufij, am_ueij, am_uvij, am_ufijk (with
 //                     am_ufijk_test), expn, and the fits' bases p0val, p0coef,
 //                     p1val, p1coef, p01val, p011val, p011coef
+//   am_triangle_grids.hpp  sampling grids over atom triples: grid3tsr,
+//                     grid3trr, grid3rrr, fgrid3test, grid3test
 //   am_radial_fits.hpp  least-squares fits of pair radial functions:
 //                     am_rfit, am_ra1fit, am_rafit, am_ranfit (power form),
 //                     am_fit_r, am_fit_ra1, am_fit_ra, am_fit_ran (Laguerre
@@ -51,4 +53,5 @@
 #include "models/am/integrals/am_radial_fits.hpp"
 #include "models/am/integrals/am_reference.hpp"
 #include "models/am/integrals/am_transforms.hpp"
+#include "models/am/integrals/am_triangle_grids.hpp"
 #include "models/am/integrals/am_two_electron.hpp"
