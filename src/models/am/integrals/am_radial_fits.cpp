@@ -63,6 +63,12 @@ bool solve_normal(double* N, const double* b, double* x, int n, int nf, double* 
 
 }  // namespace
 
+void am_solve_normal(double* N, const double* b, double* x, int n, int nf) {
+  double* scratch = arena_alloc<double>(int64_t{n} * n + 2 * n);
+  if (solve_normal(N, b, x, n, nf, scratch)) ++dropped_fits;
+  arena_free(scratch);
+}
+
 int am_fit_dropped() {
   const int n = dropped_fits;
   dropped_fits = 0;

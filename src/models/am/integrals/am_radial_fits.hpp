@@ -42,5 +42,10 @@ void am_fit_ran(double* S, double* a, double* d, const double* y, const double* 
 
 // Fits since the last call whose normal matrix was singular.
 int am_fit_dropped();
+// x = N^+ b for the packed symmetric N of order n (destroyed) and nf right-
+// hand sides (n x nf; b and x may be the same): the eigen-decomposition with
+// eigenvalues below 1e-12 of the largest dropped, such a fit counted for
+// am_fit_dropped. Scratch from the arena.
+void am_solve_normal(double* N, const double* b, double* x, int n, int nf);
 
 }  // namespace qv

@@ -27,6 +27,10 @@
 //                     p1val, p1coef, p01val, p011val, p011coef
 //   am_triangle_grids.hpp  sampling grids over atom triples: grid3tsr,
 //                     grid3trr, grid3rrr, fgrid3test, grid3test
+//   am_triple_fits.hpp  fits of three-centre functions over the triangle
+//                     variables: am_fit_ts, am_fit_tsa1, am_fit_tsa,
+//                     am_fit_tsan, am_fit_wts, am_fit_ts1ran (pending: the
+//                     direct family am_fit_tsr .. am_fit_tsran, no caller)
 //   am_radial_fits.hpp  least-squares fits of pair radial functions:
 //                     am_rfit, am_ra1fit, am_rafit, am_ranfit (power form),
 //                     am_fit_r, am_fit_ra1, am_fit_ra, am_fit_ran (Laguerre
@@ -54,4 +58,5 @@
 #include "models/am/integrals/am_reference.hpp"
 #include "models/am/integrals/am_transforms.hpp"
 #include "models/am/integrals/am_triangle_grids.hpp"
+#include "models/am/integrals/am_triple_fits.hpp"
 #include "models/am/integrals/am_two_electron.hpp"
