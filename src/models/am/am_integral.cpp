@@ -56,7 +56,7 @@ struct Term {
 };
 constexpr Term kFii{"Fii", true};
 constexpr Term kFij{"Fij", true};
-constexpr Term kFijk{"Fijk", false};
+constexpr Term kFijk{"Fijk", true};
 constexpr Term kViijj{"Viijj", true};
 constexpr Term kEFVij{"EFVij", false};
 constexpr Term kTerms[] = {kFii, kFij, kFijk, kViijj, kEFVij};

@@ -6,7 +6,6 @@
 namespace qv {
 
 void am_energy(int variant) { not_available("theory %s", variant == 0 ? "AM" : "AM_N1"); }
-void am_intFijk(double, AmEl, AmEl, AmEl, unsigned char*, int) { not_available("AM_INTEGRAL term Fijk"); }
 void am_intEFVij(double, AmEl, AmEl) { not_available("AM_INTEGRAL term EFVij"); }
 
 }  // namespace qv
