@@ -10,8 +10,9 @@
 // refusal), the AM1 input and driver (`inp_am1`, `am_energy1`) (with df the four-index, reference and orthogonalised
 // variants take the model's functional on the molecule's grid or over fragments), the task AM_INTEGRAL (`am_Integral`,
 // am_integral.hpp: its group, the passes over atoms, pairs and triples, the printed groups, the contact radius
-// `am_rEij` over the pair energy `am_EV0r`, the terms Fii, Fij, Viijj and Fijk (`am_intFii`, `am_intFij`,
-// `am_intViijj`, `am_intFijk`); pending: `am_intEFVij`, the AM and AM_N1 energies, the three-index variant of AM1: the three-index
+// `am_rEij` over the pair energy `am_EV0r`, its terms (`am_intFii`, `am_intFij`,
+// `am_intViijj`, `am_intFijk`, `am_intEFVij` with its data files `am_dump_vr` and `am_EFS0r`); pending: the AM
+// and AM_N1 energies, the three-index variant of AM1: the three-index
 // tensor builders stop; the fitted variants of AM1 run over the fitted matrices of models/am/scf). The data-file
 // reader also takes element symbols and radial norms of molecule_basis; the AM1 hub runs the model's solvers.
 #pragma once

@@ -58,7 +58,7 @@ constexpr Term kFii{"Fii", true};
 constexpr Term kFij{"Fij", true};
 constexpr Term kFijk{"Fijk", true};
 constexpr Term kViijj{"Viijj", true};
-constexpr Term kEFVij{"EFVij", false};
+constexpr Term kEFVij{"EFVij", true};
 constexpr Term kTerms[] = {kFii, kFij, kFijk, kViijj, kEFVij};
 
 // What every process holds of the input.

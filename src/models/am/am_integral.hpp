@@ -24,5 +24,11 @@ void am_intFij(double tol, AmEl lead, AmEl other, unsigned char* pair, const Fun
 void am_intViijj(double tol, AmEl lead, AmEl other, unsigned char* pair, const FunctionalDescriptor* xc);
 void am_intFijk(double tol, AmEl lead, AmEl other, AmEl third, unsigned char* triple, int print);
 void am_intEFVij(double distance, AmEl lead, AmEl other);
+// Writes rows lines of R and columns values (column c, row k at k + rows c)
+// to the file named by format with x, y, z; one line when it cannot.
+void am_dump_vr(const double* R, const double* table, const char* format, int x, int y, int z, int rows, int columns);
+// Prints the reference-model Fock matrix, its orbital energies and energy
+// terms of two atoms at distance r (r <= 0: the separated atoms); U the total.
+void am_EFS0r(double* U, AmEl a, AmEl b, double r);
 
 }  // namespace qv

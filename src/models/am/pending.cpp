@@ -1,11 +1,9 @@
 // Entry points of the AM model that are not built yet.
 #include "control/runtime/process.hpp"
 #include "models/am/am.hpp"
-#include "models/am/am_integral.hpp"
 
 namespace qv {
 
 void am_energy(int variant) { not_available("theory %s", variant == 0 ? "AM" : "AM_N1"); }
-void am_intEFVij(double, AmEl, AmEl) { not_available("AM_INTEGRAL term EFVij"); }
 
 }  // namespace qv
