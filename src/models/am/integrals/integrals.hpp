@@ -31,6 +31,8 @@
 //                     variables: am_fit_ts, am_fit_tsa1, am_fit_tsa,
 //                     am_fit_tsan, am_fit_wts, am_fit_ts1ran (pending: the
 //                     direct family am_fit_tsr .. am_fit_tsran, no caller)
+//   am_triple_analysis.hpp  basis analysis of three-centre data: am_tsrofit,
+//                     am_to1srfit, cijk_test
 //   am_radial_fits.hpp  least-squares fits of pair radial functions:
 //                     am_rfit, am_ra1fit, am_rafit, am_ranfit (power form),
 //                     am_fit_r, am_fit_ra1, am_fit_ra, am_fit_ran (Laguerre
@@ -58,5 +60,6 @@
 #include "models/am/integrals/am_reference.hpp"
 #include "models/am/integrals/am_transforms.hpp"
 #include "models/am/integrals/am_triangle_grids.hpp"
+#include "models/am/integrals/am_triple_analysis.hpp"
 #include "models/am/integrals/am_triple_fits.hpp"
 #include "models/am/integrals/am_two_electron.hpp"
