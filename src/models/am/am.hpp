@@ -11,9 +11,9 @@
 // variants take the model's functional on the molecule's grid or over fragments), the task AM_INTEGRAL (`am_Integral`,
 // am_integral.hpp: its group, the passes over atoms, pairs and triples, the printed groups, the contact radius
 // `am_rEij` over the pair energy `am_EV0r`, its terms (`am_intFii`, `am_intFij`,
-// `am_intViijj`, `am_intFijk`, `am_intEFVij` with its data files `am_dump_vr` and `am_EFS0r`); pending: the AM
-// and AM_N1 energies, the three-index variant of AM1: the three-index
-// tensor builders stop; the fitted variants of AM1 run over the fitted matrices of models/am/scf). The data-file
+// `am_intViijj`, `am_intFijk`, `am_intEFVij` with its data files `am_dump_vr` and `am_EFS0r`), the theories AM
+// and AM_N1 (`am_energy`: the fitted model matrices dealt over the processes, no energy); pending: the
+// three-index variant of AM1: the three-index tensor builders stop; the fitted variants of AM1 run over the fitted matrices of models/am/scf). The data-file
 // reader also takes element symbols and radial norms of molecule_basis; the AM1 hub runs the model's solvers.
 #pragma once
 #include "models/am/am_data_file.hpp"
@@ -21,7 +21,9 @@
 namespace qv {
 
 void am_Integral();  // task AM_INTEGRAL
-void am_energy(int variant);
+// Theories AM (variant 0) and AM_N1 (1): the fitted model matrices; level
+// 0 energy, above it refused.
+void am_energy(int variant, int level);
 void am_energy1(int level);
 void inp_am1();
 
