@@ -20,6 +20,7 @@ import tempfile
 EXAMPLES = {
     "am1_h2": ({}, False, 0, "eng> E=-1.12870944"),
     "am1_heh_reference": ({}, False, 0, "eng> E=-2.92360019"),
+    "am1_fitted_h2": ({}, False, 0, "eng> E=-9.67775353"),
     "atomic_guess": ({"basis": "data"}, True, 0, "eng> E="),
     "chain_model": ({"energy": "{models}/model_potential mb3"}, False, 0, "PATH>"),
     "dynamics_model": ({"energy": "{models}/model_potential morse3"}, False, 0, " t="),

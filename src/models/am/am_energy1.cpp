@@ -40,7 +40,7 @@ void check_header(const MoleculeBlock* mol) {
   disk_read(am_rec::kAmData, 0, head, amd::kOneCentres);
   AmEl* atoms = arena_alloc<AmEl>(mol->natom);
   const AmCounts c = am_num(atoms, head, mol->z, mol->natom, nullptr, nullptr, nullptr, nullptr, nullptr);
-  am_variant_check(am_header(head), c.Nv);
+  am_fitted_check(am_variant_check(am_header(head), c.Nv), atoms, mol->natom);
   arena_free(atoms);
   arena_free(head);
 }

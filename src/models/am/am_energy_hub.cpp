@@ -5,14 +5,17 @@
 // matrices, solve, and assemble the moments and the gradient from the
 // densities the solver returns. Function order: the o functions of every
 // atom, then the v functions of every atom; shells l = 0 .. L in each.
-// The variants over the fitted matrices (bf 0), whose builders are not part
-// of this build, stop naming themselves.
+// The variants over the fitted matrices (bf 0) take the fitted pair energy,
+// overlap, Fock and two-electron matrices in place of the reference ones and
+// start from the orthogonalised fitted Fock matrix.
 //
 // Tests: tests/models/am/am_energy_hub_test.cpp (a dense Roothaan SCF over
 // the same integrals, central differences of the energy, closed forms of
 // the counts and the core terms).
 #include "models/am/am_hub.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -71,6 +74,7 @@ namespace {
 // What every variant shares: the geometry, the counts, the orbitals and the
 // caller's outputs.
 struct Hub {
+  const unsigned char* amd;
   const double* xyz;
   const int32_t* z;
   const AmEl* atoms;
@@ -436,6 +440,110 @@ void orthogonalised_one_shot(Hub& w) {
   arena_free(block);
 }
 
+// The fitted one-shot: one diagonalisation of the fitted Fock matrix, E =
+// the fitted pair energy + the occupied orbital energies.
+void fitted_one_shot(Hub& w) {
+  const int64_t nh = w.nh;
+  double* p[2];
+  double* block = arena_carve(p, 2, [&](int) { return nh; });
+  double *F = p[0], *P = p[1];
+  am_pEqq_1p(w.energy, w.xyz, w.z, w.amd, w.natom);
+  am_pFnn_1p(F, w.xyz, w.z, w.amd, w.natom);
+  one_shot(w, F, P, false);
+  am_pExqq_1p(w.gradient, w.xyz, w.z, w.amd, w.natom);
+  am_pFxDnn_1p(P, w.gradient, w.xyz, w.z, w.amd, w.natom);
+  arena_free(block);
+}
+
+// The fit comparison: the fitted overlap and Fock matrices beside the
+// reference ones, with the largest differences; no energy.
+void fit_comparison(Hub& w) {
+  const int n = w.n;
+  double* p[2];
+  double* block = arena_carve(p, 2, [&](int) { return w.nh; });
+  double *A = p[0], *B = p[1];
+  const auto difference = [&]() {
+    double dmax = 0.0;
+    for (int64_t i = 0; i < w.nh; ++i) {
+      B[i] -= A[i];
+      dmax = std::max(dmax, std::abs(B[i]));
+    }
+    std::printf("max=%12.10lf:\n", dmax);
+    prmat(B, n, 0, 0);
+  };
+  am_Snn_1p(A, w.xyz, w.atoms, w.natom, 1);
+  std::printf("S:\n");
+  prmat(A, n, 0, 0);
+  am_pSnn_1p(B, w.xyz, w.z, w.amd, w.natom);
+  difference();
+  am_F0nn_1p(A, w.xyz, w.atoms, 1, w.natom, 0, w.xc != nullptr ? 0.0 : 1.0);
+  std::printf("H:\n");
+  prmat(A, n, 0, 0);
+  am_pFnn_1p(B, w.xyz, w.z, w.amd, w.natom);
+  difference();
+  arena_free(block);
+}
+
+// The fitted SCF: the orthogonalised SCF over the fitted overlap, Fock and
+// two-electron matrices (vo 0 over all functions, vo 4 split, vo 1 over the
+// o functions with the zeroth-order correction), started from the
+// orthogonalised fitted Fock matrix; its moments are zero.
+void fitted_scf(Hub& w) {
+  const int n = w.n, No = w.No, Nv = w.Nv, vo = w.h.vo;
+  const int64_t nh = w.nh, nn = int64_t{n} * n;
+  double* p[16];
+  const int64_t sizes[16] = {packed_size(nh), nh, nh, nh, nh, nh, nh, nh, nh, n, nn, nn, nh, nh, nh, int64_t{No} * No};
+  double* block = arena_carve(p, 16, [&](int k) { return sizes[k]; });
+  double *V4 = p[0], *S = p[1], *F = p[2], *Hx = p[3], *Dref = p[4], *Ptot = p[5], *Gsum = p[6], *D = p[7], *W = p[8],
+         *d0 = p[9], *X = p[10], *Y = p[11], *Da = p[12], *Db = p[13], *D0 = p[14], *Z = p[15];
+  am_pEqq_1p(w.energy, w.xyz, w.z, w.amd, w.natom);
+  am_D0n(d0, w.atoms, w.natom, n);
+  am_pSnn_1p(S, w.xyz, w.z, w.amd, w.natom);
+  am_pFnn_1p(F, w.xyz, w.z, w.amd, w.natom);
+  am_pVSnnnn_1p(V4, w.xyz, w.z, w.amd, w.natom);
+  if (vo == 0)
+    am_S12_1p(X, S, n, 0);
+  else
+    am_S12_1p(X, S, No, Nv);
+  am_H12_1p(Hx, Dref, S, F, d0, X, n);
+  // Start orbitals: the eigenvectors of Hx (vo 0) or of its o block.
+  copy(Da, Hx, nh);
+  if (vo == 0) {
+    diagm(Da, w.C, w.e, n);
+  } else if (vo == 4) {
+    diagm(Da, Z, w.e, No);
+    clear(w.C, nn, 0.0);
+    for (int i = 0; i < n; ++i) w.C[i + int64_t{n} * i] = 1.0;
+    for (int j = 0; j < No; ++j)
+      for (int i = 0; i < No; ++i) w.C[i + int64_t{n} * j] = Z[i + int64_t{No} * j];
+  } else {
+    diagm(Da, w.C, w.e, No);
+  }
+  if (vo == 1) {
+    am_EscfN4s_1p(V4, Hx, Dref, Ptot, Gsum, w.C, w.e, w.energy, nullptr, w.offs, w.nfail, w.Na, w.Nb, No, w.natom,
+                  w.h.df, w.limit1(), 0, w.print);
+    am_Evo0N4s_1p(V4, Hx, Dref, w.C, Da, Db, D0, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.h.df, w.print);
+    am_DscfN4s_1p(V4, Hx, Dref, Ptot, Da, Db, Gsum, Z, w.C, w.e, w.Na, w.Nb, No, Nv, w.h.df, w.print);
+    add(Ptot, D0, nh, 1.0);
+  } else {
+    am_EscfN4s_1p(V4, Hx, Dref, Ptot, Gsum, w.C, w.e, w.energy, vo == 0 ? w.g0 : nullptr, w.offs, w.nfail, w.Na, w.Nb,
+                  n, w.natom, w.h.df, vo == 4 ? w.maxit : w.limit1(), 1, w.print);
+  }
+  am_D12_1p(D, S, F, Y, X, Ptot, Dref, Gsum, n);
+  if (vo == 0)
+    am_W12_1p(W, S, Y, n, 0);
+  else
+    am_W12_1p(W, S, Y, No, Nv);
+  clear(w.moments, 9, 0.0);
+  if (w.mode >= 2) {
+    am_pExqq_1p(w.gradient, w.xyz, w.z, w.amd, w.natom);
+    am_pSxDnn_1p(W, w.gradient, w.xyz, w.z, w.amd, w.natom);
+    am_pFxDnn_1p(D, w.gradient, w.xyz, w.z, w.amd, w.natom);
+    am_pVSxDnnnn_1p(V4, w.gradient, w.xyz, w.z, w.amd, w.natom);
+  }
+  arena_free(block);
+}
+
 // Start orbitals of the SCF variants in the leading No x No of C.
 void start_orbitals(Hub& w, const double* guess, const int32_t* order) {
   const int No = w.No;
@@ -478,6 +586,7 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
   const AmCounts cnt = am_num(atoms, amd, mol->z, natom, nullptr, offs, nullptr, nullptr, nullptr);
   const int charge = mol->fragcharge[0], mult = mol->fragmult[0];
   Hub w{};
+  w.amd = amd;
   w.xyz = mol->xyz;
   w.z = mol->z;
   w.atoms = atoms;
@@ -502,6 +611,7 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
   w.mode = mode;
   w.print = print;
   const AmVariant v = mode == 0 ? AmVariant::kStop : am_variant_check(head, cnt.Nv);
+  am_fitted_check(v, atoms, natom);
   const int64_t nn = int64_t{w.n} * w.n;
   w.from_saved = from_saved;
   w.C = arena_alloc<double>(nn + w.n);
@@ -524,10 +634,14 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
     std::fflush(stdout);
   }
   if (mode == 0) {
-    if (head.bf == 0) not_available("the fitted AM pair energy");
-    *energy = 0.0;
-    am_Uqq_1p(energy, w.xyz, nullptr, atoms, natom);
-    am_Uxqq_1p(gradient, moments, w.xyz, nullptr, atoms, natom);
+    if (head.bf == 0) {
+      am_pEqq_1p(energy, w.xyz, w.z, amd, natom);
+      am_pExqq_1p(gradient, w.xyz, w.z, amd, natom);
+    } else {
+      *energy = 0.0;
+      am_Uqq_1p(energy, w.xyz, nullptr, atoms, natom);
+      am_Uxqq_1p(gradient, moments, w.xyz, nullptr, atoms, natom);
+    }
   } else {
     switch (v) {
       case AmVariant::kFourIndexScf:
@@ -548,6 +662,11 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
         orthogonalised_one_shot(w);
         break;
       case AmVariant::kThreeIndexScf: three_index_scf(w, response); break;
+      case AmVariant::kFittedOneShot: fitted_one_shot(w); break;
+      case AmVariant::kFitComparison: fit_comparison(w); break;
+      case AmVariant::kFittedOrthogonalisedScf:
+      case AmVariant::kFittedSplitScf:
+      case AmVariant::kFittedZerothOrderScf: fitted_scf(w); break;
       default: not_available("the AM1 %s variant", am_variant_name(v));
     }
     if (mode == 1) clear(gradient, 3 * int64_t{natom}, 0.0);

@@ -13,6 +13,7 @@
 //   carry them with "m = q =" after a; n coefficients (at most 15) exactly.
 // "am3": atom = Z1, Z2, Z3, records "f<oo|vo|ov|vv>ij... : n = n1, n2, n3
 //   a = a1, a2 c = ..." with n1 n2 n3 coefficients (each n at most 9).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "control/runtime/arena.hpp"
 #include "models/am/am.hpp"
 #include "models/am/integrals/am_data.hpp"
+#include "models/am/scf/am_fitted_pair.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 
 namespace qv {
@@ -156,6 +158,31 @@ int find_key(const char* key, int first, int last) {
   return -1;
 }
 
+// The degrees of the leading (lower atomic number) and the other element.
+struct PairDegrees {
+  int Lo_i, Lo_j, Lv_i, Lv_j;
+};
+PairDegrees pair_degrees(const unsigned char* b, int z1, int z2) {
+  const int ki = slot_of(b, std::min(z1, z2)), kj = slot_of(b, std::max(z1, z2));
+  return {get_i(b, element(ki) + kL), get_i(b, element(kj) + kL), get_i(b, element(ki) + kLv),
+          get_i(b, element(kj) + kLv)};
+}
+
+// A key that holds records holds at least as many as the fitted builders
+// read for the two elements' shells.
+bool check_pair_needs(const AmDataFile& file, const unsigned char* block, const PairDegrees& d, int z1, int z2) {
+  for (int k = 0; k < kPairKeys; ++k) {
+    const int count = get_i(block, kPairCounts + 4 * k);
+    const int need = am_pair_key_need(k, d.Lo_i, d.Lo_j, d.Lv_i, d.Lv_j);
+    if (count > 0 && count < need) {
+      am_report(file, kAm2, "atom = %d,%d: \"%s\" holds %d records, the elements' shells need %d", z1, z2,
+                kPairKey[k].name, count, need);
+      return false;
+    }
+  }
+  return true;
+}
+
 int parse_am2(const AmDataFile& file, unsigned char* b) {
   auto* scratch = static_cast<unsigned char*>(memm(nullptr, kPairBytes, 1));
   int result = 0;
@@ -227,6 +254,8 @@ int parse_am2(const AmDataFile& file, unsigned char* b) {
       am_report(file, kAm2, "incomplete g record (\"<key> : n = a =\" expected)");
       result = 1;
     }
+    if (result == 0 && k1 >= 0 && k2 >= 0 && !check_pair_needs(file, block, pair_degrees(b, z1, z2), z1, z2))
+      result = 1;
     if (result == 0) std::printf(" %s%s", atsymb(z1), atsymb(z2));
   }
   if (result == 0) std::printf("\n");
@@ -303,6 +332,18 @@ int parse_am3(const AmDataFile& file, unsigned char* b) {
         set_d(block, rec + kTripleC + 8 * i, c);
       }
       set_i(block, kTripleCounts + 4 * r, count + 1);
+    }
+    if (result == 0 && k1 >= 0 && k2 >= 0 && k3 >= 0) {
+      const PairDegrees d = pair_degrees(b, z[0], z[1]);
+      for (int r = 0; r < kTripleRegions && result == 0; ++r) {
+        const int count = get_i(block, kTripleCounts + 4 * r);
+        const int need = am_triple_key_need(r, d.Lo_i, d.Lo_j, d.Lv_i, d.Lv_j);
+        if (count > 0 && count < need) {
+          am_report(file, kAm3, "atom = %d,%d,%d: \"f%sij\" holds %d records, the elements' shells need %d", z[0], z[1],
+                    z[2], kTripleRegion[r], count, need);
+          result = 1;
+        }
+      }
     }
     if (result == 0) std::printf(" %s%s%s", atsymb(z[0]), atsymb(z[1]), atsymb(z[2]));
   }

@@ -5,6 +5,8 @@
 // so that a header no variant can run never reaches an energy.
 #include "models/am/am_variants.hpp"
 
+#include <algorithm>
+
 #include "control/runtime/process.hpp"
 #include "models/am/integrals/am_data.hpp"
 
@@ -108,6 +110,20 @@ AmVariant am_variant_check(const AmHeader& h, int Nv) {
     stopf(" AM1: the %s variant builds over the o functions alone, but the data file gives %d v functions\n",
           am_variant_name(v), Nv);
   return v;
+}
+
+void am_fitted_check(AmVariant v, const unsigned char* const* atoms, int natom) {
+  const bool fitted = v == AmVariant::kFittedOneShot || v == AmVariant::kFitComparison ||
+                      v == AmVariant::kFittedOrthogonalisedScf || v == AmVariant::kFittedZerothOrderScf ||
+                      v == AmVariant::kFittedSplitScf;
+  if (!fitted) return;
+  constexpr int kFittedMaxDegree = 2;
+  for (int a = 0; a < natom; ++a) {
+    const int L = std::max(amd::get_i(atoms[a], amd::kL), amd::get_i(atoms[a], amd::kLv));
+    if (L > kFittedMaxDegree)
+      stopf(" AM1: the %s variant's fits cover shells up to degree %d; element %d has a shell of degree %d\n",
+            am_variant_name(v), kFittedMaxDegree, amd::get_i(atoms[a], amd::kZ), L);
+  }
 }
 
 }  // namespace qv

@@ -43,5 +43,9 @@ int am_variant_split(AmVariant v);
 // form, a many-atom expansion above order 4, or an o-only variant over a
 // data file with v functions (Nv > 0); returns the variant otherwise.
 AmVariant am_variant_check(const AmHeader& h, int Nv);
+// Stops with one line when v is a variant over the fitted matrices and an
+// element of the atoms (their element blocks) has a shell of degree above
+// 2, which the pair and triple fits do not cover.
+void am_fitted_check(AmVariant v, const unsigned char* const* atoms, int natom);
 
 }  // namespace qv

@@ -12,8 +12,8 @@ namespace {
 
 void am1(const ModelCall& c) { am_energy1(c.level); }
 template <int variant>
-void am(const ModelCall&) {
-  am_energy(variant);
+void am(const ModelCall& c) {
+  am_energy(variant, c.level);
 }
 
 void data(const ModelInput& in) { am_input(in.library, am_rec::kAmData, in.elements); }

@@ -101,30 +101,30 @@ TEST_F(AmInput, SmallFileFillsTheFormatOffsets) {
   // Pair (H, Li) = pair 1: counts, the "eij" record with q = 1 x 1, regions.
   const int64_t p = kPair0 + kPairBytes;
   EXPECT_EQ(i32(b, p), 2);        // sooij
-  EXPECT_EQ(i32(b, p + 20), 1);   // fvoij
+  EXPECT_EQ(i32(b, p + 16), 1);   // fooij
   EXPECT_EQ(i32(b, p + 64), 1);   // gooooiijj
-  EXPECT_EQ(i32(b, p + 272), 1);  // gvvvvijij
+  EXPECT_EQ(i32(b, p + 76), 1);   // gooooijij
   EXPECT_EQ(i32(b, p + 280), 2);
   EXPECT_EQ(f64(b, p + 288), 1.0);
   EXPECT_EQ(f64(b, p + 296), 0.75);
   EXPECT_EQ(f64(b, p + 312), -0.25);
   EXPECT_EQ(i32(b, p + 424 + 144), 0);  // the second sooij record: n = 0
   EXPECT_EQ(f64(b, p + 424 + 144 + 16), 0.4);
-  EXPECT_EQ(f64(b, p + 10504 + 24 + 16), 3.0);  // fvoij c[2]
+  EXPECT_EQ(f64(b, p + 8488 + 24 + 16), 3.0);  // fooij c[2]
   EXPECT_EQ(i32(b, p + 58024), 2);
   EXPECT_EQ(i32(b, p + 58024 + 4), 2);      // m
   EXPECT_EQ(f64(b, p + 58024 + 8), 0.125);  // q
   EXPECT_EQ(f64(b, p + 58024 + 32), 5.0);
-  EXPECT_EQ(f64(b, p + 2868904 + 24), -6.0);
+  EXPECT_EQ(f64(b, p + 198712 + 24), -6.0);  // gooooijij c[0]
   EXPECT_EQ(i32(b, kPair0), 1);  // pair (H, H)
   // Triple (H, Li; Li): t = 1 x nel + 1 = 3.
   const int64_t t = kTriple0 + 3 * kTripleBytes;
-  EXPECT_EQ(i32(b, t), 1);
-  EXPECT_EQ(i32(b, t + 12), 1);
+  EXPECT_EQ(i32(b, t), 2);
+  EXPECT_EQ(i32(b, t + 12), 0);
   EXPECT_EQ(i32(b, t + 1048 + 4), 2);
   EXPECT_EQ(f64(b, t + 1048 + 24), 0.25);
   EXPECT_EQ(f64(b, t + 1048 + 48), 2.0);
-  EXPECT_EQ(f64(b, t + 793768 + 40), 3.0);
+  EXPECT_EQ(f64(b, t + 1048 + 5872 + 40), 3.0);  // the second oo record
 }
 
 TEST_F(AmInput, ThreeElementsPlaceTriplesByTheSlotsInUse) {

@@ -4,14 +4,18 @@
 // differences of its energy along one direction that moves every atom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "am_fixture.hpp"
+#include "am_random_fits.hpp"
 #include "models/am/am_hub.hpp"
 #include "models/am/am_variants.hpp"
+#include "models/am/integrals/am_radial.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "support/stop_expect.hpp"
 
@@ -75,6 +79,16 @@ TEST(AmVariants, HeadersNoVariantCanRunAreRefusedWithOneLine) {
   QV_EXPECT_STOP(am_variant_check({1, 1, 0, 1, 4, 6, 1}, 0), "order nr=4,6 is above 4");
   QV_EXPECT_STOP(am_variant_check({1, 0, 0, 1, 4, 0, 1}, 8), "four-index SCF variant builds over the o functions");
   EXPECT_EQ(am_variant_check({1, 0, 4, 1, 4, 6, 1}, 8), V::kFourIndexSplitScf);  // no use of nr[1]
+  // The fitted variants' fits stop at degree 2: an element with f shells is refused.
+  std::vector<unsigned char> d(amd::kElementBytes, 0), f(amd::kElementBytes, 0);
+  amd::set_i(d.data(), amd::kZ, 6), amd::set_i(d.data(), amd::kL, 1), amd::set_i(d.data(), amd::kLv, 2);
+  amd::set_i(f.data(), amd::kZ, 26), amd::set_i(f.data(), amd::kL, 2), amd::set_i(f.data(), amd::kLv, 3);
+  const unsigned char* atoms[2] = {d.data(), f.data()};
+  am_fitted_check(V::kFittedSplitScf, atoms, 1);
+  am_fitted_check(V::kFourIndexSplitScf, atoms, 2);
+  QV_EXPECT_STOP(am_fitted_check(V::kFittedSplitScf, atoms, 2),
+                 "AM1: the fitted split SCF variant's fits cover shells up to degree 2; element 26 has a shell of "
+                 "degree 3\n");
 }
 
 // Test data (not physical): hydrogen, helium and lithium with o sets of s
@@ -260,6 +274,100 @@ TEST_F(AmHub, GradientsEqualDifferencesOfTheEnergy) {
     for (int k = 0; k < 3 * mol_->natom; k += 3) s += grad_[k] + grad_[k + 1] + grad_[k + 2];
     EXPECT_NEAR(s, 0.0, 1e-9) << c.what;
   }
+}
+
+// Random fits of the fitted variants into the loaded record, for the elements
+// in it: every pair and triple key with the records its shells need, the
+// one-centre values with negative orbital energies on the occupied set.
+void random_fits(std::vector<unsigned char>& amd, unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int nel = amd::get_i(amd.data(), amd::kNel);
+  std::vector<int> Z(nel), Lo(nel), Lv(nel);
+  for (int s = 0; s < nel; ++s) {
+    const unsigned char* e = amd.data() + amd::element(s);
+    Z[s] = amd::get_i(e, amd::kZ), Lo[s] = amd::get_i(e, amd::kL), Lv[s] = amd::get_i(e, amd::kLv);
+    std::vector<unsigned char> one = test::one_centre(Lo[s], Lv[s], g);
+    const int counts[3] = {Lo[s] + 1, std::min(Lo[s], Lv[s]) + 1, Lv[s] + 1};
+    const double shift[3] = {-0.6, 0.0, 0.4};
+    for (int k = 0; k < 3; ++k) {
+      amd::set_i(one.data(), amd::kOneCentreCounts + 4 * k, counts[k]);
+      for (int l = 0; l < counts[k]; ++l)
+        amd::set_d(one.data(), amd::kOneCentreKey[k].offset + 8 * l, shift[k] + 0.05 * u(g));
+    }
+    // Positive one-centre repulsion of the occupied s shell.
+    amd::set_d(one.data(), amd::kOneCentreKey[3].offset, 0.7);
+    std::copy(one.begin(), one.end(), amd.begin() + amd::one_centre(s));
+  }
+  for (int t = 0; t < nel; ++t)
+    for (int s = 0; s <= t; ++s) {
+      const int i = Z[s] <= Z[t] ? s : t, j = i == s ? t : s;
+      const test::Degrees d{Lo[i], Lo[j], Lv[i], Lv[j]};
+      const int p = amd::pair_index(s, t);
+      std::vector<unsigned char> pair = test::pair_block(d, g);
+      AmPairFit eij{};
+      eij.n = 2;
+      eij.a = 1.2;
+      eij.q =
+          amd::get_i(amd.data() + amd::element(s), amd::kNeTot) * amd::get_i(amd.data() + amd::element(t), amd::kNeTot);
+      eij.c[0] = 0.3 * u(g);
+      eij.c[1] = 0.1 * u(g);
+      am_store_pair_fit(pair.data() + amd::kEij, eij);
+      std::copy(pair.begin(), pair.end(), amd.begin() + amd::pair(p));
+      for (int c = 0; c < nel; ++c) {
+        const std::vector<unsigned char> triple = test::triple_block(d, g);
+        std::copy(triple.begin(), triple.end(), amd.begin() + amd::triple(amd::triple_index(p, c, nel)));
+      }
+    }
+}
+
+TEST_F(AmHub, FittedVariantsGradientsEqualDifferencesOfTheEnergy) {
+  const std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
+  struct Case {
+    const char* header;
+    std::vector<Atom> atoms;
+    int charge, mult;
+    const char* what;
+  };
+  const std::vector<Atom> h2 = {{1, 0.0, 0.1, -0.7}, {1, 0.2, 0.0, 0.75}};
+  const std::vector<Atom> heh = {{2, 0.0, 0.0, -0.6}, {1, 0.3, -0.2, 0.9}};
+  const std::vector<Atom> h3 = {{1, 0.0, 0.0, 0.0}, {1, 0.1, 0.0, 1.6}, {1, 1.5, 0.2, 0.7}};
+  const Case cases[] = {
+      {"eq=1 df=0 vo=4 bf=0 nr=2,0 s=2", h2, 0, 1, "fitted split SCF, H2"},
+      {"eq=1 df=0 vo=4 bf=0 nr=2,0 s=2", heh, 1, 1, "fitted split SCF, HeH+"},
+      {"eq=1 df=0 vo=0 bf=0 nr=2,0 s=2", h3, 1, 1, "fitted orthogonalised SCF, H3+"},
+      {"eq=1 df=0 vo=1 bf=0 nr=2,0 s=2", heh, 1, 1, "fitted zeroth-order corrected SCF, HeH+"},
+      {"eq=0 df=0 vo=0 bf=0 nr=2,0 s=0", h3, 1, 1, "fitted one-shot, H3+"},
+  };
+  for (const Case& c : cases) {
+    load(with_header(split, c.header), c.atoms, c.charge, c.mult);
+    random_fits(amd_, 7);
+    EXPECT_LT(gradient_error(), 1e-6) << c.what;
+    EXPECT_EQ(nfail_, 0) << c.what;
+    double s = 0.0;  // translations leave the energy unchanged
+    for (int k = 0; k < 3 * mol_->natom; k += 3) s += grad_[k] + grad_[k + 1] + grad_[k + 2];
+    EXPECT_NEAR(s, 0.0, 1e-9) << c.what;
+  }
+}
+
+// Energy mode (mode 0) with fitted parameters: the fitted pair energy.
+TEST_F(AmHub, FittedPairEnergyMode) {
+  load(with_header(read_file(QV_EXAMPLES_DIR "/am.dat"), "eq=1 df=0 vo=4 bf=0 nr=2,0 s=2"),
+       {{2, 0.0, 0.0, -0.6}, {1, 0.3, -0.2, 0.9}}, 1, 1);
+  random_fits(amd_, 3);
+  const double E = energy(0);
+  const int h = amd::get_i(amd_.data(), amd::kSlot + 4), he = amd::get_i(amd_.data(), amd::kSlot + 8);
+  const AmPairFit eij = am_pair_fit(amd_.data() + amd::pair(amd::pair_index(h, he)) + amd::kEij);
+  const double r = std::sqrt(0.09 + 0.04 + 2.25);
+  double e;
+  am_ueij(&e, nullptr, eij, r);
+  EXPECT_NEAR(E, e, 1e-14);  // E0 = 0 in this data
+  // The fit comparison prints the fitted matrices beside the reference ones.
+  load(with_header(read_file(QV_EXAMPLES_DIR "/am.dat"), "eq=0 df=0 vo=0 bf=0 nr=2,0 s=1"),
+       {{2, 0.0, 0.0, -0.6}, {1, 0.3, -0.2, 0.9}}, 1, 1);
+  random_fits(amd_, 3);
+  energy(1);
+  for (const char* key : {"S:\n", "H:\n", "max="}) EXPECT_NE(out_.find(key), std::string::npos) << key;
 }
 
 TEST_F(AmHub, TheTopOrderExpansionsAreTheFourIndexSplitScf) {

@@ -89,16 +89,16 @@ atom=3,1
 eij: n=2 a=0.75 c=1.5,-2.5e-1
 sooij: n=1 a=0.5 c=0.25
 sooij: n=0 a=0.4
-fvoij: n=3 a=1.25 c=1,2,3
+fooij: n=3 a=1.25 c=1,2,3
 gooooiijj: n=2 a=0.3 m=2 q=0.125 c=4,5
-gvvvvijij: n=1 a=0.2 c=-6
+gooooijij: n=1 a=0.2 c=-6
 atom=1,1
 sooij: n=1 a=0.9 c=0.5
 $end
 $am3
 atom=1,3,3
 fooij: n=1,2,1 a=0.5,0.25 c=1,2
-fvvijk: n=1,1,1 a=0.1,0.2 c=3
+fooijk: n=1,1,1 a=0.1,0.2 c=3
 $end
 )";
 

@@ -39,12 +39,12 @@ TEST_F(AmPrint, PairAndTripleLines) {
        {"\n$am2\n\natom=1,1\nsooij: n= 1 a=0.9000000000 c= 5.0000000000e-01\n\natom=1,3\n",
         "\neij: n= 2 a=0.7500000000 c= 1.5000000000e+00,-2.5000000000e-01\n", "\nsooij: n= 0 a=0.4000000000\n",
         "\ngooooiijj: n= 2 a=0.3000000000 m=2 q= 1.2500000000e-01 c= 4.0000000000e+00, 5.0000000000e+00\n",
-        "\ngvvvvijij: n= 1 a=0.2000000000 c=-6.0000000000e+00\n\n$end\n"})
+        "\ngooooijij: n= 1 a=0.2000000000 c=-6.0000000000e+00\n\n$end\n"})
     EXPECT_NE(two.find(line), std::string::npos) << line << two;
   EXPECT_EQ(printed(am_print3, b),
             "\n$am3\n\natom=1,3,3\n"
             "fooij: n=1,2,1 a=0.5000000000,0.2500000000 c= 1.0000000000e+00, 2.0000000000e+00\n"
-            "fvvij: n=1,1,1 a=0.1000000000,0.2000000000 c= 3.0000000000e+00\n\n$end\n");
+            "fooij: n=1,1,1 a=0.1000000000,0.2000000000 c= 3.0000000000e+00\n\n$end\n");
   testing::internal::CaptureStdout();
   am_print(b.data(), "$am");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),

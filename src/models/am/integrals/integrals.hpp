@@ -19,6 +19,24 @@
 //   am_basis.hpp      the basis layout over the atoms
 //   am_shells.hpp     the shells of an element block; am_pair_lists.hpp their
 //                     screened pair lists
+//   am_fitted_blocks.hpp  fitted two-centre blocks with their derivatives:
+//                     am_pFij, am_pFii, am_pFij_test
+//   am_radial.hpp     the radial fit records AmPairFit, AmTripleFit and their
+//                     functions: am_ufij, am_ueij, am_uvij, am_ufijk (with
+//                     am_ufijk_test), expn, and the fits' bases p0val, p0coef,
+//                     p1val, p1coef, p01val, p011val, p011coef
+//   am_triangle_grids.hpp  sampling grids over atom triples: grid3tsr,
+//                     grid3trr, grid3rrr, fgrid3test, grid3test
+//   am_triple_fits.hpp  fits of three-centre functions over the triangle
+//                     variables: am_fit_ts, am_fit_tsa1, am_fit_tsa,
+//                     am_fit_tsan, am_fit_wts, am_fit_ts1ran (pending: the
+//                     direct family am_fit_tsr .. am_fit_tsran, no caller)
+//   am_triple_analysis.hpp  basis analysis of three-centre data: am_tsrofit,
+//                     am_to1srfit, cijk_test
+//   am_radial_fits.hpp  least-squares fits of pair radial functions:
+//                     am_rfit, am_ra1fit, am_rafit, am_ranfit (power form),
+//                     am_fit_r, am_fit_ra1, am_fit_ra, am_fit_ran (Laguerre
+//                     form), am_fit_dropped
 //
 // The folder holds the byte layout of "am_data" (`am_data.hpp`); the reference integrals over the elements' explicit
 // shells (`am_Sij`, `am_Tij`, `am_H0ij`, `am_Vijq`, `am_V0ijcc`, `am_V0icjc`, `am_V0ijc`, `am_Vijc`, `am_S0ic`,
@@ -34,8 +52,14 @@
 // projections.
 #pragma once
 #include "models/am/integrals/am_data.hpp"
+#include "models/am/integrals/am_fitted_blocks.hpp"
 #include "models/am/integrals/am_gradients.hpp"
 #include "models/am/integrals/am_matrices.hpp"
+#include "models/am/integrals/am_radial.hpp"
+#include "models/am/integrals/am_radial_fits.hpp"
 #include "models/am/integrals/am_reference.hpp"
 #include "models/am/integrals/am_transforms.hpp"
+#include "models/am/integrals/am_triangle_grids.hpp"
+#include "models/am/integrals/am_triple_analysis.hpp"
+#include "models/am/integrals/am_triple_fits.hpp"
 #include "models/am/integrals/am_two_electron.hpp"

@@ -35,6 +35,19 @@
 //   am_three_index_scf.hpp  the three-index SCF with its derivatives
 //       (am_EscfN3_1p) and its polarisability (am_AscfN3_1p)
 //   am_bond.hpp  population and bond-index print (am_bond)
+//   am_fitted_matrices.hpp  the fitted model matrices of a molecule and the
+//       gradients of their contractions: am_pEqq_1p, am_pExqq_1p, am_pEij,
+//       am_pSnn_1p, am_pSxDnn_1p, am_pFnn_1p, am_pFxDnn_1p, am_pVSnnnn_1p,
+//       am_pVSxDnnnn_1p
+//   am_fitted_pair.hpp  the fitted two-electron elements of an atom pair:
+//       overlap, two-centre and one-centre elements in the local frame
+//       (am_pSijr, am_pVijr, am_pv1ijr, am_pVi, am_pv1i), orthogonalised
+//       (am_pVSijr) and rotated into the molecular frame (am_pVSiijj,
+//       am_vccccij, am_vccccxij, am_vnclij), their difference checks
+//       (am_pVijr_test1, am_pVSijr_test1, am_pVSiijj_test1), ijsqrt and the
+//       record needs of the keys (am_pair_key_need, am_triple_key_need);
+//       pending: the comparisons with reference integrals (am_pVi_test,
+//       am_pVijr_test, am_pVSijr_test, am_pVSiijj_test)
 //
 // The folder holds its SCF: the split orthogonalisation of the basis with its directional and reverse derivatives,
 // operators and densities in the orthonormal basis, the start orbitals (`s12m`, `sx12m`, `am_S12_1p`, `am_S12ov`,
@@ -61,6 +74,8 @@
 // partitions of dft/grids and the point evaluator of dft/xc.
 #pragma once
 #include "models/am/scf/am_bond.hpp"
+#include "models/am/scf/am_fitted_matrices.hpp"
+#include "models/am/scf/am_fitted_pair.hpp"
 #include "models/am/scf/am_four_index_contractions.hpp"
 #include "models/am/scf/am_four_index_response.hpp"
 #include "models/am/scf/am_four_index_scf.hpp"

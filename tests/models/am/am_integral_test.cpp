@@ -1,0 +1,105 @@
+// The contact radius of AM_INTEGRAL over the test data of examples/am.dat.
+// References: central differences of the reference pair energy; the root
+// the search returns has the target energy.
+#include "models/am/am_integral.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "models/am/am_fixture.hpp"
+
+namespace qv::test {
+namespace {
+
+using AmContact = AmData;
+
+const unsigned char* element(const std::vector<unsigned char>& b, int z) {
+  return b.data() + amd::element(amd::get_i(b.data(), amd::kSlot + 4 * z));
+}
+
+TEST_F(AmContact, PairEnergySlopeIsTheDifferenceQuotient) {
+  read(std::string(QV_EXAMPLES_DIR) + "/am.dat", {1, 2});
+  const std::vector<unsigned char> b = record();
+  const int pairs[][2] = {{1, 1}, {1, 2}, {2, 2}};
+  for (const auto& p : pairs)
+    for (double r : {0.8, 2.4}) {
+      double E = 0, dE = 0, Ep = 0, Em = 0;
+      const double h = 1e-4;
+      am_EV0r(&E, &dE, element(b, p[0]), element(b, p[1]), r);
+      am_EV0r(&Ep, nullptr, element(b, p[0]), element(b, p[1]), r + h);
+      am_EV0r(&Em, nullptr, element(b, p[0]), element(b, p[1]), r - h);
+      EXPECT_NEAR(dE, (Ep - Em) / (2 * h), 1e-7) << p[0] << "," << p[1] << " r=" << r;
+    }
+}
+
+// The search lands where the energy takes the target; a target the energy
+// never reaches (this data's densities keep a net charge, so the energy
+// falls off as 1/r and stays positive) ends after 15 steps with one line.
+TEST_F(AmContact, ContactRadiusFindsTheTargetEnergy) {
+  read(std::string(QV_EXAMPLES_DIR) + "/am.dat", {1, 2});
+  const std::vector<unsigned char> b = record();
+  const AmEl he = element(b, 2), h = element(b, 1);
+  double target = 0;
+  am_EV0r(&target, nullptr, he, h, 2.0);
+  double r = 0.0;
+  testing::internal::CaptureStdout();
+  const double got = am_rEij(&r, he, h, target);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(got, r);
+  EXPECT_NEAR(r, 2.0, 1e-9);
+  EXPECT_EQ(out.rfind(" r= 0.500000000000 f=", 0), 0u) << out;
+  EXPECT_EQ(out.find("contact radius"), std::string::npos);
+
+  r = 1.0;
+  testing::internal::CaptureStdout();
+  am_rEij(&r, he, he, 0.0);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 16) << out;
+  EXPECT_NE(out.find(" contact radius: 15 steps, the last "), std::string::npos) << out;
+}
+
+std::string read_text(const std::string& path) {
+  std::string text;
+  FILE* f = std::fopen(path.c_str(), "r");
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  std::fclose(f);
+  return text;
+}
+
+// The groups that the one-centre and pair fits print are read back by the
+// data-file reader into a record that prints the same text (a tolerance so
+// large that every fit has one term keeps it short).
+TEST_F(AmContact, FittedGroupsReadBackToTheSameText) {
+  const std::string base = read_text(std::string(QV_EXAMPLES_DIR) + "/am.dat");
+  read(write("base.dat", base), {1, 2});
+  std::vector<unsigned char> b = record();
+  const int h = amd::get_i(b.data(), amd::kSlot + 4), he = amd::get_i(b.data(), amd::kSlot + 8);
+  testing::internal::CaptureStdout();
+  am_intFii(element(b, 1), b.data() + amd::one_centre(h), nullptr);
+  am_intFii(element(b, 2), b.data() + amd::one_centre(he), nullptr);
+  am_intFij(100.0, element(b, 1), element(b, 2), b.data() + amd::pair(amd::pair_index(h, he)), nullptr);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("(1,2)\n Nooii=1 Noojj=1 Nooij=1\n"), std::string::npos);
+  EXPECT_EQ(log.find(" N= 2 "), std::string::npos);  // one term each
+  testing::internal::CaptureStdout();
+  am_print1(b.data());
+  am_print2(b.data());
+  const std::string groups = testing::internal::GetCapturedStdout();
+  EXPECT_NE(groups.find("\natom=1,2\neij: n= 1 a="), std::string::npos) << groups;
+  EXPECT_NE(groups.find("\nfooii: n= 1 a="), std::string::npos);
+  read(write("fitted.dat", base + groups), {1, 2});
+  const std::vector<unsigned char> again = record();
+  testing::internal::CaptureStdout();
+  am_print1(again.data());
+  am_print2(again.data());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), groups);
+}
+
+}  // namespace
+}  // namespace qv::test
