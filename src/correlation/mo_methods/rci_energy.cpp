@@ -1,0 +1,102 @@
+// rCIEnergy: the restricted bench's method words and the drivers each runs,
+// in order, with the records in the drivers' own argument order. A row whose
+// driver is not built names it; the row check refuses it before the SCF.
+// Tests: tests/decks/correlation/r_bench_*.in.
+#include "correlation/mo_methods/rci_energy.hpp"
+
+#include <cstring>
+
+#include "correlation/mo_methods/second_order.hpp"
+
+namespace qv {
+
+namespace {
+
+struct Counts {
+  int Nat, No, Nv, k, Ns;
+};
+
+using RciRun = void (*)(const RciRecords&, double* E, const Counts&);
+
+void run_mp2(const RciRecords& r, double* E, const Counts& n) {
+  r_E2(r.Foo, r.Fvv, r.Rvvoo, r.Doo, r.Dvv, r.Pvvoo, E, n.No, n.Nv);
+}
+
+void run_olmp2(const RciRecords& r, double* E, const Counts& n) {
+  run_mp2(r, E, n);
+  r_E2o(r.Foo, r.Fvv, r.Rvvoo, r.Doo, r.Dvv, r.Pvvoo, E, n.No, n.Nv);
+}
+
+struct Row {
+  const char* words[3];
+  RciRun run;           // null: not built yet
+  const char* driver;   // the first driver of the row
+};
+
+constexpr Row kRows[] = {
+    {{"HCIS"}, nullptr, "r_HCIS"},
+    {{"MP2"}, run_mp2, "r_E2"},
+    {{"LMP2"}, nullptr, "r_E2L"},
+    {{"OLMP2"}, run_olmp2, "r_E2o"},
+    {{"POOOO", "POOOO_L"}, nullptr, "r_Poooo_diag"},
+    {{"MP2_DIAG", "MP2_DIAG_L"}, nullptr, "r_E2_diag"},
+    {{"MMP2", "MMP2J"}, nullptr, "r_EMMP2"},
+    {{"MMP2(CCD)"}, nullptr, "r_FMMP2"},
+    {{"MMP2C(CCD)"}, nullptr, "r_FcMMP2"},
+    {{"CIS"}, nullptr, "r_ECIS"},
+    {{"CIS2"}, nullptr, "r_ECIS2"},
+    {{"CIS3"}, nullptr, "r_ECIS3"},
+    {{"CIS3_N8"}, nullptr, "r_ECIS3_n8"},
+    {{"CIS2DT"}, nullptr, "r_ECIS2DT"},
+    {{"CC2"}, nullptr, "r_ECC2"},
+    {{"MP3"}, nullptr, "r_E3"},
+    {{"CID", "CID_MM"}, nullptr, "r_ECID"},
+    {{"MP4DQ"}, nullptr, "r_E4DQ"},
+    {{"MP4SDQ"}, nullptr, "r_E4SDQ"},
+    {{"PT4SDQ_V"}, nullptr, "r_Ept4SDQ_v"},
+    {{"CCD1"}, nullptr, "r_ECCD1"},
+    {{"CCD", "CCD_MM"}, nullptr, "r_ECCD"},
+    {{"SCCD"}, nullptr, "r_ESCCD"},
+    {{"CCD4S"}, nullptr, "r_ECCD4S"},
+    {{"CISD"}, nullptr, "r_ECISD1"},
+    {{"CISDT"}, nullptr, "r_ECISDT"},
+    {{"CISDI"}, nullptr, "r_ECISDI"},
+    {{"CISDSD_T"}, nullptr, "r_ECISDSD_T"},
+    {{"MP4"}, nullptr, "r_E4"},
+    {{"QCISD"}, nullptr, "r_EQCISD"},
+    {{"VQCISD"}, nullptr, "r_EVQCISD"},
+    {{"CCSD"}, nullptr, "r_ECCSD"},
+    {{"CCSD_1"}, nullptr, "r_ECCSD_1"},
+    {{"CCSDSD"}, nullptr, "r_ECCSDSD"},
+    {{"CCSDSDI"}, nullptr, "r_ECCSDSDI"},
+    {{"VCCSD"}, nullptr, "r_EVCCSD"},
+    {{"SCCSD"}, nullptr, "r_ESCCSD"},
+};
+
+const Row* row_of(const char* method) {
+  for (const Row& r : kRows)
+    for (const char* w : r.words)
+      if (w != nullptr && std::strcmp(w, method) == 0) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+RciWord rci_word(const char* method, const char** driver) {
+  *driver = nullptr;
+  // PT4SDQ would take its zeroth order from records no step has written:
+  // PT4SDQ_V is its semicanonical form.
+  if (std::strcmp(method, "PT4SDQ") == 0) return RciWord::kRefused;
+  const Row* r = row_of(method);
+  if (r == nullptr) return RciWord::kUnknown;
+  *driver = r->driver;
+  return r->run != nullptr ? RciWord::kRuns : RciWord::kPending;
+}
+
+void rCIEnergy(const RciRecords& r, const char* method, double* E, int Nat, int No, int Nv, int k, int Ns) {
+  const Row* row = row_of(method);
+  if (row == nullptr || row->run == nullptr) return;
+  row->run(r, E, Counts{Nat, No, Nv, k, Ns});
+}
+
+}  // namespace qv

@@ -1,0 +1,108 @@
+// rCItest: the restricted bench. It allocates the restricted record set,
+// prepares the orbitals its local words ask for (localised occupied and
+// virtual orbitals, projected atomic orbitals), fills the blocks with
+// rCIInt, runs the method once through rCIEnergy and frees every record it
+// made, newest first, so that the store leaves as it came.
+// Tests: tests/decks/correlation/r_bench_*.in.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/mo_methods/rci_energy.hpp"
+#include "correlation/mo_methods/rci_int.hpp"
+#include "correlation/mo_methods/records.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/atomic_populations.hpp"
+#include "scf/kernels/centroid_localisation.hpp"
+#include "scf/local/local_domains.hpp"
+
+namespace qv {
+
+namespace {
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+struct Block {
+  const char* name;
+  int64_t doubles;
+};
+
+}  // namespace
+
+void rCItest(const char* C, const char* /*e*/, const char* S, const char* F, const char* V, const char* X,
+             const char* T, const char* J, const char* W, const char* method, double* Eout, int Nat, int N, int Nc,
+             int No, int Ns, int k) {
+  if (Nproc != 1) stop_together(" theory R_%s: the restricted bench runs on one process, not %d\n", method, Nproc);
+  int Nv = N - Nc - No;
+  // 1: the virtual space is the N projected atomic orbitals; -1 localised
+  // occupied and virtual orbitals.
+  int local = 0;
+  if (is(method, "LMP2")) {
+    local = 1;
+    Nv = N;
+  } else if (is(method, "OLMP2") || is(method, "POOOO_L") || is(method, "MP2_DIAG_L")) {
+    local = -1;
+  }
+  std::printf(" No=%2d, Nv=%2d\n", No, Nv);
+  std::fflush(stdout);
+
+  const int64_t o = No, v = Nv, oo = o * o, vo = v * o, vv = v * v;
+  const Block blocks[] = {
+      {mo::kFoo, 4 * oo},         {mo::kFvo, 4 * vo},         {mo::kFvv, 4 * vv},        {mo::kRoooo, oo * oo},
+      {mo::kRvooo, vo * oo},      {mo::kRvovo, vo * vo},      {mo::kRvvoo, vv * oo},     {mo::kRvvvo, vv * vo},
+      {mo::kRvvvv, vv * vv},      {mo::kDoo, oo},             {mo::kDvo, vo},            {mo::kDvv, vv},
+      {mo::kPoooo, oo * oo},      {mo::kPvooo, vo * oo},      {mo::kPvovo, vo * vo},     {mo::kPvvoo, vv * oo},
+      {mo::kPvvvo, vv * vo},      {mo::kPvvvv, vv * vv},      {mo::kTvo, vo},            {mo::kTvvoo, vv * oo},
+      {mo::kYvo, vo},             {mo::kYvvoo, vv * oo},      {mo::kSvv, vv},            {mo::kVoo, oo},
+      {mo::kVvv, vv},             {mo::kXoo, oo},             {mo::kXvv, vv},
+  };
+  for (const Block& b : blocks) disk_alloc(b.name, 8 * b.doubles);
+
+  const char* coefficients = C;
+  if (local != 0) {
+    const int nvirt = N - Nc - No;
+    const int64_t nn = int64_t{N} * N;
+    disk_alloc(mo::kLocCno, 8 * nn);
+    disk_alloc(mo::kLocCoo, 8 * oo);
+    disk_alloc(mo::kLocCvv, 8 * int64_t{nvirt} * nvirt);
+    disk_alloc(mo::kLocBmm, 8 * nn);
+    disk_alloc(mo::kLocSmm, 8 * packed_size(N));
+    disk_alloc(mo::kLocFmm, 8 * packed_size(N));
+    localCno(mo::kLocCno, mo::kLocCoo, C, X, Nc, No, N);
+    Spop(S, mo::kLocCno, basis_rec::kAtomFunctions, Nat, N, Nc, No, 0);
+    localCno(mo::kLocCno, mo::kLocCvv, C, X, Nc + No, nvirt, N);
+    projCno(S, F, C, mo::kLocSmm, mo::kLocFmm, mo::kLocBmm, N, Nc + No);
+    coefficients = mo::kLocCno;
+  }
+  rCIInt(mo::kFoo, mo::kFvo, mo::kFvv, mo::kSvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo,
+         mo::kRvvvv, mo::kVoo, mo::kVvv, coefficients, mo::kLocBmm, S, F, V, X, T, J, W, N, Nc, No,
+         local == 1 ? 1 : 0);
+
+  const RciRecords r{mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kSvv,   mo::kPtEv,  mo::kRoooo, mo::kRvooo,
+                     mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv, mo::kVoo,   mo::kVvv,   mo::kTvo,
+                     mo::kTvvoo, mo::kDoo,   mo::kDvo,   mo::kDvv,   mo::kPoooo, mo::kPvooo, mo::kPvvoo,
+                     mo::kPvovo, mo::kPvvvo, mo::kPvvvv, mo::kXoo,   mo::kXvv,   mo::kYvo,   mo::kYvvoo};
+  double* E = arena_alloc<double>(int64_t{Ns} + 1);
+  clear(E, int64_t{Ns} + 1, 0.0);
+  rCIEnergy(r, method, E, Nat, No, Nv, k, Ns);
+  Eout[0] = E[0];
+  arena_free(E);
+
+  if (local != 0) {
+    disk_free(mo::kLocFmm);
+    disk_free(mo::kLocSmm);
+    disk_free(mo::kLocBmm);
+    disk_free(mo::kLocCvv);
+    disk_free(mo::kLocCoo);
+    disk_free(mo::kLocCno);
+  }
+  for (int b = static_cast<int>(std::size(blocks)) - 1; b >= 0; --b) disk_free(blocks[b].name);
+}
+
+}  // namespace qv

@@ -1,0 +1,58 @@
+// Model restricted MO blocks for the bench drivers: a closed shell of No
+// occupied and Nv virtual spatial orbitals with integrals of the symmetry of
+// real orbitals, I(p,q,r,s) = (pr|qs) from a random symmetric (pr|qs).
+#pragma once
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace qv_test {
+
+struct MoModel {
+  int No, Nv, M;
+  std::vector<double> eri;  // (pq|rs) over M = No + Nv orbitals, p fastest, 8-fold symmetric
+  std::vector<double> Foo, Fvv;
+
+  MoModel(int no, int nv, bool canonical, unsigned seed) : No(no), Nv(nv), M(no + nv) {
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<double> u(-0.1, 0.1);
+    const int64_t m = M;
+    eri.assign(m * m * m * m, 0.0);
+    for (int p = 0; p < M; ++p)
+      for (int q = 0; q <= p; ++q)
+        for (int r = 0; r < M; ++r)
+          for (int s = 0; s <= r; ++s) {
+            if (p * (p + 1) / 2 + q < r * (r + 1) / 2 + s) continue;
+            const double x = u(g);
+            const int P[8][4] = {{p, q, r, s}, {q, p, r, s}, {p, q, s, r}, {q, p, s, r},
+                                 {r, s, p, q}, {s, r, p, q}, {r, s, q, p}, {s, r, q, p}};
+            for (const auto& t : P) eri[t[0] + m * (t[1] + m * (t[2] + m * t[3]))] = x;
+          }
+    Foo.assign(int64_t{No} * No, 0.0);
+    Fvv.assign(int64_t{Nv} * Nv, 0.0);
+    for (int i = 0; i < No; ++i) Foo[i * (No + 1)] = -1.0 + 0.3 * i;
+    for (int a = 0; a < Nv; ++a) Fvv[a * (Nv + 1)] = 0.5 + 0.25 * a;
+    if (!canonical) {
+      for (int i = 0; i < No; ++i)
+        for (int j = 0; j < i; ++j) Foo[i + No * j] = Foo[j + No * i] = 0.5 * u(g);
+      for (int a = 0; a < Nv; ++a)
+        for (int b = 0; b < a; ++b) Fvv[a + Nv * b] = Fvv[b + Nv * a] = 0.5 * u(g);
+    }
+  }
+  // <pq|rs> = (pr|qs)
+  double I(int p, int q, int r, int s) const {
+    const int64_t m = M;
+    return eri[p + m * (r + m * (q + m * s))];
+  }
+  // Rvvoo(a,b,i,j) = <ab|ij>, a + Nv (b + Nv (i + No j)).
+  std::vector<double> Rvvoo() const {
+    std::vector<double> R(int64_t{No} * No * Nv * Nv);
+    for (int j = 0; j < No; ++j)
+      for (int i = 0; i < No; ++i)
+        for (int b = 0; b < Nv; ++b)
+          for (int a = 0; a < Nv; ++a) R[a + Nv * (b + Nv * (i + int64_t{No} * j))] = I(No + a, No + b, i, j);
+    return R;
+  }
+};
+
+}  // namespace qv_test
