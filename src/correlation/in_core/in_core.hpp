@@ -1,2 +1,15 @@
-// In-core correlated methods for small systems: the entry points of the folder (none built yet).
+// In-core correlated drivers over the MO-basis bench's "ci_" records, in
+// three spin cases (s_ spin orbitals, u_ unrestricted, r_ restricted closed
+// shell): each reads its Fock and integral records whole into one arena
+// block, iterates with the kernels of correlation/amplitude_terms, prints its
+// lines, returns the correlation or excitation energy (hartree) through a
+// pointer and writes its amplitude and density records.
+//   s_ECIS, u_ECIS, u_ECISM, r_ECIS     CIS                  cis_drivers.hpp
+//   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
+//   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp
+// Pending: the CCD, CCSD, QCISD and CC2 drivers (pending.cpp).
 #pragma once
+
+#include "correlation/in_core/cid_drivers.hpp"
+#include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/in_core/driver_checks.hpp"

@@ -32,6 +32,15 @@ void check_rbench(const MethodStep& s) {
     case RciWord::kRuns:
       break;
   }
+  // The excited state a word reports is one of its No Nv single excitations.
+  if (rci_state_from_one(method)) {
+    const ScfData& d = s.d;
+    const long long n = static_cast<long long>(d.na - d.nc) * (d.n - d.na);
+    const int k = s.c.state[0];
+    if (k < 1 || k > n)
+      stop_together(" $control state=%d: theory %s reports excited state 1 to %lld (its single excitations)\n", k,
+                    s.word, n);
+  }
 }
 
 // "Energy" = SCF + the bench's correlation energy.

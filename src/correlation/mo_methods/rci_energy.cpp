@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "correlation/in_core/cid_drivers.hpp"
+#include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/mo_methods/second_order.hpp"
 
 namespace qv {
@@ -27,10 +29,21 @@ void run_olmp2(const RciRecords& r, double* E, const Counts& n) {
   r_E2o(r.Foo, r.Fvv, r.Rvvoo, r.Doo, r.Dvv, r.Pvvoo, E, n.No, n.Nv);
 }
 
+void run_cis(const RciRecords& r, double* E, const Counts& n) {
+  r_ECIS(r.Foo, r.Fvv, r.Rvovo, r.Rvvoo, r.Doo, r.Dvv, r.Pvovo, r.Pvvoo, E, n.No, n.Nv, n.k - 1);
+}
+
+template <int mm>
+void run_cid(const RciRecords& r, double* E, const Counts& n) {
+  r_ECID(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv, E, n.No,
+         n.Nv, mm);
+}
+
 struct Row {
   const char* words[3];
   RciRun run;           // null: not built yet
   const char* driver;   // the first driver of the row
+  bool from_one = false;  // its state index counts the excited states from 1 (the driver takes k - 1)
 };
 
 constexpr Row kRows[] = {
@@ -43,14 +56,15 @@ constexpr Row kRows[] = {
     {{"MMP2", "MMP2J"}, nullptr, "r_EMMP2"},
     {{"MMP2(CCD)"}, nullptr, "r_FMMP2"},
     {{"MMP2C(CCD)"}, nullptr, "r_FcMMP2"},
-    {{"CIS"}, nullptr, "r_ECIS"},
+    {{"CIS"}, run_cis, "r_ECIS", true},
     {{"CIS2"}, nullptr, "r_ECIS2"},
     {{"CIS3"}, nullptr, "r_ECIS3"},
     {{"CIS3_N8"}, nullptr, "r_ECIS3_n8"},
-    {{"CIS2DT"}, nullptr, "r_ECIS2DT"},
+    {{"CIS2DT"}, nullptr, "r_ECIS2DT", true},
     {{"CC2"}, nullptr, "r_ECC2"},
     {{"MP3"}, nullptr, "r_E3"},
-    {{"CID", "CID_MM"}, nullptr, "r_ECID"},
+    {{"CID"}, run_cid<0>, "r_ECID"},
+    {{"CID_MM"}, run_cid<1>, "r_ECID"},
     {{"MP4DQ"}, nullptr, "r_E4DQ"},
     {{"MP4SDQ"}, nullptr, "r_E4SDQ"},
     {{"PT4SDQ_V"}, nullptr, "r_Ept4SDQ_v"},
@@ -60,7 +74,7 @@ constexpr Row kRows[] = {
     {{"CCD4S"}, nullptr, "r_ECCD4S"},
     {{"CISD"}, nullptr, "r_ECISD1"},
     {{"CISDT"}, nullptr, "r_ECISDT"},
-    {{"CISDI"}, nullptr, "r_ECISDI"},
+    {{"CISDI"}, nullptr, "r_ECISDI", true},
     {{"CISDSD_T"}, nullptr, "r_ECISDSD_T"},
     {{"MP4"}, nullptr, "r_E4"},
     {{"QCISD"}, nullptr, "r_EQCISD"},
@@ -91,6 +105,11 @@ RciWord rci_word(const char* method, const char** driver) {
   if (r == nullptr) return RciWord::kUnknown;
   *driver = r->driver;
   return r->run != nullptr ? RciWord::kRuns : RciWord::kPending;
+}
+
+bool rci_state_from_one(const char* method) {
+  const Row* r = row_of(method);
+  return r != nullptr && r->from_one;
 }
 
 void rCIEnergy(const RciRecords& r, const char* method, double* E, int Nat, int No, int Nv, int k, int Ns) {

@@ -19,6 +19,9 @@ struct RciRecords {
 // (driver names it), kRuns a row that runs.
 enum class RciWord { kUnknown, kRefused, kPending, kRuns };
 RciWord rci_word(const char* method, const char** driver);
+// Whether the word's state index counts the excited states from 1 (CIS:
+// state 1 is the lowest singlet).
+bool rci_state_from_one(const char* method);
 
 // Runs the drivers of the method word's row on the records; E (Ns + 1
 // doubles) receives the correlation (or excitation) energy in E[0]. k is the

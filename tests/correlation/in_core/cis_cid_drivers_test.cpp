@@ -1,0 +1,302 @@
+// The CIS and CID drivers against independent references on model closed
+// shells: the spin-orbital CIS spectrum is the spin-conserving unrestricted
+// spectrum with the spin-flip one twice, and holds every restricted singlet;
+// the restricted, spin-orbital and unrestricted CID energies agree; the
+// alpha-beta CID is the whole CID for two electrons; and every restricted
+// density element is the finite-difference derivative of the energy by the
+// block element of the same letters (with its images under the real-orbital
+// symmetries of the integrals).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/in_core/cid_drivers.hpp"
+#include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/mo_methods/mo_blocks.hpp"
+
+namespace qv {
+
+namespace {
+
+using qv_test::MoModel;
+
+class Drivers : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 26, 0);
+    char path[] = "";
+    disk_open(path, -64);
+  }
+  void TearDown() override { disk_close(); }
+};
+
+void put(const char* name, const std::vector<double>& x) {
+  if (!disk_inquire(name)) disk_alloc(name, 8 * static_cast<int64_t>(x.size()));
+  disk_write(name, 0, x.data(), 8 * static_cast<int64_t>(x.size()));
+}
+std::vector<double> get(const char* name, size_t n) {
+  std::vector<double> x(n);
+  disk_read(name, 0, x.data(), 8 * static_cast<int64_t>(n));
+  return x;
+}
+// Sizes the output records of a driver once.
+void outputs(std::initializer_list<const char*> names, int64_t doubles) {
+  for (const char* n : names)
+    if (!disk_inquire(n)) disk_alloc(n, 8 * doubles);
+}
+
+std::vector<double> column(const std::string& out, const char* after) {
+  std::vector<double> v;
+  std::istringstream in(out.substr(out.find(after) + std::string(after).size()));
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+// The unrestricted records of a closed shell: both spins the same.
+void put_unrestricted(const MoModel& m) {
+  put("u_Foo", m.Foo);
+  put("u_Fvv", m.Fvv);
+  for (const char* c : {"oooo", "vvoo", "vovo", "vvvv"}) {
+    put((std::string("u_R") + c + "aa").c_str(), m.same_spin_block(c));
+    put((std::string("u_R") + c + "ab").c_str(), m.block(c));
+  }
+}
+
+UciBlocks uci_in() {
+  return {{"u_Foo", "u_Foo", "u_Fvv", "u_Fvv", "u_Rooooaa", "u_Rooooaa", "u_Rooooab", "u_Rvvooaa", "u_Rvvooaa",
+           "u_Rvvooab", "u_Rvovoaa", "u_Rvovoaa", "u_Rvovoab", "u_Rvovoab", "u_Rvvvvaa", "u_Rvvvvaa",
+           "u_Rvvvvab"}};
+}
+
+UciBlocks uci_out(int No, int Nv) {
+  UciBlocks o{{"uDooa", "uDoob", "uDvva", "uDvvb", "uPooooaa", "uPoooobb", "uPooooab", "uPvvooaa", "uPvvoobb",
+               "uPvvooab", "uPvovoaa", "uPvovobb", "uPvovoab", "uPvovoba", "uPvvvvaa", "uPvvvvbb", "uPvvvvab"}};
+  const int64_t big = int64_t{std::max(No, Nv)} * std::max(No, Nv) * std::max(No, Nv) * std::max(No, Nv);
+  for (const char* n : o.name) outputs({n}, big);
+  return o;
+}
+
+TEST_F(Drivers, CisSpectraOfTheSpinCases) {
+  const MoModel m(2, 3, false, 21);
+  const int No = m.No, Nv = m.Nv, n = 4 * No * Nv;
+  put("s_Foo", MoModel::spin_fock(m.Foo, No));
+  put("s_Fvv", MoModel::spin_fock(m.Fvv, Nv));
+  put("s_Rvovo", m.spin_block("vovo"));
+  std::vector<double> spin(n);
+  testing::internal::CaptureStdout();
+  for (int k = 0; k < n; ++k) s_ECIS("s_Foo", "s_Fvv", "s_Rvovo", &spin[k], 2 * No, 2 * Nv, -1, k);
+  testing::internal::GetCapturedStdout();
+
+  put_unrestricted(m);
+  testing::internal::CaptureStdout();
+  u_ECIS("u_Foo", "u_Foo", "u_Fvv", "u_Fvv", "u_Rvovoaa", "u_Rvovoaa", "u_Rvvooab", "u_Rvvooab", No, No, Nv, Nv,
+         2 * No * Nv);
+  std::vector<double> both = column(testing::internal::GetCapturedStdout(), "E(CIS):");
+  ASSERT_EQ(static_cast<int>(both.size()), 2 * No * Nv);
+  testing::internal::CaptureStdout();
+  for (int k = 0; k < No * Nv; ++k) {
+    double e = 0.0;
+    u_ECISM("u_Foo", "u_Fvv", "u_Rvovoab", "x", "x", "x", &e, No, Nv, 0, k);
+    both.push_back(e);
+    both.push_back(e);
+  }
+  testing::internal::GetCapturedStdout();
+  std::sort(both.begin(), both.end());
+  for (int k = 0; k < n; ++k) EXPECT_NEAR(spin[k], both[k], 6e-9) << k;
+
+  put("r_Foo", m.Foo);
+  put("r_Fvv", m.Fvv);
+  put("r_Rvovo", m.block("vovo"));
+  put("r_Rvvoo", m.block("vvoo"));
+  outputs({"Doo", "Dvv", "Pvovo", "Pvvoo"}, int64_t{No} * Nv * No * Nv);
+  testing::internal::CaptureStdout();
+  for (int k = 0; k < No * Nv; ++k) {
+    double e = 0.0;
+    r_ECIS("r_Foo", "r_Fvv", "r_Rvovo", "r_Rvvoo", "Doo", "Dvv", "Pvovo", "Pvvoo", &e, No, Nv, k);
+    double nearest = 1e9;
+    for (double x : spin) nearest = std::min(nearest, std::abs(x - e));
+    EXPECT_LT(nearest, 1e-10) << "singlet " << k;
+  }
+  testing::internal::GetCapturedStdout();
+}
+
+// The images of <pq|rs> under p<->r, q<->s and the exchange of the pairs
+// (pr|qs) = (qs|pr) that stay in the block's classes.
+std::vector<int64_t> images(const char* cls, const int* x, int No, int Nv) {
+  const int perms[8][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}, {0, 3, 2, 1}, {2, 3, 0, 1},
+                           {1, 0, 3, 2}, {1, 2, 3, 0}, {3, 0, 1, 2}, {3, 2, 1, 0}};
+  std::vector<int64_t> at;
+  for (const auto& p : perms) {
+    bool fits = true;
+    int64_t pos = 0, stride = 1;
+    for (int k = 0; k < 4; ++k) {
+      const int src = p[k];
+      if (cls[src] != cls[k]) fits = false;
+      pos += stride * x[src];
+      stride *= cls[k] == 'o' ? No : Nv;
+    }
+    if (fits && std::find(at.begin(), at.end(), pos) == at.end()) at.push_back(pos);
+  }
+  return at;
+}
+
+// Central differences of energy(blocks) by every Fock pair and integral
+// orbit against the densities the driver wrote with the unperturbed blocks.
+struct Check {
+  const char* F[2];        // Foo, Fvv record names
+  const char* D[2];        // their densities
+  std::vector<const char*> R, P, cls;  // integral records, densities, classes
+};
+
+void finite_differences(const MoModel& m, const Check& c, const std::function<double()>& energy, double tol) {
+  const int No = m.No, Nv = m.Nv;
+  const double h = 1e-5;
+  // The densities of the unperturbed blocks, before any run overwrites them.
+  energy();
+  std::vector<std::vector<double>> Ds, Ps;
+  for (int f = 0; f < 2; ++f) Ds.push_back(get(c.D[f], f == 0 ? No * No : Nv * Nv));
+  for (size_t b = 0; b < c.R.size(); ++b) {
+    int64_t size = 1;
+    for (int k = 0; k < 4; ++k) size *= c.cls[b][k] == 'o' ? No : Nv;
+    Ps.push_back(get(c.P[b], size));
+  }
+  for (int f = 0; f < 2; ++f) {
+    const int n = f == 0 ? No : Nv;
+    const std::vector<double> F0 = get(c.F[f], n * n), &D = Ds[f];
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        double e[2];
+        for (int s = 0; s < 2; ++s) {
+          std::vector<double> F = F0;
+          F[i + n * j] += s == 0 ? h : -h;
+          if (i != j) F[j + n * i] += s == 0 ? h : -h;
+          put(c.F[f], F);
+          e[s] = energy();
+        }
+        put(c.F[f], F0);
+        const double want = i == j ? D[i * (n + 1)] : D[i + n * j] + D[j + n * i];
+        EXPECT_NEAR((e[0] - e[1]) / (2 * h), want, tol) << c.D[f] << " " << i << j;
+      }
+  }
+  for (size_t b = 0; b < c.R.size(); ++b) {
+    const char* cls = c.cls[b];
+    int n[4];
+    int64_t size = 1;
+    for (int k = 0; k < 4; ++k) size *= n[k] = cls[k] == 'o' ? No : Nv;
+    const std::vector<double> R0 = m.block(cls), &P = Ps[b];
+    put(c.R[b], R0);
+    int x[4];
+    for (x[3] = 0; x[3] < n[3]; ++x[3])
+      for (x[2] = 0; x[2] < n[2]; ++x[2])
+        for (x[1] = 0; x[1] < n[1]; ++x[1])
+          for (x[0] = 0; x[0] < n[0]; ++x[0]) {
+            const std::vector<int64_t> at = images(cls, x, No, Nv);
+            double e[2];
+            for (int s = 0; s < 2; ++s) {
+              std::vector<double> R = R0;
+              for (int64_t p : at) R[p] += s == 0 ? h : -h;
+              put(c.R[b], R);
+              e[s] = energy();
+            }
+            put(c.R[b], R0);
+            double want = 0.0;
+            for (int64_t p : at) want += P[p];
+            EXPECT_NEAR((e[0] - e[1]) / (2 * h), want, tol) << c.P[b] << " " << x[0] << x[1] << x[2] << x[3];
+          }
+  }
+}
+
+TEST_F(Drivers, RestrictedCisDensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 3, false, 4);
+  const int No = m.No, Nv = m.Nv;
+  put("r_Foo", m.Foo);
+  put("r_Fvv", m.Fvv);
+  put("r_Rvovo", m.block("vovo"));
+  put("r_Rvvoo", m.block("vvoo"));
+  outputs({"Doo", "Dvv", "Pvovo", "Pvvoo"}, int64_t{No} * Nv * No * Nv);
+  // The lowest singlet and the next: both non-degenerate here.
+  for (int k : {0, 1}) {
+    auto energy = [&] {
+      double e = 0.0;
+      testing::internal::CaptureStdout();
+      r_ECIS("r_Foo", "r_Fvv", "r_Rvovo", "r_Rvvoo", "Doo", "Dvv", "Pvovo", "Pvvoo", &e, No, Nv, k);
+      testing::internal::GetCapturedStdout();
+      return e;
+    };
+    finite_differences(m, {{"r_Foo", "r_Fvv"}, {"Doo", "Dvv"}, {"r_Rvovo", "r_Rvvoo"}, {"Pvovo", "Pvvoo"},
+                           {"vovo", "vvoo"}},
+                       energy, 2e-7);
+  }
+}
+
+TEST_F(Drivers, RestrictedCidDensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 2, false, 8);
+  const int No = m.No, Nv = m.Nv;
+  put("r_Foo", m.Foo);
+  put("r_Fvv", m.Fvv);
+  for (const char* c : {"oooo", "vvoo", "vovo", "vvvv"}) put((std::string("r_R") + c).c_str(), m.block(c));
+  outputs({"Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo", "Pvvvv"}, 16 * 16);
+  for (int mm : {0, 1}) {
+    auto energy = [&] {
+      double e = 0.0;
+      testing::internal::CaptureStdout();
+      r_ECID("r_Foo", "r_Fvv", "r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv", "Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo",
+             "Pvvvv", &e, No, Nv, mm);
+      testing::internal::GetCapturedStdout();
+      return e;
+    };
+    finite_differences(m, {{"r_Foo", "r_Fvv"}, {"Doo", "Dvv"}, {"r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv"},
+                           {"Poooo", "Pvvoo", "Pvovo", "Pvvvv"}, {"oooo", "vvoo", "vovo", "vvvv"}},
+                       energy, 2e-7);
+  }
+}
+
+TEST_F(Drivers, CidEnergyOfTheSpinCases) {
+  const MoModel m(2, 3, false, 13);
+  const int No = m.No, Nv = m.Nv;
+  put("r_Foo", m.Foo);
+  put("r_Fvv", m.Fvv);
+  for (const char* c : {"oooo", "vvoo", "vovo", "vvvv"}) put((std::string("r_R") + c).c_str(), m.block(c));
+  const int64_t big = 6 * 6 * 6 * 6;
+  outputs({"Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo", "Pvvvv"}, big);
+  double er = 0.0, es = 0.0, eu = 0.0;
+  testing::internal::CaptureStdout();
+  r_ECID("r_Foo", "r_Fvv", "r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv", "Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo",
+         "Pvvvv", &er, No, Nv, 0);
+  put("s_Foo", MoModel::spin_fock(m.Foo, No));
+  put("s_Fvv", MoModel::spin_fock(m.Fvv, Nv));
+  for (const char* c : {"oooo", "vvoo", "vovo", "vvvv"}) put((std::string("s_R") + c).c_str(), m.spin_block(c));
+  s_ECID("s_Foo", "s_Fvv", "s_Roooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvv", "Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo",
+         "Pvvvv", &es, 2 * No, 2 * Nv);
+  put_unrestricted(m);
+  u_ECID(uci_in(), uci_out(No, Nv), &eu, No, No, Nv, Nv);
+  testing::internal::GetCapturedStdout();
+  EXPECT_LT(er, -1e-3);
+  EXPECT_NEAR(es, er, 1e-10);
+  EXPECT_NEAR(eu, er, 1e-9);
+}
+
+// Two electrons: no same-spin pairs, so the alpha-beta CID is all of CID.
+TEST_F(Drivers, AlphaBetaCidIsCidForTwoElectrons) {
+  const MoModel m(1, 4, false, 17);
+  put_unrestricted(m);
+  double e = 0.0, eab = 0.0;
+  testing::internal::CaptureStdout();
+  u_ECID(uci_in(), uci_out(1, 4), &e, 1, 1, 4, 4);
+  u_ECIDab(uci_in(), uci_out(1, 4), &eab, 1, 1, 4, 4);
+  testing::internal::GetCapturedStdout();
+  EXPECT_LT(e, -1e-4);
+  EXPECT_NEAR(eab, e, 1e-10);
+}
+
+}  // namespace
+
+}  // namespace qv
