@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/mo_methods/second_order.hpp"
@@ -39,6 +40,17 @@ void run_cid(const RciRecords& r, double* E, const Counts& n) {
          n.Nv, mm);
 }
 
+template <int mm>
+void run_ccd(const RciRecords& r, double* E, const Counts& n) {
+  r_ECCD(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Tvvoo, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv,
+         E, n.No, n.Nv, mm);
+}
+
+void run_sccd(const RciRecords& r, double* E, const Counts& n) {
+  r_ESCCD(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Tvvoo, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv,
+          E, n.No, n.Nv);
+}
+
 struct Row {
   const char* words[3];
   RciRun run;           // null: not built yet
@@ -69,8 +81,9 @@ constexpr Row kRows[] = {
     {{"MP4SDQ"}, nullptr, "r_E4SDQ"},
     {{"PT4SDQ_V"}, nullptr, "r_Ept4SDQ_v"},
     {{"CCD1"}, nullptr, "r_ECCD1"},
-    {{"CCD", "CCD_MM"}, nullptr, "r_ECCD"},
-    {{"SCCD"}, nullptr, "r_ESCCD"},
+    {{"CCD"}, run_ccd<0>, "r_ECCD"},
+    {{"CCD_MM"}, run_ccd<1>, "r_ECCD"},
+    {{"SCCD"}, run_sccd, "r_ESCCD"},
     {{"CCD4S"}, nullptr, "r_ECCD4S"},
     {{"CISD"}, nullptr, "r_ECISD1"},
     {{"CISDT"}, nullptr, "r_ECISDT"},

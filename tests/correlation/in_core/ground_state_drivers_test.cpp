@@ -1,8 +1,9 @@
-// The CIS and CID drivers against independent references on model closed
+// The CIS, CID and CCD drivers against independent references on model closed
 // shells: the spin-orbital CIS spectrum is the spin-conserving unrestricted
 // spectrum with the spin-flip one twice, and holds every restricted singlet;
 // the restricted, spin-orbital and unrestricted CID energies agree; the
-// alpha-beta CID is the whole CID for two electrons; and every restricted
+// alpha-beta CID is the whole CID for two electrons, and so is CCD; and
+// every restricted
 // density element is the finite-difference derivative of the energy by the
 // block element of the same letters (with its images under the real-orbital
 // symmetries of the integrals).
@@ -17,6 +18,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
@@ -295,6 +297,52 @@ TEST_F(Drivers, AlphaBetaCidIsCidForTwoElectrons) {
   testing::internal::GetCapturedStdout();
   EXPECT_LT(e, -1e-4);
   EXPECT_NEAR(eab, e, 1e-10);
+}
+
+void put_restricted(const MoModel& m) {
+  put("r_Foo", m.Foo);
+  put("r_Fvv", m.Fvv);
+  for (const char* c : {"oooo", "vvoo", "vovo", "vvvv"}) put((std::string("r_R") + c).c_str(), m.block(c));
+  const int64_t big = int64_t{m.M} * m.M * m.M * m.M;
+  outputs({"Tvvoo", "Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo", "Pvvvv"}, big);
+}
+
+double ccd(int No, int Nv, int which) {
+  double e = 0.0;
+  testing::internal::CaptureStdout();
+  if (which == 2)
+    r_ESCCD("r_Foo", "r_Fvv", "r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv", "Tvvoo", "Doo", "Dvv", "Poooo", "Pvvoo",
+            "Pvovo", "Pvvvv", &e, No, Nv);
+  else
+    r_ECCD("r_Foo", "r_Fvv", "r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv", "Tvvoo", "Doo", "Dvv", "Poooo", "Pvvoo",
+           "Pvovo", "Pvvvv", &e, No, Nv, which);
+  testing::internal::GetCapturedStdout();
+  return e;
+}
+
+// The densities of the CCD functional (left-hand amplitudes) and of the
+// symmetric functional are the derivatives of their stationary values.
+TEST_F(Drivers, RestrictedCcdDensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 2, false, 19);
+  put_restricted(m);
+  for (int which : {0, 1, 2})
+    finite_differences(m, {{"r_Foo", "r_Fvv"}, {"Doo", "Dvv"}, {"r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv"},
+                           {"Poooo", "Pvvoo", "Pvovo", "Pvvvv"}, {"oooo", "vvoo", "vovo", "vvvv"}},
+                       [&] { return ccd(m.No, m.Nv, which); }, 2e-7);
+}
+
+// One occupied orbital: T2^2 has no doubles part, so CCD is CID.
+TEST_F(Drivers, CcdIsCidForTwoElectrons) {
+  const MoModel m(1, 4, false, 23);
+  put_restricted(m);
+  double cid = 0.0;
+  testing::internal::CaptureStdout();
+  r_ECID("r_Foo", "r_Fvv", "r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv", "Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo",
+         "Pvvvv", &cid, 1, 4, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_LT(cid, -1e-4);
+  EXPECT_NEAR(ccd(1, 4, 0), cid, 1e-10);
+  EXPECT_NEAR(ccd(1, 4, 1), cid, 1e-10);
 }
 
 }  // namespace
