@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "correlation/in_core/ccd_drivers.hpp"
+#include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/mo_methods/second_order.hpp"
@@ -51,6 +52,27 @@ void run_sccd(const RciRecords& r, double* E, const Counts& n) {
           E, n.No, n.Nv);
 }
 
+// The convergence threshold of the coupled-cluster rows.
+constexpr double kThreshold = 1e-10;
+
+RciDensities densities(const RciRecords& r) {
+  return {{r.Doo, r.Dvo, r.Dvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv}};
+}
+
+void run_ccsd(const RciRecords& r, double* E, const Counts& n) {
+  r_ECCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
+          n.No, n.Nv);
+  r_E1CCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, densities(r), r.Tvo,
+           r.Tvvoo, r.Fvo, r.Rvvoo, E, n.No, n.Nv, 0);
+}
+
+void run_ccsd_1(const RciRecords& r, double* E, const Counts& n) {
+  r_ECCSD_1(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
+            n.No, n.Nv);
+  r_E1CCSD_1(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, densities(r),
+             r.Tvo, r.Tvvoo, r.Fvo, r.Rvvoo, n.No, n.Nv, 0);
+}
+
 struct Row {
   const char* words[3];
   RciRun run;           // null: not built yet
@@ -92,8 +114,8 @@ constexpr Row kRows[] = {
     {{"MP4"}, nullptr, "r_E4"},
     {{"QCISD"}, nullptr, "r_EQCISD"},
     {{"VQCISD"}, nullptr, "r_EVQCISD"},
-    {{"CCSD"}, nullptr, "r_ECCSD"},
-    {{"CCSD_1"}, nullptr, "r_ECCSD_1"},
+    {{"CCSD"}, run_ccsd, "r_ECCSD"},
+    {{"CCSD_1"}, run_ccsd_1, "r_ECCSD_1"},
     {{"CCSDSD"}, nullptr, "r_ECCSDSD"},
     {{"CCSDSDI"}, nullptr, "r_ECCSDSDI"},
     {{"VCCSD"}, nullptr, "r_EVCCSD"},

@@ -1,4 +1,4 @@
-// The CIS, CID and CCD drivers against independent references on model closed
+// The CIS, CID, CCD and CCSD drivers against independent references on model closed
 // shells: the spin-orbital CIS spectrum is the spin-conserving unrestricted
 // spectrum with the spin-flip one twice, and holds every restricted singlet;
 // the restricted, spin-orbital and unrestricted CID energies agree; the
@@ -19,6 +19,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
+#include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
@@ -150,13 +151,17 @@ std::vector<int64_t> images(const char* cls, const int* x, int No, int Nv) {
   return at;
 }
 
-// Central differences of energy(blocks) by every Fock pair and integral
-// orbit against the densities the driver wrote with the unperturbed blocks.
+// Central differences of energy(blocks) by every Fock element (symmetric
+// pairs of the square blocks) and integral orbit against the densities the
+// driver wrote with the unperturbed blocks.
 struct Check {
-  const char* F[2];        // Foo, Fvv record names
-  const char* D[2];        // their densities
-  std::vector<const char*> R, P, cls;  // integral records, densities, classes
+  std::vector<const char*> F, D, fcls;  // Fock records, their densities, classes ("oo", "vo", "vv")
+  std::vector<const char*> R, P, cls;   // integral records, densities, classes
 };
+
+std::vector<double> fock(const MoModel& m, const char* cls) {
+  return cls[0] == 'o' ? m.Foo : cls[1] == 'o' ? m.Fvo : m.Fvv;
+}
 
 void finite_differences(const MoModel& m, const Check& c, const std::function<double()>& energy, double tol) {
   const int No = m.No, Nv = m.Nv;
@@ -164,35 +169,33 @@ void finite_differences(const MoModel& m, const Check& c, const std::function<do
   // The densities of the unperturbed blocks, before any run overwrites them.
   energy();
   std::vector<std::vector<double>> Ds, Ps;
-  for (int f = 0; f < 2; ++f) Ds.push_back(get(c.D[f], f == 0 ? No * No : Nv * Nv));
-  for (size_t b = 0; b < c.R.size(); ++b) {
-    int64_t size = 1;
-    for (int k = 0; k < 4; ++k) size *= c.cls[b][k] == 'o' ? No : Nv;
-    Ps.push_back(get(c.P[b], size));
-  }
-  for (int f = 0; f < 2; ++f) {
-    const int n = f == 0 ? No : Nv;
-    const std::vector<double> F0 = get(c.F[f], n * n), &D = Ds[f];
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j <= i; ++j) {
+  for (size_t f = 0; f < c.F.size(); ++f) Ds.push_back(get(c.D[f], fock(m, c.fcls[f]).size()));
+  for (size_t b = 0; b < c.R.size(); ++b) Ps.push_back(get(c.P[b], m.block(c.cls[b]).size()));
+  for (size_t f = 0; f < c.F.size(); ++f) {
+    const int rows = c.fcls[f][0] == 'o' ? No : Nv, cols = c.fcls[f][1] == 'o' ? No : Nv;
+    const bool square = rows == cols;
+    const std::vector<double> F0 = fock(m, c.fcls[f]), &D = Ds[f];
+    put(c.F[f], F0);
+    for (int j = 0; j < cols; ++j)
+      for (int i = 0; i < rows; ++i) {
+        if (square && j > i) continue;
         double e[2];
         for (int s = 0; s < 2; ++s) {
           std::vector<double> F = F0;
-          F[i + n * j] += s == 0 ? h : -h;
-          if (i != j) F[j + n * i] += s == 0 ? h : -h;
+          F[i + rows * j] += s == 0 ? h : -h;
+          if (square && i != j) F[j + rows * i] += s == 0 ? h : -h;
           put(c.F[f], F);
           e[s] = energy();
         }
         put(c.F[f], F0);
-        const double want = i == j ? D[i * (n + 1)] : D[i + n * j] + D[j + n * i];
+        const double want = !square || i == j ? D[i + rows * j] : D[i + rows * j] + D[j + rows * i];
         EXPECT_NEAR((e[0] - e[1]) / (2 * h), want, tol) << c.D[f] << " " << i << j;
       }
   }
   for (size_t b = 0; b < c.R.size(); ++b) {
     const char* cls = c.cls[b];
     int n[4];
-    int64_t size = 1;
-    for (int k = 0; k < 4; ++k) size *= n[k] = cls[k] == 'o' ? No : Nv;
+    for (int k = 0; k < 4; ++k) n[k] = cls[k] == 'o' ? No : Nv;
     const std::vector<double> R0 = m.block(cls), &P = Ps[b];
     put(c.R[b], R0);
     int x[4];
@@ -233,7 +236,7 @@ TEST_F(Drivers, RestrictedCisDensitiesAreEnergyDerivatives) {
       testing::internal::GetCapturedStdout();
       return e;
     };
-    finite_differences(m, {{"r_Foo", "r_Fvv"}, {"Doo", "Dvv"}, {"r_Rvovo", "r_Rvvoo"}, {"Pvovo", "Pvvoo"},
+    finite_differences(m, {{"r_Foo", "r_Fvv"}, {"Doo", "Dvv"}, {"oo", "vv"}, {"r_Rvovo", "r_Rvvoo"}, {"Pvovo", "Pvvoo"},
                            {"vovo", "vvoo"}},
                        energy, 2e-7);
   }
@@ -255,7 +258,7 @@ TEST_F(Drivers, RestrictedCidDensitiesAreEnergyDerivatives) {
       testing::internal::GetCapturedStdout();
       return e;
     };
-    finite_differences(m, {{"r_Foo", "r_Fvv"}, {"Doo", "Dvv"}, {"r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv"},
+    finite_differences(m, {{"r_Foo", "r_Fvv"}, {"Doo", "Dvv"}, {"oo", "vv"}, {"r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv"},
                            {"Poooo", "Pvvoo", "Pvovo", "Pvvvv"}, {"oooo", "vvoo", "vovo", "vvvv"}},
                        energy, 2e-7);
   }
@@ -326,7 +329,7 @@ TEST_F(Drivers, RestrictedCcdDensitiesAreEnergyDerivatives) {
   const MoModel m(2, 2, false, 19);
   put_restricted(m);
   for (int which : {0, 1, 2})
-    finite_differences(m, {{"r_Foo", "r_Fvv"}, {"Doo", "Dvv"}, {"r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv"},
+    finite_differences(m, {{"r_Foo", "r_Fvv"}, {"Doo", "Dvv"}, {"oo", "vv"}, {"r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv"},
                            {"Poooo", "Pvvoo", "Pvovo", "Pvvvv"}, {"oooo", "vvoo", "vovo", "vvvv"}},
                        [&] { return ccd(m.No, m.Nv, which); }, 2e-7);
 }
@@ -343,6 +346,79 @@ TEST_F(Drivers, CcdIsCidForTwoElectrons) {
   EXPECT_LT(cid, -1e-4);
   EXPECT_NEAR(ccd(1, 4, 0), cid, 1e-10);
   EXPECT_NEAR(ccd(1, 4, 1), cid, 1e-10);
+}
+
+constexpr const char* kClasses[6] = {"oooo", "vooo", "vvoo", "vovo", "vvvo", "vvvv"};
+
+void put_ccsd(const MoModel& m) {
+  put("r_Foo", m.Foo);
+  put("r_Fvo", m.Fvo);
+  put("r_Fvv", m.Fvv);
+  for (const char* c : kClasses) put((std::string("r_R") + c).c_str(), m.block(c));
+  const int64_t big = int64_t{m.M} * m.M * m.M * m.M;
+  outputs({"Tvo", "Tvvoo", "Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"}, big);
+}
+
+const RciDensities kDensities{{"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"}};
+
+// CCSD with its left-hand equations and densities; form 1 the cluster-amplitude parametrisation.
+double ccsd(int No, int Nv, int form) {
+  double e = 0.0;
+  testing::internal::CaptureStdout();
+  if (form == 0) {
+    r_ECCSD("r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", 1e-11, "r_Rvovo", "r_Rvvvo", "r_Rvvvv", "Tvo",
+            "Tvvoo", &e, No, Nv);
+    r_E1CCSD("r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", 1e-11, "r_Rvovo", "r_Rvvvo", "r_Rvvvv",
+             kDensities, "Tvo", "Tvvoo", "r_Fvo", "r_Rvvoo", &e, No, Nv, 0);
+  } else {
+    r_ECCSD_1("r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", 1e-11, "r_Rvovo", "r_Rvvvo", "r_Rvvvv",
+              "Tvo", "Tvvoo", &e, No, Nv);
+    r_E1CCSD_1("r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", 1e-11, "r_Rvovo", "r_Rvvvo", "r_Rvvvv",
+               kDensities, "Tvo", "Tvvoo", "r_Fvo", "r_Rvvoo", No, Nv, 0);
+  }
+  testing::internal::GetCapturedStdout();
+  return e;
+}
+
+TEST_F(Drivers, RestrictedCcsdDensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 2, false, 29);
+  put_ccsd(m);
+  finite_differences(m,
+                     {{"r_Foo", "r_Fvo", "r_Fvv"},
+                      {"Doo", "Dvo", "Dvv"},
+                      {"oo", "vo", "vv"},
+                      {"r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"},
+                      {"Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"},
+                      {kClasses[0], kClasses[1], kClasses[2], kClasses[3], kClasses[4], kClasses[5]}},
+                     [&] { return ccsd(m.No, m.Nv, 0); }, 2e-7);
+}
+
+// Both parametrisations: one energy, C = T2 + T1 T1, the same densities.
+TEST_F(Drivers, CcsdParametrisationsAgree) {
+  const MoModel m(2, 3, false, 31);
+  const int No = m.No, Nv = m.Nv;
+  const int64_t n1 = No * Nv, L = n1 * n1;
+  put_ccsd(m);
+  const double e0 = ccsd(No, Nv, 0);
+  const std::vector<double> T1 = get("Tvo", n1), C = get("Tvvoo", L);
+  std::vector<std::vector<double>> D0;
+  for (const char* d : kDensities.name) D0.push_back(get(d, m.M * m.M * m.M * m.M));
+  const double e1 = ccsd(No, Nv, 1);
+  EXPECT_LT(e0, -1e-3);
+  EXPECT_NEAR(e1, e0, 1e-11);
+  const std::vector<double> t1 = get("Tvo", n1), T2 = get("Tvvoo", L);
+  for (int64_t k = 0; k < n1; ++k) EXPECT_NEAR(t1[k], T1[k], 1e-10);
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i)
+      for (int b = 0; b < Nv; ++b)
+        for (int a = 0; a < Nv; ++a) {
+          const int64_t p = a + Nv * (b + Nv * (i + int64_t{No} * j));
+          EXPECT_NEAR(C[p], T2[p] + T1[a + Nv * i] * T1[b + Nv * j], 1e-10);
+        }
+  for (size_t d = 0; d < D0.size(); ++d) {
+    const std::vector<double> D1 = get(kDensities.name[d], D0[d].size());
+    for (size_t k = 0; k < D1.size(); ++k) EXPECT_NEAR(D1[k], D0[d][k], 1e-9) << kDensities.name[d] << " " << k;
+  }
 }
 
 }  // namespace

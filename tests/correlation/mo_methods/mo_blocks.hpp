@@ -11,7 +11,7 @@ namespace qv_test {
 struct MoModel {
   int No, Nv, M;
   std::vector<double> eri;  // (pq|rs) over M = No + Nv orbitals, p fastest, 8-fold symmetric
-  std::vector<double> Foo, Fvv;
+  std::vector<double> Foo, Fvv, Fvo;  // Fvo: a non-Brillouin vo block, zero for canonical
 
   MoModel(int no, int nv, bool canonical, unsigned seed) : No(no), Nv(nv), M(no + nv) {
     std::mt19937 g(seed);
@@ -32,7 +32,9 @@ struct MoModel {
     Fvv.assign(int64_t{Nv} * Nv, 0.0);
     for (int i = 0; i < No; ++i) Foo[i * (No + 1)] = -1.0 + 0.3 * i;
     for (int a = 0; a < Nv; ++a) Fvv[a * (Nv + 1)] = 0.5 + 0.25 * a;
+    Fvo.assign(int64_t{Nv} * No, 0.0);
     if (!canonical) {
+      for (auto& f : Fvo) f = 0.3 * u(g);
       for (int i = 0; i < No; ++i)
         for (int j = 0; j < i; ++j) Foo[i + No * j] = Foo[j + No * i] = 0.5 * u(g);
       for (int a = 0; a < Nv; ++a)
