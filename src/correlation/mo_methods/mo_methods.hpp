@@ -1,15 +1,17 @@
 // The MO-basis benches: a correlated method over dense molecular-orbital
 // blocks held as "ci_" records of the record store, one process. The theory
-// words "R_" + method word run the restricted bench after a closed-shell SCF.
+// words "R_" + method word run the restricted bench after a closed-shell SCF,
+// "S_" and "U_" the spin-orbital and unrestricted ones after any SCF.
 //   rCItest       the restricted bench (rci_test)             rci_energy.hpp
 //   rCIEnergy     its dispatcher over the method words        rci_energy.hpp
 //   rCIInt        the restricted Fock, dipole, overlap and integral blocks   rci_int.hpp
+//   sCItest, uCItest  the spin-orbital and unrestricted benches      spin_benches.hpp
+//   sCIInt, uCIInt    their Fock and integral blocks                  spin_int.hpp
 //   mov4m         four-index block copy, optionally antisymmetrised          mov4m.hpp
 //   r_E2, r_E2o   restricted MP2 with full Fock blocks, and its analysis     second_order.hpp
 //   s_E2, u_E2    spin-orbital and unrestricted MP2, diagonal denominators   second_order.hpp
 //   rci_E2var     the restricted Hylleraas functional                        second_order.hpp
-// Pending: the spin-orbital and unrestricted benches (sCItest, uCItest) and
-// the restricted rows beyond MP2 (pending.cpp).
+// Pending: the rows whose drivers are still to come (pending.cpp).
 #pragma once
 
 #include "correlation/mo_methods/method_rows.hpp"
@@ -17,3 +19,5 @@
 #include "correlation/mo_methods/rci_energy.hpp"
 #include "correlation/mo_methods/rci_int.hpp"
 #include "correlation/mo_methods/second_order.hpp"
+#include "correlation/mo_methods/spin_benches.hpp"
+#include "correlation/mo_methods/spin_int.hpp"

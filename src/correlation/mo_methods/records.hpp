@@ -57,3 +57,55 @@ inline constexpr const char* kLocFmm = "loc_Fmm";  // packed: their Fock matrix
 inline constexpr const char* kPtEv = "pt_ev";      // N: semicanonical virtual energies of PT4SDQ_V
 
 }  // namespace qv::mo
+
+namespace qv::mo {
+
+// Scratch records of sCIInt and uCIInt (freed before they return): the
+// first quarter of each spin and the second index of each spin pair (a of
+// the first spin letter, i of the second): p / a alpha, q / b beta.
+inline constexpr const char* kRnnna = "ci_Rnnna";
+inline constexpr const char* kRnnnb = "ci_Rnnnb";
+inline constexpr const char* kRnana = "ci_Rnana";
+inline constexpr const char* kRnbna = "ci_Rnbna";
+inline constexpr const char* kRnbnb = "ci_Rnbnb";
+inline constexpr const char* kRnanb = "ci_Rnanb";
+inline constexpr const char* kRnnnp = "ci_Rnnnp";
+inline constexpr const char* kRnnnq = "ci_Rnnnq";
+inline constexpr const char* kRnpnp = "ci_Rnpnp";
+inline constexpr const char* kRnqnp = "ci_Rnqnp";
+inline constexpr const char* kRnqnq = "ci_Rnqnq";
+inline constexpr const char* kRnpnq = "ci_Rnpnq";
+
+}  // namespace qv::mo
+
+// The spin-orbital set: the restricted names (spin-orbital blocks,
+// antisymmetrised integrals, one block each) and the multipliers.
+namespace qv::mo {
+
+inline constexpr const char* kZvo = "ci_Zvo";
+inline constexpr const char* kZvvoo = "ci_Zvvoo";
+
+}  // namespace qv::mo
+
+// The unrestricted set (uCItest): one-letter spins of the one-electron
+// blocks, spin pairs of the four-index ones (aa, bb antisymmetrised; ab, ba
+// positions 1 and 3 of the first letter's spin).
+namespace qv::mo::u {
+
+inline constexpr const char* kFock[6] = {"ci_Fooa", "ci_Foob", "ci_Fvoa", "ci_Fvob", "ci_Fvva", "ci_Fvvb"};
+// Classes oooo, vooo, vvoo, vovo, vvvo, vvvv, each with aa, ba, bb, ab (uCIInt).
+inline constexpr const char* kR[24] = {
+    "ci_Rooooaa", "ci_Rooooba", "ci_Roooobb", "ci_Rooooab", "ci_Rvoooaa", "ci_Rvoooba", "ci_Rvooobb", "ci_Rvoooab",
+    "ci_Rvvooaa", "ci_Rvvooba", "ci_Rvvoobb", "ci_Rvvooab", "ci_Rvovoaa", "ci_Rvovoba", "ci_Rvovobb", "ci_Rvovoab",
+    "ci_Rvvvoaa", "ci_Rvvvoba", "ci_Rvvvobb", "ci_Rvvvoab", "ci_Rvvvvaa", "ci_Rvvvvba", "ci_Rvvvvbb", "ci_Rvvvvab"};
+// Amplitudes: singles (named, not allocated) and doubles.
+inline constexpr const char* kT[5] = {"ci_Tvoa", "ci_Tvob", "ci_Tvvooaa", "ci_Tvvoobb", "ci_Tvvooab"};
+inline constexpr const char* kD[6] = {"ci_Dooa", "ci_Doob", "ci_Dvoa", "ci_Dvob", "ci_Dvva", "ci_Dvvb"};
+// The 21 two-particle densities of the integral blocks the methods use, in
+// the drivers' order.
+inline constexpr const char* kP[21] = {
+    "ci_Pooooaa", "ci_Poooobb", "ci_Pooooab", "ci_Pvoooaa", "ci_Pvooobb", "ci_Pvoooab", "ci_Pvoooba",
+    "ci_Pvvooaa", "ci_Pvvoobb", "ci_Pvvooab", "ci_Pvovoaa", "ci_Pvovobb", "ci_Pvovoab", "ci_Pvovoba",
+    "ci_Pvvvoaa", "ci_Pvvvobb", "ci_Pvvvoab", "ci_Pvvvoba", "ci_Pvvvvaa", "ci_Pvvvvbb", "ci_Pvvvvab"};
+
+}  // namespace qv::mo::u
