@@ -22,6 +22,7 @@
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
 
 namespace qv {
@@ -419,6 +420,94 @@ TEST_F(Drivers, CcsdParametrisationsAgree) {
     const std::vector<double> D1 = get(kDensities.name[d], D0[d].size());
     for (size_t k = 0; k < D1.size(); ++k) EXPECT_NEAR(D1[k], D0[d][k], 1e-9) << kDensities.name[d] << " " << k;
   }
+}
+
+// The spin-orbital blocks of a model closed shell, as arrays.
+struct SpinBlocks {
+  int No, Nv;
+  std::vector<double> Foo, Fvo, Fvv, R[6];  // oooo, vooo, vvoo, vovo, vvvo, vvvv
+  explicit SpinBlocks(const MoModel& m) : No(2 * m.No), Nv(2 * m.Nv) {
+    Foo = MoModel::spin_fock(m.Foo, m.No);
+    Fvv = MoModel::spin_fock(m.Fvv, m.Nv);
+    Fvo.assign(int64_t{Nv} * No, 0.0);
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a)
+        if (a / m.Nv == i / m.No) Fvo[a + Nv * i] = m.Fvo[a % m.Nv + m.Nv * (i % m.No)];
+    for (int c = 0; c < 6; ++c) R[c] = m.spin_block(kClasses[c]);
+  }
+  void put_all() const {
+    put("s_Foo", Foo);
+    put("s_Fvo", Fvo);
+    put("s_Fvv", Fvv);
+    for (int c = 0; c < 6; ++c) put((std::string("s_R") + kClasses[c]).c_str(), R[c]);
+  }
+  void residual(bool factorised, double* E, double* G1, double* G2, const double* T1, const double* T2) const {
+    auto f = factorised ? sci_G_CCSD_0 : sci_G_CCSD;
+    f(E, G1, G2, T1, T2, Foo.data(), Fvo.data(), Fvv.data(), R[0].data(), R[1].data(), R[3].data(), R[2].data(),
+      R[4].data(), R[5].data(), No, Nv);
+  }
+};
+
+// An antisymmetric doubles array from a smooth generic function.
+std::vector<double> antisymmetric(int No, int Nv, double scale) {
+  std::vector<double> T(int64_t{No} * No * Nv * Nv);
+  auto f = [](int a, int b, int i, int j) { return std::sin(0.7 * a + 1.3 * b + 2.1 * i + 0.4 * j + 0.3); };
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i)
+      for (int b = 0; b < Nv; ++b)
+        for (int a = 0; a < Nv; ++a)
+          T[a + Nv * (b + Nv * (i + int64_t{No} * j))] =
+              scale * (f(a, b, i, j) - f(b, a, i, j) - f(a, b, j, i) + f(b, a, j, i));
+  return T;
+}
+
+TEST_F(Drivers, SpinOrbitalCcsdResidualsAndJacobian) {
+  const MoModel m(2, 2, false, 37);
+  const SpinBlocks s(m);
+  const int No = s.No, Nv = s.Nv;
+  const int64_t n1 = No * Nv, L = n1 * n1;
+  std::vector<double> T1(n1), U1(n1);
+  for (int64_t k = 0; k < n1; ++k) {
+    T1[k] = 0.05 * std::cos(1.0 + k);
+    U1[k] = 0.1 * std::sin(2.0 + 3 * k);
+  }
+  const std::vector<double> T2 = antisymmetric(No, Nv, 0.02), U2 = antisymmetric(No, Nv, -0.03);
+  std::vector<double> G1(n1), G2(L), H1(n1), H2(L);
+  double e = 0.0, f = 0.0;
+  s.residual(true, &e, G1.data(), G2.data(), T1.data(), T2.data());
+  s.residual(false, &f, H1.data(), H2.data(), T1.data(), T2.data());
+  EXPECT_NEAR(e, f, 1e-14);
+  for (int64_t k = 0; k < n1; ++k) EXPECT_NEAR(G1[k], H1[k], 1e-13);
+  for (int64_t k = 0; k < L; ++k) EXPECT_NEAR(G2[k], H2[k], 1e-13);
+  // The Jacobian along U against central differences of the residual.
+  std::vector<double> V1(n1), V2(L);
+  sci_GX_CCSD_0(V1.data(), V2.data(), T1.data(), T2.data(), U1.data(), U2.data(), s.Foo.data(), s.Fvo.data(),
+                s.Fvv.data(), s.R[0].data(), s.R[1].data(), s.R[3].data(), s.R[2].data(), s.R[4].data(),
+                s.R[5].data(), No, Nv);
+  const double h = 1e-4;
+  std::vector<double> Tp1 = T1, Tm1 = T1, Tp2 = T2, Tm2 = T2, P1(n1), P2(L), M1(n1), M2(L);
+  for (int64_t k = 0; k < n1; ++k) Tp1[k] += h * U1[k], Tm1[k] -= h * U1[k];
+  for (int64_t k = 0; k < L; ++k) Tp2[k] += h * U2[k], Tm2[k] -= h * U2[k];
+  s.residual(true, &e, P1.data(), P2.data(), Tp1.data(), Tp2.data());
+  s.residual(true, &e, M1.data(), M2.data(), Tm1.data(), Tm2.data());
+  for (int64_t k = 0; k < n1; ++k) EXPECT_NEAR((P1[k] - M1[k]) / (2 * h), V1[k], 1e-8);
+  for (int64_t k = 0; k < L; ++k) EXPECT_NEAR((P2[k] - M2[k]) / (2 * h), V2[k], 1e-8);
+}
+
+// A closed shell: the spin-orbital CCSD energy is the restricted one.
+TEST_F(Drivers, SpinOrbitalCcsdIsRestrictedOnAClosedShell) {
+  const MoModel m(2, 2, false, 41);
+  put_ccsd(m);
+  const double er = ccsd(m.No, m.Nv, 0);
+  const SpinBlocks s(m);
+  s.put_all();
+  double es = 0.0;
+  testing::internal::CaptureStdout();
+  s_ECCSD("s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv", "Tvo", "Tvvoo",
+          &es, s.No, s.Nv);
+  testing::internal::GetCapturedStdout();
+  EXPECT_LT(er, -1e-3);
+  EXPECT_NEAR(es, er, 1e-10);
 }
 
 }  // namespace
