@@ -22,11 +22,14 @@
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
+#include "correlation/amplitude_terms/density_products.hpp"
+#include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
@@ -34,6 +37,7 @@
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -211,6 +215,119 @@ void s_ECCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
   *E = e;
   disk_write(Tvo, 0, T1, 8 * n1);
   disk_write(Tvvoo, 0, T2, 8 * L);
+  arena_free(w);
+}
+
+void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+              const char* Tvvoo, const char* Zvo, const char* Zvvoo, const char* const D[9], int No, int Nv) {
+  std::printf("\n CCSD:\n");
+  std::fflush(stdout);
+  const int64_t o = No, v = Nv, n1 = o * v, L = n1 * n1;
+  // Each block followed by its density, then T1, T2, Z1, Z2, G1, G2, W, S.
+  const int64_t blocks[9] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, L, L, v * v * v * o, v * v * v * v};
+  int64_t sizes[26];
+  for (int k = 0; k < 9; ++k) sizes[2 * k] = sizes[2 * k + 1] = blocks[k];
+  const int64_t vectors[8] = {n1, L, n1, L, n1, L, L, L};
+  for (int k = 0; k < 8; ++k) sizes[18 + k] = vectors[k];
+  double* p[26];
+  double* w = arena_carve(p, 26, [&](int k) { return sizes[k]; });
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[2 * k], 8 * blocks[k]);
+  double *fo = p[0], *fvo = p[2], *fv = p[4], *Ro = p[6], *Rvo = p[8], *V = p[10], *Rr = p[12], *R3 = p[14],
+         *R4 = p[16];
+  double *Doo = p[1], *Dvo = p[3], *Dvv = p[5], *Poooo = p[7], *Pvooo = p[9], *Pvvoo = p[11], *Pvovo = p[13],
+         *Pvvvo = p[15], *Pvvvv = p[17];
+  double *T1 = p[18], *T2 = p[19], *Z1 = p[20], *Z2 = p[21], *G1 = p[22], *G2 = p[23], *W = p[24], *S = p[25];
+  disk_read(Tvo, 0, T1, 8 * n1);
+  disk_read(Tvvoo, 0, T2, 8 * L);
+  double e11 = 0.0;
+  sci_H0T11(&e11, T1, T1, V, 0.5, No, Nv);
+  const double E = dot(fvo, T1, n1) + s2(V, T2, L) + e11;
+  copy(Z1, T1, n1);
+  copy(Z2, T2, L);
+  double zt = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 256 && !converged; ++it) {
+    double z11 = 0.0;
+    sci_H0T11(&z11, T1, T1, Z2, 0.5, No, Nv);
+    zt = dot(Z1, T1, n1) + s2(Z2, T2, L) + z11;
+    copy(G1, fvo, n1);
+    add(G1, fvo, n1, -zt);
+    add(G1, Z1, n1, -E);
+    copy(G2, V, L);
+    add(G2, V, L, -zt);
+    add(G2, Z2, L, -E);
+    sci_H1T1(G1, Z1, fo, fv, Rr, No, Nv);
+    sci_H1T2(G1, Z2, fvo, Rvo, R3, No, Nv);
+    sci_H2T1(G2, Z1, fvo, Rvo, R3, No, Nv);
+    sci_H2T2(G2, Z2, fo, fv, Ro, Rr, R4, No, Nv);
+    sci_S11T2(G1, T1, G2, 1.0, No, Nv);
+    clear(W, L, 0.0);
+    sci_H12T1(G1, W, T1, T2, Z1, V, 1.0, No, Nv);
+    sci_H12T2(G1, W, T1, T2, Z2, fvo, 1.0, Rvo, R3, No, Nv);
+    add(G2, W, L, 1.0);
+    sci_S11T2(G1, T1, W, 1.0 / 3.0, No, Nv);
+    clear(S, L, 0.0);
+    sci_S2T11(S, T1, T1, 1.0 / 6.0, No, Nv);
+    sci_H12T1(G1, W, T1, S, Z1, V, 1.0, No, Nv);
+    sci_H12T2(G1, W, T1, S, Z2, fvo, 1.0, Rvo, R3, No, Nv);
+    clear(W, L, 0.0);
+    sci_H2T22(W, V, Z2, T2, 1.0, No, Nv);
+    sci_H2T22(W, Z2, V, T2, 1.0, No, Nv);
+    add(G2, W, L, 1.0);
+    sci_S11T2(G1, T1, W, 1.0, No, Nv);
+    clear(S, L, 0.0);
+    sci_S2T11(S, T1, T1, 0.5, No, Nv);
+    sci_H2T22(G2, V, Z2, S, 1.0, No, Nv);
+    sci_H2T22(G2, Z2, V, S, 1.0, No, Nv);
+    sci_H1111T2(G1, T1, T1, Z2, V, No, 1.0 / 6.0, Nv);
+    sci_H1111T2(G1, T1, T1, V, Z2, No, 1.0 / 6.0, Nv);
+    const double g1 = dot(G1, G1, n1), g2 = s2(G2, G2, L);
+    std::printf(" ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n", zt, std::sqrt(dot(Z1, Z1, n1)),
+                std::sqrt(s2(Z2, Z2, L)), std::sqrt(g1), std::sqrt(g2));
+    std::fflush(stdout);
+    converged = 1e-10 >= std::sqrt(g1 + g2);
+    if (!converged) {
+      sci_T1(Z1, G1, fo, fv, 0.0, No, Nv);
+      sci_T2(Z2, G2, fo, fv, 0.0, No, Nv);
+    }
+  }
+  if (!converged) ic_not_converged("s_E1CCSD");
+  disk_write(Zvo, 0, Z1, 8 * n1);
+  disk_write(Zvvoo, 0, Z2, 8 * L);
+  for (int k = 0; k < 9; ++k) clear(p[2 * k + 1], blocks[k], 0.0);
+  clear(S, L, 0.0);
+  sci_S2T11(S, T1, T1, 0.5, No, Nv);
+  add(Dvo, Z1, n1, 1.0);
+  add(Dvo, T1, n1, 1.0 - zt);
+  add(Pvvoo, Z2, L, 0.25);
+  add(Pvvoo, T2, L, 0.25 * (1.0 - zt));
+  add(Pvvoo, S, L, 0.25 * (1.0 - zt));
+  sci_D1T1(Z1, T1, Doo, Dvv, Pvovo, No, Nv);
+  sci_D1T2(Z1, T2, Dvo, Pvooo, Pvvvo, No, Nv);
+  sci_D1T2(Z1, S, Dvo, Pvooo, Pvvvo, No, Nv);
+  sci_D1T2(T1, Z2, Dvo, Pvooo, Pvvvo, No, Nv);
+  sci_D2T2(Z2, T2, Doo, Dvv, Poooo, Pvovo, Pvvvv, No, Nv);
+  sci_D2T2(Z2, S, Doo, Dvv, Poooo, Pvovo, Pvvvv, No, Nv);
+  sci_D1T12(Z1, T1, T2, Pvvoo, 1.0, No, Nv);
+  sci_D2T12(Z2, T1, T2, Dvo, Pvooo, Pvvvo, 1.0, No, Nv);
+  sci_D1T12(Z1, T1, S, Pvvoo, 1.0 / 3.0, No, Nv);
+  sci_D2T12(Z2, T1, S, Dvo, Pvooo, Pvvvo, 1.0 / 3.0, No, Nv);
+  clear(G2, L, 0.0);
+  sci_H2T22(G2, T2, T2, Z2, 1.0, No, Nv);
+  sci_H2T22(G2, S, T2, Z2, 1.0, No, Nv);
+  sci_H2T22(G2, T2, S, Z2, 1.0, No, Nv);
+  sci_H2T22(G2, S, S, Z2, 1.0 / 3.0, No, Nv);
+  add(Pvvoo, G2, L, 0.25);
+  double hd = 0.0;
+  for (int k = 0; k < 9; ++k) hd += dot(p[2 * k], p[2 * k + 1], blocks[k]);
+  std::printf(" HD=%15.12lf\n", hd);
+  std::printf("Doo:\n");
+  prmat(Doo, No, No, 0);
+  std::printf("Dvv:\n");
+  prmat(Dvv, Nv, Nv, 0);
+  for (int k = 0; k < 9; ++k) disk_write(D[k], 0, p[2 * k + 1], 8 * blocks[k]);
   arena_free(w);
 }
 

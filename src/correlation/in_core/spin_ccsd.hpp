@@ -10,6 +10,14 @@ void s_ECCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
              const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
              const char* Tvvoo, double* E, int No, int Nv);
 
+// The multipliers Z of L = E + <Z|G> at s_ECCSD's amplitudes (written to
+// Zvo, Zvvoo) and the nine density blocks dL/d(block) (D: Doo, Dvo, Dvv,
+// Poooo, Pvooo, Pvvoo, Pvovo, Pvvvo, Pvvvv); prints " HD=", the trace of the
+// blocks with the densities, which is L.
+void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+              const char* Tvvoo, const char* Zvo, const char* Zvvoo, const char* const D[9], int No, int Nv);
+
 // *E = <0|H e^T|0>, G = the singles and doubles projection of (H - E) e^T|0>,
 // through the combined doubles T2 + P (P = T1 T1 antisymmetrised). Note the
 // integral order: Rvovo before Rvvoo.

@@ -14,6 +14,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/mo_methods/records.hpp"
 #include "correlation/mo_methods/second_order.hpp"
 #include "correlation/mo_methods/spin_int.hpp"
@@ -36,6 +37,15 @@ void s_cis(double* E, const Counts& n) { s_ECIS(mo::kFoo, mo::kFvv, mo::kRvovo, 
 void s_cid(double* E, const Counts& n) {
   s_ECID(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, mo::kDoo, mo::kDvv, mo::kPoooo,
          mo::kPvvoo, mo::kPvovo, mo::kPvvvv, E, n.No, n.Nv);
+}
+
+void s_ccsd(double* E, const Counts& n) {
+  s_ECCSD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+          mo::kTvo, mo::kTvvoo, E, n.No, n.Nv);
+  const char* D[9] = {mo::kDoo,   mo::kDvo,   mo::kDvv,   mo::kPoooo, mo::kPvooo,
+                      mo::kPvvoo, mo::kPvovo, mo::kPvvvo, mo::kPvvvv};
+  s_E1CCSD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+           mo::kTvo, mo::kTvvoo, mo::kZvo, mo::kZvvoo, D, n.No, n.Nv);
 }
 
 // Unrestricted rows.
@@ -76,7 +86,7 @@ constexpr Row kSpinRows[] = {
     {"CCD", nullptr, "s_ECCD"},
     {"CCD_N8", nullptr, "s_ECCD_n8"},
     {"CCSD_2", nullptr, "s_ECCSD_2"},
-    {"CCSD", nullptr, "s_ECCSD"},
+    {"CCSD", s_ccsd, "s_ECCSD"},
     {"CC2", nullptr, "s_ECC2"},
     {"CCSD_N8", nullptr, "s_ECCSD_n8"},
     {"CIS2", nullptr, "s_ECIS2"},

@@ -505,9 +505,15 @@ TEST_F(Drivers, SpinOrbitalCcsdIsRestrictedOnAClosedShell) {
   testing::internal::CaptureStdout();
   s_ECCSD("s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv", "Tvo", "Tvvoo",
           &es, s.No, s.Nv);
-  testing::internal::GetCapturedStdout();
+  const char* D[9] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"};
+  outputs({"Zvo", "Zvvoo"}, int64_t{s.No} * s.No * s.Nv * s.Nv);
+  s_E1CCSD("s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv", "Tvo", "Tvvoo",
+           "Zvo", "Zvvoo", D, s.No, s.Nv);
+  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_LT(er, -1e-3);
   EXPECT_NEAR(es, er, 1e-10);
+  // The trace of the blocks with the densities of the Lagrangian is its value, the energy.
+  EXPECT_NEAR(std::stod(out.substr(out.find("HD=") + 3)), es, 1e-11);
 }
 
 }  // namespace
