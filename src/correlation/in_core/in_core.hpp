@@ -8,7 +8,8 @@
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
 //   r_ECCD, r_ESCCD                     closed-shell CCD, the symmetric functional   ccd_drivers.hpp
 //   r_ECCSD, r_ECCSD_1, r_E1CCSD, r_E1CCSD_1   closed-shell CCSD and its densities   ccsd_drivers.hpp
-//   s_ECCSD, s_E1CCSD, sci_G_CCSD_0, sci_GX_CCSD_0, sci_G_CCSD   spin-orbital CCSD   spin_ccsd.hpp
+//   s_ECCSD, s_E1CCSD, s_ECCSD_2, s_E1CCSD_2, sci_G_CCSD_0, sci_GX_CCSD_0, sci_G_CCSD
+//                                       spin-orbital CCSD in two forms             spin_ccsd.hpp
 //   DoublesDiis                         DIIS over restricted doubles               doubles_diis.hpp
 //   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp
 // Pending: the spin-orbital and unrestricted CCD and CCSD, QCISD and CC2 drivers (pending.cpp).

@@ -18,6 +18,16 @@ void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
               const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
               const char* Tvvoo, const char* Zvo, const char* Zvvoo, const char* const D[9], int No, int Nv);
 
+// The coefficient form: T1 and C = T2 + P, written in place of T2; ends
+// with the check lines "S12T12=" and "E12T12=".
+void s_ECCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+               const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+               const char* Tvvoo, double* E, int No, int Nv);
+// Its multipliers and densities (Tvvoo holds C), " HD=" as s_E1CCSD.
+void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+                const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+                const char* Tvvoo, const char* Zvo, const char* Zvvoo, const char* const D[9], int No, int Nv);
+
 // *E = <0|H e^T|0>, G = the singles and doubles projection of (H - E) e^T|0>,
 // through the combined doubles T2 + P (P = T1 T1 antisymmetrised). Note the
 // integral order: Rvovo before Rvvoo.

@@ -48,6 +48,15 @@ void s_ccsd(double* E, const Counts& n) {
            mo::kTvo, mo::kTvvoo, mo::kZvo, mo::kZvvoo, D, n.No, n.Nv);
 }
 
+void s_ccsd_2(double* E, const Counts& n) {
+  s_ECCSD_2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+            mo::kTvo, mo::kTvvoo, E, n.No, n.Nv);
+  const char* D[9] = {mo::kDoo,   mo::kDvo,   mo::kDvv,   mo::kPoooo, mo::kPvooo,
+                      mo::kPvvoo, mo::kPvovo, mo::kPvvvo, mo::kPvvvv};
+  s_E1CCSD_2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+             mo::kTvo, mo::kTvvoo, mo::kZvo, mo::kZvvoo, D, n.No, n.Nv);
+}
+
 // Unrestricted rows.
 UciBlocks u_in() {
   using namespace mo::u;
@@ -85,7 +94,7 @@ constexpr Row kSpinRows[] = {
     {"MP4T", nullptr, "s_E4T"},
     {"CCD", nullptr, "s_ECCD"},
     {"CCD_N8", nullptr, "s_ECCD_n8"},
-    {"CCSD_2", nullptr, "s_ECCSD_2"},
+    {"CCSD_2", s_ccsd_2, "s_ECCSD_2"},
     {"CCSD", s_ccsd, "s_ECCSD"},
     {"CC2", nullptr, "s_ECC2"},
     {"CCSD_N8", nullptr, "s_ECCSD_n8"},
@@ -114,8 +123,8 @@ constexpr Row kSpinRows[] = {
     {"CISDSD_P", nullptr, "s_ECISDSD_p"},
     {"CCSDSD_N8", nullptr, "s_ECCSDSD_n8"},
     {"CCSDSD", nullptr, "s_ECCSDSD"},
-    {"CCSDSDI_N7", nullptr, "s_ECCSD_2"},
-    {"CCSDSDI", nullptr, "s_ECCSD_2"},
+    {"CCSDSDI_N7", nullptr, "s_ECCSDSDI_n7"},
+    {"CCSDSDI", nullptr, "s_ECCSDSDI"},
     {"CISDI", nullptr, "s_ECISDI"},
     {"CISDTI", nullptr, "s_ECISDTI"},
     {"CISDTQI", nullptr, "s_ECISDTQI"},
@@ -142,7 +151,7 @@ constexpr Row kUnrestrictedRows[] = {
     {"CCSDSD", nullptr, "u_ECCSDSD"},
     {"CIS2DT", nullptr, "u_ECIS2DT"},
     {"CISDI", nullptr, "u_ECISDI"},
-    {"CCSDSDI", nullptr, "u_ECCSD"},
+    {"CCSDSDI", nullptr, "u_ECCSDSDI"},
 };
 
 template <size_t n>

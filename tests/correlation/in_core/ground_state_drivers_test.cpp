@@ -516,6 +516,42 @@ TEST_F(Drivers, SpinOrbitalCcsdIsRestrictedOnAClosedShell) {
   EXPECT_NEAR(std::stod(out.substr(out.find("HD=") + 3)), es, 1e-11);
 }
 
+// The coefficient form: the same energy, C = T2 + P, and HD = E.
+TEST_F(Drivers, SpinOrbitalCcsdCoefficientForm) {
+  const MoModel m(1, 2, false, 43);
+  const SpinBlocks s(m);
+  s.put_all();
+  const int No = s.No, Nv = s.Nv;
+  const int64_t n1 = No * Nv, L = n1 * n1;
+  outputs({"Tvo", "Tvvoo", "Zvo", "Zvvoo"}, L);
+  outputs({"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"}, L * L);
+  const char* D[9] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"};
+  double e = 0.0, e2 = 0.0;
+  testing::internal::CaptureStdout();
+  s_ECCSD("s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv", "Tvo", "Tvvoo",
+          &e, No, Nv);
+  const std::vector<double> T1 = get("Tvo", n1), T2 = get("Tvvoo", L);
+  s_ECCSD_2("s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv", "Tvo",
+            "Tvvoo", &e2, No, Nv);
+  testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  s_E1CCSD_2("s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv", "Tvo",
+             "Tvvoo", "Zvo", "Zvvoo", D, No, Nv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(e, -1e-4);
+  EXPECT_NEAR(e2, e, 1e-11);
+  EXPECT_NEAR(std::stod(out.substr(out.find("HD=") + 3)), e, 1e-11);
+  const std::vector<double> C = get("Tvvoo", L);
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i)
+      for (int b = 0; b < Nv; ++b)
+        for (int a = 0; a < Nv; ++a) {
+          const int64_t p = a + Nv * (b + Nv * (i + int64_t{No} * j));
+          const double P = T1[a + Nv * i] * T1[b + Nv * j] - T1[a + Nv * j] * T1[b + Nv * i];
+          EXPECT_NEAR(C[p], T2[p] + P, 1e-10);
+        }
+}
+
 }  // namespace
 
 }  // namespace qv
