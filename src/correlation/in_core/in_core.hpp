@@ -10,6 +10,7 @@
 //   r_ECCSD, r_ECCSD_1, r_E1CCSD, r_E1CCSD_1   closed-shell CCSD and its densities   ccsd_drivers.hpp
 //   s_ECCSD, s_E1CCSD, s_ECCSD_2, s_E1CCSD_2, sci_G_CCSD_0, sci_GX_CCSD_0, sci_G_CCSD
 //                                       spin-orbital CCSD in two forms             spin_ccsd.hpp
+//   u_ECCSD                             unrestricted CCSD in coefficient form      unrestricted_ccsd.hpp
 //   DoublesDiis                         DIIS over restricted doubles               doubles_diis.hpp
 //   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp
 // Pending: the spin-orbital and unrestricted CCD and CCSD, QCISD and CC2 drivers (pending.cpp).
@@ -22,3 +23,4 @@
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
+#include "correlation/in_core/unrestricted_ccsd.hpp"

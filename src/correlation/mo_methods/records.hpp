@@ -98,7 +98,7 @@ inline constexpr const char* kR[24] = {
     "ci_Rooooaa", "ci_Rooooba", "ci_Roooobb", "ci_Rooooab", "ci_Rvoooaa", "ci_Rvoooba", "ci_Rvooobb", "ci_Rvoooab",
     "ci_Rvvooaa", "ci_Rvvooba", "ci_Rvvoobb", "ci_Rvvooab", "ci_Rvovoaa", "ci_Rvovoba", "ci_Rvovobb", "ci_Rvovoab",
     "ci_Rvvvoaa", "ci_Rvvvoba", "ci_Rvvvobb", "ci_Rvvvoab", "ci_Rvvvvaa", "ci_Rvvvvba", "ci_Rvvvvbb", "ci_Rvvvvab"};
-// Amplitudes: singles (named, not allocated) and doubles.
+// Amplitudes: singles and doubles.
 inline constexpr const char* kT[5] = {"ci_Tvoa", "ci_Tvob", "ci_Tvvooaa", "ci_Tvvoobb", "ci_Tvvooab"};
 inline constexpr const char* kD[6] = {"ci_Dooa", "ci_Doob", "ci_Dvoa", "ci_Dvob", "ci_Dvva", "ci_Dvvb"};
 // The 21 two-particle densities of the integral blocks the methods use, in

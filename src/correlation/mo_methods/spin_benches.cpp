@@ -15,6 +15,7 @@
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
+#include "correlation/in_core/unrestricted_ccsd.hpp"
 #include "correlation/mo_methods/records.hpp"
 #include "correlation/mo_methods/second_order.hpp"
 #include "correlation/mo_methods/spin_int.hpp"
@@ -71,6 +72,13 @@ UciBlocks u_out() {
 void u_cism(double* E, const Counts& n) {
   using namespace mo::u;
   u_ECISM(kFock[0], kFock[5], kR[13], kD[0], kD[5], kP[13], E, n.oa, n.vb, n.NE, n.IE);
+}
+void u_ccsd(double* E, const Counts& n) {
+  using namespace mo::u;
+  const char* in[27] = {kFock[0], kFock[1], kFock[2], kFock[3], kFock[4], kFock[5], kR[0],  kR[2],  kR[3],
+                        kR[4],    kR[6],    kR[7],    kR[5],    kR[8],    kR[10],   kR[11], kR[12], kR[14],
+                        kR[15],   kR[13],   kR[16],   kR[18],   kR[19],   kR[17],   kR[20], kR[22], kR[23]};
+  u_ECCSD(in, kT, E, n.oa, n.ob, n.va, n.vb);
 }
 void u_cid(double* E, const Counts& n) { u_ECID(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_cidab(double* E, const Counts& n) { u_ECIDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
@@ -147,7 +155,7 @@ constexpr Row kUnrestrictedRows[] = {
     {"CISD", nullptr, "u_ECISD"},
     {"CISDT", nullptr, "u_ECISDT"},
     {"MP4", nullptr, "u_E4"},
-    {"CCSD", nullptr, "u_ECCSD"},
+    {"CCSD", u_ccsd, "u_ECCSD"},
     {"CCSDSD", nullptr, "u_ECCSDSD"},
     {"CIS2DT", nullptr, "u_ECIS2DT"},
     {"CISDI", nullptr, "u_ECISDI"},
@@ -230,24 +238,26 @@ void uCItest(const char* Ca, const char* Cb, const char* Fa, const char* Fb, con
   u_E2(kFock[0], kFock[1], kFock[4], kFock[5], kR[8], kR[10], kR[11], Noa, Nob, Nva, Nvb);
   u_ECIS(kFock[0], kFock[1], kFock[4], kFock[5], kR[12], kR[14], kR[9], kR[11], Noa, Nob, Nva, Nvb, NE);
   const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  // ci_Tvvooaa .. ci_Dvvb, then the two-particle densities, in the order of kP.
-  const int64_t first[9] = {va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob, oa * oa, ob * ob, va * oa,
-                            vb * ob, va * va, vb * vb};
+  // The amplitudes (the singles too, which the coupled-cluster rows write:
+  // a record made by a driver would stand above the densities), the
+  // one-particle densities, then the two-particle ones in the order of kP.
+  const int64_t first[11] = {va * oa, vb * ob, va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob, oa * oa,
+                             ob * ob, va * oa,           vb * ob,           va * va,           vb * vb};
   const int64_t pairs[21] = {oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob, va * oa * oa * oa,
                              vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa, va * va * oa * oa,
                              vb * vb * ob * ob, va * vb * oa * ob, va * oa * va * oa, vb * ob * vb * ob,
                              va * ob * va * ob, vb * oa * vb * oa, va * va * va * oa, vb * vb * vb * ob,
                              va * vb * va * ob, vb * va * vb * oa, va * va * va * va, vb * vb * vb * vb,
                              va * vb * va * vb};
-  for (int k = 0; k < 3; ++k) disk_alloc(kT[2 + k], 8 * first[k]);
-  for (int k = 0; k < 6; ++k) disk_alloc(kD[k], 8 * first[3 + k]);
+  for (int k = 0; k < 5; ++k) disk_alloc(kT[k], 8 * first[k]);
+  for (int k = 0; k < 6; ++k) disk_alloc(kD[k], 8 * first[5 + k]);
   for (int k = 0; k < 21; ++k) disk_alloc(kP[k], 8 * pairs[k]);
   double E = 0.0;
   if (const Row* r = row_of(kUnrestrictedRows, method); r != nullptr && r->run != nullptr)
     r->run(&E, Counts{Noa + Nob, Nva + Nvb, Noa, Nob, Nva, Nvb, IE, NE});
   for (int k = 20; k >= 0; --k) disk_free(kP[k]);
   for (int k = 5; k >= 0; --k) disk_free(kD[k]);
-  for (int k = 4; k >= 2; --k) disk_free(kT[k]);
+  for (int k = 4; k >= 0; --k) disk_free(kT[k]);
   // uCIInt's records, newest first: per class aa, ba, ab, bb.
   const int alloc_order[4] = {0, 1, 3, 2};
   for (int c = 5; c >= 0; --c)
