@@ -11,11 +11,13 @@
 //   r_E2, r_E2o   restricted MP2 with full Fock blocks, and its analysis     second_order.hpp
 //   s_E2, u_E2    spin-orbital and unrestricted MP2, diagonal denominators   second_order.hpp
 //   rci_E2var     the restricted Hylleraas functional                        second_order.hpp
+//   r_E3, r_E4DQ, r_E4SDQ  restricted MP3 and MP4 with densities             perturbation.hpp
 // Pending: the rows whose drivers are still to come (pending.cpp).
 #pragma once
 
 #include "correlation/mo_methods/method_rows.hpp"
 #include "correlation/mo_methods/mov4m.hpp"
+#include "correlation/mo_methods/perturbation.hpp"
 #include "correlation/mo_methods/rci_energy.hpp"
 #include "correlation/mo_methods/rci_int.hpp"
 #include "correlation/mo_methods/second_order.hpp"

@@ -10,6 +10,7 @@
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/mo_methods/perturbation.hpp"
 #include "correlation/mo_methods/second_order.hpp"
 
 namespace qv {
@@ -50,6 +51,21 @@ void run_ccd(const RciRecords& r, double* E, const Counts& n) {
 void run_sccd(const RciRecords& r, double* E, const Counts& n) {
   r_ESCCD(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Tvvoo, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv,
           E, n.No, n.Nv);
+}
+
+void run_mp3(const RciRecords& r, double* E, const Counts& n) {
+  r_E3(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv, E, n.No,
+       n.Nv);
+}
+
+void run_mp4dq(const RciRecords& r, double* E, const Counts& n) {
+  r_E4DQ(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv, E, n.No,
+         n.Nv);
+}
+
+void run_mp4sdq(const RciRecords& r, double* E, const Counts& n) {
+  r_E4SDQ(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Doo, r.Dvo, r.Dvv, r.Poooo,
+          r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, E, n.No, n.Nv);
 }
 
 // The convergence threshold of the coupled-cluster rows.
@@ -96,11 +112,11 @@ constexpr Row kRows[] = {
     {{"CIS3_N8"}, nullptr, "r_ECIS3_n8"},
     {{"CIS2DT"}, nullptr, "r_ECIS2DT", true},
     {{"CC2"}, nullptr, "r_ECC2"},
-    {{"MP3"}, nullptr, "r_E3"},
+    {{"MP3"}, run_mp3, "r_E3"},
     {{"CID"}, run_cid<0>, "r_ECID"},
     {{"CID_MM"}, run_cid<1>, "r_ECID"},
-    {{"MP4DQ"}, nullptr, "r_E4DQ"},
-    {{"MP4SDQ"}, nullptr, "r_E4SDQ"},
+    {{"MP4DQ"}, run_mp4dq, "r_E4DQ"},
+    {{"MP4SDQ"}, run_mp4sdq, "r_E4SDQ"},
     {{"PT4SDQ_V"}, nullptr, "r_Ept4SDQ_v"},
     {{"CCD1"}, nullptr, "r_ECCD1"},
     {{"CCD"}, run_ccd<0>, "r_ECCD"},
