@@ -12,6 +12,7 @@
 //   s_E2, u_E2    spin-orbital and unrestricted MP2, diagonal denominators   second_order.hpp
 //   rci_E2var     the restricted Hylleraas functional                        second_order.hpp
 //   r_E3, r_E4DQ, r_E4SDQ  restricted MP3 and MP4 with densities             perturbation.hpp
+//   s_E4_n7, s_E4_n8, u_E4, r_E4  MP4 by order and excitation level            perturbation.hpp
 // Pending: the rows whose drivers are still to come (pending.cpp).
 #pragma once
 

@@ -21,3 +21,18 @@ void r_E4SDQ(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
              const char* Pvovo, const char* Pvvvo, const char* Pvvvv, double* E, int No, int Nv);
 
 }  // namespace qv
+
+namespace qv {
+
+// MP4 from explicit first- and second-order amplitudes, printed by order
+// and excitation level; the zeroth order the diagonals of Foo and Fvv.
+// *E = E(2) + E(3) + E(4) (s_E4_n8 stores nothing). The spin-orbital records
+// are those of sCIInt; u_E4 takes the 27 unrestricted blocks in the order of
+// u_ECCSD; r_E4 writes its nine density records as zeros.
+void s_E4_n7(const char* const in[9], double* E, int No, int Nv);
+// The same with the quadruples piece summed over every quadruple excitation.
+void s_E4_n8(const char* const in[9], double* E, int No, int Nv);
+void u_E4(const char* const in[27], double* E, int Noa, int Nob, int Nva, int Nvb);
+void r_E4(const char* const in[9], const char* const D[9], double* E, int No, int Nv);
+
+}  // namespace qv

@@ -68,6 +68,12 @@ void run_mp4sdq(const RciRecords& r, double* E, const Counts& n) {
           r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, E, n.No, n.Nv);
 }
 
+void run_mp4(const RciRecords& r, double* E, const Counts& n) {
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
+  const char* D[9] = {r.Doo, r.Dvo, r.Dvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv};
+  r_E4(in, D, E, n.No, n.Nv);
+}
+
 // The convergence threshold of the coupled-cluster rows.
 constexpr double kThreshold = 1e-10;
 
@@ -127,7 +133,7 @@ constexpr Row kRows[] = {
     {{"CISDT"}, nullptr, "r_ECISDT"},
     {{"CISDI"}, nullptr, "r_ECISDI", true},
     {{"CISDSD_T"}, nullptr, "r_ECISDSD_T"},
-    {{"MP4"}, nullptr, "r_E4"},
+    {{"MP4"}, run_mp4, "r_E4"},
     {{"QCISD"}, nullptr, "r_EQCISD"},
     {{"VQCISD"}, nullptr, "r_EVQCISD"},
     {{"CCSD"}, run_ccsd, "r_ECCSD"},

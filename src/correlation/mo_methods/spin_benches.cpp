@@ -16,6 +16,7 @@
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
+#include "correlation/mo_methods/perturbation.hpp"
 #include "correlation/mo_methods/records.hpp"
 #include "correlation/mo_methods/second_order.hpp"
 #include "correlation/mo_methods/spin_int.hpp"
@@ -58,6 +59,11 @@ void s_ccsd_2(double* E, const Counts& n) {
              mo::kTvo, mo::kTvvoo, mo::kZvo, mo::kZvvoo, D, n.No, n.Nv);
 }
 
+constexpr const char* kSpinIn[9] = {mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kRoooo, mo::kRvooo,
+                                    mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv};
+void s_mp4(double* E, const Counts& n) { s_E4_n7(kSpinIn, E, n.No, n.Nv); }
+void s_mp4_n8(double* E, const Counts& n) { s_E4_n8(kSpinIn, E, n.No, n.Nv); }
+
 // Unrestricted rows.
 UciBlocks u_in() {
   using namespace mo::u;
@@ -73,13 +79,15 @@ void u_cism(double* E, const Counts& n) {
   using namespace mo::u;
   u_ECISM(kFock[0], kFock[5], kR[13], kD[0], kD[5], kP[13], E, n.oa, n.vb, n.NE, n.IE);
 }
-void u_ccsd(double* E, const Counts& n) {
-  using namespace mo::u;
-  const char* in[27] = {kFock[0], kFock[1], kFock[2], kFock[3], kFock[4], kFock[5], kR[0],  kR[2],  kR[3],
-                        kR[4],    kR[6],    kR[7],    kR[5],    kR[8],    kR[10],   kR[11], kR[12], kR[14],
-                        kR[15],   kR[13],   kR[16],   kR[18],   kR[19],   kR[17],   kR[20], kR[22], kR[23]};
-  u_ECCSD(in, kT, E, n.oa, n.ob, n.va, n.vb);
-}
+// The six Fock blocks and the 21 integral blocks the unrestricted drivers read.
+constexpr const char* kUnrestrictedIn[27] = {
+    mo::u::kFock[0], mo::u::kFock[1], mo::u::kFock[2], mo::u::kFock[3], mo::u::kFock[4], mo::u::kFock[5],
+    mo::u::kR[0],    mo::u::kR[2],    mo::u::kR[3],    mo::u::kR[4],    mo::u::kR[6],    mo::u::kR[7],
+    mo::u::kR[5],    mo::u::kR[8],    mo::u::kR[10],   mo::u::kR[11],   mo::u::kR[12],   mo::u::kR[14],
+    mo::u::kR[15],   mo::u::kR[13],   mo::u::kR[16],   mo::u::kR[18],   mo::u::kR[19],   mo::u::kR[17],
+    mo::u::kR[20],   mo::u::kR[22],   mo::u::kR[23]};
+void u_ccsd(double* E, const Counts& n) { u_ECCSD(kUnrestrictedIn, mo::u::kT, E, n.oa, n.ob, n.va, n.vb); }
+void u_mp4(double* E, const Counts& n) { u_E4(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb); }
 void u_cid(double* E, const Counts& n) { u_ECID(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_cidab(double* E, const Counts& n) { u_ECIDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 
@@ -97,8 +105,8 @@ constexpr Row kSpinRows[] = {
     {"CIS", s_cis, "s_ECIS", Bound::kSpinSingles},
     {"CID", s_cid, "s_ECID"},
     {"CISD", nullptr, "s_ECISD1"},
-    {"MP4_N8", nullptr, "s_E4_n8"},
-    {"MP4", nullptr, "s_E4_n7"},
+    {"MP4_N8", s_mp4_n8, "s_E4_n8"},
+    {"MP4", s_mp4, "s_E4_n7"},
     {"MP4T", nullptr, "s_E4T"},
     {"CCD", nullptr, "s_ECCD"},
     {"CCD_N8", nullptr, "s_ECCD_n8"},
@@ -154,7 +162,7 @@ constexpr Row kUnrestrictedRows[] = {
     {"CCDAA", nullptr, "u_ECCDaa"},
     {"CISD", nullptr, "u_ECISD"},
     {"CISDT", nullptr, "u_ECISDT"},
-    {"MP4", nullptr, "u_E4"},
+    {"MP4", u_mp4, "u_E4"},
     {"CCSD", u_ccsd, "u_ECCSD"},
     {"CCSDSD", nullptr, "u_ECCSDSD"},
     {"CIS2DT", nullptr, "u_ECIS2DT"},
