@@ -13,6 +13,7 @@
 //   rci_E2var     the restricted Hylleraas functional                        second_order.hpp
 //   r_E3, r_E4DQ, r_E4SDQ  restricted MP3 and MP4 with densities             perturbation.hpp
 //   s_E4_n7, s_E4_n8, u_E4, r_E4  MP4 by order and excitation level            perturbation.hpp
+//   r_Ept4SDQ, r_Ept4SDQ_v  PT4(SDQ) with a zeroth order of its own          perturbation.hpp
 // Pending: the rows whose drivers are still to come (pending.cpp).
 #pragma once
 

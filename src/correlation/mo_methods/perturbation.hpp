@@ -20,6 +20,22 @@ void r_E4SDQ(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
              const char* Dvo, const char* Dvv, const char* Poooo, const char* Pvooo, const char* Pvvoo,
              const char* Pvovo, const char* Pvvvo, const char* Pvvvv, double* E, int No, int Nv);
 
+// PT4(SDQ): MP4(SDQ) with a zeroth order of its own, Hoo and Hvv, the
+// perturbation the two-electron part and F - H0; Xoo, Xvv the derivatives
+// by Hoo, Hvv, Doo, Dvv those by the Fock blocks.
+void r_Ept4SDQ(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+               const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Hoo,
+               const char* Hvv, const char* Doo, const char* Dvo, const char* Dvv, const char* Poooo,
+               const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo, const char* Pvvvv,
+               const char* Xoo, const char* Xvv, double* E, int No, int Nv);
+// The same with H0 = Foo and the diagonal of the Nv energies ev (Xvv: the
+// derivatives by them on its diagonal).
+void r_Ept4SDQ_v(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+                 const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* ev,
+                 const char* Doo, const char* Dvo, const char* Dvv, const char* Xvv, const char* Poooo,
+                 const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo, const char* Pvvvv,
+                 double* E, int No, int Nv);
+
 }  // namespace qv
 
 namespace qv {

@@ -74,6 +74,11 @@ void run_mp4(const RciRecords& r, double* E, const Counts& n) {
   r_E4(in, D, E, n.No, n.Nv);
 }
 
+void run_pt4sdq_v(const RciRecords& r, double* E, const Counts& n) {
+  r_Ept4SDQ_v(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv, r.ev, r.Doo, r.Dvo, r.Dvv,
+              r.Xvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, E, n.No, n.Nv);
+}
+
 // The convergence threshold of the coupled-cluster rows.
 constexpr double kThreshold = 1e-10;
 
@@ -123,7 +128,7 @@ constexpr Row kRows[] = {
     {{"CID_MM"}, run_cid<1>, "r_ECID"},
     {{"MP4DQ"}, run_mp4dq, "r_E4DQ"},
     {{"MP4SDQ"}, run_mp4sdq, "r_E4SDQ"},
-    {{"PT4SDQ_V"}, nullptr, "r_Ept4SDQ_v"},
+    {{"PT4SDQ_V"}, run_pt4sdq_v, "r_Ept4SDQ_v"},
     {{"CCD1"}, nullptr, "r_ECCD1"},
     {{"CCD"}, run_ccd<0>, "r_ECCD"},
     {{"CCD_MM"}, run_ccd<1>, "r_ECCD"},

@@ -20,6 +20,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/atomic_populations.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/local/local_domains.hpp"
 
 namespace qv {
@@ -35,7 +36,7 @@ struct Block {
 
 }  // namespace
 
-void rCItest(const char* C, const char* /*e*/, const char* S, const char* F, const char* V, const char* X,
+void rCItest(const char* C, const char* e, const char* S, const char* F, const char* V, const char* X,
              const char* T, const char* J, const char* W, const char* method, double* Eout, int Nat, int N, int Nc,
              int No, int Ns, int k) {
   if (Nproc != 1) stop_together(" theory R_%s: the restricted bench runs on one process, not %d\n", method, Nproc);
@@ -64,6 +65,17 @@ void rCItest(const char* C, const char* /*e*/, const char* S, const char* F, con
   };
   for (const Block& b : blocks) disk_alloc(b.name, 8 * b.doubles);
 
+  // PT4SDQ_V: virtual orbitals that diagonalise J ("FJ") in their space,
+  // their energies its zeroth order; the caller's orbitals and energies keep them.
+  const bool semicanonical = is(method, "PT4SDQ_V");
+  if (semicanonical) {
+    diagFoo(J, C, nullptr, e, N, Nc + No, Nv);
+    disk_alloc(mo::kPtEv, 8 * int64_t{N});
+    double* ev = arena_alloc<double>(N);
+    disk_read(e, 0, ev, 8 * int64_t{N});
+    disk_write(mo::kPtEv, 0, ev + Nc + No, 8 * int64_t{Nv});
+    arena_free(ev);
+  }
   const char* coefficients = C;
   if (local != 0) {
     const int nvirt = N - Nc - No;
@@ -102,6 +114,7 @@ void rCItest(const char* C, const char* /*e*/, const char* S, const char* F, con
     disk_free(mo::kLocCoo);
     disk_free(mo::kLocCno);
   }
+  if (semicanonical) disk_free(mo::kPtEv);
   for (int b = static_cast<int>(std::size(blocks)) - 1; b >= 0; --b) disk_free(blocks[b].name);
 }
 

@@ -4,6 +4,8 @@
 // without singles couplings MP4(SDQ) is MP4(DQ).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,108 @@ TEST_F(Perturbation, WithoutSinglesCouplingsSdqIsDq) {
   const double dq = mp(4, m.No, m.Nv), sdq = mp(5, m.No, m.Nv);
   EXPECT_LT(dq, -1e-3);
   EXPECT_NEAR(sdq, dq, 1e-13);
+}
+
+// A symmetric zeroth order near the Fock blocks.
+std::vector<double> near(const std::vector<double>& F, int n, double shift) {
+  std::vector<double> H = F;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      const double d = 0.02 * std::sin(1.0 + i + 3 * j) + (i == j ? shift : 0.0);
+      H[i + n * j] += d;
+      if (i != j) H[j + n * i] += d;
+    }
+  return H;
+}
+
+double pt4(int No, int Nv, bool virtual_energies) {
+  double e = 0.0;
+  testing::internal::CaptureStdout();
+  if (virtual_energies)
+    r_Ept4SDQ_v("Foo", "Fvo", "Fvv", "Roooo", "Rvooo", "Rvvoo", "Rvovo", "Rvvvo", "Rvvvv", "ev", "Doo", "Dvo", "Dvv",
+                "Xvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv", &e, No, Nv);
+  else
+    r_Ept4SDQ("Foo", "Fvo", "Fvv", "Roooo", "Rvooo", "Rvvoo", "Rvovo", "Rvvvo", "Rvvvv", "Hoo", "Hvv", "Doo", "Dvo",
+              "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv", "Xoo", "Xvv", &e, No, Nv);
+  testing::internal::GetCapturedStdout();
+  return e;
+}
+
+// Central differences of the energy by the elements of a record of n x n
+// (symmetric pairs; only the diagonal when diagonal is set) against D.
+void zeroth_differences(const char* name, std::vector<double> H, int n, const std::vector<double>& D, int stride,
+                        const std::function<double()>& energy) {
+  const double h = 1e-5;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      if (stride == 0 && i != j) continue;
+      double e[2];
+      for (int s = 0; s < 2; ++s) {
+        std::vector<double> X = H;
+        if (stride == 0) {
+          X[i] += s == 0 ? h : -h;
+        } else {
+          X[i + n * j] += s == 0 ? h : -h;
+          if (i != j) X[j + n * i] += s == 0 ? h : -h;
+        }
+        put(name, X);
+        e[s] = energy();
+      }
+      put(name, H);
+      const double want = i == j ? D[i * (n + 1)] : D[i + n * j] + D[j + n * i];
+      EXPECT_NEAR((e[0] - e[1]) / (2 * h), want, 2e-7) << name << " " << i << j;
+    }
+}
+
+TEST_F(Perturbation, Pt4WithTheFockZerothOrderIsMp4Sdq) {
+  const MoModel m(2, 3, false, 59);
+  put_blocks(m);
+  put("Hoo", m.Foo);
+  put("Hvv", m.Fvv);
+  outputs({"Xoo", "Xvv", "ev"}, 64);
+  EXPECT_NEAR(pt4(m.No, m.Nv, false), mp(5, m.No, m.Nv), 1e-13);
+}
+
+TEST_F(Perturbation, Pt4DensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 2, false, 61);
+  put_blocks(m);
+  const std::vector<double> Hoo = near(m.Foo, m.No, 0.05), Hvv = near(m.Fvv, m.Nv, -0.03);
+  put("Hoo", Hoo);
+  put("Hvv", Hvv);
+  outputs({"Xoo", "Xvv"}, 16);
+  auto energy = [&] { return pt4(m.No, m.Nv, false); };
+  finite_differences(m,
+                     {{"Foo", "Fvo", "Fvv"},
+                      {"Doo", "Dvo", "Dvv"},
+                      {"oo", "vo", "vv"},
+                      {"Roooo", "Rvooo", "Rvvoo", "Rvovo", "Rvvvo", "Rvvvv"},
+                      {"Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"},
+                      {kClasses[0], kClasses[1], kClasses[2], kClasses[3], kClasses[4], kClasses[5]}},
+                     energy, 2e-7);
+  energy();
+  const std::vector<double> Xoo = qv_test::get("Xoo", 4), Xvv = qv_test::get("Xvv", 4);
+  zeroth_differences("Hoo", Hoo, m.No, Xoo, 1, energy);
+  zeroth_differences("Hvv", Hvv, m.Nv, Xvv, 1, energy);
+}
+
+TEST_F(Perturbation, Pt4VirtualEnergiesDensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 2, false, 67);
+  put_blocks(m);
+  std::vector<double> ev(m.Nv);
+  for (int a = 0; a < m.Nv; ++a) ev[a] = m.Fvv[a * (m.Nv + 1)] + 0.04 * (a + 1);
+  put("ev", ev);
+  outputs({"Xvv"}, 16);
+  auto energy = [&] { return pt4(m.No, m.Nv, true); };
+  finite_differences(m,
+                     {{"Foo", "Fvo", "Fvv"},
+                      {"Doo", "Dvo", "Dvv"},
+                      {"oo", "vo", "vv"},
+                      {"Roooo", "Rvooo", "Rvvoo", "Rvovo", "Rvvvo", "Rvvvv"},
+                      {"Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"},
+                      {kClasses[0], kClasses[1], kClasses[2], kClasses[3], kClasses[4], kClasses[5]}},
+                     energy, 2e-7);
+  energy();
+  zeroth_differences("ev", ev, m.Nv, qv_test::get("Xvv", 4), 0, energy);
 }
 
 }  // namespace
