@@ -24,6 +24,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
@@ -393,6 +394,213 @@ void r_E1CCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   copy(b2, V, L);
   const double zt = c_multipliers(c, e0, thr, 0, false, "r_E1CCSD_1");
   c_densities(c, zt, flag, D);
+  arena_free(c.block);
+}
+
+void r_ECC2(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+            const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+            const char* Tvvoo, double* E, int No, int Nv) {
+  title("CC2");
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  Ccsd c(in, No, Nv, false);
+  const int64_t n1 = c.n1, L = c.L;
+  double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2], *S = c[kZ1], *tau = c[kW2], *F = c[kFvo],
+         *V = c[kRvvoo];
+  c.first_order(T1, T2, F, V);
+  {
+    const double e1 = c.s1(F, T1), e2 = c.s2(V, T2), t1 = c.s1(T1, T1), t2 = c.s2(T2, T2);
+    std::printf(" E1=%14.10lf, T1=%12.8lf\n", e1, std::sqrt(t1));
+    std::printf(" E2=%14.10lf, T2=%12.8lf\n", e2, std::sqrt(t2));
+    std::printf(" E =%14.10lf, T =%12.8lf\n", e1 + e2, std::sqrt(t1 + t2));
+    std::fflush(stdout);
+  }
+  double e = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 256 && !converged; ++it) {
+    clear(tau, L, 0.0);
+    rci_S2T11(tau, T1, T1, 0.5, No, Nv);
+    const double e1 = c.s1(F, T1), e2 = c.s2(V, T2), et = c.s2(V, tau);
+    e = ic_finite("r_ECC2", (e1 + e2) + et);
+    // Singles: the singles projection of H e^T less E T1; S that of H e^(T1).
+    copy(G1, F, n1);
+    rci_H1T1(G1, T1, c[kFoo], c[kFvv], c[kRvovo], V, No, Nv);
+    rci_H1T2(G1, tau, F, c[kRvooo], c[kRvvvo], No, Nv);
+    rci_H1T12(G1, T1, tau, V, 1.0 / 3.0, No, Nv);
+    copy(S, G1, n1);
+    rci_H1T2(G1, T2, F, c[kRvooo], c[kRvvvo], No, Nv);
+    rci_H1T12(G1, T1, T2, V, 1.0, No, Nv);
+    add(G1, T1, n1, -e);
+    // Doubles: e^(-T1) H e^(T1) projected, then the Fock operator on T2.
+    copy(G2, V, L);
+    rci_H2T1(G2, T1, F, c[kRvooo], c[kRvvvo], No, Nv);
+    rci_H2T2(G2, tau, c[kFoo], c[kFvv], c[kRoooo], c[kRvovo], V, c[kRvvvv], No, Nv);
+    rci_H2T12(G2, T1, tau, F, c[kRvooo], c[kRvvvo], 1.0 / 3.0, No, Nv);
+    rci_H2T1111(G2, T1, T1, V, 1.0 / 24.0, No, Nv);
+    rci_S2T11(G2, T1, S, -1.0, No, Nv);
+    add(G2, tau, L, e1 + et);
+    rci_F2T2(G2, T2, c[kFoo], c[kFvv], 1.0, No, Nv);
+    const double g1 = c.s1(G1, G1), g2 = c.s2(G2, G2);
+    std::printf(" E=%14.10lf T=%10.8lf,%10.8lf G=%10.8lf,%10.8lf\n", e, std::sqrt(c.s1(T1, T1)),
+                std::sqrt(c.s2(T2, T2)), std::sqrt(g1), std::sqrt(g2));
+    std::fflush(stdout);
+    converged = std::sqrt(g1 + g2) <= thr;
+    if (!converged) c.step(T1, T2);
+  }
+  if (!converged) ic_not_converged("r_ECC2");
+  *E = e;
+  disk_write(Tvo, 0, T1, 8 * n1);
+  disk_write(Tvvoo, 0, T2, 8 * L);
+  arena_free(c.block);
+}
+
+namespace {
+
+// The QCISD residual at (T1, T2) less eL T, unsymmetrised; returns eL.
+double qcisd_residual(const Ccsd& c) {
+  const int No = c.No, Nv = c.Nv;
+  double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2], *F = c[kFvo], *V = c[kRvvoo];
+  copy(G1, F, c.n1);
+  copy(G2, V, c.L);
+  c.lin(G1, G2, T1, T2);
+  rci_H1T12(G1, T1, T2, V, 1.0, No, Nv);
+  rci_H2T22(G2, T2, T2, V, 1.0, No, Nv);
+  const double e = c.s1(F, T1) + c.s2(V, T2);
+  add(G1, T1, c.n1, -e);
+  add(G2, T2, c.L, -e);
+  return e;
+}
+
+}  // namespace
+
+void r_EQCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+              const char* Tvvoo, double* E, int No, int Nv) {
+  title("CCSD");
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  Ccsd c(in, No, Nv, false);
+  double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2];
+  c.first_order(T1, T2, c[kFvo], c[kRvvoo]);
+  double e = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 256 && !converged; ++it) {
+    e = ic_finite("r_EQCISD", qcisd_residual(c));
+    rci_sym2(G2, No, Nv);
+    flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(T2, T2)), std::sqrt(c.s1(G1, G1)),
+               std::sqrt(c.s2(G2, G2)));
+    converged = thr >= c.residual();
+    if (!converged) c.step(T1, T2);
+  }
+  if (!converged) ic_not_converged("r_EQCISD");
+  *E = e;
+  disk_write(Tvo, 0, T1, 8 * c.n1);
+  disk_write(Tvvoo, 0, T2, 8 * c.L);
+  arena_free(c.block);
+}
+
+void r_EVQCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+               const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
+               const char* Tvo, const char* Tvvoo, double* E, int No, int Nv) {
+  title("CCSD");
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  Ccsd c(in, No, Nv, false);
+  const int64_t n1 = c.n1, L = c.L;
+  double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2], *F = c[kFvo], *V = c[kRvvoo];
+  c.first_order(T1, T2, F, V);
+  double e = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 256 && !converged; ++it) {
+    const double el = qcisd_residual(c);
+    e = ic_finite("r_EVQCISD", el + c.s1(G1, T1) + c.s2(G2, T2));
+    const double n = c.s1(T1, T1) + c.s2(T2, T2);
+    add(G1, F, n1, 1.0);
+    add(G1, F, n1, -n);
+    add(G2, V, L, 1.0);
+    add(G2, V, L, -n);
+    add(G1, T1, n1, -el);
+    add(G2, T2, L, -el);
+    c.lin(G1, G2, T1, T2);
+    rci_H12T1(G1, G2, T1, T2, T1, V, 1.0, No, Nv);
+    rci_H2T22(G2, V, T2, T2, 1.0, No, Nv);
+    rci_H2T22(G2, T2, V, T2, 1.0, No, Nv);
+    scale(G1, n1, 0.5);
+    scale(G2, L, 0.5);
+    rci_sym2(G2, No, Nv);
+    flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(T2, T2)), std::sqrt(c.s1(G1, G1)),
+               std::sqrt(c.s2(G2, G2)));
+    converged = thr >= c.residual();
+    if (!converged) c.step(T1, T2);
+  }
+  if (!converged) ic_not_converged("r_EVQCISD");
+  *E = e;
+  disk_write(Tvo, 0, T1, 8 * n1);
+  disk_write(Tvvoo, 0, T2, 8 * L);
+  arena_free(c.block);
+}
+
+void r_E1QCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+               const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
+               const RciDensities& D, const char* Tvo, const char* Tvvoo, const char* B1, const char* B2, int No,
+               int Nv, int flag) {
+  title("E1(CCSD)");
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  Ccsd c(in, No, Nv, true);
+  const int64_t n1 = c.n1, L = c.L;
+  double *T1 = c[kT1], *T2 = c[kT2], *Z1 = c[kZ1], *Z2 = c[kZ2], *G1 = c[kG1], *G2 = c[kG2], *F = c[kFvo],
+         *V = c[kRvvoo], *b1 = c[kB1], *b2 = c[kB2];
+  disk_read(Tvo, 0, T1, 8 * n1);
+  disk_read(Tvvoo, 0, T2, 8 * L);
+  disk_read(B1, 0, b1, 8 * n1);
+  disk_read(B2, 0, b2, 8 * L);
+  if (flag != 0)
+    c.first_order(Z1, Z2, b1, b2);
+  else {
+    copy(Z1, T1, n1);
+    copy(Z2, T2, L);
+  }
+  const double e = c.s1(F, T1) + c.s2(V, T2);
+  double zt = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 128 && !converged; ++it) {
+    copy(G1, b1, n1);
+    copy(G2, b2, L);
+    zt = c.s1(Z1, T1) + c.s2(Z2, T2);
+    add(G1, F, n1, -zt);
+    add(G2, V, L, -zt);
+    add(G1, Z1, n1, -e);
+    add(G2, Z2, L, -e);
+    c.lin(G1, G2, Z1, Z2);
+    rci_H12T1(G1, G2, T1, T2, Z1, V, 1.0, No, Nv);
+    rci_H2T22(G2, V, Z2, T2, 1.0, No, Nv);
+    rci_H2T22(G2, Z2, V, T2, 1.0, No, Nv);
+    rci_sym2(G2, No, Nv);
+    flush_line(kMultiplierLine, zt, std::sqrt(c.s1(Z1, Z1)), std::sqrt(c.s2(Z2, Z2)), std::sqrt(c.s1(G1, G1)),
+               std::sqrt(c.s2(G2, G2)));
+    converged = thr >= c.residual();
+    if (!converged) c.step(Z1, Z2);
+  }
+  if (!converged) ic_not_converged("r_E1QCISD");
+  double *Doo = c[kDoo], *Dvo = c[kDvo], *Dvv = c[kDvv], *Poooo = c[kPoooo], *Pvooo = c[kPvooo],
+         *Pvvoo = c[kPvvoo], *Pvovo = c[kPvovo], *Pvvvo = c[kPvvvo], *Pvvvv = c[kPvvvv];
+  if (flag != 0) {
+    for (int k = 0; k < 9; ++k) disk_read(D.name[k], 0, c.p[2 * k + 1], 8 * c.size[2 * k + 1]);
+  } else {
+    for (int k = 0; k < 9; ++k) clear(c.p[2 * k + 1], c.size[2 * k + 1], 0.0);
+    rci_D10(T1, Dvo, 1.0, No, Nv);
+    rci_D20(T2, Pvvoo, 1.0, No, Nv);
+  }
+  rci_D10(Z1, Dvo, 1.0, No, Nv);
+  rci_D10(T1, Dvo, -zt, No, Nv);
+  rci_D20(Z2, Pvvoo, 1.0, No, Nv);
+  rci_D20(T2, Pvvoo, -zt, No, Nv);
+  rci_D11(Z1, T1, Doo, Dvv, Pvovo, Pvvoo, No, Nv);
+  rci_D12(Z1, T2, Dvo, Pvooo, Pvvvo, No, Nv);
+  rci_D12(T1, Z2, Dvo, Pvooo, Pvvvo, No, Nv);
+  rci_D22(Z2, T2, Doo, Dvv, Poooo, Pvovo, Pvvoo, Pvvvv, No, Nv);
+  rci_D1T12(Z1, T1, T2, Pvvoo, 1.0, No, Nv);
+  clear(G2, L, 0.0);
+  rci_H2T22(G2, T2, T2, Z2, 1.0, No, Nv);
+  rci_D20(G2, Pvvoo, 1.0, No, Nv);
+  for (int k = 0; k < 9; ++k) disk_write(D.name[k], 0, c.p[2 * k + 1], 8 * c.size[2 * k + 1]);
   arena_free(c.block);
 }
 

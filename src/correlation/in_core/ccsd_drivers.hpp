@@ -35,4 +35,25 @@ void r_E1CCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* R
                 const RciDensities& D, const char* Tvo, const char* Tvvoo, const char* B1, const char* B2, int No,
                 int Nv, int flag);
 
+// Closed-shell CC2: the coupled-cluster singles equation; the doubles that
+// of e^(-T1) H e^(T1) with the Fock operator on T2. Writes T1 and T2.
+void r_ECC2(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+            const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+            const char* Tvvoo, double* E, int No, int Nv);
+// Closed-shell QCISD: the linear terms with the products T1 T2 into the
+// singles and T2 T2 into the doubles; writes T1 and T2.
+void r_EQCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+              const char* Tvvoo, double* E, int No, int Nv);
+// Its multipliers (sources B1, B2) and the nine density blocks; flag as r_E1CCSD.
+void r_E1QCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+               const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
+               const RciDensities& D, const char* Tvo, const char* Tvvoo, const char* B1, const char* B2, int No,
+               int Nv, int flag);
+// The QCISD energy functional made stationary with the multipliers equal to
+// the amplitudes.
+void r_EVQCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+               const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
+               const char* Tvo, const char* Tvvoo, double* E, int No, int Nv);
+
 }  // namespace qv

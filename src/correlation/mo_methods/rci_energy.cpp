@@ -100,6 +100,23 @@ void run_ccsd_1(const RciRecords& r, double* E, const Counts& n) {
              r.Tvo, r.Tvvoo, r.Fvo, r.Rvvoo, n.No, n.Nv, 0);
 }
 
+void run_cc2(const RciRecords& r, double* E, const Counts& n) {
+  r_ECC2(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E, n.No,
+         n.Nv);
+}
+
+void run_qcisd(const RciRecords& r, double* E, const Counts& n) {
+  r_EQCISD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
+           n.No, n.Nv);
+  r_E1QCISD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, densities(r),
+            r.Tvo, r.Tvvoo, r.Fvo, r.Rvvoo, n.No, n.Nv, 0);
+}
+
+void run_vqcisd(const RciRecords& r, double* E, const Counts& n) {
+  r_EVQCISD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
+            n.No, n.Nv);
+}
+
 struct Row {
   const char* words[3];
   RciRun run;           // null: not built yet
@@ -122,7 +139,7 @@ constexpr Row kRows[] = {
     {{"CIS3"}, nullptr, "r_ECIS3"},
     {{"CIS3_N8"}, nullptr, "r_ECIS3_n8"},
     {{"CIS2DT"}, nullptr, "r_ECIS2DT", true},
-    {{"CC2"}, nullptr, "r_ECC2"},
+    {{"CC2"}, run_cc2, "r_ECC2"},
     {{"MP3"}, run_mp3, "r_E3"},
     {{"CID"}, run_cid<0>, "r_ECID"},
     {{"CID_MM"}, run_cid<1>, "r_ECID"},
@@ -139,8 +156,8 @@ constexpr Row kRows[] = {
     {{"CISDI"}, nullptr, "r_ECISDI", true},
     {{"CISDSD_T"}, nullptr, "r_ECISDSD_T"},
     {{"MP4"}, run_mp4, "r_E4"},
-    {{"QCISD"}, nullptr, "r_EQCISD"},
-    {{"VQCISD"}, nullptr, "r_EVQCISD"},
+    {{"QCISD"}, run_qcisd, "r_EQCISD"},
+    {{"VQCISD"}, run_vqcisd, "r_EVQCISD"},
     {{"CCSD"}, run_ccsd, "r_ECCSD"},
     {{"CCSD_1"}, run_ccsd_1, "r_ECCSD_1"},
     {{"CCSDSD"}, nullptr, "r_ECCSDSD"},

@@ -297,6 +297,39 @@ TEST_F(Drivers, RestrictedCcsdDensitiesAreEnergyDerivatives) {
                      [&] { return ccsd(m.No, m.Nv, 0); }, 2e-7);
 }
 
+double qcisd(int No, int Nv) {
+  double e = 0.0;
+  testing::internal::CaptureStdout();
+  r_EQCISD("r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", 1e-11, "r_Rvovo", "r_Rvvvo", "r_Rvvvv", "Tvo",
+           "Tvvoo", &e, No, Nv);
+  r_E1QCISD("r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", 1e-11, "r_Rvovo", "r_Rvvvo", "r_Rvvvv",
+            kDensities, "Tvo", "Tvvoo", "r_Fvo", "r_Rvvoo", No, Nv, 0);
+  testing::internal::GetCapturedStdout();
+  return e;
+}
+
+TEST_F(Drivers, RestrictedQcisdDensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 2, false, 71);
+  put_ccsd(m);
+  finite_differences(m,
+                     {{"r_Foo", "r_Fvo", "r_Fvv"},
+                      {"Doo", "Dvo", "Dvv"},
+                      {"oo", "vo", "vv"},
+                      {"r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"},
+                      {"Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"},
+                      {kClasses[0], kClasses[1], kClasses[2], kClasses[3], kClasses[4], kClasses[5]}},
+                     [&] { return qcisd(m.No, m.Nv); }, 2e-7);
+}
+
+// Two electrons: CCSD and QCISD are both the exact (CISD) energy.
+TEST_F(Drivers, QcisdIsCcsdForTwoElectrons) {
+  const MoModel m(1, 4, false, 73);
+  put_ccsd(m);
+  const double e = ccsd(1, 4, 0);
+  EXPECT_LT(e, -1e-4);
+  EXPECT_NEAR(qcisd(1, 4), e, 1e-10);
+}
+
 // Both parametrisations: one energy, C = T2 + T1 T1, the same densities.
 TEST_F(Drivers, CcsdParametrisationsAgree) {
   const MoModel m(2, 3, false, 31);
