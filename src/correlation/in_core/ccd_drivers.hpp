@@ -3,6 +3,8 @@
 // density blocks; the symmetric-functional twin. Energies in hartree.
 #pragma once
 
+#include "correlation/in_core/cid_drivers.hpp"
+
 namespace qv {
 
 // mm != 0: the linear and quadratic doubles terms by matrix products.
@@ -13,5 +15,20 @@ void r_ECCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvv
 void r_ESCCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvvoo, const char* Rvovo,
              const char* Rvvvv, const char* Tvvoo, const char* Doo, const char* Dvv, const char* Poooo,
              const char* Pvvoo, const char* Pvovo, const char* Pvvvv, double* E, int No, int Nv);
+
+// Spin-orbital CCD with its left-hand amplitudes and the six density blocks.
+void s_ECCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvvoo, const char* Rvovo,
+            const char* Rvvvv, const char* Doo, const char* Dvv, const char* Poooo, const char* Pvvoo,
+            const char* Pvovo, const char* Pvvvv, double* E, int No, int Nv);
+// The same with the quadratic term through explicit quadruples T T / 2;
+// prints Doo and Dvv, writes no record.
+void s_ECCD_n8(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvvoo, const char* Rvovo,
+               const char* Rvvvv, double* E, int No, int Nv);
+// Unrestricted CCD (all blocks, with left-hand amplitudes and densities), of
+// the alpha-beta pairs alone (same-spin pairs at second order) and of the
+// same-spin pairs alone (alpha-beta at second order; both write zero densities).
+void u_ECCD(const UciBlocks& in, const UciBlocks& out, double* E, int Noa, int Nob, int Nva, int Nvb);
+void u_ECCDab(const UciBlocks& in, const UciBlocks& out, double* E, int Noa, int Nob, int Nva, int Nvb);
+void u_ECCDaa(const UciBlocks& in, const UciBlocks& out, double* E, int Noa, int Nob, int Nva, int Nvb);
 
 }  // namespace qv

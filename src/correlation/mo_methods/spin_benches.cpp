@@ -12,6 +12,7 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
@@ -59,6 +60,14 @@ void s_ccsd_2(double* E, const Counts& n) {
              mo::kTvo, mo::kTvvoo, mo::kZvo, mo::kZvvoo, D, n.No, n.Nv);
 }
 
+void s_ccd(double* E, const Counts& n) {
+  s_ECCD(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, mo::kDoo, mo::kDvv, mo::kPoooo,
+         mo::kPvvoo, mo::kPvovo, mo::kPvvvv, E, n.No, n.Nv);
+}
+void s_ccd_n8(double* E, const Counts& n) {
+  s_ECCD_n8(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, E, n.No, n.Nv);
+}
+
 constexpr const char* kSpinIn[9] = {mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kRoooo, mo::kRvooo,
                                     mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv};
 void s_mp4(double* E, const Counts& n) { s_E4_n7(kSpinIn, E, n.No, n.Nv); }
@@ -90,6 +99,9 @@ void u_ccsd(double* E, const Counts& n) { u_ECCSD(kUnrestrictedIn, mo::u::kT, E,
 void u_mp4(double* E, const Counts& n) { u_E4(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb); }
 void u_cid(double* E, const Counts& n) { u_ECID(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_cidab(double* E, const Counts& n) { u_ECIDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
+void u_ccd(double* E, const Counts& n) { u_ECCD(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
+void u_ccdab(double* E, const Counts& n) { u_ECCDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
+void u_ccdaa(double* E, const Counts& n) { u_ECCDaa(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 
 enum class Bound { kNone, kSpinSingles, kFlipSingles };
 
@@ -108,8 +120,8 @@ constexpr Row kSpinRows[] = {
     {"MP4_N8", s_mp4_n8, "s_E4_n8"},
     {"MP4", s_mp4, "s_E4_n7"},
     {"MP4T", nullptr, "s_E4T"},
-    {"CCD", nullptr, "s_ECCD"},
-    {"CCD_N8", nullptr, "s_ECCD_n8"},
+    {"CCD", s_ccd, "s_ECCD"},
+    {"CCD_N8", s_ccd_n8, "s_ECCD_n8"},
     {"CCSD_2", s_ccsd_2, "s_ECCSD_2"},
     {"CCSD", s_ccsd, "s_ECCSD"},
     {"CC2", nullptr, "s_ECC2"},
@@ -157,9 +169,9 @@ constexpr Row kUnrestrictedRows[] = {
     {"CIS2", nullptr, "u_ECIS2"},
     {"CID", u_cid, "u_ECID"},
     {"CIDAB", u_cidab, "u_ECIDab"},
-    {"CCD", nullptr, "u_ECCD"},
-    {"CCDAB", nullptr, "u_ECCDab"},
-    {"CCDAA", nullptr, "u_ECCDaa"},
+    {"CCD", u_ccd, "u_ECCD"},
+    {"CCDAB", u_ccdab, "u_ECCDab"},
+    {"CCDAA", u_ccdaa, "u_ECCDaa"},
     {"CISD", nullptr, "u_ECISD"},
     {"CISDT", nullptr, "u_ECISDT"},
     {"MP4", u_mp4, "u_E4"},
