@@ -13,6 +13,7 @@
 //   s_ECCSD, s_E1CCSD, s_ECCSD_2, s_E1CCSD_2, sci_G_CCSD_0, sci_GX_CCSD_0, sci_G_CCSD
 //                                       spin-orbital CCSD in two forms             spin_ccsd.hpp
 //   u_ECCSD                             unrestricted CCSD in coefficient form      unrestricted_ccsd.hpp
+//   s_ECC2, s_EXCC2, sci_HT_CC2, sci_HX_CC2_n8   spin-orbital CC2 and its excitation energy   spin_cc2.hpp
 //   DoublesDiis                         DIIS over restricted doubles               doubles_diis.hpp
 //   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp
 // Pending: the spin-orbital and unrestricted CCD and CCSD, QCISD and CC2 drivers (pending.cpp).
@@ -24,5 +25,6 @@
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"

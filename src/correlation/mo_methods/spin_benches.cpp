@@ -15,6 +15,7 @@
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
@@ -68,6 +69,16 @@ void s_ccd_n8(double* E, const Counts& n) {
   s_ECCD_n8(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, E, n.No, n.Nv);
 }
 
+// CC2, then with a state index of 1 or more the excitation energy of that
+// state (from the matching CIS root).
+void s_cc2(double* E, const Counts& n) {
+  s_ECC2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+         mo::kTvo, mo::kTvvoo, E, n.No, n.Nv);
+  if (n.IE >= 1)
+    s_EXCC2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+            mo::kTvo, mo::kTvvoo, nullptr, nullptr, E, n.IE - 1, n.No, n.Nv);
+}
+
 constexpr const char* kSpinIn[9] = {mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kRoooo, mo::kRvooo,
                                     mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv};
 void s_mp4(double* E, const Counts& n) { s_E4_n7(kSpinIn, E, n.No, n.Nv); }
@@ -103,7 +114,7 @@ void u_ccd(double* E, const Counts& n) { u_ECCD(u_in(), u_out(), E, n.oa, n.ob, 
 void u_ccdab(double* E, const Counts& n) { u_ECCDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_ccdaa(double* E, const Counts& n) { u_ECCDaa(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 
-enum class Bound { kNone, kSpinSingles, kFlipSingles };
+enum class Bound { kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles };
 
 struct Row {
   const char* word;
@@ -124,7 +135,7 @@ constexpr Row kSpinRows[] = {
     {"CCD_N8", s_ccd_n8, "s_ECCD_n8"},
     {"CCSD_2", s_ccsd_2, "s_ECCSD_2"},
     {"CCSD", s_ccsd, "s_ECCSD"},
-    {"CC2", nullptr, "s_ECC2"},
+    {"CC2", s_cc2, "s_ECC2", Bound::kSpinSinglesFromOne},
     {"CCSD_N8", nullptr, "s_ECCSD_n8"},
     {"CIS2", nullptr, "s_ECIS2"},
     {"CIS2I", nullptr, "s_ECIS2I"},
@@ -204,6 +215,8 @@ BenchStates states_of(const Row* r, int Noa, int Nob, int Nva, int Nvb, bool spi
   const long long flip = static_cast<long long>(Noa) * Nvb;
   BenchStates s{0, spin_orbital ? 0 : conserving};  // the unrestricted CIS listing prints NE roots
   if (r != nullptr && r->index == Bound::kSpinSingles) s.index_below = spin;
+  // 0 the ground state alone, k >= 1 the k-th excited state as well.
+  if (r != nullptr && r->index == Bound::kSpinSinglesFromOne) s.index_below = spin + 1;
   if (r != nullptr && r->index == Bound::kFlipSingles) s = {flip, flip};
   return s;
 }
