@@ -21,7 +21,9 @@
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
+#include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
@@ -201,6 +203,137 @@ void r_ESCCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rv
   const char* out[7] = {Tvvoo, Doo, Dvv, Poooo, Pvvoo, Pvovo, Pvvvv};
   c.write(out);
   arena_free(stacks);
+  arena_free(c.block);
+}
+
+void r_ECCD1(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvvoo, const char* Rvovo,
+             const char* Rvvvv, const char* Doo, const char* Dvv, const char* Poooo, const char* Pvvoo,
+             const char* Pvovo, const char* Pvvvv, double* E, int No, int Nv, int mm) {
+  std::printf("\n CCD1:\n");
+  std::fflush(stdout);
+  const char* in[6] = {Foo, Fvv, Roooo, Rvvoo, Rvovo, Rvvvv};
+  Ccd c(in, No, Nv, mm != 0);
+  clear(c.T, c.L, 0.0);
+  rci_T2(c.T, c.V, c.Foo, c.Fvv, 0.0, No, Nv);
+  std::printf(" E2=%12.8lf, T2=%12.8lf\n", c.s2(c.V, c.T), std::sqrt(c.s2(c.T, c.T)));
+  std::fflush(stdout);
+  double e = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 128 && !converged; ++it) {
+    copy(c.R, c.V, c.L);
+    c.H(c.R, c.T);
+    e = ic_finite("r_ECCD1", c.s2(c.V, c.T) + c.s2(c.R, c.T));
+    const double g = std::sqrt(c.s2(c.R, c.R));
+    line(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", e, std::sqrt(c.s2(c.T, c.T)), g);
+    converged = g <= 1e-10;
+    if (!converged) rci_T2(c.T, c.R, c.Foo, c.Fvv, 0.0, No, Nv);
+  }
+  if (!converged) ic_not_converged("r_ECCD1");
+  *E = e;
+  clear(c.Doo, c.oo, 0.0);
+  clear(c.Dvv, c.vv, 0.0);
+  clear(c.Poooo, c.oo * c.oo, 0.0);
+  clear(c.Pvvoo, c.L, 0.0);
+  clear(c.Pvovo, c.L, 0.0);
+  clear(c.Pvvvv, c.vv * c.vv, 0.0);
+  rci_D20(c.T, c.Pvvoo, 2.0, No, Nv);
+  rci_D22(c.T, c.T, c.Doo, c.Dvv, c.Poooo, c.Pvovo, c.Pvvoo, c.Pvvvv, No, Nv);
+  const char* out[7] = {nullptr, Doo, Dvv, Poooo, Pvvoo, Pvovo, Pvvvv};
+  const double* from[7] = {nullptr, c.Doo, c.Dvv, c.Poooo, c.Pvvoo, c.Pvovo, c.Pvvvv};
+  const int64_t n[7] = {0, c.oo, c.vv, c.oo * c.oo, c.L, c.L, c.vv * c.vv};
+  for (int k = 1; k < 7; ++k) disk_write(out[k], 0, from[k], 8 * n[k]);
+  arena_free(c.block);
+}
+
+void r_ECCD4S(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Doo,
+              const char* Dvo, const char* Dvv, const char* Poooo, const char* Pvooo, const char* Pvvoo,
+              const char* Pvovo, const char* Pvvvo, const char* Pvvvv, double* E, int No, int Nv) {
+  std::printf("\n CCD:\n");
+  std::fflush(stdout);
+  const char* in[6] = {Foo, Fvv, Roooo, Rvvoo, Rvovo, Rvvvv};
+  Ccd c(in, No, Nv, false);
+  // The singles' blocks, their densities, X, T1 and R1.
+  const int64_t n1 = int64_t{No} * Nv, o3v = c.oo * n1, v3o = c.vv * n1;
+  double* w = arena_alloc<double>(2 * n1 + 2 * o3v + 2 * v3o + c.L + 2 * n1);
+  double *F = w, *Dvo_ = F + n1, *Rvo3 = Dvo_ + n1, *Pvo3 = Rvo3 + o3v, *Rv3o = Pvo3 + o3v, *Pv3o = Rv3o + v3o,
+         *X = Pv3o + v3o, *T1 = X + c.L, *R1 = T1 + n1;
+  disk_read(Fvo, 0, F, 8 * n1);
+  disk_read(Rvooo, 0, Rvo3, 8 * o3v);
+  disk_read(Rvvvo, 0, Rv3o, 8 * v3o);
+  clear(c.T, c.L, 0.0);
+  rci_T2(c.T, c.V, c.Foo, c.Fvv, 0.0, No, Nv);
+  std::printf(" E2=%12.8lf, T2=%12.8lf\n", c.s2(c.V, c.T), std::sqrt(c.s2(c.T, c.T)));
+  std::fflush(stdout);
+  double e = 0.0, N = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 128 && !converged; ++it) {
+    copy(c.R, c.V, c.L);
+    c.H(c.R, c.T);
+    c.Q(c.R, c.T, c.T, c.V);
+    N = c.s2(c.T, c.T);
+    e = ic_finite("r_ECCD4S", (c.s2(c.R, c.T) + c.s2(c.V, c.T)) / (1.0 + N));
+    add(c.R, c.T, c.L, -e);
+    const double g = std::sqrt(c.s2(c.R, c.R));
+    line(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", e, std::sqrt(N), g);
+    converged = g <= 1e-7;
+    if (!converged) rci_T2(c.T, c.R, c.Foo, c.Fvv, 0.0, No, Nv);
+  }
+  if (!converged) ic_not_converged("r_ECCD4S");
+  // The singles the doubles induce, at fourth order.
+  clear(R1, n1, 0.0);
+  rci_H1T2(R1, c.T, F, Rvo3, Rv3o, No, Nv);
+  clear(T1, n1, 0.0);
+  rci_T1it(T1, R1, c.Foo, c.Fvv, No, Nv);
+  double e1 = 0.0;
+  rci_S1(R1, T1, &e1, No, Nv);
+  *E = e + e1;
+  std::printf(" E1=%12.8lf\n", e1);
+  std::printf(" E =%12.8lf\n", *E);
+  std::fflush(stdout);
+  copy(X, c.V, c.L);
+  for (int twice = 0; twice < 2; ++twice) rci_H2T1(X, T1, F, Rvo3, Rv3o, No, Nv);
+  copy(c.Z, c.T, c.L);
+  scale(c.Z, c.L, 1.0 / (1.0 + N));
+  double p = 0.0;
+  converged = false;
+  for (int it = 0; it < 128 && !converged; ++it) {
+    p = c.s2(c.Z, c.T);
+    copy(c.R, X, c.L);
+    add(c.R, c.V, c.L, -p);
+    c.H(c.R, c.Z);
+    c.Q(c.R, c.V, c.Z, c.T);
+    c.Q(c.R, c.Z, c.V, c.T);
+    add(c.R, c.Z, c.L, -e);
+    const double g = std::sqrt(c.s2(c.R, c.R));
+    std::printf("                , G =%12.8lf\n", g);
+    std::fflush(stdout);
+    converged = g <= 1e-7;
+    if (!converged) rci_T2(c.Z, c.R, c.Foo, c.Fvv, 0.0, No, Nv);
+  }
+  if (!converged) ic_not_converged("r_ECCD4S");
+  clear(c.Doo, c.oo, 0.0);
+  clear(c.Dvv, c.vv, 0.0);
+  clear(Dvo_, n1, 0.0);
+  clear(c.Poooo, c.oo * c.oo, 0.0);
+  clear(Pvo3, o3v, 0.0);
+  clear(c.Pvvoo, c.L, 0.0);
+  clear(c.Pvovo, c.L, 0.0);
+  clear(Pv3o, v3o, 0.0);
+  clear(c.Pvvvv, c.vv * c.vv, 0.0);
+  rci_D20(c.Z, c.Pvvoo, 1.0, No, Nv);
+  rci_D20(c.T, c.Pvvoo, 1.0 - p, No, Nv);
+  rci_D22(c.Z, c.T, c.Doo, c.Dvv, c.Poooo, c.Pvovo, c.Pvvoo, c.Pvvvv, No, Nv);
+  rci_D11(T1, T1, c.Doo, c.Dvv, nullptr, nullptr, No, Nv);
+  clear(c.R, c.L, 0.0);
+  c.Q(c.R, c.T, c.T, c.Z);
+  rci_D20(c.R, c.Pvvoo, 1.0, No, Nv);
+  // The singles couple through Fvo too: Dvo takes that part.
+  for (int twice = 0; twice < 2; ++twice) rci_D12(T1, c.T, Dvo_, Pvo3, Pv3o, No, Nv);
+  const char* out[9] = {Doo, Dvo, Dvv, Poooo, Pvooo, Pvvoo, Pvovo, Pvvvo, Pvvvv};
+  const double* from[9] = {c.Doo, Dvo_, c.Dvv, c.Poooo, Pvo3, c.Pvvoo, c.Pvovo, Pv3o, c.Pvvvv};
+  const int64_t n[9] = {c.oo, n1, c.vv, c.oo * c.oo, o3v, c.L, c.L, v3o, c.vv * c.vv};
+  for (int k = 0; k < 9; ++k) disk_write(out[k], 0, from[k], 8 * n[k]);
   arena_free(c.block);
 }
 

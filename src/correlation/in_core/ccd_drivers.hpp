@@ -16,6 +16,18 @@ void r_ESCCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rv
              const char* Rvvvv, const char* Tvvoo, const char* Doo, const char* Dvv, const char* Poooo,
              const char* Pvvoo, const char* Pvovo, const char* Pvvvv, double* E, int No, int Nv);
 
+// Linear CCD (no quadratic term): the stationary functional <V|T> + <R|T>
+// and the densities of its amplitudes. mm != 0: the linear term by matrix products.
+void r_ECCD1(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvvoo, const char* Rvovo,
+             const char* Rvvvv, const char* Doo, const char* Dvv, const char* Poooo, const char* Pvvoo,
+             const char* Pvovo, const char* Pvvvv, double* E, int No, int Nv, int mm);
+// CCD with the fourth-order energy of the singles its doubles induce, with
+// the left-hand amplitudes of both and the nine density blocks.
+void r_ECCD4S(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Doo,
+              const char* Dvo, const char* Dvv, const char* Poooo, const char* Pvooo, const char* Pvvoo,
+              const char* Pvovo, const char* Pvvvo, const char* Pvvvv, double* E, int No, int Nv);
+
 // Spin-orbital CCD with its left-hand amplitudes and the six density blocks.
 void s_ECCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvvoo, const char* Rvovo,
             const char* Rvvvv, const char* Doo, const char* Dvv, const char* Poooo, const char* Pvvoo,

@@ -7,6 +7,7 @@
 //   s_ECIS, u_ECIS, u_ECISM, r_ECIS     CIS                  cis_drivers.hpp
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
 //   r_ECCD, r_ESCCD                     closed-shell CCD, the symmetric functional   ccd_drivers.hpp
+//   r_ECCD1, r_ECCD4S                   linear CCD, CCD with fourth-order singles   ccd_drivers.hpp
 //   s_ECCD, s_ECCD_n8, u_ECCD, u_ECCDab, u_ECCDaa   spin-orbital and unrestricted CCD   ccd_drivers.hpp
 //   r_ECCSD, r_ECCSD_1, r_E1CCSD, r_E1CCSD_1   closed-shell CCSD and its densities   ccsd_drivers.hpp
 //   r_ECC2, r_EQCISD, r_E1QCISD, r_EVQCISD     closed-shell CC2 and QCISD          ccsd_drivers.hpp

@@ -48,6 +48,16 @@ void run_ccd(const RciRecords& r, double* E, const Counts& n) {
          E, n.No, n.Nv, mm);
 }
 
+void run_ccd1(const RciRecords& r, double* E, const Counts& n) {
+  r_ECCD1(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv, E, n.No,
+          n.Nv, 1);
+}
+
+void run_ccd4s(const RciRecords& r, double* E, const Counts& n) {
+  r_ECCD4S(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Doo, r.Dvo, r.Dvv, r.Poooo,
+           r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, E, n.No, n.Nv);
+}
+
 void run_sccd(const RciRecords& r, double* E, const Counts& n) {
   r_ESCCD(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Tvvoo, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv,
           E, n.No, n.Nv);
@@ -146,11 +156,11 @@ constexpr Row kRows[] = {
     {{"MP4DQ"}, run_mp4dq, "r_E4DQ"},
     {{"MP4SDQ"}, run_mp4sdq, "r_E4SDQ"},
     {{"PT4SDQ_V"}, run_pt4sdq_v, "r_Ept4SDQ_v"},
-    {{"CCD1"}, nullptr, "r_ECCD1"},
+    {{"CCD1"}, run_ccd1, "r_ECCD1"},
     {{"CCD"}, run_ccd<0>, "r_ECCD"},
     {{"CCD_MM"}, run_ccd<1>, "r_ECCD"},
     {{"SCCD"}, run_sccd, "r_ESCCD"},
-    {{"CCD4S"}, nullptr, "r_ECCD4S"},
+    {{"CCD4S"}, run_ccd4s, "r_ECCD4S"},
     {{"CISD"}, nullptr, "r_ECISD1"},
     {{"CISDT"}, nullptr, "r_ECISDT"},
     {{"CISDI"}, nullptr, "r_ECISDI", true},

@@ -488,6 +488,47 @@ TEST_F(Drivers, SpinOrbitalCcsdCoefficientForm) {
         }
 }
 
+// Linear CCD and CCD with its fourth-order singles: the densities are the
+// derivatives of their energies.
+TEST_F(Drivers, LinearCcdAndCcd4sDensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 2, false, 79);
+  put_ccsd(m);
+  auto ccd1 = [&] {
+    double e = 0.0;
+    testing::internal::CaptureStdout();
+    r_ECCD1("r_Foo", "r_Fvv", "r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv", "Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo",
+            "Pvvvv", &e, m.No, m.Nv, 1);
+    testing::internal::GetCapturedStdout();
+    return e;
+  };
+  finite_differences(m,
+                     {{"r_Foo", "r_Fvv"},
+                      {"Doo", "Dvv"},
+                      {"oo", "vv"},
+                      {"r_Roooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvv"},
+                      {"Poooo", "Pvvoo", "Pvovo", "Pvvvv"},
+                      {"oooo", "vvoo", "vovo", "vvvv"}},
+                     ccd1, 2e-7);
+  auto ccd4s = [&] {
+    double e = 0.0;
+    testing::internal::CaptureStdout();
+    r_ECCD4S("r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv", "Doo", "Dvo",
+             "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv", &e, m.No, m.Nv);
+    testing::internal::GetCapturedStdout();
+    return e;
+  };
+  // The amplitude loops stop at a residual of 1e-7: the energy is stationary
+  // only to that, hence the looser tolerance.
+  finite_differences(m,
+                     {{"r_Foo", "r_Fvo", "r_Fvv"},
+                      {"Doo", "Dvo", "Dvv"},
+                      {"oo", "vo", "vv"},
+                      {"r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"},
+                      {"Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"},
+                      {kClasses[0], kClasses[1], kClasses[2], kClasses[3], kClasses[4], kClasses[5]}},
+                     ccd4s, 2e-6);
+}
+
 }  // namespace
 
 }  // namespace qv
