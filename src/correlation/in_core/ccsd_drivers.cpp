@@ -90,14 +90,14 @@ struct Ccsd {
     rci_H1T1(g1, y1, c[kFoo], c[kFvv], c[kRvovo], c[kRvvoo], No, Nv);
     rci_H1T2(g1, y2, c[kFvo], c[kRvooo], c[kRvvvo], No, Nv);
     rci_H2T1(g2, y1, c[kFvo], c[kRvooo], c[kRvvvo], No, Nv);
-    rci_H2T2(g2, y2, c[kFoo], c[kFvv], c[kRoooo], c[kRvovo], c[kRvvoo], c[kRvvvv], No, Nv);
+    rci_H2T2_mm(g2, y2, c[kFoo], c[kFvv], c[kRoooo], c[kRvovo], c[kRvvoo], c[kRvvvv], No, Nv);
   }
   // G += the products of T1 with the singles-doubles operand w and of the doubles d.
   void prod(const double* w, const double* d) const {
     const Ccsd& c = *this;
     rci_H1T12(c[kG1], c[kT1], w, c[kRvvoo], 1.0, No, Nv);
     rci_H2T12(c[kG2], c[kT1], w, c[kFvo], c[kRvooo], c[kRvvvo], 1.0, No, Nv);
-    rci_H2T22(c[kG2], d, d, c[kRvvoo], 1.0, No, Nv);
+    rci_H2T22_mm(c[kG2], d, d, c[kRvvoo], 1.0, No, Nv);
     rci_H2T1111(c[kG2], c[kT1], c[kT1], c[kRvvoo], -1.0 / 12.0, No, Nv);
   }
   // x = y + 2 f P.
@@ -160,8 +160,8 @@ double c_multipliers(const Ccsd& c, double ec, double thr, int flag, bool print,
     rci_H12T2(G1, V2, T1, W2, Z2, c[kFvo], 1.0, c[kRvooo], c[kRvvvo], No, Nv);
     add(G2, V2, L, 1.0);
     rci_S11T2(G1, T1, V2, -2.0 / 3.0, No, Nv);
-    rci_H2T22(G2, V, Z2, C, 1.0, No, Nv);
-    rci_H2T22(G2, Z2, V, C, 1.0, No, Nv);
+    rci_H2T22_mm(G2, V, Z2, C, 1.0, No, Nv);
+    rci_H2T22_mm(G2, Z2, V, C, 1.0, No, Nv);
     rci_H1111T2(G1, T1, T1, Z2, V, No, -1.0 / 3.0, Nv);
     rci_H1111T2(G1, T1, T1, V, Z2, No, -1.0 / 3.0, Nv);
     add(G1, Z1, n1, -ec);
@@ -202,7 +202,7 @@ void c_densities(const Ccsd& c, double zt, int flag, const RciDensities& D) {
   rci_D1T12(Z1, T1, W2, Pvvoo, 1.0, No, Nv);
   rci_D2T12(Z2, T1, W2, Dvo, Pvooo, Pvvvo, 1.0, No, Nv);
   clear(G2, c.L, 0.0);
-  rci_H2T22(G2, C, C, Z2, 1.0, No, Nv);
+  rci_H2T22_mm(G2, C, C, Z2, 1.0, No, Nv);
   rci_H2T1111(G2, T1, T1, Z2, -1.0 / 12.0, No, Nv);
   rci_D20(G2, Pvvoo, 1.0, No, Nv);
   for (int k = 0; k < 9; ++k) disk_write(D.name[k], 0, c.p[2 * k + 1], 8 * c.size[2 * k + 1]);

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "control/runtime/timer.hpp"
+
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
@@ -97,10 +99,14 @@ RciDensities densities(const RciRecords& r) {
 }
 
 void run_ccsd(const RciRecords& r, double* E, const Counts& n) {
+  timer("CCSD amplitudes", '-');
   r_ECCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
           n.No, n.Nv);
+  timer("CCSD amplitudes", '+');
+  timer("CCSD left-hand", '-');
   r_E1CCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, densities(r), r.Tvo,
            r.Tvvoo, r.Fvo, r.Rvvoo, E, n.No, n.Nv, 0);
+  timer("CCSD left-hand", '+');
 }
 
 void run_ccsd_1(const RciRecords& r, double* E, const Counts& n) {

@@ -12,6 +12,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
 #include "correlation/mo_methods/rci_energy.hpp"
 #include "correlation/mo_methods/rci_int.hpp"
 #include "correlation/mo_methods/records.hpp"
@@ -92,9 +93,11 @@ void rCItest(const char* C, const char* e, const char* S, const char* F, const c
     projCno(S, F, C, mo::kLocSmm, mo::kLocFmm, mo::kLocBmm, N, Nc + No);
     coefficients = mo::kLocCno;
   }
+  timer("MO blocks", '-');
   rCIInt(mo::kFoo, mo::kFvo, mo::kFvv, mo::kSvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo,
          mo::kRvvvv, mo::kVoo, mo::kVvv, coefficients, mo::kLocBmm, S, F, V, X, T, J, W, N, Nc, No,
          local == 1 ? 1 : 0);
+  timer("MO blocks", '+');
 
   const RciRecords r{mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kSvv,   mo::kPtEv,  mo::kRoooo, mo::kRvooo,
                      mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv, mo::kVoo,   mo::kVvv,   mo::kTvo,
@@ -102,7 +105,9 @@ void rCItest(const char* C, const char* e, const char* S, const char* F, const c
                      mo::kPvovo, mo::kPvvvo, mo::kPvvvv, mo::kXoo,   mo::kXvv,   mo::kYvo,   mo::kYvvoo};
   double* E = arena_alloc<double>(int64_t{Ns} + 1);
   clear(E, int64_t{Ns} + 1, 0.0);
+  timer("MO method", '-');
   rCIEnergy(r, method, E, Nat, No, Nv, k, Ns);
+  timer("MO method", '+');
   Eout[0] = E[0];
   arena_free(E);
 
