@@ -604,4 +604,81 @@ void r_E1QCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
   arena_free(c.block);
 }
 
+void r_EVCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+              const char* Tvvoo, double* E, int No, int Nv) {
+  title("CCSD");
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  Ccsd c(in, No, Nv, false);
+  const int64_t n1 = c.n1, L = c.L;
+  double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2], *W2 = c[kW2], *V2 = c[kV2], *F = c[kFvo],
+         *V = c[kRvvoo], *Ro = c[kRvooo], *R3 = c[kRvvvo];
+  c.first_order(T1, T2, F, V);
+  std::printf(" E2=%16.12lf T2=%16.12lf\n", c.s1(F, T1) + c.s2(V, T2), std::sqrt(c.s1(T1, T1) + c.s2(T2, T2)));
+  std::fflush(stdout);
+  double e = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 256 && !converged; ++it) {
+    // The CCSD residual of the cluster amplitudes, tau = T2 + P.
+    c.with_p(W2, T2, 0.5);
+    const double e0 = c.s1(F, T1) + c.s2(V, W2);
+    copy(G1, F, n1);
+    copy(G2, V, L);
+    c.lin(G1, G2, T1, W2);
+    add(G1, T1, n1, -e0);
+    add(G2, W2, L, -e0);
+    c.with_p(V2, T2, 0.5);  // tau again, for its products
+    c.with_p(W2, T2, 1.0 / 6.0);
+    rci_H1T12(G1, T1, W2, V, 1.0, No, Nv);
+    rci_H2T12(G2, T1, W2, F, Ro, R3, 1.0, No, Nv);
+    rci_H2T22(G2, V2, V2, V, 1.0, No, Nv);
+    rci_H2T1111(G2, T1, T1, V, -1.0 / 12.0, No, Nv);
+    e = ic_finite("r_EVCCSD", e0 + c.s1(G1, T1) + c.s2(G2, T2));
+    const double n = c.s1(T1, T1) + c.s2(T2, V2);
+    // The left-hand residual at Z = T, onto the same G.
+    add(G1, F, n1, 1.0 - n);
+    copy(V2, V, L);
+    scale(V2, L, 1.0 - n);
+    add(G1, T1, n1, -e0);
+    add(V2, T2, L, -e0);
+    c.lin(G1, V2, T1, T2);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
+    clear(V2, L, 0.0);
+    rci_H12T1(G1, V2, T1, T2, T1, V, 1.0, No, Nv);
+    rci_H12T2(G1, V2, T1, T2, T2, F, 1.0, Ro, R3, No, Nv);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, 1.0 / 3.0, No, Nv);
+    clear(W2, L, 0.0);
+    rci_S2T11(W2, T1, T1, 1.0 / 6.0, No, Nv);
+    rci_H12T1(G1, V2, T1, W2, T1, V, 1.0, No, Nv);
+    rci_H12T2(G1, V2, T1, W2, T2, F, 1.0, Ro, R3, No, Nv);
+    clear(V2, L, 0.0);
+    rci_H2T22(V2, V, T2, T2, 1.0, No, Nv);
+    rci_H2T22(V2, T2, V, T2, 1.0, No, Nv);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
+    clear(W2, L, 0.0);
+    rci_S2T11(W2, T1, T1, 0.5, No, Nv);
+    rci_H2T22(G2, V, T2, W2, 1.0, No, Nv);
+    rci_H2T22(G2, T2, V, W2, 1.0, No, Nv);
+    rci_H1111T2(G1, T1, T1, T2, V, No, 1.0 / 6.0, Nv);
+    rci_H1111T2(G1, T1, T1, V, T2, No, 1.0 / 6.0, Nv);
+    scale(G1, n1, 0.5);
+    scale(G2, L, 0.5);
+    rci_sym2(G2, No, Nv);
+    const double g = c.residual();
+    std::printf(" E =%16.12lf T =%16.12lf,%16.12lf G =%16.12lf\n", e, std::sqrt(c.s1(T1, T1)),
+                std::sqrt(c.s2(T2, T2)), g);
+    std::fflush(stdout);
+    converged = thr >= g;
+    if (!converged) c.step(T1, T2);
+  }
+  if (!converged) ic_not_converged("r_EVCCSD");
+  *E = e;
+  disk_write(Tvo, 0, T1, 8 * n1);
+  disk_write(Tvvoo, 0, T2, 8 * L);
+  arena_free(c.block);
+}
+
 }  // namespace qv

@@ -56,4 +56,10 @@ void r_EVQCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
                const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
                const char* Tvo, const char* Tvvoo, double* E, int No, int Nv);
 
+// The CCSD functional E + <T|G> made stationary: its gradient the mean of
+// the CCSD residual and of the left-hand residual with Z = T.
+void r_EVCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+              const char* Tvvoo, double* E, int No, int Nv);
+
 }  // namespace qv

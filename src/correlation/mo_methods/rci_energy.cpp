@@ -133,6 +133,11 @@ void run_vqcisd(const RciRecords& r, double* E, const Counts& n) {
             n.No, n.Nv);
 }
 
+void run_vccsd(const RciRecords& r, double* E, const Counts& n) {
+  r_EVCCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
+           n.No, n.Nv);
+}
+
 struct Row {
   const char* words[3];
   RciRun run;           // null: not built yet
@@ -178,7 +183,7 @@ constexpr Row kRows[] = {
     {{"CCSD_1"}, run_ccsd_1, "r_ECCSD_1"},
     {{"CCSDSD"}, nullptr, "r_ECCSDSD"},
     {{"CCSDSDI"}, nullptr, "r_ECCSDSDI"},
-    {{"VCCSD"}, nullptr, "r_EVCCSD"},
+    {{"VCCSD"}, run_vccsd, "r_EVCCSD"},
     {{"SCCSD"}, nullptr, "r_ESCCSD"},
 };
 
