@@ -12,6 +12,7 @@
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/mo_methods/pair_diagnostics.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
 #include "correlation/mo_methods/second_order.hpp"
 
@@ -138,6 +139,9 @@ void run_vccsd(const RciRecords& r, double* E, const Counts& n) {
            n.No, n.Nv);
 }
 
+void run_mp2_diag(const RciRecords& r, double* E, const Counts& n) { r_E2_diag(r.Foo, r.Fvv, r.Rvvoo, E, n.No, n.Nv); }
+void run_poooo(const RciRecords& r, double*, const Counts& n) { r_Poooo_diag(r.Foo, r.Fvv, r.Rvvoo, n.No, n.Nv); }
+
 struct Row {
   const char* words[3];
   RciRun run;           // null: not built yet
@@ -150,8 +154,8 @@ constexpr Row kRows[] = {
     {{"MP2"}, run_mp2, "r_E2"},
     {{"LMP2"}, nullptr, "r_E2L"},
     {{"OLMP2"}, run_olmp2, "r_E2o"},
-    {{"POOOO", "POOOO_L"}, nullptr, "r_Poooo_diag"},
-    {{"MP2_DIAG", "MP2_DIAG_L"}, nullptr, "r_E2_diag"},
+    {{"POOOO", "POOOO_L"}, run_poooo, "r_Poooo_diag"},
+    {{"MP2_DIAG", "MP2_DIAG_L"}, run_mp2_diag, "r_E2_diag"},
     {{"MMP2", "MMP2J"}, nullptr, "r_EMMP2"},
     {{"MMP2(CCD)"}, nullptr, "r_FMMP2"},
     {{"MMP2C(CCD)"}, nullptr, "r_FcMMP2"},

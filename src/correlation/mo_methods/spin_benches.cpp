@@ -18,6 +18,7 @@
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
+#include "correlation/mo_methods/pair_diagnostics.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
 #include "correlation/mo_methods/records.hpp"
 #include "correlation/mo_methods/second_order.hpp"
@@ -175,7 +176,7 @@ constexpr Row kUnrestrictedRows[] = {
     // MP2 and CIS are the bench's own steps for every word.
     {"MP2", u_none, "u_E2"},
     {"CIS", u_none, "u_ECIS"},
-    {"MP2_DIAG", nullptr, "u_E2_diag"},
+    {"MP2_DIAG", u_none, "u_E2_diag"},
     {"CISM", u_cism, "u_ECISM", Bound::kFlipSingles},
     {"CIS2", nullptr, "u_ECIS2"},
     {"CID", u_cid, "u_ECID"},
@@ -270,6 +271,19 @@ void uCItest(const char* Ca, const char* Cb, const char* Fa, const char* Fb, con
   uCIInt(kFock, kR, Ca, Cb, Fa, Fb, V, N, Nc, Noa, Nob);
   u_E2(kFock[0], kFock[1], kFock[4], kFock[5], kR[8], kR[10], kR[11], Noa, Nob, Nva, Nvb);
   u_ECIS(kFock[0], kFock[1], kFock[4], kFock[5], kR[12], kR[14], kR[9], kR[11], Noa, Nob, Nva, Nvb, NE);
+  const int alloc_order[4] = {0, 1, 3, 2};
+  auto free_integrals = [&] {
+    // uCIInt's records, newest first: per class aa, ba, ab, bb.
+    for (int c = 5; c >= 0; --c)
+      for (int q = 3; q >= 0; --q) disk_free(kR[4 * c + alloc_order[q]]);
+    for (int k = 5; k >= 0; --k) disk_free(kFock[k]);
+  };
+  // The pair diagnostics need no amplitude or density record.
+  if (std::strcmp(method, "MP2_DIAG") == 0) {
+    u_E2_diag(kFock[0], kFock[1], kFock[4], kFock[5], kR[8], kR[10], kR[11], Noa, Nob, Nva, Nvb);
+    free_integrals();
+    return;
+  }
   const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
   // The amplitudes (the singles too, which the coupled-cluster rows write:
   // a record made by a driver would stand above the densities), the
@@ -291,11 +305,7 @@ void uCItest(const char* Ca, const char* Cb, const char* Fa, const char* Fb, con
   for (int k = 20; k >= 0; --k) disk_free(kP[k]);
   for (int k = 5; k >= 0; --k) disk_free(kD[k]);
   for (int k = 4; k >= 0; --k) disk_free(kT[k]);
-  // uCIInt's records, newest first: per class aa, ba, ab, bb.
-  const int alloc_order[4] = {0, 1, 3, 2};
-  for (int c = 5; c >= 0; --c)
-    for (int q = 3; q >= 0; --q) disk_free(kR[4 * c + alloc_order[q]]);
-  for (int k = 5; k >= 0; --k) disk_free(kFock[k]);
+  free_integrals();
 }
 
 }  // namespace qv
