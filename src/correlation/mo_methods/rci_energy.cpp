@@ -12,6 +12,7 @@
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/mo_methods/hcis.hpp"
 #include "correlation/mo_methods/pair_diagnostics.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
 #include "correlation/mo_methods/second_order.hpp"
@@ -139,6 +140,7 @@ void run_vccsd(const RciRecords& r, double* E, const Counts& n) {
            n.No, n.Nv);
 }
 
+void run_hcis(const RciRecords& r, double*, const Counts& n) { r_HCIS(r.Foo, r.Fvv, r.Rvovo, r.Rvvoo, n.No, n.Nv); }
 void run_mp2_diag(const RciRecords& r, double* E, const Counts& n) { r_E2_diag(r.Foo, r.Fvv, r.Rvvoo, E, n.No, n.Nv); }
 void run_poooo(const RciRecords& r, double*, const Counts& n) { r_Poooo_diag(r.Foo, r.Fvv, r.Rvvoo, n.No, n.Nv); }
 
@@ -150,7 +152,7 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
-    {{"HCIS"}, nullptr, "r_HCIS"},
+    {{"HCIS"}, run_hcis, "r_HCIS"},
     {{"MP2"}, run_mp2, "r_E2"},
     {{"LMP2"}, nullptr, "r_E2L"},
     {{"OLMP2"}, run_olmp2, "r_E2o"},

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/mo_methods/hcis.hpp"
 #include "correlation/mo_methods/second_order.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
 
@@ -213,6 +215,48 @@ TEST_F(SecondOrder, SpinOrbitalAndUnrestrictedFormsAgreeOnAClosedShell) {
   testing::internal::CaptureStdout();
   u_E2("uFoo", "uFoo", "uFvv", "uFvv", "uRaa", "uRaa", "uRab", No, No, Nv, Nv);
   EXPECT_NEAR(printed(testing::internal::GetCapturedStdout()), ref, 6e-9);
+}
+
+// A coupling of exactly the one-particle form d_ij Y0_ab - d_ab X0_ij is
+// recovered up to the null direction (X, Y + the same multiple of 1), and
+// the printed solution is orthogonal to it: tr X + tr Y = 0.
+TEST_F(SecondOrder, HcisRecoversAnExactOneParticleCoupling) {
+  const int No = 2, Nv = 3;
+  const double X0[2][2] = {{0.3, -0.1}, {-0.1, 0.7}};
+  const double Y0[3][3] = {{0.2, 0.05, -0.3}, {0.05, -0.4, 0.1}, {-0.3, 0.1, 0.9}};
+  const int64_t g = No * Nv;
+  std::vector<double> Rvovo(g * g), Rvvoo(g * g, 0.0);
+  // g_ijab = 2 Rvvoo(b,a,j,i) - Rvovo(b,i,a,j) with Rvvoo = 0.
+  for (int j = 0; j < No; ++j)
+    for (int a = 0; a < Nv; ++a)
+      for (int i = 0; i < No; ++i)
+        for (int b = 0; b < Nv; ++b)
+          Rvovo[b + Nv * (i + No * (a + int64_t{Nv} * j))] =
+              -((i == j ? Y0[a][b] : 0.0) - (a == b ? X0[i][j] : 0.0));
+  put("Foo", std::vector<double>(No * No, 0.0));
+  put("Fvv", std::vector<double>(Nv * Nv, 0.0));
+  put("Rvovo", Rvovo);
+  put("Rvvoo", Rvvoo);
+  testing::internal::CaptureStdout();
+  r_HCIS("Foo", "Fvv", "Rvovo", "Rvvoo", No, Nv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<double> v;
+  for (const char* cut : {"Foo:", "Fvv:"}) {
+    std::string rest = out.substr(out.find(cut) + 4);
+    rest = rest.substr(0, rest.find("Fvv:"));
+    std::istringstream in(rest);
+    double x;
+    while (in >> x) v.push_back(x);
+  }
+  ASSERT_EQ(v.size(), 9u);  // 3 + 6 packed elements
+  const double X[2][2] = {{v[0], v[1]}, {v[1], v[2]}};
+  const double Y[3][3] = {{v[3], v[4], v[6]}, {v[4], v[5], v[7]}, {v[6], v[7], v[8]}};
+  const double c = (X[0][0] - X0[0][0]);
+  for (int i = 0; i < No; ++i)
+    for (int j = 0; j < No; ++j) EXPECT_NEAR(X[i][j], X0[i][j] + (i == j ? c : 0.0), 2e-8);
+  for (int a = 0; a < Nv; ++a)
+    for (int b = 0; b < Nv; ++b) EXPECT_NEAR(Y[a][b], Y0[a][b] + (a == b ? c : 0.0), 2e-8);
+  EXPECT_NEAR(X[0][0] + X[1][1] + Y[0][0] + Y[1][1] + Y[2][2], 0.0, 5e-8);
 }
 
 }  // namespace
