@@ -6,6 +6,7 @@
 // pointer and writes its amplitude and density records.
 //   s_ECIS, u_ECIS, u_ECISM, r_ECIS     CIS                  cis_drivers.hpp
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
+//   s_ECIDD, s_ECIDD_n10                CIDD                 cidd_drivers.hpp
 //   r_ECCD, r_ESCCD                     closed-shell CCD, the symmetric functional   ccd_drivers.hpp
 //   r_ECCD1, r_ECCD4S                   linear CCD, CCD with fourth-order singles   ccd_drivers.hpp
 //   s_ECCD, s_ECCD_n8, u_ECCD, u_ECCDab, u_ECCDaa   spin-orbital and unrestricted CCD   ccd_drivers.hpp
@@ -24,6 +25,7 @@
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
+#include "correlation/in_core/cidd_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"

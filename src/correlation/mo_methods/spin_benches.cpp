@@ -14,6 +14,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
+#include "correlation/in_core/cidd_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
@@ -78,6 +79,13 @@ void s_cc2(double* E, const Counts& n) {
   if (n.IE >= 1)
     s_EXCC2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
             mo::kTvo, mo::kTvvoo, nullptr, nullptr, E, n.IE - 1, n.No, n.Nv);
+}
+
+void s_cidd(double* E, const Counts& n) {
+  s_ECIDD(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, E, n.No, n.Nv);
+}
+void s_cidd_n10(double* E, const Counts& n) {
+  s_ECIDD_n10(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, E, n.No, n.Nv);
 }
 
 constexpr const char* kSpinIn[9] = {mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kRoooo, mo::kRvooo,
@@ -146,8 +154,8 @@ constexpr Row kSpinRows[] = {
     {"CISDT", nullptr, "s_ECISDT"},
     {"CISDTQ", nullptr, "s_ECISDTQ"},
     {"CI12345", nullptr, "s_ECI12345"},
-    {"CIDD_N10", nullptr, "s_ECIDD_n10"},
-    {"CIDD", nullptr, "s_ECIDD"},
+    {"CIDD_N10", s_cidd_n10, "s_ECIDD_n10"},
+    {"CIDD", s_cidd, "s_ECIDD"},
     {"CCSDT", nullptr, "s_ECCSDT"},
     {"CCSDT_N9", nullptr, "s_ECCSDT_n9"},
     {"CISS", nullptr, "s_ECISS"},

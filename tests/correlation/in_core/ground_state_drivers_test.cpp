@@ -21,6 +21,7 @@
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
+#include "correlation/in_core/cidd_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
@@ -527,6 +528,33 @@ TEST_F(Drivers, LinearCcdAndCcd4sDensitiesAreEnergyDerivatives) {
                       {"Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"},
                       {kClasses[0], kClasses[1], kClasses[2], kClasses[3], kClasses[4], kClasses[5]}},
                      ccd4s, 2e-6);
+}
+
+// Two electrons (one spatial orbital, two spin orbitals): T2^2 vanishes, so
+// CIDD in both forms is CID; with four electrons the two forms agree.
+TEST_F(Drivers, CiddFormsAndTwoElectrons) {
+  for (const int no : {1, 2}) {
+    disk_close();  // a store of this size's records
+    char path[] = "";
+    disk_open(path, -64);
+    const MoModel m(no, 2, false, 83);
+    const SpinBlocks s(m);
+    s.put_all();
+    const int No = s.No, Nv = s.Nv;
+    const int64_t L = int64_t{No} * No * Nv * Nv;
+    outputs({"Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo", "Pvvvv"}, L * L);
+    double cid = 0.0, cidd = 0.0, n10 = 0.0;
+    testing::internal::CaptureStdout();
+    s_ECID("s_Foo", "s_Fvv", "s_Roooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvv", "Doo", "Dvv", "Poooo", "Pvvoo", "Pvovo",
+           "Pvvvv", &cid, No, Nv);
+    s_ECIDD("s_Foo", "s_Fvv", "s_Roooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvv", &cidd, No, Nv);
+    s_ECIDD_n10("s_Foo", "s_Fvv", "s_Roooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvv", &n10, No, Nv);
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(cid, -1e-4) << no;
+    EXPECT_NEAR(n10, cidd, 1e-12) << no;
+    if (no == 1) EXPECT_NEAR(cidd, cid, 1e-9);
+    if (no == 2) EXPECT_LT(cidd, cid - 1e-6);
+  }
 }
 
 }  // namespace
