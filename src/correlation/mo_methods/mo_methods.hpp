@@ -15,12 +15,14 @@
 //   r_E2_diag, r_Poooo_diag, u_E2_diag  spectra of the MP2 amplitudes   pair_diagnostics.hpp
 //   r_E3, r_E4DQ, r_E4SDQ  restricted MP3 and MP4 with densities             perturbation.hpp
 //   s_E4_n7, s_E4_n8, u_E4, r_E4  MP4 by order and excitation level            perturbation.hpp
+//   r_EMMP2, r_EMMP2_g1, r_EMMP2_gx1   the MMP2 occupied zeroth order        mmp2.hpp
 //   r_Ept4SDQ, r_Ept4SDQ_v  PT4(SDQ) with a zeroth order of its own          perturbation.hpp
 // Pending: the rows whose drivers are still to come (pending.cpp).
 #pragma once
 
 #include "correlation/mo_methods/hcis.hpp"
 #include "correlation/mo_methods/method_rows.hpp"
+#include "correlation/mo_methods/mmp2.hpp"
 #include "correlation/mo_methods/mov4m.hpp"
 #include "correlation/mo_methods/pair_diagnostics.hpp"
 #include "correlation/mo_methods/perturbation.hpp"

@@ -13,6 +13,7 @@
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/mo_methods/hcis.hpp"
+#include "correlation/mo_methods/mmp2.hpp"
 #include "correlation/mo_methods/pair_diagnostics.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
 #include "correlation/mo_methods/second_order.hpp"
@@ -144,6 +145,12 @@ void run_hcis(const RciRecords& r, double*, const Counts& n) { r_HCIS(r.Foo, r.F
 void run_mp2_diag(const RciRecords& r, double* E, const Counts& n) { r_E2_diag(r.Foo, r.Fvv, r.Rvvoo, E, n.No, n.Nv); }
 void run_poooo(const RciRecords& r, double*, const Counts& n) { r_Poooo_diag(r.Foo, r.Fvv, r.Rvvoo, n.No, n.Nv); }
 
+void run_mmp2(const RciRecords& r, double* E, const Counts& n) {
+  r_EMMP2(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Voo, r.Vvv, E, n.No, n.Nv);
+  r_Ept4SDQ(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Voo, r.Vvv, r.Doo, r.Dvo,
+            r.Dvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, r.Xoo, r.Xvv, E, n.No, n.Nv);
+}
+
 struct Row {
   const char* words[3];
   RciRun run;           // null: not built yet
@@ -158,7 +165,8 @@ constexpr Row kRows[] = {
     {{"OLMP2"}, run_olmp2, "r_E2o"},
     {{"POOOO", "POOOO_L"}, run_poooo, "r_Poooo_diag"},
     {{"MP2_DIAG", "MP2_DIAG_L"}, run_mp2_diag, "r_E2_diag"},
-    {{"MMP2", "MMP2J"}, nullptr, "r_EMMP2"},
+    {{"MMP2"}, run_mmp2, "r_EMMP2"},
+    {{"MMP2J"}, nullptr, "r_EMMP2"},
     {{"MMP2(CCD)"}, nullptr, "r_FMMP2"},
     {{"MMP2C(CCD)"}, nullptr, "r_FcMMP2"},
     {{"CIS"}, run_cis, "r_ECIS", true},

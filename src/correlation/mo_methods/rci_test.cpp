@@ -99,6 +99,15 @@ void rCItest(const char* C, const char* e, const char* S, const char* F, const c
          local == 1 ? 1 : 0);
   timer("MO blocks", '+');
 
+  // The MMP2 family starts its zeroth order at the Fock blocks.
+  if (is(method, "MMP2") || is(method, "MMP2(CCD)")) {
+    double* f = arena_alloc<double>(oo + vv);
+    disk_read(mo::kFoo, 0, f, 8 * oo);
+    disk_read(mo::kFvv, 0, f + oo, 8 * vv);
+    disk_write(mo::kVoo, 0, f, 8 * oo);
+    disk_write(mo::kVvv, 0, f + oo, 8 * vv);
+    arena_free(f);
+  }
   const RciRecords r{mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kSvv,   mo::kPtEv,  mo::kRoooo, mo::kRvooo,
                      mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv, mo::kVoo,   mo::kVvv,   mo::kTvo,
                      mo::kTvvoo, mo::kDoo,   mo::kDvo,   mo::kDvv,   mo::kPoooo, mo::kPvooo, mo::kPvvoo,

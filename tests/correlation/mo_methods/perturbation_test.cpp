@@ -13,6 +13,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
+#include "correlation/mo_methods/mmp2.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
 
 namespace qv {
@@ -194,6 +195,47 @@ TEST_F(Perturbation, Pt4VirtualEnergiesDensitiesAreEnergyDerivatives) {
                      energy, 2e-7);
   energy();
   zeroth_differences("ev", ev, m.Nv, qv_test::get("Xvv", 4), 0, energy);
+}
+
+// The MMP2 functional's gradient by Voo and Vvv and its Hessian column
+// against central differences (symmetric pairs moved together).
+TEST_F(Perturbation, Mmp2GradientAndHessianAreDifferences) {
+  const MoModel m(2, 2, false, 89);
+  const int No = m.No, Nv = m.Nv;
+  const std::vector<double> R = m.Rvvoo(), Ro = m.block("oooo"), Rr = m.block("vovo"), Rv = m.block("vvvv");
+  const std::vector<double> Voo = near(m.Foo, No, 0.05), Vvv = near(m.Fvv, Nv, -0.02);
+  auto value = [&](const std::vector<double>& oo, const std::vector<double>& vv, double* Goo, double* Gvv) {
+    double e = 0.0;
+    testing::internal::CaptureStdout();
+    r_EMMP2_g1(m.Foo.data(), m.Fvv.data(), Ro.data(), R.data(), Rr.data(), Rv.data(), oo.data(), vv.data(), Goo, Gvv,
+               &e, No, Nv);
+    testing::internal::GetCapturedStdout();
+    return e;
+  };
+  std::vector<double> Goo(No * No), Gvv(Nv * Nv), HXoo(No * No), HXvv(Nv * Nv);
+  value(Voo, Vvv, Goo.data(), Gvv.data());
+  const double h = 1e-5;
+  for (int block = 0; block < 2; ++block) {
+    const int n = block == 0 ? No : Nv;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        std::vector<double> Xoo(No * No, 0.0), Xvv(Nv * Nv, 0.0);
+        std::vector<double>& X = block == 0 ? Xoo : Xvv;
+        X[i + n * j] = X[j + n * i] = 1.0;
+        std::vector<double> po = Voo, pv = Vvv, mo = Voo, mv = Vvv;
+        for (int64_t k = 0; k < No * No; ++k) po[k] += h * Xoo[k], mo[k] -= h * Xoo[k];
+        for (int64_t k = 0; k < Nv * Nv; ++k) pv[k] += h * Xvv[k], mv[k] -= h * Xvv[k];
+        std::vector<double> Gp(No * No), Gm(No * No), Hp(Nv * Nv), Hm(Nv * Nv);
+        const double ep = value(po, pv, Gp.data(), Hp.data()), em = value(mo, mv, Gm.data(), Hm.data());
+        const std::vector<double>& G = block == 0 ? Goo : Gvv;
+        EXPECT_NEAR((ep - em) / (2 * h), i == j ? G[i * (n + 1)] : G[i + n * j] + G[j + n * i], 1e-7)
+            << "gradient " << block << i << j;
+        r_EMMP2_gx1(m.Foo.data(), m.Fvv.data(), Ro.data(), R.data(), Rr.data(), Rv.data(), Voo.data(), Vvv.data(),
+                    Xoo.data(), Xvv.data(), HXoo.data(), HXvv.data(), No, Nv);
+        for (int64_t k = 0; k < No * No; ++k) EXPECT_NEAR((Gp[k] - Gm[k]) / (2 * h), HXoo[k], 1e-6) << "Hoo " << k;
+        for (int64_t k = 0; k < Nv * Nv; ++k) EXPECT_NEAR((Hp[k] - Hm[k]) / (2 * h), HXvv[k], 1e-6) << "Hvv " << k;
+      }
+  }
 }
 
 }  // namespace
