@@ -19,6 +19,7 @@
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -129,7 +130,8 @@ void r_EMMP2(const char* Foo, const char* Fvv, const char* Roooo, const char* Rv
   double e = 0.0;
   functional(&e);
   gradients();
-  for (int it = 0; it < 64; ++it) {
+  bool converged = false;
+  for (int it = 0; it < 64 && !converged; ++it) {
     // The Hessian, one column per parameter (i >= j, off-diagonal units 1/2).
     for (int i = 0; i < No; ++i)
       for (int j = 0; j <= i; ++j) {
@@ -170,8 +172,9 @@ void r_EMMP2(const char* Foo, const char* Fvv, const char* Roooo, const char* Rv
     std::fflush(stdout);
     for (int i = 0; i < No; ++i)
       for (int j = 0; j < No; ++j) V1[i + No * j] += i == j ? Xoo[i + No * j] : 0.5 * Xoo[i + No * j];
-    if (xn <= 1e-6) break;
+    converged = xn <= 1e-6;
   }
+  if (!converged) ic_not_converged("r_EMMP2");
   // The start again, for the report of the change.
   disk_read(Voo, 0, Xoo, 8 * oo);
   disk_read(Vvv, 0, Xvv, 8 * vv);

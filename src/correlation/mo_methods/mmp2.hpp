@@ -20,3 +20,28 @@ void r_EMMP2_gx1(const double* Foo, const double* Fvv, const double* Roooo, cons
                  const double* Xvv, double* HXoo, double* HXvv, int No, int Nv);
 
 }  // namespace qv
+
+namespace qv {
+
+// FMMP2: both zeroth-order blocks H = (Hoo, Hvv) fitted so that the
+// first-order doubles T(H) = -F_H^-1 R reproduce the reference one-particle
+// density Doo, Dvv (of CCD), by restricted Newton steps; rewrites Voo, Vvv.
+void r_FMMP2(const char* Foo, const char* Fvv, const char* Voo, const char* Vvv, const char* Rvvoo, const char* Tvvoo,
+             const char* Doo, const char* Dvv, int No, int Nv);
+// The density fit f = |D(T, T) - Dref|^2 and its gradient by H (Goo null: the value alone).
+void r_DMMP2_g(const double* Doo, const double* Dvv, const double* Hoo, const double* Hvv, const double* R,
+               double* Goo, double* Gvv, double* f, int No, int Nv);
+// Its Hessian column along X.
+void r_DMMP2_gx(const double* Doo, const double* Dvv, const double* Hoo, const double* Hvv, const double* R,
+                const double* Xoo, const double* Xvv, double* HXoo, double* HXvv, int No, int Nv);
+// The amplitude fit f = <T - Tref, F (T - Tref)> and its gradient.
+void r_FMMP2_g(const double* R, const double* Tref, const double* Foo, const double* Fvv, const double* Hoo,
+               const double* Hvv, double* Goo, double* Gvv, double* f, int No, int Nv);
+// Its Hessian column along X.
+void r_FMMP2_gx(const double* R, const double* Tref, const double* Foo, const double* Fvv, const double* Hoo,
+                const double* Hvv, const double* Xoo, const double* Xvv, double* HXoo, double* HXvv, int No, int Nv);
+// Prints the density-fit gradient by central differences beside the analytic one.
+void r_FMMP2_g_test(const double* R, const double* Tref, const double* Doo, const double* Dvv, const double* Foo,
+                    const double* Fvv, double* Hoo, double* Hvv, double* Goo, double* Gvv, int No, int Nv);
+
+}  // namespace qv

@@ -151,6 +151,16 @@ void run_mmp2(const RciRecords& r, double* E, const Counts& n) {
             r.Dvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, r.Xoo, r.Xvv, E, n.No, n.Nv);
 }
 
+// CCD first (its amplitudes and its density the reference), the fit of
+// both zeroth-order blocks, then PT4(SDQ) on them.
+void run_mmp2_ccd(const RciRecords& r, double* E, const Counts& n) {
+  r_ECCD(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Tvvoo, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv,
+         E, n.No, n.Nv, 1);
+  r_FMMP2(r.Foo, r.Fvv, r.Voo, r.Vvv, r.Rvvoo, r.Tvvoo, r.Doo, r.Dvv, n.No, n.Nv);
+  r_Ept4SDQ(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Voo, r.Vvv, r.Doo, r.Dvo,
+            r.Dvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, r.Xoo, r.Xvv, E, n.No, n.Nv);
+}
+
 struct Row {
   const char* words[3];
   RciRun run;           // null: not built yet
@@ -167,7 +177,7 @@ constexpr Row kRows[] = {
     {{"MP2_DIAG", "MP2_DIAG_L"}, run_mp2_diag, "r_E2_diag"},
     {{"MMP2"}, run_mmp2, "r_EMMP2"},
     {{"MMP2J"}, nullptr, "r_EMMP2"},
-    {{"MMP2(CCD)"}, nullptr, "r_FMMP2"},
+    {{"MMP2(CCD)"}, run_mmp2_ccd, "r_FMMP2"},
     {{"MMP2C(CCD)"}, nullptr, "r_FcMMP2"},
     {{"CIS"}, run_cis, "r_ECIS", true},
     {{"CIS2"}, nullptr, "r_ECIS2"},

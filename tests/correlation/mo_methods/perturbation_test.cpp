@@ -238,6 +238,68 @@ TEST_F(Perturbation, Mmp2GradientAndHessianAreDifferences) {
   }
 }
 
+// The density and amplitude fits of FMMP2: gradients and Hessian columns by
+// Hoo and Hvv against central differences.
+TEST_F(Perturbation, FmmP2FitsGradientsAndHessians) {
+  const MoModel m(2, 2, false, 97);
+  const int No = m.No, Nv = m.Nv;
+  const std::vector<double> R = m.Rvvoo();
+  const std::vector<double> Hoo = near(m.Foo, No, 0.03), Hvv = near(m.Fvv, Nv, -0.04);
+  std::vector<double> Dro(No * No), Drv(Nv * Nv), Tref(R.size());
+  // Symmetric reference densities and pair-symmetric reference amplitudes, as
+  // those of CCD.
+  for (int i = 0; i < No; ++i)
+    for (int j = 0; j < No; ++j) Dro[i + No * j] = 0.01 * std::cos(1.0 + i + j);
+  for (int a = 0; a < Nv; ++a)
+    for (int b = 0; b < Nv; ++b) Drv[a + Nv * b] = 0.01 * std::sin(2.0 + a * b);
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i)
+      for (int b = 0; b < Nv; ++b)
+        for (int a = 0; a < Nv; ++a)
+          Tref[a + Nv * (b + Nv * (i + No * j))] = 0.05 * std::sin(0.3 + a + 2 * b + 3 * i + 5 * j) +
+                                                   0.05 * std::sin(0.3 + b + 2 * a + 3 * j + 5 * i);
+  for (int fit = 0; fit < 2; ++fit) {
+    auto value = [&](const std::vector<double>& oo, const std::vector<double>& vv, double* Goo, double* Gvv) {
+      double f = 0.0;
+      if (fit == 0)
+        r_DMMP2_g(Dro.data(), Drv.data(), oo.data(), vv.data(), R.data(), Goo, Gvv, &f, No, Nv);
+      else
+        r_FMMP2_g(R.data(), Tref.data(), m.Foo.data(), m.Fvv.data(), oo.data(), vv.data(), Goo, Gvv, &f, No, Nv);
+      return f;
+    };
+    std::vector<double> Goo(No * No), Gvv(Nv * Nv), HXoo(No * No), HXvv(Nv * Nv);
+    value(Hoo, Hvv, Goo.data(), Gvv.data());
+    const double h = 1e-5;
+    for (int block = 0; block < 2; ++block) {
+      const int n = block == 0 ? No : Nv;
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) {
+          std::vector<double> Xoo(No * No, 0.0), Xvv(Nv * Nv, 0.0);
+          std::vector<double>& X = block == 0 ? Xoo : Xvv;
+          X[i + n * j] = X[j + n * i] = 1.0;
+          std::vector<double> po = Hoo, pv = Hvv, mo = Hoo, mv = Hvv;
+          for (int k = 0; k < No * No; ++k) po[k] += h * Xoo[k], mo[k] -= h * Xoo[k];
+          for (int k = 0; k < Nv * Nv; ++k) pv[k] += h * Xvv[k], mv[k] -= h * Xvv[k];
+          std::vector<double> Gp(No * No), Gm(No * No), Vp(Nv * Nv), Vm(Nv * Nv);
+          const double fp = value(po, pv, Gp.data(), Vp.data()), fm = value(mo, mv, Gm.data(), Vm.data());
+          const std::vector<double>& G = block == 0 ? Goo : Gvv;
+          EXPECT_NEAR((fp - fm) / (2 * h), i == j ? G[i * (n + 1)] : G[i + n * j] + G[j + n * i], 1e-8)
+              << "fit " << fit << " gradient " << block << i << j;
+          if (fit == 0)
+            r_DMMP2_gx(Dro.data(), Drv.data(), Hoo.data(), Hvv.data(), R.data(), Xoo.data(), Xvv.data(), HXoo.data(),
+                       HXvv.data(), No, Nv);
+          else
+            r_FMMP2_gx(R.data(), Tref.data(), m.Foo.data(), m.Fvv.data(), Hoo.data(), Hvv.data(), Xoo.data(),
+                       Xvv.data(), HXoo.data(), HXvv.data(), No, Nv);
+          for (int k = 0; k < No * No; ++k)
+            EXPECT_NEAR((Gp[k] - Gm[k]) / (2 * h), HXoo[k], 1e-7) << "fit " << fit << " Hoo " << k;
+          for (int k = 0; k < Nv * Nv; ++k)
+            EXPECT_NEAR((Vp[k] - Vm[k]) / (2 * h), HXvv[k], 1e-7) << "fit " << fit << " Hvv " << k;
+        }
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace qv
