@@ -15,6 +15,7 @@
 //   r_E2_diag, r_Poooo_diag, u_E2_diag  spectra of the MP2 amplitudes   pair_diagnostics.hpp
 //   r_E3, r_E4DQ, r_E4SDQ  restricted MP3 and MP4 with densities             perturbation.hpp
 //   s_E4_n7, s_E4_n8, u_E4, r_E4  MP4 by order and excitation level            perturbation.hpp
+//   s_E4T         spin-orbital MP4 triples, factorised, and E(5)3               perturbation.hpp
 //   r_EMMP2, r_EMMP2_g1, r_EMMP2_gx1   the MMP2 occupied zeroth order        mmp2.hpp
 //   r_FMMP2, r_DMMP2_g(x), r_FMMP2_g(x), r_FMMP2_g_test  its fitted forms   mmp2.hpp
 //   r_Ept4SDQ, r_Ept4SDQ_v  PT4(SDQ) with a zeroth order of its own          perturbation.hpp

@@ -52,3 +52,14 @@ void u_E4(const char* const in[27], double* E, int Noa, int Nob, int Nva, int Nv
 void r_E4(const char* const in[9], const char* const D[9], double* E, int No, int Nv);
 
 }  // namespace qv
+
+namespace qv {
+
+// Spin-orbital MP4 triples of a Hartree-Fock reference: E(2), E(4)3 from
+// stored triples, the factorised triples T3(A) of the pair A = (Avooo,
+// Avvvo) fitted by conjugate gradients on the second-order functional, and
+// E(5)3 of those triples by three routes; prints only.
+void s_E4T(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvooo, const char* Rvovo,
+           const char* Rvvoo, const char* Rvvvo, const char* Rvvvv, double* E, int No, int Nv);
+
+}  // namespace qv

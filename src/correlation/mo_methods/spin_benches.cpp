@@ -90,6 +90,9 @@ void s_cidd_n10(double* E, const Counts& n) {
 
 constexpr const char* kSpinIn[9] = {mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kRoooo, mo::kRvooo,
                                     mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv};
+void s_mp4t(double* E, const Counts& n) {
+  s_E4T(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvovo, mo::kRvvoo, mo::kRvvvo, mo::kRvvvv, E, n.No, n.Nv);
+}
 void s_mp4(double* E, const Counts& n) { s_E4_n7(kSpinIn, E, n.No, n.Nv); }
 void s_mp4_n8(double* E, const Counts& n) { s_E4_n8(kSpinIn, E, n.No, n.Nv); }
 
@@ -139,7 +142,7 @@ constexpr Row kSpinRows[] = {
     {"CISD", nullptr, "s_ECISD1"},
     {"MP4_N8", s_mp4_n8, "s_E4_n8"},
     {"MP4", s_mp4, "s_E4_n7"},
-    {"MP4T", nullptr, "s_E4T"},
+    {"MP4T", s_mp4t, "s_E4T"},
     {"CCD", s_ccd, "s_ECCD"},
     {"CCD_N8", s_ccd_n8, "s_ECCD_n8"},
     {"CCSD_2", s_ccsd_2, "s_ECCSD_2"},
