@@ -11,6 +11,7 @@
 //   r_E2, r_E2o   restricted MP2 with full Fock blocks, and its analysis     second_order.hpp
 //   s_E2, u_E2    spin-orbital and unrestricted MP2, diagonal denominators   second_order.hpp
 //   rci_E2var     the restricted Hylleraas functional                        second_order.hpp
+//   r_E2L, rci_qro  local MP2 in pair domains of projected atomic orbitals   local_mp2.hpp
 //   r_HCIS        the one-particle fit of the singlet CIS coupling           hcis.hpp
 //   r_E2_diag, r_Poooo_diag, u_E2_diag  spectra of the MP2 amplitudes   pair_diagnostics.hpp
 //   r_E3, r_E4DQ, r_E4SDQ  restricted MP3 and MP4 with densities             perturbation.hpp
@@ -23,6 +24,7 @@
 #pragma once
 
 #include "correlation/mo_methods/hcis.hpp"
+#include "correlation/mo_methods/local_mp2.hpp"
 #include "correlation/mo_methods/method_rows.hpp"
 #include "correlation/mo_methods/mmp2.hpp"
 #include "correlation/mo_methods/mov4m.hpp"

@@ -13,10 +13,13 @@
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/mo_methods/hcis.hpp"
+#include "correlation/mo_methods/local_mp2.hpp"
 #include "correlation/mo_methods/mmp2.hpp"
 #include "correlation/mo_methods/pair_diagnostics.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
+#include "correlation/mo_methods/records.hpp"
 #include "correlation/mo_methods/second_order.hpp"
+#include "molecule/molecule_basis/records.hpp"
 
 namespace qv {
 
@@ -141,6 +144,9 @@ void run_vccsd(const RciRecords& r, double* E, const Counts& n) {
            n.No, n.Nv);
 }
 
+void run_lmp2(const RciRecords& r, double* E, const Counts& n) {
+  r_E2L(r.Foo, r.Fvv, r.Svv, r.Rvvoo, basis_rec::kAtomFunctions, E, n.Nat, n.No, n.Nv);
+}
 void run_hcis(const RciRecords& r, double*, const Counts& n) { r_HCIS(r.Foo, r.Fvv, r.Rvovo, r.Rvvoo, n.No, n.Nv); }
 void run_mp2_diag(const RciRecords& r, double* E, const Counts& n) { r_E2_diag(r.Foo, r.Fvv, r.Rvvoo, E, n.No, n.Nv); }
 void run_poooo(const RciRecords& r, double*, const Counts& n) { r_Poooo_diag(r.Foo, r.Fvv, r.Rvvoo, n.No, n.Nv); }
@@ -171,7 +177,7 @@ struct Row {
 constexpr Row kRows[] = {
     {{"HCIS"}, run_hcis, "r_HCIS"},
     {{"MP2"}, run_mp2, "r_E2"},
-    {{"LMP2"}, nullptr, "r_E2L"},
+    {{"LMP2"}, run_lmp2, "r_E2L"},
     {{"OLMP2"}, run_olmp2, "r_E2o"},
     {{"POOOO", "POOOO_L"}, run_poooo, "r_Poooo_diag"},
     {{"MP2_DIAG", "MP2_DIAG_L"}, run_mp2_diag, "r_E2_diag"},
