@@ -552,8 +552,11 @@ TEST_F(Drivers, CiddFormsAndTwoElectrons) {
     testing::internal::GetCapturedStdout();
     EXPECT_LT(cid, -1e-4) << no;
     EXPECT_NEAR(n10, cidd, 1e-12) << no;
-    if (no == 1) EXPECT_NEAR(cidd, cid, 1e-9);
-    if (no == 2) EXPECT_LT(cidd, cid - 1e-6);
+    if (no == 1) {
+      EXPECT_NEAR(cidd, cid, 1e-9);
+    } else {
+      EXPECT_LT(cidd, cid - 1e-6);
+    }
   }
 }
 
