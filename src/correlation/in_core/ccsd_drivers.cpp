@@ -22,6 +22,7 @@
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
@@ -675,6 +676,166 @@ void r_EVCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     if (!converged) c.step(T1, T2);
   }
   if (!converged) ic_not_converged("r_EVCCSD");
+  *E = e;
+  disk_write(Tvo, 0, T1, 8 * n1);
+  disk_write(Tvvoo, 0, T2, 8 * L);
+  arena_free(c.block);
+}
+
+void r_ESCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+              const char* Tvvoo, double* E, int No, int Nv) {
+  title("CCSD");
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  Ccsd c(in, No, Nv, false);
+  const int64_t n1 = c.n1, L = c.L;
+  double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2], *W1 = c[kZ1], *V1 = c[kB1], *W2 = c[kW2],
+         *V2 = c[kV2], *F = c[kFvo], *V = c[kRvvoo], *Ro = c[kRvooo], *R3 = c[kRvvvo];
+  c.first_order(T1, T2, F, V);
+  auto zero1 = [&](double* x) { clear(x, n1, 0.0); };
+  auto zero2 = [&](double* x) { clear(x, L, 0.0); };
+  double e = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 256 && !converged; ++it) {
+    e = 0.0;
+    zero1(G1);
+    zero2(G2);
+    const double u = c.s1(F, T1), w = c.s2(V, T2), t = c.s1(T1, T1), q = c.s2(T2, T2);
+    // 1, 2: the linear energies.
+    e += 2 * u + 2 * w;
+    add(G1, F, n1, 1.0);
+    add(G2, V, L, 1.0);
+    // 3: <R|P>.
+    zero2(V2);
+    rci_S2T11(V2, T1, T1, 0.5, No, Nv);
+    const double v = c.s2(V, V2);
+    e += v;
+    rci_S11T2(G1, T1, V, 0.5, No, Nv);
+    // 4: singles with singles.
+    zero1(W1);
+    rci_H1T1(W1, T1, c[kFoo], c[kFvv], c[kRvovo], V, No, Nv);
+    e += c.s1(W1, T1);
+    add(G1, W1, n1, 1.0);
+    // 5: the integral couplings of singles and doubles.
+    zero1(W1);
+    zero2(W2);
+    rci_H1T2c(W1, T2, Ro, R3, No, Nv);
+    rci_H2T1c(W2, T1, Ro, R3, No, Nv);
+    e += c.s1(W1, T1) + c.s2(W2, T2);
+    add(G1, W1, n1, 1.0);
+    add(G2, W2, L, 1.0);
+    // 6: doubles with doubles.
+    zero2(W2);
+    rci_H2T2(W2, T2, c[kFoo], c[kFvv], c[kRoooo], c[kRvovo], V, c[kRvvvv], No, Nv);
+    e += c.s2(W2, T2);
+    add(G2, W2, L, 1.0);
+    // 7
+    e -= u * t;
+    add(G1, T1, n1, -u);
+    add(G1, F, n1, -0.5 * t);
+    // 8
+    zero1(W1);
+    zero2(W2);
+    zero2(V2);
+    rci_S2T11(V2, T1, T1, 0.5, No, Nv);
+    rci_H1T2(W1, V2, F, Ro, R3, No, Nv);
+    rci_H2T1(W2, T1, F, Ro, R3, No, Nv);
+    e += 0.5 * c.s1(W1, T1) + 0.5 * c.s2(W2, V2);
+    add(G1, W1, n1, 0.5);
+    rci_S11T2(G1, T1, W2, 0.5, No, Nv);
+    // 9
+    e -= w * t;
+    add(G1, T1, n1, -w);
+    add(G2, V, L, -0.5 * t);
+    // 10
+    zero1(W1);
+    zero2(W2);
+    rci_H1T12(W1, T1, T2, V, 1.0, No, Nv);
+    rci_H12T1(W1, W2, T1, T2, T1, V, 1.0, No, Nv);
+    e += 0.25 * c.s1(W1, T1) + 0.5 * c.s2(W2, T2);
+    add(G1, W1, n1, 0.5);
+    add(G2, W2, L, 0.5);
+    // 11
+    zero1(W1);
+    zero2(W2);
+    zero1(V1);
+    rci_S11T2(V1, T1, T2, 1.0, No, Nv);
+    rci_S11T2(W1, V1, V, -1.0, No, Nv);
+    zero1(V1);
+    rci_S11T2(V1, T1, V, 1.0, No, Nv);
+    rci_S11T2(W1, V1, T2, -1.0, No, Nv);
+    rci_S2T11(W2, T1, V1, -1.0, No, Nv);
+    e += 0.25 * c.s1(W1, T1) + 0.5 * c.s2(W2, T2);
+    add(G1, W1, n1, 0.5);
+    add(G2, W2, L, 0.5);
+    // 12
+    e -= u * q;
+    add(G1, F, n1, -0.5 * q);
+    add(G2, T2, L, -u);
+    // 13
+    zero1(W1);
+    zero2(W2);
+    rci_H2T12(W2, T1, T2, F, Ro, R3, 1.0, No, Nv);
+    rci_H12T2(W1, W2, T1, T2, T2, F, 1.0, Ro, R3, No, Nv);
+    e += 0.5 * c.s1(W1, T1) + 0.25 * c.s2(W2, T2);
+    add(G1, W1, n1, 0.5);
+    add(G2, W2, L, 0.5);
+    // 14
+    zero1(W1);
+    zero2(W2);
+    zero1(V1);
+    rci_S11T2(V1, T1, T2, -1.0, No, Nv);
+    rci_H2T1(W2, V1, F, Ro, R3, No, Nv);
+    zero1(V1);
+    rci_H1T2(V1, T2, F, Ro, R3, No, Nv);
+    rci_S11T2(W1, V1, T2, -1.0, No, Nv);
+    rci_S2T11(W2, T1, V1, -1.0, No, Nv);
+    e += 0.5 * c.s1(W1, T1) + 0.25 * c.s2(W2, T2);
+    add(G1, W1, n1, 0.5);
+    add(G2, W2, L, 0.5);
+    // 15
+    e -= w * q;
+    add(G2, T2, L, -w);
+    add(G2, V, L, -0.5 * q);
+    // 16
+    zero2(W2);
+    rci_H2T22(W2, T2, T2, V, 0.5, No, Nv);
+    e += c.s2(W2, T2);
+    add(G2, W2, L, 1.0);
+    // 17
+    zero2(W2);
+    rci_H2T22(W2, V, T2, T2, 0.5, No, Nv);
+    rci_H2T22(W2, T2, V, T2, 0.5, No, Nv);
+    e += 0.5 * c.s2(W2, T2);
+    add(G2, W2, L, 1.0);
+    // 18
+    e -= v * t;
+    add(G1, T1, n1, -v);
+    rci_S11T2(G1, T1, V, -0.5 * t, No, Nv);
+    // 19
+    zero1(W1);
+    zero2(W2);
+    zero2(V2);
+    rci_S2T11(V2, T1, T1, 1.0, No, Nv);
+    rci_H1T12(W1, T1, V2, V, 1.0 / 6.0, No, Nv);
+    rci_H12T1(W1, W2, T1, V2, T1, V, 0.5, No, Nv);
+    e += 0.25 * c.s1(W1, T1);
+    add(G1, W1, n1, 0.5);
+    // 20
+    zero1(W1);
+    zero2(W2);
+    rci_H112T2c(W1, W2, T1, T2, V, 1.0, No, Nv);
+    e += 0.5 * c.s1(W1, T1) + 0.5 * c.s2(W2, T2);
+    add(G1, W1, n1, 1.0);
+    add(G2, W2, L, 1.0);
+    rci_sym2(G2, No, Nv);
+    ic_finite("r_ESCCSD", e);
+    flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(T2, T2)), std::sqrt(c.s1(G1, G1)),
+               std::sqrt(c.s2(G2, G2)));
+    converged = thr >= c.residual();
+    if (!converged) c.step(T1, T2);
+  }
+  if (!converged) ic_not_converged("r_ESCCSD");
   *E = e;
   disk_write(Tvo, 0, T1, 8 * n1);
   disk_write(Tvvoo, 0, T2, 8 * L);

@@ -62,4 +62,10 @@ void r_EVCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
               const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
               const char* Tvvoo, double* E, int No, int Nv);
 
+// A CCSD energy functional built term by term, each with half its gradient
+// in the closed-shell metric, made stationary.
+void r_ESCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+              const char* Tvvoo, double* E, int No, int Nv);
+
 }  // namespace qv

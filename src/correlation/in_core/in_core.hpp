@@ -12,7 +12,7 @@
 //   s_ECCD, s_ECCD_n8, u_ECCD, u_ECCDab, u_ECCDaa   spin-orbital and unrestricted CCD   ccd_drivers.hpp
 //   r_ECCSD, r_ECCSD_1, r_E1CCSD, r_E1CCSD_1   closed-shell CCSD and its densities   ccsd_drivers.hpp
 //   r_ECC2, r_EQCISD, r_E1QCISD, r_EVQCISD     closed-shell CC2 and QCISD          ccsd_drivers.hpp
-//   r_EVCCSD                            the stationary CCSD functional             ccsd_drivers.hpp
+//   r_EVCCSD, r_ESCCSD                  the stationary CCSD functionals            ccsd_drivers.hpp
 //   s_ECCSD, s_E1CCSD, s_ECCSD_2, s_E1CCSD_2, sci_G_CCSD_0, sci_GX_CCSD_0, sci_G_CCSD
 //                                       spin-orbital CCSD in two forms             spin_ccsd.hpp
 //   u_ECCSD                             unrestricted CCSD in coefficient form      unrestricted_ccsd.hpp

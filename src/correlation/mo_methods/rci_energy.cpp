@@ -167,6 +167,11 @@ void run_mmp2_ccd(const RciRecords& r, double* E, const Counts& n) {
             r.Dvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, r.Xoo, r.Xvv, E, n.No, n.Nv);
 }
 
+void run_sccsd(const RciRecords& r, double* E, const Counts& n) {
+  r_ESCCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
+           n.No, n.Nv);
+}
+
 struct Row {
   const char* words[3];
   RciRun run;           // null: not built yet
@@ -214,7 +219,7 @@ constexpr Row kRows[] = {
     {{"CCSDSD"}, nullptr, "r_ECCSDSD"},
     {{"CCSDSDI"}, nullptr, "r_ECCSDSDI"},
     {{"VCCSD"}, run_vccsd, "r_EVCCSD"},
-    {{"SCCSD"}, nullptr, "r_ESCCSD"},
+    {{"SCCSD"}, run_sccsd, "r_ESCCSD"},
 };
 
 const Row* row_of(const char* method) {
