@@ -10,6 +10,7 @@
 #include "correlation/conventional/method_rows.hpp"
 #include "correlation/in_memory/method_rows.hpp"
 #include "correlation/mcscf/method_rows.hpp"
+#include "correlation/mo_methods/method_rows.hpp"
 #include "correlation/sd/drivers/method_rows.hpp"
 #include "dft/ks/method_rows.hpp"
 #include "geometry/dynamics/model_rows.hpp"
@@ -57,6 +58,7 @@ void register_method_rows() {
   register_hartree_fock_rows();
   register_conventional_rows(XcGridTerms{df_F0nn, df_F0nn_g});
   register_sd_rows();
+  register_mo_methods_rows();
   register_casscf_rows();
   register_mcscf_rows();
   register_configuration_ci_rows();

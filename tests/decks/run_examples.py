@@ -93,6 +93,7 @@ EXAMPLES = {
     "water_confine": ({"energy": "./well.sh"}, False, 0, ""),
     "water_gradient": ({}, False, 0, "eng> G="),
     "water_mp2": ({}, False, 0, " E2(ab) ="),
+    "water_r_bench": ({}, False, 0, " No= 5, Nv= 2"),
     "water_mp2_gradient": ({}, False, 0, "eng> G="),
     "water_tcscf": ({}, False, 0, " Two-Configuration SCF:"),
     "water_guess_kinds": ({}, False, 0, ""),

@@ -1,2 +1,34 @@
-// In-core correlated methods for small systems: the entry points of the folder (none built yet).
+// In-core correlated drivers over the MO-basis bench's "ci_" records, in
+// three spin cases (s_ spin orbitals, u_ unrestricted, r_ restricted closed
+// shell): each reads its Fock and integral records whole into one arena
+// block, iterates with the kernels of correlation/amplitude_terms, prints its
+// lines, returns the correlation or excitation energy (hartree) through a
+// pointer and writes its amplitude and density records.
+//   s_ECIS, u_ECIS, u_ECISM, r_ECIS     CIS                  cis_drivers.hpp
+//   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
+//   s_ECIDD, s_ECIDD_n10                CIDD                 cidd_drivers.hpp
+//   r_ECCD, r_ESCCD                     closed-shell CCD, the symmetric functional   ccd_drivers.hpp
+//   r_ECCD1, r_ECCD4S                   linear CCD, CCD with fourth-order singles   ccd_drivers.hpp
+//   s_ECCD, s_ECCD_n8, u_ECCD, u_ECCDab, u_ECCDaa   spin-orbital and unrestricted CCD   ccd_drivers.hpp
+//   r_ECCSD, r_ECCSD_1, r_E1CCSD, r_E1CCSD_1   closed-shell CCSD and its densities   ccsd_drivers.hpp
+//   r_ECC2, r_EQCISD, r_E1QCISD, r_EVQCISD     closed-shell CC2 and QCISD          ccsd_drivers.hpp
+//   r_EVCCSD, r_ESCCSD                  the stationary CCSD functionals            ccsd_drivers.hpp
+//   s_ECCSD, s_E1CCSD, s_ECCSD_2, s_E1CCSD_2, sci_G_CCSD_0, sci_GX_CCSD_0, sci_G_CCSD
+//                                       spin-orbital CCSD in two forms             spin_ccsd.hpp
+//   u_ECCSD                             unrestricted CCSD in coefficient form      unrestricted_ccsd.hpp
+//   s_ECC2, s_EXCC2, sci_HT_CC2, sci_HX_CC2_n8   spin-orbital CC2 and its excitation energy   spin_cc2.hpp
+//   DoublesDiis                         DIIS over restricted doubles               doubles_diis.hpp
+//   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp
+// Pending: the spin-orbital and unrestricted CCD and CCSD, QCISD and CC2 drivers (pending.cpp).
 #pragma once
+
+#include "correlation/in_core/ccd_drivers.hpp"
+#include "correlation/in_core/ccsd_drivers.hpp"
+#include "correlation/in_core/cid_drivers.hpp"
+#include "correlation/in_core/cidd_drivers.hpp"
+#include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/in_core/doubles_diis.hpp"
+#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/spin_cc2.hpp"
+#include "correlation/in_core/spin_ccsd.hpp"
+#include "correlation/in_core/unrestricted_ccsd.hpp"

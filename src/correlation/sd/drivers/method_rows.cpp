@@ -1,6 +1,6 @@
 // The singles-doubles drivers' theory words and rows: the closed-shell and
 // unrestricted drivers, the fourth-order series, the local and dual-basis
-// drivers, the determinant CI over a frozen core and the test benches.
+// drivers and the determinant CI over a frozen core.
 #include "correlation/sd/drivers/method_rows.hpp"
 
 #include <algorithm>
@@ -289,7 +289,6 @@ constexpr TheoryWord kWords[] = {
     {.word = "CCD&MP2", .tight = true, .natural = true, .stored_gradient = true, .ci_input = true, .dual = true},
     {.word = "SN_CCD&MP2", .dual = true},
     {.word = "SN_CCSD&MP2", .dual = true},
-    {.word = "R_", .prefix = true, .bench = true, .grid = true},
     {.word = "CIS01", .alias_of = "CIS0"},
     {.word = "CI(", .prefix = true, .natural = true, .stored_gradient = true},
     {.word = "RM_", .prefix = true, .natural = true, .magnetic = true},
@@ -355,13 +354,10 @@ const MethodRow kRows[] = {
      check_usd},
     {{"CI("}, true, Serves::kDirect, kStored},
     {{"CI("}, true, Serves::kRestricted, "the restricted n-fold CI", run_rcin, nullptr, true, check_rcin},
-    {{"S_"}, true, Serves::kAny, "the spin-orbital test bench", nullptr, "sCItest"},
-    {{"U_"}, true, Serves::kAny, "the unrestricted test bench", nullptr, "uCItest"},
     {{"SN_"}, true, Serves::kAny, "the AO-basis spin-orbital test bench", nullptr, "snCItest"},
     {{"UN_"}, true, Serves::kAny, "the AO-basis unrestricted test bench", nullptr, "unCItest"},
     {{"RM_"}, true, Serves::kAny, "the AO-basis magnetic test bench", nullptr, "rmCItest"},
     {{"RN_"}, true, Serves::kAny, "the AO-basis restricted test bench", nullptr, "rnCItest"},
-    {{"R_"}, true, Serves::kAny, "the restricted test bench", nullptr, "rCItest"},
 };
 
 }  // namespace

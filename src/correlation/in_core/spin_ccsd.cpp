@@ -1,0 +1,535 @@
+// Spin-orbital CCSD. With P = T1 T1 antisymmetrised (sci_S2T11 with factor
+// f adds 2f P) and tau(f) = T2 + 2f P, the residual of sci_G_CCSD_0 is
+//   Fvo + H1(T1) + H1(tau(1/2)) - E T1,
+//   Rvvoo + H2(T1) + H2(tau(1/2)) - E tau(1/2) + H12(T1, tau(1/6))
+//     + [H22(T2, tau(1)) + H22(tau(1), T2)] / 2 + H22(2P, 2P) / 12,
+// E = <Fvo|T1> + <Rvvoo|tau(1/2)>: the projections of (H - E) e^T|0> up to
+// its quadruples; sci_G_CCSD adds the same by powers of T1, and
+// sci_GX_CCSD_0 is the exact derivative of each step. The driver moves the
+// amplitudes along preconditioned residuals by steps s = -<U|G>/<U|V> on
+// the local linear model.
+// Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (the two
+// residuals agree; the Jacobian against central differences; the closed
+// shell gives the restricted CCSD energy).
+#include "correlation/in_core/spin_ccsd.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
+#include "correlation/amplitude_terms/cubic_singles_terms.hpp"
+#include "correlation/amplitude_terms/density_products.hpp"
+#include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
+#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
+#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
+#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_products.hpp"
+#include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/in_core/driver_checks.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+struct Blocks {
+  const double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvovo, *Rvvoo, *Rvvvo, *Rvvvv;
+  int No, Nv;
+  int64_t n1, L;
+};
+
+double s2(const double* x, const double* y, int64_t L) { return 0.25 * dot(x, y, L); }
+
+// x = y + 2 f A B (antisymmetrised).
+void tau(double* x, const double* y, const double* A, const double* B, double f, const Blocks& b) {
+  copy(x, y, b.L);
+  sci_S2T11(x, A, B, f, b.No, b.Nv);
+}
+
+void linear(double* g1, double* g2, const double* x1, const double* x2, const Blocks& b) {
+  sci_H1T1(g1, x1, b.Foo, b.Fvv, b.Rvovo, b.No, b.Nv);
+  sci_H1T2(g1, x2, b.Fvo, b.Rvooo, b.Rvvvo, b.No, b.Nv);
+  sci_H2T1(g2, x1, b.Fvo, b.Rvooo, b.Rvvvo, b.No, b.Nv);
+  sci_H2T2(g2, x2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, b.No, b.Nv);
+}
+
+Blocks make_blocks(const double* Foo, const double* Fvo, const double* Fvv, const double* Roooo, const double* Rvooo,
+              const double* Rvovo, const double* Rvvoo, const double* Rvvvo, const double* Rvvvv, int No, int Nv) {
+  const int64_t n1 = int64_t{No} * Nv;
+  return {Foo, Fvo, Fvv, Roooo, Rvooo, Rvovo, Rvvoo, Rvvvo, Rvvvv, No, Nv, n1, n1 * n1};
+}
+
+}  // namespace
+
+void sci_G_CCSD_0(double* E, double* G1, double* G2, const double* T1, const double* T2, const double* Foo,
+                  const double* Fvo, const double* Fvv, const double* Roooo, const double* Rvooo, const double* Rvovo,
+                  const double* Rvvoo, const double* Rvvvo, const double* Rvvvv, int No, int Nv) {
+  const Blocks b = make_blocks(Foo, Fvo, Fvv, Roooo, Rvooo, Rvovo, Rvvoo, Rvvvo, Rvvvv, No, Nv);
+  double* S = arena_alloc<double>(b.L + 1);
+  tau(S, T2, T1, T1, 0.5, b);
+  const double e = dot(Fvo, T1, b.n1) + s2(Rvvoo, S, b.L);
+  *E = e;
+  copy(G1, Fvo, b.n1);
+  copy(G2, Rvvoo, b.L);
+  linear(G1, G2, T1, S, b);
+  add(G1, T1, b.n1, -e);
+  add(G2, S, b.L, -e);
+  tau(S, T2, T1, T1, 1.0 / 6.0, b);
+  sci_H1T12(G1, T1, S, Rvvoo, 1.0, No, Nv);
+  sci_H2T12(G2, T1, S, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+  tau(S, T2, T1, T1, 1.0, b);
+  sci_H2T22(G2, T2, S, Rvvoo, 0.5, No, Nv);
+  sci_H2T22(G2, S, T2, Rvvoo, 0.5, No, Nv);
+  clear(S, b.L, 0.0);
+  sci_S2T11(S, T1, T1, 1.0, No, Nv);
+  sci_H2T22(G2, S, S, Rvvoo, 1.0 / 12.0, No, Nv);
+  arena_free(S);
+}
+
+void sci_G_CCSD(double* E, double* G1, double* G2, const double* T1, const double* T2, const double* Foo,
+                const double* Fvo, const double* Fvv, const double* Roooo, const double* Rvooo, const double* Rvovo,
+                const double* Rvvoo, const double* Rvvvo, const double* Rvvvv, int No, int Nv) {
+  const int64_t n1 = int64_t{No} * Nv, L = n1 * n1;
+  double e11 = 0.0;
+  sci_H0T11(&e11, T1, T1, Rvvoo, 0.5, No, Nv);
+  const double e = dot(Fvo, T1, n1) + s2(Rvvoo, T2, L) + e11;
+  *E = e;
+  copy(G1, Fvo, n1);
+  copy(G2, Rvvoo, L);
+  sci_H1T1(G1, T1, Foo, Fvv, Rvovo, No, Nv);
+  sci_H1T2(G1, T2, Fvo, Rvooo, Rvvvo, No, Nv);
+  sci_H1T11(G1, T1, T1, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+  sci_H1T12(G1, T1, T2, Rvvoo, 1.0, No, Nv);
+  sci_H2T1(G2, T1, Fvo, Rvooo, Rvvvo, No, Nv);
+  sci_H2T2(G2, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+  sci_H2T11(G2, T1, T1, Foo, Fvv, Roooo, 0.5, Rvovo, Rvvvv, No, Nv);
+  sci_H1T111(G1, T1, T1, T1, Rvvoo, 1.0 / 3.0, No, Nv);
+  sci_H2T111(G2, T1, T1, Fvo, Rvooo, Rvvvo, 1.0 / 6.0, No, Nv);
+  sci_H2T1111(G2, T1, T1, Rvvoo, 1.0 / 24.0, No, Nv);
+  sci_H2T12(G2, T1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+  sci_H2T112(G2, T1, T1, T2, Rvvoo, 0.5, No, Nv);
+  sci_H2T22(G2, T2, T2, Rvvoo, 1.0, No, Nv);
+  add(G1, T1, n1, -e);
+  add(G2, T2, L, -e);
+  sci_S2T11(G2, T1, T1, -0.5 * e, No, Nv);
+}
+
+void sci_GX_CCSD_0(double* V1, double* V2, const double* T1, const double* T2, const double* U1, const double* U2,
+                   const double* Foo, const double* Fvo, const double* Fvv, const double* Roooo, const double* Rvooo,
+                   const double* Rvovo, const double* Rvvoo, const double* Rvvvo, const double* Rvvvv, int No,
+                   int Nv) {
+  const Blocks b = make_blocks(Foo, Fvo, Fvv, Roooo, Rvooo, Rvovo, Rvvoo, Rvvvo, Rvvvv, No, Nv);
+  double* S = arena_alloc<double>(2 * b.L + 1);
+  double* W = S + b.L;
+  tau(S, T2, T1, T1, 0.5, b);
+  tau(W, U2, T1, U1, 1.0, b);
+  clear(V1, b.n1, 0.0);
+  clear(V2, b.L, 0.0);
+  linear(V1, V2, U1, W, b);
+  const double de = dot(Fvo, U1, b.n1) + s2(Rvvoo, W, b.L), e = dot(Fvo, T1, b.n1) + s2(Rvvoo, S, b.L);
+  add(V1, T1, b.n1, -de);
+  add(V2, S, b.L, -de);
+  add(V1, U1, b.n1, -e);
+  add(V2, W, b.L, -e);
+  tau(S, T2, T1, T1, 1.0 / 6.0, b);
+  tau(W, U2, T1, U1, 1.0 / 3.0, b);
+  sci_H1T12(V1, U1, S, Rvvoo, 1.0, No, Nv);
+  sci_H2T12(V2, U1, S, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+  sci_H1T12(V1, T1, W, Rvvoo, 1.0, No, Nv);
+  sci_H2T12(V2, T1, W, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+  tau(S, T2, T1, T1, 1.0, b);
+  tau(W, U2, T1, U1, 2.0, b);
+  sci_H2T22(V2, U2, S, Rvvoo, 0.5, No, Nv);
+  sci_H2T22(V2, S, U2, Rvvoo, 0.5, No, Nv);
+  sci_H2T22(V2, T2, W, Rvvoo, 0.5, No, Nv);
+  sci_H2T22(V2, W, T2, Rvvoo, 0.5, No, Nv);
+  clear(S, b.L, 0.0);
+  sci_S2T11(S, T1, T1, 1.0, No, Nv);
+  clear(W, b.L, 0.0);
+  sci_S2T11(W, T1, U1, 2.0, No, Nv);
+  sci_H2T22(V2, S, W, Rvvoo, 1.0 / 12.0, No, Nv);
+  sci_H2T22(V2, W, S, Rvvoo, 1.0 / 12.0, No, Nv);
+  arena_free(S);
+}
+
+void s_ECCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+             const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+             const char* Tvvoo, double* E, int No, int Nv) {
+  std::printf("\n CCSD:\n");
+  std::fflush(stdout);
+  const int64_t o = No, v = Nv, n1 = o * v, L = n1 * n1;
+  const int64_t sizes[17] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, L, L, v * v * v * o, v * v * v * v,
+                             n1,    L,     n1,    L,             n1,            L, n1, L};
+  double* p[17];
+  double* w = arena_carve(p, 17, [&](int k) { return sizes[k]; });
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * sizes[k]);
+  double *fo = p[0], *fvo = p[1], *fv = p[2], *Ro = p[3], *Rvo = p[4], *V = p[5], *Rvovo_ = p[6], *R3 = p[7],
+         *R4 = p[8];
+  double *T1 = p[9], *T2 = p[10], *G1 = p[11], *G2 = p[12], *U1 = p[13], *U2 = p[14], *V1 = p[15], *V2 = p[16];
+  clear(T1, n1, 0.0);
+  clear(T2, L, 0.0);
+  sci_T1(T1, fvo, fo, fv, 0.0, No, Nv);
+  sci_T2(T2, V, fo, fv, 0.0, No, Nv);
+  auto norm = [&](const double* x1, const double* x2) { return std::sqrt(dot(x1, x1, n1) + s2(x2, x2, L)); };
+  double e = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 256 && !converged; ++it) {
+    sci_G_CCSD_0(&e, G1, G2, T1, T2, fo, fvo, fv, Ro, Rvo, Rvovo_, V, R3, R4, No, Nv);
+    ic_finite("s_ECCSD", e);
+    std::printf(" E=%15.12lf T=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n", e, std::sqrt(dot(T1, T1, n1)),
+                std::sqrt(s2(T2, T2, L)), std::sqrt(dot(G1, G1, n1)), std::sqrt(s2(G2, G2, L)));
+    std::fflush(stdout);
+    converged = 1e-10 >= norm(G1, G2);
+    for (int step = 0; step < 32 && !converged; ++step) {
+      clear(U1, n1, 0.0);
+      clear(U2, L, 0.0);
+      sci_T1(U1, G1, fo, fv, 0.0, No, Nv);
+      sci_T2(U2, G2, fo, fv, 0.0, No, Nv);
+      sci_GX_CCSD_0(V1, V2, T1, T2, U1, U2, fo, fvo, fv, Ro, Rvo, Rvovo_, V, R3, R4, No, Nv);
+      const double uv = dot(U1, V1, n1) + s2(U2, V2, L);
+      const double s = ic_finite("s_ECCSD", -(dot(U1, G1, n1) + s2(U2, G2, L)) / uv);
+      add(T1, U1, n1, s);
+      add(T2, U2, L, s);
+      add(G1, V1, n1, s);
+      add(G2, V2, L, s);
+      std::printf("                   T=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n", std::sqrt(dot(T1, T1, n1)),
+                  std::sqrt(s2(T2, T2, L)), std::sqrt(dot(G1, G1, n1)), std::sqrt(s2(G2, G2, L)));
+      std::fflush(stdout);
+      if (1e-10 >= norm(G1, G2)) break;
+    }
+  }
+  if (!converged) ic_not_converged("s_ECCSD");
+  *E = e;
+  disk_write(Tvo, 0, T1, 8 * n1);
+  disk_write(Tvvoo, 0, T2, 8 * L);
+  arena_free(w);
+}
+
+void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+              const char* Tvvoo, const char* Zvo, const char* Zvvoo, const char* const D[9], int No, int Nv) {
+  std::printf("\n CCSD:\n");
+  std::fflush(stdout);
+  const int64_t o = No, v = Nv, n1 = o * v, L = n1 * n1;
+  // Each block followed by its density, then T1, T2, Z1, Z2, G1, G2, W, S.
+  const int64_t blocks[9] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, L, L, v * v * v * o, v * v * v * v};
+  int64_t sizes[26];
+  for (int k = 0; k < 9; ++k) sizes[2 * k] = sizes[2 * k + 1] = blocks[k];
+  const int64_t vectors[8] = {n1, L, n1, L, n1, L, L, L};
+  for (int k = 0; k < 8; ++k) sizes[18 + k] = vectors[k];
+  double* p[26];
+  double* w = arena_carve(p, 26, [&](int k) { return sizes[k]; });
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[2 * k], 8 * blocks[k]);
+  double *fo = p[0], *fvo = p[2], *fv = p[4], *Ro = p[6], *Rvo = p[8], *V = p[10], *Rr = p[12], *R3 = p[14],
+         *R4 = p[16];
+  double *Doo = p[1], *Dvo = p[3], *Dvv = p[5], *Poooo = p[7], *Pvooo = p[9], *Pvvoo = p[11], *Pvovo = p[13],
+         *Pvvvo = p[15], *Pvvvv = p[17];
+  double *T1 = p[18], *T2 = p[19], *Z1 = p[20], *Z2 = p[21], *G1 = p[22], *G2 = p[23], *W = p[24], *S = p[25];
+  disk_read(Tvo, 0, T1, 8 * n1);
+  disk_read(Tvvoo, 0, T2, 8 * L);
+  double e11 = 0.0;
+  sci_H0T11(&e11, T1, T1, V, 0.5, No, Nv);
+  const double E = dot(fvo, T1, n1) + s2(V, T2, L) + e11;
+  copy(Z1, T1, n1);
+  copy(Z2, T2, L);
+  double zt = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 256 && !converged; ++it) {
+    double z11 = 0.0;
+    sci_H0T11(&z11, T1, T1, Z2, 0.5, No, Nv);
+    zt = dot(Z1, T1, n1) + s2(Z2, T2, L) + z11;
+    copy(G1, fvo, n1);
+    add(G1, fvo, n1, -zt);
+    add(G1, Z1, n1, -E);
+    copy(G2, V, L);
+    add(G2, V, L, -zt);
+    add(G2, Z2, L, -E);
+    sci_H1T1(G1, Z1, fo, fv, Rr, No, Nv);
+    sci_H1T2(G1, Z2, fvo, Rvo, R3, No, Nv);
+    sci_H2T1(G2, Z1, fvo, Rvo, R3, No, Nv);
+    sci_H2T2(G2, Z2, fo, fv, Ro, Rr, R4, No, Nv);
+    sci_S11T2(G1, T1, G2, 1.0, No, Nv);
+    clear(W, L, 0.0);
+    sci_H12T1(G1, W, T1, T2, Z1, V, 1.0, No, Nv);
+    sci_H12T2(G1, W, T1, T2, Z2, fvo, 1.0, Rvo, R3, No, Nv);
+    add(G2, W, L, 1.0);
+    sci_S11T2(G1, T1, W, 1.0 / 3.0, No, Nv);
+    clear(S, L, 0.0);
+    sci_S2T11(S, T1, T1, 1.0 / 6.0, No, Nv);
+    sci_H12T1(G1, W, T1, S, Z1, V, 1.0, No, Nv);
+    sci_H12T2(G1, W, T1, S, Z2, fvo, 1.0, Rvo, R3, No, Nv);
+    clear(W, L, 0.0);
+    sci_H2T22(W, V, Z2, T2, 1.0, No, Nv);
+    sci_H2T22(W, Z2, V, T2, 1.0, No, Nv);
+    add(G2, W, L, 1.0);
+    sci_S11T2(G1, T1, W, 1.0, No, Nv);
+    clear(S, L, 0.0);
+    sci_S2T11(S, T1, T1, 0.5, No, Nv);
+    sci_H2T22(G2, V, Z2, S, 1.0, No, Nv);
+    sci_H2T22(G2, Z2, V, S, 1.0, No, Nv);
+    sci_H1111T2(G1, T1, T1, Z2, V, No, 1.0 / 6.0, Nv);
+    sci_H1111T2(G1, T1, T1, V, Z2, No, 1.0 / 6.0, Nv);
+    const double g1 = dot(G1, G1, n1), g2 = s2(G2, G2, L);
+    std::printf(" ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n", zt, std::sqrt(dot(Z1, Z1, n1)),
+                std::sqrt(s2(Z2, Z2, L)), std::sqrt(g1), std::sqrt(g2));
+    std::fflush(stdout);
+    converged = 1e-10 >= std::sqrt(g1 + g2);
+    if (!converged) {
+      sci_T1(Z1, G1, fo, fv, 0.0, No, Nv);
+      sci_T2(Z2, G2, fo, fv, 0.0, No, Nv);
+    }
+  }
+  if (!converged) ic_not_converged("s_E1CCSD");
+  disk_write(Zvo, 0, Z1, 8 * n1);
+  disk_write(Zvvoo, 0, Z2, 8 * L);
+  for (int k = 0; k < 9; ++k) clear(p[2 * k + 1], blocks[k], 0.0);
+  clear(S, L, 0.0);
+  sci_S2T11(S, T1, T1, 0.5, No, Nv);
+  add(Dvo, Z1, n1, 1.0);
+  add(Dvo, T1, n1, 1.0 - zt);
+  add(Pvvoo, Z2, L, 0.25);
+  add(Pvvoo, T2, L, 0.25 * (1.0 - zt));
+  add(Pvvoo, S, L, 0.25 * (1.0 - zt));
+  sci_D1T1(Z1, T1, Doo, Dvv, Pvovo, No, Nv);
+  sci_D1T2(Z1, T2, Dvo, Pvooo, Pvvvo, No, Nv);
+  sci_D1T2(Z1, S, Dvo, Pvooo, Pvvvo, No, Nv);
+  sci_D1T2(T1, Z2, Dvo, Pvooo, Pvvvo, No, Nv);
+  sci_D2T2(Z2, T2, Doo, Dvv, Poooo, Pvovo, Pvvvv, No, Nv);
+  sci_D2T2(Z2, S, Doo, Dvv, Poooo, Pvovo, Pvvvv, No, Nv);
+  sci_D1T12(Z1, T1, T2, Pvvoo, 1.0, No, Nv);
+  sci_D2T12(Z2, T1, T2, Dvo, Pvooo, Pvvvo, 1.0, No, Nv);
+  sci_D1T12(Z1, T1, S, Pvvoo, 1.0 / 3.0, No, Nv);
+  sci_D2T12(Z2, T1, S, Dvo, Pvooo, Pvvvo, 1.0 / 3.0, No, Nv);
+  clear(G2, L, 0.0);
+  sci_H2T22(G2, T2, T2, Z2, 1.0, No, Nv);
+  sci_H2T22(G2, S, T2, Z2, 1.0, No, Nv);
+  sci_H2T22(G2, T2, S, Z2, 1.0, No, Nv);
+  sci_H2T22(G2, S, S, Z2, 1.0 / 3.0, No, Nv);
+  add(Pvvoo, G2, L, 0.25);
+  double hd = 0.0;
+  for (int k = 0; k < 9; ++k) hd += dot(p[2 * k], p[2 * k + 1], blocks[k]);
+  std::printf(" HD=%15.12lf\n", hd);
+  std::printf("Doo:\n");
+  prmat(Doo, No, No, 0);
+  std::printf("Dvv:\n");
+  prmat(Dvv, Nv, Nv, 0);
+  for (int k = 0; k < 9; ++k) disk_write(D[k], 0, p[2 * k + 1], 8 * blocks[k]);
+  arena_free(w);
+}
+
+namespace {
+
+// The blocks (with densities when asked) and the vectors of the coefficient-form drivers.
+struct Coefficients {
+  int No, Nv;
+  int64_t n1, L, blocks[9];
+  double* p[26];
+  double* w;
+  Coefficients(const char* const in[9], int no, int nv, bool densities) : No(no), Nv(nv) {
+    const int64_t o = No, v = Nv;
+    n1 = o * v;
+    L = n1 * n1;
+    const int64_t b[9] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, L, L, v * v * v * o, v * v * v * v};
+    int64_t sizes[26];
+    for (int k = 0; k < 9; ++k) {
+      blocks[k] = b[k];
+      sizes[2 * k] = b[k];
+      sizes[2 * k + 1] = densities ? b[k] : 0;
+    }
+    // T1, C, Z1 (or O1), Z2 (or O2), G1, G2, W, N
+    const int64_t vectors[8] = {n1, L, n1, L, n1, L, L, L};
+    for (int k = 0; k < 8; ++k) sizes[18 + k] = vectors[k];
+    w = arena_carve(p, 26, [&](int k) { return sizes[k]; });
+    for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[2 * k], 8 * b[k]);
+  }
+  const double* Foo() const { return p[0]; }
+  const double* Fvo() const { return p[2]; }
+  const double* Fvv() const { return p[4]; }
+  const double* Roooo() const { return p[6]; }
+  const double* Rvooo() const { return p[8]; }
+  const double* V() const { return p[10]; }
+  const double* Rvovo() const { return p[12]; }
+  const double* Rvvvo() const { return p[14]; }
+  const double* Rvvvv() const { return p[16]; }
+  double *T1() const { return p[18]; }
+  double *C() const { return p[19]; }
+  double *Z1() const { return p[20]; }
+  double *Z2() const { return p[21]; }
+  double *G1() const { return p[22]; }
+  double *G2() const { return p[23]; }
+  double *W() const { return p[24]; }
+  double *N() const { return p[25]; }
+  Blocks b() const { return make_blocks(Foo(), Fvo(), Fvv(), Roooo(), Rvooo(), Rvovo(), V(), Rvvvo(), Rvvvv(), No, Nv); }
+  // N = C - 2P/3
+  void reduced() const {
+    copy(N(), C(), L);
+    sci_S2T11(N(), T1(), T1(), -1.0 / 3.0, No, Nv);
+  }
+  void first_order(double* x1, double* x2) const {
+    clear(x1, n1, 0.0);
+    clear(x2, L, 0.0);
+    sci_T1(x1, Fvo(), Foo(), Fvv(), 0.0, No, Nv);
+    sci_T2(x2, V(), Foo(), Fvv(), 0.0, No, Nv);
+  }
+  double norm(const double* x1, const double* x2) const { return std::sqrt(dot(x1, x1, n1) + s2(x2, x2, L)); }
+};
+
+}  // namespace
+
+void s_ECCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+               const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+               const char* Tvvoo, double* E, int No, int Nv) {
+  std::printf("\n CCSD:\n");
+  std::fflush(stdout);
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  const Coefficients c(in, No, Nv, false);
+  const Blocks b = c.b();
+  const int64_t n1 = c.n1, L = c.L;
+  double *T1 = c.T1(), *C = c.C(), *G1 = c.G1(), *G2 = c.G2();
+  c.first_order(T1, C);
+  const double e1 = dot(c.Fvo(), T1, n1), e2 = s2(c.V(), C, L), t1 = dot(T1, T1, n1), t2 = s2(C, C, L);
+  std::printf(" E1=%16.12lf, T1=%10.8lf\n", e1, std::sqrt(t1));
+  std::printf(" E2=%16.12lf, T2=%10.8lf\n", e2, std::sqrt(t2));
+  std::printf(" E =%16.12lf, T =%10.8lf\n", e1 + e2, std::sqrt(t1 + t2));
+  std::fflush(stdout);
+  double e = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 128 && !converged; ++it) {
+    copy(G1, c.Fvo(), n1);
+    copy(G2, c.V(), L);
+    linear(G1, G2, T1, C, b);
+    c.reduced();
+    sci_H1T12(G1, T1, c.N(), c.V(), 1.0, No, Nv);
+    sci_H2T12(G2, T1, c.N(), c.Fvo(), c.Rvooo(), c.Rvvvo(), 1.0, No, Nv);
+    sci_H2T22(G2, C, C, c.V(), 1.0, No, Nv);
+    sci_H2T1111(G2, T1, T1, c.V(), -1.0 / 12.0, No, Nv);
+    e = ic_finite("s_ECCSD_2", dot(c.Fvo(), T1, n1) + s2(c.V(), C, L));
+    add(G1, T1, n1, -e);
+    add(G2, C, L, -e);
+    std::printf(" E =%16.12lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n", e, std::sqrt(dot(T1, T1, n1)),
+                std::sqrt(s2(C, C, L)), std::sqrt(dot(G1, G1, n1)), std::sqrt(s2(G2, G2, L)));
+    std::fflush(stdout);
+    converged = 1e-10 >= c.norm(G1, G2);
+    if (!converged) {
+      sci_T1(T1, G1, c.Foo(), c.Fvv(), 0.0, No, Nv);
+      sci_T2(C, G2, c.Foo(), c.Fvv(), 0.0, No, Nv);
+    }
+  }
+  if (!converged) ic_not_converged("s_ECCSD_2");
+  *E = e;
+  disk_write(Tvo, 0, T1, 8 * n1);
+  disk_write(Tvvoo, 0, C, 8 * L);
+  double *O1 = c.Z1(), *O2 = c.Z2();
+  c.first_order(O1, O2);
+  clear(G1, n1, 0.0);
+  clear(G2, L, 0.0);
+  sci_S12T12(G1, G2, O1, O2, T1, C, No, Nv);
+  std::printf("S12T12=%15.12lf\n", dot(G1, O1, n1));
+  std::printf("S12T12=%15.12lf\n", s2(G2, O2, L));
+  clear(G1, n1, 0.0);
+  clear(G2, L, 0.0);
+  sci_H12T12(G1, G2, O1, O2, T1, C, c.Foo(), c.Fvv(), c.Roooo(), c.Rvovo(), c.Rvvvv(), No, Nv);
+  std::printf("E12T12=%15.12lf\n", dot(G1, O1, n1));
+  std::printf("E12T12=%15.12lf\n", s2(G2, O2, L));
+  std::fflush(stdout);
+  arena_free(c.w);
+}
+
+void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+                const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
+                const char* Tvvoo, const char* Zvo, const char* Zvvoo, const char* const D[9], int No, int Nv) {
+  std::printf("\n CCSD:\n");
+  std::fflush(stdout);
+  const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  const Coefficients c(in, No, Nv, true);
+  const Blocks b = c.b();
+  const int64_t n1 = c.n1, L = c.L;
+  double *T1 = c.T1(), *C = c.C(), *Z1 = c.Z1(), *Z2 = c.Z2(), *G1 = c.G1(), *G2 = c.G2(), *W = c.W(), *N = c.N();
+  const double* V = c.V();
+  disk_read(Tvo, 0, T1, 8 * n1);
+  disk_read(Tvvoo, 0, C, 8 * L);
+  const double e = dot(c.Fvo(), T1, n1) + s2(V, C, L), n = dot(T1, T1, n1) + s2(C, C, L);
+  copy(Z1, T1, n1);
+  copy(Z2, C, L);
+  scale(Z1, n1, 1.0 / (1.0 + n));
+  scale(Z2, L, 1.0 / (1.0 + n));
+  double zt = 0.0;
+  bool converged = false;
+  for (int it = 0; it < 128 && !converged; ++it) {
+    zt = dot(Z1, T1, n1) + s2(Z2, C, L);
+    copy(G1, c.Fvo(), n1);
+    scale(G1, n1, 1.0 - zt);
+    copy(G2, V, L);
+    scale(G2, L, 1.0 - zt);
+    linear(G1, G2, Z1, Z2, b);
+    c.reduced();
+    clear(W, L, 0.0);
+    sci_H12T1(G1, W, T1, N, Z1, V, 1.0, No, Nv);
+    sci_H12T2(G1, W, T1, N, Z2, c.Fvo(), 1.0, c.Rvooo(), c.Rvvvo(), No, Nv);
+    add(G2, W, L, 1.0);
+    sci_S11T2(G1, T1, W, -2.0 / 3.0, No, Nv);
+    sci_H2T22(G2, V, Z2, C, 1.0, No, Nv);
+    sci_H2T22(G2, Z2, V, C, 1.0, No, Nv);
+    sci_H1111T2(G1, T1, T1, Z2, V, No, -1.0 / 3.0, Nv);
+    sci_H1111T2(G1, T1, T1, V, Z2, No, -1.0 / 3.0, Nv);
+    add(G1, Z1, n1, -e);
+    add(G2, Z2, L, -e);
+    const double g = c.norm(G1, G2);
+    std::printf(" ZT=%16.12lf G =%12.8lf\n", zt, g);
+    std::fflush(stdout);
+    converged = 1e-10 >= g;
+    if (!converged) {
+      sci_T1(Z1, G1, c.Foo(), c.Fvv(), 0.0, No, Nv);
+      sci_T2(Z2, G2, c.Foo(), c.Fvv(), 0.0, No, Nv);
+    }
+  }
+  if (!converged) ic_not_converged("s_E1CCSD_2");
+  disk_write(Zvo, 0, Z1, 8 * n1);
+  disk_write(Zvvoo, 0, Z2, 8 * L);
+  double* const* p = c.p;
+  double *Doo = p[1], *Dvo = p[3], *Dvv = p[5], *Poooo = p[7], *Pvooo = p[9], *Pvvoo = p[11], *Pvovo = p[13],
+         *Pvvvo = p[15], *Pvvvv = p[17];
+  for (int k = 0; k < 9; ++k) clear(p[2 * k + 1], c.blocks[k], 0.0);
+  add(Dvo, Z1, n1, 1.0);
+  add(Dvo, T1, n1, 1.0 - zt);
+  add(Pvvoo, Z2, L, 0.25);
+  add(Pvvoo, C, L, 0.25 * (1.0 - zt));
+  sci_D1T1(Z1, T1, Doo, Dvv, Pvovo, No, Nv);
+  sci_D1T2(Z1, C, Dvo, Pvooo, Pvvvo, No, Nv);
+  sci_D1T2(T1, Z2, Dvo, Pvooo, Pvvvo, No, Nv);
+  sci_D2T2(Z2, C, Doo, Dvv, Poooo, Pvovo, Pvvvv, No, Nv);
+  c.reduced();
+  sci_D1T12(Z1, T1, N, Pvvoo, 1.0, No, Nv);
+  sci_D2T12(Z2, T1, N, Dvo, Pvooo, Pvvvo, 1.0, No, Nv);
+  clear(G2, L, 0.0);
+  sci_H2T22(G2, C, C, Z2, 1.0, No, Nv);
+  sci_H2T1111(G2, T1, T1, Z2, -1.0 / 12.0, No, Nv);
+  add(Pvvoo, G2, L, 0.25);
+  for (int k = 0; k < 9; ++k) disk_write(D[k], 0, p[2 * k + 1], 8 * c.blocks[k]);
+  double hd = 0.0;
+  for (int k = 0; k < 9; ++k) hd += dot(p[2 * k], p[2 * k + 1], c.blocks[k]);
+  std::printf(" HD=%16.12lf\n", hd);
+  std::printf("Doo:\n");
+  prmat(Doo, No, No, 0);
+  std::printf("Dvv:\n");
+  prmat(Dvv, Nv, Nv, 0);
+  arena_free(c.w);
+}
+
+}  // namespace qv
