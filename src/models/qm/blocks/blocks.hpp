@@ -1,2 +1,6 @@
-// Counts, distance functions, block and tensor kernels of the QM model: the entry points of the folder (none built yet).
+// Counts, distance functions, block and tensor kernels of the QM model: the entry points of the folder.
 #pragma once
+
+#include "models/qm/blocks/atom_counts.hpp"       // qm_num, qm_Ne0, qm_d0, qm_f0 ...: atom blocks and counts
+#include "models/qm/blocks/frame_multiplies.hpp"  // qm_mulNL, qm_mulLN: shell rotations by degree
+#include "models/qm/blocks/radial_functions.hpp"  // qm_rxx, qm_fbij, qm_evij, qm_fvij, qm_f6ij ...: distance functions
