@@ -3,6 +3,7 @@
 
 #include "models/qm/blocks/atom_counts.hpp"       // qm_num, qm_Ne0, qm_d0, qm_f0 ...: atom blocks and counts
 #include "models/qm/blocks/block_rotation.hpp"    // qm_vcccc, qm_vccccx, qm_vccccxx: four-index blocks into the molecular frame
+#include "models/qm/blocks/four_index_contractions.hpp"  // qm_Vijkl*, qm_Pijkl*: four-index blocks with densities
 #include "models/qm/blocks/frame_multiplies.hpp"  // qm_mulNL, qm_mulLN: shell rotations by degree
 #include "models/qm/blocks/one_centre_blocks.hpp"  // qm_Hii, qm_Hi, qm_Hrii: one-centre Hamiltonian and dipole blocks
 #include "models/qm/blocks/radial_functions.hpp"  // qm_rxx, qm_fbij, qm_evij, qm_fvij, qm_f6ij ...: distance functions
