@@ -6,6 +6,7 @@
 #include "models/qm/blocks/four_index_contractions.hpp"  // qm_Vijkl*, qm_Pijkl*: four-index blocks with densities
 #include "models/qm/blocks/frame_multiplies.hpp"  // qm_mulNL, qm_mulLN: shell rotations by degree
 #include "models/qm/blocks/one_centre_blocks.hpp"  // qm_Hii, qm_Hi, qm_Hrii: one-centre Hamiltonian and dipole blocks
+#include "models/qm/blocks/one_centre_tensors.hpp"  // qm_Riiii, qm_Riiiij, qm_Riiiiii: one-centre repulsion tensors
 #include "models/qm/blocks/radial_functions.hpp"  // qm_rxx, qm_fbij, qm_evij, qm_fvij, qm_f6ij ...: distance functions
 #include "models/qm/blocks/tensor_layouts.hpp"    // qm_moviiii ... qm_moviiiiii: packed tensor layouts
 #include "models/qm/blocks/two_centre_block.hpp"  // qm_Hij, qm_Hij_test: the two-centre one-electron block
