@@ -10,3 +10,4 @@
 #include "models/qm/blocks/radial_functions.hpp"  // qm_rxx, qm_fbij, qm_evij, qm_fvij, qm_f6ij ...: distance functions
 #include "models/qm/blocks/tensor_layouts.hpp"    // qm_moviiii ... qm_moviiiiii: packed tensor layouts
 #include "models/qm/blocks/two_centre_block.hpp"  // qm_Hij, qm_Hij_test: the two-centre one-electron block
+#include "models/qm/blocks/two_centre_tensors.hpp"  // qm_Riijj, qm_Rijjj, qm_Rijij, qm_sRij: two-centre repulsion tensors
