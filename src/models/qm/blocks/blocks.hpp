@@ -14,3 +14,4 @@
 #include "models/qm/blocks/zeroth_order_blocks.hpp"  // qm_e0iiii, qm_v0iiii, qm_v0iiiij, qm_Eijk ...: zeroth-order energy blocks
 #include "models/qm/blocks/dispersion_potential_blocks.hpp"  // qm_R6ij, qm_c6i, qm_V0ii: r^-6 and point-charge blocks
 #include "models/qm/blocks/three_centre_products.hpp"  // qm_SikSjkHk, qm_Bij, qm_SkiSkjHij, qm_EkSkiSkj ...: three-centre products
+#include "models/qm/blocks/three_centre_block.hpp"  // qm_Hijk: the three-centre one-electron block
