@@ -15,3 +15,4 @@
 #include "models/qm/blocks/dispersion_potential_blocks.hpp"  // qm_R6ij, qm_c6i, qm_V0ii: r^-6 and point-charge blocks
 #include "models/qm/blocks/three_centre_products.hpp"  // qm_SikSjkHk, qm_Bij, qm_SkiSkjHij, qm_EkSkiSkj ...: three-centre products
 #include "models/qm/blocks/three_centre_block.hpp"  // qm_Hijk: the three-centre one-electron block
+#include "models/qm/blocks/multipole_kernels.hpp"  // qm_Ldii, qm_dLii, qm_vLii, qm_Uij_cl, qm_d6ii, qm_Aij ...: per-atom kernels
