@@ -1,6 +1,9 @@
-// The QM model's single-process energy terms: the entry points of the folder
-// (none built yet): one-electron Hamiltonian, dipole and derivative matrices,
-// the packed two-electron tensor stores, the zeroth-order energy, the charge
-// model and the two-electron gradients and Hessians. The hybrid-orbital
-// variant and the single-process energy both build on them.
+// The QM model's single-process energy terms: the entry points of the folder.
+// Built: the one-electron Hamiltonian matrices. Pending: dipole and
+// derivative matrices, the packed two-electron tensor stores, the
+// zeroth-order energy, the charge model and the two-electron gradients and
+// Hessians. The hybrid-orbital variant and the single-process energy both
+// build on them.
 #pragma once
+
+#include "models/qm/energy_terms/one_electron_1p.hpp"  // qm_H0n_1p, qm_H1n_1p, qm_H2n_1p, qm_Hn_1p, qm_F0n_1p
