@@ -255,7 +255,7 @@ void qm_numR3(int32_t* size, const int32_t* off, int n) {
 
 void qm_R6n_1p(double* G6, const double* X, const int32_t* Z, const char* b, int n) {
   const Atoms A{X, Z, b, n};
-  std::vector<int32_t> off(n + 1);
+  std::vector<int32_t> off(2 * n + 1);  // the combined form
   qm_num(off.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Z, b, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
