@@ -133,6 +133,56 @@ void qm_v0iiiij(double* out, const char* vb, const double* fi, double fj, const 
         }
 }
 
+void qm_v0iijj(double* acc, const char* gb, const double* alpha, const double* beta, const int32_t* nA,
+               const int32_t* nB, double r, double cutoff, int LA, int LB, int order) {
+  if (LA < 0 || LB < 0) return;
+  int g = 0;
+  for (int e = 0; e <= LB; ++e)
+    for (int i = 0; i <= e; ++i)
+      for (int o = 0; o <= LA; ++o)
+        for (int u = 0; u <= o; ++u) {
+          const char* entry = gb + qmp::kPairRecordBytes * g;
+          double v = 1;
+          if (alpha && qmp::geti(entry, qmp::kPfStars) != 0)
+            v = (beta[i] + beta[e]) * (alpha[u] + alpha[o]) / (alpha[u] + alpha[o] + beta[i] + beta[e]);
+          int count = 0;
+          const int lo1 = o - u, lo2 = e - i;
+          for (int sum = lo1 + lo2; sum <= o + u + e + i; sum += 2)
+            for (int l1 = lo1; l1 <= o + u; l1 += 2) {
+              const int l2 = sum - l1;
+              if (l2 >= lo2 && l2 <= e + i) count += std::min(l1, l2) + 1;
+            }
+          if (o == u && e == i) {
+            double f[3] = {0, 0, 0};
+            qm_evij(&f[0], &f[1], &f[2], entry, -1, order, v, r, cutoff);
+            const double N = double(nB[e]) * nA[o];
+            for (int d = 0; d <= order; ++d) acc[d] -= N * f[d];
+          }
+          g += count;
+        }
+}
+
+void qm_Eij(double* out, const double* xi, const double* xj, const char* eb, const char* gb, const double* aeb_i,
+            double cutoff, const double* aeb_j, const double* agb_i, const double* agb_j, const int32_t* ni,
+            const int32_t* nj, int Li, int Lj, int order) {
+  const double v[3] = {xi[0] - xj[0], xi[1] - xj[1], xi[2] - xj[2]};
+  double r, u[3], h[6];
+  qm_rxx(&r, u, h, v, order);
+  double a = 1;
+  if (aeb_i && qmp::geti(eb, qmp::kPfStars) != 0) a = 2 * aeb_i[0] * aeb_j[0] / (aeb_i[0] + aeb_j[0]);
+  double E[3] = {0, 0, 0};
+  qm_fbij(&E[0], order >= 1 ? &E[1] : nullptr, order >= 2 ? &E[2] : nullptr, eb, a, 1.0, r, cutoff);
+  qm_v0iijj(E, gb, agb_i, agb_j, ni, nj, r, cutoff, Li, Lj, order);
+  if (order == 0) {
+    out[0] = E[0];
+  } else if (order == 1) {
+    for (int k = 0; k < 3; ++k) out[k] = E[1] * u[k];
+  } else {
+    for (int x = 0; x < 3; ++x)
+      for (int y = 0; y <= x; ++y) out[x * (x + 1) / 2 + y] = E[2] * u[x] * u[y] + E[1] * h[x * (x + 1) / 2 + y];
+  }
+}
+
 void qm_Eijk(double* out, const double* xi, const double* xj, const double* xk, const char* ec, int order) {
   const int nout = order == 0 ? 1 : order == 1 ? 6 : 21;
   for (int q = 0; q < nout; ++q) out[q] = 0;

@@ -22,6 +22,17 @@ double qm_v0iiiiii(double* out, const double* ha, const int32_t* n, int L);
 // records (factor first, or null), fj: the neighbour's factor.
 void qm_v0iiiij(double* out, const char* vb, const double* fi, double fj, const int32_t* n, int L, double r,
                 double cutoff, int order);
+// Subtracts from acc (value, first, second by order) the monopole
+// repulsion of the reference occupations nA, nB of two atoms over the "gb"
+// list of the pair (alpha, beta: the "agb" per-shell values of A or null).
+void qm_v0iijj(double* acc, const char* gb, const double* alpha, const double* beta, const int32_t* nA,
+               const int32_t* nB, double r, double cutoff, int LA, int LB, int order);
+// Pair energy of atoms i, j from the "eb" record and the occupation
+// repulsion over the "gb" list; order 0 the value, 1 d/dx_i (3), 2 the six
+// second derivatives by x_i.
+void qm_Eij(double* out, const double* xi, const double* xj, const char* eb, const char* gb, const double* aeb_i,
+            double cutoff, const double* aeb_j, const double* agb_i, const double* agb_j, const int32_t* ni,
+            const int32_t* nj, int Li, int Lj, int order);
 // Three-body energy of (i, j, k) from the "ec" record: order 0 the value;
 // 1 d/dx_i (3) then d/dx_j (3); 2 ii packed (6), ij (9, component r of x_j
 // and c of x_i at 6 + 3 r + c), jj packed (6).
