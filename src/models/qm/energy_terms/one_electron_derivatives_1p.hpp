@@ -1,0 +1,24 @@
+// Nuclear gradient and Hessian of the one-electron energies sum H D of the
+// QM model on one process (bohr): the F0 matrix, terms 0, 1, 2 of the
+// Hamiltonian and their sum, for a fixed density in the layout of the
+// matrix (term 1: the layouts of qm_H1n_1p). The gradient (3n) and the
+// packed Hessian (3n x 3n) are added to.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+void qm_F0xDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
+void qm_F0xxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
+void qm_H0xDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
+void qm_H0xxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
+void qm_H1xDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n, int layout);
+void qm_H1xxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n,
+                  int layout);
+void qm_H2xDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
+void qm_H2xxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
+void qm_HxDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
+void qm_HxxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
+
+}  // namespace qv
