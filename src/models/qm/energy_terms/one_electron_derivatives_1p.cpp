@@ -262,7 +262,94 @@ void hessian(const Call& c, const Density& D, double* h) {
   qm_add9(h, AB, c.K, c.K, 1.0);
 }
 
+// Where matrix element (g1, g2) of one derivative matrix lies (combined
+// numbering; the term-1 layouts as in the value builder).
+using Place = std::function<int64_t(int, int)>;
+
+Place packed_place() {
+  return [](int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; };
+}
+
+Place term1_place(const Mol& m, int layout) {
+  if (layout == 0) return packed_place();
+  const int N0 = m.off[m.n], N1 = m.off[2 * m.n] - N0;
+  if (layout > 0) return [N0, N1](int g1, int g2) { return int64_t{g2} * N1 + (g1 - N0); };
+  std::vector<int64_t> base(m.n + 1, 0);
+  for (int a = 0; a < m.n; ++a) base[a + 1] = base[a] + int64_t{m.n0(a)} * m.n1(a);
+  return [base, &m](int g1, int g2) {
+    int a = 0;
+    while (!(g2 >= m.off[a] && g2 < m.off[a + 1])) ++a;
+    return base[a] + int64_t{g2 - m.off[a]} * m.n1(a) + (g1 - m.off[m.n + a]);
+  };
+}
+
+// Adds the call's derivative blocks to the matrices of the atoms they move;
+// a block of one function range (an atom's own block) is symmetrized and
+// added on its lower triangle.
+void matrices(const Call& c, const Place& at, double* M, int64_t size) {
+  const int nblk = c.centres == 2 ? 3 : 6, bs = c.na * c.nb;
+  std::vector<double> o(nblk * bs);
+  c.eval(o.data(), 1);
+  const bool own = c.a0 == c.b0;
+  const double w = own ? c.w : c.w / 2;
+  auto add = [&](const double* blk, int atom, int x, double s) {
+    double* mat = M + (3 * int64_t{atom} + x) * size;
+    for (int q = 0; q < c.nb; ++q)
+      for (int p = 0; p < c.na; ++p) {
+        if (own && p < q) continue;
+        const double v = own ? 0.5 * (blk[p + c.na * q] + blk[q + c.na * p]) : blk[p + c.na * q];
+        mat[at(c.a0 + p, c.b0 + q)] += s * w * v;
+      }
+  };
+  for (int x = 0; x < 3; ++x) {
+    if (c.centres == 2) {
+      add(o.data() + x * bs, c.A, x, 1.0);
+      add(o.data() + x * bs, c.B, x, -1.0);
+    } else {
+      add(o.data() + x * bs, c.A, x, 1.0);
+      add(o.data() + (3 + x) * bs, c.B, x, 1.0);
+      add(o.data() + x * bs, c.K, x, -1.0);
+      add(o.data() + (3 + x) * bs, c.K, x, -1.0);
+    }
+  }
+}
+
 }  // namespace
+
+void qm_F0xn_1p(double* M, const double* X, const int32_t* Z, const char* b, int64_t size, int n) {
+  if (n < 2) return;
+  const Mol m(X, Z, b, n);
+  const Place p = packed_place();
+  calls_F0(m, [&](const Call& c) { matrices(c, p, M, size); });
+}
+void qm_H0xn_1p(double* M, const double* X, const int32_t* Z, const char* b, int64_t size, int n) {
+  if (n < 1) return;
+  const Mol m(X, Z, b, n);
+  const Place p = packed_place();
+  calls_H0(m, [&](const Call& c) { matrices(c, p, M, size); });
+}
+void qm_H1xn_1p(double* M, const double* X, const int32_t* Z, const char* b, int64_t size, int n, int layout) {
+  if (n < 1) return;
+  const Mol m(X, Z, b, n);
+  const Place p = term1_place(m, layout);
+  calls_H1(m, [&](const Call& c) { matrices(c, p, M, size); }, layout);
+}
+void qm_H2xn_1p(double* M, const double* X, const int32_t* Z, const char* b, int64_t size, int n) {
+  if (n < 1) return;
+  const Mol m(X, Z, b, n);
+  const Place p = packed_place();
+  calls_H2(m, [&](const Call& c) { matrices(c, p, M, size); });
+}
+void qm_Hxn_1p(double* M, const double* X, const int32_t* Z, const char* b, int n) {
+  if (n < 1) return;
+  int32_t T0, T1;
+  qm_num(nullptr, nullptr, nullptr, nullptr, &T0, &T1, nullptr, Z, b, n);
+  const int64_t N = T0 + T1, size = N * (N + 1) / 2;
+  for (int64_t k = 0; k < 3 * n * size; ++k) M[k] = 0;
+  qm_H0xn_1p(M, X, Z, b, size, n);
+  qm_H1xn_1p(M, X, Z, b, size, n, 0);
+  qm_H2xn_1p(M, X, Z, b, size, n);
+}
 
 void qm_F0xDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* b, int n) {
   if (n < 2) return;

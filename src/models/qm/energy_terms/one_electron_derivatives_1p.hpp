@@ -21,4 +21,13 @@ void qm_H2xxDn_1p(double* h, const double* D, const double* X, const int32_t* Z,
 void qm_HxDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
 void qm_HxxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* qmdata, int n);
 
+// The derivative matrices dH / dR_(a, x): 3n matrices of size doubles each,
+// matrix 3a + x at (3a + x) size, in the layout of the differentiated matrix
+// (term 1: the layouts of qm_H1n_1p); added to (qm_Hxn_1p clears first).
+void qm_F0xn_1p(double* M, const double* X, const int32_t* Z, const char* qmdata, int64_t size, int n);
+void qm_H0xn_1p(double* M, const double* X, const int32_t* Z, const char* qmdata, int64_t size, int n);
+void qm_H1xn_1p(double* M, const double* X, const int32_t* Z, const char* qmdata, int64_t size, int n, int layout);
+void qm_H2xn_1p(double* M, const double* X, const int32_t* Z, const char* qmdata, int64_t size, int n);
+void qm_Hxn_1p(double* M, const double* X, const int32_t* Z, const char* qmdata, int n);
+
 }  // namespace qv
