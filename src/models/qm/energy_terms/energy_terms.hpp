@@ -11,3 +11,4 @@
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"  // qm_E0_1p, qm_Ex0_1p, qm_Exx0_1p, qm_add6, qm_add9
 #include "models/qm/energy_terms/one_electron_derivatives_1p.hpp"  // qm_F0xDn_1p, qm_HxDn_1p, qm_HxxDn_1p ...: gradients and Hessians of sum H D
 #include "models/qm/energy_terms/dipole_1p.hpp"  // qm_Hrn_1p, qm_HrxDn_1p ...: dipole-operator matrices
+#include "models/qm/energy_terms/two_electron_derivatives_1p.hpp"  // qm_R0xPn_1p, qm_RxPn_1p, qm_R6xPn_1p ...: two-electron gradients and Hessians
