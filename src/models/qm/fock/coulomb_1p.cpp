@@ -13,6 +13,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
+#include "models/qm/fock/block_rules.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
 
 namespace qv {
@@ -35,38 +36,7 @@ struct Work {
 
 inline double Dv(const double* D, int r, int c) { return D[pk(r, c)]; }
 
-// F(xy) += w sum_zw B D(zw) over the (x, y) pairs of one pair label.
-void update_xy(double* F, const double* D, const Block& b, const double* B, double w) {
-  const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
-  for (int q = 0; q < ny; ++q)
-    for (int p = 0; p < nx; ++p) {
-      if (b.x == b.y && p < q) continue;
-      double s = 0;
-      for (int d = 0; d < nw; ++d)
-        for (int c = 0; c < nz; ++c) s += B[p + nx * (q + ny * (c + nz * d))] * Dv(D, b.z.first + c, b.w.first + d);
-      F[pk(b.x.first + p, b.y.first + q)] += w * s;
-    }
-}
-
-void update_zw(double* F, const double* D, const Block& b, const double* B, double w) {
-  const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
-  for (int d = 0; d < nw; ++d)
-    for (int c = 0; c < nz; ++c) {
-      if (b.z == b.w && c < d) continue;
-      double s = 0;
-      for (int q = 0; q < ny; ++q)
-        for (int p = 0; p < nx; ++p) s += B[p + nx * (q + ny * (c + nz * d))] * Dv(D, b.x.first + p, b.y.first + q);
-      F[pk(b.z.first + c, b.w.first + d)] += w * s;
-    }
-}
-
 bool empty(const Block& b) { return b.x.n == 0 || b.y.n == 0 || b.z.n == 0 || b.w.n == 0; }
-
-void j_rule(double* F, const double* D, const Block& b, const double* B) {
-  const double wxy = b.x == b.y ? 1.0 : 2.0, wzw = b.z == b.w ? 1.0 : 2.0;
-  update_xy(F, D, b, B, wzw);
-  if (!(b.x == b.z && b.y == b.w)) update_zw(F, D, b, B, wxy);
-}
 
 int64_t fj(Stream s, double* F, const double* D, const double* R, const int32_t* off, int N, int option) {
   if (N <= 0) return 0;
@@ -74,7 +44,7 @@ int64_t fj(Stream s, double* F, const double* D, const double* R, const int32_t*
   return walk(s, off, N, option, [&](const Block& b, int64_t at) {
     if (b.inert || empty(b)) return;
     unpack(b, const_cast<double*>(R + at), w.a, 1);
-    j_rule(F, D, b, w.a);
+    qm_jblock(F, D, b, w.a, 1.0);
   });
 }
 

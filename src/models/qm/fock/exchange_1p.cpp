@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "models/qm/fock/block_rules.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
 
 namespace qv {
@@ -68,22 +69,6 @@ void add(double* F, const double* t, const Label& P, const Label& Q, double f, b
     }
 }
 
-void k_rule(double* F, const double* D, const Block& b, const double* B, double* t, double f) {
-  const bool m1 = !(b.x == b.y), m2 = !(b.z == b.w), equal = b.x == b.z && b.y == b.w;
-  Label P, Q;
-  contract(t, b, B, D, 1, P, Q);
-  add(F, t, P, Q, f, m1 && !m2);
-  if (m1 && m2) {
-    contract(t, b, B, D, 2, P, Q);
-    add(F, t, P, Q, f, false);
-    contract(t, b, B, D, 3, P, Q);
-    add(F, t, P, Q, f, false);
-  }
-  if (m1 && !equal) {
-    contract(t, b, B, D, 4, P, Q);
-    add(F, t, P, Q, f, !m2);
-  }
-}
 
 int64_t fk(Stream s, double* F, const double* D, const double* R, const int32_t* off, int N, int option, double x) {
   if (N <= 0) return 0;
@@ -91,7 +76,7 @@ int64_t fk(Stream s, double* F, const double* D, const double* R, const int32_t*
   return walk(s, off, N, option, [&](const Block& b, int64_t at) {
     if (b.inert || empty(b) || x == 0.0) return;
     unpack(b, const_cast<double*>(R + at), w.a, 1);
-    k_rule(F, D, b, w.a, w.t, -x / 2);
+    qm_kblock(F, D, b, w.a, w.t, -x / 2);
   });
 }
 
