@@ -17,6 +17,7 @@
 #include "models/qm/blocks/one_centre_tensors.hpp"
 #include "models/qm/blocks/two_centre_tensors.hpp"
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"
+#include "models/qm/fock/block_rules.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 
@@ -252,7 +253,196 @@ void r6(const Atoms& A, const double* P6, int order, const Place& place) {
     }
 }
 
+// The first-derivative blocks of every geometry-dependent block of a
+// stream: visit(block, three packed derivative tensors by the first
+// centre F, F, S, the packed value block when asked (screened pairs), phi).
+using DerivVisit = std::function<void(const Block&, const double*, int, int, const double*, double)>;
+
+void derivative_blocks(const Atoms& A, Stream st, bool with_value, const DerivVisit& visit) {
+  if (A.n < 1) return;
+  const std::vector<int32_t> off = combined(A);
+  const int bits = st == Stream::kTerm0 ? geti(A.b, kTwoCentre) : 0;
+  qmf::walk(st, off.data(), A.n, bits, [&](const Block& k, int64_t) {
+    if (k.inert || empty(k)) return;
+    if (st == Stream::kTerm0) {
+      if (k.one_centre) {
+        const int a = k.x.atom, L = A.L(a, 0);
+        std::vector<double> D(3 * k.length);
+        for (int c = 0; c < A.n; ++c) {
+          if (c == a) continue;
+          qm_Riiiij(D.data(), A.x(a), A.x(c), A.ord(kind::vb, c, a), A.d(kind::avb, a), A.pair_of(kind::bvb, c),
+                    A.r0(a) + A.r0(c), L, 4 * L, 1);
+          visit(k, D.data(), a, c, nullptr, 1.0);
+        }
+        return;
+      }
+      const int j = k.x.atom, i = k.y.atom != j ? k.y.atom : k.z.atom;
+      const double rc = A.r0(i) + A.r0(j);
+      if (k.number == 1) {
+        const int F = A.first(i, j), S = F == j ? i : j;
+        std::vector<double> D(4 * k.length);
+        qm_Riijj(D.data(), A.x(F), A.x(S), A.sym(kind::gb, i, j), A.d(kind::agb, F), A.d(kind::agb, F), rc,
+                 A.d(kind::agb, S), A.d(kind::agb, S), A.d(kind::qa, F), A.d(kind::qa, S), A.L(F, 0), A.L(F, 0),
+                 A.L(S, 0), A.L(S, 0), 0, 0, F == j ? 1 : -1, 1, -1);
+        visit(k, D.data() + k.length, F, S, with_value ? D.data() : nullptr, F == j ? 1.0 : -1.0);
+        return;
+      }
+      std::vector<double> D(3 * k.length);
+      if (k.number == 2) {
+        qm_Rijjj(D.data(), A.x(j), A.x(i), A.ord(kind::yb, i, j), A.d(kind::ayb, j), A.d(kind::byb, i), rc,
+                 A.L(j, 0), A.L(i, 0), 1, 1);
+        visit(k, D.data(), j, i, nullptr, 1.0);
+      } else {
+        qm_Rijjj(D.data(), A.x(i), A.x(j), A.ord(kind::yb, j, i), A.d(kind::ayb, i), A.d(kind::byb, j), rc,
+                 A.L(i, 0), A.L(j, 0), -1, 1);
+        visit(k, D.data(), i, j, nullptr, 1.0);
+      }
+      return;
+    }
+    if (k.one_centre) return;
+    // Term 1: recompute through the gradient walk's kernels.
+    std::vector<double> D(3 * k.length);
+    int Fc = k.x.atom, Sc = k.z.atom;
+    const int x = k.x.atom, y = k.z.atom, i = std::max(x, y), j = std::min(x, y);
+    const double rc = A.r0(i) + A.r0(j);
+    switch (k.number) {
+      case 1:
+      case 2:
+        qm_Riijj(D.data(), A.x(x), A.x(y), A.ord(kind::g20b, y, x), nullptr, nullptr, rc, nullptr, nullptr,
+                 A.d(kind::q2a, x), A.d(kind::qa, y), A.L(x, 1), A.L(x, 1), A.L(y, 0), A.L(y, 0), 0, 0, 1, 1, 1);
+        break;
+      case 3: {
+        Fc = A.first(i, j);
+        Sc = Fc == j ? i : j;
+        qm_Riijj(D.data(), A.x(Fc), A.x(Sc), A.sym(kind::g22b, i, j), nullptr, nullptr, rc, nullptr, nullptr,
+                 A.d(kind::q2a, Fc), A.d(kind::q2a, Sc), A.L(Fc, 1), A.L(Fc, 1), A.L(Sc, 1), A.L(Sc, 1), 0, 0,
+                 Fc == j ? 1 : -1, 1, 1);
+        break;
+      }
+      case 4:
+      case 5:
+        qm_Riijj(D.data(), A.x(x), A.x(y), A.ord(kind::g10b, y, x), A.d(kind::ag1b, x), A.d(kind::ag0b, x), rc,
+                 A.d(kind::ag0b, y), A.d(kind::ag0b, y), A.d(kind::q1a, x), A.d(kind::qa, y), A.L(x, 1), A.L(x, 0),
+                 A.L(y, 0), A.L(y, 0), 1, 0, 1, 1, 1);
+        break;
+      case 6:
+      case 7:
+        qm_Riijj(D.data(), A.x(x), A.x(y), A.ord(kind::g12b, y, x), nullptr, nullptr, rc, nullptr, nullptr,
+                 A.d(kind::q1a, x), A.d(kind::q2a, y), A.L(x, 1), A.L(x, 0), A.L(y, 1), A.L(y, 1), 1, 0, 1, 1, 1);
+        break;
+      default: {
+        Fc = A.first(i, j);
+        Sc = Fc == j ? i : j;
+        qm_Riijj(D.data(), A.x(Fc), A.x(Sc), A.sym(kind::g11b, i, j), nullptr, nullptr, rc, nullptr, nullptr,
+                 A.d(kind::q1a, Fc), A.d(kind::q1a, Sc), A.L(Fc, 1), A.L(Fc, 0), A.L(Sc, 1), A.L(Sc, 0), 1, 1,
+                 Fc == j ? 1 : -1, 1, 1);
+      }
+    }
+    visit(k, D.data(), Fc, Sc, nullptr, 1.0);
+  });
+}
+
+void fock_derivatives(const Atoms& A, Stream st, double* F, double* F2, const double* D, const double* D2, double x,
+                      int64_t stride) {
+  const double rx = getd(A.b, kRx);
+  const bool screened = st == Stream::kTerm0 && D2 && rx > 0;
+  std::vector<double> B, V0, Bk, t;
+  derivative_blocks(A, st, screened, [&](const Block& k, const double* Dr, int Fc, int Sc, const double* V,
+                                         double phi) {
+    const int64_t dense = int64_t{k.x.n} * k.y.n * k.z.n * k.w.n;
+    B.resize(dense);
+    Bk.resize(dense);
+    const int side = std::max({k.x.n, k.y.n, k.z.n, k.w.n});
+    t.resize(side * side + 1);
+    double sr[4] = {1, 0, 0, 0};
+    const bool scr = screened && V && k.number == 1 && !k.one_centre;
+    if (scr) {
+      V0.resize(dense);
+      qmf::unpack(k, const_cast<double*>(V), V0.data(), 1);
+      const int j = k.x.atom, i = k.z.atom;
+      qm_sRij(sr, A.x(j), A.x(i), 1, 1 / rx);
+    }
+    for (int c = 0; c < 3; ++c) {
+      qmf::unpack(k, const_cast<double*>(Dr + c * k.length), B.data(), 1);
+      double* fa = F + (3 * int64_t{Fc} + c) * stride;
+      double* fb = F + (3 * int64_t{Sc} + c) * stride;
+      qm_jblock(fa, D, k, B.data(), 1.0);
+      qm_jblock(fb, D, k, B.data(), -1.0);
+      if (x == 0) continue;
+      const double* Kb = B.data();
+      if (scr) {
+        for (int64_t e = 0; e < dense; ++e) Bk[e] = sr[0] * B[e] + phi * sr[1 + c] * V0[e];
+        Kb = Bk.data();
+      }
+      qm_kblock(fa, D, k, Kb, t.data(), -x / 2);
+      qm_kblock(fb, D, k, Kb, t.data(), x / 2);
+      if (F2) {
+        qm_kblock(F2 + (3 * int64_t{Fc} + c) * stride, D2, k, Kb, t.data(), -x / 2);
+        qm_kblock(F2 + (3 * int64_t{Sc} + c) * stride, D2, k, Kb, t.data(), x / 2);
+      }
+    }
+  });
+}
+
 }  // namespace
+
+void qm_R0xDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
+                 double x, const char* b, int64_t stride, int n) {
+  fock_derivatives(Atoms{X, Z, b, n}, Stream::kTerm0, F, F2, D, D2, x, stride);
+}
+
+void qm_R1xDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
+                 double x, const char* b, int64_t stride, int n) {
+  fock_derivatives(Atoms{X, Z, b, n}, Stream::kTerm1, F, F2, D, D2, x, stride);
+}
+
+void qm_RxDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
+                double x, const char* b, int n) {
+  if (n < 1) return;
+  int32_t T0, T1;
+  qm_num(nullptr, nullptr, nullptr, nullptr, &T0, &T1, nullptr, Z, b, n);
+  const int64_t N = T0 + T1, stride = N * (N + 1) / 2;
+  qm_R0xDn_1p(F, F2, D, D2, X, Z, x, b, stride, n);
+  qm_R1xDn_1p(F, F2, D, D2, X, Z, x, b, stride, n);
+}
+
+void qm_R6xDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
+                 double x, const char* b, int64_t stride, int n) {
+  if (n < 2) return;
+  const Atoms A{X, Z, b, n};
+  std::vector<int32_t> off(2 * n + 1);
+  qm_num(off.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Z, b, n);
+  auto at = [](int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; };
+  for (int i = 1; i < n; ++i)
+    for (int j = 0; j < i; ++j) {
+      const int ni = off[i + 1] - off[i], nj = off[j + 1] - off[j];
+      std::vector<double> Dr(3 * ni * nj);
+      qm_R6ij(Dr.data(), A.x(j), A.x(i), A.d(kind::ag6, j), A.d(kind::ag6, i), A.L(j, 0), A.r0(i) + A.r0(j),
+              A.L(i, 0), 1, 1);
+      for (int c = 0; c < 3; ++c) {
+        double* fj = F + (3 * int64_t{j} + c) * stride;
+        double* fi = F + (3 * int64_t{i} + c) * stride;
+        const double* d = Dr.data() + c * ni * nj;
+        for (int q = 0; q < ni; ++q)
+          for (int p = 0; p < nj; ++p) {
+            const int ra = off[j] + p, rb = off[i] + q;  // a on j, b on i
+            const double g = d[p + nj * q];
+            fj[at(ra, ra)] += g * D[at(rb, rb)];
+            fi[at(ra, ra)] -= g * D[at(rb, rb)];
+            fj[at(rb, rb)] += g * D[at(ra, ra)];
+            fi[at(rb, rb)] -= g * D[at(ra, ra)];
+            if (x != 0) {
+              fj[at(rb, ra)] += -x / 2 * g * D[at(rb, ra)];
+              fi[at(rb, ra)] -= -x / 2 * g * D[at(rb, ra)];
+              if (F2) {
+                F2[(3 * int64_t{j} + c) * stride + at(rb, ra)] += -x / 2 * g * D2[at(rb, ra)];
+                F2[(3 * int64_t{i} + c) * stride + at(rb, ra)] -= -x / 2 * g * D2[at(rb, ra)];
+              }
+            }
+          }
+      }
+    }
+}
 
 int qm_R0xPn_1p(double* g, const double* P, const double* P2, const double* X, const int32_t* Z, const char* b,
                 int n) {

@@ -23,4 +23,17 @@ void qm_RxxPn_1p(double* h, const double* P, const double* X, const int32_t* Z, 
 void qm_R6xPn_1p(double* g, const double* P6, const double* X, const int32_t* Z, const char* qmdata, int n);
 void qm_R6xxPn_1p(double* h, const double* P6, const double* X, const int32_t* Z, const char* qmdata, int n);
 
+// Derivative Fock-type matrices at fixed density: 3n packed matrices (stride
+// doubles apart, matrix 3a + x) of dF/dR_(a, x) with F = J(D) - x/2 K(D), and
+// F2 = -x/2 K(D2) when F2 is given; with D2 and "rx" > 0 the exchange of
+// the term-0 Coulomb pair blocks is screened by erf(r / rx). Added to.
+void qm_R0xDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
+                 double x, const char* qmdata, int64_t stride, int n);
+void qm_R1xDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
+                 double x, const char* qmdata, int64_t stride, int n);
+void qm_RxDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
+                double x, const char* qmdata, int n);
+void qm_R6xDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
+                 double x, const char* qmdata, int64_t stride, int n);
+
 }  // namespace qv
