@@ -12,3 +12,4 @@
 #include "models/qm/energy_terms/one_electron_derivatives_1p.hpp"  // qm_F0xDn_1p, qm_HxDn_1p, qm_HxxDn_1p ...: gradients and Hessians of sum H D
 #include "models/qm/energy_terms/dipole_1p.hpp"  // qm_Hrn_1p, qm_HrxDn_1p ...: dipole-operator matrices
 #include "models/qm/energy_terms/two_electron_derivatives_1p.hpp"  // qm_R0xPn_1p, qm_RxPn_1p, qm_R6xPn_1p ...: two-electron gradients and Hessians
+#include "models/qm/energy_terms/supermatrix_1p.hpp"  // qm_movRn_1p, qm_movR6n_1p, qm_movZn_1p, qm_Vr0Dn_1p ...: supermatrix and potential
