@@ -305,7 +305,9 @@ void derivative_blocks(const Atoms& A, Stream st, bool with_value, const DerivVi
     int Fc = k.x.atom, Sc = k.z.atom;
     const int x = k.x.atom, y = k.z.atom, i = std::max(x, y), j = std::min(x, y);
     const double rc = A.r0(i) + A.r0(j);
-    switch (k.number) {
+    // The cross stream holds the blocks 4 and 5 of the full term-1 store.
+    const int number = st == Stream::kCross ? (k.number == 1 ? 4 : 5) : k.number;
+    switch (number) {
       case 1:
       case 2:
         qm_Riijj(D.data(), A.x(x), A.x(y), A.ord(kind::g20b, y, x), nullptr, nullptr, rc, nullptr, nullptr,
@@ -404,6 +406,53 @@ void qm_RxDn_1p(double* F, double* F2, const double* D, const double* D2, const 
   const int64_t N = T0 + T1, stride = N * (N + 1) / 2;
   qm_R0xDn_1p(F, F2, D, D2, X, Z, x, b, stride, n);
   qm_R1xDn_1p(F, F2, D, D2, X, Z, x, b, stride, n);
+}
+
+void qm_R10xDn_1p(double* F0, double* F0b, double* F10, double* F10b, const double* D0, const double* D0b, double x,
+                  const double* D10, const double* D10b, const double* X, const int32_t* Z, const char* b,
+                  int64_t stride0, int64_t stride10, int n, int layout) {
+  const Atoms A{X, Z, b, n};
+  if (n < 1) return;
+  const std::vector<int32_t> off = combined(A);
+  const int N0 = off[n], N1 = off[2 * n] - N0;
+  std::vector<int64_t> base(n + 1, 0);
+  for (int a = 0; a < n; ++a) base[a + 1] = base[a] + int64_t{off[a + 1] - off[a]} * (off[n + a + 1] - off[n + a]);
+  auto at0 = [](int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; };
+  // Mixed element of set-0 function r and set-1 function a (global numbers), atom k of a.
+  auto at10 = [&](int r, int a, int k) {
+    if (layout >= 0) return int64_t{r} * N1 + (a - N0);
+    return base[k] + int64_t{r - off[k]} * (off[n + k + 1] - off[n + k]) + (a - off[n + k]);
+  };
+  std::vector<double> B;
+  derivative_blocks(A, Stream::kCross, false, [&](const Block& k, const double* Dr, int Fc, int Sc, const double*,
+                                                  double) {
+    // (p' q | r s): p' set 1 and q set 0 of Fc, r s set 0 of Sc.
+    const int nx = k.x.n, ny = k.y.n, nz = k.z.n;
+    B.resize(int64_t{nx} * ny * nz * nz);
+    for (int c = 0; c < 3; ++c) {
+      qmf::unpack(k, const_cast<double*>(Dr + c * k.length), B.data(), 1);
+      for (int side = 0; side < 2; ++side) {
+        const int atom = side == 0 ? Fc : Sc;
+        const double sg = side == 0 ? 1.0 : -1.0;
+        double* f10 = F10 + (3 * int64_t{atom} + c) * stride10;
+        double* f0 = F0 ? F0 + (3 * int64_t{atom} + c) * stride0 : nullptr;
+        for (int s2 = 0; s2 < nz; ++s2)
+          for (int r = 0; r < nz; ++r)
+            for (int q = 0; q < ny; ++q)
+              for (int p = 0; p < nx; ++p) {
+                const double v = sg * B[p + nx * (q + ny * (r + nz * s2))];
+                const int gp = k.x.first + p, gq = k.y.first + q, gr = k.z.first + r, gs = k.w.first + s2;
+                f10[at10(gq, gp, k.x.atom)] += v * D0[at0(gr, gs)];
+                if (f0 && gr >= gs) f0[at0(gr, gs)] += 2 * v * D10[at10(gq, gp, k.x.atom)];
+                if (x == 0 || layout < 0) continue;
+                f10[at10(gr, gp, k.x.atom)] += -x / 2 * v * D0[at0(gq, gs)];
+                if (f0) f0[at0(gq, gs)] += -x / 2 * v * D10[at10(gr, gp, k.x.atom)];
+                if (D0b) F10b[(3 * int64_t{atom} + c) * stride10 + at10(gr, gp, k.x.atom)] += -x / 2 * v * D0b[at0(gq, gs)];
+                if (F0b) F0b[(3 * int64_t{atom} + c) * stride0 + at0(gq, gs)] += -x / 2 * v * D10b[at10(gr, gp, k.x.atom)];
+              }
+      }
+    }
+  });
 }
 
 void qm_R6xDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,

@@ -33,6 +33,14 @@ void qm_R1xDn_1p(double* F, double* F2, const double* D, const double* D2, const
                  double x, const char* qmdata, int64_t stride, int n);
 void qm_RxDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
                 double x, const char* qmdata, int n);
+// The cross term of the first-order term-1 energy: derivatives of the mixed
+// Fock matrix F10 (set-0 rows, set-1 columns; row length N1, or per-atom
+// blocks when layout < 0, exchange then left out) and of the set-0 matrix F0
+// (packed, or null) of the set-0 density D0 and the mixed density D10; the
+// b matrices take the exchange pieces of the second densities.
+void qm_R10xDn_1p(double* F0, double* F0b, double* F10, double* F10b, const double* D0, const double* D0b, double x,
+                  const double* D10, const double* D10b, const double* X, const int32_t* Z, const char* qmdata,
+                  int64_t stride0, int64_t stride10, int n, int layout);
 void qm_R6xDn_1p(double* F, double* F2, const double* D, const double* D2, const double* X, const int32_t* Z,
                  double x, const char* qmdata, int64_t stride, int n);
 

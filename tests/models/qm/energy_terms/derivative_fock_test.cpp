@@ -104,3 +104,63 @@ TEST_F(QmDerivativeFock, AgainstDifferencesOfTheContractions) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The cross term: the mixed and set-0 derivative matrices against
+// differences of the cross-stream contractions J10 + K10 and J01 + K01.
+TEST_F(QmDerivativeFock, CrossTermAgainstDifferences) {
+  char* b = make("m 1 0 0 0", false);
+  int32_t off[9];
+  qm_num(off, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kZ4, b, 4);
+  const int N0 = off[4], N1 = off[8] - N0;
+  const int64_t s0 = int64_t{N0} * (N0 + 1) / 2, s10 = int64_t{N0} * N1;
+  std::mt19937 g(51);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<double> D0(s0), D0b(s0), D10(s10), D10b(s10);
+  for (auto& v : D0) v = u(g);
+  for (auto& v : D0b) v = u(g);
+  for (auto& v : D10) v = u(g);
+  for (auto& v : D10b) v = u(g);
+  const double x = 0.6;
+  std::vector<double> F0(12 * s0, 0.0), F0b(12 * s0, 0.0), F10(12 * s10, 0.0), F10b(12 * s10, 0.0);
+  qm_R10xDn_1p(F0.data(), F0b.data(), F10.data(), F10b.data(), D0.data(), D0b.data(), x, D10.data(), D10b.data(), kR4,
+               kZ4, b, s0, s10, 4, 1);
+  int32_t n0, n1;
+  qm_numR(&n0, &n1, off, 4, 0, 1);
+  for (int p = 0; p < 12; ++p) {
+    double xp[12], xm[12];
+    for (int q = 0; q < 12; ++q) xp[q] = xm[q] = kR4[q];
+    xp[p] += 1e-4;
+    xm[p] -= 1e-4;
+    std::vector<double> G[2], Gb[2], H[2], Hb[2];
+    for (int side = 0; side < 2; ++side) {
+      std::vector<double> R10(n1 + 1);
+      qm_R1n_1p(R10.data(), side ? xm : xp, kZ4, b, 4, 1, 0);
+      G[side].assign(s10, 0.0);
+      Gb[side].assign(s10, 0.0);
+      H[side].assign(s0, 0.0);
+      Hb[side].assign(s0, 0.0);
+      qm_FJ10_1p(G[side].data(), D0.data(), R10.data(), off, 4, 1);
+      qm_FK10_1p(G[side].data(), D0.data(), R10.data(), off, 4, x);
+      qm_FK10_1p(Gb[side].data(), D0b.data(), R10.data(), off, 4, x);
+      qm_FJ01_1p(H[side].data(), D10.data(), R10.data(), off, 4, 1);
+      qm_FK01_1p(H[side].data(), D10.data(), R10.data(), off, 4, -x / 2);
+      qm_FK01_1p(Hb[side].data(), D10b.data(), R10.data(), off, 4, -x / 2);
+    }
+    // The one-centre cross blocks do not move: their parts cancel in the differences.
+    for (int64_t e = 0; e < s10; ++e) {
+      EXPECT_NEAR(F10[p * s10 + e], (G[0][e] - G[1][e]) / 2e-4, 1e-7) << p << " " << e;
+      EXPECT_NEAR(F10b[p * s10 + e], (Gb[0][e] - Gb[1][e]) / 2e-4, 1e-7) << p << " b " << e;
+    }
+    for (int64_t e = 0; e < s0; ++e) {
+      EXPECT_NEAR(F0[p * s0 + e], (H[0][e] - H[1][e]) / 2e-4, 1e-7) << p << " " << e;
+      EXPECT_NEAR(F0b[p * s0 + e], (Hb[0][e] - Hb[1][e]) / 2e-4, 1e-7) << p << " b " << e;
+    }
+  }
+  arena_free(b);
+}
+
+}  // namespace
+}  // namespace qv
