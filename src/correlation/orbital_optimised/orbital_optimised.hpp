@@ -1,2 +1,29 @@
-// Orbital-optimised correlated methods: the entry points of the folder (none built yet).
+// Orbital-optimised correlated methods over full AO-basis arrays: the
+// single-process benches the Hartree-Fock driver runs after its SCF for the
+// theory words "RN_<method>", with the orbitals as variables of the method.
+//
+// Built:
+//   rn_bench_check, rn_bench_run  the row of "RN_" (bench_rows.hpp)
+//   rnCItest, rnCIEnergy, rn_print, rn_bench_word  the restricted bench (restricted_bench.hpp)
+//   rnCIInt                       full S, H, (pq|rs) from the driver's records (bench_records.hpp)
+//   rnci_FJ, rnci_FK, rnci_DJ, rnci_DK        Coulomb, exchange, their two-particle terms (ao_kernels.hpp)
+//   rnci_Fij, rnci_Dij, rnci_Yij              one-index transformation, adjoint, derivative
+//   rnci_Rijkl, rnci_Pijkl, rnci_Yijkl        four-index transformation, adjoint, derivative
+//   rn_rotvo                      plane rotations of orbital pairs
+//   rn_EHF                        closed-shell Hartree-Fock by rotation, word "HF" (rn_ehf.hpp)
+//
+// Pending (the words stop as not available before the SCF): the spin-orbital
+// and unrestricted benches (snCItest, unCItest), the density write-back
+// (rnCIDen, PnnnnI), the open-shell Hartree-Fock, MP2 and singles, the
+// orbital-optimised CC02 and CCD, the ground-to-singles coupling, the
+// analysis options S12, RLOCAL and ATLOC, the magnetic and fitted benches.
+//
+// Uses: scf/ri for the packed four-index array (RnnnnI), amplitude_terms for
+// the singles step (rci_T1).
 #pragma once
+
+#include "correlation/orbital_optimised/ao_kernels.hpp"
+#include "correlation/orbital_optimised/bench_records.hpp"
+#include "correlation/orbital_optimised/bench_rows.hpp"
+#include "correlation/orbital_optimised/restricted_bench.hpp"
+#include "correlation/orbital_optimised/rn_ehf.hpp"
