@@ -11,6 +11,7 @@
 //   rnci_Rijkl, rnci_Pijkl, rnci_Yijkl        four-index transformation, adjoint, derivative
 //   rn_rotvo                      plane rotations of orbital pairs
 //   rn_EHF                        closed-shell Hartree-Fock by rotation, word "HF" (rn_ehf.hpp)
+//   rn_G_CC02, rn_GX_CC02         restricted CC02 energy, gradient, residual and their Jacobian (rn_cc02_terms.hpp)
 //
 // Pending (the words stop as not available before the SCF): the spin-orbital
 // and unrestricted benches (snCItest, unCItest), the density write-back
@@ -26,4 +27,5 @@
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/bench_rows.hpp"
 #include "correlation/orbital_optimised/restricted_bench.hpp"
+#include "correlation/orbital_optimised/rn_cc02_terms.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"

@@ -1,0 +1,196 @@
+// Restricted CC02 terms over the AO arrays (rn_cc02_terms.hpp). Every call
+// builds its Fock matrix and MO blocks afresh from H, V and the orbitals:
+// F = H + 2 J(D0) - K(D0) with D0 the one-spin density of the core and
+// occupied orbitals, physicists' blocks <ij|ka> [i][j][k][a], <ij|ab>
+// [i][j][a][b], <ia|bd> [i][a][b][d], which are the first-index-fastest
+// Rvooo, Rvvoo, Rvvvo of the restricted amplitude kernels, so those kernels
+// take them as they stand. The step's first-order orbital change is
+//   dC_c = sum_i x_co[c][i] C_i + sum_a x_cv[c][a] C_a,
+//   dC_i = -sum_c x_co[c][i] C_c + sum_a x_ov[i][a] C_a,
+//   dC_a = -sum_c x_cv[c][a] C_c - sum_i x_ov[i][a] C_i,
+// and the change of each block is the sum of the blocks with one orbital
+// factor replaced by its change. Scratch: one arena block per call.
+// Tests: tests/correlation/orbital_optimised/rn_cc02_terms_test.cpp (the
+// Jacobian against central differences of rn_G_CC02 over rotated orbitals,
+// the reference energy and residual at T2 = 0).
+#include "correlation/orbital_optimised/rn_cc02_terms.hpp"
+
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/doubles_fock_terms.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/orbital_optimised/ao_kernels.hpp"
+#include "numlib/numerics/mulmm.hpp"
+
+namespace qv {
+
+namespace {
+
+using I = int64_t;
+
+// The classes of the orbitals and the sizes of the blocks.
+struct Classes {
+  I n, c, o, v;
+  Classes(int N, int Nc, int No) : n(N), c(Nc), o(No), v(I{N} - Nc - No) {}
+  I nocc() const { return c + o; }
+  I oooV() const { return o * o * o * v; }
+  I oovv() const { return o * o * v * v; }
+  I ovvv() const { return o * v * v * v; }
+};
+
+// The orbital class blocks of one coefficient array.
+struct Blocks {
+  const double *c, *o, *v;
+  Blocks(const double* C, const Classes& k) : c(C), o(C + k.c * k.n), v(C + k.nocc() * k.n) {}
+};
+
+// F = H + 2 J(D) - K(D), D = sum over the first nocc orbitals of C_k C_k^T.
+void fock(const double* H, const double* V, const double* C, double* D, double* F, const Classes& k) {
+  const int N = static_cast<int>(k.n);
+  mulmm(C, C, D, N, static_cast<int>(k.nocc()), N, 1.0, 0.0, 1, -1, 1);
+  for (I x = 0; x < k.n * k.n; ++x) F[x] = H[x];
+  rnci_FJ(F, D, V, N, 2.0);
+  rnci_FK(F, D, V, N, 1.0);
+}
+
+// One four-index block <C4 C3|C2 C1>, and with changes dC its first-order change.
+void block(double* out, const double* V, const double* C1, const double* C2, const double* C3, const double* C4,
+           I N, I Nl, I Nk, I Nj, I Ni) {
+  rnci_Rijkl(out, V, C1, C2, C3, C4, int(N), int(Nl), int(Nk), int(Nj), int(Ni), 0, 0);
+}
+void block_change(double* out, const double* V, const double* C1, const double* C2, const double* C3,
+                  const double* C4, const double* d1, const double* d2, const double* d3, const double* d4, I N, I Nl,
+                  I Nk, I Nj, I Ni) {
+  const int n = int(N), l = int(Nl), k = int(Nk), j = int(Nj), i = int(Ni);
+  rnci_Rijkl(out, V, d1, C2, C3, C4, n, l, k, j, i, 0, 0);
+  rnci_Rijkl(out, V, C1, d2, C3, C4, n, l, k, j, i, 0, 1);
+  rnci_Rijkl(out, V, C1, C2, d3, C4, n, l, k, j, i, 0, 1);
+  rnci_Rijkl(out, V, C1, C2, C3, d4, n, l, k, j, i, 0, 1);
+}
+
+// Out (= or +=) the first-order change of Cl^T F Cr: dCl^T F Cr + Cl^T F dCr + Cl^T dF Cr.
+void fock_change(double* out, const double* F, const double* dF, const double* Cr, const double* Cl,
+                 const double* dCr, const double* dCl, I N, I nr, I nl, int accumulate) {
+  rnci_Fij(out, F, Cr, dCl, int(N), int(nr), int(nl), accumulate);
+  rnci_Fij(out, F, dCr, Cl, int(N), int(nr), int(nl), 1);
+  rnci_Fij(out, dF, Cr, Cl, int(N), int(nr), int(nl), 1);
+}
+
+// dC += x Cu for the lower orbitals (rows of x) and -= x^T Cl for the upper ones.
+void rotation_change(double* dlo, double* dup, const double* Clo, const double* Cup, const double* x, I N, I nlo,
+                     I nup) {
+  for (I p = 0; p < nlo; ++p)
+    for (I q = 0; q < nup; ++q) {
+      const double t = x[p * nup + q];
+      if (t == 0.0) continue;
+      for (I m = 0; m < N; ++m) {
+        dlo[p * N + m] += t * Cup[q * N + m];
+        dup[q * N + m] -= t * Clo[p * N + m];
+      }
+    }
+}
+
+}  // namespace
+
+void rn_G_CC02(const double* H, const double* V, const double* C, const double* T2, double* E0, double* E2,
+               double* g_co, double* g_cv, double* g_ov, double* R2, double* Fcc, double* Foo, double* Fvv, int N,
+               int Nc, int No) {
+  const Classes k(N, Nc, No);
+  const Blocks b(C, k);
+  const I n2 = k.n * k.n;
+  double* D = arena_alloc<double>(2 * n2 + k.o * k.v + k.oooV() + k.oovv() + k.ovvv() + 1);
+  double* F = D + n2;
+  double* Fov = F + n2;
+  double* Rooov = Fov + k.o * k.v;
+  double* Roovv = Rooov + k.oooV();
+  double* Rovvv = Roovv + k.oovv();
+  fock(H, V, C, D, F, k);
+  double e0 = 0.0;
+  for (I x = 0; x < n2; ++x) e0 += D[x] * (H[x] + F[x]);
+  *E0 = e0;
+  rnci_Fij(g_co, F, b.o, b.c, N, int(k.o), int(k.c), 0);
+  rnci_Fij(g_cv, F, b.v, b.c, N, int(k.v), int(k.c), 0);
+  rnci_Fij(Fcc, F, b.c, b.c, N, int(k.c), int(k.c), 0);
+  rnci_Fij(Foo, F, b.o, b.o, N, int(k.o), int(k.o), 0);
+  rnci_Fij(Fvv, F, b.v, b.v, N, int(k.v), int(k.v), 0);
+  rnci_Fij(Fov, F, b.v, b.o, N, int(k.v), int(k.o), 0);
+  block(Rooov, V, b.v, b.o, b.o, b.o, k.n, k.v, k.o, k.o, k.o);
+  block(Roovv, V, b.v, b.v, b.o, b.o, k.n, k.v, k.v, k.o, k.o);
+  block(Rovvv, V, b.v, b.v, b.v, b.o, k.n, k.v, k.v, k.v, k.o);
+  for (I x = 0; x < k.o * k.v; ++x) g_ov[x] = Fov[x];
+  rci_H1T2(g_ov, T2, Fov, Rooov, Rovvv, No, int(k.v));
+  rci_S2(Roovv, T2, E2, No, int(k.v));
+  for (I x = 0; x < k.oovv(); ++x) R2[x] = Roovv[x];
+  rci_F2T2(R2, T2, Foo, Fvv, 1.0, No, int(k.v));
+  arena_free(D);
+}
+
+void rn_GX_CC02(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
+                double* r_ov, double* r2, const double* x_co, const double* x_cv, const double* x_ov,
+                const double* dT2, int N, int Nc, int No) {
+  const Classes k(N, Nc, No);
+  const Blocks b(C, k);
+  const I n2 = k.n * k.n, ov = k.o * k.v, oo = k.o * k.o, vv = k.v * k.v;
+  double* dC = arena_alloc<double>(5 * n2 + 3 * ov + 2 * oo + 2 * vv + 2 * (k.oooV() + k.ovvv()) + k.oovv() + 1);
+  double* D = dC + n2;
+  double* F = D + n2;
+  double* dD = F + n2;
+  double* dF = dD + n2;
+  double* Fov = dF + n2;
+  double* dFov = Fov + ov;
+  double* Foo = dFov + ov;
+  double* dFoo = Foo + oo;
+  double* Fvv = dFoo + oo;
+  double* dFvv = Fvv + vv;
+  double* Rooov = dFvv + vv;
+  double* dRooov = Rooov + k.oooV();
+  double* Rovvv = dRooov + k.oooV();
+  double* dRovvv = Rovvv + k.ovvv();
+  double* dRoovv = dRovvv + k.ovvv();
+  for (I x = 0; x < n2; ++x) dC[x] = 0.0;
+  double* dc = dC;
+  double* dO = dC + k.c * k.n;
+  double* dv = dC + k.nocc() * k.n;
+  rotation_change(dc, dO, b.c, b.o, x_co, k.n, k.c, k.o);
+  rotation_change(dc, dv, b.c, b.v, x_cv, k.n, k.c, k.v);
+  rotation_change(dO, dv, b.o, b.v, x_ov, k.n, k.o, k.v);
+  const Blocks d(dC, k);
+
+  fock(H, V, C, D, F, k);
+  mulmm(dC, C, dD, N, int(k.nocc()), N, 1.0, 0.0, 1, -1, 1);
+  for (I p = 0; p < k.n; ++p)
+    for (I q = 0; q <= p; ++q) {
+      const double s = dD[p * k.n + q] + dD[q * k.n + p];
+      dD[p * k.n + q] = dD[q * k.n + p] = s;
+    }
+  for (I x = 0; x < n2; ++x) dF[x] = 0.0;
+  rnci_FJ(dF, dD, V, N, 2.0);
+  rnci_FK(dF, dD, V, N, 1.0);
+
+  fock_change(r_co, F, dF, b.o, b.c, d.o, d.c, k.n, k.o, k.c, 1);
+  fock_change(r_cv, F, dF, b.v, b.c, d.v, d.c, k.n, k.v, k.c, 1);
+
+  rnci_Fij(Fov, F, b.v, b.o, N, int(k.v), int(k.o), 0);
+  rnci_Fij(Foo, F, b.o, b.o, N, int(k.o), int(k.o), 0);
+  rnci_Fij(Fvv, F, b.v, b.v, N, int(k.v), int(k.v), 0);
+  fock_change(dFov, F, dF, b.v, b.o, d.v, d.o, k.n, k.v, k.o, 0);
+  fock_change(dFoo, F, dF, b.o, b.o, d.o, d.o, k.n, k.o, k.o, 0);
+  fock_change(dFvv, F, dF, b.v, b.v, d.v, d.v, k.n, k.v, k.v, 0);
+  block(Rooov, V, b.v, b.o, b.o, b.o, k.n, k.v, k.o, k.o, k.o);
+  block(Rovvv, V, b.v, b.v, b.v, b.o, k.n, k.v, k.v, k.v, k.o);
+  block_change(dRooov, V, b.v, b.o, b.o, b.o, d.v, d.o, d.o, d.o, k.n, k.v, k.o, k.o, k.o);
+  block_change(dRoovv, V, b.v, b.v, b.o, b.o, d.v, d.v, d.o, d.o, k.n, k.v, k.v, k.o, k.o);
+  block_change(dRovvv, V, b.v, b.v, b.v, b.o, d.v, d.v, d.v, d.o, k.n, k.v, k.v, k.v, k.o);
+
+  for (I x = 0; x < ov; ++x) r_ov[x] += dFov[x];
+  rci_H1T2(r_ov, T2, dFov, dRooov, dRovvv, No, int(k.v));
+  rci_H1T2(r_ov, dT2, Fov, Rooov, Rovvv, No, int(k.v));
+  for (I x = 0; x < k.oovv(); ++x) r2[x] += dRoovv[x];
+  rci_F2T2(r2, T2, dFoo, dFvv, 1.0, No, int(k.v));
+  rci_F2T2(r2, dT2, Foo, Fvv, 1.0, No, int(k.v));
+  arena_free(dC);
+}
+
+}  // namespace qv
