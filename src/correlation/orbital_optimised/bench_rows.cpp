@@ -1,6 +1,7 @@
 // The row functions of the restricted AO-basis bench (bench_rows.hpp). The
 // bench holds the N^4 integrals with their packed copy (about N^4 / 8) in
-// memory, and rn_EHF the integrals again beside its matrices: the check
+// memory, and its methods the integrals with a two-particle density beside
+// their matrices: the check
 // compares the larger need with the arena before any work.
 // Tests: tests/decks/correlation/ao_bench_*.
 #include "correlation/orbital_optimised/bench_rows.hpp"
@@ -45,7 +46,7 @@ void rn_bench_check(const MethodStep& s) {
   }
   if (s.level != 0) stop_together(" theory %s gives energies only so far: no gradient\n", word);
   const int64_t n2 = int64_t{d.n} * d.n, n4 = n2 * n2;
-  const int64_t need = 8 * (n4 + (n4 + 2 * n2) / 8 + 12 * n2 + 64);
+  const int64_t need = 8 * (2 * n4 + (n4 + 2 * n2) / 8 + 12 * n2 + 64);
   uint64_t free_bytes = 0;
   memm(&free_bytes, 0, 'm');
   if (static_cast<uint64_t>(need) > free_bytes)

@@ -12,11 +12,13 @@
 //   rn_rotvo                      plane rotations of orbital pairs
 //   rn_EHF                        closed-shell Hartree-Fock by rotation, word "HF" (rn_ehf.hpp)
 //   rn_G_CC02, rn_GX_CC02         restricted CC02 energy, gradient, residual and their Jacobian (rn_cc02_terms.hpp)
+//   rn_Y_CC02, rn_YX_CC02, rn_D_CC02  its multiplier right-hand side, transposed Jacobian and AO densities
+//   rn_ECC02                      orbital-optimised CC02, word "CC02" (rn_ecc02.hpp)
 //
 // Pending (the words stop as not available before the SCF): the spin-orbital
 // and unrestricted benches (snCItest, unCItest), the density write-back
 // (rnCIDen, PnnnnI), the open-shell Hartree-Fock, MP2 and singles, the
-// orbital-optimised CC02 and CCD, the ground-to-singles coupling, the
+// orbital-optimised CCD, the ground-to-singles coupling, the
 // analysis options S12, RLOCAL and ATLOC, the magnetic and fitted benches.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), amplitude_terms for
@@ -28,4 +30,5 @@
 #include "correlation/orbital_optimised/bench_rows.hpp"
 #include "correlation/orbital_optimised/restricted_bench.hpp"
 #include "correlation/orbital_optimised/rn_cc02_terms.hpp"
+#include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"

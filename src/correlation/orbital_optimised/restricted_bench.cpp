@@ -17,6 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/records.hpp"
+#include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 
@@ -40,7 +41,7 @@ constexpr MethodWord kWords[] = {
     {"MP2", Shell::kOpen, "on_EMP2", false},
     {"CIS", Shell::kAny, "on_ECIS", false},
     {"01CIS", Shell::kClosed, "rn_E01CIS", false},
-    {"CC02", Shell::kClosed, "rn_ECC02", false},
+    {"CC02", Shell::kClosed, "rn_ECC02", true},
     {"CC0D", Shell::kClosed, "rn_ECC0D", false},
     {"PRINT", Shell::kAny, "rn_print", true},
     {"S12", Shell::kAny, "rn_S12", false},
@@ -71,6 +72,11 @@ void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char*
   const int Nd = Nc + No;
   if (std::strcmp(word, "HF") == 0 && Ns == 0) {
     rn_EHF(Snn, Hnn, Vnnnn, orbitals, orbital_energies, E, enn, N, Nd);
+    return;
+  }
+  if (std::strcmp(word, "CC02") == 0 && Ns == 0) {
+    rn_ECC02(Snn, Hnn, Vnnnn, orbitals, orbital_energies, ao_bench::kWnn, enn, ao_bench::kDnn, ao_bench::kPnnnn, E,
+             N, Nc, No);
     return;
   }
   // rn_bench_word refuses every other word before the SCF.

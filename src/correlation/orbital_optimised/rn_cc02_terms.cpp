@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -191,6 +192,211 @@ void rn_GX_CC02(const double* H, const double* V, const double* C, const double*
   rci_F2T2(r2, T2, dFoo, dFvv, 1.0, No, int(k.v));
   rci_F2T2(r2, dT2, Foo, Fvv, 1.0, No, int(k.v));
   arena_free(dC);
+}
+
+namespace {
+
+// Orbital-derivative arrays (one N-vector per orbital, orbital-major) of the classes.
+struct Derivatives {
+  double *c, *o, *v;
+  Derivatives(double* A, const Classes& k) : c(A), o(A + k.c * k.n), v(A + k.nocc() * k.n) {}
+};
+
+// out[p][q] (+)= sign (X_p . Y_q) over the N AO entries, p < np, q < nq.
+void pair_dots(double* out, const double* X, const double* Y, I N, I np, I nq, double sign) {
+  for (I p = 0; p < np; ++p)
+    for (I q = 0; q < nq; ++q) {
+      double s = 0.0;
+      for (I m = 0; m < N; ++m) s += X[p * N + m] * Y[q * N + m];
+      out[p * nq + q] += sign * s;
+    }
+}
+
+// The rotation derivative of a scalar with orbital derivatives A:
+// r[l][u] += C_u . A_l - A_u . C_l for lower orbitals l, upper u.
+void rotation_derivative(double* r, const double* Cl, const double* Cu, const double* Al, const double* Au, I N,
+                         I nl, I nu) {
+  pair_dots(r, Al, Cu, N, nl, nu, 1.0);
+  pair_dots(r, Cl, Au, N, nl, nu, -1.0);
+}
+
+}  // namespace
+
+void rn_Y_CC02(const double* H, const double* V, const double* C, const double* T2, double* b_co, double* b_cv,
+               double* b_ov, double* b2, int N, int Nc, int No) {
+  const Classes k(N, Nc, No);
+  const Blocks b(C, k);
+  const I n2 = k.n * k.n;
+  double* D = arena_alloc<double>(3 * n2 + k.oovv() + 1);
+  double* F = D + n2;
+  double* A = F + n2;
+  double* Z = A + n2;
+  fock(H, V, C, D, F, k);
+  for (I x = 0; x < k.c * k.o; ++x) b_co[x] = 0.0;
+  rnci_Fij(b_cv, F, b.v, b.c, N, int(k.v), int(k.c), 0);
+  rnci_Fij(b_ov, F, b.v, b.o, N, int(k.v), int(k.o), 0);
+  block(b2, V, b.v, b.v, b.o, b.o, k.n, k.v, k.v, k.o, k.o);
+  for (I x = 0; x < k.oovv(); ++x) Z[x] = 0.0;
+  rci_D20(T2, Z, 0.25, No, int(k.v));
+  for (I x = 0; x < n2; ++x) A[x] = 0.0;
+  const Derivatives a(A, k);
+  rnci_Yijkl(Z, V, b.v, b.v, b.o, b.o, a.v, a.v, a.o, a.o, N, int(k.v), int(k.v), No, No, 0);
+  rotation_derivative(b_co, b.c, b.o, a.c, a.o, k.n, k.c, k.o);
+  rotation_derivative(b_cv, b.c, b.v, a.c, a.v, k.n, k.c, k.v);
+  rotation_derivative(b_ov, b.o, b.v, a.o, a.v, k.n, k.o, k.v);
+  for (I x = 0; x < k.c * k.o; ++x) b_co[x] *= 2.0;
+  for (I x = 0; x < k.c * k.v; ++x) b_cv[x] *= 2.0;
+  for (I x = 0; x < k.o * k.v; ++x) b_ov[x] *= 2.0;
+  for (I x = 0; x < k.oovv(); ++x) b2[x] *= 0.25;
+  arena_free(D);
+}
+
+void rn_YX_CC02(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
+                double* r_ov, double* r2, const double* y_co, const double* y_cv, const double* y_ov,
+                const double* y2, int N, int Nc, int No) {
+  const Classes k(N, Nc, No);
+  const Blocks b(C, k);
+  const I n2 = k.n * k.n, ov = k.o * k.v, oo = k.o * k.o, vv = k.v * k.v;
+  const int Nv = int(k.v);
+  double* D = arena_alloc<double>(5 * n2 + 3 * ov + 2 * oo + 2 * vv + 2 * (k.oooV() + k.ovvv()) + k.oovv() + 1);
+  double* F = D + n2;
+  double* A = F + n2;
+  double* D1 = A + n2;
+  double* F1 = D1 + n2;
+  double* Fov = F1 + n2;
+  double* Dov = Fov + ov;
+  double* yq = Dov + ov;
+  double* Foo = yq + ov;
+  double* Doo = Foo + oo;
+  double* Fvv = Doo + oo;
+  double* Dvv = Fvv + vv;
+  double* Rooov = Dvv + vv;
+  double* Dooov = Rooov + k.oooV();
+  double* Rovvv = Dooov + k.oooV();
+  double* Dovvv = Rovvv + k.ovvv();
+  double* Z = Dovvv + k.ovvv();
+  fock(H, V, C, D, F, k);
+  rnci_Fij(Foo, F, b.o, b.o, N, No, No, 0);
+  rnci_Fij(Fvv, F, b.v, b.v, N, Nv, Nv, 0);
+  rnci_Fij(Fov, F, b.v, b.o, N, Nv, No, 0);
+  block(Rooov, V, b.v, b.o, b.o, b.o, k.n, k.v, k.o, k.o, k.o);
+  block(Rovvv, V, b.v, b.v, b.v, b.o, k.n, k.v, k.v, k.v, k.o);
+  // The doubles rows: the singles multipliers at a quarter, the Fock terms.
+  for (I x = 0; x < ov; ++x) yq[x] = 0.25 * y_ov[x];
+  rci_H2T1(r2, yq, Fov, Rooov, Rovvv, No, Nv);
+  rci_F2T2(r2, y2, Foo, Fvv, 1.0, No, Nv);
+  for (I x = 0; x < k.oovv(); ++x) Z[x] = 0.0;
+  rci_D20(y2, Z, 2.0, No, Nv);
+  // MO densities of the multiplier terms.
+  for (I x = 0; x < ov; ++x) {
+    Dov[x] = y_ov[x];
+    yq[x] = 0.5 * y_ov[x];
+  }
+  for (I x = 0; x < k.oooV(); ++x) Dooov[x] = 0.0;
+  for (I x = 0; x < k.ovvv(); ++x) Dovvv[x] = 0.0;
+  rci_D12(yq, T2, Dov, Dooov, Dovvv, No, Nv);
+  for (I x = 0; x < oo; ++x) Doo[x] = 0.0;
+  for (I x = 0; x < vv; ++x) Dvv[x] = 0.0;
+  rci_D22(y2, T2, Doo, Dvv, nullptr, nullptr, nullptr, nullptr, No, Nv);
+  rci_D22(T2, y2, Doo, Dvv, nullptr, nullptr, nullptr, nullptr, No, Nv);
+  // Their orbital derivatives at fixed F, then through the integral blocks.
+  for (I x = 0; x < n2; ++x) A[x] = 0.0;
+  const Derivatives a(A, k);
+  rnci_Yij(y_co, F, b.o, b.c, a.o, a.c, N, No, int(k.c));
+  rnci_Yij(y_cv, F, b.v, b.c, a.v, a.c, N, Nv, int(k.c));
+  rnci_Yij(Doo, F, b.o, b.o, a.o, a.o, N, No, No);
+  rnci_Yij(Dov, F, b.v, b.o, a.v, a.o, N, Nv, No);
+  rnci_Yij(Dvv, F, b.v, b.v, a.v, a.v, N, Nv, Nv);
+  rnci_Yijkl(Z, V, b.v, b.v, b.o, b.o, a.v, a.v, a.o, a.o, N, Nv, Nv, No, No, 0);
+  rnci_Yijkl(Dooov, V, b.v, b.o, b.o, b.o, a.v, a.o, a.o, a.o, N, Nv, No, No, No, 0);
+  rnci_Yijkl(Dovvv, V, b.v, b.v, b.v, b.o, a.v, a.v, a.v, a.o, N, Nv, Nv, Nv, No, 0);
+  rotation_derivative(r_co, b.c, b.o, a.c, a.o, k.n, k.c, k.o);
+  rotation_derivative(r_cv, b.c, b.v, a.c, a.v, k.n, k.c, k.v);
+  rotation_derivative(r_ov, b.o, b.v, a.o, a.v, k.n, k.o, k.v);
+  // The response of F to the rotations.
+  for (I x = 0; x < n2; ++x) D1[x] = F1[x] = 0.0;
+  rnci_Dij(y_co, D1, b.o, b.c, N, No, int(k.c));
+  rnci_Dij(y_cv, D1, b.v, b.c, N, Nv, int(k.c));
+  rnci_Dij(Dov, D1, b.v, b.o, N, Nv, No);
+  rnci_Dij(Doo, D1, b.o, b.o, N, No, No);
+  rnci_Dij(Dvv, D1, b.v, b.v, N, Nv, Nv);
+  rnci_FJ(F1, D1, V, N, 4.0);
+  rnci_FK(F1, D1, V, N, 2.0);
+  rnci_Fij(r_cv, F1, b.v, b.c, N, Nv, int(k.c), 1);
+  rnci_Fij(r_ov, F1, b.v, b.o, N, Nv, No, 1);
+  arena_free(D);
+}
+
+void rn_D_CC02(double* W, double* D, double* P, const double* H, const double* V, const double* C, const double* T2,
+               const double* y_co, const double* y_cv, const double* y_ov, const double* y2, int N, int Nc, int No) {
+  const Classes k(N, Nc, No);
+  const Blocks b(C, k);
+  const I n = k.n, n2 = n * n, ov = k.o * k.v, oo = k.o * k.o, vv = k.v * k.v;
+  const int Nv = int(k.v);
+  double* F = arena_alloc<double>(3 * n2 + ov + oo + vv + k.oooV() + k.ovvv() + k.oovv() + 1);
+  double* A = F + n2;
+  double* D2 = A + n2;
+  double* Dov = D2 + n2;
+  double* Doo = Dov + ov;
+  double* Dvv = Doo + oo;
+  double* Dooov = Dvv + vv;
+  double* Dovvv = Dooov + k.oooV();
+  double* Doovv = Dovvv + k.ovvv();
+  for (I x = 0; x < ov; ++x) Dov[x] = 0.0;
+  for (I x = 0; x < k.oooV(); ++x) Dooov[x] = 0.0;
+  for (I x = 0; x < k.ovvv(); ++x) Dovvv[x] = 0.0;
+  rci_D12(y_ov, T2, Dov, Dooov, Dovvv, No, Nv);
+  for (I x = 0; x < ov; ++x) Dov[x] = 0.5 * Dov[x] + y_ov[x];
+  for (I x = 0; x < k.oovv(); ++x) Doovv[x] = 0.0;
+  rci_D20(T2, Doovv, 1.0, No, Nv);
+  rci_D20(y2, Doovv, 4.0, No, Nv);
+  for (I x = 0; x < oo; ++x) Doo[x] = 0.0;
+  for (I x = 0; x < vv; ++x) Dvv[x] = 0.0;
+  rci_D22(y2, T2, Doo, Dvv, nullptr, nullptr, nullptr, nullptr, No, Nv);
+  rci_D22(T2, y2, Doo, Dvv, nullptr, nullptr, nullptr, nullptr, No, Nv);
+  // D holds the reference density D0 until the end.
+  fock(H, V, C, D, F, k);
+  for (I x = 0; x < n2; ++x) D2[x] = A[x] = 0.0;
+  rnci_Dij(Dov, D2, b.v, b.o, N, Nv, No);
+  rnci_Dij(Doo, D2, b.o, b.o, N, No, No);
+  rnci_Dij(Dvv, D2, b.v, b.v, N, Nv, Nv);
+  rnci_Dij(y_co, D2, b.o, b.c, N, No, int(k.c));
+  rnci_Dij(y_cv, D2, b.v, b.c, N, Nv, int(k.c));
+  const Derivatives a(A, k);
+  rnci_Yij(Dov, F, b.v, b.o, a.v, a.o, N, Nv, No);
+  rnci_Yij(Doo, F, b.o, b.o, a.o, a.o, N, No, No);
+  rnci_Yij(Dvv, F, b.v, b.v, a.v, a.v, N, Nv, Nv);
+  rnci_Yij(y_co, F, b.o, b.c, a.o, a.c, N, No, int(k.c));
+  rnci_Yij(y_cv, F, b.v, b.c, a.v, a.c, N, Nv, int(k.c));
+  rnci_FJ(F, D2, V, N, 2.0);
+  rnci_FK(F, D2, V, N, 1.0);
+  for (I q = 0; q < k.nocc(); ++q)
+    for (I m = 0; m < n; ++m) {
+      double s = 0.0;
+      for (I x = 0; x < n; ++x) s += F[m * n + x] * C[q * n + x];
+      A[q * n + m] += 2.0 * s;
+    }
+  for (I x = 0; x < n2 * n2; ++x) P[x] = 0.0;
+  rnci_DJ(D, D, P, N, 2.0);
+  rnci_DK(D, D, P, N, 1.0);
+  rnci_DJ(D2, D, P, N, 4.0);
+  rnci_DK(D2, D, P, N, 2.0);
+  for (I x = 0; x < n2; ++x) D[x] = 2.0 * (D[x] + D2[x]);
+  for (I x = 0; x < n2; ++x) A[x] *= 2.0;
+  rnci_Pijkl(Dooov, P, b.v, b.o, b.o, b.o, N, Nv, No, No, No, 0);
+  rnci_Pijkl(Doovv, P, b.v, b.v, b.o, b.o, N, Nv, Nv, No, No, 0);
+  rnci_Pijkl(Dovvv, P, b.v, b.v, b.v, b.o, N, Nv, Nv, Nv, No, 0);
+  rnci_Yijkl(Dooov, V, b.v, b.o, b.o, b.o, a.v, a.o, a.o, a.o, N, Nv, No, No, No, 0);
+  rnci_Yijkl(Doovv, V, b.v, b.v, b.o, b.o, a.v, a.v, a.o, a.o, N, Nv, Nv, No, No, 0);
+  rnci_Yijkl(Dovvv, V, b.v, b.v, b.v, b.o, a.v, a.v, a.v, a.o, N, Nv, Nv, Nv, No, 0);
+  // W = -1/2 C Wmo C^T, Wmo[p][q] = (C_p . A_q + A_p . C_q) / 2 over all orbitals.
+  double* Wmo = D2;
+  for (I x = 0; x < n2; ++x) Wmo[x] = W[x] = 0.0;
+  pair_dots(Wmo, C, A, n, n, n, 0.5);
+  pair_dots(Wmo, A, C, n, n, n, 0.5);
+  rnci_Dij(Wmo, W, C, C, N, N, N);
+  for (I x = 0; x < n2; ++x) W[x] *= -0.5;
+  arena_free(F);
 }
 
 }  // namespace qv

@@ -26,4 +26,19 @@ void rn_GX_CC02(const double* H, const double* V, const double* C, const double*
                 double* r_ov, double* r2, const double* x_co, const double* x_cv, const double* x_ov,
                 const double* dT2, int N, int Nc, int No);
 
+// The right-hand side of the multiplier equations: one half of the
+// derivative of E0 + E2 with respect to each rotation angle, and
+// b2 = <ij|ab> / 4 for the amplitudes (all overwritten).
+void rn_Y_CC02(const double* H, const double* V, const double* C, const double* T2, double* b_co, double* b_cv,
+               double* b_ov, double* b2, int N, int Nc, int No);
+// Adds to r the transposed Jacobian of (g_co, g_cv, g_ov, R2) applied to the
+// multipliers y, in the scaling of rn_Y_CC02.
+void rn_YX_CC02(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
+                double* r_ov, double* r2, const double* y_co, const double* y_cv, const double* y_ov,
+                const double* y2, int N, int Nc, int No);
+// The AO densities of the Lagrangian E0 + E2 + y (g, R2): D = dL/dH, P = dL/dV
+// (N^4), W = dL/dS (all overwritten), so that sum H D + sum V P gives L.
+void rn_D_CC02(double* W, double* D, double* P, const double* H, const double* V, const double* C, const double* T2,
+               const double* y_co, const double* y_cv, const double* y_ov, const double* y2, int N, int Nc, int No);
+
 }  // namespace qv

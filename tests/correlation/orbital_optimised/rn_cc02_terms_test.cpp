@@ -202,6 +202,46 @@ TEST_P(RestrictedCC02Terms, JacobianAgainstCentralDifferences) {
   for (size_t e = 0; e < r_ov.size(); ++e) EXPECT_EQ(s_ov[e], r_ov[e]);
 }
 
+// The right-hand side is half the derivative of E0 + E2 along each rotation
+// angle and a quarter of <ij|ab>; with zero multipliers the densities give
+// E0 + E2 back as sum H D + sum V P.
+TEST_P(RestrictedCC02Terms, RightHandSideAndDensitiesOfTheEnergy) {
+  const Model m = model(GetParam());
+  std::vector<double> b_co(m.c * m.o), b_cv(m.c * m.v), b_ov(m.o * m.v), b2(m.T2.size());
+  rn_Y_CC02(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), b_co.data(), b_cv.data(), b_ov.data(), b2.data(),
+            int(m.n), int(m.c), int(m.o));
+  const double h = 1e-5;
+  auto energy = [&](int which, I lo, I up, double angle) {
+    Vec C = m.C;
+    double* Cc = C.data();
+    double* Co = Cc + m.c * m.n;
+    double* Cv = Co + m.o * m.n;
+    double* lower = which == 2 ? Co : Cc;
+    double* upper = which == 0 ? Co : Cv;
+    Vec x(1, angle);
+    rn_rotvo(lower + lo * m.n, upper + up * m.n, x.data(), int(m.n), 1, 1);
+    const Terms t = terms(m, C, m.T2);
+    return t.E0 + t.E2;
+  };
+  const std::vector<double>* b[3] = {&b_co, &b_cv, &b_ov};
+  const I nl[3] = {m.c, m.c, m.o}, nu[3] = {m.o, m.v, m.v};
+  for (int which = 0; which < 3; ++which)
+    for (I lo = 0; lo < nl[which]; ++lo)
+      for (I up = 0; up < nu[which]; ++up) {
+        const double derivative = (energy(which, lo, up, h) - energy(which, lo, up, -h)) / (2 * h);
+        EXPECT_NEAR((*b[which])[lo * nu[which] + up], 0.5 * derivative, 1e-8) << which << " " << lo << " " << up;
+      }
+  const Terms t = terms(m, m.C, m.T2);
+  const Vec zero_co(b_co.size(), 0.0), zero_cv(b_cv.size(), 0.0), zero_ov(b_ov.size(), 0.0), zero2(b2.size(), 0.0);
+  Vec W(m.n * m.n), D(m.n * m.n), P(m.V.size());
+  rn_D_CC02(W.data(), D.data(), P.data(), m.H.data(), m.V.data(), m.C.data(), m.T2.data(), zero_co.data(),
+            zero_cv.data(), zero_ov.data(), zero2.data(), int(m.n), int(m.c), int(m.o));
+  double e = 0.0;
+  for (size_t x = 0; x < D.size(); ++x) e += m.H[x] * D[x];
+  for (size_t x = 0; x < P.size(); ++x) e += m.V[x] * P[x];
+  EXPECT_NEAR(e, t.E0 + t.E2, 1e-11);
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, RestrictedCC02Terms,
                          testing::Values(Case{5, 0, 2, 11}, Case{6, 1, 2, 12}, Case{6, 2, 1, 13}));
 
