@@ -12,4 +12,16 @@ namespace qv {
 void rnCIInt(const char* Snn, const char* Hnn, const char* Vnnnn, const char* Snm, const char* Smm, const char* S,
              const char* H, const char* integrals, const char* Sfp, const char* Spp, int N, int M);
 
+// The bench's densities back into the driver's records: the symmetric parts
+// of ci_Wnn and ci_Dnn packed into W and D, and the two-particle density
+// ci_Pnnnn written over the values of the integral block record (PnnnnI with
+// the unique density, the sum of each integral's eight positions, dE/d(pq|rs)).
+void rnCIDen(const char* Wnn, const char* Dnn, const char* Pnnnn, const char* W, const char* D, const char* integrals,
+             int N);
+// The values of this process's integral block record replaced by the packed
+// unique density of the record density (doubly packed as the integrals),
+// times the coincidence factor of each block's shells when scale is not 0.
+// Collective: the master reads the density and broadcasts it.
+void PnnnnI(const char* density, const char* integrals, int scale);
+
 }  // namespace qv

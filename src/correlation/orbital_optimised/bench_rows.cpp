@@ -44,7 +44,8 @@ void rn_bench_check(const MethodStep& s) {
     case RnWord::kPrint:
       break;
   }
-  if (s.level != 0) stop_together(" theory %s gives energies only so far: no gradient\n", word);
+  if (s.level >= 2) stop_together(" theory %s: no analytic second derivatives; use derivative=numeric\n", word);
+  if (s.level == 1 && !v.densities) stop_together(" theory %s gives energies only so far: no gradient\n", word);
   const int64_t n2 = int64_t{d.n} * d.n, n4 = n2 * n2;
   const int64_t need = 8 * (2 * n4 + (n4 + 2 * n2) / 8 + 12 * n2 + 64);
   uint64_t free_bytes = 0;
@@ -59,7 +60,7 @@ int rn_bench_run(const MethodStep& s) {
   const int M = s.c.dual != 0 ? s.c.nb1 : 0;
   int stored = 0;
   if (master)
-    stored = rnCItest(hf::kS, hf::kH, s.integrals, M > 0 ? hf::kProjSfp : nullptr, M > 0 ? hf::kProjSpp : nullptr,
+    stored = rnCItest(hf::kS, hf::kH, hf::kW, hf::kD, s.integrals, M > 0 ? hf::kProjSfp : nullptr, M > 0 ? hf::kProjSpp : nullptr,
                       hf::kCa, hf::kEa, *s.enn, method_word(s.word), s.e, d.n, M, d.nc, d.nb - d.nc, d.na - d.nb);
   return stored != 0 ? 0 : -1;
 }

@@ -6,6 +6,7 @@
 //   rn_bench_check, rn_bench_run  the row of "RN_" (bench_rows.hpp)
 //   rnCItest, rnCIEnergy, rn_print, rn_bench_word  the restricted bench (restricted_bench.hpp)
 //   rnCIInt                       full S, H, (pq|rs) from the driver's records (bench_records.hpp)
+//   rnCIDen, PnnnnI               the densities back into "W", "D" and the integral block record
 //   rnci_FJ, rnci_FK, rnci_DJ, rnci_DK        Coulomb, exchange, their two-particle terms (ao_kernels.hpp)
 //   rnci_Fij, rnci_Dij, rnci_Yij              one-index transformation, adjoint, derivative
 //   rnci_Rijkl, rnci_Pijkl, rnci_Yijkl        four-index transformation, adjoint, derivative
@@ -16,12 +17,12 @@
 //   rn_ECC02                      orbital-optimised CC02, word "CC02" (rn_ecc02.hpp)
 //
 // Pending (the words stop as not available before the SCF): the spin-orbital
-// and unrestricted benches (snCItest, unCItest), the density write-back
-// (rnCIDen, PnnnnI), the open-shell Hartree-Fock, MP2 and singles, the
-// orbital-optimised CCD, the ground-to-singles coupling, the
-// analysis options S12, RLOCAL and ATLOC, the magnetic and fitted benches.
+// and unrestricted benches (snCItest, unCItest), the open-shell Hartree-Fock,
+// MP2 and singles, the orbital-optimised CCD, the ground-to-singles coupling,
+// the analysis options S12, RLOCAL and ATLOC, the magnetic and fitted benches.
 //
-// Uses: scf/ri for the packed four-index array (RnnnnI), amplitude_terms for
+// Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
+// for the layout of the integral block record, amplitude_terms for
 // the singles step (rci_T1).
 #pragma once
 

@@ -18,5 +18,8 @@ inline constexpr const char* kSnm = "ci_Snm";      // N M: overlap with the seco
 inline constexpr const char* kSmm = "ci_Smm";      // M^2: overlap of the second basis
 inline constexpr const char* kWnm = "ci_Wnm";      // N M: dE/dSnm of the second-basis methods
 inline constexpr const char* kWmm = "ci_Wmm";      // M^2: dE/dSmm of the second-basis methods
+// The packed unique two-particle density on its way into the integral block
+// record (rnCIDen, freed there): T (T + 1) / 2 doubles, T = N (N + 1) / 2.
+inline constexpr const char* kPtmp = "P_tmp";
 
 }  // namespace qv::ao_bench

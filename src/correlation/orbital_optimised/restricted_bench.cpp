@@ -32,6 +32,7 @@ struct MethodWord {
   Shell shell;
   const char* routine;  // the routine that answers the word
   bool built;
+  bool densities = false;  // it writes W, D and the two-particle density
 };
 
 // Tested in order; a word may have one row per shell.
@@ -41,7 +42,7 @@ constexpr MethodWord kWords[] = {
     {"MP2", Shell::kOpen, "on_EMP2", false},
     {"CIS", Shell::kAny, "on_ECIS", false},
     {"01CIS", Shell::kClosed, "rn_E01CIS", false},
-    {"CC02", Shell::kClosed, "rn_ECC02", true},
+    {"CC02", Shell::kClosed, "rn_ECC02", true, true},
     {"CC0D", Shell::kClosed, "rn_ECC0D", false},
     {"PRINT", Shell::kAny, "rn_print", true},
     {"S12", Shell::kAny, "rn_S12", false},
@@ -59,11 +60,11 @@ RnVerdict rn_bench_word(const char* word, int Ns) {
     if (std::strcmp(w.word, word) != 0) continue;
     named = &w;
     if (!fits(w.shell, Ns)) continue;
-    if (!w.built) return {RnWord::kPending, w.routine};
-    return {std::strcmp(word, "PRINT") == 0 ? RnWord::kPrint : RnWord::kRuns, w.routine};
+    if (!w.built) return {RnWord::kPending, w.routine, false};
+    return {std::strcmp(word, "PRINT") == 0 ? RnWord::kPrint : RnWord::kRuns, w.routine, w.densities};
   }
-  if (named == nullptr) return {RnWord::kUnknown, nullptr};
-  return {RnWord::kWrongShell, named->shell == Shell::kClosed ? "a closed shell" : "singly occupied orbitals"};
+  if (named == nullptr) return {RnWord::kUnknown, nullptr, false};
+  return {RnWord::kWrongShell, named->shell == Shell::kClosed ? "a closed shell" : "singly occupied orbitals", false};
 }
 
 void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char* orbitals,
@@ -111,7 +112,7 @@ void rn_print(const char* Snn, const char* Hnn, const char* Vnnnn, int N) {
   arena_free(s);
 }
 
-int rnCItest(const char* S, const char* H, const char* integrals, const char* Sfp, const char* Spp,
+int rnCItest(const char* S, const char* H, const char* W, const char* D, const char* integrals, const char* Sfp, const char* Spp,
              const char* orbitals, const char* orbital_energies, double enn, const char* word, double* energies,
              int N, int M, int Nc, int No, int Ns) {
   namespace ab = ao_bench;
@@ -134,7 +135,8 @@ int rnCItest(const char* S, const char* H, const char* integrals, const char* Sf
   rnCIInt(ab::kSnn, ab::kHnn, ab::kVnnnn, M > 0 ? ab::kSnm : nullptr, M > 0 ? ab::kSmm : nullptr, S, H, integrals,
           Sfp, Spp, N, M);
   int stored = 0;
-  if (rn_bench_word(word, Ns).what == RnWord::kPrint) {
+  const RnVerdict v = rn_bench_word(word, Ns);
+  if (v.what == RnWord::kPrint) {
     rn_print(ab::kSnn, ab::kHnn, ab::kVnnnn, N);
   } else {
     double E = 0.0;
@@ -142,6 +144,8 @@ int rnCItest(const char* S, const char* H, const char* integrals, const char* Sf
     energies[0] = E;
     stored = 1;
   }
+  // The driver's densities are replaced only by a method that gives its own.
+  if (v.densities) rnCIDen(ab::kWnn, ab::kDnn, ab::kPnnnn, W, D, integrals, N);
   for (int k = count - 1; k >= 0; --k) disk_free(made[k].name);
   return stored;
 }

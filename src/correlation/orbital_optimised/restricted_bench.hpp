@@ -13,8 +13,11 @@ namespace qv {
 // their energies ("Ca", "ea", which the orbital-optimised methods rewrite).
 // Returns 1 when the method stored its energy (hartree, nuclear repulsion
 // enn included) in energies[0], 0 for the option "PRINT", which prints the
-// integrals instead. The word must be one the bench runs (rn_bench_word).
-int rnCItest(const char* S, const char* H, const char* integrals, const char* Sfp, const char* Spp,
+// integrals instead. A method that gives densities writes them over the
+// packed "W", "D" and the values of the integral block record (the
+// gradient's two-particle density). The word must be one the bench runs
+// (rn_bench_word).
+int rnCItest(const char* S, const char* H, const char* W, const char* D, const char* integrals, const char* Sfp, const char* Spp,
              const char* orbitals, const char* orbital_energies, double enn, const char* word, double* energies,
              int N, int M, int Nc, int No, int Ns);
 
@@ -33,6 +36,7 @@ enum class RnWord { kRuns, kPrint, kUnknown, kWrongShell, kPending };
 struct RnVerdict {
   RnWord what;
   const char* detail;  // kWrongShell: the shell it needs; kPending: the routine not built yet
+  bool densities;      // the method writes W, D and the two-particle density (a gradient)
 };
 RnVerdict rn_bench_word(const char* word, int Ns);
 
