@@ -2,11 +2,12 @@
 """End-to-end check of the gradient from the restricted AO-basis bench's densities by central
 differences of printed energies.
 
-The orbital-optimised CC02 of the bench (theory RN_CC02) writes the AO one-particle,
+The orbital-optimised CC02 and CCD of the bench (theories RN_CC02, RN_CC0D) write the AO one-particle,
 energy-weighted and two-particle densities of its Lagrangian over the driver's records, and the
 stored-integral gradient stage reads them. The gradient printed by task GRADIENT must equal the
-central difference (step 5e-4 bohr) of the energy printed at displaced structures along one
-displacement that moves every coordinate (energy_differences.direction), to 1e-6 Eh/bohr, each
+central difference (step 2.5e-4 bohr; truncation error below 2e-7) of the energy printed at
+displaced structures along one displacement that moves every coordinate
+(energy_differences.direction), to 1e-6 Eh/bohr, each
 Cartesian direction must sum to zero over the atoms, and the energy of the gradient run must lie
 within 1e-6 Eh of the displaced energies' mean. Water bent out of its symmetry plane in STO-3G,
 with all electrons correlated and with the O 1s a core class (its core-occupied and core-virtual
@@ -22,8 +23,10 @@ import energy_differences as ed  # noqa: E402
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 CASES = [("rn_cc02 all electrons", 1, "rn_cc02", " core=0"),
-         ("rn_cc02 core", 1, "rn_cc02", " core=1")]
-STEP = 5e-4
+         ("rn_cc02 core", 1, "rn_cc02", " core=1"),
+         ("rn_cc0d all electrons", 1, "rn_cc0d", " core=0"),
+         ("rn_cc0d core", 1, "rn_cc0d", " core=1")]
+STEP = 2.5e-4
 TOL = 1e-6
 
 

@@ -15,10 +15,12 @@
 //   rn_G_CC02, rn_GX_CC02         restricted CC02 energy, gradient, residual and their Jacobian (rn_cc02_terms.hpp)
 //   rn_Y_CC02, rn_YX_CC02, rn_D_CC02  its multiplier right-hand side, transposed Jacobian and AO densities
 //   rn_ECC02                      orbital-optimised CC02, word "CC02" (rn_ecc02.hpp)
+//   rn_G_CC0D, rn_GX_CC0D, rn_YX_CC0D, rn_D_CC0D  the CCD twins of the CC02 terms (rn_cc02_terms.hpp)
+//   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the spin-orbital
 // and unrestricted benches (snCItest, unCItest), the open-shell Hartree-Fock,
-// MP2 and singles, the orbital-optimised CCD, the ground-to-singles coupling,
+// MP2 and singles, the ground-to-singles coupling,
 // the analysis options S12, RLOCAL and ATLOC, the magnetic and fitted benches.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron

@@ -43,7 +43,7 @@ constexpr MethodWord kWords[] = {
     {"CIS", Shell::kAny, "on_ECIS", false},
     {"01CIS", Shell::kClosed, "rn_E01CIS", false},
     {"CC02", Shell::kClosed, "rn_ECC02", true, true},
-    {"CC0D", Shell::kClosed, "rn_ECC0D", false},
+    {"CC0D", Shell::kClosed, "rn_ECC0D", true, true},
     {"PRINT", Shell::kAny, "rn_print", true},
     {"S12", Shell::kAny, "rn_S12", false},
     {"RLOCAL", Shell::kAny, "rn_rlocal", false},
@@ -73,6 +73,11 @@ void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char*
   const int Nd = Nc + No;
   if (std::strcmp(word, "HF") == 0 && Ns == 0) {
     rn_EHF(Snn, Hnn, Vnnnn, orbitals, orbital_energies, E, enn, N, Nd);
+    return;
+  }
+  if (std::strcmp(word, "CC0D") == 0 && Ns == 0) {
+    rn_ECC0D(Snn, Hnn, Vnnnn, orbitals, orbital_energies, ao_bench::kWnn, enn, ao_bench::kDnn, ao_bench::kPnnnn, E,
+             N, Nc, No);
     return;
   }
   if (std::strcmp(word, "CC02") == 0 && Ns == 0) {

@@ -1,4 +1,6 @@
-// Terms of restricted orbital-optimised CC02 on the full AO arrays: the
+// Terms of restricted orbital-optimised CC02 and CCD on the full AO arrays
+// (CC0D: the same conditions with the full coupled-cluster doubles
+// equations, constant, linear and quadratic terms). For CC02: the
 // energy E = E0 + E2 of the closed-shell determinant of the current orbitals
 // and the first-order doubles, the orbital gradient (core rows: the Fock
 // matrix block-diagonal; occupied-virtual: the singles residual at zero
@@ -39,6 +41,20 @@ void rn_YX_CC02(const double* H, const double* V, const double* C, const double*
 // The AO densities of the Lagrangian E0 + E2 + y (g, R2): D = dL/dH, P = dL/dV
 // (N^4), W = dL/dS (all overwritten), so that sum H D + sum V P gives L.
 void rn_D_CC02(double* W, double* D, double* P, const double* H, const double* V, const double* C, const double* T2,
+               const double* y_co, const double* y_cv, const double* y_ov, const double* y2, int N, int Nc, int No);
+
+// The CC0D twins: the same energy and orbital conditions, the doubles
+// residual with the ladders, rings and quadratic terms; rn_Y_CC02 serves both.
+void rn_G_CC0D(const double* H, const double* V, const double* C, const double* T2, double* E0, double* E2,
+               double* g_co, double* g_cv, double* g_ov, double* R2, double* Fcc, double* Foo, double* Fvv, int N,
+               int Nc, int No);
+void rn_GX_CC0D(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
+                double* r_ov, double* r2, const double* x_co, const double* x_cv, const double* x_ov,
+                const double* dT2, int N, int Nc, int No);
+void rn_YX_CC0D(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
+                double* r_ov, double* r2, const double* y_co, const double* y_cv, const double* y_ov,
+                const double* y2, int N, int Nc, int No);
+void rn_D_CC0D(double* W, double* D, double* P, const double* H, const double* V, const double* C, const double* T2,
                const double* y_co, const double* y_cv, const double* y_ov, const double* y2, int N, int Nc, int No);
 
 }  // namespace qv

@@ -86,10 +86,27 @@ void semicanonical(double* C, double* e, const double* Fblock, double* packed, i
   jacdiag(packed, C, e, n, N);
 }
 
-}  // namespace
+// The five term routines of one method.
+using Terms = void (*)(const double*, const double*, const double*, const double*, double*, double*, double*,
+                       double*, double*, double*, double*, double*, double*, int, int, int);
+using Linear = void (*)(const double*, const double*, const double*, const double*, double*, double*, double*,
+                        double*, const double*, const double*, const double*, const double*, int, int, int);
+using RightHandSide = void (*)(const double*, const double*, const double*, const double*, double*, double*,
+                               double*, double*, int, int, int);
+using Densities = void (*)(double*, double*, double*, const double*, const double*, const double*, const double*,
+                           const double*, const double*, const double*, const double*, int, int, int);
+struct Method {
+  const char* word;
+  Terms G;
+  Linear GX;
+  RightHandSide Y;
+  Linear YX;
+  Densities Dens;
+};
 
-void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals, const char* energies, const char* W,
-              double enn, const char* D, const char* P, double* E, int N, int Nc, int No) {
+void optimise(const Method& m, const char* S, const char* H, const char* V, const char* orbitals,
+              const char* energies, const char* W, double enn, const char* D, const char* P, double* E, int N, int Nc,
+              int No) {
   const Sizes z{Nc, No, N - Nc - No};
   const I n = N, n2 = n * n, n4 = n2 * n2, all = z.all();
   double* s = arena_alloc<double>(7 * n2 + 2 * n4 + n + I{Nc} * Nc + I{No} * No + I{z.v} * z.v + 5 * all + 1);
@@ -112,7 +129,7 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
   read_doubles(V, 0, v, n4);
   read_doubles(orbitals, 0, C, n2);
   submat(packed, s, N, N, 0, 0, 0, N, N, 0);
-  if (orthv(packed, C, N, N, 0.0) < N) stopf(" RN_CC02: the starting orbitals of '%s' are linearly dependent\n", orbitals);
+  if (orthv(packed, C, N, N, 0.0) < N) stopf(" RN_%s: the starting orbitals of '%s' are linearly dependent\n", m.word, orbitals);
   double* Cc = C;
   double* Co = C + I{Nc} * n;
   double* Cv = C + I{Nc + No} * n;
@@ -122,7 +139,7 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
   bool converged = false;
   for (int it = 0; it < kIterations; ++it) {
     double E0 = 0.0, E2 = 0.0, gn[4];
-    rn_G_CC02(h, v, C, t2, &E0, &E2, g.co, g.cv, g.ov, g.t2, Fcc, Foo, Fvv, N, Nc, No);
+    m.G(h, v, C, t2, &E0, &E2, g.co, g.cv, g.ov, g.t2, Fcc, Foo, Fvv, N, Nc, No);
     E0 += enn;
     *E = E0 + E2;
     std::printf("E0=%15.10lf\nE2=%15.10lf\nE =%15.10lf\n", E0, E2, E0 + E2);
@@ -137,7 +154,7 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
     precondition(x, g, Fcc, Foo, Fvv, z);
     for (int k = 0; k < kRefinements; ++k) {
       copy(r.co, g.co, all);
-      rn_GX_CC02(h, v, C, t2, r.co, r.cv, r.ov, r.t2, x.co, x.cv, x.ov, x.t2, N, Nc, No);
+      m.GX(h, v, C, t2, r.co, r.cv, r.ov, r.t2, x.co, x.cv, x.ov, x.t2, N, Nc, No);
       double rn[4];
       norms(r, z, rn);
       std::printf("it=%2d:                   g=%10.8lf,%10.8lf,%10.8lf,%10.8lf\n", k, rn[0], rn[1], rn[2], rn[3]);
@@ -150,7 +167,9 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
     rn_rotvo(Co, Cv, x.ov, N, No, z.v);
     for (I q = 0; q < z.t2(); ++q) t2[q] += x.t2[q];
   }
-  if (!converged) stop_at_limit("RN_CC02 orbital and amplitude iterations", kIterations, "iterations", nullptr, nullptr);
+  char what[64];
+  std::snprintf(what, sizeof what, "RN_%s orbital and amplitude iterations", m.word);
+  if (!converged) stop_at_limit(what, kIterations, "iterations", nullptr, nullptr);
   write_doubles(orbitals, 0, C, n2);
   if (D == nullptr) {
     arena_free(s);
@@ -158,12 +177,12 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
   }
 
   // The multipliers: J^T y = -b by the same preconditioned iteration.
-  rn_Y_CC02(h, v, C, t2, r.co, r.cv, r.ov, r.t2, N, Nc, No);
+  m.Y(h, v, C, t2, r.co, r.cv, r.ov, r.t2, N, Nc, No);
   for (I q = 0; q < all; ++q) y.co[q] = 0.0;
   converged = false;
   for (int it = 0; it < kIterations; ++it) {
     for (I q = 0; q < all; ++q) g.co[q] = 0.0;
-    rn_YX_CC02(h, v, C, t2, g.co, g.cv, g.ov, g.t2, y.co, y.cv, y.ov, y.t2, N, Nc, No);
+    m.YX(h, v, C, t2, g.co, g.cv, g.ov, g.t2, y.co, y.cv, y.ov, y.t2, N, Nc, No);
     for (I q = 0; q < all; ++q) g.co[q] += r.co[q];
     double gn[4];
     norms(g, z, gn);
@@ -175,9 +194,10 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
     }
     precondition(y, g, Fcc, Foo, Fvv, z);
   }
-  if (!converged) stop_at_limit("RN_CC02 multiplier equations", kIterations, "iterations", nullptr, nullptr);
+  std::snprintf(what, sizeof what, "RN_%s multiplier equations", m.word);
+  if (!converged) stop_at_limit(what, kIterations, "iterations", nullptr, nullptr);
 
-  rn_D_CC02(w, d, p4, h, v, C, t2, y.co, y.cv, y.ov, y.t2, N, Nc, No);
+  m.Dens(w, d, p4, h, v, C, t2, y.co, y.cv, y.ov, y.t2, N, Nc, No);
   double ed = enn;
   for (I q = 0; q < n2; ++q) ed += h[q] * d[q];
   for (I q = 0; q < n4; ++q) ed += v[q] * p4[q];
@@ -193,6 +213,21 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
   write_doubles(energies, 0, e, n);
   write_doubles(orbitals, 0, C, n2);
   arena_free(s);
+}
+
+}  // namespace
+
+void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals, const char* energies, const char* W,
+              double enn, const char* D, const char* P, double* E, int N, int Nc, int No) {
+  const Method m{"CC02", rn_G_CC02, rn_GX_CC02, rn_Y_CC02, rn_YX_CC02, rn_D_CC02};
+  optimise(m, S, H, V, orbitals, energies, W, enn, D, P, E, N, Nc, No);
+}
+
+void rn_ECC0D(const char* S, const char* H, const char* V, const char* orbitals, const char* energies, const char* W,
+              double enn, const char* D, const char* P, double* E, int N, int Nc, int No) {
+  // The energy expression is that of CC02, so is its derivative.
+  const Method m{"CC0D", rn_G_CC0D, rn_GX_CC0D, rn_Y_CC02, rn_YX_CC0D, rn_D_CC0D};
+  optimise(m, S, H, V, orbitals, energies, W, enn, D, P, E, N, Nc, No);
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
-// Restricted orbital-optimised CC02 on the full AO arrays (the method word
-// "CC02" of the restricted AO-basis bench, closed shells).
+// Restricted orbital-optimised CC02 and CCD on the full AO arrays (the
+// method words "CC02" and "CC0D" of the restricted AO-basis bench, closed
+// shells).
 #pragma once
 
 namespace qv {
@@ -15,6 +16,11 @@ namespace qv {
 // At 64 iterations of either solve without convergence the run ends with one
 // line and no result.
 void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals, const char* energies, const char* W,
+              double enn, const char* D, const char* P, double* E, int N, int Nc, int No);
+
+// The same cycle with the full coupled-cluster doubles equations: without a
+// core class, coupled-cluster doubles in Brueckner orbitals.
+void rn_ECC0D(const char* S, const char* H, const char* V, const char* orbitals, const char* energies, const char* W,
               double enn, const char* D, const char* P, double* E, int N, int Nc, int No);
 
 }  // namespace qv

@@ -361,7 +361,7 @@ const MethodRow kRows[] = {
     {{"SN_"}, true, Serves::kAny, "the AO-basis spin-orbital test bench", nullptr, "snCItest"},
     {{"UN_"}, true, Serves::kAny, "the AO-basis unrestricted test bench", nullptr, "unCItest"},
     {{"RM_"}, true, Serves::kAny, "the AO-basis magnetic test bench", nullptr, "rmCItest"},
-    {{"RN_CC02"}, false, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, true, rn_bench_check},
+    {{"RN_CC02", "RN_CC0D"}, false, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, true, rn_bench_check},
     {{"RN_"}, true, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, false, rn_bench_check},
     {{"R_"}, true, Serves::kAny, "the restricted test bench", nullptr, "rCItest"},
 };
