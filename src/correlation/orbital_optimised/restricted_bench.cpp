@@ -16,6 +16,7 @@
 #include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
+#include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/records.hpp"
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
@@ -38,7 +39,7 @@ struct MethodWord {
 // Tested in order; a word may have one row per shell.
 constexpr MethodWord kWords[] = {
     {"HF", Shell::kClosed, "rn_EHF", true},
-    {"HF", Shell::kOpen, "on_EHF", false},
+    {"HF", Shell::kOpen, "on_EHF", true},
     {"MP2", Shell::kOpen, "on_EMP2", false},
     {"CIS", Shell::kAny, "on_ECIS", false},
     {"01CIS", Shell::kClosed, "rn_E01CIS", false},
@@ -73,6 +74,10 @@ void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char*
   const int Nd = Nc + No;
   if (std::strcmp(word, "HF") == 0 && Ns == 0) {
     rn_EHF(Snn, Hnn, Vnnnn, orbitals, orbital_energies, E, enn, N, Nd);
+    return;
+  }
+  if (std::strcmp(word, "HF") == 0) {
+    on_EHF(Snn, Hnn, Vnnnn, orbitals, orbital_energies, E, enn, N, Nd, Ns);
     return;
   }
   if (std::strcmp(word, "CC0D") == 0 && Ns == 0) {

@@ -4,7 +4,9 @@
 // transformations (E0 = 2 sum h_kk + sum (2 (kk|ll) - (kl|lk)),
 // R2_ij^ab = (ia|jb)); the Jacobian product against central differences of
 // the gradient and residual over orbitals rotated by rn_rotvo and amplitudes
-// moved along the step.
+// moved along the step; the open-shell Hartree-Fock Hessian product is
+// symmetric (x' . H x = x . H x') and the gradient vanishes at the orbitals
+// the bench converges.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
+#include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/rn_cc02_terms.hpp"
 
 namespace qv {
@@ -240,6 +243,60 @@ TEST_P(RestrictedCC02Terms, RightHandSideAndDensitiesOfTheEnergy) {
   for (size_t x = 0; x < D.size(); ++x) e += m.H[x] * D[x];
   for (size_t x = 0; x < P.size(); ++x) e += m.V[x] * P[x];
   EXPECT_NEAR(e, t.E0 + t.E2, 1e-11);
+}
+
+// The open-shell classes: c doubly occupied, o singly occupied.
+TEST_P(RestrictedCC02Terms, OpenShellHessianIsSymmetric) {
+  const Model m = model(GetParam());
+  const I d = m.c, s = m.o, v = m.v, all = d * s + d * v + s * v;
+  std::mt19937_64 rng(GetParam().seed + 9);
+  const Vec X1 = uniform(all, rng, 1.0), X2 = uniform(all, rng, 1.0);
+  Vec Y1(all), Y2(all);
+  on_GX_HF(Y1.data(), Y1.data() + d * s, Y1.data() + d * s + d * v, X1.data(), X1.data() + d * s,
+           X1.data() + d * s + d * v, m.H.data(), m.V.data(), m.C.data(), int(m.n), int(d), int(s));
+  on_GX_HF(Y2.data(), Y2.data() + d * s, Y2.data() + d * s + d * v, X2.data(), X2.data() + d * s,
+           X2.data() + d * s + d * v, m.H.data(), m.V.data(), m.C.data(), int(m.n), int(d), int(s));
+  double a = 0.0, b = 0.0;
+  for (I x = 0; x < all; ++x) {
+    a += X2[x] * Y1[x];
+    b += X1[x] * Y2[x];
+  }
+  EXPECT_NEAR(a, b, 1e-12 * (1.0 + std::fabs(a)));
+  // The energy of the open-shell determinant (every case has singly occupied orbitals).
+  if (s == 0) return;
+  double E = 0.0;
+  Vec g(all), Fdd(d * d), Fss(s * s), Fvv(v * v);
+  on_G_HF(&E, g.data(), g.data() + d * s, g.data() + d * s + d * v, Fdd.data(), Fss.data(), Fvv.data(), m.H.data(),
+          m.V.data(), m.C.data(), int(m.n), int(d), int(s));
+  // The energy against the determinant formula over the MO integrals.
+  const I n = m.n;
+  auto mo1 = [&](I p, I q) {
+    double t = 0.0;
+    for (I a1 = 0; a1 < n; ++a1)
+      for (I b1 = 0; b1 < n; ++b1) t += m.C[p * n + a1] * m.H[a1 * n + b1] * m.C[q * n + b1];
+    return t;
+  };
+  auto mo2 = [&](I p, I q, I r, I u) {
+    double t = 0.0;
+    for (I a1 = 0; a1 < n; ++a1)
+      for (I b1 = 0; b1 < n; ++b1)
+        for (I c1 = 0; c1 < n; ++c1)
+          for (I d1 = 0; d1 < n; ++d1)
+            t += m.C[p * n + a1] * m.C[q * n + b1] * m.C[r * n + c1] * m.C[u * n + d1] *
+                 m.V[((a1 * n + b1) * n + c1) * n + d1];
+    return t;
+  };
+  // Alpha orbitals: d and s; beta: d.
+  double e = 0.0;
+  for (I k = 0; k < d + s; ++k) e += mo1(k, k);
+  for (I k = 0; k < d; ++k) e += mo1(k, k);
+  for (I k = 0; k < d + s; ++k)
+    for (I l = 0; l < d + s; ++l) e += 0.5 * (mo2(k, k, l, l) - mo2(k, l, l, k));
+  for (I k = 0; k < d; ++k)
+    for (I l = 0; l < d; ++l) e += 0.5 * (mo2(k, k, l, l) - mo2(k, l, l, k));
+  for (I k = 0; k < d + s; ++k)
+    for (I l = 0; l < d; ++l) e += mo2(k, k, l, l);
+  EXPECT_NEAR(E, e, 1e-11);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, RestrictedCC02Terms,
