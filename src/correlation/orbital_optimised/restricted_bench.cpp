@@ -17,6 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
+#include "correlation/orbital_optimised/on_emp2.hpp"
 #include "correlation/orbital_optimised/records.hpp"
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
@@ -40,7 +41,7 @@ struct MethodWord {
 constexpr MethodWord kWords[] = {
     {"HF", Shell::kClosed, "rn_EHF", true},
     {"HF", Shell::kOpen, "on_EHF", true},
-    {"MP2", Shell::kOpen, "on_EMP2", false},
+    {"MP2", Shell::kOpen, "on_EMP2", true},
     {"CIS", Shell::kAny, "on_ECIS", false},
     {"01CIS", Shell::kClosed, "rn_E01CIS", false},
     {"CC02", Shell::kClosed, "rn_ECC02", true, true},
@@ -78,6 +79,11 @@ void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char*
   }
   if (std::strcmp(word, "HF") == 0) {
     on_EHF(Snn, Hnn, Vnnnn, orbitals, orbital_energies, E, enn, N, Nd, Ns);
+    return;
+  }
+  if (std::strcmp(word, "MP2") == 0 && Ns > 0) {
+    on_EHF(Snn, Hnn, Vnnnn, orbitals, orbital_energies, E, enn, N, Nd, Ns);
+    on_EMP2(Hnn, Vnnnn, orbitals, E, N, Nc, No, Ns);
     return;
   }
   if (std::strcmp(word, "CC0D") == 0 && Ns == 0) {
