@@ -12,7 +12,7 @@ namespace qv {
 // cannot hold; a method not built yet stops as not available.
 void rn_bench_check(const MethodStep& s);
 // The bench on the master; e[0] receives the method's energy. Returns 0,
-// or -1 for the option "PRINT", which leaves no energy of its own.
+// or -1 for the words that print only ("PRINT", "CIS").
 int rn_bench_run(const MethodStep& s);
 
 }  // namespace qv

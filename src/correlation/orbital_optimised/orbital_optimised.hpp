@@ -14,6 +14,7 @@
 //   rn_EHF                        closed-shell Hartree-Fock by rotation, word "HF" (rn_ehf.hpp)
 //   on_EHF, on_G_HF, on_GX_HF     open-shell Hartree-Fock by rotation, word "HF" with singly occupied orbitals (on_ehf.hpp)
 //   on_EMP2                       open-shell MP2 with singles over semicanonical orbitals, word "MP2" (on_emp2.hpp)
+//   on_ECIS                       the Fock operator over the open-shell singles, word "CIS" (on_ecis.hpp)
 //   rn_G_CC02, rn_GX_CC02         restricted CC02 energy, gradient, residual and their Jacobian (rn_cc02_terms.hpp)
 //   rn_Y_CC02, rn_YX_CC02, rn_D_CC02  its multiplier right-hand side, transposed Jacobian and AO densities
 //   rn_ECC02                      orbital-optimised CC02, word "CC02" (rn_ecc02.hpp)
@@ -21,8 +22,7 @@
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the spin-orbital
-// and unrestricted benches (snCItest, unCItest), the open-shell singles
-// matrix (on_ECIS), the ground-to-singles coupling,
+// and unrestricted benches (snCItest, unCItest), the ground-to-singles coupling,
 // the analysis options S12, RLOCAL and ATLOC, the magnetic and fitted benches.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
@@ -33,6 +33,7 @@
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/bench_rows.hpp"
+#include "correlation/orbital_optimised/on_ecis.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/on_emp2.hpp"
 #include "correlation/orbital_optimised/restricted_bench.hpp"

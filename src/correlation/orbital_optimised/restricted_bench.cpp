@@ -16,6 +16,7 @@
 #include "control/runtime/record_access.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
+#include "correlation/orbital_optimised/on_ecis.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/on_emp2.hpp"
 #include "correlation/orbital_optimised/records.hpp"
@@ -35,6 +36,7 @@ struct MethodWord {
   const char* routine;  // the routine that answers the word
   bool built;
   bool densities = false;  // it writes W, D and the two-particle density
+  bool energy = true;      // it gives an energy (the singles matrix and PRINT print only)
 };
 
 // Tested in order; a word may have one row per shell.
@@ -42,11 +44,11 @@ constexpr MethodWord kWords[] = {
     {"HF", Shell::kClosed, "rn_EHF", true},
     {"HF", Shell::kOpen, "on_EHF", true},
     {"MP2", Shell::kOpen, "on_EMP2", true},
-    {"CIS", Shell::kAny, "on_ECIS", false},
+    {"CIS", Shell::kAny, "on_ECIS", true, false, false},
     {"01CIS", Shell::kClosed, "rn_E01CIS", false},
     {"CC02", Shell::kClosed, "rn_ECC02", true, true},
     {"CC0D", Shell::kClosed, "rn_ECC0D", true, true},
-    {"PRINT", Shell::kAny, "rn_print", true},
+    {"PRINT", Shell::kAny, "rn_print", true, false, false},
     {"S12", Shell::kAny, "rn_S12", false},
     {"RLOCAL", Shell::kAny, "rn_rlocal", false},
     {"ATLOC", Shell::kAny, "rn_atloc", false},
@@ -62,11 +64,12 @@ RnVerdict rn_bench_word(const char* word, int Ns) {
     if (std::strcmp(w.word, word) != 0) continue;
     named = &w;
     if (!fits(w.shell, Ns)) continue;
-    if (!w.built) return {RnWord::kPending, w.routine, false};
-    return {std::strcmp(word, "PRINT") == 0 ? RnWord::kPrint : RnWord::kRuns, w.routine, w.densities};
+    if (!w.built) return {RnWord::kPending, w.routine, false, false};
+    return {std::strcmp(word, "PRINT") == 0 ? RnWord::kPrint : RnWord::kRuns, w.routine, w.densities, w.energy};
   }
-  if (named == nullptr) return {RnWord::kUnknown, nullptr, false};
-  return {RnWord::kWrongShell, named->shell == Shell::kClosed ? "a closed shell" : "singly occupied orbitals", false};
+  if (named == nullptr) return {RnWord::kUnknown, nullptr, false, false};
+  return {RnWord::kWrongShell, named->shell == Shell::kClosed ? "a closed shell" : "singly occupied orbitals", false,
+          false};
 }
 
 void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char* orbitals,
@@ -84,6 +87,10 @@ void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char*
   if (std::strcmp(word, "MP2") == 0 && Ns > 0) {
     on_EHF(Snn, Hnn, Vnnnn, orbitals, orbital_energies, E, enn, N, Nd, Ns);
     on_EMP2(Hnn, Vnnnn, orbitals, E, N, Nc, No, Ns);
+    return;
+  }
+  if (std::strcmp(word, "CIS") == 0) {
+    on_ECIS(Hnn, Vnnnn, orbitals, N, Nc, No, Ns);
     return;
   }
   if (std::strcmp(word, "CC0D") == 0 && Ns == 0) {
@@ -157,8 +164,10 @@ int rnCItest(const char* S, const char* H, const char* W, const char* D, const c
   } else {
     double E = 0.0;
     rnCIEnergy(ab::kSnn, ab::kHnn, ab::kVnnnn, orbitals, orbital_energies, word, &E, enn, N, Nc, No, Ns);
-    energies[0] = E;
-    stored = 1;
+    if (v.energy) {
+      energies[0] = E;
+      stored = 1;
+    }
   }
   // The driver's densities are replaced only by a method that gives its own.
   if (v.densities) rnCIDen(ab::kWnn, ab::kDnn, ab::kPnnnn, W, D, integrals, N);

@@ -13,7 +13,7 @@ namespace qv {
 // their energies ("Ca", "ea", which the orbital-optimised methods rewrite).
 // Returns 1 when the method stored its energy (hartree, nuclear repulsion
 // enn included) in energies[0], 0 for the option "PRINT", which prints the
-// integrals instead. A method that gives densities writes them over the
+// integrals instead, and for the singles matrix, which prints only. A method that gives densities writes them over the
 // packed "W", "D" and the values of the integral block record (the
 // gradient's two-particle density). The word must be one the bench runs
 // (rn_bench_word).
@@ -37,6 +37,7 @@ struct RnVerdict {
   RnWord what;
   const char* detail;  // kWrongShell: the shell it needs; kPending: the routine not built yet
   bool densities;      // the method writes W, D and the two-particle density (a gradient)
+  bool energy;         // the method gives an energy
 };
 RnVerdict rn_bench_word(const char* word, int Ns);
 
