@@ -2,9 +2,9 @@
 """End-to-end check of the gradient from the restricted AO-basis bench's densities by central
 differences of printed energies.
 
-The orbital-optimised CC02 and CCD of the bench (theories RN_CC02, RN_CC0D) write the AO one-particle,
-energy-weighted and two-particle densities of its Lagrangian over the driver's records, and the
-stored-integral gradient stage reads them. The gradient printed by task GRADIENT must equal the
+The orbital-optimised CC02 and CCD of the bench (theories RN_CC02, RN_CC0D) write the AO
+one-particle, energy-weighted and two-particle densities of their Lagrangians over the driver's
+records, and the stored-integral gradient stage reads them. The gradient printed by task GRADIENT must equal the
 central difference (step 2.5e-4 bohr; truncation error below 2e-7) of the energy printed at
 displaced structures along one displacement that moves every coordinate
 (energy_differences.direction), to 1e-6 Eh/bohr, each
