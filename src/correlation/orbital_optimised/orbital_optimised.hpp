@@ -15,6 +15,7 @@
 //   on_EHF, on_G_HF, on_GX_HF     open-shell Hartree-Fock by rotation, word "HF" with singly occupied orbitals (on_ehf.hpp)
 //   on_EMP2                       open-shell MP2 with singles over semicanonical orbitals, word "MP2" (on_emp2.hpp)
 //   on_ECIS                       the Fock operator over the open-shell singles, word "CIS" (on_ecis.hpp)
+//   rn_E01CIS                     the determinant to lowest-CIS-state coupling, word "01CIS" (rn_e01cis.hpp)
 //   rn_G_CC02, rn_GX_CC02         restricted CC02 energy, gradient, residual and their Jacobian (rn_cc02_terms.hpp)
 //   rn_Y_CC02, rn_YX_CC02, rn_D_CC02  its multiplier right-hand side, transposed Jacobian and AO densities
 //   rn_ECC02                      orbital-optimised CC02, word "CC02" (rn_ecc02.hpp)
@@ -22,8 +23,8 @@
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the spin-orbital
-// and unrestricted benches (snCItest, unCItest), the ground-to-singles coupling,
-// the analysis options S12, RLOCAL and ATLOC, the magnetic and fitted benches.
+// and unrestricted benches (snCItest, unCItest), the analysis options S12, RLOCAL
+// and ATLOC, the magnetic and fitted benches.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
 // for the layout of the integral block record, amplitude_terms for
@@ -38,5 +39,6 @@
 #include "correlation/orbital_optimised/on_emp2.hpp"
 #include "correlation/orbital_optimised/restricted_bench.hpp"
 #include "correlation/orbital_optimised/rn_cc02_terms.hpp"
+#include "correlation/orbital_optimised/rn_e01cis.hpp"
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"

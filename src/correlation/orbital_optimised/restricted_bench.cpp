@@ -20,6 +20,7 @@
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/on_emp2.hpp"
 #include "correlation/orbital_optimised/records.hpp"
+#include "correlation/orbital_optimised/rn_e01cis.hpp"
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
@@ -45,7 +46,7 @@ constexpr MethodWord kWords[] = {
     {"HF", Shell::kOpen, "on_EHF", true},
     {"MP2", Shell::kOpen, "on_EMP2", true},
     {"CIS", Shell::kAny, "on_ECIS", true, false, false},
-    {"01CIS", Shell::kClosed, "rn_E01CIS", false},
+    {"01CIS", Shell::kClosed, "rn_E01CIS", true},
     {"CC02", Shell::kClosed, "rn_ECC02", true, true},
     {"CC0D", Shell::kClosed, "rn_ECC0D", true, true},
     {"PRINT", Shell::kAny, "rn_print", true, false, false},
@@ -91,6 +92,10 @@ void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char*
   }
   if (std::strcmp(word, "CIS") == 0) {
     on_ECIS(Hnn, Vnnnn, orbitals, N, Nc, No, Ns);
+    return;
+  }
+  if (std::strcmp(word, "01CIS") == 0 && Ns == 0) {
+    rn_E01CIS(Snn, Hnn, Vnnnn, orbitals, ao_bench::kWnn, ao_bench::kDnn, ao_bench::kPnnnn, ao_bench::kT, E, N, Nc, No);
     return;
   }
   if (std::strcmp(word, "CC0D") == 0 && Ns == 0) {
