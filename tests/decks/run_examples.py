@@ -55,6 +55,8 @@ EXAMPLES = {
     "rihf_water": ({}, False, 0, "eng> E="),
     "rimp2_water": ({}, False, 0, "eng> E="),
     "water_cc0d": ({}, False, 0, "eng> E=-7.62134981"),
+    # Psi4 1.3.2 ccenergy bccd (pk, puream, all electrons): -75.012741588.
+    "water_rn_cc0d": ({}, False, 0, "eng> E=-7.50127415"),
     "water_ccsdsd": ({}, False, 0, "eng> E=-7.58522958"),
     "water_riccsd": ({}, False, 0, "eng> E=-7.621188"),
     "rilmp2_water": ({}, False, 0, "eng> E="),

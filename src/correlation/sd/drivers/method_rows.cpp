@@ -11,6 +11,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/orbital_optimised/bench_rows.hpp"
 #include "correlation/sd/drivers/determinant_ci_driver.hpp"
 #include "correlation/sd/drivers/local_driver.hpp"
 #include "correlation/sd/drivers/local_two_space_driver.hpp"
@@ -357,7 +358,8 @@ const MethodRow kRows[] = {
     {{"SN_"}, true, Serves::kAny, "the AO-basis spin-orbital test bench", nullptr, "snCItest"},
     {{"UN_"}, true, Serves::kAny, "the AO-basis unrestricted test bench", nullptr, "unCItest"},
     {{"RM_"}, true, Serves::kAny, "the AO-basis magnetic test bench", nullptr, "rmCItest"},
-    {{"RN_"}, true, Serves::kAny, "the AO-basis restricted test bench", nullptr, "rnCItest"},
+    {{"RN_CC02", "RN_CC0D"}, false, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, true, rn_bench_check},
+    {{"RN_"}, true, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, false, rn_bench_check},
 };
 
 }  // namespace

@@ -1,0 +1,27 @@
+// Filling of the AO-basis bench records from the Hartree-Fock driver's
+// compact records: packed triangles unpacked to full matrices, the
+// per-process integral block record expanded to the full four-index array.
+#pragma once
+
+namespace qv {
+
+// ci_Snn, ci_Hnn from the packed "S", "H"; ci_Vnnnn from the integral block
+// record (all eight positions of each integral); with M > 0 ci_Snm as a
+// copy of the mixed overlap (N M values) and ci_Smm unpacked from the packed
+// second-basis overlap. One process; work from the arena.
+void rnCIInt(const char* Snn, const char* Hnn, const char* Vnnnn, const char* Snm, const char* Smm, const char* S,
+             const char* H, const char* integrals, const char* Sfp, const char* Spp, int N, int M);
+
+// The bench's densities back into the driver's records: the symmetric parts
+// of ci_Wnn and ci_Dnn packed into W and D, and the two-particle density
+// ci_Pnnnn written over the values of the integral block record (PnnnnI with
+// the unique density, the sum of each integral's eight positions, dE/d(pq|rs)).
+void rnCIDen(const char* Wnn, const char* Dnn, const char* Pnnnn, const char* W, const char* D, const char* integrals,
+             int N);
+// The values of this process's integral block record replaced by the packed
+// unique density of the record density (doubly packed as the integrals),
+// times the coincidence factor of each block's shells when scale is not 0.
+// Collective: the master reads the density and broadcasts it.
+void PnnnnI(const char* density, const char* integrals, int scale);
+
+}  // namespace qv

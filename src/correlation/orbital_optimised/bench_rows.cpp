@@ -1,0 +1,68 @@
+// The row functions of the restricted AO-basis bench (bench_rows.hpp). The
+// bench holds the N^4 integrals with their packed copy (about N^4 / 8) in
+// memory, and its methods the integrals with a two-particle density beside
+// their matrices: the check
+// compares the larger need with the arena before any work.
+// Tests: tests/decks/correlation/ao_bench_*.
+#include "correlation/orbital_optimised/bench_rows.hpp"
+
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "correlation/orbital_optimised/restricted_bench.hpp"
+#include "scf/kernels/records.hpp"
+
+namespace qv {
+
+namespace {
+
+// The method word after the prefix "RN_".
+const char* method_word(const char* word) { return word + 3; }
+
+}  // namespace
+
+void rn_bench_check(const MethodStep& s) {
+  const ScfData& d = s.d;
+  const char* word = s.word;
+  if (Nproc > 1) stop_together(" theory %s: the AO-basis bench runs on one process only, not %d\n", word, Nproc);
+  if (s.c.direct != 0) stop_together(" theory %s needs the stored integrals, not direct ones\n", word);
+  if (d.restricted == 0) stop_together(" theory %s runs on a restricted reference only, not an unrestricted one\n", word);
+  const int Ns = d.na - d.nb;
+  const RnVerdict v = rn_bench_word(method_word(word), Ns);
+  switch (v.what) {
+    case RnWord::kUnknown:
+      stop_together(
+          " theory %s: the AO-basis restricted bench has no method '%s' (HF, MP2, CIS, 01CIS, CC02, CC0D, PRINT, S12, "
+          "RLOCAL, ATLOC)\n",
+          word, method_word(word));
+    case RnWord::kWrongShell:
+      stop_together(" theory %s runs with %s only (singly occupied orbitals: %d)\n", word, v.detail, Ns);
+    case RnWord::kPending:
+      not_available("theory %s: the AO-basis restricted bench (%s)", word, v.detail);
+    case RnWord::kRuns:
+    case RnWord::kPrint:
+      break;
+  }
+  if (s.level >= 2) stop_together(" theory %s: no analytic second derivatives; use derivative=numeric\n", word);
+  if (s.level == 1 && !v.densities) stop_together(" theory %s gives energies only so far: no gradient\n", word);
+  const int64_t n2 = int64_t{d.n} * d.n, n4 = n2 * n2;
+  const int64_t need = 8 * (2 * n4 + (n4 + 2 * n2) / 8 + 12 * n2 + 64);
+  uint64_t free_bytes = 0;
+  memm(&free_bytes, 0, 'm');
+  if (static_cast<uint64_t>(need) > free_bytes)
+    stop_together(" theory %s: the AO-basis bench over %d functions needs %lld MB of memory, %lld MB are free\n", word,
+                  d.n, static_cast<long long>(need / 1048576 + 1), static_cast<long long>(free_bytes / 1048576));
+}
+
+int rn_bench_run(const MethodStep& s) {
+  const ScfData& d = s.d;
+  const int M = s.c.dual != 0 ? s.c.nb1 : 0;
+  int stored = 0;
+  if (master)
+    stored = rnCItest(hf::kS, hf::kH, hf::kW, hf::kD, s.integrals, M > 0 ? hf::kProjSfp : nullptr, M > 0 ? hf::kProjSpp : nullptr,
+                      hf::kCa, hf::kEa, *s.enn, method_word(s.word), s.e, d.n, M, d.nc, d.nb - d.nc, d.na - d.nb);
+  return stored != 0 ? 0 : -1;
+}
+
+}  // namespace qv
