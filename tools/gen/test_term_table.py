@@ -112,6 +112,16 @@ class TermTable(unittest.TestCase):
             Routine("sci_test", "", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None,
                     blocks=[Block(("F", "i j"), ["+ T[c d i k] T[c d j k] | k d c"], scale="1", direct=True)])
 
+    def test_into_element_and_steps_in_order(self):
+        r = Routine("sci_test", "", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None, optional=["F"],
+                    blocks=["helper(R, No, Nv);", Block(("R", "a b i j"), ["- F[k i] T[a b k j] | k"], into=True)])
+        code = r.code()
+        self.assertLess(code.index("helper(R, No, Nv);"), code.index("double x = R[at4(a, b, i, j, v, v, o)];"))
+        self.assertIn("R[at4(a, b, i, j, v, v, o)] = x;", code)
+        with self.assertRaises(TermError):  # an element read back is not scaled
+            Routine("sci_test", "", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[Block(("R", "a b i j"), ["- F[k i] T[a b k j] | k"], into=True, scale="2")])
+
     def test_block_spaces(self):
         spaces = {"a": "va", "b": "va", "i": "oa", "j": "oa", "k": "oa"}
         arrays = {"D": "oa oa", "Tab": "va vb oa ob"}
@@ -132,14 +142,15 @@ class TermTable(unittest.TestCase):
         for line in cpp.splitlines():
             self.assertLessEqual(len(line), 120, line)
 
-    def test_density_family_lines(self):
-        from qvgen import density_terms
-        cpp = density_terms.files()[density_terms.CPP]
-        self.assertEqual(cpp.count("\nvoid "), 16)
-        for line in cpp.splitlines():
-            self.assertLessEqual(len(line), 120, line)
-        for body in cpp.split("\nvoid ")[1:]:
-            self.assertLessEqual(body[:body.index("\n}\n")].count("\n"), 150, body.split("(")[0])
+    def test_family_lines(self):
+        from qvgen import density_terms, singles_terms
+        for family, routines in ((density_terms, 16), (singles_terms, 6)):
+            cpp = family.files()[family.CPP]
+            self.assertEqual(cpp.count("\nvoid "), routines)
+            for line in cpp.splitlines():
+                self.assertLessEqual(len(line), 120, line)
+            for body in cpp.split("\nvoid ")[1:]:
+                self.assertLessEqual(body[:body.index("\n}\n")].count("\n"), 150, body.split("(")[0])
 
 
 if __name__ == "__main__":

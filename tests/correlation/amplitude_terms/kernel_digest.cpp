@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/singles_terms.hpp"
 
 namespace {
 
@@ -203,6 +204,53 @@ const std::vector<Kernel>& kernels() {
          double* Doo = o.out("Doo", No * No, true);
          double* Dvv = o.out("Dvv", Nv * Nv, true);
          qv::rci_d22(x2.data(), y2.data(), Doo, Dvv, x, No, Nv);
+       }},
+      {"sci_H1T1",
+       [](Random& r, Outputs& o) {
+         Vec t = r.vec(ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv), rvovo = r.vec(ov * ov);
+         const bool all = o.with_optional;
+         qv::sci_H1T1(o.out("G1", ov), t.data(), all ? foo.data() : nullptr, all ? fvv.data() : nullptr,
+                      rvovo.data(), No, Nv);
+       }},
+      {"rci_H1T1",
+       [](Random& r, Outputs& o) {
+         Vec t = r.vec(ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv), rvovo = r.vec(ov * ov), rvvoo = r.vec(ov * ov);
+         const bool all = o.with_optional;
+         qv::rci_H1T1(o.out("G1", ov), t.data(), all ? foo.data() : nullptr, fvv.data(), rvovo.data(), rvvoo.data(),
+                      No, Nv);
+       }},
+      {"rci_h11T",
+       [](Random& r, Outputs& o) {
+         Vec t = r.vec(ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+         const bool all = o.with_optional;
+         qv::rci_h11T(o.out("G1", ov), t.data(), foo.data(), all ? fvv.data() : nullptr, No, Nv);
+       }},
+      {"uci_H1T1",
+       [](Random& r, Outputs& o) {
+         Vec ta = r.vec(oova), tb = r.vec(oovb), fooa = r.vec(Noa * Noa), foob = r.vec(Nob * Nob),
+             fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb), raa = r.vec(oova * oova), rbb = r.vec(oovb * oovb),
+             rab = r.vec(oova * oovb);
+         const bool all = o.with_optional;
+         o.blocks.reserve(2);
+         double* G1a = o.out("G1a", oova);
+         double* G1b = o.out("G1b", oovb);
+         qv::uci_H1T1(G1a, G1b, ta.data(), tb.data(), all ? fooa.data() : nullptr, foob.data(), fvva.data(),
+                      all ? fvvb.data() : nullptr, raa.data(), rbb.data(), rab.data(), Noa, Nob, Nva, Nvb);
+       }},
+      {"oci_H1T1",
+       [](Random& r, Outputs& o) {
+         constexpr int Nd = 3, Ns = 2;
+         Vec tsd = r.vec(Ns * Nd), tvda = r.vec(Nv * Nd), tvdb = r.vec(Nv * Nd), tvsa = r.vec(Nv * Ns);
+         Vec fdda = r.vec(Nd * Nd), fddb = r.vec(Nd * Nd), fsda = r.vec(Ns * Nd), fssa = r.vec(Ns * Ns),
+             fssb = r.vec(Ns * Ns), fvsb = r.vec(Nv * Ns), fvva = r.vec(Nv * Nv), fvvb = r.vec(Nv * Nv);
+         o.blocks.reserve(4);
+         double* Gsd = o.out("Gsd", Ns * Nd);
+         double* Gvda = o.out("Gvda", Nv * Nd);
+         double* Gvdb = o.out("Gvdb", Nv * Nd);
+         double* Gvsa = o.out("Gvsa", Nv * Ns);
+         qv::oci_H1T1(Gsd, Gvda, Gvdb, Gvsa, tsd.data(), tvda.data(), tvdb.data(), tvsa.data(), fdda.data(),
+                      fddb.data(), fsda.data(), fssa.data(), fssb.data(), fvsb.data(), fvva.data(), fvvb.data(), Nd,
+                      Ns, Nv);
        }},
   };
   return table;

@@ -37,7 +37,8 @@ must keep to the last bit:
           the element under the scale (P -= 0.5 * (X Y + Y X));
   spaces  the spaces of this block's letters where they differ from the
           routine's (the spin blocks of an unrestricted kernel);
-  when    arrays that must all be given for the block to run.
+  when    arrays that must all be given for the block to run;
+  into    the accumulator starts from the element and is stored back.
 A combination Yt[a b i j] = 2 Y[a b i j] - Y[b a i j] (the routine's
 combos) reads as one factor, written out in place, parenthesised.
 """
@@ -187,13 +188,16 @@ class Block:
     """One output block of a routine: its element loops and statements,
     with the row options scale, direct, spaces and when."""
 
-    def __init__(self, output, statements, scale=None, direct=False, spaces=None, when=()):
+    def __init__(self, output, statements, scale=None, direct=False, spaces=None, when=(), into=False):
         self.out_array, self.out_index = output[0], output[1].split()
         parsed = [parse_statement(s) for s in statements]
         self.statements = [(products, summed) for products, summed, _ in parsed]
         self.permutations = [pairs for _, _, pairs in parsed]
         self.scale, self.direct = parse_scale(scale), direct
         self.spaces, self.when = spaces or {}, list(when)
+        # into: the accumulator starts from the element and is stored back
+        # (x = G; x += ...; G = x) instead of being added to it at the end.
+        self.into = into
 
 
 class Routine:
@@ -225,7 +229,10 @@ class Routine:
             self.combos[cname] = (formal.split(), products)
         if blocks is None:
             blocks = [(output, statements)]
-        self.blocks = [b if isinstance(b, Block) else Block(*b) for b in blocks]
+        # A string among the blocks is a line of C++ run in its place (a call of
+        # a shared helper between two blocks).
+        self.steps = [b if isinstance(b, (Block, str)) else Block(*b) for b in blocks]
+        self.blocks = [b for b in self.steps if isinstance(b, Block)]
         self.check()
 
     def block_spaces(self, block):
@@ -264,6 +271,8 @@ class Routine:
                 fail("direct block %s has sums or several statements" % block.out_array)
             if block.direct and block.scale is None:
                 fail("direct block %s has no scale" % block.out_array)
+            if block.into and (block.direct or block.scale):
+                fail("block %s starts from its element and cannot be scaled" % block.out_array)
             for a in block.when:
                 if a not in self.arrays:
                     fail("guard %s is no array" % a)
@@ -414,7 +423,7 @@ class Routine:
         body[-1] += " {"
         ind = "  " * depth
         acc = self.acc
-        body.append(ind + "double %s = 0;" % acc)
+        body.append(ind + "double %s = %s;" % (acc, target if block.into else "0"))
         for products, summed in block.statements:
             reads_all = [a for _, _, reads in products for a, _ in reads]
             guards = [a for a in dict.fromkeys(reads_all) if a in self.optional]
@@ -426,7 +435,9 @@ class Routine:
                 d += 1
             op = "+=" if products[0][0] > 0 else "-="
             body.append(wrap("  " * d + "%s %s " % (acc, op), self.expression(products) + ";", "  " * (d + 2)))
-        if block.scale:
+        if block.into:
+            body.append(ind + "%s = %s;" % (target, acc))
+        elif block.scale:
             op = "+=" if block.scale[0] > 0 else "-="
             body.append(ind + "%s %s %s%s;" % (target, op, scale_code(block.scale), acc))
         else:
@@ -436,12 +447,13 @@ class Routine:
 
     def code(self):
         sig = self.declaration(" {")[:-2]
-        words = set(re.findall(r"\w+", " ".join(self.calls)))
+        calls = self.calls + [b for b in self.steps if isinstance(b, str)]
+        words = set(re.findall(r"\w+", " ".join(calls)))
         lengths = ", ".join("%s = %s" % (space, param) for space, param in self.sizes.items()
                             if space != param and (self.blocks or space in words))
         body = ["  const Index %s;" % lengths] if lengths else []
         body += ["  %s" % c for c in self.calls]
-        for block in self.blocks:
-            body += self.block_code(block)
+        for step in self.steps:
+            body += ["  " + step] if isinstance(step, str) else self.block_code(step)
         comment = ["// %s: %s" % (self.name, self.note)] + [wrap("//   ", l, "//       ") for l in self.equation()]
         return "\n".join(comment) + "\n" + sig + " {\n" + "\n".join(body) + "\n}\n"
