@@ -22,13 +22,14 @@ import tempfile
 sys.dont_write_bytecode = True  # keep the tree clean of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen import (boys_reference, cartesian_rotation, coupling, excitation_permutations, gauss_legendre,  # noqa: E402
-                   hermite_coulomb, mm0_h0_library, response_contractions, solid_harmonics,
+from qvgen import (boys_reference, cartesian_rotation, coupling, density_terms, excitation_permutations,  # noqa: E402
+                   gauss_legendre, hermite_coulomb, mm0_h0_library, response_contractions, singles_terms,
+                   solid_harmonics,
                    unrestricted_doubles_terms)
 
 FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation, coupling,
             response_contractions, gauss_legendre, excitation_permutations, unrestricted_doubles_terms,
-            mm0_h0_library]
+            mm0_h0_library, density_terms, singles_terms]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.

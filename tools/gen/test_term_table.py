@@ -10,7 +10,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen.term_table import Routine, TermError, factor_code  # noqa: E402
+from qvgen.term_table import Block, Routine, TermError, factor_code  # noqa: E402
 from fractions import Fraction  # noqa: E402
 
 SPACES = {"a": "v", "b": "v", "c": "v", "d": "v", "i": "o", "j": "o", "k": "o"}
@@ -86,6 +86,54 @@ class TermTable(unittest.TestCase):
             with self.subTest(what), self.assertRaises(TermError):
                 routine(text)
 
+    def test_scale_added_once(self):
+        r = routine("+ V[c i a k] T[c b k j] | k c")
+        scaled = Routine("sci_test", "", ("R", "a b i j"), SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS + ["double f"],
+                         None, scalars=["f"], blocks=[Block(("R", "a b i j"), ["+ V[c i a k] T[c b k j] | k c"],
+                                                            scale="-1/2 f")])
+        self.assertIn("R[at4(a, b, i, j, v, v, o)] += x;", r.code())
+        self.assertIn("R[at4(a, b, i, j, v, v, o)] -= 0.5 * f * x;", scaled.code())
+        self.assertEqual(scaled.equation(), ["R[a,b,i,j] -= 1/2 f sum_kc V[c,i,a,k] T[c,b,k,j]"])
+        for bad in ("-0", "1/3", "-g", "2 +"):
+            with self.subTest(bad), self.assertRaises(TermError):
+                Routine("sci_test", "", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None, scalars=["f"],
+                        blocks=[Block(("F", "i j"), ["+ T[c d i k] T[c d j k] | k d c"], scale=bad)]).code()
+
+    def test_direct_combination_and_guard(self):
+        r = Routine("sci_test", "", None, SPACES, dict(ARRAYS, Tt="v v o o"), {"o": "No", "v": "Nv"},
+                    ARGS + ["double x"], None, scalars=["x"], combos={"Tt": ("a b i j", "+ 2 T[a b i j] - T[b a i j]")},
+                    blocks=[Block(("R", "a b i j"), ["+ Tt[a b i j]"], scale="x", direct=True, when=["R"])])
+        code = " ".join(r.code().split())
+        self.assertIn("if (R) for (Index j = 0;", code)
+        self.assertIn("R[at4(a, b, i, j, v, v, o)] += x * (2.0 * T[at4(a, b, i, j, v, v, o)] - "
+                      "T[at4(b, a, i, j, v, v, o)]);", code)
+        self.assertIn("with Tt[a,b,i,j] = 2 T[a,b,i,j] - T[b,a,i,j]", r.equation())
+        with self.assertRaises(TermError):  # a direct block sums nothing
+            Routine("sci_test", "", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[Block(("F", "i j"), ["+ T[c d i k] T[c d j k] | k d c"], scale="1", direct=True)])
+
+    def test_into_element_and_steps_in_order(self):
+        r = Routine("sci_test", "", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None, optional=["F"],
+                    blocks=["helper(R, No, Nv);", Block(("R", "a b i j"), ["- F[k i] T[a b k j] | k"], into=True)])
+        code = r.code()
+        self.assertLess(code.index("helper(R, No, Nv);"), code.index("double x = R[at4(a, b, i, j, v, v, o)];"))
+        self.assertIn("R[at4(a, b, i, j, v, v, o)] = x;", code)
+        with self.assertRaises(TermError):  # an element read back is not scaled
+            Routine("sci_test", "", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[Block(("R", "a b i j"), ["- F[k i] T[a b k j] | k"], into=True, scale="2")])
+
+    def test_block_spaces(self):
+        spaces = {"a": "va", "b": "va", "i": "oa", "j": "oa", "k": "oa"}
+        arrays = {"D": "oa oa", "Tab": "va vb oa ob"}
+        args = ["double* D", "const double* Tab", "int Noa", "int Nob", "int Nva", "int Nvb"]
+        sizes = {"oa": "Noa", "ob": "Nob", "va": "Nva", "vb": "Nvb"}
+        row = ["+ Tab[a b i k] Tab[a b j k] | k b a"]
+        r = Routine("uci_test", "", None, spaces, arrays, sizes, args, None,
+                    blocks=[Block(("D", "i j"), row, spaces={"b": "vb", "k": "ob"})])
+        self.assertIn("for (Index k = 0; k < ob; ++k)", r.code())
+        with self.assertRaises(TermError):  # b read over va where the slot runs over vb
+            Routine("uci_test", "", None, spaces, arrays, sizes, args, None, blocks=[Block(("D", "i j"), row)])
+
     def test_committed_family_checks(self):
         from qvgen import unrestricted_doubles_terms
         files = unrestricted_doubles_terms.files()
@@ -93,6 +141,16 @@ class TermTable(unittest.TestCase):
         self.assertEqual(cpp.count("\nvoid "), 2)
         for line in cpp.splitlines():
             self.assertLessEqual(len(line), 120, line)
+
+    def test_family_lines(self):
+        from qvgen import density_terms, singles_terms
+        for family, routines in ((density_terms, 16), (singles_terms, 6)):
+            cpp = family.files()[family.CPP]
+            self.assertEqual(cpp.count("\nvoid "), routines)
+            for line in cpp.splitlines():
+                self.assertLessEqual(len(line), 120, line)
+            for body in cpp.split("\nvoid ")[1:]:
+                self.assertLessEqual(body[:body.index("\n}\n")].count("\n"), 150, body.split("(")[0])
 
 
 if __name__ == "__main__":

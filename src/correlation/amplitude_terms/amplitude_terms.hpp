@@ -12,7 +12,9 @@
 // doubles-triples and quartic and cubic singles products into singles, doubles and triples, their overlap, bilinear
 // and transposed forms, explicit and factorised quadruples products), the factorised triples of the MP4 triples
 // driver (generators, projections, source terms, Fock coupling and its diagonal, fifth-order triples-triples terms);
-// gen/ holds the permutation, pair-split and single-split tables of the signed scatter.
+// gen/ holds the permutation, pair-split and single-split tables of the signed scatter and the kernels written
+// from term tables (tools/gen/qvgen): the alpha-beta doubles terms, the density contributions (density_terms) and
+// the singles into singles (singles_terms).
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
