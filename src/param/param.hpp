@@ -1,4 +1,10 @@
 // Model parametrisation and atom typing.
+//
+//   molecule_paths.hpp  molecule file paths (dfnmol) and the raa plot (plot_raa)
+//   training_list.hpp   the training-set list of group "file" (param_list, kfpar, TrainingSetEntry)
+//   parameter_list.hpp  fit parameters and ties of group "parameter" (param_inpp), restraint
+//                       rows of group "function" (param_inpf)
+//   pending.cpp         the task entry points below, not built yet
 #pragma once
 
 namespace qv {
