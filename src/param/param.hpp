@@ -2,6 +2,7 @@
 //
 //   molecule_paths.hpp  molecule file paths (dfnmol) and the raa plot (plot_raa)
 //   training_list.hpp   the training-set list of group "file" (param_list, kfpar, TrainingSetEntry)
+//   training_molecule.hpp  a training molecule's reference data (param_inpmol, TrainingMolecule)
 //   parameter_list.hpp  fit parameters and ties of group "parameter" (param_inpp), restraint
 //                       rows of group "function" (param_inpf)
 //   pending.cpp         the task entry points below, not built yet
