@@ -5,6 +5,9 @@
 //   training_molecule.hpp  a training molecule's reference data (param_inpmol, TrainingMolecule)
 //   parameter_list.hpp  fit parameters and ties of group "parameter" (param_inpp), restraint
 //                       rows of group "function" (param_inpf)
+//   property_vector.hpp the per-molecule property vector: layout, family values and derivatives,
+//                       reference, weighting and breakdown (param_fmol, param_f0mol, param_wmol,
+//                       param_ffmol)
 //   reactions.hpp       reactions of group "reaction" and the atomisation reactions (inp_react,
 //                       at_react, print_react)
 //   pending.cpp         the task entry points below, not built yet
