@@ -3,6 +3,9 @@
 //   molecule_paths.hpp  molecule file paths (dfnmol) and the raa plot (plot_raa)
 //   training_list.hpp   the training-set list of group "file" (param_list, kfpar, TrainingSetEntry)
 //   training_molecule.hpp  a training molecule's reference data (param_inpmol, TrainingMolecule)
+//   objective.hpp       the fit objective over processes with its gradient and Gauss-Newton Hessian
+//                       (param_func), parameter activity (param_qcheck), scheduling (param_sched),
+//                       the restraint penalty (param_fp4)
 //   parameter_list.hpp  fit parameters and ties of group "parameter" (param_inpp), restraint
 //                       rows of group "function" (param_inpf)
 //   property_vector.hpp the per-molecule property vector: layout, family values and derivatives,
