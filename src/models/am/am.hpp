@@ -8,8 +8,11 @@
 // `am_variant_check`), the hub (`am_num`, `am_energy_1p`: the four-index, split and corrected SCF, the reference SCF
 // and one-shot over the fragment expansion, the orthogonalised SCF and one-shot, the three-index SCF behind its
 // refusal), the AM1 input and driver (`inp_am1`, `am_energy1`) (with df the four-index, reference and orthogonalised
-// variants take the model's functional on the molecule's grid or over fragments; pending: the AM and AM_N1 energies,
-// `am_Integral`, the fitted and three-index variants of AM1: the three-index tensor builders stop). The data-file
+// variants take the model's functional on the molecule's grid or over fragments), the task AM_INTEGRAL (`am_Integral`,
+// am_integral.hpp: its group, the passes over atoms, pairs and triples, the printed groups, the contact radius
+// `am_rEij` over the pair energy `am_EV0r`; pending: its term drivers `am_intFii`, `am_intFij`, `am_intFijk`,
+// `am_intViijj`, `am_intEFVij`, the AM and AM_N1 energies, the fitted and three-index variants of AM1: the
+// three-index tensor builders stop). The data-file
 // reader also takes element symbols and radial norms of molecule_basis; the AM1 hub runs the model's solvers.
 #pragma once
 #include "models/am/am_data_file.hpp"

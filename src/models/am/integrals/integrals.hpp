@@ -19,6 +19,12 @@
 //   am_basis.hpp      the basis layout over the atoms
 //   am_shells.hpp     the shells of an element block; am_pair_lists.hpp their
 //                     screened pair lists
+//   am_fitted_blocks.hpp  fitted two-centre blocks with their derivatives:
+//                     am_pFij, am_pFii, am_pFij_test
+//   am_radial.hpp     the radial fit records AmPairFit, AmTripleFit and their
+//                     functions: am_ufij, am_ueij, am_uvij, am_ufijk (with
+//                     am_ufijk_test), expn, and the fits' bases p0val, p0coef,
+//                     p1val, p1coef, p01val, p011val, p011coef
 //
 // The folder holds the byte layout of "am_data" (`am_data.hpp`); the reference integrals over the elements' explicit
 // shells (`am_Sij`, `am_Tij`, `am_H0ij`, `am_Vijq`, `am_V0ijcc`, `am_V0icjc`, `am_V0ijc`, `am_Vijc`, `am_S0ic`,
@@ -34,8 +40,10 @@
 // projections.
 #pragma once
 #include "models/am/integrals/am_data.hpp"
+#include "models/am/integrals/am_fitted_blocks.hpp"
 #include "models/am/integrals/am_gradients.hpp"
 #include "models/am/integrals/am_matrices.hpp"
+#include "models/am/integrals/am_radial.hpp"
 #include "models/am/integrals/am_reference.hpp"
 #include "models/am/integrals/am_transforms.hpp"
 #include "models/am/integrals/am_two_electron.hpp"

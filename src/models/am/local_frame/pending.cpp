@@ -1,2 +1,2 @@
-// Entry points of this folder that are not built yet: none is called today.
+// Entry points of this folder that are not built yet: none.
 #include "models/am/local_frame/local_frame.hpp"

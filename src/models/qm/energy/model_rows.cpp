@@ -5,6 +5,7 @@
 #include "control/runtime/model_rows.hpp"
 #include "models/qm/energy/energy.hpp"
 #include "models/qm/parameters/parameters.hpp"
+#include "models/qm/parameters/records.hpp"
 
 namespace qv {
 
@@ -15,7 +16,7 @@ void energy(const ModelCall& c) {
   QMEnergy(c.level, variant, c.counter);
 }
 
-void input(const ModelInput& in) { inpqm(in.library, "qmdata", "qmctrl", 0); }
+void input(const ModelInput& in) { inpqm(in.library, qm_rec::kQmData, qm_rec::kQmCtrl, 0); }
 
 constexpr ModelRow kRows[] = {
     {.word = "QM", .energy = energy<0>, .print = ModelPrint::kUnlessOff, .master_input = input, .analytic = true},

@@ -1,0 +1,199 @@
+// Single-process K contractions. A block (xy|zw) receives the exchange
+// updates of the K rule: E1 F(x, z) from D(y, w) for every block; E4
+// F(y, z) from D(x, w) when the first pair is mixed; E2 F(y, w) from
+// D(x, z) and E3 F(x, w) from D(y, z) when both are; E4 is left out for
+// two equal mixed pairs. Where a first-mixed block updates a diagonal Fock
+// block, the other order of its mixed pair is missing from the stream and
+// the update is symmetrized. Applied to all blocks this adds f sum (mu
+// lambda|nu sigma) D(lambda, sigma) over the combinations the streams hold.
+// Tests: tests/models/qm/fock/exchange_1p_test.cpp (against the dense sum).
+#include "models/qm/fock/exchange_1p.hpp"
+
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "models/qm/fock/block_rules.hpp"
+#include "models/qm/fock/stream_blocks.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace qmf;
+
+struct Work {
+  double* a;
+  double* t;
+  explicit Work(const int32_t* off, int N) {
+    const int64_t s = max_count(off, N);
+    a = arena_alloc<double>(s * s * s * s + s * s + 1);
+    t = a + s * s * s * s;
+  }
+  ~Work() { arena_free(a); }
+};
+
+inline double Dv(const double* D, int r, int c) { return D[pk(r, c)]; }
+bool empty(const Block& b) { return b.x.n == 0 || b.y.n == 0 || b.z.n == 0 || b.w.n == 0; }
+
+// t(p, q) over labels P x Q (P fastest) of the contraction of B with the
+// density over the two other labels; which: 1 .. 4 as E1 .. E4.
+void contract(double* t, const Block& b, const double* B, const double* D, int which, Label& P, Label& Q) {
+  const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
+  P = which == 1 || which == 3 ? b.x : b.y;
+  Q = which == 1 || which == 4 ? b.z : b.w;
+  for (int k = 0; k < P.n * Q.n; ++k) t[k] = 0;
+  for (int d = 0; d < nw; ++d)
+    for (int c = 0; c < nz; ++c)
+      for (int q = 0; q < ny; ++q)
+        for (int p = 0; p < nx; ++p) {
+          const double v = B[p + nx * (q + ny * (c + nz * d))];
+          switch (which) {
+            case 1: t[p + nx * c] += v * Dv(D, b.y.first + q, b.w.first + d); break;
+            case 2: t[q + ny * d] += v * Dv(D, b.x.first + p, b.z.first + c); break;
+            case 3: t[p + nx * d] += v * Dv(D, b.y.first + q, b.z.first + c); break;
+            default: t[q + ny * c] += v * Dv(D, b.x.first + p, b.w.first + d); break;
+          }
+        }
+}
+
+// F(P, Q) += f t; a diagonal block on its lower triangle, symmetrized first
+// when asked.
+void add(double* F, const double* t, const Label& P, const Label& Q, double f, bool symmetrize) {
+  const bool diagonal = P == Q;
+  for (int q = 0; q < Q.n; ++q)
+    for (int p = 0; p < P.n; ++p) {
+      if (diagonal && p < q) continue;
+      double v = t[p + P.n * q];
+      if (diagonal && symmetrize) v += t[q + P.n * p];
+      F[pk(P.first + p, Q.first + q)] += f * v;
+    }
+}
+
+
+int64_t fk(Stream s, double* F, const double* D, const double* R, const int32_t* off, int N, int option, double x) {
+  if (N <= 0) return 0;
+  Work w(off, N);
+  return walk(s, off, N, option, [&](const Block& b, int64_t at) {
+    if (b.inert || empty(b) || x == 0.0) return;
+    unpack(b, const_cast<double*>(R + at), w.a, 1);
+    qm_kblock(F, D, b, w.a, w.t, -x / 2);
+  });
+}
+
+// P += k f (D(a,c) D(b,d) + D(a,d) D(b,c)), with D2 the four-term form at k/2.
+void k_products(double* P, const Block& b, const double* D, const double* D2, double k) {
+  const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
+  for (int d = 0; d < nw; ++d)
+    for (int c = 0; c < nz; ++c)
+      for (int q = 0; q < ny; ++q)
+        for (int p = 0; p < nx; ++p) {
+          const int a0 = b.x.first + p, b0 = b.y.first + q, c0 = b.z.first + c, d0 = b.w.first + d;
+          double v;
+          if (D2)
+            v = 0.5 * (Dv(D2, a0, c0) * Dv(D, b0, d0) + Dv(D, a0, c0) * Dv(D2, b0, d0) + Dv(D2, a0, d0) * Dv(D, b0, c0) +
+                       Dv(D, a0, d0) * Dv(D2, b0, c0));
+          else
+            v = Dv(D, a0, c0) * Dv(D, b0, d0) + Dv(D, a0, d0) * Dv(D, b0, c0);
+          P[p + nx * (q + ny * (c + nz * d))] += k * v;
+        }
+}
+
+}  // namespace
+
+int qm_FK0_1p(double* F, const double* D, const double* R, const int32_t* off, int N, int option, double x) {
+  return static_cast<int>(fk(Stream::kTerm0, F, D, R, off, N, option, x));
+}
+
+int qm_FK1_1p(double* F, const double* D, const double* R1, const int32_t* off, int N, double x) {
+  return static_cast<int>(fk(Stream::kTerm1, F, D, R1, off, N, 0, x));
+}
+
+int qm_FK_1p(double* F, const double* D, const double* R, const int32_t* off, int N, int option, double x, int term1) {
+  const int n0 = qm_FK0_1p(F, D, R, off, N, option, x);
+  if (term1 <= 0) return n0;
+  return qm_FK1_1p(F, D, R + n0, off, N, x);
+}
+
+int qm_FK10_1p(double* G, const double* D, const double* R10, const int32_t* off, int N, double x) {
+  if (N <= 0) return 0;
+  Work w(off, N);
+  const int T0 = off[N], T1 = off[2 * N] - off[N];
+  return static_cast<int>(walk(Stream::kCross, off, N, 0, [&](const Block& b, int64_t at) {
+    if (empty(b)) return;
+    unpack(b, const_cast<double*>(R10 + at), w.a, 1);
+    Label P, Q;
+    contract(w.t, b, w.a, D, 1, P, Q);  // t(a, c): a set 1, c set 0
+    for (int c = 0; c < Q.n; ++c)
+      for (int a = 0; a < P.n; ++a) G[int64_t{Q.first + c} * T1 + (P.first + a - T0)] += -x / 2 * w.t[a + P.n * c];
+  }));
+}
+
+int qm_FK01_1p(double* F, const double* M, const double* R10, const int32_t* off, int N, double f) {
+  if (N <= 0) return 0;
+  Work w(off, N);
+  const int T0 = off[N], T1 = off[2 * N] - off[N];
+  return static_cast<int>(walk(Stream::kCross, off, N, 0, [&](const Block& b, int64_t at) {
+    if (empty(b)) return;
+    unpack(b, const_cast<double*>(R10 + at), w.a, 1);
+    const int nx = b.x.n, ny = b.y.n, nz = b.z.n;
+    // t(b, c) = sum over a, d of (ab|cd) M(d, a).
+    for (int k = 0; k < ny * nz; ++k) w.t[k] = 0;
+    for (int d = 0; d < nz; ++d)
+      for (int c = 0; c < nz; ++c)
+        for (int q = 0; q < ny; ++q)
+          for (int p = 0; p < nx; ++p)
+            w.t[q + ny * c] += w.a[p + nx * (q + ny * (c + nz * d))] *
+                               M[int64_t{b.w.first + d} * T1 + (b.x.first + p - T0)];
+    add(F, w.t, b.y, b.z, f, true);
+  }));
+}
+
+int qm_DK0_1p(const double* D, const double* D2, double* P, const int32_t* off, int N, int option, double x) {
+  if (N <= 0) return 0;
+  Work w(off, N);
+  return static_cast<int>(walk(Stream::kTerm0, off, N, option, [&](const Block& b, int64_t at) {
+    if (b.inert || empty(b)) return;
+    unpack(b, P + at, w.a, 1);
+    k_products(w.a, b, D, D2, b.omega / 2 * (-x / 2));
+    unpack(b, P + at, w.a, 0);
+  }));
+}
+
+int qm_DK1_1p(const double* D, double* P1, const int32_t* off, int N, double x) {
+  if (N <= 0) return 0;
+  Work w(off, N);
+  return static_cast<int>(walk(Stream::kTerm1, off, N, 0, [&](const Block& b, int64_t at) {
+    if (b.one_centre || empty(b)) return;
+    unpack(b, P1 + at, w.a, 1);
+    k_products(w.a, b, D, nullptr, b.omega / 2 * (-x / 2));
+    unpack(b, P1 + at, w.a, 0);
+  }));
+}
+
+void qm_DK_1p(const double* D, double* P, const int32_t* off, int N, int option, int term1, double x) {
+  const int n0 = qm_DK0_1p(D, nullptr, P, off, N, option, x);
+  if (term1 > 0) qm_DK1_1p(D, P + n0, off, N, x);
+}
+
+int qm_DK10_1p(const double* M, const double* D, double* P10, const int32_t* off, int N, double x) {
+  if (N <= 0) return 0;
+  Work w(off, N);
+  const int T0 = off[N], T1 = off[2 * N] - off[N];
+  const double f = -x / 2;
+  return static_cast<int>(walk(Stream::kCross, off, N, 0, [&](const Block& b, int64_t at) {
+    if (b.one_centre || empty(b)) return;
+    unpack(b, P10 + at, w.a, 1);
+    const int nx = b.x.n, ny = b.y.n, nz = b.z.n;
+    for (int d = 0; d < nz; ++d)
+      for (int c = 0; c < nz; ++c)
+        for (int q = 0; q < ny; ++q)
+          for (int p = 0; p < nx; ++p) {
+            const int a0 = b.x.first + p - T0, b0 = b.y.first + q, c0 = b.z.first + c, d0 = b.w.first + d;
+            w.a[p + nx * (q + ny * (c + nz * d))] +=
+                f * (M[int64_t{c0} * T1 + a0] * Dv(D, d0, b0) + M[int64_t{d0} * T1 + a0] * Dv(D, c0, b0));
+          }
+    unpack(b, P10 + at, w.a, 0);
+  }));
+}
+
+}  // namespace qv

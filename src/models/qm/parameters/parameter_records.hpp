@@ -1,0 +1,51 @@
+// The QM parameter set in the record store: the input step, the block's
+// record, the control record of the "scf" group, and the built-in element
+// tables.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// Offsets of the 184-byte control record "qmctrl" (defaults in qm_inc).
+namespace qmc {
+constexpr int kBytes = 184;
+constexpr int kConvergence = 0;  // double[2]
+constexpr int kCut = 16;         // double[2]
+constexpr int kDistance = 32;    // double[2]
+constexpr int kPenalty = 48;     // double[5]
+constexpr int kBond = 88;        // double[2]
+constexpr int kAmix = 104;       // double[2]
+constexpr int kOption = 120;     // int32[2]
+constexpr int kIterations = 128; // int32[2]
+constexpr int kNf = 136;
+constexpr int kNb = 140;
+constexpr int kNmax = 144;
+constexpr int kIjmix = 148;      // int32[4]
+constexpr int kRestrict = 164;
+constexpr int kDirect = 168;
+constexpr int kMc = 172;
+constexpr int kPrint = 176;
+}  // namespace qmc
+
+// Reads the "$qmdata" group of path (empty: standard input) into the record
+// named record, and, when control is not null, the "scf" group of the input
+// deck into the record control. Master only; returns 0.
+int inpqm(const char* path, const char* record, const char* control, int echo);
+// Writes the block as record name (master only).
+void qm_pwrite(const char* block, const char* name);
+// Every process together: a new arena block holding the record's block,
+// its pointers set, in *block.
+void qm_pread(char** block, const char* name);
+// The defaults, then the "scf" group of standard input, into the 184 bytes
+// at control; 0, or -1 when the group reader refused the group.
+int qm_inc(char* control);
+// Entries 0 .. n of the default highest valence l and of the valence
+// electron count by element number (n + 1 int32; nothing when n < 0).
+void qm_L0(int32_t* array, int n);
+void qm_ne0(int32_t* array, int n);
+// The "rb" completion over n types: every entry not >= 0 becomes the mean
+// of its two "ra" values when both are positive, else 0.
+void qm_irba(char* rb, const char* ra, int n);
+
+}  // namespace qv
