@@ -13,7 +13,10 @@
 //                       param_ffmol)
 //   reactions.hpp       reactions of group "reaction" and the atomisation reactions (inp_react,
 //                       at_react, print_react)
-//   pending.cpp         the task entry points below, not built yet
+//   fit_iteration.hpp   the restricted-Newton fit with its line search on the radius (param_fit)
+//   fit_report.hpp      the report of residuals, reactions and restraints (param_print)
+//   parametrize.cpp     Parametrize: the BM and DM fits; the other families stop naming themselves
+//   pending.cpp         DMType, FmTest, not built yet
 #pragma once
 
 namespace qv {
