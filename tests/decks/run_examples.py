@@ -44,6 +44,7 @@ EXAMPLES = {
     "mm_methane_typing": ({"basis": "."}, False, 0, " s:"),
     "bm_methane": ({"basis": "."}, False, 0, " Eq = "),
     "bm_ethane_hessian": ({"basis": "."}, False, 0, " ANALYTICAL COMPUTATION OF SECOND DERIVATIVES"),
+    "bm_fit_hydrocarbons": ({"basis": "."}, False, 0, " iteration   5: f=0.0127659428"),
     "dm_water": ({"basis": "."}, False, 0, "eng> G="),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
