@@ -77,7 +77,10 @@ void Parametrize(int family) {
   for (const FamilyRow& r : kFamilies)
     if (r.code == family) row = &r;
   if (row == nullptr) stop_together(" parametrisation of the model family %d?\n", family);
-  if (!row->fitted) not_available("task %s (parametrisation of the %s family)", row->word, row->word);
+  if (!row->fitted) {
+    if (family < 0) not_available("task %s (atom-environment statistics)", row->word);
+    not_available("task %s (parametrisation of the %s family)", row->word, row->word);
+  }
 
   // 1, 2. The training set.
   int32_t K = 0;

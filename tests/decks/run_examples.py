@@ -46,6 +46,7 @@ EXAMPLES = {
     "bm_ethane_hessian": ({"basis": "."}, False, 0, " ANALYTICAL COMPUTATION OF SECOND DERIVATIVES"),
     "bm_fit_hydrocarbons": ({"basis": "."}, False, 0, " iteration   5: f=0.0127659428"),
     "dm_water": ({"basis": "."}, False, 0, "eng> G="),
+    "dm_fit_water": ({"basis": "."}, False, 0, "ua   8  -0.15000000   0.95000000"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),

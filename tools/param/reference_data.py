@@ -2,10 +2,11 @@
 """Writes the reference-data file of a training molecule from the program's own output.
 
 Usage:
-  reference_data.py --binary BIN [--np N] [--control WORDS] MOLECULE OUT
+  reference_data.py --binary BIN [--np N] [--task WORD] [--control WORDS] MOLECULE OUT
 
 MOLECULE is a file holding a "$molecule" group. The program is run on a deck
-made of "$control task=energy print=energy WORDS $end" and that group (run it
+made of "$control task=TASK print=energy WORDS $end" and that group (TASK
+energy by default; gradient adds the G= lines, hessian the H= lines; run it
 where the basis or library files the control words name are found, or give
 "basis=..." in WORDS). OUT receives the "$molecule" group, then every block
 the run printed under the tags "eng>", "esp>", "e2r6>" and "mbf>", the tag
@@ -46,13 +47,14 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--binary", required=True)
     p.add_argument("--np", type=int, default=1)
+    p.add_argument("--task", default="energy")
     p.add_argument("--control", default="")
     p.add_argument("molecule")
     p.add_argument("out")
     a = p.parse_args()
     with open(a.molecule) as f:
         group = molecule_group(f.read())
-    deck = "$control task=energy print=energy %s $end\n%s" % (a.control, group)
+    deck = "$control task=%s print=energy %s $end\n%s" % (a.task, a.control, group)
     with tempfile.NamedTemporaryFile("w", suffix=".in", dir=".", delete=False) as f:
         f.write(deck)
         name = f.name
