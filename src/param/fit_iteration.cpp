@@ -15,6 +15,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "param/fit_report.hpp"
+#include "param/potential_report.hpp"
 #include "param/property_vector.hpp"
 
 namespace qv {
@@ -89,6 +90,7 @@ void report(const FitRun& run, const double* x, int A, double F, std::vector<dou
       sums[kWg], sums[kWr], sums[kWh], sums[kWq], sums[kWa], sums[kWc6], sums[kWv], sums[kWu], sums[kWp], sums[kWc],
       sums[kWcc], sums[kWb], sums[kWf], sums[kWd], sums[kWff], sums[kWfu], sums[kWfz], fz);
   if (set.print >= -1) param_print(run, x, A, set.print >= 2);
+  param_fesp(set.fesp, run);
 }
 
 // d = V dt for the radius r.

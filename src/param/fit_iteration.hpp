@@ -13,6 +13,7 @@ namespace qv {
 struct FitSettings {
   int qq = 1, nd = 0, iter[2] = {64, 16}, diag = 0, timer = 1, print = 0;
   double tol = 1e-4, max[2] = {0.25, 8.0}, d1 = 0;
+  const char* fesp = "";  // the pattern of the potential report files (master)
 };
 
 // Costs and owners of the two schedules (value-only and with derivatives)

@@ -8,6 +8,7 @@
 //                       the restraint penalty (param_fp4)
 //   parameter_list.hpp  fit parameters and ties of group "parameter" (param_inpp), restraint
 //                       rows of group "function" (param_inpf)
+//   potential_report.hpp the report files of reference potentials and errors (param_fesp)
 //   property_vector.hpp the per-molecule property vector: layout, family values and derivatives,
 //                       reference, weighting and breakdown (param_fmol, param_f0mol, param_wmol,
 //                       param_ffmol)

@@ -139,8 +139,8 @@ void Parametrize(int family) {
   mpi_message(&set.d1, 1, kMsgDouble, 0, 'b');
   mpi_message(set.max, 2, kMsgDouble, 0, 'b');
   mpi_message(&set.tol, 1, kMsgDouble, 0, 'b');
-  set = FitSettings{ints[0], ints[6], {ints[4], ints[5]}, ints[1], ints[2], ints[3], set.tol, {set.max[0], set.max[1]},
-                    set.d1};
+  set = FitSettings{ints[0],   ints[6],   {ints[4], ints[5]},         ints[1], ints[2],
+                    ints[3],   set.tol,   {set.max[0], set.max[1]}, set.d1,  fesp};
   std::vector<int32_t> L0(103);
   qm_L0(L0.data(), 102);
 
