@@ -14,6 +14,8 @@
 //                       param_ffmol)
 //   reactions.hpp       reactions of group "reaction" and the atomisation reactions (inp_react,
 //                       at_react, print_react)
+//   environments.hpp    bonded atom environments: radii of group "rb", bond matrices, neighbourhoods,
+//                       signatures (abt_rab_r, abt_br, abt_bn, abt_ca, abt_oa, abt_cmpn, abt_pab)
 //   fit_iteration.hpp   the restricted-Newton fit with its line search on the radius (param_fit)
 //   fit_report.hpp      the report of residuals, reactions and restraints (param_print)
 //   parametrize.cpp     Parametrize: the BM and DM fits; the other families stop naming themselves
