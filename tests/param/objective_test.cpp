@@ -66,7 +66,7 @@ TEST(Objective, ActivityFindsAnAssignment) {
 
 TEST(Objective, LongestFirstSchedule) {
   const double costs[] = {3, 5, 2, 4, 3};
-  double loads[2];
+  double loads[3];
   int32_t owner[5];
   param_sched(loads, costs, owner, 5, 2);
   EXPECT_EQ(owner[1], 0);  // 5 first, to process 0
