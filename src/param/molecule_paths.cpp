@@ -15,14 +15,14 @@
 
 namespace qv {
 
-void dfnmol(char* out, const char* spec, const char* name) {
+void dfnmol(char* out, const char* dir, const char* name) {
   std::string path;
-  const char* rest = spec;
-  if (spec[0] == '~') {
+  const char* rest = dir;
+  if (dir[0] == '~') {
     const char* home = std::getenv("HOME");
-    if (home == nullptr) stopf(" HOME is not set for the path '%s'\n", spec);
+    if (home == nullptr) stopf(" HOME is not set for the path '%s'\n", dir);
     path = home;
-    rest = spec + 1;
+    rest = dir + 1;
   }
   path += rest;
   const size_t star = path.find('*');
@@ -31,7 +31,7 @@ void dfnmol(char* out, const char* spec, const char* name) {
   else
     path += '/';
   path += name;
-  if (const char* s = std::strchr(spec, '*')) path += s + 1;
+  if (const char* s = std::strchr(dir, '*')) path += s + 1;
   if (path.size() >= kPathBytes) stopf(" path '%s' is longer than %zu characters\n", path.c_str(), kPathBytes - 1);
   std::memcpy(out, path.c_str(), path.size() + 1);
 }

@@ -9,11 +9,11 @@ namespace qv {
 // Longest path dfnmol builds, its terminating zero included.
 constexpr size_t kPathBytes = 128;
 
-// out (kPathBytes) = spec with a leading "~" replaced by $HOME; cut at its
+// out (kPathBytes) = dir with a leading "~" replaced by $HOME; cut at its
 // first "*" or followed by "/"; then name; then what follows the "*" of
-// spec. Stops, naming the variable or the path, when HOME is unset or the
+// dir. Stops, naming the variable or the path, when HOME is unset or the
 // path does not fit.
-void dfnmol(char* out, const char* spec, const char* name);
+void dfnmol(char* out, const char* dir, const char* name);
 
 // One unordered atom pair of a training molecule (bohr).
 struct RaaRecord {

@@ -15,20 +15,20 @@
 namespace qv {
 namespace {
 
-std::string path(const char* spec, const char* name) {
+std::string path(const char* dir, const char* name) {
   char out[kPathBytes];
-  dfnmol(out, spec, name);
+  dfnmol(out, dir, name);
   return out;
 }
 
 TEST(Paths, DirectoriesAndPatterns) {
   setenv("HOME", "/home/chem", 1);
   struct Case {
-    const char *spec, *name, *want;
+    const char *dir, *name, *want;
   } cases[] = {{"mol", "h2o", "mol/h2o"},         {"~/mol", "h2o", "/home/chem/mol/h2o"},
                {"out/*.zmat", "h2o", "out/h2o.zmat"}, {"", "h2o", "/h2o"},
                {"~/a*b", "x", "/home/chem/ax" "b"},   {"*", "x", "x"}};
-  for (const Case& c : cases) EXPECT_EQ(path(c.spec, c.name), c.want) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(path(c.dir, c.name), c.want) << c.dir;
 }
 
 TEST(Paths, RefusesWhatCannotBeBuilt) {
