@@ -1,4 +1,25 @@
 // Model parametrisation and atom typing.
+//
+//   molecule_paths.hpp  molecule file paths (dfnmol) and the raa plot (plot_raa)
+//   training_list.hpp   the training-set list of group "file" (param_list, kfpar, TrainingSetEntry)
+//   training_molecule.hpp  a training molecule's reference data (param_inpmol, TrainingMolecule)
+//   objective.hpp       the fit objective over processes with its gradient and Gauss-Newton Hessian
+//                       (param_func), parameter activity (param_qcheck), scheduling (param_sched),
+//                       the restraint penalty (param_fp4)
+//   parameter_list.hpp  fit parameters and ties of group "parameter" (param_inpp), restraint
+//                       rows of group "function" (param_inpf)
+//   potential_report.hpp the report files of reference potentials and errors (param_fesp)
+//   property_vector.hpp the per-molecule property vector: layout, family values and derivatives,
+//                       reference, weighting and breakdown (param_fmol, param_f0mol, param_wmol,
+//                       param_ffmol)
+//   reactions.hpp       reactions of group "reaction" and the atomisation reactions (inp_react,
+//                       at_react, print_react)
+//   environments.hpp    bonded atom environments: radii of group "rb", bond matrices, neighbourhoods,
+//                       signatures (abt_rab_r, abt_br, abt_bn, abt_ca, abt_oa, abt_cmpn, abt_pab)
+//   fit_iteration.hpp   the restricted-Newton fit with its line search on the radius (param_fit)
+//   fit_report.hpp      the report of residuals, reactions and restraints (param_print)
+//   parametrize.cpp     Parametrize: the BM and DM fits; the other families stop naming themselves
+//   pending.cpp         DMType, FmTest, not built yet
 #pragma once
 
 namespace qv {

@@ -12,6 +12,7 @@
 //   bm_sums.hpp          the six per-atom sums, the staircase and the derivative bookkeeping
 //   records.hpp          record names
 //   bm_energy.hpp        the driver's evaluation bm_energy_1p, its tables and the check bm_test_E_1p
+//   bm_fit.hpp           the fit interface: the binder bm_ppar and the properties bm_gpar_1p
 #pragma once
 
 namespace qv {

@@ -1,5 +1,5 @@
 // The fit-parameter records of the parametrisation (`FitParameter`,
-// `ParameterRestraint`): the entry points of the folder (none built yet).
+// `ParameterRestraint`).
 // Every family's binder fills them (`qm_ppar`, `mm0_ppar`, `im_ppar`,
 // `mm_ppar`, `dm_ppar`, `bm_ppar`) and the parametrisation above the
 // families reads them, so they sit below both.
@@ -19,5 +19,12 @@ struct FitParameter {
   char name[32];
 };
 static_assert(sizeof(FitParameter) == 80);
+
+// One restraint row on a linear combination c of the parameters (its np
+// coefficients lie in the restraint matrix): penalised outside [lo, hi]
+// with strength a and shape b.
+struct ParameterRestraint {
+  double lo, hi, a, b;
+};
 
 }  // namespace qv

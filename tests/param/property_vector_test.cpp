@@ -1,0 +1,176 @@
+// The property vector: one length for model and reference side over the
+// combinations of sections, the weights of the packed and four-index
+// sections, the gradient metric, the breakdown by weight kind, and the BM
+// family's sections through param_fmol.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "models/bm/bm_energy.hpp"
+#include "models/bm/bm_fit.hpp"
+#include "models/bm/bm_harness.hpp"
+#include "param/property_vector.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+// A record with every array present, filled with distinct values.
+struct Fake {
+  TrainingMolecule t{};
+  std::vector<double> store;
+  std::vector<int32_t> l;
+  Fake(int N, int k, int nbond, int n, int F, int w, int kind, int c, int restricted) {
+    t.N = N;
+    t.k = k;
+    t.nbond = nbond;
+    t.n = n;
+    t.F[0] = t.F[1] = t.F[2] = F;
+    t.w = w;
+    t.kind = kind;
+    t.c = c;
+    t.restricted = restricted;
+    t.dmode = 1;
+    store.assign(100000, 0.0);
+    for (size_t i = 0; i < store.size(); ++i) store[i] = 0.001 * static_cast<double>(i % 997);
+    double* at = store.data();
+    for (double** p : {&t.gradient, &t.dipolex, &t.hessian, &t.metric, &t.charges, &t.fd, &t.fw, &t.fv, &t.bonds,
+                       &t.points, &t.pw, &t.pv, &t.pu, &t.fa, &t.fb, &t.r4, &t.v4, &t.z4, &t.orbitals, &t.occ}) {
+      *p = at;
+      at += 4000;
+    }
+    l.assign(N, 0);
+    t.l = l.data();
+  }
+};
+
+TEST(PropertyVector, ModelAndReferenceLengthsAgree) {
+  const struct {
+    int N, k, nbond, n, F, w, kind, c, restricted;
+  } cases[] = {{3, 0, 0, 0, 0, 0, 1, 0, 1}, {3, 2, 3, 0, 0, 4, 2, 5, 1}, {2, 1, 1, 3, 21, 2, 1, 4, 0},
+               {2, 2, 0, 3, 0, 0, 1, 0, 1}, {4, 2, 6, 2, 6, 3, 2, 2, 0}};
+  for (const auto& c : cases)
+    for (int s = 0; s < 2; ++s)
+      for (int L = 0; L < 3; ++L) {
+        Fake f(c.N, c.k, c.nbond, c.n, c.F, c.w, c.kind, c.c, c.restricted);
+        f.t.nalpha = f.t.nbeta = 1;
+        const int64_t R = param_fmol(nullptr, nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, 0, 0, kFamilyBM, s, L, 0);
+        std::vector<double> out(R + 1, -7);
+        EXPECT_EQ(param_f0mol(out.data(), &f.t, s, L), R);
+        EXPECT_EQ(out[R], -7);
+        // The closed-form length.
+        const int64_t N = c.N, f2 = c.n * (c.n + 1) / 2;
+        int64_t want = c.k == 2 ? 12 * N + 1 + 3 * N * (3 * N + 1) / 2 : 3 * N + 1;
+        want += 10 + N + (s ? c.c + c.c * (c.c + 1) / 2 : 0) + c.nbond;
+        if (L >= 1) want += (c.restricted ? f2 : 2 * f2) * (L == 2 ? 2 : 1) + (c.F != 0 ? 3 * c.F : 0);
+        want += c.w + (c.kind == 2 ? c.w * (c.w + 1) / 2 : 0);
+        EXPECT_EQ(R, want);
+        std::vector<double> wr(R, 1.0);
+        const TrainingSetEntry e = training_defaults();
+        EXPECT_EQ(param_wmol(wr.data(), &e, &f.t, 1, s, L), R);
+        const PropertyLayout p = property_layout(f.t, s, L);
+        if (c.k < 2) {
+          EXPECT_EQ(p.at[5], 3 * N + 1);
+        }
+      }
+}
+
+TEST(PropertyVector, WeightsOfPackedSections) {
+  Fake f(2, 1, 0, 3, 21, 0, 1, 0, 1);
+  TrainingSetEntry e = training_defaults();
+  e.w[kWf] = 0.5;
+  e.w[kWff] = 3;
+  e.w[kWg] = 2;
+  const PropertyLayout p = property_layout(f.t, 0, 1);
+  std::vector<double> a(p.R, 1.0);
+  param_wmol(a.data(), &e, &f.t, 1, 0, 1);
+  // fa of a restricted molecule: 2 wf on the diagonal, 4 wf off it.
+  const double fa[6] = {1, 2, 1, 2, 2, 1};
+  for (int q = 0; q < 6; ++q) EXPECT_EQ(a[p.at[12] + q], fa[q]) << q;
+  const double ff[6] = {3, 12, 12, 6, 12, 3};
+  for (int q = 0; q < 6; ++q) EXPECT_EQ(a[p.at[16] + q], ff[q]) << q;
+  // h0 <= 0: the gradient by wg alone, whatever the metric holds.
+  for (int q = 0; q < 6; ++q) EXPECT_EQ(a[p.at[2] + q], 2);
+  // With h0 > 0, P g.
+  e.h0 = 0.1;
+  std::vector<double> b(p.R, 0.0), g(6);
+  for (int q = 0; q < 6; ++q) b[p.at[2] + q] = g[q] = q + 1;
+  param_wmol(b.data(), &e, &f.t, 1, 0, 1);
+  for (int i = 0; i < 6; ++i) {
+    double s = 0;
+    for (int j = 0; j < 6; ++j) s += f.t.metric[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i] * g[j];
+    EXPECT_NEAR(b[p.at[2] + i], 2 * s, 1e-14);
+  }
+  // Outer functions beyond the "f:" level weigh nothing.
+  f.t.nout = 1;
+  e.fnum = 1;
+  std::vector<double> c(p.R, 1.0);
+  param_wmol(c.data(), &e, &f.t, 1, 0, 1);
+  const double fo[6] = {1, 2, 1, 2, 2, 0};
+  for (int q = 0; q < 6; ++q) EXPECT_EQ(c[p.at[12] + q], fo[q]) << q;
+}
+
+TEST(PropertyVector, BreakdownByKind) {
+  Fake f(2, 0, 1, 0, 0, 2, 1, 0, 1);
+  const PropertyLayout p = property_layout(f.t, 0, 0);
+  std::vector<double> r(p.R, 1.0), wr(p.R, 2.0);
+  double total, slots[kWeightKinds];
+  EXPECT_EQ(param_ffmol(&total, slots, r.data(), wr.data(), &f.t, 0, 0), p.R);
+  EXPECT_EQ(slots[kWe], 1);
+  EXPECT_EQ(slots[kWg], 6);
+  EXPECT_EQ(slots[kWb], 1);
+  EXPECT_EQ(slots[kWv], 2);
+  EXPECT_EQ(slots[kWea], 0);
+  EXPECT_EQ(total, static_cast<double>(p.R));
+  f.t.kind = -1;
+  QV_EXPECT_STOP(property_layout(f.t, 0, 0), "steric");
+  f.t.kind = 1;
+  QV_EXPECT_STOP(param_fmol(nullptr, nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, 0, 0, kFamilyDM, 0, 1, 0),
+                 "level 2");
+  QV_EXPECT_STOP(param_fmol(r.data(), nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, 0, 0, kFamilyMM0, 0, 0, 0),
+                 "MM0 fit is not available");
+}
+
+class BmFamily : public test::BmBlockTest {};
+
+TEST_F(BmFamily, SectionsThroughTheFamilyRoutine) {
+  const test::BmMolecule m = test::bm_small_molecule();
+  std::vector<int32_t> Z(m.Z.begin(), m.Z.end());
+  std::vector<double> R = m.R;
+  int32_t charge[2] = {0, 0};
+  MoleculeBlock mol{};
+  mol.natom = static_cast<int32_t>(Z.size());
+  mol.z = Z.data();
+  mol.xyz = R.data();
+  mol.fragcharge = charge;
+  Fake f(mol.natom, 2, 0, 0, 0, 0, 1, 0, 1);
+  FitParameter p[2]{};
+  std::strcpy(p[0].name, "ea:e:6");
+  std::strcpy(p[1].name, "ea:e:1");
+  ASSERT_EQ(bm_ppar(p, B, 2), 2);
+  const int32_t num[2] = {1, 2}, area[2] = {0, 1}, active[1] = {1};
+  const int32_t* lists[3] = {area, area + 1, area + 2};
+  const int64_t n = param_fmol(nullptr, nullptr, nullptr, &mol, &f.t, nullptr, 1e-4, B, p, num, lists, active, 1, 2,
+                               kFamilyBM, 0, 0, 0);
+  std::vector<double> v(n), d(n);
+  int32_t status = 0;
+  param_fmol(v.data(), d.data(), &status, &mol, &f.t, nullptr, 1e-4, B, p, num, lists, active, 1, 2, kFamilyBM, 0, 0,
+             0);
+  const int N = mol.natom;
+  double E;
+  std::vector<double> g(3 * N), H(3 * N * (3 * N + 1) / 2);
+  bm_energy_1p(&E, g.data(), nullptr, H.data(), nullptr, nullptr, nullptr, nullptr, R.data(), Z.data(), B, 0, N, 0);
+  const PropertyLayout L = property_layout(f.t, 0, 0);
+  EXPECT_EQ(v[0], E);
+  for (int q = 0; q < 3 * N; ++q) EXPECT_EQ(v[L.at[2] + q], g[q]);
+  for (size_t q = 0; q < H.size(); ++q) EXPECT_EQ(v[L.at[4] + q], H[q]);
+  // The one active parameter is H's reference energy: three H atoms.
+  EXPECT_NEAR(d[0], 3, 1e-8);
+}
+
+}  // namespace
+}  // namespace qv
