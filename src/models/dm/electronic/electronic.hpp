@@ -3,8 +3,15 @@
 //
 //   dm_data.hpp   the parameter block "dmdata": layout, dm_pset, dm_pmem, dm_iq, dm_iqs, dm_rba
 //   dm_num.hpp    atom numbering and vector sizes: dm_num, dm_Lo, dm_L, dm_Ls, dm_n1, dm_nt, dm_nm
+//   dm_m4444.hpp  packed 4x4 block algebra: class scaling and traces (dm_m4c, dm_m4s, dm_m4sa,
+//                 dm_m4t, dm_m4v0, dm_mm4v0, dm_m4_s, dm_m4_0), the trace-free embedding and its
+//                 adjoint (dm_m4_2, dm_m4_1), form matrices (dm_M4444, dm_MM4444, dm_M4444_11,
+//                 dm_MM4444_11, dm_MM4444x_11, dm_M9, dm_M9_c, dm_M99, dm_MM99)
+//   dm_mm4.hpp    block products: dm_mm4ss0, dm_mm4sss, dm_mm4nss, dm_mm4ssn, dm_mm4sst
 // Pending: the electronic energy terms.
 #pragma once
 
 #include "models/dm/electronic/dm_data.hpp"
 #include "models/dm/electronic/dm_num.hpp"
+#include "models/dm/electronic/dm_m4444.hpp"
+#include "models/dm/electronic/dm_mm4.hpp"
