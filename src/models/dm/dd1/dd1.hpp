@@ -1,7 +1,17 @@
 // DD1 terms of the DM model: the entry points of the folder.
 //
 //   dm_dd1_vectors.hpp  layouts of the dd1 state vectors and their lengths (dm_dd1_sizes)
+//   dm_t0x.hpp          start values and pair axis vectors: dm_t0x, dm_c0a, dm_x0ij, dm_x0b1,
+//                       dm_x1ij, dm_x1b1, dm_t0b1
+//   dm_cdd.hpp          one pair's contribution to the pair sums: dm_cdd01, dm_cydd01, dm_cdd01x,
+//                       dm_cydd01x, dm_cdd01g, dm_cdd01h, dm_cddb01; dm_cdd11 with the same forms
+//   dm_cadd1.hpp        per-atom pair sums: dm_cadd1, dm_caydd1, dm_cadd1x, dm_caydd1x, dm_cadd1g,
+//                       dm_cadd1h (checks dm_cadd1x_test, dm_caydd1x_test); the atomic diagonal
+//                       quantities dm_f0dd1, dm_f0dx1; dm_2dd1
 // Pending: the dd1 map and its stages.
 #pragma once
 
+#include "models/dm/dd1/dm_cadd1.hpp"
+#include "models/dm/dd1/dm_cdd.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
+#include "models/dm/dd1/dm_t0x.hpp"
