@@ -8,6 +8,10 @@
 //                 adjoint (dm_m4_2, dm_m4_1), form matrices (dm_M4444, dm_MM4444, dm_M4444_11,
 //                 dm_MM4444_11, dm_MM4444x_11, dm_M9, dm_M9_c, dm_M99, dm_MM99)
 //   dm_mm4.hpp    block products: dm_mm4ss0, dm_mm4sss, dm_mm4nss, dm_mm4ssn, dm_mm4sst
+//   dm_qwdd11.hpp the one-centre block function dm_qwdd11 (dm_qw4d), its one-orbital form
+//                 dm_qwdd00, and at b = 0 its objective (dm_fdd11, dm_fzdd11), second-derivative
+//                 matrix and inverse (dm_Hdd11, dm_Add11), pieces dm_Ydd11, dm_udd11, the
+//                 derivative dm_Xdd11 and the adjoint dm_zdd11
 // Pending: the electronic energy terms.
 #pragma once
 
@@ -15,3 +19,4 @@
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/electronic/dm_m4444.hpp"
 #include "models/dm/electronic/dm_mm4.hpp"
+#include "models/dm/electronic/dm_qwdd11.hpp"
