@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "models/dm/electronic/dm_fdda11.hpp"
 #include "models/dm/electronic/dm_m4444.hpp"
 #include "models/dm/electronic/dm_mm4.hpp"
 #include "models/dm/electronic/dm_qwdd11.hpp"
@@ -189,6 +190,140 @@ TEST(DmBlockFunction, DerivativesOfTheSolvedBlock) {
   dm_qwdd11(D, Z, 0.8, 0, 0);
   dm_Xdd11(X, D, Z);
   for (int k = 0; k < 10; ++k) EXPECT_NEAR(X[100 + k], diagonal(k) ? 0.25 : 0.0, 1e-12);
+}
+
+// The atom's problem with mixing angle: summed blocks, trace c, reference.
+struct Atom {
+  double Q[20];
+  double c = 1.2, phi0 = 2.0, b = 0.6;
+};
+
+Atom atom(unsigned seed, bool q1 = true) {
+  Atom a;
+  positive_block(a.Q, seed);
+  positive_block(a.Q + 10, seed + 100);
+  if (!q1)
+    for (int k = 10; k < 20; ++k) a.Q[k] = 0;
+  return a;
+}
+
+// x from a Newton solution of G = 0 started at v = 0, phi = phi0.
+std::vector<double> solve(const Atom& a) {
+  std::vector<double> x(10, 0.0);
+  x[9] = a.phi0;
+  for (int it = 0; it < 60; ++it) {
+    double G[10], H[55], M[10][11];
+    dm_fdda11(nullptr, G, H, x.data(), a.Q, a.c, a.phi0, a.b);
+    for (int i = 0; i < 10; ++i) {
+      for (int j = 0; j < 10; ++j) M[i][j] = H[pk(i, j)];
+      M[i][10] = -G[i];
+    }
+    for (int p = 0; p < 10; ++p)
+      for (int i = p + 1; i < 10; ++i) {
+        const double f = M[i][p] / M[p][p];
+        for (int j = p; j < 11; ++j) M[i][j] -= f * M[p][j];
+      }
+    double dx[10];
+    for (int i = 9; i >= 0; --i) {
+      double s = M[i][10];
+      for (int j = i + 1; j < 10; ++j) s -= M[i][j] * dx[j];
+      dx[i] = s / M[i][i];
+    }
+    for (int i = 0; i < 10; ++i) x[i] += 0.5 * dx[i] * (it < 10 ? 1.0 : 2.0);
+  }
+  return x;
+}
+
+TEST(DmAtomicBlockFunction, ObjectiveAndItsDerivatives) {
+  const Atom a = atom(21);
+  std::mt19937 g(5);
+  std::uniform_real_distribution<double> r(-0.5, 0.5);
+  double x[10], u[10];
+  for (double& v : x) v = r(g);
+  for (double& v : u) v = r(g);
+  x[9] = 1.1;
+  double G[10], H[55], Fu, Gu[10];
+  dm_fdda11(nullptr, G, H, x, a.Q, a.c, a.phi0, a.b);
+  dm_fzdda11(&Fu, Gu, u, x, a.Q, a.c, a.phi0, a.b);
+  double gu = 0;
+  for (int k = 0; k < 10; ++k) gu += G[k] * u[k];
+  EXPECT_NEAR(Fu, gu, 1e-13);
+  for (int i = 0; i < 10; ++i) {
+    double xp[10], xm[10], Fp, Fm, Gp[10], Gm[10];
+    for (int k = 0; k < 10; ++k) xp[k] = xm[k] = x[k];
+    xp[i] += kH;
+    xm[i] -= kH;
+    dm_fdda11(&Fp, Gp, nullptr, xp, a.Q, a.c, a.phi0, a.b);
+    dm_fdda11(&Fm, Gm, nullptr, xm, a.Q, a.c, a.phi0, a.b);
+    EXPECT_TRUE(near(G[i], (Fp - Fm) / (2 * kH), 1e-8)) << i;
+    for (int j = 0; j < 10; ++j) EXPECT_TRUE(near(H[pk(i, j)], (Gp[j] - Gm[j]) / (2 * kH), 1e-7)) << i << "," << j;
+  }
+  // dm_Hdda11 at the same block and angle; the derivative over Q.
+  double D[10], Hd[55], Y[200];
+  dm_m4_2(D, x);
+  D[0] += a.c;
+  const double cs[2] = {std::cos(x[9]), std::sin(x[9])}, ref[2] = {a.b * std::cos(a.phi0), a.b * std::sin(a.phi0)};
+  dm_Hdda11(Hd, D, a.Q, cs, ref);
+  for (int k = 0; k < 55; ++k) EXPECT_NEAR(Hd[k], H[k], 1e-12);
+  dm_Ydda11(Y, D, a.Q, cs);
+  for (int j = 0; j < 20; ++j) {
+    Atom p = a, m = a;
+    p.Q[j] += kH;
+    m.Q[j] -= kH;
+    double Gp[10], Gm[10], f1[10], dQ[20] = {};
+    dQ[j] = 1;
+    dm_fdda11(nullptr, Gp, nullptr, x, p.Q, a.c, a.phi0, a.b);
+    dm_fdda11(nullptr, Gm, nullptr, x, m.Q, a.c, a.phi0, a.b);
+    dm_f1dda11(f1, x, a.Q, dQ, a.c);
+    for (int r2 = 0; r2 < 10; ++r2) {
+      EXPECT_TRUE(near(Y[10 * j + r2], (Gp[r2] - Gm[r2]) / (2 * kH), 1e-8)) << j << "," << r2;
+      EXPECT_NEAR(f1[r2], Y[10 * j + r2], 1e-14);
+    }
+  }
+  // Q1 = 0: the angle meets only its reference.
+  const Atom z = atom(21, false);
+  dm_fdda11(nullptr, G, H, x, z.Q, z.c, z.phi0, z.b);
+  EXPECT_NEAR(G[9], 0.5 * z.b * std::sin(x[9] - z.phi0), 1e-15);
+  EXPECT_NEAR(H[54], 0.5 * z.b * std::cos(x[9] - z.phi0), 1e-15);
+  for (int k = 45; k < 54; ++k) EXPECT_EQ(H[k], 0.0);
+}
+
+TEST(DmAtomicBlockFunction, DerivativesOfTheSolution) {
+  const Atom a = atom(33);
+  const std::vector<double> x = solve(a);
+  double G[10];
+  dm_fdda11(nullptr, G, nullptr, x.data(), a.Q, a.c, a.phi0, a.b);
+  for (const double v : G) ASSERT_NEAR(v, 0.0, 1e-12);
+  double D[10], dphi[20], dD[200], tphi[20], tD[200];
+  dm_m4_2(D, x.data());
+  D[0] += a.c;
+  const double cs[2] = {std::cos(x[9]), std::sin(x[9])}, ref[2] = {a.b * std::cos(a.phi0), a.b * std::sin(a.phi0)};
+  dm_Xdda11(dphi, dD, D, a.Q, cs, ref, 1);
+  dm_Xdda11(tphi, tD, D, a.Q, cs, ref, -1);
+  double U[10], z[20];
+  std::mt19937 g(8);
+  std::uniform_real_distribution<double> r(-1, 1);
+  for (double& v : U) v = r(g);
+  const double uphi = 0.7;
+  dm_zdda11(z, U, &uphi, D, a.Q, cs, ref);
+  for (int j = 0; j < 20; ++j) {
+    Atom p = a, m = a;
+    p.Q[j] += kH;
+    m.Q[j] -= kH;
+    const std::vector<double> xp = solve(p), xm = solve(m);
+    EXPECT_TRUE(near(dphi[j], (xp[9] - xm[9]) / (2 * kH), 1e-6)) << j;
+    double Dp[10], Dm[10];
+    dm_m4_2(Dp, xp.data());
+    dm_m4_2(Dm, xm.data());
+    const double wj = diagonal(j % 10) ? 1.0 : 2.0;
+    EXPECT_NEAR(tphi[j], dphi[j] / wj, 1e-14);
+    for (int k = 0; k < 10; ++k) {
+      EXPECT_TRUE(near(dD[10 * j + k], (Dp[k] - Dm[k]) / (2 * kH), 1e-6)) << j << "," << k;
+      EXPECT_NEAR(tD[10 * j + k], dD[10 * j + k] * (diagonal(k) ? 1.0 : 2.0) / wj, 1e-13);
+    }
+    // The adjoint: (Tr(U dD_j) + uphi dphi_j) / w_j.
+    EXPECT_NEAR(z[j], (dm_m4t(U, dD + 10 * j, 1, 1, 1) + uphi * dphi[j]) / wj, 1e-12) << j;
+  }
 }
 
 }  // namespace

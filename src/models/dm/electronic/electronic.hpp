@@ -12,10 +12,14 @@
 //                 dm_qwdd00, and at b = 0 its objective (dm_fdd11, dm_fzdd11), second-derivative
 //                 matrix and inverse (dm_Hdd11, dm_Add11), pieces dm_Ydd11, dm_udd11, the
 //                 derivative dm_Xdd11 and the adjoint dm_zdd11
+//   dm_fdda11.hpp the atomic block function with mixing angle: dm_fdda11, dm_fzdda11, dm_f1dda11,
+//                 dm_Hdda11, dm_Adda11, dm_Ydda11, the solution's derivative dm_Xdda11 and
+//                 adjoint dm_zdda11 (over dm_zYdda11)
 // Pending: the electronic energy terms.
 #pragma once
 
 #include "models/dm/electronic/dm_data.hpp"
+#include "models/dm/electronic/dm_fdda11.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/electronic/dm_m4444.hpp"
 #include "models/dm/electronic/dm_mm4.hpp"
