@@ -12,6 +12,7 @@
 #include "models/dm/electronic/dm_fdda11.hpp"
 #include "models/dm/electronic/dm_m4444.hpp"
 #include "models/dm/electronic/dm_mm4.hpp"
+#include "models/dm/electronic/dm_qcdd11.hpp"
 #include "models/dm/electronic/dm_qwdd11.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "support/stop_expect.hpp"
@@ -324,6 +325,26 @@ TEST(DmAtomicBlockFunction, DerivativesOfTheSolution) {
     // The adjoint: (Tr(U dD_j) + uphi dphi_j) / w_j.
     EXPECT_NEAR(z[j], (dm_m4t(U, dD + 10 * j, 1, 1, 1) + uphi * dphi[j]) / wj, 1e-12) << j;
   }
+}
+
+TEST(DmRotationSolvers, AngleConditionRoots) {
+  const double A = 1.3, B = -0.4, C = 0.7;
+  const auto f = [&](double t) { return A * std::sin(t) - B * std::cos(t) - 0.5 * C * std::sin(2 * t); };
+  double theta = 0.2, cs[2] = {std::cos(0.2), std::sin(0.2)};
+  ASSERT_EQ(dm_as4(&theta, A, B, C), 0);
+  ASSERT_EQ(dm_cs4(cs, A, B, C), 0);
+  EXPECT_NEAR(f(theta), 0.0, 1e-14);
+  EXPECT_NEAR(f(std::atan2(cs[1], cs[0])), 0.0, 1e-14);
+  EXPECT_NEAR(cs[0] * cs[0] + cs[1] * cs[1], 1.0, 1e-15);
+  // At a root the angle stays.
+  const double root = theta;
+  ASSERT_EQ(dm_as4(&theta, A, B, C), 0);
+  EXPECT_NEAR(theta, root, 1e-15);
+  // No iterations: -1 with the angle and block untouched.
+  double t = 0.5, Bk[10] = {7}, S[10] = {}, P[10] = {};
+  EXPECT_EQ(dm_aqcdd11(&t, Bk, S, P, 0, 4, 2.0, 0.1, 0.5, 1e-12), -1);
+  EXPECT_EQ(t, 0.5);
+  EXPECT_EQ(Bk[0], 7.0);
 }
 
 }  // namespace

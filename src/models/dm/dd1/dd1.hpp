@@ -8,9 +8,12 @@
 //   dm_cadd1.hpp        per-atom pair sums: dm_cadd1, dm_caydd1, dm_cadd1x, dm_caydd1x, dm_cadd1g,
 //                       dm_cadd1h (checks dm_cadd1x_test, dm_caydd1x_test); the atomic diagonal
 //                       quantities dm_f0dd1, dm_f0dx1; dm_2dd1
+//   dm_add1.hpp         the atomic stage: the solve dm_add1 with its forward and adjoint products
+//                       dm_axdd1, dm_aydd1; the derived blocks dm_ddc1, dm_ddcx1, dm_ddcy1, dm_ddcyx1
 // Pending: the dd1 map and its stages.
 #pragma once
 
+#include "models/dm/dd1/dm_add1.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_cdd.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
