@@ -114,8 +114,7 @@ TEST_F(DmAtomicStage, ForwardAndAdjointProducts) {
   for (double& v : gP) v = u(g);
   for (double& v : gang) v = u(g);
   std::vector<double> dang(k * n1), dP(k * h);
-  dm_axdd1(dang.data(), dP.data(), dS.data(), ang.data(), P.data(), st.S.data(), st.W.data(), st.codes.data(), st.n,
-           k);
+  dm_axdd1(dang.data(), dP.data(), dS.data(), ang.data(), P.data(), st.S.data(), st.W.data(), st.codes.data(), st.n, k);
   for (int v = 0; v < k; ++v) {
     std::vector<double> Sp = st.S, Sm = st.S, ap = ang, am = ang, Pp, Pm;
     for (int e = 0; e < 2 * h; ++e) {
@@ -134,8 +133,8 @@ TEST_F(DmAtomicStage, ForwardAndAdjointProducts) {
   // (through the contraction) and for several (through the matrices).
   for (const int kk : {1, 2}) {
     std::vector<double> gS(kk * 2 * h, 0.0);
-    dm_aydd1(gS.data(), gang.data(), gP.data(), ang.data(), P.data(), st.S.data(), st.W.data(), st.codes.data(),
-             st.n, kk);
+    dm_aydd1(gS.data(), gang.data(), gP.data(), ang.data(), P.data(), st.S.data(), st.W.data(), st.codes.data(), st.n,
+             kk);
     for (int v = 0; v < kk; ++v) {
       double rhs = block_dot(gP.data() + v * h, dP.data() + v * h, st.codes, 1);
       for (int m = 0; m < n1; ++m) rhs += gang[v * n1 + m] * dang[v * n1 + m];
@@ -203,9 +202,9 @@ TEST_F(DmAtomicStage, UnconvergedSolveStops) {
   const Stage st;
   std::vector<double> ang(2 * st.z.n1), P(st.z.h);
   dm_c0a(ang.data(), st.z.n1, -0.5);
-  QV_EXPECT_STOP(dm_add1(ang.data(), P.data(), st.S.data(), st.tau.data(), st.W.data(), st.codes.data(), 0x1p-32,
-                         st.n, 0),
-                 "a\\(1\\) =  0.86602540,-0.50000000");
+  QV_EXPECT_STOP(
+      dm_add1(ang.data(), P.data(), st.S.data(), st.tau.data(), st.W.data(), st.codes.data(), 0x1p-32, st.n, 0),
+      "a\\(1\\) =  0.86602540,-0.50000000");
 }
 
 }  // namespace

@@ -188,8 +188,7 @@ struct Molecule {
 
 // A bent chain with every pair code: 4-orbital atoms 0, 2, 3, one-orbital 1, 4.
 Molecule chain() {
-  return {{1, 0, 1, 1, 0},
-          {0.0, 0.0, 0.0, 1.1, 0.3, -0.2, -0.4, 1.4, 0.5, 0.9, 2.1, -0.7, -1.3, -0.6, 0.9}};
+  return {{1, 0, 1, 1, 0}, {0.0, 0.0, 0.0, 1.1, 0.3, -0.2, -0.4, 1.4, 0.5, 0.9, 2.1, -0.7, -1.3, -0.6, 0.9}};
 }
 
 TEST_F(DmPairSums, SumsAreTheTransposeOfTheirAdjoint) {

@@ -108,8 +108,7 @@ TEST(DmRadialFunctions, BlockForm) {
       EXPECT_TRUE(near(R[3 + 3 * i + k], (Rp[k] - Rm[k]) / (2 * kH), 1e-8)) << i << k;
       for (int j = 0; j < 3; ++j) {
         const int p = i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i;
-        EXPECT_TRUE(near(R[12 + 3 * p + k], (Rp[3 + 3 * j + k] - Rm[3 + 3 * j + k]) / (2 * kH), 1e-7))
-            << i << j << k;
+        EXPECT_TRUE(near(R[12 + 3 * p + k], (Rp[3 + 3 * j + k] - Rm[3 + 3 * j + k]) / (2 * kH), 1e-7)) << i << j << k;
       }
     }
   }

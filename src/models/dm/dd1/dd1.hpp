@@ -12,7 +12,9 @@
 //                       dm_axdd1, dm_aydd1; the derived blocks dm_ddc1, dm_ddcx1, dm_ddcy1, dm_ddcyx1
 //   dm_td01.hpp         the 00 and 01 pair kernels: dm_td00, dm_td01 with their forms (tx, ty, tyx, b,
 //                       p, pb, txp, tyb; for 01 also x, g, px, h and tyd01x)
-// Pending: the 11 pair kernel, the pair update, the one-centre density blocks and the dd1 map.
+//   dm_td11.hpp         the 11 pair kernel dm_td11 with its forms (tx, ty, tyx, b, p, pb, txp, tyb,
+//                       x, g, h, px and tyd11x)
+// Pending: the pair update, the one-centre density blocks and the dd1 map.
 #pragma once
 
 #include "models/dm/dd1/dm_add1.hpp"
@@ -21,3 +23,4 @@
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dd1/dm_td01.hpp"
+#include "models/dm/dd1/dm_td11.hpp"

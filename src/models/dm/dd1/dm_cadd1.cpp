@@ -179,8 +179,8 @@ void dm_caydd1x(double* gdx, const double* Y, const double* axes, const double* 
   });
 }
 
-void dm_cadd1g(double* g, const double* Y, const double* d, const double* axes, const double* xyz,
-               const int32_t* codes, int n) {
+void dm_cadd1g(double* g, const double* Y, const double* d, const double* axes, const double* xyz, const int32_t* codes,
+               int n) {
   walk(codes, n, [&](const Pair& q) {
     if (!q.fi && !q.fj) return;
     const double* Ri = xyz + 3 * q.i;
@@ -211,8 +211,8 @@ void dm_cadd1g(double* g, const double* Y, const double* d, const double* axes, 
   });
 }
 
-void dm_cadd1h(double* H, const double* Y, const double* d, const double* axes, const double* xyz,
-               const int32_t* codes, int n) {
+void dm_cadd1h(double* H, const double* Y, const double* d, const double* axes, const double* xyz, const int32_t* codes,
+               int n) {
   walk(codes, n, [&](const Pair& q) {
     if (!q.fi && !q.fj) return;
     const double* Ri = xyz + 3 * q.i;
@@ -276,8 +276,8 @@ namespace {
 // Central differences of f (writing len doubles at the given positions and
 // axes) over every coordinate against the analytic derivative vectors.
 template <class F>
-void coordinate_check(const double* analytic, int64_t len, const double* axes, const double* xyz,
-                      const int32_t* codes, int n, F&& f) {
+void coordinate_check(const double* analytic, int64_t len, const double* axes, const double* xyz, const int32_t* codes,
+                      int n, F&& f) {
   const DmDd1Sizes s = dm_dd1_sizes(codes, n);
   constexpr double kStep = 0x1p-16;
   double* r = arena_alloc<double>(3 * int64_t{n} + s.axes + 3 * len);

@@ -17,11 +17,11 @@ void dm_cadd1x(double* Sx, const double* d, const double* axes, const double* xy
 // gdx (3n pair vectors) += the coordinate derivatives of dm_caydd1 at fixed Y.
 void dm_caydd1x(double* gdx, const double* Y, const double* axes, const double* xyz, const int32_t* codes, int n);
 // g (3n) += the coordinate gradient of the contraction of Y with the sums at fixed d.
-void dm_cadd1g(double* g, const double* Y, const double* d, const double* axes, const double* xyz,
-               const int32_t* codes, int n);
+void dm_cadd1g(double* g, const double* Y, const double* d, const double* axes, const double* xyz, const int32_t* codes,
+               int n);
 // H (packed 3n x 3n) += its second coordinate derivatives.
-void dm_cadd1h(double* H, const double* Y, const double* d, const double* axes, const double* xyz,
-               const int32_t* codes, int n);
+void dm_cadd1h(double* H, const double* Y, const double* d, const double* axes, const double* xyz, const int32_t* codes,
+               int n);
 // E += P P - 2 P, plus I when flag != 0 (C + (I - P)^2 over the derived blocks C).
 void dm_f0dd1(double* E, const double* P, const int32_t* codes, int n, int flag);
 // E += X Y + Y X, minus 2 X when flag != 0.

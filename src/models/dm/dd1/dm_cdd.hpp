@@ -13,7 +13,7 @@ namespace qv {
 
 // Mixed pair, R1 the one-orbital atom, R2 the four-orbital one, n = d/r,
 // P = (1, n)(1, n)^T.
-void dm_cdd01(double* V, const double* x, const double* R1, const double* R2);  // V = x P
+void dm_cdd01(double* V, const double* x, const double* R1, const double* R2);   // V = x P
 void dm_cydd01(double* y, const double* W, const double* R1, const double* R2);  // y = <W, P>
 void dm_cdd01x(double* X, const double* x, const double* R1, const double* R2);
 void dm_cydd01x(double* g, const double* W, const double* R1, const double* R2);  // d<W, P>/dR1
@@ -28,8 +28,7 @@ void dm_cddb01(double* V, const double* a, const double* R1, const double* R2);
 // Vb = t0 (1, e)(1, e)^T. In the coordinate forms u turns with the bond: it
 // is the given vector re-projected perpendicular to the moved bond, so the
 // second derivatives are those of that function of R1.
-void dm_cdd11(double* C, double* Va, double* Vb, const double* t, const double* u, const double* R1,
-              const double* R2);
+void dm_cdd11(double* C, double* Va, double* Vb, const double* t, const double* u, const double* R1, const double* R2);
 // y (4) = the derivatives over t of <Wc, C> + <Wa, Va> + <Wb, Vb>.
 void dm_cydd11(double* y, const double* Wc, const double* Wa, const double* Wb, const double* u, const double* R1,
                const double* R2);

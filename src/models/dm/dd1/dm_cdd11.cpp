@@ -57,8 +57,7 @@ Jet contraction(const double* Wc, const double* Wa, const double* Wb, const doub
 
 }  // namespace
 
-void dm_cdd11(double* C, double* Va, double* Vb, const double* t, const double* u, const double* R1,
-              const double* R2) {
+void dm_cdd11(double* C, double* Va, double* Vb, const double* t, const double* u, const double* R1, const double* R2) {
   const Frame f = frame(u, R1, R2);
   const double va[4] = {1, -f.e[2], -f.e[0], -f.e[1]}, vb[4] = {1, f.e[2], f.e[0], f.e[1]};
   for (int k = 0; k < 10; ++k) {
@@ -85,8 +84,7 @@ void dm_cydd11(double* y, const double* Wc, const double* Wa, const double* Wb, 
     M[a][c] = M[c][a] = Wc[k];
   }
   double y0 = 0;
-  for (int k = 0; k < 10; ++k)
-    y0 += kW[k] * (Wa[k] * va[kRow[k]] * va[kCol[k]] + Wb[k] * vb[kRow[k]] * vb[kCol[k]]);
+  for (int k = 0; k < 10; ++k) y0 += kW[k] * (Wa[k] * va[kRow[k]] * va[kCol[k]] + Wb[k] * vb[kRow[k]] * vb[kCol[k]]);
   double uu = 0, uw = 0, ww = 0;
   for (int a = 0; a < 3; ++a)
     for (int c = 0; c < 3; ++c) {

@@ -25,14 +25,14 @@
 namespace qv {
 
 struct DmDd1Sizes {
-  int n = 0;    // atoms
-  int n1 = 0;   // four-orbital atoms
-  int n11 = 0;  // pairs of two four-orbital atoms
-  int L = 0;    // DmPairVector: n(n-1)/2 + 3 n11
-  int Lb = 0;   // DmPairBondVector and DmPairWeightVector: n(n-1)/2 + n11
-  int h = 0;    // DmBlockVector: n + 9 n1 (DmPairSumVector 2h)
-  int angles = 0;  // DmAtomAngleVector: 2 n1
-  int axes = 0;    // DmPairAxisVector: 3 n11
+  int n = 0;        // atoms
+  int n1 = 0;       // four-orbital atoms
+  int n11 = 0;      // pairs of two four-orbital atoms
+  int L = 0;        // DmPairVector: n(n-1)/2 + 3 n11
+  int Lb = 0;       // DmPairBondVector and DmPairWeightVector: n(n-1)/2 + n11
+  int h = 0;        // DmBlockVector: n + 9 n1 (DmPairSumVector 2h)
+  int angles = 0;   // DmAtomAngleVector: 2 n1
+  int axes = 0;     // DmPairAxisVector: 3 n11
   int weights = 0;  // DmAtomWeightVector: n + 3 n1
 };
 

@@ -142,4 +142,23 @@ inline Jet contract(const double* W, const Jet* B, int first) {
   return s;
 }
 
+// Generic forms over double and Jet: a constant, a product by a number.
+template <class T>
+T lift(double v);
+template <>
+inline double lift<double>(double v) {
+  return v;
+}
+template <>
+inline Jet lift<Jet>(double v) {
+  return constant(v);
+}
+
+template <class T>
+void cross3(T* w, const T* u, const T* e) {
+  w[0] = u[1] * e[2] - u[2] * e[1];
+  w[1] = u[2] * e[0] - u[0] * e[2];
+  w[2] = u[0] * e[1] - u[1] * e[0];
+}
+
 }  // namespace qv::dd1_jets

@@ -155,8 +155,8 @@ void dm_txd00p(double* dgb, const double* w, const double* dyj, const double* dy
   dgb[0] = w[0] * omega * r.t[2] * (-lj * dyj[0] - li * dyi[0]);
 }
 
-void dm_tyd00b(double* gyj, double* gyi, const double* w, const double* yj, const double* yi, double beta,
-               double omega, double lj, double li, double k0) {
+void dm_tyd00b(double* gyj, double* gyi, const double* w, const double* yj, const double* yi, double beta, double omega,
+               double lj, double li, double k0) {
   const Radial r = radial(x00(yj, yi, beta, omega, lj, li), 3, omega, lj + li, k0);
   gyj[0] = -lj * omega * r.t[2] * w[0];
   gyi[0] = -li * omega * r.t[2] * w[0];
@@ -230,9 +230,9 @@ void dm_td01pb(double* hb, const double* w, const double* y1, const double* Y4, 
   hb[0] = w[0] * omega * omega * radial(x01(y1, h, beta, omega, l1, l4), 2, omega, l1 + l4, k0).t[2];
 }
 
-void dm_txd01p(double* dgb, const double* w, const double* dy1, const double* dY4, const double* dphi,
-               const double* y1, const double* Y4, const double* a4, const double* R1, const double* R4, double beta,
-               double omega, double l1, double l4, double k0) {
+void dm_txd01p(double* dgb, const double* w, const double* dy1, const double* dY4, const double* dphi, const double* y1,
+               const double* Y4, const double* a4, const double* R1, const double* R4, double beta, double omega,
+               double l1, double l4, double k0) {
   const Hybrid h = hybrid(Y4, a4, R1, R4);
   const Radial r = radial(x01(y1, h, beta, omega, l1, l4), 2, omega, l1 + l4, k0);
   dgb[0] = w[0] * omega * r.t[2] * (-l1 * dy1[0] - l4 * dq(h, dY4, dphi));

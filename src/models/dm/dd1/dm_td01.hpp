@@ -13,8 +13,7 @@
 
 namespace qv {
 
-void dm_td00(double* d, const double* yj, const double* yi, double beta, double omega, double lj, double li,
-             double k0);
+void dm_td00(double* d, const double* yj, const double* yi, double beta, double omega, double lj, double li, double k0);
 void dm_txd00(double* dd, const double* dyj, const double* dyi, const double* yj, const double* yi, double beta,
               double omega, double lj, double li, double k0);
 void dm_tyd00(double* gyj, double* gyi, const double* w, const double* yj, const double* yi, double beta, double omega,
@@ -29,8 +28,8 @@ void dm_td00pb(double* hb, const double* w, const double* yj, const double* yi, 
                double li, double k0);
 void dm_txd00p(double* dgb, const double* w, const double* dyj, const double* dyi, const double* yj, const double* yi,
                double beta, double omega, double lj, double li, double k0);
-void dm_tyd00b(double* gyj, double* gyi, const double* w, const double* yj, const double* yi, double beta,
-               double omega, double lj, double li, double k0);
+void dm_tyd00b(double* gyj, double* gyi, const double* w, const double* yj, const double* yi, double beta, double omega,
+               double lj, double li, double k0);
 
 void dm_td01(double* d, const double* y1, const double* Y4, const double* a4, const double* R1, const double* R4,
              double beta, double omega, double l1, double l4, double k0);
@@ -49,9 +48,9 @@ void dm_td01p(double* gb, const double* w, const double* y1, const double* Y4, c
               const double* R4, double beta, double omega, double l1, double l4, double k0);
 void dm_td01pb(double* hb, const double* w, const double* y1, const double* Y4, const double* a4, const double* R1,
                const double* R4, double beta, double omega, double l1, double l4, double k0);
-void dm_txd01p(double* dgb, const double* w, const double* dy1, const double* dY4, const double* dphi,
-               const double* y1, const double* Y4, const double* a4, const double* R1, const double* R4, double beta,
-               double omega, double l1, double l4, double k0);
+void dm_txd01p(double* dgb, const double* w, const double* dy1, const double* dY4, const double* dphi, const double* y1,
+               const double* Y4, const double* a4, const double* R1, const double* R4, double beta, double omega,
+               double l1, double l4, double k0);
 void dm_tyd01b(double* gy1, double* gY4, double* gphi, const double* w, const double* y1, const double* Y4,
                const double* a4, const double* R1, const double* R4, double beta, double omega, double l1, double l4,
                double k0);

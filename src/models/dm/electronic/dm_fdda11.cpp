@@ -21,9 +21,7 @@ constexpr double kW[10] = {1, 2, 1, 2, 2, 1, 2, 2, 2, 1};
 constexpr bool diagonal(int k) { return k == 0 || k == 2 || k == 5 || k == 9; }
 
 // Class weight of element k from (ss, sp, pp).
-double weight(int k, double ss, double sp, double pp) {
-  return k == 0 ? ss : (k == 1 || k == 3 || k == 6) ? sp : pp;
-}
+double weight(int k, double ss, double sp, double pp) { return k == 0 ? ss : (k == 1 || k == 3 || k == 6) ? sp : pp; }
 
 struct Angle {
   double c, s;

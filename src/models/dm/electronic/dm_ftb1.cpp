@@ -150,10 +150,10 @@ void dm_ftb1m(double* R, const double* M, int order, double c, double w, double 
       const double sij = ri[j] * (cs * cs * de[i] - sn * cs * dd[i]) +
                          r * (2 * cs * ci[j] * de[i] - (si[j] * cs + sn * ci[j]) * dd[i]);
       // Second derivatives of F and G through (u, h); u is linear in M.
-      const double Fij = F[3] * ui[i] * ui[j] + F[4] * (ui[i] * hi[j] + hi[i] * ui[j]) + F[5] * hi[i] * hi[j] +
-                         F[2] * hij;
-      const double Gij = G[3] * ui[i] * ui[j] + G[4] * (ui[i] * hi[j] + hi[i] * ui[j]) + G[5] * hi[i] * hi[j] +
-                         G[2] * hij;
+      const double Fij =
+          F[3] * ui[i] * ui[j] + F[4] * (ui[i] * hi[j] + hi[i] * ui[j]) + F[5] * hi[i] * hi[j] + F[2] * hij;
+      const double Gij =
+          G[3] * ui[i] * ui[j] + G[4] * (ui[i] * hi[j] + hi[i] * ui[j]) + G[5] * hi[i] * hi[j] + G[2] * hij;
       double* o = R + 12 + 3 * p;
       o[0] = Fij + Gij * cs + Gi[i] * ci[j] + Gi[j] * ci[i] + G[0] * cij;
       o[1] = Gij * sn + Gi[i] * si[j] + Gi[j] * si[i] + G[0] * sij;

@@ -57,8 +57,7 @@ int dm_as4(double* theta, double A, double B, double C) {
   for (int i = 0; i < kNewton; ++i) {
     const double c = std::cos(*theta), s = std::sin(*theta);
     const double f = A * s - B * c - C * s * c, g = A * c + B * s - C * (c * c - s * s), d = -f / g;
-    if (i == kNewton - 1)
-      std::printf("it=%d: x=%17.15lf f=%18.15lf g=%18.15lf d=%18.15lf\n", i, *theta, f, g, d);
+    if (i == kNewton - 1) std::printf("it=%d: x=%17.15lf f=%18.15lf g=%18.15lf d=%18.15lf\n", i, *theta, f, g, d);
     if (std::fabs(d) > kStepMax) {
       *theta += d > 0 ? kStepMax : -kStepMax;
       continue;

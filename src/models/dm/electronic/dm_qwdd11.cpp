@@ -144,8 +144,7 @@ void dm_qwdd00(double* d, const double* q, double c, double b, int atom) {
   }
   double e = q[0];
   if (e < -0x1p-32) {
-    if (atom >= 0)
-      stopf(" DM: atom %d: one-orbital block input %.10g below zero\n", atom + 1, e);
+    if (atom >= 0) stopf(" DM: atom %d: one-orbital block input %.10g below zero\n", atom + 1, e);
     stopf(" DM: one-orbital block input %.10g below zero\n", e);
   }
   if (e < 0) e = 0;
@@ -199,8 +198,8 @@ void dm_Add11(double* A, const double* D, const double* Q, int atom) {
   for (const double x : l)
     if (!std::isfinite(x) || !(std::fabs(x) > 0x1p-40 * scale)) {
       if (atom >= 0)
-        stopf(" DM: atom %d: the block function has a singular second-derivative matrix (eigenvalue %.3g)\n",
-              atom + 1, x);
+        stopf(" DM: atom %d: the block function has a singular second-derivative matrix (eigenvalue %.3g)\n", atom + 1,
+              x);
       stopf(" DM: the block function has a singular second-derivative matrix (eigenvalue %.3g)\n", x);
     }
   for (int a = 0; a < 9; ++a)
