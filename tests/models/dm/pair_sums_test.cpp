@@ -16,6 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_cdd.hpp"
+#include "models/dm/dd1/dm_dd01.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dm_fixture.hpp"
@@ -333,6 +334,164 @@ TEST_F(DmPairSums, StartValuesAndAxes) {
   dm_t0x(d, b, codes, 3);
   const double ref[6] = {0.4, 0.6, 0.4, 0, 0.4, 0.2};
   for (int k = 0; k < 6; ++k) EXPECT_EQ(d[k], ref[k]);
+}
+
+TEST_F(DmPairSums, MixedPairDensityBlock) {
+  Rand r;
+  const std::vector<double> W = r.vec(10);
+  const double t = 0.8, w1 = 0.6, phi = 1.9, dt = 0.3, dphi = -0.7;
+  const double cs[2] = {std::cos(phi), std::sin(phi)};
+  double q, B[10], q1, B1[10];
+  // Trace t at any angle; twice the block at (0, 1) is the plain pair sum.
+  dm_dd01(&q, B, &t, cs, kR1, kR2);
+  EXPECT_EQ(q, t);
+  EXPECT_NEAR(B[0] + B[2] + B[5] + B[9], t, 1e-15);
+  const double one = 1, half[2] = {0, 1};
+  double V[10];
+  dm_dd01(&q, B1, &one, half, kR1, kR2);
+  dm_cdd01(V, &one, kR1, kR2);
+  for (int k = 0; k < 10; ++k) EXPECT_NEAR(V[k], 2 * B1[k], 1e-15);
+  const auto block = [&](double tt, double ph, const double* R1, double* out) {
+    const double c2[2] = {std::cos(ph), std::sin(ph)};
+    double qq;
+    dm_dd01(&qq, out, &tt, c2, R1, kR2);
+  };
+  const auto adj = [&](double tt, double ph, const double* R1, double* g) {
+    const double c2[2] = {std::cos(ph), std::sin(ph)};
+    dm_dy01(g, g + 1, &w1, W.data(), &tt, c2, R1, kR2);
+  };
+  dm_dx01(&q1, B1, &dt, &dphi, &t, cs, kR1, kR2);
+  double Bp[10], Bm[10];
+  block(t + kStep * dt, phi + kStep * dphi, kR1, Bp);
+  block(t - kStep * dt, phi - kStep * dphi, kR1, Bm);
+  EXPECT_EQ(q1, dt);
+  for (int k = 0; k < 10; ++k) EXPECT_TRUE(near(B1[k], (Bp[k] - Bm[k]) / (2 * kStep), 1e-8));
+  double g[2];
+  adj(t, phi, kR1, g);
+  EXPECT_NEAR(g[0] * dt + g[1] * dphi, w1 * dt + wdot(W.data(), B1), 1e-14);
+  double h[2] = {0, 0}, gp[2], gm[2];
+  dm_dyx01(h, h + 1, &dt, &dphi, &w1, W.data(), &t, cs, kR1, kR2);
+  adj(t + kStep * dt, phi + kStep * dphi, kR1, gp);
+  adj(t - kStep * dt, phi - kStep * dphi, kR1, gm);
+  for (int k = 0; k < 2; ++k) EXPECT_TRUE(near(h[k], (gp[k] - gm[k]) / (2 * kStep), 1e-8));
+  double X[30], Gt[3], Gp[3], gR[3], H[6];
+  dm_dd01x(X, &t, cs, kR1, kR2);
+  dm_dy01x(Gt, Gp, W.data(), &t, cs, kR1, kR2);
+  dm_dd01g(gR, W.data(), &t, cs, kR1, kR2);
+  dm_dd01h(H, W.data(), &t, cs, kR1, kR2);
+  for (int k = 0; k < 3; ++k) {
+    double p[3] = {kR1[0], kR1[1], kR1[2]}, m[3] = {kR1[0], kR1[1], kR1[2]};
+    p[k] += kStep;
+    m[k] -= kStep;
+    block(t, phi, p, Bp);
+    block(t, phi, m, Bm);
+    for (int e = 0; e < 10; ++e) EXPECT_TRUE(near(X[10 * k + e], (Bp[e] - Bm[e]) / (2 * kStep), 1e-8));
+    EXPECT_TRUE(near(gR[k], (wdot(W.data(), Bp) - wdot(W.data(), Bm)) / (2 * kStep), 1e-8));
+    adj(t, phi, p, gp);
+    adj(t, phi, m, gm);
+    EXPECT_TRUE(near(Gt[k], (gp[0] - gm[0]) / (2 * kStep), 1e-8));
+    EXPECT_TRUE(near(Gp[k], (gp[1] - gm[1]) / (2 * kStep), 1e-8));
+    double hp[3], hm[3];
+    dm_dd01g(hp, W.data(), &t, cs, p, kR2);
+    dm_dd01g(hm, W.data(), &t, cs, m, kR2);
+    for (int l = 0; l <= k; ++l) EXPECT_TRUE(near(H[k * (k + 1) / 2 + l], (hp[l] - hm[l]) / (2 * kStep), 1e-7));
+  }
+}
+
+TEST_F(DmPairSums, FourOrbitalPairDensityBlocks) {
+  Rand r;
+  const std::vector<double> Wa = r.vec(10), Wb = r.vec(10), Wc = r.vec(10), t = r.vec(4), dt = r.vec(4);
+  const std::vector<double> u = perpendicular(kR1, kR2);
+  const double pa = 1.7, pb = 2.3, dpa = 0.4, dpb = -0.6;
+  const auto angles = [](double a, double* cs) {
+    cs[0] = std::cos(a);
+    cs[1] = std::sin(a);
+  };
+  double csa[2], csb[2];
+  angles(pa, csa);
+  angles(pb, csb);
+  // With C: Ba + Bb + 2 C equals the two blocks written without C.
+  double Ba[10], Bb[10], C[10], Aa[10], Ab[10];
+  dm_dd11(Ba, Bb, C, t.data(), csa, csb, u.data(), kR1, kR2);
+  dm_dd11(Aa, Ab, nullptr, t.data(), csa, csb, u.data(), kR1, kR2);
+  for (int k = 0; k < 10; ++k) EXPECT_NEAR(Ba[k] + Bb[k] + 2 * C[k], Aa[k] + Ab[k], 1e-14);
+  // Values at moved state (s along the direction) and position R1 (axis re-projected when asked).
+  const auto blocks = [&](double s, const double* R1, const double* ax, double* oa, double* ob) {
+    std::vector<double> tt = t;
+    for (int k = 0; k < 4; ++k) tt[k] += s * dt[k];
+    double ca[2], cb[2];
+    angles(pa + s * dpa, ca);
+    angles(pb + s * dpb, cb);
+    dm_dd11(oa, ob, nullptr, tt.data(), ca, cb, ax, R1, kR2);
+  };
+  const auto adjoint = [&](double s, const double* R1, const double* ax, double* g) {
+    std::vector<double> tt = t;
+    for (int k = 0; k < 4; ++k) tt[k] += s * dt[k];
+    double ca[2], cb[2];
+    angles(pa + s * dpa, ca);
+    angles(pb + s * dpb, cb);
+    dm_dy11(g, g + 4, g + 5, Wa.data(), Wb.data(), nullptr, tt.data(), ca, cb, ax, R1, kR2);
+  };
+  double Xa[10], Xb[10], pa10[10], pb10[10], ma10[10], mb10[10];
+  dm_dx11(Xa, Xb, nullptr, dt.data(), &dpa, &dpb, t.data(), csa, csb, u.data(), kR1, kR2);
+  blocks(kStep, kR1, u.data(), pa10, pb10);
+  blocks(-kStep, kR1, u.data(), ma10, mb10);
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_TRUE(near(Xa[k], (pa10[k] - ma10[k]) / (2 * kStep), 1e-8));
+    EXPECT_TRUE(near(Xb[k], (pb10[k] - mb10[k]) / (2 * kStep), 1e-8));
+  }
+  // Adjoint against forward, without and with a separate perpendicular weight.
+  double g[6];
+  adjoint(0, kR1, u.data(), g);
+  EXPECT_NEAR(g[0] * dt[0] + g[1] * dt[1] + g[2] * dt[2] + g[3] * dt[3] + g[4] * dpa + g[5] * dpb,
+              wdot(Wa.data(), Xa) + wdot(Wb.data(), Xb), 1e-13);
+  double gc[6], Ya[10], Yb[10], Yc[10];
+  dm_dy11(gc, gc + 4, gc + 5, Wa.data(), Wb.data(), Wc.data(), t.data(), csa, csb, u.data(), kR1, kR2);
+  dm_dx11(Ya, Yb, Yc, dt.data(), &dpa, &dpb, t.data(), csa, csb, u.data(), kR1, kR2);
+  EXPECT_NEAR(gc[0] * dt[0] + gc[1] * dt[1] + gc[2] * dt[2] + gc[3] * dt[3] + gc[4] * dpa + gc[5] * dpb,
+              wdot(Wa.data(), Ya) + wdot(Wb.data(), Yb) + wdot(Wc.data(), Yc), 1e-13);
+  // The adjoint's derivative over (t0, angles).
+  std::vector<double> dt0(4, 0.0);
+  dt0[0] = dt[0];
+  double h[3] = {0, 0, 0}, gp[6], gm[6];
+  dm_dyx11(h, h + 1, h + 2, dt0.data(), &dpa, &dpb, Wa.data(), Wb.data(), t.data(), csa, csb, u.data(), kR1, kR2);
+  adjoint(kStep, kR1, u.data(), gp);
+  adjoint(-kStep, kR1, u.data(), gm);
+  EXPECT_TRUE(near(h[0], (gp[0] - gm[0]) / (2 * kStep), 1e-8));
+  EXPECT_TRUE(near(h[1], (gp[4] - gm[4]) / (2 * kStep), 1e-8));
+  EXPECT_TRUE(near(h[2], (gp[5] - gm[5]) / (2 * kStep), 1e-8));
+  // Coordinate forms with the axis re-projected at every displaced point.
+  double XA[30], XB[30], G[12], Ga[3], Gb[3], gR[3], H[6];
+  dm_dd11x(XA, XB, nullptr, t.data(), csa, csb, u.data(), kR1, kR2);
+  dm_dy11x(G, Ga, Gb, Wa.data(), Wb.data(), nullptr, t.data(), csa, csb, u.data(), kR1, kR2);
+  dm_dd11g(gR, Wa.data(), Wb.data(), nullptr, t.data(), csa, csb, u.data(), kR1, kR2);
+  dm_dd11h(H, Wa.data(), Wb.data(), nullptr, t.data(), csa, csb, u.data(), kR1, kR2);
+  for (int k = 0; k < 3; ++k) {
+    double p[3] = {kR1[0], kR1[1], kR1[2]}, m[3] = {kR1[0], kR1[1], kR1[2]};
+    p[k] += kStep;
+    m[k] -= kStep;
+    std::vector<double> up = u, um = u;
+    dm_x1ij(up.data(), p, kR2);
+    dm_x1ij(um.data(), m, kR2);
+    blocks(0, p, up.data(), pa10, pb10);
+    blocks(0, m, um.data(), ma10, mb10);
+    for (int e = 0; e < 10; ++e) {
+      EXPECT_TRUE(near(XA[10 * k + e], (pa10[e] - ma10[e]) / (2 * kStep), 1e-8)) << k << e;
+      EXPECT_TRUE(near(XB[10 * k + e], (pb10[e] - mb10[e]) / (2 * kStep), 1e-8)) << k << e;
+    }
+    const double phi_p = wdot(Wa.data(), pa10) + wdot(Wb.data(), pb10),
+                 phi_m = wdot(Wa.data(), ma10) + wdot(Wb.data(), mb10);
+    EXPECT_TRUE(near(gR[k], (phi_p - phi_m) / (2 * kStep), 1e-8));
+    adjoint(0, p, up.data(), gp);
+    adjoint(0, m, um.data(), gm);
+    for (int v = 0; v < 4; ++v) EXPECT_TRUE(near(G[4 * k + v], (gp[v] - gm[v]) / (2 * kStep), 1e-8)) << k << v;
+    EXPECT_TRUE(near(Ga[k], (gp[4] - gm[4]) / (2 * kStep), 1e-8));
+    EXPECT_TRUE(near(Gb[k], (gp[5] - gm[5]) / (2 * kStep), 1e-8));
+    double hp[3], hm[3];
+    dm_dd11g(hp, Wa.data(), Wb.data(), nullptr, t.data(), csa, csb, u.data(), p, kR2);
+    dm_dd11g(hm, Wa.data(), Wb.data(), nullptr, t.data(), csa, csb, u.data(), m, kR2);
+    for (int l = 0; l <= k; ++l) EXPECT_TRUE(near(H[k * (k + 1) / 2 + l], (hp[l] - hm[l]) / (2 * kStep), 1e-7));
+  }
 }
 
 }  // namespace

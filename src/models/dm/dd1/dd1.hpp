@@ -5,6 +5,8 @@
 //                       dm_x1ij, dm_x1b1, dm_t0b1
 //   dm_cdd.hpp          one pair's contribution to the pair sums: dm_cdd01, dm_cydd01, dm_cdd01x,
 //                       dm_cydd01x, dm_cdd01g, dm_cdd01h, dm_cddb01; dm_cdd11 with the same forms
+//   dm_dd01.hpp         one pair's density blocks with the angles: dm_dd01, dm_dx01, dm_dy01, dm_dyx01,
+//                       dm_dd01x, dm_dy01x, dm_dd01g, dm_dd01h; dm_dd11 with the same forms
 //   dm_cadd1.hpp        per-atom pair sums: dm_cadd1, dm_caydd1, dm_cadd1x, dm_caydd1x, dm_cadd1g,
 //                       dm_cadd1h (checks dm_cadd1x_test, dm_caydd1x_test); the atomic diagonal
 //                       quantities dm_f0dd1, dm_f0dx1; dm_2dd1
@@ -20,6 +22,7 @@
 #include "models/dm/dd1/dm_add1.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_cdd.hpp"
+#include "models/dm/dd1/dm_dd01.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dd1/dm_td01.hpp"
