@@ -16,7 +16,10 @@
 //                       p, pb, txp, tyb; for 01 also x, g, px, h and tyd01x)
 //   dm_td11.hpp         the 11 pair kernel dm_td11 with its forms (tx, ty, tyx, b, p, pb, txp, tyb,
 //                       x, g, h, px and tyd11x)
-// Pending: the pair update, the one-centre density blocks and the dd1 map.
+//   dm_fdd1.hpp         one-centre density blocks: the derived blocks dm_fdd1 with dm_fdx1, dm_fdy1,
+//                       dm_fdyx1, dm_fdd1x, dm_fdy1x, dm_fdd1g, dm_fdd1h; the blocks dm_ddd1 with
+//                       dm_dxdd1, dm_dydd1; dm_csa
+// Pending: the pair update and the dd1 map.
 #pragma once
 
 #include "models/dm/dd1/dm_add1.hpp"
@@ -24,6 +27,7 @@
 #include "models/dm/dd1/dm_cdd.hpp"
 #include "models/dm/dd1/dm_dd01.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
+#include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dd1/dm_td01.hpp"
 #include "models/dm/dd1/dm_td11.hpp"
