@@ -1,0 +1,118 @@
+// The pair update of the dd1 map on a molecule with every pair code: the
+// forward form against central differences in the pair variables, the
+// diagonal quantities and the angles, the adjoint as its transpose, and the
+// bond-value forms against differences and each other.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "models/dm/dd1/dm_dd1_vectors.hpp"
+#include "models/dm/dd1/dm_fdd1.hpp"
+#include "models/dm/dd1/dm_t0x.hpp"
+#include "models/dm/dd1/dm_tdd1.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kF[10] = {1, 2, 1, 2, 2, 1, 2, 2, 2, 1};
+constexpr double kH = 1e-5;
+
+bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol * (1 + std::fabs(b)); }
+
+struct Update {
+  std::vector<int32_t> codes = {1, 0, 1, 1, 0};
+  std::vector<double> xyz = {0.0, 0.0, 0.0, 1.1, 0.3, -0.2, -0.4, 1.4, 0.5, 0.9, 2.1, -0.7, -1.3, -0.6, 0.9};
+  int n = 5;
+  DmDd1Sizes z;
+  std::vector<double> d, F, phi, axes, bond, pairw, atomw, consts = {1.3, 1.1, 0.9};
+  std::vector<double> dd, dF, dphi, w;
+  Update() {
+    z = dm_dd1_sizes(codes.data(), n);
+    axes.resize(z.axes);
+    dm_x0b1(axes.data(), xyz.data(), codes.data(), n);
+    std::mt19937 g(41);
+    std::uniform_real_distribution<double> u(0.05, 0.3), s(-1, 1);
+    for (int k = 0; k < z.L; ++k) {
+      d.push_back(u(g));
+      dd.push_back(s(g));
+      w.push_back(s(g));
+    }
+    for (int k = 0; k < z.h; ++k) {
+      F.push_back(u(g));
+      dF.push_back(s(g));
+    }
+    for (int m = 0; m < z.n1; ++m) {
+      phi.push_back(1.8 + 0.2 * m);
+      dphi.push_back(s(g));
+    }
+    bond.assign(z.Lb, 2.5);
+    pairw.assign(z.Lb, 0.9);
+    atomw.assign(z.weights, 0.3);
+  }
+  std::vector<double> T(double t, const std::vector<double>& b) const {
+    std::vector<double> dv = d, Fv = F, p = phi, a(2 * z.n1), out(z.L);
+    for (int k = 0; k < z.L; ++k) dv[k] += t * dd[k];
+    for (int k = 0; k < z.h; ++k) Fv[k] += t * dF[k];
+    for (int m = 0; m < z.n1; ++m) p[m] += t * dphi[m];
+    dm_csa(a.data(), p.data(), z.n1);
+    dm_tdd1(out.data(), dv.data(), Fv.data(), a.data(), b.data(), axes.data(), xyz.data(), atomw.data(), pairw.data(),
+            consts.data(), codes.data(), n);
+    return out;
+  }
+};
+
+TEST(DmPairUpdate, ForwardAndAdjoint) {
+  const Update u;
+  std::vector<double> ang(2 * u.z.n1), dT(u.z.L);
+  dm_csa(ang.data(), u.phi.data(), u.z.n1);
+  const std::vector<double> T0 = u.T(0, u.bond);
+  int positive = 0;
+  for (const double v : T0) positive += v > 0;
+  EXPECT_GT(positive, u.z.L / 2);
+  dm_txdd1(dT.data(), u.dd.data(), u.dF.data(), u.dphi.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(),
+           u.axes.data(), u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  const std::vector<double> Tp = u.T(kH, u.bond), Tm = u.T(-kH, u.bond);
+  for (int k = 0; k < u.z.L; ++k) EXPECT_TRUE(near(dT[k], (Tp[k] - Tm[k]) / (2 * kH), 1e-7)) << k;
+  std::vector<double> gd(u.z.L, 0.0), gF(u.z.h, 0.0), gphi(u.z.n1, 0.0);
+  dm_tydd1(gd.data(), gF.data(), gphi.data(), u.w.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(),
+           u.axes.data(), u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  double lhs = 0, rhs = 0;
+  for (int k = 0; k < u.z.L; ++k) {
+    lhs += u.w[k] * dT[k];
+    rhs += gd[k] * u.dd[k];
+  }
+  for (int m = 0; m < u.z.n1; ++m) rhs += gphi[m] * u.dphi[m];
+  for (int a = 0, o = 0; a < u.n; o += u.codes[a] ? 10 : 1, ++a)
+    for (int e = 0; e < (u.codes[a] ? 10 : 1); ++e) rhs += kF[e] * gF[o + e] * u.dF[o + e];
+  EXPECT_NEAR(lhs, rhs, 1e-12);
+}
+
+TEST(DmPairUpdate, BondValueForms) {
+  const Update u;
+  std::vector<double> ang(2 * u.z.n1), dbond(u.z.Lb), dT(u.z.L, 0.0), gb(u.z.Lb);
+  dm_csa(ang.data(), u.phi.data(), u.z.n1);
+  std::mt19937 g(2);
+  std::uniform_real_distribution<double> s(-1, 1);
+  for (double& v : dbond) v = s(g);
+  dm_tdd1b(dT.data(), dbond.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(), u.xyz.data(),
+           u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  std::vector<double> bp = u.bond, bm = u.bond;
+  for (int k = 0; k < u.z.Lb; ++k) {
+    bp[k] += kH * dbond[k];
+    bm[k] -= kH * dbond[k];
+  }
+  const std::vector<double> Tp = u.T(0, bp), Tm = u.T(0, bm);
+  for (int k = 0; k < u.z.L; ++k) EXPECT_TRUE(near(dT[k], (Tp[k] - Tm[k]) / (2 * kH), 1e-7)) << k;
+  dm_tdd1p(gb.data(), u.w.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(), u.xyz.data(),
+           u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  double lhs = 0, rhs = 0;
+  for (int k = 0; k < u.z.L; ++k) lhs += u.w[k] * dT[k];
+  for (int k = 0; k < u.z.Lb; ++k) rhs += gb[k] * dbond[k];
+  EXPECT_NEAR(lhs, rhs, 1e-12);
+}
+
+}  // namespace
+}  // namespace qv
