@@ -12,7 +12,9 @@
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
+#include "models/dm/dd1/dm_tadd1.hpp"
 #include "models/dm/dd1/dm_tdd1.hpp"
+#include "models/dm/dm_fixture.hpp"
 
 namespace qv {
 namespace {
@@ -112,6 +114,83 @@ TEST(DmPairUpdate, BondValueForms) {
   for (int k = 0; k < u.z.L; ++k) lhs += u.w[k] * dT[k];
   for (int k = 0; k < u.z.Lb; ++k) rhs += gb[k] * dbond[k];
   EXPECT_NEAR(lhs, rhs, 1e-12);
+}
+
+class DmMap : public ::testing::Test {
+ protected:
+  void SetUp() override { test::dm_arena(); }
+};
+
+// The map on the molecule of the update test: positive pair values with
+// positive perpendicular blocks, the targets and the weights of a model.
+struct Map : Update {
+  std::vector<double> target = {4.0, 1.0, 4.3, 3.8, 0.9}, ang;
+  Map() {
+    d.clear();
+    std::mt19937 g(43);
+    std::uniform_real_distribution<double> u(0.05, 0.3);
+    for (int i = 1; i < n; ++i)
+      for (int j = 0; j < i; ++j) {
+        d.push_back(u(g));
+        if (codes[i] && codes[j]) {
+          const double q1 = u(g), q3 = u(g);
+          d.insert(d.end(), {q1, 0.3 * std::sqrt(q1 * q3), q3});
+        }
+      }
+    atomw.assign(n, 0.3);
+    for (int m = 0; m < z.n1; ++m) atomw.insert(atomw.end(), {0.3, -0.5, std::sqrt(0.75)});
+    ang.resize(2 * z.n1);
+    dm_c0a(ang.data(), z.n1, -0.5);
+  }
+  // T at d + t v, P and the angles solved there (from the given start).
+  std::vector<double> T(const std::vector<double>& dv, std::vector<double>& a, std::vector<double>& P) const {
+    std::vector<double> out(z.L);
+    P.assign(z.h, 0.0);
+    dm_tadd1(out.data(), P.data(), a.data(), dv.data(), target.data(), bond.data(), axes.data(), xyz.data(),
+             atomw.data(), pairw.data(), consts.data(), codes.data(), n);
+    return out;
+  }
+};
+
+TEST_F(DmMap, ForwardProductOfTheResolvedMapAndItsTranspose) {
+  Map m;
+  std::vector<double> ang = m.ang, P;
+  m.T(m.d, ang, P);
+  const int L = m.z.L, k = 2;
+  std::vector<double> v(k * L);
+  std::mt19937 g(5);
+  std::uniform_real_distribution<double> s(-1, 1);
+  for (double& x : v) x = s(g);
+  std::vector<double> Jv(k * L), dP(k * m.z.h), dphi(k * m.z.n1);
+  dm_taxdd1(Jv.data(), dP.data(), dphi.data(), v.data(), m.d.data(), P.data(), ang.data(), m.bond.data(), m.axes.data(),
+            m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n, k);
+  constexpr double h = 1e-4;
+  for (int c = 0; c < k; ++c) {
+    std::vector<double> dp = m.d, dm = m.d, ap = ang, am = ang, Pp, Pm;
+    for (int e = 0; e < L; ++e) {
+      dp[e] += h * v[c * L + e];
+      dm[e] -= h * v[c * L + e];
+    }
+    const std::vector<double> Tp = m.T(dp, ap, Pp), Tm = m.T(dm, am, Pm);
+    for (int e = 0; e < L; ++e) EXPECT_TRUE(near(Jv[c * L + e], (Tp[e] - Tm[e]) / (2 * h), 1e-5)) << c << "," << e;
+    for (int e = 0; e < m.z.h; ++e) EXPECT_TRUE(near(dP[c * m.z.h + e], (Pp[e] - Pm[e]) / (2 * h), 1e-5));
+  }
+  // The adjoint product is the transpose of the forward one.
+  std::vector<double> w(L), Jv2(k * L);
+  dm_taydd1(w.data(), m.w.data(), m.d.data(), P.data(), ang.data(), m.bond.data(), m.axes.data(), m.xyz.data(),
+            m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+  for (int c = 0; c < k; ++c) {
+    double lhs = 0, rhs = 0;
+    for (int e = 0; e < L; ++e) {
+      lhs += m.w[e] * Jv[c * L + e];
+      rhs += w[e] * v[c * L + e];
+    }
+    EXPECT_NEAR(lhs, rhs, 1e-11);
+  }
+  // Without block outputs the same products.
+  dm_taxdd1(Jv2.data(), nullptr, nullptr, v.data(), m.d.data(), P.data(), ang.data(), m.bond.data(), m.axes.data(),
+            m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n, k);
+  for (int e = 0; e < k * L; ++e) EXPECT_EQ(Jv2[e], Jv[e]);
 }
 
 }  // namespace

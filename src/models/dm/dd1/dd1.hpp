@@ -20,7 +20,9 @@
 //                       dm_fdyx1, dm_fdd1x, dm_fdy1x, dm_fdd1g, dm_fdd1h; the blocks dm_ddd1 with
 //                       dm_dxdd1, dm_dydd1; dm_csa
 //   dm_tdd1.hpp         the pair update dm_tdd1 with dm_txdd1, dm_tydd1, dm_tdd1b, dm_tdd1p
-// Pending: the other forms of the pair update and the dd1 map.
+//   dm_tadd1.hpp        the dd1 map dm_tadd1, its atomic stage dm_atdd1, the forward and adjoint
+//                       products dm_taxdd1, dm_taydd1
+// Pending: the other forms of the pair update and of the dd1 map.
 #pragma once
 
 #include "models/dm/dd1/dm_add1.hpp"
@@ -30,6 +32,7 @@
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
+#include "models/dm/dd1/dm_tadd1.hpp"
 #include "models/dm/dd1/dm_td01.hpp"
 #include "models/dm/dd1/dm_td11.hpp"
 #include "models/dm/dd1/dm_tdd1.hpp"

@@ -1,0 +1,27 @@
+// The dd1 map T of the pair variables and its first-order compositions:
+// pair sums, the per-atom solve of blocks and angles, the derived blocks,
+// the diagonal quantities F = C + (I - P)^2 and the pair update. Layouts in
+// dm_dd1_vectors.hpp; scratch from the arena, released before return.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+// T = T(d); P and ang (start value in) the solve at d.
+void dm_tadd1(double* T, double* P, double* ang, const double* d, const double* target, const double* bond,
+              const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
+              const int32_t* codes, int n);
+// The atomic stage alone: P and ang solved at d.
+void dm_atdd1(double* ang, double* P, const double* d, const double* target, const double* axes, const double* xyz,
+              const double* atomw, const int32_t* codes, int n);
+// Jv (m pair vectors) = (dT/dd) v for m directions, with the changes of the
+// blocks dP (m h) and angles dphi (m n1); dP null: both kept in scratch.
+void dm_taxdd1(double* Jv, double* dP, double* dphi, const double* v, const double* d, const double* P,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n, int m);
+// w = (dT/dd)^T y.
+void dm_taydd1(double* w, const double* y, const double* d, const double* P, const double* ang, const double* bond,
+               const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
+               const int32_t* codes, int n);
+
+}  // namespace qv
