@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
@@ -14,6 +15,7 @@
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dd1/dm_tadd1.hpp"
 #include "models/dm/dd1/dm_tdd1.hpp"
+#include "models/dm/density_optimisation/dm_fdd1_opt.hpp"
 #include "models/dm/dm_fixture.hpp"
 
 namespace qv {
@@ -191,6 +193,55 @@ TEST_F(DmMap, ForwardProductOfTheResolvedMapAndItsTranspose) {
   dm_taxdd1(Jv2.data(), nullptr, nullptr, v.data(), m.d.data(), P.data(), ang.data(), m.bond.data(), m.axes.data(),
             m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n, k);
   for (int e = 0; e < k * L; ++e) EXPECT_EQ(Jv2[e], Jv[e]);
+}
+
+TEST_F(DmMap, FixedPointAndResponse) {
+  Map m;
+  std::vector<double> d = m.d, ang = m.ang, P(m.z.h);
+  testing::internal::CaptureStdout();
+  const int rc =
+      dm_fdd1_opt(d.data(), ang.data(), P.data(), m.bond.data(), m.target.data(), m.axes.data(), 0x1p-36, m.xyz.data(),
+                  m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n, 128, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(rc, 0) << out;
+  // The closing line carries a negative counter; P and the angles belong to d.
+  const size_t last = out.rfind("it=");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(out[last + 3 + out.substr(last + 3).find_first_not_of(' ')], '-');
+  std::vector<double> a2 = ang, P2;
+  const std::vector<double> T = m.T(d, a2, P2);
+  double r = 0;
+  for (int k = 0; k < m.z.L; ++k) r = std::fmax(r, std::fabs(T[k] - d[k]));
+  EXPECT_LE(r, 0x1p-36);
+  for (int k = 0; k < m.z.h; ++k) EXPECT_NEAR(P2[k], P[k], 1e-9);
+  // The response in both senses, checked through the products themselves.
+  const int L = m.z.L, k = 2;
+  std::vector<double> R(k * L), X(k * L), J(k * L);
+  std::mt19937 g(9);
+  std::uniform_real_distribution<double> s(-1, 1);
+  for (double& v : R) v = s(g);
+  for (const int mode : {1, -1}) {
+    ASSERT_EQ(dm_fdd1_inv1(X.data(), R.data(), d.data(), P.data(), ang.data(), m.bond.data(), 0x1p-36, m.axes.data(),
+                           m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n, k, mode,
+                           256, 0),
+              0);
+    if (mode > 0) {
+      dm_taxdd1(J.data(), nullptr, nullptr, X.data(), d.data(), P.data(), ang.data(), m.bond.data(), m.axes.data(),
+                m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n, k);
+    } else {
+      for (int c = 0; c < k; ++c)
+        dm_taydd1(J.data() + c * L, X.data() + c * L, d.data(), P.data(), ang.data(), m.bond.data(), m.axes.data(),
+                  m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+    }
+    for (int e = 0; e < k * L; ++e) EXPECT_NEAR(X[e] - J[e], R[e], 1e-9) << mode << "," << e;
+  }
+  // A zero right-hand side: X = 0 at once.
+  std::vector<double> Z(L, 0.0), X0(L, 1.0);
+  EXPECT_EQ(
+      dm_fdd1_inv1(X0.data(), Z.data(), d.data(), P.data(), ang.data(), m.bond.data(), 0x1p-36, m.axes.data(),
+                   m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n, 1, 1, 256, 0),
+      0);
+  for (const double v : X0) EXPECT_EQ(v, 0.0);
 }
 
 }  // namespace
