@@ -13,8 +13,10 @@
 #include "models/dm/dd1/dm_add1.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
+#include "models/dm/dd1/dm_dtdd1.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
+#include "models/dm/dd1/dm_tadd1.hpp"
 #include "models/dm/dm_fixture.hpp"
 
 namespace qv {
@@ -177,6 +179,59 @@ TEST_F(DmDensityBlocks, BlocksOfTheSolvedState) {
   double lhs = block_dot(gC.data(), dC.data(), m.codes);
   for (int a = 0; a < m.n; ++a) lhs += gt[a] * dtau[a];
   EXPECT_NEAR(lhs, block_dot(gQ.data(), dQ.data(), m.codes), 1e-10);
+}
+
+TEST_F(DmDensityBlocks, SolvedStateWithTheAnglesFollowing) {
+  const Molecule m;
+  const std::vector<double> tau = {4.0, 1.0, 4.3, 3.8, 0.9};
+  std::vector<double> W = {1.0, 1.0, 1.2, 0.9, 1.0};
+  for (int a = 0; a < m.z.n1; ++a) W.insert(W.end(), {0.3, -0.5, std::sqrt(0.75)});
+  const int h = m.z.h, N = 3 * m.n;
+  // Q of the state at d and positions x, the angles solved there.
+  const auto solved = [&](const std::vector<double>& d, const std::vector<double>& x, const std::vector<double>& ax,
+                          std::vector<double>* P = nullptr, std::vector<double>* A = nullptr) {
+    std::vector<double> ang(2 * m.z.n1), Pv(h), Q(h);
+    dm_c0a(ang.data(), m.z.n1, -0.5);
+    dm_atdd1(ang.data(), Pv.data(), d.data(), tau.data(), ax.data(), x.data(), W.data(), m.codes.data(), m.n);
+    dm_dtdd1(Q.data(), d.data(), ang.data(), tau.data(), ax.data(), x.data(), m.codes.data(), m.n);
+    if (P) *P = Pv;
+    if (A) *A = ang;
+    return Q;
+  };
+  std::vector<double> P, ang;
+  const std::vector<double> Q = solved(m.d, m.xyz, m.axes, &P, &ang);
+  std::vector<double> dQ(h);
+  dm_dtxdd1(dQ.data(), m.dd.data(), nullptr, m.d.data(), Q.data(), P.data(), ang.data(), m.axes.data(), m.xyz.data(),
+            W.data(), m.codes.data(), m.n, 1);
+  constexpr double h4 = 1e-4;
+  std::vector<double> dp = m.d, dm = m.d;
+  for (int k = 0; k < m.z.L; ++k) {
+    dp[k] += h4 * m.dd[k];
+    dm[k] -= h4 * m.dd[k];
+  }
+  const std::vector<double> Qp = solved(dp, m.xyz, m.axes), Qm = solved(dm, m.xyz, m.axes);
+  for (int k = 0; k < h; ++k) EXPECT_TRUE(near(dQ[k], (Qp[k] - Qm[k]) / (2 * h4), 1e-5)) << k;
+  std::vector<double> gd(m.z.L, 0.0);
+  dm_dtydd1(gd.data(), nullptr, m.G.data(), m.d.data(), Q.data(), P.data(), ang.data(), m.axes.data(), m.xyz.data(),
+            W.data(), m.codes.data(), m.n);
+  double lhs = 0;
+  for (int k = 0; k < m.z.L; ++k) lhs += gd[k] * m.dd[k];
+  EXPECT_NEAR(lhs, block_dot(m.G.data(), dQ.data(), m.codes), 1e-10);
+  std::vector<double> Qx(N * h), g(N, 0.0);
+  dm_dtdd1x(Qx.data(), m.d.data(), Q.data(), P.data(), ang.data(), m.axes.data(), m.xyz.data(), W.data(),
+            m.codes.data(), m.n);
+  dm_dtdd1g(g.data(), m.G.data(), m.d.data(), Q.data(), P.data(), ang.data(), m.axes.data(), m.xyz.data(), W.data(),
+            m.codes.data(), m.n);
+  for (int c = 0; c < N; ++c) {
+    std::vector<double> xp = m.xyz, xm = m.xyz, ap = m.axes, am = m.axes;
+    xp[c] += h4;
+    xm[c] -= h4;
+    dm_x1b1(ap.data(), xp.data(), m.codes.data(), m.n);
+    dm_x1b1(am.data(), xm.data(), m.codes.data(), m.n);
+    const std::vector<double> Qxp = solved(m.d, xp, ap), Qxm = solved(m.d, xm, am);
+    for (int k = 0; k < h; ++k) EXPECT_TRUE(near(Qx[c * h + k], (Qxp[k] - Qxm[k]) / (2 * h4), 1e-5)) << c << k;
+    EXPECT_NEAR(g[c], block_dot(m.G.data(), Qx.data() + c * h, m.codes), 1e-10);
+  }
 }
 
 }  // namespace

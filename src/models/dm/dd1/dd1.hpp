@@ -21,7 +21,10 @@
 //                       dm_dxdd1, dm_dydd1; dm_csa
 //   dm_tdd1.hpp         the pair update dm_tdd1 with dm_txdd1, dm_tydd1, dm_tdd1b, dm_tdd1p
 //   dm_tadd1.hpp        the dd1 map dm_tadd1, its atomic stage dm_atdd1, the forward and adjoint
-//                       products dm_taxdd1, dm_taydd1
+//                       products dm_taxdd1, dm_taydd1, the atomic stage's forms dm_atxdd1, dm_atydd1,
+//                       dm_atdd1x, dm_atdd1g
+//   dm_dtdd1.hpp        density blocks of the solved state: dm_dtdd1, dm_dtxdd1, dm_dtydd1, dm_dtdd1x,
+//                       dm_dtdd1g
 // Pending: the other forms of the pair update and of the dd1 map.
 #pragma once
 
@@ -30,6 +33,7 @@
 #include "models/dm/dd1/dm_cdd.hpp"
 #include "models/dm/dd1/dm_dd01.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
+#include "models/dm/dd1/dm_dtdd1.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dd1/dm_tadd1.hpp"

@@ -105,4 +105,61 @@ void dm_taydd1(double* w, const double* y, const double* d, const double* P, con
   arena_free(S);
 }
 
+void dm_atxdd1(double* dphi, double* dP, double* dC, const double* v, const double* ang, const double* P,
+               const double* d, const double* axes, const double* xyz, const double* atomw, const int32_t* codes,
+               int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* S = arena_alloc<double>(4 * h);
+  double* Sv = S + 2 * h;
+  clear(S, 4 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_cadd1(Sv, v, axes, xyz, codes, n);
+  dm_axdd1(dphi, dP, Sv, ang, P, S, atomw, codes, n, 1);
+  if (dC) dm_ddcx1(dC, Sv, dphi, S, ang, codes, n);
+  arena_free(S);
+}
+
+void dm_atydd1(double* w, const double* yphi, const double* yP, const double* ang, const double* P, const double* d,
+               const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* S = arena_alloc<double>(4 * h);
+  double* YS = S + 2 * h;
+  clear(S, 4 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_aydd1(YS, yphi, yP, ang, P, S, atomw, codes, n, 1);
+  dm_caydd1(w, YS, axes, xyz, codes, n);
+  arena_free(S);
+}
+
+void dm_atdd1x(double* dphi, double* dP, double* dC, const double* ang, const double* P, const double* d,
+               const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n) {
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h, N = 3 * int64_t{n}, n1 = z.n1;
+  const bool own = dP == nullptr;
+  double* S = arena_alloc<double>(2 * h + 2 * N * h + (own ? N * h + N * n1 : 0));
+  double* Sx = S + 2 * h;
+  if (own) {
+    dP = Sx + 2 * N * h;
+    dphi = dP + N * h;
+  }
+  clear(S, 2 * h + 2 * N * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_cadd1x(Sx, d, axes, xyz, codes, n);
+  dm_axdd1(dphi, dP, Sx, ang, P, S, atomw, codes, n, static_cast<int>(N));
+  for (int64_t c = 0; c < N; ++c) dm_ddcx1(dC + c * h, Sx + 2 * c * h, dphi + c * n1, S, ang, codes, n);
+  arena_free(S);
+}
+
+void dm_atdd1g(double* g, const double* yphi, const double* yP, const double* ang, const double* P, const double* d,
+               const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* S = arena_alloc<double>(4 * h);
+  double* YS = S + 2 * h;
+  clear(S, 4 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_aydd1(YS, yphi, yP, ang, P, S, atomw, codes, n, 1);
+  dm_cadd1g(g, YS, d, axes, xyz, codes, n);
+  arena_free(S);
+}
+
 }  // namespace qv

@@ -24,4 +24,20 @@ void dm_taydd1(double* w, const double* y, const double* d, const double* P, con
                const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
                const int32_t* codes, int n);
 
+// The atomic stage along one direction v of d: dphi (n1), dP (h, may be
+// null) and the change of the derived blocks dC (h, may be null).
+void dm_atxdd1(double* dphi, double* dP, double* dC, const double* v, const double* ang, const double* P,
+               const double* d, const double* axes, const double* xyz, const double* atomw, const int32_t* codes,
+               int n);
+// w += the pair-vector gradient of yP . P + yphi . phi.
+void dm_atydd1(double* w, const double* yphi, const double* yP, const double* ang, const double* P, const double* d,
+               const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n);
+// The 3n coordinate derivatives of the atomic stage at fixed d: dphi (3n n1)
+// and dP (3n h) (both in scratch when dP is null) and dC (3n h).
+void dm_atdd1x(double* dphi, double* dP, double* dC, const double* ang, const double* P, const double* d,
+               const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n);
+// g (3n) += the coordinate gradient of yP . P + yphi . phi at fixed d.
+void dm_atdd1g(double* g, const double* yphi, const double* yP, const double* ang, const double* P, const double* d,
+               const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n);
+
 }  // namespace qv
