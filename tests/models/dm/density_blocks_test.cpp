@@ -14,6 +14,7 @@
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_dtdd1.hpp"
+#include "models/dm/dd1/dm_efdd1.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dd1/dm_tadd1.hpp"
@@ -231,6 +232,50 @@ TEST_F(DmDensityBlocks, SolvedStateWithTheAnglesFollowing) {
     const std::vector<double> Qxp = solved(m.d, xp, ap), Qxm = solved(m.d, xm, am);
     for (int k = 0; k < h; ++k) EXPECT_TRUE(near(Qx[c * h + k], (Qxp[k] - Qxm[k]) / (2 * h4), 1e-5)) << c << k;
     EXPECT_NEAR(g[c], block_dot(m.G.data(), Qx.data() + c * h, m.codes), 1e-10);
+  }
+}
+
+TEST_F(DmDensityBlocks, OneCentreEnergiesAndTheirGradients) {
+  const Molecule m;
+  const std::vector<double> tau = {4.0, 1.0, 4.3, 3.8, 0.9}, wh = {0.7, -0.4, 0.5};
+  const std::vector<double> wd = {0.3, -0.2, 0.5, 0.1, 0.4, -0.3, 0.2, 0.25, 0.6, -0.1};
+  std::vector<double> W = {1.0, 1.0, 1.2, 0.9, 1.0};
+  for (int a = 0; a < m.z.n1; ++a) W.insert(W.end(), {0.3, -0.5, std::sqrt(0.75)});
+  // Eha + Eda of the state at d and positions x, the angles solved there.
+  const auto energy = [&](const std::vector<double>& d, const std::vector<double>& x, const std::vector<double>& ax,
+                          std::vector<double>* grad = nullptr, std::vector<double>* g = nullptr) {
+    std::vector<double> ang(2 * m.z.n1), P(m.z.h), E(2), gd(m.z.L, 0.0);
+    dm_c0a(ang.data(), m.z.n1, -0.5);
+    dm_atdd1(ang.data(), P.data(), d.data(), tau.data(), ax.data(), x.data(), W.data(), m.codes.data(), m.n);
+    dm_efdd1(E.data(), gd.data(), nullptr, d.data(), ang.data(), P.data(), tau.data(), ax.data(), x.data(), W.data(),
+             wh.data(), wd.data(), m.codes.data(), m.n);
+    if (grad) *grad = gd;
+    if (g) {
+      g->assign(3 * m.n, 0.0);
+      dm_efdd1g(g->data(), d.data(), ang.data(), P.data(), tau.data(), ax.data(), x.data(), W.data(), wh.data(),
+                wd.data(), m.codes.data(), m.n);
+    }
+    return E[0] + E[1];
+  };
+  std::vector<double> gd, g;
+  const double E0 = energy(m.d, m.xyz, m.axes, &gd, &g);
+  EXPECT_NE(E0, 0.0);
+  constexpr double h = 1e-4;
+  double dir = 0;
+  std::vector<double> dp = m.d, dm = m.d;
+  for (int k = 0; k < m.z.L; ++k) {
+    dp[k] += h * m.dd[k];
+    dm[k] -= h * m.dd[k];
+    dir += gd[k] * m.dd[k];
+  }
+  EXPECT_TRUE(near(dir, (energy(dp, m.xyz, m.axes) - energy(dm, m.xyz, m.axes)) / (2 * h), 1e-5));
+  for (int c = 0; c < 3 * m.n; ++c) {
+    std::vector<double> xp = m.xyz, xm = m.xyz, ap = m.axes, am = m.axes;
+    xp[c] += h;
+    xm[c] -= h;
+    dm_x1b1(ap.data(), xp.data(), m.codes.data(), m.n);
+    dm_x1b1(am.data(), xm.data(), m.codes.data(), m.n);
+    EXPECT_TRUE(near(g[c], (energy(m.d, xp, ap) - energy(m.d, xm, am)) / (2 * h), 1e-5)) << c;
   }
 }
 

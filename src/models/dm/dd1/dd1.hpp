@@ -25,7 +25,8 @@
 //                       dm_atdd1x, dm_atdd1g
 //   dm_dtdd1.hpp        density blocks of the solved state: dm_dtdd1, dm_dtxdd1, dm_dtydd1, dm_dtdd1x,
 //                       dm_dtdd1g
-// Pending: the other forms of the pair update and of the dd1 map.
+//   dm_efdd1.hpp        the one-centre energies Eha and Eda of the solved state: dm_efdd1, dm_efdd1g
+// Pending: the other forms of the pair update, of the dd1 map and of the energy terms.
 #pragma once
 
 #include "models/dm/dd1/dm_add1.hpp"
@@ -34,6 +35,7 @@
 #include "models/dm/dd1/dm_dd01.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_dtdd1.hpp"
+#include "models/dm/dd1/dm_efdd1.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dd1/dm_tadd1.hpp"
