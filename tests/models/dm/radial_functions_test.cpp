@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "models/dm/dm_fixture.hpp"
+#include "models/dm/electronic/dm_fdb.hpp"
 #include "models/dm/electronic/dm_ftb1.hpp"
 
 namespace qv {
@@ -146,6 +150,113 @@ TEST(DmRadialFunctions, SquareRootForms) {
   const double h = 0.5 * (0.5 - 0.1), m = 1 + 2 * w / wa;
   EXPECT_NEAR(a, std::sqrt((u - m * h) / (2 * w + wa)), 1e-15);
   EXPECT_NEAR(b, std::sqrt(2 * h / wa), 1e-15);
+}
+
+TEST(DmBondFunctions, ValuesAndDerivatives) {
+  const double p = 0.6;
+  double f[3], fp[3], fm[3];
+  dm_fdb(f, 2, 1.0, p);
+  EXPECT_NEAR(f[0], 1.0, 1e-15);
+  for (const double x : {0.3, 1.4}) {
+    dm_fdb(f, 2, x, p);
+    dm_fdb(fp, 1, x + kH, p);
+    dm_fdb(fm, 1, x - kH, p);
+    EXPECT_TRUE(near(f[1], (fp[0] - fm[0]) / (2 * kH), 1e-9));
+    EXPECT_TRUE(near(f[2], (fp[1] - fm[1]) / (2 * kH), 1e-8));
+  }
+  // Diagonal blocks: the sum and the matrix of f on the diagonal.
+  const double D[3] = {0.4, 0, 0.9};
+  double F[10], R[30], a[3], c[3];
+  dm_fdb1(F, D, 0, p);
+  dm_fdb(a, 0, 0.4, p);
+  dm_fdb(c, 0, 0.9, p);
+  EXPECT_NEAR(F[0], a[0] + c[0], 1e-15);
+  dm_fdb1m(R, D, 0, p);
+  EXPECT_NEAR(R[0], a[0], 1e-15);
+  EXPECT_NEAR(R[1], 0.0, 1e-15);
+  EXPECT_NEAR(R[2], c[0], 1e-15);
+  const double M[3] = {0.35, -0.2, 0.8};
+  dm_fdb1(F, M, 2, p);
+  dm_fdb1m(R, M, 2, p);
+  EXPECT_NEAR(R[0] + R[2], F[0], 1e-14);
+  for (int i = 0; i < 3; ++i) {
+    double Mp[3] = {M[0], M[1], M[2]}, Mm[3] = {M[0], M[1], M[2]}, Fp[4], Fm[4], Rp[12], Rm[12];
+    Mp[i] += kH;
+    Mm[i] -= kH;
+    dm_fdb1(Fp, Mp, 1, p);
+    dm_fdb1(Fm, Mm, 1, p);
+    dm_fdb1m(Rp, Mp, 1, p);
+    dm_fdb1m(Rm, Mm, 1, p);
+    EXPECT_TRUE(near(F[1 + i], (Fp[0] - Fm[0]) / (2 * kH), 1e-8));
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(near(R[3 + 3 * i + k], (Rp[k] - Rm[k]) / (2 * kH), 1e-8)) << i << k;
+    for (int j = 0; j < 3; ++j) {
+      const int q = i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i;
+      EXPECT_TRUE(near(F[4 + q], (Fp[1 + j] - Fm[1 + j]) / (2 * kH), 1e-7)) << i << j;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(near(R[12 + 3 * q + k], (Rp[3 + 3 * j + k] - Rm[3 + 3 * j + k]) / (2 * kH), 1e-7)) << i << j << k;
+    }
+  }
+}
+
+TEST(DmBondFunctions, BondEnergyOfAPairVector) {
+  test::dm_arena();
+  DmData* b = test::dm_fixture_block();
+  ASSERT_NE(b, nullptr);
+  b->ab[0] = 0.4;
+  b->ab[1] = 0.7;
+  const std::vector<int32_t> codes = {1, 0, 1, 1, 0}, elem = {1, 0, 1, 1, 0};
+  const std::vector<double> xyz = {0.0, 0.0, 0.0, 2.1, 0.5, -0.3, -0.8, 2.6, 0.9, 1.7, 3.9, -1.2, -2.4, -1.1, 1.6};
+  const int n = 5, N = 15, L = 10 + 9;
+  std::vector<double> X(L);
+  for (int k = 0; k < L; ++k) X[k] = 0.1 + 0.03 * k;
+  const auto energy = [&](const std::vector<double>& x, const std::vector<double>& X2) {
+    double E = 0;
+    std::vector<double> g(L, 0.0);
+    dm_ehb(&E, g.data(), X2.data(), x.data(), codes.data(), elem.data(), b, n);
+    return E;
+  };
+  double E = 0;
+  std::vector<double> dE(L, 0.0), G(N, 0.0), H(N * (N + 1) / 2, 0.0), Q(N * L, 0.0);
+  dm_ehb(&E, dE.data(), X.data(), xyz.data(), codes.data(), elem.data(), b, n);
+  dm_ehbx(G.data(), X.data(), xyz.data(), codes.data(), elem.data(), b, n);
+  dm_ehbxx(H.data(), Q.data(), X.data(), nullptr, xyz.data(), codes.data(), elem.data(), b, L, n);
+  for (int k = 0; k < L; ++k) {
+    std::vector<double> Xp = X, Xm = X;
+    Xp[k] += kH;
+    Xm[k] -= kH;
+    EXPECT_TRUE(near(dE[k], (energy(xyz, Xp) - energy(xyz, Xm)) / (2 * kH), 1e-8)) << k;
+  }
+  for (int c = 0; c < N; ++c) {
+    std::vector<double> xp = xyz, xm = xyz;
+    xp[c] += kH;
+    xm[c] -= kH;
+    EXPECT_TRUE(near(G[c], (energy(xp, X) - energy(xm, X)) / (2 * kH), 1e-8)) << c;
+    std::vector<double> Gp(N, 0.0), Gm(N, 0.0), dp(L, 0.0), dm(L, 0.0);
+    double e0 = 0;
+    dm_ehbx(Gp.data(), X.data(), xp.data(), codes.data(), elem.data(), b, n);
+    dm_ehbx(Gm.data(), X.data(), xm.data(), codes.data(), elem.data(), b, n);
+    dm_ehb(&e0, dp.data(), X.data(), xp.data(), codes.data(), elem.data(), b, n);
+    dm_ehb(&e0, dm.data(), X.data(), xm.data(), codes.data(), elem.data(), b, n);
+    for (int l = 0; l <= c; ++l) EXPECT_TRUE(near(H[c * (c + 1) / 2 + l], (Gp[l] - Gm[l]) / (2 * kH), 1e-7)) << c << l;
+    for (int k = 0; k < L; ++k) EXPECT_TRUE(near(Q[c * L + k], (dp[k] - dm[k]) / (2 * kH), 1e-7)) << c << k;
+  }
+  // The response part: half the second derivatives over X times dXdR.
+  std::vector<double> R(N * L), Q2(N * L, 0.0), H2(N * (N + 1) / 2, 0.0);
+  for (int k = 0; k < N * L; ++k) R[k] = 0.01 * ((k * 7) % 13) - 0.05;
+  dm_ehbxx(H2.data(), Q2.data(), X.data(), R.data(), xyz.data(), codes.data(), elem.data(), b, L, n);
+  for (int c = 0; c < N; ++c) {
+    std::vector<double> Xp = X, Xm = X, dp(L, 0.0), dm(L, 0.0);
+    for (int k = 0; k < L; ++k) {
+      Xp[k] += kH * R[c * L + k];
+      Xm[k] -= kH * R[c * L + k];
+    }
+    double e0 = 0;
+    dm_ehb(&e0, dp.data(), Xp.data(), xyz.data(), codes.data(), elem.data(), b, n);
+    dm_ehb(&e0, dm.data(), Xm.data(), xyz.data(), codes.data(), elem.data(), b, n);
+    for (int k = 0; k < L; ++k)
+      EXPECT_TRUE(near(Q2[c * L + k] - Q[c * L + k], 0.5 * (dp[k] - dm[k]) / (2 * kH), 1e-7)) << c << k;
+  }
+  for (int k = 0; k < N * (N + 1) / 2; ++k) EXPECT_EQ(H2[k], H[k]);
 }
 
 }  // namespace

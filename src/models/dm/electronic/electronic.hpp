@@ -15,6 +15,8 @@
 //   dm_fdda11.hpp the atomic block function with mixing angle: dm_fdda11, dm_fzdda11, dm_f1dda11,
 //                 dm_Hdda11, dm_Adda11, dm_Ydda11, the solution's derivative dm_Xdda11 and
 //                 adjoint dm_zdda11 (over dm_zYdda11)
+//   dm_fdb.hpp    bond functions dm_fdb, dm_fdb1, dm_fdb1m and the bond energy Eb of a dd1 state
+//                 (dm_ehb, dm_ehbx, dm_ehbxx)
 //   dm_ftb1.hpp   pair radial functions: dm_ftb0, dm_ftb1, dm_ftb1m, dm_ftb1n, dm_ftb1m_0,
 //                 dm_frtb0, dm_frtb1
 //   dm_qcdd11.hpp one-centre rotation solvers: dm_pa4, dm_as4, dm_cs4, dm_acdd11, dm_aqcdd11,
@@ -23,6 +25,7 @@
 #pragma once
 
 #include "models/dm/electronic/dm_data.hpp"
+#include "models/dm/electronic/dm_fdb.hpp"
 #include "models/dm/electronic/dm_fdda11.hpp"
 #include "models/dm/electronic/dm_ftb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
