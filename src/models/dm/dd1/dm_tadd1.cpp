@@ -1,0 +1,165 @@
+// The dd1 map and its first-order compositions: chains of the stages, no
+// arithmetic of their own. The solve inside the map runs to 2^-32 in at
+// most 16 iterations; the derivative forms take P and ang of a solve at the
+// same d. Tested by tests/models/dm/pair_update_test.cpp (differences of the
+// re-solved map, the transpose identity).
+#include "models/dm/dd1/dm_tadd1.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "models/dm/dd1/dm_add1.hpp"
+#include "models/dm/dd1/dm_cadd1.hpp"
+#include "models/dm/dd1/dm_dd1_vectors.hpp"
+#include "models/dm/dd1/dm_tdd1.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kSolveTol = 0x1p-32;
+constexpr int kSolveIterations = 16;
+
+void clear(double* v, int64_t n) {
+  for (int64_t k = 0; k < n; ++k) v[k] = 0;
+}
+
+}  // namespace
+
+void dm_tadd1(double* T, double* P, double* ang, const double* d, const double* target, const double* bond,
+              const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
+              const int32_t* codes, int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* S = arena_alloc<double>(3 * h);
+  double* F = S + 2 * h;
+  clear(S, 2 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_add1(ang, P, S, target, atomw, codes, kSolveTol, n, kSolveIterations);
+  dm_ddc1(F, S, ang, codes, n);
+  dm_f0dd1(F, P, codes, n, 1);
+  dm_tdd1(T, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  arena_free(S);
+}
+
+void dm_atdd1(double* ang, double* P, const double* d, const double* target, const double* axes, const double* xyz,
+              const double* atomw, const int32_t* codes, int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* S = arena_alloc<double>(2 * h);
+  clear(S, 2 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_add1(ang, P, S, target, atomw, codes, kSolveTol, n, kSolveIterations);
+  arena_free(S);
+}
+
+void dm_taxdd1(double* Jv, double* dP, double* dphi, const double* v, const double* d, const double* P,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n, int m) {
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h, L = z.L, n1 = z.n1, k = m < 0 ? 0 : m;
+  const bool own = dP == nullptr;
+  double* S = arena_alloc<double>(3 * h + 3 * k * h + (own ? k * h + k * n1 : 0));
+  double* Sv = S + 2 * h;
+  double* F = Sv + 2 * k * h;
+  double* dF = F + h;
+  if (own) {
+    dP = dF + k * h;
+    dphi = dP + k * h;
+  }
+  clear(S, 2 * h + 2 * k * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  for (int64_t c = 0; c < k; ++c) dm_cadd1(Sv + 2 * c * h, v + c * L, axes, xyz, codes, n);
+  dm_axdd1(dphi, dP, Sv, ang, P, S, atomw, codes, n, static_cast<int>(k));
+  dm_ddc1(F, S, ang, codes, n);
+  for (int64_t c = 0; c < k; ++c) dm_ddcx1(dF + c * h, Sv + 2 * c * h, dphi + c * n1, S, ang, codes, n);
+  dm_f0dd1(F, P, codes, n, 1);
+  for (int64_t c = 0; c < k; ++c) dm_f0dx1(dF + c * h, dP + c * h, P, codes, n, 1);
+  for (int64_t c = 0; c < k; ++c)
+    dm_txdd1(Jv + c * L, v + c * L, dF + c * h, dphi + c * n1, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes,
+             n);
+  arena_free(S);
+}
+
+void dm_taydd1(double* w, const double* y, const double* d, const double* P, const double* ang, const double* bond,
+               const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
+               const int32_t* codes, int n) {
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h;
+  double* S = arena_alloc<double>(7 * h + z.n1);
+  double* YS = S + 2 * h;
+  double* F = YS + 2 * h;
+  double* G = F + h;
+  double* YP = G + h;
+  double* Yt = YP + h;
+  clear(S, 2 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_ddc1(F, S, ang, codes, n);
+  dm_f0dd1(F, P, codes, n, 1);
+  clear(w, z.L);
+  clear(G, h);
+  clear(Yt, z.n1);
+  dm_tydd1(w, G, Yt, y, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  clear(YP, h);
+  dm_f0dx1(YP, G, P, codes, n, 1);
+  clear(YS, 2 * h);
+  dm_ddcy1(YS, Yt, G, S, ang, codes, n);
+  dm_aydd1(YS, Yt, YP, ang, P, S, atomw, codes, n, 1);
+  dm_caydd1(w, YS, axes, xyz, codes, n);
+  arena_free(S);
+}
+
+void dm_atxdd1(double* dphi, double* dP, double* dC, const double* v, const double* ang, const double* P,
+               const double* d, const double* axes, const double* xyz, const double* atomw, const int32_t* codes,
+               int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* S = arena_alloc<double>(4 * h);
+  double* Sv = S + 2 * h;
+  clear(S, 4 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_cadd1(Sv, v, axes, xyz, codes, n);
+  dm_axdd1(dphi, dP, Sv, ang, P, S, atomw, codes, n, 1);
+  if (dC) dm_ddcx1(dC, Sv, dphi, S, ang, codes, n);
+  arena_free(S);
+}
+
+void dm_atydd1(double* w, const double* yphi, const double* yP, const double* ang, const double* P, const double* d,
+               const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* S = arena_alloc<double>(4 * h);
+  double* YS = S + 2 * h;
+  clear(S, 4 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_aydd1(YS, yphi, yP, ang, P, S, atomw, codes, n, 1);
+  dm_caydd1(w, YS, axes, xyz, codes, n);
+  arena_free(S);
+}
+
+void dm_atdd1x(double* dphi, double* dP, double* dC, const double* ang, const double* P, const double* d,
+               const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n) {
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h, N = 3 * int64_t{n}, n1 = z.n1;
+  const bool own = dP == nullptr;
+  double* S = arena_alloc<double>(2 * h + 2 * N * h + (own ? N * h + N * n1 : 0));
+  double* Sx = S + 2 * h;
+  if (own) {
+    dP = Sx + 2 * N * h;
+    dphi = dP + N * h;
+  }
+  clear(S, 2 * h + 2 * N * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_cadd1x(Sx, d, axes, xyz, codes, n);
+  dm_axdd1(dphi, dP, Sx, ang, P, S, atomw, codes, n, static_cast<int>(N));
+  for (int64_t c = 0; c < N; ++c) dm_ddcx1(dC + c * h, Sx + 2 * c * h, dphi + c * n1, S, ang, codes, n);
+  arena_free(S);
+}
+
+void dm_atdd1g(double* g, const double* yphi, const double* yP, const double* ang, const double* P, const double* d,
+               const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* S = arena_alloc<double>(4 * h);
+  double* YS = S + 2 * h;
+  clear(S, 4 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_aydd1(YS, yphi, yP, ang, P, S, atomw, codes, n, 1);
+  dm_cadd1g(g, YS, d, axes, xyz, codes, n);
+  arena_free(S);
+}
+
+}  // namespace qv
