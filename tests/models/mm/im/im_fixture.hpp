@@ -4,6 +4,7 @@
 // (1983)), the other coefficients and the correction matrices invented.
 #pragma once
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
