@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "models/mm/im/im.hpp"
 
@@ -49,6 +50,13 @@ inline std::unique_ptr<ImData> read_text(const std::string& text) {
   im_input(f, "imdata", b.get());
   std::fclose(f);
   return b;
+}
+
+// Atom names packed 32 bytes each, as in the molecule record.
+inline std::vector<char> pack(const std::vector<std::string>& names) {
+  std::vector<char> s(names.size() * kImName, '\0');
+  for (size_t a = 0; a < names.size(); ++a) std::memcpy(&s[a * kImName], names[a].data(), names[a].size());
+  return s;
 }
 
 inline std::string print_text(const ImData* b, const char* header) {

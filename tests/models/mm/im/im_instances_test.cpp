@@ -24,12 +24,6 @@ std::unique_ptr<ImData> water_block() {
   return b;
 }
 
-std::vector<char> pack_names(const std::vector<std::string>& names) {
-  std::vector<char> s(names.size() * kImName, '\0');
-  for (size_t a = 0; a < names.size(); ++a) std::memcpy(&s[a * kImName], names[a].data(), names[a].size());
-  return s;
-}
-
 struct Mapping {
   int K;
   std::vector<int32_t> order, start, frag;
@@ -38,7 +32,7 @@ struct Mapping {
 Mapping map(const ImData* b, const std::vector<std::string>& names, const std::vector<int32_t>& z) {
   const int n = static_cast<int>(names.size());
   Mapping m{0, std::vector<int32_t>(n), std::vector<int32_t>(n + 1), std::vector<int32_t>(n)};
-  const std::vector<char> s = pack_names(names);
+  const std::vector<char> s = pack(names);
   m.K = im_str(m.order.data(), m.start.data(), m.frag.data(), z.data(), s.data(), b, n);
   return m;
 }
