@@ -22,7 +22,7 @@ int mm_ppar(FitParameter* params, MmData* b, int count);
 // The properties of one molecule with mm_energy_1p and, when dE is given,
 // their central differences over groups groups[0..G-1] (group g holds
 // parameters lists[g] .. lists[g+1], each moved by +x when its sign is
-// positive, -x otherwise, and put back exactly). Element j of a piece for
+// positive, -x otherwise, and put back exactly). Element j of an output for
 // group i at i + G j. block10: dipole, polarisability (packed), the
 // dispersion-scale derivative. The potentials are not formed by the serial
 // energy and stay as the caller cleared them; mode >= 2 reserves the packed
