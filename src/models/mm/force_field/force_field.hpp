@@ -22,7 +22,9 @@
 #include "models/mm/force_field/electrostatic_functions.hpp"  // mm_fv0, mm_fv6, mm_fvll, mm_fqmb: Coulomb, r^-6, tensors
 #include "models/mm/force_field/energy_driver.hpp"     // MMEnergy: theory words MM_1 and MM
 #include "models/mm/force_field/energy_functions.hpp"  // mm_fpe, mm_feb1, mm_fec ...: radial and angle functions
+#include "models/mm/force_field/fit_hooks.hpp"   // mm_ppar, mm_gpar_1p, mm_plot: the hooks of the parametrisation
 #include "models/mm/force_field/fragment_library.hpp"  // MmFragLib, mm_inpfrag: the typing rules, read from "$mmfrag"
+#include "models/mm/force_field/im_loader.hpp"  // inpim: the IM parameters and fragment library into records
 #include "models/mm/force_field/induced_dipoles.hpp"   // mm_h1, mm_fhq, mm_h1mul: induced dipoles
 #include "models/mm/force_field/integer_charges.hpp"   // mm_ne: integer charges by level filling
 #include "models/mm/force_field/lennard_jones.hpp"     // En612: theory 6-12

@@ -1,11 +1,12 @@
-// The MM0 and IM models. The MM0 energy and its sub-models type their atoms
+// The MM0 model (the IM model sits in models/mm/im). The MM0 energy and its sub-models type their atoms
 // and list their bonds with the force field's typing and bond lists
 // (`MMType`, `mm_Kb`); the parameter layout the model Hessian reads is
 // models/mm/mm0_data's, filled from the block by `mm0_view`.
 // Built: the block and its text, typing, the property request and the
 // sub-models 1, 2, 3, 8 and h over the pair, radial, multipole, charge-
-// transfer and many-body kernels, the finite-difference test. Pending: the
-// distributed energy `mm0_n2_energy`, the IM model and the fit hooks.
+// transfer and many-body kernels, the finite-difference test, the fit hooks
+// `mm0_ppar` and `mm0_gpar_1p`. Pending: the distributed energy
+// `mm0_n2_energy` and `mm0_plot`.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +17,7 @@
 #include "models/mm/mm0/mm0_charge_matrix.hpp"    // mm0_V00: the charge-charge matrix
 #include "models/mm/mm0/mm0_charge_transfer.hpp"  // mm_sij, mm0_A00: the charge-transfer matrix
 #include "models/mm/mm0/mm0_dipole_maps.hpp"      // mm0_u0r, mm0_umr, mm0_ux0r, mm0_u0rx, mm0_v0r
+#include "models/mm/mm0/mm0_fit.hpp"              // mm0_ppar, mm0_gpar_1p: fit selectors, properties and their derivatives
 #include "models/mm/mm0/mm0_four_body.hpp"        // mm0_E0r4: four-body energy
 #include "models/mm/mm0/mm0_four_body_charges.hpp"  // mm0_U0r4, mm_pij, mm_addV0x: four-body electronegativity
 #include "models/mm/mm0/mm0_multipole_matrices.hpp"  // mm0_Vm0, mm0_Vmm, mm0_Vmo and their pair kernels
