@@ -46,7 +46,9 @@ struct Case {
 TEST_F(ContractedCi, WaterRoots) {
   const test::Integrals x = test::freeze_one(test::read_fcidump(std::string(QV_CI_DATA) + "/water_6-31g.fcidump"));
   const Case cases[] = {{3, 1, 1, 1, 2, 1, {-76.094178721796}, 1e-9, -76.094178721796 - 1e-9},
-                        {3, 1, 1, 1, 1, 1, {-75.952529075448}, 1e-9, -75.952529075448 - 1e-9}};
+                        {3, 1, 1, 1, 1, 1, {-75.952529075448}, 1e-9, -75.952529075448 - 1e-9},
+                        {2, 4, 2, 2, 2, 1, {-76.094962321118}, 1e-9, -76.096784940267},
+                        {2, 4, 2, 2, 1, 1, {-75.991298838005}, 1e-9, -75.991379077758}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "No=" << c.No << " level=" << c.level);
     const int Nm = x.n, Nv = Nm - c.No - c.Nf, La = c.No + c.Na, Lb = c.No + c.Nb;
