@@ -2,7 +2,11 @@
 // see water_integrals.hpp). With a single reference configuration (o = 3, f
 // = 1 with two electrons) the contracted space of level 2 is the whole CISD
 // space and that of level 1 the singles: CCI2 gives Psi4's detci CISD energy,
-// CCI1 the SCF energy.
+// CCI1 the SCF energy. With the 36 references of o = 2, f = 4 (two electron
+// pairs) the metric of the operator space reaches down to 5e-8 of its largest
+// eigenvalue; the references there are the whole operator space solved at
+// once by an independent brute-force CI over Psi4 integrals (the CCI values
+// of the water checks), the uncontracted GCI2 and GCI1 roots the bounds.
 #include "correlation/configuration_ci/contracted_ci.hpp"
 
 #include <gtest/gtest.h>
