@@ -96,6 +96,149 @@ int64_t f_index(const int32_t* E, int ne, const int32_t* F, int nf, int No, int 
   return set_rank(U, n, No) * ncomb(n, t) + set_rank(pos, np, 0);
 }
 
+// The operator of class x (layout c) that links reference configuration ref
+// to o+f configuration v: its base index (in units of the particle strings),
+// or -1 when none does; sign the comparison phase. pv: 4 (La + Lb) scratch.
+int64_t operator_of(const ClassLayout& c, const ExcitationClass& x, const int32_t* v, const int32_t* ref, int32_t* pv,
+                    int No, int Nf, int La, int Lb, int* sign) {
+  const int W = La + Lb;
+  const int Aa = std::max(x.no_a, x.nv_a), Ab = std::max(x.no_b, x.nv_b);
+  int ka = 0, kb = 0, sa = 1, sb = 1;
+  // V's entries missing from j (created) and j's missing from V (emptied), per spin.
+  int32_t *cv_a = pv, *ej_a = pv + W, *cv_b = pv + 2 * W, *ej_b = pv + 3 * W;
+  cicmp(v, ref, cv_a, ej_a, &ka, &sa, La);
+  const int xa = ka - Aa;
+  if (xa < 0 || xa > 2) return -1;
+  cicmp(v + La, ref + La, cv_b, ej_b, &kb, &sb, Lb);
+  const int xb = kb - Ab;
+  if (xb < 0 || xb > 2) return -1;
+  int block = -1;
+  for (int b = 0; b < kBlocks; ++b)
+    if (kExtra[b][0] == xa && kExtra[b][1] == xb && x.ext >= kNeedsExt[b]) block = b;
+  if (block < 0) return -1;
+  // Per spin: holes (emptied o), emptied f, filled f (created entries below the pads).
+  auto split = [&](const int32_t* created, const int32_t* emptied, int n, int32_t* holes, int* nh, int32_t* Ef,
+                   int* ne, int32_t* Ff, int* nf) {
+    *nh = *ne = *nf = 0;
+    for (int i = 0; i < n; ++i) {
+      if (emptied[i] < No)
+        holes[(*nh)++] = emptied[i];
+      else
+        Ef[(*ne)++] = emptied[i];
+      if (created[i] < No + Nf) Ff[(*nf)++] = created[i];
+    }
+  };
+  int32_t ha[4], Ea[4], Fa[4], hb[4], Eb[4], Fb[4];
+  int nha, nea, nfa, nhb, neb, nfb;
+  split(cv_a, ej_a, ka, ha, &nha, Ea, &nea, Fa, &nfa);
+  split(cv_b, ej_b, kb, hb, &nhb, Eb, &neb, Fb, &nfb);
+  const int64_t hole = set_rank(hb, nhb, 0) * ncomb(No, x.no_a) + set_rank(ha, nha, 0);
+  const int64_t fb_count = f_count(Nf, c.db, xb);
+  const int64_t fidx = f_index(Ea, nea, Fa, nfa, No, c.da, xa) * fb_count + f_index(Eb, neb, Fb, nfb, No, c.db, xb);
+  const int64_t base = c.offset[block] + hole * c.block[block] + fidx;
+  if (base >= c.offset[kBlocks])
+    stop_together("ioo=%d ivv=%d L=%d,%d\n", x.no_b + (x.no_a + x.no_b) * (x.no_a + x.no_b + 1) / 2, gci_kind(x), ka,
+                  kb);
+  *sign = sa * sb;
+  return base;
+}
+
+// The metric of the operator space, per class: tau_mu Psi0 and tau_nu Psi0
+// overlap only when they share the class and the particle string, so S is
+// block diagonal, S_k (x) 1_D with S_k over the base indices (n_k = L_k / D).
+// The master gets S_k and its pseudo-inverse Q_k (directions with eigenvalues
+// below kMetricFloor of the largest of all classes dropped), each n_k x n_k at
+// metric + at[k]. Collective; the arena block is the caller's to free.
+double* class_metrics(const char* C0, const char* Ko, const int32_t* NTo, const ClassLayout* lay,
+                      const ExcitationClass* classes, int nclass, int No, int Nf, int La, int Lb, int r,
+                      std::vector<int64_t>& at) {
+  const int W = La + Lb, NT0 = NTo[1];
+  const int64_t nto = NTo[nclass];
+  at.assign(nclass + 1, 0);
+  for (int k = 0; k < nclass; ++k) at[k + 1] = at[k] + 2 * lay[k].offset[kBlocks] * lay[k].offset[kBlocks];
+  double* metric = arena_alloc<double>(std::max<int64_t>(at[nclass], 1));
+  int32_t* list = arena_alloc<int32_t>(nto * W + 4 * W);
+  int32_t* pv = list + nto * W;
+  double* c0 = arena_alloc<double>(std::max(NT0, 1));
+  std::vector<int64_t> col(std::max(NT0, 1));
+  std::vector<double> val(std::max(NT0, 1));
+  gci_broadcast(Ko, list, nto * W);
+  if (master && NT0 > 0) disk_read(C0, 8 * int64_t{r} * NT0, c0, 8 * int64_t{NT0});
+  mpi_message(c0, NT0, kMsgDouble, 0, 'b');
+  for (int k = 0; k < nclass; ++k) {
+    const int64_t n = lay[k].offset[kBlocks];
+    double* S = metric + at[k];
+    std::fill(S, S + n * n, 0.0);
+    // Row V of the base map holds sign c0_j at the operator linking j to V.
+    for (int64_t V = NTo[k]; V < NTo[k + 1]; ++V) {
+      if (V % Nproc != Iproc) continue;
+      int m = 0;
+      for (int j = 0; j < NT0; ++j) {
+        int sign = 0;
+        const int64_t b =
+            operator_of(lay[k], classes[k], list + V * W, list + int64_t{j} * W, pv, No, Nf, La, Lb, &sign);
+        if (b < 0) continue;
+        col[m] = b;
+        val[m++] = sign * c0[j];
+      }
+      for (int p = 0; p < m; ++p)
+        for (int q = 0; q < m; ++q) S[col[p] * n + col[q]] += val[p] * val[q];
+    }
+    mpi_message(S, n * n, kMsgDouble, 0, '+');
+  }
+  arena_free(c0);
+  arena_free(list);
+  if (!master) return metric;
+  double top = 0;
+  std::vector<std::vector<double>> vecs(nclass), vals(nclass);
+  for (int k = 0; k < nclass; ++k) {
+    const int64_t n = lay[k].offset[kBlocks];
+    if (n == 0) continue;
+    const double* S = metric + at[k];
+    std::vector<double> A(packed(n));
+    for (int64_t p = 0; p < n; ++p)
+      for (int64_t q = 0; q <= p; ++q) A[packed(p) + q] = S[p * n + q];
+    vecs[k].resize(n * n);
+    vals[k].resize(n);
+    diagm(A.data(), vecs[k].data(), vals[k].data(), static_cast<int>(n));
+    top = std::max(top, vals[k][n - 1]);
+  }
+  for (int k = 0; k < nclass; ++k) {
+    const int64_t n = lay[k].offset[kBlocks];
+    double* Q = metric + at[k] + n * n;
+    std::fill(Q, Q + n * n, 0.0);
+    for (int64_t i = 0; i < n; ++i) {
+      if (!(vals[k][i] > kMetricFloor * top)) continue;
+      const double f = 1 / vals[k][i];
+      const double* u = vecs[k].data() + i * n;
+      for (int64_t p = 0; p < n; ++p)
+        for (int64_t q = 0; q < n; ++q) Q[p * n + q] += f * u[p] * u[q];
+    }
+  }
+  return metric;
+}
+
+// y = (M_k (x) 1_D) x per class, M = S (which 0) or Q (which 1); L doubles.
+void apply_metric(const double* metric, const std::vector<int64_t>& at, const ClassLayout* lay, int nclass,
+                  int which, const double* x, double* y) {
+  int64_t off = 0;
+  for (int k = 0; k < nclass; ++k) {
+    const int64_t n = lay[k].offset[kBlocks], D = lay[k].D;
+    const double* M = metric + at[k] + which * n * n;
+    for (int64_t p = 0; p < n; ++p) {
+      double* yp = y + off + p * D;
+      std::fill(yp, yp + D, 0.0);
+      for (int64_t q = 0; q < n; ++q) {
+        const double m = M[p * n + q];
+        if (m == 0) continue;
+        const double* xq = x + off + q * D;
+        for (int64_t i = 0; i < D; ++i) yp[i] += m * xq[i];
+      }
+    }
+    off += lay[k].L;
+  }
+}
+
 }  // namespace
 
 int64_t gci2_CX_count(int64_t* L, const ExcitationClass* classes, int nclass, int No, int Nf, int Nv) {
@@ -138,51 +281,15 @@ void gci2_CX(const char* CI, const char* X, const char* C0, const char* Ko, cons
     }
     mpi_message(in, in_len, kMsgDouble, 0, 'b');
     std::fill(out, out + out_len, 0.0);
-    const int Aa = std::max(x.no_a, x.nv_a), Ab = std::max(x.no_b, x.nv_b);
     for (int64_t V = NTo[k]; V < NTo[k + 1]; ++V) {
       if (V % Nproc != Iproc) continue;
       const int32_t* v = list + V * W;
       for (int j = 0; j < NT0; ++j) {
-        const int32_t* ref = list + int64_t{j} * W;
-        int ka = 0, kb = 0, sa = 1, sb = 1;
-        // V's entries missing from j (created) and j's missing from V (emptied), per spin.
-        int32_t *cv_a = pv, *ej_a = pv + W, *cv_b = pv + 2 * W, *ej_b = pv + 3 * W;
-        cicmp(v, ref, cv_a, ej_a, &ka, &sa, La);
-        const int xa = ka - Aa;
-        if (xa < 0 || xa > 2) continue;
-        cicmp(v + La, ref + La, cv_b, ej_b, &kb, &sb, Lb);
-        const int xb = kb - Ab;
-        if (xb < 0 || xb > 2) continue;
-        int block = -1;
-        for (int b = 0; b < kBlocks; ++b)
-          if (kExtra[b][0] == xa && kExtra[b][1] == xb && x.ext >= kNeedsExt[b]) block = b;
-        if (block < 0) continue;
-        // Per spin: holes (emptied o), emptied f, filled f (created entries below the pads).
-        auto split = [&](const int32_t* created, const int32_t* emptied, int n, int32_t* holes, int* nh, int32_t* Ef,
-                         int* ne, int32_t* Ff, int* nf) {
-          *nh = *ne = *nf = 0;
-          for (int i = 0; i < n; ++i) {
-            if (emptied[i] < No)
-              holes[(*nh)++] = emptied[i];
-            else
-              Ef[(*ne)++] = emptied[i];
-            if (created[i] < No + Nf) Ff[(*nf)++] = created[i];
-          }
-        };
-        int32_t ha[4], Ea[4], Fa[4], hb[4], Eb[4], Fb[4];
-        int nha, nea, nfa, nhb, neb, nfb;
-        split(cv_a, ej_a, ka, ha, &nha, Ea, &nea, Fa, &nfa);
-        split(cv_b, ej_b, kb, hb, &nhb, Eb, &neb, Fb, &nfb);
-        const int64_t hole = set_rank(hb, nhb, 0) * ncomb(No, x.no_a) + set_rank(ha, nha, 0);
-        const int64_t fb_count = f_count(Nf, c.db, xb);
-        const int64_t fidx =
-            f_index(Ea, nea, Fa, nfa, No, c.da, xa) * fb_count + f_index(Eb, neb, Fb, nfb, No, c.db, xb);
-        const int64_t base = c.offset[block] + hole * c.block[block] + fidx;
+        int sign = 0;
+        const int64_t base = operator_of(c, x, v, list + int64_t{j} * W, pv, No, Nf, La, Lb, &sign);
+        if (base < 0) continue;
         const int64_t a = c.D * base;
-        if (a + c.D > lk)
-          stop_together("ioo=%d ivv=%d L=%d,%d\n", x.no_b + (x.no_a + x.no_b) * (x.no_a + x.no_b + 1) / 2, gci_kind(x),
-                        ka, kb);
-        const double f = sa * sb * c0[j];
+        const double f = sign * c0[j];
         const int64_t at = (V - NTo[k]) * c.D;
         if (direction > 0)
           for (int64_t p = 0; p < c.D; ++p) out[at + p] += f * in[a + p];
@@ -252,7 +359,11 @@ void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, c
     arena_free(H0);
   }
   const int64_t KK = K + 1;
+  std::vector<ClassLayout> lay(nclass);
+  for (int k = 0; k < nclass; ++k) lay[k] = layout(classes[k], No, Nf, Nv);
   for (int r = 0; r < nroots; ++r) {
+    std::vector<int64_t> at;
+    double* metric = class_metrics(kC0, Ko, NTo, lay.data(), classes, nclass, No, Nf, La, Lb, r, at);
     double *S = nullptr, *Hm = nullptr, *Sc = nullptr, *Vs = nullptr, *s = nullptr, *P = nullptr, *Hp = nullptr,
            *U = nullptr, *u = nullptr, *c = nullptr, *v1 = nullptr, *v2 = nullptr;
     if (master) {
@@ -349,17 +460,37 @@ void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, c
         }
         arena_free(w);
         disk_write(kX, 8 * r * L, v1, 8 * L);
+        // The residual in the orthonormalised operator space: its norm is
+        // |P (H - E) Psi| (P the projector on the contracted space), and the
+        // new direction Q R is the residual there, so that the subspace grows
+        // as the Krylov space of the orthonormal basis (R itself would weight
+        // each direction by its metric eigenvalue).
+        apply_metric(metric, at, lay.data(), nclass, 1, v2, v1);
         double gn = 0;
-        for (int64_t p = 0; p < L; ++p) gn += v2[p] * v2[p];
-        gn = std::sqrt(gn);
+        for (int64_t p = 0; p < L; ++p) gn += v2[p] * v1[p];
+        gn = std::sqrt(std::max(gn, 0.0));
         const double total = En + E0;
         disk_write(E, 8 * int64_t{r}, &total, 8);
         std::printf(" it=%3d: E=%14.10lf g=%12.10lf\n", k + 1, total, gn);
         std::fflush(stdout);
         flag = gn <= kResidual;
         if (!flag) {
-          for (int64_t p = 0; p < L; ++p) v2[p] /= gn;
-          disk_write(kXI, 8 * (k + 1) * L, v2, 8 * L);
+          // Metric-orthonormal against the basis (which is so already).
+          double* z = arena_alloc<double>(L);
+          for (int j = 0; j < M; ++j) {
+            disk_read(kSX, 8 * j * L, z, 8 * L);
+            double t = 0;
+            for (int64_t p = 0; p < L; ++p) t += z[p] * v1[p];
+            disk_read(kXI, 8 * j * L, z, 8 * L);
+            for (int64_t p = 0; p < L; ++p) v1[p] -= t * z[p];
+          }
+          apply_metric(metric, at, lay.data(), nclass, 0, v1, z);
+          double nn = 0;
+          for (int64_t p = 0; p < L; ++p) nn += v1[p] * z[p];
+          arena_free(z);
+          const double f = nn > 0 ? 1 / std::sqrt(nn) : 0.0;
+          for (int64_t p = 0; p < L; ++p) v1[p] *= f;
+          disk_write(kXI, 8 * (k + 1) * L, v1, 8 * L);
         }
         if (!flag && k + 1 == K) {
           std::printf(" configuration-list CI: root %d did not converge (g=%12.10lf above %g)\n", r, gn, kResidual);
@@ -370,6 +501,7 @@ void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, c
       if (flag) break;
     }
     if (master) arena_free(S);
+    arena_free(metric);
   }
   for (int r = 0; r < nroots; ++r) gci2_CX(T, kX, kC0, Ko, NTo, classes, Nm, No, Nf, La, Lb, nclass, r, r, r, 1);
   if (master) {

@@ -19,9 +19,12 @@ void gci2_CX(const char* CI, const char* X, const char* C0, const char* Ko, cons
              int direction);
 // Roots into T (nroots x NT) and E (E0 included). Root 0 is the lowest
 // solution of its contracted space, a later root the solution with the
-// largest weight on its own reference; subspace directions with metric
-// eigenvalues below 1e-12 of the largest are dropped; a root still above
-// 1e-5 after 256 passes (or L) says so. Collective.
+// largest weight on its own reference. The iteration runs in the
+// orthonormalised operator space: each new direction is the residual mapped
+// through the pseudo-inverse of the metric (directions with eigenvalues below
+// 1e-12 of the largest dropped, in the metric and in the subspace), and a
+// root whose projected CI residual is still above 1e-5 after 256 passes (or
+// L) says so and ends the run without a result. Collective.
 void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, const char* E, const int32_t* NTo,
                double E0, double conv, const ExcitationClass* classes, int Nm, int La, int Lb, int No, int Nf,
                int nclass, int nroots);

@@ -2,7 +2,12 @@
 // see water_integrals.hpp). With a single reference configuration (o = 3, f
 // = 1 with two electrons) the contracted space of level 2 is the whole CISD
 // space and that of level 1 the singles: CCI2 gives Psi4's detci CISD energy,
-// CCI1 the SCF energy.
+// CCI1 the SCF energy. With the 36 references of o = 2, f = 4 (two electron
+// pairs) the metric of the operator space reaches down to 5e-8 of its largest
+// eigenvalue; the references there are the whole operator space solved at
+// once by an independent brute-force CI over Psi4 integrals (the CCI values
+// of the water checks; root 1 the solution with weight 0.96 on its own
+// reference), the uncontracted GCI2 and GCI1 roots the bounds.
 #include "correlation/configuration_ci/contracted_ci.hpp"
 
 #include <gtest/gtest.h>
@@ -46,7 +51,9 @@ struct Case {
 TEST_F(ContractedCi, WaterRoots) {
   const test::Integrals x = test::freeze_one(test::read_fcidump(std::string(QV_CI_DATA) + "/water_6-31g.fcidump"));
   const Case cases[] = {{3, 1, 1, 1, 2, 1, {-76.094178721796}, 1e-9, -76.094178721796 - 1e-9},
-                        {3, 1, 1, 1, 1, 1, {-75.952529075448}, 1e-9, -75.952529075448 - 1e-9}};
+                        {3, 1, 1, 1, 1, 1, {-75.952529075448}, 1e-9, -75.952529075448 - 1e-9},
+                        {2, 4, 2, 2, 2, 2, {-76.094962321118, -75.865928086101}, 1e-9, -76.096784940267},
+                        {2, 4, 2, 2, 1, 1, {-75.991298838005}, 1e-9, -75.991379077758}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "No=" << c.No << " level=" << c.level);
     const int Nm = x.n, Nv = Nm - c.No - c.Nf, La = c.No + c.Na, Lb = c.No + c.Nb;
