@@ -2,3 +2,4 @@
 #pragma once
 
 #include "models/qm/single_process/qm_energy_1p.hpp"  // qm_energy_1p, qm_limits_1p, qm_occupations: the driver frame
+#include "models/qm/single_process/rotation_space.hpp"  // VoSpace, qm_vo_density, qm_vo_project: the rotation space
