@@ -1,8 +1,22 @@
 // Energies of the QM model: the entry points of the folder.
 #pragma once
 
+#include <cstdint>
+
 namespace qv {
 
+// The QM model's energy for theory word variant (0 QM, 2 QM_N2, 3 QM_N3,
+// 4 QM_N2C, 5 QM_N2C0, 6 QM_N2D, 8 QM_N2B, 9 QM_N2B3, 16 QM_N2F) at
+// derivative level (0, 1, 2; 2 for QM only) after counter evaluations:
+// writes "Energy", "Gradient", "Dipole" (hartree, bohr, atomic units) and,
+// for level 2, "Hessian", "DipoleX", "Polariz". Built: QM, QM_N2F; the
+// distributed variants stop with one line naming the word.
 void QMEnergy(int level, int variant, int counter);
+
+// QM_N2F: prints the fragment count " M = <last fragment + 1>" and computes
+// nothing (energy, gradient and dipole zero). Refuses a multiplicity other
+// than 1.
+void qm_n2f_energy(double* E, double* G, double* M, const double* xyz, const int32_t* Z, const int32_t* frag,
+                   const char* qd, const char* ctrl, int natm, int charge, int mult);
 
 }  // namespace qv

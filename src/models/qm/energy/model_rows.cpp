@@ -3,6 +3,7 @@
 #include "models/qm/energy/model_rows.hpp"
 
 #include "control/runtime/model_rows.hpp"
+#include "control/runtime/process.hpp"
 #include "models/qm/energy/energy.hpp"
 #include "models/qm/parameters/parameters.hpp"
 #include "models/qm/parameters/records.hpp"
@@ -18,8 +19,13 @@ void energy(const ModelCall& c) {
 
 void input(const ModelInput& in) { inpqm(in.library, qm_rec::kQmData, qm_rec::kQmCtrl, 0); }
 
+// Theory QM never communicates: refused with more processes before any work.
+void one_process(const ModelInput&) {
+  if (Nproc > 1) stop_together(" theory QM runs on one process; this run has %d\n", Nproc);
+}
+
 constexpr ModelRow kRows[] = {
-    {.word = "QM", .energy = energy<0>, .print = ModelPrint::kUnlessOff, .master_input = input, .analytic = true},
+    {.word = "QM", .energy = energy<0>, .print = ModelPrint::kUnlessOff, .master_input = input, .input = one_process, .analytic = true},
     {.word = "QM_N3", .energy = energy<3>, .master_input = input},
     {.word = "QM_N2", .energy = energy<2>, .master_input = input},
     {.word = "QM_N2D", .energy = energy<6>, .master_input = input},

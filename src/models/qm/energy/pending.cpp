@@ -1,9 +1,3 @@
-// Entry points of the QM model's energy that are not built yet.
-#include "control/runtime/process.hpp"
+// Entry points of the QM model's energy that are not built yet: the
+// distributed variants stop in QMEnergy with one line naming the word.
 #include "models/qm/energy/energy.hpp"
-
-namespace qv {
-
-void QMEnergy(int, int variant, int) { not_available("theory QM (variant %d)", variant); }
-
-}  // namespace qv

@@ -1,2 +1,5 @@
-// One-process energies of the QM model: the entry points of the folder (none built yet).
+// One-process energies of the QM model: the entry points of the folder.
 #pragma once
+
+#include "models/qm/single_process/qm_energy_1p.hpp"  // qm_energy_1p, qm_limits_1p, qm_occupations: the driver frame
+#include "models/qm/single_process/rotation_space.hpp"  // VoSpace, qm_vo_density, qm_vo_project: the rotation space

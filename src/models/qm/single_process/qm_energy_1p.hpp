@@ -1,0 +1,51 @@
+// The QM model's energy of one geometry on one process: energy, gradient,
+// dipole and, on request, Hessian, dipole derivatives and polarisability,
+// with an optional uniform field. Energies in hartree, coordinates bohr,
+// field and dipole atomic units.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// The arguments of qm_energy_1p; absent arrays are null pointers. Every
+// result array given is cleared on entry (the energy is assigned).
+struct Qm1pCall {
+  double* Eout = nullptr;    // total energy
+  double* Gout = nullptr;    // gradient, 3 natm
+  double* Mout = nullptr;    // dipole, 3
+  double* Hout = nullptr;    // packed Hessian, 3 natm (3 natm + 1) / 2
+  double* MXout = nullptr;   // dipole derivatives, 9 natm
+  double* Aout = nullptr;    // packed polarisability, 6
+  const double* Cstart = nullptr;  // start orbitals (n x n per set); all zero counts as absent
+  double* Cout = nullptr;    // final orbitals, n x n per set (kinds 1 to 4)
+  int* notconv = nullptr;    // 1 when the SCF stopped at its limit
+  const double* xyz = nullptr;
+  const double* field = nullptr;
+  const int32_t* Zat = nullptr;
+  const char* qd = nullptr;    // the "qmdata" block
+  const char* ctrl = nullptr;  // the "qmctrl" controls, or null (defaults)
+  int natm = 0, charge = 0, mult = 1, restricted = 1, iterate = 1, pmode = 0, iprint = 0;
+  double smear = 0.25, qshift = 0.0, wpen = 0.0;
+};
+
+// The SCF limits taken from the controls (clamped) or their defaults.
+struct Qm1pLimits {
+  double convthr, convthr2;
+  int maxit, nsub;
+};
+Qm1pLimits qm_limits_1p(const char* ctrl);
+
+// Electron counts: nbeta = (Ne - charge - mult + 1) / 2 truncated towards
+// zero, nalpha = nbeta + mult - 1.
+void qm_occupations(int* nalpha, int* nbeta, int Ne, int charge, int mult);
+
+void qm_energy_1p(const Qm1pCall& c);
+
+// Central differences of the single-process energy against its gradient,
+// dipole and second derivatives (atomic numbers Z, coordinates xyz, the
+// dipole M filled, blocks qd and ctrl), printing their largest deviations.
+void qm_test_E_1p(const int32_t* Z, const double* xyz, double* M, const char* qd, const char* ctrl, int natm,
+                  int charge, int mult, int restricted, int level);
+
+}  // namespace qv
