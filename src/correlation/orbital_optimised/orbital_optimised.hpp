@@ -23,6 +23,8 @@
 //   rn_Y_CC02, rn_YX_CC02, rn_D_CC02  its multiplier right-hand side, transposed Jacobian and AO densities
 //   rn_ECC02                      orbital-optimised CC02, word "CC02" (rn_ecc02.hpp)
 //   rn_G_CC0D, rn_GX_CC0D, rn_YX_CC0D, rn_D_CC0D  the CCD twins of the CC02 terms (rn_cc02_terms.hpp)
+//   sn_G_CC02, sn_G_CC02_v        spin-orbital CC02 energy, gradient and residual, AO-Fock and MO-block forms (sn_cc02_terms.hpp)
+//   sn_Y_CC02_v, sn_GX_CC02_v, sn_D_CC02_v  its multiplier right-hand side, Jacobian (and transpose) and AO densities
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the methods of
@@ -32,7 +34,7 @@
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
 // for the layout of the integral block record, amplitude_terms for
-// the singles step (rci_T1).
+// the singles step (rci_T1), cc02 for the spin-orbital CC02 kernels.
 #pragma once
 
 #include "correlation/orbital_optimised/ao_kernels.hpp"
@@ -46,4 +48,5 @@
 #include "correlation/orbital_optimised/rn_e01cis.hpp"
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
+#include "correlation/orbital_optimised/sn_cc02_terms.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"
