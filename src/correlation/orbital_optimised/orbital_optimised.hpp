@@ -25,10 +25,11 @@
 //   rn_G_CC0D, rn_GX_CC0D, rn_YX_CC0D, rn_D_CC0D  the CCD twins of the CC02 terms (rn_cc02_terms.hpp)
 //   sn_G_CC02, sn_G_CC02_v        spin-orbital CC02 energy, gradient and residual, AO-Fock and MO-block forms (sn_cc02_terms.hpp)
 //   sn_Y_CC02_v, sn_GX_CC02_v, sn_D_CC02_v  its multiplier right-hand side, Jacobian (and transpose) and AO densities
+//   sn_ECC02                      spin-orbital orbital-optimised CC02, word "SN_CC02" (sn_ecc02.hpp)
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the methods of
-// the spin-orbital and unrestricted benches (sn_ECC02, sn_ECC02c, sn_ECCDMP2,
+// the spin-orbital and unrestricted benches (sn_ECC02c, sn_ECCDMP2,
 // sn_ECCSDMP2, un_ECC02c), the analysis options S12, RLOCAL and ATLOC, the
 // magnetic and fitted benches.
 //
@@ -49,4 +50,5 @@
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
 #include "correlation/orbital_optimised/sn_cc02_terms.hpp"
+#include "correlation/orbital_optimised/sn_ecc02.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"

@@ -2,8 +2,8 @@
 // The method words are one table, read by the check before the SCF and by
 // the dispatch after it. Records are created in one order and freed in the
 // reverse one (the record store frees only its newest record). The methods
-// of both benches are not built yet: their rows stop as not available before
-// the SCF, so the dispatch below never reaches a method.
+// not built yet (all but the spin-orbital CC02): their rows stop as not available before
+// the SCF, so the dispatch below never reaches them.
 // Tests: tests/correlation/orbital_optimised/spin_records_test.cpp (the
 // spin-orbital arrays against the spatial ones).
 #include "correlation/orbital_optimised/spin_benches.hpp"
@@ -16,6 +16,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/records.hpp"
+#include "correlation/orbital_optimised/sn_ecc02.hpp"
 
 namespace qv {
 
@@ -27,7 +28,7 @@ struct Made {
 };
 
 constexpr SnVerdict kSnWords[] = {
-    {"sn_ECC02", false},
+    {"sn_ECC02", true},
     {"sn_ECC02c", false},
     {"sn_ECCDMP2", false},
     {"sn_ECCSDMP2", false},
@@ -44,7 +45,12 @@ SnVerdict sn_bench_word(const char* word) {
 
 SnVerdict un_bench_word(const char*) { return {"un_ECC02c", false}; }
 
-void snCIEnergy(const char* word, double, double*, int, int, int, int) {
+void snCIEnergy(const char* word, double enn, double* E, int N2, int, int Nc2, int No) {
+  namespace ab = ao_bench;
+  if (std::strcmp(word, "CC02") == 0) {
+    sn_ECC02(ab::kSnn, ab::kHnn, ab::kVnnnn, ab::kCno, ab::kWnn, ab::kDnn, enn, ab::kPnnnn, E, N2, Nc2 + No);
+    return;
+  }
   const SnVerdict v = sn_bench_word(word);
   // The rows refuse an unknown word and stop on a pending one before the SCF.
   if (v.routine == nullptr) stopf(" SN_%s: no method of the spin-orbital AO-basis bench\n", word);
