@@ -21,7 +21,7 @@ void snCIInt(const char* Snn, const char* Hnn, const char* Vnnnn, const char* Sn
              const char* S, const char* H, const char* integrals, const char* Sfp, const char* Spp, const char* Ca,
              const char* Cb, int N, int M, int Nc, int Noa, int Nob);
 
-// In memory, the pieces of snCIInt: a full n x m matrix (element (r, c) at
+// In memory, the steps of snCIInt: a full n x m matrix (element (r, c) at
 // r + n c) into both diagonal blocks of a zeroed 2n x 2m one (at r + 2n c);
 // the full N^4 integrals into the zeroed (2N)^4 spin-orbital array; the
 // orbital-major alpha and beta coefficients into (2N)^2 spin orbitals,
