@@ -59,6 +59,8 @@ EXAMPLES = {
     "water_cc0d": ({}, False, 0, "eng> E=-7.62134981"),
     # Psi4 1.3.2 ccenergy bccd (pk, puream, all electrons): -75.012741588.
     "water_rn_cc0d": ({}, False, 0, "eng> E=-7.50127415"),
+    # The restricted bench's CC02 on the same orbitals: -74.991463789736.
+    "water_sn_cc02": ({}, False, 0, " E(D)= -74.9914637897"),
     "water_ccsdsd": ({}, False, 0, "eng> E=-7.58522958"),
     "water_riccsd": ({}, False, 0, "eng> E=-7.621188"),
     "rilmp2_water": ({}, False, 0, "eng> E="),

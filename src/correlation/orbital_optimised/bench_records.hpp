@@ -12,6 +12,25 @@ namespace qv {
 void rnCIInt(const char* Snn, const char* Hnn, const char* Vnnnn, const char* Snm, const char* Smm, const char* S,
              const char* H, const char* integrals, const char* Sfp, const char* Spp, int N, int M);
 
+// The spin-orbital bench's records (2N spin-orbital functions, alpha
+// 0..N-1 then beta N..2N-1): ci_Snn, ci_Hnn block diagonal, ci_Vnnnn the
+// spatial (pq|rs) in the four blocks (aa|aa), (bb|aa), (aa|bb), (bb|bb),
+// with M > 0 ci_Snm (row r, column c at r + 2N c) and ci_Smm block diagonal,
+// and ci_Cno the spin orbitals (sn_spin_orbitals). N, M undoubled.
+void snCIInt(const char* Snn, const char* Hnn, const char* Vnnnn, const char* Snm, const char* Smm, const char* Cno,
+             const char* S, const char* H, const char* integrals, const char* Sfp, const char* Spp, const char* Ca,
+             const char* Cb, int N, int M, int Nc, int Noa, int Nob);
+
+// In memory, the steps of snCIInt: a full n x m matrix (element (r, c) at
+// r + n c) into both diagonal blocks of a zeroed 2n x 2m one (at r + 2n c);
+// the full N^4 integrals into the zeroed (2N)^4 spin-orbital array; the
+// orbital-major alpha and beta coefficients into (2N)^2 spin orbitals,
+// columns 2Nc core (alpha, beta), Noa + Nob occupied (alpha, beta), then the
+// alpha and the beta virtual orbitals.
+void sn_spin_matrix(const double* A, double* A2, int n, int m);
+void sn_spin_integrals(const double* V, double* V2, int N);
+void sn_spin_orbitals(const double* Ca, const double* Cb, double* C2, int N, int Nc, int Noa, int Nob);
+
 // The bench's densities back into the driver's records: the symmetric parts
 // of ci_Wnn and ci_Dnn packed into W and D, and the two-particle density
 // ci_Pnnnn written over the values of the integral block record (PnnnnI with

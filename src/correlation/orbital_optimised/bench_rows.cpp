@@ -11,6 +11,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "correlation/orbital_optimised/restricted_bench.hpp"
+#include "correlation/orbital_optimised/spin_benches.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {
@@ -20,13 +21,31 @@ namespace {
 // The method word after the prefix "RN_".
 const char* method_word(const char* word) { return word + 3; }
 
+// What every bench refuses before the word is read.
+void refuse_setting(const MethodStep& s) {
+  if (Nproc > 1) stop_together(" theory %s: the AO-basis bench runs on one process only, not %d\n", s.word, Nproc);
+  if (s.c.direct != 0) stop_together(" theory %s needs the stored integrals, not direct ones\n", s.word);
+}
+
+// The bench's four-index arrays (integrals and two-particle density over f
+// functions, the packed integrals beside them) against the free arena.
+void refuse_memory(const MethodStep& s, int64_t f, int64_t spatial) {
+  const int64_t f2 = f * f, f4 = f2 * f2, n4 = spatial * spatial * spatial * spatial;
+  const int64_t need = 8 * (2 * f4 + n4 + n4 / 8 + 12 * f2 + 64);
+  uint64_t free_bytes = 0;
+  memm(&free_bytes, 0, 'm');
+  if (static_cast<uint64_t>(need) > free_bytes)
+    stop_together(" theory %s: the AO-basis bench over %lld functions needs %lld MB of memory, %lld MB are free\n",
+                  s.word, static_cast<long long>(f), static_cast<long long>(need / 1048576 + 1),
+                  static_cast<long long>(free_bytes / 1048576));
+}
+
 }  // namespace
 
 void rn_bench_check(const MethodStep& s) {
   const ScfData& d = s.d;
   const char* word = s.word;
-  if (Nproc > 1) stop_together(" theory %s: the AO-basis bench runs on one process only, not %d\n", word, Nproc);
-  if (s.c.direct != 0) stop_together(" theory %s needs the stored integrals, not direct ones\n", word);
+  refuse_setting(s);
   if (d.restricted == 0) stop_together(" theory %s runs on a restricted reference only, not an unrestricted one\n", word);
   const int Ns = d.na - d.nb;
   const RnVerdict v = rn_bench_word(method_word(word), Ns);
@@ -63,6 +82,43 @@ int rn_bench_run(const MethodStep& s) {
     stored = rnCItest(hf::kS, hf::kH, hf::kW, hf::kD, s.integrals, M > 0 ? hf::kProjSfp : nullptr, M > 0 ? hf::kProjSpp : nullptr,
                       hf::kCa, hf::kEa, *s.enn, method_word(s.word), s.e, d.n, M, d.nc, d.nb - d.nc, d.na - d.nb);
   return stored != 0 ? 0 : -1;
+}
+
+void sn_bench_check(const MethodStep& s) {
+  refuse_setting(s);
+  const SnVerdict v = sn_bench_word(method_word(s.word));
+  if (v.routine == nullptr)
+    stop_together(" theory %s: the AO-basis spin-orbital bench has no method '%s' (CC02, CC02C, CCD&MP2, CCSD&MP2)\n",
+                  s.word, method_word(s.word));
+  if (!v.built) not_available("theory %s: the AO-basis spin-orbital bench (%s)", s.word, v.routine);
+  if (s.level >= 1) stop_together(" theory %s gives energies only: no gradient\n", s.word);
+  refuse_memory(s, 2 * int64_t{s.d.n}, s.d.n);
+}
+
+int sn_bench_run(const MethodStep& s) {
+  const ScfData& d = s.d;
+  const int M = s.c.dual != 0 ? s.c.nb1 : 0;
+  if (master)
+    snCItest(hf::kS, hf::kH, s.integrals, M > 0 ? hf::kProjSfp : nullptr, M > 0 ? hf::kProjSpp : nullptr, *s.enn,
+             hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, method_word(s.word), d.n, M, d.nc, d.na - d.nc,
+             d.nb - d.nc);
+  return -1;
+}
+
+void un_bench_check(const MethodStep& s) {
+  refuse_setting(s);
+  const SnVerdict v = un_bench_word(method_word(s.word));
+  if (!v.built) not_available("theory %s: the AO-basis unrestricted bench (%s)", s.word, v.routine);
+  if (s.level >= 1) stop_together(" theory %s gives energies only: no gradient\n", s.word);
+  refuse_memory(s, s.d.n, s.d.n);
+}
+
+int un_bench_run(const MethodStep& s) {
+  const ScfData& d = s.d;
+  if (master)
+    unCItest(hf::kS, hf::kH, s.integrals, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, *s.enn, method_word(s.word),
+             d.n, d.nc, d.na - d.nc, d.nb - d.nc);
+  return -1;
 }
 
 }  // namespace qv

@@ -1,4 +1,5 @@
-// What the method row of the words "RN_<method>" runs: the check before the
+// What the method rows of the words "RN_<method>", "SN_<method>" and
+// "UN_<method>" run: the check before the
 // SCF and the bench after it.
 #pragma once
 
@@ -14,5 +15,13 @@ void rn_bench_check(const MethodStep& s);
 // The bench on the master; e[0] receives the method's energy. Returns 0,
 // or -1 for the words that print only ("PRINT", "CIS").
 int rn_bench_run(const MethodStep& s);
+
+// The spin-orbital ("SN_") and unrestricted ("UN_") benches: the same
+// refusals (any reference; a word the spin-orbital bench does not know), a
+// method not built yet stops as not available; they print only.
+void sn_bench_check(const MethodStep& s);
+int sn_bench_run(const MethodStep& s);
+void un_bench_check(const MethodStep& s);
+int un_bench_run(const MethodStep& s);
 
 }  // namespace qv

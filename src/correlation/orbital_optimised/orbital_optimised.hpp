@@ -5,7 +5,10 @@
 // Built:
 //   rn_bench_check, rn_bench_run  the row of "RN_" (bench_rows.hpp)
 //   rnCItest, rnCIEnergy, rn_print, rn_bench_word  the restricted bench (restricted_bench.hpp)
+//   sn_bench_check, sn_bench_run, un_bench_check, un_bench_run  the rows of "SN_", "UN_"
+//   snCItest, snCIEnergy, unCItest, unCIEnergy  the spin-orbital and unrestricted benches (spin_benches.hpp)
 //   rnCIInt                       full S, H, (pq|rs) from the driver's records (bench_records.hpp)
+//   snCIInt, sn_spin_matrix, sn_spin_integrals, sn_spin_orbitals  the same over 2N spin-orbital functions
 //   rnCIDen, PnnnnI               the densities back into "W", "D" and the integral block record
 //   rnci_FJ, rnci_FK, rnci_DJ, rnci_DK        Coulomb, exchange, their two-particle terms (ao_kernels.hpp)
 //   rnci_Fij, rnci_Dij, rnci_Yij              one-index transformation, adjoint, derivative
@@ -20,15 +23,19 @@
 //   rn_Y_CC02, rn_YX_CC02, rn_D_CC02  its multiplier right-hand side, transposed Jacobian and AO densities
 //   rn_ECC02                      orbital-optimised CC02, word "CC02" (rn_ecc02.hpp)
 //   rn_G_CC0D, rn_GX_CC0D, rn_YX_CC0D, rn_D_CC0D  the CCD twins of the CC02 terms (rn_cc02_terms.hpp)
+//   sn_G_CC02, sn_G_CC02_v        spin-orbital CC02 energy, gradient and residual, AO-Fock and MO-block forms (sn_cc02_terms.hpp)
+//   sn_Y_CC02_v, sn_GX_CC02_v, sn_D_CC02_v  its multiplier right-hand side, Jacobian (and transpose) and AO densities
+//   sn_ECC02                      spin-orbital orbital-optimised CC02, word "SN_CC02" (sn_ecc02.hpp)
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
-// Pending (the words stop as not available before the SCF): the spin-orbital
-// and unrestricted benches (snCItest, unCItest), the analysis options S12, RLOCAL
-// and ATLOC, the magnetic and fitted benches.
+// Pending (the words stop as not available before the SCF): the methods of
+// the spin-orbital and unrestricted benches (sn_ECC02c, sn_ECCDMP2,
+// sn_ECCSDMP2, un_ECC02c), the analysis options S12, RLOCAL and ATLOC, the
+// magnetic and fitted benches.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
 // for the layout of the integral block record, amplitude_terms for
-// the singles step (rci_T1).
+// the singles step (rci_T1), cc02 for the spin-orbital CC02 kernels.
 #pragma once
 
 #include "correlation/orbital_optimised/ao_kernels.hpp"
@@ -42,3 +49,6 @@
 #include "correlation/orbital_optimised/rn_e01cis.hpp"
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
+#include "correlation/orbital_optimised/sn_cc02_terms.hpp"
+#include "correlation/orbital_optimised/sn_ecc02.hpp"
+#include "correlation/orbital_optimised/spin_benches.hpp"

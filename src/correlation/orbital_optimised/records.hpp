@@ -13,6 +13,7 @@ inline constexpr const char* kVnnnn = "ci_Vnnnn";  // N^4: two-electron integral
 inline constexpr const char* kWnn = "ci_Wnn";      // N^2: dE/dS of the method, zero when it gives none
 inline constexpr const char* kDnn = "ci_Dnn";      // N^2: dE/dH of the method, zero when it gives none
 inline constexpr const char* kPnnnn = "ci_Pnnnn";  // N^4: dE/dV of the method, zero when it gives none
+inline constexpr const char* kCno = "ci_Cno";      // (2N)^2: spin orbitals of the spin-orbital bench (snCIInt)
 inline constexpr const char* kT = "ci_T";          // N^4: work record of the ground-to-singles coupling
 inline constexpr const char* kSnm = "ci_Snm";      // N M: overlap with the second basis, (p, q) at p + N q
 inline constexpr const char* kSmm = "ci_Smm";      // M^2: overlap of the second basis
