@@ -4,6 +4,8 @@
 // with a central-difference curvature, the t and s term counts grown until
 // the target is met or the gain stalls; then each t, s coefficient fitted
 // over r by the Laguerre-form pair fit with the coefficients' own weights.
+// The direct family fits t, s and r at once at arbitrary triangles with one
+// exponent; the program's own driver does not use it.
 // Tests: tests/models/am/am_triple_fits_test.cpp (functions of the stored
 // form come back, the single-term case, the stopping rules).
 #include "models/am/integrals/am_triple_fits.hpp"
@@ -200,6 +202,127 @@ void am_fit_ts1ran(double* exponents, double* c, const double* y, const double* 
   *n0 = nt, *n1 = ns, *n2 = nr;
   arena_free(Wr);
   arena_free(S);
+}
+
+// The direct family: all three variables at once at arbitrary triangles,
+// one exponent a for both 2s and r; the nf functions share points, weights
+// and the normal matrix.
+void am_fit_tsr(double* S, double* g, double* c, const double* y, const double* triangles, const double* w, double a,
+                int np, int nt, int ns, int nr, int nf) {
+  const int nb = nt * ns * nr;
+  double* N = arena_alloc<double>(packed_size(nb) + int64_t{nb} * nf + 3 * int64_t{nb});
+  double* b = N + packed_size(nb);
+  double* scale = b + int64_t{nb} * nf;
+  double* phi = scale + nb;
+  double* phi2 = phi + nb;
+  for (int64_t i = 0; i < packed_size(nb); ++i) N[i] = 0.0;
+  for (int64_t k = 0; k < int64_t{nb} * nf; ++k) b[k] = 0.0;
+  for (int p = 0; p < np; ++p) {
+    const double* T = triangles + 9 * int64_t{p};
+    p011val(phi, nullptr, T, T + 3, T + 6, nt, a, ns, nr);
+    for (int k = 0; k < nb; ++k) {
+      for (int l = 0; l <= k; ++l) N[packed_index(k, l)] += w[p] * phi[k] * phi[l];
+      for (int j = 0; j < nf; ++j) b[k + int64_t{nb} * j] += w[p] * y[p + int64_t{np} * j] * phi[k];
+    }
+  }
+  for (int k = 0; k < nb; ++k) scale[k] = N[packed_index(k, k)] > 0.0 ? 1.0 / std::sqrt(N[packed_index(k, k)]) : 1.0;
+  for (int k = 0; k < nb; ++k) {
+    for (int l = 0; l <= k; ++l) N[packed_index(k, l)] *= scale[k] * scale[l];
+    for (int j = 0; j < nf; ++j) b[k + int64_t{nb} * j] *= scale[k];
+  }
+  am_solve_normal(N, b, c, nb, nf);
+  for (int j = 0; j < nf; ++j)
+    for (int k = 0; k < nb; ++k) c[k + int64_t{nb} * j] *= scale[k];
+  for (int j = 0; j < nf; ++j) {
+    S[j] = 0.0;
+    if (g != nullptr) g[j] = 0.0;
+  }
+  for (int p = 0; p < np; ++p) {
+    const double* T = triangles + 9 * int64_t{p};
+    p011val(phi, phi2, T, T + 3, T + 6, nt, a, ns, nr);
+    for (int j = 0; j < nf; ++j) {
+      const double* d = c + int64_t{nb} * j;
+      double f = 0.0, f2 = 0.0;
+      for (int k = 0; k < nb; ++k) f += phi[k] * d[k], f2 += phi2[k] * d[k];
+      const double res = y[p + int64_t{np} * j] - f;
+      S[j] += w[p] * res * res;
+      if (g != nullptr) g[j] += w[p] * res * f2;
+    }
+  }
+  for (int j = 0; j < nf; ++j) p011coef(c + int64_t{nb} * j, nt, ns, nr, a, a);
+  arena_free(N);
+}
+
+void am_fit_tsra1(double* S, double* a, double* c, const double* y, const double* triangles, const double* w,
+                  double tol, int np, int nt, int ns, int nr, int nf) {
+  double* g = arena_alloc<double>(nf);
+  bool converged = false;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const double h = 1e-3 * *a;
+    double gp = 0.0, gm = 0.0, gs = 0.0, sum = 0.0;
+    am_fit_tsr(S, g, c, y, triangles, w, *a + h, np, nt, ns, nr, nf);
+    for (int j = 0; j < nf; ++j) gp += g[j];
+    am_fit_tsr(S, g, c, y, triangles, w, *a - h, np, nt, ns, nr, nf);
+    for (int j = 0; j < nf; ++j) gm += g[j];
+    am_fit_tsr(S, g, c, y, triangles, w, *a, np, nt, ns, nr, nf);
+    for (int j = 0; j < nf; ++j) gs += g[j], sum += S[j];
+    const double H = (gp - gm) / (2 * h);
+    double delta = -gs / std::abs(H);
+    if (std::abs(delta) > *a / 4) delta = delta > 0 ? *a / 4 : -*a / 4;
+    if (converged) {
+      std::printf("a=%12.10lf f=%14.12lf g=%13.10lf h=%13.10lf d=%13.10lf\n", *a, sum, gs, H, delta);
+      std::fflush(stdout);
+      break;
+    }
+    if (pass == kPasses - 1) break;
+    *a += delta;
+    converged = std::abs(delta) <= tol;
+  }
+  arena_free(g);
+}
+
+void am_fit_tsra(double* S, double* a, double* c, const double* y, const double* triangles, const double* w,
+                 double a_start, double a_end, double tol, int np, int nt, int ns, int nr, int nf, int count) {
+  if (count >= 0) {
+    double best_a = a_start, best = 0.0;
+    for (int i = 0; i <= count; ++i) {
+      double trial = i == 0 ? a_start : a_start * std::pow(a_end / a_start, double(i) / count);
+      am_fit_tsra1(S, &trial, c, y, triangles, w, tol, np, nt, ns, nr, nf);
+      double sum = 0.0;
+      for (int j = 0; j < nf; ++j) sum += S[j];
+      if (i == 0 || sum < best) best = sum, best_a = trial;
+    }
+    *a = best_a;
+  }
+  am_fit_tsra1(S, a, c, y, triangles, w, tol, np, nt, ns, nr, nf);
+}
+
+void am_fit_tsran(double* S, double* a, double* c, const double* y, const double* triangles, const double* w,
+                  double a_start, double a_end, double tol, double target, int* nt_out, int* ns_out, int* nr_out,
+                  int np, int nf, int nt_min, int nt_max, int ns_min, int ns_max, int nr_min, int nr_max, int count) {
+  double preceding = HUGE_VAL;  // e of the fit before this one
+  for (int nt = nt_min; nt <= nt_max; ++nt) {
+    double last_of_ns = HUGE_VAL;  // e of the last fit of the preceding ns
+    for (int ns = ns_min; ns <= ns_max; ++ns) {
+      double e = HUGE_VAL;
+      for (int nr = nr_min; nr <= nr_max; ++nr) {
+        *nt_out = nt, *ns_out = ns, *nr_out = nr;
+        am_fit_tsra(S, a, c, y, triangles, w, a_start, a_end, tol, np, nt, ns, nr, nf, count);
+        double sum = 0.0;
+        for (int j = 0; j < nf; ++j) sum += S[j];
+        e = std::sqrt(sum);
+        std::printf("Nt=%d Ns=%d Nr=%d e=%10.8lf\n", nt, ns, nr, e);
+        std::fflush(stdout);
+        if (e <= target) return;
+        const double gain = preceding - e;
+        preceding = e;
+        if (nr > 1 && gain <= target / 4) break;
+      }
+      const double gain = last_of_ns - e;
+      last_of_ns = e;
+      if (ns > 1 && gain <= target / 2) break;
+    }
+  }
 }
 
 }  // namespace qv

@@ -7,7 +7,8 @@
 // Grid data y and weights w at index i + nu (j + ns_points k) for t point
 // i, s point j and r point k. The t, s basis P_i(t) e^(-2 alpha s)
 // L_j^(2)(4 alpha s), coefficients i + nt j per r point. S: weighted residual
-// sums; g: one half of dS/dalpha.
+// sums; g: one half of dS/dalpha. The direct family below fits all three
+// variables at once at arbitrary triangles.
 #pragma once
 
 namespace qv {
@@ -29,5 +30,23 @@ void am_fit_wts(double* W, const double* w, const double* u, const double* s, in
 void am_fit_ts1ran(double* exponents, double* c, const double* y, const double* w, const double* u, const double* s,
                    double a_start, double a_end, double tol, double target, const double* r, int* n0, int* n1, int* n2,
                    int nu, int ns_points, int nr_points, int nt_max, int ns_max, int nr_max, int count);
+
+// The direct family over np triangles (9 doubles each: A, B, C) with one
+// exponent a for both 2s and r: basis P_i(t) e^(-2as) L_j^(2)(4as) e^(-ar)
+// L_k^(2)(2ar) at i + nt (j + ns k); nf functions y[p + np f] share the
+// points and the weights w[p]; the coefficients c[q + nt ns nr f] come out
+// as power coefficients of an AmTripleFit with alpha = beta = a; g (or
+// null) one half of dS/da.
+void am_fit_tsr(double* S, double* g, double* c, const double* y, const double* triangles, const double* w, double a,
+                int np, int nt, int ns, int nr, int nf);
+void am_fit_tsra1(double* S, double* a, double* c, const double* y, const double* triangles, const double* w,
+                  double tol, int np, int nt, int ns, int nr, int nf);
+void am_fit_tsra(double* S, double* a, double* c, const double* y, const double* triangles, const double* w,
+                 double a_start, double a_end, double tol, int np, int nt, int ns, int nr, int nf, int count);
+// nt outer, ns middle, nr inner, until sqrt(sum S) <= target or the gains stall;
+// the counts of the last fit in the three outputs.
+void am_fit_tsran(double* S, double* a, double* c, const double* y, const double* triangles, const double* w,
+                  double a_start, double a_end, double tol, double target, int* nt_out, int* ns_out, int* nr_out,
+                  int np, int nf, int nt_min, int nt_max, int ns_min, int ns_max, int nr_min, int nr_max, int count);
 
 }  // namespace qv

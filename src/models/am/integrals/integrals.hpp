@@ -29,8 +29,9 @@
 //                     grid3trr, grid3rrr, fgrid3test, grid3test
 //   am_triple_fits.hpp  fits of three-centre functions over the triangle
 //                     variables: am_fit_ts, am_fit_tsa1, am_fit_tsa,
-//                     am_fit_tsan, am_fit_wts, am_fit_ts1ran (pending: the
-//                     direct family am_fit_tsr .. am_fit_tsran, no caller)
+//                     am_fit_tsan, am_fit_wts, am_fit_ts1ran and the
+//                     direct family am_fit_tsr, am_fit_tsra1, am_fit_tsra,
+//                     am_fit_tsran (no caller in the program)
 //   am_triple_analysis.hpp  basis analysis of three-centre data: am_tsrofit,
 //                     am_to1srfit, cijk_test
 //   am_radial_fits.hpp  least-squares fits of pair radial functions:

@@ -45,9 +45,10 @@
 //       (am_pVSijr) and rotated into the molecular frame (am_pVSiijj,
 //       am_vccccij, am_vccccxij, am_vnclij), their difference checks
 //       (am_pVijr_test1, am_pVSijr_test1, am_pVSiijj_test1), ijsqrt and the
-//       record needs of the keys (am_pair_key_need, am_triple_key_need);
-//       pending: the comparisons with reference integrals (am_pVi_test,
-//       am_pVijr_test, am_pVSijr_test, am_pVSiijj_test)
+//       record needs of the keys (am_pair_key_need, am_triple_key_need)
+//   am_fitted_pair_checks.hpp  their comparisons with the reference
+//       integrals (am_pVi_test, am_pVijr_test, am_pVSijr_test,
+//       am_pVSiijj_test)
 //
 // The folder holds its SCF: the split orthogonalisation of the basis with its directional and reverse derivatives,
 // operators and densities in the orthonormal basis, the start orbitals (`s12m`, `sx12m`, `am_S12_1p`, `am_S12ov`,
@@ -76,6 +77,7 @@
 #include "models/am/scf/am_bond.hpp"
 #include "models/am/scf/am_fitted_matrices.hpp"
 #include "models/am/scf/am_fitted_pair.hpp"
+#include "models/am/scf/am_fitted_pair_checks.hpp"
 #include "models/am/scf/am_four_index_contractions.hpp"
 #include "models/am/scf/am_four_index_response.hpp"
 #include "models/am/scf/am_four_index_scf.hpp"
