@@ -16,6 +16,7 @@
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cidd_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/in_core/cisd_drivers.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
@@ -43,6 +44,18 @@ void s_cis(double* E, const Counts& n) { s_ECIS(mo::kFoo, mo::kFvv, mo::kRvovo, 
 void s_cid(double* E, const Counts& n) {
   s_ECID(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, mo::kDoo, mo::kDvv, mo::kPoooo,
          mo::kPvvoo, mo::kPvovo, mo::kPvvvv, E, n.No, n.Nv);
+}
+
+constexpr const char* kSpinDensities[9] = {mo::kDoo,   mo::kDvo,   mo::kDvv,   mo::kPoooo, mo::kPvooo,
+                                           mo::kPvvoo, mo::kPvovo, mo::kPvvvo, mo::kPvvvv};
+// One state with its densities, or the lowest NE by subspace iteration.
+void s_cisd(double* E, const Counts& n) {
+  if (n.NE == 1)
+    s_ECISD1(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+             kSpinDensities, E, n.No, n.Nv);
+  else
+    s_ECISD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+            n.No, n.Nv, n.NE);
 }
 
 void s_ccsd(double* E, const Counts& n) {
@@ -126,7 +139,7 @@ void u_ccd(double* E, const Counts& n) { u_ECCD(u_in(), u_out(), E, n.oa, n.ob, 
 void u_ccdab(double* E, const Counts& n) { u_ECCDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_ccdaa(double* E, const Counts& n) { u_ECCDaa(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 
-enum class Bound { kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles };
+enum class Bound { kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles, kSpinStates };
 
 struct Row {
   const char* word;
@@ -139,7 +152,7 @@ constexpr Row kSpinRows[] = {
     {"MP2", s_mp2, "s_E2"},
     {"CIS", s_cis, "s_ECIS", Bound::kSpinSingles},
     {"CID", s_cid, "s_ECID"},
-    {"CISD", nullptr, "s_ECISD1"},
+    {"CISD", s_cisd, "s_ECISD1", Bound::kSpinStates},
     {"MP4_N8", s_mp4_n8, "s_E4_n8"},
     {"MP4", s_mp4, "s_E4_n7"},
     {"MP4T", s_mp4t, "s_E4T"},
@@ -230,6 +243,8 @@ BenchStates states_of(const Row* r, int Noa, int Nob, int Nva, int Nvb, bool spi
   // 0 the ground state alone, k >= 1 the k-th excited state as well.
   if (r != nullptr && r->index == Bound::kSpinSinglesFromOne) s.index_below = spin + 1;
   if (r != nullptr && r->index == Bound::kFlipSingles) s = {flip, flip};
+  // The reference and the single excitations start the states.
+  if (r != nullptr && r->index == Bound::kSpinStates) s = {0, spin + 1, true};
   return s;
 }
 

@@ -1,0 +1,281 @@
+// CISD. Several states: a subspace iteration over the CIS guess and the
+// reference, collapsed every pass to the NE Ritz vectors (so at most 2 NE
+// vectors, kept in "ci_TN" with their sigma vectors in "ci_GN"), corrections
+// by the orbital-energy diagonal (the state energy never enters a
+// denominator), one modified Gram-Schmidt pass. The ground state alone:
+// (1, T1, T2) in intermediate normalisation, E its Rayleigh quotient and
+// T += (G - E T) / D, then the densities of the normalised state.
+// Tests: tests/correlation/in_core/cisd_drivers_test.cpp (a brute-force
+// determinant CI), tests/decks/correlation/s_bench_*cisd*.in.
+#include "correlation/in_core/cisd_drivers.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/records.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/splines.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+void read(const char* name, double* x, int64_t n) { disk_read(name, 0, x, 8 * n); }
+void write(const char* name, const double* x, int64_t n) { disk_write(name, 0, x, 8 * n); }
+
+void title() {
+  std::printf("\n CISD:\n");
+  std::fflush(stdout);
+}
+
+// One state vector c0, c1, c2 of L = 1 + Ns + Nd doubles and its slots.
+struct Space {
+  int64_t Ns, Nd, L;
+  double dot(const double* x, const double* y) const {
+    return x[0] * y[0] + qv::dot(x + 1, y + 1, Ns) + 0.25 * qv::dot(x + 1 + Ns, y + 1 + Ns, Nd);
+  }
+  void get(const char* rec, int slot, double* x) const { disk_read(rec, 8 * L * slot, x, 8 * L); }
+  void put(const char* rec, int slot, const double* x) const { disk_write(rec, 8 * L * slot, x, 8 * L); }
+};
+
+// The nine input blocks of one pass.
+struct Blocks {
+  double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvvoo, *Rvovo, *Rvvvo, *Rvvvv;
+};
+
+// G = H T over the reference, singles and doubles.
+void sigma(const Blocks& b, const Space& s, const double* T, double* G, int No, int Nv) {
+  clear(G, s.L, 0.0);
+  const double *c1 = T + 1, *c2 = T + 1 + s.Ns;
+  double *g1 = G + 1, *g2 = G + 1 + s.Ns;
+  G[0] = dot(b.Fvo, c1, s.Ns) + 0.25 * dot(b.Rvvoo, c2, s.Nd);
+  add(g1, b.Fvo, s.Ns, T[0]);
+  sci_H1T1(g1, c1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
+  sci_H1T2(g1, c2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+  add(g2, b.Rvvoo, s.Nd, T[0]);
+  sci_H2T1(g2, c1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+  sci_H2T2(g2, c2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+}
+
+void print_values(const char* tag, const double* x, int n) {
+  std::printf("%s", tag);
+  for (int k = 0; k < n; ++k) std::printf(" %11.8lf", x[k]);
+  std::printf("\n");
+}
+
+}  // namespace
+
+void s_ECISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+             const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, int No, int Nv, int NE) {
+  constexpr double kConverged = 1e-6, kKeep = 0.1 * kConverged;
+  constexpr int kPasses = 32;
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = oo * vv;
+  const Space s{Ns, Nd, 1 + Ns + Nd};
+  title();
+  disk_alloc(ic::kTN, 8 * 3 * NE * s.L);
+  disk_alloc(ic::kGN, 8 * 3 * NE * s.L);
+
+  // Guess: the reference and the lowest NE - 1 CIS vectors.
+  {
+    const int64_t sizes[] = {packed_size(Ns), Ns * Ns, Ns, oo, vv, s.L};
+    double* p[6];
+    double* w = arena_carve(p, 6, [&](int k) { return sizes[k]; });
+    double *H = p[0], *V = p[1], *e = p[2], *fo = p[3], *fv = p[4], *x = p[5];
+    read(Foo, fo, oo);
+    read(Fvv, fv, vv);
+    read(Rvovo, x, Nd);
+    sci_H11(H, fo, fv, x, No, Nv);
+    diagm(H, V, e, static_cast<int>(Ns));
+    std::printf(" E:\n");
+    for (int k = 0; k + 1 < NE; ++k) std::printf(" %11.8lf\n", e[k]);
+    std::fflush(stdout);
+    for (int k = 0; k < NE; ++k) {
+      clear(x, s.L, 0.0);
+      if (k == 0)
+        x[0] = 1.0;
+      else
+        copy(x + 1, V + Ns * (k - 1), Ns);
+      s.put(ic::kTN, k, x);
+    }
+    arena_free(w);
+  }
+
+  const int n2 = 2 * NE;
+  const int64_t sub[] = {packed_size(n2), int64_t{n2} * n2, n2, n2};
+  double* q[4];
+  double* wsub = arena_carve(q, 4, [&](int k) { return sub[k]; });
+  double *A = q[0], *Q = q[1], *E = q[2], *g = q[3];
+  int m = NE;
+  bool converged = false;
+  for (int it = 0; it < kPasses; ++it) {
+    const int64_t sizes[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, s.L, s.L};
+    double* p[11];
+    double* w = arena_carve(p, 11, [&](int k) { return sizes[k]; });
+    const Blocks b{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
+    const char* in[] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+    for (int k = 0; k < 9; ++k) read(in[k], p[k], sizes[k]);
+    double *T = p[9], *G = p[10];
+    for (int k = it == 0 ? 0 : NE; k < m; ++k) {
+      s.get(ic::kTN, k, T);
+      sigma(b, s, T, G, No, Nv);
+      s.put(ic::kGN, k, G);
+    }
+    for (int k = 0; k < m; ++k) {
+      s.get(ic::kGN, k, G);
+      for (int l = 0; l <= k; ++l) {
+        s.get(ic::kTN, l, T);
+        A[k * (k + 1) / 2 + l] = s.dot(T, G);
+      }
+    }
+    diagm(A, Q, E, m);
+    for (int k = 0; k < NE; ++k) ic_finite("s_ECISD", E[k]);
+    print_values(" E:", E, NE);
+
+    // Collapse onto the Ritz vectors; sigma vectors by the same combinations.
+    for (const char* rec : {ic::kTN, ic::kGN}) {
+      for (int k = 0; k < NE; ++k) {
+        clear(G, s.L, 0.0);
+        for (int l = 0; l < m; ++l) {
+          s.get(rec, l, T);
+          add(G, T, s.L, Q[l + int64_t{m} * k]);
+        }
+        s.put(rec, n2 + k, G);
+      }
+      for (int k = 0; k < NE; ++k) {
+        s.get(rec, n2 + k, T);
+        s.put(rec, k, T);
+      }
+    }
+    m = NE;
+
+    // Corrections: T is the correction, G the residual and then each slot.
+    for (int k = 0; k < NE; ++k) {
+      s.get(ic::kTN, k, T);
+      s.get(ic::kGN, k, G);
+      add(G, T, s.L, -E[k]);  // G = r
+      g[k] = s.dot(G, G);
+      clear(T, s.L, 0.0);
+      sci_T1(T + 1, G + 1, b.Foo, b.Fvv, 0.0, No, Nv);
+      sci_T2(T + 1 + Ns, G + 1 + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
+      for (int l = 0; l < m; ++l) {
+        s.get(ic::kTN, l, G);
+        add(T, G, s.L, -s.dot(G, T));
+      }
+      const double norm = std::sqrt(s.dot(T, T));
+      if (norm > kKeep) {
+        scale(T, s.L, 1.0 / norm);
+        s.put(ic::kTN, m, T);
+        ++m;
+      }
+    }
+    print_values(" g:", g, NE);
+    std::fflush(stdout);
+    arena_free(w);
+    converged = absmax(g, NE) <= kConverged;
+    // With no correction kept the space cannot grow: the run ends either way.
+    if (converged || m == NE) break;
+  }
+  if (!converged) {
+    std::printf(" not converged\n");
+    std::fflush(stdout);
+  }
+
+  double* x = arena_alloc<double>(s.L);
+  for (int k = 0; k < NE; ++k) {
+    s.get(ic::kTN, k, x);
+    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, E[k], std::fabs(x[0]),
+                std::sqrt(dot(x + 1, x + 1, Ns)), std::sqrt(0.25 * dot(x + 1 + Ns, x + 1 + Ns, Nd)));
+  }
+  std::fflush(stdout);
+  arena_free(x);
+  arena_free(wsub);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
+}
+
+void s_ECISD1(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+              const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* const D[9],
+              double* E, int No, int Nv) {
+  constexpr double kConverged = 1e-10;
+  constexpr int kPasses = 32;
+  title();
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = oo * vv;
+  // The nine inputs, the nine densities of the same shapes, then T1, T2, G1, G2.
+  const int64_t shape[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
+  double* p[22];
+  double* w = arena_carve(p, 22, [&](int k) { return k < 18 ? shape[k % 9] : (k % 2 == 0 ? Ns : Nd); });
+  const char* in[] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  for (int k = 0; k < 9; ++k) read(in[k], p[k], shape[k]);
+  const Blocks b{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
+  double *T1 = p[18], *T2 = p[19], *G1 = p[20], *G2 = p[21];
+  auto s1 = [&](const double* x, const double* y) { return dot(x, y, Ns); };
+  auto s2 = [&](const double* x, const double* y) { return 0.25 * dot(x, y, Nd); };
+  clear(T1, Ns, 0.0);
+  clear(T2, Nd, 0.0);
+  sci_T1(T1, b.Fvo, b.Foo, b.Fvv, 0.0, No, Nv);
+  sci_T2(T2, b.Rvvoo, b.Foo, b.Fvv, 0.0, No, Nv);
+  {
+    const double e1 = s1(b.Fvo, T1), e2 = s2(b.Rvvoo, T2), t1 = s1(T1, T1), t2 = s2(T2, T2);
+    std::printf(" E1=%12.8lf, T1=%12.8lf\n", e1, std::sqrt(t1));
+    std::printf(" E2=%12.8lf, T2=%12.8lf\n", e2, std::sqrt(t2));
+    std::printf(" E =%12.8lf, T =%12.8lf\n", e1 + e2, std::sqrt(t1 + t2));
+    std::fflush(stdout);
+  }
+  double e = 0.0, N = 0.0;
+  bool converged = false;
+  for (int it = 0; it < kPasses && !converged; ++it) {
+    copy(G1, b.Fvo, Ns);
+    copy(G2, b.Rvvoo, Nd);
+    sci_H1T1(G1, T1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
+    sci_H1T2(G1, T2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    sci_H2T1(G2, T1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    sci_H2T2(G2, T2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+    N = s1(T1, T1) + s2(T2, T2);
+    e = ic_finite("s_ECISD1",
+                  (s1(b.Fvo, T1) + s2(b.Rvvoo, T2) + s1(G1, T1) + s2(G2, T2)) / (1.0 + N));
+    add(G1, T1, Ns, -e);
+    add(G2, T2, Nd, -e);
+    const double r = std::sqrt(s1(G1, G1) + s2(G2, G2));
+    std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", e, std::sqrt(N), r);
+    std::fflush(stdout);
+    converged = r <= kConverged;
+    if (!converged) {
+      sci_T1(T1, G1, b.Foo, b.Fvv, 0.0, No, Nv);
+      sci_T2(T2, G2, b.Foo, b.Fvv, 0.0, No, Nv);
+    }
+  }
+  if (!converged) {
+    std::printf(" not converged\n");
+    std::fflush(stdout);
+  }
+  *E = e;
+  // The normalised state c0 (1, T1, T2).
+  const double c0 = 1.0 / std::sqrt(1.0 + N);
+  scale(T1, Ns, c0);
+  scale(T2, Nd, c0);
+  double** d = p + 9;
+  for (int k = 0; k < 9; ++k) clear(d[k], shape[k], 0.0);
+  add(d[1], T1, Ns, 2.0 * c0);
+  add(d[5], T2, Nd, 0.5 * c0);
+  sci_D1T1(T1, T1, d[0], d[2], d[6], No, Nv);
+  sci_D1T2(T1, T2, d[1], d[4], d[7], No, Nv);
+  sci_D1T2(T1, T2, d[1], d[4], d[7], No, Nv);
+  sci_D2T2(T2, T2, d[0], d[2], d[3], d[6], d[8], No, Nv);
+  for (int k = 0; k < 9; ++k) write(D[k], d[k], shape[k]);
+  arena_free(w);
+}
+
+}  // namespace qv

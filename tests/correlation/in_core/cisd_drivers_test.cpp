@@ -1,0 +1,201 @@
+// The CISD drivers against a brute-force determinant CI over the same
+// singles-and-doubles space of a model with four electrons in eight spin
+// orbitals (where CISD is not yet the full CI), non-canonical so that the
+// Fock vo block couples the reference and the singles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/mo_methods/bench_checks.hpp"
+#include "correlation/mo_methods/mo_blocks.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+
+namespace qv {
+
+namespace {
+
+using qv_test::get;
+using qv_test::MoModel;
+using qv_test::outputs;
+using qv_test::put;
+
+class Cisd : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 26, 0);
+    char path[] = "";
+    disk_open(path, -64);
+  }
+  void TearDown() override { disk_close(); }
+};
+
+// Spin orbital x of a class of n spatial orbitals: spin x / n, orbital x % n
+// (alpha before beta, as the model's spin blocks).
+struct SpinModel {
+  const MoModel& m;
+  int no, nv, n;  // spin orbitals
+  explicit SpinModel(const MoModel& model) : m(model), no(2 * model.No), nv(2 * model.Nv), n(no + nv) {}
+  int spin(int p) const { return p < no ? p / m.No : (p - no) / m.Nv; }
+  int orb(int p) const { return p < no ? p % m.No : (p - no) % m.Nv + m.No; }
+  double f(int p, int q) const {
+    if (spin(p) != spin(q)) return 0.0;
+    const int a = orb(p), b = orb(q);
+    if (a < m.No && b < m.No) return m.Foo[a + m.No * b];
+    if (a >= m.No && b >= m.No) return m.Fvv[(a - m.No) + m.Nv * (b - m.No)];
+    if (a >= m.No) return m.Fvo[(a - m.No) + m.Nv * b];
+    return m.Fvo[(b - m.No) + m.Nv * a];
+  }
+  double anti(int p, int q, int r, int s) const {  // <pq||rs>
+    double v = 0.0;
+    if (spin(p) == spin(r) && spin(q) == spin(s)) v += m.I(orb(p), orb(q), orb(r), orb(s));
+    if (spin(p) == spin(s) && spin(q) == spin(r)) v -= m.I(orb(p), orb(q), orb(s), orb(r));
+    return v;
+  }
+  std::vector<double> fvo() const {
+    std::vector<double> F(int64_t{nv} * no);
+    for (int i = 0; i < no; ++i)
+      for (int a = 0; a < nv; ++a) F[a + nv * i] = f(no + a, i);
+    return F;
+  }
+};
+
+// a_p on determinant d (bits), with its sign; false when it vanishes.
+bool annihilate(uint32_t& d, int p, double& sign) {
+  if (!(d >> p & 1u)) return false;
+  if (std::popcount(d & ((1u << p) - 1)) % 2) sign = -sign;
+  d &= ~(1u << p);
+  return true;
+}
+bool create(uint32_t& d, int p, double& sign) {
+  if (d >> p & 1u) return false;
+  if (std::popcount(d & ((1u << p) - 1)) % 2) sign = -sign;
+  d |= 1u << p;
+  return true;
+}
+
+// The lowest eigenvalues of H - E(reference) over the determinants at most
+// two excitations from the reference, H built from h = f - sum_i <pi||qi>.
+std::vector<double> determinant_cisd(const SpinModel& s) {
+  const uint32_t ref = (1u << s.no) - 1;
+  std::vector<uint32_t> dets;
+  std::map<uint32_t, int> at;
+  for (uint32_t d = 0; d < (1u << s.n); ++d)
+    if (std::popcount(d) == s.no && std::popcount(d & ~ref) <= 2) {
+      at[d] = static_cast<int>(dets.size());
+      dets.push_back(d);
+    }
+  const int N = static_cast<int>(dets.size());
+  std::vector<double> h(int64_t{s.n} * s.n);
+  for (int p = 0; p < s.n; ++p)
+    for (int q = 0; q < s.n; ++q) {
+      double x = s.f(p, q);
+      for (int i = 0; i < s.no; ++i) x -= s.anti(p, i, q, i);
+      h[p + s.n * q] = x;
+    }
+  double eref = 0.0;
+  for (int i = 0; i < s.no; ++i) {
+    eref += h[i + s.n * i];
+    for (int j = 0; j < s.no; ++j) eref += 0.5 * s.anti(i, j, i, j);
+  }
+  std::vector<double> H(int64_t{N} * N, 0.0);
+  for (int J = 0; J < N; ++J) {
+    for (int p = 0; p < s.n; ++p)
+      for (int q = 0; q < s.n; ++q) {
+        uint32_t d = dets[J];
+        double sg = 1.0;
+        if (!annihilate(d, q, sg) || !create(d, p, sg)) continue;
+        if (auto it = at.find(d); it != at.end()) H[it->second + int64_t{N} * J] += sg * h[p + s.n * q];
+      }
+    for (int p = 0; p < s.n; ++p)
+      for (int q = 0; q < s.n; ++q)
+        for (int r = 0; r < s.n; ++r)
+          for (int t = 0; t < s.n; ++t) {
+            uint32_t d = dets[J];
+            double sg = 1.0;  // p+ q+ t r
+            if (!annihilate(d, r, sg) || !annihilate(d, t, sg) || !create(d, q, sg) || !create(d, p, sg)) continue;
+            if (auto it = at.find(d); it != at.end())
+              H[it->second + int64_t{N} * J] += 0.25 * sg * s.anti(p, q, r, t);
+          }
+  }
+  std::vector<double> A, V(int64_t{N} * N), e(N);
+  for (int k = 0; k < N; ++k)
+    for (int l = 0; l <= k; ++l) A.push_back(H[k + int64_t{N} * l] - (k == l ? eref : 0.0));
+  diagm(A.data(), V.data(), e.data(), N);
+  return e;
+}
+
+void put_spin(const SpinModel& s) {
+  put("s_Foo", MoModel::spin_fock(s.m.Foo, s.m.No));
+  put("s_Fvo", s.fvo());
+  put("s_Fvv", MoModel::spin_fock(s.m.Fvv, s.m.Nv));
+  for (const char* c : {"oooo", "vooo", "vvoo", "vovo", "vvvo", "vvvv"})
+    put((std::string("s_R") + c).c_str(), s.m.spin_block(c));
+}
+
+std::vector<double> state_energies(const std::string& out) {
+  std::vector<double> e;
+  for (size_t at = out.find(" St. "); at != std::string::npos; at = out.find(" St. ", at + 1))
+    e.push_back(std::stod(out.substr(out.find("E=", at) + 2)));
+  return e;
+}
+
+TEST_F(Cisd, SeveralStatesAreTheLowestRootsOfTheDeterminantCi) {
+  const MoModel m(2, 2, false, 5);
+  const SpinModel s(m);
+  put_spin(s);
+  const std::vector<double> exact = determinant_cisd(s);
+  ASSERT_EQ(exact.size(), 53u);
+  for (int NE : {2, 5}) {
+    testing::internal::CaptureStdout();
+    s_ECISD("s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv", s.no, s.nv,
+            NE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<double> e = state_energies(out);
+    ASSERT_EQ(static_cast<int>(e.size()), NE) << out;
+    // Converged to squared residual norms of 1e-6: a Ritz value within
+    // |r|^2 / gap of its root, gaps here above 0.2.
+    for (int k = 0; k < NE; ++k) EXPECT_NEAR(e[k], exact[k], 5e-6) << "NE " << NE << ", state " << k << "\n" << out;
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+    EXPECT_FALSE(disk_inquire("ci_TN"));
+  }
+}
+
+TEST_F(Cisd, OneStateIsTheLowestRootAndItsDensitiesContractToIt) {
+  const MoModel m(2, 2, false, 9);
+  const SpinModel s(m);
+  put_spin(s);
+  const std::vector<double> exact = determinant_cisd(s);
+  const char* in[9] = {"s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv"};
+  const char* D[9] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"};
+  const int64_t o = s.no, v = s.nv;
+  const int64_t size[9] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, v * v * o * o, v * o * v * o,
+                           v * v * v * o, v * v * v * v};
+  for (int k = 0; k < 9; ++k) outputs({D[k]}, size[k]);
+  double E = 0.0;
+  testing::internal::CaptureStdout();
+  s_ECISD1(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], D, &E, s.no, s.nv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(E, exact[0], 1e-9) << out;
+  // H is linear in the blocks and E its expectation value, so the blocks
+  // contracted with their densities give E back.
+  double sum = 0.0;
+  for (int k = 0; k < 9; ++k) {
+    const std::vector<double> x = get(in[k], size[k]), d = get(D[k], size[k]);
+    for (int64_t q = 0; q < size[k]; ++q) sum += x[q] * d[q];
+  }
+  EXPECT_NEAR(sum, E, 1e-9);
+}
+
+}  // namespace
+
+}  // namespace qv
