@@ -20,6 +20,7 @@
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
@@ -206,27 +207,48 @@ void s_ECISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
   disk_free(ic::kTN);
 }
 
-void s_ECISD1(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
-              const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* const D[9],
-              double* E, int No, int Nv) {
-  constexpr double kConverged = 1e-10;
-  constexpr int kPasses = 32;
+namespace {
+
+// The ground state of s_ECISD1 (spin orbitals) and r_ECISD1 (closed shell):
+// the same steps over the kernels, products and limits of the spin case.
+void one_state(bool closed, const char* const in[9], const char* const D[9], double* E, int No, int Nv) {
+  const char* driver = closed ? "r_ECISD1" : "s_ECISD1";
+  const double threshold = closed ? 1e-8 : 1e-10;
+  const int passes = closed ? 128 : 32;
   title();
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = oo * vv;
-  // The nine inputs, the nine densities of the same shapes, then T1, T2, G1, G2.
+  // The nine inputs, the nine densities of the same shapes, then T1, T2,
+  // G1, G2 and the scaled copies B1, B2 of the closed shell.
   const int64_t shape[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
-  double* p[22];
-  double* w = arena_carve(p, 22, [&](int k) { return k < 18 ? shape[k % 9] : (k % 2 == 0 ? Ns : Nd); });
-  const char* in[] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  double* p[24];
+  double* w = arena_carve(p, 24, [&](int k) { return k < 18 ? shape[k % 9] : (k % 2 == 0 ? Ns : Nd); });
   for (int k = 0; k < 9; ++k) read(in[k], p[k], shape[k]);
   const Blocks b{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
-  double *T1 = p[18], *T2 = p[19], *G1 = p[20], *G2 = p[21];
-  auto s1 = [&](const double* x, const double* y) { return dot(x, y, Ns); };
-  auto s2 = [&](const double* x, const double* y) { return 0.25 * dot(x, y, Nd); };
+  double *T1 = p[18], *T2 = p[19], *G1 = p[20], *G2 = p[21], *B1 = p[22], *B2 = p[23];
+  auto s1 = [&](const double* x, const double* y) {
+    if (!closed) return dot(x, y, Ns);
+    double s = 0.0;
+    rci_S1(x, y, &s, No, Nv);
+    return s;
+  };
+  auto s2 = [&](const double* x, const double* y) {
+    if (!closed) return 0.25 * dot(x, y, Nd);
+    double s = 0.0;
+    rci_S2(x, y, &s, No, Nv);
+    return s;
+  };
+  auto update = [&](const double* R1, const double* R2) {
+    if (closed) {
+      rci_T1(T1, R1, b.Foo, b.Fvv, 0.0, No, Nv);
+      rci_T2(T2, R2, b.Foo, b.Fvv, 0.0, No, Nv);
+    } else {
+      sci_T1(T1, R1, b.Foo, b.Fvv, 0.0, No, Nv);
+      sci_T2(T2, R2, b.Foo, b.Fvv, 0.0, No, Nv);
+    }
+  };
   clear(T1, Ns, 0.0);
   clear(T2, Nd, 0.0);
-  sci_T1(T1, b.Fvo, b.Foo, b.Fvv, 0.0, No, Nv);
-  sci_T2(T2, b.Rvvoo, b.Foo, b.Fvv, 0.0, No, Nv);
+  update(b.Fvo, b.Rvvoo);
   {
     const double e1 = s1(b.Fvo, T1), e2 = s2(b.Rvvoo, T2), t1 = s1(T1, T1), t2 = s2(T2, T2);
     std::printf(" E1=%12.8lf, T1=%12.8lf\n", e1, std::sqrt(t1));
@@ -236,46 +258,72 @@ void s_ECISD1(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
   }
   double e = 0.0, N = 0.0;
   bool converged = false;
-  for (int it = 0; it < kPasses && !converged; ++it) {
+  for (int it = 0; it < passes && !converged; ++it) {
     copy(G1, b.Fvo, Ns);
     copy(G2, b.Rvvoo, Nd);
-    sci_H1T1(G1, T1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
-    sci_H1T2(G1, T2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-    sci_H2T1(G2, T1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-    sci_H2T2(G2, T2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+    if (closed) {
+      rci_H1T1(G1, T1, b.Foo, b.Fvv, b.Rvovo, b.Rvvoo, No, Nv);
+      rci_H1T2(G1, T2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      rci_H2T1(G2, T1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      rci_H2T2(G2, T2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvoo, b.Rvvvv, No, Nv);
+    } else {
+      sci_H1T1(G1, T1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
+      sci_H1T2(G1, T2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      sci_H2T1(G2, T1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      sci_H2T2(G2, T2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+    }
     N = s1(T1, T1) + s2(T2, T2);
-    e = ic_finite("s_ECISD1",
-                  (s1(b.Fvo, T1) + s2(b.Rvvoo, T2) + s1(G1, T1) + s2(G2, T2)) / (1.0 + N));
+    e = ic_finite(driver, (s1(b.Fvo, T1) + s2(b.Rvvoo, T2) + s1(G1, T1) + s2(G2, T2)) / (1.0 + N));
     add(G1, T1, Ns, -e);
     add(G2, T2, Nd, -e);
     const double r = std::sqrt(s1(G1, G1) + s2(G2, G2));
     std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", e, std::sqrt(N), r);
     std::fflush(stdout);
-    converged = r <= kConverged;
-    if (!converged) {
-      sci_T1(T1, G1, b.Foo, b.Fvv, 0.0, No, Nv);
-      sci_T2(T2, G2, b.Foo, b.Fvv, 0.0, No, Nv);
-    }
+    converged = r <= threshold;
+    if (!converged) update(G1, G2);
   }
   if (!converged) {
     std::printf(" not converged\n");
     std::fflush(stdout);
   }
   *E = e;
-  // The normalised state c0 (1, T1, T2).
-  const double c0 = 1.0 / std::sqrt(1.0 + N);
-  scale(T1, Ns, c0);
-  scale(T2, Nd, c0);
   double** d = p + 9;
   for (int k = 0; k < 9; ++k) clear(d[k], shape[k], 0.0);
-  add(d[1], T1, Ns, 2.0 * c0);
-  add(d[5], T2, Nd, 0.5 * c0);
-  sci_D1T1(T1, T1, d[0], d[2], d[6], No, Nv);
-  sci_D1T2(T1, T2, d[1], d[4], d[7], No, Nv);
-  sci_D1T2(T1, T2, d[1], d[4], d[7], No, Nv);
-  sci_D2T2(T2, T2, d[0], d[2], d[3], d[6], d[8], No, Nv);
+  if (closed) {
+    // Each product pairs (1, T) / (1 + N) with (1, T).
+    copy(B1, T1, Ns);
+    copy(B2, T2, Nd);
+    scale(B1, Ns, 1.0 / (1.0 + N));
+    scale(B2, Nd, 1.0 / (1.0 + N));
+    rci_D10(B1, d[1], 2.0, No, Nv);
+    rci_D20(B2, d[5], 2.0, No, Nv);
+    rci_D11(B1, T1, d[0], d[2], d[6], d[5], No, Nv);
+    rci_D12(B1, T2, d[1], d[4], d[7], No, Nv);
+    rci_D12(T1, B2, d[1], d[4], d[7], No, Nv);
+    rci_D22(B2, T2, d[0], d[2], d[3], d[6], d[5], d[8], No, Nv);
+  } else {
+    // The normalised state c0 (1, T1, T2).
+    const double c0 = 1.0 / std::sqrt(1.0 + N);
+    scale(T1, Ns, c0);
+    scale(T2, Nd, c0);
+    add(d[1], T1, Ns, 2.0 * c0);
+    add(d[5], T2, Nd, 0.5 * c0);
+    sci_D1T1(T1, T1, d[0], d[2], d[6], No, Nv);
+    sci_D1T2(T1, T2, d[1], d[4], d[7], No, Nv);
+    sci_D1T2(T1, T2, d[1], d[4], d[7], No, Nv);
+    sci_D2T2(T2, T2, d[0], d[2], d[3], d[6], d[8], No, Nv);
+  }
   for (int k = 0; k < 9; ++k) write(D[k], d[k], shape[k]);
   arena_free(w);
+}
+
+}  // namespace
+
+void s_ECISD1(const char* const in[9], const char* const D[9], double* E, int No, int Nv) {
+  one_state(false, in, D, E, No, Nv);
+}
+void r_ECISD1(const char* const in[9], const char* const D[9], double* E, int No, int Nv) {
+  one_state(true, in, D, E, No, Nv);
 }
 
 }  // namespace qv

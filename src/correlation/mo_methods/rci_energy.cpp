@@ -12,6 +12,7 @@
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/in_core/cisd_drivers.hpp"
 #include "correlation/mo_methods/hcis.hpp"
 #include "correlation/mo_methods/local_mp2.hpp"
 #include "correlation/mo_methods/mmp2.hpp"
@@ -134,6 +135,12 @@ void run_qcisd(const RciRecords& r, double* E, const Counts& n) {
             r.Tvo, r.Tvvoo, r.Fvo, r.Rvvoo, n.No, n.Nv, 0);
 }
 
+void run_cisd(const RciRecords& r, double* E, const Counts& n) {
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
+  const RciDensities d = densities(r);
+  r_ECISD1(in, d.name, E, n.No, n.Nv);
+}
+
 void run_vqcisd(const RciRecords& r, double* E, const Counts& n) {
   r_EVQCISD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
             n.No, n.Nv);
@@ -207,7 +214,7 @@ constexpr Row kRows[] = {
     {{"CCD_MM"}, run_ccd<1>, "r_ECCD"},
     {{"SCCD"}, run_sccd, "r_ESCCD"},
     {{"CCD4S"}, run_ccd4s, "r_ECCD4S"},
-    {{"CISD"}, nullptr, "r_ECISD1"},
+    {{"CISD"}, run_cisd, "r_ECISD1"},
     {{"CISDT"}, nullptr, "r_ECISDT"},
     {{"CISDI"}, nullptr, "r_ECISDI", true},
     {{"CISDSD_T"}, nullptr, "r_ECISDSD_T"},

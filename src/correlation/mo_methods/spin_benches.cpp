@@ -46,13 +46,14 @@ void s_cid(double* E, const Counts& n) {
          mo::kPvvoo, mo::kPvovo, mo::kPvvvv, E, n.No, n.Nv);
 }
 
+constexpr const char* kSpinIn[9] = {mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kRoooo, mo::kRvooo,
+                                    mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv};
 constexpr const char* kSpinDensities[9] = {mo::kDoo,   mo::kDvo,   mo::kDvv,   mo::kPoooo, mo::kPvooo,
                                            mo::kPvvoo, mo::kPvovo, mo::kPvvvo, mo::kPvvvv};
 // One state with its densities, or the lowest NE by subspace iteration.
 void s_cisd(double* E, const Counts& n) {
   if (n.NE == 1)
-    s_ECISD1(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
-             kSpinDensities, E, n.No, n.Nv);
+    s_ECISD1(kSpinIn, kSpinDensities, E, n.No, n.Nv);
   else
     s_ECISD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
             n.No, n.Nv, n.NE);
@@ -101,8 +102,6 @@ void s_cidd_n10(double* E, const Counts& n) {
   s_ECIDD_n10(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, E, n.No, n.Nv);
 }
 
-constexpr const char* kSpinIn[9] = {mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kRoooo, mo::kRvooo,
-                                    mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv};
 void s_mp4t(double* E, const Counts& n) {
   s_E4T(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvovo, mo::kRvvoo, mo::kRvvvo, mo::kRvvvv, E, n.No, n.Nv);
 }

@@ -1,7 +1,9 @@
 // The CISD drivers against a brute-force determinant CI over the same
 // singles-and-doubles space of a model with four electrons in eight spin
 // orbitals (where CISD is not yet the full CI), non-canonical so that the
-// Fock vo block couples the reference and the singles.
+// Fock vo block couples the reference and the singles; the closed-shell
+// driver gives the same state, and its densities are the derivatives of
+// its energy by the blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +144,14 @@ void put_spin(const SpinModel& s) {
     put((std::string("s_R") + c).c_str(), s.m.spin_block(c));
 }
 
+void put_restricted(const MoModel& m, const char* const r[9]) {
+  put(r[0], m.Foo);
+  put(r[1], m.Fvo);
+  put(r[2], m.Fvv);
+  const char* cls[6] = {"oooo", "vooo", "vvoo", "vovo", "vvvo", "vvvv"};
+  for (int k = 0; k < 6; ++k) put(r[3 + k], m.block(cls[k]));
+}
+
 std::vector<double> state_energies(const std::string& out) {
   std::vector<double> e;
   for (size_t at = out.find(" St. "); at != std::string::npos; at = out.find(" St. ", at + 1))
@@ -183,7 +193,7 @@ TEST_F(Cisd, OneStateIsTheLowestRootAndItsDensitiesContractToIt) {
   for (int k = 0; k < 9; ++k) outputs({D[k]}, size[k]);
   double E = 0.0;
   testing::internal::CaptureStdout();
-  s_ECISD1(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], D, &E, s.no, s.nv);
+  s_ECISD1(in, D, &E, s.no, s.nv);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NEAR(E, exact[0], 1e-9) << out;
   // H is linear in the blocks and E its expectation value, so the blocks
@@ -194,6 +204,34 @@ TEST_F(Cisd, OneStateIsTheLowestRootAndItsDensitiesContractToIt) {
     for (int64_t q = 0; q < size[k]; ++q) sum += x[q] * d[q];
   }
   EXPECT_NEAR(sum, E, 1e-9);
+
+  // The closed shell over spatial orbitals: the same state.
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  put_restricted(m, r);
+  double Er = 0.0;
+  testing::internal::CaptureStdout();
+  r_ECISD1(r, D, &Er, m.No, m.Nv);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(Er, exact[0], 1e-9);
+}
+
+TEST_F(Cisd, RestrictedDensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 2, false, 3);
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  const char* D[9] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"};
+  put_restricted(m, r);
+  outputs({D[0], D[1], D[2], D[3], D[4], D[5], D[6], D[7], D[8]}, 16 * 16);
+  auto energy = [&] {
+    double e = 0.0;
+    testing::internal::CaptureStdout();
+    r_ECISD1(r, D, &e, m.No, m.Nv);
+    testing::internal::GetCapturedStdout();
+    return e;
+  };
+  qv_test::finite_differences(m, {{r[0], r[1], r[2]}, {D[0], D[1], D[2]}, {"oo", "vo", "vv"},
+                                  {r[3], r[4], r[5], r[6], r[7], r[8]}, {D[3], D[4], D[5], D[6], D[7], D[8]},
+                                  {"oooo", "vooo", "vvoo", "vovo", "vvvo", "vvvv"}},
+                              energy, 2e-7);
 }
 
 }  // namespace
