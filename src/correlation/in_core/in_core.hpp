@@ -6,6 +6,7 @@
 // pointer and writes its amplitude and density records.
 //   s_ECIS, u_ECIS, u_ECISM, r_ECIS     CIS                  cis_drivers.hpp
 //   s_ECISD, s_ECISD1, r_ECISD1         CISD states, the CISD ground state with densities   cisd_drivers.hpp
+//   s_ECISDT1                           the CISDT ground state                       cisdt_drivers.hpp
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
 //   s_ECIDD, s_ECIDD_n10                CIDD                 cidd_drivers.hpp
 //   r_ECCD, r_ESCCD                     closed-shell CCD, the symmetric functional   ccd_drivers.hpp
@@ -29,6 +30,7 @@
 #include "correlation/in_core/cidd_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/spin_cc2.hpp"

@@ -17,6 +17,7 @@
 #include "correlation/in_core/cidd_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
@@ -58,6 +59,8 @@ void s_cisd(double* E, const Counts& n) {
     s_ECISD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
             n.No, n.Nv, n.NE);
 }
+
+void s_cisdt1(double*, const Counts& n) { s_ECISDT1(kSpinIn, n.No, n.Nv); }
 
 void s_ccsd(double* E, const Counts& n) {
   s_ECCSD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
@@ -165,7 +168,7 @@ constexpr Row kSpinRows[] = {
     {"CIS2I", nullptr, "s_ECIS2I"},
     {"CIS3", nullptr, "s_ECIS3"},
     {"CIS2DT", nullptr, "s_ECIS2DT"},
-    {"CISDT1", nullptr, "s_ECISDT1"},
+    {"CISDT1", s_cisdt1, "s_ECISDT1"},
     {"CISDT", nullptr, "s_ECISDT"},
     {"CISDTQ", nullptr, "s_ECISDTQ"},
     {"CI12345", nullptr, "s_ECI12345"},

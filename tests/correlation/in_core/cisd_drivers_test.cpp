@@ -18,6 +18,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -41,33 +42,67 @@ class Cisd : public testing::Test {
   void TearDown() override { disk_close(); }
 };
 
-// Spin orbital x of a class of n spatial orbitals: spin x / n, orbital x % n
-// (alpha before beta, as the model's spin blocks).
+// Spin orbitals of the model, occupied first: orbital p of the drivers is
+// spatial orbital orb[p] with spin spin[p]. The closed shell has the model's
+// occupied orbitals on both spins; `electrons` fills alpha first otherwise.
 struct SpinModel {
   const MoModel& m;
-  int no, nv, n;  // spin orbitals
-  explicit SpinModel(const MoModel& model) : m(model), no(2 * model.No), nv(2 * model.Nv), n(no + nv) {}
-  int spin(int p) const { return p < no ? p / m.No : (p - no) / m.Nv; }
-  int orb(int p) const { return p < no ? p % m.No : (p - no) % m.Nv + m.No; }
-  double f(int p, int q) const {
-    if (spin(p) != spin(q)) return 0.0;
-    const int a = orb(p), b = orb(q);
+  int no, nv, n;
+  std::vector<int> spin, orb;
+  double beta = 0.0;  // raises the beta orbital energies of an open shell (no spin-flip denominator vanishes)
+  explicit SpinModel(const MoModel& model, int electrons = 0) : m(model) {
+    if (electrons == 0) electrons = 2 * m.No;
+    if (electrons % 2 != 0) beta = 0.15;
+    const int na = (electrons + 1) / 2;
+    std::vector<int> vs, vo;
+    for (int s = 0; s < 2; ++s)
+      for (int k = 0; k < m.M; ++k)
+        if (k < (s == 0 ? na : electrons - na)) {
+          spin.push_back(s);
+          orb.push_back(k);
+        } else {
+          vs.push_back(s);
+          vo.push_back(k);
+        }
+    no = static_cast<int>(spin.size());
+    spin.insert(spin.end(), vs.begin(), vs.end());
+    orb.insert(orb.end(), vo.begin(), vo.end());
+    n = static_cast<int>(spin.size());
+    nv = n - no;
+  }
+  double fock(int a, int b) const {  // spatial, from the model's blocks
     if (a < m.No && b < m.No) return m.Foo[a + m.No * b];
     if (a >= m.No && b >= m.No) return m.Fvv[(a - m.No) + m.Nv * (b - m.No)];
     if (a >= m.No) return m.Fvo[(a - m.No) + m.Nv * b];
     return m.Fvo[(b - m.No) + m.Nv * a];
   }
+  double f(int p, int q) const {
+    if (spin[p] != spin[q]) return 0.0;
+    return fock(orb[p], orb[q]) + (p == q ? beta * spin[p] : 0.0);
+  }
   double anti(int p, int q, int r, int s) const {  // <pq||rs>
     double v = 0.0;
-    if (spin(p) == spin(r) && spin(q) == spin(s)) v += m.I(orb(p), orb(q), orb(r), orb(s));
-    if (spin(p) == spin(s) && spin(q) == spin(r)) v -= m.I(orb(p), orb(q), orb(s), orb(r));
+    if (spin[p] == spin[r] && spin[q] == spin[s]) v += m.I(orb[p], orb[q], orb[r], orb[s]);
+    if (spin[p] == spin[s] && spin[q] == spin[r]) v -= m.I(orb[p], orb[q], orb[s], orb[r]);
     return v;
   }
-  std::vector<double> fvo() const {
-    std::vector<double> F(int64_t{nv} * no);
-    for (int i = 0; i < no; ++i)
-      for (int a = 0; a < nv; ++a) F[a + nv * i] = f(no + a, i);
-    return F;
+  // A block of the class letters, first index fastest.
+  std::vector<double> block(const char* cls) const {
+    const int k = static_cast<int>(std::string(cls).size());
+    int len[4] = {1, 1, 1, 1};
+    int64_t size = 1;
+    for (int c = 0; c < k; ++c) size *= len[c] = cls[c] == 'o' ? no : nv;
+    std::vector<double> B(size);
+    int64_t at = 0;
+    for (int x3 = 0; x3 < len[3]; ++x3)
+      for (int x2 = 0; x2 < len[2]; ++x2)
+        for (int x1 = 0; x1 < len[1]; ++x1)
+          for (int x0 = 0; x0 < len[0]; ++x0) {
+            int x[4] = {x0, x1, x2, x3};
+            for (int c = 0; c < k; ++c) x[c] += cls[c] == 'v' ? no : 0;
+            B[at++] = k == 2 ? f(x[0], x[1]) : anti(x[0], x[1], x[2], x[3]);
+          }
+    return B;
   }
 };
 
@@ -85,14 +120,14 @@ bool create(uint32_t& d, int p, double& sign) {
   return true;
 }
 
-// The lowest eigenvalues of H - E(reference) over the determinants at most
-// two excitations from the reference, H built from h = f - sum_i <pi||qi>.
-std::vector<double> determinant_cisd(const SpinModel& s) {
+// The eigenvalues of H - E(reference) over the determinants at most `level`
+// excitations from the reference, H built from h = f - sum_i <pi||qi>.
+std::vector<double> determinant_ci(const SpinModel& s, int level) {
   const uint32_t ref = (1u << s.no) - 1;
   std::vector<uint32_t> dets;
   std::map<uint32_t, int> at;
   for (uint32_t d = 0; d < (1u << s.n); ++d)
-    if (std::popcount(d) == s.no && std::popcount(d & ~ref) <= 2) {
+    if (std::popcount(d) == s.no && std::popcount(d & ~ref) <= level) {
       at[d] = static_cast<int>(dets.size());
       dets.push_back(d);
     }
@@ -137,11 +172,8 @@ std::vector<double> determinant_cisd(const SpinModel& s) {
 }
 
 void put_spin(const SpinModel& s) {
-  put("s_Foo", MoModel::spin_fock(s.m.Foo, s.m.No));
-  put("s_Fvo", s.fvo());
-  put("s_Fvv", MoModel::spin_fock(s.m.Fvv, s.m.Nv));
-  for (const char* c : {"oooo", "vooo", "vvoo", "vovo", "vvvo", "vvvv"})
-    put((std::string("s_R") + c).c_str(), s.m.spin_block(c));
+  for (const char* c : {"oo", "vo", "vv", "oooo", "vooo", "vvoo", "vovo", "vvvo", "vvvv"})
+    put((std::string(c[2] ? "s_R" : "s_F") + c).c_str(), s.block(c));
 }
 
 void put_restricted(const MoModel& m, const char* const r[9]) {
@@ -163,7 +195,7 @@ TEST_F(Cisd, SeveralStatesAreTheLowestRootsOfTheDeterminantCi) {
   const MoModel m(2, 2, false, 5);
   const SpinModel s(m);
   put_spin(s);
-  const std::vector<double> exact = determinant_cisd(s);
+  const std::vector<double> exact = determinant_ci(s, 2);
   ASSERT_EQ(exact.size(), 53u);
   for (int NE : {2, 5}) {
     testing::internal::CaptureStdout();
@@ -184,7 +216,7 @@ TEST_F(Cisd, OneStateIsTheLowestRootAndItsDensitiesContractToIt) {
   const MoModel m(2, 2, false, 9);
   const SpinModel s(m);
   put_spin(s);
-  const std::vector<double> exact = determinant_cisd(s);
+  const std::vector<double> exact = determinant_ci(s, 2);
   const char* in[9] = {"s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv"};
   const char* D[9] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"};
   const int64_t o = s.no, v = s.nv;
@@ -232,6 +264,25 @@ TEST_F(Cisd, RestrictedDensitiesAreEnergyDerivatives) {
                                   {r[3], r[4], r[5], r[6], r[7], r[8]}, {D[3], D[4], D[5], D[6], D[7], D[8]},
                                   {"oooo", "vooo", "vvoo", "vovo", "vvvo", "vvvv"}},
                               energy, 2e-7);
+}
+
+// Three electrons: CISDT is the full CI, CISD is not.
+TEST_F(Cisd, TriplesOfThreeElectronsAreTheFullCi) {
+  const MoModel m(2, 2, false, 11);
+  const SpinModel s(m, 3);
+  put_spin(s);
+  const std::vector<double> full = determinant_ci(s, 3), cisd = determinant_ci(s, 2);
+  ASSERT_EQ(full.size(), 56u);
+  ASSERT_GT(cisd[0] - full[0], 1e-6);
+  const char* in[9] = {"s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv"};
+  testing::internal::CaptureStdout();
+  s_ECISDT1(in, s.no, s.nv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const size_t last = out.rfind(" E =");
+  ASSERT_NE(last, std::string::npos) << out;
+  // A residual norm of 1e-6 leaves the Rayleigh quotient within 1e-11.
+  EXPECT_NEAR(std::stod(out.substr(last + 4)), full[0], 1e-8) << out;
+  EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+// CISDT over the spin-orbital bench records: the ground state in
+// intermediate normalisation (s_ECISDT1), printed only. Triples
+// T3(a,b,c,i,j,k) stored for all 36 signed orders, weight 1/36.
+#pragma once
+
+namespace qv {
+
+// The nine records in the order Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo,
+// Rvvvo, Rvvvv; refused with one line when (No Nv)^3 reaches 2^31.
+void s_ECISDT1(const char* const in[9], int No, int Nv);
+
+}  // namespace qv
