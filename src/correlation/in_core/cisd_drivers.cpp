@@ -12,12 +12,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
-#include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
@@ -25,9 +24,7 @@
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/records.hpp"
-#include "numlib/numerics/eigen_solver.hpp"
-#include "numlib/numerics/matrix_storage.hpp"
-#include "numlib/numerics/splines.hpp"
+#include "correlation/in_core/state_iteration.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -71,138 +68,47 @@ void sigma(const Blocks& b, const Space& s, const double* T, double* G, int No, 
   sci_H2T2(g2, c2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
 }
 
-void print_values(const char* tag, const double* x, int n) {
-  std::printf("%s", tag);
-  for (int k = 0; k < n; ++k) std::printf(" %11.8lf", x[k]);
-  std::printf("\n");
-}
 
 }  // namespace
 
 void s_ECISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
              const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, int No, int Nv, int NE) {
-  constexpr double kConverged = 1e-6, kKeep = 0.1 * kConverged;
-  constexpr int kPasses = 32;
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = oo * vv;
-  const Space s{Ns, Nd, 1 + Ns + Nd};
+  const Space sp{Ns, Nd, 1 + Ns + Nd};
   title();
-  disk_alloc(ic::kTN, 8 * 3 * NE * s.L);
-  disk_alloc(ic::kGN, 8 * 3 * NE * s.L);
-
-  // Guess: the reference and the lowest NE - 1 CIS vectors.
-  {
-    const int64_t sizes[] = {packed_size(Ns), Ns * Ns, Ns, oo, vv, s.L};
-    double* p[6];
-    double* w = arena_carve(p, 6, [&](int k) { return sizes[k]; });
-    double *H = p[0], *V = p[1], *e = p[2], *fo = p[3], *fv = p[4], *x = p[5];
-    read(Foo, fo, oo);
-    read(Fvv, fv, vv);
-    read(Rvovo, x, Nd);
-    sci_H11(H, fo, fv, x, No, Nv);
-    diagm(H, V, e, static_cast<int>(Ns));
-    std::printf(" E:\n");
-    for (int k = 0; k + 1 < NE; ++k) std::printf(" %11.8lf\n", e[k]);
-    std::fflush(stdout);
-    for (int k = 0; k < NE; ++k) {
-      clear(x, s.L, 0.0);
-      if (k == 0)
-        x[0] = 1.0;
-      else
-        copy(x + 1, V + Ns * (k - 1), Ns);
-      s.put(ic::kTN, k, x);
-    }
-    arena_free(w);
-  }
-
-  const int n2 = 2 * NE;
-  const int64_t sub[] = {packed_size(n2), int64_t{n2} * n2, n2, n2};
-  double* q[4];
-  double* wsub = arena_carve(q, 4, [&](int k) { return sub[k]; });
-  double *A = q[0], *Q = q[1], *E = q[2], *g = q[3];
-  int m = NE;
-  bool converged = false;
-  for (int it = 0; it < kPasses; ++it) {
-    const int64_t sizes[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, s.L, s.L};
-    double* p[11];
-    double* w = arena_carve(p, 11, [&](int k) { return sizes[k]; });
-    const Blocks b{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
-    const char* in[] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  disk_alloc(ic::kTN, 8 * 3 * NE * sp.L);
+  disk_alloc(ic::kGN, 8 * 3 * NE * sp.L);
+  sci_state_guess(Foo, Fvv, Rvovo, No, Nv, NE, sp.L);
+  const int64_t sizes[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
+  const char* in[] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  double* p[9] = {};
+  double* w = nullptr;
+  Blocks b{};
+  StateIteration s;
+  s.driver = "s_ECISD";
+  s.L = sp.L;
+  s.product = [&](const double* x, const double* y) { return sp.dot(x, y); };
+  s.load = [&] {
+    w = arena_carve(p, 9, [&](int k) { return sizes[k]; });
     for (int k = 0; k < 9; ++k) read(in[k], p[k], sizes[k]);
-    double *T = p[9], *G = p[10];
-    for (int k = it == 0 ? 0 : NE; k < m; ++k) {
-      s.get(ic::kTN, k, T);
-      sigma(b, s, T, G, No, Nv);
-      s.put(ic::kGN, k, G);
-    }
-    for (int k = 0; k < m; ++k) {
-      s.get(ic::kGN, k, G);
-      for (int l = 0; l <= k; ++l) {
-        s.get(ic::kTN, l, T);
-        A[k * (k + 1) / 2 + l] = s.dot(T, G);
-      }
-    }
-    diagm(A, Q, E, m);
-    for (int k = 0; k < NE; ++k) ic_finite("s_ECISD", E[k]);
-    print_values(" E:", E, NE);
-
-    // Collapse onto the Ritz vectors; sigma vectors by the same combinations.
-    for (const char* rec : {ic::kTN, ic::kGN}) {
-      for (int k = 0; k < NE; ++k) {
-        clear(G, s.L, 0.0);
-        for (int l = 0; l < m; ++l) {
-          s.get(rec, l, T);
-          add(G, T, s.L, Q[l + int64_t{m} * k]);
-        }
-        s.put(rec, n2 + k, G);
-      }
-      for (int k = 0; k < NE; ++k) {
-        s.get(rec, n2 + k, T);
-        s.put(rec, k, T);
-      }
-    }
-    m = NE;
-
-    // Corrections: T is the correction, G the residual and then each slot.
-    for (int k = 0; k < NE; ++k) {
-      s.get(ic::kTN, k, T);
-      s.get(ic::kGN, k, G);
-      add(G, T, s.L, -E[k]);  // G = r
-      g[k] = s.dot(G, G);
-      clear(T, s.L, 0.0);
-      sci_T1(T + 1, G + 1, b.Foo, b.Fvv, 0.0, No, Nv);
-      sci_T2(T + 1 + Ns, G + 1 + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
-      for (int l = 0; l < m; ++l) {
-        s.get(ic::kTN, l, G);
-        add(T, G, s.L, -s.dot(G, T));
-      }
-      const double norm = std::sqrt(s.dot(T, T));
-      if (norm > kKeep) {
-        scale(T, s.L, 1.0 / norm);
-        s.put(ic::kTN, m, T);
-        ++m;
-      }
-    }
-    print_values(" g:", g, NE);
-    std::fflush(stdout);
-    arena_free(w);
-    converged = absmax(g, NE) <= kConverged;
-    // With no correction kept the space cannot grow: the run ends either way.
-    if (converged || m == NE) break;
-  }
-  if (!converged) {
-    std::printf(" not converged\n");
-    std::fflush(stdout);
-  }
-
-  double* x = arena_alloc<double>(s.L);
+    b = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
+  };
+  s.unload = [&] { arena_free(w); };
+  s.sigma = [&](const double* T, double* G) { sigma(b, sp, T, G, No, Nv); };
+  s.precondition = [&](const double* r, double* X) {
+    sci_T1(X + 1, r + 1, b.Foo, b.Fvv, 0.0, No, Nv);
+    sci_T2(X + 1 + Ns, r + 1 + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
+  };
+  std::vector<double> E(NE);
+  state_iteration(s, NE, E.data(), [](const double*) {});
+  double* x = arena_alloc<double>(sp.L);
   for (int k = 0; k < NE; ++k) {
-    s.get(ic::kTN, k, x);
+    sp.get(ic::kTN, k, x);
     std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, E[k], std::fabs(x[0]),
                 std::sqrt(dot(x + 1, x + 1, Ns)), std::sqrt(0.25 * dot(x + 1 + Ns, x + 1 + Ns, Nd)));
   }
   std::fflush(stdout);
   arena_free(x);
-  arena_free(wsub);
   disk_free(ic::kGN);
   disk_free(ic::kTN);
 }

@@ -19,6 +19,7 @@
 //                                       spin-orbital CCSD in two forms             spin_ccsd.hpp
 //   u_ECCSD                             unrestricted CCSD in coefficient form      unrestricted_ccsd.hpp
 //   s_ECC2, s_EXCC2, sci_HT_CC2, sci_HX_CC2_n8   spin-orbital CC2 and its excitation energy   spin_cc2.hpp
+//   state_iteration, sci_state_guess   the several-state subspace iteration      state_iteration.hpp
 //   DoublesDiis                         DIIS over restricted doubles               doubles_diis.hpp
 //   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp
 // Pending: the spin-orbital and unrestricted CCD and CCSD, QCISD and CC2 drivers (pending.cpp).
@@ -35,4 +36,5 @@
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
+#include "correlation/in_core/state_iteration.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
