@@ -61,6 +61,7 @@ void s_cisd(double* E, const Counts& n) {
 }
 
 void s_cisdt1(double*, const Counts& n) { s_ECISDT1(kSpinIn, n.No, n.Nv); }
+void s_cisdt(double*, const Counts& n) { s_ECISDT(kSpinIn, n.No, n.Nv, n.NE); }
 
 void s_ccsd(double* E, const Counts& n) {
   s_ECCSD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
@@ -169,7 +170,7 @@ constexpr Row kSpinRows[] = {
     {"CIS3", nullptr, "s_ECIS3"},
     {"CIS2DT", nullptr, "s_ECIS2DT"},
     {"CISDT1", s_cisdt1, "s_ECISDT1"},
-    {"CISDT", nullptr, "s_ECISDT"},
+    {"CISDT", s_cisdt, "s_ECISDT", Bound::kSpinStates},
     {"CISDTQ", nullptr, "s_ECISDTQ"},
     {"CI12345", nullptr, "s_ECI12345"},
     {"CIDD_N10", s_cidd_n10, "s_ECIDD_n10"},

@@ -267,7 +267,7 @@ TEST_F(Cisd, RestrictedDensitiesAreEnergyDerivatives) {
 }
 
 // Three electrons: CISDT is the full CI, CISD is not.
-TEST_F(Cisd, TriplesOfThreeElectronsAreTheFullCi) {
+TEST_F(Cisd, TriplesOfThreeElectronsGiveTheFullCi) {
   const MoModel m(2, 2, false, 11);
   const SpinModel s(m, 3);
   put_spin(s);
@@ -283,6 +283,16 @@ TEST_F(Cisd, TriplesOfThreeElectronsAreTheFullCi) {
   // A residual norm of 1e-6 leaves the Rayleigh quotient within 1e-11.
   EXPECT_NEAR(std::stod(out.substr(last + 4)), full[0], 1e-8) << out;
   EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+
+  // The lowest states, converged to squared residuals of 1e-12 and printed
+  // to 8 decimals.
+  testing::internal::CaptureStdout();
+  s_ECISDT(in, s.no, s.nv, 4);
+  const std::string states = testing::internal::GetCapturedStdout();
+  const std::vector<double> e = state_energies(states);
+  ASSERT_EQ(e.size(), 4u) << states;
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(e[k], full[k], 6e-9) << k << "\n" << states;
+  EXPECT_EQ(states.find("not converged"), std::string::npos) << states;
 }
 
 }  // namespace
