@@ -17,6 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
@@ -157,6 +158,89 @@ void s_ECISDT(const char* const in[9], int No, int Nv, int NE) {
     const double *c1 = x + 1, *c2 = c1 + Ns, *c3 = c2 + Nd;
     std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf,T1=%10.8lf,T2=%10.8lf,T3=%10.8lf\n", k, E[k], std::fabs(x[0]),
                 std::sqrt(dot(c1, c1, Ns)), std::sqrt(0.25 * dot(c2, c2, Nd)), std::sqrt(w3 * dot(c3, c3, Nt)));
+  }
+  std::fflush(stdout);
+  arena_free(x);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
+}
+
+void r_ECISDT(const char* const in[9], const char* const /*D*/[9], double* E, int No, int Nv, int NE, int IE) {
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = oo * vv, Nt = Nd * Ns;
+  const int64_t L = 1 + Ns + Nd + Nt;
+  if (Nt >= (int64_t{1} << 31) || 3 * NE * L >= (int64_t{1} << 31))
+    stop_together(" r_ECISDT: (No Nv)^3 = %lld triples elements and 3 NE L = %lld for No=%d, Nv=%d, NE=%d, limit 2^31\n",
+                  static_cast<long long>(Nt), static_cast<long long>(3 * NE * L), No, Nv, NE);
+  std::printf("\n CISDT: NT1=%d,NT2=%d,NT3=%d\n", static_cast<int>(Ns), static_cast<int>(Nd), static_cast<int>(Nt));
+  std::fflush(stdout);
+  disk_alloc(ic::kTN, 8 * 3 * NE * L);
+  disk_alloc(ic::kGN, 8 * 3 * NE * L);
+  rci_state_guess(in[0], in[2], in[6], in[5], No, Nv, NE, L);
+  auto s1 = [&](const double* x, const double* y) {
+    double r = 0.0;
+    rci_S1(x, y, &r, No, Nv);
+    return r;
+  };
+  auto s2 = [&](const double* x, const double* y) {
+    double r = 0.0;
+    rci_S2(x, y, &r, No, Nv);
+    return r;
+  };
+  auto s3 = [&](const double* x, const double* y) {
+    double r = 0.0;
+    rci_S3(x, y, &r, No, Nv);
+    return r;
+  };
+  auto product = [&](const double* x, const double* y) {
+    return x[0] * y[0] + s1(x + 1, y + 1) + s2(x + 1 + Ns, y + 1 + Ns) + s3(x + 1 + Ns + Nd, y + 1 + Ns + Nd);
+  };
+  const int64_t size[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
+  double* p[9] = {};
+  double* w = nullptr;
+  StateIteration s;
+  s.driver = "r_ECISDT";
+  s.L = L;
+  s.product = product;
+  s.load = [&] {
+    w = arena_carve(p, 9, [&](int k) { return size[k]; });
+    for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
+  };
+  s.unload = [&] { arena_free(w); };
+  s.sigma = [&](const double* T, double* G) {
+    const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvvoo = p[5],
+                 *Rvovo = p[6], *Rvvvo = p[7], *Rvvvv = p[8];
+    const double *c1 = T + 1, *c2 = c1 + Ns, *c3 = c2 + Nd;
+    double *g1 = G + 1, *g2 = g1 + Ns, *g3 = g2 + Nd;
+    clear(G, L, 0.0);
+    G[0] = s1(Fvo, c1) + s2(Rvvoo, c2);
+    add(g1, Fvo, Ns, T[0]);
+    rci_H1T1(g1, c1, Foo, Fvv, Rvovo, Rvvoo, No, Nv);
+    rci_H1T2(g1, c2, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H1T3(g1, c3, Rvvoo, No, Nv);
+    add(g2, Rvvoo, Nd, T[0]);
+    rci_H2T1(g2, c1, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H2T2(g2, c2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+    rci_H2T3(g2, c3, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H3T1(g3, c1, Rvvoo, No, Nv);
+    rci_H3T2(g3, c2, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H3T3(g3, c3, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+  };
+  s.precondition = [&](const double* r, double* X) {
+    rci_T1(X + 1, r + 1, p[0], p[2], 0.0, No, Nv);
+    rci_T2(X + 1 + Ns, r + 1 + Ns, p[0], p[2], 0.0, No, Nv);
+    rci_T3(X + 1 + Ns + Nd, r + 1 + Ns + Nd, p[0], p[2], 0.0, No, Nv);
+  };
+  s.converged = 1e-12;
+  s.keep = 1e-13;
+  s.jacobi = true;
+  std::vector<double> e(NE);
+  state_iteration(s, NE, e.data(), [&](const double* now) { *E = now[IE]; });
+  double* x = arena_alloc<double>(L);
+  for (int k = 0; k < NE; ++k) {
+    disk_read(ic::kTN, 8 * L * k, x, 8 * L);
+    const double *c1 = x + 1, *c2 = c1 + Ns, *c3 = c2 + Nd;
+    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf, T3=%10.8lf\n", k, e[k], std::fabs(x[0]),
+                std::sqrt(s1(c1, c1)), std::sqrt(s2(c2, c2)), std::sqrt(s3(c3, c3)));
   }
   std::fflush(stdout);
   arena_free(x);

@@ -13,6 +13,7 @@
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/records.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -56,7 +57,10 @@ void state_iteration(const StateIteration& s, int NE, double* E, const std::func
         A[k * (k + 1) / 2 + l] = s.product(T, G);
       }
     }
-    diagm(A, Q, e, m);
+    if (s.jacobi)
+      jacdiag(A, Q, e, m, 0);
+    else
+      diagm(A, Q, e, m);
     for (int k = 0; k < NE; ++k) E[k] = ic_finite(s.driver, e[k]);
     seen(E);
     print_values(" E:", E, NE);
@@ -113,6 +117,28 @@ void state_iteration(const StateIteration& s, int NE, double* E, const std::func
   arena_free(wsub);
 }
 
+namespace {
+
+// Slot 0 the reference, slot k the CIS vector k - 1 times `factor`.
+void write_guess(const double* V, int64_t Ns, int NE, int64_t L, double factor, double* x) {
+  for (int k = 0; k < NE; ++k) {
+    clear(x, L, 0.0);
+    if (k == 0)
+      x[0] = 1.0;
+    else
+      add(x + 1, V + Ns * (k - 1), Ns, factor);
+    disk_write(ic::kTN, 8 * L * k, x, 8 * L);
+  }
+}
+
+void print_guess(const double* e, int NE) {
+  std::printf(" E:\n");
+  for (int k = 0; k + 1 < NE; ++k) std::printf(" %11.8lf\n", e[k]);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 void sci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, int No, int Nv, int NE, int64_t L) {
   const int64_t Ns = int64_t{No} * Nv, oo = int64_t{No} * No, vv = int64_t{Nv} * Nv;
   // The last area holds Rvovo, then serves as the vector buffer.
@@ -125,17 +151,26 @@ void sci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, int No
   disk_read(Rvovo, 0, x, 8 * Ns * Ns);
   sci_H11(H, fo, fv, x, No, Nv);
   diagm(H, V, e, static_cast<int>(Ns));
-  std::printf(" E:\n");
-  for (int k = 0; k + 1 < NE; ++k) std::printf(" %11.8lf\n", e[k]);
-  std::fflush(stdout);
-  for (int k = 0; k < NE; ++k) {
-    clear(x, L, 0.0);
-    if (k == 0)
-      x[0] = 1.0;
-    else
-      copy(x + 1, V + Ns * (k - 1), Ns);
-    disk_write(ic::kTN, 8 * L * k, x, 8 * L);
-  }
+  print_guess(e, NE);
+  write_guess(V, Ns, NE, L, 1.0, x);
+  arena_free(w);
+}
+
+void rci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, const char* Rvvoo, int No, int Nv, int NE,
+                     int64_t L) {
+  const int64_t Ns = int64_t{No} * Nv, oo = int64_t{No} * No, vv = int64_t{Nv} * Nv;
+  const int64_t sizes[] = {packed_size(Ns), Ns * Ns, Ns, oo, vv, Ns * Ns, Ns * Ns, L};
+  double* p[8];
+  double* w = arena_carve(p, 8, [&](int k) { return sizes[k]; });
+  double *H = p[0], *V = p[1], *e = p[2], *fo = p[3], *fv = p[4], *Rr = p[5], *R = p[6], *x = p[7];
+  disk_read(Foo, 0, fo, 8 * oo);
+  disk_read(Fvv, 0, fv, 8 * vv);
+  disk_read(Rvovo, 0, Rr, 8 * Ns * Ns);
+  disk_read(Rvvoo, 0, R, 8 * Ns * Ns);
+  rci_H11(H, fo, fv, Rr, R, No, Nv, 0);
+  jacdiag(H, V, e, static_cast<int>(Ns), 0);
+  print_guess(e, NE);
+  write_guess(V, Ns, NE, L, 0.7071067811865476, x);
   arena_free(w);
 }
 

@@ -21,6 +21,7 @@ struct StateIteration {
   double keep = 1e-7;                                            // a correction's norm above this enters
   int passes = 32;
   bool print_size = false;  // " L=" after the " g:" line
+  bool jacobi = false;      // the subspace matrix by jacdiag rather than diagm
 };
 
 // Runs the iteration from the NE trial vectors the caller wrote to slots 0
@@ -34,5 +35,9 @@ void state_iteration(const StateIteration& s, int NE, double* E, const std::func
 // NE - 1 the lowest CIS vectors (sci_H11) in the singles, all else zero;
 // prints " E:" and their NE - 1 energies.
 void sci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, int No, int Nv, int NE, int64_t L);
+// The closed-shell guess: the singlet CIS vectors (rci_H11 by jacdiag) over
+// spatial orbitals, scaled by 1/sqrt(2) to a restricted norm of 1.
+void rci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, const char* Rvvoo, int No, int Nv, int NE,
+                     int64_t L);
 
 }  // namespace qv

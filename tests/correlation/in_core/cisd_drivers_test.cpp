@@ -295,6 +295,32 @@ TEST_F(Cisd, TriplesOfThreeElectronsGiveTheFullCi) {
   EXPECT_EQ(states.find("not converged"), std::string::npos) << states;
 }
 
+// The closed shell: the restricted CISDT states are singlets among the
+// spin-orbital CISDT roots of four electrons, the ground state the lowest.
+TEST_F(Cisd, RestrictedTriplesStatesAreSpinOrbitalRoots) {
+  const MoModel m(2, 2, false, 17);
+  const SpinModel s(m);
+  const std::vector<double> exact = determinant_ci(s, 3);
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  put_restricted(m, r);
+  for (int IE : {0, 2}) {
+    double E = 0.0;
+    testing::internal::CaptureStdout();
+    r_ECISDT(r, r, &E, m.No, m.Nv, 3, IE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<double> e = state_energies(out);
+    ASSERT_EQ(e.size(), 3u) << out;
+    EXPECT_NEAR(e[0], exact[0], 6e-9) << out;
+    EXPECT_NEAR(E, e[IE], 6e-9) << out;
+    for (double x : e) {
+      double nearest = 1e9;
+      for (double y : exact) nearest = std::min(nearest, std::abs(x - y));
+      EXPECT_LT(nearest, 6e-9) << x << "\n" << out;
+    }
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 
 }  // namespace qv
