@@ -46,6 +46,16 @@ void check_rbench(const MethodStep& s) {
       stop_together(" $control state=%d: theory %s reports excited state 1 to %lld (its single excitations)\n", k,
                     s.word, n);
   }
+  if (rci_several_states(method)) {
+    const ScfData& d = s.d;
+    const long long n = static_cast<long long>(d.na - d.nc) * (d.n - d.na) + 1;
+    const int k = s.c.state[0], NE = s.nstates;
+    if (NE > n)
+      stop_together(" $control state=%d %d: theory %s has %lld states (the reference and its single excitations)\n", k,
+                    NE, s.word, n);
+    if (k < 0 || k >= NE)
+      stop_together(" $control state=%d %d: theory %s reports state 0 to %d of its %d\n", k, NE, s.word, NE - 1, NE);
+  }
 }
 
 // "Energy" = SCF + the bench's correlation energy.
@@ -88,6 +98,9 @@ void check_spin_bench(const MethodStep& s, bool spin_orbital) {
   if (b.index_below > 0 && (IE < 0 || IE >= b.index_below))
     stop_together(" $control state=%d: theory %s reports state 0 to %lld (its single excitations)\n", IE, s.word,
                   b.index_below - 1);
+  if (b.states_upto > 0 && b.with_reference && NE > b.states_upto)
+    stop_together(" $control state=%d %d: theory %s has %lld states (the reference and its single excitations)\n", IE,
+                  NE, s.word, b.states_upto);
   if (b.states_upto > 0 && NE > b.states_upto)
     stop_together(" $control state=%d %d: theory %s has %lld single excitations\n", IE, NE, s.word, b.states_upto);
 }

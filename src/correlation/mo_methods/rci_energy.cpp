@@ -12,6 +12,8 @@
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/mo_methods/hcis.hpp"
 #include "correlation/mo_methods/local_mp2.hpp"
 #include "correlation/mo_methods/mmp2.hpp"
@@ -134,6 +136,18 @@ void run_qcisd(const RciRecords& r, double* E, const Counts& n) {
             r.Tvo, r.Tvvoo, r.Fvo, r.Rvvoo, n.No, n.Nv, 0);
 }
 
+void run_cisd(const RciRecords& r, double* E, const Counts& n) {
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
+  const RciDensities d = densities(r);
+  r_ECISD1(in, d.name, E, n.No, n.Nv);
+}
+
+void run_cisdt(const RciRecords& r, double* E, const Counts& n) {
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
+  const RciDensities d = densities(r);
+  r_ECISDT(in, d.name, E, n.No, n.Nv, n.Ns, n.k);
+}
+
 void run_vqcisd(const RciRecords& r, double* E, const Counts& n) {
   r_EVQCISD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
             n.No, n.Nv);
@@ -177,6 +191,7 @@ struct Row {
   RciRun run;           // null: not built yet
   const char* driver;   // the first driver of the row
   bool from_one = false;  // its state index counts the excited states from 1 (the driver takes k - 1)
+  bool states = false;    // solves Ns states from the reference and the CIS vectors, reports state k < Ns
 };
 
 constexpr Row kRows[] = {
@@ -207,8 +222,8 @@ constexpr Row kRows[] = {
     {{"CCD_MM"}, run_ccd<1>, "r_ECCD"},
     {{"SCCD"}, run_sccd, "r_ESCCD"},
     {{"CCD4S"}, run_ccd4s, "r_ECCD4S"},
-    {{"CISD"}, nullptr, "r_ECISD1"},
-    {{"CISDT"}, nullptr, "r_ECISDT"},
+    {{"CISD"}, run_cisd, "r_ECISD1"},
+    {{"CISDT"}, run_cisdt, "r_ECISDT", false, true},
     {{"CISDI"}, nullptr, "r_ECISDI", true},
     {{"CISDSD_T"}, nullptr, "r_ECISDSD_T"},
     {{"MP4"}, run_mp4, "r_E4"},
@@ -240,6 +255,11 @@ RciWord rci_word(const char* method, const char** driver) {
   if (r == nullptr) return RciWord::kUnknown;
   *driver = r->driver;
   return r->run != nullptr ? RciWord::kRuns : RciWord::kPending;
+}
+
+bool rci_several_states(const char* method) {
+  const Row* r = row_of(method);
+  return r != nullptr && r->states;
 }
 
 bool rci_state_from_one(const char* method) {

@@ -22,6 +22,9 @@ RciWord rci_word(const char* method, const char** driver);
 // Whether the word's state index counts the excited states from 1 (CIS:
 // state 1 is the lowest singlet).
 bool rci_state_from_one(const char* method);
+// Whether the word solves several states from the reference and the singlet
+// CIS vectors (Ns - 1 <= No Nv) and reports one of them (0 <= k < Ns).
+bool rci_several_states(const char* method);
 
 // Runs the drivers of the method word's row on the records; E (Ns + 1
 // doubles) receives the correlation (or excitation) energy in E[0]. k is the

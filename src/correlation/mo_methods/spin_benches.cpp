@@ -16,6 +16,8 @@
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cidd_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
+#include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
@@ -44,6 +46,22 @@ void s_cid(double* E, const Counts& n) {
   s_ECID(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, mo::kDoo, mo::kDvv, mo::kPoooo,
          mo::kPvvoo, mo::kPvovo, mo::kPvvvv, E, n.No, n.Nv);
 }
+
+constexpr const char* kSpinIn[9] = {mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kRoooo, mo::kRvooo,
+                                    mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv};
+constexpr const char* kSpinDensities[9] = {mo::kDoo,   mo::kDvo,   mo::kDvv,   mo::kPoooo, mo::kPvooo,
+                                           mo::kPvvoo, mo::kPvovo, mo::kPvvvo, mo::kPvvvv};
+// One state with its densities, or the lowest NE by subspace iteration.
+void s_cisd(double* E, const Counts& n) {
+  if (n.NE == 1)
+    s_ECISD1(kSpinIn, kSpinDensities, E, n.No, n.Nv);
+  else
+    s_ECISD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+            n.No, n.Nv, n.NE);
+}
+
+void s_cisdt1(double*, const Counts& n) { s_ECISDT1(kSpinIn, n.No, n.Nv); }
+void s_cisdt(double*, const Counts& n) { s_ECISDT(kSpinIn, n.No, n.Nv, n.NE); }
 
 void s_ccsd(double* E, const Counts& n) {
   s_ECCSD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
@@ -88,8 +106,6 @@ void s_cidd_n10(double* E, const Counts& n) {
   s_ECIDD_n10(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, E, n.No, n.Nv);
 }
 
-constexpr const char* kSpinIn[9] = {mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kRoooo, mo::kRvooo,
-                                    mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv};
 void s_mp4t(double* E, const Counts& n) {
   s_E4T(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvovo, mo::kRvvoo, mo::kRvvvo, mo::kRvvvv, E, n.No, n.Nv);
 }
@@ -126,7 +142,7 @@ void u_ccd(double* E, const Counts& n) { u_ECCD(u_in(), u_out(), E, n.oa, n.ob, 
 void u_ccdab(double* E, const Counts& n) { u_ECCDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_ccdaa(double* E, const Counts& n) { u_ECCDaa(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 
-enum class Bound { kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles };
+enum class Bound { kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles, kSpinStates };
 
 struct Row {
   const char* word;
@@ -139,7 +155,7 @@ constexpr Row kSpinRows[] = {
     {"MP2", s_mp2, "s_E2"},
     {"CIS", s_cis, "s_ECIS", Bound::kSpinSingles},
     {"CID", s_cid, "s_ECID"},
-    {"CISD", nullptr, "s_ECISD1"},
+    {"CISD", s_cisd, "s_ECISD1", Bound::kSpinStates},
     {"MP4_N8", s_mp4_n8, "s_E4_n8"},
     {"MP4", s_mp4, "s_E4_n7"},
     {"MP4T", s_mp4t, "s_E4T"},
@@ -153,8 +169,8 @@ constexpr Row kSpinRows[] = {
     {"CIS2I", nullptr, "s_ECIS2I"},
     {"CIS3", nullptr, "s_ECIS3"},
     {"CIS2DT", nullptr, "s_ECIS2DT"},
-    {"CISDT1", nullptr, "s_ECISDT1"},
-    {"CISDT", nullptr, "s_ECISDT"},
+    {"CISDT1", s_cisdt1, "s_ECISDT1"},
+    {"CISDT", s_cisdt, "s_ECISDT", Bound::kSpinStates},
     {"CISDTQ", nullptr, "s_ECISDTQ"},
     {"CI12345", nullptr, "s_ECI12345"},
     {"CIDD_N10", s_cidd_n10, "s_ECIDD_n10"},
@@ -230,6 +246,8 @@ BenchStates states_of(const Row* r, int Noa, int Nob, int Nva, int Nvb, bool spi
   // 0 the ground state alone, k >= 1 the k-th excited state as well.
   if (r != nullptr && r->index == Bound::kSpinSinglesFromOne) s.index_below = spin + 1;
   if (r != nullptr && r->index == Bound::kFlipSingles) s = {flip, flip};
+  // The reference and the single excitations start the states.
+  if (r != nullptr && r->index == Bound::kSpinStates) s = {0, spin + 1, true};
   return s;
 }
 

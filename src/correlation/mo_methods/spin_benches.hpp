@@ -16,6 +16,7 @@ RciWord uci_word(const char* method, const char** driver);
 struct BenchStates {
   long long index_below;  // IE must be below this (0: no check)
   long long states_upto;  // NE must not exceed this (0: no check)
+  bool with_reference = false;  // states_upto counts the reference too
 };
 BenchStates sci_states(const char* method, int Noa, int Nob, int Nva, int Nvb);
 BenchStates uci_states(const char* method, int Noa, int Nob, int Nva, int Nvb);

@@ -1,0 +1,235 @@
+// CISD. Several states: a subspace iteration over the CIS guess and the
+// reference, collapsed every pass to the NE Ritz vectors (so at most 2 NE
+// vectors, kept in "ci_TN" with their sigma vectors in "ci_GN"), corrections
+// by the orbital-energy diagonal (the state energy never enters a
+// denominator), one modified Gram-Schmidt pass. The ground state alone:
+// (1, T1, T2) in intermediate normalisation, E its Rayleigh quotient and
+// T += (G - E T) / D, then the densities of the normalised state.
+// Tests: tests/correlation/in_core/cisd_drivers_test.cpp (a brute-force
+// determinant CI), tests/decks/correlation/s_bench_*cisd*.in.
+#include "correlation/in_core/cisd_drivers.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/records.hpp"
+#include "correlation/in_core/state_iteration.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+void read(const char* name, double* x, int64_t n) { disk_read(name, 0, x, 8 * n); }
+void write(const char* name, const double* x, int64_t n) { disk_write(name, 0, x, 8 * n); }
+
+void title() {
+  std::printf("\n CISD:\n");
+  std::fflush(stdout);
+}
+
+// One state vector c0, c1, c2 of L = 1 + Ns + Nd doubles and its slots.
+struct Space {
+  int64_t Ns, Nd, L;
+  double dot(const double* x, const double* y) const {
+    return x[0] * y[0] + qv::dot(x + 1, y + 1, Ns) + 0.25 * qv::dot(x + 1 + Ns, y + 1 + Ns, Nd);
+  }
+  void get(const char* rec, int slot, double* x) const { disk_read(rec, 8 * L * slot, x, 8 * L); }
+  void put(const char* rec, int slot, const double* x) const { disk_write(rec, 8 * L * slot, x, 8 * L); }
+};
+
+// The nine input blocks of one pass.
+struct Blocks {
+  double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvvoo, *Rvovo, *Rvvvo, *Rvvvv;
+};
+
+// G = H T over the reference, singles and doubles.
+void sigma(const Blocks& b, const Space& s, const double* T, double* G, int No, int Nv) {
+  clear(G, s.L, 0.0);
+  const double *c1 = T + 1, *c2 = T + 1 + s.Ns;
+  double *g1 = G + 1, *g2 = G + 1 + s.Ns;
+  G[0] = dot(b.Fvo, c1, s.Ns) + 0.25 * dot(b.Rvvoo, c2, s.Nd);
+  add(g1, b.Fvo, s.Ns, T[0]);
+  sci_H1T1(g1, c1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
+  sci_H1T2(g1, c2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+  add(g2, b.Rvvoo, s.Nd, T[0]);
+  sci_H2T1(g2, c1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+  sci_H2T2(g2, c2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+}
+
+
+}  // namespace
+
+void s_ECISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo, const char* Rvooo,
+             const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, int No, int Nv, int NE) {
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = oo * vv;
+  const Space sp{Ns, Nd, 1 + Ns + Nd};
+  title();
+  disk_alloc(ic::kTN, 8 * 3 * NE * sp.L);
+  disk_alloc(ic::kGN, 8 * 3 * NE * sp.L);
+  sci_state_guess(Foo, Fvv, Rvovo, No, Nv, NE, sp.L);
+  const int64_t sizes[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
+  const char* in[] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
+  double* p[9] = {};
+  double* w = nullptr;
+  Blocks b{};
+  StateIteration s;
+  s.driver = "s_ECISD";
+  s.L = sp.L;
+  s.product = [&](const double* x, const double* y) { return sp.dot(x, y); };
+  s.load = [&] {
+    w = arena_carve(p, 9, [&](int k) { return sizes[k]; });
+    for (int k = 0; k < 9; ++k) read(in[k], p[k], sizes[k]);
+    b = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
+  };
+  s.unload = [&] { arena_free(w); };
+  s.sigma = [&](const double* T, double* G) { sigma(b, sp, T, G, No, Nv); };
+  s.precondition = [&](const double* r, double* X) {
+    sci_T1(X + 1, r + 1, b.Foo, b.Fvv, 0.0, No, Nv);
+    sci_T2(X + 1 + Ns, r + 1 + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
+  };
+  std::vector<double> E(NE);
+  state_iteration(s, NE, E.data(), [](const double*) {});
+  double* x = arena_alloc<double>(sp.L);
+  for (int k = 0; k < NE; ++k) {
+    sp.get(ic::kTN, k, x);
+    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, E[k], std::fabs(x[0]),
+                std::sqrt(dot(x + 1, x + 1, Ns)), std::sqrt(0.25 * dot(x + 1 + Ns, x + 1 + Ns, Nd)));
+  }
+  std::fflush(stdout);
+  arena_free(x);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
+}
+
+namespace {
+
+// The ground state of s_ECISD1 (spin orbitals) and r_ECISD1 (closed shell):
+// the same steps over the kernels, products and limits of the spin case.
+void one_state(bool closed, const char* const in[9], const char* const D[9], double* E, int No, int Nv) {
+  const char* driver = closed ? "r_ECISD1" : "s_ECISD1";
+  const double threshold = closed ? 1e-8 : 1e-10;
+  const int passes = closed ? 128 : 32;
+  title();
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = oo * vv;
+  // The nine inputs, the nine densities of the same shapes, then T1, T2,
+  // G1, G2 and the scaled copies B1, B2 of the closed shell.
+  const int64_t shape[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
+  double* p[24];
+  double* w = arena_carve(p, 24, [&](int k) { return k < 18 ? shape[k % 9] : (k % 2 == 0 ? Ns : Nd); });
+  for (int k = 0; k < 9; ++k) read(in[k], p[k], shape[k]);
+  const Blocks b{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
+  double *T1 = p[18], *T2 = p[19], *G1 = p[20], *G2 = p[21], *B1 = p[22], *B2 = p[23];
+  auto s1 = [&](const double* x, const double* y) {
+    if (!closed) return dot(x, y, Ns);
+    double s = 0.0;
+    rci_S1(x, y, &s, No, Nv);
+    return s;
+  };
+  auto s2 = [&](const double* x, const double* y) {
+    if (!closed) return 0.25 * dot(x, y, Nd);
+    double s = 0.0;
+    rci_S2(x, y, &s, No, Nv);
+    return s;
+  };
+  auto update = [&](const double* R1, const double* R2) {
+    if (closed) {
+      rci_T1(T1, R1, b.Foo, b.Fvv, 0.0, No, Nv);
+      rci_T2(T2, R2, b.Foo, b.Fvv, 0.0, No, Nv);
+    } else {
+      sci_T1(T1, R1, b.Foo, b.Fvv, 0.0, No, Nv);
+      sci_T2(T2, R2, b.Foo, b.Fvv, 0.0, No, Nv);
+    }
+  };
+  clear(T1, Ns, 0.0);
+  clear(T2, Nd, 0.0);
+  update(b.Fvo, b.Rvvoo);
+  {
+    const double e1 = s1(b.Fvo, T1), e2 = s2(b.Rvvoo, T2), t1 = s1(T1, T1), t2 = s2(T2, T2);
+    std::printf(" E1=%12.8lf, T1=%12.8lf\n", e1, std::sqrt(t1));
+    std::printf(" E2=%12.8lf, T2=%12.8lf\n", e2, std::sqrt(t2));
+    std::printf(" E =%12.8lf, T =%12.8lf\n", e1 + e2, std::sqrt(t1 + t2));
+    std::fflush(stdout);
+  }
+  double e = 0.0, N = 0.0;
+  bool converged = false;
+  for (int it = 0; it < passes && !converged; ++it) {
+    copy(G1, b.Fvo, Ns);
+    copy(G2, b.Rvvoo, Nd);
+    if (closed) {
+      rci_H1T1(G1, T1, b.Foo, b.Fvv, b.Rvovo, b.Rvvoo, No, Nv);
+      rci_H1T2(G1, T2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      rci_H2T1(G2, T1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      rci_H2T2(G2, T2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvoo, b.Rvvvv, No, Nv);
+    } else {
+      sci_H1T1(G1, T1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
+      sci_H1T2(G1, T2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      sci_H2T1(G2, T1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      sci_H2T2(G2, T2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+    }
+    N = s1(T1, T1) + s2(T2, T2);
+    e = ic_finite(driver, (s1(b.Fvo, T1) + s2(b.Rvvoo, T2) + s1(G1, T1) + s2(G2, T2)) / (1.0 + N));
+    add(G1, T1, Ns, -e);
+    add(G2, T2, Nd, -e);
+    const double r = std::sqrt(s1(G1, G1) + s2(G2, G2));
+    std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", e, std::sqrt(N), r);
+    std::fflush(stdout);
+    converged = r <= threshold;
+    if (!converged) update(G1, G2);
+  }
+  if (!converged) {
+    std::printf(" not converged\n");
+    std::fflush(stdout);
+  }
+  *E = e;
+  double** d = p + 9;
+  for (int k = 0; k < 9; ++k) clear(d[k], shape[k], 0.0);
+  if (closed) {
+    // Each product pairs (1, T) / (1 + N) with (1, T).
+    copy(B1, T1, Ns);
+    copy(B2, T2, Nd);
+    scale(B1, Ns, 1.0 / (1.0 + N));
+    scale(B2, Nd, 1.0 / (1.0 + N));
+    rci_D10(B1, d[1], 2.0, No, Nv);
+    rci_D20(B2, d[5], 2.0, No, Nv);
+    rci_D11(B1, T1, d[0], d[2], d[6], d[5], No, Nv);
+    rci_D12(B1, T2, d[1], d[4], d[7], No, Nv);
+    rci_D12(T1, B2, d[1], d[4], d[7], No, Nv);
+    rci_D22(B2, T2, d[0], d[2], d[3], d[6], d[5], d[8], No, Nv);
+  } else {
+    // The normalised state c0 (1, T1, T2).
+    const double c0 = 1.0 / std::sqrt(1.0 + N);
+    scale(T1, Ns, c0);
+    scale(T2, Nd, c0);
+    add(d[1], T1, Ns, 2.0 * c0);
+    add(d[5], T2, Nd, 0.5 * c0);
+    sci_D1T1(T1, T1, d[0], d[2], d[6], No, Nv);
+    sci_D1T2(T1, T2, d[1], d[4], d[7], No, Nv);
+    sci_D1T2(T1, T2, d[1], d[4], d[7], No, Nv);
+    sci_D2T2(T2, T2, d[0], d[2], d[3], d[6], d[8], No, Nv);
+  }
+  for (int k = 0; k < 9; ++k) write(D[k], d[k], shape[k]);
+  arena_free(w);
+}
+
+}  // namespace
+
+void s_ECISD1(const char* const in[9], const char* const D[9], double* E, int No, int Nv) {
+  one_state(false, in, D, E, No, Nv);
+}
+void r_ECISD1(const char* const in[9], const char* const D[9], double* E, int No, int Nv) {
+  one_state(true, in, D, E, No, Nv);
+}
+
+}  // namespace qv

@@ -1,0 +1,177 @@
+// Sigma vectors are formed only for vectors new to the subspace; the
+// collapse builds those of the Ritz vectors as the same combinations of the
+// stored ones, so H is applied once per accepted correction.
+#include "correlation/in_core/state_iteration.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/records.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/splines.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+void print_values(const char* tag, const double* x, int n) {
+  std::printf("%s", tag);
+  for (int k = 0; k < n; ++k) std::printf(" %11.8lf", x[k]);
+  std::printf("\n");
+}
+
+}  // namespace
+
+void state_iteration(const StateIteration& s, int NE, double* E, const std::function<void(const double*)>& seen) {
+  const int64_t L = s.L;
+  auto get = [&](const char* rec, int slot, double* x) { disk_read(rec, 8 * L * slot, x, 8 * L); };
+  auto put = [&](const char* rec, int slot, const double* x) { disk_write(rec, 8 * L * slot, x, 8 * L); };
+  const int n2 = 2 * NE;
+  const int64_t sub[] = {packed_size(n2), int64_t{n2} * n2, n2, n2};
+  double* q[4];
+  double* wsub = arena_carve(q, 4, [&](int k) { return sub[k]; });
+  double *A = q[0], *Q = q[1], *e = q[2], *g = q[3];
+  int m = NE;
+  bool converged = false;
+  for (int it = 0; it < s.passes; ++it) {
+    s.load();
+    double* w = arena_alloc<double>(2 * L);
+    double *T = w, *G = w + L;
+    for (int k = it == 0 ? 0 : NE; k < m; ++k) {
+      get(ic::kTN, k, T);
+      s.sigma(T, G);
+      put(ic::kGN, k, G);
+    }
+    for (int k = 0; k < m; ++k) {
+      get(ic::kGN, k, G);
+      for (int l = 0; l <= k; ++l) {
+        get(ic::kTN, l, T);
+        A[k * (k + 1) / 2 + l] = s.product(T, G);
+      }
+    }
+    if (s.jacobi)
+      jacdiag(A, Q, e, m, 0);
+    else
+      diagm(A, Q, e, m);
+    for (int k = 0; k < NE; ++k) E[k] = ic_finite(s.driver, e[k]);
+    seen(E);
+    print_values(" E:", E, NE);
+
+    // Collapse onto the Ritz vectors, through the scratch slots 2 NE on.
+    for (const char* rec : {ic::kTN, ic::kGN}) {
+      for (int k = 0; k < NE; ++k) {
+        clear(G, L, 0.0);
+        for (int l = 0; l < m; ++l) {
+          get(rec, l, T);
+          add(G, T, L, Q[l + int64_t{m} * k]);
+        }
+        put(rec, n2 + k, G);
+      }
+      for (int k = 0; k < NE; ++k) {
+        get(rec, n2 + k, T);
+        put(rec, k, T);
+      }
+    }
+    m = NE;
+
+    // Corrections: G the residual, then each slot; T the correction.
+    for (int k = 0; k < NE; ++k) {
+      get(ic::kTN, k, T);
+      get(ic::kGN, k, G);
+      add(G, T, L, -E[k]);
+      g[k] = s.product(G, G);
+      clear(T, L, 0.0);
+      s.precondition(G, T);
+      for (int l = 0; l < m; ++l) {
+        get(ic::kTN, l, G);
+        add(T, G, L, -s.product(G, T));
+      }
+      const double norm = std::sqrt(s.product(T, T));
+      if (norm > s.keep) {
+        scale(T, L, 1.0 / norm);
+        put(ic::kTN, m, T);
+        ++m;
+      }
+    }
+    print_values(" g:", g, NE);
+    if (s.print_size) std::printf(" L=%2d\n", m);
+    std::fflush(stdout);
+    arena_free(w);
+    s.unload();
+    converged = absmax(g, NE) <= s.converged;
+    // With no correction kept the space cannot grow: the run ends either way.
+    if (converged || m == NE) break;
+  }
+  if (!converged) {
+    std::printf(" not converged\n");
+    std::fflush(stdout);
+  }
+  arena_free(wsub);
+}
+
+namespace {
+
+// Slot 0 the reference, slot k the CIS vector k - 1 times `factor`.
+void write_guess(const double* V, int64_t Ns, int NE, int64_t L, double factor, double* x) {
+  for (int k = 0; k < NE; ++k) {
+    clear(x, L, 0.0);
+    if (k == 0)
+      x[0] = 1.0;
+    else
+      add(x + 1, V + Ns * (k - 1), Ns, factor);
+    disk_write(ic::kTN, 8 * L * k, x, 8 * L);
+  }
+}
+
+void print_guess(const double* e, int NE) {
+  std::printf(" E:\n");
+  for (int k = 0; k + 1 < NE; ++k) std::printf(" %11.8lf\n", e[k]);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void sci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, int No, int Nv, int NE, int64_t L) {
+  const int64_t Ns = int64_t{No} * Nv, oo = int64_t{No} * No, vv = int64_t{Nv} * Nv;
+  // The last area holds Rvovo, then serves as the vector buffer.
+  const int64_t sizes[] = {packed_size(Ns), Ns * Ns, Ns, oo, vv, std::max(L, Ns * Ns)};
+  double* p[6];
+  double* w = arena_carve(p, 6, [&](int k) { return sizes[k]; });
+  double *H = p[0], *V = p[1], *e = p[2], *fo = p[3], *fv = p[4], *x = p[5];
+  disk_read(Foo, 0, fo, 8 * oo);
+  disk_read(Fvv, 0, fv, 8 * vv);
+  disk_read(Rvovo, 0, x, 8 * Ns * Ns);
+  sci_H11(H, fo, fv, x, No, Nv);
+  diagm(H, V, e, static_cast<int>(Ns));
+  print_guess(e, NE);
+  write_guess(V, Ns, NE, L, 1.0, x);
+  arena_free(w);
+}
+
+void rci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, const char* Rvvoo, int No, int Nv, int NE,
+                     int64_t L) {
+  const int64_t Ns = int64_t{No} * Nv, oo = int64_t{No} * No, vv = int64_t{Nv} * Nv;
+  const int64_t sizes[] = {packed_size(Ns), Ns * Ns, Ns, oo, vv, Ns * Ns, Ns * Ns, L};
+  double* p[8];
+  double* w = arena_carve(p, 8, [&](int k) { return sizes[k]; });
+  double *H = p[0], *V = p[1], *e = p[2], *fo = p[3], *fv = p[4], *Rr = p[5], *R = p[6], *x = p[7];
+  disk_read(Foo, 0, fo, 8 * oo);
+  disk_read(Fvv, 0, fv, 8 * vv);
+  disk_read(Rvovo, 0, Rr, 8 * Ns * Ns);
+  disk_read(Rvvoo, 0, R, 8 * Ns * Ns);
+  rci_H11(H, fo, fv, Rr, R, No, Nv, 0);
+  jacdiag(H, V, e, static_cast<int>(Ns), 0);
+  print_guess(e, NE);
+  write_guess(V, Ns, NE, L, 0.7071067811865476, x);
+  arena_free(w);
+}
+
+}  // namespace qv
