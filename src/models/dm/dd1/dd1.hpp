@@ -11,7 +11,8 @@
 //                       dm_cadd1h (checks dm_cadd1x_test, dm_caydd1x_test); the atomic diagonal
 //                       quantities dm_f0dd1, dm_f0dx1; dm_2dd1
 //   dm_add1.hpp         the atomic stage: the solve dm_add1 with its forward and adjoint products
-//                       dm_axdd1, dm_aydd1; the derived blocks dm_ddc1, dm_ddcx1, dm_ddcy1, dm_ddcyx1
+//                       dm_axdd1, dm_aydd1, dm_ayxdd1 (check dm_ayxdd1_test); the derived blocks
+//                       dm_ddc1, dm_ddcx1, dm_ddcy1, dm_ddcyx1
 //   dm_td01.hpp         the 00 and 01 pair kernels: dm_td00, dm_td01 with their forms (tx, ty, tyx, b,
 //                       p, pb, txp, tyb; for 01 also x, g, px, h and tyd01x)
 //   dm_td11.hpp         the 11 pair kernel dm_td11 with its forms (tx, ty, tyx, b, p, pb, txp, tyb,
