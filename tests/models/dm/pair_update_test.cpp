@@ -1,7 +1,8 @@
 // The pair update of the dd1 map on a molecule with every pair code: the
 // forward form against central differences in the pair variables, the
-// diagonal quantities and the angles, the adjoint as its transpose, and the
-// bond-value forms against differences and each other.
+// diagonal quantities and the angles, the adjoint as its transpose, the
+// bond-value forms against differences and each other, and the coordinate
+// forms against differences with the axes following the bonds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,6 +117,46 @@ TEST(DmPairUpdate, BondValueForms) {
   for (int k = 0; k < u.z.L; ++k) lhs += u.w[k] * dT[k];
   for (int k = 0; k < u.z.Lb; ++k) rhs += gb[k] * dbond[k];
   EXPECT_NEAR(lhs, rhs, 1e-12);
+}
+
+TEST(DmPairUpdate, CoordinateForms) {
+  const Update u;
+  const int L = u.z.L, Lb = u.z.Lb, N = 3 * u.n;
+  std::vector<double> ang(2 * u.z.n1), Tx(N * L, 7.0), g(N, 0.0), bx(N * Lb, 0.0);
+  dm_csa(ang.data(), u.phi.data(), u.z.n1);
+  dm_tdd1x(Tx.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(), u.xyz.data(), u.atomw.data(),
+           u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  dm_tdd1g(g.data(), u.w.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(), u.xyz.data(),
+           u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  dm_tdd1px(bx.data(), u.w.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(), u.xyz.data(),
+            u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  // Central differences over every coordinate, the axes re-projected onto
+  // the moved bonds; d, F, the angles and the bond values held.
+  for (int c = 0; c < N; ++c) {
+    std::vector<double> Tp(L), Tm(L), bp(Lb), bm(Lb);
+    for (const double t : {kH, -kH}) {
+      std::vector<double> r = u.xyz, ax = u.axes;
+      r[c] += t;
+      dm_x1b1(ax.data(), r.data(), u.codes.data(), u.n);
+      dm_tdd1((t > 0 ? Tp : Tm).data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), ax.data(), r.data(),
+              u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+      dm_tdd1p((t > 0 ? bp : bm).data(), u.w.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), ax.data(),
+               r.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+    }
+    double wt = 0;
+    for (int k = 0; k < L; ++k) {
+      EXPECT_TRUE(near(Tx[c * L + k], (Tp[k] - Tm[k]) / (2 * kH), 1e-7)) << c << "," << k;
+      wt += u.w[k] * Tx[c * L + k];
+    }
+    EXPECT_NEAR(g[c], wt, 1e-12) << c;
+    for (int k = 0; k < Lb; ++k) EXPECT_TRUE(near(bx[c * Lb + k], (bp[k] - bm[k]) / (2 * kH), 1e-7)) << c << "," << k;
+  }
+  // Translation leaves T unchanged: the gradient sums to zero per direction.
+  for (int x = 0; x < 3; ++x) {
+    double s = 0;
+    for (int a = 0; a < u.n; ++a) s += g[3 * a + x];
+    EXPECT_NEAR(s, 0.0, 1e-12);
+  }
 }
 
 class DmMap : public ::testing::Test {

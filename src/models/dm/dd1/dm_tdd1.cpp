@@ -7,6 +7,7 @@
 #include "models/dm/dd1/dm_tdd1.hpp"
 
 #include "models/dm/dd1/dm_dd01.hpp"
+#include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_td01.hpp"
 #include "models/dm/dd1/dm_td11.hpp"
 
@@ -210,6 +211,97 @@ void dm_tdd1p(double* gbond, const double* w, const double* d, const double* F, 
                consts[0]);
     else
       dm_td00p(gbond + q.k, w + q.p, &r.y, &r.yi, bond[q.k], pairw[q.k], atomw[q.j], atomw[q.i], consts[0]);
+  });
+}
+
+// The coordinate forms differentiate the kernels over their first position
+// (the one-orbital atom of a 01 pair, atom j of an 11 pair) at fixed d, F,
+// angles, bond values and axes; the partner takes the negative. 00 pairs
+// depend on no position.
+namespace {
+
+// The differentiated atom of a pair and its partner.
+void ends(const Pair& q, int& a, int& b) {
+  a = (q.fi && q.fj) || !q.fj ? q.j : q.i;
+  b = a == q.j ? q.i : q.j;
+}
+
+}  // namespace
+
+void dm_tdd1x(double* Tx, const double* d, const double* F, const double* ang, const double* bond, const double* axes,
+              const double* xyz, const double* atomw, const double* pairw, const double* consts, const int32_t* codes,
+              int n) {
+  const int64_t L = dm_dd1_sizes(codes, n).L;
+  for (int64_t e = 0; e < 3 * int64_t{n} * L; ++e) Tx[e] = 0;
+  walk(codes, n, [&](const Pair& q) {
+    if (!q.fi && !q.fj) return;
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double dR[12];
+    int nv = 1;
+    if (q.fi && q.fj) {
+      dm_td11x(dR, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis, xyz + 3 * q.j, xyz + 3 * q.i,
+               bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j], atomw[q.i], consts[0], consts[1],
+               consts[2]);
+      nv = 4;
+    } else {
+      dm_td01x(dR, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4, consts[0]);
+    }
+    int a, b;
+    ends(q, a, b);
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < nv; ++v) {
+        Tx[(3 * a + c) * L + q.p + v] += dR[nv * c + v];
+        Tx[(3 * b + c) * L + q.p + v] -= dR[nv * c + v];
+      }
+  });
+}
+
+void dm_tdd1g(double* gxyz, const double* w, const double* d, const double* F, const double* ang, const double* bond,
+              const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
+              const int32_t* codes, int n) {
+  walk(codes, n, [&](const Pair& q) {
+    if (!q.fi && !q.fj) return;
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double g[3];
+    if (q.fi && q.fj)
+      dm_td11g(g, w + q.p, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis, xyz + 3 * q.j,
+               xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j], atomw[q.i], consts[0],
+               consts[1], consts[2]);
+    else
+      dm_td01g(g, w + q.p, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4, consts[0]);
+    int a, b;
+    ends(q, a, b);
+    for (int c = 0; c < 3; ++c) {
+      gxyz[3 * a + c] += g[c];
+      gxyz[3 * b + c] -= g[c];
+    }
+  });
+}
+
+void dm_tdd1px(double* gbondx, const double* w, const double* d, const double* F, const double* ang,
+               const double* bond, const double* axes, const double* xyz, const double* atomw, const double* pairw,
+               const double* consts, const int32_t* codes, int n) {
+  const int64_t Lb = dm_dd1_sizes(codes, n).Lb;
+  walk(codes, n, [&](const Pair& q) {
+    if (!q.fi && !q.fj) return;
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double g[6];
+    int nb = 1;
+    if (q.fi && q.fj) {
+      dm_td11px(g, w + q.p, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis, xyz + 3 * q.j,
+                xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j], atomw[q.i],
+                consts[0], consts[1], consts[2]);
+      nb = 2;
+    } else {
+      dm_td01px(g, w + q.p, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4, consts[0]);
+    }
+    int a, b;
+    ends(q, a, b);
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < nb; ++v) {
+        gbondx[(3 * a + c) * Lb + q.k + v] += g[nb * c + v];
+        gbondx[(3 * b + c) * Lb + q.k + v] -= g[nb * c + v];
+      }
   });
 }
 
