@@ -1,8 +1,9 @@
 // The pair update of the dd1 map on a molecule with every pair code: the
 // forward form against central differences in the pair variables, the
 // diagonal quantities and the angles, the adjoint as its transpose, the
-// bond-value forms against differences and each other, and the coordinate
-// forms against differences with the axes following the bonds.
+// bond-value forms (with the changes of their gradient) against differences
+// and each other, and the coordinate forms against differences with the
+// axes following the bonds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +118,27 @@ TEST(DmPairUpdate, BondValueForms) {
   for (int k = 0; k < u.z.L; ++k) lhs += u.w[k] * dT[k];
   for (int k = 0; k < u.z.Lb; ++k) rhs += gb[k] * dbond[k];
   EXPECT_NEAR(lhs, rhs, 1e-12);
+  // The changes of the bond-value gradient along dbond and along (dF, dphi)
+  // at fixed d, against differences of dm_tdd1p.
+  std::vector<double> hb(u.z.Lb, 0.0), xb(u.z.Lb, 0.0), gp(u.z.Lb), gm(u.z.Lb);
+  dm_tdd1pb(hb.data(), u.w.data(), dbond.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(),
+            u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  const auto p_at = [&](std::vector<double>& out, double t, const std::vector<double>& b) {
+    std::vector<double> Fv = u.F, p = u.phi, a(2 * u.z.n1);
+    for (int k = 0; k < u.z.h; ++k) Fv[k] += t * u.dF[k];
+    for (int m = 0; m < u.z.n1; ++m) p[m] += t * u.dphi[m];
+    dm_csa(a.data(), p.data(), u.z.n1);
+    dm_tdd1p(out.data(), u.w.data(), u.d.data(), Fv.data(), a.data(), b.data(), u.axes.data(), u.xyz.data(),
+             u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  };
+  p_at(gp, 0, bp);
+  p_at(gm, 0, bm);
+  for (int k = 0; k < u.z.Lb; ++k) EXPECT_TRUE(near(hb[k], (gp[k] - gm[k]) / (2 * kH), 1e-7)) << k;
+  dm_txdd1p(xb.data(), u.w.data(), u.dF.data(), u.dphi.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(),
+            u.axes.data(), u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  p_at(gp, kH, u.bond);
+  p_at(gm, -kH, u.bond);
+  for (int k = 0; k < u.z.Lb; ++k) EXPECT_TRUE(near(xb[k], (gp[k] - gm[k]) / (2 * kH), 1e-7)) << k;
 }
 
 TEST(DmPairUpdate, CoordinateForms) {

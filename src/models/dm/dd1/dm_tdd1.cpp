@@ -214,6 +214,65 @@ void dm_tdd1p(double* gbond, const double* w, const double* d, const double* F, 
   });
 }
 
+void dm_tdd1pb(double* hbond, const double* w, const double* dbond, const double* d, const double* F,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n) {
+  walk(codes, n, [&](const Pair& q) {
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double h[4];
+    if (q.fi && q.fj) {
+      dm_td11pb(h, w + q.p, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis, xyz + 3 * q.j,
+                xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j], atomw[q.i],
+                consts[0], consts[1], consts[2]);
+      hbond[q.k] += dbond[q.k] * h[0] + dbond[q.k + 1] * h[2];
+      hbond[q.k + 1] += dbond[q.k] * h[1] + dbond[q.k + 1] * h[3];
+      return;
+    }
+    if (q.fi || q.fj)
+      dm_td01pb(h, w + q.p, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4, consts[0]);
+    else
+      dm_td00pb(h, w + q.p, &r.y, &r.yi, bond[q.k], pairw[q.k], atomw[q.j], atomw[q.i], consts[0]);
+    hbond[q.k] += dbond[q.k] * h[0];
+  });
+}
+
+void dm_txdd1p(double* dgbond, const double* w, const double* dF, const double* dphi, const double* d, const double* F,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n) {
+  walk(codes, n, [&](const Pair& q) {
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double g[2];
+    if (q.fi && q.fj) {
+      // The tangents at fixed d: the own blocks move with the angles only.
+      double dYj[10], dYi[10];
+      dm_dx11(dYj, dYi, nullptr, nullptr, dphi + q.mj, dphi + q.mi, d + q.p, ang + 2 * q.mj, ang + 2 * q.mi,
+              axes + 3 * q.axis, xyz + 3 * q.j, xyz + 3 * q.i);
+      for (int e = 0; e < 10; ++e) {
+        dYj[e] = dF[q.oj + e] - dYj[e];
+        dYi[e] = dF[q.oi + e] - dYi[e];
+      }
+      dm_txd11p(g, w + q.p, dYj, dYi, dphi + q.mj, dphi + q.mi, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi,
+                axes + 3 * q.axis, xyz + 3 * q.j, xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1],
+                atomw[q.j], atomw[q.i], consts[0], consts[1], consts[2]);
+      dgbond[q.k] += g[0];
+      dgbond[q.k + 1] += g[1];
+      return;
+    }
+    if (q.fi || q.fj) {
+      double one, dY[10];
+      dm_dx01(&one, dY, nullptr, dphi + r.m4, d + q.p, ang + 2 * r.m4, r.R1, r.R4);
+      for (int e = 0; e < 10; ++e) dY[e] = dF[r.o4 + e] - dY[e];
+      const double dy = dF[r.o1];
+      dm_txd01p(g, w + q.p, &dy, dY, dphi + r.m4, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k],
+                r.l1, r.l4, consts[0]);
+    } else {
+      dm_txd00p(g, w + q.p, dF + q.oj, dF + q.oi, &r.y, &r.yi, bond[q.k], pairw[q.k], atomw[q.j], atomw[q.i],
+                consts[0]);
+    }
+    dgbond[q.k] += g[0];
+  });
+}
+
 // The coordinate forms differentiate the kernels over their first position
 // (the one-orbital atom of a 01 pair, atom j of an 11 pair) at fixed d, F,
 // angles, bond values and axes; the partner takes the negative. 00 pairs

@@ -28,6 +28,14 @@ void dm_tdd1b(double* dT, const double* dbond, const double* d, const double* F,
 void dm_tdd1p(double* gbond, const double* w, const double* d, const double* F, const double* ang, const double* bond,
               const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
               const int32_t* codes, int n);
+// hbond += the change of dm_tdd1p along dbond.
+void dm_tdd1pb(double* hbond, const double* w, const double* dbond, const double* d, const double* F,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n);
+// dgbond += the change of dm_tdd1p along (dF, dphi) at fixed d (dphi read).
+void dm_txdd1p(double* dgbond, const double* w, const double* dF, const double* dphi, const double* d, const double* F,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n);
 // Tx (3n pair vectors, cleared first): the coordinate derivatives of T at
 // fixed d, F, angles, bond values and axes.
 void dm_tdd1x(double* Tx, const double* d, const double* F, const double* ang, const double* bond, const double* axes,
