@@ -139,6 +139,22 @@ TEST(DmPairUpdate, BondValueForms) {
   p_at(gp, kH, u.bond);
   p_at(gm, -kH, u.bond);
   for (int k = 0; k < u.z.Lb; ++k) EXPECT_TRUE(near(xb[k], (gp[k] - gm[k]) / (2 * kH), 1e-7)) << k;
+  // dm_tydd1b: the change of the adjoint product along dbond.
+  std::vector<double> yd(u.z.L, 0.0), yF(u.z.h, 0.0), yphi(u.z.n1, 0.0);
+  dm_tydd1b(yd.data(), yF.data(), yphi.data(), dbond.data(), u.w.data(), u.d.data(), u.F.data(), ang.data(),
+            u.bond.data(), u.axes.data(), u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(),
+            u.n);
+  std::vector<double> adj[2];
+  for (int s2 = 0; s2 < 2; ++s2) {
+    adj[s2].assign(u.z.L + u.z.h + u.z.n1, 0.0);
+    double* a = adj[s2].data();
+    dm_tydd1(a, a + u.z.L, a + u.z.L + u.z.h, u.w.data(), u.d.data(), u.F.data(), ang.data(), (s2 ? bm : bp).data(),
+             u.axes.data(), u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  }
+  std::vector<double> an = yd;
+  an.insert(an.end(), yF.begin(), yF.end());
+  an.insert(an.end(), yphi.begin(), yphi.end());
+  for (size_t k = 0; k < an.size(); ++k) EXPECT_TRUE(near(an[k], (adj[0][k] - adj[1][k]) / (2 * kH), 1e-7)) << k;
 }
 
 TEST(DmPairUpdate, CoordinateForms) {

@@ -21,7 +21,7 @@
 //                       dm_fdyx1, dm_fdd1x, dm_fdy1x, dm_fdd1g, dm_fdd1h; the blocks dm_ddd1 with
 //                       dm_dxdd1, dm_dydd1, dm_dyxdd1; dm_csa
 //   dm_tdd1.hpp         the pair update dm_tdd1 with dm_txdd1, dm_tydd1, dm_tdd1b, dm_tdd1p, dm_tdd1pb,
-//                       dm_txdd1p and the coordinate forms dm_tdd1x, dm_tdd1g, dm_tdd1px
+//                       dm_txdd1p, dm_tydd1b and the coordinate forms dm_tdd1x, dm_tdd1g, dm_tdd1px
 //   dm_tadd1.hpp        the dd1 map dm_tadd1, its atomic stage dm_atdd1, the forward and adjoint
 //                       products dm_taxdd1, dm_taydd1, the atomic stage's forms dm_atxdd1, dm_atydd1,
 //                       dm_atdd1x, dm_atdd1g

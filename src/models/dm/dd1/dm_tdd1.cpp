@@ -214,6 +214,55 @@ void dm_tdd1p(double* gbond, const double* w, const double* d, const double* F, 
   });
 }
 
+void dm_tydd1b(double* gd, double* gF, double* gphi, const double* dbond, const double* w, const double* d,
+               const double* F, const double* ang, const double* bond, const double* axes, const double* xyz,
+               const double* atomw, const double* pairw, const double* consts, const int32_t* codes, int n) {
+  walk(codes, n, [&](const Pair& q) {
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    const double b0 = dbond[q.k];
+    if (q.fi && q.fj) {
+      // One column per bond value; only the axial one reaches the angles.
+      double cj[20], ci[20], gj = 0, gi = 0, gYj[10], gYi[10], gt[4], ga, gb;
+      dm_tyd11b(cj, ci, &gj, &gi, w + q.p, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis,
+                xyz + 3 * q.j, xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j],
+                atomw[q.i], consts[0], consts[1], consts[2]);
+      const double b1 = dbond[q.k + 1];
+      for (int e = 0; e < 10; ++e) {
+        gYj[e] = b0 * cj[e] + b1 * cj[10 + e];
+        gYi[e] = b0 * ci[e] + b1 * ci[10 + e];
+        gF[q.oj + e] += gYj[e];
+        gF[q.oi + e] += gYi[e];
+      }
+      dm_dy11(gt, &ga, &gb, gYj, gYi, nullptr, d + q.p, ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis,
+              xyz + 3 * q.j, xyz + 3 * q.i);
+      if (gd)
+        for (int v = 0; v < 4; ++v) gd[q.p + v] -= gt[v];
+      gphi[q.mj] += b0 * gj - ga;
+      gphi[q.mi] += b0 * gi - gb;
+    } else if (q.fi || q.fj) {
+      double gy = 0, gY[10], gp = 0, gt, ga;
+      dm_tyd01b(&gy, gY, &gp, w + q.p, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4,
+                consts[0]);
+      gy *= b0;
+      for (int e = 0; e < 10; ++e) {
+        gY[e] *= b0;
+        gF[r.o4 + e] += gY[e];
+      }
+      gF[r.o1] += gy;
+      const double w1 = 0;
+      dm_dy01(&gt, &ga, &w1, gY, d + q.p, ang + 2 * r.m4, r.R1, r.R4);
+      if (gd) gd[q.p] -= gy + gt;
+      gphi[r.m4] += b0 * gp - ga;
+    } else {
+      double gj = 0, gi = 0;
+      dm_tyd00b(&gj, &gi, w + q.p, &r.y, &r.yi, bond[q.k], pairw[q.k], atomw[q.j], atomw[q.i], consts[0]);
+      gF[q.oj] += b0 * gj;
+      gF[q.oi] += b0 * gi;
+      if (gd) gd[q.p] -= b0 * (gj + gi);
+    }
+  });
+}
+
 void dm_tdd1pb(double* hbond, const double* w, const double* dbond, const double* d, const double* F,
                const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
                const double* pairw, const double* consts, const int32_t* codes, int n) {

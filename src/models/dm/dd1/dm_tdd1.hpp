@@ -28,6 +28,10 @@ void dm_tdd1b(double* dT, const double* dbond, const double* d, const double* F,
 void dm_tdd1p(double* gbond, const double* w, const double* d, const double* F, const double* ang, const double* bond,
               const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
               const int32_t* codes, int n);
+// gd (may be null) +=, gF +=, gphi += the gradients of w . (dm_tdd1b along dbond).
+void dm_tydd1b(double* gd, double* gF, double* gphi, const double* dbond, const double* w, const double* d,
+               const double* F, const double* ang, const double* bond, const double* axes, const double* xyz,
+               const double* atomw, const double* pairw, const double* consts, const int32_t* codes, int n);
 // hbond += the change of dm_tdd1p along dbond.
 void dm_tdd1pb(double* hbond, const double* w, const double* dbond, const double* d, const double* F,
                const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
