@@ -22,7 +22,8 @@
 #include "models/mm/mm0/mm0_four_body_charges.hpp"  // mm0_U0r4, mm_pij, mm_addV0x: four-body electronegativity
 #include "models/mm/mm0/mm0_multipole_matrices.hpp"  // mm0_Vm0, mm0_Vmm, mm0_Vmo and their pair kernels
 #include "models/mm/mm0/mm0_multipole_pair.hpp"      // mm0_vpll, mm_pvr, mm_fer, mm_fpr: damped multipole blocks
-#include "models/mm/mm0/mm0_n2_pairs.hpp"  // Mm0Lists, mm_n1_E0r2, mm_n1_Q0r2: distributed pair terms over the lists
+#include "models/mm/mm0/mm0_n2_pairs.hpp"  // mm0_mine, mm_n1_E0r2, mm_n1_Q0r2: distributed pair terms over the lists
+#include "models/mm/mm0/mm0_n2_tuples.hpp"  // mm_n1_E0r3, mm_n1_Q0r3, mm_n1_E0r4: distributed three- and four-centre terms
 #include "models/mm/mm0/mm0_one_atom.hpp"            // mm0_f3q, mm0_f4q, mm0_Q0r1, mm_U0r1, mm0_E0r1, mm0_Eq
 #include "models/mm/mm0/mm0_pairs.hpp"  // mm0_vij, mm0_v0ij, mm0_v6ij, mm0_fbr, mm0_fij, mm0_f1ij, mm_f0ij
 #include "models/mm/mm0/mm0_polarisation.hpp"        // the shared second derivatives of sub-models 1 and 2

@@ -1,21 +1,13 @@
 // The distributed MM0 pair terms: each process visits its own atoms (i mod
 // Nproc) and the pairs j < i of their bond and neighbour rows, adding into
-// full-length arrays the caller sums over the processes. No messages.
+// full-length arrays the caller sums over the processes. No messages. The
+// bond rows (compressed, n + 1 offsets) list both atoms of each bond of
+// non-zero order with that order as kind; the neighbour rows hold the atoms
+// within the mean r0 without the atom itself and its bond partners.
 #pragma once
 #include <cstdint>
 
 namespace qv {
-
-// The lists every distributed MM0 kernel reads: the bond rows (both atoms of
-// a bond list each other, with the bond order as kind) and the neighbour
-// rows (without the atom itself and its bond partners), compressed rows.
-struct Mm0Lists {
-  const int32_t* bond_start = nullptr;  // n + 1
-  const int32_t* bond_atom = nullptr;
-  const int32_t* bond_kind = nullptr;
-  const int32_t* near_start = nullptr;  // n + 1
-  const int32_t* near_atom = nullptr;
-};
 
 // Whether atom i is this process's (i mod Nproc = Iproc).
 bool mm0_mine(int i);
