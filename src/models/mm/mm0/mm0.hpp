@@ -22,6 +22,7 @@
 #include "models/mm/mm0/mm0_four_body_charges.hpp"  // mm0_U0r4, mm_pij, mm_addV0x: four-body electronegativity
 #include "models/mm/mm0/mm0_multipole_matrices.hpp"  // mm0_Vm0, mm0_Vmm, mm0_Vmo and their pair kernels
 #include "models/mm/mm0/mm0_multipole_pair.hpp"      // mm0_vpll, mm_pvr, mm_fer, mm_fpr: damped multipole blocks
+#include "models/mm/mm0/mm0_n2_coulomb.hpp"  // mm_n2_V00, mm_n2_V00_1, mm_n1_V00b, mm_n1_V_test: Coulomb energy of fixed charges
 #include "models/mm/mm0/mm0_n2_pairs.hpp"  // mm0_mine, mm_n1_E0r2, mm_n1_Q0r2: distributed pair terms over the lists
 #include "models/mm/mm0/mm0_n2_tuples.hpp"  // mm_n1_E0r3, mm_n1_Q0r3, mm_n1_E0r4: distributed three- and four-centre terms
 #include "models/mm/mm0/mm0_one_atom.hpp"            // mm0_f3q, mm0_f4q, mm0_Q0r1, mm_U0r1, mm0_E0r1, mm0_Eq
