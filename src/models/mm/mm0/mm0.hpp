@@ -5,8 +5,8 @@
 // Built: the block and its text, typing, the property request and the
 // sub-models 1, 2, 3, 8 and h over the pair, radial, multipole, charge-
 // transfer and many-body kernels, the finite-difference test, the fit hooks
-// `mm0_ppar` and `mm0_gpar_1p`. Pending: the distributed energy
-// `mm0_n2_energy` and `mm0_plot`.
+// `mm0_ppar` and `mm0_gpar_1p`, the distributed energy `mm0_n2_energy`
+// over its list kernels. Pending: `mm0_plot`.
 #pragma once
 #include <cstdint>
 

@@ -2,11 +2,4 @@
 #include "control/runtime/process.hpp"
 #include "models/mm/mm0/mm0.hpp"
 
-namespace qv {
-
-void mm0_n2_energy(double*, double*, const double*, const int32_t*, const char*, const int32_t*, const int32_t*,
-                   const unsigned char*, int, int, int) {
-  not_available("theory MM0_N2");
-}
-
-}  // namespace qv
+namespace qv {}  // namespace qv
