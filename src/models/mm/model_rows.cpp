@@ -26,7 +26,7 @@ void mm0_input(const ModelInput& in) {
 
 constexpr ModelRow kRows[] = {
     {.word = "MM0", .energy = mm0<0>, .input = mm0_input, .analytic = true},
-    {.word = "MM0_N2", .energy = mm0<2>, .input = mm0_input},
+    {.word = "MM0_N2", .energy = mm0<2>, .input = mm0_input, .hessian = false, .analytic = true},
 };
 
 }  // namespace

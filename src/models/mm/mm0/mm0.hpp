@@ -5,8 +5,8 @@
 // Built: the block and its text, typing, the property request and the
 // sub-models 1, 2, 3, 8 and h over the pair, radial, multipole, charge-
 // transfer and many-body kernels, the finite-difference test, the fit hooks
-// `mm0_ppar` and `mm0_gpar_1p`. Pending: the distributed energy
-// `mm0_n2_energy` and `mm0_plot`.
+// `mm0_ppar` and `mm0_gpar_1p`, the distributed energy `mm0_n2_energy`
+// over its list kernels and the pair-potential plots `mm0_plot`.
 #pragma once
 #include <cstdint>
 
@@ -22,8 +22,12 @@
 #include "models/mm/mm0/mm0_four_body_charges.hpp"  // mm0_U0r4, mm_pij, mm_addV0x: four-body electronegativity
 #include "models/mm/mm0/mm0_multipole_matrices.hpp"  // mm0_Vm0, mm0_Vmm, mm0_Vmo and their pair kernels
 #include "models/mm/mm0/mm0_multipole_pair.hpp"      // mm0_vpll, mm_pvr, mm_fer, mm_fpr: damped multipole blocks
+#include "models/mm/mm0/mm0_n2_coulomb.hpp"  // mm_n2_V00, mm_n2_V00_1, mm_n1_V00b, mm_n1_V_test: Coulomb energy of fixed charges
+#include "models/mm/mm0/mm0_n2_pairs.hpp"  // mm0_mine, mm_n1_E0r2, mm_n1_Q0r2: distributed pair terms over the lists
+#include "models/mm/mm0/mm0_n2_tuples.hpp"  // mm_n1_E0r3, mm_n1_Q0r3, mm_n1_E0r4: distributed three- and four-centre terms
 #include "models/mm/mm0/mm0_one_atom.hpp"            // mm0_f3q, mm0_f4q, mm0_Q0r1, mm_U0r1, mm0_E0r1, mm0_Eq
 #include "models/mm/mm0/mm0_pairs.hpp"  // mm0_vij, mm0_v0ij, mm0_v6ij, mm0_fbr, mm0_fij, mm0_f1ij, mm_f0ij
+#include "models/mm/mm0/mm0_plot.hpp"  // mm0_plot: pair-potential plot files
 #include "models/mm/mm0/mm0_polarisation.hpp"        // the shared second derivatives of sub-models 1 and 2
 #include "models/mm/mm0/mm0_response_blocks.hpp"     // mm0_fhq, mm0_hmmi, mm0_hmmij, mm0_hmm, mm0_hmmul
 #include "models/mm/mm0/mm0_three_body.hpp"          // mm0_E0r3: three-body energy
