@@ -52,7 +52,7 @@ struct FamilyRow {
 };
 constexpr FamilyRow kFamilies[] = {{kFamilyQM, "QM", false}, {kFamilyDM, "DM", true},  {kFamilyBM, "BM", true},
                                    {kFamilyIM, "IM", false}, {kFamilyMM, "MM", false}, {kFamilyMM0, "MM0", false},
-                                   {kStatNQ, "NQ", false},   {kStatABT, "ABT", true}};
+                                   {kStatNQ, "NQ", true},   {kStatABT, "ABT", true}};
 
 BmData* bm_load(const char* record) {
   auto* b = static_cast<BmData*>(memm(nullptr, sizeof(BmData), 1));
@@ -82,7 +82,6 @@ void Parametrize(int family) {
     if (r.code == family) row = &r;
   if (row == nullptr) stop_together(" parametrisation of the model family %d?\n", family);
   if (!row->fitted) {
-    if (family == kStatNQ) not_available("task %s (atom-environment statistics)", row->word);
     not_available("task %s (parametrisation of the %s family)", row->word, row->word);
   }
   const bool statistics = family < 0;
@@ -268,11 +267,13 @@ void Parametrize(int family) {
     if (master) {
       std::vector<MoleculeBlock*> own(K);
       for (int i = 0; i < K; ++i) own[i] = held[i].block();
-      if (sq[0] != '\0')
+      if (family == kStatNQ)
+        mol_nq(own.data(), tm.data(), names.data(), K);
+      else if (sq[0] != '\0')
         mol_nqs(own.data(), tm.data(), names.data(), K);
       else if (set.iter[0] < 0)
         mol_nqs(own.data(), nullptr, names.data(), K);
-      mol_abt(own.data(), names.data(), ffrag, K);
+      if (family == kStatABT) mol_abt(own.data(), names.data(), ffrag, K);
     }
     for (int i = K - 1; i >= 0; --i)
       if (tm[i].block != nullptr) arena_free(tm[i].block);

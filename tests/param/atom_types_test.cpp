@@ -1,6 +1,7 @@
 // Atom-type statistics: the type table against hand-sorted entries, class
 // names of families with equal layer counts, and the charge texts of the
-// labels (integers, halves, other values; what does not fit a label).
+// labels (integers, halves, other values; what does not fit a label), the
+// charge groups at their tolerance.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -106,6 +107,22 @@ TEST(AtomTypes, ChargeTexts) {
   char big[32] = {};
   QV_EXPECT_STOP(abt_snq(big, 32, 1000.25), "1000.25");
   QV_EXPECT_STOP(abt_snq(big, 32, -100.25), "-100.25");
+}
+
+TEST(AtomTypes, ChargeGroupsCutAtTheTolerance) {
+  // Neighbours closer than 2^-20 stay together, 2^-20 apart they separate;
+  // indices ascend within each group.
+  const double t = kChargeTol;
+  const double v[] = {0.5, -1.0, 0.5 + 0.5 * t, 0.5 + 0.9 * t, -1.0};
+  int32_t order[5], bounds[6];
+  ASSERT_EQ(mol_nq_po(v, order, bounds, 5, t), 2);
+  const int32_t want_order[] = {1, 4, 0, 2, 3}, want_bounds[] = {0, 2, 5};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(order[k], want_order[k]) << k;
+  for (int g = 0; g < 3; ++g) EXPECT_EQ(bounds[g], want_bounds[g]) << g;
+  const double w[] = {0.0, t};
+  ASSERT_EQ(mol_nq_po(w, order, bounds, 2, t), 2);
+  ASSERT_EQ(mol_nq_po(w, order, bounds, 1, t), 1);
+  EXPECT_EQ(bounds[1], 1);
 }
 
 }  // namespace
