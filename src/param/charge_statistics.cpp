@@ -49,10 +49,6 @@ void mol_nqs(MoleculeBlock* const* molecules, const TrainingMolecule* records, c
   }
 }
 
-}  // namespace qv
-
-namespace qv {
-
 int mol_nq_po(const double* values, int32_t* order, int32_t* bounds, int n, double tol) {
   if (n <= 1) {
     if (n == 1) order[0] = 0;
