@@ -16,9 +16,14 @@
 //                       at_react, print_react)
 //   environments.hpp    bonded atom environments: radii of group "rb", bond matrices, neighbourhoods,
 //                       signatures (abt_rab_r, abt_br, abt_bn, abt_ca, abt_oa, abt_cmpn, abt_pab)
+//   atom_types.hpp      the atom-type statistics of task ABT: type table, class names,
+//                       the listing and the typing block (mol_abt, abt_sqm, abt_sc)
+//   charge_statistics.hpp the reference-charge statistics of task NQ (mol_nq, mol_nq_po) and
+//                       the charges as type labels (mol_nqs, abt_snq)
 //   fit_iteration.hpp   the restricted-Newton fit with its line search on the radius (param_fit)
 //   fit_report.hpp      the report of residuals, reactions and restraints (param_print)
-//   parametrize.cpp     Parametrize: the BM and DM fits; the other families stop naming themselves
+//   parametrize.cpp     Parametrize: the BM and DM fits, the NQ and ABT statistics; the other
+//                       families stop naming themselves
 //   pending.cpp         DMType, FmTest, not built yet
 #pragma once
 

@@ -26,6 +26,8 @@
 #include "models/dm/records.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"
+#include "param/atom_types.hpp"
+#include "param/charge_statistics.hpp"
 #include "param/fit_iteration.hpp"
 #include "param/molecule_paths.hpp"
 #include "param/objective.hpp"
@@ -40,6 +42,8 @@ namespace qv {
 
 namespace {
 
+constexpr int kStatNQ = -4, kStatABT = -5;  // the statistics, no fit
+
 // The family rows this program fits.
 struct FamilyRow {
   int code;
@@ -48,7 +52,7 @@ struct FamilyRow {
 };
 constexpr FamilyRow kFamilies[] = {{kFamilyQM, "QM", false}, {kFamilyDM, "DM", true},  {kFamilyBM, "BM", true},
                                    {kFamilyIM, "IM", false}, {kFamilyMM, "MM", false}, {kFamilyMM0, "MM0", false},
-                                   {-4, "NQ", false},        {-5, "ABT", false}};
+                                   {kStatNQ, "NQ", true},   {kStatABT, "ABT", true}};
 
 BmData* bm_load(const char* record) {
   auto* b = static_cast<BmData*>(memm(nullptr, sizeof(BmData), 1));
@@ -78,9 +82,9 @@ void Parametrize(int family) {
     if (r.code == family) row = &r;
   if (row == nullptr) stop_together(" parametrisation of the model family %d?\n", family);
   if (!row->fitted) {
-    if (family < 0) not_available("task %s (atom-environment statistics)", row->word);
     not_available("task %s (parametrisation of the %s family)", row->word, row->word);
   }
+  const bool statistics = family < 0;
 
   // 1, 2. The training set.
   int32_t K = 0;
@@ -200,7 +204,8 @@ void Parametrize(int family) {
   DmData* dm = nullptr;
   void* block = nullptr;
   int bound = 0, failed = 0;
-  if (family == kFamilyBM) {
+  if (statistics) {
+  } else if (family == kFamilyBM) {
     if (master) inpbm(library, bm_rec::kBmData, set.print >= 0);
     bm = bm_load(bm_rec::kBmData);
     block = bm;
@@ -213,7 +218,7 @@ void Parametrize(int family) {
     bound = dm_ppar(params.data(), dm, P);
     failed = -1 - bound;
   }
-  if (bound != P) stop_together(" '%s'?\n", params[failed].name);
+  if (!statistics && bound != P) stop_together(" '%s'?\n", params[failed].name);
   if (set.qq == 0)
     for (FitParameter& p : params)
       for (int32_t& k : p.keys) k = -1;
@@ -256,6 +261,23 @@ void Parametrize(int family) {
           std::printf("\n");
       }
     }
+  }
+  if (statistics) {
+    // No fit follows: the statistics over the molecules and their reference charges.
+    if (master) {
+      std::vector<MoleculeBlock*> own(K);
+      for (int i = 0; i < K; ++i) own[i] = held[i].block();
+      if (family == kStatNQ)
+        mol_nq(own.data(), tm.data(), names.data(), K);
+      else if (sq[0] != '\0')
+        mol_nqs(own.data(), tm.data(), names.data(), K);
+      else if (set.iter[0] < 0)
+        mol_nqs(own.data(), nullptr, names.data(), K);
+      if (family == kStatABT) mol_abt(own.data(), names.data(), ffrag, K);
+    }
+    for (int i = K - 1; i >= 0; --i)
+      if (tm[i].block != nullptr) arena_free(tm[i].block);
+    return;
   }
   mpi_message(entries.data(), static_cast<int64_t>(K) * sizeof(TrainingSetEntry), kMsgChar, 0, 'b');
   int64_t Ltot = 0;
