@@ -6,7 +6,8 @@
 //   q_sc += C_s' (G - Gs) C_c, q_vc += 2 C_v' G C_c, q_vs += C_v' (G + Gs) C_s;
 // unrestricted, per spin: T = C_v p_vo, dD = C_o T' + T C_o',
 //   q_vo += C_v' (G +- Gs) C_o.
-// Work on full n x n matrices (column-major), n^3 products.
+// Work on full n x n matrices (column-major), n^3 products; arena scratch is
+// written before it is read (beta 0 never scales what was there).
 //
 // Tests: tests/models/qm/single_process/rotation_space_test.cpp (central
 // differences of the densities and of tr(G P) + tr(Gs Ds) under rotations).
@@ -45,7 +46,7 @@ void pack(const double* F, double* P, int n, double alpha, double beta) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
       double& x = P[int64_t{i} * (i + 1) / 2 + j];
-      x = beta * x + alpha * F[i + int64_t{n} * j];
+      x = beta == 0.0 ? alpha * F[i + int64_t{n} * j] : beta * x + alpha * F[i + int64_t{n} * j];
     }
 }
 
@@ -53,8 +54,10 @@ void unpack(const double* P, double* F, int n, double alpha, double beta) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
       const double x = alpha * P[int64_t{i} * (i + 1) / 2 + j];
-      F[i + int64_t{n} * j] = beta * F[i + int64_t{n} * j] + x;
-      if (i != j) F[j + int64_t{n} * i] = beta * F[j + int64_t{n} * i] + x;
+      double& l = F[i + int64_t{n} * j];
+      double& u = F[j + int64_t{n} * i];
+      l = beta == 0.0 ? x : beta * l + x;
+      if (i != j) u = beta == 0.0 ? x : beta * u + x;
     }
 }
 
