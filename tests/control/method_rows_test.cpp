@@ -1178,7 +1178,7 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
       {"MM_1", true, 'K', 'k', false, false, true, true, true},
       {"MM", true, 'K', 'k', false, false, true, true, false},
       {"MM0", true, 'K', 'k', false, false, true, true, true},
-      {"MM0_N2", true, 'K', 'k', false, false, true, true, false},
+      {"MM0_N2", true, 'K', 'k', false, false, true, false, true},
       {"QM", true, 'K', 'u', true, false, true, true, true},
       {"QM_N3", true, 'K', 'k', true, false, false, true, false},
       {"QM_N2", true, 'K', 'k', true, false, false, true, false},

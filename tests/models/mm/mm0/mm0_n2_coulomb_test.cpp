@@ -142,6 +142,8 @@ TEST(Mm0N2Coulomb, ListCorrections) {
 }
 
 TEST(Mm0N2Coulomb, TreeTestReportsTheDirectSum) {
+  // The tree test takes its boxes from the arena.
+  mm0_test_arena();
   std::vector<double> X, q;
   cloud(X, q, 300);
   testing::internal::CaptureStdout();
