@@ -178,10 +178,12 @@ double c_multipliers(const Ccsd& c, double ec, double thr, int flag, bool print,
   ic_not_converged(driver);
 }
 
-// The nine density blocks of the C parametrisation (r_E1CCSD steps 4 to 7).
-void c_densities(const Ccsd& c, double zt, int flag, const RciDensities& D) {
+// The density blocks through the terms linear in the multipliers: those of
+// the state before (flag set) or of the reference, then Z, the -zt T terms
+// and the singles-doubles products.
+void linear_densities(const Ccsd& c, const double* T1, const double* T2, const double* Z1, const double* Z2, double zt,
+                      int flag, const RciDensities& D) {
   const int No = c.No, Nv = c.Nv;
-  double *T1 = c[kT1], *C = c[kT2], *Z1 = c[kZ1], *Z2 = c[kZ2], *G2 = c[kG2], *W2 = c[kW2];
   double *Doo = c[kDoo], *Dvo = c[kDvo], *Dvv = c[kDvv], *Poooo = c[kPoooo], *Pvooo = c[kPvooo],
          *Pvvoo = c[kPvvoo], *Pvovo = c[kPvovo], *Pvvvo = c[kPvvvo], *Pvvvv = c[kPvvvv];
   if (flag != 0) {
@@ -189,16 +191,24 @@ void c_densities(const Ccsd& c, double zt, int flag, const RciDensities& D) {
   } else {
     for (int k = 0; k < 9; ++k) clear(c.p[2 * k + 1], c.size[2 * k + 1], 0.0);
     rci_D10(T1, Dvo, 1.0, No, Nv);
-    rci_D20(C, Pvvoo, 1.0, No, Nv);
+    rci_D20(T2, Pvvoo, 1.0, No, Nv);
   }
   rci_D10(Z1, Dvo, 1.0, No, Nv);
   rci_D10(T1, Dvo, -zt, No, Nv);
   rci_D20(Z2, Pvvoo, 1.0, No, Nv);
-  rci_D20(C, Pvvoo, -zt, No, Nv);
+  rci_D20(T2, Pvvoo, -zt, No, Nv);
   rci_D11(Z1, T1, Doo, Dvv, Pvovo, Pvvoo, No, Nv);
-  rci_D12(Z1, C, Dvo, Pvooo, Pvvvo, No, Nv);
+  rci_D12(Z1, T2, Dvo, Pvooo, Pvvvo, No, Nv);
   rci_D12(T1, Z2, Dvo, Pvooo, Pvvvo, No, Nv);
-  rci_D22(Z2, C, Doo, Dvv, Poooo, Pvovo, Pvvoo, Pvvvv, No, Nv);
+  rci_D22(Z2, T2, Doo, Dvv, Poooo, Pvovo, Pvvoo, Pvvvv, No, Nv);
+}
+
+// The nine density blocks of the C parametrisation (r_E1CCSD steps 4 to 7).
+void c_densities(const Ccsd& c, double zt, int flag, const RciDensities& D) {
+  const int No = c.No, Nv = c.Nv;
+  double *T1 = c[kT1], *C = c[kT2], *Z1 = c[kZ1], *Z2 = c[kZ2], *G2 = c[kG2], *W2 = c[kW2];
+  double *Dvo = c[kDvo], *Pvooo = c[kPvooo], *Pvvoo = c[kPvvoo], *Pvvvo = c[kPvvvo];
+  linear_densities(c, T1, C, Z1, Z2, zt, flag, D);
   c.with_p(W2, C, -1.0 / 3.0);
   rci_D1T12(Z1, T1, W2, Pvvoo, 1.0, No, Nv);
   rci_D2T12(Z2, T1, W2, Dvo, Pvooo, Pvvvo, 1.0, No, Nv);
@@ -580,23 +590,8 @@ void r_E1QCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
     if (!converged) c.step(Z1, Z2);
   }
   if (!converged) ic_not_converged("r_E1QCISD");
-  double *Doo = c[kDoo], *Dvo = c[kDvo], *Dvv = c[kDvv], *Poooo = c[kPoooo], *Pvooo = c[kPvooo],
-         *Pvvoo = c[kPvvoo], *Pvovo = c[kPvovo], *Pvvvo = c[kPvvvo], *Pvvvv = c[kPvvvv];
-  if (flag != 0) {
-    for (int k = 0; k < 9; ++k) disk_read(D.name[k], 0, c.p[2 * k + 1], 8 * c.size[2 * k + 1]);
-  } else {
-    for (int k = 0; k < 9; ++k) clear(c.p[2 * k + 1], c.size[2 * k + 1], 0.0);
-    rci_D10(T1, Dvo, 1.0, No, Nv);
-    rci_D20(T2, Pvvoo, 1.0, No, Nv);
-  }
-  rci_D10(Z1, Dvo, 1.0, No, Nv);
-  rci_D10(T1, Dvo, -zt, No, Nv);
-  rci_D20(Z2, Pvvoo, 1.0, No, Nv);
-  rci_D20(T2, Pvvoo, -zt, No, Nv);
-  rci_D11(Z1, T1, Doo, Dvv, Pvovo, Pvvoo, No, Nv);
-  rci_D12(Z1, T2, Dvo, Pvooo, Pvvvo, No, Nv);
-  rci_D12(T1, Z2, Dvo, Pvooo, Pvvvo, No, Nv);
-  rci_D22(Z2, T2, Doo, Dvv, Poooo, Pvovo, Pvvoo, Pvvvv, No, Nv);
+  double* Pvvoo = c[kPvvoo];
+  linear_densities(c, T1, T2, Z1, Z2, zt, flag, D);
   rci_D1T12(Z1, T1, T2, Pvvoo, 1.0, No, Nv);
   clear(G2, L, 0.0);
   rci_H2T22(G2, T2, T2, Z2, 1.0, No, Nv);
