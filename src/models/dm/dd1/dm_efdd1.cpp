@@ -1,8 +1,10 @@
 // Eha and Eda of the solved dd1 state: the forward chain pair sums ->
 // derived blocks -> density blocks -> W, then the adjoint chain back through
 // the block function, the derived blocks and the per-atom solve to the pair
-// sums. Tested by tests/models/dm/density_blocks_test.cpp against
-// differences of the re-solved state.
+// sums; the product with the second derivative differentiates that chain
+// along directions of d and the targets. Tested by
+// tests/models/dm/density_blocks_test.cpp against differences of the
+// re-solved state.
 #include "models/dm/dd1/dm_efdd1.hpp"
 
 #include "control/runtime/arena.hpp"
@@ -74,6 +76,68 @@ void dm_efdd1g(double* g, const double* d, const double* ang, const double* P, c
   double* GA = arena_alloc<double>(2 * h + scratch_size(codes, n));
   adjoint_sums(nullptr, GA, nullptr, GA + 2 * h, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n);
   dm_cadd1g(g, GA, d, axes, xyz, codes, n);
+  arena_free(GA);
+}
+
+void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const double* d, const double* ang,
+               const double* P, const double* F, const double* axes, const double* xyz, const double* atomw,
+               const double* wh, const double* wd, const int32_t* codes, int n, int m) {
+  if (m < 1) return;
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h, n1 = z.n1, L = z.L, k = m;
+  // Base quantities (A, C, D, W, GD, GC, Gphi) in the helper's scratch, then
+  // the Eda gradient GW again (the helper turns it into GC) and per
+  // direction AX, phiX, CX, DX, WX, GWX (becoming GCX), GDX, GAX, GphiX.
+  double* GA = arena_alloc<double>(2 * h + scratch_size(codes, n) + h + k * (10 * h + 2 * n1) + k * h);
+  double* A = GA + 2 * h;
+  double* C = A + 2 * h;
+  double* D = C + h;
+  double* W = D + h;
+  double* GD = W + h;
+  double* GC = GD + h;
+  double* Gphi = GC + h;
+  double* Z = Gphi + n1;
+  double* GW = Z + h;
+  double* AX = GW + h;
+  double* phiX = AX + 2 * k * h;
+  double* CX = phiX + k * n1;
+  double* DX = CX + k * h;
+  double* WX = DX + k * h;
+  double* GWX = WX + k * h;
+  double* GDX = GWX + k * h;
+  double* GAX = GDX + k * h;
+  double* GphiX = GAX + 2 * k * h;
+  double* ZX = GphiX + k * n1;
+  adjoint_sums(nullptr, GA, nullptr, A, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n);
+  for (int64_t e = 0; e < h; ++e) GW[e] = 0;
+  dm_eda(nullptr, GW, W, wd, codes, n);
+  for (int64_t e = 0; e < 2 * k * h; ++e) AX[e] = GAX[e] = 0;
+  for (int64_t e = 0; e < k * h; ++e) DX[e] = GWX[e] = GDX[e] = ZX[e] = 0;
+  for (int64_t e = 0; e < k * n1; ++e) GphiX[e] = 0;
+  // Tangent chain: the pair sums are linear in d.
+  for (int64_t c = 0; c < k; ++c) dm_cadd1(AX + 2 * c * h, V + c * L, axes, xyz, codes, n);
+  dm_axdd1(phiX, nullptr, AX, ang, P, A, atomw, codes, n, m);
+  for (int64_t c = 0; c < k; ++c) dm_ddcx1(CX + c * h, AX + 2 * c * h, phiX + c * n1, A, ang, codes, n);
+  dm_dxdd1(DX, CX, FV, D, C, codes, n, m);
+  for (int64_t c = 0; c < k; ++c) {
+    for (int64_t e = 0; e < h; ++e) WX[c * h + e] = CX[c * h + e];
+    dm_f0dx1(WX + c * h, DX + c * h, D, codes, n, 1);
+  }
+  // Second-order adjoint; Eha is linear in D and adds nothing here.
+  dm_edaxx(GWX, WX, wd, codes, n, m);
+  for (int64_t c = 0; c < k; ++c) {
+    dm_f0dx1(GDX + c * h, GWX + c * h, D, codes, n, 1);
+    dm_f0dx1(GDX + c * h, GW, DX + c * h, codes, n, 0);
+    dm_dydd1(GWX + c * h, yFV ? yFV + c * n : nullptr, GDX + c * h, D, C, codes, n);
+  }
+  dm_dyxdd1(GWX, yFV, CX, FV, GD, D, C, codes, n, m);
+  for (int64_t c = 0; c < k; ++c) {
+    dm_ddcy1(GAX + 2 * c * h, GphiX + c * n1, GWX + c * h, A, ang, codes, n);
+    dm_ddcyx1(GAX + 2 * c * h, GphiX + c * n1, AX + 2 * c * h, phiX + c * n1, GC, A, ang, codes, n);
+  }
+  dm_aydd1(GAX, GphiX, ZX, ang, P, A, atomw, codes, n, m);
+  dm_ayxdd1(GAX, AX, Gphi, Z, ang, P, A, atomw, codes, n, m);
+  for (int64_t c = 0; c < k; ++c) dm_caydd1(Y + c * L, GAX + 2 * c * h, axes, xyz, codes, n);
   arena_free(GA);
 }
 

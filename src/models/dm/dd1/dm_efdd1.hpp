@@ -17,4 +17,11 @@ void dm_efdd1(double* E, double* dEdd, double* dEdF, const double* d, const doub
 void dm_efdd1g(double* g, const double* d, const double* ang, const double* P, const double* F, const double* axes,
                const double* xyz, const double* atomw, const double* wh, const double* wd, const int32_t* codes, int n);
 
+// Y (m pair vectors) += the derivatives of dEdd along the m directions V of
+// d and FV of the targets (FV may be null: held), yFV (m vectors of n, may
+// be null) += those of dEdF; the angles follow the per-atom solve.
+void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const double* d, const double* ang,
+               const double* P, const double* F, const double* axes, const double* xyz, const double* atomw,
+               const double* wh, const double* wd, const int32_t* codes, int n, int m);
+
 }  // namespace qv
