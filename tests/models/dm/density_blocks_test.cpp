@@ -326,9 +326,10 @@ TEST_F(DmDensityBlocks, OneCentreEnergiesAndTheirGradients) {
   }
 }
 
-// The derivative of the gradients over d and the targets along directions
-// of both, against central differences of those gradients with the angles
-// re-solved at the moved d (the per-atom solve keeps its own targets).
+// The derivatives of the gradients over d and the targets along directions
+// of both and along the coordinates, against central differences of those
+// gradients with the angles re-solved at the moved state (the per-atom
+// solve keeps its own targets).
 TEST_F(DmDensityBlocks, OneCentreEnergyGradientsAlongDirections) {
   const Molecule m;
   const std::vector<double> tau = {4.0, 1.0, 4.3, 3.8, 0.9}, wh = {0.7, -0.4, 0.5};
@@ -337,14 +338,17 @@ TEST_F(DmDensityBlocks, OneCentreEnergyGradientsAlongDirections) {
   for (int a = 0; a < m.z.n1; ++a) W.insert(W.end(), {0.3, -0.5, std::sqrt(0.75)});
   const int L = m.z.L, n = m.n, k = 3;
   const auto grads = [&](const std::vector<double>& d, const std::vector<double>& F, std::vector<double>& gd,
-                         std::vector<double>& gF, std::vector<double>* ang = nullptr, std::vector<double>* P = nullptr) {
+                         std::vector<double>& gF, std::vector<double>* ang = nullptr, std::vector<double>* P = nullptr,
+                         const std::vector<double>* x = nullptr, const std::vector<double>* ax = nullptr) {
+    const std::vector<double>& r = x ? *x : m.xyz;
+    const std::vector<double>& axv = ax ? *ax : m.axes;
     std::vector<double> a(2 * m.z.n1), p(m.z.h), E(2);
     dm_c0a(a.data(), m.z.n1, -0.5);
-    dm_atdd1(a.data(), p.data(), d.data(), tau.data(), m.axes.data(), m.xyz.data(), W.data(), m.codes.data(), n);
+    dm_atdd1(a.data(), p.data(), d.data(), tau.data(), axv.data(), r.data(), W.data(), m.codes.data(), n);
     gd.assign(L, 0.0);
     gF.assign(n, 0.0);
-    dm_efdd1(E.data(), gd.data(), gF.data(), d.data(), a.data(), p.data(), F.data(), m.axes.data(), m.xyz.data(),
-             W.data(), wh.data(), wd.data(), m.codes.data(), n);
+    dm_efdd1(E.data(), gd.data(), gF.data(), d.data(), a.data(), p.data(), F.data(), axv.data(), r.data(), W.data(),
+             wh.data(), wd.data(), m.codes.data(), n);
     if (ang) *ang = a;
     if (P) *P = p;
   };
@@ -387,6 +391,24 @@ TEST_F(DmDensityBlocks, OneCentreEnergyGradientsAlongDirections) {
       }
       EXPECT_NEAR(lhs, rhs, 1e-9 * (1 + std::fabs(lhs)));
     }
+  }
+  // The coordinate derivatives of both gradients at fixed d, the axes
+  // re-projected onto the moved bonds.
+  const int N = 3 * n;
+  std::vector<double> Yx(N * L, 0.0), yFx(N * n, 0.0);
+  dm_efdd1x(Yx.data(), yFx.data(), m.d.data(), ang.data(), P.data(), tau.data(), m.axes.data(), m.xyz.data(), W.data(),
+            wh.data(), wd.data(), m.codes.data(), n);
+  constexpr double hx = 1e-4;
+  for (int c = 0; c < N; ++c) {
+    std::vector<double> xp = m.xyz, xm = m.xyz, ap = m.axes, am = m.axes, gdp, gdm, gFp, gFm;
+    xp[c] += hx;
+    xm[c] -= hx;
+    dm_x1b1(ap.data(), xp.data(), m.codes.data(), n);
+    dm_x1b1(am.data(), xm.data(), m.codes.data(), n);
+    grads(m.d, tau, gdp, gFp, nullptr, nullptr, &xp, &ap);
+    grads(m.d, tau, gdm, gFm, nullptr, nullptr, &xm, &am);
+    for (int i = 0; i < L; ++i) EXPECT_TRUE(near(Yx[c * L + i], (gdp[i] - gdm[i]) / (2 * hx), 1e-5)) << c << "," << i;
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(near(yFx[c * n + i], (gFp[i] - gFm[i]) / (2 * hx), 1e-5)) << c << "," << i;
   }
 }
 

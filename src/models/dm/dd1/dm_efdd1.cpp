@@ -79,16 +79,22 @@ void dm_efdd1g(double* g, const double* d, const double* ang, const double* P, c
   arena_free(GA);
 }
 
-void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const double* d, const double* ang,
-               const double* P, const double* F, const double* axes, const double* xyz, const double* atomw,
-               const double* wh, const double* wd, const int32_t* codes, int n, int m) {
-  if (m < 1) return;
+namespace {
+
+// Y (m pair vectors) += and yFV (m target vectors, may be null) += the
+// derivatives of dEdd and dEdF along m directions AX of the pair sums and FV
+// of the targets (may be null); with coords the pair sums' own coordinate
+// dependence at fixed gradient is added as well (AX then their coordinate
+// derivatives).
+void along_sums(double* Y, double* yFV, const double* AX, const double* FV, bool coords, const double* d,
+                const double* ang, const double* P, const double* F, const double* axes, const double* xyz,
+                const double* atomw, const double* wh, const double* wd, const int32_t* codes, int n, int m) {
   const DmDd1Sizes z = dm_dd1_sizes(codes, n);
   const int64_t h = z.h, n1 = z.n1, L = z.L, k = m;
   // Base quantities (A, C, D, W, GD, GC, Gphi) in the helper's scratch, then
   // the Eda gradient GW again (the helper turns it into GC) and per
-  // direction AX, phiX, CX, DX, WX, GWX (becoming GCX), GDX, GAX, GphiX.
-  double* GA = arena_alloc<double>(2 * h + scratch_size(codes, n) + h + k * (10 * h + 2 * n1) + k * h);
+  // direction phiX, CX, DX, WX, GWX (becoming GCX), GDX, GAX, GphiX.
+  double* GA = arena_alloc<double>(2 * h + scratch_size(codes, n) + h + k * (8 * h + 2 * n1));
   double* A = GA + 2 * h;
   double* C = A + 2 * h;
   double* D = C + h;
@@ -97,9 +103,8 @@ void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const 
   double* GC = GD + h;
   double* Gphi = GC + h;
   double* Z = Gphi + n1;
-  double* GW = Z + h;
-  double* AX = GW + h;
-  double* phiX = AX + 2 * k * h;
+  double* GW = A + scratch_size(codes, n);
+  double* phiX = GW + h;
   double* CX = phiX + k * n1;
   double* DX = CX + k * h;
   double* WX = DX + k * h;
@@ -111,11 +116,10 @@ void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const 
   adjoint_sums(nullptr, GA, nullptr, A, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n);
   for (int64_t e = 0; e < h; ++e) GW[e] = 0;
   dm_eda(nullptr, GW, W, wd, codes, n);
-  for (int64_t e = 0; e < 2 * k * h; ++e) AX[e] = GAX[e] = 0;
+  for (int64_t e = 0; e < 2 * k * h; ++e) GAX[e] = 0;
   for (int64_t e = 0; e < k * h; ++e) DX[e] = GWX[e] = GDX[e] = ZX[e] = 0;
   for (int64_t e = 0; e < k * n1; ++e) GphiX[e] = 0;
-  // Tangent chain: the pair sums are linear in d.
-  for (int64_t c = 0; c < k; ++c) dm_cadd1(AX + 2 * c * h, V + c * L, axes, xyz, codes, n);
+  // Tangent chain.
   dm_axdd1(phiX, nullptr, AX, ang, P, A, atomw, codes, n, m);
   for (int64_t c = 0; c < k; ++c) dm_ddcx1(CX + c * h, AX + 2 * c * h, phiX + c * n1, A, ang, codes, n);
   dm_dxdd1(DX, CX, FV, D, C, codes, n, m);
@@ -137,8 +141,36 @@ void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const 
   }
   dm_aydd1(GAX, GphiX, ZX, ang, P, A, atomw, codes, n, m);
   dm_ayxdd1(GAX, AX, Gphi, Z, ang, P, A, atomw, codes, n, m);
+  if (coords) dm_caydd1x(Y, GA, axes, xyz, codes, n);
   for (int64_t c = 0; c < k; ++c) dm_caydd1(Y + c * L, GAX + 2 * c * h, axes, xyz, codes, n);
   arena_free(GA);
+}
+
+}  // namespace
+
+void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const double* d, const double* ang,
+               const double* P, const double* F, const double* axes, const double* xyz, const double* atomw,
+               const double* wh, const double* wd, const int32_t* codes, int n, int m) {
+  if (m < 1) return;
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h, L = z.L;
+  double* AX = arena_alloc<double>(2 * int64_t{m} * h);
+  for (int64_t e = 0; e < 2 * int64_t{m} * h; ++e) AX[e] = 0;
+  // The pair sums are linear in d.
+  for (int64_t c = 0; c < m; ++c) dm_cadd1(AX + 2 * c * h, V + c * L, axes, xyz, codes, n);
+  along_sums(Y, yFV, AX, FV, false, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, m);
+  arena_free(AX);
+}
+
+void dm_efdd1x(double* Yx, double* yFx, const double* d, const double* ang, const double* P, const double* F,
+               const double* axes, const double* xyz, const double* atomw, const double* wh, const double* wd,
+               const int32_t* codes, int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h, N = 3 * int64_t{n};
+  double* AX = arena_alloc<double>(2 * N * h);
+  for (int64_t e = 0; e < 2 * N * h; ++e) AX[e] = 0;
+  dm_cadd1x(AX, d, axes, xyz, codes, n);
+  along_sums(Yx, yFx, AX, nullptr, true, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, static_cast<int>(N));
+  arena_free(AX);
 }
 
 }  // namespace qv

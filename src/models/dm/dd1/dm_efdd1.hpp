@@ -24,4 +24,10 @@ void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const 
                const double* P, const double* F, const double* axes, const double* xyz, const double* atomw,
                const double* wh, const double* wd, const int32_t* codes, int n, int m);
 
+// Yx (3n pair vectors) += the coordinate derivatives of dEdd at fixed d and
+// yFx (3n vectors of n, may be null) += those of dEdF.
+void dm_efdd1x(double* Yx, double* yFx, const double* d, const double* ang, const double* P, const double* F,
+               const double* axes, const double* xyz, const double* atomw, const double* wh, const double* wd,
+               const int32_t* codes, int n);
+
 }  // namespace qv
