@@ -410,6 +410,33 @@ TEST_F(DmDensityBlocks, OneCentreEnergyGradientsAlongDirections) {
     for (int i = 0; i < L; ++i) EXPECT_TRUE(near(Yx[c * L + i], (gdp[i] - gdm[i]) / (2 * hx), 1e-5)) << c << "," << i;
     for (int i = 0; i < n; ++i) EXPECT_TRUE(near(yFx[c * n + i], (gFp[i] - gFm[i]) / (2 * hx), 1e-5)) << c << "," << i;
   }
+  // The coordinate Hessian against second differences of the energy, the
+  // axes re-projected from the unmoved ones onto the moved bonds.
+  const auto energy = [&](const std::vector<double>& x) {
+    std::vector<double> a(2 * m.z.n1), p(m.z.h), E(2), gd(L, 0.0), ax = m.axes;
+    dm_x1b1(ax.data(), x.data(), m.codes.data(), n);
+    dm_c0a(a.data(), m.z.n1, -0.5);
+    dm_atdd1(a.data(), p.data(), m.d.data(), tau.data(), ax.data(), x.data(), W.data(), m.codes.data(), n);
+    dm_efdd1(E.data(), gd.data(), nullptr, m.d.data(), a.data(), p.data(), tau.data(), ax.data(), x.data(), W.data(),
+             wh.data(), wd.data(), m.codes.data(), n);
+    return E[0] + E[1];
+  };
+  std::vector<double> H(N * (N + 1) / 2, 0.0);
+  dm_efdd1h(H.data(), m.d.data(), ang.data(), P.data(), tau.data(), m.axes.data(), m.xyz.data(), W.data(), wh.data(),
+            wd.data(), m.codes.data(), n);
+  constexpr double h2 = 1e-3;
+  for (int c = 0; c < N; ++c)
+    for (int q = 0; q <= c; ++q) {
+      double f[4];
+      for (int t = 0; t < 4; ++t) {
+        std::vector<double> x = m.xyz;
+        x[c] += (t & 1) ? -h2 : h2;
+        x[q] += (t & 2) ? -h2 : h2;
+        f[t] = energy(x);
+      }
+      const double fd = (f[0] - f[1] - f[2] + f[3]) / (4 * h2 * h2);
+      EXPECT_TRUE(near(H[c * (c + 1) / 2 + q], fd, 1e-5)) << c << "," << q << ": " << H[c * (c + 1) / 2 + q] << " fd " << fd;
+    }
 }
 
 }  // namespace

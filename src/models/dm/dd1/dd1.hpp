@@ -29,7 +29,7 @@
 //   dm_dtdd1.hpp        density blocks of the solved state: dm_dtdd1, dm_dtxdd1, dm_dtydd1, dm_dtdd1x,
 //                       dm_dtdd1g
 //   dm_efdd1.hpp        the one-centre energies Eha and Eda of the solved state: dm_efdd1, dm_efdd1g,
-//                       dm_efxdd1, dm_efdd1x
+//                       dm_efdd1h, dm_efdd1x, dm_efxdd1
 // Pending: the other forms of the pair update, of the dd1 map and of the energy terms.
 #pragma once
 

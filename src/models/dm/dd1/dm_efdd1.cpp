@@ -13,6 +13,7 @@
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/electronic/dm_b1.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -85,8 +86,10 @@ namespace {
 // derivatives of dEdd and dEdF along m directions AX of the pair sums and FV
 // of the targets (may be null); with coords the pair sums' own coordinate
 // dependence at fixed gradient is added as well (AX then their coordinate
-// derivatives).
-void along_sums(double* Y, double* yFV, const double* AX, const double* FV, bool coords, const double* d,
+// derivatives). With H given (AX the coordinate derivatives) H += the
+// coordinate Hessian of Eha + Eda in place of Y: the parts of the
+// second-order adjoint that pass the derived blocks enter as CX^T GCX.
+void along_sums(double* Y, double* yFV, double* H, const double* AX, const double* FV, bool coords, const double* d,
                 const double* ang, const double* P, const double* F, const double* axes, const double* xyz,
                 const double* atomw, const double* wh, const double* wd, const int32_t* codes, int n, int m) {
   const DmDd1Sizes z = dm_dd1_sizes(codes, n);
@@ -136,11 +139,27 @@ void along_sums(double* Y, double* yFV, const double* AX, const double* FV, bool
   }
   dm_dyxdd1(GWX, yFV, CX, FV, GD, D, C, codes, n, m);
   for (int64_t c = 0; c < k; ++c) {
-    dm_ddcy1(GAX + 2 * c * h, GphiX + c * n1, GWX + c * h, A, ang, codes, n);
+    if (!H) dm_ddcy1(GAX + 2 * c * h, GphiX + c * n1, GWX + c * h, A, ang, codes, n);
     dm_ddcyx1(GAX + 2 * c * h, GphiX + c * n1, AX + 2 * c * h, phiX + c * n1, GC, A, ang, codes, n);
   }
   dm_aydd1(GAX, GphiX, ZX, ang, P, A, atomw, codes, n, m);
   dm_ayxdd1(GAX, AX, Gphi, Z, ang, P, A, atomw, codes, n, m);
+  if (H) {
+    for (int64_t c = 0; c < k; ++c) {
+      dm_2dd1(GWX + c * h, codes, n, 1);
+      dm_2dd1(GAX + 2 * c * h, codes, n, 2);
+    }
+    for (int64_t c = 0; c < k; ++c)
+      for (int64_t q = 0; q <= c; ++q) {
+        double t = 0;
+        for (int64_t e = 0; e < h; ++e) t += CX[c * h + e] * GWX[q * h + e];
+        for (int64_t e = 0; e < 2 * h; ++e) t += AX[2 * c * h + e] * GAX[2 * q * h + e];
+        H[packed_index(c, q)] += t;
+      }
+    dm_cadd1h(H, GA, d, axes, xyz, codes, n);
+    arena_free(GA);
+    return;
+  }
   if (coords) dm_caydd1x(Y, GA, axes, xyz, codes, n);
   for (int64_t c = 0; c < k; ++c) dm_caydd1(Y + c * L, GAX + 2 * c * h, axes, xyz, codes, n);
   arena_free(GA);
@@ -158,7 +177,7 @@ void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const 
   for (int64_t e = 0; e < 2 * int64_t{m} * h; ++e) AX[e] = 0;
   // The pair sums are linear in d.
   for (int64_t c = 0; c < m; ++c) dm_cadd1(AX + 2 * c * h, V + c * L, axes, xyz, codes, n);
-  along_sums(Y, yFV, AX, FV, false, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, m);
+  along_sums(Y, yFV, nullptr, AX, FV, false, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, m);
   arena_free(AX);
 }
 
@@ -169,7 +188,19 @@ void dm_efdd1x(double* Yx, double* yFx, const double* d, const double* ang, cons
   double* AX = arena_alloc<double>(2 * N * h);
   for (int64_t e = 0; e < 2 * N * h; ++e) AX[e] = 0;
   dm_cadd1x(AX, d, axes, xyz, codes, n);
-  along_sums(Yx, yFx, AX, nullptr, true, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, static_cast<int>(N));
+  along_sums(Yx, yFx, nullptr, AX, nullptr, true, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, static_cast<int>(N));
+  arena_free(AX);
+}
+
+void dm_efdd1h(double* H, const double* d, const double* ang, const double* P, const double* F, const double* axes,
+               const double* xyz, const double* atomw, const double* wh, const double* wd, const int32_t* codes,
+               int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h, N = 3 * int64_t{n};
+  double* AX = arena_alloc<double>(2 * N * h);
+  for (int64_t e = 0; e < 2 * N * h; ++e) AX[e] = 0;
+  dm_cadd1x(AX, d, axes, xyz, codes, n);
+  along_sums(nullptr, nullptr, H, AX, nullptr, true, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n,
+             static_cast<int>(N));
   arena_free(AX);
 }
 

@@ -30,4 +30,9 @@ void dm_efdd1x(double* Yx, double* yFx, const double* d, const double* ang, cons
                const double* axes, const double* xyz, const double* atomw, const double* wh, const double* wd,
                const int32_t* codes, int n);
 
+// H (packed 3n x 3n) += the coordinate Hessian of Eha + Eda at fixed d.
+void dm_efdd1h(double* H, const double* d, const double* ang, const double* P, const double* F, const double* axes,
+               const double* xyz, const double* atomw, const double* wh, const double* wd, const int32_t* codes,
+               int n);
+
 }  // namespace qv
