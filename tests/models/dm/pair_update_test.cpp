@@ -426,6 +426,31 @@ TEST_F(DmMap, GivenBlocksAndCoordinateGradient) {
     for (int a = 0; a < m.n; ++a) t += gx[3 * a + x];
     EXPECT_NEAR(t, 0.0, 1e-10);
   }
+  // The coordinate derivatives of the solved map contract to that gradient;
+  // zero bond derivatives change nothing; its rows against differences.
+  std::vector<double> Ax(N * L), Ax0(N * L), zb(N * Lb, 0.0);
+  dm_tadd1x(Ax.data(), nullptr, nullptr, m.d.data(), ang.data(), P.data(), m.target.data(), m.bond.data(), nullptr,
+            m.axes.data(), m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+  dm_tadd1x(Ax0.data(), nullptr, nullptr, m.d.data(), ang.data(), P.data(), m.target.data(), m.bond.data(), zb.data(),
+            m.axes.data(), m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+  for (int c = 0; c < N; ++c) {
+    double t = 0;
+    for (int i = 0; i < L; ++i) {
+      t += m.w[i] * Ax[c * L + i];
+      EXPECT_EQ(Ax0[c * L + i], Ax[c * L + i]);
+    }
+    EXPECT_NEAR(t, gx[c], 1e-10 * (1 + std::fabs(gx[c]))) << c;
+    std::vector<double> tt[2];
+    for (int k = 0; k < 2; ++k) {
+      Map mv = m;
+      mv.xyz[c] += k ? -hx : hx;
+      dm_x1b1(mv.axes.data(), mv.xyz.data(), m.codes.data(), m.n);
+      std::vector<double> a = ang, Pv;
+      tt[k] = mv.T(m.d, a, Pv);
+    }
+    for (int i = 0; i < L; ++i)
+      EXPECT_TRUE(near(Ax[c * L + i], (tt[0][i] - tt[1][i]) / (2 * hx), 1e-5)) << c << "," << i;
+  }
 }
 
 }  // namespace

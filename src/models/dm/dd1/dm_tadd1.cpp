@@ -253,4 +253,38 @@ void dm_tbdd1x(double* dT, const double* d, const double* P, const double* ang, 
   arena_free(F);
 }
 
+void dm_tadd1x(double* dT, double* dphi, double* dP, const double* d, const double* ang, const double* P,
+               const double*, const double* bond, const double* dbond, const double* axes, const double* xyz,
+               const double* atomw, const double* pairw, const double* consts, const int32_t* codes, int n) {
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h, L = z.L, Lb = z.Lb, n1 = z.n1, N = 3 * int64_t{n};
+  const bool own = dP == nullptr;
+  double* S = arena_alloc<double>(2 * h + 2 * N * h + 2 * h + L + (own ? N * h + N * n1 : 0));
+  double* Sx = S + 2 * h;
+  double* F = Sx + 2 * N * h;
+  double* dF = F + h;
+  double* V = dF + h;
+  if (own) {
+    dP = V + L;
+    dphi = dP + N * h;
+  }
+  clear(S, 2 * h + 2 * N * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_cadd1x(Sx, d, axes, xyz, codes, n);
+  dm_ddc1(F, S, ang, codes, n);
+  dm_f0dd1(F, P, codes, n, 1);
+  dm_tdd1x(dT, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  if (dbond)
+    for (int64_t c = 0; c < N; ++c)
+      dm_tdd1b(dT + c * L, dbond + c * Lb, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  dm_axdd1(dphi, dP, Sx, ang, P, S, atomw, codes, n, static_cast<int>(N));
+  for (int64_t c = 0; c < N; ++c) {
+    dm_ddcx1(dF, Sx + 2 * c * h, dphi + c * n1, S, ang, codes, n);
+    dm_f0dx1(dF, dP + c * h, P, codes, n, 1);
+    dm_txdd1(V, nullptr, dF, dphi + c * n1, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+    for (int64_t k = 0; k < L; ++k) dT[c * L + k] += V[k];
+  }
+  arena_free(S);
+}
+
 }  // namespace qv
