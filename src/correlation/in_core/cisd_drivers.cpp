@@ -4,9 +4,11 @@
 // by the orbital-energy diagonal (the state energy never enters a
 // denominator), one modified Gram-Schmidt pass. The ground state alone:
 // (1, T1, T2) in intermediate normalisation, E its Rayleigh quotient and
-// T += (G - E T) / D, then the densities of the normalised state.
+// T += (G - E T) / D, then the densities of the normalised state. The
+// unrestricted states: the same iteration over alpha and beta blocks, the
+// alpha-beta doubles stored once and weighted 1 in every product.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (a brute-force
-// determinant CI), tests/decks/correlation/s_bench_*cisd*.in.
+// determinant CI), tests/decks/correlation/[su]_bench_*cisd*.in.
 #include "correlation/in_core/cisd_drivers.hpp"
 
 #include <cmath>
@@ -230,6 +232,105 @@ void s_ECISD1(const char* const in[9], const char* const D[9], double* E, int No
 }
 void r_ECISD1(const char* const in[9], const char* const D[9], double* E, int No, int Nv) {
   one_state(true, in, D, E, No, Nv);
+}
+
+// Unrestricted CISD states. in: the 27 blocks Fooa, Foob, Fvoa, Fvob,
+// Fvva, Fvvb, Rooooaa, Roooobb, Rooooab, Rvoooaa, Rvooobb, Rvoooab,
+// Rvoooba, Rvvooaa, Rvvoobb, Rvvooab, Rvovoaa, Rvovobb, Rvovoab, Rvovoba,
+// Rvvvoaa, Rvvvobb, Rvvvoab, Rvvvoba, Rvvvvaa, Rvvvvbb, Rvvvvab.
+void u_ECISD(const char* const in[27], const char* const D[27], double* E, int Noa, int Nob, int Nva, int Nvb,
+             int NE, int IE) {
+  const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  int64_t size[27] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
+                      oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
+                      va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa,
+                      va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
+                      va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
+                      va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
+                      va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
+  const int64_t s1a = size[2], s1b = size[3], Ns = s1a + s1b;
+  const int64_t daa = size[13], dbb = size[14], dab = size[15], Nd = daa + dbb + dab, L = 1 + Ns + Nd;
+  // Offsets of c1a, c1b, c2aa, c2bb, c2ab in a state vector.
+  const int64_t o1a = 1, o1b = 1 + s1a, oaa = 1 + Ns, obb = oaa + daa, oab = obb + dbb;
+  auto product = [&](const double* x, const double* y) {
+    return x[0] * y[0] + dot(x + 1, y + 1, Ns) + 0.25 * dot(x + oaa, y + oaa, daa) +
+           0.25 * dot(x + obb, y + obb, dbb) + dot(x + oab, y + oab, dab);
+  };
+  title();
+  disk_alloc(ic::kTN, 8 * 3 * NE * L);
+  disk_alloc(ic::kGN, 8 * 3 * NE * L);
+  {
+    const char* F[4] = {in[0], in[1], in[4], in[5]};
+    const char* R[3] = {in[16], in[17], in[15]};
+    uci_state_guess(F, R, Noa, Nob, Nva, Nvb, NE, L);
+  }
+  double* p[27] = {};
+  double* w = nullptr;
+  StateIteration s;
+  s.driver = "u_ECISD";
+  s.L = L;
+  s.converged = 1e-12;
+  s.keep = 1e-13;
+  s.product = product;
+  s.load = [&] {
+    w = arena_carve(p, 27, [&](int k) { return size[k]; });
+    for (int k = 0; k < 27; ++k) read(in[k], p[k], size[k]);
+  };
+  s.unload = [&] { arena_free(w); };
+  s.sigma = [&](const double* T, double* G) {
+    double* const* b = p;
+    clear(G, L, 0.0);
+    G[0] = dot(b[2], T + o1a, s1a) + dot(b[3], T + o1b, s1b) + 0.25 * dot(b[13], T + oaa, daa) +
+           0.25 * dot(b[14], T + obb, dbb) + dot(b[15], T + oab, dab);
+    add(G + o1a, b[2], s1a, T[0]);
+    add(G + o1b, b[3], s1b, T[0]);
+    uci_H1T1(G + o1a, G + o1b, T + o1a, T + o1b, b[0], b[1], b[4], b[5], b[16], b[17], b[15], Noa, Nob, Nva, Nvb);
+    uci_H1T2(G + o1a, G + o1b, T + oaa, T + obb, T + oab, b[2], b[3], b[9], b[10], b[11], b[12], b[20], b[21], b[22],
+             b[23], Noa, Nob, Nva, Nvb);
+    add(G + oaa, b[13], daa, T[0]);
+    add(G + obb, b[14], dbb, T[0]);
+    add(G + oab, b[15], dab, T[0]);
+    uci_H2T1(G + oaa, G + obb, G + oab, T + o1a, T + o1b, b[2], b[3], b[9], b[10], b[11], b[12], b[20], b[21], b[22],
+             b[23], Noa, Nob, Nva, Nvb);
+    uci_H2T2(G + oaa, G + obb, G + oab, T + oaa, T + obb, T + oab, b[0], b[1], b[4], b[5], b[6], b[7], b[8], b[16],
+             b[17], b[18], b[19], b[15], b[24], b[25], b[26], Noa, Nob, Nva, Nvb);
+  };
+  s.precondition = [&](const double* r, double* X) {
+    double* const* b = p;
+    uci_T1(X + o1a, X + o1b, r + o1a, r + o1b, b[0], b[1], b[4], b[5], 0.0, Noa, Nob, Nva, Nvb);
+    uci_T2(X + oaa, X + obb, X + oab, r + oaa, r + obb, r + oab, b[0], b[1], b[4], b[5], 0.0, Noa, Nob, Nva, Nvb);
+  };
+  std::vector<double> e(NE);
+  state_iteration(s, NE, e.data(), [&](const double* Ek) { *E = Ek[IE]; });
+  double* x = arena_alloc<double>(L);
+  for (int k = 0; k < NE; ++k) {
+    disk_read(ic::kTN, 8 * L * k, x, 8 * L);
+    const double t2 = 0.25 * dot(x + oaa, x + oaa, daa) + 0.25 * dot(x + obb, x + obb, dbb) + dot(x + oab, x + oab, dab);
+    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, e[k], std::fabs(x[0]),
+                std::sqrt(dot(x + 1, x + 1, Ns)), std::sqrt(t2));
+    std::fflush(stdout);
+    if (k != IE) continue;
+    double* d[27];
+    double* wd = arena_carve(d, 27, [&](int j) { return size[j]; });
+    for (int j = 0; j < 27; ++j) clear(d[j], size[j], 0.0);
+    const double *c1a = x + o1a, *c1b = x + o1b, *caa = x + oaa, *cbb = x + obb, *cab = x + oab;
+    add(d[2], c1a, s1a, 2.0 * x[0]);
+    add(d[3], c1b, s1b, 2.0 * x[0]);
+    add(d[13], caa, daa, 0.5 * x[0]);
+    add(d[14], cbb, dbb, 0.5 * x[0]);
+    add(d[15], cab, dab, 0.5 * x[0]);
+    uci_D11(c1a, c1b, c1a, c1b, d[0], d[1], d[4], d[5], d[16], d[17], d[15], Noa, Nob, Nva, Nvb);
+    for (int twice = 0; twice < 2; ++twice)
+      uci_D12(c1a, c1b, caa, cbb, cab, d[2], d[3], d[9], d[10], d[11], d[12], d[20], d[21], d[22], d[23], Noa, Nob,
+              Nva, Nvb);
+    uci_D22(caa, cbb, cab, caa, cbb, cab, d[0], d[1], d[4], d[5], d[6], d[7], d[8], d[16], d[17], d[18], d[19], d[15],
+            d[24], d[25], d[26], Noa, Nob, Nva, Nvb);
+    for (int j = 0; j < 27; ++j) write(D[j], d[j], size[j]);
+    arena_free(wd);
+  }
+  arena_free(x);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
 }
 
 }  // namespace qv
