@@ -10,6 +10,7 @@
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (a brute-force
 // determinant CI), tests/decks/correlation/[su]_bench_*cisd*.in.
 #include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdt_drivers.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
@@ -24,6 +26,9 @@
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/records.hpp"
 #include "correlation/in_core/state_iteration.hpp"
@@ -238,8 +243,31 @@ void r_ECISD1(const char* const in[9], const char* const D[9], double* E, int No
 // Fvva, Fvvb, Rooooaa, Roooobb, Rooooab, Rvoooaa, Rvooobb, Rvoooab,
 // Rvoooba, Rvvooaa, Rvvoobb, Rvvooab, Rvovoaa, Rvovobb, Rvovoab, Rvovoba,
 // Rvvvoaa, Rvvvobb, Rvvvoab, Rvvvoba, Rvvvvaa, Rvvvvbb, Rvvvvab.
-void u_ECISD(const char* const in[27], const char* const D[27], double* E, int Noa, int Nob, int Nva, int Nvb,
-             int NE, int IE) {
+namespace {
+
+// Clears the elements of a triples block X(a,b,c,i,j,k) (counts n[0..5],
+// first fastest) that repeat an index of a same-spin pair (pairs the mask
+// marks: bit 0 a=b, 1 b=c, 2 a=c, 3 i=j, 4 j=k, 5 i=k). They are no
+// determinants, and the kernels leave open-shell terms in them.
+void clear_repeats(double* X, const int64_t n[6], int mask) {
+  int64_t at = 0;
+  for (int64_t k = 0; k < n[5]; ++k)
+    for (int64_t j = 0; j < n[4]; ++j)
+      for (int64_t i = 0; i < n[3]; ++i)
+        for (int64_t c = 0; c < n[2]; ++c)
+          for (int64_t b = 0; b < n[1]; ++b)
+            for (int64_t a = 0; a < n[0]; ++a, ++at) {
+              const bool repeat = ((mask & 1) && a == b) || ((mask & 2) && b == c) || ((mask & 4) && a == c) ||
+                                  ((mask & 8) && i == j) || ((mask & 16) && j == k) || ((mask & 32) && i == k);
+              if (repeat) X[at] = 0.0;
+            }
+}
+
+// The unrestricted states of CISD, or with `triples` of CISDT: the triples
+// blocks aaa, bbb, aab, abb follow the doubles (weights 1/36, 1/36, 1/4,
+// 1/4) and never enter the densities.
+void unrestricted_states(bool triples, const char* const in[27], const char* const D[27], double* E, int Noa,
+                         int Nob, int Nva, int Nvb, int NE, int IE) {
   const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
   int64_t size[27] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
                       oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
@@ -249,14 +277,38 @@ void u_ECISD(const char* const in[27], const char* const D[27], double* E, int N
                       va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
                       va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
   const int64_t s1a = size[2], s1b = size[3], Ns = s1a + s1b;
-  const int64_t daa = size[13], dbb = size[14], dab = size[15], Nd = daa + dbb + dab, L = 1 + Ns + Nd;
-  // Offsets of c1a, c1b, c2aa, c2bb, c2ab in a state vector.
-  const int64_t o1a = 1, o1b = 1 + s1a, oaa = 1 + Ns, obb = oaa + daa, oab = obb + dbb;
+  const int64_t daa = size[13], dbb = size[14], dab = size[15], Nd = daa + dbb + dab;
+  const int64_t taaa = triples ? daa * s1a : 0, tbbb = triples ? dbb * s1b : 0, taab = triples ? daa * s1b : 0,
+                tabb = triples ? dbb * s1a : 0, Nt = taaa + tbbb + taab + tabb, L = 1 + Ns + Nd + Nt;
+  // Offsets of c1a, c1b, c2aa, c2bb, c2ab, c3aaa, c3bbb, c3aab, c3abb.
+  const int64_t o1a = 1, o1b = 1 + s1a, oaa = 1 + Ns, obb = oaa + daa, oab = obb + dbb, o3 = oab + dab,
+                o3b = o3 + taaa, o3aab = o3b + tbbb, o3abb = o3aab + taab;
+  auto repeats = [&](double* x) {
+    const int64_t naaa[6] = {va, va, va, oa, oa, oa}, nbbb[6] = {vb, vb, vb, ob, ob, ob};
+    const int64_t naab[6] = {va, va, vb, oa, oa, ob}, nabb[6] = {va, vb, vb, oa, ob, ob};
+    clear_repeats(x + o3, naaa, 63);
+    clear_repeats(x + o3b, nbbb, 63);
+    clear_repeats(x + o3aab, naab, 1 | 8);
+    clear_repeats(x + o3abb, nabb, 2 | 16);
+  };
+  auto t3 = [&](const double* x, const double* y) {
+    return (dot(x + o3, y + o3, taaa) + dot(x + o3b, y + o3b, tbbb)) / 36.0 +
+           0.25 * (dot(x + o3aab, y + o3aab, taab) + dot(x + o3abb, y + o3abb, tabb));
+  };
   auto product = [&](const double* x, const double* y) {
     return x[0] * y[0] + dot(x + 1, y + 1, Ns) + 0.25 * dot(x + oaa, y + oaa, daa) +
-           0.25 * dot(x + obb, y + obb, dbb) + dot(x + oab, y + oab, dab);
+           0.25 * dot(x + obb, y + obb, dbb) + dot(x + oab, y + oab, dab) + t3(x, y);
   };
-  title();
+  if (triples && (Nt >= (int64_t{1} << 31) || 3 * NE * L >= (int64_t{1} << 31)))
+    stop_together(" u_ECISDT: %lld triples elements and 3 NE L = %lld for No=%d,%d, Nv=%d,%d, NE=%d, limit 2^31\n",
+                  static_cast<long long>(Nt), static_cast<long long>(3 * NE * L), Noa, Nob, Nva, Nvb, NE);
+  if (triples) {
+    std::printf("\n CISDT: NT1=%d,NT2=%d,NT3=%d\n", static_cast<int>(Ns), static_cast<int>(Nd),
+                static_cast<int>(Nt));
+    std::fflush(stdout);
+  } else {
+    title();
+  }
   disk_alloc(ic::kTN, 8 * 3 * NE * L);
   disk_alloc(ic::kGN, 8 * 3 * NE * L);
   {
@@ -267,7 +319,7 @@ void u_ECISD(const char* const in[27], const char* const D[27], double* E, int N
   double* p[27] = {};
   double* w = nullptr;
   StateIteration s;
-  s.driver = "u_ECISD";
+  s.driver = triples ? "u_ECISDT" : "u_ECISD";
   s.L = L;
   s.converged = 1e-12;
   s.keep = 1e-13;
@@ -294,11 +346,25 @@ void u_ECISD(const char* const in[27], const char* const D[27], double* E, int N
              b[23], Noa, Nob, Nva, Nvb);
     uci_H2T2(G + oaa, G + obb, G + oab, T + oaa, T + obb, T + oab, b[0], b[1], b[4], b[5], b[6], b[7], b[8], b[16],
              b[17], b[18], b[19], b[15], b[24], b[25], b[26], Noa, Nob, Nva, Nvb);
+    if (!triples) return;
+    uci_H3T1(G + o3, G + o3b, G + o3aab, G + o3abb, T + o1a, T + o1b, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
+    uci_H1T3(G + o1a, G + o1b, T + o3, T + o3b, T + o3aab, T + o3abb, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
+    uci_H3T2(G + o3, G + o3b, G + o3aab, G + o3abb, T + oaa, T + obb, T + oab, b[2], b[3], b[9], b[10], b[11], b[12],
+             b[20], b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
+    uci_H2T3(G + oaa, G + obb, G + oab, T + o3, T + o3b, T + o3aab, T + o3abb, b[2], b[3], b[9], b[10], b[11], b[12],
+             b[20], b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
+    uci_H3T3(G + o3, G + o3b, G + o3aab, G + o3abb, T + o3, T + o3b, T + o3aab, T + o3abb, b[0], b[1], b[4], b[5],
+             b[6], b[7], b[8], b[16], b[17], b[18], b[19], b[15], b[24], b[25], b[26], Noa, Nob, Nva, Nvb);
+    repeats(G);
   };
   s.precondition = [&](const double* r, double* X) {
     double* const* b = p;
     uci_T1(X + o1a, X + o1b, r + o1a, r + o1b, b[0], b[1], b[4], b[5], 0.0, Noa, Nob, Nva, Nvb);
     uci_T2(X + oaa, X + obb, X + oab, r + oaa, r + obb, r + oab, b[0], b[1], b[4], b[5], 0.0, Noa, Nob, Nva, Nvb);
+    if (!triples) return;
+    uci_T3(X + o3, X + o3b, X + o3aab, X + o3abb, r + o3, r + o3b, r + o3aab, r + o3abb, b[0], b[1], b[4], b[5], 0.0,
+           Noa, Nob, Nva, Nvb);
+    repeats(X);
   };
   std::vector<double> e(NE);
   state_iteration(s, NE, e.data(), [&](const double* Ek) { *E = Ek[IE]; });
@@ -306,8 +372,12 @@ void u_ECISD(const char* const in[27], const char* const D[27], double* E, int N
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);
     const double t2 = 0.25 * dot(x + oaa, x + oaa, daa) + 0.25 * dot(x + obb, x + obb, dbb) + dot(x + oab, x + oab, dab);
-    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, e[k], std::fabs(x[0]),
-                std::sqrt(dot(x + 1, x + 1, Ns)), std::sqrt(t2));
+    if (triples)
+      std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf, T3=%10.8lf\n", k, e[k], std::fabs(x[0]),
+                  std::sqrt(dot(x + 1, x + 1, Ns)), std::sqrt(t2), std::sqrt(t3(x, x)));
+    else
+      std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, e[k], std::fabs(x[0]),
+                  std::sqrt(dot(x + 1, x + 1, Ns)), std::sqrt(t2));
     std::fflush(stdout);
     if (k != IE) continue;
     double* d[27];
@@ -331,6 +401,17 @@ void u_ECISD(const char* const in[27], const char* const D[27], double* E, int N
   arena_free(x);
   disk_free(ic::kGN);
   disk_free(ic::kTN);
+}
+
+}  // namespace
+
+void u_ECISD(const char* const in[27], const char* const D[27], double* E, int Noa, int Nob, int Nva, int Nvb,
+             int NE, int IE) {
+  unrestricted_states(false, in, D, E, Noa, Nob, Nva, Nvb, NE, IE);
+}
+void u_ECISDT(const char* const in[27], const char* const D[27], double* E, int Noa, int Nob, int Nva, int Nvb,
+              int NE, int IE) {
+  unrestricted_states(true, in, D, E, Noa, Nob, Nva, Nvb, NE, IE);
 }
 
 }  // namespace qv

@@ -7,7 +7,7 @@
 //   s_ECIS, u_ECIS, u_ECISM, r_ECIS     CIS                  cis_drivers.hpp
 //   s_ECISD, s_ECISD1, r_ECISD1         CISD states, the CISD ground state with densities   cisd_drivers.hpp
 //   u_ECISD                             unrestricted CISD states, densities of one   cisd_drivers.hpp
-//   s_ECISDT1, s_ECISDT, r_ECISDT       the CISDT ground state, CISDT states         cisdt_drivers.hpp
+//   s_ECISDT1, s_ECISDT, r_ECISDT, u_ECISDT   the CISDT ground state, CISDT states   cisdt_drivers.hpp
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
 //   s_ECIDD, s_ECIDD_n10                CIDD                 cidd_drivers.hpp
 //   r_ECCD, r_ESCCD                     closed-shell CCD, the symmetric functional   ccd_drivers.hpp

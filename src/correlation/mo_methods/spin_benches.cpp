@@ -142,6 +142,9 @@ constexpr const char* kUnrestrictedDensities[27] = {
 void u_cisd(double* E, const Counts& n) {
   u_ECISD(kUnrestrictedIn, kUnrestrictedDensities, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
 }
+void u_cisdt(double* E, const Counts& n) {
+  u_ECISDT(kUnrestrictedIn, kUnrestrictedDensities, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
+}
 void u_ccsd(double* E, const Counts& n) { u_ECCSD(kUnrestrictedIn, mo::u::kT, E, n.oa, n.ob, n.va, n.vb); }
 void u_mp4(double* E, const Counts& n) { u_E4(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb); }
 void u_cid(double* E, const Counts& n) { u_ECID(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
@@ -222,7 +225,7 @@ constexpr Row kUnrestrictedRows[] = {
     {"CCDAB", u_ccdab, "u_ECCDab"},
     {"CCDAA", u_ccdaa, "u_ECCDaa"},
     {"CISD", u_cisd, "u_ECISD", Bound::kStates},
-    {"CISDT", nullptr, "u_ECISDT"},
+    {"CISDT", u_cisdt, "u_ECISDT", Bound::kStates},
     {"MP4", u_mp4, "u_E4"},
     {"CCSD", u_ccsd, "u_ECCSD"},
     {"CCSDSD", nullptr, "u_ECCSDSD"},

@@ -371,8 +371,8 @@ TEST_F(Cisd, RestrictedTriplesStatesAreSpinOrbitalRoots) {
 
 // The unrestricted states are the roots of the determinant CI at the
 // reference's spin projection, the spin-orbital states its lowest roots;
-// the densities of state IE contract with the blocks to its energy.
-void unrestricted_states(int electrons, int NE, int IE) {
+// the CISD densities of state IE contract with the blocks to its energy.
+void unrestricted_states(int level, int electrons, int NE, int IE) {
   const MoModel m(2, 2, false, 5);
   const char* in[27];
   const char* D[27];
@@ -386,11 +386,11 @@ void unrestricted_states(int electrons, int NE, int IE) {
   const int nob = s.no - noa, nvb = s.nv - nva;
   const std::vector<int64_t> size = put_unrestricted(s, in);
   put_spin(s);
-  const std::vector<double> exact = determinant_ci(s, 2, true);
+  const std::vector<double> exact = determinant_ci(s, level, true);
   for (int k = 0; k < 27; ++k) outputs({D[k]}, size[k]);
   testing::internal::CaptureStdout();
   double E = 0.0;
-  u_ECISD(in, D, &E, noa, nob, nva, nvb, NE, IE);
+  (level == 2 ? u_ECISD : u_ECISDT)(in, D, &E, noa, nob, nva, nvb, NE, IE);
   const std::string out = testing::internal::GetCapturedStdout();
   const std::vector<double> e = state_energies(out);
   ASSERT_EQ(static_cast<int>(e.size()), NE) << out;
@@ -406,20 +406,29 @@ void unrestricted_states(int electrons, int NE, int IE) {
     const double weight = k == 8 || k == 15 || k == 26 ? 4.0 : 1.0;
     for (int64_t q = 0; q < size[k]; ++q) sum += weight * x[q] * d[q];
   }
-  EXPECT_NEAR(sum, E, 1e-9);
+  if (level == 2) {
+    EXPECT_NEAR(sum, E, 1e-9);
+  }
   EXPECT_FALSE(disk_inquire("ci_TN"));
 
   // The spin-orbital driver on the same spin orbitals: the same ground state.
+  const char* sin[9] = {"s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv"};
   testing::internal::CaptureStdout();
-  s_ECISD("s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv", s.no, s.nv, 2);
+  if (level == 2)
+    s_ECISD(sin[0], sin[1], sin[2], sin[3], sin[4], sin[5], sin[6], sin[7], sin[8], s.no, s.nv, 2);
+  else
+    s_ECISDT(sin, s.no, s.nv, 2);
   const std::vector<double> es = state_energies(testing::internal::GetCapturedStdout());
   ASSERT_EQ(es.size(), 2u);
   EXPECT_NEAR(es[0], e[0], 5e-6);
 }
 
-TEST_F(Cisd, UnrestrictedClosedShellStates) { unrestricted_states(4, 4, 2); }
-TEST_F(Cisd, UnrestrictedOpenShellStates) { unrestricted_states(3, 3, 1); }
-TEST_F(Cisd, UnrestrictedOpenShellGroundState) { unrestricted_states(3, 1, 0); }
+TEST_F(Cisd, UnrestrictedClosedShellStates) { unrestricted_states(2, 4, 4, 2); }
+TEST_F(Cisd, UnrestrictedOpenShellStates) { unrestricted_states(2, 3, 3, 1); }
+TEST_F(Cisd, UnrestrictedOpenShellGroundState) { unrestricted_states(2, 3, 1, 0); }
+// Four electrons: CISDT short of the full CI; three: the full CI.
+TEST_F(Cisd, UnrestrictedTriplesClosedShellStates) { unrestricted_states(3, 4, 3, 1); }
+TEST_F(Cisd, UnrestrictedTriplesOfThreeElectronsGiveTheFullCi) { unrestricted_states(3, 3, 2, 1); }
 
 }  // namespace
 
