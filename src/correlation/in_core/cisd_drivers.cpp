@@ -4,10 +4,13 @@
 // by the orbital-energy diagonal (the state energy never enters a
 // denominator), one modified Gram-Schmidt pass. The ground state alone:
 // (1, T1, T2) in intermediate normalisation, E its Rayleigh quotient and
-// T += (G - E T) / D, then the densities of the normalised state.
+// T += (G - E T) / D, then the densities of the normalised state. The
+// unrestricted states: the same iteration over alpha and beta blocks, the
+// alpha-beta doubles stored once and weighted 1 in every product.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (a brute-force
-// determinant CI), tests/decks/correlation/s_bench_*cisd*.in.
+// determinant CI), tests/decks/correlation/[su]_bench_*cisd*.in.
 #include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdt_drivers.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
@@ -22,6 +26,9 @@
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/records.hpp"
 #include "correlation/in_core/state_iteration.hpp"
@@ -230,6 +237,181 @@ void s_ECISD1(const char* const in[9], const char* const D[9], double* E, int No
 }
 void r_ECISD1(const char* const in[9], const char* const D[9], double* E, int No, int Nv) {
   one_state(true, in, D, E, No, Nv);
+}
+
+// Unrestricted CISD states. in: the 27 blocks Fooa, Foob, Fvoa, Fvob,
+// Fvva, Fvvb, Rooooaa, Roooobb, Rooooab, Rvoooaa, Rvooobb, Rvoooab,
+// Rvoooba, Rvvooaa, Rvvoobb, Rvvooab, Rvovoaa, Rvovobb, Rvovoab, Rvovoba,
+// Rvvvoaa, Rvvvobb, Rvvvoab, Rvvvoba, Rvvvvaa, Rvvvvbb, Rvvvvab.
+namespace {
+
+// Clears the elements of a triples block X(a,b,c,i,j,k) (counts n[0..5],
+// first fastest) that repeat an index of a same-spin pair (pairs the mask
+// marks: bit 0 a=b, 1 b=c, 2 a=c, 3 i=j, 4 j=k, 5 i=k). They are no
+// determinants, and the kernels leave open-shell terms in them.
+void clear_repeats(double* X, const int64_t n[6], int mask) {
+  int64_t at = 0;
+  for (int64_t k = 0; k < n[5]; ++k)
+    for (int64_t j = 0; j < n[4]; ++j)
+      for (int64_t i = 0; i < n[3]; ++i)
+        for (int64_t c = 0; c < n[2]; ++c)
+          for (int64_t b = 0; b < n[1]; ++b)
+            for (int64_t a = 0; a < n[0]; ++a, ++at) {
+              const bool repeat = ((mask & 1) && a == b) || ((mask & 2) && b == c) || ((mask & 4) && a == c) ||
+                                  ((mask & 8) && i == j) || ((mask & 16) && j == k) || ((mask & 32) && i == k);
+              if (repeat) X[at] = 0.0;
+            }
+}
+
+// The unrestricted states of CISD, or with `triples` of CISDT: the triples
+// blocks aaa, bbb, aab, abb follow the doubles (weights 1/36, 1/36, 1/4,
+// 1/4) and never enter the densities.
+void unrestricted_states(bool triples, const char* const in[27], const char* const D[27], double* E, int Noa,
+                         int Nob, int Nva, int Nvb, int NE, int IE) {
+  const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  int64_t size[27] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
+                      oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
+                      va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa,
+                      va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
+                      va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
+                      va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
+                      va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
+  const int64_t s1a = size[2], s1b = size[3], Ns = s1a + s1b;
+  const int64_t daa = size[13], dbb = size[14], dab = size[15], Nd = daa + dbb + dab;
+  const int64_t taaa = triples ? daa * s1a : 0, tbbb = triples ? dbb * s1b : 0, taab = triples ? daa * s1b : 0,
+                tabb = triples ? dbb * s1a : 0, Nt = taaa + tbbb + taab + tabb, L = 1 + Ns + Nd + Nt;
+  // Offsets of c1a, c1b, c2aa, c2bb, c2ab, c3aaa, c3bbb, c3aab, c3abb.
+  const int64_t o1a = 1, o1b = 1 + s1a, oaa = 1 + Ns, obb = oaa + daa, oab = obb + dbb, o3 = oab + dab,
+                o3b = o3 + taaa, o3aab = o3b + tbbb, o3abb = o3aab + taab;
+  auto repeats = [&](double* x) {
+    const int64_t naaa[6] = {va, va, va, oa, oa, oa}, nbbb[6] = {vb, vb, vb, ob, ob, ob};
+    const int64_t naab[6] = {va, va, vb, oa, oa, ob}, nabb[6] = {va, vb, vb, oa, ob, ob};
+    clear_repeats(x + o3, naaa, 63);
+    clear_repeats(x + o3b, nbbb, 63);
+    clear_repeats(x + o3aab, naab, 1 | 8);
+    clear_repeats(x + o3abb, nabb, 2 | 16);
+  };
+  auto t3 = [&](const double* x, const double* y) {
+    return (dot(x + o3, y + o3, taaa) + dot(x + o3b, y + o3b, tbbb)) / 36.0 +
+           0.25 * (dot(x + o3aab, y + o3aab, taab) + dot(x + o3abb, y + o3abb, tabb));
+  };
+  auto product = [&](const double* x, const double* y) {
+    return x[0] * y[0] + dot(x + 1, y + 1, Ns) + 0.25 * dot(x + oaa, y + oaa, daa) +
+           0.25 * dot(x + obb, y + obb, dbb) + dot(x + oab, y + oab, dab) + t3(x, y);
+  };
+  if (triples && (Nt >= (int64_t{1} << 31) || 3 * NE * L >= (int64_t{1} << 31)))
+    stop_together(" u_ECISDT: %lld triples elements and 3 NE L = %lld for No=%d,%d, Nv=%d,%d, NE=%d, limit 2^31\n",
+                  static_cast<long long>(Nt), static_cast<long long>(3 * NE * L), Noa, Nob, Nva, Nvb, NE);
+  if (triples) {
+    std::printf("\n CISDT: NT1=%d,NT2=%d,NT3=%d\n", static_cast<int>(Ns), static_cast<int>(Nd),
+                static_cast<int>(Nt));
+    std::fflush(stdout);
+  } else {
+    title();
+  }
+  disk_alloc(ic::kTN, 8 * 3 * NE * L);
+  disk_alloc(ic::kGN, 8 * 3 * NE * L);
+  {
+    const char* F[4] = {in[0], in[1], in[4], in[5]};
+    const char* R[3] = {in[16], in[17], in[15]};
+    uci_state_guess(F, R, Noa, Nob, Nva, Nvb, NE, L);
+  }
+  double* p[27] = {};
+  double* w = nullptr;
+  StateIteration s;
+  s.driver = triples ? "u_ECISDT" : "u_ECISD";
+  s.L = L;
+  s.converged = 1e-12;
+  s.keep = 1e-13;
+  s.product = product;
+  s.load = [&] {
+    w = arena_carve(p, 27, [&](int k) { return size[k]; });
+    for (int k = 0; k < 27; ++k) read(in[k], p[k], size[k]);
+  };
+  s.unload = [&] { arena_free(w); };
+  s.sigma = [&](const double* T, double* G) {
+    double* const* b = p;
+    clear(G, L, 0.0);
+    G[0] = dot(b[2], T + o1a, s1a) + dot(b[3], T + o1b, s1b) + 0.25 * dot(b[13], T + oaa, daa) +
+           0.25 * dot(b[14], T + obb, dbb) + dot(b[15], T + oab, dab);
+    add(G + o1a, b[2], s1a, T[0]);
+    add(G + o1b, b[3], s1b, T[0]);
+    uci_H1T1(G + o1a, G + o1b, T + o1a, T + o1b, b[0], b[1], b[4], b[5], b[16], b[17], b[15], Noa, Nob, Nva, Nvb);
+    uci_H1T2(G + o1a, G + o1b, T + oaa, T + obb, T + oab, b[2], b[3], b[9], b[10], b[11], b[12], b[20], b[21], b[22],
+             b[23], Noa, Nob, Nva, Nvb);
+    add(G + oaa, b[13], daa, T[0]);
+    add(G + obb, b[14], dbb, T[0]);
+    add(G + oab, b[15], dab, T[0]);
+    uci_H2T1(G + oaa, G + obb, G + oab, T + o1a, T + o1b, b[2], b[3], b[9], b[10], b[11], b[12], b[20], b[21], b[22],
+             b[23], Noa, Nob, Nva, Nvb);
+    uci_H2T2(G + oaa, G + obb, G + oab, T + oaa, T + obb, T + oab, b[0], b[1], b[4], b[5], b[6], b[7], b[8], b[16],
+             b[17], b[18], b[19], b[15], b[24], b[25], b[26], Noa, Nob, Nva, Nvb);
+    if (!triples) return;
+    uci_H3T1(G + o3, G + o3b, G + o3aab, G + o3abb, T + o1a, T + o1b, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
+    uci_H1T3(G + o1a, G + o1b, T + o3, T + o3b, T + o3aab, T + o3abb, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
+    uci_H3T2(G + o3, G + o3b, G + o3aab, G + o3abb, T + oaa, T + obb, T + oab, b[2], b[3], b[9], b[10], b[11], b[12],
+             b[20], b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
+    uci_H2T3(G + oaa, G + obb, G + oab, T + o3, T + o3b, T + o3aab, T + o3abb, b[2], b[3], b[9], b[10], b[11], b[12],
+             b[20], b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
+    uci_H3T3(G + o3, G + o3b, G + o3aab, G + o3abb, T + o3, T + o3b, T + o3aab, T + o3abb, b[0], b[1], b[4], b[5],
+             b[6], b[7], b[8], b[16], b[17], b[18], b[19], b[15], b[24], b[25], b[26], Noa, Nob, Nva, Nvb);
+    repeats(G);
+  };
+  s.precondition = [&](const double* r, double* X) {
+    double* const* b = p;
+    uci_T1(X + o1a, X + o1b, r + o1a, r + o1b, b[0], b[1], b[4], b[5], 0.0, Noa, Nob, Nva, Nvb);
+    uci_T2(X + oaa, X + obb, X + oab, r + oaa, r + obb, r + oab, b[0], b[1], b[4], b[5], 0.0, Noa, Nob, Nva, Nvb);
+    if (!triples) return;
+    uci_T3(X + o3, X + o3b, X + o3aab, X + o3abb, r + o3, r + o3b, r + o3aab, r + o3abb, b[0], b[1], b[4], b[5], 0.0,
+           Noa, Nob, Nva, Nvb);
+    repeats(X);
+  };
+  std::vector<double> e(NE);
+  state_iteration(s, NE, e.data(), [&](const double* Ek) { *E = Ek[IE]; });
+  double* x = arena_alloc<double>(L);
+  for (int k = 0; k < NE; ++k) {
+    disk_read(ic::kTN, 8 * L * k, x, 8 * L);
+    const double t2 = 0.25 * dot(x + oaa, x + oaa, daa) + 0.25 * dot(x + obb, x + obb, dbb) + dot(x + oab, x + oab, dab);
+    if (triples)
+      std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf, T3=%10.8lf\n", k, e[k], std::fabs(x[0]),
+                  std::sqrt(dot(x + 1, x + 1, Ns)), std::sqrt(t2), std::sqrt(t3(x, x)));
+    else
+      std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, e[k], std::fabs(x[0]),
+                  std::sqrt(dot(x + 1, x + 1, Ns)), std::sqrt(t2));
+    std::fflush(stdout);
+    if (k != IE) continue;
+    double* d[27];
+    double* wd = arena_carve(d, 27, [&](int j) { return size[j]; });
+    for (int j = 0; j < 27; ++j) clear(d[j], size[j], 0.0);
+    const double *c1a = x + o1a, *c1b = x + o1b, *caa = x + oaa, *cbb = x + obb, *cab = x + oab;
+    add(d[2], c1a, s1a, 2.0 * x[0]);
+    add(d[3], c1b, s1b, 2.0 * x[0]);
+    add(d[13], caa, daa, 0.5 * x[0]);
+    add(d[14], cbb, dbb, 0.5 * x[0]);
+    add(d[15], cab, dab, 0.5 * x[0]);
+    uci_D11(c1a, c1b, c1a, c1b, d[0], d[1], d[4], d[5], d[16], d[17], d[15], Noa, Nob, Nva, Nvb);
+    for (int twice = 0; twice < 2; ++twice)
+      uci_D12(c1a, c1b, caa, cbb, cab, d[2], d[3], d[9], d[10], d[11], d[12], d[20], d[21], d[22], d[23], Noa, Nob,
+              Nva, Nvb);
+    uci_D22(caa, cbb, cab, caa, cbb, cab, d[0], d[1], d[4], d[5], d[6], d[7], d[8], d[16], d[17], d[18], d[19], d[15],
+            d[24], d[25], d[26], Noa, Nob, Nva, Nvb);
+    for (int j = 0; j < 27; ++j) write(D[j], d[j], size[j]);
+    arena_free(wd);
+  }
+  arena_free(x);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
+}
+
+}  // namespace
+
+void u_ECISD(const char* const in[27], const char* const D[27], double* E, int Noa, int Nob, int Nva, int Nvb,
+             int NE, int IE) {
+  unrestricted_states(false, in, D, E, Noa, Nob, Nva, Nvb, NE, IE);
+}
+void u_ECISDT(const char* const in[27], const char* const D[27], double* E, int Noa, int Nob, int Nva, int Nvb,
+              int NE, int IE) {
+  unrestricted_states(true, in, D, E, Noa, Nob, Nva, Nvb, NE, IE);
 }
 
 }  // namespace qv

@@ -17,5 +17,10 @@ void s_ECISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
 // Pvvvv); spin orbitals, or the closed shell over spatial orbitals.
 void s_ECISD1(const char* const in[9], const char* const D[9], double* E, int No, int Nv);
 void r_ECISD1(const char* const in[9], const char* const D[9], double* E, int No, int Nv);
+// The lowest NE unrestricted states: in the six Fock and 21 integral blocks
+// (u_ECCSD's order), *E the energy of state IE (0 the ground state), its
+// densities written whole to the 27 records D named after in.
+void u_ECISD(const char* const in[27], const char* const D[27], double* E, int Noa, int Nob, int Nva, int Nvb,
+             int NE, int IE);
 
 }  // namespace qv

@@ -17,5 +17,9 @@ void s_ECISDT(const char* const in[9], int No, int Nv, int NE);
 // and (c,k) of the other; *E the energy of state IE (0 <= IE < NE) after
 // every diagonalisation. The density names D are taken and not written.
 void r_ECISDT(const char* const in[9], const char* const D[9], double* E, int No, int Nv, int NE, int IE);
+// The unrestricted states, u_ECISD's records and results (its densities from
+// c0, the singles and the doubles); defined beside u_ECISD in cisd_drivers.cpp.
+void u_ECISDT(const char* const in[27], const char* const D[27], double* E, int Noa, int Nob, int Nva, int Nvb,
+              int NE, int IE);
 
 }  // namespace qv

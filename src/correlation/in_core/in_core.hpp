@@ -6,7 +6,8 @@
 // pointer and writes its amplitude and density records.
 //   s_ECIS, u_ECIS, u_ECISM, r_ECIS     CIS                  cis_drivers.hpp
 //   s_ECISD, s_ECISD1, r_ECISD1         CISD states, the CISD ground state with densities   cisd_drivers.hpp
-//   s_ECISDT1, s_ECISDT, r_ECISDT       the CISDT ground state, CISDT states         cisdt_drivers.hpp
+//   u_ECISD                             unrestricted CISD states, densities of one   cisd_drivers.hpp
+//   s_ECISDT1, s_ECISDT, r_ECISDT, u_ECISDT   the CISDT ground state, CISDT states   cisdt_drivers.hpp
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
 //   s_ECIDD, s_ECIDD_n10                CIDD                 cidd_drivers.hpp
 //   r_ECCD, r_ESCCD                     closed-shell CCD, the symmetric functional   ccd_drivers.hpp
@@ -19,7 +20,8 @@
 //                                       spin-orbital CCSD in two forms             spin_ccsd.hpp
 //   u_ECCSD                             unrestricted CCSD in coefficient form      unrestricted_ccsd.hpp
 //   s_ECC2, s_EXCC2, sci_HT_CC2, sci_HX_CC2_n8   spin-orbital CC2 and its excitation energy   spin_cc2.hpp
-//   state_iteration, sci_state_guess   the several-state subspace iteration      state_iteration.hpp
+//   state_iteration, sci_state_guess, rci_state_guess, uci_state_guess
+//                                       the several-state subspace iteration      state_iteration.hpp
 //   DoublesDiis                         DIIS over restricted doubles               doubles_diis.hpp
 //   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp
 // Pending: the spin-orbital and unrestricted CCD and CCSD, QCISD and CC2 drivers (pending.cpp).

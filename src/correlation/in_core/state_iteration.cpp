@@ -174,4 +174,22 @@ void rci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, const 
   arena_free(w);
 }
 
+// The compound singles index runs over the alpha singles, then the beta.
+void uci_state_guess(const char* const F[4], const char* const R[3], int Noa, int Nob, int Nva, int Nvb, int NE,
+                     int64_t L) {
+  const int64_t sa = int64_t{Noa} * Nva, sb = int64_t{Nob} * Nvb, Ns = sa + sb;
+  const int64_t fs[4] = {int64_t{Noa} * Noa, int64_t{Nob} * Nob, int64_t{Nva} * Nva, int64_t{Nvb} * Nvb};
+  const int64_t rs[3] = {sa * sa, sb * sb, sa * sb};
+  const int64_t sizes[] = {packed_size(Ns), Ns * Ns, Ns, fs[0], fs[1], fs[2], fs[3], rs[0], rs[1], rs[2], L};
+  double* p[11];
+  double* w = arena_carve(p, 11, [&](int k) { return sizes[k]; });
+  for (int k = 0; k < 4; ++k) disk_read(F[k], 0, p[3 + k], 8 * fs[k]);
+  for (int k = 0; k < 3; ++k) disk_read(R[k], 0, p[7 + k], 8 * rs[k]);
+  uci_H11(p[0], p[3], p[4], p[5], p[6], p[7], p[8], p[9], Noa, Nob, Nva, Nvb);
+  diagm(p[0], p[1], p[2], static_cast<int>(Ns));
+  print_guess(p[2], NE);
+  write_guess(p[1], Ns, NE, L, 1.0, p[10]);
+  arena_free(w);
+}
+
 }  // namespace qv

@@ -39,5 +39,9 @@ void sci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, int No
 // spatial orbitals, scaled by 1/sqrt(2) to a restricted norm of 1.
 void rci_state_guess(const char* Foo, const char* Fvv, const char* Rvovo, const char* Rvvoo, int No, int Nv, int NE,
                      int64_t L);
+// The unrestricted guess (uci_H11 by diagm): F Fooa, Foob, Fvva, Fvvb and R
+// Rvovoaa, Rvovobb, Rvvooab; the CIS vectors fill c1a, then c1b.
+void uci_state_guess(const char* const F[4], const char* const R[3], int Noa, int Nob, int Nva, int Nvb, int NE,
+                     int64_t L);
 
 }  // namespace qv

@@ -98,6 +98,9 @@ void check_spin_bench(const MethodStep& s, bool spin_orbital) {
   if (b.index_below > 0 && (IE < 0 || IE >= b.index_below))
     stop_together(" $control state=%d: theory %s reports state 0 to %lld (its single excitations)\n", IE, s.word,
                   b.index_below - 1);
+  if (b.index_of_states && (IE < 0 || IE >= NE))
+    stop_together(" $control state=%d %d: theory %s reports state 0 to %d of its %d states\n", IE, NE, s.word,
+                  NE - 1, NE);
   if (b.states_upto > 0 && b.with_reference && NE > b.states_upto)
     stop_together(" $control state=%d %d: theory %s has %lld states (the reference and its single excitations)\n", IE,
                   NE, s.word, b.states_upto);

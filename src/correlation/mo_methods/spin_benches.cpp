@@ -134,6 +134,17 @@ constexpr const char* kUnrestrictedIn[27] = {
     mo::u::kR[5],    mo::u::kR[8],    mo::u::kR[10],   mo::u::kR[11],   mo::u::kR[12],   mo::u::kR[14],
     mo::u::kR[15],   mo::u::kR[13],   mo::u::kR[16],   mo::u::kR[18],   mo::u::kR[19],   mo::u::kR[17],
     mo::u::kR[20],   mo::u::kR[22],   mo::u::kR[23]};
+constexpr const char* kUnrestrictedDensities[27] = {
+    mo::u::kD[0],  mo::u::kD[1],  mo::u::kD[2],  mo::u::kD[3],  mo::u::kD[4],  mo::u::kD[5],  mo::u::kP[0],
+    mo::u::kP[1],  mo::u::kP[2],  mo::u::kP[3],  mo::u::kP[4],  mo::u::kP[5],  mo::u::kP[6],  mo::u::kP[7],
+    mo::u::kP[8],  mo::u::kP[9],  mo::u::kP[10], mo::u::kP[11], mo::u::kP[12], mo::u::kP[13], mo::u::kP[14],
+    mo::u::kP[15], mo::u::kP[16], mo::u::kP[17], mo::u::kP[18], mo::u::kP[19], mo::u::kP[20]};
+void u_cisd(double* E, const Counts& n) {
+  u_ECISD(kUnrestrictedIn, kUnrestrictedDensities, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
+}
+void u_cisdt(double* E, const Counts& n) {
+  u_ECISDT(kUnrestrictedIn, kUnrestrictedDensities, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
+}
 void u_ccsd(double* E, const Counts& n) { u_ECCSD(kUnrestrictedIn, mo::u::kT, E, n.oa, n.ob, n.va, n.vb); }
 void u_mp4(double* E, const Counts& n) { u_E4(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb); }
 void u_cid(double* E, const Counts& n) { u_ECID(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
@@ -142,7 +153,9 @@ void u_ccd(double* E, const Counts& n) { u_ECCD(u_in(), u_out(), E, n.oa, n.ob, 
 void u_ccdab(double* E, const Counts& n) { u_ECCDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_ccdaa(double* E, const Counts& n) { u_ECCDaa(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 
-enum class Bound { kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles, kSpinStates };
+// kStates: the reference and the spin-conserving single excitations start
+// the states, and IE is one of the NE.
+enum class Bound { kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles, kSpinStates, kStates };
 
 struct Row {
   const char* word;
@@ -211,8 +224,8 @@ constexpr Row kUnrestrictedRows[] = {
     {"CCD", u_ccd, "u_ECCD"},
     {"CCDAB", u_ccdab, "u_ECCDab"},
     {"CCDAA", u_ccdaa, "u_ECCDaa"},
-    {"CISD", nullptr, "u_ECISD"},
-    {"CISDT", nullptr, "u_ECISDT"},
+    {"CISD", u_cisd, "u_ECISD", Bound::kStates},
+    {"CISDT", u_cisdt, "u_ECISDT", Bound::kStates},
     {"MP4", u_mp4, "u_E4"},
     {"CCSD", u_ccsd, "u_ECCSD"},
     {"CCSDSD", nullptr, "u_ECCSDSD"},
@@ -248,6 +261,7 @@ BenchStates states_of(const Row* r, int Noa, int Nob, int Nva, int Nvb, bool spi
   if (r != nullptr && r->index == Bound::kFlipSingles) s = {flip, flip};
   // The reference and the single excitations start the states.
   if (r != nullptr && r->index == Bound::kSpinStates) s = {0, spin + 1, true};
+  if (r != nullptr && r->index == Bound::kStates) s = {0, (spin_orbital ? spin : conserving) + 1, true, true};
   return s;
 }
 

@@ -121,13 +121,17 @@ bool create(uint32_t& d, int p, double& sign) {
 }
 
 // The eigenvalues of H - E(reference) over the determinants at most `level`
-// excitations from the reference, H built from h = f - sum_i <pi||qi>.
-std::vector<double> determinant_ci(const SpinModel& s, int level) {
+// excitations from the reference, H built from h = f - sum_i <pi||qi>;
+// with `same_ms` only those with the reference's number of alpha electrons.
+std::vector<double> determinant_ci(const SpinModel& s, int level, bool same_ms = false) {
   const uint32_t ref = (1u << s.no) - 1;
+  uint32_t alpha = 0;
+  for (int p = 0; p < s.n; ++p) alpha |= (s.spin[p] == 0 ? 1u : 0u) << p;
   std::vector<uint32_t> dets;
   std::map<uint32_t, int> at;
   for (uint32_t d = 0; d < (1u << s.n); ++d)
-    if (std::popcount(d) == s.no && std::popcount(d & ~ref) <= level) {
+    if (std::popcount(d) == s.no && std::popcount(d & ~ref) <= level &&
+        (!same_ms || std::popcount(d & alpha) == std::popcount(ref & alpha))) {
       at[d] = static_cast<int>(dets.size());
       dets.push_back(d);
     }
@@ -169,6 +173,50 @@ std::vector<double> determinant_ci(const SpinModel& s, int level) {
     for (int l = 0; l <= k; ++l) A.push_back(H[k + int64_t{N} * l] - (k == l ? eref : 0.0));
   diagm(A.data(), V.data(), e.data(), N);
   return e;
+}
+
+// An unrestricted block of the class letters and spins ("vvoo", "ab"): the
+// spin orbitals of each class and spin in the drivers' order; same-spin
+// blocks antisymmetrised, mixed ones the direct integrals <pq|rs>.
+std::vector<double> spin_block(const SpinModel& s, const char* cls, const char* sp) {
+  const int k = static_cast<int>(std::string(cls).size());
+  std::vector<int> list[4];
+  for (int c = 0; c < k; ++c)
+    for (int p = 0; p < s.n; ++p)
+      if ((p < s.no) == (cls[c] == 'o') && s.spin[p] == (sp[c % 2] == 'a' ? 0 : 1)) list[c].push_back(p);
+  for (int c = k; c < 4; ++c) list[c] = {0};
+  std::vector<double> B;
+  for (int x3 : list[3])
+    for (int x2 : list[2])
+      for (int x1 : list[1])
+        for (int x0 : list[0]) {
+          if (k == 2) {
+            B.push_back(s.f(x0, x1));
+          } else if (sp[0] == sp[1]) {
+            B.push_back(s.anti(x0, x1, x2, x3));
+          } else {
+            B.push_back(s.m.I(s.orb[x0], s.orb[x1], s.orb[x2], s.orb[x3]));
+          }
+        }
+  return B;
+}
+
+// The 27 unrestricted blocks under the names `in`, in the drivers' order;
+// returns their sizes.
+std::vector<int64_t> put_unrestricted(const SpinModel& s, const char* const in[27]) {
+  const char* list[27][2] = {{"oo", "aa"},   {"oo", "bb"},   {"vo", "aa"},   {"vo", "bb"},   {"vv", "aa"},
+                             {"vv", "bb"},   {"oooo", "aa"}, {"oooo", "bb"}, {"oooo", "ab"}, {"vooo", "aa"},
+                             {"vooo", "bb"}, {"vooo", "ab"}, {"vooo", "ba"}, {"vvoo", "aa"}, {"vvoo", "bb"},
+                             {"vvoo", "ab"}, {"vovo", "aa"}, {"vovo", "bb"}, {"vovo", "ab"}, {"vovo", "ba"},
+                             {"vvvo", "aa"}, {"vvvo", "bb"}, {"vvvo", "ab"}, {"vvvo", "ba"}, {"vvvv", "aa"},
+                             {"vvvv", "bb"}, {"vvvv", "ab"}};
+  std::vector<int64_t> size;
+  for (int k = 0; k < 27; ++k) {
+    const std::vector<double> B = spin_block(s, list[k][0], list[k][1]);
+    put(in[k], B);
+    size.push_back(static_cast<int64_t>(B.size()));
+  }
+  return size;
 }
 
 void put_spin(const SpinModel& s) {
@@ -320,6 +368,67 @@ TEST_F(Cisd, RestrictedTriplesStatesAreSpinOrbitalRoots) {
     EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
   }
 }
+
+// The unrestricted states are the roots of the determinant CI at the
+// reference's spin projection, the spin-orbital states its lowest roots;
+// the CISD densities of state IE contract with the blocks to its energy.
+void unrestricted_states(int level, int electrons, int NE, int IE) {
+  const MoModel m(2, 2, false, 5);
+  const char* in[27];
+  const char* D[27];
+  std::vector<std::string> names;
+  for (int k = 0; k < 54; ++k) names.push_back((k < 27 ? "u_in" : "u_D") + std::to_string(k));
+  for (int k = 0; k < 27; ++k) in[k] = names[k].c_str(), D[k] = names[27 + k].c_str();
+  const SpinModel s(m, electrons);
+  int noa = 0, nva = 0;
+  for (int p = 0; p < s.n; ++p)
+    if (s.spin[p] == 0) ++(p < s.no ? noa : nva);
+  const int nob = s.no - noa, nvb = s.nv - nva;
+  const std::vector<int64_t> size = put_unrestricted(s, in);
+  put_spin(s);
+  const std::vector<double> exact = determinant_ci(s, level, true);
+  for (int k = 0; k < 27; ++k) outputs({D[k]}, size[k]);
+  testing::internal::CaptureStdout();
+  double E = 0.0;
+  (level == 2 ? u_ECISD : u_ECISDT)(in, D, &E, noa, nob, nva, nvb, NE, IE);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::vector<double> e = state_energies(out);
+  ASSERT_EQ(static_cast<int>(e.size()), NE) << out;
+  // Squared residuals of 1e-12; printed to 8 decimals.
+  for (int k = 0; k < NE; ++k) EXPECT_NEAR(e[k], exact[k], 6e-9) << k << "\n" << out;
+  EXPECT_NEAR(E, exact[IE], 1e-10) << out;
+  EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+  // The alpha-beta oooo, vvoo and vvvv densities hold one of the four
+  // places their integral takes in the spin-orbital block.
+  double sum = 0.0;
+  for (int k = 0; k < 27; ++k) {
+    const std::vector<double> x = get(in[k], size[k]), d = get(D[k], size[k]);
+    const double weight = k == 8 || k == 15 || k == 26 ? 4.0 : 1.0;
+    for (int64_t q = 0; q < size[k]; ++q) sum += weight * x[q] * d[q];
+  }
+  if (level == 2) {
+    EXPECT_NEAR(sum, E, 1e-9);
+  }
+  EXPECT_FALSE(disk_inquire("ci_TN"));
+
+  // The spin-orbital driver on the same spin orbitals: the same ground state.
+  const char* sin[9] = {"s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv"};
+  testing::internal::CaptureStdout();
+  if (level == 2)
+    s_ECISD(sin[0], sin[1], sin[2], sin[3], sin[4], sin[5], sin[6], sin[7], sin[8], s.no, s.nv, 2);
+  else
+    s_ECISDT(sin, s.no, s.nv, 2);
+  const std::vector<double> es = state_energies(testing::internal::GetCapturedStdout());
+  ASSERT_EQ(es.size(), 2u);
+  EXPECT_NEAR(es[0], e[0], 5e-6);
+}
+
+TEST_F(Cisd, UnrestrictedClosedShellStates) { unrestricted_states(2, 4, 4, 2); }
+TEST_F(Cisd, UnrestrictedOpenShellStates) { unrestricted_states(2, 3, 3, 1); }
+TEST_F(Cisd, UnrestrictedOpenShellGroundState) { unrestricted_states(2, 3, 1, 0); }
+// Four electrons: CISDT short of the full CI; three: the full CI.
+TEST_F(Cisd, UnrestrictedTriplesClosedShellStates) { unrestricted_states(3, 4, 3, 1); }
+TEST_F(Cisd, UnrestrictedTriplesOfThreeElectronsGiveTheFullCi) { unrestricted_states(3, 3, 2, 1); }
 
 }  // namespace
 
