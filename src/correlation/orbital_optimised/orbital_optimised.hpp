@@ -26,6 +26,8 @@
 //   sn_G_CC02, sn_G_CC02_v        spin-orbital CC02 energy, gradient and residual, AO-Fock and MO-block forms (sn_cc02_terms.hpp)
 //   sn_Y_CC02_v, sn_GX_CC02_v, sn_D_CC02_v  its multiplier right-hand side, Jacobian (and transpose) and AO densities
 //   sn_ECC02                      spin-orbital orbital-optimised CC02, word "SN_CC02" (sn_ecc02.hpp)
+//   sn_G_CC02c, sn_G_CC02c_v      spin-orbital CC02 with a rotated, uncorrelated core: energy, three gradients, residual (sn_cc02c_terms.hpp)
+//   sn_Y_CC02c_v, sn_GX_CC02c_v, sn_D_CC02c_v  its right-hand sides, Jacobian (and transpose) and AO densities
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the methods of
@@ -50,5 +52,6 @@
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
 #include "correlation/orbital_optimised/sn_cc02_terms.hpp"
+#include "correlation/orbital_optimised/sn_cc02c_terms.hpp"
 #include "correlation/orbital_optimised/sn_ecc02.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"
