@@ -28,10 +28,11 @@
 //   sn_ECC02                      spin-orbital orbital-optimised CC02, word "SN_CC02" (sn_ecc02.hpp)
 //   sn_G_CC02c, sn_G_CC02c_v      spin-orbital CC02 with a rotated, uncorrelated core: energy, three gradients, residual (sn_cc02c_terms.hpp)
 //   sn_Y_CC02c_v, sn_GX_CC02c_v, sn_D_CC02c_v  its right-hand sides, Jacobian (and transpose) and AO densities
+//   sn_ECC02c                     spin-orbital orbital-optimised CC02 with core orbitals, word "SN_CC02C" (sn_ecc02c.hpp)
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the methods of
-// the spin-orbital and unrestricted benches (sn_ECC02c, sn_ECCDMP2,
+// the spin-orbital and unrestricted benches (sn_ECCDMP2,
 // sn_ECCSDMP2, un_ECC02c), the analysis options S12, RLOCAL and ATLOC, the
 // magnetic and fitted benches.
 //
@@ -54,4 +55,5 @@
 #include "correlation/orbital_optimised/sn_cc02_terms.hpp"
 #include "correlation/orbital_optimised/sn_cc02c_terms.hpp"
 #include "correlation/orbital_optimised/sn_ecc02.hpp"
+#include "correlation/orbital_optimised/sn_ecc02c.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"
