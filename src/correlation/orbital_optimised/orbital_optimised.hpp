@@ -30,6 +30,7 @@
 //   sn_Y_CC02c_v, sn_GX_CC02c_v, sn_D_CC02c_v  its right-hand sides, Jacobian (and transpose) and AO densities
 //   sn_ECC02c                     spin-orbital orbital-optimised CC02 with core orbitals, word "SN_CC02C" (sn_ecc02c.hpp)
 //   un_G_CC02c_v, un_Y_CC02c_v, un_GX_CC02c_v  unrestricted CC02 with a core: energy, gradients, residuals, right-hand sides, Jacobian products (un_cc02c_terms.hpp)
+//   un_D_CC02c_v                  its spin-summed AO densities
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the methods of

@@ -9,17 +9,21 @@
 // Tests: tests/correlation/orbital_optimised/un_cc02c_terms_test.cpp (equal
 // alpha and beta orbitals against the spin-orbital terms with a core, the
 // Jacobian against central differences over rotated orbitals and its
-// transpose, the right-hand sides against differences of the energy).
+// transpose, the right-hand sides against differences of the energy, the
+// densities contracted to the functional).
 #include "correlation/orbital_optimised/un_cc02c_terms.hpp"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/cc02/uci_d_cc02_c.hpp"
 #include "correlation/cc02/uci_g_cc02_c.hpp"
 #include "correlation/cc02/uci_gx_cc02_c.hpp"
 #include "correlation/cc02/uci_y_cc02_c.hpp"
 #include "correlation/cc02/uci_yx_cc02_c.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 
 namespace qv {
 
@@ -79,6 +83,7 @@ Named parse(const char* name) {
 struct MoBlocks {
   double* base = nullptr;
   double* at[96] = {};
+  // With H null the blocks are cleared instead (the density blocks).
   template <int K>
   MoBlocks(const Spins& sp, const double* H, const double* V, const char* const (&names)[K]) {
     static_assert(K <= 96);
@@ -98,7 +103,9 @@ struct MoBlocks {
       at[m] = x;
       auto C = [&](int t) { return sp.C[b.s[t]][b.k[t]]; };
       auto n = [&](int t) { return sp.count[b.s[t]][b.k[t]]; };
-      if (b.rank == 2)
+      if (H == nullptr)
+        for (I e = 0; e < sizes[m]; ++e) x[e] = 0.0;
+      else if (b.rank == 2)
         rnci_Fij(x, H, C(0), C(1), sp.n, n(0), n(1), 0);
       else
         rnci_Rijkl(x, V, C(0), C(1), C(2), C(3), sp.n, n(0), n(1), n(2), n(3),
@@ -191,6 +198,43 @@ void un_GX_CC02c_v(const double* H, const double* V, const double* Ca, const dou
          m[77], m[78], m[79], m[80], m[81], m[82], m[83], m[84], m[85], m[86], m[87], m[88], m[89], m[90], m[91],
          m[92], m[93], m[94], m[95], Nc, Noa, Nob,
          sp.count[0][2], sp.count[1][2]);
+}
+
+void un_D_CC02c_v(double* D, double* P, const double* Ca, const double* Cb, const double* T2aa, const double* T2bb,
+                  const double* T2ab, const double* y_co_a, const double* y_co_b, const double* y_cv_a,
+                  const double* y_cv_b, const double* y_ov_a, const double* y_ov_b, const double* y2aa,
+                  const double* y2bb, const double* y2ab, int N, int Nc, int Noa, int Nob) {
+  const Spins sp(Ca, Cb, N, Nc, Noa, Nob);
+  // The density blocks have the names and layout of the energy's integral blocks.
+  MoBlocks b(sp, nullptr, nullptr, kG);
+  double* const* m = b.at;
+  uci_D_CC02_c(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13], m[14], m[15],
+               m[16], m[17], m[18], m[19], m[20], m[21], m[22], m[23], m[24], m[25], m[26], m[27],
+               m[28], m[29], m[30], m[31], m[32], m[33], m[34], m[35], m[36], m[37], m[38], m[39],
+               m[40], m[41], m[42], m[43], m[44], m[45], m[46], m[47], m[48], m[49], m[50], m[51],
+               m[52], m[53], m[54], m[55], m[56], m[57], m[58], m[59], m[60],
+               T2aa, T2bb, T2ab, y_co_a, y_co_b, y_cv_a, y_cv_b, y_ov_a, y_ov_b, y2aa, y2bb, y2ab, Nc, Noa, Nob,
+               sp.count[0][2], sp.count[1][2]);
+  const I n = N, n2 = n * n;
+  for (I x = 0; x < n2; ++x) D[x] = 0.0;
+  for (I x = 0; x < n2 * n2; ++x) P[x] = 0.0;
+  int k = 0;
+  for (const char* name : kG) {
+    const Named e = parse(name);
+    auto C = [&](int t) { return sp.C[e.s[t]][e.k[t]]; };
+    auto c = [&](int t) { return sp.count[e.s[t]][e.k[t]]; };
+    if (e.rank == 2)
+      rnci_Dij(m[k], D, C(0), C(1), N, c(0), c(1));
+    else
+      rnci_Pijkl(m[k], P, C(0), C(1), C(2), C(3), N, c(0), c(1), c(2), c(3), e.antisymmetrise ? kAntisymmetrise : 0);
+    ++k;
+  }
+  // Printed: the average of the alpha and beta densities.
+  for (I x = 0; x < n2; ++x) D[x] *= 0.5;
+  std::printf("Dnn:\n");
+  prmat(D, N, N, 0);
+  std::fflush(stdout);
+  for (I x = 0; x < n2; ++x) D[x] *= 2.0;
 }
 
 }  // namespace qv

@@ -34,4 +34,12 @@ void un_GX_CC02c_v(const double* H, const double* V, const double* Ca, const dou
                    const double* y_ov_a, const double* y_ov_b, const double* y2aa, const double* y2bb,
                    const double* y2ab, int N, int Nc, int Noa, int Nob, int selector);
 
+// The spin-summed AO densities of L = E0 + E2 + the multipliers times the
+// nine residuals: D (N x N, symmetric) and P (N^4 with the eight-fold
+// symmetry), so that L = sum H D + sum V P; prints "Dnn:" and D / 2.
+void un_D_CC02c_v(double* D, double* P, const double* Ca, const double* Cb, const double* T2aa, const double* T2bb,
+                  const double* T2ab, const double* y_co_a, const double* y_co_b, const double* y_cv_a,
+                  const double* y_cv_b, const double* y_ov_a, const double* y_ov_b, const double* y2aa,
+                  const double* y2bb, const double* y2ab, int N, int Nc, int Noa, int Nob);
+
 }  // namespace qv

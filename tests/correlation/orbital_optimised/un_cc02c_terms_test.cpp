@@ -6,7 +6,8 @@
 // Jacobian against central differences over orbitals rotated by rn_rotvo in
 // all six rotation blocks with shifted amplitudes, its transpose by
 // sum y (J u) = sum (J^T y) u, and the right-hand sides against central
-// differences of E0 + E2, with the mixed-spin doubles multipliers and
+// differences of E0 + E2, the AO densities contracted with H and V against
+// the functional, with the mixed-spin doubles multipliers and
 // derivatives at a quarter of their natural scale.
 #include <gtest/gtest.h>
 
@@ -224,6 +225,26 @@ TEST_F(UnCc02cTerms, RightHandSidesAreTheEnergyDerivatives) {
   const double slope = dot(b, x) + 3 * dot(b[8], x[8]);
   EXPECT_NEAR(slope, (p.E0 + p.E2 - m.E0 - m.E2) / (2 * h), 1e-7 * (1.0 + std::abs(slope)));
   for (int k = 0; k < 6; ++k) EXPECT_GT(std::abs(dot(b[k], x[k])), 1e-3) << "array " << k;
+}
+
+// L = E0 + E2 + the multipliers times the nine residuals equals
+// sum H D + sum V P of the AO densities, with and without multipliers.
+TEST_F(UnCc02cTerms, DensitiesContractToTheFunctional) {
+  const Terms t = at(Ca, Cb, T2);
+  std::mt19937_64 rng(59);
+  const Set y = random_set(rng, 1.0), z = zero_set();
+  Vec D(I{N} * N), P(V.size());
+  auto densities = [&](const Set& w) {
+    un_D_CC02c_v(D.data(), P.data(), Ca.data(), Cb.data(), T2[0].data(), T2[1].data(), T2[2].data(), w[0].data(),
+                 w[1].data(), w[2].data(), w[3].data(), w[4].data(), w[5].data(), w[6].data(), w[7].data(),
+                 w[8].data(), N, Nc, Noa, Nob);
+    return dot(H, D) + dot(V, P);
+  };
+  EXPECT_NEAR(densities(z), t.E0 + t.E2, 1e-11);
+  // The mixed-spin doubles multipliers at a quarter of their natural scale.
+  const double L = t.E0 + t.E2 + dot(y, t.g) + 3 * dot(y[8], t.g[8]);
+  EXPECT_NEAR(densities(y), L, 1e-10 * (1.0 + std::abs(L)));
+  EXPECT_GT(std::abs(L - t.E0 - t.E2), 1e-2);
 }
 
 }  // namespace
