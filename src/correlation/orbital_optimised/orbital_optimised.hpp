@@ -31,11 +31,12 @@
 //   sn_ECC02c                     spin-orbital orbital-optimised CC02 with core orbitals, word "SN_CC02C" (sn_ecc02c.hpp)
 //   un_G_CC02c_v, un_Y_CC02c_v, un_GX_CC02c_v  unrestricted CC02 with a core: energy, gradients, residuals, right-hand sides, Jacobian products (un_cc02c_terms.hpp)
 //   un_D_CC02c_v                  its spin-summed AO densities
+//   un_ECC02c                     unrestricted orbital-optimised CC02 with core orbitals, every word "UN_" (un_ecc02c.hpp)
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the methods of
-// the spin-orbital and unrestricted benches (sn_ECCDMP2,
-// sn_ECCSDMP2, un_ECC02c), the analysis options S12, RLOCAL and ATLOC, the
+// the spin-orbital bench (sn_ECCDMP2,
+// sn_ECCSDMP2), the analysis options S12, RLOCAL and ATLOC, the
 // magnetic and fitted benches.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
@@ -60,3 +61,4 @@
 #include "correlation/orbital_optimised/sn_ecc02c.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"
 #include "correlation/orbital_optimised/un_cc02c_terms.hpp"
+#include "correlation/orbital_optimised/un_ecc02c.hpp"
