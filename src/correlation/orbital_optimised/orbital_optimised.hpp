@@ -26,11 +26,17 @@
 //   sn_G_CC02, sn_G_CC02_v        spin-orbital CC02 energy, gradient and residual, AO-Fock and MO-block forms (sn_cc02_terms.hpp)
 //   sn_Y_CC02_v, sn_GX_CC02_v, sn_D_CC02_v  its multiplier right-hand side, Jacobian (and transpose) and AO densities
 //   sn_ECC02                      spin-orbital orbital-optimised CC02, word "SN_CC02" (sn_ecc02.hpp)
+//   sn_G_CC02c, sn_G_CC02c_v      spin-orbital CC02 with a rotated, uncorrelated core: energy, three gradients, residual (sn_cc02c_terms.hpp)
+//   sn_Y_CC02c_v, sn_GX_CC02c_v, sn_D_CC02c_v  its right-hand sides, Jacobian (and transpose) and AO densities
+//   sn_ECC02c                     spin-orbital orbital-optimised CC02 with core orbitals, word "SN_CC02C" (sn_ecc02c.hpp)
+//   un_G_CC02c_v, un_Y_CC02c_v, un_GX_CC02c_v  unrestricted CC02 with a core: energy, gradients, residuals, right-hand sides, Jacobian products (un_cc02c_terms.hpp)
+//   un_D_CC02c_v                  its spin-summed AO densities
+//   un_ECC02c                     unrestricted orbital-optimised CC02 with core orbitals, every word "UN_" (un_ecc02c.hpp)
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
 //
 // Pending (the words stop as not available before the SCF): the methods of
-// the spin-orbital and unrestricted benches (sn_ECC02c, sn_ECCDMP2,
-// sn_ECCSDMP2, un_ECC02c), the analysis options S12, RLOCAL and ATLOC, the
+// the spin-orbital bench (sn_ECCDMP2,
+// sn_ECCSDMP2), the analysis options S12, RLOCAL and ATLOC, the
 // magnetic and fitted benches.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
@@ -50,5 +56,9 @@
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
 #include "correlation/orbital_optimised/sn_cc02_terms.hpp"
+#include "correlation/orbital_optimised/sn_cc02c_terms.hpp"
 #include "correlation/orbital_optimised/sn_ecc02.hpp"
+#include "correlation/orbital_optimised/sn_ecc02c.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"
+#include "correlation/orbital_optimised/un_cc02c_terms.hpp"
+#include "correlation/orbital_optimised/un_ecc02c.hpp"

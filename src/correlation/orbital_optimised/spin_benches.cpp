@@ -2,7 +2,7 @@
 // The method words are one table, read by the check before the SCF and by
 // the dispatch after it. Records are created in one order and freed in the
 // reverse one (the record store frees only its newest record). The methods
-// not built yet (all but the spin-orbital CC02): their rows stop as not available before
+// not built yet (the spin-orbital CCD&MP2 and CCSD&MP2): their rows stop as not available before
 // the SCF, so the dispatch below never reaches them.
 // Tests: tests/correlation/orbital_optimised/spin_records_test.cpp (the
 // spin-orbital arrays against the spatial ones).
@@ -17,6 +17,8 @@
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/records.hpp"
 #include "correlation/orbital_optimised/sn_ecc02.hpp"
+#include "correlation/orbital_optimised/sn_ecc02c.hpp"
+#include "correlation/orbital_optimised/un_ecc02c.hpp"
 
 namespace qv {
 
@@ -29,7 +31,7 @@ struct Made {
 
 constexpr SnVerdict kSnWords[] = {
     {"sn_ECC02", true},
-    {"sn_ECC02c", false},
+    {"sn_ECC02c", true},
     {"sn_ECCDMP2", false},
     {"sn_ECCSDMP2", false},
 };
@@ -43,12 +45,16 @@ SnVerdict sn_bench_word(const char* word) {
   return {nullptr, false};
 }
 
-SnVerdict un_bench_word(const char*) { return {"un_ECC02c", false}; }
+SnVerdict un_bench_word(const char*) { return {"un_ECC02c", true}; }
 
 void snCIEnergy(const char* word, double enn, double* E, int N2, int, int Nc2, int No) {
   namespace ab = ao_bench;
   if (std::strcmp(word, "CC02") == 0) {
     sn_ECC02(ab::kSnn, ab::kHnn, ab::kVnnnn, ab::kCno, ab::kWnn, ab::kDnn, enn, ab::kPnnnn, E, N2, Nc2 + No);
+    return;
+  }
+  if (std::strcmp(word, "CC02C") == 0) {
+    sn_ECC02c(ab::kSnn, ab::kHnn, ab::kVnnnn, ab::kCno, ab::kWnn, ab::kDnn, enn, ab::kPnnnn, E, N2, Nc2, No);
     return;
   }
   const SnVerdict v = sn_bench_word(word);
@@ -57,8 +63,9 @@ void snCIEnergy(const char* word, double enn, double* E, int N2, int, int Nc2, i
   not_available("theory SN_%s: the AO-basis spin-orbital bench (%s)", word, v.routine);
 }
 
-void unCIEnergy(const char*, const char*, double, double*, int, int, int, int) {
-  not_available("theory UN_: the AO-basis unrestricted bench (%s)", un_bench_word("").routine);
+void unCIEnergy(const char* Ca, const char* Cb, double enn, double* E, int N, int Nc, int Noa, int Nob) {
+  namespace ab = ao_bench;
+  un_ECC02c(ab::kSnn, ab::kHnn, ab::kVnnnn, Ca, Cb, ab::kWnn, enn, ab::kDnn, ab::kPnnnn, E, N, Nc, Noa, Nob);
 }
 
 void snCItest(const char* S, const char* H, const char* integrals, const char* Sfp, const char* Spp, double enn,
