@@ -1,13 +1,15 @@
 // The atomic stage of the dd1 map: the per-atom solve of block and angle
 // against the stationarity of the atomic block function, its forward
 // product against differences of re-solved atoms, its adjoint as the
-// transpose of the forward product (one and several vectors), the derived
+// transpose of the forward product (one and several vectors), the
+// derivative of the adjoint product against differences of it, the derived
 // blocks with their forms, and the stop of a solve that cannot converge.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "models/dm/dd1/dm_add1.hpp"
@@ -141,6 +143,74 @@ TEST_F(DmAtomicStage, ForwardAndAdjointProducts) {
       EXPECT_NEAR(block_dot(gS.data() + v * 2 * h, dS.data() + v * 2 * h, st.codes, 2), rhs, 1e-10) << kk;
     }
   }
+}
+
+TEST_F(DmAtomicStage, DerivativeOfTheAdjointProduct) {
+  const Stage st;
+  std::vector<double> ang, P;
+  st.solve(ang, P, st.S);
+  const int h = st.z.h, n1 = st.z.n1, k = 2;
+  std::mt19937 g(9);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<double> dS(k * 2 * h), gP(h), gang(n1), out(k * 2 * h, 0.0);
+  for (double& v : dS) v = u(g);
+  for (double& v : gP) v = u(g);
+  for (double& v : gang) v = u(g);
+  dm_ayxdd1(out.data(), dS.data(), gang.data(), gP.data(), ang.data(), P.data(), st.S.data(), st.W.data(),
+            st.codes.data(), st.n, k);
+  // Central differences of the adjoint product at the re-solved atoms.
+  for (int v = 0; v < k; ++v) {
+    std::vector<double> Sp = st.S, Sm = st.S, ap = ang, am = ang, Pp, Pm;
+    for (int e = 0; e < 2 * h; ++e) {
+      Sp[e] += kH * dS[v * 2 * h + e];
+      Sm[e] -= kH * dS[v * 2 * h + e];
+    }
+    st.solve(ap, Pp, Sp);
+    st.solve(am, Pm, Sm);
+    std::vector<double> gp(2 * h, 0.0), gm(2 * h, 0.0);
+    dm_aydd1(gp.data(), gang.data(), gP.data(), ap.data(), Pp.data(), Sp.data(), st.W.data(), st.codes.data(), st.n, 1);
+    dm_aydd1(gm.data(), gang.data(), gP.data(), am.data(), Pm.data(), Sm.data(), st.W.data(), st.codes.data(), st.n, 1);
+    for (int e = 0; e < 2 * h; ++e)
+      EXPECT_TRUE(near(out[v * 2 * h + e], (gp[e] - gm[e]) / (2 * kH), 1e-6)) << v << "," << e;
+  }
+  // A second derivative: symmetric under the trace product of pair sums.
+  EXPECT_NEAR(block_dot(out.data(), dS.data() + 2 * h, st.codes, 2), block_dot(out.data() + 2 * h, dS.data(), st.codes, 2),
+              1e-10);
+  // One-orbital atoms get nothing.
+  for (int v = 0; v < k; ++v)
+    for (int a = 0, o = 0; a < st.n; o += st.codes[a] ? 10 : 1, ++a) {
+      if (st.codes[a]) continue;
+      EXPECT_EQ(out[v * 2 * h + 2 * o], 0.0);
+    }
+}
+
+TEST_F(DmAtomicStage, CheckRoutinePrintsSmallDifferences) {
+  const Stage st;
+  std::vector<double> ang, P;
+  st.solve(ang, P, st.S);
+  std::mt19937 g(10);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<double> gP(st.z.h), gang(st.z.n1);
+  for (double& v : gP) v = u(g);
+  for (double& v : gang) v = u(g);
+  testing::internal::CaptureStdout();
+  dm_ayxdd1_test(nullptr, gang.data(), gP.data(), ang.data(), P.data(), st.S.data(), st.tau.data(), st.W.data(),
+                 st.codes.data(), st.n, 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // Relative to the largest analytic entry of each unit direction.
+  const int h2 = 2 * st.z.h;
+  std::vector<double> X(h2 * h2, 0.0), Y(h2 * h2, 0.0);
+  for (int e = 0; e < h2; ++e) X[e * (h2 + 1)] = 1;
+  dm_ayxdd1(Y.data(), X.data(), gang.data(), gP.data(), ang.data(), P.data(), st.S.data(), st.W.data(),
+            st.codes.data(), st.n, h2);
+  int v = 0;
+  for (size_t at = out.find("max="); at != std::string::npos && v < h2; at = out.find("max=", at + 4), ++v) {
+    double big = 0;
+    for (int e = 0; e < h2; ++e) big = std::fmax(big, std::fabs(Y[v * h2 + e]));
+    EXPECT_LT(std::stod(out.substr(at + 4)), 1e-7 * (1 + big)) << v;
+  }
+  EXPECT_EQ(v, h2);  // one line per unit direction of the pair sums
+  EXPECT_EQ(out.rfind("X:", 0), 0u);
 }
 
 TEST_F(DmAtomicStage, DerivedBlocks) {

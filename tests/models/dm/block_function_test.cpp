@@ -2,7 +2,9 @@
 // (trace, commuting with Q, stationarity in the reduced coordinates, the
 // scalar equations of the trace-weighted form), closed forms at Q = 0, the
 // refusals, and its derivative family against central differences of the
-// objective and of the block function itself.
+// objective and of the block function itself; the second-order adjoint
+// forms of both block functions against differences of their adjoints with
+// the block re-solved.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,6 +195,89 @@ TEST(DmBlockFunction, DerivativesOfTheSolvedBlock) {
   for (int k = 0; k < 10; ++k) EXPECT_NEAR(X[100 + k], diagonal(k) ? 0.25 : 0.0, 1e-12);
 }
 
+TEST(DmBlockFunction, SecondOrderAdjointOfTheSolvedBlock) {
+  for (const unsigned seed : {5u, 8u}) {
+    double Q[10], D[10], U[10], ZZ[66];
+    positive_block(Q, seed);
+    const double c = seed == 5 ? 1.1 : -0.6;
+    std::mt19937 g(seed + 11);
+    std::uniform_real_distribution<double> r(-1, 1);
+    for (double& x : U) x = r(g);
+    dm_qwdd11(D, Q, c, 0, 0);
+    dm_zzdd11(ZZ, U, D, Q);
+    // Central differences of the adjoint over every input, D re-solved:
+    // the full 11 x 11 table, so both mirror entries of ZZ are checked.
+    for (int j = 0; j < 11; ++j) {
+      double Qp[10], Qm[10], Dp[10], Dm[10], zp[11], zm[11];
+      for (int k = 0; k < 10; ++k) Qp[k] = Qm[k] = Q[k];
+      double cp = c, cm = c;
+      if (j < 10) {
+        Qp[j] += kH;
+        Qm[j] -= kH;
+      } else {
+        cp += kH;
+        cm -= kH;
+      }
+      dm_qwdd11(Dp, Qp, cp, 0, 0);
+      dm_qwdd11(Dm, Qm, cm, 0, 0);
+      dm_zdd11(zp, U, Dp, Qp);
+      dm_zdd11(zm, U, Dm, Qm);
+      for (int k = 0; k < 11; ++k) {
+        // z_k is dL/dp_k on the diagonal, half of it elsewhere and for c.
+        const double unscale = k == 10 || !diagonal(k) ? 2.0 : 1.0;
+        const double est = 2 * unscale * (zp[k] - zm[k]) / (2 * kH);
+        EXPECT_TRUE(near(ZZ[pk(k, j)], est, 1e-6)) << seed << ": " << k << "," << j << " " << ZZ[pk(k, j)] << " "
+                                                   << est;
+      }
+    }
+  }
+}
+
+TEST(DmBlockFunction, SecondOrderPieces) {
+  double Q[10], D[10], y[9], B[10];
+  positive_block(Q, 4);
+  dm_qwdd11(D, Q, 0.9, 0, 0);
+  std::mt19937 g(21);
+  std::uniform_real_distribution<double> r(-1, 1);
+  for (double& x : y) x = r(g);
+  dm_m4_2(B, y);
+  // dm_zHdd11 is the derivative of 2H along B; H is quadratic in D, so the
+  // central difference is exact up to rounding.
+  double G[45], Hp[45], Hm[45], Dp[10], Dm[10];
+  dm_zHdd11(G, y, D);
+  for (int k = 0; k < 10; ++k) {
+    Dp[k] = D[k] + kH * B[k];
+    Dm[k] = D[k] - kH * B[k];
+  }
+  dm_Hdd11(Hp, Dp, Q);
+  dm_Hdd11(Hm, Dm, Q);
+  for (int k = 0; k < 45; ++k) EXPECT_NEAR(G[k], (Hp[k] - Hm[k]) / kH, 1e-8) << k;
+  // dm_zhYdd11 is twice dm_Ydd11 taken at B in place of D (linear in its block).
+  double C[90], Y[90];
+  dm_zhYdd11(C, y);
+  dm_Ydd11(Y, B);
+  for (int k = 0; k < 90; ++k) EXPECT_NEAR(C[k], 2 * Y[k], 1e-14);
+  // dm_zhudd11 is the derivative of 2 dm_udd11 along B at fixed Q.
+  double h[9], up[9], um[9];
+  dm_zhudd11(h, y, D);
+  dm_udd11(up, Dp, Q);
+  dm_udd11(um, Dm, Q);
+  for (int a = 0; a < 9; ++a) EXPECT_NEAR(h[a], (up[a] - um[a]) / kH, 1e-8) << a;
+  // dm_zuudd11 = 2 y . dm_zhudd11 taken along the trace direction: the c
+  // derivative of the multiplier term Tr(R {D, B}) twice over, by differences of D along E00.
+  const auto phi = [&](double t) {
+    double Dt[10], R[10], DB[10];
+    for (int k = 0; k < 10; ++k) Dt[k] = D[k];
+    Dt[0] += t;
+    dm_mm4ss0(R, Dt);
+    for (int k = 0; k < 10; ++k) R[k] += Q[k];
+    dm_mm4sss(DB, Dt, B);
+    return dm_m4t(R, DB, 1, 1, 1);
+  };
+  const double h2 = 1e-3;
+  EXPECT_NEAR(dm_zuudd11(y, D), 2 * (phi(h2) - 2 * phi(0) + phi(-h2)) / (h2 * h2), 1e-5);
+}
+
 // The atom's problem with mixing angle: summed blocks, trace c, reference.
 struct Atom {
   double Q[20];
@@ -325,6 +410,104 @@ TEST(DmAtomicBlockFunction, DerivativesOfTheSolution) {
     // The adjoint: (Tr(U dD_j) + uphi dphi_j) / w_j.
     EXPECT_NEAR(z[j], (dm_m4t(U, dD + 10 * j, 1, 1, 1) + uphi * dphi[j]) / wj, 1e-12) << j;
   }
+}
+
+TEST(DmAtomicBlockFunction, SecondOrderAdjointOfTheSolution) {
+  const Atom a = atom(33);
+  const std::vector<double> x = solve(a);
+  double D[10];
+  dm_m4_2(D, x.data());
+  D[0] += a.c;
+  const double cs[2] = {std::cos(x[9]), std::sin(x[9])}, ref[2] = {a.b * std::cos(a.phi0), a.b * std::sin(a.phi0)};
+  double U[10], ZZ[210];
+  std::mt19937 g(8);
+  std::uniform_real_distribution<double> r(-1, 1);
+  for (double& v : U) v = r(g);
+  const double uphi = 0.7;
+  dm_zzdda11(ZZ, U, &uphi, D, a.Q, cs, ref);
+  // Central differences of the adjoint blocks over every element of Q, the
+  // atom re-solved: the full 20 x 20 table, both mirror entries of ZZ.
+  for (int j = 0; j < 20; ++j) {
+    Atom p = a, m = a;
+    p.Q[j] += kH;
+    m.Q[j] -= kH;
+    const std::vector<double> xp = solve(p), xm = solve(m);
+    double Dp[10], Dm[10], zp[20], zm[20];
+    dm_m4_2(Dp, xp.data());
+    dm_m4_2(Dm, xm.data());
+    Dp[0] += a.c;
+    Dm[0] += a.c;
+    const double csp[2] = {std::cos(xp[9]), std::sin(xp[9])}, csm[2] = {std::cos(xm[9]), std::sin(xm[9])};
+    dm_zdda11(zp, U, &uphi, Dp, p.Q, csp, ref);
+    dm_zdda11(zm, U, &uphi, Dm, m.Q, csm, ref);
+    for (int k = 0; k < 20; ++k) {
+      const double wk = diagonal(k % 10) ? 1.0 : 2.0;
+      const double est = wk * (zp[k] - zm[k]) / (2 * kH);
+      EXPECT_TRUE(near(ZZ[pk(k, j)], est, 1e-6)) << k << "," << j << " " << ZZ[pk(k, j)] << " " << est;
+    }
+  }
+}
+
+TEST(DmAtomicBlockFunction, SecondOrderPieces) {
+  const Atom a = atom(21);
+  std::mt19937 g(13);
+  std::uniform_real_distribution<double> r(-0.5, 0.5);
+  double x[10], y[10], u[10], dQ[20];
+  for (double& v : x) v = r(g);
+  for (double& v : y) v = r(g);
+  for (double& v : u) v = r(g);
+  for (double& v : dQ) v = r(g);
+  x[9] = 1.1;
+  const double ref[2] = {a.b * std::cos(a.phi0), a.b * std::sin(a.phi0)};
+  // The block and angle at x + t y.
+  const auto at = [&](double t, double* D, double* cs) {
+    double xt[10];
+    for (int k = 0; k < 10; ++k) xt[k] = x[k] + t * y[k];
+    dm_m4_2(D, xt);
+    D[0] += a.c;
+    cs[0] = std::cos(xt[9]);
+    cs[1] = std::sin(xt[9]);
+  };
+  double D[10], cs[2], Dp[10], csp[2], Dm[10], csm[2];
+  at(0, D, cs);
+  at(kH, Dp, csp);
+  at(-kH, Dm, csm);
+  // dm_zHdda11 and dm_zVdda11: derivatives of H and Y along y.
+  double Hy[55], Hp[55], Hm[55], V[200], Yp[200], Ym[200];
+  dm_zHdda11(Hy, y, D, a.Q, cs, ref);
+  dm_Hdda11(Hp, Dp, a.Q, csp, ref);
+  dm_Hdda11(Hm, Dm, a.Q, csm, ref);
+  for (int k = 0; k < 55; ++k) EXPECT_TRUE(near(Hy[k], (Hp[k] - Hm[k]) / (2 * kH), 1e-7)) << k;
+  dm_zVdda11(V, y, D, a.Q, cs);
+  dm_Ydda11(Yp, Dp, a.Q, csp);
+  dm_Ydda11(Ym, Dm, a.Q, csm);
+  for (int k = 0; k < 200; ++k) EXPECT_TRUE(near(V[k], (Yp[k] - Ym[k]) / (2 * kH), 1e-7)) << k;
+  // dm_zWdda11: y . (the derivative of column j of Y over element i of Q).
+  double W[210] = {};
+  dm_zWdda11(W, y, cs);
+  for (int i = 0; i < 20; ++i) {
+    Atom p = a, m = a;
+    p.Q[i] += kH;
+    m.Q[i] -= kH;
+    dm_Ydda11(Yp, D, p.Q, cs);
+    dm_Ydda11(Ym, D, m.Q, cs);
+    for (int j = 0; j < 20; ++j) {
+      double s = 0;
+      for (int k = 0; k < 10; ++k) s += y[k] * (Yp[10 * j + k] - Ym[10 * j + k]) / (2 * kH);
+      EXPECT_NEAR(W[pk(i, j)], s, 1e-8) << i << "," << j;
+    }
+  }
+  // dm_fz1dda11: the derivative of H u along dQ.
+  double f1[10], Gp[10], Gm[10];
+  dm_fz1dda11(f1, u, x, a.Q, dQ, a.c);
+  Atom p = a, m = a;
+  for (int k = 0; k < 20; ++k) {
+    p.Q[k] += kH * dQ[k];
+    m.Q[k] -= kH * dQ[k];
+  }
+  dm_fzdda11(nullptr, Gp, u, x, p.Q, a.c, a.phi0, a.b);
+  dm_fzdda11(nullptr, Gm, u, x, m.Q, a.c, a.phi0, a.b);
+  for (int k = 0; k < 10; ++k) EXPECT_TRUE(near(f1[k], (Gp[k] - Gm[k]) / (2 * kH), 1e-7)) << k;
 }
 
 TEST(DmRotationSolvers, AngleConditionRoots) {

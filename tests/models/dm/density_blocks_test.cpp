@@ -182,6 +182,53 @@ TEST_F(DmDensityBlocks, BlocksOfTheSolvedState) {
   EXPECT_NEAR(lhs, block_dot(gQ.data(), dQ.data(), m.codes), 1e-10);
 }
 
+TEST_F(DmDensityBlocks, DerivativeOfTheAdjointOfTheBlocks) {
+  const Molecule m;
+  const std::vector<double> tau = {4.0, 1.0, 4.3, 3.8, 0.9};
+  std::vector<double> W = {1.0, 1.0, 1.2, 0.9, 1.0};
+  for (int a = 0; a < m.z.n1; ++a) W.insert(W.end(), {0.3, -0.5, std::sqrt(0.75)});
+  std::vector<double> S(2 * m.z.h, 0.0), P(m.z.h), ang(2 * m.z.n1), C(m.z.h), Q(m.z.h);
+  dm_cadd1(S.data(), m.d.data(), m.axes.data(), m.xyz.data(), m.codes.data(), m.n);
+  dm_c0a(ang.data(), m.z.n1, -0.5);
+  dm_add1(ang.data(), P.data(), S.data(), tau.data(), W.data(), m.codes.data(), 0x1p-48, m.n, 32);
+  dm_fdd1(C.data(), m.d.data(), ang.data(), m.axes.data(), m.xyz.data(), m.codes.data(), m.n);
+  dm_ddd1(Q.data(), C.data(), tau.data(), m.codes.data(), m.n);
+  const int h = m.z.h, n = m.n, k = 2;
+  std::mt19937 g(31);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<double> dC(k * h), dtau(k * n), gQ(h);
+  for (double& v : dC) v = u(g);
+  for (double& v : dtau) v = u(g);
+  for (double& v : gQ) v = u(g);
+  for (const bool targets : {true, false}) {
+    std::vector<double> oC(k * h, 0.0), ot(k * n, 0.0);
+    dm_dyxdd1(oC.data(), targets ? ot.data() : nullptr, dC.data(), targets ? dtau.data() : nullptr, gQ.data(), Q.data(),
+              C.data(), m.codes.data(), n, k);
+    for (int v = 0; v < k; ++v) {
+      // Central differences of the adjoint at C and tau moved along direction v.
+      std::vector<double> gp(h, 0.0), gm(h, 0.0), tp(n, 0.0), tm(n, 0.0), Cp = C, Cm = C, up = tau, um = tau;
+      std::vector<double> Qp(h), Qm(h);
+      for (int e = 0; e < h; ++e) {
+        Cp[e] += kH * dC[v * h + e];
+        Cm[e] -= kH * dC[v * h + e];
+      }
+      if (targets)
+        for (int a = 0; a < n; ++a) {
+          up[a] += kH * dtau[v * n + a];
+          um[a] -= kH * dtau[v * n + a];
+        }
+      dm_ddd1(Qp.data(), Cp.data(), up.data(), m.codes.data(), n);
+      dm_ddd1(Qm.data(), Cm.data(), um.data(), m.codes.data(), n);
+      dm_dydd1(gp.data(), tp.data(), gQ.data(), Qp.data(), Cp.data(), m.codes.data(), n);
+      dm_dydd1(gm.data(), tm.data(), gQ.data(), Qm.data(), Cm.data(), m.codes.data(), n);
+      for (int e = 0; e < h; ++e)
+        EXPECT_TRUE(near(oC[v * h + e], (gp[e] - gm[e]) / (2 * kH), 1e-6)) << targets << " " << v << "," << e;
+      for (int a = 0; a < n; ++a)
+        EXPECT_TRUE(near(ot[v * n + a], targets ? (tp[a] - tm[a]) / (2 * kH) : 0.0, 1e-6)) << v << "," << a;
+    }
+  }
+}
+
 TEST_F(DmDensityBlocks, SolvedStateWithTheAnglesFollowing) {
   const Molecule m;
   const std::vector<double> tau = {4.0, 1.0, 4.3, 3.8, 0.9};

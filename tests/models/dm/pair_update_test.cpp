@@ -1,7 +1,9 @@
 // The pair update of the dd1 map on a molecule with every pair code: the
 // forward form against central differences in the pair variables, the
-// diagonal quantities and the angles, the adjoint as its transpose, and the
-// bond-value forms against differences and each other.
+// diagonal quantities and the angles, the adjoint as its transpose, the
+// bond-value forms (with the changes of their gradient) against differences
+// and each other, and the coordinate forms against differences with the
+// axes following the bonds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,6 +118,83 @@ TEST(DmPairUpdate, BondValueForms) {
   for (int k = 0; k < u.z.L; ++k) lhs += u.w[k] * dT[k];
   for (int k = 0; k < u.z.Lb; ++k) rhs += gb[k] * dbond[k];
   EXPECT_NEAR(lhs, rhs, 1e-12);
+  // The changes of the bond-value gradient along dbond and along (dF, dphi)
+  // at fixed d, against differences of dm_tdd1p.
+  std::vector<double> hb(u.z.Lb, 0.0), xb(u.z.Lb, 0.0), gp(u.z.Lb), gm(u.z.Lb);
+  dm_tdd1pb(hb.data(), u.w.data(), dbond.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(),
+            u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  const auto p_at = [&](std::vector<double>& out, double t, const std::vector<double>& b) {
+    std::vector<double> Fv = u.F, p = u.phi, a(2 * u.z.n1);
+    for (int k = 0; k < u.z.h; ++k) Fv[k] += t * u.dF[k];
+    for (int m = 0; m < u.z.n1; ++m) p[m] += t * u.dphi[m];
+    dm_csa(a.data(), p.data(), u.z.n1);
+    dm_tdd1p(out.data(), u.w.data(), u.d.data(), Fv.data(), a.data(), b.data(), u.axes.data(), u.xyz.data(),
+             u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  };
+  p_at(gp, 0, bp);
+  p_at(gm, 0, bm);
+  for (int k = 0; k < u.z.Lb; ++k) EXPECT_TRUE(near(hb[k], (gp[k] - gm[k]) / (2 * kH), 1e-7)) << k;
+  dm_txdd1p(xb.data(), u.w.data(), u.dF.data(), u.dphi.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(),
+            u.axes.data(), u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  p_at(gp, kH, u.bond);
+  p_at(gm, -kH, u.bond);
+  for (int k = 0; k < u.z.Lb; ++k) EXPECT_TRUE(near(xb[k], (gp[k] - gm[k]) / (2 * kH), 1e-7)) << k;
+  // dm_tydd1b: the change of the adjoint product along dbond.
+  std::vector<double> yd(u.z.L, 0.0), yF(u.z.h, 0.0), yphi(u.z.n1, 0.0);
+  dm_tydd1b(yd.data(), yF.data(), yphi.data(), dbond.data(), u.w.data(), u.d.data(), u.F.data(), ang.data(),
+            u.bond.data(), u.axes.data(), u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(),
+            u.n);
+  std::vector<double> adj[2];
+  for (int s2 = 0; s2 < 2; ++s2) {
+    adj[s2].assign(u.z.L + u.z.h + u.z.n1, 0.0);
+    double* a = adj[s2].data();
+    dm_tydd1(a, a + u.z.L, a + u.z.L + u.z.h, u.w.data(), u.d.data(), u.F.data(), ang.data(), (s2 ? bm : bp).data(),
+             u.axes.data(), u.xyz.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  }
+  std::vector<double> an = yd;
+  an.insert(an.end(), yF.begin(), yF.end());
+  an.insert(an.end(), yphi.begin(), yphi.end());
+  for (size_t k = 0; k < an.size(); ++k) EXPECT_TRUE(near(an[k], (adj[0][k] - adj[1][k]) / (2 * kH), 1e-7)) << k;
+}
+
+TEST(DmPairUpdate, CoordinateForms) {
+  const Update u;
+  const int L = u.z.L, Lb = u.z.Lb, N = 3 * u.n;
+  std::vector<double> ang(2 * u.z.n1), Tx(N * L, 7.0), g(N, 0.0), bx(N * Lb, 0.0);
+  dm_csa(ang.data(), u.phi.data(), u.z.n1);
+  dm_tdd1x(Tx.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(), u.xyz.data(), u.atomw.data(),
+           u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  dm_tdd1g(g.data(), u.w.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(), u.xyz.data(),
+           u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  dm_tdd1px(bx.data(), u.w.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), u.axes.data(), u.xyz.data(),
+            u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+  // Central differences over every coordinate, the axes re-projected onto
+  // the moved bonds; d, F, the angles and the bond values held.
+  for (int c = 0; c < N; ++c) {
+    std::vector<double> Tp(L), Tm(L), bp(Lb), bm(Lb);
+    for (const double t : {kH, -kH}) {
+      std::vector<double> r = u.xyz, ax = u.axes;
+      r[c] += t;
+      dm_x1b1(ax.data(), r.data(), u.codes.data(), u.n);
+      dm_tdd1((t > 0 ? Tp : Tm).data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), ax.data(), r.data(),
+              u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+      dm_tdd1p((t > 0 ? bp : bm).data(), u.w.data(), u.d.data(), u.F.data(), ang.data(), u.bond.data(), ax.data(),
+               r.data(), u.atomw.data(), u.pairw.data(), u.consts.data(), u.codes.data(), u.n);
+    }
+    double wt = 0;
+    for (int k = 0; k < L; ++k) {
+      EXPECT_TRUE(near(Tx[c * L + k], (Tp[k] - Tm[k]) / (2 * kH), 1e-7)) << c << "," << k;
+      wt += u.w[k] * Tx[c * L + k];
+    }
+    EXPECT_NEAR(g[c], wt, 1e-12) << c;
+    for (int k = 0; k < Lb; ++k) EXPECT_TRUE(near(bx[c * Lb + k], (bp[k] - bm[k]) / (2 * kH), 1e-7)) << c << "," << k;
+  }
+  // Translation leaves T unchanged: the gradient sums to zero per direction.
+  for (int x = 0; x < 3; ++x) {
+    double s = 0;
+    for (int a = 0; a < u.n; ++a) s += g[3 * a + x];
+    EXPECT_NEAR(s, 0.0, 1e-12);
+  }
 }
 
 class DmMap : public ::testing::Test {

@@ -11,15 +11,17 @@
 //                       dm_cadd1h (checks dm_cadd1x_test, dm_caydd1x_test); the atomic diagonal
 //                       quantities dm_f0dd1, dm_f0dx1; dm_2dd1
 //   dm_add1.hpp         the atomic stage: the solve dm_add1 with its forward and adjoint products
-//                       dm_axdd1, dm_aydd1; the derived blocks dm_ddc1, dm_ddcx1, dm_ddcy1, dm_ddcyx1
+//                       dm_axdd1, dm_aydd1, dm_ayxdd1 (check dm_ayxdd1_test); the derived blocks
+//                       dm_ddc1, dm_ddcx1, dm_ddcy1, dm_ddcyx1
 //   dm_td01.hpp         the 00 and 01 pair kernels: dm_td00, dm_td01 with their forms (tx, ty, tyx, b,
 //                       p, pb, txp, tyb; for 01 also x, g, px, h and tyd01x)
 //   dm_td11.hpp         the 11 pair kernel dm_td11 with its forms (tx, ty, tyx, b, p, pb, txp, tyb,
 //                       x, g, h, px and tyd11x)
 //   dm_fdd1.hpp         one-centre density blocks: the derived blocks dm_fdd1 with dm_fdx1, dm_fdy1,
 //                       dm_fdyx1, dm_fdd1x, dm_fdy1x, dm_fdd1g, dm_fdd1h; the blocks dm_ddd1 with
-//                       dm_dxdd1, dm_dydd1; dm_csa
-//   dm_tdd1.hpp         the pair update dm_tdd1 with dm_txdd1, dm_tydd1, dm_tdd1b, dm_tdd1p
+//                       dm_dxdd1, dm_dydd1, dm_dyxdd1; dm_csa
+//   dm_tdd1.hpp         the pair update dm_tdd1 with dm_txdd1, dm_tydd1, dm_tdd1b, dm_tdd1p, dm_tdd1pb,
+//                       dm_txdd1p, dm_tydd1b and the coordinate forms dm_tdd1x, dm_tdd1g, dm_tdd1px
 //   dm_tadd1.hpp        the dd1 map dm_tadd1, its atomic stage dm_atdd1, the forward and adjoint
 //                       products dm_taxdd1, dm_taydd1, the atomic stage's forms dm_atxdd1, dm_atydd1,
 //                       dm_atdd1x, dm_atdd1g

@@ -22,6 +22,15 @@ void dm_axdd1(double* dang, double* dP, const double* dS, const double* ang, con
 // and block gradients gP.
 void dm_aydd1(double* gS, const double* gang, const double* gP, const double* ang, const double* P, const double* S,
               const double* W, const int32_t* codes, int n, int k);
+// oS (k pair-sum vectors) += the derivatives of the one-vector adjoint
+// product of gang and gP along k pair-sum directions dS, the angles and
+// blocks following the solve.
+void dm_ayxdd1(double* oS, const double* dS, const double* gang, const double* gP, const double* ang, const double* P,
+               const double* S, const double* W, const int32_t* codes, int n, int k);
+// Check: dm_ayxdd1 against central differences (2^-16) of the one-vector
+// adjoint product at re-solved atoms; k < 1 takes every unit direction.
+void dm_ayxdd1_test(const double* dS, const double* gang, const double* gP, const double* ang, const double* P,
+                    const double* S, const double* tau, const double* W, const int32_t* codes, int n, int k);
 // C = A0 + s(phi) A1 for a four-orbital atom, the pair sum of a one-orbital one.
 void dm_ddc1(double* C, const double* S, const double* ang, const int32_t* codes, int n);
 // dC of the pair-sum change dS and the angle change dang (overwritten).

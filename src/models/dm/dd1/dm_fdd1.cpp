@@ -1,7 +1,7 @@
 // One-centre density blocks: the pair walk of the derived blocks with the
 // pair density blocks placed where dm_cadd1 and dm_ddc1 would put them, and
 // the per-atom block function with its implicit-function derivatives
-// (dm_Xdd11, dm_zdd11). Tested by tests/models/dm/density_blocks_test.cpp.
+// (dm_Xdd11, dm_zdd11, dm_zzdd11). Tested by tests/models/dm/density_blocks_test.cpp.
 #include "models/dm/dd1/dm_fdd1.hpp"
 
 #include <cmath>
@@ -338,6 +338,34 @@ void dm_dydd1(double* gC, double* gtau, const double* gQ, const double* Q, const
     dm_zdd11(z, gQ + o, T, C + o, a);
     for (int e = 0; e < 10; ++e) gC[o + e] += z[e];
     if (gtau) gtau[a] += 2 * z[10];
+  }
+}
+
+void dm_dyxdd1(double* oC, double* otau, const double* dC, const double* dtau, const double* gQ, const double* Q,
+               const double* C, const int32_t* codes, int n, int k) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  for (int a = 0, o = 0; a < n; o += codes[a] ? 10 : 1, ++a) {
+    if (codes[a] == 0) continue;
+    double T[10], H[66];
+    shifted(T, Q + o);
+    dm_zzdd11(H, gQ + o, T, C + o, a);
+    for (int v = 0; v < k; ++v) {
+      double x[11];
+      for (int e = 0; e < 10; ++e) x[e] = dC[v * h + o + e];
+      x[10] = dtau ? dtau[int64_t{v} * n + a] : 0;
+      // H holds twice the second derivatives; the block part goes into the
+      // trace convention, the target part as a plain derivative.
+      for (int i = 0; i < 11; ++i) {
+        double y = 0;
+        for (int j = 0; j < 11; ++j) y += H[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i] * x[j];
+        y *= 0.25;
+        if (i == 10) {
+          if (otau) otau[int64_t{v} * n + a] += 2 * y;
+        } else {
+          oC[v * h + o + i] += (i == 0 || i == 2 || i == 5 || i == 9) ? 2 * y : y;
+        }
+      }
+    }
   }
 }
 

@@ -42,6 +42,10 @@ void dm_dxdd1(double* dQ, const double* dC, const double* dtau, const double* Q,
 // gC += and gtau (may be null) += the adjoint of dm_ddd1 for the block gradient gQ.
 void dm_dydd1(double* gC, double* gtau, const double* gQ, const double* Q, const double* C, const int32_t* codes,
               int n);
+// oC (k) += and otau (k, may be null) += the derivatives of dm_dydd1 along
+// the k directions dC and dtau (may be null: the targets held).
+void dm_dyxdd1(double* oC, double* otau, const double* dC, const double* dtau, const double* gQ, const double* Q,
+               const double* C, const int32_t* codes, int n, int k);
 // Angle pairs (cos, sin) of count angles.
 void dm_csa(double* cs, const double* phi, int count);
 

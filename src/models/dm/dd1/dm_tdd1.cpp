@@ -7,6 +7,7 @@
 #include "models/dm/dd1/dm_tdd1.hpp"
 
 #include "models/dm/dd1/dm_dd01.hpp"
+#include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_td01.hpp"
 #include "models/dm/dd1/dm_td11.hpp"
 
@@ -210,6 +211,205 @@ void dm_tdd1p(double* gbond, const double* w, const double* d, const double* F, 
                consts[0]);
     else
       dm_td00p(gbond + q.k, w + q.p, &r.y, &r.yi, bond[q.k], pairw[q.k], atomw[q.j], atomw[q.i], consts[0]);
+  });
+}
+
+void dm_tydd1b(double* gd, double* gF, double* gphi, const double* dbond, const double* w, const double* d,
+               const double* F, const double* ang, const double* bond, const double* axes, const double* xyz,
+               const double* atomw, const double* pairw, const double* consts, const int32_t* codes, int n) {
+  walk(codes, n, [&](const Pair& q) {
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    const double b0 = dbond[q.k];
+    if (q.fi && q.fj) {
+      // One column per bond value; only the axial one reaches the angles.
+      double cj[20], ci[20], gj = 0, gi = 0, gYj[10], gYi[10], gt[4], ga, gb;
+      dm_tyd11b(cj, ci, &gj, &gi, w + q.p, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis,
+                xyz + 3 * q.j, xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j],
+                atomw[q.i], consts[0], consts[1], consts[2]);
+      const double b1 = dbond[q.k + 1];
+      for (int e = 0; e < 10; ++e) {
+        gYj[e] = b0 * cj[e] + b1 * cj[10 + e];
+        gYi[e] = b0 * ci[e] + b1 * ci[10 + e];
+        gF[q.oj + e] += gYj[e];
+        gF[q.oi + e] += gYi[e];
+      }
+      dm_dy11(gt, &ga, &gb, gYj, gYi, nullptr, d + q.p, ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis,
+              xyz + 3 * q.j, xyz + 3 * q.i);
+      if (gd)
+        for (int v = 0; v < 4; ++v) gd[q.p + v] -= gt[v];
+      gphi[q.mj] += b0 * gj - ga;
+      gphi[q.mi] += b0 * gi - gb;
+    } else if (q.fi || q.fj) {
+      double gy = 0, gY[10], gp = 0, gt, ga;
+      dm_tyd01b(&gy, gY, &gp, w + q.p, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4,
+                consts[0]);
+      gy *= b0;
+      for (int e = 0; e < 10; ++e) {
+        gY[e] *= b0;
+        gF[r.o4 + e] += gY[e];
+      }
+      gF[r.o1] += gy;
+      const double w1 = 0;
+      dm_dy01(&gt, &ga, &w1, gY, d + q.p, ang + 2 * r.m4, r.R1, r.R4);
+      if (gd) gd[q.p] -= gy + gt;
+      gphi[r.m4] += b0 * gp - ga;
+    } else {
+      double gj = 0, gi = 0;
+      dm_tyd00b(&gj, &gi, w + q.p, &r.y, &r.yi, bond[q.k], pairw[q.k], atomw[q.j], atomw[q.i], consts[0]);
+      gF[q.oj] += b0 * gj;
+      gF[q.oi] += b0 * gi;
+      if (gd) gd[q.p] -= b0 * (gj + gi);
+    }
+  });
+}
+
+void dm_tdd1pb(double* hbond, const double* w, const double* dbond, const double* d, const double* F,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n) {
+  walk(codes, n, [&](const Pair& q) {
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double h[4];
+    if (q.fi && q.fj) {
+      dm_td11pb(h, w + q.p, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis, xyz + 3 * q.j,
+                xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j], atomw[q.i],
+                consts[0], consts[1], consts[2]);
+      hbond[q.k] += dbond[q.k] * h[0] + dbond[q.k + 1] * h[2];
+      hbond[q.k + 1] += dbond[q.k] * h[1] + dbond[q.k + 1] * h[3];
+      return;
+    }
+    if (q.fi || q.fj)
+      dm_td01pb(h, w + q.p, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4, consts[0]);
+    else
+      dm_td00pb(h, w + q.p, &r.y, &r.yi, bond[q.k], pairw[q.k], atomw[q.j], atomw[q.i], consts[0]);
+    hbond[q.k] += dbond[q.k] * h[0];
+  });
+}
+
+void dm_txdd1p(double* dgbond, const double* w, const double* dF, const double* dphi, const double* d, const double* F,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n) {
+  walk(codes, n, [&](const Pair& q) {
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double g[2];
+    if (q.fi && q.fj) {
+      // The tangents at fixed d: the own blocks move with the angles only.
+      double dYj[10], dYi[10];
+      dm_dx11(dYj, dYi, nullptr, nullptr, dphi + q.mj, dphi + q.mi, d + q.p, ang + 2 * q.mj, ang + 2 * q.mi,
+              axes + 3 * q.axis, xyz + 3 * q.j, xyz + 3 * q.i);
+      for (int e = 0; e < 10; ++e) {
+        dYj[e] = dF[q.oj + e] - dYj[e];
+        dYi[e] = dF[q.oi + e] - dYi[e];
+      }
+      dm_txd11p(g, w + q.p, dYj, dYi, dphi + q.mj, dphi + q.mi, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi,
+                axes + 3 * q.axis, xyz + 3 * q.j, xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1],
+                atomw[q.j], atomw[q.i], consts[0], consts[1], consts[2]);
+      dgbond[q.k] += g[0];
+      dgbond[q.k + 1] += g[1];
+      return;
+    }
+    if (q.fi || q.fj) {
+      double one, dY[10];
+      dm_dx01(&one, dY, nullptr, dphi + r.m4, d + q.p, ang + 2 * r.m4, r.R1, r.R4);
+      for (int e = 0; e < 10; ++e) dY[e] = dF[r.o4 + e] - dY[e];
+      const double dy = dF[r.o1];
+      dm_txd01p(g, w + q.p, &dy, dY, dphi + r.m4, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k],
+                r.l1, r.l4, consts[0]);
+    } else {
+      dm_txd00p(g, w + q.p, dF + q.oj, dF + q.oi, &r.y, &r.yi, bond[q.k], pairw[q.k], atomw[q.j], atomw[q.i],
+                consts[0]);
+    }
+    dgbond[q.k] += g[0];
+  });
+}
+
+// The coordinate forms differentiate the kernels over their first position
+// (the one-orbital atom of a 01 pair, atom j of an 11 pair) at fixed d, F,
+// angles, bond values and axes; the partner takes the negative. 00 pairs
+// depend on no position.
+namespace {
+
+// The differentiated atom of a pair and its partner.
+void ends(const Pair& q, int& a, int& b) {
+  a = (q.fi && q.fj) || !q.fj ? q.j : q.i;
+  b = a == q.j ? q.i : q.j;
+}
+
+}  // namespace
+
+void dm_tdd1x(double* Tx, const double* d, const double* F, const double* ang, const double* bond, const double* axes,
+              const double* xyz, const double* atomw, const double* pairw, const double* consts, const int32_t* codes,
+              int n) {
+  const int64_t L = dm_dd1_sizes(codes, n).L;
+  for (int64_t e = 0; e < 3 * int64_t{n} * L; ++e) Tx[e] = 0;
+  walk(codes, n, [&](const Pair& q) {
+    if (!q.fi && !q.fj) return;
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double dR[12];
+    int nv = 1;
+    if (q.fi && q.fj) {
+      dm_td11x(dR, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis, xyz + 3 * q.j, xyz + 3 * q.i,
+               bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j], atomw[q.i], consts[0], consts[1],
+               consts[2]);
+      nv = 4;
+    } else {
+      dm_td01x(dR, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4, consts[0]);
+    }
+    int a, b;
+    ends(q, a, b);
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < nv; ++v) {
+        Tx[(3 * a + c) * L + q.p + v] += dR[nv * c + v];
+        Tx[(3 * b + c) * L + q.p + v] -= dR[nv * c + v];
+      }
+  });
+}
+
+void dm_tdd1g(double* gxyz, const double* w, const double* d, const double* F, const double* ang, const double* bond,
+              const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
+              const int32_t* codes, int n) {
+  walk(codes, n, [&](const Pair& q) {
+    if (!q.fi && !q.fj) return;
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double g[3];
+    if (q.fi && q.fj)
+      dm_td11g(g, w + q.p, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis, xyz + 3 * q.j,
+               xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j], atomw[q.i], consts[0],
+               consts[1], consts[2]);
+    else
+      dm_td01g(g, w + q.p, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4, consts[0]);
+    int a, b;
+    ends(q, a, b);
+    for (int c = 0; c < 3; ++c) {
+      gxyz[3 * a + c] += g[c];
+      gxyz[3 * b + c] -= g[c];
+    }
+  });
+}
+
+void dm_tdd1px(double* gbondx, const double* w, const double* d, const double* F, const double* ang,
+               const double* bond, const double* axes, const double* xyz, const double* atomw, const double* pairw,
+               const double* consts, const int32_t* codes, int n) {
+  const int64_t Lb = dm_dd1_sizes(codes, n).Lb;
+  walk(codes, n, [&](const Pair& q) {
+    if (!q.fi && !q.fj) return;
+    const Reduced r = reduce(q, d, F, ang, axes, xyz, atomw);
+    double g[6];
+    int nb = 1;
+    if (q.fi && q.fj) {
+      dm_td11px(g, w + q.p, r.Y[0], r.Y[1], ang + 2 * q.mj, ang + 2 * q.mi, axes + 3 * q.axis, xyz + 3 * q.j,
+                xyz + 3 * q.i, bond[q.k], bond[q.k + 1], pairw[q.k], pairw[q.k + 1], atomw[q.j], atomw[q.i],
+                consts[0], consts[1], consts[2]);
+      nb = 2;
+    } else {
+      dm_td01px(g, w + q.p, &r.y, r.Y[0], ang + 2 * r.m4, r.R1, r.R4, bond[q.k], pairw[q.k], r.l1, r.l4, consts[0]);
+    }
+    int a, b;
+    ends(q, a, b);
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < nb; ++v) {
+        gbondx[(3 * a + c) * Lb + q.k + v] += g[nb * c + v];
+        gbondx[(3 * b + c) * Lb + q.k + v] -= g[nb * c + v];
+      }
   });
 }
 

@@ -2,7 +2,8 @@
 // second-derivative matrix in (v, phi), their derivatives over the summed
 // blocks, and the implicit-function derivatives of the solution,
 // dx = -H^-1 Y dQ. Tested by tests/models/dm/block_function_test.cpp against
-// central differences and a Newton solution of the atom's problem.
+// central differences and a Newton solution of the atom's problem; the
+// second-order adjoint as the third derivatives of F folded with dx/dQ.
 #include "models/dm/electronic/dm_fdda11.hpp"
 
 #include <cmath>
@@ -90,7 +91,156 @@ void block(double* D, const double* x, double c) {
   D[0] += c;
 }
 
+// The second-order forms are third derivatives of F along three directions,
+// each a change (A = E u_v, u_phi, dQ0, dQ1) of the variables and the summed
+// blocks: with R_a, R_ab, R_abc the derivatives of R = D^2 + W,
+//   F_abc = 2 [Tr(R_ac R_b) + Tr(R_a R_bc) + Tr(R_c R_ab) + Tr(R R_abc)]
+//           - (b/2) sin(phi - phi0) u_a u_b u_c (phi parts).
+struct Dir {
+  double A[10] = {}, p = 0, Q0[10] = {}, Q1[10] = {};
+};
+
+struct Point {
+  Angle a;
+  Blocks k;
+  double D[10], W3[10], ref3;
+};
+
+Point point(const double* D, const double* Q, const double* cs, const double* g) {
+  Point t{angle(cs[0], cs[1]), blocks(D, Q, angle(cs[0], cs[1])), {}, {}, 0};
+  for (int m = 0; m < 10; ++m) t.D[m] = D[m];
+  dm_m4s(t.W3, Q + 10, cs[1] / 2, -cs[0] / 2, -cs[1] / 2);
+  t.ref3 = g ? 0.5 * (cs[0] * g[1] - cs[1] * g[0]) : 0;
+  return t;
+}
+
+Dir dir_x(int i) {
+  Dir d;
+  if (i == 9) {
+    d.p = 1;
+    return d;
+  }
+  double u[9] = {};
+  u[i] = 1;
+  dm_m4_2(d.A, u);
+  return d;
+}
+
+Dir dir_q(int j) {
+  Dir d;
+  (j < 10 ? d.Q0 : d.Q1)[j % 10] = 1;
+  return d;
+}
+
+Dir dir_y(const double* y) {
+  Dir d;
+  dm_m4_2(d.A, y);
+  d.p = y[9];
+  return d;
+}
+
+void r1(double* R, const Point& t, const Dir& a) {
+  dm_mm4sss(R, a.A, t.D);
+  dm_m4sa(R, a.Q1, t.a.w[0], t.a.w[1], t.a.w[2]);
+  for (int m = 0; m < 10; ++m) R[m] += a.p * t.k.W1[m] + a.Q0[m];
+}
+
+void r2(double* R, const Point& t, const Dir& a, const Dir& b) {
+  dm_mm4sss(R, a.A, b.A);
+  const double* s1 = t.a.w1;
+  dm_m4sa(R, a.Q1, b.p * s1[0], b.p * s1[1], b.p * s1[2]);
+  dm_m4sa(R, b.Q1, a.p * s1[0], a.p * s1[1], a.p * s1[2]);
+  for (int m = 0; m < 10; ++m) R[m] += a.p * b.p * t.k.W2[m];
+}
+
+double third(const Point& t, const Dir& a, const Dir& b, const Dir& c) {
+  double Ra[10], Rb[10], Rc[10], Rab[10], Rac[10], Rbc[10], Rabc[10];
+  r1(Ra, t, a);
+  r1(Rb, t, b);
+  r1(Rc, t, c);
+  r2(Rab, t, a, b);
+  r2(Rac, t, a, c);
+  r2(Rbc, t, b, c);
+  const double ppp = a.p * b.p * c.p;
+  for (int m = 0; m < 10; ++m) Rabc[m] = ppp * t.W3[m];
+  const double* s2 = t.a.w2;
+  dm_m4sa(Rabc, c.Q1, a.p * b.p * s2[0], a.p * b.p * s2[1], a.p * b.p * s2[2]);
+  dm_m4sa(Rabc, b.Q1, a.p * c.p * s2[0], a.p * c.p * s2[1], a.p * c.p * s2[2]);
+  dm_m4sa(Rabc, a.Q1, b.p * c.p * s2[0], b.p * c.p * s2[1], b.p * c.p * s2[2]);
+  return 2 * (tr(Rac, Rb) + tr(Ra, Rbc) + tr(Rc, Rab) + tr(t.k.R, Rabc)) + t.ref3 * ppp;
+}
+
+void zH(double* Hy, const Point& t, const Dir& y) {
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j <= i; ++j) Hy[pk(i, j)] = third(t, y, dir_x(i), dir_x(j));
+}
+
+void zV(double* V, const Point& t, const Dir& y) {
+  for (int j = 0; j < 20; ++j) {
+    const Dir q = dir_q(j);
+    for (int i = 0; i < 10; ++i) V[10 * j + i] = third(t, y, dir_x(i), q);
+  }
+}
+
 }  // namespace
+
+void dm_zHdda11(double* Hy, const double* y, const double* D, const double* Q, const double* cs, const double* g) {
+  zH(Hy, point(D, Q, cs, g), dir_y(y));
+}
+
+void dm_zVdda11(double* V, const double* y, const double* D, const double* Q, const double* cs) {
+  zV(V, point(D, Q, cs, nullptr), dir_y(y));
+}
+
+void dm_zWdda11(double* ZZ, const double* y, const double* cs) {
+  const Angle a = angle(cs[0], cs[1]);
+  for (int k = 0; k < 10; ++k) {
+    const double pk_ = 2 * y[9] * kW[k] * weight(k, a.w1[0], a.w1[1], a.w1[2]);
+    ZZ[pk(10 + k, k)] += pk_;
+    ZZ[pk(10 + k, 10 + k)] += 2 * weight(k, a.w[0], a.w[1], a.w[2]) * pk_;
+  }
+}
+
+void dm_fz1dda11(double* out, const double* u, const double* x, const double* Q, const double* dQ, double c) {
+  double D[10];
+  block(D, x, c);
+  const double cs[2] = {std::cos(x[9]), std::sin(x[9])};
+  const Point t = point(D, Q, cs, nullptr);
+  const Dir du = dir_y(u);
+  Dir dq;
+  for (int m = 0; m < 10; ++m) {
+    dq.Q0[m] = dQ[m];
+    dq.Q1[m] = dQ[10 + m];
+  }
+  for (int i = 0; i < 10; ++i) out[i] = third(t, du, dir_x(i), dq);
+}
+
+void dm_zzdda11(double* ZZ, const double* U, const double* uphi, const double* D, const double* Q, const double* cs,
+                const double* g, int atom) {
+  double A[55], w[10], y[10], Y[200], K[200], V[200], Hy[55];
+  dm_Adda11(A, D, Q, cs, g, atom);
+  dm_m4_1(w, U);
+  w[9] = uphi[0];
+  mul10(y, A, w, -1);
+  dm_Ydda11(Y, D, Q, cs);
+  for (int j = 0; j < 20; ++j) mul10(K + 10 * j, A, Y + 10 * j, -1);
+  const Point t = point(D, Q, cs, g);
+  const Dir dy = dir_y(y);
+  zV(V, t, dy);
+  zH(Hy, t, dy);
+  for (int j = 0; j < 20; ++j) {
+    double h[10];
+    mul10(h, Hy, K + 10 * j, 0.5);
+    for (int i = 0; i < 10; ++i) V[10 * j + i] += h[i];
+  }
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double s = 0;
+      for (int r = 0; r < 10; ++r) s += K[10 * i + r] * V[10 * j + r] + V[10 * i + r] * K[10 * j + r];
+      ZZ[pk(i, j)] = s;
+    }
+  dm_zWdda11(ZZ, y, cs);
+}
 
 void dm_fdda11(double* F, double* G, double* H, const double* x, const double* Q, double c, double phi0, double b) {
   const Angle a = angle(std::cos(x[9]), std::sin(x[9]));

@@ -36,4 +36,19 @@ void dm_zYdda11(double* z, const double* y, const double* D, const double* Q, co
 void dm_zdda11(double* z, const double* U, const double* uphi, const double* D, const double* Q, const double* cs,
                const double* g, int atom = -1);
 
+// Second-order pieces at the block D and the angle cs, along y (10) in x:
+// the derivative of H along y (55).
+void dm_zHdda11(double* Hy, const double* y, const double* D, const double* Q, const double* cs, const double* g);
+// The derivative of Y along y (200, in the layout of Y).
+void dm_zVdda11(double* V, const double* y, const double* D, const double* Q, const double* cs);
+// Adds y_phi times the second derivatives of G_phi over Q (packed 20x20).
+void dm_zWdda11(double* ZZ, const double* y, const double* cs);
+// The derivative of H u along a change dQ (20) of the summed blocks, at x.
+void dm_fz1dda11(double* out, const double* u, const double* x, const double* Q, const double* dQ, double c);
+// ZZ (210, packed 20x20): the second derivatives of L = Tr(U D) + uphi phi
+// at the solution over the 20 elements of Q (an off-diagonal element moving
+// both mirror entries).
+void dm_zzdda11(double* ZZ, const double* U, const double* uphi, const double* D, const double* Q, const double* cs,
+                const double* g, int atom = -1);
+
 }  // namespace qv

@@ -3,7 +3,8 @@
 // (dm_qw4d); the derivative family at b = 0 by the implicit function
 // theorem on g(v; Q, c) = 0: dv = -H^-1 (E^T {D, dQ} + u dc), H half the
 // Hessian of f. Tested by tests/models/dm/block_function_test.cpp against
-// central differences of the block function itself.
+// central differences of the block function itself; the second-order
+// adjoint as the Lagrangian Hessian folded with dv/d(Q, c).
 #include "models/dm/electronic/dm_qwdd11.hpp"
 
 #include <cmath>
@@ -255,6 +256,102 @@ void dm_zdd11(double* z, const double* U, const double* D, const double* Q, int 
   double DD[10];
   dm_mm4ss0(DD, D);
   z[10] = dm_m4v0(B, Q) + 2 * dm_m4v0(B, DD) + dm_mm4v0(D, D, B) + 0.5 * U[0];
+}
+
+// The second-order form is the Hessian of the Lagrangian Tr(U D) + (y/2).g
+// over (v, Q, c) folded with K = dv/d(Q, c): with Phi = Tr(R {D, B}) (the
+// multiplier term), ZZ = 2 Phi_pp + C^T K + K^T C + K^T G K, C = 2 Phi_vp and
+// G = 2 Phi_vv, where Phi_DD(X, Y) = Tr(B ({{X, Y}, D} + {{X, D}, Y} + {{Y, D}, X})).
+
+void dm_zYudd11(double* out, const double* y) {
+  double B[10];
+  dm_m4_2(B, y);
+  for (int k = 0; k < 10; ++k) out[k] = 0;
+  out[0] = 4 * B[0];
+  for (const int k : {1, 3, 6}) out[k] = 4 * B[k];
+}
+
+double dm_zuudd11(const double* y, const double* D) {
+  double B[10];
+  dm_m4_2(B, y);
+  double bd = 0;  // (BD)_00
+  for (int m = 0; m < 4; ++m) bd += B[pk(0, m)] * D[pk(m, 0)];
+  return 16 * bd + 8 * B[0] * D[0];
+}
+
+void dm_zHdd11(double* G, const double* y, const double* D) {
+  double B[10], DB[10];
+  dm_m4_2(B, y);
+  anti(DB, D, B);
+  // Column b: E^T of 2({A_b, {D, B}} + {D, {A_b, B}} + {B, {A_b, D}}).
+  for (int b = 0; b < 9; ++b) {
+    double u[9] = {}, A[10], t1[10], t2[10], t3[10], s[10], w[10], col[9];
+    u[b] = 1;
+    dm_m4_2(A, u);
+    anti(t1, A, DB);
+    anti(s, A, B);
+    anti(t2, D, s);
+    anti(s, A, D);
+    anti(t3, B, s);
+    for (int k = 0; k < 10; ++k) w[k] = 2 * (t1[k] + t2[k] + t3[k]);
+    dm_m4_1(col, w);
+    for (int a = b; a < 9; ++a) G[pk(a, b)] = col[a];
+  }
+}
+
+void dm_zhYdd11(double* C, const double* y) {
+  double B[10];
+  dm_m4_2(B, y);
+  for (int i = 0; i < 10; ++i) {
+    double e[10], t[10];
+    unit(e, i);
+    anti(t, B, e);
+    for (double& x : t) x *= 2;
+    dm_m4_1(C + 9 * i, t);
+  }
+}
+
+void dm_zhudd11(double* out, const double* y, const double* D) {
+  double B[10], E00[10], s[10], t[10], w[10];
+  dm_m4_2(B, y);
+  unit(E00, 0);
+  anti(s, B, D);
+  anti(w, E00, s);
+  anti(s, E00, B);
+  anti(t, D, s);
+  axpy10(w, t, 1);
+  anti(s, E00, D);
+  anti(t, B, s);
+  axpy10(w, t, 1);
+  for (double& x : w) x *= 2;
+  dm_m4_1(out, w);
+}
+
+void dm_zzdd11(double* ZZ, const double* U, const double* D, const double* Q, int atom) {
+  double A[45], g[9], y[9], J[99], K[99], C[99], G[45];
+  dm_Add11(A, D, Q, atom);
+  dm_m4_1(g, U);
+  mul9(y, A, g, -1);
+  dm_Ydd11(J, D);
+  dm_udd11(J + 90, D, Q);
+  for (int j = 0; j < 11; ++j) mul9(K + 9 * j, A, J + 9 * j, -1);
+  dm_zhYdd11(C, y);
+  dm_zhudd11(C + 90, y, D);
+  dm_zHdd11(G, y, D);
+  for (int j = 0; j < 11; ++j) {
+    double t[9];
+    mul9(t, G, K + 9 * j, 0.5);
+    for (int a = 0; a < 9; ++a) C[9 * j + a] += t[a];
+  }
+  for (int k = 0; k < 66; ++k) ZZ[k] = 0;
+  dm_zYudd11(ZZ + 55, y);
+  ZZ[65] = dm_zuudd11(y, D);
+  for (int i = 0; i < 11; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double s = 0;
+      for (int a = 0; a < 9; ++a) s += K[9 * i + a] * C[9 * j + a] + C[9 * i + a] * K[9 * j + a];
+      ZZ[pk(i, j)] += s;
+    }
 }
 
 }  // namespace qv

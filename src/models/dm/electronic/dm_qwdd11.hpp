@@ -39,4 +39,19 @@ void dm_Xdd11(double* X, const double* D, const double* Q, int atom = -1);
 // over Q, then half of dL/dc.
 void dm_zdd11(double* z, const double* U, const double* D, const double* Q, int atom = -1);
 
+// Pieces of the second-order adjoint form, B = E y:
+// 4 {E00, B} with its s-s element halved (10): 2 d2L/dQ_k dc from the multiplier.
+void dm_zYudd11(double* out, const double* y);
+// 16 (BD)_00 + 8 B_00 D_00: 2 d2L/dc2 from the multiplier.
+double dm_zuudd11(const double* y, const double* D);
+// The derivative of 2H along y (45, packed 9x9).
+void dm_zHdd11(double* G, const double* y, const double* D);
+// Column i (9 x 10, column-stored) = 2 E^T {B, e_i}.
+void dm_zhYdd11(double* C, const double* y);
+// 2 E^T({E00, {B, D}} + {D, {E00, B}} + {B, {E00, D}}) (9).
+void dm_zhudd11(double* out, const double* y, const double* D);
+// ZZ (66, packed 11x11) = twice the second derivatives of L = Tr(U D(Q, c))
+// over (Q_0, ..., Q_9, c), an off-diagonal Q_k moving both mirror entries.
+void dm_zzdd11(double* ZZ, const double* U, const double* D, const double* Q, int atom = -1);
+
 }  // namespace qv

@@ -11,10 +11,13 @@
 //   dm_qwdd11.hpp the one-centre block function dm_qwdd11 (dm_qw4d), its one-orbital form
 //                 dm_qwdd00, and at b = 0 its objective (dm_fdd11, dm_fzdd11), second-derivative
 //                 matrix and inverse (dm_Hdd11, dm_Add11), pieces dm_Ydd11, dm_udd11, the
-//                 derivative dm_Xdd11 and the adjoint dm_zdd11
+//                 derivative dm_Xdd11, the adjoint dm_zdd11 and the second-order adjoint
+//                 dm_zzdd11 with its pieces dm_zYudd11, dm_zuudd11, dm_zHdd11, dm_zhYdd11,
+//                 dm_zhudd11
 //   dm_fdda11.hpp the atomic block function with mixing angle: dm_fdda11, dm_fzdda11, dm_f1dda11,
 //                 dm_Hdda11, dm_Adda11, dm_Ydda11, the solution's derivative dm_Xdda11 and
-//                 adjoint dm_zdda11 (over dm_zYdda11)
+//                 adjoint dm_zdda11 (over dm_zYdda11), the second-order adjoint dm_zzdda11
+//                 with its pieces dm_zHdda11, dm_zVdda11, dm_zWdda11 and dm_fz1dda11
 //   dm_fdb.hpp    bond functions dm_fdb, dm_fdb1, dm_fdb1m and the bond energy Eb of a dd1 state
 //                 (dm_ehb, dm_ehbx, dm_ehbxx)
 //   dm_ftb1.hpp   pair radial functions: dm_ftb0, dm_ftb1, dm_ftb1m, dm_ftb1n, dm_ftb1m_0,
