@@ -326,5 +326,118 @@ TEST_F(DmDensityBlocks, OneCentreEnergiesAndTheirGradients) {
   }
 }
 
+// The derivatives of the gradients over d and the targets along directions
+// of both and along the coordinates, against central differences of those
+// gradients with the angles re-solved at the moved state (the per-atom
+// solve keeps its own targets).
+TEST_F(DmDensityBlocks, OneCentreEnergyGradientsAlongDirections) {
+  const Molecule m;
+  const std::vector<double> tau = {4.0, 1.0, 4.3, 3.8, 0.9}, wh = {0.7, -0.4, 0.5};
+  const std::vector<double> wd = {0.3, -0.2, 0.5, 0.1, 0.4, -0.3, 0.2, 0.25, 0.6, -0.1};
+  std::vector<double> W = {1.0, 1.0, 1.2, 0.9, 1.0};
+  for (int a = 0; a < m.z.n1; ++a) W.insert(W.end(), {0.3, -0.5, std::sqrt(0.75)});
+  const int L = m.z.L, n = m.n, k = 3;
+  const auto grads = [&](const std::vector<double>& d, const std::vector<double>& F, std::vector<double>& gd,
+                         std::vector<double>& gF, std::vector<double>* ang = nullptr, std::vector<double>* P = nullptr,
+                         const std::vector<double>* x = nullptr, const std::vector<double>* ax = nullptr) {
+    const std::vector<double>& r = x ? *x : m.xyz;
+    const std::vector<double>& axv = ax ? *ax : m.axes;
+    std::vector<double> a(2 * m.z.n1), p(m.z.h), E(2);
+    dm_c0a(a.data(), m.z.n1, -0.5);
+    dm_atdd1(a.data(), p.data(), d.data(), tau.data(), axv.data(), r.data(), W.data(), m.codes.data(), n);
+    gd.assign(L, 0.0);
+    gF.assign(n, 0.0);
+    dm_efdd1(E.data(), gd.data(), gF.data(), d.data(), a.data(), p.data(), F.data(), axv.data(), r.data(), W.data(),
+             wh.data(), wd.data(), m.codes.data(), n);
+    if (ang) *ang = a;
+    if (P) *P = p;
+  };
+  std::vector<double> gd, gF, ang, P;
+  grads(m.d, tau, gd, gF, &ang, &P);
+  std::mt19937 g(31);
+  std::uniform_real_distribution<double> s(-1, 1);
+  std::vector<double> V(k * L), FV(k * n);
+  for (double& x : V) x = s(g);
+  for (double& x : FV) x = s(g);
+  // Rows: directions in d and the targets (FV given), in d alone (FV null).
+  for (const bool withF : {true, false}) {
+    std::vector<double> Y(k * L, 0.0), yF(k * n, 0.0);
+    dm_efxdd1(Y.data(), yF.data(), V.data(), withF ? FV.data() : nullptr, m.d.data(), ang.data(), P.data(),
+              tau.data(), m.axes.data(), m.xyz.data(), W.data(), wh.data(), wd.data(), m.codes.data(), n, k);
+    constexpr double e = 1e-4;
+    for (int c = 0; c < k; ++c) {
+      std::vector<double> dp = m.d, dm = m.d, Fp = tau, Fm = tau, gdp, gdm, gFp, gFm;
+      for (int i = 0; i < L; ++i) {
+        dp[i] += e * V[c * L + i];
+        dm[i] -= e * V[c * L + i];
+      }
+      for (int i = 0; i < n && withF; ++i) {
+        Fp[i] += e * FV[c * n + i];
+        Fm[i] -= e * FV[c * n + i];
+      }
+      grads(dp, Fp, gdp, gFp);
+      grads(dm, Fm, gdm, gFm);
+      for (int i = 0; i < L; ++i)
+        EXPECT_TRUE(near(Y[c * L + i], (gdp[i] - gdm[i]) / (2 * e), 1e-5)) << withF << c << "," << i;
+      for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(near(yF[c * n + i], (gFp[i] - gFm[i]) / (2 * e), 1e-5)) << withF << c << "," << i;
+    }
+    // The product with the second derivative is symmetric in d.
+    if (!withF) {
+      double lhs = 0, rhs = 0;
+      for (int i = 0; i < L; ++i) {
+        lhs += V[L + i] * Y[i];
+        rhs += V[i] * Y[L + i];
+      }
+      EXPECT_NEAR(lhs, rhs, 1e-9 * (1 + std::fabs(lhs)));
+    }
+  }
+  // The coordinate derivatives of both gradients at fixed d, the axes
+  // re-projected onto the moved bonds.
+  const int N = 3 * n;
+  std::vector<double> Yx(N * L, 0.0), yFx(N * n, 0.0);
+  dm_efdd1x(Yx.data(), yFx.data(), m.d.data(), ang.data(), P.data(), tau.data(), m.axes.data(), m.xyz.data(), W.data(),
+            wh.data(), wd.data(), m.codes.data(), n);
+  constexpr double hx = 1e-4;
+  for (int c = 0; c < N; ++c) {
+    std::vector<double> xp = m.xyz, xm = m.xyz, ap = m.axes, am = m.axes, gdp, gdm, gFp, gFm;
+    xp[c] += hx;
+    xm[c] -= hx;
+    dm_x1b1(ap.data(), xp.data(), m.codes.data(), n);
+    dm_x1b1(am.data(), xm.data(), m.codes.data(), n);
+    grads(m.d, tau, gdp, gFp, nullptr, nullptr, &xp, &ap);
+    grads(m.d, tau, gdm, gFm, nullptr, nullptr, &xm, &am);
+    for (int i = 0; i < L; ++i) EXPECT_TRUE(near(Yx[c * L + i], (gdp[i] - gdm[i]) / (2 * hx), 1e-5)) << c << "," << i;
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(near(yFx[c * n + i], (gFp[i] - gFm[i]) / (2 * hx), 1e-5)) << c << "," << i;
+  }
+  // The coordinate Hessian against second differences of the energy, the
+  // axes re-projected from the unmoved ones onto the moved bonds.
+  const auto energy = [&](const std::vector<double>& x) {
+    std::vector<double> a(2 * m.z.n1), p(m.z.h), E(2), gd(L, 0.0), ax = m.axes;
+    dm_x1b1(ax.data(), x.data(), m.codes.data(), n);
+    dm_c0a(a.data(), m.z.n1, -0.5);
+    dm_atdd1(a.data(), p.data(), m.d.data(), tau.data(), ax.data(), x.data(), W.data(), m.codes.data(), n);
+    dm_efdd1(E.data(), gd.data(), nullptr, m.d.data(), a.data(), p.data(), tau.data(), ax.data(), x.data(), W.data(),
+             wh.data(), wd.data(), m.codes.data(), n);
+    return E[0] + E[1];
+  };
+  std::vector<double> H(N * (N + 1) / 2, 0.0);
+  dm_efdd1h(H.data(), m.d.data(), ang.data(), P.data(), tau.data(), m.axes.data(), m.xyz.data(), W.data(), wh.data(),
+            wd.data(), m.codes.data(), n);
+  constexpr double h2 = 1e-3;
+  for (int c = 0; c < N; ++c)
+    for (int q = 0; q <= c; ++q) {
+      double f[4];
+      for (int t = 0; t < 4; ++t) {
+        std::vector<double> x = m.xyz;
+        x[c] += (t & 1) ? -h2 : h2;
+        x[q] += (t & 2) ? -h2 : h2;
+        f[t] = energy(x);
+      }
+      const double fd = (f[0] - f[1] - f[2] + f[3]) / (4 * h2 * h2);
+      EXPECT_TRUE(near(H[c * (c + 1) / 2 + q], fd, 1e-5)) << c << "," << q << ": " << H[c * (c + 1) / 2 + q] << " fd " << fd;
+    }
+}
+
 }  // namespace
 }  // namespace qv

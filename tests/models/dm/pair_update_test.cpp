@@ -323,5 +323,135 @@ TEST_F(DmMap, FixedPointAndResponse) {
   for (const double v : X0) EXPECT_EQ(v, 0.0);
 }
 
+// The map on given blocks: at the solved state it is the map itself; its
+// forward form against differences along d, the blocks and the angles, and
+// as the chain of the solved map's forward product; its coordinate and
+// bond-value forms against differences; the coordinate gradient of the
+// solved map against differences of the re-solved map.
+TEST_F(DmMap, GivenBlocksAndCoordinateGradient) {
+  Map m;
+  std::vector<double> ang = m.ang, P;
+  const std::vector<double> T0 = m.T(m.d, ang, P);
+  const int L = m.z.L, h = m.z.h, n1 = m.z.n1, Lb = m.z.Lb, N = 3 * m.n;
+  auto Tb = [&](const std::vector<double>& dv, const std::vector<double>& Pv, const std::vector<double>& a,
+                const std::vector<double>& b, const std::vector<double>& ax, const std::vector<double>& r) {
+    std::vector<double> out(L);
+    dm_tbdd1(out.data(), dv.data(), Pv.data(), a.data(), b.data(), ax.data(), r.data(), m.atomw.data(),
+             m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+    return out;
+  };
+  const std::vector<double> Tg = Tb(m.d, P, ang, m.bond, m.axes, m.xyz);
+  for (int e = 0; e < L; ++e) EXPECT_NEAR(Tg[e], T0[e], 1e-12) << e;
+
+  std::mt19937 g(17);
+  std::uniform_real_distribution<double> s(-1, 1);
+  std::vector<double> v(L), dP(h), dphi(n1), phi(n1);
+  for (double& x : v) x = s(g);
+  for (double& x : dP) x = s(g);
+  for (double& x : dphi) x = s(g);
+  for (int a = 0; a < n1; ++a) phi[a] = std::atan2(ang[2 * a + 1], ang[2 * a]);
+  constexpr double e = 1e-5;
+  // Rows: which parts of the direction move (d, blocks, angles).
+  const bool rows[4][3] = {{true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
+  for (const auto& r : rows) {
+    std::vector<double> Jv(L);
+    dm_txbdd1(Jv.data(), r[0] ? v.data() : nullptr, r[1] ? dP.data() : nullptr, r[2] ? dphi.data() : nullptr,
+              m.d.data(), P.data(), ang.data(), m.bond.data(), m.axes.data(), m.xyz.data(), m.atomw.data(),
+              m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+    std::vector<double> Tt[2];
+    for (int k = 0; k < 2; ++k) {
+      const double t = k ? -e : e;
+      std::vector<double> dv = m.d, Pv = P, p = phi, a(2 * n1);
+      for (int i = 0; i < L && r[0]; ++i) dv[i] += t * v[i];
+      for (int i = 0; i < h && r[1]; ++i) Pv[i] += t * dP[i];
+      for (int i = 0; i < n1 && r[2]; ++i) p[i] += t * dphi[i];
+      dm_csa(a.data(), p.data(), n1);
+      Tt[k] = Tb(dv, Pv, a, m.bond, m.axes, m.xyz);
+    }
+    for (int i = 0; i < L; ++i)
+      EXPECT_TRUE(near(Jv[i], (Tt[0][i] - Tt[1][i]) / (2 * e), 1e-7)) << r[0] << r[1] << r[2] << "," << i;
+  }
+  // With the blocks and angles following d it is the solved map's product.
+  std::vector<double> Jv(L), Jb(L), sP(h), sphi(n1);
+  dm_taxdd1(Jv.data(), sP.data(), sphi.data(), v.data(), m.d.data(), P.data(), ang.data(), m.bond.data(),
+            m.axes.data(), m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n, 1);
+  dm_txbdd1(Jb.data(), v.data(), sP.data(), sphi.data(), m.d.data(), P.data(), ang.data(), m.bond.data(),
+            m.axes.data(), m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+  for (int i = 0; i < L; ++i) EXPECT_NEAR(Jb[i], Jv[i], 1e-10 * (1 + std::fabs(Jv[i]))) << i;
+
+  // Bond-value gradient of y . T with the blocks held.
+  std::vector<double> q(Lb, 7.0);
+  dm_tadd1p(q.data(), m.w.data(), m.d.data(), P.data(), ang.data(), m.bond.data(), m.axes.data(), m.xyz.data(),
+            m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+  for (int b = 0; b < Lb; ++b) {
+    double f[2];
+    for (int k = 0; k < 2; ++k) {
+      std::vector<double> bv = m.bond;
+      bv[b] += k ? -e : e;
+      const std::vector<double> t = Tb(m.d, P, ang, bv, m.axes, m.xyz);
+      f[k] = 0;
+      for (int i = 0; i < L; ++i) f[k] += m.w[i] * t[i];
+    }
+    EXPECT_TRUE(near(q[b], (f[0] - f[1]) / (2 * e), 1e-7)) << b;
+  }
+
+  // Coordinate forms: given blocks (held) and the solved map (re-solved);
+  // d and the bond values held, the axes re-projected onto the moved bonds.
+  std::vector<double> Tx(N * L, 7.0), gx(N, 0.0);
+  dm_tbdd1x(Tx.data(), m.d.data(), P.data(), ang.data(), m.bond.data(), m.axes.data(), m.xyz.data(), m.atomw.data(),
+            m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+  dm_tadd1g(gx.data(), m.w.data(), m.d.data(), ang.data(), P.data(), m.target.data(), m.bond.data(), m.axes.data(),
+            m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+  constexpr double hx = 1e-4;
+  for (int c = 0; c < N; ++c) {
+    std::vector<double> tb[2];
+    double f[2];
+    for (int k = 0; k < 2; ++k) {
+      Map mv = m;
+      mv.xyz[c] += k ? -hx : hx;
+      dm_x1b1(mv.axes.data(), mv.xyz.data(), m.codes.data(), m.n);
+      tb[k] = Tb(m.d, P, ang, m.bond, mv.axes, mv.xyz);
+      std::vector<double> a = ang, Pv;
+      const std::vector<double> t = mv.T(m.d, a, Pv);
+      f[k] = 0;
+      for (int i = 0; i < L; ++i) f[k] += m.w[i] * t[i];
+    }
+    for (int i = 0; i < L; ++i)
+      EXPECT_TRUE(near(Tx[c * L + i], (tb[0][i] - tb[1][i]) / (2 * hx), 1e-6)) << c << "," << i;
+    EXPECT_TRUE(near(gx[c], (f[0] - f[1]) / (2 * hx), 1e-5)) << c << ": " << gx[c] << " " << (f[0] - f[1]) / (2 * hx);
+  }
+  // Translation leaves the map unchanged.
+  for (int x = 0; x < 3; ++x) {
+    double t = 0;
+    for (int a = 0; a < m.n; ++a) t += gx[3 * a + x];
+    EXPECT_NEAR(t, 0.0, 1e-10);
+  }
+  // The coordinate derivatives of the solved map contract to that gradient;
+  // zero bond derivatives change nothing; its rows against differences.
+  std::vector<double> Ax(N * L), Ax0(N * L), zb(N * Lb, 0.0);
+  dm_tadd1x(Ax.data(), nullptr, nullptr, m.d.data(), ang.data(), P.data(), m.target.data(), m.bond.data(), nullptr,
+            m.axes.data(), m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+  dm_tadd1x(Ax0.data(), nullptr, nullptr, m.d.data(), ang.data(), P.data(), m.target.data(), m.bond.data(), zb.data(),
+            m.axes.data(), m.xyz.data(), m.atomw.data(), m.pairw.data(), m.consts.data(), m.codes.data(), m.n);
+  for (int c = 0; c < N; ++c) {
+    double t = 0;
+    for (int i = 0; i < L; ++i) {
+      t += m.w[i] * Ax[c * L + i];
+      EXPECT_EQ(Ax0[c * L + i], Ax[c * L + i]);
+    }
+    EXPECT_NEAR(t, gx[c], 1e-10 * (1 + std::fabs(gx[c]))) << c;
+    std::vector<double> tt[2];
+    for (int k = 0; k < 2; ++k) {
+      Map mv = m;
+      mv.xyz[c] += k ? -hx : hx;
+      dm_x1b1(mv.axes.data(), mv.xyz.data(), m.codes.data(), m.n);
+      std::vector<double> a = ang, Pv;
+      tt[k] = mv.T(m.d, a, Pv);
+    }
+    for (int i = 0; i < L; ++i)
+      EXPECT_TRUE(near(Ax[c * L + i], (tt[0][i] - tt[1][i]) / (2 * hx), 1e-5)) << c << "," << i;
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -23,11 +23,13 @@
 //   dm_tdd1.hpp         the pair update dm_tdd1 with dm_txdd1, dm_tydd1, dm_tdd1b, dm_tdd1p, dm_tdd1pb,
 //                       dm_txdd1p, dm_tydd1b and the coordinate forms dm_tdd1x, dm_tdd1g, dm_tdd1px
 //   dm_tadd1.hpp        the dd1 map dm_tadd1, its atomic stage dm_atdd1, the forward and adjoint
-//                       products dm_taxdd1, dm_taydd1, the atomic stage's forms dm_atxdd1, dm_atydd1,
-//                       dm_atdd1x, dm_atdd1g
+//                       products dm_taxdd1, dm_taydd1, the coordinate forms dm_tadd1x, dm_tadd1g, the bond-value
+//                       gradient dm_tadd1p, the atomic stage's forms dm_atxdd1, dm_atydd1, dm_atdd1x,
+//                       dm_atdd1g; the map on given blocks dm_tbdd1 with dm_txbdd1, dm_tbdd1x
 //   dm_dtdd1.hpp        density blocks of the solved state: dm_dtdd1, dm_dtxdd1, dm_dtydd1, dm_dtdd1x,
 //                       dm_dtdd1g
-//   dm_efdd1.hpp        the one-centre energies Eha and Eda of the solved state: dm_efdd1, dm_efdd1g
+//   dm_efdd1.hpp        the one-centre energies Eha and Eda of the solved state: dm_efdd1, dm_efdd1g,
+//                       dm_efdd1h, dm_efdd1x, dm_efxdd1
 // Pending: the other forms of the pair update, of the dd1 map and of the energy terms.
 #pragma once
 

@@ -17,4 +17,22 @@ void dm_efdd1(double* E, double* dEdd, double* dEdF, const double* d, const doub
 void dm_efdd1g(double* g, const double* d, const double* ang, const double* P, const double* F, const double* axes,
                const double* xyz, const double* atomw, const double* wh, const double* wd, const int32_t* codes, int n);
 
+// Y (m pair vectors) += the derivatives of dEdd along the m directions V of
+// d and FV of the targets (FV may be null: held), yFV (m vectors of n, may
+// be null) += those of dEdF; the angles follow the per-atom solve.
+void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const double* d, const double* ang,
+               const double* P, const double* F, const double* axes, const double* xyz, const double* atomw,
+               const double* wh, const double* wd, const int32_t* codes, int n, int m);
+
+// Yx (3n pair vectors) += the coordinate derivatives of dEdd at fixed d and
+// yFx (3n vectors of n, may be null) += those of dEdF.
+void dm_efdd1x(double* Yx, double* yFx, const double* d, const double* ang, const double* P, const double* F,
+               const double* axes, const double* xyz, const double* atomw, const double* wh, const double* wd,
+               const int32_t* codes, int n);
+
+// H (packed 3n x 3n) += the coordinate Hessian of Eha + Eda at fixed d.
+void dm_efdd1h(double* H, const double* d, const double* ang, const double* P, const double* F, const double* axes,
+               const double* xyz, const double* atomw, const double* wh, const double* wd, const int32_t* codes,
+               int n);
+
 }  // namespace qv

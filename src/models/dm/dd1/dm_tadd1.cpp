@@ -9,6 +9,7 @@
 #include "models/dm/dd1/dm_add1.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
+#include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_tdd1.hpp"
 
 namespace qv {
@@ -159,6 +160,130 @@ void dm_atdd1g(double* g, const double* yphi, const double* yP, const double* an
   dm_cadd1(S, d, axes, xyz, codes, n);
   dm_aydd1(YS, yphi, yP, ang, P, S, atomw, codes, n, 1);
   dm_cadd1g(g, YS, d, axes, xyz, codes, n);
+  arena_free(S);
+}
+
+void dm_tadd1g(double* g, const double* y, const double* d, const double* ang, const double* P, const double*,
+               const double* bond, const double* axes, const double* xyz, const double* atomw, const double* pairw,
+               const double* consts, const int32_t* codes, int n) {
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h;
+  double* S = arena_alloc<double>(7 * h + z.n1);
+  double* YS = S + 2 * h;
+  double* F = YS + 2 * h;
+  double* G = F + h;
+  double* YP = G + h;
+  double* Yt = YP + h;
+  clear(S, 2 * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_ddc1(F, S, ang, codes, n);
+  dm_f0dd1(F, P, codes, n, 1);
+  dm_tdd1g(g, y, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  clear(G, h);
+  clear(Yt, z.n1);
+  dm_tydd1(nullptr, G, Yt, y, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  clear(YP, h);
+  dm_f0dx1(YP, G, P, codes, n, 1);
+  clear(YS, 2 * h);
+  dm_ddcy1(YS, Yt, G, S, ang, codes, n);
+  dm_aydd1(YS, Yt, YP, ang, P, S, atomw, codes, n, 1);
+  dm_cadd1g(g, YS, d, axes, xyz, codes, n);
+  arena_free(S);
+}
+
+void dm_tadd1p(double* q, const double* y, const double* d, const double* P, const double* ang, const double* bond,
+               const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
+               const int32_t* codes, int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* F = arena_alloc<double>(h);
+  dm_fdd1(F, d, ang, axes, xyz, codes, n);
+  dm_f0dd1(F, P, codes, n, 1);
+  dm_tdd1p(q, y, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  arena_free(F);
+}
+
+void dm_tbdd1(double* T, const double* d, const double* P, const double* ang, const double* bond, const double* axes,
+              const double* xyz, const double* atomw, const double* pairw, const double* consts, const int32_t* codes,
+              int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* F = arena_alloc<double>(h);
+  dm_fdd1(F, d, ang, axes, xyz, codes, n);
+  dm_f0dd1(F, P, codes, n, 1);
+  dm_tdd1(T, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  arena_free(F);
+}
+
+void dm_txbdd1(double* Jv, const double* v, const double* dP, const double* dphi, const double* d, const double* P,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n) {
+  const int64_t h = dm_dd1_sizes(codes, n).h;
+  double* F = arena_alloc<double>(2 * h);
+  double* dF = F + h;
+  dm_fdd1(F, d, ang, axes, xyz, codes, n);
+  // The derived blocks are linear in d, so at fixed angles their change is
+  // the blocks of the direction itself.
+  if (dphi)
+    dm_fdx1(dF, v, dphi, d, ang, axes, xyz, codes, n);
+  else if (v)
+    dm_fdd1(dF, v, ang, axes, xyz, codes, n);
+  else
+    clear(dF, h);
+  dm_f0dd1(F, P, codes, n, 1);
+  if (dP) dm_f0dx1(dF, dP, P, codes, n, 1);
+  dm_txdd1(Jv, v, dF, dphi, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  arena_free(F);
+}
+
+void dm_tbdd1x(double* dT, const double* d, const double* P, const double* ang, const double* bond, const double* axes,
+               const double* xyz, const double* atomw, const double* pairw, const double* consts,
+               const int32_t* codes, int n) {
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h, L = z.L, N = 3 * int64_t{n};
+  double* F = arena_alloc<double>(h + N * h + L);
+  double* Fx = F + h;
+  double* V = Fx + N * h;
+  dm_fdd1(F, d, ang, axes, xyz, codes, n);
+  dm_fdd1x(Fx, d, ang, axes, xyz, codes, n);
+  dm_f0dd1(F, P, codes, n, 1);
+  dm_tdd1x(dT, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  for (int64_t c = 0; c < N; ++c) {
+    dm_txdd1(V, nullptr, Fx + c * h, nullptr, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+    for (int64_t k = 0; k < L; ++k) dT[c * L + k] += V[k];
+  }
+  arena_free(F);
+}
+
+void dm_tadd1x(double* dT, double* dphi, double* dP, const double* d, const double* ang, const double* P,
+               const double*, const double* bond, const double* dbond, const double* axes, const double* xyz,
+               const double* atomw, const double* pairw, const double* consts, const int32_t* codes, int n) {
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h, L = z.L, Lb = z.Lb, n1 = z.n1, N = 3 * int64_t{n};
+  const bool own = dP == nullptr;
+  double* S = arena_alloc<double>(2 * h + 2 * N * h + 2 * h + L + (own ? N * h + N * n1 : 0));
+  double* Sx = S + 2 * h;
+  double* F = Sx + 2 * N * h;
+  double* dF = F + h;
+  double* V = dF + h;
+  if (own) {
+    dP = V + L;
+    dphi = dP + N * h;
+  }
+  clear(S, 2 * h + 2 * N * h);
+  dm_cadd1(S, d, axes, xyz, codes, n);
+  dm_cadd1x(Sx, d, axes, xyz, codes, n);
+  dm_ddc1(F, S, ang, codes, n);
+  dm_f0dd1(F, P, codes, n, 1);
+  dm_tdd1x(dT, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  if (dbond)
+    for (int64_t c = 0; c < N; ++c)
+      dm_tdd1b(dT + c * L, dbond + c * Lb, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+  dm_axdd1(dphi, dP, Sx, ang, P, S, atomw, codes, n, static_cast<int>(N));
+  for (int64_t c = 0; c < N; ++c) {
+    dm_ddcx1(dF, Sx + 2 * c * h, dphi + c * n1, S, ang, codes, n);
+    dm_f0dx1(dF, dP + c * h, P, codes, n, 1);
+    dm_txdd1(V, nullptr, dF, dphi + c * n1, d, F, ang, bond, axes, xyz, atomw, pairw, consts, codes, n);
+    for (int64_t k = 0; k < L; ++k) dT[c * L + k] += V[k];
+  }
   arena_free(S);
 }
 

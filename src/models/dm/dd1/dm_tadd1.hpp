@@ -40,4 +40,33 @@ void dm_atdd1x(double* dphi, double* dP, double* dC, const double* ang, const do
 void dm_atdd1g(double* g, const double* yphi, const double* yP, const double* ang, const double* P, const double* d,
                const double* axes, const double* xyz, const double* atomw, const int32_t* codes, int n);
 
+// g (3n) += the coordinate gradient of y . T at fixed d and bond values, the
+// atomic stage following the coordinates; target is not read.
+void dm_tadd1g(double* g, const double* y, const double* d, const double* ang, const double* P, const double* target,
+               const double* bond, const double* axes, const double* xyz, const double* atomw, const double* pairw,
+               const double* consts, const int32_t* codes, int n);
+// dT (3n pair vectors, written): the coordinate derivatives of T at fixed d,
+// the atomic stage following, with dphi (3n n1) and dP (3n h) (both in
+// scratch when dP is null); dbond (3n bond vectors) null: bond values held.
+void dm_tadd1x(double* dT, double* dphi, double* dP, const double* d, const double* ang, const double* P,
+               const double* target, const double* bond, const double* dbond, const double* axes, const double* xyz,
+               const double* atomw, const double* pairw, const double* consts, const int32_t* codes, int n);
+// q (bond layout, written) = the bond-value gradient of y . T, P and ang held.
+void dm_tadd1p(double* q, const double* y, const double* d, const double* P, const double* ang, const double* bond,
+               const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
+               const int32_t* codes, int n);
+
+// The map on given atomic blocks P and angles (no solve): T = T(d).
+void dm_tbdd1(double* T, const double* d, const double* P, const double* ang, const double* bond, const double* axes,
+              const double* xyz, const double* atomw, const double* pairw, const double* consts, const int32_t* codes,
+              int n);
+// Jv = its change along (v, dP, dphi); a null part of the direction is zero.
+void dm_txbdd1(double* Jv, const double* v, const double* dP, const double* dphi, const double* d, const double* P,
+               const double* ang, const double* bond, const double* axes, const double* xyz, const double* atomw,
+               const double* pairw, const double* consts, const int32_t* codes, int n);
+// dT (3n pair vectors, written): its coordinate derivatives, P and ang held.
+void dm_tbdd1x(double* dT, const double* d, const double* P, const double* ang, const double* bond, const double* axes,
+               const double* xyz, const double* atomw, const double* pairw, const double* consts,
+               const int32_t* codes, int n);
+
 }  // namespace qv
