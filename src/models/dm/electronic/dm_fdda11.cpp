@@ -128,7 +128,10 @@ Dir dir_x(int i) {
 
 Dir dir_q(int j) {
   Dir d;
-  (j < 10 ? d.Q0 : d.Q1)[j % 10] = 1;
+  if (j < 10)
+    d.Q0[j] = 1;
+  else
+    d.Q1[j - 10] = 1;
   return d;
 }
 
