@@ -176,13 +176,13 @@ TEST_F(ControlGroup, SaveNamesSplitAtTheFirstColon) {
 }
 
 TEST_F(ControlGroup, LibraryPath) {
-  setenv("HOME", "/home/chem", 1);
+  setenv("HOME", "chem-home", 1);
   setenv("basis", "/opt/lib", 1);
   read("$control basis=~/sets.txt $end");
-  EXPECT_EQ(text("bfname", 128), "/home/chem/sets.txt");
+  EXPECT_EQ(text("bfname", 128), "chem-home/sets.txt");
   SetUp();
   read("$control basis=~sets.txt $end");
-  EXPECT_EQ(text("bfname", 128), "/home/chem/sets.txt");
+  EXPECT_EQ(text("bfname", 128), "chem-home/sets.txt");
   SetUp();
   read("$control basis=sets.txt $end");
   EXPECT_EQ(text("bfname", 128), "/opt/lib/sets.txt");

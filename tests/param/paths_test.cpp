@@ -22,12 +22,12 @@ std::string path(const char* dir, const char* name) {
 }
 
 TEST(Paths, DirectoriesAndPatterns) {
-  setenv("HOME", "/home/chem", 1);
+  setenv("HOME", "chem-home", 1);
   struct Case {
     const char *dir, *name, *want;
-  } cases[] = {{"mol", "h2o", "mol/h2o"},         {"~/mol", "h2o", "/home/chem/mol/h2o"},
+  } cases[] = {{"mol", "h2o", "mol/h2o"},         {"~/mol", "h2o", "chem-home/mol/h2o"},
                {"out/*.zmat", "h2o", "out/h2o.zmat"}, {"", "h2o", "/h2o"},
-               {"~/a*b", "x", "/home/chem/ax" "b"},   {"*", "x", "x"}};
+               {"~/a*b", "x", "chem-home/ax" "b"},   {"*", "x", "x"}};
   for (const Case& c : cases) EXPECT_EQ(path(c.dir, c.name), c.want) << c.dir;
 }
 

@@ -77,7 +77,9 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
         stop_together(" $control theory=%s: the excitation level after \"CI(\" must be at least 1\n", c.theory);
       return;
     default:
-      not_available("theory %s on the in-memory path", c.theory);
+      stop_together(" theory %s has no method on the in-memory path (\"$integral direct=-2047\"): HF, RIHF, RIMP2, "
+                    "CIS, CID, CCD, CISD, CISDT, CI(K) and UCI(K) run there\n",
+                    c.theory);
   }
 }
 
