@@ -28,6 +28,14 @@
 // terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
 // multiply-adds of the canonical elements (2 per product).
 //
+// The Hamiltonian terms bilinear in a singles-doubles vector and T1 T2
+// (sci_H12T12, rci_H12T12 at No = 8, Nv = 24; uci_H12T12 at 4 + 3 occupied,
+// 12 + 13 virtual orbitals) time their element sums.
+//
+// The singles-triples couplings (sci_H3T1, uci_H3T1, rci_H1T3) and the
+// doubles-triples couplings (uci_H3T2, rci_H3T2, uci_H2T3, rci_H2T3) run at
+// No = 8, Nv = 16 spin orbitals and at 4 + 4 occupied, 8 + 8 virtual orbitals.
+//
 //   bench_amplitude_terms --benchmark_filter=H2T2
 #include <benchmark/benchmark.h>
 
@@ -39,12 +47,14 @@
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_products.hpp"
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
@@ -279,5 +289,137 @@ void sci_G32TA_8_24(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_G32TA_8_24)->Unit(benchmark::kMillisecond);
+
+// The inputs of the Hamiltonian overlaps, one seeded array per argument.
+std::vector<std::vector<double>> overlap_inputs(const std::vector<int64_t>& sizes) {
+  std::vector<std::vector<double>> v;
+  for (size_t k = 0; k < sizes.size(); ++k) v.push_back(fill(sizes[k], 60 + k));
+  return v;
+}
+
+void sci_H12T12_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int64_t o = 8, v = 24, vo = v * o;
+  auto a = overlap_inputs({vo, vo * vo, vo, vo * vo, vo, vo * vo, o * o, v * v, o * o * o * o, vo * vo, v * v * v * v});
+  for (auto _ : state) {
+    qv::sci_H12T12(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+                   a[7].data(), a[8].data(), a[9].data(), a[10].data(), o, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(sci_H12T12_8_24)->Unit(benchmark::kMillisecond);
+
+void rci_H12T12_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int64_t o = 8, v = 24, vo = v * o;
+  auto a = overlap_inputs(
+      {vo, vo * vo, vo, vo * vo, vo, vo * vo, o * o, v * v, o * o * o * o, vo * vo, vo * vo, v * v * v * v});
+  for (auto _ : state) {
+    qv::rci_H12T12(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+                   a[7].data(), a[8].data(), a[9].data(), a[10].data(), a[11].data(), o, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(rci_H12T12_8_24)->Unit(benchmark::kMillisecond);
+
+void uci_H12T12_7_25(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int64_t oa = 4, ob = 3, va = 12, vb = 13;
+  const int64_t a1 = va * oa, b1 = vb * ob;
+  auto a = overlap_inputs({a1, b1, a1 * a1, b1 * b1, a1 * b1, a1, b1, a1 * a1, b1 * b1, a1 * b1, a1, b1, a1 * a1,
+                           b1 * b1, a1 * b1, oa * oa, ob * ob, va * va, vb * vb, oa * oa * oa * oa, ob * ob * ob * ob,
+                           oa * ob * oa * ob, a1 * a1, b1 * b1, va * ob * va * ob, vb * oa * vb * oa, a1 * b1,
+                           va * va * va * va, vb * vb * vb * vb, va * vb * va * vb});
+  std::vector<double*> p;
+  for (auto& x : a) p.push_back(x.data());
+  for (auto _ : state) {
+    qv::uci_H12T12(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13], p[14],
+                   p[15], p[16], p[17], p[18], p[19], p[20], p[21], p[22], p[23], p[24], p[25], p[26], p[27], p[28],
+                   p[29], oa, ob, va, vb);
+    benchmark::DoNotOptimize(p[0]);
+  }
+}
+BENCHMARK(uci_H12T12_7_25)->Unit(benchmark::kMillisecond);
+
+void sci_H3T1_8_16(benchmark::State& state) {
+  const int64_t o = 8, v = 16, vo = v * o;
+  auto a = overlap_inputs({vo * vo * vo, vo, vo * vo});
+  for (auto _ : state) {
+    qv::sci_H3T1(a[0].data(), a[1].data(), a[2].data(), o, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(sci_H3T1_8_16)->Unit(benchmark::kMillisecond);
+
+void uci_H3T1_4_8(benchmark::State& state) {
+  const int64_t o = 4, v = 8, vo = v * o;
+  auto a = overlap_inputs({vo * vo * vo, vo * vo * vo, vo * vo * vo, vo * vo * vo, vo, vo, vo * vo, vo * vo, vo * vo});
+  for (auto _ : state) {
+    qv::uci_H3T1(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+                 a[7].data(), a[8].data(), o, o, v, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(uci_H3T1_4_8)->Unit(benchmark::kMillisecond);
+
+void rci_H1T3_8_16(benchmark::State& state) {
+  const int64_t o = 8, v = 16, vo = v * o;
+  auto a = overlap_inputs({vo, vo * vo * vo, vo * vo});
+  for (auto _ : state) {
+    qv::rci_H1T3(a[0].data(), a[1].data(), a[2].data(), o, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(rci_H1T3_8_16)->Unit(benchmark::kMillisecond);
+
+void uci_H3T2_4_8(benchmark::State& state) {
+  const int64_t o = 4, v = 8, vo = v * o;
+  auto a = overlap_inputs({vo * vo * vo, vo * vo * vo, vo * vo * vo, vo * vo * vo, vo * vo, vo * vo, vo * vo, vo, vo,
+                           vo * o * o, vo * o * o, vo * o * o, vo * o * o, vo * v * v, vo * v * v, vo * v * v,
+                           vo * v * v});
+  for (auto _ : state) {
+    qv::uci_H3T2(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+                 a[7].data(), a[8].data(), a[9].data(), a[10].data(), a[11].data(), a[12].data(), a[13].data(),
+                 a[14].data(), a[15].data(), a[16].data(), o, o, v, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(uci_H3T2_4_8)->Unit(benchmark::kMillisecond);
+
+void uci_H2T3_4_8(benchmark::State& state) {
+  const int64_t o = 4, v = 8, vo = v * o;
+  auto a = overlap_inputs({vo * vo, vo * vo, vo * vo, vo * vo * vo, vo * vo * vo, vo * vo * vo, vo * vo * vo, vo, vo,
+                           vo * o * o, vo * o * o, vo * o * o, vo * o * o, vo * v * v, vo * v * v, vo * v * v,
+                           vo * v * v});
+  for (auto _ : state) {
+    qv::uci_H2T3(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+                 a[7].data(), a[8].data(), a[9].data(), a[10].data(), a[11].data(), a[12].data(), a[13].data(),
+                 a[14].data(), a[15].data(), a[16].data(), o, o, v, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(uci_H2T3_4_8)->Unit(benchmark::kMillisecond);
+
+void rci_H3T2_H2T3_8_16(benchmark::State& state) {
+  const int64_t o = 8, v = 16, vo = v * o;
+  auto a = overlap_inputs({vo * vo * vo, vo * vo, vo, vo * o * o, vo * v * v, vo * vo});
+  for (auto _ : state) {
+    qv::rci_H3T2(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), o, v);
+    qv::rci_H2T3(a[5].data(), a[0].data(), a[2].data(), a[3].data(), a[4].data(), o, v);
+    benchmark::DoNotOptimize(a[5].data());
+  }
+}
+BENCHMARK(rci_H3T2_H2T3_8_16)->Unit(benchmark::kMillisecond);
+
+void sci_H3T2_H2T3_8_16(benchmark::State& state) {
+  const int64_t o = 8, v = 16, vo = v * o;
+  auto a = overlap_inputs({vo * vo * vo, vo * vo, vo, vo * o * o, vo * v * v, vo * vo});
+  for (auto _ : state) {
+    qv::sci_H3T2(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), o, v);
+    qv::sci_H2T3(a[5].data(), a[0].data(), a[2].data(), a[3].data(), a[4].data(), o, v);
+    benchmark::DoNotOptimize(a[5].data());
+  }
+}
+BENCHMARK(sci_H3T2_H2T3_8_16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

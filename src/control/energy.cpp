@@ -20,6 +20,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/in_memory/in_memory.hpp"
+#include "correlation/orbital_optimised/fitted_bench.hpp"
 #include "correlation/sd/drivers/fitted_driver.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "dft/ks/ks.hpp"
@@ -68,6 +69,7 @@ void esp_potential(const double* surface, int n, double cut, int four) {
 }
 constexpr EspSteps kFittedEsp{esp_charges, esp_potential};
 constexpr FittedSd kFittedSd{rsd_ri_word_built, rsd_ri_Energy};
+constexpr FittedBench kFittedBench{rir_bench_check, rir_bench_run};
 
 template <class T>
 T at(const unsigned char* bytes, int offset) {
@@ -178,7 +180,7 @@ void electronic_structure(const Dispatch& d) {
   else if (fit != 0 && road == Road::kLocalFit)
     Energy_RIL(t, d.level);
   else if (fit != 0)
-    Energy_HF2RI(t, d.level, &kFittedEsp, &kFittedSd);
+    Energy_HF2RI(t, d.level, &kFittedEsp, &kFittedSd, &kFittedBench);
   else
     Energy_HF2(t, d.level);
   scfprint(t, d.keys);

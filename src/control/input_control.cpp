@@ -87,8 +87,8 @@ bool is_excited_state_theory(const char* theory) {
 }
 
 bool analytic_by_default(const char* theory, int four) {
-  if (std::strcmp(theory, "DFT") == 0) return four == 0 || four == 1;
   const TheoryWord* t = theory_word(theory);
+  if (t != nullptr && t->analytic_scalar) return four == 0 || four == 1;
   if (t != nullptr && t->analytic) return true;
   const ModelRow* model = model_row(theory);
   return model != nullptr && model->analytic;
@@ -301,7 +301,9 @@ void input0_from(FILE* deck) {
   if (nwave == 0) wave[0] = 0.0;
   disk_write_int32(rec::kNwave, nwave);
   disk_write(rec::kWave, 0, wave, 8 * static_cast<int64_t>(nwave > 0 ? nwave : 1));
-  const int32_t polariz[2] = {0, std::strcmp(in.theory, "DFT") == 0 && in.four == 0 && nwave > 0 ? 1 : 0};
+  const TheoryWord* word = theory_word(in.theory);
+  const bool polarizabilities = word != nullptr && word->polarizabilities;
+  const int32_t polariz[2] = {0, polarizabilities && in.four == 0 && nwave > 0 ? 1 : 0};
   disk_write(rec::kPolariz, 0, polariz, sizeof polariz);
   write_text(rec::kPrint, in.print, rec::kNameBytes);
   disk_write_int32(rec::kNEval, 0);

@@ -31,6 +31,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/strings/strings.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/method_rows.hpp"
 
 namespace qv {
 
@@ -156,7 +157,8 @@ void inpgrid(const char* theory) {
   if (code == kTypeOld)
     for (int z : kWideAtoms) scale[z] = kScaleOld;
 
-  settle_thresholds(accuracy, cutoff, std::strcmp(theory, "DFT_N4") == 0);
+  const TheoryWord* word = theory_word(theory);
+  settle_thresholds(accuracy, cutoff, word != nullptr && word->four_index_grid);
 
   GridBlock g{};
   g.accuracy[0] = accuracy[0];

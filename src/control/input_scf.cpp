@@ -75,6 +75,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/strings/strings.hpp"
 #include "properties/analysis/records.hpp"
+#include "scf/hartree_fock/method_rows.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/local/records.hpp"
@@ -261,7 +262,8 @@ void check_sizes(const FunctionalDescriptor& f) {
 int settle_procedure(ScfGroup& g, const char* theory) {
   ucase(g.procedure);
   int code = g.fitxc != 0 ? kNewton : kFirstOrder;
-  if (std::strcmp(theory, "RIDFT") == 0 || std::strcmp(theory, "OSDFT") == 0) code = kFirstOrder;
+  const TheoryWord* t = theory_word(theory);
+  if (t != nullptr && t->first_order_scf) code = kFirstOrder;
   const bool diis = std::strcmp(g.procedure, "DIIS") == 0;
   if (std::strcmp(g.procedure, "NR") == 0)
     code = kNewton;
@@ -360,7 +362,8 @@ void write_scf_data(const MoleculeBlock* m, const Setting& s, const Counts& n, c
 void reserve_space(const Setting& s, int natom) {
   const int64_t nb = s.nbasis;
   const int64_t p = packed_size(nb);
-  const int64_t m = std::strcmp(s.theory, "OSDFT") == 0 ? 2 : std::strcmp(s.theory, "TDDFT") == 0 ? 3 : 1;
+  const TheoryWord* t = theory_word(s.theory);
+  const int64_t m = t != nullptr ? t->density_sets : 1;
   const bool four = s.four > 1;  // complex four-component matrices
   for (const char* r : {hf::kDa, hf::kDb, hf::kFa, hf::kFb}) disk_alloc(r, 8 * m * (four ? 2 * p : p));
   for (const char* r : {hf::kD, local_dft::kH0}) disk_alloc(r, 8 * (four ? 4 * p : p));
@@ -456,7 +459,8 @@ void inpscf() {
   settle_cutoffs(in.cutij, s.dft > 0 ? 10000.0 : 100.0);
   if (in.vcut[0] <= 0.0) in.vcut[0] = kTwoM16;
   if (in.vcut[1] <= 0.0) in.vcut[1] = in.vcut[0];
-  if (in.direct == -8) in.direct = std::strcmp(s.theory, "DFT") == 0 ? 1 : 0;
+  const TheoryWord* word = theory_word(s.theory);
+  if (in.direct == -8) in.direct = word != nullptr && word->direct_by_default ? 1 : 0;
 
   FunctionalDescriptor f{};
   f.rho_floor = kRhoFloor;
@@ -469,14 +473,15 @@ void inpscf() {
                      {"zero", kGroupReal, 2, f.zero}});
   ucase(functional);
   if (functional[0] == '\0')
-    std::strcpy(functional, std::strcmp(s.theory, "RIDFT") == 0 ? "PBE1" : s.dft > 0 ? "PBE" : "HF");
+    std::strcpy(functional, word != nullptr && word->functional != nullptr ? word->functional
+                            : s.dft > 0                                  ? "PBE"
+                                                                         : "HF");
   if (s.dft == 0) g.fitxc = 0;
   if (xcname(&f, functional) < 0) stopf("\n unknown '%s'\n", functional);
   // The fitted Kohn-Sham SCF of these words has no exact exchange (RIDFT,
   // DFT_N4 and the pair-fit words have).
-  for (const char* word : {"DFT", "TDDFT", "DFCIS"})
-    if (std::strcmp(s.theory, word) == 0 && f.hf_frac != 0.0)
-      stopf("\n functional '%s' has exact exchange: not with theory %s\n", functional, word);
+  if (word != nullptr && word->no_exact_exchange && f.hf_frac != 0.0)
+    stopf("\n functional '%s' has exact exchange: not with theory %s\n", functional, s.theory);
   settle_zero(f, s.dft);
   check_sizes(f);
 

@@ -1,8 +1,9 @@
 // The fit objective. Each molecule is evaluated on its owner only, with
-// derivatives over the parameters that act on it; the owners' sums meet on
-// the master, which adds the reaction and restraint terms. Messages, in
-// order: mode and x, the reference blocks to their owners, the sums, the
-// residual blocks back.
+// derivatives over the parameters that act on it; the owners' rows meet on
+// the master, which sums them in molecule order (so that any number of
+// processes gives the same sums, bit for bit) and adds the reaction and
+// restraint terms. Messages, in order: mode and x, the reference blocks to
+// their owners, the per-molecule rows, the residual blocks back.
 #include "param/objective.hpp"
 
 #include <cmath>
@@ -13,14 +14,13 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "param/property_vector.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t packed(int64_t a, int64_t b) { return a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a; }
 
 // Kuhn's augmenting path: can range r take an atom, moving others?
 bool augment(int r, const std::vector<std::vector<int>>& fits, std::vector<int>& atom_of, std::vector<char>& seen) {
@@ -113,11 +113,6 @@ void param_func(double* F, double* gradient, double* hessian, const double* xin,
   std::vector<double> store(master ? 1 : own + 1);
   auto block_of = [&](int i) { return master ? run.residual + at[i] : store.data() + mine[i]; };
 
-  // Per molecule its (reaction, coefficient) terms.
-  std::vector<std::vector<std::pair<int, double>>> terms(nmol);
-  for (int j = 0; j < nfun; ++j)
-    for (int m = run.roffset[j]; m < run.roffset[j + 1]; ++m) terms[run.rmember[m]].push_back({j, run.rcoef[m]});
-
   // Reference blocks to their owners.
   for (int i = 0; i < nmol; ++i) {
     if (master) {
@@ -134,6 +129,11 @@ void param_func(double* F, double* gradient, double* hessian, const double* xin,
   std::vector<double> E(nfun + 1, 0.0), J(mode >= 1 ? static_cast<size_t>(nfun) * np + 1 : 1, 0.0),
       g(mode >= 1 ? np + 1 : 1, 0.0), H(mode == 2 ? static_cast<size_t>(np) * (np + 1) / 2 + 1 : 1, 0.0),
       secs(nmol, 0.0);
+  // Per molecule: the energy derivative, the gradient and the Hessian rows.
+  const int64_t nh = int64_t{np} * (np + 1) / 2;
+  std::vector<double> dEi(mode >= 1 ? static_cast<size_t>(nmol) * np + 1 : 1, 0.0),
+      gi(mode >= 1 ? static_cast<size_t>(nmol) * np + 1 : 1, 0.0),
+      Hi(mode == 2 ? static_cast<size_t>(nmol * nh) + 1 : 1, 0.0);
   if (mode >= 1 && print >= 0 && master) std::printf(": %s", cdate());
   double t0 = cputime();
   std::vector<double> values, D, WD;
@@ -158,20 +158,19 @@ void param_func(double* F, double* gradient, double* hessian, const double* xin,
                print > 0 ? print - 1 : 0);
     double* r = block_of(i);
     for (int64_t p = 0; p < R[i]; ++p) r[p] = values[p] - r[p];
-    for (const auto& [j, c] : terms[i]) {
-      E[j] += c * r[0];
-      if (derivs)
-        for (int k = 0; k < nact; ++k) J[static_cast<size_t>(j) * np + active[k]] += c * D[k];
-    }
     if (derivs) {
+      double* dE = dEi.data() + static_cast<size_t>(i) * np;
+      double* gr = gi.data() + static_cast<size_t>(i) * np;
+      double* Hr = mode == 2 ? Hi.data() + i * nh : nullptr;
+      for (int k = 0; k < nact; ++k) dE[active[k]] = D[k];
       WD = D;
       param_wmol(WD.data(), &run.entries[i], &run.tm[i], nact, run.s, run.L);
       for (int64_t p = 0; p < R[i]; ++p)
-        for (int k = 0; k < nact; ++k) g[active[k]] += WD[p * nact + k] * r[p];
+        for (int k = 0; k < nact; ++k) gr[active[k]] += WD[p * nact + k] * r[p];
       if (mode == 2)
         for (int64_t p = 0; p < R[i]; ++p)
           for (int a = 0; a < nact; ++a)
-            for (int b = 0; b <= a; ++b) H[packed(active[a], active[b])] += WD[p * nact + a] * D[p * nact + b];
+            for (int b = 0; b <= a; ++b) Hr[packed_index(active[a], active[b])] += WD[p * nact + a] * D[p * nact + b];
     }
     const double t1 = cputime();
     secs[i] = t1 - t0;
@@ -183,12 +182,12 @@ void param_func(double* F, double* gradient, double* hessian, const double* xin,
     std::fflush(stdout);
   }
   mpi_message(status.data(), nmol, kMsgInt32, 0, '+');
-  mpi_message(E.data(), nfun, kMsgDouble, 0, '+');
+  // One owner writes each row, so these sums only gather.
   if (mode >= 1) {
-    mpi_message(J.data(), static_cast<int64_t>(nfun) * np, kMsgDouble, 0, '+');
-    mpi_message(g.data(), np, kMsgDouble, 0, '+');
+    mpi_message(dEi.data(), static_cast<int64_t>(nmol) * np, kMsgDouble, 0, '+');
+    mpi_message(gi.data(), static_cast<int64_t>(nmol) * np, kMsgDouble, 0, '+');
   }
-  if (mode == 2) mpi_message(H.data(), static_cast<int64_t>(np) * (np + 1) / 2, kMsgDouble, 0, '+');
+  if (mode == 2) mpi_message(Hi.data(), nmol * nh, kMsgDouble, 0, '+');
   mpi_message(secs.data(), nmol, kMsgDouble, 0, '+');
   for (int i = 0; i < nmol; ++i) {
     if (run.owner[i] == 0) continue;
@@ -199,6 +198,19 @@ void param_func(double* F, double* gradient, double* hessian, const double* xin,
   }
 
   if (master) {
+    for (int i = 0; mode >= 1 && i < nmol; ++i)
+      for (int a = 0; a < np; ++a) g[a] += gi[static_cast<size_t>(i) * np + a];
+    for (int i = 0; mode == 2 && i < nmol; ++i)
+      for (int64_t a = 0; a < nh; ++a) H[a] += Hi[i * nh + a];
+    // Reaction residuals: the signed sums of the members' energy residuals.
+    for (int j = 0; j < nfun; ++j)
+      for (int m = run.roffset[j]; m < run.roffset[j + 1]; ++m) {
+        const int i = run.rmember[m];
+        const double c = run.rcoef[m];
+        E[j] += c * run.residual[at[i]];
+        for (int a = 0; mode >= 1 && a < np; ++a)
+          J[static_cast<size_t>(j) * np + a] += c * dEi[static_cast<size_t>(i) * np + a];
+      }
     double f = 0;
     double* rE = run.residual + run.Rtot;
     double* wE = run.wresidual + run.Rtot;
@@ -211,7 +223,8 @@ void param_func(double* F, double* gradient, double* hessian, const double* xin,
       if (mode == 2)
         for (int a = 0; a < np; ++a)
           for (int b = 0; b <= a; ++b)
-            H[packed(a, b)] += run.rweight[j] * J[static_cast<size_t>(j) * np + a] * J[static_cast<size_t>(j) * np + b];
+            H[packed_index(a, b)] +=
+                run.rweight[j] * J[static_cast<size_t>(j) * np + a] * J[static_cast<size_t>(j) * np + b];
     }
     for (int i = 0; i < nmol; ++i) {
       double* wr = run.wresidual + at[i];
@@ -231,7 +244,7 @@ void param_func(double* F, double* gradient, double* hessian, const double* xin,
         for (int q = 0; q < np; ++q) g[q] += a[q] * d1;
       if (mode == 2)
         for (int q = 0; q < np; ++q)
-          for (int p = 0; p <= q; ++p) H[packed(q, p)] += a[q] * d2 * a[p];
+          for (int p = 0; p <= q; ++p) H[packed_index(q, p)] += a[q] * d2 * a[p];
     }
     *F = f;
     if (gradient != nullptr) std::memcpy(gradient, g.data(), sizeof(double) * np);

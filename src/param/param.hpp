@@ -22,9 +22,16 @@
 //                       the charges as type labels (mol_nqs, abt_snq)
 //   fit_iteration.hpp   the restricted-Newton fit with its line search on the radius (param_fit)
 //   fit_report.hpp      the report of residuals, reactions and restraints (param_print)
-//   parametrize.cpp     Parametrize: the BM and DM fits, the NQ and ABT statistics; the other
-//                       families stop naming themselves
-//   pending.cpp         DMType, FmTest, not built yet
+//   parametrize.cpp     Parametrize: the QM, BM, DM, MM0, MM and IM fits (the MM-type families
+//                       typing their molecules by the fragment library first), the NQ and
+//                       ABT statistics
+//   dm_type_distances.hpp orientation-free distances of one- and two-centre density blocks
+//                       (dmt_ddii, dmt_ddij and their objectives, the bond frame dmt_dijz)
+//   dm_type.hpp         task DMTYPE (DMType): block extraction, grouping, the distance
+//                       matrices and their embedding (XdistN3, anndist)
+//   fm_test.cpp         task FMTEST (FmTest): minimal-basis matrices of "mbf", their
+//                       orbitals, densities and populations, or the QM test bench
+//   pending.cpp         nothing pending
 #pragma once
 
 namespace qv {

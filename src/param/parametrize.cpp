@@ -1,11 +1,13 @@
-// Task words BM and DM (and the rows of the families still to come): the
-// set-up of a parametrisation run (list, settings, parameters, molecules,
-// the family block bound to the parameters, reference data, reactions,
-// restraints, the division of the molecules), the fit and the fitted group.
+// Task words QM, BM, DM, MM0, MM and IM: the set-up of
+// a parametrisation run (list, settings, parameters, molecules, the family
+// block bound to the parameters, the typing of the MM-type families,
+// reference data, reactions, restraints, the division of the molecules), the
+// fit and the fitted group.
 // Every process runs it; the master reads, prints and decides.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -24,7 +26,27 @@
 #include "models/dm/drivers/dm_text.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/records.hpp"
+#include "models/mm/force_field/atom_typing.hpp"
+#include "models/mm/force_field/fit_hooks.hpp"
+#include "models/mm/force_field/fragment_library.hpp"
+#include "models/mm/force_field/im_loader.hpp"
+#include "models/mm/force_field/parameter_block.hpp"
+#include "models/mm/force_field/parameter_text.hpp"
+#include "models/mm/force_field/records.hpp"
+#include "models/mm/im/im_data.hpp"
+#include "models/mm/im/im_fit.hpp"
+#include "models/mm/im/im_text.hpp"
+#include "models/mm/mm0/mm0_block.hpp"
+#include "models/mm/mm0/mm0_fit.hpp"
+#include "models/mm/mm0/mm0_plot.hpp"
+#include "models/mm/mm0/mm0_text.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/energy/pair_plots.hpp"
+#include "models/qm/parameters/fit_binding.hpp"
+#include "models/qm/parameters/parameter_print.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "param/atom_types.hpp"
 #include "param/charge_statistics.hpp"
@@ -48,11 +70,35 @@ constexpr int kStatNQ = -4, kStatABT = -5;  // the statistics, no fit
 struct FamilyRow {
   int code;
   const char* word;
-  bool fitted;  // its binder and per-molecule routine are here
+  const char* group;  // the printed group, after "*" (every iteration) or "$"
 };
-constexpr FamilyRow kFamilies[] = {{kFamilyQM, "QM", false}, {kFamilyDM, "DM", true},  {kFamilyBM, "BM", true},
-                                   {kFamilyIM, "IM", false}, {kFamilyMM, "MM", false}, {kFamilyMM0, "MM0", false},
-                                   {kStatNQ, "NQ", true},   {kStatABT, "ABT", true}};
+constexpr FamilyRow kFamilies[] = {{kFamilyQM, "QM", "qmdata"}, {kFamilyDM, "DM", "dmdata"},
+                                   {kFamilyBM, "BM", "bmdata"},  {kFamilyIM, "IM", "imdata"},
+                                   {kFamilyMM, "MM", "mmdata"},  {kFamilyMM0, "MM0", "mm0data"},
+                                   {kStatNQ, "NQ", ""},          {kStatABT, "ABT", ""}};
+
+bool mm_type_family(int family) { return family == kFamilyMM0 || family == kFamilyMM || family == kFamilyIM; }
+
+// A fixed-size family block: read on the master, broadcast.
+void* fixed_load(const char* record, int64_t bytes) {
+  void* b = memm(nullptr, static_cast<uint64_t>(bytes), 1);
+  if (master) disk_read(record, 0, b, bytes);
+  mpi_message(b, bytes, kMsgChar, 0, 'b');
+  return b;
+}
+
+// The MM block: its 560-byte head gives the whole size.
+MmData* mm_load(const char* record) {
+  auto* b = static_cast<MmData*>(memm(nullptr, kMmHeaderBytes, 1));
+  if (master) disk_read(record, 0, b, kMmHeaderBytes);
+  mpi_message(b, kMmHeaderBytes, kMsgChar, 0, 'b');
+  const int32_t nd = b->nd;
+  b = mm_pmem(b);
+  if (b->nd != nd) stop_together(" MM: record '%s' holds a block of %d bytes, its counts give %d\n", record, nd, b->nd);
+  if (master) disk_read(record, 0, b, nd);
+  mpi_message(b, nd, kMsgChar, 0, 'b');
+  return mm_pmem(b);
+}
 
 BmData* bm_load(const char* record) {
   auto* b = static_cast<BmData*>(memm(nullptr, sizeof(BmData), 1));
@@ -81,9 +127,6 @@ void Parametrize(int family) {
   for (const FamilyRow& r : kFamilies)
     if (r.code == family) row = &r;
   if (row == nullptr) stop_together(" parametrisation of the model family %d?\n", family);
-  if (!row->fitted) {
-    not_available("task %s (parametrisation of the %s family)", row->word, row->word);
-  }
   const bool statistics = family < 0;
 
   // 1, 2. The training set.
@@ -137,14 +180,20 @@ void Parametrize(int family) {
                   {"sq", kGroupText, static_cast<int>(sizeof sq), sq}}) != 0)
       stop();
     if (set.d1 <= 0) set.d1 = family == kFamilyDM ? 0.000244140625 : 1e-4;
+    // For the typed molecules the pattern names the file: one "%s", no other "%".
+    if (mm_type_family(family) && ffrag[0] != '\0') {
+      const char* at = std::strstr(ffrag, "%s");
+      if (at == nullptr || std::strchr(at + 2, '%') != nullptr || std::strchr(ffrag, '%') != at)
+        stopf(" $optimize: ffrag='%s': the pattern needs one %%s for the molecule name and no other %%\n", ffrag);
+    }
   }
   int32_t ints[7] = {set.qq, set.diag, set.timer, set.print, set.iter[0], set.iter[1], set.nd};
   mpi_message(ints, 7, kMsgInt32, 0, 'b');
   mpi_message(&set.d1, 1, kMsgDouble, 0, 'b');
   mpi_message(set.max, 2, kMsgDouble, 0, 'b');
   mpi_message(&set.tol, 1, kMsgDouble, 0, 'b');
-  set = FitSettings{ints[0],   ints[6],   {ints[4], ints[5]},         ints[1], ints[2],
-                    ints[3],   set.tol,   {set.max[0], set.max[1]}, set.d1,  fesp};
+  set = FitSettings{ints[0], ints[6], {ints[4], ints[5]},       ints[1], ints[2],
+                    ints[3], set.tol, {set.max[0], set.max[1]}, set.d1,  fesp};
   std::vector<int32_t> L0(103);
   qm_L0(L0.data(), 102);
 
@@ -202,26 +251,103 @@ void Parametrize(int family) {
   if (master) disk_read(rec::kBfName, 0, library, sizeof library);
   BmData* bm = nullptr;
   DmData* dm = nullptr;
+  ImData* im = nullptr;
+  MmData* mm = nullptr;
+  unsigned char* mm0 = nullptr;
+  char* qd = nullptr;
   void* block = nullptr;
   int bound = 0, failed = 0;
   if (statistics) {
+  } else if (family == kFamilyQM) {
+    if (master) inpqm(library, qm_rec::kQmData, nullptr, set.print > 0);
+    qm_pread(&qd, qm_rec::kQmData);
+    block = qd;
+    bound = qm_ppar(params.data(), qd, P);
+    failed = -1 - bound;
   } else if (family == kFamilyBM) {
     if (master) inpbm(library, bm_rec::kBmData, set.print >= 0);
     bm = bm_load(bm_rec::kBmData);
     block = bm;
     bound = bm_ppar(params.data(), bm, P);
     failed = -bound;
-  } else {
+  } else if (family == kFamilyDM) {
     if (master) inpdm(library, dm_rec::kDmData, set.print >= 0);
     dm = dm_load(dm_rec::kDmData);
     block = dm;
     bound = dm_ppar(params.data(), dm, P);
+    failed = -1 - bound;
+  } else if (family == kFamilyIM) {
+    inpim(library, mm_rec::kParametersFit, mm_rec::kFragmentsFit);
+    im = static_cast<ImData*>(fixed_load(mm_rec::kParametersFit, kImDataBytes));
+    block = im;
+    bound = im_ppar(params.data(), im, P);
+    failed = -1 - bound;
+  } else if (family == kFamilyMM) {
+    if (master) inpmm(library, mm_rec::kParametersFit, mm_rec::kFragmentsFit);
+    mm = mm_load(mm_rec::kParametersFit);
+    block = mm;
+    bound = mm_ppar(params.data(), mm, P);
+    failed = -1 - bound;
+  } else {
+    inpmm0(library, mm_rec::kParametersFit, mm_rec::kFragmentsFit, 0);
+    mm0 = static_cast<unsigned char*>(fixed_load(mm_rec::kParametersFit, mm0b::kBytes));
+    block = mm0;
+    bound = mm0_ppar(params.data(), mm0, P);
     failed = -1 - bound;
   }
   if (!statistics && bound != P) stop_together(" '%s'?\n", params[failed].name);
   if (set.qq == 0)
     for (FitParameter& p : params)
       for (int32_t& k : p.keys) k = -1;
+
+  // 7. The MM-type families type the molecules whose entry asks for it.
+  if (mm_type_family(family)) {
+    int32_t typed = 0;
+    if (master) {
+      auto* lib = static_cast<MmFragLib*>(memm(nullptr, kFragLibBytes, 1));
+      disk_read(mm_rec::kFragmentsFit, 0, lib, kFragLibBytes);
+      // A molecule that asks for typing is never passed over untyped.
+      for (int i = 0; i < K && lib->count <= 0; ++i)
+        if (entries[i].b != 0)
+          stopf(" $file: %s asks for atom typing (b=%d), but the library has no fragments ($mmfrag)\n", names[i],
+                entries[i].b);
+      if (lib->count > 0) {
+        std::printf("\n mmfrag: %d\n", lib->count);
+        for (int i = 0; i < K; ++i) {
+          if (entries[i].b == 0) continue;
+          MoleculeBlock* m = held[i].block();
+          if (set.print >= 0) std::printf("mol: %s\n", names[i]);
+          int untyped[2] = {0, 0};
+          const int result = mm_type(m, lib, entries[i].b, set.print >= 0, untyped);
+          // A molecule left untyped would stop the model at its first atom.
+          if (result == 1)
+            stopf(" %s: atom %d (Z = %d) matches no fragment of the library\n", names[i], untyped[1] + 1,
+                  m->z[untyped[1]]);
+          typed = 1;
+          if (set.print >= 0) {
+            FILE* out = stdout;
+            char file[2 * kPathBytes];
+            if (ffrag[0] != '\0') {
+              const char* at = std::strstr(ffrag, "%s");
+              std::snprintf(file, sizeof file, "%.*s%s%s", static_cast<int>(at - ffrag), ffrag, names[i], at + 2);
+              out = std::fopen(file, "w");
+              if (out == nullptr) stopf(" $optimize: ffrag: '%s' cannot be written\n", file);
+            }
+            przmat(out, m, "", 1);
+            if (out != stdout) std::fclose(out);
+          }
+        }
+      }
+      arena_free(lib);
+    }
+    mpi_message(&typed, 1, kMsgInt32, 0, 'b');
+    // Typing fills the label field and the bond lists inside each block.
+    if (typed != 0)
+      for (int i = 0; i < K; ++i) {
+        mpi_message(held[i].bytes.data(), held[i].block()->size, kMsgChar, 0, 'b');
+        mol_mem(held[i].block());
+      }
+  }
 
   // 8, 9. Reference data and the derivative order of every molecule.
   timer("mol", '-');
@@ -230,6 +356,12 @@ void Parametrize(int family) {
     const MoleculeBlock* m = mols[i];
     TrainingMolecule& t = tm[i];
     t = TrainingMolecule{};
+    if (family == kFamilyQM) {
+      const int ne = qm_Ne0(m->z, qd, m->natom);
+      const int Q = m->fragcharge[0], M = m->fragmult[0] > 0 ? m->fragmult[0] : 1;
+      t.nbeta = (ne - Q - M + 1) / 2;
+      t.nalpha = t.nbeta + M - 1;
+    }
     if (family == kFamilyDM) {
       int32_t ne = 0;
       if (dm_num(nullptr, nullptr, &ne, m->z, dm, m->natom) < 0)
@@ -252,9 +384,10 @@ void Parametrize(int family) {
         double glen = 0;
         for (int q = 0; q < 3 * m->natom; ++q) glen += t.gradient[q] * t.gradient[q];
         const int third = 3 * m->natom > 6 ? 3 * m->natom - 7 : 0;
-        std::printf(" %-24s N=%2d E=%15.8lf g=%11.9lf h=%7.4lf,%6.4lf No=%4d,%d ne=%2d,%2d M=%3d nw=%d nr=%4d ku=%d it=%d",
-                    names[i], m->natom, t.energy, std::sqrt(glen), t.heig[0], t.heig[third], t.n, t.F[0] != 0,
-                    t.nalpha, t.nbeta, t.c, t.kw, t.w, t.kind, e.scf_int);
+        std::printf(
+            " %-24s N=%2d E=%15.8lf g=%11.9lf h=%7.4lf,%6.4lf No=%4d,%d ne=%2d,%2d M=%3d nw=%d nr=%4d ku=%d it=%d",
+            names[i], m->natom, t.energy, std::sqrt(glen), t.heig[0], t.heig[third], t.n, t.F[0] != 0, t.nalpha,
+            t.nbeta, t.c, t.kw, t.w, t.kind, e.scf_int);
         if (e.ew > 0)
           std::printf(" we=%12.10lf de=%11.8lf\n", factor, de);
         else
@@ -346,8 +479,18 @@ void Parametrize(int family) {
     if (nrow > 0) param_inpf(stdin, Amat.data(), rrows.data(), params.data(), numbers.data(), np, P);
   }
 
-  // 12. Plot: only the raa plot belongs to these families.
+  // 12. Plots: the raa plot, or the family's own (MM has none, BM, DM and IM
+  // draw nothing).
   if (master && plot == 2) plot_raa(mols.data(), names.data(), K, raa);
+  if (master && plot != 0 && plot != 2) {
+    if (mm != nullptr) mm_plot(mm, mols.data(), K);
+    if (mm0 != nullptr) mm0_plot(mm0);
+    if (qd != nullptr) {
+      std::vector<MoleculeBlock*> own(K);
+      for (int i = 0; i < K; ++i) own[i] = held[i].block();
+      qm_plot(qd, own.data(), K);
+    }
+  }
 
   // 13. Division of the work.
   std::vector<double> t1(K), t2(K), t1_0(K), t2_0(K);
@@ -362,7 +505,7 @@ void Parametrize(int family) {
             break;
           }
       const double N = m->natom;
-      t1[i] = 1e-6 * N * N * (tm[i].k > 1 ? N : 1);
+      t1[i] = (family == kFamilyQM ? 5e-5 * N * N * N : 1e-6 * N * N) * (tm[i].k > 1 ? N : 1);
       t2[i] = (2 * npi[i] + 1) * t1[i];
       t1_0[i] = t1[i];
       t2_0[i] = t2[i];
@@ -441,15 +584,21 @@ void Parametrize(int family) {
   run.status = status.data();
 
   auto print_group = [&](const char* title) {
+    if (qd != nullptr) qm_print(qd, title);
     if (bm != nullptr) bm_print(bm, title);
     if (dm != nullptr) dm_print(dm, title);
+    if (im != nullptr) im_print(stdout, title, im);
+    if (mm != nullptr) mm_print(stdout, title, mm);
+    if (mm0 != nullptr) mm0_print(stdout, mm0, title);
   };
+  const std::string star = std::string("*") + row->group, dollar = std::string("$") + row->group;
   if (set.iter[0] > 0) {
     FitSchedule sched{t1.data(), t2.data(), t1_0.data(), t2_0.data(), owner1.data(), owner2.data(), npi.data()};
-    param_fit(x.data(), run, set, sched, A, print_group, family == kFamilyBM ? "*bmdata" : "*dmdata");
+    param_fit(x.data(), run, set, sched, A, print_group, star.c_str());
   }
   if (master) {
-    print_group(family == kFamilyBM ? "$bmdata" : "$dmdata");
+    print_group(dollar.c_str());
+    if (mm0 != nullptr && mm0_header(mm0)->eq == -2) mm0_print_h0(stdout, mm0);
     std::fflush(stdout);
   }
 

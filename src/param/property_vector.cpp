@@ -12,28 +12,31 @@
 #include "control/runtime/process.hpp"
 #include "models/bm/bm_fit.hpp"
 #include "models/dm/drivers/dm_fit.hpp"
+#include "models/mm/force_field/fit_hooks.hpp"
+#include "models/mm/im/im_fit.hpp"
+#include "models/mm/mm0/mm0_fit.hpp"
+#include "models/qm/energy/parameter_derivatives_1p.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
-const int kSectionSlot[kSections + 1] = {-1,  kWe, kWg, kWq, kWh, kWr,  kWa,  kWc6, kWp,  kWc, kWcc,
+const int kSectionSlot[kSections + 1] = {-1,  kWe, kWg, kWq, kWh, kWr,  kWa,  kWc6, kWp, kWc, kWcc,
                                          kWb, kWf, kWf, kWd, kWd, kWff, kWfu, kWfz, kWv, kWu};
 
 namespace {
-
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
 
 // y = S x for the packed symmetric S of order n.
 void spmv(double* y, const double* S, const double* x, int64_t n) {
   for (int64_t a = 0; a < n; ++a) {
     double s = 0;
-    for (int64_t b = 0; b < n; ++b) s += S[a >= b ? packed(a) + b : packed(b) + a] * x[b];
+    for (int64_t b = 0; b < n; ++b) s += S[a >= b ? packed_size(a) + b : packed_size(b) + a] * x[b];
     y[a] = s;
   }
 }
 
 // X <- S X S for packed symmetric X and S of order n.
 void sandwich(double* X, const double* S, int64_t n) {
-  auto at = [](const double* M, int64_t a, int64_t b) { return M[a >= b ? packed(a) + b : packed(b) + a]; };
+  auto at = [](const double* M, int64_t a, int64_t b) { return M[a >= b ? packed_size(a) + b : packed_size(b) + a]; };
   std::vector<double> T(static_cast<size_t>(n * n));
   for (int64_t a = 0; a < n; ++a)
     for (int64_t b = 0; b < n; ++b) {
@@ -45,7 +48,7 @@ void sandwich(double* X, const double* S, int64_t n) {
     for (int64_t b = 0; b <= a; ++b) {
       double s = 0;
       for (int64_t c = 0; c < n; ++c) s += T[a * n + c] * at(S, c, b);
-      X[packed(a) + b] = s;
+      X[packed_size(a) + b] = s;
     }
 }
 
@@ -63,7 +66,7 @@ void scale(double* a, int64_t at, int64_t len, int nact, double w) {
 // Packed matrix section: diagonal by w, off-diagonal by 2w.
 void scale_packed(double* a, int64_t at, int64_t n, int nact, double w) {
   for (int64_t i = 0; i < n; ++i)
-    for (int64_t j = 0; j <= i; ++j) scale(a, at + packed(i) + j, 1, nact, i == j ? w : 2 * w);
+    for (int64_t j = 0; j <= i; ++j) scale(a, at + packed_size(i) + j, 1, nact, i == j ? w : 2 * w);
 }
 
 }  // namespace
@@ -71,19 +74,19 @@ void scale_packed(double* a, int64_t at, int64_t n, int nact, double w) {
 PropertyLayout property_layout(const TrainingMolecule& t, int s, int L) {
   if (t.kind < 0) stopf(" a molecule of steric reference data cannot be evaluated by the fit\n");
   PropertyLayout p{};
-  const int64_t N = t.N, f = packed(t.n);
+  const int64_t N = t.N, f = packed_size(t.n);
   const bool k2 = t.k == 2, four = L >= 1 && t.F[0] != 0;
   const int64_t len[kSections + 1] = {0,
                                       1,
                                       3 * N,
                                       k2 ? 9 * N : 0,
-                                      k2 ? packed(3 * N) : 0,
+                                      k2 ? packed_size(3 * N) : 0,
                                       3,
                                       6,
                                       1,
                                       N,
                                       s ? t.c : 0,
-                                      s ? packed(t.c) : 0,
+                                      s ? packed_size(t.c) : 0,
                                       t.nbond,
                                       L >= 1 ? f : 0,
                                       L >= 1 && !t.restricted ? f : 0,
@@ -93,7 +96,7 @@ PropertyLayout property_layout(const TrainingMolecule& t, int s, int L) {
                                       four ? t.F[1] : 0,
                                       four ? t.F[2] : 0,
                                       t.w,
-                                      t.kind == 2 ? packed(t.w) : 0};
+                                      t.kind == 2 ? packed_size(t.w) : 0};
   int64_t at = 0;
   for (int k = 1; k <= kSections; ++k) {
     p.at[k] = at;
@@ -111,6 +114,12 @@ int64_t param_fmol(double* values, double* derivatives, int32_t* status, const M
   if (family == kFamilyDM && L == 1)
     stopf(" the DM fit takes minimal-basis densities only (level 2), not the matrices of level 1\n");
   const PropertyLayout p = property_layout(*t, s, L);
+  // The one-process QM results hold no minimal-basis matrices nor the
+  // potential matrix: refused while the vectors are sized, before any work.
+  if (family == kFamilyQM && L >= 1)
+    stopf(" QM fit: the minimal-basis weights (f, d, ff, fu, fz; level %d) are not available\n", L);
+  if (family == kFamilyQM && t->kind == 2)
+    stopf(" QM fit: the potential matrix (weight u, %d points) is not available\n", t->w);
   if (values == nullptr) return p.R;
   std::memset(values, 0, sizeof(double) * p.R);
   if (derivatives != nullptr) std::memset(derivatives, 0, sizeof(double) * p.R * nact);
@@ -125,16 +134,44 @@ int64_t param_fmol(double* values, double* derivatives, int32_t* status, const M
       dm_gpar_1p(v(1), v(2), v(3), v(4), v(5), v(19), step, v(8), v(9), v(10), v(11), v(14), d(1), d(2), d(3), d(4),
                  d(5), d(19), d(8), d(9), d(10), d(11), d(14), t->l, status, mol, t->points,
                  static_cast<DmData*>(block), params, numbers, lists, active, nullptr, nact,
-                 static_cast<int>(packed(t->n)), t->dmode, t->restricted, t->w, print);
+                 static_cast<int>(packed_size(t->n)), t->dmode, t->restricted, t->w, print);
       break;
     case kFamilyMM0:
-      stopf(" the MM0 fit is not available yet\n");
+      // Its multipoles fill the fit-density coefficients only as 16 per atom.
+      if (p.len[9] > 0 && t->c != 16 * int64_t{t->N})
+        stopf(" MM0 fit: a molecule of %d atoms has %d fit-density functions; MM0 gives 16 per atom\n", t->N, t->c);
+      mm0_gpar_1p(v(1), v(2), v(3), v(4), v(5), v(19), step, v(9), v(11), d(1), d(2), d(3), d(4), d(5), d(19), d(9),
+                  d(11), mol, static_cast<const unsigned char*>(block), params, numbers, lists, active, t->points, t->w,
+                  t->kind, nact, print);
+      break;
     case kFamilyMM:
-      stopf(" the MM fit is not available yet\n");
+      mm_gpar_1p(v(1), v(2), v(3), v(4), v(5), v(19), step, v(8), v(11), d(1), d(2), d(3), d(4), d(5), d(19), d(8),
+                 d(11), mol, static_cast<MmData*>(block), params, numbers, lists, active, t->points, t->pw, t->pv, t->w,
+                 t->kind, 0, nact, print);
+      break;
     case kFamilyIM:
-      stopf(" the IM fit is not available yet\n");
-    case kFamilyQM:
-      stopf(" the QM fit is not available yet\n");
+      im_gpar_1p(v(1), v(2), v(3), v(4), v(5), v(19), step, v(11), d(1), d(2), d(3), d(4), d(5), d(19), d(11), mol,
+                 static_cast<ImData*>(block), params, numbers, lists, active, t->points, t->w, t->kind, 0, nact, print);
+      break;
+    case kFamilyQM: {
+      QmGparCall c;
+      c.E = v(1), c.G = v(2), c.MX = v(3), c.H = v(4), c.prop = v(5), c.bond = v(11), c.pop = v(8);
+      c.P = t->w, c.pts = v(19), c.ptxyz = t->points;
+      c.h = step;
+      c.dE = d(1), c.dG = d(2), c.dMX = d(3), c.dH = d(4), c.dprop = d(5), c.dbond = d(11), c.dpop = d(8);
+      c.dpts = d(19);
+      c.status = status;
+      c.Zat = mol->z, c.xyz = mol->xyz, c.natm = mol->natom;
+      c.charge = mol->fragcharge[0], c.mult = mol->fragmult[0] > 0 ? mol->fragmult[0] : 1;
+      c.restricted = c.mult == 1 ? 1 : 0;
+      c.qd = static_cast<char*>(block);
+      // The binder's value pointers lead into the block; the records stay as bound.
+      c.fp = const_cast<FitParameter*>(params);
+      c.sign = numbers, c.lists = lists, c.groups = active, c.n = nact;
+      c.iprint = print;
+      qm_gpar_1p(c);
+      break;
+    }
     default:
       break;
   }
@@ -149,7 +186,7 @@ int64_t param_f0mol(double* out, const TrainingMolecule* t, int s, int L) {
     return 4 * int64_t{t->w} + 1;
   }
   const PropertyLayout p = property_layout(*t, s, L);
-  const int64_t n = t->n, f = packed(n);
+  const int64_t n = t->n, f = packed_size(n);
   auto copy = [&](int k, const double* from) {
     if (p.len[k] > 0) std::memcpy(out + p.at[k], from, sizeof(double) * p.len[k]);
   };
@@ -176,7 +213,7 @@ int64_t param_f0mol(double* out, const TrainingMolecule* t, int s, int L) {
     for (int64_t a = 0; a < f; ++a) D[a] = 0;
     for (int i = 0; i < nocc && i < n; ++i)
       for (int64_t a = 0; a < n; ++a)
-        for (int64_t b = 0; b <= a; ++b) D[packed(a) + b] += C[i * n + a] * C[i * n + b];
+        for (int64_t b = 0; b <= a; ++b) D[packed_size(a) + b] += C[i * n + a] * C[i * n + b];
   }
   copy(16, t->r4);
   copy(17, t->v4);
@@ -205,8 +242,10 @@ int64_t param_wmol(double* a, const TrainingSetEntry* e, const TrainingMolecule*
     get(col, a, p.at[2], N3, nact, k);
     tmp.resize(N3);
     spmv(tmp.data(), t->metric, col.data(), N3);
-    if (e->hg1 > 1) spmv(col.data(), t->metric, tmp.data(), N3);
-    else col = tmp;
+    if (e->hg1 > 1)
+      spmv(col.data(), t->metric, tmp.data(), N3);
+    else
+      col = tmp;
     put(col, a, p.at[2], nact, k);
   }
   scale(a, p.at[2], N3, nact, w[kWg]);
@@ -247,7 +286,7 @@ int64_t param_wmol(double* a, const TrainingSetEntry* e, const TrainingMolecule*
     for (int64_t i = 0; i < n; ++i)
       for (int64_t j = 0; j <= i; ++j) {
         const int outer = (i >= inner) + (j >= inner);
-        scale(a, p.at[k] + packed(i) + j, 1, nact, e->fnum < outer ? 0 : (i == j ? wk : 2 * wk));
+        scale(a, p.at[k] + packed_size(i) + j, 1, nact, e->fnum < outer ? 0 : (i == j ? wk : 2 * wk));
       }
   }
   for (int k = 16; k <= 18; ++k) {
@@ -267,7 +306,7 @@ int64_t param_wmol(double* a, const TrainingSetEntry* e, const TrainingMolecule*
   if (p.len[20] > 0)
     for (int i = 0; i < t->w; ++i)
       for (int j = 0; j <= i; ++j)
-        scale(a, p.at[20] + packed(i) + j, 1, nact, w[kWu] * t->pw[i] * t->pw[j] * (i == j ? 1 : 2));
+        scale(a, p.at[20] + packed_size(i) + j, 1, nact, w[kWu] * t->pw[i] * t->pw[j] * (i == j ? 1 : 2));
   return p.R;
 }
 

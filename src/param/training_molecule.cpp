@@ -20,6 +20,7 @@
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/drivers/rigid_motions.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -35,8 +36,6 @@ bool nonzero(const double* v, int64_t n) {
   return false;
 }
 
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
-
 void bcast(void* p, int64_t n, int type) {
   if (p != nullptr && n > 0) mpi_message(p, n, type, 0, 'b');
 }
@@ -44,9 +43,9 @@ void bcast(void* p, int64_t n, int type) {
 // Eigenvectors of the packed f (order n) as rows, eigenvector order[i]
 // first; eigenvalues likewise.
 void orbitals(const double* f, const int32_t* order, double* C, double* e, int n) {
-  double* A = arena_alloc<double>(packed(n) + n * n + n);
-  double *V = A + packed(n), *w = V + n * n;
-  std::memcpy(A, f, sizeof(double) * packed(n));
+  double* A = arena_alloc<double>(packed_size(n) + n * n + n);
+  double *V = A + packed_size(n), *w = V + n * n;
+  std::memcpy(A, f, sizeof(double) * packed_size(n));
   diagm(A, V, w, n);
   for (int i = 0; i < n; ++i) {
     std::memcpy(C + i * n, V + (order[i] - 1) * n, sizeof(double) * n);
@@ -59,7 +58,7 @@ void orbitals(const double* f, const int32_t* order, double* C, double* e, int n
 void project_out(double* P, const double* D, int m, int M) {
   std::vector<double> full(static_cast<size_t>(M) * M), X(static_cast<size_t>(M) * M);
   for (int a = 0; a < M; ++a)
-    for (int b = 0; b <= a; ++b) full[a * M + b] = full[b * M + a] = P[packed(a) + b];
+    for (int b = 0; b <= a; ++b) full[a * M + b] = full[b * M + a] = P[packed_size(a) + b];
   std::vector<double> Q(static_cast<size_t>(M) * M);
   for (int a = 0; a < M; ++a)
     for (int b = 0; b < M; ++b) {
@@ -77,7 +76,7 @@ void project_out(double* P, const double* D, int m, int M) {
     for (int b = 0; b <= a; ++b) {
       double s = 0;
       for (int c = 0; c < M; ++c) s += X[a * M + c] * Q[c * M + b];
-      P[packed(a) + b] = s;
+      P[packed_size(a) + b] = s;
     }
 }
 
@@ -107,7 +106,7 @@ int orthonormal_rows(double* D, int m, int M) {
 // The gradient metric of t from its Hessian (master).
 void metric(FILE* f, const char* path, TrainingMolecule* t, const MoleculeBlock* mol, double h0) {
   const int N = t->N, M = 3 * N;
-  const int64_t V = packed(M);
+  const int64_t V = packed_size(M);
   if (!nonzero(t->hessian, V)) stopf(" %s: H?\n", path);
   std::vector<double> T(6 * static_cast<size_t>(M));
   int nT = tr6(T.data(), mol->xyz, M);
@@ -120,7 +119,7 @@ void metric(FILE* f, const char* path, TrainingMolecule* t, const MoleculeBlock*
     for (int b = 0; b <= a; ++b) {
       double s = 0;
       for (int k = 0; k < nT; ++k) s += T[k * M + a] * T[k * M + b];
-      A[packed(a) + b] += 1000 * s;
+      A[packed_size(a) + b] += 1000 * s;
     }
   diagm(A, U, t->heig, M);
   std::memset(t->metric, 0, sizeof(double) * V);
@@ -128,7 +127,7 @@ void metric(FILE* f, const char* path, TrainingMolecule* t, const MoleculeBlock*
     const double s = 1 / std::sqrt(t->heig[k] * t->heig[k] + h0 * h0);
     const double* u = U + int64_t{k} * M;
     for (int a = 0; a < M; ++a)
-      for (int b = 0; b <= a; ++b) t->metric[packed(a) + b] += s * u[a] * u[b];
+      for (int b = 0; b <= a; ++b) t->metric[packed_size(a) + b] += s * u[a] * u[b];
   }
   arena_free(A);
   // Fixed internal coordinates: five integers each, 1-based atoms.
@@ -164,7 +163,7 @@ void metric(FILE* f, const char* path, TrainingMolecule* t, const MoleculeBlock*
 int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol, const TrainingSetEntry* entry,
                  const char* charge_group, const int32_t* ltab, double h0, int broadcast) {
   const int N = mol->natom;
-  const int64_t N3 = 3 * int64_t{N}, V = packed(N3), Nb = int64_t{N} * (N - 1) / 2;
+  const int64_t N3 = 3 * int64_t{N}, V = packed_size(N3), Nb = int64_t{N} * (N - 1) / 2;
   const int32_t nalpha = t->nalpha, nbeta = t->nbeta, k = t->k, dmode = t->dmode;
   std::memset(t, 0, sizeof *t);
   t->nalpha = nalpha;
@@ -194,7 +193,7 @@ int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol
              {{"n", kGroupInt, 1, &cnt[4], at_least(0)}, {"r", kGroupReal, 1, nullptr}, {"w", kGroupReal, 1, nullptr},
               {"v", kGroupReal, 1, nullptr}, {"u", kGroupReal, 1, nullptr}});
         if (cnt[4] >= 1) {
-          std::vector<double> u(packed(cnt[4]), 0.0);
+          std::vector<double> u(packed_size(cnt[4]), 0.0);
           read(f, path, "esp",
                {{"n", kGroupInt, 1, nullptr}, {"r", kGroupReal, 1, nullptr}, {"w", kGroupReal, 1, nullptr},
                 {"v", kGroupReal, 1, nullptr}, {"u", kGroupReal, static_cast<int>(u.size()), u.data()}});
@@ -232,7 +231,7 @@ int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol
   t->nbond = cnt[6];
   t->c = cnt[7];
   const int n = t->n, w = t->w, c = t->c;
-  const int64_t fpk = packed(n), F = packed(fpk);
+  const int64_t fpk = packed_size(n), F = packed_size(fpk);
   for (int32_t& x : t->F) x = cnt[3] >= 1 ? static_cast<int32_t>(F) : 0;
   const bool all = master != 0;
   const bool mb = n > 0;
@@ -249,13 +248,13 @@ int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol
       {&t->metric, V},
       {&t->charges, all ? N : 0},
       {&t->fd, all ? c : 0},
-      {&t->fw, all ? packed(c) : 0},
-      {&t->fv, packed(c)},
+      {&t->fw, all ? packed_size(c) : 0},
+      {&t->fv, packed_size(c)},
       {&t->bonds, all ? Nb : 0},
       {&t->points, 3 * int64_t{w}},
       {&t->pw, w},
       {&t->pv, w},
-      {&t->pu, all ? packed(w) : 0},
+      {&t->pu, all ? packed_size(w) : 0},
       {&t->steric, all && t->kind < 0 ? 3 * int64_t{w} : 0},
       {&t->fa, all && mb ? fpk : 0},
       {&t->fb, all && mb ? fpk : 0},
@@ -306,7 +305,7 @@ int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol
               {"r", kGroupReal, 3 * w, t->points},
               {"w", kGroupReal, w, t->pw},
               {"v", kGroupReal, w, t->pv},
-              {"u", kGroupReal, static_cast<int>(packed(w)), t->pu}});
+              {"u", kGroupReal, static_cast<int>(packed_size(w)), t->pu}});
       double e2 = 0;
       read(f, path, "e2r6", {{"e", kGroupReal, 1, &e2}});
       t->e2r6 = std::sqrt(std::fabs(e2));
@@ -317,8 +316,8 @@ int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol
              {{"l", kGroupInt, N, t->l, or_value(at_least(0), -1, "no functions")},
               {"n", kGroupInt, N, nullptr},
               {"d", kGroupReal, c, t->fd},
-              {"v", kGroupReal, static_cast<int>(packed(c)), t->fv},
-              {"w", kGroupReal, static_cast<int>(packed(c)), t->fw}});
+              {"v", kGroupReal, static_cast<int>(packed_size(c)), t->fv},
+              {"w", kGroupReal, static_cast<int>(packed_size(c)), t->fw}});
       if (mb) {
         for (int i = 0; i < n; ++i) order[i] = i + 1;
         read(f, path, "mbf",
@@ -370,7 +369,7 @@ int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol
   }
   if (broadcast) {
     bcast(t->metric, V, kMsgDouble);
-    bcast(t->fv, packed(c), kMsgDouble);
+    bcast(t->fv, packed_size(c), kMsgDouble);
     bcast(t->l, N, kMsgInt32);
     bcast(&t->e2r6, 1, kMsgDouble);
     bcast(t->points, 3 * int64_t{w}, kMsgDouble);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "control/runtime/model_rows.hpp"
@@ -1129,6 +1130,32 @@ TEST(MethodRows, InputPredicatesByWord) {
     EXPECT_EQ(ntheory(k.word, "DUAL"), k.dual) << k.word;
     const TheoryWord* t = theory_word(k.word);
     EXPECT_EQ(t != nullptr && t->road == Road::kKohnSham, k.kohn_sham != 0) << k.word;
+  }
+}
+
+// The Kohn-Sham input settings of every word, as the input's former word
+// tests gave them.
+TEST(MethodRows, KohnShamInputSettingsByWord) {
+  register_method_rows();
+  const auto is = [](const char* w, std::initializer_list<const char*> list) {
+    for (const char* x : list)
+      if (std::strcmp(w, x) == 0) return true;
+    return false;
+  };
+  for (const char* w : {"DFT", "TDDFT", "DFT_CNO", "LEDFT", "LE1DFT", "RIDFT", "DFCIS", "DFT_N4", "OSDFT",
+                        "RIHFDF", "RIMP2DF", "LEHF", "LE2HF", "R_CCSD", "RI", "RIHF", "HF", "MP2", "CCSD",
+                        "PS_HF", "GUESS", "QM", "MM", "AM", "NONE", "", "dft", "DFT2", "RIDFT_X", "TEST_V"}) {
+    const TheoryWord* t = theory_word(w);
+    const TheoryWord none{};
+    const TheoryWord& k = t != nullptr ? *t : none;
+    EXPECT_EQ(k.first_order_scf, is(w, {"RIDFT", "OSDFT"})) << w;
+    EXPECT_EQ(k.density_sets, is(w, {"OSDFT"}) ? 2 : is(w, {"TDDFT"}) ? 3 : 1) << w;
+    EXPECT_EQ(k.direct_by_default, is(w, {"DFT"})) << w;
+    EXPECT_STREQ(k.functional != nullptr ? k.functional : "", is(w, {"RIDFT"}) ? "PBE1" : "") << w;
+    EXPECT_EQ(k.no_exact_exchange, is(w, {"DFT", "TDDFT", "DFCIS"})) << w;
+    EXPECT_EQ(k.polarizabilities, is(w, {"DFT"})) << w;
+    EXPECT_EQ(k.four_index_grid, is(w, {"DFT_N4"})) << w;
+    EXPECT_EQ(k.analytic_scalar, is(w, {"DFT"})) << w;
   }
 }
 

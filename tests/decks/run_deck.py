@@ -38,6 +38,9 @@ a line ('#' starts a comment):
   rises: N REGEX        the same, increasing, leaving out the first N
   same: N REGEX         run again on N processes (fresh directory): the lines matching
                         REGEX and the exit status are the same in both runs
+  agree: N TOL REGEX    the same, but the numbers of the matching lines need only agree
+                        within TOL (relative to 1 + |value|): sums the processes share
+                        may differ in their last digits
   before: DECK          first run DECK (a deck of the same area folder, or a path relative to it;
                         its own .expect ignored) in the same working directory with the same
                         environment; it must end with status 0
@@ -171,8 +174,11 @@ def main():
                 stdin_data = f.read()
 
         failures = []
-        for item in get("same"):
-            count, _, regex = item.partition(" ")
+        reruns = [(item.partition(" ")[0], None, item.partition(" ")[2]) for item in get("same")]
+        for item in get("agree"):
+            count, tol, regex = item.split(" ", 2)
+            reruns.append((count, float(tol), regex))
+        for count, tol, regex in reruns:
             other = [os.path.abspath(args.binary)] + argv
             if int(count) > 1:
                 other = [args.mpiexec, "-n", count] + other
@@ -184,7 +190,7 @@ def main():
                 r = subprocess.run(other, cwd=wdir, env=env2, capture_output=True, timeout=args.timeout)
             finally:
                 shutil.rmtree(wdir, ignore_errors=True)
-            same_runs.append((count, re.compile(regex), r.returncode, r.stdout.decode(errors="replace").splitlines()))
+            same_runs.append((count, tol, re.compile(regex), r.returncode, r.stdout.decode(errors="replace").splitlines()))
 
         proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
@@ -212,12 +218,22 @@ def main():
         err = err.decode(errors="replace")
         lines = out.splitlines()
 
-        for count, regex, status, other in same_runs:
+        number = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
+        for count, tol, regex, status, other in same_runs:
             mine = [l for l in lines if regex.search(l)]
             theirs = [l for l in other if regex.search(l)]
             if status != proc.returncode:
                 failures.append(f"exit status {status} on {count} processes, {proc.returncode} here")
-            if not mine or mine != theirs:
+            if tol is not None:
+                a = [number.findall(l) for l in mine]
+                b = [number.findall(l) for l in theirs]
+                shape = [len(x) for x in a] == [len(x) for x in b]
+                worst = max((abs(float(x) - float(y)) / (1 + abs(float(x)))
+                             for u, v in zip(a, b) for x, y in zip(u, v)), default=0.0) if shape else 0.0
+                if not mine or not shape or worst > tol:
+                    failures.append(f"{len(mine)} lines matching {regex.pattern!r} here, {len(theirs)} on {count}"
+                                    f" processes" + ("" if not mine or not shape else f", numbers {worst:.1e} apart"))
+            elif not mine or mine != theirs:
                 failures.append(f"{len(mine)} lines matching {regex.pattern!r} here, {len(theirs)} on {count} processes"
                                 + ("" if not mine else ", not the same"))
         want_status = int((get("status") or ["0"])[0])

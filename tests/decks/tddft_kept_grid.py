@@ -28,7 +28,10 @@ fit equations solve "invert=-1" as the shifted mode too (no eigenvalue is droppe
 gradient takes the same term (without it 1e-5 off): when its "invert=2" twin runs as well, the
 "ground pbe invert=-1" case is one task GRADIENT whose energy and gradient must equal the twin's
 at the reference structure (1e-10 Eh, 1e-9 Eh/bohr, the print's rounding) in place of differences
-of its own.
+of its own. The regularised mode "invert=1" at a large shift (2^-8) is the ground state's case
+"ground pbe invert=1": on a kept grid its gradient is the derivative of the energy to 3e-8 (in
+cc-pVDZ&cc-pVDZ-JKFIT at 2^-7 to 2e-8, where differences of energies on grids built anew at each
+structure missed it by up to 2.3e-5: those compare energies on different grids).
 
 Usage: tddft_kept_grid.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -44,11 +47,12 @@ import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
-# label, processes, theory, $scf keys, metric mode
+# label, processes, theory, $scf keys, metric mode[, further $integral keys]
 CASES = [("closed pbe", 2, "tddft", "", 0), ("uks pbe", 1, "tddft", " restrict=0", 0),
          ("closed pbe invert=2", 2, "tddft", "", 2), ("ground pbe invert=2", 1, "dft", "", 2),
          ("uks pbe invert=2", 1, "tddft", " restrict=0", 2), ("ground uks pbe invert=2", 1, "dft", " restrict=0", 2),
-         ("ground pbe invert=-1", 1, "dft", "", -1), ("closed pbe invert=-1", 2, "tddft", "", -1)]
+         ("ground pbe invert=-1", 1, "dft", "", -1), ("closed pbe invert=-1", 2, "tddft", "", -1),
+         ("ground pbe invert=1", 1, "dft", "", 1, " vcut=0.00390625")]
 DEFAULT_CASES = "closed pbe"
 # A case whose fit equations are those of another (no eigenvalue dropped): its gradient run
 # against the other's reference step.
@@ -66,7 +70,7 @@ def deck(case, task="hessian"):
              " units=b cartesian", " set = STO-3G&def2-universal-jkfit"]
     lines += ed.atom_lines(ATOMS, [c for _, p in ATOMS for c in p])
     lines += ["$end", "$dft functional=pbe $end", "$grid accuracy=1e-8 nadd=-28 $end",
-              "$scf convergence=1e-13%s $end" % case[3], "$integral invert=%d $end" % case[4]]
+              "$scf convergence=1e-13%s $end" % case[3], "$integral invert=%d%s $end" % (case[4], case[5] if len(case) > 5 else "")]
     return lines + (["$d2edr2 displace=1 length=%g $end" % STEP] if task == "hessian" else [])
 
 

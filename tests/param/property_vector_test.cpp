@@ -1,15 +1,21 @@
 // The property vector: one length for model and reference side over the
 // combinations of sections, the weights of the packed and four-index
 // sections, the gradient metric, the breakdown by weight kind, and the BM
-// family's sections through param_fmol.
+// and QM families' sections through param_fmol.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
 #include "models/bm/bm_energy.hpp"
 #include "models/bm/bm_fit.hpp"
 #include "models/bm/bm_harness.hpp"
+#include "models/qm/parameters/fit_binding.hpp"
+#include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/single_process/qm_energy_1p.hpp"
 #include "param/property_vector.hpp"
 #include "support/stop_expect.hpp"
 
@@ -130,9 +136,23 @@ TEST(PropertyVector, BreakdownByKind) {
   QV_EXPECT_STOP(param_fmol(nullptr, nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                             nullptr, 0, 0, kFamilyDM, 0, 1, 0),
                  "level 2");
+  // The one-process QM results hold no minimal-basis matrices nor the
+  // potential matrix: both refused while the vectors are only sized.
+  QV_EXPECT_STOP(param_fmol(nullptr, nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, 0, 0, kFamilyQM, 0, 1, 0),
+                 "minimal-basis weights .f, d, ff, fu, fz; level 1");
+  f.t.kind = 2;
+  QV_EXPECT_STOP(param_fmol(nullptr, nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, 0, 0, kFamilyQM, 0, 0, 0),
+                 "potential matrix .weight u, 2 points");
+  f.t.kind = 1;
+  // MM0 writes 16 multipole values per atom into the fit-density section:
+  // another count is refused before the model runs.
+  f.t.c = 16 * f.t.N - 1;
+  r.assign(property_layout(f.t, 1, 0).R, 0.0);
   QV_EXPECT_STOP(param_fmol(r.data(), nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, 0, 0, kFamilyMM0, 0, 0, 0),
-                 "MM0 fit is not available");
+                            nullptr, 0, 0, kFamilyMM0, 1, 0, 0),
+                 "MM0 gives 16 per atom");
 }
 
 class BmFamily : public test::BmBlockTest {};
@@ -170,6 +190,108 @@ TEST_F(BmFamily, SectionsThroughTheFamilyRoutine) {
   for (size_t q = 0; q < H.size(); ++q) EXPECT_EQ(v[L.at[4] + q], H[q]);
   // The one active parameter is H's reference energy: three H atoms.
   EXPECT_NEAR(d[0], 3, 1e-8);
+}
+
+
+// Water with the QM fixture set at derivative order 2 and two potential
+// points: every section of the vector holds what a direct one-process
+// evaluation gives, and the one active parameter, fa of hydrogen tied with
+// the opposite sign to fa of oxygen, has the energy column of a four-point
+// difference formed here by moving both doubles.
+class QmFamily : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool arena = (memm(nullptr, uint64_t{64} << 20, 0), true);
+    (void)arena;
+    char store[] = "";
+    disk_open(store, -16);
+    FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
+    ASSERT_NE(f, nullptr);
+    testing::internal::CaptureStdout();
+    qm_input(&qd, f, "qmdata", 0);
+    testing::internal::GetCapturedStdout();
+    std::fclose(f);
+  }
+  void TearDown() override {
+    arena_free(qd);
+    disk_close();
+  }
+  double energy() {
+    double E = 0, G[9], M[3];
+    Qm1pCall q;
+    q.Eout = &E, q.Gout = G, q.Mout = M, q.xyz = R, q.Zat = Z, q.qd = qd, q.natm = 3;
+    qm_energy_1p(q);
+    return E;
+  }
+  char* qd = nullptr;
+  int32_t Z[3] = {8, 1, 1};
+  double R[9] = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.05, -1.43, -0.89};
+};
+
+TEST_F(QmFamily, SectionsThroughTheFamilyRoutine) {
+  int32_t charge[2] = {0, 0}, mult[2] = {1, 1};
+  MoleculeBlock mol{};
+  mol.natom = 3;
+  mol.z = Z;
+  mol.xyz = R;
+  mol.fragcharge = charge;
+  mol.fragmult = mult;
+  Fake f(3, 2, 3, 0, 0, 2, 1, 0, 1);
+  const double pts[6] = {3.0, 0.5, 0.0, -0.5, 4.0, 1.0};
+  std::memcpy(f.t.points, pts, sizeof pts);
+  FitParameter p[2]{};
+  std::strcpy(p[0].name, "fa:1:0");
+  std::strcpy(p[1].name, "fa:8:0");
+  ASSERT_EQ(qm_ppar(p, qd, 2), 2);
+  const int32_t num[2] = {1, -1}, area[2] = {0, 1}, active[1] = {0};
+  const int32_t* lists[2] = {area, area + 2};
+  const int64_t n = param_fmol(nullptr, nullptr, nullptr, &mol, &f.t, nullptr, 1e-4, qd, p, num, lists, active, 1,
+                               2, kFamilyQM, 0, 0, 0);
+  std::vector<double> v(n), d(n);
+  int32_t status = -1;
+  param_fmol(v.data(), d.data(), &status, &mol, &f.t, nullptr, 1e-4, qd, p, num, lists, active, 1, 2, kFamilyQM, 0, 0,
+             0);
+  ASSERT_EQ(status, 0);
+  double E = 0, G[9], H[45], MX[27], M[3], A[6], B[3], Q[3], c6 = 0, V[2];
+  Qm1pCall q;
+  q.Eout = &E, q.Gout = G, q.Hout = H, q.MXout = MX, q.Mout = M, q.Aout = A, q.Bout = B, q.Qout = Q, q.c6out = &c6;
+  q.Vout = V, q.ptxyz = pts, q.npt = 2;
+  q.xyz = R, q.Zat = Z, q.qd = qd, q.natm = 3;
+  qm_energy_1p(q);
+  const PropertyLayout L = property_layout(f.t, 0, 0);
+  ASSERT_EQ(L.len[3], 27);
+  ASSERT_EQ(L.len[4], 45);
+  EXPECT_EQ(v[L.at[1]], E);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(v[L.at[2] + k], G[k]) << k;
+  for (int k = 0; k < 27; ++k) EXPECT_EQ(v[L.at[3] + k], MX[k]) << k;
+  for (int k = 0; k < 45; ++k) EXPECT_EQ(v[L.at[4] + k], H[k]) << k;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(v[L.at[5] + k], M[k]) << k;
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(v[L.at[6] + k], A[k]) << k;
+  EXPECT_EQ(v[L.at[7]], c6);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(v[L.at[8] + k], Q[k]) << k;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(v[L.at[11] + k], B[k]) << k;
+  ASSERT_EQ(L.len[19], 2);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(v[L.at[19] + k], V[k]) << k;
+  EXPECT_NE(V[0], 0.0);
+  // x moves fa(H) by +t and fa(O) by -t.
+  const double h0 = *p[0].value, o0 = *p[1].value, t = 1e-3;
+  auto slope = [&](double sign) {
+    double e[4];
+    const double at[4] = {-2, -1, 1, 2};
+    for (int k = 0; k < 4; ++k) {
+      *p[0].value = h0 + at[k] * t;
+      *p[1].value = o0 + sign * at[k] * t;
+      e[k] = energy();
+    }
+    *p[0].value = h0;
+    *p[1].value = o0;
+    return (e[0] - 8 * e[1] + 8 * e[2] - e[3]) / (12 * t);
+  };
+  // The fit's own step (1e-4, central) over SCF energies converged to about
+  // 1e-10 leaves a few 1e-6; the tie with the other sign is far off.
+  const double tied = slope(-1), same = slope(1);
+  EXPECT_GT(std::fabs(tied - same), 0.1);
+  EXPECT_NEAR(d[L.at[1]], tied, 2e-5 * (1 + std::fabs(tied)));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ import re
 import sys
 
 # Lines that change from run to run without any number of the method changing.
-VOLATILE = re.compile(r"^\s*time:|seconds|wall|cpu time|elapsed|date|host|\[ *\d+ ms|\(\d+ ms", re.IGNORECASE)
+VOLATILE = re.compile(r"time:|\btime\s*=|^\s*ratio\s*=|seconds|wall|cpu time|elapsed|date|host|\[ *\d+ ms|\(\d+ ms",
+                      re.IGNORECASE)
 
 
 def lines(path):

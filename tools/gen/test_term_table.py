@@ -10,7 +10,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen.term_table import Block, Routine, TermError, factor_code  # noqa: E402
+from qvgen.term_table import Block, NestBlock, Routine, SumBlock, TermError, factor_code  # noqa: E402
 from fractions import Fraction  # noqa: E402
 
 SPACES = {"a": "v", "b": "v", "c": "v", "d": "v", "i": "o", "j": "o", "k": "o"}
@@ -134,6 +134,114 @@ class TermTable(unittest.TestCase):
         with self.assertRaises(TermError):  # b read over va where the slot runs over vb
             Routine("uci_test", "", None, spaces, arrays, sizes, args, None, blocks=[Block(("D", "i j"), row)])
 
+    def test_sums_apart_and_joined(self):
+        arrays = dict(ARRAYS, H="v v o o", s="")
+        r = Routine("sci_test", "", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None, zero=["F"],
+                    scratch=["H", "s"],
+                    blocks=[SumBlock(("H", "a b i j"), ["= W[a b c d] T[c d i j] | d c", "&- F[k i] T[a b k j] | k",
+                                                        "+= 1/2 : V[c i a k] T[c b k j] | k c"], set=True),
+                            SumBlock(("s", ""), ["= 2 : H[a b i j] T[a b i j] | j i b a"], set=True),
+                            SumBlock(("R", "a b i j"), ["= 1/4 H[a b i j] s[]"])])
+        code = " ".join(r.code().split())
+        self.assertIn("double x = s1 - s2; double s3 = 0;", code)
+        self.assertIn("s2 += (F ? F[at2(k, i, o)] : 0.0) * T[at4(a, b, k, j, v, v, o)];", code)
+        self.assertIn("x += 0.5 * s3; H[at4(a, b, i, j, v, v, o)] = x;", code)
+        self.assertIn("double x = 2.0 * s1; s = x;", code)
+        self.assertIn("double x = 0.25 * H[at4(a, b, i, j, v, v, o)] * s; R[at4(a, b, i, j, v, v, o)] += x;", code)
+        self.assertIn("arena_carve(scratch, 1,", code)
+        self.assertTrue(code.rstrip().endswith("arena_free(block); }"))
+        self.assertEqual(r.equation()[:2], ["H[a,b,i,j] = sum_dc W[a,b,c,d] T[c,d,i,j] - sum_k F[k,i] T[a,b,k,j]",
+                                            "H[a,b,i,j] += 1/2 sum_kc V[c,i,a,k] T[c,b,k,j]"])
+        for bad in (["&+ F[k i] T[a b k j] | k"], ["+= F[k i] T[a b k j] | k"],
+                    ["= F[k i] T[a b k j] | k", "= F[k i] T[a b k j] | k"], ["= - F[k i] T[a b k j] | k"]):
+            with self.subTest(bad), self.assertRaises(TermError):
+                SumBlock(("R", "a b i j"), bad)
+
+    def test_canonical_triples_and_fused_sums(self):
+        spaces = dict(SPACES, l="o")
+        arrays = {"G": "v v v o o o", "T1": "v o", "V": "v v o o", "G1": "v o"}
+        args = ["double* G", "double* G1", "const double* T1", "const double* V", "int No", "int Nv"]
+        r = Routine("sci_test", "", None, spaces, arrays, {"o": "No", "v": "Nv"}, args, None,
+                    blocks=[Block(("G", "a b c i j k"), ["+ T1[a i] V[b c j k]", "+ T1[b i] V[c a j k]"],
+                                  scatter=True),
+                            SumBlock(("G1", "a i"), ["= T1[b j] V[a b i j] | j b", "&+ T1[b j] V[b a i j] | j b"],
+                                     scale="1/4", after=["+ T1[a j] V[b b i j] | j b"])])
+        code = " ".join(r.code().split())
+        self.assertIn("for (Index j = 0; j <= k; ++j) for (Index i = 0; i <= j; ++i) for (Index c = 0; c < v; ++c) "
+                      "for (Index b = 0; b <= c; ++b) for (Index a = 0; a <= b; ++a) {", code)
+        self.assertIn("x = G[at6(a, b, c, i, j, k, v, v, v, o, o)] + x; if (a == b || b == c || i == j || j == k) "
+                      "x = 0; amplitude::scatter_triples(G, {a, b, c}, {i, j, k}, x, v, o);", code)
+        self.assertIn("double s1 = 0, s2 = 0, s3 = 0; for (Index j = 0; j < o; ++j) for (Index b = 0; b < v; ++b) {",
+                      code)
+        self.assertIn("double x = s1 + s2; G1[at2(a, i, v)] += 0.25 * x; G1[at2(a, i, v)] += s3;", code)
+        self.assertIn("G1[a,i] += 1/4 (sum_jb T1[b,j] V[a,b,i,j] + sum_jb T1[b,j] V[b,a,i,j])", r.equation())
+        with self.assertRaises(TermError):  # a scattered block is a plain triples block
+            Routine("sci_test", "", None, spaces, arrays, {"o": "No", "v": "Nv"}, args, None,
+                    blocks=[Block(("G1", "a i"), ["+ T1[a i]"], scatter=True)])
+
+    def test_function_of_indices(self):
+        arrays = dict(ARRAYS, Q="v v o o")
+        fn = Block(("Q", "a b i j"), ["+ W[a b c d] T[c d i j] | d c", "- F[k i] T[a b k j] | k"], scale="-1",
+                   outline=True)
+        r = Routine("sci_fn", "a function", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                    functions=[fn], blocks=[Block(("R", "a b j i"), ["+ Q[a b i j]"], order="j i b a",
+                                                  lower={"i": "j"}, minus=("i", "j"), scale="1/2")])
+        code = r.code()
+        self.assertIn("[[gnu::noinline]]\ndouble sci_fn_Q(const double* T, const double* W, const double* F, "
+                      "Index a, Index b,", code)
+        self.assertIn("  return -x;", code)
+        flat = " ".join(code.split())
+        self.assertIn("for (Index j = 0; j < o; ++j) for (Index i = 0; i < j; ++i) for (Index b = 0; b < v; ++b)"
+                      " for (Index a = 0; a < v; ++a) {", flat)
+        self.assertIn("x += sci_fn_Q(T, W, F, a, b, i, j, o, v);", code)
+        self.assertLess(code.index("R[at4(a, b, j, i, v, v, o)] += 0.5 * x;"),
+                        code.index("R[at4(a, b, i, j, v, v, o)] -= 0.5 * x;"))
+        self.assertIn("with Q[a,b,i,j] = -(sum_dc W[a,b,c,d] T[c,d,i,j] - sum_k F[k,i] T[a,b,k,j])", r.equation())
+        for bad in (dict(order="j i b"), dict(lower={"j": "i"}, order="j i b a"), dict(minus=("a", "c"))):
+            with self.subTest(bad), self.assertRaises(TermError):
+                Routine("sci_fn", "a function", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                        functions=[fn], blocks=[Block(("R", "a b j i"), ["+ Q[a b i j]"], **bad)])
+
+    def test_parts_inlined_on_request(self):
+        for inline in (False, True):
+            r = Routine("sci_parts", "parts", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None,
+                        inline_parts=inline, parts=[("ladder", [Block(("R", "a b i j"), ["+ W[a b c d] T[c d i j] | d c"])]),
+                                                    ("fock", [Block(("R", "a b i j"), ["- F[k i] T[a b k j] | k"])])])
+            code = r.code()
+            self.assertLess(code.index("sci_parts_ladder(R, T, W, o, v);"), code.index("sci_parts_fock(R, T, F, o, v);"))
+            self.assertEqual(code.count("[[gnu::always_inline]] inline\nvoid sci_parts_"), 2 if inline else 0)
+
+    def test_nested_sums_in_their_order(self):
+        def nest(*body, **kw):
+            return Routine("sci_nest", "nested", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"},
+                           ARGS, None, blocks=[NestBlock("a b i j", list(body), **kw)])
+
+        r = nest("q = 0", "q: + W[a b c d] T[c d i j] | d c",
+                 ("k", ["t = + V[c k c k] | c", "q: - t[] T[a b k j]", ("c", ["q: + V[c i a k] T[c b k j]"])]),
+                 "R[a b i j] += 1/2 q[]", lower={"a": "b"})
+        code = r.code()
+        code = code[code.index("void sci_nest("):]
+        order = ["double q = 0;", "q += W[", "for (Index k = 0; k < o; ++k) {", "double t = 0;",
+                 "t += V[at4(c, k, c, k", "q -= t * T[", "for (Index c = 0; c < v; ++c) {", "q += V[",
+                 "R[at4(a, b, i, j, v, v, o)] += 0.5 * q;"]
+        at = [code.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
+        self.assertIn("for (Index a = 0; a < b; ++a) {", code)
+        self.assertEqual(r.equation()[:4], ["over a,b,i,j (a < b):", "  q = 0",
+                                            "  q += sum_dc W[a,b,c,d] T[c,d,i,j]", "  over k:"])
+        self.assertEqual(r.equation()[4:6], ["    t = sum_c V[c,k,c,k]", "    q -= t T[a,b,k,j]"])
+        bad = {
+            "summed once": ("q = 0", "q: + W[a b c d] T[c b i j] | d c", "R[a b i j] += q[]"),
+            "local read before formed": ("R[a b i j] += q[]", "q = 0"),
+            "written with a sum": ("R[a b i j] += W[a b c d] T[c d i j] | d c",),
+            "index neither bound nor summed": ("q = 0", "q: + F[k i] T[a b k j]", "R[a b i j] += q[]"),
+            "loop index rebound": ("q = 0", ("i", ["q: + F[i i]"]), "R[a b i j] += q[]"),
+            "no array written": ("q = 0",),
+        }
+        for what, body in bad.items():
+            with self.subTest(what), self.assertRaises(TermError):
+                nest(*body)
+
     def test_committed_family_checks(self):
         from qvgen import unrestricted_doubles_terms
         files = unrestricted_doubles_terms.files()
@@ -143,8 +251,12 @@ class TermTable(unittest.TestCase):
             self.assertLessEqual(len(line), 120, line)
 
     def test_family_lines(self):
-        from qvgen import density_terms, singles_terms
-        for family, routines in ((density_terms, 16), (singles_terms, 6)):
+        from qvgen import (density_terms, hamiltonian_overlaps, quadratic_singles_terms, singles_terms,
+                           triples_doubles_terms, triples_fifth_order, triples_singles_terms, triples_source_terms)
+        for family, routines in ((density_terms, 16), (singles_terms, 6), (hamiltonian_overlaps, 28),
+                                 (triples_singles_terms, 6), (triples_doubles_terms, 10),
+                                 (quadratic_singles_terms, 1), (triples_fifth_order, 3),
+                                 (triples_source_terms, 2)):
             cpp = family.files()[family.CPP]
             self.assertEqual(cpp.count("\nvoid "), routines)
             for line in cpp.splitlines():

@@ -92,7 +92,18 @@ int mhost() {
   return period;
 }
 
+namespace {
+void (*stop_hook)() = nullptr;
+}  // namespace
+
+void set_stop_hook(void (*hook)()) { stop_hook = hook; }
+
 void stop() {
+  if (stop_hook != nullptr) {
+    void (*hook)() = stop_hook;
+    stop_hook = nullptr;
+    hook();
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   disk_remove_files();

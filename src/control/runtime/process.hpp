@@ -21,6 +21,10 @@ int mhost();
 // store's files, aborts the group with code 1. Every fatal error prints its
 // one-line reason first.
 [[noreturn]] void stop();
+// A function stop() calls first, once (null: none): a driver that has sent
+// standard output elsewhere for a while puts it back, so that the reason for
+// the stop is seen.
+void set_stop_hook(void (*hook)());
 // printf-style reason on standard output, then stop().
 [[noreturn]] void stopf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A stop that every process reaches together, from the input or from values

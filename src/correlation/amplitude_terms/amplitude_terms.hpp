@@ -13,8 +13,11 @@
 // and transposed forms, explicit and factorised quadruples products), the factorised triples of the MP4 triples
 // driver (generators, projections, source terms, Fock coupling and its diagonal, fifth-order triples-triples terms);
 // gen/ holds the permutation, pair-split and single-split tables of the signed scatter and the kernels written
-// from term tables (tools/gen/qvgen): the alpha-beta doubles terms, the density contributions (density_terms) and
-// the singles into singles (singles_terms).
+// from term tables (tools/gen/qvgen): the alpha-beta doubles terms, the density contributions (density_terms),
+// the singles into singles (singles_terms), the Hamiltonian overlaps (hamiltonian_overlaps) and the
+// singles-triples and doubles-triples couplings (triples_singles_terms, triples_doubles_terms), the
+// quadratic singles into doubles (quadratic_singles_terms), the fifth-order triples-triples terms
+// (triples_fifth_order) and the triples sources of the MP4 triples driver (triples_source_terms).
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -119,10 +122,11 @@
 //                             overlap terms (singles_doubles_overlaps; null outputs skip a half)
 //   sci_H12T12, rci_H12T12, uci_H12T12   the same through Foo, Fvv, oooo, vovo, vvvv (rci, uci: and vvoo):
 //                             <X| H T1 T2 |0>
-//                             (hamiltonian_overlaps;
-//                             null Fock blocks drop their terms)
+//                             (gen/hamiltonian_overlaps;
+//                             null Fock blocks of sci, rci read as zeros)
 //   sci_H12T2, rci_H12T2      X2 Y2 into singles and X1 Y2 into doubles through Fvo, Rvooo, Rvvvo:
 //                             <Y2| H X |.> (singles_doubles_bilinear_terms)
+//   rci_H12T2_mm              rci_H12T2 by matrix products
 //   sci_H2T112                K(P, T2) + K(T2, P) through Rvvoo, P the product of U1 and V1: H T1^2 T2 / 2
 //                             for U1 = V1 = T1, x = 1/2 (singles_singles_doubles_terms)
 //   rci_H112T2c               restricted singles and doubles halves of the gradients of a T1^2 T2^2 scalar
@@ -156,7 +160,7 @@
 // Factorised triples of the MP4 triples driver (factorised_triples):
 //   sci_T3vooo, sci_T3vvvo    T3(A) (or W4 from Rvooo, Rvvvo) from T2 and the vooo, vvvo intermediates
 //   sci_G3vooo, sci_G3vvvo    their transposes onto the vooo, vvvo (and vvoo) shapes (set)
-//   sci_G32TA, sci_G32TA_n7   G[W4] without W4, and element by element (triples_source_terms)
+//   sci_G32TA, sci_G32TA_n7   G[W4] without W4, and element by element (gen/triples_source_terms)
 //   sci_F33TA                 G[F3 T3(X)]: the Fock coupling of the intermediates, no triples array
 //   sci_F330                  its diagonal on the unit pairs (set; triples_fock_coupling)
 //   sci_H3T3A_oooo, sci_H3T3A_vvvv, sci_H3T3A_vovo   the fifth-order triples-triples terms projected onto

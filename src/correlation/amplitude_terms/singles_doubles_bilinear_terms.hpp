@@ -9,5 +9,9 @@ void sci_H12T2(double* R1, double* R2, const double* X1, const double* X2, const
                double x, const double* Rvooo, const double* Rvvvo, int No, int Nv);
 void rci_H12T2(double* R1, double* R2, const double* X1, const double* X2, const double* Y2, const double* Fvo,
                double x, const double* Rvooo, const double* Rvvvo, int No, int Nv);
+// rci_H12T2 with its ring, ladder and three-index contractions as matrix
+// products over compound indices (the same sums in another order).
+void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, const double* Y2, const double* Fvo,
+                  double x, const double* Rvooo, const double* Rvvvo, int No, int Nv);
 
 }  // namespace qv

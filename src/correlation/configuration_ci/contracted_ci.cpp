@@ -33,6 +33,7 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -46,8 +47,6 @@ constexpr double kMetricFloor = 1e-12;
 constexpr int kBlocks = 6;
 constexpr int kExtra[kBlocks][2] = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {0, 2}, {1, 1}};
 constexpr int kNeedsExt[kBlocks] = {0, 1, 1, 2, 2, 2};
-
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
 
 // Patterns of a spin with d and x: the size of the smaller of E and F.
 int minority(int d, int x) { return x == 0 ? 0 : d == 0 ? x : 1; }
@@ -195,9 +194,9 @@ double* class_metrics(const char* C0, const char* Ko, const int32_t* NTo, const 
     const int64_t n = lay[k].offset[kBlocks];
     if (n == 0) continue;
     const double* S = metric + at[k];
-    std::vector<double> A(packed(n));
+    std::vector<double> A(packed_size(n));
     for (int64_t p = 0; p < n; ++p)
-      for (int64_t q = 0; q <= p; ++q) A[packed(p) + q] = S[p * n + q];
+      for (int64_t q = 0; q <= p; ++q) A[packed_size(p) + q] = S[p * n + q];
     vecs[k].resize(n * n);
     vals[k].resize(n);
     diagm(A.data(), vecs[k].data(), vals[k].data(), static_cast<int>(n));
@@ -332,7 +331,7 @@ void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, c
   }
   const int K = static_cast<int>(std::min<int64_t>(L, kPasses));
   if (master) {
-    disk_alloc(kH0, 8 * packed(NT0));
+    disk_alloc(kH0, 8 * packed_size(NT0));
     disk_alloc(kC0, 8 * int64_t{NT0} * NT0);
     disk_alloc(kX, 8 * nroots * L);
     disk_alloc(kXI, 8 * (K + 1) * L);
@@ -343,9 +342,9 @@ void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, c
   }
   gci_Hnn(kH0, Fm, Rmm, Ko, Nm, La, Lb, NT0);
   if (master) {
-    double* H0 = arena_alloc<double>(packed(NT0) + int64_t{NT0} * NT0 + NT0 + L);
-    double *C0 = H0 + packed(NT0), *e = C0 + int64_t{NT0} * NT0, *x = e + NT0;
-    disk_read(kH0, 0, H0, 8 * packed(NT0));
+    double* H0 = arena_alloc<double>(packed_size(NT0) + int64_t{NT0} * NT0 + NT0 + L);
+    double *C0 = H0 + packed_size(NT0), *e = C0 + int64_t{NT0} * NT0, *x = e + NT0;
+    disk_read(kH0, 0, H0, 8 * packed_size(NT0));
     diagm(H0, C0, e, NT0);
     for (int i = 0; i < NT0; ++i) e[i] += E0;
     disk_write(kC0, 0, C0, 8 * int64_t{NT0} * NT0);
@@ -367,14 +366,14 @@ void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, c
     double *S = nullptr, *Hm = nullptr, *Sc = nullptr, *Vs = nullptr, *s = nullptr, *P = nullptr, *Hp = nullptr,
            *U = nullptr, *u = nullptr, *c = nullptr, *v1 = nullptr, *v2 = nullptr;
     if (master) {
-      S = arena_alloc<double>(2 * packed(KK) + packed(KK) + 3 * KK * KK + packed(KK) + 3 * KK + 2 * L);
-      Hm = S + packed(KK);
-      Sc = Hm + packed(KK);
-      Vs = Sc + packed(KK);
+      S = arena_alloc<double>(2 * packed_size(KK) + packed_size(KK) + 3 * KK * KK + packed_size(KK) + 3 * KK + 2 * L);
+      Hm = S + packed_size(KK);
+      Sc = Hm + packed_size(KK);
+      Vs = Sc + packed_size(KK);
       P = Vs + KK * KK;
       U = P + KK * KK;
       Hp = U + KK * KK;
-      s = Hp + packed(KK);
+      s = Hp + packed_size(KK);
       u = s + KK;
       c = u + KK;
       v1 = c + KK;  // two vectors of L
@@ -399,11 +398,11 @@ void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, c
           for (int64_t p = 0; p < L; ++p) ds += v1[p] * v2[p];
           disk_read(kHX, 8 * j * L, v2, 8 * L);
           for (int64_t p = 0; p < L; ++p) dh += v1[p] * v2[p];
-          S[packed(k) + j] = ds;
-          Hm[packed(k) + j] = dh;
+          S[packed_size(k) + j] = ds;
+          Hm[packed_size(k) + j] = dh;
         }
         const int M = k + 1;
-        std::copy(S, S + packed(M), Sc);
+        std::copy(S, S + packed_size(M), Sc);
         diagm(Sc, Vs, s, M);
         // The metric's directions above the floor, scaled to unit metric norm.
         const double top = s[M - 1];
@@ -418,14 +417,15 @@ void gci2_ECCI(const char* Fm, const char* Rmm, const char* Ko, const char* T, c
         for (int a = 0; a < m; ++a)
           for (int p = 0; p < M; ++p) {
             double t = 0;
-            for (int q = 0; q < M; ++q) t += (p >= q ? Hm[packed(p) + q] : Hm[packed(q) + p]) * P[int64_t{a} * M + q];
+            for (int q = 0; q < M; ++q)
+              t += (p >= q ? Hm[packed_size(p) + q] : Hm[packed_size(q) + p]) * P[int64_t{a} * M + q];
             U[int64_t{a} * M + p] = t;
           }
         for (int a = 0; a < m; ++a)
           for (int b = 0; b <= a; ++b) {
             double t = 0;
             for (int p = 0; p < M; ++p) t += P[int64_t{a} * M + p] * U[int64_t{b} * M + p];
-            Hp[packed(a) + b] = t;
+            Hp[packed_size(a) + b] = t;
           }
         diagm(Hp, U, u, m);
         // Root 0 the lowest; a later root the pair with the largest weight on the identity amplitude.

@@ -18,14 +18,13 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/configuration_ci/explicit_matrices.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr int kVectorsPerRoot = 32;
-
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
 
 // Calls visit(entry) for the entries of this process's share until one lies
 // beyond n (max(i, j) >= n), which ends the reading.
@@ -53,10 +52,10 @@ void each_entry(const char* HI, int64_t n, Visit visit) {
 }  // namespace
 
 void gciHnnI(const char* HI, double* M, int n) {
-  double* H = master ? M : arena_alloc<double>(std::max<int64_t>(packed(n), 1));
-  std::fill(H, H + packed(n), 0.0);
-  each_entry(HI, n, [&](const GciElement& x) { H[x.i + packed(x.j)] = x.value; });
-  mpi_message(H, packed(n), kMsgDouble, 0, '+');
+  double* H = master ? M : arena_alloc<double>(std::max<int64_t>(packed_size(n), 1));
+  std::fill(H, H + packed_size(n), 0.0);
+  each_entry(HI, n, [&](const GciElement& x) { H[x.i + packed_size(x.j)] = x.value; });
+  mpi_message(H, packed_size(n), kMsgDouble, 0, '+');
   if (!master) arena_free(H);
 }
 
@@ -107,10 +106,10 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
             double conv, int nroots, int64_t NT, int NT0) {
   // Class 0: the exact solution of the reference space.
   double* block = nullptr;
-  if (master) block = arena_alloc<double>(packed(NT0) + int64_t{NT0} * NT0 + NT0 + nroots * NT);
+  if (master) block = arena_alloc<double>(packed_size(NT0) + int64_t{NT0} * NT0 + NT0 + nroots * NT);
   gciHnnI(HI, block, NT0);
   if (master) {
-    double *V = block + packed(NT0), *e = V + int64_t{NT0} * NT0, *t = e + NT0;
+    double *V = block + packed_size(NT0), *e = V + int64_t{NT0} * NT0, *t = e + NT0;
     diagm(block, V, e, NT0);
     std::fill(t, t + nroots * NT, 0.0);
     for (int r = 0; r < nroots; ++r) {
@@ -127,12 +126,12 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
   double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr;
   if (master) {
     const int64_t L = Lmax;
-    Hs = arena_alloc<double>(2 * packed(L) + L * L + 2 * L);
-    Hc = Hs + packed(L);
-    V = Hc + packed(L);
+    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 2 * L);
+    Hc = Hs + packed_size(L);
+    V = Hc + packed_size(L);
     lambda = V + L * L;
     g = lambda + L;
-    std::fill(Hs, Hs + packed(L), 0.0);
+    std::fill(Hs, Hs + packed_size(L), 0.0);
     disk_alloc(X, 8 * L * NT);
     disk_alloc(Y, 8 * L * NT);
     disk_alloc(A, 8 * NT);
@@ -158,10 +157,10 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
           const double* y = R2 + (j - n) * NT;
           double s = 0;
           for (int64_t p = 0; p < NT; ++p) s += R1[p] * y[p];
-          Hs[packed(j) + i] = s;
+          Hs[packed_size(j) + i] = s;
         }
       }
-      std::copy(Hs, Hs + packed(m), Hc);
+      std::copy(Hs, Hs + packed_size(m), Hc);
       diagm(Hc, V, lambda, m);
       std::fill(R1, R1 + 2 * nroots * NT, 0.0);
       for (int i = 0; i < m; ++i) {

@@ -29,6 +29,7 @@
 #include "correlation/sd/transform/fock_blocks.hpp"
 #include "correlation/sd/transform/slice_transforms.hpp"
 #include "numlib/numerics/diagnostic_prints.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"
@@ -41,8 +42,6 @@ namespace {
 constexpr char kMatrixTimer[] = "CI Matrix";
 constexpr char kEnergyTimer[] = "CI Energy";
 constexpr int64_t kLargestSpace = (int64_t{1} << 31) - 1;
-
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
 
 }  // namespace
 
@@ -102,12 +101,12 @@ void EGCI(const char* H, const char* V, const char* C, const double* enuc, const
                   classes[k].nv_b, NTf[k + 1] - NTf[k], NTo[k + 1] - NTo[k], NT[k + 1] - NT[k]);
     std::fflush(stdout);
   }
-  const int64_t M = packed(Nm);
+  const int64_t M = packed_size(Nm);
   if (master) {
-    disk_alloc(kDnn, 8 * packed(N));
-    disk_alloc(kFnn, 8 * packed(N));
+    disk_alloc(kDnn, 8 * packed_size(N));
+    disk_alloc(kFnn, 8 * packed_size(N));
     disk_alloc(kFm, 8 * M);
-    disk_alloc(kRmm, 8 * packed(M));
+    disk_alloc(kRmm, 8 * packed_size(M));
     disk_alloc(kE, 8 * int64_t{nroots});
     disk_alloc(kT, 8 * std::max<int64_t>(nroots * nt, 1));
     disk_alloc(kKf, 4 * std::max<int64_t>(ntf * Wf, 1));
@@ -129,7 +128,7 @@ void EGCI(const char* H, const char* V, const char* C, const double* enuc, const
     double e1 = 0, e2 = 0;
     tracDnn(kDnn, kFnn, &e2, 0, 1, N);
     tracDnn(kDnn, H, &e1, 0, 1, N);
-    add_Xn(kFnn, kFnn, H, 0, 0, 0, 1.0, 1.0, packed(N));
+    add_Xn(kFnn, kFnn, H, 0, 0, 0, 1.0, 1.0, packed_size(N));
     E0 = *enuc + 2 * e1 + e2;
     std::printf(" E0=%15.10lf\n", E0);
     std::fflush(stdout);

@@ -26,6 +26,7 @@
 #include "correlation/sd/transform/active_blocks.hpp"
 #include "correlation/sd/transform/fock_blocks.hpp"
 #include "correlation/sd/transform/slice_transforms.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"
@@ -33,34 +34,31 @@
 
 namespace qv {
 
-namespace {
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
-}  // namespace
-
 void gsci_Hs(const char* Hname, const char* Rname, const char* Hm, const char* Rm, int m) {
-  const int64_t c = packed(m), n = 2 * m, b = packed(n);
+  const int64_t c = packed_size(m), n = 2 * m, b = packed_size(n);
   double* h = arena_alloc<double>(b + c);
   double* hm = h + b;
   disk_read(Hm, 0, hm, 8 * c);
   for (int64_t j = 0; j < n; ++j)
-    for (int64_t k = 0; k <= j; ++k) h[packed(j) + k] = (j + k) % 2 ? 0.0 : hm[gci_pair(j / 2, k / 2)];
+    for (int64_t k = 0; k <= j; ++k) h[packed_size(j) + k] = (j + k) % 2 ? 0.0 : hm[packed_index(j / 2, k / 2)];
   disk_write(Hname, 0, h, 8 * b);
   arena_free(h);
   const int64_t Q = b, P = c;
-  double* R = arena_alloc<double>(packed(Q) + packed(P));
-  double* rm = R + packed(Q);
-  disk_read(Rm, 0, rm, 8 * packed(P));
+  double* R = arena_alloc<double>(packed_size(Q) + packed_size(P));
+  double* rm = R + packed_size(Q);
+  disk_read(Rm, 0, rm, 8 * packed_size(P));
   for (int64_t j = 0; j < n; ++j)
     for (int64_t k = 0; k <= j; ++k) {
-      const int64_t H = packed(j) + k;
+      const int64_t H = packed_size(j) + k;
       for (int64_t l = 0; l <= j; ++l)
         for (int64_t m2 = 0; m2 <= (l < j ? l : k); ++m2) {
-          const int64_t L = packed(l) + m2;
+          const int64_t L = packed_size(l) + m2;
           const bool zero = (j + k) % 2 || (l + m2) % 2;
-          R[packed(H) + L] = zero ? 0.0 : rm[gci_pair(gci_pair(j / 2, k / 2), gci_pair(l / 2, m2 / 2))];
+          R[packed_size(H) + L] =
+              zero ? 0.0 : rm[packed_index(packed_index(j / 2, k / 2), packed_index(l / 2, m2 / 2))];
         }
     }
-  disk_write(Rname, 0, R, 8 * packed(Q));
+  disk_write(Rname, 0, R, 8 * packed_size(Q));
   arena_free(R);
 }
 
@@ -82,7 +80,7 @@ void EGSCI(const char* H, const char* V, const char* C, const double* enuc, cons
                   NTo[k + 1] - NTo[k], NT[k + 1] - NT[k]);
     std::fflush(stdout);
   }
-  const int64_t M = packed(Nm), Q = packed(S);
+  const int64_t M = packed_size(Nm), Q = packed_size(S);
   if (master) {
     disk_alloc(kE, 16 * int64_t{nroots});
     disk_alloc(kT, 16 * std::max<int64_t>(nroots * nt, 1));
@@ -91,11 +89,11 @@ void EGSCI(const char* H, const char* V, const char* C, const double* enuc, cons
     disk_alloc(kKo, 4 * std::max<int64_t>(nto * Wn, 1));
     disk_alloc(kKn, 4 * std::max<int64_t>(nt * Wn, 1));
     disk_alloc(kHs, 8 * Q);
-    disk_alloc(kRs, 8 * packed(Q));
+    disk_alloc(kRs, 8 * packed_size(Q));
     disk_alloc(kHm, 8 * M);
-    disk_alloc(kRm, 8 * packed(M));
-    disk_alloc(sd_rec::kD0nn, 8 * packed(N));
-    disk_alloc(kF0nn, 8 * packed(N));
+    disk_alloc(kRm, 8 * packed_size(M));
+    disk_alloc(sd_rec::kD0nn, 8 * packed_size(N));
+    disk_alloc(kF0nn, 8 * packed_size(N));
   }
   rsd_alloc(kCiHnm, N, Nm, 0, 0, 1);
   rsd_alloc(kCiHmm, Nm, Nm, 0, 0, 1);
@@ -111,7 +109,7 @@ void EGSCI(const char* H, const char* V, const char* C, const double* enuc, cons
     double e1 = 0, e2 = 0;
     tracDnn(sd_rec::kD0nn, kF0nn, &e2, 0, 1, N);
     tracDnn(sd_rec::kD0nn, H, &e1, 0, 1, N);
-    add_Xn(kF0nn, kF0nn, H, 0, 0, 0, 1.0, 1.0, packed(N));
+    add_Xn(kF0nn, kF0nn, H, 0, 0, 0, 1.0, 1.0, packed_size(N));
     E0 = *enuc + 2 * e1 + e2;
     std::printf(" E0=%15.10lf\n", E0);
     std::fflush(stdout);

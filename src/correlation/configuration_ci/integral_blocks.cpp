@@ -50,11 +50,11 @@ GciBlocks gci2_blocks(double* store, const double* h, const double* R, int Ni, i
   };
   double *Hii = take(i * i), *Hie = take(i * v), *Hee = take(v * v);
   for (int p = 0; p < Ni; ++p)
-    for (int q = 0; q < Ni; ++q) Hii[p * i + q] = h[gci_pair(p, q)];
+    for (int q = 0; q < Ni; ++q) Hii[p * i + q] = h[packed_index(p, q)];
   for (int p = 0; p < Ni; ++p)
-    for (int a = 0; a < Nv; ++a) Hie[p * v + a] = h[gci_pair(p, Ni + a)];
+    for (int a = 0; a < Nv; ++a) Hie[p * v + a] = h[packed_index(p, Ni + a)];
   for (int a = 0; a < Nv; ++a)
-    for (int c = 0; c < Nv; ++c) Hee[a * v + c] = h[gci_pair(Ni + a, Ni + c)];
+    for (int c = 0; c < Nv; ++c) Hee[a * v + c] = h[packed_index(Ni + a, Ni + c)];
   double *Riiii = take(i * i * i * i), *Reiii = take(i * i * i * v), *Reeii = take(i * i * v * v),
          *Xeeii = take(i * i * v * v), *Reeei = take(i * v * v * v);
   gci2_Rnnnn(Riiii, R, 0, 0, 0, 0, Ni, Ni, Ni, Ni, 0);

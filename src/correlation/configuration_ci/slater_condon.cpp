@@ -16,11 +16,11 @@ namespace {
 double same_spin(const double* h, const double* R, const int32_t* A, int n) {
   double e = 0;
   for (int i = 0; i < n; ++i) {
-    const int64_t ii = gci_pair(A[i], A[i]);
+    const int64_t ii = packed_index(A[i], A[i]);
     e += h[ii];
     for (int j = 0; j < i; ++j) {
-      const int64_t jj = gci_pair(A[j], A[j]), ij = gci_pair(A[i], A[j]);
-      e += R[gci_pair(ii, jj)] - R[gci_pair(ij, ij)];
+      const int64_t jj = packed_index(A[j], A[j]), ij = packed_index(A[i], A[j]);
+      e += R[packed_index(ii, jj)] - R[packed_index(ij, ij)];
     }
   }
   return e;
@@ -31,18 +31,18 @@ double same_spin(const double* h, const double* R, const int32_t* A, int n) {
 double gci_H(const double* h, const double* R, const int32_t* A, const int32_t* B, int nA, int nB) {
   double e = same_spin(h, R, A, nA) + same_spin(h, R, B, nB);
   for (int i = 0; i < nA; ++i) {
-    const int64_t ii = gci_pair(A[i], A[i]);
-    for (int j = 0; j < nB; ++j) e += R[gci_pair(ii, gci_pair(B[j], B[j]))];
+    const int64_t ii = packed_index(A[i], A[i]);
+    for (int j = 0; j < nB; ++j) e += R[packed_index(ii, packed_index(B[j], B[j]))];
   }
   return e;
 }
 
 double gci_Ha(const double* h, const double* R, const int32_t* S, const int32_t* O, int p, int q, int nS, int nO) {
-  const int64_t pq = gci_pair(p, q);
+  const int64_t pq = packed_index(p, q);
   double e = h[pq];
   for (int k = 0; k < nS; ++k)
-    e += R[gci_pair(pq, gci_pair(S[k], S[k]))] - R[gci_pair(gci_pair(p, S[k]), gci_pair(S[k], q))];
-  for (int k = 0; k < nO; ++k) e += R[gci_pair(pq, gci_pair(O[k], O[k]))];
+    e += R[packed_index(pq, packed_index(S[k], S[k]))] - R[packed_index(packed_index(p, S[k]), packed_index(S[k], q))];
+  for (int k = 0; k < nO; ++k) e += R[packed_index(pq, packed_index(O[k], O[k]))];
   return e;
 }
 
@@ -56,17 +56,17 @@ void gci_F(double* Fa, double* Fb, const double* h, const double* R, const int32
            int n) {
   for (int p = 0; p < n; ++p)
     for (int q = 0; q <= p; ++q) {
-      const int64_t pq = gci_pair(p, q);
+      const int64_t pq = packed_index(p, q);
       double a = h[pq], b = h[pq];
       for (int k = 0; k < nA; ++k) {
-        const double J = R[gci_pair(pq, gci_pair(A[k], A[k]))];
-        a += J - R[gci_pair(gci_pair(p, A[k]), gci_pair(A[k], q))];
+        const double J = R[packed_index(pq, packed_index(A[k], A[k]))];
+        a += J - R[packed_index(packed_index(p, A[k]), packed_index(A[k], q))];
         b += J;
       }
       for (int k = 0; k < nB; ++k) {
-        const double J = R[gci_pair(pq, gci_pair(B[k], B[k]))];
+        const double J = R[packed_index(pq, packed_index(B[k], B[k]))];
         a += J;
-        b += J - R[gci_pair(gci_pair(p, B[k]), gci_pair(B[k], q))];
+        b += J - R[packed_index(packed_index(p, B[k]), packed_index(B[k], q))];
       }
       Fa[pq] = a;
       Fb[pq] = b;

@@ -7,12 +7,14 @@
 #pragma once
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
-// [pq] = P(P+1)/2 + Q, P = max(p, q), Q = min(p, q).
-constexpr int64_t gci_pair(int64_t p, int64_t q) { return p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p; }
 // (pq|rs) of the packed array.
-inline double gci_R(const double* R, int p, int q, int r, int s) { return R[gci_pair(gci_pair(p, q), gci_pair(r, s))]; }
+inline double gci_R(const double* R, int p, int q, int r, int s) {
+  return R[packed_index(packed_index(p, q), packed_index(r, s))];
+}
 
 // Diagonal element of the configuration (alpha list A, beta list B).
 double gci_H(const double* h, const double* R, const int32_t* A, const int32_t* B, int nA, int nB);

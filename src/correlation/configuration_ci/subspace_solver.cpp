@@ -22,6 +22,7 @@
 #include "correlation/configuration_ci/explicit_matrices.hpp"
 #include "correlation/configuration_ci/hamiltonian_diagonals.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -29,8 +30,6 @@ namespace {
 
 constexpr int64_t kSlice = int64_t{1} << 21;
 constexpr int kVectorsPerRoot = 32;
-
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
 
 // Hooks of the two forms: class-0 matrix into A, diagonal into A, y_i = H x_i.
 struct Hamiltonian {
@@ -43,23 +42,23 @@ struct Hamiltonian {
 void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, double E0, double conv, const char* X,
            const char* Y, const char* G, const char* A, int64_t NT, int NT0, int nroots, bool collective_start) {
   // Class 0: the exact solution in the reference space.
-  if (master) disk_alloc(A, 8 * packed(NT0));
+  if (master) disk_alloc(A, 8 * packed_size(NT0));
   H.dense(H.self, A, NT0);
   double *block = nullptr, *Vs = nullptr, *es = nullptr;
   if (master) {
     gci_add(T, nullptr, nullptr, 0, 0, nroots, 0, NT, 0);
-    block = arena_alloc<double>(packed(NT0) + int64_t{NT0} * NT0 + NT0);
-    Vs = block + packed(NT0);
+    block = arena_alloc<double>(packed_size(NT0) + int64_t{NT0} * NT0 + NT0);
+    Vs = block + packed_size(NT0);
     es = Vs + int64_t{NT0} * NT0;
-    disk_read(A, 0, block, 8 * packed(NT0));
+    disk_read(A, 0, block, 8 * packed_size(NT0));
     disk_free(A);
   } else if (collective_start) {
-    block = arena_alloc<double>(packed(NT0) + int64_t{NT0} * NT0 + NT0);
-    Vs = block + packed(NT0);
+    block = arena_alloc<double>(packed_size(NT0) + int64_t{NT0} * NT0 + NT0);
+    Vs = block + packed_size(NT0);
     es = Vs + int64_t{NT0} * NT0;
   }
   if (collective_start) {
-    mpi_message(block, packed(NT0), kMsgDouble, 0, 'b');
+    mpi_message(block, packed_size(NT0), kMsgDouble, 0, 'b');
     diagonalize(block, Vs, es, NT0);
   } else if (master) {
     diagm(block, Vs, es, NT0);
@@ -83,13 +82,13 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
     disk_alloc(X, 8 * Lmax * NT);
     disk_alloc(Y, 8 * Lmax * NT);
     const int64_t L = Lmax;
-    Hs = arena_alloc<double>(2 * packed(L) + L * L + 2 * L + std::max(L, int64_t{nroots} * nroots));
-    Hc = Hs + packed(L);
-    V = Hc + packed(L);
+    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 2 * L + std::max(L, int64_t{nroots} * nroots));
+    Hc = Hs + packed_size(L);
+    V = Hc + packed_size(L);
     lambda = V + L * L;
     g = lambda + L;
     c = g + L;
-    std::fill(Hs, Hs + packed(L), 0.0);
+    std::fill(Hs, Hs + packed_size(L), 0.0);
     std::fill(c, c + int64_t{nroots} * nroots, 0.0);
     for (int r = 0; r < nroots; ++r) c[r * nroots + r] = 1;
     gci_add(X, T, c, 0, 0, nroots, nroots, NT, 0);
@@ -103,16 +102,16 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       double* S = c;  // k x (n + k)
       gci_dot(Y, X, S, n, 0, k, n + k, NT);
       for (int j = 0; j < k; ++j)
-        for (int i = 0; i <= n + j; ++i) Hs[packed(n + j) + i] = S[int64_t{j} * (n + k) + i];
+        for (int i = 0; i <= n + j; ++i) Hs[packed_size(n + j) + i] = S[int64_t{j} * (n + k) + i];
       n += k;
-      std::copy(Hs, Hs + packed(n), Hc);
+      std::copy(Hs, Hs + packed_size(n), Hc);
       diagm(Hc, V, lambda, n);
       gci_add(T, X, V, 0, 0, nroots, n, NT, 0);
       gci_add(G, Y, V, 0, 0, nroots, n, NT, 0);
       // One block for the overlap of the corrections, its packed negative and eigenpairs.
       const int64_t q = nroots;
-      double* O = arena_alloc<double>(2 * q * q + packed(q) + 2 * q);
-      double *Oe = O + q * q, *Op = Oe + q * q, *w = Op + packed(q), *u = w + q;
+      double* O = arena_alloc<double>(2 * q * q + packed_size(q) + 2 * q);
+      double *Oe = O + q * q, *Op = Oe + q * q, *w = Op + packed_size(q), *u = w + q;
       for (int r = 0; r < nroots; ++r) {
         const double minus = -lambda[r];
         gci_add(G, T, &minus, r, r, 1, 1, NT, 1);
@@ -123,7 +122,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       // The dominant direction of the corrections: the leading eigenvector of their overlap.
       gci_dot(G, G, O, 0, 0, nroots, nroots, NT);
       for (int r = 0; r < nroots; ++r)
-        for (int t = 0; t <= r; ++t) Op[packed(r) + t] = -O[r * q + t];
+        for (int t = 0; t <= r; ++t) Op[packed_size(r) + t] = -O[r * q + t];
       diagm(Op, Oe, w, nroots);
       std::copy(Oe, Oe + nroots, u);
       gci_add(X, G, u, n, 0, 1, nroots, NT, 0);

@@ -9,9 +9,9 @@
 // against the arena before it is taken (64-bit positions throughout).
 //
 // Above kDenseLimit determinants the complete layout takes only its lowest
-// roots (diagm_low on the explicit matrix, the lowest-spin states counted by
-// <S^2>): the reduction of the whole matrix is O(N^3), the few roots O(N^2)
-// per product. It takes more roots until the m states of the lowest spin are
+// roots (block Davidson over H c products, ciHMMT, without the explicit
+// matrix; the lowest-spin states counted by <S^2>): the reduction of the
+// whole matrix is O(N^3), the few roots a product each. It takes more roots until the m states of the lowest spin are
 // among them and kExtraRoots more lie above the highest of those, at least
 // kNearRoots above it (so every state the response leaves out as degenerate
 // is held). The vector record then holds those k vectors, in the order the
@@ -122,21 +122,31 @@ int64_t lowest_spin_states(int Na, int Nb, int n) {
   return here - above;
 }
 
-// The lowest roots of the complete layout's H (master) in the order of the
-// whole spectrum (lowest spin first): C (k N), e (k, shifted). Returns k, or
-// 0 when the whole matrix is to be diagonalised instead. Collective.
-int64_t lowest_roots(const double* H, std::vector<double>& C, std::vector<double>& e, double shift, int Na, int Nb,
-                     int n, int m, int64_t N) {
+// The lowest roots of the complete layout's H (integrals h, V on the
+// master) in the order of the whole spectrum (lowest spin first): C (k N),
+// e (k, shifted). Returns k, or 0 when the whole matrix is to be
+// diagonalised instead. Collective: every process runs the same iteration
+// on the master's products.
+int64_t lowest_roots(const double* h, const double* V, std::vector<double>& C, std::vector<double>& e, double shift,
+                     int Na, int Nb, int n, int m, int64_t N) {
   const double Ms = 0.5 * std::abs(Na - Nb), target = Ms * (Ms + 1);
   if (lowest_spin_states(Na, Nb, n) < m) return 0;
+  std::vector<double> d(N, 0.0);
+  ciEMM(d.data(), h, V, Na, Nb, n);
+  mpi_message(d.data(), N, kMsgDouble, 0, 'b');
+  const BlockProduct product = [&](const double* X, double* Y, int nv) {
+    for (int v = 0; v < nv; ++v) {
+      double* y = Y + int64_t{v} * N;
+      std::fill(y, y + N, 0.0);
+      ciHMMT(y, X + int64_t{v} * N, h, V, Na, Nb, n);
+      mpi_message(y, N, kMsgDouble, 0, 'b');
+    }
+  };
   int32_t k = static_cast<int32_t>(std::min<int64_t>(N, std::max(2 * m, m + kExtraRoots)));
   while (2 * int64_t{k} <= N) {
-    int32_t ok = 1;
-    if (master) {
-      C.assign(int64_t{k} * N, 0.0);
-      e.assign(k, 0.0);
-      ok = diagm_low(H, C.data(), e.data(), N, k, kRootTolerance) ? 1 : 0;
-    }
+    C.assign(int64_t{k} * N, 0.0);
+    e.assign(k, 0.0);
+    int32_t ok = davidson_low(product, d.data(), C.data(), e.data(), N, k, kRootTolerance) ? 1 : 0;
     mpi_message(&ok, 1, kMsgInt32, 0, 'b');
     if (!ok) return 0;
     std::vector<double> S2(k, 0.0);
@@ -182,6 +192,49 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
             int print) {
   const int64_t N = determinants(Na, Nb, n, K), np = packed_size(n), npp = packed_size(np), NN = packed_size(N);
   explicit_ci_room(N, 2 * (np + npp));
+  double shift = master ? *Ecore : 0.0, E0 = 0.0;
+  if (K < 0 && N > dense_limit) {
+    // The lowest roots need neither the matrix nor the determinant matrix: densities state by state.
+    std::vector<double> h0, V0, Ck, ek;
+    if (master) {
+      h0.resize(np);
+      V0.resize(npp);
+      disk_read(hRec, 0, h0.data(), 8 * np);
+      disk_read(VRec, 0, V0.data(), 8 * npp);
+    }
+    const int64_t k = lowest_roots(h0.data(), V0.data(), Ck, ek, shift, Na, Nb, n, m, N);
+    if (k > 0) {
+      std::vector<double> D1(np, 0.0), D2(npp, 0.0), d1(np), d2(npp);
+      if (master) {
+        disk_write(ERec, 0, ek.data(), 8 * k);
+        const std::vector<double> above(N - k, std::numeric_limits<double>::infinity());
+        disk_write(ERec, 8 * k, above.data(), 8 * (N - k));
+        disk_write(CRec, 0, Ck.data(), 8 * k * N);
+        if (print) ciTMprn(Ck.data(), ek.data(), Na, Nb, n, m, 0.01);
+      }
+      int32_t weighted = master && w ? 1 : 0;
+      mpi_message(&weighted, 1, kMsgInt32, 0, 'b');
+      if (!weighted) {
+        ciDMMT(Ck.data() + sA * N, Ck.data() + sB * N, D1.data(), D2.data(), Na, Nb, n);
+      } else {
+        for (int s = 0; s < m; ++s) {
+          int32_t skip = master && w[s] == 0.0 ? 1 : 0;
+          mpi_message(&skip, 1, kMsgInt32, 0, 'b');
+          if (skip) continue;
+          ciDMMT(Ck.data() + s * N, Ck.data() + s * N, d1.data(), d2.data(), Na, Nb, n);
+          if (master) {
+            for (int64_t t = 0; t < np; ++t) D1[t] += w[s] * d1[t];
+            for (int64_t t = 0; t < npp; ++t) D2[t] += w[s] * d2[t];
+          }
+        }
+      }
+      if (master) {
+        disk_write(D1Rec, 0, D1.data(), 8 * np);
+        disk_write(D2Rec, 0, D2.data(), 8 * npp);
+      }
+      return;
+    }
+  }
   double *H = nullptr, *C = nullptr, *e = nullptr, *h = nullptr, *V = nullptr, *D1 = nullptr, *D2 = nullptr;
   double* block = nullptr;
   if (master) {
@@ -196,31 +249,11 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
     disk_read(hRec, 0, h, 8 * np);
     disk_read(VRec, 0, V, 8 * npp);
   }
-  double shift = master ? *Ecore : 0.0, E0 = 0.0;
   if (K >= 0) {
     cin_HNN(H, &E0, h, V, Na, Nb, n, K);
     shift += E0;
   } else {
     ciHMM(H, h, V, Na, Nb, n);
-  }
-  std::vector<double> Ck, ek;
-  const int64_t k = K < 0 && N > dense_limit ? lowest_roots(H, Ck, ek, shift, Na, Nb, n, m, N) : 0;
-  if (k > 0) {
-    if (master) {
-      disk_write(ERec, 0, ek.data(), 8 * k);
-      const std::vector<double> above(N - k, std::numeric_limits<double>::infinity());
-      disk_write(ERec, 8 * k, above.data(), 8 * (N - k));
-      disk_write(CRec, 0, Ck.data(), 8 * k * N);
-      if (print) ciTMprn(Ck.data(), ek.data(), Na, Nb, n, m, 0.01);
-      determinant_matrix(H, Ck.data(), w, N, m, sA, sB);
-    }
-    ciDMM(H, D1, D2, Na, Nb, n);
-    if (master) {
-      disk_write(D1Rec, 0, D1, 8 * np);
-      disk_write(D2Rec, 0, D2, 8 * npp);
-      arena_free(block);
-    }
-    return;
   }
   diagonalize(H, C, e, static_cast<int>(N));
   if (master)

@@ -3,7 +3,8 @@
 // energies (N), vectors (N x N, vector k at k N). K < 0 the complete layout
 // (states ordered by <S^2>, then energy), K >= 0 the level layout. Collective.
 // Above explicit_ci_dense_limit determinants the complete layout holds only
-// its lowest k roots: k vectors, then energies +infinity from k on.
+// its lowest k roots, found over H c products without the matrix: k
+// vectors, then energies +infinity from k on.
 #pragma once
 #include <cstdint>
 

@@ -4,6 +4,8 @@
 // left after the annihilations.
 #include "correlation/fci/full_space_strings.hpp"
 
+#include <algorithm>
+
 #include "correlation/determinant_ci/string_space.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
@@ -87,6 +89,50 @@ SpinStrings spin_strings(int ne, int n, bool with_doubles) {
     s.double_at[r + 1] = static_cast<int64_t>(s.doubles.size());
   }
   return s;
+}
+
+std::vector<double> transposed(const double* x, int64_t rows, int64_t cols) {
+  std::vector<double> t(rows * cols);
+  constexpr int64_t b = 32;
+  for (int64_t i0 = 0; i0 < rows; i0 += b)
+    for (int64_t j0 = 0; j0 < cols; j0 += b)
+      for (int64_t i = i0; i < std::min(rows, i0 + b); ++i)
+        for (int64_t j = j0; j < std::min(cols, j0 + b); ++j) t[j * rows + i] = x[i * cols + j];
+  return t;
+}
+
+Additions string_additions(int ne, int n, int k) {
+  Additions A;
+  const int m = ne - k;
+  if (m < 0 || ne > n) return A;
+  A.count = ncomb(n, m);
+  A.per = k == 1 ? n - m : (n - m) * (n - m - 1) / 2;
+  const int64_t size = int64_t{A.count} * A.per;
+  A.to.reserve(size);
+  A.hi.reserve(size);
+  A.lo.reserve(size);
+  A.sign.reserve(size);
+  uint64_t x = m == 0 ? 0 : (uint64_t{1} << m) - 1;
+  for (int32_t r = 0; r < A.count; ++r) {
+    for (int lo = k == 1 ? -1 : 0; lo < n; ++lo) {
+      if (lo >= 0 && (x >> lo & 1)) continue;
+      const uint64_t y = lo >= 0 ? x | (uint64_t{1} << lo) : x;
+      const double s = lo >= 0 ? parity_below(x, lo) : 1.0;
+      for (int hi = lo + 1; hi < n; ++hi) {
+        if (y >> hi & 1) continue;
+        const uint64_t z = y | (uint64_t{1} << hi);
+        A.to.push_back(static_cast<int32_t>(string_rank(z)));
+        A.hi.push_back(static_cast<int16_t>(hi));
+        A.lo.push_back(static_cast<int16_t>(lo));
+        A.sign.push_back(s * parity_below(y, hi));
+      }
+      if (k == 1) break;
+    }
+    if (x == 0) break;
+    const uint64_t low = x & (~x + 1), ripple = x + low;
+    x = ripple | (((x ^ ripple) >> 2) / low);
+  }
+  return A;
 }
 
 std::vector<double> full_two_electron(const double* V, int n) {

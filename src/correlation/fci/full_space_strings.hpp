@@ -37,6 +37,27 @@ struct SpinStrings {
 // The strings of ne electrons in n orbitals (n <= 62) with their lists;
 // with_doubles = false leaves the double lists empty.
 SpinStrings spin_strings(int ne, int n, bool with_doubles);
+// The strings of ne - k electrons (k = 1 or 2) in rank order, each with
+// every way of adding k electrons to it: per = n - ne + 1 orbitals (k = 1,
+// ascending) or the C(n - ne + 2, 2) pairs hi > lo of empty orbitals
+// (ascending lo, then hi). Entry e of string K at K per + e: the rank of
+// the ne-electron string reached, the orbitals and the sign
+// <to| a+(hi) |K> or <to| a+(hi) a+(lo) |K> (lo = -1 for k = 1). No strings
+// when ne < k.
+struct Additions {
+  int32_t count = 0;
+  int per = 0;
+  std::vector<int32_t> to;
+  std::vector<int16_t> hi, lo;
+  std::vector<double> sign;
+};
+Additions string_additions(int ne, int n, int k);
+// Block sizes of the products over these strings: columns of a block of
+// rows, alpha strings of one alpha-beta block.
+constexpr int64_t kColumns = 512;
+constexpr int32_t kStrings = 256;
+// The rows x cols matrix x transposed (cols x rows).
+std::vector<double> transposed(const double* x, int64_t rows, int64_t cols);
 // Colex rank of a pattern.
 int64_t string_rank(uint64_t mask);
 // Sign of moving past the occupied orbitals below m.

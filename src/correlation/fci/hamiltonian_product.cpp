@@ -1,19 +1,24 @@
-// sigma = H c over the complete layout without the matrix, as products over
-// strings. With C[rb][ra] the vector (alpha rank fastest) and every list of
-// a string symmetric in its couplings (H real symmetric):
-//   same spin:  sigma[rb][ra] += sum_(ra -> Ja) v C[rb][Ja]      (alpha, in the row)
-//               sigma[rb][:]  += sum_(rb -> Jb) v C[Jb][:]       (beta, whole rows)
-//   with v = sign h(p,q) of a single and sign ((cb|da) - (ca|db)) of a
-//   double (coupling_walk.hpp's classes);
-//   alpha-beta, for each beta pair (r, s) with its list L of (Ib, Jb, sign):
-//               C'[Ja][i] = sign_i C[Jb_i][Ja]           (gather, i in L)
-//               V'[Ia][i] = sum_(Ia -> Ja, p, q) sign (pq|rs) C'[Ja][i]
-//               sigma[Ib_i][Ia] += V'[Ia][i]             (scatter)
-// so the inner loops run over contiguous rows of the gathered block. The
-// processes take beta rows rb mod Nproc for the same-spin parts and the pairs
-// (r, s) mod Nproc for the alpha-beta part; the partial products are summed
-// onto the master. Checked in the tests against an explicit Hamiltonian over
-// bit patterns (to 1e-12, ten spaces with empty, full and unequal spins).
+// sigma = H c over the complete layout without the matrix, as matrix
+// products over strings with one or two electrons fewer. With C[rb][ra]
+// the vector (alpha rank fastest) and K, K' strings of one spin with one
+// (two) electrons removed, <to| a+(p) |K> the sign of an addition:
+//   one-electron, per K of the row spin:
+//     X[j][:] = sign_j C[K + q_j][:],  sigma[K + p_i][:] += sign_i (h X)[i][:]
+//     with h(p_i, q_j) over the u = n - ne + 1 empty orbitals of K;
+//   same spin, per K' and its pairs hi > lo of empty orbitals:
+//     X[l][:] = sign_l C[K' + l][:],  sigma[K' + k][:] += sign_k (W X)[k][:]
+//     with W(k, l) = (c b|d a) - (c a|d b), k = (c, d), l = (b, a);
+//   alpha-beta, per beta K with its u empty orbitals r_i, for all alpha Ka:
+//     D[Ka][(i, q)] = sign sign C[Kb + r_i][Ka + q]  (zero for q in Ka),
+//     E = D W with W((j, p), (i, q)) = (pq|r_j r_i),
+//     sigma[Kb + r_j][Ka + p] += sign sign E[Ka][(j, p)].
+// Every pair of couplings of a determinant passes through exactly one K
+// (K') for each class, so the sums are those of the Hamiltonian; the
+// products (mulmm) do the work over cache-sized blocks of rows. The alpha
+// same-spin parts run on the transposed vector. The processes take the
+// strings K, K' mod Nproc; the partial products are summed onto the
+// master. Checked in the tests against an explicit Hamiltonian over bit
+// patterns (to 1e-12, ten spaces with empty, full and unequal spins).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,97 +27,81 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "correlation/fci/full_space_ci.hpp"
+#include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/full_space_strings.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
-#include "numlib/numerics/vector_lanes.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 
 namespace {
 
-struct Coupling {
-  int32_t to;
-  double v;
-};
+// Symmetric matrices of the additions e, f of one string: one (h(p, q)) or two electrons.
+void one_electron_block(const fci::Additions& A, int64_t K, const double* h, int n, double* W) {
+  const int u = A.per;
+  for (int i = 0; i < u; ++i)
+    for (int j = 0; j < u; ++j) W[i * u + j] = h[A.hi[K * u + i] * n + A.hi[K * u + j]];
+}
 
-// Beta string Ib coupled to Jb by a+(r) a(s) with this sign.
-struct BetaLink {
-  int32_t ib, jb;
-  double sign;
-};
-
-// Same-spin couplings of every string (singles by h, doubles antisymmetrised).
-void same_spin(const fci::SpinStrings& S, const double* h, const double* V, std::vector<int64_t>& at,
-               std::vector<Coupling>& list) {
-  const int64_t n = S.n, n2 = n * n, n3 = n2 * n;
-  const auto v = [&](int c, int a, int d, int b) { return V[c * n3 + a * n2 + d * n + b]; };
-  at.assign(S.count + 1, 0);
-  list.clear();
-  for (int32_t r = 0; r < S.count; ++r) {
-    for (int64_t k = S.single_at[r]; k < S.single_at[r + 1]; ++k) {
-      const fci::Single& s = S.singles[k];
-      list.push_back({s.to, s.sign * h[s.p * n + s.q]});
+void pair_block(const fci::Additions& A, int64_t K, const double* V, int n, double* W) {
+  const int64_t P = A.per, n1 = n, n2 = n1 * n1, n3 = n2 * n1;
+  const auto v = [&](int64_t p, int64_t q, int64_t r, int64_t s) { return V[p * n3 + q * n2 + r * n1 + s]; };
+  for (int64_t k = 0; k < P; ++k) {
+    const int64_t c = A.hi[K * P + k], d = A.lo[K * P + k];
+    for (int64_t l = 0; l < P; ++l) {
+      const int64_t b = A.hi[K * P + l], a = A.lo[K * P + l];
+      W[k * P + l] = v(c, b, d, a) - v(c, a, d, b);
     }
-    for (int64_t k = S.double_at[r]; k < S.double_at[r + 1]; ++k) {
-      const fci::Double& x = S.doubles[k];
-      list.push_back({x.to, x.sign * (v(x.c, x.b, x.d, x.a) - v(x.c, x.a, x.d, x.b))});
+  }
+}
+
+// s[to_k][:] += sign_k sum_l W(k, l) sign_l x[to_l][:] over the rows (strings) of one spin, width w, for each
+// string K of A taken by this process.
+void added_rows(const fci::Additions& A, const double* W, int64_t K, const double* x, double* s, int64_t w,
+                std::vector<double>& X, std::vector<double>& E) {
+  const int P = A.per;
+  const int32_t* to = A.to.data() + K * P;
+  const double* sg = A.sign.data() + K * P;
+  for (int64_t c0 = 0; c0 < w; c0 += fci::kColumns) {
+    const int64_t cw = std::min(fci::kColumns, w - c0);
+    X.resize(P * cw);
+    E.resize(P * cw);
+    for (int l = 0; l < P; ++l) {
+      const double* xr = x + int64_t{to[l]} * w + c0;
+      double* Xr = X.data() + l * cw;
+      for (int64_t c = 0; c < cw; ++c) Xr[c] = sg[l] * xr[c];
     }
-    at[r + 1] = static_cast<int64_t>(list.size());
+    // E(c, k) = sum_l X(c, l) W(l, k) column-major, that is E[k][c] = sum_l W[k][l] X[l][c] (W symmetric).
+    mulmm_ld(X.data(), static_cast<int>(cw), 1, W, P, 1, E.data(), static_cast<int>(cw), static_cast<int>(cw), P, P,
+             1.0, 0.0);
+    for (int k = 0; k < P; ++k) {
+      double* sr = s + int64_t{to[k]} * w + c0;
+      const double* Er = E.data() + k * cw;
+      for (int64_t c = 0; c < cw; ++c) sr[c] += sg[k] * Er[c];
+    }
   }
 }
 
-// y[0 .. m-1] += a x (lanes of four; the same bits on every instruction set).
-QV_LANE_CLONES void axpy(double* y, const double* x, double a, int64_t m) {
-  const int64_t h = m - m % 4;
-  v4 av, xv, yv;
-  splat(av, a);
-  for (int64_t i = 0; i < h; i += 4) {
-    load(xv, x + i);
-    load(yv, y + i);
-    yv += av * xv;
-    store(y + i, yv);
+// The one- and two-electron parts of the spin whose strings index the rows of x (count x w).
+void same_spin(int ne, int n, const double* h, const double* V, const double* x, double* s, int64_t w) {
+  std::vector<double> W, X, E;
+  const fci::Additions A1 = fci::string_additions(ne, n, 1), A2 = fci::string_additions(ne, n, 2);
+  W.resize(int64_t{A1.per} * A1.per);
+  for (int64_t K = Iproc; K < A1.count; K += Nproc) {
+    one_electron_block(A1, K, h, n, W.data());
+    added_rows(A1, W.data(), K, x, s, w, X, E);
   }
-  for (int64_t i = h; i < m; ++i) y[i] += a * x[i];
-}
-
-// y += a0 x0 + a1 x1 + a2 x2 + a3 x3, added in that order (the bits of four
-// axpy calls, with one pass over y).
-QV_LANE_CLONES void axpy4(double* y, const double* const* x, const double* a, int64_t m) {
-  const int64_t h = m - m % 4;
-  v4 a0, a1, a2, a3, x0, x1, x2, x3, yv;
-  splat(a0, a[0]);
-  splat(a1, a[1]);
-  splat(a2, a[2]);
-  splat(a3, a[3]);
-  for (int64_t i = 0; i < h; i += 4) {
-    load(x0, x[0] + i);
-    load(x1, x[1] + i);
-    load(x2, x[2] + i);
-    load(x3, x[3] + i);
-    load(yv, y + i);
-    yv += a0 * x0;
-    yv += a1 * x1;
-    yv += a2 * x2;
-    yv += a3 * x3;
-    store(y + i, yv);
-  }
-  for (int64_t i = h; i < m; ++i) {
-    double t = y[i];
-    t += a[0] * x[0][i];
-    t += a[1] * x[1][i];
-    t += a[2] * x[2][i];
-    t += a[3] * x[3][i];
-    y[i] = t;
+  W.resize(int64_t{A2.per} * A2.per);
+  for (int64_t K = Iproc; K < A2.count; K += Nproc) {
+    pair_block(A2, K, V, n, W.data());
+    added_rows(A2, W.data(), K, x, s, w, X, E);
   }
 }
-
-constexpr int64_t kTile = 8;  // rows and columns moved together by the gather and scatter
 
 }  // namespace
 
 void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, int na, int nb, int n) {
-  const fci::SpinStrings A = fci::spin_strings(na, n, true), B = fci::spin_strings(nb, n, true);
-  const int64_t NA = A.count, NB = B.count, NE = NA * NB, M = packed_size(n), MM = packed_size(M), n1 = n;
+  const int64_t NA = ncomb(n, na), NB = ncomb(n, nb), NE = NA * NB, M = packed_size(n), MM = packed_size(M), n1 = n;
   std::vector<double> own;
   const double *x = c, *h = h1, *V = h2;
   if (!master) {
@@ -127,67 +116,55 @@ void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, 
   mpi_message(const_cast<double*>(V), MM, kMsgDouble, 0, 'b');
   const std::vector<double> hf = fci::full_one_electron(h, n), Vf = fci::full_two_electron(V, n);
   std::vector<double> s(NE, 0.0);
-  std::vector<int64_t> at;
-  std::vector<Coupling> list;
-  // Alpha same-spin part, row by row.
-  same_spin(A, hf.data(), Vf.data(), at, list);
-  for (int64_t rb = Iproc; rb < NB; rb += Nproc) {
-    const double* xr = x + rb * NA;
-    double* sr = s.data() + rb * NA;
-    for (int64_t ra = 0; ra < NA; ++ra) {
-      double t = 0.0;
-      for (int64_t k = at[ra]; k < at[ra + 1]; ++k) t += list[k].v * xr[list[k].to];
-      sr[ra] += t;
-    }
+  // Alpha same-spin parts on the transposed vector, then the beta ones on the rows.
+  {
+    const std::vector<double> xt = fci::transposed(x, NB, NA);
+    std::vector<double> st(NE, 0.0);
+    same_spin(na, n, hf.data(), Vf.data(), xt.data(), st.data(), NB);
+    for (int64_t ra = 0; ra < NA; ++ra)
+      for (int64_t rb = 0; rb < NB; ++rb) s[rb * NA + ra] += st[ra * NB + rb];
   }
-  // Beta same-spin part, whole rows.
-  same_spin(B, hf.data(), Vf.data(), at, list);
-  for (int64_t rb = Iproc; rb < NB; rb += Nproc)
-    for (int64_t k = at[rb]; k < at[rb + 1]; ++k) axpy(s.data() + rb * NA, x + int64_t{list[k].to} * NA, list[k].v, NA);
-  // Alpha-beta part, one beta pair (r, s) at a time.
-  std::vector<std::vector<BetaLink>> pairs(n1 * n1);
-  for (int32_t rb = 0; rb < NB; ++rb)
-    for (int64_t k = B.single_at[rb]; k < B.single_at[rb + 1]; ++k) {
-      const fci::Single& e = B.singles[k];
-      pairs[int64_t{e.p} * n1 + e.q].push_back({rb, e.to, e.sign});
-    }
-  std::vector<double> Cg, Vg;
-  for (int64_t rs = Iproc; rs < n1 * n1; rs += Nproc) {
-    const std::vector<BetaLink>& L = pairs[rs];
-    const int64_t m = static_cast<int64_t>(L.size());
-    if (m == 0) continue;
-    Cg.assign(NA * m, 0.0);
-    Vg.assign(NA * m, 0.0);
-    // Gather in tiles of kTile links, so that each row of Cg is written a line at a time.
-    for (int64_t i0 = 0; i0 < m; i0 += kTile) {
-      const int64_t i1 = std::min(m, i0 + kTile);
-      for (int64_t ja = 0; ja < NA; ++ja)
-        for (int64_t i = i0; i < i1; ++i) Cg[ja * m + i] = L[i].sign * x[int64_t{L[i].jb} * NA + ja];
-    }
-    const double* Vrs = Vf.data() + rs;  // (pq|rs) at (p n + q) n^2 + rs
-    const double* xs[4];
-    double as[4];
-    for (int64_t ia = 0; ia < NA; ++ia) {
-      double* vr = Vg.data() + ia * m;
-      int held = 0;
-      for (int64_t k = A.single_at[ia]; k < A.single_at[ia + 1]; ++k) {
-        const fci::Single& e = A.singles[k];
-        const double a = e.sign * Vrs[(int64_t{e.p} * n1 + e.q) * n1 * n1];
-        if (a == 0.0) continue;
-        xs[held] = Cg.data() + int64_t{e.to} * m;
-        as[held] = a;
-        if (++held == 4) {
-          axpy4(vr, xs, as, m);
-          held = 0;
+  same_spin(nb, n, hf.data(), Vf.data(), x, s.data(), NA);
+  // Alpha-beta part, one beta string Kb of nb - 1 electrons at a time.
+  const fci::Additions Ab = fci::string_additions(nb, n, 1), Aa = fci::string_additions(na, n, 1);
+  const int ub = Ab.per, ua = Aa.per;
+  const int64_t un = int64_t{ub} * n1;
+  std::vector<double> W(un * un), D, E;
+  for (int64_t Kb = Iproc; Kb < Ab.count && Aa.count > 0; Kb += Nproc) {
+    const int32_t* rb = Ab.to.data() + Kb * ub;
+    const int16_t* rr = Ab.hi.data() + Kb * ub;
+    const double* sb = Ab.sign.data() + Kb * ub;
+    for (int64_t j = 0; j < ub; ++j)
+      for (int64_t p = 0; p < n1; ++p)
+        for (int64_t i = 0; i < ub; ++i) {
+          const double* Vpq = Vf.data() + (p * n1 * n1 + rr[j]) * n1 + rr[i];  // (pq|r_j r_i) at Vpq[q n^2]
+          double* Wr = W.data() + (j * n1 + p) * un + i * n1;
+          for (int64_t q = 0; q < n1; ++q) Wr[q] = Vpq[q * n1 * n1];
+        }
+    for (int32_t K0 = 0; K0 < Aa.count; K0 += fci::kStrings) {
+      const int32_t K1 = std::min(Aa.count, K0 + fci::kStrings), nk = K1 - K0;
+      D.assign(nk * un, 0.0);
+      E.resize(nk * un);
+      for (int32_t Ka = K0; Ka < K1; ++Ka) {
+        double* Dr = D.data() + (Ka - K0) * un;
+        for (int e = 0; e < ua; ++e) {
+          const int64_t at = int64_t{Ka} * ua + e, q = Aa.hi[at], ja = Aa.to[at];
+          const double sa = Aa.sign[at];
+          for (int i = 0; i < ub; ++i) Dr[i * n1 + q] = sb[i] * sa * x[int64_t{rb[i]} * NA + ja];
         }
       }
-      for (int t = 0; t < held; ++t) axpy(vr, xs[t], as[t], m);
-    }
-    // Scatter in the same tiles.
-    for (int64_t i0 = 0; i0 < m; i0 += kTile) {
-      const int64_t i1 = std::min(m, i0 + kTile);
-      for (int64_t ia = 0; ia < NA; ++ia)
-        for (int64_t i = i0; i < i1; ++i) s[int64_t{L[i].ib} * NA + ia] += Vg[ia * m + i];
+      // E(Ka, (j, p)) column-major = sum D[Ka][(i, q)] W((i, q), (j, p)): the strings as the rows of the
+      // product, the long side of its tiles.
+      mulmm_ld(D.data(), static_cast<int>(un), -1, W.data(), static_cast<int>(un), 1, E.data(), nk, nk,
+               static_cast<int>(un), static_cast<int>(un), 1.0, 0.0);
+      for (int32_t Ka = K0; Ka < K1; ++Ka) {
+        const double* Ec = E.data() + (Ka - K0);
+        for (int e = 0; e < ua; ++e) {
+          const int64_t at = int64_t{Ka} * ua + e, p = Aa.hi[at], ia = Aa.to[at];
+          const double sa = Aa.sign[at];
+          for (int j = 0; j < ub; ++j) s[int64_t{rb[j]} * NA + ia] += sb[j] * sa * Ec[(j * n1 + p) * nk];
+        }
+      }
     }
   }
   mpi_message(s.data(), NE, kMsgDouble, 0, '+');

@@ -6,7 +6,10 @@
 // T2 + P/3), less the energy times the vector. The left-hand drivers make
 // the CCSD Lagrangian stationary in the amplitudes and take its derivatives
 // by the blocks as the densities (the reference, linear, product and
-// quadratic terms of r_E1CCSD).
+// quadratic terms of r_E1CCSD). The Jacobi steps of the amplitudes and of the
+// multipliers start from DIIS extrapolations over the last six pairs: the
+// equations, the residual norm they stop on and the pass limits are those of
+// plain Jacobi, which takes about twice the passes.
 // Tests: tests/correlation/in_core/ccsd_drivers_test.cpp (the two
 // parametrisations agree; two electrons: CCSD is the lowest CISD root;
 // densities against finite differences of E), tests/decks/correlation/
@@ -39,6 +42,7 @@
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -65,14 +69,25 @@ struct Ccsd {
     n1 = v * o;
     L = n1 * n1;
     const int64_t blocks[9] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, L, L, v * v * v * o, v * v * v * v};
+    // The Fock and integral blocks are only read: where the store holds
+    // them in memory the drivers read them there, not a copy (Rvvvv alone
+    // is Nv^4 doubles).
+    const void* view[9];
     for (int k = 0; k < 9; ++k) {
-      size[2 * k] = blocks[k];
+      view[k] = disk_view(in[k], 0, 8 * blocks[k], alignof(double));
+      size[2 * k] = view[k] != nullptr ? 0 : blocks[k];
       size[2 * k + 1] = densities ? blocks[k] : 0;
     }
     for (int k : {kB1, kT1, kG1, kZ1}) size[k] = n1;
     for (int k : {kB2, kT2, kG2, kZ2, kW2, kV2}) size[k] = L;
     block = arena_carve(p, kSlots, [&](int k) { return size[k]; });
-    for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[2 * k], 8 * blocks[k]);
+    for (int k = 0; k < 9; ++k) {
+      if (view[k] != nullptr)
+        p[2 * k] = const_cast<double*>(static_cast<const double*>(view[k]));
+      else
+        disk_read(in[k], 0, p[2 * k], 8 * blocks[k]);
+      size[2 * k] = blocks[k];
+    }
   }
   double* operator[](Slot s) const { return p[s]; }
   double s1(const double* x, const double* y) const {
@@ -147,6 +162,8 @@ double c_multipliers(const Ccsd& c, double ec, double thr, int flag, bool print,
     copy(Z1, T1, n1);
     copy(Z2, C, L);
   }
+  SinglesDoublesDiis diis;
+  double* stacks = sd_diis_open(diis, No, Nv);
   double zt = 0.0;
   for (int it = 0; it < 128; ++it) {
     copy(G1, c[kB1], n1);
@@ -158,7 +175,7 @@ double c_multipliers(const Ccsd& c, double ec, double thr, int flag, bool print,
     c.with_p(W2, C, -1.0 / 3.0);
     clear(V2, L, 0.0);
     rci_H12T1(G1, V2, T1, W2, Z1, V, 1.0, No, Nv);
-    rci_H12T2(G1, V2, T1, W2, Z2, c[kFvo], 1.0, c[kRvooo], c[kRvvvo], No, Nv);
+    rci_H12T2_mm(G1, V2, T1, W2, Z2, c[kFvo], 1.0, c[kRvooo], c[kRvvvo], No, Nv);
     add(G2, V2, L, 1.0);
     rci_S11T2(G1, T1, V2, -2.0 / 3.0, No, Nv);
     rci_H2T22_mm(G2, V, Z2, C, 1.0, No, Nv);
@@ -172,7 +189,11 @@ double c_multipliers(const Ccsd& c, double ec, double thr, int flag, bool print,
     if (print)
       flush_line(kMultiplierLine, zt, std::sqrt(c.s1(Z1, Z1)), std::sqrt(c.s2(Z2, Z2)), std::sqrt(c.s1(G1, G1)),
                  std::sqrt(c.s2(G2, G2)));
-    if (thr >= g) return zt;
+    if (thr >= g) {
+      arena_free(stacks);
+      return zt;
+    }
+    sd_diis_step(diis, Z1, Z2, G1, G2);
     c.step(Z1, Z2);
   }
   ic_not_converged(driver);
@@ -235,6 +256,8 @@ void r_ECCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
   std::printf(" E2=%14.10lf, T2=%12.8lf\n", e2, std::sqrt(t2));
   std::printf(" E =%14.10lf, T =%12.8lf\n", e1 + e2, std::sqrt(t1 + t2));
   std::fflush(stdout);
+  SinglesDoublesDiis diis;
+  sd_diis_open(diis, No, Nv);
   double e = 0.0;
   bool converged = false;
   for (int it = 0; it < 256 && !converged; ++it) {
@@ -251,7 +274,10 @@ void r_ECCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
     flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(C, C)), std::sqrt(c.s1(G1, G1)),
                std::sqrt(c.s2(G2, G2)));
     converged = thr >= c.residual();
-    if (!converged) c.step(T1, C);
+    if (!converged) {
+      sd_diis_step(diis, T1, C, G1, G2);
+      c.step(T1, C);
+    }
   }
   if (!converged) ic_not_converged("r_ECCSD");
   *E = e;
@@ -284,6 +310,8 @@ void r_ECCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
   const int64_t n1 = c.n1, L = c.L;
   double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2], *W2 = c[kW2], *F = c[kFvo], *V = c[kRvvoo];
   c.first_order(T1, T2, F, V);
+  SinglesDoublesDiis diis;
+  sd_diis_open(diis, No, Nv);
   double e = 0.0;
   bool converged = false;
   for (int it = 0; it < 256 && !converged; ++it) {
@@ -304,7 +332,10 @@ void r_ECCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
     flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(T2, T2)), std::sqrt(c.s1(G1, G1)),
                std::sqrt(c.s2(G2, G2)));
     converged = thr >= c.residual();
-    if (!converged) c.step(T1, T2);
+    if (!converged) {
+      sd_diis_step(diis, T1, T2, G1, G2);
+      c.step(T1, T2);
+    }
   }
   if (!converged) ic_not_converged("r_ECCSD_1");
   *E = e;
@@ -353,6 +384,8 @@ void r_E1CCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   copy(b1, F, n1);
   copy(b2, V, L);
   rci_S11T2(b1, T1, b2, 1.0, No, Nv);
+  SinglesDoublesDiis diis;
+  double* stacks = sd_diis_open(diis, No, Nv);
   double e0 = 0.0;
   bool converged = false;
   for (int it = 0; it < 128 && !converged; ++it) {
@@ -371,13 +404,13 @@ void r_E1CCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* R
     rci_S11T2(G1, T1, V2, 1.0, No, Nv);
     clear(V2, L, 0.0);
     rci_H12T1(G1, V2, T1, T2, Z1, V, 1.0, No, Nv);
-    rci_H12T2(G1, V2, T1, T2, Z2, F, 1.0, c[kRvooo], c[kRvvvo], No, Nv);
+    rci_H12T2_mm(G1, V2, T1, T2, Z2, F, 1.0, c[kRvooo], c[kRvvvo], No, Nv);
     add(G2, V2, L, 1.0);
     rci_S11T2(G1, T1, V2, 1.0 / 3.0, No, Nv);
     clear(W2, L, 0.0);
     rci_S2T11(W2, T1, T1, 1.0 / 6.0, No, Nv);
     rci_H12T1(G1, V2, T1, W2, Z1, V, 1.0, No, Nv);
-    rci_H12T2(G1, V2, T1, W2, Z2, F, 1.0, c[kRvooo], c[kRvvvo], No, Nv);
+    rci_H12T2_mm(G1, V2, T1, W2, Z2, F, 1.0, c[kRvooo], c[kRvvvo], No, Nv);
     clear(V2, L, 0.0);
     rci_H2T22(V2, V, Z2, T2, 1.0, No, Nv);
     rci_H2T22(V2, Z2, V, T2, 1.0, No, Nv);
@@ -393,9 +426,13 @@ void r_E1CCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* R
     flush_line(kMultiplierLine, zt, std::sqrt(c.s1(Z1, Z1)), std::sqrt(c.s2(Z2, Z2)), std::sqrt(c.s1(G1, G1)),
                std::sqrt(c.s2(G2, G2)));
     converged = thr >= c.residual();
-    if (!converged) c.step(Z1, Z2);
+    if (!converged) {
+      sd_diis_step(diis, Z1, Z2, G1, G2);
+      c.step(Z1, Z2);
+    }
   }
   if (!converged) ic_not_converged("r_E1CCSD_1");
+  arena_free(stacks);
   // The densities do not depend on the parametrisation: those of the same
   // state in C = T2 + P, whose multipliers solve the left-hand equations of
   // that form (no lines printed).
@@ -642,13 +679,13 @@ void r_EVCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     rci_S11T2(G1, T1, V2, 1.0, No, Nv);
     clear(V2, L, 0.0);
     rci_H12T1(G1, V2, T1, T2, T1, V, 1.0, No, Nv);
-    rci_H12T2(G1, V2, T1, T2, T2, F, 1.0, Ro, R3, No, Nv);
+    rci_H12T2_mm(G1, V2, T1, T2, T2, F, 1.0, Ro, R3, No, Nv);
     add(G2, V2, L, 1.0);
     rci_S11T2(G1, T1, V2, 1.0 / 3.0, No, Nv);
     clear(W2, L, 0.0);
     rci_S2T11(W2, T1, T1, 1.0 / 6.0, No, Nv);
     rci_H12T1(G1, V2, T1, W2, T1, V, 1.0, No, Nv);
-    rci_H12T2(G1, V2, T1, W2, T2, F, 1.0, Ro, R3, No, Nv);
+    rci_H12T2_mm(G1, V2, T1, W2, T2, F, 1.0, Ro, R3, No, Nv);
     clear(V2, L, 0.0);
     rci_H2T22(V2, V, T2, T2, 1.0, No, Nv);
     rci_H2T22(V2, T2, V, T2, 1.0, No, Nv);
@@ -771,7 +808,7 @@ void r_ESCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     zero1(W1);
     zero2(W2);
     rci_H2T12(W2, T1, T2, F, Ro, R3, 1.0, No, Nv);
-    rci_H12T2(W1, W2, T1, T2, T2, F, 1.0, Ro, R3, No, Nv);
+    rci_H12T2_mm(W1, W2, T1, T2, T2, F, 1.0, Ro, R3, No, Nv);
     e += 0.5 * c.s1(W1, T1) + 0.25 * c.s2(W2, T2);
     add(G1, W1, n1, 0.5);
     add(G2, W2, L, 0.5);

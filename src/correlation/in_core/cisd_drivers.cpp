@@ -3,8 +3,11 @@
 // vectors, kept in "ci_TN" with their sigma vectors in "ci_GN"), corrections
 // by the orbital-energy diagonal (the state energy never enters a
 // denominator), one modified Gram-Schmidt pass. The ground state alone:
-// (1, T1, T2) in intermediate normalisation, E its Rayleigh quotient and
-// T += (G - E T) / D, then the densities of the normalised state. The
+// the lowest root of a growing subspace over the reference and the start
+// amplitudes, each pass adding the residual over the same diagonal (a plain
+// T += (G - E T) / D falls by about half a pass and misses its threshold),
+// printed as (1, T1, T2) in intermediate normalisation; at its pass limit it
+// gives no energy. Then the densities of the normalised state. The
 // unrestricted states: the same iteration over alpha and beta blocks, the
 // alpha-beta doubles stored once and weighted 1 in every product.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (a brute-force
@@ -32,6 +35,8 @@
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/records.hpp"
 #include "correlation/in_core/state_iteration.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -122,6 +127,20 @@ void s_ECISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
 
 namespace {
 
+// Z(a,b,i,j) and Z(b,a,j,i) set to their mean: the closed-shell doubles
+// of a singlet have that symmetry, which rounding would otherwise let the
+// subspace drift from, towards directions of no state.
+void pair_symmetric(double* Z, int No, int Nv) {
+  const int64_t o = No, v = Nv;
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i <= j; ++i)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a) {
+          double &x = Z[a + v * (b + v * (i + o * j))], &y = Z[b + v * (a + v * (j + o * i))];
+          x = y = 0.5 * (x + y);
+        }
+}
+
 // The ground state of s_ECISD1 (spin orbitals) and r_ECISD1 (closed shell):
 // the same steps over the kernels, products and limits of the spin case.
 void one_state(bool closed, const char* const in[9], const char* const D[9], double* E, int No, int Nv) {
@@ -130,14 +149,14 @@ void one_state(bool closed, const char* const in[9], const char* const D[9], dou
   const int passes = closed ? 128 : 32;
   title();
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = oo * vv;
-  // The nine inputs, the nine densities of the same shapes, then T1, T2,
-  // G1, G2 and the scaled copies B1, B2 of the closed shell.
+  // The nine inputs, the nine densities of the same shapes, then T1, T2
+  // and the scaled copies B1, B2 of the closed shell.
   const int64_t shape[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
-  double* p[24];
-  double* w = arena_carve(p, 24, [&](int k) { return k < 18 ? shape[k % 9] : (k % 2 == 0 ? Ns : Nd); });
+  double* p[22];
+  double* w = arena_carve(p, 22, [&](int k) { return k < 18 ? shape[k % 9] : (k % 2 == 0 ? Ns : Nd); });
   for (int k = 0; k < 9; ++k) read(in[k], p[k], shape[k]);
   const Blocks b{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
-  double *T1 = p[18], *T2 = p[19], *G1 = p[20], *G2 = p[21], *B1 = p[22], *B2 = p[23];
+  double *T1 = p[18], *T2 = p[19], *B1 = p[20], *B2 = p[21];
   auto s1 = [&](const double* x, const double* y) {
     if (!closed) return dot(x, y, Ns);
     double s = 0.0;
@@ -169,36 +188,122 @@ void one_state(bool closed, const char* const in[9], const char* const D[9], dou
     std::printf(" E =%12.8lf, T =%12.8lf\n", e1 + e2, std::sqrt(t1 + t2));
     std::fflush(stdout);
   }
+  // The lowest root by a preconditioned subspace iteration over the
+  // reference and the start amplitudes: each pass adds the residual of the
+  // Ritz vector divided by the orbital-energy differences, made orthonormal
+  // to the space. The Ritz vector x = c0 (1, T1, T2) prints in intermediate
+  // normalisation: N = (1 - c0^2) / c0^2, G the norm of the residual over c0
+  // (its reference part vanishes, the reference being in the space).
+  const int64_t L = 1 + Ns + Nd;
+  auto product = [&](const double* x, const double* y) {
+    return x[0] * y[0] + s1(x + 1, y + 1) + s2(x + 1 + Ns, y + 1 + Ns);
+  };
+  auto sigma = [&](const double* x, double* g) {
+    const double *x1 = x + 1, *x2 = x + 1 + Ns;
+    double *g1 = g + 1, *g2 = g + 1 + Ns;
+    g[0] = s1(b.Fvo, x1) + s2(b.Rvvoo, x2);
+    clear(g1, Ns, 0.0);
+    clear(g2, Nd, 0.0);
+    add(g1, b.Fvo, Ns, x[0]);
+    add(g2, b.Rvvoo, Nd, x[0]);
+    if (closed) {
+      rci_H1T1(g1, x1, b.Foo, b.Fvv, b.Rvovo, b.Rvvoo, No, Nv);
+      rci_H1T2(g1, x2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      rci_H2T1(g2, x1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      rci_H2T2(g2, x2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvoo, b.Rvvvv, No, Nv);
+    } else {
+      sci_H1T1(g1, x1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
+      sci_H1T2(g1, x2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      sci_H2T1(g2, x1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      sci_H2T2(g2, x2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+    }
+  };
+  const int slots = passes + 1;
+  disk_alloc(ic::kTN, 8 * slots * L);
+  disk_alloc(ic::kGN, 8 * slots * L);
+  auto get = [&](const char* rec, int k, double* x) { disk_read(rec, 8 * L * k, x, 8 * L); };
+  auto put = [&](const char* rec, int k, const double* x) { disk_write(rec, 8 * L * k, x, 8 * L); };
+  const int64_t sub[] = {packed_size(slots), int64_t{slots} * slots, slots, L, L, L};
+  double* q[6];
+  double* ws = arena_carve(q, 6, [&](int k) { return sub[k]; });
+  double *A = q[0], *Q = q[1], *ev = q[2], *X = q[3], *Y = q[4], *V = q[5];
+  // Adds V to the space when something is left of it after two
+  // Gram-Schmidt passes; false when it lies in the space already.
+  int m = 0;
+  auto enter = [&](double* v) {
+    const double before = std::sqrt(product(v, v));
+    for (int twice = 0; twice < 2; ++twice)
+      for (int l = 0; l < m; ++l) {
+        get(ic::kTN, l, Y);
+        add(v, Y, L, -product(Y, v));
+      }
+    const double norm = std::sqrt(product(v, v));
+    if (!(norm > 1e-10 * before) || norm == 0.0) return false;
+    scale(v, L, 1.0 / norm);
+    put(ic::kTN, m, v);
+    sigma(v, Y);
+    put(ic::kGN, m, Y);
+    ++m;
+    return true;
+  };
+  clear(V, L, 0.0);
+  V[0] = 1.0;
+  enter(V);
+  clear(V, L, 0.0);
+  copy(V + 1, T1, Ns);
+  copy(V + 1 + Ns, T2, Nd);
+  enter(V);
   double e = 0.0, N = 0.0;
   bool converged = false;
-  for (int it = 0; it < passes && !converged; ++it) {
-    copy(G1, b.Fvo, Ns);
-    copy(G2, b.Rvvoo, Nd);
-    if (closed) {
-      rci_H1T1(G1, T1, b.Foo, b.Fvv, b.Rvovo, b.Rvvoo, No, Nv);
-      rci_H1T2(G1, T2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-      rci_H2T1(G2, T1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-      rci_H2T2(G2, T2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvoo, b.Rvvvv, No, Nv);
-    } else {
-      sci_H1T1(G1, T1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
-      sci_H1T2(G1, T2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-      sci_H2T1(G2, T1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-      sci_H2T2(G2, T2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+  for (int it = 0; it < passes; ++it) {
+    for (int k = 0; k < m; ++k) {
+      get(ic::kGN, k, Y);
+      for (int l = 0; l <= k; ++l) {
+        get(ic::kTN, l, X);
+        A[k * (k + 1) / 2 + l] = product(X, Y);
+      }
     }
-    N = s1(T1, T1) + s2(T2, T2);
-    e = ic_finite(driver, (s1(b.Fvo, T1) + s2(b.Rvvoo, T2) + s1(G1, T1) + s2(G2, T2)) / (1.0 + N));
-    add(G1, T1, Ns, -e);
-    add(G2, T2, Nd, -e);
-    const double r = std::sqrt(s1(G1, G1) + s2(G2, G2));
+    diagm(A, Q, ev, m);
+    e = ic_finite(driver, ev[0]);
+    // The Ritz vector in X, H X in V, with c0 > 0.
+    clear(X, L, 0.0);
+    clear(V, L, 0.0);
+    for (int l = 0; l < m; ++l) {
+      get(ic::kTN, l, Y);
+      add(X, Y, L, Q[l]);
+      get(ic::kGN, l, Y);
+      add(V, Y, L, Q[l]);
+    }
+    if (X[0] < 0.0) {
+      scale(X, L, -1.0);
+      scale(V, L, -1.0);
+    }
+    const double c0 = X[0];
+    add(V, X, L, -e);
+    V[0] = 0.0;
+    const double r = c0 > 0.0 ? std::sqrt(product(V, V)) / c0 : HUGE_VAL;
+    N = c0 > 0.0 ? (1.0 - c0 * c0) / (c0 * c0) : HUGE_VAL;
     std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", e, std::sqrt(N), r);
     std::fflush(stdout);
     converged = r <= threshold;
-    if (!converged) update(G1, G2);
+    if (converged || it + 1 == passes) break;
+    clear(T1, Ns, 0.0);
+    clear(T2, Nd, 0.0);
+    update(V + 1, V + 1 + Ns);
+    clear(V, L, 0.0);
+    copy(V + 1, T1, Ns);
+    copy(V + 1 + Ns, T2, Nd);
+    if (closed) pair_symmetric(V + 1 + Ns, No, Nv);
+    if (!enter(V)) break;
   }
-  if (!converged) {
-    std::printf(" not converged\n");
-    std::fflush(stdout);
-  }
+  // A run at its limit hands on nothing: no energy, no densities.
+  if (!converged) ic_not_converged(driver);
+  scale(X, L, 1.0 / X[0]);
+  copy(T1, X + 1, Ns);
+  copy(T2, X + 1 + Ns, Nd);
+  arena_free(ws);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
   *E = e;
   double** d = p + 9;
   for (int k = 0; k < 9; ++k) clear(d[k], shape[k], 0.0);

@@ -234,7 +234,8 @@ void r_ECISDT(const char* const in[9], const char* const /*D*/[9], double* E, in
   s.keep = 1e-13;
   s.jacobi = true;
   std::vector<double> e(NE);
-  state_iteration(s, NE, e.data(), [&](const double* now) { *E = now[IE]; });
+  // The energy goes on to the result block: at the limit there is none.
+  if (!state_iteration(s, NE, e.data(), [&](const double* now) { *E = now[IE]; })) ic_not_converged("r_ECISDT");
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);

@@ -15,7 +15,8 @@ void s_ECISDT1(const char* const in[9], int No, int Nv);
 void s_ECISDT(const char* const in[9], int No, int Nv, int NE);
 // The closed shell over spatial orbitals, triples (a,i), (b,j) of one spin
 // and (c,k) of the other; *E the energy of state IE (0 <= IE < NE) after
-// every diagonalisation. The density names D are taken and not written.
+// every diagonalisation; at the pass limit one line and no energy. The
+// density names D are taken and not written.
 void r_ECISDT(const char* const in[9], const char* const D[9], double* E, int No, int Nv, int NE, int IE);
 // The unrestricted states, u_ECISD's records and results (its densities from
 // c0, the singles and the doubles); defined beside u_ECISD in cisd_drivers.cpp.

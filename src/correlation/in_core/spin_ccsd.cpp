@@ -8,9 +8,13 @@
 // sci_GX_CCSD_0 is the exact derivative of each step. The driver moves the
 // amplitudes along preconditioned residuals by steps s = -<U|G>/<U|V> on
 // the local linear model.
+// s_ECCSD_n8 forms the connected terms of the coefficient form from explicit
+// triples and quadruples arrays instead, and probes the T1 T2 product terms
+// with unit integral elements: each probe is one element of a density block.
 // Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (the two
 // residuals agree; the Jacobian against central differences; the closed
-// shell gives the restricted CCSD energy).
+// shell gives the restricted CCSD energy; the explicit-array pass against
+// the factorised residual, the probed densities against the kernels).
 #include "correlation/in_core/spin_ccsd.hpp"
 
 #include <cmath>
@@ -28,6 +32,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
@@ -38,6 +43,9 @@
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -529,6 +537,175 @@ void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   prmat(Doo, No, No, 0);
   std::printf("Dvv:\n");
   prmat(Dvv, Nv, Nv, 0);
+  arena_free(c.w);
+}
+
+namespace {
+
+void print_block(const char* label, const double* x, int64_t rows, int64_t cols) {
+  std::printf("%s:\n", label);
+  prmat(x, static_cast<int>(rows), static_cast<int>(cols), 0);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void s_ECCSD_n8(const char* const in[9], const char* const /*D*/[9], double* E, int No, int Nv) {
+  std::printf("\n CCSD:\n");
+  std::fflush(stdout);
+  const Coefficients c(in, No, Nv, true);
+  const Blocks b = c.b();
+  const int64_t o = No, v = Nv, n1 = c.n1, L = c.L, L3 = n1 * n1 * n1, L4 = L * L;
+  double *T1 = c.T1(), *C = c.C(), *Y1 = c.Z1(), *Y2 = c.Z2(), *G1 = c.G1(), *G2 = c.G2(), *W = c.W(), *X = c.N();
+  double* const* p = c.p;
+  double *Fvo = p[2], *Rvooo = p[8], *V = p[10], *Rvvvo = p[14];
+  double *Doo = p[1], *Dvo = p[3], *Dvv = p[5], *Poooo = p[7], *Pvooo = p[9], *Pvvoo = p[11], *Pvovo = p[13],
+         *Pvvvo = p[15], *Pvvvv = p[17];
+  double* N3 = arena_alloc<double>(L3 + L4);
+  double* N4 = N3 + L3;
+  c.first_order(T1, C);
+  {
+    const double e1 = dot(Fvo, T1, n1), e2 = s2(V, C, L), t1 = dot(T1, T1, n1), t2 = s2(C, C, L);
+    std::printf(" E1=%12.8lf, T1=%12.8lf\n", e1, std::sqrt(t1));
+    std::printf(" E2=%12.8lf, T2=%12.8lf\n", e2, std::sqrt(t2));
+    std::printf(" E =%12.8lf, T =%12.8lf\n", e1 + e2, std::sqrt(t1 + t2));
+    std::fflush(stdout);
+  }
+  // One amplitude pass with N3 = T1 (C - 2P/3), N4 = C^2/2 - (2P)^2/12.
+  clear(X, L, 0.0);
+  sci_S2T11(X, T1, T1, 0.5, No, Nv);
+  clear(N3, L3, 0.0);
+  sci_T12(N3, T1, C, 1.0, No, Nv);
+  sci_T12(N3, T1, X, -2.0 / 3.0, No, Nv);
+  clear(N4, L4, 0.0);
+  sci_T22(N4, C, C, 0.5, No, Nv);
+  sci_T22(N4, X, X, -1.0 / 3.0, No, Nv);
+  copy(G1, Fvo, n1);
+  copy(G2, V, L);
+  linear(G1, G2, T1, C, b);
+  sci_H1T3(G1, N3, V, No, Nv);
+  sci_H2T3(G2, N3, Fvo, Rvooo, Rvvvo, No, Nv);
+  sci_H2T4(G2, N4, V, No, Nv);
+  const double n = dot(T1, T1, n1) + s2(C, C, L);
+  const double e = ic_finite("s_ECCSD_n8", (dot(Fvo, T1, n1) + s2(V, C, L) + dot(G1, T1, n1) + s2(G2, C, L)) / (1 + n));
+  add(G1, T1, n1, -e);
+  add(G2, C, L, -e);
+  std::printf(" E =%12.8lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n", e, std::sqrt(dot(T1, T1, n1)),
+              std::sqrt(s2(C, C, L)), std::sqrt(dot(G1, G1, n1)), std::sqrt(s2(G2, G2, L)));
+  std::fflush(stdout);
+  if (!(1e-6 >= c.norm(G1, G2))) {
+    sci_T1(T1, G1, c.Foo(), c.Fvv(), 0.0, No, Nv);
+    sci_T2(C, G2, c.Foo(), c.Fvv(), 0.0, No, Nv);
+  }
+  *E = e;
+  // One left-hand pass from Y = T / (1 + n), n of the pass above.
+  copy(Y1, T1, n1);
+  copy(Y2, C, L);
+  scale(Y1, n1, 1.0 / (1.0 + n));
+  scale(Y2, L, 1.0 / (1.0 + n));
+  const double zt = dot(Y1, T1, n1) + s2(Y2, C, L);
+  copy(G1, Fvo, n1);
+  scale(G1, n1, 1.0 - zt);
+  copy(G2, V, L);
+  scale(G2, L, 1.0 - zt);
+  linear(G1, G2, Y1, Y2, b);
+  c.reduced();
+  clear(W, L, 0.0);
+  sci_H12T1(G1, W, T1, X, Y1, V, 1.0, No, Nv);
+  sci_H12T2(G1, W, T1, X, Y2, Fvo, 1.0, Rvooo, Rvvvo, No, Nv);
+  add(G2, W, L, 1.0);
+  sci_S11T2(G1, T1, W, -2.0 / 3.0, No, Nv);
+  sci_H2T22(G2, V, Y2, C, 1.0, No, Nv);
+  sci_H2T22(G2, Y2, V, C, 1.0, No, Nv);
+  sci_H1111T2(G1, T1, T1, Y2, V, No, -1.0 / 3.0, Nv);
+  sci_H1111T2(G1, T1, T1, V, Y2, No, -1.0 / 3.0, Nv);
+  add(G1, Y1, n1, -e);
+  add(G2, Y2, L, -e);
+  const double g = c.norm(G1, G2);
+  std::printf(" G =%12.8lf\n", g);
+  std::fflush(stdout);
+  if (!(g <= 1e-6)) {
+    sci_T1(Y1, G1, c.Foo(), c.Fvv(), 0.0, No, Nv);
+    sci_T2(Y2, G2, c.Foo(), c.Fvv(), 0.0, No, Nv);
+  }
+  // Linear density terms.
+  clear(Doo, o * o, 0.0);
+  clear(Dvv, v * v, 0.0);
+  clear(Poooo, o * o * o * o, 0.0);
+  clear(Pvovo, L, 0.0);
+  clear(Pvvvv, v * v * v * v, 0.0);
+  sci_D1T1(Y1, T1, Doo, Dvv, Pvovo, No, Nv);
+  sci_D2T2(Y2, C, Doo, Dvv, Poooo, Pvovo, Pvvvv, No, Nv);
+  print_block("Doo", Doo, o, o);
+  print_block("Dvv", Dvv, v, v);
+  // The product densities, analytic.
+  clear(Dvo, n1, 0.0);
+  clear(Pvooo, v * o * o * o, 0.0);
+  clear(Pvvoo, L, 0.0);
+  clear(Pvvvo, v * v * v * o, 0.0);
+  sci_D2T12(Y2, T1, C, Dvo, Pvooo, Pvvvo, 1.0, No, Nv);
+  sci_D1T12(Y1, T1, C, Pvvoo, 1.0, No, Nv);
+  // The same by probes: one unit element at a time in the zeroed blocks.
+  clear(Fvo, n1, 0.0);
+  clear(Rvooo, v * o * o * o, 0.0);
+  clear(V, L, 0.0);
+  clear(Rvvvo, v * v * v * o, 0.0);
+  auto probe2 = [&](double* R, double* P, int64_t size) {
+    for (int64_t k = 0; k < size; ++k) {
+      R[k] = 1.0;
+      clear(G2, L, 0.0);
+      sci_H2T12(G2, T1, C, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+      P[k] = s2(G2, Y2, L);
+      R[k] = 0.0;
+    }
+  };
+  print_block("Dvo", Dvo, v, o);
+  probe2(Fvo, Dvo, n1);
+  print_block("Dvo", Dvo, v, o);
+  print_block("Pvooo", Pvooo, v * o, o * o);
+  probe2(Rvooo, Pvooo, v * o * o * o);
+  print_block("Pvooo", Pvooo, v * o, o * o);
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t k = 0; k <= j; ++k)
+      for (int64_t ai = 0; ai < v * o; ++ai) {
+        double& x = Pvooo[ai + v * o * (k + o * j)];
+        double& y = Pvooo[ai + v * o * (j + o * k)];
+        x = 0.5 * (x - y);
+        y = -x;
+      }
+  print_block("Pvooo", Pvooo, v * o, o * o);
+  print_block("Pvvvo", Pvvvo, v * v, v * o);
+  probe2(Rvvvo, Pvvvo, v * v * v * o);
+  print_block("Pvvvo", Pvvvo, v * v, v * o);
+  for (int64_t ci = 0; ci < v * o; ++ci)
+    for (int64_t a = 0; a < v; ++a)
+      for (int64_t bb = 0; bb <= a; ++bb) {
+        double& x = Pvvvo[a + v * (bb + v * ci)];
+        double& y = Pvvvo[bb + v * (a + v * ci)];
+        x = 0.5 * (x - y);
+        y = -x;
+      }
+  print_block("Pvvvo", Pvvvo, v * v, v * o);
+  print_block("Pvvoo", Pvvoo, v * v, o * o);
+  for (int64_t k = 0; k < L; ++k) {
+    V[k] = 1.0;
+    clear(G1, n1, 0.0);
+    sci_H1T12(G1, T1, C, V, 1.0, No, Nv);
+    Pvvoo[k] = dot(G1, Y1, n1);
+    V[k] = 0.0;
+  }
+  print_block("Pvvoo", Pvvoo, v * v, o * o);
+  auto at = [&](int64_t a, int64_t bb, int64_t i, int64_t j) { return a + v * (bb + v * (i + o * j)); };
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i <= j; ++i)
+      for (int64_t bb = 0; bb < v; ++bb)
+        for (int64_t a = 0; a <= bb; ++a) {
+          const double x = 0.25 * (Pvvoo[at(a, bb, i, j)] - Pvvoo[at(bb, a, i, j)] - Pvvoo[at(a, bb, j, i)] +
+                                   Pvvoo[at(bb, a, j, i)]);
+          Pvvoo[at(a, bb, i, j)] = Pvvoo[at(bb, a, j, i)] = x;
+          Pvvoo[at(bb, a, i, j)] = Pvvoo[at(a, bb, j, i)] = -x;
+        }
+  print_block("Pvvoo", Pvvoo, v * v, o * o);
   arena_free(c.w);
 }
 

@@ -28,6 +28,13 @@ void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* R
                 const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* Tvo,
                 const char* Tvvoo, const char* Zvo, const char* Zvvoo, const char* const D[9], int No, int Nv);
 
+// The check of the coefficient form with explicit triples T1 (C - 2P/3) and
+// quadruples C^2/2 - T1^4/12: one amplitude pass from first order (*E its
+// Rayleigh quotient), one left-hand pass, and the T1 T2 product densities
+// printed from the density kernels and from unit-element probes of the
+// residual kernels. D names the density records, which it leaves alone.
+void s_ECCSD_n8(const char* const in[9], const char* const D[9], double* E, int No, int Nv);
+
 // *E = <0|H e^T|0>, G = the singles and doubles projection of (H - E) e^T|0>,
 // through the combined doubles T2 + P (P = T1 T1 antisymmetrised). Note the
 // integral order: Rvovo before Rvvoo.

@@ -30,26 +30,29 @@ void print_values(const char* tag, const double* x, int n) {
 
 }  // namespace
 
-void state_iteration(const StateIteration& s, int NE, double* E, const std::function<void(const double*)>& seen) {
+bool state_iteration(const StateIteration& s, int NE, double* E, const std::function<void(const double*)>& seen) {
   const int64_t L = s.L;
   auto get = [&](const char* rec, int slot, double* x) { disk_read(rec, 8 * L * slot, x, 8 * L); };
   auto put = [&](const char* rec, int slot, const double* x) { disk_write(rec, 8 * L * slot, x, 8 * L); };
-  const int n2 = 2 * NE;
-  const int64_t sub[] = {packed_size(n2), int64_t{n2} * n2, n2, n2};
+  // The subspace holds at most c vectors; the Ritz vectors are formed in
+  // the scratch slots c to c + NE - 1.
+  const int c = s.most > 2 * NE ? s.most : 2 * NE;
+  const int64_t sub[] = {packed_size(c), int64_t{c} * c, c, NE};
   double* q[4];
   double* wsub = arena_carve(q, 4, [&](int k) { return sub[k]; });
   double *A = q[0], *Q = q[1], *e = q[2], *g = q[3];
-  int m = NE;
+  int m = NE, done = 0;
   bool converged = false;
   for (int it = 0; it < s.passes; ++it) {
     s.load();
     double* w = arena_alloc<double>(2 * L);
     double *T = w, *G = w + L;
-    for (int k = it == 0 ? 0 : NE; k < m; ++k) {
+    for (int k = done; k < m; ++k) {
       get(ic::kTN, k, T);
       s.sigma(T, G);
       put(ic::kGN, k, G);
     }
+    done = m;
     for (int k = 0; k < m; ++k) {
       get(ic::kGN, k, G);
       for (int l = 0; l <= k; ++l) {
@@ -65,29 +68,34 @@ void state_iteration(const StateIteration& s, int NE, double* E, const std::func
     seen(E);
     print_values(" E:", E, NE);
 
-    // Collapse onto the Ritz vectors, through the scratch slots 2 NE on.
-    for (const char* rec : {ic::kTN, ic::kGN}) {
+    // The Ritz vectors and their sigma vectors; the space collapses onto
+    // them every pass, or once it could not take NE more.
+    for (const char* rec : {ic::kTN, ic::kGN})
       for (int k = 0; k < NE; ++k) {
         clear(G, L, 0.0);
         for (int l = 0; l < m; ++l) {
           get(rec, l, T);
           add(G, T, L, Q[l + int64_t{m} * k]);
         }
-        put(rec, n2 + k, G);
+        put(rec, c + k, G);
       }
-      for (int k = 0; k < NE; ++k) {
-        get(rec, n2 + k, T);
-        put(rec, k, T);
-      }
+    if (s.most <= 2 * NE || m + NE > c) {
+      for (const char* rec : {ic::kTN, ic::kGN})
+        for (int k = 0; k < NE; ++k) {
+          get(rec, c + k, T);
+          put(rec, k, T);
+        }
+      m = done = NE;
     }
-    m = NE;
 
     // Corrections: G the residual, then each slot; T the correction.
+    const int before = m;
     for (int k = 0; k < NE; ++k) {
-      get(ic::kTN, k, T);
-      get(ic::kGN, k, G);
+      get(ic::kTN, c + k, T);
+      get(ic::kGN, c + k, G);
       add(G, T, L, -E[k]);
       g[k] = s.product(G, G);
+      if (s.norms) g[k] = std::sqrt(g[k]);
       clear(T, L, 0.0);
       s.precondition(G, T);
       for (int l = 0; l < m; ++l) {
@@ -108,13 +116,23 @@ void state_iteration(const StateIteration& s, int NE, double* E, const std::func
     s.unload();
     converged = absmax(g, NE) <= s.converged;
     // With no correction kept the space cannot grow: the run ends either way.
-    if (converged || m == NE) break;
+    if (converged || m == before) break;
   }
   if (!converged) {
     std::printf(" not converged\n");
     std::fflush(stdout);
   }
+  // The Ritz vectors of the last pass in slots 0 to NE - 1.
+  if (m > NE || done > NE)
+    for (const char* rec : {ic::kTN, ic::kGN})
+      for (int k = 0; k < NE; ++k) {
+        double* x = arena_alloc<double>(L);
+        get(rec, c + k, x);
+        put(rec, k, x);
+        arena_free(x);
+      }
   arena_free(wsub);
+  return converged;
 }
 
 namespace {

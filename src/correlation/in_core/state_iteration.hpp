@@ -1,7 +1,7 @@
 // The several-state subspace iteration of the CI state drivers: trial and
 // sigma vectors in the scratch records "ci_TN" and "ci_GN" (3 NE slots of L
-// doubles), the subspace collapsed every pass to the NE Ritz vectors,
-// corrections by the driver's preconditioner, one modified Gram-Schmidt
+// doubles), the subspace collapsed every pass to the NE Ritz vectors (or
+// once it holds `most` vectors), corrections by the driver's preconditioner, one modified Gram-Schmidt
 // pass, convergence on the largest squared residual norm.
 #pragma once
 
@@ -22,14 +22,19 @@ struct StateIteration {
   int passes = 32;
   bool print_size = false;  // " L=" after the " g:" line
   bool jacobi = false;      // the subspace matrix by jacdiag rather than diagm
+  bool norms = false;       // " g:" and the test on residual norms, not their squares
+  int most = 0;             // above 2 NE: the space grows to this many vectors before it collapses
 };
+
+// The slots of "ci_TN" and "ci_GN" the iteration needs (3 NE, or most + NE).
+inline int state_slots(const StateIteration& s, int NE) { return s.most > 2 * NE ? s.most + NE : 3 * NE; }
 
 // Runs the iteration from the NE trial vectors the caller wrote to slots 0
 // to NE - 1 of "ci_TN" (created with "ci_GN" by the caller); E receives the
 // NE energies of the last diagonalisation, each passed to `seen` too. Ritz
 // vectors are left in slots 0 to NE - 1. Prints " not converged" when the
-// threshold was not met.
-void state_iteration(const StateIteration& s, int NE, double* E, const std::function<void(const double*)>& seen);
+// threshold was not met, and returns whether it was.
+bool state_iteration(const StateIteration& s, int NE, double* E, const std::function<void(const double*)>& seen);
 
 // The spin-orbital guess: slot 0 of "ci_TN" the reference, slots 1 to
 // NE - 1 the lowest CIS vectors (sci_H11) in the singles, all else zero;

@@ -35,7 +35,7 @@ void one_electron(const MoleculeBlock* molecule, const BasisBlock* basis, double
   timer(t, '0');
   SbbNN(S, basis, kScreen);
   TbbNN(T, basis, kScreen);
-  const int64_t a = im_pairs(basis->nbf);
+  const int64_t a = packed_size(basis->nbf);
   for (int64_t k = 0; k < a; ++k) H[k] = T[k];
   VbbqNN(H, basis, molecule, kScreen);
   timer(t, 'r');
@@ -83,7 +83,7 @@ void riSTVmem(const MoleculeBlock* molecule, const BasisBlock* basis, const Basi
     for (int q = 0; q <= p; ++q) {
       double x = 0.0;
       for (int k = 0; k < c; ++k) x += U[static_cast<int64_t>(k) * c + p] * U[static_cast<int64_t>(k) * c + q];
-      Vinv[im_sym(p, q)] = x;
+      Vinv[packed_index(p, q)] = x;
     }
   if (c > 0) std::printf(" vmin=%8.1e, vmax=%8.1e, vmin/vmax=%8.1e\n", e[0], e[c - 1], e[0] / e[c - 1]);
   arena_free(block);

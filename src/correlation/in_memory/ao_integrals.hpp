@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 struct BasisBlock;
@@ -9,8 +11,7 @@ struct MoleculeBlock;
 
 // Sizes of the sets, in doubles, for n functions: S, T, H (a = n(n+1)/2
 // each) and the packed unique list of a(a+1)/2 integrals.
-inline int64_t im_pairs(int64_t n) { return n * (n + 1) / 2; }
-inline int64_t im_integral_count(int64_t n) { return im_pairs(n) * (im_pairs(n) + 1) / 2; }
+inline int64_t im_integral_count(int64_t n) { return packed_size(packed_size(n)); }
 
 // Enuc (hartree), S, T, H = T + V (packed) and every unique (ij|kl), element
 // IJ(IJ+1)/2 + KL for IJ >= KL. One process only.

@@ -55,8 +55,8 @@ void scalen(double* x, int64_t n, double a) {
 }
 
 void diagonals(double* eo, double* ev, const Blocks& b) {
-  for (int i = 0; i < b.No; ++i) eo[i] = b.Foo[im_sym(i, i)];
-  for (int a = 0; a < b.Nv; ++a) ev[a] = b.Fvv[im_sym(a, a)];
+  for (int i = 0; i < b.No; ++i) eo[i] = b.Foo[packed_index(i, i)];
+  for (int a = 0; a < b.Nv; ++a) ev[a] = b.Fvv[packed_index(a, a)];
 }
 
 // The singles matrix of H - E0 (packed, order No Nv) and its eigenpairs.
@@ -150,7 +150,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       list_sd(S + k * L, b, nov);
     }
     for (int i = 0; i < m; ++i)
-      for (int j = 0; j <= i; ++j) Hs[im_sym(i, j)] = dotn(C + j * L, S + i * L, L);
+      for (int j = 0; j <= i; ++j) Hs[packed_index(i, j)] = dotn(C + j * L, S + i * L, L);
     std::printf("H:\n");
     prmat(Hs, m, 0, 8);
     diagm(Hs, U, lam, m);

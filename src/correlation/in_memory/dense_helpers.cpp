@@ -35,7 +35,7 @@ void im_density(double* D, const double* C, int n, int m) {
     for (int q = 0; q <= p; ++q) {
       double s = 0.0;
       for (int k = 0; k < m; ++k) s += C[static_cast<int64_t>(k) * n + p] * C[static_cast<int64_t>(k) * n + q];
-      D[im_sym(p, q)] = s;
+      D[packed_index(p, q)] = s;
     }
 }
 
@@ -47,7 +47,7 @@ void im_congruence(double* G, const double* P, const double* U, double* scratch,
       const double* v = U + static_cast<int64_t>(p) * n;
       double s = 0.0;
       for (int k = 0; k < n; ++k) s += v[k] * scratch[k];
-      G[im_sym(p, q)] = s;
+      G[packed_index(p, q)] = s;
     }
   }
 }

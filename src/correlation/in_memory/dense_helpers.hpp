@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
-// Packed symmetric index of (p, q) in either order: max(max+1)/2 + min.
-inline int64_t im_sym(int64_t p, int64_t q) { return p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p; }
 // Strict pair index of p < q: q(q-1)/2 + p.
 inline int64_t im_pair(int64_t p, int64_t q) { return q * (q - 1) / 2 + p; }
 

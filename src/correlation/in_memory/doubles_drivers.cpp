@@ -35,8 +35,8 @@ double dotn(const double* x, const double* y, int64_t n) {
 }
 
 void diagonals(double* eo, double* ev, const double* Foo, const double* Fvv, int No, int Nv) {
-  for (int i = 0; i < No; ++i) eo[i] = Foo[im_sym(i, i)];
-  for (int a = 0; a < Nv; ++a) ev[a] = Fvv[im_sym(a, a)];
+  for (int i = 0; i < No; ++i) eo[i] = Foo[packed_index(i, i)];
+  for (int a = 0; a < Nv; ++a) ev[a] = Fvv[packed_index(a, a)];
 }
 
 struct DoublesWork {

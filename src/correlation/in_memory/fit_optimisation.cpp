@@ -86,7 +86,7 @@ double evaluate(const Problem& P, const Work& w, double* penalty, double* vmin, 
     for (int q = 0; q <= p; ++q) {
       double s = 0.0;
       for (int k = 0; k < c; ++k) s += w.U[int64_t{k} * c + p] * w.U[int64_t{k} * c + q] / w.lam[k];
-      w.Vinv[im_sym(p, q)] = s;
+      w.Vinv[packed_index(p, q)] = s;
     }
   RmvoM(w.T, w.B, P.C, P.C, n, P.Na, P.count, c);
   const int64_t npair = static_cast<int64_t>(P.Na) * P.count;
@@ -113,7 +113,7 @@ double evaluate(const Problem& P, const Work& w, double* penalty, double* vmin, 
     const double* tk = w.T + k * c;
     for (int p = 0; p < c; ++p) {
       F += 0.5 * tk[p] * dk[p];
-      for (int q = 0; q <= p; ++q) w.G2[im_sym(p, q)] -= 0.5 * dk[p] * dk[q];
+      for (int q = 0; q <= p; ++q) w.G2[packed_index(p, q)] -= 0.5 * dk[p] * dk[q];
     }
   }
   DmvoM(w.d, w.DT, P.C, P.C, n, P.Na, P.count, c);
@@ -128,7 +128,7 @@ double evaluate(const Problem& P, const Work& w, double* penalty, double* vmin, 
 // The exact (vj|vj) of the pairs, and (Dc|Dc) in the slot (0, 0).
 void exact_values(double* X, const Problem& P) {
   const int n = P.n;
-  const int64_t a = im_pairs(n);
+  const int64_t a = packed_size(n);
   double* block = arena_alloc<double>(im_integral_count(n) + n * a + static_cast<int64_t>(n) * n + 3 * a);
   double* ERI = block;
   double* T = ERI + im_integral_count(n);
@@ -161,7 +161,7 @@ void exact_values(double* X, const Problem& P) {
 }  // namespace
 
 void DmvoM(const double* D, double* out, const double* Co, const double* Cv, int n, int No, int Nv, int c) {
-  const int64_t a = im_pairs(n);
+  const int64_t a = packed_size(n);
   double* block = arena_alloc<double>(a + static_cast<int64_t>(n) * No + 1);
   double* M = block;
   double* R = M + a;
@@ -180,7 +180,7 @@ void DmvoM(const double* D, double* out, const double* Co, const double* Cv, int
           const int64_t o = static_cast<int64_t>(i) * n;
           s += R[o + m] * Co[o + k] + Co[o + m] * R[o + k];
         }
-        M[im_sym(m, k)] = m == k ? 0.5 * s : s;
+        M[packed_index(m, k)] = m == k ? 0.5 * s : s;
       }
     for (int64_t ij = 0; ij < a; ++ij) out[ij * c + P] = M[ij];
   }
@@ -232,7 +232,7 @@ void RIOpt() {
   P.count = std::strcmp(theory, "RIHF") == 0 ? P.Na : P.n;
   P.Nc = std::strcmp(theory, "DFT") == 0 ? disk_read_int32(hf::kNcore) : 0;
   const int n = P.n, c = P.c;
-  const int64_t K = P.nvar, a = im_pairs(n), cc = static_cast<int64_t>(c) * (c + 1) / 2;
+  const int64_t K = P.nvar, a = packed_size(n), cc = static_cast<int64_t>(c) * (c + 1) / 2;
   const int64_t npair = static_cast<int64_t>(P.Na) * P.count;
 
   double* C = arena_alloc<double>(static_cast<int64_t>(n) * n);
@@ -302,7 +302,7 @@ void RIOpt() {
     for (int64_t l = 0; l < K; ++l) gmax = std::fmax(gmax, std::fabs(g[l]));
     // Maximise F: minimise -F with the negated Hessian and gradient.
     for (int64_t k = 0; k < K; ++k)
-      for (int64_t l = 0; l <= k; ++l) Hs[im_sym(k, l)] = -(rows[k * K + l] - g[l]) / kStep;
+      for (int64_t l = 0; l <= k; ++l) Hs[packed_index(k, l)] = -(rows[k * K + l] - g[l]) / kStep;
     jacdiag(Hs, Uh, eh, static_cast<int>(K), 0);
     for (int64_t r = 0; r < K; ++r) {
       double t = 0.0;
@@ -346,7 +346,7 @@ void RIOpt() {
     std::printf("j=%2d\n", v);
     for (int j = 0; j < P.count; ++j) {
       double* dk = w.d + (static_cast<int64_t>(v) * P.count + j) * c;
-      for (int q = 0; q < c; ++q) dk[q] *= std::sqrt(S[im_sym(q, q)]);
+      for (int q = 0; q < c; ++q) dk[q] *= std::sqrt(S[packed_index(q, q)]);
     }
     // c lines of count values: line q holds d(v, j)_q over j.
     prmat(w.d + static_cast<int64_t>(v) * P.count * c, c, P.count, 8);

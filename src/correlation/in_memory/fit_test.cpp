@@ -30,7 +30,7 @@ void RITest() {
   BasisBlock* basis = rdbas(1, basis_rec::kBasis, molecule);
   BasisBlock* fit = rdbas(1, basis_rec::kBasis2, molecule);
   const int n = basis->nbf, c = fit->nbf;
-  const int64_t a = im_pairs(n);
+  const int64_t a = packed_size(n);
   const int64_t cc = static_cast<int64_t>(c) * (c + 1) / 2;
   double* block = arena_alloc<double>(im_integral_count(n) + a * c + cc + 2 * c + 1);
   double* ERI = block;
@@ -44,14 +44,14 @@ void RITest() {
   tridec(V, c);
   // A metric that is not positive definite leaves a pivot that is not.
   for (int k = 0; k < c; ++k)
-    if (!(V[im_sym(k, k)] > 0.0))
+    if (!(V[packed_index(k, k)] > 0.0))
       stopf(
           " task RITEST: the Coulomb metric of the fit functions has the pivot %.3e at function %d: they are "
           "linearly dependent\n",
-          V[im_sym(k, k)], k + 1);
+          V[packed_index(k, k)], k + 1);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
-      const int64_t ij = im_sym(i, j);
+      const int64_t ij = packed_index(i, j);
       for (int P = 0; P < c; ++P) x[P] = B[ij * c + P];
       trislv(V, y, x, c, 1);
       double fitted = 0.0;

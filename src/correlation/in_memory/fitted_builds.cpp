@@ -33,7 +33,7 @@ void exchange(double* K, double* d, const double* C, const double* T, const doub
         const double* w = W + static_cast<int64_t>(q) * c;
         double s = 0.0;
         for (int P = 0; P < c; ++P) s += t[P] * w[P];
-        K[im_sym(m, q)] -= s;
+        K[packed_index(m, q)] -= s;
       }
     const double* ci = C + static_cast<int64_t>(i) * n;
     for (int m = 0; m < n; ++m) {

@@ -92,7 +92,7 @@ void sCI11oo(double* Y, const double* Foo, const double* X, int No, int Nv) {
   for (int a = 0; a < Nv; ++a)
     for (int i = 0; i < No; ++i) {
       double s = 0.0;
-      for (int j = 0; j < No; ++j) s += Foo[im_sym(i, j)] * X[static_cast<int64_t>(j) * Nv + a];
+      for (int j = 0; j < No; ++j) s += Foo[packed_index(i, j)] * X[static_cast<int64_t>(j) * Nv + a];
       Y[static_cast<int64_t>(i) * Nv + a] -= s;
     }
 }
@@ -104,7 +104,7 @@ void sCI11vv(double* Y, const double* Fvv, const double* X, int No, int Nv) {
     for (int b = 0; b < Nv; ++b) {
       const double xb = x[b];
       if (xb == 0.0) continue;
-      for (int a = 0; a < Nv; ++a) y[a] += Fvv[im_sym(a, b)] * xb;
+      for (int a = 0; a < Nv; ++a) y[a] += Fvv[packed_index(a, b)] * xb;
     }
   }
 }
@@ -113,7 +113,7 @@ void sCI11ovov(double* Y, const double* ovov, const double* X, int No, int Nv) {
   const int64_t nov = static_cast<int64_t>(No) * Nv;
   for (int64_t p = 0; p < nov; ++p) {
     double s = 0.0;
-    for (int64_t q = 0; q < nov; ++q) s += ovov[im_sym(p, q)] * X[q];
+    for (int64_t q = 0; q < nov; ++q) s += ovov[packed_index(p, q)] * X[q];
     Y[p] += s;
   }
 }
@@ -209,13 +209,13 @@ void sCI22oo(double* Y, const double* Foo, const double* X, int No, int Nv) {
       for (int k = 0; k < No; ++k) {
         if (k != j) {
           const Signed o = ordered(k, j);
-          const double w = -o.sign * Foo[im_sym(i, k)];
+          const double w = -o.sign * Foo[packed_index(i, k)];
           const double* x = X + o.at * Pvv;
           for (int64_t ab = 0; ab < Pvv; ++ab) y[ab] += w * x[ab];
         }
         if (k != i) {
           const Signed o = ordered(i, k);
-          const double w = -o.sign * Foo[im_sym(j, k)];
+          const double w = -o.sign * Foo[packed_index(j, k)];
           const double* x = X + o.at * Pvv;
           for (int64_t ab = 0; ab < Pvv; ++ab) y[ab] += w * x[ab];
         }
@@ -234,11 +234,11 @@ void sCI22vv(double* Y, const double* Fvv, const double* X, int No, int Nv) {
         for (int c = 0; c < Nv; ++c) {
           if (c != b) {
             const Signed v = ordered(c, b);
-            s += Fvv[im_sym(a, c)] * v.sign * x[v.at];
+            s += Fvv[packed_index(a, c)] * v.sign * x[v.at];
           }
           if (c != a) {
             const Signed v = ordered(a, c);
-            s += Fvv[im_sym(b, c)] * v.sign * x[v.at];
+            s += Fvv[packed_index(b, c)] * v.sign * x[v.at];
           }
         }
         y[im_pair(a, b)] += s;
@@ -250,7 +250,7 @@ void sCI22oooo(double* Y, const double* oooo, const double* X, int No, int Nv) {
   const int64_t Poo = pairs(No), Pvv = pairs(Nv);
   for (int64_t P = 0; P < Poo; ++P)
     for (int64_t Q = 0; Q <= P; ++Q) {
-      double w = oooo[im_sym(P, Q)];
+      double w = oooo[packed_index(P, Q)];
       if (P == Q) w *= 0.5;
       double* yp = Y + P * Pvv;
       double* yq = Y + Q * Pvv;
@@ -269,7 +269,7 @@ void sCI22ovov(double* Y, const double* ovov, const double* X, int No, int Nv) {
   for (int64_t p = 0; p < nov; ++p) {
     const int i = static_cast<int>(p / Nv), a = static_cast<int>(p % Nv);
     for (int64_t q = 0; q <= p; ++q) {
-      double w = ovov[im_sym(p, q)];
+      double w = ovov[packed_index(p, q)];
       if (!(std::fabs(w) > kScreen)) continue;
       if (p == q) w *= 0.5;
       const int j = static_cast<int>(q / Nv), b = static_cast<int>(q % Nv);
@@ -289,7 +289,7 @@ void sCI22vvvv(double* Y, const double* vvvv, const double* X, int No, int Nv) {
   const int64_t Poo = pairs(No), Pvv = pairs(Nv);
   for (int64_t A = 0; A < Pvv; ++A)
     for (int64_t C = 0; C <= A; ++C) {
-      double w = vvvv[im_sym(A, C)];
+      double w = vvvv[packed_index(A, C)];
       if (!(std::fabs(w) > kScreen)) continue;
       if (A == C) w *= 0.5;
       for (int64_t ij = 0; ij < Poo; ++ij) {

@@ -165,33 +165,33 @@ void sCIN2oovv(double* Y, const double* oovv, const double* X, int No, int Nv, i
 void sCINNoo(double* Y, const double* Foo, const double* X, int No, int Nv, int n) {
   if (n == 0) return;
   same(Y, X, No, Nv, n, 1, 1, 0, 0,
-       [Foo](const StringChange& h, const StringChange&) { return -Foo[im_sym(h.in[0], h.out[0])]; });
+       [Foo](const StringChange& h, const StringChange&) { return -Foo[packed_index(h.in[0], h.out[0])]; });
 }
 
 void sCINNvv(double* Y, const double* Fvv, const double* X, int No, int Nv, int n) {
   if (n == 0) return;
   same(Y, X, No, Nv, n, 0, 0, 1, 1,
-       [Fvv](const StringChange&, const StringChange& p) { return Fvv[im_sym(p.in[0], p.out[0])]; });
+       [Fvv](const StringChange&, const StringChange& p) { return Fvv[packed_index(p.in[0], p.out[0])]; });
 }
 
 void sCINNoooo(double* Y, const double* oooo, const double* X, int No, int Nv, int n) {
   if (n <= 1) return;
   same(Y, X, No, Nv, n, 2, 2, 0, 0, [oooo](const StringChange& h, const StringChange&) {
-    return oooo[im_sym(im_pair(h.out[0], h.out[1]), im_pair(h.in[0], h.in[1]))];
+    return oooo[packed_index(im_pair(h.out[0], h.out[1]), im_pair(h.in[0], h.in[1]))];
   });
 }
 
 void sCINNvvvv(double* Y, const double* vvvv, const double* X, int No, int Nv, int n) {
   if (n <= 1) return;
   same(Y, X, No, Nv, n, 0, 0, 2, 2, [vvvv](const StringChange&, const StringChange& p) {
-    return vvvv[im_sym(im_pair(p.out[0], p.out[1]), im_pair(p.in[0], p.in[1]))];
+    return vvvv[packed_index(im_pair(p.out[0], p.out[1]), im_pair(p.in[0], p.in[1]))];
   });
 }
 
 void sCINNovov(double* Y, const double* ovov, const double* X, int No, int Nv, int n) {
   if (n == 0) return;
   same(Y, X, No, Nv, n, 1, 1, 1, 1, [ovov, Nv](const StringChange& h, const StringChange& p) {
-    return ovov[im_sym(int64_t{h.out[0]} * Nv + p.out[0], int64_t{h.in[0]} * Nv + p.in[0])];
+    return ovov[packed_index(int64_t{h.out[0]} * Nv + p.out[0], int64_t{h.in[0]} * Nv + p.in[0])];
   });
 }
 
@@ -213,12 +213,12 @@ void sT2N(double* T, const double* R, const double* Foo, const double* Fvv, int 
   int32_t* parts = so_strings(Nv, n);
   for (int64_t s = 0; s < nh; ++s) {
     double x = 0.0;
-    for (int r = 0; r < n; ++r) x += Foo[im_sym(holes[s * n + r], holes[s * n + r])];
+    for (int r = 0; r < n; ++r) x += Foo[packed_index(holes[s * n + r], holes[s * n + r])];
     d[s] = x;
   }
   for (int64_t s = 0; s < np; ++s) {
     double x = 0.0;
-    for (int r = 0; r < n; ++r) x += Fvv[im_sym(parts[s * n + r], parts[s * n + r])];
+    for (int r = 0; r < n; ++r) x += Fvv[packed_index(parts[s * n + r], parts[s * n + r])];
     dv[s] = x;
   }
   for (int64_t I = 0; I < nh; ++I)

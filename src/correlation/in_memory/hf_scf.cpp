@@ -73,7 +73,7 @@ void error_vector(Spin& s, const double* S, const double* X, double* A, double* 
         const int64_t o = static_cast<int64_t>(i) * n;
         t += A[o + p] * B[o + q] - B[o + p] * A[o + q];
       }
-      e[im_sym(p, q)] = t;
+      e[packed_index(p, q)] = t;
     }
 }
 
@@ -178,7 +178,7 @@ int scf(const double* S, const double* H, Build build, double* Ca, double* Cb, d
         double t = 0.0;
         for (int s = 0; s < nspin; ++s)
           for (int64_t k = 0; k < a; ++k) t += spin[s].Err[i][k] * spin[s].Err[j][k];
-        Bd[im_sym(i, j)] = t;
+        Bd[packed_index(i, j)] = t;
       }
     const double g = std::sqrt(Bd[0]);
     std::printf(" %3d%18.10lf%15.10lf%13.8lf%9.1lf\n", it, energy, it == 0 ? 0.0 : energy - previous, g,

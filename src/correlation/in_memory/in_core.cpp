@@ -212,7 +212,7 @@ void InCore(int level) {
   BasisBlock* basis = rdbas(1, basis_rec::kBasis, molecule);
   const int n = basis->nbf;
   refuse_sizes(c, method, n);
-  const int64_t a = im_pairs(n);
+  const int64_t a = packed_size(n);
   const int64_t nn = static_cast<int64_t>(n) * n;
 
   const bool fitted = method.word == InCoreWord::kFittedHF || method.word == InCoreWord::kFittedMP2;

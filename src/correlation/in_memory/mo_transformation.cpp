@@ -70,7 +70,7 @@ void pair_rows(double* out, const double* C1, const double* C2, const double* ER
         for (int64_t ij = 0; ij < a; ++ij) M[ij] += c * row[ij];
       }
       im_congruence(G, M, C2, y, n, m);
-      const int64_t pq = im_sym(p, q);
+      const int64_t pq = packed_index(p, q);
       if (triangular) {
         double* dst = out + pq * (pq + 1) / 2;
         for (int64_t rs = 0; rs <= pq; ++rs) dst[rs] = G[rs];
@@ -90,14 +90,16 @@ struct Spatial {
   const double* AB;  // [beta pair * t + alpha pair]
   int64_t t;
   double aa(int p, int q, int r, int s) const {
-    const int64_t x = im_sym(p, q), y = im_sym(r, s);
-    return AA[im_sym(x, y)];
+    const int64_t x = packed_index(p, q), y = packed_index(r, s);
+    return AA[packed_index(x, y)];
   }
   double bb(int p, int q, int r, int s) const {
-    const int64_t x = im_sym(p, q), y = im_sym(r, s);
-    return BB[im_sym(x, y)];
+    const int64_t x = packed_index(p, q), y = packed_index(r, s);
+    return BB[packed_index(x, y)];
   }
-  double ab(int p, int q, int r, int s) const { return AB[im_sym(r, s) * t + im_sym(p, q)]; }  // (pq_A|rs_B)
+  double ab(int p, int q, int r, int s) const {
+    return AB[packed_index(r, s) * t + packed_index(p, q)];
+  }  // (pq_A|rs_B)
 };
 
 void spatial_integrals(double* AA, double* BB, double* AB, const double* CA, const double* CB, const double* ERI, int n,
@@ -154,10 +156,10 @@ void RnnnoM(double* T, const double* C, const double* ERI, int n, int m) {
   int64_t at = 0;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
-      const int64_t ij = im_sym(i, j);
+      const int64_t ij = packed_index(i, j);
       for (int k = 0; k <= i; ++k)
         for (int l = 0; l <= (k == i ? j : k); ++l) {
-          const int64_t kl = im_sym(k, l);
+          const int64_t kl = packed_index(k, l);
           const double w = ERI[at++];
           const double w1 = k == l ? 0.5 * w : w;
           const double w2 = ij == kl ? 0.0 : i == j ? 0.5 * w : w;
@@ -186,15 +188,15 @@ void uRNNNNmem(double* E, double* fA, double* fB, double* AA, double* BB, double
   active_h(mB, hB, CB, n, m);
   std::printf("H:\n");
   prmat(mA, m, 0, 8);
-  for (int i = 0; i < NoA; ++i) *E += 0.5 * mA[im_sym(i, i)];
-  for (int i = 0; i < NoB; ++i) *E += 0.5 * mB[im_sym(i, i)];
+  for (int i = 0; i < NoA; ++i) *E += 0.5 * mA[packed_index(i, i)];
+  for (int i = 0; i < NoB; ++i) *E += 0.5 * mB[packed_index(i, i)];
   spatial_integrals(AA, BB, AB, CA, CB, ERI, n, m);
   std::printf("R:\n");
   prmat(AA, static_cast<int>(t), 0, 8);
   const Spatial s{AA, BB, AB, t};
   for (int p = 0; p < m; ++p)
     for (int q = 0; q <= p; ++q) {
-      double xa = mA[im_sym(p, q)], xb = mB[im_sym(p, q)];
+      double xa = mA[packed_index(p, q)], xb = mB[packed_index(p, q)];
       for (int e = 0; e < NoA; ++e) {
         xa += s.aa(p, q, e, e) - s.aa(p, e, e, q);
         xb += s.ab(e, e, p, q);
@@ -203,11 +205,11 @@ void uRNNNNmem(double* E, double* fA, double* fB, double* AA, double* BB, double
         xb += s.bb(p, q, e, e) - s.bb(p, e, e, q);
         xa += s.ab(p, q, e, e);
       }
-      fA[im_sym(p, q)] = xa;
-      fB[im_sym(p, q)] = xb;
+      fA[packed_index(p, q)] = xa;
+      fB[packed_index(p, q)] = xb;
     }
-  for (int i = 0; i < NoA; ++i) *E += 0.5 * fA[im_sym(i, i)];
-  for (int i = 0; i < NoB; ++i) *E += 0.5 * fB[im_sym(i, i)];
+  for (int i = 0; i < NoA; ++i) *E += 0.5 * fA[packed_index(i, i)];
+  for (int i = 0; i < NoB; ++i) *E += 0.5 * fB[packed_index(i, i)];
   std::printf("E[0] = %16.10lf\n", *E);
   std::printf("Foo:\n");
   prmat(fA, m, 0, 8);
@@ -250,7 +252,8 @@ void sRNNNNmem(double* E, double* Foo, double* Fvv, double* Fov, double* oooo, d
   };
   auto h = [&](Orbital p, Orbital q) {
     if (p.spin != q.spin) return 0.0;
-    return (p.spin == 0 ? mA : mB)[im_sym(p.index, q.index)];
+    const double* f = p.spin == 0 ? mA : mB;
+    return f[packed_index(p.index, q.index)];
   };
   // <pq||rs> = (pr|qs) - (ps|qr)
   auto anti = [&s](Orbital p, Orbital q, Orbital r, Orbital w) { return gs(s, p, r, q, w) - gs(s, p, w, q, r); };
@@ -266,7 +269,7 @@ void sRNNNNmem(double* E, double* Foo, double* Fvv, double* Fov, double* oooo, d
       for (int l = 1; l < No; ++l)
         for (int k = 0; k < l; ++k) {
           const int64_t kl = im_pair(k, l);
-          if (kl <= ij) oooo[im_sym(ij, kl)] = anti(occ(i), occ(j), occ(k), occ(l));
+          if (kl <= ij) oooo[packed_index(ij, kl)] = anti(occ(i), occ(j), occ(k), occ(l));
         }
       for (int b = 1; b < Nv; ++b)
         for (int x = 0; x < b; ++x) oovv[ij * Pvv + im_pair(x, b)] = anti(occ(i), occ(j), vir(x), vir(b));
@@ -278,7 +281,7 @@ void sRNNNNmem(double* E, double* Foo, double* Fvv, double* Fov, double* oooo, d
         for (int b = 0; b < Nv; ++b) {
           const int64_t Y = static_cast<int64_t>(j) * Nv + b;
           if (Y <= X)
-            ovov[im_sym(X, Y)] = gs(s, vir(x), occ(i), occ(j), vir(b)) - gs(s, vir(x), vir(b), occ(i), occ(j));
+            ovov[packed_index(X, Y)] = gs(s, vir(x), occ(i), occ(j), vir(b)) - gs(s, vir(x), vir(b), occ(i), occ(j));
         }
       for (int jj = 1; jj < No; ++jj)
         for (int ii = 0; ii < jj; ++ii)
@@ -294,16 +297,16 @@ void sRNNNNmem(double* E, double* Foo, double* Fvv, double* Fov, double* oooo, d
       for (int d = 1; d < Nv; ++d)
         for (int c = 0; c < d; ++c) {
           const int64_t CD = im_pair(c, d);
-          if (CD <= AB2) vvvv[im_sym(AB2, CD)] = anti(vir(x), vir(b), vir(c), vir(d));
+          if (CD <= AB2) vvvv[packed_index(AB2, CD)] = anti(vir(x), vir(b), vir(c), vir(d));
         }
     }
   for (int i = 0; i < No; ++i) {
-    for (int j = 0; j <= i; ++j) Foo[im_sym(i, j)] = fock(occ(i), occ(j));
+    for (int j = 0; j <= i; ++j) Foo[packed_index(i, j)] = fock(occ(i), occ(j));
     for (int x = 0; x < Nv; ++x) Fov[static_cast<int64_t>(i) * Nv + x] = fock(occ(i), vir(x));
   }
   for (int x = 0; x < Nv; ++x)
-    for (int b = 0; b <= x; ++b) Fvv[im_sym(x, b)] = fock(vir(x), vir(b));
-  for (int i = 0; i < No; ++i) *E += 0.5 * (h(occ(i), occ(i)) + Foo[im_sym(i, i)]);
+    for (int b = 0; b <= x; ++b) Fvv[packed_index(x, b)] = fock(vir(x), vir(b));
+  for (int i = 0; i < No; ++i) *E += 0.5 * (h(occ(i), occ(i)) + Foo[packed_index(i, i)]);
 
   std::printf("E[0] = %16.10lf\n", *E);
   std::printf("Foo:\n");

@@ -43,9 +43,9 @@ struct UciOrbital {
 // blocks evaluate it in their innermost loops.
 inline double uci_g(const UciIntegrals& v, UciOrbital p, UciOrbital q, UciOrbital r, UciOrbital s) {
   if (p.spin != q.spin || r.spin != s.spin) return 0.0;
-  const int64_t pq = im_sym(p.index, q.index), rs = im_sym(r.index, s.index);
-  if (p.spin == 0 && r.spin == 0) return v.AA[im_sym(pq, rs)];
-  if (p.spin == 1 && r.spin == 1) return v.BB[im_sym(pq, rs)];
+  const int64_t pq = packed_index(p.index, q.index), rs = packed_index(r.index, s.index);
+  if (p.spin == 0 && r.spin == 0) return v.AA[packed_index(pq, rs)];
+  if (p.spin == 1 && r.spin == 1) return v.BB[packed_index(pq, rs)];
   if (p.spin == 0) return v.AB[rs * v.t + pq];
   return v.AB[pq * v.t + rs];
 }
@@ -56,7 +56,8 @@ inline double uci_anti(const UciIntegrals& v, UciOrbital p, UciOrbital q, UciOrb
 // f(p,q) of one spin.
 inline double uci_f(const UciIntegrals& v, UciOrbital p, UciOrbital q) {
   if (p.spin != q.spin) return 0.0;
-  return (p.spin == 0 ? v.fA : v.fB)[im_sym(p.index, q.index)];
+  const double* f = p.spin == 0 ? v.fA : v.fB;
+  return f[packed_index(p.index, q.index)];
 }
 
 // One coupling between the walked sub-block (ka, kb) and the other one: for

@@ -1,2 +1,13 @@
-// Ionised and amplitude-dressed blocks of the in-core methods: the entry points of the folder (none built yet).
+// Ionised and amplitude-dressed blocks of the in-core methods.
+//   sci_/rci_/uci_ HI11, HI1T1, HI1T2, HI2T1, HI2T2   hole and 2h1p blocks of H   ionised_blocks.hpp
+//   sci_/rci_/uci_ TI1, TI2, rci_SI1, rci_SI2, rci_DI11, rci_DI12, rci_DI22
+//                                   updates, closed-shell products, densities   ionised_vectors.hpp
+//   sci_HI3T1, HI1T3, HI3T2, HI2T3, HI3T3   the 3h2p blocks of H (spin orbitals)   ionised_triples.hpp
+//   sci_HI1T21                          the hole residual dressed by doubles   hole_dressed_terms.hpp
+// Pending: the level-4 blocks and the other amplitude-dressed terms.
 #pragma once
+
+#include "correlation/ionised/hole_dressed_terms.hpp"
+#include "correlation/ionised/ionised_blocks.hpp"
+#include "correlation/ionised/ionised_triples.hpp"
+#include "correlation/ionised/ionised_vectors.hpp"

@@ -10,4 +10,11 @@ namespace qv {
 // Fvv are read, not used.
 void r_HCIS(const char* Foo, const char* Fvv, const char* Rvovo, const char* Rvvoo, int No, int Nv);
 
+// Rotates the blocks of the fit by U1 (order m) and U2 (order o), products
+// of plane rotations (rot2x2n; (sin, cos) of angle t1[p(p-1)/2 + q] for the
+// pair p > q, likewise t2): P <- U1^T P U1 (m x m), Q <- U2^T Q U2 (o x o),
+// A(a,i,b,j) (sizes o, m, o, m) and B(a,b,i,j) (o, o, m, m) with each index
+// transformed by its matrix, X'(.., r, ..) = sum_p U(p, r) X(.., p, ..).
+void rci_xH11(double* P, double* Q, double* A, double* B, const double* t1, const double* t2, int m, int o);
+
 }  // namespace qv

@@ -46,6 +46,22 @@ void check_rbench(const MethodStep& s) {
       stop_together(" $control state=%d: theory %s reports excited state 1 to %lld (its single excitations)\n", k,
                     s.word, n);
   }
+  if (rci_cis_space_state(method)) {
+    const long long n = static_cast<long long>(s.d.na - s.d.nc) * (s.d.n - s.d.na);
+    const int k = s.c.state[0];
+    if (k < 0 || k > n)
+      stop_together(" $control state=%d: theory %s reports state 0 to %lld (the reference and its single excitations)\n",
+                    k, s.word, n);
+  }
+  if (rci_hole_states(method)) {
+    const long long n = s.d.na - s.d.nc;
+    const int k = s.c.state[0], NE = s.nstates;
+    if (NE > n)
+      stop_together(" $control state=%d %d: theory %s has %lld ionised states (its occupied orbitals)\n", k, NE, s.word,
+                    n);
+    if (k < 1 || k > NE)
+      stop_together(" $control state=%d %d: theory %s reports ionised state 1 to %d of its %d\n", k, NE, s.word, NE, NE);
+  }
   if (rci_several_states(method)) {
     const ScfData& d = s.d;
     const long long n = static_cast<long long>(d.na - d.nc) * (d.n - d.na) + 1;
@@ -101,6 +117,9 @@ void check_spin_bench(const MethodStep& s, bool spin_orbital) {
   if (b.index_of_states && (IE < 0 || IE >= NE))
     stop_together(" $control state=%d %d: theory %s reports state 0 to %d of its %d states\n", IE, NE, s.word,
                   NE - 1, NE);
+  if (b.states_upto > 0 && b.holes && NE > b.states_upto)
+    stop_together(" $control state=%d %d: theory %s has %lld ionised states (its occupied orbitals)\n", IE, NE, s.word,
+                  b.states_upto);
   if (b.states_upto > 0 && b.with_reference && NE > b.states_upto)
     stop_together(" $control state=%d %d: theory %s has %lld states (the reference and its single excitations)\n", IE,
                   NE, s.word, b.states_upto);

@@ -5,6 +5,10 @@
 // (D the one-particle contraction of rci_D22); its derivative along X, from
 // T' = S_V(F_X T) and Z' = S_V(H T' + F_X Z), is 2 (D(Z, T') + D(Z', T)).
 // Newton steps on Voo with the exact Hessian, restricted to a radius.
+// r_EMMP2_g2 measures instead the whole CCD residual W of T(V) in the Fock
+// metric, E = -<W|S_F(W)>; with Z = S_F(W), dE = -2 <Z|dW> = -2 <Y|dT> (Y
+// the transposed Jacobian of W on Z, the E2 term included), so the
+// gradient is -2 D(S_V(Y), T).
 // Tests: tests/correlation/mo_methods/perturbation_test.cpp (gradient and
 // Hessian against differences of the functional).
 #include "correlation/mo_methods/mmp2.hpp"
@@ -17,6 +21,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/in_core/driver_checks.hpp"
@@ -77,6 +82,42 @@ void r_EMMP2_g1(const double* Foo, const double* Fvv, const double* Roooo, const
     clear(Goo, int64_t{No} * No, 0.0);
     clear(Gvv, int64_t{Nv} * Nv, 0.0);
     D(Z, T, Goo, Gvv, 2.0, No, Nv);
+  }
+  arena_free(w);
+}
+
+void r_EMMP2_g2(const double* Foo, const double* Fvv, const double* Roooo, const double* Rvvoo, const double* Rvovo,
+                const double* Rvvvv, const double* Voo, const double* Vvv, double* Goo, double* Gvv, double* E, int No,
+                int Nv) {
+  const int64_t L = int64_t{No} * No * Nv * Nv;
+  double* w = arena_alloc<double>(5 * L + 1);
+  double *T = w, *W = w + L, *Z = w + 2 * L, *Y = w + 3 * L, *Zp = w + 4 * L;
+  solve(T, Rvvoo, Voo, Vvv, No, Nv);
+  const double n = s2(T, T, No, Nv), e2 = s2(Rvvoo, T, No, Nv);
+  std::printf(" E2=%12.8lf, T2=%12.8lf\n", e2, std::sqrt(n));
+  std::fflush(stdout);
+  copy(W, Rvvoo, L);
+  H(W, T, Foo, Fvv, Roooo, Rvvoo, Rvovo, Rvvvv, No, Nv);
+  rci_H2T22_mm(W, T, T, Rvvoo, 1.0, No, Nv);
+  add(W, T, L, -e2);
+  const double gt = s2(W, T, No, Nv);
+  solve(Z, W, Foo, Fvv, No, Nv);
+  const double ga = s2(W, Z, No, Nv);
+  std::printf(" GT=%12.8lf\n GA=%12.8lf\n", gt, ga);
+  std::fflush(stdout);
+  *E = -ga;
+  if (Goo != nullptr) {
+    const double s = s2(Z, T, No, Nv);
+    copy(Y, Rvvoo, L);
+    scale(Y, L, -s);
+    H(Y, Z, Foo, Fvv, Roooo, Rvvoo, Rvovo, Rvvvv, No, Nv);
+    rci_H2T22_mm(Y, Rvvoo, Z, T, 1.0, No, Nv);
+    rci_H2T22_mm(Y, Z, Rvvoo, T, 1.0, No, Nv);
+    add(Y, Z, L, -e2);
+    solve(Zp, Y, Voo, Vvv, No, Nv);
+    clear(Goo, int64_t{No} * No, 0.0);
+    clear(Gvv, int64_t{Nv} * Nv, 0.0);
+    D(Zp, T, Goo, Gvv, -2.0, No, Nv);
   }
   arena_free(w);
 }

@@ -14,7 +14,14 @@ void r_EMMP2(const char* Foo, const char* Fvv, const char* Roooo, const char* Rv
 void r_EMMP2_g1(const double* Foo, const double* Fvv, const double* Roooo, const double* Rvvoo, const double* Rvovo,
                 const double* Rvvvv, const double* Voo, const double* Vvv, double* Goo, double* Gvv, double* E, int No,
                 int Nv);
-// The derivative of that gradient along the direction (Xoo, Xvv).
+// The second functional, over the same arguments: with T = S_V(R), E2 =
+// <R|T> and the doubles residual W = R + H T + K(T, T; R) - E2 T, E =
+// -<W|S_F(W)> (S_F with the Fock blocks), and with Goo given its gradient.
+// The driver does not use it.
+void r_EMMP2_g2(const double* Foo, const double* Fvv, const double* Roooo, const double* Rvvoo, const double* Rvovo,
+                const double* Rvvvv, const double* Voo, const double* Vvv, double* Goo, double* Gvv, double* E, int No,
+                int Nv);
+// The derivative of the first gradient along the direction (Xoo, Xvv).
 void r_EMMP2_gx1(const double* Foo, const double* Fvv, const double* Roooo, const double* Rvvoo,
                  const double* Rvovo, const double* Rvvvv, const double* Voo, const double* Vvv, const double* Xoo,
                  const double* Xvv, double* HXoo, double* HXvv, int No, int Nv);
@@ -40,6 +47,12 @@ void r_FMMP2_g(const double* R, const double* Tref, const double* Foo, const dou
 // Its Hessian column along X.
 void r_FMMP2_gx(const double* R, const double* Tref, const double* Foo, const double* Fvv, const double* Hoo,
                 const double* Hvv, const double* Xoo, const double* Xvv, double* HXoo, double* HXvv, int No, int Nv);
+// FcMMP2: H = F + sum_p x_p B_p with the directions B_p = (block 2 + p of Voo,
+// 0) (block k at k No^2; Vvv read for blocks 0 to 2), the coefficients
+// fitting the amplitudes (r_FMMP2_g) by restricted Newton steps; writes H to
+// block 0 of Voo and Vvv.
+void r_FcMMP2(const char* Foo, const char* Fvv, const char* Voo, const char* Vvv, const char* Rvvoo, const char* Tvvoo,
+              int No, int Nv);
 // Prints the density-fit gradient by central differences beside the analytic one.
 void r_FMMP2_g_test(const double* R, const double* Tref, const double* Doo, const double* Dvv, const double* Foo,
                     const double* Fvv, double* Hoo, double* Hvv, double* Goo, double* Gvv, int No, int Nv);

@@ -4,6 +4,7 @@
 // "S_" and "U_" the spin-orbital and unrestricted ones after any SCF.
 //   rCItest       the restricted bench (rci_test)             rci_energy.hpp
 //   rCIEnergy     its dispatcher over the method words        rci_energy.hpp
+//   rci_checks, polyfit1  its finite-difference checks of the density blocks, a polynomial fit   rci_checks.hpp
 //   rCIInt        the restricted Fock, dipole, overlap and integral blocks   rci_int.hpp
 //   sCItest, uCItest  the spin-orbital and unrestricted benches      spin_benches.hpp
 //   sCIInt, uCIInt    their Fock and integral blocks                  spin_int.hpp
@@ -12,13 +13,15 @@
 //   s_E2, u_E2    spin-orbital and unrestricted MP2, diagonal denominators   second_order.hpp
 //   rci_E2var     the restricted Hylleraas functional                        second_order.hpp
 //   r_E2L, rci_qro  local MP2 in pair domains of projected atomic orbitals   local_mp2.hpp
-//   r_HCIS        the one-particle fit of the singlet CIS coupling           hcis.hpp
+//   r_HCIS, rci_xH11  the one-particle fit of the singlet CIS coupling, the rotation of its blocks   hcis.hpp
 //   r_E2_diag, r_Poooo_diag, u_E2_diag  spectra of the MP2 amplitudes   pair_diagnostics.hpp
 //   r_E3, r_E4DQ, r_E4SDQ  restricted MP3 and MP4 with densities             perturbation.hpp
 //   s_E4_n7, s_E4_n8, u_E4, r_E4  MP4 by order and excitation level            perturbation.hpp
 //   s_E4T         spin-orbital MP4 triples, factorised, and E(5)3               perturbation.hpp
-//   r_EMMP2, r_EMMP2_g1, r_EMMP2_gx1   the MMP2 occupied zeroth order        mmp2.hpp
+//   s_f_E4T, s_g_E4T, s_gx_E4T, s_gnum_E4T  its stored-triples references   perturbation.hpp
+//   r_EMMP2, r_EMMP2_g1, r_EMMP2_gx1, r_EMMP2_g2   the MMP2 occupied zeroth order, its second functional   mmp2.hpp
 //   r_FMMP2, r_DMMP2_g(x), r_FMMP2_g(x), r_FMMP2_g_test  its fitted forms   mmp2.hpp
+//   r_FcMMP2      the fit over a few fixed direction pairs (its row waits for their blocks)   mmp2.hpp
 //   r_Ept4SDQ, r_Ept4SDQ_v  PT4(SDQ) with a zeroth order of its own          perturbation.hpp
 // Pending: the rows whose drivers are still to come (pending.cpp).
 #pragma once
@@ -30,6 +33,7 @@
 #include "correlation/mo_methods/mov4m.hpp"
 #include "correlation/mo_methods/pair_diagnostics.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
+#include "correlation/mo_methods/rci_checks.hpp"
 #include "correlation/mo_methods/rci_energy.hpp"
 #include "correlation/mo_methods/rci_int.hpp"
 #include "correlation/mo_methods/second_order.hpp"

@@ -61,5 +61,22 @@ namespace qv {
 // E(5)3 of those triples by three routes; prints only.
 void s_E4T(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvooo, const char* Rvovo,
            const char* Rvvoo, const char* Rvvvo, const char* Rvvvv, double* E, int No, int Nv);
+// Stored-triples references of its factorised kernels, for a numerator X3
+// (antisymmetric, Nv^3 No^3) and a pair A (Avooo antisymmetric in its last
+// two indices, Avvvo in its first two): the functional f(A) = <T3|h T3> / 36
+// + <X3|T3> / 18 of T3 = T3(A) (h the full Fock operator on triples);
+double s_f_E4T(const double* Foo, const double* Fvv, const double* X3, const double* T2, const double* Avooo,
+               const double* Avvvo, int No, int Nv);
+// the pair R = G3(h T3 + X3), half the gradient of f;
+void s_g_E4T(double* Gvooo, double* Gvvvo, const double* Foo, const double* Fvv, const double* X3, const double* T2,
+             const double* Avooo, const double* Avvvo, int No, int Nv);
+// its part linear in A, G3(h T3(A)) (what sci_F33TA gives without triples);
+void s_gx_E4T(double* Gvooo, double* Gvvvo, const double* Foo, const double* Fvv, const double* T2,
+              const double* Avooo, const double* Avvvo, int No, int Nv);
+// prints the gradient of f, 2 R, then its central differences over the
+// antisymmetric pairs of A ("Gvooo:", "Gvvvo:" each time); A is moved and
+// put back.
+void s_gnum_E4T(const double* Foo, const double* Fvv, const double* X3, const double* T2, double* Avooo,
+                double* Avvvo, int No, int Nv);
 
 }  // namespace qv

@@ -9,10 +9,14 @@
 #include "control/runtime/timer.hpp"
 
 #include "correlation/in_core/ccd_drivers.hpp"
+#include "correlation/in_core/ccsdsd_drivers.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
+#include "correlation/in_core/cis2dt_drivers.hpp"
+#include "correlation/in_core/cis3_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/mo_methods/hcis.hpp"
 #include "correlation/mo_methods/local_mp2.hpp"
@@ -117,6 +121,25 @@ void run_ccsd(const RciRecords& r, double* E, const Counts& n) {
   timer("CCSD left-hand", '+');
 }
 
+// The CCSD ground state, the excited state k with its densities, then the
+// ground state's response to it added to them; E the state's energy.
+void run_ccsdsd(const RciRecords& r, double* E, const Counts& n) {
+  double ecc = 0.0;
+  timer("CCSD amplitudes", '-');
+  r_ECCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, &ecc,
+          n.No, n.Nv);
+  timer("CCSD amplitudes", '+');
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
+  const RciDensities d = densities(r);
+  timer("CCSDSD state", '-');
+  r_ECCSDSD(in, kThreshold, r.Tvo, r.Tvvoo, d.name, r.Yvo, r.Yvvoo, E, n.No, n.Nv, n.Ns, n.k);
+  timer("CCSDSD state", '+');
+  timer("CCSD left-hand", '-');
+  r_E1CCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, d, r.Tvo, r.Tvvoo,
+           r.Yvo, r.Yvvoo, &ecc, n.No, n.Nv, 1);
+  timer("CCSD left-hand", '+');
+}
+
 void run_ccsd_1(const RciRecords& r, double* E, const Counts& n) {
   r_ECCSD_1(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
             n.No, n.Nv);
@@ -140,6 +163,37 @@ void run_cisd(const RciRecords& r, double* E, const Counts& n) {
   const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
   const RciDensities d = densities(r);
   r_ECISD1(in, d.name, E, n.No, n.Nv);
+}
+
+// Root k (0 the correlated ground state) of CIS2 with its densities and
+// the field derivatives of the effective matrix.
+void run_cis2(const RciRecords& r, double* E, const Counts& n) {
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
+  const char* D[7] = {r.Doo, r.Dvo, r.Dvv, r.Pvooo, r.Pvovo, r.Pvvoo, r.Pvvvo};
+  r_ECIS2(in, D, E, n.No, n.Nv, n.k);
+}
+
+// Root k (0 the correlated ground state) of CIS3, factorised or with triples.
+template <bool n8>
+void run_cis3(const RciRecords& r, double* E, const Counts& n) {
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
+  if (n8)
+    r_ECIS3_n8(in, E, n.No, n.Nv, n.k);
+  else
+    r_ECIS3(in, E, n.No, n.Nv, n.k);
+}
+
+// The CIS(DT) excitation energy of the singlet CIS state k (from 1).
+void run_cis2dt(const RciRecords& r, double* E, const Counts& n) {
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
+  r_ECIS2DT(in, E, n.No, n.Nv, n.k - 1);
+}
+
+// The ionised state k (from 1) of the lowest Ns.
+void run_cisdi(const RciRecords& r, double* E, const Counts& n) {
+  const char* in[7] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo};
+  const char* D[7] = {r.Doo, r.Dvo, r.Dvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo};
+  r_ECISDI(in, D, E, n.No, n.Nv, n.Ns, n.k - 1);
 }
 
 void run_cisdt(const RciRecords& r, double* E, const Counts& n) {
@@ -192,6 +246,8 @@ struct Row {
   const char* driver;   // the first driver of the row
   bool from_one = false;  // its state index counts the excited states from 1 (the driver takes k - 1)
   bool states = false;    // solves Ns states from the reference and the CIS vectors, reports state k < Ns
+  bool holes = false;     // solves Ns ionised states from the occupied orbitals, reports state 1 <= k <= Ns
+  bool cis_space = false;  // reports root 0 <= k <= No Nv of the reference and its single excitations
 };
 
 constexpr Row kRows[] = {
@@ -202,14 +258,16 @@ constexpr Row kRows[] = {
     {{"POOOO", "POOOO_L"}, run_poooo, "r_Poooo_diag"},
     {{"MP2_DIAG", "MP2_DIAG_L"}, run_mp2_diag, "r_E2_diag"},
     {{"MMP2"}, run_mmp2, "r_EMMP2"},
-    {{"MMP2J"}, nullptr, "r_EMMP2"},
+    // No step of the bench fills MMP2J's second Vvv block, nor the blocks
+    // after the first of Voo and Vvv that r_FcMMP2 takes its directions from.
+    {{"MMP2J"}, nullptr, "the second block of ci_Vvv"},
     {{"MMP2(CCD)"}, run_mmp2_ccd, "r_FMMP2"},
-    {{"MMP2C(CCD)"}, nullptr, "r_FcMMP2"},
+    {{"MMP2C(CCD)"}, nullptr, "the direction blocks of ci_Voo for r_FcMMP2"},
     {{"CIS"}, run_cis, "r_ECIS", true},
-    {{"CIS2"}, nullptr, "r_ECIS2"},
-    {{"CIS3"}, nullptr, "r_ECIS3"},
-    {{"CIS3_N8"}, nullptr, "r_ECIS3_n8"},
-    {{"CIS2DT"}, nullptr, "r_ECIS2DT", true},
+    {{"CIS2"}, run_cis2, "r_ECIS2", false, false, false, true},
+    {{"CIS3"}, run_cis3<false>, "r_ECIS3", false, false, false, true},
+    {{"CIS3_N8"}, run_cis3<true>, "r_ECIS3_n8", false, false, false, true},
+    {{"CIS2DT"}, run_cis2dt, "r_ECIS2DT", true},
     {{"CC2"}, run_cc2, "r_ECC2"},
     {{"MP3"}, run_mp3, "r_E3"},
     {{"CID"}, run_cid<0>, "r_ECID"},
@@ -224,14 +282,14 @@ constexpr Row kRows[] = {
     {{"CCD4S"}, run_ccd4s, "r_ECCD4S"},
     {{"CISD"}, run_cisd, "r_ECISD1"},
     {{"CISDT"}, run_cisdt, "r_ECISDT", false, true},
-    {{"CISDI"}, nullptr, "r_ECISDI", true},
+    {{"CISDI"}, run_cisdi, "r_ECISDI", false, false, true},
     {{"CISDSD_T"}, nullptr, "r_ECISDSD_T"},
     {{"MP4"}, run_mp4, "r_E4"},
     {{"QCISD"}, run_qcisd, "r_EQCISD"},
     {{"VQCISD"}, run_vqcisd, "r_EVQCISD"},
     {{"CCSD"}, run_ccsd, "r_ECCSD"},
     {{"CCSD_1"}, run_ccsd_1, "r_ECCSD_1"},
-    {{"CCSDSD"}, nullptr, "r_ECCSDSD"},
+    {{"CCSDSD"}, run_ccsdsd, "r_ECCSDSD", true, true},
     {{"CCSDSDI"}, nullptr, "r_ECCSDSDI"},
     {{"VCCSD"}, run_vccsd, "r_EVCCSD"},
     {{"SCCSD"}, run_sccsd, "r_ESCCSD"},
@@ -260,6 +318,16 @@ RciWord rci_word(const char* method, const char** driver) {
 bool rci_several_states(const char* method) {
   const Row* r = row_of(method);
   return r != nullptr && r->states;
+}
+
+bool rci_cis_space_state(const char* method) {
+  const Row* r = row_of(method);
+  return r != nullptr && r->cis_space;
+}
+
+bool rci_hole_states(const char* method) {
+  const Row* r = row_of(method);
+  return r != nullptr && r->holes;
 }
 
 bool rci_state_from_one(const char* method) {

@@ -25,6 +25,12 @@ bool rci_state_from_one(const char* method);
 // Whether the word solves several states from the reference and the singlet
 // CIS vectors (Ns - 1 <= No Nv) and reports one of them (0 <= k < Ns).
 bool rci_several_states(const char* method);
+// Whether the word solves Ns ionised states from the occupied orbitals
+// (1 <= Ns <= No) and reports state k of them (1 <= k <= Ns).
+bool rci_hole_states(const char* method);
+// Whether the word reports root k of the reference and its single
+// excitations (0 <= k <= No Nv).
+bool rci_cis_space_state(const char* method);
 
 // Runs the drivers of the method word's row on the records; E (Ns + 1
 // doubles) receives the correlation (or excitation) energy in E[0]. k is the

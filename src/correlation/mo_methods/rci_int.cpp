@@ -1,8 +1,10 @@
 // rCIInt: the restricted bench's Fock, dipole, overlap and integral blocks.
 // The M = No + Nv orbitals (occupied first) are transformed at once: the
-// first two quarters on the record store (RnnnoI, RnnooI over a scratch
-// coefficient record), the last two slice by slice in memory into the M^4
-// array G(w,x,y,z) = (wy|xz), from which mov4m cuts the six classes.
+// first quarter on the record store (RnnnoI over a scratch coefficient
+// record), the other three one of its slices at a time in memory (the
+// second as RnnooI forms it, so the half-transformed integrals need no
+// record) into the M^4 array G(w,x,y,z) = (wy|xz), from which mov4m cuts
+// the six classes.
 // Tests: tests/decks/correlation/r_bench_*.in (MP2 against peer values, all
 // electrons and with a frozen core).
 #include "correlation/mo_methods/rci_int.hpp"
@@ -13,7 +15,6 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/conventional/first_quarter.hpp"
-#include "correlation/conventional/second_quarter.hpp"
 #include "correlation/mo_methods/mov4m.hpp"
 #include "correlation/mo_methods/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -76,15 +77,27 @@ void rCIInt(const char* Foo, const char* Fvo, const char* Fvv, const char* Svv, 
 
   disk_write(mo::kCnoTmp, 0, C, 8 * int64_t{N} * M);
   RnnnoI(mo::kRnnno, V, mo::kCnoTmp, N, 0, M);
-  RnnooI(mo::kRnono, nullptr, mo::kRnnno, mo::kCnoTmp, N, 0, M);
 
+  // I holds all M^4 MO integrals; each block is written one slice of its
+  // last index at a time, so that R needs no more than an Nv^3 slice.
   const int64_t m2 = int64_t{M} * M, m4 = m2 * m2, n2 = int64_t{N} * N;
-  double* I = arena_alloc<double>(2 * m4);
+  const int64_t most = int64_t{No > Nv ? No : Nv} * (No > Nv ? No : Nv) * (No > Nv ? No : Nv);
+  double* I = arena_alloc<double>(m4 + most + np * N + n2 * M + int64_t{N} * M);
   double* R = I + m4;
-  for (int64_t k = 0; k < m2; ++k) {
-    disk_read(mo::kRnono, 8 * n2 * k, A, 8 * n2);
-    mulmm(A, C, W, N, N, M, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-    mulmm(C, W, I + m2 * k, M, N, M, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  double* slice = R + most;        // (mu nu|la t), mu >= nu packed, la slow
+  double* half = slice + np * N;   // (mu q|la t) at mu + N la + N^2 q
+  double* P = half + n2 * M;       // N x M
+  for (int64_t t = 0; t < M; ++t) {
+    disk_read(mo::kRnnno, 8 * t * N * np, slice, 8 * N * np);
+    for (int64_t la = 0; la < N; ++la) {
+      mulmm(slice + la * np, C, P, N, N, M, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      for (int64_t q = 0; q < M; ++q) copy(half + N * la + n2 * q, P + N * q, N);
+    }
+    for (int64_t q = 0; q < M; ++q) {
+      const int64_t k = q + M * t;
+      mulmm(half + n2 * q, C, W, N, N, M, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      mulmm(C, W, I + m2 * k, M, N, M, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    }
   }
   // Class letters give the range and source offset of each index.
   struct Class {
@@ -96,19 +109,19 @@ void rCIInt(const char* Foo, const char* Fvo, const char* Fvv, const char* Svv, 
                            {Rvvvo, {true, true, true, false}},    {Rvvvv, {true, true, true, true}}};
   for (const Class& c : classes) {
     int o[4], n[4];
-    int64_t size = 1;
     for (int q = 0; q < 4; ++q) {
       o[q] = c.v[q] ? No : 0;
       n[q] = c.v[q] ? Nv : No;
-      size *= n[q];
     }
-    clear(R, size, 0.0);
-    mov4m(R, I, o[0], o[1], o[2], o[3], n[0], n[1], n[2], n[3], 0, 0, 0, 0, n[0], n[1], n[2], M, 1);
-    disk_write(c.name, 0, R, 8 * size);
+    const int64_t slice = int64_t{n[0]} * n[1] * n[2];
+    for (int s = 0; s < n[3]; ++s) {
+      clear(R, slice, 0.0);
+      mov4m(R, I, o[0], o[1], o[2], o[3] + s, n[0], n[1], n[2], 1, 0, 0, 0, 0, n[0], n[1], n[2], M, 1);
+      disk_write(c.name, 8 * slice * s, R, 8 * slice);
+    }
   }
   arena_free(I);
   arena_free(block);
-  disk_free(mo::kRnono);
   disk_free(mo::kRnnno);
   disk_free(mo::kCnoTmp);
 }

@@ -1,8 +1,9 @@
 // rCItest: the restricted bench. It allocates the restricted record set,
 // prepares the orbitals its local words ask for (localised occupied and
 // virtual orbitals, projected atomic orbitals), fills the blocks with
-// rCIInt, runs the method once through rCIEnergy and frees every record it
-// made, newest first, so that the store leaves as it came.
+// rCIInt, runs the method once through rCIEnergy, then the finite-difference
+// checks its word asks for, and frees every record it made, newest first, so
+// that the store leaves as it came.
 // Tests: tests/decks/correlation/r_bench_*.in.
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/mo_methods/rci_checks.hpp"
 #include "correlation/mo_methods/rci_energy.hpp"
 #include "correlation/mo_methods/rci_int.hpp"
 #include "correlation/mo_methods/records.hpp"
@@ -119,6 +121,7 @@ void rCItest(const char* C, const char* e, const char* S, const char* F, const c
   timer("MO method", '+');
   Eout[0] = E[0];
   arena_free(E);
+  rci_checks(r, method, Nat, No, Nv, k, Ns);
 
   if (local != 0) {
     disk_free(mo::kLocFmm);

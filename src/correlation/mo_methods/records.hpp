@@ -41,7 +41,6 @@ inline constexpr const char* kXvv = "ci_Xvv";
 // Scratch records of rCIInt, freed before it returns.
 inline constexpr const char* kCnoTmp = "ci_Cno_tmp";  // N x M coefficients
 inline constexpr const char* kRnnno = "ci_Rnnno";     // first quarter over the M orbitals
-inline constexpr const char* kRnono = "ci_Rnono";     // (mu a|la i), M^2 slices of N^2
 
 }  // namespace qv::mo
 

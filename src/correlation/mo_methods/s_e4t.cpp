@@ -5,8 +5,14 @@
 // (the preconditioner the diagonal of M). E(5)3 = <T3(A)|V T3(A)> / 36 is
 // printed from stored triples, from their projection onto the factor
 // shapes, and from the factorised kernels.
+// The check routines form the same quantities from stored triples: f(A) =
+// Phi(A) / 36 of the numerator X3, the pair R = G + M A through G3 of h T3 +
+// X3, and the central differences of f, whose gradient is 2 R.
 // Tests: tests/decks/correlation/s_bench_water_mp4t.in (E(2) and E(4)3
-// against peer values; the three E(5)3 routes agree).
+// against peer values; the three E(5)3 routes agree),
+// tests/correlation/mo_methods/perturbation_test.cpp (the factorised
+// kernels against the stored-triples references, these against differences
+// of f).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +27,7 @@
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -108,6 +115,102 @@ void s_E4T(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvoo
   std::printf(" E(5)3 =%18.14lf\n", pdot(X, Rg));
   std::fflush(stdout);
   arena_free(w);
+}
+
+namespace {
+
+// T3 = T3(A) and W = h T3 (+ X3 when given), in two triples arrays from the arena.
+double* triples_of(const double* Foo, const double* Fvv, const double* X3, const double* T2, const double* Avooo,
+                   const double* Avvvo, int No, int Nv) {
+  const int64_t L3 = int64_t{Nv} * Nv * Nv * No * No * No;
+  double* T3 = arena_alloc<double>(2 * L3);
+  double* W = T3 + L3;
+  clear(T3, L3, 0.0);
+  sci_T3vooo(T3, T2, Avooo, No, Nv);
+  sci_T3vvvo(T3, T2, Avvvo, No, Nv);
+  clear(W, L3, 0.0);
+  sci_h33T(W, T3, Foo, Fvv, No, Nv);
+  if (X3 != nullptr) add(W, X3, L3, 1.0);
+  return T3;
+}
+
+void pair_of(double* Gvooo, double* Gvvvo, const double* T3, const double* T2, const double* Avooo,
+             const double* Avvvo, int No, int Nv) {
+  const int64_t L3 = int64_t{Nv} * Nv * Nv * No * No * No;
+  sci_G3vooo(T3 + L3, nullptr, Gvooo, T2, Avooo, No, Nv);
+  sci_G3vvvo(T3 + L3, nullptr, Gvvvo, T2, Avvvo, No, Nv);
+}
+
+}  // namespace
+
+double s_f_E4T(const double* Foo, const double* Fvv, const double* X3, const double* T2, const double* Avooo,
+               const double* Avvvo, int No, int Nv) {
+  const int64_t L3 = int64_t{Nv} * Nv * Nv * No * No * No;
+  double* T3 = triples_of(Foo, Fvv, nullptr, T2, Avooo, Avvvo, No, Nv);
+  const double f = dot(T3 + L3, T3, L3) / 36.0 + dot(X3, T3, L3) / 18.0;
+  arena_free(T3);
+  return f;
+}
+
+void s_g_E4T(double* Gvooo, double* Gvvvo, const double* Foo, const double* Fvv, const double* X3, const double* T2,
+             const double* Avooo, const double* Avvvo, int No, int Nv) {
+  double* T3 = triples_of(Foo, Fvv, X3, T2, Avooo, Avvvo, No, Nv);
+  pair_of(Gvooo, Gvvvo, T3, T2, Avooo, Avvvo, No, Nv);
+  arena_free(T3);
+}
+
+void s_gx_E4T(double* Gvooo, double* Gvvvo, const double* Foo, const double* Fvv, const double* T2,
+              const double* Avooo, const double* Avvvo, int No, int Nv) {
+  double* T3 = triples_of(Foo, Fvv, nullptr, T2, Avooo, Avvvo, No, Nv);
+  pair_of(Gvooo, Gvvvo, T3, T2, Avooo, Avvvo, No, Nv);
+  arena_free(T3);
+}
+
+void s_gnum_E4T(const double* Foo, const double* Fvv, const double* X3, const double* T2, double* Avooo,
+                double* Avvvo, int No, int Nv) {
+  const int64_t o = No, v = Nv, a1 = v * o * o * o, a3 = v * v * v * o;
+  double* G = arena_alloc<double>(a1 + a3);
+  double* Gv = G + a1;
+  auto print = [&] {
+    std::printf("Gvooo:\n");
+    prmat(G, Nv * No, No * No, 0);
+    std::printf("Gvvvo:\n");
+    prmat(Gv, Nv * Nv, Nv * No, 0);
+    std::fflush(stdout);
+  };
+  // The gradient of f is 2 R: printed so, beside its differences.
+  s_g_E4T(G, Gv, Foo, Fvv, X3, T2, Avooo, Avvvo, No, Nv);
+  scale(G, a1 + a3, 2.0);
+  print();
+  const double h = 1e-4;
+  // One antisymmetric pair (e1, e2) moved by +-h/2 against each other.
+  auto difference = [&](double* A, double* g, int64_t e1, int64_t e2) {
+    A[e1] += h / 2, A[e2] -= h / 2;
+    const double fp = s_f_E4T(Foo, Fvv, X3, T2, Avooo, Avvvo, No, Nv);
+    A[e1] -= h, A[e2] += h;
+    const double fm = s_f_E4T(Foo, Fvv, X3, T2, Avooo, Avvvo, No, Nv);
+    A[e1] += h / 2, A[e2] -= h / 2;
+    g[e1] = (fp - fm) / (2 * h);
+    g[e2] = (fm - fp) / (2 * h);
+  };
+  clear(G, a1 + a3, 0.0);
+  for (int64_t k = 0; k < o; ++k)
+    for (int64_t j = 0; j < k; ++j)
+      for (int64_t i = 0; i < o; ++i)
+        for (int64_t a = 0; a < v; ++a)
+          difference(Avooo, G, a + v * (i + o * (j + o * k)), a + v * (i + o * (k + o * j)));
+  std::printf("Gvooo:\n");
+  prmat(G, Nv * No, No * No, 0);
+  std::fflush(stdout);
+  for (int64_t i = 0; i < o; ++i)
+    for (int64_t c = 0; c < v; ++c)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < b; ++a)
+          difference(Avvvo, Gv, a + v * (b + v * (c + v * i)), b + v * (a + v * (c + v * i)));
+  std::printf("Gvvvo:\n");
+  prmat(Gv, Nv * Nv, Nv * No, 0);
+  std::fflush(stdout);
+  arena_free(G);
 }
 
 }  // namespace qv

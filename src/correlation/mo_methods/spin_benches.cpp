@@ -13,11 +13,19 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
+#include "correlation/in_core/ccsdsd_drivers.hpp"
+#include "correlation/in_core/ccsdt_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cidd_drivers.hpp"
+#include "correlation/in_core/cis2_drivers.hpp"
+#include "correlation/in_core/cis2i_drivers.hpp"
+#include "correlation/in_core/cis2dt_drivers.hpp"
+#include "correlation/in_core/cis3_drivers.hpp"
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
+#include "correlation/in_core/cisdtq_drivers.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
@@ -60,8 +68,22 @@ void s_cisd(double* E, const Counts& n) {
             n.No, n.Nv, n.NE);
 }
 
+void s_ccsdsd(double*, const Counts& n) { s_ECCSDSD(kSpinIn, n.No, n.Nv, n.NE, n.IE); }
+void s_ccsdsd_n8(double*, const Counts& n) { s_ECCSDSD_n8(kSpinIn, n.No, n.Nv, n.NE, n.IE); }
+
+void s_cisdi(double*, const Counts& n) { s_ECISDI(kSpinIn, n.No, n.Nv, n.NE); }
+
+void s_ccsdt(double*, const Counts& n) { s_ECCSDT(kSpinIn, n.No, n.Nv); }
+void s_ccsdt_n9(double*, const Counts& n) { s_ECCSDT_n9(kSpinIn, n.No, n.Nv); }
+
+void s_cis2(double*, const Counts& n) { s_ECIS2(kSpinIn, n.No, n.Nv); }
+void s_cis2i(double*, const Counts& n) { s_ECIS2I(kSpinIn, n.No, n.Nv); }
+void s_cis3(double* E, const Counts& n) { s_ECIS3(kSpinIn, E, n.No, n.Nv, n.IE); }
+void s_cis2dt(double*, const Counts& n) { s_ECIS2DT(kSpinIn, n.No, n.Nv, n.NE); }
+
 void s_cisdt1(double*, const Counts& n) { s_ECISDT1(kSpinIn, n.No, n.Nv); }
 void s_cisdt(double*, const Counts& n) { s_ECISDT(kSpinIn, n.No, n.Nv, n.NE); }
+void s_cisdtq(double*, const Counts& n) { s_ECISDTQ(kSpinIn, n.No, n.Nv, n.NE); }
 
 void s_ccsd(double* E, const Counts& n) {
   s_ECCSD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
@@ -80,6 +102,8 @@ void s_ccsd_2(double* E, const Counts& n) {
   s_E1CCSD_2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
              mo::kTvo, mo::kTvvoo, mo::kZvo, mo::kZvvoo, D, n.No, n.Nv);
 }
+
+void s_ccsd_n8(double* E, const Counts& n) { s_ECCSD_n8(kSpinIn, kSpinDensities, E, n.No, n.Nv); }
 
 void s_ccd(double* E, const Counts& n) {
   s_ECCD(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, mo::kDoo, mo::kDvv, mo::kPoooo,
@@ -145,17 +169,28 @@ void u_cisd(double* E, const Counts& n) {
 void u_cisdt(double* E, const Counts& n) {
   u_ECISDT(kUnrestrictedIn, kUnrestrictedDensities, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
 }
+void u_ccsdsd(double* E, const Counts& n) {
+  u_ECCSDSD(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
+}
 void u_ccsd(double* E, const Counts& n) { u_ECCSD(kUnrestrictedIn, mo::u::kT, E, n.oa, n.ob, n.va, n.vb); }
 void u_mp4(double* E, const Counts& n) { u_E4(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb); }
 void u_cid(double* E, const Counts& n) { u_ECID(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_cidab(double* E, const Counts& n) { u_ECIDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
+void u_cisdi(double* E, const Counts& n) { u_ECISDI(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE); }
+void u_cis2(double*, const Counts& n) { u_ECIS2(kUnrestrictedIn, n.oa, n.ob, n.va, n.vb); }
+void u_cis2dt(double*, const Counts& n) { u_ECIS2DT(kUnrestrictedIn, n.oa, n.ob, n.va, n.vb, n.NE); }
 void u_ccd(double* E, const Counts& n) { u_ECCD(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_ccdab(double* E, const Counts& n) { u_ECCDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_ccdaa(double* E, const Counts& n) { u_ECCDaa(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 
 // kStates: the reference and the spin-conserving single excitations start
 // the states, and IE is one of the NE.
-enum class Bound { kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles, kSpinStates, kStates };
+// kHoles: the ionised states start from the occupied orbitals, NE of them at most.
+// kHoleStates: the same, and IE is one of the NE. kCisStates: NE - 1 CIS
+// states are corrected, NE from 2.
+enum class Bound {
+  kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles, kSpinStates, kStates, kHoles, kHoleStates, kCisStates
+};
 
 struct Row {
   const char* word;
@@ -177,19 +212,19 @@ constexpr Row kSpinRows[] = {
     {"CCSD_2", s_ccsd_2, "s_ECCSD_2"},
     {"CCSD", s_ccsd, "s_ECCSD"},
     {"CC2", s_cc2, "s_ECC2", Bound::kSpinSinglesFromOne},
-    {"CCSD_N8", nullptr, "s_ECCSD_n8"},
-    {"CIS2", nullptr, "s_ECIS2"},
-    {"CIS2I", nullptr, "s_ECIS2I"},
-    {"CIS3", nullptr, "s_ECIS3"},
-    {"CIS2DT", nullptr, "s_ECIS2DT"},
+    {"CCSD_N8", s_ccsd_n8, "s_ECCSD_n8"},
+    {"CIS2", s_cis2, "s_ECIS2"},
+    {"CIS2I", s_cis2i, "s_ECIS2I"},
+    {"CIS3", s_cis3, "s_ECIS3", Bound::kSpinSinglesFromOne},
+    {"CIS2DT", s_cis2dt, "s_ECIS2DT", Bound::kCisStates},
     {"CISDT1", s_cisdt1, "s_ECISDT1"},
     {"CISDT", s_cisdt, "s_ECISDT", Bound::kSpinStates},
-    {"CISDTQ", nullptr, "s_ECISDTQ"},
+    {"CISDTQ", s_cisdtq, "s_ECISDTQ", Bound::kSpinStates},
     {"CI12345", nullptr, "s_ECI12345"},
     {"CIDD_N10", s_cidd_n10, "s_ECIDD_n10"},
     {"CIDD", s_cidd, "s_ECIDD"},
-    {"CCSDT", nullptr, "s_ECCSDT"},
-    {"CCSDT_N9", nullptr, "s_ECCSDT_n9"},
+    {"CCSDT", s_ccsdt, "s_ECCSDT"},
+    {"CCSDT_N9", s_ccsdt_n9, "s_ECCSDT_n9"},
     {"CISS", nullptr, "s_ECISS"},
     {"CISSD_N8", nullptr, "s_ECISSD_n8"},
     {"CISSD", nullptr, "s_ECISSD"},
@@ -201,11 +236,11 @@ constexpr Row kSpinRows[] = {
     {"CISDSD_N10", nullptr, "s_ECISDSD_n10"},
     {"CISDSD", nullptr, "s_ECISDSD"},
     {"CISDSD_P", nullptr, "s_ECISDSD_p"},
-    {"CCSDSD_N8", nullptr, "s_ECCSDSD_n8"},
-    {"CCSDSD", nullptr, "s_ECCSDSD"},
+    {"CCSDSD_N8", s_ccsdsd_n8, "s_ECCSDSD_n8", Bound::kSpinStates},
+    {"CCSDSD", s_ccsdsd, "s_ECCSDSD", Bound::kSpinStates},
     {"CCSDSDI_N7", nullptr, "s_ECCSDSDI_n7"},
     {"CCSDSDI", nullptr, "s_ECCSDSDI"},
-    {"CISDI", nullptr, "s_ECISDI"},
+    {"CISDI", s_cisdi, "s_ECISDI", Bound::kHoles},
     {"CISDTI", nullptr, "s_ECISDTI"},
     {"CISDTQI", nullptr, "s_ECISDTQI"},
 };
@@ -218,7 +253,7 @@ constexpr Row kUnrestrictedRows[] = {
     {"CIS", u_none, "u_ECIS"},
     {"MP2_DIAG", u_none, "u_E2_diag"},
     {"CISM", u_cism, "u_ECISM", Bound::kFlipSingles},
-    {"CIS2", nullptr, "u_ECIS2"},
+    {"CIS2", u_cis2, "u_ECIS2"},
     {"CID", u_cid, "u_ECID"},
     {"CIDAB", u_cidab, "u_ECIDab"},
     {"CCD", u_ccd, "u_ECCD"},
@@ -228,9 +263,9 @@ constexpr Row kUnrestrictedRows[] = {
     {"CISDT", u_cisdt, "u_ECISDT", Bound::kStates},
     {"MP4", u_mp4, "u_E4"},
     {"CCSD", u_ccsd, "u_ECCSD"},
-    {"CCSDSD", nullptr, "u_ECCSDSD"},
-    {"CIS2DT", nullptr, "u_ECIS2DT"},
-    {"CISDI", nullptr, "u_ECISDI"},
+    {"CCSDSD", u_ccsdsd, "u_ECCSDSD", Bound::kStates},
+    {"CIS2DT", u_cis2dt, "u_ECIS2DT", Bound::kCisStates},
+    {"CISDI", u_cisdi, "u_ECISDI", Bound::kHoleStates},
     {"CCSDSDI", nullptr, "u_ECCSDSDI"},
 };
 
@@ -262,6 +297,9 @@ BenchStates states_of(const Row* r, int Noa, int Nob, int Nva, int Nvb, bool spi
   // The reference and the single excitations start the states.
   if (r != nullptr && r->index == Bound::kSpinStates) s = {0, spin + 1, true};
   if (r != nullptr && r->index == Bound::kStates) s = {0, (spin_orbital ? spin : conserving) + 1, true, true};
+  if (r != nullptr && r->index == Bound::kHoles) s = {0, Noa + Nob, false, false, true};
+  if (r != nullptr && r->index == Bound::kHoleStates) s = {0, Noa + Nob, false, true, true};
+  if (r != nullptr && r->index == Bound::kCisStates) s = {0, (spin_orbital ? spin : conserving) + 1, true, false};
   return s;
 }
 

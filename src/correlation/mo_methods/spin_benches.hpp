@@ -18,6 +18,7 @@ struct BenchStates {
   long long states_upto;  // NE must not exceed this (0: no check)
   bool with_reference = false;  // states_upto counts the reference too
   bool index_of_states = false;  // IE must lie in 0 to NE - 1
+  bool holes = false;  // states_upto counts the occupied orbitals (ionised states)
 };
 BenchStates sci_states(const char* method, int Noa, int Nob, int Nva, int Nvb);
 BenchStates uci_states(const char* method, int Noa, int Nob, int Nva, int Nvb);

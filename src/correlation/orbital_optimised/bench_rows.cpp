@@ -7,6 +7,7 @@
 #include "correlation/orbital_optimised/bench_rows.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -79,7 +80,7 @@ int rn_bench_run(const MethodStep& s) {
   const int M = s.c.dual != 0 ? s.c.nb1 : 0;
   int stored = 0;
   if (master)
-    stored = rnCItest(hf::kS, hf::kH, hf::kW, hf::kD, s.integrals, M > 0 ? hf::kProjSfp : nullptr, M > 0 ? hf::kProjSpp : nullptr,
+    stored = rnCItest(hf::kS, hf::kH, hf::kW, hf::kD, s.integrals, hf::kSxyz, hf::kAtomFunctions, d.natom, M > 0 ? hf::kProjSfp : nullptr, M > 0 ? hf::kProjSpp : nullptr,
                       hf::kCa, hf::kEa, *s.enn, method_word(s.word), s.e, d.n, M, d.nc, d.nb - d.nc, d.na - d.nb);
   return stored != 0 ? 0 : -1;
 }
@@ -92,6 +93,18 @@ void sn_bench_check(const MethodStep& s) {
                   s.word, method_word(s.word));
   if (!v.built) not_available("theory %s: the AO-basis spin-orbital bench (%s)", s.word, v.routine);
   if (s.level >= 1) stop_together(" theory %s gives energies only: no gradient\n", s.word);
+  // The second-basis words split the virtuals by the second basis: its
+  // functions must be as many as the occupied orbitals of a spin at least
+  // and fit in the first basis.
+  if (std::strchr(s.word, '&') != nullptr) {
+    const int M = s.c.dual != 0 ? s.c.nb1 : 0;
+    if (M < s.d.na)
+      stop_together(" theory %s: the second basis has %d functions, fewer than the %d occupied orbitals\n", s.word, M,
+                    s.d.na);
+    if (M > s.d.n)
+      stop_together(" theory %s: the second basis has %d functions, more than the %d of the first\n", s.word, M,
+                    s.d.n);
+  }
   refuse_memory(s, 2 * int64_t{s.d.n}, s.d.n);
 }
 

@@ -20,6 +20,7 @@
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/projections.hpp"
@@ -326,6 +327,85 @@ void on_EHF(const char* S, const char* H, const char* V, const char* orbitals, c
   write_doubles(orbitals, 0, C, n2);
   write_doubles(energies, 0, e, n);
   arena_free(s);
+}
+
+void on_DHF(const char* H, const char* V, const char* W, const char* D, const char* P, const char* orbitals, double enn,
+            int N, int Nd, int Ns) {
+  const Shells k(N, Nd, Ns);
+  const I n = k.n, n2 = n * n, n4 = n2 * n2, occ = k.d + k.s;
+  double* h = arena_alloc<double>(9 * n2 + n4 + n4 + 2 * n);
+  double* C = h + n2;
+  double* Da = C + n2;
+  double* Db = Da + n2;
+  double* Fa = Db + n2;
+  double* Fb = Fa + n2;
+  double* Dt = Fb + n2;
+  double* w = Dt + n2;
+  double* Fk = w + n2;
+  double* v = Fk + n2;
+  double* p = v + n4;
+  double* g = p + n4;
+  double* y = g + n;
+  read_doubles(H, 0, h, n2);
+  read_doubles(V, 0, v, n4);
+  read_doubles(orbitals, 0, C, n2);
+  spin_fock(h, v, C, Da, Db, Fa, Fb, k);
+  // D = dE/dH; P = dE/dV: the Coulomb term of the total density, the
+  // exchange terms of each spin's.
+  for (I x = 0; x < n2; ++x) Dt[x] = Da[x] + Db[x];
+  for (I x = 0; x < n4; ++x) p[x] = 0.0;
+  rnci_DJ(Dt, Dt, p, N, 0.5);
+  rnci_DK(Da, Da, p, N, 0.5);
+  rnci_DK(Db, Db, p, N, 0.5);
+  // W = dE/dS through the orthonormality of the orbitals: with A_k = dE/dc_k
+  // (2 (Fa + Fb) c_d, 2 Fa c_s), W = -1/2 sum_kl (c_l . A_k) c_l c_k^T over
+  // all orbitals l, symmetrised.
+  for (I x = 0; x < n2; ++x) w[x] = 0.0;
+  for (I o = 0; o < occ; ++o) {
+    for (I x = 0; x < n2; ++x) Fk[x] = o < k.d ? 2.0 * (Fa[x] + Fb[x]) : 2.0 * Fa[x];
+    const double* c = C + o * n;
+    for (I a = 0; a < n; ++a) g[a] = dot(Fk + a * n, c, n);
+    for (I a = 0; a < n; ++a) y[a] = 0.0;
+    for (I l = 0; l < n; ++l) {
+      const double x = dot(C + l * n, g, n);
+      for (I a = 0; a < n; ++a) y[a] += x * C[l * n + a];
+    }
+    for (I a = 0; a < n; ++a)
+      for (I b = 0; b < n; ++b) w[a * n + b] -= 0.25 * (y[a] * c[b] + c[a] * y[b]);
+  }
+  std::printf(" E(D)=%15.10lf\n", dot(h, Dt, n2) + dot(v, p, n4) + enn);
+  std::fflush(stdout);
+  write_doubles(W, 0, w, n2);
+  write_doubles(D, 0, Dt, n2);
+  write_doubles(P, 0, p, n4);
+  arena_free(h);
+}
+
+void on_G_HF_test(const double* H, const double* V, const double* C, int N, int Nd, int Ns) {
+  const Shells k(N, Nd, Ns);
+  const I all = k.all();
+  double* A = arena_alloc<double>(all * all + 2 * all + 1);
+  double* x = A + all * all;
+  double* y = x + all;
+  for (I col = 0; col < all; ++col) {
+    for (I r = 0; r < all; ++r) x[r] = r == col ? 1.0 : 0.0;
+    on_GX_HF(y, y + k.ds(), y + k.ds() + k.dv(), x, x + k.ds(), x + k.ds() + k.dv(), H, V, C, N, Nd, Ns);
+    for (I r = 0; r < all; ++r) A[r + all * col] = y[r];
+  }
+  std::printf("A:\n");
+  prmat(A, int(all), int(all), 0);
+  // The antisymmetric part, zero when the coupling terms are symmetric.
+  for (I r = 0; r < all; ++r)
+    for (I c = 0; c < r; ++c) {
+      const double d = A[r + all * c] - A[c + all * r];
+      A[r + all * c] = d;
+      A[c + all * r] = -d;
+    }
+  for (I r = 0; r < all; ++r) A[r + all * r] = 0.0;
+  std::printf("A:\n");
+  prmat(A, int(all), int(all), 0);
+  std::fflush(stdout);
+  arena_free(A);
 }
 
 }  // namespace qv

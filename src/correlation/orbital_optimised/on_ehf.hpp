@@ -25,5 +25,15 @@ void on_GX_HF(double* Y_ds, double* Y_dv, double* Y_sv, const double* X_ds, cons
 // iterations without convergence the run ends with one line, no result.
 void on_EHF(const char* S, const char* H, const char* V, const char* orbitals, const char* energies, double* E,
             double enn, int N, int Nd, int Ns);
+// The diagnostic listing: the matrix of the Hessian products of every unit
+// rotation vector (column i the product with e_i; blocks ds, dv, sv), after
+// "A:", then its antisymmetric part A - A^T after a second "A:".
+void on_G_HF_test(const double* H, const double* V, const double* C, int N, int Nd, int Ns);
+// The densities of the energy at the orbitals of the orbital record (Ns = 0:
+// closed shell), full N x N and N^4 as the bench's records hold them: D =
+// dE/dH, P = dE/dV at each position, W = dE/dS through the orthonormality
+// of the orbitals (stationary ones); prints " E(D)=" (sum H D + V P + enn).
+void on_DHF(const char* H, const char* V, const char* W, const char* D, const char* P, const char* orbitals, double enn,
+            int N, int Nd, int Ns);
 
 }  // namespace qv

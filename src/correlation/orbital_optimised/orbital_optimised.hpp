@@ -16,6 +16,8 @@
 //   rn_rotvo                      plane rotations of orbital pairs
 //   rn_EHF                        closed-shell Hartree-Fock by rotation, word "HF" (rn_ehf.hpp)
 //   on_EHF, on_G_HF, on_GX_HF     open-shell Hartree-Fock by rotation, word "HF" with singly occupied orbitals (on_ehf.hpp)
+//   on_DHF                        the densities of Hartree-Fock, closed and open shell, for the gradient
+//   on_G_HF_test                  the open-shell orbital Hessian listed with its antisymmetric part (a diagnostic)
 //   on_EMP2                       open-shell MP2 with singles over semicanonical orbitals, word "MP2" (on_emp2.hpp)
 //   on_ECIS                       the Fock operator over the open-shell singles, word "CIS" (on_ecis.hpp)
 //   rn_E01CIS                     the determinant to lowest-CIS-state coupling, word "01CIS" (rn_e01cis.hpp)
@@ -23,6 +25,7 @@
 //   rn_Y_CC02, rn_YX_CC02, rn_D_CC02  its multiplier right-hand side, transposed Jacobian and AO densities
 //   rn_ECC02                      orbital-optimised CC02, word "CC02" (rn_ecc02.hpp)
 //   rn_G_CC0D, rn_GX_CC0D, rn_YX_CC0D, rn_D_CC0D  the CCD twins of the CC02 terms (rn_cc02_terms.hpp)
+//   rn_G_CC02_v, rn_Y_CC02_v, rn_GX_CC02_v, rn_D_CC02_v  the restricted CC02 terms through MO blocks (rn_cc02_v.hpp)
 //   sn_G_CC02, sn_G_CC02_v        spin-orbital CC02 energy, gradient and residual, AO-Fock and MO-block forms (sn_cc02_terms.hpp)
 //   sn_Y_CC02_v, sn_GX_CC02_v, sn_D_CC02_v  its multiplier right-hand side, Jacobian (and transpose) and AO densities
 //   sn_ECC02                      spin-orbital orbital-optimised CC02, word "SN_CC02" (sn_ecc02.hpp)
@@ -33,32 +36,57 @@
 //   un_D_CC02c_v                  its spin-summed AO densities
 //   un_ECC02c                     unrestricted orbital-optimised CC02 with core orbitals, every word "UN_" (un_ecc02c.hpp)
 //   rn_ECC0D                      orbital-optimised CCD (Brueckner CCD without a core), word "CC0D"
+//   sn_Cnv                        the virtuals ordered by their weight in a second basis (sn_eccdmp2.hpp)
+//   sn_ECCDMP2, sn_ECCSDMP2       CCD, CCSD in the second basis's virtuals with MP2 over all, words "SN_CCD&MP2", "SN_CCSD&MP2"
 //
-// Pending (the words stop as not available before the SCF): the methods of
-// the spin-orbital bench (sn_ECCDMP2,
-// sn_ECCSDMP2), the analysis options S12, RLOCAL and ATLOC, the
-// magnetic and fitted benches.
+//   rn_rlocal                     localised orthonormal AO functions, option "RLOCAL" (rn_rlocal.hpp)
+//   rn_atloc, rn_ELMP2            atom-projected local orbitals and local MP2 over them, option "ATLOC" (rn_atloc.hpp)
+//   rci_SF2T2, rci_SF2T2_n8, rci_T2_r  the MP2 operator in non-orthogonal orbitals, its pair-domain preconditioner
+//   rir_bench_word, rir_bench_check, rir_bench_run  the fitted driver's row of "RI_R_" (fitted_bench.hpp)
+//   rirCItest, rirCIInt, riVmnn1, rirCIEn  the density-fitted bench and its records
+//   rin_FJnnoo, rin_FKnnoo        fitted Coulomb and exchange of an orbital density (ri_r_ehf.hpp)
+//   rin_H1T1, rin_H1T1_n10        the fitted singlet singles product, factorised and by direct sums
+//   rin_Fnn                       the fitted Fock matrix of an orbital density
+//   ri_r_EHF, ri_r_ECIS           the fitted Fock matrix and singles matrix, words "RI_R_HF", "RI_R_CIS"
+//   rin_H1X2T1, rin_H1T12         the couplings through first-order doubles of the fitted singles (ri_r_ecis2.hpp)
+//   ri_r_ECIS2                    fitted CIS with second-order corrections, word "RI_R_CIS2"
+//   ri_test2c, ri_Cnnm, ri_Vijkl_4c  the fitting accuracy tests, word "RI_R_TEST" (ri_test2c.hpp)
+//   decomp_Vijk, localmnn         rank-one decomposition of the three-index integrals, word "RI_R_DECOMP" (decomp_vijk.hpp)
+//
+// Pending (the words stop as not available before the SCF): the analysis
+// option S12, the magnetic bench.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
 // for the layout of the integral block record, amplitude_terms for
-// the singles step (rci_T1), cc02 for the spin-orbital CC02 kernels.
+// the singles step (rci_T1) and the coupled-cluster terms of CCD&MP2 and
+// CCSD&MP2, cc02 for the spin-orbital CC02 kernels, in_memory for the SCF of
+// the fitting tests.
 #pragma once
 
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/bench_rows.hpp"
+#include "correlation/orbital_optimised/decomp_vijk.hpp"
+#include "correlation/orbital_optimised/fitted_bench.hpp"
 #include "correlation/orbital_optimised/on_ecis.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/on_emp2.hpp"
 #include "correlation/orbital_optimised/restricted_bench.hpp"
+#include "correlation/orbital_optimised/ri_r_ecis2.hpp"
+#include "correlation/orbital_optimised/ri_r_ehf.hpp"
+#include "correlation/orbital_optimised/ri_test2c.hpp"
+#include "correlation/orbital_optimised/rn_atloc.hpp"
 #include "correlation/orbital_optimised/rn_cc02_terms.hpp"
+#include "correlation/orbital_optimised/rn_cc02_v.hpp"
 #include "correlation/orbital_optimised/rn_e01cis.hpp"
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
+#include "correlation/orbital_optimised/rn_rlocal.hpp"
 #include "correlation/orbital_optimised/sn_cc02_terms.hpp"
 #include "correlation/orbital_optimised/sn_cc02c_terms.hpp"
 #include "correlation/orbital_optimised/sn_ecc02.hpp"
 #include "correlation/orbital_optimised/sn_ecc02c.hpp"
+#include "correlation/orbital_optimised/sn_eccdmp2.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"
 #include "correlation/orbital_optimised/un_cc02c_terms.hpp"
 #include "correlation/orbital_optimised/un_ecc02c.hpp"

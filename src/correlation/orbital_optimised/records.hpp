@@ -22,5 +22,22 @@ inline constexpr const char* kWmm = "ci_Wmm";      // M^2: dE/dSmm of the second
 // The packed unique two-particle density on its way into the integral block
 // record (rnCIDen, freed there): T (T + 1) / 2 doubles, T = N (N + 1) / 2.
 inline constexpr const char* kPtmp = "P_tmp";
+// The atom-projected local orbitals of the option ATLOC (rn_atloc writes,
+// rn_ELMP2 reads, the bench frees them newest first): running counts per
+// atom (natom + 1 int32) and the orbitals (N doubles each), occupied and
+// virtual.
+inline constexpr const char* kLocalNo = "ci_no";
+inline constexpr const char* kLocalCo = "ci_Co";
+inline constexpr const char* kLocalNv = "ci_nv";
+inline constexpr const char* kLocalCv = "ci_Cv";
+
+// The density-fitted bench (rirCIInt writes them, its methods read them,
+// rirCItest frees them newest first); nN = N (N + 1) / 2 pairs, M fit
+// functions.
+inline constexpr const char* kRiSnn = "ri_Snn";    // N^2: overlap
+inline constexpr const char* kRiHnn = "ri_Hnn";    // N^2: core Hamiltonian
+inline constexpr const char* kRiRnnm = "ri_Rnnm";  // M nN: (pq|m) at m nN + pq
+inline constexpr const char* kRiRmnn = "ri_Rmnn";  // M N^2: (pq|m) at (p N + q) M + m, both orders of p, q
+inline constexpr const char* kRiAmm = "ri_Amm";    // M^2: the inverse Coulomb metric of the fit basis
 
 }  // namespace qv::ao_bench

@@ -20,9 +20,11 @@
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/on_emp2.hpp"
 #include "correlation/orbital_optimised/records.hpp"
+#include "correlation/orbital_optimised/rn_atloc.hpp"
 #include "correlation/orbital_optimised/rn_e01cis.hpp"
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
+#include "correlation/orbital_optimised/rn_rlocal.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 
 namespace qv {
@@ -42,8 +44,8 @@ struct MethodWord {
 
 // Tested in order; a word may have one row per shell.
 constexpr MethodWord kWords[] = {
-    {"HF", Shell::kClosed, "rn_EHF", true},
-    {"HF", Shell::kOpen, "on_EHF", true},
+    {"HF", Shell::kClosed, "rn_EHF", true, true},
+    {"HF", Shell::kOpen, "on_EHF", true, true},
     {"MP2", Shell::kOpen, "on_EMP2", true},
     {"CIS", Shell::kAny, "on_ECIS", true, false, false},
     {"01CIS", Shell::kClosed, "rn_E01CIS", true},
@@ -51,8 +53,8 @@ constexpr MethodWord kWords[] = {
     {"CC0D", Shell::kClosed, "rn_ECC0D", true, true},
     {"PRINT", Shell::kAny, "rn_print", true, false, false},
     {"S12", Shell::kAny, "rn_S12", false},
-    {"RLOCAL", Shell::kAny, "rn_rlocal", false},
-    {"ATLOC", Shell::kAny, "rn_atloc", false},
+    {"RLOCAL", Shell::kAny, "rn_rlocal", true, false, false},
+    {"ATLOC", Shell::kClosed, "rn_atloc", true, false, false},
 };
 
 bool fits(Shell s, int Ns) { return s == Shell::kAny || (s == Shell::kClosed) == (Ns == 0); }
@@ -79,10 +81,12 @@ void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char*
   const int Nd = Nc + No;
   if (std::strcmp(word, "HF") == 0 && Ns == 0) {
     rn_EHF(Snn, Hnn, Vnnnn, orbitals, orbital_energies, E, enn, N, Nd);
+    on_DHF(Hnn, Vnnnn, ao_bench::kWnn, ao_bench::kDnn, ao_bench::kPnnnn, orbitals, enn, N, Nd, 0);
     return;
   }
   if (std::strcmp(word, "HF") == 0) {
     on_EHF(Snn, Hnn, Vnnnn, orbitals, orbital_energies, E, enn, N, Nd, Ns);
+    on_DHF(Hnn, Vnnnn, ao_bench::kWnn, ao_bench::kDnn, ao_bench::kPnnnn, orbitals, enn, N, Nd, Ns);
     return;
   }
   if (std::strcmp(word, "MP2") == 0 && Ns > 0) {
@@ -140,7 +144,8 @@ void rn_print(const char* Snn, const char* Hnn, const char* Vnnnn, int N) {
   arena_free(s);
 }
 
-int rnCItest(const char* S, const char* H, const char* W, const char* D, const char* integrals, const char* Sfp, const char* Spp,
+int rnCItest(const char* S, const char* H, const char* W, const char* D, const char* integrals, const char* Sxyz,
+             const char* offsets, int natom, const char* Sfp, const char* Spp,
              const char* orbitals, const char* orbital_energies, double enn, const char* word, double* energies,
              int N, int M, int Nc, int No, int Ns) {
   namespace ab = ao_bench;
@@ -166,6 +171,17 @@ int rnCItest(const char* S, const char* H, const char* W, const char* D, const c
   const RnVerdict v = rn_bench_word(word, Ns);
   if (v.what == RnWord::kPrint) {
     rn_print(ab::kSnn, ab::kHnn, ab::kVnnnn, N);
+  } else if (std::strcmp(word, "RLOCAL") == 0) {
+    rn_rlocal(S, Sxyz, N);
+  } else if (std::strcmp(word, "ATLOC") == 0) {
+    rn_atloc(ab::kLocalCo, ab::kLocalCv, orbitals, S, ab::kLocalNo, ab::kLocalNv, offsets, N, Nc, No, natom);
+    rn_ELMP2(ab::kSnn, ab::kHnn, ab::kVnnnn, orbitals, ab::kLocalCo, ab::kLocalCv, ab::kLocalNo, ab::kLocalNv, N, Nc,
+             No, natom);
+    // Written in the order no, Co, nv, Cv.
+    disk_free(ab::kLocalCv);
+    disk_free(ab::kLocalNv);
+    disk_free(ab::kLocalCo);
+    disk_free(ab::kLocalNo);
   } else {
     double E = 0.0;
     rnCIEnergy(ab::kSnn, ab::kHnn, ab::kVnnnn, orbitals, orbital_energies, word, &E, enn, N, Nc, No, Ns);

@@ -9,15 +9,19 @@ namespace qv {
 // One bench call on one process (the master): " Nc= No= Ns= Nv= N=" line,
 // the ci_* records created and filled, the method word run, the records
 // freed. Records of the driver: packed "S" and "H", the integral block record,
+// the moment record "Sxyz" (x, y, z first; the option "RLOCAL" reads it),
+// the first function of every atom (natom + 1 int32; the option "ATLOC"),
 // the mixed and second-basis overlaps (null when M = 0), the orbitals and
 // their energies ("Ca", "ea", which the orbital-optimised methods rewrite).
 // Returns 1 when the method stored its energy (hartree, nuclear repulsion
-// enn included) in energies[0], 0 for the option "PRINT", which prints the
-// integrals instead, and for the singles matrix, which prints only. A method that gives densities writes them over the
+// enn included) in energies[0], 0 for the options "PRINT", "RLOCAL" and
+// "ATLOC", which print the integrals, the localised functions or the local
+// MP2 iterations instead, and for the singles matrix, which prints only. A method that gives densities writes them over the
 // packed "W", "D" and the values of the integral block record (the
 // gradient's two-particle density). The word must be one the bench runs
 // (rn_bench_word).
-int rnCItest(const char* S, const char* H, const char* W, const char* D, const char* integrals, const char* Sfp, const char* Spp,
+int rnCItest(const char* S, const char* H, const char* W, const char* D, const char* integrals, const char* Sxyz,
+             const char* offsets, int natom, const char* Sfp, const char* Spp,
              const char* orbitals, const char* orbital_energies, double enn, const char* word, double* energies,
              int N, int M, int Nc, int No, int Ns);
 

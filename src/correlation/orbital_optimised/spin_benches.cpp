@@ -1,9 +1,7 @@
 // The spin-orbital and unrestricted AO-basis benches (spin_benches.hpp).
 // The method words are one table, read by the check before the SCF and by
 // the dispatch after it. Records are created in one order and freed in the
-// reverse one (the record store frees only its newest record). The methods
-// not built yet (the spin-orbital CCD&MP2 and CCSD&MP2): their rows stop as not available before
-// the SCF, so the dispatch below never reaches them.
+// reverse one (the record store frees only its newest record).
 // Tests: tests/correlation/orbital_optimised/spin_records_test.cpp (the
 // spin-orbital arrays against the spatial ones).
 #include "correlation/orbital_optimised/spin_benches.hpp"
@@ -18,6 +16,7 @@
 #include "correlation/orbital_optimised/records.hpp"
 #include "correlation/orbital_optimised/sn_ecc02.hpp"
 #include "correlation/orbital_optimised/sn_ecc02c.hpp"
+#include "correlation/orbital_optimised/sn_eccdmp2.hpp"
 #include "correlation/orbital_optimised/un_ecc02c.hpp"
 
 namespace qv {
@@ -32,8 +31,8 @@ struct Made {
 constexpr SnVerdict kSnWords[] = {
     {"sn_ECC02", true},
     {"sn_ECC02c", true},
-    {"sn_ECCDMP2", false},
-    {"sn_ECCSDMP2", false},
+    {"sn_ECCDMP2", true},
+    {"sn_ECCSDMP2", true},
 };
 constexpr const char* kSnNames[] = {"CC02", "CC02C", "CCD&MP2", "CCSD&MP2"};
 
@@ -47,7 +46,7 @@ SnVerdict sn_bench_word(const char* word) {
 
 SnVerdict un_bench_word(const char*) { return {"un_ECC02c", true}; }
 
-void snCIEnergy(const char* word, double enn, double* E, int N2, int, int Nc2, int No) {
+void snCIEnergy(const char* word, double enn, double* E, int N2, int M2, int Nc2, int No) {
   namespace ab = ao_bench;
   if (std::strcmp(word, "CC02") == 0) {
     sn_ECC02(ab::kSnn, ab::kHnn, ab::kVnnnn, ab::kCno, ab::kWnn, ab::kDnn, enn, ab::kPnnnn, E, N2, Nc2 + No);
@@ -55,6 +54,14 @@ void snCIEnergy(const char* word, double enn, double* E, int N2, int, int Nc2, i
   }
   if (std::strcmp(word, "CC02C") == 0) {
     sn_ECC02c(ab::kSnn, ab::kHnn, ab::kVnnnn, ab::kCno, ab::kWnn, ab::kDnn, enn, ab::kPnnnn, E, N2, Nc2, No);
+    return;
+  }
+  if (std::strcmp(word, "CCD&MP2") == 0) {
+    sn_ECCDMP2(ab::kSnn, ab::kHnn, ab::kVnnnn, ab::kCno, ab::kSnm, ab::kSmm, enn, E, N2, M2, Nc2, No);
+    return;
+  }
+  if (std::strcmp(word, "CCSD&MP2") == 0) {
+    sn_ECCSDMP2(ab::kSnn, ab::kHnn, ab::kVnnnn, ab::kCno, ab::kSnm, ab::kSmm, enn, E, N2, M2, Nc2, No);
     return;
   }
   const SnVerdict v = sn_bench_word(word);

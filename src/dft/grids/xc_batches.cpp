@@ -5,21 +5,11 @@
 // Phi_c) the potential matrix is Phi_0^T Q + Q^T Phi_0.
 #include "dft/grids/xc_batches.hpp"
 
-#include <algorithm>
-
 #include "dft/grids/fitted_kernels.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
-
-namespace {
-
-inline int64_t packed_at(int32_t i, int32_t j) {
-  const int64_t a = std::max(i, j), b = std::min(i, j);
-  return a * (a + 1) / 2 + b;
-}
-
-}  // namespace
 
 void xc_batch_start(XcBatch& b, int nbf, int nc) {
   b.nc = nc;
@@ -64,7 +54,7 @@ void xc_batch_density(XcBatch& b, const double* D, double* u) {
   const int64_t block = int64_t{P} * m;
   b.D.resize(int64_t{m} * m);
   for (int j = 0; j < m; ++j)
-    for (int i = 0; i < m; ++i) b.D[int64_t{j} * m + i] = D[packed_at(b.funcs[i], b.funcs[j])];
+    for (int i = 0; i < m; ++i) b.D[int64_t{j} * m + i] = D[packed_index(b.funcs[i], b.funcs[j])];
   // X^T = D Phi_0^T, point after point as the values.
   b.X.resize(block);
   mulmm_ld(b.D.data(), m, 1, b.phi.data(), m, 1, b.X.data(), m, m, m, P, 1.0, 0.0);
@@ -101,7 +91,7 @@ void xc_batch_potential(XcBatch& b, const double* v, double* F) {
   mulmm_ld(b.phi.data(), m, 1, b.Q.data(), m, -1, b.V.data(), m, m, P, m, 1.0, 0.0);
   for (int j = 0; j < m; ++j)
     for (int i = j; i < m; ++i)
-      F[packed_at(b.funcs[i], b.funcs[j])] += b.V[int64_t{j} * m + i] + b.V[int64_t{i} * m + j];
+      F[packed_index(b.funcs[i], b.funcs[j])] += b.V[int64_t{j} * m + i] + b.V[int64_t{i} * m + j];
 }
 
 }  // namespace qv

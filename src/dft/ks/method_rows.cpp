@@ -9,25 +9,43 @@ namespace qv {
 
 namespace {
 
-constexpr TheoryWord ks(const char* w, int dft, bool grid, bool fit, bool excited = false, bool analytic = false) {
-  return {.word = w,
-          .road = Road::kKohnSham,
-          .dft = dft,
-          .grid = grid,
-          .fit = fit,
-          .excited = excited,
-          .analytic = analytic};
-}
+constexpr TheoryWord ks(const char* w) { return {.word = w, .road = Road::kKohnSham, .dft = 1, .grid = true, .fit = true}; }
 
 constexpr TheoryWord kWords[] = {
-    ks("DFT", 1, true, true),
-    ks("TDDFT", 1, true, true, true),
-    ks("RIDFT", 1, true, true),
-    ks("DFT_N4", 2, true, false, false, true),
-    ks("OSDFT", 0, false, true),
-    ks("DFCIS", 1, true, true),
-    ks("LE1DFT", 1, true, true),
-    ks("LEDFT", 1, true, true),
+    {.word = "DFT",
+     .road = Road::kKohnSham,
+     .dft = 1,
+     .grid = true,
+     .fit = true,
+     .analytic_scalar = true,
+     .direct_by_default = true,
+     .no_exact_exchange = true,
+     .polarizabilities = true},
+    {.word = "TDDFT",
+     .road = Road::kKohnSham,
+     .dft = 1,
+     .grid = true,
+     .fit = true,
+     .excited = true,
+     .density_sets = 3,
+     .no_exact_exchange = true},
+    {.word = "RIDFT",
+     .road = Road::kKohnSham,
+     .dft = 1,
+     .grid = true,
+     .fit = true,
+     .first_order_scf = true,
+     .functional = "PBE1"},
+    {.word = "DFT_N4",
+     .road = Road::kKohnSham,
+     .dft = 2,
+     .grid = true,
+     .analytic = true,
+     .four_index_grid = true},
+    {.word = "OSDFT", .road = Road::kKohnSham, .fit = true, .first_order_scf = true, .density_sets = 2},
+    {.word = "DFCIS", .road = Road::kKohnSham, .dft = 1, .grid = true, .fit = true, .no_exact_exchange = true},
+    ks("LE1DFT"),
+    ks("LEDFT"),
     {.word = "DFT_CNO", .road = Road::kOther, .dft = 1, .grid = true, .fit = true},
 };
 

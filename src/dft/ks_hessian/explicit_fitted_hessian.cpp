@@ -146,8 +146,10 @@ void ExyDFa(HessianState& st) {
       copy(xs.data(), ca, m);
       copy(xs.data() + m, cb, m);
     }
-    for (int s = 0; s < ns; ++s)
-      for (int p = 0; p < m; ++p) ys[int64_t{s} * m + p] = 0.5 * c[p] - (s == 0 ? fa : fb)[p];
+    for (int s = 0; s < ns; ++s) {
+      const double* f = s == 0 ? fa : fb;
+      for (int p = 0; p < m; ++p) ys[int64_t{s} * m + p] = 0.5 * c[p] - f[p];
+    }
   }
   VbbxyDDN(H, xs.data(), ys.data(), st.fit, ns);
   add_shifted_second(st, xs.data(), ys.data(), ns);
@@ -249,8 +251,10 @@ void ExyDFa(HessianState& st) {
     if (st.closed) copy(Lp, O, X);
     add(O, K, X, 1.0);
     add(Lp, J, X, 1.0);
-    for (int s = 0; s < ns; ++s)
-      for (int p = 0; p < m; ++p) xs[int64_t{s} * m + p] = c[p] - (s == 0 ? fa : fb)[p];
+    for (int s = 0; s < ns; ++s) {
+      const double* f = s == 0 ? fa : fb;
+      for (int p = 0; p < m; ++p) xs[int64_t{s} * m + p] = c[p] - f[p];
+    }
   }
   VbbxDN(O, xs.data(), st.fit, ns, 0.0);
   subtract_shifted_images(st, O, xs.data(), ns);

@@ -180,7 +180,8 @@ int NumHess() {
       }
       evaluate(s);
       if (master) {
-        (sign > 0 ? ep : em)[k] = take_results(g, p, nn);
+        double* e = sign > 0 ? ep : em;
+        e[k] = take_results(g, p, nn);
         disk_write(sign > 0 ? numhess::kG1 : numhess::kG2, 8 * nn * k, g, 8 * nn);
         disk_write(sign > 0 ? numhess::kP1 : numhess::kP2, 8 * kProperties * k, p, 8 * kProperties);
         disk_write_int32(rec::kGridAdapt, 0);

@@ -21,6 +21,7 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -40,8 +41,6 @@ double absmax(const double* a, int64_t n) {
   for (int64_t k = 0; k < n; ++k) m = std::fmax(m, std::fabs(a[k]));
   return m;
 }
-
-int64_t pk(int64_t r, int64_t c) { return r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r; }
 
 }  // namespace
 
@@ -97,7 +96,7 @@ int mm_optim_1p(double* x, double* E, const ModelContext& c, double trust, doubl
     for (int k = 0; k < m; ++k)
       for (int64_t a = 0; a < n; ++a) {
         double t = 0;
-        for (int64_t b = 0; b < n; ++b) t += H[pk(a, b)] * T[k * n + b];
+        for (int64_t b = 0; b < n; ++b) t += H[packed_index(a, b)] * T[k * n + b];
         HT[k * n + a] = t;
       }
     for (int k = 0; k < m; ++k)
@@ -118,7 +117,7 @@ int mm_optim_1p(double* x, double* E, const ModelContext& c, double trust, doubl
       for (int64_t b = 0; b <= a; ++b) {
         double t = 0;
         for (int k = 0; k < m; ++k) t += T[k * n + a] * HT[k * n + b] + HT[k * n + a] * T[k * n + b];
-        H[pk(a, b)] -= t;
+        H[packed_index(a, b)] -= t;
       }
     diagm(H, V, e, static_cast<int>(n));
     const int64_t nm = n - m;

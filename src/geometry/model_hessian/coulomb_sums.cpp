@@ -24,6 +24,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/points.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
@@ -69,10 +70,111 @@ void mm_v00xnnii(double* E, double* G, double* V, const double* X, const double*
     for (int j = 0; j < i; ++j) pair(E, G + 3 * i, G + 3 * j, V + i, V + j, X + 3 * i, X + 3 * j, q[i], q[j]);
 }
 
+namespace {
+
+constexpr int kColumns = 128;
+
+// Up to 128 atoms of the first set as columns, with their own sums: the
+// inner loop then reads and adds without going through memory that the
+// outputs might share, four atoms at a time in the lanes of one vector.
+struct Columns {
+  double x[kColumns], y[kColumns], z[kColumns], q[kColumns];
+  double gx[kColumns], gy[kColumns], gz[kColumns], v[kColumns];
+};
+
+// Each pair takes the operations of pair() in its order, so only the order
+// of the sums differs; the lanes give the same bits on every instruction set.
+QV_LANE_CLONES
+void column_pairs(double* E, double* G2, double* V2, const double* X2, const double* q2, int N2, Columns& c, int m) {
+  const int m4 = m - m % 4;
+  double e = 0.0;
+  for (int j = 0; j < N2; ++j) {
+    const double* xb = X2 + 3 * static_cast<int64_t>(j);
+    const double qb = q2[j];
+    v4 bx, by, bz, Qb, ev, vv, gxv, gyv, gzv;
+    splat(bx, xb[0]);
+    splat(by, xb[1]);
+    splat(bz, xb[2]);
+    splat(Qb, qb);
+    splat(ev, 0.0);
+    splat(vv, 0.0);
+    splat(gxv, 0.0);
+    splat(gyv, 0.0);
+    splat(gzv, 0.0);
+    for (int i = 0; i < m4; i += 4) {
+      v4 dx, dy, dz, qa;
+      load(dx, c.x + i);
+      load(dy, c.y + i);
+      load(dz, c.z + i);
+      load(qa, c.q + i);
+      dx -= bx;
+      dy -= by;
+      dz -= bz;
+      const v4 r2 = dx * dx + dy * dy + dz * dz;
+      v4 s;
+      for (int l = 0; l < 4; ++l) s[l] = std::sqrt(r2[l]);
+      const v4 w = 1.0 / s;
+      ev += qa * Qb * w;
+      v4 va;
+      load(va, c.v + i);
+      va += Qb * w;
+      store(c.v + i, va);
+      vv += qa * w;
+      const v4 f = -qa * Qb * w * w * w;
+      v4 g;
+      load(g, c.gx + i);
+      g += f * dx;
+      store(c.gx + i, g);
+      load(g, c.gy + i);
+      g += f * dy;
+      store(c.gy + i, g);
+      load(g, c.gz + i);
+      g += f * dz;
+      store(c.gz + i, g);
+      gxv -= f * dx;
+      gyv -= f * dy;
+      gzv -= f * dz;
+    }
+    double ej = lanes(ev), vj = lanes(vv), gj[3] = {lanes(gxv), lanes(gyv), lanes(gzv)};
+    for (int i = m4; i < m; ++i) {
+      const double xa[3] = {c.x[i], c.y[i], c.z[i]};
+      double ga[3] = {0, 0, 0};
+      pair(&ej, ga, gj, &c.v[i], &vj, xa, xb, c.q[i], qb);
+      c.gx[i] += ga[0];
+      c.gy[i] += ga[1];
+      c.gz[i] += ga[2];
+    }
+    e += ej;
+    V2[j] += vj;
+    for (int k = 0; k < 3; ++k) G2[3 * static_cast<int64_t>(j) + k] += gj[k];
+  }
+  *E += e;
+}
+
+}  // namespace
+
 void mm_v00xnnij(double* E, double* G1, double* G2, double* V1, double* V2, const double* X1, const double* X2,
                  const double* q1, const double* q2, int N1, int N2) {
-  for (int j = 0; j < N2; ++j)
-    for (int i = 0; i < N1; ++i) pair(E, G1 + 3 * i, G2 + 3 * j, V1 + i, V2 + j, X1 + 3 * i, X2 + 3 * j, q1[i], q2[j]);
+  Columns c;
+  for (int i0 = 0; i0 < N1; i0 += kColumns) {
+    const int m = std::min(kColumns, N1 - i0);
+    for (int i = 0; i < m; ++i) {
+      const double* xa = X1 + 3 * static_cast<int64_t>(i0 + i);
+      c.x[i] = xa[0];
+      c.y[i] = xa[1];
+      c.z[i] = xa[2];
+      c.q[i] = q1[i0 + i];
+      c.gx[i] = c.gy[i] = c.gz[i] = c.v[i] = 0.0;
+    }
+    column_pairs(E, G2, V2, X2, q2, N2, c, m);
+    for (int i = 0; i < m; ++i) {
+      double* ga = G1 + 3 * static_cast<int64_t>(i0 + i);
+      ga[0] += c.gx[i];
+      ga[1] += c.gy[i];
+      ga[2] += c.gz[i];
+      V1[i0 + i] += c.v[i];
+    }
+  }
 }
 
 void mm_u00mmij(double* E, const double* MA, double* MB, const double* A, const double* B, int p) {

@@ -175,8 +175,12 @@ void C4xyzrr(double* out, const double* Ex, const double* Ey, const double* Ez, 
   Extra e[21];
   for (int q = 0; q < 21; ++q) {
     const Pair pr = second_pair(q);
-    ++(pr.aJ ? e[q].J : e[q].I)[pr.a];
-    ++(pr.bJ ? e[q].J : e[q].I)[pr.b];
+    // In branches: GCC 12 under the sanitizers loses the index of a subscripted
+    // conditional whose arms are arrays.
+    if (pr.aJ) ++e[q].J[pr.a];
+    else ++e[q].I[pr.a];
+    if (pr.bJ) ++e[q].J[pr.b];
+    else ++e[q].I[pr.b];
   }
   visit<4>(out, 42, rows, lx, ly, lz, idx, n, [&](const Values& f, double* o) {
     for (int c = 0; c < 2; ++c)

@@ -487,7 +487,8 @@ void fit_comparison(Hub& w) {
 // The fitted SCF: the orthogonalised SCF over the fitted overlap, Fock and
 // two-electron matrices (vo 0 over all functions, vo 4 split, vo 1 over the
 // o functions with the zeroth-order correction), started from the
-// orthogonalised fitted Fock matrix; its moments are zero.
+// orthogonalised fitted Fock matrix; its moments are zero. The tensor's
+// derivative weights are formed only for a gradient.
 void fitted_scf(Hub& w) {
   const int n = w.n, No = w.No, Nv = w.Nv, vo = w.h.vo;
   const int64_t nh = w.nh, nn = int64_t{n} * n;
@@ -501,6 +502,8 @@ void fitted_scf(Hub& w) {
   am_pSnn_1p(S, w.xyz, w.z, w.amd, w.natom);
   am_pFnn_1p(F, w.xyz, w.z, w.amd, w.natom);
   am_pVSnnnn_1p(V4, w.xyz, w.z, w.amd, w.natom);
+  int32_t* atom = arena_alloc<int32_t>(n);
+  am_pAn(atom, w.z, w.amd, w.natom);
   if (vo == 0)
     am_S12_1p(X, S, n, 0);
   else
@@ -521,19 +524,20 @@ void fitted_scf(Hub& w) {
   }
   if (vo == 1) {
     am_EscfN4s_1p(V4, Hx, Dref, Ptot, Gsum, w.C, w.e, w.energy, nullptr, w.offs, w.nfail, w.Na, w.Nb, No, w.natom,
-                  w.h.df, w.limit1(), 0, w.print);
+                  w.h.df, w.limit1(), 0, w.print, atom);
     am_Evo0N4s_1p(V4, Hx, Dref, w.C, Da, Db, D0, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.h.df, w.print);
     am_DscfN4s_1p(V4, Hx, Dref, Ptot, Da, Db, Gsum, Z, w.C, w.e, w.Na, w.Nb, No, Nv, w.h.df, w.print);
     add(Ptot, D0, nh, 1.0);
   } else {
     am_EscfN4s_1p(V4, Hx, Dref, Ptot, Gsum, w.C, w.e, w.energy, vo == 0 ? w.g0 : nullptr, w.offs, w.nfail, w.Na, w.Nb,
-                  n, w.natom, w.h.df, vo == 4 ? w.maxit : w.limit1(), 1, w.print);
+                  n, w.natom, w.h.df, vo == 4 ? w.maxit : w.limit1(), w.mode >= 2 ? 1 : 0, w.print, atom);
   }
   am_D12_1p(D, S, F, Y, X, Ptot, Dref, Gsum, n);
   if (vo == 0)
     am_W12_1p(W, S, Y, n, 0);
   else
     am_W12_1p(W, S, Y, No, Nv);
+  arena_free(atom);
   clear(w.moments, 9, 0.0);
   if (w.mode >= 2) {
     am_pExqq_1p(w.gradient, w.xyz, w.z, w.amd, w.natom);

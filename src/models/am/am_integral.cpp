@@ -7,7 +7,10 @@
 // Work items go to the process whose rank is the item's running index
 // modulo the process count (atoms; pairs (j, i), j <= i, row by row;
 // triples (j, i; k)); each block of the copy is filled by its owner alone
-// and process 0 collects the blocks in item order before it prints.
+// and process 0 collects the blocks in item order before it prints. What an
+// item's drivers print (its fit reports) is kept aside by the process that
+// runs it and printed by process 0 after the item's " atom=" line, in item
+// order: the report is the same text on any number of processes.
 //
 // Group "integral" (read on process 0):
 //   key        type          default           meaning
@@ -20,10 +23,15 @@
 //   (Fijk)
 #include "models/am/am_integral.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -49,17 +57,15 @@ constexpr int kTermBytes = 128;
 constexpr int kDistances = 1485;  // packed over atomic numbers 1..54
 constexpr int kTriplePrint = 1;   // print level of the three-centre driver
 
-// The term words and whether their driver is built in this program.
+// The term words.
 struct Term {
   const char* word;
-  bool built;
 };
-constexpr Term kFii{"Fii", true};
-constexpr Term kFij{"Fij", true};
-constexpr Term kFijk{"Fijk", true};
-constexpr Term kViijj{"Viijj", true};
-constexpr Term kEFVij{"EFVij", true};
-constexpr Term kTerms[] = {kFii, kFij, kFijk, kViijj, kEFVij};
+constexpr Term kFii{"Fii"};
+constexpr Term kFij{"Fij"};
+constexpr Term kFijk{"Fijk"};
+constexpr Term kViijj{"Viijj"};
+constexpr Term kEFVij{"EFVij"};
 
 // What every process holds of the input.
 struct Input {
@@ -95,8 +101,6 @@ void read_input(Input& in, double* distance) {
   for (int i = 0; i < in.n; ++i)
     if (in.atom[i] > amd::kMaxZ)
       refuse_in("integral", "atom = %d: an AM data file holds atomic numbers 1 to %d", in.atom[i], amd::kMaxZ);
-  for (const Term& t : kTerms)
-    if (selected(in, t) && !t.built) not_available("AM_INTEGRAL term %s", t.word);
 
   char path[rec::kNameBytes] = {};
   disk_read(rec::kBfName, 0, path, rec::kNameBytes);
@@ -128,10 +132,8 @@ int slot_of(const unsigned char* amd, int z) { return amd::get_i(amd, amd::kSlot
 AmEl element_of(const unsigned char* amd, int z) { return amd + amd::element(slot_of(amd, z)); }
 int pair_slot(const unsigned char* amd, int za, int zb) { return amd::pair_index(slot_of(amd, za), slot_of(amd, zb)); }
 
-// A group printed by process 0 while the others write their fit reports
-// could be cut by their lines: every process flushes its output before the
-// blocks are collected, and all wait for each other before and after
-// process 0 prints the group.
+// A group printed by process 0 after the others have sent their items'
+// reports: all wait for each other before and after it prints.
 void print_group(void (*printer)(const unsigned char*), const unsigned char* amd) {
   barrier();
   if (master) {
@@ -149,13 +151,96 @@ void collect(unsigned char* block, int64_t bytes, int item) {
   if (master) mpi_message(block, bytes, kMsgChar, owner, 'r');
 }
 
-void one_centre_pass(const Input& in, unsigned char* amd, const FunctionalDescriptor* xc) {
-  for (int i = 0; i < in.n; ++i) {
-    if (master) std::printf(" atom=%d\n", in.atom[i]);
-    if (i % Nproc == Iproc && selected(in, kFii))
-      am_intFii(element_of(amd, in.atom[i]), amd + amd::one_centre(slot_of(amd, in.atom[i])), xc);
+// Standard output of this process sent to an unnamed scratch file while an
+// item runs, and read back after it. A stop inside the item (its reason
+// printed last) puts standard output back and sends on what the item
+// printed, so that the reason is seen.
+struct Capture {
+  std::FILE* file;
+  int saved;
+};
+Capture active{nullptr, -1};
+
+std::string restore_output() {
+  std::fflush(stdout);
+  dup2(active.saved, fileno(stdout));
+  close(active.saved);
+  std::string text;
+  const long size = std::ftell(active.file);
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size));
+    std::rewind(active.file);
+    text.resize(std::fread(text.data(), 1, text.size(), active.file));
+  }
+  std::fclose(active.file);
+  active = {nullptr, -1};
+  return text;
+}
+
+void release_on_stop() {
+  const std::string text = restore_output();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void capture_begin() {
+  std::fflush(stdout);
+  active = {std::tmpfile(), -1};
+  if (active.file != nullptr) active.saved = dup(fileno(stdout));
+  if (active.file == nullptr || active.saved < 0 || dup2(fileno(active.file), fileno(stdout)) < 0)
+    stopf("\n AM_INTEGRAL: no scratch file for the report of a work item: %s\n", std::strerror(errno));
+  set_stop_hook(release_on_stop);
+}
+
+std::string capture_end() {
+  set_stop_hook(nullptr);
+  return restore_output();
+}
+
+// The items 0 .. count-1 of a pass: item c runs work(c) on process
+// c % Nproc; process 0 alone calls head(c), which prints the item's line,
+// and then prints what work(c) printed, item by item. On one process the
+// work prints as it goes.
+template <class Head, class Work>
+void run_items(int count, Head head, Work work) {
+  if (Nproc == 1) {
+    for (int c = 0; c < count; ++c) {
+      head(c);
+      work(c);
+    }
+    std::fflush(stdout);
+    return;
+  }
+  std::vector<std::string> text(static_cast<size_t>(count));
+  for (int c = 0; c < count; ++c) {
+    if (c % Nproc != Iproc) continue;
+    capture_begin();
+    work(c);
+    text[c] = capture_end();
+  }
+  for (int c = 0; c < count; ++c) {
+    const int owner = c % Nproc;
+    int64_t bytes = static_cast<int64_t>(text[c].size());
+    if (owner != 0 && (Iproc == owner || master)) {
+      const char op = Iproc == owner ? 's' : 'r';
+      mpi_message(&bytes, 1, kMsgInt64, master ? owner : 0, op);
+      if (master) text[c].resize(static_cast<size_t>(bytes));
+      if (bytes > 0) mpi_message(text[c].data(), bytes, kMsgChar, master ? owner : 0, op);
+    }
+    if (master) {
+      head(c);
+      std::fwrite(text[c].data(), 1, text[c].size(), stdout);
+    }
   }
   std::fflush(stdout);
+}
+
+void one_centre_pass(const Input& in, unsigned char* amd, const FunctionalDescriptor* xc) {
+  run_items(
+      in.n, [&](int i) { std::printf(" atom=%d\n", in.atom[i]); },
+      [&](int i) {
+        if (selected(in, kFii))
+          am_intFii(element_of(amd, in.atom[i]), amd + amd::one_centre(slot_of(amd, in.atom[i])), xc);
+      });
   for (int i = 0; i < in.n; ++i) collect(amd + amd::one_centre(slot_of(amd, in.atom[i])), amd::kOneCentreBytes, i);
   print_group(am_print1, amd);
 }
@@ -179,13 +264,12 @@ void contact_distances(const Input& in, const double* distance, const unsigned c
   const int np = static_cast<int>(packed_size(n));
   if (given == 0) {
     double ro[kMaxAtoms] = {};
-    for (int i = 0; i < n; ++i) {
-      if (master) std::printf(" atom=%d\n", in.atom[i]);
-      if (i % Nproc == Iproc) {
-        const AmEl e = element_of(amd, in.atom[i]);
-        am_rEij(&ro[i], e, e, 0.0);
-      }
-    }
+    run_items(
+        n, [&](int i) { std::printf(" atom=%d\n", in.atom[i]); },
+        [&](int i) {
+          const AmEl e = element_of(amd, in.atom[i]);
+          am_rEij(&ro[i], e, e, 0.0);
+        });
     mpi_message(ro, n, kMsgDouble, 0, '+');
     if (master) {
       std::printf("\nro:\n");
@@ -210,24 +294,24 @@ void contact_distances(const Input& in, const double* distance, const unsigned c
 }
 
 void pair_pass(const Input& in, unsigned char* amd, const double* roo, const FunctionalDescriptor* xc) {
-  int c = 0;
+  std::vector<int> row, column;  // item c is the pair (column[c], row[c])
   for (int i = 0; i < in.n; ++i)
-    for (int j = 0; j <= i; ++j, ++c) {
-      if (master) std::printf(" atom=%d,%d\n", in.atom[j], in.atom[i]);
-      if (c % Nproc != Iproc) continue;
-      const bool swap = in.atom[i] < in.atom[j];
-      const AmEl lead = element_of(amd, swap ? in.atom[i] : in.atom[j]);
-      const AmEl other = element_of(amd, swap ? in.atom[j] : in.atom[i]);
-      unsigned char* pair = amd + amd::pair(pair_slot(amd, in.atom[i], in.atom[j]));
-      if (selected(in, kEFVij)) am_intEFVij(roo[packed_index(i, j)], lead, other);
-      if (selected(in, kFij)) am_intFij(in.tolerance[0], lead, other, pair, xc);
-      if (selected(in, kViijj)) am_intViijj(in.tolerance[0], lead, other, pair, xc);
-    }
-  std::fflush(stdout);
-  c = 0;
-  for (int i = 0; i < in.n; ++i)
-    for (int j = 0; j <= i; ++j, ++c)
-      collect(amd + amd::pair(pair_slot(amd, in.atom[i], in.atom[j])), amd::kPairBytes, c);
+    for (int j = 0; j <= i; ++j) row.push_back(i), column.push_back(j);
+  const int count = static_cast<int>(row.size());
+  run_items(
+      count, [&](int c) { std::printf(" atom=%d,%d\n", in.atom[column[c]], in.atom[row[c]]); },
+      [&](int c) {
+        const int i = row[c], j = column[c];
+        const bool swap = in.atom[i] < in.atom[j];
+        const AmEl lead = element_of(amd, swap ? in.atom[i] : in.atom[j]);
+        const AmEl other = element_of(amd, swap ? in.atom[j] : in.atom[i]);
+        unsigned char* pair = amd + amd::pair(pair_slot(amd, in.atom[i], in.atom[j]));
+        if (selected(in, kEFVij)) am_intEFVij(roo[packed_index(i, j)], lead, other);
+        if (selected(in, kFij)) am_intFij(in.tolerance[0], lead, other, pair, xc);
+        if (selected(in, kViijj)) am_intViijj(in.tolerance[0], lead, other, pair, xc);
+      });
+  for (int c = 0; c < count; ++c)
+    collect(amd + amd::pair(pair_slot(amd, in.atom[row[c]], in.atom[column[c]])), amd::kPairBytes, c);
   print_group(am_print2, amd);
 }
 
@@ -236,22 +320,28 @@ void triple_pass(const Input& in, unsigned char* amd) {
   const auto triple = [&](int i, int j, int k) {
     return amd + amd::triple(amd::triple_index(pair_slot(amd, in.atom[i], in.atom[j]), slot_of(amd, in.atom[k]), nel));
   };
-  int c = 0;
+  struct Item {
+    int i, j, k;  // the pair (j, i), the third atom k
+  };
+  std::vector<Item> items;
   for (int i = 0; i < in.n; ++i)
     for (int j = 0; j <= i; ++j)
-      for (int k = 0; k < in.n; ++k, ++c) {
-        if (master) std::printf(" atom=%d,%d;%d\n", in.atom[j], in.atom[i], in.atom[k]);
-        if (c % Nproc != Iproc) continue;
-        const bool swap = in.atom[i] < in.atom[j];
-        const AmEl lead = element_of(amd, swap ? in.atom[i] : in.atom[j]);
-        const AmEl other = element_of(amd, swap ? in.atom[j] : in.atom[i]);
-        am_intFijk(in.tolerance[1], lead, other, element_of(amd, in.atom[k]), triple(i, j, k), in.print);
-      }
-  std::fflush(stdout);
-  c = 0;
-  for (int i = 0; i < in.n; ++i)
-    for (int j = 0; j <= i; ++j)
-      for (int k = 0; k < in.n; ++k, ++c) collect(triple(i, j, k), amd::kTripleBytes, c);
+      for (int k = 0; k < in.n; ++k) items.push_back({i, j, k});
+  const int count = static_cast<int>(items.size());
+  run_items(
+      count,
+      [&](int c) {
+        const Item& t = items[c];
+        std::printf(" atom=%d,%d;%d\n", in.atom[t.j], in.atom[t.i], in.atom[t.k]);
+      },
+      [&](int c) {
+        const Item& t = items[c];
+        const bool swap = in.atom[t.i] < in.atom[t.j];
+        const AmEl lead = element_of(amd, swap ? in.atom[t.i] : in.atom[t.j]);
+        const AmEl other = element_of(amd, swap ? in.atom[t.j] : in.atom[t.i]);
+        am_intFijk(in.tolerance[1], lead, other, element_of(amd, in.atom[t.k]), triple(t.i, t.j, t.k), in.print);
+      });
+  for (int c = 0; c < count; ++c) collect(triple(items[c].i, items[c].j, items[c].k), amd::kTripleBytes, c);
   print_group(am_print3, amd);
 }
 

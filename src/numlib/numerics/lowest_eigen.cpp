@@ -120,11 +120,17 @@ bool davidson_low(const BlockProduct& product, const double* d, double* V, doubl
   }
   int L = k, added = k;
   bool converged = false;
+  // X^T A X kept between steps: only the rows of the vectors added since
+  // (all of them after a collapse) are formed again.
+  std::vector<double> XAX;
+  int kept_rows = 0;
   for (int step = 0; step < kMaxSteps; ++step) {
     product(X.data() + (L - added) * n, AX.data() + (L - added) * n, added);
-    G.assign(packed_size(L), 0.0);
-    for (int i = 0; i < L; ++i)
-      for (int j = 0; j <= i; ++j) G[packed_size(i) + j] = dot(X.data() + i * n, AX.data() + j * n, n);
+    XAX.resize(packed_size(L));
+    for (int i = kept_rows; i < L; ++i)
+      for (int j = 0; j <= i; ++j) XAX[packed_size(i) + j] = dot(X.data() + i * n, AX.data() + j * n, n);
+    kept_rows = L;
+    G.assign(XAX.begin(), XAX.end());
     U.assign(int64_t{L} * L, 0.0);
     jacdiag(G.data(), U.data(), theta.data(), L, 0);
     ordev(U.data(), theta.data(), L, L, 1);
@@ -163,6 +169,7 @@ bool davidson_low(const BlockProduct& product, const double* d, double* V, doubl
       std::copy(V, V + int64_t{k} * n, X.begin());
       std::copy(R.begin(), R.end(), AX.begin());
       L = k;
+      kept_rows = 0;
     }
     added = 0;
     for (int j : open) {

@@ -48,6 +48,15 @@ struct TheoryWord {
   bool scf_pending = false;  // its SCF class's solver is not built for it yet
   bool excited = false;      // "$control state" counts excited states from 1
   bool analytic = false;     // its gradient is analytic by default
+  // Kohn-Sham input settings.
+  bool analytic_scalar = false;        // analytic by default in the one- and scalar-component forms ("four" 0, 1)
+  bool first_order_scf = false;        // its SCF's default procedure is the first-order one
+  int density_sets = 1;                // density and Fock sets the SCF keeps per spin
+  bool direct_by_default = false;      // "$integral direct" defaults to 1
+  const char* functional = nullptr;    // the default functional (else PBE, or HF without "$dft")
+  bool no_exact_exchange = false;      // its fitted SCF has no exact exchange: hybrids are refused
+  bool polarizabilities = false;       // one-component form: dynamic polarisabilities at the wavelengths given
+  bool four_index_grid = false;        // the grid's accuracies and cutoffs of the four-index energy
 };
 
 // What the method rows test besides the word.

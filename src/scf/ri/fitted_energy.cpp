@@ -100,9 +100,17 @@ const char* sd_method(const char* word) {
   return nullptr;
 }
 
+// The words of the density-fitted AO-basis bench.
+bool bench_word(const char* word) { return std::strncmp(word, "RI_R_", 5) == 0; }
+
 // What this driver cannot give yet stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, int procedure, int four, int restricted, int na,
-                int nb, int nc, int n, bool esp_steps, const FittedSd* sd) {
+                int nb, int nc, int n, int nfit, bool esp_steps, const FittedSd* sd, const FittedBench* bench) {
+  if (bench_word(word)) {
+    if (bench == nullptr) not_available("theory %s: the density-fitted AO-basis bench", word);
+    if (four != 0) stop_together(" theory %s needs the non-relativistic Hamiltonian, not \"four\"=%d\n", word, four);
+    bench->check(word, level, restricted, na, nb, nc, n, nfit, c.direct);
+  }
   if (const char* m = sd_method(word)) {
     if (sd == nullptr || sd->serves(m) == 0) not_available("theory %s with density fitting", word);
     if (restricted == 0 || na != nb) stop_together(" %s needs a closed-shell reference\n", word);
@@ -141,7 +149,7 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
     stop_together(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
   if (mp2df && four != 0) stop_together(" %s needs the non-relativistic Hamiltonian, not \"four\"=%d\n", word, four);
   if (!is(word, "RIHF") && !is(word, "RIHFDF") && !mp2 && !cis && !mp2df && !analysis_only(word) &&
-      sd_method(word) == nullptr) {
+      sd_method(word) == nullptr && !bench_word(word)) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
     not_available("theory %s with density fitting", word);
@@ -272,7 +280,7 @@ void riintV(const char* molecule, const char* basis, const char* fit, const char
   arena_free(mol);
 }
 
-void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const FittedSd* sd) {
+void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const FittedSd* sd, const FittedBench* bench) {
   // Control records.
   ScfControl c{};
   const ScfData d = read_scf_controls(c);
@@ -286,7 +294,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   const int nstates = std::max(c.state[2], 1);
   char word[rec::kWordBytes] = {};
   std::strncpy(word, theory, sizeof word - 1);
-  check_word(word, level, c, procedure, four, restricted, na, nb, nc, n, esp != nullptr, sd);
+  check_word(word, level, c, procedure, four, restricted, na, nb, nc, n, nfit, esp != nullptr, sd, bench);
   const bool direct = c.direct != 0;
   int32_t naux = master ? disk_read_int32(basis_rec::kEspNa) : 0;  // auxiliary charges of "Basis3"
   mpi_message(&naux, 1, kMsgInt32, 0, 'b');
@@ -337,6 +345,13 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   }
   diagSnn(hf::kS, hf::kS12, n);
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0.0, 0);
+  if (bench_word(word)) {
+    // The bench's fitting tests read the metric itself beside its inverse.
+    double* metric = arena_alloc<double>(mp);
+    disk_read(fit::kMetric, 0, metric, 8 * mp);
+    disk_write(fit::kMetric, 8 * fit::kMetricSlot * mp, metric, 8 * mp);
+    arena_free(metric);
+  }
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut, level == 1);
   const char* index = direct ? nullptr : fit::kIndex;
   const char* values = direct ? nullptr : fit::kValues;
@@ -391,6 +406,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   if (gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 1, invert, vcut);
 
   save_scf_orbitals(n, nc, na, nb, restricted);
+  if (bench_word(word) && master) bench->run(word, enn, natom, nfit, n, nc, na);
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, n, nc, na - nc);
   if (is(word, "RIHFDF"))
     df_Vnn(rec::kMolecule, fit::kBasis, rec::kGridRecord, rec::kGridW, hf::kDa, hf::kDb, fit::kPotentialsA,

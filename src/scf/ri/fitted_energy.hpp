@@ -29,13 +29,25 @@ struct FittedSd {
               int state, int M, const double* conv);
 };
 
+// The density-fitted AO-basis bench ("RI_R_<method>") lives on a floor
+// above this driver: its caller hands it in. check refuses, before any
+// integral, what the bench cannot run (word, level, restricted, na, nb, nc,
+// n, fit size, direct); run takes the driver's records after the SCF with
+// the orbitals core first (master: word, nuclear repulsion, atoms, fit
+// size, n, nc, na).
+struct FittedBench {
+  void (*check)(const char* word, int level, int restricted, int na, int nb, int nc, int n, int nfit, int direct);
+  void (*run)(const char* word, double enn, int natom, int nfit, int n, int nc, int na);
+};
+
 // Density-fitted HF-family energy over the fit basis "Basis2" for the theory
 // word and level (0 energy); hartree. With auxiliary charges of "Basis3"
 // ("esp_na" > 0) it adds their potential to "H", writes their metric
 // "esp_V" and the projections "esp_va" of the density. Without esp steps an
 // "$espmap" stops; without sd the fitted singles-doubles words stop before
-// the SCF. Collective.
-void Energy_HF2RI(const char* theory, int level, const EspSteps* esp = nullptr, const FittedSd* sd = nullptr);
+// the SCF, without bench the words "RI_R_". Collective.
+void Energy_HF2RI(const char* theory, int level, const EspSteps* esp = nullptr, const FittedSd* sd = nullptr,
+                  const FittedBench* bench = nullptr);
 // Shell-pair estimates, the atom-to-process plan (Kpr, Krr; master) and,
 // when named, the fit-shell table (every process), the nuclear attraction
 // of every fit function (master), each process's two-centre fit records

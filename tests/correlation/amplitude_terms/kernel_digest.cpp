@@ -11,8 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_fifth_order.hpp"
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_source_terms.hpp"
 
 namespace {
 
@@ -64,6 +71,27 @@ struct Kernel {
   const char* name;
   std::function<void(Random&, Outputs&)> run;
 };
+
+// The fifth-order triples terms: factorised triples from Avooo, Avvvo and T2,
+// one two-electron block of n elements.
+void h3t3a(Random& r, Outputs& o, std::size_t n,
+           void (*kernel)(double*, double*, const double*, const double*, const double*, const double*, int, int)) {
+  Vec ao = r.vec(p4(Nv, No, No, No)), av = r.vec(p4(Nv, Nv, Nv, No)), t2 = r.vec(ov * ov), g = r.vec(n);
+  o.blocks.reserve(2);
+  double* Hvooo = o.out("Hvooo", p4(Nv, No, No, No));
+  double* Hvvvo = o.out("Hvvvo", p4(Nv, Nv, Nv, No));
+  kernel(Hvooo, Hvvvo, ao.data(), av.data(), t2.data(), g.data(), No, Nv);
+}
+
+// The triples sources from T2, Rvooo and Rvvvo into pre-filled Gvooo, Gvvvo.
+void g32ta(Random& r, Outputs& o,
+           void (*kernel)(double*, double*, const double*, const double*, const double*, int, int)) {
+  Vec t2 = r.vec(ov * ov), ro = r.vec(p4(Nv, No, No, No)), rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(2);
+  double* Gvooo = o.out("Gvooo", p4(Nv, No, No, No));
+  double* Gvvvo = o.out("Gvvvo", p4(Nv, Nv, Nv, No));
+  kernel(Gvooo, Gvvvo, t2.data(), ro.data(), rv.data(), No, Nv);
+}
 
 const std::vector<Kernel>& kernels() {
   static const std::vector<Kernel> table = {
@@ -252,6 +280,163 @@ const std::vector<Kernel>& kernels() {
                       fddb.data(), fsda.data(), fssa.data(), fssb.data(), fvsb.data(), fvva.data(), fvvb.data(), Nd,
                       Ns, Nv);
        }},
+      {"sci_H12T12",
+       [](Random& r, Outputs& o) {
+         Vec x1 = r.vec(ov), x2 = r.vec(ov * ov), t1 = r.vec(ov), t2 = r.vec(ov * ov), foo = r.vec(No * No),
+             fvv = r.vec(Nv * Nv), roooo = r.vec(p4(No, No, No, No)), rvovo = r.vec(ov * ov),
+             rvvvv = r.vec(p4(Nv, Nv, Nv, Nv));
+         const bool all = o.with_optional;
+         o.blocks.reserve(2);
+         double* Y1 = o.out("Y1", ov);
+         double* Y2 = o.out("Y2", ov * ov);
+         qv::sci_H12T12(Y1, Y2, x1.data(), x2.data(), t1.data(), t2.data(), all ? foo.data() : nullptr,
+                        all ? fvv.data() : nullptr, roooo.data(), rvovo.data(), rvvvv.data(), No, Nv);
+       }},
+      {"rci_H12T12",
+       [](Random& r, Outputs& o) {
+         Vec x1 = r.vec(ov), x2 = r.vec(ov * ov), t1 = r.vec(ov), t2 = r.vec(ov * ov), foo = r.vec(No * No),
+             fvv = r.vec(Nv * Nv), roooo = r.vec(p4(No, No, No, No)), rvovo = r.vec(ov * ov), rvvoo = r.vec(ov * ov),
+             rvvvv = r.vec(p4(Nv, Nv, Nv, Nv));
+         const bool all = o.with_optional;
+         o.blocks.reserve(2);
+         double* Y1 = o.out("Y1", ov);
+         double* Y2 = o.out("Y2", ov * ov);
+         qv::rci_H12T12(Y1, Y2, x1.data(), x2.data(), t1.data(), t2.data(), all ? foo.data() : nullptr,
+                        all ? fvv.data() : nullptr, roooo.data(), rvovo.data(), rvvoo.data(), rvvvv.data(), No, Nv);
+       }},
+      {"uci_H12T12",
+       [](Random& r, Outputs& o) {
+         Vec x1a = r.vec(oova), x1b = r.vec(oovb), x2aa = r.vec(oova * oova), x2bb = r.vec(oovb * oovb),
+             x2ab = r.vec(oova * oovb), t1a = r.vec(oova), t1b = r.vec(oovb), t2aa = r.vec(oova * oova),
+             t2bb = r.vec(oovb * oovb), t2ab = r.vec(oova * oovb), fooa = r.vec(Noa * Noa), foob = r.vec(Nob * Nob),
+             fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb), oaa = r.vec(p4(Noa, Noa, Noa, Noa)),
+             obb = r.vec(p4(Nob, Nob, Nob, Nob)), oab = r.vec(p4(Noa, Nob, Noa, Nob)), raa = r.vec(oova * oova),
+             rbb = r.vec(oovb * oovb), rab = r.vec(p4(Nva, Nob, Nva, Nob)), rba = r.vec(p4(Nvb, Noa, Nvb, Noa)),
+             dab = r.vec(oova * oovb), vaa = r.vec(p4(Nva, Nva, Nva, Nva)), vbb = r.vec(p4(Nvb, Nvb, Nvb, Nvb)),
+             vab = r.vec(p4(Nva, Nvb, Nva, Nvb));
+         // Every Fock block given: the unrestricted form reads them all.
+         o.blocks.reserve(5);
+         double* Y1a = o.out("Y1a", oova);
+         double* Y1b = o.out("Y1b", oovb);
+         double* Y2aa = o.out("Y2aa", oova * oova);
+         double* Y2bb = o.out("Y2bb", oovb * oovb);
+         double* Y2ab = o.out("Y2ab", oova * oovb);
+         qv::uci_H12T12(Y1a, Y1b, Y2aa, Y2bb, Y2ab, x1a.data(), x1b.data(), x2aa.data(), x2bb.data(), x2ab.data(),
+                        t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), fooa.data(), foob.data(),
+                        fvva.data(), fvvb.data(), oaa.data(), obb.data(), oab.data(),
+                        raa.data(), rbb.data(), rab.data(), rba.data(), dab.data(), vaa.data(), vbb.data(), vab.data(),
+                        Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_H3T1",
+       [](Random& r, Outputs& o) {
+         Vec t = r.vec(ov), rvvoo = r.vec(ov * ov);
+         qv::sci_H3T1(o.out("G3", ov * ov * ov), t.data(), rvvoo.data(), No, Nv);
+       }},
+      {"uci_H3T1",
+       [](Random& r, Outputs& o) {
+         Vec ta = r.vec(oova), tb = r.vec(oovb), raa = r.vec(oova * oova), rbb = r.vec(oovb * oovb),
+             rab = r.vec(oova * oovb);
+         o.blocks.reserve(4);
+         double* G3aaa = o.out("G3aaa", oova * oova * oova);
+         double* G3bbb = o.out("G3bbb", oovb * oovb * oovb);
+         double* G3aab = o.out("G3aab", oova * oova * oovb);
+         double* G3abb = o.out("G3abb", oova * oovb * oovb);
+         qv::uci_H3T1(G3aaa, G3bbb, G3aab, G3abb, ta.data(), tb.data(), raa.data(), rbb.data(), rab.data(), Noa, Nob,
+                      Nva, Nvb);
+       }},
+      {"rci_H3T1",
+       [](Random& r, Outputs& o) {
+         Vec t = r.vec(ov), rvvoo = r.vec(ov * ov);
+         qv::rci_H3T1(o.out("G3", ov * ov * ov), t.data(), rvvoo.data(), No, Nv);
+       }},
+      {"sci_H1T3",
+       [](Random& r, Outputs& o) {
+         Vec t3 = r.vec(ov * ov * ov), rvvoo = r.vec(ov * ov);
+         qv::sci_H1T3(o.out("G1", ov), t3.data(), rvvoo.data(), No, Nv);
+       }},
+      {"uci_H1T3",
+       [](Random& r, Outputs& o) {
+         Vec taaa = r.vec(oova * oova * oova), tbbb = r.vec(oovb * oovb * oovb), taab = r.vec(oova * oova * oovb),
+             tabb = r.vec(oova * oovb * oovb), raa = r.vec(oova * oova), rbb = r.vec(oovb * oovb),
+             rab = r.vec(oova * oovb);
+         o.blocks.reserve(2);
+         double* G1a = o.out("G1a", oova);
+         double* G1b = o.out("G1b", oovb);
+         qv::uci_H1T3(G1a, G1b, taaa.data(), tbbb.data(), taab.data(), tabb.data(), raa.data(), rbb.data(),
+                      rab.data(), Noa, Nob, Nva, Nvb);
+       }},
+      {"rci_H1T3",
+       [](Random& r, Outputs& o) {
+         Vec t3 = r.vec(ov * ov * ov), rvvoo = r.vec(ov * ov);
+         qv::rci_H1T3(o.out("G1", ov), t3.data(), rvvoo.data(), No, Nv);
+       }},
+      {"sci_H3T2",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(ov * ov), f = r.vec(ov), ro = r.vec(ov * No * No), rv = r.vec(ov * Nv * Nv);
+         qv::sci_H3T2(o.out("G3", ov * ov * ov), t2.data(), f.data(), ro.data(), rv.data(), No, Nv);
+       }},
+      {"rci_H3T2",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(ov * ov), f = r.vec(ov), ro = r.vec(ov * No * No), rv = r.vec(ov * Nv * Nv);
+         qv::rci_H3T2(o.out("G3", ov * ov * ov), t2.data(), f.data(), ro.data(), rv.data(), No, Nv);
+       }},
+      {"sci_H2T3",
+       [](Random& r, Outputs& o) {
+         Vec t3 = r.vec(ov * ov * ov), f = r.vec(ov), ro = r.vec(ov * No * No), rv = r.vec(ov * Nv * Nv);
+         qv::sci_H2T3(o.out("G2", ov * ov), t3.data(), f.data(), ro.data(), rv.data(), No, Nv);
+       }},
+      {"rci_H2T3",
+       [](Random& r, Outputs& o) {
+         Vec t3 = r.vec(ov * ov * ov), f = r.vec(ov), ro = r.vec(ov * No * No), rv = r.vec(ov * Nv * Nv);
+         qv::rci_H2T3(o.out("G2", ov * ov), t3.data(), f.data(), ro.data(), rv.data(), No, Nv);
+       }},
+      {"uci_H3T2",
+       [](Random& r, Outputs& o) {
+         Vec taa = r.vec(oova * oova), tbb = r.vec(oovb * oovb), tab = r.vec(oova * oovb), fa = r.vec(oova),
+             fb = r.vec(oovb), oaa = r.vec(p4(Nva, Noa, Noa, Noa)), obb = r.vec(p4(Nvb, Nob, Nob, Nob)),
+             oab = r.vec(p4(Nva, Nob, Noa, Nob)), oba = r.vec(p4(Nvb, Noa, Nob, Noa)),
+             vaa = r.vec(p4(Nva, Nva, Nva, Noa)), vbb = r.vec(p4(Nvb, Nvb, Nvb, Nob)),
+             vab = r.vec(p4(Nva, Nvb, Nva, Nob)), vba = r.vec(p4(Nvb, Nva, Nvb, Noa));
+         o.blocks.reserve(4);
+         double* G3aaa = o.out("G3aaa", oova * oova * oova);
+         double* G3bbb = o.out("G3bbb", oovb * oovb * oovb);
+         double* G3aab = o.out("G3aab", oova * oova * oovb);
+         double* G3abb = o.out("G3abb", oova * oovb * oovb);
+         qv::uci_H3T2(G3aaa, G3bbb, G3aab, G3abb, taa.data(), tbb.data(), tab.data(), fa.data(), fb.data(),
+                      oaa.data(), obb.data(), oab.data(), oba.data(), vaa.data(), vbb.data(), vab.data(), vba.data(),
+                      Noa, Nob, Nva, Nvb);
+       }},
+      {"uci_H2T3",
+       [](Random& r, Outputs& o) {
+         Vec taaa = r.vec(oova * oova * oova), tbbb = r.vec(oovb * oovb * oovb), taab = r.vec(oova * oova * oovb),
+             tabb = r.vec(oova * oovb * oovb), fa = r.vec(oova), fb = r.vec(oovb),
+             oaa = r.vec(p4(Nva, Noa, Noa, Noa)), obb = r.vec(p4(Nvb, Nob, Nob, Nob)),
+             oab = r.vec(p4(Nva, Nob, Noa, Nob)), oba = r.vec(p4(Nvb, Noa, Nob, Noa)),
+             vaa = r.vec(p4(Nva, Nva, Nva, Noa)), vbb = r.vec(p4(Nvb, Nvb, Nvb, Nob)),
+             vab = r.vec(p4(Nva, Nvb, Nva, Nob)), vba = r.vec(p4(Nvb, Nva, Nvb, Noa));
+         o.blocks.reserve(3);
+         double* G2aa = o.out("G2aa", oova * oova);
+         double* G2bb = o.out("G2bb", oovb * oovb);
+         double* G2ab = o.out("G2ab", oova * oovb);
+         qv::uci_H2T3(G2aa, G2bb, G2ab, taaa.data(), tbbb.data(), taab.data(), tabb.data(), fa.data(), fb.data(),
+                      oaa.data(), obb.data(), oab.data(), oba.data(), vaa.data(), vbb.data(), vab.data(), vba.data(),
+                      Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_H2T11",
+       [](Random& r, Outputs& o) {
+         Vec x1 = r.vec(ov), y1 = r.vec(ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv),
+             roooo = r.vec(p4(No, No, No, No)), rvovo = r.vec(ov * ov), rvvvv = r.vec(p4(Nv, Nv, Nv, Nv));
+         const double x = r.next();
+         qv::sci_H2T11(o.out("R2", ov * ov), x1.data(), y1.data(), foo.data(), fvv.data(), roooo.data(), x,
+                       rvovo.data(), rvvvv.data(), No, Nv);
+       }},
+      {"sci_H3T3A_oooo",
+       [](Random& r, Outputs& o) { h3t3a(r, o, p4(No, No, No, No), qv::sci_H3T3A_oooo); }},
+      {"sci_H3T3A_vvvv",
+       [](Random& r, Outputs& o) { h3t3a(r, o, p4(Nv, Nv, Nv, Nv), qv::sci_H3T3A_vvvv); }},
+      {"sci_H3T3A_vovo", [](Random& r, Outputs& o) { h3t3a(r, o, ov * ov, qv::sci_H3T3A_vovo); }},
+      {"sci_G32TA", [](Random& r, Outputs& o) { g32ta(r, o, qv::sci_G32TA); }},
+      {"sci_G32TA_n7", [](Random& r, Outputs& o) { g32ta(r, o, qv::sci_G32TA_n7); }},
   };
   return table;
 }
@@ -260,6 +445,7 @@ const std::vector<Kernel>& kernels() {
 
 // With a kernel name, only that kernel.
 int main(int argc, char** argv) {
+  qv::memm(nullptr, std::uint64_t{1} << 24, 0);
   int found = 0;
   for (const Kernel& k : kernels()) {
     if (argc > 1 && std::strcmp(argv[1], k.name) != 0) continue;

@@ -106,5 +106,33 @@ TEST_F(BilinearTerms, RestrictedIsTheClosedShellBlockOfSpinOrbital) {
   EXPECT_LT(d2, 1e-12 * max_abs(r2));
 }
 
+// The matrix-product form against the loops, on general doubles (no pair
+// symmetry) and targets that already hold values.
+TEST_F(BilinearTerms, RestrictedMatrixProductsAreTheLoops) {
+  const I No = 3, Nv = 4;
+  const SpinSystem s = closed_system(No + Nv, No, 7320);
+  const Vec x1 = random_vec(Nv * No, 7321), x2 = random_vec(Nv * Nv * No * No, 7322),
+            y2 = random_vec(Nv * Nv * No * No, 7323), r10 = random_vec(Nv * No, 7324),
+            r20 = random_vec(Nv * Nv * No * No, 7325);
+  Vec r1 = r10, r2 = r20, m1 = r10, m2 = r20;
+  rci_H12T2(r1.data(), r2.data(), x1.data(), x2.data(), y2.data(), s.u_fock("vo", 'a').data(), -0.6,
+            s.r_block("vooo").data(), s.r_block("vvvo").data(), int(No), int(Nv));
+  rci_H12T2_mm(m1.data(), m2.data(), x1.data(), x2.data(), y2.data(), s.u_fock("vo", 'a').data(), -0.6,
+               s.r_block("vooo").data(), s.r_block("vvvo").data(), int(No), int(Nv));
+  double d1 = 0, d2 = 0, t1 = 0, t2 = 0;
+  for (size_t k = 0; k < r1.size(); ++k) {
+    d1 = std::max(d1, std::fabs(r1[k] - m1[k]));
+    t1 = std::max(t1, std::fabs(r1[k] - r10[k]));
+  }
+  for (size_t k = 0; k < r2.size(); ++k) {
+    d2 = std::max(d2, std::fabs(r2[k] - m2[k]));
+    t2 = std::max(t2, std::fabs(r2[k] - r20[k]));
+  }
+  ASSERT_GT(t1, 1e-1);
+  ASSERT_GT(t2, 1e-1);
+  EXPECT_LT(d1, 1e-13 * t1);
+  EXPECT_LT(d2, 1e-13 * t2);
+}
+
 }  // namespace
 }  // namespace qv

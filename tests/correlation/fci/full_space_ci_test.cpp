@@ -349,7 +349,7 @@ TEST_F(FullSpaceCi, FirstOrderDensitiesEqualDifferences) {
 }
 
 // Held roots: with the dense limit lowered, the complete layout keeps only
-// its lowest roots (diagm_low) and E1FCINN solves the response equations
+// its lowest roots (Davidson over ciHMMT) and E1FCINN solves the response equations
 // for the rest. Energies, densities and first-order densities equal those
 // of the whole spectrum, for one state, a weighted pair (the states of the
 // lowest spin) and a transition; the held vectors are eigenvectors with

@@ -1,4 +1,4 @@
-// The CISD drivers against a brute-force determinant CI over the same
+// The CISD and CCSD-state drivers against a brute-force determinant CI over the same
 // singles-and-doubles space of a model with four electrons in eight spin
 // orbitals (where CISD is not yet the full CI), non-canonical so that the
 // Fock vo block couples the reference and the singles; the closed-shell
@@ -7,18 +7,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/in_core/ccsd_drivers.hpp"
+#include "correlation/in_core/ccsdsd_drivers.hpp"
+#include "correlation/in_core/cis2_drivers.hpp"
+#include "correlation/in_core/cis2i_drivers.hpp"
+#include "correlation/in_core/cis2dt_drivers.hpp"
+#include "correlation/in_core/cis3_drivers.hpp"
+#include "correlation/in_core/ccsdt_drivers.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
+#include "correlation/in_core/cisdtq_drivers.hpp"
+#include "correlation/in_core/spin_ccsd.hpp"
+#include "correlation/ionised/ionised.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -120,21 +135,11 @@ bool create(uint32_t& d, int p, double& sign) {
   return true;
 }
 
-// The eigenvalues of H - E(reference) over the determinants at most `level`
-// excitations from the reference, H built from h = f - sum_i <pi||qi>;
-// with `same_ms` only those with the reference's number of alpha electrons.
-std::vector<double> determinant_ci(const SpinModel& s, int level, bool same_ms = false) {
-  const uint32_t ref = (1u << s.no) - 1;
-  uint32_t alpha = 0;
-  for (int p = 0; p < s.n; ++p) alpha |= (s.spin[p] == 0 ? 1u : 0u) << p;
-  std::vector<uint32_t> dets;
+// H - E(reference) over the determinants `dets` (full, column J the image
+// of dets[J]), built from h = f - sum_i <pi||qi>.
+std::vector<double> determinant_hamiltonian(const SpinModel& s, const std::vector<uint32_t>& dets) {
   std::map<uint32_t, int> at;
-  for (uint32_t d = 0; d < (1u << s.n); ++d)
-    if (std::popcount(d) == s.no && std::popcount(d & ~ref) <= level &&
-        (!same_ms || std::popcount(d & alpha) == std::popcount(ref & alpha))) {
-      at[d] = static_cast<int>(dets.size());
-      dets.push_back(d);
-    }
+  for (size_t k = 0; k < dets.size(); ++k) at[dets[k]] = static_cast<int>(k);
   const int N = static_cast<int>(dets.size());
   std::vector<double> h(int64_t{s.n} * s.n);
   for (int p = 0; p < s.n; ++p)
@@ -167,10 +172,36 @@ std::vector<double> determinant_ci(const SpinModel& s, int level, bool same_ms =
             if (auto it = at.find(d); it != at.end())
               H[it->second + int64_t{N} * J] += 0.25 * sg * s.anti(p, q, r, t);
           }
+    H[J + int64_t{N} * J] -= eref;
   }
+  return H;
+}
+
+// The determinants with s.no - removed electrons at most `level` particles
+// from the reference; with `same_ms` only those of the reference's alpha count.
+std::vector<uint32_t> determinants(const SpinModel& s, int level, bool same_ms, int removed) {
+  const uint32_t ref = (1u << s.no) - 1;
+  uint32_t alpha = 0;
+  for (int p = 0; p < s.n; ++p) alpha |= (s.spin[p] == 0 ? 1u : 0u) << p;
+  std::vector<uint32_t> dets;
+  for (uint32_t d = 0; d < (1u << s.n); ++d)
+    if (std::popcount(d) == s.no - removed && std::popcount(d & ~ref) <= level &&
+        (!same_ms || std::popcount(d & alpha) == std::popcount(ref & alpha)))
+      dets.push_back(d);
+  return dets;
+}
+
+// The eigenvalues of H - E(reference) over the determinants at most `level`
+// excitations from the reference; with `same_ms` only those with the
+// reference's number of alpha electrons; with `removed` electrons fewer than
+// the reference (the ion, its energies above the reference determinant).
+std::vector<double> determinant_ci(const SpinModel& s, int level, bool same_ms = false, int removed = 0) {
+  const std::vector<uint32_t> dets = determinants(s, level, same_ms, removed);
+  const int N = static_cast<int>(dets.size());
+  const std::vector<double> H = determinant_hamiltonian(s, dets);
   std::vector<double> A, V(int64_t{N} * N), e(N);
   for (int k = 0; k < N; ++k)
-    for (int l = 0; l <= k; ++l) A.push_back(H[k + int64_t{N} * l] - (k == l ? eref : 0.0));
+    for (int l = 0; l <= k; ++l) A.push_back(H[k + int64_t{N} * l]);
   diagm(A.data(), V.data(), e.data(), N);
   return e;
 }
@@ -314,6 +345,59 @@ TEST_F(Cisd, RestrictedDensitiesAreEnergyDerivatives) {
                               energy, 2e-7);
 }
 
+// Strong coupling: the integrals of a six-orbital model scaled up. At twice
+// the integrals (|T| = 0.74) the ground state takes most of its passes and
+// gives the determinant CI; at three times (|T| = 1.6) it reaches its pass
+// limit above the threshold and gives no energy.
+struct StrongModel {
+  MoModel m;
+  SpinModel s;
+  const char* in[9] = {"s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv"};
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  const char* D[9] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"};
+  static MoModel scaled(double f) {
+    MoModel m(3, 3, false, 7);
+    for (double& x : m.eri) x *= f;
+    return m;
+  }
+  explicit StrongModel(double f) : m(scaled(f)), s(m) {
+    put_spin(s);
+    put_restricted(m, r);
+    const int64_t o = s.no, v = s.nv;
+    const int64_t size[9] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, v * v * o * o, v * o * v * o,
+                             v * v * v * o, v * v * v * v};
+    for (int k = 0; k < 9; ++k) outputs({D[k]}, size[k]);
+  }
+};
+
+TEST_F(Cisd, OneStateConvergesUnderStrongCoupling) {
+  StrongModel x(2.0);
+  const double exact = determinant_ci(x.s, 2)[0];
+  double E = 0.0, Er = 0.0;
+  testing::internal::CaptureStdout();
+  s_ECISD1(x.in, x.D, &E, x.s.no, x.s.nv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  r_ECISD1(x.r, x.D, &Er, x.m.No, x.m.Nv);
+  const std::string rout = testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(E, exact, 1e-9) << out;
+  EXPECT_NEAR(Er, exact, 1e-9) << rout;
+  EXPECT_FALSE(disk_inquire("ci_TN"));
+}
+
+TEST_F(Cisd, OneStateAtItsLimitGivesNoEnergy) {
+  StrongModel x(3.0);
+  double E = 0.0;
+  // The report goes to standard error, where the death test reads it.
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(2, 1);
+        s_ECISD1(x.in, x.D, &E, x.s.no, x.s.nv);
+      },
+      testing::ExitedWithCode(1), "G = +0\\.0000000[0-9]\n s_ECISD1: not converged\n$");
+}
+
 // Three electrons: CISDT is the full CI, CISD is not.
 TEST_F(Cisd, TriplesOfThreeElectronsGiveTheFullCi) {
   const MoModel m(2, 2, false, 11);
@@ -367,6 +451,20 @@ TEST_F(Cisd, RestrictedTriplesStatesAreSpinOrbitalRoots) {
     }
     EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
   }
+}
+
+// The strongly coupled closed shell: its triples states reach the pass limit
+// above the threshold and give no energy.
+TEST_F(Cisd, RestrictedTriplesAtTheirLimitGiveNoEnergy) {
+  StrongModel x(3.0);
+  double E = 0.0;
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(2, 1);
+        r_ECISDT(x.r, x.D, &E, x.m.No, x.m.Nv, 3, 0);
+      },
+      testing::ExitedWithCode(1), " not converged\n r_ECISDT: not converged\n$");
 }
 
 // The unrestricted states are the roots of the determinant CI at the
@@ -429,6 +527,700 @@ TEST_F(Cisd, UnrestrictedOpenShellGroundState) { unrestricted_states(2, 3, 1, 0)
 // Four electrons: CISDT short of the full CI; three: the full CI.
 TEST_F(Cisd, UnrestrictedTriplesClosedShellStates) { unrestricted_states(3, 4, 3, 1); }
 TEST_F(Cisd, UnrestrictedTriplesOfThreeElectronsGiveTheFullCi) { unrestricted_states(3, 3, 2, 1); }
+
+}  // namespace
+
+}  // namespace qv
+
+namespace qv {
+
+namespace {
+
+using qv_test::MoModel;
+
+const char* const kSpinIn[9] = {"s_Foo",   "s_Fvo",   "s_Fvv",   "s_Roooo", "s_Rvooo",
+                                "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv"};
+
+// The last ground-state energy line of CCSDSD and its states' energies.
+double ccsd_energy(const std::string& out) {
+  const size_t at = out.rfind(" E =", out.find(" E1:"));
+  return std::stod(out.substr(at + 4));
+}
+
+std::string ccsdsd(bool explicit_n8, const SpinModel& s, int NE) {
+  testing::internal::CaptureStdout();
+  if (explicit_n8)
+    s_ECCSDSD_n8(kSpinIn, s.no, s.nv, NE, 0);
+  else
+    s_ECCSDSD(kSpinIn, s.no, s.nv, NE, 0);
+  return testing::internal::GetCapturedStdout();
+}
+
+// Two electrons: CCSD and its singles-and-doubles excited states are the
+// full CI, every state a root of the determinant CI (a non-canonical
+// model without symmetry, so that every state couples to the reference).
+TEST_F(Cisd, CcsdStatesOfTwoElectronsAreFullCiRoots) {
+  const MoModel m(1, 3, false, 3);
+  const SpinModel s(m);
+  put_spin(s);
+  const std::vector<double> exact = determinant_ci(s, 2);
+  for (bool n8 : {false, true}) {
+    const std::string out = ccsdsd(n8, s, 7);
+    EXPECT_NEAR(ccsd_energy(out), exact[0], 1e-8) << out;
+    const std::vector<double> e = state_energies(out);
+    ASSERT_EQ(e.size(), 6u) << out;
+    for (double x : e) {
+      double nearest = 1e9;
+      for (size_t k = 1; k < exact.size(); ++k) nearest = std::min(nearest, std::abs(x - exact[k]));
+      EXPECT_LT(nearest, 2e-7) << x << "\n" << out;
+    }
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+  }
+}
+
+// Three electrons: the triples and quadruples of e^T and X e^T enter, and
+// the factorised driver reaches the states the explicit one forms.
+TEST_F(Cisd, CcsdStatesFactorisedAndExplicitAgree) {
+  const MoModel m(2, 2, false, 11);
+  const SpinModel s(m, 3);
+  put_spin(s);
+  const std::string fact = ccsdsd(false, s, 4), expl = ccsdsd(true, s, 4);
+  EXPECT_NEAR(ccsd_energy(fact), ccsd_energy(expl), 1e-9);
+  const std::vector<double> a = state_energies(fact), b = state_energies(expl);
+  ASSERT_EQ(a.size(), 3u) << fact;
+  ASSERT_EQ(b.size(), 3u) << expl;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-7) << fact << expl;
+  // The ground state is the amplitude-form CCSD of its own driver, not the full CI.
+  outputs({"Tvo", "Tvvoo"}, int64_t{s.no} * s.no * s.nv * s.nv);
+  double E = 0.0;
+  testing::internal::CaptureStdout();
+  s_ECCSD("s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv", "Tvo", "Tvvoo",
+          &E, s.no, s.nv);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(ccsd_energy(fact), E, 1e-8);
+  EXPECT_GT(std::abs(E - determinant_ci(s, 3)[0]), 1e-5);
+}
+
+// Unrestricted: two electrons give the full-CI roots at the reference's
+// spin projection; on an open shell of three every unrestricted state is a
+// spin-orbital state, and *E is the state asked for.
+TEST_F(Cisd, UnrestrictedCcsdStatesAreSpinOrbitalStates) {
+  const char* in[27] = {"Fooa",    "Foob",    "Fvoa",    "Fvob",    "Fvva",    "Fvvb",    "Rooooaa",
+                        "Roooobb", "Rooooab", "Rvoooaa", "Rvooobb", "Rvoooab", "Rvoooba", "Rvvooaa",
+                        "Rvvoobb", "Rvvooab", "Rvovoaa", "Rvovobb", "Rvovoab", "Rvovoba", "Rvvvoaa",
+                        "Rvvvobb", "Rvvvoab", "Rvvvoba", "Rvvvvaa", "Rvvvvbb", "Rvvvvab"};
+  struct Case {
+    int no, nv, electrons, NE, IE;
+  };
+  for (const Case c : {Case{1, 3, 2, 5, 2}, Case{2, 2, 3, 3, 2}}) {
+    const MoModel m(c.no, c.nv, false, 13);
+    const SpinModel s(m, c.electrons);
+    put_spin(s);
+    put_unrestricted(s, in);
+    const int oa = (c.electrons + 1) / 2, ob = c.electrons / 2;
+    double E = 7.0;
+    testing::internal::CaptureStdout();
+    u_ECCSDSD(in, &E, oa, ob, m.M - oa, m.M - ob, c.NE, c.IE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<double> u = state_energies(out);
+    ASSERT_EQ(static_cast<int>(u.size()), c.NE - 1) << out;
+    EXPECT_NEAR(E, u[c.IE - 1], 6e-9);  // as printed
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+    std::vector<double> ref;
+    if (c.electrons == 2) {
+      const std::vector<double> exact = determinant_ci(s, 2, true);
+      EXPECT_NEAR(ccsd_energy(out), exact[0], 1e-8) << out;
+      ref.assign(exact.begin() + 1, exact.end());
+    } else {
+      const std::string so = ccsdsd(false, s, s.no * s.nv + 1);
+      EXPECT_NEAR(ccsd_energy(out), ccsd_energy(so), 1e-9);
+      ref = state_energies(so);
+    }
+    for (double x : u) {
+      double nearest = 1e9;
+      for (double y : ref) nearest = std::min(nearest, std::abs(x - y));
+      EXPECT_LT(nearest, 2e-7) << x << "\n" << out;
+    }
+    disk_close();  // a fresh store for the next model's sizes
+    char path[] = "";
+    disk_open(path, -64);
+  }
+}
+
+// The closed shell: a restricted CCSD state is a spin-orbital one, and its
+// densities, the ground state's response added, are the derivatives of its
+// energy by the blocks.
+TEST_F(Cisd, RestrictedCcsdStateDensitiesAreEnergyDerivatives) {
+  const MoModel m(2, 2, false, 3);
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  const char* D[9] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"};
+  put_restricted(m, r);
+  outputs({D[0], D[1], D[2], D[3], D[4], D[5], D[6], D[7], D[8], "Tvo", "Tvvoo", "Yvo", "Yvvoo"}, 16 * 16);
+  std::string out;
+  auto energy = [&] {
+    double ecc = 0.0, e = 0.0;
+    testing::internal::CaptureStdout();
+    r_ECCSD(r[0], r[1], r[2], r[3], r[4], r[5], 1e-11, r[6], r[7], r[8], "Tvo", "Tvvoo", &ecc, m.No, m.Nv);
+    r_ECCSDSD(r, 1e-11, "Tvo", "Tvvoo", D, "Yvo", "Yvvoo", &e, m.No, m.Nv, 3, 2);
+    r_E1CCSD(r[0], r[1], r[2], r[3], r[4], r[5], 1e-11, r[6], r[7], r[8], RciDensities{{D[0], D[1], D[2], D[3], D[4],
+             D[5], D[6], D[7], D[8]}}, "Tvo", "Tvvoo", "Yvo", "Yvvoo", &ecc, m.No, m.Nv, 1);
+    out = testing::internal::GetCapturedStdout();
+    return e;
+  };
+  const double e = energy();
+  EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+  const SpinModel s(m);
+  put_spin(s);
+  const std::vector<double> so = state_energies(ccsdsd(false, s, s.no * s.nv + 1));
+  double nearest = 1e9;
+  for (double y : so) nearest = std::min(nearest, std::abs(e - y));
+  EXPECT_LT(nearest, 2e-6) << e;  // the spin-orbital states converged to residual norms of 1e-6
+  qv_test::finite_differences(m, {{r[0], r[1], r[2]}, {D[0], D[1], D[2]}, {"oo", "vo", "vv"},
+                                  {r[3], r[4], r[5], r[6], r[7], r[8]}, {D[3], D[4], D[5], D[6], D[7], D[8]},
+                                  {"oooo", "vooo", "vvoo", "vovo", "vvvo", "vvvv"}},
+                              energy, 2e-7);
+}
+
+// CISD(I): one hole and two holes with a particle. Of two electrons that
+// is the whole cation: the spin-orbital states are the lowest roots of its
+// determinant CI, the closed shell's the doublets among them.
+TEST_F(Cisd, IonisedStatesOfTwoElectronsAreTheCation) {
+  const MoModel m(1, 3, false, 5);
+  const SpinModel s(m);
+  put_spin(s);
+  const std::vector<double> exact = determinant_ci(s, 8, false, 1);
+  testing::internal::CaptureStdout();
+  s_ECISDI(kSpinIn, s.no, s.nv, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::vector<double> e = state_energies(out);
+  ASSERT_EQ(e.size(), 2u) << out;
+  for (int k = 0; k < 2; ++k) EXPECT_NEAR(e[k], exact[k], 6e-9) << out;  // as printed
+  EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+  EXPECT_FALSE(disk_inquire("ci_TN"));
+
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  put_restricted(m, r);
+  const char* D[7] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo"};
+  double E = 0.0;
+  testing::internal::CaptureStdout();
+  r_ECISDI(r, D, &E, m.No, m.Nv, 1, 0);
+  const std::string rout = testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(E, exact[0], 1e-10) << rout;
+}
+
+// The hole, 2h1p and 3h2p blocks applied to each independent configuration
+// (its signed images whole, unit in the metric 1, 1/2, 1/12) give the
+// determinant Hamiltonian of the cation over the determinants at most two
+// particles from the reference: for three electrons its whole CI, for two
+// one without any 3h2p element. The accumulators start as garbage but for
+// their independent elements; the 3h2p results come back exactly
+// antisymmetric (all zero for two electrons).
+TEST_F(Cisd, IonisedTriplesBlocksAreTheDeterminantHamiltonian) {
+  const MoModel m1(1, 3, false, 5), m2(2, 2, false, 11), m3(2, 2, false, 9);
+  const struct {
+    const MoModel& m;
+    int electrons;
+  } cases[] = {{m1, 2}, {m2, 3}, {m3, 4}};
+  for (const auto& c : cases) {
+    const SpinModel s(c.m, c.electrons);
+    const int o = s.no, v = s.nv;
+    const std::vector<double> Foo = s.block("oo"), Fvo = s.block("vo"), Fvv = s.block("vv"),
+                              Roooo = s.block("oooo"), Rvooo = s.block("vooo"), Rvvoo = s.block("vvoo"),
+                              Rvovo = s.block("vovo"), Rvvvo = s.block("vvvo"), Rvvvv = s.block("vvvv");
+    const int64_t n2 = int64_t{v} * o * o, n3 = n2 * v * o;
+    auto at2 = [&](int a, int i, int j) { return a + int64_t{v} * (i + int64_t{o} * j); };
+    auto at3 = [&](int a, int b, int i, int j, int k) { return a + v * (b + int64_t{v} * (i + o * (j + int64_t{o} * k))); };
+    // The independent configurations: level, particles, holes.
+    std::vector<std::array<int, 6>> conf;
+    for (int i = 0; i < o; ++i) conf.push_back({1, 0, 0, i, 0, 0});
+    for (int j = 0; j < o; ++j)
+      for (int i = 0; i < j; ++i)
+        for (int a = 0; a < v; ++a) conf.push_back({2, a, 0, i, j, 0});
+    for (int k = 0; k < o; ++k)
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < j; ++i)
+          for (int b = 0; b < v; ++b)
+            for (int a = 0; a < b; ++a) conf.push_back({3, a, b, i, j, k});
+    const int N = static_cast<int>(conf.size());
+    // The signed images of a 3h2p element.
+    auto images3 = [&](std::vector<double>& X, int a, int b, int i, int j, int k, double x) {
+      const int h[6][3] = {{i, j, k}, {j, k, i}, {k, i, j}, {j, i, k}, {i, k, j}, {k, j, i}};
+      for (int p = 0; p < 6; ++p) {
+        X[at3(a, b, h[p][0], h[p][1], h[p][2])] = p < 3 ? x : -x;
+        X[at3(b, a, h[p][0], h[p][1], h[p][2])] = p < 3 ? -x : x;
+      }
+    };
+    std::vector<double> H(int64_t{N} * N);
+    for (int d = 0; d < N; ++d) {
+      std::vector<double> X1(o), X2(n2), X3(n3), R1(o), R2(n2, 7.0), R3(n3, 7.0);
+      const auto& x = conf[d];
+      if (x[0] == 1) X1[x[3]] = 1.0;
+      if (x[0] == 2) X2[at2(x[1], x[3], x[4])] = 1.0, X2[at2(x[1], x[4], x[3])] = -1.0;
+      if (x[0] == 3) images3(X3, x[1], x[2], x[3], x[4], x[5], 1.0);
+      for (const auto& y : conf) {  // the canonical elements start at zero
+        if (y[0] == 2) R2[at2(y[1], y[3], y[4])] = 0.0;
+        if (y[0] == 3) R3[at3(y[1], y[2], y[3], y[4], y[5])] = 0.0;
+      }
+      sci_HI1T1(R1.data(), X1.data(), Foo.data(), o);
+      sci_HI1T2(R1.data(), X2.data(), Fvo.data(), Rvooo.data(), o, v);
+      sci_HI1T3(R1.data(), X3.data(), Rvvoo.data(), o, v);
+      sci_HI2T1(R2.data(), X1.data(), Fvo.data(), Rvooo.data(), o, v);
+      sci_HI2T2(R2.data(), X2.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), o, v);
+      sci_HI2T3(R2.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+      sci_HI3T1(R3.data(), X1.data(), Rvvoo.data(), o, v);
+      sci_HI3T2(R3.data(), X2.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+      sci_HI3T3(R3.data(), X3.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+      std::vector<double> whole(n3, 0.0);
+      for (int c = 0; c < N; ++c) {
+        const auto& y = conf[c];
+        const double r = y[0] == 1 ? R1[y[3]] : y[0] == 2 ? R2[at2(y[1], y[3], y[4])]
+                                                          : R3[at3(y[1], y[2], y[3], y[4], y[5])];
+        H[c + int64_t{N} * d] = r;
+        if (y[0] == 3) images3(whole, y[1], y[2], y[3], y[4], y[5], r);
+      }
+      ASSERT_EQ(R3, whole) << "column " << d;
+    }
+    double asym = 0.0;
+    std::vector<double> A;
+    for (int k = 0; k < N; ++k)
+      for (int l = 0; l <= k; ++l) {
+        asym = std::max(asym, std::abs(H[k + int64_t{N} * l] - H[l + int64_t{N} * k]));
+        A.push_back(H[k + int64_t{N} * l]);
+      }
+    EXPECT_LT(asym, 1e-12) << c.electrons;
+    std::vector<double> V(int64_t{N} * N), e(N);
+    diagm(A.data(), V.data(), e.data(), N);
+    const std::vector<double> exact = determinant_ci(s, 2, false, 1);
+    ASSERT_EQ(exact.size(), e.size()) << c.electrons;
+    for (int k = 0; k < N; ++k) EXPECT_NEAR(e[k], exact[k], 1e-11) << c.electrons << " " << k;
+  }
+}
+
+// The closed shell of four electrons: its states are spin-orbital ones and
+// the densities of state S derivatives of its energy by the blocks.
+TEST_F(Cisd, RestrictedIonisedStatesAndDensities) {
+  const MoModel m(2, 2, false, 9);
+  const SpinModel s(m);
+  put_spin(s);
+  testing::internal::CaptureStdout();
+  s_ECISDI(kSpinIn, s.no, s.nv, 4);
+  const std::vector<double> so = state_energies(testing::internal::GetCapturedStdout());
+  const char* r[7] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo"};
+  const char* all[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  put_restricted(m, all);
+  const char* D[7] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo"};
+  std::string out;
+  auto energy = [&] {
+    double e = 0.0;
+    testing::internal::CaptureStdout();
+    r_ECISDI(r, D, &e, m.No, m.Nv, 2, 1);
+    out = testing::internal::GetCapturedStdout();
+    return e;
+  };
+  const double e = energy();
+  EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+  const std::vector<double> re = state_energies(out);
+  ASSERT_EQ(re.size(), 2u) << out;
+  for (double x : re) {
+    double nearest = 1e9;
+    for (double y : so) nearest = std::min(nearest, std::abs(x - y));
+    EXPECT_LT(nearest, 2e-8) << x << "\n" << out;
+  }
+  EXPECT_NEAR(e, re[1], 6e-9);
+  qv_test::finite_differences(m, {{r[0], r[1], r[2]}, {D[0], D[1], D[2]}, {"oo", "vo", "vv"},
+                                  {r[3], r[4], r[5], r[6]}, {D[3], D[4], D[5], D[6]}, {"oooo", "vooo", "vvoo", "vovo"}},
+                              energy, 2e-7);
+}
+
+// Unrestricted CISD(I): the spin-orbital states on an open shell of three
+// electrons (every block of both spin sectors in use), *E the state asked for.
+TEST_F(Cisd, UnrestrictedIonisedStatesAreSpinOrbitalStates) {
+  const char* in[27] = {"Fooa",    "Foob",    "Fvoa",    "Fvob",    "Fvva",    "Fvvb",    "Rooooaa",
+                        "Roooobb", "Rooooab", "Rvoooaa", "Rvooobb", "Rvoooab", "Rvoooba", "Rvvooaa",
+                        "Rvvoobb", "Rvvooab", "Rvovoaa", "Rvovobb", "Rvovoab", "Rvovoba", "Rvvvoaa",
+                        "Rvvvobb", "Rvvvoab", "Rvvvoba", "Rvvvvaa", "Rvvvvbb", "Rvvvvab"};
+  const MoModel m(2, 3, false, 21);
+  const SpinModel s(m, 3);
+  put_spin(s);
+  put_unrestricted(s, in);
+  testing::internal::CaptureStdout();
+  s_ECISDI(kSpinIn, s.no, s.nv, 3);
+  const std::string so = testing::internal::GetCapturedStdout();
+  double E = 0.0;
+  testing::internal::CaptureStdout();
+  u_ECISDI(in, &E, 2, 1, m.M - 2, m.M - 1, 3, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::vector<double> a = state_energies(so), b = state_energies(out);
+  ASSERT_EQ(a.size(), 3u) << so;
+  ASSERT_EQ(b.size(), 3u) << out;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 2e-8) << so << out;
+  EXPECT_NEAR(E, b[2], 6e-9);
+  EXPECT_EQ(so.find("not converged"), std::string::npos) << so;
+  EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+}
+
+// Four electrons: CISDTQ is the full CI.
+TEST_F(Cisd, QuadruplesOfFourElectronsGiveTheFullCi) {
+  const MoModel m(2, 2, false, 23);
+  const SpinModel s(m);
+  put_spin(s);
+  const std::vector<double> exact = determinant_ci(s, 4);
+  testing::internal::CaptureStdout();
+  s_ECISDTQ(kSpinIn, s.no, s.nv, 3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::vector<double> e = state_energies(out);
+  ASSERT_EQ(e.size(), 3u) << out;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[k], exact[k], 6e-9) << out;  // as printed
+  EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+  EXPECT_FALSE(disk_inquire("ci_TN"));
+}
+
+// Three electrons: CCSDT is the full CI, factorised or with the quadruples
+// formed (the last iteration line the energy; the first phase CCSD).
+TEST_F(Cisd, CcsdtOfThreeElectronsIsTheFullCi) {
+  const MoModel m(2, 2, false, 11);
+  const SpinModel s(m, 3);
+  put_spin(s);
+  const double exact = determinant_ci(s, 3)[0];
+  for (bool n9 : {false, true}) {
+    testing::internal::CaptureStdout();
+    if (n9)
+      s_ECCSDT_n9(kSpinIn, s.no, s.nv);
+    else
+      s_ECCSDT(kSpinIn, s.no, s.nv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t at = out.rfind(" E");
+    ASSERT_NE(at, std::string::npos) << out;
+    const double e = std::stod(out.substr(out.find_first_of("-0123456789", out.find('=', at) + 1)));
+    EXPECT_NEAR(e, exact, 1e-8) << out;
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+  }
+}
+
+// CIS(DT) by brute force: the CIS roots of the determinant Hamiltonian over
+// the singles, H applied to each, and E2 = sum |<D|H|CIS>|^2 / (w - Delta_D)
+// over the double and triple determinants, Delta_D their orbital-energy
+// differences. An open shell of three electrons (no degenerate roots).
+TEST_F(Cisd, CisDtIsTheSecondOrderSumOverDeterminants) {
+  const MoModel m(2, 2, false, 29);
+  const SpinModel s(m, 3);
+  put_spin(s);
+  const uint32_t ref = (1u << s.no) - 1;
+  const std::vector<uint32_t> dets = determinants(s, 3, false, 0);
+  const int N = static_cast<int>(dets.size());
+  const std::vector<double> H = determinant_hamiltonian(s, dets);
+  std::vector<int> singles;
+  for (int k = 0; k < N; ++k)
+    if (std::popcount(dets[k] & ~ref) == 1) singles.push_back(k);
+  const int n1 = static_cast<int>(singles.size());
+  std::vector<double> A, V(int64_t{n1} * n1), w(n1);
+  for (int k = 0; k < n1; ++k)
+    for (int l = 0; l <= k; ++l) A.push_back(H[singles[k] + int64_t{N} * singles[l]]);
+  diagm(A.data(), V.data(), w.data(), n1);
+  const int NE = 5;
+  testing::internal::CaptureStdout();
+  s_ECIS2DT(kSpinIn, s.no, s.nv, NE);
+  const std::string out = testing::internal::GetCapturedStdout();
+  size_t at = 0;
+  for (int n = 0; n + 1 < NE; ++n) {
+    double e2 = 0.0;
+    for (int D = 0; D < N; ++D) {
+      const int level = std::popcount(dets[D] & ~ref);
+      if (level < 2) continue;
+      double x = 0.0;
+      for (int k = 0; k < n1; ++k) x += H[D + int64_t{N} * singles[k]] * V[k + int64_t{n1} * n];
+      double delta = 0.0;
+      for (int p = 0; p < s.n; ++p) {
+        const bool in = (dets[D] >> p & 1u) != 0, occupied = p < s.no;
+        if (in && !occupied) delta += s.f(p, p);
+        if (!in && occupied) delta -= s.f(p, p);
+      }
+      e2 += x * x / (w[n] - delta);
+    }
+    at = out.find(" E1=", at);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_NEAR(std::stod(out.substr(at + 4)), w[n], 6e-9) << out;
+    EXPECT_NEAR(std::stod(out.substr(out.find("E2=", at) + 3)), e2, 6e-9) << n << "\n" << out;
+    ++at;
+  }
+}
+
+// The three spin forms on the closed shell: the unrestricted corrections are
+// the spin-orbital ones of the spin-conserving roots, the closed shell's
+// that of a singlet.
+TEST_F(Cisd, CisDtSpinFormsAgree) {
+  const char* in[27] = {"Fooa",    "Foob",    "Fvoa",    "Fvob",    "Fvva",    "Fvvb",    "Rooooaa",
+                        "Roooobb", "Rooooab", "Rvoooaa", "Rvooobb", "Rvoooab", "Rvoooba", "Rvvooaa",
+                        "Rvvoobb", "Rvvooab", "Rvovoaa", "Rvovobb", "Rvovoab", "Rvovoba", "Rvvvoaa",
+                        "Rvvvobb", "Rvvvoab", "Rvvvoba", "Rvvvvaa", "Rvvvvbb", "Rvvvvab"};
+  const MoModel m(2, 2, false, 31);
+  const SpinModel s(m);
+  put_spin(s);
+  put_unrestricted(s, in);
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  put_restricted(m, r);
+  auto pairs = [](const std::string& out) {
+    std::vector<std::pair<double, double>> v;
+    for (size_t at = out.find(" E1="); at != std::string::npos; at = out.find(" E1=", at + 1))
+      v.push_back({std::stod(out.substr(at + 4)), std::stod(out.substr(out.find("E2=", at) + 3))});
+    return v;
+  };
+  testing::internal::CaptureStdout();
+  s_ECIS2DT(kSpinIn, s.no, s.nv, s.no * s.nv + 1);
+  const auto so = pairs(testing::internal::GetCapturedStdout());
+  testing::internal::CaptureStdout();
+  u_ECIS2DT(in, 2, 2, 2, 2, 9);
+  const auto un = pairs(testing::internal::GetCapturedStdout());
+  ASSERT_EQ(un.size(), 8u);
+  auto among = [&](double e1, double e2) {
+    for (const auto& x : so)
+      if (std::abs(x.first - e1) < 2e-8 && std::abs(x.second - e2) < 2e-8) return true;
+    return false;
+  };
+  for (const auto& x : un) EXPECT_TRUE(among(x.first, x.second)) << x.first << " " << x.second;
+  double E = 0.0;
+  testing::internal::CaptureStdout();
+  r_ECIS2DT(r, &E, m.No, m.Nv, 1);
+  const std::string rout = testing::internal::GetCapturedStdout();
+  const double w = std::stod(rout.substr(rout.find(" E1=") + 4));
+  EXPECT_TRUE(among(w, E - w)) << rout;
+}
+
+// CIS2: the unrestricted roots (built from sigma vectors) are roots of the
+// spin-orbital matrix (built whole by one kernel), on an open shell of
+// three electrons and on a closed shell.
+TEST_F(Cisd, Cis2UnrestrictedRootsAreSpinOrbitalRoots) {
+  const char* in[27] = {"Fooa",    "Foob",    "Fvoa",    "Fvob",    "Fvva",    "Fvvb",    "Rooooaa",
+                        "Roooobb", "Rooooab", "Rvoooaa", "Rvooobb", "Rvoooab", "Rvoooba", "Rvvooaa",
+                        "Rvvoobb", "Rvvooab", "Rvovoaa", "Rvovobb", "Rvovoab", "Rvovoba", "Rvvvoaa",
+                        "Rvvvobb", "Rvvvoab", "Rvvvoba", "Rvvvvaa", "Rvvvvbb", "Rvvvvab"};
+  auto roots = [](const std::string& out) {
+    std::vector<double> e;
+    std::istringstream line(out.substr(out.rfind("E:\n") + 3));
+    std::string first;
+    std::getline(line, first);
+    std::istringstream values(first);
+    for (double x; values >> x;) e.push_back(x);
+    return e;
+  };
+  for (int electrons : {3, 4}) {
+    const MoModel m(2, 2, false, 37);
+    const SpinModel s(m, electrons);
+    put_spin(s);
+    put_unrestricted(s, in);
+    const int oa = (electrons + 1) / 2, ob = electrons / 2;
+    testing::internal::CaptureStdout();
+    s_ECIS2(kSpinIn, s.no, s.nv);
+    const std::vector<double> so = roots(testing::internal::GetCapturedStdout());
+    testing::internal::CaptureStdout();
+    u_ECIS2(in, oa, ob, m.M - oa, m.M - ob);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<double> un = roots(out);
+    ASSERT_EQ(static_cast<int>(so.size()), 1 + s.no * s.nv);
+    ASSERT_EQ(static_cast<int>(un.size()), 1 + oa * (m.M - oa) + ob * (m.M - ob)) << out;
+    EXPECT_NEAR(un[0], so[0], 2e-8);  // the ground state
+    for (double x : un) {
+      double nearest = 1e9;
+      for (double y : so) nearest = std::min(nearest, std::abs(x - y));
+      EXPECT_LT(nearest, 2e-8) << x << "\n" << out;
+    }
+    disk_close();
+    char path[] = "";
+    disk_open(path, -64);
+  }
+}
+
+// The one line of values after the last line `label`.
+std::vector<double> values_after(const std::string& out, const std::string& label) {
+  std::vector<double> e;
+  const size_t at = out.rfind(label + "\n");
+  if (at == std::string::npos) return e;
+  std::istringstream line(out.substr(at + label.size() + 1));
+  std::string first;
+  std::getline(line, first);
+  std::istringstream values(first);
+  for (double x; values >> x;) e.push_back(x);
+  return e;
+}
+
+// CIS2(I) over the cation's determinants: the hole block, the 2h1p
+// determinants K over D(K) = the sum of their hole diagonals minus the
+// particle's, and the hole block with the 3h2p determinants of a_j T|0>, T|0>
+// the MP1 first-order function, taken half and half with its transpose. The
+// printed roots are those of this matrix; it is symmetric.
+void cis2_ionised(int seed, int electrons) {
+  {
+    const MoModel model(2, 2, false, seed);
+    const SpinModel s(model, electrons);
+    put_spin(s);
+    const int o = s.no;
+    const uint32_t ref = (1u << o) - 1;
+    auto diagonal = [&](uint32_t d) {  // holes minus particles of d
+      double x = 0.0;
+      for (int p = 0; p < s.n; ++p)
+        if ((ref >> p & 1u) != (d >> p & 1u)) x += (p < o ? 1.0 : -1.0) * s.f(p, p);
+      return x;
+    };
+    // The MP1 function over the doubles of the reference.
+    std::vector<uint32_t> dets0 = {ref};
+    for (uint32_t d : determinants(s, 2, false, 0))
+      if (std::popcount(d & ~ref) == 2) dets0.push_back(d);
+    const std::vector<double> H0 = determinant_hamiltonian(s, dets0);
+    const std::vector<uint32_t> dets = determinants(s, 2, false, 1);
+    const int N = static_cast<int>(dets.size());
+    std::map<uint32_t, int> at;
+    for (int k = 0; k < N; ++k) at[dets[k]] = k;
+    const std::vector<double> H = determinant_hamiltonian(s, dets);
+    auto h = [&](int k, int l) { return H[k + int64_t{N} * l]; };
+    // The holes a_j|0> with their signs, and a_j T|0> over the ion's determinants.
+    std::vector<int> hole(o);
+    std::vector<double> sign(o, 1.0), C(int64_t{N} * o, 0.0);
+    for (int j = 0; j < o; ++j) {
+      uint32_t d = ref;
+      annihilate(d, j, sign[j]);
+      hole[j] = at.at(d);
+      for (size_t D = 1; D < dets0.size(); ++D) {
+        uint32_t e = dets0[D];
+        double sg = 1.0;
+        if (annihilate(e, j, sg)) C[at.at(e) + int64_t{N} * j] += sg * H0[D] / diagonal(dets0[D]);
+      }
+    }
+    std::vector<double> Heff(int64_t{o} * o);
+    for (int i = 0; i < o; ++i)
+      for (int j = 0; j < o; ++j) {
+        double x = h(hole[i], hole[j]), y = 0.0, z = 0.0;
+        for (int K = 0; K < N; ++K) {
+          const int p = std::popcount(dets[K] & ~ref);
+          if (p == 1) x += h(hole[i], K) * h(K, hole[j]) / diagonal(dets[K]);
+          if (p == 2) y += h(hole[i], K) * C[K + int64_t{N} * j], z += h(hole[j], K) * C[K + int64_t{N} * i];
+        }
+        Heff[i + int64_t{o} * j] = sign[i] * sign[j] * x + 0.5 * (sign[i] * y + sign[j] * z);
+      }
+    std::vector<double> A, V(int64_t{o} * o), e(o);
+    for (int k = 0; k < o; ++k)
+      for (int l = 0; l <= k; ++l) A.push_back(Heff[k + int64_t{o} * l]);
+    diagm(A.data(), V.data(), e.data(), o);
+
+    testing::internal::CaptureStdout();
+    s_ECIS2I(kSpinIn, s.no, s.nv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<double> E = values_after(out, "E:");
+    ASSERT_EQ(E.size(), e.size()) << out;
+    for (int k = 0; k < o; ++k) EXPECT_NEAR(E[k], e[k], 2e-8) << k << "\n" << out;
+    const size_t a = out.find("a=");
+    ASSERT_NE(a, std::string::npos) << out;
+    EXPECT_LT(std::stod(out.substr(a + 2)), 1e-13) << out;
+  }
+}
+TEST_F(Cisd, Cis2IonisedOfFourElectronsIsTheSecondOrderSumOverDeterminants) { cis2_ionised(9, 4); }
+TEST_F(Cisd, Cis2IonisedOfThreeElectronsIsTheSecondOrderSumOverDeterminants) { cis2_ionised(11, 3); }
+
+// CIS3: its first pass is CIS2 (the spin-orbital matrix of s_ECIS2, built
+// whole); the closed shell's factorised and explicit-triples forms give the
+// same roots, and those are spin-orbital roots (a canonical model: the
+// closed shell solves its doubles with the whole Fock blocks, the spin
+// orbitals divide by their diagonal).
+TEST_F(Cisd, Cis3FormsAgree) {
+  const MoModel m(2, 2, true, 41);
+  const SpinModel s(m);
+  put_spin(s);
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  put_restricted(m, r);
+  auto run = [](auto f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+  };
+  double E = 0.0, Er = 0.0, E8 = 0.0;
+  const std::string cis2 = run([&] { s_ECIS2(kSpinIn, s.no, s.nv); });
+  const std::string so = run([&] { s_ECIS3(kSpinIn, &E, s.no, s.nv, 0); });
+  const std::string ro = run([&] { r_ECIS3(r, &Er, m.No, m.Nv, 1); });
+  const std::string r8 = run([&] { r_ECIS3_n8(r, &E8, m.No, m.Nv, 1); });
+  const std::vector<double> a = values_after(cis2, "E:"), b = values_after(so, "E2:");
+  ASSERT_EQ(a.size(), b.size()) << so;
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 2e-8) << k;
+  const std::vector<double> e = values_after(so, "E:"), er = values_after(ro, "E:"), e8 = values_after(r8, "E:");
+  ASSERT_EQ(er.size(), 5u) << ro;
+  ASSERT_EQ(e8.size(), 5u) << r8;
+  EXPECT_NEAR(E, e[0], 6e-9);
+  EXPECT_NEAR(Er, E8, 1e-10);
+  for (size_t k = 0; k < er.size(); ++k) {
+    EXPECT_NEAR(er[k], e8[k], 2e-8) << k;
+    double nearest = 1e9;
+    for (double y : e) nearest = std::min(nearest, std::abs(er[k] - y));
+    EXPECT_LT(nearest, 2e-8) << er[k] << "\n" << so << ro;
+  }
+  EXPECT_NEAR(Er, er[1], 6e-9);
+}
+
+// Closed-shell CIS2: the roots of CIS3's first pass; the densities of root
+// IE are the derivatives of its energy by the blocks, and the diagonal
+// element IE of each printed field-derivative matrix is the densities
+// contracted with that perturbation block.
+TEST_F(Cisd, RestrictedCis2DensitiesAndFieldDerivatives) {
+  const MoModel m(2, 2, true, 43);
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  const char* D[7] = {"Doo", "Dvo", "Dvv", "Pvooo", "Pvovo", "Pvvoo", "Pvvvo"};
+  // Each Fock record holds the block and three symmetric perturbations.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-0.2, 0.2);
+  std::vector<std::vector<double>> pert[3];
+  const std::vector<double>* F[3] = {&m.Foo, &m.Fvo, &m.Fvv};
+  const int rows[3] = {m.No, m.Nv, m.Nv}, cols[3] = {m.No, m.No, m.Nv};
+  for (int f = 0; f < 3; ++f) {
+    std::vector<double> all(*F[f]);
+    for (int k = 0; k < 3; ++k) {
+      std::vector<double> x(F[f]->size());
+      for (int j = 0; j < cols[f]; ++j)
+        for (int i = 0; i < rows[f]; ++i)
+          if (rows[f] != cols[f] || i <= j) x[i + rows[f] * j] = x[rows[f] == cols[f] ? j + rows[f] * i : i + rows[f] * j] = u(rng);
+      pert[f].push_back(x);
+      all.insert(all.end(), x.begin(), x.end());
+    }
+    put(r[f], all);
+  }
+  put_restricted(m, r);
+  std::string out;
+  auto energy = [&] {
+    double e = 0.0;
+    testing::internal::CaptureStdout();
+    r_ECIS2(r, D, &e, m.No, m.Nv, 1);
+    out = testing::internal::GetCapturedStdout();
+    return e;
+  };
+  const double e = energy();
+  double E3 = 0.0;
+  testing::internal::CaptureStdout();
+  r_ECIS3(r, &E3, m.No, m.Nv, 1);
+  const std::string cis3 = testing::internal::GetCapturedStdout();
+  const std::vector<double> a = values_after(out, "E:"), b = values_after(cis3, "E2:");
+  ASSERT_EQ(a.size(), b.size()) << out;
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 2e-8) << k;
+  // Element (1,1) of each matrix: the second value of its second row.
+  const char* label[3] = {"Hx:", "Hy:", "Hz:"};
+  const std::vector<double> Doo = get(D[0], m.Foo.size()), Dvo = get(D[1], m.Fvo.size()), Dvv = get(D[2], m.Fvv.size());
+  for (int k = 0; k < 3; ++k) {
+    const size_t at = out.find(std::string(label[k]) + "\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream lines(out.substr(at + 4));
+    std::string row0, row1;
+    std::getline(lines, row0);
+    std::getline(lines, row1);
+    std::istringstream values(row1);
+    double h10 = 0.0, h11 = 0.0;
+    values >> h10 >> h11;
+    double want = 0.0;
+    for (size_t q = 0; q < Doo.size(); ++q) want += Doo[q] * pert[0][k][q];
+    for (size_t q = 0; q < Dvo.size(); ++q) want += Dvo[q] * pert[1][k][q];
+    for (size_t q = 0; q < Dvv.size(); ++q) want += Dvv[q] * pert[2][k][q];
+    EXPECT_NEAR(h11, want, 2e-7) << label[k] << "\n" << out;
+  }
+  put_restricted(m, r);
+  qv_test::finite_differences(m, {{r[0], r[1], r[2]}, {D[0], D[1], D[2]}, {"oo", "vo", "vv"},
+                                  {r[4], r[5], r[6], r[7]}, {D[3], D[5], D[4], D[6]}, {"vooo", "vvoo", "vovo", "vvvo"}},
+                              energy, 2e-7);
+  EXPECT_NEAR(e, a[1], 6e-9);
+}
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
@@ -487,6 +488,70 @@ TEST_F(Drivers, SpinOrbitalCcsdCoefficientForm) {
           const double P = T1[a + Nv * i] * T1[b + Nv * j] - T1[a + Nv * j] * T1[b + Nv * i];
           EXPECT_NEAR(C[p], T2[p] + P, 1e-10);
         }
+}
+
+// The check driver with explicit triples and quadruples (four occupied and
+// four virtual spin orbitals, so that both reach the doubles): its one pass
+// from first order gives the Rayleigh quotient E + <G|T> / (1 + <T|T>) of the
+// factorised residual G (sci_G_CCSD_0), and each probed product density
+// equals the density kernels' block.
+TEST_F(Drivers, SpinOrbitalCcsdExplicitProductsCheck) {
+  const MoModel m(2, 2, false, 47);
+  const SpinBlocks s(m);
+  s.put_all();
+  const int No = s.No, Nv = s.Nv;
+  const int64_t n1 = No * Nv, L = n1 * n1;
+  const char* in[9] = {"s_Foo", "s_Fvo", "s_Fvv", "s_Roooo", "s_Rvooo", "s_Rvvoo", "s_Rvovo", "s_Rvvvo", "s_Rvvvv"};
+  const char* D[9] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo", "Pvvvo", "Pvvvv"};
+  double e = 0.0;
+  testing::internal::CaptureStdout();
+  s_ECCSD_n8(in, D, &e, No, Nv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // The reference: first-order T1 and C, T2 = C - P.
+  std::vector<double> T1(n1, 0.0), C(L, 0.0), G1(n1), G2(L);
+  sci_T1(T1.data(), s.Fvo.data(), s.Foo.data(), s.Fvv.data(), 0.0, No, Nv);
+  sci_T2(C.data(), s.R[2].data(), s.Foo.data(), s.Fvv.data(), 0.0, No, Nv);
+  std::vector<double> T2 = C;
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i)
+      for (int b = 0; b < Nv; ++b)
+        for (int a = 0; a < Nv; ++a)
+          T2[a + Nv * (b + Nv * (i + int64_t{No} * j))] -=
+              T1[a + Nv * i] * T1[b + Nv * j] - T1[a + Nv * j] * T1[b + Nv * i];
+  double e0 = 0.0;
+  s.residual(true, &e0, G1.data(), G2.data(), T1.data(), T2.data());
+  double gt = 0.0, n = 0.0;
+  for (int64_t k = 0; k < n1; ++k) gt += G1[k] * T1[k], n += T1[k] * T1[k];
+  for (int64_t k = 0; k < L; ++k) gt += 0.25 * G2[k] * C[k], n += 0.25 * C[k] * C[k];
+  EXPECT_GT(std::fabs(gt), 1e-5);
+  EXPECT_NEAR(e, e0 + gt / (1 + n), 1e-13);
+  // The printed blocks, label by label.
+  std::vector<std::pair<std::string, std::vector<double>>> blocks;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == ':' && line.find(' ') == std::string::npos) {
+      blocks.push_back({line.substr(0, line.size() - 1), {}});
+      continue;
+    }
+    if (blocks.empty()) continue;
+    std::istringstream row(line);
+    for (double x; row >> x;) blocks.back().second.push_back(x);
+  }
+  const char* labels[] = {"Doo", "Dvv", "Dvo", "Dvo", "Pvooo", "Pvooo", "Pvooo",
+                          "Pvvvo", "Pvvvo", "Pvvvo", "Pvvoo", "Pvvoo", "Pvvoo"};
+  ASSERT_EQ(blocks.size(), 13u);
+  for (int k = 0; k < 13; ++k) EXPECT_EQ(blocks[k].first, labels[k]);
+  // Analytic against probed: Dvo once, the P blocks after antisymmetrisation.
+  for (const auto& [analytic, probed] : {std::pair{2, 3}, {4, 6}, {7, 9}, {10, 12}}) {
+    const std::vector<double>&x = blocks[analytic].second, &y = blocks[probed].second;
+    ASSERT_EQ(x.size(), y.size()) << labels[analytic];
+    double largest = 0.0;
+    for (size_t k = 0; k < x.size(); ++k) {
+      EXPECT_NEAR(x[k], y[k], 2e-8) << labels[analytic] << " " << k;
+      largest = std::max(largest, std::fabs(x[k]));
+    }
+    EXPECT_GT(largest, 1e-6) << labels[analytic];  // printed to 1e-8
+  }
 }
 
 // Linear CCD and CCD with its fourth-order singles: the densities are the

@@ -29,7 +29,8 @@ Vec coulomb(const Case& c, const Vec& D, double factor) {
     for (int j = 0; j <= i; ++j)
       for (int k = 0; k < n; ++k)
         for (int l = 0; l < n; ++l)
-          J[im_sym(i, j)] += factor * c.full[((static_cast<int64_t>(i) * n + j) * n + k) * n + l] * D[im_sym(k, l)];
+          J[packed_index(i, j)] +=
+              factor * c.full[((static_cast<int64_t>(i) * n + j) * n + k) * n + l] * D[packed_index(k, l)];
   return J;
 }
 
@@ -40,7 +41,7 @@ Vec minus_exchange(const Case& c, const Vec& D) {
     for (int k = 0; k <= i; ++k)
       for (int j = 0; j < n; ++j)
         for (int l = 0; l < n; ++l)
-          K[im_sym(i, k)] -= c.full[((static_cast<int64_t>(i) * n + j) * n + k) * n + l] * D[im_sym(j, l)];
+          K[packed_index(i, k)] -= c.full[((static_cast<int64_t>(i) * n + j) * n + k) * n + l] * D[packed_index(j, l)];
   return K;
 }
 

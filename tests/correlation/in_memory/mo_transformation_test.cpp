@@ -90,10 +90,10 @@ TEST_P(InMemoryTransformation, UnrestrictedIntegrals) {
     for (int q = 0; q <= p; ++q)
       for (int r = 0; r < m; ++r)
         for (int s = 0; s <= r; ++s) {
-          const int64_t pq = im_sym(p, q), rs = im_sym(r, s);
+          const int64_t pq = packed_index(p, q), rs = packed_index(r, s);
           if (rs <= pq) {
-            EXPECT_NEAR(AA[im_sym(pq, rs)], aa(p + c, q + c, r + c, s + c), 1e-12);
-            EXPECT_NEAR(BB[im_sym(pq, rs)], bb(p + c, q + c, r + c, s + c), 1e-12);
+            EXPECT_NEAR(AA[packed_index(pq, rs)], aa(p + c, q + c, r + c, s + c), 1e-12);
+            EXPECT_NEAR(BB[packed_index(pq, rs)], bb(p + c, q + c, r + c, s + c), 1e-12);
           }
           EXPECT_NEAR(AB[pq * t + rs], ab(r + c, s + c, p + c, q + c), 1e-12);
         }
@@ -103,8 +103,8 @@ TEST_P(InMemoryTransformation, UnrestrictedIntegrals) {
       double xa = 0.0, xb = 0.0;
       for (int mu = 0; mu < n; ++mu)
         for (int nu = 0; nu < n; ++nu) {
-          xa += CA[(p + c) * n + mu] * H[im_sym(mu, nu)] * CA[(q + c) * n + nu];
-          xb += CB[(p + c) * n + mu] * H[im_sym(mu, nu)] * CB[(q + c) * n + nu];
+          xa += CA[(p + c) * n + mu] * H[packed_index(mu, nu)] * CA[(q + c) * n + nu];
+          xb += CB[(p + c) * n + mu] * H[packed_index(mu, nu)] * CB[(q + c) * n + nu];
         }
       for (int e = 0; e < c + sh.NoA; ++e) {
         xa += aa(p + c, q + c, e, e) - aa(p + c, e, e, q + c);
@@ -114,8 +114,8 @@ TEST_P(InMemoryTransformation, UnrestrictedIntegrals) {
         xb += bb(p + c, q + c, e, e) - bb(p + c, e, e, q + c);
         xa += ab(p + c, q + c, e, e);
       }
-      EXPECT_NEAR(fA[im_sym(p, q)], xa, 1e-11);
-      EXPECT_NEAR(fB[im_sym(p, q)], xb, 1e-11);
+      EXPECT_NEAR(fA[packed_index(p, q)], xa, 1e-11);
+      EXPECT_NEAR(fB[packed_index(p, q)], xb, 1e-11);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_P(InMemoryTransformation, SpinOrbitalBlocks) {
       for (int l = 1; l < No; ++l)
         for (int k = 0; k < l; ++k)
           if (im_pair(k, l) <= im_pair(i, j)) {
-            EXPECT_NEAR(oooo[im_sym(im_pair(i, j), im_pair(k, l))], anti(occ(i), occ(j), occ(k), occ(l)), 1e-12);
+            EXPECT_NEAR(oooo[packed_index(im_pair(i, j), im_pair(k, l))], anti(occ(i), occ(j), occ(k), occ(l)), 1e-12);
           }
       for (int b = 1; b < Nv; ++b)
         for (int a = 0; a < b; ++a)
@@ -165,7 +165,7 @@ TEST_P(InMemoryTransformation, SpinOrbitalBlocks) {
       for (int j = 0; j < No; ++j)
         for (int b = 0; b < Nv; ++b)
           if (j * Nv + b <= X) {
-            EXPECT_NEAR(ovov[im_sym(X, j * Nv + b)],
+            EXPECT_NEAR(ovov[packed_index(X, j * Nv + b)],
                         G(vir(a), occ(i), occ(j), vir(b)) - G(vir(a), vir(b), occ(i), occ(j)), 1e-12);
           }
       for (int k = 1; k < No; ++k)
@@ -182,7 +182,8 @@ TEST_P(InMemoryTransformation, SpinOrbitalBlocks) {
       for (int d = 1; d < Nv; ++d)
         for (int cc = 0; cc < d; ++cc)
           if (im_pair(cc, d) <= im_pair(a, b)) {
-            EXPECT_NEAR(vvvv[im_sym(im_pair(a, b), im_pair(cc, d))], anti(vir(a), vir(b), vir(cc), vir(d)), 1e-12);
+            EXPECT_NEAR(vvvv[packed_index(im_pair(a, b), im_pair(cc, d))], anti(vir(a), vir(b), vir(cc), vir(d)),
+                        1e-12);
           }
   // Fock: h (with the core) + sum over every occupied k, core included.
   auto fock = [&](SO p, SO q) {
@@ -190,17 +191,17 @@ TEST_P(InMemoryTransformation, SpinOrbitalBlocks) {
     const Vec& C = p.spin == 0 ? CA : CB;
     double f = 0.0;
     for (int mu = 0; mu < n; ++mu)
-      for (int nu = 0; nu < n; ++nu) f += C[p.p * n + mu] * H[im_sym(mu, nu)] * C[q.p * n + nu];
+      for (int nu = 0; nu < n; ++nu) f += C[p.p * n + mu] * H[packed_index(mu, nu)] * C[q.p * n + nu];
     for (int k = 0; k < c + NoA; ++k) f += anti(p, SO{0, k}, q, SO{0, k});
     for (int k = 0; k < c + NoB; ++k) f += anti(p, SO{1, k}, q, SO{1, k});
     return f;
   };
   for (int i = 0; i < No; ++i) {
-    for (int j = 0; j <= i; ++j) EXPECT_NEAR(Foo[im_sym(i, j)], fock(occ(i), occ(j)), 1e-11);
+    for (int j = 0; j <= i; ++j) EXPECT_NEAR(Foo[packed_index(i, j)], fock(occ(i), occ(j)), 1e-11);
     for (int a = 0; a < Nv; ++a) EXPECT_NEAR(Fov[i * Nv + a], fock(occ(i), vir(a)), 1e-11);
   }
   for (int a = 0; a < Nv; ++a)
-    for (int b = 0; b <= a; ++b) EXPECT_NEAR(Fvv[im_sym(a, b)], fock(vir(a), vir(b)), 1e-11);
+    for (int b = 0; b <= a; ++b) EXPECT_NEAR(Fvv[packed_index(a, b)], fock(vir(a), vir(b)), 1e-11);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, InMemoryTransformation,

@@ -33,7 +33,7 @@ inline RandomIntegrals random_integrals(int n, unsigned seed) {
     for (int j = 0; j <= i; ++j)
       for (int k = 0; k < n; ++k)
         for (int l = 0; l <= k; ++l) {
-          const int64_t ij = im_sym(i, j), kl = im_sym(k, l);
+          const int64_t ij = packed_index(i, j), kl = packed_index(k, l);
           if (kl > ij) continue;
           const double v = u(rng);
           c.list[ij * (ij + 1) / 2 + kl] = v;

@@ -4,13 +4,20 @@
 // without singles couplings MP4(SDQ) is MP4(DQ).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/doubles_solvers.hpp"
+#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_fock_coupling.hpp"
+#include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
 #include "correlation/mo_methods/mmp2.hpp"
@@ -238,6 +245,45 @@ TEST_F(Perturbation, Mmp2GradientAndHessianAreDifferences) {
   }
 }
 
+// The second MMP2 functional (the CCD residual of T(V) in the Fock metric):
+// its gradient by Voo and Vvv against central differences of its value.
+TEST_F(Perturbation, Mmp2ResidualFunctionalGradientIsDifferences) {
+  const MoModel m(2, 2, false, 91);
+  const int No = m.No, Nv = m.Nv;
+  const std::vector<double> R = m.Rvvoo(), Ro = m.block("oooo"), Rr = m.block("vovo"), Rv = m.block("vvvv");
+  const std::vector<double> Voo = near(m.Foo, No, 0.05), Vvv = near(m.Fvv, Nv, -0.02);
+  auto value = [&](const std::vector<double>& oo, const std::vector<double>& vv, double* Goo, double* Gvv) {
+    double e = 0.0;
+    testing::internal::CaptureStdout();
+    r_EMMP2_g2(m.Foo.data(), m.Fvv.data(), Ro.data(), R.data(), Rr.data(), Rv.data(), oo.data(), vv.data(), Goo, Gvv,
+               &e, No, Nv);
+    testing::internal::GetCapturedStdout();
+    return e;
+  };
+  std::vector<double> Goo(No * No), Gvv(Nv * Nv);
+  const double e = value(Voo, Vvv, Goo.data(), Gvv.data());
+  EXPECT_GT(e, 0.0);  // -<W|S_F W> = <W|F^-1 W> with F negative on the doubles: a positive measure
+  const double h = 1e-5;
+  double largest = 0.0;
+  for (int block = 0; block < 2; ++block) {
+    const int n = block == 0 ? No : Nv;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        std::vector<double> po = Voo, pv = Vvv, mo = Voo, mv = Vvv;
+        std::vector<double>& p = block == 0 ? po : pv;
+        std::vector<double>& q = block == 0 ? mo : mv;
+        p[i + n * j] += h, q[i + n * j] -= h;
+        if (i != j) p[j + n * i] += h, q[j + n * i] -= h;
+        const double d = (value(po, pv, nullptr, nullptr) - value(mo, mv, nullptr, nullptr)) / (2 * h);
+        const std::vector<double>& G = block == 0 ? Goo : Gvv;
+        const double g = i == j ? G[i * (n + 1)] : G[i + n * j] + G[j + n * i];
+        largest = std::max(largest, std::fabs(g));
+        EXPECT_NEAR(d, g, 1e-8) << "gradient " << block << i << j;
+      }
+  }
+  EXPECT_GT(largest, 1e-4);  // a gradient far from zero, so that the comparison tells
+}
+
 // The density and amplitude fits of FMMP2: gradients and Hessian columns by
 // Hoo and Hvv against central differences.
 TEST_F(Perturbation, FmmP2FitsGradientsAndHessians) {
@@ -298,6 +344,142 @@ TEST_F(Perturbation, FmmP2FitsGradientsAndHessians) {
         }
     }
   }
+}
+
+// The factorised triples kernels of MP4T against the stored-triples
+// references: M A (sci_F33TA) is G3(h T3(A)) (s_gx_E4T), with full Fock
+// blocks; G (sci_G32TA) is the reference pair at A = 0 (s_g_E4T); the
+// reference pair is half the gradient of the functional f (s_f_E4T) along
+// antisymmetric directions; s_gnum_E4T prints that gradient and its
+// differences alike and puts A back.
+TEST_F(Perturbation, Mp4TriplesChecksAgreeWithFactorisedKernels) {
+  const MoModel m(2, 2, false, 41);
+  const int No = 2 * m.No, Nv = 2 * m.Nv;
+  const int64_t o = No, v = Nv, a1 = v * o * o * o, a3 = v * v * v * o, L = v * v * o * o, L3 = a3 * o * o;
+  const std::vector<double> Foo = MoModel::spin_fock(m.Foo, m.No), Fvv = MoModel::spin_fock(m.Fvv, m.Nv);
+  const std::vector<double> Rvooo = m.spin_block("vooo"), Rvvvo = m.spin_block("vvvo"), Rvvoo = m.spin_block("vvoo");
+  std::vector<double> T2(L, 0.0), X3(L3, 0.0), fvo(v * o, 0.0);
+  sci_T2(T2.data(), Rvvoo.data(), Foo.data(), Fvv.data(), 0.0, No, Nv);
+  sci_H3T2(X3.data(), T2.data(), fvo.data(), Rvooo.data(), Rvvvo.data(), No, Nv);
+  // Antisymmetric pairs: Avooo(a,i,j,k) = -Avooo(a,i,k,j), Avvvo(a,b,c,i) = -Avvvo(b,a,c,i).
+  auto pair = [&](double phase, std::vector<double>& A1, std::vector<double>& A3) {
+    A1.assign(a1, 0.0);
+    A3.assign(a3, 0.0);
+    for (int64_t k = 0; k < o; ++k)
+      for (int64_t j = 0; j < k; ++j)
+        for (int64_t i = 0; i < o; ++i)
+          for (int64_t a = 0; a < v; ++a) {
+            const double x = 0.1 * std::sin(phase + a + 3 * i + 7 * j + 11 * k);
+            A1[a + v * (i + o * (j + o * k))] = x;
+            A1[a + v * (i + o * (k + o * j))] = -x;
+          }
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t c = 0; c < v; ++c)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t a = 0; a < b; ++a) {
+            const double x = 0.1 * std::cos(phase + 2 * a + 5 * b + c + 13 * i);
+            A3[a + v * (b + v * (c + v * i))] = x;
+            A3[b + v * (a + v * (c + v * i))] = -x;
+          }
+  };
+  std::vector<double> A1, A3, D1, D3;
+  pair(0.4, A1, A3);
+  pair(1.9, D1, D3);
+  auto near_all = [](const std::vector<double>& x, const std::vector<double>& y, double tol, const char* what) {
+    double largest = 0.0;
+    for (size_t k = 0; k < x.size(); ++k) {
+      EXPECT_NEAR(x[k], y[k], tol) << what << " " << k;
+      largest = std::max(largest, std::fabs(y[k]));
+    }
+    EXPECT_GT(largest, 1e3 * tol) << what;  // not a comparison of zeros
+  };
+  std::vector<double> F1(a1, 0.0), F3(a3, 0.0), S1(a1), S3(a3);
+  sci_F33TA(F1.data(), F3.data(), A1.data(), A3.data(), T2.data(), Foo.data(), Fvv.data(), No, Nv);
+  s_gx_E4T(S1.data(), S3.data(), Foo.data(), Fvv.data(), T2.data(), A1.data(), A3.data(), No, Nv);
+  near_all(F1, S1, 1e-12, "M A vooo");
+  near_all(F3, S3, 1e-12, "M A vvvo");
+  std::vector<double> G1(a1, 0.0), G3(a3, 0.0), Z1(a1, 0.0), Z3(a3, 0.0);
+  sci_G32TA(G1.data(), G3.data(), T2.data(), Rvooo.data(), Rvvvo.data(), No, Nv);
+  s_g_E4T(S1.data(), S3.data(), Foo.data(), Fvv.data(), X3.data(), T2.data(), Z1.data(), Z3.data(), No, Nv);
+  near_all(G1, S1, 1e-12, "G vooo");
+  near_all(G3, S3, 1e-12, "G vvvo");
+  // df along D is 2 <R|D>.
+  s_g_E4T(S1.data(), S3.data(), Foo.data(), Fvv.data(), X3.data(), T2.data(), A1.data(), A3.data(), No, Nv);
+  double rd = 0.0;
+  for (int64_t k = 0; k < a1; ++k) rd += S1[k] * D1[k];
+  for (int64_t k = 0; k < a3; ++k) rd += S3[k] * D3[k];
+  const double h = 1e-4;
+  auto f_at = [&](double t) {
+    std::vector<double> B1 = A1, B3 = A3;
+    for (int64_t k = 0; k < a1; ++k) B1[k] += t * D1[k];
+    for (int64_t k = 0; k < a3; ++k) B3[k] += t * D3[k];
+    return s_f_E4T(Foo.data(), Fvv.data(), X3.data(), T2.data(), B1.data(), B3.data(), No, Nv);
+  };
+  EXPECT_GT(std::fabs(rd), 1e-4);
+  EXPECT_NEAR((f_at(h) - f_at(-h)) / (2 * h), 2 * rd, 1e-9);
+  // The printed check: four matrices, the analytic pair and its differences.
+  std::vector<double> B1 = A1, B3 = A3;
+  testing::internal::CaptureStdout();
+  s_gnum_E4T(Foo.data(), Fvv.data(), X3.data(), T2.data(), B1.data(), B3.data(), No, Nv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<std::vector<double>> blocks;
+  for (size_t at = out.find(':'); at != std::string::npos; at = out.find(':', at + 1)) {
+    const size_t end = out.find('G', at);
+    std::istringstream in(out.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+    blocks.emplace_back();
+    double x;
+    while (in >> x) blocks.back().push_back(x);
+  }
+  ASSERT_EQ(blocks.size(), 4u);
+  ASSERT_EQ(blocks[0].size(), static_cast<size_t>(a1));
+  ASSERT_EQ(blocks[1].size(), static_cast<size_t>(a3));
+  for (int s = 0; s < 2; ++s)
+    for (size_t k = 0; k < blocks[s].size(); ++k) EXPECT_NEAR(blocks[s][k], blocks[s + 2][k], 2e-6) << s << " " << k;
+  for (int64_t k = 0; k < a1; ++k) EXPECT_NEAR(B1[k], A1[k], 1e-15);
+  for (int64_t k = 0; k < a3; ++k) EXPECT_NEAR(B3[k], A3[k], 1e-15);
+}
+
+// FcMMP2 on reference amplitudes that are the first-order doubles of
+// F + 0.05 B0 - 0.03 B1: the fit gives those coefficients back (f = 0 is the
+// minimum), "Voo:" is their sum of directions, the virtual block stays F's,
+// and the blocks that enter with coefficient 0 change nothing.
+TEST_F(Perturbation, FcMmp2RecoversItsCoefficients) {
+  const MoModel m(2, 3, false, 53);
+  const int No = m.No, Nv = m.Nv;
+  const int64_t oo = No * No, vv = Nv * Nv;
+  const std::vector<double> R = m.Rvvoo();
+  std::vector<double> B0(oo), B1(oo);
+  for (int i = 0; i < No; ++i)
+    for (int j = 0; j <= i; ++j) {
+      B0[i + No * j] = B0[j + No * i] = std::cos(1.0 + i + 2 * j);
+      B1[i + No * j] = B1[j + No * i] = std::sin(0.5 + 3 * i - j);
+    }
+  std::vector<double> Hoo = m.Foo, Tref(R.size(), 0.0);
+  for (int64_t k = 0; k < oo; ++k) Hoo[k] += 0.05 * B0[k] - 0.03 * B1[k];
+  rci_T2n(Tref.data(), R.data(), Hoo.data(), m.Fvv.data(), No, Nv);
+  // Voo: blocks 0 and 1 arbitrary, 2 and 3 the directions; Vvv: three arbitrary blocks.
+  std::vector<double> Voo(4 * oo), Vvv(3 * vv);
+  for (int64_t k = 0; k < 2 * oo; ++k) Voo[k] = 0.3 + 0.01 * k;
+  for (int64_t k = 0; k < oo; ++k) Voo[2 * oo + k] = B0[k], Voo[3 * oo + k] = B1[k];
+  for (int64_t k = 0; k < 3 * vv; ++k) Vvv[k] = -0.2 + 0.02 * k;
+  put("Foo", m.Foo);
+  put("Fvv", m.Fvv);
+  put("Rvvoo", R);
+  put("Tvvoo", Tref);
+  put("Voo", Voo);
+  put("Vvv", Vvv);
+  testing::internal::CaptureStdout();
+  r_FcMMP2("Foo", "Fvv", "Voo", "Vvv", "Rvvoo", "Tvvoo", No, Nv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::istringstream in(out.substr(out.rfind("p:") + 2));
+  double p0 = 0.0, p1 = 0.0;
+  ASSERT_TRUE(in >> p0 >> p1);
+  EXPECT_NEAR(p0, 0.05, 1e-7);
+  EXPECT_NEAR(p1, -0.03, 1e-7);
+  const std::vector<double> H = qv_test::get("Voo", 4 * oo), Hv = qv_test::get("Vvv", 3 * vv);
+  for (int64_t k = 0; k < oo; ++k) EXPECT_NEAR(H[k], m.Foo[k] + p0 * B0[k] + p1 * B1[k], 1e-8);  // p printed to 1e-8
+  for (int64_t k = 0; k < vv; ++k) EXPECT_EQ(Hv[k], m.Fvv[k]);
+  for (int64_t k = oo; k < 4 * oo; ++k) EXPECT_EQ(H[k], Voo[k]);  // the later blocks as they were
 }
 
 }  // namespace

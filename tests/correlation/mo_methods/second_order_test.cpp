@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/mo_methods/hcis.hpp"
+#include "correlation/mo_methods/rci_checks.hpp"
 #include "correlation/mo_methods/second_order.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
 
@@ -257,6 +258,90 @@ TEST_F(SecondOrder, HcisRecoversAnExactOneParticleCoupling) {
   for (int a = 0; a < Nv; ++a)
     for (int b = 0; b < Nv; ++b) EXPECT_NEAR(Y[a][b], Y0[a][b] + (a == b ? c : 0.0), 2e-8);
   EXPECT_NEAR(X[0][0] + X[1][1] + Y[0][0] + Y[1][1] + Y[2][2], 0.0, 5e-8);
+}
+
+// rci_xH11: every index of the four-index blocks is carried by the matrix of
+// its range, so blocks that are products of two matrices, A(a,i,b,j) =
+// K(a,b) M(i,j) and B(a,b,i,j) = K(a,b) M(i,j), become the products of the
+// rotated matrices the same call returns; the rotation of the first orbital
+// pair by t is (c, s), (-s, c) as plane rotations give it (closed form), and
+// zero angles change nothing.
+TEST_F(SecondOrder, HcisRotationCarriesEveryIndex) {
+  const int m = 2, o = 3;
+  const double M0[4] = {0.9, -0.2, 0.4, 0.3};
+  const double K0[9] = {0.5, 0.1, -0.7, 0.2, -0.3, 0.6, 0.8, 0.05, 0.15};
+  auto blocks = [&](std::vector<double>& A, std::vector<double>& B) {
+    A.assign(m * m * o * o, 0.0);
+    B.assign(m * m * o * o, 0.0);
+    for (int j = 0; j < m; ++j)
+      for (int b = 0; b < o; ++b)
+        for (int i = 0; i < m; ++i)
+          for (int a = 0; a < o; ++a) {
+            A[a + o * (i + m * (b + o * j))] = K0[a + o * b] * M0[i + m * j];
+            B[a + o * (b + o * (i + m * j))] = K0[a + o * b] * M0[i + m * j];
+          }
+  };
+  for (const bool zero : {true, false}) {
+    const double t1[1] = {zero ? 0.0 : 0.37}, t2[3] = {zero ? 0.0 : -0.52, zero ? 0.0 : 1.1, zero ? 0.0 : 0.2};
+    std::vector<double> P(M0, M0 + 4), Q(K0, K0 + 9), A, B;
+    blocks(A, B);
+    rci_xH11(P.data(), Q.data(), A.data(), B.data(), t1, t2, m, o);
+    if (zero) {
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(P[k], M0[k], 1e-15);
+      for (int k = 0; k < 9; ++k) EXPECT_NEAR(Q[k], K0[k], 1e-15);
+    } else {
+      // U = [[c, -s], [s, c]] (columns (c, s) and (-s, c)): U^T M U elementwise.
+      const double c = std::cos(t1[0]), s = std::sin(t1[0]);
+      const double U[4] = {c, s, -s, c};
+      for (int r = 0; r < m; ++r)
+        for (int q = 0; q < m; ++q) {
+          double x = 0.0;
+          for (int k = 0; k < m; ++k)
+            for (int l = 0; l < m; ++l) x += U[k + m * r] * M0[k + m * l] * U[l + m * q];
+          EXPECT_NEAR(P[r + m * q], x, 1e-14);
+        }
+    }
+    for (int j = 0; j < m; ++j)
+      for (int b = 0; b < o; ++b)
+        for (int i = 0; i < m; ++i)
+          for (int a = 0; a < o; ++a) {
+            const double x = Q[a + o * b] * P[i + m * j];
+            EXPECT_NEAR(A[a + o * (i + m * (b + o * j))], x, 1e-14);
+            EXPECT_NEAR(B[a + o * (b + o * (i + m * j))], x, 1e-14);
+          }
+  }
+}
+
+// polyfit1: one term gives the mean; points on a quadratic give its
+// coefficients back with more points than terms; as many distinct points as
+// terms are fitted exactly (the residuals printed last are zero).
+TEST_F(SecondOrder, PolynomialFitMeanAndExactFits) {
+  const double x[5] = {-1.0, -0.25, 0.5, 1.5, 2.0};
+  double y[5], c[3];
+  for (int j = 0; j < 5; ++j) y[j] = 0.7 - 1.3 * x[j] + 0.4 * x[j] * x[j];
+  testing::internal::CaptureStdout();
+  polyfit1(c, y, x, 5, 1);
+  testing::internal::GetCapturedStdout();
+  double mean = 0.0;
+  for (double v : y) mean += v / 5;
+  EXPECT_NEAR(c[0], mean, 1e-13);
+  testing::internal::CaptureStdout();
+  polyfit1(c, y, x, 5, 3);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(c[0], 0.7, 1e-12);
+  EXPECT_NEAR(c[1], -1.3, 1e-12);
+  EXPECT_NEAR(c[2], 0.4, 1e-12);
+  const double z[3] = {0.3, -2.0, 5.0};  // not on a line
+  testing::internal::CaptureStdout();
+  polyfit1(c, z, x, 3, 3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::istringstream in(out.substr(out.find("r:") + 2));
+  double r = 0.0;
+  for (int j = 0; j < 3; ++j) {
+    ASSERT_TRUE(in >> r);
+    EXPECT_NEAR(r, 0.0, 1e-8);
+  }
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(c[0] + c[1] * x[j] + c[2] * x[j] * x[j], z[j], 1e-11);
 }
 
 }  // namespace

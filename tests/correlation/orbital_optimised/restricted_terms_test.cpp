@@ -6,18 +6,22 @@
 // the gradient and residual over orbitals rotated by rn_rotvo and amplitudes
 // moved along the step; the open-shell Hartree-Fock Hessian product is
 // symmetric (x' . H x = x . H x') and the gradient vanishes at the orbitals
-// the bench converges.
+// the bench converges. The MO-block forms give what the AO-Fock forms give
+// on the same orbitals, amplitudes, steps and multipliers.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/rn_cc02_terms.hpp"
+#include "correlation/orbital_optimised/rn_cc02_v.hpp"
 
 namespace qv {
 namespace {
@@ -245,6 +249,46 @@ TEST_P(RestrictedCC02Terms, RightHandSideAndDensitiesOfTheEnergy) {
   EXPECT_NEAR(e, t.E0 + t.E2, 1e-11);
 }
 
+// The listing of the open-shell Hessian: its first matrix holds the
+// products of the unit vectors (column 0 the product with e_0), its second,
+// the antisymmetric part, only zeros.
+TEST_P(RestrictedCC02Terms, OpenShellHessianListing) {
+  const Model m = model(GetParam());
+  const I d = m.c, s = m.o, v = m.v, all = d * s + d * v + s * v;
+  if (all == 0) return;
+  testing::internal::CaptureStdout();
+  on_G_HF_test(m.H.data(), m.V.data(), m.C.data(), int(m.n), int(d), int(s));
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::istringstream lines(out);
+  std::string line;
+  std::vector<Vec> rows[2];
+  int block = -1;
+  while (std::getline(lines, line)) {
+    if (line == "A:") {
+      ++block;
+      continue;
+    }
+    ASSERT_GE(block, 0);
+    std::istringstream values(line);
+    Vec row;
+    double x = 0.0;
+    while (values >> x) row.push_back(x);
+    rows[block].push_back(row);
+  }
+  ASSERT_EQ(block, 1);
+  ASSERT_EQ(I(rows[0].size()), all);
+  ASSERT_EQ(I(rows[1].size()), all);
+  Vec e0(all, 0.0), y(all);
+  e0[0] = 1.0;
+  on_GX_HF(y.data(), y.data() + d * s, y.data() + d * s + d * v, e0.data(), e0.data() + d * s,
+           e0.data() + d * s + d * v, m.H.data(), m.V.data(), m.C.data(), int(m.n), int(d), int(s));
+  for (I r = 0; r < all; ++r) {
+    ASSERT_EQ(I(rows[0][r].size()), all);
+    EXPECT_NEAR(rows[0][r][0], y[r], 1e-6 * (1.0 + std::fabs(y[r])));
+    for (I c = 0; c < all; ++c) EXPECT_EQ(rows[1][r][c], 0.0) << r << " " << c;
+  }
+}
+
 // The open-shell classes: c doubly occupied, o singly occupied.
 TEST_P(RestrictedCC02Terms, OpenShellHessianIsSymmetric) {
   const Model m = model(GetParam());
@@ -297,6 +341,66 @@ TEST_P(RestrictedCC02Terms, OpenShellHessianIsSymmetric) {
   for (I k = 0; k < d + s; ++k)
     for (I l = 0; l < d; ++l) e += mo2(k, k, l, l);
   EXPECT_NEAR(E, e, 1e-11);
+}
+
+void expect_same(const Vec& a, const Vec& b, const char* what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (size_t x = 0; x < a.size(); ++x) EXPECT_NEAR(a[x], b[x], 1e-12 * (1.0 + std::fabs(b[x]))) << what << " " << x;
+}
+
+TEST_P(RestrictedCC02Terms, MoBlockFormsEqualTheAoFockForms) {
+  const Model m = model(GetParam());
+  const int n = int(m.n), c = int(m.c), o = int(m.o);
+  const Terms t = terms(m, m.C, m.T2);
+  Terms u = t;
+  rn_G_CC02_v(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), &u.E0, &u.E2, u.co.data(), u.cv.data(), u.ov.data(),
+              u.R2.data(), u.Fcc.data(), u.Foo.data(), u.Fvv.data(), n, c, o);
+  EXPECT_NEAR(u.E0, t.E0, 1e-12);
+  EXPECT_NEAR(u.E2, t.E2, 1e-12);
+  expect_same(u.co, t.co, "g_co");
+  expect_same(u.cv, t.cv, "g_cv");
+  expect_same(u.ov, t.ov, "g_ov");
+  expect_same(u.R2, t.R2, "R2");
+  expect_same(u.Fcc, t.Fcc, "Fcc");
+  expect_same(u.Foo, t.Foo, "Foo");
+  expect_same(u.Fvv, t.Fvv, "Fvv");
+  std::mt19937_64 rng(77);
+  const Vec s_co = uniform(m.c * m.o, rng, 0.1), s_cv = uniform(m.c * m.v, rng, 0.1);
+  const Vec s_ov = uniform(m.o * m.v, rng, 0.1);
+  const Vec s2 = pair_symmetric(uniform(m.T2.size(), rng, 0.1), m.o, m.v);
+  // Four zero arrays shaped as (co, cv, ov, doubles), for both forms.
+  const auto zeros = [&](Vec (&x)[2][4]) {
+    for (auto& y : x) {
+      y[0].assign(s_co.size(), 0.0);
+      y[1].assign(s_cv.size(), 0.0);
+      y[2].assign(s_ov.size(), 0.0);
+      y[3].assign(s2.size(), 0.0);
+    }
+  };
+  Vec b[2][4];
+  zeros(b);
+  rn_Y_CC02(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), b[0][0].data(), b[0][1].data(), b[0][2].data(),
+            b[0][3].data(), n, c, o);
+  rn_Y_CC02_v(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), b[1][0].data(), b[1][1].data(), b[1][2].data(),
+              b[1][3].data(), n, c, o);
+  for (int k = 0; k < 4; ++k) expect_same(b[1][k], b[0][k], "rn_Y_CC02");
+  for (int transpose = 0; transpose < 2; ++transpose) {
+    Vec r[2][4];
+    zeros(r);
+    (transpose != 0 ? rn_YX_CC02 : rn_GX_CC02)(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), r[0][0].data(),
+                                                r[0][1].data(), r[0][2].data(), r[0][3].data(), s_co.data(),
+                                                s_cv.data(), s_ov.data(), s2.data(), n, c, o);
+    rn_GX_CC02_v(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), r[1][0].data(), r[1][1].data(), r[1][2].data(),
+                 r[1][3].data(), s_co.data(), s_cv.data(), s_ov.data(), s2.data(), n, c, o, transpose);
+    for (int k = 0; k < 4; ++k) expect_same(r[1][k], r[0][k], transpose != 0 ? "rn_YX_CC02" : "rn_GX_CC02");
+  }
+  Vec W(m.n * m.n), D(m.n * m.n), P(m.V.size()), Dv(D.size()), Pv(P.size());
+  rn_D_CC02(W.data(), D.data(), P.data(), m.H.data(), m.V.data(), m.C.data(), m.T2.data(), s_co.data(), s_cv.data(),
+            s_ov.data(), s2.data(), n, c, o);
+  rn_D_CC02_v(Dv.data(), Pv.data(), m.C.data(), m.T2.data(), s_co.data(), s_cv.data(), s_ov.data(), s2.data(), n, c,
+              o);
+  expect_same(Dv, D, "D");
+  expect_same(Pv, P, "P");
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, RestrictedCC02Terms,

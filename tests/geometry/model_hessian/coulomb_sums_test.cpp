@@ -89,6 +89,40 @@ TEST_F(Coulomb, DirectSums) {
   EXPECT_EQ(one, 0.0);
 }
 
+// The two-set sum with potentials takes the first set four atoms at a time,
+// in columns of 128: sizes across both boundaries, against the plain sum and
+// the potentials summed directly.
+TEST_F(Coulomb, TwoSetSumsWithPotentials) {
+  const double c1[3] = {0, 0, 0}, c2[3] = {3, -1, 2};
+  for (int n1 : {1, 3, 4, 7, 130, 261})
+    for (int n2 : {1, 6}) {
+      std::vector<double> X, q, Y, p;
+      charges(n1, c1, 4.0, 5, X, q);
+      charges(n2, c2, 1.0, 6, Y, p);
+      double e = 0.5, want = 0.5;
+      std::vector<double> g1(3 * n1, 1.0), g2(3 * n2, -1.0), w1 = g1, w2 = g2, v1(n1, 0.25), v2(n2, 0.0);
+      mm_v00xnnij(&e, g1.data(), g2.data(), v1.data(), v2.data(), X.data(), Y.data(), q.data(), p.data(), n1, n2);
+      mm_v00nnij(&want, w1.data(), w2.data(), X.data(), Y.data(), q.data(), p.data(), n1, n2);
+      EXPECT_NEAR(e, want, 1e-13 * (1 + std::fabs(want))) << n1 << " " << n2;
+      for (int k = 0; k < 3 * n1; ++k) EXPECT_NEAR(g1[k], w1[k], 1e-13) << n1 << " " << n2 << " " << k;
+      for (int k = 0; k < 3 * n2; ++k) EXPECT_NEAR(g2[k], w2[k], 1e-12) << n1 << " " << n2 << " " << k;
+      auto r = [&](int i, int j) {
+        return std::sqrt(std::pow(X[3 * i] - Y[3 * j], 2) + std::pow(X[3 * i + 1] - Y[3 * j + 1], 2) +
+                         std::pow(X[3 * i + 2] - Y[3 * j + 2], 2));
+      };
+      for (int i = 0; i < n1; ++i) {
+        double v = 0.25;
+        for (int j = 0; j < n2; ++j) v += p[j] / r(i, j);
+        EXPECT_NEAR(v1[i], v, 1e-13) << n1 << " " << n2 << " " << i;
+      }
+      for (int j = 0; j < n2; ++j) {
+        double v = 0;
+        for (int i = 0; i < n1; ++i) v += q[i] / r(i, j);
+        EXPECT_NEAR(v2[j], v, 1e-12) << n1 << " " << n2 << " " << j;
+      }
+    }
+}
+
 TEST_F(Coulomb, ExpansionsConvergeToTheDirectSum) {
   const double A[3] = {0, 0, 0}, B[3] = {4.0, 2.5, -1.5};
   std::vector<double> XA, qA, XB, qB;

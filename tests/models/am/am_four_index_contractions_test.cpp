@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -56,6 +58,67 @@ TEST_F(AmFourIndex, FockMatricesEqualDenseSums) {
   // One shared exchange array: -K(Da) only.
   am_FJKn4_1p(J.data(), K1.data(), K1.data(), Da.data(), Db.data(), V.data(), n);
   for (int64_t i = 0; i < nh; ++i) EXPECT_NEAR(K1[i], Ka[i], 1e-14);
+}
+
+// A tensor of one- and two-atom elements over three atoms whose functions
+// interleave as in the doubled basis (the o functions of the atoms, then
+// their v functions): the sweeps over its packed form give the full
+// sweeps' numbers to the last bit, open and closed shell.
+TEST_F(AmFourIndex, TwoAtomSweepsEqualFullSweepsExactly) {
+  constexpr int m = 9;
+  const int32_t atom[m] = {0, 1, 2, 0, 0, 1, 1, 2, 2};
+  constexpr int64_t mh = m * (m + 1) / 2, mr = mh * (mh + 1) / 2;
+  auto V = random_vec(mr, 7);
+  for (int a = 0; a < m; ++a)
+    for (int b = 0; b <= a; ++b)
+      for (int c = 0; c < m; ++c)
+        for (int d = 0; d <= c; ++d) {
+          const int32_t s[4] = {atom[a], atom[b], atom[c], atom[d]};
+          int distinct = 0;
+          for (int i = 0; i < 4; ++i) distinct += std::find(s, s + i, s[i]) == s + i ? 1 : 0;
+          const bool two = distinct <= 2;
+          if (!two) V[at4(a, b, c, d)] = 0.0;
+        }
+  const auto Da = random_vec(mh, 8), Db = random_vec(mh, 9);
+  const auto packed_form = [&](const std::vector<double>& T, std::vector<int32_t>& index, std::vector<double>& w) {
+    int64_t blocks = 0, elements = 0;
+    am_pV4count(&blocks, &elements, m, atom);
+    index.assign(4 * blocks + elements, 0);
+    w.assign(elements, 0.0);
+    am_pV4pack(index.data(), index.data() + 4 * blocks, w.data(), T.data(), m, atom);
+    EXPECT_LT(elements, mr);
+    return AmPairTensor{m, blocks, index.data(), index.data() + 4 * blocks, w.data()};
+  };
+  std::vector<int32_t> index;
+  std::vector<double> weights;
+  const AmPairTensor P = packed_form(V, index, weights);
+  std::vector<double> J(mh), Ka(mh), Kb(mh), pJ(mh), pKa(mh), pKb(mh);
+  am_FJKn4_1p(J.data(), Ka.data(), Kb.data(), Da.data(), Db.data(), V.data(), m);
+  am_pFJKn4_1p(pJ.data(), pKa.data(), pKb.data(), Da.data(), Db.data(), P);
+  for (int64_t i = 0; i < mh; ++i) {
+    EXPECT_EQ(pJ[i], J[i]) << i;
+    EXPECT_EQ(pKa[i], Ka[i]) << i;
+    EXPECT_EQ(pKb[i], Kb[i]) << i;
+  }
+  am_FJKn4_1p(J.data(), Ka.data(), Ka.data(), Da.data(), Da.data(), V.data(), m);
+  am_pFJKn4_1p(pJ.data(), pKa.data(), pKa.data(), Da.data(), Da.data(), P);
+  am_FJn4_1p(Kb.data(), Db.data(), V.data(), m);
+  am_pFJn4_1p(pKb.data(), Db.data(), P);
+  for (int64_t i = 0; i < mh; ++i) {
+    EXPECT_EQ(pJ[i], J[i]) << i;
+    EXPECT_EQ(pKa[i], Ka[i]) << i;
+    EXPECT_EQ(pKb[i], Kb[i]) << i;
+  }
+  // A full tensor is not of that kind: its packed form then differs.
+  const auto W = random_vec(mr, 10);
+  std::vector<int32_t> index2;
+  std::vector<double> weights2;
+  const AmPairTensor Q = packed_form(W, index2, weights2);
+  am_FJn4_1p(Kb.data(), Db.data(), W.data(), m);
+  am_pFJn4_1p(pKb.data(), Db.data(), Q);
+  double largest = 0.0;
+  for (int64_t i = 0; i < mh; ++i) largest = std::max(largest, std::abs(pKb[i] - Kb[i]));
+  EXPECT_GT(largest, 1e-3);
 }
 
 TEST_F(AmFourIndex, EdgeCasesInClosedForm) {

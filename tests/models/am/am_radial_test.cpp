@@ -145,6 +145,15 @@ TEST_F(AmRadial, LegendreAndLaguerreBases) {
       for (int p = k; p >= 0; --p) v = v * y + C[packed_size(k) + p];
       EXPECT_NEAR(v * std::exp(-c * (y - b) / 2), L[k], 1e-11 * std::max(1.0, std::abs(L[k]))) << alpha << " " << k;
     }
+    // At many points at once: each value as p1val gives it, to the last bit.
+    constexpr int np = 7;
+    const double xs[np] = {0.0, 1e-3, 0.37, 1.9, 7.25, 31.0, 88.5};
+    double Ls[np * 9];
+    p1vals(Ls, alpha, 8, xs, np);
+    for (int p = 0; p < np; ++p) {
+      p1val(L, alpha, 8, xs[p]);
+      for (int k = 0; k <= 8; ++k) EXPECT_EQ(Ls[p + np * k], L[k]) << alpha << " " << p << " " << k;
+    }
   }
 }
 

@@ -42,14 +42,7 @@ struct Stage {
     dm_x0b1(axes.data(), xyz.data(), codes.data(), n);
     std::mt19937 g(17);
     std::uniform_real_distribution<double> u(0.1, 0.5);
-    for (int i = 1; i < n; ++i)
-      for (int j = 0; j < i; ++j) {
-        d.push_back(u(g));
-        if (codes[i] && codes[j]) {
-          const double q1 = u(g), q3 = u(g);
-          d.insert(d.end(), {q1, 0.3 * std::sqrt(q1 * q3), q3});
-        }
-      }
+    test::add_random_pairs(d, codes, n, g, u);
     S.assign(2 * z.h, 0.0);
     dm_cadd1(S.data(), d.data(), axes.data(), xyz.data(), codes.data(), n);
     tau = {4.0, 1.0, 4.3, 3.8, 0.9};

@@ -45,14 +45,7 @@ struct Molecule {
     dm_x0b1(axes.data(), xyz.data(), codes.data(), n);
     std::mt19937 g(29);
     std::uniform_real_distribution<double> u(0.1, 0.5), s(-1, 1);
-    for (int i = 1; i < n; ++i)
-      for (int j = 0; j < i; ++j) {
-        d.push_back(u(g));
-        if (codes[i] && codes[j]) {
-          const double q1 = u(g), q3 = u(g);
-          d.insert(d.end(), {q1, 0.3 * std::sqrt(q1 * q3), q3});
-        }
-      }
+    test::add_random_pairs(d, codes, n, g, u);
     for (int m = 0; m < z.n1; ++m) phi.push_back(1.7 + 0.3 * m);
     ang.resize(2 * z.n1);
     dm_csa(ang.data(), phi.data(), z.n1);

@@ -1,8 +1,10 @@
 // The test parameter set of the DM model (H, C, N, O; test values, not
 // physical), the file the decks use, and small helpers over it.
 #pragma once
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,22 @@
 namespace qv::test {
 
 inline constexpr const char* kDmLib = QV_DM_LIB;
+
+// Appends a random dd1 pair vector over the pairs j < i of n atoms: an
+// amplitude from u for each, and for two atoms with codes the block
+// (q1, 0.3 sqrt(q1 q3), q3) with q1, q3 from u.
+template <class Codes>
+void add_random_pairs(std::vector<double>& d, const Codes& codes, int n, std::mt19937& g,
+                      std::uniform_real_distribution<double>& u) {
+  for (int i = 1; i < n; ++i)
+    for (int j = 0; j < i; ++j) {
+      d.push_back(u(g));
+      if (codes[i] && codes[j]) {
+        const double q1 = u(g), q3 = u(g);
+        d.insert(d.end(), {q1, 0.3 * std::sqrt(q1 * q3), q3});
+      }
+    }
+}
 
 // Arena of the test process, made once.
 inline void dm_arena() {
@@ -41,6 +59,17 @@ inline DmData* dm_read_text(const char* text, std::string* out = nullptr, int ec
 // The block of the test parameter file.
 inline DmData* dm_fixture_block() {
   FILE* f = std::fopen(kDmLib, "r");
+  if (f == nullptr) return nullptr;
+  testing::internal::CaptureStdout();
+  DmData* b = dm_input(f, "dmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(f);
+  return b;
+}
+
+// A fresh block of the test set of the dd1 variant (model code 1).
+inline DmData* dm_dd1_fixture_block() {
+  FILE* f = std::fopen(QV_DM_DD1_LIB, "r");
   if (f == nullptr) return nullptr;
   testing::internal::CaptureStdout();
   DmData* b = dm_input(f, "dmdata", 0);

@@ -210,14 +210,7 @@ struct Map : Update {
     d.clear();
     std::mt19937 g(43);
     std::uniform_real_distribution<double> u(0.05, 0.3);
-    for (int i = 1; i < n; ++i)
-      for (int j = 0; j < i; ++j) {
-        d.push_back(u(g));
-        if (codes[i] && codes[j]) {
-          const double q1 = u(g), q3 = u(g);
-          d.insert(d.end(), {q1, 0.3 * std::sqrt(q1 * q3), q3});
-        }
-      }
+    test::add_random_pairs(d, codes, n, g, u);
     atomw.assign(n, 0.3);
     for (int m = 0; m < z.n1; ++m) atomw.insert(atomw.end(), {0.3, -0.5, std::sqrt(0.75)});
     ang.resize(2 * z.n1);

@@ -61,6 +61,7 @@ TEST_F(DmText, TheReaderStoresTheLines) {
   EXPECT_EQ(dm_ob(b, 0, 2)[2 * ob_w + 1], 0.0);
   // Components: qb c2[2] of C-C, va vs[2] of O, zb o[1] of O-Hp.
   EXPECT_EQ(dm_qb(b, 1, 1)[qb_c2 + 0], 0.08);
+  EXPECT_EQ(dm_qb(b, 1, 1)[qb_c1 + 1], 0.07);  // c1[2] kept beside c2[2]
   EXPECT_EQ(dm_va(b, 3)[3 * va_vs + 1], 0.9);
   EXPECT_EQ(dm_zb(b, 4, 1)[4 * zb_o + 1], 1.9);
   EXPECT_EQ(dm_vb(b, 0, 1)[3 * vb_o + 0], 2.0);  // ordered pair (H, C)

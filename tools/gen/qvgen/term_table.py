@@ -41,6 +41,17 @@ must keep to the last bit:
   into    the accumulator starts from the element and is stored back.
 A combination Yt[a b i j] = 2 Y[a b i j] - Y[b a i j] (the routine's
 combos) reads as one factor, written out in place, parenthesised.
+
+A SumBlock forms its element from several sums, each summed apart from
+zero and joined in one expression, the order of a kernel written with
+sum helpers (x = A - B - 1/2 C; x += D; then the element set or added):
+  "= Fvv[a c] T1[c i] | c"      x = A        (a new expression)
+  "&- Foo[i k] T1[a k] | k"     ... - B      (the same expression)
+  "+= 1/2 : W[c i] T1[c i] | i c"  x += 0.5 * C
+A line without "|" is written in place. The routine's zero arrays are read
+as 0.0 where null (the products are formed, signed zeros kept), its
+scratch arrays are taken from the arena in one block and released at the
+end, and arrays without slots are scalars of the routine.
 """
 import re
 from fractions import Fraction
@@ -134,12 +145,24 @@ def wrap(head, text, indent, sep=None, width=120):
     lines, line = [], head
     for part in parts:
         piece = part if line.strip() or line == head else part.lstrip()
-        if len(line) + len(piece.rstrip()) > width and line.strip() and line != head:
+        if len(line) + len(piece.rstrip()) > width and line.strip() and (line != head or len(lines) == 0 and
+                                                                         head.rstrip().endswith("=")):
             lines.append(line.rstrip())
             line = indent + part.lstrip()
         else:
             line += part
     lines.append(line.rstrip())
+    if sep is None:
+        # A product still too long (a function of indices among its factors)
+        # is broken after a multiplication.
+        out = []
+        for line in lines:
+            while len(line) > width and " * " in line[len(indent):width]:
+                cut = line.rindex(" * ", len(indent), width - 1)
+                out.append(line[:cut + 2])
+                line = indent + line[cut + 3:]
+            out.append(line)
+        lines = out
     return "\n".join(lines)
 
 
@@ -188,8 +211,26 @@ class Block:
     """One output block of a routine: its element loops and statements,
     with the row options scale, direct, spaces and when."""
 
-    def __init__(self, output, statements, scale=None, direct=False, spaces=None, when=(), into=False):
+    def __init__(self, output, statements, scale=None, direct=False, spaces=None, when=(), into=False,
+                 scatter=False, init=False, fuse=False, order=None, lower=None, minus=None,
+                 outline=False):
         self.out_array, self.out_index = output[0], output[1].split()
+        # order: the element loops, outermost first (else the last index
+        # outermost); lower {p: q}: p runs below q; minus (p, q): the scaled
+        # accumulator is also taken from the element with p and q exchanged.
+        self.order = order.split() if order else None
+        self.lower, self.minus = dict(lower or {}), minus
+        # outline: a function of indices never inlined into its caller (a
+        # small call in the element loop keeps the loop nest compact).
+        self.outline = outline
+        # init: the first statement, without sums, starts the accumulator
+        # (double x = F T + ...); fuse: statements over the same indices in
+        # turn share one loop nest, added one after the other inside it.
+        self.init, self.fuse = init, fuse
+        # scatter: a triples block formed on its canonical elements (a <= b <=
+        # c, i <= j <= k) from the element and the sum, zero where an index
+        # repeats, and written on all 36 signed copies.
+        self.scatter = scatter
         parsed = [parse_statement(s) for s in statements]
         self.statements = [(products, summed) for products, summed, _ in parsed]
         self.permutations = [pairs for _, _, pairs in parsed]
@@ -198,6 +239,170 @@ class Block:
         # into: the accumulator starts from the element and is stored back
         # (x = G; x += ...; G = x) instead of being added to it at the end.
         self.into = into
+
+
+_SUM_LINE = re.compile(r"\s*(=|\+=|-=|&\+|&-)\s*(?:\((\d+(?:/\d+)?)\))?\s*(?:(\d+(?:/\d+)?)\s*:)?(.*)$")
+
+
+class SumBlock:
+    """An element formed from sums joined in expressions: each line is
+    "op [factor :] statement" with op "=" (start the accumulator), "+=",
+    "-=" (add to it) or "&+", "&-" (continue the expression of the line
+    before); a statement with "|" is summed apart from zero, one without is
+    written in place. set=True stores the accumulator into the element,
+    else it is added; spaces as for a Block."""
+
+    def __init__(self, output, lines, set=False, spaces=None, scale=None, fuse=False, after=(), into=False,
+                 scatter=False, pair=None):
+        self.out_array, self.out_index = output[0], output[1].split()
+        # pair (p, q): the scaled accumulator is taken from the element with
+        # p and q exchanged, then added to the element, in each pass of the loops.
+        self.pair = pair
+        self.scale = parse_scale(scale)
+        # fuse: sums over the same indices in turn share one loop nest, each
+        # with its own accumulator (the additions of each stay as they were);
+        # after: sums added to the element one by one after the store;
+        # into: the accumulator starts from the element ("&+" first continues
+        # its expression: x = G + s1 + ...) and is stored back; scatter: a
+        # doubles block on its canonical elements (a <= b, i <= j), zero on
+        # repeats, written on its four signed copies.
+        self.into, self.scatter = into or scatter, scatter
+        self.after = [parse_statement(t) for t in after]
+        self.set = set
+        self.groups = []
+        several = False
+        for line in lines:
+            m = _SUM_LINE.match(line)
+            if not m:
+                raise TermError("term_table: cannot read the sum line %r" % line)
+            op, group_factor, factor, rest = m.group(1), m.group(2), m.group(3), m.group(4).strip()
+            # Statements after ";" accumulate into the same sum, in turn.
+            stmts = []
+            for text in rest.split(";"):
+                text = text.strip()
+                if not text.startswith(("+", "-", "P(")):
+                    text = "+ " + text
+                stmts.append(parse_statement(text))
+            products, summed, pairs = stmts[0]
+            several |= len(stmts) > 1
+            if products[0][0] < 0:
+                raise TermError("term_table: the first product of %r must be positive (the line carries the sign)"
+                                % line)
+            if len(stmts) > 1 and any(not st[1] for st in stmts):
+                raise TermError("term_table: %r: a sum of several statements sums each" % line)
+            term = (-1 if op == "&-" else 1, Fraction(factor) if factor else Fraction(1), products, summed, pairs,
+                    [(p, sm) for p, sm, _ in stmts[1:]])
+            gf = Fraction(group_factor) if group_factor else Fraction(1)
+            if op.startswith("&") and (self.groups or not self.into):
+                if not self.groups:
+                    raise TermError("term_table: %r continues no expression" % line)
+                if group_factor:
+                    raise TermError("term_table: %r: a group factor stands on the group's first line" % line)
+                self.groups[-1][1].append(term)
+            elif op.startswith("&"):
+                self.groups.append(("&", [term], gf))
+            else:
+                if (op == "=") != (not self.groups and not self.into):
+                    raise TermError("term_table: %r: the first line and only it starts the accumulator" % line)
+                self.groups.append((op, [term], gf))
+                several |= gf != 1
+        self.fuse = fuse or bool(after) or self.into or several or bool(pair)
+        if self.scale and len(self.groups) != 1:
+            raise TermError("term_table: a scaled sum block %s is one expression" % self.out_array)
+        if pair and (not self.scale or self.set or len(pair) != 2 or any(p not in self.out_index for p in pair)):
+            raise TermError("term_table: paired block %s needs a scale and two of its indices" % self.out_array)
+        if self.into and (self.set or self.scale or self.after):
+            raise TermError("term_table: %s starts from its element and is stored back, no more" % self.out_array)
+        if scatter and len(self.out_index) != 4:
+            raise TermError("term_table: scattered sum block %s is no doubles block" % self.out_array)
+        self.statements = [(t[2], t[3]) for _, terms, _ in self.groups for t in terms] + \
+            [st for _, terms, _ in self.groups for t in terms for st in t[5]] + \
+            [(p, sm) for p, sm, _ in self.after]
+        self.permutations = [t[4] for _, terms, _ in self.groups for t in terms] + \
+            [[] for _, terms, _ in self.groups for t in terms for _ in t[5]] + [pr for _, _, pr in self.after]
+        if any(not sm or p[0][0] < 0 for p, sm, _ in self.after):
+            raise TermError("term_table: a sum added after %s sums nothing or starts negative" % self.out_array)
+        self.spaces, self.when = spaces or {}, []
+
+
+_NEST_LINE = re.compile(r"\s*(\w+(?:\[[^\]]*\])?)\s*(=|\+=|-=|:)\s*(.*)$")
+
+
+class NestBlock:
+    """An element formed by a small program of sums, the order of a kernel
+    that nests them: several accumulators, sums taken inside an outer loop
+    over a summed index (a trace), results written to one or more arrays.
+    index: the element indices; body: lines and loops, in order:
+      "q h = 0"                      double q = 0, h = 0;
+      "q: + A[..] B[..] + ... | m e" q += (sums over m, e; -= when the first
+                                     product is negative)
+      "tr = + A[e m e i] | e"        double tr = 0; then summed into tr
+      "s = + 1/4 q[] + 1/2 h[]"      const double s = 0.25 * q + 0.5 * h;
+      "G[a i j k] += s[]"            an array written (=, += or -=)
+      ("m", [lines])                 for (Index m ...) { lines }
+    A local is read as NAME[] (no slots); the indices of the enclosing loops
+    are free inside them. order and lower as for a Block."""
+
+    def __init__(self, index, body, order=None, lower=None, spaces=None):
+        self.out_index = index.split()
+        self.order = order.split() if order else None
+        self.lower = dict(lower or {})
+        self.spaces, self.when = spaces or {}, []
+        self.locals = []
+        self.items = self.read(body)
+        writes = [t for t in self.walk(self.items) if t[0] == "write"]
+        if not writes:
+            raise TermError("term_table: a nested block writes no array")
+        self.out_array = writes[0][1]
+        self.written = list(dict.fromkeys(t[1] for t in writes))
+        self.statements = [(t[3], t[4]) for t in self.walk(self.items) if t[0] != "zero"]
+        self.permutations = [[] for _ in self.statements]
+
+    def read(self, body):
+        items = []
+        for entry in body:
+            if isinstance(entry, tuple):
+                items.append(("loop", entry[0].split(), self.read(entry[1])))
+                continue
+            m = re.fullmatch(r"\s*((?:\w+\s+)*\w+)\s*=\s*0\s*", entry)
+            if m:
+                names = m.group(1).split()
+                self.locals += names
+                items.append(("zero", names))
+                continue
+            m = _NEST_LINE.match(entry)
+            if not m:
+                raise TermError("term_table: cannot read the nested line %r" % entry)
+            target, op, text = m.groups()
+            text = text.strip()
+            products, summed, pairs = parse_statement(text if text.startswith(("+", "-")) else "+ " + text)
+            if pairs:
+                raise TermError("term_table: %r: no antisymmetriser in a nested line" % entry)
+            if "[" in target:
+                array, idx = _FACTOR.fullmatch(target).groups()
+                if op == ":" or summed or products[0][0] < 0:
+                    raise TermError("term_table: %r: an array is written with =, += or -= from a sum-free "
+                                    "positive statement" % entry)
+                items.append(("write", array, idx.split(), products, summed, op))
+            elif op == ":":
+                if target not in self.locals:
+                    raise TermError("term_table: %r adds into no declared local" % entry)
+                items.append(("add", target, [], products, summed, None))
+            elif op == "=":
+                if target in self.locals:
+                    raise TermError("term_table: local %s declared twice" % target)
+                self.locals.append(target)
+                items.append(("local", target, [], products, summed, None))
+            else:
+                raise TermError("term_table: %r: a local is added to with ':'" % entry)
+        return items
+
+    def walk(self, items, bound=()):
+        for item in items:
+            if item[0] == "loop":
+                yield from self.walk(item[2], bound + tuple(item[1]))
+            else:
+                yield item + (bound,) if item[0] != "zero" else item
 
 
 class Routine:
@@ -209,13 +414,27 @@ class Routine:
     optional the arrays that may be null."""
 
     def __init__(self, name, note, output, spaces, arrays, sizes, args, statements, optional=(), blocks=None,
-                 combos=None, scalars=(), calls=()):
+                 combos=None, scalars=(), calls=(), zero=(), scratch=(), parts=None, guard=None,
+                 functions=(), inline_parts=False):
         self.name, self.note = name, note
+        # inline_parts: the parts compiled into the routine (written apart,
+        # they are one loop body to the compiler, as the hand-written kernel
+        # was: uci_H2T3).
+        self.inline_parts = inline_parts
+        # functions: blocks read as factors of their indices, each formed by
+        # a file-local routine name_array that returns its sum (the rotation
+        # sums called out of line, a triple formed where it is read).
+        self.functions = {b.out_array: b for b in functions}
+        if self.functions and parts:
+            raise TermError("term_table: %s: functions of indices are formed in one routine" % name)
         self.base_spaces = {k: v for k, v in spaces.items()}
         self.spaces = self.base_spaces
         self.arrays = {k: v.split() for k, v in arrays.items()}
         self.sizes, self.args, self.optional = sizes, args, set(optional)
         self.scalars = list(scalars)
+        # zero: arrays read as 0.0 where null; scratch: arrays of the arena
+        # (or local scalars, without slots) formed inside the routine.
+        self.zero, self.scratch = set(zero), list(scratch)
         # calls: lines of C++ run before the blocks (the shared spin blocks).
         self.calls = list(calls)
         self.acc = "s" if "x" in self.scalars else "x"
@@ -227,12 +446,21 @@ class Routine:
             if summed or pairs:
                 raise TermError("term_table: %s: combination %s sums or permutes" % (name, cname))
             self.combos[cname] = (formal.split(), products)
+        # parts: [(label, blocks), ...], each formed by a file-local routine
+        # name_label over the arrays it reads and writes, called in turn.
+        self.combo_defs, self.parts = dict(combos or {}), list(parts or [])
+        # guard: a condition on the lengths under which the routine returns at once.
+        self.guard = guard
+        if self.parts:
+            blocks = [b for _, part in self.parts for b in part]
         if blocks is None:
             blocks = [(output, statements)]
         # A string among the blocks is a line of C++ run in its place (a call of
         # a shared helper between two blocks).
-        self.steps = [b if isinstance(b, (Block, str)) else Block(*b) for b in blocks]
-        self.blocks = [b for b in self.steps if isinstance(b, Block)]
+        self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, str)) else Block(*b) for b in blocks]
+        self.blocks = [b for b in self.steps if isinstance(b, (Block, SumBlock, NestBlock))]
+        if self.parts and any(isinstance(b, NestBlock) for b in self.blocks):
+            raise TermError("term_table: %s: a nested block is formed in its routine, not in a part" % name)
         self.check()
 
     def block_spaces(self, block):
@@ -262,15 +490,34 @@ class Routine:
                     fail("combination %s reads %s over other slots" % (cname, reads[0][0]))
         used = set()
         for block in self.blocks:
+            if isinstance(block, NestBlock):
+                self.spaces = self.block_spaces(block)
+                self.check_nest(block, fail)
+                self.spaces = self.base_spaces
+                used |= set(block.written)
+                used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads
+                         if a not in block.locals}
+                continue
             if block.out_array not in self.arrays:
                 fail("output %s has no shape" % block.out_array)
             self.spaces = self.block_spaces(block)
             self.check_block(block, fail)
             self.spaces = self.base_spaces
+            used |= {block.out_array}
+            used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads}
+            if isinstance(block, SumBlock):
+                continue
             if block.direct and (len(block.statements) != 1 or block.statements[0][1]):
                 fail("direct block %s has sums or several statements" % block.out_array)
             if block.direct and block.scale is None:
                 fail("direct block %s has no scale" % block.out_array)
+            if block.scatter and (len(block.out_index) != 6 or block.direct or block.scale or block.into or
+                                  len({self.block_spaces(block)[i] for i in block.out_index[:3]}) != 1 or
+                                  len({self.block_spaces(block)[i] for i in block.out_index[3:]}) != 1):
+                fail("scattered block %s is no plain triples block" % block.out_array)
+            if block.init and (block.into or block.direct or block.statements[0][1] or
+                               block.statements[0][0][0][0] < 0):
+                fail("block %s starts from a positive statement without sums" % block.out_array)
             if block.into and (block.direct or block.scale):
                 fail("block %s starts from its element and cannot be scaled" % block.out_array)
             for a in block.when:
@@ -282,14 +529,48 @@ class Routine:
                         fail("scale %s of %s is no scalar parameter" % (n, block.out_array))
             used |= {block.out_array}
             used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads}
+        for fname, fblock in self.functions.items():
+            if fname not in self.arrays:
+                fail("function %s has no shape" % fname)
+            if fblock.direct or fblock.scatter or fblock.into or fblock.init or fblock.order or fblock.minus or \
+                    fblock.lower or fblock.when or (fblock.scale and fblock.scale[1:] != (1, [])):
+                fail("function %s is a plain sum, at most negated" % fname)
+            self.spaces = self.block_spaces(fblock)
+            self.check_block(fblock, fail)
+            self.spaces = self.base_spaces
+            used |= {a for products, _ in fblock.statements for _, _, reads in products for a, _ in reads}
+        for block in self.blocks:
+            if isinstance(block, Block) and block.outline:
+                fail("block %s is no function of indices to call out of line" % block.out_array)
+            if isinstance(block, NestBlock):
+                for p, q in block.lower.items():
+                    order = block.order or list(reversed(block.out_index))
+                    if p not in order or q not in order or order.index(q) > order.index(p):
+                        fail("%s runs below %s, no outer loop of the nested block" % (p, q))
+                continue
+            if isinstance(block, SumBlock) or not (block.order or block.lower or block.minus):
+                continue
+            if block.order and sorted(block.order) != sorted(block.out_index):
+                fail("loops %s of %s are not its indices" % (block.order, block.out_array))
+            order = block.order or list(reversed(block.out_index))
+            for p, q in block.lower.items():
+                if p not in order or q not in order or order.index(q) > order.index(p):
+                    fail("%s runs below %s, no outer loop of %s" % (p, q, block.out_array))
+            if block.minus and (len(block.minus) != 2 or any(p not in block.out_index for p in block.minus) or
+                                block.scatter or block.direct or block.into):
+                fail("block %s takes its sum from no two of its indices" % block.out_array)
+        used -= set(self.functions)
         for cname, (_, products) in self.combos.items():
             if cname in used:
                 used.discard(cname)
                 used |= {reads[0][0] for _, _, reads in products}
-        for a in self.optional:
+        for a in list(self.optional) + list(self.zero) + self.scratch:
             if a not in self.arrays:
-                fail("optional %s is no array" % a)
-        names = [a.split()[-1].lstrip("*") for a in self.args]
+                fail("optional, zero or scratch %s is no array" % a)
+        names = [a.split()[-1].lstrip("*") for a in self.args] + self.scratch
+        for a in self.scratch:
+            if a in names[:len(self.args)]:
+                fail("scratch %s is a parameter" % a)
         for a in sorted(used):
             if a not in names:
                 fail("array %s is not a parameter" % a)
@@ -319,12 +600,132 @@ class Routine:
                 if p == q or p not in free or q not in free or self.spaces[p] != self.spaces[q]:
                     fail("P(%s%s) exchanges no two free indices of one space" % (p, q))
 
+    def check_nest(self, block, fail):
+        """Every read over its slots' spaces, every summed index summed once
+        and appearing twice in each product, every other index an element or
+        loop index, every local declared before it is read."""
+        if block.order and sorted(block.order) != sorted(block.out_index):
+            fail("loops %s of the nested block are not its indices" % block.order)
+        declared = set()
+
+        def visit(items, bound):
+            for item in items:
+                if item[0] == "loop":
+                    if set(item[1]) & bound:
+                        fail("loop %s of the nested block runs twice" % item[1])
+                    visit(item[2], bound | set(item[1]))
+                    continue
+                if item[0] == "zero":
+                    declared.update(item[1])
+                    continue
+                kind, target, idx, products, summed, _ = item
+                if kind == "write":
+                    self.check_reads([(target, idx)], fail)
+                    if any(i not in bound for i in idx):
+                        fail("%s[%s] written outside its loops" % (target, " ".join(idx)))
+                if len(set(summed)) != len(summed) or set(summed) & bound:
+                    fail("summed indices %s repeat or are bound" % summed)
+                for _, _, reads in products:
+                    arrays = [(a, i) for a, i in reads if a not in block.locals]
+                    for a, i in reads:
+                        if a in block.locals and (i or a not in declared):
+                            fail("local %s read with slots or before it is formed" % a)
+                    self.check_reads(arrays, fail)
+                    seen = [i for _, ix in reads for i in ix]
+                    for i in summed:
+                        if seen.count(i) != 2:
+                            fail("summed index %s appears %d times in %s" % (i, seen.count(i), reads))
+                    for i in seen:
+                        if i not in bound and i not in summed:
+                            fail("index %s of %s is neither bound nor summed" % (i, reads))
+                declared.add(target)
+
+        visit(block.items, set(block.out_index))
+
+    def nest_lines(self, block):
+        """The loops and lines of a nested block, in their order."""
+        body, depth = [], 1
+        for i in block.order or list(reversed(block.out_index)):
+            bound = "< %s" % block.lower.get(i, self.spaces[i])
+            body.append("  " * depth + "for (Index %s = 0; %s %s; ++%s)" % (i, i, bound, i))
+            depth += 1
+        body[-1] += " {"
+
+        def emit(items, depth):
+            ind = "  " * depth
+            for item in items:
+                if item[0] == "zero":
+                    body.append(ind + "double %s;" % ", ".join("%s = 0" % n for n in item[1]))
+                    continue
+                if item[0] == "loop":
+                    d = depth
+                    for i in item[1]:
+                        body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+                        d += 1
+                    body[-1] += " {"
+                    emit(item[2], d)
+                    body.append("  " * (d - 1) + "}")
+                    continue
+                kind, target, idx, products, summed, op = item
+                expr = self.expression(products)
+                if kind == "write":
+                    body.append(wrap(ind + "%s %s " % (self.element(target, idx), op), expr + ";", ind + "    "))
+                    continue
+                if kind == "local" and not summed:
+                    if products[0][0] < 0:
+                        expr = "-" + expr
+                    body.append(wrap(ind + "const double %s = " % target, expr + ";", ind + "    "))
+                    continue
+                if kind == "local":
+                    body.append(ind + "double %s = 0;" % target)
+                d = depth
+                for i in summed:
+                    body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+                    d += 1
+                body.append(wrap("  " * d + "%s %s " % (target, "+=" if products[0][0] > 0 else "-="), expr + ";",
+                                 "  " * (d + 2)))
+
+        emit(block.items, depth)
+        body.append("  " * (depth - 1) + "}")
+        return body
+
+    def nest_equation(self, block):
+        """The program of a nested block, one line per step, loops indented."""
+        lower = ", ".join("%s < %s" % pq for pq in block.lower.items())
+        lines = ["over %s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "")]
+
+        def text(item):
+            kind, target, idx, products, summed, op = item
+            body = self.equation_body(products).lstrip("-")
+            if not summed and body.startswith("("):
+                body = body[1:-1]
+            if summed:
+                body = "sum_%s %s" % ("".join(summed), body)
+            if kind == "write":
+                return "%s[%s] %s %s" % (target, ",".join(idx), op, body)
+            if kind == "local":
+                return "%s = %s%s" % (target, "-" if products[0][0] < 0 else "", body)
+            return "%s %s %s" % (target, "+=" if products[0][0] > 0 else "-=", body)
+
+        def visit(items, depth):
+            for item in items:
+                if item[0] == "zero":
+                    lines.append("  " * depth + "%s = 0" % " ".join(item[1]))
+                elif item[0] == "loop":
+                    lines.append("  " * depth + "over %s:" % ",".join(item[1]))
+                    visit(item[2], depth + 1)
+                else:
+                    lines.append("  " * depth + text(item))
+
+        visit(block.items, 1)
+        return lines
+
     def check_reads(self, reads, fail):
         for array, idx in reads:
             if array not in self.arrays:
                 fail("array %s has no shape" % array)
             slots = self.arrays[array]
-            if len(slots) != len(idx) or len(idx) not in AT:
+            if len(slots) != len(idx) or (idx and len(idx) not in AT):
                 fail("%s[%s] does not match its %d slots" % (array, " ".join(idx), len(slots)))
             for i, s in zip(idx, slots):
                 if self.spaces.get(i) is None:
@@ -342,8 +743,14 @@ class Routine:
                 term = ("" if factor == 1 else literal(factor) + " * ") + self.element(a, [rename[i] for i in fidx])
                 expr += ("-" if sign < 0 else "") + term if n == 0 else (" + " if sign > 0 else " - ") + term
             return "(%s)" % expr
+        if array in self.functions:
+            names, spaces = self.function_params(array)
+            return "%s_%s(%s)" % (self.name, array, ", ".join(names + list(idx) + spaces))
+        if not idx:
+            return array
         dims = self.arrays[array][:-1]
-        return "%s[%s(%s, %s)]" % (array, AT[len(idx)], ", ".join(idx), ", ".join(dims))
+        read = "%s[%s(%s, %s)]" % (array, AT[len(idx)], ", ".join(idx), ", ".join(dims))
+        return "(%s ? %s : 0.0)" % (array, read) if array in self.zero else read
 
     def declaration(self, end=";"):
         head = "void %s(" % self.name
@@ -353,9 +760,19 @@ class Routine:
         """One line per statement, signed as the code adds it: the sign of
         the first product gives += or -=, the others stand relative to it."""
         lines = []
-        for block in self.blocks:
-            out = "%s[%s]" % (block.out_array, ",".join(block.out_index))
-            for (products, summed), pairs in zip(block.statements, block.permutations):
+        for block in self.blocks + list(self.functions.values()):
+            out = "%s[%s]" % (block.out_array, ",".join(block.out_index)) if block.out_index else block.out_array
+            if isinstance(block, NestBlock):
+                lines += self.nest_equation(block)
+                continue
+            if block.out_array in self.functions:
+                lines += self.function_equation(block, out)
+                continue
+            if isinstance(block, SumBlock):
+                lines += self.sum_equation(block, out)
+                continue
+            for n, ((products, summed), pairs) in enumerate(zip(block.statements, block.permutations)):
+                init = block.init not in (False, True) and n == 0
                 perm = "".join("P(%s%s) " % pq for pq in pairs)
                 products = products[:len(products) >> len(pairs)]
                 first = products[0][0]
@@ -366,6 +783,8 @@ class Routine:
                     body += (lead + term) if n == 0 else (" + " if sign * first > 0 else " - ") + lead + term
                 if len(products) > 1:
                     body = "(%s)" % body
+                if init:
+                    body = "%s %s" % (block.init, body)
                 sums = "sum_%s " % "".join(summed) if summed else ""
                 lead = ""
                 if block.scale:
@@ -374,6 +793,10 @@ class Routine:
                     if lead == "1 ":
                         lead = ""
                 lines.append("%s %s %s%s%s%s" % (out, "+=" if first > 0 else "-=", lead, perm, sums, body))
+            if block.minus:
+                p, q = block.minus
+                swapped = [{p: q, q: p}.get(i, i) for i in block.out_index]
+                lines.append("%s[%s] -= what %s gains" % (block.out_array, ",".join(swapped), out))
         for cname, (formal, products) in self.combos.items():
             body = ""
             for n, (sign, factor, reads) in enumerate(products):
@@ -381,6 +804,225 @@ class Routine:
                     "%s[%s]" % (reads[0][0], ",".join(reads[0][1]))
                 body += ("-" if sign < 0 else "") + term if n == 0 else (" + " if sign > 0 else " - ") + term
             lines.append("with %s[%s] = %s" % (cname, ",".join(formal), body))
+        return lines
+
+    def function_equation(self, block, out):
+        """with F[...] = (-)(sum ... + sum ...) for a function of indices."""
+        terms = []
+        for products, summed in block.statements:
+            body = self.equation_body(products)
+            sums = "sum_%s " % "".join(summed) if summed else ""
+            sign = products[0][0]
+            terms.append((sign, sums + body.lstrip("-")))
+        text = "".join(("" if sg > 0 else "-") + t if n == 0 else (" + " if sg > 0 else " - ") + t
+                       for n, (sg, t) in enumerate(terms))
+        if block.scale and block.scale[0] < 0:
+            text = "-(%s)" % text
+        return ["with %s = %s" % (out, text)]
+
+    def sum_equation(self, block, out):
+        """out = sum_c ... - 1/2 sum_kc ... ; out += ... for a SumBlock."""
+        lines = []
+        for n, (op, terms, gfactor) in enumerate(block.groups):
+            text = ""
+            for m, (sign, factor, products, summed, pairs, more) in enumerate(terms):
+                perm = "".join("P(%s%s) " % pq for pq in pairs)
+                products = products[:len(products) >> len(pairs)]
+                body = ""
+                for k, (psign, pfactor, reads) in enumerate(products):
+                    term = " ".join("%s[%s]" % (a, ",".join(idx)) if idx else a for a, idx in reads)
+                    lead = "" if pfactor == 1 else fraction_text(pfactor) + " "
+                    body += (lead + term) if k == 0 else (" + " if psign > 0 else " - ") + lead + term
+                if len(products) > 1 and (summed or len(terms) > 1 or factor != 1):
+                    body = "(%s)" % body
+                body = ("" if factor == 1 else fraction_text(factor) + " ") + perm + \
+                    ("sum_%s " % "".join(summed) if summed else "") + body
+                for mp, ms in more:
+                    body = "(%s %s sum_%s %s)" % (body, "+" if mp[0][0] > 0 else "-", "".join(ms),
+                                                  self.equation_body(mp))
+                text += body if m == 0 else (" + " if sign > 0 else " - ") + body
+            if gfactor != 1:
+                text = "%s (%s)" % (fraction_text(gfactor), text)
+            if n == 0 or op == "&":
+                op = "=" if block.set else "+="
+            if block.scale:
+                op = ("=" if block.set else "+=") if block.scale[0] > 0 else ("= -" if block.set else "-=")
+                text = "%s (%s)" % (scale_text(block.scale), text)
+            lines.append("%s %s %s" % (out, op, text))
+        for products, summed, _ in block.after:
+            body = self.equation_body(products)
+            lines.append("%s %s sum_%s %s" % (out, "+=" if products[0][0] > 0 else "-=", "".join(summed), body))
+        return lines
+
+    def equation_body(self, products):
+        """Products of one statement in the equation, signed against the first."""
+        first, body = products[0][0], ""
+        for n, (sign, factor, reads) in enumerate(products):
+            term = " ".join("%s[%s]" % (a, ",".join(idx)) if idx else a for a, idx in reads)
+            lead = "" if factor == 1 else fraction_text(factor) + " "
+            body += (lead + term) if n == 0 else (" + " if sign * first > 0 else " - ") + lead + term
+        return "(%s)" % body if len(products) > 1 else body
+
+    def sum_lines(self, block):
+        """The loops of a SumBlock: each sum apart from zero into s1, s2, ...
+        joined in its line's expression into the accumulator."""
+        body = []
+        depth = 1
+        for i in reversed(block.out_index):
+            body.append("  " * depth + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+            depth += 1
+        if body:
+            body[-1] += " {"
+        else:
+            body.append("  {")
+            depth += 1
+        ind = "  " * depth
+        acc, count = self.acc, 0
+        if block.fuse:
+            return self.fused_lines(block, body, depth)
+        for n, (op, terms, _) in enumerate(block.groups):
+            parts = []
+            for sign, factor, products, summed, _, _ in terms:
+                if not summed:
+                    expr = self.expression(products)
+                    if len(products) > 1 and (parts or factor != 1):
+                        expr = "(%s)" % expr
+                    parts.append((sign, scale_code((1, factor, [])) + expr))
+                    continue
+                direct = n == 0 and len(terms) == 1 and factor == 1
+                name = acc if direct else "s%d" % (count + 1)
+                count += 0 if direct else 1
+                body.append(ind + "double %s = 0;" % name)
+                d = depth
+                for i in summed:
+                    body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+                    d += 1
+                body.append(wrap("  " * d + "%s += " % name, self.expression(products) + ";", "  " * (d + 2)))
+                if not direct:
+                    parts.append((sign, scale_code((1, factor, [])) + name))
+            if not parts:
+                continue
+            expr = parts[0][1] + "".join((" + " if sg > 0 else " - ") + v for sg, v in parts[1:])
+            head = "double %s = " % acc if op == "=" else "%s %s " % (acc, op)
+            body.append(wrap(ind + head, expr + ";", ind + "    "))
+        target = self.element(block.out_array, block.out_index)
+        if block.scale:
+            op = ("=" if block.set else "+=") if block.scale[0] > 0 else ("= -" if block.set else "-=")
+            body.append(ind + "%s %s %s%s;" % (target, op, scale_code(block.scale), acc))
+        else:
+            body.append(ind + "%s %s %s;" % (target, "=" if block.set else "+=", acc))
+        body.append("  " * (depth - 1) + "}")
+        return body
+
+    def fused_lines(self, block, loops, depth):
+        """The sums of a fused SumBlock: runs of sums over the same indices
+        in one loop nest, then the expressions, the store and the sums
+        added after it."""
+        ind, acc, count = "  " * depth, self.acc, 0
+        target = self.element(block.out_array, block.out_index)
+        if block.scatter:
+            a, b, i, j = block.out_index
+            loops = [l.replace("%s < %s;" % (a, self.spaces[a]), "%s <= %s;" % (a, b))
+                     .replace("%s < %s;" % (i, self.spaces[i]), "%s <= %s;" % (i, j)) for l in loops]
+        sums, plan = [], []
+        for n, (op, terms, gfactor) in enumerate(block.groups):
+            parts = []
+            for sign, factor, products, summed, _, more in terms:
+                if not summed:
+                    expr = self.expression(products)
+                    if len(products) > 1 and (parts or factor != 1 or op == "&"):
+                        expr = "(%s)" % expr
+                    parts.append((sign, scale_code((1, factor, [])) + expr))
+                    continue
+                direct = n == 0 and op == "=" and len(terms) == 1 and factor == 1
+                name = acc if direct else "s%d" % (count + 1)
+                count += 0 if direct else 1
+                sums.append((name, [(products, summed)] + more))
+                if not direct:
+                    parts.append((sign, scale_code((1, factor, [])) + name))
+            plan.append((op, parts, gfactor))
+        after = []
+        for products, summed, _ in block.after:
+            count += 1
+            after.append("s%d" % count)
+            sums.append((after[-1], [(products, summed)]))
+        body, n = [], 0
+        while n < len(sums):
+            run = [sums[n]]
+            while n + len(run) < len(sums) and len(sums[n + len(run)][1]) == 1 and len(run[0][1]) == 1 and \
+                    sums[n + len(run)][1][0][1] == run[0][1][0][1]:
+                run.append(sums[n + len(run)])
+            n += len(run)
+            body.append(ind + "double %s;" % ", ".join("%s = 0" % name for name, _ in run))
+            for k in range(len(run[0][1])):
+                d = depth
+                for i in run[0][1][k][1]:
+                    body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+                    d += 1
+                if len(run) > 1:
+                    body[-1] += " {"
+                for name, stmts in run:
+                    products = stmts[k][0]
+                    op = "+=" if products[0][0] > 0 else "-="
+                    body.append(wrap("  " * d + "%s %s " % (name, op), self.expression(products) + ";",
+                                     "  " * (d + 2)))
+                if len(run) > 1:
+                    body.append("  " * (d - 1) + "}")
+        for n, (op, parts, gfactor) in enumerate(plan):
+            if not parts:
+                if block.into and n == 0:
+                    raise TermError("term_table: %s starts from its element with a direct sum" % block.out_array)
+                continue
+            expr = parts[0][1] + "".join((" + " if sg > 0 else " - ") + v for sg, v in parts[1:])
+            if gfactor != 1:
+                expr = "%s(%s)" % (scale_code((1, gfactor, [])), expr)
+            if block.into and n == 0:
+                body.append(ind + "double %s = %s;" % (acc, target) if op != "&" else
+                            wrap(ind + "double %s = %s %s " % (acc, target, "+" if parts[0][0] > 0 else "-"),
+                                 expr + ";", ind + "    "))
+                if op == "&":
+                    continue
+            head = "double %s = " % acc if op == "=" else "%s %s " % (acc, op)
+            body.append(wrap(ind + head, expr + ";", ind + "    "))
+        body = loops + body
+        if block.scatter:
+            a, b, i, j = block.out_index
+            body.append(ind + "if (%s == %s || %s == %s) %s = 0;" % (a, b, i, j, acc))
+            for sign, idx in ((1, (a, b, i, j)), (-1, (b, a, i, j)), (-1, (a, b, j, i)), (1, (b, a, j, i))):
+                body.append(ind + "%s = %s%s;" % (self.element(block.out_array, idx), "" if sign > 0 else "-", acc))
+        elif block.into:
+            body.append(ind + "%s = %s;" % (target, acc))
+        elif block.pair:
+            p, q = block.pair
+            swapped = self.element(block.out_array, [{p: q, q: p}.get(i, i) for i in block.out_index])
+            ops = ("-=", "+=") if block.scale[0] > 0 else ("+=", "-=")
+            body.append(ind + "%s %s %s%s;" % (swapped, ops[0], scale_code(block.scale), acc))
+            body.append(ind + "%s %s %s%s;" % (target, ops[1], scale_code(block.scale), acc))
+        elif block.scale:
+            op = ("=" if block.set else "+=") if block.scale[0] > 0 else ("= -" if block.set else "-=")
+            body.append(ind + "%s %s %s%s;" % (target, op, scale_code(block.scale), acc))
+        else:
+            body.append(ind + "%s %s %s;" % (target, "=" if block.set else "+=", acc))
+        body += [ind + "%s += %s;" % (target, name) for name in after]
+        body.append("  " * (depth - 1) + "}")
+        return body
+
+    def scratch_lines(self):
+        """The routine's scratch arrays carved from one arena block, its
+        scalars declared."""
+        arrays = [a for a in self.scratch if self.arrays[a]]
+        scalars = [a for a in self.scratch if not self.arrays[a]]
+        lines = []
+        if scalars:
+            lines.append("  double %s;" % ", ".join(scalars))
+        if arrays:
+            sizes = ", ".join(" * ".join(self.arrays[a]) for a in arrays)
+            lines.append("  double* scratch[%d];" % len(arrays))
+            lines.append(wrap("  const Index scratch_size[%d] = {" % len(arrays), sizes + "};", "      ", ", "))
+            lines.append("  double* block = arena_carve(scratch, %d, [&](int k) { return scratch_size[k]; });"
+                         % len(arrays))
+            lines.append(wrap("  double ", ", ".join("*const %s = scratch[%d]" % (a, k)
+                                                            for k, a in enumerate(arrays)) + ";", "      ", ", "))
         return lines
 
     def expression(self, products):
@@ -402,13 +1044,24 @@ class Routine:
             self.spaces = self.base_spaces
 
     def block_lines(self, block):
+        if isinstance(block, NestBlock):
+            return self.nest_lines(block)
+        if isinstance(block, SumBlock):
+            return self.sum_lines(block)
         body = []
         depth = 1
         if block.when:
             body.append("  " * depth + "if (%s)" % " && ".join(block.when))
             depth += 1
-        for i in reversed(block.out_index):
-            body.append("  " * depth + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+        idx = block.out_index
+        if block.order or block.lower:
+            for i in block.order or reversed(idx):
+                bound = "< %s" % block.lower.get(i, self.spaces[i])
+                body.append("  " * depth + "for (Index %s = 0; %s %s; ++%s)" % (i, i, bound, i))
+                depth += 1
+        for n, i in reversed(list(enumerate(idx)) if not (block.order or block.lower) else []):
+            bound = "<= %s" % idx[n + 1] if block.scatter and n % 3 != 2 else "< %s" % self.spaces[i]
+            body.append("  " * depth + "for (Index %s = 0; %s %s; ++%s)" % (i, i, bound, i))
             depth += 1
         target = self.element(block.out_array, block.out_index)
         if block.direct:
@@ -423,37 +1076,191 @@ class Routine:
         body[-1] += " {"
         ind = "  " * depth
         acc = self.acc
-        body.append(ind + "double %s = %s;" % (acc, target if block.into else "0"))
-        for products, summed in block.statements:
+        statements = block.statements
+        if block.init:
+            expr = self.expression(statements[0][0])
+            if block.init is not True:
+                expr = "%s(%s)" % (scale_code((1, Fraction(block.init), [])), expr)
+            body.append(wrap(ind + "double %s = " % acc, expr + ";", ind + "    "))
+            statements = statements[1:]
+        else:
+            body.append(ind + "double %s = %s;" % (acc, target if block.into else "0"))
+        body += self.statement_lines(block, statements, depth, acc)
+        return self.block_tail(block, body, depth, target, idx)
+
+    def statement_lines(self, block, statements, depth, acc):
+        """The statements summed into acc in table order, runs over the same
+        indices in one loop nest where the block fuses them."""
+        body, ind, n = [], "  " * depth, 0
+        while n < len(statements):
+            products, summed = statements[n]
             reads_all = [a for _, _, reads in products for a, _ in reads]
             guards = [a for a in dict.fromkeys(reads_all) if a in self.optional]
+            run = [products]
+            while block.fuse and summed and not guards and n + len(run) < len(statements) and \
+                    statements[n + len(run)][1] == summed:
+                run.append(statements[n + len(run)][0])
+            n += len(run)
             if guards:
                 body.append(ind + "if (%s)" % " && ".join(guards))
             d = depth + (1 if guards else 0)
             for i in summed:
                 body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
                 d += 1
-            op = "+=" if products[0][0] > 0 else "-="
-            body.append(wrap("  " * d + "%s %s " % (acc, op), self.expression(products) + ";", "  " * (d + 2)))
-        if block.into:
+            if len(run) > 1:
+                body[-1] += " {"
+            for products in run:
+                op = "+=" if products[0][0] > 0 else "-="
+                body.append(wrap("  " * d + "%s %s " % (acc, op), self.expression(products) + ";", "  " * (d + 2)))
+            if len(run) > 1:
+                body.append("  " * (d - 1) + "}")
+        return body
+
+    def block_tail(self, block, body, depth, target, idx):
+        ind, acc = "  " * depth, self.acc
+        if block.scatter:
+            a, b, c, i, j, k = idx
+            body.append(ind + "%s = %s + %s;" % (acc, target, acc))
+            body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;" % (a, b, b, c, i, j, j, k, acc))
+            body.append(ind + "amplitude::scatter_triples(%s, {%s, %s, %s}, {%s, %s, %s}, %s, %s, %s);"
+                        % (block.out_array, a, b, c, i, j, k, acc, self.spaces[a], self.spaces[i]))
+        elif block.into:
             body.append(ind + "%s = %s;" % (target, acc))
-        elif block.scale:
-            op = "+=" if block.scale[0] > 0 else "-="
-            body.append(ind + "%s %s %s%s;" % (target, op, scale_code(block.scale), acc))
         else:
-            body.append(ind + "%s += %s;" % (target, acc))
+            sign = block.scale[0] if block.scale else 1
+            scaled = (scale_code(block.scale) if block.scale else "") + acc
+            body.append(ind + "%s %s %s;" % (target, "+=" if sign > 0 else "-=", scaled))
+            if block.minus:
+                p, q = block.minus
+                swapped = self.element(block.out_array, [{p: q, q: p}.get(i, i) for i in idx])
+                body.append(ind + "%s %s %s;" % (swapped, "-=" if sign > 0 else "+=", scaled))
         body.append("  " * (depth - 1) + "}")
         return body
 
+    def function_params(self, fname, seen=None):
+        """The arrays a function of indices reads (its nested functions' and
+        combinations' among them), in the routine's parameter order, and the
+        lengths of the spaces it runs over."""
+        seen = set() if seen is None else seen
+        block = self.functions[fname]
+        merged = self.block_spaces(block)
+        reads, spaces = set(), {merged[i] for i in block.out_index}
+        for products, summed in block.statements:
+            for _, _, rs in products:
+                for a, idx in rs:
+                    spaces |= {merged[i] for i in idx}
+                    if a in self.functions and a not in seen:
+                        seen.add(a)
+                        names, more = self.function_params(a, seen)
+                        reads |= set(names)
+                        spaces |= set(more)
+                    elif a in self.combos:
+                        reads |= {r[0][0] for _, _, r in self.combos[a][1]}
+                    elif a not in self.functions:
+                        reads.add(a)
+        names = [d.split()[-1].lstrip("*") for d in self.args]
+        return [n for n in names if n in reads], [sp for sp in self.sizes if sp in spaces]
+
+    def function_code(self, fname):
+        """A function of indices: its sum from zero, returned (negated under
+        a negative scale)."""
+        block = self.functions[fname]
+        self.spaces = self.block_spaces(block)
+        try:
+            names, spaces = self.function_params(fname)
+            decls = {d.split()[-1].lstrip("*"): d for d in self.args}
+            args = [decls[n] for n in names] + ["Index %s" % i for i in block.out_index] + \
+                ["Index %s" % sp for sp in spaces]
+            head = "double %s_%s(" % (self.name, fname)
+            body = (["[[gnu::noinline]]"] if block.outline else []) + \
+                [wrap(head, ", ".join(args) + ") {", " " * len(head), ", "), "  double %s = 0;" % self.acc]
+            body += self.statement_lines(block, block.statements, 1, self.acc)
+            neg = block.scale and block.scale[0] < 0
+            body.append("  return %s%s;" % ("-" if neg else "", self.acc))
+            return "\n".join(body) + "\n}\n"
+        finally:
+            self.spaces = self.base_spaces
+
+    def part_routine(self, label, blocks):
+        """The routine forming one part: the arrays it reads as given, those
+        it writes as outputs, scalars by value or by reference, and the
+        lengths of the spaces it runs over."""
+        written = {b.out_array for b in blocks}
+        read = set()
+        spaces = set()
+        for b in blocks:
+            merged = self.block_spaces(b)
+            for products, summed in b.statements:
+                for _, _, reads in products:
+                    for a, idx in reads:
+                        if a in self.combos:
+                            read |= {r[0][0] for _, _, r in self.combos[a][1]}
+                        else:
+                            read.add(a)
+                        spaces |= {merged[i] for i in idx}
+            spaces |= {merged[i] for i in b.out_index}
+        args, names = [], []
+        for decl in self.args:
+            name = decl.split()[-1].lstrip("*")
+            if name in written or name in read:
+                args.append(decl)
+                names.append(name)
+        for a in self.scratch:
+            if a in written:
+                args.append(("double* " if self.arrays[a] else "double& ") + a)
+            elif a in read:
+                args.append(("const double* " if self.arrays[a] else "double ") + a)
+            else:
+                continue
+            names.append(a)
+        sizes = {sp: sp for sp in self.sizes if sp in spaces}
+        args += ["Index %s" % sp for sp in sizes]
+        names += list(sizes)
+        used = written | read | {c for c in self.combos if any(r[0][0] in read for _, _, r in self.combos[c][1])}
+        arrays = {a: " ".join(self.arrays[a]) for a in self.arrays if a in used}
+        combos = {c: d for c, d in self.combo_defs.items() if c in arrays}
+        sub = Routine("%s_%s" % (self.name, label), "the %s of %s" % (label.replace("_", " "), self.name), None,
+                      self.base_spaces, arrays, sizes, args, None, optional=self.optional & set(arrays),
+                      blocks=blocks, combos=combos, scalars=self.scalars, zero=self.zero & set(arrays))
+        head = "  %s(" % sub.name
+        return sub, wrap(head, ", ".join(names) + ");", " " * len(head), ", ")
+
     def code(self):
+        if self.parts:
+            subs = [self.part_routine(label, blocks) for label, blocks in self.parts]
+            words = set(re.findall(r"\w+", " ".join(call for _, call in subs)))
+            lengths = ", ".join("%s = %s" % (space, param) for space, param in self.sizes.items()
+                                if space != param and space in words)
+            body = ["  const Index %s;" % lengths] if lengths else []
+            body += self.scratch_lines()
+            body += [call for _, call in subs]
+            if any(self.arrays[a] for a in self.scratch):
+                body.append("  arena_free(block);")
+            codes = [sub.code() for sub, _ in subs]
+            if self.inline_parts:
+                codes = [c.replace("\nvoid %s(" % sub.name, "\n[[gnu::always_inline]] inline\nvoid %s(" % sub.name, 1)
+                         for c, (sub, _) in zip(codes, subs)]
+            helpers = "namespace {\n\n" + "\n".join(codes) + "\n}  // namespace\n\n"
+            comment = wrap("// %s: %s, in parts: " % (self.name, self.note),
+                           ", ".join(label.replace("_", " ") for label, _ in self.parts), "//   ", ", ") + "\n"
+            return helpers + comment + self.declaration(" {")[:-2] + " {\n" + "\n".join(body) + "\n}\n"
         sig = self.declaration(" {")[:-2]
         calls = self.calls + [b for b in self.steps if isinstance(b, str)]
         words = set(re.findall(r"\w+", " ".join(calls)))
         lengths = ", ".join("%s = %s" % (space, param) for space, param in self.sizes.items()
                             if space != param and (self.blocks or space in words))
         body = ["  const Index %s;" % lengths] if lengths else []
+        if self.guard:
+            body.append("  if (%s) return;" % self.guard)
+        body += self.scratch_lines()
         body += ["  %s" % c for c in self.calls]
         for step in self.steps:
             body += ["  " + step] if isinstance(step, str) else self.block_code(step)
+        if any(self.arrays[a] for a in self.scratch):
+            body.append("  arena_free(block);")
         comment = ["// %s: %s" % (self.name, self.note)] + [wrap("//   ", l, "//       ") for l in self.equation()]
-        return "\n".join(comment) + "\n" + sig + " {\n" + "\n".join(body) + "\n}\n"
+        helpers = ""
+        if self.functions:
+            helpers = "namespace {\n\n" + "\n".join(self.function_code(f) for f in self.functions) + \
+                "\n}  // namespace\n\n"
+        return helpers + "\n".join(comment) + "\n" + sig + " {\n" + "\n".join(body) + "\n}\n"

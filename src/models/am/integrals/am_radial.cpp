@@ -15,6 +15,7 @@
 #include "models/am/integrals/am_radial.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -162,6 +163,20 @@ void p1val(double* out, int alpha, int n, double x) {
   out[0] = e;
   if (n >= 1) out[1] = (alpha + 1 - x) * e;
   for (int k = 2; k <= n; ++k) out[k] = ((2 * k - 1 + alpha - x) * out[k - 1] - (k - 1 + alpha) * out[k - 2]) / k;
+}
+
+void p1vals(double* out, int alpha, int n, const double* x, int np) {
+  if (n < 0) return;
+  // Point by point the steps of p1val, the points side by side.
+  for (int p = 0; p < np; ++p) out[p] = std::exp(-0.5 * x[p]);
+  if (n >= 1)
+    for (int p = 0; p < np; ++p) out[p + np] = (alpha + 1 - x[p]) * out[p];
+  for (int k = 2; k <= n; ++k) {
+    double* o = out + int64_t{np} * k;
+    const double* o1 = o - np;
+    const double* o2 = o1 - np;
+    for (int p = 0; p < np; ++p) o[p] = ((2 * k - 1 + alpha - x[p]) * o1[p] - (k - 1 + alpha) * o2[p]) / k;
+  }
 }
 
 void p1coef(double* out, int alpha, int n, double b, double c) {

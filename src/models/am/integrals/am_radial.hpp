@@ -64,6 +64,8 @@ void p0coef(double* out, int n);
 // e^(-x/2) L_k^(alpha)(x), k = 0..n; the power coefficients in y of
 // L_k^(alpha)(c (y - b)) as a packed lower triangle.
 void p1val(double* out, int alpha, int n, double x);
+// The same at np points x[p]: out[p + np k], each value as p1val gives it.
+void p1vals(double* out, int alpha, int n, const double* x, int np);
 void p1coef(double* out, int alpha, int n, double b, double c);
 // out[i + nt j] = P_i(t) e^(-2as) L_j^(2)(4as); out2 (or null) the same times 2s.
 void p01val(double* out, double* out2, int nt, int ns, double t, double s, double a);

@@ -77,8 +77,11 @@ int am_fit_dropped() {
 
 void am_rfit(double* S, double* G, double* c, const double* y, const double* r, const double* w, double a, double B,
              double D, int m, int np, int alpha, int n, int nf) {
+  // The sums over the points keep their order (p ascending, from zero), so
+  // the numbers do not depend on how the loops are arranged around them:
+  // the basis at all points at once, several dot products side by side.
   const int64_t pn = int64_t{np} * n, pf = int64_t{np} * nf;
-  double* X = arena_alloc<double>(3 * pn + pf + packed_size(n) + 3 * n * nf + n * n + 2 * n + packed_size(n));
+  double* X = arena_alloc<double>(3 * pn + pf + packed_size(n) + 3 * n * nf + n * n + 2 * n + packed_size(n) + 5 * np);
   double* WX = X + pn;
   double* V = WX + pn;
   double* R = V + pn;
@@ -88,47 +91,74 @@ void am_rfit(double* S, double* G, double* c, const double* y, const double* r, 
   double* A = d + n * nf;  // (r - B) f at the points, reused per function
   double* scratch = A + n * nf;
   double* T = scratch + n * n + 2 * n;
+  double* arg = T + packed_size(n);  // 2a(r - B) at the points
+  double* E1 = arg + np;             // expn(m - 1, ar) and expn(m, ar) with a tail
+  double* E2 = E1 + np;
+  double* f = E2 + np;  // the fit and (r - B) times it at the points
+  double* v = f + np;
   for (int64_t i = 0; i < pf; ++i) R[i] = y[i];
   if (D != 0.0) {
     const double am = std::pow(a, m);
-    for (int p = 0; p < np; ++p) R[p] -= D * am * expn(m - 1, a * r[p]);
-  }
-  double phi[64];
-  for (int p = 0; p < np; ++p) {
-    const double x = r[p] - B;
-    p1val(phi, alpha, n - 1, 2 * a * x);
-    for (int k = 0; k < n; ++k) {
-      X[p + int64_t{np} * k] = phi[k];
-      WX[p + int64_t{np} * k] = w[p] * phi[k];
-      V[p + int64_t{np} * k] = x * phi[k];
+    for (int p = 0; p < np; ++p) {
+      E1[p] = expn(m - 1, a * r[p]);
+      E2[p] = expn(m, a * r[p]);
+      R[p] -= D * am * E1[p];
     }
   }
-  for (int j = 0; j < nf; ++j)
-    for (int k = 0; k < n; ++k) {
-      double s = 0.0;
-      for (int p = 0; p < np; ++p) s += WX[p + int64_t{np} * k] * R[p + int64_t{np} * j];
-      b[k + n * j] = s;
-    }
+  for (int p = 0; p < np; ++p) arg[p] = 2 * a * (r[p] - B);
+  p1vals(X, alpha, n - 1, arg, np);
   for (int k = 0; k < n; ++k)
-    for (int l = 0; l <= k; ++l) {
-      double s = 0.0;
-      for (int p = 0; p < np; ++p) s += WX[p + int64_t{np} * k] * X[p + int64_t{np} * l];
-      N[packed_index(k, l)] = s;
+    for (int p = 0; p < np; ++p) {
+      const double phi = X[p + int64_t{np} * k];
+      WX[p + int64_t{np} * k] = w[p] * phi;
+      V[p + int64_t{np} * k] = (r[p] - B) * phi;
     }
+  // Four sums over the points at a time: b_kj = WX_k . R_j, N_kl = WX_k . X_l.
+  const auto dots = [np](const double* u, const double* const* x, double* out, int count) {
+    for (int q = 0; q < count; q += 4) {
+      const int m4 = count - q < 4 ? count - q : 4;
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+      const double *x0 = x[q], *x1 = x[q + (m4 > 1)], *x2 = x[q + 2 * (m4 > 2)], *x3 = x[q + 3 * (m4 > 3)];
+      for (int p = 0; p < np; ++p) {
+        s0 += u[p] * x0[p];
+        s1 += u[p] * x1[p];
+        s2 += u[p] * x2[p];
+        s3 += u[p] * x3[p];
+      }
+      const double sums[4] = {s0, s1, s2, s3};
+      for (int t = 0; t < m4; ++t) out[q + t] = sums[t];
+    }
+  };
+  const double** columns = arena_alloc<const double*>(n + nf);
+  double* sums = arena_alloc<double>(n + nf);
+  for (int j = 0; j < nf; ++j) columns[j] = R + int64_t{np} * j;
+  for (int k = 0; k < n; ++k) {
+    for (int l = 0; l <= k; ++l) columns[nf + l] = X + int64_t{np} * l;
+    dots(WX + int64_t{np} * k, columns, sums, nf + k + 1);
+    for (int j = 0; j < nf; ++j) b[k + n * j] = sums[j];
+    for (int l = 0; l <= k; ++l) N[packed_index(k, l)] = sums[nf + l];
+  }
+  arena_free(sums);
+  arena_free(columns);
   if (solve_normal(N, b, d, n, nf, scratch)) ++dropped_fits;
   const double am1 = m >= 1 ? m * std::pow(a, m - 1) : 0.0;
   for (int j = 0; j < nf; ++j) {
+    for (int p = 0; p < np; ++p) f[p] = 0.0, v[p] = 0.0;
+    for (int k = 0; k < n; ++k) {
+      const double dk = d[k + n * j];
+      const double* Xk = X + int64_t{np} * k;
+      const double* Vk = V + int64_t{np} * k;
+      for (int p = 0; p < np; ++p) {
+        f[p] += Xk[p] * dk;
+        v[p] += Vk[p] * dk;
+      }
+    }
     double s = 0.0, g = 0.0;
     for (int p = 0; p < np; ++p) {
-      double f = 0.0, v = 0.0;
-      for (int k = 0; k < n; ++k) {
-        f += X[p + int64_t{np} * k] * d[k + n * j];
-        v += V[p + int64_t{np} * k] * d[k + n * j];
-      }
-      const double res = R[p + int64_t{np} * j] - f;
+      const double res = R[p + int64_t{np} * j] - f[p];
       s += w[p] * res * res;
-      g += 2 * w[p] * res * v;
-      if (D != 0.0) g -= 2 * w[p] * res * D * am1 * (expn(m - 1, a * r[p]) - a * r[p] * expn(m, a * r[p]));
+      g += 2 * w[p] * res * v[p];
+      if (D != 0.0) g -= 2 * w[p] * res * D * am1 * (E1[p] - a * r[p] * E2[p]);
     }
     S[j] = s;
     if (G != nullptr) G[j] = g;

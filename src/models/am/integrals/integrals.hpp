@@ -24,7 +24,7 @@
 //   am_radial.hpp     the radial fit records AmPairFit, AmTripleFit and their
 //                     functions: am_ufij, am_ueij, am_uvij, am_ufijk (with
 //                     am_ufijk_test), expn, and the fits' bases p0val, p0coef,
-//                     p1val, p1coef, p01val, p011val, p011coef
+//                     p1val, p1vals, p1coef, p01val, p011val, p011coef
 //   am_triangle_grids.hpp  sampling grids over atom triples: grid3tsr,
 //                     grid3trr, grid3rrr, fgrid3test, grid3test
 //   am_triple_fits.hpp  fits of three-centre functions over the triangle

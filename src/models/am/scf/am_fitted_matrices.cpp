@@ -281,6 +281,16 @@ int64_t packed4(int n) { return packed_size(packed_size(n)); }
 
 }  // namespace
 
+void am_pAn(int32_t* atom, const int32_t* Z, const unsigned char* amd, int N) {
+  const std::vector<double> R(3 * static_cast<size_t>(N > 0 ? N : 1), 0.0);  // the places do not count
+  const Molecule m = molecule(R.data(), Z, amd, N);
+  for (int i = 0; i < N; ++i) {
+    const Atom& A = m.atom[i];
+    for (int f = 0; f < A.no; ++f) atom[A.O + f] = i;
+    for (int f = 0; f < A.nv; ++f) atom[A.W + f] = i;
+  }
+}
+
 void am_pVSnnnn_1p(double* V, const double* R, const int32_t* Z, const unsigned char* amd, int N) {
   if (N <= 0) return;
   const Molecule m = molecule(R, Z, amd, N);

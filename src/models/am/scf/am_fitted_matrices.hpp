@@ -22,7 +22,10 @@ void am_pEij(double* out, const double* Ra, const double* Rb, const unsigned cha
 // The fitted overlap-type matrix S and Fock-type matrix F.
 void am_pSnn_1p(double* S, const double* R, const int32_t* Z, const unsigned char* amd, int N);
 void am_pFnn_1p(double* F, const double* R, const int32_t* Z, const unsigned char* amd, int N);
-// The fitted two-electron array V (cleared first).
+// The atom (0 .. N-1) of every function of the doubled basis.
+void am_pAn(int32_t* atom, const int32_t* Z, const unsigned char* amd, int N);
+// The fitted two-electron array V (cleared first): its non-zero elements
+// lie on one or two atoms (am_pFJKn4_1p contracts it).
 void am_pVSnnnn_1p(double* V, const double* R, const int32_t* Z, const unsigned char* amd, int N);
 // G += the derivative of sum S W, of sum F D and of sum V Gamma (full sums)
 // at fixed W, D, Gamma.

@@ -77,27 +77,40 @@ struct Work {
   double *V, *W1, *W2, *s, *R, *hb, *Da, *Db, *Ga, *Gb;
   double *Fa, *Fb, *Pa, *Pb, *Csave, *W3, *Fblk, *U;
   double *x, *g, *M, *step, *Uh, *Wh, *pairs;
+  const AmPairTensor* pairs_only;  // T in packed form when it holds one- and two-atom elements only, else null
 };
 
 // Two-electron Fock parts G_a, G_b of the spin densities Da, Db (closed
 // shell: Ga only, from Da), W2 scratch.
 void two_electron(Work& w, double* Ga, double* Gb, const double* Da, const double* Db, const double* T) {
   const int n = w.n;
+  const auto fj = [&](double* F, const double* D) {
+    if (w.pairs_only != nullptr)
+      am_pFJn4_1p(F, D, *w.pairs_only);
+    else
+      am_FJn4_1p(F, D, T, n);
+  };
+  const auto fjk = [&](double* J, double* Ka, double* Kb, const double* A, const double* B) {
+    if (w.pairs_only != nullptr)
+      am_pFJKn4_1p(J, Ka, Kb, A, B, *w.pairs_only);
+    else
+      am_FJKn4_1p(J, Ka, Kb, A, B, T, n);
+  };
   if (w.open) {
     if (w.coulomb) {
       for (int64_t i = 0; i < w.nh; ++i) w.W2[i] = Da[i] + Db[i];
-      am_FJn4_1p(Ga, w.W2, T, n);
+      fj(Ga, w.W2);
       copy(Gb, Ga, w.nh);
     } else {
-      am_FJKn4_1p(w.W2, Ga, Gb, Da, Db, T, n);
+      fjk(w.W2, Ga, Gb, Da, Db);
       add(Ga, w.W2, w.nh, 1.0);
       add(Gb, w.W2, w.nh, 1.0);
     }
   } else if (w.coulomb) {
-    am_FJn4_1p(Ga, Da, T, n);
+    fj(Ga, Da);
     scale(Ga, w.nh, 2.0);
   } else {
-    am_FJKn4_1p(w.W2, Ga, Ga, Da, Da, T, n);
+    fjk(w.W2, Ga, Ga, Da, Da);
     add(Ga, w.W2, w.nh, 1.0);
   }
 }
@@ -411,11 +424,23 @@ void am_EscfN4_1p(const double* S, const double* h, double* T, double* dS, doubl
 
 void am_EscfN4s_1p(double* T, const double* F0, const double* Dref, double* Ptot, double* Gsum, double* C, double* e,
                    double* E, double* g0, const int* offs, int* nfail, int Na, int Nb, int n, int natom, int coulomb,
-                   int maxit, int deriv, int print) {
+                   int maxit, int deriv, int print, const int32_t* atom) {
   Work w{};
   double* block1 = open_work(w, Na, Nb, n, coulomb);
   const int64_t nh = w.nh;
   w.ortho = true;
+  AmPairTensor packed{n, 0, nullptr, nullptr, nullptr};
+  if (atom != nullptr) {  // released with block1
+    int64_t elements = 0;
+    am_pV4count(&packed.blocks, &elements, n, atom);
+    int32_t* index = arena_alloc<int32_t>(4 * packed.blocks + elements + 1);
+    double* weight = arena_alloc<double>(elements + 1);
+    am_pV4pack(index, index + 4 * packed.blocks, weight, T, n, atom);
+    packed.block = index;
+    packed.d = index + 4 * packed.blocks;
+    packed.w = weight;
+    w.pairs_only = &packed;
+  }
 
   // h = F0 - G(Dref), Dref for both spins; the constant gains tr(Dref G(Dref)).
   const bool open = w.open;

@@ -1,5 +1,6 @@
 // Self-consistent orbitals of the AM model over its packed four-index tensor.
 #pragma once
+#include <cstdint>
 
 namespace qv {
 
@@ -23,8 +24,11 @@ void am_EscfN4_1p(const double* S, const double* h, double* T, double* dS, doubl
 // 1/2 sum_s tr(dP_s G_s(dP)), dP_s = P_s - Dref (packed, leading n x n of
 // F0 and Dref). Always writes Ptot = P_a + P_b and Gsum = G_a(dP) + G_b(dP);
 // deriv != 0 overwrites T by the derivative of the density-change energy.
+// atom (or null): the atom of each function when T holds elements of one
+// or two atoms only (the fitted tensor), whose contractions then visit
+// only those blocks (am_pFJKn4_1p), with the same numbers.
 void am_EscfN4s_1p(double* T, const double* F0, const double* Dref, double* Ptot, double* Gsum, double* C, double* e,
                    double* E, double* g0, const int* offs, int* nfail, int Na, int Nb, int n, int natom, int coulomb,
-                   int maxit, int deriv, int print);
+                   int maxit, int deriv, int print, const int32_t* atom = nullptr);
 
 }  // namespace qv

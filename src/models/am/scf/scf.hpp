@@ -6,7 +6,9 @@
 //       am_S12ov_test, am_S12ov_test1, am_test_W12_1p and the step y12m
 //   am_four_index_contractions.hpp  Coulomb and exchange over the packed
 //       four-index tensor and the weights of two densities: am_FJn4_1p,
-//       am_FJKn4_1p, am_DJn4_1p, am_DJKn4_1p
+//       am_FJKn4_1p, am_DJn4_1p, am_DJKn4_1p; the packed form of a tensor of
+//       one- and two-atom elements (AmPairTensor, am_pV4count, am_pV4pack)
+//       and the same contractions over it (am_pFJn4_1p, am_pFJKn4_1p)
 //   am_four_index_scf.hpp  the four-index SCF by quasi-Newton rotations with
 //       its derivatives (am_EscfN4_1p) and its orthonormal-basis form about a
 //       reference density (am_EscfN4s_1p)
@@ -37,7 +39,7 @@
 //   am_bond.hpp  population and bond-index print (am_bond)
 //   am_fitted_matrices.hpp  the fitted model matrices of a molecule and the
 //       gradients of their contractions: am_pEqq_1p, am_pExqq_1p, am_pEij,
-//       am_pSnn_1p, am_pSxDnn_1p, am_pFnn_1p, am_pFxDnn_1p, am_pVSnnnn_1p,
+//       am_pSnn_1p, am_pSxDnn_1p, am_pFnn_1p, am_pFxDnn_1p, am_pAn, am_pVSnnnn_1p,
 //       am_pVSxDnnnn_1p
 //   am_fitted_pair.hpp  the fitted two-electron elements of an atom pair:
 //       overlap, two-centre and one-centre elements in the local frame
@@ -55,7 +57,8 @@
 // `am_S12ovx`, the collective form over three blocks `am_S12`, `am_W12_1p`, `w12m`, `am_H12_1p`, `am_D12_1p`,
 // `am_C0`, `am_C01`, the difference checks `am_S12ov_test`, `am_S12ov_test1`, `am_test_W12_1p` and the step `y12m`),
 // Coulomb and exchange over the packed four-index tensor with the weights of two densities (`am_FJn4_1p`,
-// `am_FJKn4_1p`, `am_DJn4_1p`, `am_DJKn4_1p`), the four-index SCF by quasi-Newton orbital rotations with its
+// `am_FJKn4_1p`, `am_DJn4_1p`, `am_DJKn4_1p`; over the packed form of the fitted tensor `am_pV4pack`,
+// `am_pFJn4_1p`, `am_pFJKn4_1p`), the four-index SCF by quasi-Newton orbital rotations with its
 // derivatives with respect to the metric, the one-electron matrix and the tensor (`am_EscfN4_1p`) and its
 // orthonormal-basis form about a reference density (`am_EscfN4s_1p`), its orbital response to a correction energy by
 // conjugate gradients with the relaxed densities and the derivatives with respect to the basis transformation and

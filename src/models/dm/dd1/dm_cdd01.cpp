@@ -14,24 +14,10 @@ namespace {
 
 using namespace dd1_jets;
 
-// (1, n)(1, n)^T in the packed order.
-void projector(double* P, const double* R1, const double* R2) {
-  const double d[3] = {R1[0] - R2[0], R1[1] - R2[1], R1[2] - R2[2]};
-  const double ir = 1 / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  const double v[4] = {1, d[2] * ir, d[0] * ir, d[1] * ir};
-  for (int k = 0; k < 10; ++k) P[k] = v[kRow[k]] * v[kCol[k]];
-}
-
-void projector(Jet* P, const double* R1, const double* R2) {
-  Jet d[3], e[3];
-  bond(d, e, R1, R2);
-  axial(P, e, 1);
-}
-
 }  // namespace
 
 void dm_cdd01(double* V, const double* x, const double* R1, const double* R2) {
-  projector(V, R1, R2);
+  bond_projector(V, R1, R2, 1);
   for (int k = 0; k < 10; ++k) V[k] *= x[0];
 }
 
@@ -42,7 +28,7 @@ void dm_cddb01(double* V, const double* a, const double* R1, const double* R2) {
 
 void dm_cydd01(double* y, const double* W, const double* R1, const double* R2) {
   double P[10];
-  projector(P, R1, R2);
+  bond_projector(P, R1, R2, 1);
   double s = 0;
   for (int k = 0; k < 10; ++k) s += kW[k] * W[k] * P[k];
   y[0] = s;
@@ -50,14 +36,14 @@ void dm_cydd01(double* y, const double* W, const double* R1, const double* R2) {
 
 void dm_cdd01x(double* X, const double* x, const double* R1, const double* R2) {
   Jet P[10];
-  projector(P, R1, R2);
+  bond_projector(P, R1, R2, 1);
   for (int k = 0; k < 3; ++k)
     for (int m = 0; m < 10; ++m) X[10 * k + m] = m == 0 ? 0.0 : x[0] * P[m].g[k];
 }
 
 void dm_cydd01x(double* g, const double* W, const double* R1, const double* R2) {
   Jet P[10];
-  projector(P, R1, R2);
+  bond_projector(P, R1, R2, 1);
   const Jet c = contract(W, P, 1);
   for (int k = 0; k < 3; ++k) g[k] = c.g[k];
 }
@@ -69,7 +55,7 @@ void dm_cdd01g(double* g, const double* W, const double* x, const double* R1, co
 
 void dm_cdd01h(double* H, const double* W, const double* x, const double* R1, const double* R2) {
   Jet P[10];
-  projector(P, R1, R2);
+  bond_projector(P, R1, R2, 1);
   const Jet c = contract(W, P, 1);
   for (int k = 0; k < 6; ++k) H[k] = x[0] * c.h[k];
 }

@@ -30,14 +30,6 @@ Class dphi2_w(double t, const double* cs) { return {-t * cs[0] / 2, -t * cs[1] /
 
 double weight(const Class& w, int k) { return k == 0 ? w.a : kCol[k] == 0 ? w.b : w.g; }
 
-// (1, sign e)(1, sign e)^T, e = (R1 - R2)/r.
-void projector(double* P, const double* R1, const double* R2, double sign) {
-  const double d[3] = {R1[0] - R2[0], R1[1] - R2[1], R1[2] - R2[2]};
-  const double ir = sign / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  const double v[4] = {1, d[2] * ir, d[0] * ir, d[1] * ir};
-  for (int k = 0; k < 10; ++k) P[k] = v[kRow[k]] * v[kCol[k]];
-}
-
 void scaled(double* B, const double* P, const Class& w) {
   for (int k = 0; k < 10; ++k) B[k] = weight(w, k) * P[k];
 }
@@ -59,7 +51,7 @@ Jet wdot(const double* W, const Jet* P, const Class& w) {
 
 void dm_dd01(double* q1, double* B, const double* t, const double* cs, const double* R1, const double* R2) {
   double P[10];
-  projector(P, R1, R2, 1);
+  bond_projector(P, R1, R2, 1);
   q1[0] = t[0];
   scaled(B, P, block_w(t[0], cs));
 }
@@ -67,7 +59,7 @@ void dm_dd01(double* q1, double* B, const double* t, const double* cs, const dou
 void dm_dx01(double* q1, double* B, const double* dt, const double* dphi, const double* t, const double* cs,
              const double* R1, const double* R2) {
   double P[10];
-  projector(P, R1, R2, 1);
+  bond_projector(P, R1, R2, 1);
   const double h = dt ? dt[0] : 0, f = dphi[0];
   const Class a = dt_w(cs), b = dphi_w(t[0], cs);
   q1[0] = h;
@@ -77,7 +69,7 @@ void dm_dx01(double* q1, double* B, const double* dt, const double* dphi, const 
 void dm_dy01(double* gt, double* gphi, const double* w1, const double* W, const double* t, const double* cs,
              const double* R1, const double* R2) {
   double P[10];
-  projector(P, R1, R2, 1);
+  bond_projector(P, R1, R2, 1);
   gt[0] = w1[0] + wdot(W, P, dt_w(cs));
   gphi[0] = wdot(W, P, dphi_w(t[0], cs));
 }
@@ -86,26 +78,16 @@ void dm_dyx01(double* gt, double* gphi, const double* dt, const double* dphi, co
               const double* t, const double* cs, const double* R1, const double* R2) {
   (void)w1;
   double P[10];
-  projector(P, R1, R2, 1);
+  bond_projector(P, R1, R2, 1);
   const double h = dt ? dt[0] : 0, f = dphi[0];
   const double tp = wdot(W, P, dtphi_w(cs)), pp = wdot(W, P, dphi2_w(t[0], cs));
   gt[0] += tp * f;
   gphi[0] += tp * h + pp * f;
 }
 
-namespace {
-
-void projector(Jet* P, const double* R1, const double* R2, double sign) {
-  Jet d[3], e[3];
-  bond(d, e, R1, R2);
-  axial(P, e, sign);
-}
-
-}  // namespace
-
 void dm_dd01x(double* X, const double* t, const double* cs, const double* R1, const double* R2) {
   Jet P[10];
-  projector(P, R1, R2, 1);
+  bond_projector(P, R1, R2, 1);
   const Class w = block_w(t[0], cs);
   for (int k = 0; k < 3; ++k)
     for (int m = 0; m < 10; ++m) X[10 * k + m] = weight(w, m) * P[m].g[k];
@@ -114,7 +96,7 @@ void dm_dd01x(double* X, const double* t, const double* cs, const double* R1, co
 void dm_dy01x(double* Gt, double* Gphi, const double* W, const double* t, const double* cs, const double* R1,
               const double* R2) {
   Jet P[10];
-  projector(P, R1, R2, 1);
+  bond_projector(P, R1, R2, 1);
   const Jet a = wdot(W, P, dt_w(cs)), b = wdot(W, P, dphi_w(t[0], cs));
   for (int k = 0; k < 3; ++k) {
     Gt[k] = a.g[k];
@@ -124,14 +106,14 @@ void dm_dy01x(double* Gt, double* Gphi, const double* W, const double* t, const 
 
 void dm_dd01g(double* g, const double* W, const double* t, const double* cs, const double* R1, const double* R2) {
   Jet P[10];
-  projector(P, R1, R2, 1);
+  bond_projector(P, R1, R2, 1);
   const Jet c = wdot(W, P, block_w(t[0], cs));
   for (int k = 0; k < 3; ++k) g[k] = c.g[k];
 }
 
 void dm_dd01h(double* H, const double* W, const double* t, const double* cs, const double* R1, const double* R2) {
   Jet P[10];
-  projector(P, R1, R2, 1);
+  bond_projector(P, R1, R2, 1);
   const Jet c = wdot(W, P, block_w(t[0], cs));
   for (int k = 0; k < 6; ++k) H[k] = c.h[k];
 }
@@ -200,8 +182,8 @@ void pi_weight(double* Wp, const double* Wa, const double* Wb, const double* Wc)
 void dm_dd11(double* Ba, double* Bb, double* C, const double* t, const double* csa, const double* csb, const double* u,
              const double* R1, const double* R2) {
   double Pa[10], Pb[10], F[3][10];
-  projector(Pa, R1, R2, -1);
-  projector(Pb, R1, R2, 1);
+  bond_projector(Pa, R1, R2, -1);
+  bond_projector(Pb, R1, R2, 1);
   frame_blocks(F, u, R1, R2);
   scaled(Ba, Pa, block_w(t[0], csa));
   scaled(Bb, Pb, block_w(t[0], csb));
@@ -212,8 +194,8 @@ void dm_dx11(double* Ba, double* Bb, double* C, const double* dt, const double* 
              const double* t, const double* csa, const double* csb, const double* u, const double* R1,
              const double* R2) {
   double Pa[10], Pb[10], F[3][10];
-  projector(Pa, R1, R2, -1);
-  projector(Pb, R1, R2, 1);
+  bond_projector(Pa, R1, R2, -1);
+  bond_projector(Pb, R1, R2, 1);
   frame_blocks(F, u, R1, R2);
   const double h = dt ? dt[0] : 0;
   const Class a = dt_w(csa), pa = dphi_w(t[0], csa), b = dt_w(csb), pb = dphi_w(t[0], csb);
@@ -226,8 +208,8 @@ void dm_dy11(double* gt, double* gphia, double* gphib, const double* Wa, const d
              const double* t, const double* csa, const double* csb, const double* u, const double* R1,
              const double* R2) {
   double Pa[10], Pb[10], F[3][10], Wp[10];
-  projector(Pa, R1, R2, -1);
-  projector(Pb, R1, R2, 1);
+  bond_projector(Pa, R1, R2, -1);
+  bond_projector(Pb, R1, R2, 1);
   frame_blocks(F, u, R1, R2);
   pi_weight(Wp, Wa, Wb, Wc);
   gt[0] = wdot(Wa, Pa, dt_w(csa)) + wdot(Wb, Pb, dt_w(csb));
@@ -241,8 +223,8 @@ void dm_dyx11(double* gt0, double* gphia, double* gphib, const double* dt, const
               const double* u, const double* R1, const double* R2) {
   (void)u;
   double Pa[10], Pb[10];
-  projector(Pa, R1, R2, -1);
-  projector(Pb, R1, R2, 1);
+  bond_projector(Pa, R1, R2, -1);
+  bond_projector(Pb, R1, R2, 1);
   const double h = dt ? dt[0] : 0;
   const double ta = wdot(Wa, Pa, dtphi_w(csa)), tb = wdot(Wb, Pb, dtphi_w(csb));
   gt0[0] += ta * dphia[0] + tb * dphib[0];

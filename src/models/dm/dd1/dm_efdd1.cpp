@@ -23,7 +23,7 @@ namespace {
 // when E is given.
 void adjoint_sums(double* E, double* GA, double* dEdF, double* scratch, const double* d, const double* ang,
                   const double* P, const double* F, const double* axes, const double* xyz, const double* atomw,
-                  const double* wh, const double* wd, const int32_t* codes, int n) {
+                  const double* wh, const double* wd, const int32_t* codes, int n, const double* GX = nullptr) {
   const DmDd1Sizes z = dm_dd1_sizes(codes, n);
   const int64_t h = z.h;
   double* A = scratch;
@@ -46,6 +46,8 @@ void adjoint_sums(double* E, double* GA, double* dEdF, double* scratch, const do
   dm_f0dd1(W, D, codes, n, 0);
   if (E) E[0] = E[1] = 0;
   dm_eha(E, GD, D, wh, codes, n);
+  if (GX)
+    for (int64_t k = 0; k < h; ++k) GD[k] += GX[k];
   dm_eda(E ? E + 1 : nullptr, GW, W, wd, codes, n);
   dm_f0dx1(GD, GW, D, codes, n, 1);
   dm_dydd1(GW, dEdF, GD, D, C, codes, n);
@@ -89,9 +91,10 @@ namespace {
 // derivatives). With H given (AX the coordinate derivatives) H += the
 // coordinate Hessian of Eha + Eda in place of Y: the parts of the
 // second-order adjoint that pass the derived blocks enter as CX^T GCX.
-void along_sums(double* Y, double* yFV, double* H, const double* AX, const double* FV, bool coords, const double* d,
-                const double* ang, const double* P, const double* F, const double* axes, const double* xyz,
-                const double* atomw, const double* wh, const double* wd, const int32_t* codes, int n, int m) {
+void along_sums(double* Y, double* yFV, double* H, const double* AX, const double* FV, bool coords, const double* GX,
+                const double* d, const double* ang, const double* P, const double* F, const double* axes,
+                const double* xyz, const double* atomw, const double* wh, const double* wd, const int32_t* codes, int n,
+                int m) {
   const DmDd1Sizes z = dm_dd1_sizes(codes, n);
   const int64_t h = z.h, n1 = z.n1, L = z.L, k = m;
   // Base quantities (A, C, D, W, GD, GC, Gphi) in the helper's scratch, then
@@ -116,7 +119,7 @@ void along_sums(double* Y, double* yFV, double* H, const double* AX, const doubl
   double* GAX = GDX + k * h;
   double* GphiX = GAX + 2 * k * h;
   double* ZX = GphiX + k * n1;
-  adjoint_sums(nullptr, GA, nullptr, A, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n);
+  adjoint_sums(nullptr, GA, nullptr, A, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, GX);
   for (int64_t e = 0; e < h; ++e) GW[e] = 0;
   dm_eda(nullptr, GW, W, wd, codes, n);
   for (int64_t e = 0; e < 2 * k * h; ++e) GAX[e] = 0;
@@ -177,7 +180,7 @@ void dm_efxdd1(double* Y, double* yFV, const double* V, const double* FV, const 
   for (int64_t e = 0; e < 2 * int64_t{m} * h; ++e) AX[e] = 0;
   // The pair sums are linear in d.
   for (int64_t c = 0; c < m; ++c) dm_cadd1(AX + 2 * c * h, V + c * L, axes, xyz, codes, n);
-  along_sums(Y, yFV, nullptr, AX, FV, false, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, m);
+  along_sums(Y, yFV, nullptr, AX, FV, false, nullptr, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, m);
   arena_free(AX);
 }
 
@@ -188,7 +191,8 @@ void dm_efdd1x(double* Yx, double* yFx, const double* d, const double* ang, cons
   double* AX = arena_alloc<double>(2 * N * h);
   for (int64_t e = 0; e < 2 * N * h; ++e) AX[e] = 0;
   dm_cadd1x(AX, d, axes, xyz, codes, n);
-  along_sums(Yx, yFx, nullptr, AX, nullptr, true, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n, static_cast<int>(N));
+  along_sums(Yx, yFx, nullptr, AX, nullptr, true, nullptr, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n,
+             static_cast<int>(N));
   arena_free(AX);
 }
 
@@ -199,8 +203,28 @@ void dm_efdd1h(double* H, const double* d, const double* ang, const double* P, c
   double* AX = arena_alloc<double>(2 * N * h);
   for (int64_t e = 0; e < 2 * N * h; ++e) AX[e] = 0;
   dm_cadd1x(AX, d, axes, xyz, codes, n);
-  along_sums(nullptr, nullptr, H, AX, nullptr, true, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n,
+  along_sums(nullptr, nullptr, H, AX, nullptr, true, nullptr, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n,
              static_cast<int>(N));
+  arena_free(AX);
+}
+
+void dm_efgdd1(double* Y, double* yFV, double* H, const double* V, const double* FV, int m, const double* GX,
+               const double* d, const double* ang, const double* P, const double* F, const double* axes,
+               const double* xyz, const double* atomw, const double* wh, const double* wd, const int32_t* codes,
+               int n) {
+  const DmDd1Sizes z = dm_dd1_sizes(codes, n);
+  const int64_t h = z.h, L = z.L, N = 3 * int64_t{n};
+  const bool coords = V == nullptr;
+  const int64_t k = coords ? N : m;
+  if (k < 1) return;
+  double* AX = arena_alloc<double>(2 * k * h);
+  for (int64_t e = 0; e < 2 * k * h; ++e) AX[e] = 0;
+  if (coords)
+    dm_cadd1x(AX, d, axes, xyz, codes, n);
+  else
+    for (int64_t c = 0; c < k; ++c) dm_cadd1(AX + 2 * c * h, V + c * L, axes, xyz, codes, n);
+  along_sums(Y, yFV, H, AX, coords ? nullptr : FV, coords, GX, d, ang, P, F, axes, xyz, atomw, wh, wd, codes, n,
+             static_cast<int>(k));
   arena_free(AX);
 }
 

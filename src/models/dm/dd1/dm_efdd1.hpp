@@ -35,4 +35,14 @@ void dm_efdd1h(double* H, const double* d, const double* ang, const double* P, c
                const double* xyz, const double* atomw, const double* wh, const double* wd, const int32_t* codes,
                int n);
 
+// The second-order forms of Eha + Eda + <GX, D> (GX a fixed block gradient
+// in the trace convention, may be null) in one call: along the m directions
+// V of d and FV of the targets (Y, yFV as dm_efxdd1), or with V null over
+// the coordinates (Y, yFV as dm_efdd1x; with H given H += the coordinate
+// Hessian instead). The one-centre multipoles use it with zero weights.
+void dm_efgdd1(double* Y, double* yFV, double* H, const double* V, const double* FV, int m, const double* GX,
+               const double* d, const double* ang, const double* P, const double* F, const double* axes,
+               const double* xyz, const double* atomw, const double* wh, const double* wd, const int32_t* codes,
+               int n);
+
 }  // namespace qv

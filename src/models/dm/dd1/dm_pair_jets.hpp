@@ -3,7 +3,8 @@
 // dd1 pair kernels: the bond unit vector e = (R1 - R2)/r and the pair's axis
 // vector carried along as its re-projection onto the plane perpendicular to
 // the bond (what dm_x1ij does after a move), with the orbital order s, z, x, y.
-// Internal to the folder's pair kernels.
+// Shared by the pair kernels of this folder and the DDb1 pair kernels of
+// models/dm/density_optimisation.
 #pragma once
 
 #include <cmath>
@@ -120,6 +121,21 @@ inline void cross(Jet* w, const Jet* u, const Jet* e) {
 inline void axial(Jet* P, const Jet* e, double sign) {
   Jet v[4] = {constant(1), sign * e[2], sign * e[0], sign * e[1]};
   for (int k = 0; k < 10; ++k) P[k] = v[kRow[k]] * v[kCol[k]];
+}
+
+// The packed projector (1, sign e)(1, sign e)^T, e = (R1 - R2)/r: its value,
+// and as a function of R1.
+inline void bond_projector(double* P, const double* R1, const double* R2, double sign) {
+  const double d[3] = {R1[0] - R2[0], R1[1] - R2[1], R1[2] - R2[2]};
+  const double ir = sign / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double v[4] = {1, d[2] * ir, d[0] * ir, d[1] * ir};
+  for (int k = 0; k < 10; ++k) P[k] = v[kRow[k]] * v[kCol[k]];
+}
+
+inline void bond_projector(Jet* P, const double* R1, const double* R2, double sign) {
+  Jet d[3], e[3];
+  bond(d, e, R1, R2);
+  axial(P, e, sign);
 }
 
 // The perpendicular block t1 u u^T + t2 (u w^T + w u^T) + t3 w w^T on the

@@ -24,6 +24,19 @@ void dm_taydd1(double* w, const double* y, const double* d, const double* P, con
                const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
                const int32_t* codes, int n);
 
+// w (m pair vectors, adds) += the derivatives of (dT/dd)^T y along the m
+// directions v of d, the atomic stage following; target is not read.
+void dm_tayxdd1(double* w, const double* y, const double* v, const double* d, const double* P, const double* ang,
+                const double* target, const double* bond, const double* axes, const double* xyz, const double* atomw,
+                const double* pairw, const double* consts, const int32_t* codes, int n, int m);
+
+// W (3n pair vectors, adds) += the coordinate derivatives of (dT/dd)^T y at
+// fixed d, the atomic stage following; dbond (3n bond vectors) null: bond
+// values held; target is not read.
+void dm_taydd1x(double* W, const double* y, const double* d, const double* P, const double* ang,
+                const double* target, const double* bond, const double* dbond, const double* axes, const double* xyz,
+                const double* atomw, const double* pairw, const double* consts, const int32_t* codes, int n);
+
 // The atomic stage along one direction v of d: dphi (n1), dP (h, may be
 // null) and the change of the derived blocks dC (h, may be null).
 void dm_atxdd1(double* dphi, double* dP, double* dC, const double* v, const double* ang, const double* P,
@@ -45,6 +58,11 @@ void dm_atdd1g(double* g, const double* yphi, const double* yP, const double* an
 void dm_tadd1g(double* g, const double* y, const double* d, const double* ang, const double* P, const double* target,
                const double* bond, const double* axes, const double* xyz, const double* atomw, const double* pairw,
                const double* consts, const int32_t* codes, int n);
+// H (packed 3n x 3n) += the coordinate Hessian of y . T at fixed d and bond
+// values, the atomic stage following the coordinates; target is not read.
+void dm_tadd1h(double* H, const double* y, const double* d, const double* ang, const double* P, const double* target,
+               const double* bond, const double* axes, const double* xyz, const double* atomw, const double* pairw,
+               const double* consts, const int32_t* codes, int n);
 // dT (3n pair vectors, written): the coordinate derivatives of T at fixed d,
 // the atomic stage following, with dphi (3n n1) and dP (3n h) (both in
 // scratch when dP is null); dbond (3n bond vectors) null: bond values held.
@@ -54,6 +72,18 @@ void dm_tadd1x(double* dT, double* dphi, double* dP, const double* d, const doub
 // q (bond layout, written) = the bond-value gradient of y . T, P and ang held.
 void dm_tadd1p(double* q, const double* y, const double* d, const double* P, const double* ang, const double* bond,
                const double* axes, const double* xyz, const double* atomw, const double* pairw, const double* consts,
+               const int32_t* codes, int n);
+
+// Q (3n bond vectors, cleared first) = the coordinate derivatives of the q
+// of dm_tadd1p, the atomic stage following; dbond (3n bond vectors) null:
+// bond values held.
+void dm_tadd1px(double* Q, const double* y, const double* d, const double* P, const double* ang, const double* bond,
+                const double* dbond, const double* axes, const double* xyz, const double* atomw, const double* pairw,
+                const double* consts, const int32_t* codes, int n);
+// H (packed 3n x 3n) += the coordinate Hessian of yP . P + yphi . phi at
+// fixed d; target is not read.
+void dm_atdd1h(double* H, const double* yphi, const double* yP, const double* ang, const double* P, const double* d,
+               const double* target, const double* axes, const double* xyz, const double* atomw,
                const int32_t* codes, int n);
 
 // The map on given atomic blocks P and angles (no solve): T = T(d).

@@ -271,7 +271,9 @@ void dm_tyxd11(double* gYj, double* gYi, double* gphij, double* gphii, const dou
     for (int k = 0; k < 10; ++k) gY[A][k] = dfa * o.G[A][k] + fa * Gp[k] * c.dphi[A];
     add_perpendicular<double>(gY[A], h, o.a, o.b, l[A]);
     if (gphi[A]) {
-      const double qpp = cs[A][0] / 2 * (o.n[A] - (A == 0 ? Yj : Yi)[0]) - cs[A][1] * o.p[A];
+      double ys = Yi[0];
+      if (A == 0) ys = Yj[0];
+      const double qpp = cs[A][0] / 2 * (o.n[A] - ys) - cs[A][1] * o.p[A];
       gphi[A][0] = dfa * o.qphi[A] + fa * (c.dqphi[A] + qpp * c.dphi[A]);
     }
   }

@@ -1,7 +1,36 @@
 // Density optimisation of the DM model: the entry points of the folder.
 //
-//   dm_fdd1_opt.hpp  the dd1 fixed-point solver dm_fdd1_opt and the response solver dm_fdd1_inv1
-// Pending: the DDb1 optimisers and their kernels.
+//   dm_caddb1.hpp    the per-atom sums of the DDb1 pair contributions dm_caDDb1
+//   dm_ddb01.hpp     the DDb1 pair block of a one-orbital and a four-orbital atom dm_ddb01 and its forms
+//   dm_ddb11.hpp     the DDb1 pair block of two four-orbital atoms dm_ddb11, its split dm_cddb11,
+//                    the pi vector's sign choice dm_zdb11 and start value dm_t1db11, the block's
+//                    variable, coordinate and line forms (dm_dxb11, dm_dgb11, dm_dyb11, ...) with
+//                    the check dm_ddb11h_test
+//   dm_fbb1.hpp      the bond and hybridisation term dm_fbb1 with its variable, bond-value and
+//                    coordinate forms and checks
+//   dm_fd0b1.hpp     the block-part terms: the correction dm_fD0b1 with its forms, the energy dm_f00b1
+//                    and its Hessian product dm_fx00b1
+//   dm_fdd1_opt.hpp  the dd1 fixed-point solver dm_fdd1_opt and the response solver dm_fdd1_inv1,
+//                    with the checks of the fixed point's response dm_tadd1x_test2, dm_tadd1h2_test
+//   dm_fddb1.hpp     the one-centre blocks of the DDb1 state dm_fDDb1 with their variable and coordinate
+//                    forms and checks (dm_fxDDb1, dm_gDDb1, dm_yDDb1, dm_yxDDb1, ...)
+//   dm_fddba1.hpp    the per-pair-angle form: blocks dm_fDDba1 and their forms, the bond term dm_fbba1,
+//                    dm_gbba1 and the angle function dm_fs2
+//   dm_ffddb1.hpp    the DDb1 functional dm_ffDDb1 with its Hessian product dm_fgDDb1 and third
+//                    derivative dm_fhDDb1, the per-pair-angle dm_ffDDba1, dm_fgDDba1, the one-centre
+//                    term dm_ffDD, dm_fgDD and the doubling dm_wD0
+//   dm_sddb11.hpp    the trace of the pi block dm_sddb11 and its forms
+// Pending: the functional's coordinate forms (dm_ffDDb1g, dm_ffDDb1h, dm_ffDDb1x, dm_fgDDb1x), the
+// DDb1 optimisers and their kernels.
 #pragma once
 
+#include "models/dm/density_optimisation/dm_caddb1.hpp"
+#include "models/dm/density_optimisation/dm_ddb01.hpp"
+#include "models/dm/density_optimisation/dm_ddb11.hpp"
+#include "models/dm/density_optimisation/dm_fbb1.hpp"
+#include "models/dm/density_optimisation/dm_fd0b1.hpp"
 #include "models/dm/density_optimisation/dm_fdd1_opt.hpp"
+#include "models/dm/density_optimisation/dm_fddb1.hpp"
+#include "models/dm/density_optimisation/dm_fddba1.hpp"
+#include "models/dm/density_optimisation/dm_ffddb1.hpp"
+#include "models/dm/density_optimisation/dm_sddb11.hpp"

@@ -17,8 +17,6 @@ namespace {
 // The codes of the variants still to come, with what they compute.
 const char* later_variant(int code) {
   switch (code) {
-    case 1:
-      return "the dd1 variant";
     case -8:
       return "the DDb1 variant";
     case -2:
@@ -44,10 +42,15 @@ const char* later_variant(int code) {
 
 void dm_energy_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex,
                   double* fieldfield, double* potential, const double* points, double* charges, double* multipoles,
-                  double* response, double*, double*, const double* field, const double* xyz, const int32_t* Z,
-                  const int32_t* ranks, int32_t* status, DmData* b, int charge, int n, int npoints, int, int print) {
+                  double* response, double* pairs, double* density, const double* field, const double* xyz, const int32_t* Z,
+                  const int32_t* ranks, int32_t* status, DmData* b, int charge, int n, int npoints, int flags, int print) {
   if (const char* what = later_variant(b->me))
     stopf(" DM: model code %d (%s) is not available yet\n", b->me, what);
+  if (b->me == 1) {
+    dm_EBfQ_1p(energy, gradient, dipole, hessian, dipolex, fieldfield, density, charges, pairs, multipoles, field, xyz,
+               Z, ranks, status, b, charge, n, flags, print);
+    return;
+  }
   dm_E_0_1p(energy, gradient, dipole, hessian, dipolex, fieldfield, potential, points, charges, multipoles, response,
             field, xyz, Z, ranks, status, b, charge, n, npoints, print);
 }

@@ -37,4 +37,14 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
                const double* field, const double* xyz, const int32_t* Z, const int32_t* ranks, int32_t* status,
                DmData* b, int charge, int n, int npoints, int print);
 
+// The dd1 variant (model code 1): charges of the linear charge model, the
+// dd1 pair vector at the fixed point of its map, the multipoles of the
+// solved state; energy, dipole, gradient, Hessian and dipole derivatives (the
+// field-field block is not formed), density matrix (flags: 8 one
+// purification step, low bits 2 and 3 the block forms) and pair values.
+void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex,
+                double* fieldfield, double* density, double* charges, double* pairs, double* multipoles,
+                const double* field, const double* xyz, const int32_t* Z, const int32_t* ranks, int32_t* status,
+                DmData* b, int charge, int n, int flags, int print);
+
 }  // namespace qv

@@ -97,7 +97,7 @@ inline constexpr int va_v = 0, va_vs = 1, va_a = 2, va_c = 3;
 inline constexpr int za_v = 0, za_vs = 1, za_y = 2;
 inline constexpr int ub_u0 = 0, ub_u = 1, ub_v = 2, ub_ui = 3, ub_uj = 4;
 // qb: c0[k] at k - 1, c1[k] at k + 2, c2[k] at k + 4 (k >= 2).
-inline constexpr int qb_c0 = 0, qb_c1 = 3, qb_c2 = 4;
+inline constexpr int qb_c0 = 0, qb_c1 = 3, qb_c2 = 6;
 // vb: component k (1..3) of group g (u, ui, uj, v, a, o) at 3g + k - 1.
 inline constexpr int vb_u = 0, vb_ui = 1, vb_uj = 2, vb_v = 3, vb_a = 4, vb_o = 5;
 // ob and eb: set s (0, 1) of quantity q at 2q + s.

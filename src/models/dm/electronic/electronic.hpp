@@ -24,6 +24,8 @@
 //                 dm_frtb0, dm_frtb1
 //   dm_qcdd11.hpp one-centre rotation solvers: dm_pa4, dm_as4, dm_cs4, dm_acdd11, dm_aqcdd11,
 //                 dm_qcdd11
+//   dm_difference_check.hpp  the printed check of a gradient and Hessian against central
+//                 differences that the check routines share: dm_print_difference_check
 // Pending: the electronic energy terms.
 #pragma once
 

@@ -29,17 +29,16 @@
 #include "models/mm/mm0/mm0_typing.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
-int64_t pk(int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; }
-
 void spmv(double* y, const double* S, const double* x, int n, bool add) {
   for (int r = 0; r < n; ++r) {
     double s = 0;
-    for (int c = 0; c < n; ++c) s += S[pk(r, c)] * x[c];
+    for (int c = 0; c < n; ++c) s += S[packed_index(r, c)] * x[c];
     y[r] = add ? y[r] + s : s;
   }
 }
@@ -91,7 +90,7 @@ void mm0_model1_1p(const Mm0Request& q) {
   mm0_A00(nullptr, nullptr, nullptr, nullptr, u, h, nullptr, nullptr, nullptr, nullptr, q.xyz, t, q.bonds,
           q.bond_orders, nullptr, blk, q.width, N, 0, 0);
   mm0_V00(nullptr, nullptr, nullptr, V, nullptr, q.xyz, t, q.bonds, q.bond_orders, blk, q.width, N, 0);
-  for (int i = 0; i < N; ++i) V[pk(i, i)] += h[i];
+  for (int i = 0; i < N; ++i) V[packed_index(i, i)] += h[i];
   mm0_u0r(R, q.xyz, N);
   mm0_umr(Dm, l, M, N);
   if (q.field != nullptr) {
@@ -112,12 +111,12 @@ void mm0_model1_1p(const Mm0Request& q) {
   for (int k = 0; k < N; ++k) {
     const double* v = C + int64_t{k} * N;
     for (int i = 0; i < N; ++i)
-      for (int j = 0; j <= i; ++j) B[pk(i, j)] += v[i] * v[j] / std::fabs(e[k]);
+      for (int j = 0; j <= i; ++j) B[packed_index(i, j)] += v[i] * v[j] / std::fabs(e[k]);
   }
   double S1 = 0, sum = 0;
   for (int i = 0; i < N; ++i) {
     sv[i] = 0;
-    for (int j = 0; j < N; ++j) sv[i] += B[pk(i, j)];
+    for (int j = 0; j < N; ++j) sv[i] += B[packed_index(i, j)];
     S1 += sv[i];
   }
   spmv(qc, B, u, N, false);
@@ -127,7 +126,7 @@ void mm0_model1_1p(const Mm0Request& q) {
   }
   for (int i = 0; i < N; ++i) qc[i] += (q.charge - sum) / S1 * sv[i];
   for (int i = 0; i < N; ++i)
-    for (int j = 0; j <= i; ++j) B[pk(i, j)] -= sv[i] * sv[j] / S1;
+    for (int j = 0; j <= i; ++j) B[packed_index(i, j)] -= sv[i] * sv[j] / S1;
   // Charge energy; w the potential at q.
   E += dot(qc, u, N);
   spmv(w, V, qc, N, false);
@@ -154,7 +153,7 @@ void mm0_model1_1p(const Mm0Request& q) {
   mm0_hmmul(al1, Wb, nullptr, w, l, N, 1.0, 1.0, 0, 0);
   if (second) {
     mm0_hmmul(al2, Wb, nullptr, tmp, l, N, 1.0, 0.0, 0, 0);
-    for (int i = 0; i < N; ++i) H2[pk(i, i)] += tmp[i];
+    for (int i = 0; i < N; ++i) H2[packed_index(i, i)] += tmp[i];
   }
   if (g != nullptr) {
     mm0_Vmo(g, Hs, nullptr, nullptr, d, q.xyz, t, l, q.bonds, q.bond_orders, blk, q.width, N);
@@ -164,7 +163,7 @@ void mm0_model1_1p(const Mm0Request& q) {
       for (int m = 0; m < M; ++m) Wq[int64_t{j} * M + m] = qc[j] * d[m];
     mm0_Vm0(g, Hs, nullptr, nullptr, Wq, nullptr, nullptr, q.xyz, t, l, blk, N);
     for (int r = 0; r < M; ++r)
-      for (int k = 0; k <= r; ++k) Wq[pk(r, k)] = p[r] * p[k];
+      for (int k = 0; k <= r; ++k) Wq[packed_index(r, k)] = p[r] * p[k];
     mm0_Vmm(g, Hs, nullptr, Wq, nullptr, q.xyz, t, l, blk, N);
     arena_free(Wq);
   }
@@ -176,8 +175,8 @@ void mm0_model1_1p(const Mm0Request& q) {
   }
   if (g != nullptr) {
     for (int i = 0; i < N; ++i)
-      for (int j = 0; j <= i; ++j) Wv[pk(i, j)] = qc[i] * qc[j] + (dq2[i] * qc[j] + qc[i] * dq2[j]);
-    for (int i = 0; i < N; ++i) Wh[i] = 0.5 * Wv[pk(i, i)];
+      for (int j = 0; j <= i; ++j) Wv[packed_index(i, j)] = qc[i] * qc[j] + (dq2[i] * qc[j] + qc[i] * dq2[j]);
+    for (int i = 0; i < N; ++i) Wh[i] = 0.5 * Wv[packed_index(i, i)];
     mm0_A00(g, Hs, nullptr, nullptr, qp, Wh, nullptr, nullptr, nullptr, nullptr, q.xyz, t, q.bonds,
             q.bond_orders, nullptr, blk, q.width, N, 0, 0);
     mm0_V00(g, Hs, nullptr, Wv, nullptr, q.xyz, t, q.bonds, q.bond_orders, blk, q.width, N, 0);

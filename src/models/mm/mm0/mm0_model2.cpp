@@ -40,18 +40,17 @@
 #include "models/mm/mm0/mm0_two_body.hpp"
 #include "models/mm/mm0/mm0_typing.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
-int64_t pk(int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; }
-
 // y = S x for a packed symmetric S of order n (y overwritten or added to).
 void spmv(double* y, const double* S, const double* x, int n, bool add) {
   for (int r = 0; r < n; ++r) {
     double s = 0;
-    for (int c = 0; c < n; ++c) s += S[pk(r, c)] * x[c];
+    for (int c = 0; c < n; ++c) s += S[packed_index(r, c)] * x[c];
     y[r] = add ? y[r] + s : s;
   }
 }
@@ -84,7 +83,7 @@ void potential_response(double* out, const double* points, int npts, const doubl
   auto smv = [](double* y, const double* S, const double* v, int n) {
     for (int r = 0; r < n; ++r) {
       double sum = 0;
-      for (int k = 0; k < n; ++k) sum += S[pk(r, k)] * v[k];
+      for (int k = 0; k < n; ++k) sum += S[packed_index(r, k)] * v[k];
       y[r] = sum;
     }
   };
@@ -154,7 +153,7 @@ void constrained_charge_part(const Mm0CoordinateTerms& z, double* G, double* Ux,
     double* dq = dqx + xi * N;
     for (int r = 0; r < N; ++r) {
       double sum = 0;
-      for (int k = 0; k < N; ++k) sum += z.Bc[pk(r, k)] * w1[k];
+      for (int k = 0; k < N; ++k) sum += z.Bc[packed_index(r, k)] * w1[k];
       dq[r] = -sum;
     }
     for (int j = 0; j < N; ++j) {
@@ -166,7 +165,7 @@ void constrained_charge_part(const Mm0CoordinateTerms& z, double* G, double* Ux,
   auto symadd = [&](const double* Xm, const double* Ym, double w) {
     for (int64_t r = 0; r < K3; ++r)
       for (int64_t cc = 0; cc <= r; ++cc)
-        Hs[pk(static_cast<int>(r), static_cast<int>(cc))] +=
+        Hs[packed_index(static_cast<int>(r), static_cast<int>(cc))] +=
             0.5 * w * (dot(Xm + r * N, Ym + cc * N, N) + dot(Xm + cc * N, Ym + r * N, N));
   };
   if (Hs != nullptr) {
@@ -218,7 +217,7 @@ void mm0_polarisation_response(double* pol, double* H2p, const double* al, const
   auto matvec = [](double* y, const double* S, const double* x, int n) {
     for (int r = 0; r < n; ++r) {
       double s = 0;
-      for (int k = 0; k < n; ++k) s += S[pk(r, k)] * x[k];
+      for (int k = 0; k < n; ++k) s += S[packed_index(r, k)] * x[k];
       y[r] = s;
     }
   };
@@ -249,7 +248,7 @@ void mm0_polarisation_response(double* pol, double* H2p, const double* al, const
   // H2 (dense): the packed part, + Vm0_j.Y_i, - the alpha' contractions.
   for (int j = 0; j < N; ++j)
     for (int i = 0; i < N; ++i) {
-      double s = H2p[pk(j, i)];
+      double s = H2p[packed_index(j, i)];
       const double* vj = Vm0 + int64_t{j} * M;
       const double* yi = Y + int64_t{i} * M;
       for (int a = 0; a < M; ++a) s += vj[a] * yi[a];
@@ -369,7 +368,7 @@ void mm0_coordinate_second_derivatives(const Mm0CoordinateTerms& z) {
   auto smv = [&](double* y, const double* S, const double* v, int n) {
     for (int r = 0; r < n; ++r) {
       double sum = 0;
-      for (int k = 0; k < n; ++k) sum += S[pk(r, k)] * v[k];
+      for (int k = 0; k < n; ++k) sum += S[packed_index(r, k)] * v[k];
       y[r] = sum;
     }
   };
@@ -399,7 +398,7 @@ void mm0_coordinate_second_derivatives(const Mm0CoordinateTerms& z) {
   auto symadd = [&](const double* Xm, const double* Ym, int width, double w) {  // Hs += w sym(X^T Y)
     for (int64_t r = 0; r < K3; ++r)
       for (int64_t cc = 0; cc <= r; ++cc)
-        Hs[pk(static_cast<int>(r), static_cast<int>(cc))] +=
+        Hs[packed_index(static_cast<int>(r), static_cast<int>(cc))] +=
             0.5 * w * (dot(Xm + r * width, Ym + cc * width, width) + dot(Xm + cc * width, Ym + r * width, width));
   };
   if (Hs != nullptr) {
@@ -568,7 +567,7 @@ void mm0_model2_1p(const Mm0Request& q) {
   mm0_U0r4(nullptr, nullptr, nullptr, u, nullptr, q.xyz, t, nb, codes, blk, W, N);
   mm0_V00(nullptr, nullptr, nullptr, V, nullptr, q.xyz, t, q.bonds, q.bond_orders, blk, q.width, N, 0);
   mm0_U0r3(nullptr, nullptr, nullptr, h, nullptr, nullptr, q.xyz, t, nb, codes, blk, W, N, 0, 1);
-  for (int i = 0; i < N; ++i) V[pk(i, i)] += h[i];
+  for (int i = 0; i < N; ++i) V[packed_index(i, i)] += h[i];
   mm0_u0r(R, q.xyz, N);
   mm0_umr(Dm, l, M, N);
   if (q.field != nullptr) {
@@ -592,8 +591,8 @@ void mm0_model2_1p(const Mm0Request& q) {
     double* Vf = Af + int64_t{N} * N;
     for (int i = 0; i < N; ++i)
       for (int j = 0; j < N; ++j) {
-        Af[int64_t{i} * N + j] = A[pk(i, j)];
-        Vf[int64_t{i} * N + j] = V[pk(i, j)];
+        Af[int64_t{i} * N + j] = A[packed_index(i, j)];
+        Vf[int64_t{i} * N + j] = V[packed_index(i, j)];
       }
     std::memset(C, 0, sizeof(double) * N * N);
     for (int i = 0; i < N; ++i)
@@ -610,7 +609,7 @@ void mm0_model2_1p(const Mm0Request& q) {
         const double* aj = Af + int64_t{j} * N;  // A symmetric: column j is row j
         double sum = 0;
         for (int k = 0; k < N; ++k) sum += ci[k] * aj[k];
-        Mm[pk(i, j)] = A[pk(i, j)] + sum;
+        Mm[packed_index(i, j)] = A[packed_index(i, j)] + sum;
       }
     }
     arena_free(Af);
@@ -620,7 +619,7 @@ void mm0_model2_1p(const Mm0Request& q) {
     if (ev[k] <= 1e-8) continue;
     const double* v = C + int64_t{k} * N;
     for (int i = 0; i < N; ++i)
-      for (int j = 0; j <= i; ++j) Mp[pk(i, j)] += v[i] * v[j] / ev[k];
+      for (int j = 0; j <= i; ++j) Mp[packed_index(i, j)] += v[i] * v[j] / ev[k];
   }
   auto transfer = [&](double* out_x, double* out_dq, const double* w) {  // x = -M+ A w, dq = A x
     spmv(tmp, A, w, N, false);
@@ -656,7 +655,7 @@ void mm0_model2_1p(const Mm0Request& q) {
   mm0_hmmul(al1, Wb, nullptr, phi, l, N, 1.0, 1.0, 0, 0);
   if (second) {
     mm0_hmmul(al2, Wb, nullptr, tmp, l, N, 1.0, 0.0, 0, 0);
-    for (int i = 0; i < N; ++i) H2[pk(i, i)] += tmp[i];
+    for (int i = 0; i < N; ++i) H2[packed_index(i, i)] += tmp[i];
   }
   // Reported charges: the first-order response to the non-quadratic terms.
   transfer(z, dq2, phi);
@@ -683,7 +682,7 @@ void mm0_model2_1p(const Mm0Request& q) {
     if (hd->vmm >= 1) {
       double* Wp = Wq;
       for (int r = 0; r < M; ++r)
-        for (int cc = 0; cc <= r; ++cc) Wp[pk(r, cc)] = p[r] * p[cc];
+        for (int cc = 0; cc <= r; ++cc) Wp[packed_index(r, cc)] = p[r] * p[cc];
       mm0_Vmm(g, Hs, nullptr, Wp, nullptr, q.xyz, t, l, blk, N);
     }
     arena_free(Wq);
@@ -692,7 +691,7 @@ void mm0_model2_1p(const Mm0Request& q) {
     for (int i = 0; i < N; ++i) up[i] = u[i] + phi[i] + Vdq2[i];
     auto sym = [&](double* S, const double* a, const double* bb, double w) {  // S += w sym(a b^T)
       for (int i = 0; i < N; ++i)
-        for (int j = 0; j <= i; ++j) S[pk(i, j)] += 0.5 * w * (a[i] * bb[j] + bb[i] * a[j]);
+        for (int j = 0; j <= i; ++j) S[packed_index(i, j)] += 0.5 * w * (a[i] * bb[j] + bb[i] * a[j]);
     };
     sym(X, u, z, 1);
     sym(X, x, phi, 1);
@@ -702,7 +701,7 @@ void mm0_model2_1p(const Mm0Request& q) {
     sym(X, x, x, 0.5);
     sym(Wv, qq, qq, 1);
     sym(Wv, dq2, qq, 2);
-    for (int i = 0; i < N; ++i) tmp[i] = 0.5 * Wv[pk(i, i)];
+    for (int i = 0; i < N; ++i) tmp[i] = 0.5 * Wv[packed_index(i, i)];
     mm0_A00(g, Hs, X, up, qp, tmp, nullptr, nullptr, nullptr, nullptr, q.xyz, t, q.bonds, q.bond_orders, K, blk,
             q.width, N, 0, 0);
     mm0_U0r3(g, Hs, qp, nullptr, nullptr, nullptr, q.xyz, t, nb, codes, blk, W, N, 0, 0);

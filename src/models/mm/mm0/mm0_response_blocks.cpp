@@ -16,6 +16,7 @@
 #include "models/mm/mm0/mm0_block.hpp"
 #include "models/mm/mm0/mm0_multipole_pair.hpp"
 #include "models/mm/mm0/mm0_pairs.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -24,27 +25,25 @@ namespace {
 constexpr double kScale[4] = {1.0, 0.3333333333333333, 0.06666666666666667, 0.009523809523809525};
 
 int count(int l) { return (l + 1) * (l + 1) - 1; }
-int64_t packed(int m) { return int64_t{m} * (m + 1) / 2; }
-int64_t at(int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; }
 
 // Adds x to the diagonal entries of order l of a packed block.
 void add_diagonal(double* A, int l, double x) {
-  for (int p = l * l - 1; p < l * l + 2 * l; ++p) A[at(p, p)] += x;
+  for (int p = l * l - 1; p < l * l + 2 * l; ++p) A[packed_index(p, p)] += x;
 }
 
 // Adds x Q (2l+1 square, row-major) to the order-l diagonal block.
 void add_square(double* A, int l, const double* Q, double x) {
   const int w = 2 * l + 1, o = l * l - 1;
   for (int a = 0; a < w; ++a)
-    for (int b = 0; b <= a; ++b) A[at(o + a, o + b)] += x * Q[a * w + b];
+    for (int b = 0; b <= a; ++b) A[packed_index(o + a, o + b)] += x * Q[a * w + b];
 }
 
 // tr(A B) of two packed symmetric matrices of order m.
 double trace(const double* A, const double* B, int m) {
   double t = 0;
   for (int r = 0; r < m; ++r) {
-    for (int c = 0; c < r; ++c) t += 2 * A[at(r, c)] * B[at(r, c)];
-    t += A[at(r, r)] * B[at(r, r)];
+    for (int c = 0; c < r; ++c) t += 2 * A[packed_index(r, c)] * B[packed_index(r, c)];
+    t += A[packed_index(r, r)] * B[packed_index(r, r)];
   }
   return t;
 }
@@ -53,7 +52,7 @@ double trace(const double* A, const double* B, int m) {
 void apply(double* y, const double* A, const double* x, int m) {
   for (int r = 0; r < m; ++r) {
     double s = 0;
-    for (int c = 0; c < m; ++c) s += A[at(r, c)] * x[c];
+    for (int c = 0; c < m; ++c) s += A[packed_index(r, c)] * x[c];
     y[r] = s;
   }
 }
@@ -82,7 +81,7 @@ void mm0_fhq(double* out, int l, int d, double x, double c, double e, double f, 
 }
 
 void mm0_hmmi(double* A, double* Ax, double* Axx, const double* row, int l, double x) {
-  const int64_t P = packed(count(l));
+  const int64_t P = packed_size(count(l));
   std::memset(A, 0, P * sizeof(double));
   if (Ax != nullptr) std::memset(Ax, 0, P * sizeof(double));
   if (Axx != nullptr) std::memset(Axx, 0, P * sizeof(double));
@@ -100,7 +99,7 @@ void mm0_hmmi(double* A, double* Ax, double* Axx, const double* row, int l, doub
 void mm0_hmmij(double* A, double* Ax, double* Axx, double* AR, double* AxR, double* ARR, double x, const double* Ri,
                const double* Rj, const double* row_i, const double* row_j, const double* bond_row,
                const double* pair_row, int l) {
-  const int64_t P = packed(count(l));
+  const int64_t P = packed_size(count(l));
   auto clear = [P](double* p, int blocks) {
     if (p != nullptr) std::memset(p, 0, blocks * P * sizeof(double));
   };
@@ -186,7 +185,7 @@ void mm0_hmm(double* G, double* Hs, double* X, double* D, double* H, double* Hx,
   int64_t p = 0, o = 0;
   for (int i = 0; i < n; ++i) {
     const int l = orders[i], m = count(l);
-    const int64_t P = packed(m);
+    const int64_t P = packed_size(m);
     const double* ri = rows + int64_t{types[i]} * mm0col::kColumns;
     if (m > 0 && !derivative) {
       mm0_hmmi(self, Hx != nullptr ? self + kP : nullptr, Hxx != nullptr ? self + 2 * kP : nullptr, ri, l, x[i]);
@@ -257,7 +256,7 @@ void mm0_hmmul(double* H, const double* Xv, const double* Yv, double* Z, const i
   int64_t p = 0, o = 0;
   for (int i = 0; i < n; ++i) {
     const int m = count(orders[i]);
-    const int64_t P = packed(m);
+    const int64_t P = packed_size(m);
     double* Hi = H + p;
     double y[15];
     if (mode > 0 && k > 0) {
@@ -275,7 +274,8 @@ void mm0_hmmul(double* H, const double* Xv, const double* Yv, double* Z, const i
       const double* xv = Xv + o;
       const double* yv = Yv + o;
       for (int r = 0; r < m; ++r)
-        for (int c = 0; c <= r; ++c) Hi[at(r, c)] = beta * Hi[at(r, c)] + 0.5 * alpha * (xv[r] * yv[c] + yv[r] * xv[c]);
+        for (int c = 0; c <= r; ++c)
+          Hi[packed_index(r, c)] = beta * Hi[packed_index(r, c)] + 0.5 * alpha * (xv[r] * yv[c] + yv[r] * xv[c]);
     } else if (mode < 0) {
       apply(y, Hi, Yv + o, m);
       for (int v = 0; v < k; ++v) {

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "control/runtime/arena.hpp"
@@ -212,9 +213,8 @@ int take(int32_t* counter, int limit, const char* overflow, const char* section,
       std::printf(overflow, *counter + 1);
       stop();
     }
-    char what[64];
-    std::snprintf(what, sizeof what, "%s row %s", section, key);
-    r.fault("%s: more than %s records of this kind", what, limit == kMaxTuples ? "1024" : "256");
+    const std::string what = std::string(section) + " row " + key;
+    r.fault("%s: more than %s records of this kind", what.c_str(), limit == kMaxTuples ? "1024" : "256");
   }
   return (*counter)++;
 }

@@ -19,6 +19,7 @@
 #include "models/am/local_frame/coupled_blocks.hpp"
 #include "models/qm/blocks/block_rotation.hpp"
 #include "models/qm/blocks/radial_functions.hpp"
+#include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/blocks/two_centre_tensors.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 
@@ -112,7 +113,7 @@ void qm_V0ii_test(const double* x1, const double* x2, const double* q, int L1, i
     for (int k = 0; k < N1 * N2; ++k) W[k] = T[k];
   } else {
     for (int b = 0; b < N2; ++b)
-      for (int a = 0; a < N2; ++a) W[a + N1 * b] = T[a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a];
+      for (int a = 0; a < N2; ++a) W[a + N1 * b] = T[qm_pair(a, b)];
   }
   std::printf("V0:\n");
   prmat(V.data(), N1, N2, 0);

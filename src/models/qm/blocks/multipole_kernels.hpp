@@ -11,13 +11,10 @@ namespace qv {
 int qm_Ldii(const double* list, int Lc, int L0, int term);
 void qm_dLii(double* moments, const double* D, const double* list, int Lc, int L0, int n, int term);
 void qm_vLii(double* F, const double* V, const double* list, int Lc, int L0, int n, int term);
-// Cartesian interaction matrix with derivative blocks (needs the multipole
-// tensors of the model Hessian; not built yet).
-void qm_Uij(double* U, const double* xi, const double* xj, int a, int b, int order);
 // Solid-harmonic interaction matrix, (Lb + 1)^2 rows (degrees at j) by
-// (La + 1)^2 columns (degrees at i), first index fastest: qm_Uij_l from the
-// multipole tensors (not built yet), qm_Uij_cl in the bond frame.
-void qm_Uij_l(double* U, const double* xi, const double* xj, int La, int Lb);
+// (La + 1)^2 columns (degrees at i), first index fastest, built in the bond
+// frame (qm_Uij_l of models/qm/fock builds it from the model Hessian's
+// multipole tensors, on a floor above this folder).
 void qm_Uij_cl(double* U, const double* xi, const double* xj, int La, int Lb);
 void qm_d6ii(double* c6, const double* block, const double* ag6, int L);
 void qm_v6ii(double* block, double V, const double* ag6, int L);

@@ -5,9 +5,11 @@
 // indices likewise over the sorted triple.
 #pragma once
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
-inline int qm_pair(int x, int y) { return x >= y ? x * (x + 1) / 2 + y : y * (y + 1) / 2 + x; }
+inline int qm_pair(int x, int y) { return static_cast<int>(packed_index(x, y)); }
 int qm_triple(int x, int y, int z);
 
 // iiii: pair(pair(a, b), pair(c, d)).

@@ -10,6 +10,7 @@
 
 #include "models/qm/blocks/one_centre_blocks.hpp"
 #include "models/qm/blocks/radial_functions.hpp"
+#include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/blocks/two_centre_block.hpp"
 
 namespace qv {
@@ -17,7 +18,6 @@ namespace qv {
 namespace {
 
 int sq(int L) { return (L + 1) * (L + 1); }
-int pk(int a, int b) { return a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a; }
 
 // A block with its derivatives: v, d[3], dd[6] (as the order asks).
 struct Blk {
@@ -135,7 +135,7 @@ void qm_Bij(double* out, const double* ri, const double* rj, const double* ai, c
       } else {
         count = 6;
         for (int a = 0; a < 3; ++a)
-          for (int b = 0; b <= a; ++b) comp[pk(a, b)] = u[a] * u[b] * g[2] + h[pk(a, b)] * g[1];
+          for (int b = 0; b <= a; ++b) comp[qm_pair(a, b)] = u[a] * u[b] * g[2] + h[qm_pair(a, b)] * g[1];
       }
       for (int c = 0; c < count; ++c)
         for (int q = lb * lb; q < (lb + 1) * (lb + 1); ++q)
@@ -175,7 +175,7 @@ void qm_SikSjkHkBij(double* out, const double* ri, const double* rj, const doubl
   const double* Xj = X1.data() + 3 * n;  // dX/drj_c
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b <= a; ++b) {
-      const int p = pk(a, b);
+      const int p = qm_pair(a, b);
       for (int q = 0; q < n; ++q) {
         out[p * n + q] = X[p * n + q] * B[q] + Xi[b * n + q] * dB[a * n + q] + Xi[a * n + q] * dB[b * n + q] +
                          x0[q] * ddB[p * n + q];
@@ -187,7 +187,7 @@ void qm_SikSjkHkBij(double* out, const double* ri, const double* rj, const doubl
     for (int t = 0; t < 3; ++t)
       for (int q = 0; q < n; ++q)
         out[(6 + 3 * s + t) * n + q] = X[(6 + 3 * s + t) * n + q] * B[q] - Xi[t * n + q] * dB[s * n + q] +
-                                       Xj[s * n + q] * dB[t * n + q] - x0[q] * ddB[pk(s, t) * n + q];
+                                       Xj[s * n + q] * dB[t * n + q] - x0[q] * ddB[qm_pair(s, t) * n + q];
 }
 
 void qm_SkiSkjHij(double* out, const double* ri, const double* rj, const double* rk, const char* listKI,
@@ -218,7 +218,7 @@ void qm_SkiSkjHij(double* out, const double* ri, const double* rj, const double*
   }
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b <= a; ++b) {
-      const int p = pk(a, b);
+      const int p = qm_pair(a, b);
       double* oi = out + p * n;
       term(oi, A.DD(p), Hv, Tv, 1);
       term(oi, Sv, H.DD(p), Tv, 1);
@@ -235,7 +235,7 @@ void qm_SkiSkjHij(double* out, const double* ri, const double* rj, const double*
       double* o = out + (6 + 3 * s + t) * n;
       term(o, A.D(t), H.D(s), Tv, 1);
       term(o, A.D(t), Hv, C.D(s), 1);
-      term(o, Sv, H.DD(pk(s, t)), Tv, -1);
+      term(o, Sv, H.DD(qm_pair(s, t)), Tv, -1);
       term(o, Sv, H.D(t), C.D(s), -1);
     }
 }

@@ -228,19 +228,17 @@ void qm_Eijk(double* out, const double* xi, const double* xj, const double* xk, 
     out[3 + x] = g[1] * G[1][1][x] + g[2] * G[2][1][x];
   }
   if (order == 1) return;
-  auto Vpq = [&](int p, int q) { return h[p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p]; };
-  auto sym = [](const double* H, int a, int b) { return H[a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a]; };
   // Second derivatives of c, e, f by (atom A, x) and (atom B, y).
   auto d2 = [&](int var, int A, int x, int B, int y) -> double {
-    if (var == 0) return A == 0 && B == 0 ? sym(hc, x, y) : 0.0;
-    if (var == 1) return A == 1 && B == 1 ? sym(he, x, y) : 0.0;
+    if (var == 0) return A == 0 && B == 0 ? hc[qm_pair(x, y)] : 0.0;
+    if (var == 1) return A == 1 && B == 1 ? he[qm_pair(x, y)] : 0.0;
     if (form == 0) return A != B && x == y ? 1.0 : 0.0;
-    return (A == B ? 1.0 : -1.0) * sym(hf, x, y);
+    return (A == B ? 1.0 : -1.0) * hf[qm_pair(x, y)];
   };
   auto second = [&](int A, int x, int B, int y) {
     double s = 0;
     for (int p = 0; p < 3; ++p) {
-      for (int q = 0; q < 3; ++q) s += Vpq(p, q) * G[p][A][x] * G[q][B][y];
+      for (int q = 0; q < 3; ++q) s += h[qm_pair(p, q)] * G[p][A][x] * G[q][B][y];
       s += g[p] * d2(p, A, x, B, y);
     }
     return s;

@@ -1,2 +1,22 @@
-// Density models of the QM model: the entry points of the folder (none built yet).
+// Density models of the QM model: block densities of the a1 model built
+// without diagonalising the model Fock matrix, and the block rotations that
+// move their parameters.
 #pragma once
+
+#include "models/qm/density_models/a0_block_density.hpp"  // qm_t_Da0ii, qm_t_Da0N, qm_t_Da0QN, qm_t_Xa0QN: a0 density
+#include "models/qm/density_models/a0_gradients.hpp"  // qm_t_GDa0Q, qm_t_PDa0Q, qm_t_PDDa0Q and their changes: a0 gradients
+#include "models/qm/density_models/a0_residual.hpp"  // qm_t_ADDa0Q, qm_t_ADXa0Q, qm_t_AGDa0Q, qm_t_ADZa0Q, qm_t_AZXa0Q, qm_t_AGZa0Q, qm_t_AXXa0Q, qm_t_AGXa0Q: a0 residual
+#include "models/qm/density_models/a1_block_density.hpp"  // qm_t_Da1ij, qm_t_Da1ii, qm_t_Da1N, qm_t_Da1QN: a1 density
+#include "models/qm/density_models/a1_block_hessians.hpp"  // qm_t_Ga1ijn, qm_t_Ya1ijn, qm_t_Fa1ijn: second derivatives of <H, -K>
+#include "models/qm/density_models/a1_energy_kernels.hpp"  // qm_t_EDa1, qm_t_GDa1o, qm_t_PDa1, qm_t_UDa1: tr(W D) and its gradients
+#include "models/qm/density_models/a1_first_order.hpp"  // qm_t_Xa1ij, qm_t_Xa1N, qm_t_Xa1QN: its first-order changes
+#include "models/qm/density_models/a1_gradients.hpp"  // qm_t_Ga1ij, qm_t_Ya1ij, qm_t_Ga1N, qm_t_Ya1N: gradients of <H, D>
+#include "models/qm/density_models/a1_jacobians.hpp"  // qm_t_Xa1ijn, qm_t_Xa1iin: Jacobians of the blocks
+#include "models/qm/density_models/a1_residual.hpp"   // qm_t_ADDa1, qm_t_ADXa1o, qm_t_ADXa1n: idempotency residual
+#include "models/qm/density_models/a1_residual_weights.hpp"  // qm_t_AGDa1o, qm_t_AGXa1o, qm_t_DGQa1o, qm_t_DUXa1o: weighted residual
+#include "models/qm/density_models/a1_response.hpp"  // qm_t_PDDa1, qm_t_UDDa1, qm_t_PuDDa1_1p: the response
+#include "models/qm/density_models/a1_solver.hpp"    // qm_t_DDa1_opt2_1p: the a1 solve
+#include "models/qm/density_models/a_block_density.hpp"  // qm_t_Daij, qm_t_Xaij, qm_t_Xaijn, qm_t_Gaij, qm_t_DaQN: a density
+#include "models/qm/density_models/a_residual.hpp"  // qm_t_ADDaQ, qm_t_ADXanQ, qm_t_GDaQ, qm_t_PDaQ, qm_t_PDDaQ: a residual
+#include "models/qm/density_models/block_printers.hpp"  // qm_t_qD, qm_t_da_print, qm_t_dq_print, qm_t_db_print, qm_t_eaa
+#include "models/qm/density_models/block_rotations.hpp"  // qm_t_carot, qm_t_gca, qm_t_xca, qm_t_gxca, qm_cac

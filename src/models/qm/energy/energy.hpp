@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "models/qm/energy/pair_plots.hpp"                // qm_plot: the pair functions as plot files
+#include "models/qm/energy/parameter_derivatives_1p.hpp"  // qm_gpar_1p: the fit's parameter derivatives
+
 namespace qv {
 
 // The QM model's energy for theory word variant (0 QM, 2 QM_N2, 3 QM_N3,

@@ -99,7 +99,10 @@ void QMEnergy(int level, int variant, int neval) {
 
   double E = 0.0, M[3] = {}, A[6] = {};
   if (level == 0 && variant == 0 && print == 7) {
+    // The finite-difference check in place of the evaluation ends the run:
+    // no result block of zeros follows it.
     qm_test_E_1p(Z, X, M, qd, ctrl, N, charge, mult, restricted, 1);
+    stop_together(" QM: finite-difference check done (print 7 in $scf); no energy is given as a result\n");
   }
 
   int32_t haveC = neval > 0 ? 1 : 0;
@@ -142,15 +145,18 @@ void QMEnergy(int level, int variant, int neval) {
     case 0: {
       int notconv = 0;
       Qm1pCall c;
-      c.Eout = &E, c.Gout = G, c.Mout = M;
+      c.Eout = &E, c.Gout = level >= 1 ? G : nullptr, c.Mout = M;
+      if (level < 1) std::fill_n(G, n3, 0.0);
       if (level >= 2) c.Hout = G + n3, c.MXout = G + n3 + nhess, c.Aout = A;
       c.Cstart = haveC ? orbitals : nullptr, c.Cout = orbitals, c.notconv = &notconv;
+      c.eout = orbitals + (restricted ? 1 : 2) * int64_t{nb} * nb;
       c.xyz = X, c.field = field, c.Zat = Z, c.qd = qd, c.ctrl = ctrl;
       c.natm = N, c.charge = charge, c.mult = mult, c.restricted = restricted, c.iprint = print;
       qm_energy_1p(c);
-      if (notconv) {
-        stop_at_limit("QM SCF", qm_limits_1p(ctrl).maxit, "iterations", "iterations", "scf");
-      }
+      if (notconv == 2)
+        stop_together(" QM response not converged in %d products: no Hessian is given as a result; raise the"
+                      " second \"convergence\" value in $scf\n", kQmResponseProducts);
+      if (notconv) stop_at_limit("QM SCF", qm_limits_1p(ctrl).maxit, "iterations", "iterations", "scf");
       break;
     }
     case 16:

@@ -17,6 +17,7 @@
 #include "models/qm/parameters/parameter_block.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -24,12 +25,10 @@ namespace {
 
 using namespace qmp;
 
-int64_t P(int i, int j) { return i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i; }
-
 std::vector<double> dense(const double* A, int n) {
   std::vector<double> M(int64_t{n} * n);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) M[i * n + j] = A[P(i, j)];
+    for (int j = 0; j < n; ++j) M[i * n + j] = A[packed_index(i, j)];
   return M;
 }
 
@@ -57,7 +56,7 @@ Solve solve(const double* k, const double* u, const double* d, const double* A, 
     for (int j = 0; j <= i; ++j) {
       double m = 0;
       for (int l = 0; l < n; ++l) m += s.Ad[i * n + l] * d[l] * s.Ad[l * n + j];
-      Mp[P(i, j)] = m + sd * s.Ad[i * n + j] + (i == j ? 9.094947017729282e-13 : 0.0);  // 2^-40
+      Mp[packed_index(i, j)] = m + sd * s.Ad[i * n + j] + (i == j ? 9.094947017729282e-13 : 0.0);  // 2^-40
     }
   s.Minv = pseudo_inverse(Mp, n);
   s.b.resize(n);
@@ -215,9 +214,9 @@ void qm_An_1p(double* A, const double* X, const int32_t* Z, const char* b, int n
              reinterpret_cast<const double*>(getp(b, kind::asdb) + 16 * int64_t{tj}),
              reinterpret_cast<const double*>(getp(b, kind::asdb) + 16 * int64_t{ti}),
              getd(getp(b, kind::r0), 8 * ti) + getd(getp(b, kind::r0), 8 * tj), 0);
-      A[P(i, j)] = a;
-      A[P(i, i)] -= a;
-      A[P(j, j)] -= a;
+      A[packed_index(i, j)] = a;
+      A[packed_index(i, i)] -= a;
+      A[packed_index(j, j)] -= a;
     }
 }
 
@@ -251,7 +250,7 @@ void qm_uA_1p(double* W, const double* Xv, const double* k, const double* u, con
   const std::vector<double> X(Xv, Xv + n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j)
-      W[P(i, j)] = sym(X, s.x, i, j) + sym(y, s.b, i, j) + sym(y, DAx, i, j) + sym(s.x, DAy, i, j) +
+      W[packed_index(i, j)] = sym(X, s.x, i, j) + sym(y, s.b, i, j) + sym(y, DAx, i, j) + sym(s.x, DAy, i, j) +
                    sd * sym(y, s.x, i, j);
 }
 
@@ -264,7 +263,7 @@ void qm_AxWn_1p(double* g, const double* W, const double* X, const int32_t* Z, c
              reinterpret_cast<const double*>(getp(b, kind::asdb) + 16 * int64_t{tj}),
              reinterpret_cast<const double*>(getp(b, kind::asdb) + 16 * int64_t{ti}),
              getd(getp(b, kind::r0), 8 * ti) + getd(getp(b, kind::r0), 8 * tj), 1);
-      const double w = 2 * W[P(i, j)] - W[P(i, i)] - W[P(j, j)];
+      const double w = 2 * W[packed_index(i, j)] - W[packed_index(i, i)] - W[packed_index(j, j)];
       for (int x = 0; x < 3; ++x) {
         g[3 * j + x] += w * gr[x];
         g[3 * i + x] -= w * gr[x];

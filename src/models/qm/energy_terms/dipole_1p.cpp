@@ -10,14 +10,13 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/blocks/one_centre_blocks.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
 using namespace qmp;
-
-int64_t pk(int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; }
 
 std::vector<int32_t> offsets(const int32_t* Z, const char* b, int n) {
   std::vector<int32_t> off(2 * n + 1);
@@ -39,7 +38,7 @@ void own(double* M, const double* X, const int32_t* Z, const char* b, int64_t st
       for (int q = 0; q < N; ++q)
         for (int p = q; p < N; ++p) {
           const double v = blk[c * N * N + p + N * q] + (p == q ? X[3 * a + c] : 0.0);
-          M[c * step + pk(first + p, first + q)] = -v;
+          M[c * step + packed_index(first + p, first + q)] = -v;
         }
   }
 }
@@ -50,7 +49,7 @@ void traces(double* dr, const double* D, const int32_t* Z, const char* b, int n,
   for (int a = 0; a < n; ++a) {
     const int first = set == 0 ? off[a] : off[n + a], last = set == 0 ? off[a + 1] : off[n + a + 1];
     double tr = 0;
-    for (int f = first; f < last; ++f) tr += D[pk(f, f)];
+    for (int f = first; f < last; ++f) tr += D[packed_index(f, f)];
     for (int c = 0; c < 3; ++c) dr[9 * a + 4 * c] -= tr;
   }
 }
@@ -83,7 +82,7 @@ void qm_H1rn_1p(double* M, const double*, const int32_t* Z, const char* b, int64
             if (layout < 0)
               M[c * step + at + p + n1 * q] = v;
             else if (layout == 0)
-              M[c * step + pk(off[n + a] + p, off[a] + q)] = v;
+              M[c * step + packed_index(off[n + a] + p, off[a] + q)] = v;
             else
               M[c * step + int64_t{off[a] + q} * N1 + (off[n + a] - N0 + p)] = v;
           }

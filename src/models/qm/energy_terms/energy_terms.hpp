@@ -14,3 +14,4 @@
 #include "models/qm/energy_terms/two_electron_derivatives_1p.hpp"  // qm_R0xPn_1p, qm_RxPn_1p, qm_R6xPn_1p ...: two-electron gradients and Hessians
 #include "models/qm/energy_terms/supermatrix_1p.hpp"  // qm_movRn_1p, qm_movR6n_1p, qm_movZn_1p, qm_Vr0Dn_1p ...: supermatrix and potential
 #include "models/qm/energy_terms/charge_model_1p.hpp"  // qm_kbnn_1p, qm_qkbnn_1p, qm_An_1p, qm_qA_1p, qm_uA_1p, qm_AxWn_1p ...: charge model
+#include "models/qm/energy_terms/fock_checks_1p.hpp"  // qm_test_DJ, qm_test_FK: J and K beside the expanded tensor

@@ -14,6 +14,7 @@
 #include "models/qm/blocks/three_centre_products.hpp"
 #include "models/qm/blocks/two_centre_block.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -49,16 +50,14 @@ struct Mol {
   int first(int a, int c) const { return Z[c] <= Z[a] ? c : a; }
 };
 
-int64_t pk(int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; }
-
 // A block (rows of the first atom fastest) to and from the packed matrix.
 void put(double* H, const double* B, int r0, int nr, int c0, int nc) {
   for (int q = 0; q < nc; ++q)
-    for (int p = 0; p < nr; ++p) H[pk(r0 + p, c0 + q)] = B[p + nr * q];
+    for (int p = 0; p < nr; ++p) H[packed_index(r0 + p, c0 + q)] = B[p + nr * q];
 }
 void get(const double* H, double* B, int r0, int nr, int c0, int nc) {
   for (int q = 0; q < nc; ++q)
-    for (int p = 0; p < nr; ++p) B[p + nr * q] = H[pk(r0 + p, c0 + q)];
+    for (int p = 0; p < nr; ++p) B[p + nr * q] = H[packed_index(r0 + p, c0 + q)];
 }
 void add(double* B, const double* S, int n, double f) {
   for (int k = 0; k < n; ++k) B[k] += f * S[k];
@@ -164,7 +163,7 @@ void qm_H1n_1p(double* H, const double* R, const int32_t* Z, const char* qmdata,
       for (int p = 0; p < n1; ++p) {
         const double v = blk[p + n1 * q];
         if (layout == 0)
-          H[pk(m.off[n + k] + p, m.off[j] + q)] = v;
+          H[packed_index(m.off[n + k] + p, m.off[j] + q)] = v;
         else
           H[int64_t{m.off[j] + q} * N1 + (m.off[n + k] - m.N0 + p)] = v;
       }

@@ -18,6 +18,7 @@
 #include "models/qm/blocks/two_centre_block.hpp"
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -194,7 +195,7 @@ void calls_H2(const Mol& m, const Visit& v) {
 using Density = std::function<double(int, int)>;
 
 Density packed(const double* D) {
-  return [D](int r, int c) { return D[r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r]; };
+  return [D](int r, int c) { return D[packed_index(r, c)]; };
 }
 
 // The term-1 density: g1 a set-1 function, g2 a set-0 function.
@@ -267,7 +268,7 @@ void hessian(const Call& c, const Density& D, double* h) {
 using Place = std::function<int64_t(int, int)>;
 
 Place packed_place() {
-  return [](int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; };
+  return [](int r, int c) { return packed_index(r, c); };
 }
 
 Place term1_place(const Mol& m, int layout) {

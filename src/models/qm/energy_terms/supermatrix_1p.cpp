@@ -12,12 +12,11 @@
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t T(int64_t a, int64_t b) { return a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a; }
 
 // Writes every element of a dense block (x fastest) to its place.
 void place(double* S, const qmf::Block& k, const double* B) {
@@ -26,7 +25,8 @@ void place(double* S, const qmf::Block& k, const double* B) {
     for (int c = 0; c < k.z.n; ++c)
       for (int b = 0; b < k.y.n; ++b)
         for (int a = 0; a < k.x.n; ++a, ++e)
-          S[T(T(k.x.first + a, k.y.first + b), T(k.z.first + c, k.w.first + d))] = B[e];
+          S[packed_index(packed_index(k.x.first + a, k.y.first + b), packed_index(k.z.first + c, k.w.first + d))] =
+              B[e];
 }
 
 int64_t spread(double* S, qmf::Stream st, const double* R, const int32_t* off, int n, int bits) {
@@ -53,7 +53,7 @@ void qm_movRn_1p(double* S, const double* R, const int32_t* off, int n, int bits
 
 void qm_movR6n_1p(double* S, const double* R6, int N0) {
   for (int m = 0; m < N0; ++m)
-    for (int v = 0; v <= m; ++v) S[T(T(m, m), T(v, v))] += R6[T(m, v)];
+    for (int v = 0; v <= m; ++v) S[packed_index(packed_index(m, m), packed_index(v, v))] += R6[packed_index(m, v)];
 }
 
 void qm_movZn_1p(double* S, const double* Zs, const int32_t* off, int n, int set1) {
@@ -91,12 +91,12 @@ void qm_movR3Dn_1p(double* S, const double* D, const double* R3, const int32_t* 
     qm_moviiiiii(const_cast<double*>(R3 + at), B.data(), 0, 0, 0, 0, 0, 0, s, s, s, s, s, s, 1);
     for (int64_t q = 0; q < s2 * s2; ++q) {
       double add = 0;
-      for (int64_t ef = 0; ef < s2; ++ef) add += B[q + s2 * s2 * ef] * D[T(o + ef % s, o + ef / s)];
+      for (int64_t ef = 0; ef < s2; ++ef) add += B[q + s2 * s2 * ef] * D[packed_index(o + ef % s, o + ef / s)];
       const int a = static_cast<int>(q % s), b = static_cast<int>(q / s % s), c = static_cast<int>(q / s2 % s),
                 d = static_cast<int>(q / (s2 * s));
       // Each element of the one-centre block once: its packed place gets the sum.
-      if (a >= b && c >= d && T(a, b) >= T(c, d))
-        S[T(T(o + a, o + b), T(o + c, o + d))] += add;
+      if (a >= b && c >= d && packed_index(a, b) >= packed_index(c, d))
+        S[packed_index(packed_index(o + a, o + b), packed_index(o + c, o + d))] += add;
     }
     at += p * (p + 1) * (p + 2) / 6;
   }
@@ -114,7 +114,7 @@ void qm_Vr0Dn_1p(double* values, const double* D, const double* points, const do
       qm_V0ii(V.data(), points + 3 * p, X + 3 * a, qa, L0, L0, 0);
       double s = 0;
       for (int c = 0; c < h; ++c)
-        for (int r = 0; r < h; ++r) s += V[r + h * c] * D[T(off[a] + r, off[a] + c)];
+        for (int r = 0; r < h; ++r) s += V[r + h * c] * D[packed_index(off[a] + r, off[a] + c)];
       values[p] += s;
     }
   }
@@ -134,7 +134,7 @@ void qm_Vr1Dn_1p(double* values, const double* D, const double* points, const do
       std::vector<double> V(h1 * h0);
       auto Dv = [&](int r, int c) {  // r set 0 of a, c set 1 of a (local)
         if (layout > 0) return D[int64_t{off[a] + r} * N1 + (off[n + a] - N0 + c)];
-        if (layout == 0) return D[T(off[a] + r, off[n + a] + c)];
+        if (layout == 0) return D[packed_index(off[a] + r, off[n + a] + c)];
         return D[base + int64_t{r} * h1 + c];
       };
       for (int p = 0; p < np; ++p) {

@@ -20,6 +20,7 @@
 #include "models/qm/fock/block_rules.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -417,7 +418,6 @@ void qm_R10xDn_1p(double* F0, double* F0b, double* F10, double* F10b, const doub
   const int N0 = off[n], N1 = off[2 * n] - N0;
   std::vector<int64_t> base(n + 1, 0);
   for (int a = 0; a < n; ++a) base[a + 1] = base[a] + int64_t{off[a + 1] - off[a]} * (off[n + a + 1] - off[n + a]);
-  auto at0 = [](int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; };
   // Mixed element of set-0 function r and set-1 function a (global numbers), atom k of a.
   auto at10 = [&](int r, int a, int k) {
     if (layout >= 0) return int64_t{r} * N1 + (a - N0);
@@ -442,13 +442,13 @@ void qm_R10xDn_1p(double* F0, double* F0b, double* F10, double* F10b, const doub
               for (int p = 0; p < nx; ++p) {
                 const double v = sg * B[p + nx * (q + ny * (r + nz * s2))];
                 const int gp = k.x.first + p, gq = k.y.first + q, gr = k.z.first + r, gs = k.w.first + s2;
-                f10[at10(gq, gp, k.x.atom)] += v * D0[at0(gr, gs)];
-                if (f0 && gr >= gs) f0[at0(gr, gs)] += 2 * v * D10[at10(gq, gp, k.x.atom)];
+                f10[at10(gq, gp, k.x.atom)] += v * D0[packed_index(gr, gs)];
+                if (f0 && gr >= gs) f0[packed_index(gr, gs)] += 2 * v * D10[at10(gq, gp, k.x.atom)];
                 if (x == 0 || layout < 0) continue;
-                f10[at10(gr, gp, k.x.atom)] += -x / 2 * v * D0[at0(gq, gs)];
-                if (f0) f0[at0(gq, gs)] += -x / 2 * v * D10[at10(gr, gp, k.x.atom)];
-                if (D0b) F10b[(3 * int64_t{atom} + c) * stride10 + at10(gr, gp, k.x.atom)] += -x / 2 * v * D0b[at0(gq, gs)];
-                if (F0b) F0b[(3 * int64_t{atom} + c) * stride0 + at0(gq, gs)] += -x / 2 * v * D10b[at10(gr, gp, k.x.atom)];
+                f10[at10(gr, gp, k.x.atom)] += -x / 2 * v * D0[packed_index(gq, gs)];
+                if (f0) f0[packed_index(gq, gs)] += -x / 2 * v * D10[at10(gr, gp, k.x.atom)];
+                if (D0b) F10b[(3 * int64_t{atom} + c) * stride10 + at10(gr, gp, k.x.atom)] += -x / 2 * v * D0b[packed_index(gq, gs)];
+                if (F0b) F0b[(3 * int64_t{atom} + c) * stride0 + packed_index(gq, gs)] += -x / 2 * v * D10b[at10(gr, gp, k.x.atom)];
               }
       }
     }
@@ -461,7 +461,6 @@ void qm_R6xDn_1p(double* F, double* F2, const double* D, const double* D2, const
   const Atoms A{X, Z, b, n};
   std::vector<int32_t> off(2 * n + 1);
   qm_num(off.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Z, b, n);
-  auto at = [](int r, int c) { return r >= c ? int64_t{r} * (r + 1) / 2 + c : int64_t{c} * (c + 1) / 2 + r; };
   for (int i = 1; i < n; ++i)
     for (int j = 0; j < i; ++j) {
       const int ni = off[i + 1] - off[i], nj = off[j + 1] - off[j];
@@ -476,16 +475,16 @@ void qm_R6xDn_1p(double* F, double* F2, const double* D, const double* D2, const
           for (int p = 0; p < nj; ++p) {
             const int ra = off[j] + p, rb = off[i] + q;  // a on j, b on i
             const double g = d[p + nj * q];
-            fj[at(ra, ra)] += g * D[at(rb, rb)];
-            fi[at(ra, ra)] -= g * D[at(rb, rb)];
-            fj[at(rb, rb)] += g * D[at(ra, ra)];
-            fi[at(rb, rb)] -= g * D[at(ra, ra)];
+            fj[packed_index(ra, ra)] += g * D[packed_index(rb, rb)];
+            fi[packed_index(ra, ra)] -= g * D[packed_index(rb, rb)];
+            fj[packed_index(rb, rb)] += g * D[packed_index(ra, ra)];
+            fi[packed_index(rb, rb)] -= g * D[packed_index(ra, ra)];
             if (x != 0) {
-              fj[at(rb, ra)] += -x / 2 * g * D[at(rb, ra)];
-              fi[at(rb, ra)] -= -x / 2 * g * D[at(rb, ra)];
+              fj[packed_index(rb, ra)] += -x / 2 * g * D[packed_index(rb, ra)];
+              fi[packed_index(rb, ra)] -= -x / 2 * g * D[packed_index(rb, ra)];
               if (F2) {
-                F2[(3 * int64_t{j} + c) * stride + at(rb, ra)] += -x / 2 * g * D2[at(rb, ra)];
-                F2[(3 * int64_t{i} + c) * stride + at(rb, ra)] -= -x / 2 * g * D2[at(rb, ra)];
+                F2[(3 * int64_t{j} + c) * stride + packed_index(rb, ra)] += -x / 2 * g * D2[packed_index(rb, ra)];
+                F2[(3 * int64_t{i} + c) * stride + packed_index(rb, ra)] -= -x / 2 * g * D2[packed_index(rb, ra)];
               }
             }
           }

@@ -12,6 +12,7 @@
 #include "models/qm/blocks/three_centre_products.hpp"
 #include "models/qm/blocks/zeroth_order_blocks.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -91,16 +92,14 @@ void three_centre(const Set& s, int i, int j, int k, int order, Use use) {
   }
 }
 
-int64_t hp(int p, int q) { return p >= q ? int64_t{p} * (p + 1) / 2 + q : int64_t{q} * (q + 1) / 2 + p; }
-
 }  // namespace
 
 void qm_add6(double* H, const double* S, int a, int b, double x) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {
       if (a == b && c > r) continue;
-      const double v = S[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r];
-      H[hp(3 * a + r, 3 * b + c)] += x * v;
+      const double v = S[packed_index(r, c)];
+      H[packed_index(3 * a + r, 3 * b + c)] += x * v;
     }
 }
 
@@ -109,9 +108,9 @@ void qm_add9(double* H, const double* B, int a, int b, double x) {
     for (int c = 0; c < 3; ++c) {
       if (a == b) {
         if (c > r) continue;
-        H[hp(3 * a + r, 3 * a + c)] += x * (B[3 * r + c] + B[3 * c + r]);
+        H[packed_index(3 * a + r, 3 * a + c)] += x * (B[3 * r + c] + B[3 * c + r]);
       } else {
-        H[hp(3 * b + r, 3 * a + c)] += x * B[3 * r + c];
+        H[packed_index(3 * b + r, 3 * a + c)] += x * B[3 * r + c];
       }
     }
 }

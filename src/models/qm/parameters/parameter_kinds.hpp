@@ -101,7 +101,8 @@ constexpr PairKind kPairs[] = {
 inline int pair_slot(const PairKind& k, const int lf[3], const int ls[3]) {
   int s = k.base;
   for (int i = 0; i < k.nterms; ++i) {
-    const int l = (k.t[i].side == 0 ? lf : ls)[k.t[i].set];
+    const int* const side = k.t[i].side == 0 ? lf : ls;
+    const int l = side[k.t[i].set];
     if (l < 0) return -1;
     s += k.t[i].coef * l;
   }

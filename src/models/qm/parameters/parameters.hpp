@@ -1,6 +1,7 @@
 // Parameters of the QM model: the entry points of the folder.
 #pragma once
 
+#include "models/qm/parameters/fit_binding.hpp"        // qm_ppar, qm_ii, qm_iik: fit-parameter names to block doubles
 #include "models/qm/parameters/label_lists.hpp"        // qm_lga ... qm_luc: the label lists of the kinds
 #include "models/qm/parameters/line_readers.hpp"       // qm_ime, qm_ikr, qm_iqa0, qm_iline: the "$qmdata" lines
 #include "models/qm/parameters/parameter_block.hpp"    // qmp::: the block's header offsets and accessors

@@ -1,7 +1,7 @@
 // Charges, populations, bond indices and orbital print of the QM model on
-// atom-blocked matrices: the entry points of the folder (none built yet):
-// `qm_qu`, `qm_qn`, `qm_mab`, `qm_bond`, `qm_dpop`, `qm_qq`, `qm_D3nn`,
-// `qm_d0Cno`, `qm_D0o`. The single-process energy, the density-model bench
-// (`qm_bond`), the DM model and the parametrisation (`qm_D3nn`, `qm_d0Cno`,
-// `qm_D0o`) call them.
+// atom-blocked matrices: the entry points of the folder. The single-process
+// energy, the density-model bench (`qm_bond`), the DM model and the
+// parametrisation (`qm_D3nn`, `qm_d0Cno`, `qm_D0o`) call them.
 #pragma once
+
+#include "models/qm/populations/analysis_kernels.hpp"  // qm_qu, qm_qn, qm_mab, qm_bond, qm_dpop, qm_qq, qm_D3nn, qm_d0Cno, qm_D0o, qm_ceprint

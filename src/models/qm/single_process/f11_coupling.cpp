@@ -11,8 +11,11 @@
 // atom).
 #include "models/qm/single_process/f11_coupling.hpp"
 
+#include <algorithm>
+
 
 #include "control/runtime/arena.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 
@@ -38,28 +41,38 @@ void divide(double* X, const double* A, const Span& s) {
     for (int j = 0; j < s.m; ++j) X[int64_t{i} * s.m + j] = A[int64_t{i} * s.m + j] / s.d(i, j);
 }
 
-// F (packed block of rows r0..) = alpha (X Y' + Y X') over the span.
+// F (packed block of rows r0..) = alpha (X Y' + Y X') over the span. A
+// row-major n x m array is the column-major m x n matrix of its transpose,
+// so the products run as matrix products of those.
 void fock(double* F, const double* X, const double* Y, const Span& s, double alpha, bool add) {
-  for (int k = 0; k < s.n; ++k)
+  const int n = s.n, m = s.m;
+  double* G = arena_alloc<double>(int64_t{n} * n + 1);
+  if (m > 0 && n > 0) {
+    mulmm_ld(X, m, -1, Y, m, 1, G, n, n, m, n, alpha, 0.0);
+    mulmm_ld(Y, m, -1, X, m, 1, G, n, n, m, n, alpha, 1.0);
+  } else {
+    std::fill_n(G, int64_t{n} * n, 0.0);
+  }
+  for (int k = 0; k < n; ++k)
     for (int l = 0; l <= k; ++l) {
-      double x = 0.0;
-      for (int j = 0; j < s.m; ++j)
-        x += X[int64_t{k} * s.m + j] * Y[int64_t{l} * s.m + j] + Y[int64_t{k} * s.m + j] * X[int64_t{l} * s.m + j];
       const int K = s.r0 + k, L = s.r0 + l;
       double& f = F[int64_t{K} * (K + 1) / 2 + L];
-      f = add ? f + alpha * x : alpha * x;
+      const double x = G[k + int64_t{n} * l];
+      f = add ? f + x : x;
     }
+  arena_free(G);
 }
 
-// Y (+)= alpha D X, D the span's diagonal block of the packed density.
+// Y (+)= alpha D X, D the span's diagonal block of the packed density: the
+// transposes, Y' = X' D.
 void dmul(double* Y, const double* D, const double* X, const Span& s, double alpha, bool add) {
-  for (int i = 0; i < s.n; ++i)
-    for (int j = 0; j < s.m; ++j) {
-      double x = 0.0;
-      for (int k = 0; k < s.n; ++k) x += dpk(D, s.r0 + i, s.r0 + k) * X[int64_t{k} * s.m + j];
-      double& y = Y[int64_t{i} * s.m + j];
-      y = add ? y + alpha * x : alpha * x;
-    }
+  const int n = s.n, m = s.m;
+  if (n == 0 || m == 0) return;
+  double* Dn = arena_alloc<double>(int64_t{n} * n);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k) Dn[i + int64_t{n} * k] = dpk(D, s.r0 + i, s.r0 + k);
+  mulmm_ld(X, m, 1, Dn, n, 1, Y, m, m, n, n, alpha, add ? 1.0 : 0.0);
+  arena_free(Dn);
 }
 
 void plain(double* F, double* v, double* T, const double* D, const double* u, const Span& s, bool add_fock) {

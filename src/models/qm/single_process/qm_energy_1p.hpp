@@ -19,7 +19,18 @@ struct Qm1pCall {
   double* Aout = nullptr;    // packed polarisability, 6
   const double* Cstart = nullptr;  // start orbitals (n x n per set); all zero counts as absent
   double* Cout = nullptr;    // final orbitals, n x n per set (kinds 1 to 4)
-  int* notconv = nullptr;    // 1 when the SCF stopped at its limit
+  double* eout = nullptr;    // their orbital energies, n per set (kinds 2 and 3)
+  // Analyses of kinds 2 and 3 over the first-set functions (n of them):
+  double* Hcopy = nullptr;   // Fock matrix: restricted C diag(e) C', else F + Fs and F - Fs (packed)
+  double* Dcopy = nullptr;   // density: restricted P / 2, else (P + Ds) / 2 and (P - Ds) / 2 (packed)
+  int64_t nHcopy = 0;        // packed size n (n + 1) / 2 the caller reserved per matrix, 0 for none
+  double* Bout = nullptr;    // bond indices, natm (natm - 1) / 2
+  double* Qout = nullptr;    // atomic populations, natm
+  double* c6out = nullptr;   // dispersion sum, sum of c6_i P_ii over the first set
+  double* Vout = nullptr;    // electrostatic potential at the npt points ptxyz (bohr), atomic units
+  const double* ptxyz = nullptr;
+  int npt = 0;
+  int* notconv = nullptr;    // 1 when the SCF stopped at its limit, 2 when the response did
   const double* xyz = nullptr;
   const double* field = nullptr;
   const int32_t* Zat = nullptr;
@@ -28,6 +39,10 @@ struct Qm1pCall {
   int natm = 0, charge = 0, mult = 1, restricted = 1, iterate = 1, pmode = 0, iprint = 0;
   double smear = 0.25, qshift = 0.0, wpen = 0.0;
 };
+
+// Products of the orbital Hessian the second-derivative response may take
+// per perturbation.
+constexpr int kQmResponseProducts = 32;
 
 // The SCF limits taken from the controls (clamped) or their defaults.
 struct Qm1pLimits {
@@ -42,10 +57,12 @@ void qm_occupations(int* nalpha, int* nbeta, int Ne, int charge, int mult);
 
 void qm_energy_1p(const Qm1pCall& c);
 
-// Central differences of the single-process energy against its gradient,
-// dipole and second derivatives (atomic numbers Z, coordinates xyz, the
-// dipole M filled, blocks qd and ctrl), printing their largest deviations.
-void qm_test_E_1p(const int32_t* Z, const double* xyz, double* M, const char* qd, const char* ctrl, int natm,
-                  int charge, int mult, int restricted, int level);
+// Central differences of the single-process energy and its first
+// derivatives against the gradient, dipole and second derivatives (atomic
+// numbers Z, coordinates xyz, the field or null, blocks qd and ctrl, the
+// controls' threshold tightened in a copy), printing every comparison and
+// the largest deviations "gmax=", "hmax=", "qmax=", "amax=".
+void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char* qd, const char* ctrl, int natm,
+                  int charge, int mult, int restricted, int iterate);
 
 }  // namespace qv

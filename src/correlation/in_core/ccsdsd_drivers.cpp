@@ -1,0 +1,689 @@
+// CCSDSD, spin orbitals. The ground state in coefficient form: T1, T2 the
+// singles and doubles coefficients of e^T|0> (T2 holding 1/2 T1^T1), its
+// triples T1^T2 - 1/3 T1^T1^T1 and quadruples 1/2 T2^T2 - 1/6 (T1^T1)^2
+// fixed by them; R the singles and doubles projections of H e^T, E their
+// quotient, T += (R - E T) / D. An excited state: X = (X1, X2) with the
+// coefficients of X e^T, (X1, X2 + T1^X1, T1^X2 + X1^T2, T2^L2 - 1/3
+// (T1^T1)^(T1^X1)), sigma the singles and doubles projections of H X e^T
+// less T <0|H|C> (C = (X1, L2)), w = <C|sigma> / <C|C>, r = sigma - w C,
+// then DIIS over the last five (X, r) and X += r / D. Without the reference
+// row's term a state of the ground state's symmetry would not be a state of
+// the CCSD Jacobian (the states of two electrons not the full CI). The
+// factorised driver reaches the triples and quadruples through the product
+// kernels, the _n8 driver forms them. Inner products weigh the doubles 1/4
+// (each distinct pair once).
+// The unrestricted driver runs the factorised steps over alpha and beta
+// blocks, its alpha-beta doubles stored once and weighted 1. The
+// closed-shell driver solves one state on r_ECCSD's coefficients, its right
+// and left vectors over the cluster doubles T2 - T1 T1, then the state's
+// densities and the source of the ground state's response (r_E1CCSD).
+// Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons,
+// where CCSD and its excited states are the full CI; the two forms agree on
+// three; the unrestricted states are those of spin orbitals at the
+// reference's spin projection; the closed-shell densities are derivatives
+// of the state's energy), tests/decks/correlation/[rsu]_bench_*ccsdsd*.in.
+#include "correlation/in_core/ccsdsd_drivers.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/cubic_singles_terms.hpp"
+#include "correlation/amplitude_terms/density_products.hpp"
+#include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/quadruples_products.hpp"
+#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_triples_terms.hpp"
+#include "correlation/in_core/driver_checks.hpp"
+#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int kGroundPasses = 128, kStatePasses = 32, kStore = 5;
+constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-6;
+
+struct Blocks {
+  double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvvoo, *Rvovo, *Rvvvo, *Rvvvv;
+};
+
+// Singles then doubles, L = Ns + Nd doubles.
+struct Amplitudes {
+  int64_t Ns, Nd;
+  double dot(const double* x, const double* y) const {
+    return qv::dot(x, y, Ns) + 0.25 * qv::dot(x + Ns, y + Ns, Nd);
+  }
+};
+
+// G1 += H1T1(Y1) + H1T2(Y2), G2 += H2T1(Y1) + H2T2(Y2).
+void connected(const Blocks& b, double* G, const double* Y1, const double* Y2, int64_t Ns, int No, int Nv) {
+  sci_H1T1(G, Y1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
+  sci_H1T2(G, Y2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+  sci_H2T1(G + Ns, Y1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+  sci_H2T2(G + Ns, Y2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+}
+
+// X += r / D over singles and doubles.
+void update(const Blocks& b, double* X, const double* r, int64_t Ns, int No, int Nv) {
+  sci_T1(X, r, b.Foo, b.Fvv, 0.0, No, Nv);
+  sci_T2(X + Ns, r + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
+}
+
+void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, L = Ns + Nd;
+  const int64_t Nt = explicit_n8 ? Nd * Ns : 0, Nq = explicit_n8 ? Nd * Nd : 0;
+  const char* driver = explicit_n8 ? "s_ECCSDSD_n8" : "s_ECCSDSD";
+  // The product kernels index the quadruples in 32 bits.
+  if (explicit_n8 && Nq >= (int64_t{1} << 31))
+    stop_together(" %s: %lld quadruples elements for No=%d, Nv=%d, limit 2^31\n", driver, static_cast<long long>(Nq),
+                  No, Nv);
+  const Amplitudes A{Ns, Nd};
+  std::printf("\n CCSDSD:\n");
+  if (explicit_n8)
+    std::printf(" N1=%2d, N2=%4d, N3=%6lld, N4=%8lld\n", static_cast<int>(Ns), static_cast<int>(Nd),
+                static_cast<long long>(Nt), static_cast<long long>(Nq));
+  else
+    std::printf(" N1=%2d, N2=%4d\n", static_cast<int>(Ns), static_cast<int>(Nd));
+  std::fflush(stdout);
+
+  // Main block: the nine inputs, T, X, the scratch W, R; the explicit form
+  // adds the state sigma, the pair scratch P and Y1 to Y4.
+  const int64_t sizes[] = {oo,  Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, L, L, L, L,
+                           explicit_n8 ? L : 0, explicit_n8 ? Nd : 0, explicit_n8 ? L + Nt + Nq : 0};
+  double* p[16];
+  double* wmain = arena_carve(p, 16, [&](int k) { return sizes[k]; });
+  for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * sizes[k]);
+  const Blocks b{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
+  double *T = p[9], *X = p[10], *W = p[11], *R = p[12];
+  double *Sg = explicit_n8 ? p[13] : R, *P = p[14], *Y = p[15];
+  double *T1 = T, *T2 = T + Ns;
+
+  // Ground state, first order to start.
+  clear(T, L, 0.0);
+  sci_T1(T1, b.Fvo, b.Foo, b.Fvv, 0.0, No, Nv);
+  sci_T2(T2, b.Rvvoo, b.Foo, b.Fvv, 0.0, No, Nv);
+  auto pair_energy = [&] { return dot(b.Fvo, T1, Ns) + 0.25 * dot(b.Rvvoo, T2, Nd); };
+  std::printf(" E2=%12.8lf, T2=%12.8lf\n", pair_energy(), std::sqrt(A.dot(T, T)));
+  std::fflush(stdout);
+  double E0 = 0.0;
+  bool converged = false;
+  for (int it = 0; it < kGroundPasses; ++it) {
+    copy(R, b.Fvo, Ns);
+    copy(R + Ns, b.Rvvoo, Nd);
+    connected(b, R, T1, T2, Ns, No, Nv);
+    if (explicit_n8) {
+      double *C2 = Sg + Ns, *C3 = Y + L, *C4 = Y + L + Nt;
+      clear(C2, Nd, 0.0);
+      sci_S2T11(C2, T1, T1, 0.5, No, Nv);
+      clear(C3, Nt, 0.0);
+      sci_T12(C3, T1, T2, 1.0, No, Nv);
+      sci_T12(C3, T1, C2, -2.0 / 3.0, No, Nv);
+      clear(C4, Nq, 0.0);
+      sci_T22(C4, T2, T2, 0.5, No, Nv);
+      sci_T22(C4, C2, C2, -1.0 / 3.0, No, Nv);
+      sci_H1T3(R, C3, b.Rvvoo, No, Nv);
+      sci_H2T3(R + Ns, C3, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      sci_H2T4(R + Ns, C4, b.Rvvoo, No, Nv);
+    } else {
+      double* S = W + Ns;
+      clear(S, Nd, 0.0);
+      sci_S2T11(S, T1, T1, 1.0, No, Nv);
+      sci_H1T12(R, T1, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H1T12(R, T1, S, b.Rvvoo, -1.0 / 3.0, No, Nv);
+      sci_H2T12(R + Ns, T1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+      sci_H2T12(R + Ns, T1, S, b.Fvo, b.Rvooo, b.Rvvvo, -1.0 / 3.0, No, Nv);
+      sci_H2T22(R + Ns, T2, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H2T22(R + Ns, S, S, b.Rvvoo, -1.0 / 6.0, No, Nv);
+    }
+    const double tt = A.dot(T, T);
+    const double E = ic_finite(driver, (pair_energy() + A.dot(T, R)) / (1.0 + tt));
+    add(R, T, L, -E);
+    const double G = std::sqrt(A.dot(R, R));
+    std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", E, std::sqrt(tt), G);
+    std::fflush(stdout);
+    E0 = E;
+    converged = G <= kGroundConverged;
+    if (converged) break;
+    update(b, T, R, Ns, No, Nv);
+  }
+  if (!converged) {
+    std::printf(" not converged\n");
+    std::fflush(stdout);
+  }
+
+  // The CIS guess.
+  const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
+  double* c[3];
+  double* wcis = arena_carve(c, 3, [&](int k) { return cis[k]; });
+  double *V = c[0], *e = c[1], *H = c[2];
+  sci_H11(H, b.Foo, b.Fvv, b.Rvovo, No, Nv);
+  jacdiag(H, V, e, static_cast<int>(Ns), 0);
+  std::printf(" E1:\n");
+  prmat(e, 1, NE - 1, 0);
+  std::printf(" T1:\n");
+  prmat(V, static_cast<int>(Ns), NE - 1, 0);
+  std::fflush(stdout);
+
+  // The DIIS store: 5 vectors, 5 residuals, the packed matrix, coefficients.
+  const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
+  double* d[4];
+  double* wdiis = arena_carve(d, 4, [&](int k) { return store[k]; });
+  double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
+
+  for (int k = 1; k < NE; ++k) {
+    std::printf(" State %2d:\n", k);
+    clear(X, L, 0.0);
+    copy(X, V + Ns * (k - 1), Ns);
+    const double *X1 = X, *X2 = X + Ns;
+    int n = 0, slot = 0;
+    double omega = 0.0;
+    converged = false;
+    for (int it = 0; it < kStatePasses; ++it) {
+      // C = (X1, L2), L2 = X2 + T1^X1: in W, or in Y1, Y2 of the explicit form.
+      double* C = explicit_n8 ? Y : W;
+      copy(C, X1, Ns);
+      copy(C + Ns, X2, Nd);
+      sci_S2T11(C + Ns, T1, X1, 1.0, No, Nv);
+      clear(Sg, L, 0.0);
+      if (explicit_n8) {
+        double *Y3 = Y + L, *Y4 = Y + L + Nt;
+        clear(Y3, Nt, 0.0);
+        sci_T12(Y3, T1, X2, 1.0, No, Nv);
+        sci_T12(Y3, X1, T2, 1.0, No, Nv);
+        clear(Y4, Nq, 0.0);
+        sci_T22(Y4, T2, C + Ns, 1.0, No, Nv);
+        sci_S2T11(Sg + Ns, T1, T1, 1.0, No, Nv);
+        clear(P, Nd, 0.0);
+        sci_S2T11(P, T1, X1, 1.0, No, Nv);
+        sci_T22(Y4, Sg + Ns, P, -1.0 / 3.0, No, Nv);
+        const double x1 = dot(Y, Y, Ns), x2 = 0.25 * dot(Y + Ns, Y + Ns, Nd), x3 = dot(Y3, Y3, Nt) / 36.0,
+                     x4 = dot(Y4, Y4, Nq) / 576.0;
+        std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", k, std::sqrt(x1), std::sqrt(x2), std::sqrt(x3),
+                    std::sqrt(x4));
+        std::printf("x=%10.8lf\n", std::sqrt(x1 + x2 + x3 + x4));
+        clear(Sg, L, 0.0);
+        connected(b, Sg, Y, Y + Ns, Ns, No, Nv);
+        sci_H1T3(Sg, Y3, b.Rvvoo, No, Nv);
+        sci_H2T3(Sg + Ns, Y3, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+        sci_H2T4(Sg + Ns, Y4, b.Rvvoo, No, Nv);
+      } else {
+        double* L2 = W + Ns;
+        connected(b, Sg, X1, L2, Ns, No, Nv);
+        sci_H1T12(Sg, T1, X2, b.Rvvoo, 1.0, No, Nv);
+        sci_H1T12(Sg, X1, T2, b.Rvvoo, 1.0, No, Nv);
+        double* S2 = Sg + Ns;
+        sci_H2T12(S2, T1, X2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+        sci_H2T12(S2, X1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+        sci_H2T22(S2, T2, L2, b.Rvvoo, 1.0, No, Nv);
+        sci_H2T22(S2, L2, T2, b.Rvvoo, 1.0, No, Nv);
+        sci_H2T1111(S2, T1, X1, b.Rvvoo, -1.0 / 3.0, No, Nv);
+      }
+      // The reference row of H on X e^T couples a state of the ground
+      // state's symmetry to e^T itself: without h0 T the residual would
+      // not be that of the CCSD Jacobian (the states of two electrons not
+      // those of the full CI).
+      add(Sg, T, L, -(dot(b.Fvo, C, Ns) + 0.25 * dot(b.Rvvoo, C + Ns, Nd)));
+      omega = ic_finite(driver, A.dot(C, Sg) / A.dot(C, C));
+      add(Sg, C, L, -omega);
+      const double g = std::sqrt(A.dot(Sg, Sg));
+      std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", it, omega, g);
+      std::fflush(stdout);
+      converged = g <= kStateConverged;
+      if (converged) break;
+      copy(Xs + L * slot, X, L);
+      copy(Rs + L * slot, Sg, L);
+      if (n < kStore) ++n;
+      slot = (slot + 1) % kStore;
+      for (int j = 0; j < n; ++j)
+        for (int l = 0; l <= j; ++l) B[j * (j + 1) / 2 + l] = A.dot(Rs + L * l, Rs + L * j);
+      diiseq(B, w, n);
+      if (explicit_n8) {
+        std::printf("A:\n");
+        prmat(B, n, 0, 0);
+      }
+      std::printf("w:\n");
+      prmat(w, 1, n, 0);
+      std::fflush(stdout);
+      clear(X, L, 0.0);
+      clear(Sg, L, 0.0);
+      for (int j = 0; j < n; ++j) {
+        add(X, Xs + L * j, L, w[j]);
+        add(Sg, Rs + L * j, L, w[j]);
+      }
+      update(b, X, Sg, Ns, No, Nv);
+      if (!explicit_n8) scale(X, L, 1.0 / std::sqrt(A.dot(X, X)));
+    }
+    if (!converged) std::printf(" not converged\n");
+    const double t1 = std::sqrt(dot(X, X, Ns)), t2 = std::sqrt(0.25 * dot(X + Ns, X + Ns, Nd));
+    if (explicit_n8)
+      std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, t1, t2);
+    else
+      std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, omega - E0, t1, t2);
+    std::fflush(stdout);
+  }
+  arena_free(wdiis);
+  arena_free(wcis);
+  arena_free(wmain);
+}
+
+// The unrestricted states: the same steps over the blocks 1a, 1b, 2aa,
+// 2bb, 2ab of one vector (the alpha-beta doubles stored once, weight 1).
+void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, int Nva, int Nvb, int NE, int IE) {
+  const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  const int64_t size[27] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
+                            oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
+                            va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa,
+                            va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
+                            va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
+                            va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
+                            va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
+  const int64_t s1a = size[2], s1b = size[3], Ns = s1a + s1b, daa = size[13], dbb = size[14], dab = size[15];
+  const int64_t L = Ns + daa + dbb + dab;
+  // Offsets of 1a, 1b, 2aa, 2bb, 2ab in a vector.
+  const int64_t o[5] = {0, s1a, Ns, Ns + daa, Ns + daa + dbb};
+  auto product = [&](const double* x, const double* y) {
+    return dot(x, y, Ns) + 0.25 * dot(x + o[2], y + o[2], daa) + 0.25 * dot(x + o[3], y + o[3], dbb) +
+           dot(x + o[4], y + o[4], dab);
+  };
+  std::printf("\n CCSDSD:\n");
+  std::fflush(stdout);
+  // Main block: the 27 inputs, T, X, the scratch W, R, then the pair
+  // products S and P (whole vectors, of which the doubles are used).
+  double* p[33];
+  double* wmain = arena_carve(p, 33, [&](int k) { return k < 27 ? size[k] : L; });
+  for (int k = 0; k < 27; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
+  const double *Fooa = p[0], *Foob = p[1], *Fvoa = p[2], *Fvob = p[3], *Fvva = p[4], *Fvvb = p[5];
+  const double* const* R = p + 6;  // the 21 integral blocks in their order
+  double *T = p[27], *X = p[28], *W = p[29], *Sg = p[30], *S = p[31], *P = p[32];
+  // The source (Fvo, Rvvoo) as a vector, for the reference row.
+  auto source = [&](const double* x) {
+    return dot(Fvoa, x, s1a) + dot(Fvob, x + o[1], s1b) + 0.25 * dot(R[7], x + o[2], daa) +
+           0.25 * dot(R[8], x + o[3], dbb) + dot(R[9], x + o[4], dab);
+  };
+  auto update = [&](double* x, const double* r) {
+    uci_T1(x, x + o[1], r, r + o[1], Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
+    uci_T2(x + o[2], x + o[3], x + o[4], r + o[2], r + o[3], r + o[4], Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva,
+           Nvb);
+  };
+  // G1 += H1T1(Y1) + H1T2(Y2), G2 += H2T1(Y1) + H2T2(Y2).
+  auto connected = [&](double* G, const double* Y1, const double* Y2) {
+    uci_H1T1(G, G + o[1], Y1, Y1 + o[1], Fooa, Foob, Fvva, Fvvb, R[10], R[11], R[9], Noa, Nob, Nva, Nvb);
+    uci_H1T2(G, G + o[1], Y2 + o[2], Y2 + o[3], Y2 + o[4], Fvoa, Fvob, R[3], R[4], R[5], R[6], R[14], R[15], R[16],
+             R[17], Noa, Nob, Nva, Nvb);
+    uci_H2T1(G + o[2], G + o[3], G + o[4], Y1, Y1 + o[1], Fvoa, Fvob, R[3], R[4], R[5], R[6], R[14], R[15], R[16],
+             R[17], Noa, Nob, Nva, Nvb);
+    uci_H2T2(G + o[2], G + o[3], G + o[4], Y2 + o[2], Y2 + o[3], Y2 + o[4], Fooa, Foob, Fvva, Fvvb, R[0], R[1], R[2],
+             R[10], R[11], R[12], R[13], R[9], R[18], R[19], R[20], Noa, Nob, Nva, Nvb);
+  };
+  // Y1 += x H1 (U1 V2), Y2 += x H2 (U1 V2) over whole vectors U, V.
+  auto h12 = [&](double* G, const double* U, const double* V, double x) {
+    uci_H1T12(G, G + o[1], U, U + o[1], V + o[2], V + o[3], V + o[4], R[7], R[8], R[9], x, Noa, Nob, Nva, Nvb);
+    uci_H2T12(G + o[2], G + o[3], G + o[4], U, U + o[1], V + o[2], V + o[3], V + o[4], Fvoa, Fvob, R[3], R[4], R[5],
+              R[6], R[14], R[15], R[16], R[17], x, Noa, Nob, Nva, Nvb);
+  };
+  auto h22 = [&](double* G, const double* U, const double* V, double x) {
+    uci_H2T22(G + o[2], G + o[3], G + o[4], U + o[2], U + o[3], U + o[4], x, V + o[2], V + o[3], V + o[4], R[7], R[8],
+              R[9], Noa, Nob, Nva, Nvb);
+  };
+  auto pair = [&](double* Z, const double* U, const double* V) {
+    clear(Z + Ns, L - Ns, 0.0);
+    uci_S2T11(Z + o[2], Z + o[3], Z + o[4], U, U + o[1], V, 1.0, V + o[1], Noa, Nob, Nva, Nvb);
+  };
+
+  clear(T, L, 0.0);
+  uci_T1(T, T + o[1], Fvoa, Fvob, Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
+  uci_T2(T + o[2], T + o[3], T + o[4], R[7], R[8], R[9], Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
+  std::printf(" E2=%12.8lf, T2=%10.8lf\n", source(T), std::sqrt(product(T, T)));
+  std::fflush(stdout);
+  double E0 = 0.0;
+  bool converged = false;
+  for (int it = 0; it < kGroundPasses; ++it) {
+    copy(Sg, Fvoa, s1a);
+    copy(Sg + o[1], Fvob, s1b);
+    copy(Sg + o[2], R[7], daa);
+    copy(Sg + o[3], R[8], dbb);
+    copy(Sg + o[4], R[9], dab);
+    connected(Sg, T, T);
+    pair(S, T, T);
+    h12(Sg, T, T, 1.0);
+    h12(Sg, T, S, -1.0 / 3.0);
+    h22(Sg, T, T, 1.0);
+    h22(Sg, S, S, -1.0 / 6.0);
+    const double tt = product(T, T);
+    const double e = ic_finite("u_ECCSDSD", (source(T) + product(T, Sg)) / (1.0 + tt));
+    add(Sg, T, L, -e);
+    const double G = std::sqrt(product(Sg, Sg));
+    std::printf(" E =%12.8lf, T =%10.8lf, G =%10.8lf\n", e, std::sqrt(tt), G);
+    std::fflush(stdout);
+    E0 = e;
+    converged = G <= kGroundConverged;
+    if (converged) break;
+    update(T, Sg);
+  }
+  if (!converged) {
+    std::printf(" not converged\n");
+    std::fflush(stdout);
+  }
+
+  const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
+  double* c[3];
+  double* wcis = arena_carve(c, 3, [&](int k) { return cis[k]; });
+  double *V = c[0], *e = c[1], *H = c[2];
+  uci_H11(H, Fooa, Foob, Fvva, Fvvb, R[10], R[11], R[9], Noa, Nob, Nva, Nvb);
+  jacdiag(H, V, e, static_cast<int>(Ns), 0);
+  std::printf(" E1:\n");
+  prmat(e, 1, NE - 1, 0);
+  std::printf(" T1:\n");
+  prmat(V, static_cast<int>(Ns), NE - 1, 0);
+  std::fflush(stdout);
+
+  const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
+  double* d[4];
+  double* wdiis = arena_carve(d, 4, [&](int k) { return store[k]; });
+  double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
+  for (int k = 1; k < NE; ++k) {
+    std::printf(" State %2d:\n", k);
+    clear(X, L, 0.0);
+    copy(X, V + Ns * (k - 1), Ns);
+    int n = 0, slot = 0;
+    double omega = 0.0;
+    converged = false;
+    for (int it = 0; it < kStatePasses; ++it) {
+      // W = (X1, L2), L2 = X2 + T1^X1.
+      copy(W, X, L);
+      uci_S2T11(W + o[2], W + o[3], W + o[4], T, T + o[1], X, 1.0, X + o[1], Noa, Nob, Nva, Nvb);
+      clear(Sg, L, 0.0);
+      connected(Sg, X, W);
+      h12(Sg, T, X, 1.0);
+      h12(Sg, X, T, 1.0);
+      h22(Sg, T, W, 1.0);
+      h22(Sg, W, T, 1.0);
+      pair(S, T, T);
+      pair(P, T, X);
+      h22(Sg, S, P, -1.0 / 3.0);
+      h22(Sg, P, S, -1.0 / 3.0);
+      // The reference row, as in the spin-orbital states.
+      add(Sg, T, L, -source(W));
+      omega = ic_finite("u_ECCSDSD", product(W, Sg) / product(W, W));
+      add(Sg, W, L, -omega);
+      const double g = std::sqrt(product(Sg, Sg));
+      std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", it, omega, g);
+      std::fflush(stdout);
+      converged = g <= kStateConverged;
+      if (converged) break;
+      copy(Xs + L * slot, X, L);
+      copy(Rs + L * slot, Sg, L);
+      if (n < kStore) ++n;
+      slot = (slot + 1) % kStore;
+      for (int j = 0; j < n; ++j)
+        for (int l = 0; l <= j; ++l) B[j * (j + 1) / 2 + l] = product(Rs + L * l, Rs + L * j);
+      diiseq(B, w, n);
+      std::printf("w:\n");
+      prmat(w, 1, n, 0);
+      std::fflush(stdout);
+      clear(X, L, 0.0);
+      clear(Sg, L, 0.0);
+      for (int j = 0; j < n; ++j) {
+        add(X, Xs + L * j, L, w[j]);
+        add(Sg, Rs + L * j, L, w[j]);
+      }
+      update(X, Sg);
+      scale(X, L, 1.0 / std::sqrt(product(X, X)));
+    }
+    if (!converged) std::printf(" not converged\n");
+    if (k == IE) *E = omega;
+    const double t2 = 0.25 * dot(X + o[2], X + o[2], daa) + 0.25 * dot(X + o[3], X + o[3], dbb) +
+                      dot(X + o[4], X + o[4], dab);
+    std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, omega - E0,
+                std::sqrt(dot(X, X, Ns)), std::sqrt(t2));
+    std::fflush(stdout);
+  }
+  arena_free(wdiis);
+  arena_free(wcis);
+  arena_free(wmain);
+}
+
+// The restricted state IE on stored CCSD coefficients (T1, T2 = C): right
+// and left vectors over the cluster form S = T2 - T1 T1, the state's
+// densities and the source of the ground state's response.
+void restricted_state(const char* const in[9], double thr, const char* Tvo, const char* Tvvoo, const char* const D[9],
+                      const char* Yvo, const char* Yvvoo, double* E, int No, int Nv, int NE, int IE) {
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, L = Ns + Nd;
+  constexpr int kRing = 16, kPasses = 128;
+  std::printf("\n CCSDSD:\n");
+  std::fflush(stdout);
+  const int64_t shape[9] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
+  // Each input followed by its density, then Z, T, X, Y, sigma and S.
+  double* p[24];
+  double* wmain = arena_carve(p, 24, [&](int k) { return k < 18 ? shape[k / 2] : k < 23 ? L : Nd; });
+  double *in_[9], *d[9];
+  for (int k = 0; k < 9; ++k) {
+    in_[k] = p[2 * k];
+    d[k] = p[2 * k + 1];
+    disk_read(in[k], 0, in_[k], 8 * shape[k]);
+  }
+  const Blocks b{in_[0], in_[1], in_[2], in_[3], in_[4], in_[5], in_[6], in_[7], in_[8]};
+  double *Z = p[18], *T = p[19], *X = p[20], *Y = p[21], *Sg = p[22], *S = p[23];
+  double *T1 = T, *T2 = T + Ns;
+  disk_read(Tvo, 0, T1, 8 * Ns);
+  disk_read(Tvvoo, 0, T2, 8 * Nd);
+  auto s1 = [&](const double* x, const double* y) {
+    double r = 0.0;
+    rci_S1(x, y, &r, No, Nv);
+    return r;
+  };
+  auto s2 = [&](const double* x, const double* y) {
+    double r = 0.0;
+    rci_S2(x, y, &r, No, Nv);
+    return r;
+  };
+  auto product = [&](const double* x, const double* y) { return s1(x, y) + s2(x + Ns, y + Ns); };
+  auto update = [&](double* x, const double* r) {
+    rci_T1(x, r, b.Foo, b.Fvv, 0.0, No, Nv);
+    rci_T2(x + Ns, r + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
+  };
+  auto cluster = [&] {
+    copy(S, T2, Nd);
+    rci_S2T11(S, T1, T1, -1.0, No, Nv);
+  };
+  // <0|H|C> for a vector C of singles and doubles coefficients; of T the
+  // CCSD energy. A state of the ground state's symmetry couples to e^T
+  // through it: the sigma vectors carry -T <0|H|X> (and its transpose the
+  // left ones), or the states would not be those of the CCSD Jacobian.
+  auto reference_row = [&](const double* x) { return s1(b.Fvo, x) + s2(b.Rvvoo, x + Ns); };
+  const double E0 = reference_row(T);
+
+  // The singlet CIS guess: column IE - 1, to a restricted norm of 1.
+  {
+    const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
+    double* c[3];
+    double* wcis = arena_carve(c, 3, [&](int k) { return cis[k]; });
+    rci_H11(c[2], b.Foo, b.Fvv, b.Rvovo, b.Rvvoo, No, Nv, 0);
+    jacdiag(c[2], c[0], c[1], static_cast<int>(Ns), 0);
+    std::printf(" E1:\n");
+    prmat(c[1], 1, NE - 1, 0);
+    std::printf(" State %2d:\n", IE);
+    std::fflush(stdout);
+    clear(X, L, 0.0);
+    add(X, c[0] + Ns * (IE - 1), Ns, 0.7071067811865476);
+    arena_free(wcis);
+  }
+  // First-order doubles of the CIS vector.
+  clear(Sg, L, 0.0);
+  rci_H2T1(Sg + Ns, X, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+  rci_T2(X + Ns, Sg + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
+  scale(X, L, 1.0 / std::sqrt(product(X, X)));
+
+  const int64_t store[] = {kRing * L, kRing * L, kRing * kRing, kRing};
+  double* q[4];
+  double* wdiis = arena_carve(q, 4, [&](int k) { return store[k]; });
+  double *Xs = q[0], *Rs = q[1], *B = q[2], *w = q[3];
+  // One DIIS step over the ring for vector V with residual r (in Sg).
+  int n = 0, slot = 0;
+  auto diis = [&](double* V) {
+    copy(Xs + L * slot, V, L);
+    copy(Rs + L * slot, Sg, L);
+    if (n < kRing) ++n;
+    slot = (slot + 1) % kRing;
+    for (int j = 0; j < n; ++j)
+      for (int l = 0; l <= j; ++l) B[j * (j + 1) / 2 + l] = product(Rs + L * l, Rs + L * j);
+    diiseq(B, w, n);
+    std::printf("w: ");
+    prmat(w, 1, n, 0);
+    std::fflush(stdout);
+    clear(V, L, 0.0);
+    clear(Sg, L, 0.0);
+    for (int j = 0; j < n; ++j) {
+      add(V, Xs + L * j, L, w[j]);
+      add(Sg, Rs + L * j, L, w[j]);
+    }
+    update(V, Sg);
+  };
+
+  // The right vector.
+  const double *X1 = X, *X2 = X + Ns;
+  double omega = 0.0;
+  bool converged = false;
+  for (int it = 0; it < kPasses; ++it) {
+    clear(Sg, L, 0.0);
+    cluster();
+    double *g1 = Sg, *g2 = Sg + Ns;
+    rci_H1T1(g1, X1, b.Foo, b.Fvv, b.Rvovo, b.Rvvoo, No, Nv);
+    rci_H1T2(g1, X2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    rci_H2T1(g2, X1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    rci_H2T2(g2, X2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvoo, b.Rvvvv, No, Nv);
+    rci_H1T12(g1, X1, S, b.Rvvoo, 1.0, No, Nv);
+    rci_H1T12(g1, T1, X2, b.Rvvoo, 1.0, No, Nv);
+    rci_H2T12(g2, X1, S, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+    rci_H2T12(g2, T1, X2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+    rci_H2T22(g2, T2, X2, b.Rvvoo, 1.0, No, Nv);
+    rci_H2T22(g2, X2, T2, b.Rvvoo, 1.0, No, Nv);
+    rci_H2T1111(g2, T1, X1, b.Rvvoo, -1.0 / 3.0, No, Nv);
+    add(Sg, T, L, -reference_row(X));
+    omega = ic_finite("r_ECCSDSD", product(X, Sg) / product(X, X));
+    add(Sg, X, L, -omega);
+    const double g = std::sqrt(product(Sg, Sg));
+    std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", it, omega, g);
+    std::fflush(stdout);
+    converged = g <= thr;
+    if (converged) break;
+    diis(X);
+    scale(X, L, 1.0 / std::sqrt(product(X, X)));
+  }
+  // The energy goes on to the result block: at the limit there is none.
+  if (!converged) ic_not_converged("r_ECCSDSD");
+  *E = omega;
+  std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, omega, omega - E0,
+              std::sqrt(s1(X1, X1)), std::sqrt(s2(X2, X2)));
+  std::fflush(stdout);
+
+  // The left vector, normalised to <X|Y> = 1.
+  copy(Y, X, L);
+  const double *Y1 = Y, *Y2 = Y + Ns;
+  n = slot = 0;
+  converged = false;
+  for (int it = 0; it < kPasses; ++it) {
+    clear(Sg, L, 0.0);
+    cluster();
+    double *g1 = Sg, *g2 = Sg + Ns;
+    rci_H1T1(g1, Y1, b.Foo, b.Fvv, b.Rvovo, b.Rvvoo, No, Nv);
+    rci_H1T2(g1, Y2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    rci_H2T1(g2, Y1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    rci_H2T2(g2, Y2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvoo, b.Rvvvv, No, Nv);
+    rci_H12T1(g1, g2, T1, S, Y1, b.Rvvoo, 1.0, No, Nv);
+    rci_H12T2(g1, g2, T1, S, Y2, b.Fvo, 1.0, b.Rvooo, b.Rvvvo, No, Nv);
+    rci_H2T22(g2, b.Rvvoo, Y2, T2, 1.0, No, Nv);
+    rci_H2T22(g2, Y2, b.Rvvoo, T2, 1.0, No, Nv);
+    rci_H1111T2(g1, T1, T1, Y2, b.Rvvoo, No, -1.0 / 3.0, Nv);
+    rci_H1111T2(g1, T1, T1, b.Rvvoo, Y2, No, -1.0 / 3.0, Nv);
+    // The transpose of the reference row's term T <F|X>.
+    const double ty = product(T, Y);
+    add(g1, b.Fvo, Ns, -ty);
+    add(g2, b.Rvvoo, Nd, -ty);
+    const double e = product(X, Sg);
+    add(Sg, Y, L, -omega);
+    const double g = std::sqrt(product(Sg, Sg));
+    std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", it, e, g);
+    std::fflush(stdout);
+    converged = g <= thr;
+    if (converged) break;
+    diis(Y);
+    scale(Y, L, 1.0 / product(X, Y));
+  }
+  if (!converged) ic_not_converged("r_ECCSDSD");
+
+  // The state's densities.
+  for (int k = 0; k < 9; ++k) clear(d[k], shape[k], 0.0);
+  cluster();
+  rci_D11(Y1, X1, d[0], d[2], d[6], d[5], No, Nv);
+  rci_D12(Y1, X2, d[1], d[4], d[7], No, Nv);
+  rci_D12(X1, Y2, d[1], d[4], d[7], No, Nv);
+  rci_D22(Y2, X2, d[0], d[2], d[3], d[6], d[5], d[8], No, Nv);
+  rci_D1T12(Y1, X1, S, d[5], 1.0, No, Nv);
+  rci_D1T12(Y1, T1, X2, d[5], 1.0, No, Nv);
+  rci_D2T12(Y2, X1, S, d[1], d[4], d[7], 1.0, No, Nv);
+  rci_D2T12(Y2, T1, X2, d[1], d[4], d[7], 1.0, No, Nv);
+  double* W = Sg + Ns;
+  clear(W, Nd, 0.0);
+  rci_H2T22(W, X2, T2, Y2, 1.0, No, Nv);
+  rci_H2T22(W, T2, X2, Y2, 1.0, No, Nv);
+  rci_H2T1111(W, T1, X1, Y2, -1.0 / 3.0, No, Nv);
+  rci_D20(W, d[5], 1.0, No, Nv);
+  // The reference row's term -<Y|T> <F|X>, F = (Fvo, Rvvoo).
+  const double ty = product(T, Y);
+  rci_D10(X1, d[1], -ty, No, Nv);
+  rci_D20(X2, d[5], -ty, No, Nv);
+
+  // The source of the ground state's response.
+  clear(Z, L, 0.0);
+  double *Z1 = Z, *Z2 = Z + Ns;
+  rci_H12T1(Z1, Z2, X1, X2, Y1, b.Rvvoo, 1.0, No, Nv);
+  rci_H12T2(Z1, Z2, X1, X2, Y2, b.Fvo, 1.0, b.Rvooo, b.Rvvvo, No, Nv);
+  rci_S11T2(Z1, T1, Z2, -2.0, No, Nv);
+  rci_H2T22(Z2, b.Rvvoo, Y2, X2, 1.0, No, Nv);
+  rci_H2T22(Z2, Y2, b.Rvvoo, X2, 1.0, No, Nv);
+  rci_H1111T2(Z1, T1, X1, Y2, b.Rvvoo, No, -1.0, Nv);
+  rci_H1111T2(Z1, T1, X1, b.Rvvoo, Y2, No, -1.0, Nv);
+  add(Z, Y, L, -reference_row(X));
+
+  for (int k = 0; k < 9; ++k) disk_write(D[k], 0, d[k], 8 * shape[k]);
+  disk_write(Yvo, 0, Z1, 8 * Ns);
+  disk_write(Yvvoo, 0, Z2, 8 * Nd);
+  arena_free(wdiis);
+  arena_free(wmain);
+}
+
+}  // namespace
+
+void s_ECCSDSD(const char* const in[9], int No, int Nv, int NE, int) { states(false, in, No, Nv, NE); }
+void s_ECCSDSD_n8(const char* const in[9], int No, int Nv, int NE, int) { states(true, in, No, Nv, NE); }
+void u_ECCSDSD(const char* const in[27], double* E, int Noa, int Nob, int Nva, int Nvb, int NE, int IE) {
+  unrestricted_states(in, E, Noa, Nob, Nva, Nvb, NE, IE);
+}
+void r_ECCSDSD(const char* const in[9], double thr, const char* Tvo, const char* Tvvoo, const char* const D[9],
+               const char* Yvo, const char* Yvvoo, double* E, int No, int Nv, int NE, int IE) {
+  restricted_state(in, thr, Tvo, Tvvoo, D, Yvo, Yvvoo, E, No, Nv, NE, IE);
+}
+
+}  // namespace qv

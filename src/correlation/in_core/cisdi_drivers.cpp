@@ -1,0 +1,274 @@
+// CISD(I): the several-state subspace iteration over ionised vectors, the
+// hole block x1(i) and the 2h1p block x2(a;i,j), started from the
+// eigenvectors of the hole block -Foo; corrections by the hole-minus-particle
+// diagonal. Spin orbitals weigh x2 by 1/2 (each hole pair once); the closed
+// shell measures with rci_SI1 + rci_SI2 and prints residual norms.
+// Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons:
+// the determinant CI of the cation; the closed shell's states are
+// spin-orbital ones and its densities derivatives of its energy),
+// tests/decks/correlation/[rs]_bench_*cisdi*.in.
+#include "correlation/in_core/cisdi_drivers.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/records.hpp"
+#include "correlation/in_core/state_iteration.hpp"
+#include "correlation/ionised/ionised_blocks.hpp"
+#include "correlation/ionised/ionised_vectors.hpp"
+#include "correlation/sd/records/amplitude_print.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+// The guess: the lowest NE eigenvectors of the hole block in x1 of slots 0
+// to NE - 1 of "ci_TN", their energies printed one a line.
+void hole_guess(const char* Foo, int No, int NE, int64_t L) {
+  const int64_t sizes[] = {packed_size(No), int64_t{No} * No, No, int64_t{No} * No, L};
+  double* p[5];
+  double* w = arena_carve(p, 5, [&](int k) { return sizes[k]; });
+  disk_read(Foo, 0, p[3], 8 * sizes[3]);
+  sci_HI11(p[0], p[3], No);
+  diagm(p[0], p[1], p[2], No);
+  std::printf(" E:\n");
+  for (int k = 0; k < NE; ++k) std::printf(" %11.8lf\n", p[2][k]);
+  std::fflush(stdout);
+  for (int k = 0; k < NE; ++k) {
+    clear(p[4], L, 0.0);
+    copy(p[4], p[1] + int64_t{No} * k, No);
+    disk_write(ic::kTN, 8 * L * k, p[4], 8 * L);
+  }
+  arena_free(w);
+}
+
+// A space that collapses every pass converges too slowly on the higher
+// states for the closed shell's threshold within its passes: it grows to
+// this many vectors first.
+constexpr int kMost = 24;
+
+void title() {
+  std::printf("\n CISD(I):\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
+  const int64_t o = No, v = Nv, N2 = v * o * o, L = o + N2;
+  title();
+  // Foo, Fvo, Fvv, Roooo, Rvooo, Rvovo.
+  const int used[6] = {0, 1, 2, 3, 4, 6};
+  const int64_t sizes[6] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, v * o * v * o};
+  double* p[6] = {};
+  double* w = nullptr;
+  StateIteration s;
+  s.driver = "s_ECISDI";
+  s.L = L;
+  s.converged = 1e-10;
+  s.keep = 1e-11;
+  s.passes = 64;
+  s.most = kMost;
+  s.product = [&](const double* x, const double* y) { return dot(x, y, o) + 0.5 * dot(x + o, y + o, N2); };
+  s.load = [&] {
+    w = arena_carve(p, 6, [&](int k) { return sizes[k]; });
+    for (int k = 0; k < 6; ++k) disk_read(in[used[k]], 0, p[k], 8 * sizes[k]);
+  };
+  s.unload = [&] { arena_free(w); };
+  s.sigma = [&](const double* x, double* g) {
+    clear(g, L, 0.0);
+    sci_HI1T1(g, x, p[0], No);
+    sci_HI1T2(g, x + o, p[1], p[4], No, Nv);
+    sci_HI2T1(g + o, x, p[1], p[4], No, Nv);
+    sci_HI2T2(g + o, x + o, p[0], p[2], p[3], p[5], No, Nv);
+  };
+  s.precondition = [&](const double* r, double* x) {
+    sci_TI1(x, r, p[0], No, 0.0);
+    sci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
+  };
+  disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
+  disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
+  hole_guess(in[0], No, NE, L);
+  std::vector<double> E(NE);
+  state_iteration(s, NE, E.data(), [](const double*) {});
+  double* x = arena_alloc<double>(L);
+  for (int k = 0; k < NE; ++k) {
+    disk_read(ic::kTN, 8 * L * k, x, 8 * L);
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, E[k], std::sqrt(dot(x, x, o)),
+                std::sqrt(0.5 * dot(x + o, x + o, N2)));
+  }
+  std::fflush(stdout);
+  arena_free(x);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
+}
+
+void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No, int Nv, int NE, int S) {
+  const int64_t o = No, v = Nv, N2 = v * o * o, L = o + N2;
+  title();
+  const int64_t sizes[7] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, v * v * o * o, v * o * v * o};
+  double* p[7] = {};
+  double* w = nullptr;
+  auto product = [&](const double* x, const double* y) {
+    double a = 0.0, b = 0.0;
+    rci_SI1(x, y, &a, No);
+    rci_SI2(x + o, y + o, &b, No, Nv);
+    return a + b;
+  };
+  StateIteration s;
+  s.driver = "r_ECISDI";
+  s.L = L;
+  s.converged = 1e-12;
+  s.keep = 1e-13;
+  s.norms = true;
+  s.most = kMost;
+  s.product = product;
+  s.load = [&] {
+    w = arena_carve(p, 7, [&](int k) { return sizes[k]; });
+    for (int k = 0; k < 7; ++k) disk_read(in[k], 0, p[k], 8 * sizes[k]);
+  };
+  s.unload = [&] { arena_free(w); };
+  s.sigma = [&](const double* x, double* g) {
+    clear(g, L, 0.0);
+    rci_HI1T1(g, x, p[0], No);
+    rci_HI1T2(g, x + o, p[1], p[4], No, Nv);
+    rci_HI2T1(g + o, x, p[1], p[4], No, Nv);
+    rci_HI2T2(g + o, x + o, p[0], p[2], p[3], p[6], p[5], No, Nv);
+  };
+  s.precondition = [&](const double* r, double* x) {
+    rci_TI1(x, r, p[0], No, 0.0);
+    rci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
+  };
+  disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
+  disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
+  hole_guess(in[0], No, NE, L);
+  std::vector<double> e(NE);
+  // The energy goes on to the result block: at the limit there is none.
+  if (!state_iteration(s, NE, e.data(), [&](const double* Ek) { *E = Ek[S]; })) ic_not_converged("r_ECISDI");
+  double* x = arena_alloc<double>(L);
+  for (int k = 0; k < NE; ++k) {
+    disk_read(ic::kTN, 8 * L * k, x, 8 * L);
+    double t1 = 0.0, t2 = 0.0;
+    rci_SI1(x, x, &t1, No);
+    rci_SI2(x + o, x + o, &t2, No, Nv);
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, e[k], std::sqrt(t1), std::sqrt(t2));
+    std::printf("To:\n");
+    prmat(x, 1, No, 0);
+  }
+  std::fflush(stdout);
+  arena_free(x);
+
+  // The densities of state S, the state vector's own.
+  const int64_t shape[7] = {o * o, v * o, v * v, o * o * o * o, v * o * o * o, v * v * o * o, v * v * o * o};
+  double* d[8];
+  double* wd = arena_carve(d, 8, [&](int k) { return k < 7 ? shape[k] : L; });
+  disk_read(ic::kTN, 8 * L * S, d[7], 8 * L);
+  for (int k = 0; k < 7; ++k) clear(d[k], shape[k], 0.0);
+  const double *x1 = d[7], *x2 = d[7] + o;
+  rci_DI11(x1, x1, d[0], No);
+  for (int twice = 0; twice < 2; ++twice) rci_DI12(x1, x2, d[1], d[4], No, Nv);
+  rci_DI22(x2, x2, d[0], d[2], d[3], d[6], d[5], No, Nv);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
+  for (int k = 0; k < 7; ++k) disk_write(D[k], 0, d[k], 8 * shape[k]);
+  rsd_print(D[0], No, 1, No, 1);
+  rsd_print(D[2], Nv, 1, Nv, 1);
+  rsd_print(D[1], Nv, 1, No, 1);
+  rsd_print(D[3], No, No, No, No);
+  rsd_print(D[4], Nv, No, No, No);
+  rsd_print(D[6], Nv, Nv, No, No);
+  rsd_print(D[5], Nv, Nv, No, No);
+  arena_free(wd);
+}
+
+void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, int Nvb, int NE, int IE) {
+  const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  // x1a, x1b, x2aaa, x2bbb, x2aab, x2bba; weights 1, 1, 1/2, 1/2, 1, 1.
+  const int64_t n[6] = {oa, ob, va * oa * oa, vb * ob * ob, va * oa * ob, vb * ob * oa};
+  int64_t at[6] = {0};
+  for (int k = 1; k < 6; ++k) at[k] = at[k - 1] + n[k - 1];
+  const int64_t L = at[5] + n[5];
+  title();
+  const int64_t size[20] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
+                            oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
+                            va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa,
+                            va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
+                            va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa};
+  double* p[20] = {};
+  double* w = nullptr;
+  StateIteration s;
+  s.driver = "u_ECISDI";
+  s.L = L;
+  s.converged = 1e-12;
+  s.keep = 1e-13;
+  s.most = kMost;
+  s.product = [&](const double* x, const double* y) {
+    return dot(x, y, n[0] + n[1]) + 0.5 * dot(x + at[2], y + at[2], n[2] + n[3]) +
+           dot(x + at[4], y + at[4], n[4] + n[5]);
+  };
+  s.load = [&] {
+    w = arena_carve(p, 20, [&](int k) { return size[k]; });
+    for (int k = 0; k < 20; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
+  };
+  s.unload = [&] { arena_free(w); };
+  s.sigma = [&](const double* x, double* g) {
+    clear(g, L, 0.0);
+    uci_HI1T1(g, g + at[1], x, x + at[1], p[0], p[1], Noa, Nob);
+    uci_HI1T2(g, g + at[1], x + at[2], x + at[3], x + at[4], x + at[5], p[2], p[3], p[9], p[10], p[11], p[12], Noa,
+              Nob, Nva, Nvb);
+    uci_HI2T1(g + at[2], g + at[3], g + at[4], g + at[5], x, x + at[1], p[2], p[3], p[9], p[10], p[11], p[12], Noa,
+              Nob, Nva, Nvb);
+    uci_HI2T2(g + at[2], g + at[3], g + at[4], g + at[5], x + at[2], x + at[3], x + at[4], x + at[5], p[0], p[1],
+              p[4], p[5], p[6], p[7], p[8], p[16], p[17], p[18], p[19], p[15], Noa, Nob, Nva, Nvb);
+  };
+  s.precondition = [&](const double* r, double* x) {
+    uci_TI1(x, x + at[1], r, r + at[1], p[0], p[1], 0.0, Noa, Nob);
+    uci_TI2(x + at[2], x + at[3], x + at[4], x + at[5], r + at[2], r + at[3], 0.0, r + at[4], r + at[5], p[0], p[1],
+            p[4], p[5], Noa, Nob, Nva, Nvb);
+  };
+  disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
+  disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
+  {
+    const int N = Noa + Nob;
+    const int64_t sizes[] = {packed_size(N), int64_t{N} * N, N, oa * oa, ob * ob, L};
+    double* q[6];
+    double* wg = arena_carve(q, 6, [&](int k) { return sizes[k]; });
+    disk_read(in[0], 0, q[3], 8 * sizes[3]);
+    disk_read(in[1], 0, q[4], 8 * sizes[4]);
+    uci_HI11(q[0], q[3], q[4], Noa, Nob);
+    diagm(q[0], q[1], q[2], N);
+    std::printf(" E:\n");
+    for (int k = 0; k < NE; ++k) std::printf(" %11.8lf\n", q[2][k]);
+    std::fflush(stdout);
+    for (int k = 0; k < NE; ++k) {
+      clear(q[5], L, 0.0);
+      copy(q[5], q[1] + int64_t{N} * k, N);
+      disk_write(ic::kTN, 8 * L * k, q[5], 8 * L);
+    }
+    arena_free(wg);
+  }
+  std::vector<double> e(NE);
+  state_iteration(s, NE, e.data(), [&](const double* Ek) { *E = Ek[IE]; });
+  double* x = arena_alloc<double>(L);
+  for (int k = 0; k < NE; ++k) {
+    disk_read(ic::kTN, 8 * L * k, x, 8 * L);
+    const double t2 = 0.5 * dot(x + at[2], x + at[2], n[2] + n[3]) + dot(x + at[4], x + at[4], n[4] + n[5]);
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, e[k], std::sqrt(dot(x, x, n[0] + n[1])),
+                std::sqrt(t2));
+  }
+  std::fflush(stdout);
+  arena_free(x);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
+}
+
+}  // namespace qv

@@ -1,0 +1,21 @@
+// The blocks of the ionised-state Hamiltonian that reach the 3h2p level
+// X3(a,b;i,j,k) (a + Nv (b + Nv (i + No (j + No k)))), spin orbitals only,
+// antisymmetric in (a,b) and in (i,j,k) and stored whole. HImTn adds the
+// block between levels m and n applied to the level-n vector into the
+// level-m accumulator. The kernels that write R3 read it at its canonical
+// elements (a <= b, i <= j <= k) and write all twelve signed images, zero
+// where an index repeats; sci_HI2T3 does the same for R2 (i <= j).
+#pragma once
+
+namespace qv {
+
+void sci_HI3T1(double* R3, const double* X1, const double* Rvvoo, int No, int Nv);
+void sci_HI1T3(double* R1, const double* X3, const double* Rvvoo, int No, int Nv);
+void sci_HI3T2(double* R3, const double* X2, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+               int Nv);
+void sci_HI2T3(double* R2, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+               int Nv);
+void sci_HI3T3(double* R3, const double* X3, const double* Foo, const double* Fvv, const double* Roooo,
+               const double* Rvovo, const double* Rvvvv, int No, int Nv);
+
+}  // namespace qv

@@ -1,0 +1,271 @@
+// Gradient of the weighted a1 residual S = lambda . r and its change.
+//
+// dS = (1/2) sum_i tr(Lambda_i dR_i) = sum_{j<i} <Lambda_j D_ji + D_ji
+// Lambda_i, dD_ji> + sum_i <Lambda_i (D_ii - I/2), dD_ii>, so each density
+// block is differentiated against its weight W by the a1 gradient kernels;
+// the change adds the gradient of <dW, D> (dW the weight's change along the
+// step) to the change of the gradient at fixed W. Tests: central and mixed
+// second differences of S with the blocks moved as R exp(K)
+// (tests/models/qm/density_models/a1_residual_weights_test.cpp).
+#include "models/qm/density_models/a1_residual_weights.hpp"
+
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/density_models/a1_block_density.hpp"
+#include "models/qm/density_models/a1_block_hessians.hpp"
+#include "models/qm/density_models/a1_first_order.hpp"
+#include "models/qm/density_models/a1_gradients.hpp"
+#include "models/qm/density_models/a1_jacobians.hpp"
+#include "models/qm/density_models/block_rotations.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+
+namespace qv {
+namespace {
+
+// First element of block i in c and in lambda.
+struct WeightLayout {
+  std::vector<int64_t> r, p;
+};
+
+WeightLayout weight_layout(const int32_t* offsets, int L) {
+  WeightLayout s;
+  s.r.assign(L + 1, 0);
+  s.p.assign(L + 1, 0);
+  for (int i = 0; i < L; ++i) {
+    const int64_t n = offsets[i + 1] - offsets[i];
+    s.r[i + 1] = s.r[i] + n * n;
+    s.p[i + 1] = s.p[i] + n * (n + 1) / 2;
+  }
+  return s;
+}
+
+// Full symmetric Lambda (n x n) from its packed lower triangle.
+void unpack_weight(double* A, const double* lam, int n) {
+  for (int k = 0; k < n; ++k)
+    for (int l = 0; l <= k; ++l) A[l * n + k] = A[k * n + l] = lam[k * (k + 1) / 2 + l];
+}
+
+// W = Lj D + D Li for the nj x ni block D.
+void pair_weight(double* W, const double* Lj, const double* D, const double* Li, int nj, int ni) {
+  mulmm(Lj, D, W, nj, nj, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+  mulmm(D, Li, W, nj, ni, ni, 1, 1, kStoreFull, kStoreFull, kStoreFull);
+}
+
+void take_packed_block(const double* A, double* B, int N, int r0, int c0, int nr, int nc) {
+  submat(const_cast<double*>(A), B, N, N, kStorePacked, r0, c0, nr, nc, 1);
+}
+
+void clear_block(double* g, double* ga, int n) {
+  for (int k = 0; k < n * n; ++k) g[k] = 0;
+  for (int k = 0; k < n; ++k) ga[k] = 0;
+}
+
+}  // namespace
+
+void qm_t_AGDa1(double* gc, double* ga, const double* c, const double* a, const double* lambda, const double* F,
+                const double* q, const int32_t* offsets, int L, int flag) {
+  if (L < 1) return;
+  const WeightLayout s = weight_layout(offsets, L);
+  const int N = offsets[L];
+  for (int i = 0; i < L; ++i) {
+    const int oi = offsets[i], ni = offsets[i + 1] - oi;
+    clear_block(gc + s.r[i], ga + oi, ni);
+    for (int j = 0; j < i; ++j) {
+      const int oj = offsets[j], nj = offsets[j + 1] - oj;
+      const int64_t m = int64_t{nj} * ni;
+      double* Q = arena_alloc<double>(3 * m + nj * nj + ni * ni);
+      double *D = Q + m, *W = D + m, *Lj = W + m, *Li = Lj + nj * nj;
+      take_packed_block(F, Q, N, oj, oi, nj, ni);
+      qm_t_Da1ij(D, Q, c + s.r[j], c + s.r[i], a + oj, a + oi, nj, ni, 1, flag);
+      unpack_weight(Lj, lambda + s.p[j], nj);
+      unpack_weight(Li, lambda + s.p[i], ni);
+      pair_weight(W, Lj, D, Li, nj, ni);
+      qm_t_Ga1ij(gc + s.r[j], gc + s.r[i], ga + oj, ga + oi, W, Q, c + s.r[j], c + s.r[i], a + oj, a + oi, nj, ni,
+                 flag);
+      arena_free(Q);
+    }
+    const int64_t m = int64_t{ni} * ni;
+    double* Fb = arena_alloc<double>(4 * m);
+    double *D = Fb + m, *W = D + m, *Li = W + m;
+    take_packed_block(F, Fb, N, oi, oi, ni, ni);
+    qm_t_Da1ii(D, Fb, c + s.r[i], a + oi, ni, 1, q[i], flag);
+    for (int k = 0; k < ni; ++k) D[k * (ni + 1)] -= 0.5;
+    unpack_weight(Li, lambda + s.p[i], ni);
+    mulmm(Li, D, W, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    qm_t_Ga1ii(gc + s.r[i], ga + oi, W, Fb, c + s.r[i], a + oi, q[i], ni, flag);
+    arena_free(Fb);
+  }
+}
+
+void qm_t_AGDa1o(double* gtheta, double* ga, const double* c, const double* a, const double* lambda, const double* F,
+                 const double* q, const int32_t* offsets, int L, int flag) {
+  if (L < 1) return;
+  int32_t Nc = 0;
+  qm_nca(&Nc, nullptr, offsets, L);
+  double* gc = arena_alloc<double>(Nc);
+  qm_t_AGDa1(gc, ga, c, a, lambda, F, q, offsets, L, flag);
+  qm_t_gca(gtheta, gc, c, offsets, L);
+  arena_free(gc);
+}
+
+void qm_t_AGXa1(double* gcx, double* gax, const double* c, const double* a, const double* dc, const double* da,
+                const double* lambda, const double* F, const double* q, const int32_t* offsets, int L, int flag) {
+  if (L < 1) return;
+  const WeightLayout s = weight_layout(offsets, L);
+  const int N = offsets[L];
+  for (int i = 0; i < L; ++i) {
+    const int oi = offsets[i], ni = offsets[i + 1] - oi;
+    clear_block(gcx + s.r[i], gax + oi, ni);
+    for (int j = 0; j < i; ++j) {
+      const int oj = offsets[j], nj = offsets[j + 1] - oj;
+      const int64_t m = int64_t{nj} * ni;
+      double* Q = arena_alloc<double>(5 * m + nj * nj + ni * ni);
+      double *D = Q + m, *E = D + m, *W = E + m, *dW = W + m, *Lj = dW + m, *Li = Lj + nj * nj;
+      take_packed_block(F, Q, N, oj, oi, nj, ni);
+      qm_t_Da1ij(D, Q, c + s.r[j], c + s.r[i], a + oj, a + oi, nj, ni, 1, flag);
+      qm_t_Xa1ij(E, Q, c + s.r[j], c + s.r[i], a + oj, a + oi, dc + s.r[j], dc + s.r[i], da + oj, da + oi, nj, ni,
+                 flag);
+      unpack_weight(Lj, lambda + s.p[j], nj);
+      unpack_weight(Li, lambda + s.p[i], ni);
+      pair_weight(W, Lj, D, Li, nj, ni);
+      pair_weight(dW, Lj, E, Li, nj, ni);
+      qm_t_Ga1ij(gcx + s.r[j], gcx + s.r[i], gax + oj, gax + oi, dW, Q, c + s.r[j], c + s.r[i], a + oj, a + oi, nj, ni,
+                 flag);
+      qm_t_Ya1ij(gcx + s.r[j], gcx + s.r[i], gax + oj, gax + oi, W, Q, c + s.r[j], c + s.r[i], a + oj, a + oi,
+                 dc + s.r[j], dc + s.r[i], da + oj, da + oi, nj, ni, flag);
+      arena_free(Q);
+    }
+    const int64_t m = int64_t{ni} * ni;
+    double* Fb = arena_alloc<double>(6 * m);
+    double *D = Fb + m, *E = D + m, *W = E + m, *dW = W + m, *Li = dW + m;
+    take_packed_block(F, Fb, N, oi, oi, ni, ni);
+    qm_t_Xa1ii(D, E, Fb, c + s.r[i], a + oi, dc + s.r[i], q[i], da + oi, ni, flag);
+    for (int k = 0; k < ni; ++k) D[k * (ni + 1)] -= 0.5;
+    unpack_weight(Li, lambda + s.p[i], ni);
+    mulmm(Li, D, W, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(Li, E, dW, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    qm_t_Ya1ii(gcx + s.r[i], gax + oi, W, dW, Fb, c + s.r[i], a + oi, dc + s.r[i], da + oi, ni, flag, q[i]);
+    arena_free(Fb);
+  }
+}
+
+void qm_t_AGXa1o(double* gthetax, double* gax, const double* c, const double* a, const double* dtheta, const double* da,
+                 const double* lambda, const double* F, const double* q, const int32_t* offsets, int L, int flag) {
+  if (L < 1) return;
+  int32_t Nc = 0;
+  qm_nca(&Nc, nullptr, offsets, L);
+  const int n = offsets[L];
+  double* dc = arena_alloc<double>(int64_t{3} * Nc + n);
+  double *g0 = dc + Nc, *gx = g0 + Nc, *ga0 = gx + Nc;
+  qm_t_xca(dc, c, dtheta, offsets, L);
+  qm_t_AGDa1(g0, ga0, c, a, lambda, F, q, offsets, L, flag);
+  qm_t_AGXa1(gx, gax, c, a, dc, da, lambda, F, q, offsets, L, flag);
+  qm_t_gxca(gthetax, g0, gx, c, dc, dtheta, offsets, L);
+  arena_free(dc);
+}
+
+// Only the diagonal blocks depend on the targets.
+void qm_t_DGQa1(double* gc, double* ga, const double* c, const double* a, const double* lambda, const double* F,
+                const double* q, const double* u, const int32_t* offsets, int L, int flag) {
+  if (L < 1) return;
+  const WeightLayout s = weight_layout(offsets, L);
+  const int N = offsets[L];
+  for (int i = 0; i < L; ++i) {
+    const int oi = offsets[i], ni = offsets[i + 1] - oi;
+    const int64_t m = int64_t{ni} * ni;
+    clear_block(gc + s.r[i], ga + oi, ni);
+    double* Fb = arena_alloc<double>(6 * m);
+    double *D = Fb + m, *Q = D + m, *W1 = Q + m, *W2 = W1 + m, *Li = W2 + m;
+    take_packed_block(F, Fb, N, oi, oi, ni, ni);
+    qm_t_Da1ii(D, Fb, c + s.r[i], a + oi, ni, 1, q[i], flag);
+    for (int k = 0; k < ni; ++k) D[k * (ni + 1)] -= 0.5;
+    qm_t_Qa1ii(Q, c + s.r[i], a + oi, ni, flag);
+    for (int64_t k = 0; k < m; ++k) Q[k] *= u[i];
+    unpack_weight(Li, lambda + s.p[i], ni);
+    mulmm(Li, D, W1, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(Li, Q, W2, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    qm_t_Ga1ii(gc + s.r[i], ga + oi, W2, Fb, c + s.r[i], a + oi, q[i], ni, flag);
+    qm_t_GQa1ii(gc + s.r[i], ga + oi, W1, c + s.r[i], a + oi, ni, flag, u[i]);
+    arena_free(Fb);
+  }
+}
+
+void qm_t_DGQa1o(double* gtheta, double* ga, const double* c, const double* a, const double* lambda, const double* F,
+                 const double* q, const double* u, const int32_t* offsets, int L, int flag) {
+  if (L < 1) return;
+  int32_t Nc = 0;
+  qm_nca(&Nc, nullptr, offsets, L);
+  double* gc = arena_alloc<double>(Nc);
+  qm_t_DGQa1(gc, ga, c, a, lambda, F, q, u, offsets, L, flag);
+  qm_t_gca(gtheta, gc, c, offsets, L);
+  arena_free(gc);
+}
+
+void qm_t_DUXa1(double* v, const double* c, const double* a, const double* dc, const double* da, const double* lambda,
+                const double* F, const double* q, const int32_t* offsets, int L, int flag) {
+  if (L < 1) return;
+  const WeightLayout s = weight_layout(offsets, L);
+  const int N = offsets[L];
+  for (int i = 0; i < L; ++i) {
+    const int oi = offsets[i], ni = offsets[i + 1] - oi;
+    const int64_t m = int64_t{ni} * ni;
+    double* Fb = arena_alloc<double>(6 * m);
+    double *D = Fb + m, *E = D + m, *W = E + m, *dW = W + m, *Li = dW + m;
+    take_packed_block(F, Fb, N, oi, oi, ni, ni);
+    qm_t_Xa1ii(D, E, Fb, c + s.r[i], a + oi, dc + s.r[i], q[i], da + oi, ni, flag);
+    for (int k = 0; k < ni; ++k) D[k * (ni + 1)] -= 0.5;
+    unpack_weight(Li, lambda + s.p[i], ni);
+    mulmm(Li, D, W, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(Li, E, dW, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    v[i] = qm_t_Ua1ii(dW, c + s.r[i], a + oi, ni, flag) +
+           qm_t_UXa1ii(W, c + s.r[i], a + oi, dc + s.r[i], da + oi, ni, flag);
+    arena_free(Fb);
+  }
+}
+
+void qm_t_DUXa1o(double* v, const double* c, const double* a, const double* dtheta, const double* da,
+                 const double* lambda, const double* F, const double* q, const int32_t* offsets, int L, int flag) {
+  if (L < 1) return;
+  int32_t Nc = 0;
+  qm_nca(&Nc, nullptr, offsets, L);
+  double* dc = arena_alloc<double>(Nc);
+  qm_t_xca(dc, c, dtheta, offsets, L);
+  qm_t_DUXa1(v, c, a, dc, da, lambda, F, q, offsets, L, flag);
+  arena_free(dc);
+}
+
+void qm_t_DUXa1n(double* T, const double* c, const double* a, const double* lambda, const double* F, const double* q,
+                 const int32_t* offsets, int L) {
+  if (L < 1) return;
+  const WeightLayout s = weight_layout(offsets, L);
+  const int N = offsets[L];
+  int64_t Nr = 0;
+  for (int i = 0; i < L; ++i) Nr += int64_t{offsets[i + 1] - offsets[i]} * (offsets[i + 1] - offsets[i] - 1) / 2;
+  const int64_t mt = Nr + N;
+  for (int64_t k = 0; k < L * mt; ++k) T[k] = 0;
+  int64_t t0 = 0;
+  for (int i = 0; i < L; ++i) {
+    const int oi = offsets[i], ni = offsets[i + 1] - oi, ci = ni * (ni - 1) / 2;
+    const int64_t m = int64_t{ni} * ni;
+    double* Fb = arena_alloc<double>(m * (4 + 2 * (ci + ni)));
+    double *D = Fb + m, *W = D + m, *Li = W + m, *JK = Li + m, *Je = JK + ci * m, *WK = Je + ni * m, *We = WK + ci * m;
+    take_packed_block(F, Fb, N, oi, oi, ni, ni);
+    qm_t_Xa1iin(D, JK, Je, Fb, c + s.r[i], a + oi, ni, q[i]);
+    for (int k = 0; k < ni; ++k) D[k * (ni + 1)] -= 0.5;
+    unpack_weight(Li, lambda + s.p[i], ni);
+    mulmm(Li, D, W, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    for (int x = 0; x < ci; ++x)
+      mulmm(Li, JK + x * m, WK + x * m, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    for (int x = 0; x < ni; ++x)
+      mulmm(Li, Je + x * m, We + x * m, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    double* row = T + i * mt;
+    qm_t_UXa1iin(row + t0, row + Nr + oi, W, WK, We, c + s.r[i], a + oi, ni);
+    t0 += ci;
+    arena_free(Fb);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,123 @@
+// Parameter derivatives for the fit: d y / d p_i = (y(p + h s) - y(p - h s))
+// / 2h over every result at once, s the signs of the descriptors tied to
+// free parameter i. Every displaced value is formed from the one saved
+// value, so descriptors sharing a double move it by h, not 2h, and putting
+// the saved values back restores the block exactly.
+// Tests: tests/models/qm/energy/parameter_derivatives_test.cpp.
+#include "models/qm/energy/parameter_derivatives_1p.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "control/runtime/process.hpp"
+#include "models/qm/single_process/qm_energy_1p.hpp"
+
+namespace qv {
+
+namespace {
+
+// Offsets of the blocks in one work vector.
+struct Layout {
+  int64_t e, g, h, mx, prop, bond, pop, pts, total;
+};
+
+Layout layout(int natm, int npt) {
+  const int64_t n3 = 3 * int64_t{natm};
+  Layout l;
+  l.e = 0, l.g = 1, l.h = l.g + n3, l.mx = l.h + n3 * (n3 + 1) / 2, l.prop = l.mx + 3 * n3;
+  l.bond = l.prop + 10, l.pop = l.bond + int64_t{natm} * (natm - 1) / 2;
+  l.pts = l.pop + natm;
+  l.total = l.pts + npt;
+  return l;
+}
+
+void evaluate(const QmGparCall& c, double* E, double* G, double* H, double* MX, double* prop, double* bond,
+              double* pop, double* pts, int* status, int iprint) {
+  Qm1pCall q;
+  q.Eout = E, q.Gout = G, q.Mout = prop, q.Hout = H, q.MXout = MX, q.Aout = prop + 3, q.Bout = bond, q.Qout = pop;
+  q.c6out = prop + 9, q.Vout = c.P > 0 ? pts : nullptr, q.ptxyz = c.ptxyz, q.npt = c.P;
+  q.notconv = status, q.xyz = c.xyz, q.Zat = c.Zat, q.qd = c.qd, q.ctrl = nullptr;
+  q.natm = c.natm, q.charge = c.charge, q.mult = c.mult, q.restricted = c.restricted, q.iprint = iprint;
+  q.smear = c.smear, q.qshift = c.qshift, q.wpen = c.wpen;
+  qm_energy_1p(q);
+}
+
+void column(double* d, const double* v, int64_t rows, int n, int i) {
+  for (int64_t r = 0; r < rows; ++r) d[r * n + i] = v[r];
+}
+
+}  // namespace
+
+void qm_gpar_1p(const QmGparCall& c) {
+  if (c.V0 > 0 || c.J > 0 || c.K > 0 || c.L > 0 || c.mat)
+    stopf(" QM fit: Fock and density copies are not available\n");
+  if (c.P < 0 || (c.P > 0 && (!c.pts || !c.ptxyz)))
+    stopf(" QM fit: %d sample points for the potential without their arrays\n", c.P);
+  if (c.dE && !c.status) stopf(" QM fit: derivatives need the status word\n");
+  if (!(c.h > 0.0)) stopf(" QM fit: optimize d1 = %g, the parameter step must be above 0\n", c.h);
+
+  const int64_t n3 = 3 * int64_t{c.natm};
+  const int64_t nh = n3 * (n3 + 1) / 2;
+  *c.E = 0.0;
+  std::fill_n(c.G, n3, 0.0);
+  if (c.H) std::fill_n(c.H, nh, 0.0);
+  if (c.MX) std::fill_n(c.MX, 3 * n3, 0.0);
+  std::fill_n(c.prop, 10, 0.0);
+  const int64_t nb = int64_t{c.natm} * (c.natm - 1) / 2;
+  if (c.bond) std::fill_n(c.bond, nb, 0.0);
+  if (c.pop) std::fill_n(c.pop, c.natm, 0.0);
+  if (c.P > 0) std::fill_n(c.pts, c.P, 0.0);
+  evaluate(c, c.E, c.G, c.H, c.MX, c.prop, c.bond, c.pop, c.pts, c.status, c.iprint);
+  if (!c.dE) return;
+
+  const int n = c.n;
+  std::fill_n(c.dE, n, 0.0);
+  std::fill_n(c.dG, n3 * n, 0.0);
+  if (c.H) std::fill_n(c.dH, nh * n, 0.0);
+  if (c.MX) std::fill_n(c.dMX, 3 * n3 * n, 0.0);
+  std::fill_n(c.dprop, 10 * n, 0.0);
+  if (c.bond) std::fill_n(c.dbond, nb * n, 0.0);
+  if (c.pop) std::fill_n(c.dpop, int64_t{c.natm} * n, 0.0);
+  if (c.P > 0) std::fill_n(c.dpts, int64_t{c.P} * n, 0.0);
+  if (*c.status != 0) return;
+
+  const Layout l = layout(c.natm, std::max(c.P, 0));
+  std::vector<double> up(static_cast<size_t>(l.total)), down(static_cast<size_t>(l.total));
+  const int quiet = c.iprint > 1 ? 1 : 0;
+  auto into = [&](std::vector<double>& w) {
+    std::fill(w.begin(), w.end(), 0.0);
+    double* v = w.data();
+    evaluate(c, v + l.e, v + l.g, c.H ? v + l.h : nullptr, c.MX ? v + l.mx : nullptr, v + l.prop,
+             c.bond ? v + l.bond : nullptr, c.pop ? v + l.pop : nullptr, v + l.pts, nullptr, quiet);
+  };
+  for (int i = 0; i < n; ++i) {
+    const int g = c.groups[i];
+    const int32_t* first = c.lists[g];
+    const int32_t* last = c.lists[g + 1];
+    std::vector<double> saved;
+    for (const int32_t* d = first; d < last; ++d) saved.push_back(*c.fp[*d].value);
+    auto move = [&](double by) {
+      size_t j = 0;
+      for (const int32_t* d = first; d < last; ++d, ++j)
+        *c.fp[*d].value = saved[j] + (c.sign[*d] >= 1 ? by : -by);
+    };
+    move(c.h);
+    into(up);
+    move(-c.h);
+    into(down);
+    size_t j = 0;
+    for (const int32_t* d = first; d < last; ++d, ++j) *c.fp[*d].value = saved[j];
+    const double f = 0.5 / c.h;
+    for (int64_t r = 0; r < l.total; ++r) up[r] = (up[r] - down[r]) * f;
+    c.dE[i] = up[l.e];
+    column(c.dG, up.data() + l.g, n3, n, i);
+    if (c.H) column(c.dH, up.data() + l.h, nh, n, i);
+    if (c.MX) column(c.dMX, up.data() + l.mx, 3 * n3, n, i);
+    column(c.dprop, up.data() + l.prop, 10, n, i);
+    if (c.bond) column(c.dbond, up.data() + l.bond, nb, n, i);
+    if (c.pop) column(c.dpop, up.data() + l.pop, c.natm, n, i);
+    if (c.P > 0) column(c.dpts, up.data() + l.pts, c.P, n, i);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,56 @@
+// The bench dispatcher: "print" p of the control record against the ranges
+// of the test drivers, first match, both bounds inclusive. A selected test
+// needs 0 < No < N; a driver not built yet stops with one line naming it.
+// Tests: tests/decks/models (the FMTEST decks).
+#include "models/qm/orbital_models/bench_dispatcher.hpp"
+
+#include <cstring>
+
+#include "control/runtime/process.hpp"
+#include "models/qm/parameters/parameter_records.hpp"
+
+namespace qv {
+namespace {
+
+struct BenchRange {
+  int first, last;
+  const char* driver;  // null: no test in the range
+  const char* what;
+};
+
+constexpr BenchRange kRanges[] = {
+    {100, 199, "qm_t_Dtest", "the D test and canonical purification"},
+    {200, 299, nullptr, nullptr},
+    {300, 399, "qm_t_C0test", "the C0 window test"},
+    {400, 499, "qm_t_C1test", "the C1 test"},
+    {500, 599, "qm_t_C2test", "the C2 test"},
+    {600, 699, "qm_t_Ctest", "the orbital-centre test"},
+    {700, 799, "qm_t_D0Ctest", "the far-pair density test"},
+    {800, 899, "qm_t_Cb_test", "the bond-orbital test"},
+    {900, 999, "qm_t_Ftest", "the F test"},
+    {1000, 1199, "qm_t_Da_test", "the density-matrix test"},
+    {1200, 1299, "qm_t_Cz_test", "the Cz test"},
+    {1300, 1399, "qm_t_Dn_test", "the masked Fock-power test"},
+    {1500, 1599, "qm_t_Emm", "the fragment energy test"},
+    {2000, 2099, "qm_t_Cm_test", "the Cm test"},
+    {2100, 2499, "qm_t_Do_test", "the Do test"},
+};
+
+}  // namespace
+
+void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
+                const char* qmctrl, int No, int natoms) {
+  (void)F, (void)xyz, (void)Z, (void)frag;
+  int32_t p = 0;
+  std::memcpy(&p, qmctrl + qmc::kPrint, sizeof p);
+  for (const BenchRange& r : kRanges) {
+    if (p < r.first || p > r.last) continue;
+    if (!r.driver) return;
+    const int N = natoms > 0 ? offsets[natoms] : 0;
+    if (No <= 0 || No >= N)
+      stop_together(" QM bench: $scf print = %d needs 0 < occupied < functions: %d occupied of %d\n", p, No, N);
+    not_available("QM bench: $scf print = %d, %s (%s)", p, r.what, r.driver);
+  }
+}
+
+}  // namespace qv

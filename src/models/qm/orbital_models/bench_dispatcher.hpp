@@ -1,0 +1,16 @@
+// The door into the QM model's test bench: the "print" value of the control
+// record selects one test driver by its range of hundreds.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// F packed over offsets[natoms] functions, xyz bohr, Z, frag (0-based,
+// non-decreasing), the "qmctrl" record, No occupied orbitals. Values of
+// "print" below 100 and the unused ranges select nothing. Every process
+// calls it with the same record.
+void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
+                const char* qmctrl, int No, int natoms);
+
+}  // namespace qv

@@ -1,0 +1,354 @@
+// Distributed sparse products. The needs of the stored C blocks are found
+// on the patterns alone (mi_imulmm), the needed X and Y blocks are gathered
+// from their holders once, and the block products run as dense mulmm
+// calls. A row-major block is the column-by-column array of its
+// transpose, so C(i, t) += Y(i, l) X(l, t) is formed as C^T += X^T Y^T.
+// Tests: tests/models/qm/sparse/sparse_mpi_test.cpp (1, 2 and 3 processes).
+#include "models/qm/sparse/sparse_products.hpp"
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "models/qm/sparse/block_updates.hpp"
+#include "models/qm/sparse/cross_pattern.hpp"
+#include "models/qm/sparse/domain_blocks.hpp"
+#include "models/qm/sparse/pattern_domains.hpp"
+#include "models/qm/sparse/pattern_ownership.hpp"
+#include "models/qm/sparse/pattern_sets.hpp"
+#include "models/qm/sparse/redistribution.hpp"
+#include "models/qm/sparse/sparse_layout.hpp"
+#include "numlib/numerics/mulmm.hpp"
+
+namespace qv {
+
+namespace {
+
+int size_of(const int32_t* o, int b) { return o ? o[b + 1] - o[b] : 1; }
+
+SparseBlockMatrix* matrix_over(const int32_t* co, const int32_t* ro, const int32_t* c, const int32_t* rs, int n) {
+  SparseBlockMatrix* M = mi_ma0(n);
+  std::memcpy(M->row_start, rs, sizeof(int32_t) * static_cast<size_t>(n + 1));
+  M = mi_ma1(M, n);
+  std::memcpy(M->col_list, c, sizeof(int32_t) * static_cast<size_t>(rs[n]));
+  return mi_ma(M, co, ro, n, 0);
+}
+
+}  // namespace
+
+void mi_mulmm1(double** X, double** Y, double** C, const double* xnorm, const double* ynorm, const int32_t* co,
+               double alpha, double screen2, const int32_t* inner, const int32_t* ro, const int32_t* xc,
+               const int32_t* yc, const int32_t* cc, const int32_t* xrs, const int32_t* yrs, const int32_t* crs,
+               int n) {
+  int ncols = 1;
+  for (int j = 0; j < crs[n]; ++j) ncols = cc[j] + 1 > ncols ? cc[j] + 1 : ncols;
+  for (int j = 0; j < xrs[n]; ++j) ncols = xc[j] + 1 > ncols ? xc[j] + 1 : ncols;
+  std::vector<int32_t> slot(ncols, -1);
+  for (int i = 0; i < n; ++i) {
+    if (crs[i] == crs[i + 1]) continue;
+    for (int j = crs[i]; j < crs[i + 1]; ++j) slot[cc[j]] = j;
+    for (int a = yrs[i]; a < yrs[i + 1]; ++a) {
+      const int l = yc[a];
+      for (int b = xrs[l]; b < xrs[l + 1]; ++b) {
+        const int t = xc[b], j = slot[t];
+        if (j < 0) continue;
+        if (xnorm && screen2 >= xnorm[b] * ynorm[a]) continue;
+        mulmm(X[b], Y[a], C[j], size_of(co, t), size_of(inner, l), size_of(ro, i), alpha, 1.0, 1, 1, 1);
+      }
+    }
+    for (int j = crs[i]; j < crs[i + 1]; ++j) slot[cc[j]] = -1;
+  }
+}
+
+void mi_mulmm(double** X, double** Y, double** C, const int32_t* co, const int32_t* inner, const int32_t* ro,
+              double alpha, double screen, const int32_t* xlc, const int32_t* ylc, const int32_t* cc,
+              const int32_t* xlrs, const int32_t* ylrs, const int32_t* crs, const int32_t* xgc, const int32_t* ygc,
+              const int32_t* xh, const int32_t* yh, const int32_t* xgrs, const int32_t* ygrs, int n, int xmode,
+              int ymode) {
+  int32_t *kxc, *kyc, *kxt, *kyt, *kxrs, *kyrs;
+  int32_t* needs = mi_imulmm(&kxc, &kyc, &kxt, &kyt, &kxrs, &kyrs, xgc, ygc, xh, yh, xgrs, ygrs, cc, crs, n);
+  SparseBlockMatrix* TX = matrix_over(co, inner, kxc, kxrs, n);
+  mi_movmm(TX->table, X, co, inner, TX->col_list, xlc, kxt, TX->row_start, xlrs, n, xmode);
+  SparseBlockMatrix* TY = matrix_over(inner, ro, kyc, kyrs, n);
+  mi_movmm(TY->table, Y, inner, ro, TY->col_list, ylc, kyt, TY->row_start, ylrs, n, ymode);
+  if (screen > 0.0) {
+    const int ex = kxrs[n], ey = kyrs[n];
+    double* norms = arena_alloc<double>(ex + ey + 1);
+    mi_a2m(norms, TX->table, co, inner, TX->col_list, TX->row_start, n);
+    mi_a2m(norms + ex, TY->table, inner, ro, TY->col_list, TY->row_start, n);
+    mi_mulmm1(TX->table, TY->table, C, norms, norms + ex, co, alpha, screen * screen, inner, ro, TX->col_list,
+              TY->col_list, cc, TX->row_start, TY->row_start, crs, n);
+  } else {
+    mi_mulmm1(TX->table, TY->table, C, nullptr, nullptr, co, alpha, 0.0, inner, ro, TX->col_list, TY->col_list, cc,
+              TX->row_start, TY->row_start, crs, n);
+  }
+  arena_free(needs);
+}
+
+namespace {
+
+// A pattern held in vectors.
+struct Pat {
+  std::vector<int32_t> cols, rs;
+};
+
+// The local domain pattern of an atom pattern, reduced to the lower triangle
+// of its symmetrisation for a store by half.
+Pat domain_pattern(const int32_t* cols, const int32_t* rs, const int32_t* atoms, const int32_t* ds,
+                   const int32_t* domain, int na, int nd, bool by_half) {
+  Pat p;
+  p.rs.assign(nd + 1, 0);
+  const int t = mi_kccrr(nullptr, p.rs.data(), cols, rs, atoms, ds, domain, na, nd);
+  p.cols.assign(2 * static_cast<size_t>(t) + 1, 0);
+  mi_kccrr(p.cols.data(), p.rs.data(), cols, rs, atoms, ds, domain, na, nd);
+  if (by_half) mi_ku(p.cols.data(), p.rs.data(), nd, 0);
+  return p;
+}
+
+// The global domain pattern and holders (mirrored for a store by half).
+void global_pattern(const Pat& local, int nd, bool by_half, Pat& global, std::vector<int32_t>& holder) {
+  global.rs.assign(nd + 1, 0);
+  const int t = mi_lmp1(global.rs.data(), by_half ? local.cols.data() : nullptr, local.rs.data(), nd);
+  global.cols.assign(t > 0 ? t : 1, 0);
+  holder.assign(t > 0 ? t : 1, 0);
+  mi_kmp1(global.cols.data(), holder.data(), global.rs.data(), local.cols.data(), local.rs.data(), nd, by_half ? 0 : 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The atoms grouped by domain and the offsets inside domains of the three
+// offset arrays (columns, inner, rows).
+struct Frame {
+  std::vector<int32_t> ds, atoms, aco, dco, ain, din, aro, dro;
+};
+
+Frame frame_of(const int32_t* co, const int32_t* inner, const int32_t* ro, const int32_t* domain, int na, int nd) {
+  Frame f;
+  f.ds.assign(nd + 1, 0);
+  f.atoms.assign(na, 0);
+  for (int a = 0; a < na; ++a) ++f.ds[domain[a] + 1];
+  for (int d = 0; d < nd; ++d) f.ds[d + 1] += f.ds[d];
+  std::vector<int32_t> cur(f.ds.begin(), f.ds.end() - 1);
+  for (int a = 0; a < na; ++a) f.atoms[cur[domain[a]]++] = a;
+  auto nrc = [&](const int32_t* off, std::vector<int32_t>& at, std::vector<int32_t>& dom) {
+    at.assign(na, 0);
+    dom.assign(nd + 1, 0);
+    if (off) mi_nrc(at.data(), dom.data(), off, f.atoms.data(), f.ds.data(), na, nd);
+  };
+  nrc(co, f.aco, f.dco);
+  nrc(inner, f.ain, f.din);
+  nrc(ro, f.aro, f.dro);
+  return f;
+}
+
+void check_words(const char* routine, std::initializer_list<int> words) {
+  for (int w : words)
+    if (w != 1 && w != 0 && w != 2) stopf("%s: storage word %d not available\n", routine, w);
+}
+
+// A new result over the domain pattern dc: divided by the domain owners
+// (whole rows for a general word, owned lower pairs otherwise), expanded to
+// atoms, laid out and zeroed; mine receives the local domain pattern.
+SparseBlockMatrix* new_result(const Pat& dc, const Frame& f, const int32_t* co, const int32_t* ro,
+                              const int32_t* domain, const int32_t* owner, int na, int nd, int wordC, Pat& mine) {
+  const bool genC = (wordC & 1) != 0;
+  mine.rs.assign(nd + 1, 0);
+  if (genC) {
+    mine.cols.assign(dc.cols.size(), 0);
+    mi_km1np(mine.cols.data(), mine.rs.data(), dc.cols.data(), dc.rs.data(), owner, nd, Iproc);
+  } else {
+    Pat full = dc;
+    full.cols.resize(2 * static_cast<size_t>(dc.rs[nd]) + 1);
+    mi_ku(full.cols.data(), full.rs.data(), nd, 1);
+    std::vector<int32_t> eo(full.rs[nd] > 0 ? full.rs[nd] : 1);
+    mi_p2m(eo.data(), full.cols.data(), full.rs.data(), owner, Nproc, nd);
+    mine.cols.assign(full.cols.size(), 0);
+    mi_km1p(mine.cols.data(), mine.rs.data(), full.cols.data(), eo.data(), full.rs.data(), nd, Iproc, 0);
+  }
+  std::vector<int32_t> crs(na + 1);
+  const int ce = mi_krrcc(nullptr, crs.data(), mine.cols.data(), mine.rs.data(), f.atoms.data(), f.ds.data(), domain,
+                          na, nd, genC ? 1 : 0);
+  std::vector<int32_t> ccols(ce > 0 ? ce : 1);
+  mi_krrcc(ccols.data(), crs.data(), mine.cols.data(), mine.rs.data(), f.atoms.data(), f.ds.data(), domain, na, nd,
+           genC ? 1 : 0);
+  SparseBlockMatrix* C = matrix_over(co, ro, ccols.data(), crs.data(), na);
+  std::memset(C->table[0], 0, sizeof(double) * static_cast<size_t>(C->count));
+  return C;
+}
+
+// The union (L null) or product pattern of global domain patterns.
+Pat result_pattern(const Pat& r, const Pat* l, const Pat* x, const int32_t* owner, int nd) {
+  Pat dc;
+  dc.rs.assign(nd + 1, 0);
+  const int32_t* lc = l ? l->cols.data() : nullptr;
+  const int32_t* lr = l ? l->rs.data() : nullptr;
+  const int32_t* xc = x ? x->cols.data() : nullptr;
+  const int32_t* xr = x ? x->rs.data() : nullptr;
+  const int t = mi_kmmp(nullptr, dc.rs.data(), r.cols.data(), r.rs.data(), lc, lr, xc, xr, owner, nd, nd);
+  dc.cols.assign(t > 0 ? t : 1, 0);
+  mi_kmmp(dc.cols.data(), dc.rs.data(), r.cols.data(), r.rs.data(), lc, lr, xc, xr, owner, nd, nd);
+  return dc;
+}
+
+// C += alpha B A on domain blocks over the local domain patterns la, lb, lc.
+void product_on_domains(double** A, double** B, double** C, const int32_t* ccols, const int32_t* crs,
+                        const int32_t* acols, const int32_t* ars, const int32_t* bcols, const int32_t* brs,
+                        const Pat& la, const Pat& lb, const Pat& lc, const Pat& ga, const std::vector<int32_t>& ha,
+                        const Pat& gb, const std::vector<int32_t>& hb, const Frame& f, const int32_t* co,
+                        const int32_t* inner, const int32_t* ro, const int32_t* domain, int na, int nd, double alpha,
+                        double screen, int wordA, int wordB, int wordC) {
+  SparseBlockMatrix* TA = matrix_over(f.dco.data(), f.din.data(), la.cols.data(), la.rs.data(), nd);
+  SparseBlockMatrix* TB = matrix_over(f.din.data(), f.dro.data(), lb.cols.data(), lb.rs.data(), nd);
+  SparseBlockMatrix* TC = matrix_over(f.dco.data(), f.dro.data(), lc.cols.data(), lc.rs.data(), nd);
+  mi_movmmc(TA->table, A, co, inner, f.aco.data(), f.ain.data(), f.dco.data(), f.din.data(), domain, acols, ars,
+            TA->col_list, TA->row_start, na, nd, wordA, 0);
+  mi_movmmc(TB->table, B, inner, ro, f.ain.data(), f.aro.data(), f.din.data(), f.dro.data(), domain, bcols, brs,
+            TB->col_list, TB->row_start, na, nd, wordB, 0);
+  mi_movmmc(TC->table, C, co, ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), domain, ccols, crs,
+            TC->col_list, TC->row_start, na, nd, wordC, 0);
+  mi_mulmm(TA->table, TB->table, TC->table, f.dco.data(), f.din.data(), f.dro.data(), alpha, screen, TA->col_list,
+           TB->col_list, TC->col_list, TA->row_start, TB->row_start, TC->row_start, ga.cols.data(), gb.cols.data(),
+           ha.data(), hb.data(), ga.rs.data(), gb.rs.data(), nd, wordA, wordB);
+  mi_movmmc(TC->table, C, co, ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), domain, ccols, crs,
+            TC->col_list, TC->row_start, na, nd, wordC, 1);
+  arena_free(TA);
+}
+
+// C += alpha P on domain blocks: P's blocks fetched from their holders.
+void sum_on_domains(double** C, const int32_t* ccols, const int32_t* crs, double** P, const int32_t* pcols,
+                    const int32_t* prs, const Pat& lc, const Pat& lp, const Pat& gp, const std::vector<int32_t>& hp,
+                    const Frame& f, const int32_t* co, const int32_t* ro, const int32_t* domain, int na, int nd,
+                    double alpha, int wordC, int wordP) {
+  SparseBlockMatrix* T = matrix_over(f.dco.data(), f.dro.data(), lc.cols.data(), lc.rs.data(), nd);
+  SparseBlockMatrix* S = matrix_over(f.dco.data(), f.dro.data(), lp.cols.data(), lp.rs.data(), nd);
+  mi_movmmc(T->table, C, co, ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), domain, ccols, crs,
+            T->col_list, T->row_start, na, nd, wordC, 0);
+  mi_movmmc(S->table, P, co, ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), domain, pcols, prs,
+            S->col_list, S->row_start, na, nd, wordP, 0);
+  mi_addmmj(T->table, S->table, f.dco.data(), f.dro.data(), T->col_list, S->col_list, alpha, T->row_start, S->row_start,
+            gp.cols.data(), hp.data(), gp.rs.data(), nd, wordP == 8 ? 1 : wordP);
+  mi_movmmc(T->table, C, co, ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), domain, ccols, crs,
+            T->col_list, T->row_start, na, nd, wordC, 1);
+  arena_free(T);
+}
+
+void filter(SparseBlockMatrix*& C, const int32_t* co, const int32_t* ro, double drop, int wordC, int na, int measure) {
+  if (drop < 0.0) return;
+  mi_kmz(C->table, C->table, co, ro, C->col_list, C->col_list, drop, C->row_start, C->row_start, wordC, na, measure);
+  C = mi_ma(C, co, ro, na, 0);
+  mi_amz(C->table, co, ro, C->col_list, C->row_start, wordC, drop, na, measure);
+}
+
+}  // namespace
+
+SparseBlockMatrix* mi_mulmma(double** A, double** B, double** R, const int32_t* acols, const int32_t* bcols,
+                             double alpha, double beta, double drop, double screen, const int32_t* rcols,
+                             const int32_t* ars, const int32_t* brs, const int32_t* rrs, const int32_t* co,
+                             const int32_t* inner, const int32_t* ro, const int32_t* domain, const int32_t* owner,
+                             int na, int nd, int wordA, int wordB, int wordC, int measure) {
+  check_words("mi_mulmma", {wordA, wordB, wordC});
+  const bool genC = (wordC & 1) != 0, halfA = (wordA & 1) == 0, halfB = (wordB & 1) == 0;
+  const Frame f = frame_of(co, inner, ro, domain, na, nd);
+  const Pat la = domain_pattern(acols, ars, f.atoms.data(), f.ds.data(), domain, na, nd, halfA);
+  const Pat lb = domain_pattern(bcols, brs, f.atoms.data(), f.ds.data(), domain, na, nd, halfB);
+  Pat ga, gb, gr;
+  std::vector<int32_t> ha, hb, hr;
+  global_pattern(la, nd, halfA, ga, ha);
+  global_pattern(lb, nd, halfB, gb, hb);
+  if (R) {
+    const Pat lr = domain_pattern(rcols, rrs, f.atoms.data(), f.ds.data(), domain, na, nd, !genC);
+    global_pattern(lr, nd, !genC, gr, hr);
+  }
+  const Pat dc = result_pattern(ga, &gb, R ? &gr : nullptr, owner, nd);
+  Pat mine;
+  SparseBlockMatrix* C = new_result(dc, f, co, ro, domain, owner, na, nd, wordC, mine);
+  product_on_domains(A, B, C->table, C->col_list, C->row_start, acols, ars, bcols, brs, la, lb, mine, ga, ha, gb, hb, f,
+                     co, inner, ro, domain, na, nd, alpha, screen, wordA, wordB, wordC);
+  if (R) {
+    if (genC)
+      mi_addmm2(C->table, R, co, ro, C->col_list, rcols, beta, C->row_start, rrs, na);
+    else
+      mi_addmms(C->table, R, co, C->col_list, rcols, C->row_start, beta, rrs, (wordC & 2) ? 1 : 0, na, 0);
+  }
+  filter(C, co, ro, drop, wordC, na, measure);
+  return C;
+}
+
+void mi_mulmmo(double** A, double** B, double** C, const int32_t* acols, const int32_t* bcols, const int32_t* ccols,
+               double alpha, double screen, const int32_t* ars, const int32_t* brs, const int32_t* crs,
+               const int32_t* co, const int32_t* inner, const int32_t* ro, const int32_t* domain, const int32_t*,
+               int na, int nd, int wordA, int wordB, int wordC) {
+  check_words("mi_mulmmo", {wordA, wordB, wordC});
+  const Frame f = frame_of(co, inner, ro, domain, na, nd);
+  const bool halfA = (wordA & 1) == 0, halfB = (wordB & 1) == 0, halfC = (wordC & 1) == 0;
+  const Pat la = domain_pattern(acols, ars, f.atoms.data(), f.ds.data(), domain, na, nd, halfA);
+  const Pat lb = domain_pattern(bcols, brs, f.atoms.data(), f.ds.data(), domain, na, nd, halfB);
+  const Pat lc = domain_pattern(ccols, crs, f.atoms.data(), f.ds.data(), domain, na, nd, halfC);
+  Pat ga, gb;
+  std::vector<int32_t> ha, hb;
+  global_pattern(la, nd, halfA, ga, ha);
+  global_pattern(lb, nd, halfB, gb, hb);
+  product_on_domains(A, B, C, ccols, crs, acols, ars, bcols, brs, la, lb, lc, ga, ha, gb, hb, f, co, inner, ro, domain,
+                     na, nd, alpha, screen, wordA, wordB, wordC);
+}
+
+SparseBlockMatrix* mi_addmma(double** P, double** Q, const int32_t* pcols, const int32_t* qcols, const int32_t* prs,
+                             double alpha, double beta, double drop, const int32_t* qrs, const int32_t* co,
+                             const int32_t* ro, const int32_t* domain, const int32_t* owner, int na, int nd, int wordP,
+                             int wordQ, int wordC, int measure) {
+  check_words("mi_addmma", {wordP, wordQ, wordC});
+  const Frame f = frame_of(co, nullptr, ro, domain, na, nd);
+  const bool halfP = (wordP & 1) == 0, halfQ = (wordQ & 1) == 0;
+  const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, halfP);
+  const Pat lq = domain_pattern(qcols, qrs, f.atoms.data(), f.ds.data(), domain, na, nd, halfQ);
+  Pat gp, gq;
+  std::vector<int32_t> hp, hq;
+  global_pattern(lp, nd, halfP, gp, hp);
+  global_pattern(lq, nd, halfQ, gq, hq);
+  const Pat dc = result_pattern(gp, nullptr, &gq, owner, nd);
+  Pat mine;
+  SparseBlockMatrix* C = new_result(dc, f, co, ro, domain, owner, na, nd, wordC, mine);
+  if (P)
+    sum_on_domains(C->table, C->col_list, C->row_start, P, pcols, prs, mine, lp, gp, hp, f, co, ro, domain, na, nd,
+                   alpha, wordC, wordP);
+  if (Q)
+    sum_on_domains(C->table, C->col_list, C->row_start, Q, qcols, qrs, mine, lq, gq, hq, f, co, ro, domain, na, nd,
+                   beta, wordC, wordQ);
+  filter(C, co, ro, drop, wordC, na, measure);
+  return C;
+}
+
+void mi_addmmo(double** C, double** P, const int32_t* ccols, const int32_t* pcols, const int32_t* crs,
+               const int32_t* prs, double alpha, const int32_t* co, const int32_t* ro, const int32_t* domain,
+               const int32_t*, int na, int nd, int wordC, int wordP) {
+  check_words("mi_addmmo", {wordC, wordP});
+  const Frame f = frame_of(co, nullptr, ro, domain, na, nd);
+  const Pat lc = domain_pattern(ccols, crs, f.atoms.data(), f.ds.data(), domain, na, nd, (wordC & 1) == 0);
+  const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, (wordP & 1) == 0);
+  Pat gp;
+  std::vector<int32_t> hp;
+  global_pattern(lp, nd, (wordP & 1) == 0, gp, hp);
+  sum_on_domains(C, ccols, crs, P, pcols, prs, lc, lp, gp, hp, f, co, ro, domain, na, nd, alpha, wordC, wordP);
+}
+
+SparseBlockMatrix* mi_movmma(double** P, const int32_t* pcols, const int32_t* prs, const int32_t* co, const int32_t* ro,
+                             const int32_t* domain, const int32_t* owner, int na, int nd, int wordC, int wordP) {
+  check_words("mi_movmma", {wordC, wordP});
+  const Frame f = frame_of(co, nullptr, ro, domain, na, nd);
+  const bool halfP = (wordP & 1) == 0;
+  const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, halfP);
+  Pat gp;
+  std::vector<int32_t> hp;
+  global_pattern(lp, nd, halfP, gp, hp);
+  Pat mine;
+  SparseBlockMatrix* C = new_result(gp, f, co, ro, domain, owner, na, nd, wordC, mine);
+  sum_on_domains(C->table, C->col_list, C->row_start, P, pcols, prs, mine, lp, gp, hp, f, co, ro, domain, na, nd, 1.0,
+                 wordC, wordP);
+  return C;
+}
+
+}  // namespace qv

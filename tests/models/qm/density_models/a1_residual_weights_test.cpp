@@ -1,0 +1,144 @@
+// Gradient and Hessian product of the weighted a1 residual S = lambda . r
+// against central and mixed second differences of S computed by the
+// residual itself, the blocks moved as R exp(K(theta)) and the values
+// directly, in the atom basis and the frame form; the target derivatives
+// sigma_i of S (qm_t_UDDa1) and their parameter derivatives the same way.
+#include "models/qm/density_models/a1_residual_weights.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "models/qm/density_models/a1_residual.hpp"
+#include "models/qm/density_models/a1_response.hpp"
+#include "models/qm/density_models/dense_blocks.hpp"
+
+namespace qv {
+namespace {
+
+using dmt::Mat;
+
+void arena() {
+  static bool made = false;
+  if (!made) memm(nullptr, uint64_t{32} << 20, 0);
+  made = true;
+}
+
+const std::vector<int32_t> kOffsets = {0, 3, 4, 6};  // blocks 3, 1, 2
+constexpr int kL = 3, kN = 6, kNr = 3 + 0 + 1, kM = kNr + kN;
+const std::vector<double> kTargets = {1.6, 0.4, 1.1};
+
+struct Case {
+  Mat c, a, F, lambda;
+};
+
+Case random_case(unsigned seed) {
+  std::mt19937 g(seed);
+  return {dmt::random_block_rotations(g, kOffsets), dmt::random_matrix(g, kN, 1, 0.4, 2.0),
+          dmt::random_symmetric_packed(g, kN), dmt::random_matrix(g, kM, 1)};
+}
+
+// S at the parameters x = (angles, value changes).
+double weighted(const Case& s, const std::vector<double>& x, int flag) {
+  const Mat c = dmt::rotate_blocks(s.c, x.data(), kOffsets);
+  Mat a = s.a, r(kM);
+  for (int k = 0; k < kN; ++k) a[k] += x[kNr + k];
+  qm_t_ADDa1(r.data(), c.data(), a.data(), s.F.data(), kTargets.data(), kOffsets.data(), kL, flag);
+  double S = 0;
+  for (int k = 0; k < kM; ++k) S += s.lambda[k] * r[k];
+  return S;
+}
+
+TEST(QmA1ResidualWeights, GradientAndHessianProductAgainstDifferences) {
+  arena();
+  for (int flag : {1, 0}) {
+    const Case s = random_case(21 + flag);
+    std::mt19937 g(5);
+    const Mat v = dmt::random_matrix(g, kM, 1);
+    Mat gt(kNr), ga(kN), gtx(kNr), gax(kN);
+    qm_t_AGDa1o(gt.data(), ga.data(), s.c.data(), s.a.data(), s.lambda.data(), s.F.data(), kTargets.data(),
+                kOffsets.data(), kL, flag);
+    qm_t_AGXa1o(gtx.data(), gax.data(), s.c.data(), s.a.data(), v.data(), v.data() + kNr, s.lambda.data(), s.F.data(),
+                kTargets.data(), kOffsets.data(), kL, flag);
+    const double h = 1e-5, h2 = 1e-4;
+    double worst_g = 0, worst_h = 0;
+    for (int k = 0; k < kM; ++k) {
+      std::vector<double> x(kM, 0.0);
+      x[k] = h;
+      const double Sp = weighted(s, x, flag);
+      x[k] = -h;
+      const double fd = (Sp - weighted(s, x, flag)) / (2 * h);
+      worst_g = std::fmax(worst_g, std::fabs((k < kNr ? gt[k] : ga[k - kNr]) - fd));
+      // e_k^T H v by the mixed difference along e_k and v.
+      auto at = [&](double se, double sv) {
+        std::vector<double> y(kM, 0.0);
+        for (int p = 0; p < kM; ++p) y[p] = sv * v[p];
+        y[k] += se;
+        return weighted(s, y, flag);
+      };
+      const double mixed = (at(h2, h2) - at(h2, -h2) - at(-h2, h2) + at(-h2, -h2)) / (4 * h2 * h2);
+      worst_h = std::fmax(worst_h, std::fabs((k < kNr ? gtx[k] : gax[k - kNr]) - mixed));
+    }
+    EXPECT_LT(worst_g, 1e-8) << "flag " << flag;
+    EXPECT_LT(worst_h, 1e-6) << "flag " << flag;
+  }
+}
+
+// sigma at the parameters x.
+Mat sigma(const Case& s, const std::vector<double>& x, int flag) {
+  const Mat c = dmt::rotate_blocks(s.c, x.data(), kOffsets);
+  Mat a = s.a, gq(kL, 0.0);
+  for (int k = 0; k < kN; ++k) a[k] += x[kNr + k];
+  qm_t_UDDa1(gq.data(), s.lambda.data(), c.data(), a.data(), s.F.data(), kTargets.data(), kOffsets.data(), kL, flag);
+  return gq;
+}
+
+TEST(QmA1ResidualWeights, TargetDerivativesByTheParameters) {
+  arena();
+  const std::vector<double> u = {0.7, -1.3, 0.4};
+  for (int flag : {1, 0}) {
+    const Case s = random_case(31 + flag);
+    std::mt19937 g(6);
+    const Mat v = dmt::random_matrix(g, kM, 1);
+    Mat gt(kNr), ga(kN), dv(kL), T(size_t(kL) * kM);
+    qm_t_DGQa1o(gt.data(), ga.data(), s.c.data(), s.a.data(), s.lambda.data(), s.F.data(), kTargets.data(), u.data(),
+                kOffsets.data(), kL, flag);
+    qm_t_DUXa1o(dv.data(), s.c.data(), s.a.data(), v.data(), v.data() + kNr, s.lambda.data(), s.F.data(),
+                kTargets.data(), kOffsets.data(), kL, flag);
+    const double h = 1e-5;
+    double worst = 0;
+    for (int k = 0; k < kM; ++k) {
+      std::vector<double> x(kM, 0.0);
+      x[k] = h;
+      const Mat sp = sigma(s, x, flag);
+      x[k] = -h;
+      const Mat sm = sigma(s, x, flag);
+      double fd = 0;
+      for (int i = 0; i < kL; ++i) fd += u[i] * (sp[i] - sm[i]) / (2 * h);
+      worst = std::fmax(worst, std::fabs((k < kNr ? gt[k] : ga[k - kNr]) - fd));
+    }
+    EXPECT_LT(worst, 1e-8) << "flag " << flag;
+    std::vector<double> xp(kM), xm(kM);
+    for (int k = 0; k < kM; ++k) xp[k] = h * v[k], xm[k] = -h * v[k];
+    const Mat sp = sigma(s, xp, flag), sm = sigma(s, xm, flag);
+    for (int i = 0; i < kL; ++i) EXPECT_NEAR(dv[i], (sp[i] - sm[i]) / (2 * h), 1e-8) << "flag " << flag;
+    if (flag == 0) {
+      // Rows of the frame-form Jacobian against the directional form.
+      qm_t_DUXa1n(T.data(), s.c.data(), s.a.data(), s.lambda.data(), s.F.data(), kTargets.data(), kOffsets.data(), kL);
+      double worst_n = 0;
+      for (int k = 0; k < kM; ++k) {
+        Mat e(kM, 0.0), col(kL);
+        e[k] = 1;
+        qm_t_DUXa1o(col.data(), s.c.data(), s.a.data(), e.data(), e.data() + kNr, s.lambda.data(), s.F.data(),
+                    kTargets.data(), kOffsets.data(), kL, 0);
+        for (int i = 0; i < kL; ++i) worst_n = std::fmax(worst_n, std::fabs(T[size_t(i) * kM + k] - col[i]));
+      }
+      EXPECT_LT(worst_n, 1e-13);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,350 @@
+// The single-process SCF of the QM model through its driver (kinds 2 and
+// 3, the coupling to the second set), on a parameter set of random tables:
+// the converged orbitals are stationary (central differences of the energy
+// under rotations of the returned orbitals vanish while they do not at the
+// start), a symmetric two-atom case equals the energy of its symmetric
+// orbital (the closed form), restricted equals unrestricted for a closed
+// shell, a translation leaves the energy unchanged, the dipole
+// equals the field derivative of the energy, the gradient equals central
+// differences of the energy (with and without a field) and sums to zero
+// without one, the Hessian, dipole derivatives and polarisability equal
+// central differences of the gradient and the dipole, and an SCF stopped at its limit says so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/energy_terms/random_set.hpp"
+#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/single_process/qm_energy_1p.hpp"
+#include "numlib/numerics/rotations.hpp"
+
+namespace qv {
+namespace {
+
+struct Mol {
+  std::vector<int32_t> Z;
+  std::vector<double> X;
+  int charge = 0, mult = 1;
+};
+
+const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
+const Mol kHydroxyl{{8, 1}, {0.0, 0.0, 0.0, 0.1, 0.2, 1.83}, 0, 2};
+const Mol kH2{{1, 1}, {0.0, 0.0, 0.0, 0.0, 0.0, 1.4}};
+
+class QmScf : public test::RandomSet {
+ protected:
+  bool gradient_ = false, hessian_ = false;
+  std::vector<char> ctrl(double conv, int maxit) {
+    std::vector<char> c(qmc::kBytes, 0);
+    const double cv[2] = {conv, 0x1p-20};
+    const int32_t it[2] = {maxit, 24};
+    std::memcpy(c.data() + qmc::kConvergence, cv, sizeof cv);
+    std::memcpy(c.data() + qmc::kIterations, it, sizeof it);
+    return c;
+  }
+  struct Result {
+    double E = 0, M[3] = {};
+    std::vector<double> G, H, MX;
+    double A[6] = {};
+    int notconv = -1;
+    std::vector<double> C;
+  };
+  // One evaluation; start orbitals C0 (empty: the driver's own), iterate 0
+  // evaluates at C0.
+  Result run(const char* b, const Mol& m, int restricted, const std::vector<double>& C0, int iterate = 1,
+             const double* field = nullptr, const double* X = nullptr, double conv = 0x1p-40, int maxit = 64) {
+    const int n = qm_num0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    Result r;
+    r.C.assign((restricted ? 1 : 2) * n * n, 0.0);
+    r.G.assign(3 * m.Z.size(), 0.0);
+    const size_t n3 = 3 * m.Z.size();
+    r.H.assign(n3 * (n3 + 1) / 2, 0.0);
+    r.MX.assign(3 * n3, 0.0);
+    const std::vector<char> c = ctrl(conv, maxit);
+    Qm1pCall q;
+    q.Eout = &r.E, q.Mout = r.M, q.Gout = gradient_ ? r.G.data() : nullptr,
+    q.Hout = hessian_ ? r.H.data() : nullptr, q.MXout = hessian_ ? r.MX.data() : nullptr, q.Aout = hessian_ ? r.A : nullptr, q.Cout = r.C.data(), q.notconv = &r.notconv;
+    q.Cstart = C0.empty() ? nullptr : C0.data();
+    q.xyz = X ? X : m.X.data(), q.field = field, q.Zat = m.Z.data(), q.qd = b, q.ctrl = c.data();
+    q.natm = static_cast<int>(m.Z.size()), q.charge = m.charge, q.mult = m.mult, q.restricted = restricted;
+    q.iterate = iterate;
+    qm_energy_1p(q);
+    return r;
+  }
+};
+
+// Rotates every occupied column against every virtual one by h p (p fixed
+// random, one set or each of two).
+std::vector<double> turned(const std::vector<double>& C, int n, int nocc_a, int nocc_b, int sets, double h) {
+  std::vector<double> D = C;
+  std::mt19937 g(3);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int s = 0; s < sets; ++s) {
+    const int no = s == 0 ? nocc_a : nocc_b;
+    double* Cs = D.data() + s * n * n;
+    std::vector<double> T((n - no) * no);
+    for (double& t : T) t = h * u(g);
+    rot2x2na(Cs + n * no, Cs, T.data(), n, n - no, no);
+  }
+  return D;
+}
+
+TEST_F(QmScf, ConvergedOrbitalsAreStationary) {
+  struct Case {
+    const char* mline;
+    const Mol* mol;
+    int restricted;
+  } cases[] = {
+      {"m 2 0 0 0", &kWater, 1},               // closed shell, plain coupling
+      {"m 3 K*0.5,0.25 0 0 0", &kWater, 1},    // weighted coupling, exchange-type terms
+      {"m 2 Ks*0.5,0.25 0 0 0", &kWater, 0},   // unrestricted closed shell
+      {"m 2 K*0.5 a 0 0 0", &kWater, 1},       // atom-diagonal coupling
+      {"m 2 K*0.5,0.25 0 0 0", &kHydroxyl, 0}, // unrestricted doublet
+      {"m 3 K*0.5,0.25 0 0 0", &kHydroxyl, 1}, // restricted open-shell doublet
+  };
+  for (const Case& k : cases) {
+    char* b = make(k.mline, false);
+    const Mol& m = *k.mol;
+    const int n = qm_num0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    const int Ne = qm_Ne0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    int na = 0, nb = 0;
+    qm_occupations(&na, &nb, Ne, m.charge, m.mult);
+    const Result r = run(b, m, k.restricted, {});
+    ASSERT_EQ(r.notconv, 0) << k.mline;
+    ASSERT_TRUE(std::isfinite(r.E));
+    const int sets = k.restricted ? 1 : 2;
+    // Restricted open shell: turning the occupied (closed and open) against
+    // the virtual orbitals, alpha and beta alike; the closed-open rotations
+    // are covered by the second call with nb occupied.
+    const double h = 1e-4;
+    for (const int no : {na, nb}) {
+      if (no == 0 || no == n) continue;
+      const double Ep = run(b, m, k.restricted, turned(r.C, n, no, nb, sets, h), 0).E;
+      const double Em = run(b, m, k.restricted, turned(r.C, n, no, nb, sets, -h), 0).E;
+      EXPECT_NEAR((Ep - Em) / (2 * h), 0.0, 1e-6) << k.mline << " " << no;
+      EXPECT_GT(Ep + Em - 2 * r.E, 0.0) << k.mline;  // a minimum along the turn
+      // The same turn from the start orbitals of the start matrix is not flat.
+      std::vector<double> C0(sets * n * n, 0.0);
+      for (int s = 0; s < sets; ++s)
+        for (int i = 0; i < n; ++i) C0[s * n * n + i * n + i] = 1.0;
+      const double Sp = run(b, m, k.restricted, turned(C0, n, no, nb, sets, h), 0).E;
+      const double Sm = run(b, m, k.restricted, turned(C0, n, no, nb, sets, -h), 0).E;
+      EXPECT_GT(std::fabs(Sp - Sm) / (2 * h), 1e-3) << k.mline;
+    }
+    arena_free(b);
+  }
+}
+
+TEST_F(QmScf, SymmetricPairTakesItsSymmetricOrbital) {
+  // Two like atoms with one first-set function each: the bonding and
+  // antibonding orbitals (1, +-1)/sqrt 2 are fixed by symmetry, so the SCF
+  // energy is the energy of the lower of the two.
+  char* b = make("m 2 K*0.5,0.25 0 0 0", false);
+  const double s = std::sqrt(0.5);
+  const double plus = run(b, kH2, 1, {s, s, s, -s}, 0).E, minus = run(b, kH2, 1, {s, -s, s, s}, 0).E;
+  const Result r = run(b, kH2, 1, {});
+  ASSERT_EQ(r.notconv, 0);
+  EXPECT_NEAR(r.E, std::min(plus, minus), 1e-10);
+  EXPECT_GT(std::fabs(plus - minus), 1e-3);  // the two are told apart
+  arena_free(b);
+}
+
+TEST_F(QmScf, InvariancesAndTheDipole) {
+  char* b = make("m 3 K*0.5,0.25 0 0 0", false);
+  const Result r = run(b, kWater, 1, {});
+  ASSERT_EQ(r.notconv, 0);
+  // Closed shell: unrestricted gives the restricted energy.
+  EXPECT_NEAR(run(b, kWater, 0, {}).E, r.E, 1e-9);
+  // A translation (the random one-centre tables are not isotropic, so a
+  // rotation would change the energy).
+  std::vector<double> Y = kWater.X;
+  for (int a = 0; a < 3; ++a) Y[3 * a] += 0.3, Y[3 * a + 1] -= 0.2, Y[3 * a + 2] += 0.5;
+  EXPECT_NEAR(run(b, kWater, 1, {}, 1, nullptr, Y.data()).E, r.E, 1e-10);
+  // The dipole is the field derivative of the energy.
+  const double h = 1e-4;
+  for (int x = 0; x < 3; ++x) {
+    double f[3] = {0, 0, 0};
+    f[x] = h;
+    const double Ep = run(b, kWater, 1, {}, 1, f).E;
+    f[x] = -h;
+    const double Em = run(b, kWater, 1, {}, 1, f).E;
+    EXPECT_NEAR(r.M[x], (Ep - Em) / (2 * h), 1e-6) << x;
+  }
+  EXPECT_GT(std::fabs(r.M[0]) + std::fabs(r.M[1]) + std::fabs(r.M[2]), 1e-2);
+  arena_free(b);
+}
+
+TEST_F(QmScf, GradientIsTheDerivativeOfTheEnergy) {
+  struct Case {
+    const char* mline;
+    const Mol* mol;
+    int restricted;
+    bool field;
+  } cases[] = {
+      {"m 2 K*0.5,0.25 0 0 0", &kWater, 1, false},  // closed shell, plain coupling
+      {"m 3 K*0.5,0.25 0 0 0", &kWater, 1, true},   // weighted coupling in a field
+      {"m 2 K*0.5 a 0 0 0", &kWater, 1, false},     // atom-diagonal coupling
+      {"m 3 Ks*0.5,0.25 0 0 0", &kHydroxyl, 0, false},  // unrestricted doublet
+      {"m 2 K*0.5,0.25 0 0 0", &kHydroxyl, 1, true},    // restricted open shell in a field
+  };
+  const double field[3] = {0.02, -0.03, 0.05};
+  for (const Case& k : cases) {
+    char* b = make(k.mline, false);
+    const Mol& m = *k.mol;
+    const double* f = k.field ? field : nullptr;
+    gradient_ = true;
+    const Result r = run(b, m, k.restricted, {}, 1, f);
+    gradient_ = false;
+    ASSERT_EQ(r.notconv, 0) << k.mline;
+    const double h = 1e-4;
+    double sum[3] = {0, 0, 0}, largest = 0;
+    for (size_t j = 0; j < m.X.size(); ++j) {
+      std::vector<double> Y = m.X;
+      Y[j] += h;
+      const double Ep = run(b, m, k.restricted, r.C, 1, f, Y.data()).E;
+      Y[j] -= 2 * h;
+      const double Em = run(b, m, k.restricted, r.C, 1, f, Y.data()).E;
+      EXPECT_NEAR(r.G[j], (Ep - Em) / (2 * h), 1e-6) << k.mline << " " << j;
+      sum[j % 3] += r.G[j];
+      largest = std::max(largest, std::fabs(r.G[j]));
+    }
+    EXPECT_GT(largest, 1e-2) << k.mline;  // far from a stationary geometry
+    if (!k.field) {
+      for (double x : sum) EXPECT_NEAR(x, 0.0, 1e-9) << k.mline;  // no net force without a field
+    }
+    arena_free(b);
+  }
+}
+
+TEST_F(QmScf, SecondDerivativesAreDerivativesOfTheFirst) {
+  struct Case {
+    const char* mline;
+    const Mol* mol;
+    int restricted;
+  } cases[] = {
+      {"m 2 K*0.5,0.25 0 0 0", &kWater, 1},     // closed shell, plain coupling
+      {"m 3 K*0.5,0.25 0 0 0", &kWater, 1},     // weighted coupling
+      {"m 2 K*0.5 a 0 0 0", &kWater, 1},        // atom-diagonal coupling
+      {"m 3 Ks*0.5,0.25 0 0 0", &kHydroxyl, 0}, // unrestricted doublet
+      {"m 2 K*0.5,0.25 0 0 0", &kHydroxyl, 1},  // restricted open shell
+  };
+  for (const Case& k : cases) {
+    char* b = make(k.mline, false);
+    const Mol& m = *k.mol;
+    const int n3 = 3 * static_cast<int>(m.Z.size());
+    gradient_ = hessian_ = true;
+    const int it = 1;
+    const Result r = run(b, m, k.restricted, {});
+    hessian_ = false;
+    ASSERT_EQ(r.notconv, 0) << k.mline;
+    const double h = 1e-4;
+    double largest = 0;
+    // Coordinates: the Hessian and the dipole derivatives from the gradient and dipole.
+    for (int j = 0; j < n3; ++j) {
+      std::vector<double> Y = m.X;
+      Y[j] += h;
+      const Result p = run(b, m, k.restricted, r.C, it, nullptr, Y.data());
+      Y[j] -= 2 * h;
+      const Result q = run(b, m, k.restricted, r.C, it, nullptr, Y.data());
+      for (int i = 0; i < n3; ++i) {
+        const double fd = (p.G[i] - q.G[i]) / (2 * h);
+        EXPECT_NEAR(r.H[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i], fd, 1e-5) << k.mline << " " << i << "," << j;
+        largest = std::max(largest, std::fabs(fd));
+      }
+      for (int f = 0; f < 3; ++f) EXPECT_NEAR(r.MX[3 * j + f], (p.M[f] - q.M[f]) / (2 * h), 1e-5) << k.mline << " " << j;
+    }
+    // The field: the polarisability from the dipole, by the five-point rule
+    // (the fixture's near-degenerate levels make the dipole far from linear).
+    for (int g = 0; g < 3; ++g) {
+      double M[4][3];
+      const int steps[4] = {-2, -1, 1, 2};
+      for (int t = 0; t < 4; ++t) {
+        double f[3] = {0, 0, 0};
+        f[g] = steps[t] * h;
+        const Result p = run(b, m, k.restricted, r.C, it, f);
+        for (int e = 0; e < 3; ++e) M[t][e] = p.M[e];
+      }
+      for (int e = g; e < 3; ++e)
+        EXPECT_NEAR(r.A[e * (e + 1) / 2 + g], (8 * (M[2][e] - M[1][e]) - (M[3][e] - M[0][e])) / (12 * h), 1e-5)
+            << k.mline;
+    }
+    EXPECT_GT(largest, 1e-1) << k.mline;
+    gradient_ = false;
+    arena_free(b);
+  }
+}
+
+TEST_F(QmScf, InAFieldAlongOneDisplacement) {
+  // Every derivative in a field (whose term moves with the atoms), along one
+  // displacement d that moves every coordinate and along one field
+  // component; kind 1 (the second set explicit) here too.
+  struct Case {
+    const char* mline;
+    const Mol* mol;
+    int restricted;
+  } cases[] = {{"m 1 Ks*0.5,0.25 0 0 0", &kWater, 0},
+               {"m 1 Ks*0.5,0.25 0 0 0", &kHydroxyl, 1},
+               {"m 3 K*0.5,0.25 0 0 0", &kWater, 1},
+               {"m 2 Ks*0.5,0.25 0 0 0", &kHydroxyl, 0}};
+  for (const Case& k : cases) {
+    char* b = make(k.mline, false);
+    const Mol& m = *k.mol;
+    const int n3 = 3 * static_cast<int>(m.Z.size());
+    const double field[3] = {0.02, -0.03, 0.05};
+    gradient_ = hessian_ = true;
+    const Result r = run(b, m, k.restricted, {}, 1, field);
+    hessian_ = false;
+    ASSERT_EQ(r.notconv, 0) << k.mline;
+    std::vector<double> d(n3);
+    for (int j = 0; j < n3; ++j) d[j] = 0.5 + 0.1 * (j % 4) * (j % 2 ? -1 : 1);
+    const double h = 1e-4;
+    Result e[2];
+    for (int s = 0; s < 2; ++s) {
+      std::vector<double> Y = m.X;
+      for (int j = 0; j < n3; ++j) Y[j] += (s ? -h : h) * d[j];
+      e[s] = run(b, m, k.restricted, r.C, 1, field, Y.data());
+    }
+    double gd = 0;
+    for (int j = 0; j < n3; ++j) gd += r.G[j] * d[j];
+    EXPECT_NEAR(gd, (e[0].E - e[1].E) / (2 * h), 1e-6) << k.mline;
+    for (int i = 0; i < n3; ++i) {
+      double hd = 0;
+      for (int j = 0; j < n3; ++j) hd += r.H[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i] * d[j];
+      EXPECT_NEAR(hd, (e[0].G[i] - e[1].G[i]) / (2 * h), 1e-5) << k.mline << " " << i;
+    }
+    for (int f = 0; f < 3; ++f) {
+      double md = 0;
+      for (int j = 0; j < n3; ++j) md += r.MX[3 * j + f] * d[j];
+      EXPECT_NEAR(md, (e[0].M[f] - e[1].M[f]) / (2 * h), 1e-5) << k.mline << " " << f;
+    }
+    // The polarisability along the field's z component, five-point rule.
+    double M[4][3];
+    const int steps[4] = {-2, -1, 1, 2};
+    for (int t = 0; t < 4; ++t) {
+      double f[3] = {field[0], field[1], field[2] + steps[t] * h};
+      const Result p = run(b, m, k.restricted, r.C, 1, f);
+      for (int c = 0; c < 3; ++c) M[t][c] = p.M[c];
+    }
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(r.A[c >= 2 ? c * (c + 1) / 2 + 2 : 3 + c], (8 * (M[2][c] - M[1][c]) - (M[3][c] - M[0][c])) / (12 * h),
+                  1e-5)
+          << c;
+    gradient_ = false;
+    arena_free(b);
+  }
+}
+
+TEST_F(QmScf, StoppedAtTheLimitSaysSo) {
+  char* b = make("m 2 K*0.5,0.25 0 0 0", false);
+  const Result r = run(b, kWater, 1, {}, 1, nullptr, nullptr, 0x1p-40, 1);  // 4 evaluations at most
+  EXPECT_EQ(r.notconv, 1);
+  arena_free(b);
+}
+
+}  // namespace
+}  // namespace qv
