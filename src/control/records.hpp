@@ -8,6 +8,7 @@
 #include "dft/ks_occupation/records.hpp"
 #include "properties/analysis/records.hpp"
 #include "scf/ri/records.hpp"
+#include "control/runtime/records.hpp"
 
 namespace qv::control_rec {
 
@@ -23,12 +24,12 @@ inline constexpr const char* kOb = "ob";  // written in input_scf.cpp
 inline constexpr const char* kP = "p";  // written in input_scf.cpp
 inline constexpr const char* kS = fit::kMoments;     // written in input_scf.cpp
 inline constexpr const char* kScfDiag = "scf_diag";  // named in input_scf.cpp
-inline constexpr const char* kScfIter = "scf_iter";  // written in input_scf.cpp
+inline constexpr const char* kScfIter = rec::kScfIter;  // written in input_scf.cpp
 // Set up (zeroed or sized) in input_scf.cpp for the SCF runs.
 inline constexpr const char* kFitV = "v";            // 8 m nfit: fit vector work
 inline constexpr const char* kUa = "ua";             // 8
 inline constexpr const char* kUb = "ub";             // 8
-inline constexpr const char* kEnn = "Enn";           // 8: nuclear repulsion
+inline constexpr const char* kEnn = rec::kEnn;           // 8: nuclear repulsion
 inline constexpr const char* kID1 = "ID1";           // int32
 inline constexpr const char* kND1 = "ND1";           // int32
 inline constexpr const char* kUseD1 = "useD1";       // int32

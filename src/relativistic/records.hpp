@@ -3,17 +3,18 @@
 // column k, l <= k; 16 bytes a value), created by Energy_HF4 on the master
 // and freed in reverse order at its end; the integral record is per process.
 #pragma once
+#include "scf/hartree_fock/records.hpp"
 
 namespace qv::rel4 {
 
 inline constexpr const char* kSnn = "Snn";      // overlap (int4STV)
 inline constexpr const char* kTnn = "Tnn";      // kinetic part of the Dirac operator (int4STV)
 inline constexpr const char* kHnn = "Hnn";      // T + nuclear attraction (int4STV)
-inline constexpr const char* kDnn = "Dnn";      // density C_o C_o^H (rel4_EHF)
-inline constexpr const char* kFnn = "Fnn";      // Fock matrix (rel4_EHF)
+inline constexpr const char* kDnn = hf::kDnn;      // density C_o C_o^H (rel4_EHF)
+inline constexpr const char* kFnn = hf::kFnn;      // Fock matrix (rel4_EHF)
 inline constexpr const char* kWnn = "Wnn";      // energy-weighted density (gradient only)
 inline constexpr const char* kQnn = "Qnn";      // shell-pair estimates, S(S+1)/2 doubles (int4VI)
-inline constexpr const char* kVnnnn = "Vnnnn";  // this process's spinor integral blocks (int4VI)
+inline constexpr const char* kVnnnn = hf::kVnnnn;  // this process's spinor integral blocks (int4VI)
 inline constexpr const char* kRnnnn = "Rnnnn";  // dense N^4 integrals (R4nnnnI, master, TEST_VNNNN)
 inline constexpr const char* kRmnn = "Rmnn";    // dense M N^2 three-index integrals (rel4_Vmnn1, master, TEST_VMNN)
 // Full arrays of the test bench (s4nCItest, one process): N x N, N^4 complex.
@@ -25,8 +26,8 @@ inline constexpr const char* kCiVnnnn = "ci_Vnnnn";
 inline constexpr const char* kSm = "sm";        // 4 M moment values of the fit functions (riVmm)
 inline constexpr const char* kVmm = "Vmm";      // 3 packed triangles of M: the inverse fit metric first
 inline constexpr const char* kPmm = "Pmm";      // packed M: the fitted MP2's fit-space term
-inline constexpr const char* kDm = "dm";        // M fit coefficients d = V^-1 v
-inline constexpr const char* kVm = "vm";        // M values of the fitted Coulomb vector v
+inline constexpr const char* kDm = hf::kFitDm;        // M fit coefficients d = V^-1 v
+inline constexpr const char* kVm = hf::kFitVm;        // M values of the fitted Coulomb vector v
 inline constexpr const char* kImnn = "Imnn";    // this process's three-index index record (int4riV)
 inline constexpr const char* kVmnn = "Vmnn";    // this process's three-index values (m|ba) (int4riV)
 inline constexpr const char* kImon = "Imon";    // index of the half-transformed integrals (rel4_RmnnCno)
@@ -56,6 +57,6 @@ inline constexpr const char* kZvoMp2 = "Zvo";   // right-hand side, then residua
 inline constexpr const char* kEv = "ev";        // V virtual orbital energies
 inline constexpr const char* kXnn = "Xnn";      // packed AO work density
 inline constexpr const char* kYnn = "Ynn";      // packed AO two-electron term of a work density
-inline constexpr const char* kRnnno = "Rnnno";  // first-quarter slices, then amplitude slices
+inline constexpr const char* kRnnno = hf::kRnnno;  // first-quarter slices, then amplitude slices
 
 }  // namespace qv::rel4

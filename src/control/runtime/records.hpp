@@ -86,4 +86,11 @@ inline constexpr int kReserved = 180;    // int32: 0
 inline constexpr int kWordBytes = 64;
 inline constexpr int kNameBytes = 128;
 
+// Names several stages share: each declared here once, the stages' own constants alias these.
+inline constexpr const char* kCa = "Ca";  // N x N orbital coefficients, master
+inline constexpr const char* kEnn = "Enn";  // 8: nuclear repulsion
+inline constexpr const char* kFa = "Fa";  // packed AO Fock matrix, master
+inline constexpr const char* kVNNNN = "VNNNN";  // stored AO integrals, per process
+inline constexpr const char* kEa = "ea";  // N orbital energies, master
+inline constexpr const char* kScfIter = "scf_iter";  // written in input_scf.cpp
 }  // namespace qv::rec

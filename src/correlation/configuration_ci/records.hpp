@@ -4,6 +4,7 @@
 // ("Rnnnm", "Rnnmm", "Rnmmm", "Rmmmm", sliced over the last active index);
 // the solvers' scratch "ci.X" and "ci.G" are the determinant CI's names.
 #pragma once
+#include "correlation/determinant_ci/records.hpp"
 
 namespace qv::rec::gci {
 
@@ -11,14 +12,14 @@ inline constexpr const char* kDnn = "ci.Dnn";  // packed N: the core density of 
 inline constexpr const char* kFnn = "ci.Fnn";  // packed N: G(Dc), then the core Fock operator H + G(Dc)
 inline constexpr const char* kFm = "ci.Fm";    // packed Nm: the active core Fock matrix
 inline constexpr const char* kRmm = "ci.Rmm";  // pairs of pairs over Nm: the active (ij|kl)
-inline constexpr const char* kE = "ci.E";      // nroots: root energies, E0 included
-inline constexpr const char* kT = "ci.T";      // nroots x NT: the CI vectors
+inline constexpr const char* kE = rec::ci::kCiE;      // nroots: root energies, E0 included
+inline constexpr const char* kT = rec::ci::kCiT;      // nroots x NT: the CI vectors
 inline constexpr const char* kKf = "ci.Kf";    // NTf x Wf ints: the f list
 inline constexpr const char* kKo = "ci.Ko";    // NTo x Wn ints: the o+f list
 inline constexpr const char* kKn = "ci.Kn";    // NT x Wn ints: the full list (record-store solver only)
 inline constexpr const char* kHI = "ci.HI";    // every process: its share of the stored matrix elements
 inline constexpr const char* kY = "ci.Y";      // solver scratch: H times the basis vectors
-inline constexpr const char* kA = "ci.A";      // solver scratch: the class-0 matrix, then the diagonal
+inline constexpr const char* kA = rec::ci::kCiA;      // solver scratch: the class-0 matrix, then the diagonal
 // Scratch of the contracted iteration (gci2_ECCI).
 inline constexpr const char* kH0 = "ci_H0";  // packed NT0: the class-0 matrix
 inline constexpr const char* kC0 = "ci_C0";  // NT0 x NT0: its eigenvectors, the references
@@ -31,8 +32,8 @@ inline constexpr const char* kG1 = "ci_G1";  // NT: H times that
 // Of the spin-orbital driver (EGSCI); its transformation quarters carry the "ci." prefix,
 // its core density is the singles-doubles "ci.D0nn".
 inline constexpr const char* kT0 = "ci.T0";      // nroots x NT0: the class-0 eigenvectors
-inline constexpr const char* kHs = "ci.H";       // packed over 2Nm spin orbitals: the one-electron operator
-inline constexpr const char* kRs = "ci.R";       // pairs of pairs over spin orbitals: (pq|rs)
+inline constexpr const char* kHs = rec::ci::kCiH;       // packed over 2Nm spin orbitals: the one-electron operator
+inline constexpr const char* kRs = rec::ci::kCiR;       // pairs of pairs over spin orbitals: (pq|rs)
 inline constexpr const char* kHm = "ci.Hm";      // packed Nm: the active core Fock matrix
 inline constexpr const char* kRm = "ci.Rm";      // pairs of pairs over Nm: the active (ij|kl)
 inline constexpr const char* kF0nn = "ci.F0nn";  // packed N: G(Dc), then the core Fock operator

@@ -8,6 +8,7 @@
 // blocks, first_quarter.hpp and second_quarter.hpp for the blocks.
 #pragma once
 #include <cstring>
+#include "scf/hartree_fock/records.hpp"
 
 namespace qv::conv_rec {
 
@@ -15,12 +16,12 @@ namespace qv::conv_rec {
 inline constexpr const char* kRnnna = "Rnnna";  // (nn|n o) slices of the alpha occupied orbitals (RnnnoI)
 inline constexpr const char* kRnnnb = "Rnnnb";  // the beta ones
 // Master-only, created by the driver in this order and freed in reverse.
-inline constexpr const char* kDa0 = "Da0";  // N(N+1)/2: alpha reference density C_o C_o^T (DMP2I)
-inline constexpr const char* kDb0 = "Db0";  // the beta one
-inline constexpr const char* kWa = "Wa";    // N(N+1)/2: starting energy-weighted matrix, orbital basis (DMP2I)
-inline constexpr const char* kWb = "Wb";
-inline constexpr const char* kYa = "Ya";  // N x N: Lagrangian Y(mu, p), column p for orbital p (E2cNNNoI)
-inline constexpr const char* kYb = "Yb";
+inline constexpr const char* kDa0 = hf::kGradDa0;  // N(N+1)/2: alpha reference density C_o C_o^T (DMP2I)
+inline constexpr const char* kDb0 = hf::kGradDb0;  // the beta one
+inline constexpr const char* kWa = hf::kWa;    // N(N+1)/2: starting energy-weighted matrix, orbital basis (DMP2I)
+inline constexpr const char* kWb = hf::kWb;
+inline constexpr const char* kYa = hf::kYa;  // N x N: Lagrangian Y(mu, p), column p for orbital p (E2cNNNoI)
+inline constexpr const char* kYb = hf::kYb;
 inline constexpr const char* kLzab = "lzab";  // N: shift derivatives of the restricted open-shell energy
 
 // Scratch of the restricted open-shell relaxed density (DMP2rI, master only),
@@ -52,11 +53,11 @@ inline constexpr const char* kRoZb = "tmp.Zb";
 // blocks of the correlation densities in basis functions; "Da0", "Db0",
 // "Ya", "Yb" above complete the set. "g_xc": the derivatives of the grid
 // term by the functional's parameters (EMP2DF_param).
-inline constexpr const char* kFa0 = "Fa0";
-inline constexpr const char* kFb0 = "Fb0";
-inline constexpr const char* kDa1 = "Da1";
-inline constexpr const char* kDb1 = "Db1";
-inline constexpr const char* kGxc = "g_xc";
+inline constexpr const char* kFa0 = hf::kFa0;
+inline constexpr const char* kFb0 = hf::kFb0;
+inline constexpr const char* kDa1 = hf::kGradDa1;
+inline constexpr const char* kDb1 = hf::kGradDb1;
+inline constexpr const char* kGxc = hf::kGxc;
 
 // Records of the CIS driver (ECISI, master only), created in this order
 // and freed in reverse: Ritz vectors, their products (then the response
@@ -168,8 +169,8 @@ inline constexpr const char* kAnonopp = "Anonopp";
 inline constexpr const char* kAnonoqq = "Anonoqq";
 inline constexpr const char* kAnonopq = "Anonopq";
 inline constexpr const char* kAnn = "Ann";
-inline constexpr const char* kDnn = "Dnn";
-inline constexpr const char* kFnn = "Fnn";
+inline constexpr const char* kDnn = hf::kDnn;
+inline constexpr const char* kFnn = hf::kFnn;
 
 // The optimised-virtual-space drivers (EOMP2, EOCID): the (nn|n v) slices
 // of the space v, their (mu b|la a) and (mu nu|b a) second quarters, the

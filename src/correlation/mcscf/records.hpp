@@ -18,15 +18,17 @@
 
 #include "correlation/casscf/records.hpp"
 #include "correlation/conventional/records.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "correlation/determinant_ci/records.hpp"
 
 namespace qv::mcscf_rec {
 
-inline constexpr const char* kCiT = "ci.T";
-inline constexpr const char* kCiE = "ci.E";
+inline constexpr const char* kCiT = rec::ci::kCiT;
+inline constexpr const char* kCiE = rec::ci::kCiE;
 inline constexpr const char* kCiDw = "ci.Dw";
 inline constexpr const char* kCiPw = "ci.Pw";
-inline constexpr const char* kCiH = "ci.H";
-inline constexpr const char* kCiR = "ci.R";
+inline constexpr const char* kCiH = rec::ci::kCiH;
+inline constexpr const char* kCiR = rec::ci::kCiR;
 inline constexpr const char* kCiDaw = "ci.Daw";
 inline constexpr const char* kCiDbw = "ci.Dbw";
 inline constexpr const char* kMcFo = "mc.Fo";
@@ -39,8 +41,8 @@ inline constexpr const char* kMcZ = "mc.Z";
 // (core-active, active pairs t > u only, core-virtual, active-virtual).
 inline constexpr const char* kMcXr = "mc.Xr";
 
-inline constexpr const char* kRnnno = "Rnnno";
-inline constexpr const char* kRnnoo = "Rnnoo";
+inline constexpr const char* kRnnno = hf::kRnnno;
+inline constexpr const char* kRnnoo = hf::kRnnoo;
 inline constexpr const char* kRnono = conv_rec::kRnono;
 inline constexpr const char* kRnooo = "Rnooo";
 inline constexpr const char* kRoooo = "Roooo";

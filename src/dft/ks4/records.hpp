@@ -11,6 +11,7 @@
 #include "molecule/molecule_basis/records.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
+#include "molecule/atomic/records.hpp"
 
 namespace qv::ks4 {
 
@@ -30,8 +31,8 @@ inline constexpr const char* kSoE = "test.e";
 // Read: the potential fit coefficients of the scalar SCF (nf), the
 // factorised fit metric (nf(nf+1)/2), the functional descriptor (480 bytes),
 // the molecule and both bases.
-inline constexpr const char* kFitFa = "fa";
-inline constexpr const char* kInvA = "invA";
+inline constexpr const char* kFitFa = hf::kFitFa;
+inline constexpr const char* kInvA = hf::kInvA;
 inline constexpr const char* kFunctional = kFunctionalRecord;
 inline constexpr const char* kMolecule = rec::kMolecule;
 inline constexpr const char* kBasis = basis_rec::kBasis;
@@ -46,17 +47,17 @@ inline constexpr const char* kGridW = rec::kGridW;
 // fitted densities "da", "db", "d" (nf), "EJ", "Ex", "Ec", the potential
 // fits "fa", "fb" (nf), the two-electron blocks "Fa", "Fb" (LL, SS packed)
 // and the build count "NevalF" (int32).
-inline constexpr const char* kEnn = "Enn";
+inline constexpr const char* kEnn = rec::kEnn;
 inline constexpr const char* kS = hf::kS;
-inline constexpr const char* kH0 = "H0";
+inline constexpr const char* kH0 = hf::kH0;
 inline constexpr const char* kDa = hf::kDa;
 inline constexpr const char* kDb = hf::kDb;
 inline constexpr const char* kAtomicD = rec::kAtomicD;
 inline constexpr const char* kGridFine = rec::kGridFine;
-inline constexpr const char* kFitDa = "da";
-inline constexpr const char* kFitDb = "db";
-inline constexpr const char* kFitD = "d";
-inline constexpr const char* kFitFb = "fb";
+inline constexpr const char* kFitDa = atomic_rec::kDa;
+inline constexpr const char* kFitDb = atomic_rec::kDb;
+inline constexpr const char* kFitD = hf::kFitD;
+inline constexpr const char* kFitFb = hf::kFitFb;
 inline constexpr const char* kEJ = hf::kEJ;
 inline constexpr const char* kEx = hf::kEx;
 inline constexpr const char* kEc = hf::kEc;
@@ -73,12 +74,12 @@ inline constexpr const char* kCa = hf::kCa;
 inline constexpr const char* kCb = hf::kCb;
 inline constexpr const char* kEa = hf::kEa;
 inline constexpr const char* kEb = hf::kEb;
-inline constexpr const char* kQ1 = "Q1";
+inline constexpr const char* kQ1 = hf::kQ1;
 inline constexpr const char* kET = hf::kET;
 inline constexpr const char* kEv = hf::kEv;
 inline constexpr const char* kEscf = hf::kEscf;
 inline constexpr const char* kEnergy = rec::kEnergy;
-inline constexpr const char* kScfIter = "scf_iter";
+inline constexpr const char* kScfIter = rec::kScfIter;
 inline constexpr const char* kScfGmax = hf::kScfGmax;
 inline constexpr const char* kGridAdapt = rec::kGridAdapt;
 inline constexpr const char* kDensity = hf::kD;

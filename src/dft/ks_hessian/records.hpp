@@ -3,12 +3,13 @@
 // z); L the length of one response vector: no nv of the closed shell, or
 // na nva + nb nvb (alpha block first), element (a, i) of a block at i nv + a.
 #pragma once
+#include "scf/kernels/records.hpp"
 
 namespace qv::ksh {
 
 // P L each: right-hand sides and solutions of the coupled-perturbed
 // equations (written by DFExy1 and DFX1SCF, read by DFExy2).
-inline constexpr const char* kY = "Y";
+inline constexpr const char* kY = hf::kY;
 inline constexpr const char* kX = "X";
 // Nfit (P) each: the explicit first-order fit coefficients of the spin
 // densities and of the potential vectors, per nuclear coordinate (ExyDFa).

@@ -3,6 +3,8 @@
 // shell singlet model, in the order core-virtual, core-open, open-virtual,
 // open-open.
 #pragma once
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv::kso {
 
@@ -12,7 +14,7 @@ namespace qv::kso {
 inline constexpr const char* kOsGradient = "scf.G";
 inline constexpr const char* kOsStep = "scf.X";
 inline constexpr const char* kOsHistory = "scf.Z";
-inline constexpr const char* kH0 = "H0";  // packed core Hamiltonian of the model
+inline constexpr const char* kH0 = hf::kH0;  // packed core Hamiltonian of the model
 
 // The fractional-occupation SCF: occupations per spin (n, also written by the
 // input), the number of occupied orbitals (int32), the total fit vector (m),
@@ -20,7 +22,7 @@ inline constexpr const char* kH0 = "H0";  // packed core Hamiltonian of the mode
 // matrix and its change in them (packed), the DIIS history (5 packed each).
 inline constexpr const char* kOa = "oa";
 inline constexpr const char* kNo = "No";
-inline constexpr const char* kFitD = "d";
+inline constexpr const char* kFitD = hf::kFitD;
 inline constexpr const char* kC0 = "C0";
 inline constexpr const char* kScfF = "scf_F";
 inline constexpr const char* kScfG = "scf_G";

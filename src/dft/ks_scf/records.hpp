@@ -4,6 +4,8 @@
 
 #include "molecule/molecule_basis/records.hpp"
 #include "scf/kernels/records.hpp"
+#include "dft/grids/records.hpp"
+#include "molecule/atomic/records.hpp"
 
 namespace qv::ks {
 
@@ -12,13 +14,13 @@ inline constexpr const char* kEcp = basis_rec::kECP;          // core potentials
 inline constexpr const char* kFitBasis = basis_rec::kBasis2;  // fit basis
 // Fit vectors of the fitted-density models (m each): density coefficients,
 // potential vectors, the atomic reference density.
-inline constexpr const char* kFitDa = "da";
-inline constexpr const char* kFitDb = "db";
-inline constexpr const char* kFitFa = "fa";
-inline constexpr const char* kFitFb = "fb";
-inline constexpr const char* kAtomicD = "atomic_d";
-inline constexpr const char* kFitD = "d";        // total fitted density (closed shell: da)
-inline constexpr const char* kInvA = "invA";     // factorised fit metric, packed
+inline constexpr const char* kFitDa = atomic_rec::kDa;
+inline constexpr const char* kFitDb = atomic_rec::kDb;
+inline constexpr const char* kFitFa = hf::kFitFa;
+inline constexpr const char* kFitFb = hf::kFitFb;
+inline constexpr const char* kAtomicD = rec::kAtomicD;
+inline constexpr const char* kFitD = hf::kFitD;        // total fitted density (closed shell: da)
+inline constexpr const char* kInvA = hf::kInvA;     // factorised fit metric, packed
 // Energy components of the last SCF (8 each, hartree).
 inline constexpr const char* kESCF = hf::kEscf;
 inline constexpr const char* kET = hf::kET;  // kinetic

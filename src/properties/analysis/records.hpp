@@ -8,6 +8,7 @@
 #include "molecule/molecule_basis/records.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
+#include "molecule/atomic/records.hpp"
 
 namespace qv::props {
 
@@ -34,11 +35,11 @@ inline constexpr const char* kEv = hf::kEv;
 inline constexpr const char* kEJ = hf::kEJ;
 inline constexpr const char* kEx = hf::kEx;
 inline constexpr const char* kEc = hf::kEc;
-inline constexpr const char* kQ1 = "Q1";  // 8: small-component charge of a four-component run
+inline constexpr const char* kQ1 = hf::kQ1;  // 8: small-component charge of a four-component run
 
 // Fitted-density records of the DFT road (Plot).
-inline constexpr const char* kFitDa = "da";  // nf: alpha fit coefficients
-inline constexpr const char* kFitDb = "db";
+inline constexpr const char* kFitDa = atomic_rec::kDa;  // nf: alpha fit coefficients
+inline constexpr const char* kFitDb = atomic_rec::kDb;
 inline constexpr const char* kNfit = basis_rec::kNfit;  // 4: fit functions of the last fit
 
 // Scratch of the printers.
@@ -56,7 +57,7 @@ inline constexpr const char* kOnA = "on_a";
 inline constexpr const char* kOnB = "on_b";
 inline constexpr const char* kCo = hf::kCo;  // natural orbitals of a correlated density (its writer)
 inline constexpr const char* kOn = hf::kOn;
-inline constexpr const char* kLocCna = "loc_Cna";     // localised occupied orbitals
+inline constexpr const char* kLocCna = hf::kLocCna;     // localised occupied orbitals
 inline constexpr const char* kLocCnb = "loc_Cnb";
 inline constexpr const char* kAtomOfFunction = basis_rec::kAtomFunctions;  // atom of each basis function (Spop)
 inline constexpr const char* kNbfCounts = "nbf";      // names of the printed basis-count groups
@@ -108,7 +109,7 @@ inline constexpr const char* kRadial = "Radial";  // 32 per atom (grid headers),
 inline constexpr const char* kNa = hf::kNa;       // int32 pair: alpha electrons, those of the first fragment
 
 // Grid accuracy test (TEST_GRID2): integrals on the grid against exact ones.
-inline constexpr const char* kGridVnnnn = "Vnnnn";
+inline constexpr const char* kGridVnnnn = hf::kVnnnn;
 inline constexpr const char* kGridVtmp = "V_tmp";
 inline constexpr const char* kGridQtmp = "Q_tmp";
 

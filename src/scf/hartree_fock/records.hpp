@@ -79,10 +79,31 @@ inline constexpr const char* kVAlg = "v_alg";  // written in input_scf.cpp; read
 inline constexpr const char* kVTyp = "v_typ";  // written in input_scf.cpp; read in scf_controls.cpp
 inline constexpr const char* kX1a = "X1a";  // named in hf_energy.cpp
 inline constexpr const char* kX1b = "X1b";  // named in hf_energy.cpp
-inline constexpr const char* kY = "Y";  // named in hf_energy.cpp
 inline constexpr const char* kEspQ = "esp_q";  // written in input_groups.cpp; named in hf_energy.cpp
 // written in input_groups.cpp; named in hf_energy.cpp, scf_analysis.cpp
 inline constexpr const char* kEspRwg = "esp_rwg";
 inline constexpr const char* kEspV = "esp_v";  // written in input_groups.cpp; named in hf_energy.cpp, scf_analysis.cpp
 
+// Names several stages share: each declared here once, the stages' own constants alias these.
+inline constexpr const char* kGradDa0 = "Da0";  // N(N+1)/2: alpha reference density; "Db0" the beta one (gradient densities)
+inline constexpr const char* kGradDa1 = "Da1";
+inline constexpr const char* kGradDb0 = "Db0";
+inline constexpr const char* kGradDb1 = "Db1";
+inline constexpr const char* kDnn = "Dnn";  // a density of basis functions (packed or square, by its writer)
+inline constexpr const char* kFa0 = "Fa0";
+inline constexpr const char* kFb0 = "Fb0";
+inline constexpr const char* kFnn = "Fnn";  // a Fock-type matrix of basis functions (by its writer)
+inline constexpr const char* kH0 = "H0";  // packed core Hamiltonian of the model
+inline constexpr const char* kQ1 = "Q1";  // 8: small-component charge of a four-component run
+inline constexpr const char* kRnnno = "Rnnno";  // (nn|n o) slices of a transformation
+inline constexpr const char* kRnnoo = "Rnnoo";
+inline constexpr const char* kVnnnn = "Vnnnn";  // this process's integral blocks (int4VI) or grid blocks
+inline constexpr const char* kWa = "Wa";  // N(N+1)/2: energy-weighted matrix; "Wb" the beta one
+inline constexpr const char* kWb = "Wb";
+inline constexpr const char* kYa = "Ya";  // N x N: Lagrangian Y(mu, p); "Yb" the beta one
+inline constexpr const char* kYb = "Yb";
+inline constexpr const char* kFitDm = "dm";  // M fit coefficients of a density
+inline constexpr const char* kGxc = "g_xc";
+inline constexpr const char* kLocCna = "loc_Cna";  // localised occupied orbitals
+inline constexpr const char* kFitVm = "vm";  // M values of a fitted Coulomb vector
 }  // namespace qv::hf

@@ -4,6 +4,7 @@
 // (M) marks records written on the master only.
 #pragma once
 #include <cstdint>
+#include "control/runtime/records.hpp"
 
 namespace qv::hf {
 
@@ -19,7 +20,7 @@ inline constexpr const char* kS12 = "S12";    // 2 npack: S^(1/2), then S^(-1/2)
 // Four-index integrals (intVI): the shell-pair estimates (M) and each
 // process's integral blocks.
 inline constexpr const char* kEstimates = "QNN";   // nsh(nsh+1)/2 doubles
-inline constexpr const char* kIntegrals = "VNNNN";
+inline constexpr const char* kIntegrals = rec::kVNNNN;
 inline constexpr const char* kMagneticIntegrals = "VhNNNN";  // magnetic-field derivative integrals (stored runs with the NMR request)
 inline constexpr const char* kResponseY = "mag.Y";  // 3 no (n - no): orbital response to the field (open_ and close_magnetic_response)
 
@@ -31,15 +32,15 @@ inline constexpr const char* kResponseY = "mag.Y";  // 3 no (n - no): orbital re
 inline constexpr const char* kScfConverged = "scf_conv";
 
 // Orbitals, densities and Fock matrices.
-inline constexpr const char* kCa = "Ca";      // n x n (guess, solvers, sortCnc)
+inline constexpr const char* kCa = rec::kCa;      // n x n (guess, solvers, sortCnc)
 inline constexpr const char* kCb = "Cb";      // n x n; not kept in restricted runs
-inline constexpr const char* kEa = "ea";      // n orbital energies
+inline constexpr const char* kEa = rec::kEa;      // n orbital energies
 inline constexpr const char* kEb = "eb";
 inline constexpr const char* kDa = "Da";      // npack: sum over occupied alpha C C^T
 inline constexpr const char* kDb = "Db";
 inline constexpr const char* kD = "D";        // npack: Da + Db
 inline constexpr const char* kW = "W";        // npack: energy-weighted density (scfWnn)
-inline constexpr const char* kFa = "Fa";      // npack: Fock matrices
+inline constexpr const char* kFa = rec::kFa;      // npack: Fock matrices
 inline constexpr const char* kFb = "Fb";
 inline constexpr const char* kFJ = "FJ";      // npack: Coulomb, then H + J after scfEnn
 inline constexpr const char* kCcore = "C_core";  // n x K core functions of the atoms (basCnc, M)
@@ -114,4 +115,10 @@ inline constexpr const char* kKrr = "Krr";  // written in fitted_energy.cpp, hf_
 // written in input_scf.cpp; read in fragment_guess.cpp, orbital_guess.cpp, path_points.cpp
 inline constexpr const char* kClosed = "closed";
 
+// Names several stages share: each declared here once, the stages' own constants alias these.
+inline constexpr const char* kY = "Y";  // a work matrix of the SCF and of the Kohn-Sham Hessian
+inline constexpr const char* kFitD = "d";  // total fitted density (closed shell: da)
+inline constexpr const char* kFitFa = "fa";  // nf: potential fit coefficients; "fb" the beta ones
+inline constexpr const char* kFitFb = "fb";
+inline constexpr const char* kInvA = "invA";  // factorised fit metric, packed
 }  // namespace qv::hf

@@ -19,6 +19,8 @@
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/ri/records.hpp"  // the relaxed MP2 work records are scf/ri's
+#include "dft/grids/records.hpp"
+#include "molecule/atomic/records.hpp"
 
 namespace qv::pair_fit {
 
@@ -36,9 +38,9 @@ inline constexpr const char* kDensA = "Pmaa";    // dE/d(m|j i) of the pair-fitt
 inline constexpr const char* kDensB = "Pmbb";
 inline constexpr const char* kExactDensA = "Dmaa";  // dE/d(m|j i) of the exact side (robust form)
 inline constexpr const char* kExactDensB = "Dmbb";
-inline constexpr const char* kFitDensity = "dm";    // M (master): fitted density d = C^T D
-inline constexpr const char* kFitPotential = "vm";  // M (master): V d, or w - V d (robust form)
-inline constexpr const char* kCoulombWork = "Fnn";  // N(N+1)/2 (master): C (w - V d) (robust form)
+inline constexpr const char* kFitDensity = hf::kFitDm;    // M (master): fitted density d = C^T D
+inline constexpr const char* kFitPotential = hf::kFitVm;  // M (master): V d, or w - V d (robust form)
+inline constexpr const char* kCoulombWork = hf::kFnn;  // N(N+1)/2 (master): C (w - V d) (robust form)
 // N(N+1)/2 (master): the densities and Fock matrices of the robust estimate
 // at the end of a plain pair-fit SCF, created and freed inside it.
 inline constexpr const char* kRobustDa = "Dnna";
@@ -99,7 +101,7 @@ inline constexpr const char* kFna = "Fna";
 inline constexpr const char* kFnb = "Fnb";
 inline constexpr const char* kQna = "Qna";
 inline constexpr const char* kQnb = "Qnb";
-inline constexpr const char* kFitDensity = "d";
+inline constexpr const char* kFitDensity = hf::kFitD;
 inline constexpr const char* kLocEaa = "loc_Eaa";
 inline constexpr const char* kLocEbb = "loc_Ebb";
 inline constexpr const char* kRobustJ = pair_fit::kCoulombWork;
@@ -131,14 +133,14 @@ namespace qv::local_rec {
 // nv), the virtual domains (count[no], rows of nv). Per process: the
 // chain to the local virtuals, the pair index and the pair blocks of the
 // integrals, amplitudes, residual, direction and Hessian times direction.
-inline constexpr const char* kLocCna = "loc_Cna";
+inline constexpr const char* kLocCna = hf::kLocCna;
 inline constexpr const char* kLocFvv = "loc_Fvv";
 inline constexpr const char* kLocFoo = "loc_Foo";
 inline constexpr const char* kLocRvo = "loc_Rvo";
 inline constexpr const char* kLocKvo = "loc_Kvo";
 inline constexpr Chain kMp2Chain = {"Iman", "Rman", "Imna", "Rmna", "IMNa", "RMNa", "Imva", "Rmva", nullptr};
 inline constexpr const char* kPairIndex = "Innoo";
-inline constexpr const char* kPairK = "Rnnoo";
+inline constexpr const char* kPairK = hf::kRnnoo;
 inline constexpr const char* kPairT = "Tnnoo";
 inline constexpr const char* kPairG = "Gnnoo";
 inline constexpr const char* kPairX = "Xnnoo";
@@ -192,7 +194,7 @@ inline constexpr const char* kScfH = "scfH";
 // nuclear attraction (M, LEDFT), the base one-electron matrix (packed) and
 // the total fitted density of the gradient (M).
 inline constexpr const char* kVmq = "vmq";
-inline constexpr const char* kH0 = "H0";
+inline constexpr const char* kH0 = hf::kH0;
 inline constexpr const char* kFitTotal = local_rec::kFitDensity;
 // The robust estimate at the end of the SCF (master, M each, created and
 // freed there): w = (m|D) over the stored three-index integrals, and V d.
@@ -200,13 +202,13 @@ inline constexpr const char* kRobustW = "w_robust";
 inline constexpr const char* kRobustVd = "Vd_robust";
 // Fitted densities and potential vectors of the grid terms (M each) and the
 // atomic reference density, written by the set-up of the Kohn-Sham words.
-inline constexpr const char* kFitDa = "da";
-inline constexpr const char* kFitDb = "db";
-inline constexpr const char* kFitFa = "fa";
-inline constexpr const char* kFitFb = "fb";
-inline constexpr const char* kAtomicD = "atomic_d";
+inline constexpr const char* kFitDa = atomic_rec::kDa;
+inline constexpr const char* kFitDb = atomic_rec::kDb;
+inline constexpr const char* kFitFa = hf::kFitFa;
+inline constexpr const char* kFitFb = hf::kFitFb;
+inline constexpr const char* kAtomicD = rec::kAtomicD;
 // The molecular grid and its weights (written by the grid set-up).
-inline constexpr const char* kGrid = "Grid";
-inline constexpr const char* kGridW = "grid_W";
+inline constexpr const char* kGrid = rec::kGridRecord;
+inline constexpr const char* kGridW = rec::kGridW;
 
 }  // namespace qv::local_dft

@@ -128,20 +128,20 @@ namespace qv::fit {
 // densities (packed, orbital basis), the right-hand side, and the parameter
 // derivatives of the _PARAM word. Per process: the half transforms and the
 // (m|ai) blocks with their amplitude intermediates and back transforms.
-inline constexpr const char* kDftDa0 = "Da0";
-inline constexpr const char* kDftDb0 = "Db0";
-inline constexpr const char* kDftFa0 = "Fa0";
-inline constexpr const char* kDftFb0 = "Fb0";
-inline constexpr const char* kDftDa1 = "Da1";
-inline constexpr const char* kDftDb1 = "Db1";
+inline constexpr const char* kDftDa0 = hf::kGradDa0;
+inline constexpr const char* kDftDb0 = hf::kGradDb0;
+inline constexpr const char* kDftFa0 = hf::kFa0;
+inline constexpr const char* kDftFb0 = hf::kFb0;
+inline constexpr const char* kDftDa1 = hf::kGradDa1;
+inline constexpr const char* kDftDb1 = hf::kGradDb1;
 inline constexpr const char* kDftPa = "ri.pa";
 inline constexpr const char* kDftPb = "ri.pb";
-inline constexpr const char* kDftYa = "Ya";
-inline constexpr const char* kDftYb = "Yb";
-inline constexpr const char* kDftWa = "Wa";
-inline constexpr const char* kDftWb = "Wb";
+inline constexpr const char* kDftYa = hf::kYa;
+inline constexpr const char* kDftYb = hf::kYb;
+inline constexpr const char* kDftWa = hf::kWa;
+inline constexpr const char* kDftWb = hf::kWb;
 inline constexpr const char* kDftZ = "Z";
-inline constexpr const char* kDftGxc = "g_xc";
+inline constexpr const char* kDftGxc = hf::kGxc;
 inline constexpr const char* kDftRmna = "ri.Rmna";
 inline constexpr const char* kDftRmnb = "ri.Rmnb";
 inline constexpr const char* kDftRmva = "ri.Rmva";

@@ -4,14 +4,15 @@
 // rsd_Rnnnn (and its two-space and fitted forms), read by the kernels and
 // methods of the folders above. Naming and layouts: records.hpp.
 #pragma once
+#include "control/runtime/records.hpp"
 
 namespace qv::sd_rec {
 
 // Inputs the drivers pass (written by the SCF and the integral step).
-inline constexpr const char* kVNNNN = "VNNNN";  // stored AO integrals, per process
-inline constexpr const char* kFa = "Fa";        // packed AO Fock matrix, master
-inline constexpr const char* kCa = "Ca";        // N x N orbital coefficients, master
-inline constexpr const char* kEa = "ea";        // N orbital energies, master
+inline constexpr const char* kVNNNN = rec::kVNNNN;  // stored AO integrals, per process
+inline constexpr const char* kFa = rec::kFa;        // packed AO Fock matrix, master
+inline constexpr const char* kCa = rec::kCa;        // N x N orbital coefficients, master
+inline constexpr const char* kEa = rec::kEa;        // N orbital energies, master
 
 // Fock and orbital-energy blocks (master, first index fastest).
 inline constexpr const char* kFnc = "ci.Fnc";  // N x Nc
