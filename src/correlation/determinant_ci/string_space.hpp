@@ -11,6 +11,19 @@ void binom(int32_t* table, int ncols, int nrows);
 // C(m, k): 0 for k < 0 and for 0 <= m < k.
 int32_t ncomb(int m, int k);
 
+// C(m, k) in 64 bits for 0 <= m, k <= 64 (0 for k > m), built at compile time:
+// the ranks of strings of up to 64 orbitals (C(64, 32) < 2^63).
+struct Binomials64 {
+  int64_t c[65][65] = {};
+  constexpr Binomials64() {
+    for (int m = 0; m <= 64; ++m) {
+      c[m][0] = 1;
+      for (int k = 1; k <= m; ++k) c[m][k] = c[m - 1][k - 1] + (k <= m - 1 ? c[m - 1][k] : 0);
+    }
+  }
+};
+inline constexpr Binomials64 kBinomials64{};
+
 // Counts and offsets of the CI vector of the space (Na, Nb, n, K). NTa[k] and
 // NTb[k] read 0 at k = -2, -1, K+1, K+2, so a neighbour block is tested by the
 // product of its two counts. Block (ia, ib) lies at blockOffset[ia + (K+1) ib];

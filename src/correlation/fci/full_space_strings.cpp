@@ -11,27 +11,10 @@
 
 namespace qv::fci {
 
-namespace {
-
-// Binomials C(m, k) for m, k < 64 (the ranks of strings of n <= 62
-// orbitals), as ncomb gives them; zero for k > m.
-struct Binomials {
-  int64_t c[64][64] = {};
-  constexpr Binomials() {
-    for (int m = 0; m < 64; ++m) {
-      c[m][0] = 1;
-      for (int k = 1; k <= m; ++k) c[m][k] = c[m - 1][k - 1] + (k <= m - 1 ? c[m - 1][k] : 0);
-    }
-  }
-};
-constexpr Binomials kBinomials;
-
-}  // namespace
-
 int64_t string_rank(uint64_t mask) {
   int64_t r = 0;
   int j = 0;
-  for (uint64_t m = mask; m; m &= m - 1) r += kBinomials.c[__builtin_ctzll(m)][++j];
+  for (uint64_t m = mask; m; m &= m - 1) r += kBinomials64.c[__builtin_ctzll(m)][++j];
   return r;
 }
 

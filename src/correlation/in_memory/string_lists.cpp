@@ -5,9 +5,8 @@
 // Test: tests/correlation/in_memory/general_level_blocks_test.cpp.
 #include "correlation/in_memory/string_lists.hpp"
 
-#include <cstring>
-
 #include "control/runtime/arena.hpp"
+#include "correlation/determinant_ci/string_space.hpp"
 
 namespace qv {
 
@@ -15,22 +14,6 @@ namespace {
 
 constexpr int kMaxOrbitals = kMaxStringOrbitals;
 constexpr int kMaxLength = kMaxOrbitals;
-
-struct BinomialTable {
-  int64_t c[kMaxOrbitals + 1][kMaxOrbitals + 2];
-  BinomialTable() {
-    std::memset(c, 0, sizeof c);
-    for (int x = 0; x <= kMaxOrbitals; ++x) {
-      c[x][0] = 1;
-      for (int r = 1; r <= x; ++r) c[x][r] = c[x - 1][r - 1] + (r <= x - 1 ? c[x - 1][r] : 0);
-    }
-  }
-};
-
-const BinomialTable& table() {
-  static const BinomialTable t;
-  return t;
-}
 
 bool next_string(int* s, int m, int N) {
   for (int r = 0; r < m; ++r) {
@@ -123,7 +106,7 @@ void changes_of(const int* s, int m, int N, int nout, int nin, F f) {
 
 int64_t so_binomial(int x, int r) {
   if (r < 0 || x < r || x > kMaxOrbitals) return 0;
-  return table().c[x][r];
+  return kBinomials64.c[x][r];
 }
 
 StringChanges so_changes(int N, int m, int nout, int nin) {
