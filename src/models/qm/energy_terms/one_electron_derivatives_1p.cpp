@@ -9,7 +9,6 @@
 // (against differences of sum H D).
 #include "models/qm/energy_terms/one_electron_derivatives_1p.hpp"
 
-#include <functional>
 #include <vector>
 
 #include "models/qm/blocks/atom_counts.hpp"
@@ -26,12 +25,15 @@ namespace {
 
 using namespace qmp;
 
+// One block of the terms; the visitors are templates, so that the calls of
+// the innermost loops are direct.
+template <class Eval>
 struct Call {
   int centres;  // 2: atoms A, B; 3: A, B and K
   int A, B, K;
   int a0, na, b0, nb;  // block element (p, q): functions a0 + p (fastest) and b0 + q
   double w;
-  std::function<void(double*, int)> eval;  // derivative blocks of order 1 or 2
+  Eval eval;  // eval(out, order): derivative blocks of order 1 or 2
 };
 
 struct Mol {
@@ -63,39 +65,39 @@ struct Mol {
   int n1(int a) const { return off[n + a + 1] - off[n + a]; }
 };
 
-using Visit = std::function<void(const Call&)>;
-
+template <class Visit>
 void calls_F0(const Mol& m, const Visit& v) {
   for (int a = 1; a < m.n; ++a)
     for (int c = 0; c < a; ++c) {
       const int A = m.first(a, c), B = A == a ? c : a;
-      v({2, A, B, -1, m.s0(A), m.n0(A), m.s0(B), m.n0(B), 2.0, [&m, a, c, A, B](double* o, int order) {
+      v(Call{2, A, B, -1, m.s0(A), m.n0(A), m.s0(B), m.n0(B), 2.0, [&m, a, c, A, B](double* o, int order) {
            qm_Hij(o, m.x(A), m.x(B), m.list(kind::fdb, m.S(a, c)), m.per_type(kind::afdb, A),
                   m.per_type(kind::afdb, B), m.r0(A) + m.r0(B), nullptr, m.L(A, 0), m.L(B, 0), 1, 1, order);
          }});
     }
 }
 
+template <class Visit>
 void calls_H0(const Mol& m, const Visit& v) {
   const int fkind = geti(m.b, kFKind), ukind = geti(m.b, kUKind);
   for (int a = 1; a < m.n; ++a)
     for (int c = 0; c < a; ++c) {
       const int A = m.first(a, c), B = A == a ? c : a;
-      v({2, A, B, -1, m.s0(A), m.n0(A), m.s0(B), m.n0(B), 2.0, [&m, a, c, A, B](double* o, int order) {
+      v(Call{2, A, B, -1, m.s0(A), m.n0(A), m.s0(B), m.n0(B), 2.0, [&m, a, c, A, B](double* o, int order) {
            qm_Hij(o, m.x(A), m.x(B), m.list(kind::fb, m.S(a, c)), m.per_type(kind::afb, A), m.per_type(kind::afb, B),
                   m.r0(A) + m.r0(B), nullptr, m.L(A, 0), m.L(B, 0), 1, 1, order);
          }});
       for (int k = 0; k < m.n; ++k) {
         if (k == a || k == c || fkind == 0) continue;
         if (fkind == 3) {
-          v({3, A, B, k, m.s0(A), m.n0(A), m.s0(B), m.n0(B), 2.0, [&m, a, c, A, B, k](double* o, int order) {
+          v(Call{3, A, B, k, m.s0(A), m.n0(A), m.s0(B), m.n0(B), 2.0, [&m, a, c, A, B, k](double* o, int order) {
                qm_Hijk(o, m.x(A), m.x(B), m.x(k), m.list(kind::fc, m.X(a, c, k)), m.L(A, 0), m.L(B, 0), 1, order);
              }});
           continue;
         }
         const double rk_c = m.r0(k) + m.r0(c), rk_a = m.r0(k) + m.r0(a);
         auto product = [&, a, c, k, rk_c, rk_a](int lc, int la, double w) {
-          v({3, c, a, k, m.s0(c), m.n0(c), m.s0(a), m.n0(a), w, [&m, a, c, k, lc, la, rk_c, rk_a](double* o, int order) {
+          v(Call{3, c, a, k, m.s0(c), m.n0(c), m.s0(a), m.n0(a), w, [&m, a, c, k, lc, la, rk_c, rk_a](double* o, int order) {
                qm_SikSjkHk(o, m.x(c), m.x(a), m.x(k), m.list(lc, m.O(k, c)), m.list(la, m.O(k, a)), rk_c, rk_a,
                            m.per_type(kind::cf, k), m.per_type(kind::afo, c), m.per_type(kind::afo, a),
                            m.per_type(kind::aof, k), m.L(c, 0), m.L(a, 0), m.L(k, 2), 1, 1, order);
@@ -104,7 +106,7 @@ void calls_H0(const Mol& m, const Visit& v) {
         if (fkind == 1) {
           product(kind::fo, kind::fo, 2.0);
         } else if (fkind == 5) {
-          v({3, c, a, k, m.s0(c), m.n0(c), m.s0(a), m.n0(a), 2.0, [&m, a, c, k, rk_c, rk_a](double* o, int order) {
+          v(Call{3, c, a, k, m.s0(c), m.n0(c), m.s0(a), m.n0(a), 2.0, [&m, a, c, k, rk_c, rk_a](double* o, int order) {
                qm_SikSjkHkBij(o, m.x(c), m.x(a), m.x(k), m.list(kind::fo, m.O(k, c)), m.list(kind::fo, m.O(k, a)),
                               rk_c, rk_a, m.r0(a) + m.r0(c), m.per_type(kind::cf, k), m.per_type(kind::afo, c),
                               m.per_type(kind::afo, a), m.per_type(kind::aof, k), m.per_type(kind::aff, c),
@@ -120,7 +122,7 @@ void calls_H0(const Mol& m, const Visit& v) {
     const int L0 = m.L(a, 0);
     for (int c = 0; c < m.n; ++c) {
       if (c == a) continue;
-      v({2, a, c, -1, m.s0(a), m.n0(a), m.s0(a), m.n0(a), 1.0, [&m, a, c, L0](double* o, int order) {
+      v(Call{2, a, c, -1, m.s0(a), m.n0(a), m.s0(a), m.n0(a), 1.0, [&m, a, c, L0](double* o, int order) {
            qm_Hij(o, m.x(a), m.x(c), m.list(kind::ub, m.O(c, a)), m.per_type(kind::aub, a), m.per_type(kind::aub, a),
                   m.r0(c) + m.r0(a), m.pair_of(kind::bub, c), L0, L0, 0, 1, order);
          }});
@@ -131,17 +133,17 @@ void calls_H0(const Mol& m, const Visit& v) {
         if (b == a || c == a) continue;
         const int A = m.Z[b] < m.Z[c] ? b : c, B = A == b ? c : b;
         if (ukind == 3) {
-          v({3, A, B, a, m.s0(a), m.n0(a), m.s0(a), m.n0(a), 1.0, [&m, a, b, c, A, B, L0](double* o, int order) {
+          v(Call{3, A, B, a, m.s0(a), m.n0(a), m.s0(a), m.n0(a), 1.0, [&m, a, b, c, A, B, L0](double* o, int order) {
                qm_Hijk(o, m.x(A), m.x(B), m.x(a), m.list(kind::uc, m.X(b, c, a)), L0, L0, 0, order);
              }});
         } else if (ukind == 2) {
-          v({3, A, B, a, m.s0(a), m.n0(a), m.s0(a), m.n0(a), 1.0, [&m, a, b, c, A, B, L0](double* o, int order) {
+          v(Call{3, A, B, a, m.s0(a), m.n0(a), m.s0(a), m.n0(a), 1.0, [&m, a, b, c, A, B, L0](double* o, int order) {
                qm_SkiSkjHij(o, m.x(A), m.x(B), m.x(a), m.list(kind::us, m.O(A, a)), m.list(kind::us, m.O(B, a)),
                             m.r0(A) + m.r0(B), m.r0(A) + m.r0(a), m.r0(B) + m.r0(a), m.list(kind::so, m.S(b, c)),
                             m.L(A, 2), m.L(B, 2), L0, order);
              }});
         } else {
-          v({3, b, c, a, m.s0(a), m.n0(a), m.s0(a), m.n0(a), 1.0, [&m, a, b, c, L0](double* o, int order) {
+          v(Call{3, b, c, a, m.s0(a), m.n0(a), m.s0(a), m.n0(a), 1.0, [&m, a, b, c, L0](double* o, int order) {
                qm_SikSjkHk(o, m.x(b), m.x(c), m.x(a), m.list(kind::uo, m.O(b, a)), m.list(kind::uo, m.O(c, a)), 0, 0,
                            m.per_type(kind::cu, a), nullptr, nullptr, nullptr, L0, L0, m.L(a, 2), -1, -1, order);
              }});
@@ -151,11 +153,12 @@ void calls_H0(const Mol& m, const Visit& v) {
 }
 
 // Term 1: rows set 1 (the block's fastest index), columns set 0.
+template <class Visit>
 void calls_H1(const Mol& m, const Visit& v, int layout) {
   for (int a = 0; a < m.n; ++a)
     for (int c = 0; c < m.n; ++c) {
       if (c == a) continue;
-      v({2, a, c, -1, m.s1(a), m.n1(a), m.s0(a), m.n0(a), 2.0, [&m, a, c](double* o, int order) {
+      v(Call{2, a, c, -1, m.s1(a), m.n1(a), m.s0(a), m.n0(a), 2.0, [&m, a, c](double* o, int order) {
            qm_Hij(o, m.x(a), m.x(c), m.list(kind::u1b, m.O(c, a)), m.per_type(kind::au1b, a),
                   m.per_type(kind::au0b, a), m.r0(c) + m.r0(a), m.pair_of(kind::bu1b, c), m.L(a, 1), m.L(a, 0), -1,
                   1, order);
@@ -165,18 +168,19 @@ void calls_H1(const Mol& m, const Visit& v, int layout) {
   for (int j = 0; j < m.n; ++j)
     for (int k = 0; k < m.n; ++k) {
       if (j == k) continue;
-      v({2, k, j, -1, m.s1(k), m.n1(k), m.s0(j), m.n0(j), 2.0, [&m, j, k](double* o, int order) {
+      v(Call{2, k, j, -1, m.s1(k), m.n1(k), m.s0(j), m.n0(j), 2.0, [&m, j, k](double* o, int order) {
            qm_Hij(o, m.x(k), m.x(j), m.list(kind::f1b, m.O(j, k)), m.per_type(kind::af1b, k),
                   m.per_type(kind::af0b, j), m.r0(j) + m.r0(k), nullptr, m.L(k, 1), m.L(j, 0), 1, 1, order);
          }});
     }
 }
 
+template <class Visit>
 void calls_H2(const Mol& m, const Visit& v) {
   for (int a = 1; a < m.n; ++a)
     for (int c = 0; c < a; ++c) {
       const int A = m.first(a, c), B = A == a ? c : a;
-      v({2, A, B, -1, m.s1(A), m.n1(A), m.s1(B), m.n1(B), 2.0, [&m, a, c, A, B](double* o, int order) {
+      v(Call{2, A, B, -1, m.s1(A), m.n1(A), m.s1(B), m.n1(B), 2.0, [&m, a, c, A, B](double* o, int order) {
            qm_Hij(o, m.x(A), m.x(B), m.list(kind::f2b, m.S(a, c)), nullptr, nullptr, m.r0(A) + m.r0(B), nullptr,
                   m.L(A, 1), m.L(B, 1), 1, 1, order);
          }});
@@ -184,42 +188,54 @@ void calls_H2(const Mol& m, const Visit& v) {
   for (int a = 0; a < m.n; ++a)
     for (int c = 0; c < m.n; ++c) {
       if (c == a) continue;
-      v({2, a, c, -1, m.s1(a), m.n1(a), m.s1(a), m.n1(a), 1.0, [&m, a, c](double* o, int order) {
+      v(Call{2, a, c, -1, m.s1(a), m.n1(a), m.s1(a), m.n1(a), 1.0, [&m, a, c](double* o, int order) {
            qm_Hij(o, m.x(a), m.x(c), m.list(kind::u2b, m.O(c, a)), nullptr, nullptr, m.r0(c) + m.r0(a), nullptr,
                   m.L(a, 1), m.L(a, 1), 0, 1, order);
          }});
     }
 }
 
-// Density element of functions g1, g2 (combined numbering).
-using Density = std::function<double(int, int)>;
-
-Density packed(const double* D) {
-  return [D](int r, int c) { return D[packed_index(r, c)]; };
-}
-
-// The term-1 density: g1 a set-1 function, g2 a set-0 function.
-Density term1(const double* D, const Mol& m, int layout) {
-  if (layout == 0) return packed(D);
-  const int N0 = m.off[m.n], N1 = m.off[2 * m.n] - N0;
-  if (layout > 0) return [D, N0, N1](int g1, int g2) { return D[int64_t{g2} * N1 + (g1 - N0)]; };
-  std::vector<int64_t> base(m.n + 1, 0);
-  for (int a = 0; a < m.n; ++a) base[a + 1] = base[a] + int64_t{m.n0(a)} * m.n1(a);
-  return [D, base, &m](int g1, int g2) {
+// Where element (g1, g2) of a matrix lies (combined numbering): the packed
+// triangle, or a term-1 layout (rows the set-1 function g1, columns the set-0
+// function g2: one N1 x N0 block for layout > 0, the atoms' own blocks for
+// layout < 0).
+struct Index {
+  int layout = 0;
+  int N0 = 0, N1 = 0;
+  std::vector<int64_t> base;
+  const Mol* m = nullptr;
+  int64_t operator()(int g1, int g2) const {
+    if (layout == 0) return packed_index(g1, g2);
+    if (layout > 0) return int64_t{g2} * N1 + (g1 - N0);
     int a = 0;
-    while (!(g2 >= m.off[a] && g2 < m.off[a + 1])) ++a;
-    return D[base[a] + int64_t{g2 - m.off[a]} * m.n1(a) + (g1 - m.off[m.n + a])];
-  };
+    while (!(g2 >= m->off[a] && g2 < m->off[a + 1])) ++a;
+    return base[a] + int64_t{g2 - m->off[a]} * m->n1(a) + (g1 - m->off[m->n + a]);
+  }
+};
+
+Index term1_index(const Mol& m, int layout) {
+  Index x;
+  x.layout = layout;
+  if (layout == 0) return x;
+  x.N0 = m.off[m.n];
+  x.N1 = m.off[2 * m.n] - x.N0;
+  x.m = &m;
+  if (layout < 0) {
+    x.base.assign(m.n + 1, 0);
+    for (int a = 0; a < m.n; ++a) x.base[a + 1] = x.base[a] + int64_t{m.n0(a)} * m.n1(a);
+  }
+  return x;
 }
 
-void gradient(const Call& c, const Density& D, double* g) {
+template <class C>
+void gradient(const C& c, const double* D, const Index& at, double* g) {
   const int nblk = c.centres == 2 ? 3 : 6, size = c.na * c.nb;
   std::vector<double> o(nblk * size);
   c.eval(o.data(), 1);
   double d[6] = {0, 0, 0, 0, 0, 0};
   for (int k = 0; k < nblk; ++k)
     for (int q = 0; q < c.nb; ++q)
-      for (int p = 0; p < c.na; ++p) d[k] += o[k * size + p + c.na * q] * D(c.a0 + p, c.b0 + q);
+      for (int p = 0; p < c.na; ++p) d[k] += o[k * size + p + c.na * q] * D[at(c.a0 + p, c.b0 + q)];
   for (int x = 0; x < 3; ++x) {
     if (c.centres == 2) {
       g[3 * c.A + x] += c.w * d[x];
@@ -232,13 +248,14 @@ void gradient(const Call& c, const Density& D, double* g) {
   }
 }
 
-void hessian(const Call& c, const Density& D, double* h) {
+template <class C>
+void hessian(const C& c, const double* D, const Index& at, double* h) {
   const int nblk = c.centres == 2 ? 6 : 21, size = c.na * c.nb;
-  std::vector<double> o(nblk * size), s(nblk, 0.0);
+  std::vector<double> o(nblk * size), s(21, 0.0);  // 21: the three-centre blocks; two centres use 6
   c.eval(o.data(), 2);
   for (int k = 0; k < nblk; ++k)
     for (int q = 0; q < c.nb; ++q)
-      for (int p = 0; p < c.na; ++p) s[k] += c.w * o[k * size + p + c.na * q] * D(c.a0 + p, c.b0 + q);
+      for (int p = 0; p < c.na; ++p) s[k] += c.w * o[k * size + p + c.na * q] * D[at(c.a0 + p, c.b0 + q)];
   if (c.centres == 2) {
     qm_add6(h, s.data(), c.A, c.A, 1.0);
     qm_add6(h, s.data(), c.B, c.B, 1.0);
@@ -263,31 +280,11 @@ void hessian(const Call& c, const Density& D, double* h) {
   qm_add9(h, AB, c.K, c.K, 1.0);
 }
 
-// Where matrix element (g1, g2) of one derivative matrix lies (combined
-// numbering; the term-1 layouts as in the value builder).
-using Place = std::function<int64_t(int, int)>;
-
-Place packed_place() {
-  return [](int r, int c) { return packed_index(r, c); };
-}
-
-Place term1_place(const Mol& m, int layout) {
-  if (layout == 0) return packed_place();
-  const int N0 = m.off[m.n], N1 = m.off[2 * m.n] - N0;
-  if (layout > 0) return [N0, N1](int g1, int g2) { return int64_t{g2} * N1 + (g1 - N0); };
-  std::vector<int64_t> base(m.n + 1, 0);
-  for (int a = 0; a < m.n; ++a) base[a + 1] = base[a] + int64_t{m.n0(a)} * m.n1(a);
-  return [base, &m](int g1, int g2) {
-    int a = 0;
-    while (!(g2 >= m.off[a] && g2 < m.off[a + 1])) ++a;
-    return base[a] + int64_t{g2 - m.off[a]} * m.n1(a) + (g1 - m.off[m.n + a]);
-  };
-}
-
 // Adds the call's derivative blocks to the matrices of the atoms they move;
 // a block of one function range (an atom's own block) is symmetrized and
 // added on its lower triangle.
-void matrices(const Call& c, const Place& at, double* M, int64_t size) {
+template <class C>
+void matrices(const C& c, const Index& at, double* M, int64_t size) {
   const int nblk = c.centres == 2 ? 3 : 6, bs = c.na * c.nb;
   std::vector<double> o(nblk * bs);
   c.eval(o.data(), 1);
@@ -320,26 +317,26 @@ void matrices(const Call& c, const Place& at, double* M, int64_t size) {
 void qm_F0xn_1p(double* M, const double* X, const int32_t* Z, const char* b, int64_t size, int n) {
   if (n < 2) return;
   const Mol m(X, Z, b, n);
-  const Place p = packed_place();
-  calls_F0(m, [&](const Call& c) { matrices(c, p, M, size); });
+  const Index p;
+  calls_F0(m, [&](const auto& c) { matrices(c, p, M, size); });
 }
 void qm_H0xn_1p(double* M, const double* X, const int32_t* Z, const char* b, int64_t size, int n) {
   if (n < 1) return;
   const Mol m(X, Z, b, n);
-  const Place p = packed_place();
-  calls_H0(m, [&](const Call& c) { matrices(c, p, M, size); });
+  const Index p;
+  calls_H0(m, [&](const auto& c) { matrices(c, p, M, size); });
 }
 void qm_H1xn_1p(double* M, const double* X, const int32_t* Z, const char* b, int64_t size, int n, int layout) {
   if (n < 1) return;
   const Mol m(X, Z, b, n);
-  const Place p = term1_place(m, layout);
-  calls_H1(m, [&](const Call& c) { matrices(c, p, M, size); }, layout);
+  const Index p = term1_index(m, layout);
+  calls_H1(m, [&](const auto& c) { matrices(c, p, M, size); }, layout);
 }
 void qm_H2xn_1p(double* M, const double* X, const int32_t* Z, const char* b, int64_t size, int n) {
   if (n < 1) return;
   const Mol m(X, Z, b, n);
-  const Place p = packed_place();
-  calls_H2(m, [&](const Call& c) { matrices(c, p, M, size); });
+  const Index p;
+  calls_H2(m, [&](const auto& c) { matrices(c, p, M, size); });
 }
 void qm_Hxn_1p(double* M, const double* X, const int32_t* Z, const char* b, int n) {
   if (n < 1) return;
@@ -355,50 +352,50 @@ void qm_Hxn_1p(double* M, const double* X, const int32_t* Z, const char* b, int 
 void qm_F0xDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* b, int n) {
   if (n < 2) return;
   const Mol m(X, Z, b, n);
-  const Density d = packed(D);
-  calls_F0(m, [&](const Call& c) { gradient(c, d, g); });
+  const Index p;
+  calls_F0(m, [&](const auto& c) { gradient(c, D, p, g); });
 }
 void qm_F0xxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* b, int n) {
   if (n < 2) return;
   const Mol m(X, Z, b, n);
-  const Density d = packed(D);
-  calls_F0(m, [&](const Call& c) { hessian(c, d, h); });
+  const Index p;
+  calls_F0(m, [&](const auto& c) { hessian(c, D, p, h); });
 }
 void qm_H0xDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* b, int n) {
   if (n < 1) return;
   const Mol m(X, Z, b, n);
-  const Density d = packed(D);
-  calls_H0(m, [&](const Call& c) { gradient(c, d, g); });
+  const Index p;
+  calls_H0(m, [&](const auto& c) { gradient(c, D, p, g); });
 }
 void qm_H0xxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* b, int n) {
   if (n < 1) return;
   const Mol m(X, Z, b, n);
-  const Density d = packed(D);
-  calls_H0(m, [&](const Call& c) { hessian(c, d, h); });
+  const Index p;
+  calls_H0(m, [&](const auto& c) { hessian(c, D, p, h); });
 }
 void qm_H1xDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* b, int n, int layout) {
   if (n < 1) return;
   const Mol m(X, Z, b, n);
-  const Density d = term1(D, m, layout);
-  calls_H1(m, [&](const Call& c) { gradient(c, d, g); }, layout);
+  const Index p = term1_index(m, layout);
+  calls_H1(m, [&](const auto& c) { gradient(c, D, p, g); }, layout);
 }
 void qm_H1xxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* b, int n, int layout) {
   if (n < 1) return;
   const Mol m(X, Z, b, n);
-  const Density d = term1(D, m, layout);
-  calls_H1(m, [&](const Call& c) { hessian(c, d, h); }, layout);
+  const Index p = term1_index(m, layout);
+  calls_H1(m, [&](const auto& c) { hessian(c, D, p, h); }, layout);
 }
 void qm_H2xDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* b, int n) {
   if (n < 1) return;
   const Mol m(X, Z, b, n);
-  const Density d = packed(D);
-  calls_H2(m, [&](const Call& c) { gradient(c, d, g); });
+  const Index p;
+  calls_H2(m, [&](const auto& c) { gradient(c, D, p, g); });
 }
 void qm_H2xxDn_1p(double* h, const double* D, const double* X, const int32_t* Z, const char* b, int n) {
   if (n < 1) return;
   const Mol m(X, Z, b, n);
-  const Density d = packed(D);
-  calls_H2(m, [&](const Call& c) { hessian(c, d, h); });
+  const Index p;
+  calls_H2(m, [&](const auto& c) { hessian(c, D, p, h); });
 }
 void qm_HxDn_1p(double* g, const double* D, const double* X, const int32_t* Z, const char* b, int n) {
   qm_H0xDn_1p(g, D, X, Z, b, n);

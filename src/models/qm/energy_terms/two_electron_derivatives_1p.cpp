@@ -9,7 +9,6 @@
 #include "models/qm/energy_terms/two_electron_derivatives_1p.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 #include "models/qm/blocks/atom_counts.hpp"
@@ -65,9 +64,9 @@ void contract(const Block& k, const double* D, const double* P, int ncomp, doubl
 
 bool empty(const Block& k) { return k.x.n == 0 || k.y.n == 0 || k.z.n == 0 || k.w.n == 0; }
 
-// Walk of one stream; order 1 or 2; add(S, A, B) places the derivatives by
-// the first centre A (3 or 6 values) against the second centre B.
-using Place = std::function<void(const double*, int, int)>;
+// Walk of one stream; order 1 or 2; place(S, A, B) places the derivatives by
+// the first centre A (3 or 6 values) against the second centre B (a template
+// parameter, so that the call per block is direct).
 
 std::vector<int32_t> combined(const Atoms& A) {
   std::vector<int32_t> off(2 * A.n + 1);
@@ -75,6 +74,7 @@ std::vector<int32_t> combined(const Atoms& A) {
   return off;
 }
 
+template <class Place>
 int64_t term0(const Atoms& A, const double* P, const double* P2, int order, const Place& place) {
   if (A.n < 1) return 0;
   const std::vector<int32_t> off = combined(A);
@@ -160,6 +160,7 @@ int64_t term0(const Atoms& A, const double* P, const double* P2, int order, cons
   });
 }
 
+template <class Place>
 int64_t term1(const Atoms& A, const double* P1, int level, int order, const Place& place) {
   if (A.n < 1) return 0;
   const std::vector<int32_t> off = combined(A);
@@ -212,7 +213,7 @@ int64_t term1(const Atoms& A, const double* P1, int level, int order, const Plac
   });
 }
 
-Place gradient_place(double* g) {
+auto gradient_place(double* g) {
   return [g](const double* v, int A, int B) {
     for (int c = 0; c < 3; ++c) {
       g[3 * A + c] += v[c];
@@ -221,7 +222,7 @@ Place gradient_place(double* g) {
   };
 }
 
-Place hessian_place(double* h) {
+auto hessian_place(double* h) {
   return [h](const double* S, int A, int B) {
     qm_add6(h, S, A, A, 1.0);
     qm_add6(h, S, B, B, 1.0);
@@ -229,6 +230,7 @@ Place hessian_place(double* h) {
   };
 }
 
+template <class Place>
 void r6(const Atoms& A, const double* P6, int order, const Place& place) {
   if (A.n < 2) return;
   std::vector<int32_t> off(2 * A.n + 1);
@@ -257,8 +259,7 @@ void r6(const Atoms& A, const double* P6, int order, const Place& place) {
 // The first-derivative blocks of every geometry-dependent block of a
 // stream: visit(block, three packed derivative tensors by the first
 // centre F, F, S, the packed value block when asked (screened pairs), phi).
-using DerivVisit = std::function<void(const Block&, const double*, int, int, const double*, double)>;
-
+template <class DerivVisit>
 void derivative_blocks(const Atoms& A, Stream st, bool with_value, const DerivVisit& visit) {
   if (A.n < 1) return;
   const std::vector<int32_t> off = combined(A);
