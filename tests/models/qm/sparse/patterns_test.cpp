@@ -20,6 +20,7 @@
 #include "models/qm/sparse/pattern_ownership.hpp"
 #include "models/qm/sparse/pattern_sets.hpp"
 #include "models/qm/sparse/sparse_print.hpp"
+#include "models/qm/sparse/sparse_products.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -349,6 +350,22 @@ TEST(QmPatterns, BlocksAssembledFromColumns) {
   QV_EXPECT_STOP(mi_amcr(T.data(), S.data(), co.data(), mrs.data(), ro.data(), bad.data(), tcols.data(), trs.data(),
                          srows.data(), srs.data(), nullptr, 3, 2),
                  "mi_amcr: block \\(0,1\\) not in the target row");
+}
+
+// Storage words an operation does not take are refused before any work:
+// the pair form in a product, a transposed or pair-form product result.
+TEST(QmPatterns, StorageWordsOutsideAnOperationAreRefused) {
+  QV_EXPECT_STOP(mi_mulmma(nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, -1, 0, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 8, 1, 1, 0),
+                 "mi_mulmma: storage word 8 not available");
+  QV_EXPECT_STOP(mi_mulmmo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 1, -1),
+                 "mi_mulmmo: storage word -1 not available");
+  QV_EXPECT_STOP(mi_addmma(nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, -1, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, 0, 0, 8, 1, 8, 0),
+                 "mi_addmma: storage word 8 not available");
+  QV_EXPECT_STOP(mi_movmma(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 1),
+                 "mi_movmma: storage word -1 not available");
 }
 
 // Symmetric neighbour pattern over n atoms (each atom in its own row).
