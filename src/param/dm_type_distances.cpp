@@ -282,18 +282,6 @@ void dmt_fdiiu_test(const double* P1, const double* P2, const double* q, int mod
   }
 }
 
-void dmt_dijz(double* X, const double* v, int l1, int l2) {
-  const int L = l1 > l2 ? l1 : l2, n = functions(L), na = functions(l1), nb = functions(l2);
-  double F[9], R[1][kNN], R1[kNN], R2[kNN], Y[kNN];
-  Axyz2c(F, v, 0);
-  harmonic_blocks(R, F, L, 0);
-  leading(R1, R[0], n, na);
-  leading(R2, R[0], n, nb);
-  to_rows(Y, X, na, nb, false);
-  for (int k = 0; k < na * nb; ++k) X[k] = 0;
-  add_sandwich(X, 1, R1, Y, R2, na, nb);
-}
-
 void dmt_dijx(double* out, const double* X, int mode, int La, int Lb, int order, double phi) {
   const int L = La > Lb ? La : Lb, n = functions(L), na = functions(La), nb = functions(Lb), m = na * nb;
   double G[90], R[10][kNN], Ra[3][kNN], Rb[3][kNN], Y[kNN];

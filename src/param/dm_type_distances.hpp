@@ -6,6 +6,8 @@
 // harmonics of degrees 0..L in the order of rotCll; L lies in 0..3.
 #pragma once
 
+#include "integrals/auxiliary/bond_frame.hpp"
+
 namespace qv {
 
 constexpr int kDmtMaxDegree = 3;
@@ -33,8 +35,7 @@ void dmt_ddii(double* d, const double* P1, const double* P2, int mode, int L);
 void dmt_fdiiu_test(const double* P1, const double* P2, const double* q, int mode, int L);
 
 // Two-centre blocks X: na x nb, na = (La+1)^2 rows of the first atom, the row
-// index fastest. dmt_dijz turns X in place into the frame whose z axis is v.
-void dmt_dijz(double* X, const double* v, int l1, int l2);
+// index fastest; dmt_dijz (bond_frame.hpp) turns them into the bond frame.
 // X turned about z by phi, then (order >= 1) its first and (order 2) second
 // angle derivative, each na x nb. Mode bit 1: with the inversion; bit 2: X^T
 // in place of X (na = nb only).

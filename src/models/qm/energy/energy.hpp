@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "models/qm/energy/cell_division.hpp"            // qm_mcell, qm_mcell_n: compact cells by annealing
 #include "models/qm/energy/pair_plots.hpp"                // qm_plot: the pair functions as plot files
+#include "models/qm/energy/pair_shares.hpp"               // qm_r0n, qm_kvrrp, qm_bnn, qm_b0nn: pair shares and block sizes
 #include "models/qm/energy/parameter_derivatives_1p.hpp"  // qm_gpar_1p: the fit's parameter derivatives
 
 namespace qv {

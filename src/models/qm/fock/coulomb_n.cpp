@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/qm/blocks/tensor_layouts.hpp"
+#include "models/qm/fock/entry_kernels.hpp"
 
 namespace qv {
 
@@ -67,88 +68,95 @@ void mixed_from_j(double* G, const double* W, const double* D, int mx, int nx, i
 
 }  // namespace
 
+namespace qmk {
+
+void fj_entry(double* const* F, const double* const* D, double* T, const int32_t* off0, const int32_t* off1, int i,
+              int j, int mode, std::vector<double>& W) {
+  const Sizes s{off0, off1};
+  const int ni = s.n(i), nj = s.n(j);
+  if (mode == 0) {
+    W.assign(int64_t{ni} * ni * nj * nj, 0.0);
+    mov0(T, W.data(), s, i, j, 1);
+    // W(ab, cd): ab over j (nj^2, fastest), cd over i.
+    for (int cd = 0; cd < ni * ni; ++cd) {
+      const int c = cd % ni, d = cd / ni;
+      for (int ab = 0; ab < nj * nj; ++ab) {
+        const int a = ab % nj, b = ab / nj;
+        const double w = W[ab + int64_t{nj} * nj * cd];
+        F[j][a * nj + b] += w * D[i][c * ni + d];
+        if (j != i) F[i][c * ni + d] += w * D[j][a * nj + b];
+      }
+    }
+    return;
+  }
+  const int mi = s.m(i), mj = s.m(j);
+  W.assign(int64_t{std::max(mi, mj)} * std::max(ni, nj) * std::max(ni, nj) * std::max(ni, nj), 0.0);
+  mov1(T, W.data(), s, j, i, 1);  // part A (or the one-centre block)
+  if (mode < 0)
+    j_from_mixed(F[i], W.data(), D[j], mj, nj, ni, 2.0);
+  else
+    mixed_from_j(F[j], W.data(), D[i], mj, nj, ni);
+  if (j == i) return;
+  mov1(T + part_a(s, i, j), W.data(), s, i, j, 1);
+  if (mode < 0)
+    j_from_mixed(F[j], W.data(), D[i], mi, ni, nj, 2.0);
+  else
+    mixed_from_j(F[i], W.data(), D[j], mi, ni, nj);
+}
+
+void dj_entry(const double* const* D, const double* const* second, double* P, const int32_t* off0,
+              const int32_t* off1, int i, int j, int mode, std::vector<double>& W) {
+  const Sizes s{off0, off1};
+  const int ni = s.n(i), nj = s.n(j);
+  if (mode == 0) {
+    W.assign(int64_t{ni} * ni * nj * nj, 0.0);
+    const double* D2j = second ? second[j] : nullptr;
+    const double* D2i = second ? second[i] : nullptr;
+    const double f = (j == i ? 0.5 : 1.0) * (second ? 0.5 : 1.0);
+    for (int cd = 0; cd < ni * ni; ++cd) {
+      const int c = cd % ni, d = cd / ni;
+      for (int ab = 0; ab < nj * nj; ++ab) {
+        const int a = ab % nj, b = ab / nj;
+        const double v = second ? D2j[a * nj + b] * D[i][c * ni + d] + D[j][a * nj + b] * D2i[c * ni + d]
+                                : D[j][a * nj + b] * D[i][c * ni + d];
+        W[ab + int64_t{nj} * nj * cd] = f * v;
+      }
+    }
+    mov0(P, W.data(), s, i, j, 0);
+    return;
+  }
+  const double* const* M = second;
+  auto part = [&](double* T, int x, int y) {  // 2 M_x(b, a') D_y(c, d)
+    const int mx = s.m(x), nx = s.n(x), ny = s.n(y);
+    W.assign(int64_t{mx} * nx * ny * ny, 0.0);
+    for (int cd = 0; cd < ny * ny; ++cd) {
+      const int c = cd % ny, d = cd / ny;
+      for (int b = 0; b < nx; ++b)
+        for (int a = 0; a < mx; ++a) W[a + mx * b + int64_t{mx} * nx * cd] = 2.0 * M[x][b * mx + a] * D[y][c * ny + d];
+    }
+    mov1(T, W.data(), s, x, y, 0);
+  };
+  part(P, j, i);
+  if (j != i) part(P + part_a(s, i, j), i, j);
+}
+
+}  // namespace qmk
+
 void qm_FJn(double* const* F, const double* const* D, const double* const* R, const int32_t* off0, const int32_t* off1,
             const int32_t* cols, const int32_t* rs, int mode, int n) {
   if (n <= 0) return;
-  const Sizes s{off0, off1};
   std::vector<double> W;
   for (int i = 0; i < n; ++i)
-    for (int k = rs[i]; k < rs[i + 1]; ++k) {
-      const int j = cols[k];
-      double* T = const_cast<double*>(R[k]);
-      const int ni = s.n(i), nj = s.n(j);
-      if (mode == 0) {
-        W.assign(int64_t{ni} * ni * nj * nj, 0.0);
-        mov0(T, W.data(), s, i, j, 1);
-        // W(ab, cd): ab over j (nj^2, fastest), cd over i.
-        for (int cd = 0; cd < ni * ni; ++cd) {
-          const int c = cd % ni, d = cd / ni;
-          for (int ab = 0; ab < nj * nj; ++ab) {
-            const int a = ab % nj, b = ab / nj;
-            const double w = W[ab + int64_t{nj} * nj * cd];
-            F[j][a * nj + b] += w * D[i][c * ni + d];
-            if (j != i) F[i][c * ni + d] += w * D[j][a * nj + b];
-          }
-        }
-        continue;
-      }
-      const int mi = s.m(i), mj = s.m(j);
-      W.assign(int64_t{std::max(mi, mj)} * std::max(ni, nj) * std::max(ni, nj) * std::max(ni, nj), 0.0);
-      mov1(T, W.data(), s, j, i, 1);  // part A (or the one-centre block)
-      if (mode < 0)
-        j_from_mixed(F[i], W.data(), D[j], mj, nj, ni, 2.0);
-      else
-        mixed_from_j(F[j], W.data(), D[i], mj, nj, ni);
-      if (j == i) continue;
-      mov1(T + part_a(s, i, j), W.data(), s, i, j, 1);
-      if (mode < 0)
-        j_from_mixed(F[j], W.data(), D[i], mi, ni, nj, 2.0);
-      else
-        mixed_from_j(F[i], W.data(), D[j], mi, ni, nj);
-    }
+    for (int k = rs[i]; k < rs[i + 1]; ++k)
+      qmk::fj_entry(F, D, const_cast<double*>(R[k]), off0, off1, i, cols[k], mode, W);
 }
 
 void qm_DJn(const double* const* D, const double* const* second, double* const* P, const int32_t* off0,
             const int32_t* off1, const int32_t* cols, const int32_t* rs, int mode, int n) {
   if (n <= 0) return;
-  const Sizes s{off0, off1};
   std::vector<double> W;
   for (int i = 0; i < n; ++i)
-    for (int k = rs[i]; k < rs[i + 1]; ++k) {
-      const int j = cols[k];
-      const int ni = s.n(i), nj = s.n(j);
-      if (mode == 0) {
-        W.assign(int64_t{ni} * ni * nj * nj, 0.0);
-        const double* D2j = second ? second[j] : nullptr;
-        const double* D2i = second ? second[i] : nullptr;
-        const double f = (j == i ? 0.5 : 1.0) * (second ? 0.5 : 1.0);
-        for (int cd = 0; cd < ni * ni; ++cd) {
-          const int c = cd % ni, d = cd / ni;
-          for (int ab = 0; ab < nj * nj; ++ab) {
-            const int a = ab % nj, b = ab / nj;
-            const double v = second ? D2j[a * nj + b] * D[i][c * ni + d] + D[j][a * nj + b] * D2i[c * ni + d]
-                                    : D[j][a * nj + b] * D[i][c * ni + d];
-            W[ab + int64_t{nj} * nj * cd] = f * v;
-          }
-        }
-        mov0(P[k], W.data(), s, i, j, 0);
-        continue;
-      }
-      const double* const* M = second;
-      auto part = [&](double* T, int x, int y) {  // 2 M_x(b, a') D_y(c, d)
-        const int mx = s.m(x), nx = s.n(x), ny = s.n(y);
-        W.assign(int64_t{mx} * nx * ny * ny, 0.0);
-        for (int cd = 0; cd < ny * ny; ++cd) {
-          const int c = cd % ny, d = cd / ny;
-          for (int b = 0; b < nx; ++b)
-            for (int a = 0; a < mx; ++a)
-              W[a + mx * b + int64_t{mx} * nx * cd] = 2.0 * M[x][b * mx + a] * D[y][c * ny + d];
-        }
-        mov1(T, W.data(), s, x, y, 0);
-      };
-      part(P[k], j, i);
-      if (j != i) part(P[k] + part_a(s, i, j), i, j);
-    }
+    for (int k = rs[i]; k < rs[i + 1]; ++k) qmk::dj_entry(D, second, P[k], off0, off1, i, cols[k], mode, W);
 }
 
 }  // namespace qv

@@ -15,6 +15,7 @@
 #include "models/qm/blocks/one_centre_tensors.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/blocks/two_centre_tensors.hpp"
+#include "models/qm/fock/entry_kernels.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 
 namespace qv {
@@ -122,24 +123,50 @@ void diagonal_x(double* G, const double* P, const Atoms& s, int i, const int32_t
 
 }  // namespace
 
+namespace qmk {
+
+void tensor_entry(double* T, const double* X, const int32_t* Z, const char* qmdata, const int32_t* near_cols,
+                  const int32_t* near_rs, int i, int k, int term, int sign) {
+  const Atoms s{X, Z, qmdata};
+  if (term == 0) {
+    if (k == i)
+      one_centre0(T, s, i, near_cols, near_rs);
+    else
+      pair0(T, s, i, k, sign, 0);
+  } else if (k == i) {
+    one_centre1(T, s, i);
+  } else {
+    pair1(T, s, k, i, sign, 0);
+    pair1(T + int64_t{s.m1(k)} * s.n0(k) * t64(s.n0(i)), s, i, k, sign, 0);
+  }
+}
+
+int64_t entry_doubles(const int32_t* Z, const char* qmdata, int i, int k, int term) {
+  const Atoms s{nullptr, Z, qmdata};
+  const int64_t ni = s.n0(i), nk = s.n0(k);
+  if (term == 0) return k == i ? t64(t64(ni)) : t64(ni) * t64(nk);
+  if (k == i) return int64_t{s.m1(i)} * ni * t64(ni);
+  return int64_t{s.m1(k)} * nk * t64(ni) + int64_t{s.m1(i)} * ni * t64(nk);
+}
+
+void function_offsets(int32_t* off0, int32_t* off1, const int32_t* Z, const char* qmdata, int n,
+                      const char* routine) {
+  const Atoms s{nullptr, Z, qmdata};
+  off0[0] = off1[0] = 0;
+  for (int a = 0; a < n; ++a) {
+    if (s.t(a) < 0) stopf("%s: atom %d (Z = %d) has no element type in the parameter set\n", routine, a + 1, Z[a]);
+    off0[a + 1] = off0[a] + s.n0(a);
+    off1[a + 1] = off1[a] + s.m1(a);
+  }
+}
+
+}  // namespace qmk
+
 void qm_Rn(double* const* table, const double* X, const int32_t* Z, const char* qmdata, const int32_t* cols,
            const int32_t* rs, const int32_t* near_cols, const int32_t* near_rs, int term, int n, int sign) {
-  const Atoms s{X, Z, qmdata};
   for (int i = 0; i < n; ++i)
-    for (int j = rs[i]; j < rs[i + 1]; ++j) {
-      const int k = cols[j];
-      if (term == 0) {
-        if (k == i)
-          one_centre0(table[j], s, i, near_cols, near_rs);
-        else
-          pair0(table[j], s, i, k, sign, 0);
-      } else if (k == i) {
-        one_centre1(table[j], s, i);
-      } else {
-        pair1(table[j], s, k, i, sign, 0);
-        pair1(table[j] + int64_t{s.m1(k)} * s.n0(k) * t64(s.n0(i)), s, i, k, sign, 0);
-      }
-    }
+    for (int j = rs[i]; j < rs[i + 1]; ++j)
+      qmk::tensor_entry(table[j], X, Z, qmdata, near_cols, near_rs, i, cols[j], term, sign);
 }
 
 void qm_R6n(double* const* table, const double* X, const int32_t* Z, const char* qmdata, const int32_t* cols,
@@ -171,46 +198,53 @@ void qm_R1a(double* const* table, const double* X, const int32_t* Z, const char*
     if (owner[i] == Iproc) one_centre1(table[i], s, i);
 }
 
+namespace qmk {
+
+void gradient_entry(double* G, const double* product, const double* X, const int32_t* Z, const char* qmdata,
+                    const int32_t* near_cols, const int32_t* near_rs, int i, int k, int term, int sign) {
+  const Atoms s{X, Z, qmdata};
+  double* P = const_cast<double*>(product);
+  if (k == i) {
+    if (term == 0) diagonal_x(G, P, s, i, near_cols, near_rs);
+    return;
+  }
+  const int ni = s.n0(i), nk = s.n0(k);
+  double g[3];
+  if (term == 0) {
+    const int64_t len = t64(ni) * t64(nk), full = int64_t{ni} * ni * nk * nk;
+    std::vector<double> T(3 * len), Pf(full), Tf(full);
+    const int o = pair0(T.data(), s, i, k, sign, 1);
+    qm_moviijj(P, Pf.data(), nk, 1, 0, 0, 0, 0, nk, nk, ni, ni, 1);
+    for (int c = 0; c < 3; ++c) {
+      qm_moviijj(T.data() + c * len, Tf.data(), nk, 1, 0, 0, 0, 0, nk, nk, ni, ni, 1);
+      g[c] = o * dot(Tf, Pf);
+    }
+  } else {
+    const int mi = s.m1(i), mk = s.m1(k);
+    const int64_t len1 = int64_t{mk} * nk * t64(ni), len2 = int64_t{mi} * ni * t64(nk);
+    const int64_t full1 = int64_t{mk} * nk * ni * ni, full2 = int64_t{mi} * ni * nk * nk;
+    std::vector<double> T1(3 * len1), T2(3 * len2), P1(full1), P2(full2), F1(full1), F2(full2);
+    pair1(T1.data(), s, k, i, sign, 1);
+    pair1(T2.data(), s, i, k, sign, 1);
+    qm_movijjj(P, P1.data(), mk, nk, 1, 0, 0, 0, 0, mk, nk, ni, ni, 1);
+    qm_movijjj(P + len1, P2.data(), mi, ni, 1, 0, 0, 0, 0, mi, ni, nk, nk, 1);
+    for (int c = 0; c < 3; ++c) {
+      qm_movijjj(T1.data() + c * len1, F1.data(), mk, nk, 1, 0, 0, 0, 0, mk, nk, ni, ni, 1);
+      qm_movijjj(T2.data() + c * len2, F2.data(), mi, ni, 1, 0, 0, 0, 0, mi, ni, nk, nk, 1);
+      g[c] = dot(F1, P1) - dot(F2, P2);
+    }
+  }
+  move(G, k, i, g);
+}
+
+}  // namespace qmk
+
 void qm_Rxn(double* G, const double* const* product, const double* X, const int32_t* Z, const char* qmdata,
             const int32_t* cols, const int32_t* rs, const int32_t* near_cols, const int32_t* near_rs, int term, int n,
             int sign) {
-  const Atoms s{X, Z, qmdata};
   for (int i = 0; i < n; ++i)
-    for (int j = rs[i]; j < rs[i + 1]; ++j) {
-      const int k = cols[j];
-      double* P = const_cast<double*>(product[j]);
-      if (k == i) {
-        if (term == 0) diagonal_x(G, P, s, i, near_cols, near_rs);
-        continue;
-      }
-      const int ni = s.n0(i), nk = s.n0(k);
-      double g[3];
-      if (term == 0) {
-        const int64_t len = t64(ni) * t64(nk), full = int64_t{ni} * ni * nk * nk;
-        std::vector<double> T(3 * len), Pf(full), Tf(full);
-        const int o = pair0(T.data(), s, i, k, sign, 1);
-        qm_moviijj(P, Pf.data(), nk, 1, 0, 0, 0, 0, nk, nk, ni, ni, 1);
-        for (int c = 0; c < 3; ++c) {
-          qm_moviijj(T.data() + c * len, Tf.data(), nk, 1, 0, 0, 0, 0, nk, nk, ni, ni, 1);
-          g[c] = o * dot(Tf, Pf);
-        }
-      } else {
-        const int mi = s.m1(i), mk = s.m1(k);
-        const int64_t len1 = int64_t{mk} * nk * t64(ni), len2 = int64_t{mi} * ni * t64(nk);
-        const int64_t full1 = int64_t{mk} * nk * ni * ni, full2 = int64_t{mi} * ni * nk * nk;
-        std::vector<double> T1(3 * len1), T2(3 * len2), P1(full1), P2(full2), F1(full1), F2(full2);
-        pair1(T1.data(), s, k, i, sign, 1);
-        pair1(T2.data(), s, i, k, sign, 1);
-        qm_movijjj(P, P1.data(), mk, nk, 1, 0, 0, 0, 0, mk, nk, ni, ni, 1);
-        qm_movijjj(P + len1, P2.data(), mi, ni, 1, 0, 0, 0, 0, mi, ni, nk, nk, 1);
-        for (int c = 0; c < 3; ++c) {
-          qm_movijjj(T1.data() + c * len1, F1.data(), mk, nk, 1, 0, 0, 0, 0, mk, nk, ni, ni, 1);
-          qm_movijjj(T2.data() + c * len2, F2.data(), mi, ni, 1, 0, 0, 0, 0, mi, ni, nk, nk, 1);
-          g[c] = dot(F1, P1) - dot(F2, P2);
-        }
-      }
-      move(G, k, i, g);
-    }
+    for (int j = rs[i]; j < rs[i + 1]; ++j)
+      qmk::gradient_entry(G, product[j], X, Z, qmdata, near_cols, near_rs, i, cols[j], term, sign);
 }
 
 void qm_R6xn(double* G, const double* const* weight, const double* X, const int32_t* Z, const char* qmdata,

@@ -4,6 +4,7 @@
 // clang-format off
 #include "models/qm/sparse/block_norms.hpp"        // mi_trm, mi_trm2, mi_elim, mi_amaxm, mi_vmaxm ...: global scalars
 #include "models/qm/sparse/block_updates.hpp"      // mi_addm1, mi_sym1, mi_mulvm, mi_divvo, mi_dotnm ...: block-local
+#include "models/qm/sparse/column_assembly.hpp"    // mi_amcr: target blocks from columns of source blocks
 #include "models/qm/sparse/cross_pattern.hpp"      // mi_addmm2, mi_trmm2, mi_addmmj, mi_trmmj, mi_addmms, mi_trmms ...
 #include "models/qm/sparse/domain_blocks.hpp"      // mi_movmmc: atom blocks to and from domain blocks
 #include "models/qm/sparse/exchange_schedule.hpp"  // mi_ppord, mi_ippmms, run-coded lists: pairwise exchanges

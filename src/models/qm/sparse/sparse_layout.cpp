@@ -92,7 +92,7 @@ SparseBlockMatrix* mi_ma(SparseBlockMatrix* M, const int32_t* co, const int32_t*
     double* old_data;
     std::memcpy(&old_data, new_col + (old_table - old_col), sizeof old_data);
     const int64_t t = reinterpret_cast<const char*>(old_data) - old_col;
-    if (t < g + h) stop();
+    if (t < g + h) stopf("mi_ma: the data of a %d-row matrix start inside its block table\n", n);
     if (t > g + h) std::memmove(new_col + g + h, new_col + t, 8 * static_cast<size_t>(count));
     if (t > g + h || count != M->count) M = static_cast<SparseBlockMatrix*>(memm(M, size(count), 1));
   }

@@ -94,26 +94,34 @@ struct Pat {
   std::vector<int32_t> cols, rs;
 };
 
-// The local domain pattern of an atom pattern, reduced to the lower triangle
-// of its symmetrisation for a store by half.
+// The local domain pattern of an atom pattern, by the storage word: a
+// store by half reduced to the lower triangle of its symmetrisation, the
+// pair form symmetrised in full, a general store (also used transposed)
+// as it is.
 Pat domain_pattern(const int32_t* cols, const int32_t* rs, const int32_t* atoms, const int32_t* ds,
-                   const int32_t* domain, int na, int nd, bool by_half) {
+                   const int32_t* domain, int na, int nd, int word) {
   Pat p;
   p.rs.assign(nd + 1, 0);
   const int t = mi_kccrr(nullptr, p.rs.data(), cols, rs, atoms, ds, domain, na, nd);
   p.cols.assign(2 * static_cast<size_t>(t) + 1, 0);
   mi_kccrr(p.cols.data(), p.rs.data(), cols, rs, atoms, ds, domain, na, nd);
-  if (by_half) mi_ku(p.cols.data(), p.rs.data(), nd, 0);
+  if (word == 8)
+    mi_ku(p.cols.data(), p.rs.data(), nd, 1);
+  else if ((word & 1) == 0)
+    mi_ku(p.cols.data(), p.rs.data(), nd, 0);
   return p;
 }
 
-// The global domain pattern and holders (mirrored for a store by half).
-void global_pattern(const Pat& local, int nd, bool by_half, Pat& global, std::vector<int32_t>& holder) {
+// The global domain pattern and holders (mirrored for a store by half,
+// transposed for an operand used transposed).
+void global_pattern(const Pat& local, int nd, int word, Pat& global, std::vector<int32_t>& holder) {
+  const bool mirror = (word & 1) == 0 && (word & 8) == 0;
   global.rs.assign(nd + 1, 0);
-  const int t = mi_lmp1(global.rs.data(), by_half ? local.cols.data() : nullptr, local.rs.data(), nd);
+  const int t = mi_lmp1(global.rs.data(), mirror ? local.cols.data() : nullptr, local.rs.data(), nd);
   global.cols.assign(t > 0 ? t : 1, 0);
   holder.assign(t > 0 ? t : 1, 0);
-  mi_kmp1(global.cols.data(), holder.data(), global.rs.data(), local.cols.data(), local.rs.data(), nd, by_half ? 0 : 1);
+  mi_kmp1(global.cols.data(), holder.data(), global.rs.data(), local.cols.data(), local.rs.data(), nd, mirror ? 0 : 1);
+  if (word < 0) mi_kvt(global.cols.data(), holder.data(), global.rs.data(), nd);
 }
 
 }  // namespace
@@ -145,17 +153,22 @@ Frame frame_of(const int32_t* co, const int32_t* inner, const int32_t* ro, const
   return f;
 }
 
-void check_words(const char* routine, std::initializer_list<int> words) {
+// Words 1 (general), -1 (general, used transposed), 0 and 2 (by half) for
+// every operand; 8 (pair form) for the operands of sums and copies and for
+// a copy's result.
+void check_words(const char* routine, std::initializer_list<int> words, bool pair, bool transposed) {
   for (int w : words)
-    if (w != 1 && w != 0 && w != 2) stopf("%s: storage word %d not available\n", routine, w);
+    if (!(w == 1 || w == 0 || w == 2 || (pair && w == 8) || (transposed && w == -1)))
+      stopf("%s: storage word %d not available\n", routine, w);
 }
 
 // A new result over the domain pattern dc: divided by the domain owners
-// (whole rows for a general word, owned lower pairs otherwise), expanded to
-// atoms, laid out and zeroed; mine receives the local domain pattern.
+// (whole rows for a general word, owned lower pairs otherwise, made full
+// again for the pair form), expanded to atoms, laid out (with the pair flag
+// for word 8) and zeroed; mine receives the local domain pattern.
 SparseBlockMatrix* new_result(const Pat& dc, const Frame& f, const int32_t* co, const int32_t* ro,
                               const int32_t* domain, const int32_t* owner, int na, int nd, int wordC, Pat& mine) {
-  const bool genC = (wordC & 1) != 0;
+  const bool genC = (wordC & 1) != 0, pair = wordC == 8;
   mine.rs.assign(nd + 1, 0);
   if (genC) {
     mine.cols.assign(dc.cols.size(), 0);
@@ -168,6 +181,7 @@ SparseBlockMatrix* new_result(const Pat& dc, const Frame& f, const int32_t* co, 
     mi_p2m(eo.data(), full.cols.data(), full.rs.data(), owner, Nproc, nd);
     mine.cols.assign(full.cols.size(), 0);
     mi_km1p(mine.cols.data(), mine.rs.data(), full.cols.data(), eo.data(), full.rs.data(), nd, Iproc, 0);
+    if (pair) mi_ku(mine.cols.data(), mine.rs.data(), nd, 1);
   }
   std::vector<int32_t> crs(na + 1);
   const int ce = mi_krrcc(nullptr, crs.data(), mine.cols.data(), mine.rs.data(), f.atoms.data(), f.ds.data(), domain,
@@ -175,7 +189,11 @@ SparseBlockMatrix* new_result(const Pat& dc, const Frame& f, const int32_t* co, 
   std::vector<int32_t> ccols(ce > 0 ? ce : 1);
   mi_krrcc(ccols.data(), crs.data(), mine.cols.data(), mine.rs.data(), f.atoms.data(), f.ds.data(), domain, na, nd,
            genC ? 1 : 0);
-  SparseBlockMatrix* C = matrix_over(co, ro, ccols.data(), crs.data(), na);
+  SparseBlockMatrix* C = mi_ma0(na);
+  std::memcpy(C->row_start, crs.data(), sizeof(int32_t) * static_cast<size_t>(na + 1));
+  C = mi_ma1(C, na);
+  std::memcpy(C->col_list, ccols.data(), sizeof(int32_t) * static_cast<size_t>(crs[na]));
+  C = mi_ma(C, co, ro, na, pair ? 1 : 0);
   std::memset(C->table[0], 0, sizeof(double) * static_cast<size_t>(C->count));
   return C;
 }
@@ -194,6 +212,29 @@ Pat result_pattern(const Pat& r, const Pat* l, const Pat* x, const int32_t* owne
   return dc;
 }
 
+// The shape of a stored operand at atom and domain level: an operand used
+// transposed is stored as its transpose, so its two offset arrays change
+// roles.
+struct Shape {
+  const int32_t *aco, *aro, *acoff, *aroff, *dco, *dro;
+};
+
+Shape shape_of(int word, const int32_t* co, const int32_t* ro, const std::vector<int32_t>& acoff,
+               const std::vector<int32_t>& aroff, const std::vector<int32_t>& dco, const std::vector<int32_t>& dro) {
+  if (word < 0) return {ro, co, aroff.data(), acoff.data(), dro.data(), dco.data()};
+  return {co, ro, acoff.data(), aroff.data(), dco.data(), dro.data()};
+}
+
+// The atom blocks of an operand as a domain-level matrix over its local
+// domain pattern (a transposed operand moved as the general one it is).
+SparseBlockMatrix* on_domains(double** A, const int32_t* acols, const int32_t* ars, const Pat& l, const Shape& s,
+                              const int32_t* domain, int na, int nd, int word) {
+  SparseBlockMatrix* T = matrix_over(s.dco, s.dro, l.cols.data(), l.rs.data(), nd);
+  mi_movmmc(T->table, A, s.aco, s.aro, s.acoff, s.aroff, s.dco, s.dro, domain, acols, ars, T->col_list, T->row_start,
+            na, nd, word < 0 ? 1 : word, 0);
+  return T;
+}
+
 // C += alpha B A on domain blocks over the local domain patterns la, lb, lc.
 void product_on_domains(double** A, double** B, double** C, const int32_t* ccols, const int32_t* crs,
                         const int32_t* acols, const int32_t* ars, const int32_t* bcols, const int32_t* brs,
@@ -201,15 +242,12 @@ void product_on_domains(double** A, double** B, double** C, const int32_t* ccols
                         const Pat& gb, const std::vector<int32_t>& hb, const Frame& f, const int32_t* co,
                         const int32_t* inner, const int32_t* ro, const int32_t* domain, int na, int nd, double alpha,
                         double screen, int wordA, int wordB, int wordC) {
-  SparseBlockMatrix* TA = matrix_over(f.dco.data(), f.din.data(), la.cols.data(), la.rs.data(), nd);
-  SparseBlockMatrix* TB = matrix_over(f.din.data(), f.dro.data(), lb.cols.data(), lb.rs.data(), nd);
-  SparseBlockMatrix* TC = matrix_over(f.dco.data(), f.dro.data(), lc.cols.data(), lc.rs.data(), nd);
-  mi_movmmc(TA->table, A, co, inner, f.aco.data(), f.ain.data(), f.dco.data(), f.din.data(), domain, acols, ars,
-            TA->col_list, TA->row_start, na, nd, wordA, 0);
-  mi_movmmc(TB->table, B, inner, ro, f.ain.data(), f.aro.data(), f.din.data(), f.dro.data(), domain, bcols, brs,
-            TB->col_list, TB->row_start, na, nd, wordB, 0);
-  mi_movmmc(TC->table, C, co, ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), domain, ccols, crs,
-            TC->col_list, TC->row_start, na, nd, wordC, 0);
+  const Shape sa = shape_of(wordA, co, inner, f.aco, f.ain, f.dco, f.din);
+  const Shape sb = shape_of(wordB, inner, ro, f.ain, f.aro, f.din, f.dro);
+  const Shape sc = shape_of(wordC, co, ro, f.aco, f.aro, f.dco, f.dro);
+  SparseBlockMatrix* TA = on_domains(A, acols, ars, la, sa, domain, na, nd, wordA);
+  SparseBlockMatrix* TB = on_domains(B, bcols, brs, lb, sb, domain, na, nd, wordB);
+  SparseBlockMatrix* TC = on_domains(C, ccols, crs, lc, sc, domain, na, nd, wordC);
   mi_mulmm(TA->table, TB->table, TC->table, f.dco.data(), f.din.data(), f.dro.data(), alpha, screen, TA->col_list,
            TB->col_list, TC->col_list, TA->row_start, TB->row_start, TC->row_start, ga.cols.data(), gb.cols.data(),
            ha.data(), hb.data(), ga.rs.data(), gb.rs.data(), nd, wordA, wordB);
@@ -218,17 +256,16 @@ void product_on_domains(double** A, double** B, double** C, const int32_t* ccols
   arena_free(TA);
 }
 
-// C += alpha P on domain blocks: P's blocks fetched from their holders.
+// C += alpha op(P) on domain blocks: P's blocks fetched from their holders
+// (the pair form as a general store, its domain blocks being full).
 void sum_on_domains(double** C, const int32_t* ccols, const int32_t* crs, double** P, const int32_t* pcols,
                     const int32_t* prs, const Pat& lc, const Pat& lp, const Pat& gp, const std::vector<int32_t>& hp,
                     const Frame& f, const int32_t* co, const int32_t* ro, const int32_t* domain, int na, int nd,
                     double alpha, int wordC, int wordP) {
-  SparseBlockMatrix* T = matrix_over(f.dco.data(), f.dro.data(), lc.cols.data(), lc.rs.data(), nd);
-  SparseBlockMatrix* S = matrix_over(f.dco.data(), f.dro.data(), lp.cols.data(), lp.rs.data(), nd);
-  mi_movmmc(T->table, C, co, ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), domain, ccols, crs,
-            T->col_list, T->row_start, na, nd, wordC, 0);
-  mi_movmmc(S->table, P, co, ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), domain, pcols, prs,
-            S->col_list, S->row_start, na, nd, wordP, 0);
+  SparseBlockMatrix* T =
+      on_domains(C, ccols, crs, lc, shape_of(wordC, co, ro, f.aco, f.aro, f.dco, f.dro), domain, na, nd, wordC);
+  SparseBlockMatrix* S =
+      on_domains(P, pcols, prs, lp, shape_of(wordP, co, ro, f.aco, f.aro, f.dco, f.dro), domain, na, nd, wordP);
   mi_addmmj(T->table, S->table, f.dco.data(), f.dro.data(), T->col_list, S->col_list, alpha, T->row_start, S->row_start,
             gp.cols.data(), hp.data(), gp.rs.data(), nd, wordP == 8 ? 1 : wordP);
   mi_movmmc(T->table, C, co, ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), domain, ccols, crs,
@@ -250,18 +287,20 @@ SparseBlockMatrix* mi_mulmma(double** A, double** B, double** R, const int32_t* 
                              const int32_t* ars, const int32_t* brs, const int32_t* rrs, const int32_t* co,
                              const int32_t* inner, const int32_t* ro, const int32_t* domain, const int32_t* owner,
                              int na, int nd, int wordA, int wordB, int wordC, int measure) {
-  check_words("mi_mulmma", {wordA, wordB, wordC});
-  const bool genC = (wordC & 1) != 0, halfA = (wordA & 1) == 0, halfB = (wordB & 1) == 0;
+  check_words("mi_mulmma", {wordA, wordB}, false, true);
+  check_words("mi_mulmma", {wordC}, false, false);
+  const bool genC = (wordC & 1) != 0;
   const Frame f = frame_of(co, inner, ro, domain, na, nd);
-  const Pat la = domain_pattern(acols, ars, f.atoms.data(), f.ds.data(), domain, na, nd, halfA);
-  const Pat lb = domain_pattern(bcols, brs, f.atoms.data(), f.ds.data(), domain, na, nd, halfB);
+  const Pat la = domain_pattern(acols, ars, f.atoms.data(), f.ds.data(), domain, na, nd, wordA);
+  const Pat lb = domain_pattern(bcols, brs, f.atoms.data(), f.ds.data(), domain, na, nd, wordB);
   Pat ga, gb, gr;
   std::vector<int32_t> ha, hb, hr;
-  global_pattern(la, nd, halfA, ga, ha);
-  global_pattern(lb, nd, halfB, gb, hb);
+  global_pattern(la, nd, wordA, ga, ha);
+  global_pattern(lb, nd, wordB, gb, hb);
   if (R) {
-    const Pat lr = domain_pattern(rcols, rrs, f.atoms.data(), f.ds.data(), domain, na, nd, !genC);
-    global_pattern(lr, nd, !genC, gr, hr);
+    const int wordR = genC ? 1 : 0;
+    const Pat lr = domain_pattern(rcols, rrs, f.atoms.data(), f.ds.data(), domain, na, nd, wordR);
+    global_pattern(lr, nd, wordR, gr, hr);
   }
   const Pat dc = result_pattern(ga, &gb, R ? &gr : nullptr, owner, nd);
   Pat mine;
@@ -282,16 +321,16 @@ void mi_mulmmo(double** A, double** B, double** C, const int32_t* acols, const i
                double alpha, double screen, const int32_t* ars, const int32_t* brs, const int32_t* crs,
                const int32_t* co, const int32_t* inner, const int32_t* ro, const int32_t* domain, const int32_t*,
                int na, int nd, int wordA, int wordB, int wordC) {
-  check_words("mi_mulmmo", {wordA, wordB, wordC});
+  check_words("mi_mulmmo", {wordA, wordB}, false, true);
+  check_words("mi_mulmmo", {wordC}, false, false);
   const Frame f = frame_of(co, inner, ro, domain, na, nd);
-  const bool halfA = (wordA & 1) == 0, halfB = (wordB & 1) == 0, halfC = (wordC & 1) == 0;
-  const Pat la = domain_pattern(acols, ars, f.atoms.data(), f.ds.data(), domain, na, nd, halfA);
-  const Pat lb = domain_pattern(bcols, brs, f.atoms.data(), f.ds.data(), domain, na, nd, halfB);
-  const Pat lc = domain_pattern(ccols, crs, f.atoms.data(), f.ds.data(), domain, na, nd, halfC);
+  const Pat la = domain_pattern(acols, ars, f.atoms.data(), f.ds.data(), domain, na, nd, wordA);
+  const Pat lb = domain_pattern(bcols, brs, f.atoms.data(), f.ds.data(), domain, na, nd, wordB);
+  const Pat lc = domain_pattern(ccols, crs, f.atoms.data(), f.ds.data(), domain, na, nd, wordC);
   Pat ga, gb;
   std::vector<int32_t> ha, hb;
-  global_pattern(la, nd, halfA, ga, ha);
-  global_pattern(lb, nd, halfB, gb, hb);
+  global_pattern(la, nd, wordA, ga, ha);
+  global_pattern(lb, nd, wordB, gb, hb);
   product_on_domains(A, B, C, ccols, crs, acols, ars, bcols, brs, la, lb, lc, ga, ha, gb, hb, f, co, inner, ro, domain,
                      na, nd, alpha, screen, wordA, wordB, wordC);
 }
@@ -300,15 +339,15 @@ SparseBlockMatrix* mi_addmma(double** P, double** Q, const int32_t* pcols, const
                              double alpha, double beta, double drop, const int32_t* qrs, const int32_t* co,
                              const int32_t* ro, const int32_t* domain, const int32_t* owner, int na, int nd, int wordP,
                              int wordQ, int wordC, int measure) {
-  check_words("mi_addmma", {wordP, wordQ, wordC});
+  check_words("mi_addmma", {wordP, wordQ}, true, true);
+  check_words("mi_addmma", {wordC}, false, false);
   const Frame f = frame_of(co, nullptr, ro, domain, na, nd);
-  const bool halfP = (wordP & 1) == 0, halfQ = (wordQ & 1) == 0;
-  const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, halfP);
-  const Pat lq = domain_pattern(qcols, qrs, f.atoms.data(), f.ds.data(), domain, na, nd, halfQ);
+  const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, wordP);
+  const Pat lq = domain_pattern(qcols, qrs, f.atoms.data(), f.ds.data(), domain, na, nd, wordQ);
   Pat gp, gq;
   std::vector<int32_t> hp, hq;
-  global_pattern(lp, nd, halfP, gp, hp);
-  global_pattern(lq, nd, halfQ, gq, hq);
+  global_pattern(lp, nd, wordP, gp, hp);
+  global_pattern(lq, nd, wordQ, gq, hq);
   const Pat dc = result_pattern(gp, nullptr, &gq, owner, nd);
   Pat mine;
   SparseBlockMatrix* C = new_result(dc, f, co, ro, domain, owner, na, nd, wordC, mine);
@@ -325,25 +364,26 @@ SparseBlockMatrix* mi_addmma(double** P, double** Q, const int32_t* pcols, const
 void mi_addmmo(double** C, double** P, const int32_t* ccols, const int32_t* pcols, const int32_t* crs,
                const int32_t* prs, double alpha, const int32_t* co, const int32_t* ro, const int32_t* domain,
                const int32_t*, int na, int nd, int wordC, int wordP) {
-  check_words("mi_addmmo", {wordC, wordP});
+  check_words("mi_addmmo", {wordP}, true, true);
+  check_words("mi_addmmo", {wordC}, true, false);
   const Frame f = frame_of(co, nullptr, ro, domain, na, nd);
-  const Pat lc = domain_pattern(ccols, crs, f.atoms.data(), f.ds.data(), domain, na, nd, (wordC & 1) == 0);
-  const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, (wordP & 1) == 0);
+  const Pat lc = domain_pattern(ccols, crs, f.atoms.data(), f.ds.data(), domain, na, nd, wordC);
+  const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, wordP);
   Pat gp;
   std::vector<int32_t> hp;
-  global_pattern(lp, nd, (wordP & 1) == 0, gp, hp);
+  global_pattern(lp, nd, wordP, gp, hp);
   sum_on_domains(C, ccols, crs, P, pcols, prs, lc, lp, gp, hp, f, co, ro, domain, na, nd, alpha, wordC, wordP);
 }
 
 SparseBlockMatrix* mi_movmma(double** P, const int32_t* pcols, const int32_t* prs, const int32_t* co, const int32_t* ro,
                              const int32_t* domain, const int32_t* owner, int na, int nd, int wordC, int wordP) {
-  check_words("mi_movmma", {wordC, wordP});
+  check_words("mi_movmma", {wordP}, true, true);
+  check_words("mi_movmma", {wordC}, true, false);
   const Frame f = frame_of(co, nullptr, ro, domain, na, nd);
-  const bool halfP = (wordP & 1) == 0;
-  const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, halfP);
+  const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, wordP);
   Pat gp;
   std::vector<int32_t> hp;
-  global_pattern(lp, nd, halfP, gp, hp);
+  global_pattern(lp, nd, wordP, gp, hp);
   Pat mine;
   SparseBlockMatrix* C = new_result(gp, f, co, ro, domain, owner, na, nd, wordC, mine);
   sum_on_domains(C->table, C->col_list, C->row_start, P, pcols, prs, mine, lp, gp, hp, f, co, ro, domain, na, nd, 1.0,

@@ -13,6 +13,8 @@
 
 #include "control/runtime/process.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
+#include "models/qm/fock/solid_multipoles_n.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -298,6 +300,68 @@ TEST_F(QmLongRangeSet, ConversionsAreAdjoint) {
     }
   }
   arena_free(b);
+}
+
+// Solid-harmonic tables: (L + 1)^2 values per atom.
+struct Solid {
+  dvec data;
+  std::vector<double*> t;
+  explicit Solid(const ivec& orders) {
+    std::vector<size_t> at;
+    for (int L : orders) {
+      at.push_back(data.size());
+      data.resize(data.size() + (L + 1) * (L + 1), 0.0);
+    }
+    for (size_t o : at) t.push_back(data.data() + o);
+  }
+  std::vector<const double*> c() const { return {t.begin(), t.end()}; }
+};
+
+// The solid-harmonic U term over a pattern: the Cartesian road (moments and
+// potentials transformed degree by degree) equals the solid-harmonic
+// matrices for mixed orders; charges alone give q / r; a diagonal entry is
+// refused.
+TEST(QmLongRangeSolid, CartesianAndSolidRoadsAgree) {
+  const ivec vorder = {3, 1, 2, 0, 3, 2, 1}, morder = {2, 3, 1, 2, 0, 3, 1};
+  // Every unordered pair once, as (i, g) with g < i.
+  ivec cols, rs = {0};
+  for (int i = 0; i < kN; ++i) {
+    for (int g = 0; g < i; ++g) cols.push_back(g);
+    rs.push_back(static_cast<int32_t>(cols.size()));
+  }
+  Solid M(morder), V1(vorder), V2(vorder);
+  for (size_t q = 0; q < M.data.size(); ++q) M.data[q] = std::sin(0.4 + 1.3 * q);
+  auto Mc = M.c();
+  qm_UJn_l(V1.t.data(), Mc.data(), kX, vorder.data(), morder.data(), cols.data(), rs.data(), kN);
+  qm_UJn_l0(V2.t.data(), Mc.data(), kX, vorder.data(), morder.data(), cols.data(), rs.data(), kN);
+  double norm = 0;
+  for (size_t q = 0; q < V1.data.size(); ++q) {
+    EXPECT_NEAR(V2.data[q], V1.data[q], 1e-12 * std::max(1.0, std::fabs(V1.data[q]))) << q;
+    norm += std::fabs(V1.data[q]);
+  }
+  EXPECT_GT(norm, 1.0);
+  // Charges: V_f = sum over the other atoms of q_s / r.
+  const ivec zero(kN, 0);
+  Solid Q(zero), W1(zero), W2(zero);
+  for (int a = 0; a < kN; ++a) Q.data[a] = 0.3 * (a + 1) - 1.0;
+  auto Qc = Q.c();
+  qm_UJn_l(W1.t.data(), Qc.data(), kX, zero.data(), zero.data(), cols.data(), rs.data(), kN);
+  qm_UJn_l0(W2.t.data(), Qc.data(), kX, zero.data(), zero.data(), cols.data(), rs.data(), kN);
+  for (int f = 0; f < kN; ++f) {
+    double v = 0;
+    for (int s = 0; s < kN; ++s) {
+      if (s == f) continue;
+      const double dx = kX[3 * f] - kX[3 * s], dy = kX[3 * f + 1] - kX[3 * s + 1], dz = kX[3 * f + 2] - kX[3 * s + 2];
+      v += Q.data[s] / std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    EXPECT_NEAR(W1.data[f], v, 1e-13);
+    EXPECT_NEAR(W2.data[f], v, 1e-13);
+  }
+  const ivec dc = {0, 1}, drs = {0, 0, 2, 2, 2, 2, 2, 2};
+  QV_EXPECT_STOP(qm_UJn_l(V1.t.data(), Mc.data(), kX, vorder.data(), morder.data(), dc.data(), drs.data(), kN),
+                 "qm_UJn_l: diagonal entry \\(2,2\\)");
+  QV_EXPECT_STOP(qm_UJn_l0(V1.t.data(), Mc.data(), kX, vorder.data(), morder.data(), dc.data(), drs.data(), kN),
+                 "qm_UJn_l0: diagonal entry \\(2,2\\)");
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "models/qm/sparse/column_assembly.hpp"
 #include "models/qm/sparse/exchange_schedule.hpp"
 #include "models/qm/sparse/pattern_domains.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
 #include "models/qm/sparse/pattern_sets.hpp"
 #include "models/qm/sparse/sparse_print.hpp"
+#include "models/qm/sparse/sparse_products.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -321,6 +323,49 @@ TEST(QmPatterns, BlockFiltersAtTheThreshold) {
   EXPECT_EQ(d, (std::vector<double>{9.0, 0.0, 0.4, 0.5, 0.0, 1, 2, 3, 4}));
   mi_amz(t.data(), off.data(), off.data(), cols0.data(), rs0.data(), 1, 0.45, 2, 1);
   EXPECT_EQ(d, (std::vector<double>{9.0, 0.0, 0.0, 0.5, 0.0, 1, 2, 3, 4}));
+}
+
+TEST(QmPatterns, BlocksAssembledFromColumns) {
+  // Rows of 2 and 1 functions; target columns of 3, 2 and 2 functions.
+  // Target row 0: blocks (0,0) (0,2); row 1: block (0,1) .. (1,1).
+  const ivec ro = {0, 2, 3}, co = {0, 3, 5, 7}, trs = {0, 2, 3}, tcols = {0, 2, 1};
+  // Map rows: 0 -> {(2,0), (0,2)}, 1 -> {(1,0)}, 2 -> {(1,1), (0,1)}; pairs (g, c).
+  const ivec mrs = {0, 2, 3, 5}, cmap = {2, 0, 0, 2, 1, 0, 1, 1, 0, 1};
+  // Source row 0: entries of map rows 0 and 1 (2 x 2 and 2 x 1); row 1: map row 2 (1 x 2).
+  const ivec srs = {0, 2, 3}, srows = {0, 1, 2};
+  std::vector<double> s0 = {1, 2, 3, 4}, s1 = {5, 6}, s2 = {7, 8};
+  std::vector<double*> S = {s0.data(), s1.data(), s2.data()};
+  std::vector<double> t00(6, -9.0), t02(4, -9.0), t11(2, -9.0);
+  std::vector<double*> T = {t00.data(), t02.data(), t11.data()};
+  mi_amcr(T.data(), S.data(), co.data(), mrs.data(), ro.data(), cmap.data(), tcols.data(), trs.data(), srows.data(),
+          srs.data(), nullptr, 3, 2);
+  // Block (0,0), 2 x 3: column 2 <- source 0 column 0, column 1 <- source 1.
+  EXPECT_EQ(t00, (std::vector<double>{0, 5, 1, 0, 6, 3}));
+  // Block (0,2), 2 x 2: column 0 <- source 0 column 1.
+  EXPECT_EQ(t02, (std::vector<double>{2, 0, 4, 0}));
+  // Block (1,1), 1 x 2: column 1 <- 7, column 0 <- 8.
+  EXPECT_EQ(t11, (std::vector<double>{8, 7}));
+  // A pair naming a block the target row lacks.
+  const ivec bad = {2, 0, 0, 1, 1, 0, 1, 1, 0, 1};
+  QV_EXPECT_STOP(mi_amcr(T.data(), S.data(), co.data(), mrs.data(), ro.data(), bad.data(), tcols.data(), trs.data(),
+                         srows.data(), srs.data(), nullptr, 3, 2),
+                 "mi_amcr: block \\(0,1\\) not in the target row");
+}
+
+// Storage words an operation does not take are refused before any work:
+// the pair form in a product, a transposed or pair-form product result.
+TEST(QmPatterns, StorageWordsOutsideAnOperationAreRefused) {
+  QV_EXPECT_STOP(mi_mulmma(nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, -1, 0, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 8, 1, 1, 0),
+                 "mi_mulmma: storage word 8 not available");
+  QV_EXPECT_STOP(mi_mulmmo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 1, -1),
+                 "mi_mulmmo: storage word -1 not available");
+  QV_EXPECT_STOP(mi_addmma(nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, -1, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, 0, 0, 8, 1, 8, 0),
+                 "mi_addmma: storage word 8 not available");
+  QV_EXPECT_STOP(mi_movmma(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 1),
+                 "mi_movmma: storage word -1 not available");
 }
 
 // Symmetric neighbour pattern over n atoms (each atom in its own row).

@@ -741,5 +741,161 @@ TEST_F(QmSparseMpi, CopiesIntoANewDivision) {
   arena_free(P);
 }
 
+// Every stored block of M (second blocks too for the pair form) against the
+// dense matrix D (row-major, order N).
+void expect_blocks(SparseBlockMatrix* M, const std::vector<int32_t>& off, const dvec& D, bool pair, const char* what) {
+  const int n = static_cast<int>(off.size()) - 1, N = off.back();
+  for (int i = 0; i < n; ++i)
+    for (int j = M->row_start[i]; j < M->row_start[i + 1]; ++j) {
+      const int k = M->col_list[j], R = off[i + 1] - off[i], C = off[k + 1] - off[k];
+      for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+          EXPECT_NEAR(M->table[j][r * C + c], D[(off[i] + r) * N + off[k] + c], 1e-13) << what << " " << i << "," << k;
+          if (pair && k != i)
+            EXPECT_NEAR(M->table[j][R * C + c * R + r], D[(off[k] + c) * N + off[i] + r], 1e-13)
+                << what << " second " << i << "," << k;
+        }
+    }
+}
+
+int32_t entries_everywhere(SparseBlockMatrix* M, int n) {
+  int32_t e = M->row_start[n];
+  mpi_message(&e, 1, kMsgInt32, 0, '+');
+  mpi_message(&e, 1, kMsgInt32, 0, 'b');
+  return e;
+}
+
+TEST_F(QmSparseMpi, TransposedOperandsOfProductsAndSums) {
+  const int n = 9, nd = 3;
+  std::vector<int32_t> domain(n), owner(nd);
+  for (int a = 0; a < n; ++a) domain[a] = (a * 2) % nd;
+  for (int d = 0; d < nd; ++d) owner[d] = std::min((d + 1) % (Nproc + 1), Nproc - 1);
+  const BlockSet a = test::random_set(307, n, 0.3, false);
+  BlockSet b = test::random_set(311, n, 0.35, false);
+  b.off = a.off;
+  const int N = a.N();
+  const int32_t* o = a.off.data();
+  const dvec VA = test::random_values(313, N), VB = test::random_values(317, N);
+  const dvec DA = test::on_pattern(a, VA), DB = test::on_pattern(b, VB);
+  auto by_domain_pair = [&](const Entry& e) { return (domain[e.i] + 2 * domain[e.k]) % Nproc == Iproc; };
+  SparseBlockMatrix* A = test::lay_out(a, by_domain_pair, o, 0);
+  test::fill(A, a, VA);
+  SparseBlockMatrix* B = test::lay_out(b, by_domain_pair, o, 0);
+  test::fill(B, b, VB);
+  auto at = [&](const dvec& D, int p, int q, bool t) { return t ? D[q * N + p] : D[p * N + q]; };
+  struct Row {
+    int wordA, wordB;
+  };
+  for (const Row& row : {Row{-1, 1}, Row{1, -1}, Row{-1, -1}}) {
+    const bool ta = row.wordA < 0, tb = row.wordB < 0;
+    SparseBlockMatrix* C = mi_mulmma(A->table, B->table, nullptr, A->col_list, B->col_list, 0.75, 0.0, -1.0, 0.0,
+                                     nullptr, A->row_start, B->row_start, nullptr, o, o, o, domain.data(),
+                                     owner.data(), n, nd, row.wordA, row.wordB, 1, 0);
+    dvec P(static_cast<size_t>(N) * N, 0.0);
+    for (int p = 0; p < N; ++p)
+      for (int q = 0; q < N; ++q)
+        for (int m = 0; m < N; ++m) P[p * N + q] += 0.75 * at(DB, p, m, tb) * at(DA, m, q, ta);
+    expect_blocks(C, a.off, P, false, "mulmma");
+    // The domain pairs the product reaches.
+    std::set<std::pair<int, int>> da, db, dc;
+    for (const Entry& e : a.entries) da.insert(ta ? std::pair{domain[e.k], domain[e.i]} : std::pair{domain[e.i], domain[e.k]});
+    for (const Entry& e : b.entries) db.insert(tb ? std::pair{domain[e.k], domain[e.i]} : std::pair{domain[e.i], domain[e.k]});
+    for (auto [g, l] : db)
+      for (auto [l2, h] : da)
+        if (l == l2) dc.insert({g, h});
+    int expect = 0;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < n; ++k) expect += dc.count({domain[i], domain[k]}) ? 1 : 0;
+    EXPECT_EQ(entries_everywhere(C, n), expect) << row.wordA << " " << row.wordB;
+    // Into the same pattern again: twice the product.
+    mi_mulmmo(A->table, B->table, C->table, A->col_list, B->col_list, C->col_list, 0.75, 0.0, A->row_start,
+              B->row_start, C->row_start, o, o, o, domain.data(), owner.data(), n, nd, row.wordA, row.wordB, 1);
+    for (double& x : P) x *= 2.0;
+    expect_blocks(C, a.off, P, false, "mulmmo");
+  }
+  // A + 2 B^T over the union, and A^T copied into a new layout.
+  SparseBlockMatrix* S = mi_addmma(A->table, B->table, A->col_list, B->col_list, A->row_start, 1.0, 2.0, -1.0,
+                                   B->row_start, o, o, domain.data(), owner.data(), n, nd, 1, -1, 1, 0);
+  dvec E(static_cast<size_t>(N) * N), T(E.size());
+  for (int p = 0; p < N; ++p)
+    for (int q = 0; q < N; ++q) {
+      E[p * N + q] = DA[p * N + q] + 2.0 * DB[q * N + p];
+      T[p * N + q] = DA[q * N + p];
+    }
+  expect_blocks(S, a.off, E, false, "addmma");
+  SparseBlockMatrix* G = mi_movmma(A->table, A->col_list, A->row_start, o, o, domain.data(), owner.data(), n, nd, 1, -1);
+  expect_blocks(G, a.off, T, false, "movmma");
+  std::set<std::pair<int, int>> dt;
+  for (const Entry& e : a.entries) dt.insert({domain[e.k], domain[e.i]});
+  int expect = 0;
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k) expect += dt.count({domain[i], domain[k]}) ? 1 : 0;
+  EXPECT_EQ(entries_everywhere(G, n), expect);
+  arena_free(A);
+}
+
+TEST_F(QmSparseMpi, PairFormCopiesAndSums) {
+  // A general matrix in pair form: each unordered atom pair once, the entry
+  // (i, k), k <= i, holding blocks (i, k) and (k, i).
+  const int n = 10, nd = 4;
+  std::vector<int32_t> domain(n), owner(nd);
+  for (int a = 0; a < n; ++a) domain[a] = (a * 3) % nd;
+  for (int d = 0; d < nd; ++d) owner[d] = std::min(d % (Nproc + 1), Nproc - 1);
+  const BlockSet s = test::random_set(331, n, 0.4, true);
+  const int N = s.N();
+  const int32_t* o = s.off.data();
+  const dvec V = test::random_values(337, N);
+  // V on the pairs of the pattern, both orientations.
+  dvec D(V.size(), 0.0);
+  for (const Entry& e : s.entries)
+    for (int p = o[e.i]; p < o[e.i + 1]; ++p)
+      for (int q = o[e.k]; q < o[e.k + 1]; ++q) {
+        D[p * N + q] = V[p * N + q];
+        D[q * N + p] = V[q * N + p];
+      }
+  SparseBlockMatrix* P = test::lay_out(
+      s, [&](const Entry& e) { return (domain[e.i] + domain[e.k]) % Nproc == Iproc; }, o, 1);
+  for (int i = 0; i < n; ++i)
+    for (int j = P->row_start[i]; j < P->row_start[i + 1]; ++j) {
+      const int k = P->col_list[j], R = o[i + 1] - o[i], C = o[k + 1] - o[k];
+      for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+          P->table[j][r * C + c] = V[(o[i] + r) * N + o[k] + c];
+          if (k != i) P->table[j][R * C + c * R + r] = V[(o[k] + c) * N + o[i] + r];
+        }
+    }
+  std::set<std::pair<int, int>> du;
+  for (const Entry& e : s.entries) {
+    du.insert({domain[e.i], domain[e.k]});
+    du.insert({domain[e.k], domain[e.i]});
+  }
+  auto count_in = [&](bool lower_within_domain) {
+    int c = 0;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < n; ++k)
+        if (du.count({domain[i], domain[k]}) && (!lower_within_domain || domain[i] != domain[k] || k <= i)) ++c;
+    return c;
+  };
+  // To a general layout: whole rows of the owned domains.
+  SparseBlockMatrix* G = mi_movmma(P->table, P->col_list, P->row_start, o, o, domain.data(), owner.data(), n, nd, 1, 8);
+  expect_blocks(G, s.off, D, false, "to general");
+  for (int i = 0; i < n; ++i)
+    if (G->row_start[i + 1] > G->row_start[i]) EXPECT_EQ(owner[domain[i]], Iproc);
+  EXPECT_EQ(entries_everywhere(G, n), count_in(false));
+  // Back to the pair form: both blocks of every entry.
+  SparseBlockMatrix* Q = mi_movmma(G->table, G->col_list, G->row_start, o, o, domain.data(), owner.data(), n, nd, 8, 1);
+  expect_blocks(Q, s.off, D, true, "to pair form");
+  EXPECT_EQ(entries_everywhere(Q, n), count_in(true));
+  // Sums: P (pair form) + 3 G into a general result, then P once more.
+  SparseBlockMatrix* S = mi_addmma(P->table, G->table, P->col_list, G->col_list, P->row_start, 1.0, 3.0, -1.0,
+                                   G->row_start, o, o, domain.data(), owner.data(), n, nd, 8, 1, 1, 0);
+  mi_addmmo(S->table, P->table, S->col_list, P->col_list, S->row_start, P->row_start, -2.0, o, o, domain.data(),
+            owner.data(), n, nd, 1, 8);
+  dvec E = D;
+  for (double& x : E) x *= 2.0;
+  expect_blocks(S, s.off, E, false, "sums");
+  arena_free(P);
+}
+
 }  // namespace
 }  // namespace qv
