@@ -86,7 +86,8 @@ inline constexpr int kReserved = 180;    // int32: 0
 inline constexpr int kWordBytes = 64;
 inline constexpr int kNameBytes = 128;
 
-// Names several stages share: each declared here once, the stages' own constants alias these.
+// Names several stages share, declared here once; the stages' own constants alias them. Some
+// are scratch records of stages that never run at the same time and only share the name.
 inline constexpr const char* kCa = "Ca";  // N x N orbital coefficients, master
 inline constexpr const char* kEnn = "Enn";  // 8: nuclear repulsion
 inline constexpr const char* kFa = "Fa";  // packed AO Fock matrix, master

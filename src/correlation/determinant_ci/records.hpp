@@ -9,7 +9,8 @@ inline constexpr const char* kCorrections = "ci.X";   // nstates x NK: correctio
 inline constexpr const char* kTrials = "ci.TN";       // Lmax x NK: orthonormal trial vectors (E0CInI writes the start)
 inline constexpr const char* kTrialSigmas = "ci.GN";  // Lmax x NK: sigma vector of each trial vector
 
-// Names several stages share: each declared here once, the stages' own constants alias these.
+// Names several stages share, declared here once; the stages' own constants alias them. Some
+// are scratch records of stages that never run at the same time and only share the name.
 inline constexpr const char* kCiA = "ci.A";  // solver scratch: the class-0 matrix, then the diagonal
 inline constexpr const char* kCiE = "ci.E";  // nroots: root energies, E0 included
 inline constexpr const char* kCiH = "ci.H";  // packed over 2Nm spin orbitals: the one-electron operator

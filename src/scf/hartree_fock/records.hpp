@@ -84,7 +84,8 @@ inline constexpr const char* kEspQ = "esp_q";  // written in input_groups.cpp; n
 inline constexpr const char* kEspRwg = "esp_rwg";
 inline constexpr const char* kEspV = "esp_v";  // written in input_groups.cpp; named in hf_energy.cpp, scf_analysis.cpp
 
-// Names several stages share: each declared here once, the stages' own constants alias these.
+// Names several stages share, declared here once; the stages' own constants alias them. Some
+// are scratch records of stages that never run at the same time and only share the name.
 inline constexpr const char* kGradDa0 = "Da0";  // N(N+1)/2: alpha reference density; "Db0" the beta one (gradient densities)
 inline constexpr const char* kGradDa1 = "Da1";
 inline constexpr const char* kGradDb0 = "Db0";

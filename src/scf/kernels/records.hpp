@@ -115,7 +115,8 @@ inline constexpr const char* kKrr = "Krr";  // written in fitted_energy.cpp, hf_
 // written in input_scf.cpp; read in fragment_guess.cpp, orbital_guess.cpp, path_points.cpp
 inline constexpr const char* kClosed = "closed";
 
-// Names several stages share: each declared here once, the stages' own constants alias these.
+// Names several stages share, declared here once; the stages' own constants alias them. Some
+// are scratch records of stages that never run at the same time and only share the name.
 inline constexpr const char* kY = "Y";  // a work matrix of the SCF and of the Kohn-Sham Hessian
 inline constexpr const char* kFitD = "d";  // total fitted density (closed shell: da)
 inline constexpr const char* kFitFa = "fa";  // nf: potential fit coefficients; "fb" the beta ones

@@ -751,9 +751,10 @@ void expect_blocks(SparseBlockMatrix* M, const std::vector<int32_t>& off, const 
       for (int r = 0; r < R; ++r)
         for (int c = 0; c < C; ++c) {
           EXPECT_NEAR(M->table[j][r * C + c], D[(off[i] + r) * N + off[k] + c], 1e-13) << what << " " << i << "," << k;
-          if (pair && k != i)
+          if (pair && k != i) {
             EXPECT_NEAR(M->table[j][R * C + c * R + r], D[(off[k] + c) * N + off[i] + r], 1e-13)
                 << what << " second " << i << "," << k;
+          }
         }
     }
 }
@@ -880,7 +881,9 @@ TEST_F(QmSparseMpi, PairFormCopiesAndSums) {
   SparseBlockMatrix* G = mi_movmma(P->table, P->col_list, P->row_start, o, o, domain.data(), owner.data(), n, nd, 1, 8);
   expect_blocks(G, s.off, D, false, "to general");
   for (int i = 0; i < n; ++i)
-    if (G->row_start[i + 1] > G->row_start[i]) EXPECT_EQ(owner[domain[i]], Iproc);
+    if (G->row_start[i + 1] > G->row_start[i]) {
+      EXPECT_EQ(owner[domain[i]], Iproc);
+    }
   EXPECT_EQ(entries_everywhere(G, n), count_in(false));
   // Back to the pair form: both blocks of every entry.
   SparseBlockMatrix* Q = mi_movmma(G->table, G->col_list, G->row_start, o, o, domain.data(), owner.data(), n, nd, 8, 1);
