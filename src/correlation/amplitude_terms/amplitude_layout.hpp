@@ -27,6 +27,12 @@ constexpr Index at6(Index a, Index b, Index c, Index i, Index j, Index k, Index 
   return a + n1 * (b + n2 * (c + n3 * (i + m1 * (j + m2 * k))));
 }
 
+// X(a,b,c,d,i,j,k,l) of a quadruples array with dimensions (n1, ..., n4, m1, m2, m3, .).
+constexpr Index at8(Index a, Index b, Index c, Index d, Index i, Index j, Index k, Index l, Index n1, Index n2,
+                    Index n3, Index n4, Index m1, Index m2, Index m3) {
+  return a + n1 * (b + n2 * (c + n3 * (d + n4 * (i + m1 * (j + m2 * (k + m3 * l))))));
+}
+
 // Calls f(i, a, j, b, p, q) for every pair of vo compounds p = a + nv i and
 // q = b + nv j with q <= p, p in ascending order: the walk over the packed
 // (vo|vo) matrices of the restricted and CIS kernels.

@@ -17,7 +17,11 @@
 // the singles into singles (singles_terms), the Hamiltonian overlaps (hamiltonian_overlaps) and the
 // singles-triples and doubles-triples couplings (triples_singles_terms, triples_doubles_terms), the
 // quadratic singles into doubles (quadratic_singles_terms), the fifth-order triples-triples terms
-// (triples_fifth_order) and the triples sources of the MP4 triples driver (triples_source_terms).
+// (triples_fifth_order), the triples sources of the MP4 triples driver (triples_source_terms) and the triples into
+// triples with the quadruples into doubles (triples_triples_terms). Of the term families, still by hand since no
+// table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms, the
+// energy quotients of the triples energy, the triples products and the Fock coupling of the factorised triples
+// with its diagonal; the other files of the folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -150,7 +154,7 @@
 //   sci_H1T3, uci_H1T3, rci_H1T3   triples into singles through vvoo
 //   sci_H3T2, uci_H3T2, rci_H3T2   doubles into triples through Fvo, vooo, vvvo (triples_doubles_terms)
 //   sci_H2T3, uci_H2T3, rci_H2T3   triples into doubles through Fvo, vooo, vvvo
-//   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (triples_triples_terms)
+//   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (gen/triples_triples_terms)
 //   sci_h33T                  the spin-orbital Fock part alone
 //   sci_H2T4                  quadruples into doubles through vvoo
 // Products into triples, canonical elements with 36 signed copies (triples_products):

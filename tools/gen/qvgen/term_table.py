@@ -56,7 +56,7 @@ end, and arrays without slots are scalars of the routine.
 import re
 from fractions import Fraction
 
-AT = {2: "at2", 4: "at4", 6: "at6"}
+AT = {2: "at2", 4: "at4", 6: "at6", 8: "at8"}
 
 _PRODUCT = re.compile(r"\s*([+-])\s*(\d+(?:/\d+)?)?\s*((?:\w+\[[^\]]*\]\s*)+)")
 _FACTOR = re.compile(r"(\w+)\[([^\]]*)\]")
@@ -341,12 +341,17 @@ class NestBlock:
       "G[a i j k] += s[]"            an array written (=, += or -=)
       ("m", [lines])                 for (Index m ...) { lines }
     A local is read as NAME[] (no slots); the indices of the enclosing loops
-    are free inside them. order and lower as for a Block."""
+    are free inside them. order and lower as for a Block. A loop or line
+    reading an optional array runs only where it is given. scatter: a
+    triples block formed on its canonical elements (a <= b <= c, i <= j <=
+    k), its element then written, zero where an index repeats, on all 36
+    signed copies."""
 
-    def __init__(self, index, body, order=None, lower=None, spaces=None):
+    def __init__(self, index, body, order=None, lower=None, spaces=None, scatter=False):
         self.out_index = index.split()
         self.order = order.split() if order else None
         self.lower = dict(lower or {})
+        self.scatter = scatter
         self.spaces, self.when = spaces or {}, []
         self.locals = []
         self.items = self.read(body)
@@ -459,8 +464,6 @@ class Routine:
         # a shared helper between two blocks).
         self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, str)) else Block(*b) for b in blocks]
         self.blocks = [b for b in self.steps if isinstance(b, (Block, SumBlock, NestBlock))]
-        if self.parts and any(isinstance(b, NestBlock) for b in self.blocks):
-            raise TermError("term_table: %s: a nested block is formed in its routine, not in a part" % name)
         self.check()
 
     def block_spaces(self, block):
@@ -493,6 +496,10 @@ class Routine:
             if isinstance(block, NestBlock):
                 self.spaces = self.block_spaces(block)
                 self.check_nest(block, fail)
+                if block.scatter and (len(block.out_index) != 6 or len(block.written) != 1 or block.order or
+                                      block.lower or len({self.spaces[i] for i in block.out_index[:3]}) != 1 or
+                                      len({self.spaces[i] for i in block.out_index[3:]}) != 1):
+                    fail("scattered nested block %s is no plain triples block" % block.out_array)
                 self.spaces = self.base_spaces
                 used |= set(block.written)
                 used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads
@@ -642,56 +649,113 @@ class Routine:
 
         visit(block.items, set(block.out_index))
 
+    def nest_guards(self, item, given):
+        """The optional arrays an item of a nested block reads that no
+        enclosing guard has tested: a line's own, a loop's those every line
+        inside it reads (the other lines are guarded one by one)."""
+        lines = list(self.walk_items(item[2] if item[0] == "loop" else [item]))
+        if not lines:
+            return []
+        common = None
+        for it in lines:
+            reads = [a for _, _, rs in it[3] for a, _ in rs if a in self.optional and a not in given]
+            common = list(dict.fromkeys(reads)) if common is None else [a for a in common if a in reads]
+        if common and item[0] == "local":
+            raise TermError("term_table: %s: local %s is formed from an optional array" % (self.name, item[1]))
+        return common
+
+    def walk_items(self, items):
+        for item in items:
+            if item[0] == "loop":
+                yield from self.walk_items(item[2])
+            elif item[0] != "zero":
+                yield item
+
     def nest_lines(self, block):
         """The loops and lines of a nested block, in their order."""
         body, depth = [], 1
-        for i in block.order or list(reversed(block.out_index)):
-            bound = "< %s" % block.lower.get(i, self.spaces[i])
+        idx = block.out_index
+        for i in block.order or list(reversed(idx)):
+            n = idx.index(i)
+            if block.scatter and n % 3 != 2:
+                bound = "<= %s" % idx[n + 1]
+            else:
+                bound = "< %s" % block.lower.get(i, self.spaces[i])
             body.append("  " * depth + "for (Index %s = 0; %s %s; ++%s)" % (i, i, bound, i))
             depth += 1
         body[-1] += " {"
 
-        def emit(items, depth):
-            ind = "  " * depth
+        def emit(items, depth, given=()):
             for item in items:
-                if item[0] == "zero":
-                    body.append(ind + "double %s;" % ", ".join("%s = 0" % n for n in item[1]))
-                    continue
-                if item[0] == "loop":
-                    d = depth
-                    for i in item[1]:
-                        body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
-                        d += 1
-                    body[-1] += " {"
-                    emit(item[2], d)
-                    body.append("  " * (d - 1) + "}")
-                    continue
-                kind, target, idx, products, summed, op = item
-                expr = self.expression(products)
-                if kind == "write":
-                    body.append(wrap(ind + "%s %s " % (self.element(target, idx), op), expr + ";", ind + "    "))
-                    continue
-                if kind == "local" and not summed:
-                    if products[0][0] < 0:
-                        expr = "-" + expr
-                    body.append(wrap(ind + "const double %s = " % target, expr + ";", ind + "    "))
-                    continue
-                if kind == "local":
-                    body.append(ind + "double %s = 0;" % target)
-                d = depth
-                for i in summed:
-                    body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
-                    d += 1
-                body.append(wrap("  " * d + "%s %s " % (target, "+=" if products[0][0] > 0 else "-="), expr + ";",
-                                 "  " * (d + 2)))
+                ind = "  " * depth
+                guards = self.nest_guards(item, given) if item[0] != "zero" else []
+                if guards:
+                    body.append(ind + "if (%s)" % " && ".join(guards))
+                    self.emit_item(body, item, depth + 1, tuple(given) + tuple(guards), emit)
+                else:
+                    self.emit_item(body, item, depth, given, emit)
 
         emit(block.items, depth)
+        if block.scatter:
+            a, b, c, i, j, k = idx
+            ind = "  " * depth
+            y = self.nest_value(block)
+            body.append(ind + "double %s = %s;" % (y, self.element(block.out_array, idx)))
+            body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;" % (a, b, b, c, i, j, j, k, y))
+            body.append(ind + "amplitude::scatter_triples(%s, {%s, %s, %s}, {%s, %s, %s}, %s, %s, %s);"
+                        % (block.out_array, a, b, c, i, j, k, y, self.spaces[a], self.spaces[i]))
         body.append("  " * (depth - 1) + "}")
         return body
+
+    @staticmethod
+    def nest_value(block):
+        """A name for the scattered element that no local of the block takes."""
+        name = "y"
+        while name in block.locals:
+            name += "y"
+        return name
+
+    def emit_item(self, body, item, depth, given, emit):
+        """One item of a nested block: a declaration, a loop with its body,
+        a sum into a local or a write."""
+        ind = "  " * depth
+        if item[0] == "zero":
+            body.append(ind + "double %s;" % ", ".join("%s = 0" % n for n in item[1]))
+            return
+        if item[0] == "loop":
+            d = depth
+            for i in item[1]:
+                body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+                d += 1
+            body[-1] += " {"
+            emit(item[2], d, given)
+            body.append("  " * (d - 1) + "}")
+            return
+        kind, target, idx, products, summed, op = item
+        expr = self.expression(products)
+        if kind == "write":
+            body.append(wrap(ind + "%s %s " % (self.element(target, idx), op), expr + ";", ind + "    "))
+            return
+        if kind == "local" and not summed:
+            if products[0][0] < 0:
+                expr = "-" + expr
+            body.append(wrap(ind + "const double %s = " % target, expr + ";", ind + "    "))
+            return
+        if kind == "local":
+            body.append(ind + "double %s = 0;" % target)
+        d = depth
+        for i in summed:
+            body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+            d += 1
+        body.append(wrap("  " * d + "%s %s " % (target, "+=" if products[0][0] > 0 else "-="), expr + ";",
+                         "  " * (d + 2)))
+
 
     def nest_equation(self, block):
         """The program of a nested block, one line per step, loops indented."""
         lower = ", ".join("%s < %s" % pq for pq in block.lower.items())
+        if block.scatter:
+            lower = "canonical, each element then written on its signed copies"
         lines = ["over %s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "")]
 
         def text(item):
@@ -1185,7 +1249,7 @@ class Routine:
         """The routine forming one part: the arrays it reads as given, those
         it writes as outputs, scalars by value or by reference, and the
         lengths of the spaces it runs over."""
-        written = {b.out_array for b in blocks}
+        written = {a for b in blocks for a in (b.written if isinstance(b, NestBlock) else [b.out_array])}
         read = set()
         spaces = set()
         for b in blocks:
@@ -1195,7 +1259,7 @@ class Routine:
                     for a, idx in reads:
                         if a in self.combos:
                             read |= {r[0][0] for _, _, r in self.combos[a][1]}
-                        else:
+                        elif not (isinstance(b, NestBlock) and a in b.locals):
                             read.add(a)
                         spaces |= {merged[i] for i in idx}
             spaces |= {merged[i] for i in b.out_index}
