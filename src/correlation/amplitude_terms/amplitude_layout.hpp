@@ -16,6 +16,9 @@ using Index = std::int64_t;
 // X(p,q) of a p-major n1 x n2 array.
 constexpr Index at2(Index p, Index q, Index n1) { return p + n1 * q; }
 
+// X(p,q,r) with dimensions (n1, n2, .).
+constexpr Index at3(Index p, Index q, Index r, Index n1, Index n2) { return p + n1 * (q + n2 * r); }
+
 // X(p,q,r,s) with dimensions (n1, n2, n3, .).
 constexpr Index at4(Index p, Index q, Index r, Index s, Index n1, Index n2, Index n3) {
   return p + n1 * (q + n2 * (r + n3 * s));

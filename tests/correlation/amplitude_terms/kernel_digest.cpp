@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fifth_order.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
@@ -430,6 +431,35 @@ const std::vector<Kernel>& kernels() {
          const double x = r.next();
          qv::sci_H2T11(o.out("R2", ov * ov), x1.data(), y1.data(), foo.data(), fvv.data(), roooo.data(), x,
                        rvovo.data(), rvvvv.data(), No, Nv);
+       }},
+      {"sci_E3",
+       [](Random& r, Outputs& o) {
+         Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), fvo = r.vec(ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv),
+             rvvoo = r.vec(ov * ov), rvooo = r.vec(p4(Nv, No, No, No)), rvvvo = r.vec(p4(Nv, Nv, Nv, No));
+         qv::sci_E3(t1.data(), t2.data(), fvo.data(), foo.data(), fvv.data(), rvvoo.data(), rvooo.data(), rvvvo.data(),
+                    o.out("e", 1), No, Nv);
+       }},
+      {"rci_E3",
+       [](Random& r, Outputs& o) {
+         Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), fvo = r.vec(ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv),
+             rvvoo = r.vec(ov * ov), rvooo = r.vec(p4(Nv, No, No, No)), rvvvo = r.vec(p4(Nv, Nv, Nv, No));
+         qv::rci_E3(t1.data(), t2.data(), fvo.data(), foo.data(), fvv.data(), rvvoo.data(), rvooo.data(), rvvvo.data(),
+                    o.out("e", 1), No, Nv);
+       }},
+      {"uci_E3",
+       [](Random& r, Outputs& o) {
+         Vec t1a = r.vec(oova), t1b = r.vec(oovb), t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb),
+             t2ab = r.vec(oova * oovb), fvoa = r.vec(oova), fvob = r.vec(oovb), fooa = r.vec(Noa * Noa),
+             foob = r.vec(Nob * Nob), fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb), raa = r.vec(oova * oova),
+             rbb = r.vec(oovb * oovb), rab = r.vec(oova * oovb), oaa = r.vec(p4(Nva, Noa, Noa, Noa)),
+             obb = r.vec(p4(Nvb, Nob, Nob, Nob)), oab = r.vec(p4(Nva, Nob, Noa, Nob)),
+             oba = r.vec(p4(Nvb, Noa, Nob, Noa)), vaa = r.vec(p4(Nva, Nva, Nva, Noa)),
+             vbb = r.vec(p4(Nvb, Nvb, Nvb, Nob)), vab = r.vec(p4(Nva, Nvb, Nva, Nob)),
+             vba = r.vec(p4(Nvb, Nva, Nvb, Noa));
+         qv::uci_E3(t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), fvoa.data(), fvob.data(),
+                    fooa.data(), foob.data(), fvva.data(), fvvb.data(), raa.data(), rbb.data(), rab.data(), oaa.data(),
+                    obb.data(), oab.data(), oba.data(), vaa.data(), vbb.data(), vab.data(), vba.data(), o.out("e", 1),
+                    Noa, Nob, Nva, Nvb);
        }},
       {"sci_H3T3",
        [](Random& r, Outputs& o) {

@@ -56,7 +56,7 @@ end, and arrays without slots are scalars of the routine.
 import re
 from fractions import Fraction
 
-AT = {2: "at2", 4: "at4", 6: "at6", 8: "at8"}
+AT = {2: "at2", 3: "at3", 4: "at4", 6: "at6", 8: "at8"}
 
 _PRODUCT = re.compile(r"\s*([+-])\s*(\d+(?:/\d+)?)?\s*((?:\w+\[[^\]]*\]\s*)+)")
 _FACTOR = re.compile(r"(\w+)\[([^\]]*)\]")
@@ -345,29 +345,52 @@ class NestBlock:
     reading an optional array runs only where it is given. scatter: a
     triples block formed on its canonical elements (a <= b <= c, i <= j <=
     k), its element then written, zero where an index repeats, on all 36
-    signed copies."""
+    signed copies. Further lines, for the sums of an energy:
+      ("c<=b", [lines])              for (Index c = 0; c <= b; ++c) { lines }
+      "q = w[] / d[]"                const double q = w / d;
+      "f = [k == j ? 1.0 : 2.0]"     a local written as its C++ text
+      "S[b c a] = - w[]"             an array set to a negated value
+    outer: accumulators the routine declares before the block (a line of
+    C++ among its blocks) and reads after it; a local added to later is
+    not const."""
 
-    def __init__(self, index, body, order=None, lower=None, spaces=None, scatter=False):
+    def __init__(self, index, body, order=None, lower=None, spaces=None, scatter=False, outer=()):
         self.out_index = index.split()
         self.order = order.split() if order else None
         self.lower = dict(lower or {})
         self.scatter = scatter
         self.spaces, self.when = spaces or {}, []
-        self.locals = []
+        self.outer = list(outer)
+        self.locals = list(self.outer)
         self.items = self.read(body)
         writes = [t for t in self.walk(self.items) if t[0] == "write"]
-        if not writes:
+        if not writes and not self.outer:
             raise TermError("term_table: a nested block writes no array")
-        self.out_array = writes[0][1]
+        self.out_array = writes[0][1] if writes else self.outer[0]
         self.written = list(dict.fromkeys(t[1] for t in writes))
-        self.statements = [(t[3], t[4]) for t in self.walk(self.items) if t[0] != "zero"]
+        self.added = {t[1] for t in self.walk(self.items) if t[0] == "add"}
+        self.statements = [(t[3], t[4]) for t in self.walk(self.items) if t[0] not in ("zero", "quot", "raw")]
         self.permutations = [[] for _ in self.statements]
 
     def read(self, body):
         items = []
         for entry in body:
             if isinstance(entry, tuple):
-                items.append(("loop", entry[0].split(), self.read(entry[1])))
+                idx, upto = [], {}
+                for word in entry[0].split():
+                    i, _, top = word.partition("<=")
+                    idx.append(i)
+                    if top:
+                        upto[i] = top
+                items.append(("loop", idx, self.read(entry[1]), upto))
+                continue
+            m = re.fullmatch(r"\s*(\w+)\s*=\s*(\w+)\[\]\s*/\s*(\w+)\[\]\s*", entry) or \
+                re.fullmatch(r"\s*(\w+)\s*=\s*\[(.+)\]\s*", entry)
+            if m:
+                if m.group(1) in self.locals:
+                    raise TermError("term_table: local %s declared twice" % m.group(1))
+                self.locals.append(m.group(1))
+                items.append(("quot",) + m.groups() if m.lastindex == 3 else ("raw",) + m.groups())
                 continue
             m = re.fullmatch(r"\s*((?:\w+\s+)*\w+)\s*=\s*0\s*", entry)
             if m:
@@ -385,7 +408,7 @@ class NestBlock:
                 raise TermError("term_table: %r: no antisymmetriser in a nested line" % entry)
             if "[" in target:
                 array, idx = _FACTOR.fullmatch(target).groups()
-                if op == ":" or summed or products[0][0] < 0:
+                if op == ":" or summed or (products[0][0] < 0 and (op != "=" or len(products) > 1)):
                     raise TermError("term_table: %r: an array is written with =, += or -= from a sum-free "
                                     "positive statement" % entry)
                 items.append(("write", array, idx.split(), products, summed, op))
@@ -407,7 +430,7 @@ class NestBlock:
             if item[0] == "loop":
                 yield from self.walk(item[2], bound + tuple(item[1]))
             else:
-                yield item + (bound,) if item[0] != "zero" else item
+                yield item + (bound,) if item[0] not in ("zero", "quot", "raw") else item
 
 
 class Routine:
@@ -613,17 +636,28 @@ class Routine:
         loop index, every local declared before it is read."""
         if block.order and sorted(block.order) != sorted(block.out_index):
             fail("loops %s of the nested block are not its indices" % block.order)
-        declared = set()
+        declared = set(block.outer)
 
         def visit(items, bound):
             for item in items:
                 if item[0] == "loop":
                     if set(item[1]) & bound:
                         fail("loop %s of the nested block runs twice" % item[1])
+                    for i, top in item[3].items():
+                        if top not in bound and top not in item[1][:item[1].index(i)]:
+                            fail("loop %s runs up to %s, no outer loop" % (i, top))
                     visit(item[2], bound | set(item[1]))
                     continue
                 if item[0] == "zero":
                     declared.update(item[1])
+                    continue
+                if item[0] == "quot":
+                    if item[2] not in declared or item[3] not in declared:
+                        fail("quotient %s of locals not yet formed" % item[1])
+                    declared.add(item[1])
+                    continue
+                if item[0] == "raw":
+                    declared.add(item[1])
                     continue
                 kind, target, idx, products, summed, _ = item
                 if kind == "write":
@@ -668,7 +702,7 @@ class Routine:
         for item in items:
             if item[0] == "loop":
                 yield from self.walk_items(item[2])
-            elif item[0] != "zero":
+            elif item[0] not in ("zero", "quot", "raw"):
                 yield item
 
     def nest_lines(self, block):
@@ -688,13 +722,14 @@ class Routine:
         def emit(items, depth, given=()):
             for item in items:
                 ind = "  " * depth
-                guards = self.nest_guards(item, given) if item[0] != "zero" else []
+                guards = self.nest_guards(item, given) if item[0] not in ("zero", "quot", "raw") else []
                 if guards:
                     body.append(ind + "if (%s)" % " && ".join(guards))
                     self.emit_item(body, item, depth + 1, tuple(given) + tuple(guards), emit)
                 else:
                     self.emit_item(body, item, depth, given, emit)
 
+        self.nest_added = block.added
         emit(block.items, depth)
         if block.scatter:
             a, b, c, i, j, k = idx
@@ -722,10 +757,17 @@ class Routine:
         if item[0] == "zero":
             body.append(ind + "double %s;" % ", ".join("%s = 0" % n for n in item[1]))
             return
+        if item[0] == "quot":
+            body.append(ind + "const double %s = %s / %s;" % item[1:])
+            return
+        if item[0] == "raw":
+            body.append(ind + "const double %s = %s;" % item[1:])
+            return
         if item[0] == "loop":
             d = depth
             for i in item[1]:
-                body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+                bound = "<= %s" % item[3][i] if i in item[3] else "< %s" % self.spaces[i]
+                body.append("  " * d + "for (Index %s = 0; %s %s; ++%s)" % (i, i, bound, i))
                 d += 1
             body[-1] += " {"
             emit(item[2], d, given)
@@ -734,12 +776,15 @@ class Routine:
         kind, target, idx, products, summed, op = item
         expr = self.expression(products)
         if kind == "write":
+            if products[0][0] < 0:
+                expr = "-" + expr
             body.append(wrap(ind + "%s %s " % (self.element(target, idx), op), expr + ";", ind + "    "))
             return
         if kind == "local" and not summed:
             if products[0][0] < 0:
                 expr = "-" + expr
-            body.append(wrap(ind + "const double %s = " % target, expr + ";", ind + "    "))
+            const = "" if target in self.nest_added else "const "
+            body.append(wrap(ind + "%sdouble %s = " % (const, target), expr + ";", ind + "    "))
             return
         if kind == "local":
             body.append(ind + "double %s = 0;" % target)
@@ -759,6 +804,10 @@ class Routine:
         lines = ["over %s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "")]
 
         def text(item):
+            if item[0] == "quot":
+                return "%s = %s / %s" % item[1:]
+            if item[0] == "raw":
+                return "%s = %s" % item[1:]
             kind, target, idx, products, summed, op = item
             body = self.equation_body(products).lstrip("-")
             if not summed and body.startswith("("):
@@ -766,7 +815,7 @@ class Routine:
             if summed:
                 body = "sum_%s %s" % ("".join(summed), body)
             if kind == "write":
-                return "%s[%s] %s %s" % (target, ",".join(idx), op, body)
+                return "%s[%s] %s %s%s" % (target, ",".join(idx), op, "-" if products[0][0] < 0 else "", body)
             if kind == "local":
                 return "%s = %s%s" % (target, "-" if products[0][0] < 0 else "", body)
             return "%s %s %s" % (target, "+=" if products[0][0] > 0 else "-=", body)
@@ -776,7 +825,8 @@ class Routine:
                 if item[0] == "zero":
                     lines.append("  " * depth + "%s = 0" % " ".join(item[1]))
                 elif item[0] == "loop":
-                    lines.append("  " * depth + "over %s:" % ",".join(item[1]))
+                    lines.append("  " * depth + "over %s:" % ",".join(
+                        "%s<=%s" % (i, item[3][i]) if i in item[3] else i for i in item[1]))
                     visit(item[2], depth + 1)
                 else:
                     lines.append("  " * depth + text(item))
