@@ -489,6 +489,7 @@ void sci_E3_8_16(benchmark::State& state) {
 BENCHMARK(sci_E3_8_16)->Unit(benchmark::kMillisecond);
 
 void rci_E3_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 24, 0);
   const int64_t o = 8, v = 24, vo = v * o;
   auto a = overlap_inputs({vo, vo * vo, vo, o * o, v * v, vo * vo, vo * o * o, vo * v * v});
   double e = 0;
