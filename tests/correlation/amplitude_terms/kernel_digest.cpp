@@ -480,7 +480,8 @@ const std::vector<Kernel>& kernels() {
              tabb = r.vec(oova * oovb * oovb), fooa = r.vec(Noa * Noa), foob = r.vec(Nob * Nob),
              fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb), oaa = r.vec(p4(Noa, Noa, Noa, Noa)),
              obb = r.vec(p4(Nob, Nob, Nob, Nob)), oab = r.vec(p4(Noa, Nob, Noa, Nob)), vaa = r.vec(oova * oova),
-             vbb = r.vec(oovb * oovb), vab = r.vec(oova * oovb), vba = r.vec(oova * oovb), rab = r.vec(oova * oovb),
+             vbb = r.vec(oovb * oovb), vab = r.vec(p4(Nva, Nob, Nva, Nob)), vba = r.vec(p4(Nvb, Noa, Nvb, Noa)),
+             rab = r.vec(oova * oovb),
              waa = r.vec(p4(Nva, Nva, Nva, Nva)), wbb = r.vec(p4(Nvb, Nvb, Nvb, Nvb)),
              wab = r.vec(p4(Nva, Nvb, Nva, Nvb));
          o.blocks.reserve(4);
