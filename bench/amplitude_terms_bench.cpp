@@ -36,6 +36,12 @@
 // doubles-triples couplings (uci_H3T2, rci_H3T2, uci_H2T3, rci_H2T3) run at
 // No = 8, Nv = 16 spin orbitals and at 4 + 4 occupied, 8 + 8 virtual orbitals.
 //
+// The triples-triples terms run at No = 8, Nv = 16 spin orbitals (sci_H3T3),
+// 6 + 6 occupied, 12 + 12 virtual orbitals (rci_H3T3) and 4 + 4, 8 + 8
+// (uci_H3T3); the quadruples-doubles term sci_H2T4 at No = Nv = 6. The
+// fourth-order triples energy runs at No = 8, Nv = 16 spin orbitals (sci_E3),
+// 8 + 8 occupied, 24 + 24 virtual orbitals (rci_E3) and 4 + 4, 8 + 8 (uci_E3).
+//
 //   bench_amplitude_terms --benchmark_filter=H2T2
 #include <benchmark/benchmark.h>
 
@@ -53,9 +59,11 @@
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
+#include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
 namespace {
@@ -421,5 +429,92 @@ void sci_H3T2_H2T3_8_16(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_H3T2_H2T3_8_16)->Unit(benchmark::kMillisecond);
+
+void sci_H3T3_8_16(benchmark::State& state) {
+  const int64_t o = 8, v = 16, vo = v * o;
+  auto a = overlap_inputs({vo * vo * vo, vo * vo * vo, o * o, v * v, o * o * o * o, vo * vo, v * v * v * v});
+  for (auto _ : state) {
+    qv::sci_H3T3(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(), o, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(sci_H3T3_8_16)->Unit(benchmark::kMillisecond);
+
+void rci_H3T3_6_12(benchmark::State& state) {
+  const int64_t o = 6, v = 12, vo = v * o;
+  auto a = overlap_inputs({vo * vo * vo, vo * vo * vo, o * o, v * v, o * o * o * o, vo * vo, vo * vo, v * v * v * v});
+  for (auto _ : state) {
+    qv::rci_H3T3(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+                 a[7].data(), o, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(rci_H3T3_6_12)->Unit(benchmark::kMillisecond);
+
+void uci_H3T3_4_8(benchmark::State& state) {
+  const int64_t o = 4, v = 8, vo = v * o, t3 = vo * vo * vo;
+  auto a = overlap_inputs({t3, t3, t3, t3, t3, t3, t3, t3, o * o, o * o, v * v, v * v, o * o * o * o, o * o * o * o,
+                           o * o * o * o, vo * vo, vo * vo, vo * vo, vo * vo, vo * vo, v * v * v * v, v * v * v * v,
+                           v * v * v * v});
+  for (auto _ : state) {
+    qv::uci_H3T3(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+                 a[7].data(), a[8].data(), a[9].data(), a[10].data(), a[11].data(), a[12].data(), a[13].data(),
+                 a[14].data(), a[15].data(), a[16].data(), a[17].data(), a[18].data(), a[19].data(), a[20].data(),
+                 a[21].data(), a[22].data(), o, o, v, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(uci_H3T3_4_8)->Unit(benchmark::kMillisecond);
+
+void sci_H2T4_6(benchmark::State& state) {
+  const int64_t o = 6, v = 6, vo = v * o;
+  auto a = overlap_inputs({vo * vo, vo * vo * vo * vo, vo * vo});
+  for (auto _ : state) {
+    qv::sci_H2T4(a[0].data(), a[1].data(), a[2].data(), o, v);
+    benchmark::DoNotOptimize(a[0].data());
+  }
+}
+BENCHMARK(sci_H2T4_6)->Unit(benchmark::kMillisecond);
+
+void sci_E3_8_16(benchmark::State& state) {
+  const int64_t o = 8, v = 16, vo = v * o;
+  auto a = overlap_inputs({vo, vo * vo, vo, o * o, v * v, vo * vo, vo * o * o, vo * v * v});
+  double e = 0;
+  for (auto _ : state) {
+    qv::sci_E3(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+               a[7].data(), &e, o, v);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(sci_E3_8_16)->Unit(benchmark::kMillisecond);
+
+void rci_E3_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 24, 0);
+  const int64_t o = 8, v = 24, vo = v * o;
+  auto a = overlap_inputs({vo, vo * vo, vo, o * o, v * v, vo * vo, vo * o * o, vo * v * v});
+  double e = 0;
+  for (auto _ : state) {
+    qv::rci_E3(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+               a[7].data(), &e, o, v);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(rci_E3_8_24)->Unit(benchmark::kMillisecond);
+
+void uci_E3_4_8(benchmark::State& state) {
+  const int64_t o = 4, v = 8, vo = v * o;
+  auto a = overlap_inputs({vo, vo, vo * vo, vo * vo, vo * vo, vo, vo, o * o, o * o, v * v, v * v, vo * vo, vo * vo,
+                           vo * vo, vo * o * o, vo * o * o, vo * o * o, vo * o * o, vo * v * v, vo * v * v,
+                           vo * v * v, vo * v * v});
+  double e = 0;
+  for (auto _ : state) {
+    qv::uci_E3(a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
+               a[7].data(), a[8].data(), a[9].data(), a[10].data(), a[11].data(), a[12].data(), a[13].data(),
+               a[14].data(), a[15].data(), a[16].data(), a[17].data(), a[18].data(), a[19].data(), a[20].data(),
+               a[21].data(), &e, o, o, v, v);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(uci_E3_4_8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

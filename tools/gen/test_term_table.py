@@ -242,6 +242,91 @@ class TermTable(unittest.TestCase):
             with self.subTest(what), self.assertRaises(TermError):
                 nest(*body)
 
+    def test_nested_guards_scatter_and_parts(self):
+        spaces = dict(SPACES, e="v", l="o")
+        arrays = dict(ARRAYS, G3="v v v o o o", T3="v v v o o o", Q="v v v v o o o o")
+        args = ["double* G3", "const double* T3", "const double* F", "const double* W", "const double* Q",
+                "double* R", "int No", "int Nv"]
+
+        def nest(body, scatter=True, parts=None, **kw):
+            blocks = None if parts else [NestBlock("a b c i j k", list(body), scatter=scatter)]
+            return Routine("sci_nest3", "nested triples", None, spaces, arrays, {"o": "No", "v": "Nv"}, args, None,
+                           optional=["F"], blocks=blocks, parts=parts, **kw)
+
+        r = nest(["u = 0",
+                  ("l", ["u: - F[l i] T3[a b c l j k]", "u: - F[l j] T3[a b c i l k]"]),
+                  ("d", ["u: + W[d a d b] T3[d b c i j k]", "u: - F[i j] T3[a b d i j k]"]),
+                  "G3[a b c i j k] += 1/2 u[]"])
+        code = r.code()
+        code = code[code.index("void sci_nest3("):]
+        # A loop every line of which reads F is guarded once; elsewhere the line alone.
+        self.assertIn("if (F)\n                for (Index l = 0; l < o; ++l) {", code)
+        self.assertIn("for (Index d = 0; d < v; ++d) {\n                u += W[", code)
+        self.assertIn("if (F)\n                  u -= F[at2(i, j, o)]", code)
+        for loop in ("for (Index k = 0; k < o; ++k)", "for (Index j = 0; j <= k; ++j)",
+                     "for (Index i = 0; i <= j; ++i)", "for (Index c = 0; c < v; ++c)",
+                     "for (Index b = 0; b <= c; ++b)", "for (Index a = 0; a <= b; ++a) {"):
+            self.assertIn(loop, code)
+        tail = ["G3[at6(a, b, c, i, j, k, v, v, v, o, o)] += 0.5 * u;",
+                "double y = G3[at6(a, b, c, i, j, k, v, v, v, o, o)];",
+                "if (a == b || b == c || i == j || j == k) y = 0;",
+                "amplitude::scatter_triples(G3, {a, b, c}, {i, j, k}, y, v, o);"]
+        at = [code.index(t) for t in tail]
+        self.assertEqual(at, sorted(at))
+        self.assertIn("over a,b,c,i,j,k (canonical, each element then written on its signed copies):", r.equation())
+        # Quadruples are read through at8.
+        q = nest(["u = 0", ("d l", ["u: + Q[a b c d i j k l] T3[d b c l j k]"]), "G3[a b c i j k] += u[]"])
+        self.assertIn("Q[at8(a, b, c, d, i, j, k, l, v, v, v, v, o, o, o)]", q.code())
+        # A nested block in a part takes the arrays it reads and writes.
+        p = nest(None, parts=[("one", [NestBlock("a b c i j k", ["u = 0", "u: + W[d a b c] T3[d b c i j k] | d",
+                                                                 "G3[a b c i j k] += u[]"])])])
+        self.assertIn("  sci_nest3_one(G3, T3, W, o, v);", p.code())
+        bad = {
+            "scatter of two arrays": ["G3[a b c i j k] += W[a a a a]", "R[a b i j] += W[a a a a]"],
+            "local from an optional array": ["t = + F[i j]", "G3[a b c i j k] += t[]"],
+        }
+        for what, body in bad.items():
+            with self.subTest(what), self.assertRaises(TermError):
+                nest(body).code()
+
+    def test_nested_energy_sums(self):
+        arrays = dict(ARRAYS, S="v v o", E="")
+        args = ["const double* T", "const double* F", "double* E", "int No", "int Nv"]
+
+        def nest(body, outer=("e",), steps=None):
+            block = NestBlock("i j", list(body), order="i j", outer=list(outer))
+            return Routine("sci_energy", "an energy", None, SPACES, arrays, {"o": "No", "v": "Nv"}, args, None,
+                           scratch=["S"], blocks=steps or ["double e = 0;", block, "*E = e;"])
+
+        r = nest([("k<=j", [("a b<=a", ["w = + T[a b i j] - T[b a i j]", "w: + F[k k] T[a b j i]",
+                                         "S[a b k] = w[]", "S[b a k] = - w[]"]),
+                            "f = [k == j ? 1.0 : 2.0]",
+                            ("a b", ["d = + F[i i] - F[j j]", "y = + S[a b k]", "q = y[] / d[]",
+                                     "e: + 1/4 f[] q[] y[]", "e: + 1/36 q[] y[]"])])])
+        code = r.code()
+        code = code[code.index("void sci_energy("):]
+        order = ["double e = 0;", "for (Index i = 0; i < o; ++i)", "for (Index j = 0; j < o; ++j) {",
+                 "for (Index k = 0; k <= j; ++k) {", "for (Index b = 0; b <= a; ++b) {",
+                 "double w = T[at4(a, b, i, j, v, v, o)] - T[at4(b, a, i, j, v, v, o)];", "w += F[",
+                 "S[at3(a, b, k, v, v)] = w;", "S[at3(b, a, k, v, v)] = -w;",
+                 "const double f = k == j ? 1.0 : 2.0;", "const double d = F[", "const double y = S[",
+                 "const double q = y / d;", "e += 0.25 * f * q * y;", "e += 1 * q * y / 36;", "*E = e;",
+                 "arena_free(block);"]
+        at = [code.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
+        eq = r.equation()
+        for line in ["  over k<=j:", "      S[b,a,k] = -w", "    f = k == j ? 1.0 : 2.0", "      q = y / d"]:
+            self.assertIn(line, eq)
+        bad = {
+            "accumulator not declared": [("k", ["g: + F[k k]"])],
+            "quotient of a local not formed": [("k", ["q = y[] / d[]", "e: + q[]"])],
+            "loop up to no outer index": [("k<=m", ["e: + F[k k]"])],
+            "negative add to an array": [("k", ["S[a a k] += - F[k k]"])],
+        }
+        for what, body in bad.items():
+            with self.subTest(what), self.assertRaises(TermError):
+                nest(body).code()
+
     def test_committed_family_checks(self):
         from qvgen import unrestricted_doubles_terms
         files = unrestricted_doubles_terms.files()
@@ -252,11 +337,13 @@ class TermTable(unittest.TestCase):
 
     def test_family_lines(self):
         from qvgen import (density_terms, hamiltonian_overlaps, quadratic_singles_terms, singles_terms,
-                           triples_doubles_terms, triples_fifth_order, triples_singles_terms, triples_source_terms)
+                           triples_doubles_terms, triples_energy, triples_fifth_order, triples_singles_terms,
+                           triples_source_terms, triples_triples_terms)
         for family, routines in ((density_terms, 16), (singles_terms, 6), (hamiltonian_overlaps, 28),
                                  (triples_singles_terms, 6), (triples_doubles_terms, 10),
                                  (quadratic_singles_terms, 1), (triples_fifth_order, 3),
-                                 (triples_source_terms, 2)):
+                                 (triples_source_terms, 2), (triples_triples_terms, 9),
+                                 (triples_energy, 6)):
             cpp = family.files()[family.CPP]
             self.assertEqual(cpp.count("\nvoid "), routines)
             for line in cpp.splitlines():

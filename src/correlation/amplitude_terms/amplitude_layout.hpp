@@ -16,6 +16,9 @@ using Index = std::int64_t;
 // X(p,q) of a p-major n1 x n2 array.
 constexpr Index at2(Index p, Index q, Index n1) { return p + n1 * q; }
 
+// X(p,q,r) with dimensions (n1, n2, .).
+constexpr Index at3(Index p, Index q, Index r, Index n1, Index n2) { return p + n1 * (q + n2 * r); }
+
 // X(p,q,r,s) with dimensions (n1, n2, n3, .).
 constexpr Index at4(Index p, Index q, Index r, Index s, Index n1, Index n2, Index n3) {
   return p + n1 * (q + n2 * (r + n3 * s));
@@ -25,6 +28,12 @@ constexpr Index at4(Index p, Index q, Index r, Index s, Index n1, Index n2, Inde
 constexpr Index at6(Index a, Index b, Index c, Index i, Index j, Index k, Index n1, Index n2, Index n3,
                     Index m1, Index m2) {
   return a + n1 * (b + n2 * (c + n3 * (i + m1 * (j + m2 * k))));
+}
+
+// X(a,b,c,d,i,j,k,l) of a quadruples array with dimensions (n1, ..., n4, m1, m2, m3, .).
+constexpr Index at8(Index a, Index b, Index c, Index d, Index i, Index j, Index k, Index l, Index n1, Index n2,
+                    Index n3, Index n4, Index m1, Index m2, Index m3) {
+  return a + n1 * (b + n2 * (c + n3 * (d + n4 * (i + m1 * (j + m2 * (k + m3 * l))))));
 }
 
 // Calls f(i, a, j, b, p, q) for every pair of vo compounds p = a + nv i and

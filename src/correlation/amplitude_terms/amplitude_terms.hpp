@@ -17,7 +17,12 @@
 // the singles into singles (singles_terms), the Hamiltonian overlaps (hamiltonian_overlaps) and the
 // singles-triples and doubles-triples couplings (triples_singles_terms, triples_doubles_terms), the
 // quadratic singles into doubles (quadratic_singles_terms), the fifth-order triples-triples terms
-// (triples_fifth_order) and the triples sources of the MP4 triples driver (triples_source_terms).
+// (triples_fifth_order), the triples sources of the MP4 triples driver (triples_source_terms), the triples into
+// triples with the quadruples into doubles (triples_triples_terms) and the fourth-order triples energy
+// (triples_energy). Of the term families, still by hand since no table row yet writes them: the matrix-product
+// (mulmm) contractions of the factorised quadruples terms, the triples products (their antisymmetrisers over
+// canonical triples) and the Fock coupling of the factorised triples with its diagonal (sums of sums read as
+// factors); the other files of the folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -144,13 +149,13 @@
 //   sci_H0T11                 energy term quadratic in the singles
 //   sci_H1T11, sci_H1T111     singles terms quadratic and cubic in the singles
 //   sci_H1111T2, rci_H1111T2  singles cubic in the singles joining two doubles arrays (cubic_singles_terms)
-// Triples (triples_energy, triples_singles_terms):
+// Triples (gen/triples_energy, triples_singles_terms):
 //   sci_E3, uci_E3, rci_E3    triples part of the fourth-order energy (sets e; uci, rci print parts)
 //   sci_H3T1, uci_H3T1, rci_H3T1   singles into triples through vvoo
 //   sci_H1T3, uci_H1T3, rci_H1T3   triples into singles through vvoo
 //   sci_H3T2, uci_H3T2, rci_H3T2   doubles into triples through Fvo, vooo, vvvo (triples_doubles_terms)
 //   sci_H2T3, uci_H2T3, rci_H2T3   triples into doubles through Fvo, vooo, vvvo
-//   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (triples_triples_terms)
+//   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (gen/triples_triples_terms)
 //   sci_h33T                  the spin-orbital Fock part alone
 //   sci_H2T4                  quadruples into doubles through vvoo
 // Products into triples, canonical elements with 36 signed copies (triples_products):

@@ -17,9 +17,11 @@
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fifth_order.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
+#include "correlation/amplitude_terms/triples_triples_terms.hpp"
 
 namespace {
 
@@ -429,6 +431,81 @@ const std::vector<Kernel>& kernels() {
          const double x = r.next();
          qv::sci_H2T11(o.out("R2", ov * ov), x1.data(), y1.data(), foo.data(), fvv.data(), roooo.data(), x,
                        rvovo.data(), rvvvv.data(), No, Nv);
+       }},
+      {"sci_E3",
+       [](Random& r, Outputs& o) {
+         Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), fvo = r.vec(ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv),
+             rvvoo = r.vec(ov * ov), rvooo = r.vec(p4(Nv, No, No, No)), rvvvo = r.vec(p4(Nv, Nv, Nv, No));
+         qv::sci_E3(t1.data(), t2.data(), fvo.data(), foo.data(), fvv.data(), rvvoo.data(), rvooo.data(), rvvvo.data(),
+                    o.out("e", 1), No, Nv);
+       }},
+      {"rci_E3",
+       [](Random& r, Outputs& o) {
+         Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), fvo = r.vec(ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv),
+             rvvoo = r.vec(ov * ov), rvooo = r.vec(p4(Nv, No, No, No)), rvvvo = r.vec(p4(Nv, Nv, Nv, No));
+         qv::rci_E3(t1.data(), t2.data(), fvo.data(), foo.data(), fvv.data(), rvvoo.data(), rvooo.data(), rvvvo.data(),
+                    o.out("e", 1), No, Nv);
+       }},
+      {"uci_E3",
+       [](Random& r, Outputs& o) {
+         Vec t1a = r.vec(oova), t1b = r.vec(oovb), t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb),
+             t2ab = r.vec(oova * oovb), fvoa = r.vec(oova), fvob = r.vec(oovb), fooa = r.vec(Noa * Noa),
+             foob = r.vec(Nob * Nob), fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb), raa = r.vec(oova * oova),
+             rbb = r.vec(oovb * oovb), rab = r.vec(oova * oovb), oaa = r.vec(p4(Nva, Noa, Noa, Noa)),
+             obb = r.vec(p4(Nvb, Nob, Nob, Nob)), oab = r.vec(p4(Nva, Nob, Noa, Nob)),
+             oba = r.vec(p4(Nvb, Noa, Nob, Noa)), vaa = r.vec(p4(Nva, Nva, Nva, Noa)),
+             vbb = r.vec(p4(Nvb, Nvb, Nvb, Nob)), vab = r.vec(p4(Nva, Nvb, Nva, Nob)),
+             vba = r.vec(p4(Nvb, Nva, Nvb, Noa));
+         qv::uci_E3(t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), fvoa.data(), fvob.data(),
+                    fooa.data(), foob.data(), fvva.data(), fvvb.data(), raa.data(), rbb.data(), rab.data(), oaa.data(),
+                    obb.data(), oab.data(), oba.data(), vaa.data(), vbb.data(), vab.data(), vba.data(), o.out("e", 1),
+                    Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_H3T3",
+       [](Random& r, Outputs& o) {
+         Vec t3 = r.vec(ov * ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv), roooo = r.vec(p4(No, No, No, No)),
+             rvovo = r.vec(ov * ov), rvvvv = r.vec(p4(Nv, Nv, Nv, Nv));
+         const bool all = o.with_optional;
+         qv::sci_H3T3(o.out("G3", ov * ov * ov), t3.data(), all ? foo.data() : nullptr, all ? fvv.data() : nullptr,
+                      roooo.data(), rvovo.data(), rvvvv.data(), No, Nv);
+       }},
+      {"sci_h33T",
+       [](Random& r, Outputs& o) {
+         Vec t3 = r.vec(ov * ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+         qv::sci_h33T(o.out("G3", ov * ov * ov), t3.data(), foo.data(), fvv.data(), No, Nv);
+       }},
+      {"uci_H3T3",
+       [](Random& r, Outputs& o) {
+         Vec taaa = r.vec(oova * oova * oova), tbbb = r.vec(oovb * oovb * oovb), taab = r.vec(oova * oova * oovb),
+             tabb = r.vec(oova * oovb * oovb), fooa = r.vec(Noa * Noa), foob = r.vec(Nob * Nob),
+             fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb), oaa = r.vec(p4(Noa, Noa, Noa, Noa)),
+             obb = r.vec(p4(Nob, Nob, Nob, Nob)), oab = r.vec(p4(Noa, Nob, Noa, Nob)), vaa = r.vec(oova * oova),
+             vbb = r.vec(oovb * oovb), vab = r.vec(p4(Nva, Nob, Nva, Nob)), vba = r.vec(p4(Nvb, Noa, Nvb, Noa)),
+             rab = r.vec(oova * oovb),
+             waa = r.vec(p4(Nva, Nva, Nva, Nva)), wbb = r.vec(p4(Nvb, Nvb, Nvb, Nvb)),
+             wab = r.vec(p4(Nva, Nvb, Nva, Nvb));
+         o.blocks.reserve(4);
+         double* G3aaa = o.out("G3aaa", oova * oova * oova);
+         double* G3bbb = o.out("G3bbb", oovb * oovb * oovb);
+         double* G3aab = o.out("G3aab", oova * oova * oovb);
+         double* G3abb = o.out("G3abb", oova * oovb * oovb);
+         qv::uci_H3T3(G3aaa, G3bbb, G3aab, G3abb, taaa.data(), tbbb.data(), taab.data(), tabb.data(), fooa.data(),
+                      foob.data(), fvva.data(), fvvb.data(), oaa.data(), obb.data(), oab.data(), vaa.data(),
+                      vbb.data(), vab.data(), vba.data(), rab.data(), waa.data(), wbb.data(), wab.data(), Noa, Nob,
+                      Nva, Nvb);
+       }},
+      {"rci_H3T3",
+       [](Random& r, Outputs& o) {
+         Vec t3 = r.vec(ov * ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv), roooo = r.vec(p4(No, No, No, No)),
+             rvovo = r.vec(ov * ov), rvvoo = r.vec(ov * ov), rvvvv = r.vec(p4(Nv, Nv, Nv, Nv));
+         const bool all = o.with_optional;
+         qv::rci_H3T3(o.out("G3", ov * ov * ov), t3.data(), all ? foo.data() : nullptr, all ? fvv.data() : nullptr,
+                      roooo.data(), rvovo.data(), rvvoo.data(), rvvvv.data(), No, Nv);
+       }},
+      {"sci_H2T4",
+       [](Random& r, Outputs& o) {
+         Vec t4 = r.vec(ov * ov * ov * ov), rvvoo = r.vec(ov * ov);
+         qv::sci_H2T4(o.out("G2", ov * ov), t4.data(), rvvoo.data(), No, Nv);
        }},
       {"sci_H3T3A_oooo",
        [](Random& r, Outputs& o) { h3t3a(r, o, p4(No, No, No, No), qv::sci_H3T3A_oooo); }},

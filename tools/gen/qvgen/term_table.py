@@ -56,7 +56,7 @@ end, and arrays without slots are scalars of the routine.
 import re
 from fractions import Fraction
 
-AT = {2: "at2", 4: "at4", 6: "at6"}
+AT = {2: "at2", 3: "at3", 4: "at4", 6: "at6", 8: "at8"}
 
 _PRODUCT = re.compile(r"\s*([+-])\s*(\d+(?:/\d+)?)?\s*((?:\w+\[[^\]]*\]\s*)+)")
 _FACTOR = re.compile(r"(\w+)\[([^\]]*)\]")
@@ -341,28 +341,56 @@ class NestBlock:
       "G[a i j k] += s[]"            an array written (=, += or -=)
       ("m", [lines])                 for (Index m ...) { lines }
     A local is read as NAME[] (no slots); the indices of the enclosing loops
-    are free inside them. order and lower as for a Block."""
+    are free inside them. order and lower as for a Block. A loop or line
+    reading an optional array runs only where it is given. scatter: a
+    triples block formed on its canonical elements (a <= b <= c, i <= j <=
+    k), its element then written, zero where an index repeats, on all 36
+    signed copies. Further lines, for the sums of an energy:
+      ("c<=b", [lines])              for (Index c = 0; c <= b; ++c) { lines }
+      "q = w[] / d[]"                const double q = w / d;
+      "f = [k == j ? 1.0 : 2.0]"     a local written as its C++ text
+      "S[b c a] = - w[]"             an array set to a negated value
+    outer: accumulators the routine declares before the block (a line of
+    C++ among its blocks) and reads after it; a local added to later is
+    not const."""
 
-    def __init__(self, index, body, order=None, lower=None, spaces=None):
+    def __init__(self, index, body, order=None, lower=None, spaces=None, scatter=False, outer=()):
         self.out_index = index.split()
         self.order = order.split() if order else None
         self.lower = dict(lower or {})
+        self.scatter = scatter
         self.spaces, self.when = spaces or {}, []
-        self.locals = []
+        self.outer = list(outer)
+        self.locals = list(self.outer)
         self.items = self.read(body)
         writes = [t for t in self.walk(self.items) if t[0] == "write"]
-        if not writes:
+        if not writes and not self.outer:
             raise TermError("term_table: a nested block writes no array")
-        self.out_array = writes[0][1]
+        self.out_array = writes[0][1] if writes else self.outer[0]
         self.written = list(dict.fromkeys(t[1] for t in writes))
-        self.statements = [(t[3], t[4]) for t in self.walk(self.items) if t[0] != "zero"]
+        self.added = {t[1] for t in self.walk(self.items) if t[0] == "add"}
+        self.statements = [(t[3], t[4]) for t in self.walk(self.items) if t[0] not in ("zero", "quot", "raw")]
         self.permutations = [[] for _ in self.statements]
 
     def read(self, body):
         items = []
         for entry in body:
             if isinstance(entry, tuple):
-                items.append(("loop", entry[0].split(), self.read(entry[1])))
+                idx, upto = [], {}
+                for word in entry[0].split():
+                    i, _, top = word.partition("<=")
+                    idx.append(i)
+                    if top:
+                        upto[i] = top
+                items.append(("loop", idx, self.read(entry[1]), upto))
+                continue
+            m = re.fullmatch(r"\s*(\w+)\s*=\s*(\w+)\[\]\s*/\s*(\w+)\[\]\s*", entry) or \
+                re.fullmatch(r"\s*(\w+)\s*=\s*\[(.+)\]\s*", entry)
+            if m:
+                if m.group(1) in self.locals:
+                    raise TermError("term_table: local %s declared twice" % m.group(1))
+                self.locals.append(m.group(1))
+                items.append(("quot",) + m.groups() if m.lastindex == 3 else ("raw",) + m.groups())
                 continue
             m = re.fullmatch(r"\s*((?:\w+\s+)*\w+)\s*=\s*0\s*", entry)
             if m:
@@ -380,7 +408,7 @@ class NestBlock:
                 raise TermError("term_table: %r: no antisymmetriser in a nested line" % entry)
             if "[" in target:
                 array, idx = _FACTOR.fullmatch(target).groups()
-                if op == ":" or summed or products[0][0] < 0:
+                if op == ":" or summed or (products[0][0] < 0 and (op != "=" or len(products) > 1)):
                     raise TermError("term_table: %r: an array is written with =, += or -= from a sum-free "
                                     "positive statement" % entry)
                 items.append(("write", array, idx.split(), products, summed, op))
@@ -402,7 +430,7 @@ class NestBlock:
             if item[0] == "loop":
                 yield from self.walk(item[2], bound + tuple(item[1]))
             else:
-                yield item + (bound,) if item[0] != "zero" else item
+                yield item + (bound,) if item[0] not in ("zero", "quot", "raw") else item
 
 
 class Routine:
@@ -459,8 +487,6 @@ class Routine:
         # a shared helper between two blocks).
         self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, str)) else Block(*b) for b in blocks]
         self.blocks = [b for b in self.steps if isinstance(b, (Block, SumBlock, NestBlock))]
-        if self.parts and any(isinstance(b, NestBlock) for b in self.blocks):
-            raise TermError("term_table: %s: a nested block is formed in its routine, not in a part" % name)
         self.check()
 
     def block_spaces(self, block):
@@ -493,6 +519,10 @@ class Routine:
             if isinstance(block, NestBlock):
                 self.spaces = self.block_spaces(block)
                 self.check_nest(block, fail)
+                if block.scatter and (len(block.out_index) != 6 or len(block.written) != 1 or block.order or
+                                      block.lower or len({self.spaces[i] for i in block.out_index[:3]}) != 1 or
+                                      len({self.spaces[i] for i in block.out_index[3:]}) != 1):
+                    fail("scattered nested block %s is no plain triples block" % block.out_array)
                 self.spaces = self.base_spaces
                 used |= set(block.written)
                 used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads
@@ -606,17 +636,28 @@ class Routine:
         loop index, every local declared before it is read."""
         if block.order and sorted(block.order) != sorted(block.out_index):
             fail("loops %s of the nested block are not its indices" % block.order)
-        declared = set()
+        declared = set(block.outer)
 
         def visit(items, bound):
             for item in items:
                 if item[0] == "loop":
                     if set(item[1]) & bound:
                         fail("loop %s of the nested block runs twice" % item[1])
+                    for i, top in item[3].items():
+                        if top not in bound and top not in item[1][:item[1].index(i)]:
+                            fail("loop %s runs up to %s, no outer loop" % (i, top))
                     visit(item[2], bound | set(item[1]))
                     continue
                 if item[0] == "zero":
                     declared.update(item[1])
+                    continue
+                if item[0] == "quot":
+                    if item[2] not in declared or item[3] not in declared:
+                        fail("quotient %s of locals not yet formed" % item[1])
+                    declared.add(item[1])
+                    continue
+                if item[0] == "raw":
+                    declared.add(item[1])
                     continue
                 kind, target, idx, products, summed, _ = item
                 if kind == "write":
@@ -642,59 +683,131 @@ class Routine:
 
         visit(block.items, set(block.out_index))
 
+    def nest_guards(self, item, given):
+        """The optional arrays an item of a nested block reads that no
+        enclosing guard has tested: a line's own, a loop's those every line
+        inside it reads (the other lines are guarded one by one)."""
+        lines = list(self.walk_items(item[2] if item[0] == "loop" else [item]))
+        if not lines:
+            return []
+        common = None
+        for it in lines:
+            reads = [a for _, _, rs in it[3] for a, _ in rs if a in self.optional and a not in given]
+            common = list(dict.fromkeys(reads)) if common is None else [a for a in common if a in reads]
+        if common and item[0] == "local":
+            raise TermError("term_table: %s: local %s is formed from an optional array" % (self.name, item[1]))
+        return common
+
+    def walk_items(self, items):
+        for item in items:
+            if item[0] == "loop":
+                yield from self.walk_items(item[2])
+            elif item[0] not in ("zero", "quot", "raw"):
+                yield item
+
     def nest_lines(self, block):
         """The loops and lines of a nested block, in their order."""
         body, depth = [], 1
-        for i in block.order or list(reversed(block.out_index)):
-            bound = "< %s" % block.lower.get(i, self.spaces[i])
+        idx = block.out_index
+        for i in block.order or list(reversed(idx)):
+            n = idx.index(i)
+            if block.scatter and n % 3 != 2:
+                bound = "<= %s" % idx[n + 1]
+            else:
+                bound = "< %s" % block.lower.get(i, self.spaces[i])
             body.append("  " * depth + "for (Index %s = 0; %s %s; ++%s)" % (i, i, bound, i))
             depth += 1
         body[-1] += " {"
 
-        def emit(items, depth):
-            ind = "  " * depth
+        def emit(items, depth, given=()):
             for item in items:
-                if item[0] == "zero":
-                    body.append(ind + "double %s;" % ", ".join("%s = 0" % n for n in item[1]))
-                    continue
-                if item[0] == "loop":
-                    d = depth
-                    for i in item[1]:
-                        body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
-                        d += 1
-                    body[-1] += " {"
-                    emit(item[2], d)
-                    body.append("  " * (d - 1) + "}")
-                    continue
-                kind, target, idx, products, summed, op = item
-                expr = self.expression(products)
-                if kind == "write":
-                    body.append(wrap(ind + "%s %s " % (self.element(target, idx), op), expr + ";", ind + "    "))
-                    continue
-                if kind == "local" and not summed:
-                    if products[0][0] < 0:
-                        expr = "-" + expr
-                    body.append(wrap(ind + "const double %s = " % target, expr + ";", ind + "    "))
-                    continue
-                if kind == "local":
-                    body.append(ind + "double %s = 0;" % target)
-                d = depth
-                for i in summed:
-                    body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
-                    d += 1
-                body.append(wrap("  " * d + "%s %s " % (target, "+=" if products[0][0] > 0 else "-="), expr + ";",
-                                 "  " * (d + 2)))
+                ind = "  " * depth
+                guards = self.nest_guards(item, given) if item[0] not in ("zero", "quot", "raw") else []
+                if guards:
+                    body.append(ind + "if (%s)" % " && ".join(guards))
+                    self.emit_item(body, item, depth + 1, tuple(given) + tuple(guards), emit)
+                else:
+                    self.emit_item(body, item, depth, given, emit)
 
+        self.nest_added = block.added
         emit(block.items, depth)
+        if block.scatter:
+            a, b, c, i, j, k = idx
+            ind = "  " * depth
+            y = self.nest_value(block)
+            body.append(ind + "double %s = %s;" % (y, self.element(block.out_array, idx)))
+            body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;" % (a, b, b, c, i, j, j, k, y))
+            body.append(ind + "amplitude::scatter_triples(%s, {%s, %s, %s}, {%s, %s, %s}, %s, %s, %s);"
+                        % (block.out_array, a, b, c, i, j, k, y, self.spaces[a], self.spaces[i]))
         body.append("  " * (depth - 1) + "}")
         return body
+
+    @staticmethod
+    def nest_value(block):
+        """A name for the scattered element that no local of the block takes."""
+        name = "y"
+        while name in block.locals:
+            name += "y"
+        return name
+
+    def emit_item(self, body, item, depth, given, emit):
+        """One item of a nested block: a declaration, a loop with its body,
+        a sum into a local or a write."""
+        ind = "  " * depth
+        if item[0] == "zero":
+            body.append(ind + "double %s;" % ", ".join("%s = 0" % n for n in item[1]))
+            return
+        if item[0] == "quot":
+            body.append(ind + "const double %s = %s / %s;" % item[1:])
+            return
+        if item[0] == "raw":
+            body.append(ind + "const double %s = %s;" % item[1:])
+            return
+        if item[0] == "loop":
+            d = depth
+            for i in item[1]:
+                bound = "<= %s" % item[3][i] if i in item[3] else "< %s" % self.spaces[i]
+                body.append("  " * d + "for (Index %s = 0; %s %s; ++%s)" % (i, i, bound, i))
+                d += 1
+            body[-1] += " {"
+            emit(item[2], d, given)
+            body.append("  " * (d - 1) + "}")
+            return
+        kind, target, idx, products, summed, op = item
+        expr = self.expression(products)
+        if kind == "write":
+            if products[0][0] < 0:
+                expr = "-" + expr
+            body.append(wrap(ind + "%s %s " % (self.element(target, idx), op), expr + ";", ind + "    "))
+            return
+        if kind == "local" and not summed:
+            if products[0][0] < 0:
+                expr = "-" + expr
+            const = "" if target in self.nest_added else "const "
+            body.append(wrap(ind + "%sdouble %s = " % (const, target), expr + ";", ind + "    "))
+            return
+        if kind == "local":
+            body.append(ind + "double %s = 0;" % target)
+        d = depth
+        for i in summed:
+            body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+            d += 1
+        body.append(wrap("  " * d + "%s %s " % (target, "+=" if products[0][0] > 0 else "-="), expr + ";",
+                         "  " * (d + 2)))
+
 
     def nest_equation(self, block):
         """The program of a nested block, one line per step, loops indented."""
         lower = ", ".join("%s < %s" % pq for pq in block.lower.items())
+        if block.scatter:
+            lower = "canonical, each element then written on its signed copies"
         lines = ["over %s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "")]
 
         def text(item):
+            if item[0] == "quot":
+                return "%s = %s / %s" % item[1:]
+            if item[0] == "raw":
+                return "%s = %s" % item[1:]
             kind, target, idx, products, summed, op = item
             body = self.equation_body(products).lstrip("-")
             if not summed and body.startswith("("):
@@ -702,7 +815,7 @@ class Routine:
             if summed:
                 body = "sum_%s %s" % ("".join(summed), body)
             if kind == "write":
-                return "%s[%s] %s %s" % (target, ",".join(idx), op, body)
+                return "%s[%s] %s %s%s" % (target, ",".join(idx), op, "-" if products[0][0] < 0 else "", body)
             if kind == "local":
                 return "%s = %s%s" % (target, "-" if products[0][0] < 0 else "", body)
             return "%s %s %s" % (target, "+=" if products[0][0] > 0 else "-=", body)
@@ -712,7 +825,8 @@ class Routine:
                 if item[0] == "zero":
                     lines.append("  " * depth + "%s = 0" % " ".join(item[1]))
                 elif item[0] == "loop":
-                    lines.append("  " * depth + "over %s:" % ",".join(item[1]))
+                    lines.append("  " * depth + "over %s:" % ",".join(
+                        "%s<=%s" % (i, item[3][i]) if i in item[3] else i for i in item[1]))
                     visit(item[2], depth + 1)
                 else:
                     lines.append("  " * depth + text(item))
@@ -1185,7 +1299,7 @@ class Routine:
         """The routine forming one part: the arrays it reads as given, those
         it writes as outputs, scalars by value or by reference, and the
         lengths of the spaces it runs over."""
-        written = {b.out_array for b in blocks}
+        written = {a for b in blocks for a in (b.written if isinstance(b, NestBlock) else [b.out_array])}
         read = set()
         spaces = set()
         for b in blocks:
@@ -1195,7 +1309,7 @@ class Routine:
                     for a, idx in reads:
                         if a in self.combos:
                             read |= {r[0][0] for _, _, r in self.combos[a][1]}
-                        else:
+                        elif not (isinstance(b, NestBlock) and a in b.locals):
                             read.add(a)
                         spaces |= {merged[i] for i in idx}
             spaces |= {merged[i] for i in b.out_index}
