@@ -1,6 +1,5 @@
 // The task DYNAMIC1P: one trajectory per process on a fast model Hamiltonian
-// (MM0; the QM model's one-process energy is not built yet and stops with
-// one line), every process starting from the structure with one coordinate
+// (MM0 or the QM model), every process starting from the structure with one coordinate
 // moved by 0.001 bohr, and the unique minimised snapshots of all, sorted by
 // energy. Snapshots whose minimisation did not converge are counted.
 // Tested by the decks tests/decks/geometry/dynamic1p_* and
@@ -21,6 +20,9 @@
 #include "geometry/dynamics/model_dynamics_1p.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
 #include "models/mm/mm0/records.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
@@ -60,8 +62,9 @@ void Dynamic1p() {
     char theory[65] = {};
     disk_read(rec::kTheory, 0, theory, 64);
     if (std::strcmp(theory, "QM") == 0)
-      stopf(" task DYNAMIC1P: the QM model's one-process dynamics is not available yet\n");
-    if (std::strcmp(theory, "MM0") != 0) stopf(" task DYNAMIC1P runs on theory MM0 or QM, not %s\n", theory);
+      model = 1;
+    else if (std::strcmp(theory, "MM0") != 0)
+      stopf(" task DYNAMIC1P runs on theory MM0 or QM, not %s\n", theory);
     char file[129] = {};
     if (namelist(stdin, "dynamic",
                  {{"t", kGroupReal, 2, t},
@@ -103,9 +106,24 @@ void Dynamic1p() {
   interval = ints[1];
   nit = ints[2];
   if (n < Nproc) stop_together(" task DYNAMIC1P: %lld coordinates for %d processes\n", static_cast<long long>(n), Nproc);
-  auto* block = static_cast<unsigned char*>(memm(nullptr, mm0b::kBytes, 1));
-  if (master) disk_read(mm0_rec::kParameters, 0, block, mm0b::kBytes);
-  mpi_message(block, mm0b::kBytes, kMsgChar, 0, 'b');
+  unsigned char* block = nullptr;
+  unsigned char* control = nullptr;
+  double* work = nullptr;
+  if (model == 0) {
+    block = static_cast<unsigned char*>(memm(nullptr, mm0b::kBytes, 1));
+    if (master) disk_read(mm0_rec::kParameters, 0, block, mm0b::kBytes);
+    mpi_message(block, mm0b::kBytes, kMsgChar, 0, 'b');
+  } else {
+    char* qd = nullptr;
+    qm_pread(&qd, qm_rec::kQmData);
+    block = reinterpret_cast<unsigned char*>(qd);
+    control = arena_alloc<unsigned char>(qmc::kBytes);
+    if (master) disk_read(qm_rec::kQmCtrl, 0, control, qmc::kBytes);
+    mpi_message(control, qmc::kBytes, kMsgChar, 0, 'b');
+    const int64_t nb = qm_num0(mol->z, qd, N);
+    work = arena_alloc<double>(2 * nb * nb + 1);
+    std::memset(work, 0, sizeof(double) * (2 * nb * nb + 1));
+  }
   const int slots = (Nt + interval - 1) / interval > 0 ? (Nt + interval - 1) / interval : 1;
   double* x = arena_alloc<double>(2 * n + slots * n + slots);
   double* v = x + n;
@@ -120,6 +138,9 @@ void Dynamic1p() {
   c.bonds = mol->bonds;
   c.bond_orders = mol->bondorder;
   c.block = block;
+  c.control = control;
+  c.work = work;
+  c.model = model;
   c.charge = mol->fragcharge[0];
   c.multiplicity = mol->fragmult[0];
   c.width = mol->maxbond;
