@@ -45,13 +45,16 @@ struct QmGparCall {
   // bit value 2 set gives B (B'B)^(1/2) ((dmode & 3) = 2) or B (B'B), other
   // values keep them.
   int dmode = 1;
+  // The four-index parts the fit weighs (1 J, 2 K, 4 L): those no model
+  // kind writes are refused; the others stay as the kind leaves them.
+  int need = 7;
   int iprint = 0;
 };
 
 // Base evaluation into the result blocks, then 2 n displaced ones; the
 // block holds bit for bit its entry values on return. A non-zero status
-// leaves every derivative zero. Matrix parts no model kind writes (the
-// second repulsion copy; the supermatrices outside kind 1) are refused
+// leaves every derivative zero. Weighed matrix parts no model kind writes
+// (the second repulsion copy; the supermatrices outside kind 1) are refused
 // before any work.
 void qm_gpar_1p(const QmGparCall& c);
 
