@@ -173,7 +173,8 @@ int64_t param_fmol(double* values, double* derivatives, int32_t* status, const M
         c.J = static_cast<int>(p.len[16]), c.K = static_cast<int>(p.len[17]), c.L = static_cast<int>(p.len[18]);
         c.dmode = t->dmode;
         if (e != nullptr)
-          c.need = (e->w[kWff] != 0 ? 1 : 0) | (e->w[kWfu] != 0 ? 2 : 0) | (e->w[kWfz] != 0 ? 4 : 0);
+          c.need = (e->w[kWff] != 0 ? 1 : 0) | (e->w[kWfu] != 0 ? 2 : 0) | (e->w[kWfz] != 0 ? 4 : 0) |
+                   (e->w[kWd] != 0 ? 8 : 0);
       }
       c.qd = static_cast<char*>(block);
       // The binder's value pointers lead into the block; the records stay as bound.

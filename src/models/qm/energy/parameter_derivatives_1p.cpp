@@ -77,6 +77,8 @@ void qm_gpar_1p(const QmGparCall& c) {
     stopf(" QM fit: matrix block of sizes %d, %d, %d, %d without its array\n", c.V0, c.J, c.K, c.L);
   if (c.K > 0 && (c.need & 2) != 0)
     stopf(" QM fit: no QM model kind gives the second four-index block (weight fu)\n");
+  if (c.V0 > 0 && c.second && (c.need & 8) != 0 && kind == 1)
+    stopf(" QM fit: model kind 1 gives no minimal-basis density (weight d)\n");
   if (((c.J > 0 && (c.need & 1) != 0) || (c.L > 0 && (c.need & 4) != 0)) && kind != 1)
     stopf(" QM fit: the four-index blocks (weights ff, fz) come from model kind 1, not kind %d\n", kind);
   if (c.P < 0 || (c.P > 0 && (!c.pts || !c.ptxyz)))

@@ -45,9 +45,9 @@ struct QmGparCall {
   // bit value 2 set gives B (B'B)^(1/2) ((dmode & 3) = 2) or B (B'B), other
   // values keep them.
   int dmode = 1;
-  // The four-index parts the fit weighs (1 J, 2 K, 4 L): those no model
-  // kind writes are refused; the others stay as the kind leaves them.
-  int need = 7;
+  // The parts the fit weighs (1 J, 2 K, 4 L, 8 the densities): those the
+  // model kind does not write are refused; the others stay as it leaves them.
+  int need = 15;
   int iprint = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "control/runtime/record_store.hpp"
 #include "models/qm/energy/parameter_derivatives_1p.hpp"
 #include "models/qm/parameters/fit_binding.hpp"
+#include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "support/stop_expect.hpp"
@@ -204,6 +205,16 @@ TEST_F(QmGpar, ResultsNoKindGivesAreRefused) {
   c = call(1);
   c.V0 = 3;
   QV_EXPECT_STOP(qm_gpar_1p(c), "matrix block of sizes 3, 0, 0, 0 without its array");
+  // Parts a kind does not write are refused only when weighed.
+  qmp::seti(qd_, qmp::kModelKind, 1);
+  c = call(1);
+  c.mat = mat, c.V0 = 3, c.second = 1, c.dE = nullptr;
+  QV_EXPECT_STOP(qm_gpar_1p(c), "model kind 1 gives no minimal-basis density");
+  c.need = 0;
+  qm_gpar_1p(c);
+  for (int k = 3; k < 6; ++k) EXPECT_EQ(mat[k], 0.0) << k;
+  EXPECT_NE(mat[0], 0.0);
+  qmp::seti(qd_, qmp::kModelKind, 2);
   c = call(1);
   c.P = 4;
   QV_EXPECT_STOP(qm_gpar_1p(c), "4 sample points for the potential without their arrays");
