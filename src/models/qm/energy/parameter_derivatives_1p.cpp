@@ -121,7 +121,8 @@ void qm_gpar_1p(const QmGparCall& c) {
     std::fill(w.begin(), w.end(), 0.0);
     double* v = w.data();
     evaluate(c, v + l.e, v + l.g, c.H ? v + l.h : nullptr, c.MX ? v + l.mx : nullptr, v + l.prop,
-             c.mat ? v + l.mat : nullptr, c.bond ? v + l.bond : nullptr, c.pop ? v + l.pop : nullptr, v + l.pts, nullptr, quiet);
+             c.mat ? v + l.mat : nullptr, c.bond ? v + l.bond : nullptr, c.pop ? v + l.pop : nullptr, v + l.pts,
+             nullptr, quiet);
   };
   for (int i = 0; i < n; ++i) {
     const int g = c.groups[i];

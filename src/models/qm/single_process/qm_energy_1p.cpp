@@ -9,8 +9,8 @@
 // polarisability. Kind 1 also copies its Fock matrices (over both sets, or
 // over the minimal orthonormal set of its occupied orbitals and the first
 // set) and its repulsion and spin-coupling tensors as pair supermatrices,
-// the matrices the parametrisation compares. Kind 0 fills the orbitals of one matrix (no
-// self-consistency, no field) and gives the band energy with its gradient
+// the matrices the parametrisation compares. Kind 0 fills the orbitals of
+// one matrix (no self-consistency, no field) and gives the band energy with its gradient
 // and uncoupled Hessian. Kind -1 gives the model energy of the start
 // matrix's density with its gradient and dipole (no Hessian). Kinds -36 and -32 solve the a1 block density of the
 // one-electron matrix (one total, or the charge model's populations) and
@@ -822,7 +822,8 @@ void qm_energy_1p(const Qm1pCall& call) {
     } tensor[2] = {{c.Rcopy, c.nRcopy, "repulsion"}, {c.Zcopy, c.nZcopy, "spin-coupling"}};
     for (const auto& t : tensor)
       if (t.at && t.len != first && t.len != both)
-        stopf(" QM: %lld doubles reserved for the %s copy, the supermatrix over %d or %d functions needs %lld or %lld\n",
+        stopf(" QM: %lld doubles reserved for the %s copy, the supermatrix over %d or %d functions needs %lld or "
+              "%lld\n",
               static_cast<long long>(t.len), t.what, n, n + m, static_cast<long long>(first),
               static_cast<long long>(both));
   }

@@ -1,9 +1,9 @@
 // The matrix copies of the one-process QM energy on water with the fixture
 // set. Kind 1: the lowest levels of the Fock matrix of the minimal
 // orthonormal set are levels of its Fock copy over both shell sets (its
-// space contains the occupied orbitals), its others lie above theirs; the repulsion and spin-coupling supermatrices over
-// the first set are the leading part of those over both sets, symmetric in
-// the two pairs, and wrong lengths are refused. The density transforms of
+// space contains the occupied orbitals), its others lie above theirs; the
+// repulsion and spin-coupling supermatrices over the first set are the
+// leading part of those over both sets, and wrong lengths are refused. The density transforms of
 // the copies, B (B'B) and B (B'B)^(1/2) per atom-pair block, reach both
 // spins.
 #include <gtest/gtest.h>
