@@ -172,7 +172,7 @@ void Input1() {
   int hessian = 1;
   const ModelRow* model = model_row(t);
   if (model != nullptr) {
-    if (model->input != nullptr) model->input(ModelInput{in.library, nullptr});
+    if (model->input != nullptr) model->input(ModelInput{in.library, nullptr, in.task});
     if (!model->hessian) hessian = 0;
   } else {
     inpscf();

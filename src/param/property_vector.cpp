@@ -16,6 +16,7 @@
 #include "models/mm/im/im_fit.hpp"
 #include "models/mm/mm0/mm0_fit.hpp"
 #include "models/qm/energy/parameter_derivatives_1p.hpp"
+#include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
@@ -108,18 +109,16 @@ PropertyLayout property_layout(const TrainingMolecule& t, int s, int L) {
 }
 
 int64_t param_fmol(double* values, double* derivatives, int32_t* status, const MoleculeBlock* mol,
-                   const TrainingMolecule* t, const TrainingSetEntry*, double step, void* block,
+                   const TrainingMolecule* t, const TrainingSetEntry* e, double step, void* block,
                    const FitParameter* params, const int32_t* numbers, const int32_t* const* lists,
                    const int32_t* active, int nact, int nfp, int family, int s, int L, int print) {
   if (family == kFamilyDM && L == 1)
     stopf(" the DM fit takes minimal-basis densities only (level 2), not the matrices of level 1\n");
   const PropertyLayout p = property_layout(*t, s, L);
-  // The one-process QM results hold no minimal-basis matrices nor the
+  // The QM model answers no point charges at the points, so it has no
   // potential matrix: refused while the vectors are sized, before any work.
-  if (family == kFamilyQM && L >= 1)
-    stopf(" QM fit: the minimal-basis weights (f, d, ff, fu, fz; level %d) are not available\n", L);
   if (family == kFamilyQM && t->kind == 2)
-    stopf(" QM fit: the potential matrix (weight u, %d points) is not available\n", t->w);
+    stopf(" QM fit: the QM model gives no potential matrix (weight u, %d points): use potential kind 1\n", t->w);
   if (values == nullptr) return p.R;
   std::memset(values, 0, sizeof(double) * p.R);
   if (derivatives != nullptr) std::memset(derivatives, 0, sizeof(double) * p.R * nact);
@@ -164,6 +163,19 @@ int64_t param_fmol(double* values, double* derivatives, int32_t* status, const M
       c.Zat = mol->z, c.xyz = mol->xyz, c.natm = mol->natom;
       c.charge = mol->fragcharge[0], c.mult = mol->fragmult[0] > 0 ? mol->fragmult[0] : 1;
       c.restricted = c.mult == 1 ? 1 : 0;
+      // Sections 12 to 18 follow each other: the Fock copies (one or two
+      // spins), the densities at level 2, the four-index blocks.
+      if (L >= 1 && t->n > 0) {
+        c.restricted = t->restricted;
+        c.mat = v(12), c.dmat = d(12);
+        c.V0 = static_cast<int>(packed_size(t->n));
+        c.second = L == 2 ? 1 : 0;
+        c.J = static_cast<int>(p.len[16]), c.K = static_cast<int>(p.len[17]), c.L = static_cast<int>(p.len[18]);
+        c.dmode = t->dmode;
+        if (e != nullptr)
+          c.need = (e->w[kWff] != 0 ? 1 : 0) | (e->w[kWfu] != 0 ? 2 : 0) | (e->w[kWfz] != 0 ? 4 : 0) |
+                   (e->w[kWd] != 0 ? 8 : 0);
+      }
       c.qd = static_cast<char*>(block);
       // The binder's value pointers lead into the block; the records stay as bound.
       c.fp = const_cast<FitParameter*>(params);
@@ -206,7 +218,6 @@ int64_t param_f0mol(double* out, const TrainingMolecule* t, int s, int L) {
   for (int spin = 0; spin < 2; ++spin) {
     const int k = 14 + spin;
     if (p.len[k] == 0) continue;
-    if (t->dmode != 1) stopf(" the density transforms of \"d:%d\" are not available yet\n", t->dmode);
     const double* C = t->orbitals + spin * n * n;
     const int nocc = spin == 0 ? t->nalpha : t->nbeta;
     double* D = out + p.at[k];
@@ -214,6 +225,10 @@ int64_t param_f0mol(double* out, const TrainingMolecule* t, int s, int L) {
     for (int i = 0; i < nocc && i < n; ++i)
       for (int64_t a = 0; a < n; ++a)
         for (int64_t b = 0; b <= a; ++b) D[packed_size(a) + b] += C[i * n + a] * C[i * n + b];
+    if (t->dmode == 0)
+      qm_D0o(D, t->off, t->N);
+    else if ((t->dmode & 2) != 0)
+      qm_D3nn(D, D, t->off, t->N, (t->dmode & 3) == 2 ? 1 : 0);
   }
   copy(16, t->r4);
   copy(17, t->v4);

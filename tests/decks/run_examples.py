@@ -56,6 +56,8 @@ EXAMPLES = {
     "qm_water": ({"basis": "."}, False, 0, "eng> E="),
     "qm_formaldehyde_gradient": ({"basis": "."}, False, 0, "eng> G="),
     "qm_water_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
+    "qm_dynamics_water": ({"basis": "."}, False, 0, "MOL> E= -11.7617951393"),
+    "qm_fit_water": ({"basis": "."}, False, 0, " iteration   1: f=32.1314315066"),
     "fmtest_methane": ({}, False, 0, "dd:"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),

@@ -136,15 +136,12 @@ TEST(PropertyVector, BreakdownByKind) {
   QV_EXPECT_STOP(param_fmol(nullptr, nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                             nullptr, 0, 0, kFamilyDM, 0, 1, 0),
                  "level 2");
-  // The one-process QM results hold no minimal-basis matrices nor the
-  // potential matrix: both refused while the vectors are only sized.
-  QV_EXPECT_STOP(param_fmol(nullptr, nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, 0, 0, kFamilyQM, 0, 1, 0),
-                 "minimal-basis weights .f, d, ff, fu, fz; level 1");
+  // The QM model has no potential matrix: refused while the vectors are
+  // only sized.
   f.t.kind = 2;
   QV_EXPECT_STOP(param_fmol(nullptr, nullptr, nullptr, nullptr, &f.t, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                             nullptr, 0, 0, kFamilyQM, 0, 0, 0),
-                 "potential matrix .weight u, 2 points");
+                 "gives no potential matrix .weight u, 2 points");
   f.t.kind = 1;
   // MM0 writes 16 multipole values per atom into the fit-density section:
   // another count is refused before the model runs.
@@ -292,6 +289,69 @@ TEST_F(QmFamily, SectionsThroughTheFamilyRoutine) {
   const double tied = slope(-1), same = slope(1);
   EXPECT_GT(std::fabs(tied - same), 0.1);
   EXPECT_NEAR(d[L.at[1]], tied, 2e-5 * (1 + std::fabs(tied)));
+}
+
+TEST_F(QmFamily, MinimalBasisSectionsAndDensityTransforms) {
+  int32_t charge[2] = {0, 0}, mult[2] = {1, 1};
+  MoleculeBlock mol{};
+  mol.natom = 3;
+  mol.z = Z;
+  mol.xyz = R;
+  mol.fragcharge = charge;
+  mol.fragmult = mult;
+  // Water's minimal basis: O s, p (4 functions), H s, H s.
+  Fake f(3, 1, 0, 6, 0, 0, 1, 0, 1);
+  int32_t off[4] = {0, 4, 5, 6};
+  f.t.off = off;
+  f.t.nalpha = f.t.nbeta = 4;
+  f.t.dmode = 3;
+  const int64_t n = param_fmol(nullptr, nullptr, nullptr, &mol, &f.t, nullptr, 1e-4, qd, nullptr, nullptr, nullptr,
+                               nullptr, 0, 0, kFamilyQM, 0, 2, 0);
+  std::vector<double> v(n);
+  int32_t status = -1;
+  param_fmol(v.data(), nullptr, &status, &mol, &f.t, nullptr, 1e-4, qd, nullptr, nullptr, nullptr, nullptr, 0, 0,
+             kFamilyQM, 0, 2, 0);
+  ASSERT_EQ(status, 0);
+  double E = 0, G[9], F[21], D[21];
+  Qm1pCall q;
+  q.Eout = &E, q.Gout = G, q.xyz = R, q.Zat = Z, q.qd = qd, q.natm = 3;
+  q.Hcopy = F, q.Dcopy = D, q.nHcopy = 21, q.dflags = 3;
+  qm_energy_1p(q);
+  const PropertyLayout L = property_layout(f.t, 0, 2);
+  ASSERT_EQ(L.len[12], 21);
+  ASSERT_EQ(L.len[13], 0);
+  ASSERT_EQ(L.len[14], 21);
+  for (int k = 0; k < 21; ++k) {
+    EXPECT_EQ(v[L.at[12] + k], F[k]) << k;
+    EXPECT_EQ(v[L.at[14] + k], D[k]) << k;
+  }
+  // The reference densities of the modes, on the blocks of an H atom (one
+  // function), where B'B is a number s: B (B'B) = s B, B (B'B)^(1/2) = sqrt(s) B.
+  std::vector<double> plain(n), cube(n), root(n), none(n);
+  const int modes[4] = {1, 3, 2, 0};
+  std::vector<double>* outs[4] = {&plain, &cube, &root, &none};
+  for (int k = 0; k < 4; ++k) {
+    f.t.dmode = modes[k];
+    param_f0mol(outs[k]->data(), &f.t, 0, 2);
+  }
+  const double* P = plain.data() + L.at[14];
+  auto el = [](int i, int j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; };
+  for (const int h : {4, 5}) {
+    for (const int J : {0, 1, 2}) {
+      if (off[J] > h) continue;
+      double s = 0;  // the H column's block B (rows J's functions)
+      for (int r = off[J]; r < off[J + 1]; ++r) s += P[el(r, h)] * P[el(r, h)];
+      for (int r = off[J]; r < off[J + 1]; ++r) {
+        EXPECT_NEAR(cube[L.at[14] + el(r, h)], s * P[el(r, h)], 1e-12) << h << r;
+        EXPECT_NEAR(root[L.at[14] + el(r, h)], std::sqrt(s) * P[el(r, h)], 1e-12) << h << r;
+        const bool diagonal = J == (h == 4 ? 1 : 2);
+        EXPECT_EQ(none[L.at[14] + el(r, h)], diagonal ? 0.0 : P[el(r, h)]) << h << r;
+      }
+    }
+  }
+  double offdiag = 0;
+  for (int r = 0; r < 4; ++r) offdiag += std::fabs(P[el(4, r)]);
+  EXPECT_GT(offdiag, 1e-3);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct ModelCall {
 struct ModelInput {
   const char* library;
   const int32_t* elements;
+  const char* task = nullptr;  // the task word (every process has it)
 };
 
 // How the evaluation ends: kBlock always prints the restraints and the

@@ -1,8 +1,8 @@
 // The task DYNAMIC1P: one trajectory per process on a fast model Hamiltonian
-// (MM0; the QM model's one-process energy is not built yet and stops with
-// one line), every process starting from the structure with one coordinate
+// (MM0 or the QM model), every process starting from the structure with one coordinate
 // moved by 0.001 bohr, and the unique minimised snapshots of all, sorted by
-// energy. Snapshots whose minimisation did not converge are counted.
+// energy, each optionally also written to a file named from the "file"
+// format. Snapshots whose minimisation did not converge are counted.
 // Tested by the decks tests/decks/geometry/dynamic1p_* and
 // tests/decks/model_energies/mm0_dynamic1p.
 #include <cmath>
@@ -21,6 +21,9 @@
 #include "geometry/dynamics/model_dynamics_1p.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
 #include "models/mm/mm0/records.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
@@ -47,6 +50,37 @@ int unique(double* xs, double* es, const int32_t* z, int N, int count) {
   return kept;
 }
 
+// Whether a "file" format takes the structure's number and then its energy
+// safely: at most one integer conversion (d or i) followed by at most one
+// floating one (f, e, g, optionally l), with flags, width and precision,
+// and "%%"; nothing else may follow a '%'.
+bool safe_name_format(const char* f) {
+  int seen = 0;  // 0 none, 1 the integer, 2 the energy
+  for (const char* p = f; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    if (*++p == '%') continue;
+    while (*p != '\0' && std::strchr("-+ 0#", *p) != nullptr) ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') {
+      ++p;
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (*p == 'd' || *p == 'i') {
+      if (seen != 0) return false;
+      seen = 1;
+      continue;
+    }
+    if (*p == 'l') ++p;
+    if (*p != '\0' && std::strchr("feEgG", *p) != nullptr) {
+      if (seen != 1) return false;
+      seen = 2;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Dynamic1p() {
@@ -56,13 +90,14 @@ void Dynamic1p() {
   int32_t model = 0;
   double t[2] = {100, 0}, e[3] = {-1, -1, -1}, dt = 0.1, vol = -1, r = -1, E1 = 0, E2 = 0, E3 = 0;
   int32_t interval = 100, nit = 32, print = 1, Nt = 0;
+  char file[129] = {};
   if (master) {
     char theory[65] = {};
     disk_read(rec::kTheory, 0, theory, 64);
     if (std::strcmp(theory, "QM") == 0)
-      stopf(" task DYNAMIC1P: the QM model's one-process dynamics is not available yet\n");
-    if (std::strcmp(theory, "MM0") != 0) stopf(" task DYNAMIC1P runs on theory MM0 or QM, not %s\n", theory);
-    char file[129] = {};
+      model = 1;
+    else if (std::strcmp(theory, "MM0") != 0)
+      stopf(" task DYNAMIC1P runs on theory MM0 or QM, not %s\n", theory);
     if (namelist(stdin, "dynamic",
                  {{"t", kGroupReal, 2, t},
                   {"e", kGroupReal, 3, e},
@@ -74,7 +109,8 @@ void Dynamic1p() {
                   {"print", kGroupInt, 1, &print},
                   {"file", kGroupText, 128, file}}) < 0)
       stop();
-    if (file[0] != '\0') stopf(" $dynamic: file '%s': the structure files of DYNAMIC1P are not available yet\n", file);
+    if (file[0] != '\0' && !safe_name_format(file))
+      stopf(" $dynamic: file '%s': the name takes the structure's number (%%d) and then its energy (%%f)\n", file);
     if (r > 0)
       vol = 4 * kPi / 3 * r * r * r;
     else if (vol > 0)
@@ -103,9 +139,24 @@ void Dynamic1p() {
   interval = ints[1];
   nit = ints[2];
   if (n < Nproc) stop_together(" task DYNAMIC1P: %lld coordinates for %d processes\n", static_cast<long long>(n), Nproc);
-  auto* block = static_cast<unsigned char*>(memm(nullptr, mm0b::kBytes, 1));
-  if (master) disk_read(mm0_rec::kParameters, 0, block, mm0b::kBytes);
-  mpi_message(block, mm0b::kBytes, kMsgChar, 0, 'b');
+  unsigned char* block = nullptr;
+  unsigned char* control = nullptr;
+  double* work = nullptr;
+  if (model == 0) {
+    block = static_cast<unsigned char*>(memm(nullptr, mm0b::kBytes, 1));
+    if (master) disk_read(mm0_rec::kParameters, 0, block, mm0b::kBytes);
+    mpi_message(block, mm0b::kBytes, kMsgChar, 0, 'b');
+  } else {
+    char* qd = nullptr;
+    qm_pread(&qd, qm_rec::kQmData);
+    block = reinterpret_cast<unsigned char*>(qd);
+    control = arena_alloc<unsigned char>(qmc::kBytes);
+    if (master) disk_read(qm_rec::kQmCtrl, 0, control, qmc::kBytes);
+    mpi_message(control, qmc::kBytes, kMsgChar, 0, 'b');
+    const int64_t nb = qm_num0(mol->z, qd, N);
+    work = arena_alloc<double>(2 * nb * nb + 1);
+    std::memset(work, 0, sizeof(double) * (2 * nb * nb + 1));
+  }
   const int slots = (Nt + interval - 1) / interval > 0 ? (Nt + interval - 1) / interval : 1;
   double* x = arena_alloc<double>(2 * n + slots * n + slots);
   double* v = x + n;
@@ -120,6 +171,9 @@ void Dynamic1p() {
   c.bonds = mol->bonds;
   c.bond_orders = mol->bondorder;
   c.block = block;
+  c.control = control;
+  c.work = work;
+  c.model = model;
   c.charge = mol->fragcharge[0];
   c.multiplicity = mol->fragmult[0];
   c.width = mol->maxbond;
@@ -194,6 +248,17 @@ void Dynamic1p() {
       prcoord(mol->z, mol->xyz, N, 0);
       przmat(stdout, mol, "MOL>", 1);
       std::printf("MOL> E=%15.10lf\n", ae[s]);
+      if (file[0] != '\0') {
+        // The structure's place in the sorted list, from 1, and its energy.
+        char name[4096];
+        const int len = std::snprintf(name, sizeof name, file, k + 1, ae[s]);
+        if (len < 0 || len >= static_cast<int>(sizeof name)) stopf(" $dynamic: file '%s': the name is too long\n", file);
+        std::printf(" > %s\n", name);
+        FILE* f = std::fopen(name, "w");
+        if (f == nullptr) stopf(" $dynamic: file '%s' cannot be opened for writing\n", name);
+        przmat(f, mol, "", 1);
+        if (std::fclose(f) != 0) stopf(" $dynamic: file '%s' could not be written\n", name);
+      }
     }
     arena_free(all);
   }

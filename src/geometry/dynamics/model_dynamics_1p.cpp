@@ -1,4 +1,5 @@
-// The one-process model dynamics and minimiser. Each step: energy and
+// The one-process model dynamics and minimiser (MM0 or the QM model; a QM
+// SCF or response that stops at its limit stops the run). Each step: energy and
 // gradient with the wall, a half kick, the velocities scaled so that
 // U + s K meets the ramped target (lowest U seen + E_start .. E_end), the
 // snapshot minimisation, then the drift and the second half kick; rigid-
@@ -18,6 +19,7 @@
 #include "control/runtime/process.hpp"
 #include "geometry/drivers/rigid_motions.hpp"
 #include "models/mm/mm0/mm0_request.hpp"
+#include "models/qm/single_process/qm_energy_1p.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -45,7 +47,19 @@ double absmax(const double* a, int64_t n) {
 }  // namespace
 
 void m_energy_1p(double* E, double* g, double* H, const double* x, const ModelContext& c) {
-  if (c.model != 0) not_available("the QM model's one-process energy for DYNAMIC1P");
+  if (c.model != 0) {
+    // The work matrices carry the orbitals from one geometry to the next.
+    int notconv = 0;
+    Qm1pCall q;
+    q.Eout = E, q.Gout = g, q.Hout = H, q.xyz = x, q.Zat = c.z;
+    q.qd = reinterpret_cast<const char*>(c.block), q.ctrl = reinterpret_cast<const char*>(c.control);
+    q.natm = c.n, q.charge = c.charge, q.mult = c.multiplicity, q.restricted = c.multiplicity == 1 ? 1 : 0;
+    q.smear = 0.25, q.Cstart = c.work, q.Cout = c.work, q.notconv = &notconv;
+    qm_energy_1p(q);
+    if (notconv == 1) stopf(" DYNAMIC1P: the QM SCF did not converge within its $scf iterations\n");
+    if (notconv != 0) stopf(" DYNAMIC1P: the QM response for the Hessian did not converge\n");
+    return;
+  }
   Mm0Request q;
   q.energy = E;
   q.gradient = g;

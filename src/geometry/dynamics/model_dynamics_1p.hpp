@@ -1,7 +1,7 @@
 // The one-process dynamics of the model Hamiltonians: an energy-ramped
 // velocity-Verlet trajectory inside a spherical wall whose regularly spaced
 // snapshots are minimised by a restricted Newton minimiser. The energy is
-// MM0's serial evaluation (model 0); the QM model's is not built yet.
+// MM0's serial evaluation (model 0) or the QM model's (model 1).
 #pragma once
 #include <cstdint>
 
@@ -13,8 +13,8 @@ struct ModelContext {
   const char* labels = nullptr;  // 32 characters per atom
   const int32_t* bonds = nullptr;
   const int32_t* bond_orders = nullptr;
-  double* work = nullptr;                 // the QM model's work matrices
-  const unsigned char* block = nullptr;   // "mm0data" (or the QM parameters)
+  double* work = nullptr;                 // the QM model's orbitals, 2 n0 x n0 (n0 set-0 functions), kept
+  const unsigned char* block = nullptr;   // "mm0data" or "qmdata"
   const unsigned char* control = nullptr; // the QM control record
   int model = 0;                          // 0 MM0, non-zero QM
   int charge = 0, multiplicity = 1, width = 0, n = 0;

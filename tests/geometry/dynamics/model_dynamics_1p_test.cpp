@@ -4,6 +4,8 @@
 // shrinks the energy the rescaling restores per step, (s - 1) K, by about 3
 // (velocity Verlet; |s - 1| itself peaks at the turning points, where K is
 // small); the wall adds nothing inside its radius and (d - r)^2/2 outside.
+// On the QM model's fixture set the energy's gradient is its derivative and
+// the minimiser ends where the gradient of the internal motions vanishes.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/drivers/rigid_motions.hpp"
 #include "geometry/dynamics/model_dynamics_1p.hpp"
+#include "control/runtime/record_store.hpp"
 #include "models/mm/mm0/mm0_fixture.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/parameters/parameter_text.hpp"
 
 namespace qv {
 namespace {
@@ -95,6 +101,71 @@ TEST(ModelDynamics1p, SphericalWall) {
   E = 0;
   mm_vlim(&E, g, x, 2, 0.0);
   EXPECT_EQ(E, 0.0);
+}
+
+// The QM model through the dynamics' energy: water on the fixture set. The
+// gradient is the derivative of the energy, the orbitals kept in the work
+// matrices make the next SCF start from them, and the minimiser ends at a
+// point where the gradient of the internal motions vanishes.
+TEST(ModelDynamics1p, QmEnergyAndMinimiser) {
+  mm0_test_arena();
+  char store[] = "";
+  disk_open(store, -16);
+  FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
+  ASSERT_NE(f, nullptr);
+  char* qd = nullptr;
+  testing::internal::CaptureStdout();
+  qm_input(&qd, f, "qmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(f);
+  constexpr int N = 3;
+  const int32_t z[N] = {8, 1, 1};
+  double x[3 * N] = {0.0, 0.0, 0.25, 0.0, 1.40, -0.90, 0.05, -1.45, -0.85};
+  const int nb = qm_num0(z, qd, N);
+  std::vector<double> work(2 * nb * nb, 0.0);
+  ModelContext c;
+  c.z = z;
+  c.block = reinterpret_cast<const unsigned char*>(qd);
+  c.work = work.data();
+  c.model = 1;
+  c.n = N;
+  double E = 0, g[3 * N], w[3 * N];
+  m_energy_1p(&E, g, nullptr, x, c);
+  double most = 0;
+  for (double v : work) most = std::fmax(most, std::fabs(v));
+  EXPECT_GT(most, 0.1);  // the orbitals are kept
+  const double h = 1e-4;
+  for (int k = 0; k < 3 * N; ++k) {
+    double Ep = 0, Em = 0;
+    const double x0 = x[k];
+    x[k] = x0 + h;
+    m_energy_1p(&Ep, w, nullptr, x, c);
+    x[k] = x0 - h;
+    m_energy_1p(&Em, w, nullptr, x, c);
+    x[k] = x0;
+    EXPECT_NEAR(g[k], (Ep - Em) / (2 * h), 1e-6) << k;
+  }
+  double Emin = 0;
+  testing::internal::CaptureStdout();
+  const int done = mm_optim_1p(x, &Emin, c, 0.25, 1e-8, 32, 0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(done, 1);
+  EXPECT_LT(Emin, E);
+  m_energy_1p(&E, g, nullptr, x, c);
+  EXPECT_NEAR(E, Emin, 1e-10);
+  // The fixture's random one-centre tables are not isotropic: the energy
+  // turns with the molecule, and what vanishes is the gradient of the
+  // internal motions, the rigid-body components taken out.
+  double T[6 * 3 * N];
+  const int m = tr6(T, x, 3 * N);
+  for (int k = 0; k < m; ++k) {
+    double s = 0;
+    for (int a = 0; a < 3 * N; ++a) s += T[k * 3 * N + a] * g[a];
+    for (int a = 0; a < 3 * N; ++a) g[a] -= s * T[k * 3 * N + a];
+  }
+  for (double v : g) EXPECT_NEAR(v, 0.0, 1e-7);
+  arena_free(qd);
+  disk_close();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // result block unless the "ENERGY" print key turns it off.
 #include "models/qm/energy/model_rows.hpp"
 
+#include <cstring>
+
 #include "control/runtime/model_rows.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/energy.hpp"
@@ -19,8 +21,10 @@ void energy(const ModelCall& c) {
 
 void input(const ModelInput& in) { inpqm(in.library, qm_rec::kQmData, qm_rec::kQmCtrl, 0); }
 
-// Theory QM never communicates: refused with more processes before any work.
-void one_process(const ModelInput&) {
+// Theory QM never communicates: refused with more processes before any work,
+// except by DYNAMIC1P, whose processes run a trajectory each.
+void one_process(const ModelInput& in) {
+  if (in.task != nullptr && std::strcmp(in.task, "DYNAMIC1P") == 0) return;
   if (Nproc > 1) stop_together(" theory QM runs on one process; this run has %d\n", Nproc);
 }
 

@@ -17,7 +17,10 @@ struct QmGparCall {
   double* MX = nullptr;    // dipole derivatives, 9R, or null
   double* H = nullptr;     // packed Hessian, 3R (3R + 1) / 2, or null
   double* prop = nullptr;  // dipole 3, packed polarisability 6, C6 1
-  double* mat = nullptr;   // Fock and density copies (V0, J, K, L); none built yet
+  // Matrix block, five parts: V Fock copies (V = V0 restricted, else 2 V0),
+  // V density copies with second, then the repulsion (J), second repulsion
+  // (K) and spin-coupling (L) supermatrices (qm_energy_1p's copies).
+  double* mat = nullptr;
   double* bond = nullptr;  // bond indices, R (R - 1) / 2, or null
   double* pts = nullptr;   // potential at the P points
   const double* ptxyz = nullptr;  // the P points, bohr
@@ -38,13 +41,21 @@ struct QmGparCall {
   const int32_t* groups = nullptr;        // the n free parameters of this molecule
   int n = 0;
   int P = 0, V0 = 0, second = 0, J = 0, K = 0, L = 0;
+  // The density copies' block transform: 0 clears the atom-diagonal blocks,
+  // bit value 2 set gives B (B'B)^(1/2) ((dmode & 3) = 2) or B (B'B), other
+  // values keep them.
+  int dmode = 1;
+  // The parts the fit weighs (1 J, 2 K, 4 L, 8 the densities): those the
+  // model kind does not write are refused; the others stay as it leaves them.
+  int need = 15;
   int iprint = 0;
 };
 
 // Base evaluation into the result blocks, then 2 n displaced ones; the
 // block holds bit for bit its entry values on return. A non-zero status
-// leaves every derivative zero. Results the single-process energy does not
-// give (the matrix parts) are refused before any work.
+// leaves every derivative zero. Weighed matrix parts no model kind writes
+// (the second repulsion copy; the supermatrices outside kind 1) are refused
+// before any work.
 void qm_gpar_1p(const QmGparCall& c);
 
 }  // namespace qv

@@ -6,13 +6,17 @@
 // each gives the energy, the dipole (the field derivative of the energy),
 // the nuclear gradient and, from one response solve over the coordinates
 // and the field, the Hessian, the dipole derivatives and the
-// polarisability. Kind 0 fills the orbitals of one matrix (no
-// self-consistency, no field) and gives the band energy with its gradient
+// polarisability. Kind 1 also copies its Fock matrices (over both sets, or
+// over the minimal orthonormal set of its occupied orbitals and the first
+// set) and its repulsion and spin-coupling tensors as pair supermatrices,
+// the matrices the parametrisation compares. Kind 0 fills the orbitals of
+// one matrix (no self-consistency, no field) and gives the band energy with its gradient
 // and uncoupled Hessian. Kind -1 gives the model energy of the start
 // matrix's density with its gradient and dipole (no Hessian). Kinds -36 and -32 solve the a1 block density of the
 // one-electron matrix (one total, or the charge model's populations) and
 // give its bond indices, no energy. Every other kind stops with one line
-// before any work.
+// before any work. After every kind the density copies may be transformed
+// block by block (B (B'B) or B (B'B)^(1/2) per atom pair).
 //
 // Parameter-block options read here: the K option and first K factor
 // (exchange-type terms), the second K option and factor (exchange-type
@@ -27,7 +31,8 @@
 // qm_ehf_1p_test.cpp (the second derivatives against differences of the
 // first); one_matrix_kind_test.cpp (kind 0: the band energy, the gradient
 // and Hessian against central differences; kind -1: the gradient and
-// dipole against central differences).
+// dipole against central differences); copies_test.cpp (kind 1's copies,
+// the density transforms).
 #include "models/qm/single_process/qm_energy_1p.hpp"
 
 #include <algorithm>
@@ -329,6 +334,34 @@ void coupled_scf(const Qm1pCall& c, const Counts& k, int kind) {
   arena_free(w);
 }
 
+// The copies of kind 1 (sizes checked on entry): the Fock matrices over
+// both sets, or those of the minimal orthonormal set per spin; the
+// repulsion supermatrix with the three-body term of the net density W and
+// the one-centre spin-coupling supermatrix, over the first or both sets.
+void whole_copies(const Qm1pCall& c, const Counts& k, const double* C, const double* F, const double* Fs,
+                  const double* W, const double* R, const double* Zs, const double* R3) {
+  const int n = k.n, N1 = k.n + k.m, natm = c.natm;
+  const int64_t np = packed_size(N1), nn = int64_t{N1} * N1, nh = packed_size(n);
+  const int sets = c.restricted ? 1 : 2;
+  if (c.Hcopy) {
+    std::vector<double> Fa(static_cast<size_t>(np));
+    for (int s = 0; s < sets; ++s) {
+      for (int64_t p = 0; p < np; ++p) Fa[p] = sets == 1 ? F[p] : s == 0 ? F[p] + Fs[p] : F[p] - Fs[p];
+      if (c.nHcopy == np)
+        std::copy_n(Fa.data(), np, c.Hcopy + s * np);
+      else
+        qm_mab(c.Hcopy + s * nh, Fa.data(), C + s * nn, s == 0 ? k.nalpha : k.nbeta, n, N1);
+    }
+  }
+  const int tflags = qmp::geti(c.qd, qmp::kTwoCentre);
+  const int64_t whole = packed_size(np);
+  if (c.Rcopy) {
+    qm_movRn_1p(c.Rcopy, R, k.off, natm, tflags, 4, c.nRcopy == whole ? 1 : 0);
+    qm_movR3Dn_1p(c.Rcopy, W, R3, k.off, natm);
+  }
+  if (c.Zcopy) qm_movZn_1p(c.Zcopy, Zs, k.off, natm, c.nZcopy == whole ? 1 : 0);
+}
+
 // Kind 1: the SCF over both shell sets, N1 = n + m functions, with the
 // whole-model Hamiltonian and stores (the second set explicit, no coupling).
 void whole_scf(const Qm1pCall& c, const Counts& k) {
@@ -405,6 +438,13 @@ void whole_scf(const Qm1pCall& c, const Counts& k) {
   }
   std::vector<double> Pnet(P, P + np);
   for (int i = 0; i < N1; ++i) Pnet[packed_size(i) + i] -= pop0[i];
+  whole_copies(c, k, C, F, Fs, Pnet.data(), R, Zs, nR3 > 0 ? R3 : nullptr);
+  if (c.Vout) {
+    // The first-set block of the net density: kind 1 has no coupling term.
+    std::fill_n(c.Vout, c.npt, 0.0);
+    qm_Vr0Dn_1p(c.Vout, Pnet.data(), c.ptxyz, X, c.Zat, qd, c.npt, natm);
+    for (int p = 0; p < c.npt; ++p) c.Vout[p] = -c.Vout[p];
+  }
   if (c.Gout && c.field) {
     std::vector<double> D(9 * int64_t{natm}, 0.0);
     qm_HrxDn_1p(D.data(), Pnet.data(), X, c.Zat, qd, natm);
@@ -766,15 +806,29 @@ void qm_energy_1p(const Qm1pCall& call) {
     stopf(" QM: $molecule charge = %d leaves %d valence electrons, more than the %d orbitals of each spin hold\n",
           c.charge, Ne - c.charge, norb);
   if (kind > 0 && !c.Cstart && !c.iterate) stopf(" QM: no start orbitals for an evaluation without SCF iterations\n");
-  if ((c.Hcopy || c.Dcopy) && c.nHcopy != packed_size(n))
+  const bool whole_fock = kind == 1 && c.Hcopy && c.nHcopy == packed_size(n + m);
+  if ((c.Hcopy || c.Dcopy) && c.nHcopy != packed_size(n) && !whole_fock)
     stopf(" QM: %lld doubles reserved per Fock or density copy, the model's %d functions need %lld\n",
           static_cast<long long>(c.nHcopy), n, static_cast<long long>(packed_size(n)));
+  if (kind == 1 && c.Hcopy && c.nHcopy == packed_size(n) && std::max(nalpha, nbeta) > n)
+    stopf(" QM: %d occupied orbitals do not fit the minimal set of %d functions for the Fock copy\n",
+          std::max(nalpha, nbeta), n);
+  if (kind == 1) {
+    const int64_t first = packed_size(packed_size(n)), both = packed_size(packed_size(n + m));
+    const struct {
+      const double* at;
+      int64_t len;
+      const char* what;
+    } tensor[2] = {{c.Rcopy, c.nRcopy, "repulsion"}, {c.Zcopy, c.nZcopy, "spin-coupling"}};
+    for (const auto& t : tensor)
+      if (t.at && t.len != first && t.len != both)
+        stopf(" QM: %lld doubles reserved for the %s copy, the supermatrix over %d or %d functions needs %lld or "
+              "%lld\n",
+              static_cast<long long>(t.len), t.what, n, n + m, static_cast<long long>(first),
+              static_cast<long long>(both));
+  }
   if (c.Vout && (c.npt < 0 || (c.npt > 0 && !c.ptxyz)))
     stopf(" QM: %d points asked for the potential%s\n", c.npt, c.npt < 0 ? "" : " without their coordinates");
-  if (kind == 1 && c.Vout) stopf(" QM: model kind 1: the potential at points is not available\n");
-  if (kind == 1 && (c.Hcopy || c.Dcopy || c.Bout || c.Qout || c.c6out))
-    stopf(" QM: model kind 1: Fock and density copies, bond indices, populations and the dispersion sum are not "
-          "available\n");
   Counts k{offsets, offsets + 2 * natm + 1, n, m, nalpha, nbeta, qm_limits_1p(c.ctrl)};
   qm_numm(k.wgrp, c.Zat, c.qd, natm);
   if (kind == 0)
@@ -787,6 +841,11 @@ void qm_energy_1p(const Qm1pCall& call) {
     a1_density_kind(c, k, kind);
   else
     coupled_scf(c, k, kind);
+  if (c.Dcopy && (c.dflags & 2) != 0) {
+    const int root = (c.dflags & 3) == 2 ? 1 : 0;
+    qm_D3nn(c.Dcopy, c.Dcopy, offsets, natm, root);
+    if (!c.restricted) qm_D3nn(c.Dcopy + packed_size(n), c.Dcopy + packed_size(n), offsets, natm, root);
+  }
   arena_free(offsets);
 }
 

@@ -24,6 +24,20 @@ struct Qm1pCall {
   double* Hcopy = nullptr;   // Fock matrix: restricted C diag(e) C', else F + Fs and F - Fs (packed)
   double* Dcopy = nullptr;   // density: restricted P / 2, else (P + Ds) / 2 and (P - Ds) / 2 (packed)
   int64_t nHcopy = 0;        // packed size n (n + 1) / 2 the caller reserved per matrix, 0 for none
+  // Kind 1 over N1 = n + m functions: nHcopy N1 (N1 + 1) / 2 copies its Fock
+  // matrices, n (n + 1) / 2 the Fock matrices of the minimal orthonormal set
+  // of the occupied orbitals and the first n functions. Its tensor copies
+  // are pair supermatrices over the first set (length p (p + 1) / 2, p =
+  // n (n + 1) / 2) or over both sets (p = N1 (N1 + 1) / 2): the repulsion
+  // tensors with the three-body term of the net density, and the one-centre
+  // spin-coupling tensors. The second repulsion copy is no kind's.
+  double* Rcopy = nullptr;
+  double* R0copy = nullptr;
+  double* Zcopy = nullptr;
+  int64_t nRcopy = 0, nR0copy = 0, nZcopy = 0;
+  // Bit value 2: every atom-pair block B of the density copies becomes
+  // B (B'B), or B (B'B)^(1/2) when (dflags & 3) = 2.
+  int dflags = 0;
   double* Bout = nullptr;    // bond indices, natm (natm - 1) / 2
   double* Qout = nullptr;    // atomic populations, natm
   double* c6out = nullptr;   // dispersion sum, sum of c6_i P_ii over the first set

@@ -13,6 +13,7 @@
 #include "control/runtime/record_store.hpp"
 #include "models/qm/energy/parameter_derivatives_1p.hpp"
 #include "models/qm/parameters/fit_binding.hpp"
+#include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "support/stop_expect.hpp"
@@ -150,11 +151,70 @@ TEST_F(QmGpar, WithoutDerivativeOutputsOnlyTheBaseRuns) {
   EXPECT_EQ(dE_[0], 42.0);
 }
 
-TEST_F(QmGpar, ResultsNotBuiltAreRefused) {
-  double mat[1];
+TEST_F(QmGpar, MatrixBlockHoldsTheCopiesAndTheirColumns) {
+  // H2 with one function per atom: Fock copy (3 packed), density copy (3).
+  double mat[6], dmat[24];
+  QmGparCall c = call(4);
+  c.mat = mat, c.dmat = dmat, c.V0 = 3, c.second = 1;
+  qm_gpar_1p(c);
+  ASSERT_EQ(status_, 0);
+  double E = 0.0, F[3], D[3];
+  Qm1pCall q;
+  q.Eout = &E, q.xyz = kXyz, q.Zat = kZ, q.qd = qd_, q.natm = kAtoms, q.Hcopy = F, q.Dcopy = D, q.nHcopy = 3;
+  qm_energy_1p(q);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(mat[k], F[k]) << k;
+    EXPECT_EQ(mat[3 + k], D[k]) << k;
+  }
+  EXPECT_NEAR(D[0] + D[2], 1.0, 1e-12);  // one electron of each spin
+  // Column 0 of the Fock element (0, 0) against a four-point difference.
+  double* v = fp_[0].value;
+  const double v0 = *v, h = 1e-3, steps[4] = {-2, -1, 1, 2};
+  double f[4];
+  for (int k = 0; k < 4; ++k) {
+    *v = v0 + steps[k] * h;
+    qm_energy_1p(q);
+    f[k] = F[0];
+  }
+  *v = v0;
+  const double want = (f[0] - 8 * f[1] + 8 * f[2] - f[3]) / (12 * h);
+  EXPECT_GT(std::fabs(want), 1e-3);
+  EXPECT_NEAR(dmat[0], want, 1e-6 * std::fabs(want) + 1e-9);
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(dmat[4 * r + 3], dmat[4 * r]) << r;
+  // "d:0" clears the atom-diagonal blocks of the density, values and columns.
+  c.dmode = 0;
+  qm_gpar_1p(c);
+  EXPECT_EQ(mat[3], 0.0);
+  EXPECT_EQ(mat[5], 0.0);
+  EXPECT_EQ(mat[4], D[1]);
+  EXPECT_NE(mat[4], 0.0);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(dmat[4 * 3 + i], 0.0);
+    EXPECT_EQ(dmat[4 * 5 + i], 0.0);
+  }
+}
+
+TEST_F(QmGpar, ResultsNoKindGivesAreRefused) {
+  double mat[16];
   QmGparCall c = call(1);
-  c.mat = mat;
-  QV_EXPECT_STOP(qm_gpar_1p(c), "Fock and density copies are not available");
+  c.mat = mat, c.K = 6;
+  QV_EXPECT_STOP(qm_gpar_1p(c), "no QM model kind gives the second four-index block");
+  c = call(1);
+  c.mat = mat, c.J = 6;
+  QV_EXPECT_STOP(qm_gpar_1p(c), "come from model kind 1, not kind 2");
+  c = call(1);
+  c.V0 = 3;
+  QV_EXPECT_STOP(qm_gpar_1p(c), "matrix block of sizes 3, 0, 0, 0 without its array");
+  // Parts a kind does not write are refused only when weighed.
+  qmp::seti(qd_, qmp::kModelKind, 1);
+  c = call(1);
+  c.mat = mat, c.V0 = 3, c.second = 1, c.dE = nullptr;
+  QV_EXPECT_STOP(qm_gpar_1p(c), "model kind 1 gives no minimal-basis density");
+  c.need = 0;
+  qm_gpar_1p(c);
+  for (int k = 3; k < 6; ++k) EXPECT_EQ(mat[k], 0.0) << k;
+  EXPECT_NE(mat[0], 0.0);
+  qmp::seti(qd_, qmp::kModelKind, 2);
   c = call(1);
   c.P = 4;
   QV_EXPECT_STOP(qm_gpar_1p(c), "4 sample points for the potential without their arrays");
