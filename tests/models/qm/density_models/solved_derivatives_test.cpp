@@ -4,7 +4,8 @@
 // total and with per-block targets, the checks' differences with
 // re-solved parameters are small, and the a model's gradient equals a
 // central difference along a block-diagonal direction (its solve needs no
-// coupling between the blocks to reach a vanishing residual).
+// coupling between the blocks to reach a vanishing residual). The weighted
+// response iteration's line steps lower |G|^2 from pass to pass.
 #include "models/qm/density_models/solved_derivatives.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "models/qm/density_models/a_block_density.hpp"
 #include "models/qm/density_models/block_solvers.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
+#include "models/qm/density_models/weighted_response.hpp"
 
 namespace qv {
 namespace {
@@ -201,6 +203,29 @@ TEST(QmSolvedDerivatives, AModelGradientAlongABlockDiagonalDirection) {
   EXPECT_NEAR(full_dot(G, H), num, 1e-6 * std::fmax(1, std::fabs(num)));
   EXPECT_GT(std::fabs(num), 1e-2);
   EXPECT_NE(out.find("g,gn:"), std::string::npos);
+}
+
+TEST(QmSolvedDerivatives, WeightedResponseStepsLowerTheResidual) {
+  arena();
+  Model s = model();
+  Mat D(kP, 0.0), A(kP, 0.0);
+  testing::internal::CaptureStdout();
+  qm_t_DDa1w_opt(D.data(), A.data(), s.F.data(), s.q.data(), s.cq.data(), s.aq.data(), 0, 0.5, 0x1p-36,
+                 kOffsets.data(), kL, 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(A, Mat(kP, 0.0));
+  testing::internal::CaptureStdout();
+  qm_t_DDa1w_opt(D.data(), A.data(), s.F.data(), s.q.data(), s.cq.data(), s.aq.data(), 0, 0.5, 0x1p-36,
+                 kOffsets.data(), kL, 0, 3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<double> gg;
+  for (size_t at = out.find("gg = "); at != std::string::npos; at = out.find("gg = ", at + 1))
+    gg.push_back(std::atof(out.c_str() + at + 5));
+  ASSERT_EQ(gg.size(), 3u);
+  EXPECT_GT(gg[0], 1e-4);
+  EXPECT_LT(gg[1], 0.5 * gg[0]);
+  EXPECT_LT(gg[2], gg[1]);
+  EXPECT_EQ(out.find("stopped short"), std::string::npos);
 }
 
 }  // namespace
