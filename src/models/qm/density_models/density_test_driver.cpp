@@ -1,5 +1,7 @@
 // The density-matrix test driver: the common start, then the experiment of
-// the code t. t = 36..39: the a0 model by atom and then by shell (bit 0
+// the code t. t = 0: the density fit's check at a random point; t = 1 the
+// fit; t = 72, 73: the fit, the a1 solve (per-atom or one total count) and
+// the weighted response iteration; t = 36..39: the a0 model by atom and then by shell (bit 0
 // set: one total count in place of the per-atom counts), followed by the
 // a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
 // t = 80, 81 solve the a1 model and stop (there is no first weighted a1
@@ -22,16 +24,19 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/density_models/a0_block_density.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
+#include "models/qm/density_models/a1_density_fit.hpp"
 #include "models/qm/density_models/a1_solver.hpp"
 #include "models/qm/density_models/a_block_density.hpp"
 #include "models/qm/density_models/block_printers.hpp"
 #include "models/qm/density_models/block_rotations.hpp"
 #include "models/qm/density_models/block_solvers.hpp"
+#include "models/qm/density_models/weighted_response.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/random.hpp"
 
 namespace qv {
 namespace {
@@ -44,12 +49,10 @@ struct Pending {
   const char* what;
 };
 constexpr Pending kPending[] = {
-    {0, 1, "the density fit of the a1 model"},
     {8, 15, "the idempotency-penalty functional"},
     {32, 33, "the derivative checks of the a1 response"},
     {48, 55, "the weighted energy of the a0 model"},
     {63, 67, "the target response of the a1 model"},
-    {72, 73, "the density fit of the a1 model"},
     {82, 83, "the weighted energy of the a1 model"},
     {84, 87, "the weighted energy of the a model"},
     {96, 99, "the dual and masked functionals"},
@@ -171,6 +174,42 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
     std::printf("a=%11.8lf\n", a0);
     for (double& x : s.a) x = a0;
     qm_ca1(s.c.data(), offsets, L);
+  }
+  if (t == 0) {
+    if (!master) return;
+    for (double& x : s.c) x += 0.125 * (frand48(0) - 0.5);
+    for (double& x : s.a) x += 0.125 * (frand48(0) - 0.5);
+    qm_t_fDa1D0_test(s.D.data(), F, s.c.data(), s.a.data(), offsets, L);
+    return;
+  }
+  if (t == 1) {
+    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 128);
+    if (master) {
+      qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+      qm_t_Da1N(s.D.data(), F, s.q.data(), s.c.data(), s.a.data(), offsets, L);
+      for (double& x : s.D) x *= 2;
+      qm_bond(s.bond.data(), s.D.data(), nullptr, offsets, L);
+      for (double& x : s.D) x *= 0.5;
+      std::printf("bond:\n");
+      prmat(s.bond.data(), L - 1, 0, 0);
+      std::printf("D:\n");
+      prmat(s.D.data(), n, 0, 0);
+    }
+    return;
+  }
+  if (t == 72 || t == 73) {
+    const double* qa = t == 72 ? s.q.data() : nullptr;
+    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 1024);
+    qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, qa, offsets, L, No, 0, kTol, t & 1, 1024, 1);
+    std::vector<double> A(np, 0.0);
+    if (master) qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+    qm_t_DDa1w_opt(s.D.data(), A.data(), F, qa, s.c.data(), s.a.data(), No, w[0], kTol, offsets, L, t & 1, 16);
+    if (master) {
+      qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+      print_energy(s, F);
+      print_changes(s, offsets);
+    }
+    return;
   }
   if (t >= 36 && t <= 39) {
     a0_then_a1_or_a(s, F, offsets, t);
