@@ -9,6 +9,7 @@
 #include "models/qm/density_models/a0_residual.hpp"  // qm_t_ADDa0Q, qm_t_ADXa0Q, qm_t_AGDa0Q, qm_t_ADZa0Q, qm_t_AZXa0Q, qm_t_AGZa0Q, qm_t_AXXa0Q, qm_t_AGXa0Q: a0 residual
 #include "models/qm/density_models/a1_block_density.hpp"  // qm_t_Da1ij, qm_t_Da1ii, qm_t_Da1N, qm_t_Da1QN: a1 density
 #include "models/qm/density_models/a1_density_fit.hpp"  // qm_t_fDa1D0, qm_t_fxDa1D0 and their angle forms, qm_t_fDa1D0_opt2, qm_t_fDa1D0_test: the a1 density fit
+#include "models/qm/density_models/a1_derivative_checks.hpp"  // qm_t_PuDDa1_test_1p, qm_t_HDa1_test, qm_t_DDa1o_test: checks of the a1 derivatives
 #include "models/qm/density_models/a1_block_hessians.hpp"  // qm_t_Ga1ijn, qm_t_Ya1ijn, qm_t_Fa1ijn: second derivatives of <H, -K>
 #include "models/qm/density_models/a1_energy_kernels.hpp"  // qm_t_EDa1, qm_t_GDa1o, qm_t_PDa1, qm_t_UDa1: tr(W D) and its gradients
 #include "models/qm/density_models/a1_first_order.hpp"  // qm_t_Xa1ij, qm_t_Xa1N, qm_t_Xa1QN: its first-order changes

@@ -1,6 +1,7 @@
 // The density-matrix test driver: the common start, then the experiment of
 // the code t. t = 0: the density fit's check at a random point; t = 1 the
-// fit; t = 72, 73: the fit, the a1 solve (per-atom or one total count) and
+// fit; t = 32, 33 the fit and the checks of the residual's and the
+// energy's parameter derivatives (flag t & 1); t = 72, 73: the fit, the a1 solve (per-atom or one total count) and
 // the weighted response iteration; t = 36..39: the a0 model by atom and then by shell (bit 0
 // set: one total count in place of the per-atom counts), followed by the
 // a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
@@ -24,6 +25,7 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/density_models/a0_block_density.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
+#include "models/qm/density_models/a1_derivative_checks.hpp"
 #include "models/qm/density_models/a1_density_fit.hpp"
 #include "models/qm/density_models/a1_solver.hpp"
 #include "models/qm/density_models/a_block_density.hpp"
@@ -50,7 +52,6 @@ struct Pending {
 };
 constexpr Pending kPending[] = {
     {8, 15, "the idempotency-penalty functional"},
-    {32, 33, "the derivative checks of the a1 response"},
     {48, 55, "the weighted energy of the a0 model"},
     {63, 67, "the target response of the a1 model"},
     {82, 83, "the weighted energy of the a1 model"},
@@ -194,6 +195,14 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
       prmat(s.bond.data(), L - 1, 0, 0);
       std::printf("D:\n");
       prmat(s.D.data(), n, 0, 0);
+    }
+    return;
+  }
+  if (t == 32 || t == 33) {
+    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 128);
+    if (master) {
+      qm_t_DDa1_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, t & 1);
+      qm_t_DDa1o_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, t & 1);
     }
     return;
   }
