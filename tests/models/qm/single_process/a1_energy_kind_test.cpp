@@ -111,7 +111,7 @@ TEST_F(QmA1Energy, AtomTracesAreTheChargeModelTargets) {
   char* b = make("m -16 K*0.50000000, 0.25000000 0 0 0");
   const Result r = run(b, kX);
   ASSERT_EQ(r.notconv, 0);
-  int32_t off[4] = {0, 0, 0, 0};
+  int32_t off[7] = {};  // the combined form of both sets; set 0 first
   qm_num(off, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kZ, b, 3);
   double q0[3], spread = 0;
   qm_q0(q0, kZ, b, 3);
