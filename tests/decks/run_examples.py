@@ -57,6 +57,8 @@ EXAMPLES = {
     "qm_formaldehyde_gradient": ({"basis": "."}, False, 0, "eng> G="),
     "qm_water_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
     "fmtest_methane": ({}, False, 0, "dd:"),
+    "fmtest_a1_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
+    "fmtest_a_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),
