@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -159,6 +161,24 @@ TEST(QmA0Functional, OptimiserAtItsLimit) {
   EXPECT_EQ(qm_t_fDDa0_opt2(a.data(), F.data(), Z.data(), Zc.data(), off.data(), 2, 1.5, -1, 0x1p-32, 3, 0, -1), 1);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(a, a1);
+}
+
+// The check's own comparison: "max=" of the Hessian against differences
+// of the gradient (step 2^-12), at a and at x^2 + s.
+TEST(QmA0Functional, CheckPrintsSmallDifferences) {
+  arena();
+  std::mt19937 g(3);
+  const Mat a = dmt::random_matrix(g, 6, 1, 0.5, 1.5), F = dmt::random_symmetric_packed(g, 6);
+  const Masks z = random_masks(g, 6);
+  for (double s : {-1.0, 0.25}) {
+    testing::internal::CaptureStdout();
+    qm_t_fDDa0_test(a.data(), F.data(), z.Z.data(), z.Zc.data(), 6, 2.6, s);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t at = out.find("max=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::atof(out.c_str() + at + 4), 1e-5) << s;
+    EXPECT_NE(out.find("g( 6) ="), std::string::npos);
+  }
 }
 
 }  // namespace
