@@ -1,6 +1,8 @@
 // The density-matrix test driver: the common start, then the experiment of
 // the code t. t = 0: the density fit's check at a random point; t = 1 the
-// fit; t = 32, 33 the fit and the checks of the residual's and the
+// fit; t = 8..11 the check of the idempotency-penalty functional in form
+// t & 3 at a random displacement of the exact density, t = 12..15 its
+// minimum from the exact density and the a1 fit to that minimum; t = 32, 33 the fit and the checks of the residual's and the
 // energy's parameter derivatives (flag t & 1); t = 72, 73: the fit, the a1 solve (per-atom or one total count) and
 // the weighted response iteration; t = 36..39: the a0 model by atom and then by shell (bit 0
 // set: one total count in place of the per-atom counts), followed by the
@@ -32,6 +34,7 @@
 #include "models/qm/density_models/block_printers.hpp"
 #include "models/qm/density_models/block_rotations.hpp"
 #include "models/qm/density_models/block_solvers.hpp"
+#include "models/qm/density_models/penalty_functional.hpp"
 #include "models/qm/density_models/weighted_response.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -51,7 +54,6 @@ struct Pending {
   const char* what;
 };
 constexpr Pending kPending[] = {
-    {8, 15, "the idempotency-penalty functional"},
     {48, 55, "the weighted energy of the a0 model"},
     {63, 67, "the target response of the a1 model"},
     {82, 83, "the weighted energy of the a1 model"},
@@ -196,6 +198,30 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
       std::printf("D:\n");
       prmat(s.D.data(), n, 0, 0);
     }
+    return;
+  }
+  if (t >= 8 && t <= 11) {
+    qm_t_fHD2w_test(s.D.data(), F, s.q.data(), offsets, t & 3, L, w[0], w[0]);
+    return;
+  }
+  if (t >= 12 && t <= 15) {
+    qm_t_fHD2w_opt2(s.D.data(), F, s.q.data(), offsets, t & 3, L, w[0], w[0], kTol, 128);
+    if (master) {
+      const double tr = trace1(s.D.data(), n, 0);
+      std::printf("  N = %15.8lf\n", tr);
+      std::printf(" dN = %15.8lf\n", tr - No);
+      print_energy(s, F);
+      qm_t_qD(s.q.data(), s.D.data(), offsets, L);
+      std::printf("q:\n");
+      prmat(s.q.data(), L, 1, 0);
+      for (double& x : s.D) x *= 2;
+      qm_bond(s.bond.data(), s.D.data(), nullptr, offsets, L);
+      for (double& x : s.D) x *= 0.5;
+      std::printf("bond:\n");
+      prmat(s.bond.data(), L - 1, 0, 0);
+    }
+    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 1024);
+    if (master) qm_ca_print(s.c.data(), s.a.data(), offsets, L);
     return;
   }
   if (t == 32 || t == 33) {
