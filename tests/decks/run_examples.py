@@ -59,6 +59,8 @@ EXAMPLES = {
     "qm_dynamics_water": ({"basis": "."}, False, 0, "MOL> E= -11.7617951393"),
     "qm_fit_water": ({"basis": "."}, False, 0, " iteration   1: f=32.1314315066"),
     "fmtest_methane": ({}, False, 0, "dd:"),
+    "fmtest_a1_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
+    "fmtest_a_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),

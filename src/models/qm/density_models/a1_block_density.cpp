@@ -39,6 +39,18 @@ void block_to(double* A, double* B, int N, int r0, int c0, int nr, int nc) {
   submat(A, B, N, N, kStorePacked, r0, c0, nr, nc, 0);
 }
 
+// C (n x m) = alpha op(A) op(B), inner size k, op the transpose when t is
+// set: written out, the atom blocks being a few functions wide.
+void small_product(const double* A, bool ta, const double* B, bool tb, double* C, int n, int k, int m,
+                   double alpha) {
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) {
+      double x = 0;
+      for (int p = 0; p < k; ++p) x += (ta ? A[i * k + p] : A[p * n + i]) * (tb ? B[p * m + j] : B[j * k + p]);
+      C[j * n + i] = alpha * x;
+    }
+}
+
 }  // namespace
 
 void qm_t_daaij(double* K, const double* M, const double* ea, const double* eb, int na, int nb) {
@@ -57,15 +69,15 @@ void qm_t_Da1ij(double* P, const double* Q, const double* Ra, const double* Rb, 
   double* W1 = arena_alloc<double>(2 * m);
   double* W2 = W1 + m;
   if (in_flag) {
-    mulmm(Q, Rb, W2, na, nb, nb, 1, 0, kStoreFull, kStoreFull, kStoreFull);
-    mulmm(Ra, W2, W1, na, na, nb, 1, 0, kStoreTransposed, kStoreFull, kStoreFull);
+    small_product(Q, false, Rb, false, W2, na, nb, nb, 1);
+    small_product(Ra, true, W2, false, W1, na, na, nb, 1);
   } else {
     for (int i = 0; i < m; ++i) W1[i] = Q[i];
   }
   qm_t_daaij(W1, W1, ea, eb, na, nb);
   if (out_flag) {
-    mulmm(Ra, W1, W2, na, na, nb, 1, 0, kStoreFull, kStoreFull, kStoreFull);
-    mulmm(W2, Rb, P, na, nb, nb, -1, 0, kStoreFull, kStoreTransposed, kStoreFull);
+    small_product(Ra, false, W1, false, W2, na, na, nb, 1);
+    small_product(W2, false, Rb, true, P, na, nb, nb, -1);
   } else {
     for (int i = 0; i < m; ++i) P[i] = -W1[i];
   }

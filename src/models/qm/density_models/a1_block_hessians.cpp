@@ -276,6 +276,51 @@ void qm_t_Fa1iin(double* KK, const double* H, const double* F, const double* R, 
   arena_free(Fp);
 }
 
+void qm_t_Ga1iin(double* KK, double* eK, double* ee, const double* H, const double* JHK, const double* JHe,
+                 const double* F, const double* R, const double* e, int n, double t) {
+  if (n <= 0) return;
+  const int m = n * n, c = n * (n - 1) / 2;
+  double* WI = arena_alloc<double>(int64_t{3} * m + int64_t{4 * c + 4 * n} * m + int64_t{c + n} * m + int64_t{n} * m);
+  double *I = WI + m, *D = I + m, *wK = D + m, *wKb = wK + int64_t{c} * m, *we = wKb + int64_t{c} * m;
+  double *web = we + int64_t{n} * m, *JK = web + int64_t{n} * m, *JKb = JK + int64_t{c} * m, *Je = JKb + int64_t{c} * m;
+  double *Jeb = Je + int64_t{n} * m, *HK = Jeb + int64_t{n} * m, *He = HK + int64_t{c} * m, *V = He + int64_t{n} * m;
+  for (int p = 0; p < m; ++p) I[p] = 0;
+  for (int i = 0; i < n; ++i) I[i * (n + 1)] = 1;
+  // The identity response and the density of F with their columns, the
+  // two sides' groups added (one set of parameters).
+  qm_t_Xa1ijn(WI, wK, wKb, we, web, I, R, R, e, e, n, n);
+  qm_t_Xa1ijn(D, JK, JKb, Je, Jeb, F, R, R, e, e, n, n);
+  for (int64_t x = 0; x < int64_t{c} * m; ++x) wK[x] += wKb[x], JK[x] += JKb[x];
+  for (int64_t x = 0; x < int64_t{n} * m; ++x) we[x] += web[x], Je[x] += Jeb[x];
+  const double s1 = diagonal_sum(WI, n);
+  const double mu = (t - diagonal_sum(D, n) - 0.5 * n) / s1;
+  const double lambda = -dot(WI, H, m) / s1;
+  // The columns of H' = H + lambda I, lambda moving with H and W_I.
+  auto column = [&](double* out, const double* JH, const double* w) {
+    const double l = -(diagonal_sum(w, n) * lambda + dot(w, H, m) + dot(WI, JH, m)) / s1;
+    for (int p = 0; p < m; ++p) out[p] = JH[p];
+    for (int i = 0; i < n; ++i) out[i * (n + 1)] += l;
+  };
+  for (int x = 0; x < c; ++x) column(HK + int64_t{x} * m, JHK + int64_t{x} * m, wK + int64_t{x} * m);
+  for (int x = 0; x < n; ++x) {
+    column(He + int64_t{x} * m, JHe + int64_t{x} * m, we + int64_t{x} * m);
+    const double v = -(mu * diagonal_sum(we + int64_t{x} * m, n) + diagonal_sum(Je + int64_t{x} * m, n)) / s1;
+    double* Vx = V + int64_t{x} * m;
+    for (int p = 0; p < m; ++p) Vx[p] = 0;
+    for (int i = 0; i < n; ++i) Vx[i * (n + 1)] = v;
+  }
+  // F' = F + mu I and H' = H + lambda I, reusing D and I.
+  double *Fp = D, *Hp = I;
+  for (int p = 0; p < m; ++p) Fp[p] = F[p], Hp[p] = H[p];
+  for (int i = 0; i < n; ++i) Fp[i * (n + 1)] += mu, Hp[i * (n + 1)] += lambda;
+  // One side's columns against both sides' parameters: the other side's
+  // columns would count the same terms twice.
+  qm_t_Ga1ijn(nullptr, KK, KK, nullptr, nullptr, eK, eK, nullptr, ee, ee, nullptr, HK, nullptr, He, Fp, R, R, e, e, n,
+              n);
+  qm_t_Ga1iim(ee, Hp, V, e, n);
+  arena_free(WI);
+}
+
 void qm_t_UXa1iin(double* uK, double* ue, const double* H, const double* JHK, const double* JHe, const double* R,
                   const double* e, int n) {
   if (n <= 0) return;

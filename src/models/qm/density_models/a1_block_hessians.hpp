@@ -39,6 +39,13 @@ void qm_t_Fa1ijn(double* FaKK, double* FbKK, const double* H, const double* Q, c
 void qm_t_Ya1iin(double* KK, double* eK, double* ee, const double* H, const double* F, const double* R, const double* e,
                  int n, double t);
 void qm_t_Fa1iin(double* KK, const double* H, const double* F, const double* R, const double* e, int n, double t);
+// The terms of the diagonal block's Hessian in which the weight H moves
+// along its Jacobian columns JH_K (angles) and JH_e (values): with H' =
+// H + lambda I moving with H and W_I and F' = F + mu I, the gradients of
+// <H'_x, -K(F')> by the block's parameters at fixed mu, and the change of
+// mu against the change of W_I by the values (KK, eK, ee as above).
+void qm_t_Ga1iin(double* KK, double* eK, double* ee, const double* H, const double* JHK, const double* JHe,
+                 const double* F, const double* R, const double* e, int n, double t);
 // Derivatives of u = <W_I, H> / tr W_I (W_I the identity response in the
 // eigenbasis) with H moving along its Jacobian columns JH_K, JH_e.
 void qm_t_UXa1iin(double* uK, double* ue, const double* H, const double* JHK, const double* JHe, const double* R,

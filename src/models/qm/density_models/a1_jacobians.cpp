@@ -10,7 +10,6 @@
 
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
-#include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 
@@ -66,8 +65,19 @@ void qm_t_Xa1ijn(double* P, double* JKa, double* JKb, double* Jea, double* Jeb, 
   const int m = na * nb, ca = na * (na - 1) / 2, cb = nb * (nb - 1) / 2;
   double* W = arena_alloc<double>(int64_t{na + nb + 3} * m);
   double *M = W + m, *d = M + m, *Dea = d + m, *Deb = Dea + int64_t{na} * m;
-  mulmm(Q, Rb, W, na, nb, nb, 1, 0, kStoreFull, kStoreFull, kStoreFull);
-  mulmm(Ra, W, M, na, na, nb, 1, 0, kStoreTransposed, kStoreFull, kStoreFull);
+  // M = Ra^T Q Rb written out: the blocks are a few functions wide.
+  for (int j = 0; j < nb; ++j)
+    for (int i = 0; i < na; ++i) {
+      double x = 0;
+      for (int k = 0; k < nb; ++k) x += Q[k * na + i] * Rb[j * nb + k];
+      W[j * na + i] = x;
+    }
+  for (int j = 0; j < nb; ++j)
+    for (int i = 0; i < na; ++i) {
+      double x = 0;
+      for (int k = 0; k < na; ++k) x += Ra[i * na + k] * W[j * na + k];
+      M[j * na + i] = x;
+    }
   qm_t_fijxi(JKa, M, na, nb);
   qm_t_fijxj(JKb, M, na, nb);
   qm_t_u1aaijn(d, Dea, Deb, ea, eb, na, nb);

@@ -76,35 +76,60 @@ void unit(double* A, int n) {
   for (int i = 0; i < n; ++i) A[i * (n + 1)] = 1;
 }
 
+// The products below run over atom blocks of a few functions, where a
+// general product's set-up costs more than its arithmetic: they are written
+// out and form only the packed lower triangles they add to.
+
 // Products of a pair block D (nj x ni) into the residual blocks j and i.
-void add_pair(double* rj, double* ri, const double* D, int nj, int ni, double* S) {
-  mulmm(D, D, S, nj, ni, nj, 1, 0, F1, T1, F1);
-  add_packed(rj, S, nj, 1);
-  mulmm(D, D, S, ni, nj, ni, 1, 0, T1, F1, F1);
-  add_packed(ri, S, ni, 1);
+void add_pair(double* rj, double* ri, const double* D, int nj, int ni, double*) {
+  for (int k = 0; k < nj; ++k)
+    for (int l = 0; l <= k; ++l) {
+      double x = 0;
+      for (int p = 0; p < ni; ++p) x += D[p * nj + k] * D[p * nj + l];
+      rj[k * (k + 1) / 2 + l] += x;
+    }
+  for (int k = 0; k < ni; ++k)
+    for (int l = 0; l <= k; ++l) {
+      double x = 0;
+      for (int p = 0; p < nj; ++p) x += D[k * nj + p] * D[l * nj + p];
+      ri[k * (k + 1) / 2 + l] += x;
+    }
 }
 
 // Their changes: E D^T + D E^T into j, E^T D + D^T E into i.
-void add_pair_change(double* rj, double* ri, const double* D, const double* E, int nj, int ni, double* S) {
-  mulmm(E, D, S, nj, ni, nj, 1, 0, F1, T1, F1);
-  mulmm(D, E, S, nj, ni, nj, 1, 1, F1, T1, F1);
-  add_packed(rj, S, nj, 1);
-  mulmm(E, D, S, ni, nj, ni, 1, 0, T1, F1, F1);
-  mulmm(D, E, S, ni, nj, ni, 1, 1, T1, F1, F1);
-  add_packed(ri, S, ni, 1);
+void add_pair_change(double* rj, double* ri, const double* D, const double* E, int nj, int ni, double*) {
+  for (int k = 0; k < nj; ++k)
+    for (int l = 0; l <= k; ++l) {
+      double x = 0;
+      for (int p = 0; p < ni; ++p) x += E[p * nj + k] * D[p * nj + l] + D[p * nj + k] * E[p * nj + l];
+      rj[k * (k + 1) / 2 + l] += x;
+    }
+  for (int k = 0; k < ni; ++k)
+    for (int l = 0; l <= k; ++l) {
+      double x = 0;
+      for (int p = 0; p < nj; ++p) x += E[k * nj + p] * D[l * nj + p] + D[k * nj + p] * E[l * nj + p];
+      ri[k * (k + 1) / 2 + l] += x;
+    }
 }
 
-// (D - I/2)^2 - I/4 into the block, D - I/2 given.
-void add_diagonal_block(double* ri, const double* Dh, int n, double* S) {
-  mulmm(Dh, Dh, S, n, n, n, 1, 0, F1, F1, F1);
-  for (int k = 0; k < n; ++k) S[k * (n + 1)] -= 0.25;
-  add_packed(ri, S, n, 1);
+// (D - I/2)^2 - I/4 into the block, D - I/2 given (symmetric).
+void add_diagonal_block(double* ri, const double* Dh, int n, double*) {
+  for (int k = 0; k < n; ++k)
+    for (int l = 0; l <= k; ++l) {
+      double x = k == l ? -0.25 : 0.0;
+      for (int p = 0; p < n; ++p) x += Dh[p * n + k] * Dh[l * n + p];
+      ri[k * (k + 1) / 2 + l] += x;
+    }
 }
 
-void add_diagonal_change(double* ri, const double* Dh, const double* E, int n, double* S) {
-  mulmm(E, Dh, S, n, n, n, 1, 0, F1, F1, F1);
-  mulmm(Dh, E, S, n, n, n, 1, 1, F1, F1, F1);
-  add_packed(ri, S, n, 1);
+// E Dh + Dh E into the block.
+void add_diagonal_change(double* ri, const double* Dh, const double* E, int n, double*) {
+  for (int k = 0; k < n; ++k)
+    for (int l = 0; l <= k; ++l) {
+      double x = 0;
+      for (int p = 0; p < n; ++p) x += E[p * n + k] * Dh[l * n + p] + Dh[p * n + k] * E[l * n + p];
+      ri[k * (k + 1) / 2 + l] += x;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // (tests/models/qm/density_models/a1_residual_weights_test.cpp).
 #include "models/qm/density_models/a1_residual_weights.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -264,6 +265,95 @@ void qm_t_DUXa1n(double* T, const double* c, const double* a, const double* lamb
     double* row = T + i * mt;
     qm_t_UXa1iin(row + t0, row + Nr + oi, W, WK, We, c + s.r[i], a + oi, ni);
     t0 += ci;
+    arena_free(Fb);
+  }
+}
+
+void qm_t_AGXa1n(double* H, const double* c, const double* a, const double* lambda, const double* F, const double* q,
+                 const int32_t* offsets, int L) {
+  if (L < 1) return;
+  const WeightLayout s = weight_layout(offsets, L);
+  const int N = offsets[L];
+  std::vector<int64_t> t(L + 1, 0);  // first angle of each block
+  for (int i = 0; i < L; ++i) t[i + 1] = t[i] + int64_t{offsets[i + 1] - offsets[i]} * (offsets[i + 1] - offsets[i] - 1) / 2;
+  const int64_t Nr = t[L], m = Nr + N;
+  for (int64_t k = 0; k < m * (m + 1) / 2; ++k) H[k] = 0;
+  auto add = [H](int64_t P, int64_t Q, double v) {
+    if (P < Q) std::swap(P, Q);
+    H[P * (P + 1) / 2 + Q] += v;
+  };
+  // Column x of X (group at cb) holds the nr values of the group at rb; the
+  // mirrored block is not formed.
+  auto cross = [&](const double* X, int64_t cb, int nc, int64_t rb, int nr) {
+    for (int x = 0; x < nc; ++x)
+      for (int y = 0; y < nr; ++y) add(cb + x, rb + y, X[int64_t{x} * nr + y]);
+  };
+  // A group against itself: the full square, whose sum over the kernels is
+  // symmetric (the single kernels' shares need not be).
+  auto square = [&](const double* X, int64_t b, int k) {
+    for (int x = 0; x < k; ++x)
+      for (int y = 0; y <= x; ++y) add(b + x, b + y, 0.5 * (X[int64_t{x} * k + y] + X[int64_t{y} * k + x]));
+  };
+  for (int i = 0; i < L; ++i) {
+    const int oi = offsets[i], ni = offsets[i + 1] - oi, ci = ni * (ni - 1) / 2;
+    for (int j = 0; j < i; ++j) {
+      const int oj = offsets[j], nj = offsets[j + 1] - oj, cj = nj * (nj - 1) / 2;
+      const int64_t pm = int64_t{nj} * ni, np = cj + ci + nj + ni;
+      const int64_t nout = int64_t{cj} * cj + int64_t{ci} * cj + int64_t{ci} * ci + int64_t{nj} * cj +
+                           int64_t{nj} * ci + int64_t{ni} * cj + int64_t{ni} * ci + int64_t{nj} * nj +
+                           int64_t{ni} * nj + int64_t{ni} * ni;
+      double* Fji = arena_alloc<double>(pm * (3 + 2 * np) + int64_t{nj} * nj + int64_t{ni} * ni + nout);
+      double *D = Fji + pm, *J = D + pm, *W = J + np * pm, *WJ = W + pm, *Lj = WJ + np * pm,
+             *Li = Lj + int64_t{nj} * nj, *out = Li + int64_t{ni} * ni;
+      double *KaKa = out, *KbKa = KaKa + cj * cj, *KbKb = KbKa + ci * cj, *eaKa = KbKb + ci * ci,
+             *eaKb = eaKa + nj * cj, *ebKa = eaKb + nj * ci, *ebKb = ebKa + ni * cj, *eaea = ebKb + ni * ci,
+             *ebea = eaea + nj * nj, *ebeb = ebea + ni * nj;
+      double *JKa = J, *JKb = JKa + cj * pm, *Jea = JKb + ci * pm, *Jeb = Jea + nj * pm;
+      take_packed_block(F, Fji, N, oj, oi, nj, ni);
+      qm_t_Xa1ijn(D, JKa, JKb, Jea, Jeb, Fji, c + s.r[j], c + s.r[i], a + oj, a + oi, nj, ni);
+      unpack_weight(Lj, lambda + s.p[j], nj);
+      unpack_weight(Li, lambda + s.p[i], ni);
+      pair_weight(W, Lj, D, Li, nj, ni);
+      for (int64_t x = 0; x < np; ++x) pair_weight(WJ + x * pm, Lj, J + x * pm, Li, nj, ni);
+      for (int64_t k = 0; k < nout; ++k) out[k] = 0;
+      qm_t_Ga1ijn(KaKa, KbKa, KbKb, eaKa, eaKb, ebKa, ebKb, eaea, ebea, ebeb, WJ, WJ + cj * pm, WJ + (cj + ci) * pm,
+                  WJ + (cj + ci + nj) * pm, Fji, c + s.r[j], c + s.r[i], a + oj, a + oi, nj, ni);
+      qm_t_Ya1ijn(KbKa, eaKa, eaKb, ebKa, ebKb, eaea, ebea, ebeb, W, Fji, c + s.r[j], c + s.r[i], a + oj, a + oi, nj,
+                  ni);
+      qm_t_Fa1ijn(KaKa, KbKb, W, Fji, c + s.r[j], c + s.r[i], a + oj, a + oi, nj, ni);
+      const int64_t Ej = Nr + oj, Ei = Nr + oi;
+      square(KaKa, t[j], cj);
+      square(KbKb, t[i], ci);
+      square(eaea, Ej, nj);
+      square(ebeb, Ei, ni);
+      cross(KbKa, t[i], ci, t[j], cj);
+      cross(eaKa, Ej, nj, t[j], cj);
+      cross(eaKb, Ej, nj, t[i], ci);
+      cross(ebKa, Ei, ni, t[j], cj);
+      cross(ebKb, Ei, ni, t[i], ci);
+      cross(ebea, Ei, ni, Ej, nj);
+      arena_free(Fji);
+    }
+    const int64_t mm = int64_t{ni} * ni;
+    double* Fb = arena_alloc<double>(mm * (4 + 2 * (ci + ni)) + int64_t{ci} * ci + int64_t{ni} * ci + mm);
+    double *D = Fb + mm, *W = D + mm, *Li = W + mm, *JK = Li + mm, *Je = JK + ci * mm, *WK = Je + ni * mm,
+           *We = WK + ci * mm, *KK = We + ni * mm, *eK = KK + ci * ci, *ee = eK + ni * ci;
+    take_packed_block(F, Fb, N, oi, oi, ni, ni);
+    qm_t_Xa1iin(D, JK, Je, Fb, c + s.r[i], a + oi, ni, q[i]);
+    for (int k = 0; k < ni; ++k) D[k * (ni + 1)] -= 0.5;
+    unpack_weight(Li, lambda + s.p[i], ni);
+    mulmm(Li, D, W, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    for (int x = 0; x < ci; ++x)
+      mulmm(Li, JK + x * mm, WK + x * mm, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    for (int x = 0; x < ni; ++x)
+      mulmm(Li, Je + x * mm, We + x * mm, ni, ni, ni, 1, 0, kStoreFull, kStoreFull, kStoreFull);
+    for (int64_t k = 0; k < int64_t{ci} * ci + int64_t{ni} * ci + mm; ++k) KK[k] = 0;
+    qm_t_Ga1iin(KK, eK, ee, W, WK, We, Fb, c + s.r[i], a + oi, ni, q[i]);
+    qm_t_Ya1iin(KK, eK, ee, W, Fb, c + s.r[i], a + oi, ni, q[i]);
+    qm_t_Fa1iin(KK, W, Fb, c + s.r[i], a + oi, ni, q[i]);
+    square(KK, t[i], ci);
+    cross(eK, Nr + oi, ni, t[i], ci);
+    square(ee, Nr + oi, ni);
     arena_free(Fb);
   }
 }

@@ -20,6 +20,11 @@ void qm_t_AGXa1(double* gcx, double* gax, const double* c, const double* a, cons
 void qm_t_AGXa1o(double* gthetax, double* gax, const double* c, const double* a, const double* dtheta, const double* da,
                  const double* lambda, const double* F, const double* q, const int32_t* offsets, int L, int flag);
 
+// The packed m x m Hessian of S by all angles and values, frame form (lambda
+// in the frames), block pair by block pair.
+void qm_t_AGXa1n(double* H, const double* c, const double* a, const double* lambda, const double* F, const double* q,
+                 const int32_t* offsets, int L);
+
 // sigma_i = dS/dq_i = <Lambda_i (D_ii - I/2), Qhat_i>, Qhat_i = X(I) / tr X(I)
 // the response of block i to its target. DGQa1: the gradient of sum_i u_i
 // sigma_i by c and a (written block by block).

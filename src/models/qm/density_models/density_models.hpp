@@ -4,9 +4,12 @@
 #pragma once
 
 #include "models/qm/density_models/a0_block_density.hpp"  // qm_t_Da0ii, qm_t_Da0N, qm_t_Da0QN, qm_t_Xa0QN: a0 density
+#include "models/qm/density_models/a0_functional.hpp"  // qm_t_fDDa0, qm_t_f2DDa0, qm_t_Da0_B, qm_t_fDDa0_opt2, qm_t_fDDa0_test: closed-form a0 functional
 #include "models/qm/density_models/a0_gradients.hpp"  // qm_t_GDa0Q, qm_t_PDa0Q, qm_t_PDDa0Q and their changes: a0 gradients
 #include "models/qm/density_models/a0_residual.hpp"  // qm_t_ADDa0Q, qm_t_ADXa0Q, qm_t_AGDa0Q, qm_t_ADZa0Q, qm_t_AZXa0Q, qm_t_AGZa0Q, qm_t_AXXa0Q, qm_t_AGXa0Q: a0 residual
 #include "models/qm/density_models/a1_block_density.hpp"  // qm_t_Da1ij, qm_t_Da1ii, qm_t_Da1N, qm_t_Da1QN: a1 density
+#include "models/qm/density_models/a1_density_fit.hpp"  // qm_t_fDa1D0, qm_t_fxDa1D0 and their angle forms, qm_t_fDa1D0_opt2, qm_t_fDa1D0_test: the a1 density fit
+#include "models/qm/density_models/a1_derivative_checks.hpp"  // qm_t_PuDDa1_test_1p, qm_t_HDa1_test, qm_t_DDa1o_test: checks of the a1 derivatives
 #include "models/qm/density_models/a1_block_hessians.hpp"  // qm_t_Ga1ijn, qm_t_Ya1ijn, qm_t_Fa1ijn: second derivatives of <H, -K>
 #include "models/qm/density_models/a1_energy_kernels.hpp"  // qm_t_EDa1, qm_t_GDa1o, qm_t_PDa1, qm_t_UDa1: tr(W D) and its gradients
 #include "models/qm/density_models/a1_first_order.hpp"  // qm_t_Xa1ij, qm_t_Xa1N, qm_t_Xa1QN: its first-order changes
@@ -19,4 +22,9 @@
 #include "models/qm/density_models/a_block_density.hpp"  // qm_t_Daij, qm_t_Xaij, qm_t_Xaijn, qm_t_Gaij, qm_t_DaQN: a density
 #include "models/qm/density_models/a_residual.hpp"  // qm_t_ADDaQ, qm_t_ADXanQ, qm_t_GDaQ, qm_t_PDaQ, qm_t_PDDaQ: a residual
 #include "models/qm/density_models/block_printers.hpp"  // qm_t_qD, qm_t_da_print, qm_t_dq_print, qm_t_db_print, qm_t_eaa
+#include "models/qm/density_models/block_solvers.hpp"  // qm_t_DDa_opt2, qm_t_DDa0_opt2, qm_t_DDa0_1_opt2, qm_t_ADXa0_test: a and a0 solves
+#include "models/qm/density_models/density_test_driver.hpp"  // qm_t_Da_test: the density-matrix test driver
+#include "models/qm/density_models/penalty_functional.hpp"  // qm_t_fqD, qm_t_fHD2w and its forms, qm_t_fHD2w_opt2, qm_t_fHD2w_test: the idempotency-penalty functional
+#include "models/qm/density_models/solved_derivatives.hpp"  // qm_t_GDDa, qm_t_GDDa1, qm_t_XDDa1 and their checks: derivatives of the solved densities
+#include "models/qm/density_models/weighted_response.hpp"  // qm_t_DDa1w_opt: the weighted response iteration of the a1 model
 #include "models/qm/density_models/block_rotations.hpp"  // qm_t_carot, qm_t_gca, qm_t_xca, qm_t_gxca, qm_cac

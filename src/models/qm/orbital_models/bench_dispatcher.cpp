@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "control/runtime/process.hpp"
+#include "models/qm/density_models/density_test_driver.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 
 namespace qv {
@@ -40,7 +41,7 @@ constexpr BenchRange kRanges[] = {
 
 void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
                 const char* qmctrl, int No, int natoms) {
-  (void)F, (void)xyz, (void)Z, (void)frag;
+  (void)Z, (void)frag;
   int32_t p = 0;
   std::memcpy(&p, qmctrl + qmc::kPrint, sizeof p);
   for (const BenchRange& r : kRanges) {
@@ -49,6 +50,13 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
     const int N = natoms > 0 ? offsets[natoms] : 0;
     if (No <= 0 || No >= N)
       stop_together(" QM bench: $scf print = %d needs 0 < occupied < functions: %d occupied of %d\n", p, No, N);
+    if (r.first == 1000) {
+      double w[3], d[2];
+      std::memcpy(w, qmctrl + qmc::kPenalty, sizeof w);
+      std::memcpy(d, qmctrl + qmc::kDistance, sizeof d);
+      qm_t_Da_test(F, xyz, offsets, w, d, No, natoms, p - 1000);
+      return;
+    }
     not_available("QM bench: $scf print = %d, %s (%s)", p, r.what, r.driver);
   }
 }

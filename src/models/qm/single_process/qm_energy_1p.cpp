@@ -14,7 +14,8 @@
 // and uncoupled Hessian. Kind -1 gives the model energy of the start
 // matrix's density with its gradient and dipole (no Hessian). Kinds -36 and -32 solve the a1 block density of the
 // one-electron matrix (one total, or the charge model's populations) and
-// give its bond indices, no energy. Every other kind stops with one line
+// give its bond indices, no energy; kind -16 gives the model energy of the
+// second's density with its gradient. Every other kind stops with one line
 // before any work. After every kind the density copies may be transformed
 // block by block (B (B'B) or B (B'B)^(1/2) per atom pair).
 //
@@ -58,6 +59,7 @@
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
+#include "models/qm/single_process/a1_energy_kind.hpp"
 #include "models/qm/single_process/fock_diagonal_models.hpp"
 #include "models/qm/single_process/given_density.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
@@ -786,8 +788,7 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (c.notconv) *c.notconv = 0;
 
   const int kind = qmp::geti(c.qd, qmp::kModelKind);
-  if (kind == -16) stopf(" QM: model kind -16 is not available on one process (the model energy of its a1 density)\n");
-  if ((kind < -1 || kind > 3) && kind != -32 && kind != -36)
+  if ((kind < -1 || kind > 3) && kind != -32 && kind != -36 && kind != -16)
     stopf(" QM: model kind %d is not available on one process\n", kind);
   if (kind == -36 && nalpha != nbeta)
     stopf(" QM: model kind -36 needs equal alpha and beta electrons: $molecule multiplicity = %d\n", c.mult);
@@ -796,6 +797,14 @@ void qm_energy_1p(const Qm1pCall& call) {
           c.field[2]);
   if (kind == -1 && (c.Hout || c.MXout || c.Aout))
     stopf(" QM: model kind -1 has no second derivatives (there is no Hessian)\n");
+  if (kind == -16 && (c.Hout || c.MXout || c.Aout))
+    stopf(" QM: model kind -16 has no second derivatives (there is no Hessian)\n");
+  if (kind == -16 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
+    stopf(" QM: model kind -16 applies no external field: $control field = %g %g %g\n", c.field[0], c.field[1],
+          c.field[2]);
+  if (kind == -16 && c.charge != 0)
+    stopf(" QM: model kind -16 takes its electron counts from the charge model: $molecule charge = %d\n", c.charge);
+  if (kind == -16 && c.Vout) stopf(" QM: model kind -16: the potential at points is not available\n");
   // The molecule's charge and multiplicity against the model's valence
   // electrons and its orbitals.
   const int norb = kind == 1 ? n + m : n;
@@ -837,6 +846,8 @@ void qm_energy_1p(const Qm1pCall& call) {
     start_density_kind(c, k);
   else if (kind == 1)
     whole_scf(c, k);
+  else if (kind == -16)
+    qm_a1_energy_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta);
   else if (kind < 0)
     a1_density_kind(c, k, kind);
   else

@@ -4,9 +4,9 @@
 // the three field components, against the analytic gradient, dipole,
 // Hessian, dipole derivatives and polarisability. Every displaced SCF starts
 // from the orbitals of the reference evaluation, at the tightest threshold.
-// It prints every comparison and leaves no result. Kind 0 takes no field
-// (its field rows stay zero), kind -1 has no second derivatives (only the
-// gradient and the dipole are compared).
+// It prints every comparison and leaves no result. Kinds 0 and -16 take no
+// field (their field rows stay zero), kinds -1 and -16 have no second
+// derivatives (only the gradient and the dipole are compared).
 //
 // Tests: tests/decks/model_energies/qm_fd_check (the largest deviations on
 // water, closed and open shell, below 1e-5).
@@ -40,12 +40,13 @@ void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char
   std::memcpy(ctrl.data() + qmc::kConvergence, &tight, sizeof tight);
   const int n3 = 3 * natm, m = n3 + 3;
   const int nb = qm_num0(Z, qd, natm);
-  // Model kind 0 applies no field: its field rows stay zero, undisplaced.
-  const bool fieldless = qmp::geti(qd, qmp::kModelKind) == 0;
+  // Model kinds 0 and -16 apply no field: their field rows stay zero, undisplaced.
+  const int kind = qmp::geti(qd, qmp::kModelKind);
+  const bool fieldless = kind == 0 || kind == -16;
   const int displaced = fieldless ? n3 : m;
-  // Model kind -1 has no second derivatives: only the gradient and dipole
-  // are checked.
-  const bool second = qmp::geti(qd, qmp::kModelKind) != -1;
+  // Model kinds -1 and -16 have no second derivatives: only the gradient
+  // and dipole are checked.
+  const bool second = kind != -1 && kind != -16;
   std::vector<double> X(m, 0.0), g(m, 0.0), H(packed_size(m), 0.0), num(packed_size(m), 0.0), ng(m, 0.0);
   std::vector<double> gp(m), gm(m), orbitals(2 * int64_t{nb} * nb, 0.0);
   std::copy_n(xyz, n3, X.begin());

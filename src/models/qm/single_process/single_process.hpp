@@ -11,3 +11,4 @@
 #include "models/qm/single_process/qm_ehf_1p.hpp"  // qm_EHF_1p, qm_ExxHF_1p, qm_ncpl: the SCF and its response
 #include "models/qm/single_process/given_density.hpp"  // qm_ED_1p: the energy, Fock pair and products of a given density
 #include "models/qm/single_process/coupling_energy.hpp"  // qm_E1HF_1p: the coupling energy, its Fock pair and gradient of a given density
+#include "models/qm/single_process/a1_energy_kind.hpp"  // qm_a1_energy_1p: model kind -16, the energy and gradient of the a1 density

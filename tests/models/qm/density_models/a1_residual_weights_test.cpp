@@ -140,5 +140,30 @@ TEST(QmA1ResidualWeights, TargetDerivativesByTheParameters) {
   }
 }
 
+// The explicit frame-form Hessian, pair by pair, against the Hessian
+// products along every unit direction; blocks of 3, 1 and 2 functions
+// cover pairs with and without angles on either side.
+TEST(QmA1ResidualWeights, ExplicitHessianIsTheHessianProduct) {
+  arena();
+  const Case s = random_case(31);
+  std::vector<double> H(kM * (kM + 1) / 2, 7.0);
+  qm_t_AGXa1n(H.data(), s.c.data(), s.a.data(), s.lambda.data(), s.F.data(), kTargets.data(), kOffsets.data(), kL);
+  double worst = 0, largest = 0;
+  for (int k = 0; k < kM; ++k) {
+    Mat e(kM), gtx(kNr), gax(kN);
+    e[k] = 1;
+    qm_t_AGXa1o(gtx.data(), gax.data(), s.c.data(), s.a.data(), e.data(), e.data() + kNr, s.lambda.data(),
+                s.F.data(), kTargets.data(), kOffsets.data(), kL, 0);
+    for (int p = 0; p < kM; ++p) {
+      const double want = p < kNr ? gtx[p] : gax[p - kNr];
+      const double got = p >= k ? H[p * (p + 1) / 2 + k] : H[k * (k + 1) / 2 + p];
+      worst = std::fmax(worst, std::fabs(got - want));
+      largest = std::fmax(largest, std::fabs(want));
+    }
+  }
+  EXPECT_LT(worst, 1e-12 * largest);
+  EXPECT_GT(largest, 1e-2);
+}
+
 }  // namespace
 }  // namespace qv

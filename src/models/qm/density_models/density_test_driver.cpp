@@ -1,0 +1,267 @@
+// The density-matrix test driver: the common start, then the experiment of
+// the code t. t = 0: the density fit's check at a random point; t = 1 the
+// fit; t = 8..11 the check of the idempotency-penalty functional in form
+// t & 3 at a random displacement of the exact density, t = 12..15 its
+// minimum from the exact density and the a1 fit to that minimum; t = 32, 33 the fit and the checks of the residual's and the
+// energy's parameter derivatives (flag t & 1); t = 72, 73: the fit, the a1 solve (per-atom or one total count) and
+// the weighted response iteration; t = 36..39: the a0 model by atom and then by shell (bit 0
+// set: one total count in place of the per-atom counts), followed by the
+// a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
+// t = 80, 81 solve the a1 model and stop (there is no first weighted a1
+// optimiser); the codes of experiments whose optimisers are not built yet
+// stop with one line naming them; any other code ends after the start.
+// The exact density's matrix is broadcast before the shared
+// diagonalisation, so that any number of processes gives the same numbers.
+// Tests: tests/decks/model_energies/fmtest_bench* (the closed forms of the
+// start, the exact projector of a block-diagonal F, 1 and 2 processes).
+#include "models/qm/density_models/density_test_driver.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "models/qm/bench_kernels/bench_utilities.hpp"
+#include "models/qm/bench_kernels/occupation_print.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/density_models/a0_block_density.hpp"
+#include "models/qm/density_models/a1_block_density.hpp"
+#include "models/qm/density_models/a1_derivative_checks.hpp"
+#include "models/qm/density_models/a1_density_fit.hpp"
+#include "models/qm/density_models/a1_solver.hpp"
+#include "models/qm/density_models/a_block_density.hpp"
+#include "models/qm/density_models/block_printers.hpp"
+#include "models/qm/density_models/block_rotations.hpp"
+#include "models/qm/density_models/block_solvers.hpp"
+#include "models/qm/density_models/penalty_functional.hpp"
+#include "models/qm/density_models/weighted_response.hpp"
+#include "models/qm/populations/analysis_kernels.hpp"
+#include "numlib/numerics/distributed_multiply.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/random.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kTol = 5.960464477539063e-08;  // 2^-24
+
+// The experiments of the table whose routines are not built yet.
+struct Pending {
+  int first, last;
+  const char* what;
+};
+constexpr Pending kPending[] = {
+    {48, 55, "the weighted energy of the a0 model"},
+    {63, 67, "the target response of the a1 model"},
+    {82, 83, "the weighted energy of the a1 model"},
+    {84, 87, "the weighted energy of the a model"},
+    {96, 99, "the dual and masked functionals"},
+};
+
+struct Start {
+  int n, L, No;
+  std::vector<double> D, D0, C, e, a, c, d, q, q0, bond;
+  double E0 = 0;
+};
+
+void print_energy(const Start& s, const double* F) {
+  const double E = trace(F, s.D.data(), s.n, kStorePacked, kStorePacked);
+  std::printf("  E = %15.8lf\n", E);
+  std::printf(" dE = %15.8lf\n", E - s.E0);
+}
+
+void print_changes(const Start& s, const int32_t* offsets) {
+  qm_t_dq_print(s.D.data(), s.D0.data(), offsets, s.L);
+  qm_t_db_print(s.D.data(), s.D0.data(), offsets, s.L);
+}
+
+// t = 36..39.
+void a0_then_a1_or_a(Start& s, const double* F, const int32_t* offsets, int t) {
+  const int L = s.L, No = s.No;
+  const bool total = (t & 1) != 0, a_model = (t & 2) != 0;
+  const double* q = total ? nullptr : s.q.data();
+  for (int mode : {1, 2}) qm_t_DDa0_opt2(s.a.data(), F, nullptr, nullptr, q, offsets, No, 0, kTol, L, mode, 1024, 1);
+  if (master) {
+    if (total)
+      qm_t_Da0QN(s.D.data(), F, s.a.data(), nullptr, nullptr, offsets, L, No, 1);
+    else
+      qm_t_Da0N(s.D.data(), F, q, s.a.data(), offsets, L);
+  }
+  qm_t_oD_print(s.D.data(), s.n, No, 1);
+  if (master) qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+  if (!a_model) {
+    qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, q, offsets, L, No, 0, kTol, 1, 1024, 1);
+    if (master) {
+      qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+      if (total)
+        qm_t_Da1QN(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, No, 1);
+      else
+        qm_t_Da1N(s.D.data(), F, q, s.c.data(), s.a.data(), offsets, L);
+    }
+  } else {
+    if (master) qm_cac(s.d.data(), s.c.data(), s.a.data(), offsets, L);
+    qm_t_DDa_opt2(s.d.data(), F, offsets, L, 1024, 1, No, kTol);
+    if (master) {
+      qm_t_da_print(s.d.data(), offsets, L);
+      qm_t_DaQN(s.D.data(), F, s.d.data(), nullptr, offsets, L, No, 1);
+    }
+  }
+  qm_t_oD_print(s.D.data(), s.n, No, 1);
+  if (master) {
+    print_energy(s, F);
+    print_changes(s, offsets);
+  }
+}
+
+}  // namespace
+
+void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, const double* w, const double* r, int No,
+                  int L, int t) {
+  Start s;
+  s.n = offsets[L], s.L = L, s.No = No;
+  const int n = s.n;
+  const int64_t np = packed_size(n), P = packed_size(L);
+  int32_t Nc = 0;
+  qm_nca(&Nc, nullptr, offsets, L);
+  if (master) {
+    std::printf("\n\n t = %d\n", t);
+    std::printf("\n No = %d  N = %d  Nc = %d  w = %12.6lf,%12.6lf,%12.6lf\n", No, n, Nc, w[0], w[1], w[2]);
+    std::printf(" r = %10.6lf,%9.6lf\n", r[0], r[1]);
+  }
+  s.D.assign(np, 0.0), s.D0.assign(np, 0.0), s.C.assign(int64_t{n} * n, 0.0), s.e.assign(n, 0.0);
+  s.a.assign(n, 0.0), s.c.assign(Nc, 0.0), s.d.assign((Nc + n) / 2, 0.0);
+  s.q.assign(L, 0.0), s.q0.assign(L, 0.0), s.bond.assign(int64_t{L} * (L - 1) / 2 + 1, 0.0);
+  std::vector<double> z(P, 1.0), zc(P, 0.0), Z(np, 1.0), Zc(np, 1.0), sm(P, 1.0);
+  if (master) {
+    if (r[0] > 0) {
+      const int32_t k = qm_n3_O1(z.data(), xyz, nullptr, L, r[0], r[1]);
+      std::printf("z: %d/%lld = %8.6lf\n", k, static_cast<long long>(P), static_cast<double>(k) / P);
+      prmat(z.data(), L, 0, 0);
+    }
+    qm_n3_sO(Z.data(), z.data(), offsets, 1, L);
+    for (int64_t p = 0; p < P; ++p) zc[p] = 1 - z[p] * z[p];
+    qm_n3_sO(Zc.data(), zc.data(), offsets, 0, L);
+    for (int64_t p = 0; p < np; ++p) s.D[p] = F[p];
+  }
+  // The exact density: the projector onto the No lowest orbitals of F.
+  mpi_message(s.D.data(), np, kMsgDouble, 0, 'b');
+  diagonalize(s.D.data(), s.C.data(), s.e.data(), n);
+  multiply(s.C.data(), s.C.data(), s.D.data(), n, No, n, 1, 0, kStoreFull, kStoreTransposed, kStorePacked);
+  if (master) {
+    for (int k = 0; k < No; ++k) s.E0 += s.e[k];
+    std::printf(" E0 = %15.8lf\n", s.E0);
+    std::printf("eo:\n");
+    prmat(s.e.data(), No, 1, 0);
+    std::printf("ev:\n");
+    prmat(s.e.data() + No, n - No, 1, 0);
+    qm_t_qD(s.q.data(), s.D.data(), offsets, L);
+    s.q0 = s.q;
+    std::printf("q:\n");
+    prmat(s.q.data(), L, 1, 0);
+    for (double& x : s.D) x *= 2;
+    qm_bond(s.bond.data(), s.D.data(), nullptr, offsets, L);
+    for (double& x : s.D) x *= 0.5;
+    std::printf("bond:\n");
+    prmat(s.bond.data(), L - 1, 0, 0);
+    s.D0 = s.D;
+    std::printf("D:\n");
+    prmat(s.D.data(), n, 0, 0);
+    for (int i = 0; i < L; ++i) sm[packed_size(i) + i] = 1 - L;
+    std::printf("s:\n");
+    prmat(sm.data(), L, 0, 0);
+    const double tF = trace1(F, n, 0), tFF = trace(F, F, n, kStorePacked, kStorePacked);
+    const double a0 = std::sqrt((n * tFF - tF * tF) / (4.0 * No * (n - No)));
+    std::printf("a=%11.8lf\n", a0);
+    for (double& x : s.a) x = a0;
+    qm_ca1(s.c.data(), offsets, L);
+  }
+  if (t == 0) {
+    if (!master) return;
+    for (double& x : s.c) x += 0.125 * (frand48(0) - 0.5);
+    for (double& x : s.a) x += 0.125 * (frand48(0) - 0.5);
+    qm_t_fDa1D0_test(s.D.data(), F, s.c.data(), s.a.data(), offsets, L);
+    return;
+  }
+  if (t == 1) {
+    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 128);
+    if (master) {
+      qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+      qm_t_Da1N(s.D.data(), F, s.q.data(), s.c.data(), s.a.data(), offsets, L);
+      for (double& x : s.D) x *= 2;
+      qm_bond(s.bond.data(), s.D.data(), nullptr, offsets, L);
+      for (double& x : s.D) x *= 0.5;
+      std::printf("bond:\n");
+      prmat(s.bond.data(), L - 1, 0, 0);
+      std::printf("D:\n");
+      prmat(s.D.data(), n, 0, 0);
+    }
+    return;
+  }
+  if (t >= 8 && t <= 11) {
+    qm_t_fHD2w_test(s.D.data(), F, s.q.data(), offsets, t & 3, L, w[0], w[0]);
+    return;
+  }
+  if (t >= 12 && t <= 15) {
+    qm_t_fHD2w_opt2(s.D.data(), F, s.q.data(), offsets, t & 3, L, w[0], w[0], kTol, 128);
+    if (master) {
+      const double tr = trace1(s.D.data(), n, 0);
+      std::printf("  N = %15.8lf\n", tr);
+      std::printf(" dN = %15.8lf\n", tr - No);
+      print_energy(s, F);
+      qm_t_qD(s.q.data(), s.D.data(), offsets, L);
+      std::printf("q:\n");
+      prmat(s.q.data(), L, 1, 0);
+      for (double& x : s.D) x *= 2;
+      qm_bond(s.bond.data(), s.D.data(), nullptr, offsets, L);
+      for (double& x : s.D) x *= 0.5;
+      std::printf("bond:\n");
+      prmat(s.bond.data(), L - 1, 0, 0);
+    }
+    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 1024);
+    if (master) qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+    return;
+  }
+  if (t == 32 || t == 33) {
+    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 128);
+    if (master) {
+      qm_t_DDa1_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, t & 1);
+      qm_t_DDa1o_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, t & 1);
+    }
+    return;
+  }
+  if (t == 72 || t == 73) {
+    const double* qa = t == 72 ? s.q.data() : nullptr;
+    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 1024);
+    qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, qa, offsets, L, No, 0, kTol, t & 1, 1024, 1);
+    std::vector<double> A(np, 0.0);
+    if (master) qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+    qm_t_DDa1w_opt(s.D.data(), A.data(), F, qa, s.c.data(), s.a.data(), No, w[0], kTol, offsets, L, t & 1, 16);
+    if (master) {
+      qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+      print_energy(s, F);
+      print_changes(s, offsets);
+    }
+    return;
+  }
+  if (t >= 36 && t <= 39) {
+    a0_then_a1_or_a(s, F, offsets, t);
+    return;
+  }
+  if (t == 80 || t == 81) {
+    qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, nullptr, offsets, L, No, 0, kTol, 1, 1024, 1);
+    if (master) {
+      qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+      qm_t_Da1QN(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, No, 1);
+    }
+    stop_together(" QM bench: density-matrix test t = %d: the weighted a1 energy has no first optimiser (t = 82, 83"
+                  " take the second)\n",
+                  t);
+  }
+  for (const Pending& k : kPending)
+    if (t >= k.first && t <= k.last) not_available("QM bench: density-matrix test t = %d, %s", t, k.what);
+}
+
+}  // namespace qv

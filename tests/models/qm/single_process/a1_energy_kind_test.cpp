@@ -1,0 +1,143 @@
+// Model kind -16 through the single-process driver, on the fixture set of
+// examples/ with a charge model of test values: the gradient equals central differences of the energy
+// (so the density's response through F0 and through the charge-model
+// targets is whole), sums to zero and is unchanged by a translation; the
+// density's atom traces are the targets, half the valence counts less the
+// charge-model charges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "models/qm/single_process/qm_energy_1p.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+
+namespace qv {
+namespace {
+
+// Bonded pairs and the charge-model matrix of water (test values).
+constexpr const char* kCharges =
+    "ra 1 1.7\nra 8 2.4\nrb 1 1 0.0\nuna 1 -0.3 0.8\nuna 8 0.4 1.1\nasdb 1 0.9 1.2\nasdb 8 1.1 0.8\n"
+    "sdb 1 1 0.5 0 0 1.0\nsdb 1 8 0.6 0 0 0.9\nsdb 8 8 0.7 0 0 1.1\n"
+    "k 1 0.2 1  8 1 1 0 0\nk 8 -0.4 2  1 1 1 0 0  1 1 1 0 0\n";
+
+const int32_t kZ[3] = {8, 1, 1};
+const double kX[9] = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85};
+
+// The fixture set of examples/ with the model kind set and the charge
+// model added; mline the "m" line.
+class QmA1Energy : public test::QmParameters {
+ protected:
+  char* make(const std::string& mline) {
+    FILE* in = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
+    EXPECT_NE(in, nullptr);
+    std::string text, line;
+    for (int ch; (ch = std::fgetc(in)) != EOF;) text += static_cast<char>(ch);
+    std::fclose(in);
+    const size_t m0 = text.find("\nm "), m1 = text.find('\n', m0 + 1);
+    text.replace(m0 + 1, m1 - m0 - 1, mline);
+    const size_t n0 = text.rfind("\nn "), n1 = text.find('\n', n0 + 1);
+    text.insert(n1 + 1, "l 1 2 7\n");
+    text.insert(text.find("$end"), kCharges);
+    const std::string path = write("a1.qm", text);
+    FILE* f = std::fopen(path.c_str(), "r");
+    char* b = nullptr;
+    testing::internal::CaptureStdout();
+    qm_input(&b, f, "qmdata", 0);
+    testing::internal::GetCapturedStdout();
+    std::fclose(f);
+    return b;
+  }
+  struct Result {
+    double E = 0, M[3] = {0, 0, 0};
+    std::vector<double> G, Q, D;
+    int notconv = -1;
+  };
+  Result run(const char* b, const double* X, int mult = 1) {
+    Result r;
+    r.G.assign(9, 0.0);
+    r.Q.assign(3, 0.0);
+    int32_t T0 = 0, T1 = 0;
+    qm_num(nullptr, nullptr, nullptr, nullptr, &T0, &T1, nullptr, kZ, b, 3);
+    r.D.assign(2 * packed_size(T0), 0.0);
+    Qm1pCall q;
+    q.Eout = &r.E, q.Mout = r.M, q.Gout = r.G.data(), q.Qout = r.Q.data(), q.Dcopy = r.D.data();
+    q.nHcopy = packed_size(T0), q.notconv = &r.notconv;
+    q.xyz = X, q.Zat = kZ, q.qd = b, q.natm = 3, q.mult = mult, q.restricted = 1;
+    qm_energy_1p(q);
+    return r;
+  }
+};
+
+TEST_F(QmA1Energy, GradientIsTheDerivativeOfTheEnergy) {
+  const struct {
+    const char* mline;
+    int mult;
+  } cases[] = {
+      {"m -16 K*0.50000000, 0.25000000 0 0 0", 1},  // Coulomb- and exchange-type terms
+      {"m -16 0 0 0", 1},           // Coulomb-type terms only
+      {"m -16 K*0.50000000, 0.25000000 0 0 0", 3},  // the two-spin energy path
+  };
+  for (const auto& k : cases) {
+    char* b = make(k.mline);
+    const Result r = run(b, kX, k.mult);
+    ASSERT_EQ(r.notconv, 0) << k.mline;
+    ASSERT_TRUE(std::isfinite(r.E)) << k.mline;
+    const double h = 1e-4;
+    double sum[3] = {0, 0, 0}, largest = 0;
+    for (int j = 0; j < 9; ++j) {
+      std::vector<double> Y(kX, kX + 9);
+      Y[j] += h;
+      const double Ep = run(b, Y.data(), k.mult).E;
+      Y[j] -= 2 * h;
+      const double Em = run(b, Y.data(), k.mult).E;
+      EXPECT_NEAR(r.G[j], (Ep - Em) / (2 * h), 2e-6) << k.mline << " " << j;
+      sum[j % 3] += r.G[j];
+      largest = std::max(largest, std::fabs(r.G[j]));
+    }
+    EXPECT_GT(largest, 1e-2) << k.mline;
+    for (double x : sum) EXPECT_NEAR(x, 0.0, 1e-9) << k.mline;
+    arena_free(b);
+  }
+}
+
+TEST_F(QmA1Energy, AtomTracesAreTheChargeModelTargets) {
+  char* b = make("m -16 K*0.50000000, 0.25000000 0 0 0");
+  const Result r = run(b, kX);
+  ASSERT_EQ(r.notconv, 0);
+  int32_t off[7] = {};  // the combined form of both sets; set 0 first
+  qm_num(off, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kZ, b, 3);
+  double q0[3], spread = 0;
+  qm_q0(q0, kZ, b, 3);
+  for (int i = 0; i < 3; ++i) {
+    double t = 0;
+    for (int f = off[i]; f < off[i + 1]; ++f) t += r.D[packed_size(f) + f];
+    EXPECT_NEAR(2 * t, r.Q[i], 1e-6) << i;
+    spread = std::max(spread, std::fabs(r.Q[i] - q0[i]));
+  }
+  EXPECT_GT(spread, 1e-3);  // the charge model moves the targets
+  arena_free(b);
+}
+
+// A translation keeps every atom's frame, so the solve from identity blocks
+// meets the same solution. (A rotation need not: the idempotency conditions
+// have several solutions and the start picks one.)
+TEST_F(QmA1Energy, TranslationLeavesEnergyAndGradient) {
+  char* b = make("m -16 K*0.50000000, 0.25000000 0 0 0");
+  double Y[9];
+  for (int j = 0; j < 9; ++j) Y[j] = kX[j] + (j % 3 == 0 ? 0.7 : j % 3 == 1 ? -0.4 : 1.1);
+  const Result r = run(b, kX), s = run(b, Y);
+  ASSERT_EQ(s.notconv, 0);
+  EXPECT_NEAR(r.E, s.E, 1e-10);
+  for (int j = 0; j < 9; ++j) EXPECT_NEAR(r.G[j], s.G[j], 1e-9) << j;
+  arena_free(b);
+}
+
+}  // namespace
+}  // namespace qv
