@@ -184,8 +184,8 @@ constexpr WordAction kWithMolecule[] = {
     {"COMPARE",
      [] {
        if (master) {
-         inp_Dnn(hf::kGradDa0, hf::kGradDb0, "matrix", "da", "db", "n");
-         inp_Dnn(hf::kGradDa1, hf::kGradDb1, "matrix1", "da", "db", "n");
+         inp_Dnn(hf::kDa0, hf::kDb0, "matrix", "da", "db", "n");
+         inp_Dnn(hf::kDa1, hf::kDb1, "matrix1", "da", "db", "n");
        }
        Dnn_compare(rec::kMolecule, basis_rec::kBasis, "Da_0", "Db_0", "Da_1", "Db_1", nullptr);
      }},
