@@ -67,6 +67,10 @@ void rn_frame_free(Cc0dFrame& f);
 // basis.
 void rn_GX_CC0D_frame(const Cc0dFrame& f, const double* T2, double* r_co, double* r_cv, double* r_ov, double* r2,
                       const double* x_co, const double* x_cv, const double* x_ov, const double* dT2);
+// rn_YX_CC0D at the frame's orbitals, its orbital derivatives taken along
+// the MO generator.
+void rn_YX_CC0D_frame(const Cc0dFrame& f, const double* T2, double* r_co, double* r_cv, double* r_ov, double* r2,
+                      const double* y_co, const double* y_cv, const double* y_ov, const double* y2);
 void rn_YX_CC0D(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
                 double* r_ov, double* r2, const double* y_co, const double* y_cv, const double* y_ov,
                 const double* y2, int N, int Nc, int No);
