@@ -74,6 +74,8 @@ EXAMPLES = {
     "water_cation_u_bench_ccsd": ({}, False, 0, " E = -0.05189657, T1="),
     # Psi4 1.3.2 ccenergy bccd (pk, puream, all electrons): -75.012741588.
     "water_rn_cc0d": ({}, False, 0, "eng> E=-7.50127415"),
+    # The orthogonal-basis reference is the SCF (psi4 1.3.2: -7.979274171).
+    "lih_rn_s12": ({}, False, 0, "E = -7.97927417"),
     # The restricted bench's CC02 on the same orbitals: -74.991463789736.
     "water_sn_cc02": ({}, False, 0, " E(D)= -74.9914637897"),
     # Spin-orbital CCD&MP2 over psi4 1.3.2's integrals and orbitals: -0.218727729727.

@@ -11,8 +11,15 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "correlation/orbital_optimised/records.hpp"
 #include "correlation/orbital_optimised/restricted_bench.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "scf/hartree_fock/atomic_populations.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {
@@ -78,10 +85,23 @@ void rn_bench_check(const MethodStep& s) {
 int rn_bench_run(const MethodStep& s) {
   const ScfData& d = s.d;
   const int M = s.c.dual != 0 ? s.c.nb1 : 0;
+  // The attraction of each nucleus and the free-atom density only the
+  // option S12 reads, made after the SCF and dropped after the bench.
+  const bool s12 = std::strcmp(method_word(s.word), "S12") == 0;
+  if (s12) {
+    intVq(d.cut, rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, ao_bench::kVq, d.four);
+    atD0nn(rec::kMolecule, basis_rec::kBasis, hf::kD0);
+  }
   int stored = 0;
   if (master)
-    stored = rnCItest(hf::kS, hf::kH, hf::kW, hf::kD, s.integrals, hf::kSxyz, hf::kAtomFunctions, d.natom, M > 0 ? hf::kProjSfp : nullptr, M > 0 ? hf::kProjSpp : nullptr,
-                      hf::kCa, hf::kEa, *s.enn, method_word(s.word), s.e, d.n, M, d.nc, d.nb - d.nc, d.na - d.nb);
+    stored = rnCItest(hf::kS, hf::kH, hf::kW, hf::kD, s.integrals, hf::kSxyz, hf::kAtomFunctions, d.natom,
+                      M > 0 ? hf::kProjSfp : nullptr, M > 0 ? hf::kProjSpp : nullptr, hf::kCa, hf::kEa,
+                      s12 ? hf::kT : nullptr, s12 ? ao_bench::kVq : nullptr, s12 ? hf::kD0 : nullptr, *s.enn,
+                      method_word(s.word), s.e, d.n, M, d.nc, d.nb - d.nc, d.na - d.nb);
+  if (s12 && master) {
+    disk_free(hf::kD0);
+    disk_free(ao_bench::kVq);
+  }
   return stored != 0 ? 0 : -1;
 }
 

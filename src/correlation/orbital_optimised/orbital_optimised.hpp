@@ -29,6 +29,7 @@
 //   sn_G_CC02, sn_G_CC02_v        spin-orbital CC02 energy, gradient and residual, AO-Fock and MO-block forms (sn_cc02_terms.hpp)
 //   sn_Y_CC02_v, sn_GX_CC02_v, sn_D_CC02_v  its multiplier right-hand side, Jacobian (and transpose) and AO densities
 //   sn_ECC02                      spin-orbital orbital-optimised CC02, word "SN_CC02" (sn_ecc02.hpp)
+//   sn_ECC02_test, sn_ECC02c_test  fixed counts of plain diagonal steps, without and with a core (no caller)
 //   sn_G_CC02c, sn_G_CC02c_v      spin-orbital CC02 with a rotated, uncorrelated core: energy, three gradients, residual (sn_cc02c_terms.hpp)
 //   sn_Y_CC02c_v, sn_GX_CC02c_v, sn_D_CC02c_v  its right-hand sides, Jacobian (and transpose) and AO densities
 //   sn_ECC02c                     spin-orbital orbital-optimised CC02 with core orbitals, word "SN_CC02C" (sn_ecc02c.hpp)
@@ -40,6 +41,8 @@
 //   sn_ECCDMP2, sn_ECCSDMP2       CCD, CCSD in the second basis's virtuals with MP2 over all, words "SN_CCD&MP2", "SN_CCSD&MP2"
 //
 //   rn_rlocal                     localised orthonormal AO functions, option "RLOCAL" (rn_rlocal.hpp)
+//   rn_S12                        SCF energies under integral approximations in the orthogonalised basis, option "S12" (rn_s12.hpp)
+//   s12_approx, s12_approx2c, s12_approx_v, clear_v_rr, clear_v_rrrr, print_vmax_rrrr  its approximate integral sets
 //   rn_atloc, rn_ELMP2            atom-projected local orbitals and local MP2 over them, option "ATLOC" (rn_atloc.hpp)
 //   rci_SF2T2, rci_SF2T2_n8, rci_T2_r  the MP2 operator in non-orthogonal orbitals, its pair-domain preconditioner
 //   rir_bench_word, rir_bench_check, rir_bench_run  the fitted driver's row of "RI_R_" (fitted_bench.hpp)
@@ -53,14 +56,14 @@
 //   ri_test2c, ri_Cnnm, ri_Vijkl_4c  the fitting accuracy tests, word "RI_R_TEST" (ri_test2c.hpp)
 //   decomp_Vijk, localmnn         rank-one decomposition of the three-index integrals, word "RI_R_DECOMP" (decomp_vijk.hpp)
 //
-// Pending (the words stop as not available before the SCF): the analysis
-// option S12, the magnetic bench.
+// Pending (the words stop as not available before the SCF): the magnetic
+// bench.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
 // for the layout of the integral block record, amplitude_terms for
 // the singles step (rci_T1) and the coupled-cluster terms of CCD&MP2 and
 // CCSD&MP2, cc02 for the spin-orbital CC02 kernels, in_memory for the SCF of
-// the fitting tests.
+// the fitting tests and of the option S12.
 #pragma once
 
 #include "correlation/orbital_optimised/ao_kernels.hpp"
@@ -82,6 +85,7 @@
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
 #include "correlation/orbital_optimised/rn_rlocal.hpp"
+#include "correlation/orbital_optimised/rn_s12.hpp"
 #include "correlation/orbital_optimised/sn_cc02_terms.hpp"
 #include "correlation/orbital_optimised/sn_cc02c_terms.hpp"
 #include "correlation/orbital_optimised/sn_ecc02.hpp"

@@ -18,7 +18,10 @@ inline constexpr const char* kT = "ci_T";          // N^4: work record of the gr
 inline constexpr const char* kSnm = "ci_Snm";      // N M: overlap with the second basis, (p, q) at p + N q
 inline constexpr const char* kSmm = "ci_Smm";      // M^2: overlap of the second basis
 inline constexpr const char* kWnm = "ci_Wnm";      // N M: dE/dSnm of the second-basis methods
-inline constexpr const char* kWmm = "ci_Wmm";      // M^2: dE/dSmm of the second-basis methods
+inline constexpr const char* kWmm = "ci_Wmm";      // M^2: dE/dSmm of the second-basis methods// The attraction of each nucleus alone (natom packed triangles), made by
+// the restricted bench's row for its option S12 and freed after it.
+inline constexpr const char* kVq = "Vq";
+
 // The packed unique two-particle density on its way into the integral block
 // record (rnCIDen, freed there): T (T + 1) / 2 doubles, T = N (N + 1) / 2.
 inline constexpr const char* kPtmp = "P_tmp";

@@ -25,6 +25,7 @@
 #include "correlation/orbital_optimised/rn_ecc02.hpp"
 #include "correlation/orbital_optimised/rn_ehf.hpp"
 #include "correlation/orbital_optimised/rn_rlocal.hpp"
+#include "correlation/orbital_optimised/rn_s12.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 
 namespace qv {
@@ -52,7 +53,7 @@ constexpr MethodWord kWords[] = {
     {"CC02", Shell::kClosed, "rn_ECC02", true, true},
     {"CC0D", Shell::kClosed, "rn_ECC0D", true, true},
     {"PRINT", Shell::kAny, "rn_print", true, false, false},
-    {"S12", Shell::kAny, "rn_S12", false},
+    {"S12", Shell::kAny, "rn_S12", true, false, false},
     {"RLOCAL", Shell::kAny, "rn_rlocal", true, false, false},
     {"ATLOC", Shell::kClosed, "rn_atloc", true, false, false},
 };
@@ -146,8 +147,9 @@ void rn_print(const char* Snn, const char* Hnn, const char* Vnnnn, int N) {
 
 int rnCItest(const char* S, const char* H, const char* W, const char* D, const char* integrals, const char* Sxyz,
              const char* offsets, int natom, const char* Sfp, const char* Spp,
-             const char* orbitals, const char* orbital_energies, double enn, const char* word, double* energies,
-             int N, int M, int Nc, int No, int Ns) {
+             const char* orbitals, const char* orbital_energies, const char* kinetic, const char* attraction,
+             const char* reference_density, double enn, const char* word, double* energies, int N, int M, int Nc,
+             int No, int Ns) {
   namespace ab = ao_bench;
   const int64_t n2 = int64_t{N} * N, n4 = n2 * n2, nm = int64_t{N} * M, m2 = int64_t{M} * M;
   std::printf(" Nc=%d No=%d Ns=%d Nv=%d N=%d\n", Nc, No, Ns, N - Nc - No, N);
@@ -171,6 +173,10 @@ int rnCItest(const char* S, const char* H, const char* W, const char* D, const c
   const RnVerdict v = rn_bench_word(word, Ns);
   if (v.what == RnWord::kPrint) {
     rn_print(ab::kSnn, ab::kHnn, ab::kVnnnn, N);
+  } else if (std::strcmp(word, "S12") == 0) {
+    double E = 0.0;
+    rn_S12(ab::kSnn, ab::kHnn, ab::kVnnnn, kinetic, attraction, reference_density, enn, offsets, orbitals,
+           orbital_energies, &E, natom, N, Nc + No);
   } else if (std::strcmp(word, "RLOCAL") == 0) {
     rn_rlocal(S, Sxyz, N);
   } else if (std::strcmp(word, "ATLOC") == 0) {

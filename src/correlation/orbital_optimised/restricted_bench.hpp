@@ -12,18 +12,22 @@ namespace qv {
 // the moment record "Sxyz" (x, y, z first; the option "RLOCAL" reads it),
 // the first function of every atom (natom + 1 int32; the option "ATLOC"),
 // the mixed and second-basis overlaps (null when M = 0), the orbitals and
-// their energies ("Ca", "ea", which the orbital-optimised methods rewrite).
+// their energies ("Ca", "ea", which the orbital-optimised methods rewrite);
+// for the option "S12" the packed kinetic energy, the attraction of each
+// nucleus (natom packed triangles) and the free-atom density, else null.
 // Returns 1 when the method stored its energy (hartree, nuclear repulsion
-// enn included) in energies[0], 0 for the options "PRINT", "RLOCAL" and
-// "ATLOC", which print the integrals, the localised functions or the local
+// enn included) in energies[0], 0 for the options "PRINT", "S12", "RLOCAL"
+// and "ATLOC", which print the integrals, the approximations' SCF runs, the
+// localised functions or the local
 // MP2 iterations instead, and for the singles matrix, which prints only. A method that gives densities writes them over the
 // packed "W", "D" and the values of the integral block record (the
 // gradient's two-particle density). The word must be one the bench runs
 // (rn_bench_word).
 int rnCItest(const char* S, const char* H, const char* W, const char* D, const char* integrals, const char* Sxyz,
              const char* offsets, int natom, const char* Sfp, const char* Spp,
-             const char* orbitals, const char* orbital_energies, double enn, const char* word, double* energies,
-             int N, int M, int Nc, int No, int Ns);
+             const char* orbitals, const char* orbital_energies, const char* kinetic, const char* attraction,
+             const char* reference_density, double enn, const char* word, double* energies, int N, int M, int Nc,
+             int No, int Ns);
 
 // The method of the word on the bench records; stores its energy through E.
 void rnCIEnergy(const char* Snn, const char* Hnn, const char* Vnnnn, const char* orbitals,

@@ -514,16 +514,113 @@ void rn_G_CC0D(const double* H, const double* V, const double* C, const double* 
 void rn_GX_CC0D(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
                 double* r_ov, double* r2, const double* x_co, const double* x_cv, const double* x_ov,
                 const double* dT2, int N, int Nc, int No) {
+  Cc0dFrame f = rn_frame_CC0D(H, V, C, N, Nc, No);
+  rn_GX_CC0D_frame(f, T2, r_co, r_cv, r_ov, r2, x_co, x_cv, x_ov, dT2);
+  rn_frame_free(f);
+}
+
+Cc0dFrame rn_frame_CC0D(const double* H, const double* V, const double* C, int N, int Nc, int No) {
   const Classes k(N, Nc, No);
-  const Blocks b(C, k);
-  const I n2 = k.n * k.n, ov = k.o * k.v, oo = k.o * k.o, vv = k.v * k.v;
-  const int Nv = int(k.v);
-  double* dC = arena_alloc<double>(5 * n2 + 2 * (ov + oo + vv) + 2 * six_size(k) + 1);
-  double* D = dC + n2;
-  double* F = D + n2;
-  double* dD = F + n2;
-  double* dF = dD + n2;
-  double* Fov = dF + n2;
+  const I n2 = k.n * k.n;
+  Cc0dFrame f;
+  f.N = N;
+  f.Nc = Nc;
+  f.No = No;
+  f.W = arena_alloc<double>(n2 * n2 + 3 * n2 + 1);
+  f.F = f.W + n2 * n2;
+  double* D = f.F + n2;
+  double* Fao = D + n2;
+  fock(H, V, C, D, Fao, k);
+  rnci_Fij(f.F, Fao, C, C, N, N, N, 0);
+  rnci_Rijkl(f.W, V, C, C, C, C, N, N, N, N, N, kChemists, 0);
+  return f;
+}
+
+void rn_frame_free(Cc0dFrame& f) {
+  arena_free(f.W);
+  f.W = f.F = nullptr;
+}
+
+namespace {
+
+// The generator K of a step, dC_p = sum_m K[p][m] C_m, from its three
+// rotation blocks (the lower class rows, the upper class columns).
+void generator(double* K, const double* x, I lo0, I nlo, I up0, I nup, I n) {
+  for (I p = 0; p < nlo; ++p)
+    for (I q = 0; q < nup; ++q) {
+      const double t = x[p * nup + q];
+      K[(lo0 + p) * n + up0 + q] += t;
+      K[(up0 + q) * n + lo0 + p] -= t;
+    }
+}
+
+// Physicists' block <p0 p1|p2 p3> = (p0 p2|p1 p3) of one kind from W, and
+// with the generator its first-order change.
+void mo_block(double* out, const double* W, const double* K, int kind, const Classes& k) {
+  const I n = k.n, first[2] = {k.c, k.nocc()}, count[2] = {k.o, k.v};
+  const int* c = kClass[kind];
+  const I a0 = first[c[0]], a1 = first[c[1]], a2 = first[c[2]], a3 = first[c[3]];
+  const I n0 = count[c[0]], n1 = count[c[1]], n2 = count[c[2]], n3 = count[c[3]];
+  for (I i = 0; i < n0; ++i)
+    for (I j = 0; j < n1; ++j)
+      for (I a = 0; a < n2; ++a) {
+        double* row = out + ((i * n1 + j) * n2 + a) * n3;
+        const I p0 = a0 + i, p1 = a1 + j, p2 = a2 + a;
+        if (K == nullptr) {
+          const double* src = W + ((p0 * n + p2) * n + p1) * n + a3;
+          for (I b = 0; b < n3; ++b) row[b] = src[b];
+          continue;
+        }
+        for (I b = 0; b < n3; ++b) row[b] = 0.0;
+        for (I m = 0; m < n; ++m) {
+          const double k0 = K[p0 * n + m], k1 = K[p1 * n + m], k2 = K[p2 * n + m];
+          const double* s0 = W + ((m * n + p2) * n + p1) * n + a3;
+          const double* s1 = W + ((p0 * n + p2) * n + m) * n + a3;
+          const double* s2 = W + ((p0 * n + m) * n + p1) * n + a3;
+          for (I b = 0; b < n3; ++b) row[b] += k0 * s0[b] + k1 * s1[b] + k2 * s2[b];
+        }
+        const double* s3 = W + ((p0 * n + p2) * n + p1) * n;
+        for (I b = 0; b < n3; ++b) {
+          const double* kk = K + (a3 + b) * n;
+          double t = 0.0;
+          for (I m = 0; m < n; ++m) t += kk[m] * s3[m];
+          row[b] += t;
+        }
+      }
+}
+
+// The block [l][r] of F over the classes from l0, r0, and with the
+// generator and the Fock response G (MO basis) its first-order change
+// K F + F K^T + G.
+void mo_fock(double* out, const double* F, const double* K, const double* G, I l0, I nl, I r0, I nr, I n,
+             bool accumulate) {
+  for (I l = 0; l < nl; ++l)
+    for (I r = 0; r < nr; ++r) {
+      const I p = l0 + l, q = r0 + r;
+      double t = 0.0;
+      if (K == nullptr) {
+        t = F[p * n + q];
+      } else {
+        for (I m = 0; m < n; ++m) t += K[p * n + m] * F[m * n + q] + F[p * n + m] * K[q * n + m];
+        t += G[p * n + q];
+      }
+      out[l * nr + r] = accumulate ? out[l * nr + r] + t : t;
+    }
+}
+
+}  // namespace
+
+void rn_GX_CC0D_frame(const Cc0dFrame& f, const double* T2, double* r_co, double* r_cv, double* r_ov, double* r2,
+                      const double* x_co, const double* x_cv, const double* x_ov, const double* dT2) {
+  const Classes k(f.N, f.Nc, f.No);
+  const I n = k.n, n2 = n * n, ov = k.o * k.v, oo = k.o * k.o, vv = k.v * k.v;
+  const int No = f.No, Nv = int(k.v);
+  const double* W = f.W;
+  const double* F = f.F;
+  double* K = arena_alloc<double>(3 * n2 + 2 * (ov + oo + vv) + 2 * six_size(k) + 1);
+  double* X = K + n2;
+  double* G = X + n2;
+  double* Fov = G + n2;
   double* dFov = Fov + ov;
   double* Foo = dFov + ov;
   double* dFoo = Foo + oo;
@@ -531,33 +628,40 @@ void rn_GX_CC0D(const double* H, const double* V, const double* C, const double*
   double* dFvv = Fvv + vv;
   Six R = carve_six(dFvv + vv, k);
   Six dR = carve_six(dFvv + vv + six_size(k), k);
-  for (I x = 0; x < n2; ++x) dC[x] = 0.0;
-  double* dO = dC + k.c * k.n;
-  double* dv = dC + k.nocc() * k.n;
-  rotation_change(dC, dO, b.c, b.o, x_co, k.n, k.c, k.o);
-  rotation_change(dC, dv, b.c, b.v, x_cv, k.n, k.c, k.v);
-  rotation_change(dO, dv, b.o, b.v, x_ov, k.n, k.o, k.v);
-  const Blocks d(dC, k);
-  fock(H, V, C, D, F, k);
-  mulmm(dC, C, dD, N, int(k.nocc()), N, 1.0, 0.0, 1, -1, 1);
-  for (I p = 0; p < k.n; ++p)
-    for (I q = 0; q <= p; ++q) {
-      const double s = dD[p * k.n + q] + dD[q * k.n + p];
-      dD[p * k.n + q] = dD[q * k.n + p] = s;
+  for (I x = 0; x < n2; ++x) K[x] = X[x] = G[x] = 0.0;
+  generator(K, x_co, 0, k.c, k.c, k.o, n);
+  generator(K, x_cv, 0, k.c, k.nocc(), k.v, n);
+  generator(K, x_ov, k.c, k.o, k.nocc(), k.v, n);
+  // The density change in the MO basis, X[m][q] = K[q][m] + K[m][q] over
+  // the occupied q (and m), and its Coulomb and exchange response.
+  for (I q = 0; q < k.nocc(); ++q)
+    for (I m = 0; m < n; ++m) {
+      X[m * n + q] += K[q * n + m];
+      X[q * n + m] += K[q * n + m];
     }
-  for (I x = 0; x < n2; ++x) dF[x] = 0.0;
-  rnci_FJ(dF, dD, V, N, 2.0);
-  rnci_FK(dF, dD, V, N, 1.0);
-  fock_change(r_co, F, dF, b.o, b.c, d.o, d.c, k.n, k.o, k.c, 1);
-  fock_change(r_cv, F, dF, b.v, b.c, d.v, d.c, k.n, k.v, k.c, 1);
-  rnci_Fij(Fov, F, b.v, b.o, N, Nv, No, 0);
-  rnci_Fij(Foo, F, b.o, b.o, N, No, No, 0);
-  rnci_Fij(Fvv, F, b.v, b.v, N, Nv, Nv, 0);
-  fock_change(dFov, F, dF, b.v, b.o, d.v, d.o, k.n, k.v, k.o, 0);
-  fock_change(dFoo, F, dF, b.o, b.o, d.o, d.o, k.n, k.o, k.o, 0);
-  fock_change(dFvv, F, dF, b.v, b.v, d.v, d.v, k.n, k.v, k.v, 0);
-  six_blocks(R, V, b, nullptr, k);
-  six_blocks(dR, V, b, &d, k);
+  for (I s = 0; s < n; ++s)
+    for (I t = 0; t < n; ++t) {
+      const double x = X[s * n + t];
+      if (x == 0.0) continue;
+      const double* wj = W + (s * n + t) * n2;
+      for (I pq = 0; pq < n2; ++pq) G[pq] += 2.0 * x * wj[pq];
+      for (I p = 0; p < n; ++p) {
+        const double* wk = W + ((p * n + t) * n + s) * n;
+        for (I q = 0; q < n; ++q) G[p * n + q] -= x * wk[q];
+      }
+    }
+  mo_fock(r_co, F, K, G, 0, k.c, k.c, k.o, n, true);
+  mo_fock(r_cv, F, K, G, 0, k.c, k.nocc(), k.v, n, true);
+  mo_fock(Fov, F, nullptr, nullptr, k.c, k.o, k.nocc(), k.v, n, false);
+  mo_fock(Foo, F, nullptr, nullptr, k.c, k.o, k.c, k.o, n, false);
+  mo_fock(Fvv, F, nullptr, nullptr, k.nocc(), k.v, k.nocc(), k.v, n, false);
+  mo_fock(dFov, F, K, G, k.c, k.o, k.nocc(), k.v, n, false);
+  mo_fock(dFoo, F, K, G, k.c, k.o, k.c, k.o, n, false);
+  mo_fock(dFvv, F, K, G, k.nocc(), k.v, k.nocc(), k.v, n, false);
+  for (int kind = 0; kind < kKinds; ++kind) {
+    mo_block(R.b[kind], W, nullptr, kind, k);
+    mo_block(dR.b[kind], W, K, kind, k);
+  }
   for (I x = 0; x < ov; ++x) r_ov[x] += dFov[x];
   rci_H1T2(r_ov, T2, dFov, dR.b[kOoov], dR.b[kOvvv], No, Nv);
   rci_H1T2(r_ov, dT2, Fov, R.b[kOoov], R.b[kOvvv], No, Nv);
@@ -573,21 +677,97 @@ void rn_GX_CC0D(const double* H, const double* V, const double* C, const double*
   rci_H2T22(r2, T2, T2, dR.b[kOovv], 1.0, No, Nv);
   rci_H2T22(r2, dT2, T2, R.b[kOovv], 1.0, No, Nv);
   rci_H2T22(r2, T2, dT2, R.b[kOovv], 1.0, No, Nv);
-  arena_free(dC);
+  arena_free(K);
 }
 
 void rn_YX_CC0D(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
                 double* r_ov, double* r2, const double* y_co, const double* y_cv, const double* y_ov,
                 const double* y2, int N, int Nc, int No) {
-  const Classes k(N, Nc, No);
-  const Blocks b(C, k);
-  const I n2 = k.n * k.n, ov = k.o * k.v, oo = k.o * k.o, vv = k.v * k.v, t2 = k.oovv();
-  const int Nv = int(k.v);
-  double* D = arena_alloc<double>(5 * n2 + 3 * ov + 2 * oo + 2 * vv + 2 * six_size(k) + t2 + 1);
-  double* F = D + n2;
-  double* A = F + n2;
-  double* t = A + n2;
-  double* G = t + n2;
+  Cc0dFrame f = rn_frame_CC0D(H, V, C, N, Nc, No);
+  rn_YX_CC0D_frame(f, T2, r_co, r_cv, r_ov, r2, y_co, y_cv, y_ov, y2);
+  rn_frame_free(f);
+}
+
+namespace {
+
+// A[p][m] += dE/dC_p . C_m for E = sum X <p0 p1|p2 p3> over one kind: the
+// adjoint of mo_block with the generator.
+void mo_block_adjoint(double* A, const double* X, const double* W, int kind, const Classes& k) {
+  const I n = k.n, first[2] = {k.c, k.nocc()}, count[2] = {k.o, k.v};
+  const int* c = kClass[kind];
+  const I a0 = first[c[0]], a1 = first[c[1]], a2 = first[c[2]], a3 = first[c[3]];
+  const I n0 = count[c[0]], n1 = count[c[1]], n2 = count[c[2]], n3 = count[c[3]];
+  for (I i = 0; i < n0; ++i)
+    for (I j = 0; j < n1; ++j)
+      for (I a = 0; a < n2; ++a) {
+        const double* x = X + ((i * n1 + j) * n2 + a) * n3;
+        const I p0 = a0 + i, p1 = a1 + j, p2 = a2 + a;
+        double* A0 = A + p0 * n;
+        double* A1 = A + p1 * n;
+        double* A2 = A + p2 * n;
+        for (I m = 0; m < n; ++m) {
+          const double* s0 = W + ((m * n + p2) * n + p1) * n + a3;
+          const double* s1 = W + ((p0 * n + p2) * n + m) * n + a3;
+          const double* s2 = W + ((p0 * n + m) * n + p1) * n + a3;
+          double t0 = 0.0, t1 = 0.0, t2 = 0.0;
+          for (I b = 0; b < n3; ++b) {
+            t0 += x[b] * s0[b];
+            t1 += x[b] * s1[b];
+            t2 += x[b] * s2[b];
+          }
+          A0[m] += t0;
+          A1[m] += t1;
+          A2[m] += t2;
+        }
+        const double* s3 = W + ((p0 * n + p2) * n + p1) * n;
+        for (I b = 0; b < n3; ++b) {
+          const double xb = x[b];
+          if (xb == 0.0) continue;
+          double* A3 = A + (a3 + b) * n;
+          for (I m = 0; m < n; ++m) A3[m] += xb * s3[m];
+        }
+      }
+}
+
+// A[p][m] += dE/dC_p . C_m for E = sum X[l][r] F[l0 + l][r0 + r] at fixed F.
+void mo_fock_adjoint(double* A, const double* X, const double* F, I l0, I nl, I r0, I nr, I n) {
+  for (I l = 0; l < nl; ++l)
+    for (I r = 0; r < nr; ++r) {
+      const double x = X[l * nr + r];
+      if (x == 0.0) continue;
+      double* Al = A + (l0 + l) * n;
+      double* Ar = A + (r0 + r) * n;
+      for (I m = 0; m < n; ++m) {
+        Al[m] += x * F[m * n + r0 + r];
+        Ar[m] += x * F[(l0 + l) * n + m];
+      }
+    }
+}
+
+// r[lo][up] += A[lo][up] - A[up][lo]: the derivative along each rotation.
+void mo_rotation_derivative(double* r, const double* A, I lo0, I nlo, I up0, I nup, I n) {
+  for (I p = 0; p < nlo; ++p)
+    for (I q = 0; q < nup; ++q) r[p * nup + q] += A[(lo0 + p) * n + up0 + q] - A[(up0 + q) * n + lo0 + p];
+}
+
+// T[l0 + l][r0 + r] += X[l][r].
+void mo_place(double* T, const double* X, I l0, I nl, I r0, I nr, I n) {
+  for (I l = 0; l < nl; ++l)
+    for (I r = 0; r < nr; ++r) T[(l0 + l) * n + r0 + r] += X[l * nr + r];
+}
+
+}  // namespace
+
+void rn_YX_CC0D_frame(const Cc0dFrame& f, const double* T2, double* r_co, double* r_cv, double* r_ov, double* r2,
+                      const double* y_co, const double* y_cv, const double* y_ov, const double* y2) {
+  const Classes k(f.N, f.Nc, f.No);
+  const I n = k.n, n2 = n * n, ov = k.o * k.v, oo = k.o * k.o, vv = k.v * k.v, t2 = k.oovv();
+  const int No = f.No, Nv = int(k.v);
+  const double* W = f.W;
+  const double* F = f.F;
+  double* A = arena_alloc<double>(3 * n2 + 3 * ov + 2 * oo + 2 * vv + 2 * six_size(k) + t2 + 1);
+  double* T = A + n2;
+  double* G = T + n2;
   double* Fov = G + n2;
   double* Dov = Fov + ov;
   double* yq = Dov + ov;
@@ -598,11 +778,11 @@ void rn_YX_CC0D(const double* H, const double* V, const double* C, const double*
   Six R = carve_six(Dvv + vv, k);
   Six X = carve_six(Dvv + vv + six_size(k), k);
   double* S = Dvv + vv + 2 * six_size(k);
-  fock(H, V, C, D, F, k);
-  rnci_Fij(Foo, F, b.o, b.o, N, No, No, 0);
-  rnci_Fij(Fvv, F, b.v, b.v, N, Nv, Nv, 0);
-  rnci_Fij(Fov, F, b.v, b.o, N, Nv, No, 0);
-  six_blocks(R, V, b, nullptr, k);
+  const I c0 = 0, o0 = k.c, v0 = k.nocc();
+  mo_fock(Foo, F, nullptr, nullptr, o0, k.o, o0, k.o, n, false);
+  mo_fock(Fvv, F, nullptr, nullptr, v0, k.v, v0, k.v, n, false);
+  mo_fock(Fov, F, nullptr, nullptr, o0, k.o, v0, k.v, n, false);
+  for (int kind = 0; kind < kKinds; ++kind) mo_block(R.b[kind], W, nullptr, kind, k);
   const double* oovv = R.b[kOovv];
   // The doubles rows.
   for (I x = 0; x < ov; ++x) yq[x] = 0.25 * y_ov[x];
@@ -632,29 +812,40 @@ void rn_YX_CC0D(const double* H, const double* V, const double* C, const double*
   rci_H2T22(S, T2, T2, y2, 1.0, No, Nv);
   rci_D20(S, X.b[kOovv], 2.0, No, Nv);
   // Orbital derivatives at fixed F and through the blocks.
-  for (I x = 0; x < n2; ++x) A[x] = 0.0;
-  const Derivatives a(A, k);
-  rnci_Yij(y_co, F, b.o, b.c, a.o, a.c, N, No, Nc);
-  rnci_Yij(y_cv, F, b.v, b.c, a.v, a.c, N, Nv, Nc);
-  rnci_Yij(Doo, F, b.o, b.o, a.o, a.o, N, No, No);
-  rnci_Yij(Dov, F, b.v, b.o, a.v, a.o, N, Nv, No);
-  rnci_Yij(Dvv, F, b.v, b.v, a.v, a.v, N, Nv, Nv);
-  six_derivatives(X, V, b, a, k);
-  rotation_derivative(r_co, b.c, b.o, a.c, a.o, k.n, k.c, k.o);
-  rotation_derivative(r_cv, b.c, b.v, a.c, a.v, k.n, k.c, k.v);
-  rotation_derivative(r_ov, b.o, b.v, a.o, a.v, k.n, k.o, k.v);
-  // The response of F.
-  for (I x = 0; x < n2; ++x) t[x] = G[x] = 0.0;
-  rnci_Dij(y_co, t, b.o, b.c, N, No, Nc);
-  rnci_Dij(y_cv, t, b.v, b.c, N, Nv, Nc);
-  rnci_Dij(Dov, t, b.v, b.o, N, Nv, No);
-  rnci_Dij(Doo, t, b.o, b.o, N, No, No);
-  rnci_Dij(Dvv, t, b.v, b.v, N, Nv, Nv);
-  rnci_FJ(G, t, V, N, 4.0);
-  rnci_FK(G, t, V, N, 2.0);
-  rnci_Fij(r_cv, G, b.v, b.c, N, Nv, Nc, 1);
-  rnci_Fij(r_ov, G, b.v, b.o, N, Nv, No, 1);
-  arena_free(D);
+  for (I x = 0; x < n2; ++x) A[x] = T[x] = G[x] = 0.0;
+  mo_fock_adjoint(A, y_co, F, c0, k.c, o0, k.o, n);
+  mo_fock_adjoint(A, y_cv, F, c0, k.c, v0, k.v, n);
+  mo_fock_adjoint(A, Doo, F, o0, k.o, o0, k.o, n);
+  mo_fock_adjoint(A, Dov, F, o0, k.o, v0, k.v, n);
+  mo_fock_adjoint(A, Dvv, F, v0, k.v, v0, k.v, n);
+  for (int kind = 0; kind < kKinds; ++kind) mo_block_adjoint(A, X.b[kind], W, kind, k);
+  mo_rotation_derivative(r_co, A, c0, k.c, o0, k.o, n);
+  mo_rotation_derivative(r_cv, A, c0, k.c, v0, k.v, n);
+  mo_rotation_derivative(r_ov, A, o0, k.o, v0, k.v, n);
+  // The response of F to the density of the weights.
+  mo_place(T, y_co, c0, k.c, o0, k.o, n);
+  mo_place(T, y_cv, c0, k.c, v0, k.v, n);
+  mo_place(T, Dov, o0, k.o, v0, k.v, n);
+  mo_place(T, Doo, o0, k.o, o0, k.o, n);
+  mo_place(T, Dvv, v0, k.v, v0, k.v, n);
+  for (I p = 0; p < n; ++p)
+    for (I q = 0; q < p; ++q) T[p * n + q] = T[q * n + p] = 0.5 * (T[p * n + q] + T[q * n + p]);
+  for (I s = 0; s < n; ++s)
+    for (I t = 0; t < n; ++t) {
+      const double x = T[s * n + t];
+      if (x == 0.0) continue;
+      const double* wj = W + (s * n + t) * n2;
+      for (I pq = 0; pq < n2; ++pq) G[pq] += 4.0 * x * wj[pq];
+      for (I p = 0; p < n; ++p) {
+        const double* wk = W + ((p * n + t) * n + s) * n;
+        for (I q = 0; q < n; ++q) G[p * n + q] -= 2.0 * x * wk[q];
+      }
+    }
+  for (I c = 0; c < k.c; ++c)
+    for (I a = 0; a < k.v; ++a) r_cv[c * k.v + a] += G[(c0 + c) * n + v0 + a];
+  for (I i = 0; i < k.o; ++i)
+    for (I a = 0; a < k.v; ++a) r_ov[i * k.v + a] += G[(o0 + i) * n + v0 + a];
+  arena_free(A);
 }
 
 void rn_D_CC0D(double* W, double* D, double* P, const double* H, const double* V, const double* C, const double* T2,

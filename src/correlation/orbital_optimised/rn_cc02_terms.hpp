@@ -51,6 +51,26 @@ void rn_G_CC0D(const double* H, const double* V, const double* C, const double* 
 void rn_GX_CC0D(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
                 double* r_ov, double* r2, const double* x_co, const double* x_cv, const double* x_ov,
                 const double* dT2, int N, int Nc, int No);
+// One orbital set in the MO basis, for the repeated Jacobian products of a
+// step: the integrals (pq|rs) over all N orbitals, W[p][q][r][s] (N^4), and
+// the Fock matrix F[p][q] (N^2), in one arena block taken by rn_frame_CC0D
+// and given back by rn_frame_free (the newest block of the arena then).
+struct Cc0dFrame {
+  double* W = nullptr;
+  double* F = nullptr;
+  int N = 0, Nc = 0, No = 0;
+};
+Cc0dFrame rn_frame_CC0D(const double* H, const double* V, const double* C, int N, int Nc, int No);
+void rn_frame_free(Cc0dFrame& f);
+// rn_GX_CC0D at the frame's orbitals: the rotation acts on the MO blocks
+// as the antisymmetric generator of dC = C K, so nothing returns to the AO
+// basis.
+void rn_GX_CC0D_frame(const Cc0dFrame& f, const double* T2, double* r_co, double* r_cv, double* r_ov, double* r2,
+                      const double* x_co, const double* x_cv, const double* x_ov, const double* dT2);
+// rn_YX_CC0D at the frame's orbitals, its orbital derivatives taken along
+// the MO generator.
+void rn_YX_CC0D_frame(const Cc0dFrame& f, const double* T2, double* r_co, double* r_cv, double* r_ov, double* r2,
+                      const double* y_co, const double* y_cv, const double* y_ov, const double* y2);
 void rn_YX_CC0D(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
                 double* r_ov, double* r2, const double* y_co, const double* y_cv, const double* y_ov,
                 const double* y2, int N, int Nc, int No);

@@ -95,6 +95,8 @@ using RightHandSide = void (*)(const double*, const double*, const double*, cons
                                double*, double*, int, int, int);
 using Densities = void (*)(double*, double*, double*, const double*, const double*, const double*, const double*,
                            const double*, const double*, const double*, const double*, int, int, int);
+using FramedLinear = void (*)(const Cc0dFrame&, const double*, double*, double*, double*, double*, const double*,
+                              const double*, const double*, const double*);
 struct Method {
   const char* word;
   Terms G;
@@ -102,6 +104,8 @@ struct Method {
   RightHandSide Y;
   Linear YX;
   Densities Dens;
+  FramedLinear GX_frame = nullptr;  // GX and YX over MO integrals built once per orbital set
+  FramedLinear YX_frame = nullptr;
 };
 
 void optimise(const Method& m, const char* S, const char* H, const char* V, const char* orbitals,
@@ -152,9 +156,14 @@ void optimise(const Method& m, const char* S, const char* H, const char* V, cons
     }
     for (I q = 0; q < all; ++q) x.co[q] = 0.0;
     precondition(x, g, Fcc, Foo, Fvv, z);
+    Cc0dFrame frame;
+    if (m.GX_frame != nullptr) frame = rn_frame_CC0D(h, v, C, N, Nc, No);
     for (int k = 0; k < kRefinements; ++k) {
       copy(r.co, g.co, all);
-      m.GX(h, v, C, t2, r.co, r.cv, r.ov, r.t2, x.co, x.cv, x.ov, x.t2, N, Nc, No);
+      if (m.GX_frame != nullptr)
+        m.GX_frame(frame, t2, r.co, r.cv, r.ov, r.t2, x.co, x.cv, x.ov, x.t2);
+      else
+        m.GX(h, v, C, t2, r.co, r.cv, r.ov, r.t2, x.co, x.cv, x.ov, x.t2, N, Nc, No);
       double rn[4];
       norms(r, z, rn);
       std::printf("it=%2d:                   g=%10.8lf,%10.8lf,%10.8lf,%10.8lf\n", k, rn[0], rn[1], rn[2], rn[3]);
@@ -162,6 +171,7 @@ void optimise(const Method& m, const char* S, const char* H, const char* V, cons
       precondition(x, r, Fcc, Foo, Fvv, z);
       if (rn[0] + rn[1] + rn[2] + rn[3] < kThreshold) break;
     }
+    if (m.GX_frame != nullptr) rn_frame_free(frame);
     rn_rotvo(Cc, Co, x.co, N, Nc, No);
     rn_rotvo(Cc, Cv, x.cv, N, Nc, z.v);
     rn_rotvo(Co, Cv, x.ov, N, No, z.v);
@@ -180,9 +190,14 @@ void optimise(const Method& m, const char* S, const char* H, const char* V, cons
   m.Y(h, v, C, t2, r.co, r.cv, r.ov, r.t2, N, Nc, No);
   for (I q = 0; q < all; ++q) y.co[q] = 0.0;
   converged = false;
+  Cc0dFrame frame;
+  if (m.YX_frame != nullptr) frame = rn_frame_CC0D(h, v, C, N, Nc, No);
   for (int it = 0; it < kIterations; ++it) {
     for (I q = 0; q < all; ++q) g.co[q] = 0.0;
-    m.YX(h, v, C, t2, g.co, g.cv, g.ov, g.t2, y.co, y.cv, y.ov, y.t2, N, Nc, No);
+    if (m.YX_frame != nullptr)
+      m.YX_frame(frame, t2, g.co, g.cv, g.ov, g.t2, y.co, y.cv, y.ov, y.t2);
+    else
+      m.YX(h, v, C, t2, g.co, g.cv, g.ov, g.t2, y.co, y.cv, y.ov, y.t2, N, Nc, No);
     for (I q = 0; q < all; ++q) g.co[q] += r.co[q];
     double gn[4];
     norms(g, z, gn);
@@ -194,6 +209,7 @@ void optimise(const Method& m, const char* S, const char* H, const char* V, cons
     }
     precondition(y, g, Fcc, Foo, Fvv, z);
   }
+  if (m.YX_frame != nullptr) rn_frame_free(frame);
   std::snprintf(what, sizeof what, "RN_%s multiplier equations", m.word);
   if (!converged) stop_at_limit(what, kIterations, "iterations", nullptr, nullptr);
 
@@ -226,7 +242,7 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
 void rn_ECC0D(const char* S, const char* H, const char* V, const char* orbitals, const char* energies, const char* W,
               double enn, const char* D, const char* P, double* E, int N, int Nc, int No) {
   // The energy expression is that of CC02, so is its derivative.
-  const Method m{"CC0D", rn_G_CC0D, rn_GX_CC0D, rn_Y_CC02, rn_YX_CC0D, rn_D_CC0D};
+  const Method m{"CC0D", rn_G_CC0D, rn_GX_CC0D, rn_Y_CC02, rn_YX_CC0D, rn_D_CC0D, rn_GX_CC0D_frame, rn_YX_CC0D_frame};
   optimise(m, S, H, V, orbitals, energies, W, enn, D, P, E, N, Nc, No);
 }
 

@@ -135,4 +135,46 @@ void sn_ECC02(const char*, const char* H, const char* V, const char* orbitals, c
   arena_free(h);
 }
 
+void sn_ECC02_test(const char*, const char* H, const char* V, const char* orbitals, double enn, int N, int No) {
+  const int Nv = N - No;
+  const I n = N, n2 = n * n, n4 = n2 * n2, ov = I{No} * Nv, t2n = ov * ov, all = ov + t2n;
+  double* h = arena_alloc<double>(2 * n2 + n4 + I{No} * No + I{Nv} * Nv + 5 * all + 1);
+  double* v = h + n2;
+  double* C = v + n4;
+  double* Foo = C + n2;
+  double* Fvv = Foo + I{No} * No;
+  double* T2 = Fvv + I{Nv} * Nv;
+  auto carve = [&](int k) { return Set{T2 + k * all, T2 + k * all + ov}; };
+  const Set g = carve(1), x = carve(2), b = carve(3), y = carve(4);
+  read_doubles(H, 0, h, n2);
+  read_doubles(V, 0, v, n4);
+  read_doubles(orbitals, 0, C, n2);
+  for (I q = 0; q < t2n; ++q) T2[q] = 0.0;
+  // The plain diagonal steps, a fixed number of each.
+  for (int it = 0; it < 20; ++it) {
+    double E0 = 0.0, E2 = 0.0;
+    sn_G_CC02(h, v, C, T2, &E0, &E2, g.ov, g.t2, Foo, Fvv, N, No);
+    E0 += enn;
+    std::printf("E0=%15.10lf\nE2=%15.10lf\nE =%15.10lf\n", E0, E2, E0 + E2);
+    std::printf("it=%2d: E=%15.10lf g=%10.8lf,%10.8lf\n", it, E0 + E2, norm(g.ov, ov), norm(g.t2, t2n));
+    std::fflush(stdout);
+    for (I q = 0; q < all; ++q) x.ov[q] = 0.0;
+    sci_T1(x.ov, g.ov, Foo, Fvv, 0.0, No, Nv);
+    sci_T2(x.t2, g.t2, Foo, Fvv, 0.0, No, Nv);
+    rn_rotvo(C, C + n * No, x.ov, N, No, Nv);
+    for (I q = 0; q < t2n; ++q) T2[q] += x.t2[q];
+  }
+  sn_Y_CC02_v(h, v, C, T2, b.ov, b.t2, N, No);
+  for (I q = 0; q < all; ++q) y.ov[q] = 0.0;
+  for (int it = 0; it < 20; ++it) {
+    sn_GX_CC02_v(h, v, C, T2, g.ov, g.t2, y.ov, y.t2, N, No, 1);
+    for (I q = 0; q < all; ++q) g.ov[q] += b.ov[q];
+    std::printf("it=%2d: g=%10.8lf,%10.8lf\n", it, norm(g.ov, ov), norm(g.t2, t2n));
+    std::fflush(stdout);
+    sci_T1(y.ov, g.ov, Foo, Fvv, 0.0, No, Nv);
+    sci_T2(y.t2, g.t2, Foo, Fvv, 0.0, No, Nv);
+  }
+  arena_free(h);
+}
+
 }  // namespace qv

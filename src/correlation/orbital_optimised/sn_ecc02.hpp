@@ -15,4 +15,9 @@ namespace qv {
 void sn_ECC02(const char* S, const char* H, const char* V, const char* orbitals, const char* W, const char* D,
               double enn, const char* P, double* E, int N, int No);
 
+// The same start, then 20 orbital and amplitude iterations with the plain
+// diagonal step (the AO-Fock energy terms, no convergence test, nothing
+// stored) and 20 plain multiplier passes; prints only, writes no record.
+void sn_ECC02_test(const char* S, const char* H, const char* V, const char* orbitals, double enn, int N, int No);
+
 }  // namespace qv

@@ -155,4 +155,50 @@ void sn_ECC02c(const char*, const char* H, const char* V, const char* orbitals, 
   arena_free(h);
 }
 
+void sn_ECC02c_test(const char*, const char* H, const char* V, const char* orbitals, double enn, int N, int Nc,
+                    int No) {
+  const int Nv = N - Nc - No;
+  const I n = N, n2 = n * n, n4 = n2 * n2, co = I{Nc} * No, cv = I{Nc} * Nv, ov = I{No} * Nv, t2n = ov * ov,
+          all = co + cv + ov + t2n;
+  double* h = arena_alloc<double>(2 * n2 + n4 + I{Nc} * Nc + I{No} * No + I{Nv} * Nv + 3 * all + 1);
+  double* v = h + n2;
+  double* C = v + n4;
+  double* Fcc = C + n2;
+  double* Foo = Fcc + I{Nc} * Nc;
+  double* Fvv = Foo + I{No} * No;
+  double* T2 = Fvv + I{Nv} * Nv;
+  auto carve = [&](int k) {
+    double* a = T2 + k * all;
+    return Set{a, a + co, a + co + cv, a + co + cv + ov};
+  };
+  const Set g = carve(1), x = carve(2);
+  read_doubles(H, 0, h, n2);
+  read_doubles(V, 0, v, n4);
+  read_doubles(orbitals, 0, C, n2);
+  double* Cc = C;
+  double* Co = C + n * Nc;
+  double* Cv = Co + n * No;
+  for (I q = 0; q < t2n; ++q) T2[q] = 0.0;
+  // The plain diagonal steps over the AO-Fock form of the terms.
+  for (int it = 0; it < 20; ++it) {
+    double E0 = 0.0, E2 = 0.0;
+    sn_G_CC02c(h, v, C, T2, &E0, &E2, g.co, g.cv, g.ov, g.t2, Fcc, Foo, Fvv, N, Nc, No);
+    E0 += enn;
+    std::printf("E0=%15.10lf\nE2=%15.10lf\nE =%15.10lf\n", E0, E2, E0 + E2);
+    std::printf("it=%2d: E=%15.10lf g=%10.8lf,%10.8lf,%10.8lf,%10.8lf\n", it, E0 + E2, norm(g.co, co), norm(g.cv, cv),
+                norm(g.ov, ov), norm(g.t2, t2n));
+    std::fflush(stdout);
+    for (I q = 0; q < all; ++q) x.co[q] = 0.0;
+    sci_T1(x.co, g.co, Fcc, Foo, 0.0, Nc, No);
+    sci_T1(x.cv, g.cv, Fcc, Fvv, 0.0, Nc, Nv);
+    sci_T1(x.ov, g.ov, Foo, Fvv, 0.0, No, Nv);
+    sci_T2(x.t2, g.t2, Foo, Fvv, 0.0, No, Nv);
+    rn_rotvo(Cc, Co, x.co, N, Nc, No);
+    rn_rotvo(Cc, Cv, x.cv, N, Nc, Nv);
+    rn_rotvo(Co, Cv, x.ov, N, No, Nv);
+    for (I q = 0; q < t2n; ++q) T2[q] += x.t2[q];
+  }
+  arena_free(h);
+}
+
 }  // namespace qv

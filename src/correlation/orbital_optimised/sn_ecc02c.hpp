@@ -16,4 +16,10 @@ namespace qv {
 void sn_ECC02c(const char* S, const char* H, const char* V, const char* orbitals, const char* W, const char* D,
                double enn, const char* P, double* E, int N, int Nc, int No);
 
+// The same start, then 20 iterations with the plain diagonal step over the
+// AO-Fock form of the terms (sn_G_CC02c): no convergence test, no energy
+// stored, no multipliers; prints only, writes no record.
+void sn_ECC02c_test(const char* S, const char* H, const char* V, const char* orbitals, double enn, int N, int Nc,
+                    int No);
+
 }  // namespace qv

@@ -111,6 +111,9 @@ void store_class(br::BlockWriter& w, const BasisBlock* B, const Group& gi, const
           if (ordered && tri(k) + l > tri(i) + j) break;
           const double* v = cls + (((int64_t{si} * gj.n + sj) * gk.n + sk) * gl.n + sl) * K;
           copy(block, v, K);
+          // The kernel's planes are ((B - A) x r) times the pair; the field
+          // derivative of a London pair is half that, as in the overlap's.
+          if (kind.planes == kMagnetic.planes && !kind.four) scale(block, K, 0.5);
           const double m = absmax(block, static_cast<int>(K));
           if (kind.strict ? m <= tau : m < tau) continue;
           const double f = br::coincidence_factor(i, j, k, l);

@@ -125,9 +125,11 @@ double VabbhI(const char* value_record, const char* index_record, const char* es
                   for (int c = 0; c < n_S; ++c) {
                     const double* in = kernel + (int64_t{comp} * nab + c + int64_t{n_S} * nu) * nk;
                     double* out = buffer + ((int64_t{c} * 3 + comp) * n + basis->fshell[t] + nu) * nfit + fit->fshell[l];
+                    // The kernel gives ((B - A) x r) times the pair; the
+                    // field derivative of a London pair is half that.
                     for (int i = 0; i < nk; ++i) {
-                      out[i] = in[i];
-                      top = std::max(top, std::fabs(in[i]));
+                      out[i] = 0.5 * in[i];
+                      top = std::max(top, std::fabs(out[i]));
                     }
                   }
               if (top > tau) fit_flags[l] = partner_flags[t] = 1;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/rn_cc02_terms.hpp"
@@ -105,7 +106,10 @@ struct Terms {
   Vec co, cv, ov, R2, Fcc, Foo, Fvv;
 };
 
-Terms terms(const Model& m, const Vec& C, const Vec& T2) {
+using TermsFn = decltype(&rn_G_CC02);
+using JacobianFn = decltype(&rn_GX_CC02);
+
+Terms terms(const Model& m, const Vec& C, const Vec& T2, TermsFn G = rn_G_CC02) {
   Terms t;
   t.co.resize(m.c * m.o);
   t.cv.resize(m.c * m.v);
@@ -114,8 +118,8 @@ Terms terms(const Model& m, const Vec& C, const Vec& T2) {
   t.Fcc.resize(m.c * m.c);
   t.Foo.resize(m.o * m.o);
   t.Fvv.resize(m.v * m.v);
-  rn_G_CC02(m.H.data(), m.V.data(), C.data(), T2.data(), &t.E0, &t.E2, t.co.data(), t.cv.data(), t.ov.data(),
-            t.R2.data(), t.Fcc.data(), t.Foo.data(), t.Fvv.data(), int(m.n), int(m.c), int(m.o));
+  G(m.H.data(), m.V.data(), C.data(), T2.data(), &t.E0, &t.E2, t.co.data(), t.cv.data(), t.ov.data(), t.R2.data(),
+    t.Fcc.data(), t.Foo.data(), t.Fvv.data(), int(m.n), int(m.c), int(m.o));
   return t;
 }
 
@@ -167,14 +171,16 @@ TEST_P(RestrictedCC02Terms, ReferenceEnergyAndFirstResidual) {
           EXPECT_NEAR(t.R2[((i * m.o + j) * m.v + a) * m.v + b], mo2(m.c + i, nocc + a, m.c + j, nocc + b), 1e-12);
 }
 
-TEST_P(RestrictedCC02Terms, JacobianAgainstCentralDifferences) {
-  const Model m = model(GetParam());
-  std::mt19937_64 rng(GetParam().seed + 7);
+// The Jacobian product of GX against central differences of the terms G
+// along a rotation and an amplitude change.
+void jacobian_against_differences(const Case& k, TermsFn G, JacobianFn GX) {
+  const Model m = model(k);
+  std::mt19937_64 rng(k.seed + 7);
   const Vec x_co = uniform(m.c * m.o, rng, 1.0), x_cv = uniform(m.c * m.v, rng, 1.0),
             x_ov = uniform(m.o * m.v, rng, 1.0);
   const Vec dT2 = pair_symmetric(uniform(m.T2.size(), rng, 1.0), m.o, m.v);
   Vec r_co(x_co.size(), 0.0), r_cv(x_cv.size(), 0.0), r_ov(x_ov.size(), 0.0), r2(m.T2.size(), 0.0);
-  rn_GX_CC02(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), r_co.data(), r_cv.data(), r_ov.data(), r2.data(),
+  GX(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), r_co.data(), r_cv.data(), r_ov.data(), r2.data(),
              x_co.data(), x_cv.data(), x_ov.data(), dT2.data(), int(m.n), int(m.c), int(m.o));
   auto moved = [&](double h) {
     Vec C = m.C, T2 = m.T2;
@@ -189,7 +195,7 @@ TEST_P(RestrictedCC02Terms, JacobianAgainstCentralDifferences) {
     rn_rotvo(Cc, Cv, b.data(), int(m.n), int(m.c), int(m.v));
     rn_rotvo(Co, Cv, c.data(), int(m.n), int(m.o), int(m.v));
     for (size_t e = 0; e < T2.size(); ++e) T2[e] += h * dT2[e];
-    return terms(m, C, T2);
+    return terms(m, C, T2, G);
   };
   const double h = 1e-5;
   const Terms up = moved(h), down = moved(-h);
@@ -203,10 +209,48 @@ TEST_P(RestrictedCC02Terms, JacobianAgainstCentralDifferences) {
   // Linear in the step: a zero step adds nothing.
   const Vec zero_co(x_co.size(), 0.0), zero_cv(x_cv.size(), 0.0), zero_ov(x_ov.size(), 0.0), zero2(dT2.size(), 0.0);
   Vec s_co = r_co, s_cv = r_cv, s_ov = r_ov, s2 = r2;
-  rn_GX_CC02(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), s_co.data(), s_cv.data(), s_ov.data(), s2.data(),
+  GX(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), s_co.data(), s_cv.data(), s_ov.data(), s2.data(),
              zero_co.data(), zero_cv.data(), zero_ov.data(), zero2.data(), int(m.n), int(m.c), int(m.o));
   for (size_t e = 0; e < r2.size(); ++e) EXPECT_EQ(s2[e], r2[e]);
   for (size_t e = 0; e < r_ov.size(); ++e) EXPECT_EQ(s_ov[e], r_ov[e]);
+}
+
+TEST_P(RestrictedCC02Terms, JacobianAgainstCentralDifferences) {
+  jacobian_against_differences(GetParam(), rn_G_CC02, rn_GX_CC02);
+}
+
+TEST_P(RestrictedCC02Terms, CCDJacobianAgainstCentralDifferences) {
+  jacobian_against_differences(GetParam(), rn_G_CC0D, rn_GX_CC0D);
+}
+
+// The multiplier product is the transposed Jacobian, y . (J x) = (J^T y) . x,
+// in the metric of the rotation blocks (weight 1) and twice the spin-adapted
+// product of the doubles.
+TEST_P(RestrictedCC02Terms, CCDMultiplierProductIsTheTransposedJacobian) {
+  const Model m = model(GetParam());
+  std::mt19937_64 rng(GetParam().seed + 17);
+  const Vec x_co = uniform(m.c * m.o, rng, 1.0), x_cv = uniform(m.c * m.v, rng, 1.0),
+            x_ov = uniform(m.o * m.v, rng, 1.0), x2 = pair_symmetric(uniform(m.T2.size(), rng, 1.0), m.o, m.v);
+  const Vec y_co = uniform(m.c * m.o, rng, 1.0), y_cv = uniform(m.c * m.v, rng, 1.0),
+            y_ov = uniform(m.o * m.v, rng, 1.0), y2 = pair_symmetric(uniform(m.T2.size(), rng, 1.0), m.o, m.v);
+  Vec r_co(x_co.size(), 0.0), r_cv(x_cv.size(), 0.0), r_ov(x_ov.size(), 0.0), r2(x2.size(), 0.0);
+  Vec s_co = r_co, s_cv = r_cv, s_ov = r_ov, s2 = r2;
+  rn_GX_CC0D(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), r_co.data(), r_cv.data(), r_ov.data(), r2.data(),
+             x_co.data(), x_cv.data(), x_ov.data(), x2.data(), int(m.n), int(m.c), int(m.o));
+  rn_YX_CC0D(m.H.data(), m.V.data(), m.C.data(), m.T2.data(), s_co.data(), s_cv.data(), s_ov.data(), s2.data(),
+             y_co.data(), y_cv.data(), y_ov.data(), y2.data(), int(m.n), int(m.c), int(m.o));
+  auto dot = [](const Vec& a, const Vec& b) {
+    double t = 0.0;
+    for (size_t e = 0; e < a.size(); ++e) t += a[e] * b[e];
+    return t;
+  };
+  double l2 = 0.0, s2x = 0.0;
+  rci_S2(y2.data(), r2.data(), &l2, int(m.o), int(m.v));
+  rci_S2(s2.data(), x2.data(), &s2x, int(m.o), int(m.v));
+  const double left = dot(y_co, r_co) + dot(y_cv, r_cv) + dot(y_ov, r_ov) + 2.0 * l2;
+  const double right = dot(s_co, x_co) + dot(s_cv, x_cv) + dot(s_ov, x_ov) + 2.0 * s2x;
+  EXPECT_NEAR(left, right, 1e-11 * (1.0 + std::fabs(left)));
+  EXPECT_GT(std::fabs(left), 1e-3);
 }
 
 // The right-hand side is half the derivative of E0 + E2 along each rotation

@@ -1,5 +1,5 @@
 // Field derivatives of the four-index integrals over London orbitals: every
-// stored block against the Obara-Saika reference, ((B - A) x r) times the
+// stored block against the Obara-Saika reference, 1/2 ((B - A) x r) times the
 // pair carrying the phase (A the pair's lower shell's centre, B the higher),
 // scaled by the coincidence factor; every quartet above tau stored once, none
 // at or below it; the header and count arrays; the estimates record.
@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "integrals/one_electron/overlap_matrices.hpp"
 #include "two_electron_fixture.hpp"
 
 namespace qv {
@@ -87,6 +88,43 @@ TEST_F(MagneticIntegrals, NoEstimatesRecordWithoutAName) {
   block_record::BlockReader r = block_record::block_reader_open("VhNNNN", b_, 6);
   EXPECT_EQ(r.blocks, blocks[1]);
   block_record::block_reader_close(r);
+}
+
+// The field derivative a pair carries comes from the same London phase as
+// the overlap's, whose derivative is 1/2 <p|((R_p - R_q) x r)|q> (SbbhNN):
+// with the other pair one-centre (no phase of its own) and far away, the
+// potential it makes is constant over the near pair, so the stored
+// derivative over the stored integral tends to Sh_pq / S_pq (to about the
+// near pair's size over the distance). Twice the phase gives twice the
+// ratio.
+TEST_F(MagneticIntegrals, PairDerivativeIsThatOfTheOverlapsLondonPhase) {
+  load({{1, 0.3, 0.4, -0.2, "STO-3G"}, {1, 0.9, -0.6, 1.1, "STO-3G"}, {1, 0.0, 0.0, 20000.0, "STO-3G"}});
+  ASSERT_EQ(n_, 3);
+  const double tau = 1e-14;
+  std::vector<int64_t> blocks(2, 0), values(2, 0);
+  VffffhI("VhNNNN", nullptr, b_, values.data(), blocks.data(), tau);
+  // (22|10): the far one-centre pair first, the near pair carrying the phase.
+  std::vector<double> got;
+  block_record::BlockReader r = block_record::block_reader_open("VhNNNN", b_, 6);
+  block_record::BlockEntry e;
+  const double* v = nullptr;
+  while (block_record::block_reader_next(r, e, &v))
+    if (e.i == 2 && e.j == 2 && e.k == 1 && e.l == 0) got.assign(v, v + e.size);
+  block_record::block_reader_close(r);
+  ASSERT_EQ(got.size(), 6u);
+  const double f = block_record::coincidence_factor(2, 2, 1, 0);
+  const std::vector<double> V = reference_eri(b_);
+  const double plain = V[((2 * 3 + 2) * 3 + 1) * 3 + 0];
+  std::vector<double> S(6), Sh(18);
+  SbbNN(S.data(), b_, 0.0);
+  SbbhNN(Sh.data(), b_, 0.0);
+  const int64_t pq = 1 * 2 / 2 + 0;  // packed (1, 0)
+  for (int c = 0; c < 3; ++c) {
+    const double want = Sh[c * 6 + pq] / S[pq];
+    EXPECT_GT(std::fabs(want), 0.05) << c;
+    EXPECT_NEAR(got[c] / (f * plain), want, 2e-3 * std::fabs(want)) << c;
+    EXPECT_EQ(got[3 + c], 0.0) << c;  // the one-centre pair has no phase
+  }
 }
 
 }  // namespace

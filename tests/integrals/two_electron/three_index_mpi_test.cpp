@@ -208,7 +208,8 @@ int atom_of(const BasisBlock* b, int shell) {
 }
 
 // Unscreened magnetic blocks of owned shell s with every partner shell t and
-// fit shell l: out[t nfs + l][comp][c + n_S nu][f]. The pair lists of s's atom
+// fit shell l: out[t nfs + l][comp][c + n_S nu][f], half the kernel's
+// ((B - A) x r) blocks. The pair lists of s's atom
 // with each other atom and the fit lists of each atom are built once here.
 std::vector<std::vector<double>> magnetic_blocks(const BasisBlock* B, const BasisBlock* F, int s) {
   const int a = atom_of(B, s), nfs = F->nshell;
@@ -234,6 +235,7 @@ std::vector<std::vector<double>> magnetic_blocks(const BasisBlock* B, const Basi
           std::vector<double>& block = out[int64_t{t} * nfs + l];
           block.assign(3 * int64_t{n_S} * n_T * nk, 0.0);
           Vakahij(block.data(), fits[fl], pairs[list], fcounts[fl], counts[list], nk, n_S * n_T);
+          for (double& x : block) x *= 0.5;  // the London pair's field derivative
         }
       arena_free(fits);
     }

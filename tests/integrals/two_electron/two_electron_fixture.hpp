@@ -279,7 +279,8 @@ inline std::vector<double> moment_eri(const ref::Shell* s, int side, int axis) {
 }
 
 // The six planes of (i j|k l) in the record's order, unscaled: x, y, z of
-// the ket pair (l, k), then of the bra pair (j, i).
+// the ket pair (l, k), then of the bra pair (j, i), each the derivative of
+// the London phase 1/2 ((R_k - R_l) x r) times the pair.
 inline std::vector<double> reference_magnetic_block(const BasisBlock* b, int i, int j, int k, int l) {
   const ref::Shell s[4] = {ref_shell(b, i), ref_shell(b, j), ref_shell(b, k), ref_shell(b, l)};
   const int ni = 2 * s[0].l + 1, nj = 2 * s[1].l + 1, nk = 2 * s[2].l + 1, nl = 2 * s[3].l + 1;
@@ -300,7 +301,7 @@ inline std::vector<double> reference_magnetic_block(const BasisBlock* b, int i, 
             for (int d = 0; d < nl; ++d) {
               const size_t r = a + size_t(ni) * (bb + size_t(nj) * (cc + size_t(nk) * d));
               out[(plane0 + c) * K + block_record::block_value_index(a, bb, cc, d, nj, nk, nl)] =
-                  BA[u] * m[w][r] - BA[w] * m[u][r];
+                  0.5 * (BA[u] * m[w][r] - BA[w] * m[u][r]);
             }
     }
   }
