@@ -16,12 +16,12 @@
 //                    forms and checks (dm_fxDDb1, dm_gDDb1, dm_yDDb1, dm_yxDDb1, ...)
 //   dm_fddba1.hpp    the per-pair-angle form: blocks dm_fDDba1 and their forms, the bond term dm_fbba1,
 //                    dm_gbba1 and the angle function dm_fs2
-//   dm_ffddb1.hpp    the DDb1 functional dm_ffDDb1 with its Hessian product dm_fgDDb1 and third
-//                    derivative dm_fhDDb1, the per-pair-angle dm_ffDDba1, dm_fgDDba1, the one-centre
-//                    term dm_ffDD, dm_fgDD and the doubling dm_wD0
+//   dm_ffddb1.hpp    the DDb1 functional dm_ffDDb1 with its Hessian product dm_fgDDb1, third
+//                    derivative dm_fhDDb1 and coordinate forms (dm_ffDDb1g, dm_ffDDb1h,
+//                    dm_ffDDb1x, dm_fgDDb1x), the per-pair-angle dm_ffDDba1, dm_fgDDba1, the
+//                    one-centre term dm_ffDD, dm_fgDD and the doubling dm_wD0
 //   dm_sddb11.hpp    the trace of the pi block dm_sddb11 and its forms
-// Pending: the functional's coordinate forms (dm_ffDDb1g, dm_ffDDb1h, dm_ffDDb1x, dm_fgDDb1x), the
-// DDb1 optimisers and their kernels.
+// Pending: the DDb1 optimisers and their kernels.
 #pragma once
 
 #include "models/dm/density_optimisation/dm_caddb1.hpp"
