@@ -1,6 +1,7 @@
 // Density optimisation of the DM model: the entry points of the folder.
 //
 //   dm_caddb1.hpp    the per-atom sums of the DDb1 pair contributions dm_caDDb1
+//   dm_db11.hpp      the DDb1 pair factor blocks dm_db01, dm_db11 (density between two atoms)
 //   dm_ddb01.hpp     the DDb1 pair block of a one-orbital and a four-orbital atom dm_ddb01 and its forms
 //   dm_ddb11.hpp     the DDb1 pair block of two four-orbital atoms dm_ddb11, its split dm_cddb11,
 //                    the pi vector's sign choice dm_zdb11 and start value dm_t1db11, the block's
@@ -21,10 +22,13 @@
 //                    dm_ffDDb1x, dm_fgDDb1x), the per-pair-angle dm_ffDDba1, dm_fgDDba1, the
 //                    one-centre term dm_ffDD, dm_fgDD and the doubling dm_wD0
 //   dm_sddb11.hpp    the trace of the pi block dm_sddb11 and its forms
+//   dm_tdb11.hpp     the DDb1 pair transforms dm_tdb00, dm_tdb01, dm_tdb11 (pair values fitted to
+//                    reduced blocks)
 // Pending: the DDb1 optimisers and their kernels.
 #pragma once
 
 #include "models/dm/density_optimisation/dm_caddb1.hpp"
+#include "models/dm/density_optimisation/dm_db11.hpp"
 #include "models/dm/density_optimisation/dm_ddb01.hpp"
 #include "models/dm/density_optimisation/dm_ddb11.hpp"
 #include "models/dm/density_optimisation/dm_fbb1.hpp"
@@ -34,3 +38,4 @@
 #include "models/dm/density_optimisation/dm_fddba1.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
 #include "models/dm/density_optimisation/dm_sddb11.hpp"
+#include "models/dm/density_optimisation/dm_tdb11.hpp"
