@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "models/dm/density_optimisation/dm_db11.hpp"
 #include "models/dm/density_optimisation/dm_ddb01.hpp"
 #include "models/dm/density_optimisation/dm_ddb11.hpp"
+#include "models/dm/density_optimisation/dm_ddtb11.hpp"
 #include "models/dm/density_optimisation/dm_tdb11.hpp"
 #include "models/dm/electronic/dm_ftb1.hpp"
 #include "support/stop_expect.hpp"
@@ -179,6 +181,119 @@ TEST(DmDDb1PairTransform, FactorBlocks) {
     for (int j = 0; j <= i; ++j) EXPECT_NEAR(X[i] * X[j], at(B, i, j), 1e-15) << i << j;
   }
   EXPECT_NEAR(n2, q1, 1e-15);
+}
+
+// The updated pair blocks are the pair blocks of the smooth transforms; their
+// derivatives agree with central differences.
+TEST(DmDDb1PairTransform, UpdatedPairBlocks) {
+  std::mt19937 g(5);
+  const double R1[3] = {0.4, -0.3, 1.1}, R2[3] = {-0.9, 0.8, -0.2};
+  const double csa[2] = {std::cos(0.9), std::sin(0.9)}, csb[2] = {std::cos(1.2), std::sin(1.2)};
+  const double b0 = 0.7, b1 = 1.6, w0 = 1.4, w1 = 1.1, c1 = 0.6, c2 = 0.8, p0 = 2.0, p1 = 1.5, p2 = 3.0;
+  constexpr double kh = 1e-5;
+  for (int trial = 0; trial < 3; ++trial) {
+    double Da[10], Db[10], dDa[10], dDb[10], Ba[10], Bb[10], Xa[10], Xb[10];
+    random_block(Da, g);
+    random_block(Db, g);
+    random_block(dDa, g);
+    random_block(dDb, g);
+    dm_ddtb11(Ba, Bb, Da, Db, csa, csb, b0, b1, w0, w1, c1, c2, p0, p1, R1, R2, p2);
+    double h[4], B1[10], B2[10];
+    dm_tdb11(h, Da, Db, csa, csb, R1, b0, b1, w0, w1, 0.3, c1, c2, p0, R2, p1, p2);
+    dm_ddb11(B1, B2, h, csa, csb, h + 1, R1, R2);
+    for (int k = 0; k < 10; ++k) {
+      EXPECT_NEAR(Ba[k], B1[k], 1e-13) << trial << " " << k;
+      EXPECT_NEAR(Bb[k], B2[k], 1e-13) << trial << " " << k;
+    }
+    EXPECT_GT(h[0], 0.1);
+    EXPECT_GT(std::fabs(h[1]) + std::fabs(h[2]) + std::fabs(h[3]), 0.1);
+    dm_ddtxb11(Xa, Xb, Da, Db, dDa, dDb, b0, b1, w0, w1, c1, c2, p0, p1, csa, csb, R1, R2, p2);
+    double P[4][10], M[4][10];
+    for (int k = 0; k < 10; ++k) P[0][k] = Da[k] + kh * dDa[k], P[1][k] = Db[k] + kh * dDb[k];
+    for (int k = 0; k < 10; ++k) M[0][k] = Da[k] - kh * dDa[k], M[1][k] = Db[k] - kh * dDb[k];
+    dm_ddtb11(P[2], P[3], P[0], P[1], csa, csb, b0, b1, w0, w1, c1, c2, p0, p1, R1, R2, p2);
+    dm_ddtb11(M[2], M[3], M[0], M[1], csa, csb, b0, b1, w0, w1, c1, c2, p0, p1, R1, R2, p2);
+    for (int k = 0; k < 10; ++k) {
+      EXPECT_NEAR(Xa[k], (P[2][k] - M[2][k]) / (2 * kh), 1e-8) << trial << " " << k;
+      EXPECT_NEAR(Xb[k], (P[3][k] - M[3][k]) / (2 * kh), 1e-8) << trial << " " << k;
+    }
+    // The check routine over the 20 unit directions.
+    testing::internal::CaptureStdout();
+    dm_ddtxb11_test2(Da, Db, csa, csb, R1, R2, b0, b1, w0, w1, c1, c2, p0, p1, p2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    int count = 0;
+    for (size_t at = out.find("d: max="); at != std::string::npos; at = out.find("d: max=", at + 1), ++count) {
+      const char* q = out.c_str() + at + 7;
+      char* end;
+      EXPECT_LT(std::strtod(q, &end), 1e-6);
+      EXPECT_LT(std::strtod(end + 1, nullptr), 1e-6);
+    }
+    EXPECT_EQ(count, 20);
+  }
+  // One-orbital pairs: the squares of the smooth transforms, and derivatives.
+  double D4[10], dD4[10];
+  random_block(D4, g);
+  random_block(dD4, g);
+  const double cs[2] = {std::cos(1.3), std::sin(1.3)};
+  double Q1, Q2, B[10], h0, hb;
+  dm_ddtb00(&Q1, &Q2, 0.2, -0.1, 0.8, 1.5, 0.4, 0.7, p0);
+  dm_tdb00(&h0, 0.2, -0.1, 0.8, 1.5, 0.4, 0.7, p0);
+  EXPECT_NEAR(Q1, h0 * h0, 1e-14);
+  EXPECT_EQ(Q1, Q2);
+  dm_ddtb01(&Q1, B, -0.2, D4, cs, R1, 0.9, 1.3, 0.6, 0.8, p0, R2);
+  dm_tdb01(&hb, -0.2, D4, cs, R1, R2, 0.9, 1.3, 0.6, 0.8, p0);
+  double q1, Bh[10];
+  dm_ddb01(&q1, Bh, &hb, cs, R1, R2);
+  EXPECT_NEAR(Q1, q1, 1e-14);
+  for (int k = 0; k < 10; ++k) EXPECT_NEAR(B[k], Bh[k], 1e-14) << k;
+  double dQ1, dQ2, dB[10], Qp, Qm, Bp[10], Bm[10], D4p[10], D4m[10];
+  dm_ddtxb00(&dQ1, &dQ2, 0.2, -0.1, 0.3, -0.7, 0.8, 1.5, 0.4, 0.7, p0);
+  dm_ddtb00(&Qp, &Q2, 0.2 + 0.3 * kh, -0.1 - 0.7 * kh, 0.8, 1.5, 0.4, 0.7, p0);
+  dm_ddtb00(&Qm, &Q2, 0.2 - 0.3 * kh, -0.1 + 0.7 * kh, 0.8, 1.5, 0.4, 0.7, p0);
+  EXPECT_NEAR(dQ1, (Qp - Qm) / (2 * kh), 1e-8);
+  EXPECT_EQ(dQ1, dQ2);
+  for (int k = 0; k < 10; ++k) D4p[k] = D4[k] + kh * dD4[k], D4m[k] = D4[k] - kh * dD4[k];
+  dm_ddtxb01(&dQ1, dB, -0.2, D4, 0.4, dD4, 0.9, 1.3, 0.6, 0.8, p0, cs, R1, R2);
+  dm_ddtb01(&Qp, Bp, -0.2 + 0.4 * kh, D4p, cs, R1, 0.9, 1.3, 0.6, 0.8, p0, R2);
+  dm_ddtb01(&Qm, Bm, -0.2 - 0.4 * kh, D4m, cs, R1, 0.9, 1.3, 0.6, 0.8, p0, R2);
+  EXPECT_NEAR(dQ1, (Qp - Qm) / (2 * kh), 1e-8);
+  for (int k = 0; k < 10; ++k) EXPECT_NEAR(dB[k], (Bp[k] - Bm[k]) / (2 * kh), 1e-8) << k;
+  EXPECT_GT(std::fabs(dQ1), 1e-3);
+  // A <= 0: no sigma part and no derivative of it.
+  dm_ddtb00(&Q1, &Q2, 3.0, 2.0, 0.8, 1.5, 0.4, 0.7, p0);
+  dm_ddtxb00(&dQ1, &dQ2, 3.0, 2.0, 1.0, 1.0, 0.8, 1.5, 0.4, 0.7, p0);
+  EXPECT_EQ(Q1, 0.0);
+  EXPECT_EQ(dQ1, 0.0);
+}
+
+TEST(DmDDb1PairTransform, UpdatedPairBlockEdges) {
+  std::mt19937 g(9);
+  const double R1[3] = {0.4, -0.3, 1.1}, R2[3] = {-0.9, 0.8, -0.2};
+  const double csa[2] = {std::cos(0.9), std::sin(0.9)}, csb[2] = {std::cos(1.2), std::sin(1.2)};
+  double Da[10], Db[10], Xa[10], Xb[10];
+  random_block(Da, g);
+  random_block(Db, g);
+  // A change of the s,s elements alone leaves the pi part: Ba' = s' ua ua^T.
+  const double dS[10] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  dm_ddtxb11(Xa, Xb, Da, Db, dS, dS, 0.7, 1.6, 1.4, 1.1, 0.6, 0.8, 2.0, 1.5, csa, csb, R1, R2, 3.0);
+  double e[3];
+  bond(e, R1, R2);
+  const double ua[4] = {csa[0], -csa[1] * e[0], -csa[1] * e[1], -csa[1] * e[2]};
+  const double ds = Xa[0] / (ua[0] * ua[0]);
+  EXPECT_GT(std::fabs(ds), 1e-3);
+  for (int i = 0, k = 0; i < 4; ++i)
+    for (int j = 0; j <= i; ++j, ++k) EXPECT_NEAR(Xa[k], ds * ua[i] * ua[j], 1e-14) << k;
+  // Empty blocks: equal in-plane eigenvalues, a value but no derivative.
+  const double Z[10] = {0};
+  double Ba[10], Bb[10];
+  dm_ddtb11(Ba, Bb, Z, Z, csa, csb, 0.7, 1.6, 1.4, 1.1, 0.6, 0.8, 2.0, 1.5, R1, R2, 3.0);
+  EXPECT_TRUE(std::isfinite(Ba[9]));
+  QV_EXPECT_STOP(dm_ddtxb11(Xa, Xb, Z, Z, Da, Db, 0.7, 1.6, 1.4, 1.1, 0.6, 0.8, 2.0, 1.5, csa, csb, R1, R2, 3.0, 4),
+                 "updated pi block of pair 5: equal in-plane eigenvalues 0");
+  double Dn[10] = {0};
+  Dn[2] = Dn[5] = Dn[9] = -8;
+  QV_EXPECT_STOP(dm_ddtb11(Ba, Bb, Dn, Z, csa, csb, 0.7, 1.6, 1.4, 1.1, 0.6, 0.8, 2.0, 1.5, R1, R2, 3.0),
+                 "updated pi block of the pair at .*: in-plane eigenvalue at or below -4: -4.8");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 //                    the pi vector's sign choice dm_zdb11 and start value dm_t1db11, the block's
 //                    variable, coordinate and line forms (dm_dxb11, dm_dgb11, dm_dyb11, ...) with
 //                    the check dm_ddb11h_test
+//   dm_ddtb11.hpp    the DDb1 updated pair blocks dm_ddtb00, dm_ddtb01, dm_ddtb11 and their
+//                    derivatives along the reduced blocks (dm_ddtxb00, ...), with the checks
+//                    dm_ddtxb11_test, dm_ddtxb11_test2
 //   dm_fbb1.hpp      the bond and hybridisation term dm_fbb1 with its variable, bond-value and
 //                    coordinate forms and checks
 //   dm_fd0b1.hpp     the block-part terms: the correction dm_fD0b1 with its forms, the energy dm_f00b1
@@ -31,6 +34,7 @@
 #include "models/dm/density_optimisation/dm_db11.hpp"
 #include "models/dm/density_optimisation/dm_ddb01.hpp"
 #include "models/dm/density_optimisation/dm_ddb11.hpp"
+#include "models/dm/density_optimisation/dm_ddtb11.hpp"
 #include "models/dm/density_optimisation/dm_fbb1.hpp"
 #include "models/dm/density_optimisation/dm_fd0b1.hpp"
 #include "models/dm/density_optimisation/dm_fdd1_opt.hpp"
