@@ -27,6 +27,8 @@
 //                    dm_ffDDb1x, dm_fgDDb1x), the per-pair-angle dm_ffDDba1, dm_fgDDba1, the
 //                    one-centre term dm_ffDD, dm_fgDD and the doubling dm_wD0
 //   dm_sddb11.hpp    the trace of the pi block dm_sddb11 and its forms
+//   dm_tddb1.hpp     the DDb1 update maps: angles dm_taDDb1, dm_tdDDb1 (dm_acDDb1, dm_adDDb1), pair
+//                    values dm_tbDDb1, dm_tDDb1, the sign fix dm_sDDb1 and the refined start dm_t0DDb1
 //   dm_tdb11.hpp     the DDb1 pair transforms dm_tdb00, dm_tdb01, dm_tdb11 (pair values fitted to
 //                    reduced blocks)
 // Pending: the DDb1 optimisers and their kernels.
@@ -46,3 +48,4 @@
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
 #include "models/dm/density_optimisation/dm_sddb11.hpp"
 #include "models/dm/density_optimisation/dm_tdb11.hpp"
+#include "models/dm/density_optimisation/dm_tddb1.hpp"
