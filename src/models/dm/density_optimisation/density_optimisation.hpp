@@ -22,16 +22,20 @@
 //                    forms and checks (dm_fxDDb1, dm_gDDb1, dm_yDDb1, dm_yxDDb1, ...)
 //   dm_fddba1.hpp    the per-pair-angle form: blocks dm_fDDba1 and their forms, the bond term dm_fbba1,
 //                    dm_gbba1 and the angle function dm_fs2
+//   dm_ff4ddb1.hpp   the DDb1 line models: the quartic dm_ff4DDb1 (dm_ff4DD), the Gauss-Newton
+//                    quadratic dm_ffo2DDb1 (dm_ffo2tDDb1) and the check dm_ff4DDb1_test
 //   dm_ffddb1.hpp    the DDb1 functional dm_ffDDb1 with its Hessian product dm_fgDDb1, third
 //                    derivative dm_fhDDb1 and coordinate forms (dm_ffDDb1g, dm_ffDDb1h,
 //                    dm_ffDDb1x, dm_fgDDb1x), the per-pair-angle dm_ffDDba1, dm_fgDDba1, the
 //                    one-centre term dm_ffDD, dm_fgDD and the doubling dm_wD0
+//   dm_ffddb1_opt.hpp the DDb1 update-map optimisers dm_ffDDb1_opt (quartic line model),
+//                    dm_ffoDDb1_opt (Gauss-Newton) and the quartic step dm_q4step
 //   dm_sddb11.hpp    the trace of the pi block dm_sddb11 and its forms
 //   dm_tddb1.hpp     the DDb1 update maps: angles dm_taDDb1, dm_tdDDb1 (dm_acDDb1, dm_adDDb1), pair
 //                    values dm_tbDDb1, dm_tDDb1, the sign fix dm_sDDb1 and the refined start dm_t0DDb1
 //   dm_tdb11.hpp     the DDb1 pair transforms dm_tdb00, dm_tdb01, dm_tdb11 (pair values fitted to
 //                    reduced blocks)
-// Pending: the DDb1 optimisers and their kernels.
+// Pending: the DDb1 gradient and Newton optimisers and the projected blocks.
 #pragma once
 
 #include "models/dm/density_optimisation/dm_caddb1.hpp"
@@ -45,7 +49,9 @@
 #include "models/dm/density_optimisation/dm_fdd1_opt.hpp"
 #include "models/dm/density_optimisation/dm_fddb1.hpp"
 #include "models/dm/density_optimisation/dm_fddba1.hpp"
+#include "models/dm/density_optimisation/dm_ff4ddb1.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
+#include "models/dm/density_optimisation/dm_ffddb1_opt.hpp"
 #include "models/dm/density_optimisation/dm_sddb11.hpp"
 #include "models/dm/density_optimisation/dm_tdb11.hpp"
 #include "models/dm/density_optimisation/dm_tddb1.hpp"
