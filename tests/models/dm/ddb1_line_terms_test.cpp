@@ -21,7 +21,7 @@ constexpr double kThird = 1.0471975511965976;
 
 // Atoms (4, 1, 4, 1, 4): every pair kind, the 11 pairs (2,0), (4,0), (4,2).
 struct Mol {
-  static constexpr int n = 5, n1 = 3, B = 35;
+  static constexpr int n = 5, n1 = 3, B = 32;
   int32_t o[n] = {1, 0, 1, 0, 1};
   double R[3 * n] = {0.1, -0.2, 0.3, 1.4, 0.5, -0.6, -0.7, 1.1, 0.9, 0.4, -1.3, -0.8, 2.1, 0.3, 1.2};
   int nt = dm_nt(n, n1, 0), nb = 13, nw = 16;

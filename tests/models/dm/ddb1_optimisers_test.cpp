@@ -13,6 +13,8 @@
 #include "models/dm/density_optimisation/dm_ff4ddb1.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1_opt.hpp"
+#include "models/dm/density_optimisation/dm_ffddb1_opt1.hpp"
+#include "models/dm/density_optimisation/dm_tcddb1.hpp"
 #include "models/dm/density_optimisation/dm_tddb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 
@@ -23,7 +25,7 @@ constexpr double kThird = 1.0471975511965976;
 
 // Atoms (4, 1, 4, 1, 4) near a bonded arrangement: every pair kind.
 struct Mol {
-  static constexpr int n = 5, n1 = 3, B = 35;
+  static constexpr int n = 5, n1 = 3, B = 32;
   int32_t o[n] = {1, 0, 1, 0, 1};
   double R[3 * n] = {0.1, -0.2, 0.3, 2.4, 0.5, -0.6, -0.7, 2.1, 0.9, 0.4, -2.3, -0.8, 2.6, 0.3, 2.2};
   double q[n] = {4.1, 0.9, 3.8, 1.1, 4.0};
@@ -176,6 +178,99 @@ TEST(DmDDb1Optimisers, UpdateMapOptimisersReachAFixedPoint) {
   // maxit <= 0: no iteration, not converged.
   EXPECT_EQ(dm_ffDDb1_opt(m.x.data(), m.bd.data(), m.q, m.R, m.wa.data(), m.wb.data(), 0, 0x1p-36, m.o, m.n, 11, 0, 0),
             -1);
+}
+
+// The gradient's largest element of F at x (flags 11, a = 0, weight b).
+double gmax(const Mol& m, const std::vector<double>& x, double b, double* f) {
+  std::vector<double> g(x.size());
+  dm_ffDDb1(f, g.data(), x.data(), m.bd.data(), m.q, m.R, 0, b, m.wa.data(), m.wb.data(), m.o, m.n, 11);
+  double s = 0;
+  for (double v : g) s = std::fmax(s, std::fabs(v));
+  return s;
+}
+
+// The chain of the energy variants: a coarse update-map pass, conjugate
+// directions, Newton; from the start values and from a perturbed start.
+std::vector<double> minimise(Mol& m, double perturb, std::string* log) {
+  dm_t0DDb1(m.x.data(), m.bd.data(), m.R, m.o, m.n, 0);
+  for (size_t k = 0; k < m.x.size(); ++k) m.x[k] += perturb * std::sin(3.1 * double(k) + 0.5);
+  testing::internal::CaptureStdout();
+  const int r0 = dm_ffDDb1_opt(m.x.data(), m.bd.data(), m.q, m.R, m.wa.data(), m.wb.data(), 1, 0x1p-12, m.o, m.n, 11,
+                               128, 0);
+  const int r1 = dm_ffDDb1_opt1(m.x.data(), m.bd.data(), m.q, m.R, m.wa.data(), m.wb.data(), 0, 1, 0x1p-16, 0x1p-6,
+                                m.o, m.n, 0, 11, 512, 1);
+  const int r2 = dm_ffDDb1_opt2(m.x.data(), m.bd.data(), m.q, m.R, m.wa.data(), m.wb.data(), 0, 1, 0x1p-24, 0x1p-6,
+                                m.o, m.n, 0, 11, 256, 1);
+  *log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r0, 0);
+  EXPECT_EQ(r1, 0);
+  EXPECT_EQ(r2, 0);
+  return m.x;
+}
+
+TEST(DmDDb1Optimisers, DescentAndNewtonReachTheSameMinimum) {
+  test::dm_arena();
+  Mol m0, m1;
+  std::string log0, log1;
+  const std::vector<double> x0 = minimise(m0, 0, &log0), x1 = minimise(m1, 0.02, &log1);
+  double f0, f1;
+  EXPECT_LT(gmax(m0, x0, 1, &f0), 1e-7) << log0.substr(log0.size() > 3000 ? log0.size() - 3000 : 0);
+  EXPECT_LT(gmax(m1, x1, 1, &f1), 1e-7);
+  EXPECT_NEAR(f0, f1, 1e-10);
+}
+
+TEST(DmDDb1Optimisers, ResponseSolversAgree) {
+  test::dm_arena();
+  Mol m;
+  std::string log;
+  const std::vector<double> x = minimise(m, 0, &log);
+  const int L = static_cast<int>(x.size());
+  std::vector<double> Rhs(L), X1(L), X2(L), HX(L);
+  for (int k = 0; k < L; ++k) Rhs[k] = std::cos(1.7 * k + 0.3);
+  testing::internal::CaptureStdout();
+  const int rc = dm_ffDDb1_inv1(X1.data(), Rhs.data(), x.data(), m.bd.data(), m.q, m.R, 1, 0x1p-36, m.wa.data(),
+                                m.wb.data(), m.o, m.n, 11, 1024, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(dm_ffDDb1_inv2(X2.data(), Rhs.data(), x.data(), m.bd.data(), m.q, m.R, 0, 1, m.wa.data(), m.wb.data(),
+                           m.o, m.n, 1, 0, 11),
+            L);
+  dm_fgDDb1(HX.data(), x.data(), X1.data(), m.bd.data(), m.q, m.R, 0, 1, m.wa.data(), m.wb.data(), m.o, m.n, 11);
+  double xmax = 0;
+  for (int k = 0; k < L; ++k) {
+    EXPECT_NEAR(X1[k], X2[k], 1e-10 * (1 + std::fabs(X2[k]))) << k;
+    EXPECT_NEAR(HX[k], -Rhs[k], 1e-9) << k;
+    xmax = std::fmax(xmax, std::fabs(X1[k]));
+  }
+  EXPECT_GT(xmax, 1e-2);
+  // No right-hand side: converged at once with X = 0.
+  std::vector<double> Z(L, 0.0);
+  EXPECT_EQ(dm_ffDDb1_inv1(X1.data(), Z.data(), x.data(), m.bd.data(), m.q, m.R, 1, 0x1p-36, m.wa.data(),
+                           m.wb.data(), m.o, m.n, 11, 1024, 0),
+            0);
+  for (double v : X1) EXPECT_EQ(v, 0.0);
+  // The check routine: gradient and Hessian against differences.
+  testing::internal::CaptureStdout();
+  dm_ffDDb1_test(x.data(), m.bd.data(), m.q, m.R, m.wa.data(), m.wb.data(), 0, 1, m.o, m.n, 0, 11);
+  const std::string t = testing::internal::GetCapturedStdout();
+  const size_t at = t.find("d: max=");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(std::strtod(t.c_str() + at + 7, nullptr), 1e-6);
+  int count = 0;
+  for (size_t p = t.find(" ("); p != std::string::npos; p = t.find(" (", p + 1), ++count)
+    EXPECT_LT(std::fabs(std::strtod(t.c_str() + p + 2, nullptr)), 1e-6);
+  EXPECT_EQ(count, L);
+}
+
+TEST(DmDDb1Optimisers, ProjectedBlocksOfOneOrbitalAtoms) {
+  test::dm_arena();
+  const int32_t o3[3] = {0, 0, 0};
+  const double R3[9] = {0, 0, 0, 1.4, 0, 0, 0.3, 1.2, 0}, x3[3] = {0.5, 0.6, 0.7}, q3[3] = {0.9, 1.2, 1.0};
+  double B[3], f;
+  dm_tcDDb1(B, x3, q3, R3, nullptr, o3, 0, 3);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(B[k], q3[k], 1e-15) << k;
+  dm_fdDDb1(&f, B, x3, o3, 3);
+  EXPECT_NEAR(f, 0.9 * 0.5 + 1.2 * 0.6 + 0.7, 1e-15);
 }
 
 }  // namespace

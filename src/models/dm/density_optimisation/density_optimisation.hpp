@@ -30,12 +30,16 @@
 //                    one-centre term dm_ffDD, dm_fgDD and the doubling dm_wD0
 //   dm_ffddb1_opt.hpp the DDb1 update-map optimisers dm_ffDDb1_opt (quartic line model),
 //                    dm_ffoDDb1_opt (Gauss-Newton) and the quartic step dm_q4step
+//   dm_ffddb1_opt1.hpp the DDb1 conjugate-direction and Newton optimisers dm_ffDDb1_opt1,
+//                    dm_ffDDb1_opt2, the response solvers dm_ffDDb1_inv1, dm_ffDDb1_inv2 and the check
+//                    dm_ffDDb1_test
 //   dm_sddb11.hpp    the trace of the pi block dm_sddb11 and its forms
+//   dm_tcddb1.hpp    the projected blocks dm_qwDDb1, dm_tcDDb1 and the block product dm_fdDDb1
 //   dm_tddb1.hpp     the DDb1 update maps: angles dm_taDDb1, dm_tdDDb1 (dm_acDDb1, dm_adDDb1), pair
 //                    values dm_tbDDb1, dm_tDDb1, the sign fix dm_sDDb1 and the refined start dm_t0DDb1
 //   dm_tdb11.hpp     the DDb1 pair transforms dm_tdb00, dm_tdb01, dm_tdb11 (pair values fitted to
 //                    reduced blocks)
-// Pending: the DDb1 gradient and Newton optimisers and the projected blocks.
+// Pending: the derivative forms of the projected blocks.
 #pragma once
 
 #include "models/dm/density_optimisation/dm_caddb1.hpp"
@@ -52,6 +56,8 @@
 #include "models/dm/density_optimisation/dm_ff4ddb1.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1_opt.hpp"
+#include "models/dm/density_optimisation/dm_ffddb1_opt1.hpp"
 #include "models/dm/density_optimisation/dm_sddb11.hpp"
 #include "models/dm/density_optimisation/dm_tdb11.hpp"
+#include "models/dm/density_optimisation/dm_tcddb1.hpp"
 #include "models/dm/density_optimisation/dm_tddb1.hpp"
