@@ -10,11 +10,13 @@
 //                      dm_cmb1g, dm_cmb1x, dm_cmyb1x, dm_cmb1h (check dm_cmb1h_test)
 //   dm_p_dd1.hpp       listings of the state: dm_ptx, dm_p_d, dm_p_bb, the bond data dm_b1_p0 and
 //                      the DDb1 pair vector dm_b1_pt
+//   dm_db1.hpp         the density of a DDb1 state dm_Db1, its pair values dm_ob1 and the check dm_Db1_test
 //   dm_dd.hpp          density post-processing: the purification step dm_DD, the block form dm_D3nn
 // Pending: the DDb1 and reduced variants.
 #pragma once
 
 #include "models/dm/drivers/dm_cmb1.hpp"
+#include "models/dm/drivers/dm_db1.hpp"
 #include "models/dm/drivers/dm_dd.hpp"
 #include "models/dm/drivers/dm_energy_1p.hpp"
 #include "models/dm/drivers/dm_kb.hpp"
