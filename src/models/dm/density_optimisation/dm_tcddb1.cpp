@@ -1,10 +1,13 @@
 // The projected one-centre blocks of the DDb1 variables. Tested by
 // tests/models/dm/ddb1_optimisers_test.cpp against the block functions
-// applied atom by atom.
+// applied atom by atom and against central differences of the projection.
 #include "models/dm/density_optimisation/dm_tcddb1.hpp"
+
+#include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_fddb1.hpp"
+#include "models/dm/density_optimisation/dm_ffddb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/electronic/dm_qwdd11.hpp"
 
@@ -43,6 +46,180 @@ void dm_fdDDb1(double* f, const double* D, const double* E, const int32_t* o, in
     else
       s += D[off] * E[off];
   *f = s;
+}
+
+namespace {
+
+int size(const int32_t* o, int n) { return n + 9 * dm_n1(o, n); }
+
+// M = B_k - I of a four-orbital block.
+void shifted(double* M, const double* B) {
+  for (int e = 0; e < 10; ++e) M[e] = B[e];
+  for (int e : {0, 2, 5, 9}) M[e] -= 1;
+}
+
+// The blocks of x and their adjoint block G = dL/dD from the arena.
+struct Adjoint {
+  double *D, *G;
+  Adjoint(const double* x, const double* Bb, const double* B, const double* R, const int32_t* o, int n, double* dq) {
+    const int N = size(o, n);
+    D = arena_alloc<double>(2 * N + 1);
+    G = D + N;
+    dm_fDDb1(D, x, R, o, n);
+    std::memset(G, 0, sizeof(double) * N);
+    dm_uqDDb1(dq, G, D, Bb, B, o, n);
+  }
+  ~Adjoint() { arena_free(D); }
+  Adjoint(const Adjoint&) = delete;
+  Adjoint& operator=(const Adjoint&) = delete;
+};
+
+}  // namespace
+
+void dm_uqDDb1(double* dq, double* G, const double* D, const double* Bb, const double* B, const int32_t* o, int n) {
+  for (int k = 0, off = 0; k < n; off += o[k] ? 10 : 1, ++k) {
+    if (!o[k]) {
+      if (dq) dq[k] += Bb[off];
+      continue;
+    }
+    double M[10], z[11];
+    shifted(M, B + off);
+    dm_zdd11(z, Bb + off, M, D + off, k);
+    for (int e = 0; e < 10; ++e) G[off + e] += z[e];
+    if (dq) dq[k] += 2 * z[10];
+  }
+}
+
+void dm_ucDDb1(double* g, const double* x, double* dq, const double* Bb, const double* B, const double* R,
+               const int32_t* o, int n) {
+  const Adjoint a(x, Bb, B, R, o, n, dq);
+  dm_gDDb1(a.G, g, x, R, o, n);
+}
+
+void dm_qxDDb1(double* Y, const double* qd, const double* V, const double* D, const double* B, const int32_t* o, int n,
+               int m) {
+  const int N = size(o, n);
+  for (int k = 0, off = 0; k < n; off += o[k] ? 10 : 1, ++k) {
+    if (!o[k]) {
+      for (int i = 0; qd && i < m; ++i) Y[int64_t{i} * N + off] += qd[int64_t{i} * n + k];
+      continue;
+    }
+    double M[10], X[110];
+    shifted(M, B + off);
+    dm_Xdd11(X, M, D + off, k);
+    for (int i = 0; i < m; ++i) {
+      const double* v = V + int64_t{i} * N + off;
+      double* y = Y + int64_t{i} * N + off;
+      const double c = qd ? qd[int64_t{i} * n + k] : 0;
+      for (int e = 0; e < 10; ++e) {
+        double s = X[100 + e] * c;
+        for (int j = 0; j < 10; ++j) s += X[10 * j + e] * v[j];
+        y[e] += s;
+      }
+    }
+  }
+}
+
+void dm_tcxDDb1(double* Y, const double* V, const double* x, const double* B, const double* qd, const double* R,
+                const int32_t* o, int n, int m) {
+  const int N = size(o, n), L = dm_nt(n, dm_n1(o, n), 0) + N;
+  double* D = arena_alloc<double>(int64_t{m + 1} * N + 1);
+  double* DV = D + N;
+  dm_fDDb1(D, x, R, o, n);
+  for (int i = 0; i < m; ++i) dm_fxDDb1(DV + int64_t{i} * N, x, V + int64_t{i} * L, R, o, n);
+  dm_qxDDb1(Y, qd, DV, D, B, o, n, m);
+  arena_free(D);
+}
+
+void dm_tcDDb1x(double* Y, const double* x, const double* B, const double* R, const int32_t* o, int n) {
+  const int N = size(o, n);
+  double* D = arena_alloc<double>(int64_t{3 * n + 1} * N + 1);
+  double* DR = D + N;
+  dm_fDDb1(D, x, R, o, n);
+  dm_fDDb1x(DR, x, R, o, n);
+  std::memset(Y, 0, sizeof(double) * 3 * n * N);
+  dm_qxDDb1(Y, nullptr, DR, D, B, o, n, 3 * n);
+  arena_free(D);
+}
+
+void dm_tcDDb1g(double* p, const double* Bb, const double* B, const double* x, const double* R, const int32_t* o,
+                int n) {
+  const Adjoint a(x, Bb, B, R, o, n, nullptr);
+  dm_fDDb1g(p, a.G, x, R, o, n);
+}
+
+void dm_uqxDDb1(double* dq, double* Y, const double* qd, const double* V, const double* D, const double* Bb,
+                const double* B, const int32_t* o, int n, int m) {
+  const int N = size(o, n);
+  for (int k = 0, off = 0; k < n; off += o[k] ? 10 : 1, ++k) {
+    if (!o[k]) continue;
+    double M[10], ZZ[66];
+    shifted(M, B + off);
+    dm_zzdd11(ZZ, Bb + off, M, D + off, k);
+    for (int i = 0; i < m; ++i) {
+      double in[11], h[11];
+      for (int e = 0; e < 10; ++e) in[e] = V[int64_t{i} * N + off + e];
+      in[10] = qd ? qd[int64_t{i} * n + k] : 0;
+      for (int r = 0; r < 11; ++r) {
+        double s = 0;
+        for (int c = 0; c < 11; ++c) s += ZZ[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r] * in[c];
+        h[r] = 0.25 * s;
+      }
+      for (int e : {0, 2, 5, 9}) h[e] *= 2;
+      for (int e = 0; e < 10; ++e) Y[int64_t{i} * N + off + e] += h[e];
+      if (dq) dq[int64_t{i} * n + k] += 2 * h[10];
+    }
+  }
+}
+
+void dm_tcDDb1h(double* P, const double* Bb, const double* B, const double* x, const double* R, const int32_t* o,
+                int n) {
+  const int N = size(o, n), n3 = 3 * n;
+  const Adjoint a(x, Bb, B, R, o, n, nullptr);
+  double* DR = arena_alloc<double>(2 * int64_t{n3} * N + 1);
+  double* Y = DR + int64_t{n3} * N;
+  dm_fDDb1x(DR, x, R, o, n);
+  std::memset(Y, 0, sizeof(double) * n3 * N);
+  dm_uqxDDb1(nullptr, Y, nullptr, DR, a.D, Bb, B, o, n, n3);
+  dm_wD0(Y, o, n, n3);
+  dm_fDDb1h(P, a.G, x, R, o, n);
+  for (int r = 0; r < n3; ++r)
+    for (int c = 0; c <= r; ++c) {
+      double s = 0;
+      for (int e = 0; e < N; ++e) s += DR[int64_t{r} * N + e] * Y[int64_t{c} * N + e];
+      P[int64_t{r} * (r + 1) / 2 + c] += s;
+    }
+  arena_free(DR);
+}
+
+void dm_ucDDb1x(double* P, const double* x, double* dQ, const double* Bb, const double* B, const double* R,
+                const int32_t* o, int L, int n) {
+  const int N = size(o, n), n3 = 3 * n;
+  const Adjoint a(x, Bb, B, R, o, n, nullptr);
+  double* DR = arena_alloc<double>(2 * int64_t{n3} * N + 1);
+  double* Y = DR + int64_t{n3} * N;
+  dm_fDDb1x(DR, x, R, o, n);
+  std::memset(Y, 0, sizeof(double) * n3 * N);
+  dm_uqxDDb1(dQ, Y, nullptr, DR, a.D, Bb, B, o, n, n3);
+  dm_gDDb1x(a.G, P, x, R, o, L, n);
+  for (int k = 0; k < n3; ++k) dm_gDDb1(Y + int64_t{k} * N, P + int64_t{k} * L, x, R, o, n);
+  arena_free(DR);
+}
+
+void dm_ucxDDb1(double* P, const double* V, const double* x, double* dq, const double* qd, const double* Bb,
+                const double* B, const double* R, const int32_t* o, int L, int n, int m) {
+  const int N = size(o, n);
+  const Adjoint a(x, Bb, B, R, o, n, nullptr);
+  double* DV = arena_alloc<double>(2 * int64_t{m} * N + 1);
+  double* Y = DV + int64_t{m} * N;
+  for (int i = 0; i < m; ++i) dm_fxDDb1(DV + int64_t{i} * N, x, V + int64_t{i} * L, R, o, n);
+  std::memset(Y, 0, sizeof(double) * m * N);
+  dm_uqxDDb1(dq, Y, qd, DV, a.D, Bb, B, o, n, m);
+  for (int i = 0; i < m; ++i) {
+    dm_gDDb1(Y + int64_t{i} * N, P + int64_t{i} * L, x, R, o, n);
+    dm_yDDb1(a.G, P + int64_t{i} * L, x, V + int64_t{i} * L, R, o, n);
+  }
+  arena_free(DV);
 }
 
 }  // namespace qv

@@ -1,0 +1,136 @@
+// The projected one-centre blocks of the DDb1 variables: every adjoint,
+// forward, coordinate and second-order form against central differences of
+// the projection B(x, q, R) and of L = sum_k tr(Bb_k B_k).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "dm_fixture.hpp"
+#include "models/dm/density_optimisation/dm_tcddb1.hpp"
+#include "models/dm/electronic/dm_num.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kH = 1e-5, kTol = 1e-7;
+
+// Atoms (4, 1, 4, 1, 4): every pair kind.
+struct Mol {
+  static constexpr int n = 5, n1 = 3, N = 32;
+  int32_t o[n] = {1, 0, 1, 0, 1};
+  double R[3 * n] = {0.1, -0.2, 0.3, 2.4, 0.5, -0.6, -0.7, 2.1, 0.9, 0.4, -2.3, -0.8, 2.6, 0.3, 2.2};
+  std::vector<double> q = {4.1, 0.9, 3.8, 1.1, 4.0};
+  int nt = dm_nt(n, n1, 0), L = nt + N;
+  std::vector<double> x, Bb, V, qd;
+  Mol() {
+    for (int k = 0; k < L; ++k) x.push_back(k < nt ? 0.4 + 0.3 * std::sin(1.3 * k + 0.2) : 0.0);
+    for (int k = 0; k < N; ++k) Bb.push_back(0.5 * std::cos(0.9 * k + 0.1));
+    for (int k = 0; k < L; ++k) V.push_back(k < nt ? std::cos(2.3 * k + 0.7) : 0.0);
+    for (int k = 0; k < n; ++k) qd.push_back(std::sin(1.1 * k + 0.4));
+  }
+  std::vector<double> B() const {
+    std::vector<double> b(N);
+    dm_tcDDb1(b.data(), x.data(), q.data(), R, nullptr, o, 0, n);
+    return b;
+  }
+  double Lval() const {
+    double f;
+    const std::vector<double> b = B();
+    dm_fdDDb1(&f, Bb.data(), b.data(), o, n);
+    return f;
+  }
+  // dL/dx (nt + N values, the block part untouched) and dL/dq.
+  std::vector<double> grads() const {
+    std::vector<double> g(L + n, 0.0);
+    const std::vector<double> b = B();
+    dm_ucDDb1(g.data(), x.data(), g.data() + L, Bb.data(), b.data(), R, o, n);
+    return g;
+  }
+  std::vector<double> pgrad() const {
+    std::vector<double> p(3 * n, 0.0);
+    const std::vector<double> b = B();
+    dm_tcDDb1g(p.data(), Bb.data(), b.data(), x.data(), R, o, n);
+    return p;
+  }
+};
+
+using Of = std::function<std::vector<double>(const Mol&)>;
+
+// Central difference along (x + t V, q + t qd) (which = 0), or along R_c (1).
+std::vector<double> differ(const Of& f, const Mol& m, int which, int c = 0) {
+  Mol p = m, s = m;
+  if (which == 0) {
+    for (int k = 0; k < m.L; ++k) p.x[k] += kH * m.V[k], s.x[k] -= kH * m.V[k];
+    for (int k = 0; k < m.n; ++k) p.q[k] += kH * m.qd[k], s.q[k] -= kH * m.qd[k];
+  } else {
+    p.R[c] += kH, s.R[c] -= kH;
+  }
+  std::vector<double> a = f(p), b = f(s);
+  for (size_t k = 0; k < a.size(); ++k) a[k] = (a[k] - b[k]) / (2 * kH);
+  return a;
+}
+
+void near_all(const double* a, const std::vector<double>& b, const char* what, int c) {
+  for (size_t k = 0; k < b.size(); ++k)
+    EXPECT_NEAR(a[k], b[k], kTol * (1 + std::fabs(b[k]))) << what << " " << c << " " << k;
+}
+
+TEST(DmDDb1ProjectedBlocks, AdjointAndForwardForms) {
+  test::dm_arena();
+  const Mol m;
+  const std::vector<double> g = m.grads(), b = m.B();
+  // dL/dx_i and dL/dq_k by differences along unit directions.
+  for (int i = 0; i < m.nt + m.n; ++i) {
+    Mol p = m, s = m;
+    if (i < m.nt)
+      p.x[i] += kH, s.x[i] -= kH;
+    else
+      p.q[i - m.nt] += kH, s.q[i - m.nt] -= kH;
+    const double d = (p.Lval() - s.Lval()) / (2 * kH);
+    EXPECT_NEAR(g[i < m.nt ? i : m.L + i - m.nt], d, kTol * (1 + std::fabs(d))) << i;
+  }
+  for (int k = m.nt; k < m.L; ++k) EXPECT_EQ(g[k], 0.0) << k;
+  // The forward form along (V, qd).
+  std::vector<double> Y(Mol::N, 0.0);
+  dm_tcxDDb1(Y.data(), m.V.data(), m.x.data(), b.data(), m.qd.data(), m.R, m.o, m.n, 1);
+  near_all(Y.data(), differ([](const Mol& a) { return a.B(); }, m, 0), "tcxDDb1", 0);
+  // The second-order form: the derivatives of dm_ucDDb1's outputs along it.
+  std::vector<double> P(m.L, 0.0), dq(m.n, 0.0);
+  dm_ucxDDb1(P.data(), m.V.data(), m.x.data(), dq.data(), m.qd.data(), m.Bb.data(), b.data(), m.R, m.o, m.L, m.n, 1);
+  const std::vector<double> dg = differ([](const Mol& a) { return a.grads(); }, m, 0);
+  near_all(P.data(), std::vector<double>(dg.begin(), dg.begin() + m.L), "ucxDDb1 x", 0);
+  near_all(dq.data(), std::vector<double>(dg.begin() + m.L, dg.end()), "ucxDDb1 q", 0);
+}
+
+TEST(DmDDb1ProjectedBlocks, CoordinateForms) {
+  test::dm_arena();
+  const Mol m;
+  const int n3 = 3 * m.n;
+  const std::vector<double> b = m.B(), p = m.pgrad();
+  std::vector<double> Y(size_t(n3) * Mol::N), P(size_t(n3) * m.L, 0.0), dQ(size_t(n3) * m.n, 0.0),
+      H(size_t(n3) * (n3 + 1) / 2, 0.0);
+  dm_tcDDb1x(Y.data(), m.x.data(), b.data(), m.R, m.o, m.n);
+  dm_ucDDb1x(P.data(), m.x.data(), dQ.data(), m.Bb.data(), b.data(), m.R, m.o, m.L, m.n);
+  dm_tcDDb1h(H.data(), m.Bb.data(), b.data(), m.x.data(), m.R, m.o, m.n);
+  for (int c = 0; c < n3; ++c) {
+    near_all(&Y[size_t(c) * Mol::N], differ([](const Mol& a) { return a.B(); }, m, 1, c), "tcDDb1x", c);
+    const double dL = differ([](const Mol& a) { return std::vector<double>{a.Lval()}; }, m, 1, c)[0];
+    EXPECT_NEAR(p[c], dL, kTol * (1 + std::fabs(dL))) << c;
+    const std::vector<double> dg = differ([](const Mol& a) { return a.grads(); }, m, 1, c);
+    near_all(&P[size_t(c) * m.L], std::vector<double>(dg.begin(), dg.begin() + m.L), "ucDDb1x x", c);
+    near_all(&dQ[size_t(c) * m.n], std::vector<double>(dg.begin() + m.L, dg.end()), "ucDDb1x q", c);
+    const std::vector<double> dp = differ([](const Mol& a) { return a.pgrad(); }, m, 1, c);
+    for (int r = 0; r < n3; ++r) {
+      const double h = c >= r ? H[size_t(c) * (c + 1) / 2 + r] : H[size_t(r) * (r + 1) / 2 + c];
+      EXPECT_NEAR(h, dp[r], kTol * (1 + std::fabs(dp[r]))) << c << " " << r;
+    }
+  }
+  double pn = 0;
+  for (double v : p) pn = std::fmax(pn, std::fabs(v));
+  EXPECT_GT(pn, 1e-3);
+}
+
+}  // namespace
+}  // namespace qv
