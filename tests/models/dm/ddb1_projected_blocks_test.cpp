@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "dm_fixture.hpp"
@@ -130,6 +132,41 @@ TEST(DmDDb1ProjectedBlocks, CoordinateForms) {
   double pn = 0;
   for (double v : p) pn = std::fmax(pn, std::fabs(v));
   EXPECT_GT(pn, 1e-3);
+}
+
+// The largest number after each key in out, and the count of keys.
+double largest(const std::string& out, const std::string& key, int* count) {
+  double w = 0;
+  *count = 0;
+  for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1), ++*count)
+    w = std::fmax(w, std::fabs(std::strtod(out.c_str() + at + key.size(), nullptr)));
+  return w;
+}
+
+TEST(DmDDb1ProjectedBlocks, CheckRoutines) {
+  test::dm_arena();
+  const Mol m;
+  const int n3 = 3 * m.n;
+  std::vector<double> V(size_t(n3) * m.L, 0.0), qd(size_t(n3) * m.n);
+  for (int i = 0; i < n3; ++i) {
+    for (int k = 0; k < m.nt; ++k) V[size_t(i) * m.L + k] = std::cos(0.7 * i + 1.9 * k);
+    for (int k = 0; k < m.n; ++k) qd[size_t(i) * m.n + k] = std::sin(0.3 * i + k);
+  }
+  int count;
+  testing::internal::CaptureStdout();
+  dm_ucDDb1_test(m.Bb.data(), m.x.data(), m.q.data(), m.R, m.o, m.n);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(largest(out, " (", &count), 1e-6);
+  EXPECT_EQ(count, m.nt);
+  testing::internal::CaptureStdout();
+  dm_ucDDb1x_test(m.Bb.data(), m.x.data(), m.q.data(), m.R, m.o, m.n);
+  dm_ucxDDb1_test(m.Bb.data(), m.x.data(), V.data(), m.q.data(), qd.data(), m.R, m.o, m.n);
+  dm_tcDDb1g_test(m.Bb.data(), m.x.data(), m.q.data(), m.R, m.o, m.n);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(largest(out, "max=", &count), 1e-5);
+  EXPECT_EQ(count, 2 * n3 + 3 * n3 + 2 * n3);
+  EXPECT_LT(largest(out, " (", &count), 1e-6);
+  EXPECT_EQ(count, n3);
 }
 
 }  // namespace

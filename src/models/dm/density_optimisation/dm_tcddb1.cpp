@@ -3,13 +3,17 @@
 // applied atom by atom and against central differences of the projection.
 #include "models/dm/density_optimisation/dm_tcddb1.hpp"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_fddb1.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/electronic/dm_qwdd11.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 
 namespace qv {
 
@@ -220,6 +224,138 @@ void dm_ucxDDb1(double* P, const double* V, const double* x, double* dq, const d
     dm_yDDb1(a.G, P + int64_t{i} * L, x, V + int64_t{i} * L, R, o, n);
   }
   arena_free(DV);
+}
+
+namespace {
+
+// The projection and L = sum tr(Bb B) at (x, q, R), with the adjoint
+// outputs of dm_ucDDb1 (g over L = nt + N values, dq over n).
+struct Probe {
+  const double* Bb;
+  const int32_t* o;
+  int n, N, L;
+  std::vector<double> B, g, dq;
+  double value = 0;
+  Probe(const double* Bb_, const int32_t* o_, int n_) : Bb(Bb_), o(o_), n(n_) {
+    N = size(o, n);
+    L = dm_nt(n, dm_n1(o, n), 0) + N;
+  }
+  void at(const double* x, const double* q, const double* R) {
+    B.assign(N, 0.0);
+    g.assign(L, 0.0);
+    dq.assign(n, 0.0);
+    dm_tcDDb1(B.data(), x, q, R, nullptr, o, 0, n);
+    dm_fdDDb1(&value, Bb, B.data(), o, n);
+    dm_ucDDb1(g.data(), x, dq.data(), Bb, B.data(), R, o, n);
+  }
+};
+
+// Prints label, the largest |a - b|, then the rows a and b.
+void rows(const char* label, int i, const double* a, const double* b, int len) {
+  double w = 0;
+  for (int k = 0; k < len; ++k) w = std::fmax(w, std::fabs(a[k] - b[k]));
+  std::printf(label, i, w);
+  prmat(a, 1, len, 0);
+  prmat(b, 1, len, 0);
+}
+
+}  // namespace
+
+void dm_ucDDb1_test(const double* Bb, const double* x, const double* q, const double* R, const int32_t* o, int n) {
+  Probe p(Bb, o, n), s(Bb, o, n);
+  const int nt = dm_nt(n, dm_n1(o, n), 0);
+  std::vector<double> xs(x, x + p.L);
+  p.at(x, q, R);
+  const std::vector<double> g = p.g;
+  for (int i = 0; i < nt; ++i) {
+    xs[i] = x[i] + 0x1p-16;
+    p.at(xs.data(), q, R);
+    xs[i] = x[i] - 0x1p-16;
+    s.at(xs.data(), q, R);
+    xs[i] = x[i];
+    std::printf("y(%3d) = %13.10lf (%13.10lf)\n", i + 1, g[i], g[i] - (p.value - s.value) * 0x1p15);
+  }
+}
+
+void dm_ucDDb1x_test(const double* Bb, const double* x, const double* q, const double* R, const int32_t* o, int n) {
+  Probe p(Bb, o, n), s(Bb, o, n);
+  const int n3 = 3 * n;
+  std::vector<double> P(size_t(n3) * p.L, 0.0), dQ(size_t(n3) * n, 0.0), Rs(R, R + n3), num(p.L + n);
+  p.at(x, q, R);
+  dm_ucDDb1x(P.data(), x, dQ.data(), Bb, p.B.data(), R, o, p.L, n);
+  for (int c = 0; c < n3; ++c) {
+    Rs[c] = R[c] + 0x1p-12;
+    p.at(x, q, Rs.data());
+    Rs[c] = R[c] - 0x1p-12;
+    s.at(x, q, Rs.data());
+    Rs[c] = R[c];
+    for (int k = 0; k < p.L; ++k) num[k] = (p.g[k] - s.g[k]) * 2048;
+    for (int k = 0; k < n; ++k) num[p.L + k] = (p.dq[k] - s.dq[k]) * 2048;
+    rows("gx(%2d): max=%5.0e\n", c + 1, &P[size_t(c) * p.L], num.data(), p.L);
+    rows("vx(%2d): max=%5.0e\n", c + 1, &dQ[size_t(c) * n], num.data() + p.L, n);
+  }
+}
+
+void dm_ucxDDb1_test(const double* Bb, const double* x, const double* V, const double* q, const double* qd,
+                     const double* R, const int32_t* o, int n) {
+  Probe p(Bb, o, n), s(Bb, o, n);
+  const int n3 = 3 * n, N = p.N, L = p.L;
+  std::vector<double> Y(size_t(n3) * N, 0.0), P(size_t(n3) * L, 0.0), dq(size_t(n3) * n, 0.0);
+  std::vector<double> xs(L), qs(n), num(N + L + n);
+  p.at(x, q, R);
+  dm_tcxDDb1(Y.data(), V, x, p.B.data(), qd, R, o, n, n3);
+  dm_ucxDDb1(P.data(), V, x, dq.data(), qd, Bb, p.B.data(), R, o, L, n, n3);
+  for (int i = 0; i < n3; ++i) {
+    for (int sign : {1, -1}) {
+      for (int k = 0; k < L; ++k) xs[k] = x[k] + sign * 0x1p-12 * V[size_t(i) * L + k];
+      for (int k = 0; k < n; ++k) qs[k] = q[k] + sign * 0x1p-12 * qd[size_t(i) * n + k];
+      (sign > 0 ? p : s).at(xs.data(), qs.data(), R);
+    }
+    for (int k = 0; k < N; ++k) num[k] = (p.B[k] - s.B[k]) * 2048;
+    for (int k = 0; k < L; ++k) num[N + k] = (p.g[k] - s.g[k]) * 2048;
+    for (int k = 0; k < n; ++k) num[N + L + k] = (p.dq[k] - s.dq[k]) * 2048;
+    rows("dx(%2d): max=%5.0e\n", i + 1, &Y[size_t(i) * N], num.data(), N);
+    rows("gx(%2d): max=%5.0e\n", i + 1, &P[size_t(i) * L], num.data() + N, L);
+    rows("vx(%2d): max=%5.0e\n", i + 1, &dq[size_t(i) * n], num.data() + N + L, n);
+  }
+}
+
+void dm_tcDDb1g_test(const double* Bb, const double* x, const double* q, const double* R, const int32_t* o, int n) {
+  Probe p(Bb, o, n), s(Bb, o, n);
+  const int n3 = 3 * n, N = p.N;
+  std::vector<double> G(n3, 0.0), H(size_t(n3) * (n3 + 1) / 2, 0.0), Y(size_t(n3) * N), Rs(R, R + n3);
+  std::vector<double> gp(n3), gm(n3), col(n3), num(n3), dB(N);
+  p.at(x, q, R);
+  dm_tcDDb1g(G.data(), Bb, p.B.data(), x, R, o, n);
+  dm_tcDDb1h(H.data(), Bb, p.B.data(), x, R, o, n);
+  dm_tcDDb1x(Y.data(), x, p.B.data(), R, o, n);
+  for (int c = 0; c < n3; ++c) {
+    Rs[c] = R[c] + 0x1p-12;
+    p.at(x, q, Rs.data());
+    gp.assign(n3, 0.0);
+    dm_tcDDb1g(gp.data(), Bb, p.B.data(), x, Rs.data(), o, n);
+    Rs[c] = R[c] - 0x1p-12;
+    s.at(x, q, Rs.data());
+    gm.assign(n3, 0.0);
+    dm_tcDDb1g(gm.data(), Bb, s.B.data(), x, Rs.data(), o, n);
+    Rs[c] = R[c];
+    std::printf("g(%2d) = %13.10lf (%13.10lf)\n", c + 1, G[c], G[c] - (p.value - s.value) * 0.5 * 4096);
+    for (int r = 0; r < n3; ++r) {
+      col[r] = H[r >= c ? size_t(r) * (r + 1) / 2 + c : size_t(c) * (c + 1) / 2 + r];
+      num[r] = (gp[r] - gm[r]) * 2048;
+    }
+    double w = 0;
+    for (int r = 0; r < n3; ++r) w = std::fmax(w, std::fabs(col[r] - num[r]));
+    std::printf("max=%5.0e\n", w);
+    prmat(col.data(), 1, n3, 0);
+    prmat(num.data(), 1, n3, 0);
+    for (int k = 0; k < N; ++k) dB[k] = (p.B[k] - s.B[k]) * 2048;
+    w = 0;
+    for (int k = 0; k < N; ++k) w = std::fmax(w, std::fabs(Y[size_t(c) * N + k] - dB[k]));
+    std::printf("dx: max=%5.0e\n", w);
+    prmat(&Y[size_t(c) * N], 1, N, 0);
+    prmat(dB.data(), 1, N, 0);
+  }
 }
 
 }  // namespace qv

@@ -51,4 +51,15 @@ void dm_ucDDb1x(double* P, const double* x, double* dQ, const double* Bb, const 
 void dm_ucxDDb1(double* P, const double* V, const double* x, double* dq, const double* qd, const double* Bb,
                 const double* B, const double* R, const int32_t* o, int L, int n, int m);
 
+// Checks against central differences of the projection, print only (weight
+// 0): dm_ucDDb1 over each variable (step 2^-16), dm_ucDDb1x over each
+// coordinate, dm_tcxDDb1 and dm_ucxDDb1 along 3n directions (V stride nt +
+// N, qd columns of n), dm_tcDDb1g, dm_tcDDb1h and dm_tcDDb1x over each
+// coordinate (step 2^-12).
+void dm_ucDDb1_test(const double* Bb, const double* x, const double* q, const double* R, const int32_t* o, int n);
+void dm_ucDDb1x_test(const double* Bb, const double* x, const double* q, const double* R, const int32_t* o, int n);
+void dm_ucxDDb1_test(const double* Bb, const double* x, const double* V, const double* q, const double* qd,
+                     const double* R, const int32_t* o, int n);
+void dm_tcDDb1g_test(const double* Bb, const double* x, const double* q, const double* R, const int32_t* o, int n);
+
 }  // namespace qv
