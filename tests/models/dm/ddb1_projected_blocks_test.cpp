@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dm_fixture.hpp"
+#include "models/dm/density_optimisation/dm_ehddb1.hpp"
 #include "models/dm/density_optimisation/dm_tcddb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 
@@ -167,6 +168,55 @@ TEST(DmDDb1ProjectedBlocks, CheckRoutines) {
   EXPECT_EQ(count, 2 * n3 + 3 * n3 + 2 * n3);
   EXPECT_LT(largest(out, " (", &count), 1e-6);
   EXPECT_EQ(count, n3);
+}
+
+TEST(DmDDb1ProjectedBlocks, OneCentreEnergyEha) {
+  test::dm_arena();
+  const Mol m;
+  const int n3 = 3 * m.n;
+  const double w[3] = {0.7, -0.4, 0.9};
+  auto energy = [&](const std::vector<double>& x, const std::vector<double>& c) {
+    double E = 0;
+    std::vector<double> G(m.L, 0.0), phi(m.n, 0.0);
+    dm_ehDDb1(&E, G.data(), x.data(), phi.data(), c.data(), m.R, w, m.o, m.n);
+    return E;
+  };
+  double E = 0;
+  std::vector<double> G(m.L, 0.0), phi(m.n, 0.0);
+  dm_ehDDb1(&E, G.data(), m.x.data(), phi.data(), m.q.data(), m.R, w, m.o, m.n);
+  EXPECT_GT(std::fabs(E), 1e-3);
+  for (int i = 0; i < m.nt + m.n; ++i) {
+    std::vector<double> xp = m.x, xm = m.x, cp = m.q, cm = m.q;
+    if (i < m.nt)
+      xp[i] += kH, xm[i] -= kH;
+    else
+      cp[i - m.nt] += kH, cm[i - m.nt] -= kH;
+    const double d = (energy(xp, cp) - energy(xm, cm)) / (2 * kH);
+    EXPECT_NEAR(i < m.nt ? G[i] : phi[i - m.nt], d, kTol * (1 + std::fabs(d))) << i;
+  }
+  for (int k = m.nt; k < m.L; ++k) EXPECT_EQ(G[k], 0.0) << k;
+  // The coordinate and directional forms through their check routines.
+  std::vector<double> V(size_t(2) * m.L, 0.0), Pc(size_t(2) * m.n);
+  for (int r = 0; r < 2; ++r) {
+    for (int k = 0; k < m.nt; ++k) V[size_t(r) * m.L + k] = std::cos(0.7 * r + 1.9 * k);
+    for (int k = 0; k < m.n; ++k) Pc[size_t(r) * m.n + k] = std::sin(0.3 * r + k);
+  }
+  int count;
+  testing::internal::CaptureStdout();
+  dm_ehDDb1g_test(m.x.data(), m.q.data(), m.R, w, m.o, m.n);
+  dm_ehxDDb1_test(m.x.data(), V.data(), m.q.data(), Pc.data(), m.R, w, m.o, m.n, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(largest(out, "max=", &count), 1e-5);
+  EXPECT_EQ(count, 3 * n3 + 4);
+  EXPECT_LT(largest(out, " (", &count), 1e-6);
+  EXPECT_EQ(count, n3);
+  // No four-orbital atom: no energy and nothing added.
+  const int32_t o3[3] = {0, 0, 0};
+  const double R3[9] = {0, 0, 0, 1.4, 0, 0, 0.3, 1.2, 0}, x3[3] = {0.5, 0.6, 0.7}, q3[3] = {0.9, 1.2, 1.0};
+  double E3 = 0, G3[3] = {0, 0, 0}, f3[3] = {0, 0, 0};
+  dm_ehDDb1(&E3, G3, x3, f3, q3, R3, w, o3, 3);
+  EXPECT_EQ(E3, 0.0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(G3[k] + f3[k], 0.0) << k;
 }
 
 }  // namespace

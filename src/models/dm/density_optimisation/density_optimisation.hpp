@@ -10,6 +10,8 @@
 //   dm_ddtb11.hpp    the DDb1 updated pair blocks dm_ddtb00, dm_ddtb01, dm_ddtb11 and their
 //                    derivatives along the reduced blocks (dm_ddtxb00, ...), with the checks
 //                    dm_ddtxb11_test, dm_ddtxb11_test2
+//   dm_ehddb1.hpp    the one-centre energy Eha of the DDb1 state dm_ehDDb1 with its coordinate and
+//                    directional forms and checks
 //   dm_f2ddb1.hpp    the DDb1 line terms dm_f2DDb1 (blocks), dm_f4bb1 (bond term) and start values
 //                    dm_t1DDb1, dm_t1DDba1
 //   dm_fbb1.hpp      the bond and hybridisation term dm_fbb1 with its variable, bond-value and
@@ -47,6 +49,7 @@
 #include "models/dm/density_optimisation/dm_ddb01.hpp"
 #include "models/dm/density_optimisation/dm_ddb11.hpp"
 #include "models/dm/density_optimisation/dm_ddtb11.hpp"
+#include "models/dm/density_optimisation/dm_ehddb1.hpp"
 #include "models/dm/density_optimisation/dm_f2ddb1.hpp"
 #include "models/dm/density_optimisation/dm_fbb1.hpp"
 #include "models/dm/density_optimisation/dm_fd0b1.hpp"
