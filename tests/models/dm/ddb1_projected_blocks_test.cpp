@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dm_fixture.hpp"
+#include "models/dm/density_optimisation/dm_efddb1.hpp"
 #include "models/dm/density_optimisation/dm_ehddb1.hpp"
 #include "models/dm/density_optimisation/dm_tcddb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
@@ -217,6 +218,138 @@ TEST(DmDDb1ProjectedBlocks, OneCentreEnergyEha) {
   dm_ehDDb1(&E3, G3, x3, f3, q3, R3, w, o3, 3);
   EXPECT_EQ(E3, 0.0);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(G3[k] + f3[k], 0.0) << k;
+}
+
+// Eda: the inner layer over (x, y, R) and the outer one over (x, c, R),
+// every form against central differences.
+struct Eda {
+  Mol m;
+  std::vector<double> y, Vy, cw;
+  Eda() {
+    for (int k = 0; k < Mol::N; ++k) y.push_back(0.3 * std::sin(0.8 * k + 0.2));
+    for (int k = 0; k < Mol::N; ++k) Vy.push_back(std::cos(1.4 * k + 0.3));
+    for (int a = 0; a < m.n; ++a) cw.insert(cw.end(), {0.4 + 0.1 * a, -0.2 + 0.05 * a});
+  }
+  // Inner: E, G (m.L), Gy (N), P (3n); outer: E0, G0 (m.L), phi (n), P0 (3n).
+  std::vector<double> inner() const {
+    std::vector<double> v(1 + m.L + Mol::N + 3 * m.n, 0.0);
+    dm_efDDb1(&v[0], &v[1], m.x.data(), &v[1 + m.L], y.data(), m.R, cw.data(), m.o, m.n);
+    dm_efDDb1g(&v[1 + m.L + Mol::N], m.x.data(), y.data(), m.R, cw.data(), m.o, m.n);
+    return v;
+  }
+  std::vector<double> outer() const {
+    std::vector<double> v(1 + m.L + m.n + 3 * m.n, 0.0);
+    dm_ef0DDb1(&v[0], &v[1], m.x.data(), &v[1 + m.L], m.q.data(), m.R, cw.data(), m.o, m.n);
+    dm_ef0DDb1g(&v[1 + m.L + m.n], m.x.data(), m.q.data(), m.R, cw.data(), m.o, m.n);
+    return v;
+  }
+};
+
+// Central difference of f along x + t V (and y + t Vy, c + t qd), or R_c.
+template <class F>
+std::vector<double> shift(const Eda& e, int which, int c, double sx, double sy, double sq, F&& f) {
+  Eda p = e, s = e;
+  if (which == 0) {
+    for (int k = 0; k < e.m.L; ++k) p.m.x[k] += kH * sx * e.m.V[k], s.m.x[k] -= kH * sx * e.m.V[k];
+    for (int k = 0; k < Mol::N; ++k) p.y[k] += kH * sy * e.Vy[k], s.y[k] -= kH * sy * e.Vy[k];
+    for (int k = 0; k < e.m.n; ++k) p.m.q[k] += kH * sq * e.m.qd[k], s.m.q[k] -= kH * sq * e.m.qd[k];
+  } else {
+    p.m.R[c] += kH, s.m.R[c] -= kH;
+  }
+  std::vector<double> a = f(p), b = f(s);
+  for (size_t k = 0; k < a.size(); ++k) a[k] = (a[k] - b[k]) / (2 * kH);
+  return a;
+}
+
+std::vector<double> part(const std::vector<double>& v, size_t at, size_t len) {
+  return std::vector<double>(v.begin() + at, v.begin() + at + len);
+}
+
+TEST(DmDDb1ProjectedBlocks, OneCentreEnergyEdaInnerLayer) {
+  test::dm_arena();
+  const Eda e;
+  const Mol& m = e.m;
+  const int n3 = 3 * m.n, L = m.L, N = Mol::N;
+  auto in = [](const Eda& a) { return a.inner(); };
+  const std::vector<double> v = e.inner();
+  static constexpr double kF[10] = {1, 2, 1, 2, 2, 1, 2, 2, 2, 1};
+  // G over each pair-part variable, Gy over each block value (trace convention).
+  for (int i = 0; i < m.nt + N; ++i) {
+    Eda p = e, s = e;
+    if (i < m.nt)
+      p.m.x[i] += kH, s.m.x[i] -= kH;
+    else
+      p.y[i - m.nt] += kH, s.y[i - m.nt] -= kH;
+    const double d = (p.inner()[0] - s.inner()[0]) / (2 * kH);
+    double a = v[1 + i];
+    if (i >= m.nt) {
+      const int j = i - m.nt, atom_off = j < 10 ? 0 : j < 11 ? 10 : j < 21 ? 11 : j < 22 ? 21 : 22;
+      const bool four = m.o[j < 10 ? 0 : j < 11 ? 1 : j < 21 ? 2 : j < 22 ? 3 : 4] != 0;
+      a = v[1 + L + j] * (four ? kF[j - atom_off] : 1);
+    }
+    EXPECT_NEAR(a, d, kTol * (1 + std::fabs(d))) << i;
+  }
+  std::vector<double> H(size_t(n3) * (n3 + 1) / 2, 0.0), X(size_t(n3) * L, 0.0), Yy(size_t(n3) * N, 0.0);
+  dm_efDDb1h(H.data(), m.x.data(), e.y.data(), m.R, e.cw.data(), m.o, m.n);
+  dm_efDDb1x(X.data(), m.x.data(), Yy.data(), e.y.data(), m.R, e.cw.data(), m.o, m.n);
+  for (int c = 0; c < n3; ++c) {
+    const std::vector<double> d = shift(e, 1, c, 0, 0, 0, in);
+    EXPECT_NEAR(v[1 + L + N + c], d[0], kTol * (1 + std::fabs(d[0]))) << c;
+    near_all(&X[size_t(c) * L], part(d, 1, L), "efDDb1x", c);
+    near_all(&Yy[size_t(c) * N], part(d, 1 + L, N), "efDDb1x y", c);
+    for (int r = 0; r < n3; ++r) {
+      const double h = c >= r ? H[size_t(c) * (c + 1) / 2 + r] : H[size_t(r) * (r + 1) / 2 + c];
+      EXPECT_NEAR(h, d[1 + L + N + r], kTol * (1 + std::fabs(h))) << c << " " << r;
+    }
+  }
+  // Along a direction in x and y, and in y alone.
+  for (const bool withx : {true, false}) {
+    std::vector<double> Z(L, 0.0), Zy(N, 0.0);
+    dm_efxDDb1(withx ? Z.data() : nullptr, withx ? m.V.data() : nullptr, m.x.data(), Zy.data(), e.Vy.data(),
+               e.y.data(), m.R, e.cw.data(), m.o, m.n, 1);
+    const std::vector<double> d = shift(e, 0, 0, withx ? 1 : 0, 1, 0, in);
+    if (withx) near_all(Z.data(), part(d, 1, L), "efxDDb1", 0);
+    near_all(Zy.data(), part(d, 1 + L, N), "efxDDb1 y", withx);
+  }
+}
+
+TEST(DmDDb1ProjectedBlocks, OneCentreEnergyEdaOuterLayer) {
+  test::dm_arena();
+  const Eda e;
+  const Mol& m = e.m;
+  const int n3 = 3 * m.n, L = m.L;
+  auto out = [](const Eda& a) { return a.outer(); };
+  const std::vector<double> v = e.outer();
+  EXPECT_GT(std::fabs(v[0]), 1e-3);
+  for (int i = 0; i < m.nt + m.n; ++i) {
+    Eda p = e, s = e;
+    if (i < m.nt)
+      p.m.x[i] += kH, s.m.x[i] -= kH;
+    else
+      p.m.q[i - m.nt] += kH, s.m.q[i - m.nt] -= kH;
+    const double d = (p.outer()[0] - s.outer()[0]) / (2 * kH);
+    EXPECT_NEAR(v[i < m.nt ? 1 + i : 1 + L + i - m.nt], d, kTol * (1 + std::fabs(d))) << i;
+  }
+  std::vector<double> H(size_t(n3) * (n3 + 1) / 2, 0.0), X(size_t(n3) * L, 0.0), Y(size_t(n3) * m.n, 0.0);
+  dm_ef0DDb1h(H.data(), m.x.data(), m.q.data(), m.R, e.cw.data(), m.o, m.n);
+  dm_ef0DDb1x(X.data(), m.x.data(), Y.data(), m.q.data(), m.R, e.cw.data(), m.o, L, m.n);
+  for (int c = 0; c < n3; ++c) {
+    const std::vector<double> d = shift(e, 1, c, 0, 0, 0, out);
+    EXPECT_NEAR(v[1 + L + m.n + c], d[0], kTol * (1 + std::fabs(d[0]))) << c;
+    near_all(&X[size_t(c) * L], part(d, 1, L), "ef0DDb1x", c);
+    near_all(&Y[size_t(c) * m.n], part(d, 1 + L, m.n), "ef0DDb1x c", c);
+    for (int r = 0; r < n3; ++r) {
+      const double h = c >= r ? H[size_t(c) * (c + 1) / 2 + r] : H[size_t(r) * (r + 1) / 2 + c];
+      EXPECT_NEAR(h, d[1 + L + m.n + r], kTol * (1 + std::fabs(h))) << c << " " << r;
+    }
+  }
+  // Half the change along (V, qd), added to what is there.
+  std::vector<double> Z(L, 1.0), Yk(m.n, 1.0);
+  dm_efx0DDb1(Z.data(), m.V.data(), m.x.data(), Yk.data(), m.qd.data(), m.q.data(), m.R, e.cw.data(), m.o, L, m.n, 1);
+  std::vector<double> d = shift(e, 0, 0, 1, 0, 1, out);
+  for (double& t : d) t = 1 + 0.5 * t;
+  near_all(Z.data(), part(d, 1, L), "efx0DDb1", 0);
+  near_all(Yk.data(), part(d, 1 + L, m.n), "efx0DDb1 c", 0);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 //                    dm_ddtxb11_test, dm_ddtxb11_test2
 //   dm_ehddb1.hpp    the one-centre energy Eha of the DDb1 state dm_ehDDb1 with its coordinate and
 //                    directional forms and checks
+//   dm_efddb1.hpp    the one-centre energy Eda of the DDb1 state: the inner layer dm_efDDb1 over free
+//                    block variables and the outer one dm_ef0DDb1 through the projected blocks,
+//                    with their coordinate and directional forms
 //   dm_f2ddb1.hpp    the DDb1 line terms dm_f2DDb1 (blocks), dm_f4bb1 (bond term) and start values
 //                    dm_t1DDb1, dm_t1DDba1
 //   dm_fbb1.hpp      the bond and hybridisation term dm_fbb1 with its variable, bond-value and
@@ -50,6 +53,7 @@
 #include "models/dm/density_optimisation/dm_ddb11.hpp"
 #include "models/dm/density_optimisation/dm_ddtb11.hpp"
 #include "models/dm/density_optimisation/dm_ehddb1.hpp"
+#include "models/dm/density_optimisation/dm_efddb1.hpp"
 #include "models/dm/density_optimisation/dm_f2ddb1.hpp"
 #include "models/dm/density_optimisation/dm_fbb1.hpp"
 #include "models/dm/density_optimisation/dm_fd0b1.hpp"
