@@ -352,5 +352,24 @@ TEST(DmDDb1ProjectedBlocks, OneCentreEnergyEdaOuterLayer) {
   near_all(Yk.data(), part(d, 1 + L, m.n), "efx0DDb1 c", 0);
 }
 
+TEST(DmDDb1ProjectedBlocks, OneCentreEnergyEdaCheckRoutines) {
+  test::dm_arena();
+  const Eda e;
+  const Mol& m = e.m;
+  const int n3 = 3 * m.n;
+  int count;
+  testing::internal::CaptureStdout();
+  dm_efDDb1g_test(m.x.data(), e.y.data(), m.R, e.cw.data(), m.o, m.n);
+  dm_efxDDb1_test(m.x.data(), m.V.data(), e.y.data(), e.Vy.data(), m.R, e.cw.data(), m.o, m.n, 1, 1);
+  dm_ef0DDb1g_test(m.x.data(), m.q.data(), m.R, e.cw.data(), m.o, m.n);
+  dm_ef0DDb1h_test(m.x.data(), m.q.data(), m.R, e.cw.data(), m.o, m.n);
+  dm_efx0DDb1_test(m.x.data(), m.V.data(), m.q.data(), m.qd.data(), m.R, e.cw.data(), m.o, m.n, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(largest(out, "max=", &count), 1e-5);
+  EXPECT_EQ(count, 3 * n3 + 2 + 3 * n3 + n3 + 2);
+  EXPECT_LT(largest(out, " (", &count), 1e-6);
+  EXPECT_EQ(count, 2 * n3);
+}
+
 }  // namespace
 }  // namespace qv

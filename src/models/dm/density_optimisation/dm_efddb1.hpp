@@ -39,4 +39,16 @@ void dm_ef0DDb1x(double* X, const double* x, double* Y, const double* c, const d
 void dm_efx0DDb1(double* Z, const double* V, const double* x, double* Yk, const double* Pc, const double* c,
                  const double* R, const double* cw, const int32_t* o, int m, int n, int k);
 
+// Checks against central differences (step 2^-12), print only: the inner
+// layer's coordinate forms and its directional form (withx != 0: V read),
+// the outer layer's coordinate forms, its Hessian piece by piece, and its
+// directional form.
+void dm_efDDb1g_test(const double* x, const double* y, const double* R, const double* cw, const int32_t* o, int n);
+void dm_efxDDb1_test(const double* x, const double* V, const double* y, const double* Vy, const double* R,
+                     const double* cw, const int32_t* o, int n, int k, int withx);
+void dm_ef0DDb1g_test(const double* x, const double* c, const double* R, const double* cw, const int32_t* o, int n);
+void dm_ef0DDb1h_test(const double* x, const double* c, const double* R, const double* cw, const int32_t* o, int n);
+void dm_efx0DDb1_test(const double* x, const double* V, const double* c, const double* Pc, const double* R,
+                      const double* cw, const int32_t* o, int n, int k);
+
 }  // namespace qv
