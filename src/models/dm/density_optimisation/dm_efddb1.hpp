@@ -41,7 +41,7 @@ void dm_efx0DDb1(double* Z, const double* V, const double* x, double* Yk, const 
 
 // Checks against central differences (step 2^-12), print only: the inner
 // layer's coordinate forms and its directional form (withx != 0: V read),
-// the outer layer's coordinate forms, its Hessian piece by piece, and its
+// the outer layer's coordinate forms, its Hessian term by term, and its
 // directional form.
 void dm_efDDb1g_test(const double* x, const double* y, const double* R, const double* cw, const int32_t* o, int n);
 void dm_efxDDb1_test(const double* x, const double* V, const double* y, const double* Vy, const double* R,
