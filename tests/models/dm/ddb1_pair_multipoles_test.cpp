@@ -1,0 +1,161 @@
+// The DDb1 pair multipole kernel: closed forms (v along and across the
+// bond, the trace potential as the tensor's trace, the exchange of the
+// atoms), and every derivative form against central differences of the one
+// it differentiates, also through the check routine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "models/dm/drivers/dm_cmb1.hpp"
+#include "models/dm/drivers/dm_qddb11.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kH = 1e-5, kTol = 1e-8;
+
+struct Pair {
+  double v[3] = {0.4, -0.7, 0.3}, dv[3] = {0.2, 0.5, -0.6};
+  double rA[3] = {0.3, -0.2, 1.1}, rB[3] = {-1.2, 0.9, -0.4};
+  double u0 = 0.35, u5[5] = {0.2, -0.4, 0.3, 0.5, -0.1}, u7[7] = {0.1, 0.3, -0.2, 0.4, -0.5, 0.25, 0.15};
+};
+
+// E = u0 tau + u5 . q2 + u7 . q3 and the v-gradient at p.
+double contraction(const Pair& p) {
+  double tau, q2[5], q3[7];
+  dm_qddb11(&tau, q2, q3, p.v, p.rA, p.rB);
+  double E = p.u0 * tau;
+  for (int r = 0; r < 5; ++r) E += p.u5[r] * q2[r];
+  for (int m = 0; m < 7; ++m) E += p.u7[m] * q3[m];
+  return E;
+}
+std::vector<double> values(const Pair& p) {
+  std::vector<double> out(13);
+  dm_qddb11(&out[0], &out[1], &out[6], p.v, p.rA, p.rB);
+  return out;
+}
+std::vector<double> vgrad(const Pair& p) {
+  std::vector<double> g(3, 0.0);
+  dm_uddb11(&p.u0, p.u5, p.u7, g.data(), p.v, p.rA, p.rB);
+  return g;
+}
+std::vector<double> rgrad(const Pair& p) {
+  std::vector<double> g(3, 0.0);
+  dm_qddb11g(g.data(), &p.u0, p.u5, p.u7, p.v, p.rA, p.rB);
+  return g;
+}
+
+// Central difference along v + t dv (which = 0) or rA_k (1).
+std::vector<double> differ(const std::function<std::vector<double>(const Pair&)>& f, const Pair& p, int which, int k) {
+  Pair a = p, b = p;
+  if (which == 0)
+    for (int c = 0; c < 3; ++c) a.v[c] += kH * p.dv[c], b.v[c] -= kH * p.dv[c];
+  else
+    a.rA[k] += kH, b.rA[k] -= kH;
+  std::vector<double> x = f(a), y = f(b);
+  for (size_t c = 0; c < x.size(); ++c) x[c] = (x[c] - y[c]) / (2 * kH);
+  return x;
+}
+
+TEST(DmDDb1PairMultipoles, ClosedForms) {
+  const Pair p;
+  const double d[3] = {p.rA[0] - p.rB[0], p.rA[1] - p.rB[1], p.rA[2] - p.rB[2]};
+  const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double u[3] = {d[0] / r, d[1] / r, d[2] / r};
+  // Along the bond (v in the order z, x, y): tau = 2 a^2, q2 that of a^2 (I - u u^T).
+  const double a = 0.8, along[3] = {a * u[2], a * u[0], a * u[1]};
+  double tau, q2[5], q3[7];
+  dm_qddb11(&tau, q2, q3, along, p.rA, p.rB);
+  EXPECT_NEAR(tau, 2 * a * a, 1e-14);
+  const int cart[3] = {2, 0, 1};
+  double T6[6], ref[5];
+  for (int i = 0, k = 0; i < 3; ++i)
+    for (int j = 0; j <= i; ++j, ++k) T6[k] = a * a * ((i == j ? 1 : 0) - u[cart[i]] * u[cart[j]]);
+  dm_d211(ref, T6);
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(q2[k], ref[k], 1e-14) << k;
+  // Across the bond: tau = |v|^2.
+  const double w[3] = {0.5, 0.3, 0.2};
+  const double c[3] = {w[1], w[2], w[0]};
+  const double s = c[0] * u[0] + c[1] * u[1] + c[2] * u[2];
+  const double perp[3] = {w[0] - s * u[2], w[1] - s * u[0], w[2] - s * u[1]};
+  dm_qddb11(&tau, q2, q3, perp, p.rA, p.rB);
+  EXPECT_NEAR(tau, perp[0] * perp[0] + perp[1] * perp[1] + perp[2] * perp[2], 1e-14);
+  // Exchanging the atoms: tau and q2 stay, q3 changes sign; scaling by 2 gives 4 times.
+  double tb, qb[5], ob[7], ts, qs[5], os[7];
+  dm_qddb11(&tau, q2, q3, p.v, p.rA, p.rB);
+  dm_qddb11(&tb, qb, ob, p.v, p.rB, p.rA);
+  const double v2[3] = {2 * p.v[0], 2 * p.v[1], 2 * p.v[2]};
+  dm_qddb11(&ts, qs, os, v2, p.rA, p.rB);
+  EXPECT_NEAR(tb, tau, 1e-14);
+  EXPECT_NEAR(ts, 4 * tau, 1e-13);
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(qb[k], q2[k], 1e-14) << k;
+  for (int k = 0; k < 7; ++k) EXPECT_NEAR(ob[k], -q3[k], 1e-14) << k;
+  for (int k = 0; k < 7; ++k) EXPECT_NEAR(os[k], 4 * q3[k], 1e-13) << k;
+  // The v-gradient of the quadratic contraction: g . v = 2 (u0 tau + u5 . q2).
+  double g[3] = {0, 0, 0}, t2, q22[5];
+  dm_u2ddb11(&p.u0, p.u5, g, p.v, p.rA, p.rB);
+  dm_q2ddb11(&t2, q22, p.v, p.rA, p.rB);
+  double E2 = p.u0 * t2;
+  for (int k = 0; k < 5; ++k) E2 += p.u5[k] * q22[k];
+  EXPECT_NEAR(g[0] * p.v[0] + g[1] * p.v[1] + g[2] * p.v[2], 2 * E2, 1e-13);
+}
+
+TEST(DmDDb1PairMultipoles, DerivativeForms) {
+  const Pair p;
+  // Along dv.
+  double dt, dq2[5], dq3[7];
+  dm_qdxb11(&dt, dq2, dq3, p.v, p.dv, p.rA, p.rB);
+  const std::vector<double> dval = differ(values, p, 0, 0);
+  EXPECT_NEAR(dt, dval[0], kTol);
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(dq2[k], dval[1 + k], kTol) << k;
+  for (int k = 0; k < 7; ++k) EXPECT_NEAR(dq3[k], dval[6 + k], kTol) << k;
+  // The v-gradient, and its derivative along dv.
+  const std::vector<double> g = vgrad(p);
+  for (int c = 0; c < 3; ++c) {
+    Pair a = p, b = p;
+    a.v[c] += kH, b.v[c] -= kH;
+    EXPECT_NEAR(g[c], (contraction(a) - contraction(b)) / (2 * kH), kTol) << c;
+  }
+  double gd[3] = {0, 0, 0};
+  dm_udxb11(&p.u0, p.u5, p.u7, gd, nullptr, p.dv, p.rA, p.rB);
+  const std::vector<double> dg = differ(vgrad, p, 0, 0);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(gd[c], dg[c], kTol) << c;
+  // Coordinate forms.
+  double Dt[3], Dq2[15], Dq3[21], Y9[9] = {0}, h6[6] = {0};
+  dm_qddb11x(Dt, Dq2, Dq3, p.v, p.rA, p.rB);
+  dm_uddb11x(&p.u0, p.u5, p.u7, Y9, p.v, p.rA, p.rB);
+  dm_qddb11h(h6, &p.u0, p.u5, p.u7, p.v, p.rA, p.rB);
+  const std::vector<double> G = rgrad(p);
+  for (int k = 0; k < 3; ++k) {
+    const std::vector<double> dv = differ(values, p, 1, k);
+    EXPECT_NEAR(Dt[k], dv[0], kTol) << k;
+    for (int r = 0; r < 5; ++r) EXPECT_NEAR(Dq2[5 * k + r], dv[1 + r], kTol) << k << " " << r;
+    for (int m = 0; m < 7; ++m) EXPECT_NEAR(Dq3[7 * k + m], dv[6 + m], kTol) << k << " " << m;
+    const std::vector<double> dy = differ(vgrad, p, 1, k);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(Y9[3 * k + c], dy[c], kTol) << k << " " << c;
+    const double dE = differ([](const Pair& a) { return std::vector<double>{contraction(a)}; }, p, 1, k)[0];
+    EXPECT_NEAR(G[k], dE, kTol) << k;
+    const std::vector<double> dG = differ(rgrad, p, 1, k);
+    for (int l = 0; l < 3; ++l) {
+      const double h = k >= l ? h6[k * (k + 1) / 2 + l] : h6[l * (l + 1) / 2 + k];
+      EXPECT_NEAR(h, dG[l], kTol) << k << " " << l;
+    }
+  }
+  // The check routine.
+  Pair q = p;
+  testing::internal::CaptureStdout();
+  dm_qddb11g_test(&q.u0, q.u5, q.u7, q.v, q.rA, q.rB);
+  const std::string out = testing::internal::GetCapturedStdout();
+  int count = 0;
+  for (size_t at = out.find(" ("); at != std::string::npos; at = out.find(" (", at + 1), ++count)
+    EXPECT_LT(std::fabs(std::strtod(out.c_str() + at + 2, nullptr)), 1e-7);
+  EXPECT_EQ(count, 3);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(q.rA[k], p.rA[k]);
+}
+
+}  // namespace
+}  // namespace qv
