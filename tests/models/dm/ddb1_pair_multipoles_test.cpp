@@ -12,6 +12,9 @@
 
 #include "models/dm/drivers/dm_cmb1.hpp"
 #include "models/dm/drivers/dm_qddb11.hpp"
+#include "models/dm/drivers/dm_qmb.hpp"
+#include "models/dm/electronic/dm_num.hpp"
+#include "models/dm/dm_fixture.hpp"
 
 namespace qv {
 namespace {
@@ -155,6 +158,75 @@ TEST(DmDDb1PairMultipoles, DerivativeForms) {
     EXPECT_LT(std::fabs(std::strtod(out.c_str() + at + 2, nullptr)), 1e-7);
   EXPECT_EQ(count, 3);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(q.rA[k], p.rA[k]);
+}
+
+// The pair part of the multipoles of a molecule of the dd1 test set (C, O,
+// H, C: 11 pairs C-O, C-C, O-C and mixed ones with the hydrogen).
+TEST(DmDDb1PairMultipoles, PairPartOfTheMultipoles) {
+  test::dm_arena();
+  DmData* P = test::dm_dd1_fixture_block();
+  ASSERT_NE(P, nullptr);
+  const int n = 4;
+  const int32_t Z[n] = {6, 8, 1, 6};
+  const double R[3 * n] = {0.1, -0.2, 0.3, 2.6, 0.4, -0.2, -0.7, 1.9, 0.4, -0.9, -1.6, 1.8};
+  int32_t el[n], oc[n], L[n], nm;
+  ASSERT_EQ(dm_num(el, nullptr, nullptr, Z, P, n), 0);
+  dm_Lo(oc, nullptr, el, P, n);
+  dm_L(L, &nm, nullptr, el, P, n);
+  const int n1 = dm_n1(oc, n), nt = dm_nt(n, n1, 0);
+  ASSERT_EQ(n1, 3);
+  ASSERT_GT(nm, 0);
+  std::vector<double> X(nt), Xd(nt), U(nm);
+  for (int k = 0; k < nt; ++k) X[k] = 0.3 + 0.4 * std::sin(1.7 * k + 0.3), Xd[k] = std::cos(1.1 * k + 0.2);
+  for (int k = 0; k < nm; ++k) U[k] = std::sin(0.9 * k + 0.5);
+  auto Q = [&](const std::vector<double>& x) {
+    std::vector<double> q(nm, 0.0);
+    dm_qmb(q.data(), x.data(), R, oc, L, el, P, n);
+    return q;
+  };
+  auto G = [&](const std::vector<double>& x) {
+    std::vector<double> g(nt, 0.0);
+    dm_umb(U.data(), g.data(), x.data(), R, oc, L, el, P, n);
+    return g;
+  };
+  auto along = [&](const std::function<std::vector<double>(const std::vector<double>&)>& f) {
+    std::vector<double> a = X, b = X;
+    for (int k = 0; k < nt; ++k) a[k] += kH * Xd[k], b[k] -= kH * Xd[k];
+    std::vector<double> fa = f(a), fb = f(b);
+    for (size_t k = 0; k < fa.size(); ++k) fa[k] = (fa[k] - fb[k]) / (2 * kH);
+    return fa;
+  };
+  std::vector<double> Qd(nm, 0.0), Gd(nt, 0.0), Gd2(nt, 0.0);
+  dm_qmxb(Qd.data(), X.data(), Xd.data(), R, oc, L, el, P, n);
+  const std::vector<double> dQ = along(Q), g = G(X);
+  double qmax = 0;
+  for (int k = 0; k < nm; ++k) {
+    EXPECT_NEAR(Qd[k], dQ[k], kTol) << k;
+    qmax = std::fmax(qmax, std::fabs(Qd[k]));
+  }
+  EXPECT_GT(qmax, 1e-3);
+  // The transpose: U . Qd = Xd . g, and g is the gradient of U . Q.
+  double lhs = 0, rhs = 0;
+  for (int k = 0; k < nm; ++k) lhs += U[k] * Qd[k];
+  for (int k = 0; k < nt; ++k) rhs += Xd[k] * g[k];
+  EXPECT_NEAR(lhs, rhs, 1e-13 * (1 + std::fabs(lhs)));
+  for (int k = 0; k < n1; ++k) EXPECT_EQ(g[k], 0.0);
+  for (int k = n1; k < nt; ++k) {
+    std::vector<double> a = X, b = X;
+    a[k] += kH, b[k] -= kH;
+    const std::vector<double> qa = Q(a), qb = Q(b);
+    double d = 0;
+    for (int c = 0; c < nm; ++c) d += U[c] * (qa[c] - qb[c]) / (2 * kH);
+    EXPECT_NEAR(g[k], d, kTol) << k;
+  }
+  // The derivative of the gradient, the same at any X.
+  dm_umxb(U.data(), Gd.data(), X.data(), Xd.data(), R, oc, L, el, P, n);
+  const std::vector<double> dG = along(G);
+  for (int k = 0; k < nt; ++k) EXPECT_NEAR(Gd[k], dG[k], kTol) << k;
+  const std::vector<double> X2(nt, 0.7);
+  dm_umxb(U.data(), Gd2.data(), X2.data(), Xd.data(), R, oc, L, el, P, n);
+  for (int k = 0; k < nt; ++k) EXPECT_NEAR(Gd2[k], Gd[k], 1e-15) << k;
+  arena_free(P);
 }
 
 }  // namespace
