@@ -196,6 +196,60 @@ TEST(DmDDb1PairMultipoles, PairPartOfTheMultipoles) {
     for (size_t k = 0; k < fa.size(); ++k) fa[k] = (fa[k] - fb[k]) / (2 * kH);
     return fa;
   };
+  // Coordinate forms against differences over each coordinate.
+  {
+    const int n3 = 3 * n;
+    std::vector<double> Rv(R, R + 3 * n), Qx(size_t(n3) * nm, 0.0), Gc(n3, 0.0), Hc(size_t(n3) * (n3 + 1) / 2, 0.0),
+        Mx(size_t(n3) * nt, 0.0);
+    auto Qr = [&](const std::vector<double>& r) {
+      std::vector<double> q(nm, 0.0);
+      dm_qmb(q.data(), X.data(), r.data(), oc, L, el, P, n);
+      return q;
+    };
+    auto Gr = [&](const std::vector<double>& r) {
+      std::vector<double> g(n3, 0.0);
+      dm_embx(g.data(), U.data(), X.data(), r.data(), oc, L, el, P, n);
+      return g;
+    };
+    auto Ur = [&](const std::vector<double>& r) {
+      std::vector<double> g(nt, 0.0);
+      dm_umb(U.data(), g.data(), X.data(), r.data(), oc, L, el, P, n);
+      return g;
+    };
+    dm_qmbx(Qx.data(), X.data(), R, oc, L, el, P, n);
+    dm_embx(Gc.data(), U.data(), X.data(), R, oc, L, el, P, n);
+    dm_embxx(Hc.data(), U.data(), X.data(), R, oc, L, el, P, n);
+    dm_umbx(U.data(), Mx.data(), X.data(), R, oc, L, el, P, nt, n);
+    for (int c = 0; c < n3; ++c) {
+      std::vector<double> a = Rv, b = Rv;
+      a[c] += kH, b[c] -= kH;
+      const std::vector<double> qa = Qr(a), qb = Qr(b), ga = Gr(a), gb = Gr(b), ua = Ur(a), ub = Ur(b);
+      double ug = 0;
+      for (int k = 0; k < nm; ++k) {
+        const double d = (qa[k] - qb[k]) / (2 * kH);
+        EXPECT_NEAR(Qx[size_t(c) * nm + k], d, kTol) << c << " " << k;
+        ug += U[k] * Qx[size_t(c) * nm + k];
+      }
+      EXPECT_NEAR(Gc[c], ug, 1e-13) << c;
+      for (int r = 0; r < n3; ++r) {
+        const double h = c >= r ? Hc[size_t(c) * (c + 1) / 2 + r] : Hc[size_t(r) * (r + 1) / 2 + c];
+        EXPECT_NEAR(h, (ga[r] - gb[r]) / (2 * kH), 1e-7) << c << " " << r;
+      }
+      for (int k = 0; k < nt; ++k) EXPECT_NEAR(Mx[size_t(c) * nt + k], (ua[k] - ub[k]) / (2 * kH), kTol) << c << " " << k;
+    }
+    double hmax = 0, mmax = 0;
+    for (double v : Hc) hmax = std::fmax(hmax, std::fabs(v));
+    for (double v : Mx) mmax = std::fmax(mmax, std::fabs(v));
+    EXPECT_GT(hmax, 1e-3);
+    EXPECT_GT(mmax, 1e-3);
+    testing::internal::CaptureStdout();
+    dm_qmb_test(U.data(), X.data(), Rv.data(), oc, L, el, P, n);
+    const std::string out = testing::internal::GetCapturedStdout();
+    int count = 0;
+    for (size_t at = out.find("max="); at != std::string::npos; at = out.find("max=", at + 1), ++count)
+      EXPECT_LT(std::strtod(out.c_str() + at + 4, nullptr), 1e-5);
+    EXPECT_EQ(count, n3);
+  }
   std::vector<double> Qd(nm, 0.0), Gd(nt, 0.0), Gd2(nt, 0.0);
   dm_qmxb(Qd.data(), X.data(), Xd.data(), R, oc, L, el, P, n);
   const std::vector<double> dQ = along(Q), g = G(X);

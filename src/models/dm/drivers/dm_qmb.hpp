@@ -24,4 +24,20 @@ void dm_qmxb(double* Qd, const double* X, const double* Xd, const double* R, con
 void dm_umxb(const double* U, double* Gx, const double* X, const double* Xd, const double* R, const int32_t* oc,
              const int32_t* L, const int32_t* el, const DmData* P, int n);
 
+// Coordinate forms: Qx (3n rows of the multipole length) += dQ_pair/dR; G
+// += d(U . Q_pair)/dR; H (packed) += its Hessian; Mx (3n rows of nx) +=
+// d2(U . Q_pair)/dR dX.
+void dm_qmbx(double* Qx, const double* X, const double* R, const int32_t* oc, const int32_t* L, const int32_t* el,
+             const DmData* P, int n);
+void dm_embx(double* G, const double* U, const double* X, const double* R, const int32_t* oc, const int32_t* L,
+             const int32_t* el, const DmData* P, int n);
+void dm_embxx(double* H, const double* U, const double* X, const double* R, const int32_t* oc, const int32_t* L,
+              const int32_t* el, const DmData* P, int n);
+void dm_umbx(const double* U, double* Mx, const double* X, const double* R, const int32_t* oc, const int32_t* L,
+             const int32_t* el, const DmData* P, int nx, int n);
+// Prints dm_umbx beside central differences of dm_umb over each coordinate
+// (step 2^-12; R restored).
+void dm_qmb_test(const double* U, const double* X, double* R, const int32_t* oc, const int32_t* L, const int32_t* el,
+                 const DmData* P, int n);
+
 }  // namespace qv
