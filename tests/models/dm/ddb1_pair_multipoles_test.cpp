@@ -13,6 +13,7 @@
 #include "models/dm/drivers/dm_cmb1.hpp"
 #include "models/dm/drivers/dm_qddb11.hpp"
 #include "models/dm/drivers/dm_qmb.hpp"
+#include "models/dm/drivers/dm_qmddb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/dm_fixture.hpp"
 
@@ -280,6 +281,88 @@ TEST(DmDDb1PairMultipoles, PairPartOfTheMultipoles) {
   const std::vector<double> X2(nt, 0.7);
   dm_umxb(U.data(), Gd2.data(), X2.data(), Xd.data(), R, oc, L, el, P, n);
   for (int k = 0; k < nt; ++k) EXPECT_NEAR(Gd2[k], Gd[k], 1e-15) << k;
+  arena_free(P);
+}
+
+// The atomic multipoles of the DDb1 state: every form against central
+// differences of the multipoles and of the contraction U . mu.
+TEST(DmDDb1PairMultipoles, AtomicMultipolesOfTheState) {
+  test::dm_arena();
+  DmData* P = test::dm_dd1_fixture_block();
+  ASSERT_NE(P, nullptr);
+  const int n = 4, n3 = 12;
+  const int32_t Z[n] = {6, 8, 1, 6};
+  const double R0[3 * n] = {0.1, -0.2, 0.3, 2.6, 0.4, -0.2, -0.7, 1.9, 0.4, -0.9, -1.6, 1.8};
+  int32_t el[n], oc[n], L[n], M;
+  ASSERT_EQ(dm_num(el, nullptr, nullptr, Z, P, n), 0);
+  dm_Lo(oc, nullptr, el, P, n);
+  dm_L(L, &M, nullptr, el, P, n);
+  const int n1 = dm_n1(oc, n), nt = dm_nt(n, n1, 0), m = nt + n + 9 * n1;
+  std::vector<double> x(m, 0.0), V(m, 0.0), U(M), c = {4.1, 5.9, 0.95, 3.8}, Pc = {0.3, -0.2, 0.5, 0.1};
+  for (int k = 0; k < nt; ++k) x[k] = 0.3 + 0.3 * std::sin(1.7 * k + 0.3), V[k] = std::cos(1.1 * k + 0.2);
+  for (int k = 0; k < M; ++k) U[k] = std::sin(0.9 * k + 0.5);
+  struct Out {
+    std::vector<double> mu, G, phi, Pg;
+  };
+  auto eval = [&](const std::vector<double>& xv, const std::vector<double>& cv, const std::vector<double>& R) {
+    Out o{std::vector<double>(M), std::vector<double>(m, 0.0), std::vector<double>(n, 0.0), std::vector<double>(n3, 0.0)};
+    dm_qmDDb1(o.mu.data(), xv.data(), cv.data(), R.data(), oc, L, el, P, n);
+    dm_umDDb1(U.data(), o.G.data(), xv.data(), o.phi.data(), cv.data(), R.data(), oc, L, el, P, n);
+    dm_qmDDb1g(o.Pg.data(), U.data(), xv.data(), cv.data(), R.data(), oc, L, el, P, n);
+    return o;
+  };
+  auto Umu = [&](const Out& o) {
+    double s = 0;
+    for (int k = 0; k < M; ++k) s += U[k] * o.mu[k];
+    return s;
+  };
+  const std::vector<double> R(R0, R0 + 3 * n);
+  const Out o0 = eval(x, c, R);
+  // Variable and charge gradients.
+  for (int i = 0; i < nt + n; ++i) {
+    std::vector<double> xp = x, xm = x, cp = c, cm = c;
+    if (i < nt)
+      xp[i] += kH, xm[i] -= kH;
+    else
+      cp[i - nt] += kH, cm[i - nt] -= kH;
+    const double d = (Umu(eval(xp, cp, R)) - Umu(eval(xm, cm, R))) / (2 * kH);
+    EXPECT_NEAR(i < nt ? o0.G[i] : o0.phi[i - nt], d, 1e-7 * (1 + std::fabs(d))) << i;
+  }
+  // Coordinate forms.
+  std::vector<double> muX(size_t(n3) * M, 0.0), H(size_t(n3) * (n3 + 1) / 2, 0.0), X(size_t(n3) * m, 0.0),
+      Y(size_t(n3) * n, 0.0);
+  dm_qmDDb1x(muX.data(), x.data(), c.data(), R.data(), oc, L, el, P, n);
+  dm_qmDDb1h(H.data(), U.data(), x.data(), c.data(), R.data(), oc, L, el, P, n);
+  dm_umDDb1x(U.data(), X.data(), x.data(), Y.data(), c.data(), R.data(), oc, L, el, P, m, n);
+  for (int q = 0; q < n3; ++q) {
+    std::vector<double> a = R, b = R;
+    a[q] += kH, b[q] -= kH;
+    const Out oa = eval(x, c, a), ob = eval(x, c, b);
+    EXPECT_NEAR(o0.Pg[q], (Umu(oa) - Umu(ob)) / (2 * kH), 1e-7) << q;
+    for (int k = 0; k < M; ++k) EXPECT_NEAR(muX[size_t(q) * M + k], (oa.mu[k] - ob.mu[k]) / (2 * kH), 1e-7) << q;
+    for (int k = 0; k < m; ++k) EXPECT_NEAR(X[size_t(q) * m + k], (oa.G[k] - ob.G[k]) / (2 * kH), 1e-7) << q << " " << k;
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(Y[size_t(q) * n + k], (oa.phi[k] - ob.phi[k]) / (2 * kH), 1e-7) << q;
+    for (int r = 0; r < n3; ++r) {
+      const double h = q >= r ? H[size_t(q) * (q + 1) / 2 + r] : H[size_t(r) * (r + 1) / 2 + q];
+      EXPECT_NEAR(h, (oa.Pg[r] - ob.Pg[r]) / (2 * kH), 1e-7) << q << " " << r;
+    }
+  }
+  // Along (V, Pc): the multipoles, and half the gradients added to 1.
+  std::vector<double> xp = x, xm = x, cp = c, cm = c;
+  for (int k = 0; k < m; ++k) xp[k] += kH * V[k], xm[k] -= kH * V[k];
+  for (int k = 0; k < n; ++k) cp[k] += kH * Pc[k], cm[k] -= kH * Pc[k];
+  const Out op = eval(xp, cp, R), om = eval(xm, cm, R);
+  std::vector<double> muZ(M, 0.0), Zr(m, 1.0), Yk(n, 1.0);
+  dm_qmxDDb1(muZ.data(), V.data(), x.data(), Pc.data(), c.data(), R.data(), oc, L, el, P, m, n, 1);
+  dm_umxDDb1(U.data(), Zr.data(), V.data(), x.data(), Yk.data(), Pc.data(), c.data(), R.data(), oc, L, el, P, m, n, 1);
+  double zmax = 0;
+  for (int k = 0; k < M; ++k) EXPECT_NEAR(muZ[k], (op.mu[k] - om.mu[k]) / (2 * kH), 1e-7) << k;
+  for (int k = 0; k < m; ++k) {
+    EXPECT_NEAR(Zr[k], 1 + 0.5 * (op.G[k] - om.G[k]) / (2 * kH), 1e-7) << k;
+    zmax = std::fmax(zmax, std::fabs(Zr[k] - 1));
+  }
+  for (int k = 0; k < n; ++k) EXPECT_NEAR(Yk[k], 1 + 0.5 * (op.phi[k] - om.phi[k]) / (2 * kH), 1e-7) << k;
+  EXPECT_GT(zmax, 1e-3);
   arena_free(P);
 }
 

@@ -44,7 +44,7 @@
 //                    values dm_tbDDb1, dm_tDDb1, the sign fix dm_sDDb1 and the refined start dm_t0DDb1
 //   dm_tdb11.hpp     the DDb1 pair transforms dm_tdb00, dm_tdb01, dm_tdb11 (pair values fitted to
 //                    reduced blocks)
-// Pending: the derivative forms of the projected blocks.
+// Pending: nothing of this folder; the DDb1 variant drivers are in models/dm/drivers.
 #pragma once
 
 #include "models/dm/density_optimisation/dm_caddb1.hpp"

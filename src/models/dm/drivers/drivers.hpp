@@ -12,6 +12,8 @@
 //                      udxb, x, ux, g, h and the check dm_qddb11g_test
 //   dm_qmb.hpp         the pair part of the DDb1 multipoles dm_qmb, its transpose dm_umb and their
 //                      directional derivatives dm_qmxb, dm_umxb
+//   dm_qmddb1.hpp      the atomic multipoles of the DDb1 state dm_qmDDb1, their transpose dm_umDDb1
+//                      and their coordinate and directional forms
 //   dm_p_dd1.hpp       listings of the state: dm_ptx, dm_p_d, dm_p_bb, the bond data dm_b1_p0 and
 //                      the DDb1 pair vector dm_b1_pt
 //   dm_db1.hpp         the density of a DDb1 state dm_Db1, its pair values dm_ob1 and the check dm_Db1_test
@@ -27,4 +29,5 @@
 #include "models/dm/drivers/dm_p_dd1.hpp"
 #include "models/dm/drivers/dm_qddb11.hpp"
 #include "models/dm/drivers/dm_qmb.hpp"
+#include "models/dm/drivers/dm_qmddb1.hpp"
 #include "models/dm/drivers/dm_text.hpp"
