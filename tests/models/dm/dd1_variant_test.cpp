@@ -33,13 +33,21 @@ DmData* dd1_block() {
   return b;
 }
 
+// The alkane bench set: the dd1 set with heavier C-H and C-C pair weights.
+DmData* alkane_block() {
+  static DmData* b = nullptr;
+  if (b == nullptr) b = test::dm_fixture_block(QV_DM_ALKANE_LIB);
+  return b;
+}
+
 struct Case {
   const char* name;
   std::vector<int32_t> Z;
   std::vector<double> xyz;
   int charge;
   bool field;
-  bool eoa = false;  // the set with Eoa weights
+  bool eoa = false;     // the set with Eoa weights
+  bool alkane = false;  // the alkane bench set
 };
 
 const std::vector<Case>& cases() {
@@ -65,6 +73,17 @@ const std::vector<Case>& cases() {
        true},
       // Water in a field with the Eoa term.
       {"water_eoa_field", {8, 1, 1}, {0.01, -0.02, 0.03, 1.45, 1.09, -0.05, -1.41, 1.13, 0.08}, 0, true, true},
+      // Propane on the alkane set: a CH2 carbon between two C-C pairs (the
+      // dd1 set's state is singular there).
+      {"propane_alkane_set",
+       {6, 6, 6, 1, 1, 1, 1, 1, 1, 1, 1},
+       {-0.03, 0.00,  -0.01, 2.37,  1.68,  -0.04, 4.67, 0.03,  -0.02, -0.03, -1.14,
+        1.68,  0.03,  -1.19, -1.67, -1.72, 1.20,  0.04, 2.36,  2.88,  1.70,  2.32,
+        2.88,  -1.67, 4.70,  -1.24, 1.72,  4.72,  -1.17, -1.64, 6.42, 1.23, -0.01},
+       0,
+       false,
+       false,
+       true},
   };
   return c;
 }
@@ -75,7 +94,7 @@ double energy(const Case& c, const std::vector<double>& x, std::vector<double>* 
   const int n = static_cast<int>(c.Z.size());
   dm_energy_1p(&E, g != nullptr ? g->data() : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                nullptr, nullptr, nullptr, nullptr, c.field ? F : nullptr, x.data(), c.Z.data(), nullptr, status,
-               c.eoa ? eoa_block() : dd1_block(), c.charge, n, 0, 0, 0);
+               c.alkane ? alkane_block() : c.eoa ? eoa_block() : dd1_block(), c.charge, n, 0, 0, 0);
   return E;
 }
 
@@ -85,6 +104,7 @@ class DmDd1Variant : public ::testing::TestWithParam<Case> {
     test::dm_arena();
     ASSERT_NE(dd1_block(), nullptr);
     ASSERT_NE(eoa_block(), nullptr);
+    ASSERT_NE(alkane_block(), nullptr);
   }
 };
 
@@ -152,7 +172,7 @@ TEST_P(DmDd1Variant, HessianAndDipoleDerivativesMatchDifferences) {
   const Case& c = GetParam();
   const int n = static_cast<int>(c.Z.size()), K = 3 * n;
   const double F[3] = {0.002, -0.001, 0.003};
-  DmData* blk = c.eoa ? eoa_block() : dd1_block();
+  DmData* blk = c.alkane ? alkane_block() : c.eoa ? eoa_block() : dd1_block();
   std::vector<double> x = c.xyz, g(K), H(K * (K + 1) / 2), DX(3 * K), mu(3);
   double E = 0;
   int32_t status = -1;

@@ -3,7 +3,7 @@
 // central differences of the gradient it differentiates, also through the
 // check routines; the per-pair-angle form against differences and against
 // the per-atom form when every pair carries its atoms' angles; the whole
-// functional's gradient and Hessian product against differences.
+// functional's gradient, Hessian product and coordinate forms against differences.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -349,6 +349,80 @@ TEST(DmDDb1BondTerm, TotalFunctional) {
   dm_wD0(Gd, o, 2, 1);
   const double ref[11] = {2, 1, 4, 3, 8, 10, 6, 14, 16, 18, 10};
   for (int k = 0; k < 11; ++k) EXPECT_NEAR(Gd[k], ref[k], 1e-15) << k;
+}
+
+// The functional's coordinate forms against central differences over each
+// coordinate: X and Y with the bond values moving along their coordinate
+// derivatives (or held), the gradient of z . grad F and its Hessian at fixed
+// bond values; a rigid translation changes none of them.
+TEST(DmDDb1BondTerm, FunctionalCoordinateForms) {
+  test::dm_arena();
+  const Mol m0;
+  constexpr int B = 31, n3 = 12;
+  const double q[4] = {4.1, 0.95, 3.9, 4.2};
+  std::vector<double> db(size_t(n3) * m0.nb);
+  for (size_t k = 0; k < db.size(); ++k) db[k] = 0.2 * std::sin(0.37 * double(k) + 0.1);
+  for (int flags : {0, 11}) {
+    const bool moving = flags != 0;
+    const int nt = m0.nt, L = nt + (flags ? B : 0);
+    std::vector<double> x(L), z(L);
+    for (int k = 0; k < L; ++k) {
+      x[k] = k < nt ? m0.x[k] : 0.3 + 0.4 * std::sin(0.9 * k);
+      z[k] = std::sin(2.2 * k + 0.9);
+    }
+    // bd(R) = bd + db . (R - R0) when moving.
+    auto bd_at = [&](const Mol& m) {
+      std::vector<double> b = m0.bd;
+      for (int c = 0; moving && c < n3; ++c)
+        for (int l = 0; l < m0.nb; ++l) b[l] += db[size_t(c) * m0.nb + l] * (m.R[c] - m0.R[c]);
+      return b;
+    };
+    auto grad = [&](const Mol& m) {
+      double f;
+      std::vector<double> g(L);
+      dm_ffDDb1(&f, g.data(), x.data(), bd_at(m).data(), q, m.R, 0.4, 0.9, m.wa.data(), m.wb.data(), m.o, m.n, flags);
+      return g;
+    };
+    auto Hz = [&](const Mol& m) {
+      std::vector<double> h(L);
+      dm_fgDDb1(h.data(), x.data(), z.data(), bd_at(m).data(), q, m.R, 0.4, 0.9, m.wa.data(), m.wb.data(), m.o, m.n,
+                flags);
+      return h;
+    };
+    auto zg = [&](const Mol& m) {
+      const std::vector<double> g = grad(m);
+      double s = 0;
+      for (int k = 0; k < L; ++k) s += z[k] * g[k];
+      return std::vector<double>{s};
+    };
+    auto pz = [&](const Mol& m) {
+      std::vector<double> p(n3, 0.0);
+      dm_ffDDb1g(p.data(), z.data(), x.data(), m.bd.data(), q, m.R, m.wa.data(), m.wb.data(), m.o, m.n, flags);
+      return p;
+    };
+    const double* dbp = moving ? db.data() : nullptr;
+    std::vector<double> X(size_t(n3) * L, 0.0), Y(X.size(), 0.0), P(n3 * (n3 + 1) / 2, 0.0);
+    dm_ffDDb1x(X.data(), x.data(), m0.bd.data(), dbp, q, m0.R, m0.wa.data(), m0.wb.data(), m0.o, m0.n, flags);
+    dm_fgDDb1x(Y.data(), x.data(), z.data(), m0.bd.data(), dbp, q, m0.R, m0.wa.data(), m0.wb.data(), m0.o, m0.n, flags);
+    dm_ffDDb1h(P.data(), z.data(), x.data(), m0.bd.data(), q, m0.R, m0.wa.data(), m0.wb.data(), m0.o, m0.n, flags);
+    const std::vector<double> p = pz(m0);
+    for (int c = 0; c < n3; ++c) {
+      near_all(&X[size_t(c) * L], differ(grad, m0, 2, nullptr, c), "ffDDb1x", c);
+      near_all(&Y[size_t(c) * L], differ(Hz, m0, 2, nullptr, c), "fgDDb1x", c);
+      if (!moving) {
+        EXPECT_NEAR(p[c], differ(zg, m0, 2, nullptr, c)[0], kTol * (1 + std::fabs(p[c]))) << c;
+      }
+      const std::vector<double> dp = differ(pz, m0, 2, nullptr, c);
+      for (int r = 0; r < n3; ++r) {
+        const double h = c >= r ? P[size_t(c) * (c + 1) / 2 + r] : P[size_t(r) * (r + 1) / 2 + c];
+        EXPECT_NEAR(h, dp[r], kTol * (1 + std::fabs(dp[r]))) << flags << " " << c << " " << r;
+      }
+    }
+    double px = 0, pnorm = 0;
+    for (int a = 0; a < m0.n; ++a) px += p[3 * a], pnorm += std::fabs(p[3 * a]);
+    EXPECT_GT(pnorm, 1e-3);
+    EXPECT_NEAR(px, 0.0, 1e-12 * pnorm);
+  }
 }
 
 // The largest value a check routine reports ("max=" or the parenthesised

@@ -56,9 +56,9 @@ inline DmData* dm_read_text(const char* text, std::string* out = nullptr, int ec
   return b;
 }
 
-// The block of the test parameter file.
-inline DmData* dm_fixture_block() {
-  FILE* f = std::fopen(kDmLib, "r");
+// The block of the test parameter file (or of another set, lib).
+inline DmData* dm_fixture_block(const char* lib = kDmLib) {
+  FILE* f = std::fopen(lib, "r");
   if (f == nullptr) return nullptr;
   testing::internal::CaptureStdout();
   DmData* b = dm_input(f, "dmdata", 0);

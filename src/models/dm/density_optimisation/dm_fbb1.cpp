@@ -171,6 +171,19 @@ void dm_fbb1b(double* g, const double* x, const double* db, const double* R, con
   });
 }
 
+// The Hessian is linear in the bond values: -4 wb0 on the amplitude, -2 wb1
+// d2s/dw2 (a constant) on the 3-vector.
+void dm_gbb1b(double* g, const double* v, const double* db, const double* R, const double* wb, const int32_t* o,
+              int n) {
+  if (n <= 1) return;
+  pairs(o, n, [&](const Pair& q) {
+    g[q.h] -= 4 * wb[q.p] * db[q.l] * v[q.h];
+    if (!q.eleven) return;
+    const double alpha = -2 * wb[q.p + 1] * db[q.l + 1];
+    dm_sdyb11(&alpha, g + q.h + 1, v + q.h + 1, R + 3 * q.j, R + 3 * q.i);
+  });
+}
+
 void dm_fbb1p(const double* lambda, const double* x, double* gb, const double* R, const double* wb, const int32_t* o,
               int n) {
   if (n <= 1) return;

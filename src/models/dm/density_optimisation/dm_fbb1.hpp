@@ -17,8 +17,10 @@ void dm_gbb1(double* g, const double* x, const double* v, const double* bd, cons
              const double* wb, const int32_t* o, int n);
 void dm_ybb1(double* g, const double* x, const double* u, const double* v, const double* bd, const double* R,
              const double* w, const double* wb, const int32_t* o, int n);
-// The bond-value derivatives of the gradient: along db, and of lambda . g.
+// The bond-value derivatives of the gradient: along db, and of lambda . g;
+// of the Hessian applied to v, along db.
 void dm_fbb1b(double* g, const double* x, const double* db, const double* R, const double* wb, const int32_t* o, int n);
+void dm_gbb1b(double* g, const double* v, const double* db, const double* R, const double* wb, const int32_t* o, int n);
 void dm_fbb1p(const double* lambda, const double* x, double* gb, const double* R, const double* wb, const int32_t* o,
               int n);
 void dm_fbb1px(const double* lambda, const double* x, double* Gb, const double* R, const double* wb, const int32_t* o,

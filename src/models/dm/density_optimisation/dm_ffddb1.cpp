@@ -126,6 +126,123 @@ void dm_fhDDb1(double* T, const double* x, const double* z, const double* y, con
   arena_free(D);
 }
 
+namespace {
+
+// The corrected blocks D of x and, when z is given, their derivative D_z
+// along z, with G = 2 wa D and G_z = 2 wa D_z; the block part never sees R.
+struct Blocks {
+  double *D, *Dz, *G, *Gz;
+  Blocks(const double* x, const double* z, const double* q, const double* R, const double* wa, const int32_t* o, int n,
+         int flags) {
+    const int nt = dm_nt(n, dm_n1(o, n), 0), B = n + 9 * dm_n1(o, n);
+    D = arena_alloc<double>(4 * B);
+    Dz = D + B, G = D + 2 * B, Gz = D + 3 * B;
+    dm_fDDb1(D, x, R, o, n);
+    dm_fD0b1(D, x + nt, q, o, n, flags);
+    dm_fgDD(G, D, wa, o, n);
+    if (!z) return;
+    dm_fxDDb1(Dz, x, z, R, o, n);
+    dm_fxD0b1(Dz, x + nt, z + nt, q, o, n, flags);
+    dm_fgDD(Gz, Dz, wa, o, n);
+  }
+  ~Blocks() { arena_free(D); }
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+};
+
+int bond_values(const int32_t* o, int n) {
+  const int n1 = dm_n1(o, n);
+  return n * (n - 1) / 2 + n1 * (n1 - 1) / 2;
+}
+
+}  // namespace
+
+// z . grad F = z . grad E_bb + D_z . G (+ the block energy, free of R).
+void dm_ffDDb1g(double* p, const double* z, const double* x, const double* bd, const double* q, const double* R,
+                const double* wa, const double* wb, const int32_t* o, int n, int flags) {
+  const Blocks k(x, z, q, R, wa, o, n, flags);
+  dm_fbb1g(p, z, x, bd, R, wb, o, n);
+  dm_gDDb1g(p, k.G, z, x, R, o, n);
+  dm_fDDb1g(p, k.Gz, x, R, o, n);
+}
+
+// The second derivative of D_z . 2 wa D adds the two cross terms
+// (dD_z/dR_a) . 2 wa (dD/dR_b), formed from the coordinate rows of both.
+void dm_ffDDb1h(double* P, const double* z, const double* x, const double* bd, const double* q, const double* R,
+                const double* wa, const double* wb, const int32_t* o, int n, int flags) {
+  const int n3 = 3 * n, B = n + 9 * dm_n1(o, n);
+  const Blocks k(x, z, q, R, wa, o, n, flags);
+  dm_fbb1h(P, z, x, bd, R, wb, o, n);
+  dm_gDDb1h(P, k.G, z, x, R, o, n);
+  dm_fDDb1h(P, k.Gz, x, R, o, n);
+  double* DR = arena_alloc<double>(2 * size_t(n3) * B);
+  double* ER = DR + size_t(n3) * B;
+  dm_fDDb1x(DR, x, R, o, n);
+  dm_fxDDb1x(ER, x, z, R, o, n);
+  for (int a = 0; a < n3; ++a) dm_fgDD(ER + size_t(a) * B, ER + size_t(a) * B, wa, o, n);
+  dm_wD0(ER, o, n, n3);
+  for (int a = 0; a < n3; ++a)
+    for (int c = 0; c <= a; ++c) {
+      const double *Da = DR + size_t(a) * B, *Dc = DR + size_t(c) * B;
+      const double *Ea = ER + size_t(a) * B, *Ec = ER + size_t(c) * B;
+      double s = 0;
+      for (int m = 0; m < B; ++m) s += Da[m] * Ec[m] + Dc[m] * Ea[m];
+      P[size_t(a) * (a + 1) / 2 + c] += s;
+    }
+  arena_free(DR);
+}
+
+// d(grad F)/dR_a = d(grad E_bb)/dR_a + (dJ/dR_a)^T G + J^T 2 wa dD/dR_a, J
+// the Jacobian of the corrected blocks over x.
+void dm_ffDDb1x(double* X, const double* x, const double* bd, const double* db, const double* q, const double* R,
+                const double* wa, const double* wb, const int32_t* o, int n, int flags) {
+  const int n3 = 3 * n, n1 = dm_n1(o, n), nt = dm_nt(n, n1, 0), B = n + 9 * n1;
+  const int L = length(o, n, 0, flags), nb = bond_values(o, n);
+  const Blocks k(x, nullptr, q, R, wa, o, n, flags);
+  dm_fbb1x(X, x, bd, R, wb, o, L, n);
+  if (db)
+    for (int a = 0; a < n3; ++a) dm_fbb1b(X + size_t(a) * L, x, db + size_t(a) * nb, R, wb, o, n);
+  dm_gDDb1x(k.G, X, x, R, o, L, n);
+  double* DR = arena_alloc<double>(size_t(n3) * B + B);
+  double* W = DR + size_t(n3) * B;
+  dm_fDDb1x(DR, x, R, o, n);
+  for (int a = 0; a < n3; ++a) {
+    double* row = X + size_t(a) * L;
+    dm_fgDD(W, DR + size_t(a) * B, wa, o, n);
+    dm_gDDb1(W, row, x, R, o, n);
+    dm_gD0b1(W, row + nt, x + nt, q, o, n, flags);
+  }
+  arena_free(DR);
+}
+
+// H z = H_bb z + J^T G_z + (second-order chain term)^T G (+ the block
+// energy's product, free of R); each factor's coordinate derivative in turn.
+void dm_fgDDb1x(double* Y, const double* x, const double* z, const double* bd, const double* db, const double* q,
+                const double* R, const double* wa, const double* wb, const int32_t* o, int n, int flags) {
+  const int n3 = 3 * n, n1 = dm_n1(o, n), nt = dm_nt(n, n1, 0), B = n + 9 * n1;
+  const int L = length(o, n, 0, flags), nb = bond_values(o, n);
+  const Blocks k(x, z, q, R, wa, o, n, flags);
+  dm_gbb1x(Y, x, z, bd, R, wb, o, L, n);
+  if (db)
+    for (int a = 0; a < n3; ++a) dm_gbb1b(Y + size_t(a) * L, z, db + size_t(a) * nb, R, wb, o, n);
+  dm_gDDb1x(k.Gz, Y, x, R, o, L, n);
+  dm_yDDb1x(k.G, Y, x, z, R, o, L, n);
+  double* DR = arena_alloc<double>(2 * size_t(n3) * B + B);
+  double *ER = DR + size_t(n3) * B, *W = ER + size_t(n3) * B;
+  dm_fDDb1x(DR, x, R, o, n);
+  dm_fxDDb1x(ER, x, z, R, o, n);
+  for (int a = 0; a < n3; ++a) {
+    double* row = Y + size_t(a) * L;
+    dm_fgDD(W, ER + size_t(a) * B, wa, o, n);
+    dm_gDDb1(W, row, x, R, o, n);
+    dm_gD0b1(W, row + nt, x + nt, q, o, n, flags);
+    dm_fgDD(W, DR + size_t(a) * B, wa, o, n);
+    dm_yDDb1(W, row, x, z, R, o, n);
+    dm_yD0b1(W, row + nt, z + nt, q, o, n, flags);
+  }
+  arena_free(DR);
+}
+
 void dm_ffDDba1(double* f, double* g, const double* x, const double* bd, const double* q, const double* R, double a,
                 double b, const double* wa, const double* wb, const int32_t* o, int n, int flags) {
   value(kPair, f, g, x, bd, q, R, a, b, wa, wb, o, n, flags);

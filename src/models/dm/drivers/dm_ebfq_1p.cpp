@@ -43,6 +43,7 @@
 #include "models/dm/electronic/dm_b1.hpp"
 #include "models/dm/electronic/dm_fdb.hpp"
 #include "models/dm/electronic/dm_num.hpp"
+#include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 
@@ -354,28 +355,66 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
   for (int64_t i = 0; i < N; ++i) V[i * (i + 3) / 2] += w[i];
   spmv(t1, V, qn, N);
   for (int64_t i = 0; i < N; ++i) u[i] += t1[i];
-  // B = A V A + ws0 A + ws1 I.
-  for (int64_t i = 0; i < N; ++i)
-    for (int64_t k = 0; k < N; ++k) {
-      double s = 0;
-      for (int64_t j = 0; j < N; ++j) s += packed(V, i, j) * packed(A, j, k);
-      Cv[i * N + k] = s;
+  // B = A V A + ws0 A + ws1 I by dense products with contiguous inner
+  // loops; B^-1 from its L D L^T factors when B is positive definite, else
+  // from the eigen-decomposition (which also reports the negative direction).
+  if (N > 0) {
+    double* Ad = arena_alloc<double>(2 * N * N);
+    double* T = Ad + N * N;
+    for (int64_t i = 0; i < N; ++i)
+      for (int64_t j = 0; j < N; ++j) {
+        Ad[i * N + j] = packed(A, i, j);
+        Cv[i * N + j] = packed(V, i, j);
+      }
+    std::memset(T, 0, static_cast<size_t>(N * N) * sizeof(double));
+    for (int64_t i = 0; i < N; ++i)
+      for (int64_t j = 0; j < N; ++j) {
+        const double v = Cv[i * N + j];
+        if (v == 0) continue;
+        for (int64_t k = 0; k < N; ++k) T[i * N + k] += v * Ad[j * N + k];
+      }
+    for (int64_t i = 0; i < N; ++i)
+      for (int64_t k = 0; k <= i; ++k) {
+        const double *a = Ad + i * N, *t = T + k;
+        double s = 0;
+        for (int64_t j = 0; j < N; ++j) s += a[j] * t[j * N];
+        B[i * (i + 1) / 2 + k] = s + b->ws[0] * Ad[i * N + k] + (i == k ? b->ws[1] : 0);
+      }
+    arena_free(Ad);
+    bool definite = true;
+    std::memcpy(Cv, B, static_cast<size_t>(tn) * sizeof(double));
+    if (N > 1) tridec(Cv, static_cast<int>(N));
+    for (int64_t k = 0; k < N && definite; ++k) definite = Cv[k * (k + 3) / 2] > 0 && std::isfinite(Cv[k * (k + 3) / 2]);
+    if (print != 0 || !definite) {
+      // The eigenvalues for the printed range, or the decomposition itself.
+      double* Bc = arena_alloc<double>(tn + (definite ? N * N : 0));
+      std::memcpy(Bc, B, static_cast<size_t>(tn) * sizeof(double));
+      jacdiag(Bc, definite ? Bc + tn : Cv, h, n, 0);
+      arena_free(Bc);
     }
-  for (int64_t i = 0; i < N; ++i)
-    for (int64_t k = 0; k <= i; ++k) {
-      double s = 0;
-      for (int64_t j = 0; j < N; ++j) s += packed(A, i, j) * Cv[j * N + k];
-      B[i * (i + 1) / 2 + k] = s + b->ws[0] * packed(A, i, k) + (i == k ? b->ws[1] : 0);
+    if (definite) {
+      // B^-1 = the solves of the unit columns, packed.
+      double* X = arena_alloc<double>(N * N);
+      std::memset(X, 0, static_cast<size_t>(N * N) * sizeof(double));
+      for (int64_t i = 0; i < N; ++i) X[i * (N + 1)] = 1;
+      if (N > 1)
+        trislv(Cv, X, X, static_cast<int>(N), static_cast<int>(N));
+      else
+        X[0] /= Cv[0];
+      for (int64_t i = 0; i < N; ++i)
+        for (int64_t j = 0; j <= i; ++j) B[i * (i + 1) / 2 + j] = 0.5 * (X[i * N + j] + X[j * N + i]);
+      arena_free(X);
+    } else {
+      failed("the charge model's matrix B is not positive definite");
+      // B^-1 from the eigenvectors (column k of Cv, at k N).
+      for (int64_t i = 0; i < N; ++i)
+        for (int64_t j = 0; j <= i; ++j) {
+          double s = 0;
+          for (int64_t k = 0; k < N; ++k) s += Cv[k * N + i] * Cv[k * N + j] / h[k];
+          B[i * (i + 1) / 2 + j] = s;
+        }
     }
-  if (N > 0) jacdiag(B, Cv, h, n, 0);
-  if (N > 0 && !(h[0] > 0)) failed("the charge model's matrix B is not positive definite");
-  // B^-1 from the eigenvectors (column k of Cv, at k N).
-  for (int64_t i = 0; i < N; ++i)
-    for (int64_t j = 0; j <= i; ++j) {
-      double s = 0;
-      for (int64_t k = 0; k < N; ++k) s += Cv[k * N + i] * Cv[k * N + j] / h[k];
-      B[i * (i + 1) / 2 + j] = s;
-    }
+  }
   spmv(t1, A, u, N);
   spmv(y, B, t1, N);
   for (int64_t i = 0; i < N; ++i) y[i] = -y[i];
