@@ -11,8 +11,10 @@
 // and uncoupled Hessian. Kind -1 gives the model energy of the start
 // matrix's density with its gradient and dipole (no Hessian). Kinds -36 and -32 solve the a1 block density of the
 // one-electron matrix (one total, or the charge model's populations) and
-// give its bond indices, no energy. Every other kind stops with one line
-// before any work.
+// give its bond indices, no energy. Kind 4 corrects the SCF of the first
+// set by the coupling energy of its density, relaxed in the gradient and
+// dipole (first_order_corrected.cpp; no second derivatives). Every other
+// kind stops with one line before any work.
 //
 // Parameter-block options read here: the K option and first K factor
 // (exchange-type terms), the second K option and factor (exchange-type
@@ -53,6 +55,7 @@
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
+#include "models/qm/single_process/first_order_corrected.hpp"
 #include "models/qm/single_process/fock_diagonal_models.hpp"
 #include "models/qm/single_process/given_density.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
@@ -747,8 +750,10 @@ void qm_energy_1p(const Qm1pCall& call) {
 
   const int kind = qmp::geti(c.qd, qmp::kModelKind);
   if (kind == -16) stopf(" QM: model kind -16 is not available on one process (the model energy of its a1 density)\n");
-  if ((kind < -1 || kind > 3) && kind != -32 && kind != -36)
+  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36)
     stopf(" QM: model kind %d is not available on one process\n", kind);
+  if (kind == 4 && (c.Hout || c.MXout || c.Aout))
+    stopf(" QM: model kind 4: second derivatives are not available on one process\n");
   if (kind == -36 && nalpha != nbeta)
     stopf(" QM: model kind -36 needs equal alpha and beta electrons: $molecule multiplicity = %d\n", c.mult);
   if (kind == 0 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
@@ -785,6 +790,8 @@ void qm_energy_1p(const Qm1pCall& call) {
     whole_scf(c, k);
   else if (kind < 0)
     a1_density_kind(c, k, kind);
+  else if (kind == 4)
+    qm_corrected_scf_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta, k.lim);
   else
     coupled_scf(c, k, kind);
   arena_free(offsets);
