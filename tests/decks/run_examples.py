@@ -56,6 +56,7 @@ EXAMPLES = {
     "qm_water": ({"basis": "."}, False, 0, "eng> E="),
     "qm_formaldehyde_gradient": ({"basis": "."}, False, 0, "eng> G="),
     "qm_water_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
+    "qm_kind4_water": ({"basis": "."}, False, 0, "eng> G="),
     "fmtest_methane": ({}, False, 0, "dd:"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),

@@ -5,8 +5,8 @@
 // Hessian, dipole derivatives and polarisability. Every displaced SCF starts
 // from the orbitals of the reference evaluation, at the tightest threshold.
 // It prints every comparison and leaves no result. Kind 0 takes no field
-// (its field rows stay zero), kind -1 has no second derivatives (only the
-// gradient and the dipole are compared).
+// (its field rows stay zero), kinds -1 and 4 have no second derivatives
+// (only the gradient and the dipole are compared).
 //
 // Tests: tests/decks/model_energies/qm_fd_check (the largest deviations on
 // water, closed and open shell, below 1e-5).
@@ -43,9 +43,10 @@ void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char
   // Model kind 0 applies no field: its field rows stay zero, undisplaced.
   const bool fieldless = qmp::geti(qd, qmp::kModelKind) == 0;
   const int displaced = fieldless ? n3 : m;
-  // Model kind -1 has no second derivatives: only the gradient and dipole
-  // are checked.
-  const bool second = qmp::geti(qd, qmp::kModelKind) != -1;
+  // Model kinds -1 and 4 have no second derivatives here: only the
+  // gradient and dipole are checked.
+  const int kind = qmp::geti(qd, qmp::kModelKind);
+  const bool second = kind != -1 && kind != 4;
   std::vector<double> X(m, 0.0), g(m, 0.0), H(packed_size(m), 0.0), num(packed_size(m), 0.0), ng(m, 0.0);
   std::vector<double> gp(m), gm(m), orbitals(2 * int64_t{nb} * nb, 0.0);
   std::copy_n(xyz, n3, X.begin());
