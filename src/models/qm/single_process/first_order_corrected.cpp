@@ -154,18 +154,19 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
   }
   // 4. The coupling energy of the SCF density.
   double E1 = 0.0;
-  qm_E1HF_1p(&E1, F1, F1s, P, Ds, u, us, v, vs, H1, R1, pop0, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0,
-             cplform, qmp::getd(qd, qmp::kF0), wK1);
+  qm_E1HF_1p(&E1, F1, F1s, P, Ds, u, us, v, vs, H1, R1, pop0, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform,
+             qmp::getd(qd, qmp::kF0), wK1);
   *c.Eout += E1;
   if (c.iprint != 0) std::printf("       E1=%15.10lf\n        E=%15.10lf\n", E1, *c.Eout);
   // 5. Its orbital relaxation.
   qm_Fx_1p(B, F1, F1s, C, nalpha, nbeta, n, 1, rhf);
   int unsolved = 0;
-  qm_XHF_1p(X, B, C, e, F, Fs, wK, lim.convthr, R0, nullptr, R6, Zs, off, nalpha, nbeta, n, natm, 1, tflags, kmode,
-            rhf, 0, 32, c.iprint, &unsolved);
+  qm_XHF_1p(X, B, C, e, F, Fs, wK, lim.convthr, R0, nullptr, R6, Zs, off, nalpha, nbeta, n, natm, 1, tflags, kmode, rhf,
+            0, 32, c.iprint, &unsolved);
   if (unsolved)
-    stopf(" QM: model kind 4: the relaxation of the coupling correction did not converge in 32 products; raise"
-          " the first \"convergence\" value in $scf\n");
+    stopf(
+        " QM: model kind 4: the relaxation of the coupling correction did not converge in 32 products; raise"
+        " the first \"convergence\" value in $scf\n");
   qm_Dx_1p(dP, dDs, X, C, nalpha, nbeta, n, 1, rhf);
   // 6. The relaxed densities, and the coupling products at the SCF density
   // (the coupling is not in the SCF, so its explicit derivative is taken

@@ -87,11 +87,11 @@ struct Base {
   double* block;
   int64_t skipped = 0;
 
-  Base(const double* F, const double* G, const double* co, const double* cv, const double* e_o,
-       const double* e_v, int o_, int v_, int n_)
+  Base(const double* F, const double* G, const double* co, const double* cv, const double* e_o, const double* e_v,
+       int o_, int v_, int n_)
       : o(o_), v(v_), n(n_), Ff(F), Gf(G), Co(co), Cv(cv), eo(e_o), ev(e_v) {
-    const int64_t len = 2 * int64_t{o} * n + int64_t{o} * v + int64_t{o} * o + int64_t{v} * v +
-                        int64_t{o} * n + int64_t{v} * n + 1;
+    const int64_t len =
+        2 * int64_t{o} * n + int64_t{o} * v + int64_t{o} * o + int64_t{v} * v + int64_t{o} * n + int64_t{v} * n + 1;
     block = arena_alloc<double>(len);
     std::fill_n(block, len, 0.0);
     T = block, Z = T + int64_t{o} * n, X = Z + int64_t{o} * n, Poo = X + int64_t{o} * v;
@@ -128,8 +128,7 @@ struct Base {
   double energy() const {
     double E = 0.0;
     for (int i = 0; i < o; ++i)
-      for (int a = 0; a < v; ++a)
-        E += X[int64_t{i} * v + a] * dot(Cv + int64_t{a} * n, T + int64_t{i} * n, n);
+      for (int a = 0; a < v; ++a) E += X[int64_t{i} * v + a] * dot(Cv + int64_t{a} * n, T + int64_t{i} * n, n);
     return E;
   }
 
@@ -178,8 +177,8 @@ struct Base {
             0.5 * (dot(Co + int64_t{i} * n, S + int64_t{j} * n, n) + dot(S + int64_t{i} * n, Co + int64_t{j} * n, n));
     for (int a = 0; a < v; ++a)
       for (int b = 0; b < v; ++b)
-        Gvv[int64_t{a} * v + b] = 0.5 * (dot(Cv + int64_t{a} * n, Sv + int64_t{b} * n, n) +
-                                         dot(Sv + int64_t{a} * n, Cv + int64_t{b} * n, n));
+        Gvv[int64_t{a} * v + b] =
+            0.5 * (dot(Cv + int64_t{a} * n, Sv + int64_t{b} * n, n) + dot(Sv + int64_t{a} * n, Cv + int64_t{b} * n, n));
     // 3. Xx from the changed amplitude equations.
     for (int i = 0; i < o; ++i)
       for (int a = 0; a < v; ++a) {

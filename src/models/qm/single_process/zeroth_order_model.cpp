@@ -59,8 +59,8 @@ struct Contract {
     qm_FK0_1p(Fs, Ds, jst, off, N, tflags, kfac);
     if (kmode == 1) qm_F6K_1p(F6s, Ds, r6st, n, kfac);
   }
-  void products(const double* D, const double* D6, const double* D2, const double* Ds, const double* Ds2,
-                double* djst, double* d6st) const {
+  void products(const double* D, const double* D6, const double* D2, const double* Ds, const double* Ds2, double* djst,
+                double* d6st) const {
     qm_DJ0_1p(D, D2, djst, off, N, tflags);
     qm_D6J_1p(D6, D2, d6st, n);
     if (kmode != 0) {
@@ -126,11 +126,11 @@ void qm_E0HF_1p(double* Etot, double* E2out, double* Facc, double* Facc_s, doubl
   arena_free(w);
 }
 
-void qm_E0xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppert, const double* Dspert,
-                  double* W2vox, double* Fpert, double* Fpert_s, const double* Gpert, const double* Cpert,
-                  const double* Fmo, const double* Fspin, const double* Gorb, const double* Cmo, const double* eorb,
-                  const double* jst, const double* r6st, const int32_t* AtomOffsets, int nalpha, int nbeta, int natm,
-                  int npert, int tflags, int kmode, int e2mode, double kfac) {
+void qm_E0xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppert, const double* Dspert, double* W2vox,
+                  double* Fpert, double* Fpert_s, const double* Gpert, const double* Cpert, const double* Fmo,
+                  const double* Fspin, const double* Gorb, const double* Cmo, const double* eorb, const double* jst,
+                  const double* r6st, const int32_t* AtomOffsets, int nalpha, int nbeta, int natm, int npert,
+                  int tflags, int kmode, int e2mode, double kfac) {
   const int n = AtomOffsets[natm], p = std::max(npert, 0);
   const int64_t np = packed_size(n);
   const Contract c{jst, r6st, AtomOffsets, natm, n, tflags, kmode, nalpha != nbeta, kfac};

@@ -33,10 +33,10 @@ void qm_E0HF_1p(double* Etot, double* E2out, double* Facc, double* Facc_s, doubl
 // given); with the correction, its second-derivative terms are added to
 // Hxx (packed npert x npert) and the orbital-gradient changes to W2vox.
 // Gpert, Cpert: the changes of Gorb and of the orbitals.
-void qm_E0xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppert, const double* Dspert,
-                  double* W2vox, double* Fpert, double* Fpert_s, const double* Gpert, const double* Cpert,
-                  const double* Fmo, const double* Fspin, const double* Gorb, const double* Cmo, const double* eorb,
-                  const double* jst, const double* r6st, const int32_t* AtomOffsets, int nalpha, int nbeta, int natm,
-                  int npert, int tflags, int kmode, int e2mode, double kfac);
+void qm_E0xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppert, const double* Dspert, double* W2vox,
+                  double* Fpert, double* Fpert_s, const double* Gpert, const double* Cpert, const double* Fmo,
+                  const double* Fspin, const double* Gorb, const double* Cmo, const double* eorb, const double* jst,
+                  const double* r6st, const int32_t* AtomOffsets, int nalpha, int nbeta, int natm, int npert,
+                  int tflags, int kmode, int e2mode, double kfac);
 
 }  // namespace qv

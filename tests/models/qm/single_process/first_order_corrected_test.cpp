@@ -69,21 +69,25 @@ TEST_F(QmFirstOrderCorrected, GradientAndDipoleAreDerivatives) {
     };
     double big = 0.0;
     for (size_t j = 0; j < m.X.size(); ++j) {
-      const double want = d1([&](double s) {
-        std::vector<double> Y = m.X;
-        Y[j] += s;
-        return run(b, m, k.restricted, Y.data(), field, false).E;
-      }, 1e-3);
+      const double want = d1(
+          [&](double s) {
+            std::vector<double> Y = m.X;
+            Y[j] += s;
+            return run(b, m, k.restricted, Y.data(), field, false).E;
+          },
+          1e-3);
       EXPECT_NEAR(r.G[j], want, 1e-7) << k.mline << " " << j;
       big = std::max(big, std::fabs(r.G[j]));
     }
     EXPECT_GT(big, 1e-2) << k.mline;
     for (int x = 0; x < 3; ++x) {
-      const double want = d1([&](double s) {
-        double f[3] = {field[0], field[1], field[2]};
-        f[x] += s;
-        return run(b, m, k.restricted, m.X.data(), f, false).E;
-      }, 1e-4);
+      const double want = d1(
+          [&](double s) {
+            double f[3] = {field[0], field[1], field[2]};
+            f[x] += s;
+            return run(b, m, k.restricted, m.X.data(), f, false).E;
+          },
+          1e-4);
       EXPECT_NEAR(r.M[x], want, 1e-7) << k.mline << " field " << x;
     }
     arena_free(b);

@@ -138,8 +138,8 @@ TEST(QmSecondOrderVo, CanonicalKernelIsTheClosedForm) {
   // No occupied or no virtual orbitals: nothing.
   Out z;
   z.D1.assign(kP, 1.0);
-  qm_E2vo1_1p(&z.E2, z.D1.data(), z.D2.data(), z.W.data(), z.W.data(), F.data(), G.data(), C.data(), C.data(),
-              e.data(), e.data(), 0, kN, kN);
+  qm_E2vo1_1p(&z.E2, z.D1.data(), z.D2.data(), z.W.data(), z.W.data(), F.data(), G.data(), C.data(), C.data(), e.data(),
+              e.data(), 0, kN, kN);
   EXPECT_EQ(z.E2, 0.0);
   for (double x : z.D1) EXPECT_EQ(x, 0.0);
 }
@@ -155,8 +155,8 @@ TEST(QmSecondOrderVo, ChangesAreCentralDifferencesOfTheOutputs) {
     for (int k = 0; k < kNN; ++k) C[k] += Cr[k];
     const Vec Fx = random(g, kP, 1.0), Gx = random(g, kP, 1.0), Cx = random(g, kNN, 1.0);
     Vec D1x(kP), D2x(kP), Wx(kNN);
-    qm_E2vo1xB_1p(D1x.data(), D2x.data(), Wx.data(), Fx.data(), Gx.data(), Cx.data(), F.data(), G.data(), C.data(),
-                  o, kN);
+    qm_E2vo1xB_1p(D1x.data(), D2x.data(), Wx.data(), Fx.data(), Gx.data(), Cx.data(), F.data(), G.data(), C.data(), o,
+                  kN);
     const double h = 1e-3;
     auto at = [&](double s) {
       Vec F1(F), G1(G), C1(C);
@@ -274,11 +274,11 @@ TEST(QmSecondOrderVo, AssembledChanges) {
   const Vec Fcx = random(g, K * kP, 1.0), Fsx = random(g, K * kP, 1.0), Gx = random(g, K * kP, 1.0),
             Cx = random(g, K * kNN, 1.0);
   Vec P1x(K * kP, 0.0), P1sx(K * kP, 0.0), P2x(K * kP, 0.0), Wx(K * kNN, 0.0);
-  qm_E2vox_1p(P1x.data(), P1sx.data(), P2x.data(), Wx.data(), Fcx.data(), Fsx.data(), Gx.data(), Cx.data(),
-              Fc.data(), Fs.data(), G.data(), C.data(), e.data(), nc, ns, kN, 0, 0);
+  qm_E2vox_1p(P1x.data(), P1sx.data(), P2x.data(), Wx.data(), Fcx.data(), Fsx.data(), Gx.data(), Cx.data(), Fc.data(),
+              Fs.data(), G.data(), C.data(), e.data(), nc, ns, kN, 0, 0);
   for (double x : P1x) EXPECT_EQ(x, 0.0);
-  qm_E2vox_1p(P1x.data(), P1sx.data(), P2x.data(), Wx.data(), Fcx.data(), Fsx.data(), Gx.data(), Cx.data(),
-              Fc.data(), Fs.data(), G.data(), C.data(), e.data(), nc, ns, kN, K, 0);
+  qm_E2vox_1p(P1x.data(), P1sx.data(), P2x.data(), Wx.data(), Fcx.data(), Fsx.data(), Gx.data(), Cx.data(), Fc.data(),
+              Fs.data(), G.data(), C.data(), e.data(), nc, ns, kN, K, 0);
   for (int k = 0; k < K; ++k) {
     Vec Fa(kP), Fb(kP), Fax(kP), Fbx(kP), g1(Gx.begin() + k * kP, Gx.begin() + (k + 1) * kP),
         c1(Cx.begin() + k * kNN, Cx.begin() + (k + 1) * kNN);
@@ -289,8 +289,8 @@ TEST(QmSecondOrderVo, AssembledChanges) {
     Vec a1(kP), a2(kP), aw(kNN), b1(kP), b2(kP), bw(kNN);
     qm_E2vo1xB_1p(a1.data(), a2.data(), aw.data(), Fax.data(), g1.data(), c1.data(), Fa.data(), G.data(), C.data(),
                   nc + ns, kN);
-    qm_E2vo1xB_1p(b1.data(), b2.data(), bw.data(), Fbx.data(), g1.data(), c1.data(), Fb.data(), G.data(), C.data(),
-                  nc, kN);
+    qm_E2vo1xB_1p(b1.data(), b2.data(), bw.data(), Fbx.data(), g1.data(), c1.data(), Fb.data(), G.data(), C.data(), nc,
+                  kN);
     for (int q = 0; q < kP; ++q) {
       EXPECT_NEAR(P1x[k * kP + q], a1[q] + b1[q], 1e-10);
       EXPECT_NEAR(P1sx[k * kP + q], a1[q] - b1[q], 1e-10);
@@ -342,8 +342,8 @@ TEST(QmSecondOrderVo, EqualEnergiesAreSkipped) {
   qm_E2vo1_1p(&d.E2, d.D1.data(), d.D2.data(), d.W.data(), d.W.data() + 2 * kN, F.data(), G.data(), C.data(),
               C.data() + 2 * kN, ee.data(), ee.data() + 2, 1, kN - 2, kN);
   Out q;
-  qm_E2vo1_1p(&q.E2, q.D1.data(), q.D2.data(), q.W.data(), q.W.data() + 2 * kN, F.data(), G.data(),
-              C.data() + kN, C.data() + 3 * kN, ee.data() + 1, ee.data() + 3, 1, kN - 3, kN);
+  qm_E2vo1_1p(&q.E2, q.D1.data(), q.D2.data(), q.W.data(), q.W.data() + 2 * kN, F.data(), G.data(), C.data() + kN,
+              C.data() + 3 * kN, ee.data() + 1, ee.data() + 3, 1, kN - 3, kN);
   EXPECT_NEAR(c.E2, d.E2 + q.E2, 1e-13);
 }
 

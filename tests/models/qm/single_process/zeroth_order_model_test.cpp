@@ -86,8 +86,8 @@ struct Model {
     o.P2s.assign(np, 0.0), o.dj.assign(R0.size(), 0.0), o.d6.assign(np, 0.0), o.W2.assign(n * n, 0.0);
     qm_E0HF_1p(&o.E, &o.E2, o.Facc.data(), o.Faccs.data(), o.F.data(), o.Fs.data(), o.G2.data(), o.Prel.data(),
                o.Dsrel.data(), o.P2.data(), o.P2s.data(), P.data(), Ds.data(), o.dj.data(), o.d6.data(), o.W2.data(),
-               C.data(), e.data(), Gorb.data(), H0.data(), R0.data(), R6.data(), pop0.data(), off.data(), na, nb,
-               natm, tflags, kmode, mode, kfac);
+               C.data(), e.data(), Gorb.data(), H0.data(), R0.data(), R6.data(), pop0.data(), off.data(), na, nb, natm,
+               tflags, kmode, mode, kfac);
     return o;
   }
   void density(std::mt19937& g, Vec& P, Vec& Ds, Vec& dP, Vec& dDs) const {
