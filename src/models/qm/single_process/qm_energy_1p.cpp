@@ -13,7 +13,9 @@
 // one-electron matrix (one total, or the charge model's populations) and
 // give its bond indices, no energy. Kind 4 corrects the SCF of the first
 // set by the coupling energy of its density, relaxed in the gradient and
-// dipole (first_order_corrected.cpp; no second derivatives). Every other
+// dipole (first_order_corrected.cpp; no second derivatives). Kind 15 adds
+// to the SCF of the first set the second-order energy into the second set
+// (second_shell_correction.cpp; the energy only). Every other
 // kind stops with one line before any work.
 //
 // Parameter-block options read here: the K option and first K factor
@@ -59,6 +61,7 @@
 #include "models/qm/single_process/fock_diagonal_models.hpp"
 #include "models/qm/single_process/given_density.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
+#include "models/qm/single_process/second_shell_correction.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -750,8 +753,13 @@ void qm_energy_1p(const Qm1pCall& call) {
 
   const int kind = qmp::geti(c.qd, qmp::kModelKind);
   if (kind == -16) stopf(" QM: model kind -16 is not available on one process (the model energy of its a1 density)\n");
-  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36)
+  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36 && kind != 15)
     stopf(" QM: model kind %d is not available on one process\n", kind);
+  if (kind == 15 && (c.Gout || c.Hout || c.MXout || c.Aout))
+    stopf(" QM: model kind 15 gives the energy only (no gradient, no second derivatives)\n");
+  if (kind == 15 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
+    stopf(" QM: model kind 15 applies no external field: $control field = %g %g %g\n", c.field[0], c.field[1],
+          c.field[2]);
   if (kind == 4 && (c.Hout || c.MXout || c.Aout))
     stopf(" QM: model kind 4: second derivatives are not available on one process\n");
   if (kind == -36 && nalpha != nbeta)
@@ -770,7 +778,7 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (nalpha > norb)
     stopf(" QM: $molecule charge = %d leaves %d valence electrons, more than the %d orbitals of each spin hold\n",
           c.charge, Ne - c.charge, norb);
-  if (kind > 0 && !c.Cstart && !c.iterate) stopf(" QM: no start orbitals for an evaluation without SCF iterations\n");
+  if (kind > 0 && kind != 15 && !c.Cstart && !c.iterate) stopf(" QM: no start orbitals for an evaluation without SCF iterations\n");
   if ((c.Hcopy || c.Dcopy) && c.nHcopy != packed_size(n))
     stopf(" QM: %lld doubles reserved per Fock or density copy, the model's %d functions need %lld\n",
           static_cast<long long>(c.nHcopy), n, static_cast<long long>(packed_size(n)));
@@ -792,6 +800,8 @@ void qm_energy_1p(const Qm1pCall& call) {
     a1_density_kind(c, k, kind);
   else if (kind == 4)
     qm_corrected_scf_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta, k.lim);
+  else if (kind == 15)
+    qm_scf_e2_1p(c, k.off, n, m, nalpha, nbeta, k.lim);
   else
     coupled_scf(c, k, kind);
   arena_free(offsets);
