@@ -57,6 +57,7 @@ EXAMPLES = {
     "qm_formaldehyde_gradient": ({"basis": "."}, False, 0, "eng> G="),
     "qm_water_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
     "qm_kind4_water": ({"basis": "."}, False, 0, "eng> G="),
+    "qm_kind15_water": ({"basis": "."}, False, 0, " Eo="),
     "fmtest_methane": ({}, False, 0, "dd:"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
