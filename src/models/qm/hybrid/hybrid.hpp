@@ -1,6 +1,8 @@
-// Hybrid forms of the QM model: the entry points of the folder (none built yet).
+// Hybrid forms of the QM model: the entry points of the folder.
 // The distributed second-order energy (`qm_n1_E2nBC`) solves its amplitudes
 // with the virtual-occupied solver `qm_n1_Xvo` of the distributed SCF, which
 // itself runs on this folder's block products: it goes above that solver
 // (with the distributed drivers of models/qm/energy), not here.
 #pragma once
+
+#include "models/qm/hybrid/rotation_parametrisation.hpp"  // qm_Ctaa_1p, qm_Gaa_1p, qm_Gxaa_1p, qm_t0Caa, qm_Ctaa ...: per-atom blocks from angles

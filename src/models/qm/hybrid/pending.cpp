@@ -1,2 +1,2 @@
-// Entry points of this folder that are not built yet: none is called today.
+// Entry points of this folder that are not built yet: the hybrid terms, transforms, groups and SCF.
 #include "models/qm/hybrid/hybrid.hpp"
