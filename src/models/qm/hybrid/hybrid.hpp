@@ -5,4 +5,5 @@
 // (with the distributed drivers of models/qm/energy), not here.
 #pragma once
 
+#include "models/qm/hybrid/group_orbitals.hpp"  // qm_eCm, qm_oem, qm_nom, qm_no0rm, qm_locCm, qm_iCnm, qm_orcm ...: orbital-group bookkeeping
 #include "models/qm/hybrid/rotation_parametrisation.hpp"  // qm_Ctaa_1p, qm_Gaa_1p, qm_Gxaa_1p, qm_t0Caa, qm_Ctaa ...: per-atom blocks from angles
