@@ -18,6 +18,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "models/qm/hybrid/block_algebra.hpp"
 #include "models/qm/rotations/givens_angles.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/projections.hpp"
@@ -26,19 +27,9 @@ namespace qv {
 
 namespace {
 
-// c = op(a) op(b), n x n by columns.
-void mm(double* c, const double* a, bool ta, const double* b, bool tb, int n) {
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      double s = 0.0;
-      for (int k = 0; k < n; ++k) s += (ta ? a[k + i * n] : a[i + k * n]) * (tb ? b[j + k * n] : b[k + j * n]);
-      c[i + j * n] = s;
-    }
-}
-
-void axpy(double* y, const double* x, int len, double a) {
-  for (int e = 0; e < len; ++e) y[e] += a * x[e];
-}
+using hybrid::axpy;
+using hybrid::exponential;
+using hybrid::mm;
 
 void generator(double* K, const double* x, int n) {
   std::fill_n(K, n * n, 0.0);
@@ -80,18 +71,6 @@ struct Scratch {
   Scratch& operator=(const Scratch&) = delete;
   double* operator[](int k) const { return w + k * size; }
 };
-
-// S = I + X + X^2/2 (+ X^3/6 when third).
-void exponential(double* S, double* X2, const double* X, int n, bool third) {
-  mm(X2, X, false, X, false, n);
-  for (int e = 0; e < n * n; ++e) S[e] = X[e] + 0.5 * X2[e];
-  if (third) {
-    double* X3 = X2 + n * n;
-    mm(X3, X2, false, X, false, n);
-    axpy(S, X3, n * n, 1.0 / 6.0);
-  }
-  for (int i = 0; i < n; ++i) S[i + i * n] += 1.0;
-}
 
 void block_rotation(double* C, double* Cx, const double* C0, const double* t, const double* x, int m,
                     const Scratch& s) {
