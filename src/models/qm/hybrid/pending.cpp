@@ -1,3 +1,3 @@
 // Entry points of this folder that are not built yet: the distributed coupling table qm_n1_iHaa, the
-// zeroth-order optimisation and response, the hybrid SCF and its response terms, the second-order energy.
+// hybrid SCF and its response terms, the second-order energy.
 #include "models/qm/hybrid/hybrid.hpp"
