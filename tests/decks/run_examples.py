@@ -58,6 +58,8 @@ EXAMPLES = {
     "qm_water_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
     "qm_dynamics_water": ({"basis": "."}, False, 0, "MOL> E= -11.7617951393"),
     "qm_fit_water": ({"basis": "."}, False, 0, " iteration   1: f=32.1314315066"),
+    "qm_kind4_water": ({"basis": "."}, False, 0, "eng> G="),
+    "qm_kind15_water": ({"basis": "."}, False, 0, " Eo="),
     "fmtest_methane": ({}, False, 0, "dd:"),
     "fmtest_a1_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
     "fmtest_a_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),

@@ -20,4 +20,17 @@ void qm_E1HF_1p(double* Ecpl, double* Facc, double* Facc_s, const double* P, con
                 const double* pop0, const double* elev, const int32_t* wgrp, const int32_t* AtomOffsets, int nfun,
                 int nfun1, int natm, int kcpl, int spinpol, int cplform, double shift11, double kfac1);
 
+// The second-derivative companion for npert perturbations (arrays one
+// perturbation after another): from the density changes Ppert, Dspert
+// (packed) and the explicit coupling-vector changes cplpert, cplpert_s
+// (ncpl each) about the state (P, Ds, u = cplv, us = cplv_s), the coupling
+// Fock response is added to Fpacc, Fpacc_s and the coupling part
+// u^x_j dv_k + dv_j u^x_k (+ the spin parts) to Hxx (packed npert x npert),
+// dv the first-order change of the coupling gradient.
+void qm_E1xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppert, const double* Dspert,
+                  const double* P, const double* Ds, const double* cplpert, const double* cplpert_s,
+                  const double* cplv, const double* cplv_s, const double* r10st, const double* elev,
+                  const int32_t* wgrp, const int32_t* AtomOffsets, int nfun, int nfun1, int natm, int npert, int kcpl,
+                  int spinpol, int cplform, double shift11, double kfac1);
+
 }  // namespace qv

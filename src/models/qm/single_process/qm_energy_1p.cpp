@@ -15,9 +15,13 @@
 // matrix's density with its gradient and dipole (no Hessian). Kinds -36 and -32 solve the a1 block density of the
 // one-electron matrix (one total, or the charge model's populations) and
 // give its bond indices, no energy; kind -16 gives the model energy of the
-// second's density with its gradient. Every other kind stops with one line
-// before any work. After every kind the density copies may be transformed
-// block by block (B (B'B) or B (B'B)^(1/2) per atom pair).
+// second's density with its gradient. Kind 4 corrects the SCF of the first
+// set by the coupling energy of its density, relaxed in the gradient and
+// dipole (first_order_corrected.cpp; no second derivatives). Kind 15 adds
+// to the SCF of the first set the second-order energy into the second set
+// (second_shell_correction.cpp; the energy only). Every other kind stops
+// with one line before any work. After every kind the density copies may be
+// transformed block by block (B (B'B) or B (B'B)^(1/2) per atom pair).
 //
 // Parameter-block options read here: the K option and first K factor
 // (exchange-type terms), the second K option and factor (exchange-type
@@ -60,9 +64,11 @@
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "models/qm/single_process/a1_energy_kind.hpp"
+#include "models/qm/single_process/first_order_corrected.hpp"
 #include "models/qm/single_process/fock_diagonal_models.hpp"
 #include "models/qm/single_process/given_density.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
+#include "models/qm/single_process/second_shell_correction.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -788,8 +794,15 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (c.notconv) *c.notconv = 0;
 
   const int kind = qmp::geti(c.qd, qmp::kModelKind);
-  if ((kind < -1 || kind > 3) && kind != -32 && kind != -36 && kind != -16)
+  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36 && kind != -16 && kind != 15)
     stopf(" QM: model kind %d is not available on one process\n", kind);
+  if (kind == 15 && (c.Gout || c.Hout || c.MXout || c.Aout))
+    stopf(" QM: model kind 15 gives the energy only (no gradient, no second derivatives)\n");
+  if (kind == 15 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
+    stopf(" QM: model kind 15 applies no external field: $control field = %g %g %g\n", c.field[0], c.field[1],
+          c.field[2]);
+  if (kind == 4 && (c.Hout || c.MXout || c.Aout))
+    stopf(" QM: model kind 4: second derivatives are not available on one process\n");
   if (kind == -36 && nalpha != nbeta)
     stopf(" QM: model kind -36 needs equal alpha and beta electrons: $molecule multiplicity = %d\n", c.mult);
   if (kind == 0 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
@@ -814,7 +827,8 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (nalpha > norb)
     stopf(" QM: $molecule charge = %d leaves %d valence electrons, more than the %d orbitals of each spin hold\n",
           c.charge, Ne - c.charge, norb);
-  if (kind > 0 && !c.Cstart && !c.iterate) stopf(" QM: no start orbitals for an evaluation without SCF iterations\n");
+  if (kind > 0 && kind != 15 && !c.Cstart && !c.iterate)
+    stopf(" QM: no start orbitals for an evaluation without SCF iterations\n");
   const bool whole_fock = kind == 1 && c.Hcopy && c.nHcopy == packed_size(n + m);
   if ((c.Hcopy || c.Dcopy) && c.nHcopy != packed_size(n) && !whole_fock)
     stopf(" QM: %lld doubles reserved per Fock or density copy, the model's %d functions need %lld\n",
@@ -850,6 +864,10 @@ void qm_energy_1p(const Qm1pCall& call) {
     qm_a1_energy_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta);
   else if (kind < 0)
     a1_density_kind(c, k, kind);
+  else if (kind == 4)
+    qm_corrected_scf_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta, k.lim);
+  else if (kind == 15)
+    qm_scf_e2_1p(c, k.off, n, m, nalpha, nbeta, k.lim);
   else
     coupled_scf(c, k, kind);
   if (c.Dcopy && (c.dflags & 2) != 0) {

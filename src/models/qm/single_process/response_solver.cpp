@@ -26,6 +26,11 @@ namespace qv {
 
 namespace {
 
+// The smallest orbital-energy difference the preconditioner keeps
+// unshifted, and the cap of the search for the smallest one (hartree).
+constexpr double kPreconditionShiftFloor = 0.125;
+constexpr double kPreconditionGapCap = 1024.0;
+
 // C (rows x cols, ldc) += alpha op(A) op(B), op(A) rows x inner.
 void mm(double* C, int ldc, const double* A, int lda, int ta, const double* B, int ldb, int tb, int rows, int inner,
         int cols, double alpha) {
@@ -183,7 +188,9 @@ void qm_vo_hessian_product(double* q, const double* p, const double* C, const do
 void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb, const double* Fmo,
                const double* Fspin, double kfac, double convthr, const double* jst, const double* kst,
                const double* r6st, const double* zst, const int32_t* AtomOffsets, int nalpha, int nbeta, int nfun,
-               int natm, int K, int tflags, int kmode, int rhf, int nocanon, int maxit, int iprint) {
+               int natm, int K, int tflags, int kmode, int rhf, int nocanon, int maxit, int iprint,
+               int* notconv) {
+  if (notconv) *notconv = 0;
   if (K <= 0) return;
   const VoSpace s = qm_vo_space(nfun, nalpha, nbeta, rhf);
   const int64_t nrot = s.nrot, nn = int64_t{nfun} * nfun;
@@ -196,6 +203,23 @@ void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb
 
   // Preconditioner: the orbital-energy difference of each rotation (halved
   // closed to virtual in the restricted form); equal energies are skipped.
+  // Where an upper orbital lies below a lower one (or close above it) a level
+  // shift keeps it positive: otherwise p.r turns negative and passes the
+  // convergence test with the residual still large.
+  double gap = kPreconditionGapCap;
+  auto mingap = [&](const double* e, int lo, int nl, int up, int nu) {
+    for (int i = 0; i < nl; ++i)
+      for (int a = 0; a < nu; ++a) gap = std::min(gap, e[up + a] - e[lo + i]);
+  };
+  if (rhf) {
+    mingap(eorb, 0, s.nc, s.nc, s.ns);
+    mingap(eorb, 0, s.nc, s.nc + s.ns, s.nv);
+    mingap(eorb, s.nc, s.ns, s.nc + s.ns, s.nv);
+  } else {
+    mingap(eorb, 0, nalpha, nalpha, nfun - nalpha);
+    mingap(eorb + nfun, 0, nbeta, nbeta, nfun - nbeta);
+  }
+  const double shift = std::max(0.0, kPreconditionShiftFloor - gap);
   int64_t skipped = 0;
   auto precondition = [&]() {
     skipped = 0;
@@ -203,7 +227,7 @@ void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb
       for (int i = 0; i < nl; ++i)
         for (int a = 0; a < nu; ++a) {
           const int64_t k = int64_t{i} * nu + a;
-          const double d = e[up + a] - e[lo + i];
+          const double d = e[up + a] - e[lo + i] + shift;
           if (d == 0.0)
             zb[k] = 0.0, ++skipped;
           else
@@ -232,6 +256,7 @@ void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb
     double* Xk = X + k * nrot;
     std::copy_n(B + k * nrot, nrot, r);
     std::fill_n(Xk, nrot, 0.0);
+    bool done = false;
     for (int it = 0; it < maxit; ++it) {
       precondition();
       if (skipped > 0 && !reported) {
@@ -248,6 +273,7 @@ void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb
       const double rho = dot(p, r);
       if (rho <= convthr * convthr) {
         if (iprint) std::printf("*");
+        done = true;
         break;
       }
       if (iprint) std::printf(".");
@@ -256,6 +282,7 @@ void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb
       for (int64_t m = 0; m < nrot; ++m) Xk[m] -= alpha * p[m], r[m] -= alpha * qp[m];
       std::copy_n(p, nrot, pp);
     }
+    if (!done && notconv) *notconv = 1;
     if (iprint) std::printf("\n");
   }
   arena_free(w);

@@ -249,7 +249,7 @@ TEST(QmResponseSolver, RestrictedProductIsSymmetric) {
 struct Gapped {
   Vec F, Fs, eorb;
 };
-Gapped gapped(std::mt19937& g, const Vec& C, const VoSpace& s, bool canonical) {
+Gapped gapped(std::mt19937& g, const Vec& C, const VoSpace& s, bool canonical, bool crossed = false) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const int n = s.n, sets = s.rhf ? 1 : 2;
   Gapped r{Vec(n * (n + 1) / 2, 0.0), Vec(n * (n + 1) / 2, 0.0), Vec(sets * n)};
@@ -257,6 +257,7 @@ Gapped gapped(std::mt19937& g, const Vec& C, const VoSpace& s, bool canonical) {
   for (int set = 0; set < sets; ++set) {
     const int no = s.rhf ? s.nc + s.ns : set == 0 ? s.na : s.nb;
     for (int i = 0; i < n; ++i) r.eorb[set * n + i] = (i < no ? -2.0 : 1.0) + 0.1 * i;
+    if (crossed) r.eorb[set * n + no - 1] = 1.05 + 0.1 * no;  // the highest occupied above the lowest virtual
     for (int i = 0; i < n; ++i) {
       M[set][i + n * i] = r.eorb[set * n + i];
       for (int j = 0; j < i && !canonical; ++j)
@@ -308,6 +309,33 @@ TEST(QmResponseSolver, SolveGivesMinusTheInverseProduct) {
     }
 }
 
+// An occupied level above a virtual one makes an orbital-energy difference
+// negative; the preconditioner is shifted to stay positive, so the solve
+// either meets A X = -B or says it stopped (never a false convergence on a
+// negative p.r).
+TEST(QmResponseSolver, CrossedLevelsSolveOrSaySo) {
+  arena();
+  std::mt19937 g(12);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Stores st(0.002, c.kmode, c.z);
+    const VoSpace s = qm_vo_space(st.m.n, c.na, c.nb, c.rhf);
+    const Vec C = orbital_sets(g, s);
+    const Gapped f = gapped(g, C, s, true, true);
+    Vec B(s.nrot), X(s.nrot, 9.0), q(s.nrot), Fmo(2 * s.n * s.n);
+    for (double& x : B) x = u(g);
+    int notconv = -1;
+    qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), st.t.kfac, 1e-10, st.t.jst,
+              st.t.kst, st.t.r6st, st.t.zst, st.m.off, c.na, c.nb, s.n, st.m.N, 1, 0, c.kmode, c.rhf, 0, 60, 0,
+              &notconv);
+    ASSERT_EQ(notconv, 0);  // here the shifted solve converges
+    qm_vo_fock_mo(Fmo.data(), f.F.data(), f.Fs.data(), C.data(), s);
+    qm_vo_hessian_product(q.data(), X.data(), C.data(), Fmo.data(), nullptr, st.t, s);
+    for (int64_t m = 0; m < s.nrot; ++m) EXPECT_NEAR(q[m], -B[m], 1e-8) << m;
+  }
+}
+
 TEST(QmResponseSolver, EdgesOfTheIteration) {
   arena();
   std::mt19937 g(2);
@@ -332,6 +360,10 @@ TEST(QmResponseSolver, EdgesOfTheIteration) {
   EXPECT_EQ(out.substr(0, 2), "*\n");  // a zero right-hand side converges at once
   EXPECT_EQ(out.substr(2), "...\n");   // the limit ends without a further test
   for (int64_t m = 0; m < s.nrot; ++m) EXPECT_EQ(X[m], 0.0);
+  int notconv = -1;
+  qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), 0.7, 1e-10, st.t.jst, st.t.kst,
+            st.t.r6st, st.t.zst, st.m.off, 5, 3, s.n, st.m.N, 2, 0, 1, 0, 0, 3, 0, &notconv);
+  EXPECT_EQ(notconv, 1);  // the second right-hand side stopped at the limit
 }
 
 }  // namespace
