@@ -16,6 +16,9 @@
 //   s_ECCSDSD, s_ECCSDSD_n8, u_ECCSDSD, r_ECCSDSD   CCSD excited states (r_: one, with densities)   ccsdsd_drivers.hpp
 //   s_ECISDTQ                           CISDTQ states                 cisdtq_drivers.hpp
 //   s_ECCSDT, s_ECCSDT_n9               CCSDT, factorised and explicit   ccsdt_drivers.hpp
+//   s_ECISS                             CIS states relaxed by singles-product doubles   ciss_drivers.hpp
+//   s_ECIDS                             the CIS space times the CID factor   cids_drivers.hpp
+//   ic_canonical_eigen                  H c = E S c by canonical orthogonalisation   canonical_eigen.hpp
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
 //   s_ECIDD, s_ECIDD_n10                CIDD                 cidd_drivers.hpp
 //   r_ECCD, r_ESCCD                     closed-shell CCD, the symmetric functional   ccd_drivers.hpp
@@ -35,12 +38,14 @@
 // Pending: the spin-orbital and unrestricted CCD and CCSD, QCISD and CC2 drivers (pending.cpp).
 #pragma once
 
+#include "correlation/in_core/canonical_eigen.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
 #include "correlation/in_core/ccsdt_drivers.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cidd_drivers.hpp"
+#include "correlation/in_core/cids_drivers.hpp"
 #include "correlation/in_core/cis2_drivers.hpp"
 #include "correlation/in_core/cis2i_drivers.hpp"
 #include "correlation/in_core/cis2dt_drivers.hpp"
@@ -50,6 +55,7 @@
 #include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
+#include "correlation/in_core/ciss_drivers.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/spin_cc2.hpp"

@@ -17,6 +17,7 @@
 #include "correlation/in_core/ccsdt_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cidd_drivers.hpp"
+#include "correlation/in_core/cids_drivers.hpp"
 #include "correlation/in_core/cis2_drivers.hpp"
 #include "correlation/in_core/cis2i_drivers.hpp"
 #include "correlation/in_core/cis2dt_drivers.hpp"
@@ -26,6 +27,7 @@
 #include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
+#include "correlation/in_core/ciss_drivers.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
@@ -84,6 +86,8 @@ void s_cis2dt(double*, const Counts& n) { s_ECIS2DT(kSpinIn, n.No, n.Nv, n.NE); 
 void s_cisdt1(double*, const Counts& n) { s_ECISDT1(kSpinIn, n.No, n.Nv); }
 void s_cisdt(double*, const Counts& n) { s_ECISDT(kSpinIn, n.No, n.Nv, n.NE); }
 void s_cisdtq(double*, const Counts& n) { s_ECISDTQ(kSpinIn, n.No, n.Nv, n.NE); }
+void s_ciss(double*, const Counts& n) { s_ECISS(kSpinIn, n.No, n.Nv, n.NE - 1); }
+void s_cids(double*, const Counts& n) { s_ECIDS(kSpinIn, n.No, n.Nv, n.NE); }
 
 void s_ccsd(double* E, const Counts& n) {
   s_ECCSD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
@@ -225,11 +229,11 @@ constexpr Row kSpinRows[] = {
     {"CIDD", s_cidd, "s_ECIDD"},
     {"CCSDT", s_ccsdt, "s_ECCSDT"},
     {"CCSDT_N9", s_ccsdt_n9, "s_ECCSDT_n9"},
-    {"CISS", nullptr, "s_ECISS"},
+    {"CISS", s_ciss, "s_ECISS", Bound::kCisStates},
     {"CISSD_N8", nullptr, "s_ECISSD_n8"},
     {"CISSD", nullptr, "s_ECISSD"},
     {"CISSD1", nullptr, "s_ECISSD1"},
-    {"CIDS", nullptr, "s_ECIDS"},
+    {"CIDS", s_cids, "s_ECIDS", Bound::kCisStates},
     {"CISDSD_T", nullptr, "s_ECISDSD"},
     {"CISDSD_T_N10", nullptr, "s_ECISDSD_n10"},
     {"CISDSD_T_P", nullptr, "s_ECISDSD_p"},

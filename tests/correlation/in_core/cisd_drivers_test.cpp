@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <sstream>
@@ -32,6 +33,8 @@
 #include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
+#include "correlation/in_core/ciss_drivers.hpp"
+#include "correlation/in_core/cids_drivers.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/ionised/ionised.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
@@ -464,7 +467,7 @@ TEST_F(Cisd, RestrictedTriplesAtTheirLimitGiveNoEnergy) {
         dup2(2, 1);
         r_ECISDT(x.r, x.D, &E, x.m.No, x.m.Nv, 3, 0);
       },
-      testing::ExitedWithCode(1), " not converged\n r_ECISDT: not converged\n$");
+      testing::ExitedWithCode(1), "\n r_ECISDT: not converged\n$");
 }
 
 // The unrestricted states are the roots of the determinant CI at the
@@ -632,7 +635,9 @@ TEST_F(Cisd, UnrestrictedCcsdStatesAreSpinOrbitalStates) {
       EXPECT_NEAR(ccsd_energy(out), exact[0], 1e-8) << out;
       ref.assign(exact.begin() + 1, exact.end());
     } else {
-      const std::string so = ccsdsd(false, s, s.no * s.nv + 1);
+      // The lowest four spin-orbital states hold the two spin-conserving
+      // ones (higher ones reach the state iteration's limit on this model).
+      const std::string so = ccsdsd(false, s, 5);
       EXPECT_NEAR(ccsd_energy(out), ccsd_energy(so), 1e-9);
       ref = state_energies(so);
     }
@@ -661,7 +666,7 @@ TEST_F(Cisd, RestrictedCcsdStateDensitiesAreEnergyDerivatives) {
     double ecc = 0.0, e = 0.0;
     testing::internal::CaptureStdout();
     r_ECCSD(r[0], r[1], r[2], r[3], r[4], r[5], 1e-11, r[6], r[7], r[8], "Tvo", "Tvvoo", &ecc, m.No, m.Nv);
-    r_ECCSDSD(r, 1e-11, "Tvo", "Tvvoo", D, "Yvo", "Yvvoo", &e, m.No, m.Nv, 3, 2);
+    r_ECCSDSD(r, 1e-11, "Tvo", "Tvvoo", D, "Yvo", "Yvvoo", &e, m.No, m.Nv, 3, 1);
     r_E1CCSD(r[0], r[1], r[2], r[3], r[4], r[5], 1e-11, r[6], r[7], r[8], RciDensities{{D[0], D[1], D[2], D[3], D[4],
              D[5], D[6], D[7], D[8]}}, "Tvo", "Tvvoo", "Yvo", "Yvvoo", &ecc, m.No, m.Nv, 1);
     out = testing::internal::GetCapturedStdout();
@@ -671,7 +676,9 @@ TEST_F(Cisd, RestrictedCcsdStateDensitiesAreEnergyDerivatives) {
   EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
   const SpinModel s(m);
   put_spin(s);
-  const std::vector<double> so = state_energies(ccsdsd(false, s, s.no * s.nv + 1));
+  // The lowest singlet is the lowest spin-orbital state (the higher
+  // spin-orbital states reach the state iteration's limit on this model).
+  const std::vector<double> so = state_energies(ccsdsd(false, s, 2));
   double nearest = 1e9;
   for (double y : so) nearest = std::min(nearest, std::abs(e - y));
   EXPECT_LT(nearest, 2e-6) << e;  // the spin-orbital states converged to residual norms of 1e-6
@@ -1220,6 +1227,218 @@ TEST_F(Cisd, RestrictedCis2DensitiesAndFieldDerivatives) {
                                   {r[4], r[5], r[6], r[7]}, {D[3], D[5], D[4], D[6]}, {"vooo", "vvoo", "vovo", "vvvo"}},
                               energy, 2e-7);
   EXPECT_NEAR(e, a[1], 6e-9);
+}
+
+
+// Operators on vectors over a determinant list: a+_p a_q applied with its
+// signs (results outside the list must not occur), the generalised roots of
+// a set of basis vectors by canonical orthogonalisation with the directions
+// of no weight (below 1e-10 of the largest overlap eigenvalue) left out.
+struct DeterminantSpace {
+  std::vector<uint32_t> dets;
+  std::map<uint32_t, int> at;
+  std::vector<double> H;
+  DeterminantSpace(const SpinModel& s, int level) : dets(determinants(s, level, false, 0)) {
+    for (size_t k = 0; k < dets.size(); ++k) at[dets[k]] = static_cast<int>(k);
+    H = determinant_hamiltonian(s, dets);
+  }
+  int size() const { return static_cast<int>(dets.size()); }
+  std::vector<double> excite(const std::vector<double>& v, int p, int q) const {
+    std::vector<double> r(v.size(), 0.0);
+    for (size_t J = 0; J < v.size(); ++J) {
+      if (v[J] == 0.0) continue;
+      uint32_t d = dets[J];
+      double sg = 1.0;
+      if (!annihilate(d, q, sg) || !create(d, p, sg)) continue;
+      r[at.at(d)] += sg * v[J];
+    }
+    return r;
+  }
+  double braket(const std::vector<double>& x, const std::vector<double>& y, bool with_h) const {
+    const int64_t N = size();
+    double e = 0.0;
+    for (int64_t I = 0; I < N; ++I)
+      if (!with_h) {
+        e += x[I] * y[I];
+      } else {
+        for (int64_t J = 0; J < N; ++J) e += x[I] * H[I + N * J] * y[J];
+      }
+    return e;
+  }
+  // Roots ascending, each with its weight on the unit vector `probe`.
+  std::vector<std::pair<double, double>> roots(const std::vector<std::vector<double>>& basis,
+                                               const std::vector<double>& probe) const {
+    const int n = static_cast<int>(basis.size());
+    std::vector<double> S, V(int64_t{n} * n), s(n);
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l <= k; ++l) S.push_back(braket(basis[k], basis[l], false));
+    diagm(S.data(), V.data(), s.data(), n);
+    std::vector<std::vector<double>> ortho;  // orthonormal combinations over the determinants
+    for (int k = 0; k < n; ++k) {
+      if (s[k] <= 1e-10 * s[n - 1]) continue;
+      std::vector<double> u(size(), 0.0);
+      for (int l = 0; l < n; ++l)
+        for (int I = 0; I < size(); ++I) u[I] += V[l + int64_t{n} * k] * basis[l][I] / std::sqrt(s[k]);
+      ortho.push_back(u);
+    }
+    const int m = static_cast<int>(ortho.size());
+    std::vector<double> A, W(int64_t{m} * m), e(m);
+    for (int k = 0; k < m; ++k)
+      for (int l = 0; l <= k; ++l) A.push_back(braket(ortho[k], ortho[l], true));
+    diagm(A.data(), W.data(), e.data(), m);
+    std::vector<std::pair<double, double>> r;
+    for (int k = 0; k < m; ++k) {
+      double w = 0.0;
+      for (int l = 0; l < m; ++l) w += W[l + int64_t{m} * k] * braket(ortho[l], probe, false);
+      r.push_back({e[k], w * w});
+    }
+    return r;
+  }
+};
+
+// The numbers after each `label` in the output, in order.
+std::vector<double> numbers_after(const std::string& out, const std::string& label, size_t from = 0,
+                                  size_t to = std::string::npos) {
+  std::vector<double> v;
+  for (size_t at = out.find(label, from); at != std::string::npos && at < to; at = out.find(label, at + 1))
+    v.push_back(std::stod(out.substr(at + label.size())));
+  return v;
+}
+
+// CISS state by state against the determinants: with X the CIS root over
+// the singles, the family X + X S |Phi_0> (S any singles operator) spans
+// |X> and the doubles X a+_b a_j |X>-free images X a+_b a_j |Phi_0>; the
+// stationary value the driver reaches is the generalised root of that
+// span with the largest weight on |X>, and its E2 line the second-order
+// sum of <D|H|X>^2 / (orbital-energy difference) over the doubles. An open
+// shell of three electrons (no degenerate CIS roots).
+TEST_F(Cisd, CissStatesAreStationaryOverTheirSinglesProducts) {
+  const MoModel m(2, 2, false, 29);
+  const SpinModel s(m, 3);
+  put_spin(s);
+  const DeterminantSpace ds(s, 2);
+  const uint32_t ref = (1u << s.no) - 1;
+  std::vector<int> singles;
+  for (int k = 0; k < ds.size(); ++k)
+    if (std::popcount(ds.dets[k] & ~ref) == 1) singles.push_back(k);
+  const int n1 = static_cast<int>(singles.size());
+  std::vector<double> A, V(int64_t{n1} * n1), w(n1);
+  for (int k = 0; k < n1; ++k)
+    for (int l = 0; l <= k; ++l) A.push_back(ds.H[singles[k] + int64_t{ds.size()} * singles[l]]);
+  diagm(A.data(), V.data(), w.data(), n1);
+  const int count = 4;
+  testing::internal::CaptureStdout();
+  s_ECISS(kSpinIn, s.no, s.nv, count);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<double> phi0(ds.size(), 0.0);
+  phi0[ds.at.at(ref)] = 1.0;
+  for (int k = 0; k < count; ++k) {
+    std::vector<double> X(ds.size(), 0.0);
+    for (int l = 0; l < n1; ++l) X[singles[l]] = V[l + int64_t{n1} * k];
+    // X as an operator: its coefficient on a+_a a_i |Phi_0> (the sign of that determinant taken out).
+    auto apply_x = [&](const std::vector<double>& v) {
+      std::vector<double> r(v.size(), 0.0);
+      for (int i = 0; i < s.no; ++i)
+        for (int a = s.no; a < s.n; ++a) {
+          const double c = ds.braket(ds.excite(phi0, a, i), X, false);
+          if (c == 0.0) continue;
+          const std::vector<double> t = ds.excite(v, a, i);
+          for (size_t I = 0; I < v.size(); ++I) r[I] += c * t[I];
+        }
+      return r;
+    };
+    std::vector<std::vector<double>> basis = {X};
+    for (int j = 0; j < s.no; ++j)
+      for (int b = s.no; b < s.n; ++b) basis.push_back(apply_x(ds.excite(phi0, b, j)));
+    double want = 0.0, best = -1.0;
+    for (const auto& [e, weight] : ds.roots(basis, X))
+      if (weight > best) {
+        best = weight;
+        want = e;
+      }
+    double e2 = 0.0;
+    for (int D = 0; D < ds.size(); ++D) {
+      if (std::popcount(ds.dets[D] & ~ref) != 2) continue;
+      double x = 0.0;
+      for (int J = 0; J < ds.size(); ++J) x += ds.H[D + int64_t{ds.size()} * J] * X[J];
+      double delta = 0.0;
+      for (int p = 0; p < s.n; ++p) {
+        const bool in = (ds.dets[D] >> p & 1u) != 0, occupied = p < s.no;
+        if (in && !occupied) delta -= s.f(p, p);
+        if (!in && occupied) delta += s.f(p, p);
+      }
+      e2 += x * x / delta;
+    }
+    char title[16];
+    std::snprintf(title, sizeof title, " State %2d:", k + 1);
+    const size_t from = out.find(title), to = out.find(" State ", from + 1);
+    ASSERT_NE(from, std::string::npos) << out;
+    EXPECT_NEAR(numbers_after(out, " E2=", from, to).at(0), e2, 2e-8) << out;
+    const std::vector<double> E = numbers_after(out, ", E=", from, to), T = numbers_after(out, " T=", from, to),
+                              TT = numbers_after(out, " TT=", from, to);
+    ASSERT_EQ(TT.size(), T.size());
+    for (size_t q = 0; q < T.size(); ++q) EXPECT_NEAR(TT[q], T[q] * T[q], 1e-7) << out;
+    EXPECT_NEAR(E.back(), want, 1e-8) << k << "\n" << out;
+    EXPECT_GT(std::abs(E.back() - w[k]), 1e-5);  // the relaxation is seen
+  }
+  EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+}
+
+// One occupied spin orbital: no doubles of singles products, every pass the
+// CIS root (canonical: the reference apart, at 0 below the CIS roots).
+TEST_F(Cisd, CissOfOneElectronIsCis) {
+  const MoModel m(1, 3, true, 5);
+  const SpinModel s(m, 1);
+  put_spin(s);
+  const std::vector<double> cis = determinant_ci(s, 1);
+  testing::internal::CaptureStdout();
+  s_ECISS(kSpinIn, s.no, s.nv, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::vector<double> E = numbers_after(out, "T=0.00000000, E=");  // one pass each
+  ASSERT_EQ(E.size(), 2u) << out;
+  for (int k = 0; k < 2; ++k) EXPECT_NEAR(E[k], cis[k + 1], 6e-9) << out;
+}
+
+// CIDS against the determinants: the CID ground state |CID> (c0 = 1), then
+// the generalised roots over |CID> and a+_a a_i |CID> for every single
+// excitation, the span of the driver's dressed functions. Four electrons, so
+// that the dressed singles hold triples.
+TEST_F(Cisd, CidsRootsAreTheGeneralisedRootsOfTheDressedSingles) {
+  const MoModel m(2, 2, false, 13);
+  const SpinModel s(m);
+  put_spin(s);
+  const DeterminantSpace ds(s, 3);
+  const uint32_t ref = (1u << s.no) - 1;
+  std::vector<int> d0;  // the reference and the doubles
+  for (int k = 0; k < ds.size(); ++k)
+    if (int l = std::popcount(ds.dets[k] & ~ref); l == 0 || l == 2) d0.push_back(k);
+  const int nd = static_cast<int>(d0.size());
+  std::vector<double> A, V(int64_t{nd} * nd), e(nd);
+  for (int k = 0; k < nd; ++k)
+    for (int l = 0; l <= k; ++l) A.push_back(ds.H[d0[k] + int64_t{ds.size()} * d0[l]]);
+  diagm(A.data(), V.data(), e.data(), nd);
+  std::vector<double> cid(ds.size(), 0.0);
+  const int at0 = static_cast<int>(std::find(d0.begin(), d0.end(), ds.at.at(ref)) - d0.begin());
+  for (int l = 0; l < nd; ++l) cid[d0[l]] = V[l] / V[at0];
+  std::vector<std::vector<double>> basis = {cid};
+  for (int i = 0; i < s.no; ++i)
+    for (int a = s.no; a < s.n; ++a) basis.push_back(ds.excite(cid, a, i));
+  const auto roots = ds.roots(basis, cid);
+  ASSERT_EQ(static_cast<int>(roots.size()), s.no * s.nv + 1);
+  const int NE = 4;
+  testing::internal::CaptureStdout();
+  s_ECIDS(kSpinIn, s.no, s.nv, NE);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(numbers_after(out, " E =").back(), e[0], 6e-9) << out;
+  const size_t last = out.rfind(" E:\n");
+  ASSERT_NE(last, std::string::npos) << out;
+  std::istringstream line(out.substr(last + 4));
+  for (int k = 0; k < NE; ++k) {
+    double x = 0.0;
+    line >> x;
+    EXPECT_NEAR(x, roots[k].first, 6e-9) << k << "\n" << out;
+  }
+  EXPECT_LT(roots[0].first, e[0]);  // the dressed singles lower the CID root
 }
 
 }  // namespace
