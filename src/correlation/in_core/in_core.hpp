@@ -18,6 +18,7 @@
 //   s_ECCSDT, s_ECCSDT_n9               CCSDT, factorised and explicit   ccsdt_drivers.hpp
 //   s_ECISS                             CIS states relaxed by singles-product doubles   ciss_drivers.hpp
 //   s_ECIDS                             the CIS space times the CID factor   cids_drivers.hpp
+//   s_ECISSD, s_ECISSD_n8, s_ECISSD1    CIS+SD states over the reference functions   cissd_drivers.hpp
 //   ic_canonical_eigen                  H c = E S c by canonical orthogonalisation   canonical_eigen.hpp
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
 //   s_ECIDD, s_ECIDD_n10                CIDD                 cidd_drivers.hpp
@@ -55,6 +56,7 @@
 #include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
+#include "correlation/in_core/cissd_drivers.hpp"
 #include "correlation/in_core/ciss_drivers.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"

@@ -27,6 +27,7 @@
 #include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
+#include "correlation/in_core/cissd_drivers.hpp"
 #include "correlation/in_core/ciss_drivers.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
@@ -88,6 +89,9 @@ void s_cisdt(double*, const Counts& n) { s_ECISDT(kSpinIn, n.No, n.Nv, n.NE); }
 void s_cisdtq(double*, const Counts& n) { s_ECISDTQ(kSpinIn, n.No, n.Nv, n.NE); }
 void s_ciss(double*, const Counts& n) { s_ECISS(kSpinIn, n.No, n.Nv, n.NE - 1); }
 void s_cids(double*, const Counts& n) { s_ECIDS(kSpinIn, n.No, n.Nv, n.NE); }
+void s_cissd(double* E, const Counts& n) { s_ECISSD(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
+void s_cissd_n8(double* E, const Counts& n) { s_ECISSD_n8(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
+void s_cissd1(double* E, const Counts& n) { s_ECISSD1(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
 
 void s_ccsd(double* E, const Counts& n) {
   s_ECCSD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
@@ -230,9 +234,9 @@ constexpr Row kSpinRows[] = {
     {"CCSDT", s_ccsdt, "s_ECCSDT"},
     {"CCSDT_N9", s_ccsdt_n9, "s_ECCSDT_n9"},
     {"CISS", s_ciss, "s_ECISS", Bound::kCisStates},
-    {"CISSD_N8", nullptr, "s_ECISSD_n8"},
-    {"CISSD", nullptr, "s_ECISSD"},
-    {"CISSD1", nullptr, "s_ECISSD1"},
+    {"CISSD_N8", s_cissd_n8, "s_ECISSD_n8", Bound::kCisStates},
+    {"CISSD", s_cissd, "s_ECISSD", Bound::kCisStates},
+    {"CISSD1", s_cissd1, "s_ECISSD1", Bound::kCisStates},
     {"CIDS", s_cids, "s_ECIDS", Bound::kCisStates},
     {"CISDSD_T", nullptr, "s_ECISDSD"},
     {"CISDSD_T_N10", nullptr, "s_ECISDSD_n10"},

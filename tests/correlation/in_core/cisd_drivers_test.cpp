@@ -33,6 +33,7 @@
 #include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
+#include "correlation/in_core/cissd_drivers.hpp"
 #include "correlation/in_core/ciss_drivers.hpp"
 #include "correlation/in_core/cids_drivers.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
@@ -1243,6 +1244,20 @@ struct DeterminantSpace {
     H = determinant_hamiltonian(s, dets);
   }
   int size() const { return static_cast<int>(dets.size()); }
+  // The singles operator sum X(a,i) a+_a a_i of the singles vector x over the
+  // determinants (its coefficient on a+_a a_i |Phi_0>, that determinant's sign taken out).
+  std::vector<double> apply_singles(const std::vector<double>& v, const std::vector<double>& x, int no, int n) const {
+    std::vector<double> phi0(v.size(), 0.0), r(v.size(), 0.0);
+    phi0[at.at((1u << no) - 1)] = 1.0;
+    for (int i = 0; i < no; ++i)
+      for (int a = no; a < n; ++a) {
+        const double c = braket(excite(phi0, a, i), x, false);
+        if (c == 0.0) continue;
+        const std::vector<double> t = excite(v, a, i);
+        for (size_t I = 0; I < v.size(); ++I) r[I] += c * t[I];
+      }
+    return r;
+  }
   std::vector<double> excite(const std::vector<double>& v, int p, int q) const {
     std::vector<double> r(v.size(), 0.0);
     for (size_t J = 0; J < v.size(); ++J) {
@@ -1282,9 +1297,14 @@ struct DeterminantSpace {
       ortho.push_back(u);
     }
     const int m = static_cast<int>(ortho.size());
+    std::vector<std::vector<double>> hu(m, std::vector<double>(size(), 0.0));
+    for (int k = 0; k < m; ++k)
+      for (int J = 0; J < size(); ++J)
+        if (ortho[k][J] != 0.0)
+          for (int I = 0; I < size(); ++I) hu[k][I] += H[I + int64_t{size()} * J] * ortho[k][J];
     std::vector<double> A, W(int64_t{m} * m), e(m);
     for (int k = 0; k < m; ++k)
-      for (int l = 0; l <= k; ++l) A.push_back(braket(ortho[k], ortho[l], true));
+      for (int l = 0; l <= k; ++l) A.push_back(braket(ortho[k], hu[l], false));
     diagm(A.data(), W.data(), e.data(), m);
     std::vector<std::pair<double, double>> r;
     for (int k = 0; k < m; ++k) {
@@ -1335,21 +1355,9 @@ TEST_F(Cisd, CissStatesAreStationaryOverTheirSinglesProducts) {
   for (int k = 0; k < count; ++k) {
     std::vector<double> X(ds.size(), 0.0);
     for (int l = 0; l < n1; ++l) X[singles[l]] = V[l + int64_t{n1} * k];
-    // X as an operator: its coefficient on a+_a a_i |Phi_0> (the sign of that determinant taken out).
-    auto apply_x = [&](const std::vector<double>& v) {
-      std::vector<double> r(v.size(), 0.0);
-      for (int i = 0; i < s.no; ++i)
-        for (int a = s.no; a < s.n; ++a) {
-          const double c = ds.braket(ds.excite(phi0, a, i), X, false);
-          if (c == 0.0) continue;
-          const std::vector<double> t = ds.excite(v, a, i);
-          for (size_t I = 0; I < v.size(); ++I) r[I] += c * t[I];
-        }
-      return r;
-    };
     std::vector<std::vector<double>> basis = {X};
     for (int j = 0; j < s.no; ++j)
-      for (int b = s.no; b < s.n; ++b) basis.push_back(apply_x(ds.excite(phi0, b, j)));
+      for (int b = s.no; b < s.n; ++b) basis.push_back(ds.apply_singles(ds.excite(phi0, b, j), X, s.no, s.n));
     double want = 0.0, best = -1.0;
     for (const auto& [e, weight] : ds.roots(basis, X))
       if (weight > best) {
@@ -1439,6 +1447,78 @@ TEST_F(Cisd, CidsRootsAreTheGeneralisedRootsOfTheDressedSingles) {
     EXPECT_NEAR(x, roots[k].first, 6e-9) << k << "\n" << out;
   }
   EXPECT_LT(roots[0].first, e[0]);  // the dressed singles lower the CID root
+}
+
+
+// CIS+SD against the determinants: the span of R_q |Phi> for the reference
+// functions R_0 = 1, R_1 and R_2 = the two lowest CIS roots (operators) and
+// every determinant Phi of the reference, singles and doubles; its lowest
+// generalised roots are the states of each form, which agree. An open shell
+// of three electrons (non-degenerate CIS roots). One state per function:
+// state 0 is the CISD ground state, state q the root of R_q's products alone
+// with the largest weight on R_q.
+TEST_F(Cisd, CisSdStatesAreTheGeneralisedRootsOfTheProductSpace) {
+  const MoModel m(2, 2, false, 29);
+  const SpinModel s(m, 3);
+  put_spin(s);
+  const DeterminantSpace ds(s, 3);
+  const uint32_t ref = (1u << s.no) - 1;
+  std::vector<int> singles;
+  for (int k = 0; k < ds.size(); ++k)
+    if (std::popcount(ds.dets[k] & ~ref) == 1) singles.push_back(k);
+  const int n1 = static_cast<int>(singles.size());
+  std::vector<double> A, V(int64_t{n1} * n1), w(n1);
+  for (int k = 0; k < n1; ++k)
+    for (int l = 0; l <= k; ++l) A.push_back(ds.H[singles[k] + int64_t{ds.size()} * singles[l]]);
+  diagm(A.data(), V.data(), w.data(), n1);
+  constexpr int NE = 3;
+  std::vector<std::vector<double>> X(NE, std::vector<double>(ds.size(), 0.0));
+  for (int q = 1; q < NE; ++q)
+    for (int l = 0; l < n1; ++l) X[q][singles[l]] = V[l + int64_t{n1} * (q - 1)];
+  std::vector<std::vector<double>> all, own[NE];  // the products of every R_q; of each alone
+  for (int k = 0; k < ds.size(); ++k) {
+    if (std::popcount(ds.dets[k] & ~ref) > 2) continue;
+    std::vector<double> phi(ds.size(), 0.0);
+    phi[k] = 1.0;
+    own[0].push_back(phi);
+    for (int q = 1; q < NE; ++q) own[q].push_back(ds.apply_singles(phi, X[q], s.no, s.n));
+  }
+  for (const auto& f : own) all.insert(all.end(), f.begin(), f.end());
+  X[0][ds.at.at(ref)] = 1.0;
+  const auto roots = ds.roots(all, X[0]);
+  std::vector<double> first(NE);
+  for (int q = 0; q < NE; ++q) {
+    double best = -1.0;
+    for (const auto& [e, weight] : ds.roots(own[q], X[q]))
+      if (weight > best) {
+        best = weight;
+        first[q] = e;
+      }
+  }
+  EXPECT_NEAR(first[0], determinant_ci(s, 2)[0], 1e-10);  // R_0's products are the CISD space
+  for (void (*run)(const char* const*, double*, int, int, int, int) : {s_ECISSD, s_ECISSD_n8}) {
+    testing::internal::CaptureStdout();
+    run(kSpinIn, nullptr, s.no, s.nv, NE, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t last = out.rfind(" E:\n");
+    ASSERT_NE(last, std::string::npos) << out;
+    std::istringstream line(out.substr(last + 4));
+    for (int k = 0; k < NE; ++k) {
+      double e = 0.0;
+      line >> e;
+      EXPECT_NEAR(e, roots[k].first, 1e-8) << k << "\n" << out;
+    }
+  }
+  testing::internal::CaptureStdout();
+  s_ECISSD1(kSpinIn, nullptr, s.no, s.nv, NE, 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  for (int q = 0; q < NE; ++q) {
+    char label[24];
+    std::snprintf(label, sizeof label, " state %2d: E=", q);
+    const std::vector<double> e = numbers_after(out, label);
+    ASSERT_EQ(e.size(), 1u) << out;
+    EXPECT_NEAR(e[0], first[q], 1e-9) << out;
+  }
 }
 
 }  // namespace
