@@ -20,7 +20,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
-#include "numlib/numerics/diis.hpp"
+#include "correlation/in_core/step_diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -31,30 +31,6 @@ namespace {
 
 constexpr int kPasses = 32;
 constexpr double kConverged = 1e-6;
-constexpr int kDiis = 6;
-
-// DIIS over the Jacobi steps of S: the plain steps crawl where the CIS
-// vector spreads over many excitations (hundreds of passes to 1e-6), the
-// extrapolated ones reach the same stationary point in a few tens.
-struct StepDiis {
-  double* X[kDiis];  // S after its Jacobi step
-  double* R[kDiis];  // the step
-  double B[kDiis * (kDiis + 1) / 2];
-  double c[kDiis];
-  int n = 0, slot = 0;
-  int64_t L = 0;
-  void step(double* S, const double* dS) {
-    copy(X[slot], S, L);
-    copy(R[slot], dS, L);
-    n = n < kDiis ? n + 1 : n;
-    slot = (slot + 1) % kDiis;
-    for (int k = 0; k < n; ++k)
-      for (int l = 0; l <= k; ++l) B[l + k * (k + 1) / 2] = dot(R[l], R[k], L);
-    diiseq(B, c, n);
-    clear(S, L, 0.0);
-    for (int k = 0; k < n; ++k) add(S, X[k], L, c[k]);
-  }
-};
 
 }  // namespace
 
@@ -63,12 +39,11 @@ void s_ECISS(const char* const in[9], int No, int Nv, int count) {
   std::fflush(stdout);
   if (count < 1) return;
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns;
-  // The nine inputs; X, S, Q, G; U, W, A; the CIS roots and vectors; the
-  // DIIS store.
-  const int64_t size[19] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns,
-                            Ns, Ns, Ns, Nd, Nd, Nd, Ns, Ns * Ns, 2 * kDiis * Ns};
-  double* p[19];
-  double* wb = arena_carve(p, 19, [&](int k) { return size[k]; });
+  // The nine inputs; X, S, Q, G; U, W, A; the CIS roots and vectors.
+  const int64_t size[18] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns, Ns, Ns, Ns,
+                            Nd, Nd, Nd, Ns, Ns * Ns};
+  double* p[18];
+  double* wb = arena_carve(p, 18, [&](int k) { return size[k]; });
   for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
   const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvovo = p[6], *Rvvvo = p[7],
                *Rvvvv = p[8];
@@ -93,11 +68,7 @@ void s_ECISS(const char* const in[9], int No, int Nv, int count) {
     clear(S, Ns, 0.0);
     sci_T1(S, Q, Foo, Fvv, 0.0, No, Nv);
     StepDiis diis;
-    diis.L = Ns;
-    for (int k = 0; k < kDiis; ++k) {
-      diis.X[k] = p[18] + Ns * k;
-      diis.R[k] = p[18] + Ns * (kDiis + k);
-    }
+    double* wd = step_diis_open(diis, Ns);
     bool converged = false;
     for (int pass = 0; pass < kPasses; ++pass) {
       clear(W, Nd, 0.0);
@@ -122,9 +93,10 @@ void s_ECISS(const char* const in[9], int No, int Nv, int count) {
       clear(Q, Ns, 0.0);
       sci_T1(Q, G, Foo, Fvv, 0.0, No, Nv);
       add(S, Q, Ns, 1.0);
-      diis.step(S, Q);
+      step_diis(diis, S, Q);
     }
     if (!converged) ic_not_converged("s_ECISS");
+    arena_free(wd);
   }
   arena_free(wb);
 }

@@ -31,6 +31,7 @@
 #include "correlation/in_core/ccsdt_drivers.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
 #include "correlation/in_core/cisdi_drivers.hpp"
+#include "correlation/in_core/cisdsd_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
 #include "correlation/in_core/cissd_drivers.hpp"
@@ -1265,7 +1266,7 @@ struct DeterminantSpace {
       uint32_t d = dets[J];
       double sg = 1.0;
       if (!annihilate(d, q, sg) || !create(d, p, sg)) continue;
-      r[at.at(d)] += sg * v[J];
+      if (auto it = at.find(d); it != at.end()) r[it->second] += sg * v[J];  // beyond the list: truncated
     }
     return r;
   }
@@ -1518,6 +1519,96 @@ TEST_F(Cisd, CisSdStatesAreTheGeneralisedRootsOfTheProductSpace) {
     const std::vector<double> e = numbers_after(out, label);
     ASSERT_EQ(e.size(), 1u) << out;
     EXPECT_NEAR(e[0], first[q], 1e-9) << out;
+  }
+}
+
+
+// The reference, single and double excitation operators E_mu applied to v
+// (each distinct one once), in the order reference, singles, doubles.
+std::vector<std::vector<double>> excitations_of(const DeterminantSpace& ds, const SpinModel& s,
+                                                const std::vector<double>& v, bool with_reference) {
+  std::vector<std::vector<double>> r;
+  if (with_reference) r.push_back(v);
+  for (int i = 0; i < s.no; ++i)
+    for (int a = s.no; a < s.n; ++a) r.push_back(ds.excite(v, a, i));
+  for (int i = 0; i < s.no; ++i)
+    for (int j = i + 1; j < s.no; ++j)
+      for (int a = s.no; a < s.n; ++a)
+        for (int b = a + 1; b < s.n; ++b) r.push_back(ds.excite(ds.excite(v, b, j), a, i));
+  return r;
+}
+
+// |CISD> with coefficient 1 on the reference, over `ds`.
+std::vector<double> cisd_vector(const DeterminantSpace& ds, const SpinModel& s) {
+  const uint32_t ref = (1u << s.no) - 1;
+  std::vector<int> sd;
+  for (int k = 0; k < ds.size(); ++k)
+    if (std::popcount(ds.dets[k] & ~ref) <= 2) sd.push_back(k);
+  const int n = static_cast<int>(sd.size());
+  std::vector<double> A, V(int64_t{n} * n), e(n);
+  for (int k = 0; k < n; ++k)
+    for (int l = 0; l <= k; ++l) A.push_back(ds.H[sd[k] + int64_t{ds.size()} * sd[l]]);
+  diagm(A.data(), V.data(), e.data(), n);
+  std::vector<double> c(ds.size(), 0.0);
+  const int at0 = static_cast<int>(std::find(sd.begin(), sd.end(), ds.at.at(ref)) - sd.begin());
+  for (int l = 0; l < n; ++l) c[sd[l]] = V[l] / V[at0];
+  return c;
+}
+
+// CISDSD against the determinants: its states are the generalised roots over
+// E_mu |CISD> (reference, singles, doubles), in the space up to quadruples
+// (Q = 1) or cut after triples (Q = 0, the products truncated there too).
+// The projected form's energies make (A - E B) singular, A = <nu|H E_mu|CISD>
+// and B = <nu|E_mu|CISD> over the singles and doubles nu, mu. Four electrons.
+TEST_F(Cisd, CisdsdStatesAreRootsOverTheExcitedCisdState) {
+  const MoModel m(2, 2, false, 13);
+  const SpinModel s(m);
+  put_spin(s);
+  constexpr int NE = 3;
+  for (int Q : {0, 1}) {
+    const DeterminantSpace ds(s, 3 + Q);
+    const std::vector<double> cisd = cisd_vector(ds, s);
+    std::vector<double> phi0(ds.size(), 0.0);
+    phi0[ds.at.at((1u << s.no) - 1)] = 1.0;
+    const auto roots = ds.roots(excitations_of(ds, s, cisd, true), phi0);
+    testing::internal::CaptureStdout();
+    s_ECISDSD_n10(kSpinIn, s.no, s.nv, Q, NE);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::vector<double> e = state_energies(out);
+    ASSERT_EQ(static_cast<int>(e.size()), NE) << out;
+    for (int k = 0; k < NE; ++k) EXPECT_NEAR(e[k], roots[k].first, 6e-9) << Q << " " << k << "\n" << out;
+    EXPECT_LT(e[0], determinant_ci(s, 2)[0]);  // the ground state below CISD
+    // The projected equations, on singles and doubles.
+    const std::vector<std::vector<double>> f = excitations_of(ds, s, cisd, false), nu = excitations_of(ds, s, phi0, false);
+    const int n = static_cast<int>(f.size());
+    std::vector<std::vector<double>> hf(n, std::vector<double>(ds.size(), 0.0));
+    for (int k = 0; k < n; ++k)
+      for (int J = 0; J < ds.size(); ++J)
+        if (f[k][J] != 0.0)
+          for (int I = 0; I < ds.size(); ++I) hf[k][I] += ds.H[I + int64_t{ds.size()} * J] * f[k][J];
+    auto smallest = [&](double E) {  // the least singular value squared of A - E B
+      std::vector<double> M(int64_t{n} * n), MtM, V(int64_t{n} * n), w(n);
+      for (int k = 0; k < n; ++k)
+        for (int l = 0; l < n; ++l)
+          M[l + int64_t{n} * k] = ds.braket(nu[l], hf[k], false) - E * ds.braket(nu[l], f[k], false);
+      for (int k = 0; k < n; ++k)
+        for (int l = 0; l <= k; ++l) {
+          double x = 0.0;
+          for (int r = 0; r < n; ++r) x += M[r + int64_t{n} * k] * M[r + int64_t{n} * l];
+          MtM.push_back(x);
+        }
+      diagm(MtM.data(), V.data(), w.data(), n);
+      return w[0];
+    };
+    testing::internal::CaptureStdout();
+    s_ECISDSD_p(kSpinIn, s.no, s.nv, Q, NE);
+    out = testing::internal::GetCapturedStdout();
+    e = state_energies(out);
+    ASSERT_EQ(static_cast<int>(e.size()), NE - 1) << out;
+    for (double E : e) {
+      EXPECT_LT(smallest(E), 1e-12) << Q << " " << E << "\n" << out;
+      EXPECT_GT(smallest(E + 1e-3), 1e-9) << Q << " " << E;
+    }
   }
 }
 

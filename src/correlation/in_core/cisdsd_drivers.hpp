@@ -1,0 +1,17 @@
+// CISDSD: states (x0 + X1 + X2)(1 + T1 + T2)|0> on the CISD ground state
+// T, reaching triples (and with Q = 1 quadruples) without their variables;
+// Rayleigh-Ritz over the non-orthogonal functions (1 + T) times the
+// reference, singles and doubles, or (the _p form) state by state the
+// equations projected on singles and doubles. Energies relative to the
+// reference determinant, hartree; printed only.
+#pragma once
+
+namespace qv {
+
+// NE states (the ground state counted; NE <= No Nv + 1), products formed
+// explicitly; Q = 0 truncates them after triples.
+void s_ECISDSD_n10(const char* const in[9], int No, int Nv, int Q, int NE);
+// The NE - 1 excited states one by one from the CIS roots (NE - 1 <= No Nv).
+void s_ECISDSD_p(const char* const in[9], int No, int Nv, int Q, int NE);
+
+}  // namespace qv
