@@ -22,13 +22,21 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/canonical_eigen.hpp"
@@ -108,6 +116,69 @@ struct Work {
     sci_S21T3(v2, T1, Q3, 1.0, No, Nv);
     if (Q == 1) sci_S22T4(v2, T2, Q4, 1.0, No, Nv);
   }
+  // s(x) and h(x) without P4 and HP3, HP4: the triples and quadruples terms
+  // through the product kernels (P3 formed for the quadruples term of H on
+  // it, W3 = the triples of H on P4 in H3).
+  void factorised(const double* x, double* sv, double* hv) {
+    const double *x1 = x + 1, *x2 = x + 1 + Ns;
+    p0 = x[0];
+    copy(P1, x1, Ns);
+    add(P1, T1, Ns, p0);
+    copy(P2, x2, Nd);
+    add(P2, T2, Nd, p0);
+    sci_S2T11(P2, T1, x1, 1.0, No, Nv);
+    double *s1 = sv + 1, *s2 = sv + 1 + Ns, *h1 = hv + 1, *h2 = hv + 1 + Ns;
+    sv[0] = p0 + dot(T1, P1, Ns) + 0.25 * dot(T2, P2, Nd);
+    copy(s1, P1, Ns);
+    sci_S11T2(s1, T1, P2, 1.0, No, Nv);
+    copy(s2, P2, Nd);
+    sci_S12T12(s1, s2, T1, T2, x1, T2, No, Nv);
+    sci_S12T12(s1, s2, T1, T2, T1, x2, No, Nv);
+    if (Q == 1) {
+      sci_S22T22(s2, T2, T2, x2, 0.5, No, Nv);
+      sci_S22T22(s2, T2, x2, T2, 0.5, No, Nv);
+    }
+    h0 = dot(Fvo, P1, Ns) + 0.25 * dot(Rvvoo, P2, Nd);
+    copy(H1, Fvo, Ns);
+    scale(H1, Ns, p0);
+    sci_H1T1(H1, P1, Foo, Fvv, Rvovo, No, Nv);
+    sci_H1T2(H1, P2, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_H1T12(H1, x1, T2, Rvvoo, 1.0, No, Nv);
+    sci_H1T12(H1, T1, x2, Rvvoo, 1.0, No, Nv);
+    copy(H2, Rvvoo, Nd);
+    scale(H2, Nd, p0);
+    sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T12(H2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H2T12(H2, x1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    if (Q == 1) {
+      sci_H2T22(H2, T2, x2, Rvvoo, 1.0, No, Nv);
+      sci_H2T22(H2, x2, T2, Rvvoo, 1.0, No, Nv);
+    }
+    hv[0] = h0 + dot(T1, H1, Ns) + 0.25 * dot(T2, H2, Nd);
+    copy(h1, H1, Ns);
+    sci_S11T2(h1, T1, H2, 1.0, No, Nv);
+    copy(h2, H2, Nd);
+    sci_H12T1(h1, h2, T1, T2, P1, Rvvoo, 1.0, No, Nv);
+    sci_H12T2(h1, h2, T1, T2, P2, Fvo, 1.0, Rvooo, Rvvvo, No, Nv);
+    sci_H12T12(h1, h2, T1, T2, T1, x2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H12T12(h1, h2, T1, T2, x1, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    if (Q != 1) return;
+    double* W3 = H3;
+    clear(W3, N3, 0.0);
+    sci_H3T22(W3, T2, x2, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
+    sci_H3T22(W3, x2, T2, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
+    sci_S12T3(h1, T2, W3, 1.0, No, Nv);
+    sci_S21T3(h2, T1, W3, 1.0, No, Nv);
+    sci_H2T22(h2, Rvvoo, P2, T2, 1.0, No, Nv);
+    sci_H2T22(h2, P2, Rvvoo, T2, 1.0, No, Nv);
+    clear(P3, N3, 0.0);
+    sci_T12(P3, T1, x2, 1.0, No, Nv);
+    sci_T12(P3, x1, T2, 1.0, No, Nv);
+    sci_H22T3(h2, T2, P3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H22T22(h2, T2, T2, x2, Foo, Fvv, 0.5, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H22T22(h2, T2, x2, T2, Foo, Fvv, 0.5, Roooo, Rvovo, Rvvvv, No, Nv);
+  }
   double weighted(const double* x, const double* y) const {
     return x[0] * y[0] + dot(x + 1, y + 1, Ns) + 0.25 * dot(x + 1 + Ns, y + 1 + Ns, Nd);
   }
@@ -157,11 +228,14 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
   if (!converged) ic_not_converged(driver);
 }
 
-void cisdsd(bool projected, const char* const in[9], int No, int Nv, int Q, int NE) {
-  const char* driver = projected ? "s_ECISDSD_p" : "s_ECISDSD_n10";
+enum class Form { kFactorised, kExplicit, kProjected };
+
+void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
+  const bool projected = form == Form::kProjected;
+  const char* driver = projected ? "s_ECISDSD_p" : form == Form::kExplicit ? "s_ECISDSD_n10" : "s_ECISDSD";
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, N3 = Nd * Ns;
-  const int64_t N4 = Q == 1 ? Nd * Nd : 0;
-  if (N3 >= (int64_t{1} << 31) || N4 >= (int64_t{1} << 31))
+  const int64_t N4 = Q == 1 ? Nd * Nd : 0, n4 = form == Form::kFactorised ? 0 : N4;
+  if (N3 >= (int64_t{1} << 31) || n4 >= (int64_t{1} << 31))
     stop_together(" %s: %lld triples and %lld quadruples elements for No=%d, Nv=%d, limit 2^31\n", driver,
                   static_cast<long long>(N3), static_cast<long long>(N4), No, Nv);
   std::printf("\n CISDSD:\n");
@@ -171,7 +245,7 @@ void cisdsd(bool projected, const char* const in[9], int No, int Nv, int Q, int 
   const int64_t L = 1 + Ns + Nd;
   // The nine inputs; T1, T2; P1 ... P4, H1 ... H4; two vectors of L.
   const int64_t size[21] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns, Nd,
-                            Ns, Nd, N3, N4, Ns, Nd, N3, N4, L, L};
+                            Ns, Nd, N3, n4, Ns, Nd, N3, n4, L, L};
   double* p[21];
   double* wb = arena_carve(p, 21, [&](int k) { return size[k]; });
   for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
@@ -271,7 +345,14 @@ void cisdsd(bool projected, const char* const in[9], int No, int Nv, int Q, int 
   int n = NE, fresh = 0;
   bool converged = false;
   for (int pass = 0; pass < kPasses; ++pass) {
-    for (int b = fresh; b < n; ++b) {
+    for (int b = fresh; b < n && form == Form::kFactorised; ++b) {
+      const double* xb = X + L * b;
+      w.factorised(xb, Sv + L * b, Hv + L * b);
+      std::printf("TA=%10.8lf\n", std::sqrt(w.weighted(xb, Sv + L * b)));
+      std::printf("TG=%11.8lf\n", w.weighted(xb, Hv + L * b));
+      std::fflush(stdout);
+    }
+    for (int b = fresh; b < n && form == Form::kExplicit; ++b) {
       const double* xb = X + L * b;
       w.product(xb[0], xb + 1, xb + 1 + Ns);
       const double n0 = std::abs(w.p0), n1 = std::sqrt(dot(w.P1, w.P1, Ns)),
@@ -348,7 +429,14 @@ void cisdsd(bool projected, const char* const in[9], int No, int Nv, int Q, int 
 
 }  // namespace
 
-void s_ECISDSD_n10(const char* const in[9], int No, int Nv, int Q, int NE) { cisdsd(false, in, No, Nv, Q, NE); }
-void s_ECISDSD_p(const char* const in[9], int No, int Nv, int Q, int NE) { cisdsd(true, in, No, Nv, Q, NE); }
+void s_ECISDSD(const char* const in[9], int No, int Nv, int Q, int NE) {
+  cisdsd(Form::kFactorised, in, No, Nv, Q, NE);
+}
+void s_ECISDSD_n10(const char* const in[9], int No, int Nv, int Q, int NE) {
+  cisdsd(Form::kExplicit, in, No, Nv, Q, NE);
+}
+void s_ECISDSD_p(const char* const in[9], int No, int Nv, int Q, int NE) {
+  cisdsd(Form::kProjected, in, No, Nv, Q, NE);
+}
 
 }  // namespace qv

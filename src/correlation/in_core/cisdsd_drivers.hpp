@@ -8,8 +8,11 @@
 
 namespace qv {
 
-// NE states (the ground state counted; NE <= No Nv + 1), products formed
-// explicitly; Q = 0 truncates them after triples.
+// NE states (the ground state counted; NE <= No Nv + 1), the triples and
+// quadruples of the products through factorised kernels (no quadruples
+// array); Q = 0 truncates the products after triples.
+void s_ECISDSD(const char* const in[9], int No, int Nv, int Q, int NE);
+// The same states with the products formed explicitly.
 void s_ECISDSD_n10(const char* const in[9], int No, int Nv, int Q, int NE);
 // The NE - 1 excited states one by one from the CIS roots (NE - 1 <= No Nv).
 void s_ECISDSD_p(const char* const in[9], int No, int Nv, int Q, int NE);

@@ -19,7 +19,7 @@
 //   s_ECISS                             CIS states relaxed by singles-product doubles   ciss_drivers.hpp
 //   s_ECIDS                             the CIS space times the CID factor   cids_drivers.hpp
 //   s_ECISSD, s_ECISSD_n8, s_ECISSD1    CIS+SD states over the reference functions   cissd_drivers.hpp
-//   s_ECISDSD_n10, s_ECISDSD_p          CISDSD states on the CISD ground state   cisdsd_drivers.hpp
+//   s_ECISDSD, s_ECISDSD_n10, s_ECISDSD_p   CISDSD states on the CISD ground state   cisdsd_drivers.hpp
 //   ic_canonical_eigen                  H c = E S c by canonical orthogonalisation   canonical_eigen.hpp
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
 //   s_ECIDD, s_ECIDD_n10                CIDD                 cidd_drivers.hpp

@@ -94,6 +94,8 @@ void s_cissd(double* E, const Counts& n) { s_ECISSD(kSpinIn, E, n.No, n.Nv, n.NE
 void s_cissd_n8(double* E, const Counts& n) { s_ECISSD_n8(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
 void s_cissd1(double* E, const Counts& n) { s_ECISSD1(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
 // The quadruples switch: 1 keeps X2 T2, 0 (the _T words) stops at triples.
+void s_cisdsd(double*, const Counts& n) { s_ECISDSD(kSpinIn, n.No, n.Nv, 1, n.NE); }
+void s_cisdsd_t(double*, const Counts& n) { s_ECISDSD(kSpinIn, n.No, n.Nv, 0, n.NE); }
 void s_cisdsd_n10(double*, const Counts& n) { s_ECISDSD_n10(kSpinIn, n.No, n.Nv, 1, n.NE); }
 void s_cisdsd_t_n10(double*, const Counts& n) { s_ECISDSD_n10(kSpinIn, n.No, n.Nv, 0, n.NE); }
 void s_cisdsd_p(double*, const Counts& n) { s_ECISDSD_p(kSpinIn, n.No, n.Nv, 1, n.NE); }
@@ -244,11 +246,11 @@ constexpr Row kSpinRows[] = {
     {"CISSD", s_cissd, "s_ECISSD", Bound::kCisStates},
     {"CISSD1", s_cissd1, "s_ECISSD1", Bound::kCisStates},
     {"CIDS", s_cids, "s_ECIDS", Bound::kCisStates},
-    {"CISDSD_T", nullptr, "s_ECISDSD"},
+    {"CISDSD_T", s_cisdsd_t, "s_ECISDSD", Bound::kCisStates},
     {"CISDSD_T_N10", s_cisdsd_t_n10, "s_ECISDSD_n10", Bound::kCisStates},
     {"CISDSD_T_P", s_cisdsd_t_p, "s_ECISDSD_p", Bound::kCisStates},
     {"CISDSD_N10", s_cisdsd_n10, "s_ECISDSD_n10", Bound::kCisStates},
-    {"CISDSD", nullptr, "s_ECISDSD"},
+    {"CISDSD", s_cisdsd, "s_ECISDSD", Bound::kCisStates},
     {"CISDSD_P", s_cisdsd_p, "s_ECISDSD_p", Bound::kCisStates},
     {"CCSDSD_N8", s_ccsdsd_n8, "s_ECCSDSD_n8", Bound::kSpinStates},
     {"CCSDSD", s_ccsdsd, "s_ECCSDSD", Bound::kSpinStates},

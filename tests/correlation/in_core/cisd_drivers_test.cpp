@@ -1555,7 +1555,8 @@ std::vector<double> cisd_vector(const DeterminantSpace& ds, const SpinModel& s) 
   return c;
 }
 
-// CISDSD against the determinants: its states are the generalised roots over
+// CISDSD against the determinants (explicit and factorised products): its
+// states are the generalised roots over
 // E_mu |CISD> (reference, singles, doubles), in the space up to quadruples
 // (Q = 1) or cut after triples (Q = 0, the products truncated there too).
 // The projected form's energies make (A - E B) singular, A = <nu|H E_mu|CISD>
@@ -1571,13 +1572,17 @@ TEST_F(Cisd, CisdsdStatesAreRootsOverTheExcitedCisdState) {
     std::vector<double> phi0(ds.size(), 0.0);
     phi0[ds.at.at((1u << s.no) - 1)] = 1.0;
     const auto roots = ds.roots(excitations_of(ds, s, cisd, true), phi0);
-    testing::internal::CaptureStdout();
-    s_ECISDSD_n10(kSpinIn, s.no, s.nv, Q, NE);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::vector<double> e = state_energies(out);
-    ASSERT_EQ(static_cast<int>(e.size()), NE) << out;
-    for (int k = 0; k < NE; ++k) EXPECT_NEAR(e[k], roots[k].first, 6e-9) << Q << " " << k << "\n" << out;
-    EXPECT_LT(e[0], determinant_ci(s, 2)[0]);  // the ground state below CISD
+    std::string out;
+    std::vector<double> e;
+    for (auto run : {s_ECISDSD_n10, s_ECISDSD}) {
+      testing::internal::CaptureStdout();
+      run(kSpinIn, s.no, s.nv, Q, NE);
+      out = testing::internal::GetCapturedStdout();
+      e = state_energies(out);
+      ASSERT_EQ(static_cast<int>(e.size()), NE) << out;
+      for (int k = 0; k < NE; ++k) EXPECT_NEAR(e[k], roots[k].first, 6e-9) << Q << " " << k << "\n" << out;
+      EXPECT_LT(e[0], determinant_ci(s, 2)[0]);  // the ground state below CISD
+    }
     // The projected equations, on singles and doubles.
     const std::vector<std::vector<double>> f = excitations_of(ds, s, cisd, false), nu = excitations_of(ds, s, phi0, false);
     const int n = static_cast<int>(f.size());
