@@ -8,14 +8,19 @@
 // rotated onto the Ritz vectors every pass. The _p form solves each state
 // from its CIS root on the singles and doubles projections of (H - E) P,
 // its Jacobi steps extrapolated by DIIS.
+// The closed-shell r_ECISDSD_T keeps the Q = 0 factorised terms over the
+// restricted kernels.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (the generalised
-// roots over E_mu |CISD> built on the determinants),
+// roots over E_mu |CISD> built on the determinants; the closed shell's
+// states are spin-orbital states),
 // tests/decks/correlation/s_bench_water_cisdsd*.in.
 #include "correlation/in_core/cisdsd_drivers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -29,6 +34,7 @@
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
@@ -427,7 +433,232 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   arena_free(wb);
 }
 
+// The closed-shell form: spin-adapted vectors with x0 y0 + rci_S1 + rci_S2,
+// the CISD ground state by a subspace of at most 4 NE vectors, the states by
+// the Q = 0 factorised terms over the restricted kernels.
+struct Restricted {
+  const double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvovo, *Rvvoo, *Rvvvo, *Rvvvv;
+  int No, Nv;
+  int64_t Ns, Nd;
+  double *T1, *T2, *P1, *P2, *H1, *H2;
+
+  double s1(const double* x, const double* y) const {
+    double v = 0.0;
+    rci_S1(x, y, &v, No, Nv);
+    return v;
+  }
+  double s2(const double* x, const double* y) const {
+    double v = 0.0;
+    rci_S2(x, y, &v, No, Nv);
+    return v;
+  }
+  double product(const double* x, const double* y) const {
+    return x[0] * y[0] + s1(x + 1, y + 1) + s2(x + 1 + Ns, y + 1 + Ns);
+  }
+  // The CISD sigma vector of x into h.
+  void cisd(const double* x, double* h) const {
+    const double *x1 = x + 1, *x2 = x + 1 + Ns;
+    double *h1 = h + 1, *h2 = h + 1 + Ns;
+    h[0] = s1(Fvo, x1) + s2(Rvvoo, x2);
+    copy(h1, Fvo, Ns);
+    scale(h1, Ns, x[0]);
+    rci_H1T1(h1, x1, Foo, Fvv, Rvovo, Rvvoo, No, Nv);
+    rci_H1T2(h1, x2, Fvo, Rvooo, Rvvvo, No, Nv);
+    copy(h2, Rvvoo, Nd);
+    scale(h2, Nd, x[0]);
+    rci_H2T1(h2, x1, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H2T2(h2, x2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+  }
+  // The metric and sigma vectors of x on the ground state T.
+  void images(const double* x, double* sv, double* hv) const {
+    const double *x1 = x + 1, *x2 = x + 1 + Ns;
+    const double p0 = x[0];
+    copy(P1, x1, Ns);
+    add(P1, T1, Ns, p0);
+    copy(P2, x2, Nd);
+    add(P2, T2, Nd, p0);
+    rci_S2T11(P2, T1, x1, 1.0, No, Nv);
+    double *m1 = sv + 1, *m2 = sv + 1 + Ns, *h1 = hv + 1, *h2 = hv + 1 + Ns;
+    sv[0] = p0 + s1(T1, P1) + s2(T2, P2);
+    copy(m1, P1, Ns);
+    rci_S11T2(m1, T1, P2, 1.0, No, Nv);
+    copy(m2, P2, Nd);
+    rci_S12T12(m1, m2, T1, T2, x1, T2, No, Nv);
+    rci_S12T12(m1, m2, T1, T2, T1, x2, No, Nv);
+    const double h0 = s1(Fvo, P1) + s2(Rvvoo, P2);
+    copy(H1, Fvo, Ns);
+    scale(H1, Ns, p0);
+    rci_H1T1(H1, P1, Foo, Fvv, Rvovo, Rvvoo, No, Nv);
+    rci_H1T2(H1, P2, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H1T12(H1, x1, T2, Rvvoo, 1.0, No, Nv);
+    rci_H1T12(H1, T1, x2, Rvvoo, 1.0, No, Nv);
+    copy(H2, Rvvoo, Nd);
+    scale(H2, Nd, p0);
+    rci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+    rci_H2T12(H2, x1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    rci_H2T12(H2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    hv[0] = h0 + s1(T1, H1) + s2(T2, H2);
+    copy(h1, H1, Ns);
+    rci_S11T2(h1, T1, H2, 1.0, No, Nv);
+    copy(h2, H2, Nd);
+    rci_H12T1(h1, h2, T1, T2, P1, Rvvoo, 1.0, No, Nv);
+    rci_H12T2(h1, h2, T1, T2, P2, Fvo, 1.0, Rvooo, Rvvvo, No, Nv);
+    rci_H12T12(h1, h2, T1, T2, x1, T2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+    rci_H12T12(h1, h2, T1, T2, T1, x2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+  }
+  void correction(const double* r, double* c) const {
+    c[0] = 0.0;
+    clear(c + 1, Ns + Nd, 0.0);
+    rci_T1(c + 1, r + 1, Foo, Fvv, 0.0, No, Nv);
+    rci_T2(c + 1 + Ns, r + 1 + Ns, Foo, Fvv, 0.0, No, Nv);
+    scale(c, 1 + Ns + Nd, 1.0 / std::sqrt(product(c, c)));
+  }
+};
+
 }  // namespace
+
+void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E, int No, int Nv, int IE, int NE) {
+  const char* driver = "r_ECISDSD_T";
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, L = 1 + Ns + Nd;
+  std::printf("\n CISDSD: N1=%lld N2=%lld\n", static_cast<long long>(Ns), static_cast<long long>(Nd));
+  std::fflush(stdout);
+  const int F = 4 * NE;
+  const int64_t FL = int64_t{F} * L, FF = int64_t{F} * F;
+  // The nine inputs (in their order); T1, T2, P1, P2, H1, H2; r; the store:
+  // trial, sigma, metric vectors, rotation scratch; S, H, their packed
+  // copies, U and a product scratch, roots, overlap roots, g.
+  const int64_t size[25] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns, Nd, Ns, Nd, Ns, Nd, L,
+                            FL, FL, FL, FL, FF, FF, 2 * packed_size(F), 2 * FF, 2 * int64_t{F} + NE};
+  double* p[25];
+  double* wb = arena_carve(p, 25, [&](int k) { return size[k]; });
+  for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
+  Restricted w{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], No, Nv, Ns, Nd,
+               p[9], p[10], p[11], p[12], p[13], p[14]};
+  double *r = p[15], *X = p[16], *Hv = p[17], *Sv = p[18], *rot = p[19], *S = p[20], *H = p[21];
+  double *Sp = p[22], *Hp = p[22] + packed_size(F), *U = p[23], *scratch = p[23] + FF;
+  double *e = p[24], *s = p[24] + F, *g = p[24] + 2 * F;
+  auto matrices = [&](int n, bool with_metric) {
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l < n; ++l) {
+        const double* xk = X + L * k;
+        S[l + int64_t{n} * k] = with_metric ? w.product(xk, Sv + L * l) : w.product(xk, X + L * l);
+        H[l + int64_t{n} * k] = w.product(xk, Hv + L * l);
+      }
+  };
+  auto solve = [&](int n) {
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l <= k; ++l) {
+        Sp[packed_size(k) + l] = S[k + int64_t{n} * l];
+        Hp[packed_size(k) + l] = H[k + int64_t{n} * l];
+      }
+    ic_canonical_eigen(driver, Sp, Hp, U, e, s, scratch, n);
+  };
+  auto rotate = [&](int n, std::initializer_list<double*> arrays) {
+    for (double* A : arrays) {
+      mulmm(A, U, rot, static_cast<int>(L), n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      copy(A, rot, L * n);
+    }
+  };
+
+  // The CISD ground state.
+  clear(X, L, 0.0);
+  X[0] = 1.0;
+  int n = 1, newest = 0;
+  bool converged = false;
+  for (int pass = 0; pass < 64; ++pass) {
+    w.cisd(X + L * newest, Hv + L * newest);
+    matrices(n, false);
+    solve(n);
+    rotate(n, {X, Hv});
+    n = std::min(n, F - 1);
+    copy(r, Hv, L);
+    add(r, X, L, -ic_finite(driver, e[0]));
+    const double g0 = std::sqrt(w.product(r, r));
+    std::printf(" E=%12.8lf g=%12.8lf\n", e[0], g0);
+    std::fflush(stdout);
+    converged = g0 < kGroundConverged;
+    if (converged) break;
+    newest = n;
+    w.correction(r, X + L * n);
+    ++n;
+  }
+  if (!converged) ic_not_converged(driver);
+  if (X[0] == 0.0) stop_together(" %s: the CISD ground state has no reference component\n", driver);
+  copy(w.T1, X + 1, Ns);
+  scale(w.T1, Ns, 1.0 / X[0]);
+  copy(w.T2, X + 1 + Ns, Nd);
+  scale(w.T2, Nd, 1.0 / X[0]);
+  std::printf(" C=%10.8lf,%10.8lf\n", std::sqrt(w.s1(w.T1, w.T1)), std::sqrt(w.s2(w.T2, w.T2)));
+  std::fflush(stdout);
+
+  {
+    // The singlet CIS guess with the reference apart at 0.
+    const int n1 = static_cast<int>(Ns + 1);
+    const int64_t gsize[4] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1};
+    double* c[4];
+    double* wg = arena_carve(c, 4, [&](int k) { return gsize[k]; });
+    rci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, w.Rvvoo, No, Nv, 0);
+    clear(c[1], packed_size(Ns + 1), 0.0);
+    submats(c[1], c[0], 1, n1 - 1, 0);
+    jacdiag(c[1], c[2], c[3], n1, 0);
+    std::printf(" E1:\n");
+    prmat(c[3], 1, NE, 0);
+    std::printf(" C1:\n");
+    prmat(c[2], n1, NE, 0);
+    std::fflush(stdout);
+    clear(X, int64_t{NE} * L, 0.0);
+    for (int k = 0; k < NE; ++k) {
+      copy(X + L * k, c[2] + int64_t{n1} * k, n1);
+      scale(X + L * k + 1, Ns, 0.7071067811865476);
+    }
+    arena_free(wg);
+  }
+  n = NE;
+  int fresh = 0;
+  converged = false;
+  for (int pass = 0; pass < 64; ++pass) {
+    for (int b = fresh; b < n; ++b) w.images(X + L * b, Sv + L * b, Hv + L * b);
+    matrices(n, true);
+    std::printf("S:\n");
+    prmat(S, n, n, 0);
+    std::printf("H:\n");
+    prmat(H, n, n, 0);
+    solve(n);
+    std::printf(" E:\n");
+    prmat(e, 1, NE, 0);
+    std::printf(" C:\n");
+    prmat(U, n, NE, 0);
+    rotate(n, {X, Hv, Sv});
+    n = std::min(n, F - NE);
+    const int kept = n;
+    for (int k = 0; k < NE; ++k) {
+      copy(r, Hv + L * k, L);
+      add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
+      g[k] = std::sqrt(w.product(r, r));
+      if (g[k] < kConverged) continue;
+      w.correction(r, X + L * n);
+      ++n;
+    }
+    std::printf(" E:\n");
+    prmat(e, 1, NE, 0);
+    std::printf(" g:\n");
+    prmat(g, 1, NE, 0);
+    std::fflush(stdout);
+    converged = n == kept;
+    if (converged) break;
+    fresh = kept;
+  }
+  if (!converged) ic_not_converged(driver);
+  for (int k = 0; k < NE; ++k) {
+    const double* xk = X + L * k;
+    std::printf(" St. %d: E=%11.8lf EE=%10.8lf T=%10.8lf,%10.8lf,%10.8lf\n", k, e[k], e[k] - e[0], std::abs(xk[0]),
+                std::sqrt(w.s1(xk + 1, xk + 1)), std::sqrt(w.s2(xk + 1 + Ns, xk + 1 + Ns)));
+  }
+  std::fflush(stdout);
+  *E = e[IE];
+  arena_free(wb);
+}
 
 void s_ECISDSD(const char* const in[9], int No, int Nv, int Q, int NE) {
   cisdsd(Form::kFactorised, in, No, Nv, Q, NE);

@@ -17,4 +17,10 @@ void s_ECISDSD_n10(const char* const in[9], int No, int Nv, int Q, int NE);
 // The NE - 1 excited states one by one from the CIS roots (NE - 1 <= No Nv).
 void s_ECISDSD_p(const char* const in[9], int No, int Nv, int Q, int NE);
 
+// Closed shell, products cut after triples: the lowest NE singlets over
+// spatial orbitals (NE <= No Nv + 1); in[9] = Foo, Fvo, Fvv, Roooo, Rvooo,
+// Rvovo, Rvvoo, Rvvvo, Rvvvv (vovo before vvoo); D names accepted, not
+// read; *E = state IE (0 <= IE < NE).
+void r_ECISDSD_T(const char* const in[9], const char* const D[9], double* E, int No, int Nv, int IE, int NE);
+
 }  // namespace qv

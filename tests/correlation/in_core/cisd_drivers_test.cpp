@@ -1559,7 +1559,8 @@ std::vector<double> cisd_vector(const DeterminantSpace& ds, const SpinModel& s) 
 // states are the generalised roots over
 // E_mu |CISD> (reference, singles, doubles), in the space up to quadruples
 // (Q = 1) or cut after triples (Q = 0, the products truncated there too).
-// The projected form's energies make (A - E B) singular, A = <nu|H E_mu|CISD>
+// The closed shell's states cut after triples are among them. The
+// projected form's energies make (A - E B) singular, A = <nu|H E_mu|CISD>
 // and B = <nu|E_mu|CISD> over the singles and doubles nu, mu. Four electrons.
 TEST_F(Cisd, CisdsdStatesAreRootsOverTheExcitedCisdState) {
   const MoModel m(2, 2, false, 13);
@@ -1605,6 +1606,25 @@ TEST_F(Cisd, CisdsdStatesAreRootsOverTheExcitedCisdState) {
       diagm(MtM.data(), V.data(), w.data(), n);
       return w[0];
     };
+    if (Q == 0) {
+      // The closed shell's singlets are among the spin-orbital roots.
+      const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+      put_restricted(m, r);
+      const char* in[9] = {r[0], r[1], r[2], r[3], r[4], r[6], r[5], r[7], r[8]};
+      double E = 7.0;
+      testing::internal::CaptureStdout();
+      r_ECISDSD_T(in, r, &E, m.No, m.Nv, 2, NE);
+      out = testing::internal::GetCapturedStdout();
+      e = numbers_after(out, ": E=");
+      ASSERT_EQ(static_cast<int>(e.size()), NE) << out;
+      EXPECT_NEAR(e[0], roots[0].first, 6e-9) << out;
+      for (double x : e) {
+        double nearest = 1e9;
+        for (const auto& y : roots) nearest = std::min(nearest, std::abs(x - y.first));
+        EXPECT_LT(nearest, 6e-9) << x << "\n" << out;
+      }
+      EXPECT_NEAR(E, e[2], 6e-9);
+    }
     testing::internal::CaptureStdout();
     s_ECISDSD_p(kSpinIn, s.no, s.nv, Q, NE);
     out = testing::internal::GetCapturedStdout();
