@@ -22,6 +22,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
 #include "correlation/in_core/cis2_drivers.hpp"
@@ -1635,6 +1636,130 @@ TEST_F(Cisd, CisdsdStatesAreRootsOverTheExcitedCisdState) {
       EXPECT_GT(smallest(E + 1e-3), 1e-9) << Q << " " << E;
     }
   }
+}
+
+
+// The products of the amplitudes with ionised vectors. (a) T1 (T1 X1) =
+// (T1 T1) X1: sci_T1TI2 on sci_T1TI1 against sci_TI1T2 on the doubles
+// T1^T1. (b) Each level-3 and level-4 product against the full
+// antisymmetriser over every particle and hole permutation, divided by the
+// permutations that leave its factors unchanged. (c) The unrestricted
+// level-2 blocks are those of the spin-orbital product.
+TEST_F(Cisd, IonisedAmplitudeProductsAreAntisymmetrisedOperatorProducts) {
+  const int No = 4, Nv = 3;
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto random = [&](int64_t n) {
+    std::vector<double> v(n);
+    for (double& x : v) x = u(gen);
+    return v;
+  };
+  const int64_t o = No, v = Nv;
+  const std::vector<double> T1 = random(v * o), X1 = random(o);
+  std::vector<double> T2(v * v * o * o), X2(v * o * o);
+  {
+    const std::vector<double> t = random(v * v * o * o), x = random(v * o * o);
+    for (int a = 0; a < Nv; ++a)
+      for (int b = 0; b < Nv; ++b)
+        for (int i = 0; i < No; ++i)
+          for (int j = 0; j < No; ++j) {
+            auto at = [&](int p, int q, int r, int w) { return p + v * (q + v * (r + o * w)); };
+            T2[at(a, b, i, j)] = t[at(a, b, i, j)] - t[at(b, a, i, j)] - t[at(a, b, j, i)] + t[at(b, a, j, i)];
+            if (b == 0) X2[a + v * (i + o * j)] = x[a + v * (i + o * j)] - x[a + v * (j + o * i)];
+          }
+  }
+  const int64_t n3 = v * v * o * o * o, n4 = v * v * v * o * o * o * o;
+  // (a)
+  std::vector<double> Y2(v * o * o, 0.0), A3(n3, 0.0), B3(n3, 0.0), D(v * v * o * o, 0.0);
+  sci_T1TI1(Y2.data(), T1.data(), X1.data(), No, Nv, 1.0);
+  sci_T1TI2(A3.data(), T1.data(), Y2.data(), No, Nv, 1.0);
+  sci_S2T11(D.data(), T1.data(), T1.data(), 1.0, No, Nv);
+  sci_TI1T2(B3.data(), X1.data(), D.data(), No, Nv, 1.0);
+  double most = 0.0;
+  for (int64_t k = 0; k < n3; ++k) {
+    EXPECT_NEAR(A3[k], B3[k], 1e-12) << k;
+    most = std::max(most, std::abs(A3[k]));
+  }
+  EXPECT_GT(most, 0.1);
+  // (b)
+  const double x = 0.7;
+  std::vector<double> R3a(n3, 0.0), R3b(n3, 0.0), R4(n4, 0.0);
+  sci_T1TI2(R3a.data(), T1.data(), X2.data(), No, Nv, x);
+  sci_TI1T2(R3b.data(), X1.data(), T2.data(), No, Nv, x);
+  sci_T2TI2(R4.data(), T2.data(), X2.data(), No, Nv, x);
+  auto sign = [](const std::vector<int>& p) {
+    double sg = 1.0;
+    for (size_t i = 0; i < p.size(); ++i)
+      for (size_t j = i + 1; j < p.size(); ++j)
+        if (p[i] > p[j]) sg = -sg;
+    return sg;
+  };
+  std::vector<int> p2 = {0, 1}, p3 = {0, 1, 2}, p4 = {0, 1, 2, 3};
+  for (int a = 0; a < Nv; ++a)
+    for (int b = 0; b < Nv; ++b)
+      for (int i = 0; i < No; ++i)
+        for (int j = 0; j < No; ++j)
+          for (int k = 0; k < No; ++k) {
+            const int P[2] = {a, b}, H[3] = {i, j, k};
+            double ra = 0.0, rb = 0.0;
+            std::vector<int> pp = p2;
+            do {
+              std::vector<int> hp = p3;
+              do {
+                const double sg = sign(pp) * sign(hp);
+                const int e = P[pp[0]], f = P[pp[1]], h0 = H[hp[0]], h1 = H[hp[1]], h2 = H[hp[2]];
+                ra += sg * X2[f + v * (h0 + o * h1)] * T1[e + v * h2];
+                rb += sg * T2[e + v * (f + v * (h0 + o * h1))] * X1[h2];
+              } while (std::next_permutation(hp.begin(), hp.end()));
+            } while (std::next_permutation(pp.begin(), pp.end()));
+            const int64_t at = a + v * (b + v * (i + o * (j + o * k)));
+            EXPECT_NEAR(R3a[at], x * ra / 2.0, 1e-12);  // X2's hole pair
+            EXPECT_NEAR(R3b[at], x * rb / 4.0, 1e-12);  // T2's particle and hole pairs
+          }
+  for (int64_t at = 0; at < n4; ++at) {
+    int64_t r = at;
+    int P[3], H[4];
+    for (int& q : P) q = static_cast<int>(r % v), r /= v;
+    for (int& q : H) q = static_cast<int>(r % o), r /= o;
+    double ref = 0.0;
+    std::vector<int> pp = p3;
+    do {
+      std::vector<int> hp = p4;
+      do {
+        const double sg = sign(pp) * sign(hp);
+        ref += sg * T2[P[pp[0]] + v * (P[pp[1]] + v * (H[hp[0]] + o * H[hp[1]]))] *
+               X2[P[pp[2]] + v * (H[hp[2]] + o * H[hp[3]])];
+      } while (std::next_permutation(hp.begin(), hp.end()));
+    } while (std::next_permutation(pp.begin(), pp.end()));
+    EXPECT_NEAR(R4[at], x * ref / 8.0, 1e-12) << at;  // T2's two pairs, X2's hole pair
+  }
+  // (c) alpha orbitals first among the holes and the particles.
+  const int oa = 3, ob = 2, va = 2, vb = 3, so = oa + ob, sv = va + vb;
+  const std::vector<double> T1a = random(va * oa), T1b = random(vb * ob), X1a = random(oa), X1b = random(ob);
+  std::vector<double> T1s(sv * so, 0.0), X1s(so), R2s(sv * so * so, 0.0);
+  for (int i = 0; i < oa; ++i) {
+    X1s[i] = X1a[i];
+    for (int a = 0; a < va; ++a) T1s[a + sv * i] = T1a[a + va * i];
+  }
+  for (int i = 0; i < ob; ++i) {
+    X1s[oa + i] = X1b[i];
+    for (int a = 0; a < vb; ++a) T1s[va + a + sv * (oa + i)] = T1b[a + vb * i];
+  }
+  sci_T1TI1(R2s.data(), T1s.data(), X1s.data(), so, sv, x);
+  std::vector<double> Raa(va * oa * oa, 0.0), Rbb(vb * ob * ob, 0.0), Rab(va * oa * ob, 0.0), Rba(vb * ob * oa, 0.0);
+  uci_T1TI1(Raa.data(), Rbb.data(), Rab.data(), Rba.data(), T1a.data(), T1b.data(), x, X1a.data(), X1b.data(), oa, ob,
+            va, vb);
+  auto S = [&](int a, int i, int j) { return R2s[a + sv * (i + so * j)]; };
+  for (int a = 0; a < va; ++a)
+    for (int i = 0; i < oa; ++i) {
+      for (int j = 0; j < oa; ++j) EXPECT_NEAR(Raa[a + va * (i + oa * j)], S(a, i, j), 1e-14);
+      for (int j = 0; j < ob; ++j) EXPECT_NEAR(Rab[a + va * (i + oa * j)], S(a, i, oa + j), 1e-14);
+    }
+  for (int b = 0; b < vb; ++b)
+    for (int i = 0; i < ob; ++i) {
+      for (int j = 0; j < ob; ++j) EXPECT_NEAR(Rbb[b + vb * (i + ob * j)], S(va + b, oa + i, oa + j), 1e-14);
+      for (int j = 0; j < oa; ++j) EXPECT_NEAR(Rba[b + vb * (i + ob * j)], S(va + b, oa + i, j), 1e-14);
+    }
 }
 
 }  // namespace
