@@ -1,6 +1,8 @@
-// Terms of the hole residual dressed by a doubles-shaped array: A2(a,b,i,j)
-// (a + Nv (b + Nv (i + No j))) combined with the hole vector X1 through
-// Rvvoo, spin orbitals.
+// Terms of the hole residual dressed by the amplitudes, through Rvvoo: a
+// doubles-shaped array A2(a,b,i,j) (a + Nv (b + Nv (i + No j))) with the
+// hole vector X1, and the singles T1(a,i) with the 2h1p vector X2(a;i,j);
+// spin orbitals and unrestricted blocks (layouts of ionised_blocks.hpp;
+// A2ab, Rvvooab (a,B,i,J) at a + Nva (B + Nvb (i + Noa J))).
 #pragma once
 
 namespace qv {
@@ -8,5 +10,18 @@ namespace qv {
 // R1(i) += x (1/4 X1(i) sum A2 Rvvoo + 1/2 sum_abjl A2(a,b,i,j) Rvvoo(a,b,j,l) X1(l)):
 // on antisymmetric arrays sci_HI1T3 of the 3h2p product of X1 and A2.
 void sci_HI1T21(double* R1, const double* A2, const double* X1, const double* Rvvoo, int No, int Nv, double x);
+// The same through the hole pairs Goo = A2 . Rvvoo (No^2 scratch, Nv^2 No^3
+// work); equal to sci_HI1T21 when Rvvoo is antisymmetric in its holes.
+void sci_HI1T21_n5(double* R1, const double* A2, const double* X1, const double* Rvvoo, int No, int Nv, double x);
+// R1(i) += x (1/2 sum_a T1(a,i) Vx(a) + sum_aj Vt(a,j) X2(a;j,i)), Vx = Rvvoo . X2,
+// Vt = Rvvoo . T1: on antisymmetric arrays sci_HI1T3 of the 3h2p product of T1 and X2.
+void sci_HI1T12(double* R1, const double* T1, const double* X2, const double* Rvvoo, int No, int Nv, double x);
+// The unrestricted blocks of the same two terms.
+void uci_HI1T12(double* R1a, double* R1b, const double* T1a, const double* T1b, const double* X2aa,
+                const double* X2bb, double x, const double* X2ab, const double* X2ba, const double* Rvvooaa,
+                const double* Rvvoobb, const double* Rvvooab, int Noa, int Nob, int Nva, int Nvb);
+void uci_HI1T21(double* R1a, double* R1b, const double* A2aa, const double* A2bb, const double* A2ab,
+                const double* X1a, double x, const double* X1b, const double* Rvvooaa, const double* Rvvoobb,
+                const double* Rvvooab, int Noa, int Nob, int Nva, int Nvb);
 
 }  // namespace qv

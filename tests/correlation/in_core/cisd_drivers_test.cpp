@@ -1762,6 +1762,135 @@ TEST_F(Cisd, IonisedAmplitudeProductsAreAntisymmetrisedOperatorProducts) {
     }
 }
 
+
+// The amplitude-dressed hole terms: on antisymmetric arrays sci_HI1T12 and
+// sci_HI1T21 are sci_HI1T3 of the 3h2p products sci_T1TI2 and sci_TI1T2 (the
+// route they avoid), sci_HI1T21_n5 equals sci_HI1T21, and the unrestricted
+// forms give the spin-orbital terms of the arrays their blocks stand for
+// (Noa != Nob, Nva != Nvb).
+TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
+  std::mt19937 gen(23);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  // Antisymmetric doubles (a,b,i,j) and 2h1p (a;i,j) arrays over counts v, o.
+  auto doubles = [&](int64_t v, int64_t o) {
+    std::vector<double> t(v * v * o * o), d(t.size());
+    for (double& x : t) x = u(gen);
+    auto at = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return a + v * (b + v * (i + o * j)); };
+    for (int64_t a = 0; a < v; ++a)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t i = 0; i < o; ++i)
+          for (int64_t j = 0; j < o; ++j)
+            d[at(a, b, i, j)] = t[at(a, b, i, j)] - t[at(b, a, i, j)] - t[at(a, b, j, i)] + t[at(b, a, j, i)];
+    return d;
+  };
+  auto hole_pairs = [&](int64_t v, int64_t o) {
+    std::vector<double> t(v * o * o), d(t.size());
+    for (double& x : t) x = u(gen);
+    for (int64_t a = 0; a < v; ++a)
+      for (int64_t i = 0; i < o; ++i)
+        for (int64_t j = 0; j < o; ++j) d[a + v * (i + o * j)] = t[a + v * (i + o * j)] - t[a + v * (j + o * i)];
+    return d;
+  };
+  auto random = [&](int64_t n) {
+    std::vector<double> v(n);
+    for (double& x : v) x = u(gen);
+    return v;
+  };
+  {
+    const int No = 4, Nv = 3;
+    const std::vector<double> R = doubles(Nv, No), A2 = doubles(Nv, No), X2 = hole_pairs(Nv, No);
+    const std::vector<double> T1 = random(Nv * No), X1 = random(No);
+    const int64_t n3 = int64_t{Nv} * Nv * No * No * No;
+    for (int term = 0; term < 2; ++term) {
+      std::vector<double> X3(n3, 0.0), want(No, 0.3), got(No, 0.3), n5(No, 0.3);
+      if (term == 0) {
+        sci_T1TI2(X3.data(), T1.data(), X2.data(), No, Nv, 1.0);
+        sci_HI1T12(got.data(), T1.data(), X2.data(), R.data(), No, Nv, 0.6);
+      } else {
+        sci_TI1T2(X3.data(), X1.data(), A2.data(), No, Nv, 1.0);
+        sci_HI1T21(got.data(), A2.data(), X1.data(), R.data(), No, Nv, 0.6);
+        sci_HI1T21_n5(n5.data(), A2.data(), X1.data(), R.data(), No, Nv, 0.6);
+      }
+      std::vector<double> h(No, 0.0);
+      sci_HI1T3(h.data(), X3.data(), R.data(), No, Nv);
+      for (int i = 0; i < No; ++i) {
+        EXPECT_NEAR(got[i], 0.3 + 0.6 * h[i], 1e-12) << term << " " << i;
+        if (term == 1) {
+          EXPECT_NEAR(n5[i], got[i], 1e-12) << i;
+        }
+      }
+      EXPECT_GT(std::abs(h[0]), 1e-3);
+    }
+  }
+  // Unrestricted against assembled spin orbitals: alpha first among holes and particles.
+  const int oa = 3, ob = 2, va = 2, vb = 3, so = oa + ob, sv = va + vb;
+  const std::vector<double> Raa = doubles(va, oa), Rbb = doubles(vb, ob), Rab = random(va * vb * oa * ob);
+  const std::vector<double> Aaa = doubles(va, oa), Abb = doubles(vb, ob), Aab = random(va * vb * oa * ob);
+  const std::vector<double> Xaa = hole_pairs(va, oa), Xbb = hole_pairs(vb, ob), Xab = random(va * oa * ob),
+                            Xba = random(vb * ob * oa);
+  const std::vector<double> T1a = random(va * oa), T1b = random(vb * ob), X1a = random(oa), X1b = random(ob);
+  auto assemble = [&](const std::vector<double>& aa, const std::vector<double>& bb, const std::vector<double>& ab) {
+    std::vector<double> d(int64_t{sv} * sv * so * so, 0.0);
+    auto at = [&](int a, int b, int i, int j) { return a + sv * (b + int64_t{sv} * (i + int64_t{so} * j)); };
+    for (int a = 0; a < va; ++a)
+      for (int b = 0; b < va; ++b)
+        for (int i = 0; i < oa; ++i)
+          for (int j = 0; j < oa; ++j) d[at(a, b, i, j)] = aa[a + va * (b + va * (i + oa * j))];
+    for (int a = 0; a < vb; ++a)
+      for (int b = 0; b < vb; ++b)
+        for (int i = 0; i < ob; ++i)
+          for (int j = 0; j < ob; ++j) d[at(va + a, va + b, oa + i, oa + j)] = bb[a + vb * (b + vb * (i + ob * j))];
+    for (int a = 0; a < va; ++a)
+      for (int B = 0; B < vb; ++B)
+        for (int i = 0; i < oa; ++i)
+          for (int J = 0; J < ob; ++J) {
+            const double x = ab[a + va * (B + vb * (i + oa * J))];
+            d[at(a, va + B, i, oa + J)] = x;
+            d[at(va + B, a, i, oa + J)] = -x;
+            d[at(a, va + B, oa + J, i)] = -x;
+            d[at(va + B, a, oa + J, i)] = x;
+          }
+    return d;
+  };
+  const std::vector<double> Rs = assemble(Raa, Rbb, Rab), As = assemble(Aaa, Abb, Aab);
+  std::vector<double> Xs(int64_t{sv} * so * so, 0.0), T1s(sv * so, 0.0), X1s(so);
+  auto xat = [&](int a, int i, int j) { return a + sv * (i + int64_t{so} * j); };
+  for (int a = 0; a < va; ++a)
+    for (int i = 0; i < oa; ++i) {
+      T1s[a + sv * i] = T1a[a + va * i];
+      for (int j = 0; j < oa; ++j) Xs[xat(a, i, j)] = Xaa[a + va * (i + oa * j)];
+      for (int J = 0; J < ob; ++J) {
+        Xs[xat(a, i, oa + J)] = Xab[a + va * (i + oa * J)];
+        Xs[xat(a, oa + J, i)] = -Xab[a + va * (i + oa * J)];
+      }
+    }
+  for (int A = 0; A < vb; ++A)
+    for (int I = 0; I < ob; ++I) {
+      T1s[va + A + sv * (oa + I)] = T1b[A + vb * I];
+      for (int J = 0; J < ob; ++J) Xs[xat(va + A, oa + I, oa + J)] = Xbb[A + vb * (I + ob * J)];
+      for (int j = 0; j < oa; ++j) {
+        Xs[xat(va + A, oa + I, j)] = Xba[A + vb * (I + ob * j)];
+        Xs[xat(va + A, j, oa + I)] = -Xba[A + vb * (I + ob * j)];
+      }
+    }
+  for (int i = 0; i < oa; ++i) X1s[i] = X1a[i];
+  for (int I = 0; I < ob; ++I) X1s[oa + I] = X1b[I];
+  for (int term = 0; term < 2; ++term) {
+    std::vector<double> Rs1(so, 0.0), R1a(oa, 0.0), R1b(ob, 0.0);
+    if (term == 0) {
+      sci_HI1T12(Rs1.data(), T1s.data(), Xs.data(), Rs.data(), so, sv, 0.8);
+      uci_HI1T12(R1a.data(), R1b.data(), T1a.data(), T1b.data(), Xaa.data(), Xbb.data(), 0.8, Xab.data(), Xba.data(),
+                 Raa.data(), Rbb.data(), Rab.data(), oa, ob, va, vb);
+    } else {
+      sci_HI1T21(Rs1.data(), As.data(), X1s.data(), Rs.data(), so, sv, 0.8);
+      uci_HI1T21(R1a.data(), R1b.data(), Aaa.data(), Abb.data(), Aab.data(), X1a.data(), 0.8, X1b.data(), Raa.data(),
+                 Rbb.data(), Rab.data(), oa, ob, va, vb);
+    }
+    for (int i = 0; i < oa; ++i) EXPECT_NEAR(R1a[i], Rs1[i], 1e-12) << term << " " << i;
+    for (int I = 0; I < ob; ++I) EXPECT_NEAR(R1b[I], Rs1[oa + I], 1e-12) << term << " " << I;
+  }
+}
+
 }  // namespace
 
 }  // namespace qv
