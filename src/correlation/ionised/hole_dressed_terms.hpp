@@ -20,6 +20,20 @@ void sci_HI1T12(double* R1, const double* T1, const double* X2, const double* Rv
 void uci_HI1T12(double* R1a, double* R1b, const double* T1a, const double* T1b, const double* X2aa,
                 const double* X2bb, double x, const double* X2ab, const double* X2ba, const double* Rvvooaa,
                 const double* Rvvoobb, const double* Rvvooab, int Noa, int Nob, int Nva, int Nvb);
+// The 2h1p residual's term from A2 and X1 through Fvo, Rvooo, Rvvvo: on
+// antisymmetric arrays sci_HI2T3 of the 3h2p product of X1 and A2, but for
+// the term -x/2 sum_b Fx(b) A2(a,b,i,j) (Fx = Fvo . X1) that it adds with half
+// the weight.
+void sci_HI2T21(double* R2, const double* A2, const double* X1, const double* Fvo, const double* Rvooo,
+                const double* Rvvvo, double x, int No, int Nv);
+// The same on the unrestricted blocks (Rvoooab(a,I,j,K): a, j alpha; Rvoooba(A,i,J,k): A, J beta;
+// Rvvvoab(a,B,c,I): a, c alpha; Rvvvoba(A,b,C,i): A, C beta), through the spin-orbital arrays they
+// stand for (scratch of their size).
+void uci_HI2T21(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const double* A2aa, const double* A2bb,
+                double x, const double* A2ab, const double* X1a, const double* X1b, const double* Fvoa,
+                const double* Fvob, const double* Rvoooaa, const double* Rvooobb, const double* Rvoooab,
+                const double* Rvoooba, const double* Rvvvoaa, const double* Rvvvobb, const double* Rvvvoab,
+                const double* Rvvvoba, int Noa, int Nob, int Nva, int Nvb);
 void uci_HI1T21(double* R1a, double* R1b, const double* A2aa, const double* A2bb, const double* A2ab,
                 const double* X1a, double x, const double* X1b, const double* Rvvooaa, const double* Rvvoobb,
                 const double* Rvvooab, int Noa, int Nob, int Nva, int Nvb);

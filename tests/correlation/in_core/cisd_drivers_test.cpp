@@ -1765,7 +1765,8 @@ TEST_F(Cisd, IonisedAmplitudeProductsAreAntisymmetrisedOperatorProducts) {
 
 // The amplitude-dressed hole terms: on antisymmetric arrays sci_HI1T12 and
 // sci_HI1T21 are sci_HI1T3 of the 3h2p products sci_T1TI2 and sci_TI1T2 (the
-// route they avoid), sci_HI1T21_n5 equals sci_HI1T21, and the unrestricted
+// route they avoid), sci_HI2T21 is sci_HI2T3 of the latter but for half its
+// Fvo X1 term, sci_HI1T21_n5 equals sci_HI1T21, and the unrestricted
 // forms give the spin-orbital terms of the arrays their blocks stand for
 // (Noa != Nob, Nva != Nvb).
 TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
@@ -1821,6 +1822,43 @@ TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
       }
       EXPECT_GT(std::abs(h[0]), 1e-3);
     }
+  }
+  {
+    // The 2h1p term: the route through the 3h2p product adds the Fx term
+    // with twice the weight.
+    const int No = 4, Nv = 3;
+    const int64_t o = No, v = Nv;
+    const std::vector<double> A2 = doubles(Nv, No), X1 = random(No), Fvo = random(v * o);
+    std::vector<double> Rvooo(v * o * o * o), Rvvvo(v * v * v * o);
+    {
+      const std::vector<double> t = random(v * o * o * o), w = random(v * v * v * o);
+      for (int64_t a = 0; a < v; ++a)
+        for (int64_t i = 0; i < o; ++i)
+          for (int64_t j = 0; j < o; ++j)
+            for (int64_t k = 0; k < o; ++k)
+              Rvooo[a + v * (i + o * (j + o * k))] = t[a + v * (i + o * (j + o * k))] - t[a + v * (i + o * (k + o * j))];
+      for (int64_t a = 0; a < v; ++a)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t c = 0; c < v; ++c)
+            for (int64_t i = 0; i < o; ++i)
+              Rvvvo[a + v * (b + v * (c + v * i))] = w[a + v * (b + v * (c + v * i))] - w[b + v * (a + v * (c + v * i))];
+    }
+    std::vector<double> X3(v * v * o * o * o, 0.0), route(v * o * o, 0.0), got(v * o * o, 0.0);
+    sci_TI1T2(X3.data(), X1.data(), A2.data(), No, Nv, 1.0);
+    sci_HI2T3(route.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), No, Nv);
+    sci_HI2T21(got.data(), A2.data(), X1.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), 1.0, No, Nv);
+    for (int64_t j = 0; j < o; ++j)
+      for (int64_t i = 0; i < o; ++i)
+        for (int64_t a = 0; a < v; ++a) {
+          double fx = 0.0;
+          for (int64_t b = 0; b < v; ++b) {
+            double f = 0.0;
+            for (int64_t l = 0; l < o; ++l) f += Fvo[b + v * l] * X1[l];
+            fx += f * A2[a + v * (b + v * (i + o * j))];
+          }
+          EXPECT_NEAR(got[a + v * (i + o * j)] - route[a + v * (i + o * j)], 0.5 * fx, 1e-12) << a << i << j;
+        }
+    EXPECT_GT(std::abs(route[1 + v * (0 + o * 2)]), 1e-3);
   }
   // Unrestricted against assembled spin orbitals: alpha first among holes and particles.
   const int oa = 3, ob = 2, va = 2, vb = 3, so = oa + ob, sv = va + vb;
@@ -1889,6 +1927,87 @@ TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
     for (int i = 0; i < oa; ++i) EXPECT_NEAR(R1a[i], Rs1[i], 1e-12) << term << " " << i;
     for (int I = 0; I < ob; ++I) EXPECT_NEAR(R1b[I], Rs1[oa + I], 1e-12) << term << " " << I;
   }
+}
+
+
+// The unrestricted 2h1p term from A2 and X1 on the blocks of an open-shell
+// model (integrals built per spin block) against the spin-orbital term on
+// the model's spin-orbital blocks, A2 assembled from random spin blocks.
+TEST_F(Cisd, UnrestrictedDressedHoleTermIsTheSpinOrbitalTerm) {
+  const MoModel m(2, 3, false, 41);
+  const SpinModel s(m, 3);
+  const int oa = 2, ob = 1, va = m.M - oa, vb = m.M - ob, so = s.no, sv = s.nv;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto random = [&](int64_t n) {
+    std::vector<double> v(n);
+    for (double& x : v) x = u(gen);
+    return v;
+  };
+  auto anti = [&](int64_t v, int64_t o) {
+    const std::vector<double> t = random(v * v * o * o);
+    std::vector<double> d(t.size());
+    auto at = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return a + v * (b + v * (i + o * j)); };
+    for (int64_t a = 0; a < v; ++a)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t i = 0; i < o; ++i)
+          for (int64_t j = 0; j < o; ++j)
+            d[at(a, b, i, j)] = t[at(a, b, i, j)] - t[at(b, a, i, j)] - t[at(a, b, j, i)] + t[at(b, a, j, i)];
+    return d;
+  };
+  const std::vector<double> Aaa = anti(va, oa), Abb = anti(vb, ob), Aab = random(int64_t{va} * vb * oa * ob);
+  const std::vector<double> X1a = random(oa), X1b = random(ob);
+  std::vector<double> As(int64_t{sv} * sv * so * so, 0.0), X1s(so);
+  auto at = [&](int a, int b, int i, int j) { return a + sv * (b + int64_t{sv} * (i + int64_t{so} * j)); };
+  for (int a = 0; a < va; ++a)
+    for (int b = 0; b < va; ++b)
+      for (int i = 0; i < oa; ++i)
+        for (int j = 0; j < oa; ++j) As[at(a, b, i, j)] = Aaa[a + va * (b + va * (i + oa * j))];
+  for (int a = 0; a < vb; ++a)
+    for (int b = 0; b < vb; ++b)
+      for (int i = 0; i < ob; ++i)
+        for (int j = 0; j < ob; ++j) As[at(va + a, va + b, oa + i, oa + j)] = Abb[a + vb * (b + vb * (i + ob * j))];
+  for (int a = 0; a < va; ++a)
+    for (int B = 0; B < vb; ++B)
+      for (int i = 0; i < oa; ++i)
+        for (int J = 0; J < ob; ++J) {
+          const double x = Aab[a + va * (B + vb * (i + oa * J))];
+          As[at(a, va + B, i, oa + J)] = x;
+          As[at(va + B, a, i, oa + J)] = -x;
+          As[at(a, va + B, oa + J, i)] = -x;
+          As[at(va + B, a, oa + J, i)] = x;
+        }
+  for (int i = 0; i < oa; ++i) X1s[i] = X1a[i];
+  for (int I = 0; I < ob; ++I) X1s[oa + I] = X1b[I];
+  std::vector<double> R2s(int64_t{sv} * so * so, 0.0);
+  sci_HI2T21(R2s.data(), As.data(), X1s.data(), s.block("vo").data(), s.block("vooo").data(), s.block("vvvo").data(),
+             0.7, so, sv);
+  std::vector<double> Raa(int64_t{va} * oa * oa, 0.0), Rbb(int64_t{vb} * ob * ob, 0.0), Rab(int64_t{va} * oa * ob, 0.0),
+      Rba(int64_t{vb} * ob * oa, 0.0);
+  const std::vector<double> Fa = spin_block(s, "vo", "aa"), Fb = spin_block(s, "vo", "bb");
+  const std::vector<double> Oaa = spin_block(s, "vooo", "aa"), Obb = spin_block(s, "vooo", "bb"),
+                            Oab = spin_block(s, "vooo", "ab"), Oba = spin_block(s, "vooo", "ba");
+  const std::vector<double> Vaa = spin_block(s, "vvvo", "aa"), Vbb = spin_block(s, "vvvo", "bb"),
+                            Vab = spin_block(s, "vvvo", "ab"), Vba = spin_block(s, "vvvo", "ba");
+  uci_HI2T21(Raa.data(), Rbb.data(), Rab.data(), Rba.data(), Aaa.data(), Abb.data(), 0.7, Aab.data(), X1a.data(),
+             X1b.data(), Fa.data(), Fb.data(), Oaa.data(), Obb.data(), Oab.data(), Oba.data(), Vaa.data(), Vbb.data(),
+             Vab.data(), Vba.data(), oa, ob, va, vb);
+  auto S = [&](int a, int i, int j) { return R2s[a + sv * (i + int64_t{so} * j)]; };
+  double most = 0.0;
+  for (int a = 0; a < va; ++a)
+    for (int i = 0; i < oa; ++i) {
+      for (int j = 0; j < oa; ++j) EXPECT_NEAR(Raa[a + va * (i + oa * j)], S(a, i, j), 1e-12);
+      for (int J = 0; J < ob; ++J) EXPECT_NEAR(Rab[a + va * (i + oa * J)], S(a, i, oa + J), 1e-12);
+    }
+  for (int A = 0; A < vb; ++A)
+    for (int I = 0; I < ob; ++I) {
+      for (int J = 0; J < ob; ++J) EXPECT_NEAR(Rbb[A + vb * (I + ob * J)], S(va + A, oa + I, oa + J), 1e-12);
+      for (int j = 0; j < oa; ++j) {
+        EXPECT_NEAR(Rba[A + vb * (I + ob * j)], S(va + A, oa + I, j), 1e-12);
+        most = std::max(most, std::abs(S(va + A, oa + I, j)));
+      }
+    }
+  EXPECT_GT(most, 1e-3);
 }
 
 }  // namespace
