@@ -8,9 +8,9 @@
 // The singles term: R1(i) += x (1/2 sum_a T1(a,i) Vx(a) + sum_aj Vt(a,j)
 // X2(a;j,i)), Vx(a) = sum Rvvoo(a,b,k,l) X2(b;k,l), Vt(a,i) = sum
 // Rvvoo(a,b,i,k) T1(b,k). The unrestricted forms are these on the spin
-// blocks the mixed-spin integrals and vectors stand for. The 2h1p term from
-// A2 and X1 (through Fvo, Rvooo, Rvvvo, order Nv^3 No^2) has its unrestricted
-// form through the assembled spin-orbital arrays.
+// blocks the mixed-spin integrals and vectors stand for. The 2h1p terms from
+// A2 and X1 and from T1 and X2 (through Fvo, Rvooo, Rvvvo, order Nv^3 No^2)
+// have their unrestricted forms through the assembled spin-orbital arrays.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (CIS2(I) over the
 // cation's determinants; each term as sci_HI1T3 of the 3h2p product; the
 // unrestricted blocks as assembled spin orbitals).
@@ -276,109 +276,293 @@ void sci_HI2T21(double* R2, const double* A2, const double* X1, const double* Fv
   arena_free(Xx);
 }
 
+namespace {
+
+// The spin-orbital arrays (alpha first among holes and particles) that
+// unrestricted blocks stand for, in one arena block: the mixed-spin blocks
+// with their images by antisymmetry, zero where spin forbids.
+struct SpinOrbitals {
+  int64_t oa, ob, va, vb, o, v;
+  double *A2, *T1, *X1, *X2, *Fvo, *Rvooo, *Rvvvo, *R2, *block;
+  SpinOrbitals(int Noa, int Nob, int Nva, int Nvb) : oa(Noa), ob(Nob), va(Nva), vb(Nvb), o(oa + ob), v(va + vb) {
+    const int64_t n[8] = {v * v * o * o, v * o, o, v * o * o, v * o, v * o * o * o, v * v * v * o, v * o * o};
+    int64_t total = 0;
+    for (int64_t k : n) total += k;
+    block = arena_alloc<double>(total);
+    for (int64_t k = 0; k < total; ++k) block[k] = 0.0;
+    double* p = block;
+    double** dst[8] = {&A2, &T1, &X1, &X2, &Fvo, &Rvooo, &Rvvvo, &R2};
+    for (int k = 0; k < 8; ++k) {
+      *dst[k] = p;
+      p += n[k];
+    }
+  }
+  ~SpinOrbitals() { arena_free(block); }
+  SpinOrbitals(const SpinOrbitals&) = delete;
+  SpinOrbitals& operator=(const SpinOrbitals&) = delete;
+
+  int64_t d4(int64_t a, int64_t b, int64_t i, int64_t j) const { return a + v * (b + v * (i + o * j)); }
+  int64_t o4(int64_t a, int64_t i, int64_t j, int64_t k) const { return a + v * (i + o * (j + o * k)); }
+  int64_t v4(int64_t a, int64_t b, int64_t c, int64_t i) const { return a + v * (b + v * (c + v * i)); }
+  int64_t x3(int64_t a, int64_t i, int64_t j) const { return a + v * (i + o * j); }
+
+  void doubles(const double* aa, const double* bb, const double* ab) {
+    for (int64_t j = 0; j < oa; ++j)
+      for (int64_t i = 0; i < oa; ++i)
+        for (int64_t b = 0; b < va; ++b)
+          for (int64_t a = 0; a < va; ++a) A2[d4(a, b, i, j)] = aa[a + va * (b + va * (i + oa * j))];
+    for (int64_t j = 0; j < ob; ++j)
+      for (int64_t i = 0; i < ob; ++i)
+        for (int64_t b = 0; b < vb; ++b)
+          for (int64_t a = 0; a < vb; ++a) A2[d4(va + a, va + b, oa + i, oa + j)] = bb[a + vb * (b + vb * (i + ob * j))];
+    for (int64_t J = 0; J < ob; ++J)
+      for (int64_t i = 0; i < oa; ++i)
+        for (int64_t B = 0; B < vb; ++B)
+          for (int64_t a = 0; a < va; ++a) {
+            const double t = ab[a + va * (B + vb * (i + oa * J))];
+            A2[d4(a, va + B, i, oa + J)] = t;
+            A2[d4(va + B, a, i, oa + J)] = -t;
+            A2[d4(a, va + B, oa + J, i)] = -t;
+            A2[d4(va + B, a, oa + J, i)] = t;
+          }
+  }
+  // vo-shaped pairs (T1, Fvo) and hole vectors.
+  void singles(double* S, const double* a, const double* b) const {
+    for (int64_t i = 0; i < oa; ++i)
+      for (int64_t p = 0; p < va; ++p) S[p + v * i] = a[p + va * i];
+    for (int64_t I = 0; I < ob; ++I)
+      for (int64_t P = 0; P < vb; ++P) S[va + P + v * (oa + I)] = b[P + vb * I];
+  }
+  void holes(const double* a, const double* b) {
+    for (int64_t i = 0; i < oa; ++i) X1[i] = a[i];
+    for (int64_t I = 0; I < ob; ++I) X1[oa + I] = b[I];
+  }
+  // The 2h1p vector: X2ab(a;i,J) a, i alpha; X2ba(A;I,j) A, I beta.
+  void hole_pairs(const double* aa, const double* bb, const double* ab, const double* ba) {
+    for (int64_t j = 0; j < oa; ++j)
+      for (int64_t i = 0; i < oa; ++i)
+        for (int64_t a = 0; a < va; ++a) X2[x3(a, i, j)] = aa[a + va * (i + oa * j)];
+    for (int64_t j = 0; j < ob; ++j)
+      for (int64_t i = 0; i < ob; ++i)
+        for (int64_t a = 0; a < vb; ++a) X2[x3(va + a, oa + i, oa + j)] = bb[a + vb * (i + ob * j)];
+    for (int64_t J = 0; J < ob; ++J)
+      for (int64_t i = 0; i < oa; ++i)
+        for (int64_t a = 0; a < va; ++a) {
+          X2[x3(a, i, oa + J)] = ab[a + va * (i + oa * J)];
+          X2[x3(a, oa + J, i)] = -ab[a + va * (i + oa * J)];
+        }
+    for (int64_t j = 0; j < oa; ++j)
+      for (int64_t I = 0; I < ob; ++I)
+        for (int64_t A = 0; A < vb; ++A) {
+          X2[x3(va + A, oa + I, j)] = ba[A + vb * (I + ob * j)];
+          X2[x3(va + A, j, oa + I)] = -ba[A + vb * (I + ob * j)];
+        }
+  }
+  void integrals(const double* Oaa, const double* Obb, const double* Oab, const double* Oba, const double* Vaa,
+                 const double* Vbb, const double* Vab, const double* Vba) {
+    for (int64_t k = 0; k < oa; ++k)
+      for (int64_t j = 0; j < oa; ++j)
+        for (int64_t i = 0; i < oa; ++i)
+          for (int64_t a = 0; a < va; ++a) Rvooo[o4(a, i, j, k)] = Oaa[a + va * (i + oa * (j + oa * k))];
+    for (int64_t k = 0; k < ob; ++k)
+      for (int64_t j = 0; j < ob; ++j)
+        for (int64_t i = 0; i < ob; ++i)
+          for (int64_t a = 0; a < vb; ++a)
+            Rvooo[o4(va + a, oa + i, oa + j, oa + k)] = Obb[a + vb * (i + ob * (j + ob * k))];
+    for (int64_t K = 0; K < ob; ++K)
+      for (int64_t j = 0; j < oa; ++j)
+        for (int64_t I = 0; I < ob; ++I)
+          for (int64_t a = 0; a < va; ++a) {
+            const double r = Oab[a + va * (I + ob * (j + oa * K))];
+            Rvooo[o4(a, oa + I, j, oa + K)] = r;
+            Rvooo[o4(a, oa + I, oa + K, j)] = -r;
+          }
+    for (int64_t k = 0; k < oa; ++k)
+      for (int64_t J = 0; J < ob; ++J)
+        for (int64_t i = 0; i < oa; ++i)
+          for (int64_t A = 0; A < vb; ++A) {
+            const double r = Oba[A + vb * (i + oa * (J + ob * k))];
+            Rvooo[o4(va + A, i, oa + J, k)] = r;
+            Rvooo[o4(va + A, i, k, oa + J)] = -r;
+          }
+    for (int64_t i = 0; i < oa; ++i)
+      for (int64_t c = 0; c < va; ++c)
+        for (int64_t b = 0; b < va; ++b)
+          for (int64_t a = 0; a < va; ++a) Rvvvo[v4(a, b, c, i)] = Vaa[a + va * (b + va * (c + va * i))];
+    for (int64_t i = 0; i < ob; ++i)
+      for (int64_t c = 0; c < vb; ++c)
+        for (int64_t b = 0; b < vb; ++b)
+          for (int64_t a = 0; a < vb; ++a)
+            Rvvvo[v4(va + a, va + b, va + c, oa + i)] = Vbb[a + vb * (b + vb * (c + vb * i))];
+    for (int64_t I = 0; I < ob; ++I)
+      for (int64_t c = 0; c < va; ++c)
+        for (int64_t B = 0; B < vb; ++B)
+          for (int64_t a = 0; a < va; ++a) {
+            const double r = Vab[a + va * (B + vb * (c + va * I))];
+            Rvvvo[v4(a, va + B, c, oa + I)] = r;
+            Rvvvo[v4(va + B, a, c, oa + I)] = -r;
+          }
+    for (int64_t i = 0; i < oa; ++i)
+      for (int64_t C = 0; C < vb; ++C)
+        for (int64_t b = 0; b < va; ++b)
+          for (int64_t A = 0; A < vb; ++A) {
+            const double r = Vba[A + vb * (b + va * (C + vb * i))];
+            Rvvvo[v4(va + A, b, va + C, i)] = r;
+            Rvvvo[v4(b, va + A, va + C, i)] = -r;
+          }
+  }
+  // R2 added into the four unrestricted 2h1p blocks.
+  void add_to(double* R2aa, double* R2bb, double* R2ab, double* R2ba) const {
+    for (int64_t j = 0; j < oa; ++j)
+      for (int64_t i = 0; i < oa; ++i)
+        for (int64_t a = 0; a < va; ++a) R2aa[a + va * (i + oa * j)] += R2[x3(a, i, j)];
+    for (int64_t j = 0; j < ob; ++j)
+      for (int64_t i = 0; i < ob; ++i)
+        for (int64_t a = 0; a < vb; ++a) R2bb[a + vb * (i + ob * j)] += R2[x3(va + a, oa + i, oa + j)];
+    for (int64_t J = 0; J < ob; ++J)
+      for (int64_t i = 0; i < oa; ++i)
+        for (int64_t a = 0; a < va; ++a) R2ab[a + va * (i + oa * J)] += R2[x3(a, i, oa + J)];
+    for (int64_t j = 0; j < oa; ++j)
+      for (int64_t I = 0; I < ob; ++I)
+        for (int64_t A = 0; A < vb; ++A) R2ba[A + vb * (I + ob * j)] += R2[x3(va + A, oa + I, j)];
+  }
+};
+
+}  // namespace
+
 void uci_HI2T21(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const double* A2aa, const double* A2bb,
                 double x, const double* A2ab, const double* X1a, const double* X1b, const double* Fvoa,
                 const double* Fvob, const double* Rvoooaa, const double* Rvooobb, const double* Rvoooab,
                 const double* Rvoooba, const double* Rvvvoaa, const double* Rvvvobb, const double* Rvvvoab,
                 const double* Rvvvoba, int Noa, int Nob, int Nva, int Nvb) {
-  // Spin orbitals: alpha first among the holes and among the particles.
-  const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb, o = oa + ob, v = va + vb;
-  const int64_t nA = v * v * o * o, nX = o, nF = v * o, nO = v * o * o * o, nV = v * v * v * o, nR = v * o * o;
-  double* A2 = arena_alloc<double>(nA + nX + nF + nO + nV + nR);
-  double *X1 = A2 + nA, *Fvo = X1 + nX, *Rvooo = Fvo + nF, *Rvvvo = Rvooo + nO, *R2 = Rvvvo + nV;
-  for (double* b = A2; b < R2 + nR; ++b) *b = 0.0;
-  auto d4 = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return a + v * (b + v * (i + o * j)); };
-  auto o4 = [&](int64_t a, int64_t i, int64_t j, int64_t k) { return a + v * (i + o * (j + o * k)); };
-  auto v4 = [&](int64_t a, int64_t b, int64_t c, int64_t i) { return a + v * (b + v * (c + v * i)); };
-  for (int64_t j = 0; j < oa; ++j)
-    for (int64_t i = 0; i < oa; ++i)
-      for (int64_t b = 0; b < va; ++b)
-        for (int64_t a = 0; a < va; ++a) A2[d4(a, b, i, j)] = A2aa[a + va * (b + va * (i + oa * j))];
-  for (int64_t j = 0; j < ob; ++j)
-    for (int64_t i = 0; i < ob; ++i)
-      for (int64_t b = 0; b < vb; ++b)
-        for (int64_t a = 0; a < vb; ++a) A2[d4(va + a, va + b, oa + i, oa + j)] = A2bb[a + vb * (b + vb * (i + ob * j))];
-  for (int64_t J = 0; J < ob; ++J)
-    for (int64_t i = 0; i < oa; ++i)
-      for (int64_t B = 0; B < vb; ++B)
-        for (int64_t a = 0; a < va; ++a) {
-          const double t = A2ab[a + va * (B + vb * (i + oa * J))];
-          A2[d4(a, va + B, i, oa + J)] = t;
-          A2[d4(va + B, a, i, oa + J)] = -t;
-          A2[d4(a, va + B, oa + J, i)] = -t;
-          A2[d4(va + B, a, oa + J, i)] = t;
-        }
-  for (int64_t i = 0; i < oa; ++i) X1[i] = X1a[i];
-  for (int64_t I = 0; I < ob; ++I) X1[oa + I] = X1b[I];
-  for (int64_t i = 0; i < oa; ++i)
-    for (int64_t a = 0; a < va; ++a) Fvo[a + v * i] = Fvoa[a + va * i];
-  for (int64_t I = 0; I < ob; ++I)
-    for (int64_t A = 0; A < vb; ++A) Fvo[va + A + v * (oa + I)] = Fvob[A + vb * I];
-  for (int64_t k = 0; k < oa; ++k)
-    for (int64_t j = 0; j < oa; ++j)
-      for (int64_t i = 0; i < oa; ++i)
-        for (int64_t a = 0; a < va; ++a) Rvooo[o4(a, i, j, k)] = Rvoooaa[a + va * (i + oa * (j + oa * k))];
-  for (int64_t k = 0; k < ob; ++k)
-    for (int64_t j = 0; j < ob; ++j)
-      for (int64_t i = 0; i < ob; ++i)
-        for (int64_t a = 0; a < vb; ++a)
-          Rvooo[o4(va + a, oa + i, oa + j, oa + k)] = Rvooobb[a + vb * (i + ob * (j + ob * k))];
-  for (int64_t K = 0; K < ob; ++K)
-    for (int64_t j = 0; j < oa; ++j)
-      for (int64_t I = 0; I < ob; ++I)
-        for (int64_t a = 0; a < va; ++a) {
-          const double r = Rvoooab[a + va * (I + ob * (j + oa * K))];
-          Rvooo[o4(a, oa + I, j, oa + K)] = r;
-          Rvooo[o4(a, oa + I, oa + K, j)] = -r;
-        }
-  for (int64_t k = 0; k < oa; ++k)
-    for (int64_t J = 0; J < ob; ++J)
-      for (int64_t i = 0; i < oa; ++i)
-        for (int64_t A = 0; A < vb; ++A) {
-          const double r = Rvoooba[A + vb * (i + oa * (J + ob * k))];
-          Rvooo[o4(va + A, i, oa + J, k)] = r;
-          Rvooo[o4(va + A, i, k, oa + J)] = -r;
-        }
-  for (int64_t i = 0; i < oa; ++i)
-    for (int64_t c = 0; c < va; ++c)
-      for (int64_t b = 0; b < va; ++b)
-        for (int64_t a = 0; a < va; ++a) Rvvvo[v4(a, b, c, i)] = Rvvvoaa[a + va * (b + va * (c + va * i))];
-  for (int64_t i = 0; i < ob; ++i)
-    for (int64_t c = 0; c < vb; ++c)
-      for (int64_t b = 0; b < vb; ++b)
-        for (int64_t a = 0; a < vb; ++a)
-          Rvvvo[v4(va + a, va + b, va + c, oa + i)] = Rvvvobb[a + vb * (b + vb * (c + vb * i))];
-  for (int64_t I = 0; I < ob; ++I)
-    for (int64_t c = 0; c < va; ++c)
-      for (int64_t B = 0; B < vb; ++B)
-        for (int64_t a = 0; a < va; ++a) {
-          const double r = Rvvvoab[a + va * (B + vb * (c + va * I))];
-          Rvvvo[v4(a, va + B, c, oa + I)] = r;
-          Rvvvo[v4(va + B, a, c, oa + I)] = -r;
-        }
-  for (int64_t i = 0; i < oa; ++i)
-    for (int64_t C = 0; C < vb; ++C)
-      for (int64_t b = 0; b < va; ++b)
-        for (int64_t A = 0; A < vb; ++A) {
-          const double r = Rvvvoba[A + vb * (b + va * (C + vb * i))];
-          Rvvvo[v4(va + A, b, va + C, i)] = r;
-          Rvvvo[v4(b, va + A, va + C, i)] = -r;
-        }
-  sci_HI2T21(R2, A2, X1, Fvo, Rvooo, Rvvvo, x, static_cast<int>(o), static_cast<int>(v));
-  auto r2 = [&](int64_t a, int64_t i, int64_t j) { return R2[a + v * (i + o * j)]; };
-  for (int64_t j = 0; j < oa; ++j)
-    for (int64_t i = 0; i < oa; ++i)
-      for (int64_t a = 0; a < va; ++a) R2aa[a + va * (i + oa * j)] += r2(a, i, j);
-  for (int64_t j = 0; j < ob; ++j)
-    for (int64_t i = 0; i < ob; ++i)
-      for (int64_t a = 0; a < vb; ++a) R2bb[a + vb * (i + ob * j)] += r2(va + a, oa + i, oa + j);
-  for (int64_t J = 0; J < ob; ++J)
-    for (int64_t i = 0; i < oa; ++i)
-      for (int64_t a = 0; a < va; ++a) R2ab[a + va * (i + oa * J)] += r2(a, i, oa + J);
-  for (int64_t j = 0; j < oa; ++j)
-    for (int64_t I = 0; I < ob; ++I)
-      for (int64_t A = 0; A < vb; ++A) R2ba[A + vb * (I + ob * j)] += r2(va + A, oa + I, j);
-  arena_free(A2);
+  SpinOrbitals s(Noa, Nob, Nva, Nvb);
+  s.doubles(A2aa, A2bb, A2ab);
+  s.holes(X1a, X1b);
+  s.singles(s.Fvo, Fvoa, Fvob);
+  s.integrals(Rvoooaa, Rvooobb, Rvoooab, Rvoooba, Rvvvoaa, Rvvvobb, Rvvvoab, Rvvvoba);
+  sci_HI2T21(s.R2, s.A2, s.X1, s.Fvo, s.Rvooo, s.Rvvvo, x, static_cast<int>(s.o), static_cast<int>(s.v));
+  s.add_to(R2aa, R2bb, R2ab, R2ba);
+}
+
+void sci_HI2T12(double* R2, const double* T1, const double* X2, const double* Fvo, const double* Rvooo,
+                const double* Rvvvo, double x, int No, int Nv) {
+  const int64_t o = No, v = Nv;
+  double* Xf = arena_alloc<double>(o + o * o + v * v + v * v * o + o * o * o);
+  double *Ft = Xf + o, *Fv = Ft + o * o, *Xv = Fv + v * v, *Wv = Xv + v * v * o;
+  auto X = [&](int64_t a, int64_t i, int64_t j) { return X2[a + v * (i + o * j)]; };
+  auto T = [&](int64_t a, int64_t i) { return T1[a + v * i]; };
+  auto F = [&](int64_t a, int64_t i) { return Fvo[a + v * i]; };
+  auto Ro = [&](int64_t a, int64_t i, int64_t j, int64_t k) { return Rvooo[a + v * (i + o * (j + o * k))]; };
+  auto Rv = [&](int64_t a, int64_t b, int64_t c, int64_t i) { return Rvvvo[a + v * (b + v * (c + v * i))]; };
+  auto add = [&](int64_t a, int64_t i, int64_t j, double y) { R2[a + v * (i + o * j)] += x * y; };
+  // Group 1: Fvo.
+  double eF = 0.0;
+  for (int64_t i = 0; i < o; ++i) {
+    double s = 0.0;
+    for (int64_t k = 0; k < o; ++k)
+      for (int64_t b = 0; b < v; ++b) s += X(b, i, k) * F(b, k);
+    Xf[i] = s;
+    for (int64_t l = 0; l < o; ++l) {
+      double t = 0.0;
+      for (int64_t b = 0; b < v; ++b) t += F(b, l) * T(b, i);
+      Ft[l + o * i] = t;
+    }
+    for (int64_t a = 0; a < v; ++a) eF += T(a, i) * F(a, i);
+  }
+  for (int64_t a = 0; a < v; ++a)
+    for (int64_t b = 0; b < v; ++b) {
+      double s = 0.0;
+      for (int64_t k = 0; k < o; ++k) s += F(b, k) * T(a, k);
+      Fv[b + v * a] = s;
+    }
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t a = 0; a < v; ++a) {
+        double y = eF * X(a, i, j) + Xf[i] * T(a, j) - Xf[j] * T(a, i);
+        for (int64_t l = 0; l < o; ++l) y -= Ft[l + o * i] * X(a, l, j) + Ft[l + o * j] * X(a, i, l);
+        for (int64_t b = 0; b < v; ++b) y -= Fv[b + v * a] * X(b, i, j);
+        add(a, i, j, y);
+      }
+  // Group 2: Rvvvo (Xt in Fv's place).
+  double* Xt = Fv;
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t a = 0; a < v; ++a)
+      for (int64_t b = 0; b < v; ++b) {
+        double s = 0.0;
+        for (int64_t l = 0; l < o; ++l)
+          for (int64_t c = 0; c < v; ++c) s += Rv(b, c, a, l) * X(c, l, j);
+        Xv[b + v * (a + v * j)] = s;
+      }
+  for (int64_t a = 0; a < v; ++a)
+    for (int64_t b = 0; b < v; ++b) {
+      double s = 0.0;
+      for (int64_t k = 0; k < o; ++k)
+        for (int64_t c = 0; c < v; ++c) s += Rv(b, c, a, k) * T(c, k);
+      Xt[b + v * a] = s;
+    }
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t a = 0; a < v; ++a) {
+        double y = 0.0;
+        for (int64_t b = 0; b < v; ++b)
+          y += Xt[b + v * a] * X(b, i, j) + Xv[b + v * (a + v * j)] * T(b, i) - Xv[b + v * (a + v * i)] * T(b, j);
+        add(a, i, j, y);
+      }
+  // Group 3: Rvooo (Wd in Xf's, Ws in Xv's, Wt in Ft's place).
+  double *Wd = Xf, *Ws = Xv, *Wt = Ft;
+  for (int64_t i = 0; i < o; ++i)
+    for (int64_t j = 0; j < o; ++j)
+      for (int64_t k = 0; k < o; ++k) {
+        double s = 0.0;
+        for (int64_t l = 0; l < o; ++l)
+          for (int64_t b = 0; b < v; ++b) s += X(b, l, k) * Ro(b, j, l, i);
+        Wv[k + o * (j + o * i)] = s;
+      }
+  for (int64_t i = 0; i < o; ++i) {
+    double s = 0.0;
+    for (int64_t j = 0; j < o; ++j) s += Wv[j + o * (i + o * j)];
+    Wd[i] = s;
+  }
+  for (int64_t i = 0; i < o; ++i)
+    for (int64_t b = 0; b < v; ++b)
+      for (int64_t a = 0; a < v; ++a) {
+        double s = 0.0;
+        for (int64_t l = 0; l < o; ++l)
+          for (int64_t m = 0; m < o; ++m) s += Ro(b, i, m, l) * X(a, m, l);
+        Ws[a + v * (b + v * i)] = s;
+      }
+  for (int64_t i = 0; i < o; ++i)
+    for (int64_t j = 0; j < o; ++j) {
+      double s = 0.0;
+      for (int64_t k = 0; k < o; ++k)
+        for (int64_t b = 0; b < v; ++b) s += Ro(b, j, k, i) * T(b, k);
+      Wt[j + o * i] = s;
+    }
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t a = 0; a < v; ++a) {
+        double h = T(a, j) * Wd[i] - Wd[j] * T(a, i), y = 0.0;
+        for (int64_t b = 0; b < v; ++b) h += T(b, i) * Ws[a + v * (b + v * j)] - Ws[a + v * (b + v * i)] * T(b, j);
+        for (int64_t l = 0; l < o; ++l)
+          y += X(a, j, l) * Wt[i + o * l] + T(a, l) * Wv[i + o * (j + o * l)] - Wv[j + o * (i + o * l)] * T(a, l) -
+               Wt[j + o * l] * X(a, i, l);
+        add(a, i, j, 0.5 * h + y);
+      }
+  arena_free(Xf);
+}
+
+void uci_HI2T12(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const double* T1a, const double* T1b,
+                double x, const double* X2aa, const double* X2bb, const double* X2ab, const double* X2ba,
+                const double* Fvoa, const double* Fvob, const double* Rvoooaa, const double* Rvooobb,
+                const double* Rvoooab, const double* Rvoooba, const double* Rvvvoaa, const double* Rvvvobb,
+                const double* Rvvvoab, const double* Rvvvoba, int Noa, int Nob, int Nva, int Nvb) {
+  SpinOrbitals s(Noa, Nob, Nva, Nvb);
+  s.singles(s.T1, T1a, T1b);
+  s.hole_pairs(X2aa, X2bb, X2ab, X2ba);
+  s.singles(s.Fvo, Fvoa, Fvob);
+  s.integrals(Rvoooaa, Rvooobb, Rvoooab, Rvoooba, Rvvvoaa, Rvvvobb, Rvvvoab, Rvvvoba);
+  sci_HI2T12(s.R2, s.T1, s.X2, s.Fvo, s.Rvooo, s.Rvvvo, x, static_cast<int>(s.o), static_cast<int>(s.v));
+  s.add_to(R2aa, R2bb, R2ab, R2ba);
 }
 
 }  // namespace qv

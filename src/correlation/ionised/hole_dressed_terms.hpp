@@ -34,6 +34,15 @@ void uci_HI2T21(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const do
                 const double* Fvob, const double* Rvoooaa, const double* Rvooobb, const double* Rvoooab,
                 const double* Rvoooba, const double* Rvvvoaa, const double* Rvvvobb, const double* Rvvvoab,
                 const double* Rvvvoba, int Noa, int Nob, int Nva, int Nvb);
+// The 2h1p residual's term from T1 and X2 through Fvo, Rvooo, Rvvvo: on
+// antisymmetric arrays sci_HI2T3 of the 3h2p product of T1 and X2.
+void sci_HI2T12(double* R2, const double* T1, const double* X2, const double* Fvo, const double* Rvooo,
+                const double* Rvvvo, double x, int No, int Nv);
+void uci_HI2T12(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const double* T1a, const double* T1b,
+                double x, const double* X2aa, const double* X2bb, const double* X2ab, const double* X2ba,
+                const double* Fvoa, const double* Fvob, const double* Rvoooaa, const double* Rvooobb,
+                const double* Rvoooab, const double* Rvoooba, const double* Rvvvoaa, const double* Rvvvobb,
+                const double* Rvvvoab, const double* Rvvvoba, int Noa, int Nob, int Nva, int Nvb);
 void uci_HI1T21(double* R1a, double* R1b, const double* A2aa, const double* A2bb, const double* A2ab,
                 const double* X1a, double x, const double* X1b, const double* Rvvooaa, const double* Rvvoobb,
                 const double* Rvvooab, int Noa, int Nob, int Nva, int Nvb);

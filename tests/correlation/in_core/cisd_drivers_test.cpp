@@ -1765,8 +1765,8 @@ TEST_F(Cisd, IonisedAmplitudeProductsAreAntisymmetrisedOperatorProducts) {
 
 // The amplitude-dressed hole terms: on antisymmetric arrays sci_HI1T12 and
 // sci_HI1T21 are sci_HI1T3 of the 3h2p products sci_T1TI2 and sci_TI1T2 (the
-// route they avoid), sci_HI2T21 is sci_HI2T3 of the latter but for half its
-// Fvo X1 term, sci_HI1T21_n5 equals sci_HI1T21, and the unrestricted
+// route they avoid), sci_HI2T12 is sci_HI2T3 of the former and sci_HI2T21
+// of the latter but for half its Fvo X1 term, sci_HI1T21_n5 equals sci_HI1T21, and the unrestricted
 // forms give the spin-orbital terms of the arrays their blocks stand for
 // (Noa != Nob, Nva != Nvb).
 TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
@@ -1842,6 +1842,16 @@ TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
           for (int64_t c = 0; c < v; ++c)
             for (int64_t i = 0; i < o; ++i)
               Rvvvo[a + v * (b + v * (c + v * i))] = w[a + v * (b + v * (c + v * i))] - w[b + v * (a + v * (c + v * i))];
+    }
+    {
+      // From the singles and the 2h1p vector: exactly the route.
+      const std::vector<double> T1 = random(v * o), X2 = hole_pairs(Nv, No);
+      std::vector<double> X3(v * v * o * o * o, 0.0), route(v * o * o, 0.0), got(v * o * o, 0.0);
+      sci_T1TI2(X3.data(), T1.data(), X2.data(), No, Nv, 1.0);
+      sci_HI2T3(route.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), No, Nv);
+      sci_HI2T12(got.data(), T1.data(), X2.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), 1.0, No, Nv);
+      for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], route[k], 1e-12) << k;
+      EXPECT_GT(std::abs(route[1 + v * (0 + o * 2)]), 1e-3);
     }
     std::vector<double> X3(v * v * o * o * o, 0.0), route(v * o * o, 0.0), got(v * o * o, 0.0);
     sci_TI1T2(X3.data(), X1.data(), A2.data(), No, Nv, 1.0);
@@ -1930,9 +1940,10 @@ TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
 }
 
 
-// The unrestricted 2h1p term from A2 and X1 on the blocks of an open-shell
-// model (integrals built per spin block) against the spin-orbital term on
-// the model's spin-orbital blocks, A2 assembled from random spin blocks.
+// The unrestricted 2h1p terms from A2 and X1 and from T1 and X2 on the
+// blocks of an open-shell model (integrals built per spin block) against the
+// spin-orbital terms on the model's spin-orbital blocks, the amplitudes and
+// vectors assembled from spin blocks.
 TEST_F(Cisd, UnrestrictedDressedHoleTermIsTheSpinOrbitalTerm) {
   const MoModel m(2, 3, false, 41);
   const SpinModel s(m, 3);
@@ -1992,6 +2003,41 @@ TEST_F(Cisd, UnrestrictedDressedHoleTermIsTheSpinOrbitalTerm) {
   uci_HI2T21(Raa.data(), Rbb.data(), Rab.data(), Rba.data(), Aaa.data(), Abb.data(), 0.7, Aab.data(), X1a.data(),
              X1b.data(), Fa.data(), Fb.data(), Oaa.data(), Obb.data(), Oab.data(), Oba.data(), Vaa.data(), Vbb.data(),
              Vab.data(), Vba.data(), oa, ob, va, vb);
+  // And the term from T1 and X2 on the same blocks, added to the same accumulators.
+  const std::vector<double> T1a = random(int64_t{va} * oa), T1b = random(int64_t{vb} * ob);
+  std::vector<double> Xaa(int64_t{va} * oa * oa), Xbb(int64_t{vb} * ob * ob);
+  const std::vector<double> Xab = random(int64_t{va} * oa * ob), Xba = random(int64_t{vb} * ob * oa);
+  for (int a = 0; a < va; ++a)
+    for (int i = 0; i < oa; ++i)
+      for (int j = 0; j < oa; ++j) Xaa[a + va * (i + oa * j)] = (i < j ? 1.0 : i > j ? -1.0 : 0.0) * (0.3 + a - i * j);
+  for (int a = 0; a < vb; ++a)
+    for (int i = 0; i < ob; ++i)
+      for (int j = 0; j < ob; ++j) Xbb[a + vb * (i + ob * j)] = 0.0;  // one beta hole
+  std::vector<double> T1s(int64_t{sv} * so, 0.0), X2s(int64_t{sv} * so * so, 0.0);
+  for (int i = 0; i < oa; ++i)
+    for (int a = 0; a < va; ++a) T1s[a + sv * i] = T1a[a + va * i];
+  for (int I = 0; I < ob; ++I)
+    for (int A = 0; A < vb; ++A) T1s[va + A + sv * (oa + I)] = T1b[A + vb * I];
+  auto x2at = [&](int a, int i, int j) { return a + sv * (i + int64_t{so} * j); };
+  for (int a = 0; a < va; ++a)
+    for (int i = 0; i < oa; ++i) {
+      for (int j = 0; j < oa; ++j) X2s[x2at(a, i, j)] = Xaa[a + va * (i + oa * j)];
+      for (int J = 0; J < ob; ++J) {
+        X2s[x2at(a, i, oa + J)] = Xab[a + va * (i + oa * J)];
+        X2s[x2at(a, oa + J, i)] = -Xab[a + va * (i + oa * J)];
+      }
+    }
+  for (int A = 0; A < vb; ++A)
+    for (int I = 0; I < ob; ++I)
+      for (int j = 0; j < oa; ++j) {
+        X2s[x2at(va + A, oa + I, j)] = Xba[A + vb * (I + ob * j)];
+        X2s[x2at(va + A, j, oa + I)] = -Xba[A + vb * (I + ob * j)];
+      }
+  sci_HI2T12(R2s.data(), T1s.data(), X2s.data(), s.block("vo").data(), s.block("vooo").data(), s.block("vvvo").data(),
+             0.9, so, sv);
+  uci_HI2T12(Raa.data(), Rbb.data(), Rab.data(), Rba.data(), T1a.data(), T1b.data(), 0.9, Xaa.data(), Xbb.data(),
+             Xab.data(), Xba.data(), Fa.data(), Fb.data(), Oaa.data(), Obb.data(), Oab.data(), Oba.data(), Vaa.data(),
+             Vbb.data(), Vab.data(), Vba.data(), oa, ob, va, vb);
   auto S = [&](int a, int i, int j) { return R2s[a + sv * (i + int64_t{so} * j)]; };
   double most = 0.0;
   for (int a = 0; a < va; ++a)
