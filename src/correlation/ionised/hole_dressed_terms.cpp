@@ -13,7 +13,8 @@
 // have their unrestricted forms through the assembled spin-orbital arrays.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (CIS2(I) over the
 // cation's determinants; each term as sci_HI1T3 of the 3h2p product; the
-// unrestricted blocks as assembled spin orbitals).
+// unrestricted blocks as assembled spin orbitals; the closed-shell terms as
+// the spin-orbital terms of the alpha-hole component).
 #include "correlation/ionised/hole_dressed_terms.hpp"
 
 #include <cstdint>
@@ -563,6 +564,62 @@ void uci_HI2T12(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const do
   s.integrals(Rvoooaa, Rvooobb, Rvoooab, Rvoooba, Rvvvoaa, Rvvvobb, Rvvvoab, Rvvvoba);
   sci_HI2T12(s.R2, s.T1, s.X2, s.Fvo, s.Rvooo, s.Rvvvo, x, static_cast<int>(s.o), static_cast<int>(s.v));
   s.add_to(R2aa, R2bb, R2ab, R2ba);
+}
+
+void rci_HI1T12(double* R1, const double* T1, const double* X2, const double* Rvvoo, int No, int Nv, double x) {
+  const int64_t o = No, v = Nv;
+  double* Vx = arena_alloc<double>(v * (o + 1));
+  double* Vt = Vx + v;
+  auto R = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return Rvvoo[a + v * (b + v * (i + o * j))]; };
+  auto X = [&](int64_t a, int64_t i, int64_t j) { return X2[a + v * (i + o * j)]; };
+  for (int64_t a = 0; a < v; ++a) {
+    double s = 0.0;
+    for (int64_t j = 0; j < o; ++j)
+      for (int64_t k = 0; k < o; ++k)
+        for (int64_t b = 0; b < v; ++b) s += (2.0 * R(a, b, k, j) - R(b, a, k, j)) * X(b, j, k);
+    Vx[a] = -s;
+  }
+  for (int64_t i = 0; i < o; ++i)
+    for (int64_t a = 0; a < v; ++a) {
+      double s = 0.0;
+      for (int64_t k = 0; k < o; ++k)
+        for (int64_t b = 0; b < v; ++b) s += T1[b + v * k] * (2.0 * R(a, b, i, k) - R(b, a, i, k));
+      Vt[a + v * i] = s;
+    }
+  for (int64_t i = 0; i < o; ++i) {
+    double s1 = 0.0, s2 = 0.0;
+    for (int64_t a = 0; a < v; ++a) s1 += Vx[a] * T1[a + v * i];
+    for (int64_t j = 0; j < o; ++j)
+      for (int64_t a = 0; a < v; ++a) s2 += Vt[a + v * j] * (2.0 * X(a, j, i) - X(a, i, j));
+    R1[i] += x * (s1 + s2);
+  }
+  arena_free(Vx);
+}
+
+void rci_HI1T21(double* R1, const double* A2, const double* X1, const double* Rvvoo, int No, int Nv, double x) {
+  const int64_t o = No, v = Nv, vv = v * v;
+  double* Rx = arena_alloc<double>(vv * o);
+  auto R = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return Rvvoo[a + v * (b + v * (i + o * j))]; };
+  double eT = 0.0;
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a)
+          eT += A2[a + v * (b + v * (i + o * j))] * (2.0 * R(a, b, i, j) - R(b, a, i, j));
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t b = 0; b < v; ++b)
+      for (int64_t a = 0; a < v; ++a) {
+        double s = 0.0;
+        for (int64_t l = 0; l < o; ++l) s += (2.0 * R(b, a, j, l) - R(a, b, j, l)) * X1[l];
+        Rx[a + v * (b + v * j)] = -s;
+      }
+  for (int64_t i = 0; i < o; ++i) {
+    double s = 0.0;
+    for (int64_t j = 0; j < o; ++j)
+      for (int64_t ab = 0; ab < vv; ++ab) s += A2[ab + vv * (i + o * j)] * Rx[ab + vv * j];
+    R1[i] += x * (X1[i] * eT + s);
+  }
+  arena_free(Rx);
 }
 
 }  // namespace qv

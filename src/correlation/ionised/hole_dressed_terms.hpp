@@ -16,6 +16,11 @@ void sci_HI1T21_n5(double* R1, const double* A2, const double* X1, const double*
 // R1(i) += x (1/2 sum_a T1(a,i) Vx(a) + sum_aj Vt(a,j) X2(a;j,i)), Vx = Rvvoo . X2,
 // Vt = Rvvoo . T1: on antisymmetric arrays sci_HI1T3 of the 3h2p product of T1 and X2.
 void sci_HI1T12(double* R1, const double* T1, const double* X2, const double* Rvvoo, int No, int Nv, double x);
+// The closed-shell forms over spatial orbitals (X2(a;i,j): j the ionised
+// orbital; no ionised-pair symmetry): the factors 2 and the exchanged
+// integrals in place of the 1/4 and 1/2 weights.
+void rci_HI1T12(double* R1, const double* T1, const double* X2, const double* Rvvoo, int No, int Nv, double x);
+void rci_HI1T21(double* R1, const double* A2, const double* X1, const double* Rvvoo, int No, int Nv, double x);
 // The unrestricted blocks of the same two terms.
 void uci_HI1T12(double* R1a, double* R1b, const double* T1a, const double* T1b, const double* X2aa,
                 const double* X2bb, double x, const double* X2ab, const double* X2ba, const double* Rvvooaa,

@@ -2056,6 +2056,79 @@ TEST_F(Cisd, UnrestrictedDressedHoleTermIsTheSpinOrbitalTerm) {
   EXPECT_GT(most, 1e-3);
 }
 
+
+// The closed-shell dressed hole terms are the spin-orbital terms of the
+// alpha-hole component they stand for: X1 on the alpha holes, the 2h1p
+// vector X2so(a alpha; i alpha, j alpha) = X2(a;i,j) - X2(a;j,i) and
+// X2so(a beta; i beta, j alpha) = X2(a;i,j) (its metric 2 X - X~), T1 on
+// both spins, the pair-symmetric doubles A2 as the closed-shell amplitudes.
+TEST_F(Cisd, RestrictedDressedHoleTermsAreTheAlphaHoleTerms) {
+  const MoModel m(2, 3, false, 43);
+  const SpinModel s(m);
+  const int No = m.No, Nv = m.Nv, so = s.no, sv = s.nv;
+  std::mt19937 gen(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto random = [&](int64_t n) {
+    std::vector<double> v(n);
+    for (double& x : v) x = u(gen);
+    return v;
+  };
+  const int64_t o = No, v = Nv;
+  const std::vector<double> T1 = random(v * o), X1 = random(o), X2 = random(v * o * o);
+  std::vector<double> A2(v * v * o * o);
+  {
+    const std::vector<double> t = random(v * v * o * o);
+    for (int64_t a = 0; a < v; ++a)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t i = 0; i < o; ++i)
+          for (int64_t j = 0; j < o; ++j)
+            A2[a + v * (b + v * (i + o * j))] = t[a + v * (b + v * (i + o * j))] + t[b + v * (a + v * (j + o * i))];
+  }
+  // Spin orbitals: occupied alpha then beta, virtual alpha then beta.
+  std::vector<double> T1s(int64_t{sv} * so, 0.0), X1s(so, 0.0), X2s(int64_t{sv} * so * so, 0.0),
+      A2s(int64_t{sv} * sv * so * so, 0.0);
+  for (int i = 0; i < No; ++i) {
+    X1s[i] = X1[i];
+    for (int a = 0; a < Nv; ++a) T1s[a + sv * i] = T1s[Nv + a + sv * (No + i)] = T1[a + v * i];
+  }
+  auto x2 = [&](int a, int i, int j) -> double& { return X2s[a + sv * (i + int64_t{so} * j)]; };
+  for (int a = 0; a < Nv; ++a)
+    for (int i = 0; i < No; ++i)
+      for (int j = 0; j < No; ++j) {
+        const double r = X2[a + v * (i + o * j)];
+        x2(a, i, j) = r - X2[a + v * (j + o * i)];
+        x2(Nv + a, No + i, j) = r;
+        x2(Nv + a, j, No + i) = -r;
+      }
+  auto a2 = [&](int a, int b, int i, int j) -> double& {
+    return A2s[a + sv * (b + int64_t{sv} * (i + int64_t{so} * j))];
+  };
+  auto A = [&](int a, int b, int i, int j) { return A2[a + v * (b + v * (i + o * j))]; };
+  for (int a = 0; a < Nv; ++a)
+    for (int b = 0; b < Nv; ++b)
+      for (int i = 0; i < No; ++i)
+        for (int j = 0; j < No; ++j) {
+          a2(a, b, i, j) = a2(Nv + a, Nv + b, No + i, No + j) = A(a, b, i, j) - A(b, a, i, j);
+          a2(a, Nv + b, i, No + j) = A(a, b, i, j);
+          a2(Nv + b, a, i, No + j) = -A(a, b, i, j);
+          a2(a, Nv + b, No + j, i) = -A(a, b, i, j);
+          a2(Nv + b, a, No + j, i) = A(a, b, i, j);
+        }
+  const std::vector<double> Rs = s.block("vvoo"), Rr = m.block("vvoo");
+  for (int term = 0; term < 2; ++term) {
+    std::vector<double> got(No, 0.0), want(so, 0.0);
+    if (term == 0) {
+      rci_HI1T12(got.data(), T1.data(), X2.data(), Rr.data(), No, Nv, 0.7);
+      sci_HI1T12(want.data(), T1s.data(), X2s.data(), Rs.data(), so, sv, 0.7);
+    } else {
+      rci_HI1T21(got.data(), A2.data(), X1.data(), Rr.data(), No, Nv, 0.7);
+      sci_HI1T21(want.data(), A2s.data(), X1s.data(), Rs.data(), so, sv, 0.7);
+    }
+    for (int i = 0; i < No; ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << term << " " << i;
+    EXPECT_GT(std::abs(want[0]), 1e-3);
+  }
+}
+
 }  // namespace
 
 }  // namespace qv
