@@ -9,8 +9,9 @@
 // X2(a;j,i)), Vx(a) = sum Rvvoo(a,b,k,l) X2(b;k,l), Vt(a,i) = sum
 // Rvvoo(a,b,i,k) T1(b,k). The unrestricted forms are these on the spin
 // blocks the mixed-spin integrals and vectors stand for. The 2h1p terms from
-// A2 and X1 and from T1 and X2 (through Fvo, Rvooo, Rvvvo, order Nv^3 No^2)
-// have their unrestricted forms through the assembled spin-orbital arrays.
+// A2 and X1, from T1 and X2 (through Fvo, Rvooo, Rvvvo, order Nv^3 No^2) and
+// from A2 and X2 (through Rvvoo) have their unrestricted forms through the
+// assembled spin-orbital arrays.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (CIS2(I) over the
 // cation's determinants; each term as sci_HI1T3 of the 3h2p product; the
 // unrestricted blocks as assembled spin orbitals; the closed-shell terms as
@@ -284,16 +285,16 @@ namespace {
 // with their images by antisymmetry, zero where spin forbids.
 struct SpinOrbitals {
   int64_t oa, ob, va, vb, o, v;
-  double *A2, *T1, *X1, *X2, *Fvo, *Rvooo, *Rvvvo, *R2, *block;
+  double *A2, *T1, *X1, *X2, *Fvo, *Rvooo, *Rvvvo, *R2, *Rvvoo, *block;
   SpinOrbitals(int Noa, int Nob, int Nva, int Nvb) : oa(Noa), ob(Nob), va(Nva), vb(Nvb), o(oa + ob), v(va + vb) {
-    const int64_t n[8] = {v * v * o * o, v * o, o, v * o * o, v * o, v * o * o * o, v * v * v * o, v * o * o};
+    const int64_t n[9] = {v * v * o * o, v * o, o, v * o * o, v * o, v * o * o * o, v * v * v * o, v * o * o, v * v * o * o};
     int64_t total = 0;
     for (int64_t k : n) total += k;
     block = arena_alloc<double>(total);
     for (int64_t k = 0; k < total; ++k) block[k] = 0.0;
     double* p = block;
-    double** dst[8] = {&A2, &T1, &X1, &X2, &Fvo, &Rvooo, &Rvvvo, &R2};
-    for (int k = 0; k < 8; ++k) {
+    double** dst[9] = {&A2, &T1, &X1, &X2, &Fvo, &Rvooo, &Rvvvo, &R2, &Rvvoo};
+    for (int k = 0; k < 9; ++k) {
       *dst[k] = p;
       p += n[k];
     }
@@ -307,24 +308,25 @@ struct SpinOrbitals {
   int64_t v4(int64_t a, int64_t b, int64_t c, int64_t i) const { return a + v * (b + v * (c + v * i)); }
   int64_t x3(int64_t a, int64_t i, int64_t j) const { return a + v * (i + o * j); }
 
-  void doubles(const double* aa, const double* bb, const double* ab) {
+  // A doubles-shaped array (A2 or Rvvoo) from its aa, bb and ab blocks.
+  void doubles(double* D, const double* aa, const double* bb, const double* ab) const {
     for (int64_t j = 0; j < oa; ++j)
       for (int64_t i = 0; i < oa; ++i)
         for (int64_t b = 0; b < va; ++b)
-          for (int64_t a = 0; a < va; ++a) A2[d4(a, b, i, j)] = aa[a + va * (b + va * (i + oa * j))];
+          for (int64_t a = 0; a < va; ++a) D[d4(a, b, i, j)] = aa[a + va * (b + va * (i + oa * j))];
     for (int64_t j = 0; j < ob; ++j)
       for (int64_t i = 0; i < ob; ++i)
         for (int64_t b = 0; b < vb; ++b)
-          for (int64_t a = 0; a < vb; ++a) A2[d4(va + a, va + b, oa + i, oa + j)] = bb[a + vb * (b + vb * (i + ob * j))];
+          for (int64_t a = 0; a < vb; ++a) D[d4(va + a, va + b, oa + i, oa + j)] = bb[a + vb * (b + vb * (i + ob * j))];
     for (int64_t J = 0; J < ob; ++J)
       for (int64_t i = 0; i < oa; ++i)
         for (int64_t B = 0; B < vb; ++B)
           for (int64_t a = 0; a < va; ++a) {
             const double t = ab[a + va * (B + vb * (i + oa * J))];
-            A2[d4(a, va + B, i, oa + J)] = t;
-            A2[d4(va + B, a, i, oa + J)] = -t;
-            A2[d4(a, va + B, oa + J, i)] = -t;
-            A2[d4(va + B, a, oa + J, i)] = t;
+            D[d4(a, va + B, i, oa + J)] = t;
+            D[d4(va + B, a, i, oa + J)] = -t;
+            D[d4(a, va + B, oa + J, i)] = -t;
+            D[d4(va + B, a, oa + J, i)] = t;
           }
   }
   // vo-shaped pairs (T1, Fvo) and hole vectors.
@@ -437,7 +439,7 @@ void uci_HI2T21(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const do
                 const double* Rvoooba, const double* Rvvvoaa, const double* Rvvvobb, const double* Rvvvoab,
                 const double* Rvvvoba, int Noa, int Nob, int Nva, int Nvb) {
   SpinOrbitals s(Noa, Nob, Nva, Nvb);
-  s.doubles(A2aa, A2bb, A2ab);
+  s.doubles(s.A2, A2aa, A2bb, A2ab);
   s.holes(X1a, X1b);
   s.singles(s.Fvo, Fvoa, Fvob);
   s.integrals(Rvoooaa, Rvooobb, Rvoooab, Rvoooba, Rvvvoaa, Rvvvobb, Rvvvoab, Rvvvoba);
@@ -620,6 +622,81 @@ void rci_HI1T21(double* R1, const double* A2, const double* X1, const double* Rv
     R1[i] += x * (X1[i] * eT + s);
   }
   arena_free(Rx);
+}
+
+void sci_HI2T22(double* R2, const double* A2, const double* X2, const double* Rvvoo, int No, int Nv, double x) {
+  const int64_t o = No, v = Nv;
+  double* Vc = arena_alloc<double>(v * v * v + v + v * o * o + v * v + o * o);
+  double *Vd = Vc + v * v * v, *Vh = Vd + v, *Av = Vh + v * o * o, *Ao = Av + v * v;
+  auto R = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return Rvvoo[a + v * (b + v * (i + o * j))]; };
+  auto A = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return A2[a + v * (b + v * (i + o * j))]; };
+  auto X = [&](int64_t a, int64_t i, int64_t j) { return X2[a + v * (i + o * j)]; };
+  for (int64_t b = 0; b < v; ++b)
+    for (int64_t a = 0; a < v; ++a)
+      for (int64_t c = 0; c < v; ++c) {
+        double s = 0.0;
+        for (int64_t n = 0; n < o; ++n)
+          for (int64_t m = 0; m < o; ++m) s += R(a, b, m, n) * X(c, m, n);
+        Vc[c + v * (a + v * b)] = s;
+      }
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t a = 0; a < v; ++a) {
+        double s = 0.0;
+        for (int64_t l = 0; l < o; ++l)
+          for (int64_t b = 0; b < v; ++b) s += R(a, b, i, l) * X(b, j, l);
+        Vh[a + v * (i + o * j)] = s;
+      }
+  for (int64_t a = 0; a < v; ++a) {
+    double s = 0.0;
+    for (int64_t j = 0; j < o; ++j) s += Vh[a + v * (j + o * j)];
+    Vd[a] = s;
+  }
+  for (int64_t b = 0; b < v; ++b)
+    for (int64_t a = 0; a < v; ++a) {
+      double s = 0.0;
+      for (int64_t l = 0; l < o; ++l)
+        for (int64_t k = 0; k < o; ++k)
+          for (int64_t c = 0; c < v; ++c) s += A(a, c, k, l) * R(b, c, k, l);
+      Av[a + v * b] = s;
+    }
+  double eT = 0.0;
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i) {
+      double s = 0.0;
+      for (int64_t k = 0; k < o; ++k)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t a = 0; a < v; ++a) s += A(a, b, k, i) * R(a, b, k, j);
+      Ao[i + o * j] = s;
+      if (i == j) eT += s;
+    }
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t a = 0; a < v; ++a) {
+        double t1 = 0.0, t2 = 0.0, t3 = 0.0, t4 = 0.0, t5 = 0.0;
+        for (int64_t c = 0; c < v; ++c)
+          for (int64_t b = 0; b < v; ++b) t1 += Vc[a + v * (b + v * c)] * A(b, c, i, j);
+        for (int64_t b = 0; b < v; ++b) {
+          t2 += Vd[b] * A(a, b, i, j);
+          for (int64_t l = 0; l < o; ++l) t3 += A(a, b, i, l) * Vh[b + v * (l + o * j)] + Vh[b + v * (l + o * i)] * A(a, b, l, j);
+          t4 += Av[a + v * b] * X(b, i, j);
+        }
+        for (int64_t l = 0; l < o; ++l) t5 += X(a, i, l) * Ao[j + o * l] + Ao[i + o * l] * X(a, l, j);
+        R2[a + v * (i + o * j)] += x * (0.25 * t1 + 0.5 * t2 - t3 - 0.5 * t4 - 0.5 * t5 + 0.25 * eT * X(a, i, j));
+      }
+  arena_free(Vc);
+}
+
+void uci_HI2T22(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const double* A2aa, const double* A2bb,
+                double x, const double* A2ab, const double* X2aa, const double* X2bb, const double* X2ab,
+                const double* X2ba, const double* Rvvooaa, const double* Rvvoobb, const double* Rvvooab, int Noa,
+                int Nob, int Nva, int Nvb) {
+  SpinOrbitals s(Noa, Nob, Nva, Nvb);
+  s.doubles(s.A2, A2aa, A2bb, A2ab);
+  s.doubles(s.Rvvoo, Rvvooaa, Rvvoobb, Rvvooab);
+  s.hole_pairs(X2aa, X2bb, X2ab, X2ba);
+  sci_HI2T22(s.R2, s.A2, s.X2, s.Rvvoo, static_cast<int>(s.o), static_cast<int>(s.v), x);
+  s.add_to(R2aa, R2bb, R2ab, R2ba);
 }
 
 }  // namespace qv

@@ -48,6 +48,13 @@ void uci_HI2T12(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const do
                 const double* Fvoa, const double* Fvob, const double* Rvoooaa, const double* Rvooobb,
                 const double* Rvoooab, const double* Rvoooba, const double* Rvvvoaa, const double* Rvvvobb,
                 const double* Rvvvoab, const double* Rvvvoba, int Noa, int Nob, int Nva, int Nvb);
+// The 2h1p residual's term from A2 and X2 through Rvvoo: on antisymmetric
+// arrays sci_HI2T4 of the 4h3p product of A2 and X2 (zero when No <= 3).
+void sci_HI2T22(double* R2, const double* A2, const double* X2, const double* Rvvoo, int No, int Nv, double x);
+void uci_HI2T22(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const double* A2aa, const double* A2bb,
+                double x, const double* A2ab, const double* X2aa, const double* X2bb, const double* X2ab,
+                const double* X2ba, const double* Rvvooaa, const double* Rvvoobb, const double* Rvvooab, int Noa,
+                int Nob, int Nva, int Nvb);
 void uci_HI1T21(double* R1a, double* R1b, const double* A2aa, const double* A2bb, const double* A2ab,
                 const double* X1a, double x, const double* X1b, const double* Rvvooaa, const double* Rvvoobb,
                 const double* Rvvooab, int Noa, int Nob, int Nva, int Nvb);

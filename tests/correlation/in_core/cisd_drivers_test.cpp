@@ -1766,7 +1766,8 @@ TEST_F(Cisd, IonisedAmplitudeProductsAreAntisymmetrisedOperatorProducts) {
 // The amplitude-dressed hole terms: on antisymmetric arrays sci_HI1T12 and
 // sci_HI1T21 are sci_HI1T3 of the 3h2p products sci_T1TI2 and sci_TI1T2 (the
 // route they avoid), sci_HI2T12 is sci_HI2T3 of the former and sci_HI2T21
-// of the latter but for half its Fvo X1 term, sci_HI1T21_n5 equals sci_HI1T21, and the unrestricted
+// of the latter but for half its Fvo X1 term, sci_HI2T22 the level-4 block
+// of H on the 4h3p product of sci_T2TI2, sci_HI1T21_n5 equals sci_HI1T21, and the unrestricted
 // forms give the spin-orbital terms of the arrays their blocks stand for
 // (Noa != Nob, Nva != Nvb).
 TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
@@ -1870,6 +1871,40 @@ TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
         }
     EXPECT_GT(std::abs(route[1 + v * (0 + o * 2)]), 1e-3);
   }
+  {
+    // The 2h1p term from A2 and X2: the level-4 to level-2 block of H,
+    // R2(a;i,j) += 1/4 sum X4(a,b,c;i,j,k,l) Rvvoo(b,c,k,l), on the 4h3p
+    // product of A2 and X2; four holes at least, else it vanishes.
+    for (int No : {3, 4}) {
+      const int Nv = 3;
+      const int64_t o = No, v = Nv;
+      const std::vector<double> R = doubles(Nv, No), A2 = doubles(Nv, No), X2 = hole_pairs(Nv, No);
+      std::vector<double> X4(v * v * v * o * o * o * o, 0.0), route(v * o * o, 0.0), got(v * o * o, 0.0);
+      sci_T2TI2(X4.data(), A2.data(), X2.data(), No, Nv, 1.0);
+      for (int64_t j = 0; j < o; ++j)
+        for (int64_t i = 0; i < o; ++i)
+          for (int64_t a = 0; a < v; ++a) {
+            double t = 0.0;
+            for (int64_t l = 0; l < o; ++l)
+              for (int64_t k = 0; k < o; ++k)
+                for (int64_t c = 0; c < v; ++c)
+                  for (int64_t b = 0; b < v; ++b)
+                    t += X4[a + v * (b + v * (c + v * (i + o * (j + o * (k + o * l)))))] * R[b + v * (c + v * (k + o * l))];
+            route[a + v * (i + o * j)] = 0.25 * t;
+          }
+      sci_HI2T22(got.data(), A2.data(), X2.data(), R.data(), No, Nv, 1.0);
+      double most = 0.0;
+      for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_NEAR(got[k], route[k], 1e-12) << No << " " << k;
+        most = std::max(most, std::abs(route[k]));
+      }
+      if (No == 4) {
+        EXPECT_GT(most, 1e-3);
+      } else {
+        EXPECT_EQ(most, 0.0);
+      }
+    }
+  }
   // Unrestricted against assembled spin orbitals: alpha first among holes and particles.
   const int oa = 3, ob = 2, va = 2, vb = 3, so = oa + ob, sv = va + vb;
   const std::vector<double> Raa = doubles(va, oa), Rbb = doubles(vb, ob), Rab = random(va * vb * oa * ob);
@@ -1936,6 +1971,30 @@ TEST_F(Cisd, DressedHoleTermsAreTheHoleBlockOnTheProducts) {
     }
     for (int i = 0; i < oa; ++i) EXPECT_NEAR(R1a[i], Rs1[i], 1e-12) << term << " " << i;
     for (int I = 0; I < ob; ++I) EXPECT_NEAR(R1b[I], Rs1[oa + I], 1e-12) << term << " " << I;
+  }
+  {
+    // The unrestricted 2h1p term from A2 and X2 (five holes: four distinct ones exist).
+    std::vector<double> R2s(int64_t{sv} * so * so, 0.0), Qaa(int64_t{va} * oa * oa, 0.0), Qbb(int64_t{vb} * ob * ob, 0.0),
+        Qab(int64_t{va} * oa * ob, 0.0), Qba(int64_t{vb} * ob * oa, 0.0);
+    sci_HI2T22(R2s.data(), As.data(), Xs.data(), Rs.data(), so, sv, 0.8);
+    uci_HI2T22(Qaa.data(), Qbb.data(), Qab.data(), Qba.data(), Aaa.data(), Abb.data(), 0.8, Aab.data(), Xaa.data(),
+               Xbb.data(), Xab.data(), Xba.data(), Raa.data(), Rbb.data(), Rab.data(), oa, ob, va, vb);
+    auto S = [&](int a, int i, int j) { return R2s[a + sv * (i + int64_t{so} * j)]; };
+    double most = 0.0;
+    for (int a = 0; a < va; ++a)
+      for (int i = 0; i < oa; ++i) {
+        for (int j = 0; j < oa; ++j) EXPECT_NEAR(Qaa[a + va * (i + oa * j)], S(a, i, j), 1e-12);
+        for (int J = 0; J < ob; ++J) EXPECT_NEAR(Qab[a + va * (i + oa * J)], S(a, i, oa + J), 1e-12);
+      }
+    for (int A = 0; A < vb; ++A)
+      for (int I = 0; I < ob; ++I) {
+        for (int J = 0; J < ob; ++J) EXPECT_NEAR(Qbb[A + vb * (I + ob * J)], S(va + A, oa + I, oa + J), 1e-12);
+        for (int j = 0; j < oa; ++j) {
+          EXPECT_NEAR(Qba[A + vb * (I + ob * j)], S(va + A, oa + I, j), 1e-12);
+          most = std::max(most, std::abs(S(va + A, oa + I, j)));
+        }
+      }
+    EXPECT_GT(most, 1e-3);
   }
 }
 
