@@ -14,6 +14,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
+#include "correlation/in_core/ccsdsdi_drivers.hpp"
 #include "correlation/in_core/ccsdt_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cidd_drivers.hpp"
@@ -120,6 +121,13 @@ void s_ccsd_2(double* E, const Counts& n) {
 }
 
 void s_ccsd_n8(double* E, const Counts& n) { s_ECCSD_n8(kSpinIn, kSpinDensities, E, n.No, n.Nv); }
+
+// The CCSD ground state in coefficient form, then the ionised states on its amplitudes.
+void s_ccsdsdi(double* E, const Counts& n) {
+  s_ECCSD_2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+            mo::kTvo, mo::kTvvoo, E, n.No, n.Nv);
+  s_ECCSDSDI(kSpinIn, mo::kTvo, mo::kTvvoo, n.No, n.Nv, n.NE);
+}
 
 void s_ccd(double* E, const Counts& n) {
   s_ECCD(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, mo::kDoo, mo::kDvv, mo::kPoooo,
@@ -255,7 +263,7 @@ constexpr Row kSpinRows[] = {
     {"CCSDSD_N8", s_ccsdsd_n8, "s_ECCSDSD_n8", Bound::kSpinStates},
     {"CCSDSD", s_ccsdsd, "s_ECCSDSD", Bound::kSpinStates},
     {"CCSDSDI_N7", nullptr, "s_ECCSDSDI_n7"},
-    {"CCSDSDI", nullptr, "s_ECCSDSDI"},
+    {"CCSDSDI", s_ccsdsdi, "s_ECCSD_2", Bound::kHoles},
     {"CISDI", s_cisdi, "s_ECISDI", Bound::kHoles},
     {"CISDTI", nullptr, "s_ECISDTI"},
     {"CISDTQI", nullptr, "s_ECISDTQI"},

@@ -25,6 +25,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
+#include "correlation/in_core/ccsdsdi_drivers.hpp"
 #include "correlation/in_core/cis2_drivers.hpp"
 #include "correlation/in_core/cis2i_drivers.hpp"
 #include "correlation/in_core/cis2dt_drivers.hpp"
@@ -2186,6 +2187,33 @@ TEST_F(Cisd, RestrictedDressedHoleTermsAreTheAlphaHoleTerms) {
     for (int i = 0; i < No; ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << term << " " << i;
     EXPECT_GT(std::abs(want[0]), 1e-3);
   }
+}
+
+
+// CCSDSD(I) of two electrons: CCSD is exact and the hole and 2h1p space
+// holds the whole cation, so every state is a root of its determinant CI.
+// Canonical orbitals (Fvo = 0), as on the bench: the factorised 2h1p term
+// from tau and X1 carries its Fvo X1 piece with half the weight.
+TEST_F(Cisd, CcsdIonisedStatesOfTwoElectronsAreTheCation) {
+  const MoModel m(1, 3, true, 5);
+  const SpinModel s(m);
+  put_spin(s);
+  const std::vector<double> exact = determinant_ci(s, 8, false, 1);
+  outputs({"Tvo", "Tvvoo"}, 64 * 64);
+  double ecc = 0.0;
+  testing::internal::CaptureStdout();
+  s_ECCSD_2(kSpinIn[0], kSpinIn[1], kSpinIn[2], kSpinIn[3], kSpinIn[4], kSpinIn[5], kSpinIn[6], kSpinIn[7],
+            kSpinIn[8], "Tvo", "Tvvoo", &ecc, s.no, s.nv);
+  s_ECCSDSDI(kSpinIn, "Tvo", "Tvvoo", s.no, s.nv, s.no + 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::vector<double> e = state_energies(out);
+  ASSERT_EQ(static_cast<int>(e.size()), s.no) << out;
+  for (double x : e) {
+    double nearest = 1e9;
+    for (double y : exact) nearest = std::min(nearest, std::abs(x - y));
+    EXPECT_LT(nearest, 6e-9) << x << "\n" << out;
+  }
+  EXPECT_NEAR(e[0], exact[0], 6e-9) << out;
 }
 
 }  // namespace
