@@ -11,4 +11,9 @@ namespace qv {
 // Tvvoo; states 1 to NE - 1 (NE - 1 <= No).
 void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int No, int Nv, int NE);
 
+// The unrestricted blocks (u_ECISD's 27 inputs; T: Tvoa, Tvob, Tvvooaa,
+// Tvvoobb, Tvvooab); E and IE accepted, not used.
+void u_ECCSDSDI(const char* const in[27], const char* const T[5], double* E, int Noa, int Nob, int Nva, int Nvb,
+                int NE, int IE);
+
 }  // namespace qv

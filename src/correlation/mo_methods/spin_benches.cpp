@@ -197,6 +197,10 @@ void u_ccsdsd(double* E, const Counts& n) {
   u_ECCSDSD(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
 }
 void u_ccsd(double* E, const Counts& n) { u_ECCSD(kUnrestrictedIn, mo::u::kT, E, n.oa, n.ob, n.va, n.vb); }
+void u_ccsdsdi(double* E, const Counts& n) {
+  u_ccsd(E, n);
+  u_ECCSDSDI(kUnrestrictedIn, mo::u::kT, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
+}
 void u_mp4(double* E, const Counts& n) { u_E4(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb); }
 void u_cid(double* E, const Counts& n) { u_ECID(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_cidab(double* E, const Counts& n) { u_ECIDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
@@ -290,7 +294,7 @@ constexpr Row kUnrestrictedRows[] = {
     {"CCSDSD", u_ccsdsd, "u_ECCSDSD", Bound::kStates},
     {"CIS2DT", u_cis2dt, "u_ECIS2DT", Bound::kCisStates},
     {"CISDI", u_cisdi, "u_ECISDI", Bound::kHoleStates},
-    {"CCSDSDI", nullptr, "u_ECCSDSDI"},
+    {"CCSDSDI", u_ccsdsdi, "u_ECCSD", Bound::kHoles},
 };
 
 template <size_t n>

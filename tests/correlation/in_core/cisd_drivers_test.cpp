@@ -40,6 +40,7 @@
 #include "correlation/in_core/ciss_drivers.hpp"
 #include "correlation/in_core/cids_drivers.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
+#include "correlation/in_core/unrestricted_ccsd.hpp"
 #include "correlation/ionised/ionised.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
@@ -2214,6 +2215,22 @@ TEST_F(Cisd, CcsdIonisedStatesOfTwoElectronsAreTheCation) {
     EXPECT_LT(nearest, 6e-9) << x << "\n" << out;
   }
   EXPECT_NEAR(e[0], exact[0], 6e-9) << out;
+  // The unrestricted form on the same closed shell: the states of both holes.
+  const char* in[27] = {"Fooa",    "Foob",    "Fvoa",    "Fvob",    "Fvva",    "Fvvb",    "Rooooaa",
+                        "Roooobb", "Rooooab", "Rvoooaa", "Rvooobb", "Rvoooab", "Rvoooba", "Rvvooaa",
+                        "Rvvoobb", "Rvvooab", "Rvovoaa", "Rvovobb", "Rvovoab", "Rvovoba", "Rvvvoaa",
+                        "Rvvvobb", "Rvvvoab", "Rvvvoba", "Rvvvvaa", "Rvvvvbb", "Rvvvvab"};
+  const char* T[5] = {"Tvoa", "Tvob", "Tvvooaa", "Tvvoobb", "Tvvooab"};
+  put_unrestricted(s, in);
+  outputs({T[0], T[1], T[2], T[3], T[4]}, 64 * 64);
+  double E = 0.0;
+  testing::internal::CaptureStdout();
+  u_ECCSD(in, T, &E, 1, 1, m.M - 1, m.M - 1);
+  u_ECCSDSDI(in, T, &E, 1, 1, m.M - 1, m.M - 1, 3, 0);
+  const std::string uout = testing::internal::GetCapturedStdout();
+  const std::vector<double> u = state_energies(uout);
+  ASSERT_EQ(u.size(), 2u) << uout;
+  for (double x : u) EXPECT_NEAR(x, exact[0], 6e-9) << uout;
 }
 
 }  // namespace
