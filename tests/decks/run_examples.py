@@ -74,6 +74,8 @@ EXAMPLES = {
     "water_r_bench_ccsd": ({}, False, 0, "eng> E=-7.5012760016"),
     "water_s_bench_mp4": ({}, False, 0, " E(4) = -0.0046902727"),
     "water_cation_u_bench_ccsd": ({}, False, 0, " E = -0.05189657, T1="),
+    # CISD inside CISDSD: psi4 1.3.2 detci -75.011223000 on the SCF -74.942079928.
+    "water_s_bench_cisdsd": ({}, False, 0, " E = -0.06914307, T ="),
     # Psi4 1.3.2 ccenergy bccd (pk, puream, all electrons): -75.012741588.
     "water_rn_cc0d": ({}, False, 0, "eng> E=-7.50127415"),
     # The orthogonal-basis reference is the SCF (psi4 1.3.2: -7.979274171).

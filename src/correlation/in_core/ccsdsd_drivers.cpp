@@ -167,10 +167,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     if (converged) break;
     update(b, T, R, Ns, No, Nv);
   }
-  if (!converged) {
-    std::printf(" not converged\n");
-    std::fflush(stdout);
-  }
+  if (!converged) ic_not_converged(driver);
 
   // The CIS guess.
   const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
@@ -274,7 +271,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
       update(b, X, Sg, Ns, No, Nv);
       if (!explicit_n8) scale(X, L, 1.0 / std::sqrt(A.dot(X, X)));
     }
-    if (!converged) std::printf(" not converged\n");
+    if (!converged) ic_not_converged(driver);
     const double t1 = std::sqrt(dot(X, X, Ns)), t2 = std::sqrt(0.25 * dot(X + Ns, X + Ns, Nd));
     if (explicit_n8)
       std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, t1, t2);
@@ -381,10 +378,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     if (converged) break;
     update(T, Sg);
   }
-  if (!converged) {
-    std::printf(" not converged\n");
-    std::fflush(stdout);
-  }
+  if (!converged) ic_not_converged("u_ECCSDSD");
 
   const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
   double* c[3];
@@ -451,7 +445,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
       update(X, Sg);
       scale(X, L, 1.0 / std::sqrt(product(X, X)));
     }
-    if (!converged) std::printf(" not converged\n");
+    if (!converged) ic_not_converged("u_ECCSDSD");
     if (k == IE) *E = omega;
     const double t2 = 0.25 * dot(X + o[2], X + o[2], daa) + 0.25 * dot(X + o[3], X + o[3], dbb) +
                       dot(X + o[4], X + o[4], dab);

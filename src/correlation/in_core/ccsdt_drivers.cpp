@@ -28,6 +28,7 @@
 #include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
+#include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -145,10 +146,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       sci_T2(T2, R2, Foo, Fvv, 0.0, No, Nv);
       if (triples) sci_T3(T3, R3, Foo, Fvv, 0.0, No, Nv);
     }
-    if (!converged) {
-      std::printf(" not converged\n");
-      std::fflush(stdout);
-    }
+    if (!converged) ic_not_converged(driver);
   };
   if (!explicit_n9) phase(false);
   phase(true);

@@ -88,10 +88,7 @@ void s_ECISDT1(const char* const in[9], int No, int Nv) {
       sci_T3(T3, G3, Foo, Fvv, 0.0, No, Nv);
     }
   }
-  if (!converged) {
-    std::printf(" not converged\n");
-    std::fflush(stdout);
-  }
+  if (!converged) ic_not_converged("s_ECISDT1");
   arena_free(w);
 }
 

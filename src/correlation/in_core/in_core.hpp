@@ -15,7 +15,13 @@
 //   s_ECISDT1, s_ECISDT, r_ECISDT, u_ECISDT   the CISDT ground state, CISDT states   cisdt_drivers.hpp
 //   s_ECCSDSD, s_ECCSDSD_n8, u_ECCSDSD, r_ECCSDSD   CCSD excited states (r_: one, with densities)   ccsdsd_drivers.hpp
 //   s_ECISDTQ                           CISDTQ states                 cisdtq_drivers.hpp
+//   s_ECCSDSDI, u_ECCSDSDI              ionised states on CCSD amplitudes   ccsdsdi_drivers.hpp
 //   s_ECCSDT, s_ECCSDT_n9               CCSDT, factorised and explicit   ccsdt_drivers.hpp
+//   s_ECISS                             CIS states relaxed by singles-product doubles   ciss_drivers.hpp
+//   s_ECIDS                             the CIS space times the CID factor   cids_drivers.hpp
+//   s_ECISSD, s_ECISSD_n8, s_ECISSD1    CIS+SD states over the reference functions   cissd_drivers.hpp
+//   s_ECISDSD, s_ECISDSD_n10, s_ECISDSD_p   CISDSD states on the CISD ground state   cisdsd_drivers.hpp
+//   ic_canonical_eigen                  H c = E S c by canonical orthogonalisation   canonical_eigen.hpp
 //   s_ECID, r_ECID, u_ECID, u_ECIDab    CID                  cid_drivers.hpp
 //   s_ECIDD, s_ECIDD_n10                CIDD                 cidd_drivers.hpp
 //   r_ECCD, r_ESCCD                     closed-shell CCD, the symmetric functional   ccd_drivers.hpp
@@ -31,16 +37,20 @@
 //   state_iteration, sci_state_guess, rci_state_guess, uci_state_guess
 //                                       the several-state subspace iteration      state_iteration.hpp
 //   DoublesDiis, SinglesDoublesDiis     DIIS over restricted doubles, singles-doubles   doubles_diis.hpp
+//   StepDiis                            DIIS over the Jacobi steps of one state   step_diis.hpp
 //   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp
 // Pending: the spin-orbital and unrestricted CCD and CCSD, QCISD and CC2 drivers (pending.cpp).
 #pragma once
 
+#include "correlation/in_core/canonical_eigen.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
+#include "correlation/in_core/ccsdsdi_drivers.hpp"
 #include "correlation/in_core/ccsdt_drivers.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cidd_drivers.hpp"
+#include "correlation/in_core/cids_drivers.hpp"
 #include "correlation/in_core/cis2_drivers.hpp"
 #include "correlation/in_core/cis2i_drivers.hpp"
 #include "correlation/in_core/cis2dt_drivers.hpp"
@@ -48,11 +58,15 @@
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
 #include "correlation/in_core/cisdi_drivers.hpp"
+#include "correlation/in_core/cisdsd_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
+#include "correlation/in_core/cissd_drivers.hpp"
+#include "correlation/in_core/ciss_drivers.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/state_iteration.hpp"
+#include "correlation/in_core/step_diis.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"

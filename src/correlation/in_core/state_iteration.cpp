@@ -118,10 +118,7 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
     // With no correction kept the space cannot grow: the run ends either way.
     if (converged || m == before) break;
   }
-  if (!converged) {
-    std::printf(" not converged\n");
-    std::fflush(stdout);
-  }
+  if (!converged) ic_not_converged(s.driver);
   // The Ritz vectors of the last pass in slots 0 to NE - 1.
   if (m > NE || done > NE)
     for (const char* rec : {ic::kTN, ic::kGN})

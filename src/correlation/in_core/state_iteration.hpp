@@ -32,8 +32,9 @@ inline int state_slots(const StateIteration& s, int NE) { return s.most > 2 * NE
 // Runs the iteration from the NE trial vectors the caller wrote to slots 0
 // to NE - 1 of "ci_TN" (created with "ci_GN" by the caller); E receives the
 // NE energies of the last diagonalisation, each passed to `seen` too. Ritz
-// vectors are left in slots 0 to NE - 1. Prints " not converged" when the
-// threshold was not met, and returns whether it was.
+// vectors are left in slots 0 to NE - 1. A run that ends short of the
+// threshold stops with the driver's not-converged line (ic_not_converged);
+// a return means it converged.
 bool state_iteration(const StateIteration& s, int NE, double* E, const std::function<void(const double*)>& seen);
 
 // The spin-orbital guess: slot 0 of "ci_TN" the reference, slots 1 to

@@ -17,6 +17,7 @@
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
 #include "correlation/in_core/cisdi_drivers.hpp"
+#include "correlation/in_core/cisdsd_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/mo_methods/hcis.hpp"
 #include "correlation/mo_methods/local_mp2.hpp"
@@ -202,6 +203,11 @@ void run_cisdt(const RciRecords& r, double* E, const Counts& n) {
   r_ECISDT(in, d.name, E, n.No, n.Nv, n.Ns, n.k);
 }
 
+void run_cisdsd_t(const RciRecords& r, double* E, const Counts& n) {
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvovo, r.Rvvoo, r.Rvvvo, r.Rvvvv};
+  r_ECISDSD_T(in, densities(r).name, E, n.No, n.Nv, n.k, n.Ns);
+}
+
 void run_vqcisd(const RciRecords& r, double* E, const Counts& n) {
   r_EVQCISD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
             n.No, n.Nv);
@@ -283,7 +289,7 @@ constexpr Row kRows[] = {
     {{"CISD"}, run_cisd, "r_ECISD1"},
     {{"CISDT"}, run_cisdt, "r_ECISDT", false, true},
     {{"CISDI"}, run_cisdi, "r_ECISDI", false, false, true},
-    {{"CISDSD_T"}, nullptr, "r_ECISDSD_T"},
+    {{"CISDSD_T"}, run_cisdsd_t, "r_ECISDSD_T", false, true},
     {{"MP4"}, run_mp4, "r_E4"},
     {{"QCISD"}, run_qcisd, "r_EQCISD"},
     {{"VQCISD"}, run_vqcisd, "r_EVQCISD"},

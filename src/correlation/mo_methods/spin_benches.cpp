@@ -14,9 +14,11 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
+#include "correlation/in_core/ccsdsdi_drivers.hpp"
 #include "correlation/in_core/ccsdt_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cidd_drivers.hpp"
+#include "correlation/in_core/cids_drivers.hpp"
 #include "correlation/in_core/cis2_drivers.hpp"
 #include "correlation/in_core/cis2i_drivers.hpp"
 #include "correlation/in_core/cis2dt_drivers.hpp"
@@ -24,8 +26,11 @@
 #include "correlation/in_core/cis_drivers.hpp"
 #include "correlation/in_core/cisd_drivers.hpp"
 #include "correlation/in_core/cisdi_drivers.hpp"
+#include "correlation/in_core/cisdsd_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
+#include "correlation/in_core/cissd_drivers.hpp"
+#include "correlation/in_core/ciss_drivers.hpp"
 #include "correlation/in_core/spin_cc2.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
@@ -84,6 +89,18 @@ void s_cis2dt(double*, const Counts& n) { s_ECIS2DT(kSpinIn, n.No, n.Nv, n.NE); 
 void s_cisdt1(double*, const Counts& n) { s_ECISDT1(kSpinIn, n.No, n.Nv); }
 void s_cisdt(double*, const Counts& n) { s_ECISDT(kSpinIn, n.No, n.Nv, n.NE); }
 void s_cisdtq(double*, const Counts& n) { s_ECISDTQ(kSpinIn, n.No, n.Nv, n.NE); }
+void s_ciss(double*, const Counts& n) { s_ECISS(kSpinIn, n.No, n.Nv, n.NE - 1); }
+void s_cids(double*, const Counts& n) { s_ECIDS(kSpinIn, n.No, n.Nv, n.NE); }
+void s_cissd(double* E, const Counts& n) { s_ECISSD(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
+void s_cissd_n8(double* E, const Counts& n) { s_ECISSD_n8(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
+void s_cissd1(double* E, const Counts& n) { s_ECISSD1(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
+// The quadruples switch: 1 keeps X2 T2, 0 (the _T words) stops at triples.
+void s_cisdsd(double*, const Counts& n) { s_ECISDSD(kSpinIn, n.No, n.Nv, 1, n.NE); }
+void s_cisdsd_t(double*, const Counts& n) { s_ECISDSD(kSpinIn, n.No, n.Nv, 0, n.NE); }
+void s_cisdsd_n10(double*, const Counts& n) { s_ECISDSD_n10(kSpinIn, n.No, n.Nv, 1, n.NE); }
+void s_cisdsd_t_n10(double*, const Counts& n) { s_ECISDSD_n10(kSpinIn, n.No, n.Nv, 0, n.NE); }
+void s_cisdsd_p(double*, const Counts& n) { s_ECISDSD_p(kSpinIn, n.No, n.Nv, 1, n.NE); }
+void s_cisdsd_t_p(double*, const Counts& n) { s_ECISDSD_p(kSpinIn, n.No, n.Nv, 0, n.NE); }
 
 void s_ccsd(double* E, const Counts& n) {
   s_ECCSD(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
@@ -104,6 +121,13 @@ void s_ccsd_2(double* E, const Counts& n) {
 }
 
 void s_ccsd_n8(double* E, const Counts& n) { s_ECCSD_n8(kSpinIn, kSpinDensities, E, n.No, n.Nv); }
+
+// The CCSD ground state in coefficient form, then the ionised states on its amplitudes.
+void s_ccsdsdi(double* E, const Counts& n) {
+  s_ECCSD_2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+            mo::kTvo, mo::kTvvoo, E, n.No, n.Nv);
+  s_ECCSDSDI(kSpinIn, mo::kTvo, mo::kTvvoo, n.No, n.Nv, n.NE);
+}
 
 void s_ccd(double* E, const Counts& n) {
   s_ECCD(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, mo::kDoo, mo::kDvv, mo::kPoooo,
@@ -173,6 +197,10 @@ void u_ccsdsd(double* E, const Counts& n) {
   u_ECCSDSD(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
 }
 void u_ccsd(double* E, const Counts& n) { u_ECCSD(kUnrestrictedIn, mo::u::kT, E, n.oa, n.ob, n.va, n.vb); }
+void u_ccsdsdi(double* E, const Counts& n) {
+  u_ccsd(E, n);
+  u_ECCSDSDI(kUnrestrictedIn, mo::u::kT, E, n.oa, n.ob, n.va, n.vb, n.NE, n.IE);
+}
 void u_mp4(double* E, const Counts& n) { u_E4(kUnrestrictedIn, E, n.oa, n.ob, n.va, n.vb); }
 void u_cid(double* E, const Counts& n) { u_ECID(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_cidab(double* E, const Counts& n) { u_ECIDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
@@ -225,21 +253,21 @@ constexpr Row kSpinRows[] = {
     {"CIDD", s_cidd, "s_ECIDD"},
     {"CCSDT", s_ccsdt, "s_ECCSDT"},
     {"CCSDT_N9", s_ccsdt_n9, "s_ECCSDT_n9"},
-    {"CISS", nullptr, "s_ECISS"},
-    {"CISSD_N8", nullptr, "s_ECISSD_n8"},
-    {"CISSD", nullptr, "s_ECISSD"},
-    {"CISSD1", nullptr, "s_ECISSD1"},
-    {"CIDS", nullptr, "s_ECIDS"},
-    {"CISDSD_T", nullptr, "s_ECISDSD"},
-    {"CISDSD_T_N10", nullptr, "s_ECISDSD_n10"},
-    {"CISDSD_T_P", nullptr, "s_ECISDSD_p"},
-    {"CISDSD_N10", nullptr, "s_ECISDSD_n10"},
-    {"CISDSD", nullptr, "s_ECISDSD"},
-    {"CISDSD_P", nullptr, "s_ECISDSD_p"},
+    {"CISS", s_ciss, "s_ECISS", Bound::kCisStates},
+    {"CISSD_N8", s_cissd_n8, "s_ECISSD_n8", Bound::kCisStates},
+    {"CISSD", s_cissd, "s_ECISSD", Bound::kCisStates},
+    {"CISSD1", s_cissd1, "s_ECISSD1", Bound::kCisStates},
+    {"CIDS", s_cids, "s_ECIDS", Bound::kCisStates},
+    {"CISDSD_T", s_cisdsd_t, "s_ECISDSD", Bound::kCisStates},
+    {"CISDSD_T_N10", s_cisdsd_t_n10, "s_ECISDSD_n10", Bound::kCisStates},
+    {"CISDSD_T_P", s_cisdsd_t_p, "s_ECISDSD_p", Bound::kCisStates},
+    {"CISDSD_N10", s_cisdsd_n10, "s_ECISDSD_n10", Bound::kCisStates},
+    {"CISDSD", s_cisdsd, "s_ECISDSD", Bound::kCisStates},
+    {"CISDSD_P", s_cisdsd_p, "s_ECISDSD_p", Bound::kCisStates},
     {"CCSDSD_N8", s_ccsdsd_n8, "s_ECCSDSD_n8", Bound::kSpinStates},
     {"CCSDSD", s_ccsdsd, "s_ECCSDSD", Bound::kSpinStates},
     {"CCSDSDI_N7", nullptr, "s_ECCSDSDI_n7"},
-    {"CCSDSDI", nullptr, "s_ECCSDSDI"},
+    {"CCSDSDI", s_ccsdsdi, "s_ECCSD_2", Bound::kHoles},
     {"CISDI", s_cisdi, "s_ECISDI", Bound::kHoles},
     {"CISDTI", nullptr, "s_ECISDTI"},
     {"CISDTQI", nullptr, "s_ECISDTQI"},
@@ -266,7 +294,7 @@ constexpr Row kUnrestrictedRows[] = {
     {"CCSDSD", u_ccsdsd, "u_ECCSDSD", Bound::kStates},
     {"CIS2DT", u_cis2dt, "u_ECIS2DT", Bound::kCisStates},
     {"CISDI", u_cisdi, "u_ECISDI", Bound::kHoleStates},
-    {"CCSDSDI", nullptr, "u_ECCSDSDI"},
+    {"CCSDSDI", u_ccsdsdi, "u_ECCSD", Bound::kHoles},
 };
 
 template <size_t n>

@@ -1,0 +1,256 @@
+// CCSDSD(I) over spin orbitals: per pass g = the CISD(I) blocks on x plus
+// the amplitude terms HI1T12(T1, x2), HI1T21(tau, x1), HI2T12(T1, x2),
+// HI2T21(tau, x1), HI2T22(T2, x2) and -1/3 HI2T22(T1^T1, T1 x1), tau = T2 -
+// T1^T1; E = <x|g>/<x|x>, r = g - E x (weights 1, 1/2); DIIS over the last
+// five (x, r), then x += r / D. The unrestricted driver keeps the same
+// terms over the spin blocks (eight DIIS pairs, 64 passes).
+// Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons:
+// the exact cation), tests/decks/correlation/s_bench_water_ccsdsdi.in.
+#include "correlation/in_core/ccsdsdi_drivers.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/ionised/hole_dressed_terms.hpp"
+#include "correlation/ionised/ionised_blocks.hpp"
+#include "correlation/ionised/ionised_products.hpp"
+#include "correlation/ionised/ionised_vectors.hpp"
+#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kConverged = 1e-6;
+constexpr int kPasses = 32;
+constexpr int kDiis = 5;
+
+}  // namespace
+
+void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int No, int Nv, int NE) {
+  const char* driver = "s_ECCSDSDI";
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, N2 = v * oo, D = o + N2;
+  std::printf("\n CCSDSD(I):\n");
+  std::printf(" N1=%2lld, N2=%4lld\n", static_cast<long long>(Ns), static_cast<long long>(Nd));
+  std::printf(" M1=%2lld, M2=%4lld\n", static_cast<long long>(o), static_cast<long long>(N2));
+  std::fflush(stdout);
+  // The nine inputs, T1, T2; x, g, tau (then P), z2, the copy of x.
+  const int64_t size[16] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns, Nd, D, D, Nd, N2, D};
+  double* p[16];
+  double* wb = arena_carve(p, 16, [&](int k) { return size[k]; });
+  for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
+  disk_read(Tvo, 0, p[9], 8 * Ns);
+  disk_read(Tvvoo, 0, p[10], 8 * Nd);
+  const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvvoo = p[5], *Rvovo = p[6],
+               *Rvvvo = p[7], *T1 = p[9], *T2 = p[10];
+  double *x = p[11], *g = p[12], *tau = p[13], *z2 = p[14], *xb = p[15];
+  const int64_t gs[3] = {packed_size(o), oo, o};
+  double* q[3];
+  double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
+  sci_HI11(q[0], Foo, No);
+  jacdiag(q[0], q[1], q[2], No, 0);
+  std::printf(" E1:\n");
+  prmat(q[2], 1, NE - 1, 0);
+  std::printf(" T1:\n");
+  prmat(q[1], No, NE - 1, 0);
+  std::fflush(stdout);
+  const int64_t ds[4] = {kDiis * D, kDiis * D, packed_size(kDiis), kDiis};
+  double* d[4];
+  double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
+  double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
+  auto product = [&](const double* a, const double* b) { return dot(a, b, o) + 0.5 * dot(a + o, b + o, N2); };
+  for (int s = 1; s < NE; ++s) {
+    std::printf(" State %2d:\n", s);
+    copy(x, q[1] + o * (s - 1), o);
+    clear(x + o, N2, 0.0);
+    int slot = 0, n = 0;
+    bool converged = false;
+    double E = 0.0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      copy(xb, x, D);
+      copy(tau, T2, Nd);
+      sci_S2T11(tau, T1, T1, -1.0, No, Nv);
+      double *g1 = g, *g2 = g + o;
+      const double *x1 = xb, *x2 = xb + o;
+      clear(g, D, 0.0);
+      sci_HI1T1(g1, x1, Foo, No);
+      sci_HI1T2(g1, x2, Fvo, Rvooo, No, Nv);
+      sci_HI2T1(g2, x1, Fvo, Rvooo, No, Nv);
+      sci_HI2T2(g2, x2, Foo, Fvv, Roooo, Rvovo, No, Nv);
+      sci_HI1T12(g1, T1, x2, Rvvoo, No, Nv, 1.0);
+      sci_HI1T21(g1, tau, x1, Rvvoo, No, Nv, 1.0);
+      sci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+      sci_HI2T21(g2, tau, x1, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+      sci_HI2T22(g2, T2, x2, Rvvoo, No, Nv, 1.0);
+      double* P = tau;
+      clear(P, Nd, 0.0);
+      sci_S2T11(P, T1, T1, 1.0, No, Nv);
+      clear(z2, N2, 0.0);
+      sci_T1TI1(z2, T1, x1, No, Nv, 1.0);
+      sci_HI2T22(g2, P, z2, Rvvoo, No, Nv, -1.0 / 3.0);
+      E = ic_finite(driver, product(xb, g) / product(xb, xb));
+      add(g, xb, D, -E);
+      const double rho = std::sqrt(product(g, g));
+      std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
+      std::fflush(stdout);
+      converged = rho <= kConverged;
+      if (converged) break;
+      copy(Xs + D * slot, x, D);
+      copy(Rs + D * slot, g, D);
+      if (n < kDiis) ++n;
+      for (int j = 0; j < n; ++j)
+        for (int k = 0; k <= j; ++k) B[packed_size(j) + k] = product(Rs + D * k, Rs + D * j);
+      diiseq(B, w, n);
+      std::printf("w:\n");
+      prmat(w, 1, n, 0);
+      clear(x, D, 0.0);
+      clear(g, D, 0.0);
+      for (int j = 0; j < n; ++j) {
+        add(x, Xs + D * j, D, w[j]);
+        add(g, Rs + D * j, D, w[j]);
+      }
+      sci_TI1(x, g, Foo, No, 0.0);
+      sci_TI2(x + o, g + o, Foo, Fvv, No, Nv, 0.0);
+      slot = (slot + 1) % kDiis;
+    }
+    if (!converged) ic_not_converged(driver);
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x, x, o)),
+                std::sqrt(0.5 * dot(x + o, x + o, N2)));
+    std::fflush(stdout);
+  }
+  arena_free(wd);
+  arena_free(wg);
+  arena_free(wb);
+}
+
+void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int Noa, int Nob, int Nva, int Nvb, int NE,
+                int) {
+  const char* driver = "u_ECCSDSDI";
+  const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  std::printf("\n CCSDSD(I):\n");
+  std::fflush(stdout);
+  // x1a, x1b, x2aaa, x2bbb, x2aab, x2bba; weights 1, 1, 1/2, 1/2, 1, 1.
+  const int64_t n[6] = {oa, ob, va * oa * oa, vb * ob * ob, va * oa * ob, vb * ob * oa};
+  int64_t at[6] = {0};
+  for (int k = 1; k < 6; ++k) at[k] = at[k - 1] + n[k - 1];
+  const int64_t D = at[5] + n[5];
+  const int64_t daa = va * va * oa * oa, dbb = vb * vb * ob * ob, dab = va * vb * oa * ob;
+  // The 24 inputs through Rvvvoba, the five amplitudes; x, g, the copy of
+  // x, tau (then P) in three blocks, z2 in four.
+  const int64_t size[35] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
+                            oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
+                            va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa,
+                            daa, dbb, dab,
+                            va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
+                            va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
+                            va * oa, vb * ob, daa, dbb, dab, D, D, D, daa + dbb + dab, n[2] + n[3] + n[4] + n[5], 1};
+  double* p[35];
+  double* wb = arena_carve(p, 35, [&](int k) { return size[k]; });
+  for (int k = 0; k < 24; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
+  for (int k = 0; k < 5; ++k) disk_read(T[k], 0, p[24 + k], 8 * size[24 + k]);
+  double *const *b = p, *T1a = p[24], *T1b = p[25], *T2aa = p[26], *T2bb = p[27], *T2ab = p[28];
+  double *x = p[29], *g = p[30], *xb = p[31], *tau = p[32], *z2 = p[33];
+  double *taa = tau, *tbb = tau + daa, *tab = tbb + dbb;
+  double *zaa = z2, *zbb = z2 + n[2], *zab = zbb + n[3], *zba = zab + n[4];
+  const int N = Noa + Nob;
+  const int64_t gs[3] = {packed_size(N), int64_t{N} * N, N};
+  double* q[3];
+  double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
+  uci_HI11(q[0], b[0], b[1], Noa, Nob);
+  jacdiag(q[0], q[1], q[2], N, 0);
+  std::printf(" E1:\n");
+  prmat(q[2], 1, NE - 1, 0);
+  std::printf(" T1:\n");
+  prmat(q[1], N, NE - 1, 0);
+  std::fflush(stdout);
+  constexpr int K = 8;
+  const int64_t ds[4] = {K * D, K * D, packed_size(K), K};
+  double* d[4];
+  double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
+  double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
+  auto product = [&](const double* u, const double* y) {
+    return dot(u, y, n[0] + n[1]) + 0.5 * dot(u + at[2], y + at[2], n[2] + n[3]) + dot(u + at[4], y + at[4], n[4] + n[5]);
+  };
+  for (int s = 1; s < NE; ++s) {
+    std::printf(" State %2d:\n", s);
+    clear(x, D, 0.0);
+    copy(x, q[1] + int64_t{N} * (s - 1), N);
+    int slot = 0, m = 0;
+    bool converged = false;
+    double E = 0.0;
+    for (int pass = 0; pass < 64; ++pass) {
+      copy(xb, x, D);
+      const double *x1a = xb, *x1b = xb + at[1], *x2aa = xb + at[2], *x2bb = xb + at[3], *x2ab = xb + at[4],
+                   *x2ba = xb + at[5];
+      double *g1a = g, *g1b = g + at[1], *g2aa = g + at[2], *g2bb = g + at[3], *g2ab = g + at[4], *g2ba = g + at[5];
+      copy(taa, T2aa, daa);
+      copy(tbb, T2bb, dbb);
+      copy(tab, T2ab, dab);
+      uci_S2T11(taa, tbb, tab, T1a, T1b, T1a, -1.0, T1b, Noa, Nob, Nva, Nvb);
+      clear(g, D, 0.0);
+      uci_HI1T1(g1a, g1b, x1a, x1b, b[0], b[1], Noa, Nob);
+      uci_HI1T2(g1a, g1b, x2aa, x2bb, x2ab, x2ba, b[2], b[3], b[9], b[10], b[11], b[12], Noa, Nob, Nva, Nvb);
+      uci_HI2T1(g2aa, g2bb, g2ab, g2ba, x1a, x1b, b[2], b[3], b[9], b[10], b[11], b[12], Noa, Nob, Nva, Nvb);
+      uci_HI2T2(g2aa, g2bb, g2ab, g2ba, x2aa, x2bb, x2ab, x2ba, b[0], b[1], b[4], b[5], b[6], b[7], b[8], b[16], b[17],
+                b[18], b[19], b[15], Noa, Nob, Nva, Nvb);
+      uci_HI1T12(g1a, g1b, T1a, T1b, x2aa, x2bb, 1.0, x2ab, x2ba, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
+      uci_HI1T21(g1a, g1b, taa, tbb, tab, x1a, 1.0, x1b, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
+      uci_HI2T12(g2aa, g2bb, g2ab, g2ba, T1a, T1b, 1.0, x2aa, x2bb, x2ab, x2ba, b[2], b[3], b[9], b[10], b[11], b[12],
+                 b[20], b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
+      uci_HI2T21(g2aa, g2bb, g2ab, g2ba, taa, tbb, 1.0, tab, x1a, x1b, b[2], b[3], b[9], b[10], b[11], b[12], b[20],
+                 b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
+      uci_HI2T22(g2aa, g2bb, g2ab, g2ba, T2aa, T2bb, 1.0, T2ab, x2aa, x2bb, x2ab, x2ba, b[13], b[14], b[15], Noa, Nob,
+                 Nva, Nvb);
+      clear(tau, daa + dbb + dab, 0.0);
+      uci_S2T11(taa, tbb, tab, T1a, T1b, T1a, 1.0, T1b, Noa, Nob, Nva, Nvb);
+      clear(z2, n[2] + n[3] + n[4] + n[5], 0.0);
+      uci_T1TI1(zaa, zbb, zab, zba, T1a, T1b, 1.0, x1a, x1b, Noa, Nob, Nva, Nvb);
+      uci_HI2T22(g2aa, g2bb, g2ab, g2ba, taa, tbb, -1.0 / 3.0, tab, zaa, zbb, zab, zba, b[13], b[14], b[15], Noa, Nob,
+                 Nva, Nvb);
+      E = ic_finite(driver, product(xb, g) / product(xb, xb));
+      add(g, xb, D, -E);
+      const double rho = std::sqrt(product(g, g));
+      std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
+      std::fflush(stdout);
+      converged = rho <= kConverged;
+      if (converged) break;
+      copy(Xs + D * slot, x, D);
+      copy(Rs + D * slot, g, D);
+      if (m < K) ++m;
+      for (int j = 0; j < m; ++j)
+        for (int k = 0; k <= j; ++k) B[packed_size(j) + k] = product(Rs + D * k, Rs + D * j);
+      diiseq(B, w, m);
+      std::printf("w:");
+      prmat(w, 1, m, 0);
+      clear(x, D, 0.0);
+      clear(g, D, 0.0);
+      for (int j = 0; j < m; ++j) {
+        add(x, Xs + D * j, D, w[j]);
+        add(g, Rs + D * j, D, w[j]);
+      }
+      uci_TI1(x, x + at[1], g, g + at[1], b[0], b[1], 0.0, Noa, Nob);
+      uci_TI2(x + at[2], x + at[3], x + at[4], x + at[5], g + at[2], g + at[3], 0.0, g + at[4], g + at[5], b[0], b[1],
+              b[4], b[5], Noa, Nob, Nva, Nvb);
+      slot = (slot + 1) % K;
+    }
+    if (!converged) ic_not_converged(driver);
+    const double t2 = 0.5 * dot(x + at[2], x + at[2], n[2] + n[3]) + dot(x + at[4], x + at[4], n[4] + n[5]);
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x, x, n[0] + n[1])),
+                std::sqrt(t2));
+    std::fflush(stdout);
+  }
+  arena_free(wd);
+  arena_free(wg);
+  arena_free(wb);
+}
+
+}  // namespace qv

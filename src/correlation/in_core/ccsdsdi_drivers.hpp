@@ -1,0 +1,19 @@
+// CCSDSD(I): ionised states on a CCSD ground state, each a hole and 2h1p
+// vector x whose sigma vector is H on x dressed by T1 and T2 (the 3h2p and
+// 4h3p products through factorised terms), projected back; every state by
+// itself from a hole-block root, by a direct iteration with DIIS. Energies
+// relative to the reference determinant, hartree; printed only.
+#pragma once
+
+namespace qv {
+
+// The spin-orbital records (s_ECISD's nine) and the CCSD amplitudes Tvo,
+// Tvvoo; states 1 to NE - 1 (NE - 1 <= No).
+void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int No, int Nv, int NE);
+
+// The unrestricted blocks (u_ECISD's 27 inputs; T: Tvoa, Tvob, Tvvooaa,
+// Tvvoobb, Tvvooab); E and IE accepted, not used.
+void u_ECCSDSDI(const char* const in[27], const char* const T[5], double* E, int Noa, int Nob, int Nva, int Nvb,
+                int NE, int IE);
+
+}  // namespace qv

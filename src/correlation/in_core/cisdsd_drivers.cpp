@@ -1,0 +1,673 @@
+// CISDSD with explicit products: T from CISD (Jacobi steps to |G| <= 1e-8),
+// then for a state vector x = (x0, x1, x2) the product P = x (1 + T1 + T2)
+// by levels (P0 = x0, P1 = x1 + x0 T1, P2 = x2 + x0 T2 + T1^x1,
+// P3 = T1^x2 + x1^T2, P4 = T2^x2), H P level by level, and the projections
+// s(x), h(x) of (1 + T)^+ P and (1 + T)^+ H P onto the reference, singles
+// and doubles, so that y.s(x) = <P(y)|P(x)> and y.h(x) = <P(y)|H|P(x)>
+// (block weights 1, 1, 1/4, 1/36, 1/576). The subspace only grows; it is
+// rotated onto the Ritz vectors every pass. The _p form solves each state
+// from its CIS root on the singles and doubles projections of (H - E) P,
+// its Jacobi steps extrapolated by DIIS.
+// The closed-shell r_ECISDSD_T keeps the Q = 0 factorised terms over the
+// restricted kernels.
+// Tests: tests/correlation/in_core/cisd_drivers_test.cpp (the generalised
+// roots over E_mu |CISD> built on the determinants; the closed shell's
+// states are spin-orbital states),
+// tests/decks/correlation/s_bench_water_cisdsd*.in.
+#include "correlation/in_core/cisdsd_drivers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/quadruples_products.hpp"
+#include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_products.hpp"
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_triples_terms.hpp"
+#include "correlation/in_core/canonical_eigen.hpp"
+#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/step_diis.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int kGroundPasses = 128;
+constexpr double kGroundConverged = 1e-8;
+constexpr int kPasses = 32;
+constexpr double kConverged = 1e-6;
+constexpr double w3 = 1.0 / 36.0, w4 = 1.0 / 576.0;
+
+struct Work {
+  const double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvvoo, *Rvovo, *Rvvvo, *Rvvvv;
+  int No, Nv, Q;
+  int64_t Ns, Nd, N3, N4;
+  double *T1, *T2, *P1, *P2, *P3, *P4, *H1, *H2, *H3, *H4;
+  double p0 = 0.0, h0 = 0.0;
+
+  // P and H P of the amplitudes (x0, x1, x2); x0 = 0 for the projected form.
+  void product(double x0, const double* x1, const double* x2) {
+    p0 = x0;
+    copy(P1, x1, Ns);
+    add(P1, T1, Ns, x0);
+    copy(P2, x2, Nd);
+    add(P2, T2, Nd, x0);
+    sci_S2T11(P2, T1, x1, 1.0, No, Nv);
+    clear(P3, N3, 0.0);
+    sci_T12(P3, T1, x2, 1.0, No, Nv);
+    sci_T12(P3, x1, T2, 1.0, No, Nv);
+    if (Q == 1) {
+      clear(P4, N4, 0.0);
+      sci_T22(P4, T2, x2, 1.0, No, Nv);
+    }
+    h0 = dot(Fvo, P1, Ns) + 0.25 * dot(Rvvoo, P2, Nd);
+    copy(H1, Fvo, Ns);
+    scale(H1, Ns, p0);
+    sci_H1T1(H1, P1, Foo, Fvv, Rvovo, No, Nv);
+    sci_H1T2(H1, P2, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_H1T3(H1, P3, Rvvoo, No, Nv);
+    copy(H2, Rvvoo, Nd);
+    scale(H2, Nd, p0);
+    sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T3(H2, P3, Fvo, Rvooo, Rvvvo, No, Nv);
+    if (Q == 1) sci_H2T4(H2, P4, Rvvoo, No, Nv);
+  }
+  void higher() {
+    clear(H3, N3, 0.0);
+    sci_H3T1(H3, P1, Rvvoo, No, Nv);
+    sci_H3T2(H3, P2, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_H3T3(H3, P3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    if (Q != 1) return;
+    sci_H3T4(H3, P4, Fvo, Rvooo, Rvvvo, No, Nv);
+    clear(H4, N4, 0.0);
+    sci_H4T2(H4, P2, Rvvoo, No, Nv);
+    sci_H4T3(H4, P3, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_H4T4(H4, P4, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+  }
+  // (1 + T)^+ applied to (q0, Q1 ... Q4), projected onto (v0, v1, v2).
+  void project(double* v, double q0, const double* Q1, const double* Q2, const double* Q3, const double* Q4) const {
+    v[0] = q0 + dot(T1, Q1, Ns) + 0.25 * dot(T2, Q2, Nd);
+    double *v1 = v + 1, *v2 = v + 1 + Ns;
+    copy(v1, Q1, Ns);
+    sci_S11T2(v1, T1, Q2, 1.0, No, Nv);
+    sci_S12T3(v1, T2, Q3, 1.0, No, Nv);
+    copy(v2, Q2, Nd);
+    sci_S21T3(v2, T1, Q3, 1.0, No, Nv);
+    if (Q == 1) sci_S22T4(v2, T2, Q4, 1.0, No, Nv);
+  }
+  // s(x) and h(x) without P4 and HP3, HP4: the triples and quadruples terms
+  // through the product kernels (P3 formed for the quadruples term of H on
+  // it, W3 = the triples of H on P4 in H3).
+  void factorised(const double* x, double* sv, double* hv) {
+    const double *x1 = x + 1, *x2 = x + 1 + Ns;
+    p0 = x[0];
+    copy(P1, x1, Ns);
+    add(P1, T1, Ns, p0);
+    copy(P2, x2, Nd);
+    add(P2, T2, Nd, p0);
+    sci_S2T11(P2, T1, x1, 1.0, No, Nv);
+    double *s1 = sv + 1, *s2 = sv + 1 + Ns, *h1 = hv + 1, *h2 = hv + 1 + Ns;
+    sv[0] = p0 + dot(T1, P1, Ns) + 0.25 * dot(T2, P2, Nd);
+    copy(s1, P1, Ns);
+    sci_S11T2(s1, T1, P2, 1.0, No, Nv);
+    copy(s2, P2, Nd);
+    sci_S12T12(s1, s2, T1, T2, x1, T2, No, Nv);
+    sci_S12T12(s1, s2, T1, T2, T1, x2, No, Nv);
+    if (Q == 1) {
+      sci_S22T22(s2, T2, T2, x2, 0.5, No, Nv);
+      sci_S22T22(s2, T2, x2, T2, 0.5, No, Nv);
+    }
+    h0 = dot(Fvo, P1, Ns) + 0.25 * dot(Rvvoo, P2, Nd);
+    copy(H1, Fvo, Ns);
+    scale(H1, Ns, p0);
+    sci_H1T1(H1, P1, Foo, Fvv, Rvovo, No, Nv);
+    sci_H1T2(H1, P2, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_H1T12(H1, x1, T2, Rvvoo, 1.0, No, Nv);
+    sci_H1T12(H1, T1, x2, Rvvoo, 1.0, No, Nv);
+    copy(H2, Rvvoo, Nd);
+    scale(H2, Nd, p0);
+    sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T12(H2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H2T12(H2, x1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    if (Q == 1) {
+      sci_H2T22(H2, T2, x2, Rvvoo, 1.0, No, Nv);
+      sci_H2T22(H2, x2, T2, Rvvoo, 1.0, No, Nv);
+    }
+    hv[0] = h0 + dot(T1, H1, Ns) + 0.25 * dot(T2, H2, Nd);
+    copy(h1, H1, Ns);
+    sci_S11T2(h1, T1, H2, 1.0, No, Nv);
+    copy(h2, H2, Nd);
+    sci_H12T1(h1, h2, T1, T2, P1, Rvvoo, 1.0, No, Nv);
+    sci_H12T2(h1, h2, T1, T2, P2, Fvo, 1.0, Rvooo, Rvvvo, No, Nv);
+    sci_H12T12(h1, h2, T1, T2, T1, x2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H12T12(h1, h2, T1, T2, x1, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    if (Q != 1) return;
+    double* W3 = H3;
+    clear(W3, N3, 0.0);
+    sci_H3T22(W3, T2, x2, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
+    sci_H3T22(W3, x2, T2, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
+    sci_S12T3(h1, T2, W3, 1.0, No, Nv);
+    sci_S21T3(h2, T1, W3, 1.0, No, Nv);
+    sci_H2T22(h2, Rvvoo, P2, T2, 1.0, No, Nv);
+    sci_H2T22(h2, P2, Rvvoo, T2, 1.0, No, Nv);
+    clear(P3, N3, 0.0);
+    sci_T12(P3, T1, x2, 1.0, No, Nv);
+    sci_T12(P3, x1, T2, 1.0, No, Nv);
+    sci_H22T3(h2, T2, P3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H22T22(h2, T2, T2, x2, Foo, Fvv, 0.5, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H22T22(h2, T2, x2, T2, Foo, Fvv, 0.5, Roooo, Rvovo, Rvvvv, No, Nv);
+  }
+  double weighted(const double* x, const double* y) const {
+    return x[0] * y[0] + dot(x + 1, y + 1, Ns) + 0.25 * dot(x + 1 + Ns, y + 1 + Ns, Nd);
+  }
+  double norm2() const {
+    return p0 * p0 + dot(P1, P1, Ns) + 0.25 * dot(P2, P2, Nd) + w3 * dot(P3, P3, N3) +
+           (Q == 1 ? w4 * dot(P4, P4, N4) : 0.0);
+  }
+  double energy_pp() const {
+    return p0 * h0 + dot(P1, H1, Ns) + 0.25 * dot(P2, H2, Nd) + w3 * dot(P3, H3, N3) +
+           (Q == 1 ? w4 * dot(P4, H4, N4) : 0.0);
+  }
+};
+
+// The CISD ground state in intermediate normalisation into w.T1, w.T2.
+void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
+  const int64_t Ns = w.Ns, Nd = w.Nd;
+  const int No = w.No, Nv = w.Nv;
+  clear(w.T1, Ns, 0.0);
+  clear(w.T2, Nd, 0.0);
+  sci_T1(w.T1, w.Fvo, w.Foo, w.Fvv, 0.0, No, Nv);
+  sci_T2(w.T2, w.Rvvoo, w.Foo, w.Fvv, 0.0, No, Nv);
+  auto source = [&] { return dot(w.Fvo, w.T1, Ns) + 0.25 * dot(w.Rvvoo, w.T2, Nd); };
+  auto norm = [&] { return dot(w.T1, w.T1, Ns) + 0.25 * dot(w.T2, w.T2, Nd); };
+  std::printf(" E2=%12.8lf, T2=%12.8lf\n", ic_finite(driver, source()), std::sqrt(norm()));
+  std::fflush(stdout);
+  bool converged = false;
+  for (int pass = 0; pass < kGroundPasses; ++pass) {
+    copy(R1, w.Fvo, Ns);
+    sci_H1T1(R1, w.T1, w.Foo, w.Fvv, w.Rvovo, No, Nv);
+    sci_H1T2(R1, w.T2, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
+    copy(R2, w.Rvvoo, Nd);
+    sci_H2T1(R2, w.T1, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
+    sci_H2T2(R2, w.T2, w.Foo, w.Fvv, w.Roooo, w.Rvovo, w.Rvvvv, No, Nv);
+    const double tt = norm();
+    const double E =
+        ic_finite(driver, (source() + dot(R1, w.T1, Ns) + 0.25 * dot(R2, w.T2, Nd)) / (1.0 + tt));
+    add(R1, w.T1, Ns, -E);
+    add(R2, w.T2, Nd, -E);
+    const double G = std::sqrt(dot(R1, R1, Ns) + 0.25 * dot(R2, R2, Nd));
+    std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", E, std::sqrt(tt), G);
+    std::fflush(stdout);
+    converged = G <= kGroundConverged;
+    if (converged) break;
+    sci_T1(w.T1, R1, w.Foo, w.Fvv, 0.0, No, Nv);
+    sci_T2(w.T2, R2, w.Foo, w.Fvv, 0.0, No, Nv);
+  }
+  if (!converged) ic_not_converged(driver);
+}
+
+enum class Form { kFactorised, kExplicit, kProjected };
+
+void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
+  const bool projected = form == Form::kProjected;
+  const char* driver = projected ? "s_ECISDSD_p" : form == Form::kExplicit ? "s_ECISDSD_n10" : "s_ECISDSD";
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, N3 = Nd * Ns;
+  const int64_t N4 = Q == 1 ? Nd * Nd : 0, n4 = form == Form::kFactorised ? 0 : N4;
+  if (N3 >= (int64_t{1} << 31) || n4 >= (int64_t{1} << 31))
+    stop_together(" %s: %lld triples and %lld quadruples elements for No=%d, Nv=%d, limit 2^31\n", driver,
+                  static_cast<long long>(N3), static_cast<long long>(N4), No, Nv);
+  std::printf("\n CISDSD:\n");
+  std::printf(" N1=%2lld, N2=%4lld, N3=%6lld, N4=%8lld\n", static_cast<long long>(Ns), static_cast<long long>(Nd),
+              static_cast<long long>(N3), static_cast<long long>(N4));
+  std::fflush(stdout);
+  const int64_t L = 1 + Ns + Nd;
+  // The nine inputs; T1, T2; P1 ... P4, H1 ... H4; two vectors of L.
+  const int64_t size[21] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns, Nd,
+                            Ns, Nd, N3, n4, Ns, Nd, N3, n4, L, L};
+  double* p[21];
+  double* wb = arena_carve(p, 21, [&](int k) { return size[k]; });
+  for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
+  Work w{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], No, Nv, Q, Ns, Nd, N3, N4,
+         p[9], p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17], p[18]};
+  double *x = p[19], *r = p[20];
+  cisd_ground(driver, w, r, r + Ns);
+
+  if (projected) {
+    const int n1 = static_cast<int>(Ns);
+    const int64_t gsize[3] = {packed_size(Ns), Ns * Ns, Ns};
+    double* q[3];
+    double* wg = arena_carve(q, 3, [&](int k) { return gsize[k]; });
+    sci_H11(q[0], w.Foo, w.Fvv, w.Rvovo, No, Nv);
+    jacdiag(q[0], q[1], q[2], n1, 0);
+    std::printf(" E1:\n");
+    prmat(q[2], 1, NE - 1, 0);
+    std::printf(" T1:\n");
+    prmat(q[1], n1, NE - 1, 0);
+    std::fflush(stdout);
+    double *x1 = x + 1, *x2 = x + 1 + Ns, *r1 = r + 1, *r2 = r + 1 + Ns;
+    for (int s = 1; s < NE; ++s) {
+      std::printf(" State %2d:\n", s);
+      copy(x1, q[1] + Ns * (s - 1), Ns);
+      clear(x2, Nd, 0.0);
+      bool converged = false;
+      double E = 0.0;
+      StepDiis diis;
+      double* wd = step_diis_open(diis, Ns + Nd);
+      for (int pass = 0; pass < kPasses; ++pass) {
+        w.product(0.0, x1, x2);
+        const double n2 = std::sqrt(0.25 * dot(w.P2, w.P2, Nd)), n3 = std::sqrt(w3 * dot(w.P3, w.P3, N3));
+        const double n4 = Q == 1 ? std::sqrt(w4 * dot(w.P4, w.P4, N4)) : 0.0, n1s = std::sqrt(dot(w.P1, w.P1, Ns));
+        std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", s, n1s, n2, n3, n4);
+        std::printf("x=%10.8lf\n", std::sqrt(n1s * n1s + n2 * n2 + n3 * n3 + n4 * n4));
+        E = ic_finite(driver, (dot(w.P1, w.H1, Ns) + 0.25 * dot(w.P2, w.H2, Nd)) /
+                                  (dot(w.P1, w.P1, Ns) + 0.25 * dot(w.P2, w.P2, Nd)));
+        copy(r1, w.H1, Ns);
+        add(r1, w.P1, Ns, -E);
+        copy(r2, w.H2, Nd);
+        add(r2, w.P2, Nd, -E);
+        const double g = std::sqrt(dot(r1, r1, Ns) + 0.25 * dot(r2, r2, Nd));
+        std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, g);
+        std::fflush(stdout);
+        converged = g <= kConverged;
+        if (converged) break;
+        // The Jacobi step r / D into r, x + r extrapolated.
+        double* dx = w.P1;  // free until the next product
+        clear(dx, Ns, 0.0);
+        sci_T1(dx, r1, w.Foo, w.Fvv, 0.0, No, Nv);
+        copy(r1, dx, Ns);
+        clear(w.P2, Nd, 0.0);
+        sci_T2(w.P2, r2, w.Foo, w.Fvv, 0.0, No, Nv);
+        copy(r2, w.P2, Nd);
+        add(x1, r1, Ns + Nd, 1.0);
+        step_diis(diis, x1, r1);
+      }
+      if (!converged) ic_not_converged(driver);
+      arena_free(wd);
+      std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x1, x1, Ns)),
+                  std::sqrt(0.25 * dot(x2, x2, Nd)));
+      std::fflush(stdout);
+    }
+    arena_free(wg);
+    arena_free(wb);
+    return;
+  }
+
+  // The subspace: trial, metric and sigma vectors and a scratch of M each;
+  // full S and H, packed copies, U, a product scratch, roots, overlap roots, g.
+  const int M = kPasses * NE;
+  const int64_t ML = int64_t{M} * L, MM = int64_t{M} * M;
+  const int64_t ssize[11] = {ML, ML, ML, ML, MM, MM, packed_size(M), packed_size(M), 2 * MM, 2 * int64_t{M}, NE};
+  double* q[11];
+  double* ws = arena_carve(q, 11, [&](int k) { return ssize[k]; });
+  double *X = q[0], *Sv = q[1], *Hv = q[2], *rot = q[3], *S = q[4], *H = q[5], *Sp = q[6], *Hp = q[7];
+  double *U = q[8], *scratch = q[8] + MM, *e = q[9], *s = q[9] + M, *g = q[10];
+  {
+    // The guess: CIS with the reference apart at 0.
+    const int n1 = static_cast<int>(Ns + 1);
+    const int64_t gsize[4] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1};
+    double* c[4];
+    double* wg = arena_carve(c, 4, [&](int k) { return gsize[k]; });
+    sci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, No, Nv);
+    clear(c[1], packed_size(Ns + 1), 0.0);
+    submats(c[1], c[0], 1, n1 - 1, 0);
+    jacdiag(c[1], c[2], c[3], n1, 0);
+    std::printf(" E1:\n");
+    prmat(c[3], 1, NE, 0);
+    std::printf(" T1:\n");
+    prmat(c[2], n1, NE, 0);
+    std::fflush(stdout);
+    clear(X, int64_t{NE} * L, 0.0);
+    for (int k = 0; k < NE; ++k) copy(X + L * k, c[2] + int64_t{n1} * k, n1);
+    arena_free(wg);
+  }
+  int n = NE, fresh = 0;
+  bool converged = false;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    for (int b = fresh; b < n && form == Form::kFactorised; ++b) {
+      const double* xb = X + L * b;
+      w.factorised(xb, Sv + L * b, Hv + L * b);
+      std::printf("TA=%10.8lf\n", std::sqrt(w.weighted(xb, Sv + L * b)));
+      std::printf("TG=%11.8lf\n", w.weighted(xb, Hv + L * b));
+      std::fflush(stdout);
+    }
+    for (int b = fresh; b < n && form == Form::kExplicit; ++b) {
+      const double* xb = X + L * b;
+      w.product(xb[0], xb + 1, xb + 1 + Ns);
+      const double n0 = std::abs(w.p0), n1 = std::sqrt(dot(w.P1, w.P1, Ns)),
+                   n2 = std::sqrt(0.25 * dot(w.P2, w.P2, Nd)), n3 = std::sqrt(w3 * dot(w.P3, w.P3, N3)),
+                   n4 = Q == 1 ? std::sqrt(w4 * dot(w.P4, w.P4, N4)) : 0.0;
+      std::printf("n=%2d: X0=%8.6lf,X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", b, n0, n1, n2, n3, n4);
+      std::printf("xx=%10.8lf\n", std::sqrt(w.norm2()));
+      w.project(Sv + L * b, w.p0, w.P1, w.P2, w.P3, w.P4);
+      std::printf("TA=%10.8lf\n", std::sqrt(w.weighted(xb, Sv + L * b)));
+      w.higher();
+      std::printf("XY=%11.8lf\n", w.energy_pp());
+      w.project(Hv + L * b, w.h0, w.H1, w.H2, w.H3, w.H4);
+      std::printf("TG=%11.8lf\n", w.weighted(xb, Hv + L * b));
+      std::fflush(stdout);
+    }
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l < n; ++l) {
+        S[l + int64_t{n} * k] = w.weighted(X + L * l, Sv + L * k);
+        H[l + int64_t{n} * k] = w.weighted(X + L * l, Hv + L * k);
+      }
+    std::printf("S:\n");
+    prmat(S, n, n, 0);
+    std::printf("H:\n");
+    prmat(H, n, n, 0);
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l <= k; ++l) {
+        Sp[packed_size(k) + l] = S[k + int64_t{n} * l];
+        Hp[packed_size(k) + l] = 0.5 * (H[k + int64_t{n} * l] + H[l + int64_t{n} * k]);
+      }
+    ic_canonical_eigen(driver, Sp, Hp, U, e, s, scratch, n);
+    std::printf(" s:\n");
+    prmat(s, 1, n, 0);
+    std::printf(" E:\n");
+    prmat(e, 1, n, 0);
+    std::printf(" V:\n");
+    prmat(U, n, n, 0);
+    for (double* A : {X, Sv, Hv}) {
+      mulmm(A, U, rot, static_cast<int>(L), n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      copy(A, rot, L * n);
+    }
+    const int old = n;
+    for (int k = 0; k < NE; ++k) {
+      copy(r, Hv + L * k, L);
+      add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
+      g[k] = std::sqrt(w.weighted(r, r));
+      if (g[k] < kConverged || n == M) continue;
+      double* c = X + L * n;
+      c[0] = 0.0;
+      clear(c + 1, Ns + Nd, 0.0);
+      sci_T1(c + 1, r + 1, w.Foo, w.Fvv, 0.0, No, Nv);
+      sci_T2(c + 1 + Ns, r + 1 + Ns, w.Foo, w.Fvv, 0.0, No, Nv);
+      scale(c, L, 1.0 / std::sqrt(w.weighted(c, c)));
+      ++n;
+    }
+    std::printf(" E:\n");
+    prmat(e, 1, NE, 0);
+    std::printf(" g:\n");
+    prmat(g, 1, NE, 0);
+    std::fflush(stdout);
+    converged = n == old;
+    if (converged) break;
+    fresh = old;
+  }
+  if (!converged) ic_not_converged(driver);
+  for (int k = 0; k < NE; ++k) {
+    const double* xk = X + L * k;
+    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, e[k], std::abs(xk[0]),
+                std::sqrt(dot(xk + 1, xk + 1, Ns)), std::sqrt(0.25 * dot(xk + 1 + Ns, xk + 1 + Ns, Nd)));
+  }
+  std::fflush(stdout);
+  arena_free(ws);
+  arena_free(wb);
+}
+
+// The closed-shell form: spin-adapted vectors with x0 y0 + rci_S1 + rci_S2,
+// the CISD ground state by a subspace of at most 4 NE vectors, the states by
+// the Q = 0 factorised terms over the restricted kernels.
+struct Restricted {
+  const double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvovo, *Rvvoo, *Rvvvo, *Rvvvv;
+  int No, Nv;
+  int64_t Ns, Nd;
+  double *T1, *T2, *P1, *P2, *H1, *H2;
+
+  double s1(const double* x, const double* y) const {
+    double v = 0.0;
+    rci_S1(x, y, &v, No, Nv);
+    return v;
+  }
+  double s2(const double* x, const double* y) const {
+    double v = 0.0;
+    rci_S2(x, y, &v, No, Nv);
+    return v;
+  }
+  double product(const double* x, const double* y) const {
+    return x[0] * y[0] + s1(x + 1, y + 1) + s2(x + 1 + Ns, y + 1 + Ns);
+  }
+  // The CISD sigma vector of x into h.
+  void cisd(const double* x, double* h) const {
+    const double *x1 = x + 1, *x2 = x + 1 + Ns;
+    double *h1 = h + 1, *h2 = h + 1 + Ns;
+    h[0] = s1(Fvo, x1) + s2(Rvvoo, x2);
+    copy(h1, Fvo, Ns);
+    scale(h1, Ns, x[0]);
+    rci_H1T1(h1, x1, Foo, Fvv, Rvovo, Rvvoo, No, Nv);
+    rci_H1T2(h1, x2, Fvo, Rvooo, Rvvvo, No, Nv);
+    copy(h2, Rvvoo, Nd);
+    scale(h2, Nd, x[0]);
+    rci_H2T1(h2, x1, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H2T2(h2, x2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+  }
+  // The metric and sigma vectors of x on the ground state T.
+  void images(const double* x, double* sv, double* hv) const {
+    const double *x1 = x + 1, *x2 = x + 1 + Ns;
+    const double p0 = x[0];
+    copy(P1, x1, Ns);
+    add(P1, T1, Ns, p0);
+    copy(P2, x2, Nd);
+    add(P2, T2, Nd, p0);
+    rci_S2T11(P2, T1, x1, 1.0, No, Nv);
+    double *m1 = sv + 1, *m2 = sv + 1 + Ns, *h1 = hv + 1, *h2 = hv + 1 + Ns;
+    sv[0] = p0 + s1(T1, P1) + s2(T2, P2);
+    copy(m1, P1, Ns);
+    rci_S11T2(m1, T1, P2, 1.0, No, Nv);
+    copy(m2, P2, Nd);
+    rci_S12T12(m1, m2, T1, T2, x1, T2, No, Nv);
+    rci_S12T12(m1, m2, T1, T2, T1, x2, No, Nv);
+    const double h0 = s1(Fvo, P1) + s2(Rvvoo, P2);
+    copy(H1, Fvo, Ns);
+    scale(H1, Ns, p0);
+    rci_H1T1(H1, P1, Foo, Fvv, Rvovo, Rvvoo, No, Nv);
+    rci_H1T2(H1, P2, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H1T12(H1, x1, T2, Rvvoo, 1.0, No, Nv);
+    rci_H1T12(H1, T1, x2, Rvvoo, 1.0, No, Nv);
+    copy(H2, Rvvoo, Nd);
+    scale(H2, Nd, p0);
+    rci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+    rci_H2T12(H2, x1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    rci_H2T12(H2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    hv[0] = h0 + s1(T1, H1) + s2(T2, H2);
+    copy(h1, H1, Ns);
+    rci_S11T2(h1, T1, H2, 1.0, No, Nv);
+    copy(h2, H2, Nd);
+    rci_H12T1(h1, h2, T1, T2, P1, Rvvoo, 1.0, No, Nv);
+    rci_H12T2(h1, h2, T1, T2, P2, Fvo, 1.0, Rvooo, Rvvvo, No, Nv);
+    rci_H12T12(h1, h2, T1, T2, x1, T2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+    rci_H12T12(h1, h2, T1, T2, T1, x2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+  }
+  void correction(const double* r, double* c) const {
+    c[0] = 0.0;
+    clear(c + 1, Ns + Nd, 0.0);
+    rci_T1(c + 1, r + 1, Foo, Fvv, 0.0, No, Nv);
+    rci_T2(c + 1 + Ns, r + 1 + Ns, Foo, Fvv, 0.0, No, Nv);
+    scale(c, 1 + Ns + Nd, 1.0 / std::sqrt(product(c, c)));
+  }
+};
+
+}  // namespace
+
+void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E, int No, int Nv, int IE, int NE) {
+  const char* driver = "r_ECISDSD_T";
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, L = 1 + Ns + Nd;
+  std::printf("\n CISDSD: N1=%lld N2=%lld\n", static_cast<long long>(Ns), static_cast<long long>(Nd));
+  std::fflush(stdout);
+  const int F = 4 * NE;
+  const int64_t FL = int64_t{F} * L, FF = int64_t{F} * F;
+  // The nine inputs (in their order); T1, T2, P1, P2, H1, H2; r; the store:
+  // trial, sigma, metric vectors, rotation scratch; S, H, their packed
+  // copies, U and a product scratch, roots, overlap roots, g.
+  const int64_t size[25] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns, Nd, Ns, Nd, Ns, Nd, L,
+                            FL, FL, FL, FL, FF, FF, 2 * packed_size(F), 2 * FF, 2 * int64_t{F} + NE};
+  double* p[25];
+  double* wb = arena_carve(p, 25, [&](int k) { return size[k]; });
+  for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
+  Restricted w{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], No, Nv, Ns, Nd,
+               p[9], p[10], p[11], p[12], p[13], p[14]};
+  double *r = p[15], *X = p[16], *Hv = p[17], *Sv = p[18], *rot = p[19], *S = p[20], *H = p[21];
+  double *Sp = p[22], *Hp = p[22] + packed_size(F), *U = p[23], *scratch = p[23] + FF;
+  double *e = p[24], *s = p[24] + F, *g = p[24] + 2 * F;
+  auto matrices = [&](int n, bool with_metric) {
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l < n; ++l) {
+        const double* xk = X + L * k;
+        S[l + int64_t{n} * k] = with_metric ? w.product(xk, Sv + L * l) : w.product(xk, X + L * l);
+        H[l + int64_t{n} * k] = w.product(xk, Hv + L * l);
+      }
+  };
+  auto solve = [&](int n) {
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l <= k; ++l) {
+        Sp[packed_size(k) + l] = S[k + int64_t{n} * l];
+        Hp[packed_size(k) + l] = H[k + int64_t{n} * l];
+      }
+    ic_canonical_eigen(driver, Sp, Hp, U, e, s, scratch, n);
+  };
+  auto rotate = [&](int n, std::initializer_list<double*> arrays) {
+    for (double* A : arrays) {
+      mulmm(A, U, rot, static_cast<int>(L), n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      copy(A, rot, L * n);
+    }
+  };
+
+  // The CISD ground state.
+  clear(X, L, 0.0);
+  X[0] = 1.0;
+  int n = 1, newest = 0;
+  bool converged = false;
+  for (int pass = 0; pass < 64; ++pass) {
+    w.cisd(X + L * newest, Hv + L * newest);
+    matrices(n, false);
+    solve(n);
+    rotate(n, {X, Hv});
+    n = std::min(n, F - 1);
+    copy(r, Hv, L);
+    add(r, X, L, -ic_finite(driver, e[0]));
+    const double g0 = std::sqrt(w.product(r, r));
+    std::printf(" E=%12.8lf g=%12.8lf\n", e[0], g0);
+    std::fflush(stdout);
+    converged = g0 < kGroundConverged;
+    if (converged) break;
+    newest = n;
+    w.correction(r, X + L * n);
+    ++n;
+  }
+  if (!converged) ic_not_converged(driver);
+  if (X[0] == 0.0) stop_together(" %s: the CISD ground state has no reference component\n", driver);
+  copy(w.T1, X + 1, Ns);
+  scale(w.T1, Ns, 1.0 / X[0]);
+  copy(w.T2, X + 1 + Ns, Nd);
+  scale(w.T2, Nd, 1.0 / X[0]);
+  std::printf(" C=%10.8lf,%10.8lf\n", std::sqrt(w.s1(w.T1, w.T1)), std::sqrt(w.s2(w.T2, w.T2)));
+  std::fflush(stdout);
+
+  {
+    // The singlet CIS guess with the reference apart at 0.
+    const int n1 = static_cast<int>(Ns + 1);
+    const int64_t gsize[4] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1};
+    double* c[4];
+    double* wg = arena_carve(c, 4, [&](int k) { return gsize[k]; });
+    rci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, w.Rvvoo, No, Nv, 0);
+    clear(c[1], packed_size(Ns + 1), 0.0);
+    submats(c[1], c[0], 1, n1 - 1, 0);
+    jacdiag(c[1], c[2], c[3], n1, 0);
+    std::printf(" E1:\n");
+    prmat(c[3], 1, NE, 0);
+    std::printf(" C1:\n");
+    prmat(c[2], n1, NE, 0);
+    std::fflush(stdout);
+    clear(X, int64_t{NE} * L, 0.0);
+    for (int k = 0; k < NE; ++k) {
+      copy(X + L * k, c[2] + int64_t{n1} * k, n1);
+      scale(X + L * k + 1, Ns, 0.7071067811865476);
+    }
+    arena_free(wg);
+  }
+  n = NE;
+  int fresh = 0;
+  converged = false;
+  for (int pass = 0; pass < 64; ++pass) {
+    for (int b = fresh; b < n; ++b) w.images(X + L * b, Sv + L * b, Hv + L * b);
+    matrices(n, true);
+    std::printf("S:\n");
+    prmat(S, n, n, 0);
+    std::printf("H:\n");
+    prmat(H, n, n, 0);
+    solve(n);
+    std::printf(" E:\n");
+    prmat(e, 1, NE, 0);
+    std::printf(" C:\n");
+    prmat(U, n, NE, 0);
+    rotate(n, {X, Hv, Sv});
+    n = std::min(n, F - NE);
+    const int kept = n;
+    for (int k = 0; k < NE; ++k) {
+      copy(r, Hv + L * k, L);
+      add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
+      g[k] = std::sqrt(w.product(r, r));
+      if (g[k] < kConverged) continue;
+      w.correction(r, X + L * n);
+      ++n;
+    }
+    std::printf(" E:\n");
+    prmat(e, 1, NE, 0);
+    std::printf(" g:\n");
+    prmat(g, 1, NE, 0);
+    std::fflush(stdout);
+    converged = n == kept;
+    if (converged) break;
+    fresh = kept;
+  }
+  if (!converged) ic_not_converged(driver);
+  for (int k = 0; k < NE; ++k) {
+    const double* xk = X + L * k;
+    std::printf(" St. %d: E=%11.8lf EE=%10.8lf T=%10.8lf,%10.8lf,%10.8lf\n", k, e[k], e[k] - e[0], std::abs(xk[0]),
+                std::sqrt(w.s1(xk + 1, xk + 1)), std::sqrt(w.s2(xk + 1 + Ns, xk + 1 + Ns)));
+  }
+  std::fflush(stdout);
+  *E = e[IE];
+  arena_free(wb);
+}
+
+void s_ECISDSD(const char* const in[9], int No, int Nv, int Q, int NE) {
+  cisdsd(Form::kFactorised, in, No, Nv, Q, NE);
+}
+void s_ECISDSD_n10(const char* const in[9], int No, int Nv, int Q, int NE) {
+  cisdsd(Form::kExplicit, in, No, Nv, Q, NE);
+}
+void s_ECISDSD_p(const char* const in[9], int No, int Nv, int Q, int NE) {
+  cisdsd(Form::kProjected, in, No, Nv, Q, NE);
+}
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+// Storage of the spin-orbital 3h2p and 4h3p ionised levels inside this
+// folder: X3(a,b;i,j,k) at a + Nv (b + Nv (i + No (j + No k))) and
+// X4(a,b,c;i,j,k,l) at a + Nv (b + Nv (c + Nv (i + No (j + No (k + No l))))),
+// antisymmetric in their particles and in their holes and stored whole. An
+// element is formed once at its canonical indices (particles and holes
+// non-decreasing) and written to all its signed images (12 and 144), zero
+// where two particles or two holes coincide.
+#pragma once
+#include <cstdint>
+
+namespace qv::ionised {
+
+struct Level3 {
+  int64_t o, v;
+  int64_t at(int a, int b, int i, int j, int k) const { return a + v * (b + v * (i + o * (j + o * k))); }
+};
+
+inline int64_t x2(int a, int i, int j, int No, int Nv) { return a + int64_t{Nv} * (i + int64_t{No} * j); }
+
+// x at the canonical (a,b;i,j,k) and its eleven images: the sign of the
+// particle swap times that of the hole permutation.
+inline void scatter3(double* R3, const Level3& L, int a, int b, int i, int j, int k, double x) {
+  if (a == b || i == j || j == k) x = 0.0;
+  const int h[6][3] = {{i, j, k}, {j, k, i}, {k, i, j}, {j, i, k}, {i, k, j}, {k, j, i}};
+  for (int p = 0; p < 6; ++p) {
+    const double s = p < 3 ? x : -x;
+    R3[L.at(a, b, h[p][0], h[p][1], h[p][2])] = s;
+    R3[L.at(b, a, h[p][0], h[p][1], h[p][2])] = -s;
+  }
+}
+
+// Every canonical element of a level-3 accumulator: `f` adds its terms to
+// the old value in their order, and the sum is scattered.
+template <class F>
+void each_canonical(double* R3, const Level3& L, int No, int Nv, F f) {
+  for (int k = 0; k < No; ++k)
+    for (int j = 0; j <= k; ++j)
+      for (int i = 0; i <= j; ++i)
+        for (int b = 0; b < Nv; ++b)
+          for (int a = 0; a <= b; ++a) scatter3(R3, L, a, b, i, j, k, f(R3[L.at(a, b, i, j, k)], a, b, i, j, k));
+}
+
+}  // namespace qv::ionised
