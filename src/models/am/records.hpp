@@ -1,5 +1,6 @@
 // Records of the AM model.
 #pragma once
+#include "scf/kernels/records.hpp"
 
 namespace qv::am_rec {
 
@@ -12,9 +13,9 @@ constexpr char kAmData[] = "am_data";
 // list (16 int32 per atom, 0-based), the order nc of the guess matrix
 // (int32), its nc x nc coefficients and nc orbital energies (doubles; the
 // energies are not read).
-constexpr char kGuessOrder[] = "guess_na";
+inline constexpr const char* kGuessOrder = hf::kGuessNa;
 constexpr char kGuessCount[] = "guess_nc";
-constexpr char kGuessCoefficients[] = "guess_Ca";
-constexpr char kGuessEnergies[] = "guess_ea";
+inline constexpr const char* kGuessCoefficients = hf::kGuessCa;
+inline constexpr const char* kGuessEnergies = hf::kGuessEa;
 
 }  // namespace qv::am_rec

@@ -39,12 +39,9 @@ inline constexpr const char* kGuessLoc = "guess.loc";  // written in guess_input
 inline constexpr const char* kGuessMix = "guess.mix";  // written in guess_input.cpp; read in orbital_guess.cpp
 inline constexpr const char* kGuessType = "guess.type";  // written in guess_input.cpp; read in guess.cpp
 inline constexpr const char* kGuessA = "guess_a";  // written in guess_input.cpp; read in guess.cpp
-inline constexpr const char* kGuessCa = "guess_Ca";  // written in guess_input.cpp; named in input_guess.cpp
 inline constexpr const char* kGuessCb = "guess_Cb";  // written in guess_input.cpp; named in input_guess.cpp
-inline constexpr const char* kGuessEa = "guess_ea";  // written in guess_input.cpp
 inline constexpr const char* kGuessEb = "guess_eb";  // written in guess_input.cpp
 // written in guess_input.cpp; read in orbital_guess.cpp; named in guess.cpp
-inline constexpr const char* kGuessNa = "guess_na";
 // written in guess_input.cpp; read in orbital_guess.cpp; named in guess.cpp
 inline constexpr const char* kGuessNb = "guess_nb";
 inline constexpr const char* kItFa = "itFa";  // named in fitted_energy.cpp, hf_energy.cpp
@@ -85,6 +82,8 @@ inline constexpr const char* kEspRwg = "esp_rwg";
 inline constexpr const char* kEspV = "esp_v";  // written in input_groups.cpp; named in hf_energy.cpp, scf_analysis.cpp
 
 // Names several stages share, declared here once; the stages' own constants alias them. Some
+inline constexpr const char* kLocEaa = "loc_Eaa";  // written in hf_energy.cpp
+inline constexpr const char* kLocEbb = "loc_Ebb";  // written in hf_energy.cpp
 // are scratch records of stages that never run at the same time and only share the name.
 inline constexpr const char* kGradDa0 = "Da0";  // N(N+1)/2: alpha reference density; "Db0" the beta one (gradient densities)
 inline constexpr const char* kGradDa1 = "Da1";

@@ -11,8 +11,6 @@ namespace qv::hf {
 
 inline constexpr const char* kDaN = conv_rec::kDaN;  // written in hf_energy.cpp
 inline constexpr const char* kDbN = conv_rec::kDbN;  // written in hf_energy.cpp
-inline constexpr const char* kLocEaa = "loc_Eaa";  // written in hf_energy.cpp
-inline constexpr const char* kLocEbb = "loc_Ebb";  // written in hf_energy.cpp
 inline constexpr const char* kMcscfConv = "MCSCF.conv";  // written in input_groups.cpp; read in hf_energy.cpp
 
 }  // namespace qv::hf

@@ -116,6 +116,9 @@ inline constexpr const char* kKrr = "Krr";  // written in fitted_energy.cpp, hf_
 inline constexpr const char* kClosed = "closed";
 
 // Names several stages share, declared here once; the stages' own constants alias them. Some
+inline constexpr const char* kGuessCa = "guess_Ca";  // written in guess_input.cpp; named in input_guess.cpp
+inline constexpr const char* kGuessEa = "guess_ea";  // written in guess_input.cpp
+inline constexpr const char* kGuessNa = "guess_na";
 // are scratch records of stages that never run at the same time and only share the name.
 inline constexpr const char* kY = "Y";  // a work matrix of the SCF and of the Kohn-Sham Hessian
 inline constexpr const char* kFitD = "d";  // total fitted density (closed shell: da)
