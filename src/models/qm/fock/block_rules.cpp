@@ -8,8 +8,14 @@
 // from D(x, z) and E3 F(x, w) from D(y, z) when both are; E4 is left out
 // for two equal mixed pairs; where a first-mixed block updates a diagonal
 // Fock block the update is symmetrized.
+// The rules read the block by its (x, y) slabs, so that packed layouts
+// holding whole slabs need no copy; every sum runs in the order of the
+// plain loop over the dense block (w slowest, x fastest), so the result
+// does not depend on the layout read.
 // Tests: tests/models/qm/fock/coulomb_1p_test.cpp, exchange_1p_test.cpp.
 #include "models/qm/fock/block_rules.hpp"
+
+#include "control/runtime/arena.hpp"
 
 namespace qv {
 
@@ -19,57 +25,87 @@ using namespace qmf;
 
 inline double kr_dv(const double* D, int r, int c) { return D[pk(r, c)]; }
 
-// F(xy) += w sum_zw B D(zw) over the (x, y) pairs of one pair label.
-void kr_update_xy(double* F, const double* D, const Block& b, const double* B, double w) {
-  const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
+// F(xy) += w sum_zw B D(zw) over the (x, y) pairs of one pair label; u:
+// x.n * y.n doubles.
+void kr_update_xy(double* F, const double* D, const Block& b, const Slabs& S, double* u, double w) {
+  const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n, nxy = nx * ny;
+  for (int k = 0; k < nxy; ++k) u[k] = 0;
+  for (int d = 0; d < nw; ++d)
+    for (int c = 0; c < nz; ++c) {
+      const double v = kr_dv(D, b.z.first + c, b.w.first + d);
+      const double* B = S(c, d);
+      for (int k = 0; k < nxy; ++k) u[k] += B[k] * v;
+    }
   for (int q = 0; q < ny; ++q)
     for (int p = 0; p < nx; ++p) {
       if (b.x == b.y && p < q) continue;
-      double s = 0;
-      for (int d = 0; d < nw; ++d)
-        for (int c = 0; c < nz; ++c) s += B[p + nx * (q + ny * (c + nz * d))] * kr_dv(D, b.z.first + c, b.w.first + d);
-      F[pk(b.x.first + p, b.y.first + q)] += w * s;
+      F[pk(b.x.first + p, b.y.first + q)] += w * u[p + nx * q];
     }
 }
 
-void kr_update_zw(double* F, const double* D, const Block& b, const double* B, double w) {
+void kr_update_zw(double* F, const double* D, const Block& b, const Slabs& S, double* u, double w) {
   const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
+  for (int q = 0; q < ny; ++q)
+    for (int p = 0; p < nx; ++p) u[p + nx * q] = kr_dv(D, b.x.first + p, b.y.first + q);
   for (int d = 0; d < nw; ++d)
     for (int c = 0; c < nz; ++c) {
       if (b.z == b.w && c < d) continue;
+      const double* B = S(c, d);
       double s = 0;
-      for (int q = 0; q < ny; ++q)
-        for (int p = 0; p < nx; ++p) s += B[p + nx * (q + ny * (c + nz * d))] * kr_dv(D, b.x.first + p, b.y.first + q);
+      for (int k = 0; k < nx * ny; ++k) s += B[k] * u[k];
       F[pk(b.z.first + c, b.w.first + d)] += w * s;
     }
 }
 
-
-void kr_j_rule(double* F, const double* D, const Block& b, const double* B, double s) {
+void kr_j_rule(double* F, const double* D, const Block& b, const Slabs& S, double* u, double s) {
   const double wxy = b.x == b.y ? 1.0 : 2.0, wzw = b.z == b.w ? 1.0 : 2.0;
-  kr_update_xy(F, D, b, B, s * wzw);
-  if (!(b.x == b.z && b.y == b.w)) kr_update_zw(F, D, b, B, s * wxy);
+  kr_update_xy(F, D, b, S, u, s * wzw);
+  if (!(b.x == b.z && b.y == b.w)) kr_update_zw(F, D, b, S, u, s * wxy);
 }
 
 // t(p, q) over labels P x Q (P fastest) of the contraction of B with the
-// density over the two other labels; which: 1 .. 4 as E1 .. E4.
-void kr_contract(double* t, const Block& b, const double* B, const double* D, int which, Label& P, Label& Q) {
+// density over the two other labels; which: 1 .. 4 as E1 .. E4. Each loop
+// nest adds the terms of one element of t in the order (d, c, q, p) of the
+// dense block, the density factor taken out of the innermost loop.
+void kr_contract(double* t, const Block& b, const Slabs& S, const double* D, int which, Label& P, Label& Q) {
   const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
   P = which == 1 || which == 3 ? b.x : b.y;
   Q = which == 1 || which == 4 ? b.z : b.w;
   for (int k = 0; k < P.n * Q.n; ++k) t[k] = 0;
   for (int d = 0; d < nw; ++d)
-    for (int c = 0; c < nz; ++c)
-      for (int q = 0; q < ny; ++q)
-        for (int p = 0; p < nx; ++p) {
-          const double v = B[p + nx * (q + ny * (c + nz * d))];
-          switch (which) {
-            case 1: t[p + nx * c] += v * kr_dv(D, b.y.first + q, b.w.first + d); break;
-            case 2: t[q + ny * d] += v * kr_dv(D, b.x.first + p, b.z.first + c); break;
-            case 3: t[p + nx * d] += v * kr_dv(D, b.y.first + q, b.z.first + c); break;
-            default: t[q + ny * c] += v * kr_dv(D, b.x.first + p, b.w.first + d); break;
+    for (int c = 0; c < nz; ++c) {
+      const double* B = S(c, d);
+      switch (which) {
+        case 1:
+          for (int q = 0; q < ny; ++q) {
+            const double v = kr_dv(D, b.y.first + q, b.w.first + d);
+            double* tc = t + nx * c;
+            for (int p = 0; p < nx; ++p) tc[p] += B[p + nx * q] * v;
           }
-        }
+          break;
+        case 2:
+          for (int p = 0; p < nx; ++p) {
+            const double v = kr_dv(D, b.x.first + p, b.z.first + c);
+            double* td = t + ny * d;
+            for (int q = 0; q < ny; ++q) td[q] += B[p + nx * q] * v;
+          }
+          break;
+        case 3:
+          for (int q = 0; q < ny; ++q) {
+            const double v = kr_dv(D, b.y.first + q, b.z.first + c);
+            double* td = t + nx * d;
+            for (int p = 0; p < nx; ++p) td[p] += B[p + nx * q] * v;
+          }
+          break;
+        default:
+          for (int p = 0; p < nx; ++p) {
+            const double v = kr_dv(D, b.x.first + p, b.w.first + d);
+            double* tc = t + ny * c;
+            for (int q = 0; q < ny; ++q) tc[q] += B[p + nx * q] * v;
+          }
+          break;
+      }
+    }
 }
 
 // F(P, Q) += f t; a diagonal block on its lower triangle, symmetrized first
@@ -85,29 +121,63 @@ void kr_add(double* F, const double* t, const Label& P, const Label& Q, double f
     }
 }
 
-void kr_k_rule(double* F, const double* D, const Block& b, const double* B, double* t, double f) {
+void kr_k_rule(double* F, const double* D, const Block& b, const Slabs& S, double* t, double f) {
   const bool m1 = !(b.x == b.y), m2 = !(b.z == b.w), equal = b.x == b.z && b.y == b.w;
   Label P, Q;
-  kr_contract(t, b, B, D, 1, P, Q);
+  kr_contract(t, b, S, D, 1, P, Q);
   kr_add(F, t, P, Q, f, m1 && !m2);
   if (m1 && m2) {
-    kr_contract(t, b, B, D, 2, P, Q);
+    kr_contract(t, b, S, D, 2, P, Q);
     kr_add(F, t, P, Q, f, false);
-    kr_contract(t, b, B, D, 3, P, Q);
+    kr_contract(t, b, S, D, 3, P, Q);
     kr_add(F, t, P, Q, f, false);
   }
   if (m1 && !equal) {
-    kr_contract(t, b, B, D, 4, P, Q);
+    kr_contract(t, b, S, D, 4, P, Q);
     kr_add(F, t, P, Q, f, !m2);
   }
 }
 
+// Offsets and scratch of one dense block, from the arena.
+struct DenseView {
+  int64_t* at;
+  Slabs S;
+  DenseView(const Block& b, const double* B) : at(arena_alloc<int64_t>(int64_t{b.z.n} * b.w.n + 1)) {
+    S = dense_slabs(b, B, at);
+  }
+  ~DenseView() { arena_free(at); }
+  DenseView(const DenseView&) = delete;
+  DenseView& operator=(const DenseView&) = delete;
+};
+
 }  // namespace
 
-void qm_jblock(double* F, const double* D, const Block& b, const double* B, double s) { kr_j_rule(F, D, b, B, s); }
+void qm_jblock(double* F, const double* D, const Block& b, const double* B, double s) {
+  const DenseView v(b, B);
+  double* u = arena_alloc<double>(int64_t{b.x.n} * b.y.n + 1);
+  kr_j_rule(F, D, b, v.S, u, s);
+  arena_free(u);
+}
 
 void qm_kblock(double* F, const double* D, const Block& b, const double* B, double* t, double f) {
-  kr_k_rule(F, D, b, B, t, f);
+  const DenseView v(b, B);
+  kr_k_rule(F, D, b, v.S, t, f);
+}
+
+void qm_jslabs(double* F, const double* D, const Block& b, const Slabs& S, double* u, double s) {
+  kr_j_rule(F, D, b, S, u, s);
+}
+
+void qm_kslabs(double* F, const double* D, const Block& b, const Slabs& S, double* t, double f) {
+  kr_k_rule(F, D, b, S, t, f);
+}
+
+void qm_kcontract(double* t, const Block& b, const Slabs& S, const double* D, int which, Label& P, Label& Q) {
+  kr_contract(t, b, S, D, which, P, Q);
+}
+
+void qm_kadd(double* F, const double* t, const Label& P, const Label& Q, double f, bool symmetrize) {
+  kr_add(F, t, P, Q, f, symmetrize);
 }
 
 }  // namespace qv
