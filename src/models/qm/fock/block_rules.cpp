@@ -26,16 +26,26 @@ using namespace qmf;
 inline double kr_dv(const double* D, int r, int c) { return D[pk(r, c)]; }
 
 // F(xy) += w sum_zw B D(zw) over the (x, y) pairs of one pair label; u:
-// x.n * y.n doubles.
+// x.n * y.n doubles. Wide slabs are swept whole per (z, w), narrow ones
+// summed per element in a register; both in the order (w, z).
 void kr_update_xy(double* F, const double* D, const Block& b, const Slabs& S, double* u, double w) {
   const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n, nxy = nx * ny;
-  for (int k = 0; k < nxy; ++k) u[k] = 0;
-  for (int d = 0; d < nw; ++d)
-    for (int c = 0; c < nz; ++c) {
-      const double v = kr_dv(D, b.z.first + c, b.w.first + d);
-      const double* B = S(c, d);
-      for (int k = 0; k < nxy; ++k) u[k] += B[k] * v;
+  if (nxy >= 4) {
+    for (int k = 0; k < nxy; ++k) u[k] = 0;
+    for (int d = 0; d < nw; ++d)
+      for (int c = 0; c < nz; ++c) {
+        const double v = kr_dv(D, b.z.first + c, b.w.first + d);
+        const double* B = S(c, d);
+        for (int k = 0; k < nxy; ++k) u[k] += B[k] * v;
+      }
+  } else {
+    for (int k = 0; k < nxy; ++k) {
+      double s = 0;
+      for (int d = 0; d < nw; ++d)
+        for (int c = 0; c < nz; ++c) s += S(c, d)[k] * kr_dv(D, b.z.first + c, b.w.first + d);
+      u[k] = s;
     }
+  }
   for (int q = 0; q < ny; ++q)
     for (int p = 0; p < nx; ++p) {
       if (b.x == b.y && p < q) continue;
@@ -63,49 +73,99 @@ void kr_j_rule(double* F, const double* D, const Block& b, const Slabs& S, doubl
   if (!(b.x == b.z && b.y == b.w)) kr_update_zw(F, D, b, S, u, s * wxy);
 }
 
+// g(r, s) = D(R.first + r, S.first + s), r fastest.
+void kr_gather(double* g, const double* D, const Label& R, const Label& C) {
+  for (int s = 0; s < C.n; ++s)
+    for (int r = 0; r < R.n; ++r) g[r + R.n * s] = kr_dv(D, R.first + r, C.first + s);
+}
+
 // t(p, q) over labels P x Q (P fastest) of the contraction of B with the
-// density over the two other labels; which: 1 .. 4 as E1 .. E4. Each loop
-// nest adds the terms of one element of t in the order (d, c, q, p) of the
-// dense block, the density factor taken out of the innermost loop.
+// density over the two other labels; which: 1 .. 4 as E1 .. E4; t: P.n Q.n
+// doubles and the density block after them. Every element of t sums its
+// terms in the order of the plain loop over the dense block (w slowest, x
+// fastest); E1 and E3 over wide x labels sweep the x column of a slab at
+// once, the other forms sum per element in a register.
 void kr_contract(double* t, const Block& b, const Slabs& S, const double* D, int which, Label& P, Label& Q) {
   const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
   P = which == 1 || which == 3 ? b.x : b.y;
   Q = which == 1 || which == 4 ? b.z : b.w;
-  for (int k = 0; k < P.n * Q.n; ++k) t[k] = 0;
-  for (int d = 0; d < nw; ++d)
-    for (int c = 0; c < nz; ++c) {
-      const double* B = S(c, d);
-      switch (which) {
-        case 1:
-          for (int q = 0; q < ny; ++q) {
-            const double v = kr_dv(D, b.y.first + q, b.w.first + d);
+  double* g = t + P.n * Q.n;
+  switch (which) {
+    case 1:  // t(p, c) = sum_dq B(p, q, c, d) D(q, d)
+      kr_gather(g, D, b.y, b.w);
+      if (nx >= 4) {
+        for (int k = 0; k < nx * nz; ++k) t[k] = 0;
+        for (int d = 0; d < nw; ++d)
+          for (int c = 0; c < nz; ++c) {
+            const double* B = S(c, d);
             double* tc = t + nx * c;
-            for (int p = 0; p < nx; ++p) tc[p] += B[p + nx * q] * v;
+            for (int q = 0; q < ny; ++q) {
+              const double v = g[q + ny * d];
+              for (int p = 0; p < nx; ++p) tc[p] += B[p + nx * q] * v;
+            }
           }
-          break;
-        case 2:
+      } else {
+        for (int c = 0; c < nz; ++c)
           for (int p = 0; p < nx; ++p) {
-            const double v = kr_dv(D, b.x.first + p, b.z.first + c);
-            double* td = t + ny * d;
-            for (int q = 0; q < ny; ++q) td[q] += B[p + nx * q] * v;
+            double s = 0;
+            for (int d = 0; d < nw; ++d) {
+              const double* B = S(c, d) + p;
+              for (int q = 0; q < ny; ++q) s += B[nx * q] * g[q + ny * d];
+            }
+            t[p + nx * c] = s;
           }
-          break;
-        case 3:
-          for (int q = 0; q < ny; ++q) {
-            const double v = kr_dv(D, b.y.first + q, b.z.first + c);
-            double* td = t + nx * d;
-            for (int p = 0; p < nx; ++p) td[p] += B[p + nx * q] * v;
-          }
-          break;
-        default:
-          for (int p = 0; p < nx; ++p) {
-            const double v = kr_dv(D, b.x.first + p, b.w.first + d);
-            double* tc = t + ny * c;
-            for (int q = 0; q < ny; ++q) tc[q] += B[p + nx * q] * v;
-          }
-          break;
       }
-    }
+      break;
+    case 2:  // t(q, d) = sum_cp B(p, q, c, d) D(p, c)
+      kr_gather(g, D, b.x, b.z);
+      for (int d = 0; d < nw; ++d)
+        for (int q = 0; q < ny; ++q) {
+          double s = 0;
+          for (int c = 0; c < nz; ++c) {
+            const double* B = S(c, d) + nx * q;
+            for (int p = 0; p < nx; ++p) s += B[p] * g[p + nx * c];
+          }
+          t[q + ny * d] = s;
+        }
+      break;
+    case 3:  // t(p, d) = sum_cq B(p, q, c, d) D(q, c)
+      kr_gather(g, D, b.y, b.z);
+      if (nx >= 4) {
+        for (int k = 0; k < nx * nw; ++k) t[k] = 0;
+        for (int d = 0; d < nw; ++d)
+          for (int c = 0; c < nz; ++c) {
+            const double* B = S(c, d);
+            double* td = t + nx * d;
+            for (int q = 0; q < ny; ++q) {
+              const double v = g[q + ny * c];
+              for (int p = 0; p < nx; ++p) td[p] += B[p + nx * q] * v;
+            }
+          }
+      } else {
+        for (int d = 0; d < nw; ++d)
+          for (int p = 0; p < nx; ++p) {
+            double s = 0;
+            for (int c = 0; c < nz; ++c) {
+              const double* B = S(c, d) + p;
+              for (int q = 0; q < ny; ++q) s += B[nx * q] * g[q + ny * c];
+            }
+            t[p + nx * d] = s;
+          }
+      }
+      break;
+    default:  // t(q, c) = sum_dp B(p, q, c, d) D(p, d)
+      kr_gather(g, D, b.x, b.w);
+      for (int c = 0; c < nz; ++c)
+        for (int q = 0; q < ny; ++q) {
+          double s = 0;
+          for (int d = 0; d < nw; ++d) {
+            const double* B = S(c, d) + nx * q;
+            for (int p = 0; p < nx; ++p) s += B[p] * g[p + nx * d];
+          }
+          t[q + ny * c] = s;
+        }
+      break;
+  }
 }
 
 // F(P, Q) += f t; a diagonal block on its lower triangle, symmetrized first

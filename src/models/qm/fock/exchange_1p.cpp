@@ -21,7 +21,7 @@ namespace {
 
 using namespace qmf;
 
-// Scratch of the side^4 work block, a side^2 one and the slab offsets,
+// Scratch of the side^4 work block, a 2 side^2 one and the slab offsets,
 // released on exit.
 struct Work {
   double* a;
@@ -29,7 +29,7 @@ struct Work {
   int64_t* at;
   explicit Work(const int32_t* off, int N) {
     const int64_t s = max_count(off, N);
-    a = arena_alloc<double>(s * s * s * s + s * s + 1);
+    a = arena_alloc<double>(s * s * s * s + 2 * s * s + 1);
     t = a + s * s * s * s;
     at = arena_alloc<int64_t>(s * s + 1);
   }
@@ -105,16 +105,18 @@ int qm_FK01_1p(double* F, const double* M, const double* R10, const int32_t* off
     if (empty(b)) return;
     const Slabs S = packed_slabs(b, R10 + at, w.a, w.at);
     const int nx = b.x.n, ny = b.y.n, nz = b.z.n;
-    // t(b, c) = sum over a, d of (ab|cd) M(d, a), each element in the order (d, a).
-    for (int k = 0; k < ny * nz; ++k) w.t[k] = 0;
+    // t(b, c) = sum over d, a (in that order) of (ab|cd) M(d, a).
+    double* g = w.t + ny * nz;
     for (int d = 0; d < nz; ++d)
-      for (int c = 0; c < nz; ++c) {
-        const double* B = S(c, d);
-        double* tc = w.t + ny * c;
-        for (int p = 0; p < nx; ++p) {
-          const double v = M[int64_t{b.w.first + d} * T1 + (b.x.first + p - T0)];
-          for (int q = 0; q < ny; ++q) tc[q] += B[p + nx * q] * v;
+      for (int p = 0; p < nx; ++p) g[p + nx * d] = M[int64_t{b.w.first + d} * T1 + (b.x.first + p - T0)];
+    for (int c = 0; c < nz; ++c)
+      for (int q = 0; q < ny; ++q) {
+        double s = 0;
+        for (int d = 0; d < nz; ++d) {
+          const double* B = S(c, d) + nx * q;
+          for (int p = 0; p < nx; ++p) s += B[p] * g[p + nx * d];
         }
+        w.t[q + ny * c] = s;
       }
     qm_kadd(F, w.t, b.y, b.z, f, true);
   }));
