@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/block_rules.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
 
