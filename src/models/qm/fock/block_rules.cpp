@@ -26,25 +26,32 @@ using namespace qmf;
 inline double kr_dv(const double* D, int r, int c) { return D[pk(r, c)]; }
 
 // F(xy) += w sum_zw B D(zw) over the (x, y) pairs of one pair label; u:
-// x.n * y.n doubles. Wide slabs are swept whole per (z, w), narrow ones
-// summed per element in a register; both in the order (w, z).
+// x.n * y.n doubles. Four elements at a time, each summed in a register in
+// the order (w, z).
 void kr_update_xy(double* F, const double* D, const Block& b, const Slabs& S, double* u, double w) {
   const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n, nxy = nx * ny;
-  if (nxy >= 4) {
-    for (int k = 0; k < nxy; ++k) u[k] = 0;
+  int k = 0;
+  for (; k + 4 <= nxy; k += 4) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     for (int d = 0; d < nw; ++d)
       for (int c = 0; c < nz; ++c) {
         const double v = kr_dv(D, b.z.first + c, b.w.first + d);
-        const double* B = S(c, d);
-        for (int k = 0; k < nxy; ++k) u[k] += B[k] * v;
+        const double* B = S(c, d) + k;
+        s0 += B[0] * v;
+        s1 += B[1] * v;
+        s2 += B[2] * v;
+        s3 += B[3] * v;
       }
-  } else {
-    for (int k = 0; k < nxy; ++k) {
-      double s = 0;
-      for (int d = 0; d < nw; ++d)
-        for (int c = 0; c < nz; ++c) s += S(c, d)[k] * kr_dv(D, b.z.first + c, b.w.first + d);
-      u[k] = s;
-    }
+    u[k] = s0;
+    u[k + 1] = s1;
+    u[k + 2] = s2;
+    u[k + 3] = s3;
+  }
+  for (; k < nxy; ++k) {
+    double s = 0;
+    for (int d = 0; d < nw; ++d)
+      for (int c = 0; c < nz; ++c) s += S(c, d)[k] * kr_dv(D, b.z.first + c, b.w.first + d);
+    u[k] = s;
   }
   for (int q = 0; q < ny; ++q)
     for (int p = 0; p < nx; ++p) {
@@ -79,91 +86,110 @@ void kr_gather(double* g, const double* D, const Label& R, const Label& C) {
     for (int r = 0; r < R.n; ++r) g[r + R.n * s] = kr_dv(D, R.first + r, C.first + s);
 }
 
+// t(p, e) = sum over o, then q, of slab(e, o)[p + nx q] g(q, o), four p at
+// a time, each in a register.
+template <class Slab>
+void kr_sum_x(double* t, int nx, int ny, int ne, int no, const double* g, Slab slab) {
+  for (int e = 0; e < ne; ++e) {
+    double* te = t + nx * e;
+    int p = 0;
+    for (; p + 4 <= nx; p += 4) {
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int o = 0; o < no; ++o) {
+        const double* B = slab(e, o) + p;
+        const double* go = g + ny * o;
+        for (int q = 0; q < ny; ++q) {
+          const double v = go[q];
+          const double* r = B + nx * q;
+          s0 += r[0] * v;
+          s1 += r[1] * v;
+          s2 += r[2] * v;
+          s3 += r[3] * v;
+        }
+      }
+      te[p] = s0;
+      te[p + 1] = s1;
+      te[p + 2] = s2;
+      te[p + 3] = s3;
+    }
+    for (; p < nx; ++p) {
+      double s = 0;
+      for (int o = 0; o < no; ++o) {
+        const double* B = slab(e, o) + p;
+        const double* go = g + ny * o;
+        for (int q = 0; q < ny; ++q) s += B[nx * q] * go[q];
+      }
+      te[p] = s;
+    }
+  }
+}
+
+// t(q, e) = sum over o, then p, of slab(e, o)[p + nx q] g(p, o), four q at
+// a time, each in a register.
+template <class Slab>
+void kr_sum_y(double* t, int nx, int ny, int ne, int no, const double* g, Slab slab) {
+  for (int e = 0; e < ne; ++e) {
+    double* te = t + ny * e;
+    int q = 0;
+    for (; q + 4 <= ny; q += 4) {
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int o = 0; o < no; ++o) {
+        const double* B0 = slab(e, o) + nx * q;
+        const double *B1 = B0 + nx, *B2 = B1 + nx, *B3 = B2 + nx;
+        const double* go = g + nx * o;
+        for (int p = 0; p < nx; ++p) {
+          const double v = go[p];
+          s0 += B0[p] * v;
+          s1 += B1[p] * v;
+          s2 += B2[p] * v;
+          s3 += B3[p] * v;
+        }
+      }
+      te[q] = s0;
+      te[q + 1] = s1;
+      te[q + 2] = s2;
+      te[q + 3] = s3;
+    }
+    for (; q < ny; ++q) {
+      double s = 0;
+      for (int o = 0; o < no; ++o) {
+        const double* B = slab(e, o) + nx * q;
+        const double* go = g + nx * o;
+        for (int p = 0; p < nx; ++p) s += B[p] * go[p];
+      }
+      te[q] = s;
+    }
+  }
+}
+
 // t(p, q) over labels P x Q (P fastest) of the contraction of B with the
 // density over the two other labels; which: 1 .. 4 as E1 .. E4; t: P.n Q.n
 // doubles and the density block after them. Every element of t sums its
 // terms in the order of the plain loop over the dense block (w slowest, x
-// fastest); E1 and E3 over wide x labels sweep the x column of a slab at
-// once, the other forms sum per element in a register.
+// fastest).
 void kr_contract(double* t, const Block& b, const Slabs& S, const double* D, int which, Label& P, Label& Q) {
   const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
   P = which == 1 || which == 3 ? b.x : b.y;
   Q = which == 1 || which == 4 ? b.z : b.w;
   double* g = t + P.n * Q.n;
+  auto zw = [&](int c, int d) { return S(c, d); };  // slab(e = z, o = w)
+  auto wz = [&](int d, int c) { return S(c, d); };  // slab(e = w, o = z)
   switch (which) {
     case 1:  // t(p, c) = sum_dq B(p, q, c, d) D(q, d)
       kr_gather(g, D, b.y, b.w);
-      if (nx >= 4) {
-        for (int k = 0; k < nx * nz; ++k) t[k] = 0;
-        for (int d = 0; d < nw; ++d)
-          for (int c = 0; c < nz; ++c) {
-            const double* B = S(c, d);
-            double* tc = t + nx * c;
-            for (int q = 0; q < ny; ++q) {
-              const double v = g[q + ny * d];
-              for (int p = 0; p < nx; ++p) tc[p] += B[p + nx * q] * v;
-            }
-          }
-      } else {
-        for (int c = 0; c < nz; ++c)
-          for (int p = 0; p < nx; ++p) {
-            double s = 0;
-            for (int d = 0; d < nw; ++d) {
-              const double* B = S(c, d) + p;
-              for (int q = 0; q < ny; ++q) s += B[nx * q] * g[q + ny * d];
-            }
-            t[p + nx * c] = s;
-          }
-      }
+      kr_sum_x(t, nx, ny, nz, nw, g, zw);
       break;
     case 2:  // t(q, d) = sum_cp B(p, q, c, d) D(p, c)
       kr_gather(g, D, b.x, b.z);
-      for (int d = 0; d < nw; ++d)
-        for (int q = 0; q < ny; ++q) {
-          double s = 0;
-          for (int c = 0; c < nz; ++c) {
-            const double* B = S(c, d) + nx * q;
-            for (int p = 0; p < nx; ++p) s += B[p] * g[p + nx * c];
-          }
-          t[q + ny * d] = s;
-        }
+      kr_sum_y(t, nx, ny, nw, nz, g, wz);
       break;
     case 3:  // t(p, d) = sum_cq B(p, q, c, d) D(q, c)
       kr_gather(g, D, b.y, b.z);
-      if (nx >= 4) {
-        for (int k = 0; k < nx * nw; ++k) t[k] = 0;
-        for (int d = 0; d < nw; ++d)
-          for (int c = 0; c < nz; ++c) {
-            const double* B = S(c, d);
-            double* td = t + nx * d;
-            for (int q = 0; q < ny; ++q) {
-              const double v = g[q + ny * c];
-              for (int p = 0; p < nx; ++p) td[p] += B[p + nx * q] * v;
-            }
-          }
-      } else {
-        for (int d = 0; d < nw; ++d)
-          for (int p = 0; p < nx; ++p) {
-            double s = 0;
-            for (int c = 0; c < nz; ++c) {
-              const double* B = S(c, d) + p;
-              for (int q = 0; q < ny; ++q) s += B[nx * q] * g[q + ny * c];
-            }
-            t[p + nx * d] = s;
-          }
-      }
+      kr_sum_x(t, nx, ny, nw, nz, g, wz);
       break;
     default:  // t(q, c) = sum_dp B(p, q, c, d) D(p, d)
       kr_gather(g, D, b.x, b.w);
-      for (int c = 0; c < nz; ++c)
-        for (int q = 0; q < ny; ++q) {
-          double s = 0;
-          for (int d = 0; d < nw; ++d) {
-            const double* B = S(c, d) + nx * q;
-            for (int p = 0; p < nx; ++p) s += B[p] * g[p + nx * d];
-          }
-          t[q + ny * c] = s;
-        }
+      kr_sum_y(t, nx, ny, nz, nw, g, zw);
       break;
   }
 }
