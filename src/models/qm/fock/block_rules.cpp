@@ -60,18 +60,36 @@ void kr_update_xy(double* F, const double* D, const Block& b, const Slabs& S, do
     }
 }
 
+// F(zw) += w sum_xy B D(xy), four z at a time, each summed in a register
+// in the order of (x, y).
 void kr_update_zw(double* F, const double* D, const Block& b, const Slabs& S, double* u, double w) {
-  const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
+  const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n, nxy = nx * ny;
   for (int q = 0; q < ny; ++q)
     for (int p = 0; p < nx; ++p) u[p + nx * q] = kr_dv(D, b.x.first + p, b.y.first + q);
-  for (int d = 0; d < nw; ++d)
-    for (int c = 0; c < nz; ++c) {
-      if (b.z == b.w && c < d) continue;
+  for (int d = 0; d < nw; ++d) {
+    int c = b.z == b.w ? d : 0;
+    for (; c + 4 <= nz; c += 4) {
+      const double *B0 = S(c, d), *B1 = S(c + 1, d), *B2 = S(c + 2, d), *B3 = S(c + 3, d);
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int k = 0; k < nxy; ++k) {
+        const double v = u[k];
+        s0 += B0[k] * v;
+        s1 += B1[k] * v;
+        s2 += B2[k] * v;
+        s3 += B3[k] * v;
+      }
+      F[pk(b.z.first + c, b.w.first + d)] += w * s0;
+      F[pk(b.z.first + c + 1, b.w.first + d)] += w * s1;
+      F[pk(b.z.first + c + 2, b.w.first + d)] += w * s2;
+      F[pk(b.z.first + c + 3, b.w.first + d)] += w * s3;
+    }
+    for (; c < nz; ++c) {
       const double* B = S(c, d);
       double s = 0;
-      for (int k = 0; k < nx * ny; ++k) s += B[k] * u[k];
+      for (int k = 0; k < nxy; ++k) s += B[k] * u[k];
       F[pk(b.z.first + c, b.w.first + d)] += w * s;
     }
+  }
 }
 
 void kr_j_rule(double* F, const double* D, const Block& b, const Slabs& S, double* u, double s) {
@@ -167,31 +185,33 @@ void kr_sum_y(double* t, int nx, int ny, int ne, int no, const double* g, Slab s
 // doubles and the density block after them. Every element of t sums its
 // terms in the order of the plain loop over the dense block (w slowest, x
 // fastest).
-void kr_contract(double* t, const Block& b, const Slabs& S, const double* D, int which, Label& P, Label& Q) {
+void kr_sum(double* t, const Block& b, const Slabs& S, const double* g, int which) {
   const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
-  P = which == 1 || which == 3 ? b.x : b.y;
-  Q = which == 1 || which == 4 ? b.z : b.w;
-  double* g = t + P.n * Q.n;
   auto zw = [&](int c, int d) { return S(c, d); };  // slab(e = z, o = w)
   auto wz = [&](int d, int c) { return S(c, d); };  // slab(e = w, o = z)
   switch (which) {
-    case 1:  // t(p, c) = sum_dq B(p, q, c, d) D(q, d)
-      kr_gather(g, D, b.y, b.w);
-      kr_sum_x(t, nx, ny, nz, nw, g, zw);
-      break;
-    case 2:  // t(q, d) = sum_cp B(p, q, c, d) D(p, c)
-      kr_gather(g, D, b.x, b.z);
-      kr_sum_y(t, nx, ny, nw, nz, g, wz);
-      break;
-    case 3:  // t(p, d) = sum_cq B(p, q, c, d) D(q, c)
-      kr_gather(g, D, b.y, b.z);
-      kr_sum_x(t, nx, ny, nw, nz, g, wz);
-      break;
-    default:  // t(q, c) = sum_dp B(p, q, c, d) D(p, d)
-      kr_gather(g, D, b.x, b.w);
-      kr_sum_y(t, nx, ny, nz, nw, g, zw);
-      break;
+    case 1:  // t(p, c) = sum_dq B(p, q, c, d) g(q, d)
+      return kr_sum_x(t, nx, ny, nz, nw, g, zw);
+    case 2:  // t(q, d) = sum_cp B(p, q, c, d) g(p, c)
+      return kr_sum_y(t, nx, ny, nw, nz, g, wz);
+    case 3:  // t(p, d) = sum_cq B(p, q, c, d) g(q, c)
+      return kr_sum_x(t, nx, ny, nw, nz, g, wz);
+    default:  // t(q, c) = sum_dp B(p, q, c, d) g(p, d)
+      return kr_sum_y(t, nx, ny, nz, nw, g, zw);
   }
+}
+
+void kr_contract(double* t, const Block& b, const Slabs& S, const double* D, int which, Label& P, Label& Q) {
+  P = which == 1 || which == 3 ? b.x : b.y;
+  Q = which == 1 || which == 4 ? b.z : b.w;
+  double* g = t + P.n * Q.n;
+  switch (which) {
+    case 1: kr_gather(g, D, b.y, b.w); break;
+    case 2: kr_gather(g, D, b.x, b.z); break;
+    case 3: kr_gather(g, D, b.y, b.z); break;
+    default: kr_gather(g, D, b.x, b.w); break;
+  }
+  kr_sum(t, b, S, g, which);
 }
 
 // F(P, Q) += f t; a diagonal block on its lower triangle, symmetrized first
@@ -261,6 +281,8 @@ void qm_kslabs(double* F, const double* D, const Block& b, const Slabs& S, doubl
 void qm_kcontract(double* t, const Block& b, const Slabs& S, const double* D, int which, Label& P, Label& Q) {
   kr_contract(t, b, S, D, which, P, Q);
 }
+
+void qm_ksum(double* t, const Block& b, const Slabs& S, const double* g, int which) { kr_sum(t, b, S, g, which); }
 
 void qm_kadd(double* F, const double* t, const Label& P, const Label& Q, double f, bool symmetrize) {
   kr_add(F, t, P, Q, f, symmetrize);

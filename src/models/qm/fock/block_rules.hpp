@@ -19,6 +19,9 @@ void qm_kslabs(double* F, const double* D, const qmf::Block& b, const qmf::Slabs
 // E2 (y, w from x, z), E3 (x, w from y, z), E4 (y, z from x, w); t: 2 side^2.
 void qm_kcontract(double* t, const qmf::Block& b, const qmf::Slabs& S, const double* D, int which, qmf::Label& P,
                   qmf::Label& Q);
+// The same sum with the dense matrix block g of the two other labels given
+// (first label fastest): E1 g(y, w), E2 g(x, z), E3 g(y, z), E4 g(x, w).
+void qm_ksum(double* t, const qmf::Block& b, const qmf::Slabs& S, const double* g, int which);
 // F(P, Q) += f t; a diagonal block on its lower triangle, symmetrized first when asked.
 void qm_kadd(double* F, const double* t, const qmf::Label& P, const qmf::Label& Q, double f, bool symmetrize);
 

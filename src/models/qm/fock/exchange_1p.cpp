@@ -109,15 +109,7 @@ int qm_FK01_1p(double* F, const double* M, const double* R10, const int32_t* off
     double* g = w.t + ny * nz;
     for (int d = 0; d < nz; ++d)
       for (int p = 0; p < nx; ++p) g[p + nx * d] = M[int64_t{b.w.first + d} * T1 + (b.x.first + p - T0)];
-    for (int c = 0; c < nz; ++c)
-      for (int q = 0; q < ny; ++q) {
-        double s = 0;
-        for (int d = 0; d < nz; ++d) {
-          const double* B = S(c, d) + nx * q;
-          for (int p = 0; p < nx; ++p) s += B[p] * g[p + nx * d];
-        }
-        w.t[q + ny * c] = s;
-      }
+    qm_ksum(w.t, b, S, g, 4);
     qm_kadd(F, w.t, b.y, b.z, f, true);
   }));
 }
