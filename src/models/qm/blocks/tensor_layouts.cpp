@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace qv {
 
@@ -30,6 +31,21 @@ void walk4(double* T, double* B, int o1, int o2, int o3, int o4, int w1, int w2,
         for (int a = o1; a < o1 + w1; ++a) move(T, index(a, bb, c, d), B, b++, dir);
 }
 
+// The pair places of one block side, on the stack for the usual sizes.
+struct Places {
+  int64_t small[256];
+  std::vector<int64_t> big;
+  int64_t* p;
+  explicit Places(size_t n) : p(small) {
+    if (n > 256) {
+      big.resize(n);
+      p = big.data();
+    }
+  }
+  Places(const Places&) = delete;
+  Places& operator=(const Places&) = delete;
+};
+
 }  // namespace
 
 int qm_triple(int x, int y, int z) {
@@ -40,16 +56,38 @@ int qm_triple(int x, int y, int z) {
 }
 
 void qm_moviiii(double* T, double* B, int o1, int o2, int o3, int o4, int w1, int w2, int w3, int w4, int dir) {
-  walk4(T, B, o1, o2, o3, o4, w1, w2, w3, w4, dir,
-        [](int a, int b, int c, int d) { return int64_t{qm_pair(qm_pair(a, b), qm_pair(c, d))}; });
+  if (w1 <= 0 || w2 <= 0 || w3 <= 0 || w4 <= 0) return;
+  const int64_t nab = int64_t{w1} * w2;
+  Places ab(static_cast<size_t>(nab));
+  for (int b = 0; b < w2; ++b)
+    for (int a = 0; a < w1; ++a) ab.p[a + int64_t{w1} * b] = qm_pair(o1 + a, o2 + b);
+  int64_t e = 0;
+  for (int d = o4; d < o4 + w4; ++d)
+    for (int c = o3; c < o3 + w3; ++c) {
+      const int64_t cd = qm_pair(c, d);
+      for (int64_t k = 0; k < nab; ++k) move(T, packed_index(ab.p[k], cd), B, e++, dir);
+    }
 }
 
 void qm_moviijj(double* T, double* B, int N, int s, int o1, int o2, int o3, int o4, int w1, int w2, int w3, int w4,
                 int dir) {
+  if (w1 <= 0 || w2 <= 0 || w3 <= 0 || w4 <= 0) return;
   const int64_t h = int64_t{N} * (N + 1) / 2;
-  walk4(T, B, o1, o2, o3, o4, w1, w2, w3, w4, dir, [&](int a, int b, int c, int d) {
-    return s >= 0 ? qm_pair(a, b) + h * qm_pair(c, d) : h * qm_pair(a, b) + qm_pair(c, d);
-  });
+  const int64_t sab = s >= 0 ? 1 : h, scd = s >= 0 ? h : 1;
+  // The (a, b) pair places of one (c, d), found once.
+  const int64_t nab = int64_t{w1} * w2;
+  Places ab(static_cast<size_t>(nab));
+  for (int b = 0; b < w2; ++b)
+    for (int a = 0; a < w1; ++a) ab.p[a + int64_t{w1} * b] = sab * qm_pair(o1 + a, o2 + b);
+  int64_t e = 0;
+  for (int d = o4; d < o4 + w4; ++d)
+    for (int c = o3; c < o3 + w3; ++c) {
+      const int64_t base = scd * qm_pair(c, d);
+      if (dir == 0)
+        for (int64_t k = 0; k < nab; ++k) T[base + ab.p[k]] = B[e++];
+      else
+        for (int64_t k = 0; k < nab; ++k) B[e++] = T[base + ab.p[k]];
+    }
 }
 
 void qm_movijjj(double* T, double* B, int N1, int N2, int s, int o1, int o2, int o3, int o4, int w1, int w2, int w3,

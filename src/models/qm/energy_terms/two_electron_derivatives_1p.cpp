@@ -357,7 +357,7 @@ void fock_derivatives(const Atoms& A, Stream st, double* F, double* F2, const do
     B.resize(dense);
     Bk.resize(dense);
     const int side = std::max({k.x.n, k.y.n, k.z.n, k.w.n});
-    t.resize(side * side + 1);
+    t.resize(2 * side * side + 1);
     double sr[4] = {1, 0, 0, 0};
     const bool scr = screened && V && k.number == 1 && !k.one_centre;
     if (scr) {

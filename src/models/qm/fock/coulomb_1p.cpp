@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/block_rules.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
 
@@ -22,16 +21,21 @@ namespace {
 
 using namespace qmf;
 
-// Scratch of the side^4 work block and a second one, released on exit.
+// Scratch of the side^4 work block, a side^2 one and the slab offsets,
+// released on exit.
 struct Work {
   double* a;
-  double* b;
+  double* u;
+  int64_t* at;
   explicit Work(const int32_t* off, int N) {
     const int64_t s = max_count(off, N);
-    a = arena_alloc<double>(2 * s * s * s * s + 1);
-    b = a + s * s * s * s;
+    a = arena_alloc<double>(s * s * s * s + s * s + 1);
+    u = a + s * s * s * s;
+    at = arena_alloc<int64_t>(s * s + 1);
   }
   ~Work() { arena_free(a); }
+  Work(const Work&) = delete;
+  Work& operator=(const Work&) = delete;
 };
 
 inline double Dv(const double* D, int r, int c) { return D[pk(r, c)]; }
@@ -43,8 +47,7 @@ int64_t fj(Stream s, double* F, const double* D, const double* R, const int32_t*
   Work w(off, N);
   return walk(s, off, N, option, [&](const Block& b, int64_t at) {
     if (b.inert || empty(b)) return;
-    unpack(b, const_cast<double*>(R + at), w.a, 1);
-    qm_jblock(F, D, b, w.a, 1.0);
+    qm_jslabs(F, D, b, packed_slabs(b, R + at, w.a, w.at), w.u, 1.0);
   });
 }
 
@@ -87,15 +90,17 @@ int qm_FJ10_1p(double* G, const double* D, const double* R10, const int32_t* off
   const Mixed mix(off, N, mode);
   return static_cast<int>(walk(Stream::kCross, off, N, 0, [&](const Block& b, int64_t at) {
     if (empty(b)) return;
-    unpack(b, const_cast<double*>(R10 + at), w.a, 1);
-    const int nx = b.x.n, ny = b.y.n, nz = b.z.n;
-    for (int q = 0; q < ny; ++q)
-      for (int p = 0; p < nx; ++p) {
-        double s = 0;
-        for (int d = 0; d < nz; ++d)
-          for (int c = 0; c < nz; ++c) s += w.a[p + nx * (q + ny * (c + nz * d))] * Dv(D, b.z.first + c, b.z.first + d);
-        G[mix.at(b.x.atom, b.y.first + q, b.x.first + p)] += s;
+    const Slabs S = packed_slabs(b, R10 + at, w.a, w.at);
+    const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nxy = nx * ny;
+    for (int k = 0; k < nxy; ++k) w.u[k] = 0;
+    for (int d = 0; d < nz; ++d)
+      for (int c = 0; c < nz; ++c) {
+        const double v = Dv(D, b.z.first + c, b.z.first + d);
+        const double* B = S(c, d);
+        for (int k = 0; k < nxy; ++k) w.u[k] += B[k] * v;
       }
+    for (int q = 0; q < ny; ++q)
+      for (int p = 0; p < nx; ++p) G[mix.at(b.x.atom, b.y.first + q, b.x.first + p)] += w.u[p + nx * q];
   }));
 }
 
@@ -105,14 +110,15 @@ int qm_FJ01_1p(double* F, const double* M, const double* R10, const int32_t* off
   const Mixed mix(off, N, mode);
   return static_cast<int>(walk(Stream::kCross, off, N, 0, [&](const Block& b, int64_t at) {
     if (empty(b)) return;
-    unpack(b, const_cast<double*>(R10 + at), w.a, 1);
-    const int nx = b.x.n, ny = b.y.n, nz = b.z.n;
+    const Slabs S = packed_slabs(b, R10 + at, w.a, w.at);
+    const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nxy = nx * ny;
+    for (int q = 0; q < ny; ++q)
+      for (int p = 0; p < nx; ++p) w.u[p + nx * q] = M[mix.at(b.x.atom, b.y.first + q, b.x.first + p)];
     for (int d = 0; d < nz; ++d)
       for (int c = d; c < nz; ++c) {
+        const double* B = S(c, d);
         double s = 0;
-        for (int q = 0; q < ny; ++q)
-          for (int p = 0; p < nx; ++p)
-            s += w.a[p + nx * (q + ny * (c + nz * d))] * M[mix.at(b.x.atom, b.y.first + q, b.x.first + p)];
+        for (int k = 0; k < nxy; ++k) s += B[k] * w.u[k];
         F[pk(b.z.first + c, b.z.first + d)] += 2 * s;
       }
   }));
@@ -177,6 +183,12 @@ int qm_DJ10_1p(const double* M, const double* D, double* P10, const int32_t* off
   }));
 }
 
+// The three-body J term of one-centre blocks, F(ef) += sum_abcd (ab, cd,
+// ef) D(ab) D2(cd) over the ordered pairs, read from the packed six-index
+// tensor of each atom where it lies: the packed place of (ab, cd, ef) is
+// that of the sorted triple of the three pair numbers. The sums run as over
+// the dense tensor (ab fastest), so the dense and packed forms agree to the
+// bit.
 void qm_FJ3_1p(double* F, const double* D, const double* D2, const double* R3, const int32_t* off, int N) {
   if (!R3 || N <= 0) return;
   if (!D2) D2 = D;
@@ -184,23 +196,47 @@ void qm_FJ3_1p(double* F, const double* D, const double* D2, const double* R3, c
     const int n = off[i + 1] - off[i], o = off[i];
     if (n == 0) continue;
     const int n2 = n * n;
-    double* B = arena_alloc<double>(int64_t{n2} * n2 * n2 + n2 * n2);
-    double* t = B + int64_t{n2} * n2 * n2;
-    qm_moviiiiii(const_cast<double*>(R3), B, 0, 0, 0, 0, 0, 0, n, n, n, n, n, n, 1);
-    for (int k = 0; k < n2 * n2; ++k) {
-      double s = 0;
-      for (int ab = 0; ab < n2; ++ab) s += B[ab + int64_t{n2} * k] * Dv(D, o + ab % n, o + ab / n);
-      t[k] = s;
+    const int64_t np = tri64(n);
+    // pr: pair number of the ordered pair ab = a + n b; t2, t3 the
+    // triangular and tetrahedral numbers of a pair number; d1, d2 the two
+    // densities over ab; t the partial sums over ab of one ef.
+    int64_t* pr = arena_alloc<int64_t>(n2 + 2 * np);
+    int64_t* t2 = pr + n2;
+    int64_t* t3 = t2 + np;
+    double* d1 = arena_alloc<double>(3 * int64_t{n2});
+    double* d2 = d1 + n2;
+    double* t = d2 + n2;
+    for (int b = 0; b < n; ++b)
+      for (int a = 0; a < n; ++a) {
+        pr[a + n * b] = pk(a, b);
+        d1[a + n * b] = Dv(D, o + a, o + b);
+        d2[a + n * b] = Dv(D2, o + a, o + b);
+      }
+    for (int64_t p = 0; p < np; ++p) {
+      t2[p] = p * (p + 1) / 2;
+      t3[p] = p * (p + 1) * (p + 2) / 6;
     }
     for (int f = 0; f < n; ++f)
       for (int e = f; e < n; ++e) {
+        const int64_t p3 = pk(e, f);
+        for (int cd = 0; cd < n2; ++cd) {
+          const int64_t p2 = pr[cd];
+          const int64_t X = p2 > p3 ? p2 : p3, Y = p2 > p3 ? p3 : p2;
+          const int64_t xy = t3[X] + t2[Y], x0 = t3[X];
+          double s = 0;
+          for (int ab = 0; ab < n2; ++ab) {
+            const int64_t p1 = pr[ab];
+            const int64_t at = p1 >= X ? t3[p1] + t2[X] + Y : p1 >= Y ? x0 + t2[p1] + Y : xy + p1;
+            s += R3[at] * d1[ab];
+          }
+          t[cd] = s;
+        }
         double s = 0;
-        for (int cd = 0; cd < n2; ++cd) s += t[cd + n2 * (e + n * f)] * Dv(D2, o + cd % n, o + cd / n);
+        for (int cd = 0; cd < n2; ++cd) s += t[cd] * d2[cd];
         F[pk(o + e, o + f)] += s;
       }
-    arena_free(B);
-    const int64_t e = tri64(n);
-    R3 += e * (e + 1) * (e + 2) / 6;
+    arena_free(pr);
+    R3 += np * (np + 1) * (np + 2) / 6;
   }
 }
 

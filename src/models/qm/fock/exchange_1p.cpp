@@ -21,62 +21,32 @@ namespace {
 
 using namespace qmf;
 
+// Scratch of the side^4 work block, a 2 side^2 one and the slab offsets,
+// released on exit.
 struct Work {
   double* a;
   double* t;
+  int64_t* at;
   explicit Work(const int32_t* off, int N) {
     const int64_t s = max_count(off, N);
-    a = arena_alloc<double>(s * s * s * s + s * s + 1);
+    a = arena_alloc<double>(s * s * s * s + 2 * s * s + 1);
     t = a + s * s * s * s;
+    at = arena_alloc<int64_t>(s * s + 1);
   }
   ~Work() { arena_free(a); }
+  Work(const Work&) = delete;
+  Work& operator=(const Work&) = delete;
 };
 
 inline double Dv(const double* D, int r, int c) { return D[pk(r, c)]; }
 bool empty(const Block& b) { return b.x.n == 0 || b.y.n == 0 || b.z.n == 0 || b.w.n == 0; }
-
-// t(p, q) over labels P x Q (P fastest) of the contraction of B with the
-// density over the two other labels; which: 1 .. 4 as E1 .. E4.
-void contract(double* t, const Block& b, const double* B, const double* D, int which, Label& P, Label& Q) {
-  const int nx = b.x.n, ny = b.y.n, nz = b.z.n, nw = b.w.n;
-  P = which == 1 || which == 3 ? b.x : b.y;
-  Q = which == 1 || which == 4 ? b.z : b.w;
-  for (int k = 0; k < P.n * Q.n; ++k) t[k] = 0;
-  for (int d = 0; d < nw; ++d)
-    for (int c = 0; c < nz; ++c)
-      for (int q = 0; q < ny; ++q)
-        for (int p = 0; p < nx; ++p) {
-          const double v = B[p + nx * (q + ny * (c + nz * d))];
-          switch (which) {
-            case 1: t[p + nx * c] += v * Dv(D, b.y.first + q, b.w.first + d); break;
-            case 2: t[q + ny * d] += v * Dv(D, b.x.first + p, b.z.first + c); break;
-            case 3: t[p + nx * d] += v * Dv(D, b.y.first + q, b.z.first + c); break;
-            default: t[q + ny * c] += v * Dv(D, b.x.first + p, b.w.first + d); break;
-          }
-        }
-}
-
-// F(P, Q) += f t; a diagonal block on its lower triangle, symmetrized first
-// when asked.
-void add(double* F, const double* t, const Label& P, const Label& Q, double f, bool symmetrize) {
-  const bool diagonal = P == Q;
-  for (int q = 0; q < Q.n; ++q)
-    for (int p = 0; p < P.n; ++p) {
-      if (diagonal && p < q) continue;
-      double v = t[p + P.n * q];
-      if (diagonal && symmetrize) v += t[q + P.n * p];
-      F[pk(P.first + p, Q.first + q)] += f * v;
-    }
-}
-
 
 int64_t fk(Stream s, double* F, const double* D, const double* R, const int32_t* off, int N, int option, double x) {
   if (N <= 0) return 0;
   Work w(off, N);
   return walk(s, off, N, option, [&](const Block& b, int64_t at) {
     if (b.inert || empty(b) || x == 0.0) return;
-    unpack(b, const_cast<double*>(R + at), w.a, 1);
-    qm_kblock(F, D, b, w.a, w.t, -x / 2);
+    qm_kslabs(F, D, b, packed_slabs(b, R + at, w.a, w.at), w.t, -x / 2);
   });
 }
 
@@ -120,9 +90,8 @@ int qm_FK10_1p(double* G, const double* D, const double* R10, const int32_t* off
   const int T0 = off[N], T1 = off[2 * N] - off[N];
   return static_cast<int>(walk(Stream::kCross, off, N, 0, [&](const Block& b, int64_t at) {
     if (empty(b)) return;
-    unpack(b, const_cast<double*>(R10 + at), w.a, 1);
     Label P, Q;
-    contract(w.t, b, w.a, D, 1, P, Q);  // t(a, c): a set 1, c set 0
+    qm_kcontract(w.t, b, packed_slabs(b, R10 + at, w.a, w.at), D, 1, P, Q);  // t(a, c): a set 1, c set 0
     for (int c = 0; c < Q.n; ++c)
       for (int a = 0; a < P.n; ++a) G[int64_t{Q.first + c} * T1 + (P.first + a - T0)] += -x / 2 * w.t[a + P.n * c];
   }));
@@ -134,17 +103,14 @@ int qm_FK01_1p(double* F, const double* M, const double* R10, const int32_t* off
   const int T0 = off[N], T1 = off[2 * N] - off[N];
   return static_cast<int>(walk(Stream::kCross, off, N, 0, [&](const Block& b, int64_t at) {
     if (empty(b)) return;
-    unpack(b, const_cast<double*>(R10 + at), w.a, 1);
+    const Slabs S = packed_slabs(b, R10 + at, w.a, w.at);
     const int nx = b.x.n, ny = b.y.n, nz = b.z.n;
-    // t(b, c) = sum over a, d of (ab|cd) M(d, a).
-    for (int k = 0; k < ny * nz; ++k) w.t[k] = 0;
+    // t(b, c) = sum over d, a (in that order) of (ab|cd) M(d, a).
+    double* g = w.t + ny * nz;
     for (int d = 0; d < nz; ++d)
-      for (int c = 0; c < nz; ++c)
-        for (int q = 0; q < ny; ++q)
-          for (int p = 0; p < nx; ++p)
-            w.t[q + ny * c] += w.a[p + nx * (q + ny * (c + nz * d))] *
-                               M[int64_t{b.w.first + d} * T1 + (b.x.first + p - T0)];
-    add(F, w.t, b.y, b.z, f, true);
+      for (int p = 0; p < nx; ++p) g[p + nx * d] = M[int64_t{b.w.first + d} * T1 + (b.x.first + p - T0)];
+    qm_ksum(w.t, b, S, g, 4);
+    qm_kadd(F, w.t, b.y, b.z, f, true);
   }));
 }
 

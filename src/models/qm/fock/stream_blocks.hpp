@@ -85,6 +85,42 @@ inline void unpack(const Block& b, double* T, double* B, int dir) {
   }
 }
 
+// The (x, y) slabs of a block: slab(c, d) holds the x.n * y.n values (x
+// fastest) of (xy|cd), c over z and d over w.
+struct Slabs {
+  const double* base;
+  const int64_t* at;  // z.n * w.n offsets, c fastest
+  int nz;
+  const double* operator()(int c, int d) const { return base + at[c + int64_t{nz} * d]; }
+};
+
+// Slabs of a dense block B (x fastest); at: z.n * w.n offsets.
+inline Slabs dense_slabs(const Block& b, const double* B, int64_t* at) {
+  const int64_t xy = int64_t{b.x.n} * b.y.n;
+  for (int d = 0; d < b.w.n; ++d)
+    for (int c = 0; c < b.z.n; ++c) at[c + b.z.n * d] = xy * (c + int64_t{b.z.n} * d);
+  return {B, at, b.z.n};
+}
+
+// Slabs of the packed block at T. The ijjj and ijkl layouts keep each (x, y)
+// slab whole and are read where they lie; the others are unpacked into
+// dense (side^4 doubles) first.
+inline Slabs packed_slabs(const Block& b, const double* T, double* dense, int64_t* at) {
+  const int64_t xy = int64_t{b.x.n} * b.y.n;
+  if (b.layout == Layout::kIJJJ) {
+    for (int d = 0; d < b.w.n; ++d)
+      for (int c = 0; c < b.z.n; ++c) at[c + b.z.n * d] = xy * qm_pair(c, d);
+    return {T, at, b.z.n};
+  }
+  if (b.layout == Layout::kIJKL && b.LD == xy) {
+    for (int d = 0; d < b.w.n; ++d)
+      for (int c = 0; c < b.z.n; ++c) at[c + b.z.n * d] = int64_t{b.LD} * (c + int64_t{b.N3} * d);
+    return {T, at, b.z.n};
+  }
+  unpack(b, const_cast<double*>(T), dense, 1);
+  return dense_slabs(b, dense, at);
+}
+
 // Calls visit(block, position) for every block of the stream; returns the
 // doubles walked.
 template <class Visit>

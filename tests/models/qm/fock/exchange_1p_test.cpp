@@ -9,6 +9,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
+#include "models/qm/fock/block_rules.hpp"
 #include "models/qm/fock/dispersion_z_1p.hpp"
 #include "models/qm/fock/exchange_1p.hpp"
 #include "models/qm/fock/qm_streams.hpp"
@@ -71,6 +72,35 @@ TEST(QmExchange1p, FockAgainstTheDenseExchangeSum) {
       qm_FK_1p(Z.data(), D.data(), R.data(), m.off, N, option, 0.0, term1);
       for (double x : Z) EXPECT_EQ(x, 0.0);
     }
+}
+
+// The slabs read from a packed block (in place for ijjj and ijkl, else
+// unpacked) give the J and K rules of the unpacked dense block to the bit,
+// for every layout of the streams.
+TEST(QmExchange1p, PackedSlabsGiveTheDenseRulesExactly) {
+  arena();
+  test::Molecule3 m(29);
+  const std::vector<double> D = density(m.n, 30);
+  const int64_t side4 = 17 * 17 * 17 * 17, side2 = 17 * 17;
+  std::vector<double> dense(side4), work(side4), t(2 * side2), u(side2);
+  std::vector<int64_t> at(side2);
+  int layouts = 0;
+  for (Stream s : {Stream::kTerm0, Stream::kTerm1, Stream::kCross}) {
+    const std::vector<double> R = m.stream(s, 12);
+    qmf::walk(s, m.off, m.N, 12, [&](const qmf::Block& b, int64_t p) {
+      if (b.x.n * b.y.n * b.z.n * b.w.n == 0) return;
+      layouts |= 1 << static_cast<int>(b.layout);
+      std::vector<double> Fs(D.size(), 0.0), Fd(D.size(), 0.0);
+      const qmf::Slabs S = qmf::packed_slabs(b, R.data() + p, work.data(), at.data());
+      qm_jslabs(Fs.data(), D.data(), b, S, u.data(), 0.7);
+      qm_kslabs(Fs.data(), D.data(), b, S, t.data(), -0.3);
+      qmf::unpack(b, const_cast<double*>(R.data() + p), dense.data(), 1);
+      qm_jblock(Fd.data(), D.data(), b, dense.data(), 0.7);
+      qm_kblock(Fd.data(), D.data(), b, dense.data(), t.data(), -0.3);
+      EXPECT_EQ(Fs, Fd) << static_cast<int>(b.layout);
+    });
+  }
+  EXPECT_EQ(layouts, 31);  // all five layouts met
 }
 
 TEST(QmExchange1p, DensityProductsGiveTheKEnergy) {
