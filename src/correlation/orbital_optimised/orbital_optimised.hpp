@@ -55,6 +55,7 @@
 //   ri_r_ECIS2                    fitted CIS with second-order corrections, word "RI_R_CIS2"
 //   ri_test2c, ri_Cnnm, ri_Vijkl_4c  the fitting accuracy tests, word "RI_R_TEST" (ri_test2c.hpp)
 //   decomp_Vijk, localmnn         rank-one decomposition of the three-index integrals, word "RI_R_DECOMP" (decomp_vijk.hpp)
+//   RnnnnhI, mRnnnn2              the field-derivative integrals as dense pair arrays (field_derivative_integrals.hpp)
 //
 // Pending (the words stop as not available before the SCF): the magnetic
 // bench.
@@ -70,6 +71,7 @@
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/bench_rows.hpp"
 #include "correlation/orbital_optimised/decomp_vijk.hpp"
+#include "correlation/orbital_optimised/field_derivative_integrals.hpp"
 #include "correlation/orbital_optimised/fitted_bench.hpp"
 #include "correlation/orbital_optimised/on_ecis.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
