@@ -56,6 +56,9 @@
 //   ri_test2c, ri_Cnnm, ri_Vijkl_4c  the fitting accuracy tests, word "RI_R_TEST" (ri_test2c.hpp)
 //   decomp_Vijk, localmnn         rank-one decomposition of the three-index integrals, word "RI_R_DECOMP" (decomp_vijk.hpp)
 //   RnnnnhI, mRnnnn2              the field-derivative integrals as dense pair arrays (field_derivative_integrals.hpp)
+//   rmci_ann, rmci_bnn, rmci_annnn, rmci_bnnnn  complex field-dependent arrays from packed ones (magnetic_bench.hpp)
+//   rm_FJ, rm_FK, rm_EHF, rmCIEnergy  complex closed-shell Hartree-Fock with DIIS
+//   rmCIInt, rmCItest             the magnetic bench: field-by-moment second derivatives by finite differences
 //
 // Pending (the words stop as not available before the SCF): the magnetic
 // bench.
@@ -73,6 +76,7 @@
 #include "correlation/orbital_optimised/decomp_vijk.hpp"
 #include "correlation/orbital_optimised/field_derivative_integrals.hpp"
 #include "correlation/orbital_optimised/fitted_bench.hpp"
+#include "correlation/orbital_optimised/magnetic_bench.hpp"
 #include "correlation/orbital_optimised/on_ecis.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/on_emp2.hpp"
