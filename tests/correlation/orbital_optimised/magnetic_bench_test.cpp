@@ -11,8 +11,10 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <cstdint>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,96 @@ TEST_F(MagneticBench, GaugeAndConjugationLeaveTheEnergy) {
   EXPECT_NEAR(Eb[0], Eb[1], 1e-10);
   EXPECT_LT(std::abs(Eb[0] - E0), 1.0);
   EXPECT_GT(std::abs(Eb[0] - E0), 1e-5);  // the perturbation acts
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A block record with one function per shell: every unique quartet of the
+// model (bra pair >= ket pair) times the writer's coincidence factor.
+void write_block_record(const char* name, int N, const std::vector<double>& unique, bool any) {
+  std::vector<double> stream;
+  int64_t blocks = 0;
+  for (int i = 0; i < N && any; ++i)
+    for (int j = 0; j <= i; ++j)
+      for (int k = 0; k <= i; ++k)
+        for (int l = 0; l <= (k == i ? j : k); ++l) {
+          const uint32_t code[2] = {static_cast<uint32_t>(l) | (static_cast<uint32_t>(k) << 16),
+                                    static_cast<uint32_t>(j) | (static_cast<uint32_t>(i) << 16)};
+          double word;
+          std::memcpy(&word, code, 8);
+          stream.push_back(word);
+          ++blocks;
+          const double f = (i == j ? 0.5 : 1.0) * (k == l ? 0.5 : 1.0) * ((i == k && j == l) ? 0.5 : 1.0);
+          stream.push_back(f * unique[packed_four_index(i, j, k, l)]);
+        }
+  std::vector<int32_t> first(N + 1);
+  for (int s = 0; s <= N; ++s) first[s] = s;
+  std::vector<unsigned char> bytes(24 + 4 * (N + 1) + 8 * stream.size());
+  const int64_t values = blocks;
+  const int32_t largest = any ? 1 : 6;
+  std::memcpy(bytes.data(), &blocks, 8);
+  std::memcpy(bytes.data() + 8, &values, 8);
+  std::memcpy(bytes.data() + 16, &largest, 4);
+  std::memcpy(bytes.data() + 20, &N, 4);
+  std::memcpy(bytes.data() + 24, first.data(), 4 * (N + 1));
+  if (!stream.empty()) std::memcpy(bytes.data() + 24 + 4 * (N + 1), stream.data(), 8 * stream.size());
+  disk_write(name, 0, bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(MagneticBench, MixedDifferenceOfAFieldTimesMomentTerm) {
+  constexpr int N = 5, Nocc = 2;
+  const Model m = model(N, 11);
+  const I M = packed_size(N);
+  Vec C;
+  solve(m, C, Nocc);
+  // Q couples the field's y and the moment's z of the one nucleus: E is a
+  // function of m_z B_y alone, and d2E/dB_y dm_z = 2 sum Q D.
+  Vec Q(M);
+  for (I u = 0; u < N; ++u)
+    for (I w = 0; w <= u; ++w) Q[packed_index(u, w)] = 0.1 * std::cos(1.0 + static_cast<double>(3 * u + w));
+  double want = 0.0;
+  for (I u = 0; u < N; ++u)
+    for (I w = 0; w < N; ++w) {
+      Z d = 0.0;
+      for (I k = 0; k < Nocc; ++k) d += std::conj(z(C, k * N + u)) * z(C, k * N + w);
+      want += 2.0 * Q[packed_index(u, w)] * d.real();
+    }
+  disk_write("S", 0, m.Sp.data(), 8 * M);
+  disk_write("H", 0, m.Hp.data(), 8 * M);
+  const Vec zero(9 * M, 0.0);
+  disk_write("Sh", 0, zero.data(), 8 * 3 * M);
+  disk_write("Hh", 0, zero.data(), 8 * 3 * M);
+  disk_write("Vqm", 0, zero.data(), 8 * 3 * M);
+  Vec qmh = zero;
+  std::copy(Q.begin(), Q.end(), qmh.begin() + (3 * 1 + 2) * M);
+  disk_write("Vqmh", 0, qmh.data(), 8 * 9 * M);
+  write_block_record("VNNNN", N, m.unique, true);
+  write_block_record("VhNNNN", N, m.unique, false);
+  Vec Ca(N * N, 0.0);
+  for (int k = 0; k < N; ++k) Ca[k * N + k] = 1.0;
+  disk_write("Ca", 0, Ca.data(), 8 * N * N);
+  testing::internal::CaptureStdout();
+  rmCItest("S", "H", "Sh", "Hh", "Vqm", "Vqmh", 0.5, "VNNNN", "VhNNNN", "Ca", "HF", 1, N, 0, Nocc);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // 43 solutions, each printing at least one line, then the 3 x 3 matrix.
+  size_t lines = 0;
+  for (char ch : out) lines += ch == '\n';
+  EXPECT_GE(lines, 43u + 3u);
+  std::istringstream last(out.substr(out.rfind("it=")));
+  std::string skip;
+  std::getline(last, skip);
+  double R[3][3];
+  for (auto& row : R)
+    for (double& x : row) last >> x;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(R[j][i], j == 2 && i == 1 ? want : 0.0, 2e-8) << j << " " << i;
+  EXPECT_GT(std::abs(want), 0.05);
+  EXPECT_FALSE(disk_inquire("tmp_V"));
+  EXPECT_FALSE(disk_inquire("tmp_Vh"));
 }
 
 }  // namespace
