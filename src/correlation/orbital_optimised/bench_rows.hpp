@@ -24,4 +24,13 @@ int sn_bench_run(const MethodStep& s);
 void un_bench_check(const MethodStep& s);
 int un_bench_run(const MethodStep& s);
 
+// The magnetic bench ("RM_HF"): refuses more than one process, direct
+// integrals, an open shell, another method word, a gradient and arrays the
+// memory cannot hold; after the SCF makes the moment integrals, runs the
+// bench on the master and frees them. It prints only. Not yet the row of
+// "RM_": the field-linear (paramagnetic) part still depends on where the
+// molecule sits, so the word stays not available.
+void rm_bench_check(const MethodStep& s);
+int rm_bench_run(const MethodStep& s);
+
 }  // namespace qv

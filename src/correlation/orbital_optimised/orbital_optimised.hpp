@@ -60,8 +60,9 @@
 //   rm_FJ, rm_FK, rm_EHF, rmCIEnergy  complex closed-shell Hartree-Fock with DIIS
 //   rmCIInt, rmCItest             the magnetic bench: field-by-moment second derivatives by finite differences
 //
-// Pending (the words stop as not available before the SCF): the magnetic
-// bench.
+// Pending (the words stop as not available before the SCF): the row of the
+// magnetic bench (rm_bench_check, rm_bench_run in bench_rows.hpp), until its
+// field-linear part is independent of the molecule's position.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
 // for the layout of the integral block record, amplitude_terms for

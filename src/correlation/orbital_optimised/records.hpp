@@ -48,5 +48,10 @@ inline constexpr const char* kRiAmm = "ri_Amm";    // M^2: the inverse Coulomb m
 // field-derivative arrays.
 inline constexpr const char* kTmpV = "tmp_V";
 inline constexpr const char* kTmpVh = "tmp_Vh";
+// The moment integrals of the nuclei (intVqh) for the magnetic bench, made
+// after the SCF and freed after it: 3 Natom antisymmetric and 9 Natom
+// symmetric packed triangles.
+inline constexpr const char* kVqm = "Vqm";
+inline constexpr const char* kVqmh = "Vqmh";
 
 }  // namespace qv::ao_bench
