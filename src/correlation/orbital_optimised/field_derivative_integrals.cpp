@@ -3,6 +3,9 @@
 // are stored, not added, and the sum of the private copies assembles them.
 // Within a block of equal bra (or ket) shells both orders of a function pair
 // come by; the values are odd under that exchange, so both stores agree.
+// The record runs [i][j][k][l] with the ket's lower shell fastest and its
+// first planes odd in the ket pair: the placement kernel, whose first shell
+// is the fastest and whose first pair carries the sign, takes (l, k, j, i).
 #include "correlation/orbital_optimised/field_derivative_integrals.hpp"
 
 #include "control/runtime/arena.hpp"
@@ -55,7 +58,7 @@ void RnnnnhI(const char* output, const char* input, int scale) {
     const double f = scale != 0 ? 1.0 / block_record::coincidence_factor(e.i, e.j, e.k, e.l) : 1.0;
     const int64_t v = e.size / kPlanes;
     for (int c = 0; c < kPlanes; ++c)
-      mRnnnn2(T + (c % 3) * M * M, values + c * v, reader.first, e.i, e.j, e.k, f, e.l, M, c < 3 ? 0 : -1);
+      mRnnnn2(T + (c % 3) * M * M, values + c * v, reader.first, e.l, e.k, e.j, f, e.i, M, c < 3 ? 0 : -1);
   }
   mpi_message(T, size, kMsgDouble, 0, '+');
   if (master) disk_write(output, 0, T, 8 * size);

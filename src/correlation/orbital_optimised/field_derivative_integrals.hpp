@@ -1,7 +1,8 @@
 // The field-derivative two-electron integrals over London orbitals, from the
-// per-process block record "VhNNNN" (six planes per block: x, y, z odd under
-// the exchange of the bra pair, then x, y, z odd under the ket pair's) into
-// three dense pair-by-pair arrays T_x, T_y, T_z for the magnetic bench.
+// per-process block record "VhNNNN" (six planes per block (ij|kl), values
+// [i][j][k][l] with l fastest: x, y, z odd under the exchange of the ket
+// pair (k, l), then x, y, z odd under the bra pair's) into three dense
+// pair-by-pair arrays T_x, T_y, T_z for the magnetic bench.
 //
 // M = N (N + 1) / 2 function pairs, P(u, w) = u (u + 1) / 2 + w for u >= w.
 // T_c is M x M, row after row, element [Q][P] at Q M + P: the row pair Q is
@@ -15,7 +16,8 @@ namespace qv {
 // Collective: every process places the blocks of its record `input`, the
 // copies are summed and the master writes them to `output`. scale != 0
 // undoes the writer's coincidence factor. Stops before allocating when the
-// arena cannot hold the arrays.
+// arena cannot hold the arrays. Each block goes to mRnnnn2 read backwards:
+// I, J, K, L = l, k, j, i, so that I is the fastest shell.
 void RnnnnhI(const char* output, const char* input, int scale);
 // One plane of one block (shells I >= J, K >= L; values with the function
 // of I fastest, then J, K, L) times factor stored (not added) into the

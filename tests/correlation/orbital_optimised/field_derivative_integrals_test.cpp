@@ -1,7 +1,8 @@
 // The dense field-derivative arrays from a model record: a derivative
 // d(pq|rs) = a(pq; rs) + a(rs; pq) with a odd under p <-> q, written block by
-// block with the writer's coincidence factors (first kind: a, odd under the
-// bra pair; second kind: a of the swapped pairs, odd under the ket pair).
+// block as the integral writer lays it out, values [i][j][k][l] with the
+// ket's lower shell fastest and the writer's coincidence factors (first
+// kind: a, odd under the ket pair; second kind: odd under the bra pair).
 // Every element of T_c is then a closed form; also: the writer's factors
 // kept with scale 0, no blocks, one function, and small read windows.
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ double coincidence(int i, int j, int k, int l) {
 }
 
 // Every unique shell quartet (bra pair >= ket pair), six planes, the
-// function of the first shell fastest.
+// function of the ket's lower shell fastest.
 void write_model(const char* name, const std::vector<int32_t>& first, bool any = true) {
   const int S = static_cast<int>(first.size()) - 1;
   int widest = 0;
@@ -50,11 +51,11 @@ void write_model(const char* name, const std::vector<int32_t>& first, bool any =
           ++blocks;
           const double f = coincidence(i, j, k, l);
           for (int plane = 0; plane < 6; ++plane)
-            for (int d = first[l]; d < first[l + 1]; ++d)
-              for (int c = first[k]; c < first[k + 1]; ++c)
-                for (int b = first[j]; b < first[j + 1]; ++b)
-                  for (int p = first[i]; p < first[i + 1]; ++p, ++values)
-                    stream.push_back(f * (plane < 3 ? a(plane, p, b, c, d) : a(plane - 3, c, d, p, b)));
+            for (int p = first[i]; p < first[i + 1]; ++p)
+              for (int b = first[j]; b < first[j + 1]; ++b)
+                for (int c = first[k]; c < first[k + 1]; ++c)
+                  for (int d = first[l]; d < first[l + 1]; ++d, ++values)
+                    stream.push_back(f * (plane < 3 ? a(plane, d, c, b, p) : a(plane - 3, b, p, d, c)));
         }
   std::vector<unsigned char> bytes(24 + 4 * (S + 1) + 8 * stream.size());
   const int32_t largest = 6 * widest * widest * widest * widest;
