@@ -277,9 +277,13 @@ void rmCIInt(double* S, double* H, double* V, const char* S_name, const char* H_
       read_doubles(Vqmh_name, (9 * I{A} + q) * M, tri, M);
       rmci_ann(H, tri, N, m[3 * A + q % 3] * B[q / 3]);
     }
+    // The moment matrices hold their lower triangle with the orientation
+    // opposite to that of the field derivatives: only with the sign turned
+    // do the mixed matrices change under a translation of the molecule as
+    // the London phases ask (and the energy stay put).
     for (int a = 0; a < 3; ++a) {
       read_doubles(Vqm_name, (3 * I{A} + a) * M, tri, M);
-      rmci_bnn(H, tri, N, m[3 * A + a]);
+      rmci_bnn(H, tri, N, -m[3 * A + a]);
     }
   }
   arena_free(tri);

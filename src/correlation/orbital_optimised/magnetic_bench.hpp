@@ -48,16 +48,18 @@ bool rmCIEnergy(const double* S, const double* H, const double* V, double* C, co
 
 // The complex S, H, V at field B[3] and moments m[3 Natom] from the records
 // "S", "H" (packed), "Sh", "Hh" (3 antisymmetric triangles), "Vqm" (3 Natom
-// antisymmetric), "Vqmh" (9 Natom symmetric, nucleus A field b moment a at
+// antisymmetric, placed with the opposite sign: its orientation is the
+// other one), "Vqmh" (9 Natom symmetric, nucleus A field b moment a at
 // 9 A + 3 b + a), the integral record and the field-derivative record.
 void rmCIInt(double* S, double* H, double* V, const char* S_name, const char* H_name, const char* Sh_name,
              const char* Hh_name, const char* Vqm_name, const char* Vqmh_name, const char* V_name,
              const char* Vh_name, const double* B, const double* m, int N, int Natom);
 
 // The bench: 7 + 36 Natom solutions with steps of 1/32, then the 3 Natom x 3
-// matrix d2E / dm_j dB_i printed (line j: i = x, y, z). Stops without a
-// message on more than one process; a solution that does not converge stops
-// the run with one line.
+// matrix d2E / dm_j dB_i printed (line j: i = x, y, z), the shielding
+// tensors in atomic units without the factor 1/c^2 (element (j, i): moment
+// j, field i). Stops with one line on more than one process and when a
+// solution does not converge.
 void rmCItest(const char* S_name, const char* H_name, const char* Sh_name, const char* Hh_name, const char* Vqm_name,
               const char* Vqmh_name, double Enuc, const char* V_name, const char* Vh_name, const char* orbitals,
               const char* method, int Natom, int N, int Nc, int No);

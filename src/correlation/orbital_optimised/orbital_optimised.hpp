@@ -1,11 +1,13 @@
 // Orbital-optimised correlated methods over full AO-basis arrays: the
 // single-process benches the Hartree-Fock driver runs after its SCF for the
-// theory words "RN_<method>", with the orbitals as variables of the method.
+// theory words "RN_<method>", "SN_<method>", "UN_<method>" and
+// "RM_<method>", with the orbitals as variables of the method.
 //
 // Built:
 //   rn_bench_check, rn_bench_run  the row of "RN_" (bench_rows.hpp)
 //   rnCItest, rnCIEnergy, rn_print, rn_bench_word  the restricted bench (restricted_bench.hpp)
 //   sn_bench_check, sn_bench_run, un_bench_check, un_bench_run  the rows of "SN_", "UN_"
+//   rm_bench_check, rm_bench_run  the row of "RM_"
 //   snCItest, snCIEnergy, unCItest, unCIEnergy  the spin-orbital and unrestricted benches (spin_benches.hpp)
 //   rnCIInt                       full S, H, (pq|rs) from the driver's records (bench_records.hpp)
 //   snCIInt, sn_spin_matrix, sn_spin_integrals, sn_spin_orbitals  the same over 2N spin-orbital functions
@@ -59,10 +61,6 @@
 //   rmci_ann, rmci_bnn, rmci_annnn, rmci_bnnnn  complex field-dependent arrays from packed ones (magnetic_bench.hpp)
 //   rm_FJ, rm_FK, rm_EHF, rmCIEnergy  complex closed-shell Hartree-Fock with DIIS
 //   rmCIInt, rmCItest             the magnetic bench: field-by-moment second derivatives by finite differences
-//
-// Pending (the words stop as not available before the SCF): the row of the
-// magnetic bench (rm_bench_check, rm_bench_run in bench_rows.hpp), until its
-// field-linear part is independent of the molecule's position.
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
 // for the layout of the integral block record, amplitude_terms for

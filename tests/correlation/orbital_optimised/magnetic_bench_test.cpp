@@ -9,6 +9,7 @@
 // field-times-moment term against its first-order value 2 tr(Q D).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -191,6 +192,20 @@ double solve(const Model& m, Vec& C, int Nocc) {
   const std::string lines = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(ok) << lines;
   return E;
+}
+
+// A solution cut off by its limit says so (the bench then stops with one
+// line): two iterations from the unit rows, each printed.
+TEST_F(MagneticBench, ReachingTheLimitIsNotConvergence) {
+  const Model m = model(5, 11);
+  Vec C(2 * 25, 0.0);
+  for (int k = 0; k < 5; ++k) C[2 * (k * 5 + k)] = 1.0;
+  double E = 0.0;
+  testing::internal::CaptureStdout();
+  const bool ok = rm_EHF(m.S.data(), m.H.data(), m.V.data(), C.data(), &E, 5, 0.5, 1e-10, 2, 2);
+  const std::string lines = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok) << lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }
 
 TEST_F(MagneticBench, GaugeAndConjugationLeaveTheEnergy) {
