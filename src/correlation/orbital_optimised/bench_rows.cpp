@@ -13,6 +13,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "correlation/orbital_optimised/magnetic_bench.hpp"
 #include "correlation/orbital_optimised/records.hpp"
 #include "correlation/orbital_optimised/restricted_bench.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"
@@ -151,6 +152,38 @@ int un_bench_run(const MethodStep& s) {
   if (master)
     unCItest(hf::kS, hf::kH, s.integrals, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, *s.enn, method_word(s.word),
              d.n, d.nc, d.na - d.nc, d.nb - d.nc);
+  return -1;
+}
+
+void rm_bench_check(const MethodStep& s) {
+  const ScfData& d = s.d;
+  refuse_setting(s);
+  if (d.restricted == 0 || d.na != d.nb)
+    stop_together(" theory %s runs on a closed-shell restricted reference only\n", s.word);
+  if (std::strcmp(method_word(s.word), "HF") != 0)
+    stop_together(" theory %s: the AO-basis magnetic bench has no method '%s' (HF)\n", s.word, method_word(s.word));
+  if (s.level >= 1) stop_together(" theory %s prints second derivatives only: no gradient\n", s.word);
+  // The complex V (16 N^4 bytes) with the packed integrals and the three
+  // dense field-derivative arrays of its assembly.
+  const int64_t n = d.n, n2 = n * n, pairs = n * (n + 1) / 2;
+  const int64_t need = 8 * (2 * n2 * n2 + (pairs * (pairs + 1)) / 2 + 4 * pairs * pairs + 40 * n2 + 64);
+  uint64_t free_bytes = 0;
+  memm(&free_bytes, 0, 'm');
+  if (static_cast<uint64_t>(need) > free_bytes)
+    stop_together(" theory %s: the AO-basis bench over %d functions needs %lld MB of memory, %lld MB are free\n",
+                  s.word, d.n, static_cast<long long>(need / 1048576 + 1),
+                  static_cast<long long>(free_bytes / 1048576));
+}
+
+int rm_bench_run(const MethodStep& s) {
+  const ScfData& d = s.d;
+  intVqh(d.cut, rec::kMolecule, basis_rec::kBasis, ao_bench::kVqm, ao_bench::kVqmh);
+  if (master) {
+    rmCItest(hf::kS, hf::kH, hf::kSh, hf::kHh, ao_bench::kVqm, ao_bench::kVqmh, *s.enn, s.integrals,
+             hf::kMagneticIntegrals, hf::kCa, method_word(s.word), d.natom, d.n, d.nc, d.na - d.nc);
+    disk_free(ao_bench::kVqmh);
+    disk_free(ao_bench::kVqm);
+  }
   return -1;
 }
 

@@ -1,5 +1,5 @@
-// What the method rows of the words "RN_<method>", "SN_<method>" and
-// "UN_<method>" run: the check before the
+// What the method rows of the words "RN_<method>", "SN_<method>",
+// "UN_<method>" and "RM_<method>" run: the check before the
 // SCF and the bench after it.
 #pragma once
 
@@ -23,5 +23,12 @@ void sn_bench_check(const MethodStep& s);
 int sn_bench_run(const MethodStep& s);
 void un_bench_check(const MethodStep& s);
 int un_bench_run(const MethodStep& s);
+
+// The magnetic bench ("RM_HF"): refuses more than one process, direct
+// integrals, an open shell, another method word, a gradient and arrays the
+// memory cannot hold; after the SCF makes the moment integrals, runs the
+// bench on the master and frees them. It prints only.
+void rm_bench_check(const MethodStep& s);
+int rm_bench_run(const MethodStep& s);
 
 }  // namespace qv

@@ -1,11 +1,13 @@
 // Orbital-optimised correlated methods over full AO-basis arrays: the
 // single-process benches the Hartree-Fock driver runs after its SCF for the
-// theory words "RN_<method>", with the orbitals as variables of the method.
+// theory words "RN_<method>", "SN_<method>", "UN_<method>" and
+// "RM_<method>", with the orbitals as variables of the method.
 //
 // Built:
 //   rn_bench_check, rn_bench_run  the row of "RN_" (bench_rows.hpp)
 //   rnCItest, rnCIEnergy, rn_print, rn_bench_word  the restricted bench (restricted_bench.hpp)
 //   sn_bench_check, sn_bench_run, un_bench_check, un_bench_run  the rows of "SN_", "UN_"
+//   rm_bench_check, rm_bench_run  the row of "RM_"
 //   snCItest, snCIEnergy, unCItest, unCIEnergy  the spin-orbital and unrestricted benches (spin_benches.hpp)
 //   rnCIInt                       full S, H, (pq|rs) from the driver's records (bench_records.hpp)
 //   snCIInt, sn_spin_matrix, sn_spin_integrals, sn_spin_orbitals  the same over 2N spin-orbital functions
@@ -55,9 +57,10 @@
 //   ri_r_ECIS2                    fitted CIS with second-order corrections, word "RI_R_CIS2"
 //   ri_test2c, ri_Cnnm, ri_Vijkl_4c  the fitting accuracy tests, word "RI_R_TEST" (ri_test2c.hpp)
 //   decomp_Vijk, localmnn         rank-one decomposition of the three-index integrals, word "RI_R_DECOMP" (decomp_vijk.hpp)
-//
-// Pending (the words stop as not available before the SCF): the magnetic
-// bench.
+//   RnnnnhI, mRnnnn2              the field-derivative integrals as dense pair arrays (field_derivative_integrals.hpp)
+//   rmci_ann, rmci_bnn, rmci_annnn, rmci_bnnnn  complex field-dependent arrays from packed ones (magnetic_bench.hpp)
+//   rm_FJ, rm_FK, rm_EHF, rmCIEnergy  complex closed-shell Hartree-Fock with DIIS
+//   rmCIInt, rmCItest             the magnetic bench: field-by-moment second derivatives by finite differences
 //
 // Uses: scf/ri for the packed four-index array (RnnnnI), integrals/two_electron
 // for the layout of the integral block record, amplitude_terms for
@@ -70,7 +73,9 @@
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/bench_rows.hpp"
 #include "correlation/orbital_optimised/decomp_vijk.hpp"
+#include "correlation/orbital_optimised/field_derivative_integrals.hpp"
 #include "correlation/orbital_optimised/fitted_bench.hpp"
+#include "correlation/orbital_optimised/magnetic_bench.hpp"
 #include "correlation/orbital_optimised/on_ecis.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/on_emp2.hpp"

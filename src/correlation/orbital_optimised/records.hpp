@@ -43,4 +43,15 @@ inline constexpr const char* kRiRnnm = "ri_Rnnm";  // M nN: (pq|m) at m nN + pq
 inline constexpr const char* kRiRmnn = "ri_Rmnn";  // M N^2: (pq|m) at (p N + q) M + m, both orders of p, q
 inline constexpr const char* kRiAmm = "ri_Amm";    // M^2: the inverse Coulomb metric of the fit basis
 
+// The magnetic bench's integral assembly (rmCIInt), created and freed, newest
+// first, for every displaced field: the unique (pq|rs) and the three dense
+// field-derivative arrays.
+inline constexpr const char* kTmpV = "tmp_V";
+inline constexpr const char* kTmpVh = "tmp_Vh";
+// The moment integrals of the nuclei (intVqh) for the magnetic bench, made
+// after the SCF and freed after it: 3 Natom antisymmetric and 9 Natom
+// symmetric packed triangles.
+inline constexpr const char* kVqm = "Vqm";
+inline constexpr const char* kVqmh = "Vqmh";
+
 }  // namespace qv::ao_bench
