@@ -16,4 +16,10 @@ void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int
 void u_ECCSDSDI(const char* const in[27], const char* const T[5], double* E, int Noa, int Nob, int Nva, int Nvb,
                 int NE, int IE);
 
+// The closed shell (r_ECCSD's nine records and amplitudes): state IE
+// (1 <= IE <= No) alone, converged to thr on its residual norm; *E its
+// energy. NE - 1 hole-block roots are printed.
+void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char* Tvvoo, double* E, int No, int Nv,
+                int NE, int IE);
+
 }  // namespace qv
