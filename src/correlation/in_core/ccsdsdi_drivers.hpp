@@ -10,6 +10,9 @@ namespace qv {
 // The spin-orbital records (s_ECISD's nine) and the CCSD amplitudes Tvo,
 // Tvvoo; states 1 to NE - 1 (NE - 1 <= No).
 void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int No, int Nv, int NE);
+// The same states through the dressed vector's 3h2p and 4h3p blocks
+// (Nv^2 No^3 and Nv^3 No^4 doubles), formed every pass.
+void s_ECCSDSDI_n7(const char* const in[9], const char* Tvo, const char* Tvvoo, int No, int Nv, int NE);
 
 // The unrestricted blocks (u_ECISD's 27 inputs; T: Tvoa, Tvob, Tvvooaa,
 // Tvvoobb, Tvvooab); E and IE accepted, not used.

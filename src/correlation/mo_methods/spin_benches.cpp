@@ -129,6 +129,12 @@ void s_ccsdsdi(double* E, const Counts& n) {
   s_ECCSDSDI(kSpinIn, mo::kTvo, mo::kTvvoo, n.No, n.Nv, n.NE);
 }
 
+void s_ccsdsdi_n7(double* E, const Counts& n) {
+  s_ECCSD_2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+            mo::kTvo, mo::kTvvoo, E, n.No, n.Nv);
+  s_ECCSDSDI_n7(kSpinIn, mo::kTvo, mo::kTvvoo, n.No, n.Nv, n.NE);
+}
+
 void s_ccd(double* E, const Counts& n) {
   s_ECCD(mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvv, mo::kDoo, mo::kDvv, mo::kPoooo,
          mo::kPvvoo, mo::kPvovo, mo::kPvvvv, E, n.No, n.Nv);
@@ -266,7 +272,7 @@ constexpr Row kSpinRows[] = {
     {"CISDSD_P", s_cisdsd_p, "s_ECISDSD_p", Bound::kCisStates},
     {"CCSDSD_N8", s_ccsdsd_n8, "s_ECCSDSD_n8", Bound::kSpinStates},
     {"CCSDSD", s_ccsdsd, "s_ECCSDSD", Bound::kSpinStates},
-    {"CCSDSDI_N7", nullptr, "s_ECCSDSDI_n7"},
+    {"CCSDSDI_N7", s_ccsdsdi_n7, "s_ECCSD_2", Bound::kHoles},
     {"CCSDSDI", s_ccsdsdi, "s_ECCSD_2", Bound::kHoles},
     {"CISDI", s_cisdi, "s_ECISDI", Bound::kHoles},
     {"CISDTI", nullptr, "s_ECISDTI"},

@@ -2443,6 +2443,37 @@ TEST_F(Cisd, CcsdIonisedStatesOfTwoElectronsAreTheCation) {
   for (double x : u) EXPECT_NEAR(x, exact[0], 6e-9) << uout;
 }
 
+// The explicit CCSDSD(I) twin forms e^T x through its 3h2p and 4h3p blocks
+// (four electrons: the 4h3p block is in use) and gives the factorised
+// driver's states; canonical orbitals, as on the bench.
+TEST_F(Cisd, ExplicitCcsdIonisedStatesAreTheFactorisedOnes) {
+  const MoModel m(2, 2, true, 17);
+  const SpinModel s(m);
+  put_spin(s);
+  outputs({"Tvo", "Tvvoo"}, 64 * 64);
+  double ecc = 0.0;
+  testing::internal::CaptureStdout();
+  s_ECCSD_2(kSpinIn[0], kSpinIn[1], kSpinIn[2], kSpinIn[3], kSpinIn[4], kSpinIn[5], kSpinIn[6], kSpinIn[7],
+            kSpinIn[8], "Tvo", "Tvvoo", &ecc, s.no, s.nv);
+  testing::internal::GetCapturedStdout();
+  std::vector<double> e[2];
+  for (int n7 = 0; n7 < 2; ++n7) {
+    testing::internal::CaptureStdout();
+    (n7 ? s_ECCSDSDI_n7 : s_ECCSDSDI)(kSpinIn, "Tvo", "Tvvoo", s.no, s.nv, 4);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+    e[n7] = state_energies(out);
+    ASSERT_EQ(e[n7].size(), 3u) << out;
+    if (n7) {
+      // The 4h3p norm of the dressed vector is not zero.
+      const size_t at = out.rfind("X4=");
+      ASSERT_NE(at, std::string::npos) << out;
+      EXPECT_GT(std::stod(out.substr(at + 3)), 1e-5) << out;
+    }
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[1][k], e[0][k], 2e-8) << k;
+}
+
 // The closed-shell CCSDSD(I) state: with T = 0 every amplitude term
 // vanishes and state IE is a CISD(I) root (r_ECISDI's, itself the
 // spin-orbital one); on the CCSD amplitudes its E - E0 is measured from
