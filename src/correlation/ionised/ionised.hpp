@@ -2,7 +2,7 @@
 //   sci_/rci_/uci_ HI11, HI1T1, HI1T2, HI2T1, HI2T2   hole and 2h1p blocks of H   ionised_blocks.hpp
 //   sci_/rci_/uci_ TI1, TI2, rci_SI1, rci_SI2, rci_DI11, rci_DI12, rci_DI22
 //                                   updates, closed-shell products, densities   ionised_vectors.hpp
-//   sci_HI3T1, HI1T3, HI3T2, HI2T3, HI3T3   the 3h2p blocks of H (spin orbitals)   ionised_triples.hpp
+//   sci_HI3T1, HI1T3, HI3T2, HI2T3, HI3T3, TI3   the 3h2p blocks of H and update   ionised_triples.hpp
 //   sci_HI4T2, HI2T4, HI4T3, HI3T4, HI4T4, TI4   the 4h3p blocks of H and update   ionised_quadruples.hpp
 //   sci_/rci_/uci_ HI1T12, HI1T21, sci_HI1T21_n5, sci_HI2T21, uci_HI2T21,
 //   sci_HI2T12, uci_HI2T12, rci_HI2T12, sci_HI2T22, uci_HI2T22

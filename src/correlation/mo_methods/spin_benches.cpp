@@ -77,6 +77,8 @@ void s_ccsdsd(double*, const Counts& n) { s_ECCSDSD(kSpinIn, n.No, n.Nv, n.NE, n
 void s_ccsdsd_n8(double*, const Counts& n) { s_ECCSDSD_n8(kSpinIn, n.No, n.Nv, n.NE, n.IE); }
 
 void s_cisdi(double*, const Counts& n) { s_ECISDI(kSpinIn, n.No, n.Nv, n.NE); }
+void s_cisdti(double*, const Counts& n) { s_ECISDTI(kSpinIn, n.No, n.Nv, n.NE); }
+void s_cisdtqi(double*, const Counts& n) { s_ECISDTQI(kSpinIn, n.No, n.Nv, n.NE); }
 
 void s_ccsdt(double*, const Counts& n) { s_ECCSDT(kSpinIn, n.No, n.Nv); }
 void s_ccsdt_n9(double*, const Counts& n) { s_ECCSDT_n9(kSpinIn, n.No, n.Nv); }
@@ -275,8 +277,8 @@ constexpr Row kSpinRows[] = {
     {"CCSDSDI_N7", s_ccsdsdi_n7, "s_ECCSD_2", Bound::kHoles},
     {"CCSDSDI", s_ccsdsdi, "s_ECCSD_2", Bound::kHoles},
     {"CISDI", s_cisdi, "s_ECISDI", Bound::kHoles},
-    {"CISDTI", nullptr, "s_ECISDTI"},
-    {"CISDTQI", nullptr, "s_ECISDTQI"},
+    {"CISDTI", s_cisdti, "s_ECISDTI", Bound::kHoles},
+    {"CISDTQI", s_cisdtqi, "s_ECISDTQI", Bound::kHoles},
 };
 
 void u_none(double*, const Counts&) {}

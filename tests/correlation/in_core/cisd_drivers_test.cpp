@@ -720,6 +720,62 @@ TEST_F(Cisd, IonisedStatesOfTwoElectronsAreTheCation) {
   EXPECT_NEAR(E, exact[0], 1e-10) << rout;
 }
 
+// CISDT(I) and CISDTQ(I): with as many holes as electrons the ionised
+// configurations span the whole cation (three and four electrons); one
+// level short they do not, and on three electrons the 4h3p block stays
+// empty. The residual test is on squared norms of 1e-6: the states agree
+// to |r|^2 / gap, here within 3e-6, while the level short misses by 1e-4.
+TEST_F(Cisd, IonisedTriplesAndQuadruplesStatesAreTheCation) {
+  const MoModel m3(2, 2, false, 11), m4(2, 2, false, 9);
+  const struct {
+    const MoModel& m;
+    int electrons, levels;
+    bool exact;
+  } cases[] = {{m3, 3, 3, true}, {m3, 3, 4, true}, {m4, 4, 3, false}, {m4, 4, 4, true}};
+  for (const auto& c : cases) {
+    TearDown();  // a fresh record store for each model's blocks
+    SetUp();
+    const SpinModel s(c.m, c.electrons);
+    put_spin(s);
+    const std::vector<double> exact = determinant_ci(s, 8, false, 1);
+    testing::internal::CaptureStdout();
+    (c.levels == 4 ? s_ECISDTQI : s_ECISDTI)(kSpinIn, s.no, s.nv, 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<double> e = state_energies(out);
+    ASSERT_EQ(e.size(), 3u) << out;
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.levels == 4 ? " CISDTQ(I):" : " CISDT(I):"), std::string::npos);
+    EXPECT_EQ(out.find(", T4="), c.levels == 4 ? out.find(", T4=") : std::string::npos);
+    double most = 0.0;
+    for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(e[k] - exact[k]));
+    if (c.exact)
+      EXPECT_LT(most, 1e-5) << c.electrons << " " << c.levels << " " << most << "\n" << out;
+    else
+      EXPECT_GT(most, 5e-5) << most << "\n" << out;
+    EXPECT_FALSE(disk_inquire("ci_TN"));
+  }
+  // The 3h2p update at one configuration: R3 over its denominator with the
+  // shift, written to the twelve signed images; the repeated-index element
+  // zero whatever R3 holds there.
+  const SpinModel s(m4);
+  const int o = s.no, v = s.nv;
+  const std::vector<double> Foo = s.block("oo"), Fvv = s.block("vv");
+  auto at = [&](int a, int b, int i, int j, int k) { return a + v * (b + int64_t{v} * (i + o * (j + int64_t{o} * k))); };
+  const int64_t n3 = int64_t{v} * v * o * o * o;
+  std::vector<double> X3(n3, 0.0), R3(n3, 0.0);
+  R3[at(0, v - 1, 0, 1, 3)] = 0.6;
+  R3[at(1, 1, 0, 1, 2)] = 5.0;
+  sci_TI3(X3.data(), R3.data(), Foo.data(), Fvv.data(), o, v, 0.1);
+  const double D = Foo[0] + Foo[1 + o] + Foo[3 + 3 * o] - Fvv[0] - Fvv[(v - 1) * (v + 1)] + 0.1;
+  std::vector<double> want(n3, 0.0);
+  const int h[6][3] = {{0, 1, 3}, {1, 3, 0}, {3, 0, 1}, {1, 0, 3}, {0, 3, 1}, {3, 1, 0}};
+  for (int p = 0; p < 6; ++p) {
+    want[at(0, v - 1, h[p][0], h[p][1], h[p][2])] = (p < 3 ? 0.6 : -0.6) / D;
+    want[at(v - 1, 0, h[p][0], h[p][1], h[p][2])] = (p < 3 ? -0.6 : 0.6) / D;
+  }
+  for (int64_t t = 0; t < n3; ++t) ASSERT_NEAR(X3[t], want[t], 1e-14) << t;
+}
+
 // The hole, 2h1p and 3h2p blocks applied to each independent configuration
 // (its signed images whole, unit in the metric 1, 1/2, 1/12) give the
 // determinant Hamiltonian of the cation over the determinants at most two
