@@ -91,6 +91,7 @@ void s_cis2dt(double*, const Counts& n) { s_ECIS2DT(kSpinIn, n.No, n.Nv, n.NE); 
 void s_cisdt1(double*, const Counts& n) { s_ECISDT1(kSpinIn, n.No, n.Nv); }
 void s_cisdt(double*, const Counts& n) { s_ECISDT(kSpinIn, n.No, n.Nv, n.NE); }
 void s_cisdtq(double*, const Counts& n) { s_ECISDTQ(kSpinIn, n.No, n.Nv, n.NE); }
+void s_ci12345(double*, const Counts& n) { s_ECI12345(kSpinIn, n.No, n.Nv, n.NE); }
 void s_ciss(double*, const Counts& n) { s_ECISS(kSpinIn, n.No, n.Nv, n.NE - 1); }
 void s_cids(double*, const Counts& n) { s_ECIDS(kSpinIn, n.No, n.Nv, n.NE); }
 void s_cissd(double* E, const Counts& n) { s_ECISSD(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
@@ -256,7 +257,7 @@ constexpr Row kSpinRows[] = {
     {"CISDT1", s_cisdt1, "s_ECISDT1"},
     {"CISDT", s_cisdt, "s_ECISDT", Bound::kSpinStates},
     {"CISDTQ", s_cisdtq, "s_ECISDTQ", Bound::kSpinStates},
-    {"CI12345", nullptr, "s_ECI12345"},
+    {"CI12345", s_ci12345, "s_ECI12345", Bound::kSpinStates},
     {"CIDD_N10", s_cidd_n10, "s_ECIDD_n10"},
     {"CIDD", s_cidd, "s_ECIDD"},
     {"CCSDT", s_ccsdt, "s_ECCSDT"},

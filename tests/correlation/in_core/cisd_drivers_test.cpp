@@ -1083,6 +1083,40 @@ TEST_F(Cisd, QuadruplesOfFourElectronsGiveTheFullCi) {
   EXPECT_FALSE(disk_inquire("ci_TN"));
 }
 
+// CI12345: the quintuples block no term reaches stays zero, so the states
+// and their norms are CISDTQ's, here the full CI of two electrons; only the
+// title (the vector length) and the T5 column differ.
+TEST_F(Cisd, QuintuplesVectorGivesTheCisdtqStates) {
+  const MoModel m(1, 3, false, 5);
+  const SpinModel s(m);
+  put_spin(s);
+  const std::vector<double> exact = determinant_ci(s, 2);
+  std::string out[2];
+  for (int five = 0; five < 2; ++five) {
+    testing::internal::CaptureStdout();
+    (five ? s_ECI12345 : s_ECISDTQ)(kSpinIn, s.no, s.nv, 2);
+    out[five] = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out[five].find("not converged"), std::string::npos) << out[five];
+    EXPECT_FALSE(disk_inquire("ci_TN"));
+  }
+  const int64_t N1 = int64_t{s.no} * s.nv;
+  EXPECT_NE(out[1].find(" CI12345: N=" + std::to_string(1 + N1 + N1 * N1 + N1 * N1 * N1 + N1 * N1 * N1 * N1 +
+                                                        N1 * N1 * N1 * N1 * N1) + "\n"),
+            std::string::npos)
+      << out[1];
+  const std::vector<double> a = state_energies(out[0]), b = state_energies(out[1]);
+  ASSERT_EQ(a.size(), 2u) << out[0];
+  ASSERT_EQ(b.size(), 2u) << out[1];
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_NEAR(b[k], exact[k], 6e-9) << out[1];  // as printed
+    const size_t at = out[1].find(" St.  " + std::to_string(k));
+    const std::string line = out[1].substr(at, out[1].find('\n', at) - at);
+    const std::string other = out[0].substr(out[0].find(" St.  " + std::to_string(k)), line.find(",T5="));
+    EXPECT_EQ(line.substr(0, line.find(",T5=")), other);
+    EXPECT_EQ(line.substr(line.find(",T5=")), ",T5=0.00000000");
+  }
+}
+
 // Three electrons: CCSDT is the full CI, factorised or with the quadruples
 // formed (the last iteration line the energy; the first phase CCSD).
 TEST_F(Cisd, CcsdtOfThreeElectronsIsTheFullCi) {
