@@ -76,6 +76,9 @@ EXAMPLES = {
     "water_cation_u_bench_ccsd": ({}, False, 0, " E = -0.05189657, T1="),
     # CISD inside CISDSD: psi4 1.3.2 detci -75.011223000 on the SCF -74.942079928.
     "water_s_bench_cisdsd": ({}, False, 0, " E = -0.06914307, T ="),
+    # NWChem 7.0.2 TCE IP-EOM-CCSD: 0.391696990 above the CCSD total, whose
+    # correlation energy is psi4 1.3.2's -0.070680088: 0.32101690.
+    "water_s_bench_ccsdsdi": ({}, False, 0, " St.  4: E= 0.32101690,"),
     # Psi4 1.3.2 ccenergy bccd (pk, puream, all electrons): -75.012741588.
     "water_rn_cc0d": ({}, False, 0, "eng> E=-7.50127415"),
     # The orthogonal-basis reference is the SCF (psi4 1.3.2: -7.979274171).

@@ -2,10 +2,16 @@
 // the amplitude terms HI1T12(T1, x2), HI1T21(tau, x1), HI2T12(T1, x2),
 // HI2T21(tau, x1), HI2T22(T2, x2) and -1/3 HI2T22(T1^T1, T1 x1), tau = T2 -
 // T1^T1; E = <x|g>/<x|x>, r = g - E x (weights 1, 1/2); DIIS over the last
-// five (x, r), then x += r / D. The unrestricted driver keeps the same
-// terms over the spin blocks (eight DIIS pairs, 64 passes).
+// five (x, r), then x += r / D. The explicit twin forms y = e^T x through
+// its 3h2p and 4h3p blocks and applies H to it (E = <y|g>/<y|y>). The
+// unrestricted driver keeps the factorised terms over the spin blocks
+// (eight DIIS pairs, 64 passes). The closed-shell driver keeps three
+// amplitude terms only (HI1T12, HI1T21, HI2T12 of its reduced form), so its
+// states are not those of the other two.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons:
-// the exact cation), tests/decks/correlation/s_bench_water_ccsdsdi.in.
+// the exact cation; four electrons: the explicit twin's states are the
+// factorised ones; the closed shell with T = 0 and the CISD(I) roots),
+// tests/decks/correlation/s_bench_water_ccsdsdi*.in.
 #include "correlation/in_core/ccsdsdi_drivers.hpp"
 
 #include <cmath>
@@ -15,10 +21,13 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/ionised/hole_dressed_terms.hpp"
 #include "correlation/ionised/ionised_blocks.hpp"
 #include "correlation/ionised/ionised_products.hpp"
+#include "correlation/ionised/ionised_quadruples.hpp"
+#include "correlation/ionised/ionised_triples.hpp"
 #include "correlation/ionised/ionised_vectors.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -36,23 +45,35 @@ constexpr int kDiis = 5;
 
 }  // namespace
 
-void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int No, int Nv, int NE) {
-  const char* driver = "s_ECCSDSDI";
+namespace {
+
+// The spin-orbital drivers: the factorised terms on the copy of x, or
+// (explicit) the dressed vector y through its 3h2p and 4h3p blocks with H
+// applied to it.
+void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, const char* Tvvoo, int No, int Nv,
+                  int NE) {
+  const char* driver = explicit_n7 ? "s_ECCSDSDI_n7" : "s_ECCSDSDI";
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, N2 = v * oo, D = o + N2;
+  const int64_t N3 = explicit_n7 ? vv * oo * o : 0, N4 = explicit_n7 ? vv * v * oo * oo : 0;
   std::printf("\n CCSDSD(I):\n");
   std::printf(" N1=%2lld, N2=%4lld\n", static_cast<long long>(Ns), static_cast<long long>(Nd));
-  std::printf(" M1=%2lld, M2=%4lld\n", static_cast<long long>(o), static_cast<long long>(N2));
+  if (explicit_n7)
+    std::printf(" M1=%2lld, M2=%4lld, M3=%6lld, M4=%8lld\n", static_cast<long long>(o), static_cast<long long>(N2),
+                static_cast<long long>(vv * oo * o), static_cast<long long>(vv * v * oo * oo));
+  else
+    std::printf(" M1=%2lld, M2=%4lld\n", static_cast<long long>(o), static_cast<long long>(N2));
   std::fflush(stdout);
-  // The nine inputs, T1, T2; x, g, tau (then P), z2, the copy of x.
-  const int64_t size[16] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns, Nd, D, D, Nd, N2, D};
-  double* p[16];
-  double* wb = arena_carve(p, 16, [&](int k) { return size[k]; });
+  // The nine inputs, T1, T2; x, g, tau (then P), z2, the copy of x (the
+  // dressed y1, y2 for the explicit form), y3, y4.
+  const int64_t size[18] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns, Nd, D, D, Nd, N2, D, N3, N4};
+  double* p[18];
+  double* wb = arena_carve(p, 18, [&](int k) { return size[k]; });
   for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
   disk_read(Tvo, 0, p[9], 8 * Ns);
   disk_read(Tvvoo, 0, p[10], 8 * Nd);
   const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvvoo = p[5], *Rvovo = p[6],
                *Rvvvo = p[7], *T1 = p[9], *T2 = p[10];
-  double *x = p[11], *g = p[12], *tau = p[13], *z2 = p[14], *xb = p[15];
+  double *x = p[11], *g = p[12], *tau = p[13], *z2 = p[14], *xb = p[15], *y3 = p[16], *y4 = p[17];
   const int64_t gs[3] = {packed_size(o), oo, o};
   double* q[3];
   double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
@@ -68,6 +89,62 @@ void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int
   double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
   auto product = [&](const double* a, const double* b) { return dot(a, b, o) + 0.5 * dot(a + o, b + o, N2); };
+  // g from the copy xb of x: the CISD(I) blocks and the amplitude terms.
+  auto factorised = [&] {
+    copy(tau, T2, Nd);
+    sci_S2T11(tau, T1, T1, -1.0, No, Nv);
+    double *g1 = g, *g2 = g + o;
+    const double *x1 = xb, *x2 = xb + o;
+    clear(g, D, 0.0);
+    sci_HI1T1(g1, x1, Foo, No);
+    sci_HI1T2(g1, x2, Fvo, Rvooo, No, Nv);
+    sci_HI2T1(g2, x1, Fvo, Rvooo, No, Nv);
+    sci_HI2T2(g2, x2, Foo, Fvv, Roooo, Rvovo, No, Nv);
+    sci_HI1T12(g1, T1, x2, Rvvoo, No, Nv, 1.0);
+    sci_HI1T21(g1, tau, x1, Rvvoo, No, Nv, 1.0);
+    sci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_HI2T21(g2, tau, x1, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_HI2T22(g2, T2, x2, Rvvoo, No, Nv, 1.0);
+    double* P = tau;
+    clear(P, Nd, 0.0);
+    sci_S2T11(P, T1, T1, 1.0, No, Nv);
+    clear(z2, N2, 0.0);
+    sci_T1TI1(z2, T1, x1, No, Nv, 1.0);
+    sci_HI2T22(g2, P, z2, Rvvoo, No, Nv, -1.0 / 3.0);
+  };
+  // y = e^T x through level 4 in xb (y1, y2), y3, y4; then g = H y.
+  auto explicit_terms = [&](int s) {
+    const double *x1 = x, *x2 = x + o;
+    double *y1 = xb, *y2 = xb + o;
+    copy(y1, x1, o);
+    copy(y2, x2, N2);
+    sci_T1TI1(y2, T1, x1, No, Nv, 1.0);
+    clear(y3, N3, 0.0);
+    sci_T1TI2(y3, T1, x2, No, Nv, 1.0);
+    sci_TI1T2(y3, x1, T2, No, Nv, 1.0);
+    clear(y4, N4, 0.0);
+    sci_T2TI2(y4, T2, y2, No, Nv, 1.0);
+    double* P = tau;
+    clear(P, Nd, 0.0);
+    sci_S2T11(P, T1, T1, 1.0, No, Nv);
+    clear(z2, N2, 0.0);
+    sci_T1TI1(z2, T1, x1, No, Nv, 1.0);
+    sci_T2TI2(y4, P, z2, No, Nv, -1.0 / 3.0);
+    const double n1 = dot(y1, y1, o), n2 = 0.5 * dot(y2, y2, N2), n3 = dot(y3, y3, N3) / 12.0,
+                 n4 = dot(y4, y4, N4) / 144.0;
+    std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", s, std::sqrt(n1), std::sqrt(n2), std::sqrt(n3),
+                std::sqrt(n4));
+    std::printf("x=%10.8lf\n", std::sqrt(n1 + n2 + n3 + n4));
+    double *g1 = g, *g2 = g + o;
+    clear(g, D, 0.0);
+    sci_HI1T1(g1, y1, Foo, No);
+    sci_HI1T2(g1, y2, Fvo, Rvooo, No, Nv);
+    sci_HI1T3(g1, y3, Rvvoo, No, Nv);
+    sci_HI2T1(g2, y1, Fvo, Rvooo, No, Nv);
+    sci_HI2T2(g2, y2, Foo, Fvv, Roooo, Rvovo, No, Nv);
+    sci_HI2T3(g2, y3, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_HI2T4(g2, y4, Rvvoo, No, Nv);
+  };
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
     copy(x, q[1] + o * (s - 1), o);
@@ -76,27 +153,12 @@ void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int
     bool converged = false;
     double E = 0.0;
     for (int pass = 0; pass < kPasses; ++pass) {
-      copy(xb, x, D);
-      copy(tau, T2, Nd);
-      sci_S2T11(tau, T1, T1, -1.0, No, Nv);
-      double *g1 = g, *g2 = g + o;
-      const double *x1 = xb, *x2 = xb + o;
-      clear(g, D, 0.0);
-      sci_HI1T1(g1, x1, Foo, No);
-      sci_HI1T2(g1, x2, Fvo, Rvooo, No, Nv);
-      sci_HI2T1(g2, x1, Fvo, Rvooo, No, Nv);
-      sci_HI2T2(g2, x2, Foo, Fvv, Roooo, Rvovo, No, Nv);
-      sci_HI1T12(g1, T1, x2, Rvvoo, No, Nv, 1.0);
-      sci_HI1T21(g1, tau, x1, Rvvoo, No, Nv, 1.0);
-      sci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
-      sci_HI2T21(g2, tau, x1, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
-      sci_HI2T22(g2, T2, x2, Rvvoo, No, Nv, 1.0);
-      double* P = tau;
-      clear(P, Nd, 0.0);
-      sci_S2T11(P, T1, T1, 1.0, No, Nv);
-      clear(z2, N2, 0.0);
-      sci_T1TI1(z2, T1, x1, No, Nv, 1.0);
-      sci_HI2T22(g2, P, z2, Rvvoo, No, Nv, -1.0 / 3.0);
+      if (explicit_n7) {
+        explicit_terms(s);
+      } else {
+        copy(xb, x, D);
+        factorised();
+      }
       E = ic_finite(driver, product(xb, g) / product(xb, xb));
       add(g, xb, D, -E);
       const double rho = std::sqrt(product(g, g));
@@ -109,6 +171,10 @@ void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int
       if (n < kDiis) ++n;
       for (int j = 0; j < n; ++j)
         for (int k = 0; k <= j; ++k) B[packed_size(j) + k] = product(Rs + D * k, Rs + D * j);
+      if (explicit_n7) {
+        std::printf("A:\n");
+        prmat(B, n, 0, 0);
+      }
       diiseq(B, w, n);
       std::printf("w:\n");
       prmat(w, 1, n, 0);
@@ -130,6 +196,16 @@ void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int
   arena_free(wd);
   arena_free(wg);
   arena_free(wb);
+}
+
+}  // namespace
+
+void s_ECCSDSDI(const char* const in[9], const char* Tvo, const char* Tvvoo, int No, int Nv, int NE) {
+  spin_ccsdsdi(false, in, Tvo, Tvvoo, No, Nv, NE);
+}
+
+void s_ECCSDSDI_n7(const char* const in[9], const char* Tvo, const char* Tvvoo, int No, int Nv, int NE) {
+  spin_ccsdsdi(true, in, Tvo, Tvvoo, No, Nv, NE);
 }
 
 void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int Noa, int Nob, int Nva, int Nvb, int NE,
@@ -250,6 +326,109 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   }
   arena_free(wd);
   arena_free(wg);
+  arena_free(wb);
+}
+
+void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char* Tvvoo, double* E, int No, int Nv,
+                int NE, int IE) {
+  const char* driver = "r_ECCSDSDI";
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, N2 = v * oo, D = o + N2;
+  std::printf("\n CCSDSDI:\n");
+  std::fflush(stdout);
+  // The nine inputs, T1, T2; x, g, tau.
+  const int64_t size[14] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv, Ns, Nd, D, D, Nd};
+  double* p[14];
+  double* wb = arena_carve(p, 14, [&](int k) { return size[k]; });
+  for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
+  disk_read(Tvo, 0, p[9], 8 * Ns);
+  disk_read(Tvvoo, 0, p[10], 8 * Nd);
+  const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvvoo = p[5], *Rvovo = p[6],
+               *Rvvvo = p[7], *T1 = p[9], *T2 = p[10];
+  double *x = p[11], *g = p[12], *tau = p[13];
+  // The CCSD energy of the amplitudes (the doubles in coefficient form),
+  // for the state line.
+  double E0 = 0.0, e2 = 0.0;
+  rci_S1(Fvo, T1, &E0, No, Nv);
+  rci_S2(Rvvoo, T2, &e2, No, Nv);
+  E0 += e2;
+  copy(tau, T2, Nd);
+  rci_S2T11(tau, T1, T1, -1.0, No, Nv);
+  {
+    const int64_t gs[3] = {packed_size(o), oo, o};
+    double* q[3];
+    double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
+    rci_HI11(q[0], Foo, No);
+    jacdiag(q[0], q[1], q[2], No, 0);
+    std::printf(" E1:\n");
+    prmat(q[2], 1, NE - 1, 0);
+    std::printf(" T1:\n");
+    prmat(q[1], No, NE - 1, 0);
+    std::printf(" State %2d:\n", IE);
+    std::fflush(stdout);
+    copy(x, q[1] + o * (IE - 1), o);
+    clear(x + o, N2, 0.0);
+    arena_free(wg);
+  }
+  constexpr int K = 16;
+  const int64_t ds[4] = {K * D, K * D, packed_size(K), K};
+  double* d[4];
+  double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
+  double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
+  auto product = [&](const double* a, const double* b) {
+    double s1 = 0.0, s2 = 0.0;
+    rci_SI1(a, b, &s1, No);
+    rci_SI2(a + o, b + o, &s2, No, Nv);
+    return s1 + s2;
+  };
+  int slot = 0, n = 0;
+  bool converged = false;
+  double e = 0.0;
+  for (int pass = 0; pass < 128; ++pass) {
+    double *g1 = g, *g2 = g + o;
+    const double *x1 = x, *x2 = x + o;
+    clear(g, D, 0.0);
+    rci_HI1T1(g1, x1, Foo, No);
+    rci_HI1T2(g1, x2, Fvo, Rvooo, No, Nv);
+    rci_HI2T1(g2, x1, Fvo, Rvooo, No, Nv);
+    rci_HI2T2(g2, x2, Foo, Fvv, Roooo, Rvovo, Rvvoo, No, Nv);
+    rci_HI1T12(g1, T1, x2, Rvvoo, No, Nv, 1.0);
+    rci_HI1T21(g1, tau, x1, Rvvoo, No, Nv, 1.0);
+    rci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    e = ic_finite(driver, product(x, g) / product(x, x));
+    add(g, x, D, -e);
+    const double rho = std::sqrt(product(g, g));
+    std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, e, rho);
+    std::fflush(stdout);
+    converged = rho <= thr;
+    if (converged) break;
+    copy(Xs + D * slot, x, D);
+    copy(Rs + D * slot, g, D);
+    if (n < K) ++n;
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k <= j; ++k) B[packed_size(j) + k] = product(Rs + D * k, Rs + D * j);
+    diiseq(B, w, n);
+    std::printf("w: ");
+    prmat(w, 1, n, 0);
+    clear(x, D, 0.0);
+    clear(g, D, 0.0);
+    for (int j = 0; j < n; ++j) {
+      add(x, Xs + D * j, D, w[j]);
+      add(g, Rs + D * j, D, w[j]);
+    }
+    rci_TI1(x, g, Foo, No, 0.0);
+    rci_TI2(x + o, g + o, Foo, Fvv, No, Nv, 0.0);
+    slot = (slot + 1) % K;
+  }
+  // The energy goes on to the result block: at the limit there is none.
+  if (!converged) ic_not_converged(driver);
+  *E = e;
+  double t1 = 0.0, t2 = 0.0;
+  rci_SI1(x, x, &t1, No);
+  rci_SI2(x + o, x + o, &t2, No, Nv);
+  std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, e, e - E0, std::sqrt(t1),
+              std::sqrt(t2));
+  std::fflush(stdout);
+  arena_free(wd);
   arena_free(wb);
 }
 

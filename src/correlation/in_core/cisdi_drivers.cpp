@@ -6,20 +6,27 @@
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons:
 // the determinant CI of the cation; the closed shell's states are
 // spin-orbital ones and its densities derivatives of its energy),
-// tests/decks/correlation/[rs]_bench_*cisdi*.in.
+// tests/decks/correlation/[rs]_bench_*cisdi*.in. CISDT(I) and CISDTQ(I) add
+// the 3h2p and 4h3p blocks (weights 1/12, 1/144), spin orbitals only; tests:
+// the same file (three and four electrons: the whole cation),
+// tests/decks/correlation/s_bench_*cisdt*i*.in.
 #include "correlation/in_core/cisdi_drivers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/records.hpp"
 #include "correlation/in_core/state_iteration.hpp"
 #include "correlation/ionised/ionised_blocks.hpp"
+#include "correlation/ionised/ionised_quadruples.hpp"
+#include "correlation/ionised/ionised_triples.hpp"
 #include "correlation/ionised/ionised_vectors.hpp"
 #include "correlation/sd/records/amplitude_print.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -111,6 +118,88 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
   disk_free(ic::kGN);
   disk_free(ic::kTN);
 }
+
+namespace {
+
+// CISDT(I) (levels 3) and CISDTQ(I) (levels 4): the CISD(I) vector with the
+// 3h2p and 4h3p blocks, weights 1/12 and 1/144.
+void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
+  const char* driver = levels == 4 ? "s_ECISDTQI" : "s_ECISDTI";
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, N2 = v * oo, N3 = N2 * v * o;
+  const int64_t N4 = levels == 4 ? N3 * v * o : 0, at2 = o, at3 = at2 + N2, at4 = at3 + N3, L = at4 + N4;
+  // The level kernels count their elements in 32 bits.
+  if (std::max(N3, N4) >= (int64_t{1} << 31))
+    stop_together(" %s: %lld elements in the highest ionised block for No=%d, Nv=%d, limit 2^31\n", driver,
+                  static_cast<long long>(std::max(N3, N4)), No, Nv);
+  std::printf(levels == 4 ? "\n CISDTQ(I):\n" : "\n CISDT(I):\n");
+  std::fflush(stdout);
+  const int64_t sizes[9] = {oo, v * o, vv, oo * oo, v * o * oo, vv * oo, vv * oo, vv * v * o, vv * vv};
+  double* p[9] = {};
+  double* w = nullptr;
+  StateIteration s;
+  s.driver = driver;
+  s.L = L;
+  s.product = [&](const double* x, const double* y) {
+    double d = dot(x, y, o) + 0.5 * dot(x + at2, y + at2, N2) + dot(x + at3, y + at3, N3) / 12.0;
+    if (N4 > 0) d += dot(x + at4, y + at4, N4) / 144.0;
+    return d;
+  };
+  s.load = [&] {
+    w = arena_carve(p, 9, [&](int k) { return sizes[k]; });
+    for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * sizes[k]);
+  };
+  s.unload = [&] { arena_free(w); };
+  s.sigma = [&](const double* x, double* g) {
+    const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvvoo = p[5],
+                 *Rvovo = p[6], *Rvvvo = p[7], *Rvvvv = p[8];
+    const double *x1 = x, *x2 = x + at2, *x3 = x + at3, *x4 = x + at4;
+    double *g1 = g, *g2 = g + at2, *g3 = g + at3, *g4 = g + at4;
+    clear(g, L, 0.0);
+    sci_HI1T1(g1, x1, Foo, No);
+    sci_HI1T2(g1, x2, Fvo, Rvooo, No, Nv);
+    sci_HI1T3(g1, x3, Rvvoo, No, Nv);
+    sci_HI2T1(g2, x1, Fvo, Rvooo, No, Nv);
+    sci_HI2T2(g2, x2, Foo, Fvv, Roooo, Rvovo, No, Nv);
+    sci_HI2T3(g2, x3, Fvo, Rvooo, Rvvvo, No, Nv);
+    if (levels == 4) sci_HI2T4(g2, x4, Rvvoo, No, Nv);
+    sci_HI3T1(g3, x1, Rvvoo, No, Nv);
+    sci_HI3T2(g3, x2, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_HI3T3(g3, x3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    if (levels < 4) return;
+    sci_HI3T4(g3, x4, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_HI4T2(g4, x2, Rvvoo, No, Nv);
+    sci_HI4T3(g4, x3, Fvo, Rvooo, Rvvvo, No, Nv);
+    sci_HI4T4(g4, x4, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+  };
+  s.precondition = [&](const double* r, double* x) {
+    sci_TI1(x, r, p[0], No, 0.0);
+    sci_TI2(x + at2, r + at2, p[0], p[2], No, Nv, 0.0);
+    sci_TI3(x + at3, r + at3, p[0], p[2], No, Nv, 0.0);
+    if (levels == 4) sci_TI4(x + at4, r + at4, p[0], p[2], No, Nv, 0.0);
+  };
+  disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
+  disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
+  hole_guess(in[0], No, NE, L);
+  std::vector<double> E(NE);
+  state_iteration(s, NE, E.data(), [](const double*) {});
+  double* x = arena_alloc<double>(L);
+  for (int k = 0; k < NE; ++k) {
+    disk_read(ic::kTN, 8 * L * k, x, 8 * L);
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf, T3=%10.8lf", k, E[k], std::sqrt(dot(x, x, o)),
+                std::sqrt(0.5 * dot(x + at2, x + at2, N2)), std::sqrt(dot(x + at3, x + at3, N3) / 12.0));
+    if (levels == 4) std::printf(", T4=%10.8lf", std::sqrt(dot(x + at4, x + at4, N4) / 144.0));
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+  arena_free(x);
+  disk_free(ic::kGN);
+  disk_free(ic::kTN);
+}
+
+}  // namespace
+
+void s_ECISDTI(const char* const in[9], int No, int Nv, int NE) { spin_cisdti(3, in, No, Nv, NE); }
+void s_ECISDTQI(const char* const in[9], int No, int Nv, int NE) { spin_cisdti(4, in, No, Nv, NE); }
 
 void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No, int Nv, int NE, int S) {
   const int64_t o = No, v = Nv, N2 = v * o * o, L = o + N2;

@@ -16,5 +16,10 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
 // an alpha and those that lose a beta electron in one vector; *E the energy
 // of state IE (0 to NE - 1); 1 <= NE <= Noa + Nob.
 void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, int Nvb, int NE, int IE);
+// The same over spin orbitals with the 3h2p block (CISDT(I)), and with the
+// 3h2p and 4h3p blocks (CISDTQ(I), Nv^3 No^4 doubles); the nine records of
+// s_ECISD, 1 <= NE <= No. Prints the states only.
+void s_ECISDTI(const char* const in[9], int No, int Nv, int NE);
+void s_ECISDTQI(const char* const in[9], int No, int Nv, int NE);
 
 }  // namespace qv

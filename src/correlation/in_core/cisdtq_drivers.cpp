@@ -2,6 +2,8 @@
 // x3.y3/36 + x4.y4/576 (each distinct excitation once), its sigma vector
 // G = (H - E_ref) c block by block, corrections by the orbital-energy
 // diagonals of each level; residual norms (not squares) against 1e-6.
+// CI12345 carries a quintuples block c5 (weight 1/14400) that no term and
+// no correction reaches: it stays zero, and the states are CISDTQ's.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (four electrons:
 // the full CI), tests/decks/correlation/s_bench_water_cisdtq.in.
 #include "correlation/in_core/cisdtq_drivers.hpp"
@@ -29,15 +31,24 @@
 
 namespace qv {
 
-void s_ECISDTQ(const char* const in[9], int No, int Nv, int NE) {
+namespace {
+
+void spin_cisdtq(bool five, const char* const in[9], int No, int Nv, int NE) {
+  const char* driver = five ? "s_ECI12345" : "s_ECISDTQ";
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, N1 = o * v, N2 = N1 * N1, N3 = N2 * N1, N4 = N2 * N2;
-  const int64_t L = 1 + N1 + N2 + N3 + N4;
-  // The kernels index the quadruples in 32 bits.
+  const int64_t N5 = five ? N4 * N1 : 0, L = 1 + N1 + N2 + N3 + N4 + N5;
+  // The kernels index the quadruples, the vectors their elements, in 32 bits.
   if (N4 >= (int64_t{1} << 31))
-    stop_together(" s_ECISDTQ: (No Nv)^4 = %lld quadruples elements for No=%d, Nv=%d, limit 2^31\n",
+    stop_together(" %s: (No Nv)^4 = %lld quadruples elements for No=%d, Nv=%d, limit 2^31\n", driver,
                   static_cast<long long>(N4), No, Nv);
-  std::printf("\n CISDTQ: N1=%lld N2=%lld N3=%lld N4=%lld\n", static_cast<long long>(N1), static_cast<long long>(N2),
-              static_cast<long long>(N3), static_cast<long long>(N4));
+  if (N5 >= (int64_t{1} << 31))
+    stop_together(" %s: (No Nv)^5 = %lld quintuples elements for No=%d, Nv=%d, limit 2^31\n", driver,
+                  static_cast<long long>(N5), No, Nv);
+  if (five)
+    std::printf("\n CI12345: N=%lld\n", static_cast<long long>(L));
+  else
+    std::printf("\n CISDTQ: N1=%lld N2=%lld N3=%lld N4=%lld\n", static_cast<long long>(N1),
+                static_cast<long long>(N2), static_cast<long long>(N3), static_cast<long long>(N4));
   std::fflush(stdout);
   StateIteration s;
   // A space collapsed every pass leaves the higher states unconverged at
@@ -46,15 +57,17 @@ void s_ECISDTQ(const char* const in[9], int No, int Nv, int NE) {
   disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
   disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
   sci_state_guess(in[0], in[2], in[6], No, Nv, NE, L);
-  const int64_t at1 = 1, at2 = at1 + N1, at3 = at2 + N2, at4 = at3 + N3;
+  const int64_t at1 = 1, at2 = at1 + N1, at3 = at2 + N2, at4 = at3 + N3, at5 = at4 + N4;
   auto product = [&](const double* x, const double* y) {
-    return x[0] * y[0] + dot(x + at1, y + at1, N1) + 0.25 * dot(x + at2, y + at2, N2) +
-           dot(x + at3, y + at3, N3) / 36.0 + dot(x + at4, y + at4, N4) / 576.0;
+    double d = x[0] * y[0] + dot(x + at1, y + at1, N1) + 0.25 * dot(x + at2, y + at2, N2) +
+               dot(x + at3, y + at3, N3) / 36.0 + dot(x + at4, y + at4, N4) / 576.0;
+    if (five) d += dot(x + at5, y + at5, N5) / 14400.0;
+    return d;
   };
   const int64_t size[] = {oo, N1, vv, oo * oo, N1 * oo, N2, N2, vv * N1, vv * vv};
   double* p[9] = {};
   double* w = nullptr;
-  s.driver = "s_ECISDTQ";
+  s.driver = driver;
   s.L = L;
   s.product = product;
   s.norms = true;
@@ -101,14 +114,21 @@ void s_ECISDTQ(const char* const in[9], int No, int Nv, int NE) {
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);
-    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf,T1=%10.8lf,T2=%10.8lf,T3=%10.8lf,T4=%10.8lf\n", k, E[k],
+    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf,T1=%10.8lf,T2=%10.8lf,T3=%10.8lf,T4=%10.8lf", k, E[k],
                 std::fabs(x[0]), std::sqrt(dot(x + at1, x + at1, N1)), std::sqrt(0.25 * dot(x + at2, x + at2, N2)),
                 std::sqrt(dot(x + at3, x + at3, N3) / 36.0), std::sqrt(dot(x + at4, x + at4, N4) / 576.0));
+    if (five) std::printf(",T5=%10.8lf", std::sqrt(dot(x + at5, x + at5, N5) / 14400.0));
+    std::printf("\n");
   }
   std::fflush(stdout);
   arena_free(x);
   disk_free(ic::kGN);
   disk_free(ic::kTN);
 }
+
+}  // namespace
+
+void s_ECISDTQ(const char* const in[9], int No, int Nv, int NE) { spin_cisdtq(false, in, No, Nv, NE); }
+void s_ECI12345(const char* const in[9], int No, int Nv, int NE) { spin_cisdtq(true, in, No, Nv, NE); }
 
 }  // namespace qv

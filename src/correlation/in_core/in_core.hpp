@@ -12,10 +12,11 @@
 //   s_ECISD, s_ECISD1, r_ECISD1         CISD states, the CISD ground state with densities   cisd_drivers.hpp
 //   u_ECISD                             unrestricted CISD states, densities of one   cisd_drivers.hpp
 //   s_ECISDI, u_ECISDI, r_ECISDI        ionised CISD(I) states, the closed shell's densities   cisdi_drivers.hpp
+//   s_ECISDTI, s_ECISDTQI               ionised CISDT(I) and CISDTQ(I) states   cisdi_drivers.hpp
 //   s_ECISDT1, s_ECISDT, r_ECISDT, u_ECISDT   the CISDT ground state, CISDT states   cisdt_drivers.hpp
 //   s_ECCSDSD, s_ECCSDSD_n8, u_ECCSDSD, r_ECCSDSD   CCSD excited states (r_: one, with densities)   ccsdsd_drivers.hpp
-//   s_ECISDTQ                           CISDTQ states                 cisdtq_drivers.hpp
-//   s_ECCSDSDI, u_ECCSDSDI              ionised states on CCSD amplitudes   ccsdsdi_drivers.hpp
+//   s_ECISDTQ, s_ECI12345               CISDTQ states (and in the quintuples vector)   cisdtq_drivers.hpp
+//   s_ECCSDSDI, s_ECCSDSDI_n7, u_ECCSDSDI, r_ECCSDSDI   ionised states on CCSD amplitudes   ccsdsdi_drivers.hpp
 //   s_ECCSDT, s_ECCSDT_n9               CCSDT, factorised and explicit   ccsdt_drivers.hpp
 //   s_ECISS                             CIS states relaxed by singles-product doubles   ciss_drivers.hpp
 //   s_ECIDS                             the CIS space times the CID factor   cids_drivers.hpp

@@ -19,8 +19,10 @@
 #include "correlation/ionised/hole_dressed_terms.hpp"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "control/runtime/arena.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 
 namespace qv {
 
@@ -566,6 +568,131 @@ void uci_HI2T12(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const do
   s.integrals(Rvoooaa, Rvooobb, Rvoooab, Rvoooba, Rvvvoaa, Rvvvobb, Rvvvoab, Rvvvoba);
   sci_HI2T12(s.R2, s.T1, s.X2, s.Fvo, s.Rvooo, s.Rvvvo, x, static_cast<int>(s.o), static_cast<int>(s.v));
   s.add_to(R2aa, R2bb, R2ab, R2ba);
+}
+
+// The closed-shell form adds the Fock group and the Qvv term only; the
+// other Rvvvo and the Rvooo building blocks are formed and printed, and
+// enter no residual.
+void rci_HI2T12(double* R2, const double* T1, const double* X2, const double* Fvo, const double* Rvooo,
+                const double* Rvvvo, double x, int No, int Nv) {
+  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, vvo = vv * o;
+  double* Qo = arena_alloc<double>(o + oo + vv + 2 * vvo + 2 * oo * o);
+  double *Qoo = Qo + o, *Qvv = Qoo + oo, *Quuo = Qvv + vv, *Qvvo = Quuo + vvo, *Qooo = Qvvo + vvo;
+  auto X = [&](int64_t a, int64_t i, int64_t j) { return X2[a + v * (i + o * j)]; };
+  auto T = [&](int64_t a, int64_t i) { return T1[a + v * i]; };
+  auto F = [&](int64_t a, int64_t i) { return Fvo[a + v * i]; };
+  auto Ro = [&](int64_t a, int64_t i, int64_t j, int64_t k) { return Rvooo[a + v * (i + o * (j + o * k))]; };
+  auto Rv = [&](int64_t a, int64_t b, int64_t c, int64_t i) { return Rvvvo[a + v * (b + v * (c + v * i))]; };
+  // Group 1: Fvo (pj in Qo's, Ft in Qoo's, Fv in Qvv's place).
+  double *pj = Qo, *Ft = Qoo, *Fv = Qvv;
+  double eF = 0.0;
+  for (int64_t j = 0; j < o; ++j) {
+    double s = 0.0;
+    for (int64_t k = 0; k < o; ++k)
+      for (int64_t b = 0; b < v; ++b) s += F(b, k) * (2.0 * X(b, k, j) - X(b, j, k));
+    pj[j] = -s;
+    for (int64_t l = 0; l < o; ++l) {
+      double t = 0.0;
+      for (int64_t b = 0; b < v; ++b) t += F(b, l) * T(b, j);
+      Ft[l + o * j] = t;
+    }
+    for (int64_t a = 0; a < v; ++a) eF += T(a, j) * F(a, j);
+  }
+  for (int64_t a = 0; a < v; ++a)
+    for (int64_t b = 0; b < v; ++b) {
+      double s = 0.0;
+      for (int64_t k = 0; k < o; ++k) s += F(b, k) * T(a, k);
+      Fv[b + v * a] = s;
+    }
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t a = 0; a < v; ++a) {
+        double y = 2.0 * eF * X(a, i, j) - T(a, i) * pj[j];
+        for (int64_t m = 0; m < o; ++m) y -= Ft[m + o * i] * X(a, m, j) + Ft[m + o * j] * X(a, i, m);
+        for (int64_t b = 0; b < v; ++b) y -= Fv[b + v * a] * X(b, i, j);
+        R2[a + v * (i + o * j)] += x * y;
+      }
+  // Group 2: Rvvvo.
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t c = 0; c < v; ++c)
+      for (int64_t b = 0; b < v; ++b) {
+        double s = 0.0, t = 0.0;
+        for (int64_t m = 0; m < o; ++m)
+          for (int64_t d = 0; d < v; ++d) {
+            s += X(d, j, m) * Rv(d, b, c, m);
+            t += (2.0 * X(d, m, j) - X(d, j, m)) * Rv(b, d, c, m) - Rv(d, b, c, m) * X(d, m, j);
+          }
+        Quuo[b + v * c + vv * j] = s;
+        Qvvo[b + v * c + vv * j] = t;
+      }
+  for (int64_t a = 0; a < v; ++a)
+    for (int64_t b = 0; b < v; ++b) {
+      double s = 0.0;
+      for (int64_t l = 0; l < o; ++l)
+        for (int64_t c = 0; c < v; ++c) s += T(c, l) * (2.0 * Rv(b, c, a, l) - Rv(c, b, a, l));
+      Qvv[b + v * a] = s;
+    }
+  std::printf("Quuo:\n");
+  prmat(Quuo, Nv, No * Nv, 0);
+  std::printf("Qvvo:\n");
+  prmat(Qvvo, Nv, No * Nv, 0);
+  std::printf("Qvv:\n");
+  prmat(Qvv, Nv, Nv, 0);
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t a = 0; a < v; ++a) {
+        double y = 0.0;
+        for (int64_t b = 0; b < v; ++b) y += X(b, i, j) * Qvv[b + v * a];
+        R2[a + v * (i + o * j)] += x * y;
+      }
+  // Group 3: Rvooo, formed, then printed.
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t k = 0; k < o; ++k)
+      for (int64_t l = 0; l < o; ++l) {
+        double s = 0.0;
+        for (int64_t m = 0; m < o; ++m)
+          for (int64_t d = 0; d < v; ++d)
+            s += (2.0 * X(d, m, l) - X(d, l, m)) * Ro(d, k, m, j) - Ro(d, k, j, m) * X(d, m, l) -
+                 Ro(d, l, j, m) * X(d, k, m);
+        Qooo[l + o * k + oo * j] = s;
+      }
+  for (int64_t j = 0; j < o; ++j) {
+    double s = 0.0;
+    for (int64_t k = 0; k < o; ++k)
+      for (int64_t l = 0; l < o; ++l)
+        for (int64_t m = 0; m < v; ++m) s += (2.0 * X(m, l, k) - X(m, k, l)) * Ro(m, j, l, k);
+    Qo[j] = s;
+  }
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t c = 0; c < v; ++c)
+      for (int64_t b = 0; b < v; ++b) {
+        double s = 0.0;
+        for (int64_t m = 0; m < o; ++m)
+          for (int64_t t = 0; t < o; ++t) s += Ro(c, j, t, m) * X(b, m, t);
+        double u = 0.0;
+        for (int64_t m = 0; m < o; ++m)
+          for (int64_t t = 0; t < o; ++t) u += X(b, t, m) * Ro(c, j, t, m);
+        Quuo[b + v * c + vv * j] = -s;
+        Qvvo[b + v * c + vv * j] = u;
+      }
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t k = 0; k < o; ++k) {
+      double s = 0.0;
+      for (int64_t l = 0; l < o; ++l)
+        for (int64_t m = 0; m < v; ++m) s += T(m, l) * (2.0 * Ro(m, k, l, j) - Ro(m, k, j, l));
+      Qoo[k + o * j] = s;
+    }
+  std::printf("Qooo:\n");
+  prmat(Qooo, No, No * No, 0);
+  std::printf("Qo:\n");
+  prmat(Qo, No, 1, 0);
+  std::printf("Quuo:\n");
+  prmat(Quuo, Nv, No * Nv, 0);
+  std::printf("Qvvo:\n");
+  prmat(Qvvo, Nv, No * Nv, 0);
+  std::printf("Qoo:\n");
+  prmat(Qoo, No, No, 0);
+  arena_free(Qo);
 }
 
 void rci_HI1T12(double* R1, const double* T1, const double* X2, const double* Rvvoo, int No, int Nv, double x) {

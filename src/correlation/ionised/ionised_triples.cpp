@@ -4,6 +4,7 @@
 //   <ab;ijk|H|l>    = sum_(pqr) Rvvoo(a,b,p,q) X1(r)              (HI3T1, HI1T3)
 //   <ab;ijk|H|e;lm> : Fvo, Rvooo and Rvvvo                       (HI3T2, HI2T3)
 //   <ab;ijk|H|ef;lmn>: Fvv, Foo, Rvvvv, Rvovo and Roooo          (HI3T3)
+// and the 3h2p update by the hole-minus-particle diagonal (TI3).
 // Each independent 3h2p element is formed once and scattered to its twelve
 // signed images, so an accumulator is left exactly antisymmetric whatever its
 // non-canonical elements held; products with X3 weigh each stored element
@@ -117,6 +118,18 @@ void sci_HI3T3(double* R3, const double* X3, const double* Foo, const double* Fv
       for (int n = 0; n < No; ++n)
         y += Ro(n, m, j, k) * X(a, b, i, n, m) + Ro(n, m, i, j) * X(a, b, n, m, k) + Ro(n, m, i, k) * X(a, b, n, j, m);
     return x + 0.5 * y;
+  });
+}
+
+void sci_TI3(double* X3, const double* R3, const double* Foo, const double* Fvv, int No, int Nv, double shift) {
+  const Level3 L{No, Nv};
+  const int64_t o = No, v = Nv;
+  each_canonical(X3, L, No, Nv, [&](double x, int a, int b, int i, int j, int k) {
+    double D = (Foo[i + o * i] + Foo[j + o * j]) + Foo[k + o * k];
+    D -= Fvv[a + v * a];
+    D -= Fvv[b + v * b];
+    D += shift;
+    return x + R3[L.at(a, b, i, j, k)] / D;
   });
 }
 

@@ -4,7 +4,8 @@
 // block between levels m and n applied to the level-n vector into the
 // level-m accumulator. The kernels that write R3 read it at its canonical
 // elements (a <= b, i <= j <= k) and write all twelve signed images, zero
-// where an index repeats; sci_HI2T3 does the same for R2 (i <= j).
+// where an index repeats; sci_HI2T3 does the same for R2 (i <= j), and
+// sci_TI3 for X3.
 #pragma once
 
 namespace qv {
@@ -17,5 +18,7 @@ void sci_HI2T3(double* R2, const double* X3, const double* Fvo, const double* Rv
                int Nv);
 void sci_HI3T3(double* R3, const double* X3, const double* Foo, const double* Fvv, const double* Roooo,
                const double* Rvovo, const double* Rvvvv, int No, int Nv);
+// X3 += R3 / (the three hole minus the two particle orbital energies + shift).
+void sci_TI3(double* X3, const double* R3, const double* Foo, const double* Fvv, int No, int Nv, double shift);
 
 }  // namespace qv

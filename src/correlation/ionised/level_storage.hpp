@@ -40,4 +40,49 @@ void each_canonical(double* R3, const Level3& L, int No, int Nv, F f) {
           for (int a = 0; a <= b; ++a) scatter3(R3, L, a, b, i, j, k, f(R3[L.at(a, b, i, j, k)], a, b, i, j, k));
 }
 
+struct Level4 {
+  int64_t o, v;
+  int64_t at(int a, int b, int c, int i, int j, int k, int l) const {
+    return a + v * (b + v * (c + v * (i + o * (j + o * (k + o * l)))));
+  }
+};
+
+// The permutations of three and of four places with their parities.
+struct Permutation4 {
+  int p[4];
+  bool odd;
+};
+inline constexpr Permutation4 kPerm3[6] = {{{0, 1, 2, 3}, false}, {{1, 2, 0, 3}, false}, {{2, 0, 1, 3}, false},
+                                           {{1, 0, 2, 3}, true},  {{0, 2, 1, 3}, true},  {{2, 1, 0, 3}, true}};
+inline constexpr Permutation4 kPerm4[24] = {
+    {{0, 1, 2, 3}, false}, {{0, 1, 3, 2}, true},  {{0, 2, 1, 3}, true},  {{0, 2, 3, 1}, false},
+    {{0, 3, 1, 2}, false}, {{0, 3, 2, 1}, true},  {{1, 0, 2, 3}, true},  {{1, 0, 3, 2}, false},
+    {{1, 2, 0, 3}, false}, {{1, 2, 3, 0}, true},  {{1, 3, 0, 2}, true},  {{1, 3, 2, 0}, false},
+    {{2, 0, 1, 3}, false}, {{2, 0, 3, 1}, true},  {{2, 1, 0, 3}, true},  {{2, 1, 3, 0}, false},
+    {{2, 3, 0, 1}, false}, {{2, 3, 1, 0}, true},  {{3, 0, 1, 2}, true},  {{3, 0, 2, 1}, false},
+    {{3, 1, 0, 2}, false}, {{3, 1, 2, 0}, true},  {{3, 2, 0, 1}, true},  {{3, 2, 1, 0}, false}};
+
+// x at the canonical (a,b,c;i,j,k,l) and its 143 images, signed by the
+// parities of the particle and the hole permutations.
+inline void scatter4(double* R4, const Level4& L, int a, int b, int c, int i, int j, int k, int l, double x) {
+  if (a == b || b == c || i == j || j == k || k == l) x = 0.0;
+  const int P[3] = {a, b, c}, H[4] = {i, j, k, l};
+  for (const Permutation4& q : kPerm3)
+    for (const Permutation4& h : kPerm4)
+      R4[L.at(P[q.p[0]], P[q.p[1]], P[q.p[2]], H[h.p[0]], H[h.p[1]], H[h.p[2]], H[h.p[3]])] = q.odd != h.odd ? -x : x;
+}
+
+// Every canonical element of a level-4 accumulator, as each_canonical.
+template <class F>
+void each_canonical4(double* R4, const Level4& L, int No, int Nv, F f) {
+  for (int l = 0; l < No; ++l)
+    for (int k = 0; k <= l; ++k)
+      for (int j = 0; j <= k; ++j)
+        for (int i = 0; i <= j; ++i)
+          for (int c = 0; c < Nv; ++c)
+            for (int b = 0; b <= c; ++b)
+              for (int a = 0; a <= b; ++a)
+                scatter4(R4, L, a, b, c, i, j, k, l, f(R4[L.at(a, b, c, i, j, k, l)], a, b, c, i, j, k, l));
+}
+
 }  // namespace qv::ionised

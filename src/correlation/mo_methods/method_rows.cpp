@@ -62,6 +62,15 @@ void check_rbench(const MethodStep& s) {
     if (k < 1 || k > NE)
       stop_together(" $control state=%d %d: theory %s reports ionised state 1 to %d of its %d\n", k, NE, s.word, NE, NE);
   }
+  if (rci_one_hole_state(method)) {
+    const long long n = s.d.na - s.d.nc;
+    const int k = s.c.state[0], NE = s.nstates;
+    if (k < 1 || k > n)
+      stop_together(" $control state=%d: theory %s reports ionised state 1 to %lld (its occupied orbitals)\n", k,
+                    s.word, n);
+    if (NE - 1 > n)
+      stop_together(" $control state=%d %d: theory %s prints %d hole roots of its %lld\n", k, NE, s.word, NE - 1, n);
+  }
   if (rci_several_states(method)) {
     const ScfData& d = s.d;
     const long long n = static_cast<long long>(d.na - d.nc) * (d.n - d.na) + 1;

@@ -10,6 +10,7 @@
 
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
+#include "correlation/in_core/ccsdsdi_drivers.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/cid_drivers.hpp"
 #include "correlation/in_core/cis2dt_drivers.hpp"
@@ -141,6 +142,19 @@ void run_ccsdsd(const RciRecords& r, double* E, const Counts& n) {
   timer("CCSD left-hand", '+');
 }
 
+// The CCSD ground state, then the ionised state k (from 1) on it.
+void run_ccsdsdi(const RciRecords& r, double* E, const Counts& n) {
+  double ecc = 0.0;
+  timer("CCSD amplitudes", '-');
+  r_ECCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, &ecc,
+          n.No, n.Nv);
+  timer("CCSD amplitudes", '+');
+  const char* in[9] = {r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv};
+  timer("CCSDSDI state", '-');
+  r_ECCSDSDI(in, kThreshold, r.Tvo, r.Tvvoo, E, n.No, n.Nv, n.Ns, n.k);
+  timer("CCSDSDI state", '+');
+}
+
 void run_ccsd_1(const RciRecords& r, double* E, const Counts& n) {
   r_ECCSD_1(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
             n.No, n.Nv);
@@ -254,6 +268,7 @@ struct Row {
   bool states = false;    // solves Ns states from the reference and the CIS vectors, reports state k < Ns
   bool holes = false;     // solves Ns ionised states from the occupied orbitals, reports state 1 <= k <= Ns
   bool cis_space = false;  // reports root 0 <= k <= No Nv of the reference and its single excitations
+  bool one_hole = false;   // solves ionised state 1 <= k <= No alone, prints Ns - 1 <= No hole roots
 };
 
 constexpr Row kRows[] = {
@@ -296,7 +311,7 @@ constexpr Row kRows[] = {
     {{"CCSD"}, run_ccsd, "r_ECCSD"},
     {{"CCSD_1"}, run_ccsd_1, "r_ECCSD_1"},
     {{"CCSDSD"}, run_ccsdsd, "r_ECCSDSD", true, true},
-    {{"CCSDSDI"}, nullptr, "r_ECCSDSDI"},
+    {{"CCSDSDI"}, run_ccsdsdi, "r_ECCSDSDI", false, false, false, false, true},
     {{"VCCSD"}, run_vccsd, "r_EVCCSD"},
     {{"SCCSD"}, run_sccsd, "r_ESCCSD"},
 };
@@ -334,6 +349,11 @@ bool rci_cis_space_state(const char* method) {
 bool rci_hole_states(const char* method) {
   const Row* r = row_of(method);
   return r != nullptr && r->holes;
+}
+
+bool rci_one_hole_state(const char* method) {
+  const Row* r = row_of(method);
+  return r != nullptr && r->one_hole;
 }
 
 bool rci_state_from_one(const char* method) {

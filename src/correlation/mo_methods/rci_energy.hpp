@@ -28,6 +28,9 @@ bool rci_several_states(const char* method);
 // Whether the word solves Ns ionised states from the occupied orbitals
 // (1 <= Ns <= No) and reports state k of them (1 <= k <= Ns).
 bool rci_hole_states(const char* method);
+// Whether the word solves the one ionised state k (1 <= k <= No) from the
+// hole block, printing Ns - 1 of its roots (Ns - 1 <= No).
+bool rci_one_hole_state(const char* method);
 // Whether the word reports root k of the reference and its single
 // excitations (0 <= k <= No Nv).
 bool rci_cis_space_state(const char* method);

@@ -77,6 +77,8 @@ void s_ccsdsd(double*, const Counts& n) { s_ECCSDSD(kSpinIn, n.No, n.Nv, n.NE, n
 void s_ccsdsd_n8(double*, const Counts& n) { s_ECCSDSD_n8(kSpinIn, n.No, n.Nv, n.NE, n.IE); }
 
 void s_cisdi(double*, const Counts& n) { s_ECISDI(kSpinIn, n.No, n.Nv, n.NE); }
+void s_cisdti(double*, const Counts& n) { s_ECISDTI(kSpinIn, n.No, n.Nv, n.NE); }
+void s_cisdtqi(double*, const Counts& n) { s_ECISDTQI(kSpinIn, n.No, n.Nv, n.NE); }
 
 void s_ccsdt(double*, const Counts& n) { s_ECCSDT(kSpinIn, n.No, n.Nv); }
 void s_ccsdt_n9(double*, const Counts& n) { s_ECCSDT_n9(kSpinIn, n.No, n.Nv); }
@@ -89,6 +91,7 @@ void s_cis2dt(double*, const Counts& n) { s_ECIS2DT(kSpinIn, n.No, n.Nv, n.NE); 
 void s_cisdt1(double*, const Counts& n) { s_ECISDT1(kSpinIn, n.No, n.Nv); }
 void s_cisdt(double*, const Counts& n) { s_ECISDT(kSpinIn, n.No, n.Nv, n.NE); }
 void s_cisdtq(double*, const Counts& n) { s_ECISDTQ(kSpinIn, n.No, n.Nv, n.NE); }
+void s_ci12345(double*, const Counts& n) { s_ECI12345(kSpinIn, n.No, n.Nv, n.NE); }
 void s_ciss(double*, const Counts& n) { s_ECISS(kSpinIn, n.No, n.Nv, n.NE - 1); }
 void s_cids(double*, const Counts& n) { s_ECIDS(kSpinIn, n.No, n.Nv, n.NE); }
 void s_cissd(double* E, const Counts& n) { s_ECISSD(kSpinIn, E, n.No, n.Nv, n.NE, n.IE); }
@@ -127,6 +130,12 @@ void s_ccsdsdi(double* E, const Counts& n) {
   s_ECCSD_2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
             mo::kTvo, mo::kTvvoo, E, n.No, n.Nv);
   s_ECCSDSDI(kSpinIn, mo::kTvo, mo::kTvvoo, n.No, n.Nv, n.NE);
+}
+
+void s_ccsdsdi_n7(double* E, const Counts& n) {
+  s_ECCSD_2(mo::kFoo, mo::kFvo, mo::kFvv, mo::kRoooo, mo::kRvooo, mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv,
+            mo::kTvo, mo::kTvvoo, E, n.No, n.Nv);
+  s_ECCSDSDI_n7(kSpinIn, mo::kTvo, mo::kTvvoo, n.No, n.Nv, n.NE);
 }
 
 void s_ccd(double* E, const Counts& n) {
@@ -248,7 +257,7 @@ constexpr Row kSpinRows[] = {
     {"CISDT1", s_cisdt1, "s_ECISDT1"},
     {"CISDT", s_cisdt, "s_ECISDT", Bound::kSpinStates},
     {"CISDTQ", s_cisdtq, "s_ECISDTQ", Bound::kSpinStates},
-    {"CI12345", nullptr, "s_ECI12345"},
+    {"CI12345", s_ci12345, "s_ECI12345", Bound::kSpinStates},
     {"CIDD_N10", s_cidd_n10, "s_ECIDD_n10"},
     {"CIDD", s_cidd, "s_ECIDD"},
     {"CCSDT", s_ccsdt, "s_ECCSDT"},
@@ -266,11 +275,11 @@ constexpr Row kSpinRows[] = {
     {"CISDSD_P", s_cisdsd_p, "s_ECISDSD_p", Bound::kCisStates},
     {"CCSDSD_N8", s_ccsdsd_n8, "s_ECCSDSD_n8", Bound::kSpinStates},
     {"CCSDSD", s_ccsdsd, "s_ECCSDSD", Bound::kSpinStates},
-    {"CCSDSDI_N7", nullptr, "s_ECCSDSDI_n7"},
+    {"CCSDSDI_N7", s_ccsdsdi_n7, "s_ECCSD_2", Bound::kHoles},
     {"CCSDSDI", s_ccsdsdi, "s_ECCSD_2", Bound::kHoles},
     {"CISDI", s_cisdi, "s_ECISDI", Bound::kHoles},
-    {"CISDTI", nullptr, "s_ECISDTI"},
-    {"CISDTQI", nullptr, "s_ECISDTQI"},
+    {"CISDTI", s_cisdti, "s_ECISDTI", Bound::kHoles},
+    {"CISDTQI", s_cisdtqi, "s_ECISDTQI", Bound::kHoles},
 };
 
 void u_none(double*, const Counts&) {}

@@ -720,6 +720,62 @@ TEST_F(Cisd, IonisedStatesOfTwoElectronsAreTheCation) {
   EXPECT_NEAR(E, exact[0], 1e-10) << rout;
 }
 
+// CISDT(I) and CISDTQ(I): with as many holes as electrons the ionised
+// configurations span the whole cation (three and four electrons); one
+// level short they do not, and on three electrons the 4h3p block stays
+// empty. The residual test is on squared norms of 1e-6: the states agree
+// to |r|^2 / gap, here within 3e-6, while the level short misses by 1e-4.
+TEST_F(Cisd, IonisedTriplesAndQuadruplesStatesAreTheCation) {
+  const MoModel m3(2, 2, false, 11), m4(2, 2, false, 9);
+  const struct {
+    const MoModel& m;
+    int electrons, levels;
+    bool exact;
+  } cases[] = {{m3, 3, 3, true}, {m3, 3, 4, true}, {m4, 4, 3, false}, {m4, 4, 4, true}};
+  for (const auto& c : cases) {
+    TearDown();  // a fresh record store for each model's blocks
+    SetUp();
+    const SpinModel s(c.m, c.electrons);
+    put_spin(s);
+    const std::vector<double> exact = determinant_ci(s, 8, false, 1);
+    testing::internal::CaptureStdout();
+    (c.levels == 4 ? s_ECISDTQI : s_ECISDTI)(kSpinIn, s.no, s.nv, 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<double> e = state_energies(out);
+    ASSERT_EQ(e.size(), 3u) << out;
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.levels == 4 ? " CISDTQ(I):" : " CISDT(I):"), std::string::npos);
+    EXPECT_EQ(out.find(", T4="), c.levels == 4 ? out.find(", T4=") : std::string::npos);
+    double most = 0.0;
+    for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(e[k] - exact[k]));
+    if (c.exact)
+      EXPECT_LT(most, 1e-5) << c.electrons << " " << c.levels << " " << most << "\n" << out;
+    else
+      EXPECT_GT(most, 5e-5) << most << "\n" << out;
+    EXPECT_FALSE(disk_inquire("ci_TN"));
+  }
+  // The 3h2p update at one configuration: R3 over its denominator with the
+  // shift, written to the twelve signed images; the repeated-index element
+  // zero whatever R3 holds there.
+  const SpinModel s(m4);
+  const int o = s.no, v = s.nv;
+  const std::vector<double> Foo = s.block("oo"), Fvv = s.block("vv");
+  auto at = [&](int a, int b, int i, int j, int k) { return a + v * (b + int64_t{v} * (i + o * (j + int64_t{o} * k))); };
+  const int64_t n3 = int64_t{v} * v * o * o * o;
+  std::vector<double> X3(n3, 0.0), R3(n3, 0.0);
+  R3[at(0, v - 1, 0, 1, 3)] = 0.6;
+  R3[at(1, 1, 0, 1, 2)] = 5.0;
+  sci_TI3(X3.data(), R3.data(), Foo.data(), Fvv.data(), o, v, 0.1);
+  const double D = Foo[0] + Foo[1 + o] + Foo[3 + 3 * o] - Fvv[0] - Fvv[(v - 1) * (v + 1)] + 0.1;
+  std::vector<double> want(n3, 0.0);
+  const int h[6][3] = {{0, 1, 3}, {1, 3, 0}, {3, 0, 1}, {1, 0, 3}, {0, 3, 1}, {3, 1, 0}};
+  for (int p = 0; p < 6; ++p) {
+    want[at(0, v - 1, h[p][0], h[p][1], h[p][2])] = (p < 3 ? 0.6 : -0.6) / D;
+    want[at(v - 1, 0, h[p][0], h[p][1], h[p][2])] = (p < 3 ? -0.6 : 0.6) / D;
+  }
+  for (int64_t t = 0; t < n3; ++t) ASSERT_NEAR(X3[t], want[t], 1e-14) << t;
+}
+
 // The hole, 2h1p and 3h2p blocks applied to each independent configuration
 // (its signed images whole, unit in the metric 1, 1/2, 1/12) give the
 // determinant Hamiltonian of the cation over the determinants at most two
@@ -808,6 +864,146 @@ TEST_F(Cisd, IonisedTriplesBlocksAreTheDeterminantHamiltonian) {
   }
 }
 
+// With the 4h3p level the ionised configurations of five electrons in
+// eight spin orbitals span the whole cation: the hole to 4h3p blocks are its
+// determinant Hamiltonian, and every accumulator leaves the call
+// antisymmetric whatever it held.
+TEST_F(Cisd, IonisedQuadruplesBlocksCompleteTheCation) {
+  // Three virtual spin orbitals against five occupied: each index range
+  // its own extent.
+  const MoModel m2(2, 2, false, 21);
+  {
+    const SpinModel s(m2, 5);
+    const int o = s.no, v = s.nv;
+    const std::vector<double> Foo = s.block("oo"), Fvo = s.block("vo"), Fvv = s.block("vv"),
+                              Roooo = s.block("oooo"), Rvooo = s.block("vooo"), Rvvoo = s.block("vvoo"),
+                              Rvovo = s.block("vovo"), Rvvvo = s.block("vvvo"), Rvvvv = s.block("vvvv");
+    const int64_t n2 = int64_t{v} * o * o, n3 = n2 * v * o, n4 = n3 * v * o;
+    auto at2 = [&](int a, int i, int j) { return a + int64_t{v} * (i + int64_t{o} * j); };
+    auto at3 = [&](int a, int b, int i, int j, int k) { return a + v * (b + int64_t{v} * (i + o * (j + int64_t{o} * k))); };
+    auto at4 = [&](const int* P, const int* H) {
+      return P[0] + v * (P[1] + int64_t{v} * (P[2] + v * (H[0] + int64_t{o} * (H[1] + o * (H[2] + int64_t{o} * H[3])))));
+    };
+    // The signed images of 3h2p and 4h3p elements, by sorting with swaps.
+    auto images = [&](std::vector<double>& X, int np, const int* P0, const int* H0, double x) {
+      std::vector<int> pp(np), hh(np + 1);
+      for (int t = 0; t < np; ++t) pp[t] = t;
+      for (int t = 0; t <= np; ++t) hh[t] = t;
+      auto parity = [](const std::vector<int>& q) {
+        int n = 0;
+        for (size_t a = 0; a < q.size(); ++a)
+          for (size_t b = a + 1; b < q.size(); ++b) n += q[a] > q[b];
+        return n % 2;
+      };
+      do {
+        do {
+          int P[3], H[4];
+          for (int t = 0; t < np; ++t) P[t] = P0[pp[t]];
+          for (int t = 0; t <= np; ++t) H[t] = H0[hh[t]];
+          const double y = (parity(pp) + parity(hh)) % 2 ? -x : x;
+          X[np == 2 ? at3(P[0], P[1], H[0], H[1], H[2]) : at4(P, H)] = y;
+        } while (std::next_permutation(hh.begin(), hh.end()));
+      } while (std::next_permutation(pp.begin(), pp.end()));
+    };
+    std::vector<std::array<int, 8>> conf;  // level, particles, holes
+    for (int i = 0; i < o; ++i) conf.push_back({1, 0, 0, 0, i});
+    for (int j = 0; j < o; ++j)
+      for (int i = 0; i < j; ++i)
+        for (int a = 0; a < v; ++a) conf.push_back({2, a, 0, 0, i, j});
+    for (int k = 0; k < o; ++k)
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < j; ++i)
+          for (int b = 0; b < v; ++b)
+            for (int a = 0; a < b; ++a) conf.push_back({3, a, b, 0, i, j, k});
+    for (int l = 0; l < o; ++l)
+      for (int k = 0; k < l; ++k)
+        for (int j = 0; j < k; ++j)
+          for (int i = 0; i < j; ++i)
+            for (int c = 0; c < v; ++c)
+              for (int b = 0; b < c; ++b)
+                for (int a = 0; a < b; ++a) conf.push_back({4, a, b, c, i, j, k, l});
+    const int N = static_cast<int>(conf.size());
+    auto element = [&](const std::vector<double>& R1, const std::vector<double>& R2, const std::vector<double>& R3,
+                       const std::vector<double>& R4, const std::array<int, 8>& y) {
+      switch (y[0]) {
+        case 1: return R1[y[4]];
+        case 2: return R2[at2(y[1], y[4], y[5])];
+        case 3: return R3[at3(y[1], y[2], y[4], y[5], y[6])];
+        default: return R4[at4(&y[1], &y[4])];
+      }
+    };
+    std::vector<double> H(int64_t{N} * N);
+    for (int d = 0; d < N; ++d) {
+      std::vector<double> X1(o), X2(n2), X3(n3), X4(n4), R1(o), R2(n2, 7.0), R3(n3, 7.0), R4(n4, 7.0);
+      const auto& x = conf[d];
+      if (x[0] == 1) X1[x[4]] = 1.0;
+      if (x[0] == 2) X2[at2(x[1], x[4], x[5])] = 1.0, X2[at2(x[1], x[5], x[4])] = -1.0;
+      if (x[0] == 3) images(X3, 2, &x[1], &x[4], 1.0);
+      if (x[0] == 4) images(X4, 3, &x[1], &x[4], 1.0);
+      for (const auto& y : conf) {  // the canonical elements start at zero
+        if (y[0] == 2) R2[at2(y[1], y[4], y[5])] = 0.0;
+        if (y[0] == 3) R3[at3(y[1], y[2], y[4], y[5], y[6])] = 0.0;
+        if (y[0] == 4) R4[at4(&y[1], &y[4])] = 0.0;
+      }
+      sci_HI1T1(R1.data(), X1.data(), Foo.data(), o);
+      sci_HI1T2(R1.data(), X2.data(), Fvo.data(), Rvooo.data(), o, v);
+      sci_HI1T3(R1.data(), X3.data(), Rvvoo.data(), o, v);
+      sci_HI2T1(R2.data(), X1.data(), Fvo.data(), Rvooo.data(), o, v);
+      sci_HI2T2(R2.data(), X2.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), o, v);
+      sci_HI2T3(R2.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+      sci_HI2T4(R2.data(), X4.data(), Rvvoo.data(), o, v);
+      sci_HI3T1(R3.data(), X1.data(), Rvvoo.data(), o, v);
+      sci_HI3T2(R3.data(), X2.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+      sci_HI3T3(R3.data(), X3.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+      sci_HI3T4(R3.data(), X4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+      sci_HI4T2(R4.data(), X2.data(), Rvvoo.data(), o, v);
+      sci_HI4T3(R4.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+      sci_HI4T4(R4.data(), X4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+      std::vector<double> whole3(n3, 0.0), whole4(n4, 0.0), whole2(n2, 0.0);
+      for (int c = 0; c < N; ++c) {
+        const auto& y = conf[c];
+        const double r = element(R1, R2, R3, R4, y);
+        H[c + int64_t{N} * d] = r;
+        if (y[0] == 2) whole2[at2(y[1], y[4], y[5])] = r, whole2[at2(y[1], y[5], y[4])] = -r;
+        if (y[0] == 3) images(whole3, 2, &y[1], &y[4], r);
+        if (y[0] == 4) images(whole4, 3, &y[1], &y[4], r);
+      }
+      ASSERT_EQ(R3, whole3) << "column " << d;
+      ASSERT_EQ(R4, whole4) << "column " << d;
+      if (x[0] == 4) {
+        ASSERT_EQ(R2, whole2) << "column " << d;
+      }
+    }
+    double asym = 0.0;
+    std::vector<double> A;
+    for (int k = 0; k < N; ++k)
+      for (int l = 0; l <= k; ++l) {
+        asym = std::max(asym, std::abs(H[k + int64_t{N} * l] - H[l + int64_t{N} * k]));
+        A.push_back(H[k + int64_t{N} * l]);
+      }
+    EXPECT_LT(asym, 1e-12) << v;
+    std::vector<double> V(int64_t{N} * N), e(N);
+    diagm(A.data(), V.data(), e.data(), N);
+    const std::vector<double> exact = determinant_ci(s, 8, false, 1);
+    ASSERT_EQ(exact.size(), e.size()) << v;
+    for (int k = 0; k < N; ++k) EXPECT_NEAR(e[k], exact[k], 1e-11) << v << " " << k;
+    // The update: R4 over the denominators at one configuration, its images
+    // written, the repeated-index elements zero whatever the quotient.
+    std::vector<double> X4(n4, 3.0), R4(n4, 0.0);
+    for (const auto& y : conf)
+      if (y[0] == 4) X4[at4(&y[1], &y[4])] = 0.0;
+    const int P[3] = {0, 1, v - 1}, Hh[4] = {0, 1, 2, 3}, Pr[3] = {0, 0, 1};
+    R4[at4(P, Hh)] = 0.6;
+    R4[at4(Pr, Hh)] = 5.0;
+    sci_TI4(X4.data(), R4.data(), Foo.data(), Fvv.data(), o, v, 0.1);
+    const double D = Foo[0] + Foo[1 + o] + Foo[2 + 2 * o] + Foo[3 + 3 * o] - Fvv[0] - Fvv[1 + v] -
+                     Fvv[(v - 1) * (v + 1)] + 0.1;
+    std::vector<double> want(n4, 0.0);
+    images(want, 3, P, Hh, 0.6 / D);
+    for (int64_t t = 0; t < n4; ++t) ASSERT_NEAR(X4[t], want[t], 1e-14) << t;
+  }
+}
+
 // The closed shell of four electrons: its states are spin-orbital ones and
 // the densities of state S derivatives of its energy by the blocks.
 TEST_F(Cisd, RestrictedIonisedStatesAndDensities) {
@@ -885,6 +1081,40 @@ TEST_F(Cisd, QuadruplesOfFourElectronsGiveTheFullCi) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[k], exact[k], 6e-9) << out;  // as printed
   EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
   EXPECT_FALSE(disk_inquire("ci_TN"));
+}
+
+// CI12345: the quintuples block no term reaches stays zero, so the states
+// and their norms are CISDTQ's, here the full CI of two electrons; only the
+// title (the vector length) and the T5 column differ.
+TEST_F(Cisd, QuintuplesVectorGivesTheCisdtqStates) {
+  const MoModel m(1, 3, false, 5);
+  const SpinModel s(m);
+  put_spin(s);
+  const std::vector<double> exact = determinant_ci(s, 2);
+  std::string out[2];
+  for (int five = 0; five < 2; ++five) {
+    testing::internal::CaptureStdout();
+    (five ? s_ECI12345 : s_ECISDTQ)(kSpinIn, s.no, s.nv, 2);
+    out[five] = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out[five].find("not converged"), std::string::npos) << out[five];
+    EXPECT_FALSE(disk_inquire("ci_TN"));
+  }
+  const int64_t N1 = int64_t{s.no} * s.nv;
+  EXPECT_NE(out[1].find(" CI12345: N=" + std::to_string(1 + N1 + N1 * N1 + N1 * N1 * N1 + N1 * N1 * N1 * N1 +
+                                                        N1 * N1 * N1 * N1 * N1) + "\n"),
+            std::string::npos)
+      << out[1];
+  const std::vector<double> a = state_energies(out[0]), b = state_energies(out[1]);
+  ASSERT_EQ(a.size(), 2u) << out[0];
+  ASSERT_EQ(b.size(), 2u) << out[1];
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_NEAR(b[k], exact[k], 6e-9) << out[1];  // as printed
+    const size_t at = out[1].find(" St.  " + std::to_string(k));
+    const std::string line = out[1].substr(at, out[1].find('\n', at) - at);
+    const std::string other = out[0].substr(out[0].find(" St.  " + std::to_string(k)), line.find(",T5="));
+    EXPECT_EQ(line.substr(0, line.find(",T5=")), other);
+    EXPECT_EQ(line.substr(line.find(",T5=")), ",T5=0.00000000");
+  }
 }
 
 // Three electrons: CCSDT is the full CI, factorised or with the quadruples
@@ -2191,6 +2421,76 @@ TEST_F(Cisd, RestrictedDressedHoleTermsAreTheAlphaHoleTerms) {
 }
 
 
+// The closed-shell singles-dressed 2h1p term is the beta-hole element
+// R2so(a beta; i beta, j alpha) of the spin-orbital term, in the part it
+// adds: the Fock group whole (Rvvvo = 0), and with T1 on one hole k0 only
+// the eF, Fv and Xt terms on the elements whose holes are not k0 (there the
+// Xv terms and Rvooo group vanish). Rvooo enters no element; its blocks print.
+TEST_F(Cisd, RestrictedSinglesDressedTermIsTheBetaHoleElement) {
+  const MoModel m(3, 2, false, 47);
+  const SpinModel s(m);
+  const int No = m.No, Nv = m.Nv, so = s.no, sv = s.nv, k0 = 1;
+  std::mt19937 gen(13);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int64_t o = No, v = Nv;
+  std::vector<double> X2(v * o * o), T1full(v * o);
+  for (double& y : X2) y = u(gen);
+  for (double& y : T1full) y = u(gen);
+  std::vector<double> X2s(int64_t{sv} * so * so, 0.0);
+  auto x2 = [&](int a, int i, int j) -> double& { return X2s[a + sv * (i + int64_t{so} * j)]; };
+  for (int a = 0; a < Nv; ++a)
+    for (int i = 0; i < No; ++i)
+      for (int j = 0; j < No; ++j) {
+        const double r = X2[a + v * (i + o * j)];
+        x2(a, i, j) = r - X2[a + v * (j + o * i)];
+        x2(Nv + a, No + i, j) = r;
+        x2(Nv + a, j, No + i) = -r;
+      }
+  const std::vector<double> Fr = m.Fvo, Fs = s.block("vo"), Ror = m.block("vooo"), Rvr = m.block("vvvo"),
+                            Rvs = s.block("vvvo");
+  const std::vector<double> zo(int64_t{sv} * so * so * so, 0.0), zv(int64_t{sv} * sv * sv * so, 0.0),
+      zvr(v * v * v * o, 0.0);
+  for (int part = 0; part < 2; ++part) {
+    std::vector<double> T1(T1full);
+    if (part == 1)
+      for (int i = 0; i < No; ++i)
+        if (i != k0)
+          for (int a = 0; a < Nv; ++a) T1[a + v * i] = 0.0;
+    std::vector<double> T1s(int64_t{sv} * so, 0.0);
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a) T1s[a + sv * i] = T1s[Nv + a + sv * (No + i)] = T1[a + v * i];
+    std::vector<double> got(v * o * o, 0.0), want(int64_t{sv} * so * so, 0.0);
+    testing::internal::CaptureStdout();
+    rci_HI2T12(got.data(), T1.data(), X2.data(), Fr.data(), Ror.data(), part == 0 ? zvr.data() : Rvr.data(), 0.7,
+               No, Nv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    sci_HI2T12(want.data(), T1s.data(), X2s.data(), Fs.data(), zo.data(), part == 0 ? zv.data() : Rvs.data(), 0.7,
+               so, sv);
+    double most = 0.0;
+    for (int a = 0; a < Nv; ++a)
+      for (int i = 0; i < No; ++i)
+        for (int j = 0; j < No; ++j) {
+          if (part == 1 && (i == k0 || j == k0)) continue;
+          const double w = want[Nv + a + sv * (No + i + int64_t{so} * j)];
+          EXPECT_NEAR(got[a + v * (i + o * j)], w, 1e-12) << part << " " << a << i << j;
+          most = std::max(most, std::abs(w));
+        }
+    EXPECT_GT(most, 1e-2) << part;
+    size_t at = 0;
+    for (const char* label : {"Quuo:", "Qvvo:", "Qvv:", "Qooo:", "Qo:", "Quuo:", "Qvvo:", "Qoo:"}) {
+      at = out.find(std::string(label) + "\n", at);
+      ASSERT_NE(at, std::string::npos) << label << "\n" << out;
+      ++at;
+    }
+  }
+  // X2 = 0: nothing added.
+  std::vector<double> got(v * o * o, 0.0), zero(v * o * o, 0.0);
+  testing::internal::CaptureStdout();
+  rci_HI2T12(got.data(), T1full.data(), zero.data(), Fr.data(), Ror.data(), Rvr.data(), 0.7, No, Nv);
+  testing::internal::GetCapturedStdout();
+  for (double y : got) EXPECT_EQ(y, 0.0);
+}
+
 // CCSDSD(I) of two electrons: CCSD is exact and the hole and 2h1p space
 // holds the whole cation, so every state is a root of its determinant CI.
 // Canonical orbitals (Fvo = 0), as on the bench: the factorised 2h1p term
@@ -2231,6 +2531,76 @@ TEST_F(Cisd, CcsdIonisedStatesOfTwoElectronsAreTheCation) {
   const std::vector<double> u = state_energies(uout);
   ASSERT_EQ(u.size(), 2u) << uout;
   for (double x : u) EXPECT_NEAR(x, exact[0], 6e-9) << uout;
+}
+
+// The explicit CCSDSD(I) twin forms e^T x through its 3h2p and 4h3p blocks
+// (four electrons: the 4h3p block is in use) and gives the factorised
+// driver's states; canonical orbitals, as on the bench.
+TEST_F(Cisd, ExplicitCcsdIonisedStatesAreTheFactorisedOnes) {
+  const MoModel m(2, 2, true, 17);
+  const SpinModel s(m);
+  put_spin(s);
+  outputs({"Tvo", "Tvvoo"}, 64 * 64);
+  double ecc = 0.0;
+  testing::internal::CaptureStdout();
+  s_ECCSD_2(kSpinIn[0], kSpinIn[1], kSpinIn[2], kSpinIn[3], kSpinIn[4], kSpinIn[5], kSpinIn[6], kSpinIn[7],
+            kSpinIn[8], "Tvo", "Tvvoo", &ecc, s.no, s.nv);
+  testing::internal::GetCapturedStdout();
+  std::vector<double> e[2];
+  for (int n7 = 0; n7 < 2; ++n7) {
+    testing::internal::CaptureStdout();
+    (n7 ? s_ECCSDSDI_n7 : s_ECCSDSDI)(kSpinIn, "Tvo", "Tvvoo", s.no, s.nv, 4);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+    e[n7] = state_energies(out);
+    ASSERT_EQ(e[n7].size(), 3u) << out;
+    if (n7) {
+      // The 4h3p norm of the dressed vector is not zero.
+      const size_t at = out.rfind("X4=");
+      ASSERT_NE(at, std::string::npos) << out;
+      EXPECT_GT(std::stod(out.substr(at + 3)), 1e-5) << out;
+    }
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[1][k], e[0][k], 2e-8) << k;
+}
+
+// The closed-shell CCSDSD(I) state: with T = 0 every amplitude term
+// vanishes and state IE is a CISD(I) root (r_ECISDI's, itself the
+// spin-orbital one); on the CCSD amplitudes its E - E0 is measured from
+// the CCSD energy.
+TEST_F(Cisd, RestrictedCcsdIonisedStateIsTheCisdRootWithoutAmplitudes) {
+  const MoModel m(2, 2, false, 9);
+  const char* r[9] = {"r_Foo", "r_Fvo", "r_Fvv", "r_Roooo", "r_Rvooo", "r_Rvvoo", "r_Rvovo", "r_Rvvvo", "r_Rvvvv"};
+  const char* D[7] = {"Doo", "Dvo", "Dvv", "Poooo", "Pvooo", "Pvvoo", "Pvovo"};
+  put_restricted(m, r);
+  double e = 0.0;
+  testing::internal::CaptureStdout();
+  r_ECISDI(r, D, &e, m.No, m.Nv, 2, 1);
+  const std::vector<double> ci = state_energies(testing::internal::GetCapturedStdout());
+  ASSERT_EQ(ci.size(), 2u);
+  const int64_t Ns = int64_t{m.No} * m.Nv;
+  put("T0vo", std::vector<double>(Ns, 0.0));
+  put("T0vvoo", std::vector<double>(Ns * Ns, 0.0));
+  for (int IE = 1; IE <= 2; ++IE) {
+    testing::internal::CaptureStdout();
+    r_ECCSDSDI(r, 1e-10, "T0vo", "T0vvoo", &e, m.No, m.Nv, 3, IE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+    EXPECT_NE(out.find("Qoo:"), std::string::npos);
+    EXPECT_NEAR(e, ci[IE - 1], 6e-9) << out;  // ci: the printed 8 decimals
+  }
+  outputs({"Tvo", "Tvvoo"}, 16 * 16);
+  double ecc = 0.0;
+  testing::internal::CaptureStdout();
+  r_ECCSD(r[0], r[1], r[2], r[3], r[4], r[5], 1e-11, r[6], r[7], r[8], "Tvo", "Tvvoo", &ecc, m.No, m.Nv);
+  r_ECCSDSDI(r, 1e-10, "Tvo", "Tvvoo", &e, m.No, m.Nv, 2, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
+  const size_t at = out.rfind(" St. ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NEAR(std::stod(out.substr(out.find("E=", at) + 2)), e, 1e-8);
+  EXPECT_NEAR(std::stod(out.substr(out.find("E-E0=", at) + 5)), e - ecc, 1e-8) << out;
+  EXPECT_GT(std::abs(e - ci[0]), 1e-4);  // the amplitudes dress the state
 }
 
 }  // namespace

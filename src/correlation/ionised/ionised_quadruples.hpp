@@ -1,0 +1,23 @@
+// The blocks of the ionised-state Hamiltonian that reach the 4h3p level
+// X4(a,b,c;i,j,k,l) (a + Nv (b + Nv (c + Nv (i + No (j + No (k + No l)))))),
+// spin orbitals only, antisymmetric in (a,b,c) and in (i,j,k,l) and stored
+// whole, and its update. The kernels that write R4 (and sci_TI4 X4) read it
+// at its canonical elements (a <= b <= c, i <= j <= k <= l) and write all 144
+// signed images, zero where an index repeats; sci_HI3T4 does the same for R3
+// and sci_HI2T4 for R2.
+#pragma once
+
+namespace qv {
+
+void sci_HI4T2(double* R4, const double* X2, const double* Rvvoo, int No, int Nv);
+void sci_HI2T4(double* R2, const double* X4, const double* Rvvoo, int No, int Nv);
+void sci_HI4T3(double* R4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+               int Nv);
+void sci_HI3T4(double* R3, const double* X4, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+               int Nv);
+void sci_HI4T4(double* R4, const double* X4, const double* Foo, const double* Fvv, const double* Roooo,
+               const double* Rvovo, const double* Rvvvv, int No, int Nv);
+// X4 += R4 / (the four hole minus the three particle orbital energies + shift).
+void sci_TI4(double* X4, const double* R4, const double* Foo, const double* Fvv, int No, int Nv, double shift);
+
+}  // namespace qv
