@@ -71,6 +71,18 @@ void dmEnergy(int level, int mode) {
   if (mode != 0) stop_together(" DM: mode %d of the energy entry, only 0\n", mode);
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   DmData* b = dm_load(dm_rec::kDmData);
+  // A reduced code has no energy: only ENERGY runs it, for its listings.
+  const char* reduced = dm_reduced_code(b->me);
+  if (reduced != nullptr && level != 0) stop_together(" DM: model code %d computes %s only\n", b->me, reduced);
+  if (master && reduced != nullptr) {
+    const int n = m->natom;
+    int32_t status = kDmGood;
+    dm_energy_1p(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, m->xyz, m->z, nullptr, &status, b, m->fragcharge[0], n, 0, 0, 1);
+    if (status == kDmUnconverged)
+      std::printf(" DM warning: a charge matrix is not positive definite or an optimiser did not converge\n");
+    stopf(" DM: model code %d computes %s only, no energy\n", b->me, reduced);
+  }
   if (master) {
     const int n = m->natom;
     const int64_t K = 3 * int64_t{n};

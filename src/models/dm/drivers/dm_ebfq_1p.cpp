@@ -51,8 +51,6 @@ namespace qv {
 
 namespace {
 
-// Atoms closer than this have no pair kernels (the pair forms divide by r^2).
-constexpr double kClosest = 1e-3;
 constexpr double kTol = 0x1p-36;
 constexpr int kMaxFixed = 128, kMaxResponse = 256;
 
@@ -65,15 +63,6 @@ void spmv(double* y, double* A, const double* x, int64_t n) {
     for (int64_t j = 0; j < n; ++j) s += packed(A, i, j) * x[j];
     y[i] = s;
   }
-}
-
-void refuse_coincident(const double* R, int n) {
-  for (int i = 1; i < n; ++i)
-    for (int j = 0; j < i; ++j) {
-      const double dx = R[3 * i] - R[3 * j], dy = R[3 * i + 1] - R[3 * j + 1], dz = R[3 * i + 2] - R[3 * j + 2];
-      if (!(dx * dx + dy * dy + dz * dz >= kClosest * kClosest))
-        stopf(" DM: atoms %d and %d are closer than %g bohr\n", j + 1, i + 1, kClosest);
-    }
 }
 
 // What the Hessian takes of the evaluation.
@@ -250,7 +239,7 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
   auto* iw = arena_alloc<int32_t>(7 * int64_t{n} + int64_t{n} * n + 1);
   int32_t *el = iw, *types = el + n, *codes = types + n, *lmul = codes + n, *slots = lmul + n, *bonds = slots + 2 * n;
   if (dm_num(el, slots, nullptr, Z, b, n) < 0) stopf(" DM: an atomic number has no element in '$dmdata'\n");
-  refuse_coincident(R, n);
+  dm_refuse_coincident(R, n);
   int32_t norb = 0, Nm = 0;
   dm_Lo(codes, &norb, el, b, n);
   dm_L(lmul, &Nm, nullptr, el, b, n);
