@@ -30,9 +30,6 @@ void library_name(char* out, int size) {
   if (name[0] != '\0') std::snprintf(out, static_cast<size_t>(size), "'%s'", name);
 }
 
-// Atoms closer than this have no pair kernels.
-constexpr double kClosest = 1e-3;
-
 }  // namespace
 
 void inpdm(const char* path, const char* record, int echo) {
@@ -94,13 +91,7 @@ void dmEnergy(int level, int mode) {
         library_name(lib, sizeof lib);
         stopf(" DM: atom %d: element %d has no entry in '$dmdata' of %s\n", a + 1, m->z[a], lib);
       }
-    for (int i = 1; i < n; ++i)
-      for (int j = 0; j < i; ++j) {
-        const double* x = m->xyz;
-        const double dx = x[3 * i] - x[3 * j], dy = x[3 * i + 1] - x[3 * j + 1], dz = x[3 * i + 2] - x[3 * j + 2];
-        if (!(dx * dx + dy * dy + dz * dz >= kClosest * kClosest))
-          stopf(" DM: atoms %d and %d are closer than %g bohr\n", j + 1, i + 1, kClosest);
-      }
+    dm_refuse_coincident(m->xyz, n);
     const int64_t nh = second ? K * (K + 1) / 2 : 0, nx = second ? 9 * int64_t{n} : 0;
     double* g = arena_alloc<double>(K + nh + nx + 1);
     std::memset(g, 0, static_cast<size_t>(K + nh + nx + 1) * sizeof(double));
