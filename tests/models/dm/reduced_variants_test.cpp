@@ -161,6 +161,23 @@ TEST_P(DmReduced, Dd1StatePairValuesAreThoseOfTheFullVariant) {
   EXPECT_GT(big, 1e-6);
 }
 
+TEST_P(DmReduced, ListingsAtPrintLevelOne) {
+  const Mol& m = GetParam();
+  struct Want {
+    int code;
+    const char* text;
+  };
+  // What each listing shows first of its own: the counts, the density.
+  const Want wants[] = {{-16, "0."}, {-9, "0."}, {-2, "."}, {-3, "."}, {-10, " Na = "}, {-7, " Na = "}};
+  for (const Want& w : wants) {
+    const Out o = run(m, w.code, 1);
+    EXPECT_NE(o.text.find(w.text), std::string::npos) << w.code << "\n" << o.text;
+    if (w.code == -10 || w.code == -7) {
+      EXPECT_NE(o.text.find("D:"), std::string::npos) << w.code;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Molecules, DmReduced, ::testing::Values(kMethanol, kH3, kWater),
                          [](const testing::TestParamInfo<Mol>& i) { return std::string(i.param.name); });
 
