@@ -45,7 +45,7 @@ struct Out {
   std::string text;
 };
 
-Out run(const Mol& m, int code, int print = 0) {
+Out run(const Mol& m, int code, int print = 0, int flags = 0) {
   const int n = static_cast<int>(m.Z.size());
   Out o;
   o.charges.assign(static_cast<size_t>(n), -99.0);
@@ -55,7 +55,7 @@ Out run(const Mol& m, int code, int print = 0) {
   testing::internal::CaptureStdout();
   dm_energy_1p(&E, g, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, o.charges.data(), nullptr, nullptr,
                o.pairs.data(), o.density.data(), nullptr, m.xyz.data(), m.Z.data(), nullptr, &o.status, block(code),
-               m.charge, n, 0, 0, print);
+               m.charge, n, 0, flags, print);
   o.text = testing::internal::GetCapturedStdout();
   // No energy and no gradient: the outputs stay as they were.
   EXPECT_EQ(E, 12345);
@@ -192,6 +192,28 @@ TEST(DmReducedEdges, OneAtomHasNoPairValues) {
   EXPECT_STREQ(dm_reduced_code(-16), "charges");
   EXPECT_EQ(dm_reduced_code(1), nullptr);
   EXPECT_EQ(dm_reduced_code(-8), nullptr);
+}
+
+TEST(DmReducedEdges, DensityBlockFormByTheFlags) {
+  test::dm_arena();
+  ASSERT_NE(block(0), nullptr);
+  const Mol& m = kWater;
+  // Code -9 transforms its density only when both low bits are set, codes
+  // -2 and -3 when the bit of value 2 is.
+  const struct {
+    int code;
+    bool changed[4];
+  } rows[] = {{-9, {false, false, false, true}}, {-2, {false, false, true, true}}, {-3, {false, false, true, true}}};
+  for (const auto& r : rows) {
+    const Out plain = run(m, r.code, 0, 0);
+    double trace = 0;
+    for (int i = 0; i < 6; ++i) trace += plain.density[static_cast<size_t>(i * (i + 3) / 2)];
+    EXPECT_GT(std::fabs(trace), 0.1) << r.code;
+    for (int f = 1; f < 4; ++f) {
+      const Out o = run(m, r.code, 0, f);
+      EXPECT_EQ(o.density != plain.density, r.changed[f]) << r.code << " flags " << f;
+    }
+  }
 }
 
 }  // namespace
