@@ -24,7 +24,9 @@ void dm_energy_1p(double* energy, double* gradient, double* dipole, double* hess
                   const int32_t* ranks, int32_t* status, DmData* b, int charge, int n, int npoints, int flags, int print) {
   switch (b->me) {
     case -8:
-      stopf(" DM: model code -8 (the DDb1 variant) is not available yet\n");
+      dm_EBQ_1p(energy, gradient, dipole, hessian, dipolex, fieldfield, density, charges, pairs, multipoles, field, xyz,
+                Z, ranks, status, b, charge, n, flags, print);
+      return;
     case -32:
       dm_B0_1p(pairs, xyz, Z, b, n, print);
       return;

@@ -47,6 +47,16 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
                 const double* field, const double* xyz, const int32_t* Z, const int32_t* ranks, int32_t* status,
                 DmData* b, int charge, int n, int flags, int print);
 
+// The DDb1 variant (model code -8): the charge model of the dd1 variant,
+// the electronic state as the minimum of the DDb1 functional, the
+// multipoles of that state; energy, dipole, gradient, Hessian, dipole
+// derivatives (the field-field block is left alone), charges (q + qc),
+// density matrix (flags: low bits 2 and 3 the block forms) and pair values.
+void dm_EBQ_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex,
+               double* fieldfield, double* density, double* charges, double* pairs, double* multipoles,
+               const double* field, const double* xyz, const int32_t* Z, const int32_t* ranks, int32_t* status,
+               DmData* b, int charge, int n, int flags, int print);
+
 // The reduced variants (no energy; the energy, gradient and dipole are not
 // touched): what a reduced model code computes ("charges", ...), null for
 // the full variants.
