@@ -103,8 +103,8 @@ void dmEnergy(int level, int mode) {
     dm_energy_1p(&E, g, dipole, H, dX, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, field,
                  m->xyz, m->z, nullptr, &status, b, m->fragcharge[0], n, 0, 0, level == 0 ? 1 : 0);
     if (status == kDmUntyped) stopf(" DM: the atoms listed with '!' have no typing pattern in '$dmdata'\n");
-    // The dd1 variant names the solve that failed itself.
-    if (status == kDmUnconverged && b->me != 1)
+    // The dd1 and DDb1 variants name the solve that failed themselves.
+    if (status == kDmUnconverged && b->me != 1 && b->me != -8)
       std::printf(" DM warning: the response matrix is not positive definite; the results are not a minimum\n");
     disk_write(rec::kEnergy, 0, &E, sizeof E);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);
