@@ -175,6 +175,47 @@ TEST_P(DmDDb1Variant, HessianAndDipoleDerivativesMatchDifferences) {
   EXPECT_GT(hmax, 1e-2);
 }
 
+// Water stretched until its O-H amplitudes vanish: the functional is flat
+// along them while the energy is not, so the adjoint solve breaks down (a
+// gradient request) or a coordinate response does (a Hessian request). Each
+// failure sets the status and prints one warning naming its solve; the
+// energy is still formed.
+TEST(DmDDb1Variant, AFailedSolveSetsTheStatusAndNamesIt) {
+  test::dm_arena();
+  ASSERT_NE(block(), nullptr);
+  struct Stretched {
+    std::vector<double> x;
+    bool hessian;
+    const char* solve;
+  };
+  const Stretched cases[] = {
+      {{0.0, -0.6, 0.0, 1.859, 0.78, 0.0, -1.859, 0.78, 0.0}, false, "the adjoint response of the DDb1 state"},
+      {{0.0004, -0.0113, 0.0001, 3.2652, -0.0380, -0.1485, -3.2656, 0.0492, 0.1484}, true,
+       "a coordinate response of the DDb1 state"},
+  };
+  const std::vector<int32_t> Z = {8, 1, 1};
+  const int K = 9;
+  std::vector<double> g(K), H(K * (K + 1) / 2), DX(3 * K);
+  auto count = [](const std::string& out, const std::string& what) {
+    int c = 0;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++c;
+    return c;
+  };
+  for (const Stretched& c : cases) {
+    double E = 0;
+    int32_t status = -1;
+    testing::internal::CaptureStdout();
+    dm_energy_1p(&E, g.data(), nullptr, c.hessian ? H.data() : nullptr, c.hessian ? DX.data() : nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, c.x.data(), Z.data(), nullptr,
+                 &status, block(), 0, 3, 0, 0, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, kDmUnconverged) << out;
+    EXPECT_TRUE(std::isfinite(E));
+    EXPECT_EQ(count(out, " DM warning:"), 1) << out;
+    EXPECT_EQ(count(out, std::string(" DM warning: ") + c.solve + " did not converge"), 1) << out;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Molecules, DmDDb1Variant, ::testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
