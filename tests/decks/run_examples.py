@@ -52,6 +52,7 @@ EXAMPLES = {
     "bm_fit_hydrocarbons": ({"basis": "."}, False, 0, " iteration   5: f=0.0127659428"),
     "dm_water": ({"basis": "."}, False, 0, "eng> G="),
     "dm_dd1_methanol": ({"basis": "."}, False, 0, "eng> G="),
+    "dm_ddb1_ethene": ({"basis": "."}, False, 0, "eng> G="),
     "dm_fit_water": ({"basis": "."}, False, 0, "ua   8  -0.15000000   0.95000000"),
     "qm_water": ({"basis": "."}, False, 0, "eng> E="),
     "qm_formaldehyde_gradient": ({"basis": "."}, False, 0, "eng> G="),

@@ -30,9 +30,6 @@ void library_name(char* out, int size) {
   if (name[0] != '\0') std::snprintf(out, static_cast<size_t>(size), "'%s'", name);
 }
 
-// Atoms closer than this have no pair kernels.
-constexpr double kClosest = 1e-3;
-
 }  // namespace
 
 void inpdm(const char* path, const char* record, int echo) {
@@ -71,6 +68,18 @@ void dmEnergy(int level, int mode) {
   if (mode != 0) stop_together(" DM: mode %d of the energy entry, only 0\n", mode);
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   DmData* b = dm_load(dm_rec::kDmData);
+  // A reduced code has no energy: only ENERGY runs it, for its listings.
+  const char* reduced = dm_reduced_code(b->me);
+  if (reduced != nullptr && level != 0) stop_together(" DM: model code %d computes %s only\n", b->me, reduced);
+  if (master && reduced != nullptr) {
+    const int n = m->natom;
+    int32_t status = kDmGood;
+    dm_energy_1p(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, m->xyz, m->z, nullptr, &status, b, m->fragcharge[0], n, 0, 0, 1);
+    if (status == kDmUnconverged)
+      std::printf(" DM warning: a charge matrix is not positive definite or an optimiser did not converge\n");
+    stopf(" DM: model code %d computes %s only, no energy\n", b->me, reduced);
+  }
   if (master) {
     const int n = m->natom;
     const int64_t K = 3 * int64_t{n};
@@ -82,13 +91,7 @@ void dmEnergy(int level, int mode) {
         library_name(lib, sizeof lib);
         stopf(" DM: atom %d: element %d has no entry in '$dmdata' of %s\n", a + 1, m->z[a], lib);
       }
-    for (int i = 1; i < n; ++i)
-      for (int j = 0; j < i; ++j) {
-        const double* x = m->xyz;
-        const double dx = x[3 * i] - x[3 * j], dy = x[3 * i + 1] - x[3 * j + 1], dz = x[3 * i + 2] - x[3 * j + 2];
-        if (!(dx * dx + dy * dy + dz * dz >= kClosest * kClosest))
-          stopf(" DM: atoms %d and %d are closer than %g bohr\n", j + 1, i + 1, kClosest);
-      }
+    dm_refuse_coincident(m->xyz, n);
     const int64_t nh = second ? K * (K + 1) / 2 : 0, nx = second ? 9 * int64_t{n} : 0;
     double* g = arena_alloc<double>(K + nh + nx + 1);
     std::memset(g, 0, static_cast<size_t>(K + nh + nx + 1) * sizeof(double));
@@ -100,8 +103,8 @@ void dmEnergy(int level, int mode) {
     dm_energy_1p(&E, g, dipole, H, dX, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, field,
                  m->xyz, m->z, nullptr, &status, b, m->fragcharge[0], n, 0, 0, level == 0 ? 1 : 0);
     if (status == kDmUntyped) stopf(" DM: the atoms listed with '!' have no typing pattern in '$dmdata'\n");
-    // The dd1 variant names the solve that failed itself.
-    if (status == kDmUnconverged && b->me != 1)
+    // The dd1 and DDb1 variants name the solve that failed themselves.
+    if (status == kDmUnconverged && b->me != 1 && b->me != -8)
       std::printf(" DM warning: the response matrix is not positive definite; the results are not a minimum\n");
     disk_write(rec::kEnergy, 0, &E, sizeof E);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);

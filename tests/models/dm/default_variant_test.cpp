@@ -221,11 +221,6 @@ TEST_F(DmDefault, RefusalsBeforeTheWork) {
   ion.charge = -9;  // 17 electrons for 12 slots
   QV_EXPECT_STOP(evaluate(b_, ion, m.xyz.data(), nullptr, false),
                  "DM: charge -9 leaves 17 electrons for 12 slots of the occupation guess");
-  for (int code : {-8, -3, -16}) {
-    b_->me = code;
-    QV_EXPECT_STOP(evaluate(b_, m, m.xyz.data(), nullptr, false),
-                   "DM: model code " + std::to_string(code) + " \\(.*\\) is not available yet");
-  }
 }
 
 TEST_F(DmDefault, ANegativeResponseMatrixSetsTheStatus) {

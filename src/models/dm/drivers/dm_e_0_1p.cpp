@@ -36,20 +36,12 @@ namespace {
 
 using namespace dm_slot;
 
-// Atoms closer than this have no pair kernels.
-constexpr double kClosest = 1e-3;
-
 inline double& packed(double* A, int64_t i, int64_t j) { return i >= j ? A[i * (i + 1) / 2 + j] : A[j * (j + 1) / 2 + i]; }
 
 // Refused before the work: coincident atoms, and exponents combined as
 // 2ab/(a+b) whose sum is zero for a pair of elements present.
 void check_input(const double* R, const int32_t* el, const DmData* b, int n) {
-  for (int i = 1; i < n; ++i)
-    for (int j = 0; j < i; ++j) {
-      const double dx = R[3 * i] - R[3 * j], dy = R[3 * i + 1] - R[3 * j + 1], dz = R[3 * i + 2] - R[3 * j + 2];
-      if (!(dx * dx + dy * dy + dz * dz >= kClosest * kClosest))
-        stopf(" DM: atoms %d and %d are closer than %g bohr\n", j + 1, i + 1, kClosest);
-    }
+  dm_refuse_coincident(R, n);
   auto refuse = [&](const char* what, int ei, int ej) {
     stopf(" DM: '$dmdata' %s of elements %d and %d sum to zero (their mean 2ab/(a+b) has no value)\n", what, b->n[ei].z,
           b->n[ej].z);

@@ -11,9 +11,15 @@
 // model's stationarity through the second adjoint y2 = -B^-1 A phi. The
 // Hessian takes the first responses of the state (dq/dx, dd/dx, dm/dx) into
 // the second derivatives of the terms and of the constraints under their
-// adjoints (y2 for the charge model, z for the fixed point). Checked against
-// central differences of the energy and of the gradient in
-// tests/models/dm/dd1_variant_test.cpp.
+// adjoints (y2 for the charge model, z for the fixed point).
+// The DDb1 variant (model code -8) shares the charge model, the classical
+// and multipole terms and the field; its state x (angles, pair amplitudes
+// and pi vectors, one-centre blocks) minimises the DDb1 functional F at the
+// core charges, so its adjoint solves H z = -g_x with the Hessian H of F and
+// its coordinate responses H dx/dR = -d(grad F)/dR; the Hessian adds the
+// third derivatives of F under z along dx/dR. Checked against central
+// differences of the energy and of the gradient in
+// tests/models/dm/dd1_variant_test.cpp and ddb1_variant_test.cpp.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,16 +34,26 @@
 #include "models/dm/dd1/dm_eodd1.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dd1/dm_tadd1.hpp"
+#include "models/dm/density_optimisation/dm_efb.hpp"
+#include "models/dm/density_optimisation/dm_efddb1.hpp"
+#include "models/dm/density_optimisation/dm_ehddb1.hpp"
+#include "models/dm/density_optimisation/dm_fbb1.hpp"
 #include "models/dm/density_optimisation/dm_fdd1_opt.hpp"
+#include "models/dm/density_optimisation/dm_ffddb1.hpp"
+#include "models/dm/density_optimisation/dm_ffddb1_opt.hpp"
+#include "models/dm/density_optimisation/dm_ffddb1_opt1.hpp"
+#include "models/dm/density_optimisation/dm_tcddb1.hpp"
 #include "models/dm/drivers/dm_a0.hpp"
 #include "models/dm/drivers/dm_charges.hpp"
 #include "models/dm/drivers/dm_cmb1.hpp"
+#include "models/dm/drivers/dm_db1.hpp"
 #include "models/dm/drivers/dm_dd.hpp"
 #include "models/dm/drivers/dm_energy_1p.hpp"
 #include "models/dm/drivers/dm_kb.hpp"
 #include "models/dm/drivers/dm_multipole_terms.hpp"
 #include "models/dm/drivers/dm_p_dd1.hpp"
 #include "models/dm/drivers/dm_p_q.hpp"
+#include "models/dm/drivers/dm_qmddb1.hpp"
 #include "models/dm/drivers/dm_sites.hpp"
 #include "models/dm/drivers/dm_v00.hpp"
 #include "models/dm/electronic/dm_b1.hpp"
@@ -51,10 +67,9 @@ namespace qv {
 
 namespace {
 
-// Atoms closer than this have no pair kernels (the pair forms divide by r^2).
-constexpr double kClosest = 1e-3;
 constexpr double kTol = 0x1p-36;
-constexpr int kMaxFixed = 128, kMaxResponse = 256;
+constexpr int kMaxFixed = 128, kMaxResponse = 256, kMaxDDb1Response = 1024, kDDb1Flags = 11;
+constexpr double kThird = 1.0471975511965976;  // the DDb1 start angle pi/3
 
 double& packed(double* A, int64_t i, int64_t j) { return i >= j ? A[i * (i + 1) / 2 + j] : A[j * (j + 1) / 2 + i]; }
 
@@ -65,15 +80,6 @@ void spmv(double* y, double* A, const double* x, int64_t n) {
     for (int64_t j = 0; j < n; ++j) s += packed(A, i, j) * x[j];
     y[i] = s;
   }
-}
-
-void refuse_coincident(const double* R, int n) {
-  for (int i = 1; i < n; ++i)
-    for (int j = 0; j < i; ++j) {
-      const double dx = R[3 * i] - R[3 * j], dy = R[3 * i + 1] - R[3 * j + 1], dz = R[3 * i + 2] - R[3 * j + 2];
-      if (!(dx * dx + dy * dy + dz * dz >= kClosest * kClosest))
-        stopf(" DM: atoms %d and %d are closer than %g bohr\n", j + 1, i + 1, kClosest);
-    }
 }
 
 // What the Hessian takes of the evaluation.
@@ -94,6 +100,11 @@ struct Hessian_in {
   double *A, *Binv, *V, *V2;
   const double *Vm0, *Vmm, *U1, *Um;
   int print;
+  // The DDb1 state (ddb1): its variables, their adjoint and the weights of
+  // its functional; Nv the length of the variables.
+  bool ddb1;
+  const double *xv, *zx, *wa1, *wb1;
+  int64_t Nv;
 };
 
 // H (packed over K) += X^T Y + Y^T X for K rows of len.
@@ -116,7 +127,7 @@ void add_sym(double* H, const double* X, const double* Y, int64_t K, int64_t len
 // row per coordinate. Returns -1 when the response solve did not converge.
 int ebfq_hessian(const Hessian_in& in) {
   const int n = in.n;
-  const int64_t N = n, K = 3 * N, M = in.M, L = in.z.L, Lb = in.z.Lb;
+  const int64_t N = n, K = 3 * N, M = in.M, L = in.ddb1 ? in.Nv : in.z.L, Lb = in.z.Lb;
   const int k = static_cast<int>(K);
   const DmData* b = in.b;
   double* H = in.H;
@@ -167,38 +178,84 @@ int ebfq_hessian(const Hessian_in& in) {
     add_sym(H, Lxy, Yx, K, N);
     arena_free(VP);
   }
-  // The response of the pair vector.
+  int rc = 0;
   dm_b1x(db, in.R, in.codes, in.el, b, n);
-  dm_tadd1x(Tx, nullptr, nullptr, in.d, in.cs, in.P, in.qc, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw,
-            in.codes, n);
-  const int rc = dm_fdd1_inv1(Dx, Tx, in.d, in.P, in.cs, in.bond, kTol, in.axes, in.R, in.atomw, in.pairw, b->aw,
-                              in.codes, n, k, 1, kMaxResponse, in.print);
-  // The response of the multipoles.
-  dm_cmdd1x(Mx, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b, n);
-  dm_cmb1x(Mx, in.d, in.axes, in.R, in.codes, in.lmul, in.el, b, n);
-  dm_cmxdd1(Mx, Dx, Qx, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b, n, k);
-  for (int64_t c = 0; c < K; ++c) dm_cmb1(Mx + c * M, Dx + c * L, in.axes, in.R, in.codes, in.lmul, in.el, b, n);
-  // The electronic terms: explicit Hessians, mixed blocks once, second-order
-  // blocks along the responses by half.
-  dm_ehbxx(H, Exd, in.d, Dx, in.R, in.codes, in.el, b, static_cast<int>(L), n);
-  if (in.eoa) {
-    dm_eodd1h(H, in.d, in.cs, in.P, in.axes, in.R, in.atomw, in.woa, in.codes, n);
-    dm_eodd1x(Exd, in.d, in.cs, in.P, in.axes, in.R, in.atomw, in.woa, in.codes, n);
+  if (in.ddb1) {
+    // The response of the DDb1 state: H dx/dR = -d(grad F)/dR, one solve per
+    // coordinate.
+    const double *x = in.xv, *zx = in.zx;
+    dm_ffDDb1x(Tx, x, in.bond, db, in.qc, in.R, in.wa1, in.wb1, in.codes, n, kDDb1Flags);
+    for (int64_t c = 0; c < K; ++c)
+      if (dm_ffDDb1_inv1(Dx + c * L, Tx + c * L, x, in.bond, in.qc, in.R, 1.0, kTol, in.wa1, in.wb1, in.codes, n,
+                         kDDb1Flags, kMaxDDb1Response, in.print) < 0)
+        rc = -1;
+    // The response of the multipoles, through the state and the charges.
+    dm_qmDDb1x(Mx, x, in.q2, in.R, in.codes, in.lmul, in.el, b, n);
+    dm_qmxDDb1(Mx, Dx, x, Qx, in.q2, in.R, in.codes, in.lmul, in.el, b, static_cast<int>(L), n, k);
+    dm_qmDDb1h(H, in.psi, x, in.q2, in.R, in.codes, in.lmul, in.el, b, n);
+    // The functional under the adjoint z, with its bond values.
+    dm_fbb1px(zx, x, Ydb, in.R, in.wb1, in.codes, n);
+    dm_eb1xx(H, in.gb, in.R, in.codes, in.el, b, n);
+    add_sym(H, db, Ydb, K, Lb);
+    dm_ffDDb1h(H, zx, x, in.bond, in.qc, in.R, in.wa1, in.wb1, in.codes, n, kDDb1Flags);
+    // The electronic terms: mixed blocks whole, second-order blocks along
+    // the responses by half.
+    dm_efbxx(H, Exd, x, Dx, in.R, in.codes, in.el, b, static_cast<int>(L), n);
+    dm_ehDDb1h(H, x, in.q2, in.R, in.wh, in.codes, n);
+    dm_ef0DDb1h(H, x, in.q2, in.R, in.wd, in.codes, n);
+    dm_ehDDb1x(Exd, x, Exq, in.q2, in.R, in.wh, in.codes, static_cast<int>(L), n);
+    {
+      // Its charge block comes whole; the second-order convention takes half.
+      double* Yk = arena_alloc<double>(K * N + 1);
+      std::memset(Yk, 0, static_cast<size_t>(K * N) * sizeof(double));
+      dm_ehxDDb1(Exd, Dx, x, Yk, Qx, in.q2, in.R, in.wh, in.codes, static_cast<int>(L), n, k);
+      for (int64_t e = 0; e < K * N; ++e) Exq[e] += 0.5 * Yk[e];
+      arena_free(Yk);
+    }
+    dm_ef0DDb1x(Exd, x, Exq, in.q2, in.R, in.wd, in.codes, static_cast<int>(L), n);
+    dm_efx0DDb1(Exd, Dx, x, Exq, Qx, in.q2, in.R, in.wd, in.codes, static_cast<int>(L), n, k);
+    dm_umDDb1x(in.psi, Exd, x, Exq, in.q2, in.R, in.codes, in.lmul, in.el, b, static_cast<int>(L), n);
+    dm_umxDDb1(in.psi, Exd, Dx, x, Exq, Qx, in.q2, in.R, in.codes, in.lmul, in.el, b, static_cast<int>(L), n, k);
+    dm_fgDDb1x(Exd, x, zx, in.bond, db, in.qc, in.R, in.wa1, in.wb1, in.codes, n, kDDb1Flags);
+    double* T = arena_alloc<double>(L + 1);
+    for (int64_t c = 0; c < K; ++c) {
+      dm_fhDDb1(T, x, zx, Dx + c * L, in.bond, in.qc, in.R, in.wa1, in.wb1, in.codes, n, kDDb1Flags);
+      for (int64_t e = 0; e < L; ++e) Exd[c * L + e] += 0.5 * T[e];
+    }
+    arena_free(T);
+  } else {
+    // The response of the pair vector.
+    dm_tadd1x(Tx, nullptr, nullptr, in.d, in.cs, in.P, in.qc, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw,
+              in.codes, n);
+    rc = dm_fdd1_inv1(Dx, Tx, in.d, in.P, in.cs, in.bond, kTol, in.axes, in.R, in.atomw, in.pairw, b->aw,
+                                in.codes, n, k, 1, kMaxResponse, in.print);
+    // The response of the multipoles.
+    dm_cmdd1x(Mx, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b, n);
+    dm_cmb1x(Mx, in.d, in.axes, in.R, in.codes, in.lmul, in.el, b, n);
+    dm_cmxdd1(Mx, Dx, Qx, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b, n, k);
+    for (int64_t c = 0; c < K; ++c) dm_cmb1(Mx + c * M, Dx + c * L, in.axes, in.R, in.codes, in.lmul, in.el, b, n);
+    // The electronic terms: explicit Hessians, mixed blocks once, second-order
+    // blocks along the responses by half.
+    dm_ehbxx(H, Exd, in.d, Dx, in.R, in.codes, in.el, b, static_cast<int>(L), n);
+    if (in.eoa) {
+      dm_eodd1h(H, in.d, in.cs, in.P, in.axes, in.R, in.atomw, in.woa, in.codes, n);
+      dm_eodd1x(Exd, in.d, in.cs, in.P, in.axes, in.R, in.atomw, in.woa, in.codes, n);
+    }
+    dm_efdd1h(H, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.wh, in.wd, in.codes, n);
+    dm_efdd1x(Exd, Exq, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.wh, in.wd, in.codes, n);
+    dm_cmdd1h(H, in.psi, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b, n);
+    dm_cmydd1x(Exd, Exq, in.psi, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b, n);
+    dm_cmb1h(H, in.psi, in.d, in.axes, in.R, in.codes, in.lmul, in.el, b, n);
+    dm_cmyb1x(Exd, in.psi, in.axes, in.R, in.codes, in.lmul, in.el, b, n);
+    for (int64_t e = 0; e < K * L; ++e) Exd[e] *= 2;
+    for (int64_t e = 0; e < K * N; ++e) Exq[e] *= 2;
+    if (in.eoa) dm_eoxdd1(Exd, Dx, in.d, in.cs, in.P, in.axes, in.R, in.atomw, in.woa, in.codes, n, k);
+    dm_efxdd1(Exd, Exq, Dx, Qx, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.wh, in.wd, in.codes, n, k);
+    dm_cmyxdd1(Exd, Exq, Dx, Qx, in.psi, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b,
+               n, k);
+    for (int64_t e = 0; e < K * L; ++e) Exd[e] *= 0.5;
+    for (int64_t e = 0; e < K * N; ++e) Exq[e] *= 0.5;
   }
-  dm_efdd1h(H, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.wh, in.wd, in.codes, n);
-  dm_efdd1x(Exd, Exq, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.wh, in.wd, in.codes, n);
-  dm_cmdd1h(H, in.psi, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b, n);
-  dm_cmydd1x(Exd, Exq, in.psi, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b, n);
-  dm_cmb1h(H, in.psi, in.d, in.axes, in.R, in.codes, in.lmul, in.el, b, n);
-  dm_cmyb1x(Exd, in.psi, in.axes, in.R, in.codes, in.lmul, in.el, b, n);
-  for (int64_t e = 0; e < K * L; ++e) Exd[e] *= 2;
-  for (int64_t e = 0; e < K * N; ++e) Exq[e] *= 2;
-  if (in.eoa) dm_eoxdd1(Exd, Dx, in.d, in.cs, in.P, in.axes, in.R, in.atomw, in.woa, in.codes, n, k);
-  dm_efxdd1(Exd, Exq, Dx, Qx, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.wh, in.wd, in.codes, n, k);
-  dm_cmyxdd1(Exd, Exq, Dx, Qx, in.psi, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b,
-             n, k);
-  for (int64_t e = 0; e < K * L; ++e) Exd[e] *= 0.5;
-  for (int64_t e = 0; e < K * N; ++e) Exq[e] *= 0.5;
   // Charges and multipoles.
   for (int64_t c = 0; c < K; ++c) {
     spmv(t, in.V2, Qx + c * N, N);
@@ -213,18 +270,20 @@ int ebfq_hessian(const Hessian_in& in) {
   }
   add_sym(H, Qx, Exq, K, N);
   add_sym(H, Mx, Exm, K, M);
-  // The map under the adjoint z, with its bond values.
-  dm_tadd1h(H, in.zv, in.d, in.cs, in.P, in.qc, in.bond, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n);
-  dm_eb1xx(H, in.gb, in.R, in.codes, in.el, b, n);
-  for (int64_t e = 0; e < K * Lb; ++e) db[e] *= 0.5;
-  dm_tadd1px(Ydb, in.zv, in.d, in.P, in.cs, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n);
-  for (int64_t e = 0; e < K * Lb; ++e) db[e] *= 2;
-  add_sym(H, db, Ydb, K, Lb);
-  dm_taydd1x(Exd, in.zv, in.d, in.P, in.cs, in.qc, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n);
-  for (int64_t e = 0; e < K * L; ++e) Exd[e] *= 2;
-  dm_tayxdd1(Exd, in.zv, Dx, in.d, in.P, in.cs, in.qc, in.bond, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n,
-             k);
-  for (int64_t e = 0; e < K * L; ++e) Exd[e] *= 0.5;
+  if (!in.ddb1) {
+    // The map under the adjoint z, with its bond values.
+    dm_tadd1h(H, in.zv, in.d, in.cs, in.P, in.qc, in.bond, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n);
+    dm_eb1xx(H, in.gb, in.R, in.codes, in.el, b, n);
+    for (int64_t e = 0; e < K * Lb; ++e) db[e] *= 0.5;
+    dm_tadd1px(Ydb, in.zv, in.d, in.P, in.cs, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n);
+    for (int64_t e = 0; e < K * Lb; ++e) db[e] *= 2;
+    add_sym(H, db, Ydb, K, Lb);
+    dm_taydd1x(Exd, in.zv, in.d, in.P, in.cs, in.qc, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n);
+    for (int64_t e = 0; e < K * L; ++e) Exd[e] *= 2;
+    dm_tayxdd1(Exd, in.zv, Dx, in.d, in.P, in.cs, in.qc, in.bond, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n,
+               k);
+    for (int64_t e = 0; e < K * L; ++e) Exd[e] *= 0.5;
+  }
   add_sym(H, Dx, Exd, K, L);
   if (in.DX != nullptr) {
     for (int64_t c = 0; c < K; ++c)
@@ -240,17 +299,15 @@ int ebfq_hessian(const Hessian_in& in) {
   return rc;
 }
 
-}  // namespace
-
-void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex, double*,
-                double* density, double*, double* pairs, double* multipoles, const double* field, const double* R,
-                const int32_t* Z, const int32_t* ranks, int32_t* status, DmData* b, int charge, int n, int flags,
-                int print) {
+void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, double* hessian, double* dipolex,
+              double* density, double* charges, double* pairs, double* multipoles, const double* field,
+              const double* R, const int32_t* Z, const int32_t* ranks, int32_t* status, DmData* b, int charge, int n,
+              int flags, int print) {
   // Setup: numbering, orbital codes, multipole orders, bond list and types.
   auto* iw = arena_alloc<int32_t>(7 * int64_t{n} + int64_t{n} * n + 1);
   int32_t *el = iw, *types = el + n, *codes = types + n, *lmul = codes + n, *slots = lmul + n, *bonds = slots + 2 * n;
   if (dm_num(el, slots, nullptr, Z, b, n) < 0) stopf(" DM: an atomic number has no element in '$dmdata'\n");
-  refuse_coincident(R, n);
+  dm_refuse_coincident(R, n);
   int32_t norb = 0, Nm = 0;
   dm_Lo(codes, &norb, el, b, n);
   dm_L(lmul, &Nm, nullptr, el, b, n);
@@ -262,12 +319,15 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
   }
   const DmDd1Sizes z = dm_dd1_sizes(codes, n);
   const int64_t N = n, tn = N * (N + 1) / 2, K = 3 * N, M = Nm;
-  if (print != 0) std::printf(" Na = %d Nt = %d Nd = %d\n", z.n1, z.L, z.h);
+  if (print != 0 && !ddb1) std::printf(" Na = %d Nt = %d Nd = %d\n", z.n1, z.L, z.h);
+  // The DDb1 variables: angles and pair part (Nx), then the blocks (Nd).
+  const int64_t Nx = ddb1 ? dm_nt(n, z.n1, 0) : 0, Nd = ddb1 ? z.h : 0, Nv = Nx + Nd;
 
   // One zeroed block for every double array.
   double *qn, *lh, *qc, *u, *w, *V, *A, *B, *Cv, *h, *y, *dl, *q, *q2, *t1, *t2;
   double *d, *cs, *P, *Dq, *bond, *axes, *atomw, *pairw, *wh, *wd, *woa, *u2, *w2, *V2, *phi, *gd, *zv, *gb;
   double *U1, *Um, *Vm0, *Vmm, *self, *m, *psi, *a1, *y2, *y3, *s1, *s2;
+  double *xv, *gx, *zx, *blk, *wa1, *wb1;
   int64_t nself = 0;
   for (int a = 0; a < n; ++a) {
     const int64_t c = (lmul[a] + 1) * (lmul[a] + 1) - 1;
@@ -322,7 +382,13 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
                         {&y2, N},
                         {&y3, N},
                         {&s1, N},
-                        {&s2, N}};
+                        {&s2, N},
+                        {&xv, Nv},
+                        {&gx, Nv},
+                        {&zx, Nv},
+                        {&blk, Nd},
+                        {&wa1, ddb1 ? N + z.n1 : 0},
+                        {&wb1, ddb1 ? z.L : 0}};
   int64_t total = 0;
   for (const Take& k : takes) total += k.size;
   double* block = arena_alloc<double>(total + 1);
@@ -423,18 +489,37 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
     q[i] = qn[i] + dl[i];
     q2[i] = q[i] + qc[i];
   }
+  if (print != 0 && ddb1) std::printf(" Na = %d Nt = %lld Nd = %lld\n", z.n1, static_cast<long long>(Nx),
+                                      static_cast<long long>(Nd));
   if (print != 0 && N > 0) std::printf(" h=%5.0e,%5.0e\n", h[0], h[N - 1]);
+  if (ddb1 && charges != nullptr)
+    for (int64_t i = 0; i < N; ++i) charges[i] = q2[i];
+
+  if (ddb1) {
+    // The DDb1 state: the functional's minimum from the pi/3 start, and the
+    // projected one-centre blocks under the charges q2.
+    dm_wa1(wa1, codes, el, b, n);
+    dm_wb1(wb1, codes, el, b, n);
+    dm_b1(bond, R, codes, el, b, n);
+    for (int k = 0; k < z.n1; ++k) xv[k] = kThird;
+    dm_t0b1(xv + z.n1, bond, R, codes, n, 0, kThird);
+    if (dm_ffDDb1_opt(xv, bond, qc, R, wa1, wb1, 0, kTol, codes, n, kDDb1Flags, kMaxFixed, print) < 0)
+      failed("the DDb1 optimiser did not converge; the last iterate is kept");
+    dm_tcDDb1(blk, xv, q2, R, nullptr, codes, 0, n);
+  }
 
   // The dd1 state.
-  dm_wa(atomw, codes, el, b, n);
-  dm_wb(pairw, codes, el, b, n);
-  dm_b1(bond, R, codes, el, b, n);
-  dm_x0b1(axes, R, codes, n);
-  dm_c0a(cs, z.n1, -0.5);
-  dm_t0x(d, bond, codes, n);
-  if (dm_fdd1_opt(d, cs, P, bond, qc, axes, kTol, R, atomw, pairw, b->aw, codes, n, kMaxFixed, print) < 0)
-    failed("the dd1 fixed point did not converge; the last iterate is kept");
-  dm_dtdd1(Dq, d, cs, q2, axes, R, codes, n);
+  if (!ddb1) {
+    dm_wa(atomw, codes, el, b, n);
+    dm_wb(pairw, codes, el, b, n);
+    dm_b1(bond, R, codes, el, b, n);
+    dm_x0b1(axes, R, codes, n);
+    dm_c0a(cs, z.n1, -0.5);
+    dm_t0x(d, bond, codes, n);
+    if (dm_fdd1_opt(d, cs, P, bond, qc, axes, kTol, R, atomw, pairw, b->aw, codes, n, kMaxFixed, print) < 0)
+      failed("the dd1 fixed point did not converge; the last iterate is kept");
+    dm_dtdd1(Dq, d, cs, q2, axes, R, codes, n);
+  }
 
   // Energy terms.
   dm_v0a(u2, w2, el, b, n);
@@ -456,21 +541,31 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
         phi[i] += U1[c * N + i] * field[c];
       }
   double Eb = 0;
-  dm_ehb(&Eb, gd, d, R, codes, el, b, n);
   dm_wha(wh, codes, el, b, n);
   dm_wea(wd, el, b, n);
-  const bool eoa = dm_woa(woa, codes, el, b, n) != 0;
+  const bool eoa = !ddb1 && dm_woa(woa, codes, el, b, n) != 0;
   double Eoa[4] = {0, 0, 0, 0};
-  if (eoa) dm_eodd1(Eoa, gd, d, cs, P, axes, R, atomw, woa, codes, n);
   double E2[2] = {0, 0};
-  dm_efdd1(E2, gd, phi, d, cs, P, q2, axes, R, atomw, wh, wd, codes, n);
+  if (ddb1) {
+    dm_efb(&Eb, gx, xv, R, codes, el, b, n);
+    dm_ehDDb1(&E2[0], gx, xv, phi, q2, R, wh, codes, n);
+    dm_ef0DDb1(&E2[1], gx, xv, phi, q2, R, wd, codes, n);
+  } else {
+    dm_ehb(&Eb, gd, d, R, codes, el, b, n);
+    if (eoa) dm_eodd1(Eoa, gd, d, cs, P, axes, R, atomw, woa, codes, n);
+    dm_efdd1(E2, gd, phi, d, cs, P, q2, axes, R, atomw, wh, wd, codes, n);
+  }
   dm_um1(Um, lmul, n);
   dm_Vm0(Vm0, R, el, b, n);
   dm_Vmm(Vmm, R, el, b, n);
   dm_vm(self, nullptr, el, b, n);
   dm_vm_add(Vmm, self, lmul, n);
-  dm_cmdd1(m, d, cs, q2, axes, R, codes, lmul, el, b, n);
-  dm_cmb1(m, d, axes, R, codes, lmul, el, b, n);
+  if (ddb1) {
+    dm_qmDDb1(m, xv, q2, R, codes, lmul, el, b, n);
+  } else {
+    dm_cmdd1(m, d, cs, q2, axes, R, codes, lmul, el, b, n);
+    dm_cmb1(m, d, axes, R, codes, lmul, el, b, n);
+  }
   double Evm = 0;
   for (int64_t r = 0; r < M; ++r) {
     double s = 0;
@@ -492,17 +587,26 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
         Er += field[c] * Um[c * M + r] * m[r];
         psi[r] += Um[c * M + r] * field[c];
       }
-  dm_cmydd1(gd, phi, psi, d, cs, P, q2, axes, R, atomw, codes, lmul, el, b, n);
-  dm_cmyb1(gd, psi, axes, R, codes, lmul, el, b, n);
+  if (ddb1) {
+    dm_umDDb1(psi, gx, xv, phi, q2, R, codes, lmul, el, b, n);
+  } else {
+    dm_cmydd1(gd, phi, psi, d, cs, P, q2, axes, R, atomw, codes, lmul, el, b, n);
+    dm_cmyb1(gd, psi, axes, R, codes, lmul, el, b, n);
+  }
   const double E = E0a + E0v + Ev0 + Evm + Eb + Eoa[0] + Eoa[1] + Eoa[2] + Eoa[3] + E2[0] + E2[1] + Er;
   if (!std::isfinite(E)) stopf(" DM: the energy is not a number; the parameter set gives no finite model\n");
 
   if (print != 0) {
     dm_p_q(nullptr, q, q2, m, lmul, el, types, b, n);
-    dm_ptx(d, cs, codes, n, 0x1p-24);
-    dm_p_d(P, codes, n);
-    dm_p_d(Dq, codes, n);
-    dm_p_bb(d, cs, axes, R, codes, n);
+    if (ddb1) {
+      dm_b1_pt(xv, R, codes, n, 0, 0x1p-24);
+      dm_p_d(blk, codes, n);
+    } else {
+      dm_ptx(d, cs, codes, n, 0x1p-24);
+      dm_p_d(P, codes, n);
+      dm_p_d(Dq, codes, n);
+      dm_p_bb(d, cs, axes, R, codes, n);
+    }
     std::printf(" E0a = %16.10lf\n", E0a);
     std::printf(" E0v = %16.10lf\n", E0v);
     std::printf(" Ev0 = %16.10lf\n", Ev0);
@@ -541,16 +645,26 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
       s1[i] += phi[i] + b->ws[0] * y2[i];
       s2[i] += u[i];
     }
-    // Pair-vector adjoint and its bond values.
-    if (dm_fdd1_inv1(zv, gd, d, P, cs, bond, kTol, axes, R, atomw, pairw, b->aw, codes, n, 1, -1, kMaxResponse, print) <
-        0)
+    // Adjoint of the state and its bond values.
+    if (ddb1) {
+      if (dm_ffDDb1_inv1(zx, gx, xv, bond, qc, R, 1.0, kTol, wa1, wb1, codes, n, kDDb1Flags, kMaxDDb1Response, print) < 0)
+        failed("the adjoint response of the DDb1 state did not converge; the gradient is not exact");
+    } else if (dm_fdd1_inv1(zv, gd, d, P, cs, bond, kTol, axes, R, atomw, pairw, b->aw, codes, n, 1, -1, kMaxResponse,
+                            print) < 0) {
       failed("the adjoint response of the dd1 fixed point did not converge");
+    }
     if (print != 0) {
       double e2b = 0;
-      for (int64_t k = 0; k < z.L; ++k) e2b += zv[k] * gd[k];
+      if (ddb1)
+        for (int64_t k = 0; k < Nv; ++k) e2b += zx[k] * gx[k];
+      else
+        for (int64_t k = 0; k < z.L; ++k) e2b += zv[k] * gd[k];
       std::printf("e2b = %11.8lf\n", e2b);
     }
-    dm_tadd1p(gb, zv, d, P, cs, bond, axes, R, atomw, pairw, b->aw, codes, n);
+    if (ddb1)
+      dm_fbb1p(zx, xv, gb, R, wb1, codes, n);
+    else
+      dm_tadd1p(gb, zv, d, P, cs, bond, axes, R, atomw, pairw, b->aw, codes, n);
     double* g = gradient;
     for (int64_t k = 0; k < K; ++k) g[k] = 0;
     dm_v0bx(g, R, el, b, n);
@@ -562,26 +676,55 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
     dm_A0x(g, s2, y2, R, el, b, n);
     dm_u0bx(g, y3, R, el, b, n, 0);
     dm_V00x(g, y3, q, R, el, b, n, 0);
-    dm_eb1x(g, gb, R, codes, el, b, n);
-    dm_ehbx(g, d, R, codes, el, b, n);
-    if (eoa) dm_eodd1g(g, d, cs, P, axes, R, atomw, woa, codes, n);
-    dm_efdd1g(g, d, cs, P, q2, axes, R, atomw, wh, wd, codes, n);
-    dm_cmdd1g(g, psi, d, cs, P, q2, axes, R, atomw, codes, lmul, el, b, n);
-    dm_cmb1g(g, psi, d, axes, R, codes, lmul, el, b, n);
-    dm_tadd1g(g, zv, d, cs, P, qc, bond, axes, R, atomw, pairw, b->aw, codes, n);
+    if (ddb1) {
+      dm_eb1x(g, gb, R, codes, el, b, n);
+      dm_efbx(g, xv, R, codes, el, b, n);
+      dm_ehDDb1g(g, xv, q2, R, wh, codes, n);
+      dm_ef0DDb1g(g, xv, q2, R, wd, codes, n);
+      dm_qmDDb1g(g, psi, xv, q2, R, codes, lmul, el, b, n);
+      dm_ffDDb1g(g, zx, xv, bond, qc, R, wa1, wb1, codes, n, kDDb1Flags);
+    } else {
+      dm_eb1x(g, gb, R, codes, el, b, n);
+      dm_ehbx(g, d, R, codes, el, b, n);
+      if (eoa) dm_eodd1g(g, d, cs, P, axes, R, atomw, woa, codes, n);
+      dm_efdd1g(g, d, cs, P, q2, axes, R, atomw, wh, wd, codes, n);
+      dm_cmdd1g(g, psi, d, cs, P, q2, axes, R, atomw, codes, lmul, el, b, n);
+      dm_cmb1g(g, psi, d, axes, R, codes, lmul, el, b, n);
+      dm_tadd1g(g, zv, d, cs, P, qc, bond, axes, R, atomw, pairw, b->aw, codes, n);
+    }
     if (field != nullptr)
       for (int64_t i = 0; i < N; ++i)
         for (int c = 0; c < 3; ++c) g[3 * i + c] -= field[c] * q[i];
   }
   if (hessian != nullptr) {
-    const Hessian_in in{hessian, dipolex, field, R,  el, codes, lmul, b, n,  z,   M,    q,    q2,    qc,    y,
-                        y2,      y3,      s1,    s2, m,  psi,   phi,  d, cs, P,   bond, axes, atomw, pairw, wh,
-                        wd,      woa,     eoa,   zv, gb, A,     B,    V, V2, Vm0, Vmm,  U1,   Um,    print};
-    if (ebfq_hessian(in) < 0) failed("a coordinate response of the dd1 fixed point did not converge");
+    const Hessian_in in{hessian, dipolex, field, R,  el, codes, lmul, b,     n,   z,   M,    q,    q2,    qc,    y,
+                        y2,      y3,      s1,    s2, m,  psi,   phi,  d,     cs,  P,   bond, axes, atomw, pairw, wh,
+                        wd,      woa,     eoa,   zv, gb, A,     B,    V,     V2,  Vm0, Vmm,  U1,   Um,    print, ddb1,
+                        xv,      zx,      wa1,   wb1, Nv};
+    if (ebfq_hessian(in) < 0)
+      failed(ddb1 ? "a coordinate response of the DDb1 state did not converge; the Hessian is not exact"
+                  : "a coordinate response of the dd1 fixed point did not converge");
   }
   if (gscratch != nullptr) arena_free(gscratch);
   // The density matrix, when asked for or printed, and the pair values.
-  if (density != nullptr || print > 1) {
+  if (ddb1 && density != nullptr) {
+    const int64_t nt = int64_t{norb} * (norb + 1) / 2;
+    dm_Db1(density, xv, blk, R, codes, n, 0, 1);
+    for (int64_t k = 0; k < nt; ++k) density[k] *= 0.5;
+    if (print != 0) {
+      std::printf("D:\n");
+      prmat(density, norb, 0, 6);
+    }
+    const int form = flags & 3;
+    if (form == 2 || form == 3) {
+      dm_D3nn(density, codes, n, form == 2 ? 1 : 0);
+      if (print != 0) {
+        std::printf(form == 2 ? "D2:\n" : "D3:\n");
+        prmat(density, norb, 0, 6);
+      }
+    }
+  }
+  if (!ddb1 && (density != nullptr || print > 1)) {
     const int64_t nt = int64_t{norb} * (norb + 1) / 2;
     double* Dm = density != nullptr ? density : arena_alloc<double>(nt + 1);
     dm_D1(Dm, d, Dq, cs, axes, R, codes, n);
@@ -602,7 +745,10 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
     if (density == nullptr) arena_free(Dm);
   }
   if (pairs != nullptr) {
-    dm_o1(pairs, d, codes, n);
+    if (ddb1)
+      dm_ob1(pairs, xv, R, codes, n, 0);
+    else
+      dm_o1(pairs, d, codes, n);
     if (print != 0 && n > 1) {
       std::printf("b:\n");
       prmat(pairs, n - 1, 0, 6);
@@ -612,6 +758,24 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
   if (status != nullptr) *status = state;
   arena_free(block);
   arena_free(iw);
+}
+
+}  // namespace
+
+void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex, double*,
+                double* density, double*, double* pairs, double* multipoles, const double* field, const double* R,
+                const int32_t* Z, const int32_t* ranks, int32_t* status, DmData* b, int charge, int n, int flags,
+                int print) {
+  evaluate(false, energy, gradient, dipole, hessian, dipolex, density, nullptr, pairs, multipoles, field, R, Z, ranks,
+           status, b, charge, n, flags, print);
+}
+
+void dm_EBQ_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex, double*,
+               double* density, double* charges, double* pairs, double* multipoles, const double* field,
+               const double* R, const int32_t* Z, const int32_t* ranks, int32_t* status, DmData* b, int charge, int n,
+               int flags, int print) {
+  evaluate(true, energy, gradient, dipole, hessian, dipolex, density, charges, pairs, multipoles, field, R, Z, ranks,
+           status, b, charge, n, flags, print);
 }
 
 }  // namespace qv

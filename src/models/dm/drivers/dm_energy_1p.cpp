@@ -14,29 +14,7 @@ namespace qv {
 
 namespace {
 
-// The codes of the variants still to come, with what they compute.
-const char* later_variant(int code) {
-  switch (code) {
-    case -8:
-      return "the DDb1 variant";
-    case -2:
-    case -3:
-      return "the DDb1 pair values";
-    case -7:
-      return "the dd1 state with core charges";
-    case -9:
-      return "the DDb1 pair values and charges";
-    case -10:
-      return "the DDb1 pair values alone";
-    case -16:
-    case -17:
-      return "the charges alone";
-    case -32:
-      return "the bare bond values";
-    default:
-      return nullptr;
-  }
-}
+constexpr double kClosest = 1e-3;
 
 }  // namespace
 
@@ -44,8 +22,34 @@ void dm_energy_1p(double* energy, double* gradient, double* dipole, double* hess
                   double* fieldfield, double* potential, const double* points, double* charges, double* multipoles,
                   double* response, double* pairs, double* density, const double* field, const double* xyz, const int32_t* Z,
                   const int32_t* ranks, int32_t* status, DmData* b, int charge, int n, int npoints, int flags, int print) {
-  if (const char* what = later_variant(b->me))
-    stopf(" DM: model code %d (%s) is not available yet\n", b->me, what);
+  switch (b->me) {
+    case -8:
+      dm_EBQ_1p(energy, gradient, dipole, hessian, dipolex, fieldfield, density, charges, pairs, multipoles, field, xyz,
+                Z, ranks, status, b, charge, n, flags, print);
+      return;
+    case -32:
+      dm_B0_1p(pairs, xyz, Z, b, n, print);
+      return;
+    case -16:
+    case -17:
+      dm_Q0_1p(charges, xyz, Z, status, b, charge, n, print);
+      return;
+    case -9:
+      dm_BQ_1p(density, charges, pairs, xyz, Z, status, b, charge, n, flags, print);
+      return;
+    case -10:
+      dm_Bf2_1p(pairs, xyz, Z, status, b, n, print);
+      return;
+    case -7:
+      dm_Bf_1p(pairs, xyz, Z, status, b, n, print);
+      return;
+    case -2:
+    case -3:
+      dm_B1_1p(density, pairs, xyz, Z, status, b, n, b->me == -3 ? 1 : 0, flags, print);
+      return;
+    default:
+      break;
+  }
   if (b->me == 1) {
     dm_EBfQ_1p(energy, gradient, dipole, hessian, dipolex, fieldfield, density, charges, pairs, multipoles, field, xyz,
                Z, ranks, status, b, charge, n, flags, print);
@@ -53,6 +57,15 @@ void dm_energy_1p(double* energy, double* gradient, double* dipole, double* hess
   }
   dm_E_0_1p(energy, gradient, dipole, hessian, dipolex, fieldfield, potential, points, charges, multipoles, response,
             field, xyz, Z, ranks, status, b, charge, n, npoints, print);
+}
+
+void dm_refuse_coincident(const double* R, int n) {
+  for (int i = 1; i < n; ++i)
+    for (int j = 0; j < i; ++j) {
+      const double dx = R[3 * i] - R[3 * j], dy = R[3 * i + 1] - R[3 * j + 1], dz = R[3 * i + 2] - R[3 * j + 2];
+      if (!(dx * dx + dy * dy + dz * dz >= kClosest * kClosest))
+        stopf(" DM: atoms %d and %d are closer than %g bohr\n", j + 1, i + 1, kClosest);
+    }
 }
 
 void dm_test_E_1p(const double* field, const double* xyz, const int32_t* Z, DmData* b, int charge, int n) {

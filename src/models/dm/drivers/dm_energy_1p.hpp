@@ -47,4 +47,40 @@ void dm_EBfQ_1p(double* energy, double* gradient, double* dipole, double* hessia
                 const double* field, const double* xyz, const int32_t* Z, const int32_t* ranks, int32_t* status,
                 DmData* b, int charge, int n, int flags, int print);
 
+// The DDb1 variant (model code -8): the charge model of the dd1 variant,
+// the electronic state as the minimum of the DDb1 functional, the
+// multipoles of that state; energy, dipole, gradient, Hessian, dipole
+// derivatives (the field-field block is left alone), charges (q + qc),
+// density matrix (flags: low bits 2 and 3 the block forms) and pair values.
+void dm_EBQ_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex,
+               double* fieldfield, double* density, double* charges, double* pairs, double* multipoles,
+               const double* field, const double* xyz, const int32_t* Z, const int32_t* ranks, int32_t* status,
+               DmData* b, int charge, int n, int flags, int print);
+
+// The reduced variants (no energy; the energy, gradient and dipole are not
+// touched): what a reduced model code computes ("charges", ...), null for
+// the full variants.
+const char* dm_reduced_code(int code);
+// -32: the bare pair values (n(n-1)/2; nothing for n <= 1).
+void dm_B0_1p(double* pairs, const double* xyz, const int32_t* Z, const DmData* b, int n, int print);
+// -16: charges qc + q of the simple charge model; -17: -qn.
+void dm_Q0_1p(double* charges, const double* xyz, const int32_t* Z, int32_t* status, const DmData* b, int charge, int n,
+              int print);
+// -9: the simple charges, then the DDb1 state under them: density (flags:
+// low bits 3 the block form), charges, pair values.
+void dm_BQ_1p(double* density, double* charges, double* pairs, const double* xyz, const int32_t* Z, int32_t* status,
+              const DmData* b, int charge, int n, int flags, int print);
+// -2 (form 0), -3 (form 1): the DDb1 state under the core charges; density
+// (flags: bit 2 the block form) and pair values.
+void dm_B1_1p(double* density, double* pairs, const double* xyz, const int32_t* Z, int32_t* status, const DmData* b,
+              int n, int form, int flags, int print);
+// -10: the DDb1 state under the core charges, Gauss-Newton line model last.
+void dm_Bf2_1p(double* pairs, const double* xyz, const int32_t* Z, int32_t* status, const DmData* b, int n, int print);
+// -7: the dd1 fixed point under the core charges; its pair values.
+void dm_Bf_1p(double* pairs, const double* xyz, const int32_t* Z, int32_t* status, const DmData* b, int n, int print);
+
+// Stops with one line when two atoms are closer than 1e-3 bohr (the pair
+// forms divide by r^2).
+void dm_refuse_coincident(const double* xyz, int n);
+
 }  // namespace qv
