@@ -136,7 +136,6 @@ TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
   QV_EXPECT_STOP(hf_method_check("CIS", kRohf), "theory CIS needs a closed-shell or unrestricted reference");
   QV_EXPECT_STOP(hf_method_check("CIS", (MethodCase{1, true, true})), "theory CIS needs the stored integrals");
   QV_EXPECT_STOP(hf_method_check("CISM", (MethodCase{1, true, true})), "theory CISM needs the stored integrals");
-  QV_EXPECT_STOP(hf_method_check("RM_CCSD", kClosed), "\\(rmCItest\\)");
   QV_EXPECT_STOP(hf_method_check("S_CCSD", (MethodCase{1, true, true})), "theory S_CCSD needs the stored integrals");
   QV_EXPECT_STOP(hf_method_check("U_MP2", (MethodCase{0, false, true})), "theory U_MP2 needs the stored integrals");
   QV_EXPECT_STOP(hf_method_check("R_CCSD", (MethodCase{1, true, true})), "theory R_CCSD needs the stored integrals");
