@@ -13,7 +13,8 @@ The theory dm_1 writes a DM_1 gradient deck (c<n>_dm_1.in, no basis set, no peer
   python3 make_decks.py --sizes 30 100 200 400 --theories dm_1
 
 The theory dm_dd1 writes the same deck for model code 1 (the dd1 variant) on the test set
-dm_dd1_alkanes.lib of this folder (c<n>_dm_dd1.in).
+dm_dd1_alkanes.lib of this folder (c<n>_dm_dd1.in), and the theory dm_ddb1 the deck for model
+code -8 (the DDb1 variant) on dm_ddb1_alkanes.lib (c<n>_dm_ddb1.in).
 
 The time per SCF iteration is the SCF's wall time over its iteration count; the MP2's is
 the run's wall time less the SCF's.
@@ -79,13 +80,22 @@ def main():
                             "$system memory=1500 $end\n$molecule\n cartesian\n")
                     f.write("\n".join(lines) + "\n$end\n")
                 continue
+            if t == "dm_ddb1":
+                # The DDb1 variant's energy and gradient on the same set under model code -8.
+                with open(os.path.join(here, "c%d_dm_ddb1.in" % n), "w") as f:
+                    f.write("C%dH%d, all-trans, theory DM_1 with model code -8 (energy and gradient) on the test\n"
+                            "parameter set dm_ddb1_alkanes.lib; made by make_decks.py.\n" % (n, 2 * n + 2))
+                    f.write("$control task=gradient theory=dm_1 basis=dm_ddb1_alkanes.lib $end\n"
+                            "$system memory=1500 $end\n$molecule\n cartesian\n")
+                    f.write("\n".join(lines) + "\n$end\n")
+                continue
             with open(os.path.join(here, "c%d_%s.in" % (n, t)), "w") as f:
                 f.write("C%dH%d, all-trans, cc-pVDZ with the cc-pVDZ-JKFIT fit set, theory %s (frozen core for\n"
                         "the MP2 words); made by make_decks.py.\n" % (n, 2 * n + 2, t.upper()))
                 f.write("$control task=energy theory=%s basis=../../data/basis.lib $end\n" % t)
                 f.write("$system disk=-1500,-1000 $end\n$molecule\n cartesian\n set = cc-pVDZ&cc-pVDZ-JKFIT\n")
                 f.write("\n".join(lines) + "\n$end\n$scf convergence=1e-8 $end\n$integral invert=0 $end\n")
-        if all(t in ("dm_1", "dm_dd1") for t in args.theories):
+        if all(t in ("dm_1", "dm_dd1", "dm_ddb1") for t in args.theories):
             continue
         with open(os.path.join(here, "c%d_psi4_dfmp2.in" % n), "w") as f:
             f.write("memory 8 gb\nmolecule {\n0 1\n")

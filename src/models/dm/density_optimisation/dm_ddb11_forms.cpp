@@ -33,19 +33,35 @@ Pair pair(const double* cs1, const double* cs2, const double* R1, const double* 
   return p;
 }
 
+// The same on plain values, for the forms without coordinate derivatives.
+struct PairValue {
+  double e[3];
+  HybridValue y[2];
+};
+
+PairValue pair_value(const double* cs1, const double* cs2, const double* R1, const double* R2) {
+  PairValue p;
+  bond_value(p.e, R1, R2);
+  p.y[0] = hybrid_value(cs1, p.e, -1);
+  p.y[1] = hybrid_value(cs2, p.e, 1);
+  return p;
+}
+
 // Sigma coefficients (of U, U_th, U_thth) of each atom.
 struct Sigma {
   double c[2][3];
 };
 
-// s Q(a, b) on the p-p elements.
-void pi(Jet* Q, double s, const double* a, const double* b, const Pair& p) {
+// s Q(a, b) on the p-p elements (T: Jet or double, P: Pair or PairValue).
+template <class T, class P>
+void pi(T* Q, double s, const double* a, const double* b, const P& p) {
   pi_form(Q, a, b, p.e);
   for (int k = 0; k < 10; ++k) Q[k] = s * Q[k];
 }
 
-void blocks(Jet* B1, Jet* B2, const Pair& p, const Sigma& s, const Jet* Q) {
-  Jet* B[2] = {B1, B2};
+template <class T, class P>
+void blocks(T* B1, T* B2, const P& p, const Sigma& s, const T* Q) {
+  T* B[2] = {B1, B2};
   for (int a = 0; a < 2; ++a)
     for (int k = 0; k < 10; ++k) B[a][k] = mix(p.y[a], k, s.c[a][0], s.c[a][1], s.c[a][2]) + Q[k];
 }
@@ -56,17 +72,18 @@ Jet phi(const double* W1, const double* W2, const Pair& p, const Sigma& s, const
 }
 
 // The w-gradient parts 2 <W1 + W2, Q(v, unit_i)> (v = w or dw).
-void pi_gradient(Jet* gw, const double* W1, const double* W2, const double* v, const Pair& p) {
+template <class T, class P>
+void pi_gradient(T* gw, const double* W1, const double* W2, const double* v, const P& p) {
   for (int i = 0; i < 3; ++i) {
     const double unit[3] = {i == 0 ? 1.0 : 0.0, i == 1 ? 1.0 : 0.0, i == 2 ? 1.0 : 0.0};
-    Jet Q[10];
+    T Q[10];
     pi(Q, 2, v, unit, p);
     gw[i] = contract_pi(W1, Q) + contract_pi(W2, Q);
   }
 }
 
-void values(double* out, const Jet* B) {
-  for (int k = 0; k < 10; ++k) out[k] = B[k].v;
+void values(double* out, const double* B) {
+  for (int k = 0; k < 10; ++k) out[k] = B[k];
 }
 
 void columns(double* X, const Jet* B) {
@@ -89,8 +106,9 @@ Sigma forward_sigma(double h, double dh, double dth1, double dth2) {
 }
 
 // The four gradient parts of Phi.
-void gradient_parts(Jet* gh, Jet* gt1, Jet* gt2, Jet* gw, const double* W1, const double* W2, double h, const double* w,
-                    const Pair& p, int first) {
+template <class T, class P>
+void gradient_parts(T* gh, T* gt1, T* gt2, T* gw, const double* W1, const double* W2, double h, const double* w,
+                    const P& p, int first) {
   *gh = contract_mix(W1, p.y[0], 2 * h, 0, 0, first) + contract_mix(W2, p.y[1], 2 * h, 0, 0, first);
   *gt1 = contract_mix(W1, p.y[0], 0, h * h, 0, first);
   *gt2 = contract_mix(W2, p.y[1], 0, h * h, 0, first);
@@ -98,8 +116,9 @@ void gradient_parts(Jet* gh, Jet* gt1, Jet* gt2, Jet* gw, const double* W1, cons
 }
 
 // The four parts of the Hessian of Phi applied to (dh, dth1, dth2, dw).
-void second_parts(Jet* gh, Jet* gt1, Jet* gt2, Jet* gw, const double* W1, const double* W2, double h, double dh,
-                  double dth1, double dth2, const double* dw, const Pair& p, int first) {
+template <class T, class P>
+void second_parts(T* gh, T* gt1, T* gt2, T* gw, const double* W1, const double* W2, double h, double dh,
+                  double dth1, double dth2, const double* dw, const P& p, int first) {
   *gh = contract_mix(W1, p.y[0], 2 * dh, 2 * h * dth1, 0, first) +
         contract_mix(W2, p.y[1], 2 * dh, 2 * h * dth2, 0, first);
   *gt1 = contract_mix(W1, p.y[0], 0, 2 * h * dh, h * h * dth1, first);
@@ -173,8 +192,8 @@ void dm_ddb11h_test(const double* W1, const double* W2, const double* h, const d
 void dm_dxb11(double* B1, double* B2, const double* h, const double* cs1, const double* cs2, const double* w,
               const double* dh, const double* dth1, const double* dth2, const double* dw, const double* R1,
               const double* R2) {
-  const Pair p = pair(cs1, cs2, R1, R2);
-  Jet Q[10], J1[10], J2[10];
+  const PairValue p = pair_value(cs1, cs2, R1, R2);
+  double Q[10], J1[10], J2[10];
   pi(Q, 2, w, dw, p);
   blocks(J1, J2, p, forward_sigma(h[0], dh[0], dth1[0], dth2[0]), Q);
   values(B1, J1);
@@ -195,11 +214,11 @@ void dm_dxb11x(double* X1, double* X2, const double* h, const double* cs1, const
 void dm_dxxb11(double* B1, double* B2, const double* h, const double* cs1, const double* cs2, const double*,
                const double* dh, const double* dth1, const double* dth2, const double* dw, const double* eh,
                const double* eth1, const double* eth2, const double* ew, const double* R1, const double* R2) {
-  const Pair p = pair(cs1, cs2, R1, R2);
+  const PairValue p = pair_value(cs1, cs2, R1, R2);
   const double H = h[0];
   const Sigma s{{{2 * dh[0] * eh[0], 2 * H * (dh[0] * eth1[0] + dth1[0] * eh[0]), H * H * dth1[0] * eth1[0]},
                  {2 * dh[0] * eh[0], 2 * H * (dh[0] * eth2[0] + dth2[0] * eh[0]), H * H * dth2[0] * eth2[0]}}};
-  Jet Q[10], J1[10], J2[10];
+  double Q[10], J1[10], J2[10];
   pi(Q, 2, dw, ew, p);
   blocks(J1, J2, p, s, Q);
   values(B1, J1);
@@ -208,13 +227,13 @@ void dm_dxxb11(double* B1, double* B2, const double* h, const double* cs1, const
 
 void dm_dgb11(const double* W1, const double* W2, double* gh, double* gth1, double* gth2, double* gw, const double* h,
               const double* cs1, const double* cs2, const double* w, const double* R1, const double* R2) {
-  const Pair p = pair(cs1, cs2, R1, R2);
-  Jet a, b, c, g[3];
+  const PairValue p = pair_value(cs1, cs2, R1, R2);
+  double a, b, c, g[3];
   gradient_parts(&a, &b, &c, g, W1, W2, h[0], w, p, 0);
-  gh[0] += a.v;
-  gth1[0] += b.v;
-  gth2[0] += c.v;
-  for (int i = 0; i < 3; ++i) gw[i] += g[i].v;
+  gh[0] += a;
+  gth1[0] += b;
+  gth2[0] += c;
+  for (int i = 0; i < 3; ++i) gw[i] += g[i];
 }
 
 void dm_dgb11x(const double* W1, const double* W2, double* Xh, double* Xth1, double* Xth2, double* Xw, const double* h,
@@ -246,13 +265,13 @@ void dm_dgb11h(const double* W1, const double* W2, double* H, const double* h, c
 void dm_dyb11(const double* W1, const double* W2, double* gh, double* gth1, double* gth2, double* gw, const double* h,
               const double* cs1, const double* cs2, const double*, const double* dh, const double* dth1,
               const double* dth2, const double* dw, const double* R1, const double* R2) {
-  const Pair p = pair(cs1, cs2, R1, R2);
-  Jet a, b, c, g[3];
+  const PairValue p = pair_value(cs1, cs2, R1, R2);
+  double a, b, c, g[3];
   second_parts(&a, &b, &c, g, W1, W2, h[0], dh[0], dth1[0], dth2[0], dw, p, 0);
-  gh[0] += a.v;
-  gth1[0] += b.v;
-  gth2[0] += c.v;
-  for (int i = 0; i < 3; ++i) gw[i] += g[i].v;
+  gh[0] += a;
+  gth1[0] += b;
+  gth2[0] += c;
+  for (int i = 0; i < 3; ++i) gw[i] += g[i];
 }
 
 void dm_dyb11x(const double* W1, const double* W2, double* Xh, double* Xth1, double* Xth2, double* Xw, const double* h,
@@ -270,28 +289,28 @@ void dm_dyxb11(const double* W1, const double* W2, double* gh, double* gth1, dou
                const double*, const double* R1, const double* R2) {
   // Per atom as the mixed pair: B_hhth = 2 U_th, B_hthth = 2 h U_thth,
   // B_ththth = -4 h^2 U_th.
-  const Pair p = pair(cs1, cs2, R1, R2);
+  const PairValue p = pair_value(cs1, cs2, R1, R2);
   const double H = h[0];
   const double* W[2] = {W1, W2};
   double* gt[2] = {gth1, gth2};
   const double dt[2] = {dth1[0], dth2[0]}, et[2] = {eth1[0], eth2[0]};
   for (int a = 0; a < 2; ++a) {
     const double cross = dh[0] * et[a] + dt[a] * eh[0], tt = dt[a] * et[a];
-    gh[0] += contract_mix(W[a], p.y[a], 0, 2 * cross, 2 * H * tt, 0).v;
-    gt[a][0] += contract_mix(W[a], p.y[a], 0, 2 * dh[0] * eh[0] - 4 * H * H * tt, 2 * H * cross, 0).v;
+    gh[0] += contract_mix(W[a], p.y[a], 0, 2 * cross, 2 * H * tt, 0);
+    gt[a][0] += contract_mix(W[a], p.y[a], 0, 2 * dh[0] * eh[0] - 4 * H * H * tt, 2 * H * cross, 0);
   }
 }
 
 void dm_dd2b11(double* L1, double* L2, const double* p, const double* dp, const double* cs1, const double* cs2,
                const double* R1, const double* R2) {
-  const Pair q = pair(cs1, cs2, R1, R2);
+  const PairValue q = pair_value(cs1, cs2, R1, R2);
   const double h = p[0], dh = dp[0];
   const double sig[3] = {h * h, 2 * h * dh, 2 * dh * dh};
   const double* va[3] = {p + 1, p + 1, dp + 1};
   const double* vb[3] = {p + 1, dp + 1, dp + 1};
   const double sc[3] = {1, 2, 2};
   for (int l = 0; l < 3; ++l) {
-    Jet Q[10], J1[10], J2[10];
+    double Q[10], J1[10], J2[10];
     pi(Q, sc[l], va[l], vb[l], q);
     blocks(J1, J2, q, {{{sig[l], 0, 0}, {sig[l], 0, 0}}}, Q);
     values(L1 + 10 * l, J1);

@@ -53,6 +53,7 @@
 #include "models/dm/drivers/dm_multipole_terms.hpp"
 #include "models/dm/drivers/dm_p_dd1.hpp"
 #include "models/dm/drivers/dm_p_q.hpp"
+#include "models/dm/drivers/dm_qmb.hpp"
 #include "models/dm/drivers/dm_qmddb1.hpp"
 #include "models/dm/drivers/dm_sites.hpp"
 #include "models/dm/drivers/dm_v00.hpp"
@@ -679,9 +680,18 @@ void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, doubl
     if (ddb1) {
       dm_eb1x(g, gb, R, codes, el, b, n);
       dm_efbx(g, xv, R, codes, el, b, n);
-      dm_ehDDb1g(g, xv, q2, R, wh, codes, n);
-      dm_ef0DDb1g(g, xv, q2, R, wd, codes, n);
-      dm_qmDDb1g(g, psi, xv, q2, R, codes, lmul, el, b, n);
+      // Eha, the outer part of Eda and the one-centre multipoles reach the
+      // coordinates at fixed x and q2 through the projected blocks alone:
+      // their block weights summed, one pass over the pair blocks.
+      double* Bb = arena_alloc<double>(Nd + 1);
+      std::memset(Bb, 0, static_cast<size_t>(Nd) * sizeof(double));
+      dm_eha(nullptr, Bb, blk, wh, codes, n);
+      dm_efDDb1(nullptr, nullptr, xv, Bb, blk, R, wd, codes, n);
+      dm_uma(psi, Bb, codes, lmul, el, b, n);
+      dm_tcDDb1g(g, Bb, blk, xv, R, codes, n);
+      dm_efDDb1g(g, xv, blk, R, wd, codes, n);
+      dm_embx(g, psi, xv, R, codes, lmul, el, b, n);
+      arena_free(Bb);
       dm_ffDDb1g(g, zx, xv, bond, qc, R, wa1, wb1, codes, n, kDDb1Flags);
     } else {
       dm_eb1x(g, gb, R, codes, el, b, n);

@@ -217,15 +217,20 @@ void dm_qmbx(double* Qx, const double* X, const double* R, const int32_t* oc, co
 
 void dm_embx(double* G, const double* U, const double* X, const double* R, const int32_t* oc, const int32_t* L,
              const int32_t* el, const DmData* P, int n) {
+  // A pair's derivative touches its two atoms' entries only: clearing and
+  // contracting the whole multipole vector per pair would cost O(n^3).
   const int nm = dm_nm(L, n);
   std::vector<double> D(nm);
   walk(R, oc, L, el, P, n, [&](const Pair& p) {
     const Columns cl = columns(p, R, L, 1);
+    const int wj = width(L[p.j]), wi = width(L[p.i]);
     for (int c = 0; c < 3; ++c) {
-      D.assign(nm, 0.0);
+      for (int e = 0; e < wj; ++e) D[p.qj + e] = 0;
+      for (int e = 0; e < wi; ++e) D[p.qi + e] = 0;
       pair_derivative(D.data(), p, cl, X, R, L, c, 1);
       double g = 0;
-      for (int e = 0; e < nm; ++e) g += U[e] * D[e];
+      for (int e = 0; e < wj; ++e) g += U[p.qj + e] * D[p.qj + e];
+      for (int e = 0; e < wi; ++e) g += U[p.qi + e] * D[p.qi + e];
       G[3 * p.j + c] += g;
       G[3 * p.i + c] -= g;
     }
