@@ -1,0 +1,328 @@
+// The hybrid-orbital SCF on a random four-atom molecule (O, H, C, H with
+// random parameter tables and a random one-electron matrix; hybrids from
+// the coupling functional, groups from the builder, the zeroth-order
+// optimum as start): the SCF ends at a point where central differences of
+// its energy vanish along random angle and group-rotation directions and
+// curve upwards; the response solves the second-derivative equations, each
+// checked by mixed second differences of the energy; two like sets give
+// the one-set energy and density with no spin parts; exchange option 2
+// drops exactly the r^-6 exchange term; the edges of the iteration.
+#include "models/qm/hybrid/hybrid_scf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/energy_terms/random_set.hpp"
+#include "models/qm/energy_terms/tensor_stores_1p.hpp"
+#include "models/qm/fock/dispersion_z_1p.hpp"
+#include "models/qm/hybrid/group_terms.hpp"
+#include "models/qm/hybrid/hybrid_transforms.hpp"
+#include "models/qm/hybrid/orbital_groups.hpp"
+#include "models/qm/hybrid/rotation_parametrisation.hpp"
+#include "models/qm/hybrid/zeroth_order_optimiser.hpp"
+#include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+
+namespace qv {
+namespace {
+
+using Vec = std::vector<double>;
+constexpr int kN = 4, kOcc = 5;
+constexpr double kX = 0.7;
+constexpr int kOpt = 4;  // tensor option bits of the streams
+
+struct Store {
+  std::vector<Vec> b;
+  std::vector<double*> p;
+  explicit Store(const std::vector<int>& sizes) : b(sizes.size()), p(sizes.size()) {
+    for (size_t i = 0; i < sizes.size(); ++i) b[i].assign(sizes[i], 0.0), p[i] = b[i].data();
+  }
+  Store(const Store& o) : b(o.b), p(o.b.size()) {
+    for (size_t i = 0; i < b.size(); ++i) p[i] = b[i].data();
+  }
+  Store& operator=(const Store& o) {
+    for (size_t i = 0; i < b.size(); ++i) b[i] = o.b[i];
+    return *this;
+  }
+};
+
+class QmHybridScf : public test::RandomSet {
+ protected:
+  void SetUp() override {
+    test::RandomSet::SetUp();
+    alike_ = true;
+    blk = make("m 1 0 0 0", false);
+    qmp::seti(blk, qmp::kTwoCentre, 4);
+    qmp::setd(blk, qmp::kRx, 1.9);
+    int32_t T0 = 0, T1 = 0;
+    off.resize(2 * kN + 1);
+    qm_num(off.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, test::kZ4, blk, kN);
+    qm_num(nullptr, nullptr, nullptr, nullptr, &T0, &T1, nullptr, test::kZ4, blk, kN);
+    ASSERT_GT(T0, 0);
+    n = T0;
+    int32_t n0 = 0, n1 = 0;
+    qm_numR(&n0, &n1, off.data(), kN, 4, 4);
+    R.assign(n0 + n1 + 1, 0.0);
+    Vec R2(n0 + 1);
+    qm_R0n_1p(R.data(), R2.data(), test::kR4, test::kZ4, blk, kN, 0);
+    G6.assign(packed_size(n), 0.0);
+    qm_R6n_1p(G6.data(), test::kR4, test::kZ4, blk, kN);
+    std::mt19937 g(6);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    H.resize(packed_size(n));
+    for (double& x : H) x = u(g);
+    for (int i = 0; i < n; ++i) H[packed_index(i, i)] = -1.0 + 0.2 * i;
+    d0.assign(n, 1.0);
+    std::vector<int> sq;
+    for (int i = 0; i < kN; ++i) sq.push_back((off[i + 1] - off[i]) * (off[i + 1] - off[i]));
+    C = std::make_unique<Store>(sq);
+    testing::internal::CaptureStdout();
+    qm_cHaa_1p(C->p.data(), H.data(), off.data(), kN, 4, 128, 0x1p-20, 0);
+    members.resize(n), goff.resize(n + 1), occ.resize(n + 1);
+    G = qm_kca_1p(members.data(), goff.data(), occ.data(), off.data(), H.data(), C->p.data(), 0.5, 0.015625, 1, 16, kN,
+                  kOcc, 0);
+    testing::internal::GetCapturedStdout();
+    map.resize(2 * n);
+    i2list(map.data(), members.data(), goff.data(), G);
+    std::vector<int> gsq, vec;
+    for (int k = 0; k < G; ++k) {
+      const int m = goff[k + 1] - goff[k];
+      gsq.push_back(m * m), vec.push_back(m);
+    }
+    U = std::make_unique<Store>(gsq), e = std::make_unique<Store>(vec);
+    double E0 = 0.0;
+    ASSERT_EQ(qm_E0m_opt_1p(&E0, U->p.data(), nullptr, e->p.data(), nullptr, C->p.data(), 0.25, 0x1p-16, H.data(),
+                            off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 0,
+                            32, 16, 1, 0),
+              0);
+    nt = 0;
+    for (int i = 0; i < kN; ++i) nt += (off[i + 1] - off[i]) * (off[i + 1] - off[i] - 1) / 2;
+    nv = qm_nvom(goff.data(), occ.data(), G);
+  }
+  void TearDown() override {
+    arena_free(blk);
+    test::RandomSet::TearDown();
+  }
+  // SCF from (Cs, Us); one set, or two like sets.
+  int scf(double* E, Store& Cs, Store& Us, int xopt, int maxscf, bool two = false, Vec* P = nullptr,
+          Vec* Q = nullptr, Vec* F = nullptr, Vec* S = nullptr) {
+    Vec p(packed_size(n)), q(p.size()), f(p.size()), s(p.size());
+    Store es(*e), U2(Us), e2(*e);
+    *E = 0.0;
+    const int rc = qm_EHFm_1p(E, Us.p.data(), U2.p.data(), es.p.data(), e2.p.data(), Cs.p.data(), 0.25, 1e-10, kX,
+                              p.data(), q.data(), f.data(), s.data(), H.data(), R.data(), G6.data(), d0.data(),
+                              off.data(), map.data(), map.data(), goff.data(), goff.data(), occ.data(), occ.data(), xopt,
+                              kOpt, kN, G, two ? G : -1, 12, maxscf, 1, 0);
+    if (P) *P = p, *Q = q, *F = f, *S = s;
+    return rc;
+  }
+  // The energy at (Cs turned by the angles of v, Us turned by its VoVector).
+  double energy(const Store& Cs, const Store& Us, const Vec& v, int xopt = 1) {
+    Store Ct(Cs), Ut(Us);
+    qm_Ctaa_1p(Ct.p.data(), nullptr, Cs.p.data(), v.data(), nullptr, off.data(), kN);
+    qm_Ct3m_1p(Ut.p.data(), Us.p.data(), v.data() + nt, goff.data(), occ.data(), G);
+    double E = 0.0;
+    scf(&E, Ct, Ut, xopt, 1);
+    return E;
+  }
+  Vec direction(std::mt19937& g) const {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Vec d(nt + nv);
+    for (double& x : d) x = u(g);
+    qm_t0Caa(d.data(), off.data(), map.data(), nullptr, kN, 0);
+    return d;
+  }
+
+  char* blk = nullptr;
+  int n = 0, G = 0, nt = 0, nv = 0;
+  std::vector<int32_t> off, members, goff, occ, map;
+  Vec R, G6, H, d0;
+  std::unique_ptr<Store> C, U, e;
+};
+
+TEST_F(QmHybridScf, EndsAtAStationaryPoint) {
+  ASSERT_GT(nv, 0);
+  Store Cs(*C), Us(*U);
+  const Vec zero(nt + nv, 0.0);
+  const double Estart = energy(Cs, Us, zero);
+  double E = 0.0;
+  ASSERT_EQ(scf(&E, Cs, Us, 1, 40), 0);
+  EXPECT_LT(E, Estart - 1e-3) << Estart - E;
+  EXPECT_NEAR(energy(Cs, Us, zero), E, 1e-12);
+  std::mt19937 g(3);
+  for (int rep = 0; rep < 3; ++rep) {
+    const Vec d = direction(g);
+    const double h = 1e-4;
+    auto at = [&](double s) {
+      Vec t(d);
+      for (double& x : t) x *= s;
+      return energy(Cs, Us, t);
+    };
+    const double slope = (at(h) - at(-h)) / (2 * h), curve = (at(h) - 2 * at(0) + at(-h)) / (h * h);
+    EXPECT_NEAR(slope, 0.0, 1e-7) << rep;
+    EXPECT_GT(curve, 1e-4) << rep;
+  }
+}
+
+// w' A z = -w' b, w' A z the mixed second difference of the energy.
+TEST_F(QmHybridScf, ResponseSolvesTheSecondDerivativeEquations) {
+  Store Cs(*C), Us(*U);
+  double E = 0.0;
+  ASSERT_EQ(scf(&E, Cs, Us, 1, 40), 0);
+  // The canonical orbitals, energies and Fock matrix of the point.
+  Store Uc(Us), ec(*e);
+  Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
+  ASSERT_EQ(qm_EHFm_1p(&E, Uc.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(),
+                       Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
+                       nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0),
+            0);
+  std::mt19937 g(8);
+  Vec b = direction(g), z(b.size());
+  for (double& v : b) v *= 0.05;
+  ASSERT_EQ(qm_XHFm_1p(z.data(), b.data(), Uc.p.data(), nullptr, ec.p.data(), nullptr, 4.0, 0x1p-16, 1e-11, kX,
+                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), nullptr,
+                       goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1, 64, 16, 1, 0),
+            0);
+  for (int rep = 0; rep < 3; ++rep) {
+    const Vec w = direction(g);
+    const double h = 1e-3;
+    auto at = [&](double a, double c) {
+      Vec v(w.size());
+      for (size_t k = 0; k < v.size(); ++k) v[k] = a * w[k] + c * z[k];
+      return energy(Cs, Uc, v);
+    };
+    // A is half the second derivatives, as the gradient is half the first.
+    const double wAz = (at(h, h) - at(h, -h) - at(-h, h) + at(-h, -h)) / (8 * h * h);
+    double wb = 0.0;
+    for (size_t k = 0; k < w.size(); ++k) wb += w[k] * b[k];
+    EXPECT_GT(std::fabs(wb), 1e-3);
+    EXPECT_NEAR(wAz, -wb, 1e-5 * std::max(1.0, std::fabs(wb))) << rep;
+  }
+  // A zero right-hand side: a zero solution at once; no iterations: not converged, zero.
+  Vec zero(b.size(), 0.0), x(b.size(), 7.0);
+  EXPECT_EQ(qm_XHFm_1p(x.data(), zero.data(), Uc.p.data(), nullptr, ec.p.data(), nullptr, 4.0, 0x1p-16, 1e-11, kX,
+                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), nullptr,
+                       goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1, 64, 16, 1, 0),
+            0);
+  for (double v : x) EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(qm_XHFm_1p(x.data(), b.data(), Uc.p.data(), nullptr, ec.p.data(), nullptr, 4.0, 0x1p-16, 1e-11, kX,
+                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), nullptr,
+                       goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1, 0, 16, 1, 0),
+            -1);
+  for (double v : x) EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(QmHybridScf, TwoLikeSetsExchangeOptionsAndEdges) {
+  Store C1(*C), U1(*U), C2(*C), U2(*U);
+  double E1 = 0.0, E2 = 0.0;
+  Vec P1, Q1, F1, S1, P2, Q2, F2, S2;
+  ASSERT_EQ(scf(&E1, C1, U1, 1, 40, false, &P1, &Q1, &F1, &S1), 0);
+  ASSERT_EQ(scf(&E2, C2, U2, 1, 40, true, &P2, &Q2, &F2, &S2), 0);
+  EXPECT_NEAR(E2, E1, 1e-11);
+  for (size_t k = 0; k < P1.size(); ++k) {
+    EXPECT_NEAR(P2[k], P1[k], 1e-9);  // both converged to 1e-10 in the gradient
+    EXPECT_NEAR(F2[k], F1[k], 1e-9);
+    EXPECT_EQ(Q2[k], 0.0);
+    EXPECT_NEAR(S2[k], 0.0, 1e-14);
+  }
+  // Option 2 lacks 1/2 tr(K6(P) P) of option 1; option 0 has no exchange at all.
+  Store Ca(*C), Ua(*U);
+  double Ea = 0.0, Eb = 0.0, Ec = 0.0;
+  Vec P, Q, F, S;
+  scf(&Ea, Ca, Ua, 1, 1, false, &P, &Q, &F, &S);
+  scf(&Eb, Ca, Ua, 2, 1);
+  Vec K6(P.size(), 0.0);
+  qm_F6K_1p(K6.data(), P.data(), G6.data(), n, kX);
+  const double k6 = 0.5 * trace(K6.data(), P.data(), n, 0, 0);
+  EXPECT_GT(std::fabs(k6), 1e-7);
+  EXPECT_NEAR(Ea - Eb, k6, 1e-12);
+  scf(&Ec, Ca, Ua, 0, 1);
+  EXPECT_GT(std::fabs(Ec - Eb), 1e-4);
+  // No evaluation: E as on entry, not converged.
+  double E = 5.0;
+  Vec p(P.size()), q(P.size()), f(P.size()), s(P.size());
+  Store ee(*e);
+  EXPECT_EQ(qm_EHFm_1p(&E, Ua.p.data(), nullptr, ee.p.data(), nullptr, Ca.p.data(), 0.25, 1e-10, kX, p.data(),
+                       q.data(), f.data(), s.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
+                       nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 0, 1, 0),
+            -1);
+  EXPECT_EQ(E, 5.0);
+  // At the solution: one evaluation, converged, the same energy.
+  Store Cs(*C), Us(*U);
+  double Es = 0.0, Er = 0.0;
+  ASSERT_EQ(scf(&Es, Cs, Us, 1, 40), 0);
+  EXPECT_EQ(scf(&Er, Cs, Us, 1, 1), 0);
+  EXPECT_NEAR(Er, Es, 1e-13);
+}
+
+// An open shell: set 2 with one electron fewer, its own groups. The SCF
+// ends where the energy is stationary in the angles and both sets' group
+// rotations, with a spin density of one electron.
+TEST_F(QmHybridScf, OpenShellEndsAtAStationaryPoint) {
+  std::vector<int32_t> members2(n), goff2(n + 1), occ2(n + 1), map2(2 * n);
+  testing::internal::CaptureStdout();
+  const int G2 = qm_kca_1p(members2.data(), goff2.data(), occ2.data(), off.data(), H.data(), C->p.data(), 0.5, 0.015625,
+                           1, 16, kN, kOcc - 1, 0);
+  testing::internal::GetCapturedStdout();
+  i2list(map2.data(), members2.data(), goff2.data(), G2);
+  std::vector<int> gsq, vec;
+  for (int k = 0; k < G2; ++k) {
+    const int m = goff2[k + 1] - goff2[k];
+    gsq.push_back(m * m), vec.push_back(m);
+  }
+  Store U2(gsq), e2(vec), U1(*U), e1(*e), Cs(*C);
+  {
+    // Set 2 starts from the eigenvectors of its group matrices of H.
+    std::vector<int> packed;
+    for (int k = 0; k < G2; ++k) packed.push_back((goff2[k + 1] - goff2[k]) * (goff2[k + 1] - goff2[k] + 1) / 2);
+    Store F2(packed), D2(packed);
+    qm_HBm_1p(F2.p.data(), H.data(), Cs.p.data(), off.data(), map2.data(), kN);
+    qm_E0m_1p(nullptr, D2.p.data(), F2.p.data(), U2.p.data(), e2.p.data(), goff2.data(), occ2.data(), G2);
+  }
+  const int nv2 = qm_nvom(goff2.data(), occ2.data(), G2);
+  Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
+  auto run = [&](Store& Ct, Store& Ua, Store& Ub, int maxscf) {
+    Store ea(e1), eb(e2);
+    double E = 0.0;
+    const int rc = qm_EHFm_1p(&E, Ua.p.data(), Ub.p.data(), ea.p.data(), eb.p.data(), Ct.p.data(), 0.25, 1e-10, kX,
+                              P.data(), Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(),
+                              off.data(), map.data(), map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), 1,
+                              kOpt, kN, G, G2, 12, maxscf, 1, 0);
+    return std::make_pair(rc, E);
+  };
+  ASSERT_EQ(run(Cs, U1, U2, 40).first, 0);
+  double spin = 0.0;
+  for (int i = 0; i < n; ++i) spin += Q[packed_index(i, i)];
+  EXPECT_NEAR(spin, 1.0, 1e-12);
+  double smax = 0.0;
+  for (double v : S) smax = std::max(smax, std::fabs(v));
+  EXPECT_GT(smax, 1e-6);
+  std::mt19937 g(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int rep = 0; rep < 3; ++rep) {
+    Vec d(nt + nv + nv2);
+    for (double& x : d) x = u(g);
+    qm_t0Caa(d.data(), off.data(), map.data(), map2.data(), kN, 0);
+    auto at = [&](double h) {
+      Store Ct(Cs), Ua(U1), Ub(U2);
+      Vec v(d);
+      for (double& x : v) x *= h;
+      qm_Ctaa_1p(Ct.p.data(), nullptr, Cs.p.data(), v.data(), nullptr, off.data(), kN);
+      qm_Ct3m_1p(Ua.p.data(), U1.p.data(), v.data() + nt, goff.data(), occ.data(), G);
+      qm_Ct3m_1p(Ub.p.data(), U2.p.data(), v.data() + nt + nv, goff2.data(), occ2.data(), G2);
+      return run(Ct, Ua, Ub, 1).second;
+    };
+    const double h = 1e-4;
+    const double slope = (at(h) - at(-h)) / (2 * h), curve = (at(h) - 2 * at(0) + at(-h)) / (h * h);
+    EXPECT_NEAR(slope, 0.0, 1e-7) << rep;
+    EXPECT_GT(curve, 1e-4) << rep;
+  }
+}
+
+}  // namespace
+}  // namespace qv
