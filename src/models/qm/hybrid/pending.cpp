@@ -1,3 +1,3 @@
 // Entry points of this folder that are not built yet: the distributed coupling table qm_n1_iHaa, the
-// response terms of the hybrid SCF, the second-order energy.
+// second-order response terms of the hybrid SCF, the second-order energy.
 #include "models/qm/hybrid/hybrid.hpp"

@@ -6,8 +6,13 @@
 // curve upwards; the response solves the second-derivative equations, each
 // checked by mixed second differences of the energy; two like sets give
 // the one-set energy and density with no spin parts; exchange option 2
-// drops exactly the r^-6 exchange term; the edges of the iteration.
+// drops exactly the r^-6 exchange term; the edges of the iteration. The
+// response terms: the gradient form and the first-order density against
+// central differences of tr(T P), the derivative of the gradient form
+// against mixed second differences (second-order exponential updates),
+// and the response equations rebuilt from these terms at the solution.
 #include "models/qm/hybrid/hybrid_scf.hpp"
+#include "models/qm/hybrid/hybrid_response.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +24,9 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
+#include "models/qm/fock/coulomb_1p.hpp"
 #include "models/qm/fock/dispersion_z_1p.hpp"
+#include "models/qm/fock/exchange_1p.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
 #include "models/qm/hybrid/orbital_groups.hpp"
@@ -322,6 +329,161 @@ TEST_F(QmHybridScf, OpenShellEndsAtAStationaryPoint) {
     EXPECT_NEAR(slope, 0.0, 1e-7) << rep;
     EXPECT_GT(curve, 1e-4) << rep;
   }
+  // The response of both sets against the terms: A x = -b with A x =
+  // dG(F, S)[x] + G(dF, dS) of the density change of x.
+  Store ea(e1), eb(e2);  // the energies of the canonical orbitals the SCF left
+  {
+    Store Ct(Cs), Ua(U1), Ub(U2);
+    double E = 0.0;
+    qm_EHFm_1p(&E, Ua.p.data(), Ub.p.data(), ea.p.data(), eb.p.data(), Ct.p.data(), 0.25, 1e-10, kX, P.data(),
+               Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
+               map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), 1, kOpt, kN, G, G2, 12, 1, 1, 0);
+  }
+  Vec b(nt + nv + nv2), x(b.size()), Ax(b.size(), 0.0);
+  for (double& v : b) v = 0.05 * u(g);
+  qm_t0Caa(b.data(), off.data(), map.data(), map2.data(), kN, 0);
+  ASSERT_EQ(qm_XHFm_1p(x.data(), b.data(), U1.p.data(), U2.p.data(), ea.p.data(), eb.p.data(), 1024.0, 0x1p-16, 1e-12,
+                       kX, Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), map2.data(),
+                       goff.data(), goff2.data(), occ.data(), occ2.data(), 1, kOpt, kN, G, G2, 1, 64, 16, 1, 0),
+            0);
+  Vec dP(P.size()), dQ(P.size()), dF(P.size(), 0.0), dS(P.size(), 0.0);
+  qm_FxxBC_1p(Ax.data(), x.data(), F.data(), S.data(), U1.p.data(), U2.p.data(), Cs.p.data(), off.data(), map.data(),
+              map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), kN, G, G2, 1, 1);
+  qm_DxBC_1p(dP.data(), dQ.data(), x.data(), U1.p.data(), U2.p.data(), Cs.p.data(), off.data(), map.data(),
+             map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), kN, G, G2, 1);
+  qm_FJ0_1p(dF.data(), dP.data(), R.data(), off.data(), kN, kOpt);
+  qm_F6J_1p(dF.data(), dP.data(), G6.data(), n);
+  qm_FK0_1p(dF.data(), dP.data(), R.data(), off.data(), kN, kOpt, kX);
+  qm_F6K_1p(dF.data(), dP.data(), G6.data(), n, kX);
+  qm_FK0_1p(dS.data(), dQ.data(), R.data(), off.data(), kN, kOpt, kX);
+  qm_F6K_1p(dS.data(), dQ.data(), G6.data(), n, kX);
+  qm_FxBC_1p(Ax.data(), dF.data(), dS.data(), U1.p.data(), U2.p.data(), Cs.p.data(), off.data(), map.data(),
+             map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), kN, G, G2, 1, 1);
+  for (size_t k = 0; k < b.size(); ++k) EXPECT_NEAR(Ax[k], -b[k], 1e-10) << k;
+}
+
+// tr(T P) at the blocks and group orbitals turned by v through the
+// second-order exponential updates; P of one set.
+class QmHybridResponse : public QmHybridScf {
+ protected:
+  Vec density(const Store& Cs, const Store& Us, const Vec& v) {
+    Store Ct(Cs), Ut(Us);
+    qm_Ct2aa_1p(Ct.p.data(), Cs.p.data(), v.data(), off.data(), kN);
+    qm_Ctm_1p(Ut.p.data(), v.data() + nt, goff.data(), occ.data(), G);
+    Vec P(packed_size(n));
+    qm_DBm_1p(P.data(), group_densities(Ut).p.data(), Ct.p.data(), off.data(), map.data(), kN);
+    for (double& x : P) x *= 2.0;
+    return P;
+  }
+  Store group_densities(const Store& Us) const {
+    std::vector<int> packed;
+    for (int k = 0; k < G; ++k) packed.push_back((goff[k + 1] - goff[k]) * (goff[k + 1] - goff[k] + 1) / 2);
+    Store D(packed);
+    qm_Dm_1p(D.p.data(), Us.p.data(), goff.data(), occ.data(), G);
+    return D;
+  }
+  Vec random_matrix(std::mt19937& g) const {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Vec T(packed_size(n));
+    for (double& x : T) x = u(g);
+    return T;
+  }
+  double dot(const Vec& a, const Vec& b) const {
+    double s = 0.0;
+    for (size_t k = 0; k < a.size(); ++k) s += a[k] * b[k];
+    return s;
+  }
+};
+
+TEST_F(QmHybridResponse, GradientFormDensityAndDerivativeAgainstDifferences) {
+  std::mt19937 g(12);
+  const Vec T = random_matrix(g), w = direction(g), p = direction(g);
+  const int len = nt + nv;
+  const double h = 1e-3;
+  auto f = [&](double a, double b) {
+    Vec v(len);
+    for (int k = 0; k < len; ++k) v[k] = a * w[k] + b * p[k];
+    return trace(T.data(), density(*C, *U, v).data(), n, 0, 0);
+  };
+  // The gradient form is half the derivative of tr(T P), as the SCF gradient is of E.
+  Vec G1(len, 0.0);
+  qm_FxBC_1p(G1.data(), T.data(), nullptr, U->p.data(), nullptr, C->p.data(), off.data(), map.data(), nullptr,
+             goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1, 1);
+  const double h1 = 1e-4;  // first differences: O(h^2) below the tolerance
+  const double slope = (f(h1, 0) - f(-h1, 0)) / (2 * h1);
+  EXPECT_GT(std::fabs(slope), 1e-2);
+  EXPECT_NEAR(dot(w, G1), 0.5 * slope, 1e-6 * std::fabs(slope));
+  // The first-order density.
+  Vec P(packed_size(n)), Q(P.size(), 1.0);
+  qm_DxBC_1p(P.data(), Q.data(), w.data(), U->p.data(), nullptr, C->p.data(), off.data(), map.data(), nullptr,
+             goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1);
+  Vec wp(w), wm(w);
+  for (double& x : wp) x *= h1;
+  for (double& x : wm) x *= -h1;
+  const Vec Pp = density(*C, *U, wp), Pm = density(*C, *U, wm);
+  for (size_t k = 0; k < P.size(); ++k) {
+    EXPECT_NEAR(P[k], (Pp[k] - Pm[k]) / (2 * h1), 1e-7) << k;
+    EXPECT_EQ(Q[k], 0.0);
+  }
+  // The derivative along p, contracted with w: half the mixed second difference.
+  Vec G2(len, 0.0);
+  qm_FxxBC_1p(G2.data(), p.data(), T.data(), nullptr, U->p.data(), nullptr, C->p.data(), off.data(), map.data(),
+              nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1, 1);
+  const double mixed = (f(h, h) - f(h, -h) - f(-h, h) + f(-h, -h)) / (4 * h * h);
+  EXPECT_GT(std::fabs(mixed), 1e-2);
+  EXPECT_NEAR(dot(w, G2), 0.5 * mixed, 1e-5 * std::fabs(mixed));
+  // No count: nothing added.
+  Vec keep(len, 3.0);
+  qm_FxBC_1p(keep.data(), T.data(), nullptr, U->p.data(), nullptr, C->p.data(), off.data(), map.data(), nullptr,
+             goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 0, 1);
+  qm_FxxBC_1p(keep.data(), p.data(), T.data(), nullptr, U->p.data(), nullptr, C->p.data(), off.data(), map.data(),
+              nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 0, 1);
+  for (double x : keep) EXPECT_EQ(x, 3.0);
+}
+
+// At the SCF solution A x = -b, with A x = dG(F)[x] + G(two-electron Fock
+// change of the density of x) from these terms.
+TEST_F(QmHybridResponse, TheResponseEquationsFromTheTerms) {
+  Store Cs(*C), Us(*U), ec(*e);
+  double E = 0.0;
+  ASSERT_EQ(scf(&E, Cs, Us, 1, 40), 0);
+  Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
+  ASSERT_EQ(qm_EHFm_1p(&E, Us.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(),
+                       Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
+                       nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0),
+            0);
+  std::mt19937 g(9);
+  Vec b = direction(g), x(b.size());
+  for (double& v : b) v *= 0.05;
+  ASSERT_EQ(qm_XHFm_1p(x.data(), b.data(), Us.p.data(), nullptr, ec.p.data(), nullptr, 1024.0, 0x1p-16, 1e-12, kX,
+                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), nullptr,
+                       goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1, 64, 16, 1, 0),
+            0);
+  Vec Ax(x.size(), 0.0), dP(P.size()), dQ(P.size()), dF(P.size(), 0.0);
+  qm_FxxBC_1p(Ax.data(), x.data(), F.data(), S.data(), Us.p.data(), nullptr, Cs.p.data(), off.data(), map.data(),
+              nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1, 1);
+  qm_DxBC_1p(dP.data(), dQ.data(), x.data(), Us.p.data(), nullptr, Cs.p.data(), off.data(), map.data(), nullptr,
+             goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1);
+  qm_FJ0_1p(dF.data(), dP.data(), R.data(), off.data(), kN, kOpt);
+  qm_F6J_1p(dF.data(), dP.data(), G6.data(), n);
+  qm_FK0_1p(dF.data(), dP.data(), R.data(), off.data(), kN, kOpt, kX);
+  qm_F6K_1p(dF.data(), dP.data(), G6.data(), n, kX);
+  qm_FxBC_1p(Ax.data(), dF.data(), nullptr, Us.p.data(), nullptr, Cs.p.data(), off.data(), map.data(), nullptr,
+             goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1, 1);
+  for (size_t k = 0; k < b.size(); ++k) EXPECT_NEAR(Ax[k], -b[k], 1e-10) << k;
+  // The two-electron part alone: the derivative along w of G at that Fock change.
+  const Vec w = direction(g);
+  Vec Rz(x.size(), 0.0), Fz(x.size(), 0.0);
+  qm_RxxzBC_1p(Rz.data(), w.data(), x.data(), R.data(), G6.data(), Us.p.data(), kX, nullptr, Cs.p.data(), off.data(),
+               map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1, 1);
+  qm_FxxBC_1p(Fz.data(), w.data(), dF.data(), nullptr, Us.p.data(), nullptr, Cs.p.data(), off.data(), map.data(),
+              nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1, 1);
+  double rmax = 0.0;
+  for (size_t k = 0; k < x.size(); ++k) {
+    EXPECT_NEAR(Rz[k], Fz[k], 1e-12) << k;
+    rmax = std::max(rmax, std::fabs(Rz[k]));
+  }
+  EXPECT_GT(rmax, 1e-4);
 }
 
 }  // namespace
