@@ -11,8 +11,12 @@
 // central differences of tr(T P), the derivative of the gradient form
 // against mixed second differences (second-order exponential updates),
 // and the response equations rebuilt from these terms at the solution.
+// The second-order energy: the parameter form's gradient against central
+// differences, the driver equal to it at its reference point, two like
+// sets equal to one.
 #include "models/qm/hybrid/hybrid_scf.hpp"
 #include "models/qm/hybrid/hybrid_response.hpp"
+#include "models/qm/hybrid/second_order_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -484,6 +488,75 @@ TEST_F(QmHybridResponse, TheResponseEquationsFromTheTerms) {
     rmax = std::max(rmax, std::fabs(Rz[k]));
   }
   EXPECT_GT(rmax, 1e-4);
+}
+
+TEST_F(QmHybridScf, SecondOrderEnergyAndItsGradient) {
+  Store Cs(*C), Us(*U), ec(*e);
+  double E = 0.0;
+  ASSERT_EQ(scf(&E, Cs, Us, 1, 40), 0);
+  {
+    Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
+    qm_EHFm_1p(&E, Us.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(), Q.data(),
+               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr,
+               goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0);
+  }
+  const int len = nt + nv;
+  auto t2 = [&](const Vec& th, Vec* g, Vec* Q) {
+    double E2 = 0.0;
+    Vec gl(len);
+    qm_E2HFm_t2(&E2, gl.data(), th.data(), Q ? Q->data() : nullptr, Us.p.data(), Cs.p.data(), kX, H.data(), R.data(),
+                G6.data(), d0.data(), off.data(), map.data(), members.data(), goff.data(), occ.data(), 1, kOpt, kN, G);
+    if (g) *g = gl;
+    return E2;
+  };
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Vec th0(len), w(len);
+  for (double& v : th0) v = 0.05 * u(gen);
+  for (double& v : w) v = u(gen);
+  for (const Vec& at : {Vec(len, 0.0), th0}) {
+    Vec g;
+    t2(at, &g, nullptr);
+    const double h = 1e-4;
+    Vec p(at), m(at);
+    for (int k = 0; k < len; ++k) p[k] += h * w[k], m[k] -= h * w[k];
+    const double d = (t2(p, nullptr, nullptr) - t2(m, nullptr, nullptr)) / (4 * h);
+    double gw = 0.0;
+    for (int k = 0; k < len; ++k) gw += g[k] * w[k];
+    EXPECT_GT(std::fabs(d), 1e-3);
+    EXPECT_NEAR(gw, d, 1e-7 * std::max(1.0, std::fabs(d)));
+  }
+  // The driver at the canonical SCF orbitals against the parameter form at 0.
+  Vec g0, Q0(packed_size(n));
+  const double E20 = t2(Vec(len, 0.0), &g0, &Q0);
+  Vec g1(len), Q1(Q0.size()), Q2(Q0.size(), 1.0);
+  double E21 = 0.0;
+  qm_E2HFm_1p(&E21, g1.data(), Q1.data(), Q2.data(), Us.p.data(), nullptr, kX, ec.p.data(), nullptr, Cs.p.data(),
+              H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr, members.data(), nullptr,
+              goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1);
+  EXPECT_LT(E20, -1e-4);
+  EXPECT_NEAR(E21, E20, 1e-12);
+  for (size_t k = 0; k < Q0.size(); ++k) {
+    EXPECT_NEAR(Q1[k], Q0[k], 1e-11);
+    EXPECT_EQ(Q2[k], 0.0);
+  }
+  for (int k = 0; k < len; ++k) EXPECT_NEAR(g1[k], g0[k], 1e-10) << k;
+  // Two like sets: the same energy and densities, the angle gradient, half of each VoVector.
+  Vec g2(nt + 2 * nv), P1(Q0.size()), P2(Q0.size());
+  double E22 = 0.0;
+  qm_E2HFm_1p(&E22, g2.data(), P1.data(), P2.data(), Us.p.data(), Us.p.data(), kX, ec.p.data(), ec.p.data(),
+              Cs.p.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), map.data(), members.data(),
+              members.data(), goff.data(), goff.data(), occ.data(), occ.data(), 1, kOpt, kN, G, G);
+  EXPECT_NEAR(E22, E21, 1e-13);
+  for (size_t k = 0; k < Q0.size(); ++k) {
+    EXPECT_NEAR(P1[k], Q1[k], 1e-13);
+    EXPECT_NEAR(P2[k], 0.0, 1e-14);
+  }
+  for (int k = 0; k < nt; ++k) EXPECT_NEAR(g2[k], g1[k], 1e-12);
+  for (int k = 0; k < nv; ++k) {
+    EXPECT_NEAR(g2[nt + k], 0.5 * g1[nt + k], 1e-12);
+    EXPECT_NEAR(g2[nt + nv + k], 0.5 * g1[nt + k], 1e-12);
+  }
 }
 
 }  // namespace
