@@ -157,6 +157,33 @@ struct Layout {
   }
 };
 
+// Second-order stores along (p, q) for one set.
+struct Second {
+  Blocks Uxq, Dxq, Fcq, Kq, Uxp, Dxp, Uxx, Dxx, Fcp, F2, Qs, Ws;
+  Second(const int32_t* goff, int G)
+      : Uxq(goff, G, true), Dxq(goff, G, false), Fcq(goff, G, false), Kq(goff, G, true), Uxp(goff, G, true),
+        Dxp(goff, G, false), Uxx(goff, G, true), Dxx(goff, G, false), Fcp(goff, G, false), F2(goff, G, false),
+        Qs(goff, G, true), Ws(goff, G, true) {}
+};
+
+// The first- and second-order group-orbital changes of set s along p (and
+// q): Ux, Dx of p into (Uxp, Dxp); Uxx, Dxx of (p, q).
+void orbital_changes(Second& w, const Layout::Set& s, const double* p, const double* q) {
+  qm_Cxm_1p(w.Uxp.p.data(), s.U, p + s.at, s.goff, s.occ, s.groups);
+  w.Dxp.clear();
+  qm_DCxm_1p(w.Dxp.p.data(), w.Uxp.p.data(), s.U, s.goff, s.occ, s.groups);
+  qm_Cxxm_1p(w.Uxx.p.data(), s.U, p + s.at, q + s.at, s.goff, s.occ, s.groups);
+  w.Dxx.clear();
+  qm_DCxm_1p(w.Dxx.p.data(), w.Uxp.p.data(), w.Uxq.p.data(), s.goff, s.occ, s.groups);
+  qm_DCxm_1p(w.Dxx.p.data(), w.Uxx.p.data(), s.U, s.goff, s.occ, s.groups);
+}
+
+void orbital_changes_q(Second& w, const Layout::Set& s, const double* q) {
+  qm_Cxm_1p(w.Uxq.p.data(), s.U, q + s.at, s.goff, s.occ, s.groups);
+  w.Dxq.clear();
+  qm_DCxm_1p(w.Dxq.p.data(), w.Uxq.p.data(), s.U, s.goff, s.occ, s.groups);
+}
+
 }  // namespace
 
 void qm_FxBC_1p(double* out, const double* T, const double* S, const double* const* U1, const double* const* U2,
@@ -244,6 +271,131 @@ void qm_RxxzBC_1p(double* out, const double* p, const double* z, const double* R
       L.changes(p + j * L.len);
       L.derivative(out + (int64_t{i} * count + j) * L.len, p + j * L.len);
     }
+  }
+}
+
+void qm_FxxxBC_1p(double* out, const double* p, const double* q, const double* T, const double* S,
+                  const double* const* U1, const double* const* U2, const double* const* C, const int32_t* offsets,
+                  const int32_t* map1, const int32_t* map2, const int32_t* goff1, const int32_t* goff2,
+                  const int32_t* occ1, const int32_t* occ2, int atoms, int groups1, int groups2, int count) {
+  if (count < 1) return;
+  Layout L(U1, U2, C, offsets, map1, map2, goff1, goff2, occ1, occ2, atoms, groups1, groups2);
+  std::vector<Second> W;
+  for (const Layout::Set& s : L.sets) W.emplace_back(s.goff, s.groups);
+  Blocks Cxq(offsets, atoms, true), Cxp(offsets, atoms, true), Cxx(offsets, atoms, true), Z0(offsets, atoms, true),
+      Zq(offsets, atoms, true), Zp(offsets, atoms, true), Zpq(offsets, atoms, true);
+  L.set_matrices(T, S);
+  qm_Cxaa_1p(Cxq.p.data(), C, q, offsets, atoms);
+  for (size_t k = 0; k < L.sets.size(); ++k) {
+    Layout::Set& s = L.sets[k];
+    Second& w = W[k];
+    const double* Fk = L.set_matrix(k);
+    s.Fg.clear();
+    qm_HBm_1p(s.Fg.p.data(), Fk, C, offsets, s.map, atoms);
+    qm_HBgm_1p(s.D.p.data(), Fk, Z0.p.data(), C, offsets, s.map, atoms);
+    orbital_changes_q(w, s, q);
+    w.Fcq.clear();
+    qm_HBxm_1p(w.Fcq.p.data(), Fk, Cxq.p.data(), C, offsets, s.map, atoms);
+    w.Kq.clear();
+    qm_FCm_1p(w.Kq.p.data(), w.Fcq.p.data(), s.U, s.goff, s.occ, s.groups);
+    qm_FCm_1p(w.Kq.p.data(), s.Fg.p.data(), w.Uxq.p.data(), s.goff, s.occ, s.groups);
+    qm_HBgm_1p(s.D.p.data(), Fk, Zq.p.data(), Cxq.p.data(), offsets, s.map, atoms);
+    qm_HBgm_1p(w.Dxq.p.data(), Fk, Zq.p.data(), C, offsets, s.map, atoms);
+  }
+  if (L.two) Z0.times(0.5), Zq.times(0.5);
+  for (int j = 0; j < count; ++j) {
+    const double* pj = p + j * L.len;
+    double* o = out + j * L.len;
+    qm_Cxaa_1p(Cxp.p.data(), C, pj, offsets, atoms);
+    qm_Cxxaa_1p(Cxx.p.data(), C, pj, q, offsets, atoms);
+    std::fill(L.vo.begin(), L.vo.end(), 0.0);
+    Zp.clear();
+    Zpq.clear();
+    for (size_t k = 0; k < L.sets.size(); ++k) {
+      Layout::Set& s = L.sets[k];
+      Second& w = W[k];
+      const double* Fk = L.set_matrix(k);
+      orbital_changes(w, s, pj, q);
+      w.Fcp.clear();
+      qm_HBxm_1p(w.Fcp.p.data(), Fk, Cxp.p.data(), C, offsets, s.map, atoms);
+      w.F2.clear();
+      qm_HBxm_1p(w.F2.p.data(), Fk, Cxx.p.data(), C, offsets, s.map, atoms);
+      qm_HBxm_1p(w.F2.p.data(), Fk, Cxp.p.data(), Cxq.p.data(), offsets, s.map, atoms);
+      w.Qs.clear();
+      qm_FCm_1p(w.Qs.p.data(), w.Fcp.p.data(), s.U, s.goff, s.occ, s.groups);
+      qm_FCm_1p(w.Qs.p.data(), s.Fg.p.data(), w.Uxp.p.data(), s.goff, s.occ, s.groups);
+      w.Ws.clear();
+      qm_FCm_1p(w.Ws.p.data(), w.F2.p.data(), s.U, s.goff, s.occ, s.groups);
+      qm_FCm_1p(w.Ws.p.data(), w.Fcp.p.data(), w.Uxq.p.data(), s.goff, s.occ, s.groups);
+      qm_FCm_1p(w.Ws.p.data(), w.Fcq.p.data(), w.Uxp.p.data(), s.goff, s.occ, s.groups);
+      qm_HBgm_1p(s.D.p.data(), Fk, Zp.p.data(), Cxp.p.data(), offsets, s.map, atoms);
+      qm_HBgm_1p(w.Dxp.p.data(), Fk, Zp.p.data(), C, offsets, s.map, atoms);
+      qm_HBgm_1p(s.D.p.data(), Fk, Zpq.p.data(), Cxx.p.data(), offsets, s.map, atoms);
+      qm_HBgm_1p(w.Dxp.p.data(), Fk, Zpq.p.data(), Cxq.p.data(), offsets, s.map, atoms);
+      qm_HBgm_1p(w.Dxq.p.data(), Fk, Zpq.p.data(), Cxp.p.data(), offsets, s.map, atoms);
+      qm_HBgm_1p(w.Dxx.p.data(), Fk, Zpq.p.data(), C, offsets, s.map, atoms);
+      double* y = L.vo.data() + (s.at - L.nt);
+      qm_Ym_1p(y, w.Ws.p.data(), s.U, s.goff, s.occ, s.groups);
+      qm_Ym_1p(y, w.Qs.p.data(), w.Uxq.p.data(), s.goff, s.occ, s.groups);
+      qm_Ym_1p(y, w.Kq.p.data(), w.Uxp.p.data(), s.goff, s.occ, s.groups);
+    }
+    if (L.two) Zp.times(0.5), Zpq.times(0.5);
+    L.add_vo(o);
+    qm_Gaa_1p(o, Zpq.p.data(), C, offsets, atoms);
+    qm_Gx2aa_1p(o, Zq.p.data(), C, pj, offsets, atoms);
+    qm_Gx2aa_1p(o, Zp.p.data(), C, q, offsets, atoms);
+    qm_Gxx3aa_1p(o, Z0.p.data(), C, pj, q, offsets, atoms);
+  }
+}
+
+void qm_RxzxBC_1p(double* out, const double* p, const double* q, const double* R, const double* G6,
+                  const double* const* U1, double x, const double* const* U2, const double* const* C,
+                  const int32_t* offsets, const int32_t* map1, const int32_t* map2, const int32_t* goff1,
+                  const int32_t* goff2, const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms,
+                  int groups1, int groups2, int count) {
+  if (count < 1) return;
+  Layout L(U1, U2, C, offsets, map1, map2, goff1, goff2, occ1, occ2, atoms, groups1, groups2);
+  std::vector<Second> W;
+  for (const Layout::Set& s : L.sets) W.emplace_back(s.goff, s.groups);
+  Blocks Cxq(offsets, atoms, true), Cxp(offsets, atoms, true), Cxx(offsets, atoms, true);
+  qm_Cxaa_1p(Cxq.p.data(), C, q, offsets, atoms);
+  for (size_t k = 0; k < L.sets.size(); ++k) orbital_changes_q(W[k], L.sets[k], q);
+  std::vector<double> P2(L.sz), Q2(L.sz), dF(L.sz), dS(L.sz);
+  for (int j = 0; j < count; ++j) {
+    const double* pj = p + j * L.len;
+    qm_Cxaa_1p(Cxp.p.data(), C, pj, offsets, atoms);
+    qm_Cxxaa_1p(Cxx.p.data(), C, pj, q, offsets, atoms);
+    std::fill(P2.begin(), P2.end(), 0.0);
+    std::fill(Q2.begin(), Q2.end(), 0.0);
+    for (size_t k = 0; k < L.sets.size(); ++k) {
+      const Layout::Set& s = L.sets[k];
+      Second& w = W[k];
+      orbital_changes(w, s, pj, q);
+      double* P = k == 0 ? P2.data() : Q2.data();
+      qm_DBm_1p(P, w.Dxx.p.data(), C, offsets, s.map, atoms);
+      qm_DBxm_1p(P, w.Dxp.p.data(), Cxq.p.data(), C, offsets, s.map, atoms);
+      qm_DBxm_1p(P, w.Dxq.p.data(), Cxp.p.data(), C, offsets, s.map, atoms);
+      qm_DBxm_1p(P, s.D.p.data(), Cxp.p.data(), Cxq.p.data(), offsets, s.map, atoms);
+      qm_DBxm_1p(P, s.D.p.data(), Cxx.p.data(), C, offsets, s.map, atoms);
+    }
+    if (L.two)
+      addsub1(P2.data(), Q2.data(), static_cast<int>(L.sz));
+    else
+      for (double& v : P2) v *= 2.0;
+    std::fill(dF.begin(), dF.end(), 0.0);
+    std::fill(dS.begin(), dS.end(), 0.0);
+    qm_FJ0_1p(dF.data(), P2.data(), R, offsets, atoms, option);
+    qm_F6J_1p(dF.data(), P2.data(), G6, L.n);
+    if (xopt != 0) {
+      qm_FK0_1p(dF.data(), P2.data(), R, offsets, atoms, option, x);
+      if (xopt == 1) qm_F6K_1p(dF.data(), P2.data(), G6, L.n, x);
+      if (L.two) {
+        qm_FK0_1p(dS.data(), Q2.data(), R, offsets, atoms, option, x);
+        if (xopt == 1) qm_F6K_1p(dS.data(), Q2.data(), G6, L.n, x);
+      }
+    }
+    qm_FxBC_1p(out + j * L.len, dF.data(), dS.data(), U1, U2, C, offsets, map1, map2, goff1, goff2, occ1, occ2, atoms,
+               groups1, groups2, 1, 0);
   }
 }
 

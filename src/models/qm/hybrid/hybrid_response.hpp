@@ -4,7 +4,8 @@
 // scaling of the SCF gradient; the first-order basis densities of response
 // vectors; the derivative of the gradient form along response vectors, for
 // given matrices and for the two-electron Fock changes of the densities of
-// other vectors. Vectors: the angles of all atoms, then the VoVector of each
+// other vectors; the second derivatives of the gradient form and the
+// gradient form of the second-order density change. Vectors: the angles of all atoms, then the VoVector of each
 // set; several vectors or packed matrices lie one after another. The
 // trailing arguments are those of the SCF; groups2 < 0: one set (U2, map2,
 // goff2, occ2 and S not read).
@@ -42,5 +43,19 @@ void qm_RxxzBC_1p(double* out, const double* p, const double* z, const double* R
                   const int32_t* offsets, const int32_t* map1, const int32_t* map2, const int32_t* goff1,
                   const int32_t* goff2, const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms,
                   int groups1, int groups2, int count, int n);
+
+// out_j += the second derivative of G(T, S) along q and p_j.
+void qm_FxxxBC_1p(double* out, const double* p, const double* q, const double* T, const double* S,
+                  const double* const* U1, const double* const* U2, const double* const* C, const int32_t* offsets,
+                  const int32_t* map1, const int32_t* map2, const int32_t* goff1, const int32_t* goff2,
+                  const int32_t* occ1, const int32_t* occ2, int atoms, int groups1, int groups2, int count);
+
+// out_j += G of the two-electron Fock change of the second-order density
+// along p_j and q.
+void qm_RxzxBC_1p(double* out, const double* p, const double* q, const double* R, const double* G6,
+                  const double* const* U1, double x, const double* const* U2, const double* const* C,
+                  const int32_t* offsets, const int32_t* map1, const int32_t* map2, const int32_t* goff1,
+                  const int32_t* goff2, const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms,
+                  int groups1, int groups2, int count);
 
 }  // namespace qv

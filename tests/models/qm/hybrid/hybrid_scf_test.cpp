@@ -379,6 +379,16 @@ class QmHybridResponse : public QmHybridScf {
     for (double& x : P) x *= 2.0;
     return P;
   }
+  // The same through the third-order exponential forms (not orthonormalised).
+  Vec density3(const Store& Cs, const Store& Us, const Vec& v) {
+    Store Ct(Cs), Ut(Us);
+    qm_Ct3aa_1p(Ct.p.data(), Cs.p.data(), v.data(), off.data(), kN);
+    qm_Ct3m_1p(Ut.p.data(), Us.p.data(), v.data() + nt, goff.data(), occ.data(), G);
+    Vec P(packed_size(n));
+    qm_DBm_1p(P.data(), group_densities(Ut).p.data(), Ct.p.data(), off.data(), map.data(), kN);
+    for (double& x : P) x *= 2.0;
+    return P;
+  }
   Store group_densities(const Store& Us) const {
     std::vector<int> packed;
     for (int k = 0; k < G; ++k) packed.push_back((goff[k + 1] - goff[k]) * (goff[k + 1] - goff[k] + 1) / 2);
@@ -443,6 +453,96 @@ TEST_F(QmHybridResponse, GradientFormDensityAndDerivativeAgainstDifferences) {
   qm_FxxBC_1p(keep.data(), p.data(), T.data(), nullptr, U->p.data(), nullptr, C->p.data(), off.data(), map.data(),
               nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 0, 1);
   for (double x : keep) EXPECT_EQ(x, 3.0);
+}
+
+// The second derivative of the gradient form along p and q, contracted
+// with w: over the angles, half the third mixed difference of tr(T P)
+// through the third-order exponential forms; over the group rotations,
+// the mixed second difference of the VoVector gradient at orbitals moved
+// to first order (U + a U X(p) + b U X(q)). The gradient form of the
+// two-electron change of the second-order density, that density from
+// mixed second differences.
+TEST_F(QmHybridResponse, SecondDerivativesAgainstDifferences) {
+  std::mt19937 g(14);
+  const Vec T = random_matrix(g), w0 = direction(g), p0 = direction(g), q0 = direction(g);
+  const int len = nt + nv;
+  auto part = [&](const Vec& v, bool angles) {
+    Vec r(v);
+    for (int k = 0; k < len; ++k)
+      if ((k < nt) != angles) r[k] = 0.0;
+    return r;
+  };
+  auto second = [&](const Vec& p, const Vec& q) {
+    Vec G3(2 * len, 0.0), pp(2 * len, 0.0);
+    std::copy(p.begin(), p.end(), pp.begin());  // p_1 = 0 adds nothing
+    qm_FxxxBC_1p(G3.data(), pp.data(), q.data(), T.data(), nullptr, U->p.data(), nullptr, C->p.data(), off.data(),
+                 map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 2);
+    for (int k = len; k < 2 * len; ++k) EXPECT_EQ(G3[k], 0.0);
+    G3.resize(len);
+    return G3;
+  };
+  {
+    const Vec w = part(w0, true), p = part(p0, true), q = part(q0, true);
+    auto at = [&](double a, double b, double c) {
+      Vec v(len);
+      for (int k = 0; k < len; ++k) v[k] = a * w[k] + b * p[k] + c * q[k];
+      return density3(*C, *U, v);
+    };
+    const double h = 4e-3;
+    double third = 0.0;
+    for (int s1 : {-1, 1})
+      for (int s2 : {-1, 1})
+        for (int s3 : {-1, 1}) third += s1 * s2 * s3 * trace(T.data(), at(s1 * h, s2 * h, s3 * h).data(), n, 0, 0);
+    third /= 8 * h * h * h;
+    const double got = dot(w, second(p, q));
+    EXPECT_GT(std::fabs(third), 1e-2);
+    EXPECT_NEAR(got, 0.5 * third, 1e-4 * std::fabs(third));
+  }
+  {
+    const Vec w = part(w0, false), p = part(p0, false), q = part(q0, false);
+    std::vector<int> sq;
+    for (int k = 0; k < G; ++k) sq.push_back((goff[k + 1] - goff[k]) * (goff[k + 1] - goff[k]));
+    Store Up(sq), Uq(sq);
+    qm_Cxm_1p(Up.p.data(), U->p.data(), p.data() + nt, goff.data(), occ.data(), G);
+    qm_Cxm_1p(Uq.p.data(), U->p.data(), q.data() + nt, goff.data(), occ.data(), G);
+    auto grad = [&](double a, double b) {
+      Store Um(*U);
+      for (int k = 0; k < G; ++k)
+        for (size_t e = 0; e < Um.b[k].size(); ++e) Um.b[k][e] += a * Up.b[k][e] + b * Uq.b[k][e];
+      Vec r(len, 0.0);
+      qm_FxBC_1p(r.data(), T.data(), nullptr, Um.p.data(), nullptr, C->p.data(), off.data(), map.data(), nullptr,
+                 goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1, 0);
+      return dot(w, r);
+    };
+    const double h = 1e-3;
+    const double mixed = (grad(h, h) - grad(h, -h) - grad(-h, h) + grad(-h, -h)) / (4 * h * h);
+    EXPECT_GT(std::fabs(mixed), 1e-2);
+    EXPECT_NEAR(dot(w, second(p, q)), mixed, 1e-9 * std::fabs(mixed));
+  }
+  const Vec p = p0, q = q0;
+  auto at = [&](double a, double b, double c) {
+    Vec v(len);
+    for (int k = 0; k < len; ++k) v[k] = a * w0[k] + b * p[k] + c * q[k];
+    return density3(*C, *U, v);
+  };
+  // The second-order density along p and q, its two-electron Fock change and gradient form.
+  const double h2 = 1e-3;
+  Vec P2(packed_size(n)), dF(P2.size(), 0.0);
+  const Vec a = at(0, h2, h2), b = at(0, h2, -h2), c = at(0, -h2, h2), d = at(0, -h2, -h2);
+  for (size_t k = 0; k < P2.size(); ++k) P2[k] = (a[k] - b[k] - c[k] + d[k]) / (4 * h2 * h2);
+  qm_FJ0_1p(dF.data(), P2.data(), R.data(), off.data(), kN, kOpt);
+  qm_F6J_1p(dF.data(), P2.data(), G6.data(), n);
+  qm_FK0_1p(dF.data(), P2.data(), R.data(), off.data(), kN, kOpt, kX);
+  qm_F6K_1p(dF.data(), P2.data(), G6.data(), n, kX);
+  Vec want(len, 0.0), Rz(len, 0.0);
+  qm_FxBC_1p(want.data(), dF.data(), nullptr, U->p.data(), nullptr, C->p.data(), off.data(), map.data(), nullptr,
+             goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1, 0);
+  qm_RxzxBC_1p(Rz.data(), p.data(), q.data(), R.data(), G6.data(), U->p.data(), kX, nullptr, C->p.data(), off.data(),
+               map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1);
+  double wmax = 0.0;
+  for (int k = 0; k < len; ++k) wmax = std::max(wmax, std::fabs(want[k]));
+  EXPECT_GT(wmax, 1e-2);
+  for (int k = 0; k < len; ++k) EXPECT_NEAR(Rz[k], want[k], 1e-5 * wmax) << k;
 }
 
 // At the SCF solution A x = -b, with A x = dG(F)[x] + G(two-electron Fock
