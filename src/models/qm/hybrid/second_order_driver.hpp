@@ -32,4 +32,17 @@ int qm_E2HFm_t2(double* E2, double* g, const double* theta, double* Q, const dou
                 const double* d0, const int32_t* offsets, const int32_t* map, const int32_t* members,
                 const int32_t* goff, const int32_t* occ, int xopt, int option, int atoms, int nb);
 
+// The changes along h perturbations (x: h columns dtheta/dlambda_k in the
+// layout of g; Fext1, Fext2: h packed changes of F and S at fixed orbitals,
+// Fext2 read only with two sets) of the gradient g of qm_E2HFm_1p at the
+// same orbitals: gx (h columns, added to) and, when Exx is given, the
+// packed h x h sum (1/2)[tr(Qx_k Fext_l) + tr(Fext_k Qx_l)] over the sets'
+// second-order density changes (added to).
+int qm_E2xxHFm_1p(double* Exx, double* gx, const double* xr, const double* const* U1, const double* const* U2,
+                  double x, const double* const* e1, const double* const* e2, const double* const* C,
+                  const double* Fext1, const double* Fext2, const double* H, const double* R, const double* G6,
+                  const double* d0, const int32_t* offsets, const int32_t* map1, const int32_t* map2,
+                  const int32_t* members1, const int32_t* members2, const int32_t* goff1, const int32_t* goff2,
+                  const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms, int nb1, int nb2, int h);
+
 }  // namespace qv

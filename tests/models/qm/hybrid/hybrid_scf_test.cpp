@@ -13,7 +13,10 @@
 // and the response equations rebuilt from these terms at the solution.
 // The second-order energy: the parameter form's gradient against central
 // differences, the driver equal to it at its reference point, two like
-// sets equal to one.
+// sets equal to one. Its second derivatives: the gradient's changes along
+// a parameter direction and along changes of the one-electron matrix, and
+// the density-change products, against central differences of the
+// parameter form; two like sets equal to one.
 #include "models/qm/hybrid/hybrid_scf.hpp"
 #include "models/qm/hybrid/hybrid_response.hpp"
 #include "models/qm/hybrid/second_order_driver.hpp"
@@ -656,6 +659,88 @@ TEST_F(QmHybridScf, SecondOrderEnergyAndItsGradient) {
   for (int k = 0; k < nv; ++k) {
     EXPECT_NEAR(g2[nt + k], 0.5 * g1[nt + k], 1e-12);
     EXPECT_NEAR(g2[nt + nv + k], 0.5 * g1[nt + k], 1e-12);
+  }
+}
+
+TEST_F(QmHybridScf, SecondOrderEnergySecondDerivatives) {
+  Store Cs(*C), Us(*U), ec(*e);
+  double E = 0.0;
+  ASSERT_EQ(scf(&E, Cs, Us, 1, 40), 0);
+  {
+    Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
+    qm_EHFm_1p(&E, Us.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(), Q.data(),
+               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr,
+               goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0);
+  }
+  const int len = nt + nv;
+  const int64_t sz = packed_size(n);
+  auto t2 = [&](const Vec& th, const Vec& Hm, Vec* g, Vec* Q) {
+    double E2 = 0.0;
+    qm_E2HFm_t2(&E2, g->data(), th.data(), Q->data(), Us.p.data(), Cs.p.data(), kX, Hm.data(), R.data(), G6.data(),
+                d0.data(), off.data(), map.data(), members.data(), goff.data(), occ.data(), 1, kOpt, kN, G);
+    return E2;
+  };
+  // Column 0: a parameter direction; columns 1, 2: changes of the one-electron matrix.
+  constexpr int h = 3;
+  std::mt19937 gen(23);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Vec x(h * len, 0.0), Fext(h * sz, 0.0);
+  for (int k = 0; k < len; ++k) x[k] = u(gen);
+  for (int64_t k = 2 * sz; k < h * sz; ++k) Fext[k] = 0.3 * u(gen);
+  for (int64_t k = sz; k < 2 * sz; ++k) Fext[k] = 0.3 * u(gen);
+  Vec gx(h * len, 0.0), Exx(packed_size(h), 0.0);
+  qm_E2xxHFm_1p(Exx.data(), gx.data(), x.data(), Us.p.data(), nullptr, kX, ec.p.data(), nullptr, Cs.p.data(),
+                Fext.data(), nullptr, H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr,
+                members.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, h);
+  const double s = 1e-4;
+  std::vector<Vec> dQ(h);
+  auto trace = [&](const double* a, const double* b) {
+    double t = 0.0;
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) t += a[packed_index(r, c)] * b[packed_index(r, c)];
+    return t;
+  };
+  for (int k = 0; k < h; ++k) {
+    Vec tp(len), tm(len), Hp(H), Hm(H), gp(len), gm(len), Qp(sz), Qm(sz);
+    for (int l = 0; l < len; ++l) tp[l] = s * x[k * len + l], tm[l] = -tp[l];
+    for (int64_t l = 0; l < sz; ++l) Hp[l] += s * Fext[k * sz + l], Hm[l] -= s * Fext[k * sz + l];
+    t2(tp, Hp, &gp, &Qp);
+    t2(tm, Hm, &gm, &Qm);
+    double gmax = 0.0;
+    for (int l = 0; l < len; ++l) {
+      const double d = (gp[l] - gm[l]) / (2 * s);
+      EXPECT_NEAR(gx[k * len + l], d, 2e-7 * std::max(1.0, std::fabs(d))) << k << " " << l;
+      gmax = std::max(gmax, std::fabs(d));
+    }
+    EXPECT_GT(gmax, 1e-3) << k;
+    dQ[k].resize(sz);
+    for (int64_t l = 0; l < sz; ++l) dQ[k][l] = (Qp[l] - Qm[l]) / (2 * s);
+  }
+  for (int l = 0; l < h; ++l)
+    for (int k = 0; k <= l; ++k) {
+      const double want = 0.5 * (trace(dQ[k].data(), &Fext[l * sz]) + trace(&Fext[k * sz], dQ[l].data()));
+      EXPECT_NEAR(Exx[packed_size(l) + k], want, 2e-7 * std::max(1.0, std::fabs(want))) << k << " " << l;
+      if (l > 0) {
+        EXPECT_GT(std::fabs(want), 1e-4);
+      }
+    }
+  // Two like sets turned alike, no spin change: the angle columns and Exx as
+  // for one set, each set's VoVector half of the one-set one.
+  const int len2 = nt + 2 * nv;
+  Vec x2(h * len2), gx2(h * len2, 0.0), Exx2(Exx.size(), 0.0), Fz(Fext.size(), 0.0);
+  for (int k = 0; k < h; ++k)
+    for (int l = 0; l < len2; ++l) x2[k * len2 + l] = x[k * len + (l < len ? l : l - nv)];
+  qm_E2xxHFm_1p(Exx2.data(), gx2.data(), x2.data(), Us.p.data(), Us.p.data(), kX, ec.p.data(), ec.p.data(),
+                Cs.p.data(), Fext.data(), Fz.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
+                map.data(), members.data(), members.data(), goff.data(), goff.data(), occ.data(), occ.data(), 1, kOpt,
+                kN, G, G, h);
+  for (size_t k = 0; k < Exx.size(); ++k) EXPECT_NEAR(Exx2[k], Exx[k], 1e-10);
+  for (int k = 0; k < h; ++k) {
+    for (int l = 0; l < nt; ++l) EXPECT_NEAR(gx2[k * len2 + l], gx[k * len + l], 1e-10);
+    for (int l = 0; l < nv; ++l) {
+      EXPECT_NEAR(gx2[k * len2 + nt + l], 0.5 * gx[k * len + nt + l], 1e-10);
+      EXPECT_NEAR(gx2[k * len2 + nt + nv + l], 0.5 * gx[k * len + nt + l], 1e-10);
+    }
   }
 }
 

@@ -5,8 +5,12 @@
 // E2 against the sum over all virtual-occupied pairs of its canonical
 // orbitals formed densely over the basis; Q, G and Y against central
 // differences of that E2; it is unchanged by rotations within the occupied
-// orbitals; a zero gap is skipped and counted.
+// orbitals; a zero gap is skipped and counted. The first-order changes of
+// Q, G and Y of the canonical form against central differences along a
+// random change of F, C and U together; a rotation within the occupied
+// orbitals changes neither Q nor G and turns Y with it.
 #include "models/qm/hybrid/second_order_energy.hpp"
+#include "models/qm/hybrid/second_order_changes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +229,82 @@ TEST_F(QmSecondOrderEnergy, CanonicalFormAndZeroGaps) {
                    kOff.data(), map.data(), members.data(), goff.data(), occ.data(), kN, G);
   EXPECT_EQ(skipped, 1);
   EXPECT_TRUE(std::isfinite(Ez));
+}
+
+TEST_F(QmSecondOrderEnergy, ChangesAgainstDifferences) {
+  std::mt19937 g(17);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Vec Fx(F.size());
+  for (double& x : Fx) x = u(g);
+  Store Cx(C), Ux(*U);
+  for (Vec& b : Cx.b)
+    for (double& x : b) x = u(g);
+  for (Vec& b : Ux.b)
+    for (double& x : b) x = u(g);
+  auto changes = [&](const Vec& fx, const Store& cx, const Store& ux, Vec& Qx, Store& Gx, Store& Yx) {
+    qm_E2mmBCex_1p(Qx.data(), fx.data(), F.data(), Gx.p.data(), cx.p.data(), C.p.data(), Yx.p.data(), ux.p.data(),
+                   U->p.data(), kOff.data(), map.data(), members.data(), goff.data(), occ.data(), kN, G);
+  };
+  Vec Qx(F.size());
+  Store Gx(C), Yx(*Y);
+  changes(Fx, Cx, Ux, Qx, Gx, Yx);
+  const double h = 1e-5;
+  auto moved = [&](double s, Vec& Q, Store& Gb, Store& Yb) {
+    Vec Fm(F);
+    Store Cm(C), Um(*U);
+    for (size_t k = 0; k < F.size(); ++k) Fm[k] += s * Fx[k];
+    for (int i = 0; i < kN; ++i)
+      for (size_t k = 0; k < Cm.b[i].size(); ++k) Cm.b[i][k] += s * Cx.b[i][k];
+    for (int k = 0; k < G; ++k)
+      for (size_t l = 0; l < Um.b[k].size(); ++l) Um.b[k][l] += s * Ux.b[k][l];
+    e2(Fm, Cm, Um, &Q, &Gb, &Yb);
+  };
+  Vec Qp, Qm;
+  Store Gp(C), Gm(C), Yp(*Y), Ym(*Y);
+  moved(h, Qp, Gp, Yp);
+  moved(-h, Qm, Gm, Ym);
+  double qmax = 0.0;
+  for (size_t k = 0; k < Qx.size(); ++k) {
+    EXPECT_NEAR(Qx[k], (Qp[k] - Qm[k]) / (2 * h), 1e-7) << k;
+    qmax = std::max(qmax, std::fabs(Qx[k]));
+  }
+  EXPECT_GT(qmax, 1e-3);
+  for (int i = 0; i < kN; ++i)
+    for (size_t k = 0; k < Gx.b[i].size(); ++k)
+      EXPECT_NEAR(Gx.b[i][k], (Gp.b[i][k] - Gm.b[i][k]) / (2 * h), 1e-7) << i << " " << k;
+  for (int k = 0; k < G; ++k)
+    for (size_t l = 0; l < Yx.b[k].size(); ++l)
+      EXPECT_NEAR(Yx.b[k][l], (Yp.b[k][l] - Ym.b[k][l]) / (2 * h), 1e-7) << k << " " << l;
+  // Ux = U K, K turning the first two occupied orbitals of each group into each other.
+  Store Uk(*U);
+  std::vector<std::pair<int, int>> turned;
+  for (int k = 0; k < G; ++k) {
+    const int m = goff[k + 1] - goff[k];
+    std::fill(Uk.b[k].begin(), Uk.b[k].end(), 0.0);
+    if (occ[k] < 2) continue;
+    turned.push_back({k, m});
+    for (int r = 0; r < m; ++r) Uk.b[k][r + m] = U->b[k][r], Uk.b[k][r] = -U->b[k][r + m];
+  }
+  ASSERT_FALSE(turned.empty());
+  Vec Fz(F.size(), 0.0), Qk(F.size());
+  Store Cz(C), Gk(C), Yk(*Y), Yb(*Y);
+  for (Vec& b : Cz.b) std::fill(b.begin(), b.end(), 0.0);
+  changes(Fz, Cz, Uk, Qk, Gk, Yk);
+  Vec Q0;
+  e2(F, C, *U, &Q0, nullptr, &Yb);
+  for (double x : Qk) EXPECT_NEAR(x, 0.0, 1e-12);
+  for (const Vec& b : Gk.b)
+    for (double x : b) EXPECT_NEAR(x, 0.0, 1e-12);
+  for (int k = 0; k < G; ++k) {
+    const int m = goff[k + 1] - goff[k];
+    for (int r = 0; r < m; ++r)
+      for (int c = 0; c < m; ++c) {
+        double want = 0.0;  // (Y K)(r, c): K(0, 1) = 1, K(1, 0) = -1
+        if (occ[k] >= 2 && c == 0) want = -Yb.b[k][r + m];
+        if (occ[k] >= 2 && c == 1) want = Yb.b[k][r];
+        EXPECT_NEAR(Yk.b[k][r + c * m], want, 1e-11) << k;
+      }
+  }
 }
 
 }  // namespace
