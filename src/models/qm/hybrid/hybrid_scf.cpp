@@ -5,12 +5,16 @@
 // angle gradient A(C' 2 F C D); with two sets both gradients are their
 // mean. The Newton equations are solved by conjugate gradients with the
 // zeroth-order response as preconditioner; each product A p goes through
-// the first-order density and Fock changes, never a stored matrix.
+// the first-order density and Fock changes, never a stored matrix. A start
+// whose groups hold an occupied orbital above a virtual one is a saddle
+// the Newton steps leave only slowly: the aufbau occupation is evaluated
+// once and kept when its energy is lower.
 //
 // Tests: tests/models/qm/hybrid/hybrid_scf_test.cpp (the SCF ends at a
 // stationary point of its energy; the response against mixed second
 // differences of that energy; two like sets against one; the exchange
-// options; the edges of the iteration).
+// options; the edges of the iteration; a start with an occupied and a
+// virtual orbital exchanged returns to the minimum).
 #include "models/qm/hybrid/hybrid_scf.hpp"
 
 #include <algorithm>
@@ -108,6 +112,26 @@ void two_electron(double* dF, const double* D, const double* R, const double* G6
   }
 }
 
+// Aufbau inside each group: while an occupied orbital lies above a virtual
+// one, the highest occupied and the lowest virtual change places. Returns
+// the swaps.
+int aufbau(double* const* U, double* const* e, const int32_t* goff, const int32_t* occ, int groups) {
+  int swaps = 0;
+  for (int g = 0; g < groups; ++g) {
+    const int m = goff[g + 1] - goff[g], o = occ[g];
+    if (o == 0 || o == m) continue;
+    for (;;) {
+      const int hi = static_cast<int>(std::max_element(e[g], e[g] + o) - e[g]);
+      const int lo = static_cast<int>(std::min_element(e[g] + o, e[g] + m) - e[g]);
+      if (!(e[g][hi] > e[g][lo])) break;
+      std::swap(e[g][hi], e[g][lo]);
+      std::swap_ranges(U[g] + int64_t{hi} * m, U[g] + int64_t{hi + 1} * m, U[g] + int64_t{lo} * m);
+      ++swaps;
+    }
+  }
+  return swaps;
+}
+
 }  // namespace
 
 int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e1, double* const* e2, double* const* C,
@@ -134,6 +158,13 @@ int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e
   std::vector<double> X(sz), G(sz), Gs(sz), Fs1(sz), Fs2(sz), grad(len), step(len);
   const int32_t* mapB = two ? map2 : map1;
   const double E0 = *E;
+  // The start's occupation inside the groups may put an occupied orbital
+  // above a virtual one, a saddle of the energy the Newton steps leave only
+  // slowly: the aufbau occupation is tried once and kept when its energy is
+  // lower (0 untried, 1 on trial, 2 settled); not in an evaluation alone.
+  int trial = maxscf > 2 ? 0 : 2;
+  double Etrial = 0.0;
+  std::vector<std::vector<double>> kept(sets.size());
 
   for (int it = 0;;) {
     // Densities and the energy.
@@ -174,7 +205,22 @@ int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e
       std::copy(S, S + sz, Fs2.begin());
       addsub1(Fs1.data(), Fs2.data(), static_cast<int>(sz));
     }
+    if (trial == 1) {
+      trial = 2;
+      if (*E > Etrial) {
+        for (size_t k = 0; k < sets.size(); ++k)
+          for (int g = 0, at = 0; g < sets[k].groups; ++g) {
+            const int m = sets[k].goff[g + 1] - sets[k].goff[g];
+            std::copy_n(kept[k].data() + at, int64_t{m} * m, sets[k].U[g]);
+            at += m * m;
+          }
+        if (print) std::printf(" the start's occupation is kept\n");
+        if (++it >= maxscf) return -1;
+        continue;
+      }
+    }
     // Canonical group orbitals and the gradient.
+    int swaps = 0;
     std::fill(grad.begin(), grad.end(), 0.0);
     Gb.clear();
     for (size_t k = 0; k < sets.size(); ++k) {
@@ -183,6 +229,14 @@ int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e
       Fg[k].clear();
       qm_HBm_1p(Fg[k].p.data(), Fk, C, offsets, s.map, atoms);
       qm_em_1p(s.U, s.e, Fg[k].p.data(), nullptr, s.goff, s.occ, s.groups, 1);
+      if (trial == 0) {
+        kept[k].clear();
+        for (int g = 0; g < s.groups; ++g) {
+          const int m = s.goff[g + 1] - s.goff[g];
+          kept[k].insert(kept[k].end(), s.U[g], s.U[g] + int64_t{m} * m);
+        }
+        swaps += aufbau(s.U, s.e, s.goff, s.occ, s.groups);
+      }
       qm_Gm_1p(grad.data() + s.at, Fg[k].p.data(), s.U, s.goff, s.occ, s.groups);
       qm_HBgm_1p(D[k].p.data(), Fk, Gb.p.data(), C, offsets, s.map, atoms);
     }
@@ -197,6 +251,16 @@ int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e
     }
     const double ga = absmax(grad.data(), nt), go = absmax(grad.data() + nt, nv1 + nv2), g = std::max(ga, go);
     if (print) std::printf(" It = %d: E = %17.10lf g = %14.12lf, %14.12lf\n", it, *E, ga, go);
+    if (trial == 0) {
+      trial = swaps > 0 ? 1 : 2;
+      if (swaps > 0) {
+        // The aufbau occupation is evaluated before any step.
+        if (print) std::printf(" %d occupied and virtual group orbitals change places\n", swaps);
+        Etrial = *E;
+        if (++it >= maxscf) return -1;
+        continue;
+      }
+    }
     if (g < threshold) return 0;
     if (++it >= maxscf) return -1;
     // The Newton step.

@@ -9,7 +9,8 @@
 // tensor streams (set 0 of all atoms first, read for the hybrid blocks);
 // only their term-0 blocks are read, and packed matrices span the set-0
 // functions. xopt: 0 no exchange, 1 exchange with its r^-6 part, else
-// exchange without it.
+// exchange without it. A start with an occupied orbital above a virtual
+// one in a group tries the aufbau occupation once (kept when lower).
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "models/qm/blocks/atom_counts.hpp"
@@ -184,6 +185,36 @@ TEST_F(QmHybridScf, EndsAtAStationaryPoint) {
 }
 
 // w' A z = -w' b, w' A z the mixed second difference of the energy.
+TEST_F(QmHybridScf, StartWithAnExchangedPairReturnsToTheMinimum) {
+  Store Cs(*C), Us(*U);
+  double E = 0.0;
+  ASSERT_EQ(scf(&E, Cs, Us, 1, 40), 0);
+  // The highest occupied and the lowest virtual orbital of a group change places.
+  Store Ux(Us);
+  int swapped = 0;
+  for (int k = 0; k < G && !swapped; ++k) {
+    const int m = goff[k + 1] - goff[k], o = occ[k];
+    if (o == 0 || o == m) continue;
+    for (int r = 0; r < m; ++r) std::swap(Ux.b[k][r + (o - 1) * m], Ux.b[k][r + o * m]);
+    swapped = 1;
+  }
+  ASSERT_TRUE(swapped);
+  Store Cx(Cs);
+  const double Eswap = energy(Cx, Ux, Vec(nt + nv, 0.0));
+  EXPECT_GT(Eswap, E + 1e-2);
+  double E2 = 0.0;
+  Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
+  Store es(*e);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(qm_EHFm_1p(&E2, Ux.p.data(), nullptr, es.p.data(), nullptr, Cx.p.data(), 0.25, 1e-10, kX, P.data(),
+                       Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
+                       nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 40, 1, 1),
+            0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("1 occupied and virtual group orbitals change places"), std::string::npos);
+  EXPECT_NEAR(E2, E, 1e-9);
+}
+
 TEST_F(QmHybridScf, ResponseSolvesTheSecondDerivativeEquations) {
   Store Cs(*C), Us(*U);
   double E = 0.0;
