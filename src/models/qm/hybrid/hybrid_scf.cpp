@@ -8,7 +8,8 @@
 // the first-order density and Fock changes, never a stored matrix. A start
 // whose groups hold an occupied orbital above a virtual one is a saddle
 // the Newton steps leave only slowly: the aufbau occupation is evaluated
-// once and kept when its energy is lower.
+// once and kept when its energy is lower; a direction of negative
+// curvature met in a solve ends it with a short step downhill along it.
 //
 // Tests: tests/models/qm/hybrid/hybrid_scf_test.cpp (the SCF ends at a
 // stationary point of its energy; the response against mixed second
@@ -407,6 +408,15 @@ int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const doubl
       if (i == 0) refused = false;
       pp = p, qp = q, cp = c;
       line();
+      if (refused && c < 0) {
+        // Negative curvature: the step goes downhill along p to an eighth
+        // of the cap and the solve ends there (refused, the Newton steps
+        // crawl away from a saddle; the whole cap jumps between minima).
+        alpha = std::copysign(maxstep / (8 * pmax), -dot(p, r));
+        for (int64_t k = 0; k < len; ++k) xn[k] += alpha * p[k];
+        if (print) std::printf(" !  x = %10.8lf\n", alpha * pmax);
+        break;
+      }
       if (refused) {
         if (print) std::printf(" !\n");
         continue;
