@@ -164,13 +164,17 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   // 4. The relaxation of both corrections.
   qm_FxBC_1p(g.data(), F1.data(), F1s.data(), U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2, g1.goff.data(),
              goff2, g1.occ.data(), occ2, natm, nb1, nb2, 1, 1);
+  // The relaxation's equations are worse conditioned than the SCF's Newton
+  // steps (some hundred products at 27 waters): its limit is the count of
+  // parameters, the bound of exact conjugate gradients, at least the SCF's.
   Vec X(npar, 0.0);
+  const int maxprod = static_cast<int>(std::max<int64_t>(lim.maxit, npar));
   if (qm_XHFm_1p(X.data(), g.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr, wK, C.p.data(),
                  F.data(), S.data(), R0.data(), R6.data(), off, g1.map.data(), map2, g1.goff.data(), goff2,
-                 g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, 1, lim.maxit, 16, 1, c.iprint) != 0)
+                 g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, 1, maxprod, 16, 1, c.iprint) != 0)
     stopf(" QM: model kind 8: the relaxation of the corrections did not converge in %d products; raise the first"
           " \"convergence\" value in $scf\n",
-          lim.maxit);
+          maxprod);
   Vec dP(np, 0.0), dDs(np, 0.0);
   qm_DxBC_1p(dP.data(), dDs.data(), X.data(), U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2, g1.goff.data(),
              goff2, g1.occ.data(), occ2, natm, nb1, nb2, 1);
@@ -185,43 +189,48 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     if (open) qm_DK10_1p(vs.data(), Ds.data(), d10.data(), off, natm, wK1);
   }
   const double* xyz = c.xyz;
-  // 5. The gradient: explicit terms at the SCF density and v, then the
-  // densities Pr, Dr against the explicit Fock derivatives.
+  // 5. The gradient: explicit terms at the SCF density and v; the densities
+  // Pr, Dr meet the explicit Fock derivatives through the product stores
+  // (the symmetric products with 2 Pr and 2 Dr) and the one-electron terms.
   if (c.Gout) {
     double* G = c.Gout;
-    Vec dj(nR0 + 1, 0.0), d6(np, 0.0);
+    Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
+    for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
     qm_DJ0_1p(Pnet.data(), nullptr, dj.data(), off, natm, tflags);
+    qm_DJ0_1p(Pnet.data(), P2.data(), dj.data(), off, natm, tflags);
     qm_D6J_1p(P.data(), nullptr, d6.data(), n);
+    qm_D6J_1p(P.data(), P2.data(), d6.data(), n);
     if (kmode != 0) {
       qm_DK0_1p(Pnet.data(), nullptr, dj.data(), off, natm, tflags, wK);
-      if (kmode == 1) qm_D6K_1p(P.data(), nullptr, d6.data(), n, wK);
+      qm_DK0_1p(Pnet.data(), P2.data(), dj.data(), off, natm, tflags, wK);
+      if (kmode == 1) {
+        qm_D6K_1p(P.data(), nullptr, d6.data(), n, wK);
+        qm_D6K_1p(P.data(), P2.data(), d6.data(), n, wK);
+      }
       if (two) {
         qm_DK0_1p(Ds.data(), nullptr, dj.data(), off, natm, tflags, wK);
-        if (kmode == 1) qm_D6K_1p(Ds.data(), nullptr, d6.data(), n, wK);
+        qm_DK0_1p(Ds.data(), D2.data(), dj.data(), off, natm, tflags, wK);
+        if (kmode == 1) {
+          qm_D6K_1p(Ds.data(), nullptr, d6.data(), n, wK);
+          qm_D6K_1p(Ds.data(), D2.data(), d6.data(), n, wK);
+        }
       }
     }
     qm_Ex0_1p(G, xyz, c.Zat, qd, natm);
-    qm_H0xDn_1p(G, P.data(), xyz, c.Zat, qd, natm);
+    qm_H0xDn_1p(G, Pe.data(), xyz, c.Zat, qd, natm);
     qm_H1xDn_1p(G, v.data(), xyz, c.Zat, qd, natm, layout);
     qm_R0xPn_1p(G, dj.data(), nullptr, xyz, c.Zat, qd, natm);
     qm_R1xPn_1p(G, d10.data(), xyz, c.Zat, qd, natm, 1);
     qm_R6xPn_1p(G, d6.data(), xyz, c.Zat, qd, natm);
-    const int n3 = 3 * natm;
     if (c.field) {
+      // The field moves with each atom's functions: the one-electron
+      // matrix's diagonal, against the net and the relaxation densities.
       Vec D(9 * int64_t{natm}, 0.0);
-      qm_H0rxDn_1p(D.data(), Pnet.data(), xyz, c.Zat, qd, natm);
-      for (int j = 0; j < n3; ++j)
+      for (int64_t p = 0; p < np; ++p) Pe[p] = Pnet[p] + Pr[p];
+      qm_H0rxDn_1p(D.data(), Pe.data(), xyz, c.Zat, qd, natm);
+      for (int j = 0; j < 3 * natm; ++j)
         for (int x = 0; x < 3; ++x) G[j] += D[3 * j + x] * c.field[x];
     }
-    Vec Fx(n3 * np, 0.0), Fsx(n3 * np, 0.0);
-    qm_H0xn_1p(Fx.data(), xyz, c.Zat, qd, np, natm);
-    if (c.field)
-      for (int at = 0; at < natm; ++at)
-        for (int x = 0; x < 3; ++x)
-          for (int i = off[at]; i < off[at + 1]; ++i) Fx[(3 * at + x) * np + packed_size(i) + i] -= c.field[x];
-    qm_R0xDn_1p(Fx.data(), Fsx.data(), Pnet.data(), Ds.data(), xyz, c.Zat, wK, qd, np, natm);
-    qm_R6xDn_1p(Fx.data(), Fsx.data(), P.data(), Ds.data(), xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
-    for (int j = 0; j < n3; ++j) G[j] += trp(Pr.data(), &Fx[j * np], n) + trp(Dr.data(), &Fsx[j * np], n);
   }
   // 6. The dipole of the relaxed densities.
   if (c.Mout)
