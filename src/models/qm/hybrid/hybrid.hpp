@@ -11,7 +11,7 @@
 #include "models/qm/hybrid/hybrid_response.hpp"  // qm_FxBC_1p, qm_DxBC_1p, qm_FxxBC_1p, qm_RxxzBC_1p: first-order SCF response terms
 #include "models/qm/hybrid/hybrid_scf.hpp"  // qm_EHFm_1p, qm_XHFm_1p: the hybrid SCF and its Newton solver
 #include "models/qm/hybrid/hybrid_transforms.hpp"  // qm_Haa_1p, qm_Haax_1p, qm_Hgaa_1p, qm_f0Haa_1p, qm_cHaa_1p ...: per-atom transforms
-#include "models/qm/hybrid/orbital_groups.hpp"  // qm_iHaa_1p, qm_nHaa, qm_nr_sort, qm_nr_u, qm_kca_1p ...: orbital groups on one process
+#include "models/qm/hybrid/orbital_groups.hpp"  // qm_iHaa_1p, qm_n1_iHaa, qm_nHaa, qm_nr_sort, qm_nr_u, qm_kca_1p ...: orbital groups
 #include "models/qm/hybrid/rotation_parametrisation.hpp"  // qm_Ctaa_1p, qm_Gaa_1p, qm_Gxaa_1p, qm_t0Caa, qm_Ctaa ...: per-atom blocks from angles
 #include "models/qm/hybrid/second_order_changes.hpp"  // qm_E2mmx_1p, qm_E2mmBCx_1p, qm_E2mmBCex_1p: its first-order changes
 #include "models/qm/hybrid/second_order_driver.hpp"  // qm_E2HFm_1p, qm_E2HFm_t2, qm_E2xxHFm_1p: single-process E2, derivatives

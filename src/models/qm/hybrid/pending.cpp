@@ -1,2 +1,2 @@
-// Entry point of this folder that is not built yet: the distributed coupling table qm_n1_iHaa.
+// Entry points of this folder that are not built yet: none at present.
 #include "models/qm/hybrid/hybrid.hpp"
