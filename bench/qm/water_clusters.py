@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Decks of (H2O)n on a cubic lattice for the timing of theory QM on one process.
 
-Usage: water_clusters.py N [--xyz]
+Usage: water_clusters.py N [--xyz] [--kind8]
 
 N waters (a cube: N = k^3) with O-O 3.1 A along the lattice axes, every molecule in
 the same orientation (O-H 0.9572 A, H-O-H 104.52 degrees, in the xz plane); the deck
 asks for the energy and gradient (task GRADIENT) of theory QM with the fixture set
 examples/qm_fixture.qm (test values, not a parametrisation) and up to 64 SCF
-iterations. With --xyz it writes the same structure as an xyz file for the peer.
+iterations. With --xyz it writes the same structure as an xyz file for the peer;
+with --kind8 the deck names examples/qm_kind8.qm (the same tables, model kind 8:
+the hybrid-orbital SCF with its second-order and coupling corrections).
 """
 import math
 import sys
@@ -40,7 +42,8 @@ def main():
         for z, p in atoms:
             print(("O" if z == 8 else "H") + " %.6f %.6f %.6f" % p)
         return
-    print("$control task=gradient theory=qm basis=qm_fixture.qm $end")
+    basis = "qm_kind8.qm" if "--kind8" in sys.argv[2:] else "qm_fixture.qm"
+    print(f"$control task=gradient theory=qm basis={basis} $end")
     print("$scf iterations=64 $end")
     print("$molecule\n cartesian")
     for z, p in atoms:

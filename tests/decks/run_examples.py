@@ -61,6 +61,7 @@ EXAMPLES = {
     "qm_fit_water": ({"basis": "."}, False, 0, " iteration   1: f=32.1314315066"),
     "qm_kind4_water": ({"basis": "."}, False, 0, "eng> G="),
     "qm_kind15_water": ({"basis": "."}, False, 0, " Eo="),
+    "qm_kind8_water": ({"basis": "."}, False, 0, "eng> G="),
     "fmtest_methane": ({}, False, 0, "dd:"),
     "fmtest_a1_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
     "fmtest_a_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),

@@ -7,7 +7,11 @@
 // groups that end wholly occupied or wholly virtual on several atoms are
 // split by atom.
 //
-// Tests: tests/models/qm/hybrid/orbital_groups_test.cpp (tables, clusters in
+// The distributed table fills the rows of owned atoms from their stored
+// blocks and sums the rows over the processes.
+//
+// Tests: tests/models/qm/hybrid/orbital_groups_test.cpp (tables, the
+// distributed table against the one-process one, clusters in
 // both orders of a chain, list order and merging, the builder on a random
 // molecule).
 #include "models/qm/hybrid/orbital_groups.hpp"
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/hybrid/group_orbitals.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
@@ -61,6 +66,73 @@ void qm_iHaa_1p(const double* Ht, int32_t* table, int32_t* order, const int32_t*
     }
   ivsort(strongest.data(), order, tmp.data(), n);
   std::reverse(order, order + n);
+}
+
+void qm_n1_iHaa(const double* const* Ht, int32_t* table, int32_t* order, const int32_t* offsets, const int32_t* cols,
+                const int32_t* rows, double a, double b, const int32_t* owner, int flag, int Nc, int N) {
+  const int n = offsets[N];
+  std::vector<double> d(n, 0.0), strongest(n, 0.0);
+  auto block = [&](int e) { return Ht[e]; };
+  if (flag != 0) {
+    for (int i = 0; i < N; ++i) {
+      if (owner[i] != Iproc) continue;
+      const int ni = offsets[i + 1] - offsets[i];
+      for (int e = rows[i]; e < rows[i + 1]; ++e)
+        if (cols[e] == i)
+          for (int p = 0; p < ni; ++p) d[offsets[i] + p] = block(e)[p * ni + p];
+    }
+    mpi_message(d.data(), n, kMsgDouble, 0, '+');
+    mpi_message(d.data(), n, kMsgDouble, 0, 'b');
+  }
+  std::fill_n(table, int64_t{n} * Nc, 0);
+  std::vector<double> s;
+  std::vector<int32_t> global, idx, tmp;
+  for (int i = 0; i < N; ++i) {
+    if (owner[i] != Iproc) continue;
+    const int ni = offsets[i + 1] - offsets[i];
+    // The stack of the row's blocks with other atoms, with global numbers.
+    global.clear();
+    for (int e = rows[i]; e < rows[i + 1]; ++e)
+      if (cols[e] != i)
+        for (int q = offsets[cols[e]]; q < offsets[cols[e] + 1]; ++q) global.push_back(q);
+    const int m = static_cast<int>(global.size());
+    s.assign(m, 0.0), idx.assign(m, 0), tmp.assign(m, 0);
+    for (int p = 0; p < ni; ++p) {
+      const int j = offsets[i] + p;
+      int32_t* row = table + int64_t{j} * Nc;
+      if (m == 0) {
+        row[0] = -1;
+        continue;
+      }
+      for (int e = rows[i], at = 0; e < rows[i + 1]; ++e) {
+        const int k = cols[e];
+        if (k == i) continue;
+        const int nk = offsets[k + 1] - offsets[k];
+        for (int q = 0; q < nk; ++q, ++at) {
+          const double h = block(e)[p * nk + q];
+          s[at] = flag == 0 ? std::fabs(h) : de2(h, 0.5 * (d[offsets[k] + q] - d[j]));
+        }
+      }
+      ivsort(s.data(), idx.data(), tmp.data(), m);
+      std::reverse(idx.begin(), idx.end());
+      const double top = s[idx[0]], tau = std::max(a * top, b);
+      int entered = 0;
+      for (int c = 0; c < std::min(Nc, m); ++c) {
+        if (s[idx[c]] < tau) break;
+        row[entered++] = global[idx[c]];
+      }
+      if (entered < Nc) row[entered] = -1;
+      strongest[j] = entered > 0 ? -top : 0.0;
+    }
+  }
+  mpi_message(table, int64_t{n} * Nc, kMsgInt32, 0, '+');
+  mpi_message(table, int64_t{n} * Nc, kMsgInt32, 0, 'b');
+  mpi_message(strongest.data(), n, kMsgDouble, 0, '+');
+  if (Iproc == 0) {
+    std::vector<int32_t> w(n);
+    ivsort(strongest.data(), order, w.data(), n);
+  }
+  mpi_message(order, n, kMsgInt32, 0, 'b');
 }
 
 int qm_nHaa(int32_t* members, int32_t* groupOffsets, const int32_t* table, const int32_t* order, int Nc, int n) {

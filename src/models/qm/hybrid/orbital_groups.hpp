@@ -18,6 +18,14 @@ namespace qv {
 // shift h^2 / (|D| + sqrt(D^2 + h^2)) of the two-level problem.
 void qm_iHaa_1p(const double* Ht, int32_t* table, int32_t* order, const int32_t* offsets, int flag, int Nc, double a,
                 double b, int N);
+// The same from a sparse block matrix over atoms (block pointers Ht per
+// stored block, column atoms cols, row pointers rows; block (i, k) holds
+// n_i x n_k by rows), each process filling the rows of the atoms it owns;
+// partners are sought among the stored blocks. Collective: table and order
+// complete on every process (ties among equal strengths may order
+// differently from qm_iHaa_1p).
+void qm_n1_iHaa(const double* const* Ht, int32_t* table, int32_t* order, const int32_t* offsets, const int32_t* cols,
+                const int32_t* rows, double a, double b, const int32_t* owner, int flag, int Nc, int N);
 // Clusters of n hybrids; returns their number.
 int qm_nHaa(int32_t* members, int32_t* groupOffsets, const int32_t* table, const int32_t* order, int Nc, int n);
 // Two lists, each given by the address of its start (its end the next

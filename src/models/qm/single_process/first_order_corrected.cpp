@@ -36,6 +36,7 @@
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "models/qm/single_process/coupling_energy.hpp"
+#include "models/qm/single_process/model_terms.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 #include "models/qm/single_process/response_solver.hpp"
 #include "models/qm/single_process/rotation_kernels.hpp"
@@ -96,26 +97,7 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
 
   // 1. Terms, with the field.
   const double* xyz = c.xyz;
-  qm_E0_1p(c.Eout, xyz, c.Zat, qd, natm, 0);
-  qm_d0(pop0, c.Zat, qd, natm);
-  qm_f0(elev, c.Zat, qd, natm);
-  qm_H0n_1p(H0, xyz, c.Zat, qd, natm, 0);
-  qm_H1n_1p(H1, xyz, c.Zat, qd, natm, layout, 0);
-  qm_H0rn_1p(Hr0, xyz, c.Zat, qd, np, natm);
-  qm_H1rn_1p(Hr1, xyz, c.Zat, qd, ncpl, natm, layout);
-  qm_R0n_1p(R0, nullptr, xyz, c.Zat, qd, natm, 0);
-  qm_R1n_1p(R1, xyz, c.Zat, qd, natm, 1, 0);
-  qm_Zn_1p(Zs, xyz, c.Zat, qd, natm);
-  qm_R6n_1p(R6, xyz, c.Zat, qd, natm);
-  qm_c6n_1p(c6, c.Zat, qd, natm);
-  if (c.field) {
-    for (int x = 0; x < 3; ++x) {
-      const double f = c.field[x];
-      for (int64_t p = 0; p < np; ++p) H0[p] += f * Hr0[x * np + p];
-      for (int64_t p = 0; p < ncpl; ++p) H1[p] += f * Hr1[x * ncpl + p];
-      for (int i = 0; i < n; ++i) *c.Eout -= f * Hr0[x * np + packed_size(i) + i] * pop0[i];
-    }
-  }
+  qm_fixed_terms_1p(c, {H0, H1, pop0, elev, Hr0, Hr1, R0, R1, Zs, R6, c6}, n, ncpl, layout);
   // 2. Start orbitals and the SCF of the first set, without coupling.
   if (c.Cstart) {
     std::copy_n(c.Cstart, sets * nn, C);

@@ -19,7 +19,10 @@
 // set by the coupling energy of its density, relaxed in the gradient and
 // dipole (first_order_corrected.cpp; no second derivatives). Kind 15 adds
 // to the SCF of the first set the second-order energy into the second set
-// (second_shell_correction.cpp; the energy only). Every other kind stops
+// (second_shell_correction.cpp; the energy only). Kind 8 corrects the
+// hybrid-orbital SCF by its second-order energy between orbital groups and
+// the coupling energy, relaxed in the gradient and dipole
+// (hybrid_corrected.cpp; no second derivatives). Every other kind stops
 // with one line before any work. After every kind the density copies may be
 // transformed block by block (B (B'B) or B (B'B)^(1/2) per atom pair).
 //
@@ -67,6 +70,8 @@
 #include "models/qm/single_process/first_order_corrected.hpp"
 #include "models/qm/single_process/fock_diagonal_models.hpp"
 #include "models/qm/single_process/given_density.hpp"
+#include "models/qm/single_process/hybrid_corrected.hpp"
+#include "models/qm/single_process/model_terms.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 #include "models/qm/single_process/second_shell_correction.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -194,27 +199,8 @@ void coupled_scf(const Qm1pCall& c, const Counts& k, int kind) {
   double *dj = take(nR0), *d10 = take(nR1), *d6 = take(np);
 
   const double* X = c.xyz;
-  qm_E0_1p(c.Eout, X, c.Zat, qd, natm, 0);
-  qm_d0(pop0, c.Zat, qd, natm);
-  qm_f0(elev, c.Zat, qd, natm);
-  qm_H0n_1p(H0, X, c.Zat, qd, natm, 0);
-  qm_H1n_1p(H1, X, c.Zat, qd, natm, layout, 0);
-  qm_H0rn_1p(Hr0, X, c.Zat, qd, np, natm);
-  qm_H1rn_1p(Hr1, X, c.Zat, qd, ncpl, natm, layout);
-  qm_R0n_1p(R0, nullptr, X, c.Zat, qd, natm, 0);
-  qm_R1n_1p(R1, X, c.Zat, qd, natm, 1, 0);
-  qm_Zn_1p(Zs, X, c.Zat, qd, natm);
-  qm_R6n_1p(R6, X, c.Zat, qd, natm);
-  qm_c6n_1p(c6, c.Zat, qd, natm);
+  qm_fixed_terms_1p(c, {H0, H1, pop0, elev, Hr0, Hr1, R0, R1, Zs, R6, c6}, n, ncpl, layout);
   if (nR3 > 0) qm_R3n_1p(R3, X, c.Zat, qd, natm);
-  if (c.field) {
-    for (int x = 0; x < 3; ++x) {
-      const double f = c.field[x];
-      for (int64_t p = 0; p < np; ++p) H0[p] += f * Hr0[x * np + p];
-      for (int64_t p = 0; p < ncpl; ++p) H1[p] += f * Hr1[x * ncpl + p];
-      for (int i = 0; i < n; ++i) *c.Eout -= f * Hr0[x * np + packed_size(i) + i] * pop0[i];
-    }
-  }
   // Start orbitals: the caller's, else the eigenvectors of the start matrix.
   if (c.Cstart) {
     std::copy_n(c.Cstart, sets * nn, C);
@@ -794,7 +780,8 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (c.notconv) *c.notconv = 0;
 
   const int kind = qmp::geti(c.qd, qmp::kModelKind);
-  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36 && kind != -16 && kind != 15)
+  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36 && kind != -16 && kind != 15 &&
+      kind != 8)
     stopf(" QM: model kind %d is not available on one process\n", kind);
   if (kind == 15 && (c.Gout || c.Hout || c.MXout || c.Aout))
     stopf(" QM: model kind 15 gives the energy only (no gradient, no second derivatives)\n");
@@ -803,6 +790,11 @@ void qm_energy_1p(const Qm1pCall& call) {
           c.field[2]);
   if (kind == 4 && (c.Hout || c.MXout || c.Aout))
     stopf(" QM: model kind 4: second derivatives are not available on one process\n");
+  if (kind == 8 && (c.Hout || c.MXout || c.Aout))
+    stopf(" QM: model kind 8: second derivatives are not available on one process\n");
+  if (kind == 8 && c.Vout) stopf(" QM: model kind 8: the potential at points is not available\n");
+  if (kind == 8 && !c.iterate)
+    stopf(" QM: model kind 8 starts from its hybrid orbitals: an evaluation without SCF iterations is not available\n");
   if (kind == -36 && nalpha != nbeta)
     stopf(" QM: model kind -36 needs equal alpha and beta electrons: $molecule multiplicity = %d\n", c.mult);
   if (kind == 0 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
@@ -866,6 +858,8 @@ void qm_energy_1p(const Qm1pCall& call) {
     a1_density_kind(c, k, kind);
   else if (kind == 4)
     qm_corrected_scf_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta, k.lim);
+  else if (kind == 8)
+    qm_hybrid_scf_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta, k.lim);
   else if (kind == 15)
     qm_scf_e2_1p(c, k.off, n, m, nalpha, nbeta, k.lim);
   else

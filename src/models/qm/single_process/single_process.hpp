@@ -12,3 +12,5 @@
 #include "models/qm/single_process/given_density.hpp"  // qm_ED_1p: the energy, Fock pair and products of a given density
 #include "models/qm/single_process/coupling_energy.hpp"  // qm_E1HF_1p: the coupling energy, its Fock pair and gradient of a given density
 #include "models/qm/single_process/a1_energy_kind.hpp"  // qm_a1_energy_1p: model kind -16, the energy and gradient of the a1 density
+#include "models/qm/single_process/hybrid_corrected.hpp"  // qm_hybrid_scf_1p: model kind 8, the corrected hybrid-orbital SCF
+#include "models/qm/single_process/model_terms.hpp"  // qm_fixed_terms_1p: the fixed terms of the SCF kinds, with the field

@@ -1,5 +1,8 @@
 // Orbital groups: the coupling table and its thresholds on a hand-made
-// hybrid Hamiltonian; clusters of a chain in both orders and of a mutual
+// hybrid Hamiltonian; the table from sparse atom blocks (one process owning
+// every row) equal to the one-process table, and its order but for ties,
+// with every pair stored and with one pair left out (its couplings then
+// count as zero); clusters of a chain in both orders and of a mutual
 // pair; the order and merging of atom lists; the builder on a random
 // molecule (every hybrid in one group, the occupied counts summing to the
 // electrons, groups mixed or on one atom).
@@ -39,6 +42,57 @@ TEST(QmOrbitalGroups, TableAndThresholds) {
   // Everything below b: empty rows.
   qm_iHaa_1p(Ht.data(), table.data(), order.data(), off.data(), 0, 4, 0.3, 0.9, 3);
   for (int j = 0; j < 3; ++j) EXPECT_EQ(table[j * 4], -1);
+}
+
+TEST(QmOrbitalGroups, TableFromSparseBlocks) {
+  const std::vector<int32_t> off{0, 4, 5, 6, 10};
+  constexpr int N = 4, n = 10, Nc = 6;
+  std::mt19937 g(5);
+  std::uniform_real_distribution<double> u(-0.4, 0.4);
+  std::vector<double> Ht(n * (n + 1) / 2);
+  for (double& x : Ht) x = u(g);
+  for (int q = 0; q < n; ++q) Ht[q * (q + 1) / 2 + q] = -1.0 + 0.25 * q;
+  auto at = [](int r, int c) { return r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r; };
+  for (bool drop : {false, true}) {
+    // Rows of every atom with the stored atoms (both orders of each pair); dropped: the pair (0, 3).
+    std::vector<int32_t> cols, rows{0};
+    std::vector<std::vector<double>> blocks;
+    std::vector<double> H1(Ht);
+    for (int i = 0; i < N; ++i) {
+      for (int k = 0; k < N; ++k) {
+        if (drop && ((i == 0 && k == 3) || (i == 3 && k == 0))) continue;
+        cols.push_back(k);
+        std::vector<double> b;
+        for (int p = off[i]; p < off[i + 1]; ++p)
+          for (int q = off[k]; q < off[k + 1]; ++q) b.push_back(Ht[at(p, q)]);
+        blocks.push_back(b);
+      }
+      rows.push_back(static_cast<int32_t>(cols.size()));
+    }
+    if (drop)
+      for (int p = off[0]; p < off[1]; ++p)
+        for (int q = off[3]; q < off[4]; ++q) H1[at(p, q)] = 0.0;
+    std::vector<const double*> ptr;
+    for (const auto& b : blocks) ptr.push_back(b.data());
+    const std::vector<int32_t> owner(N, 0);
+    for (int flag : {0, 1}) {
+      std::vector<int32_t> t1(n * Nc), o1(n), t2(n * Nc), o2(n);
+      qm_iHaa_1p(H1.data(), t1.data(), o1.data(), off.data(), flag, Nc, 0.3, 0.02, N);
+      qm_n1_iHaa(ptr.data(), t2.data(), o2.data(), off.data(), cols.data(), rows.data(), 0.3, 0.02, owner.data(), flag,
+                 Nc, N);
+      EXPECT_EQ(t2, t1) << drop << " " << flag;
+      // The order agrees but for neighbours of equal strength (a mutual
+      // strongest pair), which the two sorts may place either way.
+      for (int k = 0; k < n; ++k) {
+        const bool same = o2[k] == o1[k], up = k + 1 < n && o2[k] == o1[k + 1] && o2[k + 1] == o1[k],
+                   down = k > 0 && o2[k] == o1[k - 1] && o2[k - 1] == o1[k];
+        EXPECT_TRUE(same || up || down) << drop << " " << flag << " " << k;
+      }
+      int entries = 0;
+      for (int32_t x : t2) entries += x > 0;
+      EXPECT_GT(entries, n) << drop << " " << flag;
+    }
+  }
 }
 
 TEST(QmOrbitalGroups, ClustersFollowTheOrder) {
