@@ -8,17 +8,25 @@ fitted in cc-pVDZ-JKFIT with the Coulomb metric (exact inverse), the Coulomb ene
 small-density damping, M has alpha core + a and beta core + b, T alpha core + a + b and beta core.
 The orbitals start from psi4's DF-RKS PBE orbitals (a the HOMO, b the LUMO) and are optimised by a
 preconditioned BFGS in the non-redundant rotations until the largest gradient is below 1e-5
-(the lowest curvature there is 0.14, so the energy is then within 1e-9 of its minimum).
+(the lowest curvature there is 0.14, so the energy is then within 1e-9 of that minimum, a local
+one: from these starts it stops about 1e-4 above the program's solution, which is lower in this
+evaluation too).
+"--orbitals REPORT" evaluates instead E, E[M] and E[T] at the orbitals a run of this program printed
+("$control save=." of the deck: the "ce>$ca" group; its functions are in psi4's order, which the
+overlap they imply confirms); "--damping" then applies the program's small-density damping with
+its default thresholds (below), a part of the model's definition.
 "--triplet" gives instead the UKS triplet of the same model (separate alpha and beta orbitals,
 diagonalisation with DIIS), a check of the spin-polarised fitted functional alone.
 
 The molecule is that of the deck dft/osdft_water (bohr).
 
 Usage: python3 tools/reference/psi4_osdft.py [--radial 150] [--spherical 590] [--triplet]
+       [--orbitals REPORT [--damping]]
 """
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -46,10 +54,31 @@ no_reorient
 """
 DIRS = ("PHI_X", "PHI_Y", "PHI_Z")
 CHUNK = 20000
+# Default damping of the program for a GGA: threshold T0 at an unpolarised point, T0 + T1 where
+# one spin density vanishes, density floor EPS.
+T0, T1, EPS = 2.0 ** -17, 2.0 ** -14, 2.0 ** -50
+
+
+def damped(ra, rb, ga, gb):
+    """The damped spin densities D and the gradients times their weights G, both spins: T = T0 +
+    T1 z^4 with z = (ra - rb)^2 / (ra^2 + rb^2 + EPS^2); x = rho / T; D = rho (1 - e^-x) + EPS (1 + x)
+    e^-x, G = 1 - (1 + x) e^-x; a negative density gives D = EPS and G = 0."""
+    z = (ra - rb) ** 2 / (ra ** 2 + rb ** 2 + EPS ** 2)
+    T = T0 + T1 * z ** 4
+    out = []
+    for r, g in ((ra, ga), (rb, gb)):
+        x = np.maximum(r, 0.0) / T
+        e = np.exp(-x)
+        D = np.where(r < 0, EPS, r * (1 - e) + EPS * (1 + x) * e)
+        G = np.where(r < 0, 0.0, 1 - (1 + x) * e)
+        out.append((D, G[None, :] * g))
+    return out
 
 
 class Model:
     """The fitted-density Kohn-Sham energy of one determinant and its Kohn-Sham matrices."""
+
+    damping = False
 
     def __init__(self, radial, spherical):
         mol = psi4.geometry(GEOMETRY)
@@ -93,6 +122,9 @@ class Model:
         P = self.PHI
         r = [P["PHI"] @ x for x in (xa, xb)]
         g = [np.stack([P[k] @ x for k in DIRS]) for x in (xa, xb)]
+        if self.damping:
+            # energies only: the derivatives below then are those of the undamped forms
+            (r[0], g[0]), (r[1], g[1]) = damped(r[0], r[1], g[0], g[1])
         inputs = {"RHO_A": r[0], "RHO_B": r[1], "GAMMA_AA": (g[0] * g[0]).sum(0),
                   "GAMMA_AB": (g[0] * g[1]).sum(0), "GAMMA_BB": (g[1] * g[1]).sum(0)}
         keys = ("V", "V_RHO_A", "V_RHO_B", "V_GAMMA_AA", "V_GAMMA_AB", "V_GAMMA_BB")
@@ -179,6 +211,24 @@ def osdft(model):
     sys.exit("no convergence")
 
 
+def at_orbitals(model, report):
+    """E, E[M] and E[T] at the orbitals of the "ce>$ca" group of a report."""
+    with open(report) as f:
+        text = f.read()
+    group = text[text.index("ce>$ca"):text.index("ce>$end")]
+    C = np.array([[float(v) for v in re.findall(r"[-+]\d\.\d+e[-+]\d+", o)[1:]]
+                  for o in re.split(r"e\(\d+\)=", group)[1:]]).T
+    S = model.S
+    if np.abs(C.T @ S @ C - np.eye(len(S))).max() > 1e-8:
+        sys.exit("the orbitals are not orthonormal in psi4's overlap: another function order")
+    na = model.wfn.nalpha()
+    core = list(range(na - 1))
+    dens = lambda o: C[:, o] @ C[:, o].T
+    eM = model.determinant(dens(core + [na - 1]), dens(core + [na]))[0]
+    eT = model.determinant(dens(core + [na - 1, na]), dens(core))[0]
+    return 2 * eM - eT, [eM, eT]
+
+
 def triplet(model):
     C = np.array(model.wfn.Ca())
     na, S = model.wfn.nalpha(), model.S
@@ -212,13 +262,20 @@ def main():
     ap.add_argument("--radial", type=int, default=150)
     ap.add_argument("--spherical", type=int, default=590)
     ap.add_argument("--triplet", action="store_true")
+    ap.add_argument("--orbitals", default="")
+    ap.add_argument("--damping", action="store_true")
     args = ap.parse_args()
+    args.orbitals = os.path.abspath(args.orbitals) if args.orbitals else ""
     work = tempfile.mkdtemp(prefix="psi4_osdft_")
     os.chdir(work)
     psi4.set_memory("2 GB")
     psi4.core.set_output_file(os.path.join(work, "psi4.out"), False)
     model = Model(args.radial, args.spherical)
-    if args.triplet:
+    model.damping = args.damping
+    if args.orbitals:
+        E, es = at_orbitals(model, args.orbitals)
+        print("E %.10f  E[M] %.10f  E[T] %.10f" % (E, es[0], es[1]))
+    elif args.triplet:
         print("UKS triplet %.10f" % triplet(model))
     else:
         E, es = osdft(model)
