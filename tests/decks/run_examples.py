@@ -87,8 +87,14 @@ EXAMPLES = {
     "lih_rn_s12": ({}, False, 0, "E = -7.97927417"),
     # The restricted bench's CC02 on the same orbitals: -74.991463789736.
     "water_sn_cc02": ({}, False, 0, " E(D)= -74.9914637897"),
+    # A hydrogen's xx shielding, nwchem 7.0.2 GIAO SCF: 27.0063 ppm = 0.507148 in atomic units.
+    "water_rm_hf": ({}, False, 0, "  0.5071"),
     # Spin-orbital CCD&MP2 over psi4 1.3.2's integrals and orbitals: -0.218727729727.
     "water_sn_ccdmp2": ({}, False, 0, " E=-0.218727730, g=0.00000000"),
+    # The spin-orbital bench's CC02 from either open-shell start: -74.6982427511.
+    "water_cation_un_cc02": ({}, False, 0, " E(D)= -74.6982427511"),
+    # The fitted SCF, psi4 1.3.2 DF-RHF (cc-pvdz-jkfit): -75.9897775798.
+    "water_ri_r_cis": ({}, False, 0, "eng> E=-7.59897775"),
     "water_ccsdsd": ({}, False, 0, "eng> E=-7.58522958"),
     "water_riccsd": ({}, False, 0, "eng> E=-7.621188"),
     "rilmp2_water": ({}, False, 0, "eng> E="),

@@ -26,7 +26,7 @@
 //   rn_G_CC02, rn_GX_CC02         restricted CC02 energy, gradient, residual and their Jacobian (rn_cc02_terms.hpp)
 //   rn_Y_CC02, rn_YX_CC02, rn_D_CC02  its multiplier right-hand side, transposed Jacobian and AO densities
 //   rn_ECC02                      orbital-optimised CC02, word "CC02" (rn_ecc02.hpp)
-//   rn_G_CC0D, rn_GX_CC0D, rn_YX_CC0D, rn_D_CC0D  the CCD twins of the CC02 terms (rn_cc02_terms.hpp)
+//   rn_G_CC0D, rn_GX_CC0D, rn_Y_CC0D, rn_YX_CC0D, rn_D_CC0D  the CCD twins of the CC02 terms (rn_cc02_terms.hpp)
 //   rn_G_CC02_v, rn_Y_CC02_v, rn_GX_CC02_v, rn_D_CC02_v  the restricted CC02 terms through MO blocks (rn_cc02_v.hpp)
 //   sn_G_CC02, sn_G_CC02_v        spin-orbital CC02 energy, gradient and residual, AO-Fock and MO-block forms (sn_cc02_terms.hpp)
 //   sn_Y_CC02_v, sn_GX_CC02_v, sn_D_CC02_v  its multiplier right-hand side, Jacobian (and transpose) and AO densities

@@ -680,6 +680,11 @@ void rn_GX_CC0D_frame(const Cc0dFrame& f, const double* T2, double* r_co, double
   arena_free(K);
 }
 
+void rn_Y_CC0D(const double* H, const double* V, const double* C, const double* T2, double* b_co, double* b_cv,
+               double* b_ov, double* b2, int N, int Nc, int No) {
+  rn_Y_CC02(H, V, C, T2, b_co, b_cv, b_ov, b2, N, Nc, No);
+}
+
 void rn_YX_CC0D(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
                 double* r_ov, double* r2, const double* y_co, const double* y_cv, const double* y_ov,
                 const double* y2, int N, int Nc, int No) {

@@ -44,13 +44,17 @@ void rn_D_CC02(double* W, double* D, double* P, const double* H, const double* V
                const double* y_co, const double* y_cv, const double* y_ov, const double* y2, int N, int Nc, int No);
 
 // The CC0D twins: the same energy and orbital conditions, the doubles
-// residual with the ladders, rings and quadratic terms; rn_Y_CC02 serves both.
+// residual with the ladders, rings and quadratic terms.
 void rn_G_CC0D(const double* H, const double* V, const double* C, const double* T2, double* E0, double* E2,
                double* g_co, double* g_cv, double* g_ov, double* R2, double* Fcc, double* Foo, double* Fvv, int N,
                int Nc, int No);
 void rn_GX_CC0D(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
                 double* r_ov, double* r2, const double* x_co, const double* x_cv, const double* x_ov,
                 const double* dT2, int N, int Nc, int No);
+// The energy expression E0 + E2 is that of CC02, so is its derivative: the
+// right-hand side of rn_Y_CC02.
+void rn_Y_CC0D(const double* H, const double* V, const double* C, const double* T2, double* b_co, double* b_cv,
+               double* b_ov, double* b2, int N, int Nc, int No);
 // One orbital set in the MO basis, for the repeated Jacobian products of a
 // step: the integrals (pq|rs) over all N orbitals, W[p][q][r][s] (N^4), and
 // the Fock matrix F[p][q] (N^2), in one arena block taken by rn_frame_CC0D

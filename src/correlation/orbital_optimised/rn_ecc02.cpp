@@ -241,8 +241,7 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
 
 void rn_ECC0D(const char* S, const char* H, const char* V, const char* orbitals, const char* energies, const char* W,
               double enn, const char* D, const char* P, double* E, int N, int Nc, int No) {
-  // The energy expression is that of CC02, so is its derivative.
-  const Method m{"CC0D", rn_G_CC0D, rn_GX_CC0D, rn_Y_CC02, rn_YX_CC0D, rn_D_CC0D, rn_GX_CC0D_frame, rn_YX_CC0D_frame};
+  const Method m{"CC0D", rn_G_CC0D, rn_GX_CC0D, rn_Y_CC0D, rn_YX_CC0D, rn_D_CC0D, rn_GX_CC0D_frame, rn_YX_CC0D_frame};
   optimise(m, S, H, V, orbitals, energies, W, enn, D, P, E, N, Nc, No);
 }
 

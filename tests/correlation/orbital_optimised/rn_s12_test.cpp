@@ -2,12 +2,16 @@
 // classes and the level that drops them; on one atom every level is exact;
 // on two atoms the pairwise orthogonalisation is the global one, against
 // S^-1/2 from a Newton-Schulz iteration and a brute-force transformation;
-// the types against the one-centre filter.
+// the types against the one-centre filter; the listing of block maxima
+// against a brute-force search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -230,6 +234,48 @@ TEST_F(S12Sets, TwoAtomPairwiseOrthogonalisationIsTheGlobalOne) {
         for (I s = 0; s <= r; ++s)
           worst = std::max(worst, std::fabs(L[size_t(slot(p, q, r, s))] - W[size_t(at4(N, p, q, r, s))]));
   EXPECT_LT(worst, 1e-12);
+}
+
+TEST_F(S12Sets, BlockMaximaListEveryAtomQuadruple) {
+  // Atoms of one, two and one functions; signed integrals, so the listing
+  // must take moduli. Each block's largest |(pq|rs)| over all its function
+  // quadruples, found here by brute force over the full array.
+  const int offsets[] = {0, 1, 3, 4};
+  const I N = 4, Nat = 3;
+  const int atom[] = {0, 1, 1, 2};
+  std::mt19937_64 rng(5);
+  Vec V = random_integrals(N, rng);
+  std::uniform_int_distribution<int> sign(0, 1);
+  Vec L(size_t(packed_size(packed_size(N))), 0.0);
+  for (I p = 0; p < N; ++p)
+    for (I q = 0; q <= p; ++q)
+      for (I r = 0; r < N; ++r)
+        for (I s = 0; s <= r; ++s)
+          if (packed_index(r, s) <= packed_index(p, q))
+            L[size_t(slot(p, q, r, s))] = (sign(rng) != 0 ? -1.0 : 1.0) * V[size_t(at4(N, p, q, r, s))];
+  for (I p = 0; p < N; ++p)
+    for (I q = 0; q < N; ++q)
+      for (I r = 0; r < N; ++r)
+        for (I s = 0; s < N; ++s) V[size_t(at4(N, p, q, r, s))] = L[size_t(slot(p, q, r, s))];
+  std::string want;
+  char line[64];
+  for (I i = 0; i < Nat; ++i)
+    for (I j = 0; j <= i; ++j)
+      for (I k = 0; k < Nat; ++k)
+        for (I l = 0; l <= k; ++l) {
+          double top = 0.0;
+          for (I p = 0; p < N; ++p)
+            for (I q = 0; q < N; ++q)
+              for (I r = 0; r < N; ++r)
+                for (I s = 0; s < N; ++s)
+                  if (atom[p] == i && atom[q] == j && atom[r] == k && atom[s] == l)
+                    top = std::max(top, std::fabs(V[size_t(at4(N, p, q, r, s))]));
+          std::snprintf(line, sizeof line, " %2d %2d %2d %2d %10.6lf\n", int(l), int(k), int(j), int(i), top);
+          want += line;
+        }
+  testing::internal::CaptureStdout();
+  print_vmax_rrrr(L.data(), offsets, int(Nat));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
 }
 
 }  // namespace
