@@ -9,6 +9,7 @@
 // Tests: tests/models/qm/energy/n2_setup_mpi_test.cpp.
 #include "models/qm/energy/n2_setup.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,7 @@
 #include "models/qm/sparse/pattern_domains.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
 #include "models/qm/sparse/pattern_sets.hpp"
+#include "models/qm/sparse/sparse_layout.hpp"
 
 namespace qv {
 namespace {
@@ -200,6 +202,16 @@ void qm_n2_setup(QmN2Setup* sp, const double* xyz, const int32_t* Z, const char*
     std::printf("Nrrv=%8d\nNrru=%8d\n", s.v.count(), s.u.count());
     std::fflush(stdout);
   }
+}
+
+SparseBlockMatrix* qm_n2_matrix(const QmN2Pattern& p, const int32_t* offsets, int n) {
+  SparseBlockMatrix* M = mi_ma0(n);
+  std::copy(p.rows.begin(), p.rows.begin() + n + 1, M->row_start);
+  M = mi_ma1(M, n);
+  std::copy(p.cols.begin(), p.cols.end(), M->col_list);
+  M = mi_ma(M, offsets, offsets, n, 0);
+  std::fill_n(M->table[0], M->count, 0.0);
+  return M;
 }
 
 }  // namespace qv

@@ -13,6 +13,8 @@
 
 namespace qv {
 
+struct SparseBlockMatrix;
+
 // Compressed rows: rows (rows.size() - 1 of them), cols ascending in a row.
 struct QmN2Pattern {
   std::vector<int32_t> cols;
@@ -48,5 +50,9 @@ struct QmN2Setup {
 // prints the counts. The caller has refused mc < 1 and the open form.
 void qm_n2_setup(QmN2Setup* s, const double* xyz, const int32_t* Z, const char* qmdata, const char* qmctrl, int n,
                  int charge, int mult);
+
+// A matrix on a list of n block rows (blocks offsets[i+1] - offsets[i]
+// square), laid out on top of the arena with its data zeroed.
+SparseBlockMatrix* qm_n2_matrix(const QmN2Pattern& p, const int32_t* offsets, int n);
 
 }  // namespace qv
