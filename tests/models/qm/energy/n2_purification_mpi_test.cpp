@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
