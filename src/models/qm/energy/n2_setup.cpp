@@ -204,12 +204,12 @@ void qm_n2_setup(QmN2Setup* sp, const double* xyz, const int32_t* Z, const char*
   }
 }
 
-SparseBlockMatrix* qm_n2_matrix(const QmN2Pattern& p, const int32_t* offsets, int n) {
+SparseBlockMatrix* qm_n2_matrix(const QmN2Pattern& p, const int32_t* offsets, int n, const int32_t* col_offsets) {
   SparseBlockMatrix* M = mi_ma0(n);
   std::copy(p.rows.begin(), p.rows.begin() + n + 1, M->row_start);
   M = mi_ma1(M, n);
   std::copy(p.cols.begin(), p.cols.end(), M->col_list);
-  M = mi_ma(M, offsets, offsets, n, 0);
+  M = mi_ma(M, col_offsets ? col_offsets : offsets, offsets, n, 0);
   std::fill_n(M->table[0], M->count, 0.0);
   return M;
 }

@@ -51,8 +51,10 @@ struct QmN2Setup {
 void qm_n2_setup(QmN2Setup* s, const double* xyz, const int32_t* Z, const char* qmdata, const char* qmctrl, int n,
                  int charge, int mult);
 
-// A matrix on a list of n block rows (blocks offsets[i+1] - offsets[i]
-// square), laid out on top of the arena with its data zeroed.
-SparseBlockMatrix* qm_n2_matrix(const QmN2Pattern& p, const int32_t* offsets, int n);
+// A matrix on a list of n block rows (block (i, k): the functions of row
+// offsets of atom i by those of column offsets of atom k; column offsets
+// null: the row offsets), laid out on top of the arena with its data zeroed.
+SparseBlockMatrix* qm_n2_matrix(const QmN2Pattern& p, const int32_t* offsets, int n,
+                                const int32_t* col_offsets = nullptr);
 
 }  // namespace qv
