@@ -95,6 +95,8 @@ void QMEnergy(int level, int variant, int neval) {
   const int restricted = restrict_key > 0 ? 1 : restrict_key == 0 ? 0 : (mult == 1 ? 1 : 0);
   if (variant == 2 && restricted && mult != 1)
     stop_together(" theory QM_N2: restricted with multiplicity %d; set \"restrict=0\" in $scf\n", mult);
+  if (variant == 2 && mult != 1)
+    stop_together(" theory QM_N2: multiplicity %d; only the closed-shell form (multiplicity 1) is built\n", mult);
   const int64_t n3 = 3 * int64_t{N}, nhess = n3 * (n3 + 1) / 2;
 
   double E = 0.0, M[3] = {}, A[6] = {};
