@@ -19,6 +19,7 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/domains/domain_division.hpp"
 #include "models/qm/energy/pair_shares.hpp"
+#include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/sparse/pattern_domains.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
@@ -84,6 +85,7 @@ void counts_and_division(QmN2Setup& s, const double* xyz, const int32_t* Z, cons
   s.per_process = (per + mc - 1) / mc;
   if (s.per_process < 1) s.per_process = 1;
   s.nd = Nproc * s.per_process;
+  s.direct = ctrl_at<int32_t>(ctrl, qmc::kDirect);
   s.rd = ctrl_at<double>(ctrl, qmc::kDistance);
   s.w = ctrl_at<double>(ctrl, qmc::kDistance + 8);
   if (master) {
@@ -114,6 +116,48 @@ void counts_and_division(QmN2Setup& s, const double* xyz, const int32_t* Z, cons
   mi_nrc(s.in0.data(), s.doff0.data(), s.off0.data(), s.order.data(), s.dstart.data(), n, s.nd);
   mi_nrc(s.in1.data(), s.doff1.data(), s.off1.data(), s.order.data(), s.dstart.data(), n, s.nd);
   mi_nrc(s.in2.data(), s.doff2.data(), s.off2.data(), s.order.data(), s.dstart.data(), n, s.nd);
+}
+
+// Storage of the closed-shell SCF: the integral blocks (printed as "NR")
+// and the one block of all its matrices (printed as "M").
+void storage(QmN2Setup& s, const int32_t* Z, const char* qd) {
+  const int n = s.n;
+  const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
+  auto tensors = [&](const QmN2Pattern& l, int64_t* out) {
+    out[0] = qm_bnn(nullptr, o0, nullptr, l.cols.data(), l.rows.data(), n);
+    out[1] = qm_bnn(nullptr, o0, o1, l.cols.data(), l.rows.data(), n);
+    out[2] = mi_ann(nullptr, o0, o0, l.cols.data(), l.rows.data(), n, 0);
+  };
+  auto ann = [&](const QmN2Pattern& l, const int32_t* co) -> int64_t {
+    return mi_ann(nullptr, co, o0, l.cols.data(), l.rows.data(), n, 0);
+  };
+  tensors(s.v, s.nr_v);
+  if (s.direct == 0) tensors(s.u, s.nr_u);
+  const int copies = s.direct >= 2 ? 2 : 1;
+  std::vector<int32_t> orders(n > 0 ? n : 1, 0);
+  int64_t moments = 0;
+  for (int set = 0; set < 2; ++set) {
+    qm_Ldn(orders.data(), Z, qd, set, n);
+    moments += mi_a0l(nullptr, orders.data(), n);
+  }
+  int64_t M = ann(s.h_lower, o0) + ann(s.h_full, o1) + 2 * ann(s.h_full, o2) + ann(s.d_lower, o0) + s.N2;
+  for (int k = 0; k < 3; ++k) M += copies * s.nr_v[k] + s.nr_u[k];
+  M += 2 * int64_t{n} + 2 * mi_a0n(nullptr, o0, o0, n) + 2 * mi_a0n(nullptr, o1, o0, n) + 2 * moments;
+  M += 3 * int64_t{s.N} + s.N1;
+  M += 15 * ann(s.d_lower, o0) + 2 * ann(s.dd_lower, o0) + 3 * ann(s.dd_full, o0) + 5 * ann(s.f_full, o1);
+  s.storage = M;
+  if (!master) return;
+  if (s.direct < 2) {
+    std::printf("NR = %8lld + %8lld\n", static_cast<long long>(s.nr_v[0] + s.nr_v[1] + s.nr_v[2]),
+                static_cast<long long>(s.nr_u[0] + s.nr_u[1] + s.nr_u[2]));
+  } else {
+    const char* names[3] = {"NR0", "NR1", "NR6"};
+    for (int k = 0; k < 3; ++k)
+      std::printf("%s = %8lld + %8lld\n", names[k], static_cast<long long>(s.nr_v[k]),
+                  static_cast<long long>(s.nr_v[k]));
+  }
+  std::printf("M=%9lld\n", static_cast<long long>(M));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -202,6 +246,7 @@ void qm_n2_setup(QmN2Setup* sp, const double* xyz, const int32_t* Z, const char*
     std::printf("Nrrv=%8d\nNrru=%8d\n", s.v.count(), s.u.count());
     std::fflush(stdout);
   }
+  storage(s, Z, qd);
 }
 
 SparseBlockMatrix* qm_n2_matrix(const QmN2Pattern& p, const int32_t* offsets, int n, const int32_t* col_offsets) {

@@ -43,6 +43,10 @@ struct QmN2Setup {
   std::vector<int32_t> oh, od, of, odd;      // owner of every atom pair
   // This process's lists: lower triangles (j <= i) and full ones.
   QmN2Pattern h_lower, h_full, d_lower, dd_lower, dd_full, f_full, v, u;
+  int direct = 0;
+  // Doubles of this process's integral blocks (set 0, set 0 with set 1,
+  // r^-6) on v and on u, and of the one storage block of the SCF.
+  int64_t nr_v[3] = {}, nr_u[3] = {}, storage = 0;
 };
 
 // Fills s on every process (collective) for n atoms at xyz (bohr) with

@@ -174,5 +174,62 @@ TEST_F(QmN2SetupMpi, ListsOwnersAndLocalListsOverTheProcesses) {
   arena_free(qd);
 }
 
+// The integral storage lines by "direct": explicit far blocks (0), far
+// pairs by multipoles (1), near blocks twice (2); sizes by the pair rule
+// (packed function pairs t = a (a + 1) / 2 of set 0, a and b functions of
+// sets 0 and 1 on each atom).
+TEST_F(QmN2SetupMpi, IntegralStorageByTheTreatmentOfFarPairs) {
+  char* qd = make("m 1 0 0 0", false);
+  const int n = 12;
+  std::vector<int32_t> Z(n);
+  std::vector<double> xyz;
+  for (int a = 0; a < n; ++a) {
+    Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
+    xyz.insert(xyz.end(), {1.9 * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
+  }
+  for (int32_t direct : {0, 1, 2}) {
+    char ctrl[qmc::kBytes] = {};
+    const double dist[2] = {8.0, 1.0};
+    const int32_t mc = 5;
+    std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
+    std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
+    std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
+    QmN2Setup s;
+    if (master) testing::internal::CaptureStdout();
+    qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
+    const std::string out = master ? testing::internal::GetCapturedStdout() : std::string();
+    if (!master) continue;
+    auto sizes = [&](const QmN2Pattern& l, long long* t3) {
+      t3[0] = t3[1] = t3[2] = 0;
+      for (int i = 0; i < n; ++i)
+        for (int e = l.rows[i]; e < l.rows[i + 1]; ++e) {
+          const int j = l.cols[e];
+          const long long ai = s.off0[i + 1] - s.off0[i], aj = s.off0[j + 1] - s.off0[j];
+          const long long bi = s.off1[i + 1] - s.off1[i], bj = s.off1[j + 1] - s.off1[j];
+          const long long ti = ai * (ai + 1) / 2, tj = aj * (aj + 1) / 2;
+          t3[0] += j == i ? ti * (ti + 1) / 2 : ti * tj;
+          t3[1] += j == i ? ti * ai * bi : ti * aj * bj + tj * ai * bi;
+          t3[2] += ai * aj;
+        }
+    };
+    long long v[3], u[3];
+    sizes(s.v, v);
+    sizes(s.u, u);
+    ASSERT_GT(u[0], 0);
+    char line[200];
+    if (direct == 2) {
+      std::snprintf(line, sizeof line, "NR0 = %8lld + %8lld\nNR1 = %8lld + %8lld\nNR6 = %8lld + %8lld\n", v[0], v[0],
+                    v[1], v[1], v[2], v[2]);
+    } else {
+      std::snprintf(line, sizeof line, "NR = %8lld + %8lld\n", v[0] + v[1] + v[2],
+                    direct == 0 ? u[0] + u[1] + u[2] : 0LL);
+    }
+    EXPECT_NE(out.find(line), std::string::npos) << direct << "\n" << out;
+    std::snprintf(line, sizeof line, "M=%9lld\n", static_cast<long long>(s.storage));
+    EXPECT_NE(out.find(line), std::string::npos);
+  }
+  arena_free(qd);
+}
+
 }  // namespace
 }  // namespace qv
