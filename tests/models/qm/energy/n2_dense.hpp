@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -28,23 +29,28 @@ class QmN2Dense : public RandomSet {
   char* qd = nullptr;
   std::vector<double> xyz;
   std::vector<int> atom;  // atom of every function
+  std::vector<int32_t> Z;
+  double spacing = 1.9;  // bohr between neighbours along the chain
 
-  void build(int n, double rd, double w, int mc = 4) {
-    if (!qd) qd = make("m 1 0 0 0", false);
-    std::vector<int32_t> Z(n);
+  // set2: the parameter set with a third shell set.
+  void build(int n, double rd, double w, int mc = 4, int32_t direct = 0, bool set2 = false) {
+    if (!qd) qd = make(set2 ? "m 1 K 0 fo 0" : "m 1 0 0 0", set2);
+    Z.assign(n, 0);
     xyz.clear();
     for (int a = 0; a < n; ++a) {
       Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
-      xyz.insert(xyz.end(), {1.9 * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
+      xyz.insert(xyz.end(), {spacing * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
     }
     char ctrl[qmc::kBytes] = {};
     const double dist[2] = {rd, w};
     std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
     std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
+    std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
     s = QmN2Setup();
-    if (master) testing::internal::CaptureStdout();
+    const bool quiet = master && !std::getenv("QV_SHOW");
+    if (quiet) testing::internal::CaptureStdout();
     qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
-    if (master) testing::internal::GetCapturedStdout();
+    if (quiet) testing::internal::GetCapturedStdout();
     atom.assign(s.N, 0);
     for (int i = 0; i < n; ++i)
       for (int p = s.off0[i]; p < s.off0[i + 1]; ++p) atom[p] = i;

@@ -29,8 +29,6 @@ class QmN2SecondOrderMpi : public test::QmN2Dense {
     atom1.assign(s.N1, 0);
     for (int i = 0; i < s.n; ++i)
       for (int c = s.off1[i]; c < s.off1[i + 1]; ++c) atom1[c] = i;
-    std::vector<int32_t> Z(s.n);
-    for (int a = 0; a < s.n; ++a) Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
     shells.assign(qm_numm(nullptr, Z.data(), qd, s.n) + 1, 0);
     qm_numm(shells.data(), Z.data(), qd, s.n);
     e0.resize(s.N), e1.resize(s.N1);
