@@ -1,0 +1,40 @@
+// The energy and Fock matrix of one QM_N2 evaluation (closed shell).
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+struct QmN2Setup;
+struct SparseBlockMatrix;
+
+// What an evaluation reads: the stored two-electron blocks (set 0, set 0
+// with set 1, r^-6) on v and, for direct 0, on u; the core Fock matrix F0
+// (d lower) and core energy E0; the set-0 x set-1 one-electron blocks H1
+// (h full); nref, e0, e1 and the set-0 shell sizes.
+struct QmN2Terms {
+  double* const* v0;
+  double* const* v1;
+  double* const* v6;
+  double* const* u0;
+  double* const* u1;
+  double* const* u6;
+  SparseBlockMatrix* F0;
+  SparseBlockMatrix* H1;
+  double E0;
+  const double* nref;
+  const double* e0;
+  const double* e1;
+  const int32_t* shells;
+};
+
+// For the purified density R (d lower, one spin): F (d lower) = the Fock
+// matrix, half the derivative of the energy by R, cut by the distance
+// switch; F1, T2, A (f full) the coupling to set 1, its density and
+// amplitude. Returns (on the master) E' = E0 + EH + EJ + EK + Ev + a Q;
+// prints the terms. R is left as it came. Direct 0 only (explicit far
+// blocks). Collective.
+double qm_n2_EF(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatrix* T2, SparseBlockMatrix* A,
+                SparseBlockMatrix* R, const QmN2Terms& t, const QmN2Setup& s, const double* xyz, double a, double Q);
+
+}  // namespace qv
