@@ -60,6 +60,55 @@ void negate(SparseBlockMatrix* M) {
   for (int32_t q = 0; q < M->count; ++q) M->table[0][q] = -M->table[0][q];
 }
 
+// F = J + K of the density D (shifted or a change) and F1 its coupling
+// part; returns EJ (with D the shifted density). Near pairs for K, all for J.
+double two_electron(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatrix* D, const QmN2Terms& t,
+                    const QmN2Setup& s) {
+  const int n = s.n;
+  const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
+  const int32_t *vc = s.v.cols.data(), *vr = s.v.rows.data(), *uc = s.u.cols.data(), *ur = s.u.rows.data();
+  Store ad(o0, o0, n), f(o0, o0, n), f1(o1, o0, n);
+  mi_addm0m(D->table, ad.table.data(), o0, o0, D->col_list, D->row_start, 2.0, n, 1);
+  ad.sum();
+  qm_FJn(f.table.data(), ad.table.data(), t.v0, o0, o1, vc, vr, 0, n);
+  qm_F6Jn(f.table.data(), ad.table.data(), t.v6, o0, vc, vr, n);
+  qm_FJn(f1.table.data(), ad.table.data(), t.v1, o0, o1, vc, vr, 1, n);
+  if (s.direct == 0) {
+    qm_FJn(f.table.data(), ad.table.data(), t.u0, o0, o1, uc, ur, 0, n);
+    qm_F6Jn(f.table.data(), ad.table.data(), t.u6, o0, uc, ur, n);
+    qm_FJn(f1.table.data(), ad.table.data(), t.u1, o0, o1, uc, ur, 1, n);
+  }
+  f.sum();
+  f1.sum();
+  std::fill_n(F->table[0], F->count, 0.0);
+  std::fill_n(F1->table[0], F1->count, 0.0);
+  qm_FKn(F->table, D->table, t.v0, o0, o1, F->col_list, D->col_list, vc, F->row_start, D->row_start, vr, 0, n);
+  qm_F6Kn(F->table, D->table, t.v6, o0, F->col_list, vc, F->row_start, vr, n);
+  qm_FKn(F1->table, D->table, t.v1, o0, o1, F1->col_list, D->col_list, vc, F1->row_start, D->row_start, vr, 2, n);
+  negate(F);
+  negate(F1);
+  mi_addm0m(F->table, f.table.data(), o0, o0, F->col_list, F->row_start, 1.0, n, 0);
+  mi_addm0m(F1->table, f1.table.data(), o1, o0, F1->col_list, F1->row_start, 1.0, n, 0);
+  return f.dot(ad) / 2;
+}
+
+// F += J + K of the set-1 density T2.
+void from_set1(SparseBlockMatrix* F, SparseBlockMatrix* T2, const QmN2Terms& t, const QmN2Setup& s) {
+  const int n = s.n;
+  const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
+  const int32_t *vc = s.v.cols.data(), *vr = s.v.rows.data();
+  Store at(o1, o0, n), g(o0, o0, n);
+  mi_addm0m(T2->table, at.table.data(), o1, o0, T2->col_list, T2->row_start, 2.0, n, 1);
+  at.sum();
+  qm_FJn(g.table.data(), at.table.data(), t.v1, o0, o1, vc, vr, -1, n);
+  if (s.direct == 0) qm_FJn(g.table.data(), at.table.data(), t.u1, o0, o1, s.u.cols.data(), s.u.rows.data(), -1, n);
+  g.sum();
+  mi_addm0m(F->table, g.table.data(), o0, o0, F->col_list, F->row_start, 1.0, n, 0);
+  negate(F);
+  qm_FKn(F->table, T2->table, t.v1, o0, o1, F->col_list, T2->col_list, vc, F->row_start, T2->row_start, vr, -2, n);
+  negate(F);
+}
+
 }  // namespace
 
 double qm_n2_EF(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatrix* T2, SparseBlockMatrix* A,
@@ -67,72 +116,41 @@ double qm_n2_EF(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatrix* 
                 double Q) {
   const int n = s.n;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
-  const int32_t *vc = s.v.cols.data(), *vr = s.v.rows.data(), *uc = s.u.cols.data(), *ur = s.u.rows.data();
-  const bool far = s.direct == 0;
   const double EH = 2.0 * trace(R, t.F0, s);
   mi_addmv(R->table, t.nref, o0, R->col_list, R->row_start, n, -0.5);
-
-  // Coulomb: on-site vectors over all processes.
-  Store ad(o0, o0, n), f(o0, o0, n), f1(o1, o0, n);
-  mi_addm0m(R->table, ad.table.data(), o0, o0, R->col_list, R->row_start, 2.0, n, 1);
-  ad.sum();
-  qm_FJn(f.table.data(), ad.table.data(), t.v0, o0, o1, vc, vr, 0, n);
-  qm_F6Jn(f.table.data(), ad.table.data(), t.v6, o0, vc, vr, n);
-  qm_FJn(f1.table.data(), ad.table.data(), t.v1, o0, o1, vc, vr, 1, n);
-  if (far) {
-    qm_FJn(f.table.data(), ad.table.data(), t.u0, o0, o1, uc, ur, 0, n);
-    qm_F6Jn(f.table.data(), ad.table.data(), t.u6, o0, uc, ur, n);
-    qm_FJn(f1.table.data(), ad.table.data(), t.u1, o0, o1, uc, ur, 1, n);
-  }
-  f.sum();
-  f1.sum();
-  const double EJ = f.dot(ad) / 2;
-
-  // Exchange over the near pairs.
-  std::fill_n(F->table[0], F->count, 0.0);
-  std::fill_n(F1->table[0], F1->count, 0.0);
-  qm_FKn(F->table, R->table, t.v0, o0, o1, F->col_list, R->col_list, vc, F->row_start, R->row_start, vr, 0, n);
-  qm_F6Kn(F->table, R->table, t.v6, o0, F->col_list, vc, F->row_start, vr, n);
-  qm_FKn(F1->table, R->table, t.v1, o0, o1, F1->col_list, R->col_list, vc, F1->row_start, R->row_start, vr, 2, n);
-  negate(F);
-  negate(F1);
-  const double EK = trace(F, R, s);
+  // F = J + K of R': tr(F R') = EJ + EK (the on-site J part gives f . a / 2).
+  const double EJ = two_electron(F, F1, R, t, s);
+  const double EK = trace(F, R, s) - EJ;
   if (master) {
     std::printf("EJ=%14.8lf\nEK=%14.8lf\nE2=%14.8lf\nEH=%14.8lf\n", EJ, EK, EK + EJ, EH);
     std::fflush(stdout);
   }
-
-  // Fock assembly.
-  mi_addm0m(F->table, f.table.data(), o0, o0, F->col_list, F->row_start, 1.0, n, 0);
-  mi_addm0m(F1->table, f1.table.data(), o1, o0, F1->col_list, F1->row_start, 1.0, n, 0);
   mi_addmm2(F->table, t.F0->table, o0, o0, F->col_list, t.F0->col_list, 1.0, F->row_start, t.F0->row_start, n);
   mi_addmmj(F1->table, t.H1->table, o1, o0, F1->col_list, t.H1->col_list, 1.0, F1->row_start, t.H1->row_start,
             s.h.cols.data(), s.oh.data(), s.h.rows.data(), n, 1);
   mi_addmv(R->table, t.nref, o0, R->col_list, R->row_start, n, 0.5);
 
-  // Second order.
   const double t1 = trace(F, R, s);
   qm_n2_F2(F, R, F1, T2, A, t.e0, t.e1, t.shells, s);
   const double Ev = 2.0 * (trace(F, R, s) - t1);
-  double E = t.E0 + EH + EJ + EK + Ev + a * Q;
+  const double E = t.E0 + EH + EJ + EK + Ev + a * Q;
   if (master) {
     std::printf("Ev=%14.8lf\nE\"=%14.8lf\nE'=%14.8lf\n", Ev, E - a * Q, E);
     std::fflush(stdout);
   }
-
-  // The response of F to T2.
-  Store at(o1, o0, n), g(o0, o0, n);
-  mi_addm0m(T2->table, at.table.data(), o1, o0, T2->col_list, T2->row_start, 2.0, n, 1);
-  at.sum();
-  qm_FJn(g.table.data(), at.table.data(), t.v1, o0, o1, vc, vr, -1, n);
-  if (far) qm_FJn(g.table.data(), at.table.data(), t.u1, o0, o1, uc, ur, -1, n);
-  g.sum();
-  mi_addm0m(F->table, g.table.data(), o0, o0, F->col_list, F->row_start, 1.0, n, 0);
-  negate(F);
-  qm_FKn(F->table, T2->table, t.v1, o0, o1, F->col_list, T2->col_list, vc, F->row_start, T2->row_start, vr, -2, n);
-  negate(F);
+  from_set1(F, T2, t, s);
   qm_On(F->table, nullptr, nullptr, xyz, s.rdens.data(), o0, s.w, 1.0, F->col_list, F->row_start, n, 1);
   return E;
+}
+
+void qm_n2_Fx(SparseBlockMatrix* dF, SparseBlockMatrix* dF1, SparseBlockMatrix* dT2, SparseBlockMatrix* R,
+              SparseBlockMatrix* dR, SparseBlockMatrix* F1, SparseBlockMatrix* A, const QmN2Terms& t,
+              const QmN2Setup& s, const double* xyz) {
+  two_electron(dF, dF1, dR, t, s);
+  qm_n2_F2x(dF, R, dR, F1, dF1, dT2, A, t.e0, t.e1, t.shells, s);
+  from_set1(dF, dT2, t, s);
+  qm_On(dF->table, nullptr, nullptr, xyz, s.rdens.data(), s.off0.data(), s.w, 1.0, dF->col_list, dF->row_start, s.n,
+        1);
 }
 
 }  // namespace qv

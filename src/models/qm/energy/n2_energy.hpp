@@ -37,4 +37,11 @@ struct QmN2Terms {
 double qm_n2_EF(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatrix* T2, SparseBlockMatrix* A,
                 SparseBlockMatrix* R, const QmN2Terms& t, const QmN2Setup& s, const double* xyz, double a, double Q);
 
+// The change of F along dR (d lower) at the R of the last qm_n2_EF, whose
+// F1 and A it takes: dF (d lower), dF1 and dT2 (f full) written. Linear in
+// dR; cut by the distance switch. Direct 0 only. Collective.
+void qm_n2_Fx(SparseBlockMatrix* dF, SparseBlockMatrix* dF1, SparseBlockMatrix* dT2, SparseBlockMatrix* R,
+              SparseBlockMatrix* dR, SparseBlockMatrix* F1, SparseBlockMatrix* A, const QmN2Terms& t,
+              const QmN2Setup& s, const double* xyz);
+
 }  // namespace qv

@@ -116,6 +116,21 @@ class QmN2Dense : public RandomSet {
         }
     return M;
   }
+  // The symmetric table of a matrix on a lower list, from every process.
+  dvec gather(const SparseBlockMatrix* M) const {
+    const int N = s.N;
+    dvec A(static_cast<size_t>(N) * N, 0.0);
+    for (int i = 0; i < s.n; ++i)
+      for (int e = M->row_start[i]; e < M->row_start[i + 1]; ++e) {
+        const int k = M->col_list[e], c = s.off0[k + 1] - s.off0[k];
+        for (int p = s.off0[i]; p < s.off0[i + 1]; ++p)
+          for (int q = s.off0[k]; q < s.off0[k + 1]; ++q)
+            A[p * N + q] = A[q * N + p] = M->table[e][(p - s.off0[i]) * c + q - s.off0[k]];
+      }
+    mpi_message(A.data(), static_cast<int64_t>(A.size()), kMsgDouble, 0, '+');
+    mpi_message(A.data(), static_cast<int64_t>(A.size()), kMsgDouble, 0, 'b');
+    return A;
+  }
   // Largest difference over every process's blocks.
   double diff(const SparseBlockMatrix* M, const dvec& A) const {
     const int N = s.N;

@@ -1,7 +1,9 @@
 // One QM_N2 evaluation over 1, 2 and 3 processes: the Fock matrix it
-// returns is half the derivative of its energy by the density (central
-// differences along a random symmetric change on the d list), near and far
-// pairs, the coupling to shell set 1 and its response included.
+// returns is half the derivative of its energy by the density, and its
+// change along a density change is the derivative of the Fock matrix
+// (central differences along a random symmetric change on the d list),
+// near and far pairs, the coupling to shell set 1 and its response
+// included.
 #include "models/qm/energy/n2_energy.hpp"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,7 @@ TEST_F(QmN2EnergyMpi, FockMatrixIsHalfTheDerivativeOfTheEnergy) {
   SparseBlockMatrix* F1 = qm_n2_matrix(s.f_full, o0, n, o1);
   SparseBlockMatrix* T2 = qm_n2_matrix(s.f_full, o0, n, o1);
   SparseBlockMatrix* A = qm_n2_matrix(s.f_full, o0, n, o1);
+  dvec Fh[2];
   auto energy = [&](double h) {
     dvec Rh = R;
     for (size_t x = 0; x < R.size(); ++x) Rh[x] += h * dR[x];
@@ -88,6 +91,7 @@ TEST_F(QmN2EnergyMpi, FockMatrixIsHalfTheDerivativeOfTheEnergy) {
     double E = qm_n2_EF(F, F1, T2, A, M, t, s, X, 0.0, 0.0);
     if (master) testing::internal::GetCapturedStdout();
     mpi_message(&E, 1, kMsgDouble, 0, 'b');
+    Fh[h > 0 ? 0 : 1] = gather(F);
     arena_free(M);
     return E;
   };
@@ -103,6 +107,16 @@ TEST_F(QmN2EnergyMpi, FockMatrixIsHalfTheDerivativeOfTheEnergy) {
   // 1e-4, falling as h^2); leaving out the exchange response to T2 alone
   // moves the derivative by 3e-2.
   EXPECT_NEAR(2 * g, fd, 5e-8 * std::fmax(1.0, std::fabs(fd)));
+  // The change of F: its derivative.
+  SparseBlockMatrix* dF = lay(s.d_lower, nullptr);
+  SparseBlockMatrix* dF1 = qm_n2_matrix(s.f_full, o0, n, o1);
+  SparseBlockMatrix* dT2 = qm_n2_matrix(s.f_full, o0, n, o1);
+  qm_n2_Fx(dF, dF1, dT2, mR, mdR, F1, A, t, s, X);
+  dvec D(Fh[0].size());
+  double big = 0;
+  for (size_t x = 0; x < D.size(); ++x) D[x] = (Fh[0][x] - Fh[1][x]) / (2 * h), big = std::fmax(big, std::fabs(D[x]));
+  EXPECT_GT(big, 0.1);
+  EXPECT_LT(diff(dF, D), 1e-7);
   if (master) {
     EXPECT_NE(out.find("EJ="), std::string::npos);
     EXPECT_NE(out.find("E'="), std::string::npos) << out;
