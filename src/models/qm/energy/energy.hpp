@@ -9,6 +9,7 @@
 #include "models/qm/energy/n2_newton_model.hpp"           // qm_n2_Z, invr2: QM_N2 Newton model and preconditioner
 #include "models/qm/energy/n2_newton_step.hpp"            // qm_n2_H, qm_n2_X: QM_N2 model operator and Newton step
 #include "models/qm/energy/n2_purification.hpp"           // qm_n2_D0: QM_N2 start density by purification
+#include "models/qm/energy/n2_scf.hpp"                    // qm_n2_scf, qm_n2_HX: QM_N2 SCF and its exact curvature
 #include "models/qm/energy/n2_second_order.hpp"           // qm_n2_F2, qm_n2_F2x: QM_N2 coupling to shell set 1
 #include "models/qm/energy/n2_setup.hpp"                  // qm_n2_setup, qm_n2_matrix: QM_N2 lists and owners
 #include "models/qm/energy/pair_plots.hpp"                // qm_plot: the pair functions as plot files

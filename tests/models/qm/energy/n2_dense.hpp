@@ -33,14 +33,18 @@ class QmN2Dense : public RandomSet {
   double spacing = 1.9;  // bohr between neighbours along the chain
 
   // set2: the parameter set with a third shell set.
+  // Given atoms (Z, xyz set) when n is 0.
   void build(int n, double rd, double w, int mc = 4, int32_t direct = 0, bool set2 = false) {
     if (!qd) qd = make(set2 ? "m 1 K 0 fo 0" : "m 1 0 0 0", set2);
-    Z.assign(n, 0);
-    xyz.clear();
-    for (int a = 0; a < n; ++a) {
-      Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
-      xyz.insert(xyz.end(), {spacing * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
+    if (n > 0) {
+      Z.assign(n, 0);
+      xyz.clear();
+      for (int a = 0; a < n; ++a) {
+        Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
+        xyz.insert(xyz.end(), {spacing * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
+      }
     }
+    n = static_cast<int>(Z.size());
     char ctrl[qmc::kBytes] = {};
     const double dist[2] = {rd, w};
     std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
