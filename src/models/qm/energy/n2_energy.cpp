@@ -15,6 +15,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2_second_order.hpp"
 #include "models/qm/energy/n2_setup.hpp"
 #include "models/qm/fock/coulomb_n.hpp"
@@ -67,6 +68,7 @@ double two_electron(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatr
   const int n = s.n;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
   const int32_t *vc = s.v.cols.data(), *vr = s.v.rows.data(), *uc = s.u.cols.data(), *ur = s.u.rows.data();
+  timer("J", '-');
   Store ad(o0, o0, n), f(o0, o0, n), f1(o1, o0, n);
   mi_addm0m(D->table, ad.table.data(), o0, o0, D->col_list, D->row_start, 2.0, n, 1);
   ad.sum();
@@ -80,6 +82,8 @@ double two_electron(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatr
   }
   f.sum();
   f1.sum();
+  timer("J", '+');
+  timer("K", '-');
   std::fill_n(F->table[0], F->count, 0.0);
   std::fill_n(F1->table[0], F1->count, 0.0);
   qm_FKn(F->table, D->table, t.v0, o0, o1, F->col_list, D->col_list, vc, F->row_start, D->row_start, vr, 0, n);
@@ -87,6 +91,7 @@ double two_electron(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatr
   qm_FKn(F1->table, D->table, t.v1, o0, o1, F1->col_list, D->col_list, vc, F1->row_start, D->row_start, vr, 2, n);
   negate(F);
   negate(F1);
+  timer("K", '+');
   mi_addm0m(F->table, f.table.data(), o0, o0, F->col_list, F->row_start, 1.0, n, 0);
   mi_addm0m(F1->table, f1.table.data(), o1, o0, F1->col_list, F1->row_start, 1.0, n, 0);
   return f.dot(ad) / 2;

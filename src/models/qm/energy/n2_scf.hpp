@@ -13,6 +13,7 @@ struct QmN2State {
   SparseBlockMatrix *A1, *A2, *Z;  // the Newton model (qm_n2_Z)
   double E;        // total energy E' + Eo (master)
   double g;        // largest element of the last gradient
+  double ne;       // electrons of one spin in the last R, 3 tr(P^2) - 2 tr(P^3)
   int converged;   // 1: g at most the threshold; 0: the evaluations ran out
   int evaluations;
 };

@@ -31,6 +31,7 @@ class QmN2Dense : public RandomSet {
   std::vector<int> atom;  // atom of every function
   std::vector<int32_t> Z;
   double spacing = 1.9;  // bohr between neighbours along the chain
+  int charge = 0;
 
   // set2: the parameter set with a third shell set.
   // Given atoms (Z, xyz set) when n is 0.
@@ -53,7 +54,7 @@ class QmN2Dense : public RandomSet {
     s = QmN2Setup();
     const bool quiet = master && !std::getenv("QV_SHOW");
     if (quiet) testing::internal::CaptureStdout();
-    qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
+    qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, charge, 1);
     if (quiet) testing::internal::GetCapturedStdout();
     atom.assign(s.N, 0);
     for (int i = 0; i < n; ++i)

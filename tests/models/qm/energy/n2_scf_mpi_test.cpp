@@ -1,11 +1,12 @@
 // The QM_N2 SCF over 1, 2 and 3 processes: on the chain of the model tests
 // its gradient is half the derivative of the energy by D and its exact
 // curvature the derivative of the gradient (central differences, switching
-// zone and both penalties included); on water with the fixture parameters
-// it converges from the purified core Fock matrix, its energy falls, the
-// converged density makes the energy stationary (central differences along
-// a random change of D vanish while they do not at the start), and a start
-// from the converged density ends after one evaluation.
+// zone and both penalties included); on the water dication with the fixture
+// parameters it converges from the purified core Fock matrix keeping its
+// three pairs, its energy falls, the converged density makes the energy
+// stationary (central differences along a random change of D vanish while
+// they do not at the start), and a start from the converged density ends
+// after one evaluation.
 #include "models/qm/energy/n2_scf.hpp"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,8 @@ TEST_F(QmN2ScfMpi, ConvergesToAStationaryEnergy) {
   qm_input(&qd, f, "qmdata", 0);
   testing::internal::GetCapturedStdout();
   std::fclose(f);
+  // The dication: the fixture's Fock matrix keeps its three pairs.
+  charge = 2;
   Z = {8, 1, 1};
   xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89};
   build(0, 25.0, 1.0, 4, 0, false);
@@ -118,6 +121,7 @@ TEST_F(QmN2ScfMpi, ConvergesToAStationaryEnergy) {
   qm_n2_scf(&st, D, t, s, xyz.data(), a, b, 1e-7, 200, 24);
   const std::string out = master ? testing::internal::GetCapturedStdout() : std::string();
   EXPECT_EQ(st.converged, 1) << out;
+  EXPECT_NEAR(st.ne, 3.0, 1e-6);
   EXPECT_LE(st.g, 1e-7);
   const dvec Dc = gather(D);
   arena_free(st.P);

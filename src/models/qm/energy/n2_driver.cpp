@@ -1,0 +1,151 @@
+// The QM_N2 driver: the work division and pair lists, the integral blocks
+// stored on this process's near (v) and far (u) pairs, the one-electron
+// terms and core Fock matrix, the start density purified from it, and the
+// SCF. Far pairs are taken with their explicit blocks; the multipole form of
+// their Coulomb terms is not built, so direct 1 runs only where no pair is
+// far (where both forms are the same).
+//
+// Tests: tests/decks/model_energies (qm_n2_*).
+#include "models/qm/energy/n2_driver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/energy/n2_core.hpp"
+#include "models/qm/energy/n2_energy.hpp"
+#include "models/qm/energy/n2_purification.hpp"
+#include "models/qm/energy/n2_scf.hpp"
+#include "models/qm/energy/n2_setup.hpp"
+#include "models/qm/energy/pair_shares.hpp"
+#include "models/qm/fock/one_electron_n.hpp"
+#include "models/qm/fock/tensor_stores_n.hpp"
+#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/sparse/sparse_layout.hpp"
+
+namespace qv {
+namespace {
+
+template <typename T>
+T ctrl_at(const char* q, int at) {
+  T v;
+  std::memcpy(&v, q + at, sizeof v);
+  return v;
+}
+
+// The pointer table of the integral blocks of a list (set 0 with itself, B
+// null, or with the set of offsets B), on top of the arena.
+double** blocks(const int32_t* A, const int32_t* B, const QmN2Pattern& l, int n) {
+  double** table = arena_alloc<double*>(int64_t{l.count()} + 1);
+  const int size = qm_bnn(nullptr, A, B, l.cols.data(), l.rows.data(), n);
+  table[0] = arena_alloc<double>(std::max(size, 1));
+  qm_bnn(table, A, B, l.cols.data(), l.rows.data(), n);
+  return table;
+}
+
+}  // namespace
+
+void qm_n2_energy(double* energy, double* dipole, const double* xyz, const int32_t* z, const char* qmdata,
+                  const char* qmctrl, int n, int charge, int mult) {
+  QmN2Setup s;
+  qm_n2_setup(&s, xyz, z, qmdata, qmctrl, n, charge, mult);
+  int32_t far = s.u.count();
+  mpi_message(&far, 1, kMsgInt32, 0, '+');
+  mpi_message(&far, 1, kMsgInt32, 0, 'b');
+  if (s.direct >= 2 || (s.direct == 1 && far > 0))
+    stop_together(" theory QM_N2: direct %d with %d far pairs needs the multipole far part, not available yet;"
+                  " set \"direct=0\" in $scf\n", s.direct, far);
+  const bool explicit_far = s.direct == 0;
+  const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
+  const double a = ctrl_at<double>(qmctrl, qmc::kPenalty), b = ctrl_at<double>(qmctrl, qmc::kPenalty + 8);
+  const double eps = ctrl_at<double>(qmctrl, qmc::kConvergence);
+  const int nit = ctrl_at<int32_t>(qmctrl, qmc::kIterations), nn = ctrl_at<int32_t>(qmctrl, qmc::kIterations + 4);
+
+  timer("R", '0');
+  timer("R", '-');
+  const QmN2Pattern none{{}, std::vector<int32_t>(n + 1, 0)};
+  const QmN2Pattern& u = explicit_far ? s.u : none;
+  double** v0 = blocks(o0, nullptr, s.v, n);
+  double** v1 = blocks(o0, o1, s.v, n);
+  double** u0 = blocks(o0, nullptr, u, n);
+  double** u1 = blocks(o0, o1, u, n);
+  qm_Rn(v0, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), s.h.cols.data(), s.h.rows.data(), 0, n, 1);
+  qm_Rn(v1, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), nullptr, nullptr, 1, n, 1);
+  qm_Rn(u0, xyz, z, qmdata, u.cols.data(), u.rows.data(), nullptr, nullptr, 0, n, 1);
+  qm_Rn(u1, xyz, z, qmdata, u.cols.data(), u.rows.data(), nullptr, nullptr, 1, n, 1);
+  SparseBlockMatrix* R6v = qm_n2_matrix(s.v, o0, n);
+  SparseBlockMatrix* R6u = qm_n2_matrix(u, o0, n);
+  qm_R6n(R6v->table, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), n, 1);
+  qm_R6n(R6u->table, xyz, z, qmdata, u.cols.data(), u.rows.data(), n, 1);
+  timer("R", '+');
+
+  timer("H", '0');
+  timer("H", '-');
+  SparseBlockMatrix* F0 = qm_n2_matrix(s.d_lower, o0, n);
+  SparseBlockMatrix* H = qm_n2_matrix(s.h_lower, o0, n);
+  SparseBlockMatrix* C = qm_n2_matrix(s.h_full, o0, n, o2);
+  SparseBlockMatrix* Cs = qm_n2_matrix(s.h_full, o0, n, o2);
+  SparseBlockMatrix* H1 = qm_n2_matrix(s.h_full, o0, n, o1);
+  double E0 = 0.0;
+  qm_n2_core(F0, &E0, H, C, Cs, R6v->table, R6u->table, xyz, z, qmdata, s);
+  mpi_message(&E0, 1, kMsgDouble, 0, 'b');
+  qm_Hn(H1->table, xyz, z, qmdata, s.h_full.cols.data(), s.h_full.rows.data(), 1, n);
+  qm_Vn(H1->table, xyz, z, qmdata, s.h_full.cols.data(), s.h_full.rows.data(), s.h.cols.data(), s.h.rows.data(), 1,
+        n);
+  std::vector<double> nref(s.N), e01(s.N + s.N1);
+  qm_d0(nref.data(), z, qmdata, n);
+  qm_f0(e01.data(), z, qmdata, n);
+  std::vector<int32_t> shells(qm_numm(nullptr, z, qmdata, n) + 1, 0);
+  qm_numm(shells.data(), z, qmdata, n);
+  timer("H", '+');
+  timer("H", 'r');
+  timer("R", 'r');
+  const QmN2Terms t{v0, v1, R6v->table, u0, u1, R6u->table, F0, H1, E0, nref.data(), e01.data(), e01.data() + s.N,
+                    shells.data()};
+
+  timer("D0", '0');
+  timer("D0", '-');
+  SparseBlockMatrix* D = qm_n2_matrix(s.d_lower, o0, n);
+  SparseBlockMatrix* P2 = qm_n2_matrix(s.dd_lower, o0, n);
+  SparseBlockMatrix* W = qm_n2_matrix(s.d_lower, o0, n);
+  qm_n2_D0(D, F0, P2, W, s, a, s.Na, 24);
+  timer("D0", '+');
+  timer("D0", 'r');
+
+  timer("SCF", '0');
+  timer("J", '0');
+  timer("K", '0');
+  timer("SCF", '-');
+  QmN2State st;
+  qm_n2_scf(&st, D, t, s, xyz, a, b, eps, nit, nn);
+  timer("SCF", '+');
+  timer("J", 'r');
+  timer("K", 'r');
+  timer("SCF", 'r');
+  if (!st.converged) stop_at_limit("QM_N2 SCF", nit, "evaluations", "iterations", "scf");
+  // Nothing holds the electron count: a model whose Fock matrix has the
+  // wrong sign at the occupied or virtual edge gains or loses pairs, and
+  // that minimum is the energy of another charge.
+  double ne = st.ne;
+  mpi_message(&ne, 1, kMsgDouble, 0, 'b');
+  if (std::fabs(ne - s.Na) > 0.5)
+    stop_together(" QM_N2 SCF converged to %.6f electrons of each spin, not %d: no energy is given as a result\n",
+                  ne, s.Na);
+  if (master) {
+    *energy = st.E;
+    std::fill_n(dipole, 3, 0.0);
+    std::printf(" QM_N2: no dipole computed\n");
+    std::fflush(stdout);
+  }
+  arena_free(v0);
+}
+
+}  // namespace qv
