@@ -7,6 +7,7 @@
 #include "models/qm/energy/n2_core.hpp"                   // qm_n2_core: QM_N2 core Fock matrix and core energy
 #include "models/qm/energy/n2_driver.hpp"                 // qm_n2_energy: the QM_N2 energy on all processes
 #include "models/qm/energy/n2_energy.hpp"                 // qm_n2_EF: QM_N2 energy and Fock matrix of one evaluation
+#include "models/qm/energy/n2_gradient.hpp"               // qm_n2_gradient: the QM_N2 nuclear gradient
 #include "models/qm/energy/n2_newton_model.hpp"           // qm_n2_Z, invr2: QM_N2 Newton model and preconditioner
 #include "models/qm/energy/n2_newton_step.hpp"            // qm_n2_H, qm_n2_X: QM_N2 model operator and Newton step
 #include "models/qm/energy/n2_purification.hpp"           // qm_n2_D0: QM_N2 start density by purification

@@ -1,7 +1,7 @@
 // The QM_N2 driver: the work division and pair lists, the integral blocks
 // stored on this process's near (v) and far (u) pairs, the one-electron
 // terms and core Fock matrix, the start density purified from it, and the
-// SCF. Far pairs are taken with their explicit blocks; the multipole form of
+// SCF, and the gradient. Far pairs are taken with their explicit blocks; the multipole form of
 // their Coulomb terms is not built, so direct 1 runs only where no pair is
 // far (where both forms are the same).
 //
@@ -22,6 +22,7 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2_core.hpp"
 #include "models/qm/energy/n2_energy.hpp"
+#include "models/qm/energy/n2_gradient.hpp"
 #include "models/qm/energy/n2_purification.hpp"
 #include "models/qm/energy/n2_scf.hpp"
 #include "models/qm/energy/n2_setup.hpp"
@@ -53,8 +54,8 @@ double** blocks(const int32_t* A, const int32_t* B, const QmN2Pattern& l, int n)
 
 }  // namespace
 
-void qm_n2_energy(double* energy, double* dipole, const double* xyz, const int32_t* z, const char* qmdata,
-                  const char* qmctrl, int n, int charge, int mult) {
+void qm_n2_energy(double* energy, double* gradient, double* dipole, const double* xyz, const int32_t* z,
+                  const char* qmdata, const char* qmctrl, int n, int charge, int mult, int level) {
   QmN2Setup s;
   qm_n2_setup(&s, xyz, z, qmdata, qmctrl, n, charge, mult);
   int32_t far = s.u.count();
@@ -139,6 +140,20 @@ void qm_n2_energy(double* energy, double* dipole, const double* xyz, const int32
   if (std::fabs(ne - s.Na) > 0.5)
     stop_together(" QM_N2 SCF converged to %.6f electrons of each spin, not %d: no energy is given as a result\n",
                   ne, s.Na);
+  if (level >= 1) {
+    qm_n2_gradient(gradient, st, D, Cs, t, s, xyz, z, qmdata, b);
+    timer("J", 'r');
+    timer("K", 'r');
+    timer("Hx", 'r');
+    timer("Rx", 'r');
+    if (master) {
+      double gmax = 0.0;
+      for (int a = 0; a < n; ++a)
+        gmax = std::max(gmax, std::sqrt(gradient[3 * a] * gradient[3 * a] + gradient[3 * a + 1] * gradient[3 * a + 1] +
+                                        gradient[3 * a + 2] * gradient[3 * a + 2]));
+      std::printf(" gmax = %10.8lf\n", gmax);
+    }
+  }
   if (master) {
     *energy = st.E;
     std::fill_n(dipole, 3, 0.0);

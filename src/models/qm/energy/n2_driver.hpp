@@ -8,10 +8,11 @@ namespace qv {
 
 // The closed-shell QM_N2 energy of n atoms at xyz (bohr) with atomic
 // numbers z, the parameter block qmdata and the "qmctrl" record (direct 0,
-// or 1 when no pair is far). On the master: *energy, and the dipole's three
-// zeros (none is computed). An SCF that uses up its evaluations gives no
-// result: the run stops with one line. Collective.
-void qm_n2_energy(double* energy, double* dipole, const double* xyz, const int32_t* z, const char* qmdata,
-                  const char* qmctrl, int n, int charge, int mult);
+// or 1 when no pair is far). On the master: *energy, with level 1 the
+// gradient (3 n doubles), and the dipole's three zeros (none is computed).
+// An SCF that uses up its evaluations gives no result: the run stops with
+// one line. Collective.
+void qm_n2_energy(double* energy, double* gradient, double* dipole, const double* xyz, const int32_t* z,
+                  const char* qmdata, const char* qmctrl, int n, int charge, int mult, int level);
 
 }  // namespace qv

@@ -97,8 +97,6 @@ void QMEnergy(int level, int variant, int neval) {
     stop_together(" theory QM_N2: restricted with multiplicity %d; set \"restrict=0\" in $scf\n", mult);
   if (variant == 2 && mult != 1)
     stop_together(" theory QM_N2: multiplicity %d; only the closed-shell form (multiplicity 1) is built\n", mult);
-  if (variant == 2 && level > 0)
-    stop_together(" theory QM_N2: the gradient is not available yet; it gives the energy only\n");
   if (ctrl_int(ctrl, qmc::kDirect) < 0) {
     const int32_t one = 1;
     std::memcpy(ctrl + qmc::kDirect, &one, sizeof one);
@@ -169,7 +167,7 @@ void QMEnergy(int level, int variant, int neval) {
     }
     case 2:
       if (master) std::fill_n(G, n3, 0.0);
-      qm_n2_energy(&E, M, X, Z, qd, ctrl, N, charge, mult);
+      qm_n2_energy(&E, G, M, X, Z, qd, ctrl, N, charge, mult, level);
       break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
