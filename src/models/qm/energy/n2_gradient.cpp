@@ -6,7 +6,8 @@
 // Coulomb of 2R, exchange of R' with factor -2), and the distance switch
 // through P = s D, R = s (3P^2 - 2P^3) and the truncation penalty of D.
 //
-// Tests: tests/decks/qm_n2_gradient_differences.py.
+// Tests: tests/models/qm/energy/n2_gradient_mpi_test.cpp,
+// tests/decks/qm_n2_gradient_differences.py.
 #include "models/qm/energy/n2_gradient.hpp"
 
 #include <algorithm>

@@ -33,10 +33,11 @@ class QmN2Model : public QmN2Dense {
   std::vector<Blocks> blocks;
   std::vector<double> nref, e01;
   std::vector<int32_t> shells;
-  SparseBlockMatrix *R6v = nullptr, *R6u = nullptr, *F0 = nullptr, *H1 = nullptr;
+  SparseBlockMatrix *R6v = nullptr, *R6u = nullptr, *F0 = nullptr, *H1 = nullptr, *Cs = nullptr;
   QmN2Terms t{};
 
-  // The terms at the set-up of build (matrices on top of the arena).
+  // The terms at the set-up of build (matrices on top of the arena, R6v
+  // the first).
   void make_terms() {
     const int n = s.n, N = s.N;
     const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
@@ -59,7 +60,7 @@ class QmN2Model : public QmN2Dense {
     F0 = qm_n2_matrix(s.d_lower, o0, n);
     SparseBlockMatrix* H = qm_n2_matrix(s.h_lower, o0, n);
     SparseBlockMatrix* C = qm_n2_matrix(s.h_full, o0, n, o2);
-    SparseBlockMatrix* Cs = qm_n2_matrix(s.h_full, o0, n, o2);
+    Cs = qm_n2_matrix(s.h_full, o0, n, o2);
     H1 = qm_n2_matrix(s.h_full, o0, n, o1);
     double E0 = 0;
     qm_n2_core(F0, &E0, H, C, Cs, R6v->table, R6u->table, X, Z.data(), qd, s);
