@@ -18,6 +18,7 @@
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2_core.hpp"
@@ -27,9 +28,11 @@
 #include "models/qm/energy/n2_scf.hpp"
 #include "models/qm/energy/n2_setup.hpp"
 #include "models/qm/energy/pair_shares.hpp"
+#include "models/qm/energy/records.hpp"
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 
 namespace qv {
@@ -52,10 +55,85 @@ double** blocks(const int32_t* A, const int32_t* B, const QmN2Pattern& l, int n)
   return table;
 }
 
+// All processes agree: the smallest of every process's flag.
+int32_t on_all(int32_t flag) {
+  mpi_message(&flag, 1, kMsgInt32, 0, '<');
+  mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+  return flag;
+}
+
+// D (d lower) from the density record: its blocks that are still d pairs
+// here, the new ones zero. False (D untouched) when the record is missing or
+// holds no density. Collective.
+bool read_density(SparseBlockMatrix* D, const QmN2Setup& s) {
+  const char* name = qm_n2_rec::kDensity;
+  const int n = s.n;
+  int32_t have = master ? disk_inquire(name) : 0;
+  mpi_message(&have, 1, kMsgInt32, 0, 'b');
+  if (!have) return false;
+  QmN2Pattern mine, all;
+  mine.rows.assign(n + 1, 0);
+  all.rows.assign(n + 1, 0);
+  disk_read(name, sizeof(int64_t), mine.rows.data(), sizeof(int32_t) * (n + 1));
+  if (!on_all(mine.rows[0] == 0 ? 1 : 0)) return false;
+  if (master) disk_read(name, -1, all.rows.data(), sizeof(int32_t) * (n + 1));
+  mpi_message(all.rows.data(), n + 1, kMsgInt32, 0, 'b');
+  mine.cols.assign(mine.count(), 0);
+  disk_read(name, -1, mine.cols.data(), sizeof(int32_t) * mine.count());
+  all.cols.assign(all.count(), 0);
+  std::vector<int32_t> owner(all.count(), 0);
+  if (master) {
+    disk_read(name, -1, all.cols.data(), sizeof(int32_t) * all.count());
+    disk_read(name, -1, owner.data(), sizeof(int32_t) * all.count());
+  }
+  mpi_message(all.cols.data(), all.count(), kMsgInt32, 0, 'b');
+  mpi_message(owner.data(), all.count(), kMsgInt32, 0, 'b');
+  const int32_t* o = s.off0.data();
+  SparseBlockMatrix* old = qm_n2_matrix(mine, o, n);
+  disk_read(name, -1, old->table[0], sizeof(double) * old->count);
+  std::fill_n(D->table[0], D->count, 0.0);
+  mi_addmmj(D->table, old->table, o, o, D->col_list, old->col_list, 1.0, D->row_start, old->row_start,
+            all.cols.data(), owner.data(), all.rows.data(), n, 0);
+  arena_free(old);
+  return true;
+}
+
+// The density record of D. A record another one has since followed keeps
+// its size: a density that no longer fits marks it empty (the next
+// evaluation starts afresh). Collective.
+void write_density(SparseBlockMatrix* D, const QmN2Setup& s) {
+  const char* name = qm_n2_rec::kDensity;
+  const int n = s.n;
+  const QmN2Pattern& mine = s.d_lower;
+  const int64_t ints = (n + 1) + int64_t{mine.count()} + (master ? (n + 1) + 2 * int64_t{s.d.count()} : 0);
+  const int64_t need = sizeof(int64_t) + sizeof(int32_t) * ints + sizeof(double) * int64_t{D->count};
+  int64_t cap = 0;
+  if (disk_inquire(name)) disk_read(name, 0, &cap, sizeof cap);
+  // A new record takes room for some growth of the lists.
+  if (cap == 0) {
+    cap = need + need / 2;
+    disk_alloc(name, cap);
+    disk_write(name, 0, &cap, sizeof cap);
+  }
+  if (!on_all(need <= cap ? 1 : 0)) {
+    const int32_t none = -1;
+    disk_write(name, sizeof cap, &none, sizeof none);
+    return;
+  }
+  disk_write(name, sizeof cap, mine.rows.data(), sizeof(int32_t) * (n + 1));
+  if (master) disk_write(name, -1, s.d.rows.data(), sizeof(int32_t) * (n + 1));
+  disk_write(name, -1, mine.cols.data(), sizeof(int32_t) * mine.count());
+  if (master) {
+    disk_write(name, -1, s.d.cols.data(), sizeof(int32_t) * s.d.count());
+    disk_write(name, -1, s.od.data(), sizeof(int32_t) * s.d.count());
+  }
+  disk_write(name, -1, D->table[0], sizeof(double) * D->count);
+}
+
 }  // namespace
 
 void qm_n2_energy(double* energy, double* gradient, double* dipole, const double* xyz, const int32_t* z,
-                  const char* qmdata, const char* qmctrl, int n, int charge, int mult, int level) {
+                  const char* qmdata, const char* qmctrl, int n, int charge, int mult, int level, int restart) {
   QmN2Setup s;
   qm_n2_setup(&s, xyz, z, qmdata, qmctrl, n, charge, mult);
   int32_t far = s.u.count();
@@ -112,14 +190,16 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
   const QmN2Terms t{v0, v1, R6v->table, u0, u1, R6u->table, F0, H1, E0, nref.data(), e01.data(), e01.data() + s.N,
                     shells.data()};
 
-  timer("D0", '0');
-  timer("D0", '-');
   SparseBlockMatrix* D = qm_n2_matrix(s.d_lower, o0, n);
   SparseBlockMatrix* P2 = qm_n2_matrix(s.dd_lower, o0, n);
   SparseBlockMatrix* W = qm_n2_matrix(s.d_lower, o0, n);
-  qm_n2_D0(D, F0, P2, W, s, a, s.Na, 24);
-  timer("D0", '+');
-  timer("D0", 'r');
+  if (!(restart && read_density(D, s))) {
+    timer("D0", '0');
+    timer("D0", '-');
+    qm_n2_D0(D, F0, P2, W, s, a, s.Na, 24);
+    timer("D0", '+');
+    timer("D0", 'r');
+  }
 
   timer("SCF", '0');
   timer("J", '0');
@@ -154,6 +234,7 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
       std::printf(" gmax = %10.8lf\n", gmax);
     }
   }
+  write_density(D, s);
   if (master) {
     *energy = st.E;
     std::fill_n(dipole, 3, 0.0);

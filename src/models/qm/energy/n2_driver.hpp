@@ -10,9 +10,11 @@ namespace qv {
 // numbers z, the parameter block qmdata and the "qmctrl" record (direct 0,
 // or 1 when no pair is far). On the master: *energy, with level 1 the
 // gradient (3 n doubles), and the dipole's three zeros (none is computed).
-// An SCF that uses up its evaluations gives no result: the run stops with
-// one line. Collective.
+// With restart 1 the SCF starts from the density an earlier evaluation of
+// the run kept (record qm_n2_rec::kDensity), mapped onto this geometry's
+// lists; every evaluation keeps its own. An SCF that uses up its
+// evaluations gives no result: the run stops with one line. Collective.
 void qm_n2_energy(double* energy, double* gradient, double* dipole, const double* xyz, const int32_t* z,
-                  const char* qmdata, const char* qmctrl, int n, int charge, int mult, int level);
+                  const char* qmdata, const char* qmctrl, int n, int charge, int mult, int level, int restart);
 
 }  // namespace qv

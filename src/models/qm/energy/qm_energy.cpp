@@ -167,7 +167,7 @@ void QMEnergy(int level, int variant, int neval) {
     }
     case 2:
       if (master) std::fill_n(G, n3, 0.0);
-      qm_n2_energy(&E, G, M, X, Z, qd, ctrl, N, charge, mult, level);
+      qm_n2_energy(&E, G, M, X, Z, qd, ctrl, N, charge, mult, level, neval > 0 ? 1 : 0);
       break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
