@@ -1,9 +1,8 @@
 // The QM_N2 driver: the work division and pair lists, the integral blocks
-// stored on this process's near (v) and far (u) pairs, the one-electron
-// terms and core Fock matrix, the start density purified from it, and the
-// SCF, and the gradient. Far pairs are taken with their explicit blocks; the multipole form of
-// their Coulomb terms is not built, so direct 1 runs only where no pair is
-// far (where both forms are the same).
+// stored on this process's near (v) pairs and, with direct 0, far (u) pairs
+// (direct 1 takes the far pairs' Coulomb terms from the atoms' multipoles),
+// the one-electron terms and core Fock matrix, the start density purified
+// from it or kept from the last evaluation, the SCF, and the gradient.
 //
 // Tests: tests/decks/model_energies (qm_n2_*).
 #include "models/qm/energy/n2_driver.hpp"
@@ -29,6 +28,7 @@
 #include "models/qm/energy/n2_setup.hpp"
 #include "models/qm/energy/pair_shares.hpp"
 #include "models/qm/energy/records.hpp"
+#include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
@@ -136,12 +136,9 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
                   const char* qmdata, const char* qmctrl, int n, int charge, int mult, int level, int restart) {
   QmN2Setup s;
   qm_n2_setup(&s, xyz, z, qmdata, qmctrl, n, charge, mult);
-  int32_t far = s.u.count();
-  mpi_message(&far, 1, kMsgInt32, 0, '+');
-  mpi_message(&far, 1, kMsgInt32, 0, 'b');
-  if (s.direct >= 2 || (s.direct == 1 && far > 0))
-    stop_together(" theory QM_N2: direct %d with %d far pairs needs the multipole far part, not available yet;"
-                  " set \"direct=0\" in $scf\n", s.direct, far);
+  if (s.direct >= 2)
+    stop_together(" theory QM_N2: direct %d (the multipole part taken off the near pairs too) is not available"
+                  " yet; set \"direct=0\" or \"direct=1\" in $scf\n", s.direct);
   const bool explicit_far = s.direct == 0;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
   const double a = ctrl_at<double>(qmctrl, qmc::kPenalty), b = ctrl_at<double>(qmctrl, qmc::kPenalty + 8);
@@ -187,8 +184,12 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
   timer("H", '+');
   timer("H", 'r');
   timer("R", 'r');
-  const QmN2Terms t{v0, v1, R6v->table, u0, u1, R6u->table, F0, H1, E0, nref.data(), e01.data(), e01.data() + s.N,
-                    shells.data()};
+  std::vector<int32_t> L0(n > 0 ? n : 1), L1(n > 0 ? n : 1);
+  qm_Ldn(L0.data(), z, qmdata, 0, n);
+  qm_Ldn(L1.data(), z, qmdata, 1, n);
+  const QmN2Terms t{v0,         v1,         R6v->table,    u0,           u1,     R6u->table, F0,
+                    H1,         E0,         nref.data(),   e01.data(),   e01.data() + s.N,  shells.data(),
+                    xyz,        z,          qmdata,        L0.data(),    L1.data()};
 
   SparseBlockMatrix* D = qm_n2_matrix(s.d_lower, o0, n);
   SparseBlockMatrix* P2 = qm_n2_matrix(s.dd_lower, o0, n);

@@ -22,6 +22,7 @@
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/exchange_n.hpp"
+#include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
@@ -48,6 +49,19 @@ struct Store {
     double t = 0;
     for (size_t k = 0; k < data.size(); ++k) t += data[k] * o.data[k];
     return t;
+  }
+};
+
+// Per-atom multipole tables of the given orders (moments or potentials).
+struct Moments {
+  std::vector<double> data;
+  std::vector<double*> table;
+  Moments(const int32_t* orders, int n) : table(n + 1) {
+    table[0] = nullptr;
+    const int size = mi_a0l(nullptr, orders, n);
+    data.assign(size > 0 ? size : 1, 0.0);
+    table[0] = data.data();
+    mi_a0l(table.data(), orders, n);
   }
 };
 
@@ -79,6 +93,17 @@ double two_electron(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatr
     qm_FJn(f.table.data(), ad.table.data(), t.u0, o0, o1, uc, ur, 0, n);
     qm_F6Jn(f.table.data(), ad.table.data(), t.u6, o0, uc, ur, n);
     qm_FJn(f1.table.data(), ad.table.data(), t.u1, o0, o1, uc, ur, 1, n);
+  } else {
+    Moments m0(t.L0, n), v0(t.L0, n), v1(t.L1, n);
+    qm_dLn(ad.table.data(), m0.table.data(), t.L0, t.Z, t.qmdata, 0, n);
+    qm_UJn(v0.table.data(), m0.table.data(), t.xyz, t.L0, t.L0, uc, ur, n);
+    qm_UJn(v1.table.data(), m0.table.data(), t.xyz, t.L1, t.L0, uc, ur, n);
+    qm_vLn(f.table.data(), v0.table.data(), t.L0, t.Z, t.qmdata, 0, n);
+    qm_vLn(f1.table.data(), v1.table.data(), t.L1, t.Z, t.qmdata, 1, n);
+    std::vector<double> d6(n > 0 ? n : 1, 0.0), v6(n > 0 ? n : 1, 0.0);
+    qm_d6n(d6.data(), ad.table.data(), t.Z, t.qmdata, n);
+    qm_U6Jn(v6.data(), d6.data(), t.xyz, uc, ur, n);
+    qm_v6n(f.table.data(), v6.data(), t.Z, t.qmdata, n);
   }
   f.sum();
   f1.sum();
@@ -106,7 +131,15 @@ void from_set1(SparseBlockMatrix* F, SparseBlockMatrix* T2, const QmN2Terms& t, 
   mi_addm0m(T2->table, at.table.data(), o1, o0, T2->col_list, T2->row_start, 2.0, n, 1);
   at.sum();
   qm_FJn(g.table.data(), at.table.data(), t.v1, o0, o1, vc, vr, -1, n);
-  if (s.direct == 0) qm_FJn(g.table.data(), at.table.data(), t.u1, o0, o1, s.u.cols.data(), s.u.rows.data(), -1, n);
+  if (s.direct == 0) {
+    qm_FJn(g.table.data(), at.table.data(), t.u1, o0, o1, s.u.cols.data(), s.u.rows.data(), -1, n);
+  } else {
+    Moments m1(t.L1, n), v0(t.L0, n);
+    qm_dLn(at.table.data(), m1.table.data(), t.L1, t.Z, t.qmdata, 1, n);
+    for (double& x : m1.data) x *= 2.0;
+    qm_UJn(v0.table.data(), m1.table.data(), t.xyz, t.L0, t.L1, s.u.cols.data(), s.u.rows.data(), n);
+    qm_vLn(g.table.data(), v0.table.data(), t.L0, t.Z, t.qmdata, 0, n);
+  }
   g.sum();
   mi_addm0m(F->table, g.table.data(), o0, o0, F->col_list, F->row_start, 1.0, n, 0);
   negate(F);

@@ -4,7 +4,9 @@
 // 2 (2R off the atoms) Cs, the set-1 blocks with 4 T2), the two-electron
 // blocks with their density weights (Coulomb of 2R' = 2R - nref, the r^-6
 // Coulomb of 2R, exchange of R' with factor -2), and the distance switch
-// through P = s D, R = s (3P^2 - 2P^3) and the truncation penalty of D.
+// through P = s D, R = s (3P^2 - 2P^3) and the truncation penalty of D;
+// with direct 1 the far pairs by the atoms' multipoles and r^-6
+// coefficients.
 //
 // Tests: tests/models/qm/energy/n2_gradient_mpi_test.cpp,
 // tests/decks/qm_n2_gradient_differences.py.
@@ -23,6 +25,7 @@
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/exchange_n.hpp"
+#include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/sparse/block_updates.hpp"
@@ -92,9 +95,25 @@ void qm_n2_gradient(double* g, const QmN2State& st, SparseBlockMatrix* D, Sparse
     qm_DJn(ad.table.data(), nullptr, t.u0, o0, o1, uc, ur, 0, n);
     qm_DJn(ad.table.data(), at.table.data(), t.u1, o0, o1, uc, ur, 1, n);
   }
+  // Far pairs by their multipoles: the moments of 2R', of 4 T2 and the
+  // r^-6 coefficients of 2R.
+  std::vector<double> m0data, m1data, d6(n > 0 ? n : 1, 0.0);
+  std::vector<double*> m0(n + 1, nullptr), m1(n + 1, nullptr);
+  if (!far) {
+    m0data.assign(std::max(mi_a0l(nullptr, t.L0, n), 1), 0.0);
+    m1data.assign(std::max(mi_a0l(nullptr, t.L1, n), 1), 0.0);
+    m0[0] = m0data.data();
+    m1[0] = m1data.data();
+    mi_a0l(m0.data(), t.L0, n);
+    mi_a0l(m1.data(), t.L1, n);
+    qm_dLn(ad.table.data(), m0.data(), t.L0, z, qd, 0, n);
+    qm_dLn(at.table.data(), m1.data(), t.L1, z, qd, 1, n);
+    for (double& v : m1data) v *= 2.0;
+  }
   mi_addm0v(ad.table.data(), nref.data(), o0, n, 0, 1.0);
   qm_D6Jn(ad.table.data(), nullptr, t.v6, o0, vc, vr, n);
   if (far) qm_D6Jn(ad.table.data(), nullptr, t.u6, o0, uc, ur, n);
+  if (!far) qm_d6n(d6.data(), ad.table.data(), z, qd, n);
   timer("J", '+');
 
   // Exchange weights (near pairs only).
@@ -136,6 +155,10 @@ void qm_n2_gradient(double* g, const QmN2State& st, SparseBlockMatrix* D, Sparse
     qm_Rxn(gx, t.u0, xyz, z, qd, uc, ur, nullptr, nullptr, 0, n, 1);
     qm_Rxn(gx, t.u1, xyz, z, qd, uc, ur, nullptr, nullptr, 1, n, 1);
     qm_R6xn(gx, t.u6, xyz, z, qd, uc, ur, n, 1);
+  } else {
+    qm_UxJn(gx, m0.data(), m0.data(), xyz, t.L0, t.L0, 0.5, uc, ur, n);
+    qm_UxJn(gx, m0.data(), m1.data(), xyz, t.L0, t.L1, 1.0, uc, ur, n);
+    qm_U6xJn(gx, d6.data(), xyz, uc, ur, n);
   }
   timer("Rx", '+');
   mpi_message(gx, 3 * int64_t{n}, kMsgDouble, 0, '+');

@@ -9,6 +9,7 @@
 #include "models/qm/energy/n2_core.hpp"
 #include "models/qm/energy/n2_energy.hpp"
 #include "models/qm/energy/pair_shares.hpp"
+#include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "n2_dense.hpp"
@@ -32,7 +33,7 @@ class QmN2Model : public QmN2Dense {
  protected:
   std::vector<Blocks> blocks;
   std::vector<double> nref, e01;
-  std::vector<int32_t> shells;
+  std::vector<int32_t> shells, L0, L1;
   SparseBlockMatrix *R6v = nullptr, *R6u = nullptr, *F0 = nullptr, *H1 = nullptr, *Cs = nullptr;
   QmN2Terms t{};
 
@@ -73,10 +74,14 @@ class QmN2Model : public QmN2Dense {
     qm_f0(e01.data(), Z.data(), qd, n);
     shells.assign(qm_numm(nullptr, Z.data(), qd, n) + 1, 0);
     qm_numm(shells.data(), Z.data(), qd, n);
+    L0.assign(n, 0);
+    L1.assign(n, 0);
+    qm_Ldn(L0.data(), Z.data(), qd, 0, n);
+    qm_Ldn(L1.data(), Z.data(), qd, 1, n);
     mpi_message(&E0, 1, kMsgDouble, 0, 'b');
     t = QmN2Terms{blocks[0].table.data(), blocks[1].table.data(), R6v->table, blocks[2].table.data(),
                   blocks[3].table.data(), R6u->table, F0, H1, E0, nref.data(), e01.data(), e01.data() + N,
-                  shells.data()};
+                  shells.data(), xyz.data(), Z.data(), qd, L0.data(), L1.data()};
   }
 };
 
