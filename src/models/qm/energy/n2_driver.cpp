@@ -1,6 +1,7 @@
 // The QM_N2 driver: the work division and pair lists, the integral blocks
 // stored on this process's near (v) pairs and, with direct 0, far (u) pairs
-// (direct 1 takes the far pairs' Coulomb terms from the atoms' multipoles),
+// (direct 1 takes the far pairs' Coulomb terms from the atoms' multipoles,
+// direct 2 the multipole part of the near pairs' too),
 // the one-electron terms and core Fock matrix, the start density purified
 // from it or kept from the last evaluation, the SCF, and the gradient.
 //
@@ -136,9 +137,6 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
                   const char* qmdata, const char* qmctrl, int n, int charge, int mult, int level, int restart) {
   QmN2Setup s;
   qm_n2_setup(&s, xyz, z, qmdata, qmctrl, n, charge, mult);
-  if (s.direct >= 2)
-    stop_together(" theory QM_N2: direct %d (the multipole part taken off the near pairs too) is not available"
-                  " yet; set \"direct=0\" or \"direct=1\" in $scf\n", s.direct);
   const bool explicit_far = s.direct == 0;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
   const double a = ctrl_at<double>(qmctrl, qmc::kPenalty), b = ctrl_at<double>(qmctrl, qmc::kPenalty + 8);
@@ -153,14 +151,28 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
   double** v1 = blocks(o0, o1, s.v, n);
   double** u0 = blocks(o0, nullptr, u, n);
   double** u1 = blocks(o0, o1, u, n);
-  qm_Rn(v0, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), s.h.cols.data(), s.h.rows.data(), 0, n, 1);
-  qm_Rn(v1, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), nullptr, nullptr, 1, n, 1);
+  // Direct 2: the Coulomb terms read the near blocks without their
+  // multipole part (sign -1), exchange the whole ones (k0, k1, R6k).
+  const bool apart = s.direct >= 2;
+  const int sign = apart ? -1 : 1;
+  qm_Rn(v0, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), s.h.cols.data(), s.h.rows.data(), 0, n, sign);
+  qm_Rn(v1, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), nullptr, nullptr, 1, n, sign);
   qm_Rn(u0, xyz, z, qmdata, u.cols.data(), u.rows.data(), nullptr, nullptr, 0, n, 1);
   qm_Rn(u1, xyz, z, qmdata, u.cols.data(), u.rows.data(), nullptr, nullptr, 1, n, 1);
   SparseBlockMatrix* R6v = qm_n2_matrix(s.v, o0, n);
   SparseBlockMatrix* R6u = qm_n2_matrix(u, o0, n);
-  qm_R6n(R6v->table, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), n, 1);
+  qm_R6n(R6v->table, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), n, sign);
   qm_R6n(R6u->table, xyz, z, qmdata, u.cols.data(), u.rows.data(), n, 1);
+  double **k0 = nullptr, **k1 = nullptr;
+  SparseBlockMatrix* R6k = nullptr;
+  if (apart) {
+    k0 = blocks(o0, nullptr, s.v, n);
+    k1 = blocks(o0, o1, s.v, n);
+    R6k = qm_n2_matrix(s.v, o0, n);
+    qm_Rn(k0, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), s.h.cols.data(), s.h.rows.data(), 0, n, 1);
+    qm_Rn(k1, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), nullptr, nullptr, 1, n, 1);
+    qm_R6n(R6k->table, xyz, z, qmdata, s.v.cols.data(), s.v.rows.data(), n, 1);
+  }
   timer("R", '+');
 
   timer("H", '0');
@@ -189,7 +201,8 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
   qm_Ldn(L1.data(), z, qmdata, 1, n);
   const QmN2Terms t{v0,         v1,         R6v->table,    u0,           u1,     R6u->table, F0,
                     H1,         E0,         nref.data(),   e01.data(),   e01.data() + s.N,  shells.data(),
-                    xyz,        z,          qmdata,        L0.data(),    L1.data()};
+                    xyz,        z,          qmdata,        L0.data(),    L1.data(),        k0,
+                    k1,         apart ? R6k->table : nullptr};
 
   SparseBlockMatrix* D = qm_n2_matrix(s.d_lower, o0, n);
   SparseBlockMatrix* P2 = qm_n2_matrix(s.dd_lower, o0, n);

@@ -7,8 +7,7 @@
 namespace qv {
 
 // The closed-shell QM_N2 energy of n atoms at xyz (bohr) with atomic
-// numbers z, the parameter block qmdata and the "qmctrl" record (direct 0
-// or 1). On the master: *energy, with level 1 the
+// numbers z, the parameter block qmdata and the "qmctrl" record. On the master: *energy, with level 1 the
 // gradient (3 n doubles), and the dipole's three zeros (none is computed).
 // With restart 1 the SCF starts from the density an earlier evaluation of
 // the run kept (record qm_n2_rec::kDensity), mapped onto this geometry's

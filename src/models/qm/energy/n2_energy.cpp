@@ -95,14 +95,18 @@ double two_electron(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatr
     qm_FJn(f1.table.data(), ad.table.data(), t.u1, o0, o1, uc, ur, 1, n);
   } else {
     Moments m0(t.L0, n), v0(t.L0, n), v1(t.L1, n);
+    std::vector<double> d6(n > 0 ? n : 1, 0.0), v6(n > 0 ? n : 1, 0.0);
     qm_dLn(ad.table.data(), m0.table.data(), t.L0, t.Z, t.qmdata, 0, n);
-    qm_UJn(v0.table.data(), m0.table.data(), t.xyz, t.L0, t.L0, uc, ur, n);
-    qm_UJn(v1.table.data(), m0.table.data(), t.xyz, t.L1, t.L0, uc, ur, n);
+    qm_d6n(d6.data(), ad.table.data(), t.Z, t.qmdata, n);
+    for (const QmN2Pattern* l : {&s.u, &s.v}) {
+      if (l == &s.v && s.direct < 2) break;
+      const int32_t *lc = l->cols.data(), *lr = l->rows.data();
+      qm_UJn(v0.table.data(), m0.table.data(), t.xyz, t.L0, t.L0, lc, lr, n);
+      qm_UJn(v1.table.data(), m0.table.data(), t.xyz, t.L1, t.L0, lc, lr, n);
+      qm_U6Jn(v6.data(), d6.data(), t.xyz, lc, lr, n);
+    }
     qm_vLn(f.table.data(), v0.table.data(), t.L0, t.Z, t.qmdata, 0, n);
     qm_vLn(f1.table.data(), v1.table.data(), t.L1, t.Z, t.qmdata, 1, n);
-    std::vector<double> d6(n > 0 ? n : 1, 0.0), v6(n > 0 ? n : 1, 0.0);
-    qm_d6n(d6.data(), ad.table.data(), t.Z, t.qmdata, n);
-    qm_U6Jn(v6.data(), d6.data(), t.xyz, uc, ur, n);
     qm_v6n(f.table.data(), v6.data(), t.Z, t.qmdata, n);
   }
   f.sum();
@@ -111,9 +115,11 @@ double two_electron(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatr
   timer("K", '-');
   std::fill_n(F->table[0], F->count, 0.0);
   std::fill_n(F1->table[0], F1->count, 0.0);
-  qm_FKn(F->table, D->table, t.v0, o0, o1, F->col_list, D->col_list, vc, F->row_start, D->row_start, vr, 0, n);
-  qm_F6Kn(F->table, D->table, t.v6, o0, F->col_list, vc, F->row_start, vr, n);
-  qm_FKn(F1->table, D->table, t.v1, o0, o1, F1->col_list, D->col_list, vc, F1->row_start, D->row_start, vr, 2, n);
+  qm_FKn(F->table, D->table, exchange0(t), o0, o1, F->col_list, D->col_list, vc, F->row_start, D->row_start, vr, 0,
+         n);
+  qm_F6Kn(F->table, D->table, exchange6(t), o0, F->col_list, vc, F->row_start, vr, n);
+  qm_FKn(F1->table, D->table, exchange1(t), o0, o1, F1->col_list, D->col_list, vc, F1->row_start, D->row_start, vr,
+         2, n);
   negate(F);
   negate(F1);
   timer("K", '+');
@@ -138,12 +144,14 @@ void from_set1(SparseBlockMatrix* F, SparseBlockMatrix* T2, const QmN2Terms& t, 
     qm_dLn(at.table.data(), m1.table.data(), t.L1, t.Z, t.qmdata, 1, n);
     for (double& x : m1.data) x *= 2.0;
     qm_UJn(v0.table.data(), m1.table.data(), t.xyz, t.L0, t.L1, s.u.cols.data(), s.u.rows.data(), n);
+    if (s.direct >= 2) qm_UJn(v0.table.data(), m1.table.data(), t.xyz, t.L0, t.L1, vc, vr, n);
     qm_vLn(g.table.data(), v0.table.data(), t.L0, t.Z, t.qmdata, 0, n);
   }
   g.sum();
   mi_addm0m(F->table, g.table.data(), o0, o0, F->col_list, F->row_start, 1.0, n, 0);
   negate(F);
-  qm_FKn(F->table, T2->table, t.v1, o0, o1, F->col_list, T2->col_list, vc, F->row_start, T2->row_start, vr, -2, n);
+  qm_FKn(F->table, T2->table, exchange1(t), o0, o1, F->col_list, T2->col_list, vc, F->row_start, T2->row_start, vr,
+         -2, n);
   negate(F);
 }
 

@@ -34,19 +34,30 @@ struct QmN2Terms {
   const char* qmdata = nullptr;
   const int32_t* L0 = nullptr;
   const int32_t* L1 = nullptr;
+  // Direct 2: v0, v1, v6 hold the near blocks without their multipole part
+  // (for the Coulomb terms, whose multipole part is then taken on v as on
+  // u) and these the whole blocks (for exchange); null: v0, v1, v6.
+  double* const* k0 = nullptr;
+  double* const* k1 = nullptr;
+  double* const* k6 = nullptr;
 };
+
+// The near blocks the exchange terms read.
+inline double* const* exchange0(const QmN2Terms& t) { return t.k0 ? t.k0 : t.v0; }
+inline double* const* exchange1(const QmN2Terms& t) { return t.k1 ? t.k1 : t.v1; }
+inline double* const* exchange6(const QmN2Terms& t) { return t.k6 ? t.k6 : t.v6; }
 
 // For the purified density R (d lower, one spin): F (d lower) = the Fock
 // matrix, half the derivative of the energy by R, cut by the distance
 // switch; F1, T2, A (f full) the coupling to set 1, its density and
 // amplitude. Returns (on the master) E' = E0 + EH + EJ + EK + Ev + a Q;
-// prints the terms. R is left as it came. Direct 0 or 1. Collective.
+// prints the terms. R is left as it came. Collective.
 double qm_n2_EF(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatrix* T2, SparseBlockMatrix* A,
                 SparseBlockMatrix* R, const QmN2Terms& t, const QmN2Setup& s, const double* xyz, double a, double Q);
 
 // The change of F along dR (d lower) at the R of the last qm_n2_EF, whose
 // F1 and A it takes: dF (d lower), dF1 and dT2 (f full) written. Linear in
-// dR; cut by the distance switch. Direct 0 or 1. Collective.
+// dR; cut by the distance switch. Collective.
 void qm_n2_Fx(SparseBlockMatrix* dF, SparseBlockMatrix* dF1, SparseBlockMatrix* dT2, SparseBlockMatrix* R,
               SparseBlockMatrix* dR, SparseBlockMatrix* F1, SparseBlockMatrix* A, const QmN2Terms& t,
               const QmN2Setup& s, const double* xyz);

@@ -6,7 +6,8 @@
 // Coulomb of 2R, exchange of R' with factor -2), and the distance switch
 // through P = s D, R = s (3P^2 - 2P^3) and the truncation penalty of D;
 // with direct 1 the far pairs by the atoms' multipoles and r^-6
-// coefficients.
+// coefficients; with direct 2 the near pairs too, their stored Coulomb
+// blocks without the multipole part, exchange by the whole blocks.
 //
 // Tests: tests/models/qm/energy/n2_gradient_mpi_test.cpp,
 // tests/decks/qm_n2_gradient_differences.py.
@@ -19,6 +20,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2_energy.hpp"
+#include "models/qm/energy/pair_shares.hpp"
 #include "models/qm/energy/n2_scf.hpp"
 #include "models/qm/energy/n2_setup.hpp"
 #include "models/qm/fock/coulomb_n.hpp"
@@ -118,12 +120,23 @@ void qm_n2_gradient(double* g, const QmN2State& st, SparseBlockMatrix* D, Sparse
 
   // Exchange weights (near pairs only).
   timer("K", '-');
+  // Direct 2: the whole near blocks, kept apart, take the exchange weights.
+  const bool apart = t.k0 != nullptr;
+  double* const *x0 = exchange0(t), *const *x1 = exchange1(t), *const *x6 = exchange6(t);
+  if (apart) {
+    int64_t r6 = 0;
+    for (int i = 0; i < n; ++i)
+      for (int e = vr[i]; e < vr[i + 1]; ++e) r6 += int64_t{o0[i + 1] - o0[i]} * (o0[vc[e] + 1] - o0[vc[e]]);
+    std::fill_n(x0[0], qm_bnn(nullptr, o0, nullptr, vc, vr, n), 0.0);
+    std::fill_n(x1[0], qm_bnn(nullptr, o0, o1, vc, vr, n), 0.0);
+    std::fill_n(x6[0], r6, 0.0);
+  }
   mi_addmv(R->table, t.nref, o0, R->col_list, R->row_start, n, -0.5);
-  qm_DKn(R->table, nullptr, t.v0, o0, o1, R->col_list, -2.0, nullptr, vc, R->row_start, nullptr, vr, 0, n);
-  qm_DKn(R->table, T2->table, t.v1, o0, o1, R->col_list, -2.0, T2->col_list, vc, R->row_start, T2->row_start, vr, 2,
+  qm_DKn(R->table, nullptr, x0, o0, o1, R->col_list, -2.0, nullptr, vc, R->row_start, nullptr, vr, 0, n);
+  qm_DKn(R->table, T2->table, x1, o0, o1, R->col_list, -2.0, T2->col_list, vc, R->row_start, T2->row_start, vr, 2,
          n);
   mi_addmv(R->table, t.nref, o0, R->col_list, R->row_start, n, 0.5);
-  qm_D6Kn(R->table, nullptr, t.v6, o0, R->col_list, vc, -2.0, R->row_start, vr, n);
+  qm_D6Kn(R->table, nullptr, x6, o0, R->col_list, vc, -2.0, R->row_start, vr, n);
   timer("K", '+');
 
   std::vector<double> x(3 * static_cast<size_t>(n), 0.0);
@@ -148,9 +161,18 @@ void qm_n2_gradient(double* g, const QmN2State& st, SparseBlockMatrix* D, Sparse
 
   timer("Rx", '0');
   timer("Rx", '-');
-  qm_Rxn(gx, t.v0, xyz, z, qd, vc, vr, hc, hr, 0, n, 1);
-  qm_Rxn(gx, t.v1, xyz, z, qd, vc, vr, nullptr, nullptr, 1, n, 1);
-  qm_R6xn(gx, t.v6, xyz, z, qd, vc, vr, n, 1);
+  const int sign = apart ? -1 : 1;
+  qm_Rxn(gx, t.v0, xyz, z, qd, vc, vr, hc, hr, 0, n, sign);
+  qm_Rxn(gx, t.v1, xyz, z, qd, vc, vr, nullptr, nullptr, 1, n, sign);
+  qm_R6xn(gx, t.v6, xyz, z, qd, vc, vr, n, sign);
+  if (apart) {
+    qm_Rxn(gx, x0, xyz, z, qd, vc, vr, hc, hr, 0, n, 1);
+    qm_Rxn(gx, x1, xyz, z, qd, vc, vr, nullptr, nullptr, 1, n, 1);
+    qm_R6xn(gx, x6, xyz, z, qd, vc, vr, n, 1);
+    qm_UxJn(gx, m0.data(), m0.data(), xyz, t.L0, t.L0, 0.5, vc, vr, n);
+    qm_UxJn(gx, m0.data(), m1.data(), xyz, t.L0, t.L1, 1.0, vc, vr, n);
+    qm_U6xJn(gx, d6.data(), xyz, vc, vr, n);
+  }
   if (far) {
     qm_Rxn(gx, t.u0, xyz, z, qd, uc, ur, nullptr, nullptr, 0, n, 1);
     qm_Rxn(gx, t.u1, xyz, z, qd, uc, ur, nullptr, nullptr, 1, n, 1);

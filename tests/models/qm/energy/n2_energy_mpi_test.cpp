@@ -21,8 +21,9 @@ class QmN2EnergyMpi : public test::QmN2Model {};
 
 TEST_F(QmN2EnergyMpi, FockMatrixIsHalfTheDerivativeOfTheEnergy) {
   spacing = 2.8;
-  // Far pairs by their explicit blocks (direct 0) and by multipoles (1).
-  for (int32_t direct : {0, 1}) {
+  // Far pairs by their explicit blocks (direct 0), by multipoles (1), and
+  // near pairs' multipole part too (2).
+  for (int32_t direct : {0, 1, 2}) {
     SCOPED_TRACE(direct);
     build(10, 7.0, 0.01, 4, direct, true);
     const int n = s.n;

@@ -1,6 +1,6 @@
 // The QM_N2 gradient over 1, 2 and 3 processes on the chain of the model
 // tests with a third shell set, a wide switching zone (3 bohr) and far
-// pairs (explicit blocks or multipoles): at any fixed density D it is the
+// pairs (explicit blocks or multipoles, direct 0, 1, 2): at any fixed density D it is the
 // derivative of the energy of D by the coordinates, so at the stationary D
 // of the SCF the gradient of the energy. Checked against central
 // differences along a random displacement that keeps every pair list, and
@@ -49,8 +49,9 @@ class QmN2GradientMpi : public test::QmN2Model {
 
 TEST_F(QmN2GradientMpi, IsTheDerivativeOfTheEnergyAtFixedDensity) {
   spacing = 2.8;
-  // Far pairs by their explicit blocks (direct 0) and by multipoles (1).
-  for (int32_t d : {0, 1}) {
+  // Far pairs by their explicit blocks (direct 0), by multipoles (1), and
+  // near pairs' multipole part too (2).
+  for (int32_t d : {0, 1, 2}) {
     SCOPED_TRACE(d);
     direct = d;
     build(8, 7.0, 3.0, 4, direct, true);

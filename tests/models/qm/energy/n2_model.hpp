@@ -43,20 +43,31 @@ class QmN2Model : public QmN2Dense {
     const int n = s.n, N = s.N;
     const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
     const double* X = xyz.data();
+    // Direct 2: the near blocks without their multipole part for the
+    // Coulomb terms, the whole ones (blocks 4, 5 and R6k) for exchange.
+    const bool apart = s.direct >= 2;
+    const int sign = apart ? -1 : 1;
     blocks.clear();
-    blocks.reserve(4);
+    blocks.reserve(6);
     blocks.emplace_back(o0, nullptr, s.v, n);
     blocks.emplace_back(o0, o1, s.v, n);
     blocks.emplace_back(o0, nullptr, s.u, n);
     blocks.emplace_back(o0, o1, s.u, n);
+    blocks.emplace_back(o0, nullptr, s.v, n);
+    blocks.emplace_back(o0, o1, s.v, n);
     qm_Rn(blocks[0].table.data(), X, Z.data(), qd, s.v.cols.data(), s.v.rows.data(), s.h.cols.data(), s.h.rows.data(),
+          0, n, sign);
+    qm_Rn(blocks[1].table.data(), X, Z.data(), qd, s.v.cols.data(), s.v.rows.data(), nullptr, nullptr, 1, n, sign);
+    qm_Rn(blocks[4].table.data(), X, Z.data(), qd, s.v.cols.data(), s.v.rows.data(), s.h.cols.data(), s.h.rows.data(),
           0, n, 1);
-    qm_Rn(blocks[1].table.data(), X, Z.data(), qd, s.v.cols.data(), s.v.rows.data(), nullptr, nullptr, 1, n, 1);
+    qm_Rn(blocks[5].table.data(), X, Z.data(), qd, s.v.cols.data(), s.v.rows.data(), nullptr, nullptr, 1, n, 1);
     qm_Rn(blocks[2].table.data(), X, Z.data(), qd, s.u.cols.data(), s.u.rows.data(), nullptr, nullptr, 0, n, 1);
     qm_Rn(blocks[3].table.data(), X, Z.data(), qd, s.u.cols.data(), s.u.rows.data(), nullptr, nullptr, 1, n, 1);
     R6v = qm_n2_matrix(s.v, o0, n);
     R6u = qm_n2_matrix(s.u, o0, n);
-    qm_R6n(R6v->table, X, Z.data(), qd, s.v.cols.data(), s.v.rows.data(), n, 1);
+    SparseBlockMatrix* R6k = qm_n2_matrix(s.v, o0, n);
+    qm_R6n(R6v->table, X, Z.data(), qd, s.v.cols.data(), s.v.rows.data(), n, sign);
+    qm_R6n(R6k->table, X, Z.data(), qd, s.v.cols.data(), s.v.rows.data(), n, 1);
     qm_R6n(R6u->table, X, Z.data(), qd, s.u.cols.data(), s.u.rows.data(), n, 1);
     F0 = qm_n2_matrix(s.d_lower, o0, n);
     SparseBlockMatrix* H = qm_n2_matrix(s.h_lower, o0, n);
@@ -81,7 +92,9 @@ class QmN2Model : public QmN2Dense {
     mpi_message(&E0, 1, kMsgDouble, 0, 'b');
     t = QmN2Terms{blocks[0].table.data(), blocks[1].table.data(), R6v->table, blocks[2].table.data(),
                   blocks[3].table.data(), R6u->table, F0, H1, E0, nref.data(), e01.data(), e01.data() + N,
-                  shells.data(), xyz.data(), Z.data(), qd, L0.data(), L1.data()};
+                  shells.data(), xyz.data(), Z.data(), qd, L0.data(), L1.data(),
+                  apart ? blocks[4].table.data() : nullptr, apart ? blocks[5].table.data() : nullptr,
+                  apart ? R6k->table : nullptr};
   }
 };
 
