@@ -97,6 +97,25 @@ void QMEnergy(int level, int variant, int neval) {
     stop_together(" theory QM_N2: restricted with multiplicity %d; set \"restrict=0\" in $scf\n", mult);
   if (variant == 2 && mult != 1)
     stop_together(" theory QM_N2: multiplicity %d; only the closed-shell form (multiplicity 1) is built\n", mult);
+  if (variant == 2) {
+    // QM_N2 applies no field and gives no dipole: the finite-field tasks
+    // would read zeros as their results.
+    char task[rec::kWordBytes] = {};
+    int32_t refuse = 0;
+    if (master) {
+      disk_read(rec::kTask, 0, task, rec::kWordBytes);
+      task[rec::kWordBytes - 1] = '\0';
+      if (std::strncmp(task, "DIPOLE", 6) == 0 || std::strcmp(task, "POLARIZABILITY") == 0)
+        refuse = 1;
+      else if (field[0] != 0.0 || field[1] != 0.0 || field[2] != 0.0)
+        refuse = 2;
+    }
+    mpi_message(&refuse, 1, kMsgInt32, 0, 'b');
+    if (refuse == 1) stop_together(" theory QM_N2 computes no dipole, which task %s needs\n", task);
+    if (refuse == 2)
+      stop_together(" theory QM_N2 applies no external field: $control field = %g %g %g\n", field[0], field[1],
+                    field[2]);
+  }
   if (ctrl_int(ctrl, qmc::kDirect) < 0) {
     const int32_t one = 1;
     std::memcpy(ctrl + qmc::kDirect, &one, sizeof one);
