@@ -64,19 +64,22 @@ int32_t on_all(int32_t flag) {
 }
 
 // D (d lower) from the density record: its blocks that are still d pairs
-// here, the new ones zero. False (D untouched) when the record is missing or
-// holds no density. Collective.
+// here, the new ones zero. False (D untouched) when the record is missing,
+// holds no density or another molecule's. Collective.
 bool read_density(SparseBlockMatrix* D, const QmN2Setup& s) {
   const char* name = qm_n2_rec::kDensity;
   const int n = s.n;
   int32_t have = master ? disk_inquire(name) : 0;
   mpi_message(&have, 1, kMsgInt32, 0, 'b');
   if (!have) return false;
+  // A record of another molecule, or marked empty, is not read.
+  int32_t size[2] = {};
+  disk_read(name, sizeof(int64_t), size, sizeof size);
+  if (!on_all(size[0] == n && size[1] == s.N ? 1 : 0)) return false;
   QmN2Pattern mine, all;
   mine.rows.assign(n + 1, 0);
   all.rows.assign(n + 1, 0);
-  disk_read(name, sizeof(int64_t), mine.rows.data(), sizeof(int32_t) * (n + 1));
-  if (!on_all(mine.rows[0] == 0 ? 1 : 0)) return false;
+  disk_read(name, -1, mine.rows.data(), sizeof(int32_t) * (n + 1));
   if (master) disk_read(name, -1, all.rows.data(), sizeof(int32_t) * (n + 1));
   mpi_message(all.rows.data(), n + 1, kMsgInt32, 0, 'b');
   mine.cols.assign(mine.count(), 0);
@@ -100,28 +103,32 @@ bool read_density(SparseBlockMatrix* D, const QmN2Setup& s) {
 }
 
 // The density record of D. A record another one has since followed keeps
-// its size: a density that no longer fits marks it empty (the next
-// evaluation starts afresh). Collective.
+// its size (the store frees and resizes only its newest record): a density
+// that no longer fits marks it empty, and the next evaluation starts
+// afresh. Collective.
 void write_density(SparseBlockMatrix* D, const QmN2Setup& s) {
   const char* name = qm_n2_rec::kDensity;
   const int n = s.n;
   const QmN2Pattern& mine = s.d_lower;
   const int64_t ints = (n + 1) + int64_t{mine.count()} + (master ? (n + 1) + 2 * int64_t{s.d.count()} : 0);
-  const int64_t need = sizeof(int64_t) + sizeof(int32_t) * ints + sizeof(double) * int64_t{D->count};
+  const int64_t need = sizeof(int64_t) + sizeof(int32_t) * (2 + ints) + sizeof(double) * int64_t{D->count};
   int64_t cap = 0;
   if (disk_inquire(name)) disk_read(name, 0, &cap, sizeof cap);
-  // A new record takes room for some growth of the lists.
-  if (cap == 0) {
+  // A new record, or the newest one grown, takes room for some growth of
+  // the lists.
+  if (cap == 0 || (need > cap && disk_last(name))) {
     cap = need + need / 2;
     disk_alloc(name, cap);
     disk_write(name, 0, &cap, sizeof cap);
   }
   if (!on_all(need <= cap ? 1 : 0)) {
-    const int32_t none = -1;
-    disk_write(name, sizeof cap, &none, sizeof none);
+    const int32_t none[2] = {-1, 0};
+    disk_write(name, sizeof cap, none, sizeof none);
     return;
   }
-  disk_write(name, sizeof cap, mine.rows.data(), sizeof(int32_t) * (n + 1));
+  const int32_t size[2] = {n, s.N};
+  disk_write(name, sizeof cap, size, sizeof size);
+  disk_write(name, -1, mine.rows.data(), sizeof(int32_t) * (n + 1));
   if (master) disk_write(name, -1, s.d.rows.data(), sizeof(int32_t) * (n + 1));
   disk_write(name, -1, mine.cols.data(), sizeof(int32_t) * mine.count());
   if (master) {

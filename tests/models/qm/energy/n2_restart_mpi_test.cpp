@@ -4,13 +4,16 @@
 // evaluation with the same energy; after a move (one that takes the
 // hydrogen pair out of the density range, so its block vanishes, and one
 // that keeps every list) the restart converges to the energy of a fresh
-// start in fewer evaluations; a record marked empty starts afresh.
+// start in fewer evaluations; a record marked empty or kept for another
+// molecule starts afresh; a record that no longer fits and that others
+// follow (so it cannot grow) is marked empty.
 #include "models/qm/energy/n2_driver.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -52,9 +55,11 @@ class QmN2RestartMpi : public test::QmN2Dense {
     std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
   }
   Run run(int restart) {
-    double E = 0.0, G[9] = {}, M[3] = {};
+    const int n = static_cast<int>(Z.size());
+    std::vector<double> G(3 * Z.size(), 0.0);
+    double E = 0.0, M[3] = {};
     if (master) testing::internal::CaptureStdout();
-    qm_n2_energy(&E, G, M, xyz.data(), Z.data(), qd, ctrl, 3, 2, 1, 0, restart);
+    qm_n2_energy(&E, G.data(), M, xyz.data(), Z.data(), qd, ctrl, n, 2 * (n / 3), 1, 0, restart);
     const std::string out = master ? testing::internal::GetCapturedStdout() : std::string();
     Run r{E, 0, 0};
     for (size_t at = 0; (at = out.find("\nE =", at)) != std::string::npos; ++at) ++r.evaluations;
@@ -91,12 +96,31 @@ TEST_F(QmN2RestartMpi, AfterAMoveTheKeptBlocksStartTheScf) {
   EXPECT_LT(near.evaluations, anew.evaluations);
 }
 
-TEST_F(QmN2RestartMpi, ARecordMarkedEmptyStartsAfresh) {
+TEST_F(QmN2RestartMpi, ARecordMarkedEmptyOrOfAnotherMoleculeStartsAfresh) {
   run(0);
   const int32_t none = -1;
   disk_write(qm_n2_rec::kDensity, sizeof(int64_t), &none, sizeof none);
-  const Run r = run(1);
-  EXPECT_EQ(r.fresh, 1);
+  EXPECT_EQ(run(1).fresh, 1);
+  // Two dications 8 bohr apart after the one.
+  Z = {8, 1, 1, 8, 1, 1};
+  for (int a = 0; a < 3; ++a) xyz.insert(xyz.end(), {xyz[3 * a] + 8.0, xyz[3 * a + 1], xyz[3 * a + 2]});
+  const Run two = run(1);
+  EXPECT_EQ(two.fresh, 1);
+  // The newest record grows to hold it.
+  EXPECT_EQ(run(1).evaluations, 1);
+}
+
+TEST_F(QmN2RestartMpi, ARecordOthersFollowKeepsItsSize) {
+  run(0);
+  const double later = 1.0;
+  disk_write("later", 0, &later, sizeof later);
+  Z = {8, 1, 1, 8, 1, 1};
+  for (int a = 0; a < 3; ++a) xyz.insert(xyz.end(), {xyz[3 * a] + 8.0, xyz[3 * a + 1], xyz[3 * a + 2]});
+  EXPECT_EQ(run(1).fresh, 1);
+  // The density of six atoms does not fit the record of three: marked empty.
+  const Run again = run(1);
+  EXPECT_EQ(again.fresh, 1);
+  EXPECT_GT(again.evaluations, 1);
 }
 
 }  // namespace
