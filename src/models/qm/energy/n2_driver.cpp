@@ -5,7 +5,8 @@
 // the one-electron terms and core Fock matrix, the start density purified
 // from it or kept from the last evaluation, the SCF, and the gradient.
 //
-// Tests: tests/decks/model_energies (qm_n2_*).
+// Tests: tests/models/qm/energy/n2_restart_mpi_test.cpp (the kept density),
+// tests/decks/model_energies (qm_n2_*), tests/decks/qm_n2_gradient_differences.py.
 #include "models/qm/energy/n2_driver.hpp"
 
 #include <algorithm>

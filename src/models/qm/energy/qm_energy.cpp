@@ -4,7 +4,8 @@
 // driver and writes the result records. Only the master reads and writes
 // records; the single-process variant runs on one process alone.
 //
-// Tests: tests/decks/model_energies (theory QM, QM_N2F and the refusals).
+// Tests: tests/decks/model_energies (theory QM, QM_N2, QM_N2F and the
+// refusals).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
