@@ -406,6 +406,11 @@ int disk_inquire(const char* name) {
   return lookup(name) >= 0 ? 1 : 0;
 }
 
+bool disk_last(const char* name) {
+  const int r = name ? lookup(name) : -1;
+  return r >= 0 && r == nrec - 1;
+}
+
 void disk_free(const char* name) {
   const int r = lookup(name);
   if (r >= 0 && r == nrec - 1) {

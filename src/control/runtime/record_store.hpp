@@ -34,6 +34,9 @@ void disk_read(const char* name, int64_t offset, void* buffer, int64_t bytes);
 const void* disk_view(const char* name, int64_t offset, int64_t bytes, int64_t align);
 void disk_seek(const char* name, int64_t offset, int64_t delta);
 int disk_inquire(const char* name);
+// Whether name is the newest record, the one disk_alloc may resize and
+// disk_free may free.
+bool disk_last(const char* name);
 void disk_free(const char* name);
 void disk_copy(const char* destination, const char* source, int64_t destination_offset,
                int64_t source_offset, int64_t bytes);

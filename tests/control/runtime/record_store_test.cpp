@@ -103,6 +103,19 @@ TEST_F(Store, UnknownNamesAndNegativeSizes) {
   EXPECT_EQ(usage().high, 0);
 }
 
+TEST_F(Store, OnlyTheNewestRecordIsLast) {
+  char buffer[8] = {};
+  EXPECT_FALSE(disk_last("a"));
+  EXPECT_FALSE(disk_last(nullptr));
+  disk_write("a", 0, buffer, 8);
+  EXPECT_TRUE(disk_last("a"));
+  disk_write("b", 0, buffer, 8);
+  EXPECT_FALSE(disk_last("a"));
+  EXPECT_TRUE(disk_last("b"));
+  disk_free("b");
+  EXPECT_TRUE(disk_last("a"));
+}
+
 TEST_F(Store, PositionsContinueWithNegativeOffsets) {
   int64_t v[8];
   for (int i = 0; i < 8; ++i) v[i] = 100 + i;

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "control/runtime/model_rows.hpp"
+#include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "models/qm/energy/energy.hpp"
 #include "models/qm/parameters/parameters.hpp"
 #include "models/qm/parameters/records.hpp"
@@ -21,6 +23,20 @@ void energy(const ModelCall& c) {
 
 void input(const ModelInput& in) { inpqm(in.library, qm_rec::kQmData, qm_rec::kQmCtrl, 0); }
 
+// QM_N2 divides the functions into domains of "mc" and runs at least one
+// energy evaluation: refused here, before any work, otherwise.
+void n2_input(const ModelInput& in) {
+  input(in);
+  char ctrl[qmc::kBytes];
+  disk_read(qm_rec::kQmCtrl, 0, ctrl, qmc::kBytes);
+  int32_t mc, iterations;
+  std::memcpy(&mc, ctrl + qmc::kMc, sizeof mc);
+  std::memcpy(&iterations, ctrl + qmc::kIterations, sizeof iterations);
+  if (mc < 1) refuse_in("scf", "mc = %d: theory QM_N2 needs at least 1 basis function per domain", mc);
+  if (iterations < 1)
+    refuse_in("scf", "iterations = %d: theory QM_N2 needs at least 1 energy evaluation", iterations);
+}
+
 // Theory QM never communicates: refused with more processes before any work,
 // except by DYNAMIC1P, whose processes run a trajectory each.
 void one_process(const ModelInput& in) {
@@ -31,7 +47,7 @@ void one_process(const ModelInput& in) {
 constexpr ModelRow kRows[] = {
     {.word = "QM", .energy = energy<0>, .print = ModelPrint::kUnlessOff, .master_input = input, .input = one_process, .analytic = true},
     {.word = "QM_N3", .energy = energy<3>, .master_input = input},
-    {.word = "QM_N2", .energy = energy<2>, .master_input = input},
+    {.word = "QM_N2", .energy = energy<2>, .master_input = n2_input},
     {.word = "QM_N2D", .energy = energy<6>, .master_input = input},
     {.word = "QM_N2B", .energy = energy<8>, .master_input = input},
     {.word = "QM_N2B3", .energy = energy<9>, .master_input = input},

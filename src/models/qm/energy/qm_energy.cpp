@@ -4,7 +4,8 @@
 // driver and writes the result records. Only the master reads and writes
 // records; the single-process variant runs on one process alone.
 //
-// Tests: tests/decks/model_energies (theory QM, QM_N2F and the refusals).
+// Tests: tests/decks/model_energies (theory QM, QM_N2, QM_N2F and the
+// refusals).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,31 @@ void QMEnergy(int level, int variant, int neval) {
   const int restricted = restrict_key > 0 ? 1 : restrict_key == 0 ? 0 : (mult == 1 ? 1 : 0);
   if (variant == 2 && restricted && mult != 1)
     stop_together(" theory QM_N2: restricted with multiplicity %d; set \"restrict=0\" in $scf\n", mult);
+  if (variant == 2 && mult != 1)
+    stop_together(" theory QM_N2: multiplicity %d; only the closed-shell form (multiplicity 1) is built\n", mult);
+  if (variant == 2) {
+    // QM_N2 applies no field and gives no dipole: the finite-field tasks
+    // would read zeros as their results.
+    char task[rec::kWordBytes] = {};
+    int32_t refuse = 0;
+    if (master) {
+      disk_read(rec::kTask, 0, task, rec::kWordBytes);
+      task[rec::kWordBytes - 1] = '\0';
+      if (std::strncmp(task, "DIPOLE", 6) == 0 || std::strcmp(task, "POLARIZABILITY") == 0)
+        refuse = 1;
+      else if (field[0] != 0.0 || field[1] != 0.0 || field[2] != 0.0)
+        refuse = 2;
+    }
+    mpi_message(&refuse, 1, kMsgInt32, 0, 'b');
+    if (refuse == 1) stop_together(" theory QM_N2 computes no dipole, which task %s needs\n", task);
+    if (refuse == 2)
+      stop_together(" theory QM_N2 applies no external field: $control field = %g %g %g\n", field[0], field[1],
+                    field[2]);
+  }
+  if (ctrl_int(ctrl, qmc::kDirect) < 0) {
+    const int32_t one = 1;
+    std::memcpy(ctrl + qmc::kDirect, &one, sizeof one);
+  }
   const int64_t n3 = 3 * int64_t{N}, nhess = n3 * (n3 + 1) / 2;
 
   double E = 0.0, M[3] = {}, A[6] = {};
@@ -159,6 +185,10 @@ void QMEnergy(int level, int variant, int neval) {
       if (notconv) stop_at_limit("QM SCF", qm_limits_1p(ctrl).maxit, "iterations", "iterations", "scf");
       break;
     }
+    case 2:
+      if (master) std::fill_n(G, n3, 0.0);
+      qm_n2_energy(&E, G, M, X, Z, qd, ctrl, N, charge, mult, level, neval > 0 ? 1 : 0);
+      break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
       break;

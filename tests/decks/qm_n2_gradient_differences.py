@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""End-to-end check of the theory QM_N2 gradient: central differences of printed energies.
+
+The gradient printed by task GRADIENT must equal the central difference of the ENERGY printed at
+displaced structures, to 1e-6 Eh/bohr, along one displacement that moves every atom, and sum to
+zero over the atoms. Two water dications 8 bohr apart with the QM_N2 set of model_energies/
+(each keeps its three pairs): every pair near (the default density range); and a density range of
+4 bohr with a 2 bohr switch, which puts each molecule's hydrogen pair in the switching zone and
+leaves the nine pairs across far (their explicit blocks, "direct=0"), on one process and on two.
+The displacement keeps the mirror plane y = 0: the fixture's test values give the density SCF
+lower minima of broken symmetry within 1e-4 bohr of the symmetric structures, and a difference
+must compare energies of one state. The SCF runs to 1e-10, so the stationarity the gradient relies
+on holds far below the tolerance; gradients near 1 Eh/bohr, step 1e-4 bohr: truncation error
+about 1e-8, rounding of the printed energies about 1e-9.
+
+Usage: qm_n2_gradient_differences.py --binary PATH --data DIR --mpiexec PATH (DIR: the folder of qm_n2_water.qm)
+"""
+import sys
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+
+ATOMS = [(8, [0.0, 0.0, 0.22]), (1, [0.0, 1.43, -0.89]), (1, [0.0, -1.43, -0.89]),
+         (8, [8.0, 0.0, 0.22]), (1, [8.0, 1.43, -0.89]), (1, [8.0, -1.43, -0.89])]
+# Oxygens in the plane, hydrogens as mirror images.
+ALONG = [0.6, 0.0, -0.5, -0.5, 0.7, 0.6, -0.5, -0.7, 0.6,
+         0.5, 0.0, 0.7, 0.6, -0.5, -0.6, 0.6, 0.5, -0.6]
+CASES = [("every pair near", 1, ""),
+         ("switching zone and far pairs", 1, " distance=4,2"),
+         ("switching zone and far pairs, two processes", 2, " distance=4,2")]
+
+
+def run(program, work, env, case, xyz, task):
+    lines = ["$control task=%s theory=qm_n2 basis=qm_n2_water.qm print=energy $end" % task,
+             "$scf direct=0 iterations=100 convergence=1e-10%s $end" % case[2],
+             "$molecule", " charge=4", " units=b cartesian"]
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end"]
+    return ed.run(program, work, env, lines)
+
+
+def check(case, k, program, binary, work, env, x0):
+    run_at = lambda x, task: run(program, work, env, case, x, task)
+    return ed.check_gradient_along(case[0], run_at, x0, ALONG, 1e-4, 1e-6, 1e-7)
+
+
+if __name__ == "__main__":
+    ed.cases_main("qvqmn2.", CASES, ATOMS, check)

@@ -1,0 +1,127 @@
+// The QM_N2 density kept between evaluations, over 1, 2 and 3 processes,
+// on the water dication with the fixture parameters: a second evaluation at
+// the same geometry starts from the converged density and ends after one
+// evaluation with the same energy; after a move (one that takes the
+// hydrogen pair out of the density range, so its block vanishes, and one
+// that keeps every list) the restart converges to the energy of a fresh
+// start in fewer evaluations; a record marked empty or kept for another
+// molecule starts afresh; a record that no longer fits and that others
+// follow (so it cannot grow) is marked empty.
+#include "models/qm/energy/n2_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "models/qm/energy/records.hpp"
+#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/parameter_text.hpp"
+#include "n2_dense.hpp"
+
+namespace qv {
+namespace {
+
+class QmN2RestartMpi : public test::QmN2Dense {
+ protected:
+  char ctrl[qmc::kBytes] = {};
+  struct Run {
+    double E;
+    int evaluations, fresh;
+  };
+  void SetUp() override {
+    QmN2Dense::SetUp();
+    FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
+    ASSERT_NE(f, nullptr);
+    testing::internal::CaptureStdout();
+    qm_input(&qd, f, "qmdata", 0);
+    testing::internal::GetCapturedStdout();
+    std::fclose(f);
+    Z = {8, 1, 1};
+    xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89};
+    set(2.87, 0.5);
+  }
+  void set(double rd, double w) {
+    const double dist[2] = {rd, w}, pen[5] = {1, 1, 1, 0, 0}, conv[2] = {1e-10, 1e-6};
+    const int32_t its[2] = {100, 24}, direct = 0, mc = 32;
+    std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
+    std::memcpy(ctrl + qmc::kPenalty, pen, sizeof pen);
+    std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
+    std::memcpy(ctrl + qmc::kIterations, its, sizeof its);
+    std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
+    std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
+  }
+  Run run(int restart) {
+    const int n = static_cast<int>(Z.size());
+    std::vector<double> G(3 * Z.size(), 0.0);
+    double E = 0.0, M[3] = {};
+    if (master) testing::internal::CaptureStdout();
+    qm_n2_energy(&E, G.data(), M, xyz.data(), Z.data(), qd, ctrl, n, 2 * (n / 3), 1, 0, restart);
+    const std::string out = master ? testing::internal::GetCapturedStdout() : std::string();
+    Run r{E, 0, 0};
+    for (size_t at = 0; (at = out.find("\nE =", at)) != std::string::npos; ++at) ++r.evaluations;
+    r.fresh = out.find("fmin=") != std::string::npos ? 1 : 0;
+    mpi_message(&r.E, 1, kMsgDouble, 0, 'b');
+    mpi_message(&r.evaluations, 1, kMsgInt32, 0, 'b');
+    mpi_message(&r.fresh, 1, kMsgInt32, 0, 'b');
+    return r;
+  }
+};
+
+TEST_F(QmN2RestartMpi, AConvergedDensityEndsAfterOneEvaluation) {
+  const Run first = run(0), again = run(1);
+  EXPECT_EQ(first.fresh, 1);
+  EXPECT_GT(first.evaluations, 2);
+  EXPECT_EQ(again.fresh, 0);
+  EXPECT_EQ(again.evaluations, 1);
+  EXPECT_NEAR(again.E, first.E, 1e-10);
+}
+
+TEST_F(QmN2RestartMpi, AfterAMoveTheKeptBlocksStartTheScf) {
+  run(0);
+  // Hydrogens 2.86 bohr apart, then 2.88: beyond the 2.87 bohr density range.
+  for (int k : {4, 7}) xyz[k] *= 2.88 / 2.86;
+  const Run moved = run(1), fresh = run(0);
+  EXPECT_EQ(moved.fresh, 0);
+  EXPECT_EQ(fresh.fresh, 1);
+  EXPECT_NEAR(moved.E, fresh.E, 1e-9);
+  EXPECT_LT(moved.evaluations, fresh.evaluations);
+  // A small move inside every range.
+  for (int k : {2, 5, 8}) xyz[k] += 0.01;
+  const Run near = run(1), anew = run(0);
+  EXPECT_NEAR(near.E, anew.E, 1e-9);
+  EXPECT_LT(near.evaluations, anew.evaluations);
+}
+
+TEST_F(QmN2RestartMpi, ARecordMarkedEmptyOrOfAnotherMoleculeStartsAfresh) {
+  run(0);
+  const int32_t none = -1;
+  disk_write(qm_n2_rec::kDensity, sizeof(int64_t), &none, sizeof none);
+  EXPECT_EQ(run(1).fresh, 1);
+  // Two dications 8 bohr apart after the one.
+  Z = {8, 1, 1, 8, 1, 1};
+  for (int a = 0; a < 3; ++a) xyz.insert(xyz.end(), {xyz[3 * a] + 8.0, xyz[3 * a + 1], xyz[3 * a + 2]});
+  const Run two = run(1);
+  EXPECT_EQ(two.fresh, 1);
+  // The newest record grows to hold it.
+  EXPECT_EQ(run(1).evaluations, 1);
+}
+
+TEST_F(QmN2RestartMpi, ARecordOthersFollowKeepsItsSize) {
+  run(0);
+  const double later = 1.0;
+  disk_write("later", 0, &later, sizeof later);
+  Z = {8, 1, 1, 8, 1, 1};
+  for (int a = 0; a < 3; ++a) xyz.insert(xyz.end(), {xyz[3 * a] + 8.0, xyz[3 * a + 1], xyz[3 * a + 2]});
+  EXPECT_EQ(run(1).fresh, 1);
+  // The density of six atoms does not fit the record of three: marked empty.
+  const Run again = run(1);
+  EXPECT_EQ(again.fresh, 1);
+  EXPECT_GT(again.evaluations, 1);
+}
+
+}  // namespace
+}  // namespace qv
