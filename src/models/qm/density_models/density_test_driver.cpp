@@ -8,7 +8,8 @@
 // set: one total count in place of the per-atom counts), followed by the
 // a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
 // t = 80, 81 solve the a1 model and stop (there is no first weighted a1
-// optimiser); the codes of experiments whose optimisers are not built yet
+// optimiser); t = 96 the closed-form a0 values under the masks and the masked
+// idempotency functional from their multipliers; the codes of experiments whose optimisers are not built yet
 // stop with one line naming them; any other code ends after the start.
 // The exact density's matrix is broadcast before the shared
 // diagonalisation, so that any number of processes gives the same numbers.
@@ -26,6 +27,7 @@
 #include "models/qm/bench_kernels/occupation_print.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/density_models/a0_block_density.hpp"
+#include "models/qm/density_models/a0_functional.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/a1_derivative_checks.hpp"
 #include "models/qm/density_models/a1_density_fit.hpp"
@@ -34,11 +36,13 @@
 #include "models/qm/density_models/block_printers.hpp"
 #include "models/qm/density_models/block_rotations.hpp"
 #include "models/qm/density_models/block_solvers.hpp"
+#include "models/qm/density_models/masked_idempotency.hpp"
 #include "models/qm/density_models/penalty_functional.hpp"
 #include "models/qm/density_models/weighted_response.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
@@ -58,7 +62,7 @@ constexpr Pending kPending[] = {
     {63, 67, "the target response of the a1 model"},
     {82, 83, "the weighted energy of the a1 model"},
     {84, 87, "the weighted energy of the a model"},
-    {96, 99, "the dual and masked functionals"},
+    {97, 99, "the dual and masked functionals"},
 };
 
 struct Start {
@@ -113,6 +117,39 @@ void a0_then_a1_or_a(Start& s, const double* F, const int32_t* offsets, int t) {
   if (master) {
     print_energy(s, F);
     print_changes(s, offsets);
+  }
+}
+
+// t = 96: the closed-form a0 values under the masks start the multipliers
+// A = diag(a) of the masked idempotency functional on its iterative route.
+void masked_a0_then_multipliers(Start& s, const double* F, const double* Z, const double* Zc, const int32_t* offsets,
+                                double w0) {
+  const int n = s.n, L = s.L, No = s.No;
+  const int64_t np = packed_size(n);
+  constexpr double kShift = -1;
+  for (int k = 0; k < 4; ++k) qm_t_fDDa0_opt2(s.a.data(), F, Z, Zc, offsets, L, No, kShift, 0x1p-32, k, 1024, 1);
+  std::vector<double> A(np, 0.0);
+  if (master) {
+    qm_ca_print(nullptr, s.a.data(), offsets, L);
+    addvm(A.data(), s.a.data(), 0, n, 0, 1);
+    s.D = s.D0;
+  }
+  qm_t_EDU_opt1(A.data(), F, Z, n, 16, 128, No, w0, 0x1p-20, 0x1p-32);
+  qm_t_EDU_D_1(s.D.data(), F, A.data(), Z, n, 128, No, w0, 0x1p-32);
+  if (master) {
+    std::printf("A:\n");
+    prmat(A.data(), n, 0, 0);
+    std::printf("D:\n");
+    prmat(s.D.data(), n, 0, 0);
+    print_energy(s, F);
+    print_changes(s, offsets);
+  }
+  qm_t_oD_print(s.D.data(), n, No, 1);
+  mpi_message(A.data(), np, kMsgDouble, 0, 'b');
+  diagonalize(A.data(), s.C.data(), s.a.data(), n);
+  if (master) {
+    std::printf("a:\n");
+    prmat(s.a.data(), n, 1, 0);
   }
 }
 
@@ -248,6 +285,10 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
   }
   if (t >= 36 && t <= 39) {
     a0_then_a1_or_a(s, F, offsets, t);
+    return;
+  }
+  if (t == 96) {
+    masked_a0_then_multipliers(s, F, Z.data(), Zc.data(), offsets, w[0]);
     return;
   }
   if (t == 80 || t == 81) {
