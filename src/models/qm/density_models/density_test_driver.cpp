@@ -8,8 +8,9 @@
 // set: one total count in place of the per-atom counts), followed by the
 // a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
 // t = 80, 81 solve the a1 model and stop (there is no first weighted a1
-// optimiser); t = 96 the closed-form a0 values under the masks and the masked
-// idempotency functional from their multipliers; the codes of experiments whose optimisers are not built yet
+// optimiser); t = 96, 97 the closed-form a0 values under the masks and the
+// masked idempotency functional from their multipliers (iterative route, pair
+// coordinates); the codes of experiments whose optimisers are not built yet
 // stop with one line naming them; any other code ends after the start.
 // The exact density's matrix is broadcast before the shared
 // diagonalisation, so that any number of processes gives the same numbers.
@@ -37,6 +38,7 @@
 #include "models/qm/density_models/block_rotations.hpp"
 #include "models/qm/density_models/block_solvers.hpp"
 #include "models/qm/density_models/masked_idempotency.hpp"
+#include "models/qm/density_models/masked_idempotency_pairs.hpp"
 #include "models/qm/density_models/penalty_functional.hpp"
 #include "models/qm/density_models/weighted_response.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
@@ -62,7 +64,7 @@ constexpr Pending kPending[] = {
     {63, 67, "the target response of the a1 model"},
     {82, 83, "the weighted energy of the a1 model"},
     {84, 87, "the weighted energy of the a model"},
-    {97, 99, "the dual and masked functionals"},
+    {98, 99, "the dual functional of the multipliers"},
 };
 
 struct Start {
@@ -120,23 +122,39 @@ void a0_then_a1_or_a(Start& s, const double* F, const int32_t* offsets, int t) {
   }
 }
 
-// t = 96: the closed-form a0 values under the masks start the multipliers
-// A = diag(a) of the masked idempotency functional on its iterative route.
+// t = 96, 97: the closed-form a0 values under the masks start the
+// multipliers A = diag(a) of the masked idempotency functional, on its
+// iterative route (96) or in pair coordinates from the square-root form of
+// the values (97).
 void masked_a0_then_multipliers(Start& s, const double* F, const double* Z, const double* Zc, const int32_t* offsets,
-                                double w0) {
+                                double w0, int t) {
   const int n = s.n, L = s.L, No = s.No;
   const int64_t np = packed_size(n);
-  constexpr double kShift = -1;
-  for (int k = 0; k < 4; ++k) qm_t_fDDa0_opt2(s.a.data(), F, Z, Zc, offsets, L, No, kShift, 0x1p-32, k, 1024, 1);
+  double shift = -1;
+  if (t & 1) {
+    if (master) {
+      const double x = s.a[0] - 0x1p-5 < 0x1p-12 ? 0x1p-6 : std::sqrt(s.a[0] - 0x1p-5);
+      for (double& v : s.a) v = x;
+    }
+    shift = 0x1p-5;
+  }
+  for (int k = 0; k < 4; ++k) qm_t_fDDa0_opt2(s.a.data(), F, Z, Zc, offsets, L, No, shift, 0x1p-32, k, 1024, 1);
   std::vector<double> A(np, 0.0);
+  double h = 0;
   if (master) {
     qm_ca_print(nullptr, s.a.data(), offsets, L);
     addvm(A.data(), s.a.data(), 0, n, 0, 1);
     s.D = s.D0;
   }
-  qm_t_EDU_opt1(A.data(), F, Z, n, 16, 128, No, w0, 0x1p-20, 0x1p-32);
-  qm_t_EDU_D_1(s.D.data(), F, A.data(), Z, n, 128, No, w0, 0x1p-32);
+  if (t & 1) {
+    qm_t_EDU_opt2(A.data(), F, Z, n, 16, No, w0, 0x1p-12);
+    qm_t_EDU_D_2(s.D.data(), &h, F, A.data(), Z, n, 0, No, w0);
+  } else {
+    qm_t_EDU_opt1(A.data(), F, Z, n, 16, 128, No, w0, 0x1p-20, 0x1p-32);
+    qm_t_EDU_D_1(s.D.data(), F, A.data(), Z, n, 128, No, w0, 0x1p-32);
+  }
   if (master) {
+    if (t & 1) std::printf("h = %12.8lf\n", h);
     std::printf("A:\n");
     prmat(A.data(), n, 0, 0);
     std::printf("D:\n");
@@ -287,8 +305,8 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
     a0_then_a1_or_a(s, F, offsets, t);
     return;
   }
-  if (t == 96) {
-    masked_a0_then_multipliers(s, F, Z.data(), Zc.data(), offsets, w[0]);
+  if (t == 96 || t == 97) {
+    masked_a0_then_multipliers(s, F, Z.data(), Zc.data(), offsets, w[0], t);
     return;
   }
   if (t == 80 || t == 81) {
