@@ -27,6 +27,7 @@
 #include "models/qm/density_models/masked_density_energy.hpp"  // qm_t_EFDU, qm_t_EFXU, qm_t_DFU_it, qm_t_DFU_1, qm_t_DFV_1 and the check: the masked-density energy
 #include "models/qm/density_models/masked_idempotency.hpp"  // qm_t_EDU, qm_t_ED1U, qm_t_EDU_D_1, qm_t_EDU_Dx_1, qm_t_EDU_opt1 and checks: the masked idempotency functional
 #include "models/qm/density_models/masked_idempotency_pairs.hpp"  // qm_t_ED2U, qm_t_ED1U1, qm_t_EDU_D_2, qm_t_EDU_D1n_2, qm_t_EDU_opt2 and checks: its pair-coordinate route
+#include "models/qm/density_models/multiplier_dual.hpp"  // qm_t_fDFU, qm_t_fDFV, qm_t_fDFU_2, qm_t_fDFUu, qm_t_fDFU_opt1 and checks: the dual function of the multipliers
 #include "models/qm/density_models/penalty_functional.hpp"  // qm_t_fqD, qm_t_fHD2w and its forms, qm_t_fHD2w_opt2, qm_t_fHD2w_test: the idempotency-penalty functional
 #include "models/qm/density_models/solved_derivatives.hpp"  // qm_t_GDDa, qm_t_GDDa1, qm_t_XDDa1 and their checks: derivatives of the solved densities
 #include "models/qm/density_models/weighted_response.hpp"  // qm_t_DDa1w_opt: the weighted response iteration of the a1 model

@@ -8,9 +8,9 @@
 // set: one total count in place of the per-atom counts), followed by the
 // a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
 // t = 80, 81 solve the a1 model and stop (there is no first weighted a1
-// optimiser); t = 96, 97 the closed-form a0 values under the masks and the
-// masked idempotency functional from their multipliers (iterative route, pair
-// coordinates); the codes of experiments whose optimisers are not built yet
+// optimiser); t = 96..99 the closed-form a0 values under the masks and the
+// masked idempotency functional (iterative route, pair coordinates) or the
+// dual function of the multipliers from them; the codes of experiments whose optimisers are not built yet
 // stop with one line naming them; any other code ends after the start.
 // The exact density's matrix is broadcast before the shared
 // diagonalisation, so that any number of processes gives the same numbers.
@@ -37,8 +37,10 @@
 #include "models/qm/density_models/block_printers.hpp"
 #include "models/qm/density_models/block_rotations.hpp"
 #include "models/qm/density_models/block_solvers.hpp"
+#include "models/qm/density_models/masked_density_energy.hpp"
 #include "models/qm/density_models/masked_idempotency.hpp"
 #include "models/qm/density_models/masked_idempotency_pairs.hpp"
+#include "models/qm/density_models/multiplier_dual.hpp"
 #include "models/qm/density_models/penalty_functional.hpp"
 #include "models/qm/density_models/weighted_response.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
@@ -48,6 +50,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {
@@ -64,7 +67,6 @@ constexpr Pending kPending[] = {
     {63, 67, "the target response of the a1 model"},
     {82, 83, "the weighted energy of the a1 model"},
     {84, 87, "the weighted energy of the a model"},
-    {98, 99, "the dual functional of the multipliers"},
 };
 
 struct Start {
@@ -122,10 +124,11 @@ void a0_then_a1_or_a(Start& s, const double* F, const int32_t* offsets, int t) {
   }
 }
 
-// t = 96, 97: the closed-form a0 values under the masks start the
-// multipliers A = diag(a) of the masked idempotency functional, on its
-// iterative route (96) or in pair coordinates from the square-root form of
-// the values (97).
+// t = 96..99: the closed-form a0 values under the masks (bit 0: in their
+// square-root form) start the multipliers A = diag(a) of the masked
+// idempotency functional, on its iterative route (96) or in pair
+// coordinates (97), or of the dual function of the masked-density energy
+// (bit 1), whose stationary density then follows.
 void masked_a0_then_multipliers(Start& s, const double* F, const double* Z, const double* Zc, const int32_t* offsets,
                                 double w0, int t) {
   const int n = s.n, L = s.L, No = s.No;
@@ -146,7 +149,18 @@ void masked_a0_then_multipliers(Start& s, const double* F, const double* Z, cons
     addvm(A.data(), s.a.data(), 0, n, 0, 1);
     s.D = s.D0;
   }
-  if (t & 1) {
+  if (t & 2) {
+    qm_t_fDFU_opt1(F, A.data(), Z, Zc, n, 1024, No, shift, 0x1p-40, kTol, 2048, 16);
+    if (shift >= 0) {
+      multiply(A.data(), A.data(), s.D.data(), n, n, n, 1, 0, kStorePacked, kStorePacked, kStorePacked);
+      if (master) {
+        copy(A.data(), s.D.data(), np);
+        add1m(A.data(), 0, n, shift);
+      }
+    }
+    qm_t_DFV_1(s.D.data(), &h, F, A.data(), Z, Zc, No, -1, 0x1p-32, n, 1024);
+    if (master) muln(s.D.data(), s.D.data(), Z, np);
+  } else if (t & 1) {
     qm_t_EDU_opt2(A.data(), F, Z, n, 16, No, w0, 0x1p-12);
     qm_t_EDU_D_2(s.D.data(), &h, F, A.data(), Z, n, 0, No, w0);
   } else {
@@ -154,7 +168,7 @@ void masked_a0_then_multipliers(Start& s, const double* F, const double* Z, cons
     qm_t_EDU_D_1(s.D.data(), F, A.data(), Z, n, 128, No, w0, 0x1p-32);
   }
   if (master) {
-    if (t & 1) std::printf("h = %12.8lf\n", h);
+    if (t != 96) std::printf("h = %12.8lf\n", h);
     std::printf("A:\n");
     prmat(A.data(), n, 0, 0);
     std::printf("D:\n");
@@ -305,7 +319,7 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
     a0_then_a1_or_a(s, F, offsets, t);
     return;
   }
-  if (t == 96 || t == 97) {
+  if (t >= 96 && t <= 99) {
     masked_a0_then_multipliers(s, F, Z.data(), Zc.data(), offsets, w[0], t);
     return;
   }
