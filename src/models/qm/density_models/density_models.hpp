@@ -30,5 +30,6 @@
 #include "models/qm/density_models/multiplier_dual.hpp"  // qm_t_fDFU, qm_t_fDFV, qm_t_fDFU_2, qm_t_fDFUu, qm_t_fDFU_opt1 and checks: the dual function of the multipliers
 #include "models/qm/density_models/penalty_functional.hpp"  // qm_t_fqD, qm_t_fHD2w and its forms, qm_t_fHD2w_opt2, qm_t_fHD2w_test: the idempotency-penalty functional
 #include "models/qm/density_models/solved_derivatives.hpp"  // qm_t_GDDa, qm_t_GDDa1, qm_t_XDDa1 and their checks: derivatives of the solved densities
+#include "models/qm/density_models/weighted_energies.hpp"  // qm_t_EDDaw, qm_t_EDDa1w, their optimisers and checks: weighted energies of the a and a1 models
 #include "models/qm/density_models/weighted_response.hpp"  // qm_t_DDa1w_opt: the weighted response iteration of the a1 model
 #include "models/qm/density_models/block_rotations.hpp"  // qm_t_carot, qm_t_gca, qm_t_xca, qm_t_gxca, qm_cac

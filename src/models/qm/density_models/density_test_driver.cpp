@@ -7,8 +7,9 @@
 // the weighted response iteration; t = 36..39: the a0 model by atom and then by shell (bit 0
 // set: one total count in place of the per-atom counts), followed by the
 // a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
-// t = 80, 81 solve the a1 model and stop (there is no first weighted a1
-// optimiser); t = 96..99 the closed-form a0 values under the masks and the
+// t = 80..87 the weighted energy of the a1 model (82, 83; 80 and 81 stop
+// with one line, as that model has no first optimiser) or of the a model,
+// minimised over the matrix standing in for F; t = 96..99 the closed-form a0 values under the masks and the
 // masked idempotency functional (iterative route, pair coordinates) or the
 // dual function of the multipliers from them; the codes of experiments whose optimisers are not built yet
 // stop with one line naming them; any other code ends after the start.
@@ -42,6 +43,7 @@
 #include "models/qm/density_models/masked_idempotency_pairs.hpp"
 #include "models/qm/density_models/multiplier_dual.hpp"
 #include "models/qm/density_models/penalty_functional.hpp"
+#include "models/qm/density_models/weighted_energies.hpp"
 #include "models/qm/density_models/weighted_response.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -65,8 +67,6 @@ struct Pending {
 constexpr Pending kPending[] = {
     {48, 55, "the weighted energy of the a0 model"},
     {63, 67, "the target response of the a1 model"},
-    {82, 83, "the weighted energy of the a1 model"},
-    {84, 87, "the weighted energy of the a model"},
 };
 
 struct Start {
@@ -182,6 +182,62 @@ void masked_a0_then_multipliers(Start& s, const double* F, const double* Z, cons
   if (master) {
     std::printf("a:\n");
     prmat(s.a.data(), n, 1, 0);
+  }
+}
+
+// t = 80..87: the a1 model (bit 2 clear) or the a model solved for F, A =
+// -D and the values reset to 1/2, then the weighted energy of that model
+// minimised over A by Newton steps (bit 1) or, for the a model only,
+// conjugate gradients; bit 0 is the energy's flag. The density of the final
+// A is measured with F.
+void weighted_a1_or_a(Start& s, const double* F, const double* z, const int32_t* offsets, const double* w, int t) {
+  const int n = s.n, L = s.L, No = s.No;
+  const int64_t np = packed_size(n);
+  std::vector<double> A(np, 0.0);
+  if (t & 4) {
+    if (master) qm_cac(s.d.data(), s.c.data(), s.a.data(), offsets, L);
+    qm_t_DDa_opt2(s.d.data(), F, offsets, L, 1024, 1, No, kTol);
+    if (master) {
+      qm_t_da_print(s.d.data(), offsets, L);
+      qm_t_DaQN(s.D.data(), F, s.d.data(), nullptr, offsets, L, No, 1);
+      for (int64_t p = 0; p < np; ++p) A[p] = -s.D[p];
+      for (double& x : s.a) x = 0.5;
+      qm_ca1(s.c.data(), offsets, L);
+      qm_cac(s.d.data(), s.c.data(), s.a.data(), offsets, L);
+    }
+    if (t & 2)
+      qm_t_EDDaw_opt2n(A.data(), F, s.d.data(), z, offsets, t & 1, No, w[0], w[1], w[2], kTol, 0x1p-10, L, 128);
+    else
+      qm_t_EDDaw_opt1(A.data(), F, s.d.data(), z, offsets, t & 1, No, w[0], w[1], w[2], kTol, 0x1p-10, L, 128, 16);
+    if (master) {
+      std::printf("A:\n");
+      prmat(A.data(), n, 0, 0);
+      qm_t_da_print(s.d.data(), offsets, L);
+      qm_t_DaQN(s.D.data(), A.data(), s.d.data(), nullptr, offsets, L, No, 1);
+      print_energy(s, F);
+      print_changes(s, offsets);
+    }
+    return;
+  }
+  qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, nullptr, offsets, L, No, 0, kTol, 1, 1024, 1);
+  if (master) {
+    qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+    qm_t_Da1QN(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, No, 1);
+    for (int64_t p = 0; p < np; ++p) A[p] = -s.D[p];
+    for (double& x : s.a) x = 0.5;
+  }
+  if (!(t & 2))
+    stop_together(" QM bench: density-matrix test t = %d: the weighted a1 energy has no first optimiser (t = 82, 83"
+                  " take the second)\n",
+                  t);
+  qm_t_EDDa1w_opt2n(A.data(), F, s.c.data(), s.a.data(), offsets, L, No, w[0], w[1], w[2], kTol, 0x1p-10, 1, 128);
+  if (master) {
+    std::printf("A:\n");
+    prmat(A.data(), n, 0, 0);
+    qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+    qm_t_Da1QN(s.D.data(), A.data(), s.c.data(), s.a.data(), offsets, L, No, 1);
+    print_energy(s, F);
+    print_changes(s, offsets);
   }
 }
 
@@ -323,15 +379,9 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
     masked_a0_then_multipliers(s, F, Z.data(), Zc.data(), offsets, w[0], t);
     return;
   }
-  if (t == 80 || t == 81) {
-    qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, nullptr, offsets, L, No, 0, kTol, 1, 1024, 1);
-    if (master) {
-      qm_ca_print(s.c.data(), s.a.data(), offsets, L);
-      qm_t_Da1QN(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, No, 1);
-    }
-    stop_together(" QM bench: density-matrix test t = %d: the weighted a1 energy has no first optimiser (t = 82, 83"
-                  " take the second)\n",
-                  t);
+  if (t >= 80 && t <= 87) {
+    weighted_a1_or_a(s, F, z.data(), offsets, w, t);
+    return;
   }
   for (const Pending& k : kPending)
     if (t >= k.first && t <= k.last) not_available("QM bench: density-matrix test t = %d, %s", t, k.what);
