@@ -6,6 +6,7 @@
 #include "models/qm/density_models/a0_block_density.hpp"  // qm_t_Da0ii, qm_t_Da0N, qm_t_Da0QN, qm_t_Xa0QN: a0 density
 #include "models/qm/density_models/a0_functional.hpp"  // qm_t_fDDa0, qm_t_f2DDa0, qm_t_Da0_B, qm_t_fDDa0_opt2, qm_t_fDDa0_test: closed-form a0 functional
 #include "models/qm/density_models/a0_gradients.hpp"  // qm_t_GDa0Q, qm_t_PDa0Q, qm_t_PDDa0Q and their changes: a0 gradients
+#include "models/qm/density_models/a0_solved_derivatives.hpp"  // qm_t_GDDa0, qm_t_XDDa0, qm_t_GxDDa0 and checks: derivatives of the solved a0 density
 #include "models/qm/density_models/a0_residual.hpp"  // qm_t_ADDa0Q, qm_t_ADXa0Q, qm_t_AGDa0Q, qm_t_ADZa0Q, qm_t_AZXa0Q, qm_t_AGZa0Q, qm_t_AXXa0Q, qm_t_AGXa0Q: a0 residual
 #include "models/qm/density_models/a1_block_density.hpp"  // qm_t_Da1ij, qm_t_Da1ii, qm_t_Da1N, qm_t_Da1QN: a1 density
 #include "models/qm/density_models/a1_density_fit.hpp"  // qm_t_fDa1D0, qm_t_fxDa1D0 and their angle forms, qm_t_fDa1D0_opt2, qm_t_fDa1D0_test: the a1 density fit
