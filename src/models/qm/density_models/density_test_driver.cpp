@@ -4,7 +4,7 @@
 // t & 3 at a random displacement of the exact density, t = 12..15 its
 // minimum from the exact density and the a1 fit to that minimum; t = 32, 33 the fit and the checks of the residual's and the
 // energy's parameter derivatives (flag t & 1); t = 72, 73: the fit, the a1 solve (per-atom or one total count) and
-// the weighted response iteration; t = 36..39: the a0 model by atom and then by shell (bit 0
+// the weighted response iteration; t = 48..55 the weighted energy of the masked a0 model; t = 36..39: the a0 model by atom and then by shell (bit 0
 // set: one total count in place of the per-atom counts), followed by the
 // a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
 // t = 80..87 the weighted energy of the a1 model (82, 83; 80 and 81 stop
@@ -65,7 +65,6 @@ struct Pending {
   const char* what;
 };
 constexpr Pending kPending[] = {
-    {48, 55, "the weighted energy of the a0 model"},
     {63, 67, "the target response of the a1 model"},
 };
 
@@ -80,6 +79,7 @@ void print_energy(const Start& s, const double* F) {
   std::printf("  E = %15.8lf\n", E);
   std::printf(" dE = %15.8lf\n", E - s.E0);
 }
+
 
 void print_changes(const Start& s, const int32_t* offsets) {
   qm_t_dq_print(s.D.data(), s.D0.data(), offsets, s.L);
@@ -183,6 +183,48 @@ void masked_a0_then_multipliers(Start& s, const double* F, const double* Z, cons
     std::printf("a:\n");
     prmat(s.a.data(), n, 1, 0);
   }
+}
+
+// t = 48..55: the masked a0 values (one value, then per atom), A = minus
+// the response-form density of F, the values reset to 1/2, then the
+// weighted a0 energy of level t & 7 minimised over A; level 2 feeds the
+// response back four times in place of F.
+void masked_a0_weighted(Start& s, const double* F, const double* z, const double* zc, const int32_t* offsets,
+                        double w0, int t) {
+  const int n = s.n, L = s.L, No = s.No, level = t & 7;
+  const int64_t np = packed_size(n);
+  std::vector<double> A(np, 0.0), A2(np, 0.0);
+  qm_t_DDa0_opt2(s.a.data(), F, z, zc, nullptr, offsets, No, 0, kTol, L, 0, 1024, 1);
+  if (master) std::printf("a=%11.8lf\n", s.a[0]);
+  qm_t_DDa0_opt2(s.a.data(), F, z, zc, nullptr, offsets, No, 0, kTol, L, 1, 1024, 1);
+  if (master) {
+    qm_ca_print(nullptr, s.a.data(), offsets, L);
+    qm_t_Da0QN(s.D.data(), F, s.a.data(), z, zc, offsets, L, No, 1);
+    qm_n3_sO(s.D.data(), z, offsets, 1, L);
+  }
+  qm_t_oD_print(s.D.data(), n, No, 1);
+  if (master) {
+    qm_t_Da0QN(A.data(), F, s.a.data(), z, zc, offsets, L, No, -1);
+    for (double& x : A) x = -x;
+    for (double& x : s.a) x = 0.5;
+  }
+  qm_t_EDDa0w_opt1(s.D.data(), A.data(), F, s.a.data(), z, zc, offsets, L, 1, level, 1024, 32, No, w0, 0x1p-6,
+                   0x1p-5, kTol, 0x1p-20);
+  if (master) {
+    qm_ca_print(nullptr, s.a.data(), offsets, L);
+    print_energy(s, F);
+    std::printf(" dN = %15.8lf\n", trace1(s.D.data(), n, 0) - No);
+  }
+  qm_t_oD_print(s.D.data(), n, No, 1);
+  if (master) print_changes(s, offsets);
+  if (level != 2) return;
+  for (int pass = 0; pass < 4; ++pass) {
+    if (master) A2 = A;
+    qm_t_EDDa0w_opt1(s.D.data(), A.data(), A2.data(), s.a.data(), z, zc, offsets, L, 1, 2, 1024, 32, No, w0, 0x1p-6,
+                     0x1p-5, 0x1p-40, 0x1p-32);
+    qm_t_oD_print(s.D.data(), n, No, 1);
+  }
+  if (master) print_energy(s, F);
 }
 
 // t = 80..87: the a1 model (bit 2 clear) or the a model solved for F, A =
@@ -377,6 +419,10 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
   }
   if (t >= 96 && t <= 99) {
     masked_a0_then_multipliers(s, F, Z.data(), Zc.data(), offsets, w[0], t);
+    return;
+  }
+  if (t >= 48 && t <= 55) {
+    masked_a0_weighted(s, F, z.data(), zc.data(), offsets, w[0], t);
     return;
   }
   if (t >= 80 && t <= 87) {

@@ -1,6 +1,9 @@
-// Weighted energies of the a and a1 models and their optimisers.
+// Weighted energies of the a, a1 and a0 models and their optimisers.
 //
-// The conjugate-gradient search keeps a secant curvature along each
+// The conjugate-gradient search measures slopes and products by tr(X Y)
+// over both triangles, the metric in which G is the gradient (a plain sum
+// over the packed elements is no derivative of E and lets the line search
+// climb). It keeps a secant curvature along each
 // direction (floored at 2^-20, steps bounded by 2^-10 at the first trial and
 // 1/8 after it); the Newton search differentiates G centrally with steps of
 // 2^-12 and takes a restricted step in the eigenvectors of the symmetrised
@@ -18,6 +21,8 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/bench_kernels/bench_utilities.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/density_models/a0_block_density.hpp"
+#include "models/qm/density_models/a0_solved_derivatives.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/a1_solver.hpp"
 #include "models/qm/density_models/a_block_density.hpp"
@@ -62,9 +67,12 @@ double largest(const double* x, int64_t m) {
   return g;
 }
 
+// tr(X Y) of packed symmetric matrices: off-diagonal elements count twice,
+// so that d.G is the derivative of E along d (G holds half the derivative
+// by an off-diagonal packed element).
 double dotv(const double* x, const double* y, int64_t m) {
   double s = 0;
-  for (int64_t k = 0; k < m; ++k) s += x[k] * y[k];
+  for (int64_t k = 0; k < m; ++k) s += (diagonal_pair(k) ? 1.0 : 2.0) * x[k] * y[k];
   return s;
 }
 
@@ -78,7 +86,7 @@ int32_t broadcast(int32_t code) {
 // Nonlinear conjugate gradients on the m packed elements of A. curvature is
 // that of the first trial step of every direction.
 void conjugate_gradients(double* A, int64_t m, const Energy& energy, double gtol, int maxdir, int maxls,
-                         double curvature) {
+                         double curvature, const std::function<void(const double*)>& last = nullptr) {
   std::vector<double> work(7 * m, 0.0);
   double *G = work.data(), *Gp = G + m, *Aw = Gp + m, *Ap = Aw + m, *d = Ap + m, *s = d + m, *y = s + m;
   if (master)
@@ -139,6 +147,7 @@ void conjugate_gradients(double* A, int64_t m, const Energy& energy, double gtol
     }
     if (finished) break;
   }
+  if (last) last(Aw);
   if (master)
     for (int64_t k = 0; k < m; ++k) A[k] = Aw[k];
 }
@@ -357,6 +366,252 @@ void qm_t_EDDa1w_test(double* A, const double* F, double* c, double* a, const in
     qm_t_EDDa1w(E, G, Ax, F, c, a, offsets, L, flag, N, w0, w1, w2, tol);
   };
   check(A, offsets[L], energy, false);
+}
+
+namespace {
+
+// X = Zq o X: the mask for odd levels, nothing for even ones.
+void level_mask(double* X, const double* z, const int32_t* offsets, int L, int level) {
+  if (level & 1) qm_n3_sO(X, z, offsets, 1, L);
+}
+
+}  // namespace
+
+void qm_t_EDDa0w(double* Dout, double* E, double* G, const double* A, const double* F, double* a, const double* z,
+                 const double* zc, const int32_t* offsets, int L, int mode, int level, int maxit, int print, double N,
+                 double w0, double w1, double w2, double tol) {
+  const int n = offsets[L];
+  const int64_t np = packed_size(n);
+  std::vector<double> work(6 * np + n, 0.0);
+  double *D = work.data(), *Dm = D + np, *T = Dm + np, *Y = T + np, *Phi = Y + np, *R = Phi + np, *v = R + np;
+  qm_t_DDa0_opt2(a, A, z, zc, nullptr, offsets, N, 0, tol, L, mode, maxit, -1);
+  if (master) {
+    qm_t_Da0QN(D, A, a, z, zc, offsets, L, N, 1);
+    for (int64_t p = 0; p < np; ++p) Dm[p] = D[p];
+    qm_n3_sO(Dm, z, offsets, 1, L);
+    *E = trace(F, Dm, n, P, P);
+    if (print) std::printf("E0=%12.8lf\n", *E);
+    if (Dout)
+      for (int64_t p = 0; p < np; ++p) Dout[p] = Dm[p];
+    for (int64_t p = 0; p < np; ++p) Phi[p] = F[p];
+  }
+  if (level >= 1) {
+    multiply(Dm, Dm, T, n, n, n, 1, 0, P, P, P);
+    if (master) {
+      for (int64_t p = 0; p < np; ++p) T[p] -= Dm[p];
+      if (print > 1) {
+        std::printf("Q:\n");
+        prmat(T, n, 0, 0);
+      }
+      for (int64_t p = 0; p < np; ++p) Y[p] = T[p];
+      level_mask(T, z, offsets, L, level);
+      const double EQ = w0 * trace(Y, T, n, P, P);
+      *E += EQ;
+      if (print) std::printf("EQ=%12.8lf\n", EQ);
+    }
+    anti(T, Dm, Y, n, 1, 0);
+    if (master)
+      for (int64_t p = 0; p < np; ++p) Y[p] -= T[p], Phi[p] += 2 * w0 * Y[p];
+  }
+  if (level >= 3) {
+    if (master) {
+      const double E3 = -trace(F, Y, n, P, P);
+      *E += E3;
+      if (print) std::printf("E3=%12.8lf\n", E3);
+      if (Dout)
+        for (int64_t p = 0; p < np; ++p) Dout[p] -= Y[p];
+      for (int64_t p = 0; p < np; ++p) R[p] = F[p];
+    }
+    anti(F, Dm, R, n, -1, 1);
+    anti(F, T, Phi, n, -1, 1);
+    if (master) {
+      level_mask(R, z, offsets, L, level);
+      for (int64_t p = 0; p < np; ++p) Phi[p] -= R[p];
+    }
+    anti(R, Dm, Phi, n, 1, 1);
+  }
+  if (master) {
+    double Ea = 0;
+    for (int k = 0; k < n; ++k) v[k] = a[k] - 0.5, Ea += v[k] * v[k];
+    Ea *= w2;
+    *E += Ea;
+    if (print) std::printf("Ea=%12.8lf\n", Ea);
+    for (int k = 0; k < n; ++k) v[k] *= 2 * w2;
+    // D still holds the unmasked density.
+    for (int64_t p = 0; p < np; ++p) R[p] = D[p];
+    qm_n3_sO(R, zc, offsets, 1, L);
+    const double Ez = 0.5 * trace(R, D, n, P, P);
+    *E += Ez;
+    if (print) std::printf("Ez=%12.8lf\n", Ez);
+    qm_n3_sO(Phi, z, offsets, 1, L);
+    for (int64_t p = 0; p < np; ++p) Phi[p] += R[p];
+  }
+  qm_t_GDDa0(G, a, v, Phi, A, z, zc, N, offsets, L, mode);
+  if (master) {
+    const double sigma = N + trace1(A, n, 0), Eq = w1 / n * sigma * sigma;
+    *E += Eq;
+    if (print) std::printf("Eq=%12.8lf\n", Eq);
+    add1m(G, 0, n, 2 * w1 * sigma / n);
+  }
+}
+
+void qm_t_ExDDa0w(double* HX, const double* A, const double* X, const double* F, double* a, const double* z,
+                  const double* zc, const int32_t* offsets, int L, int mode, int level, double N, double w0, double w1,
+                  double w2) {
+  const int n = offsets[L];
+  const int64_t np = packed_size(n);
+  std::vector<double> work(12 * np + 3 * n, 0.0);
+  double *D = work.data(), *dD = D + np, *Dm = dD + np, *dDm = Dm + np, *Phi = dDm + np, *dPhi = Phi + np,
+         *T = dPhi + np, *dT = T + np, *R = dT + np, *dR = R + np, *S = dR + np, *H2 = S + np, *da = H2 + np,
+         *v = da + n, *dv = v + n;
+  if (master) qm_t_Da0QN(D, A, a, z, zc, offsets, L, N, 1);
+  qm_t_XDDa0(dD, da, a, X, A, z, zc, N, offsets, L, mode);
+  if (master) {
+    for (int64_t p = 0; p < np; ++p) Dm[p] = D[p], dDm[p] = dD[p], Phi[p] = F[p];
+    qm_n3_sO(Dm, z, offsets, 1, L);
+    qm_n3_sO(dDm, z, offsets, 1, L);
+  }
+  if (level >= 1) {
+    multiply(Dm, Dm, T, n, n, n, 1, 0, P, P, P);
+    anti(Dm, dDm, dT, n, 1, 0);
+    if (master) {
+      for (int64_t p = 0; p < np; ++p) T[p] -= Dm[p], dT[p] -= dDm[p];
+      level_mask(T, z, offsets, L, level);
+      level_mask(dT, z, offsets, L, level);
+      for (int64_t p = 0; p < np; ++p) Phi[p] -= 2 * w0 * T[p], dPhi[p] -= 2 * w0 * dT[p];
+    }
+    anti(T, Dm, Phi, n, 2 * w0, 1);
+    anti(dT, Dm, dPhi, n, 2 * w0, 1);
+    anti(T, dDm, dPhi, n, 2 * w0, 1);
+  }
+  if (level >= 3) {
+    if (master)
+      for (int64_t p = 0; p < np; ++p) R[p] = F[p];
+    anti(F, Dm, R, n, -1, 1);
+    anti(F, dDm, dR, n, -1, 0);
+    if (master) {
+      level_mask(R, z, offsets, L, level);
+      level_mask(dR, z, offsets, L, level);
+      for (int64_t p = 0; p < np; ++p) Phi[p] -= R[p], dPhi[p] -= dR[p];
+    }
+    anti(F, T, Phi, n, -1, 1);
+    anti(R, Dm, Phi, n, 1, 1);
+    anti(F, dT, dPhi, n, -1, 1);
+    anti(dR, Dm, dPhi, n, 1, 1);
+    anti(R, dDm, dPhi, n, 1, 1);
+  }
+  if (master) {
+    for (int k = 0; k < n; ++k) v[k] = 2 * w2 * (a[k] - 0.5), dv[k] = 2 * w2 * da[k];
+    for (int64_t p = 0; p < np; ++p) S[p] = D[p], H2[p] = dD[p];
+    qm_n3_sO(S, zc, offsets, 1, L);
+    qm_n3_sO(H2, zc, offsets, 1, L);
+    qm_n3_sO(Phi, z, offsets, 1, L);
+    qm_n3_sO(dPhi, z, offsets, 1, L);
+    for (int64_t p = 0; p < np; ++p) Phi[p] += S[p], dPhi[p] += H2[p];
+  }
+  qm_t_GxDDa0(HX, a, v, Phi, A, X, z, zc, N, offsets, L, mode);
+  qm_t_GDDa0(H2, a, dv, dPhi, A, z, zc, N, offsets, L, mode);
+  if (master) {
+    for (int64_t p = 0; p < np; ++p) HX[p] += H2[p];
+    add1m(HX, 0, n, 2 * w1 * trace1(X, n, 0) / n);
+  }
+}
+
+void qm_t_EDDa0w_opt1(double* Dout, double* A, const double* F, double* a, const double* z, const double* zc,
+                      const int32_t* offsets, int L, int mode, int level, int maxdir, int maxls, double N, double w0,
+                      double w1, double w2, double tol, double gtol) {
+  const int n = offsets[L];
+  const Energy energy = [&](double* E, double* G, const double* Ax) {
+    qm_t_EDDa0w(Dout, E, G, Ax, F, a, z, zc, offsets, L, mode, level, 1024, 0, N, w0, w1, w2, tol);
+  };
+  std::vector<double> G(packed_size(n));
+  const auto last = [&](const double* Ax) {
+    double E = 0;
+    qm_t_EDDa0w(Dout, &E, G.data(), Ax, F, a, z, zc, offsets, L, mode, level, 1024, 2, N, w0, w1, w2, tol);
+  };
+  conjugate_gradients(A, packed_size(n), energy, gtol, maxdir, maxls, 1.0, last);
+}
+
+void qm_t_EDDa0w_test(double* A, const double* F, double* a, const double* z, const double* zc, const int32_t* offsets,
+                      int L, int mode, int level, int htest, double N, double w0, double w1, double w2, double tol) {
+  const int n = offsets[L];
+  const int64_t m = packed_size(n), mp = packed_size(static_cast<int>(m));
+  std::vector<double> work(5 * m + n, 0.0), Hm(htest ? m * m + mp + m : 0, 0.0), V(htest ? m * m : 0);
+  double *G = work.data(), *Gn = G + m, *Gp = Gn + m, *Gm = Gp + m, *HX = Gm + m, *a0 = HX + m;
+  double E = 0, Ep = 0, Em = 0, dHmax = 0;
+  qm_t_EDDa0w(nullptr, &E, G, A, F, a, z, zc, offsets, L, mode, level, 1024, 2, N, w0, w1, w2, tol);
+  if (master) {
+    std::printf("E = %18.12lf\n", E);
+    std::printf("G:\n");
+    prmat(G, n, 0, 0);
+    for (int k = 0; k < n; ++k) a0[k] = a[k];
+  }
+  std::vector<double> Xq(m, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      const int64_t q = packed_size(i) + j;
+      double keep = 0;
+      if (master) keep = A[q], A[q] = keep + kStep;
+      qm_t_EDDa0w(nullptr, &Ep, Gp, A, F, a, z, zc, offsets, L, mode, level, 1024, 0, N, w0, w1, w2, tol);
+      if (master) A[q] = keep - kStep;
+      qm_t_EDDa0w(nullptr, &Em, Gm, A, F, a, z, zc, offsets, L, mode, level, 1024, 0, N, w0, w1, w2, tol);
+      const double f = pair_factor(q);
+      if (master) {
+        A[q] = keep;
+        Gn[q] = (Ep - Em) * f;
+        std::printf("G(%2d,%2d) = %12.8lf (%12.8lf)\n", j + 1, i + 1, G[q], G[q] - Gn[q]);
+        for (int64_t p = 0; p < m; ++p) Gp[p] = (Gp[p] - Gm[p]) * f;
+        std::printf("H: \n");
+        prmat(Gp, n, 0, 0);
+        if (htest == 1)
+          for (int64_t p = 0; p < m; ++p) Hm[q * m + p] = Gp[p];
+      }
+      if (htest >= 2) {
+        if (master) {
+          for (int k = 0; k < n; ++k) a[k] = a0[k];
+          for (int64_t p = 0; p < m; ++p) Xq[p] = 0;
+          Xq[q] = i == j ? 1.0 : 0.5;
+        }
+        qm_t_ExDDa0w(HX, A, Xq.data(), F, a, z, zc, offsets, L, mode, level, N, w0, w1, w2);
+        if (master) {
+          std::printf("H: \n");
+          prmat(HX, n, 0, 0);
+          double d = 0;
+          for (int64_t p = 0; p < m; ++p) Gm[p] = HX[p] - Gp[p], d = std::fmax(d, std::fabs(Gm[p]));
+          std::printf("max=%5.0e\n", d);
+          std::printf("dH:\n");
+          prmat(Gm, n, 0, 0);
+          dHmax = std::fmax(dHmax, d);
+          for (int64_t p = 0; p < m; ++p) Hm[q * m + p] = HX[p];
+        }
+      }
+    }
+  if (master) {
+    std::printf("Gn:\n");
+    prmat(Gn, n, 0, 0);
+    for (int64_t q = 0; q < m; ++q) Gn[q] = G[q] - Gn[q];
+    std::printf("diff: max = %5.0e\n", largest(Gn, m));
+    prmat(Gn, n, 0, 0);
+    if (htest >= 2) std::printf("dH(MAX) = %5.0e\n", dHmax);
+  }
+  if (htest == 0) return;
+  double *H = Hm.data(), *Hp = H + m * m, *lam = Hp + mp;
+  if (master) {
+    double asym = 0;
+    for (int64_t i = 0; i < m; ++i)
+      for (int64_t j = 0; j < i; ++j) asym = std::fmax(asym, std::fabs(H[i * m + j] - H[j * m + i]));
+    submat(Hp, H, static_cast<int>(m), static_cast<int>(m), P, 0, 0, static_cast<int>(m), static_cast<int>(m), 0);
+    std::printf("H: (%5e)\n", asym);
+    prmat(Hp, static_cast<int>(m), 0, 0);
+  }
+  mpi_message(Hp, mp, kMsgDouble, 0, 'b');
+  diagonalize(Hp, V.data(), lam, static_cast<int>(m));
+  if (master) {
+    std::printf("h: %12.8lf %12.8lf\n", lam[0], lam[m - 1]);
+    prmat(lam, static_cast<int>(m), 1, 0);
+    std::printf("C:\n");
+    prmat(V.data(), static_cast<int>(m), static_cast<int>(m), 0);
+  }
 }
 
 }  // namespace qv

@@ -40,4 +40,29 @@ void qm_t_EDDa1w_opt2n(double* A, const double* F, double* c, double* a, const i
 void qm_t_EDDa1w_test(double* A, const double* F, double* c, double* a, const int32_t* offsets, int L, int flag,
                       double N, double w0, double w1, double w2, double tol);
 
+// a0 model (values a, masks: Z o X the atom-pair blocks times z, diagonal
+// blocks times z_ii; zc o X the same with zc): D' = Z o D, Y = D'^2 - D',
+// Zq = Z o for odd levels, the identity for even ones: E = <F, D'> + [level
+// >= 1] w0 <Y, Zq Y> - [level >= 3] <F, {Zq Y, D'} - Zq Y> + w2 sum_k (a_k -
+// 1/2)^2 + <zc o D, D> / 2 + (w1 / n) (N + tr A)^2. mode and maxit go to
+// the a0 solve; print 1 prints the pieces, 2 also the defect. Dout (when
+// not null) receives D' less the first-order correction of level >= 3.
+void qm_t_EDDa0w(double* Dout, double* E, double* G, const double* A, const double* F, double* a, const double* z,
+                 const double* zc, const int32_t* offsets, int L, int mode, int level, int maxit, int print, double N,
+                 double w0, double w1, double w2, double tol);
+// HX = the change of G along X (the values solved for A).
+void qm_t_ExDDa0w(double* HX, const double* A, const double* X, const double* F, double* a, const double* z,
+                  const double* zc, const int32_t* offsets, int L, int mode, int level, double N, double w0, double w1,
+                  double w2);
+// Conjugate gradients on A (first trial steps with curvature 1); one more
+// evaluation at the end prints the pieces and leaves Dout.
+void qm_t_EDDa0w_opt1(double* Dout, double* A, const double* F, double* a, const double* z, const double* zc,
+                      const int32_t* offsets, int L, int mode, int level, int maxdir, int maxls, double N, double w0,
+                      double w1, double w2, double tol, double gtol);
+// Prints E, G and their central-difference checks; htest 1 also the
+// Hessian of the differences, htest >= 2 that of qm_t_ExDDa0w compared with
+// them ("dH(MAX) = ").
+void qm_t_EDDa0w_test(double* A, const double* F, double* a, const double* z, const double* zc, const int32_t* offsets,
+                      int L, int mode, int level, int htest, double N, double w0, double w1, double w2, double tol);
+
 }  // namespace qv

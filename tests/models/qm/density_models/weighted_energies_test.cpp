@@ -4,7 +4,10 @@
 // weights zero and A = F block-diagonal the model reproduces the exact
 // projector, so E is the sum of the N lowest eigenvalues; the optimisers'
 // limits (one Newton pass, gtol met at the start) leave A unchanged, and
-// conjugate gradients lower the energy; the printed checks agree.
+// conjugate gradients lower the energy; the printed checks agree. The a0
+// form (masks z, zc; levels 0..4): its gradient and its Hessian product
+// equal differences, a trace tie tr A = -N costs nothing, and its
+// conjugate gradients lower the energy and print the pieces.
 #include "models/qm/density_models/weighted_energies.hpp"
 
 #include <gtest/gtest.h>
@@ -264,6 +267,118 @@ TEST(QmWeightedEnergies, PrintedChecksAgree) {
   EXPECT_NE(out.find("E = "), std::string::npos);
   EXPECT_EQ(count(out, "G( "), kP);
 }
+
+namespace a0 {
+
+const std::vector<int32_t> kOff = {0, 3, 4, 6};
+constexpr int kL0 = 3, kN0 = 6, kP0 = kN0 * (kN0 + 1) / 2;
+constexpr double kN0tot = 3.0;
+
+double dot0(const Mat& A, const Mat& B) {
+  double s = 0;
+  for (int p = 0; p < kN0; ++p)
+    for (int q = 0; q <= p; ++q) s += (p == q ? 1 : 2) * A[p * (p + 1) / 2 + q] * B[p * (p + 1) / 2 + q];
+  return s;
+}
+
+struct Case {
+  Mat F, A, H, z, zc, a;
+};
+
+// Levels -1 and +1 with couplings of 0.2; A = F moved by 0.05 H.
+Case make() {
+  std::mt19937 g(13);
+  Case s;
+  s.F = dmt::random_symmetric_packed(g, kN0);
+  for (int k = 0; k < kN0; ++k)
+    for (int l = 0; l <= k; ++l)
+      s.F[k * (k + 1) / 2 + l] = k == l ? (k % 2 == 0 ? -1.0 : 1.0) : 0.2 * s.F[k * (k + 1) / 2 + l];
+  s.H = dmt::random_symmetric_packed(g, kN0);
+  s.z = dmt::random_matrix(g, kL0 * (kL0 + 1) / 2, 1, 0.5, 1.0);
+  for (double x : s.z) s.zc.push_back(1 - x * x);
+  s.A = s.F;
+  for (int p = 0; p < kP0; ++p) s.A[p] += 0.05 * s.H[p];
+  s.a.assign(kN0, 1.0);
+  return s;
+}
+
+double energy(const Case& s, const Mat& A, Mat& a, Mat& G, int level, double w1) {
+  double E = 0;
+  quiet([&] {
+    qm_t_EDDa0w(nullptr, &E, G.data(), A.data(), s.F.data(), a.data(), s.z.data(), s.zc.data(), kOff.data(), kL0, 1,
+                level, 1024, 0, kN0tot, 0.7, w1, 0.3, 0x1p-44);
+  });
+  return E;
+}
+
+TEST(QmWeightedA0Energy, GradientAndHessianProductAreDifferences) {
+  arena();
+  Case s = make();
+  for (int level : {0, 1, 2, 3, 4}) {
+    Mat a = s.a, G(kP0), HX(kP0);
+    energy(s, s.A, a, G, level, 0.4);
+    quiet([&] {
+      qm_t_ExDDa0w(HX.data(), s.A.data(), s.H.data(), s.F.data(), a.data(), s.z.data(), s.zc.data(), kOff.data(),
+                   kL0, 1, level, kN0tot, 0.7, 0.4, 0.3);
+    });
+    const double h = 1e-4;
+    Mat Ap = s.A, Am = s.A, ap = a, am = a, Gp(kP0), Gm(kP0);
+    for (int p = 0; p < kP0; ++p) Ap[p] += h * s.H[p], Am[p] -= h * s.H[p];
+    const double num = (energy(s, Ap, ap, Gp, level, 0.4) - energy(s, Am, am, Gm, level, 0.4)) / (2 * h);
+    EXPECT_NEAR(dot0(G, s.H), num, 1e-7 * std::fmax(1, std::fabs(num))) << level;
+    EXPECT_GT(std::fabs(num), 1e-2);
+    for (int q = 0; q < kP0; ++q) {
+      const double d = (Gp[q] - Gm[q]) / (2 * h);
+      EXPECT_NEAR(HX[q], d, 1e-6 * std::fmax(1, std::fabs(d))) << level << " " << q;
+    }
+  }
+}
+
+TEST(QmWeightedA0Energy, TraceTieAtMinusNCostsNothing) {
+  arena();
+  Case s = make();
+  Mat A = s.A;
+  double t = 0;
+  for (int k = 0; k < kN0; ++k) t += A[k * (k + 3) / 2];
+  for (int k = 0; k < kN0; ++k) A[k * (k + 3) / 2] -= (t + kN0tot) / kN0;
+  Mat a1 = s.a, a2 = s.a, G1(kP0), G2(kP0);
+  const double E1 = energy(s, A, a1, G1, 3, 0.0), E2 = energy(s, A, a2, G2, 3, 5.0);
+  EXPECT_NEAR(E1, E2, 1e-12);
+  for (int q = 0; q < kP0; ++q) EXPECT_NEAR(G1[q], G2[q], 1e-12);
+}
+
+TEST(QmWeightedA0Energy, ConjugateGradientsLowerTheEnergy) {
+  arena();
+  Case s = make();
+  Mat A = s.A, a = s.a, D(kP0);
+  for (auto& x : A) x *= -0.5;
+  testing::internal::CaptureStdout();
+  qm_t_EDDa0w_opt1(D.data(), A.data(), s.F.data(), a.data(), s.z.data(), s.zc.data(), kOff.data(), kL0, 1, 3, 3, 8,
+                   kN0tot, 0.7, 0.2, 0.3, 0x1p-40, 0x1p-20);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::vector<double> E = energies(out);
+  ASSERT_GE(E.size(), 3u);
+  EXPECT_LT(E.back(), E.front() - 1e-3);
+  for (const char* piece : {"E0=", "EQ=", "E3=", "Ea=", "Ez=", "Eq=", "Q:"})
+    EXPECT_NE(out.find(piece, out.rfind("IT=")), std::string::npos) << piece;
+}
+
+TEST(QmWeightedA0Energy, PrintedChecksAgree) {
+  arena();
+  Case s = make();
+  Mat A = s.A, a = s.a;
+  testing::internal::CaptureStdout();
+  qm_t_EDDa0w_test(A.data(), s.F.data(), a.data(), s.z.data(), s.zc.data(), kOff.data(), kL0, 1, 3, 2, kN0tot, 0.7,
+                   0.4, 0.3, 0x1p-44);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(printed_max(out), 1e-5);
+  const size_t at = out.find("dH(MAX) = ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(std::atof(out.c_str() + at + 10), 1e-5);
+  EXPECT_NE(out.find("h: "), std::string::npos);
+}
+
+}  // namespace a0
 
 }  // namespace
 }  // namespace qv
