@@ -20,6 +20,7 @@
 #include "models/qm/density_models/a1_residual_weights.hpp"  // qm_t_AGDa1o, qm_t_AGXa1o, qm_t_DGQa1o, qm_t_DUXa1o: weighted residual
 #include "models/qm/density_models/a1_response.hpp"  // qm_t_PDDa1, qm_t_UDDa1, qm_t_PuDDa1_1p: the response
 #include "models/qm/density_models/a1_solver.hpp"    // qm_t_DDa1_opt2_1p: the a1 solve
+#include "models/qm/density_models/a1_target_response.hpp"  // qm_t_uDDa1_2, qm_t_uDDa1_opt2, qm_t_uDDa1_test: target response of the a1 band energy
 #include "models/qm/density_models/a_block_density.hpp"  // qm_t_Daij, qm_t_Xaij, qm_t_Xaijn, qm_t_Gaij, qm_t_DaQN: a density
 #include "models/qm/density_models/a_residual.hpp"  // qm_t_ADDaQ, qm_t_ADXanQ, qm_t_GDaQ, qm_t_PDaQ, qm_t_PDDaQ: a residual
 #include "models/qm/density_models/block_printers.hpp"  // qm_t_qD, qm_t_da_print, qm_t_dq_print, qm_t_db_print, qm_t_eaa

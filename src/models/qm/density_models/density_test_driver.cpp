@@ -4,7 +4,8 @@
 // t & 3 at a random displacement of the exact density, t = 12..15 its
 // minimum from the exact density and the a1 fit to that minimum; t = 32, 33 the fit and the checks of the residual's and the
 // energy's parameter derivatives (flag t & 1); t = 72, 73: the fit, the a1 solve (per-atom or one total count) and
-// the weighted response iteration; t = 48..55 the weighted energy of the masked a0 model; t = 36..39: the a0 model by atom and then by shell (bit 0
+// the weighted response iteration; t = 64..67 the target response of the a1 band energy (its check, or
+// the Newton search over target displacements); t = 48..55 the weighted energy of the masked a0 model; t = 36..39: the a0 model by atom and then by shell (bit 0
 // set: one total count in place of the per-atom counts), followed by the
 // a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
 // t = 80..87 the weighted energy of the a1 model (82, 83; 80 and 81 stop
@@ -34,6 +35,7 @@
 #include "models/qm/density_models/a1_derivative_checks.hpp"
 #include "models/qm/density_models/a1_density_fit.hpp"
 #include "models/qm/density_models/a1_solver.hpp"
+#include "models/qm/density_models/a1_target_response.hpp"
 #include "models/qm/density_models/a_block_density.hpp"
 #include "models/qm/density_models/block_printers.hpp"
 #include "models/qm/density_models/block_rotations.hpp"
@@ -65,7 +67,7 @@ struct Pending {
   const char* what;
 };
 constexpr Pending kPending[] = {
-    {63, 67, "the target response of the a1 model"},
+    {63, 63, "the tensor route of the second target derivatives of the a1 model"},
 };
 
 struct Start {
@@ -410,6 +412,28 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
       qm_ca_print(s.c.data(), s.a.data(), offsets, L);
       print_energy(s, F);
       print_changes(s, offsets);
+    }
+    return;
+  }
+  if (t >= 64 && t <= 67) {
+    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 1024);
+    qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, 0, 0, kTol, t & 1, 1024, 1);
+    if (master) qm_ca_print(s.c.data(), s.a.data(), offsets, L);
+    if (t <= 65) {
+      qm_t_uDDa1_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, t & 1);
+      return;
+    }
+    std::vector<double> dq(L, 0.0);
+    qm_t_uDDa1_opt2(s.c.data(), s.a.data(), F, s.q.data(), s.q0.data(), sm.data(), dq.data(), offsets, L, t & 1, 64,
+                    kTol);
+    if (master) {
+      double sum = 0;
+      for (double x : s.q) sum += x;
+      std::printf("q: sum = %12.8lf (%11.8lf)\n", sum, sum - No);
+      std::vector<double> table(3 * int64_t{L});
+      for (int i = 0; i < L; ++i) table[i] = s.q[i], table[L + i] = s.q0[i], table[2 * L + i] = dq[i];
+      prmat(table.data(), L, 3, 0);
+      qm_ca_print(s.c.data(), s.a.data(), offsets, L);
     }
     return;
   }
