@@ -25,6 +25,7 @@
 #include "models/qm/density_models/a_residual.hpp"  // qm_t_ADDaQ, qm_t_ADXanQ, qm_t_GDaQ, qm_t_PDaQ, qm_t_PDDaQ: a residual
 #include "models/qm/density_models/block_printers.hpp"  // qm_t_qD, qm_t_da_print, qm_t_dq_print, qm_t_db_print, qm_t_eaa
 #include "models/qm/density_models/block_solvers.hpp"  // qm_t_DDa_opt2, qm_t_DDa0_opt2, qm_t_DDa0_1_opt2, qm_t_ADXa0_test: a and a0 solves
+#include "models/qm/density_models/coefficient_routines.hpp"  // qm_t_Fmm_diag0, qm_t_Fii, qm_t_Fmm, qm_t_nm, qm_t_mn, qm_t_Cm_e: routines of the coefficient tests
 #include "models/qm/density_models/density_test_driver.hpp"  // qm_t_Da_test: the density-matrix test driver
 #include "models/qm/density_models/masked_density_energy.hpp"  // qm_t_EFDU, qm_t_EFXU, qm_t_DFU_it, qm_t_DFU_1, qm_t_DFV_1 and the check: the masked-density energy
 #include "models/qm/density_models/masked_idempotency.hpp"  // qm_t_EDU, qm_t_ED1U, qm_t_EDU_D_1, qm_t_EDU_Dx_1, qm_t_EDU_opt1 and checks: the masked idempotency functional
