@@ -26,4 +26,19 @@ void qm_t_uDDa1_opt2(double* c, double* a, const double* F, double* q, const dou
 // parameters ("u(i) = value (diff)", "v:" rows beside their differences).
 void qm_t_uDDa1_test(double* c, double* a, const double* F, double* q, const int32_t* offsets, int L, int flag);
 
+// The same derivatives by the explicit second-derivative tensors of the
+// residual (directional kernels, flag 1; floor 2^-24 |h_max|, 2^-24 when
+// |h_max| < 1), with intermediates by type: 0 u = dE_F/dq, v = d2E_F/dq dq;
+// 1 u = r_q^T 1, v = sum_a r_qq[a]; 2 as 1 plus (sum_a r_xq[a])^T w; -1 g,
+// dg/dq; -2 X 1 and r_xq summed over the parameters; -3 the same over the
+// values only (plus r_xx so summed, times w); -4 p = -(X^T X)^+ g and dp/dq;
+// -5 lambda and dlambda/dq. u has L (types >= 0) or m entries, v (when not
+// null) L x L or m x L. A type outside -5 .. 2 is refused with one line.
+void qm_t_uvDDa1_2(double* u, double* v, const double* c, const double* a, const double* F, const double* q,
+                   const int32_t* offsets, int L, int type);
+// u against differences of E (type 0) and v against differences of u
+// (step 2^-12), the parameters re-solved when reopt is not 0; "max = ".
+void qm_t_uvDDa1_test(double* c, double* a, const double* F, double* q, const int32_t* offsets, int L, int type,
+                      int reopt);
+
 }  // namespace qv

@@ -4,7 +4,7 @@
 // t & 3 at a random displacement of the exact density, t = 12..15 its
 // minimum from the exact density and the a1 fit to that minimum; t = 32, 33 the fit and the checks of the residual's and the
 // energy's parameter derivatives (flag t & 1); t = 72, 73: the fit, the a1 solve (per-atom or one total count) and
-// the weighted response iteration; t = 64..67 the target response of the a1 band energy (its check, or
+// the weighted response iteration; t = 63..67 the target response of the a1 band energy (its checks, or
 // the Newton search over target displacements); t = 48..55 the weighted energy of the masked a0 model; t = 36..39: the a0 model by atom and then by shell (bit 0
 // set: one total count in place of the per-atom counts), followed by the
 // a1 model (bit 1 clear) or the a model (bit 1 set) from the a0 values;
@@ -12,8 +12,7 @@
 // with one line, as that model has no first optimiser) or of the a model,
 // minimised over the matrix standing in for F; t = 96..99 the closed-form a0 values under the masks and the
 // masked idempotency functional (iterative route, pair coordinates) or the
-// dual function of the multipliers from them; the codes of experiments whose optimisers are not built yet
-// stop with one line naming them; any other code ends after the start.
+// dual function of the multipliers from them; any other code ends after the start.
 // The exact density's matrix is broadcast before the shared
 // diagonalisation, so that any number of processes gives the same numbers.
 // Tests: tests/decks/model_energies/fmtest_bench* (the closed forms of the
@@ -60,15 +59,6 @@ namespace qv {
 namespace {
 
 constexpr double kTol = 5.960464477539063e-08;  // 2^-24
-
-// The experiments of the table whose routines are not built yet.
-struct Pending {
-  int first, last;
-  const char* what;
-};
-constexpr Pending kPending[] = {
-    {63, 63, "the tensor route of the second target derivatives of the a1 model"},
-};
 
 struct Start {
   int n, L, No;
@@ -415,9 +405,14 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
     }
     return;
   }
-  if (t >= 64 && t <= 67) {
+  if (t >= 63 && t <= 67) {
     qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 1024);
-    qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, 0, 0, kTol, t & 1, 1024, 1);
+    qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, 0, 0, kTol, t == 63 ? 1 : t & 1, 1024, 1);
+    if (t == 63) {
+      if (master) qm_t_HDa1_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L);
+      qm_t_uvDDa1_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, 0, 1);
+      return;
+    }
     if (master) qm_ca_print(s.c.data(), s.a.data(), offsets, L);
     if (t <= 65) {
       qm_t_uDDa1_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, t & 1);
@@ -453,8 +448,6 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
     weighted_a1_or_a(s, F, z.data(), offsets, w, t);
     return;
   }
-  for (const Pending& k : kPending)
-    if (t >= k.first && t <= k.last) not_available("QM bench: density-matrix test t = %d, %s", t, k.what);
 }
 
 }  // namespace qv

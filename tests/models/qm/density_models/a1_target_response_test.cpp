@@ -213,5 +213,39 @@ TEST(QmA1TargetResponse, PrintedCheckAgrees) {
   EXPECT_NE(out.find("E = "), std::string::npos);
 }
 
+// The tensor route: type 0 gives the same first and second derivatives as
+// the multiplier route; type 1 at fixed parameters: v = sum_a r_qq[a] is
+// the difference of u = r_q^T 1; a type outside -5 .. 2 is refused with one
+// line.
+TEST(QmA1TargetResponse, TensorRouteAgreesWithTheMultiplierRoute) {
+  arena();
+  Model s = model();
+  Mat c = s.c, a = s.a, gq(kL), Hq(kLp), u(kL), v(kL * kL);
+  resolve(s, s.q, c, a, 1);
+  double E = 0;
+  qm_t_uDDa1_2(&E, gq.data(), Hq.data(), c.data(), a.data(), s.F.data(), s.q.data(), kOffsets.data(), kL, 1);
+  qm_t_uvDDa1_2(u.data(), v.data(), c.data(), a.data(), s.F.data(), s.q.data(), kOffsets.data(), kL, 0);
+  for (int i = 0; i < kL; ++i) EXPECT_NEAR(u[i], gq[i], 1e-9) << i;
+  for (int i = 0; i < kL; ++i)
+    for (int j = 0; j < kL; ++j)
+      EXPECT_NEAR(v[j * kL + i], Hq[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i], 1e-6) << i << " " << j;
+  testing::internal::CaptureStdout();
+  Mat q = s.q;
+  qm_t_uvDDa1_test(c.data(), a.data(), s.F.data(), q.data(), kOffsets.data(), kL, 1, 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const size_t at = out.rfind("max = ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(std::atof(out.c_str() + at + 6), 1e-6);
+  EXPECT_EQ(q, s.q);
+}
+
+TEST(QmA1TargetResponseDeathTest, UnknownTypeIsRefused) {
+  arena();
+  Model s = model();
+  Mat u(40), v(400);
+  EXPECT_EXIT(qm_t_uvDDa1_2(u.data(), v.data(), s.c.data(), s.a.data(), s.F.data(), s.q.data(), kOffsets.data(), kL, 3),
+              testing::ExitedWithCode(1), "");
+}
+
 }  // namespace
 }  // namespace qv
