@@ -292,4 +292,112 @@ void qm_t_GxDDa0_test(double* a, const double* v, const double* W, const double*
   resolve(a, F, z, zc, N, offsets, L, mode, thr);
 }
 
+namespace {
+
+// "y: max = " and the n x 3 table of y, y1 and their difference.
+void print_columns(const char* tag, const double* y, const double* y1, int n) {
+  std::vector<double> t(3 * int64_t{n});
+  double worst = 0;
+  for (int i = 0; i < n; ++i) {
+    t[i] = y[i], t[n + i] = y1[i], t[2 * n + i] = y[i] - y1[i];
+    worst = std::fmax(worst, std::fabs(y[i] - y1[i]));
+  }
+  std::printf("%s: max = %6.0e\n", tag, worst);
+  std::printf("%s:\n", tag);
+  prmat(t.data(), n, 3, 0);
+}
+
+// Columns of M1 by direct(e_i, out) and of M2 by transposed(e_i, out);
+// prints both and M1 - M2^T after its largest entry.
+template <class Direct, class Transposed>
+void transpose_check(int n, const Direct& direct, const Transposed& transposed) {
+  const int64_t nn = int64_t{n} * n;
+  std::vector<double> M1(nn), M2(nn), Dm(nn), e(n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    e[i] = 1;
+    direct(e.data(), M1.data() + int64_t{i} * n);
+    transposed(e.data(), M2.data() + int64_t{i} * n);
+    e[i] = 0;
+  }
+  double worst = 0;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      Dm[int64_t{j} * n + i] = M1[int64_t{j} * n + i] - M2[int64_t{i} * n + j];
+      worst = std::fmax(worst, std::fabs(Dm[int64_t{j} * n + i]));
+    }
+  std::printf("G:\n");
+  prmat(M1.data(), n, n, 0);
+  std::printf("G:\n");
+  prmat(M2.data(), n, n, 0);
+  std::printf("max=%5.0e\n", worst);
+  prmat(Dm.data(), n, n, 0);
+}
+
+}  // namespace
+
+void qm_t_GDa0Q_test(const double* a, const double* W, const double* F, const double* z, const double* zc, double N,
+                     const int32_t* offsets, int L) {
+  const int n = offsets[L];
+  const int64_t np = packed_size(n);
+  std::vector<double> g(n), x(a, a + n), D(np), t(3 * int64_t{n});
+  qm_t_GDa0Q(g.data(), a, W, F, z, zc, N, offsets, L, 1);
+  auto value = [&] {
+    qm_t_Da0QN(D.data(), F, x.data(), z, zc, offsets, L, N, 1);
+    return trace(W, D.data(), n, P, P);
+  };
+  for (int i = 0; i < n; ++i) {
+    x[i] = a[i] + kStep;
+    const double fp = value();
+    x[i] = a[i] - kStep;
+    const double fm = value();
+    x[i] = a[i];
+    const double num = (fp - fm) * 0.5 * 4096;
+    std::printf("fa(%3d) = %13.10lf (%13.10lf)\n", i + 1, g[i], g[i] - num);
+    t[i] = g[i], t[n + i] = num, t[2 * n + i] = g[i] - num;
+  }
+  std::printf("g,gn,d:\n");
+  prmat(t.data(), n, 3, 0);
+}
+
+void qm_t_AZXa0Q_test(const double* a, const double* d, const double* F, const double* H, const double* z,
+                      const double* zc, double N, const int32_t* offsets, int L) {
+  const int n = offsets[L];
+  const int64_t np = packed_size(n);
+  std::vector<double> y(n), rp(n), rm(n), Fx(np);
+  qm_t_AZXa0Q(y.data(), a, d, F, H, z, zc, N, offsets, L);
+  for (int64_t p = 0; p < np; ++p) Fx[p] = F[p] + kStep * H[p];
+  qm_t_ADXa0Q(rp.data(), a, d, Fx.data(), z, zc, N, offsets, L);
+  for (int64_t p = 0; p < np; ++p) Fx[p] = F[p] - kStep * H[p];
+  qm_t_ADXa0Q(rm.data(), a, d, Fx.data(), z, zc, N, offsets, L);
+  for (int i = 0; i < n; ++i) rp[i] = (rp[i] - rm[i]) * 2048;
+  print_columns("y", y.data(), rp.data(), n);
+}
+
+void qm_t_AXXa0Q_test(const double* a, const double* d1, const double* d2, const double* F, const double* z,
+                      const double* zc, double N, const int32_t* offsets, int L) {
+  const int n = offsets[L];
+  std::vector<double> y(n), rp(n), rm(n), x(n);
+  qm_t_AXXa0Q(y.data(), a, d1, d2, F, z, zc, N, offsets, L);
+  for (int i = 0; i < n; ++i) x[i] = a[i] + kStep * d2[i];
+  qm_t_ADXa0Q(rp.data(), x.data(), d1, F, z, zc, N, offsets, L);
+  for (int i = 0; i < n; ++i) x[i] = a[i] - kStep * d2[i];
+  qm_t_ADXa0Q(rm.data(), x.data(), d1, F, z, zc, N, offsets, L);
+  for (int i = 0; i < n; ++i) rp[i] = (rp[i] - rm[i]) * 2048;
+  print_columns("y", y.data(), rp.data(), n);
+}
+
+void qm_t_AGZa0Q_test(const double* a, const double* F, const double* H, const double* z, const double* zc, double N,
+                      const int32_t* offsets, int L) {
+  transpose_check(
+      offsets[L], [&](const double* e, double* out) { qm_t_AZXa0Q(out, a, e, F, H, z, zc, N, offsets, L); },
+      [&](const double* e, double* out) { qm_t_AGZa0Q(out, a, e, F, H, z, zc, N, offsets, L); });
+}
+
+void qm_t_AGXa0Q_test(const double* a, const double* d1, const double* F, const double* z, const double* zc, double N,
+                      const int32_t* offsets, int L) {
+  transpose_check(
+      offsets[L], [&](const double* e, double* out) { qm_t_AXXa0Q(out, a, d1, e, F, z, zc, N, offsets, L); },
+      [&](const double* e, double* out) { qm_t_AGXa0Q(out, a, d1, e, F, z, zc, N, offsets, L); });
+}
+
 }  // namespace qv

@@ -33,4 +33,20 @@ void qm_t_XDDa0_test(double* a, const double* H, const double* F, const double* 
 void qm_t_GxDDa0_test(double* a, const double* v, const double* W, const double* F, const double* H,
                       const double* z, const double* zc, double N, const int32_t* offsets, int L, int mode);
 
+// Checks of the a0 kernels on the calling process (no messages): the
+// gradient of tr(W D) by a against differences in a ("fa(i) = "), the
+// residual's mixed and second changes against differences of its first
+// change along F or along a ("y: max = "), and the transposed products
+// against the direct ones ("max=" of M1 - M2^T).
+void qm_t_GDa0Q_test(const double* a, const double* W, const double* F, const double* z, const double* zc, double N,
+                     const int32_t* offsets, int L);
+void qm_t_AZXa0Q_test(const double* a, const double* d, const double* F, const double* H, const double* z,
+                      const double* zc, double N, const int32_t* offsets, int L);
+void qm_t_AXXa0Q_test(const double* a, const double* d1, const double* d2, const double* F, const double* z,
+                      const double* zc, double N, const int32_t* offsets, int L);
+void qm_t_AGZa0Q_test(const double* a, const double* F, const double* H, const double* z, const double* zc, double N,
+                      const int32_t* offsets, int L);
+void qm_t_AGXa0Q_test(const double* a, const double* d1, const double* F, const double* z, const double* zc, double N,
+                      const int32_t* offsets, int L);
+
 }  // namespace qv

@@ -159,6 +159,48 @@ TEST_P(QmA0SolvedDerivatives, PrintedChecksAgree) {
   EXPECT_LT(printed_max(out), 1e-4);
 }
 
+double printed_after(const std::string& out, const std::string& key) {
+  const size_t at = out.rfind(key);
+  EXPECT_NE(at, std::string::npos) << key;
+  return at == std::string::npos ? 1.0 : std::atof(out.c_str() + at + key.size());
+}
+
+// The kernel checks: central differences of the first residual change
+// along F and along a, and the transposed products; the gradient of tr(W
+// D) by a against differences in a.
+TEST(QmA0KernelChecks, DifferencesAndTransposesAgree) {
+  arena();
+  Model s = model(3);
+  std::mt19937 g(4);
+  const Mat d1 = dmt::random_matrix(g, kN, 1), d2 = dmt::random_matrix(g, kN, 1);
+  testing::internal::CaptureStdout();
+  qm_t_AZXa0Q_test(s.a.data(), d1.data(), s.F.data(), s.H.data(), s.z.data(), s.zc.data(), kTotal, kOffsets.data(),
+                   kL);
+  qm_t_AXXa0Q_test(s.a.data(), d1.data(), d2.data(), s.F.data(), s.z.data(), s.zc.data(), kTotal, kOffsets.data(),
+                   kL);
+  std::string out = testing::internal::GetCapturedStdout();
+  const size_t first = out.find("y: max = ");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(std::atof(out.c_str() + first + 9), 1e-5);
+  EXPECT_LT(printed_after(out, "y: max = "), 1e-5);
+  for (int k = 0; k < 2; ++k) {
+    testing::internal::CaptureStdout();
+    if (k == 0)
+      qm_t_AGZa0Q_test(s.a.data(), s.F.data(), s.H.data(), s.z.data(), s.zc.data(), kTotal, kOffsets.data(), kL);
+    else
+      qm_t_AGXa0Q_test(s.a.data(), d1.data(), s.F.data(), s.z.data(), s.zc.data(), kTotal, kOffsets.data(), kL);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_LT(printed_after(out, "max="), 1e-12) << k;
+  }
+  testing::internal::CaptureStdout();
+  qm_t_GDa0Q_test(s.a.data(), s.W.data(), s.F.data(), s.z.data(), s.zc.data(), kTotal, kOffsets.data(), kL);
+  out = testing::internal::GetCapturedStdout();
+  int lines = 0;
+  for (size_t at = out.find("fa("); at != std::string::npos; at = out.find("fa(", at + 1), ++lines)
+    EXPECT_LT(std::fabs(std::atof(out.c_str() + out.find('(', at + 14) + 1)), 1e-6) << out.substr(at, 40);
+  EXPECT_EQ(lines, kN);
+}
+
 // 0: one value (k = 1), 1: one per atom, 3: one per function.
 INSTANTIATE_TEST_SUITE_P(Modes, QmA0SolvedDerivatives, testing::Values(0, 1, 3));
 
