@@ -159,7 +159,7 @@ void qm_t_uDDa1_opt2(double* c, double* a, const double* F, double* q, const dou
     double gmax = 0;
     if (master) {
       mulmv(M, gq.data(), g.data(), L, L, 0, 1, 0);
-      for (int i = 0; i < L; ++i) gmax = std::fmax(gmax, std::fabs(g[i]));
+      for (int i = 0; i < L; ++i) gmax = std::isfinite(g[i]) ? std::fmax(gmax, std::fabs(g[i])) : HUGE_VAL;
       // Hd = M Hq M with full copies (L is the atom count).
       for (int i = 0; i < L; ++i)
         for (int j = 0; j < L; ++j) {
@@ -180,7 +180,12 @@ void qm_t_uDDa1_opt2(double* c, double* a, const double* F, double* q, const dou
         }
       std::printf("It=%3d: E=%16.12lf g=%13.10lf\n", it, E, gmax);
       std::fflush(stdout);
+      if (!std::isfinite(E) || !std::isfinite(gmax)) {
+        std::printf(" a1 target search: not finite at pass %d; the search stops\n", it);
+        it = -1;
+      }
     }
+    mpi_message(&it, 1, kMsgInt32, 0, 'b');
     if (it < 0) break;
     mpi_message(Hd.data(), Lp, kMsgDouble, 0, 'b');
     diagonalize(Hd.data(), V.data(), h.data(), L);
@@ -203,7 +208,11 @@ void qm_t_uDDa1_opt2(double* c, double* a, const double* F, double* q, const dou
     }
     mpi_message(&it, 1, kMsgInt32, 0, 'b');
     ++it;
-    if (it >= maxit) break;
+    if (it >= maxit) {
+      if (master)
+        std::printf(" a1 target search: stopped at its limit of %d passes above the threshold %.3e\n", maxit, thr);
+      break;
+    }
   }
 }
 

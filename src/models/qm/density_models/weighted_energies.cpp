@@ -61,9 +61,14 @@ bool diagonal_pair(int64_t q) {
 // matrix elements.
 double pair_factor(int64_t q) { return diagonal_pair(q) ? 0.5 / kStep : 0.25 / kStep; }
 
+// Largest |x_k|, infinite when an element is not finite (fmax would pass
+// over a NaN and report a converged gradient).
 double largest(const double* x, int64_t m) {
   double g = 0;
-  for (int64_t k = 0; k < m; ++k) g = std::fmax(g, std::fabs(x[k]));
+  for (int64_t k = 0; k < m; ++k) {
+    if (!std::isfinite(x[k])) return HUGE_VAL;
+    g = std::fmax(g, std::fabs(x[k]));
+  }
   return g;
 }
 
@@ -90,8 +95,9 @@ void conjugate_gradients(double* A, int64_t m, const Energy& energy, double gtol
   std::vector<double> work(7 * m, 0.0);
   double *G = work.data(), *Gp = G + m, *Aw = Gp + m, *Ap = Aw + m, *d = Ap + m, *s = d + m, *y = s + m;
   if (master)
-    for (int64_t k = 0; k < m; ++k) Aw[k] = A[k];
+    for (int64_t k = 0; k < m; ++k) Aw[k] = Ap[k] = A[k];
   double E = 0;
+  bool stopped = false;
   for (int k = 0; k < maxdir; ++k) {
     double t = 0, tp = 0, gsp = 0, theta = 0, h = curvature, gs = 0, delta = 0;
     bool finished = false;
@@ -102,9 +108,16 @@ void conjugate_gradients(double* A, int64_t m, const Energy& energy, double gtol
         const double g = largest(G, m);
         std::printf("IT=%4d,%d: E=%15.10lf g=%13.10lf%s\n", k, j, E, g, g <= gtol ? " *" : "");
         std::fflush(stdout);
-        code = g <= gtol ? 2 : 0;
+        code = !std::isfinite(E) || !std::isfinite(g) ? 3 : g <= gtol ? 2 : 0;
       }
-      if (broadcast(code) != 0) {
+      code = broadcast(code);
+      if (code == 3 && master) {
+        std::printf(" weighted energy: not finite at direction %d, step %d; the search stops at the matrix that"
+                    " began the direction\n",
+                    k, j);
+        for (int64_t p = 0; p < m; ++p) Aw[p] = Ap[p];
+      }
+      if (code != 0) {
         finished = true;
         break;
       }
@@ -145,8 +158,15 @@ void conjugate_gradients(double* A, int64_t m, const Energy& energy, double gtol
         gsp = gs;
       }
     }
-    if (finished) break;
+    if (finished) {
+      stopped = true;
+      break;
+    }
   }
+  if (!stopped && master && maxdir > 0)
+    std::printf(" weighted energy: the conjugate-gradient search stopped at its limit of %d directions above the"
+                " gradient threshold %.3e\n",
+                maxdir, gtol);
   if (last) last(Aw);
   if (master)
     for (int64_t k = 0; k < m; ++k) A[k] = Aw[k];
@@ -165,6 +185,7 @@ void newton(double* A, int n, const Energy& energy, const std::function<void()>&
     k = broadcast(k);
     if (k >= maxit) break;
     energy(&E, G, A);
+    int32_t bad = 0;
     if (master) {
       show();
       g = largest(G, m);
@@ -172,7 +193,9 @@ void newton(double* A, int n, const Energy& energy, const std::function<void()>&
       std::fflush(stdout);
       std::printf("g:\n");
       prmat(G, n, 0, 0);
-      if (maxit == 1) k = -1;
+      bad = !std::isfinite(E) || !std::isfinite(g);
+      if (bad) std::printf(" weighted energy: not finite at pass %d; the Newton search stops\n", k);
+      if (maxit == 1 || bad) k = -1;
     }
     if (broadcast(k) < 0) break;
     for (int64_t q = 0; q < m; ++q) {
@@ -204,6 +227,10 @@ void newton(double* A, int n, const Energy& energy, const std::function<void()>&
       prmat(V, static_cast<int>(m), static_cast<int>(m), 0);
       for (int64_t q = 0; q < m; ++q) A[q] += diagonal_pair(q) ? x[q] : 0.5 * x[q];
       k = g < gtol ? (k == 0 ? -1 : -k) : k + 1;
+      if (k >= maxit)
+        std::printf(" weighted energy: the Newton search stopped at its limit of %d passes above the gradient"
+                    " threshold %.3e\n",
+                    maxit, gtol);
     }
   }
 }

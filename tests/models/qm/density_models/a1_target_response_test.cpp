@@ -169,6 +169,7 @@ TEST(QmA1TargetResponse, NewtonSearchDescendsAndKeepsTheTotal) {
     for (size_t at = out.find("It="); at != std::string::npos; at = out.find("It=", at + 1))
       if (at == 0 || out[at - 1] == '\n') E.push_back(std::atof(out.c_str() + out.find("E=", at) + 2));
     ASSERT_EQ(E.size(), 3u) << flag;
+    EXPECT_NE(out.find(" a1 target search: stopped at its limit of 3 passes"), std::string::npos);
     if (flag == 0) E0 = E;
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(E[k], E0[k], 1e-9 * std::fabs(E0[k]));
     for (size_t at = out.find("\ng:\n"); at != std::string::npos; at = out.find("\ng:\n", at + 1)) {
@@ -188,6 +189,7 @@ TEST(QmA1TargetResponse, NewtonSearchDescendsAndKeepsTheTotal) {
   EXPECT_EQ(out.find("It=  0: E="), 0u);
   EXPECT_NE(out.find("\nIt= -1: E="), std::string::npos);
   EXPECT_EQ(out.find("It=  1"), std::string::npos);
+  EXPECT_EQ(out.find("at its limit"), std::string::npos);
   EXPECT_GT(std::fabs(dq[0]) + std::fabs(dq[1]), 1e-3);
 }
 

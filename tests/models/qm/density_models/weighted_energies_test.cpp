@@ -206,6 +206,47 @@ TEST(QmWeightedEnergies, OptimisersAtTheirLimitsLeaveA) {
   EXPECT_EQ(A, A0);
 }
 
+// A search at its limit says so; a non-finite energy or gradient (here a
+// NaN in the starting A) stops the search with one line, takes no step and
+// leaves the matrix it started from (never a converged mark).
+TEST(QmWeightedEnergies, LimitsAndNonFiniteValuesAreReported) {
+  arena();
+  const Mat F = model_f(3, false), z = z_table();
+  Mat A = F, c = unit_blocks(), a(kN, 1.0), d = half_blocks();
+  testing::internal::CaptureStdout();
+  qm_t_EDDa1w_opt2n(A.data(), F.data(), c.data(), a.data(), kOffsets.data(), kL, kTotal, 1, 0.5, 0.5, kTol, 1e-14, 1,
+                    2);
+  qm_t_EDDaw_opt1(A.data(), F.data(), d.data(), z.data(), kOffsets.data(), 0, kTotal, 1, 0.5, 0.5, kTol, 1e-14, kL, 1,
+                  2);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" weighted energy: the Newton search stopped at its limit of 2 passes"), std::string::npos);
+  EXPECT_NE(out.find(" weighted energy: the conjugate-gradient search stopped at its limit of 1 directions"),
+            std::string::npos);
+  Mat B = F;
+  B[4] = std::nan("");
+  const Mat B0 = B;
+  c = unit_blocks(), a.assign(kN, 1.0);
+  testing::internal::CaptureStdout();
+  qm_t_EDDa1w_opt2n(B.data(), F.data(), c.data(), a.data(), kOffsets.data(), kL, kTotal, 1, 0.5, 0.5, kTol, 0x1p-10, 1,
+                    8);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" weighted energy: not finite at pass 0; the Newton search stops"), std::string::npos);
+  EXPECT_EQ(count(out, "\nIT="), 1);
+  EXPECT_EQ(out.find(" *"), std::string::npos);
+  d = half_blocks();
+  testing::internal::CaptureStdout();
+  qm_t_EDDaw_opt1(B.data(), F.data(), d.data(), z.data(), kOffsets.data(), 0, kTotal, 1, 0.5, 0.5, kTol, 0x1p-10, kL,
+                  4, 4);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" weighted energy: not finite at direction 0, step 0"), std::string::npos);
+  EXPECT_EQ(count(out, "IT="), 1);
+  EXPECT_EQ(out.find(" *"), std::string::npos);
+  for (int p = 0; p < kP; ++p) {
+    if (p == 4) continue;
+    EXPECT_EQ(B[p], B0[p]);
+  }
+}
+
 std::vector<double> energies(const std::string& out) {
   std::vector<double> E;
   for (size_t at = out.find("IT="); at != std::string::npos; at = out.find("IT=", at + 1)) {
