@@ -66,6 +66,7 @@ EXAMPLES = {
     "fmtest_methane": ({}, False, 0, "dd:"),
     "fmtest_a1_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
     "fmtest_a_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
+    "fmtest_a0_weighted": ({}, False, 0, " dN =      0.00000000"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),
