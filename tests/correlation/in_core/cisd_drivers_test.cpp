@@ -1159,6 +1159,20 @@ TEST_F(Cisd, CcsdtOfThreeElectronsIsTheFullCi) {
   }
 }
 
+// Under strong coupling the CCSD phase runs away: the run stops at its first
+// energy that is not a number, the triples never started from amplitudes
+// that did not converge.
+TEST_F(Cisd, CcsdtStopsWhenItsCcsdPhaseRunsAway) {
+  StrongModel x(3.0);
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(2, 1);
+        s_ECCSDT(x.in, x.s.no, x.s.nv);
+      },
+      testing::ExitedWithCode(1), "\n E= *[^ ]+ T= *[^ ,]+, *[^ ,]+ G= *[^ ,]+, *[^ ,]+\n s_ECCSDT: the energy is not finite \\(a vanishing orbital-energy denominator\\)\n$");
+}
+
 // CIS(DT) by brute force: the CIS roots of the determinant Hamiltonian over
 // the singles, H applied to each, and E2 = sum |<D|H|CIS>|^2 / (w - Delta_D)
 // over the double and triple determinants, Delta_D their orbital-energy
