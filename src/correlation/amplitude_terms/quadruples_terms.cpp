@@ -13,6 +13,7 @@
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 
 #include <array>
+#include <vector>
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/signed_scatter.hpp"
@@ -50,20 +51,12 @@ double pair_split_product(const double* T2, const double* Rvvoo, const std::arra
 
 void sci_H4T2(double* R4, const double* T2, const double* Rvvoo, int No, int Nv) {
   const Index no = No, nv = Nv;
-  for (Index l = 0; l < no; ++l)
-    for (Index k = 0; k <= l; ++k)
-      for (Index j = 0; j <= k; ++j)
-        for (Index i = 0; i <= j; ++i)
-          for (Index d = 0; d < nv; ++d)
-            for (Index c = 0; c <= d; ++c)
-              for (Index b = 0; b <= c; ++b)
-                for (Index a = 0; a <= b; ++a) {
-                  const std::array<Index, 4> v{a, b, c, d}, o{i, j, k, l};
-                  const Index at = at8(v, o, nv, no);
-                  double t = R4[at] + pair_split_product(T2, Rvvoo, v, o, no, nv);
-                  if (a == b || b == c || c == d || i == j || j == k || k == l) t = 0;
-                  amplitude::scatter_quadruples(R4, v, o, t, nv, no);
-                }
+  // The distinct tuples' new values first: the fill clears R4.
+  std::vector<double> t;
+  amplitude::for_distinct_quadruples(nv, no, [&](const std::array<Index, 4>& v, const std::array<Index, 4>& o) {
+    t.push_back(R4[at8(v, o, nv, no)] + pair_split_product(T2, Rvvoo, v, o, no, nv));
+  });
+  amplitude::fill_quadruples(R4, t.data(), nv, no);
 }
 
 void sci_E4(const double* T2, const double* Rvvoo, const double* Foo, const double* Fvv, double* E, int No, int Nv) {

@@ -5,6 +5,9 @@
 // Tests: tests/correlation/amplitude_terms/quadruples_update_test.cpp.
 #include "correlation/amplitude_terms/quadruples_update.hpp"
 
+#include <array>
+#include <vector>
+
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/signed_scatter.hpp"
 
@@ -16,23 +19,16 @@ using amplitude::Index;
 
 void sci_T4(double* T4, const double* R4, const double* Foo, const double* Fvv, int No, int Nv, double shift) {
   const Index no = No, nv = Nv;
-  for (Index l = 0; l < no; ++l)
-    for (Index k = 0; k <= l; ++k)
-      for (Index j = 0; j <= k; ++j)
-        for (Index i = 0; i <= j; ++i)
-          for (Index d = 0; d < nv; ++d)
-            for (Index c = 0; c <= d; ++c)
-              for (Index b = 0; b <= c; ++b)
-                for (Index a = 0; a <= b; ++a) {
-                  const std::array<Index, 4> v{a, b, c, d}, o{i, j, k, l};
-                  const Index at = at8(v, o, nv, no);
-                  const double D = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] + Foo[at2(k, k, no)] + Foo[at2(l, l, no)] -
-                                   Fvv[at2(a, a, nv)] - Fvv[at2(b, b, nv)] - Fvv[at2(c, c, nv)] - Fvv[at2(d, d, nv)] +
-                                   shift;
-                  double t = T4[at] + R4[at] / D;
-                  if (a == b || b == c || c == d || i == j || j == k || k == l) t = 0;
-                  amplitude::scatter_quadruples(T4, v, o, t, nv, no);
-                }
+  // The distinct tuples' new values first: the fill clears T4.
+  std::vector<double> t;
+  amplitude::for_distinct_quadruples(nv, no, [&](const std::array<Index, 4>& v, const std::array<Index, 4>& o) {
+    const Index at = at8(v, o, nv, no);
+    const double D = Foo[at2(o[0], o[0], no)] + Foo[at2(o[1], o[1], no)] + Foo[at2(o[2], o[2], no)] +
+                     Foo[at2(o[3], o[3], no)] - Fvv[at2(v[0], v[0], nv)] - Fvv[at2(v[1], v[1], nv)] -
+                     Fvv[at2(v[2], v[2], nv)] - Fvv[at2(v[3], v[3], nv)] + shift;
+    t.push_back(T4[at] + R4[at] / D);
+  });
+  amplitude::fill_quadruples(T4, t.data(), nv, no);
 }
 
 }  // namespace qv

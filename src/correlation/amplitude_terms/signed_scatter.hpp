@@ -35,4 +35,31 @@ inline void scatter_quadruples(double* T, const std::array<Index, 4>& v, const s
     }
 }
 
+// f(v, o) for every canonical quadruple with distinct indices (a < b < c < d,
+// i < j < k < l), in the kernels' loop order; n virtual, m occupied.
+template <class F>
+void for_distinct_quadruples(Index n, Index m, F&& f) {
+  for (Index l = 0; l < m; ++l)
+    for (Index k = 0; k < l; ++k)
+      for (Index j = 0; j < k; ++j)
+        for (Index i = 0; i < j; ++i)
+          for (Index d = 0; d < n; ++d)
+            for (Index c = 0; c < d; ++c)
+              for (Index b = 0; b < c; ++b)
+                for (Index a = 0; a < b; ++a) f(std::array<Index, 4>{a, b, c, d}, std::array<Index, 4>{i, j, k, l});
+}
+
+// Writes x_s (s counting the distinct quadruples in for_distinct_quadruples'
+// order) on their 576 signed positions each and zero on every element with a
+// repeated index: the whole array, in one sweep and the disjoint scatters,
+// rather than scattering the many tuples that repeat an index.
+inline void fill_quadruples(double* T, const double* x, Index n, Index m) {
+  const Index all = n * n * n * n * m * m * m * m;
+  for (Index e = 0; e < all; ++e) T[e] = 0.0;
+  Index s = 0;
+  for_distinct_quadruples(n, m, [&](const std::array<Index, 4>& v, const std::array<Index, 4>& o) {
+    scatter_quadruples(T, v, o, x[s++], n, m);
+  });
+}
+
 }  // namespace qv::amplitude

@@ -125,7 +125,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
         sci_T12(X, T1, P, 1.0 / 120.0, No, Nv);
         sci_H3T23(R3, P, X, Rvvoo, No, Nv);
       }
-      const double E = dot(Fvo, C1, N1) + 0.25 * dot(Rvvoo, C2, N2);
+      const double E = ic_finite(driver, dot(Fvo, C1, N1) + 0.25 * dot(Rvvoo, C2, N2));
       add(R1, C1, N1, -E);
       add(R2, C2, N2, -E);
       if (triples) add(R3, C3, N3, -E);

@@ -5,7 +5,7 @@
 // CI12345 carries a quintuples block c5 (weight 1/14400) that no term and
 // no correction reaches: it stays zero, and the states are CISDTQ's.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (four electrons:
-// the full CI), tests/decks/correlation/s_bench_water_cisdtq.in.
+// the full CI), tests/decks/correlation/s_bench_lih_cisdtq.in.
 #include "correlation/in_core/cisdtq_drivers.hpp"
 
 #include <cmath>

@@ -23,6 +23,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/in_core/canonical_eigen.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
 #include "correlation/in_core/ccsdsdi_drivers.hpp"
@@ -720,6 +721,25 @@ TEST_F(Cisd, IonisedStatesOfTwoElectronsAreTheCation) {
   EXPECT_NEAR(E, exact[0], 1e-10) << rout;
 }
 
+// A state energy that is not a number (here from a hole energy that is
+// none) stops the ionised iteration with one line, before any state is
+// printed as a result.
+TEST_F(Cisd, IonisedStateEnergyNotFiniteStops) {
+  const MoModel m(1, 3, false, 5);
+  const SpinModel s(m);
+  put_spin(s);
+  std::vector<double> foo = s.block("oo");
+  for (int i = 0; i < s.no; ++i) foo[i + s.no * i] = std::nan("");
+  put("s_Foo", foo);
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(2, 1);
+        s_ECISDI(kSpinIn, s.no, s.nv, 1);
+      },
+      testing::ExitedWithCode(1), "\n s_ECISDI: the energy is not finite \\(a vanishing orbital-energy denominator\\)\n$");
+}
+
 // CISDT(I) and CISDTQ(I): with as many holes as electrons the ionised
 // configurations span the whole cation (three and four electrons); one
 // level short they do not, and on three electrons the 4h3p block stays
@@ -1137,6 +1157,20 @@ TEST_F(Cisd, CcsdtOfThreeElectronsIsTheFullCi) {
     EXPECT_NEAR(e, exact, 1e-8) << out;
     EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
   }
+}
+
+// Under strong coupling the CCSD phase runs away: the run stops at its first
+// energy that is not a number, the triples never started from amplitudes
+// that did not converge.
+TEST_F(Cisd, CcsdtStopsWhenItsCcsdPhaseRunsAway) {
+  StrongModel x(3.0);
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(2, 1);
+        s_ECCSDT(x.in, x.s.no, x.s.nv);
+      },
+      testing::ExitedWithCode(1), "\n E= *[^ ]+ T= *[^ ,]+, *[^ ,]+ G= *[^ ,]+, *[^ ,]+\n s_ECCSDT: the energy is not finite \\(a vanishing orbital-energy denominator\\)\n$");
 }
 
 // CIS(DT) by brute force: the CIS roots of the determinant Hamiltonian over
@@ -1683,6 +1717,26 @@ TEST_F(Cisd, CidsRootsAreTheGeneralisedRootsOfTheDressedSingles) {
   EXPECT_LT(roots[0].first, e[0]);  // the dressed singles lower the CID root
 }
 
+
+// Canonical orthogonalisation: with a positive overlap the roots of
+// H c = E S c (diagonal: H_kk / S_kk); a function with no component of its
+// own (an overlap eigenvalue of exactly zero) stops with one line instead of
+// dividing by zero.
+TEST_F(Cisd, CanonicalRootsAndAVanishingOverlap) {
+  double S[3] = {4.0, 0.0, 1.0}, H[3] = {8.0, 0.0, 3.0}, U[4], e[2], s[2], M[4];
+  ic_canonical_eigen("s_ECIDS", S, H, U, e, s, M, 2);
+  EXPECT_NEAR(e[0], 2.0, 1e-14);
+  EXPECT_NEAR(e[1], 3.0, 1e-14);
+  double Z[3] = {2.0, 0.0, 0.0}, G[3] = {1.0, 0.0, 3.0};
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(2, 1);
+        ic_canonical_eigen("s_ECIDS", Z, G, U, e, s, M, 2);
+      },
+      testing::ExitedWithCode(1),
+      "^ s_ECIDS: overlap eigenvalue [01] of 2 is zero: the functions are linearly dependent\n$");
+}
 
 // CIS+SD against the determinants: the span of R_q |Phi> for the reference
 // functions R_0 = 1, R_1 and R_2 = the two lowest CIS roots (operators) and
