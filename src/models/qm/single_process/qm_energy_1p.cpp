@@ -22,7 +22,9 @@
 // (second_shell_correction.cpp; the energy only). Kind 8 corrects the
 // hybrid-orbital SCF by its second-order energy between orbital groups and
 // the coupling energy, relaxed in the gradient and dipole
-// (hybrid_corrected.cpp; no second derivatives). Every other kind stops
+// (hybrid_corrected.cpp; no second derivatives). Mode -4 (pmode) runs the
+// model SCF with DIIS over both sets keeping the caller's occupations
+// (model_diis_scf.cpp). Every other kind stops
 // with one line before any work. After every kind the density copies may be
 // transformed block by block (B (B'B) or B (B'B)^(1/2) per atom pair).
 //
@@ -71,6 +73,7 @@
 #include "models/qm/single_process/fock_diagonal_models.hpp"
 #include "models/qm/single_process/given_density.hpp"
 #include "models/qm/single_process/hybrid_corrected.hpp"
+#include "models/qm/single_process/model_diis_scf.hpp"
 #include "models/qm/single_process/model_terms.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 #include "models/qm/single_process/second_shell_correction.hpp"
@@ -354,6 +357,50 @@ void whole_copies(const Qm1pCall& c, const Counts& k, const double* C, const dou
     qm_movR3Dn_1p(c.Rcopy, W, R3, k.off, natm);
   }
   if (c.Zcopy) qm_movZn_1p(c.Zcopy, Zs, k.off, natm, c.nZcopy == whole ? 1 : 0);
+}
+
+// Mode -4: the model SCF with DIIS over both sets with the caller's
+// occupations (checked on entry), from the identity orbitals.
+void given_occupations(const Qm1pCall& c, const Counts& k) {
+  const char* qd = c.qd;
+  const int natm = c.natm, n = k.n, N1 = k.n + k.m;
+  const int64_t np = packed_size(N1), nn = int64_t{N1} * N1;
+  const int tflags = qmp::geti(qd, qmp::kTwoCentre);
+  int32_t nR0 = 0, nR1 = 0, nZ0 = 0, nZ1 = 0, nR3 = 0;
+  qm_numR(&nR0, &nR1, k.off, natm, tflags, 4);
+  qm_numZ(&nZ0, &nZ1, k.off, natm);
+  if (qmp::geti(qd, qmp::kSixLabel) != 0) qm_numR3(&nR3, k.off, natm);
+  const int64_t nR = int64_t{nR0} + nR1;
+  std::vector<double> pop0(N1, 0.0), H(np, 0.0), R(nR + 1, 0.0), Zs(nZ0 + nZ1 + 1, 0.0), R3(nR3 + 1, 0.0);
+  std::vector<double> C(nn, 0.0), e(N1), occ(N1, 0.0), W(np), F(np);
+  const double* X = c.xyz;
+  qm_d0(pop0.data(), c.Zat, qd, natm);
+  qm_E0_1p(c.Eout, X, c.Zat, qd, natm, 0);
+  qm_Hn_1p(H.data(), X, c.Zat, qd, natm, 0);
+  qm_Rn_1p(R.data(), X, c.Zat, qd, natm, 4, 0);
+  qm_Zn_1p(Zs.data(), X, c.Zat, qd, natm);
+  if (nR3 > 0) qm_R3n_1p(R3.data(), X, c.Zat, qd, natm);
+  std::copy_n(c.occ0, n, occ.data());
+  for (int i = 0; i < N1; ++i) C[i + int64_t{N1} * i] = 1.0;
+  qm_EaHF_1p(c.Eout, C.data(), e.data(), occ.data(), W.data(), F.data(), c.smear, c.qshift, k.lim.convthr, H.data(),
+             R.data(), R3.data(), pop0.data(), k.off, c.notconv, k.nalpha + k.nbeta, N1, natm, tflags, c.pmode, 5,
+             c.iterate ? 32 : 0, c.iprint);
+  if (!c.iterate && c.notconv) *c.notconv = 0;
+  if (c.Hcopy && c.nHcopy >= 1) std::copy_n(F.data(), std::min<int64_t>(c.nHcopy, np), c.Hcopy);
+  const int64_t whole = packed_size(np);
+  if (c.Rcopy) {
+    qm_movRn_1p(c.Rcopy, R.data(), k.off, natm, tflags, 4, c.nRcopy == whole ? 1 : 0);
+    qm_movR3Dn_1p(c.Rcopy, W.data(), nR3 > 0 ? R3.data() : nullptr, k.off, natm);
+  }
+  if (c.Zcopy) qm_movZn_1p(c.Zcopy, Zs.data(), k.off, natm, c.nZcopy == whole ? 1 : 0);
+  if (c.iprint >= 2) {
+    std::printf("o:\n");
+    prmat(occ.data(), 1, -N1, 6);
+    std::printf("e:\n");
+    prmat(e.data(), 1, -N1, 6);
+    std::printf("C:\n");
+    prmat(C.data(), N1, N1, 6);
+  }
 }
 
 // Kind 1: the SCF over both shell sets, N1 = n + m functions, with the
@@ -795,6 +842,10 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (kind == 8 && c.Vout) stopf(" QM: model kind 8: the potential at points is not available\n");
   if (kind == 8 && !c.iterate)
     stopf(" QM: model kind 8 starts from its hybrid orbitals: an evaluation without SCF iterations is not available\n");
+  if (c.pmode == -4 && !c.occ0)
+    stopf(" QM: mode -4 (the model SCF with given occupations) has no occupations to keep\n");
+  if (c.pmode == -4 && !c.iterate && !c.Cstart)
+    stopf(" QM: mode -4 without SCF iterations needs start orbitals and occupations\n");
   if (kind == -36 && nalpha != nbeta)
     stopf(" QM: model kind -36 needs equal alpha and beta electrons: $molecule multiplicity = %d\n", c.mult);
   if (kind == 0 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
@@ -852,6 +903,8 @@ void qm_energy_1p(const Qm1pCall& call) {
     start_density_kind(c, k);
   else if (kind == 1)
     whole_scf(c, k);
+  else if (c.pmode == -4)
+    given_occupations(c, k);
   else if (kind == -16)
     qm_a1_energy_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta);
   else if (kind < 0)

@@ -5,7 +5,8 @@
 // to second order only (central differences of single evaluations), the
 // smeared occupations holding the electrons; the iteration limit without
 // convergence sets the flag after maxit + 1 evaluations, a negative limit
-// does nothing.
+// does nothing; through the driver, mode -4 with aufbau occupations gives
+// the energy of kind 1's SCF over both sets (no exchange-type terms).
 #include "models/qm/single_process/model_diis_scf.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
 #include "models/qm/fock/coulomb_1p.hpp"
+#include "models/qm/single_process/qm_energy_1p.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
@@ -124,6 +126,29 @@ TEST_F(QmModelDiisScf, LimitAndFlag) {
   EXPECT_EQ(run(&E, C, occ, 0, -1, &out), 1);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(E, 1.5);
+}
+
+TEST_F(QmModelDiisScf, GivenAufbauOccupationsGiveTheKindOneEnergy) {
+  // The fixture's kind 1 without exchange-type terms: the SCF over both
+  // sets has the energy of the model SCF with the aufbau occupations.
+  ASSERT_EQ(nel % 2, 0);
+  auto energy = [&](int pmode, const double* occ0) {
+    double E = 0.0;
+    int notconv = -1;
+    Qm1pCall q;
+    q.Eout = &E, q.notconv = &notconv, q.xyz = test::kR4, q.Zat = test::kZ4, q.qd = blk, q.natm = kN;
+    q.pmode = pmode, q.occ0 = occ0, q.smear = 0.0, q.qshift = 0.0;
+    testing::internal::CaptureStdout();
+    qm_energy_1p(q);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(notconv, 0) << pmode;
+    return E;
+  };
+  Vec occ0(n, 0.0);
+  for (int p = 0; p < nel / 2; ++p) occ0[p] = 1.0;
+  const double E1 = energy(0, nullptr), E4 = energy(-4, occ0.data());
+  EXPECT_GT(std::fabs(E1), 1e-2);
+  EXPECT_NEAR(E4, E1, 1e-8);
 }
 
 }  // namespace
