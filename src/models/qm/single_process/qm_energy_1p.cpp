@@ -24,7 +24,8 @@
 // the coupling energy, relaxed in the gradient and dipole
 // (hybrid_corrected.cpp; no second derivatives). Mode -4 (pmode) runs the
 // model SCF with DIIS over both sets keeping the caller's occupations
-// (model_diis_scf.cpp). Every other kind stops
+// (model_diis_scf.cpp); modes -5 and -8 give the energy and terms of the
+// reference density diag(d0) without SCF. Every other kind stops
 // with one line before any work. After every kind the density copies may be
 // transformed block by block (B (B'B) or B (B'B)^(1/2) per atom pair).
 //
@@ -65,6 +66,7 @@
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
 #include "models/qm/energy_terms/two_electron_derivatives_1p.hpp"
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"
+#include "models/qm/fock/dispersion_z_1p.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
@@ -357,6 +359,70 @@ void whole_copies(const Qm1pCall& c, const Counts& k, const double* C, const dou
     qm_movR3Dn_1p(c.Rcopy, W, R3, k.off, natm);
   }
   if (c.Zcopy) qm_movZn_1p(c.Zcopy, Zs, k.off, natm, c.nZcopy == whole ? 1 : 0);
+}
+
+// Modes -5 and -8: the energy and terms of the reference density D0 =
+// diag(d0) without SCF (copy sizes checked on entry). -5: the one-electron
+// terms of the molecule's size class (one atom all terms, two the pair
+// terms, more the three-centre terms), E = E0 + sum H_ii d0_i. -8: E = E0 +
+// tr(H0 D0) + tr(J6[D0] D0) / 2 with its c6 sum, the Fock-type matrix H0 +
+// J6[D0] and the repulsion, r^-6 and spin-coupling supermatrices.
+void reference_density_mode(const Qm1pCall& c, const Counts& k) {
+  const char* qd = c.qd;
+  const int natm = c.natm, n = k.n, N1 = k.n + k.m;
+  const int tflags = qmp::geti(qd, qmp::kTwoCentre);
+  const double* X = c.xyz;
+  std::vector<double> d0(N1, 0.0);
+  qm_d0(d0.data(), c.Zat, qd, natm);
+  if (c.pmode == -5) {
+    const int t = natm == 1 ? 0 : natm == 2 ? -1 : -2;
+    const int64_t np = packed_size(N1);
+    std::vector<double> H(np, 0.0);
+    qm_E0_1p(c.Eout, X, c.Zat, qd, natm, t);
+    qm_Hn_1p(H.data(), X, c.Zat, qd, natm, t);
+    for (int i = 0; i < n; ++i) *c.Eout += H[packed_size(i) + i] * d0[i];
+    if (c.Hcopy && c.nHcopy >= 1) std::copy_n(H.data(), c.nHcopy, c.Hcopy);
+    if (c.Rcopy && c.nRcopy >= 1) {
+      int32_t nR0 = 0, nR1 = 0;
+      qm_numR(&nR0, &nR1, k.off, natm, tflags, 4);
+      std::vector<double> R(int64_t{nR0} + nR1 + 1, 0.0);
+      qm_Rn_1p(R.data(), X, c.Zat, qd, natm, 4, t);
+      qm_movRn_1p(c.Rcopy, R.data(), k.off, natm, tflags, 4, c.nRcopy == packed_size(np) ? 1 : 0);
+    }
+    return;
+  }
+  const int64_t np = packed_size(n);
+  std::vector<double> H(np, 0.0), R6(np, 0.0), D0(np, 0.0), c6(n, 0.0);
+  qm_E0_1p(c.Eout, X, c.Zat, qd, natm, 0);
+  qm_H0n_1p(H.data(), X, c.Zat, qd, natm, 0);
+  qm_R6n_1p(R6.data(), X, c.Zat, qd, natm);
+  for (int i = 0; i < n; ++i) D0[packed_size(i) + i] = d0[i], *c.Eout += 0.5 * H[packed_size(i) + i] * d0[i];
+  qm_F6J_1p(H.data(), D0.data(), R6.data(), n);
+  for (int i = 0; i < n; ++i) *c.Eout += 0.5 * H[packed_size(i) + i] * d0[i];
+  if (c.c6out) {
+    qm_c6n_1p(c6.data(), c.Zat, qd, natm);
+    *c.c6out = 0.0;
+    for (int i = 0; i < n; ++i) *c.c6out += c6[i] * d0[i];
+  }
+  if (c.Hcopy && c.nHcopy >= 1) std::copy_n(H.data(), np, c.Hcopy);
+  if ((c.Rcopy && c.nRcopy >= 1) || (c.R0copy && c.nR0copy >= 1)) {
+    int32_t nR0 = 0, nR1 = 0;
+    qm_numR(&nR0, &nR1, k.off, natm, tflags, 1);
+    std::vector<double> R(nR0 + 1, 0.0), R2(nR0 + 1, 0.0);
+    qm_R0n_1p(R.data(), R2.data(), X, c.Zat, qd, natm, 0);
+    if (c.Rcopy && c.nRcopy >= 1) {
+      qm_movRn_1p(c.Rcopy, R.data(), k.off, natm, tflags, 0, 0);
+      qm_movR6n_1p(c.Rcopy, R6.data(), n);
+    }
+    if (c.R0copy && c.nR0copy >= 1) qm_movRn_1p(c.R0copy, R2.data(), k.off, natm, tflags, 0, 0);
+  }
+  if (c.Zcopy && c.nZcopy >= 1) {
+    int32_t nZ0 = 0, nZ1 = 0;
+    qm_numZ(&nZ0, &nZ1, k.off, natm);
+    std::vector<double> Z0(nZ0 + 1, 0.0);
+    qm_Z0n_1p(Z0.data(), X, c.Zat, qd, natm);
+    qm_movZn_1p(c.Zcopy, Z0.data(), k.off, natm, 0);
+  }
 }
 
 // Mode -4: the model SCF with DIIS over both sets with the caller's
@@ -842,6 +908,29 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (kind == 8 && c.Vout) stopf(" QM: model kind 8: the potential at points is not available\n");
   if (kind == 8 && !c.iterate)
     stopf(" QM: model kind 8 starts from its hybrid orbitals: an evaluation without SCF iterations is not available\n");
+  if (c.pmode == -8 || c.pmode == -5) {
+    // The copies of the reference-density modes, sized before any work.
+    const int64_t p = c.pmode == -8 ? packed_size(n) : packed_size(n + m), whole = packed_size(p);
+    const int64_t hmax = c.pmode == -8 ? p : packed_size(n + m);
+    if (c.Hcopy && c.nHcopy >= 1 && (c.pmode == -8 ? c.nHcopy != p : c.nHcopy > hmax))
+      stopf(" QM: mode %d: %lld doubles reserved for the Fock copy, the model's matrix has %lld\n", c.pmode,
+            static_cast<long long>(c.nHcopy), static_cast<long long>(hmax));
+    const struct {
+      const double* at;
+      int64_t len;
+      const char* what;
+    } copy[3] = {{c.Rcopy, c.nRcopy, "repulsion"}, {c.R0copy, c.nR0copy, "exchange-type"}, {c.Zcopy, c.nZcopy, "spin-coupling"}};
+    int32_t nR0 = 0, nR1 = 0;
+    qm_numR(&nR0, &nR1, offsets, natm, qmp::geti(c.qd, qmp::kTwoCentre), 4);
+    for (int t = 0; t < 3; ++t) {
+      if (!copy[t].at || copy[t].len < 1 || (c.pmode == -5 && t > 0)) continue;
+      // Mode -5: the full supermatrix or at least the compact store.
+      const bool fits = c.pmode == -8 ? copy[t].len == whole : copy[t].len == whole || copy[t].len >= nR0 + nR1;
+      if (!fits)
+        stopf(" QM: mode %d: %lld doubles reserved for the %s copy, the supermatrix needs %lld\n", c.pmode,
+              static_cast<long long>(copy[t].len), copy[t].what, static_cast<long long>(whole));
+    }
+  }
   if (c.pmode == -4 && !c.occ0)
     stopf(" QM: mode -4 (the model SCF with given occupations) has no occupations to keep\n");
   if (c.pmode == -4 && !c.iterate && !c.Cstart)
@@ -901,6 +990,8 @@ void qm_energy_1p(const Qm1pCall& call) {
     one_matrix_kind(c, k);
   else if (kind == -1)
     start_density_kind(c, k);
+  else if (c.pmode == -5 || c.pmode == -8)
+    reference_density_mode(c, k);
   else if (kind == 1)
     whole_scf(c, k);
   else if (c.pmode == -4)
