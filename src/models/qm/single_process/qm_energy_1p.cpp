@@ -25,7 +25,8 @@
 // (hybrid_corrected.cpp; no second derivatives). Mode -4 (pmode) runs the
 // model SCF with DIIS over both sets keeping the caller's occupations
 // (model_diis_scf.cpp); modes -5 and -8 give the energy and terms of the
-// reference density diag(d0) without SCF. Every other kind stops
+// reference density diag(d0) without SCF. Kinds -64, -63 and the other
+// kinds from -128 to -2 give atomic charges only. Every other kind stops
 // with one line before any work. After every kind the density copies may be
 // transformed block by block (B (B'B) or B (B'B)^(1/2) per atom pair).
 //
@@ -875,6 +876,59 @@ void a1_density_kind(const Qm1pCall& c, const Counts& k, int kind) {
   arena_free(w);
 }
 
+// Kinds -64 and -63: the bond-network charges (the first natm of the three
+// columns, or the model populations q0 - qA); every other kind from -128 to
+// -2 the level-filling charges (kind -128 by equalisation of u and v, the
+// others by filling integer levels). No energy, gradient or dipole.
+void charge_kind(const Qm1pCall& c, int kind) {
+  const int natm = c.natm;
+  const char* qd = c.qd;
+  const double* X = c.xyz;
+  std::vector<double> q(natm, 0.0);
+  if (kind == -64 || kind == -63) {
+    std::vector<int32_t> B(int64_t{natm} * natm, 0);
+    std::vector<double> kq(3 * int64_t{natm}, 0.0), u(natm), d(natm), A(packed_size(natm)), qA(natm);
+    qm_kbnn_1p(B.data(), X, c.Zat, qd, natm);
+    qm_qkbnn_1p(kq.data(), c.Zat, B.data(), qd, natm);
+    qm_u0d_1p(u.data(), d.data(), c.Zat, qd, natm);
+    qm_An_1p(A.data(), X, c.Zat, qd, natm);
+    qm_qA_1p(qA.data(), kq.data(), u.data(), d.data(), A.data(), natm, qmp::getd(qd, qmp::kSd));
+    qm_q0(q.data(), c.Zat, qd, natm);
+    for (int i = 0; i < natm; ++i) q[i] -= qA[i];
+    if (c.Qout) std::copy_n(kind == -64 ? kq.data() : q.data(), natm, c.Qout);
+    if (c.iprint >= 2) {
+      std::printf("kb:\n");
+      primat(B.data(), natm, natm, 0);
+      std::printf("qn,qu,du:\n");
+      prmat(kq.data(), natm, 3, 0);
+    }
+    return;
+  }
+  std::vector<int32_t> nq(natm), nu(natm);
+  std::vector<double> u(natm), v(natm), qu(natm), qn(natm);
+  qm_nq(nq.data(), nu.data(), c.Zat, qd, natm);
+  qm_Ud_1p(u.data(), v.data(), X, c.Zat, qd, natm);
+  if (kind == -128)
+    for (int i = 0; i < natm; ++i)
+      if (!(v[i] > 0.0))
+        stopf(" QM: model kind -128: atom %d (Z = %d) has the hardness %g, not positive\n", i + 1, c.Zat[i], v[i]);
+  qm_qu(qu.data(), u.data(), v.data(), natm, c.charge);
+  qm_qn(qn.data(), u.data(), v.data(), nq.data(), nu.data(), natm, c.charge);
+  if (c.Qout) std::copy_n(kind == -128 ? qu.data() : qn.data(), natm, c.Qout);
+  if (c.iprint >= 2) {
+    std::vector<int32_t> t(2 * int64_t{natm});
+    std::vector<double> w(4 * int64_t{natm});
+    for (int i = 0; i < natm; ++i) {
+      t[i] = nq[i], t[natm + i] = nu[i];
+      w[i] = u[i], w[natm + i] = v[i], w[2 * natm + i] = qu[i], w[3 * natm + i] = qn[i];
+    }
+    std::printf("nq,nu:\n");
+    primat(t.data(), natm, 2, 0);
+    std::printf("u,v,q:\n");
+    prmat(w.data(), natm, 4, 0);
+  }
+}
+
 }  // namespace
 
 void qm_energy_1p(const Qm1pCall& call) {
@@ -893,8 +947,8 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (c.notconv) *c.notconv = 0;
 
   const int kind = qmp::geti(c.qd, qmp::kModelKind);
-  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36 && kind != -16 && kind != 15 &&
-      kind != 8)
+  const bool charges = kind >= -128 && kind <= -2 && kind != -16 && kind != -32 && kind != -36;
+  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36 && kind != -16 && kind != 15 && kind != 8 && !charges)
     stopf(" QM: model kind %d is not available on one process\n", kind);
   if (kind == 15 && (c.Gout || c.Hout || c.MXout || c.Aout))
     stopf(" QM: model kind 15 gives the energy only (no gradient, no second derivatives)\n");
@@ -908,6 +962,11 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (kind == 8 && c.Vout) stopf(" QM: model kind 8: the potential at points is not available\n");
   if (kind == 8 && !c.iterate)
     stopf(" QM: model kind 8 starts from its hybrid orbitals: an evaluation without SCF iterations is not available\n");
+  if (charges && (c.Gout || c.Hout || c.MXout || c.Aout))
+    stopf(" QM: model kind %d gives atomic charges only (no gradient, no second derivatives)\n", kind);
+  if (charges && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
+    stopf(" QM: model kind %d applies no external field: $control field = %g %g %g\n", kind, c.field[0], c.field[1],
+          c.field[2]);
   if (c.pmode == -8 || c.pmode == -5) {
     // The copies of the reference-density modes, sized before any work.
     const int64_t p = c.pmode == -8 ? packed_size(n) : packed_size(n + m), whole = packed_size(p);
@@ -998,6 +1057,8 @@ void qm_energy_1p(const Qm1pCall& call) {
     given_occupations(c, k);
   else if (kind == -16)
     qm_a1_energy_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta);
+  else if (charges)
+    charge_kind(c, kind);
   else if (kind < 0)
     a1_density_kind(c, k, kind);
   else if (kind == 4)
