@@ -12,6 +12,7 @@
 #include "numlib/numerics/diagnostic_prints.hpp"  // print_ij, print_index, print_log2, print_log10, ilog2: sparsity and magnitude dumps
 #include "numlib/numerics/distributed_multiply.hpp"  // multiply: C = alpha op(A) op(B) + beta C over all processes; test_multiply
 #include "numlib/numerics/diis.hpp"  // diiseq, diispr, rstep, rmstep: DIIS coefficients, restricted Newton steps
+#include "numlib/numerics/smeared_occupations.hpp"  // frocc, fnfrocc, f1frocc: smeared occupations
 #include "numlib/numerics/divide_conquer.hpp"  // eigen3dc: eigenpairs of one unreduced tridiagonal block
 #include "numlib/numerics/eigen_solver.hpp"  // diagm, diagonalize, reduce3(p), reflect3(p): symmetric eigenpairs
 #include "numlib/numerics/factorisation.hpp"   // orthogonalize, tridec, trislv, tridecomp, triinv: metric Gram-Schmidt, L D L^T

@@ -1,9 +1,12 @@
 // Arithmetic on record vectors, orbital-energy weights of packed matrices,
-// occupied-virtual pairs by excitation energy, smeared occupations and the
-// Fock matrix of given orbitals and energies. Offsets and counts in doubles;
+// occupied-virtual pairs by excitation energy (smeared occupations from the
+// numerical library) and the Fock matrix of given orbitals and energies.
+// Offsets and counts in doubles;
 // packed matrices are lower triangles over the full index range.
 #pragma once
 #include <cstdint>
+
+#include "numlib/numerics/smeared_occupations.hpp"  // frocc, fnfrocc, f1frocc
 
 namespace qv {
 
@@ -23,16 +26,6 @@ void addeov(double* A, const double* B, const double* e, int start, int count, i
 // All no nv pairs (virtual index from the first virtual, occupied index) in
 // ascending ev[v] - eo[o]; ties to the lowest occupied orbital.
 void sort_ievo(int32_t* pairs, const double* eo, const double* ev, int no, int nv);
-// Smeared occupations of count ascending levels holding N electrons: mode 2
-// with the absolute width, otherwise the width relative to the Fermi level
-// (aufbau when the highest level needed is not bound). Returns the number of
-// leading positive occupations.
-int frocc(double* occupations, const double* e, int count, int mode, double width, double N);
-// occupations[p] = theta((e_p - mu) / width); returns their sum.
-double fnfrocc(double* occupations, const double* e, int count, double mu, double width);
-// The smearing step: 1 below -1, 0 above 1, a degree-7 polynomial between
-// with three vanishing derivatives at both ends.
-double f1frocc(double x);
 // F = S C diag(e) C^T S (packed) from the packed overlap, orbitals and
 // energies. Collective.
 void scfSCeCS(const char* F, const char* S, const char* orbitals, const char* energies, int n);

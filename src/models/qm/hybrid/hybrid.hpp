@@ -13,8 +13,8 @@
 #include "models/qm/hybrid/hybrid_transforms.hpp"  // qm_Haa_1p, qm_Haax_1p, qm_Hgaa_1p, qm_f0Haa_1p, qm_cHaa_1p ...: per-atom transforms
 #include "models/qm/hybrid/orbital_groups.hpp"  // qm_iHaa_1p, qm_n1_iHaa, qm_nHaa, qm_nr_sort, qm_nr_u, qm_kca_1p ...: orbital groups
 #include "models/qm/hybrid/rotation_parametrisation.hpp"  // qm_Ctaa_1p, qm_Gaa_1p, qm_Gxaa_1p, qm_t0Caa, qm_Ctaa ...: per-atom blocks from angles
-#include "models/qm/hybrid/second_order_changes.hpp"  // qm_E2mmx_1p, qm_E2mmBCx_1p, qm_E2mmBCex_1p: its first-order changes
-#include "models/qm/hybrid/second_order_driver.hpp"  // qm_E2HFm_1p, qm_E2HFm_t2, qm_E2xxHFm_1p: single-process E2, derivatives
+#include "models/qm/hybrid/second_order_changes.hpp"  // qm_E2mmx_1p, qm_E2mmBCx_1p, qm_E2mmBCex_1p, qm_E2mmBCe_test1: its changes
+#include "models/qm/hybrid/second_order_driver.hpp"  // qm_E2HFm_1p, qm_E2HFm_t2, qm_E2xxHFm_1p, checks: single-process E2
 #include "models/qm/hybrid/second_order_energy.hpp"  // qm_E2mm_1p, qm_E2mmBC_1p, qm_E2mmBCe_1p: second-order pair energy
 #include "models/qm/hybrid/shell_localisation.hpp"  // qm_c4l, qm_c4xl, qm_C4, qm_C4x, qm_C4j, qm_al: shell-population measure
 #include "models/qm/hybrid/zeroth_order_optimiser.hpp"  // qm_E0m_opt_1p, qm_X0m_1p: zeroth-order minimisation and response

@@ -11,13 +11,17 @@
 #include "models/qm/hybrid/second_order_changes.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
 #include "models/qm/hybrid/second_order_energy.hpp"
+#include "models/qm/sparse/sparse_print.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
@@ -234,6 +238,94 @@ int qm_E2mmBCex_1p(double* Qx, const double* Fx, const double* F, double* const*
                                     members, goff, occ, atoms, nb);
   qm_YBm_1p(Yx, Yx, R.p.data(), goff, nb, -1);
   return skipped;
+}
+
+void qm_E2mmBCe_test1(const double* F, const double* const* C, const double* const* U, const int32_t* offsets,
+                      const int32_t* map, const int32_t* members, const int32_t* goff, const int32_t* occ, int atoms,
+                      int nb) {
+  const int n = offsets[atoms];
+  const int64_t sz = packed_size(n);
+  const double h = 0x1p-16;
+  GroupBlocks Cb(offsets, atoms, true), Ub(goff, nb, true), G(offsets, atoms, true), Gp(offsets, atoms, true),
+      Gm(offsets, atoms, true), Gx(offsets, atoms, true), Cx(offsets, atoms, true), Y(goff, nb, true),
+      Yp(goff, nb, true), Ym(goff, nb, true), Yx(goff, nb, true), Ux(goff, nb, true);
+  for (int a = 0; a < atoms; ++a) std::copy_n(C[a], GroupBlocks::size(offsets[a + 1] - offsets[a], true), Cb.p[a]);
+  for (int g = 0; g < nb; ++g) std::copy_n(U[g], GroupBlocks::size(goff[g + 1] - goff[g], true), Ub.p[g]);
+  Vec Fw(F, F + sz), Q(sz), Qp(sz), Qm(sz), Qx(sz), Fx(sz, 0.0);
+  auto eval = [&](Vec& q, GroupBlocks& g, GroupBlocks& y) {
+    double E = 0.0;
+    qm_E2mmBCe_1p(&E, q.data(), Fw.data(), g.p.data(), Cb.p.data(), y.p.data(), Ub.p.data(), offsets, map, members,
+                  goff, occ, atoms, nb);
+    return E;
+  };
+  const double E = eval(Q, G, Y);
+  std::printf("B:\n");
+  mi_a0n_print(Cb.p.data(), offsets, offsets, atoms);
+  std::printf(" E = %16.10lf\n", E);
+  std::printf("U:\n");
+  mi_a0n_print(G.p.data(), offsets, offsets, atoms);
+  std::printf("Y:\n");
+  mi_a0n_print(Y.p.data(), goff, goff, nb);
+  // The three changes against the differences of the moved evaluation.
+  auto report = [&] {
+    qm_E2mmBCex_1p(Qx.data(), Fx.data(), Fw.data(), Gx.p.data(), Cx.p.data(), Cb.p.data(), Yx.p.data(), Ux.p.data(),
+                   Ub.p.data(), offsets, map, members, goff, occ, atoms, nb);
+    double mq = 0.0, mg = 0.0, my = 0.0;
+    for (int64_t k = 0; k < sz; ++k) mq = std::max(mq, std::fabs(Qx[k] - (Qp[k] - Qm[k]) / (2 * h)));
+    for (size_t k = 0; k < Gx.data.size(); ++k)
+      mg = std::max(mg, std::fabs(Gx.data[k] - (Gp.data[k] - Gm.data[k]) / (2 * h)));
+    for (size_t k = 0; k < Yx.data.size(); ++k)
+      my = std::max(my, std::fabs(Yx.data[k] - (Yp.data[k] - Ym.data[k]) / (2 * h)));
+    std::printf("max=%5.0e\n", mq);
+    prmat(Qx.data(), n, 0, 6);
+    std::printf("max=%5.0e\n", mg);
+    mi_a0n_print(Gx.p.data(), offsets, offsets, atoms);
+    std::printf("max=%5.0e\n", my);
+    mi_a0n_print(Yx.p.data(), goff, goff, nb);
+  };
+  auto clear = [&] {
+    std::fill(Fx.begin(), Fx.end(), 0.0);
+    std::fill(Cx.data.begin(), Cx.data.end(), 0.0);
+    std::fill(Ux.data.begin(), Ux.data.end(), 0.0);
+  };
+  for (size_t i = 0; i < Cb.data.size(); ++i) {
+    const double x = Cb.data[i];
+    Cb.data[i] = x + h;
+    const double Ep = eval(Qp, Gp, Yp);
+    Cb.data[i] = x - h;
+    const double Em = eval(Qm, Gm, Ym);
+    Cb.data[i] = x;
+    std::printf("U(%3d) = %13.10lf (%13.10lf)\n", static_cast<int>(i) + 1, G.data[i], G.data[i] - (Ep - Em) / (4 * h));
+    clear();
+    Cx.data[i] = 1.0;
+    report();
+  }
+  for (size_t i = 0; i < Ub.data.size(); ++i) {
+    const double x = Ub.data[i];
+    Ub.data[i] = x + h;
+    const double Ep = eval(Qp, Gp, Yp);
+    Ub.data[i] = x - h;
+    const double Em = eval(Qm, Gm, Ym);
+    Ub.data[i] = x;
+    std::printf("Y(%3d) = %13.10lf (%13.10lf)\n", static_cast<int>(i) + 1, Y.data[i], Y.data[i] - (Ep - Em) / (4 * h));
+    clear();
+    Ux.data[i] = 1.0;
+    report();
+  }
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c <= r; ++c) {
+      const int64_t k = packed_size(r) + c;
+      const double x = Fw[k], w = r == c ? 0.5 : 0.25;
+      Fw[k] = x + h;
+      const double Ep = eval(Qp, Gp, Yp);
+      Fw[k] = x - h;
+      const double Em = eval(Qm, Gm, Ym);
+      Fw[k] = x;
+      std::printf("D(%2d,%2d) = %13.10lf (%13.10lf)\n", c + 1, r + 1, Q[k], Q[k] - (Ep - Em) * w / h);
+      clear();
+      Fx[k] = 1.0;
+      report();
+    }
 }
 
 }  // namespace qv

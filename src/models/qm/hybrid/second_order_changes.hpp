@@ -32,4 +32,12 @@ int qm_E2mmBCex_1p(double* Qx, const double* Fx, const double* F, double* const*
                    const int32_t* offsets, const int32_t* map, const int32_t* members, const int32_t* goff,
                    const int32_t* occ, int atoms, int nb);
 
+// Prints qm_E2mmBCe_1p's gradients and qm_E2mmBCex_1p's changes beside
+// central differences (step 2^-16) for every element of the hybrid blocks,
+// of the group orbitals and of the packed F, with the largest deviation of
+// each change ("max=").
+void qm_E2mmBCe_test1(const double* F, const double* const* C, const double* const* U, const int32_t* offsets,
+                      const int32_t* map, const int32_t* members, const int32_t* goff, const int32_t* occ, int atoms,
+                      int nb);
+
 }  // namespace qv

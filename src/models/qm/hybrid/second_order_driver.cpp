@@ -10,6 +10,9 @@
 #include "models/qm/hybrid/second_order_driver.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "models/qm/blocks/atom_counts.hpp"
@@ -21,6 +24,7 @@
 #include "models/qm/hybrid/second_order_changes.hpp"
 #include "models/qm/hybrid/second_order_energy.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -341,6 +345,120 @@ int qm_E2xxHFm_1p(double* Exx, double* gx, const double* xr, const double* const
       Exx[packed_size(l) + k] += s;
     }
   return skipped;
+}
+
+void qm_E2HFm_test1(const double* const* U, const double* const* e, const double* const* C, const double* H,
+                    const double* R, const double* G6, double x, double amplitude, const double* d0,
+                    const int32_t* offsets, const int32_t* map, const int32_t* members, const int32_t* goff,
+                    const int32_t* occ, int xopt, int option, int atoms, int nb) {
+  const double h = 0x1p-16;
+  const int64_t nt = angle_count(offsets, atoms), nv = qm_nvom(goff, occ, nb), npar = nt + nv;
+  const int n = offsets[atoms];
+  std::vector<double> th(npar, 0.0), g(npar), gp(npar), gm(npar), col(npar), num(npar);
+  if (amplitude > 0) {
+    std::mt19937 r(1);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (double& t : th) t = amplitude * u(r);
+  }
+  auto t2 = [&](double* gr) {
+    double E = 0.0;
+    qm_E2HFm_t2(&E, gr, th.data(), nullptr, U, C, x, H, R, G6, d0, offsets, map, members, goff, occ, xopt, option,
+                atoms, nb);
+    return E;
+  };
+  const double E = t2(g.data());
+  double gmax = 0.0;
+  for (double v : g) gmax = std::max(gmax, std::fabs(v));
+  std::printf(" E = %15.10lf g = %12.10lf\n", E, gmax);
+  std::vector<double> Fz(packed_size(n), 0.0);
+  for (int64_t k = 0; k < npar; ++k) {
+    const double t = th[k];
+    th[k] = t + h;
+    const double Ep = t2(gp.data());
+    th[k] = t - h;
+    const double Em = t2(gm.data());
+    th[k] = t;
+    const bool angle = k < nt;
+    std::printf("g%c(%4d) = %13.10lf (%13.10lf)\n", angle ? 'b' : 'c', static_cast<int>(angle ? k + 1 : k + 1 - nt),
+                g[k], g[k] - (Ep - Em) / (4 * h));
+    if (amplitude > 0) continue;
+    std::vector<double> xk(npar, 0.0);
+    xk[k] = 1.0;
+    std::fill(col.begin(), col.end(), 0.0);
+    qm_E2xxHFm_1p(nullptr, col.data(), xk.data(), U, nullptr, x, e, nullptr, C, Fz.data(), nullptr, H, R, G6, d0,
+                  offsets, map, nullptr, members, nullptr, goff, nullptr, occ, nullptr, xopt, option, atoms, nb, -1, 1);
+    double ma = 0.0, mo = 0.0;
+    std::vector<double> rows(3 * npar);
+    for (int64_t l = 0; l < npar; ++l) {
+      num[l] = (gp[l] - gm[l]) / (2 * h);
+      const double d = std::fabs(col[l] - num[l]);
+      (l < nt ? ma : mo) = std::max(l < nt ? ma : mo, d);
+      rows[l] = col[l], rows[npar + l] = num[l], rows[2 * npar + l] = col[l] - num[l];
+    }
+    std::printf("max=%5.0e,%5.0e\n", ma, mo);
+    for (int r = 0; r < 3; ++r) prmat(&rows[r * npar], 1, -static_cast<int>(npar), 6);
+  }
+}
+
+void qm_E2HFm_testFx(const double* const* U, const double* const* e, const double* const* C, const double* Fext,
+                     const double* H, const double* R, double x, const double* G6, const double* d0,
+                     const int32_t* offsets, const int32_t* map, const int32_t* members, const int32_t* goff,
+                     const int32_t* occ, int xopt, int option, int atoms, int nb, int h) {
+  const double s = 0x1p-16;
+  const int n = offsets[atoms];
+  const int64_t sz = packed_size(n), npar = angle_count(offsets, atoms) + qm_nvom(goff, occ, nb);
+  std::vector<double> Exx(packed_size(h), 0.0), gx(h * npar, 0.0), xr(h * npar, 0.0);
+  qm_E2xxHFm_1p(Exx.data(), gx.data(), xr.data(), U, nullptr, x, e, nullptr, C, Fext, nullptr, H, R, G6, d0, offsets,
+                map, nullptr, members, nullptr, goff, nullptr, occ, nullptr, xopt, option, atoms, nb, -1, h);
+  std::printf("Exx:\n");
+  prmat(Exx.data(), h, 0, 8);
+  std::printf("\n");
+  std::vector<double> th(npar, 0.0), Hm(H, H + sz), gp(npar), gm(npar), Qp(sz), Qm(sz), num(int64_t{h} * h),
+      gnum(h * npar);
+  auto t2 = [&](double* g, double* Q) {
+    double E = 0.0;
+    qm_E2HFm_t2(&E, g, th.data(), Q, U, C, x, Hm.data(), R, G6, d0, offsets, map, members, goff, occ, xopt, option,
+                atoms, nb);
+  };
+  auto trace = [&](const double* a, const double* b) {
+    double t = 0.0;
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) t += a[packed_index(r, c)] * b[packed_index(r, c)];
+    return t;
+  };
+  for (int k = 0; k < h; ++k) {
+    for (int64_t l = 0; l < sz; ++l) Hm[l] = H[l] + s * Fext[k * sz + l];
+    t2(gp.data(), Qp.data());
+    for (int64_t l = 0; l < sz; ++l) Hm[l] = H[l] - s * Fext[k * sz + l];
+    t2(gm.data(), Qm.data());
+    std::vector<double> dQ(sz);
+    for (int64_t l = 0; l < sz; ++l) dQ[l] = (Qp[l] - Qm[l]) / (2 * s);
+    for (int l = 0; l < h; ++l) num[int64_t{k} * h + l] = trace(&Fext[l * sz], dQ.data());
+    prmat(&num[int64_t{k} * h], 1, -h, 8);
+    for (int64_t l = 0; l < npar; ++l) gnum[k * npar + l] = (gp[l] - gm[l]) / (2 * s);
+  }
+  std::vector<double> sym(packed_size(h)), diff(packed_size(h));
+  double mx = 0.0;
+  for (int l = 0; l < h; ++l)
+    for (int k = 0; k <= l; ++k) {
+      const int64_t p = packed_size(l) + k;
+      sym[p] = 0.5 * (num[int64_t{k} * h + l] + num[int64_t{l} * h + k]);
+      diff[p] = Exx[p] - sym[p];
+      mx = std::max(mx, std::fabs(diff[p]));
+    }
+  std::printf("Exx:\n");
+  prmat(sym.data(), h, 0, 8);
+  std::printf("max=%5.0e\n", mx);
+  prmat(diff.data(), h, 0, 8);
+  double mg = 0.0;
+  std::vector<double> gd(gx.size());
+  for (size_t l = 0; l < gx.size(); ++l) gd[l] = gx[l] - gnum[l], mg = std::max(mg, std::fabs(gd[l]));
+  std::printf("gx:\n");
+  prmat(gx.data(), static_cast<int>(npar), h, 8);
+  std::printf("gx:\n");
+  prmat(gnum.data(), static_cast<int>(npar), h, 8);
+  std::printf("max=%5.0e\n", mg);
+  prmat(gd.data(), static_cast<int>(npar), h, 8);
 }
 
 }  // namespace qv

@@ -45,4 +45,19 @@ int qm_E2xxHFm_1p(double* Exx, double* gx, const double* xr, const double* const
                   const int32_t* members1, const int32_t* members2, const int32_t* goff1, const int32_t* goff2,
                   const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms, int nb1, int nb2, int h);
 
+// Printed finite-difference checks (step 2^-16) of the closed-shell
+// second-order energy at the canonical orbitals (U, e, C): test1 the
+// gradient of qm_E2HFm_t2 at theta = amplitude times random numbers (0 when
+// amplitude <= 0) and, at 0, qm_E2xxHFm_1p's gradient changes along every
+// parameter; testFx qm_E2xxHFm_1p's Exx and gx for the h changes Fext of
+// the one-electron matrix. Each prints its largest deviations ("max=").
+void qm_E2HFm_test1(const double* const* U, const double* const* e, const double* const* C, const double* H,
+                    const double* R, const double* G6, double x, double amplitude, const double* d0,
+                    const int32_t* offsets, const int32_t* map, const int32_t* members, const int32_t* goff,
+                    const int32_t* occ, int xopt, int option, int atoms, int nb);
+void qm_E2HFm_testFx(const double* const* U, const double* const* e, const double* const* C, const double* Fext,
+                     const double* H, const double* R, double x, const double* G6, const double* d0,
+                     const int32_t* offsets, const int32_t* map, const int32_t* members, const int32_t* goff,
+                     const int32_t* occ, int xopt, int option, int atoms, int nb, int h);
+
 }  // namespace qv

@@ -22,7 +22,11 @@
 // (second_shell_correction.cpp; the energy only). Kind 8 corrects the
 // hybrid-orbital SCF by its second-order energy between orbital groups and
 // the coupling energy, relaxed in the gradient and dipole
-// (hybrid_corrected.cpp; no second derivatives). Every other kind stops
+// (hybrid_corrected.cpp; no second derivatives). Mode -4 (pmode) runs the
+// model SCF with DIIS over both sets keeping the caller's occupations
+// (model_diis_scf.cpp); modes -5 and -8 give the energy and terms of the
+// reference density diag(d0) without SCF. Kinds -64, -63 and the other
+// kinds from -128 to -2 give atomic charges only. Every other kind stops
 // with one line before any work. After every kind the density copies may be
 // transformed block by block (B (B'B) or B (B'B)^(1/2) per atom pair).
 //
@@ -63,6 +67,7 @@
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
 #include "models/qm/energy_terms/two_electron_derivatives_1p.hpp"
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"
+#include "models/qm/fock/dispersion_z_1p.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
@@ -71,6 +76,7 @@
 #include "models/qm/single_process/fock_diagonal_models.hpp"
 #include "models/qm/single_process/given_density.hpp"
 #include "models/qm/single_process/hybrid_corrected.hpp"
+#include "models/qm/single_process/model_diis_scf.hpp"
 #include "models/qm/single_process/model_terms.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 #include "models/qm/single_process/second_shell_correction.hpp"
@@ -354,6 +360,114 @@ void whole_copies(const Qm1pCall& c, const Counts& k, const double* C, const dou
     qm_movR3Dn_1p(c.Rcopy, W, R3, k.off, natm);
   }
   if (c.Zcopy) qm_movZn_1p(c.Zcopy, Zs, k.off, natm, c.nZcopy == whole ? 1 : 0);
+}
+
+// Modes -5 and -8: the energy and terms of the reference density D0 =
+// diag(d0) without SCF (copy sizes checked on entry). -5: the one-electron
+// terms of the molecule's size class (one atom all terms, two the pair
+// terms, more the three-centre terms), E = E0 + sum H_ii d0_i. -8: E = E0 +
+// tr(H0 D0) + tr(J6[D0] D0) / 2 with its c6 sum, the Fock-type matrix H0 +
+// J6[D0] and the repulsion, r^-6 and spin-coupling supermatrices.
+void reference_density_mode(const Qm1pCall& c, const Counts& k) {
+  const char* qd = c.qd;
+  const int natm = c.natm, n = k.n, N1 = k.n + k.m;
+  const int tflags = qmp::geti(qd, qmp::kTwoCentre);
+  const double* X = c.xyz;
+  std::vector<double> d0(N1, 0.0);
+  qm_d0(d0.data(), c.Zat, qd, natm);
+  if (c.pmode == -5) {
+    const int t = natm == 1 ? 0 : natm == 2 ? -1 : -2;
+    const int64_t np = packed_size(N1);
+    std::vector<double> H(np, 0.0);
+    qm_E0_1p(c.Eout, X, c.Zat, qd, natm, t);
+    qm_Hn_1p(H.data(), X, c.Zat, qd, natm, t);
+    for (int i = 0; i < n; ++i) *c.Eout += H[packed_size(i) + i] * d0[i];
+    if (c.Hcopy && c.nHcopy >= 1) std::copy_n(H.data(), c.nHcopy, c.Hcopy);
+    if (c.Rcopy && c.nRcopy >= 1) {
+      int32_t nR0 = 0, nR1 = 0;
+      qm_numR(&nR0, &nR1, k.off, natm, tflags, 4);
+      std::vector<double> R(int64_t{nR0} + nR1 + 1, 0.0);
+      qm_Rn_1p(R.data(), X, c.Zat, qd, natm, 4, t);
+      qm_movRn_1p(c.Rcopy, R.data(), k.off, natm, tflags, 4, c.nRcopy == packed_size(np) ? 1 : 0);
+    }
+    return;
+  }
+  const int64_t np = packed_size(n);
+  std::vector<double> H(np, 0.0), R6(np, 0.0), D0(np, 0.0), c6(n, 0.0);
+  qm_E0_1p(c.Eout, X, c.Zat, qd, natm, 0);
+  qm_H0n_1p(H.data(), X, c.Zat, qd, natm, 0);
+  qm_R6n_1p(R6.data(), X, c.Zat, qd, natm);
+  for (int i = 0; i < n; ++i) D0[packed_size(i) + i] = d0[i], *c.Eout += 0.5 * H[packed_size(i) + i] * d0[i];
+  qm_F6J_1p(H.data(), D0.data(), R6.data(), n);
+  for (int i = 0; i < n; ++i) *c.Eout += 0.5 * H[packed_size(i) + i] * d0[i];
+  if (c.c6out) {
+    qm_c6n_1p(c6.data(), c.Zat, qd, natm);
+    *c.c6out = 0.0;
+    for (int i = 0; i < n; ++i) *c.c6out += c6[i] * d0[i];
+  }
+  if (c.Hcopy && c.nHcopy >= 1) std::copy_n(H.data(), np, c.Hcopy);
+  if ((c.Rcopy && c.nRcopy >= 1) || (c.R0copy && c.nR0copy >= 1)) {
+    int32_t nR0 = 0, nR1 = 0;
+    qm_numR(&nR0, &nR1, k.off, natm, tflags, 1);
+    std::vector<double> R(nR0 + 1, 0.0), R2(nR0 + 1, 0.0);
+    qm_R0n_1p(R.data(), R2.data(), X, c.Zat, qd, natm, 0);
+    if (c.Rcopy && c.nRcopy >= 1) {
+      qm_movRn_1p(c.Rcopy, R.data(), k.off, natm, tflags, 0, 0);
+      qm_movR6n_1p(c.Rcopy, R6.data(), n);
+    }
+    if (c.R0copy && c.nR0copy >= 1) qm_movRn_1p(c.R0copy, R2.data(), k.off, natm, tflags, 0, 0);
+  }
+  if (c.Zcopy && c.nZcopy >= 1) {
+    int32_t nZ0 = 0, nZ1 = 0;
+    qm_numZ(&nZ0, &nZ1, k.off, natm);
+    std::vector<double> Z0(nZ0 + 1, 0.0);
+    qm_Z0n_1p(Z0.data(), X, c.Zat, qd, natm);
+    qm_movZn_1p(c.Zcopy, Z0.data(), k.off, natm, 0);
+  }
+}
+
+// Mode -4: the model SCF with DIIS over both sets with the caller's
+// occupations (checked on entry), from the identity orbitals.
+void given_occupations(const Qm1pCall& c, const Counts& k) {
+  const char* qd = c.qd;
+  const int natm = c.natm, n = k.n, N1 = k.n + k.m;
+  const int64_t np = packed_size(N1), nn = int64_t{N1} * N1;
+  const int tflags = qmp::geti(qd, qmp::kTwoCentre);
+  int32_t nR0 = 0, nR1 = 0, nZ0 = 0, nZ1 = 0, nR3 = 0;
+  qm_numR(&nR0, &nR1, k.off, natm, tflags, 4);
+  qm_numZ(&nZ0, &nZ1, k.off, natm);
+  if (qmp::geti(qd, qmp::kSixLabel) != 0) qm_numR3(&nR3, k.off, natm);
+  const int64_t nR = int64_t{nR0} + nR1;
+  std::vector<double> pop0(N1, 0.0), H(np, 0.0), R(nR + 1, 0.0), Zs(nZ0 + nZ1 + 1, 0.0), R3(nR3 + 1, 0.0);
+  std::vector<double> C(nn, 0.0), e(N1), occ(N1, 0.0), W(np), F(np);
+  const double* X = c.xyz;
+  qm_d0(pop0.data(), c.Zat, qd, natm);
+  qm_E0_1p(c.Eout, X, c.Zat, qd, natm, 0);
+  qm_Hn_1p(H.data(), X, c.Zat, qd, natm, 0);
+  qm_Rn_1p(R.data(), X, c.Zat, qd, natm, 4, 0);
+  qm_Zn_1p(Zs.data(), X, c.Zat, qd, natm);
+  if (nR3 > 0) qm_R3n_1p(R3.data(), X, c.Zat, qd, natm);
+  std::copy_n(c.occ0, n, occ.data());
+  for (int i = 0; i < N1; ++i) C[i + int64_t{N1} * i] = 1.0;
+  qm_EaHF_1p(c.Eout, C.data(), e.data(), occ.data(), W.data(), F.data(), c.smear, c.qshift, k.lim.convthr, H.data(),
+             R.data(), R3.data(), pop0.data(), k.off, c.notconv, k.nalpha + k.nbeta, N1, natm, tflags, c.pmode, 5,
+             c.iterate ? 32 : 0, c.iprint);
+  if (!c.iterate && c.notconv) *c.notconv = 0;
+  if (c.Hcopy && c.nHcopy >= 1) std::copy_n(F.data(), std::min<int64_t>(c.nHcopy, np), c.Hcopy);
+  const int64_t whole = packed_size(np);
+  if (c.Rcopy) {
+    qm_movRn_1p(c.Rcopy, R.data(), k.off, natm, tflags, 4, c.nRcopy == whole ? 1 : 0);
+    qm_movR3Dn_1p(c.Rcopy, W.data(), nR3 > 0 ? R3.data() : nullptr, k.off, natm);
+  }
+  if (c.Zcopy) qm_movZn_1p(c.Zcopy, Zs.data(), k.off, natm, c.nZcopy == whole ? 1 : 0);
+  if (c.iprint >= 2) {
+    std::printf("o:\n");
+    prmat(occ.data(), 1, -N1, 6);
+    std::printf("e:\n");
+    prmat(e.data(), 1, -N1, 6);
+    std::printf("C:\n");
+    prmat(C.data(), N1, N1, 6);
+  }
 }
 
 // Kind 1: the SCF over both shell sets, N1 = n + m functions, with the
@@ -762,6 +876,59 @@ void a1_density_kind(const Qm1pCall& c, const Counts& k, int kind) {
   arena_free(w);
 }
 
+// Kinds -64 and -63: the bond-network charges (the first natm of the three
+// columns, or the model populations q0 - qA); every other kind from -128 to
+// -2 the level-filling charges (kind -128 by equalisation of u and v, the
+// others by filling integer levels). No energy, gradient or dipole.
+void charge_kind(const Qm1pCall& c, int kind) {
+  const int natm = c.natm;
+  const char* qd = c.qd;
+  const double* X = c.xyz;
+  std::vector<double> q(natm, 0.0);
+  if (kind == -64 || kind == -63) {
+    std::vector<int32_t> B(int64_t{natm} * natm, 0);
+    std::vector<double> kq(3 * int64_t{natm}, 0.0), u(natm), d(natm), A(packed_size(natm)), qA(natm);
+    qm_kbnn_1p(B.data(), X, c.Zat, qd, natm);
+    qm_qkbnn_1p(kq.data(), c.Zat, B.data(), qd, natm);
+    qm_u0d_1p(u.data(), d.data(), c.Zat, qd, natm);
+    qm_An_1p(A.data(), X, c.Zat, qd, natm);
+    qm_qA_1p(qA.data(), kq.data(), u.data(), d.data(), A.data(), natm, qmp::getd(qd, qmp::kSd));
+    qm_q0(q.data(), c.Zat, qd, natm);
+    for (int i = 0; i < natm; ++i) q[i] -= qA[i];
+    if (c.Qout) std::copy_n(kind == -64 ? kq.data() : q.data(), natm, c.Qout);
+    if (c.iprint >= 2) {
+      std::printf("kb:\n");
+      primat(B.data(), natm, natm, 0);
+      std::printf("qn,qu,du:\n");
+      prmat(kq.data(), natm, 3, 0);
+    }
+    return;
+  }
+  std::vector<int32_t> nq(natm), nu(natm);
+  std::vector<double> u(natm), v(natm), qu(natm), qn(natm);
+  qm_nq(nq.data(), nu.data(), c.Zat, qd, natm);
+  qm_Ud_1p(u.data(), v.data(), X, c.Zat, qd, natm);
+  if (kind == -128)
+    for (int i = 0; i < natm; ++i)
+      if (!(v[i] > 0.0))
+        stopf(" QM: model kind -128: atom %d (Z = %d) has the hardness %g, not positive\n", i + 1, c.Zat[i], v[i]);
+  qm_qu(qu.data(), u.data(), v.data(), natm, c.charge);
+  qm_qn(qn.data(), u.data(), v.data(), nq.data(), nu.data(), natm, c.charge);
+  if (c.Qout) std::copy_n(kind == -128 ? qu.data() : qn.data(), natm, c.Qout);
+  if (c.iprint >= 2) {
+    std::vector<int32_t> t(2 * int64_t{natm});
+    std::vector<double> w(4 * int64_t{natm});
+    for (int i = 0; i < natm; ++i) {
+      t[i] = nq[i], t[natm + i] = nu[i];
+      w[i] = u[i], w[natm + i] = v[i], w[2 * natm + i] = qu[i], w[3 * natm + i] = qn[i];
+    }
+    std::printf("nq,nu:\n");
+    primat(t.data(), natm, 2, 0);
+    std::printf("u,v,q:\n");
+    prmat(w.data(), natm, 4, 0);
+  }
+}
+
 }  // namespace
 
 void qm_energy_1p(const Qm1pCall& call) {
@@ -780,8 +947,8 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (c.notconv) *c.notconv = 0;
 
   const int kind = qmp::geti(c.qd, qmp::kModelKind);
-  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36 && kind != -16 && kind != 15 &&
-      kind != 8)
+  const bool charges = kind >= -128 && kind <= -2 && kind != -16 && kind != -32 && kind != -36;
+  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36 && kind != -16 && kind != 15 && kind != 8 && !charges)
     stopf(" QM: model kind %d is not available on one process\n", kind);
   if (kind == 15 && (c.Gout || c.Hout || c.MXout || c.Aout))
     stopf(" QM: model kind 15 gives the energy only (no gradient, no second derivatives)\n");
@@ -795,6 +962,38 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (kind == 8 && c.Vout) stopf(" QM: model kind 8: the potential at points is not available\n");
   if (kind == 8 && !c.iterate)
     stopf(" QM: model kind 8 starts from its hybrid orbitals: an evaluation without SCF iterations is not available\n");
+  if (charges && (c.Gout || c.Hout || c.MXout || c.Aout))
+    stopf(" QM: model kind %d gives atomic charges only (no gradient, no second derivatives)\n", kind);
+  if (charges && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
+    stopf(" QM: model kind %d applies no external field: $control field = %g %g %g\n", kind, c.field[0], c.field[1],
+          c.field[2]);
+  if (c.pmode == -8 || c.pmode == -5) {
+    // The copies of the reference-density modes, sized before any work.
+    const int64_t p = c.pmode == -8 ? packed_size(n) : packed_size(n + m), whole = packed_size(p);
+    const int64_t hmax = c.pmode == -8 ? p : packed_size(n + m);
+    if (c.Hcopy && c.nHcopy >= 1 && (c.pmode == -8 ? c.nHcopy != p : c.nHcopy > hmax))
+      stopf(" QM: mode %d: %lld doubles reserved for the Fock copy, the model's matrix has %lld\n", c.pmode,
+            static_cast<long long>(c.nHcopy), static_cast<long long>(hmax));
+    const struct {
+      const double* at;
+      int64_t len;
+      const char* what;
+    } copy[3] = {{c.Rcopy, c.nRcopy, "repulsion"}, {c.R0copy, c.nR0copy, "exchange-type"}, {c.Zcopy, c.nZcopy, "spin-coupling"}};
+    int32_t nR0 = 0, nR1 = 0;
+    qm_numR(&nR0, &nR1, offsets, natm, qmp::geti(c.qd, qmp::kTwoCentre), 4);
+    for (int t = 0; t < 3; ++t) {
+      if (!copy[t].at || copy[t].len < 1 || (c.pmode == -5 && t > 0)) continue;
+      // Mode -5: the full supermatrix or at least the compact store.
+      const bool fits = c.pmode == -8 ? copy[t].len == whole : copy[t].len == whole || copy[t].len >= nR0 + nR1;
+      if (!fits)
+        stopf(" QM: mode %d: %lld doubles reserved for the %s copy, the supermatrix needs %lld\n", c.pmode,
+              static_cast<long long>(copy[t].len), copy[t].what, static_cast<long long>(whole));
+    }
+  }
+  if (c.pmode == -4 && !c.occ0)
+    stopf(" QM: mode -4 (the model SCF with given occupations) has no occupations to keep\n");
+  if (c.pmode == -4 && !c.iterate && !c.Cstart)
+    stopf(" QM: mode -4 without SCF iterations needs start orbitals and occupations\n");
   if (kind == -36 && nalpha != nbeta)
     stopf(" QM: model kind -36 needs equal alpha and beta electrons: $molecule multiplicity = %d\n", c.mult);
   if (kind == 0 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
@@ -850,10 +1049,16 @@ void qm_energy_1p(const Qm1pCall& call) {
     one_matrix_kind(c, k);
   else if (kind == -1)
     start_density_kind(c, k);
+  else if (c.pmode == -5 || c.pmode == -8)
+    reference_density_mode(c, k);
   else if (kind == 1)
     whole_scf(c, k);
+  else if (c.pmode == -4)
+    given_occupations(c, k);
   else if (kind == -16)
     qm_a1_energy_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta);
+  else if (charges)
+    charge_kind(c, kind);
   else if (kind < 0)
     a1_density_kind(c, k, kind);
   else if (kind == 4)

@@ -45,11 +45,18 @@ struct Qm1pCall {
   const double* ptxyz = nullptr;
   int npt = 0;
   int* notconv = nullptr;    // 1 when the SCF stopped at its limit, 2 when the response did
+  const double* occ0 = nullptr;  // pmode -4: the occupations (0..1) of the first n orbitals
   const double* xyz = nullptr;
   const double* field = nullptr;
   const int32_t* Zat = nullptr;
   const char* qd = nullptr;    // the "qmdata" block
   const char* ctrl = nullptr;  // the "qmctrl" controls, or null (defaults)
+  // pmode -4: the model SCF with DIIS over both sets (J and three-body terms)
+  // with the occupations occ0 kept, smear and qshift its smearing controls;
+  // its Fock matrix, repulsion and spin-coupling copies as kind 1's.
+  // pmode -5, -8: the energy of the reference density diag(d0) without SCF
+  // (-5 the one-electron terms of the molecule's size class, -8 with the
+  // r^-6 term), with its Fock-type and supermatrix copies.
   int natm = 0, charge = 0, mult = 1, restricted = 1, iterate = 1, pmode = 0, iprint = 0;
   double smear = 0.25, qshift = 0.0, wpen = 0.0;
 };

@@ -14,3 +14,5 @@
 #include "models/qm/single_process/a1_energy_kind.hpp"  // qm_a1_energy_1p: model kind -16, the energy and gradient of the a1 density
 #include "models/qm/single_process/hybrid_corrected.hpp"  // qm_hybrid_scf_1p: model kind 8, the corrected hybrid-orbital SCF
 #include "models/qm/single_process/model_terms.hpp"  // qm_fixed_terms_1p: the fixed terms of the SCF kinds, with the field
+#include "models/qm/single_process/rotated_second_order.hpp"  // qm_CeT2osv_1p, qm_CeG2osv_1p, qm_E2voT2_1p, qm_E2voX0_1p and checks
+#include "models/qm/single_process/model_diis_scf.hpp"  // qm_EaHF_1p: the model SCF with DIIS and smeared occupations

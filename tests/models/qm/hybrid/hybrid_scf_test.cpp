@@ -16,7 +16,8 @@
 // sets equal to one. Its second derivatives: the gradient's changes along
 // a parameter direction and along changes of the one-electron matrix, and
 // the density-change products, against central differences of the
-// parameter form; two like sets equal to one.
+// parameter form; two like sets equal to one; the printed checks of the
+// second-order energy report only small deviations.
 #include "models/qm/hybrid/hybrid_scf.hpp"
 #include "models/qm/hybrid/hybrid_response.hpp"
 #include "models/qm/hybrid/second_order_driver.hpp"
@@ -691,6 +692,45 @@ TEST_F(QmHybridScf, SecondOrderEnergyAndItsGradient) {
     EXPECT_NEAR(g2[nt + k], 0.5 * g1[nt + k], 1e-12);
     EXPECT_NEAR(g2[nt + nv + k], 0.5 * g1[nt + k], 1e-12);
   }
+}
+
+TEST_F(QmHybridScf, SecondOrderPrintedChecksReportSmallDeviations) {
+  Store Cs(*C), Us(*U), ec(*e);
+  double E = 0.0;
+  ASSERT_EQ(scf(&E, Cs, Us, 1, 40), 0);
+  {
+    Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
+    qm_EHFm_1p(&E, Us.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(), Q.data(),
+               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr,
+               goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0);
+  }
+  const int64_t sz = packed_size(n);
+  std::mt19937 gen(31);
+  std::uniform_real_distribution<double> u(-0.3, 0.3);
+  Vec Fext(2 * sz);
+  for (double& v : Fext) v = u(gen);
+  testing::internal::CaptureStdout();
+  qm_E2HFm_test1(Us.p.data(), ec.p.data(), Cs.p.data(), H.data(), R.data(), G6.data(), kX, 0.0, d0.data(), off.data(),
+                 map.data(), members.data(), goff.data(), occ.data(), 1, kOpt, kN, G);
+  qm_E2HFm_testFx(Us.p.data(), ec.p.data(), Cs.p.data(), Fext.data(), H.data(), R.data(), kX, G6.data(), d0.data(),
+                  off.data(), map.data(), members.data(), goff.data(), occ.data(), 1, kOpt, kN, G, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  int maxes = 0, lines = 0;
+  for (size_t at = out.find("max="); at != std::string::npos; at = out.find("max=", at + 1), ++maxes) {
+    EXPECT_LT(std::stod(out.substr(at + 4, 5)), 1e-6) << out.substr(at, 20);
+    const size_t comma = out.find_first_of(",\n", at);
+    if (out[comma] == ',') {
+      EXPECT_LT(std::stod(out.substr(comma + 1, 5)), 1e-6) << out.substr(at, 20);
+    }
+  }
+  for (size_t at = out.find("\ng"); at != std::string::npos; at = out.find("\ng", at + 1)) {
+    if (out[at + 3] != '(') continue;
+    ++lines;
+    const size_t open = out.find('(', out.find('=', at));
+    EXPECT_LT(std::fabs(std::stod(out.substr(open + 1, 14))), 1e-7) << out.substr(at + 1, 40);
+  }
+  EXPECT_EQ(lines, nt + nv);
+  EXPECT_EQ(maxes, nt + nv + 2);
 }
 
 TEST_F(QmHybridScf, SecondOrderEnergySecondDerivatives) {

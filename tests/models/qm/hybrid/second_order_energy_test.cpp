@@ -8,7 +8,8 @@
 // orbitals; a zero gap is skipped and counted. The first-order changes of
 // Q, G and Y of the canonical form against central differences along a
 // random change of F, C and U together; a rotation within the occupied
-// orbitals changes neither Q nor G and turns Y with it.
+// orbitals changes neither Q nor G and turns Y with it; the printed check
+// reports only small deviations, one line per element.
 #include "models/qm/hybrid/second_order_energy.hpp"
 #include "models/qm/hybrid/second_order_changes.hpp"
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -305,6 +307,27 @@ TEST_F(QmSecondOrderEnergy, ChangesAgainstDifferences) {
         EXPECT_NEAR(Yk.b[k][r + c * m], want, 1e-11) << k;
       }
   }
+}
+
+TEST_F(QmSecondOrderEnergy, PrintedCheckReportsSmallDeviations) {
+  testing::internal::CaptureStdout();
+  qm_E2mmBCe_test1(F.data(), C.p.data(), U->p.data(), kOff.data(), map.data(), members.data(), goff.data(),
+                   occ.data(), kN, G);
+  const std::string out = testing::internal::GetCapturedStdout();
+  int64_t M = 0, S = 0;
+  for (const Vec& b : C.b) M += static_cast<int64_t>(b.size());
+  for (const Vec& b : U->b) S += static_cast<int64_t>(b.size());
+  const int64_t lines = M + S + packed_size(kNf);
+  int64_t maxes = 0, checks = 0;
+  for (size_t at = out.find("max="); at != std::string::npos; at = out.find("max=", at + 1), ++maxes)
+    EXPECT_LT(std::stod(out.substr(at + 4, 6)), 1e-6);
+  for (const char* tag : {"\nU(", "\nY(", "\nD("})
+    for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + 1), ++checks) {
+      const size_t open = out.find('(', out.find('=', at));
+      EXPECT_LT(std::fabs(std::stod(out.substr(open + 1, 14))), 1e-7) << out.substr(at + 1, 40);
+    }
+  EXPECT_EQ(maxes, 3 * lines);
+  EXPECT_EQ(checks, lines);
 }
 
 }  // namespace
