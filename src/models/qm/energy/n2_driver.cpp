@@ -234,9 +234,11 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
   timer("K", 'r');
   timer("SCF", 'r');
   if (!st.converged) stop_at_limit("QM_N2 SCF", nit, "evaluations", "iterations", "scf");
-  // Nothing holds the electron count: a model whose Fock matrix has the
-  // wrong sign at the occupied or virtual edge gains or loses pairs, and
-  // that minimum is the energy of another charge.
+  // Nothing holds the electron count: the energy has no chemical potential,
+  // and a level of energy e and occupation p adds 2 e (3p^2 - 2p^3) +
+  // 2 a (p - p^2)^2, of curvature 4a - 12e at p = 1 and 4a + 12e at p = 0.
+  // An occupied level above a/3 empties, a virtual one below -a/3 fills,
+  // and that minimum is the energy of another charge.
   double ne = st.ne;
   mpi_message(&ne, 1, kMsgDouble, 0, 'b');
   if (std::fabs(ne - s.Na) > 0.5)
