@@ -15,14 +15,15 @@
 // contraction No^3 Nv^3, the four rings of pass 2 4 No^3 Nv^3, the Rvooo
 // rings 2 No^4 Nv^2 and the oooo ladder No^4 Nv^2), 2 flops each.
 //
-// The doubles-triples term into triples (sci_H3T23) and the factorised
+// The products into triples (sci_H3T22, sci_H3T13, sci_H3T23) and the factorised
 // quadruples terms (sci_S22T22, sci_H22T22, one order each) run at No = Nv = 8
 // spin orbitals, the latter two beside their explicit routes through a stored
 // quadruples array (sci_T22 then sci_S22T4, with sci_H4T4 between for the
 // Hamiltonian term); the ratio of the times is the figure of merit.
 //
 // The projected fourth-order source terms of the factorised triples
-// (sci_G32TA) run at No = 8, Nv = 24 spin orbitals.
+// (sci_G32TA) and their Fock coupling (sci_F33TA) run at No = 8, Nv = 24 spin
+// orbitals.
 //
 // The spin-orbital doubles-into-triples and quadruples-into-quadruples
 // terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
@@ -60,6 +61,7 @@
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
+#include "correlation/amplitude_terms/triples_fock_coupling.hpp"
 #include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
@@ -227,6 +229,34 @@ void sci_H3T23_8(benchmark::State& state) {
 }
 BENCHMARK(sci_H3T23_8)->Unit(benchmark::kMillisecond);
 
+void sci_H3T22_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int n = kSo;
+  const auto x2 = fill(int64_t{n} * n * n * n, 33), y2 = fill(int64_t{n} * n * n * n, 34),
+             fvo = fill(int64_t{n} * n, 35), vooo = fill(int64_t{n} * n * n * n, 36),
+             vvvo = fill(int64_t{n} * n * n * n, 37);
+  std::vector<double> r3(int64_t{n} * n * n * n * n * n, 0.0);
+  for (auto _ : state) {
+    qv::sci_H3T22(r3.data(), x2.data(), y2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(r3.data());
+  }
+}
+BENCHMARK(sci_H3T22_8)->Unit(benchmark::kMillisecond);
+
+void sci_H3T13_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int n = kSo;
+  const auto x1 = fill(int64_t{n} * n, 38), x3 = fill(int64_t{n} * n * n * n * n * n, 39),
+             fvo = fill(int64_t{n} * n, 40), vooo = fill(int64_t{n} * n * n * n, 41),
+             vvvo = fill(int64_t{n} * n * n * n, 42);
+  std::vector<double> r3(x3.size(), 0.0);
+  for (auto _ : state) {
+    qv::sci_H3T13(r3.data(), x1.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(r3.data());
+  }
+}
+BENCHMARK(sci_H3T13_8)->Unit(benchmark::kMillisecond);
+
 struct Quadruples {
   const int n = kSo;
   std::vector<double> l2 = fill(int64_t{kSo} * kSo * kSo * kSo, 40), x2 = fill(l2.size(), 41),
@@ -297,6 +327,19 @@ void sci_G32TA_8_24(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_G32TA_8_24)->Unit(benchmark::kMillisecond);
+
+void sci_F33TA_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const auto t2 = fill(int64_t{nv} * nv * no * no, 53), xo = fill(int64_t{nv} * no * no * no, 54),
+             xv = fill(int64_t{nv} * nv * nv * no, 55), foo = fill(int64_t{no} * no, 56), fvv = fill(int64_t{nv} * nv, 57);
+  std::vector<double> yo(xo.size(), 0.0), yv(xv.size(), 0.0);
+  for (auto _ : state) {
+    qv::sci_F33TA(yo.data(), yv.data(), xo.data(), xv.data(), t2.data(), foo.data(), fvv.data(), no, nv);
+    benchmark::DoNotOptimize(yo.data());
+  }
+}
+BENCHMARK(sci_F33TA_8_24)->Unit(benchmark::kMillisecond);
 
 // The inputs of the Hamiltonian overlaps, one seeded array per argument.
 std::vector<std::vector<double>> overlap_inputs(const std::vector<int64_t>& sizes) {

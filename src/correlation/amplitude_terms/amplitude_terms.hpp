@@ -18,11 +18,11 @@
 // singles-triples and doubles-triples couplings (triples_singles_terms, triples_doubles_terms), the
 // quadratic singles into doubles (quadratic_singles_terms), the fifth-order triples-triples terms
 // (triples_fifth_order), the triples sources of the MP4 triples driver (triples_source_terms), the triples into
-// triples with the quadruples into doubles (triples_triples_terms) and the fourth-order triples energy
-// (triples_energy). Of the term families, still by hand since no table row yet writes them: the matrix-product
-// (mulmm) contractions of the factorised quadruples terms, the triples products (their antisymmetrisers over
-// canonical triples) and the Fock coupling of the factorised triples with its diagonal (sums of sums read as
-// factors); the other files of the folder are written by hand.
+// triples with the quadruples into doubles (triples_triples_terms), the fourth-order triples energy
+// (triples_energy), the Fock coupling of the factorised triples (triples_fock_coupling) and the products into
+// triples (triples_products). Of the term families, still by hand since no table row yet writes them: the
+// matrix-product (mulmm) contractions of the factorised quadruples terms and the diagonal of the Fock coupling
+// (sci_F330: sums of sums over slices of T2 read as factors); the other files of the folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -158,7 +158,7 @@
 //   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (gen/triples_triples_terms)
 //   sci_h33T                  the spin-orbital Fock part alone
 //   sci_H2T4                  quadruples into doubles through vvoo
-// Products into triples, canonical elements with 36 signed copies (triples_products):
+// Products into triples, canonical elements with 36 signed copies (gen/triples_products):
 //   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
 //   sci_H3T13                 Fvo, vooo, vvvo on X1 X3: H T1 T3
 //   sci_H3T23                 vvoo on X2 X3: H T2 T3 (no scale factor)
@@ -167,6 +167,7 @@
 //   sci_G3vooo, sci_G3vvvo    their transposes onto the vooo, vvvo (and vvoo) shapes (set)
 //   sci_G32TA, sci_G32TA_n7   G[W4] without W4, and element by element (gen/triples_source_terms)
 //   sci_F33TA                 G[F3 T3(X)]: the Fock coupling of the intermediates, no triples array
+//                             (gen/triples_fock_coupling)
 //   sci_F330                  its diagonal on the unit pairs (set; triples_fock_coupling)
 //   sci_H3T3A_oooo, sci_H3T3A_vvvv, sci_H3T3A_vovo   the fifth-order triples-triples terms projected onto
 //                             the vooo, vvvo shapes, no stored triples (triples_fifth_order)

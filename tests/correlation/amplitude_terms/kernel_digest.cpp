@@ -19,6 +19,8 @@
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fifth_order.hpp"
+#include "correlation/amplitude_terms/triples_fock_coupling.hpp"
+#include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -93,6 +95,48 @@ void g32ta(Random& r, Outputs& o,
   double* Gvooo = o.out("Gvooo", p4(Nv, No, No, No));
   double* Gvvvo = o.out("Gvvvo", p4(Nv, Nv, Nv, No));
   kernel(Gvooo, Gvvvo, t2.data(), ro.data(), rv.data(), No, Nv);
+}
+
+// The Fock coupling of the factorised triples: Yvooo, Yvvvo added, the diagonal set.
+void f33ta(Random& r, Outputs& o) {
+  Vec xo = r.vec(p4(Nv, No, No, No)), xv = r.vec(p4(Nv, Nv, Nv, No)), t2 = r.vec(ov * ov), foo = r.vec(No * No),
+      fvv = r.vec(Nv * Nv);
+  o.blocks.reserve(2);
+  double* Yvooo = o.out("Yvooo", p4(Nv, No, No, No));
+  double* Yvvvo = o.out("Yvvvo", p4(Nv, Nv, Nv, No));
+  qv::sci_F33TA(Yvooo, Yvvvo, xo.data(), xv.data(), t2.data(), foo.data(), fvv.data(), No, Nv);
+}
+
+void f330(Random& r, Outputs& o) {
+  Vec t2 = r.vec(ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+  o.blocks.reserve(2);
+  double* Dvooo = o.out("Dvooo", p4(Nv, No, No, No));
+  double* Dvvvo = o.out("Dvvvo", p4(Nv, Nv, Nv, No));
+  qv::sci_F330(Dvooo, Dvvvo, t2.data(), foo.data(), fvv.data(), No, Nv);
+}
+
+// Products into triples: R3 accumulated on its canonical elements and their copies.
+void h3t22(Random& r, Outputs& o) {
+  Vec x2 = r.vec(ov * ov), y2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* R3 = o.out("R3", ov * ov * ov);
+  qv::sci_H3T22(R3, x2.data(), y2.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+void h3t13(Random& r, Outputs& o) {
+  Vec x1 = r.vec(ov), x3 = r.vec(ov * ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* R3 = o.out("R3", ov * ov * ov);
+  qv::sci_H3T13(R3, x1.data(), x3.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+void h3t23(Random& r, Outputs& o) {
+  Vec x2 = r.vec(ov * ov), x3 = r.vec(ov * ov * ov), v2 = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* R3 = o.out("R3", ov * ov * ov);
+  qv::sci_H3T23(R3, x2.data(), x3.data(), v2.data(), No, Nv);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -514,6 +558,11 @@ const std::vector<Kernel>& kernels() {
       {"sci_H3T3A_vovo", [](Random& r, Outputs& o) { h3t3a(r, o, ov * ov, qv::sci_H3T3A_vovo); }},
       {"sci_G32TA", [](Random& r, Outputs& o) { g32ta(r, o, qv::sci_G32TA); }},
       {"sci_G32TA_n7", [](Random& r, Outputs& o) { g32ta(r, o, qv::sci_G32TA_n7); }},
+      {"sci_F33TA", f33ta},
+      {"sci_F330", f330},
+      {"sci_H3T22", h3t22},
+      {"sci_H3T13", h3t13},
+      {"sci_H3T23", h3t23},
   };
   return table;
 }

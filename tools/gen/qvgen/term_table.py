@@ -356,9 +356,23 @@ class NestBlock:
 
     def __init__(self, index, body, order=None, lower=None, spaces=None, scatter=False, outer=()):
         self.out_index = index.split()
-        self.order = order.split() if order else None
+        # An element loop "i<=j" of the order runs up to an outer index and
+        # takes it (the pairs i <= j of an output written with its partner).
+        self.upto = {}
+        self.order = None
+        if order:
+            self.order = []
+            for word in order.split():
+                i, _, top = word.partition("<=")
+                self.order.append(i)
+                if top:
+                    self.upto[i] = top
         self.lower = dict(lower or {})
+        # scatter="strict": only a < b < c, i < j < k are formed (no element
+        # with a repeated index is touched).
         self.scatter = scatter
+        if scatter not in (False, True, "strict"):
+            raise TermError("term_table: scatter %r is neither canonical nor strict" % (scatter,))
         self.spaces, self.when = spaces or {}, []
         self.outer = list(outer)
         self.locals = list(self.outer)
@@ -520,7 +534,7 @@ class Routine:
                 self.spaces = self.block_spaces(block)
                 self.check_nest(block, fail)
                 if block.scatter and (len(block.out_index) != 6 or len(block.written) != 1 or block.order or
-                                      block.lower or len({self.spaces[i] for i in block.out_index[:3]}) != 1 or
+                                      block.lower or block.upto or len({self.spaces[i] for i in block.out_index[:3]}) != 1 or
                                       len({self.spaces[i] for i in block.out_index[3:]}) != 1):
                     fail("scattered nested block %s is no plain triples block" % block.out_array)
                 self.spaces = self.base_spaces
@@ -573,9 +587,10 @@ class Routine:
             if isinstance(block, Block) and block.outline:
                 fail("block %s is no function of indices to call out of line" % block.out_array)
             if isinstance(block, NestBlock):
-                for p, q in block.lower.items():
+                for p, q in list(block.lower.items()) + list(block.upto.items()):
                     order = block.order or list(reversed(block.out_index))
-                    if p not in order or q not in order or order.index(q) > order.index(p):
+                    if p not in order or q not in order or order.index(q) > order.index(p) or \
+                            (p in block.lower and p in block.upto):
                         fail("%s runs below %s, no outer loop of the nested block" % (p, q))
                 continue
             if isinstance(block, SumBlock) or not (block.order or block.lower or block.minus):
@@ -712,7 +727,9 @@ class Routine:
         for i in block.order or list(reversed(idx)):
             n = idx.index(i)
             if block.scatter and n % 3 != 2:
-                bound = "<= %s" % idx[n + 1]
+                bound = "%s %s" % ("<" if block.scatter == "strict" else "<=", idx[n + 1])
+            elif i in block.upto:
+                bound = "<= %s" % block.upto[i]
             else:
                 bound = "< %s" % block.lower.get(i, self.spaces[i])
             body.append("  " * depth + "for (Index %s = 0; %s %s; ++%s)" % (i, i, bound, i))
@@ -736,7 +753,9 @@ class Routine:
             ind = "  " * depth
             y = self.nest_value(block)
             body.append(ind + "double %s = %s;" % (y, self.element(block.out_array, idx)))
-            body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;" % (a, b, b, c, i, j, j, k, y))
+            if block.scatter != "strict":
+                body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;"
+                            % (a, b, b, c, i, j, j, k, y))
             body.append(ind + "amplitude::scatter_triples(%s, {%s, %s, %s}, {%s, %s, %s}, %s, %s, %s);"
                         % (block.out_array, a, b, c, i, j, k, y, self.spaces[a], self.spaces[i]))
         body.append("  " * (depth - 1) + "}")
@@ -798,9 +817,11 @@ class Routine:
 
     def nest_equation(self, block):
         """The program of a nested block, one line per step, loops indented."""
-        lower = ", ".join("%s < %s" % pq for pq in block.lower.items())
+        lower = ", ".join(["%s < %s" % pq for pq in block.lower.items()] +
+                          ["%s <= %s" % pq for pq in block.upto.items()])
         if block.scatter:
-            lower = "canonical, each element then written on its signed copies"
+            lower = "%scanonical, each element then written on its signed copies" % (
+                "strictly " if block.scatter == "strict" else "")
         lines = ["over %s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "")]
 
         def text(item):
@@ -1300,7 +1321,7 @@ class Routine:
         it writes as outputs, scalars by value or by reference, and the
         lengths of the spaces it runs over."""
         written = {a for b in blocks for a in (b.written if isinstance(b, NestBlock) else [b.out_array])}
-        read = set()
+        read, cread = set(), set()
         spaces = set()
         for b in blocks:
             merged = self.block_spaces(b)
@@ -1309,6 +1330,7 @@ class Routine:
                     for a, idx in reads:
                         if a in self.combos:
                             read |= {r[0][0] for _, _, r in self.combos[a][1]}
+                            cread.add(a)
                         elif not (isinstance(b, NestBlock) and a in b.locals):
                             read.add(a)
                         spaces |= {merged[i] for i in idx}
@@ -1330,7 +1352,8 @@ class Routine:
         sizes = {sp: sp for sp in self.sizes if sp in spaces}
         args += ["Index %s" % sp for sp in sizes]
         names += list(sizes)
-        used = written | read | {c for c in self.combos if any(r[0][0] in read for _, _, r in self.combos[c][1])}
+        # A part carries the combinations it reads (and states only those).
+        used = written | read | cread
         arrays = {a: " ".join(self.arrays[a]) for a in self.arrays if a in used}
         combos = {c: d for c, d in self.combo_defs.items() if c in arrays}
         sub = Routine("%s_%s" % (self.name, label), "the %s of %s" % (label.replace("_", " "), self.name), None,
