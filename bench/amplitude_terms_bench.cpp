@@ -15,7 +15,8 @@
 // contraction No^3 Nv^3, the four rings of pass 2 4 No^3 Nv^3, the Rvooo
 // rings 2 No^4 Nv^2 and the oooo ladder No^4 Nv^2), 2 flops each.
 //
-// The products into triples (sci_H3T22, sci_H3T13, sci_H3T23) and the factorised
+// The products into triples (sci_H3T22, sci_H3T13, sci_H3T23), the singles-triples
+// product into doubles (sci_H2T13) and the factorised
 // quadruples terms (sci_S22T22, sci_H22T22, one order each) run at No = Nv = 8
 // spin orbitals, the latter two beside their explicit routes through a stored
 // quadruples array (sci_T22 then sci_S22T4, with sci_H4T4 between for the
@@ -59,6 +60,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
@@ -256,6 +258,19 @@ void sci_H3T13_8(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_H3T13_8)->Unit(benchmark::kMillisecond);
+
+void sci_H2T13_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int n = kSo;
+  const auto x1 = fill(int64_t{n} * n, 43), t3 = fill(int64_t{n} * n * n * n * n * n, 44),
+             v = fill(int64_t{n} * n * n * n, 45);
+  std::vector<double> r2(v.size(), 0.0);
+  for (auto _ : state) {
+    qv::sci_H2T13(r2.data(), x1.data(), t3.data(), v.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(sci_H2T13_8)->Unit(benchmark::kMillisecond);
 
 struct Quadruples {
   const int n = kSo;

@@ -269,6 +269,17 @@ class TermTable(unittest.TestCase):
                                ("pairs", [NestBlock("a b i j", ["s = + T[a c i j] K[c b i j] | c",
                                                                 "R[a b i j] += s[]"], order="j i<=j b a")])])
         self.assertEqual(parts.code().count("//   with K[a,b,i,j] = T[a,b,i,j] - 1/2 T[b,a,j,i]"), 1)
+        # A scattered doubles block sums off the repeated indices and writes -0.0 there, in the copies' order.
+        d = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[NestBlock("a b i j", ["s = + T[a c i j] W[c b a b] | c", "R[a b i j] += s[]"],
+                                      scatter=True)]).code()
+        order = ["for (Index i = 0; i <= j; ++i)", "for (Index a = 0; a <= b; ++a) {", "double y = 0.0;",
+                 "if (a != b && i != j) {", "double s = 0;", "R[at4(a, b, i, j, v, v, o)] += s;",
+                 "y = R[at4(a, b, i, j, v, v, o)];",
+                 "R[at4(a, b, i, j, v, v, o)] = R[at4(b, a, j, i, v, v, o)] = y;",
+                 "R[at4(b, a, i, j, v, v, o)] = R[at4(a, b, j, i, v, v, o)] = -y;"]
+        at = [d.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
         for bad in ("i<=j j b a", "j i<=k b a"):
             with self.subTest(bad), self.assertRaises(TermError):
                 nest(bad)

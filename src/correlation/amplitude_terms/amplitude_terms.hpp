@@ -19,8 +19,8 @@
 // quadratic singles into doubles (quadratic_singles_terms), the fifth-order triples-triples terms
 // (triples_fifth_order), the triples sources of the MP4 triples driver (triples_source_terms), the triples into
 // triples with the quadruples into doubles (triples_triples_terms), the fourth-order triples energy
-// (triples_energy), the Fock coupling of the factorised triples (triples_fock_coupling) and the products into
-// triples (triples_products). Of the term families, still by hand since no table row yet writes them: the
+// (triples_energy), the Fock coupling of the factorised triples (triples_fock_coupling), the products into
+// triples (triples_products) and the singles-triples product into doubles (singles_triples_products). Of the term families, still by hand since no table row yet writes them: the
 // matrix-product (mulmm) contractions of the factorised quadruples terms and the diagonal of the Fock coupling
 // (sci_F330: sums of sums over slices of T2 read as factors); the other files of the folder are written by hand.
 #pragma once
@@ -136,7 +136,7 @@
 //                             for U1 = V1 = T1, x = 1/2 (singles_singles_doubles_terms)
 //   rci_H112T2c               restricted singles and doubles halves of the gradients of a T1^2 T2^2 scalar
 //   sci_H2T13, sci_H2T13_n8   X1 T3 through Rvvoo into canonical doubles with signed copies: H T1 T3;
-//                             the second element by element (singles_triples_products)
+//                             the second element by element (gen/singles_triples_products)
 //   sci_H2T111                U1 T1 T1 through Fvo, Rvooo, Rvvvo: H T1^3 / 6 into doubles for U1 = T1,
 //                             x = 1/6 (cubic_singles_doubles)
 // Explicit products and their contractions, no integrals (explicit_products):

@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fifth_order.hpp"
@@ -137,6 +138,14 @@ void h3t23(Random& r, Outputs& o) {
   o.blocks.reserve(1);
   double* R3 = o.out("R3", ov * ov * ov);
   qv::sci_H3T23(R3, x2.data(), x3.data(), v2.data(), No, Nv);
+}
+
+// The singles-triples product into doubles: R2 on its canonical elements and copies.
+void h2t13(Random& r, Outputs& o, void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
+  Vec x1 = r.vec(ov), t3 = r.vec(ov * ov * ov), v = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* R2 = o.out("R2", ov * ov);
+  kernel(R2, x1.data(), t3.data(), v.data(), 0.75, No, Nv);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -563,6 +572,8 @@ const std::vector<Kernel>& kernels() {
       {"sci_H3T22", h3t22},
       {"sci_H3T13", h3t13},
       {"sci_H3T23", h3t23},
+      {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
+      {"sci_H2T13_n8", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13_n8); }},
   };
   return table;
 }

@@ -533,10 +533,13 @@ class Routine:
             if isinstance(block, NestBlock):
                 self.spaces = self.block_spaces(block)
                 self.check_nest(block, fail)
-                if block.scatter and (len(block.out_index) != 6 or len(block.written) != 1 or block.order or
-                                      block.lower or block.upto or len({self.spaces[i] for i in block.out_index[:3]}) != 1 or
-                                      len({self.spaces[i] for i in block.out_index[3:]}) != 1):
-                    fail("scattered nested block %s is no plain triples block" % block.out_array)
+                half = len(block.out_index) // 2
+                if block.scatter and (len(block.out_index) not in (4, 6) or len(block.written) != 1 or
+                                      block.order or block.lower or block.upto or
+                                      (block.scatter == "strict" and half != 3) or
+                                      len({self.spaces[i] for i in block.out_index[:half]}) != 1 or
+                                      len({self.spaces[i] for i in block.out_index[half:]}) != 1):
+                    fail("scattered nested block %s is no plain doubles or triples block" % block.out_array)
                 self.spaces = self.base_spaces
                 used |= set(block.written)
                 used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads
@@ -726,7 +729,8 @@ class Routine:
         idx = block.out_index
         for i in block.order or list(reversed(idx)):
             n = idx.index(i)
-            if block.scatter and n % 3 != 2:
+            width = len(idx) // 2
+            if block.scatter and n % width != width - 1:
                 bound = "%s %s" % ("<" if block.scatter == "strict" else "<=", idx[n + 1])
             elif i in block.upto:
                 bound = "<= %s" % block.upto[i]
@@ -747,6 +751,24 @@ class Routine:
                     self.emit_item(body, item, depth, given, emit)
 
         self.nest_added = block.added
+        if block.scatter and len(idx) == 4:
+            # A doubles block: the sums only off the repeated indices; the
+            # element, or a zero, then written on its copies in the order
+            # (a,b,i,j), (b,a,j,i) and then negated (b,a,i,j), (a,b,j,i), so a
+            # repeated index leaves -0.0 at its positions.
+            a, b, i, j = idx
+            ind = "  " * depth
+            y = self.nest_value(block)
+            body.append(ind + "double %s = 0.0;" % y)
+            body.append(ind + "if (%s != %s && %s != %s) {" % (a, b, i, j))
+            emit(block.items, depth + 1)
+            body.append(ind + "  %s = %s;" % (y, self.element(block.out_array, idx)))
+            body.append(ind + "}")
+            el = lambda *q: self.element(block.out_array, list(q))  # noqa: E731
+            body.append(ind + "%s = %s = %s;" % (el(a, b, i, j), el(b, a, j, i), y))
+            body.append(ind + "%s = %s = -%s;" % (el(b, a, i, j), el(a, b, j, i), y))
+            body.append("  " * (depth - 1) + "}")
+            return body
         emit(block.items, depth)
         if block.scatter:
             a, b, c, i, j, k = idx
