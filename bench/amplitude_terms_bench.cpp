@@ -24,7 +24,8 @@
 //
 // The projected fourth-order source terms of the factorised triples
 // (sci_G32TA) and their Fock coupling (sci_F33TA) run at No = 8, Nv = 24 spin
-// orbitals.
+// orbitals, the factorised triples and their projections (sci_T3vooo,
+// sci_T3vvvo, sci_G3vooo, sci_G3vvvo, one pass of each) at No = Nv = 8.
 //
 // The spin-orbital doubles-into-triples and quadruples-into-quadruples
 // terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
@@ -55,6 +56,7 @@
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
@@ -347,7 +349,8 @@ void sci_F33TA_8_24(benchmark::State& state) {
   qv::memm(nullptr, uint64_t{1} << 28, 0);
   const int no = 8, nv = 24;
   const auto t2 = fill(int64_t{nv} * nv * no * no, 53), xo = fill(int64_t{nv} * no * no * no, 54),
-             xv = fill(int64_t{nv} * nv * nv * no, 55), foo = fill(int64_t{no} * no, 56), fvv = fill(int64_t{nv} * nv, 57);
+             xv = fill(int64_t{nv} * nv * nv * no, 55), foo = fill(int64_t{no} * no, 56),
+             fvv = fill(int64_t{nv} * nv, 57);
   std::vector<double> yo(xo.size(), 0.0), yv(xv.size(), 0.0);
   for (auto _ : state) {
     qv::sci_F33TA(yo.data(), yv.data(), xo.data(), xv.data(), t2.data(), foo.data(), fvv.data(), no, nv);
@@ -355,6 +358,21 @@ void sci_F33TA_8_24(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_F33TA_8_24)->Unit(benchmark::kMillisecond);
+
+void sci_T3G3_8(benchmark::State& state) {
+  const int n = kSo;
+  const auto t2 = fill(int64_t{n} * n * n * n, 58), ao = fill(int64_t{n} * n * n * n, 59),
+             av = fill(int64_t{n} * n * n * n, 60);
+  std::vector<double> t3(int64_t{n} * n * n * n * n * n, 0.0), go(ao.size()), gv(av.size()), g2(t2.size());
+  for (auto _ : state) {
+    qv::sci_T3vooo(t3.data(), t2.data(), ao.data(), n, n);
+    qv::sci_T3vvvo(t3.data(), t2.data(), av.data(), n, n);
+    qv::sci_G3vooo(t3.data(), g2.data(), go.data(), t2.data(), ao.data(), n, n);
+    qv::sci_G3vvvo(t3.data(), g2.data(), gv.data(), t2.data(), av.data(), n, n);
+    benchmark::DoNotOptimize(gv.data());
+  }
+}
+BENCHMARK(sci_T3G3_8)->Unit(benchmark::kMillisecond);
 
 // The inputs of the Hamiltonian overlaps, one seeded array per argument.
 std::vector<std::vector<double>> overlap_inputs(const std::vector<int64_t>& sizes) {

@@ -20,9 +20,11 @@
 // (triples_fifth_order), the triples sources of the MP4 triples driver (triples_source_terms), the triples into
 // triples with the quadruples into doubles (triples_triples_terms), the fourth-order triples energy
 // (triples_energy), the Fock coupling of the factorised triples (triples_fock_coupling), the products into
-// triples (triples_products) and the singles-triples product into doubles (singles_triples_products). Of the term families, still by hand since no table row yet writes them: the
-// matrix-product (mulmm) contractions of the factorised quadruples terms and the diagonal of the Fock coupling
-// (sci_F330: sums of sums over slices of T2 read as factors); the other files of the folder are written by hand.
+// triples (triples_products), the singles-triples product into doubles (singles_triples_products) and the
+// factorised triples with their projections (factorised_triples). Of the term families, still by hand since no
+// table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms and the
+// diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors); the other files of the
+// folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -162,7 +164,7 @@
 //   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
 //   sci_H3T13                 Fvo, vooo, vvvo on X1 X3: H T1 T3
 //   sci_H3T23                 vvoo on X2 X3: H T2 T3 (no scale factor)
-// Factorised triples of the MP4 triples driver (factorised_triples):
+// Factorised triples of the MP4 triples driver (gen/factorised_triples):
 //   sci_T3vooo, sci_T3vvvo    T3(A) (or W4 from Rvooo, Rvvvo) from T2 and the vooo, vvvo intermediates
 //   sci_G3vooo, sci_G3vvvo    their transposes onto the vooo, vvvo (and vvoo) shapes (set)
 //   sci_G32TA, sci_G32TA_n7   G[W4] without W4, and element by element (gen/triples_source_terms)

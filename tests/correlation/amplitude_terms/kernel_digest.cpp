@@ -13,6 +13,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
@@ -141,11 +142,30 @@ void h3t23(Random& r, Outputs& o) {
 }
 
 // The singles-triples product into doubles: R2 on its canonical elements and copies.
-void h2t13(Random& r, Outputs& o, void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
+void h2t13(Random& r, Outputs& o,
+           void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
   Vec x1 = r.vec(ov), t3 = r.vec(ov * ov * ov), v = r.vec(ov * ov);
   o.blocks.reserve(1);
   double* R2 = o.out("R2", ov * ov);
   kernel(R2, x1.data(), t3.data(), v.data(), 0.75, No, Nv);
+}
+
+// The factorised triples from a vooo or vvvo block, and the projections back
+// (Gvvoo optional).
+void t3a(Random& r, Outputs& o, std::size_t n, void (*kernel)(double*, const double*, const double*, int, int)) {
+  Vec t2 = r.vec(ov * ov), a = r.vec(n);
+  o.blocks.reserve(1);
+  double* T3 = o.out("T3", ov * ov * ov);
+  kernel(T3, t2.data(), a.data(), No, Nv);
+}
+
+void g3a(Random& r, Outputs& o, std::size_t n,
+         void (*kernel)(const double*, double*, double*, const double*, const double*, int, int)) {
+  Vec z3 = r.vec(ov * ov * ov), t2 = r.vec(ov * ov), a = r.vec(n);
+  o.blocks.reserve(2);
+  double* G = o.out("G", n);
+  double* Gvvoo = o.out("Gvvoo", ov * ov, true);
+  kernel(z3.data(), Gvvoo, G, t2.data(), a.data(), No, Nv);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -572,6 +592,10 @@ const std::vector<Kernel>& kernels() {
       {"sci_H3T22", h3t22},
       {"sci_H3T13", h3t13},
       {"sci_H3T23", h3t23},
+      {"sci_T3vooo", [](Random& r, Outputs& o) { t3a(r, o, p4(Nv, No, No, No), qv::sci_T3vooo); }},
+      {"sci_T3vvvo", [](Random& r, Outputs& o) { t3a(r, o, p4(Nv, Nv, Nv, No), qv::sci_T3vvvo); }},
+      {"sci_G3vooo", [](Random& r, Outputs& o) { g3a(r, o, p4(Nv, No, No, No), qv::sci_G3vooo); }},
+      {"sci_G3vvvo", [](Random& r, Outputs& o) { g3a(r, o, p4(Nv, Nv, Nv, No), qv::sci_G3vvvo); }},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
       {"sci_H2T13_n8", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13_n8); }},
   };
