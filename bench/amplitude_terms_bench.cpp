@@ -15,12 +15,13 @@
 // contraction No^3 Nv^3, the four rings of pass 2 4 No^3 Nv^3, the Rvooo
 // rings 2 No^4 Nv^2 and the oooo ladder No^4 Nv^2), 2 flops each.
 //
-// The products into triples (sci_H3T22, sci_H3T13, sci_H3T23), the singles-triples
-// product into doubles (sci_H2T13) and the factorised
-// quadruples terms (sci_S22T22, sci_H22T22, one order each) run at No = Nv = 8
-// spin orbitals, the latter two beside their explicit routes through a stored
-// quadruples array (sci_T22 then sci_S22T4, with sci_H4T4 between for the
-// Hamiltonian term); the ratio of the times is the figure of merit.
+// The products into triples (sci_H3T22, sci_H3T13, sci_H3T23), the
+// singles-triples product into doubles (sci_H2T13) and the factorised
+// quadruples terms (sci_S22T22, sci_H22T3, sci_H22T22, one order each) run at
+// No = Nv = 8 spin orbitals, sci_S22T22 and sci_H22T22 beside their explicit
+// routes through a stored quadruples array (sci_T22 then sci_S22T4, with
+// sci_H4T4 between for the Hamiltonian term); the ratio of the times is the
+// figure of merit.
 //
 // The projected fourth-order source terms of the factorised triples
 // (sci_G32TA) and their Fock coupling (sci_F33TA) run at No = 8, Nv = 24 spin
@@ -291,6 +292,18 @@ void sci_S22T22_8(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_S22T22_8)->Unit(benchmark::kMillisecond);
+
+void sci_H22T3_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  Quadruples q;
+  const auto x3 = fill(int64_t{q.n} * q.n * q.n * q.n * q.n * q.n, 48), fvo = fill(int64_t{q.n} * q.n, 49),
+             vooo = fill(q.l2.size(), 50), vvvo = fill(q.l2.size(), 51);
+  for (auto _ : state) {
+    qv::sci_H22T3(q.r2.data(), q.l2.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, q.n, q.n);
+    benchmark::DoNotOptimize(q.r2.data());
+  }
+}
+BENCHMARK(sci_H22T3_8)->Unit(benchmark::kMillisecond);
 
 void sci_S22T22_8_explicit(benchmark::State& state) {
   Quadruples q;

@@ -280,6 +280,17 @@ class TermTable(unittest.TestCase):
                  "R[at4(b, a, i, j, v, v, o)] = R[at4(a, b, j, i, v, v, o)] = -y;"]
         at = [d.index(piece) for piece in order]
         self.assertEqual(at, sorted(at))
+        # A strictly canonical doubles block runs a < b, i < j and touches no element with a repeated index.
+        d = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[NestBlock("a b i j", ["s = + T[a c i j] W[c b a b] | c", "R[a b i j] += s[]"],
+                                      scatter="strict")]).code()
+        order = ["for (Index i = 0; i < j; ++i)", "for (Index a = 0; a < b; ++a) {", "double s = 0;",
+                 "R[at4(a, b, i, j, v, v, o)] += s;", "const double y = R[at4(a, b, i, j, v, v, o)];",
+                 "R[at4(b, a, j, i, v, v, o)] = y;",
+                 "R[at4(b, a, i, j, v, v, o)] = R[at4(a, b, j, i, v, v, o)] = -y;"]
+        at = [d.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
+        self.assertNotIn("a != b", d)
         for bad in ("i<=j j b a", "j i<=k b a"):
             with self.subTest(bad), self.assertRaises(TermError):
                 nest(bad)

@@ -20,11 +20,12 @@
 // (triples_fifth_order), the triples sources of the MP4 triples driver (triples_source_terms), the triples into
 // triples with the quadruples into doubles (triples_triples_terms), the fourth-order triples energy
 // (triples_energy), the Fock coupling of the factorised triples (triples_fock_coupling), the products into
-// triples (triples_products), the singles-triples product into doubles (singles_triples_products) and the
-// factorised triples with their projections (factorised_triples). Of the term families, still by hand since no
-// table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms and the
-// diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors); the other files of the
-// folder are written by hand.
+// triples (triples_products), the singles-triples product into doubles (singles_triples_products), the
+// factorised triples with their projections (factorised_triples) and the factorised quadruples terms from doubles
+// and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3). Of the term families, still by hand since no
+// table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
+// (sci_H22T22) and the diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors);
+// the other files of the folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -178,9 +179,10 @@
 //                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
 //   sci_T1T3                  x times the antisymmetrised product of singles and triples into quadruples
 //                             (the quadruples of T1 T3), every element rewritten
-//   sci_S22T22                L2 projection of X2 ^ Y2 without the quadruples (factorised_quadruples_terms)
+//   sci_S22T22                L2 projection of X2 ^ Y2 without the quadruples (gen/factorised_quadruples_terms)
 //   sci_H22T3                 L2 projection of the quadruples Fvo, vooo, vvvo make from X3, likewise
 //   sci_H22T22                L2 projection of the quadruples Foo, Fvv, oooo, vovo, vvvv make from X2 ^ Y2
+//                             (factorised_quadruples_terms, by hand: matrix products)
 //   sci_S22T4                 doubles contracted with quadruples into canonical doubles, signed copies
 //   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
 //   sci_H4T4                  quadruples into quadruples: Fock, ladders, ring

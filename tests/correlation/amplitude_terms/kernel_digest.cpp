@@ -13,6 +13,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
@@ -166,6 +167,22 @@ void g3a(Random& r, Outputs& o, std::size_t n,
   double* G = o.out("G", n);
   double* Gvvoo = o.out("Gvvoo", ov * ov, true);
   kernel(z3.data(), Gvvoo, G, t2.data(), a.data(), No, Nv);
+}
+
+// The factorised quadruples terms: R2 on its canonical elements and copies.
+void s22t22(Random& r, Outputs& o) {
+  Vec l2 = r.vec(ov * ov), x2 = r.vec(ov * ov), y2 = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* R2 = o.out("R2", ov * ov);
+  qv::sci_S22T22(R2, l2.data(), x2.data(), y2.data(), 0.75, No, Nv);
+}
+
+void h22t3(Random& r, Outputs& o) {
+  Vec l2 = r.vec(ov * ov), x3 = r.vec(ov * ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* R2 = o.out("R2", ov * ov);
+  qv::sci_H22T3(R2, l2.data(), x3.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -596,6 +613,8 @@ const std::vector<Kernel>& kernels() {
       {"sci_T3vvvo", [](Random& r, Outputs& o) { t3a(r, o, p4(Nv, Nv, Nv, No), qv::sci_T3vvvo); }},
       {"sci_G3vooo", [](Random& r, Outputs& o) { g3a(r, o, p4(Nv, No, No, No), qv::sci_G3vooo); }},
       {"sci_G3vvvo", [](Random& r, Outputs& o) { g3a(r, o, p4(Nv, Nv, Nv, No), qv::sci_G3vvvo); }},
+      {"sci_S22T22", s22t22},
+      {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
       {"sci_H2T13_n8", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13_n8); }},
   };

@@ -368,8 +368,8 @@ class NestBlock:
                 if top:
                     self.upto[i] = top
         self.lower = dict(lower or {})
-        # scatter="strict": only a < b < c, i < j < k are formed (no element
-        # with a repeated index is touched).
+        # scatter="strict": only a < b < c, i < j < k (a doubles block: a < b,
+        # i < j) are formed (no element with a repeated index is touched).
         self.scatter = scatter
         if scatter not in (False, True, "strict"):
             raise TermError("term_table: scatter %r is neither canonical nor strict" % (scatter,))
@@ -536,7 +536,7 @@ class Routine:
                 half = len(block.out_index) // 2
                 if block.scatter and (len(block.out_index) not in (4, 6) or len(block.written) != 1 or
                                       block.order or block.lower or block.upto or
-                                      (block.scatter == "strict" and half != 3) or
+                                      (block.scatter == "strict" and half not in (2, 3)) or
                                       len({self.spaces[i] for i in block.out_index[:half]}) != 1 or
                                       len({self.spaces[i] for i in block.out_index[half:]}) != 1):
                     fail("scattered nested block %s is no plain doubles or triples block" % block.out_array)
@@ -751,6 +751,20 @@ class Routine:
                     self.emit_item(body, item, depth, given, emit)
 
         self.nest_added = block.added
+        if block.scatter == "strict" and len(idx) == 4:
+            # A strictly canonical doubles block: a < b, i < j only, the
+            # element after the block's writes then written on its three
+            # signed copies; no element with a repeated index is touched.
+            a, b, i, j = idx
+            ind = "  " * depth
+            y = self.nest_value(block)
+            emit(block.items, depth)
+            el = lambda *q: self.element(block.out_array, list(q))  # noqa: E731
+            body.append(ind + "const double %s = %s;" % (y, el(a, b, i, j)))
+            body.append(ind + "%s = %s;" % (el(b, a, j, i), y))
+            body.append(ind + "%s = %s = -%s;" % (el(b, a, i, j), el(a, b, j, i), y))
+            body.append("  " * (depth - 1) + "}")
+            return body
         if block.scatter and len(idx) == 4:
             # A doubles block: the sums only off the repeated indices; the
             # element, or a zero, then written on its copies in the order
@@ -1278,7 +1292,8 @@ class Routine:
         if block.scatter:
             a, b, c, i, j, k = idx
             body.append(ind + "%s = %s + %s;" % (acc, target, acc))
-            body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;" % (a, b, b, c, i, j, j, k, acc))
+            body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;"
+                        % (a, b, b, c, i, j, j, k, acc))
             body.append(ind + "amplitude::scatter_triples(%s, {%s, %s, %s}, {%s, %s, %s}, %s, %s, %s);"
                         % (block.out_array, a, b, c, i, j, k, acc, self.spaces[a], self.spaces[i]))
         elif block.into:
