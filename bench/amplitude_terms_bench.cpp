@@ -8,8 +8,10 @@
 // Nv^4 No (No + 1) + No^4 Nv (Nv + 1)), so the two rates compare times;
 // mulmm counts 2 n^3.
 //
-// The restricted doubles-doubles term by matrix products (rci_H2T22_mm) and
-// the restricted singles-doubles term (rci_H2T12) run at the same No, Nv;
+// The restricted doubles-doubles term by matrix products (rci_H2T22_mm),
+// the restricted singles-doubles term (rci_H2T12) and the singles-doubles
+// couplings (sci_, rci_ H2T1 then H1T2; uci_ at half of No, Nv per spin) run
+// at the same No, Nv;
 // the first counts its eight products (two ladders 2 No^4 Nv^2, six rings
 // 2 (No Nv)^3), the second its leading multiply-adds (the Rvvvo doubles
 // contraction No^3 Nv^3, the four rings of pass 2 4 No^3 Nv^3, the Rvooo
@@ -63,6 +65,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
@@ -182,6 +185,51 @@ void rci_H2T12_10_60(benchmark::State& state) {
   state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(rci_H2T12_10_60)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The singles-doubles couplings (H2T1 then H1T2) in spin-orbital, restricted
+// and unrestricted storage.
+struct SinglesDoubles {
+  const int64_t o = kNo, v = kNv;
+  std::vector<double> t1 = fill(v * o, 60), t2 = fill(v * v * o * o, 61), fvo = fill(v * o, 62),
+                      vooo = fill(v * o * o * o, 63), vvvo = fill(v * v * v * o, 64), g1 = std::vector<double>(v * o),
+                      g2 = std::vector<double>(v * v * o * o);
+};
+
+void sci_H2T1_H1T2_10_60(benchmark::State& state) {
+  SinglesDoubles d;
+  for (auto _ : state) {
+    qv::sci_H2T1(d.g2.data(), d.t1.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), kNo, kNv);
+    qv::sci_H1T2(d.g1.data(), d.t2.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), kNo, kNv);
+    benchmark::DoNotOptimize(d.g1.data());
+  }
+}
+BENCHMARK(sci_H2T1_H1T2_10_60)->Unit(benchmark::kMillisecond);
+
+void rci_H2T1_H1T2_10_60(benchmark::State& state) {
+  SinglesDoubles d;
+  for (auto _ : state) {
+    qv::rci_H2T1(d.g2.data(), d.t1.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), kNo, kNv);
+    qv::rci_H1T2(d.g1.data(), d.t2.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), kNo, kNv);
+    benchmark::DoNotOptimize(d.g1.data());
+  }
+}
+BENCHMARK(rci_H2T1_H1T2_10_60)->Unit(benchmark::kMillisecond);
+
+// Alpha and beta blocks of 5 occupied and 30 virtual orbitals each.
+void uci_H2T1_H1T2_5_30(benchmark::State& state) {
+  const int o = kNo / 2, v = kNv / 2;
+  const int64_t n1 = int64_t{v} * o, n2 = n1 * n1, no3 = n1 * o * o, nv3 = n1 * v * v;
+  const auto t1 = fill(n1, 65), t2 = fill(n2, 66), fvo = fill(n1, 67), vooo = fill(no3, 68), vvvo = fill(nv3, 69);
+  std::vector<double> g1a(n1), g1b(n1), g2aa(n2), g2bb(n2), g2ab(n2);
+  for (auto _ : state) {
+    qv::uci_H2T1(g2aa.data(), g2bb.data(), g2ab.data(), t1.data(), t1.data(), fvo.data(), fvo.data(), vooo.data(),
+                 vooo.data(), vooo.data(), vooo.data(), vvvo.data(), vvvo.data(), vvvo.data(), vvvo.data(), o, o, v, v);
+    qv::uci_H1T2(g1a.data(), g1b.data(), t2.data(), t2.data(), t2.data(), fvo.data(), fvo.data(), vooo.data(),
+                 vooo.data(), vooo.data(), vooo.data(), vvvo.data(), vvvo.data(), vvvo.data(), vvvo.data(), o, o, v, v);
+    benchmark::DoNotOptimize(g1a.data());
+  }
+}
+BENCHMARK(uci_H2T1_H1T2_5_30)->Unit(benchmark::kMillisecond);
 
 constexpr int kSo = 8;  // spin orbitals of each class
 

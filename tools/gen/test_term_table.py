@@ -291,6 +291,21 @@ class TermTable(unittest.TestCase):
         at = [d.index(piece) for piece in order]
         self.assertEqual(at, sorted(at))
         self.assertNotIn("a != b", d)
+        # A zeroed doubles block sums on every a <= b, i <= j, then zeroes the repeats and writes the copies in turn.
+        d = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[NestBlock("a b i j", ["s = + T[a c i j] W[c b a b] | c", "R[a b i j] += s[]"],
+                                      scatter="zeroed")]).code()
+        order = ["for (Index i = 0; i <= j; ++i)", "for (Index a = 0; a <= b; ++a) {", "double s = 0;",
+                 "R[at4(a, b, i, j, v, v, o)] += s;", "double y = R[at4(a, b, i, j, v, v, o)];",
+                 "if (a == b || i == j) y = 0;", "R[at4(a, b, i, j, v, v, o)] = y;",
+                 "R[at4(b, a, i, j, v, v, o)] = -y;", "R[at4(a, b, j, i, v, v, o)] = -y;",
+                 "R[at4(b, a, j, i, v, v, o)] = y;"]
+        at = [d.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
+        with self.assertRaises(TermError):  # zeroed is for doubles blocks
+            Routine("sci_nest3", "z", None, dict(SPACES, e="v", l="o"), {"G3": "v v v o o o"}, {"o": "No", "v": "Nv"},
+                    ["double* G3", "int No", "int Nv"], None,
+                    blocks=[NestBlock("a b c i j k", ["G3[a b c i j k] += G3[a b c i j k]"], scatter="zeroed")])
         for bad in ("i<=j j b a", "j i<=k b a"):
             with self.subTest(bad), self.assertRaises(TermError):
                 nest(bad)

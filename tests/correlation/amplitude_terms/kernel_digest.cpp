@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
@@ -183,6 +184,60 @@ void h22t3(Random& r, Outputs& o) {
   o.blocks.reserve(1);
   double* R2 = o.out("R2", ov * ov);
   qv::sci_H22T3(R2, l2.data(), x3.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+// Singles into doubles and doubles into singles, spin-orbital or restricted
+// (the Fock block null for the forms without it) and unrestricted.
+void h2t1(Random& r, Outputs& o, bool fock, bool restricted) {
+  Vec t1 = r.vec(ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* G2 = o.out("G2", ov * ov);
+  if (!restricted) qv::sci_H2T1(G2, t1.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else if (fock) qv::rci_H2T1(G2, t1.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else qv::rci_H2T1c(G2, t1.data(), ro.data(), rv.data(), No, Nv);
+}
+
+void h1t2(Random& r, Outputs& o, bool fock, bool restricted) {
+  Vec t2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* G1 = o.out("G1", ov);
+  if (!restricted) qv::sci_H1T2(G1, t2.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else if (fock) qv::rci_H1T2(G1, t2.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else qv::rci_H1T2c(G1, t2.data(), ro.data(), rv.data(), No, Nv);
+}
+
+// The unrestricted integrals of the singles-doubles couplings, in the order
+// of the argument lists.
+struct SpinIntegrals {
+  Vec fa, fb, ooaa, oobb, ooab, ooba, vvaa, vvbb, vvab, vvba;
+  explicit SpinIntegrals(Random& r)
+      : fa(r.vec(oova)), fb(r.vec(oovb)), ooaa(r.vec(p4(Nva, Noa, Noa, Noa))), oobb(r.vec(p4(Nvb, Nob, Nob, Nob))),
+        ooab(r.vec(p4(Nva, Nob, Noa, Nob))), ooba(r.vec(p4(Nvb, Noa, Nob, Noa))),
+        vvaa(r.vec(p4(Nva, Nva, Nva, Noa))), vvbb(r.vec(p4(Nvb, Nvb, Nvb, Nob))),
+        vvab(r.vec(p4(Nva, Nvb, Nva, Nob))), vvba(r.vec(p4(Nvb, Nva, Nvb, Noa))) {}
+};
+
+void uci_h2t1(Random& r, Outputs& o) {
+  Vec t1a = r.vec(oova), t1b = r.vec(oovb);
+  SpinIntegrals v(r);
+  o.blocks.reserve(3);
+  double* G2aa = o.out("G2aa", oova * oova);
+  double* G2bb = o.out("G2bb", oovb * oovb);
+  double* G2ab = o.out("G2ab", oova * oovb);
+  qv::uci_H2T1(G2aa, G2bb, G2ab, t1a.data(), t1b.data(), v.fa.data(), v.fb.data(), v.ooaa.data(), v.oobb.data(),
+               v.ooab.data(), v.ooba.data(), v.vvaa.data(), v.vvbb.data(), v.vvab.data(), v.vvba.data(), Noa, Nob,
+               Nva, Nvb);
+}
+
+void uci_h1t2(Random& r, Outputs& o) {
+  Vec t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb), t2ab = r.vec(oova * oovb);
+  SpinIntegrals v(r);
+  o.blocks.reserve(2);
+  double* G1a = o.out("G1a", oova);
+  double* G1b = o.out("G1b", oovb);
+  qv::uci_H1T2(G1a, G1b, t2aa.data(), t2bb.data(), t2ab.data(), v.fa.data(), v.fb.data(), v.ooaa.data(),
+               v.oobb.data(), v.ooab.data(), v.ooba.data(), v.vvaa.data(), v.vvbb.data(), v.vvab.data(),
+               v.vvba.data(), Noa, Nob, Nva, Nvb);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -613,6 +668,14 @@ const std::vector<Kernel>& kernels() {
       {"sci_T3vvvo", [](Random& r, Outputs& o) { t3a(r, o, p4(Nv, Nv, Nv, No), qv::sci_T3vvvo); }},
       {"sci_G3vooo", [](Random& r, Outputs& o) { g3a(r, o, p4(Nv, No, No, No), qv::sci_G3vooo); }},
       {"sci_G3vvvo", [](Random& r, Outputs& o) { g3a(r, o, p4(Nv, Nv, Nv, No), qv::sci_G3vvvo); }},
+      {"sci_H2T1", [](Random& r, Outputs& o) { h2t1(r, o, true, false); }},
+      {"rci_H2T1", [](Random& r, Outputs& o) { h2t1(r, o, true, true); }},
+      {"rci_H2T1c", [](Random& r, Outputs& o) { h2t1(r, o, false, true); }},
+      {"uci_H2T1", uci_h2t1},
+      {"sci_H1T2", [](Random& r, Outputs& o) { h1t2(r, o, true, false); }},
+      {"rci_H1T2", [](Random& r, Outputs& o) { h1t2(r, o, true, true); }},
+      {"rci_H1T2c", [](Random& r, Outputs& o) { h1t2(r, o, false, true); }},
+      {"uci_H1T2", uci_h1t2},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},

@@ -370,9 +370,12 @@ class NestBlock:
         self.lower = dict(lower or {})
         # scatter="strict": only a < b < c, i < j < k (a doubles block: a < b,
         # i < j) are formed (no element with a repeated index is touched).
+        # scatter="zeroed" (a doubles block): the lines on every a <= b, i <= j,
+        # the element then zero where an index repeats and written on (a,b,i,j),
+        # negated on (b,a,i,j) and (a,b,j,i), then on (b,a,j,i), in that order.
         self.scatter = scatter
-        if scatter not in (False, True, "strict"):
-            raise TermError("term_table: scatter %r is neither canonical nor strict" % (scatter,))
+        if scatter not in (False, True, "strict", "zeroed"):
+            raise TermError("term_table: scatter %r is neither canonical, strict nor zeroed" % (scatter,))
         self.spaces, self.when = spaces or {}, []
         self.outer = list(outer)
         self.locals = list(self.outer)
@@ -537,6 +540,7 @@ class Routine:
                 if block.scatter and (len(block.out_index) not in (4, 6) or len(block.written) != 1 or
                                       block.order or block.lower or block.upto or
                                       (block.scatter == "strict" and half not in (2, 3)) or
+                                      (block.scatter == "zeroed" and half != 2) or
                                       len({self.spaces[i] for i in block.out_index[:half]}) != 1 or
                                       len({self.spaces[i] for i in block.out_index[half:]}) != 1):
                     fail("scattered nested block %s is no plain doubles or triples block" % block.out_array)
@@ -765,6 +769,20 @@ class Routine:
             body.append(ind + "%s = %s = -%s;" % (el(b, a, i, j), el(a, b, j, i), y))
             body.append("  " * (depth - 1) + "}")
             return body
+        if block.scatter == "zeroed":
+            a, b, i, j = idx
+            ind = "  " * depth
+            y = self.nest_value(block)
+            emit(block.items, depth)
+            el = lambda *q: self.element(block.out_array, list(q))  # noqa: E731
+            body.append(ind + "double %s = %s;" % (y, el(a, b, i, j)))
+            body.append(ind + "if (%s == %s || %s == %s) %s = 0;" % (a, b, i, j, y))
+            body.append(ind + "%s = %s;" % (el(a, b, i, j), y))
+            body.append(ind + "%s = -%s;" % (el(b, a, i, j), y))
+            body.append(ind + "%s = -%s;" % (el(a, b, j, i), y))
+            body.append(ind + "%s = %s;" % (el(b, a, j, i), y))
+            body.append("  " * (depth - 1) + "}")
+            return body
         if block.scatter and len(idx) == 4:
             # A doubles block: the sums only off the repeated indices; the
             # element, or a zero, then written on its copies in the order
@@ -856,8 +874,9 @@ class Routine:
         lower = ", ".join(["%s < %s" % pq for pq in block.lower.items()] +
                           ["%s <= %s" % pq for pq in block.upto.items()])
         if block.scatter:
-            lower = "%scanonical, each element then written on its signed copies" % (
-                "strictly " if block.scatter == "strict" else "")
+            lower = "%scanonical, each element then written on its signed copies%s" % (
+                "strictly " if block.scatter == "strict" else "",
+                ", zero where an index repeats" if block.scatter == "zeroed" else "")
         lines = ["over %s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "")]
 
         def text(item):
