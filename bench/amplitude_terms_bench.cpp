@@ -120,6 +120,35 @@ void H2T2_loops(benchmark::State& state) {
 }
 BENCHMARK(H2T2_loops)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The spin-orbital doubles term at No = 8, Nv = 24 spin orbitals (canonical
+// elements) and the unrestricted one at 4 + 4 occupied, 12 + 12 virtual
+// orbitals (the alpha-beta block through uci_H2T2ab_coupled).
+void sci_H2T2_8_24(benchmark::State& state) {
+  const int64_t o = 8, v = 24;
+  const auto t2 = fill(v * v * o * o, 70), foo = fill(o * o, 71), fvv = fill(v * v, 72), oooo = fill(o * o * o * o, 73),
+             vovo = fill(v * o * v * o, 74), vvvv = fill(v * v * v * v, 75);
+  std::vector<double> g2(t2.size());
+  for (auto _ : state) {
+    qv::sci_H2T2(g2.data(), t2.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), 8, 24);
+    benchmark::DoNotOptimize(g2.data());
+  }
+}
+BENCHMARK(sci_H2T2_8_24)->Unit(benchmark::kMillisecond);
+
+void uci_H2T2_4_12(benchmark::State& state) {
+  const int64_t o = 4, v = 12, n2 = v * v * o * o;
+  const auto t2 = fill(n2, 76), foo = fill(o * o, 77), fvv = fill(v * v, 78), oooo = fill(o * o * o * o, 79),
+             vovo = fill(n2, 80), vvvv = fill(v * v * v * v, 81);
+  std::vector<double> aa(n2), bb(n2), ab(n2);
+  for (auto _ : state) {
+    qv::uci_H2T2(aa.data(), bb.data(), ab.data(), t2.data(), t2.data(), t2.data(), foo.data(), foo.data(), fvv.data(),
+                 fvv.data(), oooo.data(), oooo.data(), oooo.data(), vovo.data(), vovo.data(), vovo.data(), vovo.data(),
+                 t2.data(), vvvv.data(), vvvv.data(), vvvv.data(), 4, 4, 12, 12);
+    benchmark::DoNotOptimize(ab.data());
+  }
+}
+BENCHMARK(uci_H2T2_4_12)->Unit(benchmark::kMillisecond);
+
 void H2T2_matrix_products(benchmark::State& state) {
   qv::memm(nullptr, uint64_t{1} << 27, 0);
   Doubles d;

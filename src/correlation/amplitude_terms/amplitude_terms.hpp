@@ -21,10 +21,10 @@
 // triples with the quadruples into doubles (triples_triples_terms), the fourth-order triples energy
 // (triples_energy), the Fock coupling of the factorised triples (triples_fock_coupling), the products into
 // triples (triples_products), the singles-triples product into doubles (singles_triples_products), the
-// factorised triples with their projections (factorised_triples) and the factorised quadruples terms from doubles
-// and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3) and the couplings of singles and doubles
-// (singles_doubles_terms). Of the term families, still by hand since no
-// table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
+// factorised triples with their projections (factorised_triples), the factorised quadruples terms from doubles
+// and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3), the couplings of singles and doubles
+// (singles_doubles_terms) and the doubles into doubles (doubles_terms). Of the term families, still by hand since
+// no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
 // (sci_H22T22) and the diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors);
 // the other files of the folder are written by hand.
 #pragma once
@@ -96,7 +96,7 @@
 // Singles and doubles (gen/singles_doubles_terms):
 //   sci_H2T1, rci_H2T1, uci_H2T1   singles into doubles; rci_H2T1c without the Fock term
 //   sci_H1T2, rci_H1T2, uci_H1T2   doubles into singles; rci_H1T2c without the Fock term
-// Doubles into doubles (doubles_terms, doubles_fock_terms):
+// Doubles into doubles (gen/doubles_terms, doubles_fock_terms):
 //   sci_H2T2, rci_H2T2, uci_H2T2   Fock, ladder and ring terms
 //   uci_H2T2ab                the alpha-beta block alone, without same-spin amplitudes
 //                             (generated from its term table with the block of uci_H2T2,

@@ -13,6 +13,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
@@ -192,18 +193,24 @@ void h2t1(Random& r, Outputs& o, bool fock, bool restricted) {
   Vec t1 = r.vec(ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rv = r.vec(p4(Nv, Nv, Nv, No));
   o.blocks.reserve(1);
   double* G2 = o.out("G2", ov * ov);
-  if (!restricted) qv::sci_H2T1(G2, t1.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
-  else if (fock) qv::rci_H2T1(G2, t1.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
-  else qv::rci_H2T1c(G2, t1.data(), ro.data(), rv.data(), No, Nv);
+  if (!restricted)
+    qv::sci_H2T1(G2, t1.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else if (fock)
+    qv::rci_H2T1(G2, t1.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else
+    qv::rci_H2T1c(G2, t1.data(), ro.data(), rv.data(), No, Nv);
 }
 
 void h1t2(Random& r, Outputs& o, bool fock, bool restricted) {
   Vec t2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rv = r.vec(p4(Nv, Nv, Nv, No));
   o.blocks.reserve(1);
   double* G1 = o.out("G1", ov);
-  if (!restricted) qv::sci_H1T2(G1, t2.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
-  else if (fock) qv::rci_H1T2(G1, t2.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
-  else qv::rci_H1T2c(G1, t2.data(), ro.data(), rv.data(), No, Nv);
+  if (!restricted)
+    qv::sci_H1T2(G1, t2.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else if (fock)
+    qv::rci_H1T2(G1, t2.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else
+    qv::rci_H1T2c(G1, t2.data(), ro.data(), rv.data(), No, Nv);
 }
 
 // The unrestricted integrals of the singles-doubles couplings, in the order
@@ -238,6 +245,38 @@ void uci_h1t2(Random& r, Outputs& o) {
   qv::uci_H1T2(G1a, G1b, t2aa.data(), t2bb.data(), t2ab.data(), v.fa.data(), v.fb.data(), v.ooaa.data(),
                v.oobb.data(), v.ooab.data(), v.ooba.data(), v.vvaa.data(), v.vvbb.data(), v.vvab.data(),
                v.vvba.data(), Noa, Nob, Nva, Nvb);
+}
+
+// Doubles into doubles, the Fock blocks given in the first run and null in
+// the second.
+void h2t2(Random& r, Outputs& o, bool restricted) {
+  Vec t2 = r.vec(ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv), oooo = r.vec(p4(No, No, No, No)),
+      vovo = r.vec(ov * ov), vvoo = r.vec(ov * ov), vvvv = r.vec(p4(Nv, Nv, Nv, Nv));
+  const double* Foo = o.with_optional ? foo.data() : nullptr;
+  const double* Fvv = o.with_optional ? fvv.data() : nullptr;
+  o.blocks.reserve(1);
+  double* G2 = o.out("G2", ov * ov);
+  if (restricted)
+    qv::rci_H2T2(G2, t2.data(), Foo, Fvv, oooo.data(), vovo.data(), vvoo.data(), vvvv.data(), No, Nv);
+  else
+    qv::sci_H2T2(G2, t2.data(), Foo, Fvv, oooo.data(), vovo.data(), vvvv.data(), No, Nv);
+}
+
+void uci_h2t2(Random& r, Outputs& o) {
+  Vec t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb), t2ab = r.vec(oova * oovb), fooa = r.vec(Noa * Noa),
+      foob = r.vec(Nob * Nob), fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb), ooaa = r.vec(p4(Noa, Noa, Noa, Noa)),
+      oobb = r.vec(p4(Nob, Nob, Nob, Nob)), ooab = r.vec(p4(Noa, Nob, Noa, Nob)), ovaa = r.vec(oova * oova),
+      ovbb = r.vec(oovb * oovb), ovab = r.vec(p4(Nva, Nob, Nva, Nob)), ovba = r.vec(p4(Nvb, Noa, Nvb, Noa)),
+      vvooab = r.vec(oova * oovb), vvaa = r.vec(p4(Nva, Nva, Nva, Nva)), vvbb = r.vec(p4(Nvb, Nvb, Nvb, Nvb)),
+      vvab = r.vec(p4(Nva, Nvb, Nva, Nvb));
+  auto given = [&](const Vec& v) { return o.with_optional ? v.data() : nullptr; };
+  o.blocks.reserve(3);
+  double* G2aa = o.out("G2aa", oova * oova);
+  double* G2bb = o.out("G2bb", oovb * oovb);
+  double* G2ab = o.out("G2ab", oova * oovb);
+  qv::uci_H2T2(G2aa, G2bb, G2ab, t2aa.data(), t2bb.data(), t2ab.data(), given(fooa), given(foob), given(fvva),
+               given(fvvb), ooaa.data(), oobb.data(), ooab.data(), ovaa.data(), ovbb.data(), ovab.data(), ovba.data(),
+               vvooab.data(), vvaa.data(), vvbb.data(), vvab.data(), Noa, Nob, Nva, Nvb);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -676,6 +715,9 @@ const std::vector<Kernel>& kernels() {
       {"rci_H1T2", [](Random& r, Outputs& o) { h1t2(r, o, true, true); }},
       {"rci_H1T2c", [](Random& r, Outputs& o) { h1t2(r, o, false, true); }},
       {"uci_H1T2", uci_h1t2},
+      {"sci_H2T2", [](Random& r, Outputs& o) { h2t2(r, o, false); }},
+      {"rci_H2T2", [](Random& r, Outputs& o) { h2t2(r, o, true); }},
+      {"uci_H2T2", uci_h2t2},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
