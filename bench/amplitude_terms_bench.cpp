@@ -66,6 +66,7 @@
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
@@ -259,6 +260,23 @@ void uci_H2T1_H1T2_5_30(benchmark::State& state) {
   }
 }
 BENCHMARK(uci_H2T1_H1T2_5_30)->Unit(benchmark::kMillisecond);
+
+// The products of singles (sci_H0T11, sci_H1T11, sci_H1T111, one pass each)
+// at the same No, Nv.
+void sci_H1T11_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 26, 0);
+  SinglesDoubles d;
+  const auto y1 = fill(d.v * d.o, 82), u1 = fill(d.v * d.o, 83), vvoo = fill(d.v * d.v * d.o * d.o, 84);
+  double e = 0;
+  for (auto _ : state) {
+    qv::sci_H0T11(&e, d.t1.data(), y1.data(), vvoo.data(), 0.5, kNo, kNv);
+    qv::sci_H1T11(d.g1.data(), d.t1.data(), y1.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), 0.5, kNo, kNv);
+    qv::sci_H1T111(d.g1.data(), d.t1.data(), y1.data(), u1.data(), vvoo.data(), 0.5, kNo, kNv);
+    benchmark::DoNotOptimize(d.g1.data());
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(sci_H1T11_10_60)->Unit(benchmark::kMillisecond);
 
 constexpr int kSo = 8;  // spin orbitals of each class
 

@@ -23,10 +23,11 @@
 // triples (triples_products), the singles-triples product into doubles (singles_triples_products), the
 // factorised triples with their projections (factorised_triples), the factorised quadruples terms from doubles
 // and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3), the couplings of singles and doubles
-// (singles_doubles_terms) and the doubles into doubles (doubles_terms). Of the term families, still by hand since
-// no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
-// (sci_H22T22) and the diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors);
-// the other files of the folder are written by hand.
+// (singles_doubles_terms), the doubles into doubles (doubles_terms) and the products of singles
+// (singles_products). Of the term families, still by hand since no table row yet writes them: the
+// matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22) and the diagonal of the
+// Fock coupling (sci_F330: sums of sums over slices of T2 read as factors); the other files of the folder are
+// written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -149,7 +150,7 @@
 //   sci_T12, rci_T12          singles times doubles into triples (sci: 36 signed copies)
 //   sci_S21T3                 triples contracted with singles into doubles (4 signed copies)
 //   sci_S12T3, rci_S12T3      triples contracted with doubles into singles
-// Products of singles (singles_products):
+// Products of singles (gen/singles_products):
 //   sci_H0T11                 energy term quadratic in the singles
 //   sci_H1T11, sci_H1T111     singles terms quadratic and cubic in the singles
 //   sci_H1111T2, rci_H1111T2  singles cubic in the singles joining two doubles arrays (cubic_singles_terms)

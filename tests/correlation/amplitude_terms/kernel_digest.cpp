@@ -19,6 +19,7 @@
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
@@ -277,6 +278,28 @@ void uci_h2t2(Random& r, Outputs& o) {
   qv::uci_H2T2(G2aa, G2bb, G2ab, t2aa.data(), t2bb.data(), t2ab.data(), given(fooa), given(foob), given(fvva),
                given(fvvb), ooaa.data(), oobb.data(), ooab.data(), ovaa.data(), ovbb.data(), ovab.data(), ovba.data(),
                vvooab.data(), vvaa.data(), vvbb.data(), vvab.data(), Noa, Nob, Nva, Nvb);
+}
+
+// Products of singles: the energy into a seeded E, the residual terms into G1.
+void h0t11(Random& r, Outputs& o) {
+  Vec x1 = r.vec(ov), y1 = r.vec(ov), vvoo = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* E = o.out("E", 1);
+  qv::sci_H0T11(E, x1.data(), y1.data(), vvoo.data(), 0.75, No, Nv);
+}
+
+void h1t11(Random& r, Outputs& o) {
+  Vec x1 = r.vec(ov), y1 = r.vec(ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* G1 = o.out("G1", ov);
+  qv::sci_H1T11(G1, x1.data(), y1.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+void h1t111(Random& r, Outputs& o) {
+  Vec x1 = r.vec(ov), y1 = r.vec(ov), u1 = r.vec(ov), vvoo = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* G1 = o.out("G1", ov);
+  qv::sci_H1T111(G1, x1.data(), y1.data(), u1.data(), vvoo.data(), 0.75, No, Nv);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -718,6 +741,9 @@ const std::vector<Kernel>& kernels() {
       {"sci_H2T2", [](Random& r, Outputs& o) { h2t2(r, o, false); }},
       {"rci_H2T2", [](Random& r, Outputs& o) { h2t2(r, o, true); }},
       {"uci_H2T2", uci_h2t2},
+      {"sci_H0T11", h0t11},
+      {"sci_H1T11", h1t11},
+      {"sci_H1T111", h1t111},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
