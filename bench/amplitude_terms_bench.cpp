@@ -136,6 +136,18 @@ void sci_H2T2_8_24(benchmark::State& state) {
 }
 BENCHMARK(sci_H2T2_8_24)->Unit(benchmark::kMillisecond);
 
+// The Fock-only doubles terms at the restricted No, Nv: sci_F2T2 (canonical
+// elements) and rci_F2T2.
+void F2T2_10_60(benchmark::State& state) {
+  Doubles d;
+  for (auto _ : state) {
+    qv::sci_F2T2(d.g2.data(), d.t2.data(), d.foo.data(), d.fvv.data(), kNo, kNv);
+    qv::rci_F2T2(d.g2.data(), d.t2.data(), d.foo.data(), d.fvv.data(), 0.5, kNo, kNv);
+    benchmark::DoNotOptimize(d.g2.data());
+  }
+}
+BENCHMARK(F2T2_10_60)->Unit(benchmark::kMillisecond);
+
 void uci_H2T2_4_12(benchmark::State& state) {
   const int64_t o = 4, v = 12, n2 = v * v * o * o;
   const auto t2 = fill(n2, 76), foo = fill(o * o, 77), fvv = fill(v * v, 78), oooo = fill(o * o * o * o, 79),

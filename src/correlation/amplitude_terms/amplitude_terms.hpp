@@ -23,11 +23,11 @@
 // triples (triples_products), the singles-triples product into doubles (singles_triples_products), the
 // factorised triples with their projections (factorised_triples), the factorised quadruples terms from doubles
 // and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3), the couplings of singles and doubles
-// (singles_doubles_terms), the doubles into doubles (doubles_terms) and the products of singles
-// (singles_products). Of the term families, still by hand since no table row yet writes them: the
-// matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22) and the diagonal of the
-// Fock coupling (sci_F330: sums of sums over slices of T2 read as factors); the other files of the folder are
-// written by hand.
+// (singles_doubles_terms), the doubles into doubles and their Fock-only terms (doubles_terms,
+// doubles_fock_terms) and the products of singles (singles_products). Of the term families, still by hand since
+// no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
+// (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm) and the diagonal of the Fock coupling (sci_F330:
+// sums of sums over slices of T2 read as factors); the other files of the folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -97,7 +97,8 @@
 // Singles and doubles (gen/singles_doubles_terms):
 //   sci_H2T1, rci_H2T1, uci_H2T1   singles into doubles; rci_H2T1c without the Fock term
 //   sci_H1T2, rci_H1T2, uci_H1T2   doubles into singles; rci_H1T2c without the Fock term
-// Doubles into doubles (gen/doubles_terms, doubles_fock_terms):
+// Doubles into doubles (gen/doubles_terms; Fock-only terms gen/doubles_fock_terms, matrix products
+// doubles_fock_terms):
 //   sci_H2T2, rci_H2T2, uci_H2T2   Fock, ladder and ring terms
 //   uci_H2T2ab                the alpha-beta block alone, without same-spin amplitudes
 //                             (generated from its term table with the block of uci_H2T2,

@@ -13,6 +13,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/factorised_triples.hpp"
@@ -738,6 +739,16 @@ const std::vector<Kernel>& kernels() {
       {"rci_H1T2", [](Random& r, Outputs& o) { h1t2(r, o, true, true); }},
       {"rci_H1T2c", [](Random& r, Outputs& o) { h1t2(r, o, false, true); }},
       {"uci_H1T2", uci_h1t2},
+      {"sci_F2T2",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+         qv::sci_F2T2(o.out("G2", ov * ov), t2.data(), foo.data(), fvv.data(), No, Nv);
+       }},
+      {"rci_F2T2",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+         qv::rci_F2T2(o.out("G2", ov * ov), t2.data(), foo.data(), fvv.data(), 0.75, No, Nv);
+       }},
       {"sci_H2T2", [](Random& r, Outputs& o) { h2t2(r, o, false); }},
       {"rci_H2T2", [](Random& r, Outputs& o) { h2t2(r, o, true); }},
       {"uci_H2T2", uci_h2t2},
