@@ -65,6 +65,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
@@ -289,6 +290,22 @@ void sci_H1T11_10_60(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_H1T11_10_60)->Unit(benchmark::kMillisecond);
+
+// The singles projection of H T1 T2 and its transposes (sci_, rci_ H1T12 then
+// H12T1) at the same No, Nv.
+void H1T12_H12T1_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 26, 0);
+  SinglesDoubles d;
+  const auto z1 = fill(d.v * d.o, 85), vvoo = fill(d.v * d.v * d.o * d.o, 86);
+  for (auto _ : state) {
+    qv::sci_H1T12(d.g1.data(), d.t1.data(), d.t2.data(), vvoo.data(), 0.5, kNo, kNv);
+    qv::rci_H1T12(d.g1.data(), d.t1.data(), d.t2.data(), vvoo.data(), 0.5, kNo, kNv);
+    qv::sci_H12T1(d.g1.data(), d.g2.data(), d.t1.data(), d.t2.data(), z1.data(), vvoo.data(), 0.5, kNo, kNv);
+    qv::rci_H12T1(d.g1.data(), d.g2.data(), d.t1.data(), d.t2.data(), z1.data(), vvoo.data(), 0.5, kNo, kNv);
+    benchmark::DoNotOptimize(d.g2.data());
+  }
+}
+BENCHMARK(H1T12_H12T1_10_60)->Unit(benchmark::kMillisecond);
 
 constexpr int kSo = 8;  // spin orbitals of each class
 

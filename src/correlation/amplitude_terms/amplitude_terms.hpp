@@ -23,11 +23,12 @@
 // triples (triples_products), the singles-triples product into doubles (singles_triples_products), the
 // factorised triples with their projections (factorised_triples), the factorised quadruples terms from doubles
 // and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3), the couplings of singles and doubles
-// (singles_doubles_terms), the doubles into doubles and their Fock-only terms (doubles_terms,
-// doubles_fock_terms) and the products of singles (singles_products). Of the term families, still by hand since
-// no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
-// (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm) and the diagonal of the Fock coupling (sci_F330:
-// sums of sums over slices of T2 read as factors); the other files of the folder are written by hand.
+// (singles_doubles_terms), the singles projection of H T1 T2 and its transposes (singles_doubles_singles), the
+// doubles into doubles and their Fock-only terms (doubles_terms, doubles_fock_terms) and the products of singles
+// (singles_products). Of the term families, still by hand since no table row yet writes them: the
+// matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22) and of the doubles
+// (rci_F2T2_n, rci_H2T2_mm) and the diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2
+// read as factors); the other files of the folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -125,7 +126,7 @@
 //   sci_H2T11                 Foo, Fvv, Roooo, Rvovo, Rvvvv on X1 Y1: H T1^2 / 2 for x = 1/2
 // Quartic singles into doubles (quartic_singles_terms):
 //   sci_H2T1111, rci_H2T1111, uci_H2T1111   Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
-// Singles-doubles products (singles_doubles_products, singles_doubles_singles):
+// Singles-doubles products (singles_doubles_products, gen/singles_doubles_singles):
 //   sci_H2T12, rci_H2T12, uci_H2T12   the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2: H T1 T2 into doubles
 //   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
 //   sci_H12T1, rci_H12T1      their transposes with a singles de-excitation Z1: the T1 and T2 derivatives

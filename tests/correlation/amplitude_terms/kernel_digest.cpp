@@ -19,6 +19,7 @@
 #include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
@@ -301,6 +302,32 @@ void h1t111(Random& r, Outputs& o) {
   o.blocks.reserve(1);
   double* G1 = o.out("G1", ov);
   qv::sci_H1T111(G1, x1.data(), y1.data(), u1.data(), vvoo.data(), 0.75, No, Nv);
+}
+
+// The singles projection of H T1 T2 and its transposes.
+void h1t12(Random& r, Outputs& o, bool restricted) {
+  Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), vvoo = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* Y1 = o.out("Y1", ov);
+  (restricted ? qv::rci_H1T12 : qv::sci_H1T12)(Y1, t1.data(), t2.data(), vvoo.data(), 0.75, No, Nv);
+}
+
+void h12t1(Random& r, Outputs& o, bool restricted) {
+  Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), z1 = r.vec(ov), vvoo = r.vec(ov * ov);
+  o.blocks.reserve(2);
+  double* Y1 = o.out("Y1", ov);
+  double* Y2 = o.out("Y2", ov * ov);
+  (restricted ? qv::rci_H12T1 : qv::sci_H12T1)(Y1, Y2, t1.data(), t2.data(), z1.data(), vvoo.data(), 0.75, No, Nv);
+}
+
+void uci_h1t12(Random& r, Outputs& o) {
+  Vec t1a = r.vec(oova), t1b = r.vec(oovb), t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb),
+      t2ab = r.vec(oova * oovb), vaa = r.vec(oova * oova), vbb = r.vec(oovb * oovb), vab = r.vec(oova * oovb);
+  o.blocks.reserve(2);
+  double* Y1a = o.out("Y1a", oova);
+  double* Y1b = o.out("Y1b", oovb);
+  qv::uci_H1T12(Y1a, Y1b, t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), vaa.data(), vbb.data(),
+                vab.data(), 0.75, Noa, Nob, Nva, Nvb);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -755,6 +782,11 @@ const std::vector<Kernel>& kernels() {
       {"sci_H0T11", h0t11},
       {"sci_H1T11", h1t11},
       {"sci_H1T111", h1t111},
+      {"sci_H1T12", [](Random& r, Outputs& o) { h1t12(r, o, false); }},
+      {"rci_H1T12", [](Random& r, Outputs& o) { h1t12(r, o, true); }},
+      {"uci_H1T12", uci_h1t12},
+      {"sci_H12T1", [](Random& r, Outputs& o) { h12t1(r, o, false); }},
+      {"rci_H12T1", [](Random& r, Outputs& o) { h12t1(r, o, true); }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
