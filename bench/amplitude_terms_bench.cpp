@@ -65,6 +65,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
@@ -306,6 +307,20 @@ void H1T12_H12T1_10_60(benchmark::State& state) {
   }
 }
 BENCHMARK(H1T12_H12T1_10_60)->Unit(benchmark::kMillisecond);
+
+// The overlap products of a singles-doubles vector with T1 T2 (sci_, rci_
+// S12T12, both halves) at the same No, Nv.
+void S12T12_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 26, 0);
+  SinglesDoubles d;
+  const auto x1 = fill(d.v * d.o, 87), x2 = fill(d.v * d.v * d.o * d.o, 88);
+  for (auto _ : state) {
+    qv::sci_S12T12(d.g1.data(), d.g2.data(), x1.data(), x2.data(), d.t1.data(), d.t2.data(), kNo, kNv);
+    qv::rci_S12T12(d.g1.data(), d.g2.data(), x1.data(), x2.data(), d.t1.data(), d.t2.data(), kNo, kNv);
+    benchmark::DoNotOptimize(d.g2.data());
+  }
+}
+BENCHMARK(S12T12_10_60)->Unit(benchmark::kMillisecond);
 
 constexpr int kSo = 8;  // spin orbitals of each class
 

@@ -10,7 +10,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen.term_table import Block, NestBlock, Routine, SumBlock, TermError, factor_code  # noqa: E402
+from qvgen.term_table import Block, Given, NestBlock, Routine, SumBlock, TermError, factor_code  # noqa: E402
 from fractions import Fraction  # noqa: E402
 
 SPACES = {"a": "v", "b": "v", "c": "v", "d": "v", "i": "o", "j": "o", "k": "o"}
@@ -291,6 +291,15 @@ class TermTable(unittest.TestCase):
         at = [d.index(piece) for piece in order]
         self.assertEqual(at, sorted(at))
         self.assertNotIn("a != b", d)
+        # A Given half runs only where its output is given, its equation says so.
+        g = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[Given("R", [NestBlock("a b i j", ["s = + T[a c i j] W[c b a b] | c",
+                                                              "R[a b i j] += s[]"])])])
+        code = g.code()
+        self.assertIn("  if (R) {\n    for (Index j = 0; j < o; ++j)", code)
+        self.assertIn("//   over a,b,i,j (where R is given):", code)
+        with self.assertRaises(TermError):
+            Given("R", [Given("T", [])])
         # A zeroed doubles block sums on every a <= b, i <= j, then zeroes the repeats and writes the copies in turn.
         d = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
                     blocks=[NestBlock("a b i j", ["s = + T[a c i j] W[c b a b] | c", "R[a b i j] += s[]"],

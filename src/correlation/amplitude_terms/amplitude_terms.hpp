@@ -24,6 +24,7 @@
 // factorised triples with their projections (factorised_triples), the factorised quadruples terms from doubles
 // and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3), the couplings of singles and doubles
 // (singles_doubles_terms), the singles projection of H T1 T2 and its transposes (singles_doubles_singles), the
+// overlap products of a singles-doubles vector with T1 T2 (singles_doubles_overlaps), the
 // doubles into doubles and their Fock-only terms (doubles_terms, doubles_fock_terms) and the products of singles
 // (singles_products). Of the term families, still by hand since no table row yet writes them: the
 // matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22) and of the doubles
@@ -131,7 +132,7 @@
 //   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
 //   sci_H12T1, rci_H12T1      their transposes with a singles de-excitation Z1: the T1 and T2 derivatives
 //   sci_S12T12, rci_S12T12, uci_S12T12   X2 and X1 as de-excitations on T1 T2, no Hamiltonian: the
-//                             overlap terms (singles_doubles_overlaps; null outputs skip a half)
+//                             overlap terms (gen/singles_doubles_overlaps; null outputs skip a half)
 //   sci_H12T12, rci_H12T12, uci_H12T12   the same through Foo, Fvv, oooo, vovo, vvvv (rci, uci: and vvoo):
 //                             <X| H T1 T2 |0>
 //                             (gen/hamiltonian_overlaps;

@@ -19,6 +19,7 @@
 #include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
@@ -328,6 +329,30 @@ void uci_h1t12(Random& r, Outputs& o) {
   double* Y1b = o.out("Y1b", oovb);
   qv::uci_H1T12(Y1a, Y1b, t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), vaa.data(), vbb.data(),
                 vab.data(), 0.75, Noa, Nob, Nva, Nvb);
+}
+
+// The overlap products of X1 X2 with T1 T2, each half given in the first run
+// and only the doubles half in the second.
+void s12t12(Random& r, Outputs& o, bool restricted) {
+  Vec x1 = r.vec(ov), x2 = r.vec(ov * ov), t1 = r.vec(ov), t2 = r.vec(ov * ov);
+  o.blocks.reserve(2);
+  double* Y1 = o.out("Y1", ov, true);
+  double* Y2 = o.out("Y2", ov * ov);
+  (restricted ? qv::rci_S12T12 : qv::sci_S12T12)(Y1, Y2, x1.data(), x2.data(), t1.data(), t2.data(), No, Nv);
+}
+
+void uci_s12t12(Random& r, Outputs& o) {
+  Vec x1a = r.vec(oova), x1b = r.vec(oovb), x2aa = r.vec(oova * oova), x2bb = r.vec(oovb * oovb),
+      x2ab = r.vec(oova * oovb), t1a = r.vec(oova), t1b = r.vec(oovb), t2aa = r.vec(oova * oova),
+      t2bb = r.vec(oovb * oovb), t2ab = r.vec(oova * oovb);
+  o.blocks.reserve(5);
+  double* Y1a = o.out("Y1a", oova, true);
+  double* Y1b = o.out("Y1b", oovb, true);
+  double* Y2aa = o.out("Y2aa", oova * oova);
+  double* Y2bb = o.out("Y2bb", oovb * oovb);
+  double* Y2ab = o.out("Y2ab", oova * oovb);
+  qv::uci_S12T12(Y1a, Y1b, Y2aa, Y2bb, Y2ab, x1a.data(), x1b.data(), x2aa.data(), x2bb.data(), x2ab.data(),
+                 t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), Noa, Nob, Nva, Nvb);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -787,6 +812,9 @@ const std::vector<Kernel>& kernels() {
       {"uci_H1T12", uci_h1t12},
       {"sci_H12T1", [](Random& r, Outputs& o) { h12t1(r, o, false); }},
       {"rci_H12T1", [](Random& r, Outputs& o) { h12t1(r, o, true); }},
+      {"sci_S12T12", [](Random& r, Outputs& o) { s12t12(r, o, false); }},
+      {"rci_S12T12", [](Random& r, Outputs& o) { s12t12(r, o, true); }},
+      {"uci_S12T12", uci_s12t12},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},

@@ -450,6 +450,20 @@ class NestBlock:
                 yield item + (bound,) if item[0] not in ("zero", "quot", "raw") else item
 
 
+class Given:
+    """Blocks (and lines) formed only where the arrays of cond are given:
+    Given("Y1", [...]) is written as if (Y1) { ... } (the half of a kernel
+    whose output may be null, with the intermediates it alone reads)."""
+
+    def __init__(self, cond, blocks):
+        self.cond, self.blocks = cond, list(blocks)
+        for b in self.blocks:
+            if isinstance(b, Given):
+                raise TermError("term_table: Given(%s) inside another" % cond)
+            if not isinstance(b, str):
+                b.given = cond
+
+
 class Routine:
     """One generated kernel. output = (array, indices) with its statements,
     or blocks = [((array, indices), statements), ...] formed one after the
@@ -502,8 +516,11 @@ class Routine:
             blocks = [(output, statements)]
         # A string among the blocks is a line of C++ run in its place (a call of
         # a shared helper between two blocks).
-        self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, str)) else Block(*b) for b in blocks]
-        self.blocks = [b for b in self.steps if isinstance(b, (Block, SumBlock, NestBlock))]
+        self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, str, Given)) else Block(*b) for b in blocks]
+        flat = [x for b in self.steps for x in (b.blocks if isinstance(b, Given) else [b])]
+        self.blocks = [b for b in flat if isinstance(b, (Block, SumBlock, NestBlock))]
+        if any(isinstance(b, Given) for b in self.steps) and self.parts:
+            raise TermError("term_table: %s: Given blocks stand in a routine without parts" % name)
         self.check()
 
     def block_spaces(self, block):
@@ -877,7 +894,8 @@ class Routine:
             lower = "%scanonical, each element then written on its signed copies%s" % (
                 "strictly " if block.scatter == "strict" else "",
                 ", zero where an index repeats" if block.scatter == "zeroed" else "")
-        lines = ["over %s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "")]
+        lines = ["over %s%s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "",
+                                   " (where %s is given)" % block.given if getattr(block, "given", None) else "")]
 
         def text(item):
             if item[0] == "quot":
@@ -1448,6 +1466,13 @@ class Routine:
         body += self.scratch_lines()
         body += ["  %s" % c for c in self.calls]
         for step in self.steps:
+            if isinstance(step, Given):
+                body.append("  if (%s) {" % step.cond)
+                for inner in step.blocks:
+                    lines = ["  " + inner] if isinstance(inner, str) else self.block_code(inner)
+                    body += ["  " + line for line in "\n".join(lines).split("\n")]
+                body.append("  }")
+                continue
             body += ["  " + step] if isinstance(step, str) else self.block_code(step)
         if any(self.arrays[a] for a in self.scratch):
             body.append("  arena_free(block);")
