@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
@@ -321,6 +322,18 @@ void S12T12_10_60(benchmark::State& state) {
   }
 }
 BENCHMARK(S12T12_10_60)->Unit(benchmark::kMillisecond);
+
+// The doubles term cubic in the singles (sci_H2T111) at the same No, Nv.
+void sci_H2T111_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  SinglesDoubles d;
+  const auto u1 = fill(d.v * d.o, 89);
+  for (auto _ : state) {
+    qv::sci_H2T111(d.g2.data(), u1.data(), d.t1.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), 0.5, kNo, kNv);
+    benchmark::DoNotOptimize(d.g2.data());
+  }
+}
+BENCHMARK(sci_H2T111_10_60)->Unit(benchmark::kMillisecond);
 
 constexpr int kSo = 8;  // spin orbitals of each class
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
@@ -815,6 +816,12 @@ const std::vector<Kernel>& kernels() {
       {"sci_S12T12", [](Random& r, Outputs& o) { s12t12(r, o, false); }},
       {"rci_S12T12", [](Random& r, Outputs& o) { s12t12(r, o, true); }},
       {"uci_S12T12", uci_s12t12},
+      {"sci_H2T111",
+       [](Random& r, Outputs& o) {
+         Vec u1 = r.vec(ov), t1 = r.vec(ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+             rv = r.vec(p4(Nv, Nv, Nv, No));
+         qv::sci_H2T111(o.out("Y2", ov * ov), u1.data(), t1.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+       }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},

@@ -1393,11 +1393,13 @@ class Routine:
     def part_routine(self, label, blocks):
         """The routine forming one part: the arrays it reads as given, those
         it writes as outputs, scalars by value or by reference, and the
-        lengths of the spaces it runs over."""
-        written = {a for b in blocks for a in (b.written if isinstance(b, NestBlock) else [b.out_array])}
+        lengths of the spaces it runs over. A line of C++ among its blocks
+        (a local accumulator declared) runs in its place inside the part."""
+        formed = [b for b in blocks if not isinstance(b, str)]
+        written = {a for b in formed for a in (b.written if isinstance(b, NestBlock) else [b.out_array])}
         read, cread = set(), set()
         spaces = set()
-        for b in blocks:
+        for b in formed:
             merged = self.block_spaces(b)
             for products, summed in b.statements:
                 for _, _, reads in products:
