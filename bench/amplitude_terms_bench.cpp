@@ -64,6 +64,7 @@
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
@@ -334,6 +335,24 @@ void sci_H2T111_10_60(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_H2T111_10_60)->Unit(benchmark::kMillisecond);
+
+// The explicit products (sci_T12, rci_T12, sci_S21T3, sci_S12T3, rci_S12T3,
+// one pass each) at No = Nv = 8 spin orbitals.
+void explicit_products_8(benchmark::State& state) {
+  const int n = 8;
+  const int64_t n2 = int64_t{n} * n, n4 = n2 * n2, n6 = n4 * n2;
+  const auto u1 = fill(n2, 90), x2 = fill(n4, 91), x3 = fill(n6, 92);
+  std::vector<double> r1(n2), r2(n4), r3(n6);
+  for (auto _ : state) {
+    qv::sci_T12(r3.data(), u1.data(), x2.data(), 0.5, n, n);
+    qv::rci_T12(r3.data(), u1.data(), x2.data(), 0.5, n, n);
+    qv::sci_S21T3(r2.data(), u1.data(), x3.data(), 0.5, n, n);
+    qv::sci_S12T3(r1.data(), x2.data(), x3.data(), 0.5, n, n);
+    qv::rci_S12T3(r1.data(), x2.data(), x3.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(r1.data());
+  }
+}
+BENCHMARK(explicit_products_8)->Unit(benchmark::kMillisecond);
 
 constexpr int kSo = 8;  // spin orbitals of each class
 

@@ -25,11 +25,12 @@
 // and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3), the couplings of singles and doubles
 // (singles_doubles_terms), the singles projection of H T1 T2 and its transposes (singles_doubles_singles), the
 // overlap products of a singles-doubles vector with T1 T2 (singles_doubles_overlaps), the doubles into doubles
-// and their Fock-only terms (doubles_terms, doubles_fock_terms), the products of singles (singles_products) and
-// the doubles term cubic in the singles (cubic_singles_doubles). Of the term families, still by hand since no
-// table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
-// (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm) and the diagonal of the Fock coupling (sci_F330:
-// sums of sums over slices of T2 read as factors); the other files of the folder are written by hand.
+// and their Fock-only terms (doubles_terms, doubles_fock_terms), the products of singles (singles_products), the
+// doubles term cubic in the singles (cubic_singles_doubles) and the explicit products (explicit_products). Of the
+// term families, still by hand since no table row yet writes them: the matrix-product (mulmm) contractions of the
+// factorised quadruples terms (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm) and the diagonal of the
+// Fock coupling (sci_F330: sums of sums over slices of T2 read as factors); the other files of the folder are
+// written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -147,7 +148,7 @@
 //                             the second element by element (gen/singles_triples_products)
 //   sci_H2T111                U1 T1 T1 through Fvo, Rvooo, Rvvvo: H T1^3 / 6 into doubles for U1 = T1,
 //                             x = 1/6 (gen/cubic_singles_doubles)
-// Explicit products and their contractions, no integrals (explicit_products):
+// Explicit products and their contractions, no integrals (gen/explicit_products):
 //   sci_S2T11, uci_S2T11, rci_S2T11   two singles into doubles
 //   sci_S11T2, rci_S11T2      doubles contracted with singles into singles
 //   sci_T12, rci_T12          singles times doubles into triples (sci: 36 signed copies)

@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
@@ -354,6 +355,24 @@ void uci_s12t12(Random& r, Outputs& o) {
   double* Y2ab = o.out("Y2ab", oova * oovb);
   qv::uci_S12T12(Y1a, Y1b, Y2aa, Y2bb, Y2ab, x1a.data(), x1b.data(), x2aa.data(), x2bb.data(), x2ab.data(),
                  t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), Noa, Nob, Nva, Nvb);
+}
+
+// The explicit products and contractions, each into a seeded output.
+void s2t11(Random& r, Outputs& o, void (*kernel)(double*, const double*, const double*, double, int, int)) {
+  Vec u1 = r.vec(ov), v1 = r.vec(ov);
+  kernel(o.out("R2", ov * ov), u1.data(), v1.data(), 0.75, No, Nv);
+}
+
+void u1x2(Random& r, Outputs& o, std::size_t n,
+          void (*kernel)(double*, const double*, const double*, double, int, int)) {
+  Vec u1 = r.vec(ov), x2 = r.vec(ov * ov);
+  kernel(o.out("R", n), u1.data(), x2.data(), 0.75, No, Nv);
+}
+
+void x3(Random& r, Outputs& o, std::size_t n, std::size_t m,
+        void (*kernel)(double*, const double*, const double*, double, int, int)) {
+  Vec y = r.vec(m), x3 = r.vec(ov * ov * ov);
+  kernel(o.out("R", n), y.data(), x3.data(), 0.75, No, Nv);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -822,6 +841,24 @@ const std::vector<Kernel>& kernels() {
              rv = r.vec(p4(Nv, Nv, Nv, No));
          qv::sci_H2T111(o.out("Y2", ov * ov), u1.data(), t1.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
        }},
+      {"sci_S2T11", [](Random& r, Outputs& o) { s2t11(r, o, qv::sci_S2T11); }},
+      {"rci_S2T11", [](Random& r, Outputs& o) { s2t11(r, o, qv::rci_S2T11); }},
+      {"uci_S2T11",
+       [](Random& r, Outputs& o) {
+         Vec u1a = r.vec(oova), u1b = r.vec(oovb), v1a = r.vec(oova), v1b = r.vec(oovb);
+         o.blocks.reserve(3);
+         double* aa = o.out("R2aa", oova * oova);
+         double* bb = o.out("R2bb", oovb * oovb);
+         double* ab = o.out("R2ab", oova * oovb);
+         qv::uci_S2T11(aa, bb, ab, u1a.data(), u1b.data(), v1a.data(), 0.75, v1b.data(), Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_S11T2", [](Random& r, Outputs& o) { u1x2(r, o, ov, qv::sci_S11T2); }},
+      {"rci_S11T2", [](Random& r, Outputs& o) { u1x2(r, o, ov, qv::rci_S11T2); }},
+      {"sci_T12", [](Random& r, Outputs& o) { u1x2(r, o, ov * ov * ov, qv::sci_T12); }},
+      {"rci_T12", [](Random& r, Outputs& o) { u1x2(r, o, ov * ov * ov, qv::rci_T12); }},
+      {"sci_S21T3", [](Random& r, Outputs& o) { x3(r, o, ov * ov, ov, qv::sci_S21T3); }},
+      {"sci_S12T3", [](Random& r, Outputs& o) { x3(r, o, ov, ov * ov, qv::sci_S12T3); }},
+      {"rci_S12T3", [](Random& r, Outputs& o) { x3(r, o, ov, ov * ov, qv::rci_S12T3); }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
