@@ -26,11 +26,12 @@
 // (singles_doubles_terms), the singles projection of H T1 T2 and its transposes (singles_doubles_singles), the
 // overlap products of a singles-doubles vector with T1 T2 (singles_doubles_overlaps), the doubles into doubles
 // and their Fock-only terms (doubles_terms, doubles_fock_terms), the products of singles (singles_products), the
-// doubles term cubic in the singles (cubic_singles_doubles) and the explicit products (explicit_products). Of the
-// term families, still by hand since no table row yet writes them: the matrix-product (mulmm) contractions of the
-// factorised quadruples terms (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm) and the diagonal of the
-// Fock coupling (sci_F330: sums of sums over slices of T2 read as factors); the other files of the folder are
-// written by hand.
+// doubles term cubic in the singles (cubic_singles_doubles), the explicit products (explicit_products) and the
+// doubles projection of a quadruples array (quadruples_products: sci_S22T4). Of the term families, still by hand
+// since no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
+// (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm), the diagonal of the Fock coupling (sci_F330: sums of
+// sums over slices of T2 read as factors) and the products read through the split and permutation tables
+// (sci_T22, sci_T1T3, quadruples_terms); the other files of the folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -180,7 +181,7 @@
 //   sci_F330                  its diagonal on the unit pairs (set; triples_fock_coupling)
 //   sci_H3T3A_oooo, sci_H3T3A_vvvv, sci_H3T3A_vovo   the fifth-order triples-triples terms projected onto
 //                             the vooo, vvvo shapes, no stored triples (triples_fifth_order)
-// Quadruples (quadruples_terms, quadruples_products):
+// Quadruples (quadruples_terms, quadruples_products; sci_S22T4 gen/quadruples_products):
 //   sci_T22                   x times the antisymmetrised product of two doubles into quadruples
 //                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
 //   sci_T1T3                  x times the antisymmetrised product of singles and triples into quadruples

@@ -21,6 +21,7 @@
 #include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -859,6 +860,11 @@ const std::vector<Kernel>& kernels() {
       {"sci_S21T3", [](Random& r, Outputs& o) { x3(r, o, ov * ov, ov, qv::sci_S21T3); }},
       {"sci_S12T3", [](Random& r, Outputs& o) { x3(r, o, ov, ov * ov, qv::sci_S12T3); }},
       {"rci_S12T3", [](Random& r, Outputs& o) { x3(r, o, ov, ov * ov, qv::rci_S12T3); }},
+      {"sci_S22T4",
+       [](Random& r, Outputs& o) {
+         Vec x2 = r.vec(ov * ov), x4 = r.vec(ov * ov * ov * ov);
+         qv::sci_S22T4(o.out("R2", ov * ov), x2.data(), x4.data(), 0.75, No, Nv);
+       }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
