@@ -150,7 +150,8 @@ ROUTINES = [
              "const double* X1b", "const double* X2aa", "const double* X2bb", "const double* X2ab",
              "const double* T1a", "const double* T1b", "const double* T2aa", "const double* T2bb",
              "const double* T2ab", "int Noa", "int Nob", "int Nva", "int Nvb"], None,
-            scratch=["ooa", "oob", "voa", "vob", "vva", "vvb"], blocks=[Given("Y1a", UCI_Y1), Given("Y2aa", UCI_Y2)]),
+            scratch=["ooa", "oob", "voa", "vob", "vva", "vvb"],
+            parts=[("singles", [Given("Y1a", UCI_Y1)]), ("doubles", [Given("Y2aa", UCI_Y2)])], inline_parts=True),
 ]
 
 

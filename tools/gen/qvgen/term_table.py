@@ -519,8 +519,6 @@ class Routine:
         self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, str, Given)) else Block(*b) for b in blocks]
         flat = [x for b in self.steps for x in (b.blocks if isinstance(b, Given) else [b])]
         self.blocks = [b for b in flat if isinstance(b, (Block, SumBlock, NestBlock))]
-        if any(isinstance(b, Given) for b in self.steps) and self.parts:
-            raise TermError("term_table: %s: Given blocks stand in a routine without parts" % name)
         self.check()
 
     def block_spaces(self, block):
@@ -1395,7 +1393,7 @@ class Routine:
         it writes as outputs, scalars by value or by reference, and the
         lengths of the spaces it runs over. A line of C++ among its blocks
         (a local accumulator declared) runs in its place inside the part."""
-        formed = [b for b in blocks if not isinstance(b, str)]
+        formed = [x for b in blocks for x in (b.blocks if isinstance(b, Given) else [b]) if not isinstance(x, str)]
         written = {a for b in formed for a in (b.written if isinstance(b, NestBlock) else [b.out_array])}
         read, cread = set(), set()
         spaces = set()

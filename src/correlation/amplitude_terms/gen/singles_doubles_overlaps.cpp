@@ -314,7 +314,9 @@ void rci_S12T12(double* Y1, double* Y2, const double* X1, const double* X2, cons
   arena_free(block);
 }
 
-// uci_S12T12: the unrestricted overlap products
+namespace {
+
+// uci_S12T12_singles: the singles of uci_S12T12
 //   over i,k (where Y1a is given):
 //     s m2 = 0
 //     s += sum_mdc T2aa[c,d,i,m] X2aa[c,d,k,m]
@@ -361,63 +363,11 @@ void rci_S12T12(double* Y1, double* Y2, const double* X1, const double* X2, cons
 //     r = sum_KC vob[C,K] T2bb[A,C,I,K]
 //     r += sum_kc voa[c,k] T2ab[c,A,k,I]
 //     Y1b[A,I] += s - 1/2 u + r
-//   over a,i (where Y2aa is given):
-//     s = sum_kc X1a[c,k] T2aa[a,c,i,k]
-//     s += sum_KC X1b[C,K] T2ab[a,C,i,K]
-//     voa[a,i] = s
-//   over A,I (where Y2aa is given):
-//     s = sum_KC X1b[C,K] T2bb[A,C,I,K]
-//     s += sum_kc X1a[c,k] T2ab[c,A,k,I]
-//     vob[A,I] = s
-//   over i,m (where Y2aa is given):
-//     s = sum_c T1a[c,i] X1a[c,m]
-//     ooa[i,m] = s
-//   over a,e (where Y2aa is given):
-//     s = sum_k T1a[a,k] X1a[e,k]
-//     vva[a,e] = s
-//   over i (where Y2aa is given):
-//     ta += ooa[i,i]
-//   over I,M (where Y2aa is given):
-//     s = sum_C T1b[C,I] X1b[C,M]
-//     oob[I,M] = s
-//   over A,E (where Y2aa is given):
-//     s = sum_K T1b[A,K] X1b[E,K]
-//     vvb[A,E] = s
-//   over I (where Y2aa is given):
-//     tb += oob[I,I]
-//   over a,b,i,j (where Y2aa is given):
-//     s = sxt1 T2aa[a,b,i,j] + voa[a,i] T1a[b,j] + voa[b,j] T1a[a,i]
-//     s -= voa[a,j] T1a[b,i] + voa[b,i] T1a[a,j]
-//     s -= sum_m ooa[i,m] T2aa[a,b,m,j]
-//     s -= sum_m ooa[j,m] T2aa[a,b,i,m]
-//     s -= sum_e vva[a,e] T2aa[e,b,i,j]
-//     s -= sum_e vva[b,e] T2aa[a,e,i,j]
-//     Y2aa[a,b,i,j] += s
-//   over A,B,I,J (where Y2aa is given):
-//     s = sxt1 T2bb[A,B,I,J] + vob[A,I] T1b[B,J] + vob[B,J] T1b[A,I]
-//     s -= vob[A,J] T1b[B,I] + vob[B,I] T1b[A,J]
-//     s -= sum_M oob[I,M] T2bb[A,B,M,J]
-//     s -= sum_M oob[J,M] T2bb[A,B,I,M]
-//     s -= sum_E vvb[A,E] T2bb[E,B,I,J]
-//     s -= sum_E vvb[B,E] T2bb[A,E,I,J]
-//     Y2bb[A,B,I,J] += s
-//   over a,B,i,J (where Y2aa is given):
-//     s = sxt1 T2ab[a,B,i,J] + voa[a,i] T1b[B,J] + vob[B,J] T1a[a,i]
-//     s -= sum_m ooa[i,m] T2ab[a,B,m,J]
-//     s -= sum_M oob[J,M] T2ab[a,B,i,M]
-//     s -= sum_e vva[a,e] T2ab[e,B,i,J]
-//     s -= sum_E vvb[B,E] T2ab[a,E,i,J]
-//     Y2ab[a,B,i,J] += s
-void uci_S12T12(double* Y1a, double* Y1b, double* Y2aa, double* Y2bb, double* Y2ab, const double* X1a,
-                const double* X1b, const double* X2aa, const double* X2bb, const double* X2ab, const double* T1a,
-                const double* T1b, const double* T2aa, const double* T2bb, const double* T2ab, int Noa, int Nob,
-                int Nva, int Nvb) {
-  const Index oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  double* scratch[6];
-  const Index scratch_size[6] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb};
-  double* block = arena_carve(scratch, 6, [&](int k) { return scratch_size[k]; });
-  double *const ooa = scratch[0], *const oob = scratch[1], *const voa = scratch[2], *const vob = scratch[3],
-      *const vva = scratch[4], *const vvb = scratch[5];
+[[gnu::always_inline]] inline
+void uci_S12T12_singles(double* Y1a, double* Y1b, const double* X2aa, const double* X2bb, const double* X2ab,
+                        const double* T1a, const double* T1b, const double* T2aa, const double* T2bb,
+                        const double* T2ab, double* ooa, double* oob, double* voa, double* vob, double* vva,
+                        double* vvb, Index oa, Index ob, Index va, Index vb) {
   if (Y1a) {
     for (Index k = 0; k < oa; ++k)
       for (Index i = 0; i < oa; ++i) {
@@ -535,6 +485,61 @@ void uci_S12T12(double* Y1a, double* Y1b, double* Y2aa, double* Y2bb, double* Y2
         Y1b[at2(A, I, vb)] += s - 0.5 * u + r;
       }
   }
+}
+
+// uci_S12T12_doubles: the doubles of uci_S12T12
+//   over a,i (where Y2aa is given):
+//     s = sum_kc X1a[c,k] T2aa[a,c,i,k]
+//     s += sum_KC X1b[C,K] T2ab[a,C,i,K]
+//     voa[a,i] = s
+//   over A,I (where Y2aa is given):
+//     s = sum_KC X1b[C,K] T2bb[A,C,I,K]
+//     s += sum_kc X1a[c,k] T2ab[c,A,k,I]
+//     vob[A,I] = s
+//   over i,m (where Y2aa is given):
+//     s = sum_c T1a[c,i] X1a[c,m]
+//     ooa[i,m] = s
+//   over a,e (where Y2aa is given):
+//     s = sum_k T1a[a,k] X1a[e,k]
+//     vva[a,e] = s
+//   over i (where Y2aa is given):
+//     ta += ooa[i,i]
+//   over I,M (where Y2aa is given):
+//     s = sum_C T1b[C,I] X1b[C,M]
+//     oob[I,M] = s
+//   over A,E (where Y2aa is given):
+//     s = sum_K T1b[A,K] X1b[E,K]
+//     vvb[A,E] = s
+//   over I (where Y2aa is given):
+//     tb += oob[I,I]
+//   over a,b,i,j (where Y2aa is given):
+//     s = sxt1 T2aa[a,b,i,j] + voa[a,i] T1a[b,j] + voa[b,j] T1a[a,i]
+//     s -= voa[a,j] T1a[b,i] + voa[b,i] T1a[a,j]
+//     s -= sum_m ooa[i,m] T2aa[a,b,m,j]
+//     s -= sum_m ooa[j,m] T2aa[a,b,i,m]
+//     s -= sum_e vva[a,e] T2aa[e,b,i,j]
+//     s -= sum_e vva[b,e] T2aa[a,e,i,j]
+//     Y2aa[a,b,i,j] += s
+//   over A,B,I,J (where Y2aa is given):
+//     s = sxt1 T2bb[A,B,I,J] + vob[A,I] T1b[B,J] + vob[B,J] T1b[A,I]
+//     s -= vob[A,J] T1b[B,I] + vob[B,I] T1b[A,J]
+//     s -= sum_M oob[I,M] T2bb[A,B,M,J]
+//     s -= sum_M oob[J,M] T2bb[A,B,I,M]
+//     s -= sum_E vvb[A,E] T2bb[E,B,I,J]
+//     s -= sum_E vvb[B,E] T2bb[A,E,I,J]
+//     Y2bb[A,B,I,J] += s
+//   over a,B,i,J (where Y2aa is given):
+//     s = sxt1 T2ab[a,B,i,J] + voa[a,i] T1b[B,J] + vob[B,J] T1a[a,i]
+//     s -= sum_m ooa[i,m] T2ab[a,B,m,J]
+//     s -= sum_M oob[J,M] T2ab[a,B,i,M]
+//     s -= sum_e vva[a,e] T2ab[e,B,i,J]
+//     s -= sum_E vvb[B,E] T2ab[a,E,i,J]
+//     Y2ab[a,B,i,J] += s
+[[gnu::always_inline]] inline
+void uci_S12T12_doubles(double* Y2aa, double* Y2bb, double* Y2ab, const double* X1a, const double* X1b,
+                        const double* T1a, const double* T1b, const double* T2aa, const double* T2bb,
+                        const double* T2ab, double* ooa, double* oob, double* voa, double* vob, double* vva,
+                        double* vvb, Index oa, Index ob, Index va, Index vb) {
   if (Y2aa) {
     for (Index i = 0; i < oa; ++i)
       for (Index a = 0; a < va; ++a) {
@@ -645,6 +650,25 @@ void uci_S12T12(double* Y1a, double* Y1b, double* Y2aa, double* Y2bb, double* Y2
             Y2ab[at4(a, B, i, J, va, vb, oa)] += s;
           }
   }
+}
+
+}  // namespace
+
+// uci_S12T12: the unrestricted overlap products, in parts: singles, doubles
+void uci_S12T12(double* Y1a, double* Y1b, double* Y2aa, double* Y2bb, double* Y2ab, const double* X1a,
+                const double* X1b, const double* X2aa, const double* X2bb, const double* X2ab, const double* T1a,
+                const double* T1b, const double* T2aa, const double* T2bb, const double* T2ab, int Noa, int Nob,
+                int Nva, int Nvb) {
+  const Index oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  double* scratch[6];
+  const Index scratch_size[6] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb};
+  double* block = arena_carve(scratch, 6, [&](int k) { return scratch_size[k]; });
+  double *const ooa = scratch[0], *const oob = scratch[1], *const voa = scratch[2], *const vob = scratch[3],
+      *const vva = scratch[4], *const vvb = scratch[5];
+  uci_S12T12_singles(Y1a, Y1b, X2aa, X2bb, X2ab, T1a, T1b, T2aa, T2bb, T2ab, ooa, oob, voa, vob, vva, vvb, oa, ob, va,
+                     vb);
+  uci_S12T12_doubles(Y2aa, Y2bb, Y2ab, X1a, X1b, T1a, T1b, T2aa, T2bb, T2ab, ooa, oob, voa, vob, vva, vvb, oa, ob, va,
+                     vb);
   arena_free(block);
 }
 
