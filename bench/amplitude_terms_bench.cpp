@@ -8,21 +8,27 @@
 // Nv^4 No (No + 1) + No^4 Nv (Nv + 1)), so the two rates compare times;
 // mulmm counts 2 n^3.
 //
-// The restricted doubles-doubles term by matrix products (rci_H2T22_mm) and
-// the restricted singles-doubles term (rci_H2T12) run at the same No, Nv;
+// The restricted doubles-doubles term by matrix products (rci_H2T22_mm),
+// the restricted singles-doubles term (rci_H2T12) and the singles-doubles
+// couplings (sci_, rci_ H2T1 then H1T2; uci_ at half of No, Nv per spin) run
+// at the same No, Nv;
 // the first counts its eight products (two ladders 2 No^4 Nv^2, six rings
 // 2 (No Nv)^3), the second its leading multiply-adds (the Rvvvo doubles
 // contraction No^3 Nv^3, the four rings of pass 2 4 No^3 Nv^3, the Rvooo
 // rings 2 No^4 Nv^2 and the oooo ladder No^4 Nv^2), 2 flops each.
 //
-// The doubles-triples term into triples (sci_H3T23) and the factorised
-// quadruples terms (sci_S22T22, sci_H22T22, one order each) run at No = Nv = 8
-// spin orbitals, the latter two beside their explicit routes through a stored
-// quadruples array (sci_T22 then sci_S22T4, with sci_H4T4 between for the
-// Hamiltonian term); the ratio of the times is the figure of merit.
+// The products into triples (sci_H3T22, sci_H3T13, sci_H3T23), the
+// singles-triples product into doubles (sci_H2T13) and the factorised
+// quadruples terms (sci_S22T22, sci_H22T3, sci_H22T22, one order each) run at
+// No = Nv = 8 spin orbitals, sci_S22T22 and sci_H22T22 beside their explicit
+// routes through a stored quadruples array (sci_T22 then sci_S22T4, with
+// sci_H4T4 between for the Hamiltonian term); the ratio of the times is the
+// figure of merit.
 //
 // The projected fourth-order source terms of the factorised triples
-// (sci_G32TA) run at No = 8, Nv = 24 spin orbitals.
+// (sci_G32TA) and their Fock coupling (sci_F33TA) run at No = 8, Nv = 24 spin
+// orbitals, the factorised triples and their projections (sci_T3vooo,
+// sci_T3vvvo, sci_G3vooo, sci_G3vvvo, one pass of each) at No = Nv = 8.
 //
 // The spin-orbital doubles-into-triples and quadruples-into-quadruples
 // terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
@@ -50,16 +56,25 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_products.hpp"
+#include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
+#include "correlation/amplitude_terms/triples_fock_coupling.hpp"
 #include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
@@ -109,6 +124,47 @@ void H2T2_loops(benchmark::State& state) {
   state.counters["GFLOPS"] = benchmark::Counter(products() * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(H2T2_loops)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The spin-orbital doubles term at No = 8, Nv = 24 spin orbitals (canonical
+// elements) and the unrestricted one at 4 + 4 occupied, 12 + 12 virtual
+// orbitals (the alpha-beta block through uci_H2T2ab_coupled).
+void sci_H2T2_8_24(benchmark::State& state) {
+  const int64_t o = 8, v = 24;
+  const auto t2 = fill(v * v * o * o, 70), foo = fill(o * o, 71), fvv = fill(v * v, 72), oooo = fill(o * o * o * o, 73),
+             vovo = fill(v * o * v * o, 74), vvvv = fill(v * v * v * v, 75);
+  std::vector<double> g2(t2.size());
+  for (auto _ : state) {
+    qv::sci_H2T2(g2.data(), t2.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), 8, 24);
+    benchmark::DoNotOptimize(g2.data());
+  }
+}
+BENCHMARK(sci_H2T2_8_24)->Unit(benchmark::kMillisecond);
+
+// The Fock-only doubles terms at the restricted No, Nv: sci_F2T2 (canonical
+// elements) and rci_F2T2.
+void F2T2_10_60(benchmark::State& state) {
+  Doubles d;
+  for (auto _ : state) {
+    qv::sci_F2T2(d.g2.data(), d.t2.data(), d.foo.data(), d.fvv.data(), kNo, kNv);
+    qv::rci_F2T2(d.g2.data(), d.t2.data(), d.foo.data(), d.fvv.data(), 0.5, kNo, kNv);
+    benchmark::DoNotOptimize(d.g2.data());
+  }
+}
+BENCHMARK(F2T2_10_60)->Unit(benchmark::kMillisecond);
+
+void uci_H2T2_4_12(benchmark::State& state) {
+  const int64_t o = 4, v = 12, n2 = v * v * o * o;
+  const auto t2 = fill(n2, 76), foo = fill(o * o, 77), fvv = fill(v * v, 78), oooo = fill(o * o * o * o, 79),
+             vovo = fill(n2, 80), vvvv = fill(v * v * v * v, 81);
+  std::vector<double> aa(n2), bb(n2), ab(n2);
+  for (auto _ : state) {
+    qv::uci_H2T2(aa.data(), bb.data(), ab.data(), t2.data(), t2.data(), t2.data(), foo.data(), foo.data(), fvv.data(),
+                 fvv.data(), oooo.data(), oooo.data(), oooo.data(), vovo.data(), vovo.data(), vovo.data(), vovo.data(),
+                 t2.data(), vvvv.data(), vvvv.data(), vvvv.data(), 4, 4, 12, 12);
+    benchmark::DoNotOptimize(ab.data());
+  }
+}
+BENCHMARK(uci_H2T2_4_12)->Unit(benchmark::kMillisecond);
 
 void H2T2_matrix_products(benchmark::State& state) {
   qv::memm(nullptr, uint64_t{1} << 27, 0);
@@ -176,6 +232,128 @@ void rci_H2T12_10_60(benchmark::State& state) {
 }
 BENCHMARK(rci_H2T12_10_60)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The singles-doubles couplings (H2T1 then H1T2) in spin-orbital, restricted
+// and unrestricted storage.
+struct SinglesDoubles {
+  const int64_t o = kNo, v = kNv;
+  std::vector<double> t1 = fill(v * o, 60), t2 = fill(v * v * o * o, 61), fvo = fill(v * o, 62),
+                      vooo = fill(v * o * o * o, 63), vvvo = fill(v * v * v * o, 64), g1 = std::vector<double>(v * o),
+                      g2 = std::vector<double>(v * v * o * o);
+};
+
+void sci_H2T1_H1T2_10_60(benchmark::State& state) {
+  SinglesDoubles d;
+  for (auto _ : state) {
+    qv::sci_H2T1(d.g2.data(), d.t1.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), kNo, kNv);
+    qv::sci_H1T2(d.g1.data(), d.t2.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), kNo, kNv);
+    benchmark::DoNotOptimize(d.g1.data());
+  }
+}
+BENCHMARK(sci_H2T1_H1T2_10_60)->Unit(benchmark::kMillisecond);
+
+void rci_H2T1_H1T2_10_60(benchmark::State& state) {
+  SinglesDoubles d;
+  for (auto _ : state) {
+    qv::rci_H2T1(d.g2.data(), d.t1.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), kNo, kNv);
+    qv::rci_H1T2(d.g1.data(), d.t2.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), kNo, kNv);
+    benchmark::DoNotOptimize(d.g1.data());
+  }
+}
+BENCHMARK(rci_H2T1_H1T2_10_60)->Unit(benchmark::kMillisecond);
+
+// Alpha and beta blocks of 5 occupied and 30 virtual orbitals each.
+void uci_H2T1_H1T2_5_30(benchmark::State& state) {
+  const int o = kNo / 2, v = kNv / 2;
+  const int64_t n1 = int64_t{v} * o, n2 = n1 * n1, no3 = n1 * o * o, nv3 = n1 * v * v;
+  const auto t1 = fill(n1, 65), t2 = fill(n2, 66), fvo = fill(n1, 67), vooo = fill(no3, 68), vvvo = fill(nv3, 69);
+  std::vector<double> g1a(n1), g1b(n1), g2aa(n2), g2bb(n2), g2ab(n2);
+  for (auto _ : state) {
+    qv::uci_H2T1(g2aa.data(), g2bb.data(), g2ab.data(), t1.data(), t1.data(), fvo.data(), fvo.data(), vooo.data(),
+                 vooo.data(), vooo.data(), vooo.data(), vvvo.data(), vvvo.data(), vvvo.data(), vvvo.data(), o, o, v, v);
+    qv::uci_H1T2(g1a.data(), g1b.data(), t2.data(), t2.data(), t2.data(), fvo.data(), fvo.data(), vooo.data(),
+                 vooo.data(), vooo.data(), vooo.data(), vvvo.data(), vvvo.data(), vvvo.data(), vvvo.data(), o, o, v, v);
+    benchmark::DoNotOptimize(g1a.data());
+  }
+}
+BENCHMARK(uci_H2T1_H1T2_5_30)->Unit(benchmark::kMillisecond);
+
+// The products of singles (sci_H0T11, sci_H1T11, sci_H1T111, one pass each)
+// at the same No, Nv.
+void sci_H1T11_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 26, 0);
+  SinglesDoubles d;
+  const auto y1 = fill(d.v * d.o, 82), u1 = fill(d.v * d.o, 83), vvoo = fill(d.v * d.v * d.o * d.o, 84);
+  double e = 0;
+  for (auto _ : state) {
+    qv::sci_H0T11(&e, d.t1.data(), y1.data(), vvoo.data(), 0.5, kNo, kNv);
+    qv::sci_H1T11(d.g1.data(), d.t1.data(), y1.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), 0.5, kNo, kNv);
+    qv::sci_H1T111(d.g1.data(), d.t1.data(), y1.data(), u1.data(), vvoo.data(), 0.5, kNo, kNv);
+    benchmark::DoNotOptimize(d.g1.data());
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(sci_H1T11_10_60)->Unit(benchmark::kMillisecond);
+
+// The singles projection of H T1 T2 and its transposes (sci_, rci_ H1T12 then
+// H12T1) at the same No, Nv.
+void H1T12_H12T1_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 26, 0);
+  SinglesDoubles d;
+  const auto z1 = fill(d.v * d.o, 85), vvoo = fill(d.v * d.v * d.o * d.o, 86);
+  for (auto _ : state) {
+    qv::sci_H1T12(d.g1.data(), d.t1.data(), d.t2.data(), vvoo.data(), 0.5, kNo, kNv);
+    qv::rci_H1T12(d.g1.data(), d.t1.data(), d.t2.data(), vvoo.data(), 0.5, kNo, kNv);
+    qv::sci_H12T1(d.g1.data(), d.g2.data(), d.t1.data(), d.t2.data(), z1.data(), vvoo.data(), 0.5, kNo, kNv);
+    qv::rci_H12T1(d.g1.data(), d.g2.data(), d.t1.data(), d.t2.data(), z1.data(), vvoo.data(), 0.5, kNo, kNv);
+    benchmark::DoNotOptimize(d.g2.data());
+  }
+}
+BENCHMARK(H1T12_H12T1_10_60)->Unit(benchmark::kMillisecond);
+
+// The overlap products of a singles-doubles vector with T1 T2 (sci_, rci_
+// S12T12, both halves) at the same No, Nv.
+void S12T12_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 26, 0);
+  SinglesDoubles d;
+  const auto x1 = fill(d.v * d.o, 87), x2 = fill(d.v * d.v * d.o * d.o, 88);
+  for (auto _ : state) {
+    qv::sci_S12T12(d.g1.data(), d.g2.data(), x1.data(), x2.data(), d.t1.data(), d.t2.data(), kNo, kNv);
+    qv::rci_S12T12(d.g1.data(), d.g2.data(), x1.data(), x2.data(), d.t1.data(), d.t2.data(), kNo, kNv);
+    benchmark::DoNotOptimize(d.g2.data());
+  }
+}
+BENCHMARK(S12T12_10_60)->Unit(benchmark::kMillisecond);
+
+// The doubles term cubic in the singles (sci_H2T111) at the same No, Nv.
+void sci_H2T111_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  SinglesDoubles d;
+  const auto u1 = fill(d.v * d.o, 89);
+  for (auto _ : state) {
+    qv::sci_H2T111(d.g2.data(), u1.data(), d.t1.data(), d.fvo.data(), d.vooo.data(), d.vvvo.data(), 0.5, kNo, kNv);
+    benchmark::DoNotOptimize(d.g2.data());
+  }
+}
+BENCHMARK(sci_H2T111_10_60)->Unit(benchmark::kMillisecond);
+
+// The explicit products (sci_T12, rci_T12, sci_S21T3, sci_S12T3, rci_S12T3,
+// one pass each) at No = Nv = 8 spin orbitals.
+void explicit_products_8(benchmark::State& state) {
+  const int n = 8;
+  const int64_t n2 = int64_t{n} * n, n4 = n2 * n2, n6 = n4 * n2;
+  const auto u1 = fill(n2, 90), x2 = fill(n4, 91), x3 = fill(n6, 92);
+  std::vector<double> r1(n2), r2(n4), r3(n6);
+  for (auto _ : state) {
+    qv::sci_T12(r3.data(), u1.data(), x2.data(), 0.5, n, n);
+    qv::rci_T12(r3.data(), u1.data(), x2.data(), 0.5, n, n);
+    qv::sci_S21T3(r2.data(), u1.data(), x3.data(), 0.5, n, n);
+    qv::sci_S12T3(r1.data(), x2.data(), x3.data(), 0.5, n, n);
+    qv::rci_S12T3(r1.data(), x2.data(), x3.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(r1.data());
+  }
+}
+BENCHMARK(explicit_products_8)->Unit(benchmark::kMillisecond);
+
 constexpr int kSo = 8;  // spin orbitals of each class
 
 double choose(double n, int k) {
@@ -227,6 +405,47 @@ void sci_H3T23_8(benchmark::State& state) {
 }
 BENCHMARK(sci_H3T23_8)->Unit(benchmark::kMillisecond);
 
+void sci_H3T22_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int n = kSo;
+  const auto x2 = fill(int64_t{n} * n * n * n, 33), y2 = fill(int64_t{n} * n * n * n, 34),
+             fvo = fill(int64_t{n} * n, 35), vooo = fill(int64_t{n} * n * n * n, 36),
+             vvvo = fill(int64_t{n} * n * n * n, 37);
+  std::vector<double> r3(int64_t{n} * n * n * n * n * n, 0.0);
+  for (auto _ : state) {
+    qv::sci_H3T22(r3.data(), x2.data(), y2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(r3.data());
+  }
+}
+BENCHMARK(sci_H3T22_8)->Unit(benchmark::kMillisecond);
+
+void sci_H3T13_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int n = kSo;
+  const auto x1 = fill(int64_t{n} * n, 38), x3 = fill(int64_t{n} * n * n * n * n * n, 39),
+             fvo = fill(int64_t{n} * n, 40), vooo = fill(int64_t{n} * n * n * n, 41),
+             vvvo = fill(int64_t{n} * n * n * n, 42);
+  std::vector<double> r3(x3.size(), 0.0);
+  for (auto _ : state) {
+    qv::sci_H3T13(r3.data(), x1.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(r3.data());
+  }
+}
+BENCHMARK(sci_H3T13_8)->Unit(benchmark::kMillisecond);
+
+void sci_H2T13_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int n = kSo;
+  const auto x1 = fill(int64_t{n} * n, 43), t3 = fill(int64_t{n} * n * n * n * n * n, 44),
+             v = fill(int64_t{n} * n * n * n, 45);
+  std::vector<double> r2(v.size(), 0.0);
+  for (auto _ : state) {
+    qv::sci_H2T13(r2.data(), x1.data(), t3.data(), v.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(sci_H2T13_8)->Unit(benchmark::kMillisecond);
+
 struct Quadruples {
   const int n = kSo;
   std::vector<double> l2 = fill(int64_t{kSo} * kSo * kSo * kSo, 40), x2 = fill(l2.size(), 41),
@@ -244,6 +463,18 @@ void sci_S22T22_8(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_S22T22_8)->Unit(benchmark::kMillisecond);
+
+void sci_H22T3_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  Quadruples q;
+  const auto x3 = fill(int64_t{q.n} * q.n * q.n * q.n * q.n * q.n, 48), fvo = fill(int64_t{q.n} * q.n, 49),
+             vooo = fill(q.l2.size(), 50), vvvo = fill(q.l2.size(), 51);
+  for (auto _ : state) {
+    qv::sci_H22T3(q.r2.data(), q.l2.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, q.n, q.n);
+    benchmark::DoNotOptimize(q.r2.data());
+  }
+}
+BENCHMARK(sci_H22T3_8)->Unit(benchmark::kMillisecond);
 
 void sci_S22T22_8_explicit(benchmark::State& state) {
   Quadruples q;
@@ -297,6 +528,35 @@ void sci_G32TA_8_24(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_G32TA_8_24)->Unit(benchmark::kMillisecond);
+
+void sci_F33TA_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const auto t2 = fill(int64_t{nv} * nv * no * no, 53), xo = fill(int64_t{nv} * no * no * no, 54),
+             xv = fill(int64_t{nv} * nv * nv * no, 55), foo = fill(int64_t{no} * no, 56),
+             fvv = fill(int64_t{nv} * nv, 57);
+  std::vector<double> yo(xo.size(), 0.0), yv(xv.size(), 0.0);
+  for (auto _ : state) {
+    qv::sci_F33TA(yo.data(), yv.data(), xo.data(), xv.data(), t2.data(), foo.data(), fvv.data(), no, nv);
+    benchmark::DoNotOptimize(yo.data());
+  }
+}
+BENCHMARK(sci_F33TA_8_24)->Unit(benchmark::kMillisecond);
+
+void sci_T3G3_8(benchmark::State& state) {
+  const int n = kSo;
+  const auto t2 = fill(int64_t{n} * n * n * n, 58), ao = fill(int64_t{n} * n * n * n, 59),
+             av = fill(int64_t{n} * n * n * n, 60);
+  std::vector<double> t3(int64_t{n} * n * n * n * n * n, 0.0), go(ao.size()), gv(av.size()), g2(t2.size());
+  for (auto _ : state) {
+    qv::sci_T3vooo(t3.data(), t2.data(), ao.data(), n, n);
+    qv::sci_T3vvvo(t3.data(), t2.data(), av.data(), n, n);
+    qv::sci_G3vooo(t3.data(), g2.data(), go.data(), t2.data(), ao.data(), n, n);
+    qv::sci_G3vvvo(t3.data(), g2.data(), gv.data(), t2.data(), av.data(), n, n);
+    benchmark::DoNotOptimize(gv.data());
+  }
+}
+BENCHMARK(sci_T3G3_8)->Unit(benchmark::kMillisecond);
 
 // The inputs of the Hamiltonian overlaps, one seeded array per argument.
 std::vector<std::vector<double>> overlap_inputs(const std::vector<int64_t>& sizes) {

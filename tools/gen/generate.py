@@ -22,17 +22,25 @@ import tempfile
 sys.dont_write_bytecode = True  # keep the tree clean of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen import (boys_reference, cartesian_rotation, coupling, density_terms, excitation_permutations,  # noqa: E402
-                   gauss_legendre, hamiltonian_overlaps, hermite_coulomb, mm0_h0_library, quadratic_singles_terms,
-                   response_contractions, singles_terms, solid_harmonics, triples_doubles_terms,
-                   triples_energy, triples_fifth_order, triples_singles_terms,
-                   triples_source_terms, triples_triples_terms, unrestricted_doubles_terms)
+from qvgen import (boys_reference, cartesian_rotation, coupling, cubic_singles_doubles,  # noqa: E402
+                   density_terms, doubles_fock_terms, doubles_terms, excitation_permutations, explicit_products,
+                   factorised_quadruples_terms, factorised_triples, gauss_legendre, hamiltonian_overlaps,
+                   hermite_coulomb, mm0_h0_library, quadratic_singles_terms, quadruples_products,
+                   response_contractions, singles_doubles_overlaps, singles_doubles_singles, singles_doubles_terms,
+                   singles_products, singles_terms, singles_triples_products, solid_harmonics,
+                   triples_doubles_terms, triples_energy, triples_fifth_order, triples_fock_coupling,
+                   triples_products, triples_singles_terms, triples_source_terms, triples_triples_terms,
+                   unrestricted_doubles_terms)
 
 FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation, coupling,
             response_contractions, gauss_legendre, excitation_permutations, unrestricted_doubles_terms,
             mm0_h0_library, density_terms, singles_terms, hamiltonian_overlaps,
             triples_singles_terms, triples_doubles_terms, quadratic_singles_terms, triples_fifth_order,
-            triples_source_terms, triples_triples_terms, triples_energy]
+            triples_source_terms, triples_triples_terms, triples_energy, triples_fock_coupling,
+            triples_products, singles_triples_products, factorised_triples, factorised_quadruples_terms,
+            singles_doubles_terms, doubles_terms, singles_products, doubles_fock_terms,
+            singles_doubles_singles, singles_doubles_overlaps, cubic_singles_doubles,
+            explicit_products, quadruples_products]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.

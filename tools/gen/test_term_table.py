@@ -10,7 +10,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen.term_table import Block, NestBlock, Routine, SumBlock, TermError, factor_code  # noqa: E402
+from qvgen.term_table import Block, Given, NestBlock, Routine, SumBlock, TermError, factor_code  # noqa: E402
 from fractions import Fraction  # noqa: E402
 
 SPACES = {"a": "v", "b": "v", "c": "v", "d": "v", "i": "o", "j": "o", "k": "o"}
@@ -242,6 +242,85 @@ class TermTable(unittest.TestCase):
             with self.subTest(what), self.assertRaises(TermError):
                 nest(*body)
 
+    def test_nested_pairs_up_to_outer_with_combinations(self):
+        arrays = dict(ARRAYS, K="v v o o")
+
+        def nest(order, combos=None):
+            body = ["s = 0", "u = + T[a c i j] K[c b i j] | c", "s: + 2 u[]",
+                    "R[a b i j] += s[]", "R[a b j i] -= s[]"]
+            return Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                           combos=combos or {"K": ("a b i j", "+ T[a b i j] - 1/2 T[b a j i]")},
+                           blocks=[NestBlock("a b i j", body, order=order)])
+
+        r = nest("j i<=j b a")
+        code = r.code()
+        code = code[code.index("void sci_pairs("):]
+        order = ["for (Index j = 0; j < o; ++j)", "for (Index i = 0; i <= j; ++i)", "for (Index b = 0; b < v; ++b)",
+                 "for (Index a = 0; a < v; ++a) {", "double s = 0;", "double u = 0;",
+                 "u += T[at4(a, c, i, j, v, v, o)] * (T[at4(c, b, i, j, v, v, o)] - 0.5 * T[at4(b, c, j, i, v, v, o)]);",
+                 "s += 2 * u;", "R[at4(a, b, i, j, v, v, o)] += s;", "R[at4(a, b, j, i, v, v, o)] -= s;"]
+        at = [code.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
+        self.assertEqual(r.equation()[0], "over a,b,i,j (i <= j):")
+        # In parts, a combination is stated (and passed) only where it is read.
+        parts = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                        combos={"K": ("a b i j", "+ T[a b i j] - 1/2 T[b a j i]")},
+                        parts=[("ladder", [Block(("R", "a b i j"), ["+ W[a b c d] T[c d i j] | d c"])]),
+                               ("pairs", [NestBlock("a b i j", ["s = + T[a c i j] K[c b i j] | c",
+                                                                "R[a b i j] += s[]"], order="j i<=j b a")])])
+        self.assertEqual(parts.code().count("//   with K[a,b,i,j] = T[a,b,i,j] - 1/2 T[b,a,j,i]"), 1)
+        # A scattered doubles block sums off the repeated indices and writes -0.0 there, in the copies' order.
+        d = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[NestBlock("a b i j", ["s = + T[a c i j] W[c b a b] | c", "R[a b i j] += s[]"],
+                                      scatter=True)]).code()
+        order = ["for (Index i = 0; i <= j; ++i)", "for (Index a = 0; a <= b; ++a) {", "double y = 0.0;",
+                 "if (a != b && i != j) {", "double s = 0;", "R[at4(a, b, i, j, v, v, o)] += s;",
+                 "y = R[at4(a, b, i, j, v, v, o)];",
+                 "R[at4(a, b, i, j, v, v, o)] = R[at4(b, a, j, i, v, v, o)] = y;",
+                 "R[at4(b, a, i, j, v, v, o)] = R[at4(a, b, j, i, v, v, o)] = -y;"]
+        at = [d.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
+        # A strictly canonical doubles block runs a < b, i < j and touches no element with a repeated index.
+        d = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[NestBlock("a b i j", ["s = + T[a c i j] W[c b a b] | c", "R[a b i j] += s[]"],
+                                      scatter="strict")]).code()
+        order = ["for (Index i = 0; i < j; ++i)", "for (Index a = 0; a < b; ++a) {", "double s = 0;",
+                 "R[at4(a, b, i, j, v, v, o)] += s;", "const double y = R[at4(a, b, i, j, v, v, o)];",
+                 "R[at4(b, a, j, i, v, v, o)] = y;",
+                 "R[at4(b, a, i, j, v, v, o)] = R[at4(a, b, j, i, v, v, o)] = -y;"]
+        at = [d.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
+        self.assertNotIn("a != b", d)
+        # A Given half runs only where its output is given, its equation says so.
+        g = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[Given("R", [NestBlock("a b i j", ["s = + T[a c i j] W[c b a b] | c",
+                                                              "R[a b i j] += s[]"])])])
+        code = g.code()
+        self.assertIn("  if (R) {\n    for (Index j = 0; j < o; ++j)", code)
+        self.assertIn("//   over a,b,i,j (where R is given):", code)
+        with self.assertRaises(TermError):
+            Given("R", [Given("T", [])])
+        # A zeroed doubles block sums on every a <= b, i <= j, then zeroes the repeats and writes the copies in turn.
+        d = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[NestBlock("a b i j", ["s = + T[a c i j] W[c b a b] | c", "R[a b i j] += s[]"],
+                                      scatter="zeroed")]).code()
+        order = ["for (Index i = 0; i <= j; ++i)", "for (Index a = 0; a <= b; ++a) {", "double s = 0;",
+                 "R[at4(a, b, i, j, v, v, o)] += s;", "double y = R[at4(a, b, i, j, v, v, o)];",
+                 "if (a == b || i == j) y = 0;", "R[at4(a, b, i, j, v, v, o)] = y;",
+                 "R[at4(b, a, i, j, v, v, o)] = -y;", "R[at4(a, b, j, i, v, v, o)] = -y;",
+                 "R[at4(b, a, j, i, v, v, o)] = y;"]
+        at = [d.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
+        with self.assertRaises(TermError):  # zeroed is for doubles blocks
+            Routine("sci_nest3", "z", None, dict(SPACES, e="v", l="o"), {"G3": "v v v o o o"}, {"o": "No", "v": "Nv"},
+                    ["double* G3", "int No", "int Nv"], None,
+                    blocks=[NestBlock("a b c i j k", ["G3[a b c i j k] += G3[a b c i j k]"], scatter="zeroed")])
+        for bad in ("i<=j j b a", "j i<=k b a"):
+            with self.subTest(bad), self.assertRaises(TermError):
+                nest(bad)
+        with self.assertRaises(TermError):
+            nest("j i<=j b a", combos={"K": ("a b i j", "+ T[a b i j] W[a b a b]")})
+
     def test_nested_guards_scatter_and_parts(self):
         spaces = dict(SPACES, e="v", l="o")
         arrays = dict(ARRAYS, G3="v v v o o o", T3="v v v o o o", Q="v v v v o o o o")
@@ -274,6 +353,20 @@ class TermTable(unittest.TestCase):
         at = [code.index(t) for t in tail]
         self.assertEqual(at, sorted(at))
         self.assertIn("over a,b,c,i,j,k (canonical, each element then written on its signed copies):", r.equation())
+        # Strictly canonical sets: no element with a repeated index is formed or zeroed.
+        strict = Routine("sci_nest3", "strict", None, spaces, arrays, {"o": "No", "v": "Nv"}, args, None,
+                         blocks=[NestBlock("a b c i j k", ["u = + W[d a b c] T3[d b c i j k] | d",
+                                                           "G3[a b c i j k] += u[]"], scatter="strict")])
+        code = strict.code()
+        for loop in ("for (Index j = 0; j < k; ++j)", "for (Index i = 0; i < j; ++i)",
+                     "for (Index b = 0; b < c; ++b)", "for (Index a = 0; a < b; ++a) {"):
+            self.assertIn(loop, code)
+        self.assertNotIn("y = 0;", code)
+        self.assertIn("amplitude::scatter_triples(G3, {a, b, c}, {i, j, k}, y, v, o);", code)
+        self.assertIn("over a,b,c,i,j,k (strictly canonical, each element then written on its signed copies):",
+                      strict.equation())
+        with self.assertRaises(TermError):
+            NestBlock("a b c i j k", ["G3[a b c i j k] += W[a a a a]"], scatter="loose")
         # Quadruples are read through at8.
         q = nest(["u = 0", ("d l", ["u: + Q[a b c d i j k l] T3[d b c l j k]"]), "G3[a b c i j k] += u[]"])
         self.assertIn("Q[at8(a, b, c, d, i, j, k, l, v, v, v, v, o, o, o)]", q.code())

@@ -18,11 +18,20 @@
 // singles-triples and doubles-triples couplings (triples_singles_terms, triples_doubles_terms), the
 // quadratic singles into doubles (quadratic_singles_terms), the fifth-order triples-triples terms
 // (triples_fifth_order), the triples sources of the MP4 triples driver (triples_source_terms), the triples into
-// triples with the quadruples into doubles (triples_triples_terms) and the fourth-order triples energy
-// (triples_energy). Of the term families, still by hand since no table row yet writes them: the matrix-product
-// (mulmm) contractions of the factorised quadruples terms, the triples products (their antisymmetrisers over
-// canonical triples) and the Fock coupling of the factorised triples with its diagonal (sums of sums read as
-// factors); the other files of the folder are written by hand.
+// triples with the quadruples into doubles (triples_triples_terms), the fourth-order triples energy
+// (triples_energy), the Fock coupling of the factorised triples (triples_fock_coupling), the products into
+// triples (triples_products), the singles-triples product into doubles (singles_triples_products), the
+// factorised triples with their projections (factorised_triples), the factorised quadruples terms from doubles
+// and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3), the couplings of singles and doubles
+// (singles_doubles_terms), the singles projection of H T1 T2 and its transposes (singles_doubles_singles), the
+// overlap products of a singles-doubles vector with T1 T2 (singles_doubles_overlaps), the doubles into doubles
+// and their Fock-only terms (doubles_terms, doubles_fock_terms), the products of singles (singles_products), the
+// doubles term cubic in the singles (cubic_singles_doubles), the explicit products (explicit_products) and the
+// doubles projection of a quadruples array (quadruples_products: sci_S22T4). Of the term families, still by hand
+// since no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
+// (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm), the diagonal of the Fock coupling (sci_F330: sums of
+// sums over slices of T2 read as factors) and the products read through the split and permutation tables
+// (sci_T22, sci_T1T3, quadruples_terms); the other files of the folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -89,10 +98,11 @@
 //   sci_H1T1, rci_H1T1, uci_H1T1   Fock and integral terms
 //   rci_h11T                  the restricted Fock part alone
 //   oci_H1T1                  open-shell Fock singles (closed, open, virtual orbitals)
-// Singles and doubles (singles_doubles_terms):
+// Singles and doubles (gen/singles_doubles_terms):
 //   sci_H2T1, rci_H2T1, uci_H2T1   singles into doubles; rci_H2T1c without the Fock term
 //   sci_H1T2, rci_H1T2, uci_H1T2   doubles into singles; rci_H1T2c without the Fock term
-// Doubles into doubles (doubles_terms, doubles_fock_terms):
+// Doubles into doubles (gen/doubles_terms; Fock-only terms gen/doubles_fock_terms, matrix products
+// doubles_fock_terms):
 //   sci_H2T2, rci_H2T2, uci_H2T2   Fock, ladder and ring terms
 //   uci_H2T2ab                the alpha-beta block alone, without same-spin amplitudes
 //                             (generated from its term table with the block of uci_H2T2,
@@ -119,12 +129,12 @@
 //   sci_H2T11                 Foo, Fvv, Roooo, Rvovo, Rvvvv on X1 Y1: H T1^2 / 2 for x = 1/2
 // Quartic singles into doubles (quartic_singles_terms):
 //   sci_H2T1111, rci_H2T1111, uci_H2T1111   Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
-// Singles-doubles products (singles_doubles_products, singles_doubles_singles):
+// Singles-doubles products (singles_doubles_products, gen/singles_doubles_singles):
 //   sci_H2T12, rci_H2T12, uci_H2T12   the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2: H T1 T2 into doubles
 //   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
 //   sci_H12T1, rci_H12T1      their transposes with a singles de-excitation Z1: the T1 and T2 derivatives
 //   sci_S12T12, rci_S12T12, uci_S12T12   X2 and X1 as de-excitations on T1 T2, no Hamiltonian: the
-//                             overlap terms (singles_doubles_overlaps; null outputs skip a half)
+//                             overlap terms (gen/singles_doubles_overlaps; null outputs skip a half)
 //   sci_H12T12, rci_H12T12, uci_H12T12   the same through Foo, Fvv, oooo, vovo, vvvv (rci, uci: and vvoo):
 //                             <X| H T1 T2 |0>
 //                             (gen/hamiltonian_overlaps;
@@ -136,16 +146,16 @@
 //                             for U1 = V1 = T1, x = 1/2 (singles_singles_doubles_terms)
 //   rci_H112T2c               restricted singles and doubles halves of the gradients of a T1^2 T2^2 scalar
 //   sci_H2T13, sci_H2T13_n8   X1 T3 through Rvvoo into canonical doubles with signed copies: H T1 T3;
-//                             the second element by element (singles_triples_products)
+//                             the second element by element (gen/singles_triples_products)
 //   sci_H2T111                U1 T1 T1 through Fvo, Rvooo, Rvvvo: H T1^3 / 6 into doubles for U1 = T1,
-//                             x = 1/6 (cubic_singles_doubles)
-// Explicit products and their contractions, no integrals (explicit_products):
+//                             x = 1/6 (gen/cubic_singles_doubles)
+// Explicit products and their contractions, no integrals (gen/explicit_products):
 //   sci_S2T11, uci_S2T11, rci_S2T11   two singles into doubles
 //   sci_S11T2, rci_S11T2      doubles contracted with singles into singles
 //   sci_T12, rci_T12          singles times doubles into triples (sci: 36 signed copies)
 //   sci_S21T3                 triples contracted with singles into doubles (4 signed copies)
 //   sci_S12T3, rci_S12T3      triples contracted with doubles into singles
-// Products of singles (singles_products):
+// Products of singles (gen/singles_products):
 //   sci_H0T11                 energy term quadratic in the singles
 //   sci_H1T11, sci_H1T111     singles terms quadratic and cubic in the singles
 //   sci_H1111T2, rci_H1111T2  singles cubic in the singles joining two doubles arrays (cubic_singles_terms)
@@ -158,26 +168,28 @@
 //   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (gen/triples_triples_terms)
 //   sci_h33T                  the spin-orbital Fock part alone
 //   sci_H2T4                  quadruples into doubles through vvoo
-// Products into triples, canonical elements with 36 signed copies (triples_products):
+// Products into triples, canonical elements with 36 signed copies (gen/triples_products):
 //   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
 //   sci_H3T13                 Fvo, vooo, vvvo on X1 X3: H T1 T3
 //   sci_H3T23                 vvoo on X2 X3: H T2 T3 (no scale factor)
-// Factorised triples of the MP4 triples driver (factorised_triples):
+// Factorised triples of the MP4 triples driver (gen/factorised_triples):
 //   sci_T3vooo, sci_T3vvvo    T3(A) (or W4 from Rvooo, Rvvvo) from T2 and the vooo, vvvo intermediates
 //   sci_G3vooo, sci_G3vvvo    their transposes onto the vooo, vvvo (and vvoo) shapes (set)
 //   sci_G32TA, sci_G32TA_n7   G[W4] without W4, and element by element (gen/triples_source_terms)
 //   sci_F33TA                 G[F3 T3(X)]: the Fock coupling of the intermediates, no triples array
+//                             (gen/triples_fock_coupling)
 //   sci_F330                  its diagonal on the unit pairs (set; triples_fock_coupling)
 //   sci_H3T3A_oooo, sci_H3T3A_vvvv, sci_H3T3A_vovo   the fifth-order triples-triples terms projected onto
 //                             the vooo, vvvo shapes, no stored triples (triples_fifth_order)
-// Quadruples (quadruples_terms, quadruples_products):
+// Quadruples (quadruples_terms, quadruples_products; sci_S22T4 gen/quadruples_products):
 //   sci_T22                   x times the antisymmetrised product of two doubles into quadruples
 //                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
 //   sci_T1T3                  x times the antisymmetrised product of singles and triples into quadruples
 //                             (the quadruples of T1 T3), every element rewritten
-//   sci_S22T22                L2 projection of X2 ^ Y2 without the quadruples (factorised_quadruples_terms)
+//   sci_S22T22                L2 projection of X2 ^ Y2 without the quadruples (gen/factorised_quadruples_terms)
 //   sci_H22T3                 L2 projection of the quadruples Fvo, vooo, vvvo make from X3, likewise
 //   sci_H22T22                L2 projection of the quadruples Foo, Fvv, oooo, vovo, vvvv make from X2 ^ Y2
+//                             (factorised_quadruples_terms, by hand: matrix products)
 //   sci_S22T4                 doubles contracted with quadruples into canonical doubles, signed copies
 //   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
 //   sci_H4T4                  quadruples into quadruples: Fock, ladders, ring

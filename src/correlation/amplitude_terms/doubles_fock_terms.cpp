@@ -1,7 +1,6 @@
-// Fock-only doubles terms and the restricted doubles term by matrix products.
-//   sci_F2T2:   the Fock terms of sci_H2T2, with its canonical-element write rule
-//   rci_F2T2:   G2(a,b,i,j) += factor [Fvv(c,a) T2(c,b,i,j) + Fvv(c,b) T2(a,c,i,j)
-//                                      - Foo(k,j) T2(a,b,i,k) - Foo(k,i) T2(a,b,k,j)]
+// The doubles terms by matrix products (kept by hand: no term table writes
+// matrix products; sci_F2T2 and rci_F2T2 are generated in
+// gen/doubles_fock_terms.cpp).
 //   rci_F2T2_n: G2(:,:,I,J) += Svv R Svv + Fvv T2(:,:,I,J) Svv + Svv T2(:,:,I,J) Fvv,
 //               R = -(Foo(k,I) T2(:,:,k,J) + Foo(k,J) T2(:,:,I,k)): the Fock operator
 //               in a virtual basis with overlap Svv
@@ -24,39 +23,6 @@ namespace qv {
 using amplitude::at2;
 using amplitude::at4;
 using amplitude::Index;
-
-void sci_F2T2(double* G2, const double* T2, const double* Foo, const double* Fvv, int No, int Nv) {
-  const Index no = No, nv = Nv;
-  auto t = [&](Index a, Index b, Index i, Index j) { return T2[at4(a, b, i, j, nv, nv, no)]; };
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i <= j; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a <= b; ++a) {
-          const Index abij = at4(a, b, i, j, nv, nv, no);
-          double x = G2[abij];
-          for (Index c = 0; c < nv; ++c) x += Fvv[at2(b, c, nv)] * t(a, c, i, j) + Fvv[at2(a, c, nv)] * t(c, b, i, j);
-          for (Index k = 0; k < no; ++k) x -= Foo[at2(i, k, no)] * t(a, b, k, j) + Foo[at2(j, k, no)] * t(a, b, i, k);
-          if (a == b || i == j) x = 0;
-          G2[abij] = x;
-          G2[at4(b, a, i, j, nv, nv, no)] = -x;
-          G2[at4(a, b, j, i, nv, nv, no)] = -x;
-          G2[at4(b, a, j, i, nv, nv, no)] = x;
-        }
-}
-
-void rci_F2T2(double* G2, const double* T2, const double* Foo, const double* Fvv, double factor, int No, int Nv) {
-  const Index no = No, nv = Nv;
-  auto t = [&](Index a, Index b, Index i, Index j) { return T2[at4(a, b, i, j, nv, nv, no)]; };
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < nv; ++a) {
-          double x = 0;
-          for (Index c = 0; c < nv; ++c) x += Fvv[at2(c, a, nv)] * t(c, b, i, j) + Fvv[at2(c, b, nv)] * t(a, c, i, j);
-          for (Index k = 0; k < no; ++k) x -= Foo[at2(k, j, no)] * t(a, b, i, k) + Foo[at2(k, i, no)] * t(a, b, k, j);
-          G2[at4(a, b, i, j, nv, nv, no)] += factor * x;
-        }
-}
 
 void rci_F2T2_n(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Svv, int No,
                 int Nv) {

@@ -11,10 +11,9 @@
 //       X3(t1,t2,t3,w1,w2,w3) (16 products, X3 read at ascending orders and
 //       their rotations), written on its 576 signed positions; every set
 //       with a repeated index is cleared on all its positions;
-//   sci_S22T4: for every a < b, i < j
-//     R2(a,b,i,j) += x/4 sum_cdkl X2(c,d,k,l) X4(a,b,c,d,i,j,k,l)
-//     with its three signed copies; pairs with a = b or i = j are cleared.
-// The splits and permutations come from the generated tables.
+// The splits and permutations come from the generated tables; kept by hand
+// since no term table reads through them. The doubles projection sci_S22T4
+// is generated (gen/quadruples_products.cpp).
 //
 // Tests: tests/correlation/amplitude_terms/quadruples_products_test.cpp
 // (the quadruples coefficients of T2^2 / 2 |0> and T1 T3 |0> on
@@ -88,28 +87,6 @@ void sci_T1T3(double* T4, const double* X1, const double* X3, double x, int No, 
                   }
                   scatter_quadruples(T4, v, o, y, nv, no);
                 }
-}
-
-void sci_S22T4(double* R2, const double* X2, const double* X4, double x, int No, int Nv) {
-  const Index no = No, nv = Nv;
-  const double q = 0.25 * x;
-  auto at = [&](Index a, Index b, Index i, Index j) { return at4(a, b, i, j, nv, nv, no); };
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i <= j; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a <= b; ++a) {
-          double y = 0;
-          if (a != b && i != j) {
-            double s = 0;
-            for (Index l = 0; l < no; ++l)
-              for (Index k = 0; k < no; ++k)
-                for (Index d = 0; d < nv; ++d)
-                  for (Index c = 0; c < nv; ++c) s += X2[at(c, d, k, l)] * X4[at8({a, b, c, d}, {i, j, k, l}, nv, no)];
-            y = R2[at(a, b, i, j)] + q * s;
-          }
-          R2[at(a, b, i, j)] = R2[at(b, a, j, i)] = y;
-          R2[at(b, a, i, j)] = R2[at(a, b, j, i)] = -y;
-        }
 }
 
 }  // namespace qv

@@ -12,13 +12,27 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
+#include "correlation/amplitude_terms/doubles_fock_terms.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fifth_order.hpp"
+#include "correlation/amplitude_terms/triples_fock_coupling.hpp"
+#include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -93,6 +107,273 @@ void g32ta(Random& r, Outputs& o,
   double* Gvooo = o.out("Gvooo", p4(Nv, No, No, No));
   double* Gvvvo = o.out("Gvvvo", p4(Nv, Nv, Nv, No));
   kernel(Gvooo, Gvvvo, t2.data(), ro.data(), rv.data(), No, Nv);
+}
+
+// The Fock coupling of the factorised triples: Yvooo, Yvvvo added, the diagonal set.
+void f33ta(Random& r, Outputs& o) {
+  Vec xo = r.vec(p4(Nv, No, No, No)), xv = r.vec(p4(Nv, Nv, Nv, No)), t2 = r.vec(ov * ov), foo = r.vec(No * No),
+      fvv = r.vec(Nv * Nv);
+  o.blocks.reserve(2);
+  double* Yvooo = o.out("Yvooo", p4(Nv, No, No, No));
+  double* Yvvvo = o.out("Yvvvo", p4(Nv, Nv, Nv, No));
+  qv::sci_F33TA(Yvooo, Yvvvo, xo.data(), xv.data(), t2.data(), foo.data(), fvv.data(), No, Nv);
+}
+
+void f330(Random& r, Outputs& o) {
+  Vec t2 = r.vec(ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+  o.blocks.reserve(2);
+  double* Dvooo = o.out("Dvooo", p4(Nv, No, No, No));
+  double* Dvvvo = o.out("Dvvvo", p4(Nv, Nv, Nv, No));
+  qv::sci_F330(Dvooo, Dvvvo, t2.data(), foo.data(), fvv.data(), No, Nv);
+}
+
+// Products into triples: R3 accumulated on its canonical elements and their copies.
+void h3t22(Random& r, Outputs& o) {
+  Vec x2 = r.vec(ov * ov), y2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* R3 = o.out("R3", ov * ov * ov);
+  qv::sci_H3T22(R3, x2.data(), y2.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+void h3t13(Random& r, Outputs& o) {
+  Vec x1 = r.vec(ov), x3 = r.vec(ov * ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* R3 = o.out("R3", ov * ov * ov);
+  qv::sci_H3T13(R3, x1.data(), x3.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+void h3t23(Random& r, Outputs& o) {
+  Vec x2 = r.vec(ov * ov), x3 = r.vec(ov * ov * ov), v2 = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* R3 = o.out("R3", ov * ov * ov);
+  qv::sci_H3T23(R3, x2.data(), x3.data(), v2.data(), No, Nv);
+}
+
+// The singles-triples product into doubles: R2 on its canonical elements and copies.
+void h2t13(Random& r, Outputs& o,
+           void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
+  Vec x1 = r.vec(ov), t3 = r.vec(ov * ov * ov), v = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* R2 = o.out("R2", ov * ov);
+  kernel(R2, x1.data(), t3.data(), v.data(), 0.75, No, Nv);
+}
+
+// The factorised triples from a vooo or vvvo block, and the projections back
+// (Gvvoo optional).
+void t3a(Random& r, Outputs& o, std::size_t n, void (*kernel)(double*, const double*, const double*, int, int)) {
+  Vec t2 = r.vec(ov * ov), a = r.vec(n);
+  o.blocks.reserve(1);
+  double* T3 = o.out("T3", ov * ov * ov);
+  kernel(T3, t2.data(), a.data(), No, Nv);
+}
+
+void g3a(Random& r, Outputs& o, std::size_t n,
+         void (*kernel)(const double*, double*, double*, const double*, const double*, int, int)) {
+  Vec z3 = r.vec(ov * ov * ov), t2 = r.vec(ov * ov), a = r.vec(n);
+  o.blocks.reserve(2);
+  double* G = o.out("G", n);
+  double* Gvvoo = o.out("Gvvoo", ov * ov, true);
+  kernel(z3.data(), Gvvoo, G, t2.data(), a.data(), No, Nv);
+}
+
+// The factorised quadruples terms: R2 on its canonical elements and copies.
+void s22t22(Random& r, Outputs& o) {
+  Vec l2 = r.vec(ov * ov), x2 = r.vec(ov * ov), y2 = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* R2 = o.out("R2", ov * ov);
+  qv::sci_S22T22(R2, l2.data(), x2.data(), y2.data(), 0.75, No, Nv);
+}
+
+void h22t3(Random& r, Outputs& o) {
+  Vec l2 = r.vec(ov * ov), x3 = r.vec(ov * ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* R2 = o.out("R2", ov * ov);
+  qv::sci_H22T3(R2, l2.data(), x3.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+// Singles into doubles and doubles into singles, spin-orbital or restricted
+// (the Fock block null for the forms without it) and unrestricted.
+void h2t1(Random& r, Outputs& o, bool fock, bool restricted) {
+  Vec t1 = r.vec(ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* G2 = o.out("G2", ov * ov);
+  if (!restricted)
+    qv::sci_H2T1(G2, t1.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else if (fock)
+    qv::rci_H2T1(G2, t1.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else
+    qv::rci_H2T1c(G2, t1.data(), ro.data(), rv.data(), No, Nv);
+}
+
+void h1t2(Random& r, Outputs& o, bool fock, bool restricted) {
+  Vec t2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* G1 = o.out("G1", ov);
+  if (!restricted)
+    qv::sci_H1T2(G1, t2.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else if (fock)
+    qv::rci_H1T2(G1, t2.data(), fvo.data(), ro.data(), rv.data(), No, Nv);
+  else
+    qv::rci_H1T2c(G1, t2.data(), ro.data(), rv.data(), No, Nv);
+}
+
+// The unrestricted integrals of the singles-doubles couplings, in the order
+// of the argument lists.
+struct SpinIntegrals {
+  Vec fa, fb, ooaa, oobb, ooab, ooba, vvaa, vvbb, vvab, vvba;
+  explicit SpinIntegrals(Random& r)
+      : fa(r.vec(oova)), fb(r.vec(oovb)), ooaa(r.vec(p4(Nva, Noa, Noa, Noa))), oobb(r.vec(p4(Nvb, Nob, Nob, Nob))),
+        ooab(r.vec(p4(Nva, Nob, Noa, Nob))), ooba(r.vec(p4(Nvb, Noa, Nob, Noa))),
+        vvaa(r.vec(p4(Nva, Nva, Nva, Noa))), vvbb(r.vec(p4(Nvb, Nvb, Nvb, Nob))),
+        vvab(r.vec(p4(Nva, Nvb, Nva, Nob))), vvba(r.vec(p4(Nvb, Nva, Nvb, Noa))) {}
+};
+
+void uci_h2t1(Random& r, Outputs& o) {
+  Vec t1a = r.vec(oova), t1b = r.vec(oovb);
+  SpinIntegrals v(r);
+  o.blocks.reserve(3);
+  double* G2aa = o.out("G2aa", oova * oova);
+  double* G2bb = o.out("G2bb", oovb * oovb);
+  double* G2ab = o.out("G2ab", oova * oovb);
+  qv::uci_H2T1(G2aa, G2bb, G2ab, t1a.data(), t1b.data(), v.fa.data(), v.fb.data(), v.ooaa.data(), v.oobb.data(),
+               v.ooab.data(), v.ooba.data(), v.vvaa.data(), v.vvbb.data(), v.vvab.data(), v.vvba.data(), Noa, Nob,
+               Nva, Nvb);
+}
+
+void uci_h1t2(Random& r, Outputs& o) {
+  Vec t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb), t2ab = r.vec(oova * oovb);
+  SpinIntegrals v(r);
+  o.blocks.reserve(2);
+  double* G1a = o.out("G1a", oova);
+  double* G1b = o.out("G1b", oovb);
+  qv::uci_H1T2(G1a, G1b, t2aa.data(), t2bb.data(), t2ab.data(), v.fa.data(), v.fb.data(), v.ooaa.data(),
+               v.oobb.data(), v.ooab.data(), v.ooba.data(), v.vvaa.data(), v.vvbb.data(), v.vvab.data(),
+               v.vvba.data(), Noa, Nob, Nva, Nvb);
+}
+
+// Doubles into doubles, the Fock blocks given in the first run and null in
+// the second.
+void h2t2(Random& r, Outputs& o, bool restricted) {
+  Vec t2 = r.vec(ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv), oooo = r.vec(p4(No, No, No, No)),
+      vovo = r.vec(ov * ov), vvoo = r.vec(ov * ov), vvvv = r.vec(p4(Nv, Nv, Nv, Nv));
+  const double* Foo = o.with_optional ? foo.data() : nullptr;
+  const double* Fvv = o.with_optional ? fvv.data() : nullptr;
+  o.blocks.reserve(1);
+  double* G2 = o.out("G2", ov * ov);
+  if (restricted)
+    qv::rci_H2T2(G2, t2.data(), Foo, Fvv, oooo.data(), vovo.data(), vvoo.data(), vvvv.data(), No, Nv);
+  else
+    qv::sci_H2T2(G2, t2.data(), Foo, Fvv, oooo.data(), vovo.data(), vvvv.data(), No, Nv);
+}
+
+void uci_h2t2(Random& r, Outputs& o) {
+  Vec t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb), t2ab = r.vec(oova * oovb), fooa = r.vec(Noa * Noa),
+      foob = r.vec(Nob * Nob), fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb), ooaa = r.vec(p4(Noa, Noa, Noa, Noa)),
+      oobb = r.vec(p4(Nob, Nob, Nob, Nob)), ooab = r.vec(p4(Noa, Nob, Noa, Nob)), ovaa = r.vec(oova * oova),
+      ovbb = r.vec(oovb * oovb), ovab = r.vec(p4(Nva, Nob, Nva, Nob)), ovba = r.vec(p4(Nvb, Noa, Nvb, Noa)),
+      vvooab = r.vec(oova * oovb), vvaa = r.vec(p4(Nva, Nva, Nva, Nva)), vvbb = r.vec(p4(Nvb, Nvb, Nvb, Nvb)),
+      vvab = r.vec(p4(Nva, Nvb, Nva, Nvb));
+  auto given = [&](const Vec& v) { return o.with_optional ? v.data() : nullptr; };
+  o.blocks.reserve(3);
+  double* G2aa = o.out("G2aa", oova * oova);
+  double* G2bb = o.out("G2bb", oovb * oovb);
+  double* G2ab = o.out("G2ab", oova * oovb);
+  qv::uci_H2T2(G2aa, G2bb, G2ab, t2aa.data(), t2bb.data(), t2ab.data(), given(fooa), given(foob), given(fvva),
+               given(fvvb), ooaa.data(), oobb.data(), ooab.data(), ovaa.data(), ovbb.data(), ovab.data(), ovba.data(),
+               vvooab.data(), vvaa.data(), vvbb.data(), vvab.data(), Noa, Nob, Nva, Nvb);
+}
+
+// Products of singles: the energy into a seeded E, the residual terms into G1.
+void h0t11(Random& r, Outputs& o) {
+  Vec x1 = r.vec(ov), y1 = r.vec(ov), vvoo = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* E = o.out("E", 1);
+  qv::sci_H0T11(E, x1.data(), y1.data(), vvoo.data(), 0.75, No, Nv);
+}
+
+void h1t11(Random& r, Outputs& o) {
+  Vec x1 = r.vec(ov), y1 = r.vec(ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(1);
+  double* G1 = o.out("G1", ov);
+  qv::sci_H1T11(G1, x1.data(), y1.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+void h1t111(Random& r, Outputs& o) {
+  Vec x1 = r.vec(ov), y1 = r.vec(ov), u1 = r.vec(ov), vvoo = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* G1 = o.out("G1", ov);
+  qv::sci_H1T111(G1, x1.data(), y1.data(), u1.data(), vvoo.data(), 0.75, No, Nv);
+}
+
+// The singles projection of H T1 T2 and its transposes.
+void h1t12(Random& r, Outputs& o, bool restricted) {
+  Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), vvoo = r.vec(ov * ov);
+  o.blocks.reserve(1);
+  double* Y1 = o.out("Y1", ov);
+  (restricted ? qv::rci_H1T12 : qv::sci_H1T12)(Y1, t1.data(), t2.data(), vvoo.data(), 0.75, No, Nv);
+}
+
+void h12t1(Random& r, Outputs& o, bool restricted) {
+  Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), z1 = r.vec(ov), vvoo = r.vec(ov * ov);
+  o.blocks.reserve(2);
+  double* Y1 = o.out("Y1", ov);
+  double* Y2 = o.out("Y2", ov * ov);
+  (restricted ? qv::rci_H12T1 : qv::sci_H12T1)(Y1, Y2, t1.data(), t2.data(), z1.data(), vvoo.data(), 0.75, No, Nv);
+}
+
+void uci_h1t12(Random& r, Outputs& o) {
+  Vec t1a = r.vec(oova), t1b = r.vec(oovb), t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb),
+      t2ab = r.vec(oova * oovb), vaa = r.vec(oova * oova), vbb = r.vec(oovb * oovb), vab = r.vec(oova * oovb);
+  o.blocks.reserve(2);
+  double* Y1a = o.out("Y1a", oova);
+  double* Y1b = o.out("Y1b", oovb);
+  qv::uci_H1T12(Y1a, Y1b, t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), vaa.data(), vbb.data(),
+                vab.data(), 0.75, Noa, Nob, Nva, Nvb);
+}
+
+// The overlap products of X1 X2 with T1 T2, each half given in the first run
+// and only the doubles half in the second.
+void s12t12(Random& r, Outputs& o, bool restricted) {
+  Vec x1 = r.vec(ov), x2 = r.vec(ov * ov), t1 = r.vec(ov), t2 = r.vec(ov * ov);
+  o.blocks.reserve(2);
+  double* Y1 = o.out("Y1", ov, true);
+  double* Y2 = o.out("Y2", ov * ov);
+  (restricted ? qv::rci_S12T12 : qv::sci_S12T12)(Y1, Y2, x1.data(), x2.data(), t1.data(), t2.data(), No, Nv);
+}
+
+void uci_s12t12(Random& r, Outputs& o) {
+  Vec x1a = r.vec(oova), x1b = r.vec(oovb), x2aa = r.vec(oova * oova), x2bb = r.vec(oovb * oovb),
+      x2ab = r.vec(oova * oovb), t1a = r.vec(oova), t1b = r.vec(oovb), t2aa = r.vec(oova * oova),
+      t2bb = r.vec(oovb * oovb), t2ab = r.vec(oova * oovb);
+  o.blocks.reserve(5);
+  double* Y1a = o.out("Y1a", oova, true);
+  double* Y1b = o.out("Y1b", oovb, true);
+  double* Y2aa = o.out("Y2aa", oova * oova);
+  double* Y2bb = o.out("Y2bb", oovb * oovb);
+  double* Y2ab = o.out("Y2ab", oova * oovb);
+  qv::uci_S12T12(Y1a, Y1b, Y2aa, Y2bb, Y2ab, x1a.data(), x1b.data(), x2aa.data(), x2bb.data(), x2ab.data(),
+                 t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), Noa, Nob, Nva, Nvb);
+}
+
+// The explicit products and contractions, each into a seeded output.
+void s2t11(Random& r, Outputs& o, void (*kernel)(double*, const double*, const double*, double, int, int)) {
+  Vec u1 = r.vec(ov), v1 = r.vec(ov);
+  kernel(o.out("R2", ov * ov), u1.data(), v1.data(), 0.75, No, Nv);
+}
+
+void u1x2(Random& r, Outputs& o, std::size_t n,
+          void (*kernel)(double*, const double*, const double*, double, int, int)) {
+  Vec u1 = r.vec(ov), x2 = r.vec(ov * ov);
+  kernel(o.out("R", n), u1.data(), x2.data(), 0.75, No, Nv);
+}
+
+void x3(Random& r, Outputs& o, std::size_t n, std::size_t m,
+        void (*kernel)(double*, const double*, const double*, double, int, int)) {
+  Vec y = r.vec(m), x3 = r.vec(ov * ov * ov);
+  kernel(o.out("R", n), y.data(), x3.data(), 0.75, No, Nv);
 }
 
 const std::vector<Kernel>& kernels() {
@@ -514,6 +795,80 @@ const std::vector<Kernel>& kernels() {
       {"sci_H3T3A_vovo", [](Random& r, Outputs& o) { h3t3a(r, o, ov * ov, qv::sci_H3T3A_vovo); }},
       {"sci_G32TA", [](Random& r, Outputs& o) { g32ta(r, o, qv::sci_G32TA); }},
       {"sci_G32TA_n7", [](Random& r, Outputs& o) { g32ta(r, o, qv::sci_G32TA_n7); }},
+      {"sci_F33TA", f33ta},
+      {"sci_F330", f330},
+      {"sci_H3T22", h3t22},
+      {"sci_H3T13", h3t13},
+      {"sci_H3T23", h3t23},
+      {"sci_T3vooo", [](Random& r, Outputs& o) { t3a(r, o, p4(Nv, No, No, No), qv::sci_T3vooo); }},
+      {"sci_T3vvvo", [](Random& r, Outputs& o) { t3a(r, o, p4(Nv, Nv, Nv, No), qv::sci_T3vvvo); }},
+      {"sci_G3vooo", [](Random& r, Outputs& o) { g3a(r, o, p4(Nv, No, No, No), qv::sci_G3vooo); }},
+      {"sci_G3vvvo", [](Random& r, Outputs& o) { g3a(r, o, p4(Nv, Nv, Nv, No), qv::sci_G3vvvo); }},
+      {"sci_H2T1", [](Random& r, Outputs& o) { h2t1(r, o, true, false); }},
+      {"rci_H2T1", [](Random& r, Outputs& o) { h2t1(r, o, true, true); }},
+      {"rci_H2T1c", [](Random& r, Outputs& o) { h2t1(r, o, false, true); }},
+      {"uci_H2T1", uci_h2t1},
+      {"sci_H1T2", [](Random& r, Outputs& o) { h1t2(r, o, true, false); }},
+      {"rci_H1T2", [](Random& r, Outputs& o) { h1t2(r, o, true, true); }},
+      {"rci_H1T2c", [](Random& r, Outputs& o) { h1t2(r, o, false, true); }},
+      {"uci_H1T2", uci_h1t2},
+      {"sci_F2T2",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+         qv::sci_F2T2(o.out("G2", ov * ov), t2.data(), foo.data(), fvv.data(), No, Nv);
+       }},
+      {"rci_F2T2",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+         qv::rci_F2T2(o.out("G2", ov * ov), t2.data(), foo.data(), fvv.data(), 0.75, No, Nv);
+       }},
+      {"sci_H2T2", [](Random& r, Outputs& o) { h2t2(r, o, false); }},
+      {"rci_H2T2", [](Random& r, Outputs& o) { h2t2(r, o, true); }},
+      {"uci_H2T2", uci_h2t2},
+      {"sci_H0T11", h0t11},
+      {"sci_H1T11", h1t11},
+      {"sci_H1T111", h1t111},
+      {"sci_H1T12", [](Random& r, Outputs& o) { h1t12(r, o, false); }},
+      {"rci_H1T12", [](Random& r, Outputs& o) { h1t12(r, o, true); }},
+      {"uci_H1T12", uci_h1t12},
+      {"sci_H12T1", [](Random& r, Outputs& o) { h12t1(r, o, false); }},
+      {"rci_H12T1", [](Random& r, Outputs& o) { h12t1(r, o, true); }},
+      {"sci_S12T12", [](Random& r, Outputs& o) { s12t12(r, o, false); }},
+      {"rci_S12T12", [](Random& r, Outputs& o) { s12t12(r, o, true); }},
+      {"uci_S12T12", uci_s12t12},
+      {"sci_H2T111",
+       [](Random& r, Outputs& o) {
+         Vec u1 = r.vec(ov), t1 = r.vec(ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+             rv = r.vec(p4(Nv, Nv, Nv, No));
+         qv::sci_H2T111(o.out("Y2", ov * ov), u1.data(), t1.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+       }},
+      {"sci_S2T11", [](Random& r, Outputs& o) { s2t11(r, o, qv::sci_S2T11); }},
+      {"rci_S2T11", [](Random& r, Outputs& o) { s2t11(r, o, qv::rci_S2T11); }},
+      {"uci_S2T11",
+       [](Random& r, Outputs& o) {
+         Vec u1a = r.vec(oova), u1b = r.vec(oovb), v1a = r.vec(oova), v1b = r.vec(oovb);
+         o.blocks.reserve(3);
+         double* aa = o.out("R2aa", oova * oova);
+         double* bb = o.out("R2bb", oovb * oovb);
+         double* ab = o.out("R2ab", oova * oovb);
+         qv::uci_S2T11(aa, bb, ab, u1a.data(), u1b.data(), v1a.data(), 0.75, v1b.data(), Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_S11T2", [](Random& r, Outputs& o) { u1x2(r, o, ov, qv::sci_S11T2); }},
+      {"rci_S11T2", [](Random& r, Outputs& o) { u1x2(r, o, ov, qv::rci_S11T2); }},
+      {"sci_T12", [](Random& r, Outputs& o) { u1x2(r, o, ov * ov * ov, qv::sci_T12); }},
+      {"rci_T12", [](Random& r, Outputs& o) { u1x2(r, o, ov * ov * ov, qv::rci_T12); }},
+      {"sci_S21T3", [](Random& r, Outputs& o) { x3(r, o, ov * ov, ov, qv::sci_S21T3); }},
+      {"sci_S12T3", [](Random& r, Outputs& o) { x3(r, o, ov, ov * ov, qv::sci_S12T3); }},
+      {"rci_S12T3", [](Random& r, Outputs& o) { x3(r, o, ov, ov * ov, qv::rci_S12T3); }},
+      {"sci_S22T4",
+       [](Random& r, Outputs& o) {
+         Vec x2 = r.vec(ov * ov), x4 = r.vec(ov * ov * ov * ov);
+         qv::sci_S22T4(o.out("R2", ov * ov), x2.data(), x4.data(), 0.75, No, Nv);
+       }},
+      {"sci_S22T22", s22t22},
+      {"sci_H22T3", h22t3},
+      {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
+      {"sci_H2T13_n8", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13_n8); }},
   };
   return table;
 }

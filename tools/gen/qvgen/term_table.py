@@ -356,9 +356,26 @@ class NestBlock:
 
     def __init__(self, index, body, order=None, lower=None, spaces=None, scatter=False, outer=()):
         self.out_index = index.split()
-        self.order = order.split() if order else None
+        # An element loop "i<=j" of the order runs up to an outer index and
+        # takes it (the pairs i <= j of an output written with its partner).
+        self.upto = {}
+        self.order = None
+        if order:
+            self.order = []
+            for word in order.split():
+                i, _, top = word.partition("<=")
+                self.order.append(i)
+                if top:
+                    self.upto[i] = top
         self.lower = dict(lower or {})
+        # scatter="strict": only a < b < c, i < j < k (a doubles block: a < b,
+        # i < j) are formed (no element with a repeated index is touched).
+        # scatter="zeroed" (a doubles block): the lines on every a <= b, i <= j,
+        # the element then zero where an index repeats and written on (a,b,i,j),
+        # negated on (b,a,i,j) and (a,b,j,i), then on (b,a,j,i), in that order.
         self.scatter = scatter
+        if scatter not in (False, True, "strict", "zeroed"):
+            raise TermError("term_table: scatter %r is neither canonical, strict nor zeroed" % (scatter,))
         self.spaces, self.when = spaces or {}, []
         self.outer = list(outer)
         self.locals = list(self.outer)
@@ -433,6 +450,20 @@ class NestBlock:
                 yield item + (bound,) if item[0] not in ("zero", "quot", "raw") else item
 
 
+class Given:
+    """Blocks (and lines) formed only where the arrays of cond are given:
+    Given("Y1", [...]) is written as if (Y1) { ... } (the half of a kernel
+    whose output may be null, with the intermediates it alone reads)."""
+
+    def __init__(self, cond, blocks):
+        self.cond, self.blocks = cond, list(blocks)
+        for b in self.blocks:
+            if isinstance(b, Given):
+                raise TermError("term_table: Given(%s) inside another" % cond)
+            if not isinstance(b, str):
+                b.given = cond
+
+
 class Routine:
     """One generated kernel. output = (array, indices) with its statements,
     or blocks = [((array, indices), statements), ...] formed one after the
@@ -485,8 +516,9 @@ class Routine:
             blocks = [(output, statements)]
         # A string among the blocks is a line of C++ run in its place (a call of
         # a shared helper between two blocks).
-        self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, str)) else Block(*b) for b in blocks]
-        self.blocks = [b for b in self.steps if isinstance(b, (Block, SumBlock, NestBlock))]
+        self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, str, Given)) else Block(*b) for b in blocks]
+        flat = [x for b in self.steps for x in (b.blocks if isinstance(b, Given) else [b])]
+        self.blocks = [b for b in flat if isinstance(b, (Block, SumBlock, NestBlock))]
         self.check()
 
     def block_spaces(self, block):
@@ -519,10 +551,14 @@ class Routine:
             if isinstance(block, NestBlock):
                 self.spaces = self.block_spaces(block)
                 self.check_nest(block, fail)
-                if block.scatter and (len(block.out_index) != 6 or len(block.written) != 1 or block.order or
-                                      block.lower or len({self.spaces[i] for i in block.out_index[:3]}) != 1 or
-                                      len({self.spaces[i] for i in block.out_index[3:]}) != 1):
-                    fail("scattered nested block %s is no plain triples block" % block.out_array)
+                half = len(block.out_index) // 2
+                if block.scatter and (len(block.out_index) not in (4, 6) or len(block.written) != 1 or
+                                      block.order or block.lower or block.upto or
+                                      (block.scatter == "strict" and half not in (2, 3)) or
+                                      (block.scatter == "zeroed" and half != 2) or
+                                      len({self.spaces[i] for i in block.out_index[:half]}) != 1 or
+                                      len({self.spaces[i] for i in block.out_index[half:]}) != 1):
+                    fail("scattered nested block %s is no plain doubles or triples block" % block.out_array)
                 self.spaces = self.base_spaces
                 used |= set(block.written)
                 used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads
@@ -573,9 +609,10 @@ class Routine:
             if isinstance(block, Block) and block.outline:
                 fail("block %s is no function of indices to call out of line" % block.out_array)
             if isinstance(block, NestBlock):
-                for p, q in block.lower.items():
+                for p, q in list(block.lower.items()) + list(block.upto.items()):
                     order = block.order or list(reversed(block.out_index))
-                    if p not in order or q not in order or order.index(q) > order.index(p):
+                    if p not in order or q not in order or order.index(q) > order.index(p) or \
+                            (p in block.lower and p in block.upto):
                         fail("%s runs below %s, no outer loop of the nested block" % (p, q))
                 continue
             if isinstance(block, SumBlock) or not (block.order or block.lower or block.minus):
@@ -711,8 +748,11 @@ class Routine:
         idx = block.out_index
         for i in block.order or list(reversed(idx)):
             n = idx.index(i)
-            if block.scatter and n % 3 != 2:
-                bound = "<= %s" % idx[n + 1]
+            width = len(idx) // 2
+            if block.scatter and n % width != width - 1:
+                bound = "%s %s" % ("<" if block.scatter == "strict" else "<=", idx[n + 1])
+            elif i in block.upto:
+                bound = "<= %s" % block.upto[i]
             else:
                 bound = "< %s" % block.lower.get(i, self.spaces[i])
             body.append("  " * depth + "for (Index %s = 0; %s %s; ++%s)" % (i, i, bound, i))
@@ -730,13 +770,61 @@ class Routine:
                     self.emit_item(body, item, depth, given, emit)
 
         self.nest_added = block.added
+        if block.scatter == "strict" and len(idx) == 4:
+            # A strictly canonical doubles block: a < b, i < j only, the
+            # element after the block's writes then written on its three
+            # signed copies; no element with a repeated index is touched.
+            a, b, i, j = idx
+            ind = "  " * depth
+            y = self.nest_value(block)
+            emit(block.items, depth)
+            el = lambda *q: self.element(block.out_array, list(q))  # noqa: E731
+            body.append(ind + "const double %s = %s;" % (y, el(a, b, i, j)))
+            body.append(ind + "%s = %s;" % (el(b, a, j, i), y))
+            body.append(ind + "%s = %s = -%s;" % (el(b, a, i, j), el(a, b, j, i), y))
+            body.append("  " * (depth - 1) + "}")
+            return body
+        if block.scatter == "zeroed":
+            a, b, i, j = idx
+            ind = "  " * depth
+            y = self.nest_value(block)
+            emit(block.items, depth)
+            el = lambda *q: self.element(block.out_array, list(q))  # noqa: E731
+            body.append(ind + "double %s = %s;" % (y, el(a, b, i, j)))
+            body.append(ind + "if (%s == %s || %s == %s) %s = 0;" % (a, b, i, j, y))
+            body.append(ind + "%s = %s;" % (el(a, b, i, j), y))
+            body.append(ind + "%s = -%s;" % (el(b, a, i, j), y))
+            body.append(ind + "%s = -%s;" % (el(a, b, j, i), y))
+            body.append(ind + "%s = %s;" % (el(b, a, j, i), y))
+            body.append("  " * (depth - 1) + "}")
+            return body
+        if block.scatter and len(idx) == 4:
+            # A doubles block: the sums only off the repeated indices; the
+            # element, or a zero, then written on its copies in the order
+            # (a,b,i,j), (b,a,j,i) and then negated (b,a,i,j), (a,b,j,i), so a
+            # repeated index leaves -0.0 at its positions.
+            a, b, i, j = idx
+            ind = "  " * depth
+            y = self.nest_value(block)
+            body.append(ind + "double %s = 0.0;" % y)
+            body.append(ind + "if (%s != %s && %s != %s) {" % (a, b, i, j))
+            emit(block.items, depth + 1)
+            body.append(ind + "  %s = %s;" % (y, self.element(block.out_array, idx)))
+            body.append(ind + "}")
+            el = lambda *q: self.element(block.out_array, list(q))  # noqa: E731
+            body.append(ind + "%s = %s = %s;" % (el(a, b, i, j), el(b, a, j, i), y))
+            body.append(ind + "%s = %s = -%s;" % (el(b, a, i, j), el(a, b, j, i), y))
+            body.append("  " * (depth - 1) + "}")
+            return body
         emit(block.items, depth)
         if block.scatter:
             a, b, c, i, j, k = idx
             ind = "  " * depth
             y = self.nest_value(block)
             body.append(ind + "double %s = %s;" % (y, self.element(block.out_array, idx)))
-            body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;" % (a, b, b, c, i, j, j, k, y))
+            if block.scatter != "strict":
+                body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;"
+                            % (a, b, b, c, i, j, j, k, y))
             body.append(ind + "amplitude::scatter_triples(%s, {%s, %s, %s}, {%s, %s, %s}, %s, %s, %s);"
                         % (block.out_array, a, b, c, i, j, k, y, self.spaces[a], self.spaces[i]))
         body.append("  " * (depth - 1) + "}")
@@ -798,10 +886,14 @@ class Routine:
 
     def nest_equation(self, block):
         """The program of a nested block, one line per step, loops indented."""
-        lower = ", ".join("%s < %s" % pq for pq in block.lower.items())
+        lower = ", ".join(["%s < %s" % pq for pq in block.lower.items()] +
+                          ["%s <= %s" % pq for pq in block.upto.items()])
         if block.scatter:
-            lower = "canonical, each element then written on its signed copies"
-        lines = ["over %s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "")]
+            lower = "%scanonical, each element then written on its signed copies%s" % (
+                "strictly " if block.scatter == "strict" else "",
+                ", zero where an index repeats" if block.scatter == "zeroed" else "")
+        lines = ["over %s%s%s:" % (",".join(block.out_index), " (%s)" % lower if lower else "",
+                                   " (where %s is given)" % block.given if getattr(block, "given", None) else "")]
 
         def text(item):
             if item[0] == "quot":
@@ -1235,7 +1327,8 @@ class Routine:
         if block.scatter:
             a, b, c, i, j, k = idx
             body.append(ind + "%s = %s + %s;" % (acc, target, acc))
-            body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;" % (a, b, b, c, i, j, j, k, acc))
+            body.append(ind + "if (%s == %s || %s == %s || %s == %s || %s == %s) %s = 0;"
+                        % (a, b, b, c, i, j, j, k, acc))
             body.append(ind + "amplitude::scatter_triples(%s, {%s, %s, %s}, {%s, %s, %s}, %s, %s, %s);"
                         % (block.out_array, a, b, c, i, j, k, acc, self.spaces[a], self.spaces[i]))
         elif block.into:
@@ -1298,17 +1391,20 @@ class Routine:
     def part_routine(self, label, blocks):
         """The routine forming one part: the arrays it reads as given, those
         it writes as outputs, scalars by value or by reference, and the
-        lengths of the spaces it runs over."""
-        written = {a for b in blocks for a in (b.written if isinstance(b, NestBlock) else [b.out_array])}
-        read = set()
+        lengths of the spaces it runs over. A line of C++ among its blocks
+        (a local accumulator declared) runs in its place inside the part."""
+        formed = [x for b in blocks for x in (b.blocks if isinstance(b, Given) else [b]) if not isinstance(x, str)]
+        written = {a for b in formed for a in (b.written if isinstance(b, NestBlock) else [b.out_array])}
+        read, cread = set(), set()
         spaces = set()
-        for b in blocks:
+        for b in formed:
             merged = self.block_spaces(b)
             for products, summed in b.statements:
                 for _, _, reads in products:
                     for a, idx in reads:
                         if a in self.combos:
                             read |= {r[0][0] for _, _, r in self.combos[a][1]}
+                            cread.add(a)
                         elif not (isinstance(b, NestBlock) and a in b.locals):
                             read.add(a)
                         spaces |= {merged[i] for i in idx}
@@ -1330,7 +1426,8 @@ class Routine:
         sizes = {sp: sp for sp in self.sizes if sp in spaces}
         args += ["Index %s" % sp for sp in sizes]
         names += list(sizes)
-        used = written | read | {c for c in self.combos if any(r[0][0] in read for _, _, r in self.combos[c][1])}
+        # A part carries the combinations it reads (and states only those).
+        used = written | read | cread
         arrays = {a: " ".join(self.arrays[a]) for a in self.arrays if a in used}
         combos = {c: d for c, d in self.combo_defs.items() if c in arrays}
         sub = Routine("%s_%s" % (self.name, label), "the %s of %s" % (label.replace("_", " "), self.name), None,
@@ -1369,6 +1466,13 @@ class Routine:
         body += self.scratch_lines()
         body += ["  %s" % c for c in self.calls]
         for step in self.steps:
+            if isinstance(step, Given):
+                body.append("  if (%s) {" % step.cond)
+                for inner in step.blocks:
+                    lines = ["  " + inner] if isinstance(inner, str) else self.block_code(inner)
+                    body += ["  " + line for line in "\n".join(lines).split("\n")]
+                body.append("  }")
+                continue
             body += ["  " + step] if isinstance(step, str) else self.block_code(step)
         if any(self.arrays[a] for a in self.scratch):
             body.append("  arena_free(block);")

@@ -573,8 +573,6 @@ namespace {
 //   HT1vvvo[a,b,c,i] = sum_d Rvvvv[a,b,c,d] T1[d,i] - sum_m (Rvovo[a,m,c,i] T1[b,m] + Rvvoo[c,b,m,i] T1[a,m])
 //   HT1vooo[a,k,i,j] = sum_l T1[a,l] Roooo[l,k,i,j] - sum_d (Rvovo[a,k,d,j] T1[d,i] + Rvvoo[a,d,i,k] T1[d,j])
 //   with T2t[a,b,i,j] = 2 T2[a,b,i,j] - T2[b,a,i,j]
-//   with T2u[a,d,l,k] = 2 T2[a,d,l,k] - 4 T2[d,a,l,k]
-//   with T2a[b,e,j,m] = T2[b,e,j,m] - T2[e,b,j,m]
 //   with Rt[a,c,i,k] = 2 Rvvoo[a,c,i,k] - Rvovo[c,i,a,k]
 void rci_H12T12_images(const double* T1, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
                        const double* Rvovo, const double* Rvvoo, const double* Rvvvv, double* HT1, double* HT1vooo,
@@ -673,10 +671,6 @@ void rci_H12T12_images(const double* T1, const double* T2, const double* Foo, co
 //   X1HT1oo[j,m] = sum_c HT1[c,j] X1[c,m] + sum_k (X1HT1oooo[k,m,j,k] - 2 X1HT1oooo[k,m,k,j])
 //   X1HT1vv[b,c] = sum_k (HT1[b,k] X1[c,k] - X1HT1vovoA[b,k,c,k] - X1HT1vovo[b,k,c,k])
 //   with HT1vvvoA[a,d,c,i] = HT1vvvo[a,d,c,i] - HT1vvvo[d,a,c,i]
-//   with HT1vvvx[d,a,c,i] = HT1vvvo[d,a,c,i] - 1/2 HT1vvvo[a,d,c,i]
-//   with HT1ooox[a,k,i,l] = HT1vooo[a,k,i,l] - 1/2 HT1vooo[a,k,l,i]
-//   with HT1oooy[a,k,l,m] = 1/2 HT1vooo[a,k,l,m] - HT1vooo[a,k,m,l]
-//   with X1HT1oooox[n,m,i,j] = X1HT1oooo[n,m,i,j] + X1HT1oooo[m,n,j,i]
 void rci_H12T12_singles_pairs(const double* X1, const double* T1, const double* HT1, double* X1T1oo, double* X1HT1oo,
                               double* X1T1vv, double* X1HT1vv, const double* HT1vooo, double* X1HT1vovo,
                               double* X1HT1vovoA, double* X1HT1vvoo, const double* HT1vvvo, double* X1HT1oooo,
@@ -782,15 +776,7 @@ void rci_H12T12_singles_pairs(const double* X1, const double* T1, const double* 
 //   with X2t[a,b,i,j] = 2 X2[a,b,i,j] - X2[b,a,i,j]
 //   with X2u[a,d,k,l] = 2 X2[a,d,k,l] - X2[a,d,l,k]
 //   with T2t[a,b,i,j] = 2 T2[a,b,i,j] - T2[b,a,i,j]
-//   with T2u[a,d,l,k] = 2 T2[a,d,l,k] - 4 T2[d,a,l,k]
-//   with T2a[b,e,j,m] = T2[b,e,j,m] - T2[e,b,j,m]
 //   with HT2t[a,c,i,k] = 2 HT2[a,c,i,k] - HT2[c,a,i,k]
-//   with HT1vvvoA[a,d,c,i] = HT1vvvo[a,d,c,i] - HT1vvvo[d,a,c,i]
-//   with HT1vvvx[d,a,c,i] = HT1vvvo[d,a,c,i] - 1/2 HT1vvvo[a,d,c,i]
-//   with HT1ooox[a,k,i,l] = HT1vooo[a,k,i,l] - 1/2 HT1vooo[a,k,l,i]
-//   with HT1oooy[a,k,l,m] = 1/2 HT1vooo[a,k,l,m] - HT1vooo[a,k,m,l]
-//   with XT2r[a,d,l,k] = 2 XT2ring[a,d,l,k] + XT2xring[a,d,l,k]
-//   with XT2s[a,d,l,k] = XT2ring[a,d,l,k] + 2 XT2xring[a,d,l,k]
 void rci_H12T12_doubles_pairs(const double* X1, const double* X2, const double* T1, const double* T2, const double* HT1,
                               double* X2T1, double* X2HT1, double* X1T2, double* X1HT2, double* XT2oo, double* XT2vv,
                               const double* HT1vooo, const double* HT2, double* XT2ring, double* XT2xring,
@@ -893,13 +879,6 @@ void rci_H12T12_doubles_pairs(const double* X1, const double* X2, const double* 
 //   X2HT1vooo[d,i,l,k] = 1/2 sum_ec X2[c,e,l,k] HT1vvvo[c,e,d,i]
 //   X1T2vooo[e,m,i,j] = sum_d X1[d,m] T2[e,d,i,j]
 //   with X2t[a,b,i,j] = 2 X2[a,b,i,j] - X2[b,a,i,j]
-//   with X2u[a,d,k,l] = 2 X2[a,d,k,l] - X2[a,d,l,k]
-//   with T2t[a,b,i,j] = 2 T2[a,b,i,j] - T2[b,a,i,j]
-//   with T2u[a,d,l,k] = 2 T2[a,d,l,k] - 4 T2[d,a,l,k]
-//   with T2a[b,e,j,m] = T2[b,e,j,m] - T2[e,b,j,m]
-//   with HT2t[a,c,i,k] = 2 HT2[a,c,i,k] - HT2[c,a,i,k]
-//   with HT1vvvoA[a,d,c,i] = HT1vvvo[a,d,c,i] - HT1vvvo[d,a,c,i]
-//   with HT1vvvx[d,a,c,i] = HT1vvvo[d,a,c,i] - 1/2 HT1vvvo[a,d,c,i]
 void rci_H12T12_ladders(const double* X1, const double* X2, const double* T2, double* XHT2oo, double* XHT2vv,
                         double* X2HT1vooo, double* X1T2vooo, const double* HT2, const double* HT1vvvo, double* XT2oooo,
                         double& sXHT2, Index no, Index nv) {
@@ -978,9 +957,7 @@ void rci_H12T12_ladders(const double* X1, const double* X2, const double* T2, do
 //   Y1[a,i] += sum_mlk XT2oooo[i,k,m,l] HT1oooy[a,k,l,m]
 //   with T2t[a,b,i,j] = 2 T2[a,b,i,j] - T2[b,a,i,j]
 //   with T2u[a,d,l,k] = 2 T2[a,d,l,k] - 4 T2[d,a,l,k]
-//   with T2a[b,e,j,m] = T2[b,e,j,m] - T2[e,b,j,m]
 //   with HT2t[a,c,i,k] = 2 HT2[a,c,i,k] - HT2[c,a,i,k]
-//   with HT1vvvoA[a,d,c,i] = HT1vvvo[a,d,c,i] - HT1vvvo[d,a,c,i]
 //   with HT1vvvx[d,a,c,i] = HT1vvvo[d,a,c,i] - 1/2 HT1vvvo[a,d,c,i]
 //   with HT1ooox[a,k,i,l] = HT1vooo[a,k,i,l] - 1/2 HT1vooo[a,k,l,i]
 //   with HT1oooy[a,k,l,m] = 1/2 HT1vooo[a,k,l,m] - HT1vooo[a,k,m,l]
@@ -1068,14 +1045,7 @@ void rci_H12T12_singles(double* Y1, const double* T1, const double* T2, const do
 //       - HT1vooo[a,m,n,i] X1T2vooo[b,n,j,m] - HT1vooo[a,m,i,n] X1T2vooo[b,n,m,j] - HT1vooo[a,m,n,j] X1T2vooo[b,n,m,i]
 //       - HT1vooo[b,m,n,j] X1T2vooo[a,n,i,m] - HT1vooo[b,m,n,i] X1T2vooo[a,n,m,j] - HT1vooo[b,m,j,n] X1T2vooo[a,n,m,i]
 //       - T2[a,b,n,m] X1HT1oooox[n,m,i,j])
-//   with T2t[a,b,i,j] = 2 T2[a,b,i,j] - T2[b,a,i,j]
-//   with T2u[a,d,l,k] = 2 T2[a,d,l,k] - 4 T2[d,a,l,k]
 //   with T2a[b,e,j,m] = T2[b,e,j,m] - T2[e,b,j,m]
-//   with HT2t[a,c,i,k] = 2 HT2[a,c,i,k] - HT2[c,a,i,k]
-//   with HT1vvvoA[a,d,c,i] = HT1vvvo[a,d,c,i] - HT1vvvo[d,a,c,i]
-//   with HT1vvvx[d,a,c,i] = HT1vvvo[d,a,c,i] - 1/2 HT1vvvo[a,d,c,i]
-//   with HT1ooox[a,k,i,l] = HT1vooo[a,k,i,l] - 1/2 HT1vooo[a,k,l,i]
-//   with HT1oooy[a,k,l,m] = 1/2 HT1vooo[a,k,l,m] - HT1vooo[a,k,m,l]
 //   with X1HT1oooox[n,m,i,j] = X1HT1oooo[n,m,i,j] + X1HT1oooo[m,n,j,i]
 void rci_H12T12_doubles(double* Y2, const double* T1, const double* T2, const double* HT1, const double* X1T2,
                         const double* X1HT2, const double* X1T1oo, const double* X1HT1oo, const double* X1T1vv,
