@@ -32,6 +32,8 @@ JOBS = {
                        "benzene cc-pVDZ CCSD(T) frozen core, psi4 fnocc"),
     "ccsd_t_water": ("ratio/water_ccsd_t.in", "ratio/psi4_water_ccsd_t.in", None, 1e-7,
                      "water cc-pVTZ CCSD(T) frozen core (benzene's stand-in), psi4 fnocc"),
+    "ccsd_t_ethene": ("ratio/ethene_ccsd_t.in", "ratio/psi4_ethene_ccsd_t.in", None, 1e-7,
+                      "ethene cc-pVDZ CCSD(T) frozen core (benzene's mid-size stand-in), psi4 fnocc"),
     "casci88": ("fci/casci88.in", "fci/psi4_casci88.in", "fci/rhf_ccpvdz.in", 1e-7,
                 "water cc-pVDZ CASCI(8,8), 4,900 determinants, psi4 detci"),
     "casci814": ("ratio/casci814.in", "ratio/psi4_casci814.in", "fci/rhf_ccpvdz.in", 1e-7,

@@ -37,6 +37,7 @@
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 #include "scf/kernels/block_index.hpp"
 
 namespace qv {
@@ -110,21 +111,65 @@ int64_t free_doubles() {
 
 }  // namespace
 
-void mFK22(const double* v, const double* Xik, const double* Xki, const double* Xjk, const double* Xkj,
-           const double* Xil, const double* Xli, const double* Xjl, const double* Xlj, double* Yik, double* Yki,
-           double* Yjk, double* Ykj, double* Yil, double* Yli, double* Yjl, double* Ylj, int ni, int nj, int nk,
-           int nl, int m) {
-  if (ni <= 0 || nj <= 0 || nk <= 0 || nl <= 0) return;
-  const int64_t M = m;
+namespace {
+
+// mFK22 when the eight result blocks are distinct: for each (a, c, d) and
+// four slots t the results without b stay in registers over the b loop
+// and the operands without b are read once. Every result element gets the
+// same additions in the same order as in the plain loop, so the bits agree.
+QV_LANE_CLONES void fk22_distinct(const double* v, const double* Xik, const double* Xki, const double* Xjk,
+                                  const double* Xkj, const double* Xil, const double* Xli, const double* Xjl,
+                                  const double* Xlj, double* Yik, double* Yki, double* Yjk, double* Ykj, double* Yil,
+                                  double* Yli, double* Yjl, double* Ylj, int ni, int nj, int nk, int nl, int m) {
+  const int64_t M = m, M4 = M - M % 4;
   for (int d = 0; d < nl; ++d)
     for (int c = 0; c < nk; ++c)
-      for (int b = 0; b < nj; ++b)
-        for (int a = 0; a < ni; ++a) {
-          const double x = v[a + int64_t{ni} * (b + int64_t{nj} * (c + int64_t{nk} * d))];
+      for (int a = 0; a < ni; ++a) {
+        const double* vb = v + a + int64_t{ni} * nj * (c + int64_t{nk} * d);
+        const int64_t ac = M * (a + ni * c), ca = M * (c + nk * a), ad = M * (a + ni * d), da = M * (d + nl * a);
+        for (int64_t t = 0; t < M4; t += 4) {
+          v4 yik, yki, yil, yli, xil, xli, xik, xki;
+          load(yik, Yik + ac + t);
+          load(yki, Yki + ca + t);
+          load(yil, Yil + ad + t);
+          load(yli, Yli + da + t);
+          load(xil, Xil + ad + t);
+          load(xli, Xli + da + t);
+          load(xik, Xik + ac + t);
+          load(xki, Xki + ca + t);
+          for (int b = 0; b < nj; ++b) {
+            const double x = vb[int64_t{ni} * b];
+            if (std::abs(x) < kSkip) continue;
+            v4 xs, p, q;
+            splat(xs, x);
+            const int64_t bc = M * (b + nj * c), cb = M * (c + nk * b), bd = M * (b + nj * d), db = M * (d + nl * b);
+            load(p, Xjl + bd + t);
+            yik = yik + xs * p;
+            load(p, Xlj + db + t);
+            yki = yki + xs * p;
+            load(q, Yjk + bc + t);
+            store(Yjk + bc + t, q + xs * xil);
+            load(q, Ykj + cb + t);
+            store(Ykj + cb + t, q + xs * xli);
+            load(p, Xjk + bc + t);
+            yil = yil + xs * p;
+            load(p, Xkj + cb + t);
+            yli = yli + xs * p;
+            load(q, Yjl + bd + t);
+            store(Yjl + bd + t, q + xs * xik);
+            load(q, Ylj + db + t);
+            store(Ylj + db + t, q + xs * xki);
+          }
+          store(Yik + ac + t, yik);
+          store(Yki + ca + t, yki);
+          store(Yil + ad + t, yil);
+          store(Yli + da + t, yli);
+        }
+        for (int b = 0; b < nj; ++b) {
+          const double x = vb[int64_t{ni} * b];
           if (std::abs(x) < kSkip) continue;
-          const int64_t ac = M * (a + ni * c), ca = M * (c + nk * a), bc = M * (b + nj * c), cb = M * (c + nk * b);
-          const int64_t ad = M * (a + ni * d), da = M * (d + nl * a), bd = M * (b + nj * d), db = M * (d + nl * b);
-          for (int64_t t = 0; t < M; ++t) {
+          const int64_t bc = M * (b + nj * c), cb = M * (c + nk * b), bd = M * (b + nj * d), db = M * (d + nl * b);
+          for (int64_t t = M4; t < M; ++t) {
             Yik[ac + t] += x * Xjl[bd + t];
             Yki[ca + t] += x * Xlj[db + t];
             Yjk[bc + t] += x * Xil[ad + t];
@@ -135,6 +180,73 @@ void mFK22(const double* v, const double* Xik, const double* Xki, const double* 
             Ylj[db + t] += x * Xki[ca + t];
           }
         }
+      }
+}
+
+// mFK22 when result blocks coincide (shells shared between bra and ket):
+// the plain order, the eight updates of one value four slots at a time
+// (a slot meets the updates in the same order as alone).
+QV_LANE_CLONES void fk22_coincident(const double* v, const double* Xik, const double* Xki, const double* Xjk,
+                                    const double* Xkj, const double* Xil, const double* Xli, const double* Xjl,
+                                    const double* Xlj, double* Yik, double* Yki, double* Yjk, double* Ykj,
+                                    double* Yil, double* Yli, double* Yjl, double* Ylj, int ni, int nj, int nk, int nl,
+                                    int m) {
+  const int64_t M = m, M4 = M - M % 4;
+  auto update = [](double* y, const double* x, const v4& xs) {
+    v4 p, q;
+    load(p, x);
+    load(q, y);
+    store(y, q + xs * p);
+  };
+  for (int d = 0; d < nl; ++d)
+    for (int c = 0; c < nk; ++c)
+      for (int b = 0; b < nj; ++b)
+        for (int a = 0; a < ni; ++a) {
+          const double x = v[a + int64_t{ni} * (b + int64_t{nj} * (c + int64_t{nk} * d))];
+          if (std::abs(x) < kSkip) continue;
+          const int64_t ac = M * (a + ni * c), ca = M * (c + nk * a), bc = M * (b + nj * c), cb = M * (c + nk * b);
+          const int64_t ad = M * (a + ni * d), da = M * (d + nl * a), bd = M * (b + nj * d), db = M * (d + nl * b);
+          v4 xs;
+          splat(xs, x);
+          for (int64_t t = 0; t < M4; t += 4) {
+            update(Yik + ac + t, Xjl + bd + t, xs);
+            update(Yki + ca + t, Xlj + db + t, xs);
+            update(Yjk + bc + t, Xil + ad + t, xs);
+            update(Ykj + cb + t, Xli + da + t, xs);
+            update(Yil + ad + t, Xjk + bc + t, xs);
+            update(Yli + da + t, Xkj + cb + t, xs);
+            update(Yjl + bd + t, Xik + ac + t, xs);
+            update(Ylj + db + t, Xki + ca + t, xs);
+          }
+          for (int64_t t = M4; t < M; ++t) {
+            Yik[ac + t] += x * Xjl[bd + t];
+            Yki[ca + t] += x * Xlj[db + t];
+            Yjk[bc + t] += x * Xil[ad + t];
+            Ykj[cb + t] += x * Xli[da + t];
+            Yil[ad + t] += x * Xjk[bc + t];
+            Yli[da + t] += x * Xkj[cb + t];
+            Yjl[bd + t] += x * Xik[ac + t];
+            Ylj[db + t] += x * Xki[ca + t];
+          }
+        }
+}
+
+}  // namespace
+
+void mFK22(const double* v, const double* Xik, const double* Xki, const double* Xjk, const double* Xkj,
+           const double* Xil, const double* Xli, const double* Xjl, const double* Xlj, double* Yik, double* Yki,
+           double* Yjk, double* Ykj, double* Yil, double* Yli, double* Yjl, double* Ylj, int ni, int nj, int nk,
+           int nl, int m) {
+  if (ni <= 0 || nj <= 0 || nk <= 0 || nl <= 0) return;
+  const double* Y[8] = {Yik, Yki, Yjk, Ykj, Yil, Yli, Yjl, Ylj};
+  bool distinct = true;
+  for (int p = 0; p < 8; ++p)
+    for (int q = p + 1; q < 8; ++q) distinct = distinct && Y[p] != Y[q];
+  if (distinct) {
+    fk22_distinct(v, Xik, Xki, Xjk, Xkj, Xil, Xli, Xjl, Xlj, Yik, Yki, Yjk, Ykj, Yil, Yli, Yjl, Ylj, ni, nj, nk, nl, m);
+    return;
+  }
+  fk22_coincident(v, Xik, Xki, Xjk, Xkj, Xil, Xli, Xjl, Xlj, Yik, Yki, Yjk, Ykj, Yil, Yli, Yjl, Ylj, ni, nj, nk, nl, m);
 }
 
 void mDK22(double* v, const double* Zik, const double* Zki, const double* Zjk, const double* Zkj, const double* Zil,
