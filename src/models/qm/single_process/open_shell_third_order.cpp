@@ -145,8 +145,11 @@ struct Out {
   Target sc, vc, vs;
 };
 
-void symmetric_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, const Blocks& G) {
-  constexpr double h = 0.5, e = 1.0 / 6.0;
+constexpr double h = 0.5, e = 1.0 / 6.0;
+
+// Symmetric set, in four groups of rows: the diagonal blocks, then the
+// open-closed, virtual-open and virtual-closed blocks.
+void diagonal_block_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, const Blocks& G) {
   Mat S;
   S = h * (F.vv * X.vc) - h * (G.vv * X.vc);
   add(Q.sc, t(Y.vs) * S), add(Q.vs, S * t(Y.sc));
@@ -172,6 +175,10 @@ void symmetric_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, 
   add(Q.vs, X.vc * t(S));
   S = -(Y.vs * F.ss);
   add(Q.sc, t(S) * X.vc);
+}
+
+void open_closed_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, const Blocks& G) {
+  Mat S;
   // Open-closed block of F.
   S = e * (t(F.sc) * X.sc);
   add(Q.sc, -4.0 * (Y.sc * sym(S))), add(Q.vc, -7.0 * (Y.vc * sym(S)));
@@ -206,6 +213,10 @@ void symmetric_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, 
   add(Q.sc, 4.0 * (t(X.vs) * S));
   S = e * (Y.vc * t(G.sc));
   add(Q.sc, t(S) * X.vc);
+}
+
+void virtual_open_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, const Blocks& G) {
+  Mat S;
   // Virtual-open block of F.
   S = e * (t(F.vs) * X.vs);
   add(Q.vs, -4.0 * (Y.vs * sym(S))), add(Q.sc, 2.0 * (sym(S) * Y.sc));
@@ -240,6 +251,11 @@ void symmetric_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, 
   add(Q.vs, -4.0 * (S * t(X.sc)));
   S = e * (G.vs * X.sc);
   add(Q.vs, -4.0 * (S * t(Y.sc)));
+}
+
+// F holds no virtual-closed block here.
+void virtual_closed_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& G) {
+  Mat S;
   // Virtual-closed block of Fs.
   S = h * (t(G.vc) * X.vc);
   add(Q.sc, Y.sc * sym(S));
@@ -257,6 +273,13 @@ void symmetric_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, 
   add(Q.vc, -(Y.vs * S));
   S = h * (t(Y.vs) * G.vc);
   add(Q.vc, -(X.vs * S));
+}
+
+void symmetric_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, const Blocks& G) {
+  diagonal_block_terms(Q, X, Y, F, G);
+  open_closed_terms(Q, X, Y, F, G);
+  virtual_open_terms(Q, X, Y, F, G);
+  virtual_closed_terms(Q, X, Y, G);
 }
 
 void one_sided_terms(const Out& Q, const Rot& X, const Rot& Y, const Blocks& F, const Blocks& G) {
