@@ -221,11 +221,12 @@ TEST_F(QmA1Energy, DensityKindsGiveIdempotentBlocksOfTheirTargets) {
 
 // A solve that cannot converge (an oxygen parameter of 1e300 makes the
 // residual overflow) sets the flag and says so in one line naming the a1 solve and
-// its residual.
+// its residual, without writing past the work block (the residual's n values).
 TEST_F(QmA1Energy, UnsolvedDensityIsReported) {
   const struct {
     const char *mline, *swap;
   } cases[] = {
+      {"m -16 K*0.50000000, 0.25000000 0 0 0", "fda  8 0  1e300"},  // F0
       {"m -32 K*0.50000000, 0.25000000 0 0 0", "fa  8 0  1e300"},   // the one-electron matrix
       {"m -36 K*0.50000000, 0.25000000 0 0 0", "fa  8 0  1e300"},
   };
