@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The rows of the density-matrix test (task FMTEST, "$scf print" 1000 + t) that no deck of
-model_energies/ runs: each on one and on two processes, with the same printed numbers on both.
+model_energies/ runs, and those whose decks run on one process only: each on one and on two
+processes, with the same printed numbers on both.
 
 Matrices, from the decks of model_energies/: methane's (four two-level problems: the exact
 density is the a1 model's), ammonia's (no coupling between the atoms: every model reaches the
@@ -41,8 +42,15 @@ ROWS = [
     (83, "hydrogens", 0, [], [(1, r"^ dE =")]),
     (85, "methane", 0, [], [(1, r"^ dE =")]),
     (87, "methane", 0, [], [(1, r"^ dE =")]),
+    # Rows whose decks check their values on one process: the same numbers on two.
+    (0, "methane", 0, [], []),
+    (1, "methane", 0, [], []),
+    (11, "methane", 0, [], []),
+    (32, "methane", 0, [], []),
+    (39, "ammonia", 0, [], []),
+    (72, "methane", 0, [], []),
 ]
-SAME = re.compile(r"^( E0 =|  E =| dE =| dN =|  N =|oD:|max =|q: sum|IT=|It=|gg =)")
+SAME = re.compile(r"^( E0 =|  E =| dE =| dN =|  N =|oD:|max =|q: sum|IT=|It=|gg =|gmax =|hmax =|.*\)  h =)")
 
 
 def report(args, t, matrix, np):
