@@ -4,7 +4,7 @@
 // (D moving by dD = the solved density's change along E) is Y = w0 (Q dD +
 // dD Q + C D + D C - C) - E with C = D dD + dD D - dD; the step s =
 // -tr(G Y) / tr(Y Y) minimises |G + s Y| to first order.
-// Tests: tests/models/qm/density_models/weighted_response_test.cpp.
+// Tests: tests/models/qm/density_models/solved_derivatives_test.cpp.
 #include "models/qm/density_models/weighted_response.hpp"
 
 #include <cstdio>

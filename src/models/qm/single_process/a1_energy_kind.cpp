@@ -49,7 +49,7 @@ void qm_a1_energy_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp,
   qm_nca(&Nc, &Nr, off, natm);
   qm_numR(&nR0, &nR1, off, natm, tflags, 1);
   const int64_t len = 9 * np + 2 * ncpl + 4 * int64_t{n} + m + Nc + 2 * int64_t{nR0} + 2 * int64_t{nR1} +
-                      8 * int64_t{natm} + 2 * packed_size(natm) + Nr + 1;
+                      8 * int64_t{natm} + 2 * packed_size(natm) + Nr + n + 1;
   double* w = arena_alloc<double>(len);
   std::fill_n(w, len, 0.0);
   double* p = w;
@@ -101,6 +101,7 @@ void qm_a1_energy_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp,
     double g = 0;
     for (int64_t i = 0; i < Nr + n; ++i) g = std::isnan(r[i]) || std::isnan(g) ? NAN : std::fmax(g, std::fabs(r[i]));
     std::printf(" QM: the a1 density solve stopped with residual %.3e above %.3e\n", g, thr);
+    if (c.Eout) *c.Eout = 0.0;  // not the zeroth-order part alone
     arena_free(w);
     return;
   }

@@ -2,7 +2,8 @@
 // against central and mixed second differences of S computed by the
 // residual itself, the blocks moved as R exp(K(theta)) and the values
 // directly, in the atom basis and the frame form; the target derivatives
-// sigma_i of S (qm_t_UDDa1) and their parameter derivatives the same way.
+// sigma_i of S (qm_t_UDDa1) and their parameter derivatives the same way;
+// the raw-direction forms (blocks changed additively) likewise.
 #include "models/qm/density_models/a1_residual_weights.hpp"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,82 @@ TEST(QmA1ResidualWeights, ExplicitHessianIsTheHessianProduct) {
   }
   EXPECT_LT(worst, 1e-12 * largest);
   EXPECT_GT(largest, 1e-2);
+}
+
+// The raw-direction forms (a change dc of the blocks in the layout of c, not
+// an angle): the residual's change equals central differences of the
+// residual at c + h dc, a + h da (per-atom targets and one total); the
+// gradients of S = lambda . r and of sum_i u_i sigma_i are the adjoints of
+// those changes; the change of the gradient of S equals differences of it.
+TEST(QmA1ResidualWeights, RawDirectionFormsAgainstDifferences) {
+  arena();
+  constexpr int kNc = 9 + 1 + 4;
+  constexpr double kTotal = 3.1, h = 0x1p-14;
+  for (int flag : {1, 0}) {
+    const Case s = random_case(41 + flag);
+    std::mt19937 g(9);
+    const Mat dc = dmt::random_matrix(g, kNc, 1), da = dmt::random_matrix(g, kN, 1), u = dmt::random_matrix(g, kL, 1);
+    auto moved = [&](double t, Mat& c, Mat& a) {
+      c = s.c, a = s.a;
+      for (int k = 0; k < kNc; ++k) c[k] += t * dc[k];
+      for (int k = 0; k < kN; ++k) a[k] += t * da[k];
+    };
+    Mat c, a, rp(kM), rm(kM), dr(kM), drq(kM), rqp(kM), rqm(kM);
+    moved(h, c, a);
+    qm_t_ADDa1(rp.data(), c.data(), a.data(), s.F.data(), kTargets.data(), kOffsets.data(), kL, flag);
+    qm_t_ADDa1Q(rqp.data(), c.data(), a.data(), s.F.data(), kOffsets.data(), kL, kTotal, flag);
+    Mat gcp(kNc), gap(kN), sp(kL, 0.0);
+    qm_t_AGDa1(gcp.data(), gap.data(), c.data(), a.data(), s.lambda.data(), s.F.data(), kTargets.data(),
+               kOffsets.data(), kL, flag);
+    qm_t_UDDa1(sp.data(), s.lambda.data(), c.data(), a.data(), s.F.data(), kTargets.data(), kOffsets.data(), kL, flag);
+    moved(-h, c, a);
+    qm_t_ADDa1(rm.data(), c.data(), a.data(), s.F.data(), kTargets.data(), kOffsets.data(), kL, flag);
+    qm_t_ADDa1Q(rqm.data(), c.data(), a.data(), s.F.data(), kOffsets.data(), kL, kTotal, flag);
+    Mat gcm(kNc), gam(kN), sm(kL, 0.0);
+    qm_t_AGDa1(gcm.data(), gam.data(), c.data(), a.data(), s.lambda.data(), s.F.data(), kTargets.data(),
+               kOffsets.data(), kL, flag);
+    qm_t_UDDa1(sm.data(), s.lambda.data(), c.data(), a.data(), s.F.data(), kTargets.data(), kOffsets.data(), kL, flag);
+
+    qm_t_ADXa1(dr.data(), s.c.data(), s.a.data(), dc.data(), da.data(), s.F.data(), kTargets.data(), kOffsets.data(),
+               kL, flag);
+    qm_t_ADXa1Q(drq.data(), s.c.data(), s.a.data(), dc.data(), da.data(), s.F.data(), kTotal, kOffsets.data(), kL,
+                flag);
+    double lr = 0, largest = 0;
+    for (int k = 0; k < kM; ++k) {
+      EXPECT_NEAR(dr[k], (rp[k] - rm[k]) / (2 * h), 1e-6) << "ADXa1 flag " << flag << " " << k;
+      EXPECT_NEAR(drq[k], (rqp[k] - rqm[k]) / (2 * h), 1e-6) << "ADXa1Q flag " << flag << " " << k;
+      lr += s.lambda[k] * dr[k];
+      largest = std::fmax(largest, std::fabs(dr[k]));
+    }
+    EXPECT_GT(largest, 1e-2);
+
+    Mat gc(kNc), ga(kN), gcx(kNc), gax(kN), v(kL), gu(kNc), gua(kN);
+    qm_t_AGDa1(gc.data(), ga.data(), s.c.data(), s.a.data(), s.lambda.data(), s.F.data(), kTargets.data(),
+               kOffsets.data(), kL, flag);
+    double gd = 0;
+    for (int k = 0; k < kNc; ++k) gd += gc[k] * dc[k];
+    for (int k = 0; k < kN; ++k) gd += ga[k] * da[k];
+    EXPECT_NEAR(gd, lr, 1e-10 * std::fmax(1, std::fabs(lr))) << "AGDa1 flag " << flag;
+
+    qm_t_AGXa1(gcx.data(), gax.data(), s.c.data(), s.a.data(), dc.data(), da.data(), s.lambda.data(), s.F.data(),
+               kTargets.data(), kOffsets.data(), kL, flag);
+    for (int k = 0; k < kNc; ++k) EXPECT_NEAR(gcx[k], (gcp[k] - gcm[k]) / (2 * h), 1e-6) << "AGXa1 flag " << flag;
+    for (int k = 0; k < kN; ++k) EXPECT_NEAR(gax[k], (gap[k] - gam[k]) / (2 * h), 1e-6) << "AGXa1 flag " << flag;
+
+    qm_t_DUXa1(v.data(), s.c.data(), s.a.data(), dc.data(), da.data(), s.lambda.data(), s.F.data(), kTargets.data(),
+               kOffsets.data(), kL, flag);
+    double uv = 0;
+    for (int i = 0; i < kL; ++i) {
+      EXPECT_NEAR(v[i], (sp[i] - sm[i]) / (2 * h), 1e-6) << "DUXa1 flag " << flag << " " << i;
+      uv += u[i] * v[i];
+    }
+    qm_t_DGQa1(gu.data(), gua.data(), s.c.data(), s.a.data(), s.lambda.data(), s.F.data(), kTargets.data(), u.data(),
+               kOffsets.data(), kL, flag);
+    double ud = 0;
+    for (int k = 0; k < kNc; ++k) ud += gu[k] * dc[k];
+    for (int k = 0; k < kN; ++k) ud += gua[k] * da[k];
+    EXPECT_NEAR(ud, uv, 1e-10 * std::fmax(1, std::fabs(uv))) << "DGQa1 flag " << flag;
+  }
 }
 
 }  // namespace

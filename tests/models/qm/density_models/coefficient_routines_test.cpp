@@ -1,7 +1,7 @@
 // Routines of the orbital-coefficient tests: shell offsets of blocks of 1,
 // 4 and 9 functions and the refusal of a block of 2; group offsets with an
 // empty group; submatrices by atom lists (identity list: a copy; reversed:
-// the blocks reversed, their inner order kept); the diagonal blocks'
+// the blocks reversed, their inner order kept) and by a function list; the diagonal blocks'
 // eigenpairs rebuild the blocks; and the diagnostic step with one function
 // per atom reports, with its sign, the largest element of F coupling an
 // occupied and a virtual function (occupations by the diagonal of F).
@@ -54,6 +54,12 @@ TEST(QmCoefficientRoutines, GroupOffsetsAndSubmatrices) {
   const int order[6] = {3, 4, 5, 2, 0, 1};
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j <= i; ++j) EXPECT_EQ(at(S, i, j), at(F, order[i], order[j]));
+  // By a function list, in either order, read from whichever triangle holds it.
+  const std::vector<int32_t> idx = {4, 1, 5, 0};
+  Mat T(10);
+  qm_t_Fii(T.data(), F.data(), idx.data(), 4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j <= i; ++j) EXPECT_EQ(at(T, i, j), at(F, idx[i], idx[j])) << i << " " << j;
 }
 
 TEST(QmCoefficientRoutines, DiagonalBlocksRebuildFromTheirEigenpairs) {

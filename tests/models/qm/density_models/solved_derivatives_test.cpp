@@ -5,7 +5,8 @@
 // re-solved parameters are small, and the a model's gradient equals a
 // central difference along a block-diagonal direction (its solve needs no
 // coupling between the blocks to reach a vanishing residual). The weighted
-// response iteration's line steps lower |G|^2 from pass to pass.
+// response iteration's line steps lower |G|^2 from pass to pass, and it
+// says when an inner solve stops short.
 #include "models/qm/density_models/solved_derivatives.hpp"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,24 @@ TEST(QmSolvedDerivatives, WeightedResponseStepsLowerTheResidual) {
   EXPECT_LT(gg[1], 0.5 * gg[0]);
   EXPECT_LT(gg[2], gg[1]);
   EXPECT_EQ(out.find("stopped short"), std::string::npos);
+}
+
+// An inner a1 solve that cannot converge (a NaN in A makes every residual
+// non-finite) is said in one line per pass, and the passes go on.
+TEST(QmSolvedDerivatives, WeightedResponseSaysWhenAnInnerSolveStopsShort) {
+  arena();
+  Model s = model();
+  Mat D(kP, 0.0), A(kP, 0.0);
+  A[4] = std::nan("");
+  testing::internal::CaptureStdout();
+  qm_t_DDa1w_opt(D.data(), A.data(), s.F.data(), s.q.data(), s.cq.data(), s.aq.data(), 0, 0.5, 0x1p-36,
+                 kOffsets.data(), kL, 0, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" a1 solve of pass 0 stopped short of 1.455e-11; the pass goes on\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" a1 solve of pass 1 stopped short of"), std::string::npos);
+  size_t gg = 0;
+  for (size_t at = out.find("gg = "); at != std::string::npos; at = out.find("gg = ", at + 1)) ++gg;
+  EXPECT_EQ(gg, 2u);
 }
 
 }  // namespace

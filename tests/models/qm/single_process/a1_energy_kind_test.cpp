@@ -3,12 +3,14 @@
 // (so the density's response through F0 and through the charge-model
 // targets is whole), sums to zero and is unchanged by a translation; the
 // density's atom traces are the targets, half the valence counts less the
-// charge-model charges.
+// charge-model charges. Kinds -36 and -32 give idempotent atom blocks of
+// their targets, and an unsolved density is reported.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ const double kX[9] = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85};
 // model added; mline the "m" line.
 class QmA1Energy : public test::QmParameters {
  protected:
-  char* make(const std::string& mline) {
+  // swap: a line that takes the place of the fixture's line with the same first 8 characters.
+  char* make(const std::string& mline, const std::string& swap = "") {
     FILE* in = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
     EXPECT_NE(in, nullptr);
     std::string text, line;
@@ -42,6 +45,11 @@ class QmA1Energy : public test::QmParameters {
     std::fclose(in);
     const size_t m0 = text.find("\nm "), m1 = text.find('\n', m0 + 1);
     text.replace(m0 + 1, m1 - m0 - 1, mline);
+    if (!swap.empty()) {
+      const size_t s0 = text.find("\n" + swap.substr(0, 8)), s1 = text.find('\n', s0 + 1);
+      EXPECT_NE(s0, std::string::npos) << swap;
+      text.replace(s0 + 1, s1 - s0 - 1, swap);
+    }
     const size_t n0 = text.rfind("\nn "), n1 = text.find('\n', n0 + 1);
     text.insert(n1 + 1, "l 1 2 7\n");
     text.insert(text.find("$end"), kCharges);
@@ -59,7 +67,7 @@ class QmA1Energy : public test::QmParameters {
     std::vector<double> G, Q, D;
     int notconv = -1;
   };
-  Result run(const char* b, const double* X, int mult = 1) {
+  Result run(const char* b, const double* X, int mult = 1, int iprint = 0) {
     Result r;
     r.G.assign(9, 0.0);
     r.Q.assign(3, 0.0);
@@ -69,7 +77,7 @@ class QmA1Energy : public test::QmParameters {
     Qm1pCall q;
     q.Eout = &r.E, q.Mout = r.M, q.Gout = r.G.data(), q.Qout = r.Q.data(), q.Dcopy = r.D.data();
     q.nHcopy = packed_size(T0), q.notconv = &r.notconv;
-    q.xyz = X, q.Zat = kZ, q.qd = b, q.natm = 3, q.mult = mult, q.restricted = 1;
+    q.xyz = X, q.Zat = kZ, q.qd = b, q.natm = 3, q.mult = mult, q.restricted = 1, q.iprint = iprint;
     qm_energy_1p(q);
     return r;
   }
@@ -137,6 +145,103 @@ TEST_F(QmA1Energy, TranslationLeavesEnergyAndGradient) {
   EXPECT_NEAR(r.E, s.E, 1e-10);
   for (int j = 0; j < 9; ++j) EXPECT_NEAR(r.G[j], s.G[j], 1e-9) << j;
   arena_free(b);
+}
+
+// The packed matrix printed after the line "label:" (n rows of the lower
+// triangle, eight decimals).
+std::vector<double> printed_packed(const std::string& out, const std::string& label, int n) {
+  std::vector<double> A;
+  const size_t at = out.find("\n" + label + ":\n");
+  if (at == std::string::npos) return A;
+  const char* p = out.c_str() + at + label.size() + 3;
+  for (int64_t k = 0; k < packed_size(n); ++k) {
+    char* end = nullptr;
+    A.push_back(std::strtod(p, &end));
+    p = end;
+  }
+  return A;
+}
+
+// Kinds -36 and -32 print the a1 density and its bond indices, no energy.
+// Its atom blocks are idempotent (the atom's diagonal block of D^2 - D
+// vanishes, from the printed matrix), their traces are the
+// targets: 4 pairs in all for -36; for -32 half the charge model's
+// populations, which kind -16's checked run gives, and over F0 (flag d) the
+// -32 density is kind -16's own.
+TEST_F(QmA1Energy, DensityKindsGiveIdempotentBlocksOfTheirTargets) {
+  char* b16 = make("m -16 K*0.50000000, 0.25000000 0 0 0");
+  const Result r16 = run(b16, kX);
+  ASSERT_EQ(r16.notconv, 0);
+  int32_t off[7] = {}, T0 = 0;
+  qm_num(off, nullptr, nullptr, nullptr, &T0, nullptr, nullptr, kZ, b16, 3);
+  const int n = T0;
+  const struct {
+    const char* mline;
+    bool totals;  // one total (-36) or the charge model's per-atom targets
+    bool f0;      // over F0: the density of kind -16
+  } cases[] = {
+      {"m -36 K*0.50000000, 0.25000000 0 0 0", true, false},
+      {"m -32 K*0.50000000, 0.25000000 0 0 0", false, false},
+      {"m -32 K*0.50000000, 0.25000000 d 0 0 0", false, true},
+  };
+  for (const auto& k : cases) {
+    char* b = make(k.mline);
+    testing::internal::CaptureStdout();
+    const Result r = run(b, kX, 1, 2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.notconv, 0) << k.mline;
+    EXPECT_NE(out.find("\nbond:\n"), std::string::npos) << k.mline;
+    const std::vector<double> D = printed_packed(out, "D", n);
+    ASSERT_EQ(static_cast<int64_t>(D.size()), packed_size(n)) << k.mline << out;
+    auto at = [&D](int i, int j) { return i >= j ? D[packed_size(i) + j] : D[packed_size(j) + i]; };
+    double total = 0;
+    for (int i = 0; i < 3; ++i) {
+      double t = 0;
+      for (int f = off[i]; f < off[i + 1]; ++f) {
+        t += at(f, f);
+        for (int g = off[i]; g <= f; ++g) {
+          double y = -at(f, g);
+          for (int h = 0; h < n; ++h) y += at(f, h) * at(h, g);
+          EXPECT_NEAR(y, 0.0, 1e-7) << k.mline << " atom " << i << " (" << f << "," << g << ")";
+        }
+      }
+      if (!k.totals) {
+        EXPECT_NEAR(2 * t, r16.Q[i], 1e-7) << k.mline << " atom " << i;
+      }
+      total += t;
+    }
+    EXPECT_NEAR(total, 4.0, 1e-7) << k.mline;
+    if (k.f0) {
+      for (int64_t p = 0; p < packed_size(n); ++p) EXPECT_NEAR(D[p], r16.D[p], 1e-8) << k.mline << " " << p;
+    }
+    arena_free(b);
+  }
+  arena_free(b16);
+}
+
+// A solve that cannot converge (an oxygen parameter of 1e300 makes the
+// residual overflow) sets the flag and says so in one line naming the a1 solve and
+// its residual, without writing past the work block (the residual's n values).
+TEST_F(QmA1Energy, UnsolvedDensityIsReported) {
+  const struct {
+    const char *mline, *swap;
+  } cases[] = {
+      {"m -16 K*0.50000000, 0.25000000 0 0 0", "fda  8 0  1e300"},  // F0
+      {"m -32 K*0.50000000, 0.25000000 0 0 0", "fa  8 0  1e300"},   // the one-electron matrix
+      {"m -36 K*0.50000000, 0.25000000 0 0 0", "fa  8 0  1e300"},
+  };
+  for (const auto& k : cases) {
+    const char* mline = k.mline;
+    char* b = make(mline, k.swap);
+    testing::internal::CaptureStdout();
+    const Result r = run(b, kX);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.notconv, 1) << mline;
+    EXPECT_EQ(r.E, 0.0) << mline;
+    EXPECT_NE(out.find(" QM: the a1 density solve stopped with residual "), std::string::npos) << mline << out;
+    EXPECT_NE(out.find(" above 5.960e-08\n"), std::string::npos) << mline;
+    arena_free(b);
+  }
 }
 
 }  // namespace
