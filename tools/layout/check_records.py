@@ -28,8 +28,8 @@ A name is declared once: a string declared in the records headers of two folders
 or twice in one folder's, is reported as
     path:line: record name "X" declared again (first in FOLDER): name the first constant
 (an upper folder's constant may be the lower one's: `kBasis = basis_rec::kBasis`);
-the names still declared in two folders, no folder below both being used by
-both, are listed in tools/layout/records_twice.txt (a name a line, '#' comments).
+the names two folders declare for two unrelated records, neither folder using
+the other, are listed in tools/layout/records_twice.txt (a name a line, '#' comments).
 The check exits with status 1 on any of them. Folders still to be converted are
 listed in tools/layout/records_pending.txt (one folder under src/ a line, '#'
 comments; a folder stands for the folders below it too).

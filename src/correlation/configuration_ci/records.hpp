@@ -2,7 +2,7 @@
 // said; made by EGCI in this order and freed in the reverse order. The
 // quarters of the integral transformation are the conventional folder's
 // ("Rnnnm", "Rnnmm", "Rnmmm", "Rmmmm", sliced over the last active index);
-// the solvers' scratch "ci.X" and "ci.G" are the determinant CI's names.
+// the solvers' scratch "ci.X", "ci.Y" and "ci.G" are the determinant CI's names.
 #pragma once
 #include "correlation/determinant_ci/records.hpp"
 
@@ -18,7 +18,7 @@ inline constexpr const char* kKf = "ci.Kf";    // NTf x Wf ints: the f list
 inline constexpr const char* kKo = "ci.Ko";    // NTo x Wn ints: the o+f list
 inline constexpr const char* kKn = "ci.Kn";    // NT x Wn ints: the full list (record-store solver only)
 inline constexpr const char* kHI = "ci.HI";    // every process: its share of the stored matrix elements
-inline constexpr const char* kY = "ci.Y";      // solver scratch: H times the basis vectors
+inline constexpr const char* kY = rec::ci::kCiY;  // solver scratch: H times the basis vectors
 inline constexpr const char* kA = rec::ci::kCiA;      // solver scratch: the class-0 matrix, then the diagonal
 // Scratch of the contracted iteration (gci2_ECCI).
 inline constexpr const char* kH0 = "ci_H0";  // packed NT0: the class-0 matrix

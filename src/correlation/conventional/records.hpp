@@ -82,7 +82,8 @@ inline constexpr const char* kWaCIS = "WaCIS";
 inline constexpr const char* kWbCIS = "WbCIS";
 
 // Records of the exchange-only CIS (ECISM, master only): trial vectors,
-// their products, the diagonal and the subspace matrix.
+// their products, the diagonal and the subspace matrix. The first three are
+// also the work of the singles-doubles CIS states' subspace solver.
 inline constexpr const char* kCisTrial = "cis.TK";
 inline constexpr const char* kCisProducts = "cis.GK";
 inline constexpr const char* kCisDiagonal = "cis.Evo";

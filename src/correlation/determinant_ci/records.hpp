@@ -16,4 +16,6 @@ inline constexpr const char* kCiE = "ci.E";  // nroots: root energies, E0 includ
 inline constexpr const char* kCiH = "ci.H";  // packed over 2Nm spin orbitals: the one-electron operator
 inline constexpr const char* kCiR = "ci.R";  // pairs of pairs over spin orbitals: (pq|rs)
 inline constexpr const char* kCiT = "ci.T";  // nroots x NT: the CI vectors
+inline constexpr const char* kCiX = kCorrections;  // solver scratch: the new subspace vectors
+inline constexpr const char* kCiY = "ci.Y";  // solver scratch: H times the subspace vectors
 }  // namespace qv::rec::ci

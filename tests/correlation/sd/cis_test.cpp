@@ -15,6 +15,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/conventional/records.hpp"
 #include "correlation/sd/densities/cis2_density.hpp"
 #include "correlation/sd/densities/cis_density.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
@@ -33,6 +34,10 @@ namespace qv {
 namespace {
 
 namespace r = sd_rec;
+// The CIS subspace solver's work records.
+constexpr const char* kCisEvo = conv_rec::kCisDiagonal;
+constexpr const char* kCisTK = conv_rec::kCisTrial;
+constexpr const char* kCisGK = conv_rec::kCisProducts;
 using test::Dense;
 
 constexpr int No = 3, Nv = 5, Nvo = No * Nv;
@@ -88,17 +93,17 @@ std::vector<double> read_all(const char* name, int64_t offset, int64_t n) {
 
 TEST_F(Cis, ProductsAndDiagonalMatchTheExplicitMatrix) {
   constexpr int K = 3, k0 = 1;
-  rsd_alloc(r::kCisTK, Nv, No, 0, 0, k0 + K + 1);
-  rsd_alloc(r::kCisGK, Nv, No, 0, 0, k0 + K + 1);
+  rsd_alloc(kCisTK, Nv, No, 0, 0, k0 + K + 1);
+  rsd_alloc(kCisGK, Nv, No, 0, 0, k0 + K + 1);
   std::vector<double> T(Nvo * (k0 + K + 1)), marker(Nvo * (k0 + K + 1), 7.0);
   for (size_t f = 0; f < T.size(); ++f) T[f] = std::cos(0.37 * f * f + 1.0);
   if (master) {
-    disk_write(r::kCisTK, 0, T.data(), 8 * static_cast<int64_t>(T.size()));
-    disk_write(r::kCisGK, 0, marker.data(), 8 * static_cast<int64_t>(marker.size()));
+    disk_write(kCisTK, 0, T.data(), 8 * static_cast<int64_t>(T.size()));
+    disk_write(kCisGK, 0, marker.data(), 8 * static_cast<int64_t>(marker.size()));
   }
-  rsd_H11T(r::kRvvoo, r::kRvovo, r::kEo, r::kEv, r::kCisTK, r::kCisGK, k0, 0, No, Nv);  // K = 0: nothing
-  rsd_H11T(r::kRvvoo, r::kRvovo, r::kEo, r::kEv, r::kCisTK, r::kCisGK, k0, K, No, Nv);
-  const std::vector<double> G = read_all(r::kCisGK, 0, Nvo * (k0 + K + 1)), A = matrix();
+  rsd_H11T(r::kRvvoo, r::kRvovo, r::kEo, r::kEv, kCisTK, kCisGK, k0, 0, No, Nv);  // K = 0: nothing
+  rsd_H11T(r::kRvvoo, r::kRvovo, r::kEo, r::kEv, kCisTK, kCisGK, k0, K, No, Nv);
+  const std::vector<double> G = read_all(kCisGK, 0, Nvo * (k0 + K + 1)), A = matrix();
   for (int k = 0; k < k0 + K + 1; ++k)
     for (int p = 0; p < Nvo; ++p) {
       double want = 7.0;  // slots outside k0 .. k0 + K - 1 untouched
@@ -108,9 +113,9 @@ TEST_F(Cis, ProductsAndDiagonalMatchTheExplicitMatrix) {
       }
       EXPECT_NEAR(G[p + Nvo * k], want, 1e-13) << k << " " << p;
     }
-  rsd_alloc(r::kCisEvo, Nv, No, 0, 0, 1);
-  rsd_E11(r::kRvvoo, r::kRvovo, r::kEo, r::kEv, r::kCisEvo, No, Nv);
-  const std::vector<double> d = read_all(r::kCisEvo, 0, Nvo);
+  rsd_alloc(kCisEvo, Nv, No, 0, 0, 1);
+  rsd_E11(r::kRvvoo, r::kRvovo, r::kEo, r::kEv, kCisEvo, No, Nv);
+  const std::vector<double> d = read_all(kCisEvo, 0, Nvo);
   for (int p = 0; p < Nvo; ++p) EXPECT_NEAR(d[p], A[p * (Nvo + 1)], 1e-14);
 }
 

@@ -27,6 +27,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/determinant_ci/records.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/excited_records.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
@@ -39,6 +40,9 @@ namespace qv {
 using namespace sd_rec;
 
 namespace {
+// The subspace vectors and their dressed products: the CI solvers' scratch records.
+constexpr const char* kCisX = rec::ci::kCiX;
+constexpr const char* kCisY = rec::ci::kCiY;
 constexpr char kTimerCis2[] = "CIS(2) Energy";
 }  // namespace
 

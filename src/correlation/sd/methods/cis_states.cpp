@@ -22,6 +22,7 @@
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/conventional/records.hpp"
 #include "correlation/conventional/subspace_eigen.hpp"
 #include "correlation/kernels/cis_start_vectors.hpp"
 #include "correlation/sd/kernels/cis_products.hpp"
@@ -32,6 +33,13 @@
 namespace qv {
 
 using namespace sd_rec;
+
+namespace {
+// The subspace solver's diagonal, trial vectors and products: the exchange-only CIS's records.
+constexpr const char* kCisEvo = conv_rec::kCisDiagonal;
+constexpr const char* kCisTK = conv_rec::kCisTrial;
+constexpr const char* kCisGK = conv_rec::kCisProducts;
+}  // namespace
 
 void r_E_CIS(const char* eo, const char* ev, const char* Rvvoo, const char* Rvovo, const char* U, double* energies,
              double thr, int No, int Nv, int n) {

@@ -5,19 +5,15 @@
 
 namespace qv::sd_rec {
 
-// CIS states: the n state vectors (vo vectors, master) and the work of the
-// subspace solver: the diagonal, trial vectors and their products (n + Kmax
-// vo vectors each) and the packed subspace matrix.
+// CIS states: the n state vectors (vo vectors, master) and the packed
+// matrix of the subspace solver; its diagonal, trial vectors and their
+// products are the exchange-only CIS's (correlation/conventional).
 inline constexpr const char* kU1 = "ci.U1";
-inline constexpr const char* kCisEvo = "cis.Evo";
-inline constexpr const char* kCisTK = "cis.TK";
-inline constexpr const char* kCisGK = "cis.GK";
 inline constexpr const char* kCisH = "cis.H";
-// CIS(2) states: the reference coefficients (n doubles, master), the
-// subspace vectors and their dressed products (n + Kmax vo vectors each).
+// CIS(2) states: the reference coefficients (n doubles, master); the
+// subspace vectors and their dressed products are the CI solvers' "ci.X"
+// and "ci.Y" (correlation/determinant_ci).
 inline constexpr const char* kU0 = "ci.U0";
-inline constexpr const char* kCisX = "ci.X";
-inline constexpr const char* kCisY = "ci.Y";
 // The second state's singles and doubles and the pair's second-order doubles
 // of the CIS(2) transition densities (vo, vvoo).
 inline constexpr const char* kUvo = "ci.Uvo";
