@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "models/qm/energy/cell_division.hpp"            // qm_mcell, qm_mcell_n: compact cells by annealing
+#include "models/qm/energy/density_maxima.hpp"            // qm_Dnnmax: density block maxima by distance
 #include "models/qm/energy/n2_core.hpp"                   // qm_n2_core: QM_N2 core Fock matrix and core energy
 #include "models/qm/energy/n2_driver.hpp"                 // qm_n2_energy: the QM_N2 energy on all processes
 #include "models/qm/energy/n2_energy.hpp"                 // qm_n2_EF: QM_N2 energy and Fock matrix of one evaluation
