@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/runtime/process.hpp"
+#include "models/qm/energy/n3_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "support/stop_expect.hpp"
 
@@ -139,6 +140,10 @@ TEST_F(QmRadii, RadiiAndTheRefusalOfASmallOne) {
   EXPECT_EQ(R[1], 0.4);
   EXPECT_EQ(R[2], -1);
   QV_EXPECT_STOP(qm_r0n_stop("QM_N2", Z, b, 3), "QM_N2: element Z = 1 has radius r0 = 0.4 bohr, below 0.5");
+  // The QM_N3 set-up stops there too, before any list.
+  const double xyz[9] = {0, 0, 0, 1.8, 0, 0, 0, 2.5, 0};
+  QmN3Setup s;
+  QV_EXPECT_STOP(qm_n3_setup(&s, xyz, Z, b, 3, 0, 1, 1), "QM_N3: element Z = 1 has radius r0 = 0.4 bohr, below 0.5");
   arena_free(b);
 }
 
