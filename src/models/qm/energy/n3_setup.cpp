@@ -37,6 +37,10 @@ void counts(QmN3Setup& s, const int32_t* Z, const char* qd, int charge, int mult
   else
     s.M = int64_t{s.Nva + s.Ns} * s.Nb + int64_t{s.Nva} * s.Ns;
   s.Nt = int64_t{s.N} * (s.N + 1) / 2;
+  // Every process holds the same counts, so all stop together.
+  if (mult < 1 || q < 0 || s.Na > s.N)
+    stop_together("QM_N3: %d electrons (charge %d) in multiplicity %d do not fit %d orbitals\n", s.Ne0 - charge, charge,
+                  mult, s.N);
   if (master) {
     std::printf("\n SCF: No=%d,%d N=%d N1=%d\n", s.Na, s.Nb, s.N, s.N1);
     std::fflush(stdout);

@@ -30,8 +30,9 @@ struct QmN3Setup {
 
 // Fills s on every process (collective) for n atoms at xyz (bohr) with
 // atomic numbers Z and the parameter block; restricted: one orbital set for
-// both spins. The master prints the counts. A radius below 0.5 bohr stops
-// the run with one line naming the element.
+// both spins. The master prints the counts. A multiplicity below 1, a
+// negative electron count or more alpha electrons than orbitals, and a
+// radius below 0.5 bohr, stop the run with one line.
 void qm_n3_setup(QmN3Setup* s, const double* xyz, const int32_t* Z, const char* qmdata, int n, int charge, int mult,
                  int restricted);
 
