@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/runtime/process.hpp"
+#include "models/qm/energy/n3_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "support/stop_expect.hpp"
 
@@ -139,6 +140,19 @@ TEST_F(QmRadii, RadiiAndTheRefusalOfASmallOne) {
   EXPECT_EQ(R[1], 0.4);
   EXPECT_EQ(R[2], -1);
   QV_EXPECT_STOP(qm_r0n_stop("QM_N2", Z, b, 3), "QM_N2: element Z = 1 has radius r0 = 0.4 bohr, below 0.5");
+  // The QM_N3 set-up stops there too, before any list.
+  const double xyz[9] = {0, 0, 0, 1.8, 0, 0, 0, 2.5, 0};
+  QmN3Setup s;
+  QV_EXPECT_STOP(qm_n3_setup(&s, xyz, Z, b, 3, 0, 1, 1), "QM_N3: element Z = 1 has radius r0 = 0.4 bohr, below 0.5");
+  // Electron counts that do not fit: O, H, C with 6 + 1 + 4 valence electrons in 4 + 1 + 4 orbitals.
+  struct Bad {
+    int charge, mult;
+    const char* line;
+  };
+  for (const Bad& c : {Bad{0, 0, "QM_N3: 11 electrons \\(charge 0\\) in multiplicity 0 do not fit 9 orbitals"},
+                       Bad{12, 1, "QM_N3: -1 electrons \\(charge 12\\)"}, Bad{-10, 1, "QM_N3: 21 electrons"},
+                       Bad{-7, 3, "QM_N3: 18 electrons \\(charge -7\\) in multiplicity 3"}})
+    QV_EXPECT_STOP(qm_n3_setup(&s, xyz, Z, b, 3, c.charge, c.mult, 1), c.line);
   arena_free(b);
 }
 

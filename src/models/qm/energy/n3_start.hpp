@@ -1,0 +1,17 @@
+// Starting orbitals of the QM_N3 SCF: given orbitals orthonormalised, or the
+// eigenvectors of the core matrix, optionally with a highest occupied and a
+// virtual orbital mixed by an angle (the "scf" keys amix and ijmix), which
+// leads an unrestricted SCF away from a symmetric start.
+#pragma once
+
+namespace qv {
+
+// C: N orbitals of N (unrestricted: the alpha, then the beta set); e: N
+// orbital energies (unrestricted: alpha, then beta; hartree). given != 0:
+// C is orthonormalised in the unit metric, each set apart; given == 0: C
+// and e from the packed core matrix A (destroyed), the beta set a copy, then
+// the mixing of qmctrl. Refuses, with one line, an ijmix that names an
+// orbital outside 0 .. N-1 or one orbital twice. Collective.
+void qm_n3_start(double* C, double* e, double* A, const char* qmctrl, int N, int Na, int Nb, int restricted, int given);
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+// The QM_N3 start refuses a mixing pair outside the orbitals, or one
+// orbital twice, before it diagonalises anything.
+#include "models/qm/energy/n3_start.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "models/qm/parameters/parameter_records.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+TEST(QmN3Start, RefusesAMixingPairOutsideTheOrbitals) {
+  struct Case {
+    double amix[2];
+    int32_t ijmix[4];
+    int restricted;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{0.1, 0}, {2, 0, 0, 0}, 1, "scf ijmix 2 0: mixes orbitals -1 and 2, outside 0..3 or the same"},
+      {{0.1, 0}, {0, 2, 0, 0}, 1, "scf ijmix 0 2: mixes orbitals 1 and 4, outside 0..3 or the same"},
+      {{0, 0.1}, {0, 0, 2, 0}, 0, "scf ijmix 2 0: mixes orbitals -1 and 2, outside 0..3 or the same"},
+      {{0, 0.1}, {0, 0, 0, -1}, 0, "scf ijmix 0 -1: mixes orbitals 1 and 1, outside 0..3 or the same"},
+  };
+  for (const Case& c : cases) {
+    char ctrl[qmc::kBytes] = {};
+    std::memcpy(ctrl + qmc::kAmix, c.amix, sizeof c.amix);
+    std::memcpy(ctrl + qmc::kIjmix, c.ijmix, sizeof c.ijmix);
+    double A[10] = {}, C[32], e[8];
+    QV_EXPECT_STOP(qm_n3_start(C, e, A, ctrl, 4, 2, 2, c.restricted, 0), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace qv
