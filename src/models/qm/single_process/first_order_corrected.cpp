@@ -99,18 +99,7 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
   const double* xyz = c.xyz;
   qm_fixed_terms_1p(c, {H0, H1, pop0, elev, Hr0, Hr1, R0, R1, Zs, R6, c6}, n, ncpl, layout);
   // 2. Start orbitals and the SCF of the first set, without coupling.
-  if (c.Cstart) {
-    std::copy_n(c.Cstart, sets * nn, C);
-  } else {
-    if (qmp::geti(qd, qmp::kDFlag) != 0)
-      qm_F0n_1p(S, xyz, c.Zat, qd, natm);
-    else
-      std::copy_n(H0, np, S);
-    for (int i = 0; i < n; ++i) C[i + int64_t{n} * i] = 1.0;
-    jacdiag(S, C, e, n, n);
-    ordev(C, e, n, n, 1);
-    if (sets == 2) std::copy_n(C, nn, C + nn);
-  }
+  qm_start_orbitals_1p(c, H0, S, C, e, n, sets);
   QmScfCall a;
   a.Etot = c.Eout, a.Cmo = C, a.eorb = e, a.Feff = c.restricted ? Feff : nullptr, a.Fmo = F, a.Fspin = Fs;
   a.Pdens = P, a.Dspin = Ds, a.djst = dj, a.d6st = d6;

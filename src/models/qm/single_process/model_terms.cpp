@@ -6,11 +6,14 @@
 // against field differences of the energy).
 #include "models/qm/single_process/model_terms.hpp"
 
+#include <algorithm>
+
 #include "models/qm/energy_terms/dipole_1p.hpp"
 #include "models/qm/energy_terms/one_electron_1p.hpp"
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
@@ -39,6 +42,22 @@ void qm_fixed_terms_1p(const Qm1pCall& c, const QmFixedTerms& t, int n, int64_t 
     for (int64_t p = 0; p < ncpl; ++p) t.H1[p] += f * t.Hr1[x * ncpl + p];
     for (int i = 0; i < n; ++i) *c.Eout -= f * t.Hr0[x * np + packed_size(i) + i] * t.pop0[i];
   }
+}
+
+void qm_start_orbitals_1p(const Qm1pCall& c, const double* H0, double* S, double* C, double* e, int n, int sets) {
+  const int64_t nn = int64_t{n} * n;
+  if (c.Cstart) {
+    std::copy_n(c.Cstart, sets * nn, C);
+    return;
+  }
+  if (qmp::geti(c.qd, qmp::kDFlag) != 0)
+    qm_F0n_1p(S, c.xyz, c.Zat, c.qd, c.natm);
+  else
+    std::copy_n(H0, packed_size(n), S);
+  for (int i = 0; i < n; ++i) C[i + int64_t{n} * i] = 1.0;
+  jacdiag(S, C, e, n, n);
+  ordev(C, e, n, n, 1);
+  if (sets == 2) std::copy_n(C, nn, C + nn);
 }
 
 }  // namespace qv

@@ -20,4 +20,9 @@ struct QmFixedTerms {
 };
 void qm_fixed_terms_1p(const Qm1pCall& c, const QmFixedTerms& t, int n, int64_t ncpl, int layout);
 
+// Start orbitals of the first set: the caller's (c.Cstart, every set), else
+// the ordered eigenvectors of the start matrix (the model's own when its flag
+// asks, else H0), copied to the beta set. S: np doubles of scratch.
+void qm_start_orbitals_1p(const Qm1pCall& c, const double* H0, double* S, double* C, double* e, int n, int sets);
+
 }  // namespace qv

@@ -208,19 +208,7 @@ void coupled_scf(const Qm1pCall& c, const Counts& k, int kind) {
   qm_fixed_terms_1p(c, {H0, H1, pop0, elev, Hr0, Hr1, R0, R1, Zs, R6, c6}, n, ncpl, layout);
   if (nR3 > 0) qm_R3n_1p(R3, X, c.Zat, qd, natm);
   // Start orbitals: the caller's, else the eigenvectors of the start matrix.
-  if (c.Cstart) {
-    std::copy_n(c.Cstart, sets * nn, C);
-  } else {
-    double* S = take(np);
-    if (qmp::geti(qd, qmp::kDFlag) != 0)
-      qm_F0n_1p(S, X, c.Zat, qd, natm);
-    else
-      std::copy_n(H0, np, S);
-    for (int i = 0; i < n; ++i) C[i + int64_t{n} * i] = 1.0;
-    jacdiag(S, C, e, n, n);
-    ordev(C, e, n, n, 1);
-    if (sets == 2) std::copy_n(C, nn, C + nn);
-  }
+  qm_start_orbitals_1p(c, H0, c.Cstart ? nullptr : take(np), C, e, n, sets);
 
   QmScfCall a;
   a.Etot = c.Eout, a.Cmo = C, a.eorb = e, a.Feff = c.restricted ? Feff : nullptr, a.Fmo = F, a.cplv = u;
