@@ -57,6 +57,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
+#include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
@@ -335,6 +336,19 @@ void sci_H2T111_10_60(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_H2T111_10_60)->Unit(benchmark::kMillisecond);
+
+// The cubic-singles terms of the singles equations (sci_, rci_H1111T2) at the same No, Nv.
+void H1111T2_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  SinglesDoubles d;
+  const auto u1 = fill(d.v * d.o, 93), x2 = fill(d.v * d.v * d.o * d.o, 94);
+  for (auto _ : state) {
+    qv::sci_H1111T2(d.g1.data(), d.t1.data(), u1.data(), x2.data(), d.t2.data(), kNo, 0.5, kNv);
+    qv::rci_H1111T2(d.g1.data(), d.t1.data(), u1.data(), x2.data(), d.t2.data(), kNo, 0.5, kNv);
+    benchmark::DoNotOptimize(d.g1.data());
+  }
+}
+BENCHMARK(H1111T2_10_60)->Unit(benchmark::kMillisecond);
 
 // The explicit products (sci_T12, rci_T12, sci_S21T3, sci_S12T3, rci_S12T3,
 // one pass each) at No = Nv = 8 spin orbitals.

@@ -26,7 +26,8 @@
 // (singles_doubles_terms), the singles projection of H T1 T2 and its transposes (singles_doubles_singles), the
 // overlap products of a singles-doubles vector with T1 T2 (singles_doubles_overlaps), the doubles into doubles
 // and their Fock-only terms (doubles_terms, doubles_fock_terms), the products of singles (singles_products), the
-// doubles term cubic in the singles (cubic_singles_doubles), the explicit products (explicit_products) and the
+// doubles term cubic in the singles (cubic_singles_doubles), the cubic-singles terms of the singles equations
+// (cubic_singles_terms), the explicit products (explicit_products) and the
 // doubles projection of a quadruples array (quadruples_products: sci_S22T4). Of the term families, still by hand
 // since no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
 // (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm), the diagonal of the Fock coupling (sci_F330: sums of
@@ -158,7 +159,7 @@
 // Products of singles (gen/singles_products):
 //   sci_H0T11                 energy term quadratic in the singles
 //   sci_H1T11, sci_H1T111     singles terms quadratic and cubic in the singles
-//   sci_H1111T2, rci_H1111T2  singles cubic in the singles joining two doubles arrays (cubic_singles_terms)
+//   sci_H1111T2, rci_H1111T2  singles cubic in the singles joining two doubles arrays (gen/cubic_singles_terms)
 // Triples (gen/triples_energy, triples_singles_terms):
 //   sci_E3, uci_E3, rci_E3    triples part of the fourth-order energy (sets e; uci, rci print parts)
 //   sci_H3T1, uci_H3T1, rci_H3T1   singles into triples through vvoo

@@ -13,6 +13,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
+#include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
@@ -107,6 +108,13 @@ void g32ta(Random& r, Outputs& o,
   double* Gvooo = o.out("Gvooo", p4(Nv, No, No, No));
   double* Gvvvo = o.out("Gvvvo", p4(Nv, Nv, Nv, No));
   kernel(Gvooo, Gvvvo, t2.data(), ro.data(), rv.data(), No, Nv);
+}
+
+// The cubic-singles terms of the singles equations, W1 apart from U1.
+void h1111t2(Random& r, Outputs& o,
+             void (*kernel)(double*, const double*, const double*, const double*, const double*, int, double, int)) {
+  Vec u1 = r.vec(ov), w1 = r.vec(ov), x2 = r.vec(ov * ov), y2 = r.vec(ov * ov);
+  kernel(o.out("R1", ov), u1.data(), w1.data(), x2.data(), y2.data(), No, 0.75, Nv);
 }
 
 // The Fock coupling of the factorised triples: Yvooo, Yvvvo added, the diagonal set.
@@ -842,6 +850,8 @@ const std::vector<Kernel>& kernels() {
              rv = r.vec(p4(Nv, Nv, Nv, No));
          qv::sci_H2T111(o.out("Y2", ov * ov), u1.data(), t1.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
        }},
+      {"sci_H1111T2", [](Random& r, Outputs& o) { h1111t2(r, o, qv::sci_H1111T2); }},
+      {"rci_H1111T2", [](Random& r, Outputs& o) { h1111t2(r, o, qv::rci_H1111T2); }},
       {"sci_S2T11", [](Random& r, Outputs& o) { s2t11(r, o, qv::sci_S2T11); }},
       {"rci_S2T11", [](Random& r, Outputs& o) { s2t11(r, o, qv::rci_S2T11); }},
       {"uci_S2T11",
