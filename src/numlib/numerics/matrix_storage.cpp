@@ -228,6 +228,15 @@ void ctposm(double* A, const double* B, int n, double a, double b) {
   }
 }
 
+double trace_packed(const double* A, const double* B, int n) {
+  double s = 0.0;
+  for (int i = 0, k = 0; i < n; ++i, ++k) {
+    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
+    s += A[k] * B[k];
+  }
+  return s;
+}
+
 double trace(const double* A, const double* B, int n, int codeA, int codeB) {
   const int64_t nn = n;
   if (codeA == 0 && codeB == 0) {

@@ -47,6 +47,9 @@ double trace(const double* A, const double* B, int n, int codeA, int codeB);
 double trace1(const double* A, int n, int full);
 // Sum of A(i, i) v(i), A full when full != 0, else packed symmetric.
 double trace0(const double* A, const double* v, int n, int full);
+// Trace of A B of two packed symmetric matrices, row by row: each row's
+// off-diagonal terms twice, then its diagonal term.
+double trace_packed(const double* A, const double* B, int n);
 // Real trace of the product of two packed Hermitian matrices.
 double ctrace(const double* A, const double* B, int n);
 

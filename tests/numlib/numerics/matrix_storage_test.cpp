@@ -460,6 +460,7 @@ TEST(Trace, SupportedCodePairsAgainstExpandedProduct) {
       }
     const double tol = 1e-14 * scale * 4;
     EXPECT_NEAR(qv::trace(P.data(), Q.data(), n, 0, 0), pq, tol) << n;
+    EXPECT_NEAR(qv::trace_packed(P.data(), Q.data(), n), pq, tol) << n;
     EXPECT_NEAR(qv::trace(P.data(), F.data(), n, 0, 1), pf, tol) << n;
     EXPECT_NEAR(qv::trace(F.data(), G.data(), n, 1, 1), fg, tol) << n;
     // A full A with a packed B is not supported, nor are other codes.

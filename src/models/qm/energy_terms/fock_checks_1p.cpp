@@ -18,22 +18,13 @@
 #include "models/qm/fock/coulomb_1p.hpp"
 #include "models/qm/fock/exchange_1p.hpp"
 #include "numlib/numerics/block_transfer.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
 int64_t tri(int64_t n) { return n * (n + 1) / 2; }
-
-double trp(const double* A, const double* B, int n) {
-  double s = 0.0;
-  for (int i = 0, k = 0; i < n; ++i) {
-    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
-    s += A[k] * B[k];
-    ++k;
-  }
-  return s;
-}
 
 // The full n^4 array of a store expanded into the packed four-index form.
 std::vector<double> full(const double* store, const int32_t* off, int N, int option, int n) {
@@ -51,7 +42,7 @@ void qm_test_DJ(const double* D, const double* R, const int32_t* off, int N, int
   std::printf("N=%d\n", n);
   std::vector<double> F(tri(n), 0.0);
   qm_FJ_1p(F.data(), D, R, off, N, option, 1);
-  const double E1 = 0.5 * trp(F.data(), D, n);
+  const double E1 = 0.5 * trace_packed(F.data(), D, n);
   std::vector<double> P(int64_t{n} * n * n * n, 0.0);
   const int n0 = qm_DJ0_1p(D, nullptr, P.data(), off, N, option);
   qm_DJ1_1p(D, P.data() + n0, off, N);

@@ -27,19 +27,6 @@
 
 namespace qv {
 
-namespace {
-
-double trp(const double* A, const double* B, int n) {  // tr(A B), both packed
-  double s = 0.0;
-  for (int i = 0, k = 0; i < n; ++i, ++k) {
-    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
-    s += A[k] * B[k];
-  }
-  return s;
-}
-
-}  // namespace
-
 void qm_E1HF_1p(double* Ecpl, double* Facc, double* Facc_s, const double* P, const double* Ds, double* cplv,
                 double* cplv_s, double* cplg, double* cplg_s, const double* cpl0, const double* r10st,
                 const double* pop0, const double* elev, const int32_t* wgrp, const int32_t* AtomOffsets, int nfun,
@@ -82,13 +69,13 @@ void qm_E1HF_1p(double* Ecpl, double* Facc, double* Facc_s, const double* P, con
     for (int64_t k = 0; k < nc; ++k) ua[k] = u[k] + us[k], ub[k] = u[k] - us[k];
     member(Fva, va, Ta, Qa, Da, ua);
     member(Fvb, vb, Tb, Qb, Db, ub);
-    Ev = trp(Fva, Da, n) + trp(Fvb, Db, n);
+    Ev = trace_packed(Fva, Da, n) + trace_packed(Fvb, Db, n);
     for (int64_t k = 0; k < np; ++k) Facc[k] += 0.5 * (Fva[k] + Fvb[k]), Facc_s[k] += 0.5 * (Fva[k] - Fvb[k]);
     for (int64_t k = 0; k < nc; ++k) v[k] = va[k] + vb[k], vs[k] = va[k] - vb[k];
   } else {
     for (int64_t k = 0; k < np; ++k) Da[k] = 0.5 * P[k];
     member(Fva, va, Ta, Qa, Da, u);
-    Ev = trp(Fva, P, n);
+    Ev = trace_packed(Fva, P, n);
     for (int64_t k = 0; k < np; ++k) Facc[k] += Fva[k];
     for (int64_t k = 0; k < nc; ++k) v[k] = 2.0 * va[k], vs[k] = 0.0;
   }

@@ -45,19 +45,6 @@
 
 namespace qv {
 
-namespace {
-
-double trp(const double* A, const double* B, int n) {  // tr(A B), both packed
-  double s = 0.0;
-  for (int i = 0, k = 0; i < n; ++i, ++k) {
-    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
-    s += A[k] * B[k];
-  }
-  return s;
-}
-
-}  // namespace
-
 void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp, int n, int m, int nalpha,
                          int nbeta, const Qm1pLimits& lim) {
   const char* qd = c.qd;
@@ -214,7 +201,7 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
     std::vector<double> Bf(3 * s.nrot, 0.0);
     qm_Fx_1p(Bf.data(), Hr0, nullptr, C, nalpha, nbeta, n, 3, rhf);
     for (int x = 0; x < 3; ++x) {
-      double d = trp(Hr0 + x * np, Pnet0, n);
+      double d = trace_packed(Hr0 + x * np, Pnet0, n);
       for (int64_t p = 0; p < ncpl; ++p) d += 2.0 * Hr1[x * ncpl + p] * v[p];
       for (int64_t r = 0; r < s.nrot; ++r) d += 2.0 * X[r] * Bf[x * s.nrot + r];
       c.Mout[x] = d;

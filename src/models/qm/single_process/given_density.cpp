@@ -23,20 +23,6 @@
 
 namespace qv {
 
-namespace {
-
-double trp(const double* A, const double* B, int n) {  // tr(A B), both packed
-  double s = 0.0;
-  for (int i = 0, k = 0; i < n; ++i) {
-    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
-    s += A[k] * B[k];
-    ++k;
-  }
-  return s;
-}
-
-}  // namespace
-
 void qm_ED_1p(double* Etot, double* Fmo, double* Fspin, const double* P, double* cplg, const double* Ds, double* djst,
               double* d10st, double* d6st, const double* Hcore, const double* cpl0, const double* jst,
               const double* r10st, const double* r6st, const double* pop0, const double* elev,
@@ -55,7 +41,7 @@ void qm_ED_1p(double* Etot, double* Fmo, double* Fspin, const double* P, double*
   double* v = cplg;
 
   // 1. The one-electron energy, the net density and the spin densities.
-  const double E1 = trp(Hcore, P, n);
+  const double E1 = trace_packed(Hcore, P, n);
   std::copy_n(P, np, W);
   for (int i = 0; i < n; ++i) W[packed_size(i) + i] -= pop0[i];
   for (int64_t k = 0; k < np; ++k) Da[k] = 0.5 * (P[k] + Ds[k]), Db[k] = 0.5 * (P[k] - Ds[k]);
@@ -72,7 +58,7 @@ void qm_ED_1p(double* Etot, double* Fmo, double* Fspin, const double* P, double*
       if (kmode == 1) qm_F6K_1p(F6s, Ds, r6st, n, kfac);
     }
   }
-  const double t2 = trp(Fmo, W, n), t2s = trp(Fspin, Ds, n), t6 = trp(F6, P, n), t6s = trp(F6s, Ds, n);
+  const double t2 = trace_packed(Fmo, W, n), t2s = trace_packed(Fspin, Ds, n), t6 = trace_packed(F6, P, n), t6s = trace_packed(F6s, Ds, n);
   for (int64_t k = 0; k < np; ++k) Fmo[k] += F6[k], Fspin[k] += F6s[k];
   // 5.-7. The coupling vector and its weighted second-order part.
   std::copy_n(cpl0, nc, u);
@@ -94,7 +80,7 @@ void qm_ED_1p(double* Etot, double* Fmo, double* Fspin, const double* P, double*
     qm_F11w(Fva, va, Ta, Qa, Da, u, 0.0, wgrp, elev, n, m);
     for (int64_t k = 0; k < nc; ++k) v[k] = 2.0 * va[k];
   }
-  const double tv = trp(Fva, P, n), tvs = trp(Fvb, Ds, n);
+  const double tv = trace_packed(Fva, P, n), tvs = trace_packed(Fvb, Ds, n);
   for (int64_t k = 0; k < np; ++k) Fmo[k] += Fva[k], Fspin[k] += Fvb[k];
   // 8. The coupling gradient's back-contribution to the Fock pair.
   qm_FJ01_1p(Fmo, v, r10st, off, N, 1);

@@ -51,15 +51,6 @@ namespace {
 
 using Vec = std::vector<double>;
 
-double trp(const double* A, const double* B, int n) {  // tr(A B), both packed
-  double s = 0.0;
-  for (int i = 0, k = 0; i < n; ++i, ++k) {
-    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
-    s += A[k] * B[k];
-  }
-  return s;
-}
-
 // Full blocks (or vectors) of the given sizes, one pointer per block.
 struct Blocks {
   Vec data;
@@ -235,7 +226,7 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   // 6. The dipole of the relaxed densities.
   if (c.Mout)
     for (int x = 0; x < 3; ++x) {
-      double d = trp(&Hr0[x * np], Pnet.data(), n) + trp(&Hr0[x * np], Pr.data(), n);
+      double d = trace_packed(&Hr0[x * np], Pnet.data(), n) + trace_packed(&Hr0[x * np], Pr.data(), n);
       for (int64_t p = 0; p < ncpl; ++p) d += 2.0 * Hr1[x * ncpl + p] * v[p];
       c.Mout[x] = d;
     }

@@ -23,19 +23,6 @@
 
 namespace qv {
 
-namespace {
-
-double trp(const double* A, const double* B, int n) {  // tr(A B), both packed
-  double s = 0.0;
-  for (int i = 0, k = 0; i < n; ++i, ++k) {
-    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
-    s += A[k] * B[k];
-  }
-  return s;
-}
-
-}  // namespace
-
 void qm_EaHF_1p(double* E, double* C, double* e, double* occ, double* W, double* F, double sigma, double q, double thr,
                 const double* H, const double* jst, const double* r3st, const double* pop0, const int32_t* offsets,
                 int* notconv, int nel, int n, int natm, int tflags, int mode, int ndiis, int maxit, int print) {
@@ -57,15 +44,15 @@ void qm_EaHF_1p(double* E, double* C, double* e, double* occ, double* W, double*
       for (int i = 0, k = 0; i < n; ++i)
         for (int j = 0; j <= i; ++j, ++k) P[k] += w * c[i] * c[j];
     }
-    const double E1 = trp(H, P.data(), n);
+    const double E1 = trace_packed(H, P.data(), n);
     std::copy(P.begin(), P.end(), W);
     for (int i = 0; i < n; ++i) W[packed_size(i) + i] -= pop0[i];
     std::fill_n(F, np, 0.0);
     qm_FJ_1p(F, W, jst, offsets, natm, tflags, 4);
-    const double E2 = trp(F, W, n);
+    const double E2 = trace_packed(F, W, n);
     std::fill(J3.begin(), J3.end(), 0.0);
     qm_FJ3_1p(J3.data(), W, nullptr, r3st, offsets, natm);
-    const double E3 = trp(J3.data(), W, n);
+    const double E3 = trace_packed(J3.data(), W, n);
     for (int64_t k = 0; k < np; ++k) F[k] += 0.5 * J3[k];
     *E = E0 + E1 + 0.5 * E2 + E3 / 6.0;
     for (int64_t k = 0; k < np; ++k) F[k] += H[k];

@@ -54,16 +54,6 @@ constexpr double kStepRadius = 0.125;
 constexpr double kGapCap = 1024.0;
 constexpr double kShiftFloor = 0.125;
 
-double trp(const double* A, const double* B, int n) {  // tr(A B) of two packed matrices
-  double s = 0.0;
-  for (int i = 0, k = 0; i < n; ++i) {
-    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
-    s += A[k] * B[k];
-    ++k;
-  }
-  return s;
-}
-
 double dotv(const double* a, const double* b, int64_t n) {
   double s = 0.0;
   for (int64_t i = 0; i < n; ++i) s += a[i] * b[i];
@@ -154,8 +144,8 @@ struct Scf {
   double evaluate() {
     const int32_t* off = a.AtomOffsets;
     const int N = a.natm;
-    E1 = trp(a.Hcore, P, n);
-    if (a.Hspin) E1 += trp(a.Hspin, Ds, n);
+    E1 = trace_packed(a.Hcore, P, n);
+    if (a.Hspin) E1 += trace_packed(a.Hspin, Ds, n);
     for (double* x : {F, Fs, F6, F6s, F3}) std::fill_n(x, np, 0.0);
     if (coupling) {
       qm_FJ0_1p(F, W, a.jst, off, N, a.tflags);
@@ -183,10 +173,10 @@ struct Scf {
       }
     }
     if (a.r3st) qm_FJ3_1p(F3, W, nullptr, a.r3st, off, N);
-    const double t2 = trp(F, W, n), t2s = trp(Fs, Ds, n), t6 = trp(F6, P, n) + trp(F6s, Ds, n);
+    const double t2 = trace_packed(F, W, n), t2s = trace_packed(Fs, Ds, n), t6 = trace_packed(F6, P, n) + trace_packed(F6s, Ds, n);
     axpy(F, F6, np, 1.0);
     axpy(Fs, F6s, np, 1.0);
-    const double t3 = trp(F3, W, n);
+    const double t3 = trace_packed(F3, W, n);
     axpy(F, F3, np, 0.5);
     double tv = 0.0, tvs = 0.0;
     if (coupling) {
@@ -212,9 +202,9 @@ struct Scf {
         std::fill_n(Fvb, np, 0.0);
         for (int64_t k = 0; k < ncpl; ++k) v[k] = 2.0 * va[k], vs[k] = 0.0;
       }
-      tv = trp(Fva, P, n);
+      tv = trace_packed(Fva, P, n);
       axpy(F, Fva, np, 1.0);
-      tvs = trp(Fvb, Ds, n);
+      tvs = trace_packed(Fvb, Ds, n);
       axpy(Fs, Fvb, np, 1.0);
       qm_FJ01_1p(F, v, a.r10st, off, N, a.cplform);
       if (kcpl() != 0) {
@@ -243,7 +233,7 @@ struct Scf {
       std::printf("E0=%14.8lf\nE1=%14.8lf\nE2=%14.8lf,%14.8lf\nE6=%14.8lf\nE3=%14.8lf\nEv=%14.8lf\n", E0, E1, E2, E2s,
                   E6, E3, Ev);
       std::printf("E =%14.8lf\n", E);
-      std::printf("EF=%14.8lf\n", trp(F, P, n));
+      std::printf("EF=%14.8lf\n", trace_packed(F, P, n));
     }
     return E;
   }

@@ -139,16 +139,6 @@ void copies(const Qm1pCall& c, const double* C, const double* e, const double* F
   }
 }
 
-double trp(const double* A, const double* B, int n) {  // tr(A B), both packed
-  double s = 0.0;
-  for (int i = 0, k = 0; i < n; ++i) {
-    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
-    s += A[k] * B[k];
-    ++k;
-  }
-  return s;
-}
-
 // The counts every procedure shares.
 struct Counts {
   int32_t* off;   // combined offsets, 2 natm + 1
@@ -307,7 +297,7 @@ void coupled_scf(const Qm1pCall& c, const Counts& k, int kind) {
   }
   if (c.Mout) {
     for (int x = 0; x < 3; ++x) {
-      double s = trp(Hr0 + x * np, P, n);
+      double s = trace_packed(Hr0 + x * np, P, n);
       for (int64_t p = 0; p < ncpl; ++p) s += 2.0 * Hr1[x * ncpl + p] * v[p];
       c.Mout[x] = s;
     }
@@ -578,7 +568,7 @@ void whole_scf(const Qm1pCall& c, const Counts& k) {
         for (int g = 0; g <= f; ++g) c.Aout[packed_size(f) + g] = Wx[packed_size(n3 + f) + n3 + g];
   }
   if (c.Mout)
-    for (int x = 0; x < 3; ++x) c.Mout[x] = trp(Hr + x * np, Pnet.data(), N1);
+    for (int x = 0; x < 3; ++x) c.Mout[x] = trace_packed(Hr + x * np, Pnet.data(), N1);
   arena_free(w);
 }
 
@@ -774,7 +764,7 @@ void start_density_kind(const Qm1pCall& c, const Counts& k) {
   }
   if (c.Mout)
     for (int x = 0; x < 3; ++x) {
-      double s = trp(Hr0 + x * np, Pf.data(), n);
+      double s = trace_packed(Hr0 + x * np, Pf.data(), n);
       for (int64_t p = 0; p < ncpl; ++p) s += 2.0 * Hr1[x * ncpl + p] * v[p];
       c.Mout[x] = s;
     }

@@ -29,15 +29,6 @@ namespace qv {
 
 namespace {
 
-double trp(const double* A, const double* B, int n) {  // tr(A B), both packed
-  double s = 0.0;
-  for (int i = 0, k = 0; i < n; ++i, ++k) {
-    for (int j = 0; j < i; ++j, ++k) s += 2.0 * A[k] * B[k];
-    s += A[k] * B[k];
-  }
-  return s;
-}
-
 // The two-electron pair (F, Fs) of the density pair (D, Ds): F += F2(D) +
 // F6(D), Fs += the spin parts (open shell only).
 struct Contract {
@@ -92,13 +83,13 @@ void qm_E0HF_1p(double* Etot, double* E2out, double* Facc, double* Facc_s, doubl
   // 1.-6. The energy and Fock pair of the density.
   std::copy_n(P, np, W);
   for (int i = 0; i < n; ++i) W[packed_size(i) + i] -= pop0[i];
-  const double E1 = trp(Hcore, P, n);
+  const double E1 = trace_packed(Hcore, P, n);
   std::fill_n(Fmo, np, 0.0);
   std::fill_n(Fspin, np, 0.0);
   std::fill_n(F6, 2 * np, 0.0);
   c.total(Fmo, F6, W, P);
   c.spin(Fspin, F6s, Ds);
-  const double E2e = 0.5 * trp(Fmo, W, n) + 0.5 * trp(F6, P, n) + 0.5 * trp(Fspin, Ds, n) + 0.5 * trp(F6s, Ds, n);
+  const double E2e = 0.5 * trace_packed(Fmo, W, n) + 0.5 * trace_packed(F6, P, n) + 0.5 * trace_packed(Fspin, Ds, n) + 0.5 * trace_packed(F6s, Ds, n);
   for (int64_t k = 0; k < np; ++k) Fmo[k] += F6[k] + Hcore[k], Fspin[k] += F6s[k];
   *Etot += E1 + E2e;
   // 7.-8. The density, the accumulators and the density products.
