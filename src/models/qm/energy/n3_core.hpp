@@ -1,9 +1,13 @@
-// The set-2 correction of the QM_N3 core matrix.
+// The core matrix of the QM_N3 SCF: one-electron blocks, the set-2
+// correction, the r^-6 response to the reference occupations, and the
+// set-1 coupling of the core.
 #pragma once
 
 #include <cstdint>
 
 namespace qv {
+
+struct QmN3Setup;
 
 // H (packed over the N set-0 functions) += X2 with X2_ij = sum_k A2_ki v_k
 // A2_kj over the N2 set-2 functions, A2 holding N runs of N2 ((i, k) at
@@ -11,5 +15,15 @@ namespace qv {
 // X2 (off: n + 1 set-0 offsets) are left out. Collective; H, A2 and v count
 // on the master.
 void qm_n3_H2(double* H, const double* A2, const double* v, const int32_t* off, int N, int N2, int n);
+
+// The core terms from the set-up s, collective, outputs on the master:
+// H (Nt doubles, packed): the one-electron blocks of the h lists with the
+// neighbour potentials, the set-2 correction and on the diagonal d6; H1 (N
+// runs of N1): the set-1 coupling; p0 (N, on every process): the reference
+// occupations; d6 (N): their r^-6 response, from the stored r^-6 blocks R6
+// of the k list, or recomputed when R6 is null; w (N + N1): the per-function
+// values of sets 0 and 1; E0: the zeroth-order energy less d6 . p0 / 2.
+void qm_n3_core(double* H, double* H1, double* p0, double* d6, double* w, double* E0, double* const* R6,
+                const double* xyz, const int32_t* Z, const char* qmdata, const QmN3Setup& s);
 
 }  // namespace qv
