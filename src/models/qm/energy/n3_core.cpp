@@ -9,12 +9,15 @@
 // Tests: tests/models/qm/energy/n3_core_mpi_test.cpp.
 #include "models/qm/energy/n3_core.hpp"
 
+#include <cmath>
+
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2_setup.hpp"
 #include "models/qm/energy/n3_setup.hpp"
+#include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
@@ -96,6 +99,42 @@ void qm_n3_core(double* H, double* H1, double* p0, double* d6, double* w, double
     *E0 = e;
   }
   arena_free(Hs);
+}
+
+namespace {
+
+// The field term of one shell set in the atoms' diagonal blocks (set-0 rows,
+// columns of the set's offsets co), moved into the dense A.
+void field_term(double* A, double* field, const int32_t* co, const int32_t* o0, int code, int term,
+                const double* xyz, const int32_t* Z, const char* qd, int n) {
+  double** t = arena_alloc<double*>(n > 0 ? n : 1);
+  const int count = mi_a0n(nullptr, co, o0, n);
+  t[0] = arena_alloc<double>(count > 0 ? count : 1);
+  mi_a0n(t, co, o0, n);
+  clear(t[0], count, 0.0);
+  qm_Hrn0(t, field, xyz, Z, qd, term, n, 0);
+  mi_movA0n(A, t, co, o0, n, code, 0);
+  arena_free(t);
+}
+
+}  // namespace
+
+void qm_n3_field(double* H, double* H1, double* E0, const double* p0, const double* field, const double* xyz,
+                 const int32_t* Z, const char* qd, const QmN3Setup& s) {
+  double f[3] = {field[0], field[1], field[2]};
+  if (std::fabs(f[0]) <= 0.0 && std::fabs(f[1]) <= 0.0 && std::fabs(f[2]) <= 0.0) return;
+  const int n = s.n, N = s.N, N1 = s.N1;
+  const int64_t Nt = packed_size(N), N01 = int64_t{N} * N1;
+  double* A = arena_alloc<double>(Nt + N01 + 1);
+  clear(A, Nt + N01, 0.0);
+  field_term(A, f, s.off0.data(), s.off0.data(), kStorePacked, 0, xyz, Z, qd, n);
+  add(H, A, Nt, 1.0);
+  *E0 -= trace0(A, p0, N, 0);
+  if (N1 > 0) {
+    field_term(A + Nt, f, s.off1.data(), s.off0.data(), kStoreTransposed, 1, xyz, Z, qd, n);
+    add(H1, A + Nt, N01, 1.0);
+  }
+  arena_free(A);
 }
 
 }  // namespace qv

@@ -26,4 +26,11 @@ void qm_n3_H2(double* H, const double* A2, const double* v, const int32_t* off, 
 void qm_n3_core(double* H, double* H1, double* p0, double* d6, double* w, double* E0, double* const* R6,
                 const double* xyz, const int32_t* Z, const char* qmdata, const QmN3Setup& s);
 
+// The external field (3 doubles, atomic units) on the master: when any
+// component is non-zero, H (packed) and H1 (N runs of N1) take the field
+// terms -E . r of the atoms' diagonal blocks and E0 drops their diagonal
+// against the reference occupations p0; no messages.
+void qm_n3_field(double* H, double* H1, double* E0, const double* p0, const double* field, const double* xyz,
+                 const int32_t* Z, const char* qmdata, const QmN3Setup& s);
+
 }  // namespace qv

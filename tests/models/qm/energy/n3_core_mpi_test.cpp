@@ -2,7 +2,10 @@
 // against its sum written out (pair blocks only, no set-2 function changes
 // nothing), and the whole core (H, H1, p0, d6, w, E0) against the same
 // terms built here on one process over the whole g list and all pairs, with
-// the r^-6 blocks stored or recomputed.
+// the r^-6 blocks stored or recomputed; the field terms against closed
+// forms (-E . X on the diagonal, unchanged off-atom blocks, E0 shifted by
+// the reference electrons at the atoms, the dipole parts unchanged by a
+// translation and linear in the field).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -185,6 +188,93 @@ TEST_F(QmN3CoreTermsMpi, EqualsTheTermsOverTheWholeListsOnOneProcess) {
     arena_free(R6);
   }
   arena_free(Hw);
+  arena_free(qd);
+}
+
+TEST_F(QmN3CoreTermsMpi, FieldTermsInTheAtomBlocks) {
+  char* qd = make("m 1 K 0 fo 0", true);
+  const int n = 5;
+  std::vector<int32_t> Z = {8, 1, 6, 1, 8};
+  dvec xyz;
+  for (int a = 0; a < n; ++a) xyz.insert(xyz.end(), {1.7 * a, 0.6 * std::sin(1.3 * a), 0.4 * std::cos(0.9 * a)});
+  QmN3Setup s;
+  const bool quiet = master && !std::getenv("QV_SHOW");
+  if (quiet) testing::internal::CaptureStdout();
+  qm_n3_setup(&s, xyz.data(), Z.data(), qd, n, 0, 1, 1);
+  if (quiet) testing::internal::GetCapturedStdout();
+  const int N = s.N, N1 = s.N1;
+  ASSERT_GT(N1, 0);
+  const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
+  dvec p0(N);
+  qm_d0(p0.data(), Z.data(), qd, n);
+  std::mt19937 g(31);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  dvec H0(static_cast<size_t>(N) * (N + 1) / 2), Y0(static_cast<size_t>(N) * N1);
+  for (double& h : H0) h = u(g);
+  for (double& y : Y0) y = u(g);
+  const double E00 = 0.25;
+  struct Out {
+    dvec H, H1;
+    double E0;
+  };
+  auto run = [&](const double* E, const dvec& X) {
+    Out o{H0, Y0, E00};
+    qm_n3_field(o.H.data(), o.H1.data(), &o.E0, p0.data(), E, X.data(), Z.data(), qd, s);
+    return o;
+  };
+  auto at = [&](int p) {
+    int a = 0;
+    while (o0[a + 1] <= p) ++a;
+    return a;
+  };
+  const double zero[3] = {0.0, 0.0, 0.0}, E[3] = {0.01, -0.02, 0.015}, E2[3] = {0.02, -0.04, 0.03};
+  const Out z = run(zero, xyz);
+  EXPECT_EQ(z.H, H0);
+  EXPECT_EQ(z.H1, Y0);
+  EXPECT_EQ(z.E0, E00);
+
+  const double t[3] = {0.7, -1.1, 0.4};
+  dvec moved = xyz;
+  for (int a = 0; a < n; ++a)
+    for (int c = 0; c < 3; ++c) moved[3 * a + c] += t[c];
+  const Out f = run(E, xyz), m = run(E, moved), f2 = run(E2, xyz);
+  double shift = 0.0;
+  for (int p = 0; p < N; ++p) {
+    const int a = at(p);
+    double ex = 0.0;
+    for (int c = 0; c < 3; ++c) ex += E[c] * xyz[3 * a + c];
+    shift += p0[p] * ex;
+    for (int q = 0; q <= p; ++q) {
+      const size_t pq = static_cast<size_t>(p) * (p + 1) / 2 + q;
+      const double d = f.H[pq] - H0[pq], dm = m.H[pq] - H0[pq];
+      if (at(q) != a) {
+        EXPECT_EQ(d, 0.0) << p << " " << q;
+        continue;
+      }
+      if (p == q) {
+        EXPECT_NEAR(d, -ex, 1e-14) << p;
+        EXPECT_NEAR(dm - d, -(E[0] * t[0] + E[1] * t[1] + E[2] * t[2]), 1e-14) << p;
+      } else {
+        EXPECT_NEAR(dm, d, 1e-14) << p << " " << q;
+      }
+    }
+  }
+  EXPECT_NEAR(f.E0 - E00, shift, 1e-13);
+  double y = 0.0;
+  for (int p = 0; p < N; ++p)
+    for (int b = 0; b < N1; ++b) {
+      const size_t pb = static_cast<size_t>(p) * N1 + b;
+      const double d = f.H1[pb] - Y0[pb];
+      int ab = 0;
+      while (o1[ab + 1] <= b) ++ab;
+      if (ab != at(p)) {
+        EXPECT_EQ(d, 0.0) << p << " " << b;
+      }
+      EXPECT_NEAR(m.H1[pb] - Y0[pb], d, 1e-14) << p << " " << b;
+      EXPECT_NEAR(f2.H1[pb] - Y0[pb], 2.0 * d, 1e-14) << p << " " << b;
+      y = std::fmax(y, std::fabs(d));
+    }
+  EXPECT_GT(y, 1e-4);  // set 1 reaches the set-0 functions through the dipole
   arena_free(qd);
 }
 
