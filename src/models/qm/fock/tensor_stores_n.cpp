@@ -58,6 +58,7 @@ void one_centre0(double* T, const Atoms& s, int i, const int32_t* near_cols, con
   const int64_t len = t64(t64(s.n0(i)));
   for (int64_t q = 0; q < len; ++q) T[q] = 0.0;
   qm_Riiii(T, s.d(kind::ga, i), L, L, L, L, 0, 0, 0);
+  if (!near_cols || !near_rs) return;  // no near list: the one-centre part alone
   std::vector<double> scr(len);
   for (int q = near_rs[i]; q < near_rs[i + 1]; ++q) {
     const int A = near_cols[q];
