@@ -15,10 +15,11 @@
 #include "models/qm/energy/n2_scf.hpp"                    // qm_n2_scf, qm_n2_HX: QM_N2 SCF and its exact curvature
 #include "models/qm/energy/n2_second_order.hpp"           // qm_n2_F2, qm_n2_F2x: QM_N2 coupling to shell set 1
 #include "models/qm/energy/n2_setup.hpp"                  // qm_n2_setup, qm_n2_matrix: QM_N2 lists and owners
-#include "models/qm/energy/n3_core.hpp"                   // qm_n3_H2: set-2 correction of the QM_N3 core matrix
+#include "models/qm/energy/n3_core.hpp"                   // qm_n3_H2, qm_n3_core, qm_n3_field: the QM_N3 core matrix
 #include "models/qm/energy/n3_kernels.hpp"                // qm_n3_eo, qm_n3_F2, qm_n3_F2w: QM_N3 dense kernels
 #include "models/qm/energy/n3_setup.hpp"                  // qm_n3_setup: QM_N3 counts, pair lists and owners
 #include "models/qm/energy/n3_start.hpp"                  // qm_n3_start: QM_N3 starting orbitals and their mixing
+#include "models/qm/energy/n3_tensors.hpp"                // qm_n3_tensors: QM_N3 stored two-electron tensors on the k share
 #include "models/qm/energy/pair_plots.hpp"                // qm_plot: the pair functions as plot files
 #include "models/qm/energy/pair_shares.hpp"               // qm_r0n, qm_kvrrp, qm_bnn, qm_b0nn: pair shares and block sizes
 #include "models/qm/energy/parameter_derivatives_1p.hpp"  // qm_gpar_1p: the fit's parameter derivatives
