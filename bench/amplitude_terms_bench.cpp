@@ -72,6 +72,7 @@
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
+#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
@@ -349,6 +350,20 @@ void H1111T2_10_60(benchmark::State& state) {
   }
 }
 BENCHMARK(H1111T2_10_60)->Unit(benchmark::kMillisecond);
+
+// The terms quadratic in the singles through Rvvoo (sci_H2T112, rci_H112T2c) at No = 8, Nv = 40.
+void H2T112_8_40(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int64_t o = 8, v = 40;
+  const auto u1 = fill(v * o, 95), v1 = fill(v * o, 96), t2 = fill(v * v * o * o, 97), r = fill(v * v * o * o, 98);
+  std::vector<double> g1(v * o), g2(v * v * o * o);
+  for (auto _ : state) {
+    qv::sci_H2T112(g2.data(), u1.data(), v1.data(), t2.data(), r.data(), 0.5, 8, 40);
+    qv::rci_H112T2c(g1.data(), g2.data(), u1.data(), t2.data(), r.data(), 0.5, 8, 40);
+    benchmark::DoNotOptimize(g2.data());
+  }
+}
+BENCHMARK(H2T112_8_40)->Unit(benchmark::kMillisecond);
 
 // The explicit products (sci_T12, rci_T12, sci_S21T3, sci_S12T3, rci_S12T3,
 // one pass each) at No = Nv = 8 spin orbitals.

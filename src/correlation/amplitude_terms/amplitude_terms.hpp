@@ -27,8 +27,8 @@
 // overlap products of a singles-doubles vector with T1 T2 (singles_doubles_overlaps), the doubles into doubles
 // and their Fock-only terms (doubles_terms, doubles_fock_terms), the products of singles (singles_products), the
 // doubles term cubic in the singles (cubic_singles_doubles), the cubic-singles terms of the singles equations
-// (cubic_singles_terms), the explicit products (explicit_products) and the
-// doubles projection of a quadruples array (quadruples_products: sci_S22T4). Of the term families, still by hand
+// (cubic_singles_terms), the terms quadratic in the singles through Rvvoo (singles_singles_doubles_terms), the
+// explicit products (explicit_products) and the doubles projection of a quadruples array (quadruples_products: sci_S22T4). Of the term families, still by hand
 // since no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
 // (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm), the diagonal of the Fock coupling (sci_F330: sums of
 // sums over slices of T2 read as factors) and the products read through the split and permutation tables
@@ -144,7 +144,7 @@
 //                             <Y2| H X |.> (singles_doubles_bilinear_terms)
 //   rci_H12T2_mm              rci_H12T2 by matrix products
 //   sci_H2T112                K(P, T2) + K(T2, P) through Rvvoo, P the product of U1 and V1: H T1^2 T2 / 2
-//                             for U1 = V1 = T1, x = 1/2 (singles_singles_doubles_terms)
+//                             for U1 = V1 = T1, x = 1/2 (gen/singles_singles_doubles_terms)
 //   rci_H112T2c               restricted singles and doubles halves of the gradients of a T1^2 T2^2 scalar
 //   sci_H2T13, sci_H2T13_n8   X1 T3 through Rvvoo into canonical doubles with signed copies: H T1 T3;
 //                             the second element by element (gen/singles_triples_products)

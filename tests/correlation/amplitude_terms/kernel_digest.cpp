@@ -27,6 +27,7 @@
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
+#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
@@ -852,6 +853,19 @@ const std::vector<Kernel>& kernels() {
        }},
       {"sci_H1111T2", [](Random& r, Outputs& o) { h1111t2(r, o, qv::sci_H1111T2); }},
       {"rci_H1111T2", [](Random& r, Outputs& o) { h1111t2(r, o, qv::rci_H1111T2); }},
+      {"sci_H2T112",
+       [](Random& r, Outputs& o) {
+         Vec u1 = r.vec(ov), v1 = r.vec(ov), t2 = r.vec(ov * ov), v = r.vec(ov * ov);
+         qv::sci_H2T112(o.out("R2", ov * ov), u1.data(), v1.data(), t2.data(), v.data(), 0.75, No, Nv);
+       }},
+      {"rci_H112T2c",
+       [](Random& r, Outputs& o) {
+         Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), v = r.vec(ov * ov);
+         o.blocks.reserve(2);
+         double* R1 = o.out("R1", ov);
+         double* R2 = o.out("R2", ov * ov);
+         qv::rci_H112T2c(R1, R2, t1.data(), t2.data(), v.data(), 0.75, No, Nv);
+       }},
       {"sci_S2T11", [](Random& r, Outputs& o) { s2t11(r, o, qv::sci_S2T11); }},
       {"rci_S2T11", [](Random& r, Outputs& o) { s2t11(r, o, qv::rci_S2T11); }},
       {"uci_S2T11",

@@ -221,7 +221,9 @@ class Block:
         self.order = order.split() if order else None
         self.lower, self.minus = dict(lower or {}), minus
         # outline: a function of indices never inlined into its caller (a
-        # small call in the element loop keeps the loop nest compact).
+        # small call in the element loop keeps the loop nest compact);
+        # "inline": always inlined (a product formed where it is read, as a
+        # lambda of the hand-written kernel was).
         self.outline = outline
         # init: the first statement, without sums, starts the accumulator
         # (double x = F T + ...); fuse: statements over the same indices in
@@ -1351,11 +1353,13 @@ class Routine:
         seen = set() if seen is None else seen
         block = self.functions[fname]
         merged = self.block_spaces(block)
-        reads, spaces = set(), {merged[i] for i in block.out_index}
+        # Only the lengths it reads: loop bounds, strides of the arrays it
+        # reads and those its nested functions take.
+        reads, spaces = set(), set()
         for products, summed in block.statements:
+            spaces |= {merged[i] for i in summed}
             for _, _, rs in products:
                 for a, idx in rs:
-                    spaces |= {merged[i] for i in idx}
                     if a in self.functions and a not in seen:
                         seen.add(a)
                         names, more = self.function_params(a, seen)
@@ -1363,8 +1367,10 @@ class Routine:
                         spaces |= set(more)
                     elif a in self.combos:
                         reads |= {r[0][0] for _, _, r in self.combos[a][1]}
+                        spaces |= {sp for _, _, r in self.combos[a][1] for sp in self.arrays[r[0][0]][:-1]}
                     elif a not in self.functions:
                         reads.add(a)
+                        spaces |= set(self.arrays[a][:-1])
         names = [d.split()[-1].lstrip("*") for d in self.args]
         return [n for n in names if n in reads], [sp for sp in self.sizes if sp in spaces]
 
@@ -1379,7 +1385,8 @@ class Routine:
             args = [decls[n] for n in names] + ["Index %s" % i for i in block.out_index] + \
                 ["Index %s" % sp for sp in spaces]
             head = "double %s_%s(" % (self.name, fname)
-            body = (["[[gnu::noinline]]"] if block.outline else []) + \
+            body = (["[[gnu::always_inline]] inline"] if block.outline == "inline" else
+                    ["[[gnu::noinline]]"] if block.outline else []) + \
                 [wrap(head, ", ".join(args) + ") {", " " * len(head), ", "), "  double %s = 0;" % self.acc]
             body += self.statement_lines(block, block.statements, 1, self.acc)
             neg = block.scale and block.scale[0] < 0
