@@ -50,6 +50,7 @@
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
+#include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -193,7 +194,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
     const double *X1 = X, *X2 = X + Ns;
-    int n = 0, slot = 0;
+    DiisRing ring{Xs, Rs, B, w, L, kStore};
     double omega = 0.0;
     converged = false;
     for (int it = 0; it < kStatePasses; ++it) {
@@ -248,26 +249,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
       std::fflush(stdout);
       converged = g <= kStateConverged;
       if (converged) break;
-      copy(Xs + L * slot, X, L);
-      copy(Rs + L * slot, Sg, L);
-      if (n < kStore) ++n;
-      slot = (slot + 1) % kStore;
-      for (int j = 0; j < n; ++j)
-        for (int l = 0; l <= j; ++l) B[j * (j + 1) / 2 + l] = A.dot(Rs + L * l, Rs + L * j);
-      diiseq(B, w, n);
-      if (explicit_n8) {
-        std::printf("A:\n");
-        prmat(B, n, 0, 0);
-      }
-      std::printf("w:\n");
-      prmat(w, 1, n, 0);
-      std::fflush(stdout);
-      clear(X, L, 0.0);
-      clear(Sg, L, 0.0);
-      for (int j = 0; j < n; ++j) {
-        add(X, Xs + L * j, L, w[j]);
-        add(Sg, Rs + L * j, L, w[j]);
-      }
+      ic_diis_step(ring, X, Sg, "w:\n", explicit_n8, [&](const double* p, const double* q) { return A.dot(p, q); });
       update(b, X, Sg, Ns, No, Nv);
       if (!explicit_n8) scale(X, L, 1.0 / std::sqrt(A.dot(X, X)));
     }
@@ -400,7 +382,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     std::printf(" State %2d:\n", k);
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
-    int n = 0, slot = 0;
+    DiisRing ring{Xs, Rs, B, w, L, kStore};
     double omega = 0.0;
     converged = false;
     for (int it = 0; it < kStatePasses; ++it) {
@@ -426,22 +408,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
       std::fflush(stdout);
       converged = g <= kStateConverged;
       if (converged) break;
-      copy(Xs + L * slot, X, L);
-      copy(Rs + L * slot, Sg, L);
-      if (n < kStore) ++n;
-      slot = (slot + 1) % kStore;
-      for (int j = 0; j < n; ++j)
-        for (int l = 0; l <= j; ++l) B[j * (j + 1) / 2 + l] = product(Rs + L * l, Rs + L * j);
-      diiseq(B, w, n);
-      std::printf("w:\n");
-      prmat(w, 1, n, 0);
-      std::fflush(stdout);
-      clear(X, L, 0.0);
-      clear(Sg, L, 0.0);
-      for (int j = 0; j < n; ++j) {
-        add(X, Xs + L * j, L, w[j]);
-        add(Sg, Rs + L * j, L, w[j]);
-      }
+      ic_diis_step(ring, X, Sg, "w:\n", false, [&](const double* p, const double* q) { return product(p, q); });
       update(X, Sg);
       scale(X, L, 1.0 / std::sqrt(product(X, X)));
     }
@@ -534,24 +501,9 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   double* wdiis = arena_carve(q, 4, [&](int k) { return store[k]; });
   double *Xs = q[0], *Rs = q[1], *B = q[2], *w = q[3];
   // One DIIS step over the ring for vector V with residual r (in Sg).
-  int n = 0, slot = 0;
+  DiisRing ring{Xs, Rs, B, w, L, kRing};
   auto diis = [&](double* V) {
-    copy(Xs + L * slot, V, L);
-    copy(Rs + L * slot, Sg, L);
-    if (n < kRing) ++n;
-    slot = (slot + 1) % kRing;
-    for (int j = 0; j < n; ++j)
-      for (int l = 0; l <= j; ++l) B[j * (j + 1) / 2 + l] = product(Rs + L * l, Rs + L * j);
-    diiseq(B, w, n);
-    std::printf("w: ");
-    prmat(w, 1, n, 0);
-    std::fflush(stdout);
-    clear(V, L, 0.0);
-    clear(Sg, L, 0.0);
-    for (int j = 0; j < n; ++j) {
-      add(V, Xs + L * j, L, w[j]);
-      add(Sg, Rs + L * j, L, w[j]);
-    }
+    ic_diis_step(ring, V, Sg, "w: ", false, [&](const double* p, const double* q) { return product(p, q); });
     update(V, Sg);
   };
 
@@ -595,7 +547,7 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   // The left vector, normalised to <X|Y> = 1.
   copy(Y, X, L);
   const double *Y1 = Y, *Y2 = Y + Ns;
-  n = slot = 0;
+  ring.n = ring.slot = 0;
   converged = false;
   for (int it = 0; it < kPasses; ++it) {
     clear(Sg, L, 0.0);

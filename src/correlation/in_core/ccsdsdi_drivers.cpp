@@ -22,6 +22,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/ionised/hole_dressed_terms.hpp"
 #include "correlation/ionised/ionised_blocks.hpp"
@@ -149,7 +150,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     std::printf(" State %2d:\n", s);
     copy(x, q[1] + o * (s - 1), o);
     clear(x + o, N2, 0.0);
-    int slot = 0, n = 0;
+    DiisRing ring{Xs, Rs, B, w, D, kDiis};
     bool converged = false;
     double E = 0.0;
     for (int pass = 0; pass < kPasses; ++pass) {
@@ -166,27 +167,9 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
       std::fflush(stdout);
       converged = rho <= kConverged;
       if (converged) break;
-      copy(Xs + D * slot, x, D);
-      copy(Rs + D * slot, g, D);
-      if (n < kDiis) ++n;
-      for (int j = 0; j < n; ++j)
-        for (int k = 0; k <= j; ++k) B[packed_size(j) + k] = product(Rs + D * k, Rs + D * j);
-      if (explicit_n7) {
-        std::printf("A:\n");
-        prmat(B, n, 0, 0);
-      }
-      diiseq(B, w, n);
-      std::printf("w:\n");
-      prmat(w, 1, n, 0);
-      clear(x, D, 0.0);
-      clear(g, D, 0.0);
-      for (int j = 0; j < n; ++j) {
-        add(x, Xs + D * j, D, w[j]);
-        add(g, Rs + D * j, D, w[j]);
-      }
+      ic_diis_step(ring, x, g, "w:\n", explicit_n7, [&](const double* p, const double* q) { return product(p, q); });
       sci_TI1(x, g, Foo, No, 0.0);
       sci_TI2(x + o, g + o, Foo, Fvv, No, Nv, 0.0);
-      slot = (slot + 1) % kDiis;
     }
     if (!converged) ic_not_converged(driver);
     std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x, x, o)),
@@ -260,7 +243,7 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
     std::printf(" State %2d:\n", s);
     clear(x, D, 0.0);
     copy(x, q[1] + int64_t{N} * (s - 1), N);
-    int slot = 0, m = 0;
+    DiisRing ring{Xs, Rs, B, w, D, K};
     bool converged = false;
     double E = 0.0;
     for (int pass = 0; pass < 64; ++pass) {
@@ -299,24 +282,10 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
       std::fflush(stdout);
       converged = rho <= kConverged;
       if (converged) break;
-      copy(Xs + D * slot, x, D);
-      copy(Rs + D * slot, g, D);
-      if (m < K) ++m;
-      for (int j = 0; j < m; ++j)
-        for (int k = 0; k <= j; ++k) B[packed_size(j) + k] = product(Rs + D * k, Rs + D * j);
-      diiseq(B, w, m);
-      std::printf("w:");
-      prmat(w, 1, m, 0);
-      clear(x, D, 0.0);
-      clear(g, D, 0.0);
-      for (int j = 0; j < m; ++j) {
-        add(x, Xs + D * j, D, w[j]);
-        add(g, Rs + D * j, D, w[j]);
-      }
+      ic_diis_step(ring, x, g, "w:", false, [&](const double* p, const double* q) { return product(p, q); });
       uci_TI1(x, x + at[1], g, g + at[1], b[0], b[1], 0.0, Noa, Nob);
       uci_TI2(x + at[2], x + at[3], x + at[4], x + at[5], g + at[2], g + at[3], 0.0, g + at[4], g + at[5], b[0], b[1],
               b[4], b[5], Noa, Nob, Nva, Nvb);
-      slot = (slot + 1) % K;
     }
     if (!converged) ic_not_converged(driver);
     const double t2 = 0.5 * dot(x + at[2], x + at[2], n[2] + n[3]) + dot(x + at[4], x + at[4], n[4] + n[5]);
@@ -380,7 +349,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     rci_SI2(a + o, b + o, &s2, No, Nv);
     return s1 + s2;
   };
-  int slot = 0, n = 0;
+  DiisRing ring{Xs, Rs, B, w, D, K};
   bool converged = false;
   double e = 0.0;
   for (int pass = 0; pass < 128; ++pass) {
@@ -401,23 +370,9 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     std::fflush(stdout);
     converged = rho <= thr;
     if (converged) break;
-    copy(Xs + D * slot, x, D);
-    copy(Rs + D * slot, g, D);
-    if (n < K) ++n;
-    for (int j = 0; j < n; ++j)
-      for (int k = 0; k <= j; ++k) B[packed_size(j) + k] = product(Rs + D * k, Rs + D * j);
-    diiseq(B, w, n);
-    std::printf("w: ");
-    prmat(w, 1, n, 0);
-    clear(x, D, 0.0);
-    clear(g, D, 0.0);
-    for (int j = 0; j < n; ++j) {
-      add(x, Xs + D * j, D, w[j]);
-      add(g, Rs + D * j, D, w[j]);
-    }
+    ic_diis_step(ring, x, g, "w: ", false, [&](const double* p, const double* q) { return product(p, q); });
     rci_TI1(x, g, Foo, No, 0.0);
     rci_TI2(x + o, g + o, Foo, Fvv, No, Nv, 0.0);
-    slot = (slot + 1) % K;
   }
   // The energy goes on to the result block: at the limit there is none.
   if (!converged) ic_not_converged(driver);
