@@ -16,6 +16,7 @@
 #include "models/qm/energy/n2_second_order.hpp"           // qm_n2_F2, qm_n2_F2x: QM_N2 coupling to shell set 1
 #include "models/qm/energy/n2_setup.hpp"                  // qm_n2_setup, qm_n2_matrix: QM_N2 lists and owners
 #include "models/qm/energy/n3_core.hpp"                   // qm_n3_H2, qm_n3_core, qm_n3_field: the QM_N3 core matrix
+#include "models/qm/energy/n3_driver.hpp"                 // qm_n3_energy: the QM_N3 energy on all processes
 #include "models/qm/energy/n3_kernels.hpp"                // qm_n3_eo, qm_n3_F2, qm_n3_F2w: QM_N3 dense kernels
 #include "models/qm/energy/n3_setup.hpp"                  // qm_n3_setup: QM_N3 counts, pair lists and owners
 #include "models/qm/energy/n3_start.hpp"                  // qm_n3_start: QM_N3 starting orbitals and their mixing
@@ -30,8 +31,8 @@ namespace qv {
 // 4 QM_N2C, 5 QM_N2C0, 6 QM_N2D, 8 QM_N2B, 9 QM_N2B3, 16 QM_N2F) at
 // derivative level (0, 1, 2; 2 for QM only) after counter evaluations:
 // writes "Energy", "Gradient", "Dipole" (hartree, bohr, atomic units) and,
-// for level 2, "Hessian", "DipoleX", "Polariz". Built: QM, QM_N2F; the
-// distributed variants stop with one line naming the word.
+// for level 2, "Hessian", "DipoleX", "Polariz". Built: QM, QM_N2, QM_N3, QM_N2F; the
+// other distributed variants stop with one line naming the word.
 void QMEnergy(int level, int variant, int counter);
 
 // QM_N2F: prints the fragment count " M = <last fragment + 1>" and computes

@@ -19,6 +19,7 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
+#include "models/qm/energy/n3_driver.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/records.hpp"
 #include "models/qm/single_process/single_process.hpp"
@@ -117,9 +118,13 @@ void QMEnergy(int level, int variant, int neval) {
       stop_together(" theory QM_N2 applies no external field: $control field = %g %g %g\n", field[0], field[1],
                     field[2]);
   }
+  if (variant == 3 && level >= 1 && ctrl_int(ctrl, qmc::kIterations) == 0)
+    stop_together(" theory QM_N3: \"iterations\" 0 in $scf evaluates the start orbitals, which give no gradient;"
+                  " this task needs one\n");
   if (ctrl_int(ctrl, qmc::kDirect) < 0) {
-    const int32_t one = 1;
-    std::memcpy(ctrl + qmc::kDirect, &one, sizeof one);
+    // QM_N3 stores its tensors by default, QM_N2 recomputes its far pairs.
+    const int32_t direct = variant == 3 ? 0 : 1;
+    std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
   }
   const int64_t n3 = 3 * int64_t{N}, nhess = n3 * (n3 + 1) / 2;
 
@@ -189,6 +194,12 @@ void QMEnergy(int level, int variant, int neval) {
       if (master) std::fill_n(G, n3, 0.0);
       qm_n2_energy(&E, G, M, X, Z, qd, ctrl, N, charge, mult, level, neval > 0 ? 1 : 0);
       break;
+    case 3: {
+      mpi_message(field, 3, kMsgDouble, 0, 'b');
+      double* e = orbitals ? orbitals + (restricted ? 1 : 2) * int64_t{nb} * nb : nullptr;
+      qm_n3_energy(&E, G, M, orbitals, e, X, field, Z, mol->frag, qd, ctrl, N, charge, mult, restricted, haveC);
+      break;
+    }
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
       break;
