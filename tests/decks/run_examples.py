@@ -59,6 +59,7 @@ EXAMPLES = {
     "qm_water_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
     "qm_dynamics_water": ({"basis": "."}, False, 0, "MOL> E= -11.7617951393"),
     "qm_n2_water": ({"basis": "."}, False, 0, "eng> E= 3.41454942"),
+    "qm_n3_water": ({"basis": "."}, False, 0, "eng> E=-7.9021967304"),
     "qm_fit_water": ({"basis": "."}, False, 0, " iteration   1: f=32.1314315066"),
     "qm_kind4_water": ({"basis": "."}, False, 0, "eng> G="),
     "qm_kind15_water": ({"basis": "."}, False, 0, " Eo="),

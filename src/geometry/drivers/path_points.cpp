@@ -81,14 +81,10 @@ int nextmol(int save, int restore) {
   }
   mpi_message(&nbasis, 1, kMsgInt32, 0, 'b');
   if (nbasis <= 0 || !master) return 0;
-  char theory[65];
-  read_theory(theory);
+  // Every SCF that keeps orbitals, QM_N3 among them, keeps them in "Ca",
+  // "ea" (and "Cb", "eb").
   const int32_t closed = disk_read_int32(scf_input::kClosed);
   const int64_t nn = static_cast<int64_t>(nbasis) * nbasis;
-  if (std::strcmp(theory, "QM_N3") == 0) {
-    nextmolc(scf_input::kOrbitals, closed != 0 ? nn : 2 * nn, save, restore);
-    return 0;
-  }
   nextmolc(scf_input::kCa, nn, save, restore);
   nextmolc(scf_input::kEa, nbasis, save, restore);
   if (closed == 0) {

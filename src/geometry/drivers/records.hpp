@@ -212,7 +212,6 @@ namespace qv::scf_input {
 inline constexpr const char* kNbasis = basis_rec::kNbasis;
 inline constexpr const char* kClosed = hf::kClosed;
 // The SCF orbitals and energies a path point saves and restores.
-inline constexpr const char* kOrbitals = "C";  // the quasi-Newton SCF's
 inline constexpr const char* kCa = hf::kCa;
 inline constexpr const char* kEa = hf::kEa;
 inline constexpr const char* kCb = hf::kCb;
