@@ -60,6 +60,16 @@ void g_list(QmN3Setup& s, const double* xyz) {
   s.g.cols.resize(total);
 }
 
+// qm_r0n stops at the first atom whose radius is too small, leaving it in
+// R. Every process holds the same radii: all refuse together, in one line.
+[[noreturn]] void small_radius(const QmN3Setup& s, const int32_t* Z) {
+  constexpr double kSmallest = 0.5;  // bohr, the least radius qm_r0n takes
+  for (int i = 0; i < s.n; ++i)
+    if (s.R[i] < kSmallest)
+      stop_together("QM_N3: element Z = %d has radius r0 = %g bohr, below %g\n", Z[i], s.R[i], kSmallest);
+  stop_together("QM_N3: an atom radius is below %g bohr\n", kSmallest);
+}
+
 // This process's pairs of the g list: its share (whole_rows 0) or its rows.
 void share(QmN2Pattern& out, const QmN3Setup& s, int whole_rows) {
   out.rows.assign(s.n + 1, 0);
@@ -79,7 +89,7 @@ void qm_n3_setup(QmN3Setup* sp, const double* xyz, const int32_t* Z, const char*
   s.n = n;
   counts(s, Z, qd, charge, mult, restricted);
   s.R.assign(n > 0 ? n : 1, 0.0);
-  if (qm_r0n(s.R.data(), Z, qd, n) < 0) qm_r0n_stop("QM_N3", Z, qd, n);
+  if (qm_r0n(s.R.data(), Z, qd, n) < 0) small_radius(s, Z);
   g_list(s, xyz);
 
   s.owner.assign(n > 0 ? n : 1, 0);
