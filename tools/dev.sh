@@ -96,6 +96,11 @@ case "$mode" in
     "$top/build/quorvel" first.in
     ;;
   test)
+    # The tests start the program thousands of times on one host. Each
+    # MPICH start-up has hwloc read every PCI device's configuration space
+    # to place network cards, a quarter of a small run's time here and of no
+    # use on one host: the Release tests take 9 % less processor time without.
+    export HWLOC_COMPONENTS=${HWLOC_COMPONENTS:--linuxio,-pci}
     # Generated kernels must be exactly what the generator writes today.
     "$python" "$top/tools/gen/generate.py" --check
     # The sphere rules' table is the published one and meets its exactness
