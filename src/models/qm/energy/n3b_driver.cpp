@@ -146,9 +146,18 @@ void setup(QmN3bWork& w, double* C, double* e, const double* xyz, const int32_t*
   qm_n3_setup(&s, xyz, Z, qd, n, charge, mult, w.restricted);
   const int N = s.N, N1 = s.N1;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
-  w.sets = s.open ? 2 : 1;
-  w.nocc[0] = w.sets == 2 ? s.Na : s.Nb;
-  w.nocc[1] = s.Nb;
+  w.sets = s.open && !w.restricted ? 2 : 1;
+  w.rohf = s.open && w.restricted ? 1 : 0;
+  const int Na = s.Na, Nb = s.Nb, Ns = s.Na - s.Nb;
+  if (w.sets == 2)
+    w.blocks = {{0, 0, Na, Na, N - Na, 1.0, 1.0, 0}, {1, 0, Nb, Nb, N - Nb, 1.0, -1.0, 0}};
+  else if (w.rohf)
+    w.blocks = {{0, 0, Nb, Nb, Ns, 1.0, -1.0, 0}, {0, 0, Nb, Na, N - Na, 2.0, 0.0, 0},
+                {0, Nb, Ns, Na, N - Na, 1.0, 1.0, 0}};
+  else
+    w.blocks = {{0, 0, Nb, Nb, N - Nb, 2.0, 0.0, 0}};
+  int64_t at = 0;
+  for (QmN3bBlock& b : w.blocks) b.at = at, at += int64_t{b.no} * b.nv;
 
   timer("R", '0');
   timer("R", '-');
@@ -198,17 +207,21 @@ void setup(QmN3bWork& w, double* C, double* e, const double* xyz, const int32_t*
 
 void densities(QmN3bWork& w) {
   if (!master) return;
-  const int N = w.s.N;
+  const int N = w.s.N, Na = w.s.Na, Nb = w.s.Nb;
+  const int64_t nn = int64_t{N} * N;
   std::fill(w.P.begin(), w.P.end(), 0.0);
   std::fill(w.S.begin(), w.S.end(), 0.0);
-  const int64_t nn = int64_t{N} * N;
   if (w.sets == 1) {
-    n3b::sym_outer(w.P.data(), w.C.data(), w.C.data(), w.nocc[0], N, 1.0);
+    // P = 2 Cd Cd^T + Cs Cs^T, S = Cs Cs^T.
+    n3b::sym_outer(w.P.data(), w.C.data(), w.C.data(), Nb, N, 1.0);
+    const double* Cs = w.C.data() + int64_t{Nb} * N;
+    n3b::sym_outer(w.P.data(), Cs, Cs, Na - Nb, N, 0.5);
+    n3b::sym_outer(w.S.data(), Cs, Cs, Na - Nb, N, 0.5);
     return;
   }
   std::vector<double> Pb(w.P.size(), 0.0);
-  n3b::sym_outer(w.P.data(), w.C.data(), w.C.data(), w.nocc[0], N, 0.5);
-  n3b::sym_outer(Pb.data(), w.C.data() + nn, w.C.data() + nn, w.nocc[1], N, 0.5);
+  n3b::sym_outer(w.P.data(), w.C.data(), w.C.data(), Na, N, 0.5);
+  n3b::sym_outer(Pb.data(), w.C.data() + nn, w.C.data() + nn, Nb, N, 0.5);
   for (size_t k = 0; k < Pb.size(); ++k) w.S[k] = w.P[k] - Pb[k], w.P[k] += Pb[k];
 }
 
@@ -282,63 +295,61 @@ void fock(QmN3bWork& w) {
   w.E = E1 + w.E0 + E2;
 }
 
-// Fa = F + Fs, Fb = F - Fs (open); F (closed).
-std::vector<double> spin_fock(const QmN3bWork& w, int k) {
-  std::vector<double> A = w.F;
-  if (w.open())
-    for (size_t q = 0; q < A.size(); ++q) A[q] += (k == 0 ? 1.0 : -1.0) * w.Fs[q];
-  return A;
-}
-
-// Block orbital energies of every set and the level shift. Collective.
+// Block orbital energies and the level shift: the orbitals of each range
+// (restricted: d, s, v with F; unrestricted: occupied and virtual of each
+// spin with F + Fs and F - Fs) turned to diagonalise it. Collective.
 void block_energies(QmN3bWork& w) {
-  const int N = w.s.N;
+  const int N = w.s.N, Na = w.s.Na, Nb = w.s.Nb;
   const int64_t nn = int64_t{N} * N;
+  auto range = [&](const std::vector<double>& A, int set, int first, int count) {
+    qm_n3_eo(master ? A.data() : nullptr, master ? w.C.data() + set * nn + int64_t{first} * N : nullptr,
+             master ? w.e.data() + set * N + first : nullptr, N, count);
+  };
   double gap = 1024.0;
-  for (int k = 0; k < w.sets; ++k) {
-    std::vector<double> A;
-    if (master) A = spin_fock(w, k);
-    double* C = master ? w.C.data() + k * nn : nullptr;
-    double* e = master ? w.e.data() + k * N : nullptr;
-    const int no = w.nocc[k];
-    qm_n3_eo(master ? A.data() : nullptr, C, e, N, no);
-    qm_n3_eo(master ? A.data() : nullptr, master ? C + int64_t{no} * N : nullptr, master ? e + no : nullptr, N,
-             N - no);
-    if (master) gap = devomin(e, e + no, no, N - no, gap);
+  if (w.sets == 1) {
+    range(w.F, 0, 0, Nb);
+    range(w.F, 0, Nb, Na - Nb);
+    range(w.F, 0, Na, N - Na);
+    if (master) {
+      const double* e = w.e.data();
+      gap = devomin(e, e + Na, Nb, N - Na, gap);
+      gap = devomin(e + Nb, e + Na, Na - Nb, N - Na, gap);
+      gap = devomin(e, e + Nb, Nb, Na - Nb, gap);
+    }
+  } else {
+    for (int k = 0; k < 2; ++k) {
+      std::vector<double> A;
+      if (master) {
+        A = w.F;
+        add(A.data(), w.Fs.data(), static_cast<int64_t>(A.size()), k == 0 ? 1.0 : -1.0);
+      }
+      const int no = k == 0 ? Na : Nb;
+      range(A, k, 0, no);
+      range(A, k, no, N - no);
+      if (master) gap = devomin(w.e.data() + k * N, w.e.data() + k * N + no, no, N - no, gap);
+    }
   }
   if (master) w.sigma = std::max(0.0, 0.25 - gap);
 }
 
 }  // namespace
 
-// g (master): closed 2 Cv^T F Co; open Cav^T Fa Cao then Cbv^T Fb Cbo, with
-// F (and Fs) given.
 void qm_n3b_ovgradient(const QmN3bWork& w, double* g, const double* F, const double* Fs) {
   const int N = w.s.N;
-  const int64_t nn = int64_t{N} * N, Nt = w.s.Nt;
-  int64_t at = 0;
-  for (int k = 0; k < w.sets; ++k) {
-    std::vector<double> A(F, F + Nt);
-    if (w.open())
-      for (int64_t q = 0; q < Nt; ++q) A[q] += (k == 0 ? 1.0 : -1.0) * Fs[q];
-    const int no = w.nocc[k], nv = N - no;
-    const double* C = w.C.data() + k * nn;
-    n3b::vao(g + at, C + int64_t{no} * N, nv, A.data(), C, no, N);
-    if (w.sets == 1) scale(g + at, w.block(k), 2.0);
-    at += w.block(k);
+  const int64_t Nt = w.s.Nt;
+  std::vector<double> A(Nt);
+  for (const QmN3bBlock& b : w.blocks) {
+    for (int64_t q = 0; q < Nt; ++q) A[q] = b.nP * F[q] + (b.nS != 0.0 ? b.nS * Fs[q] : 0.0);
+    n3b::vao(g + b.at, w.orbitals(b.set, b.v0), b.nv, A.data(), w.orbitals(b.set, b.o0), b.no, N);
   }
 }
 
-// q = g / (e_a - e_i + sigma) per block, halved in the closed shell (master).
 void qm_n3b_precondition(const QmN3bWork& w, double* q, const double* g) {
   const int N = w.s.N;
-  int64_t at = 0;
-  for (int k = 0; k < w.sets; ++k) {
-    const int no = w.nocc[k];
-    const double* e = w.e.data() + k * N;
-    divvo(q + at, g + at, e, e + no, no, N - no, w.sigma);
-    if (w.sets == 1) scale(q + at, w.block(k), 0.5);
-    at += w.block(k);
+  for (const QmN3bBlock& b : w.blocks) {
+    const double* e = w.e.data() + b.set * N;
+    divvo(q + b.at, g + b.at, e + b.o0, e + b.v0, b.no, b.nv, w.sigma);
+    scale(q + b.at, int64_t{b.no} * b.nv, 1.0 / b.nP);
   }
 }
 
@@ -359,7 +370,7 @@ void qm_n3b_scf(QmN3bWork& w) {
     if (j == 0 || last) block_energies(w);
     if (master) {
       qm_n3b_ovgradient(w, g.data(), w.F.data(), w.Fs.data());
-      const double gm = n3b::absmax(g.data(), M) * (w.sets == 1 ? 0.5 : 1.0);
+      const double gm = n3b::absmax(g.data(), M) * (w.sets == 1 ? 0.5 : 1.0);  // restricted: half
       std::printf("it=%2d: E=%17.10lf g=%12.10lf", j, w.E, gm);
       if (last) {
         std::printf("\n");
@@ -398,23 +409,26 @@ void qm_n3b_scf(QmN3bWork& w) {
     }
     if (last) break;
     mpi_message(&converged, 1, kMsgInt32, 0, 'b');
-    int64_t at = 0;
-    for (int k = 0; k < w.sets; ++k) {
-      const int no = w.nocc[k];
-      double* C = master ? w.C.data() + k * nn : nullptr;
-      rotate(master ? C + int64_t{no} * N : nullptr, C, master ? sp.data() + at : nullptr, N, N - no, no);
-      at += w.block(k);
+    for (const QmN3bBlock& b : w.blocks) {
+      double* Co = master ? w.C.data() + b.set * nn + int64_t{b.o0} * N : nullptr;
+      double* Cv = master ? w.C.data() + b.set * nn + int64_t{b.v0} * N : nullptr;
+      rotate(Cv, Co, master ? sp.data() + b.at : nullptr, N, b.nv, b.no);
     }
   }
   if (converged == 0) stop_at_limit("QM_N3 (model kind 4) SCF", Nit, "iterations", "iterations", "scf");
   if (!master) return;
   const double* e = w.e.data();
-  if (w.sets == 1) {
-    const int no = w.nocc[0];
-    std::printf(" e: %8.5lf %8.5lf\n", e[std::max(no - 1, 0)], e[std::min(no, N - 1)]);
+  const int Na = w.s.Na, Nb = w.s.Nb;
+  if (w.sets == 2) {
+    std::printf(" ea: %8.5lf %8.5lf\n", e[std::max(Na - 1, 0)], e[std::min(Na, N - 1)]);
+    std::printf(" eb: %8.5lf %8.5lf\n", e[N + std::max(Nb - 1, 0)], e[N + std::min(Nb, N - 1)]);
+  } else if (w.rohf) {
+    if (Nb >= 1) std::printf(" eo: %8.5lf\n", e[Nb - 1]);
+    std::printf(" es: %8.5lf\n", e[Nb]);
+    if (Na - Nb > 1) std::printf(" es: %8.5lf\n", e[Na - 1]);
+    if (N - Na >= 1) std::printf(" ev: %8.5lf\n", e[Na]);
   } else {
-    std::printf(" ea: %8.5lf %8.5lf\n", e[std::max(w.nocc[0] - 1, 0)], e[std::min(w.nocc[0], N - 1)]);
-    std::printf(" eb: %8.5lf %8.5lf\n", e[N + std::max(w.nocc[1] - 1, 0)], e[N + std::min(w.nocc[1], N - 1)]);
+    std::printf(" e: %8.5lf %8.5lf\n", e[std::max(Nb - 1, 0)], e[std::min(Nb, N - 1)]);
   }
   std::fflush(stdout);
 }
@@ -430,9 +444,6 @@ void qm_n3_energy2(double* energy, double* gradient, double* dipole, double* C, 
   if (w.Nit < 1)
     stop_together(" QM_N3 (model kind 4): $scf iterations = %d; the corrected energy needs converged orbitals\n",
                   w.Nit);
-  if (restricted && mult != 1)
-    stop_together(" QM_N3 (model kind 4): the restricted open-shell form (multiplicity %d) is not built; set"
-                  " \"restrict=0\" in $scf\n", mult);
   void* mark = arena_alloc<char>(1);
   setup(w, C, e, xyz, Z, qmdata, qmctrl, n, charge, mult, given);
   const int64_t nn = int64_t{w.s.N} * w.s.N;

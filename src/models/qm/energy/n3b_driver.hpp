@@ -12,10 +12,10 @@ namespace qv {
 // dipole (atomic units) on the master; C (N runs of N, unrestricted alpha
 // then beta) and e (N, or N alpha then N beta) in and out on the master;
 // given != 0: C holds the starting orbitals. xyz in bohr, field the
-// external field (3 doubles). The closed shell (restricted, multiplicity 1)
-// and the unrestricted form are built; the restricted open form is refused,
-// and so is an "iterations" below 1. An SCF or response that uses up its
-// iterations gives no result: one line, non-zero status.
+// external field (3 doubles). Closed shell, restricted open and
+// unrestricted forms; an "iterations" below 1 is refused. An SCF or
+// response that uses up its iterations gives no result: one line, non-zero
+// status.
 void qm_n3_energy2(double* energy, double* gradient, double* dipole, double* C, double* e, const double* xyz,
                    const double* field, const int32_t* Z, const char* qmdata, const char* qmctrl, int n, int charge,
                    int mult, int restricted, int given);

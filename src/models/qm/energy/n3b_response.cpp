@@ -30,36 +30,61 @@
 namespace qv {
 namespace {
 
-// Packed D = the density change of the rotations x (blocks as the SCF
-// gradient): closed 2 (Co T^T + T Co^T), T = Cv x; open Da + Db and, in Ds,
-// Da - Db.
+// Packed D (and Ds) = the density (and spin density) change of the
+// rotations x, o -> o + v x, v -> v - o x^T of every block: nP (and nS)
+// times (Co T^T + T Co^T), T = Cv x.
 void rotation_density(const QmN3bWork& w, double* D, double* Ds, const double* x) {
   const int N = w.s.N;
-  const int64_t nn = int64_t{N} * N, Nt = w.s.Nt;
+  const int64_t Nt = w.s.Nt;
   std::fill_n(D, Nt, 0.0);
   if (Ds) std::fill_n(Ds, Nt, 0.0);
-  int64_t at = 0;
-  for (int k = 0; k < w.sets; ++k) {
-    const int no = w.nocc[k], nv = N - no;
-    const double* C = w.C.data() + k * nn;
-    std::vector<double> T(static_cast<size_t>(N) * std::max(no, 1), 0.0), Dk(Nt, 0.0);
-    n3b::vmul(T.data(), C + int64_t{no} * N, nv, x + at, no, N);
-    n3b::sym_outer(Dk.data(), C, T.data(), no, N, w.sets == 1 ? 2.0 : 1.0);
-    add(D, Dk.data(), Nt, 1.0);
-    if (Ds) add(Ds, Dk.data(), Nt, k == 0 ? 1.0 : -1.0);
-    at += w.block(k);
+  for (const QmN3bBlock& b : w.blocks) {
+    std::vector<double> T(static_cast<size_t>(N) * std::max(b.no, 1), 0.0);
+    n3b::vmul(T.data(), w.orbitals(b.set, b.v0), b.nv, x + b.at, b.no, N);
+    n3b::sym_outer(D, w.orbitals(b.set, b.o0), T.data(), b.no, N, b.nP);
+    if (Ds && b.nS != 0.0) n3b::sym_outer(Ds, w.orbitals(b.set, b.o0), T.data(), b.no, N, b.nS);
   }
 }
 
-// Ap += (e_a - e_i) p per block, twice in the closed shell (master).
-void add_diagonal(const QmN3bWork& w, double* Ap, const double* p) {
+// Ap (master) = the change of the gradient blocks Cv^T (nP F + nS Fs) Co
+// along the rotations p: the Fock change (G, Gs, the Fock terms of the
+// trial density) and the turn of both orbital ranges of every block by the
+// rotations of all blocks that share them.
+void hessian_product(const QmN3bWork& w, double* Ap, const double* p, const double* G, const double* Gs) {
   const int N = w.s.N;
-  int64_t at = 0;
-  for (int k = 0; k < w.sets; ++k) {
-    const int no = w.nocc[k];
-    const double* e = w.e.data() + k * N;
-    for (int rep = 0; rep < (w.sets == 1 ? 2 : 1); ++rep) addvo(Ap + at, p + at, e, e + no, no, N - no);
-    at += w.block(k);
+  const int64_t Nt = w.s.Nt;
+  // The change of the orbitals of the range (set, first, count).
+  auto turn = [&](int set, int first, int count) {
+    std::vector<double> dC(static_cast<size_t>(N) * std::max(count, 1), 0.0), T;
+    for (const QmN3bBlock& c : w.blocks) {
+      if (c.set != set) continue;
+      if (c.o0 == first) {  // o -> o + v x
+        T.assign(static_cast<size_t>(N) * std::max(c.no, 1), 0.0);
+        n3b::vmul(T.data(), w.orbitals(set, c.v0), c.nv, p + c.at, c.no, N);
+        add(dC.data(), T.data(), int64_t{N} * count, 1.0);
+      } else if (c.v0 == first) {  // v -> v - o x^T
+        const double* Co = w.orbitals(set, c.o0);
+        for (int a = 0; a < c.nv; ++a)
+          for (int i = 0; i < c.no; ++i) add(dC.data() + int64_t{a} * N, Co + int64_t{i} * N, N, -p[c.at + int64_t{i} * c.nv + a]);
+      }
+    }
+    return dC;
+  };
+  std::vector<double> A(Nt), dA(Nt), R;
+  for (const QmN3bBlock& b : w.blocks) {
+    const int64_t len = int64_t{b.no} * b.nv;
+    for (int64_t q = 0; q < Nt; ++q) {
+      A[q] = b.nP * w.F[q] + (b.nS != 0.0 ? b.nS * w.Fs[q] : 0.0);
+      dA[q] = b.nP * G[q] + (b.nS != 0.0 ? b.nS * Gs[q] : 0.0);
+    }
+    const double *Co = w.orbitals(b.set, b.o0), *Cv = w.orbitals(b.set, b.v0);
+    const std::vector<double> dCo = turn(b.set, b.o0, b.no), dCv = turn(b.set, b.v0, b.nv);
+    R.assign(std::max<int64_t>(len, 1), 0.0);
+    n3b::vao(Ap + b.at, Cv, b.nv, dA.data(), Co, b.no, N);
+    n3b::vao(R.data(), dCv.data(), b.nv, A.data(), Co, b.no, N);
+    add(Ap + b.at, R.data(), len, 1.0);
+    n3b::vao(R.data(), Cv, b.nv, A.data(), dCo.data(), b.no, N);
+    add(Ap + b.at, R.data(), len, 1.0);
   }
 }
 
@@ -188,7 +213,7 @@ void qm_n3b_response(QmN3bWork& w) {
     D.assign(Nt, 0.0), Ds.assign(Nt, 0.0), G.assign(Nt, 0.0), Gs.assign(Nt, 0.0);
     qm_n3b_ovgradient(w, r.data(), Fx.data(), Fxs.data());
   }
-  const double half = w.sets == 1 ? 0.5 : 1.0;
+  const double half = w.sets == 1 ? 0.5 : 1.0;  // restricted: half, as the SCF prints
   int32_t converged = 0;
   for (int j = 0; j <= w.Nit && !converged; ++j) {
     if (master) {
@@ -216,8 +241,7 @@ void qm_n3b_response(QmN3bWork& w) {
     spread_trial(w, master ? D.data() : nullptr, master ? Ds.data() : nullptr);
     qm_n3b_fock0(w, master ? G.data() : nullptr, master ? Gs.data() : nullptr);
     if (master) {
-      qm_n3b_ovgradient(w, Ap.data(), G.data(), Gs.data());
-      add_diagonal(w, Ap.data(), p.data());
+      hessian_product(w, Ap.data(), p.data(), G.data(), Gs.data());
       const double alpha = -rho / dot(p.data(), Ap.data(), M);
       add(z.data(), p.data(), M, alpha);
       add(r.data(), Ap.data(), M, alpha);

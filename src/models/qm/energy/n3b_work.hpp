@@ -26,6 +26,17 @@ struct QmN3bDiag {
   void broadcast();  // from the master
 };
 
+// A block of occupied-virtual rotations: orbitals o0 .. o0+no-1 against
+// v0 .. v0+nv-1 of orbital set `set`, whose occupations differ by nP in the
+// density and nS in the spin density (closed vd: 2, 0; restricted open sd:
+// 1, -1, vd: 2, 0, vs: 1, 1; unrestricted alpha 1, 1 and beta 1, -1). Its
+// gradient is Cv^T (nP F + nS Fs) Co, half the energy's derivative.
+struct QmN3bBlock {
+  int set, o0, no, v0, nv;
+  double nP, nS;
+  int64_t at;  // first element in the rotation vectors, (a, i) at at + i nv + a
+};
+
 struct QmN3bWork {
   // Inputs.
   const double* xyz = nullptr;
@@ -35,8 +46,9 @@ struct QmN3bWork {
   int n = 0, restricted = 1;
   double eps = 0.0;
   int Nit = 0, exchange1 = 0;
-  // Orbital sets: 1 closed shell (occupied nocc[0] = Nb, twice), 2 alpha and beta.
-  int sets = 1, nocc[2] = {0, 0};
+  // Orbital sets: 1 restricted (closed or open), 2 alpha and beta.
+  int sets = 1, rohf = 0;
+  std::vector<QmN3bBlock> blocks;
   QmN3Setup s;
   QmN3Tensors t;
   SparseBlockMatrix *Hs = nullptr, *H2s = nullptr, *H1s = nullptr;
@@ -47,8 +59,8 @@ struct QmN3bWork {
   std::vector<double> H, H1, p0, d6, w, P, S, dP, F, Fs, C, e;
   std::vector<double> X, Xs, Y, Ys, Dz, Dzs;
   double E0 = 0.0, E = 0.0, sigma = 0.0;
-  bool open() const { return sets == 2; }
-  int64_t block(int k) const { return int64_t{s.N - nocc[k]} * nocc[k]; }  // rotations of set k
+  bool open() const { return sets == 2 || rohf != 0; }
+  const double* orbitals(int set, int first) const { return C.data() + set * int64_t{s.N} * s.N + int64_t{first} * s.N; }
 };
 
 // Set-0 rows by set-1 columns on a pair list, (i, k) and (k, i) in one entry.
@@ -73,10 +85,10 @@ void take_diag(const double* A, QmN3bDiag& D, const int32_t* off, int n);
 // Set-0 Fock terms of the trial densities on Pd, Pk (and Sk): G = J + K
 // (packed, master) and, open, Gs = Ks. Collective.
 void qm_n3b_fock0(QmN3bWork& w, double* G, double* Gs);
-// The occupied-virtual gradient blocks of F (and Fs) for the orbitals C
-// (master): closed 2 Cv^T F Co; open Cav^T (F + Fs) Cao, Cbv^T (F - Fs) Cbo.
+// The occupied-virtual gradient blocks Cv^T (nP F + nS Fs) Co for the
+// orbitals C (master).
 void qm_n3b_ovgradient(const QmN3bWork& w, double* g, const double* F, const double* Fs);
-// q = g / (e_a - e_i + sigma) block by block, halved in the closed shell (master).
+// q = g / (nP (e_a - e_i + sigma)) block by block (master).
 void qm_n3b_precondition(const QmN3bWork& w, double* q, const double* g);
 
 // Stages of qm_n3_energy2 (collective).

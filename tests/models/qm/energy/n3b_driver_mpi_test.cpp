@@ -1,6 +1,7 @@
 // The second QM_N3 driver (model kind 4 of the fixture set) on 1, 2 and 3
 // processes: the nuclear gradient of the corrected energy equals central
-// differences of the energy (closed shell and unrestricted doublet), the
+// differences of the energy (closed shell, unrestricted and restricted open
+// doublets), the
 // gradient sums to zero, the correction is present, and a translation
 // changes nothing.
 #include "models/qm/energy/n3b_driver.hpp"
@@ -77,7 +78,9 @@ TEST_F(QmN3bMpi, GradientEqualsCentralDifferences) {
     const char* what;
     int charge, mult, restricted;
   };
-  const Case cases[] = {{"closed shell", 0, 1, 1}, {"unrestricted doublet", 1, 2, 0}};
+  const Case cases[] = {{"closed shell", 0, 1, 1},
+                        {"unrestricted doublet", 1, 2, 0},
+                        {"restricted open doublet", 1, 2, 1}};
   for (const Case& c : cases) {
     std::string out;
     const Result r = run(kXyz, kZ, c.charge, c.mult, c.restricted, &out);
@@ -104,19 +107,24 @@ TEST_F(QmN3bMpi, GradientEqualsCentralDifferences) {
 // The dipole equals central differences of the energy in the field (the
 // energy holds the term mu . F, so mu = dE/dF), closed shell and doublet.
 TEST_F(QmN3bMpi, DipoleEqualsFieldDifferences) {
-  for (const int open : {0, 1}) {
-    const Result r = run(kXyz, kZ, open, 1 + open, 1 - open);
+  struct Form {
+    int charge, mult, restricted;
+  };
+  for (const Form f : {Form{0, 1, 1}, Form{1, 2, 0}, Form{1, 2, 1}}) {
+    const int open = f.charge, mult = f.mult, restricted = f.restricted;
+    const Result r = run(kXyz, kZ, open, mult, restricted);
     const double h = 1e-4;
     double d[3];
     for (int x = 0; x < 3; ++x) {
       double F[3] = {0.0, 0.0, 0.0};
       F[x] = h;
-      const double ep = run(kXyz, kZ, open, 1 + open, 1 - open, nullptr, F).E;
+      const double ep = run(kXyz, kZ, open, mult, restricted, nullptr, F).E;
       F[x] = -h;
-      d[x] = (ep - run(kXyz, kZ, open, 1 + open, 1 - open, nullptr, F).E) / (2 * h);
+      d[x] = (ep - run(kXyz, kZ, open, mult, restricted, nullptr, F).E) / (2 * h);
     }
     if (!master) continue;
-    for (int x = 0; x < 3; ++x) EXPECT_NEAR(r.M[x], d[x], 1e-6) << "open " << open << " component " << x;
+    for (int x = 0; x < 3; ++x)
+      EXPECT_NEAR(r.M[x], d[x], 1e-6) << "multiplicity " << mult << " restricted " << restricted << " component " << x;
   }
 }
 
