@@ -6,9 +6,10 @@
 // energies with a level shift and corrected by BFGS pairs in product form,
 // and rotations. Every decision is taken on the master and broadcast.
 //
-// Tests: tests/models/qm/energy/n3b_driver_mpi_test.cpp (the gradient of the
-// corrected energy against central differences, the energy on 1, 2 and 3
-// processes, the refusals).
+// Tests: tests/models/qm/energy/n3b_driver_mpi_test.cpp (gradient and dipole
+// of the corrected energy against central differences on 1, 2 and 3
+// processes, every form); tests/decks/model_energies/qm_n3_kind4_*.in (the
+// theory word through the binary, the SCF limit, the refused iterations).
 #include "models/qm/energy/n3b_driver.hpp"
 
 #include <algorithm>

@@ -19,7 +19,9 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
+#include "models/qm/energy/n3b_driver.hpp"
 #include "models/qm/energy/pair_test_driver.hpp"
+#include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/records.hpp"
 #include "models/qm/single_process/single_process.hpp"
@@ -197,6 +199,11 @@ void QMEnergy(int level, int variant, int neval) {
       break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
+      break;
+    case 3:
+      if (qmp::geti(qd, qmp::kModelKind) != 4) stop_together(" theory %s is not available yet\n", word);
+      qm_n3_energy2(&E, G, M, orbitals, master ? orbitals + (restricted ? 1 : 2) * int64_t{nb} * nb : nullptr, X,
+                    field, Z, qd, ctrl, N, charge, mult, restricted, haveC);
       break;
     default:
       stop_together(" theory %s is not available yet\n", word);
