@@ -20,6 +20,7 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/records.hpp"
+#include "models/qm/energy/n3_analyses.hpp"
 #include "models/qm/orbital_models/bench_dispatcher.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
@@ -124,7 +125,13 @@ void FmTest() {
     std::printf("D:\n");
     prmat(P.data(), N, 0, 6);
   } else if (print == 5) {
-    not_available("FMTEST: $scf print = 5, the bond-frame analysis of the density blocks");
+    // The spin density S = D_beta - D_alpha; the bond indices sum its squares.
+    std::vector<double> S;
+    if (!restricted) {
+      S.resize(np);
+      for (int64_t p = 0; p < np; ++p) S[p] = Db[p] - Da[p];
+    }
+    qm_n3_bond2(P.data(), restricted ? nullptr : S.data(), mol->xyz, off.data(), mol->z, Nr, 0.0625);
   } else if (print == 6) {
     std::vector<double> d(Nr, 0.0), dd(packed_size(Nr), 0.0);
     qm_qq(d.data(), dd.data(), Va.data(), ea.data(), off.data(), na, Nr);

@@ -1,3 +1,3 @@
 // Domains of the QM model: the entry points of the folder.
 #pragma once
-#include "models/qm/domains/domain_division.hpp"  // qm_mdiv: atoms into compact domains of equal weight
+#include "models/qm/domains/domain_division.hpp"  // qm_mdiv, qm_mzsort, qm_mdiv_prn: atoms into compact domains

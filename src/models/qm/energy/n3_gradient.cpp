@@ -19,6 +19,7 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/density_maxima.hpp"
+#include "models/qm/energy/n3_analyses.hpp"
 #include "models/qm/energy/n2_setup.hpp"
 #include "models/qm/energy/n3_work.hpp"
 #include "models/qm/fock/coulomb_n.hpp"
@@ -52,7 +53,11 @@ void analyses(QmN3Work& w) {
   if (!master) return;
   const QmN3Setup& s = *w.s;
   const int N = s.N;
+  const double* S = w.restricted ? nullptr : w.S;
   switch (w.print) {
+    case 2:
+      qm_n3_pop(w.P, S, w.p0, s.off0.data(), w.Z, s.n);
+      break;
     case 3:
       prvec(w.C, w.e, N, N);
       if (!w.restricted) prvec(w.C + int64_t{N} * N, w.e + N, N, N);
@@ -60,6 +65,9 @@ void analyses(QmN3Work& w) {
     case 4:
       std::printf("D:\n");
       prmat(w.P, N, 0, 6);
+      break;
+    case 5:
+      qm_n3_bond2(w.P, S, w.xyz, s.off0.data(), w.Z, s.n, 0.0625);
       break;
     case 99:
       qm_Dnnmax(w.P, w.xyz, w.Z, s.off0.data(), s.n);

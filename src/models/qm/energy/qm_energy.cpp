@@ -20,6 +20,9 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
 #include "models/qm/energy/n3_driver.hpp"
+#include "models/qm/energy/n3b_driver.hpp"
+#include "models/qm/energy/pair_test_driver.hpp"
+#include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/records.hpp"
 #include "models/qm/single_process/single_process.hpp"
@@ -95,6 +98,11 @@ void QMEnergy(int level, int variant, int neval) {
   const double* X = mol->xyz;
   const int restrict_key = ctrl_int(ctrl, qmc::kRestrict), print = ctrl_int(ctrl, qmc::kPrint);
   const int restricted = restrict_key > 0 ? 1 : restrict_key == 0 ? 0 : (mult == 1 ? 1 : 0);
+  if (level == 0 && variant != 0 && print == 101) {
+    // The pair-machinery test in place of the evaluation ends the run.
+    qm_n3_test0(X, Z, qd, N, charge, mult);
+    stop_together(" QM: pair-machinery test done (print 101 in $scf); no energy is given as a result\n");
+  }
   if (variant == 2 && restricted && mult != 1)
     stop_together(" theory QM_N2: restricted with multiplicity %d; set \"restrict=0\" in $scf\n", mult);
   if (variant == 2 && mult != 1)
@@ -195,8 +203,14 @@ void QMEnergy(int level, int variant, int neval) {
       qm_n2_energy(&E, G, M, X, Z, qd, ctrl, N, charge, mult, level, neval > 0 ? 1 : 0);
       break;
     case 3: {
-      mpi_message(field, 3, kMsgDouble, 0, 'b');
       double* e = orbitals ? orbitals + (restricted ? 1 : 2) * int64_t{nb} * nb : nullptr;
+      // Model kind 4 has a driver of its own.
+      if (qmp::geti(qd, qmp::kModelKind) == 4) {
+        qm_n3_energy2(&E, G, M, orbitals, master ? e : nullptr, X, field, Z, qd, ctrl, N, charge, mult, restricted,
+                      haveC);
+        break;
+      }
+      mpi_message(field, 3, kMsgDouble, 0, 'b');
       qm_n3_energy(&E, G, M, orbitals, e, X, field, Z, mol->frag, qd, ctrl, N, charge, mult, restricted, haveC);
       break;
     }
