@@ -16,8 +16,8 @@
 // one-electron matrix (one total, or the charge model's populations) and
 // give its bond indices, no energy; kind -16 gives the model energy of the
 // second's density with its gradient. Kind 4 corrects the SCF of the first
-// set by the coupling energy of its density, relaxed in the gradient and
-// dipole (first_order_corrected.cpp; no second derivatives). Kind 15 adds
+// set by the coupling energy of its density, relaxed in the gradient,
+// the dipole and the second derivatives (first_order_corrected.cpp). Kind 15 adds
 // to the SCF of the first set the second-order energy into the second set
 // (second_shell_correction.cpp; the energy only). Kind 8 corrects the
 // hybrid-orbital SCF by its second-order energy between orbital groups and
@@ -933,8 +933,6 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (kind == 15 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
     stopf(" QM: model kind 15 applies no external field: $control field = %g %g %g\n", c.field[0], c.field[1],
           c.field[2]);
-  if (kind == 4 && (c.Hout || c.MXout || c.Aout))
-    stopf(" QM: model kind 4: second derivatives are not available on one process\n");
   if (kind == 8 && (c.Hout || c.MXout || c.Aout))
     stopf(" QM: model kind 8: second derivatives are not available on one process\n");
   if (kind == 8 && c.Vout) stopf(" QM: model kind 8: the potential at points is not available\n");
