@@ -26,7 +26,7 @@
 // (second_shell_correction.cpp; the energy only). Kind 8 corrects the
 // hybrid-orbital SCF by its second-order energy between orbital groups and
 // the coupling energy, relaxed in the gradient and dipole
-// (hybrid_corrected.cpp; no second derivatives). Mode -4 (pmode) runs the
+// (hybrid_corrected.cpp), and in the second derivatives. Mode -4 (pmode) runs the
 // model SCF with DIIS over both sets keeping the caller's occupations
 // (model_diis_scf.cpp); modes -5 and -8 give the energy and terms of the
 // reference density diag(d0) without SCF. Kinds -64, -63 and the other
@@ -941,8 +941,6 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (kind == 5 && (c.Hout || c.MXout || c.Aout))
     stopf(" QM: model kind 5: second derivatives are not available on one process\n");
   if (kind == 5 && c.Vout) stopf(" QM: model kind 5: the potential at points is not available\n");
-  if (kind == 8 && (c.Hout || c.MXout || c.Aout))
-    stopf(" QM: model kind 8: second derivatives are not available on one process\n");
   if (kind == 8 && c.Vout) stopf(" QM: model kind 8: the potential at points is not available\n");
   if (kind == 8 && !c.iterate)
     stopf(" QM: model kind 8 starts from its hybrid orbitals: an evaluation without SCF iterations is not available\n");
