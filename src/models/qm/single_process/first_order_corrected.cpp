@@ -116,34 +116,53 @@ class ThirdOrderDensity {
     }
     return K;
   }
-  // tr(F D3) of three generator sets (from generators()).
-  double value(const Vec& A, const Vec& B, const Vec& Cg) const {
-    const Vec* g[3] = {&A, &B, &Cg};
-    static constexpr int kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    const int n = n_;
+  // T(j, k) = tr(F D3(X, U_j, U_k)) for every pair (generators() of X and
+  // of each U_j; T full K x K, column-major). The six orders reduce to
+  // traces of per-vector products: with FA = [F, a] and aN = [a, N],
+  // tr([[F, a], b] [c, N]) = tr([FA, b] cN) and tr([[F, b], c] XN) =
+  // tr(c [XN, FB]).
+  Vec table(const Vec& KX, const std::vector<Vec>& KU) const {
+    const int n = n_, K = static_cast<int>(KU.size());
     const int64_t nn = int64_t{n} * n;
-    double t = 0.0;
-    Vec FK(nn), Q(nn);
+    Vec T(int64_t{K} * K, 0.0), FX(nn), XN(nn), FU(nn);
+    std::vector<Vec> M1(K, Vec(nn)), M2(K, Vec(nn)), Q(K, Vec(nn)), UN(K, Vec(nn));
+    auto trace = [n](const double* a, const double* b) {  // tr(a b)
+      double t = 0.0;
+      for (int q = 0; q < n; ++q)
+        for (int p = 0; p < n; ++p) t += a[p + int64_t{n} * q] * b[q + int64_t{n} * p];
+      return t;
+    };
     for (int pair = 0; pair < 2; ++pair) {
       const int set = s_.rhf ? 0 : pair;
       const double* Fm = Fmo_.data() + pair * nn;
       const double* N = N_.data() + pair * n;
-      for (const auto& o : kOrders) {
-        const double* a = g[o[0]]->data() + set * nn;
-        const double* b = g[o[1]]->data() + set * nn;
-        const double* c = g[o[2]]->data() + set * nn;
-        // FK = [F, a]; Q = [FK, b]; t += tr(Q [c, N]).
-        commutator(FK.data(), Fm, a);
-        commutator(Q.data(), FK.data(), b);
+      auto withN = [&](double* out, const double* c) {  // [c, N]
         for (int q = 0; q < n; ++q)
-          for (int p = 0; p < n; ++p) {
-            // [c, N](q, p) = c(q, p) (N_p - N_q)
-            const double cn = c[q + int64_t{n} * p] * (N[p] - N[q]);
-            if (cn != 0.0) t += Q[p + int64_t{n} * q] * cn;
-          }
+          for (int p = 0; p < n; ++p) out[p + int64_t{n} * q] = c[p + int64_t{n} * q] * (N[q] - N[p]);
+      };
+      const double* x = KX.data() + set * nn;
+      commutator(FX.data(), Fm, x);
+      withN(XN.data(), x);
+      for (int j = 0; j < K; ++j) {
+        const double* u = KU[j].data() + set * nn;
+        commutator(FU.data(), Fm, u);
+        commutator(M1[j].data(), FX.data(), u);
+        commutator(M2[j].data(), FU.data(), x);
+        commutator(Q[j].data(), XN.data(), FU.data());
+        withN(UN[j].data(), u);
+      }
+      for (int k = 0; k < K; ++k) {
+        const double* uk = KU[k].data() + set * nn;
+        for (int j = 0; j <= k; ++j) {
+          const double* uj = KU[j].data() + set * nn;
+          const double t = trace(M1[j].data(), UN[k].data()) + trace(M1[k].data(), UN[j].data()) +
+                           trace(M2[j].data(), UN[k].data()) + trace(M2[k].data(), UN[j].data()) +
+                           trace(uk, Q[j].data()) + trace(uj, Q[k].data());
+          T[j + int64_t{K} * k] += t / 6.0;
+        }
       }
     }
-    return t / 6.0;
+    return T;
   }
 
  private:
@@ -404,16 +423,16 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
       qm_vo_fock_pair(G.data(), Gs.data(), dP, dDs, t, s);
       for (int64_t p = 0; p < np; ++p) G[p] += F1[p], Gs[p] += F1s[p];
       const ThirdOrderDensity d3(F, Fs, C, s);
-      const Vec KX = d3.generators(X);
       std::vector<Vec> KU(npert);
       for (int j = 0; j < npert; ++j) KU[j] = d3.generators(U.data() + j * nr);
+      const Vec T3 = d3.table(d3.generators(X), KU);
       for (int k = 0; k < npert; ++k) {
         std::fill(D2.begin(), D2.end(), 0.0);
         std::fill(D2s.begin(), D2s.end(), 0.0);
         qm_Dxx_1p(D2.data(), D2s.data(), U.data(), U.data() + k * nr, C, nalpha, nbeta, n, k + 1, rhf, 0);
         for (int j = 0; j <= k; ++j)
           Wx[packed_size(k) + j] += trace_packed(G.data(), D2.data() + j * np, n) +
-                                    trace_packed(Gs.data(), D2s.data() + j * np, n) + d3.value(KX, KU[j], KU[k]);
+                                    trace_packed(Gs.data(), D2s.data() + j * np, n) + T3[j + int64_t{npert} * k];
       }
     }
     // Extraction: the nuclear block, the dipole derivatives (per coordinate
