@@ -62,6 +62,8 @@ EXAMPLES = {
     "qm_n3_water": ({"basis": "."}, False, 0, "eng> E=-7.9021967304"),
     "qm_fit_water": ({"basis": "."}, False, 0, " iteration   1: f=32.1314315066"),
     "qm_kind4_water": ({"basis": "."}, False, 0, "eng> G="),
+    "qm_kind4_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
+    "qm_kind5_water": ({"basis": "."}, False, 0, "eng> G="),
     "qm_kind15_water": ({"basis": "."}, False, 0, " Eo="),
     "qm_kind8_water": ({"basis": "."}, False, 0, "eng> G="),
     "fmtest_methane": ({}, False, 0, "dd:"),

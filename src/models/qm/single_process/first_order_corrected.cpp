@@ -9,10 +9,25 @@
 // density of X. The explicit derivative of Ev at fixed density goes
 // through the coupling gradient v.
 //
+// Second derivatives: with U_x the SCF's response to perturbation x, the
+// Lagrangian E_SCF + Ev + 2 X . g (g the SCF's rotation gradient) is
+// stationary in the orbitals and in X, so its second derivative needs U but
+// not the response of X: the SCF's own part E^(xy) + U_x . b_y + b_x . U_y;
+// Ev along the density changes of U (its direct terms, Fock part and the
+// explicit change at fixed v); and X against the second-order SCF
+// conditions: the explicit second derivatives at P + dP, the nuclear
+// derivatives of the response Fock pair of dP against U, the first-order
+// Fock pairs against the second-order densities of (X, U), and the third
+// derivative of the SCF energy along (X, U_x, U_y). All rotations are
+// exp(K) of the converged orbitals, the second- and third-order densities
+// their symmetric mixed derivatives.
+//
 // Tests: tests/models/qm/single_process/first_order_corrected_test.cpp
 // (the correction against the coupling energy of the kind's own SCF
 // density; gradient and dipole against central differences of the energy
-// over the coordinates and the field, closed and open shell).
+// over the coordinates and the field, closed and open shell; the Hessian,
+// dipole derivatives and polarisability against differences of the
+// gradient and the dipole, and the translational sum rule).
 #include "models/qm/single_process/first_order_corrected.hpp"
 
 #include <algorithm>
@@ -40,10 +55,133 @@
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 #include "models/qm/single_process/response_solver.hpp"
 #include "models/qm/single_process/rotation_kernels.hpp"
+#include "models/qm/single_process/rotation_space.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
+
+namespace {
+
+using Vec = std::vector<double>;
+
+double dotv(const double* a, const double* b, int64_t n) {
+  double t = 0.0;
+  for (int64_t i = 0; i < n; ++i) t += a[i] * b[i];
+  return t;
+}
+
+// The third derivative tr(F D3(A, B, C)) of the densities of the orbitals
+// C exp(aKa + bKb + cKc) at zero, summed over the orbital-basis pairs
+// (F, N) of the run: unrestricted (C_a'(F + Fs)C_a, alpha occupations) and
+// (C_b'(F - Fs)C_b, beta); restricted (C'FC, 2 closed + 1 open) and
+// (C'FsC, 1 open), one generator for both. With the ad expansion of
+// exp(K) N exp(-K), D3 is the sum over the orders of [a, [b, [c, N]]] / 6,
+// and tr(F [a, Y]) = tr([F, a] Y).
+class ThirdOrderDensity {
+ public:
+  ThirdOrderDensity(const double* F, const double* Fs, const double* C, const VoSpace& s) : s_(s), n_(s.n) {
+    const int64_t nn = int64_t{n_} * n_;
+    Fmo_.assign(2 * nn, 0.0);
+    qm_vo_fock_mo(Fmo_.data(), F, Fs, C, s);
+    N_.assign(2 * n_, 0.0);
+    if (s.rhf) {
+      for (int i = 0; i < s.nc; ++i) N_[i] = 2.0;
+      for (int i = s.nc; i < s.nc + s.ns; ++i) N_[i] = 1.0, N_[n_ + i] = 1.0;
+    } else {
+      for (int i = 0; i < s.na; ++i) N_[i] = 1.0;
+      for (int i = 0; i < s.nb; ++i) N_[n_ + i] = 1.0;
+    }
+  }
+  // The generators of a rotation vector, one n x n matrix (column-major) per
+  // orbital set: K(u, l) = p(l, u) = -K(l, u).
+  Vec generators(const double* p) const {
+    const int n = n_;
+    const int64_t nn = int64_t{n} * n;
+    Vec K((s_.rhf ? 1 : 2) * nn, 0.0);
+    auto put = [&](double* k, int l0, int nl, int u0, int nu, const double* b) {
+      for (int i = 0; i < nl; ++i)
+        for (int a = 0; a < nu; ++a) {
+          k[(u0 + a) + int64_t{n} * (l0 + i)] += b[i * nu + a];
+          k[(l0 + i) + int64_t{n} * (u0 + a)] -= b[i * nu + a];
+        }
+    };
+    if (s_.rhf) {
+      put(K.data(), 0, s_.nc, s_.nc, s_.ns, p);
+      put(K.data(), 0, s_.nc, s_.nc + s_.ns, s_.nv, p + int64_t{s_.nc} * s_.ns);
+      put(K.data(), s_.nc, s_.ns, s_.nc + s_.ns, s_.nv, p + int64_t{s_.nc} * (s_.ns + s_.nv));
+    } else {
+      put(K.data(), 0, s_.na, s_.na, n - s_.na, p);
+      put(K.data() + nn, 0, s_.nb, s_.nb, n - s_.nb, p + int64_t{s_.na} * (n - s_.na));
+    }
+    return K;
+  }
+  // T(j, k) = tr(F D3(X, U_j, U_k)) for every pair (generators() of X and
+  // of each U_j; T full K x K, column-major). The six orders reduce to
+  // traces of per-vector products: with FA = [F, a] and aN = [a, N],
+  // tr([[F, a], b] [c, N]) = tr([FA, b] cN) and tr([[F, b], c] XN) =
+  // tr(c [XN, FB]).
+  Vec table(const Vec& KX, const std::vector<Vec>& KU) const {
+    const int n = n_, K = static_cast<int>(KU.size());
+    const int64_t nn = int64_t{n} * n;
+    Vec T(int64_t{K} * K, 0.0), FX(nn), XN(nn), FU(nn);
+    std::vector<Vec> M1(K, Vec(nn)), M2(K, Vec(nn)), Q(K, Vec(nn)), UN(K, Vec(nn));
+    auto trace = [n](const double* a, const double* b) {  // tr(a b)
+      double t = 0.0;
+      for (int q = 0; q < n; ++q)
+        for (int p = 0; p < n; ++p) t += a[p + int64_t{n} * q] * b[q + int64_t{n} * p];
+      return t;
+    };
+    for (int pair = 0; pair < 2; ++pair) {
+      const int set = s_.rhf ? 0 : pair;
+      const double* Fm = Fmo_.data() + pair * nn;
+      const double* N = N_.data() + pair * n;
+      auto withN = [&](double* out, const double* c) {  // [c, N]
+        for (int q = 0; q < n; ++q)
+          for (int p = 0; p < n; ++p) out[p + int64_t{n} * q] = c[p + int64_t{n} * q] * (N[q] - N[p]);
+      };
+      const double* x = KX.data() + set * nn;
+      commutator(FX.data(), Fm, x);
+      withN(XN.data(), x);
+      for (int j = 0; j < K; ++j) {
+        const double* u = KU[j].data() + set * nn;
+        commutator(FU.data(), Fm, u);
+        commutator(M1[j].data(), FX.data(), u);
+        commutator(M2[j].data(), FU.data(), x);
+        commutator(Q[j].data(), XN.data(), FU.data());
+        withN(UN[j].data(), u);
+      }
+      for (int k = 0; k < K; ++k) {
+        const double* uk = KU[k].data() + set * nn;
+        for (int j = 0; j <= k; ++j) {
+          const double* uj = KU[j].data() + set * nn;
+          const double t = trace(M1[j].data(), UN[k].data()) + trace(M1[k].data(), UN[j].data()) +
+                           trace(M2[j].data(), UN[k].data()) + trace(M2[k].data(), UN[j].data()) +
+                           trace(uk, Q[j].data()) + trace(uj, Q[k].data());
+          T[j + int64_t{K} * k] += t / 6.0;
+        }
+      }
+    }
+    return T;
+  }
+
+ private:
+  void commutator(double* out, const double* x, const double* y) const {
+    const int n = n_;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        double t = 0.0;
+        for (int k = 0; k < n; ++k)
+          t += x[i + int64_t{n} * k] * y[k + int64_t{n} * j] - y[i + int64_t{n} * k] * x[k + int64_t{n} * j];
+        out[i + int64_t{n} * j] = t;
+      }
+  }
+  VoSpace s_;
+  int n_;
+  Vec Fmo_, N_;
+};
+
+}  // namespace
 
 void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp, int n, int m, int nalpha,
                          int nbeta, const Qm1pLimits& lim) {
@@ -168,6 +306,150 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
       for (int64_t r = 0; r < s.nrot; ++r) t += X[r] * Bx[j * s.nrot + r];
       G[j] += 2.0 * t;
     }
+  }
+  // 8. Second derivatives over the coordinates and the field components.
+  if (c.Hout) {
+    const int n3 = 3 * natm, npert = n3 + 3;
+    const int64_t nr = s.nrot;
+    Vec Wx(packed_size(npert), 0.0);
+    // The explicit terms: the SCF energy's at the density P + dP to first
+    // order in dP (the relaxation 2 X . b of every second derivative of the
+    // Fock pair), the coupling energy's at P.
+    {
+      double* H = c.Hout;
+      Vec Prel(P, P + np), djl(dj, dj + nR0), d6l(d6, d6 + np), dP2(np), dDs2(np);
+      for (int64_t p = 0; p < np; ++p) Prel[p] += dP[p], dP2[p] = 2.0 * dP[p], dDs2[p] = 2.0 * dDs[p];
+      qm_DJ0_1p(Pnet, dP2.data(), djl.data(), off, natm, tflags);
+      qm_D6J_1p(P, dP2.data(), d6l.data(), n);
+      if (kmode != 0) {
+        qm_DK0_1p(Pnet, dP2.data(), djl.data(), off, natm, tflags, wK);
+        if (kmode == 1) qm_D6K_1p(P, dP2.data(), d6l.data(), n, wK);
+        if (open) {
+          qm_DK0_1p(Ds, dDs2.data(), djl.data(), off, natm, tflags, wK);
+          if (kmode == 1) qm_D6K_1p(Ds, dDs2.data(), d6l.data(), n, wK);
+        }
+      }
+      qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
+      qm_H0xxDn_1p(H, Prel.data(), xyz, c.Zat, qd, natm);
+      qm_H1xxDn_1p(H, v, xyz, c.Zat, qd, natm, layout);
+      qm_R0xxPn_1p(H, djl.data(), nullptr, xyz, c.Zat, qd, natm);
+      qm_R1xxPn_1p(H, d10, xyz, c.Zat, qd, natm, 1);
+      qm_R6xxPn_1p(H, d6l.data(), xyz, c.Zat, qd, natm);
+    }
+    // The perturbed SCF Fock pairs (the field's are the dipole matrices), the
+    // perturbed coupling vectors and the explicit change of the coupling's
+    // Fock part at fixed v.
+    Vec Fx(npert * np, 0.0), Fsx(npert * np, 0.0), ux(npert * ncpl, 0.0), usx(npert * ncpl, 0.0);
+    Vec F1x(npert * np, 0.0), F1sx(npert * np, 0.0);
+    qm_H0xn_1p(Fx.data(), xyz, c.Zat, qd, np, natm);
+    if (c.field)
+      for (int at = 0; at < natm; ++at)
+        for (int x = 0; x < 3; ++x)
+          for (int i = off[at]; i < off[at + 1]; ++i) Fx[(3 * at + x) * np + packed_size(i) + i] -= c.field[x];
+    std::copy_n(Hr0, 3 * np, Fx.data() + n3 * np);
+    qm_R0xDn_1p(Fx.data(), Fsx.data(), Pnet, Ds, xyz, c.Zat, wK, qd, np, natm);
+    qm_R6xDn_1p(Fx.data(), Fsx.data(), P, Ds, xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
+    qm_H1xn_1p(ux.data(), xyz, c.Zat, qd, ncpl, natm, layout);
+    std::copy_n(Hr1, 3 * ncpl, ux.data() + n3 * ncpl);
+    qm_R10xDn_1p(F1x.data(), F1sx.data(), ux.data(), usx.data(), Pnet, Ds, wK1, v, vs, xyz, c.Zat, qd, np, ncpl, natm,
+                 layout);
+    // The SCF's response U to every perturbation, A U = -b(F^x): its part
+    // E^(xy) + U_x . b_y + b_x . U_y.
+    Vec Bp(npert * nr, 0.0), U(npert * nr, 0.0);
+    qm_Fx_1p(Bp.data(), Fx.data(), Fsx.data(), C, nalpha, nbeta, n, npert, rhf);
+    int unsolved2 = 0;
+    qm_XHF_1p(U.data(), Bp.data(), C, e, F, Fs, wK, lim.convthr2, R0, nullptr, R6, Zs, off, nalpha, nbeta, n, natm,
+              npert, tflags, kmode, rhf, 0, kQmResponseProducts, c.iprint, &unsolved2);
+    if (unsolved2)
+      stopf(
+          " QM: model kind 4: the response for the second derivatives did not converge in %d products; raise the"
+          " second \"convergence\" value in $scf\n",
+          kQmResponseProducts);
+    auto sym = [&](const Vec& a, const Vec& b, double f, int rows) {
+      // Wx(j, k) += f (a_j . b_k + b_j . a_k) over the first rows vectors of b.
+      for (int j = 0; j < npert; ++j)
+        for (int k = 0; k <= j; ++k) {
+          double t = 0.0;
+          if (k < rows) t += dotv(a.data() + j * nr, b.data() + k * nr, nr);
+          if (j < rows) t += dotv(b.data() + j * nr, a.data() + k * nr, nr);
+          Wx[packed_size(j) + k] += f * t;
+        }
+    };
+    sym(U, Bp, 1.0, npert);
+    // The coupling energy along the SCF's response: its direct second-order
+    // terms and the change of its Fock part (against the density changes of
+    // U, half from each side), and the explicit change at fixed v.
+    Vec dPU(npert * np, 0.0), dDsU(npert * np, 0.0), F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
+    qm_Dx_1p(dPU.data(), dDsU.data(), U.data(), C, nalpha, nbeta, n, npert, rhf);
+    qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us, R1,
+                 elev, wgrp, off, n, m, natm, npert, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
+    Vec Bv(npert * nr, 0.0);
+    qm_Fx_1p(Bv.data(), F1p.data(), F1ps.data(), C, nalpha, nbeta, n, npert, rhf);
+    sym(U, Bv, 1.0, npert);
+    std::fill(Bv.begin(), Bv.end(), 0.0);
+    qm_Fx_1p(Bv.data(), F1x.data(), F1sx.data(), C, nalpha, nbeta, n, n3, rhf);
+    sym(U, Bv, 2.0, n3);
+    // The second-order SCF conditions against X: the nuclear derivatives of
+    // the response Fock pair of dP (fixed orbitals, U moving them) ...
+    {
+      Vec Gx(n3 * np, 0.0), Gsx(n3 * np, 0.0);
+      qm_R0xDn_1p(Gx.data(), Gsx.data(), dP, dDs, xyz, c.Zat, wK, qd, np, natm);
+      qm_R6xDn_1p(Gx.data(), Gsx.data(), dP, dDs, xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
+      std::fill(Bv.begin(), Bv.end(), 0.0);
+      qm_Fx_1p(Bv.data(), Gx.data(), Gsx.data(), C, nalpha, nbeta, n, n3, rhf);
+      sym(U, Bv, 2.0, n3);
+    }
+    // ... the total first-order Fock pairs of the perturbations against the
+    // second-order densities of (X, U), both orders ...
+    const VoStores t{R0, nullptr, R6, Zs, off, natm, tflags, kmode, wK};
+    {
+      Vec dF(np), dFs(np), D2(npert * np, 0.0), D2s(npert * np, 0.0), M(int64_t{npert} * npert, 0.0);
+      qm_Dxx_1p(D2.data(), D2s.data(), U.data(), X, C, nalpha, nbeta, n, npert, rhf, 0);
+      for (int j = 0; j < npert; ++j) {
+        qm_vo_fock_pair(dF.data(), dFs.data(), dPU.data() + j * np, dDsU.data() + j * np, t, s);
+        for (int64_t p = 0; p < np; ++p) dF[p] += Fx[j * np + p], dFs[p] += Fsx[j * np + p];
+        for (int k = 0; k < npert; ++k)
+          M[j * int64_t{npert} + k] =
+              trace_packed(dF.data(), D2.data() + k * np, n) + trace_packed(dFs.data(), D2s.data() + k * np, n);
+      }
+      for (int j = 0; j < npert; ++j)
+        for (int k = 0; k <= j; ++k) Wx[packed_size(j) + k] += M[j * int64_t{npert} + k] + M[k * int64_t{npert} + j];
+    }
+    // ... the correction's Fock pair and the response Fock pair of dP against
+    // the second-order densities of (U_j, U_k), and the third-order density
+    // of (X, U_j, U_k) against the SCF's Fock pair.
+    {
+      Vec G(np), Gs(np), D2(npert * np), D2s(npert * np);
+      qm_vo_fock_pair(G.data(), Gs.data(), dP, dDs, t, s);
+      for (int64_t p = 0; p < np; ++p) G[p] += F1[p], Gs[p] += F1s[p];
+      const ThirdOrderDensity d3(F, Fs, C, s);
+      std::vector<Vec> KU(npert);
+      for (int j = 0; j < npert; ++j) KU[j] = d3.generators(U.data() + j * nr);
+      const Vec T3 = d3.table(d3.generators(X), KU);
+      for (int k = 0; k < npert; ++k) {
+        std::fill(D2.begin(), D2.end(), 0.0);
+        std::fill(D2s.begin(), D2s.end(), 0.0);
+        qm_Dxx_1p(D2.data(), D2s.data(), U.data(), U.data() + k * nr, C, nalpha, nbeta, n, k + 1, rhf, 0);
+        for (int j = 0; j <= k; ++j)
+          Wx[packed_size(k) + j] += trace_packed(G.data(), D2.data() + j * np, n) +
+                                    trace_packed(Gs.data(), D2s.data() + j * np, n) + T3[j + int64_t{npert} * k];
+      }
+    }
+    // Extraction: the nuclear block, the dipole derivatives (per coordinate
+    // the three field components) and the polarisability.
+    for (int64_t q = 0; q < packed_size(n3); ++q) c.Hout[q] += Wx[q];
+    for (int f = 0; f < 3; ++f)
+      for (int j = 0; j < n3; ++j)
+        if (c.MXout) c.MXout[3 * j + f] += Wx[packed_size(n3 + f) + j];
+    if (c.Aout)
+      for (int f = 0; f < 3; ++f)
+        for (int g = 0; g <= f; ++g) c.Aout[packed_size(f) + g] = Wx[packed_size(n3 + f) + n3 + g];
+  }
+  if (c.MXout) {
+    // The explicit dipole derivatives of the relaxed net density.
+    Vec Pr(Pnet, Pnet + np);
+    for (int64_t p = 0; p < np; ++p) Pr[p] += dP[p];
+    qm_H0rxDn_1p(c.MXout, Pr.data(), xyz, c.Zat, qd, natm);
   }
   std::vector<double> Pnet0_(Pnet, Pnet + np);
   const double* Pnet0 = Pnet0_.data();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -69,17 +70,30 @@ Vec overlap(const double* W, const double* C, int n) {
 void qm_XF_1p(double* X, const double* Y, const double* e, int na, int nb, int n, int K) {
   const Space s = space(na, nb, n);
   const int c0 = 0, s0 = s.nc, v0 = s.nc + s.ns;
+  // A pair of equal orbital energies has no first-order rotation (its
+  // quotient would be 0/0 or infinite): it is left at zero and counted.
+  int64_t skipped = 0;
+  auto quotient = [&skipped](double y, double d) {
+    if (d == 0.0) {
+      ++skipped;
+      return 0.0;
+    }
+    return -y / d;
+  };
   for (int k = 0; k < K; ++k) {
     double* x = X + k * s.L;
     const double* y = Y + k * s.L;
     for (int i = 0; i < s.nc; ++i)
-      for (int t = 0; t < s.ns; ++t) x[s.osc + i * s.ns + t] = -y[s.osc + i * s.ns + t] / (e[s0 + t] - e[c0 + i]);
+      for (int t = 0; t < s.ns; ++t) x[s.osc + i * s.ns + t] = quotient(y[s.osc + i * s.ns + t], e[s0 + t] - e[c0 + i]);
     for (int i = 0; i < s.nc; ++i)
       for (int a = 0; a < s.nv; ++a)
-        x[s.ovc + i * s.nv + a] = -0.5 * y[s.ovc + i * s.nv + a] / (e[v0 + a] - e[c0 + i]);
+        x[s.ovc + i * s.nv + a] = quotient(0.5 * y[s.ovc + i * s.nv + a], e[v0 + a] - e[c0 + i]);
     for (int t = 0; t < s.ns; ++t)
-      for (int a = 0; a < s.nv; ++a) x[s.ovs + t * s.nv + a] = -y[s.ovs + t * s.nv + a] / (e[v0 + a] - e[s0 + t]);
+      for (int a = 0; a < s.nv; ++a) x[s.ovs + t * s.nv + a] = quotient(y[s.ovs + t * s.nv + a], e[v0 + a] - e[s0 + t]);
   }
+  if (skipped > 0)
+    std::printf(" qm_XF_1p: %lld rotations between orbitals of equal energies skipped\n",
+                static_cast<long long>(skipped));
 }
 
 void qm_FYx_1p(double* Y, const double* A, const double* B, const double* W, const double* C, int na, int nb, int n,
@@ -96,8 +110,7 @@ void qm_FYx_1p(double* Y, const double* A, const double* B, const double* W, con
     auto m = [n](const Vec& v, int p, int q) { return v[p + int64_t{n} * q]; };
     auto wd = [&](int p, int q) { return m(g, p, q) - m(g, q, p); };  // c_p'W_q - W_p'c_q
     for (int i = 0; i < s.nc; ++i)
-      for (int t = 0; t < s.ns; ++t)
-        y[s.osc + i * s.ns + t] += m(a, s0 + t, i) - m(b, s0 + t, i) + wd(s0 + t, i);
+      for (int t = 0; t < s.ns; ++t) y[s.osc + i * s.ns + t] += m(a, s0 + t, i) - m(b, s0 + t, i) + wd(s0 + t, i);
     for (int i = 0; i < s.nc; ++i)
       for (int x = 0; x < s.nv; ++x) y[s.ovc + i * s.nv + x] += 2.0 * m(a, v0 + x, i) + wd(v0 + x, i);
     for (int t = 0; t < s.ns; ++t)

@@ -8,6 +8,9 @@
 
 namespace qv {
 
+// X_k = -Y_k over the orbital-energy differences (the closed to virtual
+// block halved); a rotation between orbitals of equal energies stays zero,
+// their count printed in one line.
 void qm_XF_1p(double* X, const double* Y, const double* e, int na, int nb, int n, int K);
 // Y_k += gradient of (A_k, B_k) and of the coefficient gradient W_k (n n,
 // dE/dc_p per orbital); each of A, B, W may be null.

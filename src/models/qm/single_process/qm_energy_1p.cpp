@@ -16,13 +16,17 @@
 // one-electron matrix (one total, or the charge model's populations) and
 // give its bond indices, no energy; kind -16 gives the model energy of the
 // second's density with its gradient. Kind 4 corrects the SCF of the first
-// set by the coupling energy of its density, relaxed in the gradient and
-// dipole (first_order_corrected.cpp; no second derivatives). Kind 15 adds
+// set by the coupling energy of its density, relaxed in the gradient,
+// the dipole and the second derivatives (first_order_corrected.cpp).
+// Kind 5 corrects the model energy of the start matrix's orbitals by their
+// second-order occupied-virtual energy and the coupling energy, with the
+// uncoupled relaxation of those orbitals in the gradient and dipole
+// (diagonal_corrected.cpp; no second derivatives). Kind 15 adds
 // to the SCF of the first set the second-order energy into the second set
 // (second_shell_correction.cpp; the energy only). Kind 8 corrects the
 // hybrid-orbital SCF by its second-order energy between orbital groups and
 // the coupling energy, relaxed in the gradient and dipole
-// (hybrid_corrected.cpp; no second derivatives). Mode -4 (pmode) runs the
+// (hybrid_corrected.cpp), and in the second derivatives. Mode -4 (pmode) runs the
 // model SCF with DIIS over both sets keeping the caller's occupations
 // (model_diis_scf.cpp); modes -5 and -8 give the energy and terms of the
 // reference density diag(d0) without SCF. Kinds -64, -63 and the other
@@ -72,6 +76,7 @@
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "models/qm/single_process/a1_energy_kind.hpp"
+#include "models/qm/single_process/diagonal_corrected.hpp"
 #include "models/qm/single_process/first_order_corrected.hpp"
 #include "models/qm/single_process/fock_diagonal_models.hpp"
 #include "models/qm/single_process/given_density.hpp"
@@ -926,17 +931,16 @@ void qm_energy_1p(const Qm1pCall& call) {
 
   const int kind = qmp::geti(c.qd, qmp::kModelKind);
   const bool charges = kind >= -128 && kind <= -2 && kind != -16 && kind != -32 && kind != -36;
-  if ((kind < -1 || kind > 4) && kind != -32 && kind != -36 && kind != -16 && kind != 15 && kind != 8 && !charges)
+  if ((kind < -1 || kind > 5) && kind != -32 && kind != -36 && kind != -16 && kind != 15 && kind != 8 && !charges)
     stopf(" QM: model kind %d is not available on one process\n", kind);
   if (kind == 15 && (c.Gout || c.Hout || c.MXout || c.Aout))
     stopf(" QM: model kind 15 gives the energy only (no gradient, no second derivatives)\n");
   if (kind == 15 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
     stopf(" QM: model kind 15 applies no external field: $control field = %g %g %g\n", c.field[0], c.field[1],
           c.field[2]);
-  if (kind == 4 && (c.Hout || c.MXout || c.Aout))
-    stopf(" QM: model kind 4: second derivatives are not available on one process\n");
-  if (kind == 8 && (c.Hout || c.MXout || c.Aout))
-    stopf(" QM: model kind 8: second derivatives are not available on one process\n");
+  if (kind == 5 && (c.Hout || c.MXout || c.Aout))
+    stopf(" QM: model kind 5: second derivatives are not available on one process\n");
+  if (kind == 5 && c.Vout) stopf(" QM: model kind 5: the potential at points is not available\n");
   if (kind == 8 && c.Vout) stopf(" QM: model kind 8: the potential at points is not available\n");
   if (kind == 8 && !c.iterate)
     stopf(" QM: model kind 8 starts from its hybrid orbitals: an evaluation without SCF iterations is not available\n");
@@ -996,7 +1000,7 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (nalpha > norb)
     stopf(" QM: $molecule charge = %d leaves %d valence electrons, more than the %d orbitals of each spin hold\n",
           c.charge, Ne - c.charge, norb);
-  if (kind > 0 && kind != 15 && !c.Cstart && !c.iterate)
+  if (kind > 0 && kind != 5 && kind != 15 && !c.Cstart && !c.iterate)
     stopf(" QM: no start orbitals for an evaluation without SCF iterations\n");
   const bool whole_fock = kind == 1 && c.Hcopy && c.nHcopy == packed_size(n + m);
   if ((c.Hcopy || c.Dcopy) && c.nHcopy != packed_size(n) && !whole_fock)
@@ -1041,6 +1045,8 @@ void qm_energy_1p(const Qm1pCall& call) {
     a1_density_kind(c, k, kind);
   else if (kind == 4)
     qm_corrected_scf_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta, k.lim);
+  else if (kind == 5)
+    qm_corrected_diagonal_1p(c, k.off, k.wgrp, n, m, k.nalpha, k.nbeta);
   else if (kind == 8)
     qm_hybrid_scf_1p(c, k.off, k.wgrp, n, m, nalpha, nbeta, k.lim);
   else if (kind == 15)

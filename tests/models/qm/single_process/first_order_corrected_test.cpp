@@ -7,10 +7,16 @@
 // coupling, restricted open shell and unrestricted doublet, in a field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "models/qm/energy_terms/random_set.hpp"
+#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 
 namespace qv {
@@ -40,6 +46,42 @@ class QmFirstOrderCorrected : public test::RandomSet {
     q.xyz = X, q.field = field, q.Zat = m.Z.data(), q.qd = b, q.natm = static_cast<int>(m.Z.size());
     q.charge = m.charge, q.mult = m.mult, q.restricted = restricted;
     qm_energy_1p(q);
+    return r;
+  }
+  struct Second {
+    std::vector<double> H, MX, A;
+    int notconv = -1;
+  };
+  // The Hessian, dipole derivatives and polarisability, the responses
+  // converged well below the differences' error.
+  Second second(const char* b, const Mol& m, int restricted, const double* field) {
+    const size_t n3 = m.X.size();
+    Second r;
+    r.H.assign(n3 * (n3 + 1) / 2, 0.0), r.MX.assign(3 * n3, 0.0), r.A.assign(6, 0.0);
+    std::vector<char> ctrl(qmc::kBytes, 0);
+    const double conv[2] = {0x1p-40, 0x1p-34};
+    const int32_t iter[2] = {64, 24};
+    std::memcpy(ctrl.data() + qmc::kConvergence, conv, sizeof conv);
+    std::memcpy(ctrl.data() + qmc::kIterations, iter, sizeof iter);
+    double E = 0.0;
+    std::vector<double> G(n3);
+    Qm1pCall q;
+    q.ctrl = ctrl.data();
+    q.Eout = &E, q.Gout = G.data(), q.Hout = r.H.data(), q.MXout = r.MX.data(), q.Aout = r.A.data();
+    q.notconv = &r.notconv;
+    q.xyz = m.X.data(), q.field = field, q.Zat = m.Z.data(), q.qd = b, q.natm = static_cast<int>(m.Z.size());
+    q.charge = m.charge, q.mult = m.mult, q.restricted = restricted;
+    qm_energy_1p(q);
+    return r;
+  }
+  static double at(const std::vector<double>& H, int i, int j) {
+    return H[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i];
+  }
+  // Five-point differences of a vector function.
+  static std::vector<double> dvec(const std::function<std::vector<double>(double)>& f, double h) {
+    const std::vector<double> a = f(h), b = f(-h), c = f(2 * h), d = f(-2 * h);
+    std::vector<double> r(a.size());
+    for (size_t i = 0; i < a.size(); ++i) r[i] = (8.0 * (a[i] - b[i]) - (c[i] - d[i])) / (12.0 * h);
     return r;
   }
 };
@@ -92,6 +134,115 @@ TEST_F(QmFirstOrderCorrected, GradientAndDipoleAreDerivatives) {
     }
     arena_free(b);
   }
+}
+
+// The Hessian, the dipole derivatives and the polarisability against
+// five-point differences of the analytic gradient and dipole (the coupling
+// energy is not stationary in the orbitals: every second-order term of its
+// relaxation shows here); the nuclear rows sum to zero over the atoms.
+TEST_F(QmFirstOrderCorrected, SecondDerivativesAreDerivativesOfTheFirst) {
+  struct Case {
+    const char* mline;
+    const Mol* mol;
+    int restricted;
+    bool field;
+  } cases[] = {
+      {"m 4 K*0.5,0.25 0 0 0", &kWater, 1, true},
+      {"m 4 K*0.5 a 0 0 0", &kWater, 1, false},
+      {"m 4 K*0.5,0.25 0 0 0", &kHydroxyl, 1, false},
+      {"m 4 K*0.5,0.25 0 0 0", &kHydroxyl, 0, true},
+  };
+  const double fz[3] = {0.01, -0.02, 0.015};
+  for (const Case& k : cases) {
+    char* b = make(k.mline, false);
+    const Mol& m = *k.mol;
+    const int n3 = static_cast<int>(m.X.size());
+    const double* field = k.field ? fz : nullptr;
+    const Second r = second(b, m, k.restricted, field);
+    ASSERT_EQ(r.notconv, 0) << k.mline;
+    const std::vector<double>&H = r.H, &MX = r.MX, &A = r.A;
+    // The random tables give second derivatives up to a few hundred.
+    auto tol = [](double want) { return std::max(3e-6, 5e-8 * std::fabs(want)); };
+    const double f0[3] = {field ? field[0] : 0.0, field ? field[1] : 0.0, field ? field[2] : 0.0};
+    double big = 0.0;
+    for (int j = 0; j < n3; ++j) {
+      const std::vector<double> want = dvec(
+          [&](double s) {
+            std::vector<double> Y = m.X;
+            Y[j] += s;
+            return run(b, m, k.restricted, Y.data(), field, true).G;
+          },
+          5e-4);
+      for (int i = 0; i < n3; ++i) {
+        EXPECT_NEAR(at(H, i, j), want[i], tol(want[i])) << k.mline << " " << i << "," << j;
+        big = std::max(big, std::fabs(want[i]));
+      }
+    }
+    EXPECT_GT(big, 0.1) << k.mline;
+    // A field component moves the gradient (the dipole derivatives) and the
+    // dipole (the polarisability).
+    for (int g = 0; g < 3; ++g) {
+      auto moved = [&](double s, bool gradient) {
+        double e[3] = {f0[0], f0[1], f0[2]};
+        e[g] += s;
+        const Result q = run(b, m, k.restricted, m.X.data(), e, gradient);
+        return gradient ? q.G : std::vector<double>(q.M, q.M + 3);
+      };
+      const std::vector<double> dG = dvec([&](double s) { return moved(s, true); }, 1e-4);
+      for (int j = 0; j < n3; ++j)
+        EXPECT_NEAR(MX[3 * j + g], dG[j], tol(dG[j])) << k.mline << " coordinate " << j << " field " << g;
+      const std::vector<double> dM = dvec([&](double s) { return moved(s, false); }, 1e-4);
+      for (int f = g; f < 3; ++f)
+        EXPECT_NEAR(A[f * (f + 1) / 2 + g], dM[f], tol(dM[f])) << k.mline << " field " << f << "," << g;
+    }
+    if (!field)
+      for (int j = 0; j < n3; ++j)
+        for (int x = 0; x < 3; ++x) {
+          double sum = 0.0;
+          for (int a = 0; a < n3 / 3; ++a) {
+            const int i = 3 * a + x;
+            sum += at(H, i, j);
+          }
+          EXPECT_NEAR(sum, 0.0, 1e-8) << k.mline << " row " << j << " axis " << x;
+        }
+    arena_free(b);
+  }
+}
+
+// Water and formaldehyde on the fixture set of examples/ with kind 4: the
+// Hessian against differences of the gradient, its rows summing to zero.
+TEST_F(QmFirstOrderCorrected, FixtureHessiansAreDerivativesOfTheGradient) {
+  FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_kind4.qm", "r");
+  ASSERT_NE(f, nullptr);
+  char* b = nullptr;
+  testing::internal::CaptureStdout();
+  qm_input(&b, f, "qmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(f);
+  const Mol kFormaldehyde{{6, 8, 1, 1}, {0.0, 0.1, 0.0, 0.0, 0.0, 2.28, 1.77, 0.0, -1.02, -1.72, 0.2, -1.05}};
+  for (const Mol* m : {&kWater, &kFormaldehyde}) {
+    const int n3 = static_cast<int>(m->X.size());
+    const Second r = second(b, *m, 1, nullptr);
+    ASSERT_EQ(r.notconv, 0) << n3;
+    for (int j = 0; j < n3; ++j) {
+      const std::vector<double> want = dvec(
+          [&](double s) {
+            std::vector<double> Y = m->X;
+            Y[j] += s;
+            return run(b, *m, 1, Y.data(), nullptr, true).G;
+          },
+          1e-3);
+      for (int i = 0; i < n3; ++i)
+        EXPECT_NEAR(at(r.H, i, j), want[i], std::max(1e-5, 1e-7 * std::fabs(want[i]))) << n3 << ": " << i << "," << j;
+      for (int x = 0; x < 3; ++x) {
+        double sum = 0.0, big = 0.0;
+        for (int a = 0; a < n3 / 3; ++a)
+          sum += at(r.H, 3 * a + x, j), big = std::max(big, std::fabs(at(r.H, 3 * a + x, j)));
+        EXPECT_NEAR(sum, 0.0, 1e-8 * std::max(1.0, big)) << n3 << ": row " << j << " axis " << x;
+      }
+    }
+  }
+  arena_free(b);
 }
 
 TEST_F(QmFirstOrderCorrected, CorrectionIsTheCouplingEnergyOfTheScfDensity) {

@@ -4,14 +4,16 @@
 // coefficient changes DCx gives, whose densities are the response pair;
 // the first-order rotation of a closed shell is the uncoupled mixing; the
 // gradient change without W is the mode-0 Fock-block term.
+#include "models/qm/single_process/fock_diagonal_rotations.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "models/qm/single_process/fock_diagonal_rotations.hpp"
 #include "models/qm/single_process/response_solver.hpp"
 #include "models/qm/single_process/rotation_space.hpp"
 
@@ -113,6 +115,28 @@ TEST(QmFockDiagonalRotations, ClosedShellRotationIsTheUncoupledMixing) {
           Aai += C[a * kN + p] * A[p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p] * C[i * kN + q];
       EXPECT_NEAR(x[i * 3 + (a - 3)], -Aai / (e[a] - e[i]), 1e-13);
     }
+}
+
+// Equal orbital energies across a block boundary (the degenerate open and
+// virtual orbitals of a radical) leave that rotation at zero and are
+// counted in one line; every other rotation is the quotient.
+TEST(QmFockDiagonalRotations, EqualEnergiesAreSkipped) {
+  // 2 closed, 1 open, 3 virtual; the open orbital and the first virtual
+  // share their energy.
+  const double e[kN] = {-1.0, -0.5, 0.25, 0.25, 0.75, 1.0};
+  const VoSpace s = qm_vo_space(kN, 3, 2, 1);
+  Vec Y(s.nrot, 1.0), X(s.nrot, 7.0);
+  testing::internal::CaptureStdout();
+  qm_XF_1p(X.data(), Y.data(), e, 3, 2, kN, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, " qm_XF_1p: 1 rotations between orbitals of equal energies skipped\n");
+  // vs block (open to virtual) after sc (2 x 1) and vc (2 x 3).
+  const int64_t vs = 2 * 1 + 2 * 3;
+  EXPECT_EQ(X[vs], 0.0);
+  EXPECT_DOUBLE_EQ(X[vs + 1], -1.0 / 0.5);
+  EXPECT_DOUBLE_EQ(X[0], -1.0 / 1.25);          // closed 0 to open
+  EXPECT_DOUBLE_EQ(X[2], -0.5 / (0.25 + 1.0));  // closed 0 to the first virtual
+  for (double x : X) EXPECT_TRUE(std::isfinite(x));
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+// Model kind 5: the orbitals C of the start matrix F0 (the model's own with
+// the d flag, else the first-set one-electron matrix in the field),
+// restricted open-shell filling, and
+//   E = E0(P) + E2(Fc(P), F0, C) + Ev(P),
+// E0 the zeroth-order model energy of their density, E2 the second-order
+// occupied-virtual energy of the Fock pair of that density in the orbitals
+// of F0 (whose blocks give the orbital energies: G = F0), Ev the weighted
+// (or atom-diagonal) coupling energy. Nothing is variational in C, but C
+// diagonalises F0, so its response to a perturbation is uncoupled: the
+// rotation U = XF(Y(F0^x)). With Y the rotation gradient of E (its Fock
+// pair and the coefficient gradient of E2), Z = XF(Y) and dP the density
+// of Z, the orbital part of dE/dx is tr(F0^x dP): the one-electron
+// derivative of F0 over dP (and, without the d flag, the field through
+// dP).
+//
+// Tests: tests/models/qm/single_process/diagonal_corrected_test.cpp
+// (gradient and dipole against differences of the energy, closed and open
+// shell, with and without the start matrix, both forms of the correction;
+// the printed pieces add up to the energy).
+#include "models/qm/single_process/diagonal_corrected.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/energy_terms/dipole_1p.hpp"
+#include "models/qm/energy_terms/one_electron_1p.hpp"
+#include "models/qm/energy_terms/one_electron_derivatives_1p.hpp"
+#include "models/qm/energy_terms/two_electron_derivatives_1p.hpp"
+#include "models/qm/energy_terms/zeroth_order_1p.hpp"
+#include "models/qm/fock/coulomb_1p.hpp"
+#include "models/qm/fock/exchange_1p.hpp"
+#include "models/qm/parameters/parameter_block.hpp"
+#include "models/qm/populations/analysis_kernels.hpp"
+#include "models/qm/single_process/coupling_energy.hpp"
+#include "models/qm/single_process/fock_diagonal_models.hpp"
+#include "models/qm/single_process/fock_diagonal_rotations.hpp"
+#include "models/qm/single_process/model_terms.hpp"
+#include "models/qm/single_process/qm_ehf_1p.hpp"
+#include "models/qm/single_process/rotation_space.hpp"
+#include "models/qm/single_process/zeroth_order_model.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+
+namespace qv {
+
+void qm_corrected_diagonal_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp, int n, int m, int nalpha,
+                              int nbeta) {
+  const char* qd = c.qd;
+  const int natm = c.natm;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
+  const bool f0 = qmp::geti(qd, qmp::kDFlag) != 0;
+  const bool atom_diagonal = qmp::geti(qd, qmp::kAFlag) != 0;
+  const int cplform = atom_diagonal ? -1 : 1, layout = atom_diagonal ? -1 : 1;
+  const int64_t ncpl = qm_ncpl(off, natm, n, m, cplform);
+  const int tflags = qmp::geti(qd, qmp::kTwoCentre);
+  const int kmode = qmp::geti(qd, qmp::kKOption), kcpl = qmp::geti(qd, qmp::kKOption2);
+  const double wK = kmode != 0 ? qmp::getd(qd, qmp::kK1) : 0.0, wK1 = kcpl != 0 ? qmp::getd(qd, qmp::kK2) : 0.0;
+  const bool open = !(c.restricted && nalpha == nbeta);
+  // The correction in the restricted form for a restricted run, else in the
+  // form of one orbital set seen by both spins.
+  const int e2mode = c.restricted ? 1 : -1;
+  int32_t nR0 = 0, nR1 = 0;
+  qm_numR(&nR0, &nR1, off, natm, tflags, 1);
+  if (c.iprint != 0) std::printf(" NR=%d+%d\n", nR0, nR1);
+  const VoSpace s = qm_vo_space(n, nalpha, nbeta, 1);
+
+  const int64_t len =
+      19 * np + 8 * ncpl + 3 * int64_t{n} + m + 2 * nn + 2 * int64_t{nR0} + 2 * int64_t{nR1} + 2 * s.nrot + 1;
+  double* w = arena_alloc<double>(len);
+  std::fill_n(w, len, 0.0);
+  double* q = w;
+  auto take = [&q](int64_t l) {
+    double* p = q;
+    q += l;
+    return p;
+  };
+  double *H0 = take(np), *F0 = take(np), *Fa = take(np), *Fas = take(np), *Fc = take(np), *Fs = take(np);
+  double *G2 = take(np), *Prel = take(np), *Dsrel = take(np), *P2 = take(np), *P2s = take(np), *P = take(np);
+  double *Ds = take(np), *dP = take(np), *R6 = take(np), *d6 = take(np);
+  double *H1 = take(ncpl), *u = take(ncpl), *us = take(ncpl), *v = take(ncpl), *vs = take(ncpl);
+  double *Hr0 = take(3 * np), *Hr1 = take(3 * ncpl), *pop0 = take(n), *elev = take(n + m), *e = take(n);
+  double *C = take(nn), *W2 = take(nn), *R0 = take(nR0), *R1 = take(nR1), *dj = take(nR0), *d10 = take(nR1);
+  double *Y = take(s.nrot), *Z = take(s.nrot);
+
+  const double* xyz = c.xyz;
+  qm_fixed_terms_1p(c, {H0, H1, pop0, elev, Hr0, Hr1, R0, R1, nullptr, R6, nullptr}, n, ncpl, layout);
+  if (f0)
+    qm_F0n_1p(F0, xyz, c.Zat, qd, natm);
+  else
+    std::copy_n(H0, np, F0);
+  // The orbitals of F0 and their density; the zeroth-order energy with the
+  // second-order correction, then the coupling energy.
+  qm_EF_1p(C, e, P, Ds, F0, nalpha, nbeta, n);
+  double E2 = 0.0, Ev = 0.0;
+  qm_E0HF_1p(c.Eout, &E2, Fa, Fas, Fc, Fs, G2, Prel, Dsrel, P2, P2s, P, Ds, dj, d6, W2, C, e, F0, H0, R0, R6, pop0, off,
+             nalpha, nbeta, natm, tflags, kmode, e2mode, wK);
+  if (c.iprint != 0) std::printf(" E0 = %15.10lf\n", *c.Eout);
+  *c.Eout += E2;
+  if (c.iprint != 0) std::printf(" E2 = %15.10lf\n E  = %15.10lf\n", E2, *c.Eout);
+  qm_E1HF_1p(&Ev, Fa, Fas, P, Ds, u, us, v, vs, H1, R1, pop0, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform,
+             qmp::getd(qd, qmp::kF0), wK1);
+  *c.Eout += Ev;
+  if (c.iprint != 0) std::printf(" Ev = %15.10lf\n E  = %15.10lf\n", Ev, *c.Eout);
+  if (c.iprint >= 2) qm_ceprint(C, e, off, n, n, std::min(nalpha, nbeta), std::abs(nalpha - nbeta), natm);
+  if (!c.Gout && !c.Mout) {
+    arena_free(w);
+    return;
+  }
+  // The relaxation: Z = XF(Y) of the rotation gradient of every term, dP
+  // its density, contracted with F0's derivatives.
+  qm_FYx_1p(Y, Fa, Fas, W2, C, nalpha, nbeta, n, 1);
+  qm_XF_1p(Z, Y, e, nalpha, nbeta, n, 1);
+  std::vector<double> Cx(nn);
+  qm_DCx_1p(dP, nullptr, Cx.data(), Z, C, nalpha, nbeta, n, 1);
+  // Coupling products at the density.
+  std::vector<double> Pnet(P, P + np);
+  for (int i = 0; i < n; ++i) Pnet[packed_size(i) + i] -= pop0[i];
+  qm_DJ10_1p(v, Pnet.data(), d10, off, natm, cplform);
+  if (kcpl != 0 && cplform >= 0) {
+    qm_DK10_1p(v, Pnet.data(), d10, off, natm, wK1);
+    if (open) qm_DK10_1p(vs, Ds, d10, off, natm, wK1);
+  }
+  // The densities the one-electron matrix and its field part see: the
+  // relaxed one (P + P2), with F0 = H0 also the correction's derivative
+  // along G = F0 and the orbital relaxation.
+  std::vector<double> Ph(Prel, Prel + np), Pf(np, 0.0);
+  for (int64_t p = 0; p < np; ++p) Pf[p] = G2[p] + dP[p];
+  if (!f0)
+    for (int64_t p = 0; p < np; ++p) Ph[p] += Pf[p];
+  std::vector<double> Phnet(Ph);
+  for (int i = 0; i < n; ++i) Phnet[packed_size(i) + i] -= pop0[i];
+  if (c.Gout) {
+    double* G = c.Gout;
+    qm_Ex0_1p(G, xyz, c.Zat, qd, natm);
+    qm_H0xDn_1p(G, Ph.data(), xyz, c.Zat, qd, natm);
+    if (f0) qm_F0xDn_1p(G, Pf.data(), xyz, c.Zat, qd, natm);
+    qm_H1xDn_1p(G, v, xyz, c.Zat, qd, natm, layout);
+    qm_R0xPn_1p(G, dj, nullptr, xyz, c.Zat, qd, natm);
+    qm_R1xPn_1p(G, d10, xyz, c.Zat, qd, natm, 1);
+    qm_R6xPn_1p(G, d6, xyz, c.Zat, qd, natm);
+    if (c.field) {
+      std::vector<double> D(9 * int64_t{natm}, 0.0);
+      qm_H0rxDn_1p(D.data(), Phnet.data(), xyz, c.Zat, qd, natm);
+      for (int j = 0; j < 3 * natm; ++j)
+        for (int x = 0; x < 3; ++x) G[j] += D[3 * j + x] * c.field[x];
+    }
+  }
+  if (c.Mout)
+    for (int x = 0; x < 3; ++x) {
+      double d = trace_packed(Hr0 + x * np, Phnet.data(), n);
+      for (int64_t p = 0; p < ncpl; ++p) d += 2.0 * Hr1[x * ncpl + p] * v[p];
+      c.Mout[x] = d;
+    }
+  arena_free(w);
+}
+
+}  // namespace qv

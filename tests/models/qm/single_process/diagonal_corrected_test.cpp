@@ -1,0 +1,146 @@
+// Model kind 5 through the single-process driver, on a parameter set of
+// random tables: the model energy of the start matrix's orbitals with their
+// second-order occupied-virtual correction and the coupling energy, whose
+// uncoupled orbital relaxation the derivatives carry. Its gradient equals
+// differences of the energy over the coordinates and its dipole those over
+// the field (a missing relaxation, or the correction's derivative along the
+// matrix of its orbital energies, fails them); closed and open shell, the
+// model's start matrix on the fixture set, in a field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "models/qm/energy_terms/random_set.hpp"
+#include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/single_process/qm_energy_1p.hpp"
+
+namespace qv {
+namespace {
+
+struct Mol {
+  std::vector<int32_t> Z;
+  std::vector<double> X;
+  int charge = 0, mult = 1;
+};
+
+const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
+const Mol kHydroxyl{{8, 1}, {0.0, 0.0, 0.0, 0.1, 0.2, 1.83}, 0, 2};
+const Mol kCation{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}, 1, 2};
+
+class QmDiagonalCorrected : public test::RandomSet {
+ protected:
+  struct Result {
+    double E = 0, M[3] = {0, 0, 0};
+    std::vector<double> G;
+    std::string out;
+  };
+  Result run(const char* b, const Mol& m, int restricted, const double* X, const double* field, bool grad,
+             int iprint = 0) {
+    Result r;
+    r.G.assign(m.X.size(), 0.0);
+    Qm1pCall q;
+    q.Eout = &r.E, q.Mout = r.M, q.Gout = grad ? r.G.data() : nullptr;
+    q.xyz = X, q.field = field, q.Zat = m.Z.data(), q.qd = b, q.natm = static_cast<int>(m.Z.size());
+    q.charge = m.charge, q.mult = m.mult, q.restricted = restricted, q.iprint = iprint;
+    testing::internal::CaptureStdout();
+    qm_energy_1p(q);
+    r.out = testing::internal::GetCapturedStdout();
+    return r;
+  }
+  // The gradient and the dipole against five-point differences of the
+  // energy (field null: none).
+  void check(const char* b, const Mol& m, int restricted, const double* field, const char* what) {
+    auto d1 = [](auto energy, double h) {
+      return (8.0 * (energy(h) - energy(-h)) - (energy(2 * h) - energy(-2 * h))) / (12.0 * h);
+    };
+    const double f0[3] = {field ? field[0] : 0.0, field ? field[1] : 0.0, field ? field[2] : 0.0};
+    const Result r = run(b, m, restricted, m.X.data(), field, true);
+    ASSERT_TRUE(std::isfinite(r.E)) << what;
+    double big = 0.0;
+    for (size_t j = 0; j < m.X.size(); ++j) {
+      const double want = d1(
+          [&](double s) {
+            std::vector<double> Y = m.X;
+            Y[j] += s;
+            return run(b, m, restricted, Y.data(), field, false).E;
+          },
+          1e-3);
+      EXPECT_NEAR(r.G[j], want, 1e-7 * std::max(1.0, std::fabs(want))) << what << " " << j;
+      big = std::max(big, std::fabs(r.G[j]));
+    }
+    EXPECT_GT(big, 1e-2) << what;
+    for (int x = 0; x < 3; ++x) {
+      const double want = d1(
+          [&](double s) {
+            double e[3] = {f0[0], f0[1], f0[2]};
+            e[x] += s;
+            return run(b, m, restricted, m.X.data(), e, false).E;
+          },
+          1e-4);
+      EXPECT_NEAR(r.M[x], want, 1e-7 * std::max(1.0, std::fabs(want))) << what << " field " << x;
+    }
+  }
+};
+
+TEST_F(QmDiagonalCorrected, GradientAndDipoleAreDerivatives) {
+  const double field[3] = {0.01, -0.02, 0.015};
+  for (const char* mline : {"m 5 K*0.5,0.25 0 0 0", "m 5 K*0.5 a 0 0 0"}) {  // plain, atom-diagonal coupling
+    char* b = make(mline, false);
+    check(b, kWater, 1, field, mline);
+    arena_free(b);
+  }
+  char* b = make("m 5 K*0.5,0.25 0 0 0", false);
+  check(b, kHydroxyl, 1, field, "restricted open-shell doublet");
+  arena_free(b);
+}
+
+// The model's start matrix on the fixture set of examples/ (the random
+// tables' start matrix is nearly atomic: its frontier orbitals lie 1e-6
+// apart, too close for differences): water, formaldehyde and the water
+// cation with the correction in both forms.
+TEST_F(QmDiagonalCorrected, FixtureStartMatrixGradientAndDipole) {
+  FILE* in = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
+  ASSERT_NE(in, nullptr);
+  std::string text;
+  for (int ch; (ch = std::fgetc(in)) != EOF;) text += static_cast<char>(ch);
+  std::fclose(in);
+  const size_t m0 = text.find("\nm "), m1 = text.find('\n', m0 + 1);
+  text.replace(m0 + 1, m1 - m0 - 1, "m 5 K*0.5, 0.25 d 0 0 0");
+  FILE* f = std::fopen(write("kind5.qm", text).c_str(), "r");
+  char* b = nullptr;
+  testing::internal::CaptureStdout();
+  qm_input(&b, f, "qmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(f);
+  const Mol kFormaldehyde{{6, 8, 1, 1}, {0.0, 0.1, 0.0, 0.0, 0.0, 2.28, 1.77, 0.0, -1.02, -1.72, 0.2, -1.05}};
+  const double field[3] = {0.01, -0.02, 0.015};
+  check(b, kWater, 1, field, "water");
+  check(b, kFormaldehyde, 1, nullptr, "formaldehyde");
+  check(b, kCation, 1, field, "cation, restricted form");
+  check(b, kCation, 0, field, "cation, unrestricted form");
+  arena_free(b);
+}
+
+// The printed pieces add up to the energy, each correction nonzero.
+TEST_F(QmDiagonalCorrected, PrintedPiecesAddUp) {
+  char* b = make("m 5 K*0.5,0.25 0 0 0", false);
+  const Result r = run(b, kWater, 1, kWater.X.data(), nullptr, false, 1);
+  double E0 = 0, E2 = 0, Ev = 0;
+  ASSERT_NE(r.out.find(" E0 = "), std::string::npos) << r.out;
+  E0 = std::stod(r.out.substr(r.out.find(" E0 = ") + 6));
+  E2 = std::stod(r.out.substr(r.out.find(" E2 = ") + 6));
+  Ev = std::stod(r.out.substr(r.out.find(" Ev = ") + 6));
+  EXPECT_NEAR(E0 + E2 + Ev, r.E, 1e-8);
+  EXPECT_LT(E2, -1e-6);
+  EXPECT_GT(std::fabs(Ev), 1e-6);
+  // Without output the same energy.
+  EXPECT_EQ(run(b, kWater, 1, kWater.X.data(), nullptr, false).E, r.E);
+  arena_free(b);
+}
+
+}  // namespace
+}  // namespace qv
