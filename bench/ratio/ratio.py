@@ -49,6 +49,10 @@ JOBS = {
     "b3lyp_c4": ("ratio/c4_direct_b3lyp.in", "ratio/psi4_c4_direct_b3lyp.in", None, 1e-4, "C4H10 B3LYP"),
     "b3lyp_c8": ("ratio/c8_direct_b3lyp.in", "ratio/psi4_c8_direct_b3lyp.in", None, 1e-4, "C8H18 B3LYP"),
     "b3lyp_c16": ("ratio/c16_direct_b3lyp.in", "ratio/psi4_c16_direct_b3lyp.in", None, 1e-4, "C16H34 B3LYP"),
+    # The grids and VWN forms differ, as for the alkanes: 1e-4 Eh. psi4's pk gradient is its
+    # fastest here (direct took twice as long, 2026-12-30).
+    "b3lyp_gradient_benzene": ("ratio/benzene_b3lyp_gradient.in", "ratio/psi4_benzene_b3lyp_gradient.in", None, 1e-4,
+                               "benzene cc-pVDZ B3LYP gradient (DFT_N4), psi4 pk"),
     "mp2_benzene": ("benzene_mp2.in", "peers/psi4_mp2_conv_benzene.in", None, 1e-7,
                     "benzene cc-pVDZ MP2 on stored integrals, frozen core, psi4 conventional"),
     # The deck's default inverse of the fit metric drops its smallest eigenvalues (the SCF

@@ -208,7 +208,7 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
   mcRoooo(Roooo, R, C, N, nc, no);
   timer("Configuration Interaction", '-');
   if (explicit_ci) {
-    EFCINN(Hoo, Roooo, D, P, ECI, TCI, &E0, weights, na, nb, no, restricted ? K : -1, m, sA, sB, print);
+    EFCINN(Hoo, Roooo, D, P, ECI, TCI, &E0, weights, na, nb, no, restricted ? K : -1, m, sA, sB, print, restart);
   } else if (restricted) {
     if (master) {
       disk_alloc(rec::mc::kCiDa, 8 * int64_t{no} * no);

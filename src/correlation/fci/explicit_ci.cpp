@@ -10,7 +10,8 @@
 //
 // Above kDenseLimit determinants the complete layout takes only its lowest
 // roots (block Davidson over H c products, ciHMMT, without the explicit
-// matrix; the lowest-spin states counted by <S^2>): the reduction of the
+// matrix; the lowest-spin states counted by <S^2>; a restart begins at the
+// roots the records hold, those of the previous call): the reduction of the
 // whole matrix is O(N^3), the few roots a product each. It takes more roots until the m states of the lowest spin are
 // among them and kExtraRoots more lie above the highest of those, at least
 // kNearRoots above it (so every state the response leaves out as degenerate
@@ -126,9 +127,10 @@ int64_t lowest_spin_states(int Na, int Nb, int n) {
 // master) in the order of the whole spectrum (lowest spin first): C (k N),
 // e (k, shifted). Returns k, or 0 when the whole matrix is to be
 // diagonalised instead. Collective: every process runs the same iteration
-// on the master's products.
+// on the master's products. start (on every process) holds the held roots
+// of a previous call on nearby integrals, or nothing.
 int64_t lowest_roots(const double* h, const double* V, std::vector<double>& C, std::vector<double>& e, double shift,
-                     int Na, int Nb, int n, int m, int64_t N) {
+                     int Na, int Nb, int n, int m, int64_t N, const std::vector<double>& start) {
   const double Ms = 0.5 * std::abs(Na - Nb), target = Ms * (Ms + 1);
   if (lowest_spin_states(Na, Nb, n) < m) return 0;
   std::vector<double> d(N, 0.0);
@@ -143,10 +145,13 @@ int64_t lowest_roots(const double* h, const double* V, std::vector<double>& C, s
     }
   };
   int32_t k = static_cast<int32_t>(std::min<int64_t>(N, std::max(2 * m, m + kExtraRoots)));
+  const bool warm = !start.empty() && static_cast<int64_t>(start.size()) >= k * N;
+  if (warm) k = static_cast<int32_t>(static_cast<int64_t>(start.size()) / N);
   while (2 * int64_t{k} <= N) {
     C.assign(int64_t{k} * N, 0.0);
     e.assign(k, 0.0);
-    int32_t ok = davidson_low(product, d.data(), C.data(), e.data(), N, k, kRootTolerance) ? 1 : 0;
+    const double* from = warm && static_cast<int64_t>(start.size()) == k * N ? start.data() : nullptr;
+    int32_t ok = davidson_low(product, d.data(), C.data(), e.data(), N, k, kRootTolerance, from) ? 1 : 0;
     mpi_message(&ok, 1, kMsgInt32, 0, 'b');
     if (!ok) return 0;
     std::vector<double> S2(k, 0.0);
@@ -187,9 +192,32 @@ int64_t lowest_roots(const double* h, const double* V, std::vector<double>& C, s
 
 }  // namespace
 
+namespace {
+
+// The held roots in the records of a previous call with this N (k vectors,
+// then +infinity from k on), on every process; none when the records hold
+// the whole spectrum.
+std::vector<double> held_roots(const char* ERec, const char* CRec, int64_t N) {
+  int64_t held = 0;
+  if (master && disk_inquire(ERec) != 0 && disk_inquire(CRec) != 0) {
+    std::vector<double> e(N);
+    disk_read(ERec, 0, e.data(), 8 * N);
+    while (held < N && std::isfinite(e[held])) ++held;
+    if (2 * held > N) held = 0;
+  }
+  mpi_message(&held, 1, kMsgInt64, 0, 'b');
+  std::vector<double> C(held * N);
+  if (held == 0) return C;
+  if (master) disk_read(CRec, 0, C.data(), 8 * held * N);
+  mpi_message(C.data(), held * N, kMsgDouble, 0, 'b');
+  return C;
+}
+
+}  // namespace
+
 void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2Rec, const char* ERec,
             const char* CRec, const double* Ecore, const double* w, int Na, int Nb, int n, int K, int m, int sA, int sB,
-            int print) {
+            int print, int restart) {
   const int64_t N = determinants(Na, Nb, n, K), np = packed_size(n), npp = packed_size(np), NN = packed_size(N);
   explicit_ci_room(N, 2 * (np + npp));
   double shift = master ? *Ecore : 0.0, E0 = 0.0;
@@ -202,7 +230,8 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
       disk_read(hRec, 0, h0.data(), 8 * np);
       disk_read(VRec, 0, V0.data(), 8 * npp);
     }
-    const int64_t k = lowest_roots(h0.data(), V0.data(), Ck, ek, shift, Na, Nb, n, m, N);
+    const std::vector<double> start = restart != 0 ? held_roots(ERec, CRec, N) : std::vector<double>{};
+    const int64_t k = lowest_roots(h0.data(), V0.data(), Ck, ek, shift, Na, Nb, n, m, N, start);
     if (k > 0) {
       std::vector<double> D1(np, 0.0), D2(npp, 0.0), d1(np), d2(npp);
       if (master) {

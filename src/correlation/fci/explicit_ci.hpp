@@ -12,9 +12,11 @@ namespace qv {
 
 // Diagonalises H; energies with *Ecore; D1, D2 of the weighted states
 // (w of m states) or, w null, of the symmetrised transition sA, sB.
+// restart non-zero: where the lowest roots are held, their search begins at
+// the roots the records hold from the previous call on nearby integrals.
 void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2Rec, const char* ERec,
             const char* CRec, const double* Ecore, const double* w, int Na, int Nb, int n, int K, int m, int sA, int sB,
-            int print);
+            int print, int restart = 0);
 // First-order change of those densities under the integral change h1, V1
 // (vectors and energies of the EFCINN call with the same Na, Nb, n, K on
 // the integrals h0, V0; those are read only where the roots are held).

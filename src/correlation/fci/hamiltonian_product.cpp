@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "control/runtime/message.hpp"
@@ -35,6 +36,20 @@
 namespace qv {
 
 namespace {
+
+// The addition lists of the strings are the same in every product of a run:
+// formed once per (ne, n, k).
+const fci::Additions& additions(int ne, int n, int k) {
+  struct Kept {
+    int ne, n, k;
+    fci::Additions A;
+  };
+  static std::deque<Kept> kept;  // its elements stay where they are as it grows
+  for (const Kept& c : kept)
+    if (c.ne == ne && c.n == n && c.k == k) return c.A;
+  kept.push_back({ne, n, k, fci::string_additions(ne, n, k)});
+  return kept.back().A;
+}
 
 // Symmetric matrices of the additions e, f of one string: one (h(p, q)) or two electrons.
 void one_electron_block(const fci::Additions& A, int64_t K, const double* h, int n, double* W) {
@@ -85,7 +100,7 @@ void added_rows(const fci::Additions& A, const double* W, int64_t K, const doubl
 // The one- and two-electron parts of the spin whose strings index the rows of x (count x w).
 void same_spin(int ne, int n, const double* h, const double* V, const double* x, double* s, int64_t w) {
   std::vector<double> W, X, E;
-  const fci::Additions A1 = fci::string_additions(ne, n, 1), A2 = fci::string_additions(ne, n, 2);
+  const fci::Additions &A1 = additions(ne, n, 1), &A2 = additions(ne, n, 2);
   W.resize(int64_t{A1.per} * A1.per);
   for (int64_t K = Iproc; K < A1.count; K += Nproc) {
     one_electron_block(A1, K, h, n, W.data());
@@ -126,7 +141,7 @@ void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, 
   }
   same_spin(nb, n, hf.data(), Vf.data(), x, s.data(), NA);
   // Alpha-beta part, one beta string Kb of nb - 1 electrons at a time.
-  const fci::Additions Ab = fci::string_additions(nb, n, 1), Aa = fci::string_additions(na, n, 1);
+  const fci::Additions &Ab = additions(nb, n, 1), &Aa = additions(na, n, 1);
   const int ub = Ab.per, ua = Aa.per;
   const int64_t un = int64_t{ub} * n1;
   std::vector<double> W(un * un), D, E;
@@ -135,12 +150,11 @@ void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, 
     const int16_t* rr = Ab.hi.data() + Kb * ub;
     const double* sb = Ab.sign.data() + Kb * ub;
     for (int64_t j = 0; j < ub; ++j)
-      for (int64_t p = 0; p < n1; ++p)
-        for (int64_t i = 0; i < ub; ++i) {
-          const double* Vpq = Vf.data() + (p * n1 * n1 + rr[j]) * n1 + rr[i];  // (pq|r_j r_i) at Vpq[q n^2]
-          double* Wr = W.data() + (j * n1 + p) * un + i * n1;
-          for (int64_t q = 0; q < n1; ++q) Wr[q] = Vpq[q * n1 * n1];
-        }
+      for (int64_t i = 0; i < ub; ++i) {
+        const double* Vji = Vf.data() + (rr[j] * n1 + rr[i]) * n1 * n1;  // (pq|r_j r_i) = (r_j r_i|pq) at Vji[p n + q]
+        for (int64_t p = 0; p < n1; ++p)
+          std::copy(Vji + p * n1, Vji + (p + 1) * n1, W.data() + (j * n1 + p) * un + i * n1);
+      }
     for (int32_t K0 = 0; K0 < Aa.count; K0 += fci::kStrings) {
       const int32_t K1 = std::min(Aa.count, K0 + fci::kStrings), nk = K1 - K0;
       D.assign(nk * un, 0.0);

@@ -13,7 +13,9 @@
 // plus a deterministic 1e-3 admixture of every component: a unit vector has
 // the symmetry of its determinant or basis function, and the corrections
 // keep the symmetries present, so without the admixture a root of a
-// symmetry absent from the start would never be found.
+// symmetry absent from the start would never be found. Given start vectors
+// (the roots of a nearby matrix) take a 1e-6 admixture instead: enough to
+// seed every symmetry, small beside what the matrix's change leaves to do.
 //
 // Tests: tests/numlib/numerics/lowest_eigen_test.cpp (against diagm on
 // matrices with prescribed spectra, degenerate and near-degenerate roots,
@@ -39,6 +41,7 @@ namespace {
 constexpr double kSmallDenominator = 1e-8;  // |theta - d| below this: the residual undivided
 constexpr double kNewPart = 1e-12;          // a correction with less of it new is dropped
 constexpr double kAdmixture = 1e-3;         // every component's share in the start vectors
+constexpr double kWarmAdmixture = 1e-9;     // the same beside given start vectors
 constexpr int kMaxSteps = 1000;             // products per root before giving up
 
 // A value in [-1, 1) fixed by (i, j): splitmix64 of the pair.
@@ -97,26 +100,33 @@ void packed_products(const double* A, const double* X, double* Y, int64_t n, int
   }
 }
 
-bool davidson_low(const BlockProduct& product, const double* d, double* V, double* w, int64_t n, int k, double tol) {
+bool davidson_low(const BlockProduct& product, const double* d, double* V, double* w, int64_t n, int k, double tol,
+                  const double* start) {
   if (k <= 0 || n <= 0) return true;
   const int Lmax = static_cast<int>(std::min<int64_t>(n, std::max(8 * k, k + 80)));
   std::vector<double> X(Lmax * n), AX(Lmax * n), G, U, theta(Lmax), r(n);
-  // Start vectors.
-  {
+  // Start vectors: the given ones, or unit vectors at the smallest of d (also
+  // when the given ones are not independent).
+  for (int warm = start != nullptr ? 1 : 0; warm >= 0; --warm) {
     std::vector<double> best(k);
     std::vector<int32_t> at(k);
-    nimin(d, best.data(), at.data(), static_cast<int>(n), k);
+    if (!warm) nimin(d, best.data(), at.data(), static_cast<int>(n), k);
     int L = 0;
     for (int j = 0; j < k; ++j) {
       double* t = X.data() + L * n;
-      for (int64_t i = 0; i < n; ++i) t[i] = kAdmixture * mixed(i, j);
-      t[at[j]] += 1.0;
+      if (warm) {
+        for (int64_t i = 0; i < n; ++i) t[i] = start[int64_t{j} * n + i] + kWarmAdmixture * mixed(i, j);
+      } else {
+        for (int64_t i = 0; i < n; ++i) t[i] = kAdmixture * mixed(i, j);
+        t[at[j]] += 1.0;
+      }
       const double kept = orthogonalise(t, X.data(), n, L);
       if (kept < 1e-6) continue;
       scale(t, n, 1.0 / std::sqrt(dot(t, t, n)));
       ++L;
     }
-    if (L < k) return false;
+    if (L == k) break;
+    if (!warm) return false;
   }
   int L = k, added = k;
   bool converged = false;

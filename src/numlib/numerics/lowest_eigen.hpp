@@ -13,7 +13,10 @@ using BlockProduct = std::function<void(const double* X, double* Y, int nv)>;
 
 // The k lowest eigenpairs of A (diagonal d) to residual norms below tol;
 // false when the iteration stalls or reaches its limit (the last Ritz pairs stand).
-bool davidson_low(const BlockProduct& product, const double* d, double* V, double* w, int64_t n, int k, double tol);
+// start (k vectors of n, or null) begins the subspace there, for a matrix
+// close to one whose roots they were; without it, at the smallest of d.
+bool davidson_low(const BlockProduct& product, const double* d, double* V, double* w, int64_t n, int k, double tol,
+                  const double* start = nullptr);
 // The same for A packed (A(I, J), J <= I, at I(I+1)/2 + J; not changed).
 bool diagm_low(const double* A, double* V, double* w, int64_t n, int k, double tol);
 // Y = A X for nv vectors and A packed.

@@ -353,7 +353,9 @@ TEST_F(FullSpaceCi, FirstOrderDensitiesEqualDifferences) {
 // for the rest. Energies, densities and first-order densities equal those
 // of the whole spectrum, for one state, a weighted pair (the states of the
 // lowest spin) and a transition; the held vectors are eigenvectors with
-// <S^2> of the lowest spin and +infinity follows the held energies.
+// <S^2> of the lowest spin and +infinity follows the held energies. The
+// same again when the search restarts at the held roots of other integrals
+// (h + 0.01 h1, V + 0.01 V1), as a CASSCF iteration restarts at the last.
 TEST_F(FullSpaceCi, HeldRootsEqualTheWholeSpectrum) {
   const Space spaces[] = {{3, 3, 6}, {3, 2, 6}, {2, 2, 6}};
   for (const Space& s : spaces) {
@@ -367,6 +369,11 @@ TEST_F(FullSpaceCi, HeldRootsEqualTheWholeSpectrum) {
     put("V", V);
     put("h1", h1);
     put("V1", V1);
+    Vec hn = h, Vn = V;
+    for (size_t t = 0; t < h.size(); ++t) hn[t] += 0.01 * h1[t];
+    for (size_t t = 0; t < V.size(); ++t) Vn[t] += 0.01 * V1[t];
+    put("hn", hn);
+    put("Vn", Vn);
     for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE * NE);
     const double core = -0.75;
     const Vec w{0.6, 0.4};
@@ -374,10 +381,11 @@ TEST_F(FullSpaceCi, HeldRootsEqualTheWholeSpectrum) {
       SCOPED_TRACE(testing::Message() << "mode " << mode);
       const double* wp = mode == 1 ? w.data() : nullptr;
       const int sA = mode == 2 ? 0 : 1, sB = 1;
-      Vec out[2][5];
-      for (int held = 0; held < 2; ++held) {
+      Vec out[3][5];
+      for (int held = 0; held < 3; ++held) {
         explicit_ci_dense_limit(held ? 0 : -1);
-        EFCINN("h", "V", "D1", "D2", "E", "C", &core, wp, Na, Nb, n, -1, m, sA, sB, 0);
+        if (held == 2) EFCINN("hn", "Vn", "D1", "D2", "E", "C", &core, wp, Na, Nb, n, -1, m, sA, sB, 0);
+        EFCINN("h", "V", "D1", "D2", "E", "C", &core, wp, Na, Nb, n, -1, m, sA, sB, 0, held == 2 ? 1 : 0);
         out[held][0] = get("E", 0, NE);
         out[held][1] = get("D1", 0, M);
         out[held][2] = get("D2", 0, MM);
@@ -387,24 +395,27 @@ TEST_F(FullSpaceCi, HeldRootsEqualTheWholeSpectrum) {
       }
       explicit_ci_dense_limit(-1);
       if (!master) continue;
-      int64_t k = 0;
-      while (k < NE && std::isfinite(out[1][0][k])) ++k;
-      EXPECT_LT(k, NE / 2 + 1);
-      EXPECT_GE(k, m + 4);
-      for (int64_t t = k; t < NE; ++t) EXPECT_TRUE(std::isinf(out[1][0][t]));
-      for (int i = 0; i < m; ++i) EXPECT_NEAR(out[1][0][i], out[0][0][i], 1e-10);
-      for (int q = 1; q < 5; ++q) {
-        double d = 0, size = 0;
-        for (size_t t = 0; t < out[0][q].size(); ++t) {
-          d = std::max(d, std::fabs(out[1][q][t] - out[0][q][t]));
-          size = std::max(size, std::fabs(out[0][q][t]));
+      for (int held = 1; held < 3; ++held) {
+        SCOPED_TRACE(held == 2 ? "restarted" : "from the diagonal");
+        int64_t k = 0;
+        while (k < NE && std::isfinite(out[held][0][k])) ++k;
+        EXPECT_LT(k, NE / 2 + 1);
+        EXPECT_GE(k, m + 4);
+        for (int64_t t = k; t < NE; ++t) EXPECT_TRUE(std::isinf(out[held][0][t]));
+        for (int i = 0; i < m; ++i) EXPECT_NEAR(out[held][0][i], out[0][0][i], 1e-10);
+        for (int q = 1; q < 5; ++q) {
+          double d = 0, size = 0;
+          for (size_t t = 0; t < out[0][q].size(); ++t) {
+            d = std::max(d, std::fabs(out[held][q][t] - out[0][q][t]));
+            size = std::max(size, std::fabs(out[0][q][t]));
+          }
+          EXPECT_GT(size, 1e-3) << "quantity " << q;
+          EXPECT_LT(d, q < 3 ? 1e-9 : 1e-7) << "quantity " << q;
         }
-        EXPECT_GT(size, 1e-3) << "quantity " << q;
-        EXPECT_LT(d, q < 3 ? 1e-9 : 1e-7) << "quantity " << q;
       }
     }
     if (master)
-      for (const char* r : {"C", "E", "D2", "D1", "V1", "h1", "V", "h"}) disk_free(r);
+      for (const char* r : {"C", "E", "D2", "D1", "Vn", "hn", "V1", "h1", "V", "h"}) disk_free(r);
   }
 }
 

@@ -95,4 +95,70 @@ TEST_F(LowestEigenTest, FindsTheRootOfABlockNoStartVectorTouches) {
   for (int j = 0; j < k; ++j) EXPECT_NEAR(w[j], e[j], 1e-11);
 }
 
+// Davidson with a product that counts its vectors.
+bool counted_low(const dvec& A, dvec& V, dvec& w, int64_t n, int k, const double* start, int* products) {
+  dvec d(n);
+  for (int64_t i = 0; i < n; ++i) d[i] = A[packed_index(i, i)];
+  *products = 0;
+  const qv::BlockProduct product = [&](const double* X, double* Y, int nv) {
+    *products += nv;
+    qv::packed_products(A.data(), X, Y, n, nv);
+  };
+  return qv::davidson_low(product, d.data(), V.data(), w.data(), n, k, 1e-10, start);
+}
+
+TEST_F(LowestEigenTest, StartVectorsOfANearbyMatrixGiveItsRootsInFewerProducts) {
+  const int n = 120, k = 5;
+  dvec lambda(n);
+  for (int i = 0; i < n; ++i) lambda[i] = -3.0 + 0.05 * i + 0.001 * i * i;
+  lambda[1] = lambda[0];  // a degenerate lowest pair: any basis of it is a start
+  const dvec A0 = qv_test::prescribed_matrix(lambda, 11);
+  dvec A1 = A0;
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t j = 0; j <= i; ++j) A1[packed_index(i, j)] += 1e-6 * std::sin(1.0 + i + 3.0 * j);
+  dvec V0(k * n), w0(k), V(k * n), w(k), Vc(k * n), wc(k);
+  int cold = 0, warm = 0, first = 0;
+  ASSERT_TRUE(counted_low(A0, V0, w0, n, k, nullptr, &first));
+  EXPECT_TRUE(counted_low(A1, Vc, wc, n, k, nullptr, &cold));
+  EXPECT_TRUE(counted_low(A1, V, w, n, k, V0.data(), &warm));
+  dvec B = A1, W(n * n), e(n);
+  qv::diagm(B.data(), W.data(), e.data(), n);
+  for (int j = 0; j < k; ++j) {
+    EXPECT_NEAR(w[j], e[j], 1e-11);
+    EXPECT_NEAR(wc[j], e[j], 1e-11);
+  }
+  expect_lowest_pairs(A1, V, w, n, k, 1e-9);
+  EXPECT_LT(2 * warm, cold) << "warm " << warm << ", cold " << cold;
+}
+
+TEST_F(LowestEigenTest, StartVectorsInOneBlockStillFindTheOthersLowerRoot) {
+  // The block matrix above, started at the even block's own lowest vectors:
+  // the start's small admixture of every component reaches the odd block.
+  const int64_t n = 200;
+  dvec A(qv::packed_size(n), 0.0);
+  for (int64_t i = 0; i < n; ++i) A[packed_index(i, i)] = i % 2 == 0 ? 0.01 * i : 1.0 + 0.01 * i;
+  for (int64_t i = 0; i + 2 < n; ++i) A[packed_index(i, i + 2)] = i % 2 == 0 ? 0.001 : -2.5;
+  dvec even = A;
+  for (int64_t i = 1; i < n; i += 2) even[packed_index(i, i)] = 100.0;
+  for (int64_t i = 1; i + 2 < n; i += 2) even[packed_index(i, i + 2)] = 0.0;
+  const int k = 2;
+  dvec S(k * n), ws(k), V(k * n), w(k);
+  int products = 0;
+  ASSERT_TRUE(counted_low(even, S, ws, n, k, nullptr, &products));
+  for (int j = 0; j < k; ++j) {  // nothing of the odd block at all
+    double norm = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      if (i % 2 == 1) S[j * n + i] = 0.0;
+      norm += S[j * n + i] * S[j * n + i];
+    }
+    for (int64_t i = 0; i < n; ++i) S[j * n + i] /= std::sqrt(norm);
+  }
+  EXPECT_TRUE(counted_low(A, V, w, n, k, S.data(), &products));
+  dvec B = A, W(n * n), e(n);
+  qv::diagm(B.data(), W.data(), e.data(), static_cast<int>(n));
+  for (int j = 0; j < k; ++j) EXPECT_NEAR(w[j], e[j], 1e-11);
+  EXPECT_LT(w[0], -3.0);
+  expect_lowest_pairs(A, V, w, n, k, 1e-9);
+}
+
 }  // namespace
