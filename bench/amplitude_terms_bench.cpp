@@ -33,6 +33,9 @@
 // The spin-orbital doubles-into-triples and quadruples-into-quadruples
 // terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
 // multiply-adds of the canonical elements (2 per product).
+// The doubles and triples into quadruples and the quadruples into triples
+// (sci_H4T2, sci_H4T3, sci_H3T4) run at the same size, the MP4 quadruples
+// energy (sci_E4) at No = Nv = 6.
 //
 // The Hamiltonian terms bilinear in a singles-doubles vector and T1 T2
 // (sci_H12T12, rci_H12T12 at No = 8, Nv = 24; uci_H12T12 at 4 + 3 occupied,
@@ -420,6 +423,59 @@ void sci_H4T4_8(benchmark::State& state) {
   state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(sci_H4T4_8)->Unit(benchmark::kMillisecond);
+
+// The other couplings of the quadruples and the MP4 quadruples energy: the
+// doubles and triples into quadruples and the quadruples into triples at
+// No = Nv = 8, the energy (every tuple, its element formed afresh) at 6.
+void sci_H4T2_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto t2 = fill(int64_t{n} * n * n * n, 20), vvoo = fill(int64_t{n} * n * n * n, 21);
+  std::vector<double> r4(n8, 0.0);
+  for (auto _ : state) {
+    qv::sci_H4T2(r4.data(), t2.data(), vvoo.data(), n, n);
+    benchmark::DoNotOptimize(r4.data());
+  }
+}
+BENCHMARK(sci_H4T2_8)->Unit(benchmark::kMillisecond);
+
+void sci_H4T3_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto t3 = fill(int64_t{n} * n * n * n * n * n, 22), fvo = fill(n * n, 23),
+             vooo = fill(int64_t{n} * n * n * n, 24), vvvo = fill(int64_t{n} * n * n * n, 25);
+  std::vector<double> r4(n8, 0.0);
+  for (auto _ : state) {
+    qv::sci_H4T3(r4.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), n, n);
+    benchmark::DoNotOptimize(r4.data());
+  }
+}
+BENCHMARK(sci_H4T3_8)->Unit(benchmark::kMillisecond);
+
+void sci_H3T4_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto t4 = fill(n8, 26), fvo = fill(n * n, 27), vooo = fill(int64_t{n} * n * n * n, 28),
+             vvvo = fill(int64_t{n} * n * n * n, 29);
+  std::vector<double> r3(int64_t{n} * n * n * n * n * n, 0.0);
+  for (auto _ : state) {
+    qv::sci_H3T4(r3.data(), t4.data(), fvo.data(), vooo.data(), vvvo.data(), n, n);
+    benchmark::DoNotOptimize(r3.data());
+  }
+}
+BENCHMARK(sci_H3T4_8)->Unit(benchmark::kMillisecond);
+
+void sci_E4_6(benchmark::State& state) {
+  const int n = 6;
+  const auto t2 = fill(int64_t{n} * n * n * n, 30), vvoo = fill(int64_t{n} * n * n * n, 31), foo = fill(n * n, 32),
+             fvv = fill(n * n, 33);
+  double e = 0;
+  for (auto _ : state) {
+    qv::sci_E4(t2.data(), vvoo.data(), foo.data(), fvv.data(), &e, n, n);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(sci_E4_6)->Unit(benchmark::kMillisecond);
 
 void sci_H3T23_8(benchmark::State& state) {
   qv::memm(nullptr, uint64_t{1} << 28, 0);

@@ -23,6 +23,7 @@
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
+#include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -84,6 +85,9 @@ struct Outputs {
 constexpr int No = 3, Nv = 4, Noa = 3, Nob = 2, Nva = 4, Nvb = 5;
 constexpr std::size_t ov = No * Nv, oova = Noa * Nva, oovb = Nob * Nvb;
 std::size_t p4(std::size_t a, std::size_t b, std::size_t c, std::size_t d) { return a * b * c * d; }
+// The quadruples couplings need four distinct indices of each class.
+constexpr int Qo = 4, Qv = 5;
+constexpr std::size_t qv4 = Qo * Qv;
 
 struct Kernel {
   const char* name;
@@ -888,6 +892,35 @@ const std::vector<Kernel>& kernels() {
        [](Random& r, Outputs& o) {
          Vec x2 = r.vec(ov * ov), x4 = r.vec(ov * ov * ov * ov);
          qv::sci_S22T4(o.out("R2", ov * ov), x2.data(), x4.data(), 0.75, No, Nv);
+       }},
+      {"sci_H4T2",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(qv4 * qv4), rvvoo = r.vec(qv4 * qv4);
+         qv::sci_H4T2(o.out("R4", qv4 * qv4 * qv4 * qv4), t2.data(), rvvoo.data(), Qo, Qv);
+       }},
+      {"sci_H4T4",
+       [](Random& r, Outputs& o) {
+         Vec t4 = r.vec(qv4 * qv4 * qv4 * qv4), foo = r.vec(Qo * Qo), fvv = r.vec(Qv * Qv),
+             roooo = r.vec(p4(Qo, Qo, Qo, Qo)), rvovo = r.vec(qv4 * qv4), rvvvv = r.vec(p4(Qv, Qv, Qv, Qv));
+         qv::sci_H4T4(o.out("R4", qv4 * qv4 * qv4 * qv4), t4.data(), foo.data(), fvv.data(), roooo.data(),
+                      rvovo.data(), rvvvv.data(), Qo, Qv);
+       }},
+      {"sci_H4T3",
+       [](Random& r, Outputs& o) {
+         Vec t3 = r.vec(qv4 * qv4 * qv4), fvo = r.vec(qv4), rvooo = r.vec(p4(Qv, Qo, Qo, Qo)),
+             rvvvo = r.vec(p4(Qv, Qv, Qv, Qo));
+         qv::sci_H4T3(o.out("R4", qv4 * qv4 * qv4 * qv4), t3.data(), fvo.data(), rvooo.data(), rvvvo.data(), Qo, Qv);
+       }},
+      {"sci_H3T4",
+       [](Random& r, Outputs& o) {
+         Vec t4 = r.vec(qv4 * qv4 * qv4 * qv4), fvo = r.vec(qv4), rvooo = r.vec(p4(Qv, Qo, Qo, Qo)),
+             rvvvo = r.vec(p4(Qv, Qv, Qv, Qo));
+         qv::sci_H3T4(o.out("R3", qv4 * qv4 * qv4), t4.data(), fvo.data(), rvooo.data(), rvvvo.data(), Qo, Qv);
+       }},
+      {"sci_E4",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(qv4 * qv4), rvvoo = r.vec(qv4 * qv4), foo = r.vec(Qo * Qo), fvv = r.vec(Qv * Qv);
+         qv::sci_E4(t2.data(), rvvoo.data(), foo.data(), fvv.data(), o.out("e", 1), Qo, Qv);
        }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},

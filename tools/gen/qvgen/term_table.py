@@ -371,7 +371,9 @@ class NestBlock:
                     self.upto[i] = top
         self.lower = dict(lower or {})
         # scatter="strict": only a < b < c, i < j < k (a doubles block: a < b,
-        # i < j) are formed (no element with a repeated index is touched).
+        # i < j; a quadruples block: a < b < c < d, i < j < k < l, written on
+        # its 576 signed copies) are formed (no element with a repeated index
+        # is touched).
         # scatter="zeroed" (a doubles block): the lines on every a <= b, i <= j,
         # the element then zero where an index repeats and written on (a,b,i,j),
         # negated on (b,a,i,j) and (a,b,j,i), then on (b,a,j,i), in that order.
@@ -554,13 +556,15 @@ class Routine:
                 self.spaces = self.block_spaces(block)
                 self.check_nest(block, fail)
                 half = len(block.out_index) // 2
-                if block.scatter and (len(block.out_index) not in (4, 6) or len(block.written) != 1 or
+                if block.scatter and (len(block.out_index) not in (4, 6, 8) or len(block.written) != 1 or
                                       block.order or block.lower or block.upto or
-                                      (block.scatter == "strict" and half not in (2, 3)) or
+                                      (block.scatter == "strict" and half not in (2, 3, 4)) or
+                                      (block.scatter is True and half == 4) or
                                       (block.scatter == "zeroed" and half != 2) or
                                       len({self.spaces[i] for i in block.out_index[:half]}) != 1 or
                                       len({self.spaces[i] for i in block.out_index[half:]}) != 1):
-                    fail("scattered nested block %s is no plain doubles or triples block" % block.out_array)
+                    fail("scattered nested block %s is no plain doubles, triples or quadruples block"
+                         % block.out_array)
                 self.spaces = self.base_spaces
                 used |= set(block.written)
                 used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads
@@ -819,7 +823,16 @@ class Routine:
             body.append("  " * (depth - 1) + "}")
             return body
         emit(block.items, depth)
-        if block.scatter:
+        if block.scatter and len(idx) == 8:
+            # A strictly canonical quadruples block: its element after the
+            # block's writes written on all 576 signed copies.
+            ind = "  " * depth
+            y = self.nest_value(block)
+            body.append(ind + "const double %s = %s;" % (y, self.element(block.out_array, idx)))
+            body.append(ind + "amplitude::scatter_quadruples(%s, {%s}, {%s}, %s, %s, %s);"
+                        % (block.out_array, ", ".join(idx[:4]), ", ".join(idx[4:]), y, self.spaces[idx[0]],
+                           self.spaces[idx[4]]))
+        elif block.scatter:
             a, b, c, i, j, k = idx
             ind = "  " * depth
             y = self.nest_value(block)
