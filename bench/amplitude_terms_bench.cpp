@@ -36,6 +36,8 @@
 // The doubles and triples into quadruples and the quadruples into triples
 // (sci_H4T2, sci_H4T3, sci_H3T4) run at the same size, the MP4 quadruples
 // energy (sci_E4) at No = Nv = 6.
+// The terms bilinear in a singles-doubles vector and a doubles vector
+// (sci_H12T2, rci_H12T2) run at No = 8, Nv = 24.
 //
 // The Hamiltonian terms bilinear in a singles-doubles vector and T1 T2
 // (sci_H12T12, rci_H12T12 at No = 8, Nv = 24; uci_H12T12 at 4 + 3 occupied,
@@ -70,6 +72,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
@@ -423,6 +426,26 @@ void sci_H4T4_8(benchmark::State& state) {
   state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(sci_H4T4_8)->Unit(benchmark::kMillisecond);
+
+// The terms bilinear in a singles-doubles vector and a doubles vector
+// (sci_H12T2, rci_H12T2) at No = 8, Nv = 24.
+template <void (*Kernel)(double*, double*, const double*, const double*, const double*, const double*, double,
+                         const double*, const double*, int, int)>
+void h12t2_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto x1 = fill(ov, 60), x2 = fill(ov * ov, 61), y2 = fill(ov * ov, 62), fvo = fill(ov, 63),
+             vooo = fill(ov * no * no, 64), vvvo = fill(ov * nv * nv, 65);
+  std::vector<double> r1(ov, 0.0), r2(ov * ov, 0.0);
+  for (auto _ : state) {
+    Kernel(r1.data(), r2.data(), x1.data(), x2.data(), y2.data(), fvo.data(), 0.5, vooo.data(), vvvo.data(), no,
+           nv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(h12t2_8_24<qv::sci_H12T2>)->Name("sci_H12T2_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(h12t2_8_24<qv::rci_H12T2>)->Name("rci_H12T2_8_24")->Unit(benchmark::kMillisecond);
 
 // The other couplings of the quadruples and the MP4 quadruples energy: the
 // doubles and triples into quadruples and the quadruples into triples at

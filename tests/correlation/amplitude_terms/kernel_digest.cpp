@@ -24,6 +24,7 @@
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -120,6 +121,18 @@ void h1111t2(Random& r, Outputs& o,
              void (*kernel)(double*, const double*, const double*, const double*, const double*, int, double, int)) {
   Vec u1 = r.vec(ov), w1 = r.vec(ov), x2 = r.vec(ov * ov), y2 = r.vec(ov * ov);
   kernel(o.out("R1", ov), u1.data(), w1.data(), x2.data(), y2.data(), No, 0.75, Nv);
+}
+
+// The terms bilinear in X1 X2 and Y2: R1 and R2 both accumulated.
+void h12t2(Random& r, Outputs& o,
+           void (*kernel)(double*, double*, const double*, const double*, const double*, const double*, double,
+                          const double*, const double*, int, int)) {
+  Vec x1 = r.vec(ov), x2 = r.vec(ov * ov), y2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(2);
+  double* R1 = o.out("R1", ov);
+  double* R2 = o.out("R2", ov * ov);
+  kernel(R1, R2, x1.data(), x2.data(), y2.data(), fvo.data(), 0.75, ro.data(), rv.data(), No, Nv);
 }
 
 // The Fock coupling of the factorised triples: Yvooo, Yvvvo added, the diagonal set.
@@ -922,6 +935,8 @@ const std::vector<Kernel>& kernels() {
          Vec t2 = r.vec(qv4 * qv4), rvvoo = r.vec(qv4 * qv4), foo = r.vec(Qo * Qo), fvv = r.vec(Qv * Qv);
          qv::sci_E4(t2.data(), rvvoo.data(), foo.data(), fvv.data(), o.out("e", 1), Qo, Qv);
        }},
+      {"sci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::sci_H12T2); }},
+      {"rci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::rci_H12T2); }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},

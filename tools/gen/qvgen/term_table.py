@@ -478,8 +478,13 @@ class Routine:
 
     def __init__(self, name, note, output, spaces, arrays, sizes, args, statements, optional=(), blocks=None,
                  combos=None, scalars=(), calls=(), zero=(), scratch=(), parts=None, guard=None,
-                 functions=(), inline_parts=False):
+                 functions=(), inline_parts=False, alias=None):
         self.name, self.note = name, note
+        # alias: scratch arrays that take the block of an earlier one of the
+        # same length once it is no longer read (the intermediates of later
+        # steps in the arrays of earlier ones, as a hand-written kernel reused
+        # its scratch).
+        self.alias = dict(alias or {})
         # inline_parts: the parts compiled into the routine (written apart,
         # they are one loop body to the compiler, as the hand-written kernel
         # was: uci_H2T3).
@@ -640,6 +645,10 @@ class Routine:
         for a in list(self.optional) + list(self.zero) + self.scratch:
             if a not in self.arrays:
                 fail("optional, zero or scratch %s is no array" % a)
+        for a, b in self.alias.items():
+            if a not in self.scratch or b not in self.scratch or b in self.alias or not self.arrays[a] or \
+                    sorted(self.arrays[a]) != sorted(self.arrays[b]):
+                fail("alias %s of %s is no scratch array of the same length" % (a, b))
         names = [a.split()[-1].lstrip("*") for a in self.args] + self.scratch
         for a in self.scratch:
             if a in names[:len(self.args)]:
@@ -1231,7 +1240,7 @@ class Routine:
     def scratch_lines(self):
         """The routine's scratch arrays carved from one arena block, its
         scalars declared."""
-        arrays = [a for a in self.scratch if self.arrays[a]]
+        arrays = [a for a in self.scratch if self.arrays[a] and a not in self.alias]
         scalars = [a for a in self.scratch if not self.arrays[a]]
         lines = []
         if scalars:
@@ -1244,6 +1253,9 @@ class Routine:
                          % len(arrays))
             lines.append(wrap("  double ", ", ".join("*const %s = scratch[%d]" % (a, k)
                                                             for k, a in enumerate(arrays)) + ";", "      ", ", "))
+        if self.alias:
+            lines.append(wrap("  double ", ", ".join("*const %s = %s" % ab for ab in self.alias.items()) + ";",
+                              "      ", ", "))
         return lines
 
     def expression(self, products):
