@@ -38,6 +38,8 @@
 // energy (sci_E4) at No = Nv = 6.
 // The terms bilinear in a singles-doubles vector and a doubles vector
 // (sci_H12T2, rci_H12T2) run at No = 8, Nv = 24.
+// The unrestricted doubles projection of H T1 T2 (uci_H2T12) runs at 5 + 5
+// occupied, 15 + 15 virtual orbitals.
 //
 // The Hamiltonian terms bilinear in a singles-doubles vector and T1 T2
 // (sci_H12T12, rci_H12T12 at No = 8, Nv = 24; uci_H12T12 at 4 + 3 occupied,
@@ -446,6 +448,26 @@ void h12t2_8_24(benchmark::State& state) {
 }
 BENCHMARK(h12t2_8_24<qv::sci_H12T2>)->Name("sci_H12T2_8_24")->Unit(benchmark::kMillisecond);
 BENCHMARK(h12t2_8_24<qv::rci_H12T2>)->Name("rci_H12T2_8_24")->Unit(benchmark::kMillisecond);
+
+// The unrestricted doubles projection of H T1 T2 (uci_H2T12) at 5 + 5
+// occupied, 15 + 15 virtual orbitals.
+void uci_H2T12_5_15(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 5, nv = 15;
+  const int64_t ov = int64_t{no} * nv;
+  std::vector<std::vector<double>> in;
+  for (int k = 0; k < 7; ++k) in.push_back(fill(k < 2 ? ov : k < 5 ? ov * ov : ov, 70 + k));
+  for (int k = 0; k < 4; ++k) in.push_back(fill(ov * no * no, 80 + k));
+  for (int k = 0; k < 4; ++k) in.push_back(fill(ov * nv * nv, 90 + k));
+  std::vector<double> yaa(ov * ov, 0.0), ybb(ov * ov, 0.0), yab(ov * ov, 0.0);
+  for (auto _ : state) {
+    qv::uci_H2T12(yaa.data(), ybb.data(), yab.data(), in[0].data(), in[1].data(), in[2].data(), in[3].data(),
+                  in[4].data(), in[5].data(), in[6].data(), in[7].data(), in[8].data(), in[9].data(), in[10].data(),
+                  in[11].data(), in[12].data(), in[13].data(), in[14].data(), 0.5, no, no, nv, nv);
+    benchmark::DoNotOptimize(yab.data());
+  }
+}
+BENCHMARK(uci_H2T12_5_15)->Unit(benchmark::kMillisecond);
 
 // The other couplings of the quadruples and the MP4 quadruples energy: the
 // doubles and triples into quadruples and the quadruples into triples at

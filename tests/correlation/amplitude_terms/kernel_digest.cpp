@@ -26,6 +26,7 @@
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
@@ -937,6 +938,22 @@ const std::vector<Kernel>& kernels() {
        }},
       {"sci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::sci_H12T2); }},
       {"rci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::rci_H12T2); }},
+      {"uci_H2T12",
+       [](Random& r, Outputs& o) {
+         Vec t1a = r.vec(Nva * Noa), t1b = r.vec(Nvb * Nob), t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb),
+             t2ab = r.vec(oova * oovb), fvoa = r.vec(Nva * Noa), fvob = r.vec(Nvb * Nob),
+             oaa = r.vec(p4(Nva, Noa, Noa, Noa)), obb = r.vec(p4(Nvb, Nob, Nob, Nob)),
+             oab = r.vec(p4(Nva, Nob, Noa, Nob)), oba = r.vec(p4(Nvb, Noa, Nob, Noa)),
+             vaa = r.vec(p4(Nva, Nva, Nva, Noa)), vbb = r.vec(p4(Nvb, Nvb, Nvb, Nob)),
+             vab = r.vec(p4(Nva, Nvb, Nva, Nob)), vba = r.vec(p4(Nvb, Nva, Nvb, Noa));
+         o.blocks.reserve(3);
+         double* Y2aa = o.out("Y2aa", oova * oova);
+         double* Y2bb = o.out("Y2bb", oovb * oovb);
+         double* Y2ab = o.out("Y2ab", oova * oovb);
+         qv::uci_H2T12(Y2aa, Y2bb, Y2ab, t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), fvoa.data(),
+                       fvob.data(), oaa.data(), obb.data(), oab.data(), oba.data(), vaa.data(), vbb.data(),
+                       vab.data(), vba.data(), 0.75, Noa, Nob, Nva, Nvb);
+       }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
