@@ -469,6 +469,38 @@ void uci_H2T12_5_15(benchmark::State& state) {
 }
 BENCHMARK(uci_H2T12_5_15)->Unit(benchmark::kMillisecond);
 
+// The quadratic doubles term in its loop forms (sci_, rci_H2T22 at No = 8,
+// Nv = 24; uci_H2T22 at 5 + 5 occupied, 15 + 15 virtual orbitals).
+template <void (*Kernel)(double*, const double*, const double*, const double*, double, int, int)>
+void h2t22_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t n = int64_t{no} * nv * no * nv;
+  const auto x2 = fill(n, 100), y2 = fill(n, 101), v2 = fill(n, 102);
+  std::vector<double> r2(n, 0.0);
+  for (auto _ : state) {
+    Kernel(r2.data(), x2.data(), y2.data(), v2.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(h2t22_8_24<qv::sci_H2T22>)->Name("sci_H2T22_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(h2t22_8_24<qv::rci_H2T22>)->Name("rci_H2T22_8_24")->Unit(benchmark::kMillisecond);
+
+void uci_H2T22_5_15(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 5, nv = 15;
+  const int64_t n = int64_t{no} * nv * no * nv;
+  std::vector<std::vector<double>> in;
+  for (int k = 0; k < 9; ++k) in.push_back(fill(n, 110 + k));
+  std::vector<double> raa(n, 0.0), rbb(n, 0.0), rab(n, 0.0);
+  for (auto _ : state) {
+    qv::uci_H2T22(raa.data(), rbb.data(), rab.data(), in[0].data(), in[1].data(), in[2].data(), 0.5, in[3].data(),
+                  in[4].data(), in[5].data(), in[6].data(), in[7].data(), in[8].data(), no, no, nv, nv);
+    benchmark::DoNotOptimize(rab.data());
+  }
+}
+BENCHMARK(uci_H2T22_5_15)->Unit(benchmark::kMillisecond);
+
 // The other couplings of the quadruples and the MP4 quadruples energy: the
 // doubles and triples into quadruples and the quadruples into triples at
 // No = Nv = 8, the energy (every tuple, its element formed afresh) at 6.

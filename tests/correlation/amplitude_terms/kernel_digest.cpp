@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
@@ -134,6 +135,12 @@ void h12t2(Random& r, Outputs& o,
   double* R1 = o.out("R1", ov);
   double* R2 = o.out("R2", ov * ov);
   kernel(R1, R2, x1.data(), x2.data(), y2.data(), fvo.data(), 0.75, ro.data(), rv.data(), No, Nv);
+}
+
+// The quadratic doubles term of X2 and Y2 through V2.
+void h2t22(Random& r, Outputs& o, void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
+  Vec x2 = r.vec(ov * ov), y2 = r.vec(ov * ov), v2 = r.vec(ov * ov);
+  kernel(o.out("R2", ov * ov), x2.data(), y2.data(), v2.data(), 0.75, No, Nv);
 }
 
 // The Fock coupling of the factorised triples: Yvooo, Yvvvo added, the diagonal set.
@@ -953,6 +960,20 @@ const std::vector<Kernel>& kernels() {
          qv::uci_H2T12(Y2aa, Y2bb, Y2ab, t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), fvoa.data(),
                        fvob.data(), oaa.data(), obb.data(), oab.data(), oba.data(), vaa.data(), vbb.data(),
                        vab.data(), vba.data(), 0.75, Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_H2T22", [](Random& r, Outputs& o) { h2t22(r, o, qv::sci_H2T22); }},
+      {"rci_H2T22", [](Random& r, Outputs& o) { h2t22(r, o, qv::rci_H2T22); }},
+      {"uci_H2T22",
+       [](Random& r, Outputs& o) {
+         Vec xaa = r.vec(oova * oova), xbb = r.vec(oovb * oovb), xab = r.vec(oova * oovb), yaa = r.vec(oova * oova),
+             ybb = r.vec(oovb * oovb), yab = r.vec(oova * oovb), vaa = r.vec(oova * oova), vbb = r.vec(oovb * oovb),
+             vab = r.vec(oova * oovb);
+         o.blocks.reserve(3);
+         double* R2aa = o.out("R2aa", oova * oova);
+         double* R2bb = o.out("R2bb", oovb * oovb);
+         double* R2ab = o.out("R2ab", oova * oovb);
+         qv::uci_H2T22(R2aa, R2bb, R2ab, xaa.data(), xbb.data(), xab.data(), 0.75, yaa.data(), ybb.data(), yab.data(),
+                       vaa.data(), vbb.data(), vab.data(), Noa, Nob, Nva, Nvb);
        }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
