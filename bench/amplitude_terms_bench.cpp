@@ -40,6 +40,9 @@
 // (sci_H12T2, rci_H12T2) run at No = 8, Nv = 24.
 // The unrestricted doubles projection of H T1 T2 (uci_H2T12) runs at 5 + 5
 // occupied, 15 + 15 virtual orbitals.
+// The quadratic doubles term in its loop forms runs at No = 8, Nv = 24
+// (sci_, rci_H2T22) and at 5 + 5 occupied, 15 + 15 virtual (uci_H2T22).
+// The quartic singles term runs at the same sizes (sci_, rci_, uci_H2T1111).
 //
 // The Hamiltonian terms bilinear in a singles-doubles vector and T1 T2
 // (sci_H12T12, rci_H12T12 at No = 8, Nv = 24; uci_H12T12 at 4 + 3 occupied,
@@ -74,6 +77,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
@@ -500,6 +504,38 @@ void uci_H2T22_5_15(benchmark::State& state) {
   }
 }
 BENCHMARK(uci_H2T22_5_15)->Unit(benchmark::kMillisecond);
+
+// The quartic singles term (sci_, rci_H2T1111 at No = 8, Nv = 24; uci_H2T1111
+// at 5 + 5 occupied, 15 + 15 virtual orbitals).
+template <void (*Kernel)(double*, const double*, const double*, const double*, double, int, int)>
+void h2t1111_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto x1 = fill(ov, 120), y1 = fill(ov, 121), v2 = fill(ov * ov, 122);
+  std::vector<double> r2(ov * ov, 0.0);
+  for (auto _ : state) {
+    Kernel(r2.data(), x1.data(), y1.data(), v2.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(h2t1111_8_24<qv::sci_H2T1111>)->Name("sci_H2T1111_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(h2t1111_8_24<qv::rci_H2T1111>)->Name("rci_H2T1111_8_24")->Unit(benchmark::kMillisecond);
+
+void uci_H2T1111_5_15(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 5, nv = 15;
+  const int64_t ov = int64_t{no} * nv;
+  const auto xa = fill(ov, 130), xb = fill(ov, 131), ya = fill(ov, 132), yb = fill(ov, 133), vaa = fill(ov * ov, 134),
+             vbb = fill(ov * ov, 135), vab = fill(ov * ov, 136);
+  std::vector<double> raa(ov * ov, 0.0), rbb(ov * ov, 0.0), rab(ov * ov, 0.0);
+  for (auto _ : state) {
+    qv::uci_H2T1111(raa.data(), rbb.data(), rab.data(), xa.data(), xb.data(), ya.data(), 0.5, yb.data(), vaa.data(),
+                    vbb.data(), vab.data(), no, no, nv, nv);
+    benchmark::DoNotOptimize(rab.data());
+  }
+}
+BENCHMARK(uci_H2T1111_5_15)->Unit(benchmark::kMillisecond);
 
 // The other couplings of the quadruples and the MP4 quadruples energy: the
 // doubles and triples into quadruples and the quadruples into triples at

@@ -25,6 +25,7 @@
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
@@ -141,6 +142,13 @@ void h12t2(Random& r, Outputs& o,
 void h2t22(Random& r, Outputs& o, void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
   Vec x2 = r.vec(ov * ov), y2 = r.vec(ov * ov), v2 = r.vec(ov * ov);
   kernel(o.out("R2", ov * ov), x2.data(), y2.data(), v2.data(), 0.75, No, Nv);
+}
+
+// The quartic singles term of X1 and Y1 through V2.
+void h2t1111(Random& r, Outputs& o,
+             void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
+  Vec x1 = r.vec(ov), y1 = r.vec(ov), v2 = r.vec(ov * ov);
+  kernel(o.out("R2", ov * ov), x1.data(), y1.data(), v2.data(), 0.75, No, Nv);
 }
 
 // The Fock coupling of the factorised triples: Yvooo, Yvvvo added, the diagonal set.
@@ -974,6 +982,19 @@ const std::vector<Kernel>& kernels() {
          double* R2ab = o.out("R2ab", oova * oovb);
          qv::uci_H2T22(R2aa, R2bb, R2ab, xaa.data(), xbb.data(), xab.data(), 0.75, yaa.data(), ybb.data(), yab.data(),
                        vaa.data(), vbb.data(), vab.data(), Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_H2T1111", [](Random& r, Outputs& o) { h2t1111(r, o, qv::sci_H2T1111); }},
+      {"rci_H2T1111", [](Random& r, Outputs& o) { h2t1111(r, o, qv::rci_H2T1111); }},
+      {"uci_H2T1111",
+       [](Random& r, Outputs& o) {
+         Vec xa = r.vec(Nva * Noa), xb = r.vec(Nvb * Nob), ya = r.vec(Nva * Noa), yb = r.vec(Nvb * Nob),
+             vaa = r.vec(oova * oova), vbb = r.vec(oovb * oovb), vab = r.vec(oova * oovb);
+         o.blocks.reserve(3);
+         double* R2aa = o.out("R2aa", oova * oova);
+         double* R2bb = o.out("R2bb", oovb * oovb);
+         double* R2ab = o.out("R2ab", oova * oovb);
+         qv::uci_H2T1111(R2aa, R2bb, R2ab, xa.data(), xb.data(), ya.data(), 0.75, yb.data(), vaa.data(), vbb.data(),
+                         vab.data(), Noa, Nob, Nva, Nvb);
        }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
