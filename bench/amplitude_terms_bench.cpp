@@ -43,6 +43,8 @@
 // The quadratic doubles term in its loop forms runs at No = 8, Nv = 24
 // (sci_, rci_H2T22) and at 5 + 5 occupied, 15 + 15 virtual (uci_H2T22).
 // The quartic singles term runs at the same sizes (sci_, rci_, uci_H2T1111).
+// The density contributions with T1 T2 (sci_, rci_D1T12, D2T12) run at
+// No = 8, Nv = 24.
 //
 // The Hamiltonian terms bilinear in a singles-doubles vector and T1 T2
 // (sci_H12T12, rci_H12T12 at No = 8, Nv = 24; uci_H12T12 at 4 + 3 occupied,
@@ -68,6 +70,7 @@
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
+#include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
@@ -536,6 +539,38 @@ void uci_H2T1111_5_15(benchmark::State& state) {
   }
 }
 BENCHMARK(uci_H2T1111_5_15)->Unit(benchmark::kMillisecond);
+
+// The density contributions with T1 T2 (sci_, rci_D1T12 and D2T12) at
+// No = 8, Nv = 24.
+template <void (*Kernel)(const double*, const double*, const double*, double*, double, int, int)>
+void d1t12_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto z1 = fill(ov, 140), t1 = fill(ov, 141), t2 = fill(ov * ov, 142);
+  std::vector<double> p(ov * ov, 0.0);
+  for (auto _ : state) {
+    Kernel(z1.data(), t1.data(), t2.data(), p.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(p.data());
+  }
+}
+BENCHMARK(d1t12_8_24<qv::sci_D1T12>)->Name("sci_D1T12_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(d1t12_8_24<qv::rci_D1T12>)->Name("rci_D1T12_8_24")->Unit(benchmark::kMillisecond);
+
+template <void (*Kernel)(const double*, const double*, const double*, double*, double*, double*, double, int, int)>
+void d2t12_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto z2 = fill(ov * ov, 143), t1 = fill(ov, 144), t2 = fill(ov * ov, 145);
+  std::vector<double> dvo(ov, 0.0), pvooo(ov * no * no, 0.0), pvvvo(ov * nv * nv, 0.0);
+  for (auto _ : state) {
+    Kernel(z2.data(), t1.data(), t2.data(), dvo.data(), pvooo.data(), pvvvo.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(pvvvo.data());
+  }
+}
+BENCHMARK(d2t12_8_24<qv::sci_D2T12>)->Name("sci_D2T12_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(d2t12_8_24<qv::rci_D2T12>)->Name("rci_D2T12_8_24")->Unit(benchmark::kMillisecond);
 
 // The other couplings of the quadruples and the MP4 quadruples energy: the
 // doubles and triples into quadruples and the quadruples into triples at

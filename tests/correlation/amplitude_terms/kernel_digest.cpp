@@ -14,6 +14,7 @@
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
+#include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
@@ -149,6 +150,23 @@ void h2t1111(Random& r, Outputs& o,
              void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
   Vec x1 = r.vec(ov), y1 = r.vec(ov), v2 = r.vec(ov * ov);
   kernel(o.out("R2", ov * ov), x1.data(), y1.data(), v2.data(), 0.75, No, Nv);
+}
+
+// The density contributions of Z1 or Z2 with T1 T2.
+void d1t12(Random& r, Outputs& o, void (*kernel)(const double*, const double*, const double*, double*, double, int,
+                                                 int)) {
+  Vec z1 = r.vec(ov), t1 = r.vec(ov), t2 = r.vec(ov * ov);
+  kernel(z1.data(), t1.data(), t2.data(), o.out("Pvvoo", ov * ov), 0.75, No, Nv);
+}
+
+void d2t12(Random& r, Outputs& o,
+           void (*kernel)(const double*, const double*, const double*, double*, double*, double*, double, int, int)) {
+  Vec z2 = r.vec(ov * ov), t1 = r.vec(ov), t2 = r.vec(ov * ov);
+  o.blocks.reserve(3);
+  double* Dvo = o.out("Dvo", ov);
+  double* Pvooo = o.out("Pvooo", p4(Nv, No, No, No));
+  double* Pvvvo = o.out("Pvvvo", p4(Nv, Nv, Nv, No));
+  kernel(z2.data(), t1.data(), t2.data(), Dvo, Pvooo, Pvvvo, 0.75, No, Nv);
 }
 
 // The Fock coupling of the factorised triples: Yvooo, Yvvvo added, the diagonal set.
@@ -996,6 +1014,10 @@ const std::vector<Kernel>& kernels() {
          qv::uci_H2T1111(R2aa, R2bb, R2ab, xa.data(), xb.data(), ya.data(), 0.75, yb.data(), vaa.data(), vbb.data(),
                          vab.data(), Noa, Nob, Nva, Nvb);
        }},
+      {"sci_D1T12", [](Random& r, Outputs& o) { d1t12(r, o, qv::sci_D1T12); }},
+      {"rci_D1T12", [](Random& r, Outputs& o) { d1t12(r, o, qv::rci_D1T12); }},
+      {"sci_D2T12", [](Random& r, Outputs& o) { d2t12(r, o, qv::sci_D2T12); }},
+      {"rci_D2T12", [](Random& r, Outputs& o) { d2t12(r, o, qv::rci_D2T12); }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
