@@ -38,8 +38,8 @@
 // energy (sci_E4) at No = Nv = 6.
 // The terms bilinear in a singles-doubles vector and a doubles vector
 // (sci_H12T2, rci_H12T2) run at No = 8, Nv = 24.
-// The unrestricted doubles projection of H T1 T2 (uci_H2T12) runs at 5 + 5
-// occupied, 15 + 15 virtual orbitals.
+// The doubles projection of H T1 T2 runs at 5 + 5 occupied, 15 + 15
+// virtual orbitals (uci_H2T12) and at No = 8, Nv = 24 (sci_H2T12).
 // The quadratic doubles term in its loop forms runs at No = 8, Nv = 24
 // (sci_, rci_H2T22) and at 5 + 5 occupied, 15 + 15 virtual (uci_H2T22).
 // The quartic singles term runs at the same sizes (sci_, rci_, uci_H2T1111).
@@ -475,6 +475,21 @@ void uci_H2T12_5_15(benchmark::State& state) {
   }
 }
 BENCHMARK(uci_H2T12_5_15)->Unit(benchmark::kMillisecond);
+
+void sci_H2T12_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto t1 = fill(ov, 150), t2 = fill(ov * ov, 151), fvo = fill(ov, 152), vooo = fill(ov * no * no, 153),
+             vvvo = fill(ov * nv * nv, 154);
+  std::vector<double> y2(ov * ov, 0.0);
+  for (auto _ : state) {
+    qv::sci_H2T12(y2.data(), t1.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(y2.data());
+  }
+}
+BENCHMARK(sci_H2T12_8_24)->Unit(benchmark::kMillisecond);
+
 
 // The quadratic doubles term in its loop forms (sci_, rci_H2T22 at No = 8,
 // Nv = 24; uci_H2T22 at 5 + 5 occupied, 15 + 15 virtual orbitals).

@@ -28,7 +28,7 @@ from qvgen import (boys_reference, cartesian_rotation, coupling, cubic_singles_d
                    factorised_quadruples_terms, factorised_triples, gauss_legendre, hamiltonian_overlaps,
                    hermite_coulomb, mm0_h0_library, quadratic_singles_terms, quadruples_products,
                    quadruples_terms, singles_doubles_bilinear_terms, unrestricted_singles_doubles_products,
-                   doubles_products, quartic_singles_terms, density_products,
+                   doubles_products, quartic_singles_terms, density_products, singles_doubles_products,
                    response_contractions, singles_doubles_overlaps, singles_doubles_singles, singles_doubles_terms,
                    singles_products, singles_terms, singles_triples_products, solid_harmonics,
                    triples_doubles_terms, triples_energy, triples_fifth_order, triples_fock_coupling,
@@ -45,7 +45,7 @@ FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation
             singles_doubles_singles, singles_doubles_overlaps, cubic_singles_doubles, cubic_singles_terms,
             singles_singles_doubles_terms, explicit_products, quadruples_products, quadruples_terms,
             singles_doubles_bilinear_terms, unrestricted_singles_doubles_products, doubles_products,
-            quartic_singles_terms, density_products]
+            quartic_singles_terms, density_products, singles_doubles_products]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.

@@ -33,10 +33,12 @@
 // split tables written out term by term) and the terms bilinear in a singles-doubles vector and a doubles vector
 // (singles_doubles_bilinear_terms: sci_, rci_H12T2), the unrestricted doubles projection of H T1 T2
 // (unrestricted_singles_doubles_products: uci_H2T12) and the quadratic doubles term in its loop forms
-// (doubles_products: sci_, rci_, uci_H2T22), the quartic singles term (quartic_singles_terms) and the density
-// contributions with T1 T2 (density_products). Of the term families, still by hand since no table row yet
+// (doubles_products: sci_, rci_, uci_H2T22), the quartic singles term (quartic_singles_terms), the density
+// contributions with T1 T2 (density_products) and the spin-orbital doubles projection of H T1 T2
+// (singles_doubles_products: sci_H2T12). Of the term families, still by hand since no table row yet
 // writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22), of the
-// doubles (rci_F2T2_n, rci_H2T2_mm, rci_H2T22_mm) and of the bilinear terms (rci_H12T2_mm), the diagonal of the Fock coupling
+// doubles (rci_F2T2_n, rci_H2T2_mm, rci_H2T22_mm, the rings of rci_H2T12) and of the bilinear terms
+// (rci_H12T2_mm), the diagonal of the Fock coupling
 // (sci_F330: sums of sums over slices of T2 read as factors) and the products read through the split and permutation tables
 // (sci_T22, sci_T1T3); the other files of the folder are written by hand.
 #pragma once

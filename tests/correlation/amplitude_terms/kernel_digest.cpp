@@ -971,6 +971,12 @@ const std::vector<Kernel>& kernels() {
        }},
       {"sci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::sci_H12T2); }},
       {"rci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::rci_H12T2); }},
+      {"sci_H2T12",
+       [](Random& r, Outputs& o) {
+         Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+             rv = r.vec(p4(Nv, Nv, Nv, No));
+         qv::sci_H2T12(o.out("Y2", ov * ov), t1.data(), t2.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+       }},
       {"uci_H2T12",
        [](Random& r, Outputs& o) {
          Vec t1a = r.vec(Nva * Noa), t1b = r.vec(Nvb * Nob), t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb),
