@@ -36,6 +36,8 @@
 // The doubles and triples into quadruples and the quadruples into triples
 // (sci_H4T2, sci_H4T3, sci_H3T4) run at the same size, the MP4 quadruples
 // energy (sci_E4) at No = Nv = 6.
+// The explicit quadruples of T2 T2 and T1 T3 (sci_T22, sci_T1T3) run at
+// No = Nv = 8.
 // The terms bilinear in a singles-doubles vector and a doubles vector
 // (sci_H12T2, rci_H12T2) run at No = 8, Nv = 24.
 // The doubles projection of H T1 T2 runs at 5 + 5 occupied, 15 + 15
@@ -639,6 +641,31 @@ void sci_E4_6(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_E4_6)->Unit(benchmark::kMillisecond);
+
+// The explicit quadruples of T2 T2 and T1 T3 at No = Nv = 8.
+void sci_T22_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto x2 = fill(int64_t{n} * n * n * n, 34), y2 = fill(int64_t{n} * n * n * n, 35);
+  std::vector<double> t4(n8, 0.0);
+  for (auto _ : state) {
+    qv::sci_T22(t4.data(), x2.data(), y2.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(t4.data());
+  }
+}
+BENCHMARK(sci_T22_8)->Unit(benchmark::kMillisecond);
+
+void sci_T1T3_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto x1 = fill(int64_t{n} * n, 36), x3 = fill(int64_t{n} * n * n * n * n * n, 37);
+  std::vector<double> t4(n8, 0.0);
+  for (auto _ : state) {
+    qv::sci_T1T3(t4.data(), x1.data(), x3.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(t4.data());
+  }
+}
+BENCHMARK(sci_T1T3_8)->Unit(benchmark::kMillisecond);
 
 void sci_H3T23_8(benchmark::State& state) {
   qv::memm(nullptr, uint64_t{1} << 28, 0);

@@ -940,6 +940,16 @@ const std::vector<Kernel>& kernels() {
          Vec x2 = r.vec(ov * ov), x4 = r.vec(ov * ov * ov * ov);
          qv::sci_S22T4(o.out("R2", ov * ov), x2.data(), x4.data(), 0.75, No, Nv);
        }},
+      {"sci_T22",
+       [](Random& r, Outputs& o) {
+         Vec x2 = r.vec(qv4 * qv4), y2 = r.vec(qv4 * qv4);
+         qv::sci_T22(o.out("T4", qv4 * qv4 * qv4 * qv4), x2.data(), y2.data(), 0.75, Qo, Qv);
+       }},
+      {"sci_T1T3",
+       [](Random& r, Outputs& o) {
+         Vec x1 = r.vec(qv4), x3 = r.vec(qv4 * qv4 * qv4);
+         qv::sci_T1T3(o.out("T4", qv4 * qv4 * qv4 * qv4), x1.data(), x3.data(), 0.75, Qo, Qv);
+       }},
       {"sci_H4T2",
        [](Random& r, Outputs& o) {
          Vec t2 = r.vec(qv4 * qv4), rvvoo = r.vec(qv4 * qv4);

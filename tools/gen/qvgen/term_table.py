@@ -564,7 +564,6 @@ class Routine:
                 if block.scatter and (len(block.out_index) not in (4, 6, 8) or len(block.written) != 1 or
                                       block.order or block.lower or block.upto or
                                       (block.scatter == "strict" and half not in (2, 3, 4)) or
-                                      (block.scatter is True and half == 4) or
                                       (block.scatter == "zeroed" and half != 2) or
                                       len({self.spaces[i] for i in block.out_index[:half]}) != 1 or
                                       len({self.spaces[i] for i in block.out_index[half:]}) != 1):
@@ -829,6 +828,23 @@ class Routine:
             el = lambda *q: self.element(block.out_array, list(q))  # noqa: E731
             body.append(ind + "%s = %s = %s;" % (el(a, b, i, j), el(b, a, j, i), y))
             body.append(ind + "%s = %s = -%s;" % (el(b, a, i, j), el(a, b, j, i), y))
+            body.append("  " * (depth - 1) + "}")
+            return body
+        if block.scatter is True and len(idx) == 8:
+            # A quadruples block on its canonical elements: the lines only
+            # where no index repeats, the element (or a zero) then written on
+            # all 576 signed copies.
+            ind = "  " * depth
+            y = self.nest_value(block)
+            body.append(ind + "double %s = 0.0;" % y)
+            body.append(ind + "if (%s) {" % " && ".join("%s != %s" % (idx[n], idx[n + 1])
+                                                          for n in (0, 1, 2, 4, 5, 6)))
+            emit(block.items, depth + 1)
+            body.append(ind + "  %s = %s;" % (y, self.element(block.out_array, idx)))
+            body.append(ind + "}")
+            body.append(ind + "amplitude::scatter_quadruples(%s, {%s}, {%s}, %s, %s, %s);"
+                        % (block.out_array, ", ".join(idx[:4]), ", ".join(idx[4:]), y, self.spaces[idx[0]],
+                           self.spaces[idx[4]]))
             body.append("  " * (depth - 1) + "}")
             return body
         emit(block.items, depth)
