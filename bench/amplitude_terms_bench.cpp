@@ -33,6 +33,20 @@
 // The spin-orbital doubles-into-triples and quadruples-into-quadruples
 // terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
 // multiply-adds of the canonical elements (2 per product).
+// The doubles and triples into quadruples and the quadruples into triples
+// (sci_H4T2, sci_H4T3, sci_H3T4) run at the same size, the MP4 quadruples
+// energy (sci_E4) at No = Nv = 6.
+// The explicit quadruples of T2 T2 and T1 T3 (sci_T22, sci_T1T3) run at
+// No = Nv = 8.
+// The terms bilinear in a singles-doubles vector and a doubles vector
+// (sci_H12T2, rci_H12T2) run at No = 8, Nv = 24.
+// The doubles projection of H T1 T2 runs at 5 + 5 occupied, 15 + 15
+// virtual orbitals (uci_H2T12) and at No = 8, Nv = 24 (sci_H2T12).
+// The quadratic doubles term in its loop forms runs at No = 8, Nv = 24
+// (sci_, rci_H2T22) and at 5 + 5 occupied, 15 + 15 virtual (uci_H2T22).
+// The quartic singles term runs at the same sizes (sci_, rci_, uci_H2T1111).
+// The density contributions with T1 T2 (sci_, rci_D1T12, D2T12) run at
+// No = 8, Nv = 24.
 //
 // The Hamiltonian terms bilinear in a singles-doubles vector and T1 T2
 // (sci_H12T12, rci_H12T12 at No = 8, Nv = 24; uci_H12T12 at 4 + 3 occupied,
@@ -58,6 +72,7 @@
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
+#include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
@@ -67,6 +82,8 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
@@ -420,6 +437,235 @@ void sci_H4T4_8(benchmark::State& state) {
   state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(sci_H4T4_8)->Unit(benchmark::kMillisecond);
+
+// The terms bilinear in a singles-doubles vector and a doubles vector
+// (sci_H12T2, rci_H12T2) at No = 8, Nv = 24.
+template <void (*Kernel)(double*, double*, const double*, const double*, const double*, const double*, double,
+                         const double*, const double*, int, int)>
+void h12t2_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto x1 = fill(ov, 60), x2 = fill(ov * ov, 61), y2 = fill(ov * ov, 62), fvo = fill(ov, 63),
+             vooo = fill(ov * no * no, 64), vvvo = fill(ov * nv * nv, 65);
+  std::vector<double> r1(ov, 0.0), r2(ov * ov, 0.0);
+  for (auto _ : state) {
+    Kernel(r1.data(), r2.data(), x1.data(), x2.data(), y2.data(), fvo.data(), 0.5, vooo.data(), vvvo.data(), no,
+           nv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(h12t2_8_24<qv::sci_H12T2>)->Name("sci_H12T2_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(h12t2_8_24<qv::rci_H12T2>)->Name("rci_H12T2_8_24")->Unit(benchmark::kMillisecond);
+
+// The unrestricted doubles projection of H T1 T2 (uci_H2T12) at 5 + 5
+// occupied, 15 + 15 virtual orbitals.
+void uci_H2T12_5_15(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 5, nv = 15;
+  const int64_t ov = int64_t{no} * nv;
+  std::vector<std::vector<double>> in;
+  for (int k = 0; k < 7; ++k) in.push_back(fill(k < 2 ? ov : k < 5 ? ov * ov : ov, 70 + k));
+  for (int k = 0; k < 4; ++k) in.push_back(fill(ov * no * no, 80 + k));
+  for (int k = 0; k < 4; ++k) in.push_back(fill(ov * nv * nv, 90 + k));
+  std::vector<double> yaa(ov * ov, 0.0), ybb(ov * ov, 0.0), yab(ov * ov, 0.0);
+  for (auto _ : state) {
+    qv::uci_H2T12(yaa.data(), ybb.data(), yab.data(), in[0].data(), in[1].data(), in[2].data(), in[3].data(),
+                  in[4].data(), in[5].data(), in[6].data(), in[7].data(), in[8].data(), in[9].data(), in[10].data(),
+                  in[11].data(), in[12].data(), in[13].data(), in[14].data(), 0.5, no, no, nv, nv);
+    benchmark::DoNotOptimize(yab.data());
+  }
+}
+BENCHMARK(uci_H2T12_5_15)->Unit(benchmark::kMillisecond);
+
+void sci_H2T12_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto t1 = fill(ov, 150), t2 = fill(ov * ov, 151), fvo = fill(ov, 152), vooo = fill(ov * no * no, 153),
+             vvvo = fill(ov * nv * nv, 154);
+  std::vector<double> y2(ov * ov, 0.0);
+  for (auto _ : state) {
+    qv::sci_H2T12(y2.data(), t1.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(y2.data());
+  }
+}
+BENCHMARK(sci_H2T12_8_24)->Unit(benchmark::kMillisecond);
+
+
+// The quadratic doubles term in its loop forms (sci_, rci_H2T22 at No = 8,
+// Nv = 24; uci_H2T22 at 5 + 5 occupied, 15 + 15 virtual orbitals).
+template <void (*Kernel)(double*, const double*, const double*, const double*, double, int, int)>
+void h2t22_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t n = int64_t{no} * nv * no * nv;
+  const auto x2 = fill(n, 100), y2 = fill(n, 101), v2 = fill(n, 102);
+  std::vector<double> r2(n, 0.0);
+  for (auto _ : state) {
+    Kernel(r2.data(), x2.data(), y2.data(), v2.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(h2t22_8_24<qv::sci_H2T22>)->Name("sci_H2T22_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(h2t22_8_24<qv::rci_H2T22>)->Name("rci_H2T22_8_24")->Unit(benchmark::kMillisecond);
+
+void uci_H2T22_5_15(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 5, nv = 15;
+  const int64_t n = int64_t{no} * nv * no * nv;
+  std::vector<std::vector<double>> in;
+  for (int k = 0; k < 9; ++k) in.push_back(fill(n, 110 + k));
+  std::vector<double> raa(n, 0.0), rbb(n, 0.0), rab(n, 0.0);
+  for (auto _ : state) {
+    qv::uci_H2T22(raa.data(), rbb.data(), rab.data(), in[0].data(), in[1].data(), in[2].data(), 0.5, in[3].data(),
+                  in[4].data(), in[5].data(), in[6].data(), in[7].data(), in[8].data(), no, no, nv, nv);
+    benchmark::DoNotOptimize(rab.data());
+  }
+}
+BENCHMARK(uci_H2T22_5_15)->Unit(benchmark::kMillisecond);
+
+// The quartic singles term (sci_, rci_H2T1111 at No = 8, Nv = 24; uci_H2T1111
+// at 5 + 5 occupied, 15 + 15 virtual orbitals).
+template <void (*Kernel)(double*, const double*, const double*, const double*, double, int, int)>
+void h2t1111_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto x1 = fill(ov, 120), y1 = fill(ov, 121), v2 = fill(ov * ov, 122);
+  std::vector<double> r2(ov * ov, 0.0);
+  for (auto _ : state) {
+    Kernel(r2.data(), x1.data(), y1.data(), v2.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(h2t1111_8_24<qv::sci_H2T1111>)->Name("sci_H2T1111_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(h2t1111_8_24<qv::rci_H2T1111>)->Name("rci_H2T1111_8_24")->Unit(benchmark::kMillisecond);
+
+void uci_H2T1111_5_15(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 5, nv = 15;
+  const int64_t ov = int64_t{no} * nv;
+  const auto xa = fill(ov, 130), xb = fill(ov, 131), ya = fill(ov, 132), yb = fill(ov, 133), vaa = fill(ov * ov, 134),
+             vbb = fill(ov * ov, 135), vab = fill(ov * ov, 136);
+  std::vector<double> raa(ov * ov, 0.0), rbb(ov * ov, 0.0), rab(ov * ov, 0.0);
+  for (auto _ : state) {
+    qv::uci_H2T1111(raa.data(), rbb.data(), rab.data(), xa.data(), xb.data(), ya.data(), 0.5, yb.data(), vaa.data(),
+                    vbb.data(), vab.data(), no, no, nv, nv);
+    benchmark::DoNotOptimize(rab.data());
+  }
+}
+BENCHMARK(uci_H2T1111_5_15)->Unit(benchmark::kMillisecond);
+
+// The density contributions with T1 T2 (sci_, rci_D1T12 and D2T12) at
+// No = 8, Nv = 24.
+template <void (*Kernel)(const double*, const double*, const double*, double*, double, int, int)>
+void d1t12_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto z1 = fill(ov, 140), t1 = fill(ov, 141), t2 = fill(ov * ov, 142);
+  std::vector<double> p(ov * ov, 0.0);
+  for (auto _ : state) {
+    Kernel(z1.data(), t1.data(), t2.data(), p.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(p.data());
+  }
+}
+BENCHMARK(d1t12_8_24<qv::sci_D1T12>)->Name("sci_D1T12_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(d1t12_8_24<qv::rci_D1T12>)->Name("rci_D1T12_8_24")->Unit(benchmark::kMillisecond);
+
+template <void (*Kernel)(const double*, const double*, const double*, double*, double*, double*, double, int, int)>
+void d2t12_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const int64_t ov = int64_t{no} * nv;
+  const auto z2 = fill(ov * ov, 143), t1 = fill(ov, 144), t2 = fill(ov * ov, 145);
+  std::vector<double> dvo(ov, 0.0), pvooo(ov * no * no, 0.0), pvvvo(ov * nv * nv, 0.0);
+  for (auto _ : state) {
+    Kernel(z2.data(), t1.data(), t2.data(), dvo.data(), pvooo.data(), pvvvo.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(pvvvo.data());
+  }
+}
+BENCHMARK(d2t12_8_24<qv::sci_D2T12>)->Name("sci_D2T12_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(d2t12_8_24<qv::rci_D2T12>)->Name("rci_D2T12_8_24")->Unit(benchmark::kMillisecond);
+
+// The other couplings of the quadruples and the MP4 quadruples energy: the
+// doubles and triples into quadruples and the quadruples into triples at
+// No = Nv = 8, the energy (every tuple, its element formed afresh) at 6.
+void sci_H4T2_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto t2 = fill(int64_t{n} * n * n * n, 20), vvoo = fill(int64_t{n} * n * n * n, 21);
+  std::vector<double> r4(n8, 0.0);
+  for (auto _ : state) {
+    qv::sci_H4T2(r4.data(), t2.data(), vvoo.data(), n, n);
+    benchmark::DoNotOptimize(r4.data());
+  }
+}
+BENCHMARK(sci_H4T2_8)->Unit(benchmark::kMillisecond);
+
+void sci_H4T3_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto t3 = fill(int64_t{n} * n * n * n * n * n, 22), fvo = fill(n * n, 23),
+             vooo = fill(int64_t{n} * n * n * n, 24), vvvo = fill(int64_t{n} * n * n * n, 25);
+  std::vector<double> r4(n8, 0.0);
+  for (auto _ : state) {
+    qv::sci_H4T3(r4.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), n, n);
+    benchmark::DoNotOptimize(r4.data());
+  }
+}
+BENCHMARK(sci_H4T3_8)->Unit(benchmark::kMillisecond);
+
+void sci_H3T4_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto t4 = fill(n8, 26), fvo = fill(n * n, 27), vooo = fill(int64_t{n} * n * n * n, 28),
+             vvvo = fill(int64_t{n} * n * n * n, 29);
+  std::vector<double> r3(int64_t{n} * n * n * n * n * n, 0.0);
+  for (auto _ : state) {
+    qv::sci_H3T4(r3.data(), t4.data(), fvo.data(), vooo.data(), vvvo.data(), n, n);
+    benchmark::DoNotOptimize(r3.data());
+  }
+}
+BENCHMARK(sci_H3T4_8)->Unit(benchmark::kMillisecond);
+
+void sci_E4_6(benchmark::State& state) {
+  const int n = 6;
+  const auto t2 = fill(int64_t{n} * n * n * n, 30), vvoo = fill(int64_t{n} * n * n * n, 31), foo = fill(n * n, 32),
+             fvv = fill(n * n, 33);
+  double e = 0;
+  for (auto _ : state) {
+    qv::sci_E4(t2.data(), vvoo.data(), foo.data(), fvv.data(), &e, n, n);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(sci_E4_6)->Unit(benchmark::kMillisecond);
+
+// The explicit quadruples of T2 T2 and T1 T3 at No = Nv = 8.
+void sci_T22_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto x2 = fill(int64_t{n} * n * n * n, 34), y2 = fill(int64_t{n} * n * n * n, 35);
+  std::vector<double> t4(n8, 0.0);
+  for (auto _ : state) {
+    qv::sci_T22(t4.data(), x2.data(), y2.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(t4.data());
+  }
+}
+BENCHMARK(sci_T22_8)->Unit(benchmark::kMillisecond);
+
+void sci_T1T3_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto x1 = fill(int64_t{n} * n, 36), x3 = fill(int64_t{n} * n * n * n * n * n, 37);
+  std::vector<double> t4(n8, 0.0);
+  for (auto _ : state) {
+    qv::sci_T1T3(t4.data(), x1.data(), x3.data(), 0.5, n, n);
+    benchmark::DoNotOptimize(t4.data());
+  }
+}
+BENCHMARK(sci_T1T3_8)->Unit(benchmark::kMillisecond);
 
 void sci_H3T23_8(benchmark::State& state) {
   qv::memm(nullptr, uint64_t{1} << 28, 0);

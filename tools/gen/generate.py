@@ -27,6 +27,8 @@ from qvgen import (boys_reference, cartesian_rotation, coupling, cubic_singles_d
                    density_terms, doubles_fock_terms, doubles_terms, excitation_permutations, explicit_products,
                    factorised_quadruples_terms, factorised_triples, gauss_legendre, hamiltonian_overlaps,
                    hermite_coulomb, mm0_h0_library, quadratic_singles_terms, quadruples_products,
+                   quadruples_terms, singles_doubles_bilinear_terms, unrestricted_singles_doubles_products,
+                   doubles_products, quartic_singles_terms, density_products, singles_doubles_products,
                    response_contractions, singles_doubles_overlaps, singles_doubles_singles, singles_doubles_terms,
                    singles_products, singles_terms, singles_triples_products, solid_harmonics,
                    triples_doubles_terms, triples_energy, triples_fifth_order, triples_fock_coupling,
@@ -41,7 +43,9 @@ FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation
             triples_products, singles_triples_products, factorised_triples, factorised_quadruples_terms,
             singles_doubles_terms, doubles_terms, singles_products, doubles_fock_terms,
             singles_doubles_singles, singles_doubles_overlaps, cubic_singles_doubles, cubic_singles_terms,
-            singles_singles_doubles_terms, explicit_products, quadruples_products]
+            singles_singles_doubles_terms, explicit_products, quadruples_products, quadruples_terms,
+            singles_doubles_bilinear_terms, unrestricted_singles_doubles_products, doubles_products,
+            quartic_singles_terms, density_products, singles_doubles_products]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.

@@ -4,35 +4,42 @@
 // its line says it sets it.
 //
 // The folder holds the in-core correlated kernels over full arrays in spin-orbital, unrestricted, restricted and
-// open-shell storage: amplitude updates and scalar products, doubles symmetrisations and layouts, singles and
-// doubles H-times-T terms, Fock-only and matrix-product doubles terms, the first-order solvers, CIS matrices and the
+// open-shell storage: amplitude updates and scalar products, doubles symmetrisations and layouts, singles and doubles
+// H-times-T terms, Fock-only and matrix-product doubles terms, the first-order solvers, CIS matrices and the
 // second-order CIS matrix, singles product terms, the fourth-order triples energy, couplings of singles, doubles,
 // triples and quadruples, the MP4 quadruples energy, the cubic-singles terms, density contributions and the
 // virtual-space analyses, the nonlinear product terms (singles-doubles, doubles-doubles, singles-triples,
-// doubles-triples and quartic and cubic singles products into singles, doubles and triples, their overlap, bilinear
-// and transposed forms, explicit and factorised quadruples products), the factorised triples of the MP4 triples
-// driver (generators, projections, source terms, Fock coupling and its diagonal, fifth-order triples-triples terms);
-// gen/ holds the permutation, pair-split and single-split tables of the signed scatter and the kernels written
-// from term tables (tools/gen/qvgen): the alpha-beta doubles terms, the density contributions (density_terms),
-// the singles into singles (singles_terms), the Hamiltonian overlaps (hamiltonian_overlaps) and the
-// singles-triples and doubles-triples couplings (triples_singles_terms, triples_doubles_terms), the
-// quadratic singles into doubles (quadratic_singles_terms), the fifth-order triples-triples terms
-// (triples_fifth_order), the triples sources of the MP4 triples driver (triples_source_terms), the triples into
-// triples with the quadruples into doubles (triples_triples_terms), the fourth-order triples energy
-// (triples_energy), the Fock coupling of the factorised triples (triples_fock_coupling), the products into
-// triples (triples_products), the singles-triples product into doubles (singles_triples_products), the
-// factorised triples with their projections (factorised_triples), the factorised quadruples terms from doubles
-// and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3), the couplings of singles and doubles
-// (singles_doubles_terms), the singles projection of H T1 T2 and its transposes (singles_doubles_singles), the
-// overlap products of a singles-doubles vector with T1 T2 (singles_doubles_overlaps), the doubles into doubles
-// and their Fock-only terms (doubles_terms, doubles_fock_terms), the products of singles (singles_products), the
-// doubles term cubic in the singles (cubic_singles_doubles), the cubic-singles terms of the singles equations
-// (cubic_singles_terms), the terms quadratic in the singles through Rvvoo (singles_singles_doubles_terms), the
-// explicit products (explicit_products) and the doubles projection of a quadruples array (quadruples_products: sci_S22T4). Of the term families, still by hand
-// since no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
-// (sci_H22T22) and of the doubles (rci_F2T2_n, rci_H2T2_mm), the diagonal of the Fock coupling (sci_F330: sums of
-// sums over slices of T2 read as factors) and the products read through the split and permutation tables
-// (sci_T22, sci_T1T3, quadruples_terms); the other files of the folder are written by hand.
+// doubles-triples and quartic and cubic singles products into singles, doubles and triples, their overlap, bilinear and
+// transposed forms, explicit and factorised quadruples products), the factorised triples of the MP4 triples driver
+// (generators, projections, source terms, Fock coupling and its diagonal, fifth-order triples-triples terms); gen/
+// holds the permutation, pair-split and single-split tables of the signed scatter and the kernels written from term
+// tables (tools/gen/qvgen): the alpha-beta doubles terms, the density contributions (density_terms), the singles into
+// singles (singles_terms), the Hamiltonian overlaps (hamiltonian_overlaps) and the singles-triples and doubles-triples
+// couplings (triples_singles_terms, triples_doubles_terms), the quadratic singles into doubles
+// (quadratic_singles_terms), the fifth-order triples-triples terms (triples_fifth_order), the triples sources of the
+// MP4 triples driver (triples_source_terms), the triples into triples with the quadruples into doubles
+// (triples_triples_terms), the fourth-order triples energy (triples_energy), the Fock coupling of the factorised
+// triples (triples_fock_coupling), the products into triples (triples_products), the singles-triples product into
+// doubles (singles_triples_products), the factorised triples with their projections (factorised_triples), the
+// factorised quadruples terms from doubles and triples (factorised_quadruples_terms: sci_S22T22, sci_H22T3), the
+// couplings of singles and doubles (singles_doubles_terms), the singles projection of H T1 T2 and its transposes
+// (singles_doubles_singles), the overlap products of a singles-doubles vector with T1 T2 (singles_doubles_overlaps),
+// the doubles into doubles and their Fock-only terms (doubles_terms, doubles_fock_terms), the products of singles
+// (singles_products), the doubles term cubic in the singles (cubic_singles_doubles), the cubic-singles terms of the
+// singles equations (cubic_singles_terms), the terms quadratic in the singles through Rvvoo
+// (singles_singles_doubles_terms), the explicit products (explicit_products), the explicit quadruples products and the
+// doubles projection of a quadruples array (quadruples_products: sci_T22, sci_T1T3, sci_S22T4), the couplings into and
+// out of the quadruples with the MP4 quadruples energy (quadruples_terms: the split tables written out term by term),
+// the terms bilinear in a singles-doubles vector and a doubles vector (singles_doubles_bilinear_terms: sci_,
+// rci_H12T2), the unrestricted doubles projection of H T1 T2 (unrestricted_singles_doubles_products: uci_H2T12), the
+// quadratic doubles term in its loop forms (doubles_products: sci_, rci_, uci_H2T22), the quartic singles term
+// (quartic_singles_terms), the density contributions with T1 T2 (density_products) and the spin-orbital doubles
+// projection of H T1 T2 (singles_doubles_products: sci_H2T12). Of the term families, still by hand since no table row
+// yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22), of the
+// doubles (rci_F2T2_n, rci_H2T2_mm, rci_H2T22_mm, the rings of rci_H2T12) and of the bilinear terms (rci_H12T2_mm), the
+// diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors) and the CIS matrices
+// (cis_matrices: packed symmetric matrices written in either order, terms that branch on coinciding indices); the other
+// files of the folder are written by hand.
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"

@@ -4,6 +4,7 @@
 // parities, the canonical position first. Negated copies flip the sign bit.
 #pragma once
 #include <array>
+#include <vector>
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/gen/permutation_tables.hpp"
@@ -60,6 +61,16 @@ inline void fill_quadruples(double* T, const double* x, Index n, Index m) {
   for_distinct_quadruples(n, m, [&](const std::array<Index, 4>& v, const std::array<Index, 4>& o) {
     scatter_quadruples(T, v, o, x[s++], n, m);
   });
+}
+
+// fill_quadruples from T's own distinct canonical elements: each written on
+// its 576 signed positions, every element with a repeated index zero.
+inline void spread_quadruples(double* T, Index n, Index m) {
+  std::vector<double> x;
+  for_distinct_quadruples(n, m, [&](const std::array<Index, 4>& v, const std::array<Index, 4>& o) {
+    x.push_back(T[at8(v, o, n, m)]);
+  });
+  fill_quadruples(T, x.data(), n, m);
 }
 
 }  // namespace qv::amplitude

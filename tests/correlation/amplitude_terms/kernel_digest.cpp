@@ -14,8 +14,10 @@
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
+#include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
@@ -23,7 +25,11 @@
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
+#include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
@@ -84,6 +90,9 @@ struct Outputs {
 constexpr int No = 3, Nv = 4, Noa = 3, Nob = 2, Nva = 4, Nvb = 5;
 constexpr std::size_t ov = No * Nv, oova = Noa * Nva, oovb = Nob * Nvb;
 std::size_t p4(std::size_t a, std::size_t b, std::size_t c, std::size_t d) { return a * b * c * d; }
+// The quadruples couplings need four distinct indices of each class.
+constexpr int Qo = 4, Qv = 5;
+constexpr std::size_t qv4 = Qo * Qv;
 
 struct Kernel {
   const char* name;
@@ -116,6 +125,48 @@ void h1111t2(Random& r, Outputs& o,
              void (*kernel)(double*, const double*, const double*, const double*, const double*, int, double, int)) {
   Vec u1 = r.vec(ov), w1 = r.vec(ov), x2 = r.vec(ov * ov), y2 = r.vec(ov * ov);
   kernel(o.out("R1", ov), u1.data(), w1.data(), x2.data(), y2.data(), No, 0.75, Nv);
+}
+
+// The terms bilinear in X1 X2 and Y2: R1 and R2 both accumulated.
+void h12t2(Random& r, Outputs& o,
+           void (*kernel)(double*, double*, const double*, const double*, const double*, const double*, double,
+                          const double*, const double*, int, int)) {
+  Vec x1 = r.vec(ov), x2 = r.vec(ov * ov), y2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  o.blocks.reserve(2);
+  double* R1 = o.out("R1", ov);
+  double* R2 = o.out("R2", ov * ov);
+  kernel(R1, R2, x1.data(), x2.data(), y2.data(), fvo.data(), 0.75, ro.data(), rv.data(), No, Nv);
+}
+
+// The quadratic doubles term of X2 and Y2 through V2.
+void h2t22(Random& r, Outputs& o, void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
+  Vec x2 = r.vec(ov * ov), y2 = r.vec(ov * ov), v2 = r.vec(ov * ov);
+  kernel(o.out("R2", ov * ov), x2.data(), y2.data(), v2.data(), 0.75, No, Nv);
+}
+
+// The quartic singles term of X1 and Y1 through V2.
+void h2t1111(Random& r, Outputs& o,
+             void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
+  Vec x1 = r.vec(ov), y1 = r.vec(ov), v2 = r.vec(ov * ov);
+  kernel(o.out("R2", ov * ov), x1.data(), y1.data(), v2.data(), 0.75, No, Nv);
+}
+
+// The density contributions of Z1 or Z2 with T1 T2.
+void d1t12(Random& r, Outputs& o, void (*kernel)(const double*, const double*, const double*, double*, double, int,
+                                                 int)) {
+  Vec z1 = r.vec(ov), t1 = r.vec(ov), t2 = r.vec(ov * ov);
+  kernel(z1.data(), t1.data(), t2.data(), o.out("Pvvoo", ov * ov), 0.75, No, Nv);
+}
+
+void d2t12(Random& r, Outputs& o,
+           void (*kernel)(const double*, const double*, const double*, double*, double*, double*, double, int, int)) {
+  Vec z2 = r.vec(ov * ov), t1 = r.vec(ov), t2 = r.vec(ov * ov);
+  o.blocks.reserve(3);
+  double* Dvo = o.out("Dvo", ov);
+  double* Pvooo = o.out("Pvooo", p4(Nv, No, No, No));
+  double* Pvvvo = o.out("Pvvvo", p4(Nv, Nv, Nv, No));
+  kernel(z2.data(), t1.data(), t2.data(), Dvo, Pvooo, Pvvvo, 0.75, No, Nv);
 }
 
 // The Fock coupling of the factorised triples: Yvooo, Yvvvo added, the diagonal set.
@@ -889,6 +940,100 @@ const std::vector<Kernel>& kernels() {
          Vec x2 = r.vec(ov * ov), x4 = r.vec(ov * ov * ov * ov);
          qv::sci_S22T4(o.out("R2", ov * ov), x2.data(), x4.data(), 0.75, No, Nv);
        }},
+      {"sci_T22",
+       [](Random& r, Outputs& o) {
+         Vec x2 = r.vec(qv4 * qv4), y2 = r.vec(qv4 * qv4);
+         qv::sci_T22(o.out("T4", qv4 * qv4 * qv4 * qv4), x2.data(), y2.data(), 0.75, Qo, Qv);
+       }},
+      {"sci_T1T3",
+       [](Random& r, Outputs& o) {
+         Vec x1 = r.vec(qv4), x3 = r.vec(qv4 * qv4 * qv4);
+         qv::sci_T1T3(o.out("T4", qv4 * qv4 * qv4 * qv4), x1.data(), x3.data(), 0.75, Qo, Qv);
+       }},
+      {"sci_H4T2",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(qv4 * qv4), rvvoo = r.vec(qv4 * qv4);
+         qv::sci_H4T2(o.out("R4", qv4 * qv4 * qv4 * qv4), t2.data(), rvvoo.data(), Qo, Qv);
+       }},
+      {"sci_H4T4",
+       [](Random& r, Outputs& o) {
+         Vec t4 = r.vec(qv4 * qv4 * qv4 * qv4), foo = r.vec(Qo * Qo), fvv = r.vec(Qv * Qv),
+             roooo = r.vec(p4(Qo, Qo, Qo, Qo)), rvovo = r.vec(qv4 * qv4), rvvvv = r.vec(p4(Qv, Qv, Qv, Qv));
+         qv::sci_H4T4(o.out("R4", qv4 * qv4 * qv4 * qv4), t4.data(), foo.data(), fvv.data(), roooo.data(),
+                      rvovo.data(), rvvvv.data(), Qo, Qv);
+       }},
+      {"sci_H4T3",
+       [](Random& r, Outputs& o) {
+         Vec t3 = r.vec(qv4 * qv4 * qv4), fvo = r.vec(qv4), rvooo = r.vec(p4(Qv, Qo, Qo, Qo)),
+             rvvvo = r.vec(p4(Qv, Qv, Qv, Qo));
+         qv::sci_H4T3(o.out("R4", qv4 * qv4 * qv4 * qv4), t3.data(), fvo.data(), rvooo.data(), rvvvo.data(), Qo, Qv);
+       }},
+      {"sci_H3T4",
+       [](Random& r, Outputs& o) {
+         Vec t4 = r.vec(qv4 * qv4 * qv4 * qv4), fvo = r.vec(qv4), rvooo = r.vec(p4(Qv, Qo, Qo, Qo)),
+             rvvvo = r.vec(p4(Qv, Qv, Qv, Qo));
+         qv::sci_H3T4(o.out("R3", qv4 * qv4 * qv4), t4.data(), fvo.data(), rvooo.data(), rvvvo.data(), Qo, Qv);
+       }},
+      {"sci_E4",
+       [](Random& r, Outputs& o) {
+         Vec t2 = r.vec(qv4 * qv4), rvvoo = r.vec(qv4 * qv4), foo = r.vec(Qo * Qo), fvv = r.vec(Qv * Qv);
+         qv::sci_E4(t2.data(), rvvoo.data(), foo.data(), fvv.data(), o.out("e", 1), Qo, Qv);
+       }},
+      {"sci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::sci_H12T2); }},
+      {"rci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::rci_H12T2); }},
+      {"sci_H2T12",
+       [](Random& r, Outputs& o) {
+         Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+             rv = r.vec(p4(Nv, Nv, Nv, No));
+         qv::sci_H2T12(o.out("Y2", ov * ov), t1.data(), t2.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+       }},
+      {"uci_H2T12",
+       [](Random& r, Outputs& o) {
+         Vec t1a = r.vec(Nva * Noa), t1b = r.vec(Nvb * Nob), t2aa = r.vec(oova * oova), t2bb = r.vec(oovb * oovb),
+             t2ab = r.vec(oova * oovb), fvoa = r.vec(Nva * Noa), fvob = r.vec(Nvb * Nob),
+             oaa = r.vec(p4(Nva, Noa, Noa, Noa)), obb = r.vec(p4(Nvb, Nob, Nob, Nob)),
+             oab = r.vec(p4(Nva, Nob, Noa, Nob)), oba = r.vec(p4(Nvb, Noa, Nob, Noa)),
+             vaa = r.vec(p4(Nva, Nva, Nva, Noa)), vbb = r.vec(p4(Nvb, Nvb, Nvb, Nob)),
+             vab = r.vec(p4(Nva, Nvb, Nva, Nob)), vba = r.vec(p4(Nvb, Nva, Nvb, Noa));
+         o.blocks.reserve(3);
+         double* Y2aa = o.out("Y2aa", oova * oova);
+         double* Y2bb = o.out("Y2bb", oovb * oovb);
+         double* Y2ab = o.out("Y2ab", oova * oovb);
+         qv::uci_H2T12(Y2aa, Y2bb, Y2ab, t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), fvoa.data(),
+                       fvob.data(), oaa.data(), obb.data(), oab.data(), oba.data(), vaa.data(), vbb.data(),
+                       vab.data(), vba.data(), 0.75, Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_H2T22", [](Random& r, Outputs& o) { h2t22(r, o, qv::sci_H2T22); }},
+      {"rci_H2T22", [](Random& r, Outputs& o) { h2t22(r, o, qv::rci_H2T22); }},
+      {"uci_H2T22",
+       [](Random& r, Outputs& o) {
+         Vec xaa = r.vec(oova * oova), xbb = r.vec(oovb * oovb), xab = r.vec(oova * oovb), yaa = r.vec(oova * oova),
+             ybb = r.vec(oovb * oovb), yab = r.vec(oova * oovb), vaa = r.vec(oova * oova), vbb = r.vec(oovb * oovb),
+             vab = r.vec(oova * oovb);
+         o.blocks.reserve(3);
+         double* R2aa = o.out("R2aa", oova * oova);
+         double* R2bb = o.out("R2bb", oovb * oovb);
+         double* R2ab = o.out("R2ab", oova * oovb);
+         qv::uci_H2T22(R2aa, R2bb, R2ab, xaa.data(), xbb.data(), xab.data(), 0.75, yaa.data(), ybb.data(), yab.data(),
+                       vaa.data(), vbb.data(), vab.data(), Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_H2T1111", [](Random& r, Outputs& o) { h2t1111(r, o, qv::sci_H2T1111); }},
+      {"rci_H2T1111", [](Random& r, Outputs& o) { h2t1111(r, o, qv::rci_H2T1111); }},
+      {"uci_H2T1111",
+       [](Random& r, Outputs& o) {
+         Vec xa = r.vec(Nva * Noa), xb = r.vec(Nvb * Nob), ya = r.vec(Nva * Noa), yb = r.vec(Nvb * Nob),
+             vaa = r.vec(oova * oova), vbb = r.vec(oovb * oovb), vab = r.vec(oova * oovb);
+         o.blocks.reserve(3);
+         double* R2aa = o.out("R2aa", oova * oova);
+         double* R2bb = o.out("R2bb", oovb * oovb);
+         double* R2ab = o.out("R2ab", oova * oovb);
+         qv::uci_H2T1111(R2aa, R2bb, R2ab, xa.data(), xb.data(), ya.data(), 0.75, yb.data(), vaa.data(), vbb.data(),
+                         vab.data(), Noa, Nob, Nva, Nvb);
+       }},
+      {"sci_D1T12", [](Random& r, Outputs& o) { d1t12(r, o, qv::sci_D1T12); }},
+      {"rci_D1T12", [](Random& r, Outputs& o) { d1t12(r, o, qv::rci_D1T12); }},
+      {"sci_D2T12", [](Random& r, Outputs& o) { d2t12(r, o, qv::sci_D2T12); }},
+      {"rci_D2T12", [](Random& r, Outputs& o) { d2t12(r, o, qv::rci_D2T12); }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},

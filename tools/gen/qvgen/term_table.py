@@ -371,7 +371,9 @@ class NestBlock:
                     self.upto[i] = top
         self.lower = dict(lower or {})
         # scatter="strict": only a < b < c, i < j < k (a doubles block: a < b,
-        # i < j) are formed (no element with a repeated index is touched).
+        # i < j; a quadruples block: a < b < c < d, i < j < k < l, written on
+        # its 576 signed copies) are formed (no element with a repeated index
+        # is touched).
         # scatter="zeroed" (a doubles block): the lines on every a <= b, i <= j,
         # the element then zero where an index repeats and written on (a,b,i,j),
         # negated on (b,a,i,j) and (a,b,j,i), then on (b,a,j,i), in that order.
@@ -476,8 +478,13 @@ class Routine:
 
     def __init__(self, name, note, output, spaces, arrays, sizes, args, statements, optional=(), blocks=None,
                  combos=None, scalars=(), calls=(), zero=(), scratch=(), parts=None, guard=None,
-                 functions=(), inline_parts=False):
+                 functions=(), inline_parts=False, alias=None):
         self.name, self.note = name, note
+        # alias: scratch arrays that take the block of an earlier one of the
+        # same length once it is no longer read (the intermediates of later
+        # steps in the arrays of earlier ones, as a hand-written kernel reused
+        # its scratch).
+        self.alias = dict(alias or {})
         # inline_parts: the parts compiled into the routine (written apart,
         # they are one loop body to the compiler, as the hand-written kernel
         # was: uci_H2T3).
@@ -554,13 +561,14 @@ class Routine:
                 self.spaces = self.block_spaces(block)
                 self.check_nest(block, fail)
                 half = len(block.out_index) // 2
-                if block.scatter and (len(block.out_index) not in (4, 6) or len(block.written) != 1 or
+                if block.scatter and (len(block.out_index) not in (4, 6, 8) or len(block.written) != 1 or
                                       block.order or block.lower or block.upto or
-                                      (block.scatter == "strict" and half not in (2, 3)) or
+                                      (block.scatter == "strict" and half not in (2, 3, 4)) or
                                       (block.scatter == "zeroed" and half != 2) or
                                       len({self.spaces[i] for i in block.out_index[:half]}) != 1 or
                                       len({self.spaces[i] for i in block.out_index[half:]}) != 1):
-                    fail("scattered nested block %s is no plain doubles or triples block" % block.out_array)
+                    fail("scattered nested block %s is no plain doubles, triples or quadruples block"
+                         % block.out_array)
                 self.spaces = self.base_spaces
                 used |= set(block.written)
                 used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads
@@ -636,6 +644,10 @@ class Routine:
         for a in list(self.optional) + list(self.zero) + self.scratch:
             if a not in self.arrays:
                 fail("optional, zero or scratch %s is no array" % a)
+        for a, b in self.alias.items():
+            if a not in self.scratch or b not in self.scratch or b in self.alias or not self.arrays[a] or \
+                    sorted(self.arrays[a]) != sorted(self.arrays[b]):
+                fail("alias %s of %s is no scratch array of the same length" % (a, b))
         names = [a.split()[-1].lstrip("*") for a in self.args] + self.scratch
         for a in self.scratch:
             if a in names[:len(self.args)]:
@@ -818,8 +830,34 @@ class Routine:
             body.append(ind + "%s = %s = -%s;" % (el(b, a, i, j), el(a, b, j, i), y))
             body.append("  " * (depth - 1) + "}")
             return body
+        if block.scatter is True and len(idx) == 8:
+            # A quadruples block on its canonical elements: the lines only
+            # where no index repeats, the element (or a zero) then written on
+            # all 576 signed copies.
+            ind = "  " * depth
+            y = self.nest_value(block)
+            body.append(ind + "double %s = 0.0;" % y)
+            body.append(ind + "if (%s) {" % " && ".join("%s != %s" % (idx[n], idx[n + 1])
+                                                          for n in (0, 1, 2, 4, 5, 6)))
+            emit(block.items, depth + 1)
+            body.append(ind + "  %s = %s;" % (y, self.element(block.out_array, idx)))
+            body.append(ind + "}")
+            body.append(ind + "amplitude::scatter_quadruples(%s, {%s}, {%s}, %s, %s, %s);"
+                        % (block.out_array, ", ".join(idx[:4]), ", ".join(idx[4:]), y, self.spaces[idx[0]],
+                           self.spaces[idx[4]]))
+            body.append("  " * (depth - 1) + "}")
+            return body
         emit(block.items, depth)
-        if block.scatter:
+        if block.scatter and len(idx) == 8:
+            # A strictly canonical quadruples block: its element after the
+            # block's writes written on all 576 signed copies.
+            ind = "  " * depth
+            y = self.nest_value(block)
+            body.append(ind + "const double %s = %s;" % (y, self.element(block.out_array, idx)))
+            body.append(ind + "amplitude::scatter_quadruples(%s, {%s}, {%s}, %s, %s, %s);"
+                        % (block.out_array, ", ".join(idx[:4]), ", ".join(idx[4:]), y, self.spaces[idx[0]],
+                           self.spaces[idx[4]]))
+        elif block.scatter:
             a, b, c, i, j, k = idx
             ind = "  " * depth
             y = self.nest_value(block)
@@ -1218,7 +1256,7 @@ class Routine:
     def scratch_lines(self):
         """The routine's scratch arrays carved from one arena block, its
         scalars declared."""
-        arrays = [a for a in self.scratch if self.arrays[a]]
+        arrays = [a for a in self.scratch if self.arrays[a] and a not in self.alias]
         scalars = [a for a in self.scratch if not self.arrays[a]]
         lines = []
         if scalars:
@@ -1231,6 +1269,9 @@ class Routine:
                          % len(arrays))
             lines.append(wrap("  double ", ", ".join("*const %s = scratch[%d]" % (a, k)
                                                             for k, a in enumerate(arrays)) + ";", "      ", ", "))
+        if self.alias:
+            lines.append(wrap("  double ", ", ".join("*const %s = %s" % ab for ab in self.alias.items()) + ";",
+                              "      ", ", "))
         return lines
 
     def expression(self, products):
