@@ -8,6 +8,9 @@
 
 #include "control/runtime/process.hpp"
 #include "models/qm/density_models/density_test_driver.hpp"
+#include "models/qm/orbital_models/fock_powers.hpp"
+#include "models/qm/orbital_models/fragment_energy.hpp"
+#include "models/qm/orbital_models/purification_test.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 
 namespace qv {
@@ -41,7 +44,7 @@ constexpr BenchRange kRanges[] = {
 
 void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
                 const char* qmctrl, int No, int natoms) {
-  (void)Z, (void)frag;
+  (void)Z;
   int32_t p = 0;
   std::memcpy(&p, qmctrl + qmc::kPrint, sizeof p);
   for (const BenchRange& r : kRanges) {
@@ -50,12 +53,24 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
     const int N = natoms > 0 ? offsets[natoms] : 0;
     if (No <= 0 || No >= N)
       stop_together(" QM bench: $scf print = %d needs 0 < occupied < functions: %d occupied of %d\n", p, No, N);
-    if (r.first == 1000) {
-      double w[3], d[2];
-      std::memcpy(w, qmctrl + qmc::kPenalty, sizeof w);
-      std::memcpy(d, qmctrl + qmc::kDistance, sizeof d);
-      qm_t_Da_test(F, xyz, offsets, w, d, No, natoms, p - 1000);
-      return;
+    double w[5], d[2];
+    std::memcpy(w, qmctrl + qmc::kPenalty, sizeof w);
+    std::memcpy(d, qmctrl + qmc::kDistance, sizeof d);
+    switch (r.first) {
+      case 100:
+        qm_t_Dtest(F, xyz, offsets, No, natoms, p - 100, d[0], d[1], w[0], w[1]);
+        return;
+      case 1000:
+        qm_t_Da_test(F, xyz, offsets, w, d, No, natoms, p - 1000);
+        return;
+      case 1300:
+        qm_t_Dn_test(F, xyz, offsets, w, d, No, natoms, p - 1300);
+        return;
+      case 1500:
+        qm_t_Emm(F, offsets, frag, No, natoms, p - 1500);
+        return;
+      default:
+        break;
     }
     not_available("QM bench: $scf print = %d, %s (%s)", p, r.what, r.driver);
   }

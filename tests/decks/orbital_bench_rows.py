@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199 and 1300-1399, and
+the values of "print" that select no test), each on one and on two processes with the same
+printed numbers on both.
+
+The matrix is the six-hydrogen ring of model_energies/fmtest_orbital_one_fragment.in (nearest,
+next-nearest and opposite couplings). "distance=3,0.5" keeps the nearest neighbours only (1.89
+bohr apart; the next ones are 3.27). Checks against independent values: the exact projector
+of the unmasked purification (dE = 0), the kept fraction 12/21 of the mask, the identity
+(D^2)_ii = D_ii after the diagonal-block correction, principal-angle cosines 1 between equal
+domains, every derivative of the augmented Lagrangian against central differences (step
+1e-4: 1e-6 relative), the sparsity-constrained orbitals' zero density beyond the cutoff, and
+the masked and plain Fock powers computed by hand (the whole-matrix products below).
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DECK = os.path.join(HERE, "model_energies", "fmtest_orbital_one_fragment.in")
+MASK = " distance=3,0.5"
+NOTEST = re.compile(r"^(D test| M = | No = |NN=| QM bench)", re.M)
+SAME = re.compile(r"^(E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
+
+
+def packed_diagonal(text, title):
+    """Diagonal of the packed matrix printed after the line `title` (rows split by '|')."""
+    lines = text.split(title + "\n", 1)[1].splitlines()
+    diag, row = [], 0
+    for line in lines:
+        if line.startswith("-"):
+            continue
+        nums = line.replace("|", " ").split()
+        if len(nums) != row + 1:
+            break
+        diag.append(float(nums[-1]))
+        row += 1
+    return diag
+
+
+def check_brackets(out):
+    """Every "g(" line: the difference from the central difference within 1e-6 max(1, |g|)."""
+    bad = []
+    for m in re.finditer(r"^g\(\s*(\d+)\)=\s*(\S+) \(\s*(\S+)\)  ymax=(\S+)$", out, re.M):
+        g, d, y = float(m.group(2)), float(m.group(3)), float(m.group(4))
+        if abs(d) > 1e-6 * max(1.0, abs(g)) or y > 1e-5:
+            bad.append(m.group(0))
+    return bad
+
+
+def last(regex, out):
+    found = re.findall(regex, out, re.M)
+    return float(found[-1]) if found else None
+
+
+# print, extra keys, status, [(kind, argument, value, tolerance)]
+ROWS = [
+    (99, "", 0, [("notest",)]),
+    (250, "", 0, [("notest",)]),
+    (1450, "", 0, [("notest",)]),
+    (1800, "", 0, [("notest",)]),
+    (2500, "", 0, [("notest",)]),
+    (3000, "", 0, [("notest",)]),
+    (100, "", 0, [("first", r"^E0=\s*(\S+)", -2.5869809089, 1e-9), ("last", r"^dE=\s*(\S+)", 0.0, 1e-9),
+                  ("first", r"^ s=(\S+)", 1.0, 1e-12), ("count", r"^D - DD:", 0)]),
+    (199, "", 0, [("count", r"^D test", 1), ("count", r"^D - DD:", 0), ("last", r"^dE=\s*(\S+)", 0.0, 1e-9)]),
+    (101, "", 0, [("count", r"^D - DD:", 1), ("count", r"^o:", 1), ("diag", "D - DD:", 0.0, 1e-5)]),
+    (101, MASK, 0, [("first", r"^ s=(\S+)", 12 / 21, 1e-6), ("first", r"^Nrr=(\d+)", 18, 0),
+                    ("count", r"^\|\*\*   \*\|$", 1), ("count", r"^\|   \*\*\*\|$", 1)]),
+    (103, MASK, 0, [("diag", "D - DD:", 0.0, 1e-5), ("count", r"^q\(\d\)", 6)]),
+    (105, "", 0, [("count", r"^nc= 6 no= 3 d=1\.0000:  1\.0000  1\.0000  1\.0000\| 0\.0000  0\.0000  0\.0000", 6),
+                  ("count", r"^ij=.* p:  1\.0000  1\.0000  1\.0000$", 15)]),
+    (105, MASK, 0, [("count", r"^nc= 3 no= 1 ", 6), ("count", r"^ij=", 12), ("count", r"^ij= 1, 4", 0)]),
+    (110, MASK, 0, [("brackets",), ("count", r"^g\(", 43), ("first", r"^Ld=\s*(\d+)", 12, 0),
+                    ("first", r"^Lu=\s*(\d+)", 18, 0)]),
+    (111, MASK, 0, [("last", r"^It=.* g=(\S+) d=", 0.0, 1e-8), ("count", r"^o:", 1)]),
+    (151, MASK, 0, [("first", r"^L =\s*(\d+)", 9, 0), ("count", r"^it=\d+: g= 0\.0000000000 ", 2),
+                    ("count", r"localization sum", 4)]),
+    (151, "", 0, [("first", r"^L =\s*(\d+)", 0, 0), ("count", r"^it=\s*\d+: g=", 2),
+                  ("first", r"^ dE =\s*(\S+)", 0.0, 1e-8)]),
+    (1300, MASK, 0, [("count", r"^F\(\d\):", 8), ("first", r"^F\(2\):\n\s*(\S+)", 0.3725, 1e-8),
+                     ("first", r"^F\(8\):\n\s*(\S+)", 0.18944292, 1e-8), ("count", r"^z:", 1),
+                     ("first", r"^ E0 =\s*(\S+)", -2.58698091, 1e-8)]),
+    (1301, MASK, 0, [("count", r"^F\(\d\):", 0), ("count", r"^z:", 1)]),
+    (1300, " distance=0", 0, [("count", r"^z:", 0), ("first", r"^F\(8\):\n\s*(\S+)", 0.65811846, 1e-8),
+                              ("first", r"^F\(8\):\n(?:.*\n){3}\s*(\S+)", 0.69780241, 1e-8)]),
+]
+
+
+def report(args, p, extra, np):
+    text = re.sub(r"print=\d+", "print=%d%s" % (p, extra), open(DECK).read())
+    with tempfile.TemporaryDirectory(prefix="qv_obrows") as work:
+        with open(os.path.join(work, "deck.in"), "w") as f:
+            f.write(text)
+        cmd = [args.binary, "deck.in"]
+        if np > 1:
+            cmd = [args.mpiexec, "-n", str(np)] + cmd
+        out = subprocess.run(cmd, cwd=work, env=dict(os.environ, TMPDIR=work), capture_output=True, text=True,
+                             timeout=240)
+    return out.returncode, out.stdout
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--mpiexec", required=True)
+    args = ap.parse_args()
+    failures = []
+    for p, extra, status, checks in ROWS:
+        runs = {np: report(args, p, extra, np) for np in (1, 2)}
+        for np, (rc, out) in runs.items():
+            where = "print=%d%s (%d process%s)" % (p, extra, np, "es" if np > 1 else "")
+            if rc != status:
+                failures.append("%s: status %d, not %d\n%s" % (where, rc, status, out[-2000:]))
+                continue
+            for check in checks:
+                kind = check[0]
+                if kind == "notest":
+                    if NOTEST.search(out):
+                        failures.append("%s: a test ran" % where)
+                elif kind == "brackets":
+                    bad = check_brackets(out)
+                    if bad:
+                        failures.append("%s: %d differences too large, first %s" % (where, len(bad), bad[0]))
+                elif kind == "count":
+                    found = len(re.findall(check[1], out, re.M))
+                    if found != check[2]:
+                        failures.append("%s: %d lines match %s, not %d" % (where, found, check[1], check[2]))
+                elif kind == "diag":
+                    diag = packed_diagonal(out, check[1])
+                    if not diag or max(abs(x - check[2]) for x in diag) > check[3]:
+                        failures.append("%s: the diagonal after %s is %s" % (where, check[1], diag))
+                else:
+                    m = re.search(check[1], out, re.M)
+                    x = (float(m.group(1)) if m else None) if kind == "first" else last(check[1], out)
+                    if x is None or abs(x - check[2]) > check[3]:
+                        failures.append("%s: %s gives %s, not %g within %g" % (where, check[1], x, check[2], check[3]))
+        same = [[line for line in out.splitlines() if SAME.match(line)] for _, out in (runs[1], runs[2])]
+        if same[0] != same[1]:
+            diff = [(a, b) for a, b in zip(*same) if a != b][:3]
+            failures.append("print=%d%s: 1 and 2 processes differ (%d and %d lines), first %s" %
+                            (p, extra, len(same[0]), len(same[1]), diff))
+    for f in failures:
+        print(f)
+    print("%d rows, %d failures" % (len(ROWS), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
