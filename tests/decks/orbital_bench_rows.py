@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199 and 1300-1399, and
+"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 1200-1399, and
 the values of "print" that select no test), each on one and on two processes with the same
 printed numbers on both.
 
@@ -9,7 +9,8 @@ bohr apart; the next ones are 3.27). Checks against independent values: the exac
 of the unmasked purification (dE = 0), the kept fraction 12/21 of the mask, the identity
 (D^2)_ii = D_ii after the diagonal-block correction, principal-angle cosines 1 between equal
 domains, every derivative of the augmented Lagrangian against central differences (step
-1e-4: 1e-6 relative), the sparsity-constrained orbitals' zero density beyond the cutoff, and
+1e-4: 1e-6 relative) and of the Cz rotation functional (step 2^-16: 1e-7), the Cz optimisers
+reaching a vanishing gradient (and stopping at once without a penalty), the sparsity-constrained orbitals' zero density beyond the cutoff, and
 the masked and plain Fock powers computed by hand (the whole-matrix products below).
 """
 import argparse
@@ -23,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DECK = os.path.join(HERE, "model_energies", "fmtest_orbital_one_fragment.in")
 MASK = " distance=3,0.5"
 NOTEST = re.compile(r"^(D test| M = | No = |NN=| QM bench)", re.M)
-SAME = re.compile(r"^(E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
+SAME = re.compile(r"^(G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
 
 
 def packed_diagonal(text, title):
@@ -47,6 +48,15 @@ def check_brackets(out):
     for m in re.finditer(r"^g\(\s*(\d+)\)=\s*(\S+) \(\s*(\S+)\)  ymax=(\S+)$", out, re.M):
         g, d, y = float(m.group(2)), float(m.group(3)), float(m.group(4))
         if abs(d) > 1e-6 * max(1.0, abs(g)) or y > 1e-5:
+            bad.append(m.group(0))
+    return bad
+
+
+def check_pair_gradients(out):
+    """Every "G(i,j)" line of the Cz check within 1e-7 max(1, |G|) of the central difference."""
+    bad = []
+    for m in re.finditer(r"^G\(\s*\d+,\s*\d+\) =\s*(\S+) \(\s*(\S+)\)$", out, re.M):
+        if abs(float(m.group(2))) > 1e-7 * max(1.0, abs(float(m.group(1)))):
             bad.append(m.group(0))
     return bad
 
@@ -81,6 +91,14 @@ ROWS = [
                     ("count", r"localization sum", 4)]),
     (151, "", 0, [("first", r"^L =\s*(\d+)", 0, 0), ("count", r"^it=\s*\d+: g=", 2),
                   ("first", r"^ dE =\s*(\S+)", 0.0, 1e-8)]),
+    (1200, MASK, 0, [("count", r"localization sum", 4), ("count", r"^  nt = ", 1), ("count", r"^m:", 1)]),
+    (1201, MASK, 0, [("pairs",), ("count", r"^G\(", 3), ("first", r"^max=(\S+)", 0.0, 1e-7)]),
+    (1202, MASK, 0, [("count", r"^It= *-\d+:", 3), ("last", r"^It= *-\d+: f=.* g=\s*(\S+)", 0.0, 2 ** -16),
+                     ("count", r"^eo:", 1), ("count", r"^ev:", 1)]),
+    (1202, " distance=0", 0, [("count", r"^It=  0: f=  0\.000000000000 g= 0\.0000000000$", 2),
+                              ("count", r"^It= -1: ", 3), ("count", r"^It=", 6)]),
+    (1203, MASK, 0, [("count", r"^It= *-\d+:", 2), ("count", r"^c:", 2)]),
+    (1204, MASK, 0, [("count", r"^It=", 0), ("count", r"^z:", 1), ("first", r"^ E0 =\s*(\S+)", -2.58698091, 1e-8)]),
     (1300, MASK, 0, [("count", r"^F\(\d\):", 8), ("first", r"^F\(2\):\n\s*(\S+)", 0.3725, 1e-8),
                      ("first", r"^F\(8\):\n\s*(\S+)", 0.18944292, 1e-8), ("count", r"^z:", 1),
                      ("first", r"^ E0 =\s*(\S+)", -2.58698091, 1e-8)]),
@@ -125,6 +143,10 @@ def main():
                     bad = check_brackets(out)
                     if bad:
                         failures.append("%s: %d differences too large, first %s" % (where, len(bad), bad[0]))
+                elif kind == "pairs":
+                    bad = check_pair_gradients(out)
+                    if bad:
+                        failures.append("%s: %d gradients off, first %s" % (where, len(bad), bad[0]))
                 elif kind == "count":
                     found = len(re.findall(check[1], out, re.M))
                     if found != check[2]:

@@ -8,6 +8,7 @@
 
 #include "control/runtime/process.hpp"
 #include "models/qm/density_models/density_test_driver.hpp"
+#include "models/qm/orbital_models/cz_test.hpp"
 #include "models/qm/orbital_models/fock_powers.hpp"
 #include "models/qm/orbital_models/fragment_energy.hpp"
 #include "models/qm/orbital_models/purification_test.hpp"
@@ -62,6 +63,9 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
         return;
       case 1000:
         qm_t_Da_test(F, xyz, offsets, w, d, No, natoms, p - 1000);
+        return;
+      case 1200:
+        qm_t_Cz_test(F, xyz, offsets, w, d, No, natoms, p - 1200);
         return;
       case 1300:
         qm_t_Dn_test(F, xyz, offsets, w, d, No, natoms, p - 1300);
