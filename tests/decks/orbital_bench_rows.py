@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 1200-1399, and
+"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 1200-1399, 2000-2099, and
 the values of "print" that select no test), each on one and on two processes with the same
 printed numbers on both.
 
@@ -10,7 +10,8 @@ of the unmasked purification (dE = 0), the kept fraction 12/21 of the mask, the 
 (D^2)_ii = D_ii after the diagonal-block correction, principal-angle cosines 1 between equal
 domains, every derivative of the augmented Lagrangian against central differences (step
 1e-4: 1e-6 relative) and of the Cz rotation functional (step 2^-16: 1e-7), the Cz optimisers
-reaching a vanishing gradient (and stopping at once without a penalty), the sparsity-constrained orbitals' zero density beyond the cutoff, and
+reaching a vanishing gradient (and stopping at once without a penalty), the Cm block mixing
+ending in one block with the exact occupied energy, the sparsity-constrained orbitals' zero density beyond the cutoff, and
 the masked and plain Fock powers computed by hand (the whole-matrix products below).
 """
 import argparse
@@ -24,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DECK = os.path.join(HERE, "model_energies", "fmtest_orbital_one_fragment.in")
 MASK = " distance=3,0.5"
 NOTEST = re.compile(r"^(D test| M = | No = |NN=| QM bench)", re.M)
-SAME = re.compile(r"^(G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
+SAME = re.compile(r"^(IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
 
 
 def packed_diagonal(text, title):
@@ -99,6 +100,13 @@ ROWS = [
                               ("count", r"^It= -1: ", 3), ("count", r"^It=", 6)]),
     (1203, MASK, 0, [("count", r"^It= *-\d+:", 2), ("count", r"^c:", 2)]),
     (1204, MASK, 0, [("count", r"^It=", 0), ("count", r"^z:", 1), ("first", r"^ E0 =\s*(\S+)", -2.58698091, 1e-8)]),
+    (2000, "", 0, [("count", r"^K:", 4), ("count", r"^IT=   0, 0: E=\s*\S+ g= 0\.0000000000\*$", 1),
+                   ("count", r"^ ij =    1,   2 F =   0\.40000000$", 1)]),
+    (2001, "", 0, [("last", r"^ n =\s*(\d+) ", 1, 0), ("last", r"^ n = .* E =\s*(\S+)", -2.58698091, 1e-8),
+                   ("first", r"^ n =\s*(\d+) ", 6, 0)]),
+    # Over one-function atom blocks the block levels are the diagonal of F:
+    # the third and fourth lowest, -0.36 and -0.34.
+    (2002, "", 0, [("first", r"^eo:\s*(\S+)", -0.36, 1e-12), ("first", r"^eo: .* ev:\s*(\S+)", -0.34, 1e-12)]),
     (1300, MASK, 0, [("count", r"^F\(\d\):", 8), ("first", r"^F\(2\):\n\s*(\S+)", 0.3725, 1e-8),
                      ("first", r"^F\(8\):\n\s*(\S+)", 0.18944292, 1e-8), ("count", r"^z:", 1),
                      ("first", r"^ E0 =\s*(\S+)", -2.58698091, 1e-8)]),
