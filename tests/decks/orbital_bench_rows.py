@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 1200-1399, 2000-2099, and
+"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 1200-1399, 2000-2499, and
 the values of "print" that select no test), each on one and on two processes with the same
 printed numbers on both.
 
@@ -11,7 +11,9 @@ of the unmasked purification (dE = 0), the kept fraction 12/21 of the mask, the 
 domains, every derivative of the augmented Lagrangian against central differences (step
 1e-4: 1e-6 relative) and of the Cz rotation functional (step 2^-16: 1e-7), the Cz optimisers
 reaching a vanishing gradient (and stopping at once without a penalty), the Cm block mixing
-ending in one block with the exact occupied energy, the sparsity-constrained orbitals' zero density beyond the cutoff, and
+ending in one block with the exact occupied energy, the Do functional's derivatives (2^-16:
+1e-7 for the gradient, 1e-6 for the Hessian) and its minimisation (at once without pair
+terms), the sparsity-constrained orbitals' zero density beyond the cutoff, and
 the masked and plain Fock powers computed by hand (the whole-matrix products below).
 """
 import argparse
@@ -107,6 +109,13 @@ ROWS = [
     # Over one-function atom blocks the block levels are the diagonal of F:
     # the third and fourth lowest, -0.36 and -0.34.
     (2002, "", 0, [("first", r"^eo:\s*(\S+)", -0.36, 1e-12), ("first", r"^eo: .* ev:\s*(\S+)", -0.34, 1e-12)]),
+    (2400, "", 0, [("last", r"^It= *-\d+: E=.* g=\s*(\S+)", 0.0, 2 ** -24), ("count", r"^D0:", 1),
+                   ("count", r"^It= *-\d+:", 1)]),
+    (2400, " penalty=0,0,0", 0, [("count", r"^It=  0: E= 0\.000000000000 g= 0\.0000000000$", 1),
+                                 ("count", r"^It= -1: ", 1), ("count", r"^It=", 2)]),
+    (2100, "", 0, [("count", r"^G\(", 21), ("first", r"^max=(\S+),", 0.0, 1e-7), ("first", r"^max=\S+,(\S+)", 0.0, 1e-6),
+                   ("count", r"^It=", 0)]),
+    (2499, "", 0, [("count", r"^G\(", 21), ("first", r"^max=(\S+),", 0.0, 1e-7)]),
     (1300, MASK, 0, [("count", r"^F\(\d\):", 8), ("first", r"^F\(2\):\n\s*(\S+)", 0.3725, 1e-8),
                      ("first", r"^F\(8\):\n\s*(\S+)", 0.18944292, 1e-8), ("count", r"^z:", 1),
                      ("first", r"^ E0 =\s*(\S+)", -2.58698091, 1e-8)]),

@@ -8,6 +8,7 @@
 
 #include "control/runtime/process.hpp"
 #include "models/qm/density_models/density_test_driver.hpp"
+#include "models/qm/orbital_models/block_density_functional.hpp"
 #include "models/qm/orbital_models/cm_test.hpp"
 #include "models/qm/orbital_models/cz_test.hpp"
 #include "models/qm/orbital_models/fock_powers.hpp"
@@ -76,6 +77,9 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
         return;
       case 2000:
         qm_t_Cm_test(F, xyz, offsets, w, d, No, natoms, p - 2000);
+        return;
+      case 2100:
+        qm_t_Do_test(F, offsets, w, No, natoms, p - 2400);
         return;
       default:
         break;
