@@ -58,6 +58,7 @@ TEST(QmBlockDensityFunctional, HessianSymmetricAndDerivativesAgree) {
 }
 
 TEST(QmBlockDensityFunctional, StationaryAtTheProjectorWithoutPairTerms) {
+  bench_test::arena();
   const std::vector<double> F = bench_test::model_fock(kN, 0.6);
   std::vector<double> C, e;
   bench_test::eigen(F, C, e, kN);
@@ -74,6 +75,7 @@ TEST(QmBlockDensityFunctional, StationaryAtTheProjectorWithoutPairTerms) {
 }
 
 TEST(QmBlockDensityFunctional, SquareOfTheShiftedBlock) {
+  bench_test::arena();
   const double B[3] = {0.5, 0.1, -0.25};  // packed 2 x 2: (0.5, 0.1; 0.1, -0.25)
   double out[3];
   qm_t_fwDo(out, B, 2);

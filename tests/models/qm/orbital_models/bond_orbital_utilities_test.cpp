@@ -36,6 +36,7 @@ TEST(QmBondOrbitalUtilities, OrdersOrbitalsByEnergy) {
 }
 
 TEST(QmBondOrbitalUtilities, CouplingMasksAreStrict) {
+  bench_test::arena();
   // Atoms of 1, 2 and 1 functions; the block (0, 1) has squared norm 0.25,
   // the block (1, 2) 0.5, the block (0, 2) 0.
   const int32_t offsets[4] = {0, 1, 3, 4};

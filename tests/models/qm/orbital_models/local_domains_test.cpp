@@ -17,6 +17,7 @@ namespace {
 constexpr int32_t kOffsets[5] = {0, 1, 3, 4, 7};
 
 TEST(QmLocalDomains, SharedRowsOfTwoDomains) {
+  bench_test::arena();
   const int32_t A[3] = {0, 1, 3}, B[2] = {1, 2};  // shared: atom 1 (2 functions)
   const int rA = 1 + 2 + 3, rB = 2 + 1;
   std::vector<double> C1(rA * 2), C2(rB * 1);

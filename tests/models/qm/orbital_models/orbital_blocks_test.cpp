@@ -16,6 +16,7 @@ namespace qv {
 namespace {
 
 TEST(QmOrbitalBlocks, GroupsByMembership) {
+  bench_test::arena();
   // Functions of atoms 0, 1, 0, 2, 1 (rows of 3 atoms).
   const std::vector<int32_t> rows = {1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0};
   std::vector<int32_t> perm(5), offs(6);

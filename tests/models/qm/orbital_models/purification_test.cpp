@@ -19,6 +19,7 @@ namespace {
 using bench_test::arena;
 
 TEST(QmPurification, ReachesTheExactProjectorWithoutMask) {
+  bench_test::arena();
   arena();
   struct Row {
     int N, No;
@@ -45,6 +46,7 @@ TEST(QmPurification, ReachesTheExactProjectorWithoutMask) {
 }
 
 TEST(QmPurification, DiagonalBlocksMadeIdempotentAgainstTheRest) {
+  bench_test::arena();
   arena();
   const int N = 6;
   const int32_t offsets[4] = {0, 2, 3, 6};

@@ -23,12 +23,14 @@ constexpr int32_t kOffsets[4] = {0, 2, 3, 6};
 constexpr int kN = 6;
 
 TEST(QmRotationSequences, PairsInsideAtomBlocks) {
+  bench_test::arena();
   std::vector<int32_t> pairs(2 * kN * kN);
   ASSERT_EQ(qm_t_ij1(pairs.data(), kOffsets, 3), 4);
   EXPECT_EQ(std::vector<int32_t>(pairs.begin(), pairs.begin() + 8), (std::vector<int32_t>{0, 1, 3, 4, 3, 5, 4, 5}));
 }
 
 TEST(QmRotationSequences, GradientsOfTheThreeFormsAgreeWithDifferences) {
+  bench_test::arena();
   const std::vector<double> F = bench_test::model_fock(kN, 0.6);
   const std::vector<int32_t> pairs = {0, 1, 3, 4, 1, 2, 0, 5, 2, 4, 3, 5};
   const int K = 6;
