@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 1200-1399, 2000-2499, and
+"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 900-999, 1200-1399, 2000-2499, and
 the values of "print" that select no test), each on one and on two processes with the same
 printed numbers on both.
 
@@ -13,7 +13,8 @@ domains, every derivative of the augmented Lagrangian against central difference
 reaching a vanishing gradient (and stopping at once without a penalty), the Cm block mixing
 ending in one block with the exact occupied energy, the Do functional's derivatives (2^-16:
 1e-7 for the gradient, 1e-6 for the Hessian) and its minimisation (at once without pair
-terms), the sparsity-constrained orbitals' zero density beyond the cutoff, and
+terms), the F test's second-order energy vanishing on the eigenvectors of F and its
+orthonormal orbitals after the sparse steps, the sparsity-constrained orbitals' zero density beyond the cutoff, and
 the masked and plain Fock powers computed by hand (the whole-matrix products below).
 """
 import argparse
@@ -27,7 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DECK = os.path.join(HERE, "model_energies", "fmtest_orbital_one_fragment.in")
 MASK = " distance=3,0.5"
 NOTEST = re.compile(r"^(D test| M = | No = |NN=| QM bench)", re.M)
-SAME = re.compile(r"^(IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
+SAME = re.compile(r"^( E2 =|  E =| Nt =| Ns =| dS =|LF =|IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
 
 
 def packed_diagonal(text, title):
@@ -116,6 +117,16 @@ ROWS = [
     (2100, "", 0, [("count", r"^G\(", 21), ("first", r"^max=(\S+),", 0.0, 1e-7), ("first", r"^max=\S+,(\S+)", 0.0, 1e-6),
                    ("count", r"^It=", 0)]),
     (2499, "", 0, [("count", r"^G\(", 21), ("first", r"^max=(\S+),", 0.0, 1e-7)]),
+    (900, "", 0, [("first", r"^ E2 =\s*(\S+)", 0.0, 1e-8), ("last", r"^ dE =\s*(\S+)", 0.0, 1e-8),
+                  ("count", r"^g\(", 0)]),
+    (901, "", 0, [("count", r"^LF = ", 1), ("last", r"^  E =\s*(\S+)", -2.58698091, 2e-8),
+                  ("count", r"^ g0 = ", 1)]),
+    (902, "", 0, [("last", r"^ dS =\s*(\S+)", 0.0, 1e-10), ("count", r"^ oo: Ns = ", 1), ("count", r"^ vv: Ns = ", 1)]),
+    (907, "", 0, [("last", r"^ dS =\s*(\S+)", 0.0, 1e-10), ("count", r"^ ov: Ns = ", 1)]),
+    (908, "", 0, [("count", r"^ It =   0$", 1), ("count", r"^LF = ", 1)]),
+    (996, "", 0, [("count", r"^LF = ", 0), ("count", r"^It=", 2)]),
+    (997, "", 0, [("count", r"^c\(", 6), ("count", r"^LF = ", 0), ("count", r"^It=", 0)]),
+    (998, "", 0, [("count", r"^eij:", 2), ("count", r"^LF = ", 0)]),
     (1300, MASK, 0, [("count", r"^F\(\d\):", 8), ("first", r"^F\(2\):\n\s*(\S+)", 0.3725, 1e-8),
                      ("first", r"^F\(8\):\n\s*(\S+)", 0.18944292, 1e-8), ("count", r"^z:", 1),
                      ("first", r"^ E0 =\s*(\S+)", -2.58698091, 1e-8)]),
@@ -123,6 +134,13 @@ ROWS = [
     (1300, " distance=0", 0, [("count", r"^z:", 0), ("first", r"^F\(8\):\n\s*(\S+)", 0.65811846, 1e-8),
                               ("first", r"^F\(8\):\n(?:.*\n){3}\s*(\S+)", 0.69780241, 1e-8)]),
 ]
+
+
+# The rows in three shares of about equal time (one ctest test each).
+DENSITY = lambda p: 100 <= p < 200 or 1300 <= p < 1400
+ROTATIONS = lambda p: 1200 <= p < 1300 or 2000 <= p < 2500
+SHARES = {"density": DENSITY, "rotations": ROTATIONS,
+          "fock": lambda p: not DENSITY(p) and not ROTATIONS(p)}  # the F test and the rows of no test
 
 
 def report(args, p, extra, np):
@@ -142,9 +160,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     ap.add_argument("--mpiexec", required=True)
+    ap.add_argument("--share", choices=sorted(SHARES), help="run one share of the rows (default: all)")
     args = ap.parse_args()
     failures = []
-    for p, extra, status, checks in ROWS:
+    rows = [r for r in ROWS if args.share is None or SHARES[args.share](r[0])]
+    for p, extra, status, checks in rows:
         runs = {np: report(args, p, extra, np) for np in (1, 2)}
         for np, (rc, out) in runs.items():
             where = "print=%d%s (%d process%s)" % (p, extra, np, "es" if np > 1 else "")
@@ -184,7 +204,7 @@ def main():
                             (p, extra, len(same[0]), len(same[1]), diff))
     for f in failures:
         print(f)
-    print("%d rows, %d failures" % (len(ROWS), len(failures)))
+    print("%d rows, %d failures" % (len(rows), len(failures)))
     return 1 if failures else 0
 
 

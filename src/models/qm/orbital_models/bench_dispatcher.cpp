@@ -11,6 +11,7 @@
 #include "models/qm/orbital_models/block_density_functional.hpp"
 #include "models/qm/orbital_models/cm_test.hpp"
 #include "models/qm/orbital_models/cz_test.hpp"
+#include "models/qm/orbital_models/f_test.hpp"
 #include "models/qm/orbital_models/fock_powers.hpp"
 #include "models/qm/orbital_models/fragment_energy.hpp"
 #include "models/qm/orbital_models/purification_test.hpp"
@@ -63,6 +64,12 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
       case 100:
         qm_t_Dtest(F, xyz, offsets, No, natoms, p - 100, d[0], d[1], w[0], w[1]);
         return;
+      case 900: {
+        double c[2];
+        std::memcpy(c, qmctrl + qmc::kConvergence, sizeof c);
+        qm_t_Ftest(F, offsets, No, natoms, p - 900, w[0], w[1], c[1]);
+        return;
+      }
       case 1000:
         qm_t_Da_test(F, xyz, offsets, w, d, No, natoms, p - 1000);
         return;

@@ -2,11 +2,14 @@
 // tests it reaches (the others pending: they stop with one line naming them).
 #pragma once
 
+#include "models/qm/orbital_models/atom_block_rotations.hpp"  // qm_t_Haa, qm_t_c0Haa, qm_t_c1Haa, qm_t_fHaa, qm_t_fHaa_opt2, qm_t_E2vo: atom-block rotations
 #include "models/qm/orbital_models/bench_dispatcher.hpp"    // qm_n3_test: the door into the test bench
 #include "models/qm/orbital_models/block_density_functional.hpp"  // qm_t_Do_test, qm_t_EDo, qm_t_ExDo, qm_t_EDo_opt2, qm_t_EDo_test: the Do test
 #include "models/qm/orbital_models/bond_orbital_utilities.hpp"  // qm_t_F_ord, qm_t_ECb_print, qm_t_iF, qm_t_sF, qm_t_sC: orbital sets
 #include "models/qm/orbital_models/cm_test.hpp"  // qm_t_Cm_test: rotation sequences, membership blocks, block analysis
+#include "models/qm/orbital_models/coupling_groups.hpp"  // qm_t_ijF, qm_t_nijF, qm_t_eij, qm_t_BCij: strong-coupling groups
 #include "models/qm/orbital_models/cz_test.hpp"  // qm_t_Cz_test: the Cz test driver
+#include "models/qm/orbital_models/f_test.hpp"  // qm_t_Ftest: the F test driver
 #include "models/qm/orbital_models/fock_powers.hpp"         // qm_t_Dn_test, qm_t_Dn_test0: masked Fock powers
 #include "models/qm/orbital_models/fragment_energy.hpp"     // qm_t_Emm: fragment orbitals, E0 and E2
 #include "models/qm/orbital_models/lagrangian_density.hpp"  // qm_t_testEDCBU, qm_t_testYDCBU, qm_t_testDCBU: D = P^2 by an augmented Lagrangian
@@ -15,4 +18,5 @@
 #include "models/qm/orbital_models/pair_localisation.hpp"  // qm_t_fCCz, qm_t_fxCCz, qm_t_fCCz_opt2, qm_t_fCCz_test: the Cz functional       // qm_t_testDCoK, qm_t_testCiCj, qm_t_testDnnij: domain natural orbitals and overlaps
 #include "models/qm/orbital_models/purification_test.hpp"   // qm_t_Dtest, qm_t_D0test, qm_t_testDD, qm_t_testDo, qm_t_Dtest0ii: the D test
 #include "models/qm/orbital_models/rotation_sequences.hpp"  // qm_t_Etij, qm_t_Etij_opt1, qm_t_Eijt, qm_t_Ctij: pair-rotation orbitals
+#include "models/qm/orbital_models/sparse_orbital_kernels.hpp"  // qm_t_rotFvo .. qm_t_orthSovNN: sparse-orbital rotations and orthogonalisation
 #include "models/qm/orbital_models/sparse_orbitals.hpp"     // qm_t_testDC, qm_t_testDHC: density zero beyond the cutoff
