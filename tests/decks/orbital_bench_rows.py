@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 900-999, 1200-1399, 2000-2499, and
+"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 700-799, 900-999, 1200-1399, 2000-2499, and
 the values of "print" that select no test), each on one and on two processes with the same
 printed numbers on both.
 
@@ -13,7 +13,8 @@ domains, every derivative of the augmented Lagrangian against central difference
 reaching a vanishing gradient (and stopping at once without a penalty), the Cm block mixing
 ending in one block with the exact occupied energy, the Do functional's derivatives (2^-16:
 1e-7 for the gradient, 1e-6 for the Hessian) and its minimisation (at once without pair
-terms), the F test's second-order energy vanishing on the eigenvectors of F and its
+terms), the D0C penalty derivatives and its multiplier optimum at the cost the
+sparsity-constrained orbitals of 151 find for the same pairs, the F test's second-order energy vanishing on the eigenvectors of F and its
 orthonormal orbitals after the sparse steps, the sparsity-constrained orbitals' zero density beyond the cutoff, and
 the masked and plain Fock powers computed by hand (the whole-matrix products below).
 """
@@ -28,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DECK = os.path.join(HERE, "model_energies", "fmtest_orbital_one_fragment.in")
 MASK = " distance=3,0.5"
 NOTEST = re.compile(r"^(D test| M = | No = |NN=| QM bench)", re.M)
-SAME = re.compile(r"^( E2 =|  E =| Nt =| Ns =| dS =|LF =|IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
+SAME = re.compile(r"^( E  =|umax =| E2 =|  E =| Nt =| Ns =| dS =|LF =|IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
 
 
 def packed_diagonal(text, title):
@@ -56,12 +57,35 @@ def check_brackets(out):
     return bad
 
 
+def check_brackets_d0c(out):
+    """The "g(a, i)" lines of the D0C check within 1e-7 max(1, |g|) of the central difference."""
+    bad = []
+    for m in re.finditer(r"^g\(\s*\d+,\s*\d+\) =\s*(\S+) \(\s*(\S+)\)$", out, re.M):
+        if abs(float(m.group(2))) > 1e-7 * max(1.0, abs(float(m.group(1)))):
+            bad.append(m.group(0))
+    return bad
+
+
 def check_pair_gradients(out):
     """Every "G(i,j)" line of the Cz check within 1e-7 max(1, |G|) of the central difference."""
     bad = []
     for m in re.finditer(r"^G\(\s*\d+,\s*\d+\) =\s*(\S+) \(\s*(\S+)\)$", out, re.M):
         if abs(float(m.group(2))) > 1e-7 * max(1.0, abs(float(m.group(1)))):
             bad.append(m.group(0))
+    return bad
+
+
+def check_hessian_rows(out):
+    """After each "g(a, i)" line of the D0C check: the analytic Hessian column, then its
+    difference from the central difference of the gradient, below 1e-6 max(1, |column|)."""
+    bad = []
+    lines = out.splitlines()
+    for k, line in enumerate(lines):
+        if re.match(r"^g\(\s*\d+,\s*\d+\) = ", line) and k + 2 < len(lines):
+            col = [float(x) for x in lines[k + 1].split()]
+            diff = [float(x) for x in lines[k + 2].split()]
+            if max(abs(x) for x in diff) > 1e-6 * max(1.0, max(abs(x) for x in col)):
+                bad.append(line)
     return bad
 
 
@@ -91,7 +115,7 @@ ROWS = [
     (110, MASK, 0, [("brackets",), ("count", r"^g\(", 43), ("first", r"^Ld=\s*(\d+)", 12, 0),
                     ("first", r"^Lu=\s*(\d+)", 18, 0)]),
     (111, MASK, 0, [("last", r"^It=.* g=(\S+) d=", 0.0, 1e-8), ("count", r"^o:", 1)]),
-    (151, MASK, 0, [("first", r"^L =\s*(\d+)", 9, 0), ("count", r"^it=\d+: g= 0\.0000000000 ", 2),
+    (151, MASK, 0, [("first", r"^ dE =\s*(\S+)", 0.39658551, 1e-8), ("first", r"^L =\s*(\d+)", 9, 0), ("count", r"^it=\d+: g= 0\.0000000000 ", 2),
                     ("count", r"localization sum", 4)]),
     (151, "", 0, [("first", r"^L =\s*(\d+)", 0, 0), ("count", r"^it=\s*\d+: g=", 2),
                   ("first", r"^ dE =\s*(\S+)", 0.0, 1e-8)]),
@@ -117,6 +141,12 @@ ROWS = [
     (2100, "", 0, [("count", r"^G\(", 21), ("first", r"^max=(\S+),", 0.0, 1e-7), ("first", r"^max=\S+,(\S+)", 0.0, 1e-6),
                    ("count", r"^It=", 0)]),
     (2499, "", 0, [("count", r"^G\(", 21), ("first", r"^max=(\S+),", 0.0, 1e-7)]),
+    # The far pairs beyond 3 bohr are the pairs the mask of 151 excludes: the
+    # multiplier optimum and the sparsity-constrained orbitals cost the same.
+    (700, " distance=3", 0, [("hessian",), ("count", r"^g\(", 9), ("first", r" L = (\d+)", 9, 0)]),
+    (701, " distance=3", 0, [("count", r"^umax = ", 11), ("last", r"^It=-1: E=\s*(\S+)", -2.190395398757, 1e-9)]),
+    (702, " distance=3", 0, [("first", r"^ dE =\s*(\S+)", 0.396585510137, 1e-9), ("count", r"^It=-1:", 1)]),
+    (702, " distance=9", 0, [("first", r" L = (\d+)", 0, 0), ("first", r"^ dE =\s*(\S+)", 0.0, 1e-12)]),
     (900, "", 0, [("first", r"^ E2 =\s*(\S+)", 0.0, 1e-8), ("last", r"^ dE =\s*(\S+)", 0.0, 1e-8),
                   ("count", r"^g\(", 0)]),
     (901, "", 0, [("count", r"^LF = ", 1), ("last", r"^  E =\s*(\S+)", -2.58698091, 2e-8),
@@ -136,11 +166,12 @@ ROWS = [
 ]
 
 
-# The rows in three shares of about equal time (one ctest test each).
+# The rows in four shares of about equal time (one ctest test each).
 DENSITY = lambda p: 100 <= p < 200 or 1300 <= p < 1400
 ROTATIONS = lambda p: 1200 <= p < 1300 or 2000 <= p < 2500
-SHARES = {"density": DENSITY, "rotations": ROTATIONS,
-          "fock": lambda p: not DENSITY(p) and not ROTATIONS(p)}  # the F test and the rows of no test
+FAR = lambda p: 700 <= p < 800
+SHARES = {"density": DENSITY, "rotations": ROTATIONS, "far": FAR,
+          "fock": lambda p: not DENSITY(p) and not ROTATIONS(p) and not FAR(p)}  # the F test, the rows of no test
 
 
 def report(args, p, extra, np):
@@ -180,6 +211,10 @@ def main():
                     bad = check_brackets(out)
                     if bad:
                         failures.append("%s: %d differences too large, first %s" % (where, len(bad), bad[0]))
+                elif kind == "hessian":
+                    bad = check_hessian_rows(out) + check_brackets_d0c(out)
+                    if bad:
+                        failures.append("%s: %d derivatives off, first %s" % (where, len(bad), bad[0]))
                 elif kind == "pairs":
                     bad = check_pair_gradients(out)
                     if bad:

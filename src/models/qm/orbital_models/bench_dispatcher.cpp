@@ -12,6 +12,7 @@
 #include "models/qm/orbital_models/cm_test.hpp"
 #include "models/qm/orbital_models/cz_test.hpp"
 #include "models/qm/orbital_models/f_test.hpp"
+#include "models/qm/orbital_models/far_pair_density.hpp"
 #include "models/qm/orbital_models/fock_powers.hpp"
 #include "models/qm/orbital_models/fragment_energy.hpp"
 #include "models/qm/orbital_models/purification_test.hpp"
@@ -63,6 +64,9 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
     switch (r.first) {
       case 100:
         qm_t_Dtest(F, xyz, offsets, No, natoms, p - 100, d[0], d[1], w[0], w[1]);
+        return;
+      case 700:
+        qm_t_D0Ctest(F, xyz, offsets, No, natoms, p - 700, d[0]);
         return;
       case 900: {
         double c[2];

@@ -10,6 +10,7 @@
 #include "models/qm/orbital_models/coupling_groups.hpp"  // qm_t_ijF, qm_t_nijF, qm_t_eij, qm_t_BCij: strong-coupling groups
 #include "models/qm/orbital_models/cz_test.hpp"  // qm_t_Cz_test: the Cz test driver
 #include "models/qm/orbital_models/f_test.hpp"  // qm_t_Ftest: the F test driver
+#include "models/qm/orbital_models/far_pair_density.hpp"  // qm_t_D0Ctest, qm_t_EwC, qm_t_E0C and their optimisers: far-pair densities
 #include "models/qm/orbital_models/fock_powers.hpp"         // qm_t_Dn_test, qm_t_Dn_test0: masked Fock powers
 #include "models/qm/orbital_models/fragment_energy.hpp"     // qm_t_Emm: fragment orbitals, E0 and E2
 #include "models/qm/orbital_models/lagrangian_density.hpp"  // qm_t_testEDCBU, qm_t_testYDCBU, qm_t_testDCBU: D = P^2 by an augmented Lagrangian
