@@ -1,6 +1,6 @@
 // Orbital centres. The second derivative of the self-consistent centre,
 //   d2R/dq_A dq_B = -J^-1 (d2z/dq_A dq_B + A_A r_B + A_B r_A),
-// A_A = d2z/dq_A dR + (1/2) d2z/dR dR . r_A, is carried by the pieces p, s,
+// A_A = d2z/dq_A dR + (1/2) d2z/dR dR . r_A, is carried by the terms p, s,
 // u, V, W of each atom:
 //   d2R_k = (s_A p_B + s_B p_A)_k / 2 + (V_A^T u_B + V_B^T u_A)_k / 2
 //           + (W_A^T r_B + W_B^T r_A)_k / 2.

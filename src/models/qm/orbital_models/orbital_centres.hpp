@@ -15,13 +15,13 @@ namespace qv {
 // w of the point a seen from the atom at b, with dw = dw/da and d2w packed.
 void qm_oij(double* w, double* dw, double* d2w, const double* a, const double* b, double d0, double d1);
 // The plain centre: weights (and their derivatives) of the atoms about it,
-// r_A = dR/dq_A and, with p, the pieces p_A, s_A of the second derivative.
+// r_A = dR/dq_A and, with p, the terms p_A, s_A of the second derivative.
 void qm_ro0n(double* w, double* g, double* h, double* r, double* p, double* s, double d0, double d1,
              const double* xyz, const double* q, int natoms);
 // The residual z at R with J = dz/dR and K = d2z/dR dR (18 doubles).
 void qm_zron(double* z, double* J, double* K, const double* R, const double* xyz, const double* q, double d0,
              double d1, int natoms);
-// The population derivatives of the residual at R: dz/dq_A, the pieces
+// The population derivatives of the residual at R: dz/dq_A, the terms
 // p_A, s_A of d2z/dq dq and V_A = d2z/dq_A dR.
 void qm_z1ron(double* w, double* g, double* h, double* zq, double* p, double* s, double d0, double d1, double* V,
               const double* R, const double* xyz, const double* q, int natoms);

@@ -1,7 +1,7 @@
 // Orbital centres against central differences: the window weight's first
 // and second derivatives, the residual's Jacobian and curvature, its
 // population derivatives, and the self-consistent centre's first and second
-// derivatives by the populations (through the pieces p, s, u, V, W); the
+// derivatives by the populations (through the terms p, s, u, V, W); the
 // window's ends and the plain centre of one populated atom.
 #include "models/qm/orbital_models/orbital_centres.hpp"
 
@@ -112,7 +112,7 @@ TEST(QmOrbitalCentres, CentreAndItsPopulationDerivatives) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(r[3 * A + c], (Rp[c] - Rm[c]) / (2 * h), 1e-8) << A << c;
     for (int B = 0; B < kAtoms; ++B)
       for (int c = 0; c < 3; ++c) {
-        // d2R/dq_A dq_B from the pieces, against the difference of r_B.
+        // d2R/dq_A dq_B from the terms, against the difference of r_B.
         double x = 0.5 * (s[A] * p[3 * B + c] + s[B] * p[3 * A + c]);
         for (int k = 0; k < 3; ++k)
           x += 0.5 * (V[9 * A + k + 3 * c] * u[3 * B + k] + V[9 * B + k + 3 * c] * u[3 * A + k]) +
