@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 700-799, 900-999, 1200-1399, 2000-2499, and
+"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 600-799, 900-999, 1200-1399, 2000-2499, and
 the values of "print" that select no test), each on one and on two processes with the same
 printed numbers on both.
 
@@ -13,7 +13,8 @@ domains, every derivative of the augmented Lagrangian against central difference
 reaching a vanishing gradient (and stopping at once without a penalty), the Cm block mixing
 ending in one block with the exact occupied energy, the Do functional's derivatives (2^-16:
 1e-7 for the gradient, 1e-6 for the Hessian) and its minimisation (at once without pair
-terms), the D0C penalty derivatives and its multiplier optimum at the cost the
+terms), the orbital-centre functional's derivatives and its optimisers
+converging, the D0C penalty derivatives and its multiplier optimum at the cost the
 sparsity-constrained orbitals of 151 find for the same pairs, the F test's second-order energy vanishing on the eigenvectors of F and its
 orthonormal orbitals after the sparse steps, the sparsity-constrained orbitals' zero density beyond the cutoff, and
 the masked and plain Fock powers computed by hand (the whole-matrix products below).
@@ -28,8 +29,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 DECK = os.path.join(HERE, "model_energies", "fmtest_orbital_one_fragment.in")
 MASK = " distance=3,0.5"
+CENTRES = " distance=3,2 penalty=1,1,1,0.1,0.1"  # windows of 3 bohr, 2 wide; ws, wf, wc, wr, wq
 NOTEST = re.compile(r"^(D test| M = | No = |NN=| QM bench)", re.M)
-SAME = re.compile(r"^( E  =|umax =| E2 =|  E =| Nt =| Ns =| dS =|LF =|IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
+SAME = re.compile(r"^(It=| E0 =| dE =| E  =|umax =| E2 =|  E =| Nt =| Ns =| dS =|LF =|IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
 
 
 def packed_diagonal(text, title):
@@ -89,6 +91,25 @@ def check_hessian_rows(out):
     return bad
 
 
+def check_centre_tests(out):
+    """The C test's checks: each gradient beside its difference from the central difference
+    (2^-16) within 1e-7 max(1, |g|), and the "dG:"/"dg:" blocks (numerical minus analytic
+    Hessian product) below 1e-6."""
+    bad = []
+    for m in re.finditer(r"\s(-?\d+\.\d{8}) \(\s*(-?\d+\.\d{8})\)", out):
+        if abs(float(m.group(2))) > 1e-7 * max(1.0, abs(float(m.group(1)))):
+            bad.append(m.group(0))
+    for title, rows in (("dG:", None), ("dg:", 3)):
+        block = out.split("\n" + title + "\n", 1)
+        if len(block) < 2:
+            bad.append("no " + title)
+            continue
+        for line in block[1].splitlines()[:rows] if rows else block[1].split("\ndg:")[0].splitlines():
+            if any(abs(float(x)) > 1e-6 for x in line.split()):
+                bad.append(title + line)
+    return bad
+
+
 def last(regex, out):
     found = re.findall(regex, out, re.M)
     return float(found[-1]) if found else None
@@ -141,6 +162,12 @@ ROWS = [
     (2100, "", 0, [("count", r"^G\(", 21), ("first", r"^max=(\S+),", 0.0, 1e-7), ("first", r"^max=\S+,(\S+)", 0.0, 1e-6),
                    ("count", r"^It=", 0)]),
     (2499, "", 0, [("count", r"^G\(", 21), ("first", r"^max=(\S+),", 0.0, 1e-7)]),
+    (600, CENTRES, 0, [("centres",), ("count", r"^G\(X\):", 1), ("count", r"^h:", 0)]),
+    (602, CENTRES, 0, [("centres",), ("count", r"^h:", 1)]),
+    (604, CENTRES, 0, [("centres",), ("count", r"^It= *-\d+: f=", 1)]),
+    (664, CENTRES, 0, [("last", r"^It=.* g=\s*(\S+),", 0.0, 1e-6), ("count", r"stopped at its limit", 0),
+                       ("count", r"^bond:", 4)]),
+    (696, CENTRES, 0, [("count", r"^bond:", 6), ("count", r"stopped at its limit", 0)]),
     # The far pairs beyond 3 bohr are the pairs the mask of 151 excludes: the
     # multiplier optimum and the sparsity-constrained orbitals cost the same.
     (700, " distance=3", 0, [("hessian",), ("count", r"^g\(", 9), ("first", r" L = (\d+)", 9, 0)]),
@@ -169,7 +196,7 @@ ROWS = [
 # The rows in four shares of about equal time (one ctest test each).
 DENSITY = lambda p: 100 <= p < 200 or 1300 <= p < 1400
 ROTATIONS = lambda p: 1200 <= p < 1300 or 2000 <= p < 2500
-FAR = lambda p: 700 <= p < 800
+FAR = lambda p: 600 <= p < 800
 SHARES = {"density": DENSITY, "rotations": ROTATIONS, "far": FAR,
           "fock": lambda p: not DENSITY(p) and not ROTATIONS(p) and not FAR(p)}  # the F test, the rows of no test
 
@@ -215,6 +242,10 @@ def main():
                     bad = check_hessian_rows(out) + check_brackets_d0c(out)
                     if bad:
                         failures.append("%s: %d derivatives off, first %s" % (where, len(bad), bad[0]))
+                elif kind == "centres":
+                    bad = check_centre_tests(out)
+                    if bad:
+                        failures.append("%s: %d checks off, first %s" % (where, len(bad), bad[0]))
                 elif kind == "pairs":
                     bad = check_pair_gradients(out)
                     if bad:

@@ -9,6 +9,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/density_models/density_test_driver.hpp"
 #include "models/qm/orbital_models/block_density_functional.hpp"
+#include "models/qm/orbital_models/c_test.hpp"
 #include "models/qm/orbital_models/cm_test.hpp"
 #include "models/qm/orbital_models/cz_test.hpp"
 #include "models/qm/orbital_models/f_test.hpp"
@@ -49,7 +50,6 @@ constexpr BenchRange kRanges[] = {
 
 void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
                 const char* qmctrl, int No, int natoms) {
-  (void)Z;
   int32_t p = 0;
   std::memcpy(&p, qmctrl + qmc::kPrint, sizeof p);
   for (const BenchRange& r : kRanges) {
@@ -64,6 +64,9 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
     switch (r.first) {
       case 100:
         qm_t_Dtest(F, xyz, offsets, No, natoms, p - 100, d[0], d[1], w[0], w[1]);
+        return;
+      case 600:
+        qm_t_Ctest(F, xyz, Z, offsets, d, w, No, natoms, p - 600);
         return;
       case 700:
         qm_t_D0Ctest(F, xyz, offsets, No, natoms, p - 700, d[0]);

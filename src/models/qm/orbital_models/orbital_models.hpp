@@ -7,6 +7,8 @@
 #include "models/qm/orbital_models/block_density_functional.hpp"  // qm_t_Do_test, qm_t_EDo, qm_t_ExDo, qm_t_EDo_opt2, qm_t_EDo_test: the Do test
 #include "models/qm/orbital_models/bond_orbital_utilities.hpp"  // qm_t_F_ord, qm_t_ECb_print, qm_t_iF, qm_t_sF, qm_t_sC: orbital sets
 #include "models/qm/orbital_models/centre_functional.hpp"  // qm_t_fCn, qm_t_fxCn, qm_t_oCn, qm_t_fCn_print: the orbital-centre functional
+#include "models/qm/orbital_models/c_test.hpp"  // qm_t_Ctest: the orbital-centre test driver
+#include "models/qm/orbital_models/centre_optimisers.hpp"  // qm_t_fCn_opt1, qm_t_fCn_opt2, qm_t_fCn_test1..3: its optimisers and checks
 #include "models/qm/orbital_models/cm_test.hpp"  // qm_t_Cm_test: rotation sequences, membership blocks, block analysis
 #include "models/qm/orbital_models/coupling_groups.hpp"  // qm_t_ijF, qm_t_nijF, qm_t_eij, qm_t_BCij: strong-coupling groups
 #include "models/qm/orbital_models/cz_test.hpp"  // qm_t_Cz_test: the Cz test driver
