@@ -73,6 +73,7 @@ EXAMPLES = {
     "qm_bench_f_test": ({}, False, 0, " E2 ="),
     "qm_bench_far_pairs": ({}, False, 0, " dE =   0.396585510"),
     "qm_bench_c_test": ({}, False, 0, " Atomic Coordinates:"),
+    "qm_bench_c0_test": ({}, False, 0, "i,j=  6,  6: e="),
     "fmtest_a1_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
     "fmtest_a_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
     "fmtest_a0_weighted": ({}, False, 0, " dN =      0.00000000"),

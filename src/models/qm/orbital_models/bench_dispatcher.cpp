@@ -17,6 +17,7 @@
 #include "models/qm/orbital_models/fock_powers.hpp"
 #include "models/qm/orbital_models/fragment_energy.hpp"
 #include "models/qm/orbital_models/purification_test.hpp"
+#include "models/qm/orbital_models/window_functional.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 
 namespace qv {
@@ -64,6 +65,9 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
     switch (r.first) {
       case 100:
         qm_t_Dtest(F, xyz, offsets, No, natoms, p - 100, d[0], d[1], w[0], w[1]);
+        return;
+      case 300:
+        qm_t_C0test(F, xyz, offsets, No, natoms, p, d[0], d[1], w[0]);
         return;
       case 600:
         qm_t_Ctest(F, xyz, Z, offsets, d, w, No, natoms, p - 600);
