@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 300-399, 600-799, 900-999, 1200-1399, 2000-2499, and
+"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 300-799, 900-999, 1200-1399, 2000-2499, and
 the values of "print" that select no test), each on one and on two processes with the same
 printed numbers on both.
 
@@ -13,7 +13,8 @@ domains, every derivative of the augmented Lagrangian against central difference
 reaching a vanishing gradient (and stopping at once without a penalty), the Cm block mixing
 ending in one block with the exact occupied energy, the Do functional's derivatives (2^-16:
 1e-7 for the gradient, 1e-6 for the Hessian) and its minimisation (at once without pair
-terms), the C0 window model's gradient and Hessian product, the orbital-centre functional's derivatives and its optimisers
+terms), the C0 window model's gradient and Hessian product, the C1 runs reaching the exact
+occupied energy, the C2 rotation diagonaliser converging, the orbital-centre functional's derivatives and its optimisers
 converging, the D0C penalty derivatives and its multiplier optimum at the cost the
 sparsity-constrained orbitals of 151 find for the same pairs, the F test's second-order energy vanishing on the eigenvectors of F and its
 orthonormal orbitals after the sparse steps, the sparsity-constrained orbitals' zero density beyond the cutoff, and
@@ -31,7 +32,7 @@ DECK = os.path.join(HERE, "model_energies", "fmtest_orbital_one_fragment.in")
 MASK = " distance=3,0.5"
 CENTRES = " distance=3,2 penalty=1,1,1,0.1,0.1"  # windows of 3 bohr, 2 wide; ws, wf, wc, wr, wq
 NOTEST = re.compile(r"^(D test| M = | No = |NN=| QM bench)", re.M)
-SAME = re.compile(r"^(max=|gg=| E0 =| dE =| E  =|umax =| E2 =|  E =| Nt =| Ns =| dS =|LF =|IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
+SAME = re.compile(r"^(E=| it=|max=|gg=| E0 =| dE =| E  =|umax =| E2 =|  E =| Nt =| Ns =| dS =|LF =|IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
 
 
 def packed_diagonal(text, title):
@@ -168,6 +169,13 @@ ROWS = [
     (300, " distance=4,2 penalty=1", 0, [("first", r"^max=(\S+)", 0.0, 1e-7), ("last", r"^max=(\S+)", 0.0, 1e-6),
                                          ("count", r"stopped at its limit of 15 line searches", 1),
                                          ("count", r"^i,j=", 36)]),
+    # The C1 window runs end at orthogonal orbitals that decouple F: the
+    # occupied energy of the second run is the exact sum of the three lowest
+    # eigenvalues of F.
+    (400, " distance=4,2", 0, [("last", r"^E=\s*(\S+) g=", -2.5869809089, 1e-9), ("count", r"stopped at its limit", 0),
+                               ("first", r"^E=\s*(\S+)$", -2.5869809089, 1e-9)]),
+    (400, " distance=0", 0, [("last", r"^E=\s*\S+ g=\s*(\S+)", 0.0, 1e-8), ("count", r"stopped at its limit", 0)]),
+    (500, "", 0, [("last", r"^ it=\s*\d+: f=(\S+)", 0.0, 1e-8)]),
     (600, CENTRES, 0, [("centres",), ("count", r"^G\(X\):", 1), ("count", r"^h:", 0)]),
     (602, CENTRES, 0, [("centres",), ("count", r"^h:", 1)]),
     (604, CENTRES, 0, [("centres",), ("count", r"^It= *-\d+: f=", 1)]),
@@ -202,7 +210,7 @@ ROWS = [
 # The rows in four shares of about equal time (one ctest test each).
 DENSITY = lambda p: 100 <= p < 200 or 1300 <= p < 1400
 ROTATIONS = lambda p: 1200 <= p < 1300 or 2000 <= p < 2500
-FAR = lambda p: 300 <= p < 400 or 600 <= p < 800
+FAR = lambda p: 300 <= p < 800
 SHARES = {"density": DENSITY, "rotations": ROTATIONS, "far": FAR,
           "fock": lambda p: not DENSITY(p) and not ROTATIONS(p) and not FAR(p)}  # the F test, the rows of no test
 

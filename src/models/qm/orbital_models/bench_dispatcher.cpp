@@ -9,6 +9,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/density_models/density_test_driver.hpp"
 #include "models/qm/orbital_models/block_density_functional.hpp"
+#include "models/qm/orbital_models/c1_test.hpp"
 #include "models/qm/orbital_models/c_test.hpp"
 #include "models/qm/orbital_models/cm_test.hpp"
 #include "models/qm/orbital_models/cz_test.hpp"
@@ -68,6 +69,12 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
         return;
       case 300:
         qm_t_C0test(F, xyz, offsets, No, natoms, p, d[0], d[1], w[0]);
+        return;
+      case 400:
+        qm_t_C1test(F, xyz, offsets, d, No, natoms, w[0], w[1]);
+        return;
+      case 500:
+        qm_t_C2test(F, N, frag, natoms, offsets, p, No, natoms);
         return;
       case 600:
         qm_t_Ctest(F, xyz, Z, offsets, d, w, No, natoms, p - 600);

@@ -7,6 +7,7 @@
 #include "models/qm/orbital_models/block_density_functional.hpp"  // qm_t_Do_test, qm_t_EDo, qm_t_ExDo, qm_t_EDo_opt2, qm_t_EDo_test: the Do test
 #include "models/qm/orbital_models/bond_orbital_utilities.hpp"  // qm_t_F_ord, qm_t_ECb_print, qm_t_iF, qm_t_sF, qm_t_sC: orbital sets
 #include "models/qm/orbital_models/centre_functional.hpp"  // qm_t_fCn, qm_t_fxCn, qm_t_oCn, qm_t_fCn_print: the orbital-centre functional
+#include "models/qm/orbital_models/c1_test.hpp"  // qm_t_fHSC_opt, qm_t_C1test, qm_t_C2test: the C1 and C2 tests
 #include "models/qm/orbital_models/c_test.hpp"  // qm_t_Ctest: the orbital-centre test driver
 #include "models/qm/orbital_models/centre_optimisers.hpp"  // qm_t_fCn_opt1, qm_t_fCn_opt2, qm_t_fCn_test1..3: its optimisers and checks
 #include "models/qm/orbital_models/cm_test.hpp"  // qm_t_Cm_test: rotation sequences, membership blocks, block analysis
@@ -17,6 +18,7 @@
 #include "models/qm/orbital_models/fock_powers.hpp"         // qm_t_Dn_test, qm_t_Dn_test0: masked Fock powers
 #include "models/qm/orbital_models/fragment_energy.hpp"     // qm_t_Emm: fragment orbitals, E0 and E2
 #include "models/qm/orbital_models/lagrangian_density.hpp"  // qm_t_testEDCBU, qm_t_testYDCBU, qm_t_testDCBU: D = P^2 by an augmented Lagrangian
+#include "models/qm/orbital_models/hsc_functional.hpp"  // qm_t_fHSC, qm_t_fxHSC, qm_t_fc4, qm_t_fxc4: the HSC functional
 #include "models/qm/orbital_models/local_domains.hpp"
 #include "models/qm/orbital_models/orbital_blocks.hpp"  // qm_t_Ck_m, qm_t_Ck_o, qm_t_Ck_e, qm_t_Ck_oe, qm_t_Ck_mix, qm_t_Ck_ov: membership blocks
 #include "models/qm/orbital_models/orbital_centres.hpp"  // qm_oij, qm_ro0n, qm_zron, qm_z1ron, qm_ron: orbital centres and window weights
