@@ -7,6 +7,7 @@
 #include "models/qm/orbital_models/block_density_functional.hpp"  // qm_t_Do_test, qm_t_EDo, qm_t_ExDo, qm_t_EDo_opt2, qm_t_EDo_test: the Do test
 #include "models/qm/orbital_models/bond_orbital_utilities.hpp"  // qm_t_F_ord, qm_t_ECb_print, qm_t_iF, qm_t_sF, qm_t_sC: orbital sets
 #include "models/qm/orbital_models/centre_functional.hpp"  // qm_t_fCn, qm_t_fxCn, qm_t_oCn, qm_t_fCn_print: the orbital-centre functional
+#include "models/qm/orbital_models/c1_checks.hpp"  // qm_t_fC_diag, qm_t_fC_test: checks of the C1 functionals
 #include "models/qm/orbital_models/c1_test.hpp"  // qm_t_fHSC_opt, qm_t_C1test, qm_t_C2test: the C1 and C2 tests
 #include "models/qm/orbital_models/c_test.hpp"  // qm_t_Ctest: the orbital-centre test driver
 #include "models/qm/orbital_models/centre_optimisers.hpp"  // qm_t_fCn_opt1, qm_t_fCn_opt2, qm_t_fCn_test1..3: its optimisers and checks
