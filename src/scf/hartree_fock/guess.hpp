@@ -67,15 +67,6 @@ void guessCnf(const char* out, const char* Cnf, const char* guess, int N, int Mc
 // Collective: the guess from the valence orbitals of group "ce" into "Ca"
 // and "Cb"; stops when their order differs from the basis's valence count.
 void guess_given_valence(int N);
-// Population localisation of the m orbital rows of C (n coefficients each;
-// SC = S C rotated with them, or C itself for S = 1), atoms' functions at
-// off[A] .. off[A + 1] - 1: sweeps of pair rotations maximising the summed
-// squared Mulliken populations, until a sweep rotates nothing (at most 256);
-// the population report before and after, one line per sweep.
-void localize(double* C, double* SC, const int32_t* off, int n, int m, int natoms);
-// The population report: "localization sum", then the population vectors;
-// returns the sum.
-double prloc(const double* C, const double* SC, const int32_t* off, int n, int m, int natoms);
 // P[s natoms + A] = sum over atom A's functions off[A] .. off[A + 1] - 1 of
 // X_s Y_s (count rows of n); nothing for natoms or count below 1.
 void snnpop(double* P, const double* X, const double* Y, const int32_t* off, int n, int count, int natoms);

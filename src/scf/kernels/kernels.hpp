@@ -3,7 +3,7 @@
 // The folder holds what the SCF solvers and the methods above them share: step kernels, Fock builders from stored
 // integrals and direct, direct exchange and the direct gradient, block kernels and block order, diagonalisation,
 // DIIS error, the one-electron and four-index integral drivers, response and record kernels, projections, `<S^2>`,
-// centroid localisation, the records of the SCF road.
+// centroid and population localisation, the records of the SCF road.
 #pragma once
 #include "scf/kernels/block_index.hpp"            // nnind, nnmat, nnmax: shell-block order of matrices
 #include "scf/kernels/block_kernels.hpp"          // mFJKr .. mDKu: Coulomb, exchange and pair-density quartet kernels
@@ -16,6 +16,7 @@
 #include "scf/kernels/integral_drivers.hpp"       // intSTV, intVq, intVqh, intSproj, intVI: one-electron records (whole, by atom, two bases) and stored four-index integrals
 #include "scf/kernels/magnetic_response.hpp"      // CmagHF: the occupied density and magnetic exchange matrices "Fh" of a closed shell
 #include "scf/kernels/one_electron_gradient.hpp"  // ExSTV, ExySTV, FxSTV: one-electron derivative records
+#include "scf/kernels/population_localisation.hpp"  // localize, prloc: population localisation of orbitals over atom blocks
 #include "scf/kernels/projections.hpp"            // diagDnn, diagSnn, tracDnn, sortCnc: natural orbitals, S^(+-1/2), density traces, core first
 #include "scf/kernels/record_arithmetic.hpp"      // add_Xn .. scfSCeCS: record arithmetic, energy weights, smeared occupations
 #include "scf/kernels/response_kernels.hpp"       // scfF0nnx .. scfDvoxFvoy: perturbation-response kernels for second derivatives

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hf_fixture.hpp"
+#include "scf/kernels/population_localisation.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace qv {

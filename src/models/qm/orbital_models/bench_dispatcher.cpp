@@ -8,6 +8,17 @@
 
 #include "control/runtime/process.hpp"
 #include "models/qm/density_models/density_test_driver.hpp"
+#include "models/qm/orbital_models/block_density_functional.hpp"
+#include "models/qm/orbital_models/c1_test.hpp"
+#include "models/qm/orbital_models/c_test.hpp"
+#include "models/qm/orbital_models/cm_test.hpp"
+#include "models/qm/orbital_models/cz_test.hpp"
+#include "models/qm/orbital_models/f_test.hpp"
+#include "models/qm/orbital_models/far_pair_density.hpp"
+#include "models/qm/orbital_models/fock_powers.hpp"
+#include "models/qm/orbital_models/fragment_energy.hpp"
+#include "models/qm/orbital_models/purification_test.hpp"
+#include "models/qm/orbital_models/window_functional.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 
 namespace qv {
@@ -41,7 +52,6 @@ constexpr BenchRange kRanges[] = {
 
 void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
                 const char* qmctrl, int No, int natoms) {
-  (void)Z, (void)frag;
   int32_t p = 0;
   std::memcpy(&p, qmctrl + qmc::kPrint, sizeof p);
   for (const BenchRange& r : kRanges) {
@@ -50,12 +60,54 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
     const int N = natoms > 0 ? offsets[natoms] : 0;
     if (No <= 0 || No >= N)
       stop_together(" QM bench: $scf print = %d needs 0 < occupied < functions: %d occupied of %d\n", p, No, N);
-    if (r.first == 1000) {
-      double w[3], d[2];
-      std::memcpy(w, qmctrl + qmc::kPenalty, sizeof w);
-      std::memcpy(d, qmctrl + qmc::kDistance, sizeof d);
-      qm_t_Da_test(F, xyz, offsets, w, d, No, natoms, p - 1000);
-      return;
+    double w[5], d[2];
+    std::memcpy(w, qmctrl + qmc::kPenalty, sizeof w);
+    std::memcpy(d, qmctrl + qmc::kDistance, sizeof d);
+    switch (r.first) {
+      case 100:
+        qm_t_Dtest(F, xyz, offsets, No, natoms, p - 100, d[0], d[1], w[0], w[1]);
+        return;
+      case 300:
+        qm_t_C0test(F, xyz, offsets, No, natoms, p, d[0], d[1], w[0]);
+        return;
+      case 400:
+        qm_t_C1test(F, xyz, offsets, d, No, natoms, w[0], w[1]);
+        return;
+      case 500:
+        qm_t_C2test(F, N, frag, natoms, offsets, p, No, natoms);
+        return;
+      case 600:
+        qm_t_Ctest(F, xyz, Z, offsets, d, w, No, natoms, p - 600);
+        return;
+      case 700:
+        qm_t_D0Ctest(F, xyz, offsets, No, natoms, p - 700, d[0]);
+        return;
+      case 900: {
+        double c[2];
+        std::memcpy(c, qmctrl + qmc::kConvergence, sizeof c);
+        qm_t_Ftest(F, offsets, No, natoms, p - 900, w[0], w[1], c[1]);
+        return;
+      }
+      case 1000:
+        qm_t_Da_test(F, xyz, offsets, w, d, No, natoms, p - 1000);
+        return;
+      case 1200:
+        qm_t_Cz_test(F, xyz, offsets, w, d, No, natoms, p - 1200);
+        return;
+      case 1300:
+        qm_t_Dn_test(F, xyz, offsets, w, d, No, natoms, p - 1300);
+        return;
+      case 1500:
+        qm_t_Emm(F, offsets, frag, No, natoms, p - 1500);
+        return;
+      case 2000:
+        qm_t_Cm_test(F, xyz, offsets, w, d, No, natoms, p - 2000);
+        return;
+      case 2100:
+        qm_t_Do_test(F, offsets, w, No, natoms, p - 2400);
+        return;
+      default:
+        break;
     }
     not_available("QM bench: $scf print = %d, %s (%s)", p, r.what, r.driver);
   }

@@ -9,7 +9,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/guess.hpp"
+#include "scf/kernels/population_localisation.hpp"
 
 namespace qv {
 
