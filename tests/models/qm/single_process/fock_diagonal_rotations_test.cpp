@@ -181,8 +181,8 @@ TEST(QmFockDiagonalRotations, GradientChangeIsTheMixedSecondDerivativeUnderExpRo
     const Vec C = orbitals(g), A = random(g, kP), B = random(g, kP), W = random(g, kN * kN);
     const Vec x = random(g, s.nrot), y = random(g, s.nrot);
     Vec h(s.nrot, 0.0);
-    qm_FYxx_1p(h.data(), x.data(), A.data(), c.na != c.nb ? B.data() : nullptr, W.data(), C.data(), c.na, c.nb, kN,
-               1, 1);
+    qm_FYxx_1p(h.data(), x.data(), A.data(), c.na != c.nb ? B.data() : nullptr, W.data(), C.data(), c.na, c.nb, kN, 1,
+               1);
     double lhs = 0.0;
     for (int64_t i = 0; i < s.nrot; ++i) lhs += h[i] * y[i];
     const Vec Bz(kP, 0.0);
