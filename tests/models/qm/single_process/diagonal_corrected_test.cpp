@@ -5,7 +5,10 @@
 // differences of the energy over the coordinates and its dipole those over
 // the field (a missing relaxation, or the correction's derivative along the
 // matrix of its orbital energies, fails them); closed and open shell, the
-// model's start matrix on the fixture set, in a field.
+// model's start matrix on the fixture set, in a field. Its Hessian, dipole
+// derivatives and polarisability equal differences of the gradient and the
+// dipole (a missing second change along the responses or the start
+// matrix's third-order condition fails them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,13 +169,17 @@ TEST_F(QmDiagonalCorrected, SecondDerivativesAreDerivativesOfTheFirst) {
     second(b, kWater, 1, mline[8] == 'a' ? nullptr : field, mline);
     arena_free(b);
   }
+  char* b = make("m 5 K*0.5,0.25 0 0 0", false);
+  second(b, kCation, 1, field, "cation, restricted form");
+  second(b, kCation, 0, nullptr, "cation, unrestricted form");
+  arena_free(b);
 }
 
 // The model's start matrix on the fixture set of examples/ (the random
 // tables' start matrix is nearly atomic: its frontier orbitals lie 1e-6
 // apart, too close for differences): water, formaldehyde and the water
-// cation with the correction in both forms.
-TEST_F(QmDiagonalCorrected, FixtureStartMatrixGradientAndDipole) {
+// cation with the correction in both forms; first and second derivatives.
+TEST_F(QmDiagonalCorrected, FixtureStartMatrixDerivatives) {
   FILE* in = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
   ASSERT_NE(in, nullptr);
   std::string text;
