@@ -64,6 +64,7 @@ EXAMPLES = {
     "qm_kind4_water": ({"basis": "."}, False, 0, "eng> G="),
     "qm_kind4_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
     "qm_kind5_water": ({"basis": "."}, False, 0, "eng> G="),
+    "qm_kind5_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
     "qm_kind15_water": ({"basis": "."}, False, 0, " Eo="),
     "qm_kind8_water": ({"basis": "."}, False, 0, "eng> G="),
     "fmtest_methane": ({}, False, 0, "dd:"),

@@ -13,10 +13,23 @@
 // derivative of F0 over dP (and, without the d flag, the field through
 // dP).
 //
+// Second derivatives: L = E(x, C) + 2 Z . g(x, C), g the rotation gradient
+// of tr(F0 P) / 2, is stationary in the rotation, so along (x, U) with U
+// = XF(Y(F0^x)) the orbitals' response: the explicit terms at the
+// densities of the gradient; the explicit Fock changes against the density
+// changes of U; the model energy's Fock response, the correction's second
+// derivatives (its pairs, G = F0 and the orbitals moving) and the coupling
+// energy along U; every term's second change along (U_j, U_k) at fixed
+// pairs; and Z against the start-matrix conditions: the change of the
+// gradient of F0^x along Z against U and the third derivative of tr(F0 P)
+// along (Z, U_j, U_k). Rotations are exp(K) of C throughout.
+//
 // Tests: tests/models/qm/single_process/diagonal_corrected_test.cpp
 // (gradient and dipole against differences of the energy, closed and open
 // shell, with and without the start matrix, both forms of the correction;
-// the printed pieces add up to the energy).
+// the Hessian, dipole derivatives and polarisability against differences
+// of the gradient and dipole, and the translational sum rule; the printed
+// pieces add up to the energy).
 #include "models/qm/single_process/diagonal_corrected.hpp"
 
 #include <algorithm>
@@ -41,6 +54,7 @@
 #include "models/qm/single_process/model_terms.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 #include "models/qm/single_process/rotation_space.hpp"
+#include "models/qm/single_process/third_order_density.hpp"
 #include "models/qm/single_process/zeroth_order_model.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
@@ -105,7 +119,7 @@ void qm_corrected_diagonal_1p(const Qm1pCall& c, const int32_t* off, const int32
   *c.Eout += Ev;
   if (c.iprint != 0) std::printf(" Ev = %15.10lf\n E  = %15.10lf\n", Ev, *c.Eout);
   if (c.iprint >= 2) qm_ceprint(C, e, off, n, n, std::min(nalpha, nbeta), std::abs(nalpha - nbeta), natm);
-  if (!c.Gout && !c.Mout) {
+  if (!c.Gout && !c.Mout && !c.Hout && !c.MXout) {
     arena_free(w);
     return;
   }
@@ -148,6 +162,122 @@ void qm_corrected_diagonal_1p(const Qm1pCall& c, const int32_t* off, const int32
         for (int x = 0; x < 3; ++x) G[j] += D[3 * j + x] * c.field[x];
     }
   }
+  // Second derivatives over the coordinates and the field components.
+  if (c.Hout) {
+    using Vec = std::vector<double>;
+    const int n3 = 3 * natm, npert = n3 + 3;
+    const int64_t nr = s.nrot;
+    Vec Wx(packed_size(npert), 0.0);
+    // The explicit terms at the densities of the gradient.
+    {
+      double* H = c.Hout;
+      qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
+      qm_H0xxDn_1p(H, Ph.data(), xyz, c.Zat, qd, natm);
+      if (f0) qm_F0xxDn_1p(H, Pf.data(), xyz, c.Zat, qd, natm);
+      qm_H1xxDn_1p(H, v, xyz, c.Zat, qd, natm, layout);
+      qm_R0xxPn_1p(H, dj, nullptr, xyz, c.Zat, qd, natm);
+      qm_R1xxPn_1p(H, d10, xyz, c.Zat, qd, natm, 1);
+      qm_R6xxPn_1p(H, d6, xyz, c.Zat, qd, natm);
+    }
+    // The perturbed start matrix, the explicit change of the model's Fock
+    // pair at fixed density, that of the correction density's pair and of
+    // the coupling's (at fixed v), and the perturbed coupling vectors.
+    Vec F0x(npert * np, 0.0), Fx(npert * np, 0.0), Fsx(npert * np, 0.0), Gx(npert * np, 0.0), Gsx(npert * np, 0.0);
+    Vec ux(npert * ncpl, 0.0), usx(npert * ncpl, 0.0);
+    qm_H0xn_1p(Fx.data(), xyz, c.Zat, qd, np, natm);
+    if (c.field)
+      for (int at = 0; at < natm; ++at)
+        for (int x = 0; x < 3; ++x)
+          for (int i = off[at]; i < off[at + 1]; ++i) Fx[(3 * at + x) * np + packed_size(i) + i] -= c.field[x];
+    std::copy_n(Hr0, 3 * np, Fx.data() + n3 * np);
+    if (f0)
+      qm_F0xn_1p(F0x.data(), xyz, c.Zat, qd, np, natm);
+    else
+      std::copy_n(Fx.data(), npert * np, F0x.data());
+    qm_R0xDn_1p(Fx.data(), Fsx.data(), Pnet.data(), Ds, xyz, c.Zat, wK, qd, np, natm);
+    qm_R6xDn_1p(Fx.data(), Fsx.data(), P, Ds, xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
+    qm_R0xDn_1p(Gx.data(), Gsx.data(), P2, P2s, xyz, c.Zat, wK, qd, np, natm);
+    qm_R6xDn_1p(Gx.data(), Gsx.data(), P2, P2s, xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
+    qm_H1xn_1p(ux.data(), xyz, c.Zat, qd, ncpl, natm, layout);
+    std::copy_n(Hr1, 3 * ncpl, ux.data() + n3 * ncpl);
+    qm_R10xDn_1p(Gx.data(), Gsx.data(), ux.data(), usx.data(), Pnet.data(), Ds, wK1, v, vs, xyz, c.Zat, qd, np, ncpl,
+                 natm, layout);
+    // The orbitals' response U = XF(Y(F0^x)) and its orbital and density
+    // changes.
+    Vec Y0(npert * nr, 0.0), U(npert * nr, 0.0), dPU(npert * np, 0.0), dDsU(npert * np, 0.0), CU(npert * nn);
+    qm_FYx_1p(Y0.data(), F0x.data(), nullptr, nullptr, C, nalpha, nbeta, n, npert);
+    qm_XF_1p(U.data(), Y0.data(), e, nalpha, nbeta, n, npert);
+    qm_DCx_1p(dPU.data(), dDsU.data(), CU.data(), U.data(), C, nalpha, nbeta, n, npert);
+    auto dot = [nr](const double* a, const double* b) {
+      double t = 0.0;
+      for (int64_t i = 0; i < nr; ++i) t += a[i] * b[i];
+      return t;
+    };
+    auto sym = [&](const Vec& b, double f) {  // Wx(j, k) += f (U_j . b_k + b_j . U_k)
+      for (int j = 0; j < npert; ++j)
+        for (int k = 0; k <= j; ++k)
+          Wx[packed_size(j) + k] +=
+              f * (dot(U.data() + j * nr, b.data() + k * nr) + dot(b.data() + j * nr, U.data() + k * nr));
+    };
+    auto project = [&](const double* A, const double* B, const double* Wc) {
+      Vec y(npert * nr, 0.0);
+      qm_FYx_1p(y.data(), A, B, Wc, C, nalpha, nbeta, n, npert);
+      return y;
+    };
+    // The explicit Fock changes against the density changes of U.
+    sym(project(Fx.data(), Fsx.data(), nullptr), 1.0);
+    sym(project(Gx.data(), Gsx.data(), nullptr), 2.0);
+    // The model energy and the correction along (x, U): the Fock response
+    // of the density changes (with the other half of the model's explicit
+    // change) and the correction's second derivatives.
+    {
+      Vec Fpacc(npert * np, 0.0), Fpaccs(npert * np, 0.0), W2x(npert * nn, 0.0);
+      qm_E0xxHF_1p(Wx.data(), Fpacc.data(), Fpaccs.data(), dPU.data(), dDsU.data(), W2x.data(), Fx.data(), Fsx.data(),
+                   F0x.data(), CU.data(), Fc, Fs, F0, C, e, R0, R6, off, nalpha, nbeta, natm, npert, tflags, kmode,
+                   e2mode, wK);
+      sym(project(Fpacc.data(), Fpaccs.data(), nullptr), 1.0);
+      sym(project(nullptr, nullptr, W2x.data()), 1.0);
+    }
+    // The coupling energy along the density changes of U.
+    {
+      Vec F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
+      qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us, R1,
+                   elev, wgrp, off, n, m, natm, npert, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
+      sym(project(F1p.data(), F1ps.data(), nullptr), 1.0);
+    }
+    // Every term's second change along (U_j, U_k) at fixed pairs.
+    {
+      Vec h(npert * nr, 0.0);
+      qm_FYxx_1p(h.data(), U.data(), Fa, Fas, W2, C, nalpha, nbeta, n, npert, 1);
+      for (int j = 0; j < npert; ++j)
+        for (int k = 0; k <= j; ++k)
+          Wx[packed_size(j) + k] +=
+              dot(h.data() + j * nr, U.data() + k * nr) + dot(U.data() + j * nr, h.data() + k * nr);
+    }
+    // The start-matrix conditions against Z: the change of F0^x's
+    // gradient along Z against U and the third derivative of tr(F0 P)
+    // along (Z, U_j, U_k).
+    {
+      Vec h(npert * nr, 0.0);
+      qm_FYxx_1p(h.data(), Z, F0x.data(), nullptr, nullptr, C, nalpha, nbeta, n, 1, npert);
+      sym(h, 2.0);
+      const Vec zero(np, 0.0);
+      const ThirdOrderDensity d3(F0, zero.data(), C, s);
+      std::vector<Vec> KU(npert);
+      for (int j = 0; j < npert; ++j) KU[j] = d3.generators(U.data() + j * nr);
+      const Vec T3 = d3.table(d3.generators(Z), KU);
+      for (int k = 0; k < npert; ++k)
+        for (int j = 0; j <= k; ++j) Wx[packed_size(k) + j] += T3[j + int64_t{npert} * k];
+    }
+    for (int64_t q = 0; q < packed_size(n3); ++q) c.Hout[q] += Wx[q];
+    for (int f = 0; f < 3; ++f)
+      for (int j = 0; j < n3; ++j)
+        if (c.MXout) c.MXout[3 * j + f] += Wx[packed_size(n3 + f) + j];
+    if (c.Aout)
+      for (int f = 0; f < 3; ++f)
+        for (int g = 0; g <= f; ++g) c.Aout[packed_size(f) + g] = Wx[packed_size(n3 + f) + n3 + g];
+  }
+  if (c.MXout) qm_H0rxDn_1p(c.MXout, Phnet.data(), xyz, c.Zat, qd, natm);
   if (c.Mout)
     for (int x = 0; x < 3; ++x) {
       double d = trace_packed(Hr0 + x * np, Phnet.data(), n);

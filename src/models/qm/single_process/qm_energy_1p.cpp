@@ -938,8 +938,6 @@ void qm_energy_1p(const Qm1pCall& call) {
   if (kind == 15 && c.field && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
     stopf(" QM: model kind 15 applies no external field: $control field = %g %g %g\n", c.field[0], c.field[1],
           c.field[2]);
-  if (kind == 5 && (c.Hout || c.MXout || c.Aout))
-    stopf(" QM: model kind 5: second derivatives are not available on one process\n");
   if (kind == 5 && c.Vout) stopf(" QM: model kind 5: the potential at points is not available\n");
   if (kind == 8 && c.Vout) stopf(" QM: model kind 8: the potential at points is not available\n");
   if (kind == 8 && !c.iterate)

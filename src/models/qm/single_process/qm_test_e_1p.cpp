@@ -5,7 +5,7 @@
 // Hessian, dipole derivatives and polarisability. Every displaced SCF starts
 // from the orbitals of the reference evaluation, at the tightest threshold.
 // It prints every comparison and leaves no result. Kinds 0 and -16 take no
-// field (their field rows stay zero), kinds -1, -16 and 5 have no second
+// field (their field rows stay zero), kinds -1 and -16 have no second
 // derivatives (only the gradient and the dipole are compared).
 //
 // Tests: tests/decks/model_energies/qm_fd_check (the largest deviations on
@@ -44,9 +44,9 @@ void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char
   const int kind = qmp::geti(qd, qmp::kModelKind);
   const bool fieldless = kind == 0 || kind == -16;
   const int displaced = fieldless ? n3 : m;
-  // Model kinds -1, -16 and 5 have no second derivatives here: only the
-  // gradient and dipole are checked.
-  const bool second = kind != -1 && kind != -16 && kind != 5;
+  // Model kinds -1 and -16 have no second derivatives: only the gradient
+  // and dipole are checked.
+  const bool second = kind != -1 && kind != -16;
   std::vector<double> X(m, 0.0), g(m, 0.0), H(packed_size(m), 0.0), num(packed_size(m), 0.0), ng(m, 0.0);
   std::vector<double> gp(m), gm(m), orbitals(2 * int64_t{nb} * nb, 0.0);
   std::copy_n(xyz, n3, X.begin());

@@ -3,11 +3,13 @@
 // projection, the coefficient-gradient part is the derivative along the
 // coefficient changes DCx gives, whose densities are the response pair;
 // the first-order rotation of a closed shell is the uncoupled mixing; the
-// gradient change without W is the mode-0 Fock-block term.
+// gradient change without W is the mode-0 Fock-block term, and with every
+// input the mixed second derivative of its functional under exp rotations.
 #include "models/qm/single_process/fock_diagonal_rotations.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -137,6 +139,64 @@ TEST(QmFockDiagonalRotations, EqualEnergiesAreSkipped) {
   EXPECT_DOUBLE_EQ(X[0], -1.0 / 1.25);          // closed 0 to open
   EXPECT_DOUBLE_EQ(X[2], -0.5 / (0.25 + 1.0));  // closed 0 to the first virtual
   for (double x : X) EXPECT_TRUE(std::isfinite(x));
+}
+
+// The orbitals C exp(K(X)) by the series of the generator DCx applies.
+Vec rotated(const Vec& C, const Vec& X, int na, int nb) {
+  Vec R(C), T(C), U(kN * kN);
+  for (int k = 1; k <= 30; ++k) {
+    qm_DCx_1p(nullptr, nullptr, U.data(), X.data(), T.data(), na, nb, kN, 1);
+    for (int i = 0; i < kN * kN; ++i) T[i] = U[i] / k, R[i] += T[i];
+  }
+  return R;
+}
+
+// Half of tr(A P) + tr(B Ds) + 2 W . C at the orbitals C of the restricted
+// open-shell filling.
+double functional(const Vec& C, const Vec& A, const Vec& B, const Vec& W, int na, int nb) {
+  const int nc = std::min(na, nb), no = std::max(na, nb);
+  double t = 0.0;
+  for (int i = 0; i < kN; ++i)
+    for (int j = 0; j < kN; ++j) {
+      double p = 0.0, d = 0.0;
+      for (int o = 0; o < no; ++o) {
+        const double cc = C[i + kN * o] * C[j + kN * o];
+        p += o < nc ? 2.0 * cc : cc;
+        if (o >= nc) d += cc;
+      }
+      const int hi = std::max(i, j), lo = std::min(i, j);
+      const int64_t q = hi * (hi + 1) / 2 + lo;
+      t += 0.5 * (A[q] * p + B[q] * d);
+    }
+  for (int i = 0; i < kN * kN; ++i) t += W[i] * C[i];
+  return t;
+}
+
+TEST(QmFockDiagonalRotations, GradientChangeIsTheMixedSecondDerivativeUnderExpRotations) {
+  arena();
+  std::mt19937 g(43);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.na << "," << c.nb);
+    const VoSpace s = qm_vo_space(kN, c.na, c.nb, 1);
+    const Vec C = orbitals(g), A = random(g, kP), B = random(g, kP), W = random(g, kN * kN);
+    const Vec x = random(g, s.nrot), y = random(g, s.nrot);
+    Vec h(s.nrot, 0.0);
+    qm_FYxx_1p(h.data(), x.data(), A.data(), c.na != c.nb ? B.data() : nullptr, W.data(), C.data(), c.na, c.nb, kN, 1,
+               1);
+    double lhs = 0.0;
+    for (int64_t i = 0; i < s.nrot; ++i) lhs += h[i] * y[i];
+    const Vec Bz(kP, 0.0);
+    const Vec& Bu = c.na != c.nb ? B : Bz;
+    auto f = [&](double a, double b) {
+      Vec X(s.nrot);
+      for (int64_t i = 0; i < s.nrot; ++i) X[i] = a * x[i] + b * y[i];
+      return functional(rotated(C, X, c.na, c.nb), A, Bu, W, c.na, c.nb);
+    };
+    // Mixed central differences, the step error taken out (Richardson).
+    auto mixed = [&f](double e) { return (f(e, e) - f(e, -e) - f(-e, e) + f(-e, -e)) / (4 * e * e); };
+    const double num = (4.0 * mixed(5e-4) - mixed(1e-3)) / 3.0;
+    EXPECT_NEAR(lhs, num, 1e-8 * (1.0 + std::abs(num)));
+  }
 }
 
 }  // namespace
