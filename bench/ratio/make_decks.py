@@ -1,23 +1,46 @@
 """Alkane decks of the ratio table: integral-direct RHF and B3LYP of all-trans CnH2n+2 in cc-pVDZ.
 
 Writes c<n>_direct_rhf.in, c<n>_direct_b3lyp.in and their psi4 peers psi4_c<n>_direct_*.in
-(scf_type direct) into this folder; the geometry is that of bench/alkanes/make_decks.py.
+(scf_type direct) into this folder. The chains are all-anti, C-C 1.54 and C-H 1.09 angstrom,
+every angle tetrahedral, the carbons zig-zag in the xy plane.
 
-  python3 make_decks.py --sizes 4 8 16
+  python3 make_decks.py --sizes 4 6 8 12 16
 """
 import argparse
-import importlib.util
+import math
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYMBOL = {1: "H", 6: "C"}
+CC, CH = 1.54, 1.09
+TETRA = math.acos(-1.0 / 3.0)
+
+
+def unit(v):
+    n = math.sqrt(sum(x * x for x in v))
+    return [x / n for x in v]
 
 
 def alkane(n):
-    found = importlib.util.spec_from_file_location("alkanes", os.path.join(HERE, "..", "alkanes", "make_decks.py"))
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module.alkane(n)
+    """(Z, [x, y, z]) of CnH2n+2: carbons first, then each carbon's hydrogens."""
+    a, b = CC * math.sin(TETRA / 2), CC * math.cos(TETRA / 2)
+    carbon = lambda k: [k * a, (k % 2) * b, 0.0]
+    atoms = [(6, carbon(k)) for k in range(n)]
+    half = TETRA / 2
+    for k in range(n):
+        c = carbon(k)
+        left, right = carbon(k - 1), carbon(k + 1)
+        # The two hydrogens out of the plane bisect the C-C-C angle's outside.
+        u = unit([2 * c[i] - left[i] - right[i] for i in range(3)])
+        for s in (1.0, -1.0):
+            atoms.append((1, [c[0] + CH * math.cos(half) * u[0], c[1] + CH * math.cos(half) * u[1],
+                              s * CH * math.sin(half)]))
+        # The ends carry a third hydrogen where the chain would go on.
+        for end, other in ((0, left), (n - 1, right)):
+            if k == end:
+                d = unit([other[i] - c[i] for i in range(3)])
+                atoms.append((1, [c[i] + CH * d[i] for i in range(3)]))
+    return atoms
 
 
 def write(name, text):
@@ -27,7 +50,7 @@ def write(name, text):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--sizes", type=int, nargs="+", default=[4, 8, 16])
+    ap.add_argument("--sizes", type=int, nargs="+", default=[4, 6, 8, 12, 16])
     args = ap.parse_args()
     for n in args.sizes:
         atoms = alkane(n)
@@ -51,6 +74,16 @@ def main():
         write("psi4_c%d_direct_rhf.in" % n,
               "# Peer of c%d_direct_rhf.in: integral-direct RHF. Made by make_decks.py.\n%s"
               "set e_convergence 1e-8\nset d_convergence 1e-8\nenergy('scf')\n" % (n, head))
+        # psi4's direct SCF converges with density fitting first (df_scf_guess) and then takes
+        # two or three direct passes; this peer makes every pass direct, as ours does.
+        write("psi4_c%d_direct_rhf_full.in" % n,
+              "# Peer of c%d_direct_rhf.in with every pass integral-direct (no fitted start).\n"
+              "# Made by make_decks.py.\n%s"
+              "set df_scf_guess false\nset e_convergence 1e-8\nset d_convergence 1e-8\nenergy('scf')\n" % (n, head))
+        write("psi4_c%d_direct_b3lyp_full.in" % n,
+              "# Peer of c%d_direct_b3lyp.in with every pass integral-direct (no fitted start).\n"
+              "# Made by make_decks.py.\n%s"
+              "set df_scf_guess false\nset e_convergence 1e-6\nset d_convergence 1e-6\nenergy('b3lyp')\n" % (n, head))
         write("psi4_c%d_direct_b3lyp.in" % n,
               "# Peer of c%d_direct_b3lyp.in: B3LYP (psi4's, RPA VWN), integral-direct.\n"
               "# Made by make_decks.py.\n%s"

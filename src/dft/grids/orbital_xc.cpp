@@ -7,6 +7,7 @@
 // Tests: tests/dft/grids/orbital_xc_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/orbital_xc.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -19,6 +20,7 @@
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/placement.hpp"
+#include "dft/grids/point_blocks.hpp"
 #include "dft/grids/potential_kernels.hpp"
 #include "dft/grids/radial.hpp"
 #include "dft/grids/xc_batches.hpp"
@@ -112,16 +114,59 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
     if (open) xc_batch_potential(batch, vb.data(), Fb);
     xc_batch_start(batch, nbf, nc);
   };
-  int atom = -1;
-  xc_walk_points(basis->xyz, basis->r2max, grid, e, s, [&](int i, const double* P, double, int64_t k, int, int) {
-    if (i != atom || batch.P == kXcBatchPoints) flush();
-    atom = i;
-    const double w = W[k];
-    if (w == 0.0) return;
-    const int nv = values(basis, P, s, g);
-    xc_batch_take(batch, s.values, s.index, nv, nc, w);
-  });
-  flush();
+  // A batch in walk order would span whole spheres, whose functions reach
+  // along the molecule: each atom's points go in spatially compact blocks
+  // instead (a block lists only the functions near it), every point with
+  // the neighbour list of its own shell, so that it lists what it did.
+  int64_t most = 0;
+  int shells = 0;
+  for (int i = 0; i < natom; ++i) {
+    int64_t n = 0;
+    for (int j = 0; j < grid->nr[i]; ++j) n += std::max(grid->shell[i][2 * j + e], 0);
+    most = std::max(most, n);
+    shells = std::max(shells, grid->nr[i]);
+  }
+  std::vector<double> xyz(3 * most), wt(most);
+  std::vector<int32_t> ids(most), ends(most + 1), shell_of(most), lists(int64_t{shells} * (natom + 1));
+  int taken = 0;
+  const auto blocks = [&] {
+    const int nblock = point_blocks(ids.data(), ends.data(), taken, xyz.data(), kXcBatchPoints);
+    for (int b = 0, p = 0; b < nblock; ++b) {
+      for (; p < ends[b]; ++p) {
+        const int q = ids[p];
+        const int32_t* list = lists.data() + int64_t{shell_of[q]} * (natom + 1);
+        const double* P = xyz.data() + 3 * int64_t{q};
+        const int nv = g != 0 ? bfval1(basis, P, list, s.values, s.index, s.offs)
+                              : bfval0(basis, P, list, s.values, s.index, s.offs);
+        xc_batch_take(batch, s.values, s.index, nv, nc, wt[q]);
+      }
+      flush();
+    }
+    taken = 0;
+  };
+  // The walk of xc_walk_points, each atom's points gathered first.
+  int64_t base = 0;
+  for (int i = 0; i < natom; ++i) {
+    for (int j = 0; j < grid->nr[i]; ++j) {
+      const int n = grid->shell[i][2 * j + e];
+      double r, wr;
+      radq(&r, &wr, grid->nr[i], j, grid->rscale[i]);
+      int32_t own = 0;
+      grid_nadj(lists.data() + int64_t{j} * (natom + 1), &own, basis->xyz, basis->r2max, i, natom, r);
+      angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, n, r, r * r * wr);
+      for (int k = Iproc; k < n; k += Nproc) {
+        const double w = W[base + k];
+        if (w == 0.0) continue;
+        for (int d = 0; d < 3; ++d) xyz[3 * int64_t{taken} + d] = s.pts[3 * k + d];
+        wt[taken] = w;
+        shell_of[taken] = j;
+        ids[taken] = taken;
+        ++taken;
+      }
+      base += n;
+    }
+    blocks();
+  }
   mpi_message(energies, 3, kMsgDouble, 0, '+');
   mpi_message(Fa, h, kMsgDouble, 0, '+');
   if (open) mpi_message(Fb, h, kMsgDouble, 0, '+');

@@ -4,7 +4,7 @@
 #include "integrals/auxiliary/angular_index.hpp"         // ncart, cartoff, cartlist, cartpos, harmpos, solid_cl, solid_dl: angular order
 #include "integrals/auxiliary/attenuated.hpp"            // F2int, F6sum1, F6int: sequences of erf(w r)/r and damped inverse powers
 #include "integrals/auxiliary/bond_frame.hpp"            // dmt_dijz: two-centre harmonic blocks turned into the bond frame
-#include "integrals/auxiliary/boys.hpp"                  // Fint, Fsum, Ftab: Boys function and the scaled 1/r sequence
+#include "integrals/auxiliary/boys.hpp"                  // Fint, Fint_lanes, Fsum, Ftab: Boys function and the scaled 1/r sequence
 #include "integrals/auxiliary/cartesian_assembly.hpp"    // Cxyz, Cxyzr, Cxyzrr, Cxyzh, Cxyzm, Cxyzmh: 3-D Hermite coefficient sets
 #include "integrals/auxiliary/cartesian_rotation.hpp"    // xyzrot, xyzrotl: rotation matrices of Cartesian monomials, degrees 0-6
 #include "integrals/auxiliary/coupling.hpp"              // C0LLL, R0MLL: coupling constants of solid harmonics

@@ -7,6 +7,9 @@
 //   F_(i-1) = (2T F_i + e^-T)/(2i - 1).
 // Asymptotic branch: F_0 = sqrt(pi/T)/2, F_(i+1) = F_i (2i + 1)/(2T), exact
 // up to terms of order e^-T (at most 1e-14 relative at T = 2m + 36).
+// Fint_lanes runs Fint's steps over four arguments side by side: the
+// divisions of the recursion and the table's products then overlap instead
+// of waiting on each other, and every value keeps Fint's bits.
 // Series (Fsum, x < 200):
 //   F_n(x) = (e^-x/2) sum_k x^k / ((n + 1/2)(n + 3/2) ... (n + k + 1/2)).
 //
@@ -136,6 +139,66 @@ void Fint(double* F, int m, double b, double c, double e) {
   for (int n = 1; n <= m; ++n) {
     s = s * (-2.0 * c);
     F[n] = s * F[n];
+  }
+}
+
+void Fint_lanes(double* F, int64_t ld, int m, const double* b, const double* c, const double* e, int n) {
+  assert(m >= 0 && m <= kBoysMaxOrder);
+  if (first) {
+    Ftab(xo, C, isqrt, kBoysIntervals, kBoysDegree, kBoysScale);
+    first = 0;
+  }
+  // Lanes of the asymptotic branch run the table's steps on a row of zeros
+  // and discard them.
+  static const double kZeros[kCoefs] = {};
+  constexpr int kLanes = 4;
+  for (int i0 = 0; i0 < n; i0 += kLanes) {
+    const int L = n - i0 < kLanes ? n - i0 : kLanes;
+    double T[kLanes], d[kLanes] = {}, f[kLanes];
+    const double* p[kLanes] = {kZeros, kZeros, kZeros, kZeros};
+    bool table[kLanes] = {};
+    double* G[kLanes];
+    for (int l = 0; l < L; ++l) {
+      G[l] = F + (i0 + l) * ld;
+      T[l] = b[i0 + l] * c[i0 + l];
+      assert(T[l] >= 0.0);
+      table[l] = 2 * m + 36 > T[l];
+      if (table[l]) {
+        const int k = isqrt[static_cast<int>(10.0 * T[l])];
+        d[l] = T[l] - xo[k];
+        p[l] = C + k * kIntervalStride + m * kCoefs;
+      }
+    }
+    for (int l = 0; l < kLanes; ++l) f[l] = p[l][kBoysDegree];
+    for (int i = kBoysDegree - 1; i >= 0; --i)
+      for (int l = 0; l < kLanes; ++l) f[l] = f[l] * d[l] + p[l][i];
+    double E[kLanes] = {};
+    for (int l = 0; l < L; ++l) {
+      if (table[l]) {
+        G[l][m] = f[l];
+        if (m > 0) E[l] = std::exp(-T[l]);
+      } else {
+        G[l][0] = std::sqrt((std::numbers::pi / 4) / T[l]);
+      }
+    }
+    for (int i = m; i >= 1; --i)
+      for (int l = 0; l < L; ++l)
+        if (table[l]) G[l][i - 1] = (T[l] * G[l][i] + E[l] / 2) / (i - 0.5);
+    double rT[kLanes];
+    for (int l = 0; l < L; ++l) rT[l] = table[l] ? 0.0 : 1.0 / T[l];
+    for (int i = 0; i < m; ++i)
+      for (int l = 0; l < L; ++l)
+        if (!table[l]) G[l][i + 1] = G[l][i] * (i + 0.5) * rT[l];
+    double sc[kLanes];
+    for (int l = 0; l < L; ++l) {
+      sc[l] = e[i0 + l] * std::sqrt(c[i0 + l]);
+      G[l][0] = sc[l] * G[l][0];
+    }
+    for (int k = 1; k <= m; ++k)
+      for (int l = 0; l < L; ++l) {
+        sc[l] = sc[l] * (-2.0 * c[i0 + l]);
+        G[l][k] = sc[l] * G[l][k];
+      }
   }
 }
 

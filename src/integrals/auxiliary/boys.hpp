@@ -20,6 +20,12 @@ constexpr double kBoysScale = 0.1;
 // table on its first call.
 void Fint(double* F, int m, double b, double c, double e);
 
+// Fint of n independent arguments: F + i ld receives what Fint(F + i ld, m,
+// b[i], c[i], e[i]) writes, bit for bit (the same operations in the same
+// order for each), evaluated four at a time so that their chains of
+// dependent steps overlap.
+void Fint_lanes(double* F, int64_t ld, int m, const double* b, const double* c, const double* e, int n);
+
 // F[i] = F_i(x) for i = 0..n, unscaled, by the convergent series
 // (x < 200) or the asymptotic form, with downward recursion.
 void Fsum(double* F, int n, double x);

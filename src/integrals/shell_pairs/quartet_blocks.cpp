@@ -51,6 +51,13 @@ namespace {
 constexpr int64_t kSummedLimit = int64_t{1} << 20;
 int64_t summed_limit = kSummedLimit;
 
+// a += x b element by element, numlib's add inlined: the class kernel's
+// rows are short (four to a few hundred terms) and met once per primitive
+// quartet and contracted pair, where the call cost as much as the sums.
+inline void add_row(double* a, const double* b, int64_t n, double x) {
+  for (int64_t k = 0; k < n; ++k) a[k] += x * b[k];
+}
+
 struct Shells {
   int nA, nB, nC, nD;
   int nbra, nket;
@@ -285,21 +292,31 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
   const int64_t ldo = outer_is_bra ? ldb : ldk, ncin = outer_is_bra ? ncd : nab;
   const Parity parity = outer_is_bra ? Parity::kSource : Parity::kDestination;
   const int64_t block = int64_t{fi} * ldo;
-  CoulombScratch w(ncin * block + block + fo * ldo + q + ncin + side_work(Li, Lo), m);
+  // With the plain operator the Boys sequences of one outer record's kept
+  // quartets are made together first (Fint_lanes: Fint's bits), then their
+  // cubes; nin entries of the kept inner records, their R and m + 1 values.
+  const bool lanes = att == nullptr;
+  const int64_t nb = lanes ? int64_t{nin} : 0;
+  CoulombScratch w(ncin * block + block + fo * ldo + q + ncin + side_work(Li, Lo) + nb * (m + 7), m);
   double* acc = w.work;            // per inner coefficient pair: fi rows of ldo
   double* rows = acc + ncin * block;
   double* pad = rows + block;      // the outer record's sets, padded
   double* X = pad + fo * ldo;      // one contracted-quartet block
   double* used = X + q;            // 1 where acc holds a contribution
-  double* work = used + ncin;
+  double* kR = used + ncin;        // R = P - Q of each kept quartet (3), then R^2, alpha, s
+  double* kR2 = kR + 3 * nb;
+  double* kalpha = kR2 + nb;
+  double* ks = kalpha + nb;
+  double* kboys = ks + nb;         // m + 1 values each
+  double* work = kboys + nb * (m + 1);
+  int32_t* kept = arena_alloc<int32_t>(nb + 1);
   for (int o = 0; o < nout; ++o) {
     const PrimitivePair& po = outer[o];
     clear(acc, ncin * block, 0.0);
     clear(used, ncin, 0.0);
     bool any = false;
-    for (int i = 0; i < nin; ++i) {
+    const auto fold = [&](int i) {
       const PrimitivePair& pi = inner[i];
-      if (!quartet_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, m, att, threshold)) continue;
       side_values(rows, w.cube, pi.density, h3(Li), fi, Li, Lo, parity, work);
       // Inner coefficients: (c, d) of the ket, or (a, b) of the bra.
       const double* c1 = outer_is_bra ? coef_row(basC, pi.prim_a, lc) : coef_row(basA, pi.prim_a, la);
@@ -309,10 +326,38 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
         for (int x = 0; x < n1; ++x) {
           const double g = c1[x] * c2[y];
           if (g == 0.0) continue;
-          add(acc + (int64_t{y} * n1 + x) * block, rows, block, g);
+          add_row(acc + (int64_t{y} * n1 + x) * block, rows, block, g);
           used[y * n1 + x] = 1.0;
           any = true;
         }
+    };
+    if (lanes) {
+      int nk = 0;
+      for (int i = 0; i < nin; ++i) {
+        const PrimitivePair& pb = outer_is_bra ? po : inner[i];
+        const PrimitivePair& pk = outer_is_bra ? inner[i] : po;
+        QuartetScale scale;
+        if (!quartet_kept(pb, pk, threshold, &scale)) continue;
+        double* R = kR + 3 * nk;
+        R[0] = pb.centre[0] - pk.centre[0];
+        R[1] = pb.centre[1] - pk.centre[1];
+        R[2] = pb.centre[2] - pk.centre[2];
+        kR2[nk] = R[0] * R[0] + R[1] * R[1] + R[2] * R[2];
+        kalpha[nk] = scale.alpha;
+        ks[nk] = scale.s;
+        kept[nk++] = i;
+      }
+      Fint_lanes(kboys, m + 1, m, kR2, kalpha, ks, nk);
+      for (int t = 0; t < nk; ++t) {
+        Wint(w.cube, kboys + int64_t{t} * (m + 1), kR + 3 * t, m);
+        fold(kept[t]);
+      }
+    } else {
+      for (int i = 0; i < nin; ++i) {
+        const PrimitivePair& pi = inner[i];
+        if (!quartet_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, m, att, threshold)) continue;
+        fold(i);
+      }
     }
     if (!any) continue;
     pad_rows(pad, po.density, h3(Lo), fo, Lo);
@@ -333,10 +378,11 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
           if (f == 0.0) continue;
           const int64_t ab = outer_is_bra ? int64_t{y} * n.nA + x : k;
           const int64_t cd = outer_is_bra ? k : int64_t{y} * n.nC + x;
-          add(out + (cd * nab + ab) * q, X, q, f);
+          add_row(out + (cd * nab + ab) * q, X, q, f);
         }
     }
   }
+  arena_free(kept);
 }
 
 void VhLLLL(double* out, const PrimitivePair* bra, const PrimitivePair* ket, const AtomicBasisBlock* basA,

@@ -219,6 +219,31 @@ TEST(Boys, TableOfFintIsThatOfFtab) {
   EXPECT_EQ(C, C2);
 }
 
+TEST(Boys, LanesGiveFintsBits) {
+  // Arguments on both branches side by side, lane counts not a multiple of
+  // four, every order a class kernel meets and the highest.
+  std::vector<double> b, c, e;
+  for (int i = 0; i < 23; ++i) {
+    b.push_back(i % 3 == 0 ? 0.0 : 0.37 * i * i);
+    c.push_back(0.2 + 0.45 * (i % 5));
+    e.push_back(i % 2 == 0 ? 1.7 : -0.3);
+  }
+  for (const int m : {0, 1, 4, 8, 13, 40})
+    for (const int n : {1, 3, 4, 7, 23}) {
+      const int64_t ld = m + 2;
+      std::vector<double> F(n * ld, kSentinelBoys);
+      qv::Fint_lanes(F.data(), ld, m, b.data(), c.data(), e.data(), n);
+      for (int i = 0; i < n; ++i) {
+        double G[kOrders];
+        qv::Fint(G, m, b[i], c[i], e[i]);
+        for (int k = 0; k <= m; ++k)
+          ASSERT_EQ(std::bit_cast<uint64_t>(F[i * ld + k]), std::bit_cast<uint64_t>(G[k]))
+              << "m = " << m << ", n = " << n << ", lane " << i << ", order " << k;
+        ASSERT_EQ(F[i * ld + m + 1], kSentinelBoys);
+      }
+    }
+}
+
 TEST(Boys, RepeatedCallsAreIdentical) {
   double F1[kOrders], F2[kOrders];
   for (const double T : {0.0, 2.2, 47.0, 130.0}) {
