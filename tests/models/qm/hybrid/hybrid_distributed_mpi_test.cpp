@@ -1,0 +1,195 @@
+// The distributed hybrid-orbital kernels inside a real process group (1, 2
+// and 4 processes) on the fixture molecule: atoms owned round robin, group
+// owners by the majority rule, every process holding only the blocks of its
+// own patterns; the sums over the processes equal the single-process twins
+// (1e-11), every group has exactly one owner and every atom pair that
+// shares a group is stored exactly once in the density pattern.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "distributed_fixture.hpp"
+#include "models/qm/hybrid/distributed_group_terms.hpp"
+#include "models/qm/hybrid/distributed_products.hpp"
+#include "models/qm/hybrid/group_ownership.hpp"
+#include "models/qm/hybrid/group_terms.hpp"
+#include "models/qm/hybrid/hybrid_transforms.hpp"
+
+namespace qv {
+namespace {
+
+using namespace test_hybrid;
+constexpr double kTol = 1e-11;
+
+void arena() {
+  static bool made = false;
+  if (!made) memm(nullptr, uint64_t{16} << 20, 0);
+  made = true;
+}
+
+Vec summed(Vec v) {
+  mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgDouble, 0, '+');
+  mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgDouble, 0, 'b');
+  return v;
+}
+
+double maxdiff(const Vec& a, const Vec& b) {
+  double d = a.size() == b.size() ? 0.0 : 1e300;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) d = std::max(d, std::fabs(a[k] - b[k]));
+  return d;
+}
+
+struct Molecule {
+  std::mt19937 g{23};
+  Vec H = random_symmetric(g, kNf, 0.25), D = random_symmetric(g, kNf, 0.1);
+  Blocks C = random_blocks(g), Cx = random_blocks(g);
+  Ints map = group_map(), atomOwner = Ints(kN), groupOwner = Ints(kG), domainOf = Ints(kN), domainOwner = Ints(kN);
+  Ints hc, hr = Ints(kN + 1), dc, dr = Ints(kN + 1);
+  Molecule() {
+    for (int i = 0; i < kN; ++i) atomOwner[i] = i % Nproc, domainOf[i] = (i * 3) % kN, domainOwner[i] = (i + 1) % Nproc;
+    if (master)
+      qm_pHm(groupOwner.data(), atomOwner.data(), kAtomLists.data(), kAtomListOff.data(), kGroups.data(), kG, Nproc);
+    mpi_message(groupOwner.data(), kG, kMsgInt32, 0, 'b');
+    qm_n1_kHm(nullptr, hr.data(), kAtomLists.data(), kAtomListOff.data(), groupOwner.data(), kN, kG);
+    hc.resize(hr[kN]);
+    qm_n1_kHm(hc.data(), hr.data(), kAtomLists.data(), kAtomListOff.data(), groupOwner.data(), kN, kG);
+    qm_n1_kDm(nullptr, dr.data(), kAtomLists.data(), kAtomListOff.data(), domainOf.data(), domainOwner.data(), kN, kG);
+    dc.resize(dr[kN]);
+    qm_n1_kDm(dc.data(), dr.data(), kAtomLists.data(), kAtomListOff.data(), domainOf.data(), domainOwner.data(), kN,
+              kG);
+  }
+};
+
+// The atom pairs (larger, smaller) that share a group.
+std::set<std::pair<int, int>> sharing() {
+  std::set<std::pair<int, int>> s;
+  for (int g = 0; g < kG; ++g)
+    for (int a = kAtomListOff[g]; a < kAtomListOff[g + 1]; ++a)
+      for (int b = kAtomListOff[g]; b < kAtomListOff[g + 1]; ++b)
+        s.emplace(std::max(kAtomLists[a], kAtomLists[b]), std::min(kAtomLists[a], kAtomLists[b]));
+  return s;
+}
+
+TEST(QmHybridDistributedMpi, OwnersAndPatterns) {
+  arena();
+  Molecule s;
+  for (int g = 0; g < kG; ++g) {
+    int mine = s.groupOwner[g] == Iproc ? 1 : 0;
+    mpi_message(&mine, 1, kMsgInt32, 0, '+');
+    if (master) {
+      EXPECT_EQ(mine, 1) << g;
+    }
+  }
+  // Density pattern: each sharing pair once over all processes; the
+  // Hamiltonian pattern: the pairs of the owned groups, larger atom first.
+  const auto want = sharing();
+  Vec count(kN * kN, 0.0);
+  for (int i = 0; i < kN; ++i)
+    for (int e = s.dr[i]; e < s.dr[i + 1]; ++e) count[std::max(i, s.dc[e]) * kN + std::min(i, s.dc[e])] += 1.0;
+  count = summed(count);
+  for (int i = 0; i < kN; ++i)
+    for (int j = 0; j <= i; ++j) EXPECT_EQ(count[i * kN + j], want.count({i, j}) ? 1.0 : 0.0) << i << " " << j;
+  for (int i = 0; i < kN; ++i)
+    for (int e = s.hr[i]; e < s.hr[i + 1]; ++e) {
+      EXPECT_LE(s.hc[e], i);
+      bool owned = false;
+      for (int g = 0; g < kG; ++g) {
+        if (s.groupOwner[g] != Iproc) continue;
+        bool a = false, b = false;
+        for (int k = kAtomListOff[g]; k < kAtomListOff[g + 1]; ++k)
+          a |= kAtomLists[k] == i, b |= kAtomLists[k] == s.hc[e];
+        owned |= a && b;
+      }
+      EXPECT_TRUE(owned) << i << " " << s.hc[e];
+    }
+}
+
+TEST(QmHybridDistributedMpi, SumsEqualTheSingleProcessTwins) {
+  arena();
+  Molecule s;
+  const Sparse Hs = sparse_from(s.H, s.hc, s.hr);
+  Blocks F(packed_sizes(kGroups)), Fx = F, F1 = F, Fx1 = F, G(square_sizes(kOff)), G1 = G;
+  qm_n1_HBm(F.w(), Hs.data.r(), s.C.r(), kOff.data(), s.map.data(), s.hc.data(), s.hr.data(), s.groupOwner.data(), kN);
+  qm_n1_HBxm(Fx.w(), Hs.data.r(), s.C.r(), s.Cx.r(), kOff.data(), s.map.data(), s.hc.data(), s.hr.data(),
+             s.groupOwner.data(), kN);
+  qm_HBm_1p(F1.w(), s.H.data(), s.C.r(), kOff.data(), s.map.data(), kN);
+  qm_HBxm_1p(Fx1.w(), s.H.data(), s.Cx.r(), s.C.r(), kOff.data(), s.map.data(), kN);
+  EXPECT_LT(maxdiff(summed(F.flat()), F1.flat()), kTol);
+  EXPECT_LT(maxdiff(summed(Fx.flat()), Fx1.flat()), kTol);
+  F.set(summed(F.flat()));
+
+  // Group terms on the owned groups, summed.
+  Blocks U(square_sizes(kGroups)), U1 = U, Dg(packed_sizes(kGroups)), Dg1 = Dg, e(std::vector<int64_t>{4, 3, 3, 1}),
+                                   e1 = e;
+  double E = 0.0, E1 = 0.0;
+  qm_n1_E0m(&E, Dg.w(), F.r(), U.w(), e.w(), kGroups.data(), kOcc.data(), s.groupOwner.data(), kG);
+  qm_E0m_1p(&E1, Dg1.w(), F1.r(), U1.w(), e1.w(), kGroups.data(), kOcc.data(), kG);
+  mpi_message(&E, 1, kMsgDouble, 0, '+');
+  if (master) {
+    EXPECT_NEAR(E, E1, kTol);
+  }
+  U.set(summed(U.flat())), e.set(summed(e.flat())), Dg.set(summed(Dg.flat()));
+  EXPECT_LT(maxdiff(U.flat(), U1.flat()), kTol);
+  EXPECT_LT(maxdiff(Dg.flat(), Dg1.flat()), kTol);
+  Blocks Dx(packed_sizes(kGroups)), Dx1 = Dx;
+  Fx.set(summed(Fx.flat()));
+  qm_n1_E0xm(Dx.w(), Fx.r(), U.r(), e.r(), kGroups.data(), kOcc.data(), s.groupOwner.data(), kG);
+  qm_E0xm_1p(Dx1.w(), Fx1.r(), U1.r(), e1.r(), kGroups.data(), kOcc.data(), kG);
+  EXPECT_LT(maxdiff(summed(Dx.flat()), Dx1.flat()), kTol);
+  const int nvo = 8;
+  Vec gv(nvo), gv1(nvo, 0.0);
+  qm_n1_Gm(gv.data(), F.r(), U.r(), kGroups.data(), kOcc.data(), s.groupOwner.data(), kG);
+  qm_Gm_1p(gv1.data(), F1.r(), U1.r(), kGroups.data(), kOcc.data(), kG);
+  EXPECT_LT(maxdiff(summed(gv), gv1), kTol);
+
+  // Block gradient of sum tr(D_g F_g).
+  qm_n1_HBgm(Dg.r(), Hs.data.r(), G.w(), s.C.r(), kOff.data(), s.map.data(), s.hc.data(), s.hr.data(),
+             s.groupOwner.data(), kN);
+  qm_HBgm_1p(Dg1.r(), s.H.data(), G1.w(), s.C.r(), kOff.data(), s.map.data(), kN);
+  EXPECT_LT(maxdiff(summed(G.flat()), G1.flat()), kTol);
+
+  // Density products and the transform gradient in the density pattern:
+  // scattered into packed matrices and summed, the twins' results over the
+  // pairs that share a group.
+  Sparse X = sparse_from(Vec(s.H.size(), 0.0), s.dc, s.dr), Xx = X;
+  qm_n1_DBm(X.data.w(), Dg.r(), s.C.r(), kOff.data(), s.map.data(), s.dc.data(), s.dr.data(), kN);
+  qm_n1_DBxm(Xx.data.w(), Dg.r(), s.C.r(), s.Cx.r(), kOff.data(), s.map.data(), s.dc.data(), s.dr.data(), kN);
+  Vec P(s.H.size(), 0.0), Px = P, P1 = P, Px1 = P;
+  for (int i = 0; i < kN; ++i)
+    for (int e2 = s.dr[i]; e2 < s.dr[i + 1]; ++e2) {
+      const int k = s.dc[e2], nk = kOff[k + 1] - kOff[k];
+      for (int a = 0; a < kOff[i + 1] - kOff[i]; ++a)
+        for (int b = 0; b < nk; ++b) {
+          const int r = kOff[i] + a, c = kOff[k] + b;
+          if (k == i && r < c) continue;
+          P[packed_index(r, c)] += X.data.b[e2][a * nk + b];
+          Px[packed_index(r, c)] += Xx.data.b[e2][a * nk + b];
+        }
+    }
+  qm_DBm_1p(P1.data(), Dg1.r(), s.C.r(), kOff.data(), s.map.data(), kN);
+  qm_DBxm_1p(Px1.data(), Dg1.r(), s.C.r(), s.Cx.r(), kOff.data(), s.map.data(), kN);
+  EXPECT_LT(maxdiff(summed(P), P1), kTol);
+  EXPECT_LT(maxdiff(summed(Px), Px1), kTol);
+
+  // The transform gradient with H and D zero outside the sharing pairs.
+  const auto pairs = sharing();
+  Vec Hm = s.H, Dm = s.D;
+  for (int i = 0; i < kN; ++i)
+    for (int j = 0; j <= i; ++j)
+      if (!pairs.count({i, j}))
+        for (int r = kOff[i]; r < kOff[i + 1]; ++r)
+          for (int c = kOff[j]; c < kOff[j + 1]; ++c) Hm[packed_index(r, c)] = Dm[packed_index(r, c)] = 0.0;
+  const Sparse Hd = sparse_from(Hm, s.dc, s.dr), Dd = sparse_from(Dm, s.dc, s.dr);
+  Blocks Gt(square_sizes(kOff)), Gt1 = Gt;
+  qm_n1_Hgaa(Dd.data.r(), Hd.data.r(), Gt.w(), s.C.r(), kOff.data(), s.dc.data(), s.dr.data(), kN);
+  qm_Hgaa_1p(Dm.data(), Hm.data(), Gt1.w(), s.C.r(), kOff.data(), kN);
+  EXPECT_LT(maxdiff(summed(Gt.flat()), Gt1.flat()), kTol);
+}
+
+}  // namespace
+}  // namespace qv
