@@ -16,9 +16,11 @@
 #include "distributed_fixture.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
+#include "models/qm/hybrid/distributed_transforms.hpp"
 #include "models/qm/hybrid/group_ownership.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
+#include "numlib/numerics/random.hpp"
 
 namespace qv {
 namespace {
@@ -189,6 +191,45 @@ TEST(QmHybridDistributedMpi, SumsEqualTheSingleProcessTwins) {
   qm_n1_Hgaa(Dd.data.r(), Hd.data.r(), Gt.w(), s.C.r(), kOff.data(), s.dc.data(), s.dr.data(), kN);
   qm_Hgaa_1p(Dm.data(), Hm.data(), Gt1.w(), s.C.r(), kOff.data(), kN);
   EXPECT_LT(maxdiff(summed(Gt.flat()), Gt1.flat()), kTol);
+}
+
+// The transform optimiser with the atoms owned round robin, each process
+// holding the rows of its own atoms only, against the same run with every
+// atom on process 0 (the random replacement reseeded alike).
+TEST(QmHybridDistributedMpi, TransformOptimiserIndependentOfTheOwners) {
+  arena();
+  Molecule s;
+  const Ints allOnZero(kN, 0);
+  auto run = [&](const Ints& owner, Blocks& C, Vec& g) {
+    Ints cols, rows{0};
+    for (int i = 0; i < kN; ++i) {
+      if (owner[i] == Iproc)
+        for (int k = 0; k < kN; ++k) cols.push_back(k);
+      rows.push_back(static_cast<int32_t>(cols.size()));
+    }
+    const Sparse H = sparse_from(s.H, cols, rows);
+    frand48(777);
+    C = Blocks(square_sizes(kOff));
+    testing::internal::CaptureStdout();
+    const int status = qm_cHaa(C.w(), H.data.r(), kOff.data(), cols.data(), rows.data(), owner.data(), 1.0 / 65536.0,
+                               kN, 128);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    Vec t(12, 0.05);
+    double f = 0.0;
+    g.assign(12, 0.0);
+    Vec h(12);
+    qm_ftHaa(&f, g.data(), h.data(), t.data(), t.data(), s.C.r(), H.data.r(), kOff.data(), cols.data(), rows.data(),
+             owner.data(), kN);
+    g.insert(g.end(), h.begin(), h.end());
+    g.push_back(master ? f : 0.0);
+  };
+  Blocks C1, C2;
+  Vec g1, g2;
+  run(s.atomOwner, C1, g1);
+  run(allOnZero, C2, g2);
+  EXPECT_LT(maxdiff(C1.flat(), C2.flat()), kTol);
+  EXPECT_LT(maxdiff(g1, g2), kTol);
 }
 
 }  // namespace
