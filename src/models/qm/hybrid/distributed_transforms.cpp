@@ -22,6 +22,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "models/qm/hybrid/distributed_sums.hpp"
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
 #include "models/qm/rotations/block_localisation.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -66,27 +67,9 @@ struct Store {
   const double* const* r() const { return p.data(); }
 };
 
-// Sum over the processes and broadcast (one message each).
-void sum_all(double* v, int64_t n) {
-  mpi_message(v, n, kMsgDouble, 0, '+');
-  mpi_message(v, n, kMsgDouble, 0, 'b');
-}
+using hybrid::sum_all;
 
-// Blocks that lie behind one another go in one message, others through a copy.
-void sum_blocks(double* const* C, const int32_t* off, int N) {
-  if (Nproc == 1 || N < 1) return;
-  bool contiguous = true;
-  for (int i = 1; i < N; ++i) contiguous &= C[i] == C[i - 1] + int64_t{size(off, i - 1)} * size(off, i - 1);
-  if (contiguous) return sum_all(C[0], store_size(off, N));
-  std::vector<double> w(store_size(off, N) + 1);
-  int64_t at = 0;
-  for (int i = 0; i < N; ++i)
-    std::copy_n(C[i], size(off, i) * size(off, i), w.data() + at), at += size(off, i) * size(off, i);
-  sum_all(w.data(), at);
-  at = 0;
-  for (int i = 0; i < N; ++i)
-    std::copy_n(w.data() + at, size(off, i) * size(off, i), C[i]), at += size(off, i) * size(off, i);
-}
+void sum_blocks(double* const* C, const int32_t* off, int N) { hybrid::sum_square(C, off, N); }
 
 // c (r x q) = op(a) op(b), all by columns.
 void gemm(double* c, const double* a, bool ta, const double* b, bool tb, int r, int k, int q, bool plus) {

@@ -17,9 +17,11 @@
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
 #include "models/qm/hybrid/distributed_transforms.hpp"
+#include "models/qm/hybrid/distributed_zeroth_order.hpp"
 #include "models/qm/hybrid/group_ownership.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
+#include "models/qm/hybrid/zeroth_order_optimiser.hpp"
 #include "numlib/numerics/random.hpp"
 
 namespace qv {
@@ -211,8 +213,8 @@ TEST(QmHybridDistributedMpi, TransformOptimiserIndependentOfTheOwners) {
     frand48(777);
     C = Blocks(square_sizes(kOff));
     testing::internal::CaptureStdout();
-    const int status = qm_cHaa(C.w(), H.data.r(), kOff.data(), cols.data(), rows.data(), owner.data(), 1.0 / 65536.0,
-                               kN, 128);
+    const int status =
+        qm_cHaa(C.w(), H.data.r(), kOff.data(), cols.data(), rows.data(), owner.data(), 1.0 / 65536.0, kN, 128);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
     Vec t(12, 0.05);
@@ -230,6 +232,82 @@ TEST(QmHybridDistributedMpi, TransformOptimiserIndependentOfTheOwners) {
   run(allOnZero, C2, g2);
   EXPECT_LT(maxdiff(C1.flat(), C2.flat()), kTol);
   EXPECT_LT(maxdiff(g1, g2), kTol);
+}
+
+// The zeroth-order optimiser and its response against the single-process
+// twins (exact rotation, same-group angles removed), from the same random
+// blocks: energy, blocks, group orbitals and the response solution; then
+// the edges of the limits (outer 0: nothing moves; response limit 0: the
+// eliminated amplitudes alone).
+TEST(QmHybridDistributedMpi, ZerothOrderOptimiserAndResponseEqualTheirTwins) {
+  arena();
+  Molecule s;
+  const Sparse Hs = sparse_from(s.H, s.hc, s.hr);
+  Blocks C = s.C, C1 = s.C, U(square_sizes(kGroups)), U1 = U, e(std::vector<int64_t>{4, 3, 3, 1}), e1 = e;
+  double E = 0.0, E1 = 0.0;
+  constexpr double kStep = 0.25, kThr = 1.0 / 65536.0 / 64.0;
+  testing::internal::CaptureStdout();
+  const int st = qm_n1_E0m_opt(&E, U.w(), e.w(), C.w(), Hs.data.r(), s.hc.data(), kStep, kThr, s.hr.data(), kOff.data(),
+                               s.map.data(), kGroups.data(), kOcc.data(), s.atomOwner.data(), s.groupOwner.data(), kN,
+                               kG, 32, 32, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const int st1 =
+      qm_E0m_opt_1p(&E1, U1.w(), nullptr, e1.w(), nullptr, C1.w(), kStep, kThr, s.H.data(), kOff.data(), s.map.data(),
+                    nullptr, kGroups.data(), nullptr, kOcc.data(), nullptr, kN, kG, -1, 1, 32, 32, 1, 0);
+  EXPECT_EQ(st, 0) << out;
+  EXPECT_EQ(st1, 0);
+  if (master) {  // a real descent: several evaluations
+    int evaluations = 0;
+    for (size_t at = out.find(" E  ="); at != std::string::npos; at = out.find(" E  =", at + 1)) ++evaluations;
+    EXPECT_GE(evaluations, 3) << out;
+  }
+  if (master) {
+    EXPECT_NEAR(E, E1, kTol);
+  }
+  EXPECT_LT(maxdiff(C.flat(), C1.flat()), kTol);
+  U.set(summed(U.flat())), e.set(summed(e.flat()));
+  EXPECT_LT(maxdiff(U.flat(), U1.flat()), kTol);
+  EXPECT_LT(maxdiff(e.flat(), e1.flat()), kTol);
+
+  // The response at the minimum, a random right-hand side.
+  const int nt = 12, nvo = 8;
+  std::uniform_real_distribution<double> u(-0.1, 0.1);
+  Vec r(nt + nvo), X(nt + nvo), X1(nt + nvo);
+  for (double& v : r) v = u(s.g);
+  testing::internal::CaptureStdout();
+  const int sx = qm_n1_X0m(X.data(), r.data(), C.r(), U.r(), e.r(), Hs.data.r(), 4.0, 0x1p-12, 1e-10, s.hc.data(),
+                           s.hr.data(), kOff.data(), s.map.data(), kGroups.data(), kOcc.data(), s.atomOwner.data(),
+                           s.groupOwner.data(), kN, kG, 64, 1);
+  const std::string xout = testing::internal::GetCapturedStdout();
+  const int sx1 = qm_X0m_1p(X1.data(), r.data(), C.r(), U.r(), nullptr, e.r(), 4.0, 0x1p-12, 1e-10, nullptr, s.H.data(),
+                            nullptr, kOff.data(), s.map.data(), nullptr, kGroups.data(), nullptr, kOcc.data(), nullptr,
+                            kN, kG, -1, 1, 64, 1, 0);
+  EXPECT_EQ(sx, 0) << xout;
+  EXPECT_EQ(sx1, 0);
+  EXPECT_LT(maxdiff(X, X1), kTol);
+
+  // Outer limit 0: C, U, e as they were.
+  Blocks Cz = C, Uz = U, ez = e;
+  double Ez = 7.0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(qm_n1_E0m_opt(&Ez, Uz.w(), ez.w(), Cz.w(), Hs.data.r(), s.hc.data(), kStep, kThr, s.hr.data(), kOff.data(),
+                          s.map.data(), kGroups.data(), kOcc.data(), s.atomOwner.data(), s.groupOwner.data(), kN, kG,
+                          32, 0, 1),
+            -1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Cz.flat(), C.flat());
+  EXPECT_EQ(Ez, 7.0);
+  // Response limit 0: X = (0, -r_vo / (2 D)).
+  testing::internal::CaptureStdout();
+  qm_n1_X0m(X.data(), r.data(), C.r(), U.r(), e.r(), Hs.data.r(), 4.0, 0x1p-12, 1e-10, s.hc.data(), s.hr.data(),
+            kOff.data(), s.map.data(), kGroups.data(), kOcc.data(), s.atomOwner.data(), s.groupOwner.data(), kN, kG, 0,
+            1);
+  testing::internal::GetCapturedStdout();
+  for (int k = 0; k < nt; ++k) EXPECT_EQ(X[k], 0.0);
+  for (int b = 0, k = nt; b < kG; ++b)
+    for (int o = 0; o < kOcc[b]; ++o)
+      for (int a = 0; a < kGroups[b + 1] - kGroups[b] - kOcc[b]; ++a, ++k)
+        EXPECT_NEAR(X[k], -r[k] / (2.0 * (e.b[b][kOcc[b] + a] - e.b[b][o])), 1e-14);
 }
 
 }  // namespace
