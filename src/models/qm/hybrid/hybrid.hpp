@@ -7,6 +7,7 @@
 
 #include "models/qm/hybrid/distributed_group_terms.hpp"  // qm_n1_E0m, qm_n1_E0xm, qm_n1_Gm, qm_n1_xem, qm_n1_em ...: owned groups
 #include "models/qm/hybrid/distributed_products.hpp"  // qm_n1_Haa, qm_n1_Hgaa, qm_n1_HBm, qm_n1_HBgm, qm_n1_DBm ...: stored blocks
+#include "models/qm/hybrid/distributed_second_order.hpp"  // qm_n1_E2mmBC: second-order energy over distributed group pairs
 #include "models/qm/hybrid/distributed_transforms.hpp"  // qm_cHaa, qm_c0Haa, qm_c1Haa, qm_fHaa, qm_ftHaa ...: transforms on many processes
 #include "models/qm/hybrid/distributed_zeroth_order.hpp"  // qm_n1_E0m_opt, qm_n1_X0m: zeroth-order minimisation, response
 #include "models/qm/hybrid/group_orbitals.hpp"  // qm_eCm, qm_oem, qm_nom, qm_no0rm, qm_locCm, qm_iCnm, qm_orcm ...: orbital-group bookkeeping

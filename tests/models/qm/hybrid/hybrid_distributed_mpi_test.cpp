@@ -16,11 +16,13 @@
 #include "distributed_fixture.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
+#include "models/qm/hybrid/distributed_second_order.hpp"
 #include "models/qm/hybrid/distributed_transforms.hpp"
 #include "models/qm/hybrid/distributed_zeroth_order.hpp"
 #include "models/qm/hybrid/group_ownership.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
+#include "models/qm/hybrid/second_order_energy.hpp"
 #include "models/qm/hybrid/zeroth_order_optimiser.hpp"
 #include "numlib/numerics/random.hpp"
 
@@ -308,6 +310,80 @@ TEST(QmHybridDistributedMpi, ZerothOrderOptimiserAndResponseEqualTheirTwins) {
     for (int o = 0; o < kOcc[b]; ++o)
       for (int a = 0; a < kGroups[b + 1] - kGroups[b] - kOcc[b]; ++a, ++k)
         EXPECT_NEAR(X[k], -r[k] / (2.0 * (e.b[b][kOcc[b] + a] - e.b[b][o])), 1e-14);
+}
+
+// A SparseBlockMatrix in the arena holding the blocks of S.
+SparseBlockMatrix* in_arena(const Sparse& S) {
+  SparseBlockMatrix* M = mi_ma0(kN);
+  std::copy(S.rows.begin(), S.rows.end(), M->row_start);
+  M = mi_ma1(M, kN);
+  std::copy(S.cols.begin(), S.cols.end(), M->col_list);
+  M = mi_ma(M, kOff.data(), kOff.data(), kN, 0);
+  for (size_t e = 0; e < S.data.b.size(); ++e) std::copy(S.data.b[e].begin(), S.data.b[e].end(), M->table[e]);
+  return M;
+}
+
+// The perturbative second-order energy over distributed group pairs
+// against the single-process one (which doubles E2 and Q): the Fock
+// pattern the lower triangle by whole rows of the owned atoms.
+TEST(QmHybridDistributedMpi, SecondOrderEnergyEqualsItsTwin) {
+  arena();
+  Molecule s;
+  Ints qc, qr{0};
+  for (int i = 0; i < kN; ++i) {
+    if (s.atomOwner[i] == Iproc)
+      for (int j = 0; j <= i; ++j) qc.push_back(j);
+    qr.push_back(static_cast<int32_t>(qc.size()));
+  }
+  const Sparse Fq = sparse_from(s.H, qc, qr), Fs = sparse_from(s.H, s.dc, s.dr), Fh = sparse_from(s.H, s.hc, s.hr);
+  // Group orbitals and energies of the whole Hamiltonian, on every process.
+  Blocks Hb(packed_sizes(kGroups)), U(square_sizes(kGroups)), Dg(packed_sizes(kGroups)),
+      e(std::vector<int64_t>{4, 3, 3, 1});
+  qm_HBm_1p(Hb.w(), s.H.data(), s.C.r(), kOff.data(), s.map.data(), kN);
+  qm_E0m_1p(nullptr, Dg.w(), Hb.r(), U.w(), e.w(), kGroups.data(), kOcc.data(), kG);
+  // Atom and group lists of the groups.
+  Ints gcols = kAtomLists, grows = kAtomListOff;
+  SparseBlockMatrix* Q = in_arena(Fq);
+  SparseBlockMatrix* S = in_arena(Fs);
+  SparseBlockMatrix* H = in_arena(Fh);
+  Blocks G(square_sizes(kOff)), Y(square_sizes(kGroups));
+  double E2 = 0.0;
+  testing::internal::CaptureStdout();
+  const int64_t skipped = qm_n1_E2mmBC(&E2, Q, S, H, Fq.data.r(), G.w(), Y.w(), s.C.r(), U.r(), e.r(), Hb.r(),
+                                       kOff.data(), s.map.data(), kMembers.data(), kGroups.data(), gcols.data(),
+                                       grows.data(), s.groupOwner.data(), kOcc.data(), kG, kN);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(skipped, 0);
+  if (master) {
+    EXPECT_NE(out.find("Fa"), std::string::npos) << out;
+  }
+  Vec P(s.H.size(), 0.0);
+  for (int i = 0; i < kN; ++i)
+    for (int en = qr[i]; en < qr[i + 1]; ++en) {
+      const int k = qc[en], nk = kOff[k + 1] - kOff[k];
+      for (int a = 0; a < kOff[i + 1] - kOff[i]; ++a)
+        for (int b = 0; b < nk; ++b) {
+          const int r = kOff[i] + a, c = kOff[k] + b;
+          if (k == i && r < c) continue;
+          P[packed_index(r, c)] += Q->table[en][a * nk + b];
+        }
+    }
+  arena_free(Q);
+  P = summed(P);
+  double E1 = 0.0;
+  Vec Q1(s.H.size(), 0.0);
+  Blocks G1(square_sizes(kOff)), Y1(square_sizes(kGroups));
+  qm_E2mmBC_1p(&E1, Q1.data(), s.H.data(), G1.w(), s.C.r(), Y1.w(), U.r(), e.r(), kOff.data(), s.map.data(),
+               kMembers.data(), kGroups.data(), kOcc.data(), kN, kG);
+  if (master) {
+    EXPECT_NEAR(2.0 * E2, E1, kTol);
+  }
+  EXPECT_LT(std::fabs(E1), 1e3);
+  EXPECT_GT(std::fabs(E1), 1e-6);
+  for (double& x : Q1) x *= 0.5;
+  EXPECT_LT(maxdiff(P, Q1), kTol);
+  EXPECT_LT(maxdiff(G.flat(), G1.flat()), kTol);
+  EXPECT_LT(maxdiff(Y.flat(), Y1.flat()), kTol);
 }
 
 }  // namespace
