@@ -10,6 +10,8 @@
 #include "models/qm/energy/n2b_coupling.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "models/qm/sparse/pattern_sets.hpp"
 #include "models/qm/sparse/redistribution.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 
 namespace qv {
 
@@ -221,6 +224,254 @@ void qm_n1_F2wx(SparseBlockMatrix* F1, SparseBlockMatrix* G1, SparseBlockMatrix*
   s.add(G1, U, -2.0);
   s.add(G1, T, -2.0);
   arena_free(T);
+}
+
+namespace {
+
+constexpr int kFrobenius = 2;  // drop measure of the built results
+
+// A built matrix saved off the arena, to be laid out again below.
+struct Saved {
+  std::vector<int32_t> rows, cols;
+  std::vector<double> data;
+  const int32_t *co, *ro;
+};
+
+Saved save(const M* A, const int32_t* co, const int32_t* ro, int n) {
+  Saved s{std::vector<int32_t>(A->row_start, A->row_start + n + 1),
+          std::vector<int32_t>(A->col_list, A->col_list + A->row_start[n]),
+          std::vector<double>(A->table[0], A->table[0] + A->count), co, ro};
+  return s;
+}
+
+M* restore(const Saved& s, int n) {
+  M* A = mi_ma0(n);
+  std::copy(s.rows.begin(), s.rows.end(), A->row_start);
+  A = mi_ma1(A, n);
+  std::copy(s.cols.begin(), s.cols.end(), A->col_list);
+  A = mi_ma(A, s.co, s.ro, n, 0);
+  std::copy(s.data.begin(), s.data.end(), A->table[0]);
+  return A;
+}
+
+// The outputs moved below: everything from base on released, then the
+// outputs laid out again in the given order.
+void relocate(void* base, std::initializer_list<std::pair<M**, std::pair<const int32_t*, const int32_t*>>> outs,
+              int n) {
+  std::vector<Saved> kept;
+  for (auto& [slot, off] : outs)
+    if (slot && *slot) kept.push_back(save(*slot, off.first, off.second, n));
+  arena_free(base);
+  size_t k = 0;
+  for (auto& [slot, off] : outs)
+    if (slot && *slot) *slot = restore(kept[k++], n);
+}
+
+// C = alpha B A' (B row by column) as a new row-by-row matrix, plus beta P.
+M* built_abt(const Spaces& s, const M* A, const M* B, const M* P, double alpha, double beta, double drop) {
+  return mi_mulmma(A->table, B->table, P ? P->table : nullptr, A->col_list, B->col_list, alpha, beta, drop, s.screen,
+                   P ? P->col_list : nullptr, A->row_start, B->row_start, P ? P->row_start : nullptr, s.ro, s.co, s.ro,
+                   s.domain, s.owner, s.n, s.nd, -1, 1, 1, kFrobenius);
+}
+
+// F (by half) = 1/2 P + 1/2 P' as a new matrix.
+M* built_sym(const Spaces& s, const M* P, double drop) {
+  return mi_addmma(P->table, P->table, P->col_list, P->col_list, P->row_start, 0.5, 0.5, drop, P->row_start, s.ro, s.ro,
+                   s.domain, s.owner, s.n, s.nd, 1, -1, 0, kFrobenius);
+}
+
+// C = x R V (+ 1 Q) as a new row-by-column matrix.
+M* built_rv(const Spaces& s, const M* R, const M* V, const M* Q, double x, double drop) {
+  return mi_mulmma(V->table, R->table, Q ? Q->table : nullptr, V->col_list, R->col_list, x, 1.0, drop, s.screen,
+                   Q ? Q->col_list : nullptr, V->row_start, R->row_start, Q ? Q->row_start : nullptr, s.co, s.ro, s.ro,
+                   s.domain, s.owner, s.n, s.nd, 1, 0, 1, kFrobenius);
+}
+
+void built(M** F, M** G, M** H, M* V, M* R, const Spaces& s, const int32_t* groups, bool weighted, double drop) {
+  const int Nr = s.Nr();
+  M* T = s.copy(V);
+  s.over_de(T);
+  std::vector<double> w(Nr + 1, 1.0), f(Nr + 1, 0.0);
+  if (weighted) {
+    std::fill(w.begin(), w.end(), 0.0);
+    s.dots(w, T, T);
+    s.group_mean(w, groups);
+    qm_w1(w.data(), nullptr, Nr);
+    s.rows(T, w);
+  }
+  M* P = built_abt(s, V, T, nullptr, -1.0, 0.0, drop);
+  *F = built_sym(s, P, drop);
+  if (G) {
+    *G = built_rv(s, R, V, nullptr, -0.5, drop);
+    s.over_de(*G);
+    if (H && drop < 0.0) {
+      *H = s.copy(*G);
+    } else if (H) {  // the filter copy reads its threshold squared: only a real threshold
+      *H = nullptr;
+      mi_movmmz(H, (*G)->table, s.co, s.ro, (*G)->col_list, (*G)->row_start, drop, 0, s.n, kFrobenius);
+    }
+    if (weighted) {
+      s.rows(*G, w);
+      s.dots(f, V, *G);
+      s.group_mean(f, groups);
+    }
+    s.rv(*G, R, T, -0.5);
+    if (weighted) {
+      s.over_de(T);
+      s.rows(T, f);
+      s.add(*G, T, -2.0);
+    }
+  }
+  const std::pair<const int32_t*, const int32_t*> rr{s.ro, s.ro}, rc{s.co, s.ro};
+  relocate(T, {{F, rr}, {G, rc}, {G && H ? H : nullptr, rc}}, s.n);
+}
+
+}  // namespace
+
+void qm_n1_F2a(SparseBlockMatrix** F, SparseBlockMatrix** G, SparseBlockMatrix* V, SparseBlockMatrix* R,
+               const double* e_row, const double* e_col, const int32_t* rowOff, const int32_t* colOff,
+               const int32_t* domain, const int32_t* domainOwner, int n, int ndomains, double drop, double screen) {
+  const Spaces s{e_row, e_col, rowOff, colOff, domain, domainOwner, n, ndomains, screen};
+  built(F, G, nullptr, V, R, s, nullptr, false, drop);
+}
+
+void qm_n1_F2wa(SparseBlockMatrix** F, SparseBlockMatrix** G, SparseBlockMatrix** H, SparseBlockMatrix* V,
+                SparseBlockMatrix* R, const double* e_row, const double* e_col, const int32_t* groups,
+                const int32_t* rowOff, const int32_t* colOff, const int32_t* domain, const int32_t* domainOwner, int n,
+                int ndomains, double drop, double screen) {
+  const Spaces s{e_row, e_col, rowOff, colOff, domain, domainOwner, n, ndomains, screen};
+  built(F, G, H, V, R, s, groups, true, drop);
+}
+
+void qm_n1_F2wxa(SparseBlockMatrix** F1, SparseBlockMatrix** G1, SparseBlockMatrix* V1, SparseBlockMatrix* V,
+                 SparseBlockMatrix* H, SparseBlockMatrix* R1, SparseBlockMatrix* R, const double* e_row,
+                 const double* e_col, const int32_t* groups, const int32_t* rowOff, const int32_t* colOff,
+                 const int32_t* domain, const int32_t* domainOwner, int n, int ndomains, double drop, double screen) {
+  const Spaces s{e_row, e_col, rowOff, colOff, domain, domainOwner, n, ndomains, screen};
+  const int Nr = s.Nr();
+  M* T = s.copy(V);
+  s.over_de(T);
+  M* T1 = s.copy(V1);
+  s.over_de(T1);
+  std::vector<double> w(Nr + 1, 0.0), w1(Nr + 1, 0.0), f(Nr + 1, 0.0), f1(Nr + 1, 0.0);
+  s.dots(w, T, T);
+  s.dots(w1, T, T1);
+  s.group_mean(w, groups);
+  s.group_mean(w1, groups);
+  qm_w1(w.data(), w1.data(), Nr);
+  M* U = s.vo_union(V, V1);
+  s.add(U, T, 1.0);
+  s.rows(U, w1);
+  s.rows(T1, w);
+  s.add(U, T1, 1.0);
+  s.rows(T, w);
+  M* P = built_abt(s, V, U, nullptr, -1.0, 0.0, drop);
+  M* P2 = built_abt(s, V1, T, P, -1.0, 1.0, drop);
+  *F1 = built_sym(s, P2, drop);
+  M* Gp = built_rv(s, R, V1, nullptr, -0.5, drop);
+  M* Q = built_rv(s, R1, V, Gp, -0.5, drop);
+  s.over_de(Q);
+  s.rows(Q, w);
+  M* Hw = s.copy(H);
+  s.rows(Hw, w1);
+  s.add(Q, Hw, 1.0);
+  std::copy_n(H->table[0], H->count, Hw->table[0]);
+  s.rows(Hw, w);
+  s.dots(f, V, Hw);
+  s.dots(f1, V1, Hw);
+  s.dots(f1, V, Q);
+  s.group_mean(f, groups);
+  s.group_mean(f1, groups);
+  s.rv(Q, R, U, -0.5);
+  s.rv(Q, R1, T, -0.5);
+  s.over_de(U);
+  s.rows(U, f);
+  s.over_de(T);
+  s.rows(T, f1);
+  s.add(Q, U, -2.0);
+  s.add(Q, T, -2.0);
+  *G1 = Q;
+  const std::pair<const int32_t*, const int32_t*> rr{s.ro, s.ro}, rc{s.co, s.ro};
+  relocate(T, {{F1, rr}, {G1, rc}}, n);
+}
+
+namespace {
+
+// The dense matrix on process 0 (rows ro; by half: both triangles).
+std::vector<double> gather(const M* A, const int32_t* co, const int32_t* ro, int n, bool half) {
+  const int Nr = ro[n], Nc = co[n];
+  std::vector<double> D(static_cast<size_t>(Nr) * Nc + 1, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int e = A->row_start[i]; e < A->row_start[i + 1]; ++e) {
+      const int k = A->col_list[e], nk = co[k + 1] - co[k];
+      for (int r = 0; r < ro[i + 1] - ro[i]; ++r)
+        for (int c = 0; c < nk; ++c) {
+          D[static_cast<size_t>(ro[i] + r) * Nc + co[k] + c] = A->table[e][r * nk + c];
+          if (half && k != i) D[static_cast<size_t>(co[k] + c) * Nc + ro[i] + r] = A->table[e][r * nk + c];
+        }
+    }
+  mpi_message(D.data(), static_cast<int64_t>(Nr) * Nc, kMsgDouble, 0, '+');
+  return D;
+}
+
+// Packed row-by-row triangle of a dense square matrix.
+std::vector<double> triangle(const std::vector<double>& D, int N) {
+  std::vector<double> P(static_cast<size_t>(N) * (N + 1) / 2 + 1);
+  for (int r = 0; r < N; ++r)
+    for (int c = 0; c <= r; ++c) P[static_cast<size_t>(r) * (r + 1) / 2 + c] = D[static_cast<size_t>(r) * N + c];
+  return P;
+}
+
+}  // namespace
+
+void qm_n1_F2xa_test(SparseBlockMatrix* V1, SparseBlockMatrix* V, SparseBlockMatrix* R1, SparseBlockMatrix* R,
+                     const double* e_row, const double* e_col, const int32_t* groups, const int32_t* rowOff,
+                     const int32_t* colOff, const int32_t* domain, const int32_t* domainOwner, int n, int ndomains,
+                     double drop, double screen) {
+  constexpr double kStep = 1.0 / 65536.0, kInverse = 32768.0;  // 2^-16 and 1 / (2 step)
+  const int Nr = rowOff[n], Nc = colOff[n];
+  M *F = nullptr, *G = nullptr, *H = nullptr, *F1 = nullptr, *G1 = nullptr;
+  qm_n1_F2wa(&F, &G, &H, V, R, e_row, e_col, groups, rowOff, colOff, domain, domainOwner, n, ndomains, drop, screen);
+  qm_n1_F2wxa(&F1, &G1, V1, V, H, R1, R, e_row, e_col, groups, rowOff, colOff, domain, domainOwner, n, ndomains, drop,
+              screen);
+  const std::vector<double> aF = gather(F1, rowOff, rowOff, n, true), aG = gather(G1, colOff, rowOff, n, false);
+  std::vector<double> nF(aF.size(), 0.0), nG(aG.size(), 0.0);
+  for (int sign : {1, -1}) {
+    M* Vs = mi_addmma(V->table, V1->table, V->col_list, V1->col_list, V->row_start, 1.0, sign * kStep, 0.0,
+                      V1->row_start, colOff, rowOff, domain, domainOwner, n, ndomains, 1, 1, 1, kFrobenius);
+    M* Rs = mi_addmma(R->table, R1->table, R->col_list, R1->col_list, R->row_start, 1.0, sign * kStep, 0.0,
+                      R1->row_start, rowOff, rowOff, domain, domainOwner, n, ndomains, 0, 0, 0, kFrobenius);
+    M *Fs = nullptr, *Gs = nullptr;
+    qm_n1_F2wa(&Fs, &Gs, nullptr, Vs, Rs, e_row, e_col, groups, rowOff, colOff, domain, domainOwner, n, ndomains, 0.0,
+               0.0);
+    const std::vector<double> dF = gather(Fs, rowOff, rowOff, n, true), dG = gather(Gs, colOff, rowOff, n, false);
+    for (size_t k = 0; k < nF.size(); ++k) nF[k] += sign * kInverse * dF[k];
+    for (size_t k = 0; k < nG.size(); ++k) nG[k] += sign * kInverse * dG[k];
+    arena_free(Vs);
+  }
+  if (master) {
+    auto show = [&](const char* name, const std::vector<double>& a, const std::vector<double>& b, bool half) {
+      std::vector<double> d(a.size());
+      double most = 0.0;
+      for (size_t k = 0; k < a.size(); ++k) d[k] = a[k] - b[k], most = std::max(most, std::fabs(d[k]));
+      for (const std::vector<double>* m : {&a, &b}) {
+        std::printf("%s\n", name);
+        if (half)
+          prmat(triangle(*m, Nr).data(), Nr, 0, 6);
+        else  // N_c rows of N_r: the row-by-column storage read by columns
+          prmat(m->data(), Nc, Nr, 6);
+      }
+      std::printf("max=%5.0e\n", most);
+      if (half)
+        prmat(triangle(d, Nr).data(), Nr, 0, 6);
+      else
+        prmat(d.data(), Nc, Nr, 6);
+    };
+    show("Fx:", aF, nF, true);
+    show("D1x:", aG, nG, false);
+    std::fflush(stdout);
+  }
+  arena_free(F);
 }
 
 }  // namespace qv

@@ -32,4 +32,26 @@ void qm_n1_F2wx(SparseBlockMatrix* F1, SparseBlockMatrix* G1, SparseBlockMatrix*
                 const double* e_col, const int32_t* groups, const int32_t* rowOff, const int32_t* colOff,
                 const int32_t* domain, const int32_t* domainOwner, int n, int ndomains, double screen);
 
+// Built patterns: the outputs are new matrices on the arena, in the order
+// F, G, H (F1, G1), the caller releasing them; blocks whose Frobenius norm
+// does not exceed drop are left out (drop < 0: none; the diagonal blocks
+// of F always kept); G or H null: not made.
+void qm_n1_F2a(SparseBlockMatrix** F, SparseBlockMatrix** G, SparseBlockMatrix* V, SparseBlockMatrix* R,
+               const double* e_row, const double* e_col, const int32_t* rowOff, const int32_t* colOff,
+               const int32_t* domain, const int32_t* domainOwner, int n, int ndomains, double drop, double screen);
+void qm_n1_F2wa(SparseBlockMatrix** F, SparseBlockMatrix** G, SparseBlockMatrix** H, SparseBlockMatrix* V,
+                SparseBlockMatrix* R, const double* e_row, const double* e_col, const int32_t* groups,
+                const int32_t* rowOff, const int32_t* colOff, const int32_t* domain, const int32_t* domainOwner, int n,
+                int ndomains, double drop, double screen);
+void qm_n1_F2wxa(SparseBlockMatrix** F1, SparseBlockMatrix** G1, SparseBlockMatrix* V1, SparseBlockMatrix* V,
+                 SparseBlockMatrix* H, SparseBlockMatrix* R1, SparseBlockMatrix* R, const double* e_row,
+                 const double* e_col, const int32_t* groups, const int32_t* rowOff, const int32_t* colOff,
+                 const int32_t* domain, const int32_t* domainOwner, int n, int ndomains, double drop, double screen);
+// Central differences (step 2^-16 on V and R) of qm_n1_F2wa against
+// qm_n1_F2wxa, printed on process 0.
+void qm_n1_F2xa_test(SparseBlockMatrix* V1, SparseBlockMatrix* V, SparseBlockMatrix* R1, SparseBlockMatrix* R,
+                     const double* e_row, const double* e_col, const int32_t* groups, const int32_t* rowOff,
+                     const int32_t* colOff, const int32_t* domain, const int32_t* domainOwner, int n, int ndomains,
+                     double drop, double screen);
+
 }  // namespace qv

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -188,6 +189,69 @@ TEST(QmN2bCouplingMpi, FirstOrderChangeEqualsItsTwin) {
   EXPECT_LT(maxdiff(dense(F1, true), d.unpacked(dF), false), 1e-14);
   EXPECT_LT(maxdiff(dense(G1, false), dv, true), 1e-14);
   EXPECT_GT(maxdiff(dv, Vec(dv.size(), 0.0), true), 1e-3);
+  arena_free(V);
+}
+
+// Built patterns: the same results as the twins with nothing dropped, the
+// outputs left on the arena in the order F, G, H; a large drop threshold
+// keeps only the diagonal blocks of F; the check's differences are small.
+TEST(QmN2bCouplingMpi, BuiltPatterns) {
+  const Data d;
+  const Ints own = owners();
+  SparseBlockMatrix* V = make(d.V, false);
+  SparseBlockMatrix* V1 = make(d.V1, false);
+  SparseBlockMatrix* R = make(d.R, true);
+  SparseBlockMatrix* R1 = make(d.R1, true);
+  const Vec Rp = d.packed(d.R), R1p = d.packed(d.R1);
+  Vec Fp(kNr * (kNr + 1) / 2), v(kNr * kNc), T(kNr * kNc), Q(kNr * kNc), dF(Fp.size()), dv(v.size());
+  // Plain.
+  SparseBlockMatrix *F = nullptr, *G = nullptr, *H = nullptr;
+  qm_n1_F2a(&F, &G, V, R, d.e.data(), d.e.data() + kNr, kRow.data(), kCol.data(), kDomain.data(), own.data(), kN, kN,
+            -1.0, 0.0);
+  qm_F11(Fp.data(), v.data(), T.data(), Rp.data(), d.V.data(), d.e.data(), 0.0, kNr, kNc);
+  EXPECT_LT(maxdiff(dense(F, true), d.unpacked(Fp), false), 1e-14);
+  EXPECT_LT(maxdiff(dense(G, false), v, false), 1e-14);
+  arena_free(F);
+  // Weighted, and its change.
+  qm_n1_F2wa(&F, &G, &H, V, R, d.e.data(), d.e.data() + kNr, kShells.data(), kRow.data(), kCol.data(), kDomain.data(),
+             own.data(), kN, kN, -1.0, 0.0);
+  EXPECT_LT(reinterpret_cast<char*>(F), reinterpret_cast<char*>(G));
+  EXPECT_LT(reinterpret_cast<char*>(G), reinterpret_cast<char*>(H));
+  qm_F11w(Fp.data(), v.data(), T.data(), Q.data(), Rp.data(), d.V.data(), 0.0, kShells.data(), d.e.data(), kNr, kNc);
+  EXPECT_LT(maxdiff(dense(F, true), d.unpacked(Fp), false), 1e-14);
+  EXPECT_LT(maxdiff(dense(G, false), v, false), 1e-14);
+  Vec h = Q;  // H = -1/2 R V / De
+  for (int r = 0; r < kNr; ++r)
+    for (int c = 0; c < kNc; ++c) h[r * kNc + c] /= d.e[kNr + c] - d.e[r];
+  EXPECT_LT(maxdiff(dense(H, false), h, false), 1e-14);
+  SparseBlockMatrix *F1 = nullptr, *G1 = nullptr;
+  qm_n1_F2wxa(&F1, &G1, V1, V, H, R1, R, d.e.data(), d.e.data() + kNr, kShells.data(), kRow.data(), kCol.data(),
+              kDomain.data(), own.data(), kN, kN, -1.0, 0.0);
+  qm_F11wx(dF.data(), dv.data(), T.data(), Q.data(), Rp.data(), R1p.data(), 0.0, d.V.data(), d.V1.data(),
+           kShells.data(), d.e.data(), kNr, kNc);
+  EXPECT_LT(maxdiff(dense(F1, true), d.unpacked(dF), false), 1e-14);
+  EXPECT_LT(maxdiff(dense(G1, false), dv, false), 1e-14);
+  arena_free(F);
+  // A drop threshold above every block: no off-diagonal block of F left.
+  qm_n1_F2wa(&F, nullptr, nullptr, V, R, d.e.data(), d.e.data() + kNr, kShells.data(), kRow.data(), kCol.data(),
+             kDomain.data(), own.data(), kN, kN, 1e3, 0.0);
+  int off = 0;
+  for (int i = 0; i < kN; ++i)
+    for (int e = F->row_start[i]; e < F->row_start[i + 1]; ++e) off += F->col_list[e] != i;
+  EXPECT_EQ(off, 0);
+  arena_free(F);
+  // The check: central differences against the change.
+  testing::internal::CaptureStdout();
+  qm_n1_F2xa_test(V1, V, R1, R, d.e.data(), d.e.data() + kNr, kShells.data(), kRow.data(), kCol.data(), kDomain.data(),
+                  own.data(), kN, kN, -1.0, 0.0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (master) {
+    int found = 0;
+    for (size_t at = out.find("max="); at != std::string::npos; at = out.find("max=", at + 1), ++found)
+      EXPECT_LT(std::stod(out.substr(at + 4)), 1e-7) << out.substr(at, 12);
+    EXPECT_EQ(found, 2) << out;
+    EXPECT_NE(out.find("D1x:"), std::string::npos);
+  }
   arena_free(V);
 }
 
