@@ -331,4 +331,85 @@ int qm_n1_X0m(double* X, const double* r, const double* const* C, const double* 
   return status;
 }
 
+int qm_n1_X00m(double* X, const double* r, const double* const* C, const double* const* U, const double* const* e,
+               const double* const* H, double t_max, double c_floor, double g_thr, const int32_t* cols,
+               const int32_t* rowptr, const int32_t* offsets, const int32_t* map, const int32_t* groupOffsets,
+               const int32_t* occ, const int32_t* atomOwner, const int32_t* groupOwner, int natoms, int ngroups,
+               int limit) {
+  const int64_t nt = angle_count(offsets, natoms), nvo = qm_nvom(groupOffsets, occ, ngroups), len = nt + nvo;
+  GroupStore D0(groupOffsets, nullptr, ngroups), Dx(groupOffsets, nullptr, ngroups),
+      Fx(groupOffsets, groupOwner, ngroups);
+  AtomStore G(offsets, natoms), Cx(offsets, natoms), Gx(offsets, natoms);
+  std::vector<double> g(len + 1), p(len + 1), pold(len + 1), hp(len + 1);
+  int64_t skipped = 0;
+  qm_n1_Dm(D0.w(), U, groupOffsets, occ, groupOwner, ngroups);
+  hybrid::sum_packed(D0.w(), groupOffsets, ngroups);
+  qm_n1_HBgm(D0.w(), H, G.w(), C, offsets, map, cols, rowptr, groupOwner, natoms);
+  hybrid::sum_square(G.w(), offsets, natoms);
+  std::fill_n(X, len, 0.0);
+  if (master) std::copy_n(r, len, g.data());
+  int status = -1;
+  double bprev = 0.0;
+  for (int it = 0; it < limit; ++it) {
+    int flag = 0;
+    double pmax = 0.0;
+    if (master) {
+      const double t = absmax(X, len), gm = absmax(g.data(), len);
+      std::printf(" it = %3d: t = %10.8lf g = %10.8lf", it, t, gm);
+      flag = gm < g_thr ? 1 : (t > t_max ? -1 : 0);
+      if (flag) {
+        std::printf(" %c\n", flag > 0 ? '+' : '-');
+        std::fflush(stdout);
+        status = flag > 0 ? 0 : -1;
+      }
+    }
+    if (bcast_flag(flag)) break;
+    if (master) {
+      std::copy_n(g.data(), nt, p.data());
+      skipped += qm_n1_xem(p.data() + nt, g.data() + nt, e, groupOffsets, occ, ngroups, -1);
+      if (it > 0) {
+        const double beta = dot(p.data(), hp.data(), len) / bprev;
+        for (int64_t k = 0; k < len; ++k) p[k] -= beta * pold[k];
+      }
+      pmax = absmax(p.data(), len);
+    }
+    bcast(p.data(), len);
+    qm_Cxaa(Cx.w(), C, p.data(), offsets, atomOwner, natoms);
+    hybrid::sum_square(Cx.w(), offsets, natoms);
+    Fx.clear();
+    qm_n1_HBxm(Fx.w(), H, C, Cx.w(), offsets, map, cols, rowptr, groupOwner, natoms);
+    qm_n1_Gm(hp.data() + nt, Fx.w(), U, groupOffsets, occ, groupOwner, ngroups);
+    if (master) qm_n1_xem(hp.data() + nt, p.data() + nt, e, groupOffsets, occ, ngroups, 1);
+    Dx.clear();
+    qm_n1_Dxm(Dx.w(), p.data() + nt, U, groupOffsets, occ, groupOwner, ngroups);
+    hybrid::sum_packed(Dx.w(), groupOffsets, ngroups);
+    Gx.clear();
+    qm_n1_HBgm(D0.w(), H, Gx.w(), Cx.w(), offsets, map, cols, rowptr, groupOwner, natoms);
+    qm_n1_HBgm(Dx.w(), H, Gx.w(), C, offsets, map, cols, rowptr, groupOwner, natoms);
+    hybrid::sum_square(Gx.w(), offsets, natoms);
+    qm_Gxaa(hp.data(), G.w(), Gx.w(), C, p.data(), offsets, atomOwner, natoms);
+    sum0(hp.data(), len);
+    if (master) {
+      const double a = dot(p.data(), g.data(), len), b = dot(p.data(), hp.data(), len), c = c_floor * pmax * pmax;
+      double s = 0.0;
+      bool take = true;
+      flag = step_rule(s, take, a, b, c, pmax, t_max, it);
+      if (take) {
+        for (int64_t k = 0; k < len; ++k) X[k] += s * p[k], g[k] += s * hp[k];
+        std::printf("  x = %10.8lf  s = %10.8lf\n", -s * pmax, -s);
+      } else {
+        std::printf(" !\n");
+      }
+      pold = p, bprev = b;
+      std::fflush(stdout);
+    }
+    if (bcast_flag(flag)) break;
+  }
+  if (master && status != 0 && absmax(g.data(), len) < g_thr) status = 0;
+  bcast(X, len);
+  status = bcast_flag(status);
+  report_skipped(skipped, "QM zeroth-order response");
+  return status;
+}
+
 }  // namespace qv

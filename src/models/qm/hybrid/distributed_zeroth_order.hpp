@@ -31,4 +31,12 @@ int qm_n1_X0m(double* X, const double* r, const double* const* C, const double* 
               const int32_t* occ, const int32_t* atomOwner, const int32_t* groupOwner, int natoms, int ngroups,
               int limit, int redundancy);
 
+// The same equations by conjugate gradients on the whole vector (the
+// amplitude part preconditioned by 1 / (2 D)), no redundancy handling.
+int qm_n1_X00m(double* X, const double* r, const double* const* C, const double* const* U, const double* const* e,
+               const double* const* H, double t_max, double c_floor, double g_thr, const int32_t* cols,
+               const int32_t* rowptr, const int32_t* offsets, const int32_t* map, const int32_t* groupOffsets,
+               const int32_t* occ, const int32_t* atomOwner, const int32_t* groupOwner, int natoms, int ngroups,
+               int limit);
+
 }  // namespace qv

@@ -312,6 +312,49 @@ TEST(QmHybridDistributedMpi, ZerothOrderOptimiserAndResponseEqualTheirTwins) {
         EXPECT_NEAR(X[k], -r[k] / (2.0 * (e.b[b][kOcc[b] + a] - e.b[b][o])), 1e-14);
 }
 
+// The response without the elimination, on the whole vector, against the
+// eliminated one: groups whose hybrids lie on distinct atoms (no redundant
+// angles, so the joint Hessian is regular at the minimum).
+TEST(QmHybridDistributedMpi, ResponseOnTheWholeVector) {
+  arena();
+  Molecule s;
+  const Ints members{0, 4, 5, 1, 6, 9, 2, 7, 10, 3, 8}, goff{0, 3, 6, 9, 11}, occ{1, 1, 1, 1};
+  const Ints lists{0, 1, 2, 0, 2, 3, 0, 2, 4, 0, 2}, listOff{0, 3, 6, 9, 11};
+  Ints map(2 * kNf), owner(kG), hc, hr(kN + 1);
+  for (int g = 0; g < kG; ++g)
+    for (int p = goff[g]; p < goff[g + 1]; ++p) map[2 * members[p]] = p - goff[g], map[2 * members[p] + 1] = g;
+  if (master) qm_pHm(owner.data(), s.atomOwner.data(), lists.data(), listOff.data(), goff.data(), kG, Nproc);
+  mpi_message(owner.data(), kG, kMsgInt32, 0, 'b');
+  qm_n1_kHm(nullptr, hr.data(), lists.data(), listOff.data(), owner.data(), kN, kG);
+  hc.resize(hr[kN]);
+  qm_n1_kHm(hc.data(), hr.data(), lists.data(), listOff.data(), owner.data(), kN, kG);
+  const Sparse Hs = sparse_from(s.H, hc, hr);
+  Blocks C = s.C, U(square_sizes(goff)), e(std::vector<int64_t>{3, 3, 3, 2});
+  double E = 0.0;
+  testing::internal::CaptureStdout();
+  const int st =
+      qm_n1_E0m_opt(&E, U.w(), e.w(), C.w(), Hs.data.r(), hc.data(), 0.25, 1e-8, hr.data(), kOff.data(), map.data(),
+                    goff.data(), occ.data(), s.atomOwner.data(), owner.data(), kN, kG, 32, 32, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(st, 0);
+  U.set(summed(U.flat())), e.set(summed(e.flat()));
+  const int nt = 12, nvo = 2 + 2 + 2 + 1;
+  std::uniform_real_distribution<double> u(-0.1, 0.1);
+  Vec r(nt + nvo), X(nt + nvo), X00(nt + nvo);
+  for (double& v : r) v = u(s.g);
+  testing::internal::CaptureStdout();
+  const int s0 =
+      qm_n1_X0m(X.data(), r.data(), C.r(), U.r(), e.r(), Hs.data.r(), 4.0, 0x1p-12, 1e-11, hc.data(), hr.data(),
+                kOff.data(), map.data(), goff.data(), occ.data(), s.atomOwner.data(), owner.data(), kN, kG, 100, 0);
+  const int s00 =
+      qm_n1_X00m(X00.data(), r.data(), C.r(), U.r(), e.r(), Hs.data.r(), 4.0, 0x1p-12, 1e-11, hc.data(), hr.data(),
+                 kOff.data(), map.data(), goff.data(), occ.data(), s.atomOwner.data(), owner.data(), kN, kG, 100);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s0, 0) << out;
+  EXPECT_EQ(s00, 0) << out;
+  EXPECT_LT(maxdiff(X00, X), 1e-9) << out;
+}
+
 // A SparseBlockMatrix in the arena holding the blocks of S.
 SparseBlockMatrix* in_arena(const Sparse& S) {
   SparseBlockMatrix* M = mi_ma0(kN);
