@@ -27,6 +27,8 @@
 #include "models/qm/hybrid/distributed_products.hpp"
 #include "models/qm/hybrid/distributed_sums.hpp"
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
@@ -410,6 +412,98 @@ int qm_n1_X00m(double* X, const double* r, const double* const* C, const double*
   status = bcast_flag(status);
   report_skipped(skipped, "QM zeroth-order response");
   return status;
+}
+
+void qm_n1_E0m_test(double* const* U, double* const* e, const double* const* C, const double* const* H,
+                    const int32_t* cols, const int32_t* rowptr, const int32_t* offsets, const int32_t* map,
+                    const int32_t* groupOffsets, const int32_t* occ, const int32_t* atomOwner,
+                    const int32_t* groupOwner, int natoms, int ngroups, int select, int print) {
+  const int64_t nt = angle_count(offsets, natoms);
+  std::vector<int32_t> chosen(nt + 1);
+  int nc = 0;
+  if (master) {
+    if (select) {
+      nc = qm_it0Caa(chosen.data(), offsets, map, nullptr, natoms, 1);
+    } else {
+      for (int64_t a = 0; a < nt; ++a) chosen[a] = static_cast<int32_t>(a);
+      nc = static_cast<int>(nt);
+    }
+    std::printf("\n\n Nt = %6d\n No = %6d\n", static_cast<int>(nt), nc);
+    if (print > 0) {
+      std::printf("o:\n");
+      primat(chosen.data(), 1, nc, 0);
+    }
+  }
+  nc = bcast_flag(nc);
+  if (nc == 0) return;
+  mpi_message(chosen.data(), nc, kMsgInt32, 0, 'b');
+  // The evaluation at C: group Hamiltonians, orbitals, densities, gradient.
+  GroupStore F(groupOffsets, groupOwner, ngroups), D(groupOffsets, groupOwner, ngroups),
+      Fx(groupOffsets, groupOwner, ngroups), Dx(groupOffsets, groupOwner, ngroups);
+  AtomStore G(offsets, natoms), Cx(offsets, natoms), Gx(offsets, natoms);
+  std::vector<double> gv(nt + 1), p(nt + 1, 0.0), hp(nt + 1), Hc(static_cast<size_t>(nc) * nc + 1), sel(nc + 1);
+  double E = 0.0;
+  qm_n1_HBm(F.w(), H, C, offsets, map, cols, rowptr, groupOwner, natoms);
+  qm_n1_E0m(&E, D.w(), F.w(), U, e, groupOffsets, occ, groupOwner, ngroups);
+  qm_n1_HBgm(D.w(), H, G.w(), C, offsets, map, cols, rowptr, groupOwner, natoms);
+  sum0(&E, 1);
+  hybrid::sum_square(G.w(), offsets, natoms);
+  qm_Gaa(gv.data(), G.w(), C, offsets, atomOwner, natoms);
+  sum0(gv.data(), nt);
+  if (master) {
+    for (int k = 0; k < nc; ++k) sel[k] = gv[chosen[k]];
+    std::printf(" E  = %17.10lf   g = %10.8lf, %10.8lf\n", E, absmax(gv.data(), nt), absmax(sel.data(), nc));
+    if (print > 0) {
+      std::printf("gn:\n");
+      prmat(gv.data(), 1, static_cast<int>(nt), 8);
+      std::printf("g:\n");
+      prmat(sel.data(), 1, nc, 8);
+    }
+  }
+  int64_t skipped = 0;
+  for (int j = 0; j < nc; ++j) {
+    std::fill(p.begin(), p.end(), 0.0);
+    p[chosen[j]] = 1.0;
+    qm_Cxaa(Cx.w(), C, p.data(), offsets, atomOwner, natoms);
+    hybrid::sum_square(Cx.w(), offsets, natoms);
+    Fx.clear();
+    qm_n1_HBxm(Fx.w(), H, C, Cx.w(), offsets, map, cols, rowptr, groupOwner, natoms);
+    skipped += qm_n1_E0xm(Dx.w(), Fx.w(), U, e, groupOffsets, occ, groupOwner, ngroups);
+    Gx.clear();
+    qm_n1_HBgm(D.w(), H, Gx.w(), Cx.w(), offsets, map, cols, rowptr, groupOwner, natoms);
+    qm_n1_HBgm(Dx.w(), H, Gx.w(), C, offsets, map, cols, rowptr, groupOwner, natoms);
+    hybrid::sum_square(Gx.w(), offsets, natoms);
+    qm_Gxaa(hp.data(), G.w(), Gx.w(), C, p.data(), offsets, atomOwner, natoms);
+    sum0(hp.data(), nt);
+    if (master) {
+      for (int k = 0; k < nc; ++k) Hc[k + static_cast<size_t>(j) * nc] = hp[chosen[k]];
+      if (print >= 2) prmat(Hc.data() + static_cast<size_t>(j) * nc, 1, nc, 6);
+    }
+  }
+  report_skipped(skipped, "QM zeroth-order Hessian");
+  if (!master) return;
+  std::vector<double> P(packed_size(nc) + 1), V(static_cast<size_t>(nc) * nc + 1), w(nc + 1);
+  double asym = 0.0;
+  for (int r = 0; r < nc; ++r)
+    for (int c = 0; c < nc; ++c) {
+      asym = std::max(asym, std::fabs(Hc[r + static_cast<size_t>(c) * nc] - Hc[c + static_cast<size_t>(r) * nc]));
+      if (c <= r) P[packed_size(r) + c] = Hc[r + static_cast<size_t>(c) * nc];
+    }
+  std::printf(" a = %5.0e\n", asym);
+  if (print > 0) {
+    std::printf("H:\n");
+    prmat(P.data(), nc, 0, 8);
+  }
+  diagm(P.data(), V.data(), w.data(), nc);  // on process 0 alone: the local solver
+  if (print > 0)
+    for (int k = 0; k < nc; ++k) std::printf(" %18.15lf\n", w[k]);
+  const double hmax = w[nc - 1], above = hmax > 0x1p-10 ? hmax * 0x1p-16 : 0x1p-26;
+  for (int k = 0; k < nc; ++k) {
+    std::printf(" h = %18.15lf\n", w[k]);
+    if (w[k] > above) break;
+  }
+  std::printf(" h = %18.15lf\n", hmax);
+  std::fflush(stdout);
 }
 
 }  // namespace qv

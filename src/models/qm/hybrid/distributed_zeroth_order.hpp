@@ -20,6 +20,14 @@ int qm_n1_E0m_opt(double* E, double* const* U, double* const* e, double* const* 
                   const int32_t* cols, double t_max, double g_thr, const int32_t* rowptr, const int32_t* offsets,
                   const int32_t* map, const int32_t* groupOffsets, const int32_t* occ, const int32_t* atomOwner,
                   const int32_t* groupOwner, int natoms, int ngroups, int inner, int outer, int redundancy);
+// The whole angle Hessian of the same energy (select: the angles that are
+// not redundant) column by column from the Hessian products, printed with
+// its asymmetry and eigenvalues on process 0 (print 1: the matrices, 2:
+// every column too). U, e are overwritten for the owned groups.
+void qm_n1_E0m_test(double* const* U, double* const* e, const double* const* C, const double* const* H,
+                    const int32_t* cols, const int32_t* rowptr, const int32_t* offsets, const int32_t* map,
+                    const int32_t* groupOffsets, const int32_t* occ, const int32_t* atomOwner,
+                    const int32_t* groupOwner, int natoms, int ngroups, int select, int print);
 // X (nt angles, then the VoVector; on every process) solves A X + r = 0, r
 // read on process 0: the amplitudes eliminated exactly through 2 D,
 // conjugate gradients on the angles. Returns 0 when the angle residual fell

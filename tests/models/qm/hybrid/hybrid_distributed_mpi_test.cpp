@@ -288,6 +288,28 @@ TEST(QmHybridDistributedMpi, ZerothOrderOptimiserAndResponseEqualTheirTwins) {
   EXPECT_EQ(sx1, 0);
   EXPECT_LT(maxdiff(X, X1), kTol);
 
+  // The angle Hessian at the minimum: symmetric, and positive on the
+  // angles that are not redundant; with the redundant ones, zero
+  // eigenvalues appear.
+  for (int select : {1, 0}) {
+    Blocks Ut = U, et = e;
+    testing::internal::CaptureStdout();
+    qm_n1_E0m_test(Ut.w(), et.w(), C.r(), Hs.data.r(), s.hc.data(), s.hr.data(), kOff.data(), s.map.data(),
+                   kGroups.data(), kOcc.data(), s.atomOwner.data(), s.groupOwner.data(), kN, kG, select, 0);
+    const std::string hout = testing::internal::GetCapturedStdout();
+    if (master) {
+      const size_t a = hout.find(" a = "), h = hout.find(" h = ");
+      ASSERT_NE(a, std::string::npos) << hout;
+      ASSERT_NE(h, std::string::npos) << hout;
+      EXPECT_LT(std::stod(hout.substr(a + 5)), 1e-12) << hout;
+      const double lowest = std::stod(hout.substr(h + 5));
+      if (select)
+        EXPECT_GT(lowest, 1e-4) << hout;
+      else
+        EXPECT_NEAR(lowest, 0.0, 1e-8) << hout;
+    }
+  }
+
   // Outer limit 0: C, U, e as they were.
   Blocks Cz = C, Uz = U, ez = e;
   double Ez = 7.0;
