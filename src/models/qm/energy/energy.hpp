@@ -15,6 +15,7 @@
 #include "models/qm/energy/n2_scf.hpp"                    // qm_n2_scf, qm_n2_HX: QM_N2 SCF and its exact curvature
 #include "models/qm/energy/n2_second_order.hpp"           // qm_n2_F2, qm_n2_F2x: QM_N2 coupling to shell set 1
 #include "models/qm/energy/n2_setup.hpp"                  // qm_n2_setup, qm_n2_matrix: QM_N2 lists and owners
+#include "models/qm/energy/n2b_cluster_coefficients.hpp"  // qm_n1_BCn, qm_n1_BC1: cluster-orbital coefficient matrices
 #include "models/qm/energy/n2b_coupling.hpp"              // qm_n1_F2, qm_n1_F2w, qm_n1_F2wx: second-order coupling kernels
 #include "models/qm/energy/n2b_second_order.hpp"          // qm_n1_E2nBC: iterative second-order energy over group pairs
 #include "models/qm/energy/n2b_vo_solver.hpp"             // qm_n1_Xvo: virtual-occupied rotations by conjugate gradients
