@@ -22,6 +22,7 @@
 #include "models/qm/energy/n2b_orthonormalisation.hpp"    // qm_n1_S12, qm_n1_CSo, qm_n1_CS: Loewdin orthonormalisation of sparse rows
 #include "models/qm/energy/n2b_purification.hpp"          // qm_n1_D0: closed-shell density by canonical purification
 #include "models/qm/energy/n2b_second_order.hpp"          // qm_n1_E2nBC: iterative second-order energy over group pairs
+#include "models/qm/energy/n2b_start_orbitals.hpp"        // qm_n1_C0: start orbitals from hybrid clusters
 #include "models/qm/energy/n2b_vo_solver.hpp"             // qm_n1_Xvo: virtual-occupied rotations by conjugate gradients
 #include "models/qm/energy/n3_core.hpp"                   // qm_n3_H2, qm_n3_core, qm_n3_field: the QM_N3 core matrix
 #include "models/qm/energy/n3_kernels.hpp"                // qm_n3_eo, qm_n3_F2, qm_n3_F2w: QM_N3 dense kernels
