@@ -15,6 +15,15 @@
 #include "models/qm/energy/n2_scf.hpp"                    // qm_n2_scf, qm_n2_HX: QM_N2 SCF and its exact curvature
 #include "models/qm/energy/n2_second_order.hpp"           // qm_n2_F2, qm_n2_F2x: QM_N2 coupling to shell set 1
 #include "models/qm/energy/n2_setup.hpp"                  // qm_n2_setup, qm_n2_matrix: QM_N2 lists and owners
+#include "models/qm/energy/n2b_cluster_coefficients.hpp"  // qm_n1_BCn, qm_n1_BC1: cluster-orbital coefficient matrices
+#include "models/qm/energy/n2b_coupling.hpp"              // qm_n1_F2, qm_n1_F2w, qm_n1_F2wx: second-order coupling kernels
+#include "models/qm/energy/n2b_localisation.hpp"          // qm_n1_C4, qm_n1_C4o: fourth-power localisation pass
+#include "models/qm/energy/n2b_orbital_descent.hpp"       // qm_n1_CH: one descent step of the occupied orbital energies
+#include "models/qm/energy/n2b_orthonormalisation.hpp"    // qm_n1_S12, qm_n1_CSo, qm_n1_CS: Loewdin orthonormalisation of sparse rows
+#include "models/qm/energy/n2b_purification.hpp"          // qm_n1_D0: closed-shell density by canonical purification
+#include "models/qm/energy/n2b_second_order.hpp"          // qm_n1_E2nBC: iterative second-order energy over group pairs
+#include "models/qm/energy/n2b_start_orbitals.hpp"        // qm_n1_C0: start orbitals from hybrid clusters
+#include "models/qm/energy/n2b_vo_solver.hpp"             // qm_n1_Xvo: virtual-occupied rotations by conjugate gradients
 #include "models/qm/energy/n3_core.hpp"                   // qm_n3_H2, qm_n3_core, qm_n3_field: the QM_N3 core matrix
 #include "models/qm/energy/n3_driver.hpp"                 // qm_n3_energy: the QM_N3 energy on all processes
 #include "models/qm/energy/n3_kernels.hpp"                // qm_n3_eo, qm_n3_F2, qm_n3_F2w: QM_N3 dense kernels

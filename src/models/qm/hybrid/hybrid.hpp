@@ -5,7 +5,13 @@
 // (with the distributed drivers of models/qm/energy), not here.
 #pragma once
 
+#include "models/qm/hybrid/distributed_group_terms.hpp"  // qm_n1_E0m, qm_n1_E0xm, qm_n1_Gm, qm_n1_xem, qm_n1_em ...: owned groups
+#include "models/qm/hybrid/distributed_products.hpp"  // qm_n1_Haa, qm_n1_Hgaa, qm_n1_HBm, qm_n1_HBgm, qm_n1_DBm ...: stored blocks
+#include "models/qm/hybrid/distributed_second_order.hpp"  // qm_n1_E2mmBC: second-order energy over distributed group pairs
+#include "models/qm/hybrid/distributed_transforms.hpp"  // qm_cHaa, qm_c0Haa, qm_c1Haa, qm_fHaa, qm_ftHaa ...: transforms on many processes
+#include "models/qm/hybrid/distributed_zeroth_order.hpp"  // qm_n1_E0m_opt, qm_n1_X0m: zeroth-order minimisation, response
 #include "models/qm/hybrid/group_orbitals.hpp"  // qm_eCm, qm_oem, qm_nom, qm_no0rm, qm_locCm, qm_iCnm, qm_orcm ...: orbital-group bookkeeping
+#include "models/qm/hybrid/group_ownership.hpp"  // qm_pHm, qm_p0Hm, qm_n1_kHm, qm_n1_kDm: group owners, patterns
 #include "models/qm/hybrid/group_terms.hpp"  // qm_HBm_1p, qm_HBgm_1p, qm_DBm_1p, qm_E0m_1p, qm_Gm_1p, qm_Ctm_1p ...: zeroth-order group terms
 #include "models/qm/hybrid/hybrid_coefficients.hpp"  // qm_kCnm, qm_kCnm1, qm_bCnm, qm_bCnm1, qm_bGnm: B C over the sparse layout
 #include "models/qm/hybrid/hybrid_response.hpp"  // qm_FxBC_1p, qm_DxBC_1p, qm_FxxBC_1p, qm_RxxzBC_1p: first-order SCF response terms
