@@ -56,8 +56,10 @@
 // packing of rci_H12T2_mm and the product rows of sci_H22T22 (a table of factor, operands and letters). Loop nests
 // that look alike and are not one computation stay apart: the three scatters of a single's doubles in sci_H_CIS2
 // (the Fvo, Rvooo and Rvvvo terms, each on its own positions and signs), the two-accumulator passes of rci_H12T2_mm
-// and rci_H2T12 (other contractions over other arrays) and the declarations of singles_doubles_products.hpp and
-// triples_products.hpp (kernels with the same parameter list).
+// and rci_H2T12 (both contract a singles vector with either leading slot of a vvvo block, but each stores its two
+// sums in its own layouts and order of the outer indices, one of them negated: a shared loop would take all of
+// that as arguments) and the declarations of singles_doubles_products.hpp and triples_products.hpp (kernels with
+// the same parameter list).
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
