@@ -38,6 +38,9 @@
 // energy (sci_E4) at No = Nv = 6.
 // The explicit quadruples of T2 T2 and T1 T3 (sci_T22, sci_T1T3) run at
 // No = Nv = 8.
+// The bilinear terms by matrix products (rci_H12T2_mm) run beside sci_, rci_H12T2
+// at No = 8, Nv = 24; the second-order CIS matrix (sci_H_CIS2) at No = 6, Nv = 18
+// and the unrestricted triples update (uci_T3) at 4 and 12 orbitals of each spin.
 // The terms bilinear in a singles-doubles vector and a doubles vector
 // (sci_H12T2, rci_H12T2) run at No = 8, Nv = 24.
 // The doubles projection of H T1 T2 runs at 5 + 5 occupied, 15 + 15
@@ -70,6 +73,8 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/density_products.hpp"
@@ -457,6 +462,42 @@ void h12t2_8_24(benchmark::State& state) {
 }
 BENCHMARK(h12t2_8_24<qv::sci_H12T2>)->Name("sci_H12T2_8_24")->Unit(benchmark::kMillisecond);
 BENCHMARK(h12t2_8_24<qv::rci_H12T2>)->Name("rci_H12T2_8_24")->Unit(benchmark::kMillisecond);
+BENCHMARK(h12t2_8_24<qv::rci_H12T2_mm>)->Name("rci_H12T2_mm_8_24")->Unit(benchmark::kMillisecond);
+
+// The second-order CIS matrix (sci_H_CIS2) at No = 6, Nv = 18 spin orbitals,
+// on Fock blocks whose diagonals keep the denominators away from zero.
+void sci_H_CIS2_6_18(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 6, nv = 18;
+  const int64_t ov = int64_t{no} * nv, n = ov + 1;
+  auto foo = fill(int64_t{no} * no, 70), fvv = fill(int64_t{nv} * nv, 71);
+  for (int i = 0; i < no; ++i) foo[i + no * i] -= 2;
+  for (int a = 0; a < nv; ++a) fvv[a + nv * a] += 2;
+  const auto fvo = fill(ov, 72), vooo = fill(ov * no * no, 73), vovo = fill(ov * ov, 74), vvoo = fill(ov * ov, 75),
+             vvvo = fill(ov * nv * nv, 76);
+  std::vector<double> h(n * (n + 1) / 2, 0.0);
+  for (auto _ : state) {
+    qv::sci_H_CIS2(h.data(), foo.data(), fvo.data(), fvv.data(), vooo.data(), vovo.data(), vvoo.data(), vvvo.data(),
+                   no, nv);
+    benchmark::DoNotOptimize(h.data());
+  }
+}
+BENCHMARK(sci_H_CIS2_6_18)->Unit(benchmark::kMillisecond);
+
+// The unrestricted triples update (uci_T3) at 4 occupied and 12 virtual
+// orbitals of each spin.
+void uci_T3_4_12(benchmark::State& state) {
+  const int no = 4, nv = 12;
+  const int64_t t = int64_t{no} * nv * no * nv * no * nv;
+  const auto g = fill(t, 80), foo = fill(int64_t{no} * no, 81), fvv = fill(int64_t{nv} * nv, 82);
+  std::vector<double> aaa(t, 0.0), bbb(t, 0.0), aab(t, 0.0), abb(t, 0.0);
+  for (auto _ : state) {
+    qv::uci_T3(aaa.data(), bbb.data(), aab.data(), abb.data(), g.data(), g.data(), g.data(), g.data(), foo.data(),
+               foo.data(), fvv.data(), fvv.data(), 9.5, no, no, nv, nv);
+    benchmark::DoNotOptimize(aaa.data());
+  }
+}
+BENCHMARK(uci_T3_4_12)->Unit(benchmark::kMillisecond);
 
 // The unrestricted doubles projection of H T1 T2 (uci_H2T12) at 5 + 5
 // occupied, 15 + 15 virtual orbitals.

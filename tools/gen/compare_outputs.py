@@ -8,8 +8,11 @@ names: the listings of the kernel digest program
 (amplitude_terms_digest, one line per kernel, case and output block with
 the digest of its bits) and the outputs of decks or test programs. Every
 line must be equal, digits and all, except the lines that report times,
-dates, hosts or paths, which differ from run to run. Exit 1 with the lines
-that differ, or when a file is missing on one side.
+dates, hosts or paths, which differ from run to run, and the seconds
+columns of the tables that have them (the "time" column of an iteration
+table up to its blank line, the two times of each process's row under
+"Message passing statistics:"). Exit 1 with the lines that differ, or when a
+file is missing on one side.
 
 A regeneration of a kernel family is accepted when the capture before and
 the capture after agree: the digest program prints the exact bits, so one
@@ -24,9 +27,46 @@ VOLATILE = re.compile(r"time:|\btime\s*=|^\s*ratio\s*=|seconds|wall|cpu time|ela
                       re.IGNORECASE)
 
 
+# An iteration table's header ("it. ... time [integrals]") and the header of
+# the per-process message table.
+ITERATION_HEADER = re.compile(r"^\s*it\.\s.*\btime\b")
+MESSAGE_HEADER = re.compile(r"^\s*Message passing statistics:")
+NUMBER = re.compile(r"^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$")
+
+
+def numeric_row(tokens):
+    return bool(tokens) and all(NUMBER.match(t) for t in tokens) and tokens[0].isdigit()
+
+
+def mask_times(raw):
+    """The lines with the seconds columns of their tables replaced by "<s>"."""
+    out, mode, after_time = [], None, 0
+    for line in raw:
+        tokens = line.split()
+        if ITERATION_HEADER.match(line):
+            mode, after_time = "iterations", len(tokens) - 1 - tokens.index("time")
+        elif MESSAGE_HEADER.match(line):
+            mode = "messages"
+        elif mode == "iterations":
+            if not tokens:
+                mode = None
+            elif numeric_row(tokens) and len(tokens) >= after_time + 2:
+                tokens[-1 - after_time] = "<s>"
+                line = " ".join(tokens)
+        elif mode == "messages" and tokens and tokens[0] != "node":
+            if numeric_row(tokens) and len(tokens) == 7:
+                tokens[3] = tokens[6] = "<s>"
+                line = " ".join(tokens)
+            else:
+                mode = None
+        out.append(line)
+    return out
+
+
 def lines(path):
     with open(path, encoding="utf-8", errors="replace") as f:
-        return [l.rstrip("\n") for l in f if not VOLATILE.search(l)]
+        raw = [l.rstrip("\n") for l in f]
+    return [l for l in mask_times(raw) if not VOLATILE.search(l)]
 
 
 def compare_file(a, b, name):

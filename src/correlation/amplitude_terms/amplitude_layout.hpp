@@ -36,6 +36,48 @@ constexpr Index at8(Index a, Index b, Index c, Index d, Index i, Index j, Index 
   return a + n1 * (b + n2 * (c + n3 * (d + n4 * (i + m1 * (j + m2 * (k + m3 * l))))));
 }
 
+// Sums of f over one or two index ranges from zero, the first index fastest:
+// the order in which the hand-written element kernels add their terms.
+template <typename F>
+inline double sum1(Index n, F&& f) {
+  double s = 0;
+  for (Index p = 0; p < n; ++p) s += f(p);
+  return s;
+}
+
+template <typename F>
+inline double sum2(Index n1, Index n2, F&& f) {
+  double s = 0;
+  for (Index q = 0; q < n2; ++q)
+    for (Index p = 0; p < n1; ++p) s += f(p, q);
+  return s;
+}
+
+template <typename F>
+inline double sum3(Index n1, Index n2, Index n3, F&& f) {
+  double s = 0;
+  for (Index r = 0; r < n3; ++r)
+    for (Index q = 0; q < n2; ++q)
+      for (Index p = 0; p < n1; ++p) s += f(p, q, r);
+  return s;
+}
+
+// Sets z(p,q) = f(p,q), z(p,q,r,s) = f(p,q,r,s) over the extents, the first
+// index fastest (z returns a reference to its element).
+template <typename Z, typename F>
+inline void fill2(Z&& z, Index n1, Index n2, F&& f) {
+  for (Index q = 0; q < n2; ++q)
+    for (Index p = 0; p < n1; ++p) z(p, q) = f(p, q);
+}
+
+template <typename Z, typename F>
+inline void fill4(Z&& z, Index n1, Index n2, Index n3, Index n4, F&& f) {
+  for (Index s = 0; s < n4; ++s)
+    for (Index r = 0; r < n3; ++r)
+      for (Index q = 0; q < n2; ++q)
+        for (Index p = 0; p < n1; ++p) z(p, q, r, s) = f(p, q, r, s);
+}
+
 // Calls f(i, a, j, b, p, q) for every pair of vo compounds p = a + nv i and
 // q = b + nv j with q <= p, p in ascending order: the walk over the packed
 // (vo|vo) matrices of the restricted and CIS kernels.

@@ -40,6 +40,26 @@
 // diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors) and the CIS matrices
 // (cis_matrices: packed symmetric matrices written in either order, terms that branch on coinciding indices); the other
 // files of the folder are written by hand.
+//
+// The CIS matrices stay by hand because a table row writes an element of a full array at the positions of its own
+// index letters, and every product names every free index: their output is a packed triangle over compound indices
+// (b,j) <= (a,i) walked with a break (for_vo_pairs), their Fock terms carry d(i,j) and d(a,b) (a product without one
+// of the free indices, which the generator refuses), sci_H_CIS2 builds each single's doubles by scattering into four
+// signed positions and skips the tuples that do not touch that single, and rci_H11vo adds into positions chosen by
+// which indices coincide. Writing them needs a packed output over a pair walk, Kronecker factors and guards on
+// coinciding indices in the table.
+//
+// What the hand-written files share is written once: the sums and fills in element order (amplitude_layout.hpp:
+// sum1, sum2, sum3, fill2, fill4), the canonical triples walk (signed_scatter.hpp), the four-term antisymmetriser of
+// sci_sym2 and the unrestricted doubles update (doubles_layouts: antisymmetrise_doubles, which zeroes repeats or keeps
+// what the difference leaves, as each did), the steepest descent of rci_T1it, rci_T2it and rci_T2it_n, the vo x vo
+// packing of rci_H12T2_mm and the product rows of sci_H22T22 (a table of factor, operands and letters). Loop nests
+// that look alike and are not one computation stay apart: the three scatters of a single's doubles in sci_H_CIS2
+// (the Fvo, Rvooo and Rvvvo terms, each on its own positions and signs), the two-accumulator passes of rci_H12T2_mm
+// and rci_H2T12 (both contract a singles vector with either leading slot of a vvvo block, but each stores its two
+// sums in its own layouts and order of the outer indices, one of them negated: a shared loop would take all of
+// that as arguments) and the declarations of singles_doubles_products.hpp and triples_products.hpp (kernels with
+// the same parameter list).
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"

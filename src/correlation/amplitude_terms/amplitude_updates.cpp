@@ -18,6 +18,7 @@
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "correlation/amplitude_terms/doubles_layouts.hpp"
 #include "correlation/amplitude_terms/signed_scatter.hpp"
 
 namespace qv {
@@ -50,22 +51,6 @@ void doubles(double* T2, const double* G2, const double* Foo1, const double* Foo
           const double d = Foo1[at2(i, i, No1)] + Foo2[at2(j, j, No2)] - Fvv1[at2(a, a, Nv1)] -
                            Fvv2[at2(b, b, Nv2)] + shift;
           T2[p] += G2[p] / d;
-        }
-}
-
-// Antisymmetric part of a same-spin doubles block, in place.
-void project_same_spin(double* T, Index No, Index Nv) {
-  for (Index j = 0; j < No; ++j)
-    for (Index i = 0; i <= j; ++i)
-      for (Index b = 0; b < Nv; ++b)
-        for (Index a = 0; a <= b; ++a) {
-          const Index abij = at4(a, b, i, j, Nv, Nv, No), baij = at4(b, a, i, j, Nv, Nv, No);
-          const Index abji = at4(a, b, j, i, Nv, Nv, No), baji = at4(b, a, j, i, Nv, Nv, No);
-          const double d = 0.25 * (T[abij] - T[baij] - T[abji] + T[baji]);
-          T[abij] = d;
-          T[baij] = -d;
-          T[abji] = -d;
-          T[baji] = d;
         }
 }
 
@@ -132,27 +117,23 @@ void uci_T2(double* T2aa, double* T2bb, double* T2ab, const double* G2aa, const 
   doubles(T2aa, G2aa, Fooa, Fooa, Fvva, Fvva, shift, Noa, Noa, Nva, Nva);
   doubles(T2bb, G2bb, Foob, Foob, Fvvb, Fvvb, shift, Nob, Nob, Nvb, Nvb);
   doubles(T2ab, G2ab, Fooa, Foob, Fvva, Fvvb, shift, Noa, Nob, Nva, Nvb);
-  project_same_spin(T2aa, Noa, Nva);
-  project_same_spin(T2bb, Nob, Nvb);
+  // The same-spin blocks' antisymmetric part.
+  antisymmetrise_doubles(T2aa, Noa, Nva, false);
+  antisymmetrise_doubles(T2bb, Nob, Nvb, false);
 }
 
 void sci_T3(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No, int Nv) {
   const Index no = No, nv = Nv;
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j <= k; ++j)
-      for (Index i = 0; i <= j; ++i)
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b <= c; ++b)
-            for (Index a = 0; a <= b; ++a) {
-              double x = 0;
-              if (a != b && b != c && i != j && j != k) {
-                const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-                const double d = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] + Foo[at2(k, k, no)] - Fvv[at2(a, a, nv)] -
-                                 Fvv[at2(b, b, nv)] - Fvv[at2(c, c, nv)] + shift;
-                x = T3[p] + G3[p] / d;
-              }
-              amplitude::scatter_triples(T3, {a, b, c}, {i, j, k}, x, nv, no);
-            }
+  amplitude::for_canonical_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double x = 0;
+    if (a != b && b != c && i != j && j != k) {
+      const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+      const double d = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] + Foo[at2(k, k, no)] - Fvv[at2(a, a, nv)] -
+                       Fvv[at2(b, b, nv)] - Fvv[at2(c, c, nv)] + shift;
+      x = T3[p] + G3[p] / d;
+    }
+    amplitude::scatter_triples(T3, {a, b, c}, {i, j, k}, x, nv, no);
+  });
 }
 
 void rci_T3(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No, int Nv) {
@@ -161,52 +142,36 @@ void rci_T3(double* T3, const double* G3, const double* Foo, const double* Fvv, 
   const double* fvv[3] = {Fvv, Fvv, Fvv};
   const Index nos[3] = {no, no, no}, nvs[3] = {nv, nv, nv};
   triples(T3, G3, foo, fvv, shift, nos, nvs);
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j <= k; ++j)
-      for (Index i = 0; i <= j; ++i)
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b <= c; ++b)
-            for (Index a = 0; a <= b; ++a) {
-              const Index abcijk = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-              const Index bacijk = at6(b, a, c, i, j, k, nv, nv, nv, no, no);
-              const Index abcjik = at6(a, b, c, j, i, k, nv, nv, nv, no, no);
-              const Index bacjik = at6(b, a, c, j, i, k, nv, nv, nv, no, no);
-              const double d = T3[bacjik] + ((T3[abcijk] - T3[bacijk]) - T3[abcjik]);
-              T3[abcijk] = d / 4;
-              T3[bacijk] = -d / 4;
-              T3[abcjik] = -d / 4;
-              T3[bacjik] = d / 4;
-            }
+  amplitude::for_canonical_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index abcijk = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    const Index bacijk = at6(b, a, c, i, j, k, nv, nv, nv, no, no);
+    const Index abcjik = at6(a, b, c, j, i, k, nv, nv, nv, no, no);
+    const Index bacjik = at6(b, a, c, j, i, k, nv, nv, nv, no, no);
+    const double d = T3[bacjik] + ((T3[abcijk] - T3[bacijk]) - T3[abcjik]);
+    T3[abcijk] = d / 4;
+    T3[bacijk] = -d / 4;
+    T3[abcjik] = -d / 4;
+    T3[bacjik] = d / 4;
+  });
 }
 
 void uci_T3(double* T3aaa, double* T3bbb, double* T3aab, double* T3abb, const double* G3aaa,
             const double* G3bbb, const double* G3aab, const double* G3abb, const double* Fooa, const double* Foob,
             const double* Fvva, const double* Fvvb, double shift, int Noa, int Nob, int Nva, int Nvb) {
-  const Index oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  {
-    const double* foo[3] = {Fooa, Fooa, Fooa};
-    const double* fvv[3] = {Fvva, Fvva, Fvva};
-    const Index no[3] = {oa, oa, oa}, nv[3] = {va, va, va};
-    triples(T3aaa, G3aaa, foo, fvv, shift, no, nv);
-  }
-  {
-    const double* foo[3] = {Foob, Foob, Foob};
-    const double* fvv[3] = {Fvvb, Fvvb, Fvvb};
-    const Index no[3] = {ob, ob, ob}, nv[3] = {vb, vb, vb};
-    triples(T3bbb, G3bbb, foo, fvv, shift, no, nv);
-  }
-  {
-    const double* foo[3] = {Fooa, Fooa, Foob};
-    const double* fvv[3] = {Fvva, Fvva, Fvvb};
-    const Index no[3] = {oa, oa, ob}, nv[3] = {va, va, vb};
-    triples(T3aab, G3aab, foo, fvv, shift, no, nv);
-  }
-  {
-    const double* foo[3] = {Fooa, Foob, Foob};
-    const double* fvv[3] = {Fvva, Fvvb, Fvvb};
-    const Index no[3] = {oa, ob, ob}, nv[3] = {va, vb, vb};
-    triples(T3abb, G3abb, foo, fvv, shift, no, nv);
-  }
+  const double* const foo[2] = {Fooa, Foob};
+  const double* const fvv[2] = {Fvva, Fvvb};
+  const Index no[2] = {Noa, Nob}, nv[2] = {Nva, Nvb};
+  // One block a call, its three indices' spins (0 alpha, 1 beta).
+  auto block = [&](double* T3, const double* G3, int s0, int s1, int s2) {
+    const double* const f[3] = {foo[s0], foo[s1], foo[s2]};
+    const double* const v[3] = {fvv[s0], fvv[s1], fvv[s2]};
+    const Index o[3] = {no[s0], no[s1], no[s2]}, n[3] = {nv[s0], nv[s1], nv[s2]};
+    triples(T3, G3, f, v, shift, o, n);
+  };
+  block(T3aaa, G3aaa, 0, 0, 0);
+  block(T3bbb, G3bbb, 1, 1, 1);
+  block(T3aab, G3aab, 0, 0, 1);
+  block(T3abb, G3abb, 0, 1, 1);
 }
 
 }  // namespace qv

@@ -28,7 +28,11 @@ namespace qv {
 using amplitude::at2;
 using amplitude::for_vo_pairs;
 using amplitude::at4;
+using amplitude::fill2;
+using amplitude::fill4;
 using amplitude::Index;
+using amplitude::sum2;
+using amplitude::sum3;
 
 namespace {
 
@@ -170,34 +174,24 @@ void sci_H_CIS2(double* H, const double* Foo, const double* Fvo, const double* F
           e2 += T[d4(a, b, i, j)] * Rvvoo[d4(a, b, i, j)];
         }
   e2 /= 4;
-  for (Index j = 0; j < no; ++j)
-    for (Index b = 0; b < nv; ++b)
-      for (Index i = 0; i < no; ++i)
-        for (Index a = 0; a < nv; ++a) {
-          double x = 0;
-          for (Index k = 0; k < no; ++k)
-            for (Index c = 0; c < nv; ++c)
-              x += T[d4(a, c, i, k)] * Rvvoo[d4(b, c, j, k)] + T[d4(b, c, j, k)] * Rvvoo[d4(a, c, i, k)];
-          X6[at4(a, i, b, j, nv, no, nv)] = x / 2;
-        }
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i) {
-      double x = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index b = 0; b < nv; ++b)
-          for (Index a = 0; a < nv; ++a)
-            x += T[d4(a, b, i, k)] * Rvvoo[d4(a, b, j, k)] + T[d4(a, b, j, k)] * Rvvoo[d4(a, b, i, k)];
-      X7[at2(i, j, no)] = x / 4;
-    }
-  for (Index b = 0; b < nv; ++b)
-    for (Index a = 0; a < nv; ++a) {
-      double x = 0;
-      for (Index j = 0; j < no; ++j)
-        for (Index i = 0; i < no; ++i)
-          for (Index c = 0; c < nv; ++c)
-            x += T[d4(a, c, i, j)] * Rvvoo[d4(b, c, i, j)] + T[d4(b, c, i, j)] * Rvvoo[d4(a, c, i, j)];
-      X8[at2(a, b, nv)] = x / 4;
-    }
+  //   X6(a,i,b,j) = 1/2 sum_kc (T(a,c,i,k) Rvvoo(b,c,j,k) + T(b,c,j,k) Rvvoo(a,c,i,k))
+  //   X7(i,j)     = 1/4 sum_kab (T(a,b,i,k) Rvvoo(a,b,j,k) + T(a,b,j,k) Rvvoo(a,b,i,k))
+  //   X8(a,b)     = 1/4 sum_jic (T(a,c,i,j) Rvvoo(b,c,i,j) + T(b,c,i,j) Rvvoo(a,c,i,j))
+  auto t = [&](Index a, Index b, Index i, Index j) { return T[d4(a, b, i, j)]; };
+  auto r = [&](Index a, Index b, Index i, Index j) { return Rvvoo[d4(a, b, i, j)]; };
+  auto tr = [&](Index a, Index b, Index i, Index j, Index c, Index d, Index k, Index l) {
+    return t(a, b, i, j) * r(c, d, k, l) + t(c, d, k, l) * r(a, b, i, j);
+  };
+  fill4([&](Index a, Index i, Index b, Index j) -> double& { return X6[at4(a, i, b, j, nv, no, nv)]; }, nv, no, nv,
+        no, [&](Index a, Index i, Index b, Index j) {
+          return sum2(nv, no, [&](Index c, Index k) { return tr(a, c, i, k, b, c, j, k); }) / 2;
+        });
+  fill2([&](Index i, Index j) -> double& { return X7[at2(i, j, no)]; }, no, no, [&](Index i, Index j) {
+    return sum3(nv, nv, no, [&](Index a, Index b, Index k) { return tr(a, b, i, k, a, b, j, k); }) / 4;
+  });
+  fill2([&](Index a, Index b) -> double& { return X8[at2(a, b, nv)]; }, nv, nv, [&](Index a, Index b) {
+    return sum3(nv, no, no, [&](Index c, Index i, Index j) { return tr(a, c, i, j, b, c, i, j); }) / 4;
+  });
   element(H, 0, 0) += e2;
   for (Index p = 1; p < n; ++p) element(H, p, p) += e2;
 

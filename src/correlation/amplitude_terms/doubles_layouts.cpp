@@ -22,7 +22,7 @@ using amplitude::for_vo_pairs;
 using amplitude::at4;
 using amplitude::Index;
 
-void sci_sym2(double* T2, int No, int Nv) {
+void antisymmetrise_doubles(double* T2, int No, int Nv, bool zero_repeats) {
   const Index no = No, nv = Nv;
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i <= j; ++i)
@@ -31,13 +31,15 @@ void sci_sym2(double* T2, int No, int Nv) {
           const Index abij = at4(a, b, i, j, nv, nv, no), baij = at4(b, a, i, j, nv, nv, no);
           const Index abji = at4(a, b, j, i, nv, nv, no), baji = at4(b, a, j, i, nv, nv, no);
           double x = ((T2[abij] - T2[baij]) - T2[abji] + T2[baji]) / 4;
-          if (a == b || i == j) x = 0;
+          if (zero_repeats && (a == b || i == j)) x = 0;
           T2[abij] = x;
           T2[baij] = -x;
           T2[abji] = -x;
           T2[baji] = x;
         }
 }
+
+void sci_sym2(double* T2, int No, int Nv) { antisymmetrise_doubles(T2, No, Nv, true); }
 
 void rci_sym2(double* T2, int No, int Nv) {
   const Index no = No, nv = Nv;

@@ -5,6 +5,9 @@
 namespace qv {
 
 void sci_sym2(double* T2, int No, int Nv);  // antisymmetric projection in place, zero diagonals
+// The same projection; without zero_repeats an element with a repeated index
+// keeps what the four-term difference leaves (the rounding of its two pairs).
+void antisymmetrise_doubles(double* T2, int No, int Nv, bool zero_repeats);
 void rci_sym2(double* T2, int No, int Nv);  // T(a,b,i,j) = T(b,a,j,i) = their mean
 void rci_move_uuoo(double* A, double* B, int No, int Nu, int Nw,
                    int direction);                             // A (Nu,Nu,No,No) += B (Nw,..) or B += A

@@ -40,9 +40,18 @@ namespace {
 constexpr int kMaxSteps = 64;
 constexpr int kMaxPairSteps = 8;
 
+// The limits of one descent: steps, the |<P|R>| that ends it, the scalar
+// product <X|Y> and what runs after each step (T and R updated).
+struct Descent {
+  int steps;
+  double tolerance;
+  const char* name;
+};
+
 // Steepest descent on n elements: precondition(P, R) sets P, apply(Q, P) sets Q.
-template <class Precondition, class Apply>
-void descend(double* T, const double* G, Index n, Precondition precondition, Apply apply, const char* name) {
+template <class Precondition, class Apply, class Dot, class After>
+void descend(double* T, const double* G, Index n, Precondition precondition, Apply apply, Dot product,
+             After after_step, Descent limits) {
   double* P = arena_alloc<double>(3 * n > 0 ? 3 * n : 1);
   double* Q = P + n;
   double* R = Q + n;
@@ -50,24 +59,23 @@ void descend(double* T, const double* G, Index n, Precondition precondition, App
   clear(P, n, 0);
   copy(R, G, n);
   bool converged = false;
-  for (int step = 0; step < kMaxSteps; ++step) {
+  for (int step = 0; step < limits.steps; ++step) {
     clear(P, n, 0);
     precondition(P, R);
     clear(Q, n, 0);
     apply(Q, P);
-    const double d1 = dot(P, Q, n), d2 = dot(P, R, n);
-    if (std::fabs(d2) <= 1e-24) {
+    const double d1 = product(P, Q), d2 = product(P, R);
+    if (std::fabs(d2) <= limits.tolerance) {
       converged = true;
       break;
     }
     const double c = -d2 / d1;
     add(T, P, n, c);
     add(R, Q, n, c);
+    after_step(step, R, d2, c);
   }
-  if (!converged) {
-    std::printf("%s: not converged in %d steps\n", name, kMaxSteps);
-    std::fflush(stdout);
-  }
+  if (!converged) std::printf("%s: not converged in %d steps\n", limits.name, limits.steps);
+  std::fflush(stdout);
   arena_free(P);
 }
 
@@ -84,14 +92,18 @@ void rci_T1it(double* T1, const double* G1, const double* Foo, const double* Fvv
   const Index n = No > 0 && Nv > 0 ? Index{No} * Nv : 0;
   descend(
       T1, G1, n, [&](double* P, const double* R) { rci_T1(P, R, Foo, Fvv, 0, No, Nv); },
-      [&](double* Q, const double* P) { rci_h11T(Q, P, Foo, Fvv, No, Nv); }, "rci_T1it");
+      [&](double* Q, const double* P) { rci_h11T(Q, P, Foo, Fvv, No, Nv); },
+      [&](const double* X, const double* Y) { return dot(X, Y, n); }, [](int, const double*, double, double) {},
+      {kMaxSteps, 1e-24, "rci_T1it"});
 }
 
 void rci_T2it(double* T2, const double* G2, const double* Foo, const double* Fvv, int No, int Nv) {
   const Index n = No > 0 && Nv > 0 ? Index{No} * No * Nv * Nv : 0;
   descend(
       T2, G2, n, [&](double* P, const double* R) { rci_T2(P, R, Foo, Fvv, 0, No, Nv); },
-      [&](double* Q, const double* P) { rci_F2T2(Q, P, Foo, Fvv, 1, No, Nv); }, "rci_T2it");
+      [&](double* Q, const double* P) { rci_F2T2(Q, P, Foo, Fvv, 1, No, Nv); },
+      [&](const double* X, const double* Y) { return dot(X, Y, n); }, [](int, const double*, double, double) {},
+      {kMaxSteps, 1e-24, "rci_T2it"});
 }
 
 void rci_T2C(double* T2, const double* Uo, const double* Uv, int No, int Nv, int direction) {
@@ -190,37 +202,23 @@ void rci_T2_n(double* T2, const double* G2, const double* W, const double* Foo, 
 void rci_T2it_n(double* T2, const double* G2, const double* Foo, const double* Fvv, const double* Svv,
                 const double* W, int No, int Nv) {
   const Index n = No > 0 && Nv > 0 ? Index{No} * No * Nv * Nv : 0;
-  double* P = arena_alloc<double>(3 * n > 0 ? 3 * n : 1);
-  double* Q = P + n;
-  double* R = Q + n;
-  clear(T2, n, 0);
-  clear(P, n, 0);
-  copy(R, G2, n);
-  bool converged = false;
-  for (int step = 0; step < kMaxPairSteps; ++step) {
-    clear(P, n, 0);
-    rci_T2_n(P, R, W, Foo, Fvv, Svv, No, Nv);
-    muln(P, P, W, n);
-    clear(Q, n, 0);
-    rci_F2T2_n(Q, P, Foo, Fvv, Svv, No, Nv);
-    double d1 = 0, d2 = 0;
-    rci_S2(P, Q, &d1, No, Nv);
-    rci_S2(P, R, &d2, No, Nv);
-    if (std::fabs(d2) <= 1e-16) {
-      converged = true;
-      break;
-    }
-    const double c = -d2 / d1;
-    add(T2, P, n, c);
-    add(R, Q, n, c);
-    double eg = 0, er = 0;
-    rci_S2(T2, G2, &eg, No, Nv);
-    rci_S2(T2, R, &er, No, Nv);
-    std::printf("iter=%2d: E=%15.10e xz=%8.1e c=%7.5lf\n", step, eg + er, d2, c);
-  }
-  if (!converged) std::printf("rci_T2it_n: not converged in %d steps\n", kMaxPairSteps);
-  std::fflush(stdout);
-  arena_free(P);
+  auto product = [&](const double* X, const double* Y) {
+    double d = 0;
+    rci_S2(X, Y, &d, No, Nv);
+    return d;
+  };
+  descend(
+      T2, G2, n,
+      [&](double* P, const double* R) {
+        rci_T2_n(P, R, W, Foo, Fvv, Svv, No, Nv);
+        muln(P, P, W, n);
+      },
+      [&](double* Q, const double* P) { rci_F2T2_n(Q, P, Foo, Fvv, Svv, No, Nv); }, product,
+      [&](int step, const double* R, double d2, double c) {
+        const double eg = product(T2, G2), er = product(T2, R);
+        std::printf("iter=%2d: E=%15.10e xz=%8.1e c=%7.5lf\n", step, eg + er, d2, c);
+      },
+      {kMaxPairSteps, 1e-16, "rci_T2it_n"});
 }
 
 }  // namespace qv

@@ -28,6 +28,10 @@ namespace qv {
 using amplitude::at2;
 using amplitude::at4;
 using amplitude::Index;
+using amplitude::fill2;
+using amplitude::fill4;
+using amplitude::sum1;
+using amplitude::sum2;
 
 namespace {
 
@@ -92,29 +96,6 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   auto oooo = [&](Index i, Index j, Index k, Index l) { return Roooo[at4(i, j, k, l, no, no, no)]; };
   auto vovo = [&](Index a, Index i, Index b, Index j) { return Rvovo[at4(a, i, b, j, nv, no, nv)]; };
   auto vvvv = [&](Index a, Index b, Index c, Index d) { return Rvvvv[at4(a, b, c, d, nv, nv, nv)]; };
-  // Fill z(p,q,r,s) = f(p,q,r,s) over extents (n1,n2,n3,n4), first index fastest.
-  auto fill = [](auto z, Index n1, Index n2, Index n3, Index n4, auto f) {
-    for (Index s = 0; s < n4; ++s)
-      for (Index r = 0; r < n3; ++r)
-        for (Index q = 0; q < n2; ++q)
-          for (Index p = 0; p < n1; ++p) z(p, q, r, s) = f(p, q, r, s);
-  };
-  auto fill2 = [](auto z, Index n1, Index n2, auto f) {
-    for (Index q = 0; q < n2; ++q)
-      for (Index p = 0; p < n1; ++p) z(p, q) = f(p, q);
-  };
-  // Sums over one or two index ranges.
-  auto sum1 = [](Index n, auto f) {
-    double s = 0;
-    for (Index p = 0; p < n; ++p) s += f(p);
-    return s;
-  };
-  auto sum2 = [](Index n1, Index n2, auto f) {
-    double s = 0;
-    for (Index q = 0; q < n2; ++q)
-      for (Index p = 0; p < n1; ++p) s += f(p, q);
-    return s;
-  };
   // The contractions below are matrix products over pairs of indices: a
   // doubles array (a,b,i,j) is the Nv^2 x No^2 matrix (ab, ij), an oooo one
   // No^2 x No^2, Rvvvv Nv^2 x Nv^2.
@@ -172,7 +153,7 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   permute(Rvovo, vo, {0, 3, 2, 1}, S2);
   mm(S1, 1, S2, 1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
   auto zr = [&](Index a, Index j, Index b, Index i) { return S3[at4(a, j, b, i, nv, no, nv)]; };
-  fill(HX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+  fill4(HX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
     double s = sum1(nv, [&](Index e) { return fvv(a, e) * x2(e, b, i, j) + fvv(b, e) * x2(a, e, i, j); }) -
                sum1(no, [&](Index m) { return foo(i, m) * x2(a, b, m, j) + foo(j, m) * x2(a, b, i, m); });
     s += zr(a, j, b, i) + zr(b, i, a, j) - zr(b, j, a, i) - zr(a, i, b, j);
@@ -255,16 +236,16 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   permute(w[kVX], vv, kSwap, S2);
   mm(S1, 1, S2, -1, S3, w2, w2, w2, 1.0, 0.0);
   permute(S3, vv, kSwap, w[kVV]);
-  fill(HK, nv, no, nv, no, [&](Index a, Index i, Index b, Index j) {
+  fill4(HK, nv, no, nv, no, [&](Index a, Index i, Index b, Index j) {
     return sum1(nv, [&](Index e) { return KX(a, e) * vovo(e, i, b, j); });
   });
-  fill(HG, nv, no, nv, no, [&](Index a, Index i, Index b, Index j) {
+  fill4(HG, nv, no, nv, no, [&](Index a, Index i, Index b, Index j) {
     return sum1(no, [&](Index m) { return vovo(a, i, b, m) * GX(j, m); });
   });
-  fill(WG, no, no, no, no, [&](Index k, Index l, Index i, Index j) {
+  fill4(WG, no, no, no, no, [&](Index k, Index l, Index i, Index j) {
     return sum1(no, [&](Index m) { return oooo(k, l, i, m) * GX(j, m); });
   });
-  fill(VK, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
+  fill4(VK, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
     return sum1(nv, [&](Index e) { return vvvv(a, b, c, e) * KX(d, e); });
   });
 
@@ -311,86 +292,102 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
         for (Index x1 = 0; x1 < dc[1]; ++x1)
           for (Index x0 = 0; x0 < dc[0]; ++x0) TR[x0 * st[0] + x1 * st[1] + x2 * st[2] + x3 * st[3]] += c * *s3++;
   };
-  const double *hx = w[kHX], *wy = w[kWY], *py = w[kPY], *wh = w[kWH], *wr = w[kWR], *wp = w[kWP], *wo = w[kWO],
-               *wg = w[kWG], *qx = w[kQX], *pv = w[kPV], *pr = w[kPR], *hg = w[kHG], *fx = w[kFX], *yw = w[kYW],
-               *hk = w[kHK], *ey = w[kEY], *sx = w[kSX], *ux = w[kUX], *ox = w[kOX], *po = w[kPO], *vk = w[kVK],
-               *vvx = w[kVV], *vr = w[kVR];
-  // 1, 2
-  einsum(h, "abmn", hx, "mnij", wy);
-  einsum(t, "ebmj", py, "aeim", hx);
-  einsum(-t, "ebmi", py, "aejm", hx);
-  einsum(-t, "eamj", py, "beim", hx);
-  einsum(t, "eami", py, "bejm", hx);
-  // 9-13
-  einsum(h, "abmn", Y2, "mnij", wh);
-  einsum(t, "abmn", Y2, "mnij", wr);
-  einsum(t, "abnm", Y2, "nimj", wp);
-  einsum(-t, "abnm", Y2, "njmi", wp);
-  einsum(x, "abnm", Y2, "mjin", wo);
-  einsum(-x, "abnm", Y2, "mijn", wo);
-  einsum(-x, "ijmn", wg, "abmn", Y2);
-  // 14, 16, 18
-  einsum(-t, "aemi", qx, "bejm", Y2);
-  einsum(t, "aemj", qx, "beim", Y2);
-  einsum(t, "bemi", qx, "aejm", Y2);
-  einsum(-t, "bemj", qx, "aeim", Y2);
-  einsum(x, "eami", pv, "bejm", Y2);
-  einsum(-x, "ebmi", pv, "aejm", Y2);
-  einsum(-x, "eamj", pv, "beim", Y2);
-  einsum(x, "ebmj", pv, "aeim", Y2);
-  einsum(-t, "eami", pr, "bejm", Y2);
-  einsum(t, "ebmi", pr, "aejm", Y2);
-  einsum(t, "eamj", pr, "beim", Y2);
-  einsum(-t, "ebmj", pr, "aeim", Y2);
-  // 19-22 (HG and HK in the vovo order (e,i,a,m))
-  einsum(-x, "eiam", hg, "ebjm", Y2);
-  einsum(-x, "eibm", hg, "aejm", Y2);
-  einsum(x, "ejam", hg, "ebim", Y2);
-  einsum(x, "ejbm", hg, "aeim", Y2);
-  einsum(-x, "ebmi", fx, "aejm", Y2);
-  einsum(-x, "eami", fx, "ebjm", Y2);
-  einsum(x, "ebmj", fx, "aeim", Y2);
-  einsum(x, "eamj", fx, "ebim", Y2);
-  einsum(-h, "ebmj", yw, "eiam", Rvovo);
-  einsum(-h, "aemj", yw, "eibm", Rvovo);
-  einsum(-h, "ebim", yw, "ejam", Rvovo);
-  einsum(-h, "aeim", yw, "ejbm", Rvovo);
-  einsum(x, "eiam", hk, "bejm", Y2);
-  einsum(-x, "eibm", hk, "aejm", Y2);
-  einsum(-x, "ejam", hk, "beim", Y2);
-  einsum(x, "ejbm", hk, "aeim", Y2);
-  // 23-25
-  einsum(t, "bemj", ey, "eiam", Rvovo);
-  einsum(-t, "aemj", ey, "eibm", Rvovo);
-  einsum(-t, "bemi", ey, "ejam", Rvovo);
-  einsum(t, "aemi", ey, "ejbm", Rvovo);
-  einsum(-t, "eaim", sx, "bejm", Y2);
-  einsum(t, "ebim", sx, "aejm", Y2);
-  einsum(t, "eajm", sx, "beim", Y2);
-  einsum(-t, "ebjm", sx, "aeim", Y2);
-  einsum(-x, "ebmi", ux, "aejm", Y2);
-  einsum(x, "eami", ux, "bejm", Y2);
-  einsum(x, "ebmj", ux, "aeim", Y2);
-  einsum(-x, "eamj", ux, "beim", Y2);
-  // 26-28
-  einsum(x, "abnm", ey, "ijnm", Roooo);
-  einsum(-x, "banm", ey, "ijnm", Roooo);
-  einsum(-t, "eaim", ox, "bejm", Y2);
-  einsum(t, "ebim", ox, "aejm", Y2);
-  einsum(t, "eajm", ox, "beim", Y2);
-  einsum(-t, "ebjm", ox, "aeim", Y2);
-  einsum(x, "eami", po, "bejm", Y2);
-  einsum(-x, "ebmi", po, "aejm", Y2);
-  einsum(-x, "eamj", po, "beim", Y2);
-  einsum(x, "ebmj", po, "aeim", Y2);
-  // 29-32
-  einsum(x, "efij", ey, "abef", Rvvvv);
-  einsum(-x, "efji", ey, "abef", Rvvvv);
-  einsum(-x, "abef", vk, "efij", Y2);
-  einsum(x, "aefb", vvx, "efij", Y2);
-  einsum(-x, "befa", vvx, "efij", Y2);
-  einsum(t, "feij", Y2, "ebfa", vr);
-  einsum(-t, "feij", Y2, "eafb", vr);
+  // One product a row, in the order they are added: the factor (h, t or x,
+  // negated where marked) and the two operands with their letters.
+  enum { kY2 = kCount, kRoooo, kRvovo, kRvvvv };
+  struct Product {
+    char factor;
+    bool negated;
+    const char* la;
+    int a;
+    const char* lb;
+    int b;
+  };
+  static constexpr Product products[] = {
+      // 1, 2
+      {'h', false, "abmn", kHX, "mnij", kWY},
+      {'t', false, "ebmj", kPY, "aeim", kHX},
+      {'t', true, "ebmi", kPY, "aejm", kHX},
+      {'t', true, "eamj", kPY, "beim", kHX},
+      {'t', false, "eami", kPY, "bejm", kHX},
+      // 9-13
+      {'h', false, "abmn", kY2, "mnij", kWH},
+      {'t', false, "abmn", kY2, "mnij", kWR},
+      {'t', false, "abnm", kY2, "nimj", kWP},
+      {'t', true, "abnm", kY2, "njmi", kWP},
+      {'x', false, "abnm", kY2, "mjin", kWO},
+      {'x', true, "abnm", kY2, "mijn", kWO},
+      {'x', true, "ijmn", kWG, "abmn", kY2},
+      // 14, 16, 18
+      {'t', true, "aemi", kQX, "bejm", kY2},
+      {'t', false, "aemj", kQX, "beim", kY2},
+      {'t', false, "bemi", kQX, "aejm", kY2},
+      {'t', true, "bemj", kQX, "aeim", kY2},
+      {'x', false, "eami", kPV, "bejm", kY2},
+      {'x', true, "ebmi", kPV, "aejm", kY2},
+      {'x', true, "eamj", kPV, "beim", kY2},
+      {'x', false, "ebmj", kPV, "aeim", kY2},
+      {'t', true, "eami", kPR, "bejm", kY2},
+      {'t', false, "ebmi", kPR, "aejm", kY2},
+      {'t', false, "eamj", kPR, "beim", kY2},
+      {'t', true, "ebmj", kPR, "aeim", kY2},
+      // 19-22 (HG and HK in the vovo order (e,i,a,m))
+      {'x', true, "eiam", kHG, "ebjm", kY2},
+      {'x', true, "eibm", kHG, "aejm", kY2},
+      {'x', false, "ejam", kHG, "ebim", kY2},
+      {'x', false, "ejbm", kHG, "aeim", kY2},
+      {'x', true, "ebmi", kFX, "aejm", kY2},
+      {'x', true, "eami", kFX, "ebjm", kY2},
+      {'x', false, "ebmj", kFX, "aeim", kY2},
+      {'x', false, "eamj", kFX, "ebim", kY2},
+      {'h', true, "ebmj", kYW, "eiam", kRvovo},
+      {'h', true, "aemj", kYW, "eibm", kRvovo},
+      {'h', true, "ebim", kYW, "ejam", kRvovo},
+      {'h', true, "aeim", kYW, "ejbm", kRvovo},
+      {'x', false, "eiam", kHK, "bejm", kY2},
+      {'x', true, "eibm", kHK, "aejm", kY2},
+      {'x', true, "ejam", kHK, "beim", kY2},
+      {'x', false, "ejbm", kHK, "aeim", kY2},
+      // 23-25
+      {'t', false, "bemj", kEY, "eiam", kRvovo},
+      {'t', true, "aemj", kEY, "eibm", kRvovo},
+      {'t', true, "bemi", kEY, "ejam", kRvovo},
+      {'t', false, "aemi", kEY, "ejbm", kRvovo},
+      {'t', true, "eaim", kSX, "bejm", kY2},
+      {'t', false, "ebim", kSX, "aejm", kY2},
+      {'t', false, "eajm", kSX, "beim", kY2},
+      {'t', true, "ebjm", kSX, "aeim", kY2},
+      {'x', true, "ebmi", kUX, "aejm", kY2},
+      {'x', false, "eami", kUX, "bejm", kY2},
+      {'x', false, "ebmj", kUX, "aeim", kY2},
+      {'x', true, "eamj", kUX, "beim", kY2},
+      // 26-28
+      {'x', false, "abnm", kEY, "ijnm", kRoooo},
+      {'x', true, "banm", kEY, "ijnm", kRoooo},
+      {'t', true, "eaim", kOX, "bejm", kY2},
+      {'t', false, "ebim", kOX, "aejm", kY2},
+      {'t', false, "eajm", kOX, "beim", kY2},
+      {'t', true, "ebjm", kOX, "aeim", kY2},
+      {'x', false, "eami", kPO, "bejm", kY2},
+      {'x', true, "ebmi", kPO, "aejm", kY2},
+      {'x', true, "eamj", kPO, "beim", kY2},
+      {'x', false, "ebmj", kPO, "aeim", kY2},
+      // 29-32
+      {'x', false, "efij", kEY, "abef", kRvvvv},
+      {'x', true, "efji", kEY, "abef", kRvvvv},
+      {'x', true, "abef", kVK, "efij", kY2},
+      {'x', false, "aefb", kVV, "efij", kY2},
+      {'x', true, "befa", kVV, "efij", kY2},
+      {'t', false, "feij", kY2, "ebfa", kVR},
+      {'t', true, "feij", kY2, "eafb", kVR},
+  };
+  auto operand = [&](int k) -> const double* {
+    return k == kY2 ? Y2 : k == kRoooo ? Roooo : k == kRvovo ? Rvovo : k == kRvvvv ? Rvvvv : w[k];
+  };
+  for (const Product& q : products) {
+    const double f = q.factor == 'h' ? h : q.factor == 't' ? t : x;
+    einsum(q.negated ? -f : f, q.la, operand(q.a), q.lb, operand(q.b));
+  }
 
   // The traces of WY and WH are the same for every element.
   const double trY = sum2(no, no, [&](Index m, Index n) { return WY(m, n, m, n); });

@@ -110,6 +110,14 @@ void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, co
   double *M0 = w[7], *M1 = w[8], *M2 = w[9], *M3 = w[10], *M4 = w[11], *M5 = w[12], *M6 = w[13];
   const int vo = Nv * No, oo = No * No, vv = Nv * Nv;
   auto pair = [&](Index p, Index q, Index n) { return p + n * q; };  // compound index p + n q
+  // The vo x vo matrices the products read: put(c, a, i, e, m) for column (a, i)
+  // and row K = (e, m), c = K + vo (a + nv i), the columns in turn.
+  auto pack = [&](auto put) {
+    for (Index i = 0; i < no; ++i)
+      for (Index a = 0; a < nv; ++a)
+        for (Index m = 0; m < no; ++m)
+          for (Index e = 0; e < nv; ++e) put(pair(a, i, nv) * vo + pair(e, m, nv), a, i, e, m);
+  };
   const Q4 A{w[0], no, no, no}, B{w[1], nv, no, no}, C{w[2], nv, no, nv}, D{w[3], nv, no, nv};
   const Q2 E{w[4], no}, F{w[5], nv}, G{w[6], nv};
   const double h = 0.5 * x, q = 0.25 * x;
@@ -123,17 +131,13 @@ void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, co
   mulmm(Y2, X2, Ioooo.p, oo, vv, oo, 2.0, 0.0, -1, 1, 1);
   // Over K = (e, m): Avovo(bk, ai) = Y(K, bk)^T X~(K, ai) - Y'(K, bk)^T X(K, ai),
   // Bvovo(bk, ai) = Y'(K, bk)^T X'(K, ai).
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a)
-      for (Index m = 0; m < no; ++m)
-        for (Index e = 0; e < nv; ++e) {
-          const Index K = pair(e, m, nv), c = pair(a, i, nv) * vo + K;
-          M0[c] = x2t(a, e, i, m);
-          M1[c] = v.x2(a, e, i, m);
-          M2[c] = v.x2(e, a, i, m);
-          M3[c] = v.y2(a, e, i, m);  // as Y(K, bk) with (b, k) = (a, i)
-          M4[c] = v.y2(e, a, i, m);
-        }
+  pack([&](Index c, Index a, Index i, Index e, Index m) {
+    M0[c] = x2t(a, e, i, m);
+    M1[c] = v.x2(a, e, i, m);
+    M2[c] = v.x2(e, a, i, m);
+    M3[c] = v.y2(a, e, i, m);  // as Y(K, bk) with (b, k) = (a, i)
+    M4[c] = v.y2(e, a, i, m);
+  });
   mulmm(M3, M0, Avovo.p, vo, vo, vo, 1.0, 0.0, -1, 1, 1);
   mulmm(M4, M1, Avovo.p, vo, vo, vo, -1.0, 1.0, -1, 1, 1);
   mulmm(M4, M2, Bvovo.p, vo, vo, vo, 1.0, 0.0, -1, 1, 1);
@@ -301,16 +305,12 @@ void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, co
     }
   // Over K = (c, n): Q1(ai, bj) = sum_K Tvovo(K, ai) y2t(c,b,n,j), Q2 with
   // X'(K, ai) = Xvovo(a,n,c,i) and y2(c,b,n,j), Q3(bi, aj) with X' and y2(a,c,n,j).
-  for (Index j = 0; j < no; ++j)
-    for (Index b = 0; b < nv; ++b)
-      for (Index n = 0; n < no; ++n)
-        for (Index c = 0; c < nv; ++c) {
-          const Index K = pair(c, n, nv), col = pair(b, j, nv) * vo + K;
-          M0[col] = Xvovo(b, n, c, j);
-          M1[col] = y2t(c, b, n, j);
-          M2[col] = v.y2(c, b, n, j);
-          M3[col] = v.y2(b, c, n, j);
-        }
+  pack([&](Index col, Index b, Index j, Index c, Index n) {
+    M0[col] = Xvovo(b, n, c, j);
+    M1[col] = y2t(c, b, n, j);
+    M2[col] = v.y2(c, b, n, j);
+    M3[col] = v.y2(b, c, n, j);
+  });
   mulmm(Tvovo.p, M1, M4, vo, vo, vo, 1.0, 0.0, -1, 1, 1);
   mulmm(M0, M2, M5, vo, vo, vo, 1.0, 0.0, -1, 1, 1);
   mulmm(M0, M3, M6, vo, vo, vo, 1.0, 0.0, -1, 1, 1);

@@ -21,7 +21,9 @@ namespace qv {
 
 using amplitude::at2;
 using amplitude::at4;
+using amplitude::fill4;
 using amplitude::Index;
+using amplitude::sum2;
 
 void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo, const double* Rvooo,
                const double* Rvvvo, double x, int No, int Nv) {
@@ -151,17 +153,13 @@ void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo
   double* Jvooo = Mvooo;
   double* Jvo = Lvo;
   double* Joo = Loo;
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index k = 0; k < no; ++k)
-        for (Index d = 0; d < nv; ++d) {
-          double s = 0;
-          for (Index l = 0; l < no; ++l)
-            for (Index e = 0; e < nv; ++e)
-              s += t2(e, d, l, i) * vooo(e, j, k, l) + vooo(e, i, k, l) * t2(e, d, j, l) +
+  fill4([&](Index d, Index k, Index i, Index j) -> double& { return Jvooo[vooo_at(d, k, i, j)]; }, nv, no, no, no,
+        [&](Index d, Index k, Index i, Index j) {
+          return sum2(nv, no, [&](Index e, Index l) {
+            return t2(e, d, l, i) * vooo(e, j, k, l) + vooo(e, i, k, l) * t2(e, d, j, l) +
                    (t2(e, d, i, l) - 2 * t2(e, d, l, i)) * vooo(e, j, l, k);
-          Jvooo[vooo_at(d, k, i, j)] = s;
-        }
+          });
+        });
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;

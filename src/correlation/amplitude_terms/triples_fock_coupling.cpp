@@ -15,23 +15,14 @@ namespace qv {
 using amplitude::at2;
 using amplitude::at4;
 using amplitude::Index;
+using amplitude::sum1;
+using amplitude::sum2;
 
 void sci_F330(double* Dvooo, double* Dvvvo, const double* T2, const double* Foo, const double* Fvv, int No, int Nv) {
   const Index no = No, nv = Nv;
   auto t2 = [&](Index a, Index b, Index i, Index j) { return T2[at4(a, b, i, j, nv, nv, no)]; };
   auto foo = [&](Index i, Index j) { return Foo[at2(i, j, no)]; };
   auto fvv = [&](Index a, Index b) { return Fvv[at2(a, b, nv)]; };
-  auto sum1 = [](Index n, auto f) {
-    double s = 0;
-    for (Index p = 0; p < n; ++p) s += f(p);
-    return s;
-  };
-  auto sum2 = [](Index n1, Index n2, auto f) {
-    double s = 0;
-    for (Index q = 0; q < n2; ++q)
-      for (Index p = 0; p < n1; ++p) s += f(p, q);
-    return s;
-  };
   // The vooo diagonal from the slices s(b,c,n) = T2(b,c,m,n), u(b,n) = T2(a,b,m,n).
   for (Index m = 0; m < no; ++m)
     for (Index a = 0; a < nv; ++a) {

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
+#include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
@@ -252,6 +255,92 @@ void h22t3(Random& r, Outputs& o) {
   o.blocks.reserve(1);
   double* R2 = o.out("R2", ov * ov);
   qv::sci_H22T3(R2, l2.data(), x3.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+// The factorised quadruples terms by matrix products.
+void h22t22(Random& r, Outputs& o) {
+  Vec l2 = r.vec(ov * ov), x2 = r.vec(ov * ov), y2 = r.vec(ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv),
+      roooo = r.vec(No * No * No * No), rvovo = r.vec(ov * ov), rvvvv = r.vec(Nv * Nv * Nv * Nv);
+  o.blocks.reserve(1);
+  double* R2 = o.out("R2", ov * ov);
+  qv::sci_H22T22(R2, l2.data(), x2.data(), y2.data(), foo.data(), fvv.data(), 0.75, roooo.data(), rvovo.data(),
+                 rvvvv.data(), No, Nv);
+}
+
+// The unrestricted doubles and triples updates (the denominators kept away from zero by the shift).
+void uci_t2(Random& r, Outputs& o) {
+  Vec gaa = r.vec(oova * oova), gbb = r.vec(oovb * oovb), gab = r.vec(oova * oovb), fooa = r.vec(Noa * Noa),
+      foob = r.vec(Nob * Nob), fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb);
+  o.blocks.reserve(3);
+  double* T2aa = o.out("T2aa", oova * oova);
+  double* T2bb = o.out("T2bb", oovb * oovb);
+  double* T2ab = o.out("T2ab", oova * oovb);
+  qv::uci_T2(T2aa, T2bb, T2ab, gaa.data(), gbb.data(), gab.data(), fooa.data(), foob.data(), fvva.data(),
+             fvvb.data(), 9.5, Noa, Nob, Nva, Nvb);
+}
+
+// The spin-orbital and restricted triples updates (G, and T before, with no symmetry).
+void t3(Random& r, Outputs& o, void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
+  Vec g3 = r.vec(ov * ov * ov), foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+  kernel(o.out("T3", ov * ov * ov), g3.data(), foo.data(), fvv.data(), 9.5, No, Nv);
+}
+
+void uci_t3(Random& r, Outputs& o) {
+  Vec gaaa = r.vec(oova * oova * oova), gbbb = r.vec(oovb * oovb * oovb), gaab = r.vec(oova * oova * oovb),
+      gabb = r.vec(oova * oovb * oovb), fooa = r.vec(Noa * Noa), foob = r.vec(Nob * Nob), fvva = r.vec(Nva * Nva),
+      fvvb = r.vec(Nvb * Nvb);
+  o.blocks.reserve(4);
+  double* T3aaa = o.out("T3aaa", oova * oova * oova);
+  double* T3bbb = o.out("T3bbb", oovb * oovb * oovb);
+  double* T3aab = o.out("T3aab", oova * oova * oovb);
+  double* T3abb = o.out("T3abb", oova * oovb * oovb);
+  qv::uci_T3(T3aaa, T3bbb, T3aab, T3abb, gaaa.data(), gbbb.data(), gaab.data(), gabb.data(), fooa.data(),
+             foob.data(), fvva.data(), fvvb.data(), 9.5, Noa, Nob, Nva, Nvb);
+}
+
+// The restricted first-order solvers on a symmetric, diagonally dominant Fock
+// operator (Svv the unit matrix, every pair weight one).
+void solver_fock(Random& r, Vec& foo, Vec& fvv) {
+  foo = r.vec(No * No), fvv = r.vec(Nv * Nv);
+  for (int i = 0; i < No; ++i)
+    for (int j = 0; j < i; ++j) foo[i * No + j] = foo[j * No + i] = 0.1 * foo[j * No + i];
+  for (int a = 0; a < Nv; ++a)
+    for (int b = 0; b < a; ++b) fvv[a * Nv + b] = fvv[b * Nv + a] = 0.1 * fvv[b * Nv + a];
+  for (int i = 0; i < No; ++i) foo[i * No + i] -= 2;
+  for (int a = 0; a < Nv; ++a) fvv[a * Nv + a] += 2;
+}
+
+void t2it(Random& r, Outputs& o) {
+  Vec foo, fvv;
+  solver_fock(r, foo, fvv);
+  Vec g2 = r.vec(ov * ov);
+  qv::rci_T2it(o.out("T2", ov * ov), g2.data(), foo.data(), fvv.data(), No, Nv);
+}
+
+void t2it_n(Random& r, Outputs& o) {
+  Vec foo, fvv;
+  solver_fock(r, foo, fvv);
+  Vec g2 = r.vec(ov * ov), svv(Nv * Nv, 0.0), w(ov * ov, 1.0);
+  for (int a = 0; a < Nv; ++a) svv[a * Nv + a] = 1;
+  qv::rci_T2it_n(o.out("T2", ov * ov), g2.data(), foo.data(), fvv.data(), svv.data(), w.data(), No, Nv);
+}
+
+// The restricted doubles projection of H T1 T2 by its matrix-product rings.
+void rci_h2t12(Random& r, Outputs& o) {
+  Vec x1 = r.vec(ov), x2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  qv::rci_H2T12(o.out("R2", ov * ov), x1.data(), x2.data(), fvo.data(), ro.data(), rv.data(), 0.75, No, Nv);
+}
+
+// The second-order CIS matrix (set, packed) on the diagonally dominant Fock blocks of the solvers.
+void h_cis2(Random& r, Outputs& o) {
+  Vec foo, fvv;
+  solver_fock(r, foo, fvv);
+  Vec fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rvovo = r.vec(ov * ov), rvvoo = r.vec(ov * ov),
+      rv = r.vec(p4(Nv, Nv, Nv, No));
+  const std::size_t n = ov + 1;
+  qv::sci_H_CIS2(o.out("H", n * (n + 1) / 2), foo.data(), fvo.data(), fvv.data(), ro.data(), rvovo.data(),
+                 rvvoo.data(), rv.data(), No, Nv);
 }
 
 // Singles into doubles and doubles into singles, spin-orbital or restricted
@@ -981,6 +1070,7 @@ const std::vector<Kernel>& kernels() {
        }},
       {"sci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::sci_H12T2); }},
       {"rci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::rci_H12T2); }},
+      {"rci_H12T2_mm", [](Random& r, Outputs& o) { h12t2(r, o, qv::rci_H12T2_mm); }},
       {"sci_H2T12",
        [](Random& r, Outputs& o) {
          Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),
@@ -1036,6 +1126,15 @@ const std::vector<Kernel>& kernels() {
       {"rci_D2T12", [](Random& r, Outputs& o) { d2t12(r, o, qv::rci_D2T12); }},
       {"sci_S22T22", s22t22},
       {"sci_H22T3", h22t3},
+      {"sci_H22T22", h22t22},
+      {"uci_T2", uci_t2},
+      {"uci_T3", uci_t3},
+      {"sci_T3", [](Random& r, Outputs& o) { t3(r, o, qv::sci_T3); }},
+      {"rci_T3", [](Random& r, Outputs& o) { t3(r, o, qv::rci_T3); }},
+      {"rci_T2it", t2it},
+      {"rci_T2it_n", t2it_n},
+      {"rci_H2T12", rci_h2t12},
+      {"sci_H_CIS2", h_cis2},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
       {"sci_H2T13_n8", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13_n8); }},
   };

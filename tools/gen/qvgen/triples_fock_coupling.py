@@ -69,6 +69,7 @@ DRESSED = [
                           "u = + s[] - t[]", "FXvvvo[a b c i] = + 1/4 u[]"]),
 ]
 
+# The vovo, oooo and vooo products (rings), then the vvvo and vvvv ones (ladders).
 RINGS = [
     fill("TFTvovo1[a i b j]", "+ T2[b e j m] FTe[e a m i] | e m"),
     fill("TFTvovo2[a i b j]", "+ T2[b e j m] FTf[e a m i] | e m"),
@@ -152,7 +153,7 @@ VVVO = NestBlock("a b e i", [
 ROUTINES = [
     Routine("sci_F33TA", "G[F3 T3(X)] added, through the Fock-dressed doubles and their rings and ladders",
             None, SPACES, ARRAYS, SIZES, ARGS, None, combos=COMBOS, scratch=list(SCRATCH),
-            parts=[("dressed_doubles", DRESSED), ("rings_and_ladders", RINGS), ("traces", TRACES),
+            parts=[("dressed_doubles", DRESSED), ("rings", RINGS[:9]), ("ladders", RINGS[9:]), ("traces", TRACES),
                    ("vooo_pass", [VOOO]), ("vvvo_pass", [VVVO])]),
 ]
 

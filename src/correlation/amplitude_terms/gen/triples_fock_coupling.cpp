@@ -100,7 +100,7 @@ void sci_F33TA_dressed_doubles(const double* Xvooo, const double* Xvvvo, const d
         }
 }
 
-// sci_F33TA_rings_and_ladders: the rings and ladders of sci_F33TA
+// sci_F33TA_rings: the rings of sci_F33TA
 //   over a,i,b,j:
 //     s = sum_em T2[b,e,j,m] FTe[e,a,m,i]
 //     TFTvovo1[a,i,b,j] = s
@@ -128,34 +128,13 @@ void sci_F33TA_dressed_doubles(const double* Xvooo, const double* Xvvvo, const d
 //   over a,i,j,k:
 //     s = sum_fe T2[e,f,j,k] FXvvvo[e,f,a,i]
 //     TFXvooo2[a,i,j,k] = s
-//   over a,b,c,i:
-//     s = sum_em T2[b,e,i,m] Xvvvo[a,e,c,m]
-//     TXvvvo1[a,b,c,i] = s
-//   over a,b,c,i:
-//     s = sum_em T2[b,e,i,m] FXvvvo[a,e,c,m]
-//     TFXvvvo1[a,b,c,i] = s
-//   over a,b,c,i:
-//     s = sum_nm T2[a,b,m,n] Xvooo[c,i,m,n]
-//     TXvvvo2[a,b,c,i] = s
-//   over a,b,c,i:
-//     s = sum_nm T2[a,b,m,n] FXvooo[c,i,m,n]
-//     TFXvvvo2[a,b,c,i] = s
-//   over a,b,c,d:
-//     s = sum_nm T2[a,b,m,n] T2[c,d,m,n]
-//     TTvvvv[a,b,c,d] = s
-//   over a,b,c,d:
-//     s = sum_nm T2[c,d,m,n] FTh[a,b,m,n]
-//     TFTvvvv[a,b,c,d] = s
 //   with FTe[e,a,m,i] = FoT2[e,a,m,i] + FvT2[a,e,i,m] - FvT2[e,a,i,m]
 //   with FTf[e,a,m,i] = FvT2[e,a,m,i] + FoT2[a,e,i,m] + FoT2[e,a,m,i]
 //   with FTg[e,f,i,j] = FvT2[e,f,i,j] - 1/2 FoT2[e,f,j,i]
-//   with FTh[a,b,m,n] = FvT2[a,b,m,n] + 2 FoT2[a,b,m,n]
-void sci_F33TA_rings_and_ladders(const double* Xvooo, const double* Xvvvo, const double* T2, const double* FvT2,
-                                 const double* FoT2, double* TFTvovo1, double* TFTvovo2, double* TTvovo,
-                                 const double* FXvooo, double* TXvooo1, double* TFXvooo1, double* TXvooo2,
-                                 double* TFXvooo2, const double* FXvvvo, double* TXvvvo1, double* TFXvvvo1,
-                                 double* TXvvvo2, double* TFXvvvo2, double* TToooo, double* TFToooo, double* TTvvvv,
-                                 double* TFTvvvv, Index no, Index nv) {
+void sci_F33TA_rings(const double* Xvooo, const double* Xvvvo, const double* T2, const double* FvT2, const double* FoT2,
+                     double* TFTvovo1, double* TFTvovo2, double* TTvovo, const double* FXvooo, double* TXvooo1,
+                     double* TFXvooo1, double* TXvooo2, double* TFXvooo2, const double* FXvvvo, double* TToooo,
+                     double* TFToooo, Index no, Index nv) {
   for (Index j = 0; j < no; ++j)
     for (Index b = 0; b < nv; ++b)
       for (Index i = 0; i < no; ++i)
@@ -249,6 +228,32 @@ void sci_F33TA_rings_and_ladders(const double* Xvooo, const double* Xvvvo, const
               s += T2[at4(e, f, j, k, nv, nv, no)] * FXvvvo[at4(e, f, a, i, nv, nv, nv)];
           TFXvooo2[at4(a, i, j, k, nv, no, no)] = s;
         }
+}
+
+// sci_F33TA_ladders: the ladders of sci_F33TA
+//   over a,b,c,i:
+//     s = sum_em T2[b,e,i,m] Xvvvo[a,e,c,m]
+//     TXvvvo1[a,b,c,i] = s
+//   over a,b,c,i:
+//     s = sum_em T2[b,e,i,m] FXvvvo[a,e,c,m]
+//     TFXvvvo1[a,b,c,i] = s
+//   over a,b,c,i:
+//     s = sum_nm T2[a,b,m,n] Xvooo[c,i,m,n]
+//     TXvvvo2[a,b,c,i] = s
+//   over a,b,c,i:
+//     s = sum_nm T2[a,b,m,n] FXvooo[c,i,m,n]
+//     TFXvvvo2[a,b,c,i] = s
+//   over a,b,c,d:
+//     s = sum_nm T2[a,b,m,n] T2[c,d,m,n]
+//     TTvvvv[a,b,c,d] = s
+//   over a,b,c,d:
+//     s = sum_nm T2[c,d,m,n] FTh[a,b,m,n]
+//     TFTvvvv[a,b,c,d] = s
+//   with FTh[a,b,m,n] = FvT2[a,b,m,n] + 2 FoT2[a,b,m,n]
+void sci_F33TA_ladders(const double* Xvooo, const double* Xvvvo, const double* T2, const double* FvT2,
+                       const double* FoT2, const double* FXvooo, const double* FXvvvo, double* TXvvvo1,
+                       double* TFXvvvo1, double* TXvvvo2, double* TFXvvvo2, double* TTvvvv, double* TFTvvvv, Index no,
+                       Index nv) {
   for (Index i = 0; i < no; ++i)
     for (Index c = 0; c < nv; ++c)
       for (Index b = 0; b < nv; ++b)
@@ -619,7 +624,7 @@ void sci_F33TA_vvvo_pass(double* Yvvvo, const double* Xvooo, const double* Xvvvo
 }  // namespace
 
 // sci_F33TA: G[F3 T3(X)] added, through the Fock-dressed doubles and their rings and ladders, in parts: dressed doubles,
-//   rings and ladders, traces, vooo pass, vvvo pass
+//   rings, ladders, traces, vooo pass, vvvo pass
 void sci_F33TA(double* Yvooo, double* Yvvvo, const double* Xvooo, const double* Xvvvo, const double* T2,
                const double* Foo, const double* Fvv, int No, int Nv) {
   const Index no = No, nv = Nv;
@@ -639,9 +644,10 @@ void sci_F33TA(double* Yvooo, double* Yvvvo, const double* Xvooo, const double* 
       *const FTXvo1 = scratch[20], *const FTXvo2 = scratch[21], *const TXvo2 = scratch[22], *const TXvo1 = scratch[23],
       *const TFToo = scratch[24], *const TFTvv = scratch[25], *const TTvv = scratch[26];
   sci_F33TA_dressed_doubles(Xvooo, Xvvvo, T2, Foo, Fvv, FvT2, FoT2, FXvooo, FXvvvo, no, nv);
-  sci_F33TA_rings_and_ladders(Xvooo, Xvvvo, T2, FvT2, FoT2, TFTvovo1, TFTvovo2, TTvovo, FXvooo, TXvooo1, TFXvooo1,
-                              TXvooo2, TFXvooo2, FXvvvo, TXvvvo1, TFXvvvo1, TXvvvo2, TFXvvvo2, TToooo, TFToooo, TTvvvv,
-                              TFTvvvv, no, nv);
+  sci_F33TA_rings(Xvooo, Xvvvo, T2, FvT2, FoT2, TFTvovo1, TFTvovo2, TTvovo, FXvooo, TXvooo1, TFXvooo1, TXvooo2,
+                  TFXvooo2, FXvvvo, TToooo, TFToooo, no, nv);
+  sci_F33TA_ladders(Xvooo, Xvvvo, T2, FvT2, FoT2, FXvooo, FXvvvo, TXvvvo1, TFXvvvo1, TXvvvo2, TFXvvvo2, TTvvvv, TFTvvvv,
+                    no, nv);
   sci_F33TA_traces(Xvooo, Xvvvo, T2, Foo, Fvv, FvT2, FoT2, FXvooo, TXvooo2, TXvvvo1, TFXvo1, FTXvo1, FTXvo2, TXvo2,
                    TXvo1, TFToo, TFTvv, TTvv, no, nv);
   sci_F33TA_vooo_pass(Yvooo, Xvooo, Xvvvo, T2, FvT2, FoT2, TFTvovo1, TFTvovo2, TTvovo, FXvooo, TXvooo1, TFXvooo1,
