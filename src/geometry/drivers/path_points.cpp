@@ -1,7 +1,8 @@
 // Points of a chain of structures: each point keeps its own orbitals (and
 // molecular grid) under numbered copies "<record>:<point>" between its
 // evaluations, so its next self-consistent calculation starts from its own
-// converged state instead of its neighbour's. PathEn evaluates a whole chain.
+// converged state instead of its neighbour's (theory QM_N2: its density
+// record, on every process). PathEn evaluates a whole chain.
 // Tested by the decks tests/decks/geometry/path_*.
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,52 @@ void read_theory(char* word) {
 
 bool stateless(const char* theory) {
   return std::strncmp(theory, "MM", 2) == 0 || std::strcmp(theory, "6-12") == 0;
+}
+
+// The size in bytes a QM_N2 density record holds at its start; 0 when the
+// record is missing.
+int64_t density_bytes(const char* name) {
+  int64_t bytes = 0;
+  if (disk_inquire(name)) disk_read(name, 0, &bytes, sizeof bytes);
+  return bytes;
+}
+
+// Copies the QM_N2 density record "from" into "to" on this process. A
+// record cannot grow once another follows it: a density that does not fit
+// marks "to" as holding none (its header's atom count -1), and that
+// evaluation starts afresh.
+void copy_density(const char* to, const char* from) {
+  const int64_t bytes = density_bytes(from);
+  if (bytes <= 0) return;
+  int64_t room = density_bytes(to);
+  if (room != bytes && (room == 0 || disk_last(to))) {
+    if (room != 0) disk_alloc(to, bytes);
+    room = bytes;
+  }
+  if (bytes > room) {
+    const int32_t none[2] = {-1, 0};
+    disk_write(to, sizeof room, none, sizeof none);
+    return;
+  }
+  char* buffer = arena_alloc<char>(bytes);
+  disk_read(from, 0, buffer, bytes);
+  // "to" keeps its own size word when it is the larger one.
+  std::memcpy(buffer, &room, sizeof room);
+  disk_write(to, 0, buffer, bytes);
+  arena_free(buffer);
+}
+
+// Every process saves and restores its own QM_N2 density.
+void nextmol_density(int save, int restore) {
+  char copy_name[64];
+  if (save >= 0) {
+    point_name(copy_name, sizeof copy_name, qm_n2_input::kDensity, save);
+    copy_density(copy_name, qm_n2_input::kDensity);
+  }
+  if (restore >= 0) {
+    point_name(copy_name, sizeof copy_name, qm_n2_input::kDensity, restore);
+    copy_density(qm_n2_input::kDensity, copy_name);
+  }
 }
 
 }  // namespace
@@ -73,13 +120,18 @@ void nextmolg(const char* name, int save, int restore) {
 }
 
 int nextmol(int save, int restore) {
+  // nbasis -1: theory QM_N2, which keeps a density and no orbitals.
   int32_t nbasis = 0;
   if (master) {
     char theory[65];
     read_theory(theory);
-    if (!stateless(theory)) nbasis = disk_read_int32(scf_input::kNbasis);
+    if (std::strcmp(theory, "QM_N2") == 0)
+      nbasis = -1;
+    else if (!stateless(theory))
+      nbasis = disk_read_int32(scf_input::kNbasis);
   }
   mpi_message(&nbasis, 1, kMsgInt32, 0, 'b');
+  if (nbasis == -1) nextmol_density(save, restore);
   if (nbasis <= 0 || !master) return 0;
   // Every SCF that keeps orbitals, QM_N3 among them, keeps them in "Ca",
   // "ea" (and "Cb", "eb").

@@ -218,3 +218,13 @@ inline constexpr const char* kCb = hf::kCb;
 inline constexpr const char* kEb = hf::kEb;
 
 }  // namespace qv::scf_input
+
+// The density theory QM_N2 keeps between evaluations in place of orbitals,
+// every process its own; its first int64 is the record's size in bytes, then
+// int32 atoms (-1: no density). The QM drivers lie above this folder: the
+// name is theirs (models/qm/energy/records.hpp), spelt again here.
+namespace qv::qm_n2_input {
+
+inline constexpr const char* kDensity = "C";
+
+}  // namespace qv::qm_n2_input

@@ -1,5 +1,6 @@
 // Saved states of chain points: which records a theory keeps, under the
-// names "<record>:<point>", and that one call stores a point and loads another.
+// names "<record>:<point>", and that one call stores a point and loads another;
+// theory QM_N2's density record, whose size its first word gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -88,6 +89,88 @@ TEST_F(PathPoints, StoreOneLoadAnother) {
   EXPECT_EQ(first("Ca"), 10.0);
   nextmol(1234, -1);
   EXPECT_TRUE(disk_inquire("Ca:1234"));
+}
+
+// A QM_N2 density record: its size in bytes, the atom count and function
+// count, then doubles v, v + 1, ...
+void density(const char* name, int64_t bytes, int32_t atoms, double v) {
+  std::vector<char> b(bytes, 0);
+  const int32_t head[2] = {atoms, 7};
+  std::memcpy(b.data(), &bytes, 8);
+  std::memcpy(b.data() + 8, head, 8);
+  for (int64_t k = 16; k + 8 <= bytes; k += 8) {
+    const double x = v + (k - 16) / 8;
+    std::memcpy(b.data() + k, &x, 8);
+  }
+  disk_write(name, 0, b.data(), bytes);
+}
+
+struct Density {
+  int64_t bytes;
+  int32_t atoms;
+  double first;
+};
+
+Density read_density(const char* name) {
+  Density d{};
+  int32_t head[2];
+  disk_read(name, 0, &d.bytes, 8);
+  disk_read(name, 8, head, 8);
+  disk_read(name, 16, &d.first, 8);
+  d.atoms = head[0];
+  return d;
+}
+
+TEST_F(PathPoints, Qmn2KeepsItsDensityAndNoOrbitals) {
+  char w[64] = "QM_N2";
+  disk_write("theory", 0, w, sizeof w);  // QM_N2 writes no basis-function count
+  density("C", 64, 3, 10.0);
+  EXPECT_EQ(nextmol(2, -1), 0);
+  EXPECT_FALSE(disk_inquire("Ca:002"));
+  const Density kept = read_density("C:002");
+  EXPECT_EQ(kept.bytes, 64);
+  EXPECT_EQ(kept.atoms, 3);
+  EXPECT_EQ(kept.first, 10.0);
+  // The next point's density in place, then point 2's loaded back.
+  density("C", 64, 3, 50.0);
+  nextmol(5, 2);
+  EXPECT_EQ(read_density("C").first, 10.0);
+  EXPECT_EQ(read_density("C:005").first, 50.0);
+  std::vector<double> tail(6);
+  disk_read("C", 16, tail.data(), 48);
+  EXPECT_EQ(tail, (V{10.0, 11.0, 12.0, 13.0, 14.0, 15.0}));
+}
+
+TEST_F(PathPoints, Qmn2DensityThatDoesNotFitMarksTheRecordEmpty) {
+  char w[64] = "QM_N2";
+  disk_write("theory", 0, w, sizeof w);
+  // "C" of 48 bytes, then the copy of point 1 of 64 bytes after it: "C"
+  // cannot grow, so loading point 1 leaves it holding no density.
+  density("C", 48, 3, 1.0);
+  density("C:001", 64, 3, 2.0);
+  nextmol(-1, 1);
+  EXPECT_EQ(read_density("C").bytes, 48);
+  EXPECT_EQ(read_density("C").atoms, -1);
+  // A smaller copy goes into a larger record, which keeps its size.
+  density("C:002", 32, 3, 3.0);
+  density("C:003", 80, 3, 4.0);
+  nextmol(-1, 2);
+  EXPECT_EQ(read_density("C").bytes, 48);
+  EXPECT_EQ(read_density("C").atoms, 3);
+  EXPECT_EQ(read_density("C").first, 3.0);
+  // Saving into an older, smaller copy marks the copy empty; the newest
+  // record grows to take it.
+  density("C", 48, 3, 5.0);
+  nextmol(2, -1);
+  EXPECT_EQ(read_density("C:002").bytes, 32);
+  EXPECT_EQ(read_density("C:002").atoms, -1);
+  density("C:009", 16, 3, 0.0);
+  nextmol(3, -1);  // C:003 (80 bytes, no longer the newest) keeps its size
+  EXPECT_EQ(read_density("C:003").bytes, 80);
+  EXPECT_EQ(read_density("C:003").first, 5.0);
+  nextmol(9, -1);  // the newest record is resized to the density
+  EXPECT_EQ(read_density("C:009").bytes, 48);
+  EXPECT_EQ(read_density("C:009").first, 5.0);
 }
 
 }  // namespace
