@@ -29,3 +29,4 @@
 #include "models/qm/orbital_models/sparse_orbital_kernels.hpp"  // qm_t_rotFvo .. qm_t_orthSovNN: sparse-orbital rotations and orthogonalisation
 #include "models/qm/orbital_models/sparse_orbitals.hpp"     // qm_t_testDC, qm_t_testDHC: density zero beyond the cutoff
 #include "models/qm/orbital_models/window_functional.hpp"  // qm_cron, qm_t_fC0o, qm_t_f1C0o, qm_t_C0test: the C0 window model
+#include "models/qm/orbital_models/window_mixing.hpp"  // qm_t_xC0, qm_t_fC0X, qm_t_fC0oX, qm_t_fC0hX and the C0 checks
