@@ -21,6 +21,7 @@
 #include "models/qm/orbital_models/lagrangian_density.hpp"  // qm_t_testEDCBU, qm_t_testYDCBU, qm_t_testDCBU: D = P^2 by an augmented Lagrangian
 #include "models/qm/orbital_models/hsc_functional.hpp"  // qm_t_fHSC, qm_t_fxHSC, qm_t_fc4, qm_t_fxc4: the HSC functional
 #include "models/qm/orbital_models/local_domains.hpp"
+#include "models/qm/orbital_models/locality_penalty.hpp"  // qm_fCb, qm_fCbn, qm_fC0bn, qm_fxCbn, qm_fxC0bn: the per-atom locality penalty
 #include "models/qm/orbital_models/orbital_blocks.hpp"  // qm_t_Ck_m, qm_t_Ck_o, qm_t_Ck_e, qm_t_Ck_oe, qm_t_Ck_mix, qm_t_Ck_ov: membership blocks
 #include "models/qm/orbital_models/orbital_centres.hpp"  // qm_oij, qm_ro0n, qm_zron, qm_z1ron, qm_ron: orbital centres and window weights
 #include "models/qm/orbital_models/pair_localisation.hpp"  // qm_t_fCCz, qm_t_fxCCz, qm_t_fCCz_opt2, qm_t_fCCz_test: the Cz functional       // qm_t_testDCoK, qm_t_testCiCj, qm_t_testDnnij: domain natural orbitals and overlaps
