@@ -26,6 +26,7 @@
 #include "models/qm/orbital_models/orbital_centres.hpp"  // qm_oij, qm_ro0n, qm_zron, qm_z1ron, qm_ron: orbital centres and window weights
 #include "models/qm/orbital_models/pair_localisation.hpp"  // qm_t_fCCz, qm_t_fxCCz, qm_t_fCCz_opt2, qm_t_fCCz_test: the Cz functional       // qm_t_testDCoK, qm_t_testCiCj, qm_t_testDnnij: domain natural orbitals and overlaps
 #include "models/qm/orbital_models/purification_test.hpp"   // qm_t_Dtest, qm_t_D0test, qm_t_testDD, qm_t_testDo, qm_t_Dtest0ii: the D test
+#include "models/qm/orbital_models/rotation_scan.hpp"  // qm_t_mrot and its parts: the two-orbital rotation scan
 #include "models/qm/orbital_models/rotation_sequences.hpp"  // qm_t_Etij, qm_t_Etij_opt1, qm_t_Eijt, qm_t_Ctij: pair-rotation orbitals
 #include "models/qm/orbital_models/sparse_orbital_kernels.hpp"  // qm_t_rotFvo .. qm_t_orthSovNN: sparse-orbital rotations and orthogonalisation
 #include "models/qm/orbital_models/sparse_orbitals.hpp"     // qm_t_testDC, qm_t_testDHC: density zero beyond the cutoff
