@@ -1,5 +1,5 @@
 // Orbital models of the QM model: the bench dispatcher `qm_n3_test` and the
-// tests it reaches (the others pending: they stop with one line naming them).
+// tests it reaches (the bond-orbital test pending: it stops with one line naming it).
 #pragma once
 
 #include "models/qm/orbital_models/atom_block_rotations.hpp"  // qm_t_Haa, qm_t_c0Haa, qm_t_c1Haa, qm_t_fHaa, qm_t_fHaa_opt2, qm_t_E2vo: atom-block rotations
