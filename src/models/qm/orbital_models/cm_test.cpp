@@ -61,6 +61,8 @@ void block_mixing(const double* F, int32_t* membership, double* C, double* e, in
   for (int64_t pass = 0; pass < packed_size(N); ++pass) {
     if (master) nb = qm_t_Ck_o(C, membership, offs, natoms, N);
     mpi_message(&nb, 1, kMsgInt32, 0, 'b');
+    // The block offsets too: the collective products take their size from them.
+    mpi_message(offs, nb + 1, kMsgInt32, 0, 'b');
     qm_t_Ck_e(F, C, e, offs, nb);
     if (master) {
       double out[3];

@@ -1,5 +1,5 @@
 // Orbital models of the QM model: the bench dispatcher `qm_n3_test` and the
-// tests it reaches (the others pending: they stop with one line naming them).
+// tests it reaches (the bond-orbital test pending: it stops with one line naming it).
 #pragma once
 
 #include "models/qm/orbital_models/atom_block_rotations.hpp"  // qm_t_Haa, qm_t_c0Haa, qm_t_c1Haa, qm_t_fHaa, qm_t_fHaa_opt2, qm_t_E2vo: atom-block rotations
@@ -21,11 +21,14 @@
 #include "models/qm/orbital_models/lagrangian_density.hpp"  // qm_t_testEDCBU, qm_t_testYDCBU, qm_t_testDCBU: D = P^2 by an augmented Lagrangian
 #include "models/qm/orbital_models/hsc_functional.hpp"  // qm_t_fHSC, qm_t_fxHSC, qm_t_fc4, qm_t_fxc4: the HSC functional
 #include "models/qm/orbital_models/local_domains.hpp"
+#include "models/qm/orbital_models/locality_penalty.hpp"  // qm_fCb, qm_fCbn, qm_fC0bn, qm_fxCbn, qm_fxC0bn: the per-atom locality penalty
 #include "models/qm/orbital_models/orbital_blocks.hpp"  // qm_t_Ck_m, qm_t_Ck_o, qm_t_Ck_e, qm_t_Ck_oe, qm_t_Ck_mix, qm_t_Ck_ov: membership blocks
 #include "models/qm/orbital_models/orbital_centres.hpp"  // qm_oij, qm_ro0n, qm_zron, qm_z1ron, qm_ron: orbital centres and window weights
 #include "models/qm/orbital_models/pair_localisation.hpp"  // qm_t_fCCz, qm_t_fxCCz, qm_t_fCCz_opt2, qm_t_fCCz_test: the Cz functional       // qm_t_testDCoK, qm_t_testCiCj, qm_t_testDnnij: domain natural orbitals and overlaps
 #include "models/qm/orbital_models/purification_test.hpp"   // qm_t_Dtest, qm_t_D0test, qm_t_testDD, qm_t_testDo, qm_t_Dtest0ii: the D test
+#include "models/qm/orbital_models/rotation_scan.hpp"  // qm_t_mrot and its parts: the two-orbital rotation scan
 #include "models/qm/orbital_models/rotation_sequences.hpp"  // qm_t_Etij, qm_t_Etij_opt1, qm_t_Eijt, qm_t_Ctij: pair-rotation orbitals
 #include "models/qm/orbital_models/sparse_orbital_kernels.hpp"  // qm_t_rotFvo .. qm_t_orthSovNN: sparse-orbital rotations and orthogonalisation
 #include "models/qm/orbital_models/sparse_orbitals.hpp"     // qm_t_testDC, qm_t_testDHC: density zero beyond the cutoff
 #include "models/qm/orbital_models/window_functional.hpp"  // qm_cron, qm_t_fC0o, qm_t_f1C0o, qm_t_C0test: the C0 window model
+#include "models/qm/orbital_models/window_mixing.hpp"  // qm_t_xC0, qm_t_fC0X, qm_t_fC0oX, qm_t_fC0hX and the C0 checks
