@@ -20,7 +20,7 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/records.hpp"
-#include "models/qm/energy/n3_analyses.hpp"
+#include "models/qm/populations/n3_analyses.hpp"
 #include "models/qm/orbital_models/bench_dispatcher.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"

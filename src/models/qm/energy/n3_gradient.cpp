@@ -19,7 +19,7 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/density_maxima.hpp"
-#include "models/qm/energy/n3_analyses.hpp"
+#include "models/qm/populations/n3_analyses.hpp"
 #include "models/qm/energy/n2_setup.hpp"
 #include "models/qm/energy/n3_work.hpp"
 #include "models/qm/fock/coulomb_n.hpp"

@@ -19,6 +19,7 @@
 #include "models/qm/orbital_models/atom_block_rotations.hpp"
 #include "models/qm/orbital_models/coupling_groups.hpp"
 #include "models/qm/orbital_models/sparse_orbital_kernels.hpp"
+#include "models/qm/populations/n3_analyses.hpp"
 #include "numlib/numerics/diagnostic_prints.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -47,18 +48,7 @@ struct Ftest {
 };
 
 // The populations of the n orbitals on every atom, one line per atom.
-void populations(const Ftest& t) {
-  std::printf("\n");
-  for (int a = 0; a < t.natoms; ++a) {
-    std::printf("%3d", a + 1);
-    const int o = t.offsets[a], d = t.offsets[a + 1] - t.offsets[a];
-    for (int k = 0; k < t.n; ++k) {
-      const double* c = t.C.data() + int64_t{t.n} * k + o;
-      std::printf(" %7.5lf", dot(c, c, d));
-    }
-    std::printf("\n");
-  }
-}
+void populations(const Ftest& t) { qm_n3_Cpop(t.C.data(), t.offsets, t.natoms, t.n); }
 
 void zero_count(const char* fmt, const double* v, int64_t size) {
   const int64_t z = nzero(v, size);

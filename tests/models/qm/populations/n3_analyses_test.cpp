@@ -5,7 +5,7 @@
 // squares of the pair blocks, their split by |m| about the bond sums to them,
 // an s-p element along the bond is sigma and across it s-pi, and the
 // threshold keeps 0.0625 but not 0.0624.
-#include "models/qm/energy/n3_analyses.hpp"
+#include "models/qm/populations/n3_analyses.hpp"
 
 #include <gtest/gtest.h>
 

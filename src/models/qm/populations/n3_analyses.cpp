@@ -8,7 +8,7 @@
 // Tests: tests/models/qm/energy/n3_analyses_test.cpp (populations summing
 // to the electron count of built orbitals, invariance under turns inside a
 // shell, sigma and pi blocks along and across the axis, the threshold).
-#include "models/qm/energy/n3_analyses.hpp"
+#include "models/qm/populations/n3_analyses.hpp"
 
 #include <algorithm>
 #include <cmath>
