@@ -34,14 +34,25 @@ using hybrid::axpy;
 using hybrid::mm;
 
 // The hybrids of the molecule: atom, column within the atom, group, position.
+// The hybrids of k's group, ascending, are order[from[k]] ... order[to[k] - 1]:
+// the pair loops meet the pairs of a group in the order of a double loop over
+// all hybrids, at the cost of the pairs alone (groups are small, the
+// molecule's hybrids many).
 struct Hybrids {
-  std::vector<int32_t> atom, col, grp, pos;
+  std::vector<int32_t> atom, col, grp, pos, order, from, to;
   Hybrids(const int32_t* offsets, const int32_t* map, int atoms) {
     const int n = offsets[atoms];
-    atom.resize(n), col.resize(n), grp.resize(n), pos.resize(n);
+    atom.resize(n), col.resize(n), grp.resize(n), pos.resize(n), order.resize(n), from.resize(n), to.resize(n);
     for (int i = 0; i < atoms; ++i)
       for (int h = offsets[i]; h < offsets[i + 1]; ++h) atom[h] = i, col[h] = h - offsets[i];
-    for (int h = 0; h < n; ++h) pos[h] = map[2 * h], grp[h] = map[2 * h + 1];
+    for (int h = 0; h < n; ++h) pos[h] = map[2 * h], grp[h] = map[2 * h + 1], order[h] = h;
+    std::stable_sort(order.begin(), order.end(), [this](int32_t x, int32_t y) { return grp[x] < grp[y]; });
+    for (int q = 0; q < n;) {
+      int e = q + 1;
+      while (e < n && grp[order[e]] == grp[order[q]]) ++e;
+      for (int r = q; r < e; ++r) from[order[r]] = q, to[order[r]] = e;
+      q = e;
+    }
   }
   int size() const { return static_cast<int>(atom.size()); }
 };
@@ -120,8 +131,8 @@ void qm_HBm_1p(double* const* F, const double* H, const double* const* C, const 
                int atoms) {
   const Hybrids h(offsets, map, atoms);
   for (int k = 0; k < h.size(); ++k)
-    for (int l = 0; l <= k; ++l) {
-      if (h.grp[k] != h.grp[l]) continue;
+    for (int q = h.from[k]; q < h.to[k] && h.order[q] <= k; ++q) {
+      const int l = h.order[q];
       F[h.grp[k]][packed_index(h.pos[k], h.pos[l])] +=
           bil(column(C, h, l, offsets), h.atom[l], H, column(C, h, k, offsets), h.atom[k], offsets);
     }
@@ -131,8 +142,8 @@ void qm_HBxm_1p(double* const* F, const double* H, const double* const* Cx, cons
                 const int32_t* offsets, const int32_t* map, int atoms) {
   const Hybrids h(offsets, map, atoms);
   for (int k = 0; k < h.size(); ++k)
-    for (int l = 0; l <= k; ++l) {
-      if (h.grp[k] != h.grp[l]) continue;
+    for (int q = h.from[k]; q < h.to[k] && h.order[q] <= k; ++q) {
+      const int l = h.order[q];
       const int i = h.atom[k], j = h.atom[l];
       F[h.grp[k]][packed_index(h.pos[k], h.pos[l])] +=
           bil(column(Cx, h, l, offsets), j, H, column(C, h, k, offsets), i, offsets) +
@@ -146,8 +157,8 @@ void qm_HBgm_1p(const double* const* D, const double* H, double* const* G, const
   for (int k = 0; k < h.size(); ++k) {
     const int i = h.atom[k], ni = offsets[i + 1] - offsets[i];
     double* gk = G[i] + int64_t{h.col[k]} * ni;
-    for (int l = 0; l < h.size(); ++l) {
-      if (h.grp[k] != h.grp[l]) continue;
+    for (int q = h.from[k]; q < h.to[k]; ++q) {
+      const int l = h.order[q];
       const double d = 2.0 * D[h.grp[k]][packed_index(h.pos[k], h.pos[l])];
       if (d == 0.0) continue;
       const int j = h.atom[l], nj = offsets[j + 1] - offsets[j];
@@ -167,8 +178,8 @@ namespace {
 void outer_pairs(double* P, const double* const* B, const double* const* X, const double* const* Y, const Hybrids& h,
                  const int32_t* off) {
   for (int k = 0; k < h.size(); ++k)
-    for (int l = 0; l < h.size(); ++l) {
-      if (h.grp[k] != h.grp[l]) continue;
+    for (int q = h.from[k]; q < h.to[k]; ++q) {
+      const int l = h.order[q];
       const double w = B[h.grp[k]][packed_index(h.pos[k], h.pos[l])];
       if (w == 0.0) continue;
       const int i = h.atom[k], j = h.atom[l];

@@ -83,7 +83,7 @@ struct GroupSet {
   void make(const int32_t* off, const double* H, const double* const* C, int natm, int n, int nocc, int print) {
     members.assign(n, 0), goff.assign(n + 1, 0), occ.assign(n + 1, 0), map.assign(2 * int64_t{n}, 0);
     count = qm_kca_1p(members.data(), goff.data(), occ.data(), off, H, C, 0.5, 0x1p-6, 1, 16, natm, nocc, print);
-    if (count < 0) stopf("nHaa!\n");
+    if (count < 0) stopf(" QM: model kind 8: the orbital groups of the hybrids could not be formed\n");
     i2list(map.data(), members.data(), goff.data(), count);
   }
 };

@@ -28,6 +28,7 @@
 #include "models/qm/fock/coulomb_1p.hpp"
 #include "models/qm/fock/dispersion_z_1p.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "models/qm/populations/analysis_kernels.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -269,6 +270,14 @@ void qm_scf_e2_1p(const Qm1pCall& c, const int32_t* off, int n, int m, int nalph
   a.wpen = 0.0, a.convthr = lim.convthr;
   qm_EHF_1p(a);
   if (c.notconv && *c.notconv != 0) return;
+  if (c.iprint >= 2) {
+    if (c.restricted) {
+      qm_ceprint(C.data(), e.data(), off, n, n, std::min(nalpha, nbeta), std::abs(nalpha - nbeta), natm);
+    } else {
+      qm_ceprint(C.data(), e.data(), off, n, n, nalpha, 0, natm);
+      qm_ceprint(C.data() + nn, e.data() + n, off, n, n, nbeta, 0, natm);
+    }
+  }
   // The correction of the restricted orbital set (unrestricted: the alpha
   // set, whose first nbeta orbitals stand for the closed ones).
   qm_E2HF_1p(c.Eout, nullptr, D2.data(), D2s.data(), C.data(), H.data(), R.data(), Zs.data(),
