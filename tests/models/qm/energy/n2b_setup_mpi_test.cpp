@@ -146,6 +146,7 @@ TEST_F(QmN2bSetupMpi, DivisionPairListOwnersAndOwnedPatterns) {
     EXPECT_NE(out.find(lines), std::string::npos) << out;
     EXPECT_NE(out.find(" Nr=14 Nrr=" + std::to_string(nrr) + " nr=" + std::to_string(nrr / n) + "\n"),
               std::string::npos) << out;
+    EXPECT_LT(out.find(" Nr=14"), out.find(" time: rr "));
     EXPECT_NE(out.find(" Nbb=" + std::to_string(s.bb.count()) + " nb=" + std::to_string(s.bb.count() / s.nd) +
                        "\n"),
               std::string::npos) << out;
@@ -187,7 +188,17 @@ TEST_F(QmN2bSetupMpi, FixedTermsEqualTheSingleProcessOnes) {
 
   const double none[3] = {0.0, 0.0, 0.0};
   QmN2bFixed f;
+  if (master) testing::internal::CaptureStdout();
   qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
+  if (master) {  // each stage's timer right after it, in stage order
+    const std::string out = testing::internal::GetCapturedStdout();
+    size_t at = 0;
+    for (const char* stage : {" time: H0 ", " time: H  ", " time: R0 ", " time: E6 "}) {
+      const size_t next = out.find(stage, at);
+      EXPECT_NE(next, std::string::npos) << stage << out;
+      at = next == std::string::npos ? at : next;
+    }
+  }
   const SparseBlockMatrix *H00 = f.H00, *H02 = f.H02, *H01 = f.H01;
   // The r^-6 potential of the reference occupations as one process forms
   // it: every near pair, then one domain holding every atom.
