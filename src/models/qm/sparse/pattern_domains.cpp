@@ -225,8 +225,10 @@ int32_t* mi_imulmm(int32_t** kRc, int32_t** kLc, int32_t** kRt, int32_t** kLt, i
 namespace {
 
 // Measure of a block against the threshold: true when it is not larger. A
-// block holding a NaN is never small.
+// block holding a NaN is never small, and below a negative threshold no norm
+// lies: the squared comparisons would otherwise read -t as +t.
 bool small(const double* b, int R, int C, double t, int measure) {
+  if (t < 0.0) return false;
   for (int64_t p = 0; p < int64_t{R} * C; ++p)
     if (std::isnan(b[p])) return false;
   if (measure == 2) {
@@ -280,7 +282,7 @@ int mi_kmz(double** out_table, double** in_table, const int32_t* co, const int32
 
 void mi_amz(double** table, const int32_t* co, const int32_t* ro, const int32_t* cols, const int32_t* rs,
             int diagonal_flag, double t, int n, int measure) {
-  if (std::isnan(t)) return;
+  if (std::isnan(t) || t < 0.0) return;  // a negative threshold keeps every block whole
   for (int i = 0; i < n; ++i)
     for (int j = rs[i]; j < rs[i + 1]; ++j) {
       const int c = cols[j], R = rows(ro, i), C = co[c + 1] - co[c];

@@ -291,7 +291,8 @@ TEST(QmPatterns, BlockFiltersAtTheThreshold) {
     double threshold;
     int kept_entries;  // the diagonal entries always stay
   };
-  for (const Row& row : {Row{1, 0.5, 2}, Row{1, 0.49, 4}, Row{2, 0.5, 3}, Row{0, 0.5, 2}, Row{0, 0.45, 3}}) {
+  for (const Row& row : {Row{1, 0.5, 2}, Row{1, 0.49, 4}, Row{2, 0.5, 3}, Row{0, 0.5, 2}, Row{0, 0.45, 3},
+                        Row{1, -1.0, 4}, Row{2, -1.0, 4}, Row{0, -1.0, 4}}) {
     std::vector<double> d = data;
     auto t = table(d);
     ivec cols(4), rs(3);
@@ -323,6 +324,14 @@ TEST(QmPatterns, BlockFiltersAtTheThreshold) {
   EXPECT_EQ(d, (std::vector<double>{9.0, 0.0, 0.4, 0.5, 0.0, 1, 2, 3, 4}));
   mi_amz(t.data(), off.data(), off.data(), cols0.data(), rs0.data(), 1, 0.45, 2, 1);
   EXPECT_EQ(d, (std::vector<double>{9.0, 0.0, 0.0, 0.5, 0.0, 1, 2, 3, 4}));
+  // A negative threshold keeps every block whole, whatever the measure
+  // (blocks of norm below 1 would go if it were squared).
+  for (const int measure : {0, 1, 2}) {
+    std::vector<double> e = data;
+    auto te = table(e);
+    mi_amz(te.data(), off.data(), off.data(), cols0.data(), rs0.data(), 1, -1.0, 2, measure);
+    EXPECT_EQ(e, data) << measure;
+  }
 }
 
 TEST(QmPatterns, BlocksAssembledFromColumns) {

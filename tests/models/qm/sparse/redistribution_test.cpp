@@ -145,6 +145,13 @@ TEST(QmRedistribution, TransposeSymmetrisedAndFilteredMatrices) {
     ++j;
   }
   EXPECT_EQ(j, F->row_start[n]);
+  // A negative threshold keeps every block, off-diagonal ones included.
+  for (const int diagonal : {0, 1}) {
+    SparseBlockMatrix* A = nullptr;
+    mi_movmmz(&A, X->table, o, o, X->col_list, X->row_start, -1.0, diagonal, n, 2);
+    ASSERT_EQ(A->row_start[n], X->row_start[n]);
+    EXPECT_EQ(to_dense(A, s), to_dense(X, s)) << diagonal;
+  }
   arena_free(X);
 }
 
