@@ -27,6 +27,7 @@
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/redistribution.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "models/qm/sparse/sparse_snapshot.hpp"
 
 namespace qv {
 
@@ -36,31 +37,10 @@ using Mx = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
 constexpr double kSmallBlock = 1.0 / 4096.0;  // 2^-12
 
-struct Saved {
-  std::vector<int32_t> rows, cols;
-  std::vector<double> data;
-};
-
-Saved save(const Mx* A, int n) {
-  return {std::vector<int32_t>(A->row_start, A->row_start + n + 1),
-          std::vector<int32_t>(A->col_list, A->col_list + A->row_start[n]),
-          std::vector<double>(A->table[0], A->table[0] + A->count)};
-}
-
-Mx* restore(const Saved& s, const int32_t* co, const int32_t* ro, int n) {
-  Mx* A = mi_ma0(n);
-  std::copy(s.rows.begin(), s.rows.end(), A->row_start);
-  A = mi_ma1(A, n);
-  std::copy(s.cols.begin(), s.cols.end(), A->col_list);
-  A = mi_ma(A, co, ro, n, 0);
-  std::copy(s.data.begin(), s.data.end(), A->table[0]);
-  return A;
-}
-
 Mx* zeros_like(const Mx* A, const int32_t* co, const int32_t* ro, int n) {
-  Saved s = save(A, n);
+  SparseSnapshot s = sparse_snapshot(A, n);
   std::fill(s.data.begin(), s.data.end(), 0.0);
-  return restore(s, co, ro, n);
+  return sparse_from_snapshot(s, co, ro, n);
 }
 
 double summed_dot(const Mx* A, const Mx* B) {
@@ -105,9 +85,9 @@ int qm_n1_C4o(SparseBlockMatrix** C, const int32_t* offsets, const int32_t* occO
   double f = 0.0;
   qm_C4(&f, Gf->table, Cw->table, off, oo, Cw->col_list, Cw->row_start, n);
   Mx* A1 = cbt(Cw, Gf, nullptr, 1.0, 0.0, tg / 256.0);              // c_i . g_j
-  const Saved sa = save(cbt(Gf, Cw, A1, -1.0, 1.0, tg / 16.0), n);  // minus g_i . c_j
+  const SparseSnapshot sa = sparse_snapshot(cbt(Gf, Cw, A1, -1.0, 1.0, tg / 16.0), n);  // minus g_i . c_j
   arena_free(A1);
-  Mx* A = restore(sa, oo, oo, n);
+  Mx* A = sparse_from_snapshot(sa, oo, oo, n);
   double g = 0.0;
   mi_amaxm(&g, A->table, oo, A->col_list, A->row_start, n, 0);
   int flag = 0;
@@ -207,9 +187,9 @@ int qm_n1_C4o(SparseBlockMatrix** C, const int32_t* offsets, const int32_t* occO
   Mx* Cn = mi_mulmma(Cw->table, M->table, Cw->table, Cw->col_list, M->col_list, -1.0, 1.0, -1.0, 0.0, Cw->col_list,
                      Cw->row_start, M->row_start, Cw->row_start, off, oo, oo, domain, domainOwner, n, nd, 1, 1, 1,
                      kFrobenius);
-  const Saved sn = save(Cn, n);
+  const SparseSnapshot sn = sparse_snapshot(Cn, n);
   arena_free(Cw);
-  *C = restore(sn, off, oo, n);
+  *C = sparse_from_snapshot(sn, off, oo, n);
   timer("C4", '+');
   return 0;
 }
@@ -218,7 +198,7 @@ void qm_n1_C4(const SparseBlockMatrix* Co, const int32_t* offsets, const int32_t
               double a, double b, double tg, double to, double to2, const int32_t* domainOwner, int natoms, int nd,
               int inner, int outer) {
   constexpr int kSweeps = 128, kRootSteps = 5;
-  Mx* Cw = restore(save(Co, natoms), offsets, occOffsets, natoms);
+  Mx* Cw = sparse_from_snapshot(sparse_snapshot(Co, natoms), offsets, occOffsets, natoms);
   void* base = Cw;
   qm_C4j(Cw->table, offsets, occOffsets, Cw->col_list, Cw->row_start, natoms, tg, 1, kSweeps);
   for (int step = 0; step < outer; ++step) {

@@ -21,6 +21,7 @@
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/redistribution.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "models/qm/sparse/sparse_snapshot.hpp"
 
 namespace qv {
 
@@ -28,27 +29,6 @@ namespace {
 
 using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
-
-struct Saved {
-  std::vector<int32_t> rows, cols;
-  std::vector<double> data;
-};
-
-Saved save(const M* A, int n) {
-  return {std::vector<int32_t>(A->row_start, A->row_start + n + 1),
-          std::vector<int32_t>(A->col_list, A->col_list + A->row_start[n]),
-          std::vector<double>(A->table[0], A->table[0] + A->count)};
-}
-
-M* restore(const Saved& s, const int32_t* co, const int32_t* ro, int n) {
-  M* A = mi_ma0(n);
-  std::copy(s.rows.begin(), s.rows.end(), A->row_start);
-  A = mi_ma1(A, n);
-  std::copy(s.cols.begin(), s.cols.end(), A->col_list);
-  A = mi_ma(A, co, ro, n, 0);
-  std::copy(s.data.begin(), s.data.end(), A->table[0]);
-  return A;
-}
 
 }  // namespace
 
@@ -90,17 +70,17 @@ int qm_n1_CH(SparseBlockMatrix** Co, SparseBlockMatrix** Cv, double** H, const i
   }
   M* Hoo = outer(Po, *Co, oo, oo, tp, 0);
   M* Hvv = outer(Pv, *Cv, vo, vo, tp, 0);
-  M* X = restore(save(G, n), vo, oo, n);  // G's pattern, every block
+  M* X = sparse_from_snapshot(sparse_snapshot(G, n), vo, oo, n);  // G's pattern, every block
   qm_n1_Xvo(X->table, G->table, Hoo->table, Hvv->table, vo, oo, s1, s2, 0.0, tg, X->col_list, Hoo->col_list,
             Hvv->col_list, X->row_start, Hoo->row_start, Hvv->row_start, domain, domainOwner, n, nd, maxsteps, 1);
   // C_o' = C_o + X C_v; C_v copied.
   M* Cn = mi_mulmma((*Cv)->table, X->table, (*Co)->table, (*Cv)->col_list, X->col_list, 1.0, 1.0, -1.0, 0.0,
                     (*Co)->col_list, (*Cv)->row_start, X->row_start, (*Co)->row_start, off, vo, oo, domain, domainOwner,
                     n, nd, 1, 1, 1, kFrobenius);
-  const Saved so = save(Cn, n), sv = save(*Cv, n);
+  const SparseSnapshot so = sparse_snapshot(Cn, n), sv = sparse_snapshot(*Cv, n);
   arena_free(*Co);
-  *Co = restore(so, off, oo, n);
-  *Cv = restore(sv, off, vo, n);
+  *Co = sparse_from_snapshot(so, off, oo, n);
+  *Cv = sparse_from_snapshot(sv, off, vo, n);
   timer("CH", '+');
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "models/qm/sparse/block_norms.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "models/qm/sparse/sparse_snapshot.hpp"
 
 namespace qv {
 
@@ -28,27 +29,6 @@ namespace {
 
 using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
-
-struct Saved {
-  std::vector<int32_t> rows, cols;
-  std::vector<double> data;
-};
-
-Saved save(const M* A, int n) {
-  return {std::vector<int32_t>(A->row_start, A->row_start + n + 1),
-          std::vector<int32_t>(A->col_list, A->col_list + A->row_start[n]),
-          std::vector<double>(A->table[0], A->table[0] + A->count)};
-}
-
-M* restore(const Saved& s, const int32_t* co, const int32_t* ro, int n) {
-  M* A = mi_ma0(n);
-  std::copy(s.rows.begin(), s.rows.end(), A->row_start);
-  A = mi_ma1(A, n);
-  std::copy(s.cols.begin(), s.cols.end(), A->col_list);
-  A = mi_ma(A, co, ro, n, 0);
-  std::copy(s.data.begin(), s.data.end(), A->table[0]);
-  return A;
-}
 
 struct Layout {
   const int32_t *domain, *owner;
@@ -140,9 +120,9 @@ int qm_n1_CSo(SparseBlockMatrix** C, const int32_t* offsets, const int32_t* orbi
   const Layout L{domain, domainOwner, natoms, ndomains};
   M* P = nullptr;
   const int status = orthonormalise(&P, *C, offsets, orbitalOffsets, L, a, b, b, e, limit);
-  const Saved s = save(P, natoms);
+  const SparseSnapshot s = sparse_snapshot(P, natoms);
   arena_free(*C);
-  *C = restore(s, offsets, orbitalOffsets, natoms);
+  *C = sparse_from_snapshot(s, offsets, orbitalOffsets, natoms);
   timer("CS", '+');
   return status;
 }
@@ -159,17 +139,17 @@ int qm_n1_CS(SparseBlockMatrix** Co, SparseBlockMatrix** Cv, const int32_t* offs
   // The virtual rows without their occupied component: Cv - M' Co', M = Co' Cv'.
   M* Mov = L.overlap(*Cv, Po, offsets, virtOffsets, occOffsets, c, e, 1);
   M* Pv = L.apply(Mov, Po, *Cv, -1.0, 1.0, offsets, occOffsets, virtOffsets, a, e, -1);
-  const Saved so = save(Po, natoms), sv = save(Pv, natoms);
+  const SparseSnapshot so = sparse_snapshot(Po, natoms), sv = sparse_snapshot(Pv, natoms);
   arena_free(base);
-  M* O = restore(so, offsets, occOffsets, natoms);
-  M* V = restore(sv, offsets, virtOffsets, natoms);
+  M* O = sparse_from_snapshot(so, offsets, occOffsets, natoms);
+  M* V = sparse_from_snapshot(sv, offsets, virtOffsets, natoms);
   // The virtual rows orthonormalised.
   M* Pv2 = nullptr;
   status = std::min(status, orthonormalise(&Pv2, V, offsets, virtOffsets, L, a, c, b, e, limit));
-  const Saved sv2 = save(Pv2, natoms);
+  const SparseSnapshot sv2 = sparse_snapshot(Pv2, natoms);
   arena_free(V);
   *Co = O;
-  *Cv = restore(sv2, offsets, virtOffsets, natoms);
+  *Cv = sparse_from_snapshot(sv2, offsets, virtOffsets, natoms);
   timer("CSov", '+');
   return status;
 }

@@ -14,6 +14,7 @@
 #include "models/qm/sparse/pattern_sets.hpp"       // mi_km2, mi_k0mm2, mi_k1mm2, mi_pkm2, mi_ku, mi_kvt ...: pattern sets
 #include "models/qm/sparse/redistribution.hpp"     // mi_movmm2, mi_movmm, mi_movmmnsa, mi_movmoo, mi_ordm1a ...: copies
 #include "models/qm/sparse/sparse_layout.hpp"      // SparseBlockMatrix, mi_ma0, mi_ma1, mi_ma, mi_ann, mi_a0n ...: layouts
+#include "models/qm/sparse/sparse_snapshot.hpp"    // SparseSnapshot, sparse_snapshot, sparse_from_snapshot: a copy that outlives its matrix
 #include "models/qm/sparse/sparse_moves.hpp"       // mi_movAnn, mi_movANN, mi_movA0n, mi_A0nn: dense <-> blocks
 #include "models/qm/sparse/sparse_print.hpp"       // mi_print1, mi_print2, mi_ann_print, mi_n_print ...: printers
 #include "models/qm/sparse/sparse_products.hpp"    // mi_mulmma, mi_mulmmo, mi_addmma, mi_addmmo, mi_movmma, mi_mulmm
