@@ -32,8 +32,10 @@ def unit(v):
     return [x / n for x in v]
 
 
-def alkane(n):
-    a, b = CC * math.sin(TETRA / 2), CC * math.cos(TETRA / 2)
+def alkane(n, cc=CC, ch=CH):
+    """(Z, [x, y, z]) of CnH2n+2 with bonds cc and ch: carbons first, then each carbon's hydrogens."""
+    CH = ch
+    a, b = cc * math.sin(TETRA / 2), cc * math.cos(TETRA / 2)
     carbon = lambda k: [k * a, (k % 2) * b, 0.0]
     atoms = [(6, carbon(k)) for k in range(n)]
     half = TETRA / 2

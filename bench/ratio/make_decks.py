@@ -7,40 +7,20 @@ every angle tetrahedral, the carbons zig-zag in the xy plane.
   python3 make_decks.py --sizes 4 6 8 12 16
 """
 import argparse
-import math
+import importlib.util
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYMBOL = {1: "H", 6: "C"}
 CC, CH = 1.54, 1.09
-TETRA = math.acos(-1.0 / 3.0)
-
-
-def unit(v):
-    n = math.sqrt(sum(x * x for x in v))
-    return [x / n for x in v]
 
 
 def alkane(n):
     """(Z, [x, y, z]) of CnH2n+2: carbons first, then each carbon's hydrogens."""
-    a, b = CC * math.sin(TETRA / 2), CC * math.cos(TETRA / 2)
-    carbon = lambda k: [k * a, (k % 2) * b, 0.0]
-    atoms = [(6, carbon(k)) for k in range(n)]
-    half = TETRA / 2
-    for k in range(n):
-        c = carbon(k)
-        left, right = carbon(k - 1), carbon(k + 1)
-        # The two hydrogens out of the plane bisect the C-C-C angle's outside.
-        u = unit([2 * c[i] - left[i] - right[i] for i in range(3)])
-        for s in (1.0, -1.0):
-            atoms.append((1, [c[0] + CH * math.cos(half) * u[0], c[1] + CH * math.cos(half) * u[1],
-                              s * CH * math.sin(half)]))
-        # The ends carry a third hydrogen where the chain would go on.
-        for end, other in ((0, left), (n - 1, right)):
-            if k == end:
-                d = unit([other[i] - c[i] for i in range(3)])
-                atoms.append((1, [c[i] + CH * d[i] for i in range(3)]))
-    return atoms
+    spec = importlib.util.spec_from_file_location("alkanes", os.path.join(HERE, "..", "alkanes", "make_decks.py"))
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod.alkane(n, CC, CH)
 
 
 def write(name, text):
