@@ -42,28 +42,6 @@
 
 namespace qv {
 
-void QmN3bDiag::layout(const int32_t* co, const int32_t* ro, int n) {
-  table.assign(n + 1, nullptr);
-  const int size = mi_a0n(nullptr, co, ro, n);
-  data.assign(size > 0 ? size : 1, 0.0);
-  table[0] = data.data();
-  mi_a0n(table.data(), co, ro, n);
-}
-
-void QmN3bDiag::zero() { std::fill(data.begin(), data.end(), 0.0); }
-void QmN3bDiag::sum() { mpi_message(data.data(), static_cast<int64_t>(data.size()), kMsgDouble, 0, '+'); }
-void QmN3bDiag::broadcast() { mpi_message(data.data(), static_cast<int64_t>(data.size()), kMsgDouble, 0, 'b'); }
-
-SparseBlockMatrix* qm_n3b_pairs(const QmN2Pattern& p, const int32_t* off0, const int32_t* off1, int n) {
-  SparseBlockMatrix* M = mi_ma0(n);
-  std::copy(p.rows.begin(), p.rows.begin() + n + 1, M->row_start);
-  M = mi_ma1(M, n);
-  std::copy(p.cols.begin(), p.cols.end(), M->col_list);
-  M = mi_ma(M, off1, off0, n, 1);
-  std::fill_n(M->table[0], M->count, 0.0);
-  return M;
-}
-
 namespace n3b {
 
 namespace {
@@ -119,7 +97,7 @@ double absmax(const double* v, int64_t n) {
   return m;
 }
 
-void take_diag(const double* A, QmN3bDiag& D, const int32_t* off, int n) {
+void take_diag(const double* A, QmN3Diag& D, const int32_t* off, int n) {
   mi_movA0n(const_cast<double*>(A), D.table.data(), off, off, n, kStorePacked, 1);
 }
 
@@ -170,13 +148,13 @@ void setup(QmN3bWork& w, double* C, double* e, const double* xyz, const int32_t*
   w.H1s = qm_n2_matrix(s.r, o0, n, o1);
   w.Pk = qm_n2_matrix(s.k, o0, n);
   w.K0 = qm_n2_matrix(s.k, o0, n);
-  w.Yk = qm_n3b_pairs(s.k, o0, o1, n);
-  w.K1 = qm_n3b_pairs(s.k, o0, o1, n);
+  w.Yk = qm_n3_pairs(s.k, o0, o1, n);
+  w.K1 = qm_n3_pairs(s.k, o0, o1, n);
   if (w.open()) {
     w.Sk = qm_n2_matrix(s.k, o0, n);
     w.Ks = qm_n2_matrix(s.k, o0, n);
-    w.Zk = qm_n3b_pairs(s.k, o0, o1, n);
-    w.K1s = qm_n3b_pairs(s.k, o0, o1, n);
+    w.Zk = qm_n3_pairs(s.k, o0, o1, n);
+    w.K1s = qm_n3_pairs(s.k, o0, o1, n);
   }
   w.Pd.layout(o0, o0, n);
   w.Jd.layout(o0, o0, n);

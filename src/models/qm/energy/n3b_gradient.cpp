@@ -39,7 +39,7 @@ void twice_plus(SparseBlockMatrix* A, const SparseBlockMatrix* B) {
   for (int32_t q = 0; q < A->count; ++q) A->table[0][q] = 2.0 * A->table[0][q] + B->table[0][q];
 }
 
-void twice_plus(QmN3bDiag& A, const QmN3bDiag& B) {
+void twice_plus(QmN3Diag& A, const QmN3Diag& B) {
   for (size_t q = 0; q < A.data.size(); ++q) A.data[q] = 2.0 * A.data[q] + B.data[q];
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/qm/energy/n3_setup.hpp"
+#include "models/qm/energy/n3_work.hpp"
 #include "models/qm/energy/n3_tensors.hpp"
 
 namespace qv {
@@ -17,15 +18,6 @@ namespace qv {
 struct SparseBlockMatrix;
 
 // A block-diagonal store over every atom (rows set 0, columns co).
-struct QmN3bDiag {
-  std::vector<double> data;
-  std::vector<double*> table;
-  void layout(const int32_t* co, const int32_t* ro, int n);
-  void zero();
-  void sum();        // onto the master
-  void broadcast();  // from the master
-};
-
 // A block of occupied-virtual rotations: orbitals o0 .. o0+no-1 against
 // v0 .. v0+nv-1 of orbital set `set`, whose occupations differ by nP in the
 // density and nS in the spin density (closed vd: 2, 0; restricted open sd:
@@ -54,7 +46,7 @@ struct QmN3bWork {
   SparseBlockMatrix *Hs = nullptr, *H2s = nullptr, *H1s = nullptr;
   SparseBlockMatrix *Pk = nullptr, *Sk = nullptr, *K0 = nullptr, *Ks = nullptr;
   SparseBlockMatrix *Yk = nullptr, *Zk = nullptr, *K1 = nullptr, *K1s = nullptr;
-  QmN3bDiag Pd, Jd, Yd, J1d;
+  QmN3Diag Pd, Jd, Yd, J1d;
   // Master.
   std::vector<double> H, H1, p0, d6, w, P, S, dP, F, Fs, C, e;
   std::vector<double> X, Xs, Y, Ys, Dz, Dzs;
@@ -62,9 +54,6 @@ struct QmN3bWork {
   bool open() const { return sets == 2 || rohf != 0; }
   const double* orbitals(int set, int first) const { return C.data() + set * int64_t{s.N} * s.N + int64_t{first} * s.N; }
 };
-
-// Set-0 rows by set-1 columns on a pair list, (i, k) and (k, i) in one entry.
-SparseBlockMatrix* qm_n3b_pairs(const QmN2Pattern& p, const int32_t* off0, const int32_t* off1, int n);
 
 // Dense helpers (master, no messages). Packed A of order N: element (i, j)
 // at max(i,j)(max+1)/2 + min.
@@ -79,7 +68,7 @@ void sym_outer(double* A, const double* U, const double* V, int k, int N, double
 void vmul(double* T, const double* Cv, int nv, const double* B, int no, int N);
 double absmax(const double* v, int64_t n);
 // Diagonal atom blocks of the packed A into the store (and back).
-void take_diag(const double* A, QmN3bDiag& D, const int32_t* off, int n);
+void take_diag(const double* A, QmN3Diag& D, const int32_t* off, int n);
 }  // namespace n3b
 
 // Set-0 Fock terms of the trial densities on Pd, Pk (and Sk): G = J + K
