@@ -1209,7 +1209,7 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
       {"QM_N2B3", true, 'K', 'k', true, false, false, true, false},
       {"QM_N2C", true, 'K', 'k', true, false, false, true, false},
       {"QM_N2C0", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2F", true, 'K', 'k', true, false, false, true, false},
+      {"QM_N2F", true, 'K', 'k', true, false, true, true, false},
       {"AM1", true, 'B', 'k', true, true, true, true, false},
       {"AM", true, 'B', 'k', true, true, false, true, false},
       {"AM_N1", true, 'K', '0', true, true, false, false, false},

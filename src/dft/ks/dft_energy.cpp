@@ -169,6 +169,9 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   }
   if (is(theory, "TDDFT")) {
     if (hamiltonian > 1) not_available("the four-component TDDFT (\"four\"=%d)", hamiltonian);
+    // The excited-state response ends at the gradient: a Hessian would be left empty.
+    if (level > 1)
+      stop_together(" theory TDDFT: no analytic second derivatives of an excited state; use \"derivative=numeric\"\n");
     if (at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
       stop_together(
           " theory TDDFT: a restricted reference needs as many alpha as beta electrons (Na=%d, Nb=%d); use"

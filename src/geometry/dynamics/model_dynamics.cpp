@@ -22,6 +22,7 @@
 #include "models/mm/mm0/mm0_block.hpp"
 #include "models/mm/mm0/records.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
@@ -149,6 +150,10 @@ void Dynamic1p() {
   } else {
     char* qd = nullptr;
     qm_pread(&qd, qm_rec::kQmData);
+    // The bond-index kinds give no forces: their zeros would drive no trajectory.
+    const int kind = qmp::geti(qd, qmp::kModelKind);
+    if (kind == -32 || kind == -36)
+      stop_together(" QM: model kind %d gives bond indices only (no gradient, no second derivatives)\n", kind);
     block = reinterpret_cast<unsigned char*>(qd);
     control = arena_alloc<unsigned char>(qmc::kBytes);
     if (master) disk_read(qm_rec::kQmCtrl, 0, control, qmc::kBytes);

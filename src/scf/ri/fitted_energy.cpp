@@ -155,6 +155,8 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
     not_available("theory %s with density fitting", word);
   }
   if ((cis || analysis_only(word)) && level == 1) stop_together(" %s has no nuclear gradient: use task=energy\n", word);
+  // Only its start vectors and integrals are built; the SCF energy must not stand in for a state's.
+  if (cis) not_available("theory RICIS (the density-fitted CIS excitation energies)");
   // The ladder and the magnetic response read the stored three-index records.
   if ((level == -4 || level == -5) && c.direct != 0)
     stop_together(

@@ -44,6 +44,16 @@ void one_process(const ModelInput& in) {
   if (Nproc > 1) stop_together(" theory QM runs on one process; this run has %d\n", Nproc);
 }
 
+// QM_N2F only counts the fragments: every task but ENERGY would take its
+// zeros for an energy, a gradient, a Hessian or a dipole.
+void fragment_count_task(const ModelInput& in) {
+  if (in.task != nullptr && std::strcmp(in.task, "ENERGY") != 0)
+    stop_together(
+        " theory QM_N2F counts the fragments only (no energy, gradient, Hessian or dipole): task %s is refused; use"
+        " task=ENERGY\n",
+        in.task);
+}
+
 constexpr ModelRow kRows[] = {
     {.word = "QM", .energy = energy<0>, .print = ModelPrint::kUnlessOff, .master_input = input, .input = one_process, .analytic = true},
     {.word = "QM_N3", .energy = energy<3>, .master_input = input},
@@ -53,7 +63,7 @@ constexpr ModelRow kRows[] = {
     {.word = "QM_N2B3", .energy = energy<9>, .master_input = input},
     {.word = "QM_N2C", .energy = energy<4>, .master_input = input},
     {.word = "QM_N2C0", .energy = energy<5>, .master_input = input},
-    {.word = "QM_N2F", .energy = energy<16>, .master_input = input},
+    {.word = "QM_N2F", .energy = energy<16>, .master_input = input, .input = fragment_count_task},
 };
 
 }  // namespace

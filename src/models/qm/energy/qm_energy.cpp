@@ -134,6 +134,15 @@ void QMEnergy(int level, int variant, int neval) {
     const int32_t direct = variant == 3 ? 0 : 1;
     std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
   }
+  if (variant == 0) {
+    // The bond-index kinds have no energy to differentiate; their zeros must not pass for forces or a dipole.
+    const int kind = qmp::geti(qd, qmp::kModelKind);
+    if ((kind == -32 || kind == -36) && level >= 1)
+      stop_together(" QM: model kind %d gives bond indices only (no gradient, no second derivatives)\n", kind);
+    if ((kind == -32 || kind == -36) && (field[0] != 0.0 || field[1] != 0.0 || field[2] != 0.0))
+      stop_together(" QM: model kind %d applies no external field: $control field = %g %g %g\n", kind, field[0],
+                    field[1], field[2]);
+  }
   const int64_t n3 = 3 * int64_t{N}, nhess = n3 * (n3 + 1) / 2;
 
   double E = 0.0, M[3] = {}, A[6] = {};
