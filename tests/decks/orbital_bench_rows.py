@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 300-799, 900-999, 1200-1399, 2000-2499, and
+"""Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 300-999, 1200-1399, 2000-2499, and
 the values of "print" that select no test), each on one and on two processes with the same
 printed numbers on both.
 
@@ -18,7 +18,10 @@ occupied energy, the C2 rotation diagonaliser converging, the orbital-centre fun
 converging, the D0C penalty derivatives and its multiplier optimum at the cost the
 sparsity-constrained orbitals of 151 find for the same pairs, the F test's second-order energy vanishing on the eigenvectors of F and its
 orthonormal orbitals after the sparse steps, the sparsity-constrained orbitals' zero density beyond the cutoff, and
-the masked and plain Fock powers computed by hand (the whole-matrix products below).
+the masked and plain Fock powers computed by hand (the whole-matrix products below), and the
+bond-orbital test's rotation and coefficient functionals against central differences, its
+optimisers reaching a vanishing gradient (the coupling term alone decouples F exactly, dE = 0;
+the Newton and line-search optimisers reach the same minimum) and its softening scan's passes.
 """
 import argparse
 import os
@@ -30,9 +33,11 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 DECK = os.path.join(HERE, "model_energies", "fmtest_orbital_one_fragment.in")
 MASK = " distance=3,0.5"
+SOFT = " penalty=1,1,1,0.1"  # p0 and the locality penalty's weight, saturation and softening
+COUPLING = " penalty=1,0,1,0"  # no locality penalty
 CENTRES = " distance=3,2 penalty=1,1,1,0.1,0.1"  # windows of 3 bohr, 2 wide; ws, wf, wc, wr, wq
 NOTEST = re.compile(r"^(D test| M = | No = |NN=| QM bench)", re.M)
-SAME = re.compile(r"^(E=| it=|max=|gg=| E0 =| dE =| E  =|umax =| E2 =|  E =| Nt =| Ns =| dS =|LF =|IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|  ?-?\d|L =)")
+SAME = re.compile(r"^(E=| it=|max=|gg=| E0 =| dE =| E  =|umax =| E2 =|  E =| Nt =| Ns =| dS =|LF =|IT=| ij =| n =|eo:|G\(|max=|E0=|emin=| s=|Nrr=|fm=|it=|dN=|dE=|Q =|dU=|c=|g\(|It=| dE = |nc=|ij=|F\(|h\(| z =|  ?-?\d|L =)")
 
 
 def packed_diagonal(text, title):
@@ -108,6 +113,17 @@ def check_centre_tests(out):
         for line in block[1].splitlines()[:rows] if rows else block[1].split("\ndg:")[0].splitlines():
             if any(abs(float(x)) > 1e-6 for x in line.split()):
                 bad.append(title + line)
+    return bad
+
+
+def check_bond_orbital(out, tol):
+    """The "g(k)" lines of the bond-orbital checks within tol max(1, |g|) of the central
+    difference, and the second differences of the "h(k)" lines within 1e-4."""
+    bad = []
+    for m in re.finditer(r"^([gh])\(\s*\d+\) =\s*(\S+) \(\s*(\S+)\)$", out, re.M):
+        limit = tol * max(1.0, abs(float(m.group(2)))) if m.group(1) == "g" else 1e-4
+        if abs(float(m.group(3))) > limit:
+            bad.append(m.group(0))
     return bad
 
 
@@ -205,13 +221,39 @@ ROWS = [
     (1301, MASK, 0, [("count", r"^F\(\d\):", 0), ("count", r"^z:", 1)]),
     (1300, " distance=0", 0, [("count", r"^z:", 0), ("first", r"^F\(8\):\n\s*(\S+)", 0.65811846, 1e-8),
                               ("first", r"^F\(8\):\n(?:.*\n){3}\s*(\S+)", 0.69780241, 1e-8)]),
+    # The bond-orbital test. The norm form of its locality penalty (softening 0) has
+    # kinks where a coefficient vanishes, so the optimisers run with a softening
+    # (SOFT) or with the coupling term alone (COUPLING), which decouples F exactly.
+    (800, "", 0, [("bond", 1e-7), ("count", r"^g\(", 15), ("count", r"^h\(", 15),
+                  ("first", r"^ E0 =\s*(\S+)", -2.5869809089, 1e-9)]),
+    (801, "", 0, [("count", r"^ E0 =", 1), ("count", r"^g\(", 0), ("count", r"^It=", 0), ("count", r"^bond:", 1)]),
+    (802, SOFT, 0, [("count", r"stopped at its limit", 0), ("count", r"^It= -1: E=.* g= 0\.0000000000$", 3)]),
+    (803, COUPLING, 0, [("count", r"stopped at its limit", 0), ("last", r"^It=.* g=\s*(\S+)", 0.0, 1e-8)]),
+    (804, COUPLING, 0, [("last", r"^ dE =\s*(\S+)", 0.0, 1e-9), ("count", r"stopped at its limit", 0),
+                        ("count", r"^p:", 2)]),
+    (805, COUPLING, 0, [("last", r"^ dE =\s*(\S+)", 0.0, 1e-8), ("count", r"stopped at its limit", 0)]),
+    # Newton (804) and the conjugate-direction search (805) end at the same minimum.
+    (804, SOFT, 0, [("last", r"^ E  =\s*(\S+)", -2.5869809089 + 1.440962468, 1e-8),
+                    ("count", r"stopped at its limit", 0)]),
+    (805, SOFT, 0, [("last", r"^ E  =\s*(\S+)", -2.5869809089 + 1.440962468, 1e-8),
+                    ("count", r"stopped at its limit", 0)]),
+    (807, SOFT, 0, [("bond", 1e-6), ("count", r"^g\(", 18)]),
+    (808, SOFT, 0, [("bond", 1e-6), ("count", r"^g\(", 18)]),
+    (809, SOFT, 0, [("count", r"stopped at its limit", 0), ("count", r"^It= -1: f=.* g= 0\.0000000000$", 2)]),
+    (810, SOFT, 0, [("count", r"^ z = ", 2), ("count", r"stopped at its limit", 0)]),
+    (810, COUPLING, 0, [("count", r"^ z = ", 17), ("last", r"^ z =\s*(\S+)", 0.125 / 2 ** 15, 1e-10)]),
+    (811, SOFT, 0, [("count", r"stopped at its limit", 0), ("count", r"^dE:", 1)]),
+    (812, SOFT, 0, [("count", r"stopped at its limit", 0), ("last", r"^It=.* g=\s*(\S+)", 0.0, 1e-6)]),
+    (814, SOFT, 0, [("count", r"stopped at its limit", 0), ("last", r"^It=.* g=\s*(\S+)", 0.0, 1e-6)]),
+    (816, "", 0, [("count", r"^i:", 1), ("count", r"^ E0 =", 1)]),
+    (832, "", 0, [("count", r"^ E0 =", 1)]),
 ]
 
 
 # The rows in four shares of about equal time (one ctest test each).
 DENSITY = lambda p: 100 <= p < 200 or 1300 <= p < 1400
 ROTATIONS = lambda p: 1200 <= p < 1300 or 2000 <= p < 2500
-FAR = lambda p: 300 <= p < 800
+FAR = lambda p: 300 <= p < 900
 SHARES = {"density": DENSITY, "rotations": ROTATIONS, "far": FAR,
           "fock": lambda p: not DENSITY(p) and not ROTATIONS(p) and not FAR(p)}  # the F test, the rows of no test
 
@@ -251,6 +293,10 @@ def main():
                         failures.append("%s: a test ran" % where)
                 elif kind == "brackets":
                     bad = check_brackets(out)
+                    if bad:
+                        failures.append("%s: %d differences too large, first %s" % (where, len(bad), bad[0]))
+                elif kind == "bond":
+                    bad = check_bond_orbital(out, check[1])
                     if bad:
                         failures.append("%s: %d differences too large, first %s" % (where, len(bad), bad[0]))
                 elif kind == "hessian":

@@ -82,6 +82,7 @@ EXAMPLES = {
     "qm_bench_far_pairs": ({}, False, 0, " dE =   0.396585510"),
     "qm_bench_c_test": ({}, False, 0, " Atomic Coordinates:"),
     "qm_bench_c0_test": ({}, False, 0, "i,j=  6,  6: e="),
+    "qm_bench_cb_test": ({}, False, 0, " dE =   1.440962468"),
     "qm_bench_c1_test": ({}, False, 0, "E= -2.5869809089 g=  0.00000000"),
     "fmtest_a1_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),
     "fmtest_a_model": ({}, False, 0, "oD:  1.00000000  1.00000000  0.00000000"),

@@ -10,6 +10,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/density_models/density_test_driver.hpp"
 #include "models/qm/orbital_models/block_density_functional.hpp"
+#include "models/qm/orbital_models/bond_orbital_test.hpp"
 #include "models/qm/orbital_models/c1_test.hpp"
 #include "models/qm/orbital_models/c_test.hpp"
 #include "models/qm/orbital_models/cm_test.hpp"
@@ -82,6 +83,9 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
         return;
       case 700:
         qm_t_D0Ctest(F, xyz, offsets, No, natoms, p - 700, d[0]);
+        return;
+      case 800:
+        qm_t_Cb_test(F, offsets, w, No, natoms, p - 800);
         return;
       case 900: {
         double c[2];

@@ -58,7 +58,7 @@ void coefficients(double* E, double* G, double* Hd, const double* F, const doubl
                   const int32_t* offsets, int natoms, int m, const BondCoefficients& p, bool subspace) {
   const int n = offsets[natoms];
   const int64_t L = int64_t{n} * m, M = packed_size(m), mm = int64_t{m} * m;
-  const bool along = D != nullptr;
+  const bool along = E == nullptr;  // the product form; D lives on the master only, E is alike everywhere
   double *block = nullptr, *Q = nullptr, *Qd = nullptr, *T = nullptr, *Tp = nullptr, *Gi = nullptr, *S = nullptr,
          *S0 = nullptr, *dS = nullptr, *dS0 = nullptr, *W = nullptr, *dW = nullptr, *Z = nullptr, *dZ = nullptr,
          *V = nullptr, *dV = nullptr, *U = nullptr, *X = nullptr, *Y = nullptr, *A1 = nullptr, *ev = nullptr,
