@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "control/runtime/run_end.hpp"  // check_report, used, memused, finish
+
 namespace qv {
 
 constexpr int kPathBytes = 1024;
@@ -19,9 +21,6 @@ void sigh(int signal_number);
 // Binds standard input to the deck and standard output to the report.
 void setfio(char** names, int count);
 void banner();
-// Master: stops with one line on standard error when the report could not
-// be written (a full device, a write error), with the system's reason.
-void check_report();
 void hostnam();
 // Reads "system", creates the arena and opens the record store; collective.
 void prepare();
@@ -33,10 +32,5 @@ constexpr int kStartupReasonBytes = 1280;
 void defmem(int32_t memory[2], int32_t disk[2], char* path);
 // Second values <= 0 (memory) or 0 / of the other sign (disk) take the first.
 void fix_system_pairs(SystemSettings& s);
-void used();
-void memused(int flag);
-// Orderly early end: usage report, end of the group, exit with status
-// (collective: every process calls it).
-[[noreturn]] void finish(int status);
 
 }  // namespace qv

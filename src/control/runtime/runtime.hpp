@@ -11,5 +11,6 @@
 #include "control/runtime/process.hpp"       // Iproc, Nproc, master, stop, clocks
 #include "control/runtime/record_access.hpp"  // read_doubles, write_doubles, read_double, write_double: doubles of records
 #include "control/runtime/record_store.hpp"  // disk_*: named records
+#include "control/runtime/run_end.hpp"       // used, finish: the usage report and the orderly end
 #include "control/runtime/records.hpp"       // rec::: names of the control records
 #include "control/runtime/timer.hpp"         // timer: named CPU and wall timers

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/run_end.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2_setup.hpp"
@@ -128,8 +130,13 @@ void lay_out(QmN3Work& w) {
   }
 }
 
+// The test bench in place of the evaluation ends the run normally.
 [[noreturn]] void bench_done(int print) {
-  stop_together(" QM_N3: the test bench of \"scf\" print %d is done; no energy is given as a result\n", print);
+  if (master) {
+    std::printf("\n QM_N3: the test bench of \"scf\" print %d is done; no energy is given as a result\n", print);
+    std::fflush(stdout);
+  }
+  finish(0);
 }
 
 }  // namespace
@@ -175,10 +182,18 @@ void qm_n3_energy(double* energy, double* gradient, double* dipole, double* C, d
     copy(w.F, w.H, s.Nt);
     for (int i = 0; i < N; ++i) w.F[packed_index(i, i)] -= w.d6[i];
   };
+  // The bench is collective over a matrix every process holds; F is the
+  // master's.
+  auto bench = [&] {
+    std::vector<double> F(s.Nt, 0.0);
+    if (master) std::copy(w.F, w.F + s.Nt, F.data());
+    mpi_message(F.data(), s.Nt, kMsgDouble, 0, 'b');
+    qm_n3_test(F.data(), xyz, z, frag, s.off0.data(), ctrl, s.Na, n);
+    bench_done(w.print);
+  };
   if (w.nit < 1 && w.print >= 100) {
     core_less_d6();
-    qm_n3_test(w.F, xyz, z, frag, s.off0.data(), ctrl, s.Na, n);
-    bench_done(w.print);
+    bench();
   }
   if (master) qm_n3_field(w.H, w.H1, &w.E0, w.p0, field, xyz, z, qd, s);
   core_less_d6();
@@ -194,10 +209,7 @@ void qm_n3_energy(double* energy, double* gradient, double* dipole, double* C, d
     std::printf(" QM_N3: \"iterations\" 0 in $scf: the energy of the start orbitals, not an SCF solution\n");
     std::fflush(stdout);
   }
-  if (w.print >= 100) {
-    qm_n3_test(w.F, xyz, z, frag, s.off0.data(), ctrl, s.Na, n);
-    bench_done(w.print);
-  }
+  if (w.print >= 100) bench();
   qm_n3_after(w, gradient, dipole, field);
   if (master) *energy = w.E;
   arena_free(first);

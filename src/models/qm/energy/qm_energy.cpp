@@ -16,6 +16,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/runtime/run_end.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
@@ -99,9 +100,13 @@ void QMEnergy(int level, int variant, int neval) {
   const int restrict_key = ctrl_int(ctrl, qmc::kRestrict), print = ctrl_int(ctrl, qmc::kPrint);
   const int restricted = restrict_key > 0 ? 1 : restrict_key == 0 ? 0 : (mult == 1 ? 1 : 0);
   if (level == 0 && variant != 0 && print == 101) {
-    // The pair-machinery test in place of the evaluation ends the run.
+    // The pair-machinery test in place of the evaluation ends the run normally.
     qm_n3_test0(X, Z, qd, N, charge, mult);
-    stop_together(" QM: pair-machinery test done (print 101 in $scf); no energy is given as a result\n");
+    if (master) {
+      std::printf("\n QM: pair-machinery test done (print 101 in $scf); no energy is given as a result\n");
+      std::fflush(stdout);
+    }
+    finish(0);
   }
   if (variant == 2 && restricted && mult != 1)
     stop_together(" theory QM_N2: restricted with multiplicity %d; set \"restrict=0\" in $scf\n", mult);
