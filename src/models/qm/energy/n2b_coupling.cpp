@@ -304,9 +304,7 @@ void built(M** F, M** G, M** H, M* V, M* R, const Spaces& s, const int32_t* grou
   if (G) {
     *G = built_rv(s, R, V, nullptr, -0.5, drop);
     s.over_de(*G);
-    if (H && drop < 0.0) {
-      *H = s.copy(*G);
-    } else if (H) {  // the filter copy reads its threshold squared: only a real threshold
+    if (H) {
       *H = nullptr;
       mi_movmmz(H, (*G)->table, s.co, s.ro, (*G)->col_list, (*G)->row_start, drop, 0, s.n, kFrobenius);
     }
