@@ -41,11 +41,15 @@ class QmN2RestartMpi : public test::QmN2Dense {
     testing::internal::GetCapturedStdout();
     std::fclose(f);
     Z = {8, 1, 1};
-    xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89};
+    // One hydrogen off the mirror image: the symmetric structure is a saddle
+    // of the fixture's values. The penalty lies above three times the
+    // highest occupied level (1.64, more after the moves), below which a
+    // pair empties.
+    xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.95};
     set(2.87, 0.5);
   }
   void set(double rd, double w) {
-    const double dist[2] = {rd, w}, pen[5] = {1, 1, 1, 0, 0}, conv[2] = {1e-10, 1e-6};
+    const double dist[2] = {rd, w}, pen[5] = {8, 1, 1, 0, 0}, conv[2] = {1e-10, 1e-6};
     const int32_t its[2] = {100, 24}, direct = 0, mc = 32;
     std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
     std::memcpy(ctrl + qmc::kPenalty, pen, sizeof pen);
