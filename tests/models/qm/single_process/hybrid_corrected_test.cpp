@@ -5,8 +5,10 @@
 // energy over the coordinates and its dipole those over the field (a
 // missing or wrongly scaled relaxation, or a missing second-order density,
 // fails them); closed shell, atom-diagonal coupling and a triplet (two
-// orbital sets), in a field.
+// orbital sets), in a field; an SCF ended on a saddle point stops the
+// derivatives with its own line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +16,6 @@
 #include <cstring>
 #include <functional>
 #include <vector>
-
-#include <unistd.h>
 
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
