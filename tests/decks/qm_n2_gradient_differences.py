@@ -10,7 +10,9 @@ leaves the nine pairs across far (their explicit blocks, "direct=0"), on one pro
 The displacement keeps the mirror plane y = 0: the fixture's test values give the density SCF
 lower minima of broken symmetry within 1e-4 bohr of the symmetric structures, and a difference
 must compare energies of one state. The SCF runs to 1e-10, so the stationarity the gradient relies
-on holds far below the tolerance; gradients near 1 Eh/bohr, step 1e-4 bohr: truncation error
+on holds far below the tolerance. The idempotency penalty 5 lies above
+three times theory QM's highest occupied level of the dication (1.64191), below which a pair
+empties (qm_n2_water_pairs); gradients near 1 Eh/bohr, step 1e-4 bohr: truncation error
 about 1e-8, rounding of the printed energies about 1e-9.
 
 Usage: qm_n2_gradient_differences.py --binary PATH --data DIR --mpiexec PATH (DIR: the folder of qm_n2_water.qm)
@@ -32,7 +34,7 @@ CASES = [("every pair near", 1, ""),
 
 def run(program, work, env, case, xyz, task):
     lines = ["$control task=%s theory=qm_n2 basis=qm_n2_water.qm print=energy $end" % task,
-             "$scf direct=0 iterations=100 convergence=1e-10%s $end" % case[2],
+             "$scf direct=0 iterations=100 convergence=1e-10 penalty=5,1%s $end" % case[2],
              "$molecule", " charge=4", " units=b cartesian"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end"]

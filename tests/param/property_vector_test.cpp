@@ -271,7 +271,8 @@ TEST_F(QmFamily, SectionsThroughTheFamilyRoutine) {
   for (int k = 0; k < 2; ++k) EXPECT_EQ(v[L.at[19] + k], V[k]) << k;
   EXPECT_NE(V[0], 0.0);
   // x moves fa(H) by +t and fa(O) by -t.
-  const double h0 = *p[0].value, o0 = *p[1].value, t = 1e-3;
+  // Steps of 5e-4: at 2e-3 the SCF from its own start ends on a higher state.
+  const double h0 = *p[0].value, o0 = *p[1].value, t = 5e-4;
   auto slope = [&](double sign) {
     double e[4];
     const double at[4] = {-2, -1, 1, 2};

@@ -29,6 +29,46 @@ int64_t iiii_length(int L) {
   return m * (m + 1) / 2;
 }
 
+// The block of a pair with itself, P x P over the pair's functions: the
+// packed layout keeps one of (p|q) and (q|p), so a block that is not
+// symmetric (the functions of (Lc, J, K) and (J, Lc, K) differ) would be
+// folded by whichever element comes last, which is not a rotation-covariant
+// choice. The mean is, and it gives every energy the full block gives.
+void exchange_mean(double* B, int P) {
+  for (int q = 0; q < P; ++q)
+    for (int p = 0; p < q; ++p) {
+      const double m = 0.5 * (B[p + P * q] + B[q + P * p]);
+      B[p + P * q] = m;
+      B[q + P * p] = m;
+    }
+}
+
+// The six-index block of pairs (s1 s2), (s3 s4), (s5 s6) of sizes g[0..2]
+// (first pair fastest): averaged over the exchanges of equal pairs, which
+// the packed layout stores once (one parameter per coupling triple, so the
+// triples (J, K, Lc) of equal pairs in another order carry other values).
+void pair_mean6(double* B, const int s[6], const int g[3]) {
+  const int P[6][3] = {{0, 1, 2}, {1, 0, 2}, {0, 2, 1}, {2, 1, 0}, {1, 2, 0}, {2, 0, 1}};
+  const auto same = [&](int x, int y) { return s[2 * x] == s[2 * y] && s[2 * x + 1] == s[2 * y + 1]; };
+  int use[6], n = 0;
+  for (const auto& p : P)
+    if (same(0, p[0]) && same(1, p[1]) && same(2, p[2])) use[n++] = static_cast<int>(&p - P);
+  if (n == 1) return;
+  const int size = g[0] * g[1] * g[2];
+  double* A = arena_alloc<double>(size);
+  for (int q = 0; q < size; ++q) {
+    const int x[3] = {q % g[0], q / g[0] % g[1], q / (g[0] * g[1])};
+    double sum = 0;
+    for (int u = 0; u < n; ++u) {
+      const int* p = P[use[u]];
+      sum += B[x[p[0]] + g[0] * (x[p[1]] + g[1] * x[p[2]])];
+    }
+    A[q] = sum / n;
+  }
+  std::memcpy(B, A, sizeof(double) * size);
+  arena_free(A);
+}
+
 }  // namespace
 
 int qm_Riiii(double* T, const double* par, int L1, int L2, int L3, int L4, int f1, int f2, int f3) {
@@ -106,6 +146,8 @@ void qm_Riiiij(double* T, const double* xi, const double* xj, const char* vb, co
           double* D1 = DD0 + 6 * size;  // rot_k[V1], 3
           double* C = D1 + 3 * size;    // a component being stored
           am_vmmiimmiij(V0, f, l, k, j, i, Kmax);
+          const bool fold = l == j && k == i;
+          if (fold) exchange_mean(V0, w1 * w2);
           const double* Rl = H[l];
           const double* Rk = H[k];
           const double* Rj = H[j];
@@ -114,8 +156,10 @@ void qm_Riiiij(double* T, const double* xi, const double* xj, const char* vb, co
             qm_vcccc(V0, Rl, Rk, Rj, Ri, l, k, j, i);
           } else {
             am_vmmiimmiij(V1, f1, l, k, j, i, Kmax);
+            if (fold) exchange_mean(V1, w1 * w2);
             if (u == 2) {
               am_vmmiimmiij(V2, f2, l, k, j, i, Kmax);
+              if (fold) exchange_mean(V2, w1 * w2);
               qm_vccccxx(V0, D0, DD0, Rl, Rk, Rj, Ri, l, k, j, i, 3);
               qm_vcccc(V2, Rl, Rk, Rj, Ri, l, k, j, i);
             } else {
@@ -157,6 +201,8 @@ void qm_Riiiiii(double* T, const double* par, int L) {
               const int w[6] = {2 * s1 + 1, 2 * s2 + 1, 2 * s3 + 1, 2 * s4 + 1, 2 * s5 + 1, 2 * s6 + 1};
               double* B = arena_alloc<double>(w[0] * w[1] * w[2] * w[3] * w[4] * w[5]);
               used += am_vmmmmmmi(B, par + used, s1, s2, s3, s4, s5, s6);
+              const int sh[6] = {s1, s2, s3, s4, s5, s6}, g[3] = {w[0] * w[1], w[2] * w[3], w[4] * w[5]};
+              pair_mean6(B, sh, g);
               qm_moviiiiii(T, B, s1 * s1, s2 * s2, s3 * s3, s4 * s4, s5 * s5, s6 * s6, w[0], w[1], w[2], w[3], w[4],
                            w[5], 0);
               arena_free(B);

@@ -368,7 +368,7 @@ int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const doubl
     std::fill(xn.begin(), xn.end(), 0.0);
     std::copy(b + rhs * len, b + (rhs + 1) * len, r.begin());
     if (project) qm_t0Caa(r.data(), offsets, map1, mapB, atoms, 0);
-    bool converged = false;
+    bool converged = false, saddle = false;
     double cp = 0.0;
     for (int i = 0; i < maxiter; ++i) {
       const double ta = absmax(xn.data(), nt), to = absmax(xn.data() + nt, len - nt);
@@ -415,6 +415,7 @@ int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const doubl
         alpha = std::copysign(maxstep / (8 * pmax), -dot(p, r));
         for (int64_t k = 0; k < len; ++k) xn[k] += alpha * p[k];
         if (print) std::printf(" !  x = %10.8lf\n", alpha * pmax);
+        saddle = true;
         break;
       }
       if (refused) {
@@ -425,7 +426,10 @@ int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const doubl
       if (print) std::printf("  x = %10.8lf  s = %10.8lf\n", alpha * pmax, alpha);
     }
     std::copy(xn.begin(), xn.end(), xs + rhs * len);
-    if (!converged) status = -1;
+    if (saddle)
+      status = -2;
+    else if (!converged && status == 0)
+      status = -1;
   }
   return status;
 }

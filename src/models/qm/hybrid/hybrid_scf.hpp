@@ -35,7 +35,9 @@ int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e
 // A solve ends when every residual component is below threshold, when
 // its solution grows beyond maxstep, at a direction of negative curvature
 // after the first (a step of maxstep / 8 downhill along it), or at maxiter.
-// Returns 0 when every right-hand side converged, else -1.
+// Returns 0 when every right-hand side converged, -2 when one met a
+// negative curvature (the point is a saddle, no solution is a minimum's
+// response), else -1.
 int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const double* const* U2, const double* const* e1,
                const double* const* e2, double maxstep, double floor, double threshold, double x,
                const double* const* C, const double* F, const double* S, const double* R, const double* G6,

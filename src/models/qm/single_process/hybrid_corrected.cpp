@@ -63,6 +63,10 @@ namespace {
 
 using Vec = std::vector<double>;
 
+constexpr const char* kKind8Saddle =
+    " QM: model kind 8: the hybrid-orbital SCF ended on a saddle point (its second derivatives have a negative"
+    " direction); no derivatives\n";
+
 // Full blocks (or vectors) of the given sizes, one pointer per block.
 struct Blocks {
   Vec data;
@@ -173,9 +177,14 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   // parameters, the bound of exact conjugate gradients, at least the SCF's.
   Vec X(npar, 0.0);
   const int maxprod = static_cast<int>(std::max<int64_t>(lim.maxit, npar));
-  if (qm_XHFm_1p(X.data(), g.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr, wK, C.p.data(),
+  const int relaxed =
+      qm_XHFm_1p(X.data(), g.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr, wK, C.p.data(),
                  F.data(), S.data(), R0.data(), R6.data(), off, g1.map.data(), map2, g1.goff.data(), goff2,
-                 g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, 1, maxprod, 16, 1, c.iprint) != 0)
+                 g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, 1, maxprod, 16, 1, c.iprint);
+  // More products cannot mend a negative curvature: the SCF stopped on a
+  // saddle, where the corrections' derivatives do not exist as a minimum's.
+  if (relaxed == -2) stopf("%s", kKind8Saddle);
+  if (relaxed != 0)
     stopf(
         " QM: model kind 8: the relaxation of the corrections did not converge in %d products; raise the first"
         " \"convergence\" value in $scf\n",
@@ -295,9 +304,12 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     // The SCF's response U to every perturbation.
     Vec Bp(npert * npar, 0.0), Up(npert * npar, 0.0);
     gform(Bp.data(), Fx.data(), Sx.data(), npert);
-    if (qm_XHFm_1p(Up.data(), Bp.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr2, wK,
+    const int responded =
+        qm_XHFm_1p(Up.data(), Bp.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr2, wK,
                    C.p.data(), F.data(), S.data(), R0.data(), R6.data(), off, g1.map.data(), map2, g1.goff.data(),
-                   goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, npert, maxprod, 16, 1, c.iprint) != 0)
+                   goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, npert, maxprod, 16, 1, c.iprint);
+    if (responded == -2) stopf("%s", kKind8Saddle);
+    if (responded != 0)
       stopf(
           " QM: model kind 8: the response for the second derivatives did not converge in %d products; raise the"
           " second \"convergence\" value in $scf\n",

@@ -84,7 +84,7 @@ TEST(QmOneCentreTensors, SixIndexTensorIsRotationInvariant) {
   arena();
   const double v[3] = {-0.2, 0.5, 0.8};
   const Rep rep(v);
-  const std::vector<double> par(200, 0.37);
+  const std::vector<double> par = params(200, 11);
   std::vector<double> T(10 * 11 * 12 / 6), V(4096), X(4096);
   qm_Riiiiii(T.data(), par.data(), 1);
   qm_moviiiiii(T.data(), V.data(), 0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4, 1);
@@ -113,13 +113,12 @@ TEST(QmOneCentreTensors, SixIndexTensorIsRotationInvariant) {
   EXPECT_NE(U, Z);
 }
 
-// Records with distinct values, or all alike (same = true: then the blocks
-// with equal pairs are symmetric under their exchange, as the packed layout
-// folds them).
-std::vector<char> records(int n, int stars, bool same = false) {
+// Records with distinct values: the blocks of a pair with itself then differ
+// from their exchange, which the packed layout stores once.
+std::vector<char> records(int n, int stars) {
   std::vector<char> p(48 * n, 0);
   for (int k = 0; k < n; ++k) {
-    const int x = same ? 3 : k;
+    const int x = k;
     const double v[5] = {0.5 + 0.05 * x, 0.2 - 0.03 * x, 0.1 + 0.01 * x, 0.02 * std::sin(x), 0.1};
     std::memcpy(p.data() + 48 * k, v, sizeof v);
     const int form = x % 2;
@@ -139,7 +138,7 @@ TEST(QmOneCentreTensors, NeighbourCorrectionTurnsWithThePair) {
   rep.turn(xj, yj);
   const double avb[8] = {0.9, 1.1, 0.8, 0.7, 1.2, 0.9, 1.0, 1.3}, bvb[2] = {0.95, 0.85};
   for (int L = 1; L <= 2; ++L) {
-    const std::vector<char> vb = records(200, 1, true);
+    const std::vector<char> vb = records(200, 1);
     const int N = (L + 1) * (L + 1), m = N * (N + 1) / 2;
     std::vector<double> T(m * (m + 1) / 2), U(T.size()), V(N * N * N * N), X(V.size());
     qm_Riiiij(T.data(), xi, xj, vb.data(), avb, bvb, 30.0, L, 4 * L, 0);

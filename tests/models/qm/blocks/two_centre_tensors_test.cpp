@@ -29,10 +29,10 @@ void arena() {
   made = true;
 }
 
-std::vector<char> records(int n, int stars, bool same = false) {
+std::vector<char> records(int n, int stars) {
   std::vector<char> p(48 * n, 0);
   for (int k = 0; k < n; ++k) {
-    const int x = same ? 2 : k;
+    const int x = k;
     const double v[5] = {0.7 + 0.04 * x, 0.3 - 0.02 * x, 0.1 + 0.01 * x, 0.02 * std::cos(x), 0.05};
     std::memcpy(p.data() + 48 * k, v, sizeof v);
     const int form = x % 2;
@@ -144,7 +144,6 @@ TEST(QmTwoCentreTensors, RotatingThePairRotatesTheTensor) {
   rep.turn(xb, yb);
   for (const Pattern& p : kPatterns) {
     Kernel k{p};
-    if (p.kind == 4) k.recs = records(4000, 0, true);  // blocks of equal pairs symmetric, as ijij folds them
     std::vector<double> T(k.length()), U(k.length());
     k.run(T.data(), xa, xb, 0);
     k.run(U.data(), ya, yb, 0);

@@ -1,5 +1,5 @@
 // The QM_N2 density kept between evaluations, over 1, 2 and 3 processes,
-// on the water dication with the fixture parameters: a second evaluation at
+// on neutral water with the fixture parameters: a second evaluation at
 // the same geometry starts from the converged density and ends after one
 // evaluation with the same energy; after a move (one that takes the
 // hydrogen pair out of the density range, so its block vanishes, and one
@@ -41,11 +41,14 @@ class QmN2RestartMpi : public test::QmN2Dense {
     testing::internal::GetCapturedStdout();
     std::fclose(f);
     Z = {8, 1, 1};
-    xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89};
+    // One hydrogen off the mirror image: the symmetric structure is a saddle
+    // of the fixture's values on the dication. Neutral, the SCF ends in some
+    // hundred conjugate-gradient steps where the dication's takes thousands.
+    xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.95};
     set(2.87, 0.5);
   }
   void set(double rd, double w) {
-    const double dist[2] = {rd, w}, pen[5] = {1, 1, 1, 0, 0}, conv[2] = {1e-10, 1e-6};
+    const double dist[2] = {rd, w}, pen[5] = {8, 1, 1, 0, 0}, conv[2] = {1e-10, 1e-6};
     const int32_t its[2] = {100, 24}, direct = 0, mc = 32;
     std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
     std::memcpy(ctrl + qmc::kPenalty, pen, sizeof pen);
@@ -54,12 +57,17 @@ class QmN2RestartMpi : public test::QmN2Dense {
     std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
     std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
   }
+  // Formaldehyde: more atoms and functions than water.
+  void other() {
+    Z = {6, 8, 1, 1};
+    xyz = {0.0, 0.1, 0.0, 0.0, 0.0, 2.28, 1.77, 0.0, -1.02, -1.72, 0.2, -1.05};
+  }
   Run run(int restart) {
     const int n = static_cast<int>(Z.size());
     std::vector<double> G(3 * Z.size(), 0.0);
     double E = 0.0, M[3] = {};
     if (master) testing::internal::CaptureStdout();
-    qm_n2_energy(&E, G.data(), M, xyz.data(), Z.data(), qd, ctrl, n, 2 * (n / 3), 1, 0, restart);
+    qm_n2_energy(&E, G.data(), M, xyz.data(), Z.data(), qd, ctrl, n, 0, 1, 0, restart);
     const std::string out = master ? testing::internal::GetCapturedStdout() : std::string();
     Run r{E, 0, 0};
     for (size_t at = 0; (at = out.find("\nE =", at)) != std::string::npos; ++at) ++r.evaluations;
@@ -101,9 +109,9 @@ TEST_F(QmN2RestartMpi, ARecordMarkedEmptyOrOfAnotherMoleculeStartsAfresh) {
   const int32_t none = -1;
   disk_write(qm_n2_rec::kDensity, sizeof(int64_t), &none, sizeof none);
   EXPECT_EQ(run(1).fresh, 1);
-  // Two dications 8 bohr apart after the one.
-  Z = {8, 1, 1, 8, 1, 1};
-  for (int a = 0; a < 3; ++a) xyz.insert(xyz.end(), {xyz[3 * a] + 8.0, xyz[3 * a + 1], xyz[3 * a + 2]});
+  // Formaldehyde after water (two waters apart would end in a lower state
+  // of one ion pair, after thousands of steps).
+  other();
   const Run two = run(1);
   EXPECT_EQ(two.fresh, 1);
   // The newest record grows to hold it.
@@ -114,10 +122,9 @@ TEST_F(QmN2RestartMpi, ARecordOthersFollowKeepsItsSize) {
   run(0);
   const double later = 1.0;
   disk_write("later", 0, &later, sizeof later);
-  Z = {8, 1, 1, 8, 1, 1};
-  for (int a = 0; a < 3; ++a) xyz.insert(xyz.end(), {xyz[3 * a] + 8.0, xyz[3 * a + 1], xyz[3 * a + 2]});
+  other();
   EXPECT_EQ(run(1).fresh, 1);
-  // The density of six atoms does not fit the record of three: marked empty.
+  // Formaldehyde's density does not fit the record of water's: marked empty.
   const Run again = run(1);
   EXPECT_EQ(again.fresh, 1);
   EXPECT_GT(again.evaluations, 1);

@@ -108,7 +108,7 @@ TEST_F(QmN2ScfMpi, ConvergesToAStationaryEnergy) {
   xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89};
   build(0, 25.0, 1.0, 4, 0, false);
   make_terms();
-  const double a = 1.0, b = 1.0;
+  const double a = 5.0, b = 1.0;  // above three times the highest occupied level (1.64)
   SparseBlockMatrix* D = lay(s.d_lower, nullptr);
   SparseBlockMatrix* P2 = lay(s.dd_lower, nullptr);
   SparseBlockMatrix* W = lay(s.d_lower, nullptr);

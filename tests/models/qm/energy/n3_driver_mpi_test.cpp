@@ -123,9 +123,7 @@ TEST_F(QmN3DriverMpi, ClosedShellGradientTranslationAndDirectBuilds) {
   dvec C;
   const Result stored = run(fixture, xyz, &C);
   // A rigid translation from the converged orbitals: the same state, the
-  // same energy. (A rotation is no check here: theory QM's energy on this
-  // set changes with the orientation too, OH- by 0.34 hartree between the
-  // axes, and QM_N3 follows it to the last digit.)
+  // same energy.
   dvec moved = xyz;
   for (size_t c = 0; c < moved.size(); ++c) moved[c] += c % 3 == 0 ? 0.7 : c % 3 == 1 ? -1.1 : 0.4;
   const Result shifted = run(fixture, moved, &C);
@@ -145,8 +143,11 @@ TEST_F(QmN3DriverMpi, SetTwoCorrectionInTheGradient) {
 }
 
 TEST_F(QmN3DriverMpi, OpenShellForms) {
-  // The water cation, a doublet: restricted open, then unrestricted.
+  // The water cation, a doublet: restricted open, then unrestricted. One
+  // hydrogen off the mirror image: the symmetric structure is a saddle of
+  // the set's values, which the displaced runs would leave.
   charge = 1, mult = 2;
+  xyz[8] = -0.95;
   for (int form : {1, 0}) {
     SCOPED_TRACE(form);
     restricted = form;
@@ -161,11 +162,14 @@ TEST_F(QmN3DriverMpi, OpenShellForms) {
 TEST_F(QmN3DriverMpi, DipoleIsTheFieldDerivative) {
   const dvec F = {0.3, -0.2, 0.5};
   const double h = 1e-4;
-  const Result r0 = run(fixture, xyz);
+  // From the converged orbitals: the differences compare one state.
+  dvec C0;
+  const Result r0 = run(fixture, xyz, &C0);
+  dvec Cp = C0, Cm = C0;
   for (int k = 0; k < 3; ++k) field[k] = h * F[k];
-  const double Ep = run(fixture, xyz).E;
+  const double Ep = run(fixture, xyz, &Cp).E;
   for (int k = 0; k < 3; ++k) field[k] = -h * F[k];
-  const double Em = run(fixture, xyz).E;
+  const double Em = run(fixture, xyz, &Cm).E;
   const double along = r0.mu[0] * F[0] + r0.mu[1] * F[1] + r0.mu[2] * F[2];
   EXPECT_GT(std::fabs(along), 0.1);
   EXPECT_NEAR((Ep - Em) / (2 * h), along, 1e-6);

@@ -12,12 +12,15 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
+#include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
+#include "numlib/numerics/rotations.hpp"
 
 namespace qv {
 namespace {
@@ -29,24 +32,82 @@ struct Mol {
 };
 
 const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
-const Mol kHydroxyl{{8, 1}, {0.0, 0.0, 0.0, 0.1, 0.2, 1.83}, 0, 2};
+// The open shells on the cation: the diatomic's lowest doublet is a family
+// turned about the bond (the one-centre terms are isotropic), along which
+// the dipole moves at no cost.
+const Mol kWaterCation{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}, 1, 2};
 
 class QmFirstOrderCorrected : public test::RandomSet {
  protected:
   struct Result {
     double E = 0, M[3] = {0, 0, 0};
-    std::vector<double> G;
+    std::vector<double> G, C;
     int notconv = -1;
   };
-  Result run(const char* b, const Mol& m, int restricted, const double* X, const double* field, bool grad) {
+  // The orbitals every evaluation starts from (empty: the driver's own).
+  std::vector<double> start_;
+  Result run(const char* b, const Mol& m, int restricted, const double* X, const double* field, bool grad,
+             const double* C0 = nullptr, double conv = 0.0, int maxit = 0) {
     Result r;
     r.G.assign(m.X.size(), 0.0);
+    const int n = qm_num0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    r.C.assign((restricted ? 1 : 2) * n * n, 0.0);
+    std::vector<char> ctrl(qmc::kBytes, 0);
+    if (conv > 0) {
+      const double cv[2] = {conv, 0x1p-20};
+      const int32_t it[2] = {maxit, 24};
+      std::memcpy(ctrl.data() + qmc::kConvergence, cv, sizeof cv);
+      std::memcpy(ctrl.data() + qmc::kIterations, it, sizeof it);
+    }
     Qm1pCall q;
-    q.Eout = &r.E, q.Mout = r.M, q.Gout = grad ? r.G.data() : nullptr, q.notconv = &r.notconv;
+    q.Eout = &r.E, q.Mout = r.M, q.Gout = grad ? r.G.data() : nullptr, q.notconv = &r.notconv, q.Cout = r.C.data();
+    q.Cstart = C0 ? C0 : (start_.empty() ? nullptr : start_.data());
+    if (conv > 0) q.ctrl = ctrl.data();
     q.xyz = X, q.field = field, q.Zat = m.Z.data(), q.qd = b, q.natm = static_cast<int>(m.Z.size());
     q.charge = m.charge, q.mult = m.mult, q.restricted = restricted;
     qm_energy_1p(q);
     return r;
+  }
+  // Sets the start of every later evaluation to the lowest state the SCF
+  // reaches from large turns of its orbitals: on the random tables the
+  // driver's own start can end on a saddle, from which the differences
+  // fall to the lower state.
+  void lowest(const char* b, const Mol& m, int restricted, const double* field) {
+    start_.clear();
+    const int n = qm_num0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    const int Ne = qm_Ne0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    int na = 0, nb = 0;
+    qm_occupations(&na, &nb, Ne, m.charge, m.mult);
+    const int sets = restricted ? 1 : 2;
+    Result best = run(b, m, restricted, m.X.data(), field, false);
+    for (bool lowered = true; lowered && best.notconv == 0;) {
+      lowered = false;
+      for (const int no : {na, nb})
+        for (unsigned seed = 1; seed <= 2 && !lowered; ++seed)
+          for (const double h : {0.3, -0.3, 0.8}) {
+            if (no == 0 || no == n) continue;
+            // Every occupied column turned against every virtual one.
+            std::vector<double> D = best.C;
+            std::mt19937 g(seed);
+            std::uniform_real_distribution<double> u(-1, 1);
+            for (int s = 0; s < sets; ++s) {
+              const int o = s == 0 ? no : nb;
+              double* Cs = D.data() + s * n * n;
+              std::vector<double> T((n - o) * o);
+              for (double& t : T) t = h * u(g);
+              rot2x2na(Cs + n * o, Cs, T.data(), n, n - o, o);
+            }
+            // A loose trial; only a lower state is converged in full.
+            const Result t = run(b, m, restricted, m.X.data(), field, false, D.data(), 0x1p-24, 16);
+            if (t.E < best.E - 1e-6) {
+              const Result v = run(b, m, restricted, m.X.data(), field, false, t.C.data());
+              if (v.notconv != 0 || v.E >= best.E - 1e-8) continue;
+              best = v, lowered = true;
+              break;
+            }
+          }
+    }
+    start_ = best.C;
   }
   struct Second {
     std::vector<double> H, MX, A;
@@ -69,6 +130,7 @@ class QmFirstOrderCorrected : public test::RandomSet {
     q.ctrl = ctrl.data();
     q.Eout = &E, q.Gout = G.data(), q.Hout = r.H.data(), q.MXout = r.MX.data(), q.Aout = r.A.data();
     q.notconv = &r.notconv;
+    q.Cstart = start_.empty() ? nullptr : start_.data();
     q.xyz = m.X.data(), q.field = field, q.Zat = m.Z.data(), q.qd = b, q.natm = static_cast<int>(m.Z.size());
     q.charge = m.charge, q.mult = m.mult, q.restricted = restricted;
     qm_energy_1p(q);
@@ -95,13 +157,14 @@ TEST_F(QmFirstOrderCorrected, GradientAndDipoleAreDerivatives) {
       {"m 4 0 0 0", &kWater, 1},                // Coulomb-type terms only
       {"m 4 K*0.5,0.25 0 0 0", &kWater, 1},     // closed shell, exchange-type coupling
       {"m 4 K*0.5 a 0 0 0", &kWater, 1},        // atom-diagonal coupling
-      {"m 4 K*0.5,0.25 0 0 0", &kHydroxyl, 1},  // restricted open-shell doublet
-      {"m 4 K*0.5,0.25 0 0 0", &kHydroxyl, 0},  // unrestricted doublet
+      {"m 4 K*0.5,0.25 0 0 0", &kWaterCation, 1},  // restricted open-shell doublet
+      {"m 4 K*0.5,0.25 0 0 0", &kWaterCation, 0},  // unrestricted doublet
   };
   const double field[3] = {0.01, -0.02, 0.015};
   for (const Case& k : cases) {
     char* b = make(k.mline, false);
     const Mol& m = *k.mol;
+    lowest(b, m, k.restricted, field);
     const Result r = run(b, m, k.restricted, m.X.data(), field, true);
     ASSERT_EQ(r.notconv, 0) << k.mline;
     // Five-point differences (error h^4: the open shells' responses are
@@ -149,8 +212,8 @@ TEST_F(QmFirstOrderCorrected, SecondDerivativesAreDerivativesOfTheFirst) {
   } cases[] = {
       {"m 4 K*0.5,0.25 0 0 0", &kWater, 1, true},
       {"m 4 K*0.5 a 0 0 0", &kWater, 1, false},
-      {"m 4 K*0.5,0.25 0 0 0", &kHydroxyl, 1, false},
-      {"m 4 K*0.5,0.25 0 0 0", &kHydroxyl, 0, true},
+      {"m 4 K*0.5,0.25 0 0 0", &kWaterCation, 1, false},
+      {"m 4 K*0.5,0.25 0 0 0", &kWaterCation, 0, true},
   };
   const double fz[3] = {0.01, -0.02, 0.015};
   for (const Case& k : cases) {
@@ -158,6 +221,7 @@ TEST_F(QmFirstOrderCorrected, SecondDerivativesAreDerivativesOfTheFirst) {
     const Mol& m = *k.mol;
     const int n3 = static_cast<int>(m.X.size());
     const double* field = k.field ? fz : nullptr;
+    lowest(b, m, k.restricted, field);
     const Second r = second(b, m, k.restricted, field);
     ASSERT_EQ(r.notconv, 0) << k.mline;
     const std::vector<double>&H = r.H, &MX = r.MX, &A = r.A;

@@ -5,8 +5,10 @@
 // energy over the coordinates and its dipole those over the field (a
 // missing or wrongly scaled relaxation, or a missing second-order density,
 // fails them); closed shell, atom-diagonal coupling and a triplet (two
-// orbital sets), in a field.
+// orbital sets), in a field; an SCF ended on a saddle point stops the
+// derivatives with its own line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,11 @@ struct Mol {
 };
 
 const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
+// The atom-diagonal coupling's SCF from the driver's start reaches a saddle
+// point at structures beside kWater (3.5 Eh above the minimum with the
+// coupling energy) and the minimum at others, so differences across kWater
+// mix the two states; here every displaced structure reaches the minimum.
+const Mol kWaterBent{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.2, -1.0, 0.1, -1.3, -0.95}};
 const Mol kTriplet{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}, 0, 3};
 
 class QmHybridCorrected : public test::RandomSet {
@@ -140,7 +147,7 @@ TEST_F(QmHybridCorrected, SecondDerivativesAreDerivativesOfTheFirst) {
     bool field;
   } cases[] = {
       {"m 8 K*0.5,0.25 0 0 0", &kWater, true},
-      {"m 8 K*0.5 a 0 0 0", &kWater, false},
+      {"m 8 K*0.5 a 0 0 0", &kWaterBent, false},
       {"m 8 K*0.5,0.25 0 0 0", &kTriplet, false},
   };
   const double fz[3] = {0.01, -0.02, 0.015};
@@ -191,6 +198,38 @@ TEST_F(QmHybridCorrected, SecondDerivativesAreDerivativesOfTheFirst) {
         }
     arena_free(b);
   }
+}
+
+// At the saddle point beside kWater the relaxation meets a negative
+// curvature: a stop that names the saddle, not the product limit, which
+// more products would not mend.
+using QmHybridCorrectedDeathTest = QmHybridCorrected;
+TEST_F(QmHybridCorrectedDeathTest, SaddleStopsTheDerivatives) {
+  char* b = make("m 8 K*0.5 a 0 0 0", false);
+  std::vector<double> X = kWater.X, G(X.size());
+  X[6] += 5e-4;
+  double E = 0.0;
+  int notconv = -1;
+  Qm1pCall q;
+  q.Eout = &E, q.Gout = G.data(), q.notconv = &notconv, q.xyz = X.data(), q.Zat = kWater.Z.data(), q.qd = b;
+  q.natm = 3, q.restricted = 1;
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(2, 1);
+        qm_energy_1p(q);
+      },
+      testing::ExitedWithCode(1), "kind 8: the hybrid-orbital SCF ended on a saddle point");
+  // The energy alone has no use for the relaxation.
+  testing::internal::CaptureStdout();
+  qm_energy_1p([&] {
+    Qm1pCall e = q;
+    e.Gout = nullptr;
+    return e;
+  }());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(notconv, 0);
+  arena_free(b);
 }
 
 // Water and formaldehyde on the fixture set of examples/ with kind 8: the

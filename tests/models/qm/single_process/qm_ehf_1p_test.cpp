@@ -4,11 +4,13 @@
 // under rotations of the returned orbitals vanish while they do not at the
 // start), a symmetric two-atom case equals the energy of its symmetric
 // orbital (the closed form), restricted equals unrestricted for a closed
-// shell, a translation leaves the energy unchanged, the dipole
+// shell, a translation and a rotation leave the energy unchanged, the dipole
 // equals the field derivative of the energy, the gradient equals central
 // differences of the energy (with and without a field) and sums to zero
 // without one, the Hessian, dipole derivatives and polarisability equal
 // central differences of the gradient and the dipole, and an SCF stopped at its limit says so.
+// The differences start from the lowest state the SCF reaches from turns of
+// its orbitals (the driver's own start can end on a saddle).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,7 +36,29 @@ struct Mol {
 
 const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
 const Mol kHydroxyl{{8, 1}, {0.0, 0.0, 0.0, 0.1, 0.2, 1.83}, 0, 2};
+// The cation's doublet: the diatomic's lowest unrestricted doublet is a
+// family turned about the bond (the one-centre terms are isotropic), along
+// which the dipole moves at no cost: without a field it has no second
+// derivatives.
+const Mol kWaterCation{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}, 1, 2};
 const Mol kH2{{1, 1}, {0.0, 0.0, 0.0, 0.0, 0.0, 1.4}};
+
+// Rotates every occupied column against every virtual one by h p (p fixed
+// random, one set or each of two).
+std::vector<double> turned(const std::vector<double>& C, int n, int nocc_a, int nocc_b, int sets, double h,
+                           unsigned seed = 3) {
+  std::vector<double> D = C;
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int s = 0; s < sets; ++s) {
+    const int no = s == 0 ? nocc_a : nocc_b;
+    double* Cs = D.data() + s * n * n;
+    std::vector<double> T((n - no) * no);
+    for (double& t : T) t = h * u(g);
+    rot2x2na(Cs + n * no, Cs, T.data(), n, n - no, no);
+  }
+  return D;
+}
 
 class QmScf : public test::RandomSet {
  protected:
@@ -76,23 +100,42 @@ class QmScf : public test::RandomSet {
     qm_energy_1p(q);
     return r;
   }
-};
-
-// Rotates every occupied column against every virtual one by h p (p fixed
-// random, one set or each of two).
-std::vector<double> turned(const std::vector<double>& C, int n, int nocc_a, int nocc_b, int sets, double h) {
-  std::vector<double> D = C;
-  std::mt19937 g(3);
-  std::uniform_real_distribution<double> u(-1, 1);
-  for (int s = 0; s < sets; ++s) {
-    const int no = s == 0 ? nocc_a : nocc_b;
-    double* Cs = D.data() + s * n * n;
-    std::vector<double> T((n - no) * no);
-    for (double& t : T) t = h * u(g);
-    rot2x2na(Cs + n * no, Cs, T.data(), n, n - no, no);
+  // The SCF from the driver's start, then re-converged from large turns of
+  // its orbitals until none lowers the energy: on the random tables the
+  // driver's start can end on a saddle of the orbital energy, and the
+  // differences from its orbitals would then fall to the lower state. The
+  // derivatives are those of the final, lowest run.
+  Result lowest(const char* b, const Mol& m, int restricted, const double* field = nullptr) {
+    const bool g = gradient_, hs = hessian_;
+    gradient_ = hessian_ = false;
+    const int n = qm_num0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    const int Ne = qm_Ne0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    int na = 0, nb = 0;
+    qm_occupations(&na, &nb, Ne, m.charge, m.mult);
+    const int sets = restricted ? 1 : 2;
+    Result best = run(b, m, restricted, {}, 1, field);
+    for (bool lowered = true; lowered && best.notconv == 0;) {
+      lowered = false;
+      for (const int no : {na, nb})
+        for (unsigned seed = 1; seed <= 2 && !lowered; ++seed)
+          for (const double h : {0.3, -0.3, 0.8}) {
+            if (no == 0 || no == n) continue;
+            // A loose trial; only a lower state is converged in full.
+            const Result t =
+                run(b, m, restricted, turned(best.C, n, no, nb, sets, h, seed), 1, field, nullptr, 0x1p-24, 16);
+            if (t.E < best.E - 1e-6) {
+              const Result u = run(b, m, restricted, t.C, 1, field);
+              if (u.notconv != 0 || u.E >= best.E - 1e-8) continue;
+              best = u, lowered = true;
+              break;
+            }
+          }
+    }
+    gradient_ = g, hessian_ = hs;
+    if (best.notconv != 0 || (!g && !hs)) return best;
+    return run(b, m, restricted, best.C, 1, field);
   }
-  return D;
-}
+};
 
 TEST_F(QmScf, ConvergedOrbitalsAreStationary) {
   struct Case {
@@ -114,7 +157,7 @@ TEST_F(QmScf, ConvergedOrbitalsAreStationary) {
     const int Ne = qm_Ne0(m.Z.data(), b, static_cast<int>(m.Z.size()));
     int na = 0, nb = 0;
     qm_occupations(&na, &nb, Ne, m.charge, m.mult);
-    const Result r = run(b, m, k.restricted, {});
+    const Result r = lowest(b, m, k.restricted);
     ASSERT_EQ(r.notconv, 0) << k.mline;
     ASSERT_TRUE(std::isfinite(r.E));
     const int sets = k.restricted ? 1 : 2;
@@ -160,11 +203,17 @@ TEST_F(QmScf, InvariancesAndTheDipole) {
   ASSERT_EQ(r.notconv, 0);
   // Closed shell: unrestricted gives the restricted energy.
   EXPECT_NEAR(run(b, kWater, 0, {}).E, r.E, 1e-9);
-  // A translation (the random one-centre tables are not isotropic, so a
-  // rotation would change the energy).
+  // A translation and a rotation (the one-centre terms turn with the atoms).
   std::vector<double> Y = kWater.X;
   for (int a = 0; a < 3; ++a) Y[3 * a] += 0.3, Y[3 * a + 1] -= 0.2, Y[3 * a + 2] += 0.5;
   EXPECT_NEAR(run(b, kWater, 1, {}, 1, nullptr, Y.data()).E, r.E, 1e-10);
+  const double c = std::cos(0.7), s = std::sin(0.7), cb = std::cos(-1.1), sb = std::sin(-1.1);
+  for (int a = 0; a < 3; ++a) {
+    const double* x = &kWater.X[3 * a];
+    const double y1 = c * x[1] - s * x[2], z1 = s * x[1] + c * x[2];  // about x, then about z
+    Y[3 * a] = cb * x[0] - sb * y1, Y[3 * a + 1] = sb * x[0] + cb * y1, Y[3 * a + 2] = z1;
+  }
+  EXPECT_NEAR(run(b, kWater, 1, {}, 1, nullptr, Y.data()).E, r.E, 1e-9);
   // The dipole is the field derivative of the energy.
   const double h = 1e-4;
   for (int x = 0; x < 3; ++x) {
@@ -198,7 +247,7 @@ TEST_F(QmScf, GradientIsTheDerivativeOfTheEnergy) {
     const Mol& m = *k.mol;
     const double* f = k.field ? field : nullptr;
     gradient_ = true;
-    const Result r = run(b, m, k.restricted, {}, 1, f);
+    const Result r = lowest(b, m, k.restricted, f);
     gradient_ = false;
     ASSERT_EQ(r.notconv, 0) << k.mline;
     const double h = 1e-4;
@@ -230,8 +279,8 @@ TEST_F(QmScf, SecondDerivativesAreDerivativesOfTheFirst) {
       {"m 2 K*0.5,0.25 0 0 0", &kWater, 1},     // closed shell, plain coupling
       {"m 3 K*0.5,0.25 0 0 0", &kWater, 1},     // weighted coupling
       {"m 2 K*0.5 a 0 0 0", &kWater, 1},        // atom-diagonal coupling
-      {"m 3 Ks*0.5,0.25 0 0 0", &kHydroxyl, 0}, // unrestricted doublet
-      {"m 2 K*0.5,0.25 0 0 0", &kHydroxyl, 1},  // restricted open shell
+      {"m 3 Ks*0.5,0.25 0 0 0", &kWaterCation, 0}, // unrestricted doublet
+      {"m 2 K*0.5,0.25 0 0 0", &kWaterCation, 1},  // restricted open shell
   };
   for (const Case& k : cases) {
     char* b = make(k.mline, false);
@@ -239,7 +288,7 @@ TEST_F(QmScf, SecondDerivativesAreDerivativesOfTheFirst) {
     const int n3 = 3 * static_cast<int>(m.Z.size());
     gradient_ = hessian_ = true;
     const int it = 1;
-    const Result r = run(b, m, k.restricted, {});
+    const Result r = lowest(b, m, k.restricted);
     hessian_ = false;
     ASSERT_EQ(r.notconv, 0) << k.mline;
     const double h = 1e-4;
@@ -297,7 +346,7 @@ TEST_F(QmScf, InAFieldAlongOneDisplacement) {
     const int n3 = 3 * static_cast<int>(m.Z.size());
     const double field[3] = {0.02, -0.03, 0.05};
     gradient_ = hessian_ = true;
-    const Result r = run(b, m, k.restricted, {}, 1, field);
+    const Result r = lowest(b, m, k.restricted, field);
     hessian_ = false;
     ASSERT_EQ(r.notconv, 0) << k.mline;
     std::vector<double> d(n3);
