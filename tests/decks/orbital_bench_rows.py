@@ -229,6 +229,11 @@ ROWS = [
     (801, "", 0, [("count", r"^ E0 =", 1), ("count", r"^g\(", 0), ("count", r"^It=", 0), ("count", r"^bond:", 1)]),
     (802, SOFT, 0, [("count", r"stopped at its limit", 0), ("count", r"^It= -1: E=.* g= 0\.0000000000$", 3)]),
     (803, COUPLING, 0, [("count", r"stopped at its limit", 0), ("last", r"^It=.* g=\s*(\S+)", 0.0, 1e-8)]),
+    # With a softening the line search halves a rising trial back onto the lower end of its
+    # bracket and ends there; the virtual block's minimum is the Newton optimiser's (802).
+    (803, SOFT, 0, [("count", r"nan", 0), ("count", r"stopped at its limit", 0),
+                    ("last", r"^It=.* g=\s*(\S+)", 0.0, 1e-8),
+                    ("count", r"^It=\s*\d+: f=\s*3\.78624992444\d g= 0\.0000000\d+$", 1)]),
     (804, COUPLING, 0, [("last", r"^ dE =\s*(\S+)", 0.0, 1e-9), ("count", r"stopped at its limit", 0),
                         ("count", r"^p:", 2)]),
     (805, COUPLING, 0, [("last", r"^ dE =\s*(\S+)", 0.0, 1e-8), ("count", r"stopped at its limit", 0)]),

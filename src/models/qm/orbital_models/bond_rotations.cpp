@@ -40,6 +40,28 @@ int decide(int v) {
 
 double clip(double x) { return std::clamp(x, -kLineClip, kLineClip); }
 
+// One step of the secant line search: the next trial t from the bracket
+// (ta, fa, ga), (tb, fb, gb) and the trial just evaluated. False when the
+// trial fell on the other end (a rising trial halved back onto it, or a
+// secant step too small to move t): the two ends coincide, the slope of the
+// bracket is undefined, and the search ends at that point, the lower end.
+bool next_trial(double& t, double& ta, double& fa, double& ga, double& tb, double& fb, double& gb, bool& has_b,
+                double E, double gt, double f0) {
+  if (ta == 0 && E > f0) {  // the start is still an end and the trial rose: halve it
+    t *= 0.5;
+    return true;
+  }
+  if (has_b && fa > fb)
+    ta = t, fa = E, ga = gt;
+  else
+    tb = t, fb = E, gb = gt, has_b = true;
+  if (tb == ta) return false;
+  const double c = std::max((gb - ga) / (tb - ta), kMinCurvature);
+  t = fb > fa ? ta + clip(-ga / c) : tb + clip(-gb / c);
+  if (t < 0) t = 0.5 * (ta + tb);
+  return true;
+}
+
 // The penalty of every orbital into E and G (E may be null for the product form).
 void penalty(double* E, double* G, double* H, const double* C, const double* D, const int32_t* offsets, int natoms,
              int m, const BondPenalty& p) {
@@ -260,21 +282,9 @@ int qm_t_fCboo_opt1(const double* F, double* C, const int32_t* offsets, int nato
         gt = dot(d, g, len);
         std::printf(" d = %10.8lf f = %13.10lf g = %11.8lf\n", t, E - f0, gt);
         std::fflush(stdout);
-        accept = std::fabs(gt) <= tol / 8;
+        accept = std::fabs(gt) <= tol / 8 || !next_trial(t, ta, fa, ga, tb, fb, gb, has_b, E, gt, f0);
       }
       if (decide(accept)) break;
-      if (!master) continue;
-      if (ta == 0 && E > f0) {  // the start is still an end and the trial rose: halve it
-        t *= 0.5;
-        continue;
-      }
-      if (has_b && fa > fb)
-        ta = t, fa = E, ga = gt;
-      else
-        tb = t, fb = E, gb = gt, has_b = true;
-      const double c = std::max((gb - ga) / (tb - ta), kMinCurvature);
-      t = fb > fa ? ta + clip(-ga / c) : tb + clip(-gb / c);
-      if (t < 0) t = 0.5 * (ta + tb);
     }
     if (master) copy(pd, d, len);
   }

@@ -5,7 +5,8 @@
 // subspace energy unchanged by any invertible mixing of the orbitals, the
 // optimisers at stationary points with masked coefficients kept zero, the
 // limit said, the block-truncation check all zeros below every block, and
-// dependent orbitals refused by the subspace form.
+// dependent orbitals refused by the subspace form; a line search whose
+// bracket ends meet stops there instead of dividing by zero.
 #include "models/qm/orbital_models/bond_coefficients.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "functional_fixture.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 
 namespace qv {
 namespace {
@@ -116,6 +118,29 @@ TEST(QmBondCoefficients, OptimisersAndMask) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find(" Bond-coefficient optimiser stopped at its limit of 1 iterations"), std::string::npos);
   EXPECT_NE(out.find(" Bond-coefficient Newton optimiser stopped at its limit of 1 iterations"), std::string::npos);
+}
+
+// The ring's occupied orbitals under the subspace form and the norm penalty:
+// a rising trial halved back onto the lower end of the bracket ends the line
+// search there, so no step is formed from coinciding ends. The norm penalty's
+// kinks keep the gradient finite at the minimum: the run ends at its limit.
+TEST(QmBondCoefficients, LineSearchEndsWhereItsEndsMeet) {
+  arena();
+  std::vector<double> A(kRingF, kRingF + 21), V(36), e(6);
+  diagm(A.data(), V.data(), e.data(), 6);
+  std::vector<double> C(V.begin(), V.begin() + 18);
+  const BondCoefficients p = {1.0, -1.0, 1.0, 1.0, 1.0, 0.0};
+  double E0, E;
+  std::vector<double> G(18);
+  qm_t_ECb(&E0, G.data(), kRingF, C.data(), kRingOffsets, kRingAtoms, 3, p);
+  testing::internal::CaptureStdout();
+  const int status = qm_t_ECb_opt1(kRingF, C.data(), nullptr, kRingOffsets, kRingAtoms, 3, 160, p, 1e-6);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("nan"), std::string::npos);
+  EXPECT_EQ(status, 1);
+  qm_t_ECb(&E, G.data(), kRingF, C.data(), kRingOffsets, kRingAtoms, 3, p);
+  EXPECT_TRUE(std::isfinite(E));
+  EXPECT_LT(E, E0 - 1.0);
 }
 
 TEST(QmBondCoefficients, PrintedChecks) {

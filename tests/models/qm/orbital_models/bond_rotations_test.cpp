@@ -4,7 +4,8 @@
 // E(C exp(tK)) (the exponential by its series), symmetry of the product,
 // invariance under permutation and sign of the orbitals, the trace of F
 // with every orbital counted; the optimisers reach stationary points, the
-// Newton one prints its extra evaluation under -1, both say so at their limit.
+// Newton one prints its extra evaluation under -1, both say so at their limit;
+// a line search whose bracket ends meet stops there instead of dividing by zero.
 #include "models/qm/orbital_models/bond_rotations.hpp"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,25 @@ TEST(QmBondRotations, OptimisersReachStationaryPoints) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find(" Bond-orbital optimiser stopped at its limit of 1 iterations"), std::string::npos) << out;
   EXPECT_NE(out.find(" Bond-orbital Newton optimiser stopped at its limit of 1 iterations"), std::string::npos);
+}
+
+// On the ring the line search's first block halves a rising trial back onto
+// the lower end of its bracket; it ends there and the run converges.
+TEST(QmBondRotations, LineSearchEndsWhereItsEndsMeet) {
+  arena();
+  std::vector<double> A(kRingF, kRingF + 21), V(36), e(6);
+  diagm(A.data(), V.data(), e.data(), 6);
+  std::vector<double> C(V.begin(), V.begin() + 18);
+  const BondPenalty p = {1.0, 1.0, 1.0, 0.1};
+  testing::internal::CaptureStdout();
+  const int status = qm_t_fCboo_opt1(nullptr, C.data(), kRingOffsets, kRingAtoms, 3, 0, p, 1e-8, 200);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("nan"), std::string::npos);
+  ASSERT_EQ(status, 0) << out.substr(0, 3000);
+  double E;
+  std::vector<double> g(3);
+  qm_t_fCboo(&E, g.data(), nullptr, C.data(), kRingOffsets, kRingAtoms, 3, 0, p);
+  for (double x : g) EXPECT_LT(std::fabs(x), 1e-8);
 }
 
 TEST(QmBondRotations, PrintedCheckAgrees) {

@@ -41,4 +41,12 @@ inline std::vector<double> model_fock(int n, uint32_t seed) {
   return F;
 }
 
+// A six-hydrogen ring, one function per atom: F packed by rows of its lower
+// triangle (nearest, next-nearest and opposite couplings, slightly unequal).
+constexpr int kRingAtoms = 6;
+constexpr int32_t kRingOffsets[kRingAtoms + 1] = {0, 1, 2, 3, 4, 5, 6};
+constexpr double kRingF[21] = {-0.3000, -0.4000, -0.3200, -0.0800, -0.3900, -0.3400, 0.0300,
+                               -0.0750, -0.3800, -0.3600, -0.0600, 0.0340,  -0.0700, -0.3700,
+                               -0.3800, -0.3500, -0.0550, 0.0380,  -0.0650, -0.3600, -0.4000};
+
 }  // namespace qv::functional_test
