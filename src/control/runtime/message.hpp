@@ -31,6 +31,16 @@ void mpi_message_print(void* buffer, int64_t count, int type, int proc, int op,
                        const char* source, int line);
 // Statistics table of the usage report; collective.
 void parstat();
+// v as the master holds it, on every process, so that all take one branch
+// (collective).
+inline int32_t master_value(int32_t v) {
+  mpi_message(&v, 1, kMsgInt32, 0, 'b');
+  return v;
+}
+inline double master_value(double v) {
+  mpi_message(&v, 1, kMsgDouble, 0, 'b');
+  return v;
+}
 
 // Bytes that every process of the group sees (the same memory, mapped by
 // each): with one process ordinary memory, with several only when they all

@@ -51,16 +51,6 @@ double summed_dot(const Mx* A, const Mx* B) {
   return s;
 }
 
-int bcast_int(int v) {
-  mpi_message(&v, 1, kMsgInt32, 0, 'b');
-  return v;
-}
-
-double bcast_double(double v) {
-  mpi_message(&v, 1, kMsgDouble, 0, 'b');
-  return v;
-}
-
 }  // namespace
 
 int qm_n1_C4o(SparseBlockMatrix** C, const int32_t* offsets, const int32_t* occOffsets, const int32_t* domain,
@@ -96,7 +86,7 @@ int qm_n1_C4o(SparseBlockMatrix** C, const int32_t* offsets, const int32_t* occO
     std::fflush(stdout);
     flag = g < tg ? -1 : 0;
   }
-  if (bcast_int(flag) < 0) {
+  if (master_value(flag) < 0) {
     arena_free(Gf);
     timer("C4", '+');
     return -1;
@@ -128,11 +118,11 @@ int qm_n1_C4o(SparseBlockMatrix** C, const int32_t* offsets, const int32_t* occO
         std::fflush(stdout);
       }
     }
-    if (bcast_int(flag) != 0) break;
+    if (master_value(flag) != 0) break;
     mi_divoo(R->table, A->table, d.data(), oo, A->col_list, A->row_start, n);
     if (k > 0) {
       const double rq = summed_dot(R, Q);
-      const double beta = bcast_double(master ? -rq / s2 : 0.0);
+      const double beta = master_value(master ? -rq / s2 : 0.0);
       for (int32_t q = 0; q < R->count; ++q) R->table[0][q] += beta * S->table[0][q];
     }
     double tp = 0.0;
@@ -158,7 +148,7 @@ int qm_n1_C4o(SparseBlockMatrix** C, const int32_t* offsets, const int32_t* occO
         flag = 0;
       }
     }
-    alpha = bcast_double(alpha);
+    alpha = master_value(alpha);
     std::copy_n(M->table[0], M->count, S->table[0]);
     for (int h = 0;;) {
       for (int32_t q = 0; q < M->count; ++q) M->table[0][q] = S->table[0][q] + alpha * R->table[0][q];
@@ -170,12 +160,12 @@ int qm_n1_C4o(SparseBlockMatrix** C, const int32_t* offsets, const int32_t* occO
         else
           flag = -2;
       }
-      h = bcast_int(h);
+      h = master_value(h);
       if (h < 0) break;
       if (++h > 3) break;
       alpha *= 0.5;
     }
-    flag = bcast_int(flag);
+    flag = master_value(flag);
     for (int32_t q = 0; q < A->count; ++q) A->table[0][q] += alpha * Q->table[0][q];
     std::copy_n(R->table[0], R->count, S->table[0]);
     if (master) {

@@ -33,16 +33,6 @@ double summed_dot(const double* a, const double* b, int64_t n) {
   return s;
 }
 
-int bcast_int(int v) {
-  mpi_message(&v, 1, kMsgInt32, 0, 'b');
-  return v;
-}
-
-double bcast_double(double v) {
-  mpi_message(&v, 1, kMsgDouble, 0, 'b');
-  return v;
-}
-
 }  // namespace
 
 int qm_n1_Xvo(double** X, double** B, double** Foo, double** Fvv, const int32_t* virtOff, const int32_t* occOff,
@@ -76,7 +66,7 @@ int qm_n1_Xvo(double** X, double** B, double** Foo, double** Fvv, const int32_t*
       std::printf(" Eo = %17.10lf\n eo = %9.6lf\n ev = %9.6lf\n de = %9.6lf\n", Eo, omax, vmin, shift);
     }
   }
-  shift = bcast_double(shift);
+  shift = master_value(shift);
   // X and B are walked block by block: their blocks need not lie together.
   auto each_block = [&](auto f) {
     for (int i = 0; i < n; ++i)
@@ -102,14 +92,14 @@ int qm_n1_Xvo(double** X, double** B, double** Foo, double** Fvv, const int32_t*
         std::fflush(stdout);
       }
     }
-    if ((flag = bcast_int(flag)) != 0) {
+    if ((flag = master_value(flag)) != 0) {
       status = flag;
       break;
     }
     mi_divvo(Z, R, ev, eo, virtOff, occOff, shift, xcols, xrows, n);
     if (it > 0) {
       const double za = summed_dot(Z[0], AP[0], count);
-      const double beta = bcast_double(master ? -za / curvPrev : 0.0);
+      const double beta = master_value(master ? -za / curvPrev : 0.0);
       for (int64_t k = 0; k < count; ++k) Z[0][k] += beta * P[0][k];
     }
     double zmax = 0.0;
@@ -125,7 +115,7 @@ int qm_n1_Xvo(double** X, double** B, double** Foo, double** Fvv, const int32_t*
       flag = -1;
       if (print) std::printf(" 0!\n");
     }
-    if ((flag = bcast_int(flag)) != 0) {
+    if ((flag = master_value(flag)) != 0) {
       status = flag;
       break;
     }
@@ -138,13 +128,13 @@ int qm_n1_Xvo(double** X, double** B, double** Foo, double** Fvv, const int32_t*
         std::fflush(stdout);
       }
     }
-    alpha = bcast_double(alpha);
+    alpha = master_value(alpha);
     each_block([&](int e, int64_t len) {
       for (int64_t k = 0; k < len; ++k) X[e][k] += alpha * Z[e][k];
     });
     for (int64_t k = 0; k < count; ++k) R[0][k] += alpha * AP[0][k], P[0][k] = Z[0][k];
     curvPrev = curv;
-    if ((flag = bcast_int(flag)) != 0) {
+    if ((flag = master_value(flag)) != 0) {
       status = flag;
       break;
     }

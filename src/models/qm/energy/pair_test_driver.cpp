@@ -29,6 +29,7 @@
 #include "models/qm/energy/n3_core.hpp"
 #include "models/qm/energy/n3_setup.hpp"
 #include "models/qm/energy/n3_tensors.hpp"
+#include "models/qm/energy/n3_work.hpp"
 #include "models/qm/energy/pair_shares.hpp"
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
 #include "models/qm/fock/coulomb_1p.hpp"
@@ -53,31 +54,6 @@ namespace qv {
 namespace {
 
 void broadcast(std::vector<int32_t>& v) { mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgInt32, 0, 'b'); }
-
-// A block-diagonal store over every atom (rows set 0, columns co).
-struct Diagonal {
-  std::vector<double> data;
-  std::vector<double*> table;
-  Diagonal(const int32_t* co, const int32_t* ro, int n) : table(n + 1, nullptr) {
-    const int size = mi_a0n(nullptr, co, ro, n);
-    data.assign(size > 0 ? size : 1, 0.0);
-    table[0] = data.data();
-    mi_a0n(table.data(), co, ro, n);
-  }
-  int size() const { return static_cast<int>(data.size()); }
-  void sum() { mpi_message(data.data(), static_cast<int64_t>(data.size()), kMsgDouble, 0, '+'); }
-};
-
-// Set-0 rows by set-1 columns on a pair list, (i, k) and (k, i) in one entry.
-SparseBlockMatrix* pair_matrix(const QmN2Pattern& p, const int32_t* off0, const int32_t* off1, int n) {
-  SparseBlockMatrix* M = mi_ma0(n);
-  std::copy(p.rows.begin(), p.rows.begin() + n + 1, M->row_start);
-  M = mi_ma1(M, n);
-  std::copy(p.cols.begin(), p.cols.end(), M->col_list);
-  M = mi_ma(M, off1, off0, n, 1);
-  std::fill_n(M->table[0], M->count, 0.0);
-  return M;
-}
 
 // Counts, the g list and this process's lists, as the QM_N3 set-up has
 // them, on the owners of the cell division; prints the lists.
@@ -205,12 +181,15 @@ void qm_n3_test0(const double* xyz, const int32_t* Z, const char* qd, int n, int
   SparseBlockMatrix* H1s = qm_n2_matrix(s.r, o0, n, o1);
   SparseBlockMatrix* Pk = qm_n2_matrix(s.k, o0, n);
   SparseBlockMatrix* K0 = qm_n2_matrix(s.k, o0, n);
-  SparseBlockMatrix* K1 = pair_matrix(s.k, o0, o1, n);
+  SparseBlockMatrix* K1 = qm_n3_pairs(s.k, o0, o1, n);
   QmN3Tensors t;
   const int nR0 = qm_bnn(nullptr, o0, nullptr, kc, kr, n), nR1 = qm_bnn(nullptr, o0, o1, kc, kr, n);
-  Diagonal Pd(o0, o0, n), Jd(o0, o0, n), J1d(o1, o0, n);
+  QmN3Diag Pd, Jd, J1d;
+  Pd.layout(o0, o0, n);
+  Jd.layout(o0, o0, n);
+  J1d.layout(o1, o0, n);
   std::printf("NH=%d,%d NU=%d NR=%d,%d ND=%d Nd=%d,%d\n", Hs->count, H1s->count, H2s->count, nR0, nR1, Pk->count,
-              Jd.size(), J1d.size());
+              static_cast<int>(Jd.data.size()), static_cast<int>(J1d.data.size()));
   std::fflush(stdout);
 
   timer("H", '0');
@@ -262,7 +241,7 @@ void qm_n3_test0(const double* xyz, const int32_t* Z, const char* qd, int n, int
     for (int i = 0; i < N; ++i) dP[int64_t{i} * (i + 3) / 2] -= p0[i];
     mi_movA0n(dP, Pd.table.data(), o0, o0, n, kStorePacked, 1);
   }
-  mpi_message(Pd.data.data(), Pd.size(), kMsgDouble, 0, 'b');
+  Pd.broadcast();
 
   // Coulomb-type terms.
   qm_FJn(Jd.table.data(), Pd.table.data(), t.R0, o0, o1, kc, kr, 0, n);

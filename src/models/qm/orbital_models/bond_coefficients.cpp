@@ -17,6 +17,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/orbital_models/locality_penalty.hpp"
+#include "models/qm/orbital_models/secant_search.hpp"
 #include "models/qm/orbital_models/centre_functional.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -34,35 +35,6 @@ constexpr double kEigenFloor = 1e-6, kNewtonRadius = 0.0625, kLineClip = 0.125, 
 constexpr int kTrials = 12;
 constexpr double kDependent = 1e-12;  // overlap eigenvalues relative to the largest
 constexpr double kStep = 1.52587890625e-05, kFactor = 32768, kFactor2 = 4294967296.0;
-
-int decide(int v) {
-  mpi_message(&v, 1, kMsgInt32, 0, 'b');
-  return v;
-}
-
-double clip(double x) { return std::clamp(x, -kLineClip, kLineClip); }
-
-// One step of the secant line search: the next trial t from the bracket
-// (ta, fa, ga), (tb, fb, gb) and the trial just evaluated. False when the
-// trial fell on the other end (a rising trial halved back onto it, or a
-// secant step too small to move t): the two ends coincide, the slope of the
-// bracket is undefined, and the search ends at that point, the lower end.
-bool next_trial(double& t, double& ta, double& fa, double& ga, double& tb, double& fb, double& gb, bool& has_b,
-                double E, double gt, double f0) {
-  if (ta == 0 && E > f0) {  // the start is still an end and the trial rose: halve it
-    t *= 0.5;
-    return true;
-  }
-  if (has_b && fa > fb)
-    ta = t, fa = E, ga = gt;
-  else
-    tb = t, fb = E, gb = gt, has_b = true;
-  if (tb == ta) return false;
-  const double c = std::max((gb - ga) / (tb - ta), kMinCurvature);
-  t = fb > fa ? ta + clip(-ga / c) : tb + clip(-gb / c);
-  if (t < 0) t = 0.5 * (ta + tb);
-  return true;
-}
 
 double largest_block_norm(const double* x, int64_t count, int n) {
   double best = 0;
@@ -284,7 +256,7 @@ int qm_t_ECb_opt2(const double* F, double* C, const int32_t* offsets, int natoms
       if (len >= 1) rstep(t, gt, ev, nullptr, nullptr, len, kNewtonRadius);
       if (tol >= gmax) i = -2;
     }
-    i = decide(i);
+    i = master_value(i);
     if (master)
       for (int j = 0; j < len; ++j) {
         double x = 0;
@@ -327,7 +299,7 @@ int qm_t_ECb_opt1(const double* F, double* C, const double* T, const int32_t* of
       if (!done)
         for (int64_t x = 0; x < L; ++x) d[x] = -G[x] / gmax;
     }
-    if (decide(done)) {
+    if (master_value(done)) {
       if (master) arena_free(block);
       return 0;
     }
@@ -343,7 +315,7 @@ int qm_t_ECb_opt1(const double* F, double* C, const double* T, const int32_t* of
     bool has_b = false;
     if (master) {
       const double g0 = dot(d, G, L);
-      t = clip(-g0 / std::max(dot(d, H, L), kMinCurvature));
+      t = std::clamp(-g0 / std::max(dot(d, H, L), kMinCurvature), -kLineClip, kLineClip);
       copy(C0, C, L);
       std::printf(" d = %10.8lf f = %13.10lf g = %11.8lf\n", 0.0, 0.0, g0);
       fa = f0, ga = g0;
@@ -359,9 +331,10 @@ int qm_t_ECb_opt1(const double* F, double* C, const double* T, const int32_t* of
         gt = dot(d, G, L);
         std::printf(" d = %10.8lf f = %13.10lf g = %11.8lf\n", t, E - f0, gt);
         std::fflush(stdout);
-        accept = std::fabs(gt) <= tol / 8 || !next_trial(t, ta, fa, ga, tb, fb, gb, has_b, E, gt, f0);
+        accept = std::fabs(gt) <= tol / 8 ||
+                 !secant_next_trial(t, ta, fa, ga, tb, fb, gb, has_b, E, gt, f0, kLineClip, kMinCurvature);
       }
-      if (decide(accept)) break;
+      if (master_value(accept)) break;
     }
     if (master) copy(pd, d, L);
   }
@@ -427,7 +400,7 @@ void qm_t_ECb_c0_test(const double* F, const double* C, const int32_t* offsets, 
         dE[A + int64_t{natoms} * k] = 0;
         if (dot(X + o, X + o, nA) < thr) clear(X + o, nA, 0.0), zeroed = 1;
       }
-      if (!decide(zeroed)) continue;
+      if (!master_value(zeroed)) continue;
       qm_t_ECb(&E, G, F, X, offsets, natoms, m, p);
       if (master) dE[A + int64_t{natoms} * k] = E - E0;
     }

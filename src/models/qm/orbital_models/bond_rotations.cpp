@@ -15,6 +15,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/orbital_models/locality_penalty.hpp"
+#include "models/qm/orbital_models/secant_search.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -32,35 +33,6 @@ constexpr double kEigenFloor = 3.814697265625e-06;  // 2^-18
 constexpr double kNewtonRadius = 0.03125, kLineClip = 0.125, kMinCurvature = 1e-6;
 constexpr int kTrials = 12;
 constexpr double kStep = 1.52587890625e-05, kFactor = 32768, kFactor2 = 4294967296.0;  // 2^-16, 1/(2h), 1/h^2
-
-int decide(int v) {
-  mpi_message(&v, 1, kMsgInt32, 0, 'b');
-  return v;
-}
-
-double clip(double x) { return std::clamp(x, -kLineClip, kLineClip); }
-
-// One step of the secant line search: the next trial t from the bracket
-// (ta, fa, ga), (tb, fb, gb) and the trial just evaluated. False when the
-// trial fell on the other end (a rising trial halved back onto it, or a
-// secant step too small to move t): the two ends coincide, the slope of the
-// bracket is undefined, and the search ends at that point, the lower end.
-bool next_trial(double& t, double& ta, double& fa, double& ga, double& tb, double& fb, double& gb, bool& has_b,
-                double E, double gt, double f0) {
-  if (ta == 0 && E > f0) {  // the start is still an end and the trial rose: halve it
-    t *= 0.5;
-    return true;
-  }
-  if (has_b && fa > fb)
-    ta = t, fa = E, ga = gt;
-  else
-    tb = t, fb = E, gb = gt, has_b = true;
-  if (tb == ta) return false;
-  const double c = std::max((gb - ga) / (tb - ta), kMinCurvature);
-  t = fb > fa ? ta + clip(-ga / c) : tb + clip(-gb / c);
-  if (t < 0) t = 0.5 * (ta + tb);
-  return true;
-}
 
 // The penalty of every orbital into E and G (E may be null for the product form).
 void penalty(double* E, double* G, double* H, const double* C, const double* D, const int32_t* offsets, int natoms,
@@ -216,7 +188,7 @@ int qm_t_fCboo_opt2(const double* F, double* C, const int32_t* offsets, int nato
       if (tol >= gmax) i = -2;  // the step is still taken; one more evaluation under -1 ends the run
     }
     if (len > 0) rotate(C, C, x, n, m, m);
-    i = decide(i) + 1;
+    i = master_value(i) + 1;
   }
   if (master) {
     if (!converged) limit_line("Bond-orbital Newton optimiser", maxit);
@@ -247,7 +219,7 @@ int qm_t_fCboo_opt1(const double* F, double* C, const int32_t* offsets, int nato
       if (!done)
         for (int l = 0; l < len; ++l) d[l] = -g[l] / gmax;
     }
-    if (decide(done)) {
+    if (master_value(done)) {
       if (master) arena_free(block);
       return 0;
     }
@@ -264,7 +236,7 @@ int qm_t_fCboo_opt1(const double* F, double* C, const int32_t* offsets, int nato
     bool has_b = false;
     if (master) {
       const double g0 = dot(d, g, len);
-      t = clip(-g0 / std::max(dot(d, H, len), kMinCurvature));
+      t = std::clamp(-g0 / std::max(dot(d, H, len), kMinCurvature), -kLineClip, kLineClip);
       copy(C0, C, L);
       std::printf(" d = %10.8lf f = %13.10lf g = %11.8lf\n", 0.0, 0.0, g0);
       fa = f0, ga = g0;
@@ -282,9 +254,10 @@ int qm_t_fCboo_opt1(const double* F, double* C, const int32_t* offsets, int nato
         gt = dot(d, g, len);
         std::printf(" d = %10.8lf f = %13.10lf g = %11.8lf\n", t, E - f0, gt);
         std::fflush(stdout);
-        accept = std::fabs(gt) <= tol / 8 || !next_trial(t, ta, fa, ga, tb, fb, gb, has_b, E, gt, f0);
+        accept = std::fabs(gt) <= tol / 8 ||
+                 !secant_next_trial(t, ta, fa, ga, tb, fb, gb, has_b, E, gt, f0, kLineClip, kMinCurvature);
       }
-      if (decide(accept)) break;
+      if (master_value(accept)) break;
     }
     if (master) copy(pd, d, len);
   }

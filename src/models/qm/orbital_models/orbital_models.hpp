@@ -29,6 +29,7 @@
 #include "models/qm/orbital_models/pair_class_diagonaliser.hpp"  // qm_t_i_diag and its parts: orbitals diagonalised within pair classes
 #include "models/qm/orbital_models/purification_test.hpp"   // qm_t_Dtest, qm_t_D0test, qm_t_testDD, qm_t_testDo, qm_t_Dtest0ii: the D test
 #include "models/qm/orbital_models/bond_rotations.hpp"  // qm_t_fCboo, qm_t_fxCboo, its optimisers and check: the bond-orbital rotation functional
+#include "models/qm/orbital_models/secant_search.hpp"  // secant_next_trial: the bond optimisers' line search
 #include "models/qm/orbital_models/rotation_scan.hpp"  // qm_t_mrot and its parts: the two-orbital rotation scan
 #include "models/qm/orbital_models/rotation_sequences.hpp"  // qm_t_Etij, qm_t_Etij_opt1, qm_t_Eijt, qm_t_Ctij: pair-rotation orbitals
 #include "models/qm/orbital_models/sparse_orbital_kernels.hpp"  // qm_t_rotFvo .. qm_t_orthSovNN: sparse-orbital rotations and orthogonalisation
