@@ -29,6 +29,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
@@ -53,12 +54,6 @@ constexpr char kTimeCis[] = "CI-Singles";
 constexpr char kTimeIntegrals[] = "Integral Transformation";
 constexpr char kTimeFock[] = "Fock Matrix";
 constexpr char kTimeMultiply[] = "Matrix Multiply";
-
-double dot(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
-  return s;
-}
 
 // One spin block of the excitation vectors: no occupied and nv virtual
 // orbitals of C (N x N) with energies e, at offset `at` of a vector; its
@@ -154,17 +149,17 @@ void orthogonalise(const Cis& c, std::vector<Vec>& fresh, int M) {
   for (int j = 0; j < M; ++j) {
     read_slot(c.TCISM, j, c.nvo, b.data());
     for (Vec& v : fresh) {
-      const double s = dot(b.data(), v.data(), c.nvo);
+      const double s = dotseq(b.data(), v.data(), c.nvo);
       for (int64_t t = 0; t < c.nvo; ++t) v[t] -= s * b[t];
     }
   }
   std::vector<Vec> kept;
   for (Vec& v : fresh) {
     for (const Vec& q : kept) {
-      const double s = dot(q.data(), v.data(), c.nvo);
+      const double s = dotseq(q.data(), v.data(), c.nvo);
       for (int64_t t = 0; t < c.nvo; ++t) v[t] -= s * q[t];
     }
-    const double norm = std::sqrt(dot(v.data(), v.data(), c.nvo));
+    const double norm = std::sqrt(dotseq(v.data(), v.data(), c.nvo));
     if (norm < kDropFraction * c.tau) continue;
     for (double& x : v) x /= norm;
     kept.push_back(std::move(v));
@@ -178,7 +173,7 @@ void subspace_rows(const Cis& c, Vec& H, const std::vector<Vec>& sigma, int M, i
   Vec b(c.nvo);
   for (int j = 0; j < M + K; ++j) {
     read_slot(c.TCISM, j, c.nvo, b.data());
-    for (int k = std::max(0, j - M); k < K; ++k) H[packed_size(M + k) + j] = dot(b.data(), sigma[k].data(), c.nvo);
+    for (int k = std::max(0, j - M); k < K; ++k) H[packed_size(M + k) + j] = dotseq(b.data(), sigma[k].data(), c.nvo);
   }
 }
 
@@ -431,14 +426,14 @@ void response(const Cis& c) {
       Vec beta(int64_t{M} * R), coef(int64_t{M} * R, 0.0), b(c.nvo);
       for (int j = 0; j < M; ++j) {
         read_slot(c.TCISM, j, c.nvo, b.data());
-        for (int r = 0; r < R; ++r) beta[int64_t{r} * M + j] = dot(b.data(), L[r].data(), c.nvo);
+        for (int r = 0; r < R; ++r) beta[int64_t{r} * M + j] = dotseq(b.data(), L[r].data(), c.nvo);
       }
       if (!last) {
         Vec S(H.begin(), H.begin() + packed_size(M)), U(int64_t{M} * M), lambda(M);
         if (M > 0) diagm(S.data(), U.data(), lambda.data(), M);
         for (int r = 0; r < R; ++r)
           for (int l = 0; l < M; ++l) {
-            const double y = -dot(U.data() + int64_t{l} * M, beta.data() + int64_t{r} * M, M) / lambda[l];
+            const double y = -dotseq(U.data() + int64_t{l} * M, beta.data() + int64_t{r} * M, M) / lambda[l];
             for (int j = 0; j < M; ++j) coef[int64_t{r} * M + j] += U[int64_t{l} * M + j] * y;
           }
       } else {

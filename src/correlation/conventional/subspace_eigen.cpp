@@ -23,18 +23,13 @@
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
 using Vec = std::vector<double>;
-
-double dot(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
-  return s;
-}
 
 // Value that removes a chosen position from the search of the smallest.
 constexpr double kTaken = 1.0e8;
@@ -55,7 +50,7 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
     for (int k = 0; k < nb; ++k) disk_read(products, 8 * (f + int64_t{k}) * n, buf[k].data(), 8 * n);
     for (int j = 0; j < f + nb; ++j) {
       disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
-      for (int k = std::max(0, j - f); k < nb; ++k) S[packed_size(f + k) + j] = dot(b.data(), buf[k].data(), n);
+      for (int k = std::max(0, j - f); k < nb; ++k) S[packed_size(f + k) + j] = dotseq(b.data(), buf[k].data(), n);
     }
   }
   disk_write(subspace, 0, S.data(), 8 * kk);
@@ -86,13 +81,13 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
         for (int64_t t = 0; t < n; ++t) buf[k][t] += u(j, first + k) * b[t];
     }
     for (int k = 0; k < nb; ++k) {
-      rnorm[first + k] = std::sqrt(dot(buf[k].data(), buf[k].data(), n));
+      rnorm[first + k] = std::sqrt(dotseq(buf[k].data(), buf[k].data(), n));
       for (int64_t t = 0; t < n; ++t) buf[k][t] /= mode == 2 ? D[t] * D[t] : D[t];
     }
     for (int j = 0; j < K + added; ++j) {
       disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
       for (int k = 0; k < nb; ++k) {
-        const double s = dot(b.data(), buf[k].data(), n);
+        const double s = dotseq(b.data(), buf[k].data(), n);
         for (int64_t t = 0; t < n; ++t) buf[k][t] -= s * b[t];
       }
     }
@@ -100,10 +95,10 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
     for (int k = 0; k < nb; ++k) {
       if (!(rnorm[first + k] > tau)) continue;
       for (int q : accepted) {
-        const double s = dot(buf[q].data(), buf[k].data(), n);
+        const double s = dotseq(buf[q].data(), buf[k].data(), n);
         for (int64_t t = 0; t < n; ++t) buf[k][t] -= s * buf[q][t];
       }
-      const double norm = std::sqrt(dot(buf[k].data(), buf[k].data(), n));
+      const double norm = std::sqrt(dotseq(buf[k].data(), buf[k].data(), n));
       if (!(norm > tau)) continue;
       for (double& x : buf[k]) x /= norm;
       accepted.push_back(k);

@@ -26,6 +26,7 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -36,11 +37,6 @@ struct Blocks {
   int No, Nv;
 };
 
-double dotn(const double* x, const double* y, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += x[k] * y[k];
-  return s;
-}
 void clearn(double* x, int64_t n) {
   for (int64_t k = 0; k < n; ++k) x[k] = 0.0;
 }
@@ -150,7 +146,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       list_sd(S + k * L, b, nov);
     }
     for (int i = 0; i < m; ++i)
-      for (int j = 0; j <= i; ++j) Hs[packed_index(i, j)] = dotn(C + j * L, S + i * L, L);
+      for (int j = 0; j <= i; ++j) Hs[packed_index(i, j)] = dotseq(C + j * L, S + i * L, L);
     std::printf("H:\n");
     prmat(Hs, m, 0, 8);
     diagm(Hs, U, lam, m);
@@ -173,15 +169,15 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       double* R = S + m * L;
       copyn(R, S + r * L, L);
       addn(R, C + r * L, L, -lam[r]);
-      const double g = std::sqrt(dotn(R, R, L));
+      const double g = std::sqrt(dotseq(R, R, L));
       std::printf(" g=%10.8lf\n", g);
       if (g < 1e-8) continue;
       double* x = C + m * L;
       clearn(x, L);
       sT1ov(x + 1, R + 1, eo, ev, No, Nv);
       sT2oovv(x + 1 + nov, R + 1 + nov, eo, ev, No, Nv);
-      for (int j = 0; j < m; ++j) addn(x, C + j * L, L, -dotn(C + j * L, x, L));
-      const double norm = std::sqrt(dotn(x, x, L));
+      for (int j = 0; j < m; ++j) addn(x, C + j * L, L, -dotseq(C + j * L, x, L));
+      const double norm = std::sqrt(dotseq(x, x, L));
       if (norm < 1e-8) continue;
       scalen(x, L, 1.0 / norm);
       ++m;
@@ -211,7 +207,7 @@ double EsCISDTmem(const double* E0, const double* Foo, const double* Fvv, const 
   diagonals(eo, ev, b);
   clearn(T1, nov + d + d3);
   sT2oovv(T2, oovv, eo, ev, No, Nv);
-  std::printf("E2        = %12.8lf\n", dotn(T2, oovv, d));
+  std::printf("E2        = %12.8lf\n", dotseq(T2, oovv, d));
   double e = 0.0;
   int done = 0;
   for (int it = 0; it < kCisdtIterations; ++it) {
@@ -253,12 +249,12 @@ double EsCISDTmem(const double* E0, const double* Foo, const double* Fvv, const 
     prToovv(G1, No, Nv, 1, 0.01);
     prToovv(G2, No, Nv, 2, 0.01);
     prToovv(G3, No, Nv, 3, 0.01);
-    e = (dotn(T1, Fov, nov) + dotn(T2, oovv, d) + dotn(T1, G1, nov) + dotn(T2, G2, d) + dotn(T3, G3, d3)) /
-        (1.0 + dotn(T1, T1, nov) + dotn(T2, T2, d) + dotn(T3, T3, d3));
+    e = (dotseq(T1, Fov, nov) + dotseq(T2, oovv, d) + dotseq(T1, G1, nov) + dotseq(T2, G2, d) + dotseq(T3, G3, d3)) /
+        (1.0 + dotseq(T1, T1, nov) + dotseq(T2, T2, d) + dotseq(T3, T3, d3));
     addn(G1, T1, nov, -e);
     addn(G2, T2, d, -e);
     addn(G3, T3, d3, -e);
-    const double g = std::sqrt(dotn(G1, G1, nov) + dotn(G2, G2, d) + dotn(G3, G3, d3));
+    const double g = std::sqrt(dotseq(G1, G1, nov) + dotseq(G2, G2, d) + dotseq(G3, G3, d3));
     std::printf(" iter = %2d  E = %12.8lf  g = %10.7lf\n", it, e, g);
     std::fflush(stdout);
     if (g < 1e-8) {
@@ -378,7 +374,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
   arena_free(tmp);
   sub = arena_alloc<double>(m * (m + 1) / 2 + m * m + 4 * m + m);
   double *Hs = sub, *Y = Hs + m * (m + 1) / 2, *E = Y + m * m, *Eold = E + m, *E2 = Eold + m, *g = E2 + m, *row = g + m;
-  for (int k = 0; k < ns; ++k) E[k] = dotn(Cv(k), Sv(k), n1);
+  for (int k = 0; k < ns; ++k) E[k] = dotseq(Cv(k), Sv(k), n1);
 
   int done = 1;
   for (int L = 2; L <= v.Kc; ++L) {
@@ -394,8 +390,8 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       sCIN1ovvv(sL, ovvv, Cv(k) + v.off[L - 1], No, Nv, L);
       clearn(cL, v.size(L));
       sT2N(cL, sL, Foo, Fvv, No, Nv, L, E[k]);
-      E2[k] = dotn(cL, sL, v.size(L));
-      const double q = dotn(cL, cL, v.size(L));
+      E2[k] = dotseq(cL, sL, v.size(L));
+      const double q = dotseq(cL, cL, v.size(L));
       scalen(Cv(k), X, std::sqrt(1.0 / (1.0 + q)));
       scalen(Sv(k), X, std::sqrt(1.0 / (1.0 + q)));
       sCI2Noovv(Sv(k) + v.off[L - 2], oovv, cL, No, Nv, L);
@@ -407,7 +403,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       sCINNoooo(sL, oooo, cL, No, Nv, L);
       sCINNovov(sL, ovov, cL, No, Nv, L);
       sCINNvvvv(sL, vvvv, cL, No, Nv, L);
-      E[k] = dotn(Cv(k), Sv(k), X);
+      E[k] = dotseq(Cv(k), Sv(k), X);
     }
     std::printf("    E0          E2          E0+ E2      E          dE0         dE2         dE0+dE2     dE       \n");
     for (int k = 0; k < ns; ++k)
@@ -415,11 +411,11 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
                   Eold[k] - Eold[0], E2[k] - E2[0], (Eold[k] - Eold[0]) + E2[k] - E2[0], E[k] - E[0]);
     for (int j = 0; j < ns; ++j) {
       for (int i = 0; i < j; ++i) {
-        const double dd = dotn(Cv(i), Cv(j), X);
+        const double dd = dotseq(Cv(i), Cv(j), X);
         addn(Cv(j), Cv(i), X, -dd);
         addn(Sv(j), Sv(i), X, -dd);
       }
-      const double nrm = 1.0 / std::sqrt(dotn(Cv(j), Cv(j), X));
+      const double nrm = 1.0 / std::sqrt(dotseq(Cv(j), Cv(j), X));
       scalen(Cv(j), X, nrm);
       scalen(Sv(j), X, nrm);
     }
@@ -429,7 +425,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       for (int k = 0; k < ns; ++k) Eold[k] = E[k];
       for (int bb = M; bb < J; ++bb) sigma_n(Sv(bb), Cv(bb), b, v, L);
       for (int a = 0; a < J; ++a)
-        for (int c = 0; c <= a; ++c) Hs[a * (a + 1) / 2 + c] = dotn(Cv(c), Sv(a), X);
+        for (int c = 0; c <= a; ++c) Hs[a * (a + 1) / 2 + c] = dotseq(Cv(c), Sv(a), X);
       diagm(Hs, Y, E, J);
       // The Ritz vectors in place, one component at a time.
       for (int64_t p = 0; p < X; ++p)
@@ -448,14 +444,14 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         double* r = Sv(J);
         copyn(r, Sv(k), X);
         addn(r, Cv(k), X, -E[k]);
-        g[k] = std::sqrt(dotn(r, r, X));
+        g[k] = std::sqrt(dotseq(r, r, X));
         if (g[k] < 1e-4) continue;
         double* x = Cv(J);
         clearn(x, X);
         for (int l = 1; l <= L; ++l) sT2N(x + v.off[l], r + v.off[l], Foo, Fvv, No, Nv, l, E[k]);
-        scalen(x, X, 1.0 / std::sqrt(dotn(x, x, X)));
-        for (int i = 0; i < J; ++i) addn(x, Cv(i), X, -dotn(Cv(i), x, X));
-        const double nrm = std::sqrt(dotn(x, x, X));
+        scalen(x, X, 1.0 / std::sqrt(dotseq(x, x, X)));
+        for (int i = 0; i < J; ++i) addn(x, Cv(i), X, -dotseq(Cv(i), x, X));
+        const double nrm = std::sqrt(dotseq(x, x, X));
         if (nrm < 1e-4) continue;
         scalen(x, X, 1.0 / nrm);
         ++J;

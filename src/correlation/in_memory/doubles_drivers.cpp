@@ -21,18 +21,13 @@
 #include "correlation/in_memory/level_listing.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr double kResidual = 1e-8;
-
-double dotn(const double* x, const double* y, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += x[k] * y[k];
-  return s;
-}
 
 void diagonals(double* eo, double* ev, const double* Foo, const double* Fvv, int No, int Nv) {
   for (int i = 0; i < No; ++i) eo[i] = Foo[packed_index(i, i)];
@@ -71,10 +66,10 @@ double doubles_iteration(double* T, double* G, const double* eo, const double* e
       std::printf("G:\n");
       prToovv(G, No, Nv, 2, list);
     }
-    const double tw = dotn(T, W, d);
-    e = (tw + dotn(T, G, d)) / (1.0 + dotn(T, T, d));
+    const double tw = dotseq(T, W, d);
+    e = (tw + dotseq(T, G, d)) / (1.0 + dotseq(T, T, d));
     for (int64_t k = 0; k < d; ++k) G[k] -= e * T[k];
-    const double g = std::sqrt(dotn(G, G, d));
+    const double g = std::sqrt(dotseq(G, G, d));
     std::printf(" iter = %2d  E = %12.8lf  g = %10.7lf\n", n, e, g);
     std::fflush(stdout);
     if (g < kResidual) {
@@ -129,12 +124,12 @@ double EsCIDmem(const double* E0, const double* Foo, const double* Fvv, const do
   diagonals(eo, ev, Foo, Fvv, No, Nv);
   for (int64_t k = 0; k < d; ++k) T[k] = 0.0;
   sT2oovv(T, oovv, eo, ev, No, Nv);
-  std::printf("E2        = %12.8lf\n", dotn(T, oovv, d));
+  std::printf("E2        = %12.8lf\n", dotseq(T, oovv, d));
   std::printf("R:\n");
   prToovv(oovv, No, Nv, 2, 0.01);
   const double e = doubles_iteration(T, G, eo, ev, Foo, Fvv, oooo, oovv, ovov, vvvv, No, Nv, nullptr, converged);
   std::printf("\n E = %15.10lf\n\n", *E0 + e);
-  for (int64_t P = 0; P < Poo; ++P) pair[P] = dotn(oovv + P * Pvv, T + P * Pvv, Pvv);
+  for (int64_t P = 0; P < Poo; ++P) pair[P] = dotseq(oovv + P * Pvv, T + P * Pvv, Pvv);
   std::printf("E:\n");
   prmat(pair, No - 1, 0, 8);
   arena_free(block);
@@ -158,9 +153,9 @@ double EsCCDmem(const double* E0, const double* Foo, const double* Fvv, const do
   diagonals(eo, ev, Foo, Fvv, No, Nv);
   for (int64_t k = 0; k < d; ++k) T[k] = 0.0;
   sT2oovv(T, oovv, eo, ev, No, Nv);
-  std::printf("E2        = %12.8lf\n", dotn(T, oovv, d));
+  std::printf("E2        = %12.8lf\n", dotseq(T, oovv, d));
   const double e = doubles_iteration(T, G, eo, ev, Foo, Fvv, oooo, oovv, ovov, vvvv, No, Nv, &cc, converged);
-  const double total = *E0 + dotn(T, oovv, d);
+  const double total = *E0 + dotseq(T, oovv, d);
   std::printf("\n E = %15.10lf\n\n", *E0 + e);
   std::printf("\n E = %15.10lf\n\n", total);
   arena_free(block);

@@ -17,16 +17,12 @@
 #include "correlation/in_memory/unrestricted_layout.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
-double dotn(const double* x, const double* y, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += x[k] * y[k];
-  return s;
-}
 void clearn(double* x, int64_t n) {
   for (int64_t k = 0; k < n; ++k) x[k] = 0.0;
 }
@@ -218,14 +214,14 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       from_lower(u, Sv(r), Cv(r), L);
       clearn(cL, nL);
       update_level(u, Cv(r), Sv(r), L, E[r]);
-      E2[r] = dotn(cL, sL, nL);
-      const double s = 1.0 / std::sqrt(1.0 + dotn(cL, cL, nL));
+      E2[r] = dotseq(cL, sL, nL);
+      const double s = 1.0 / std::sqrt(1.0 + dotseq(cL, cL, nL));
       scalen(Cv(r), NL, s);
       scalen(Sv(r), NL, s);
       into_two_below(u, Sv(r), Cv(r), L);
       into_lower(u, Sv(r), Cv(r), L);
       same_level(u, Sv(r), Cv(r), L);
-      E[r] = dotn(Cv(r), Sv(r), NL);
+      E[r] = dotseq(Cv(r), Sv(r), NL);
     }
     std::printf("    E0          E2          E0+ E2      E          dE0         dE2         dE0+dE2     dE       \n");
     for (int r = 0; r < D; ++r)
@@ -233,11 +229,11 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
                   E0[r] - E0[0], E2[r] - E2[0], (E0[r] - E0[0]) + (E2[r] - E2[0]), E[r] - E[0]);
     for (int r = 0; r < D; ++r) {
       for (int q = 0; q < r; ++q) {
-        const double t = dotn(Cv(q), Cv(r), NL);
+        const double t = dotseq(Cv(q), Cv(r), NL);
         addn(Cv(r), Cv(q), NL, -t);
         addn(Sv(r), Sv(q), NL, -t);
       }
-      const double nrm = 1.0 / std::sqrt(dotn(Cv(r), Cv(r), NL));
+      const double nrm = 1.0 / std::sqrt(dotseq(Cv(r), Cv(r), NL));
       scalen(Cv(r), NL, nrm);
       scalen(Sv(r), NL, nrm);
     }
@@ -247,7 +243,7 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       for (int r = 0; r < D; ++r) E0[r] = E[r];
       for (int v = nsig; v < nvec; ++v) sigma(u, Sv(v), Cv(v), L);
       for (int k = 0; k < nvec; ++k)
-        for (int q = 0; q <= k; ++q) Hs[k * (k + 1) / 2 + q] = dotn(Cv(q), Sv(k), NL);
+        for (int q = 0; q <= k; ++q) Hs[k * (k + 1) / 2 + q] = dotseq(Cv(q), Sv(k), NL);
       diagm(Hs, U, E, nvec);
       // The Ritz vectors in place, one component at a time.
       for (int64_t p = 0; p < NL; ++p)
@@ -265,17 +261,17 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
         double* R = Sv(nvec);
         copyn(R, Sv(r), NL);
         addn(R, Cv(r), NL, -E[r]);
-        g[r] = std::sqrt(dotn(R, R, NL));
+        g[r] = std::sqrt(dotseq(R, R, NL));
         if (g[r] < 1e-4) continue;
         double* c = Cv(nvec);
         clearn(c, NL);
         for (int k = 1; k <= L; ++k) update_level(u, c, R, k, 0.0);
-        const double n0 = std::sqrt(dotn(c, c, NL));
+        const double n0 = std::sqrt(dotseq(c, c, NL));
         if (!(n0 > 0.0))
           stopf(" UCI(%d): the correction of root %d at level %d has the norm %g (residual %g)\n", K, r, L, n0, g[r]);
         scalen(c, NL, 1.0 / n0);
-        for (int q = 0; q < nvec; ++q) addn(c, Cv(q), NL, -dotn(Cv(q), c, NL));
-        const double nrm = std::sqrt(dotn(c, c, NL));
+        for (int q = 0; q < nvec; ++q) addn(c, Cv(q), NL, -dotseq(Cv(q), c, NL));
+        const double nrm = std::sqrt(dotseq(c, c, NL));
         if (nrm < 1e-4) continue;
         scalen(c, NL, 1.0 / nrm);
         ++nvec;

@@ -16,6 +16,7 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -23,21 +24,15 @@ namespace {
 
 using Vec = std::vector<double>;
 
-double dot(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
-  return s;
-}
-
 // Gram-Schmidt of p against the accepted vectors, in order; p is appended
 // (normalised) when its norm is above the threshold.
 void accept(Vec p, std::vector<Vec>& accepted, double threshold) {
   const int64_t n = static_cast<int64_t>(p.size());
   for (const Vec& q : accepted) {
-    const double s = dot(q.data(), p.data(), n);
+    const double s = dotseq(q.data(), p.data(), n);
     for (int64_t k = 0; k < n; ++k) p[k] -= s * q[k];
   }
-  const double norm = std::sqrt(dot(p.data(), p.data(), n));
+  const double norm = std::sqrt(dotseq(p.data(), p.data(), n));
   if (!(norm > threshold)) return;
   for (double& v : p) v /= norm;
   accepted.push_back(std::move(p));
@@ -78,9 +73,9 @@ void regular_step(const char* solutions, const char* rhs, const char* trial, con
   Vec b(n);
   for (int i = 0; i < K; ++i) {
     disk_read(trial, 8 * int64_t{i} * n, b.data(), 8 * n);
-    for (int j = std::max(i, old); j < K; ++j) S[packed_size(j) + i] = dot(b.data(), Ab[j - old].data(), n);
+    for (int j = std::max(i, old); j < K; ++j) S[packed_size(j) + i] = dotseq(b.data(), Ab[j - old].data(), n);
     if (i >= old)
-      for (int e = 0; e < m; ++e) G[int64_t{e} * K + i] = dot(b.data(), g[e].data(), n);
+      for (int e = 0; e < m; ++e) G[int64_t{e} * K + i] = dotseq(b.data(), g[e].data(), n);
   }
   if (K > 0) {
     disk_write(subspace, 0, S.data(), 8 * kk);
@@ -91,7 +86,7 @@ void regular_step(const char* solutions, const char* rhs, const char* trial, con
   Vec U(int64_t{K} * K), w(K), c(int64_t{m} * K, 0.0), lambda(m, 0.0), y(K), z(K);
   if (K > 0) diagm(S.data(), U.data(), w.data(), K);
   for (int e = 0; e < m; ++e) {
-    for (int l = 0; l < K; ++l) y[l] = dot(U.data() + int64_t{l} * K, G.data() + int64_t{e} * K, K);
+    for (int l = 0; l < K; ++l) y[l] = dotseq(U.data() + int64_t{l} * K, G.data() + int64_t{e} * K, K);
     if (steplimit != nullptr) {
       rstep(z.data(), y.data(), w.data(), &lambda[e], nullptr, K, *steplimit);
     } else {
@@ -109,7 +104,7 @@ void regular_step(const char* solutions, const char* rhs, const char* trial, con
       for (int64_t t = 0; t < n; ++t) x[e][t] += c[int64_t{e} * K + k] * b[t];
   }
   for (int e = 0; e < m; ++e) {
-    if (xnorm != nullptr) xnorm[e] = std::sqrt(dot(x[e].data(), x[e].data(), n));
+    if (xnorm != nullptr) xnorm[e] = std::sqrt(dotseq(x[e].data(), x[e].data(), n));
     disk_write(solutions, 8 * int64_t{e} * n, x[e].data(), 8 * n);
     for (int64_t t = 0; t < n; ++t) r[e][t] += lambda[e] * x[e][t];
   }
@@ -125,13 +120,13 @@ void regular_step(const char* solutions, const char* rhs, const char* trial, con
   Vec P(n);
   disk_read(preconditioner, 0, P.data(), 8 * n);
   for (int e = 0; e < m; ++e) {
-    rnorm[e] = std::sqrt(dot(r[e].data(), r[e].data(), n));
+    rnorm[e] = std::sqrt(dotseq(r[e].data(), r[e].data(), n));
     for (int64_t t = 0; t < n; ++t) r[e][t] *= P[t];
   }
   for (int k = 0; k < K; ++k) {
     disk_read(trial, 8 * int64_t{k} * n, b.data(), 8 * n);
     for (int e = 0; e < m; ++e) {
-      const double s = dot(b.data(), r[e].data(), n);
+      const double s = dotseq(b.data(), r[e].data(), n);
       for (int64_t t = 0; t < n; ++t) r[e][t] -= s * b[t];
     }
   }

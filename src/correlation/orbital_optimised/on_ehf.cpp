@@ -24,6 +24,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/projections.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -80,16 +81,10 @@ void right(double* out, const double* X, const double* B, I ni, I nk, I nj, doub
     }
 }
 
-double dot(const double* a, const double* b, I n) {
-  double s = 0.0;
-  for (I x = 0; x < n; ++x) s += a[x] * b[x];
-  return s;
-}
-
 void norms(const double* g, const Shells& k, double out[4]) {
-  out[0] = std::sqrt(dot(g, g, k.ds()));
-  out[1] = std::sqrt(dot(g + k.ds(), g + k.ds(), k.dv()));
-  out[2] = std::sqrt(dot(g + k.ds() + k.dv(), g + k.ds() + k.dv(), k.sv()));
+  out[0] = std::sqrt(dotseq(g, g, k.ds()));
+  out[1] = std::sqrt(dotseq(g + k.ds(), g + k.ds(), k.dv()));
+  out[2] = std::sqrt(dotseq(g + k.ds() + k.dv(), g + k.ds() + k.dv(), k.sv()));
   out[3] = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
 }
 
@@ -299,12 +294,12 @@ void on_EHF(const char* S, const char* H, const char* V, const char* orbitals, c
       for (I x = 0; x < dv; ++x) z[ds + x] *= 0.5;
       rci_T1(z + ds + dv, g + ds + dv, Fss, Fvv, 0.0, Ns, int(k.v));
       if (pass > 0) {
-        const double beta = -dot(z, p, all) / curvature;
+        const double beta = -dotseq(z, p, all) / curvature;
         for (I x = 0; x < all; ++x) z[x] += beta * p[x];
       }
       on_GX_HF(q, q + ds, q + ds + dv, z, z + ds, z + ds + dv, h, v, C, N, Nd, Ns);
-      curvature = dot(z, q, all);
-      const double a = -dot(z, g, all) / curvature;
+      curvature = dotseq(z, q, all);
+      const double a = -dotseq(z, g, all) / curvature;
       for (I x = 0; x < all; ++x) {
         A[x] += a * z[x];
         g[x] += a * q[x];
@@ -364,16 +359,16 @@ void on_DHF(const char* H, const char* V, const char* W, const char* D, const ch
   for (I o = 0; o < occ; ++o) {
     for (I x = 0; x < n2; ++x) Fk[x] = o < k.d ? 2.0 * (Fa[x] + Fb[x]) : 2.0 * Fa[x];
     const double* c = C + o * n;
-    for (I a = 0; a < n; ++a) g[a] = dot(Fk + a * n, c, n);
+    for (I a = 0; a < n; ++a) g[a] = dotseq(Fk + a * n, c, n);
     for (I a = 0; a < n; ++a) y[a] = 0.0;
     for (I l = 0; l < n; ++l) {
-      const double x = dot(C + l * n, g, n);
+      const double x = dotseq(C + l * n, g, n);
       for (I a = 0; a < n; ++a) y[a] += x * C[l * n + a];
     }
     for (I a = 0; a < n; ++a)
       for (I b = 0; b < n; ++b) w[a * n + b] -= 0.25 * (y[a] * c[b] + c[a] * y[b]);
   }
-  std::printf(" E(D)=%15.10lf\n", dot(h, Dt, n2) + dot(v, p, n4) + enn);
+  std::printf(" E(D)=%15.10lf\n", dotseq(h, Dt, n2) + dotseq(v, p, n4) + enn);
   std::fflush(stdout);
   write_doubles(W, 0, w, n2);
   write_doubles(D, 0, Dt, n2);

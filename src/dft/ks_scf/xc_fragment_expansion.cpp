@@ -24,16 +24,11 @@
 #include "dft/xc/records.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
-
-double dot(const double* a, const double* b, int n) {
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += a[i] * b[i];
-  return s;
-}
 
 struct FitCheck {
   XcCheckInputs in;
@@ -70,9 +65,9 @@ void fragment_terms(const FitCheck& c, const int* atoms, int m, int F, int nterm
       const int64_t o = f * t;
       double* e = out + int64_t{nterm} * f;
       e[0] = ee[3 * f] + ee[3 * f + 1] + ee[3 * f + 2];
-      e[1] = dot(va + o, pa + o, c.t) + dot(vb + o, pb + o, c.t);
-      e[2] = 0.5 * (dot(ka + o, pa + o, c.t) + dot(kb + o, pb + o, c.t));
-      if (nterm > 3) e[3] = (dot(la + o, pa + o, c.t) + dot(lb + o, pb + o, c.t)) / 6.0;
+      e[1] = dotseq(va + o, pa + o, c.t) + dotseq(vb + o, pb + o, c.t);
+      e[2] = 0.5 * (dotseq(ka + o, pa + o, c.t) + dotseq(kb + o, pb + o, c.t));
+      if (nterm > 3) e[3] = (dotseq(la + o, pa + o, c.t) + dotseq(lb + o, pb + o, c.t)) / 6.0;
     }
   arena_free(block);
 }
@@ -170,7 +165,7 @@ void print_d2Exc(const char* molecule, const char* fitbasis, const char* grid, c
       double eown = 0.0;
       gridV2aijkl(&eown, vown.data(), cc.data(), b->atoms[a[0]], b->atoms[a[1]], b->atoms[a[2]], nullptr,
                   b->xyz + 3 * a[0], b->xyz + 3 * a[1], b->xyz + 3 * a[2], nullptr, &in.f);
-      const double e1 = dot(vown.data(), xa.data(), len) + dot(vown.data(), xb.data(), len);
+      const double e1 = dotseq(vown.data(), xa.data(), len) + dotseq(vown.data(), xb.data(), len);
       std::printf(" e =%12.8lf %12.8lf\n", fragment_increment(eown, a, 3, inc, 4, 0),
                   fragment_increment(e1, a, 3, inc, 4, 1));
       std::fflush(stdout);

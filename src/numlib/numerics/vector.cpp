@@ -106,6 +106,14 @@ double dot(const double* a, const double* b, int64_t n) {
   return (s0 + s1) + (s2 + s3);
 }
 
+// One running sum from the first element, for callers whose results are
+// kept to the bit in that order (dot sums four interleaved partial sums).
+double dotseq(const double* a, const double* b, int64_t n) {
+  double s = 0.0;
+  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
+  return s;
+}
+
 double sumn(const double* a, int64_t n) {
   double s = 0.0;
   for (int64_t k = 0; k < n; ++k) s += a[k];

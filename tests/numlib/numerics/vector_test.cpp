@@ -304,6 +304,19 @@ TEST(VectorSum, AgreesWithReferenceLoopAtEveryLength) {
   }
 }
 
+// dotseq is one running sum from the first element, where dot's four
+// interleaved partial sums round differently: 1e16 + 1 - 1e16 + 1 gives 1
+// in order (the first 1 is lost against 1e16) and 0 in dot's lanes, where
+// the second 1 is lost against -1e16 too.
+TEST(VectorSum, InOrderDotRoundsLikeALeftToRightSum) {
+  const double a[4] = {1e16, 1.0, -1e16, 1.0};
+  const double b[4] = {1.0, 1.0, 1.0, 1.0};
+  EXPECT_EQ(qv::dotseq(a, b, 4), ((1e16 + 1.0) - 1e16) + 1.0);
+  EXPECT_EQ(qv::dotseq(a, b, 4), 1.0);
+  EXPECT_EQ(qv::dot(a, b, 4), 0.0);
+  for (int64_t n : {int64_t{0}, int64_t{-3}}) EXPECT_EQ(bits(qv::dotseq(a, b, n)), bits(0.0));
+}
+
 TEST(VectorSum, EmptyComplexDotIsExactZero) {
   const double a[2] = {kNaN, kNaN};
   for (int n : {0, -1}) {

@@ -30,6 +30,7 @@
 #include "numlib/numerics/denominators.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
@@ -39,12 +40,6 @@ namespace {
 constexpr double kDegenerate = 1e-12;  // orbital energies this close get no rotation
 
 double* scratch(int64_t n) { return arena_alloc<double>(std::max<int64_t>(n, 1)); }
-
-double dot(const double* x, const double* y, int64_t n) {
-  double s = 0.0;
-  for (int64_t p = 0; p < n; ++p) s += x[p] * y[p];
-  return s;
-}
 
 int32_t broadcast(int32_t flag) {
   mpi_message(&flag, 1, kMsgInt32, 0, 'b');
@@ -183,7 +178,7 @@ void rsd_Xvo_leq(const char* V, const char* F1, const char* D1, const char* C, c
     disk_write(X, 0, r, 8 * nvo);
     disk_read(Wvo, 0, r, 8 * nvo);
     disk_write(Z, slot(kR), r, 8 * nvo);
-    zero_rhs = dot(r, r, nvo);
+    zero_rhs = dotseq(r, r, nvo);
     arena_free(r);
   }
   if (maxit > 0 && broadcast(master && zero_rhs == 0.0 ? 1 : 0) != 0) {
@@ -206,7 +201,7 @@ void rsd_Xvo_leq(const char* V, const char* F1, const char* D1, const char* C, c
       divvo(s, s, eb, eb + No, No, Nv, 0.0);
       if (it > 0) {
         disk_read(Z, slot(kAp), q, 8 * nvo);
-        const double beta = -dot(q, s, nvo) / pAp;
+        const double beta = -dotseq(q, s, nvo) / pAp;
         disk_read(Z, slot(kP), q, 8 * nvo);
         for (int64_t x = 0; x < nvo; ++x) s[x] += beta * q[x];
       }
@@ -227,11 +222,11 @@ void rsd_Xvo_leq(const char* V, const char* F1, const char* D1, const char* C, c
       addvo(q, p, eb, eb + No, No, Nv);
       disk_write(Z, slot(kAp), q, 8 * nvo);
       disk_read(Z, slot(kR), r, 8 * nvo);
-      const double pr = dot(p, r, nvo);
-      pAp = dot(p, q, nvo);
+      const double pr = dotseq(p, r, nvo);
+      pAp = dotseq(p, q, nvo);
       const double alpha = -pr / pAp;
       for (int64_t x = 0; x < nvo; ++x) r[x] += alpha * q[x];
-      g = std::sqrt(dot(r, r, nvo));
+      g = std::sqrt(dotseq(r, r, nvo));
       disk_write(Z, slot(kR), r, 8 * nvo);
       disk_read(X, 0, r, 8 * nvo);
       for (int64_t x = 0; x < nvo; ++x) r[x] += alpha * p[x];

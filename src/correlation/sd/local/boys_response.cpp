@@ -32,6 +32,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -69,12 +70,6 @@ void add_column(double* out, const Triple& P, int n, int64_t i, int64_t j, doubl
         if (p == j) x += Tc(P, c, j, q, i);
         out[pair_index(p, q)] += s * x;
       }
-}
-
-double dot(const double* x, const double* y, int64_t n) {
-  double s = 0.0;
-  for (int64_t p = 0; p < n; ++p) s += x[p] * y[p];
-  return s;
 }
 
 void right_hand_side(double* y, const double* A, int n) {
@@ -168,7 +163,7 @@ double f_local3oo(const double* P, const double* x, int n) {
       for (int64_t b = 0; b < n; ++b) Pc[a + n * b] = P[c * np + packed_index(a, b)];
     mulmm(Pc, U, PU, n, n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     for (int64_t k = 0; k < n; ++k) {
-      const double d = dot(U + n * k, PU + n * k, n);
+      const double d = dotseq(U + n * k, PU + n * k, n);
       f -= 0.25 * d * d;
     }
   }
@@ -226,21 +221,21 @@ void local3oo1(const double* P, double* W, const double* A, int n, double tolera
   for (int it = 0;;) {
     Hx_local3oo(t, d, P, n);
     drop_null(t);
-    const double kappa = dot(d, t, np);
+    const double kappa = dotseq(d, t, np);
     if (kappa == 0.0 || !std::isfinite(kappa))
       stopf("local3oo1: the curvature d.H.d of the search direction is %g at it=%d", kappa, it);
-    const double alpha = -dot(d, r, np) / kappa;
+    const double alpha = -dotseq(d, r, np) / kappa;
     for (int64_t p = 0; p < np; ++p) {
       x[p] += alpha * d[p];
       r[p] += alpha * t[p];
     }
-    const double g = std::sqrt(dot(r, r, np));
+    const double g = std::sqrt(dotseq(r, r, np));
     std::printf(" it=%3d: g=%7.1e\n", it, g);
     if (g < tolerance) break;
     if (++it == n * (n - 1)) break;
     // s in y's place: y is not needed again.
     for (int64_t p = 0; p < np; ++p) y[p] = r[p] / h[p];
-    const double beta = -dot(y, t, np) / kappa;
+    const double beta = -dotseq(y, t, np) / kappa;
     for (int64_t p = 0; p < np; ++p) d[p] = y[p] + beta * d[p];
   }
   std::fflush(stdout);
@@ -266,7 +261,7 @@ void local3oo1_n6(const double* P, double* W, const double* A, int n) {
   right_hand_side(y, A, n);
   std::fill(z, z + np, 0.0);
   for (int64_t k = 0; k < np; ++k) {
-    const double s = dot(V + np * k, y, np);
+    const double s = dotseq(V + np * k, y, np);
     for (int64_t p = 0; p < np; ++p) z[p] += s * V[p + np * k];
   }
   std::printf("y:\n");

@@ -13,6 +13,7 @@
 #include "models/am/integrals/am_basis.hpp"
 #include "models/am/integrals/am_gradients.hpp"
 #include "models/am/integrals/am_matrices.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -41,12 +42,6 @@ void walk_weights(const double* W, const AmEl* atoms, int N, int doubled, Visit 
   arena_free(w);
 }
 
-double dot(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t i = 0; i < n; ++i) s += a[i] * b[i];
-  return s;
-}
-
 // Six arrays of the potential terms of third centre k (am_Vnn_1p's terms).
 void potential_x(double* out, double* t, const double* Ri, const double* Rj, const double* Rk, AmEl ei, AmEl ej,
                  AmEl ek, int seti, int setj, AmEl ecp_switch_of) {
@@ -71,7 +66,7 @@ void potential_x(double* out, double* t, const double* Ri, const double* Rj, con
 // Adds the third-centre contraction of six arrays: d_a, d_b and -(d_a + d_b).
 void add_three(double* gradient, const double* w, const double* d, int64_t size, int a, int b, int k) {
   for (int x = 0; x < 3; ++x) {
-    const double da = dot(w, d + x * size, size), db = dot(w, d + (3 + x) * size, size);
+    const double da = dotseq(w, d + x * size, size), db = dotseq(w, d + (3 + x) * size, size);
     gradient[3 * a + x] += da;
     gradient[3 * b + x] += db;
     gradient[3 * k + x] -= da + db;
@@ -88,7 +83,7 @@ void two_centre_x(const double* W, double* gradient, const AmEl* atoms, int N, i
     const int64_t size = int64_t{bra.size} * ket.size;
     kernel(d, bra, ket);
     for (int x = 0; x < 3; ++x) {
-      const double v = 2.0 * dot(w, d + x * size, size);
+      const double v = 2.0 * dotseq(w, d + x * size, size);
       gradient[3 * bra.atom + x] += v;
       gradient[3 * ket.atom + x] -= v;
     }
@@ -140,7 +135,7 @@ void am_F0xDnn_1p(const double* W, double* gradient, const double* coords, const
                  if (a != b) {
                    am_Tij(d, at(coords, a), at(coords, b), atoms[a], atoms[b], bra.set, ket.set, 1);
                    for (int c = 0; c < 3; ++c) {
-                     const double v = dot(w2, d + c * size, size);
+                     const double v = dotseq(w2, d + c * size, size);
                      gradient[3 * a + c] += v;
                      gradient[3 * b + c] -= v;
                    }
@@ -171,7 +166,7 @@ void am_SrDnn_1p(const double* W, double* moments, const double* coords, const A
                  const int64_t size = int64_t{bra.size} * ket.size;
                  am_Sij(m, A, at(coords, ket.atom), atoms[bra.atom], atoms[ket.atom], bra.set, ket.set, -1);
                  double v[10];
-                 for (int c = 0; c < 10; ++c) v[c] = (off ? 2.0 : 1.0) * dot(w, m + c * size, size);
+                 for (int c = 0; c < 10; ++c) v[c] = (off ? 2.0 : 1.0) * dotseq(w, m + c * size, size);
                  moments[0] -= v[1] + A[0] * v[0];
                  moments[1] -= v[2] + A[1] * v[0];
                  moments[2] -= v[3] + A[2] * v[0];

@@ -20,6 +20,7 @@
 #include "models/am/scf/am_fitted_pair.hpp"
 #include "models/am/scf/am_fragment_expansion.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -109,12 +110,6 @@ void put(double* M, int n, const Block& b, double* block) {
 }
 void take(const double* M, int n, const Block& b, double* block) {
   submat(const_cast<double*>(M), block, n, n, 0, b.row, b.col, nset(b.La), nset(b.Lb), 1);
-}
-
-double dot(const double* x, const double* y, int n) {
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += x[i] * y[i];
-  return s;
 }
 
 // The neighbour term of atom i from atom k: the atom with the larger (or
@@ -327,7 +322,7 @@ void am_pSxDnn_1p(const double* W, double* G, const double* R, const int32_t* Z,
         take(W, m.n, blocks[t], w);
         am_pFij(d, m.atom[a].R, m.atom[b].R, m.pair(a, b) + amd::region(kSoo + blocks[t].k), blocks[t].La, blocks[t].Lb,
                 1, 1);
-        for (int q = 0; q < 3; ++q) g[q] += dot(d + size * q, w, size);
+        for (int q = 0; q < 3; ++q) g[q] += dotseq(d + size * q, w, size);
         arena_free(w);
       }
       for (int q = 0; q < 3; ++q) G[3 * a + q] += 2 * g[q], G[3 * b + q] -= 2 * g[q];
@@ -352,13 +347,13 @@ void am_pFxDnn_1p(const double* D, double* G, const double* R, const int32_t* Z,
         take(D, m.n, blocks[t], d);
         am_pFij(x, m.atom[a].R, m.atom[b].R, m.pair(a, b) + amd::region(kFoo + blocks[t].k), blocks[t].La, blocks[t].Lb,
                 1, 1);
-        for (int q = 0; q < 3; ++q) g[q] += dot(x + size * q, d, size);
+        for (int q = 0; q < 3; ++q) g[q] += dotseq(x + size * q, d, size);
         for (int c = 0; c < N; ++c) {
           if (c == a || c == b) continue;
           am_pFijk(x, m.atom[a].R, m.atom[b].R, m.atom[c].R, m.triple(a, b, c, blocks[t].k), blocks[t].La, blocks[t].Lb,
                    1);
           for (int q = 0; q < 3; ++q) {
-            const double ga = dot(x + size * q, d, size), gb = dot(x + size * (q + 3), d, size);
+            const double ga = dotseq(x + size * q, d, size), gb = dotseq(x + size * (q + 3), d, size);
             third[3 * a + q] += 2 * ga;
             third[3 * b + q] += 2 * gb;
             third[3 * c + q] -= 2 * (ga + gb);
@@ -389,12 +384,12 @@ void am_pFxDnn_1p(const double* D, double* G, const double* R, const int32_t* Z,
       const double sign = nb.i_leads ? 1.0 : -1.0;
       double g[3] = {0.0, 0.0, 0.0};
       am_pFij(x, nb.Ra, nb.Rb, pair + amd::region(nb.oo), A.Lo, A.Lo, 0, 1);
-      for (int q = 0; q < 3; ++q) g[q] += dot(x + so * q, oo, so);
+      for (int q = 0; q < 3; ++q) g[q] += dotseq(x + so * q, oo, so);
       if (A.Lv >= 0) {
         am_pFij(x, nb.Ra, nb.Rb, pair + amd::region(nb.vo), A.Lv, A.Lo, -1, 1);
-        for (int q = 0; q < 3; ++q) g[q] += 2 * dot(x + svo * q, vo, svo);
+        for (int q = 0; q < 3; ++q) g[q] += 2 * dotseq(x + svo * q, vo, svo);
         am_pFij(x, nb.Ra, nb.Rb, pair + amd::region(nb.vv), A.Lv, A.Lv, 0, 1);
-        for (int q = 0; q < 3; ++q) g[q] += dot(x + svv * q, vv, svv);
+        for (int q = 0; q < 3; ++q) g[q] += dotseq(x + svv * q, vv, svv);
       }
       for (int q = 0; q < 3; ++q) G[3 * i + q] += sign * g[q], G[3 * k + q] -= sign * g[q];
     }

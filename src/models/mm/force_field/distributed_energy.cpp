@@ -32,16 +32,11 @@
 #include "models/mm/force_field/overlap_terms.hpp"
 #include "models/mm/force_field/pair_energy_terms.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
-
-double dot(const double* a, const double* b, int64_t n) {
-  double t = 0;
-  for (int64_t k = 0; k < n; ++k) t += a[k] * b[k];
-  return t;
-}
 
 // Sum over the processes on the master, then broadcast.
 void allsum(double* x, int64_t n) {
@@ -107,7 +102,7 @@ void mm_energy(double* Eout, double* dipole, double* gradient, const MoleculeBlo
   double E = 0;
   mm_E0(&E, g, gn, v, n, q, s);
   mm_Um(VM, g, M, L, s);
-  E += dot(n, gn, N) + dot(q, v, N) / 2 + dot(M, VM, nL) / 2;
+  E += dotseq(n, gn, N) + dotseq(q, v, N) / 2 + dotseq(M, VM, nL) / 2;
 
   // Near pairs: the damped charge and multipole interactions, and their
   // part of the field at the polarisable atoms.
@@ -125,14 +120,14 @@ void mm_energy(double* Eout, double* dipole, double* gradient, const MoleculeBlo
   mm_qnl(U, VM, Lmp1, L, N, -1, 1.0);
   mm_qnl(U, f, Lmp1, pol, N, -1, 1.0);
   mm_uqxn(g, U, C, Lmp1, L, N, 1.0);
-  E += dot(q, v, N) / 2 + dot(M, VM, nL) / 2;
+  E += dotseq(q, v, N) / 2 + dotseq(M, VM, nL) / 2;
 
   // Induced dipoles, one step on the master: p = -A(q) f.
   mastersum(f, nL1);
   if (master) {
     mm_h1(A, A1, nullptr, q, s.atom_type, pol, b, N);
     mm_h1mul(A, f, nullptr, p, pol, N, -1.0, 1, 1);
-    E += dot(p, f, nL1) / 2;
+    E += dotseq(p, f, nL1) / 2;
     mm_h1mul(A1, f, f, v, pol, N, -0.5, 1, 0);
   }
   if (Nproc > 1 && nL1 > 0) mpi_message(p, nL1, kMsgDouble, 0, 'b');
@@ -153,7 +148,7 @@ void mm_energy(double* Eout, double* dipole, double* gradient, const MoleculeBlo
   mm_q6(w, q, s.atom_type, b, N, 1);
   mm_V61(W, g, w, s);
   mm_V62(W, g, w, s.coordinates, N);
-  E += dot(w, W, N) / 2;
+  E += dotseq(w, W, N) / 2;
   mm_q6(W, v, s.atom_type, b, N, -1);
 
   // Backward passes: charges, multipoles, overlap sums.

@@ -34,18 +34,13 @@
 #include "models/mm/force_field/triple_charges.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr double kSqrt3 = 1.7320508075688772;
-
-double dot(const double* a, const double* b, int64_t n) {
-  double t = 0;
-  for (int64_t k = 0; k < n; ++k) t += a[k] * b[k];
-  return t;
-}
 
 // Degree-1 slots (z, x, y) of every atom of a set: f(first slot).
 template <class F>
@@ -63,7 +58,7 @@ void contract(double* H, const double* dQ, const double* X, int64_t K, int64_t m
   if (m <= 0) return;
   for (int64_t k = 0; k < K; ++k)
     for (int64_t l = 0; l <= k; ++l)
-      H[packed_size(k) + l] += dot(dQ + k * m, X + l * m, m) + dot(X + k * m, dQ + l * m, m);
+      H[packed_size(k) + l] += dotseq(dQ + k * m, X + l * m, m) + dotseq(X + k * m, dQ + l * m, m);
 }
 
 // Carves consecutive double arrays out of one arena block.
@@ -200,7 +195,7 @@ void SerialPasses::external_field() {
 void SerialPasses::energy_terms() {
   mm_E0a(&E, s.atom_type, b, N);
   mm_U0c(gn, nullptr, g, H, Xn, nullptr, n, nullptr, s);
-  E += dot(n, gn, N);
+  E += dotseq(n, gn, N);
   mm_E0b(&E, g, H, gn, Xn, n, s);
   mm_Emb(&E, g, H, gn, Xn, gM, XM, n, dn, Mt, dMt, m.Lt, s, nLt);
   mm_E0c(&E, g, H, s);
@@ -217,7 +212,7 @@ void SerialPasses::electrostatics() {
   mm_h1(alpha, alpha1, alpha2, q, s.atom_type, m.L1, b, N);
   mm_Vm0(A1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m.L1, 1, s);
   mm_Vmm(B1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m.L1, m.L, 1, s);
-  E += (dot(q, v, N) + dot(M, V, nL)) / 2;
+  E += (dotseq(q, v, N) + dotseq(M, V, nL)) / 2;
   for (int i = 0; i < N; ++i) {
     for (int j = 0; j < N; ++j) v[i] += Kq[packed_index(i, j)] * q[j];
     for (int k = 0; k < nL; ++k) {
@@ -227,7 +222,7 @@ void SerialPasses::electrostatics() {
   }
   for (int r = 0; r < nL; ++r)
     for (int k = 0; k < nL; ++k) V[r] += B[packed_index(r, k)] * M[k];
-  E += (dot(q, v, N) + dot(M, V, nL)) / 2;
+  E += (dotseq(q, v, N) + dotseq(M, V, nL)) / 2;
   if (H)
     for (int64_t k = 0; k < K; ++k) {
       const double* dqk = dq + k * N;
@@ -256,7 +251,7 @@ void SerialPasses::dispersion() {
   mm_V6b(S6, g, H, dv, w, s);
   for (int i = 0; i < N; ++i)
     for (int j = 0; j < N; ++j) u[i] += S6[packed_index(i, j)] * w[j];
-  E += dot(w, u, N) / 2;
+  E += dotseq(w, u, N) / 2;
   for (int i = 0; i < N; ++i) v[i] += u[i];
   if (H)
     for (int64_t k = 0; k < K; ++k)
@@ -278,7 +273,7 @@ void SerialPasses::induced_dipoles() {
     for (int k = 0; k < nL; ++k) e[a] += B1[int64_t{k} * nL1 + a] * M[k];
   }
   mm_h1mul(alpha, e, nullptr, p, m.L1, N, -1.0, 1, 1);
-  E += dot(p, e, nL1) / 2;
+  E += dotseq(p, e, nL1) / 2;
   mm_h1mul(alpha1, e, e, v, m.L1, N, -0.5, 1, 0);
   for (int a = 0; a < nL1; ++a) {
     for (int j = 0; j < N; ++j) v[j] += A1[int64_t{j} * nL1 + a] * p[a];
@@ -344,7 +339,7 @@ void SerialPasses::backward() {
     contract(H, dq, dv, K, N);
     contract(H, dM, dV, K, nL);
     for (int64_t k = 0; k < K; ++k)
-      for (int64_t l = 0; l <= k; ++l) H[packed_size(k) + l] += dot(dex + k * nL1, dpx + l * nL1, nL1);
+      for (int64_t l = 0; l <= k; ++l) H[packed_size(k) + l] += dotseq(dex + k * nL1, dpx + l * nL1, nL1);
   }
 }
 

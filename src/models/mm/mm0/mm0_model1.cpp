@@ -30,6 +30,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -41,12 +42,6 @@ void spmv(double* y, const double* S, const double* x, int n, bool add) {
     for (int c = 0; c < n; ++c) s += S[packed_index(r, c)] * x[c];
     y[r] = add ? y[r] + s : s;
   }
-}
-
-double dot(const double* a, const double* b, int64_t n) {
-  double s = 0;
-  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
-  return s;
 }
 
 }  // namespace
@@ -128,9 +123,9 @@ void mm0_model1_1p(const Mm0Request& q) {
   for (int i = 0; i < N; ++i)
     for (int j = 0; j <= i; ++j) B[packed_index(i, j)] -= sv[i] * sv[j] / S1;
   // Charge energy; w the potential at q.
-  E += dot(qc, u, N);
+  E += dotseq(qc, u, N);
   spmv(w, V, qc, N, false);
-  E += 0.5 * dot(qc, w, N);
+  E += 0.5 * dotseq(qc, w, N);
   for (int i = 0; i < N; ++i) w[i] += u[i];
   const bool second = q.polarisability != nullptr || coords;
   if (second) std::memcpy(H2, V, sizeof(double) * P);
@@ -142,12 +137,12 @@ void mm0_model1_1p(const Mm0Request& q) {
   for (int j = 0; j < N; ++j)
     for (int m = 0; m < M; ++m) b[m] += Vm0[int64_t{j} * M + m] * qc[j];
   mm0_hmmul(al, b, nullptr, p, l, N, -1.0, 0.0, 1, 1);
-  E += 0.5 * dot(p, b, M);
+  E += 0.5 * dotseq(p, b, M);
   spmv(c, Vmm, p, M, false);
-  E += 0.5 * dot(p, c, M);
+  E += 0.5 * dotseq(p, c, M);
   mm0_hmmul(al, c, nullptr, tm, l, N, 1.0, 0.0, 1, 1);
   for (int m = 0; m < M; ++m) d[m] = p[m] - tm[m];
-  for (int j = 0; j < N; ++j) w[j] += dot(Vm0 + int64_t{j} * M, d, M);
+  for (int j = 0; j < N; ++j) w[j] += dotseq(Vm0 + int64_t{j} * M, d, M);
   mm0_hmmul(Wb, b, b, nullptr, l, N, -0.5, 0.0, -1, -1);
   mm0_hmmul(Wb, b, c, nullptr, l, N, -1.0, 1.0, -1, -1);
   mm0_hmmul(al1, Wb, nullptr, w, l, N, 1.0, 1.0, 0, 0);
@@ -184,7 +179,7 @@ void mm0_model1_1p(const Mm0Request& q) {
   }
   *q.energy = E;
   if (q.dipole != nullptr)
-    for (int k = 0; k < 3; ++k) q.dipole[k] = dot(R + int64_t{k} * N, qp, N) + dot(Dm + int64_t{k} * M, d, M);
+    for (int k = 0; k < 3; ++k) q.dipole[k] = dotseq(R + int64_t{k} * N, qp, N) + dotseq(Dm + int64_t{k} * M, d, M);
   if (second) {
     // The multipole part (no transfer matrix: A and its inverse zero), then
     // the charges' flow per unit field through the constrained kernel.
@@ -208,7 +203,7 @@ void mm0_model1_1p(const Mm0Request& q) {
     for (int k = 0; k < 3 && q.polarisability != nullptr; ++k)
       for (int m = 0; m <= k; ++m)
         q.polarisability[k * (k + 1) / 2 + m] =
-            pol[k * (k + 1) / 2 + m] + dot(dqF + k * N, phi + m * N, N) + dot(dqF + m * N, phi + k * N, N);
+            pol[k * (k + 1) / 2 + m] + dotseq(dqF + k * N, phi + m * N, N) + dotseq(dqF + m * N, phi + k * N, N);
     if (coords) {
       // The charge flow and the potential per unit field of this sub-model
       // in the slots of dq_F and phi_F.

@@ -41,6 +41,7 @@
 #include "models/mm/mm0/mm0_typing.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -53,12 +54,6 @@ void spmv(double* y, const double* S, const double* x, int n, bool add) {
     for (int c = 0; c < n; ++c) s += S[packed_index(r, c)] * x[c];
     y[r] = add ? y[r] + s : s;
   }
-}
-
-double dot(const double* a, const double* b, int64_t n) {
-  double s = 0;
-  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
-  return s;
 }
 
 
@@ -97,7 +92,7 @@ void potential_response(double* out, const double* points, int npts, const doubl
   mm0_hmmul(const_cast<double*>(al), T, nullptr, YQ, l, N, -1.0, 1.0, npts, 1);
   for (int k = 0; k < npts; ++k) {
     double* phi = phiQ + int64_t{k} * N;
-    for (int j = 0; j < N; ++j) phi[j] = dot(Vm0 + int64_t{j} * M, YQ + int64_t{k} * M, M);
+    for (int j = 0; j < N; ++j) phi[j] = dotseq(Vm0 + int64_t{j} * M, YQ + int64_t{k} * M, M);
     smv(RQ + int64_t{k} * N, A, K0 + int64_t{k} * N, N);
     smv(ZQ + int64_t{k} * N, Mp, RQ + int64_t{k} * N, N);
     for (int i = 0; i < N; ++i) ZQ[int64_t{k} * N + i] = -ZQ[int64_t{k} * N + i];
@@ -110,12 +105,12 @@ void potential_response(double* out, const double* points, int npts, const doubl
   }
   for (int a = 0; a < npts; ++a)
     for (int bq = 0; bq <= a; ++bq) {
-      const double ky = 0.5 * (dot(Km + int64_t{a} * M, YQ + int64_t{bq} * M, M) +
-                               dot(Km + int64_t{bq} * M, YQ + int64_t{a} * M, M));
-      const double zr = 0.5 * (dot(ZQ + int64_t{a} * N, RQ + int64_t{bq} * N, N) +
-                               dot(ZQ + int64_t{bq} * N, RQ + int64_t{a} * N, N));
-      const double qp = dot(dqQ + int64_t{a} * N, phiQ + int64_t{bq} * N, N) +
-                        dot(dqQ + int64_t{bq} * N, phiQ + int64_t{a} * N, N);
+      const double ky = 0.5 * (dotseq(Km + int64_t{a} * M, YQ + int64_t{bq} * M, M) +
+                               dotseq(Km + int64_t{bq} * M, YQ + int64_t{a} * M, M));
+      const double zr = 0.5 * (dotseq(ZQ + int64_t{a} * N, RQ + int64_t{bq} * N, N) +
+                               dotseq(ZQ + int64_t{bq} * N, RQ + int64_t{a} * N, N));
+      const double qp = dotseq(dqQ + int64_t{a} * N, phiQ + int64_t{bq} * N, N) +
+                        dotseq(dqQ + int64_t{bq} * N, phiQ + int64_t{a} * N, N);
       out[int64_t{a} * (a + 1) / 2 + bq] = ky + zr + qp;
     }
   arena_free(K0);
@@ -166,7 +161,7 @@ void constrained_charge_part(const Mm0CoordinateTerms& z, double* G, double* Ux,
     for (int64_t r = 0; r < K3; ++r)
       for (int64_t cc = 0; cc <= r; ++cc)
         Hs[packed_index(static_cast<int>(r), static_cast<int>(cc))] +=
-            0.5 * w * (dot(Xm + r * N, Ym + cc * N, N) + dot(Xm + cc * N, Ym + r * N, N));
+            0.5 * w * (dotseq(Xm + r * N, Ym + cc * N, N) + dotseq(Xm + cc * N, Ym + r * N, N));
   };
   if (Hs != nullptr) {
     symadd(dqx, G, 2);
@@ -179,8 +174,8 @@ void constrained_charge_part(const Mm0CoordinateTerms& z, double* G, double* Ux,
     mm0_u0rx(q.dipole_x, z.qp, N);
     for (int64_t xi = 0; xi < K3; ++xi)
       for (int k = 0; k < 3; ++k)
-        q.dipole_x[3 * xi + k] += dot(z.Dm + k * M, dd + xi * M, M) + dot(dqF + k * N, G + xi * N, N) +
-                                  dot(phiF + k * N, dqx + xi * N, N) + dot(dqF + k * N, DHd + xi * N, N);
+        q.dipole_x[3 * xi + k] += dotseq(z.Dm + k * M, dd + xi * M, M) + dotseq(dqF + k * N, G + xi * N, N) +
+                                  dotseq(phiF + k * N, dqx + xi * N, N) + dotseq(dqF + k * N, DHd + xi * N, N);
   }
   arena_free(Ux2);
 }
@@ -302,9 +297,9 @@ void mm0_polarisation_response(double* pol, double* H2p, const double* al, const
   }
   for (int k = 0; k < 3 && pol != nullptr; ++k)
     for (int m = 0; m <= k; ++m) {
-      const double dy = 0.5 * (dot(Dm + k * M, YF + m * M, M) + dot(Dm + m * M, YF + k * M, M));
-      const double zr = 0.5 * (dot(ZF + k * N, Rp + m * N, N) + dot(ZF + m * N, Rp + k * N, N));
-      const double qp = dot(dqF + k * N, phiF + m * N, N) + dot(dqF + m * N, phiF + k * N, N);
+      const double dy = 0.5 * (dotseq(Dm + k * M, YF + m * M, M) + dotseq(Dm + m * M, YF + k * M, M));
+      const double zr = 0.5 * (dotseq(ZF + k * N, Rp + m * N, N) + dotseq(ZF + m * N, Rp + k * N, N));
+      const double qp = dotseq(dqF + k * N, phiF + m * N, N) + dotseq(dqF + m * N, phiF + k * N, N);
       pol[k * (k + 1) / 2 + m] = dy + zr + qp;
     }
   arena_free(Y0);
@@ -390,7 +385,7 @@ void mm0_coordinate_second_derivatives(const Mm0CoordinateTerms& z) {
   // G gains: -alpha' contractions of B with b and c, Vm0 dd, -alpha' contraction of T1 with b.
   for (int64_t xi = 0; xi < K3; ++xi)
     for (int j = 0; j < N; ++j) {
-      double sum = dot(z.Vm0 + int64_t{j} * M, dd + xi * M, M);
+      double sum = dotseq(z.Vm0 + int64_t{j} * M, dd + xi * M, M);
       for (int64_t a = start[j]; a < start[j + 1]; ++a)
         sum -= B[xi * M + a] * (ab[a] + ac[a]) + T1[xi * M + a] * ab[a];
       G[xi * N + j] += sum;
@@ -399,7 +394,7 @@ void mm0_coordinate_second_derivatives(const Mm0CoordinateTerms& z) {
     for (int64_t r = 0; r < K3; ++r)
       for (int64_t cc = 0; cc <= r; ++cc)
         Hs[packed_index(static_cast<int>(r), static_cast<int>(cc))] +=
-            0.5 * w * (dot(Xm + r * width, Ym + cc * width, width) + dot(Xm + cc * width, Ym + r * width, width));
+            0.5 * w * (dotseq(Xm + r * width, Ym + cc * width, width) + dotseq(Xm + cc * width, Ym + r * width, width));
   };
   if (Hs != nullptr) {
     symadd(Y, P, M, 1);
@@ -497,10 +492,10 @@ void mm0_coordinate_second_derivatives(const Mm0CoordinateTerms& z) {
     mm0_u0rx(q.dipole_x, z.qp, N);
     for (int64_t xi = 0; xi < K3; ++xi)
       for (int k = 0; k < 3; ++k) {
-        double sum = dot(z.Dm + k * M, dd + xi * M, M) + dot(z.R + k * N, dqd + xi * N, N) +
-                     0.5 * dot(ZF + k * N, rhs + xi * N, N) + 0.5 * dot(Rp + k * N, dx + xi * N, N) +
-                     dot(dqF + k * N, DHd + xi * N, N) + dot(ZF + k * N, T3 + xi * N, N) +
-                     dot(dqF + k * N, G + xi * N, N) + dot(phiF + k * N, dqx + xi * N, N);
+        double sum = dotseq(z.Dm + k * M, dd + xi * M, M) + dotseq(z.R + k * N, dqd + xi * N, N) +
+                     0.5 * dotseq(ZF + k * N, rhs + xi * N, N) + 0.5 * dotseq(Rp + k * N, dx + xi * N, N) +
+                     dotseq(dqF + k * N, DHd + xi * N, N) + dotseq(ZF + k * N, T3 + xi * N, N) +
+                     dotseq(dqF + k * N, G + xi * N, N) + dotseq(phiF + k * N, dqx + xi * N, N);
         q.dipole_x[3 * xi + k] += sum;
       }
   }
@@ -580,9 +575,9 @@ void mm0_model2_1p(const Mm0Request& q) {
   mm0_Vm0(nullptr, nullptr, nullptr, nullptr, Vm0, nullptr, nullptr, q.xyz, t, l, blk, N);
   if (hd->vmm >= 1) mm0_Vmm(nullptr, nullptr, nullptr, Vmm, nullptr, q.xyz, t, l, blk, N);
   // Reference-charge energy: q0.u + q0 V q0 / 2; u becomes the potential at q0.
-  E += 0.5 * dot(q0, u, N);
+  E += 0.5 * dotseq(q0, u, N);
   spmv(u, V, q0, N, true);
-  E += 0.5 * dot(q0, u, N);
+  E += 0.5 * dotseq(q0, u, N);
   // Charge transfer through the pseudo-inverse of M = A + A V A.
   // M = A + (A V) A over dense copies (C holds A V until the eigenvectors
   // overwrite it); its eigen-decomposition by Householder reduction.
@@ -628,7 +623,7 @@ void mm0_model2_1p(const Mm0Request& q) {
     spmv(out_dq, A, out_x, N, false);
   };
   transfer(x, dq, u);
-  E += 0.5 * dot(dq, u, N);
+  E += 0.5 * dotseq(dq, u, N);
   spmv(u, V, dq, N, true);
   for (int i = 0; i < N; ++i) qq[i] = q0[i] + dq[i];
   // One-atom charge energy and the multipoles.
@@ -643,12 +638,12 @@ void mm0_model2_1p(const Mm0Request& q) {
   for (int j = 0; j < N; ++j)
     for (int m = 0; m < M; ++m) b[m] += Vm0[int64_t{j} * M + m] * qq[j];
   mm0_hmmul(al, b, nullptr, p, l, N, -1.0, 0.0, 1, 1);
-  E += 0.5 * dot(p, b, M);
+  E += 0.5 * dotseq(p, b, M);
   if (hd->vmm >= 1) spmv(c, Vmm, p, M, false);
-  E += 0.5 * dot(p, c, M);
+  E += 0.5 * dotseq(p, c, M);
   mm0_hmmul(al, c, nullptr, tm, l, N, 1.0, 0.0, 1, 1);
   for (int m = 0; m < M; ++m) d[m] = p[m] - tm[m];
-  for (int j = 0; j < N; ++j) phi[j] += dot(Vm0 + int64_t{j} * M, d, M);
+  for (int j = 0; j < N; ++j) phi[j] += dotseq(Vm0 + int64_t{j} * M, d, M);
   // W_i = -b b^T/2 - (b c^T + c b^T)/2 per atom; phi_i += alpha'_i : W_i.
   mm0_hmmul(Wb, b, b, nullptr, l, N, -0.5, 0.0, -1, -1);
   mm0_hmmul(Wb, b, c, nullptr, l, N, -1.0, 1.0, -1, -1);
@@ -663,11 +658,11 @@ void mm0_model2_1p(const Mm0Request& q) {
   *q.energy = E;
   if (q.dipole != nullptr)
     for (int k = 0; k < 3; ++k)
-      q.dipole[k] = dot(R + int64_t{k} * N, qp, N) + dot(Dm + int64_t{k} * M, d, M);
+      q.dipole[k] = dotseq(R + int64_t{k} * N, qp, N) + dotseq(Dm + int64_t{k} * M, d, M);
   if (q.multipoles != nullptr) mm_cqm(q.multipoles, qp, d, l, N);
   for (int k = 0; k < q.npts; ++k) {
     mm0_v0r(K0, Km, q.points + 3 * int64_t{k}, q.xyz, l, N);
-    q.potentials[k] = dot(K0, qp, N) + dot(Km, d, M);
+    q.potentials[k] = dotseq(K0, qp, N) + dotseq(Km, d, M);
   }
   if (q.c6 != nullptr) mm0_c6(q.c6, t, blk, N);
   if (g != nullptr) {

@@ -14,6 +14,7 @@
 #include "models/qm/density_models/a1_first_order.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {
@@ -29,12 +30,6 @@ void unit(double* A, int n) {
 double diagonal_sum(const double* A, int n) {
   double s = 0;
   for (int i = 0; i < n; ++i) s += A[i * (n + 1)];
-  return s;
-}
-
-double dot(const double* A, const double* B, int m) {
-  double s = 0;
-  for (int i = 0; i < m; ++i) s += A[i] * B[i];
   return s;
 }
 
@@ -156,7 +151,7 @@ void qm_t_Ga1ii(double* GR, double* Ge, double* H, double* F, const double* R, c
   qm_t_Da1ij(W1, W1, R, R, e, e, n, n, 1, out_flag);
   qm_t_Da1ij(W0, F, R, R, e, e, n, n, 1, out_flag);
   add_diagonal(W0, n, 0.5);
-  const double s1 = diagonal_sum(W1, n), s2 = diagonal_sum(W0, n), s = dot(W1, H, m);
+  const double s1 = diagonal_sum(W1, n), s2 = diagonal_sum(W0, n), s = dotseq(W1, H, m);
   add_diagonal(F, n, (t - s2) / s1);
   add_diagonal(H, n, -s / s1);
   qm_t_Ga1ij(GR, GR, Ge, Ge, H, F, R, R, e, e, n, n, out_flag);
@@ -170,7 +165,7 @@ void qm_t_GQa1ii(double* GR, double* Ge, double* H, const double* R, const doubl
   double* V = W + m;
   unit(W, n);
   qm_t_Da1ij(W, W, R, R, e, e, n, n, 1, out_flag);
-  const double s1 = diagonal_sum(W, n), s = dot(W, H, m);
+  const double s1 = diagonal_sum(W, n), s = dotseq(W, H, m);
   unit(V, n);
   for (int i = 0; i < m; ++i) V[i] *= u / s1;
   add_diagonal(H, n, -s / s1);
@@ -193,7 +188,7 @@ void qm_t_Ya1ii(double* YR, double* Ye, double* H, double* dH, double* F, const 
   qm_t_Xa1ij(dV, F, R, R, e, e, dR, dR, de, de, n, n, out_flag);
   const double s2 = diagonal_sum(V, n), ds2 = diagonal_sum(dV, n);
   const double mu = (t - s2) / s1;
-  const double a = dot(W, H, m), b = dot(W, dH, m), c = dot(dW, H, m);
+  const double a = dotseq(W, H, m), b = dotseq(W, dH, m), c = dotseq(dW, H, m);
   add_diagonal(F, n, mu);
   add_diagonal(H, n, -a / s1);
   add_diagonal(dH, n, -(ds1 * (-a / s1) + c + b) / s1);

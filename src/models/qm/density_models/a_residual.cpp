@@ -16,6 +16,7 @@
 #include "models/qm/density_models/a_block_density.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {
@@ -54,12 +55,6 @@ void identity(double* A, int n) {
 double tr(const double* A, int n) {
   double x = 0;
   for (int k = 0; k < n; ++k) x += A[k * (n + 1)];
-  return x;
-}
-
-double dot(const double* A, const double* B, int64_t m) {
-  double x = 0;
-  for (int64_t k = 0; k < m; ++k) x += A[k] * B[k];
   return x;
 }
 
@@ -303,7 +298,7 @@ void qm_t_GDaQ(double* g, const double* d, const double* W, const double* F, con
     identity(B, ni);
     qm_t_Daij(Z, B, d + s.o[i], d + s.o[i], ni, ni);
     take(W, Wb, n, oi, oi, ni, ni);
-    cW += dot(Z, Wb, ni * ni);
+    cW += dotseq(Z, Wb, ni * ni);
     arena_free(B);
   }
   const double omega = -cW / x.SZ;
@@ -351,7 +346,7 @@ void qm_t_PDaQ(double* P, const double* W, const double* d, const int32_t* offse
     qm_t_Daij(Z, B, d + s.o[i], d + s.o[i], ni, ni);
     take(W, Wb, n, oi, oi, ni, ni);
     SZ += tr(Z, ni);
-    cW += dot(Z, Wb, ni * ni);
+    cW += dotseq(Z, Wb, ni * ni);
     arena_free(B);
   }
   const double omega = -cW / SZ;
@@ -395,9 +390,9 @@ void qm_t_PDDaQ(double* P, const double* F, const double* lambda, const double* 
     qm_t_Daij(U, B, d + s.o[i], d + s.o[i], ni, ni);
     unpack(Li, lambda + s.o[i], ni);
     mulmm(Li, U, S, ni, ni, ni, 1, 0, kF, kF, kF);
-    c1 += dot(Z, S, q);
+    c1 += dotseq(Z, S, q);
     mulmm(Li, Z, S, ni, ni, ni, 1, 0, kF, kF, kF);
-    c2 += dot(Z, S, q);
+    c2 += dotseq(Z, S, q);
     arena_free(B);
   }
   const double omega = -(c1 + x.mu * c2) / x.SZ;
