@@ -1,5 +1,5 @@
-// Theory QM_N2B: the stages of the hybrid-orbital SCF in their order, each
-// reported by its timer. The SCF runs up to the first "iterations" value of
+// Theory QM_N2B: the stages of the hybrid-orbital SCF and its corrections in
+// their order, each reported by its timer. The SCF runs up to the first "iterations" value of
 // $scf; one that reaches it gives no energy.
 //
 // Tests: tests/decks/model_energies/qm_n2b_*.
@@ -12,6 +12,7 @@
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b_clusters.hpp"
+#include "models/qm/energy/n2b_corrections.hpp"
 #include "models/qm/energy/n2b_scf.hpp"
 #include "models/qm/energy/n2b_setup.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -36,6 +37,10 @@ void qm_n2b_energy(double* E, double*, double*, const double* field, const doubl
   const int maxit = ctrl_at<int32_t>(ctrl, qmc::kIterations);
   if (maxit < 1) stop_together(" theory %s: scf key \"iterations\" = %d; it must be at least 1\n", word, maxit);
   const double conv = ctrl_at<double>(ctrl, qmc::kConvergence);
+  const int option = ctrl_at<int32_t>(ctrl, qmc::kOption);
+  if (option >= 3)
+    stop_together(" theory %s: scf key \"option\" = %d (the second-order energy of the cluster orbitals) is not"
+                  " built yet; use 0, 1 or 2\n", word, option);
 
   QmN2bSetup s;
   qm_n2b_setup(&s, word, xyz, Z, qd, ctrl, n, charge, mult);
@@ -53,6 +58,8 @@ void qm_n2b_energy(double* E, double*, double*, const double* field, const doubl
   const int status = qm_n2b_scf(&Escf, &c, &GY, s, f, m, conv, maxit);
   if (status == -1) stop_at_limit("QM_N2B SCF", maxit, "iterations", "iterations", "scf");
   if (status == -2) stop_at_limit("QM_N2B Newton step", 32, "directions", nullptr, nullptr);
+  QmN2bCorrections r;
+  qm_n2b_corrections(&Escf, &r, &c, s, f, m, conv);
   if (master) {
     *E = Escf;
     // The dipole comes with the relaxed gradient; zeros must not pass for it.
