@@ -4,7 +4,8 @@
 // orbitals displaced by +-h d, not re-canonicalised), A symmetric, and the
 // solver's x against the solution of the dense equations (A from its
 // columns, x_true with the redundant angles zero, g = -A x_true) on
-// water; g = 0 ends at once with x = 0.
+// water; g = 0 ends at once with x = 0, a limit of one direction is
+// reported as the limit, none returns x = 0 without a line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -154,9 +155,20 @@ void check(const dvec& xyz, const ivec& Z, const char* qd, bool solve) {
     for (int k = 0; k < len; ++k)
       for (int q = 0; q < len; ++q) g[q] -= A[k][q] * xt[k];
   const int solved = qm_n2b_X(x.data(), g.data(), c, GY, s, f, m, 128.0, 0.0, 1e-12, 32, 64);
-  dvec zero(len + 1, 0.0), x0(len + 1, 1.0);
+  dvec zero(len + 1, 0.0), x0(len + 1, 1.0), x1(len + 1, 0.0), xm(len + 1, 1.0);
   const int none_needed = qm_n2b_X(x0.data(), zero.data(), c, GY, s, f, m, 0.25, 0x1p-12, 1e-10, 32, 32);
+  // One direction is not enough: the limit, which the SCF refuses.
+  const int limited = qm_n2b_X(x1.data(), g.data(), c, GY, s, f, m, 128.0, 0.0, 1e-12, 32, 1);
   out = testing::internal::GetCapturedStdout();
+  // No direction at all: x = 0 without a line.
+  testing::internal::CaptureStdout();
+  const int no_limit = qm_n2b_X(xm.data(), g.data(), c, GY, s, f, m, 128.0, 0.0, 1e-12, 32, 0);
+  const std::string quiet = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(limited, -1) << out;
+  EXPECT_GT(largest(x1, len), 0.0);
+  EXPECT_EQ(no_limit, 0);
+  EXPECT_EQ(largest(xm, len), 0.0);
+  EXPECT_EQ(quiet.find(" it ="), std::string::npos) << quiet;
   EXPECT_EQ(solved, 0) << out;
   EXPECT_EQ(none_needed, 0) << out;
   EXPECT_EQ(largest(x0, len), 0.0);
