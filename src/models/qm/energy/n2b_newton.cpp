@@ -122,7 +122,12 @@ int qm_n2b_X(double* x, const double* g, const QmN2bClusters& c, const QmN2bStor
   timer("X", '-');
   std::vector<double> r(len + 1, 0.0), d(len + 1, 0.0), Ad(len + 1, 0.0), dold(len + 1, 0.0);
   std::fill_n(x, len, 0.0);
-  if (master) std::copy_n(g, len, r.data());
+  // The angles of two hybrids of one atom in one cluster are redundant with
+  // the rotations inside it: the preconditioner never moves them, and away
+  // from the solution their residual is no combination of the others', so
+  // left in it would hold the residual above any tolerance.
+  auto redundant_out = [&](double* v) { qm_t0Caa(v, o0, c.pairs.data(), nullptr, n, 0); };
+  if (master) std::copy_n(g, len, r.data()), redundant_out(r.data());
   double cold = 0.0;
   int32_t state = 0;
   int result = -1;
@@ -166,6 +171,7 @@ int qm_n2b_X(double* x, const double* g, const QmN2bClusters& c, const QmN2bStor
     qm_n2b_Ax(Ad.data(), d.data(), c, GY, s, f, m);
 
     if (master) {
+      redundant_out(Ad.data());
       const double dr = dot(d.data(), r.data(), len), cc = dot(d.data(), Ad.data(), len), fl = floor * tmax * tmax;
       double alpha = -dr / std::max(cc, fl);
       bool take = true;

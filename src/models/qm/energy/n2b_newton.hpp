@@ -16,7 +16,9 @@ namespace qv {
 void qm_n2b_Ax(double* Ad, const double* d, const QmN2bClusters& c, const QmN2bStore& GY, const QmN2bSetup& s,
                const QmN2bFixed& f, const QmN2bModel& m);
 
-// x (every process) from g (read on the master): at most limit directions,
+// x (every process) from g (read on the master), the redundant angles (two
+// hybrids of one atom in one cluster) kept out of the residual and the
+// step: at most limit directions,
 // each step bounded by bound on its largest element, curvature below
 // floor |d|^2 guarded, tol the residual threshold (master), inner the
 // preconditioner's limit. Returns 0 when the residual fell below tol, 1
