@@ -16,11 +16,15 @@
 #include "models/qm/energy/n2_second_order.hpp"           // qm_n2_F2, qm_n2_F2x: QM_N2 coupling to shell set 1
 #include "models/qm/energy/n2_setup.hpp"                  // qm_n2_setup, qm_n2_matrix: QM_N2 lists and owners
 #include "models/qm/energy/n2b_cluster_coefficients.hpp"  // qm_n1_BCn, qm_n1_BC1: cluster-orbital coefficient matrices
+#include "models/qm/energy/n2b_corrections.hpp"          // qm_n2b_corrections: QM_N2B second-order and shell-set-1 corrections
 #include "models/qm/energy/n2b_coupling.hpp"              // qm_n1_F2, qm_n1_F2w, qm_n1_F2wx: second-order coupling kernels
 #include "models/qm/energy/n2b_localisation.hpp"          // qm_n1_C4, qm_n1_C4o: fourth-power localisation pass
+#include "models/qm/energy/n2b_newton.hpp"               // qm_n2b_X, qm_n2b_Ax: the QM_N2B Newton step and its product
 #include "models/qm/energy/n2b_orbital_descent.hpp"       // qm_n1_CH: one descent step of the occupied orbital energies
 #include "models/qm/energy/n2b_orthonormalisation.hpp"    // qm_n1_S12, qm_n1_CSo, qm_n1_CS: Loewdin orthonormalisation of sparse rows
 #include "models/qm/energy/n2b_purification.hpp"          // qm_n1_D0: closed-shell density by canonical purification
+#include "models/qm/energy/n2b_scf.hpp"                  // qm_n2b_scf, qm_n2b_point: the QM_N2B SCF iterations
+#include "models/qm/energy/n2b_scf_driver.hpp"           // qm_n2b_energy: the QM_N2B energy on all processes
 #include "models/qm/energy/n2b_second_order.hpp"          // qm_n1_E2nBC: iterative second-order energy over group pairs
 #include "models/qm/energy/n2b_start_orbitals.hpp"        // qm_n1_C0: start orbitals from hybrid clusters
 #include "models/qm/energy/n2b_vo_solver.hpp"             // qm_n1_Xvo: virtual-occupied rotations by conjugate gradients

@@ -228,6 +228,11 @@ void QMEnergy(int level, int variant, int neval) {
       qm_n3_energy(&E, G, M, orbitals, e, X, field, Z, mol->frag, qd, ctrl, N, charge, mult, restricted, haveC);
       break;
     }
+    case 8:
+      if (level >= 1) stop_together(" theory QM_N2B: the gradient is not built yet\n");
+      if (master) std::fill_n(G, n3, 0.0);
+      qm_n2b_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
+      break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
       break;

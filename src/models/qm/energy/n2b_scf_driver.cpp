@@ -1,0 +1,73 @@
+// Theory QM_N2B: the stages of the hybrid-orbital SCF and its corrections in
+// their order, each reported by its timer. The SCF runs up to the first "iterations" value of
+// $scf; one that reaches it gives no energy.
+//
+// Tests: tests/decks/model_energies/qm_n2b_*.
+#include "models/qm/energy/n2b_scf_driver.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/iteration_limit.hpp"
+#include "control/runtime/process.hpp"
+#include "models/qm/energy/n2b_clusters.hpp"
+#include "models/qm/energy/n2b_corrections.hpp"
+#include "models/qm/energy/n2b_scf.hpp"
+#include "models/qm/energy/n2b_setup.hpp"
+#include "models/qm/fock/multipole_terms_n.hpp"
+#include "models/qm/parameters/parameter_records.hpp"
+
+namespace qv {
+namespace {
+
+template <class T>
+T ctrl_at(const char* q, int at) {
+  T v;
+  std::memcpy(&v, q + at, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+void qm_n2b_energy(double* E, double*, double*, const double* field, const double* xyz, const int32_t* Z,
+                   const char* qd, const char* ctrl, int n, int charge, int mult) {
+  const char* word = "QM_N2B";
+  qm_n2b_closed_shell(word, mult);
+  const int maxit = ctrl_at<int32_t>(ctrl, qmc::kIterations);
+  if (maxit < 1) stop_together(" theory %s: scf key \"iterations\" = %d; it must be at least 1\n", word, maxit);
+  const double conv = ctrl_at<double>(ctrl, qmc::kConvergence);
+  const int option = ctrl_at<int32_t>(ctrl, qmc::kOption);
+  if (option >= 3)
+    stop_together(" theory %s: scf key \"option\" = %d (the second-order energy of the cluster orbitals) is not"
+                  " built yet; use 0, 1 or 2\n", word, option);
+
+  QmN2bSetup s;
+  qm_n2b_setup(&s, word, xyz, Z, qd, ctrl, n, charge, mult);
+  QmN2bFixed f;
+  qm_n2b_fixed_terms(&f, s, field, xyz, Z, qd);
+  QmN2bClusters c;
+  qm_n2b_clusters(&c, s, &f, word);
+
+  QmN2bModel m;
+  m.xyz = xyz, m.Z = Z, m.qd = qd;
+  m.L0.assign(n + 1, 0);
+  qm_Ldn(m.L0.data(), Z, qd, 0, n);
+  QmN2bStore GY;
+  double Escf = 0.0;
+  const int status = qm_n2b_scf(&Escf, &c, &GY, s, f, m, conv, maxit);
+  if (status == -1) stop_at_limit("QM_N2B SCF", maxit, "iterations", "iterations", "scf");
+  if (status == -2) stop_at_limit("QM_N2B Newton step", 32, "directions", nullptr, nullptr);
+  QmN2bCorrections r;
+  qm_n2b_corrections(&Escf, &r, &c, s, f, m, conv);
+  if (master) {
+    *E = Escf;
+    // The dipole comes with the relaxed gradient; zeros must not pass for it.
+    std::printf(" QM_N2B: the dipole is not built yet (\"Dipole\" holds zeros)\n");
+    std::fflush(stdout);
+  }
+  arena_free(c.H);
+  arena_free(f.H00);
+}
+
+}  // namespace qv
