@@ -25,6 +25,7 @@
 #include "models/qm/energy/n2b_start_orbitals.hpp"        // qm_n1_C0: start orbitals from hybrid clusters
 #include "models/qm/energy/n2b_vo_solver.hpp"             // qm_n1_Xvo: virtual-occupied rotations by conjugate gradients
 #include "models/qm/energy/n2b3_energy.hpp"              // qm_n2b3_energy: theory QM_N2B3 on all processes
+#include "models/qm/energy/n2b3_gradient.hpp"            // qm_n2b3_gradient: its nuclear gradient and dipole
 #include "models/qm/energy/n2b3_newton.hpp"              // qm_n2b3_X, qm_n2b3_Ad: its Newton-type step and Hessian product
 #include "models/qm/energy/n2b3_scf.hpp"                 // qm_n2b3_point, qm_n2b3_scf: its SCF evaluation and iterations
 #include "models/qm/energy/n2b3_setup.hpp"               // qm_n2b3_setup: its set-up and zeroth-order Hamiltonian F0

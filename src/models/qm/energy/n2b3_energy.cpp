@@ -7,11 +7,13 @@
 #include "models/qm/energy/n2b3_energy.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/process.hpp"
+#include "models/qm/energy/n2b3_gradient.hpp"
 #include "models/qm/energy/n2b3_scf.hpp"
 #include "models/qm/energy/n2b3_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
@@ -38,9 +40,9 @@ void qm_n2b3_energy(double* E, double* G, double* M, const double* field, const 
   if (!qm_n2b3_scf(w, conv, limit)) stop_at_limit("QM_N2B3 SCF", limit, "iterations", "iterations", "scf");
   if (master) {
     *E = w.E;
-    std::fill_n(G, 3 * int64_t{natoms}, 0.0);
-    std::fill_n(M, 3, 0.0);
+    std::copy_n(t.f.dipole, 3, M);
   }
+  qm_n2b3_gradient(G, M, w);
   arena_free(t.f.H00);
 }
 

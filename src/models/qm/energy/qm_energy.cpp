@@ -229,22 +229,9 @@ void QMEnergy(int level, int variant, int neval) {
       qm_n3_energy(&E, G, M, orbitals, e, X, field, Z, mol->frag, qd, ctrl, N, charge, mult, restricted, haveC);
       break;
     }
-    case 9: {
-      // The gradient and the dipole of this word are not given yet: the
-      // tasks that read them are refused before the SCF.
-      char task[rec::kWordBytes] = {};
-      int32_t refuse = level >= 1 ? 1 : 0;
-      if (master && !refuse) {
-        disk_read(rec::kTask, 0, task, rec::kWordBytes);
-        task[rec::kWordBytes - 1] = '\0';
-        if (std::strncmp(task, "DIPOLE", 6) == 0 || std::strcmp(task, "POLARIZABILITY") == 0) refuse = 2;
-      }
-      mpi_message(&refuse, 1, kMsgInt32, 0, 'b');
-      if (refuse == 1) stop_together(" theory QM_N2B3 gives no gradient yet; use task=ENERGY\n");
-      if (refuse == 2) stop_together(" theory QM_N2B3 gives no dipole yet, which task %s needs\n", task);
+    case 9:
       qm_n2b3_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
       break;
-    }
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
       break;
