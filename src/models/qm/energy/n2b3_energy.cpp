@@ -17,6 +17,7 @@
 #include "models/qm/energy/n2b3_scf.hpp"
 #include "models/qm/energy/n2b3_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/sparse/sparse_snapshot.hpp"
 
 namespace qv {
 
@@ -34,6 +35,18 @@ void qm_n2b3_energy(double* E, double* G, double* M, const double* field, const 
   QmN2bClusterRoad road;
   road.H = t.F0, road.split = false, road.t1_word = 8, road.final_pattern = false;
   qm_n2b_clusters(&c, t.s, &t.f, "QM_N2B3", road);
+  // F0 (and the work copy of its couplings above it) served the hybrids and
+  // clusters only: the cluster patterns are laid out again in its place.
+  {
+    const int32_t *o0 = t.s.off0.data(), *o1 = t.s.off1.data();
+    const SparseSnapshot h = sparse_snapshot(c.H, natoms), p = sparse_snapshot(c.P, natoms),
+                         w1 = sparse_snapshot(c.T1, natoms);
+    arena_free(t.F0);
+    t.F0 = nullptr;
+    c.H = sparse_from_snapshot(h, o0, o0, natoms);
+    c.P = sparse_from_snapshot(p, o0, o0, natoms);
+    c.T1 = sparse_from_snapshot(w1, o1, o0, natoms);
+  }
 
   QmN2b3Work w;
   qm_n2b3_work(&w, t.s, &t.f, &c, xyz, Z, qd, t.shells.data());
