@@ -6,7 +6,8 @@ printed by task GRADIENT must equal the central difference of the ENERGY printed
 structures, to 1e-6 Eh/bohr, along one displacement that moves every atom, and sum to zero over
 the atoms; on one process and on two; in a field (0, 0.02, 0.03), which adds the force on every
 atom's net charge; and the printed dipole must equal the central difference of the energy along a
-field in the molecule's plane (step 1e-3 au) to 1e-6 au. Without a field the SCF runs to 1e-11; in the field the noise of
+field in the molecule's plane (step 1e-3 au) to 1e-6 au; a rigid motion leaves the energy unchanged
+to 1e-9. Without a field the SCF runs to 1e-11; in the field the noise of
 the sparse products' screening keeps the SCF gradient above 1e-7, and it runs to 1e-6 (the energy
 then lies within about 1e-11 of its stationary value). Gradients near 2 Eh/bohr, step 1e-4 bohr:
 truncation error about 1e-8, rounding of the printed energies about 1e-9.
@@ -48,6 +49,17 @@ def check(case, k, program, binary, work, env, x0):
         mu = [float(v) for v in ed.re.search(r"eng> D=\s*(\S+)\s+(\S+)\s+(\S+)", report).groups()]
         energy_at = lambda keys: run(program, work, env, case, x0, "energy", keys)[0]
         failures += ed.check_dipole_along(case[0], energy_at, e0, mu, 1e-3, 1e-6, 1e-6)
+        # A rigid motion: a turn about an oblique axis and a shift.
+        c, s_ = 0.6, 0.8
+        turned = []
+        for a in range(len(ATOMS)):
+            x, y, z = x0[3 * a:3 * a + 3]
+            turned += [c * x - s_ * y + 0.4, s_ * x + c * y - 0.3, z + 0.2]
+            turned[-3:] = [turned[-3], c * turned[-2] - s_ * turned[-1], s_ * turned[-2] + c * turned[-1]]
+        e1 = run(program, work, env, case, turned, "energy")[0]
+        same = abs(e1 - e0) <= 1e-9
+        print(f"{case[0]} turned and shifted: energy {e1:.12f} against {e0:.12f} {'ok' if same else 'FAIL'}")
+        failures += 0 if same else 1
     return failures
 
 
