@@ -21,8 +21,9 @@ namespace qv {
 int qm_n2b3_X(double* x, const double* g, QmN2b3Work& w, double sigma, double kappa, double tau, double screen,
               int count, int m);
 
-// A d (on the master; d read on the master) at the current point:
-// the product the step uses, for tests. Collective.
+// A d (on the master; d read on the master) at the current point, A half
+// the energy's Hessian like g half its gradient: the product the step
+// uses, for tests. Collective.
 void qm_n2b3_Ad(double* Ad, const double* d, QmN2b3Work& w, double screen);
 
 }  // namespace qv

@@ -69,7 +69,9 @@ void qm_n2b3_work(QmN2b3Work* w, const QmN2bSetup& s, QmN2bFixed* f, QmN2bCluste
                   const int32_t* Z, const char* qmdata, const int32_t* shells);
 // One evaluation at the current Y and cluster orbitals: density, energy
 // (w.E on the master, printed), Fock matrix in c->H, the semi-canonical
-// cluster orbitals and c->g (complete on the master). Collective.
+// cluster orbitals and c->g (complete on the master): half the energy's
+// derivative by the parameters, the closed-shell pair counted once.
+// Collective.
 void qm_n2b3_point(QmN2b3Work& w);
 // The step x (nt angles, then the rotations; on every process) applied: the
 // transforms of the owned atoms turned, the owned clusters' orbitals
