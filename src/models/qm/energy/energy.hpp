@@ -28,6 +28,11 @@
 #include "models/qm/energy/n2b_second_order.hpp"          // qm_n1_E2nBC: iterative second-order energy over group pairs
 #include "models/qm/energy/n2b_start_orbitals.hpp"        // qm_n1_C0: start orbitals from hybrid clusters
 #include "models/qm/energy/n2b_vo_solver.hpp"             // qm_n1_Xvo: virtual-occupied rotations by conjugate gradients
+#include "models/qm/energy/n2b3_energy.hpp"              // qm_n2b3_energy: theory QM_N2B3 on all processes
+#include "models/qm/energy/n2b3_gradient.hpp"            // qm_n2b3_gradient: its nuclear gradient and dipole
+#include "models/qm/energy/n2b3_newton.hpp"              // qm_n2b3_X, qm_n2b3_Ad: its Newton-type step and Hessian product
+#include "models/qm/energy/n2b3_scf.hpp"                 // qm_n2b3_point, qm_n2b3_scf: its SCF evaluation and iterations
+#include "models/qm/energy/n2b3_setup.hpp"               // qm_n2b3_setup: its set-up and zeroth-order Hamiltonian F0
 #include "models/qm/energy/n3_core.hpp"                   // qm_n3_H2, qm_n3_core, qm_n3_field: the QM_N3 core matrix
 #include "models/qm/energy/n3_driver.hpp"                 // qm_n3_energy: the QM_N3 energy on all processes
 #include "models/qm/energy/n3_kernels.hpp"                // qm_n3_eo, qm_n3_F2, qm_n3_F2w: QM_N3 dense kernels

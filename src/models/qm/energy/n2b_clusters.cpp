@@ -100,10 +100,12 @@ SparseBlockMatrix* pattern(const int32_t* off, int n, Fill fill) {
 
 }  // namespace
 
-void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const char* word) {
+void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const char* word,
+                     const QmN2bClusterRoad& road) {
   const int n = s.n, N = s.N, nd = s.nd, No = s.Na;
   const int32_t* o0 = s.off0.data();
   SparseBlockMatrix* Hb = f->Hb;
+  const SparseBlockMatrix* H0 = road.H ? road.H : f->Heff;
 
   // The transforms on the couplings, then the couplings in the hybrid bases.
   lay_out(c->Y, c->pY, o0, n, 1);
@@ -175,8 +177,8 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
     c->H = pattern(o0, n, [&](int32_t* cols, int32_t* rows) {
       qm_n1_kHm(cols, rows, atoms.data(), aoff.data(), c->cproc.data(), n, Nc);
     });
-    mi_addmms(c->H->table, f->Heff->table, o0, c->H->col_list, f->Heff->col_list, c->H->row_start, 1.0,
-              f->Heff->row_start, 0, n, 0);
+    mi_addmms(c->H->table, H0->table, o0, c->H->col_list, H0->col_list, c->H->row_start, 1.0, H0->row_start, 0, n,
+              0);
     qm_n1_HBm(c->pF.data(), c->H->table, c->pY.data(), o0, c->pairs.data(), c->H->col_list, c->H->row_start,
               c->cproc.data(), n);
     qm_n1_E0m(nullptr, nullptr, c->pF.data(), c->pU.data(), c->pe.data(), coff.data(), nullptr, c->cproc.data(), Nc);
@@ -194,7 +196,7 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
         for (int k = 0; k < Nc && verdict[1] < 0; ++k)
           for (int p = coff[k] + 1; p < coff[k + 1]; ++p)
             if (c->flags[p] == 1 && c->flags[p - 1] == 0) verdict[1] = k;
-      } else {
+      } else if (road.split) {
         mi_no_print(coff.data(), c->nocc.data(), Nc, 4, 7);
         mi_nom_print(coff.data(), c->nocc.data(), aoff.data(), Nc, 4, 7);
         verdict[0] = qm_no0rm(members.data(), coff.data(), c->nocc.data(), o0, n, Nc);
@@ -236,9 +238,11 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
     qm_n1_kDm(cols, rows, atoms.data(), aoff.data(), s.domain.data(), s.dproc.data(), n, Nc);
   });
   c->T1 = mi_addmma(nullptr, nullptr, s.M.cols.data(), c->P->col_list, s.M.rows.data(), 1.0, 1.0, -1.0,
-                    c->P->row_start, s.off1.data(), o0, s.domain.data(), s.dproc.data(), n, nd, 1, 0, 1, kFrobenius);
-  c->Fin = mi_addmma(nullptr, nullptr, f->Heff->col_list, c->P->col_list, f->Heff->row_start, 1.0, 1.0, -1.0,
-                     c->P->row_start, o0, o0, s.domain.data(), s.dproc.data(), n, nd, 0, 0, 0, kFrobenius);
+                    c->P->row_start, s.off1.data(), o0, s.domain.data(), s.dproc.data(), n, nd, 1, road.t1_word, 1,
+                    kFrobenius);
+  if (road.final_pattern)
+    c->Fin = mi_addmma(nullptr, nullptr, f->Heff->col_list, c->P->col_list, f->Heff->row_start, 1.0, 1.0, -1.0,
+                       c->P->row_start, o0, o0, s.domain.data(), s.dproc.data(), n, nd, 0, 0, 0, kFrobenius);
 
   // The other per-cluster stores and the SCF vectors.
   lay_out(c->D, c->pD, coff.data(), Nc, 0);

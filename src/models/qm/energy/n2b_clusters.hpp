@@ -38,11 +38,25 @@ struct QmN2bClusters {
   std::vector<double> x, g;  // SCF step and gradient: nt angles, then nvo rotations
 };
 
+// What the two hybrid-orbital drivers do differently here: the set-0
+// Hamiltonian the clusters are diagonalised on (null: f->Heff), whether
+// wholly occupied or virtual clusters over several atoms are split, how
+// the density pattern enters the set-0 x set-1 pattern (its storage word:
+// 0 by half, 8 both blocks of every pair) and whether the final pattern is
+// made.
+struct QmN2bClusterRoad {
+  const SparseBlockMatrix* H = nullptr;
+  bool split = true;
+  int t1_word = 0;
+  bool final_pattern = true;
+};
+
 // Collective. f->Hb is turned into the hybrid basis, used and freed (set
 // null). The run is refused with one line naming the cause when the
 // clusters cannot be formed, when the largest exceeds the "scf" key "nmax",
 // when an occupied orbital follows a virtual one in a cluster, and when the
 // clusters split a second time.
-void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const char* word);
+void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const char* word,
+                     const QmN2bClusterRoad& road = {});
 
 }  // namespace qv

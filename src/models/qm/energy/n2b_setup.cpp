@@ -167,8 +167,15 @@ void qm_n2b_setup(QmN2bSetup* sp, const char* word, const double* xyz, const int
   pairs(s, word, xyz, Z, qd);
 }
 
+SparseBlockMatrix* qm_n2b_couplings(const SparseBlockMatrix* H, const QmN2bSetup& s) {
+  const int32_t* o0 = s.off0.data();
+  SparseBlockMatrix* Hk = nullptr;
+  mi_movmmz(&Hk, H->table, o0, o0, H->col_list, H->row_start, s.b1, 0, s.n, kFrobenius);
+  return mi_movmma(Hk->table, Hk->col_list, Hk->row_start, o0, o0, s.domain.data(), s.dproc.data(), s.n, s.nd, 1, 0);
+}
+
 void qm_n2b_fixed_terms(QmN2bFixed* fp, const QmN2bSetup& s, const double* field, const double* xyz,
-                        const int32_t* Z, const char* qd) {
+                        const int32_t* Z, const char* qd, int couplings) {
   QmN2bFixed& f = *fp;
   const int n = s.n;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
@@ -251,10 +258,7 @@ void qm_n2b_fixed_terms(QmN2bFixed* fp, const QmN2bSetup& s, const double* field
     for (int p = 0; p < s.N; ++p) f.E0 -= 0.5 * f.a6[p] * f.Z0[p];
   end("E6");
 
-  // The coupling pattern.
-  SparseBlockMatrix* Hk = nullptr;
-  mi_movmmz(&Hk, f.Heff->table, o0, o0, f.Heff->col_list, f.Heff->row_start, s.b1, 0, n, kFrobenius);
-  f.Hb = mi_movmma(Hk->table, Hk->col_list, Hk->row_start, o0, o0, s.domain.data(), s.dproc.data(), n, s.nd, 1, 0);
+  if (couplings) f.Hb = qm_n2b_couplings(f.Heff, s);
 }
 
 }  // namespace qv

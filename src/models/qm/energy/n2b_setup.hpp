@@ -65,7 +65,12 @@ struct QmN2bFixed {
   std::vector<double*> pR0, pR1;     // every atom's start (empty when not owned)
   SparseBlockMatrix *H00 = nullptr, *H02 = nullptr, *H01 = nullptr, *Heff = nullptr, *Hb = nullptr;
 };
+// couplings 0: Hb is not made (a driver that forms it from another matrix).
 void qm_n2b_fixed_terms(QmN2bFixed* f, const QmN2bSetup& s, const double* field, const double* xyz,
-                        const int32_t* Z, const char* qmdata);
+                        const int32_t* Z, const char* qmdata, int couplings = 1);
+// The coupling matrix of a set-0 Hamiltonian H stored by half: its blocks
+// above b1 (Frobenius norm) in whole rows over the domains, a new matrix on
+// the arena above a work copy (collective).
+SparseBlockMatrix* qm_n2b_couplings(const SparseBlockMatrix* H, const QmN2bSetup& s);
 
 }  // namespace qv

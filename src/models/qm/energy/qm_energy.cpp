@@ -20,6 +20,7 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
+#include "models/qm/energy/n2b3_energy.hpp"
 #include "models/qm/energy/n3_driver.hpp"
 #include "models/qm/energy/n3b_driver.hpp"
 #include "models/qm/energy/pair_test_driver.hpp"
@@ -232,6 +233,9 @@ void QMEnergy(int level, int variant, int neval) {
       if (level >= 1) stop_together(" theory QM_N2B: the gradient is not built yet\n");
       if (master) std::fill_n(G, n3, 0.0);
       qm_n2b_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
+      break;
+    case 9:
+      qm_n2b3_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
       break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
