@@ -24,6 +24,11 @@
 #include "models/qm/energy/n2b_second_order.hpp"          // qm_n1_E2nBC: iterative second-order energy over group pairs
 #include "models/qm/energy/n2b_start_orbitals.hpp"        // qm_n1_C0: start orbitals from hybrid clusters
 #include "models/qm/energy/n2b_vo_solver.hpp"             // qm_n1_Xvo: virtual-occupied rotations by conjugate gradients
+#include "models/qm/energy/n2c_driver.hpp"                // qm_n2c_energy: the QM_N2C energy on localised orbitals
+#include "models/qm/energy/n2c_fock.hpp"                  // qm_n2c_fock2: QM_N2C two-electron Fock terms of a density
+#include "models/qm/energy/n2c_response.hpp"              // qm_n2c_X: QM_N2C coupled rotation response
+#include "models/qm/energy/n2c_scf.hpp"                   // qm_n2c_scf: QM_N2C SCF iterations on localised rows
+#include "models/qm/energy/n2c_start_orbitals.hpp"        // qm_n2c_start: QM_N2C start orbitals from hybrid clusters
 #include "models/qm/energy/n3_core.hpp"                   // qm_n3_H2, qm_n3_core, qm_n3_field: the QM_N3 core matrix
 #include "models/qm/energy/n3_driver.hpp"                 // qm_n3_energy: the QM_N3 energy on all processes
 #include "models/qm/energy/n3_kernels.hpp"                // qm_n3_eo, qm_n3_F2, qm_n3_F2w: QM_N3 dense kernels

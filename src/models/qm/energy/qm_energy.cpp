@@ -20,6 +20,7 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
+#include "models/qm/energy/n2c_driver.hpp"
 #include "models/qm/energy/n3_driver.hpp"
 #include "models/qm/energy/n3b_driver.hpp"
 #include "models/qm/energy/pair_test_driver.hpp"
@@ -228,6 +229,11 @@ void QMEnergy(int level, int variant, int neval) {
       qm_n3_energy(&E, G, M, orbitals, e, X, field, Z, mol->frag, qd, ctrl, N, charge, mult, restricted, haveC);
       break;
     }
+    case 4:
+      if (level >= 1)
+        stop_together(" theory QM_N2C gives energies only for now: no gradient for this task\n");
+      qm_n2c_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
+      break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
       break;
