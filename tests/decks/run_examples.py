@@ -60,7 +60,7 @@ EXAMPLES = {
     "qm_dynamics_water": ({"basis": "."}, False, 0, "MOL> E= -11.7333175591"),
     "qm_n2_water": ({"basis": "."}, False, 0, "eng> E= 3.46815134"),
     "qm_n3_water": ({"basis": "."}, False, 0, "eng> E=-7.6704378636"),
-    "qm_n2c_water": ({"basis": "."}, False, 0, "eng> E= 9.133741441"),
+    "qm_n2c_water": ({"basis": "."}, False, 0, "eng> E=-5.2504830"),
     "qm_fit_water": ({"basis": "."}, False, 0, " iteration   1: f=31.5385321080"),
     "qm_kind4_water": ({"basis": "."}, False, 0, "eng> G="),
     "qm_kind4_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),

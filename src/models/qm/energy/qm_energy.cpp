@@ -230,8 +230,6 @@ void QMEnergy(int level, int variant, int neval) {
       break;
     }
     case 4:
-      if (level >= 1)
-        stop_together(" theory QM_N2C gives energies only for now: no gradient for this task\n");
       qm_n2c_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
       break;
     case 16:

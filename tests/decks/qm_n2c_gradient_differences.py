@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""End-to-end check of the theory QM_N2C gradient: central differences of printed energies.
+
+The gradient printed by task GRADIENT (the SCF on localised orbitals with its set-1 correction
+and the relaxation of that correction) must equal the central difference of the ENERGY printed
+at displaced structures, to 1e-6 Eh/bohr, along one displacement that moves every atom, and sum
+to zero over the atoms. The set qm_n2c.qm of model_energies/ (model kind 4): water, on one
+process and on three (several domains each, mc=2); and two waters 7 bohr apart, whose pairs
+across lie beyond the radii (multipoles between domains only), on two processes. No block is
+dropped (cut=0) and the SCF and the response run to 1e-11, so the stationarity the gradient
+relies on holds far below the tolerance; gradients near 5 Eh/bohr, step 1e-4 bohr: truncation
+error about 1e-8, rounding of the printed energies about 1e-9.
+
+Usage: qm_n2c_gradient_differences.py --binary PATH --data DIR --mpiexec PATH (DIR: the folder of qm_n2c.qm)
+"""
+import re
+import sys
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
+import energy_differences as ed  # noqa: E402
+
+ATOMS = [(8, [0.0, 0.0, 0.22]), (1, [0.0, 1.43, -0.89]), (1, [0.0, -1.38, -0.95]),
+         (8, [7.0, 0.3, 0.1]), (1, [7.2, 1.7, -0.9]), (1, [6.9, -1.3, -1.0])]
+ALONG = [0.6, 0.3, -0.5, -0.5, 0.7, 0.6, -0.5, -0.7, 0.6,
+         0.5, -0.4, 0.7, 0.6, -0.5, -0.6, 0.6, 0.5, -0.6]
+CASES = [("water", 1, 3, "", ""),
+         ("water, three processes", 3, 3, " mc=2", ""),
+         ("two waters, two processes", 2, 6, "", ""),
+         ("water in a field", 1, 3, "", " field=0.01,-0.02,0.015")]
+
+
+def run(program, work, env, case, xyz, task, keys=""):
+    return ed.energy_gradient(report(program, work, env, case, xyz, task, keys))
+
+
+def report(program, work, env, case, xyz, task, keys=""):
+    lines = ["$control task=%s theory=qm_n2c basis=qm_n2c.qm print=energy%s%s $end" % (task, case[4], keys),
+             "$scf cut=0 convergence=1e-11 iterations=60%s $end" % case[3],
+             "$molecule", " units=b cartesian"]
+    lines += ed.atom_lines(ATOMS[:case[2]], xyz)
+    lines += ["$end"]
+    return deck_script.run_in([program], work, env, lines)
+
+
+def check(case, k, program, binary, work, env, x0):
+    m = 3 * case[2]
+    run_at = lambda x, task: run(program, work, env, case, x, task)
+    failures = ed.check_gradient_along(case[0], run_at, x0[:m], ALONG[:m], 1e-4, 1e-6, 1e-7)
+    if case[4]:
+        return failures
+    # The dipole against central differences of the energy in a field.
+    text = report(program, work, env, case, x0[:m], "energy")
+    e0 = deck_script.energy(text)
+    mu = [float(v) for v in re.search(r"eng> D=(.*)", text).group(1).split()]
+    energy_at = lambda keys: deck_script.energy(report(program, work, env, case, x0[:m], "energy", keys))
+    return failures + ed.check_dipole_along(case[0], energy_at, e0, mu, 1e-4, 1e-6, 1e-6)
+
+
+if __name__ == "__main__":
+    ed.cases_main("qvqmn2c.", CASES, ATOMS, check)
