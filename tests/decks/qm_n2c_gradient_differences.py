@@ -4,15 +4,18 @@
 The gradient printed by task GRADIENT (the SCF on localised orbitals with its set-1 correction
 and the relaxation of that correction) must equal the central difference of the ENERGY printed
 at displaced structures, to 1e-6 Eh/bohr, along one displacement that moves every atom, and sum
-to zero over the atoms. The set qm_n2c.qm of model_energies/ (model kind 4): water, on one
-process and on three (several domains each, mc=2); and two waters 7 bohr apart, whose pairs
-across lie beyond the radii (multipoles between domains only), on two processes. No block is
+to zero over the atoms. The set qm_n2c.qm of model_energies/ (model kind 4, the term-1 exchange on): water, on one
+process and on three (several domains each, mc=2), and in a field; two waters 7 bohr apart,
+whose pairs across lie beyond the radii (multipoles between domains only), on two processes,
+also with the weighted coupling of model kind 3; water without the term-1 exchange. The
+dipole (but in the field case) against central differences of the energy in a field. No block is
 dropped (cut=0) and the SCF and the response run to 1e-11, so the stationarity the gradient
 relies on holds far below the tolerance; gradients near 5 Eh/bohr, step 1e-4 bohr: truncation
 error about 1e-8, rounding of the printed energies about 1e-9.
 
 Usage: qm_n2c_gradient_differences.py --binary PATH --data DIR --mpiexec PATH (DIR: the folder of qm_n2c.qm)
 """
+import os
 import re
 import sys
 
@@ -24,10 +27,13 @@ ATOMS = [(8, [0.0, 0.0, 0.22]), (1, [0.0, 1.43, -0.89]), (1, [0.0, -1.38, -0.95]
          (8, [7.0, 0.3, 0.1]), (1, [7.2, 1.7, -0.9]), (1, [6.9, -1.3, -1.0])]
 ALONG = [0.6, 0.3, -0.5, -0.5, 0.7, 0.6, -0.5, -0.7, 0.6,
          0.5, -0.4, 0.7, 0.6, -0.5, -0.6, 0.6, 0.5, -0.6]
-CASES = [("water", 1, 3, "", ""),
-         ("water, three processes", 3, 3, " mc=2", ""),
-         ("two waters, two processes", 2, 6, "", ""),
-         ("water in a field", 1, 3, "", " field=0.01,-0.02,0.015")]
+# label, processes, atoms, scf keys, control keys, "m" line of the set (empty: as it is).
+CASES = [("water", 1, 3, "", "", ""),
+         ("water on three processes", 3, 3, " mc=2", "", ""),
+         ("two waters on two processes", 2, 6, "", "", ""),
+         ("water in a field", 1, 3, "", " field=0.01,-0.02,0.015", ""),
+         ("two waters with the weighted coupling (kind 3)", 2, 6, "", "", "m 3 K 0 0 0"),
+         ("water without term-1 exchange", 1, 3, "", "", "m 4 K*1.0, 0.0 0 0 0")]
 
 
 def run(program, work, env, case, xyz, task, keys=""):
@@ -43,7 +49,19 @@ def report(program, work, env, case, xyz, task, keys=""):
     return deck_script.run_in([program], work, env, lines)
 
 
+def with_set(case, k, work, env):
+    """The environment whose basis folder holds the set of the case's "m" line."""
+    if not case[5]:
+        return env
+    folder = os.path.join(work, "set%d" % k)
+    os.makedirs(folder, exist_ok=True)
+    text = open(os.path.join(env["basis"], "qm_n2c.qm")).read().replace("\nm 4 K 0 0 0\n", "\n%s\n" % case[5])
+    open(os.path.join(folder, "qm_n2c.qm"), "w").write(text)
+    return dict(env, basis=folder)
+
+
 def check(case, k, program, binary, work, env, x0):
+    env = with_set(case, k, work, env)
     m = 3 * case[2]
     run_at = lambda x, task: run(program, work, env, case, x, task)
     failures = ed.check_gradient_along(case[0], run_at, x0[:m], ALONG[:m], 1e-4, 1e-6, 1e-7)
