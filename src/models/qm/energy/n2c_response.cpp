@@ -126,16 +126,9 @@ int qm_n2c_X(double** X, SparseBlockMatrix* G, SparseBlockMatrix* Foo, SparseBlo
       break;
     }
     tol = master_value(tol);
-    // The products screen by absolute size, and G, Z and the steps shrink
-    // with the SCF: every linear product runs on unit-sized operands and is
-    // scaled back, so that the screening stays relative.
     begin("X0");
-    const double gs = g > 0.0 ? g : 1.0;
-    scale(G->table[0], count, 1.0 / gs);
-    qm_n1_Xvo(Z, G->table, Foo->table, Fvv->table, vo, oo, dmin, tmax / gs, z2, tol / gs, gc, Foo->col_list,
-              Fvv->col_list, gr, Foo->row_start, Fvv->row_start, dom, dp, n, nd, inner, 1);
-    scale(G->table[0], count, gs);
-    scale(Z[0], count, gs);
+    qm_n1_Xvo(Z, G->table, Foo->table, Fvv->table, vo, oo, dmin, tmax, z2, tol, gc, Foo->col_list, Fvv->col_list, gr,
+              Foo->row_start, Fvv->row_start, dom, dp, n, nd, inner, 1);
     end("X0");
     double zmax = 0.0;
     mi_vmaxm(&zmax, Z, vo, oo, gc, gr, n);
@@ -154,6 +147,9 @@ int qm_n2c_X(double** X, SparseBlockMatrix* G, SparseBlockMatrix* Foo, SparseBlo
     }
     mi_vmaxm(&zmax, Z, vo, oo, gc, gr, n);
 
+    // The products screen by absolute size, and Z shrinks with the SCF: the
+    // operator runs on the unit-sized direction and is scaled back, so that
+    // the screening stays relative.
     const double zs = zmax > 0.0 ? zmax : 1.0;
     scale(Z[0], count, 1.0 / zs);
     begin("FX");
