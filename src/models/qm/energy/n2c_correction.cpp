@@ -39,7 +39,10 @@ constexpr int kFrobenius = 2;
 constexpr int kPairWord = 8;  // both blocks of every off-diagonal pair in one entry
 constexpr double kNoBound = std::numeric_limits<double>::infinity();
 constexpr double kGapFloor = 0.125, kCurvature = 1.0 / 256;
-constexpr int kInner = 16, kOuter = 64;  // a relaxation of any size, not a bounded step, needs room
+constexpr int kInner = 16;
+// Conjugate directions end within the number of unknowns in exact
+// arithmetic; a large relaxation (not a bounded step) may need that many.
+constexpr int kOuterFloor = 16, kOuterCap = 256;
 
 void begin(const char* stage) {
   timer(stage, '0');
@@ -179,11 +182,13 @@ SparseBlockMatrix* qm_n2c_Dx(const QmN2cCorrection& c, const QmN2cOrbitals& o, S
   // Linear equations, not a step: their solution is not bounded (a bound
   // would leave a large relaxation without a result), and only their
   // convergence decides.
+  const int64_t unknowns = int64_t{oo[n]} * vo[n];
+  const int outer = static_cast<int>(std::clamp<int64_t>(unknowns, kOuterFloor, kOuterCap));
   const int status = qm_n2c_X(Xp->table, Gp, Foo, Fvv, Co, Cv, kNoBound, kGapFloor, kCurvature, m.conv, z, z2, m,
-                              kInner, kOuter);
+                              kInner, outer);
   if (status != kN2cXConverged)
     stop_together(" %s: the response of the correction did not converge in %d steps; no result is given\n", m.word,
-                  kOuter);
+                  outer);
 
   // Dx = T' Co + Co' T, T = X' Cv.
   begin("Dx");
