@@ -27,6 +27,11 @@ struct QmN2cStore {
   double dot(const QmN2cStore& o) const;
 };
 
+// Orbitals per atom as natoms + 1 running counts: the block sizes of the
+// orbital side of the coefficient rows, of G and of the rotations; filled
+// with the start orbitals and fixed for the run.
+using OrbitalAtomOffsets = std::vector<int32_t>;
+
 struct QmN2cModel {
   const QmN2bSetup* s = nullptr;
   QmN2bFixed* f = nullptr;
@@ -38,7 +43,7 @@ struct QmN2cModel {
   double conv = 0.0;
   int iterations = 0;
   std::vector<int32_t> L0, L1;      // multipole orders of sets 0 and 1 per atom
-  std::vector<int32_t> occ, virt;   // orbitals per atom as n + 1 running counts
+  OrbitalAtomOffsets occ, virt;     // occupied and virtual
 };
 
 // The coefficient rows and what the SCF leaves for the correction stage.
