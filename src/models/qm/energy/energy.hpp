@@ -33,6 +33,11 @@
 #include "models/qm/energy/n2b3_newton.hpp"              // qm_n2b3_X, qm_n2b3_Ad: its Newton-type step and Hessian product
 #include "models/qm/energy/n2b3_scf.hpp"                 // qm_n2b3_point, qm_n2b3_scf: its SCF evaluation and iterations
 #include "models/qm/energy/n2b3_setup.hpp"               // qm_n2b3_setup: its set-up and zeroth-order Hamiltonian F0
+#include "models/qm/energy/n2c_driver.hpp"                // qm_n2c_energy: the QM_N2C energy on localised orbitals
+#include "models/qm/energy/n2c_fock.hpp"                  // qm_n2c_fock2: QM_N2C two-electron Fock terms of a density
+#include "models/qm/energy/n2c_response.hpp"              // qm_n2c_X: QM_N2C coupled rotation response
+#include "models/qm/energy/n2c_scf.hpp"                   // qm_n2c_scf: QM_N2C SCF iterations on localised rows
+#include "models/qm/energy/n2c_start_orbitals.hpp"        // qm_n2c_start: QM_N2C start orbitals from hybrid clusters
 #include "models/qm/energy/n3_core.hpp"                   // qm_n3_H2, qm_n3_core, qm_n3_field: the QM_N3 core matrix
 #include "models/qm/energy/n3_driver.hpp"                 // qm_n3_energy: the QM_N3 energy on all processes
 #include "models/qm/energy/n3_kernels.hpp"                // qm_n3_eo, qm_n3_F2, qm_n3_F2w: QM_N3 dense kernels

@@ -21,6 +21,7 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
 #include "models/qm/energy/n2b3_energy.hpp"
+#include "models/qm/energy/n2c_driver.hpp"
 #include "models/qm/energy/n3_driver.hpp"
 #include "models/qm/energy/n3b_driver.hpp"
 #include "models/qm/energy/pair_test_driver.hpp"
@@ -236,6 +237,9 @@ void QMEnergy(int level, int variant, int neval) {
       break;
     case 9:
       qm_n2b3_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
+      break;
+    case 4:
+      qm_n2c_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
       break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
