@@ -20,6 +20,8 @@
 // second-order matrix against the doubles reached through those kernels).
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 
+#include <initializer_list>
+
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 
@@ -40,6 +42,16 @@ inline double delta(Index x, Index y) { return x == y ? 1.0 : 0.0; }
 
 // Element (x,y) of a packed symmetric matrix in either order.
 inline double& element(double* H, Index x, Index y) { return H[packed_index(x, y)]; }
+
+// One term of a single's doubles on its signed positions, added in the order
+// listed (the order fixes the rounding where two positions coincide).
+struct Signed {
+  Index at;
+  double sign;
+};
+inline void scatter(double* U, double x, std::initializer_list<Signed> to) {
+  for (const Signed& t : to) U[t.at] += t.sign * x;
+}
 
 // The spin-orbital (or one same-spin) block, written from offset m.
 void same_spin_block(double* H, const double* Foo, const double* Fvv, const double* Rvovo, Index No, Index Nv,
@@ -224,27 +236,17 @@ void sci_H_CIS2(double* H, const double* Foo, const double* Fvo, const double* F
     for (Index a0 = 0; a0 < nv; ++a0) {
       for (Index k = 0; k < nd; ++k) U[k] = 0;
       for (Index k = 0; k < no; ++k)
-        for (Index c = 0; c < nv; ++c) {
-          const double f = Fvo[at2(c, k, nv)];
-          U[d4(a0, c, i0, k)] += f;
-          U[d4(c, a0, i0, k)] -= f;
-          U[d4(a0, c, k, i0)] -= f;
-          U[d4(c, a0, k, i0)] += f;
-        }
+        for (Index c = 0; c < nv; ++c)
+          scatter(U, Fvo[at2(c, k, nv)],
+                  {{d4(a0, c, i0, k), 1}, {d4(c, a0, i0, k), -1}, {d4(a0, c, k, i0), -1}, {d4(c, a0, k, i0), 1}});
       for (Index j = 0; j < no; ++j)
         for (Index k = 0; k < no; ++k)
-          for (Index c = 0; c < nv; ++c) {
-            const double r = Rvooo[at4(c, i0, j, k, nv, no, no)];
-            U[d4(c, a0, j, k)] -= r;
-            U[d4(a0, c, j, k)] += r;
-          }
+          for (Index c = 0; c < nv; ++c)
+            scatter(U, Rvooo[at4(c, i0, j, k, nv, no, no)], {{d4(c, a0, j, k), -1}, {d4(a0, c, j, k), 1}});
       for (Index j = 0; j < no; ++j)
         for (Index b = 0; b < nv; ++b)
-          for (Index c = 0; c < nv; ++c) {
-            const double r = Rvvvo[at4(c, b, a0, j, nv, nv, nv)];
-            U[d4(c, b, i0, j)] += r;
-            U[d4(c, b, j, i0)] -= r;
-          }
+          for (Index c = 0; c < nv; ++c)
+            scatter(U, Rvvvo[at4(c, b, a0, j, nv, nv, nv)], {{d4(c, b, i0, j), 1}, {d4(c, b, j, i0), -1}});
       for (Index k = 0; k < no; ++k)
         for (Index j = 0; j < no; ++j)
           for (Index b = 0; b < nv; ++b)
