@@ -33,21 +33,23 @@
 // the terms bilinear in a singles-doubles vector and a doubles vector (singles_doubles_bilinear_terms: sci_,
 // rci_H12T2), the unrestricted doubles projection of H T1 T2 (unrestricted_singles_doubles_products: uci_H2T12), the
 // quadratic doubles term in its loop forms (doubles_products: sci_, rci_, uci_H2T22), the quartic singles term
-// (quartic_singles_terms), the density contributions with T1 T2 (density_products) and the spin-orbital doubles
-// projection of H T1 T2 (singles_doubles_products: sci_H2T12). Of the term families, still by hand since no table row
-// yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22), of the
-// doubles (rci_F2T2_n, rci_H2T2_mm, rci_H2T22_mm, the rings of rci_H2T12) and of the bilinear terms (rci_H12T2_mm), the
-// diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors) and the CIS matrices
-// (cis_matrices: packed symmetric matrices written in either order, terms that branch on coinciding indices); the other
-// files of the folder are written by hand.
+// (quartic_singles_terms), the density contributions with T1 T2 (density_products), the spin-orbital doubles
+// projection of H T1 T2 (singles_doubles_products: sci_H2T12) and the CIS matrices (cis_matrices: sci_H11, uci_Hm11,
+// uci_H11, rci_H11 as packed outputs over the pair walk (b,j) <= (a,i) with Kronecker factors, rci_fH11 and
+// rci_H11vo with guards on coinciding indices and outputs at packed positions). Of the term families, still by hand
+// since no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
+// (sci_H22T22), of the doubles (rci_F2T2_n, rci_H2T2_mm, rci_H2T22_mm, the rings of rci_H2T12) and of the bilinear
+// terms (rci_H12T2_mm), the diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors)
+// and the second-order CIS matrix (sci_H_CIS2, cis_matrices.cpp); the other files of the folder are written by hand.
 //
-// The CIS matrices stay by hand because a table row writes an element of a full array at the positions of its own
-// index letters, and every product names every free index: their output is a packed triangle over compound indices
-// (b,j) <= (a,i) walked with a break (for_vo_pairs), their Fock terms carry d(i,j) and d(a,b) (a product without one
-// of the free indices, which the generator refuses), sci_H_CIS2 builds each single's doubles by scattering into four
-// signed positions and skips the tuples that do not touch that single, and rci_H11vo adds into positions chosen by
-// which indices coincide. Writing them needs a packed output over a pair walk, Kronecker factors and guards on
-// coinciding indices in the table.
+// sci_H_CIS2 stays by hand because the table forms each block once over the routine's arrays, one block after
+// another, while its second-order part is a loop over the singles (a0,i0) around whole steps: for each single it sets
+// a doubles scratch U to zero, scatters the Fvo, Rvooo and Rvvvo terms of that single into U at positions that mix the
+// single with the loop indices (U(a0,c,i0,k) and its signed copies), divides all of U by the denominators into V, and
+// only then sums V into that single's couplings, skipping the tuples that touch neither a0 nor i0; each step reads the
+// whole array the step before wrote for the same single. A nested block holds lines, not steps that fill, scatter and
+// divide whole arrays, and no block runs other blocks inside a loop over an outer index: writing it needs blocks
+// nested in a loop over an outer single, each pass with its scratch formed anew.
 //
 // What the hand-written files share is written once: the sums and fills in element order (amplitude_layout.hpp:
 // sum1, sum2, sum3, fill2, fill4), the canonical triples walk (signed_scatter.hpp), the four-term antisymmetriser of
@@ -147,7 +149,7 @@
 //   rci_T2C                   four-index transformation of a restricted doubles array in place
 //   rci_T2_n                  pair-domain preconditioned update
 //   rci_T2it_n                pair-domain iteration, one printed line per step (sets T)
-// CIS matrices, packed (cis_matrices; all set their output):
+// CIS matrices, packed (gen/cis_matrices; sci_H_CIS2 by hand, cis_matrices; all set their output):
 //   sci_H11, uci_Hm11, uci_H11, rci_H11   the matrix over single excitations
 //   rci_fH11                  off-diagonal sum of squares of the restricted matrix
 //   rci_H11vo                 normal equations of the one-particle fit of its two-electron part

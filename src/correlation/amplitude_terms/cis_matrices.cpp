@@ -1,34 +1,23 @@
-// CIS matrices, packed by singles q = (b,j) <= p = (a,i):
-//   sci_H11:  H = d(i,j) Fvv(b,a) - d(a,b) Foo(j,i) - Rvovo(b,i,a,j)   (<pq||rs> blocks)
-//   uci_H11:  the same per spin block, alpha singles first; between a beta
-//             single (a,i) and an alpha single (b,j): Rvvooab(b,a,j,i)
-//   rci_H11:  singlet adds 2 Rvvoo(b,a,j,i) to the spin-orbital form over plain <pq|rs>
-//   rci_fH11: sum over the off-diagonal pairs of x^2 / 2, both orders
-//   rci_H11vo: normal equations M v = g of the least-squares fit of
-//             x = 2 Rvvoo(b,a,j,i) - Rvovo(b,i,a,j) by d(i,j) Vvv(a,b) - d(a,b) Voo(i,j),
-//             f the sum of the squares of x
-//   sci_H_CIS2: the first-order matrix over the reference (index 0) and the
-//             singles (1 + a + Nv i), with the second-order couplings through
-//             doubles: the reference's first-order doubles T = Rvvoo / D give E2
-//             and the intermediates X6, X7, X8; each single's doubles U / D give
-//             its couplings to the singles below it. The reference-single coupling
-//             is taken half from each side.
-// Packed positions are formed in 64 bits.
+// The second-order CIS matrix (sci_H_CIS2): the first-order matrix over the
+// reference (index 0) and the singles (1 + a + Nv i), with the second-order
+// couplings through doubles: the reference's first-order doubles T = Rvvoo / D
+// give E2 and the intermediates X6, X7, X8; each single's doubles U / D give
+// its couplings to the singles below it. The reference-single coupling is
+// taken half from each side. The other CIS matrices are generated
+// (gen/cis_matrices.cpp). Packed positions are formed in 64 bits.
 //
 // Tests: tests/correlation/amplitude_terms/cis_matrices_test.cpp (the
-// matrices against the H-times-T kernels applied to unit vectors, and the
-// second-order matrix against the doubles reached through those kernels).
-#include "correlation/amplitude_terms/cis_matrices.hpp"
-
+// second-order matrix against the doubles reached through the H-times-T
+// kernels).
 #include <initializer_list>
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "correlation/amplitude_terms/cis_matrices.hpp"
 
 namespace qv {
 
 using amplitude::at2;
-using amplitude::for_vo_pairs;
 using amplitude::at4;
 using amplitude::fill2;
 using amplitude::fill4;
@@ -37,8 +26,6 @@ using amplitude::sum2;
 using amplitude::sum3;
 
 namespace {
-
-inline double delta(Index x, Index y) { return x == y ? 1.0 : 0.0; }
 
 // Element (x,y) of a packed symmetric matrix in either order.
 inline double& element(double* H, Index x, Index y) { return H[packed_index(x, y)]; }
@@ -53,91 +40,7 @@ inline void scatter(double* U, double x, std::initializer_list<Signed> to) {
   for (const Signed& t : to) U[t.at] += t.sign * x;
 }
 
-// The spin-orbital (or one same-spin) block, written from offset m.
-void same_spin_block(double* H, const double* Foo, const double* Fvv, const double* Rvovo, Index No, Index Nv,
-                     Index m) {
-  for_vo_pairs(No, Nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
-    H[packed_index(m + q, m + p)] = delta(i, j) * Fvv[at2(b, a, Nv)] - delta(a, b) * Foo[at2(j, i, No)] -
-                              Rvovo[at4(b, i, a, j, Nv, No, Nv)];
-  });
-}
-
 }  // namespace
-
-void sci_H11(double* H, const double* Foo, const double* Fvv, const double* Rvovo, int No, int Nv) {
-  same_spin_block(H, Foo, Fvv, Rvovo, No, Nv, 0);
-}
-
-void uci_Hm11(double* H, const double* Foo, const double* Fvv, const double* Rvovo, int No, int Nv) {
-  same_spin_block(H, Foo, Fvv, Rvovo, No, Nv, 0);
-}
-
-void uci_H11(double* H, const double* Fooa, const double* Foob, const double* Fvva, const double* Fvvb,
-             const double* Rvovoaa, const double* Rvovobb, const double* Rvvooab, int Noa, int Nob, int Nva,
-             int Nvb) {
-  const Index oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  const Index m = oa * va;
-  same_spin_block(H, Fooa, Fvva, Rvovoaa, oa, va, 0);
-  same_spin_block(H, Foob, Fvvb, Rvovobb, ob, vb, m);
-  for (Index i = 0; i < ob; ++i)
-    for (Index a = 0; a < vb; ++a) {
-      const Index p = m + at2(a, i, vb);
-      for (Index j = 0; j < oa; ++j)
-        for (Index b = 0; b < va; ++b) H[packed_index(at2(b, j, va), p)] = Rvvooab[at4(b, a, j, i, va, vb, oa)];
-    }
-}
-
-void rci_H11(double* H, const double* Foo, const double* Fvv, const double* Rvovo, const double* Rvvoo, int No,
-             int Nv, int flag) {
-  const Index no = No, nv = Nv;
-  for_vo_pairs(no, nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
-    double x = delta(i, j) * Fvv[at2(b, a, nv)] - delta(a, b) * Foo[at2(j, i, no)];
-    if (flag == 0) x += 2 * Rvvoo[at4(b, a, j, i, nv, nv, no)];
-    H[packed_index(q, p)] = x - Rvovo[at4(b, i, a, j, nv, no, nv)];
-  });
-}
-
-void rci_fH11(double* f, const double* Foo, const double* Fvv, const double* Rvovo, const double* Rvvoo, int No,
-              int Nv) {
-  const Index no = No, nv = Nv;
-  *f = 0;
-  for (Index i = 0; i < no; ++i)
-    for (Index j = 0; j < no; ++j)
-      for (Index a = 0; a < nv; ++a)
-        for (Index b = 0; b < nv; ++b) {
-          if (i == j && a == b) continue;
-          const double x = (2 * Rvvoo[at4(b, a, j, i, nv, nv, no)] - Rvovo[at4(b, i, a, j, nv, no, nv)]) +
-                           delta(i, j) * Fvv[at2(b, a, nv)] - delta(a, b) * Foo[at2(j, i, no)];
-          *f += x * 0.5 * x;
-        }
-}
-
-void rci_H11vo(double* f, double* g, double* M, const double* /*Foo*/, const double* /*Fvv*/, const double* Rvovo,
-               const double* Rvvoo, int No, int Nv) {
-  const Index no = No, nv = Nv;
-  const Index lo = packed_size(no), lv = packed_size(nv), n = lo + lv;
-  auto tri = [](Index x, Index y) { return packed_index(x, y); };
-  *f = 0;
-  for (Index k = 0; k < n; ++k) g[k] = 0;
-  for (Index k = 0; k < packed_size(n); ++k) M[k] = 0;
-  for (Index i = 0; i < no; ++i)
-    for (Index j = 0; j < no; ++j)
-      for (Index a = 0; a < nv; ++a)
-        for (Index b = 0; b < nv; ++b) {
-          const double x = 2 * Rvvoo[at4(b, a, j, i, nv, nv, no)] - Rvovo[at4(b, i, a, j, nv, no, nv)];
-          *f += x * x;
-          const Index k = lo + tri(a, b), l = tri(i, j);
-          if (i == j) {
-            g[k] += x;
-            M[packed_index(k, k)] += 1;
-          }
-          if (a == b) {
-            g[l] -= x;
-            M[packed_index(l, l)] += 1;
-          }
-          if (i == j && a == b) M[packed_index(l, k)] -= 1;
-        }
-}
 
 void sci_H_CIS2(double* H, const double* Foo, const double* Fvo, const double* Fvv, const double* Rvooo,
                 const double* Rvovo, const double* Rvvoo, const double* Rvvvo, int No, int Nv) {
