@@ -204,13 +204,18 @@ class TermTable(unittest.TestCase):
                         functions=[fn], blocks=[Block(("R", "a b j i"), ["+ Q[a b i j]"], **bad)])
 
     def test_parts_inlined_on_request(self):
-        for inline in (False, True):
+        parts = [("ladder", [Block(("R", "a b i j"), ["+ W[a b c d] T[c d i j] | d c"])]),
+                 ("fock", [Block(("R", "a b i j"), ["- F[k i] T[a b k j] | k"])])]
+        for inline, outline in ((False, False), (True, False), (False, True)):
             r = Routine("sci_parts", "parts", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None,
-                        inline_parts=inline, parts=[("ladder", [Block(("R", "a b i j"), ["+ W[a b c d] T[c d i j] | d c"])]),
-                                                    ("fock", [Block(("R", "a b i j"), ["- F[k i] T[a b k j] | k"])])])
+                        inline_parts=inline, outline_parts=outline, parts=parts)
             code = r.code()
             self.assertLess(code.index("sci_parts_ladder(R, T, W, o, v);"), code.index("sci_parts_fock(R, T, F, o, v);"))
             self.assertEqual(code.count("[[gnu::always_inline]] inline\nvoid sci_parts_"), 2 if inline else 0)
+            self.assertEqual(code.count("[[gnu::noinline]]\nvoid sci_parts_"), 2 if outline else 0)
+        with self.assertRaises(TermError):
+            Routine("sci_parts", "parts", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None, inline_parts=True,
+                    outline_parts=True, parts=parts)
 
     def test_nested_sums_in_their_order(self):
         def nest(*body, **kw):
@@ -473,6 +478,15 @@ class TermTable(unittest.TestCase):
             with self.subTest(what), self.assertRaises(TermError):
                 packed(lines, **options).code()
 
+    def test_divided_products(self):
+        r = routine("+ W[a b c d] T[c d i j] / 2 | d c", "- F[k i] T[a b k j] / 4 | k")
+        code = r.code()
+        self.assertIn("x += W[at4(a, b, c, d, v, v, v)] * T[at4(c, d, i, j, v, v, o)] / 2;", code)
+        self.assertIn("x -= F[at2(k, i, o)] * T[at4(a, b, k, j, v, v, o)] / 4;", code)
+        for bad in ("+ 2 W[a b c d] T[c d i j] / 2 | d c", "+ W[a b c d] T[c d i j] / 1 | d c"):
+            with self.subTest(bad), self.assertRaises(TermError):
+                routine(bad)
+
     def test_committed_family_checks(self):
         from qvgen import unrestricted_doubles_terms
         files = unrestricted_doubles_terms.files()
@@ -485,7 +499,7 @@ class TermTable(unittest.TestCase):
         from qvgen import (cis_matrices, density_terms, hamiltonian_overlaps, quadratic_singles_terms, singles_terms,
                            triples_doubles_terms, triples_energy, triples_fifth_order, triples_singles_terms,
                            triples_source_terms, triples_triples_terms)
-        for family, routines in ((cis_matrices, 7), (density_terms, 16), (singles_terms, 6), (hamiltonian_overlaps, 28),
+        for family, routines in ((cis_matrices, 12), (density_terms, 16), (singles_terms, 6), (hamiltonian_overlaps, 28),
                                  (triples_singles_terms, 6), (triples_doubles_terms, 10),
                                  (quadratic_singles_terms, 1), (triples_fifth_order, 3),
                                  (triples_source_terms, 2), (triples_triples_terms, 9),

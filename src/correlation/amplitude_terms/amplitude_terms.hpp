@@ -36,32 +36,24 @@
 // (quartic_singles_terms), the density contributions with T1 T2 (density_products), the spin-orbital doubles
 // projection of H T1 T2 (singles_doubles_products: sci_H2T12) and the CIS matrices (cis_matrices: sci_H11, uci_Hm11,
 // uci_H11, rci_H11 as packed outputs over the pair walk (b,j) <= (a,i) with Kronecker factors, rci_fH11 and
-// rci_H11vo with guards on coinciding indices and outputs at packed positions). Of the term families, still by hand
-// since no table row yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms
-// (sci_H22T22), of the doubles (rci_F2T2_n, rci_H2T2_mm, rci_H2T22_mm, the rings of rci_H2T12) and of the bilinear
-// terms (rci_H12T2_mm), the diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors)
-// and the second-order CIS matrix (sci_H_CIS2, cis_matrices.cpp); the other files of the folder are written by hand.
-//
-// sci_H_CIS2 stays by hand because the table forms each block once over the routine's arrays, one block after
-// another, while its second-order part is a loop over the singles (a0,i0) around whole steps: for each single it sets
-// a doubles scratch U to zero, scatters the Fvo, Rvooo and Rvvvo terms of that single into U at positions that mix the
-// single with the loop indices (U(a0,c,i0,k) and its signed copies), divides all of U by the denominators into V, and
-// only then sums V into that single's couplings, skipping the tuples that touch neither a0 nor i0; each step reads the
-// whole array the step before wrote for the same single. A nested block holds lines, not steps that fill, scatter and
-// divide whole arrays, and no block runs other blocks inside a loop over an outer index: writing it needs blocks
-// nested in a loop over an outer single, each pass with its scratch formed anew.
+// rci_H11vo with guards on coinciding indices and outputs at packed positions, sci_H_CIS2 in four parts of nested
+// blocks over the packed matrix, each single's doubles formed, scattered and divided inside one loop over the
+// singles, its divided products written as divisions). Of the term families, still by hand since no table row yet
+// writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22), of the doubles
+// (rci_F2T2_n, rci_H2T2_mm, rci_H2T22_mm, the rings of rci_H2T12) and of the bilinear terms (rci_H12T2_mm) and the
+// diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors); the other files of the
+// folder are written by hand.
 //
 // What the hand-written files share is written once: the sums and fills in element order (amplitude_layout.hpp:
 // sum1, sum2, sum3, fill2, fill4), the canonical triples walk (signed_scatter.hpp), the four-term antisymmetriser of
 // sci_sym2 and the unrestricted doubles update (doubles_layouts: antisymmetrise_doubles, which zeroes repeats or keeps
 // what the difference leaves, as each did), the steepest descent of rci_T1it, rci_T2it and rci_T2it_n, the vo x vo
-// packing of rci_H12T2_mm, the product rows of sci_H22T22 (a table of factor, operands and letters) and the signed
-// scatter of the Fvo, Rvooo and Rvvvo terms into a single's doubles in sci_H_CIS2 (each term's positions and signs
-// a list, added in its order); the products through Fvo, Rvooo and Rvvvo into doubles and into triples, kernels of
-// one parameter list, are declared together (fvo_vooo_vvvo_products.hpp). Loop nests that look alike and are not one
-// computation stay apart: the two-accumulator passes of rci_H12T2_mm and rci_H2T12 (both contract a singles vector
-// with either leading slot of a vvvo block, but each stores its two sums in its own layouts and order of the outer
-// indices, one of them negated: a shared loop would take all of that as arguments).
+// packing of rci_H12T2_mm and the product rows of sci_H22T22 (a table of factor, operands and letters); the products
+// through Fvo, Rvooo and Rvvvo into doubles and into triples, kernels of one parameter list, are declared together
+// (fvo_vooo_vvvo_products.hpp). Loop nests that look alike and are not one computation stay apart: the
+// two-accumulator passes of rci_H12T2_mm and rci_H2T12 (both contract a singles vector with either leading slot of a
+// vvvo block, but each stores its two sums in its own layouts and order of the outer indices, one of them negated: a
+// shared loop would take all of that as arguments).
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -149,7 +141,7 @@
 //   rci_T2C                   four-index transformation of a restricted doubles array in place
 //   rci_T2_n                  pair-domain preconditioned update
 //   rci_T2it_n                pair-domain iteration, one printed line per step (sets T)
-// CIS matrices, packed (gen/cis_matrices; sci_H_CIS2 by hand, cis_matrices; all set their output):
+// CIS matrices, packed (gen/cis_matrices; all set their output):
 //   sci_H11, uci_Hm11, uci_H11, rci_H11   the matrix over single excitations
 //   rci_fH11                  off-diagonal sum of squares of the restricted matrix
 //   rci_H11vo                 normal equations of the one-particle fit of its two-electron part

@@ -1,6 +1,6 @@
 // CIS matrices over single excitations (a,i), compound index a + Nv i,
 // packed symmetric (element q <= p at q + p(p+1)/2), hartree. Generated from
-// their term table (gen/cis_matrices.cpp) but for sci_H_CIS2 (cis_matrices.cpp).
+// their term table (gen/cis_matrices.cpp).
 #pragma once
 
 namespace qv {

@@ -9,6 +9,17 @@ table below (see term_table for its notation):
              single (a,i) and an alpha single (b,j): Rvvooab(b,a,j,i)
   rci_H11:   flag 0 (singlet) adds 2 Rvvoo(b,a,j,i) to the spin-orbital
              form over plain <pq|rs>, before the exchange term
+  sci_H_CIS2: the first-order matrix over the reference (index 0) and the
+             singles (1 + a + Nv i), with the second-order couplings
+             through doubles: the reference's first-order doubles T =
+             Rvvoo / D give E2 and the intermediates X6, X7, X8; each
+             single's doubles U / D (U its Fvo, Rvooo and Rvvvo terms on
+             their signed positions) give its couplings to the singles at or
+             below it, the tuples that touch neither of its indices skipped.
+             The reference-single coupling is taken half from each side.
+             Divided products are written as divisions (T R / 2), as the
+             kernel was: (T R) / 2 and 0.5 T R round apart below the normal
+             range.
   rci_fH11:  sum over the off-diagonal elements of x^2 / 2, both orders
   rci_H11vo: normal equations M v = g of the least-squares fit of
              x = 2 Rvvoo(b,a,j,i) - Rvovo(b,i,a,j) by d(i,j) Vvv(a,b) -
@@ -19,7 +30,8 @@ signed zero of the product stays as the hand-written kernels left it.
 Packed positions are formed in 64 bits.
 
 Tests: tests/correlation/amplitude_terms/cis_matrices_test.cpp (the
-matrices against the H-times-T kernels applied to unit vectors).
+matrices against the H-times-T kernels applied to unit vectors, and the
+second-order matrix against the doubles reached through those kernels).
 """
 from .common import banner
 from .term_table import NestBlock, PackedBlock, Routine
@@ -52,6 +64,68 @@ POSITIONS = {
 }
 FIT_ARRAYS = dict(ARRAYS, goo="no no", gvv="nv nv", Moo="no no", Mvv="nv nv", Mov="no no nv nv")
 
+# The second-order matrix over the reference (0) and the singles (1 + a + Nv i).
+C = {"a": "nv", "b": "nv", "c": "nv", "d": "nv", "a0": "nv", "i": "no", "j": "no", "k": "no", "l": "no", "i0": "no"}
+C_ARRAYS = {"H": "", "Foo": "no no", "Fvo": "nv no", "Fvv": "nv nv", "Rvooo": "nv no no no", "Rvovo": "nv no nv no",
+            "Rvvoo": "nv nv no no", "Rvvvo": "nv nv nv no", "T": "nv nv no no", "U": "nv nv no no",
+            "V": "nv nv no no", "X6": "nv no nv no", "X7": "no no", "X8": "nv nv", "w": "nv no",
+            "H0p": "nv no", "Hpq": "nv no nv no"}
+C_POSITIONS = {"H0p": ("a i", "H[packed_index(0, 1 + at2(a, i, nv))]"),
+               "Hpq": ("a i b j", "H[packed_index(1 + at2(a, i, nv), 1 + at2(b, j, nv))]")}
+BELOW = "if at2(a, i, nv) <= at2(b, j, nv)"
+
+CIS2_PARTS = [
+    ("first_order", [
+        "for (Index k = 0; k < packed_size(nv * no + 1); ++k) H[k] = 0;",
+        NestBlock("a i", ["H0p[a i] += Fvo[a i]"], order="i a"),
+        NestBlock("a j i", ["Hpq[a i a j] -= Foo[i j]"], order="a j i<=j"),
+        NestBlock("i b a", ["Hpq[a i b i] += Fvv[a b]"], order="i b a<=b"),
+        NestBlock("i a j b", [(BELOW, ["Hpq[a i b j] -= Rvovo[a j b i]"])], order="i a j b")]),
+    ("reference_doubles", [
+        "double e2 = 0;",
+        NestBlock("a b i j", ["den = + Foo[i i] + Foo[j j] - Fvv[a a] - Fvv[b b]", "r = + Rvvoo[a b i j]",
+                              "q = r[] / den[]", "T[a b i j] = + q[]", "e2: + q[] Rvvoo[a b i j]"],
+                  order="j i b a", outer=["e2"]),
+        "e2 /= 4;",
+        NestBlock("a i b j", ["s = + T[a c i k] Rvvoo[b c j k] + T[b c j k] Rvvoo[a c i k] | k c",
+                              "X6[a i b j] = + s[] / 2"], order="j b i a"),
+        NestBlock("i j", ["s = + T[a b i k] Rvvoo[a b j k] + T[a b j k] Rvvoo[a b i k] | k b a",
+                          "X7[i j] = + s[] / 4"], order="j i"),
+        NestBlock("a b", ["s = + T[a c i j] Rvvoo[b c i j] + T[b c i j] Rvvoo[a c i j] | j i c",
+                          "X8[a b] = + s[] / 4"], order="b a"),
+        "H[0] += e2;",
+        NestBlock("a i", ["Hpq[a i a i] += e2[]"], order="i a", outer=["e2"])]),
+    ("reference_singles", [
+        NestBlock("a i", ["s = 0",
+                          ("j b", ["s: + T[a b i j] Fvo[b j]", "s: + T[b c i j] Rvvvo[b c a j] / 2 | c",
+                                   "s: - Rvooo[b i j k] T[b a j k] / 2 | k"]),
+                          "H0p[a i] += s[] / 2"], order="i a"),
+        NestBlock("a j i", ["Hpq[a i a j] -= X7[i j]"], order="a j i<=j"),
+        NestBlock("i b a", ["Hpq[a i b i] -= X8[a b]"], order="i b a<=b"),
+        NestBlock("i a j b", [(BELOW, ["Hpq[a i b j] += X6[a i b j]"])], order="i a j b")]),
+    ("single_doubles", [
+        NestBlock("a0 i0", [
+            "zero = [0.0]",
+            ("k j b c", ["U[c b j k] = + zero[]"]),
+            ("k c", ["f = + Fvo[c k]", "U[a0 c i0 k] += f[]", "U[c a0 i0 k] -= f[]", "U[a0 c k i0] -= f[]",
+                     "U[c a0 k i0] += f[]"]),
+            ("j k c", ["ro = + Rvooo[c i0 j k]", "U[c a0 j k] -= ro[]", "U[a0 c j k] += ro[]"]),
+            ("j b c", ["rv = + Rvvvo[c b a0 j]", "U[c b i0 j] += rv[]", "U[c b j i0] -= rv[]"]),
+            ("k j b c", ["den = + Foo[j j] + Foo[k k] - Fvv[c c] - Fvv[b b]", "u = + U[c b j k]",
+                         "q = u[] / den[]", "V[c b j k] = + q[]"]),
+            ("j c", ["w[c j] = + zero[]"]),
+            "e = 0",
+            ("k j b c", [("if j == i0 || k == i0 || c == a0 || b == a0", [
+                "v = + V[c b j k]",
+                "e: + v[] Rvvoo[c b j k] / 4",
+                "w[c j] += v[] Fvo[b k]",
+                ("l", ["w[c l] -= v[] Rvooo[b l k j] / 2"]),
+                ("d", ["w[d j] += v[] Rvvvo[c b d k] / 2"])])]),
+            "H0p[a0 i0] += e[] / 2",
+            ("i a", [("if at2(a, i, nv) <= at2(a0, i0, nv)", ["Hpq[a i a0 i0] += w[a i]"])])],
+            order="i0 a0")]),
+]
+
 ROUTINES = [
     Routine("sci_H11", "the spin-orbital matrix: same_spin_block", None, R, ARRAYS, SIZES,
             ["double* H", "const double* Foo", "const double* Fvv", "const double* Rvovo", "int No", "int Nv"],
@@ -72,6 +146,11 @@ ROUTINES = [
             ["double* H", "const double* Foo", "const double* Fvv", "const double* Rvovo", "const double* Rvvoo",
              "int No", "int Nv", "int flag"], None,
             blocks=[PackedBlock(("H", "b j", "a i"), [CIS, "+= [flag == 0] 2 Rvvoo[b a j i]", "-= Rvovo[b i a j]"])]),
+    Routine("sci_H_CIS2", "the second-order matrix over the reference and the singles", None, C, C_ARRAYS, SIZES,
+            ["double* H", "const double* Foo", "const double* Fvo", "const double* Fvv", "const double* Rvooo",
+             "const double* Rvovo", "const double* Rvvoo", "const double* Rvvvo", "int No", "int Nv"], None,
+            positions=C_POSITIONS, scratch=["T", "U", "V", "X6", "X7", "X8", "w"], parts=CIS2_PARTS,
+            outline_parts=True),
     Routine("rci_fH11", "half the sum of the squares of the off-diagonal elements of the singlet matrix, both "
             "orders", None, R, ARRAYS, SIZES,
             ["double* f", "const double* Foo", "const double* Fvv", "const double* Rvovo", "const double* Rvvoo",
@@ -109,6 +188,7 @@ def files():
     cpp = banner(FAMILY, "CIS matrices; each routine under its equation.")
     cpp += "//\n" + header_block("//")
     cpp += '#include "correlation/amplitude_terms/cis_matrices.hpp"\n\n'
+    cpp += '#include "control/runtime/arena.hpp"\n'
     cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n\n'
     cpp += "namespace qv {\n\nusing amplitude::at2;\nusing amplitude::at4;\nusing amplitude::Index;\n\n"
     cpp += "namespace {\n\n" + SAME_SPIN_BLOCK.code() + "\n}  // namespace\n\n"

@@ -58,12 +58,18 @@ from fractions import Fraction
 
 AT = {2: "at2", 3: "at3", 4: "at4", 6: "at6", 8: "at8"}
 
-_PRODUCT = re.compile(r"\s*([+-])\s*(\d+(?:/\d+)?)?\s*((?:\w+\[[^\]]*\]\s*)+)")
+_PRODUCT = re.compile(r"\s*([+-])\s*(\d+(?:/\d+)?)?\s*((?:\w+\[[^\]]*\]\s*)+)(?:/\s*(\d+)\s*)?")
 _FACTOR = re.compile(r"(\w+)\[([^\]]*)\]")
 
 
 class TermError(SystemExit):
     pass
+
+
+class Quotient(Fraction):
+    """The factor 1/n of a product written as a division after it (T R / 2),
+    the form of a kernel that divides its product: (T R) / 2 and 0.5 T R
+    round apart where the product falls below the normal range."""
 
 
 _PERMUTATION = re.compile(r"\s*P\((\w)(\w)\)")
@@ -100,6 +106,10 @@ def parse_statement(text):
             raise TermError("term_table: cannot read %r at %r" % (text, body[pos:]))
         sign = 1 if m.group(1) == "+" else -1
         factor = Fraction(m.group(2)) if m.group(2) else Fraction(1)
+        if m.group(4):
+            if m.group(2) or int(m.group(4)) < 2:
+                raise TermError("term_table: %r divides a product with a factor or by less than 2" % text)
+            factor = Quotient(1, int(m.group(4)))
         if factor <= 0:
             raise TermError("term_table: factor of %r must be positive (the sign carries the sign)" % text)
         reads = [(a, idx.split()) for a, idx in _FACTOR.findall(m.group(3))]
@@ -124,6 +134,8 @@ def factor_code(f):
     binary fraction as its decimal literal, else numerator and a division."""
     if f == 1:
         return "", ""
+    if isinstance(f, Quotient):
+        return "", " / %d" % f.denominator
     if f.denominator == 1:
         return "%d * " % f.numerator, ""
     if dyadic(f):
@@ -524,7 +536,7 @@ class Routine:
 
     def __init__(self, name, note, output, spaces, arrays, sizes, args, statements, optional=(), blocks=None,
                  combos=None, scalars=(), calls=(), zero=(), scratch=(), parts=None, guard=None,
-                 functions=(), inline_parts=False, alias=None, positions=None):
+                 functions=(), inline_parts=False, alias=None, positions=None, outline_parts=False):
         self.name, self.note = name, note
         # positions: arrays whose element is a C++ expression of its indices
         # (name -> (formal indices, text)), the elements of an output laid out
@@ -539,6 +551,12 @@ class Routine:
         # they are one loop body to the compiler, as the hand-written kernel
         # was: uci_H2T3).
         self.inline_parts = inline_parts
+        # outline_parts: each part kept out of line (a part called once is
+        # otherwise merged into the routine, and the loop nests of all the
+        # parts then share its registers: sci_H_CIS2).
+        self.outline_parts = outline_parts
+        if inline_parts and outline_parts:
+            raise TermError("term_table: %s: parts inlined and kept out of line" % name)
         # functions: blocks read as factors of their indices, each formed by
         # a file-local routine name_array that returns its sum (the rotation
         # sums called out of line, a triple formed where it is read).
@@ -1644,6 +1662,12 @@ class Routine:
                             read.add(a)
                         spaces |= {merged[i] for i in idx}
             spaces |= {merged[i] for i in b.out_index}
+        for pname, (_, text) in self.positions.items():
+            base = text.split("[")[0].strip()
+            if pname in written:
+                written.add(base)
+            if pname in read:
+                read.add(base)
         args, names = [], []
         for decl in self.args:
             name = decl.split()[-1].lstrip("*")
@@ -1667,7 +1691,8 @@ class Routine:
         combos = {c: d for c, d in self.combo_defs.items() if c in arrays}
         sub = Routine("%s_%s" % (self.name, label), "the %s of %s" % (label.replace("_", " "), self.name), None,
                       self.base_spaces, arrays, sizes, args, None, optional=self.optional & set(arrays),
-                      blocks=blocks, combos=combos, scalars=self.scalars, zero=self.zero & set(arrays))
+                      blocks=blocks, combos=combos, scalars=self.scalars, zero=self.zero & set(arrays),
+                      positions={k: (" ".join(f), t) for k, (f, t) in self.positions.items() if k in arrays})
         head = "  %s(" % sub.name
         return sub, wrap(head, ", ".join(names) + ");", " " * len(head), ", ")
 
@@ -1683,8 +1708,9 @@ class Routine:
             if any(self.arrays[a] for a in self.scratch):
                 body.append("  arena_free(block);")
             codes = [sub.code() for sub, _ in subs]
-            if self.inline_parts:
-                codes = [c.replace("\nvoid %s(" % sub.name, "\n[[gnu::always_inline]] inline\nvoid %s(" % sub.name, 1)
+            if self.inline_parts or self.outline_parts:
+                attribute = "[[gnu::always_inline]] inline" if self.inline_parts else "[[gnu::noinline]]"
+                codes = [c.replace("\nvoid %s(" % sub.name, "\n%s\nvoid %s(" % (attribute, sub.name), 1)
                          for c, (sub, _) in zip(codes, subs)]
             helpers = "namespace {\n\n" + "\n".join(codes) + "\n}  // namespace\n\n"
             comment = wrap("// %s: %s, in parts: " % (self.name, self.note),

@@ -13,6 +13,17 @@
 //              single (a,i) and an alpha single (b,j): Rvvooab(b,a,j,i)
 //   rci_H11:   flag 0 (singlet) adds 2 Rvvoo(b,a,j,i) to the spin-orbital
 //              form over plain <pq|rs>, before the exchange term
+//   sci_H_CIS2: the first-order matrix over the reference (index 0) and the
+//              singles (1 + a + Nv i), with the second-order couplings
+//              through doubles: the reference's first-order doubles T =
+//              Rvvoo / D give E2 and the intermediates X6, X7, X8; each
+//              single's doubles U / D (U its Fvo, Rvooo and Rvvvo terms on
+//              their signed positions) give its couplings to the singles at or
+//              below it, the tuples that touch neither of its indices skipped.
+//              The reference-single coupling is taken half from each side.
+//              Divided products are written as divisions (T R / 2), as the
+//              kernel was: (T R) / 2 and 0.5 T R round apart below the normal
+//              range.
 //   rci_fH11:  sum over the off-diagonal elements of x^2 / 2, both orders
 //   rci_H11vo: normal equations M v = g of the least-squares fit of
 //              x = 2 Rvvoo(b,a,j,i) - Rvovo(b,i,a,j) by d(i,j) Vvv(a,b) -
@@ -23,9 +34,11 @@
 // Packed positions are formed in 64 bits.
 //
 // Tests: tests/correlation/amplitude_terms/cis_matrices_test.cpp (the
-// matrices against the H-times-T kernels applied to unit vectors).
+// matrices against the H-times-T kernels applied to unit vectors, and the
+// second-order matrix against the doubles reached through those kernels).
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 
+#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 
 namespace qv {
@@ -92,6 +105,304 @@ void rci_H11(double* H, const double* Foo, const double* Fvv, const double* Rvov
     x -= Rvovo[at4(b, i, a, j, nv, no, nv)];
     H[packed_index(q, p)] = x;
   });
+}
+
+namespace {
+
+// sci_H_CIS2_first_order: the first order of sci_H_CIS2
+//   over a,i:
+//     H0p[a,i] += Fvo[a,i]
+//   over a,j,i (i <= j):
+//     Hpq[a,i,a,j] -= Foo[i,j]
+//   over i,b,a (a <= b):
+//     Hpq[a,i,b,i] += Fvv[a,b]
+//   over i,a,j,b:
+//     where at2(a, i, nv) <= at2(b, j, nv):
+//       Hpq[a,i,b,j] -= Rvovo[a,j,b,i]
+[[gnu::noinline]]
+void sci_H_CIS2_first_order(double* H, const double* Foo, const double* Fvo, const double* Fvv, const double* Rvovo,
+                            Index no, Index nv) {
+  for (Index k = 0; k < packed_size(nv * no + 1); ++k) H[k] = 0;
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      H[packed_index(0, 1 + at2(a, i, nv))] += Fvo[at2(a, i, nv)];
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i <= j; ++i) {
+        H[packed_index(1 + at2(a, i, nv), 1 + at2(a, j, nv))] -= Foo[at2(i, j, no)];
+      }
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a <= b; ++a) {
+        H[packed_index(1 + at2(a, i, nv), 1 + at2(b, i, nv))] += Fvv[at2(a, b, nv)];
+      }
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a)
+      for (Index j = 0; j < no; ++j)
+        for (Index b = 0; b < nv; ++b) {
+          if (at2(a, i, nv) <= at2(b, j, nv)) {
+            H[packed_index(1 + at2(a, i, nv), 1 + at2(b, j, nv))] -= Rvovo[at4(a, j, b, i, nv, no, nv)];
+          }
+        }
+}
+
+// sci_H_CIS2_reference_doubles: the reference doubles of sci_H_CIS2
+//   over a,b,i,j:
+//     den = Foo[i,i] + Foo[j,j] - Fvv[a,a] - Fvv[b,b]
+//     r = Rvvoo[a,b,i,j]
+//     q = r / den
+//     T[a,b,i,j] = q
+//     e2 += q Rvvoo[a,b,i,j]
+//   over a,i,b,j:
+//     s = sum_kc (T[a,c,i,k] Rvvoo[b,c,j,k] + T[b,c,j,k] Rvvoo[a,c,i,k])
+//     X6[a,i,b,j] = 1/2 s
+//   over i,j:
+//     s = sum_kba (T[a,b,i,k] Rvvoo[a,b,j,k] + T[a,b,j,k] Rvvoo[a,b,i,k])
+//     X7[i,j] = 1/4 s
+//   over a,b:
+//     s = sum_jic (T[a,c,i,j] Rvvoo[b,c,i,j] + T[b,c,i,j] Rvvoo[a,c,i,j])
+//     X8[a,b] = 1/4 s
+//   over a,i:
+//     Hpq[a,i,a,i] += e2
+[[gnu::noinline]]
+void sci_H_CIS2_reference_doubles(double* H, const double* Foo, const double* Fvv, const double* Rvvoo, double* T,
+                                  double* X6, double* X7, double* X8, Index no, Index nv) {
+  double e2 = 0;
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const double den = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] - Fvv[at2(a, a, nv)] - Fvv[at2(b, b, nv)];
+          const double r = Rvvoo[at4(a, b, i, j, nv, nv, no)];
+          const double q = r / den;
+          T[at4(a, b, i, j, nv, nv, no)] = q;
+          e2 += q * Rvvoo[at4(a, b, i, j, nv, nv, no)];
+        }
+  e2 /= 4;
+  for (Index j = 0; j < no; ++j)
+    for (Index b = 0; b < nv; ++b)
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a) {
+          double s = 0;
+          for (Index k = 0; k < no; ++k)
+            for (Index c = 0; c < nv; ++c)
+              s += T[at4(a, c, i, k, nv, nv, no)] * Rvvoo[at4(b, c, j, k, nv, nv, no)]
+                  + T[at4(b, c, j, k, nv, nv, no)] * Rvvoo[at4(a, c, i, k, nv, nv, no)];
+          X6[at4(a, i, b, j, nv, no, nv)] = s / 2;
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index b = 0; b < nv; ++b)
+          for (Index a = 0; a < nv; ++a)
+            s += T[at4(a, b, i, k, nv, nv, no)] * Rvvoo[at4(a, b, j, k, nv, nv, no)]
+                + T[at4(a, b, j, k, nv, nv, no)] * Rvvoo[at4(a, b, i, k, nv, nv, no)];
+      X7[at2(i, j, no)] = s / 4;
+    }
+  for (Index b = 0; b < nv; ++b)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < no; ++i)
+          for (Index c = 0; c < nv; ++c)
+            s += T[at4(a, c, i, j, nv, nv, no)] * Rvvoo[at4(b, c, i, j, nv, nv, no)]
+                + T[at4(b, c, i, j, nv, nv, no)] * Rvvoo[at4(a, c, i, j, nv, nv, no)];
+      X8[at2(a, b, nv)] = s / 4;
+    }
+  H[0] += e2;
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      H[packed_index(1 + at2(a, i, nv), 1 + at2(a, i, nv))] += e2;
+    }
+}
+
+// sci_H_CIS2_reference_singles: the reference singles of sci_H_CIS2
+//   over a,i:
+//     s = 0
+//     over j,b:
+//       s += T[a,b,i,j] Fvo[b,j]
+//       s += sum_c 1/2 T[b,c,i,j] Rvvvo[b,c,a,j]
+//       s -= sum_k 1/2 Rvooo[b,i,j,k] T[b,a,j,k]
+//     H0p[a,i] += 1/2 s
+//   over a,j,i (i <= j):
+//     Hpq[a,i,a,j] -= X7[i,j]
+//   over i,b,a (a <= b):
+//     Hpq[a,i,b,i] -= X8[a,b]
+//   over i,a,j,b:
+//     where at2(a, i, nv) <= at2(b, j, nv):
+//       Hpq[a,i,b,j] += X6[a,i,b,j]
+[[gnu::noinline]]
+void sci_H_CIS2_reference_singles(double* H, const double* Fvo, const double* Rvooo, const double* Rvvvo,
+                                  const double* T, const double* X6, const double* X7, const double* X8, Index no,
+                                  Index nv) {
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index j = 0; j < no; ++j)
+        for (Index b = 0; b < nv; ++b) {
+          s += T[at4(a, b, i, j, nv, nv, no)] * Fvo[at2(b, j, nv)];
+          for (Index c = 0; c < nv; ++c)
+            s += T[at4(b, c, i, j, nv, nv, no)] * Rvvvo[at4(b, c, a, j, nv, nv, nv)] / 2;
+          for (Index k = 0; k < no; ++k)
+            s -= Rvooo[at4(b, i, j, k, nv, no, no)] * T[at4(b, a, j, k, nv, nv, no)] / 2;
+        }
+      H[packed_index(0, 1 + at2(a, i, nv))] += s / 2;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i <= j; ++i) {
+        H[packed_index(1 + at2(a, i, nv), 1 + at2(a, j, nv))] -= X7[at2(i, j, no)];
+      }
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a <= b; ++a) {
+        H[packed_index(1 + at2(a, i, nv), 1 + at2(b, i, nv))] -= X8[at2(a, b, nv)];
+      }
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a)
+      for (Index j = 0; j < no; ++j)
+        for (Index b = 0; b < nv; ++b) {
+          if (at2(a, i, nv) <= at2(b, j, nv)) {
+            H[packed_index(1 + at2(a, i, nv), 1 + at2(b, j, nv))] += X6[at4(a, i, b, j, nv, no, nv)];
+          }
+        }
+}
+
+// sci_H_CIS2_single_doubles: the single doubles of sci_H_CIS2
+//   over a0,i0:
+//     zero = 0.0
+//     over k,j,b,c:
+//       U[c,b,j,k] = zero
+//     over k,c:
+//       f = Fvo[c,k]
+//       U[a0,c,i0,k] += f
+//       U[c,a0,i0,k] -= f
+//       U[a0,c,k,i0] -= f
+//       U[c,a0,k,i0] += f
+//     over j,k,c:
+//       ro = Rvooo[c,i0,j,k]
+//       U[c,a0,j,k] -= ro
+//       U[a0,c,j,k] += ro
+//     over j,b,c:
+//       rv = Rvvvo[c,b,a0,j]
+//       U[c,b,i0,j] += rv
+//       U[c,b,j,i0] -= rv
+//     over k,j,b,c:
+//       den = Foo[j,j] + Foo[k,k] - Fvv[c,c] - Fvv[b,b]
+//       u = U[c,b,j,k]
+//       q = u / den
+//       V[c,b,j,k] = q
+//     over j,c:
+//       w[c,j] = zero
+//     e = 0
+//     over k,j,b,c:
+//       where j == i0 || k == i0 || c == a0 || b == a0:
+//         v = V[c,b,j,k]
+//         e += 1/4 v Rvvoo[c,b,j,k]
+//         w[c,j] += v Fvo[b,k]
+//         over l:
+//           w[c,l] -= 1/2 v Rvooo[b,l,k,j]
+//         over d:
+//           w[d,j] += 1/2 v Rvvvo[c,b,d,k]
+//     H0p[a0,i0] += 1/2 e
+//     over i,a:
+//       where at2(a, i, nv) <= at2(a0, i0, nv):
+//         Hpq[a,i,a0,i0] += w[a,i]
+[[gnu::noinline]]
+void sci_H_CIS2_single_doubles(double* H, const double* Foo, const double* Fvo, const double* Fvv, const double* Rvooo,
+                               const double* Rvvoo, const double* Rvvvo, double* U, double* V, double* w, Index no,
+                               Index nv) {
+  for (Index i0 = 0; i0 < no; ++i0)
+    for (Index a0 = 0; a0 < nv; ++a0) {
+      const double zero = 0.0;
+      for (Index k = 0; k < no; ++k)
+        for (Index j = 0; j < no; ++j)
+          for (Index b = 0; b < nv; ++b)
+            for (Index c = 0; c < nv; ++c) {
+              U[at4(c, b, j, k, nv, nv, no)] = zero;
+            }
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) {
+          const double f = Fvo[at2(c, k, nv)];
+          U[at4(a0, c, i0, k, nv, nv, no)] += f;
+          U[at4(c, a0, i0, k, nv, nv, no)] -= f;
+          U[at4(a0, c, k, i0, nv, nv, no)] -= f;
+          U[at4(c, a0, k, i0, nv, nv, no)] += f;
+        }
+      for (Index j = 0; j < no; ++j)
+        for (Index k = 0; k < no; ++k)
+          for (Index c = 0; c < nv; ++c) {
+            const double ro = Rvooo[at4(c, i0, j, k, nv, no, no)];
+            U[at4(c, a0, j, k, nv, nv, no)] -= ro;
+            U[at4(a0, c, j, k, nv, nv, no)] += ro;
+          }
+      for (Index j = 0; j < no; ++j)
+        for (Index b = 0; b < nv; ++b)
+          for (Index c = 0; c < nv; ++c) {
+            const double rv = Rvvvo[at4(c, b, a0, j, nv, nv, nv)];
+            U[at4(c, b, i0, j, nv, nv, no)] += rv;
+            U[at4(c, b, j, i0, nv, nv, no)] -= rv;
+          }
+      for (Index k = 0; k < no; ++k)
+        for (Index j = 0; j < no; ++j)
+          for (Index b = 0; b < nv; ++b)
+            for (Index c = 0; c < nv; ++c) {
+              const double den = Foo[at2(j, j, no)] + Foo[at2(k, k, no)] - Fvv[at2(c, c, nv)] - Fvv[at2(b, b, nv)];
+              const double u = U[at4(c, b, j, k, nv, nv, no)];
+              const double q = u / den;
+              V[at4(c, b, j, k, nv, nv, no)] = q;
+            }
+      for (Index j = 0; j < no; ++j)
+        for (Index c = 0; c < nv; ++c) {
+          w[at2(c, j, nv)] = zero;
+        }
+      double e = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index j = 0; j < no; ++j)
+          for (Index b = 0; b < nv; ++b)
+            for (Index c = 0; c < nv; ++c) {
+              if (j == i0 || k == i0 || c == a0 || b == a0) {
+                const double v = V[at4(c, b, j, k, nv, nv, no)];
+                e += v * Rvvoo[at4(c, b, j, k, nv, nv, no)] / 4;
+                w[at2(c, j, nv)] += v * Fvo[at2(b, k, nv)];
+                for (Index l = 0; l < no; ++l) {
+                  w[at2(c, l, nv)] -= v * Rvooo[at4(b, l, k, j, nv, no, no)] / 2;
+                }
+                for (Index d = 0; d < nv; ++d) {
+                  w[at2(d, j, nv)] += v * Rvvvo[at4(c, b, d, k, nv, nv, nv)] / 2;
+                }
+              }
+            }
+      H[packed_index(0, 1 + at2(a0, i0, nv))] += e / 2;
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a) {
+          if (at2(a, i, nv) <= at2(a0, i0, nv)) {
+            H[packed_index(1 + at2(a, i, nv), 1 + at2(a0, i0, nv))] += w[at2(a, i, nv)];
+          }
+        }
+    }
+}
+
+}  // namespace
+
+// sci_H_CIS2: the second-order matrix over the reference and the singles, in parts: first order, reference doubles,
+//   reference singles, single doubles
+void sci_H_CIS2(double* H, const double* Foo, const double* Fvo, const double* Fvv, const double* Rvooo,
+                const double* Rvovo, const double* Rvvoo, const double* Rvvvo, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  double* scratch[7];
+  const Index scratch_size[7] = {nv * nv * no * no, nv * nv * no * no, nv * nv * no * no, nv * no * nv * no, no * no,
+      nv * nv, nv * no};
+  double* block = arena_carve(scratch, 7, [&](int k) { return scratch_size[k]; });
+  double *const T = scratch[0], *const U = scratch[1], *const V = scratch[2], *const X6 = scratch[3],
+      *const X7 = scratch[4], *const X8 = scratch[5], *const w = scratch[6];
+  sci_H_CIS2_first_order(H, Foo, Fvo, Fvv, Rvovo, no, nv);
+  sci_H_CIS2_reference_doubles(H, Foo, Fvv, Rvvoo, T, X6, X7, X8, no, nv);
+  sci_H_CIS2_reference_singles(H, Fvo, Rvooo, Rvvvo, T, X6, X7, X8, no, nv);
+  sci_H_CIS2_single_doubles(H, Foo, Fvo, Fvv, Rvooo, Rvvoo, Rvvvo, U, V, w, no, nv);
+  arena_free(block);
 }
 
 // rci_fH11: half the sum of the squares of the off-diagonal elements of the singlet matrix, both orders
