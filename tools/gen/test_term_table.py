@@ -483,6 +483,9 @@ class TermTable(unittest.TestCase):
         code = r.code()
         self.assertIn("x += W[at4(a, b, c, d, v, v, v)] * T[at4(c, d, i, j, v, v, o)] / 2;", code)
         self.assertIn("x -= F[at2(k, i, o)] * T[at4(a, b, k, j, v, v, o)] / 4;", code)
+        nest = NestBlock("a i", ["s = + F[i i] W[a a a a] / 2", "V[a i a i] = + s[] / 4"])
+        r = Routine("sci_nest", "a nest", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None, blocks=[nest])
+        self.assertEqual(r.equation()[1:], ["  s = F[i,i] W[a,a,a,a] / 2", "  V[a,i,a,i] = s / 4"])
         for bad in ("+ 2 W[a b c d] T[c d i j] / 2 | d c", "+ W[a b c d] T[c d i j] / 1 | d c"):
             with self.subTest(bad), self.assertRaises(TermError):
                 routine(bad)

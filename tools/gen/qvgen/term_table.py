@@ -1264,6 +1264,8 @@ class Routine:
         for n, (sign, factor, reads) in enumerate(products):
             term = " ".join("%s[%s]" % (a, ",".join(idx)) if idx else a for a, idx in reads)
             lead = "" if factor == 1 else fraction_text(factor) + " "
+            if isinstance(factor, Quotient):
+                lead, term = "", "%s / %d" % (term, factor.denominator)
             body += (lead + term) if n == 0 else (" + " if sign * first > 0 else " - ") + lead + term
         return "(%s)" % body if len(products) > 1 else body
 

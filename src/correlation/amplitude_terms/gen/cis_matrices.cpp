@@ -156,13 +156,13 @@ void sci_H_CIS2_first_order(double* H, const double* Foo, const double* Fvo, con
 //     e2 += q Rvvoo[a,b,i,j]
 //   over a,i,b,j:
 //     s = sum_kc (T[a,c,i,k] Rvvoo[b,c,j,k] + T[b,c,j,k] Rvvoo[a,c,i,k])
-//     X6[a,i,b,j] = 1/2 s
+//     X6[a,i,b,j] = s / 2
 //   over i,j:
 //     s = sum_kba (T[a,b,i,k] Rvvoo[a,b,j,k] + T[a,b,j,k] Rvvoo[a,b,i,k])
-//     X7[i,j] = 1/4 s
+//     X7[i,j] = s / 4
 //   over a,b:
 //     s = sum_jic (T[a,c,i,j] Rvvoo[b,c,i,j] + T[b,c,i,j] Rvvoo[a,c,i,j])
-//     X8[a,b] = 1/4 s
+//     X8[a,b] = s / 4
 //   over a,i:
 //     Hpq[a,i,a,i] += e2
 [[gnu::noinline]]
@@ -223,9 +223,9 @@ void sci_H_CIS2_reference_doubles(double* H, const double* Foo, const double* Fv
 //     s = 0
 //     over j,b:
 //       s += T[a,b,i,j] Fvo[b,j]
-//       s += sum_c 1/2 T[b,c,i,j] Rvvvo[b,c,a,j]
-//       s -= sum_k 1/2 Rvooo[b,i,j,k] T[b,a,j,k]
-//     H0p[a,i] += 1/2 s
+//       s += sum_c T[b,c,i,j] Rvvvo[b,c,a,j] / 2
+//       s -= sum_k Rvooo[b,i,j,k] T[b,a,j,k] / 2
+//     H0p[a,i] += s / 2
 //   over a,j,i (i <= j):
 //     Hpq[a,i,a,j] -= X7[i,j]
 //   over i,b,a (a <= b):
@@ -300,13 +300,13 @@ void sci_H_CIS2_reference_singles(double* H, const double* Fvo, const double* Rv
 //     over k,j,b,c:
 //       where j == i0 || k == i0 || c == a0 || b == a0:
 //         v = V[c,b,j,k]
-//         e += 1/4 v Rvvoo[c,b,j,k]
+//         e += v Rvvoo[c,b,j,k] / 4
 //         w[c,j] += v Fvo[b,k]
 //         over l:
-//           w[c,l] -= 1/2 v Rvooo[b,l,k,j]
+//           w[c,l] -= v Rvooo[b,l,k,j] / 2
 //         over d:
-//           w[d,j] += 1/2 v Rvvvo[c,b,d,k]
-//     H0p[a0,i0] += 1/2 e
+//           w[d,j] += v Rvvvo[c,b,d,k] / 2
+//     H0p[a0,i0] += e / 2
 //     over i,a:
 //       where at2(a, i, nv) <= at2(a0, i0, nv):
 //         Hpq[a,i,a0,i0] += w[a,i]
