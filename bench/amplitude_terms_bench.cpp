@@ -39,7 +39,8 @@
 // The explicit quadruples of T2 T2 and T1 T3 (sci_T22, sci_T1T3) run at
 // No = Nv = 8.
 // The bilinear terms by matrix products (rci_H12T2_mm) run beside sci_, rci_H12T2
-// at No = 8, Nv = 24; the second-order CIS matrix (sci_H_CIS2) at No = 6, Nv = 18
+// at No = 8, Nv = 24; the second-order CIS matrix (sci_H_CIS2) at No = 6, Nv = 18, the
+// CIS matrices and their restricted fit sums (cis_matrices) at No = 20, Nv = 60
 // and the unrestricted triples update (uci_T3) at 4 and 12 orbitals of each spin.
 // The terms bilinear in a singles-doubles vector and a doubles vector
 // (sci_H12T2, rci_H12T2) run at No = 8, Nv = 24.
@@ -80,16 +81,16 @@
 #include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
-#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
-#include "correlation/amplitude_terms/factorised_triples.hpp"
-#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
-#include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/factorised_triples.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
-#include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -99,7 +100,6 @@
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
-#include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -483,6 +483,31 @@ void sci_H_CIS2_6_18(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_H_CIS2_6_18)->Unit(benchmark::kMillisecond);
+
+// The CIS matrices (sci_H11, rci_H11 both flags, rci_fH11, rci_H11vo) at No = 20,
+// Nv = 60 and the unrestricted one (uci_H11) at 10 + 10 occupied, 30 + 30 virtual.
+void cis_matrices_20_60(benchmark::State& state) {
+  const int no = 20, nv = 60;
+  const int64_t ov = int64_t{no} * nv, lo = no * (no + 1) / 2, lv = nv * (nv + 1) / 2;
+  const auto foo = fill(int64_t{no} * no, 60), fvv = fill(int64_t{nv} * nv, 61), vovo = fill(ov * ov, 62),
+             vvoo = fill(ov * ov, 63);
+  const int ho = no / 2, hv = nv / 2;
+  const int64_t hov = int64_t{ho} * hv;
+  std::vector<double> h(ov * (ov + 1) / 2), g(lo + lv), m((lo + lv) * (lo + lv + 1) / 2);
+  double f = 0;
+  for (auto _ : state) {
+    qv::sci_H11(h.data(), foo.data(), fvv.data(), vovo.data(), no, nv);
+    qv::rci_H11(h.data(), foo.data(), fvv.data(), vovo.data(), vvoo.data(), no, nv, 0);
+    qv::rci_H11(h.data(), foo.data(), fvv.data(), vovo.data(), vvoo.data(), no, nv, 1);
+    qv::uci_H11(h.data(), foo.data(), foo.data(), fvv.data(), fvv.data(), vovo.data(), vovo.data() + hov * hov,
+                vvoo.data(), ho, ho, hv, hv);
+    qv::rci_fH11(&f, foo.data(), fvv.data(), vovo.data(), vvoo.data(), no, nv);
+    qv::rci_H11vo(&f, g.data(), m.data(), foo.data(), fvv.data(), vovo.data(), vvoo.data(), no, nv);
+    benchmark::DoNotOptimize(h.data());
+    benchmark::DoNotOptimize(m.data());
+  }
+}
+BENCHMARK(cis_matrices_20_60)->Unit(benchmark::kMillisecond);
 
 // The unrestricted triples update (uci_T3) at 4 occupied and 12 virtual
 // orbitals of each spin.

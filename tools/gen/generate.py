@@ -22,7 +22,7 @@ import tempfile
 sys.dont_write_bytecode = True  # keep the tree clean of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen import (boys_reference, cartesian_rotation, coupling, cubic_singles_doubles,  # noqa: E402
+from qvgen import (boys_reference, cartesian_rotation, cis_matrices, coupling, cubic_singles_doubles,  # noqa: E402
                    cubic_singles_terms, singles_singles_doubles_terms,
                    density_terms, doubles_fock_terms, doubles_terms, excitation_permutations, explicit_products,
                    factorised_quadruples_terms, factorised_triples, gauss_legendre, hamiltonian_overlaps,
@@ -45,7 +45,7 @@ FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation
             singles_doubles_singles, singles_doubles_overlaps, cubic_singles_doubles, cubic_singles_terms,
             singles_singles_doubles_terms, explicit_products, quadruples_products, quadruples_terms,
             singles_doubles_bilinear_terms, unrestricted_singles_doubles_products, doubles_products,
-            quartic_singles_terms, density_products, singles_doubles_products]
+            quartic_singles_terms, density_products, singles_doubles_products, cis_matrices]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.

@@ -10,7 +10,8 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen.term_table import Block, Given, NestBlock, Routine, SumBlock, TermError, factor_code  # noqa: E402
+from qvgen.term_table import (Block, Given, NestBlock, PackedBlock, Routine, SumBlock, TermError,  # noqa: E402
+                              factor_code)
 from fractions import Fraction  # noqa: E402
 
 SPACES = {"a": "v", "b": "v", "c": "v", "d": "v", "i": "o", "j": "o", "k": "o"}
@@ -203,13 +204,18 @@ class TermTable(unittest.TestCase):
                         functions=[fn], blocks=[Block(("R", "a b j i"), ["+ Q[a b i j]"], **bad)])
 
     def test_parts_inlined_on_request(self):
-        for inline in (False, True):
+        parts = [("ladder", [Block(("R", "a b i j"), ["+ W[a b c d] T[c d i j] | d c"])]),
+                 ("fock", [Block(("R", "a b i j"), ["- F[k i] T[a b k j] | k"])])]
+        for inline, outline in ((False, False), (True, False), (False, True)):
             r = Routine("sci_parts", "parts", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None,
-                        inline_parts=inline, parts=[("ladder", [Block(("R", "a b i j"), ["+ W[a b c d] T[c d i j] | d c"])]),
-                                                    ("fock", [Block(("R", "a b i j"), ["- F[k i] T[a b k j] | k"])])])
+                        inline_parts=inline, outline_parts=outline, parts=parts)
             code = r.code()
             self.assertLess(code.index("sci_parts_ladder(R, T, W, o, v);"), code.index("sci_parts_fock(R, T, F, o, v);"))
             self.assertEqual(code.count("[[gnu::always_inline]] inline\nvoid sci_parts_"), 2 if inline else 0)
+            self.assertEqual(code.count("[[gnu::noinline]]\nvoid sci_parts_"), 2 if outline else 0)
+        with self.assertRaises(TermError):
+            Routine("sci_parts", "parts", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None, inline_parts=True,
+                    outline_parts=True, parts=parts)
 
     def test_nested_sums_in_their_order(self):
         def nest(*body, **kw):
@@ -420,6 +426,70 @@ class TermTable(unittest.TestCase):
             with self.subTest(what), self.assertRaises(TermError):
                 nest(body).code()
 
+    def test_packed_pairs_kronecker_and_guards(self):
+        arrays = dict(ARRAYS, H="", Fv="v v", g="", gd="v v")
+        args = ["double* H", "double* g", "const double* F", "const double* Fv", "const double* V", "int No",
+                "int Nv", "int flag"]
+
+        def packed(lines, output=("H", "b j", "a i"), walk="lower", offsets=("", ""), spaces=None):
+            block = PackedBlock(output, lines, walk=walk, offsets=offsets)
+            return Routine("sci_packed", "a packed matrix", None, spaces or SPACES, arrays, {"o": "No", "v": "Nv"},
+                           args, None, blocks=[block])
+
+        r = packed(["= delta[i j] Fv[b a] - delta[a b] F[j i]", "+= [flag == 0] 2 V[b i a j]", "-= V[a j b i]"],
+                   offsets=("m", "m"))
+        code = r.code()
+        order = ["amplitude::for_vo_pairs(o, v, [&](Index i, Index a, Index j, Index b, Index p, Index q) {",
+                 "double x = (i == j ? 1.0 : 0.0) * Fv[at2(b, a, v)] - (a == b ? 1.0 : 0.0) * F[at2(j, i, o)];",
+                 "if (flag == 0) x += 2 * V[at4(b, i, a, j, v, o, v)];", "x -= V[at4(a, j, b, i, v, o, v)];",
+                 "H[packed_index(m + q, m + p)] = x;"]
+        at = [code.index(piece) for piece in order]
+        self.assertEqual(at, sorted(at))
+        self.assertEqual(r.equation(), ["H[m + bj,m + ai] over (b,j) <= (a,i), packed:",
+                                        "  = delta[i,j] Fv[b,a] - delta[a,b] F[j,i]",
+                                        "  += 2 V[b,i,a,j] where flag == 0", "  -= V[a,j,b,i]"])
+        # Every (q, p) of two blocks, the offset on p's side.
+        r = packed(["= V[b i a j]"], walk="all", offsets=("", "m"))
+        self.assertIn("const Index p = m + at2(a, i, v);", r.code())
+        self.assertIn("H[packed_index(at2(b, j, v), p)] = V[at4(b, i, a, j, v, o, v)];", r.code())
+        # Guarded lines of a nested block and an output at a C++ position.
+        nest = NestBlock("b a j i", [("if i == j", ["gd[a b] += Fv[a b]"]), ("if a == b", ["gd[a b] -= F[j i]"])],
+                         order="i j a b")
+        r = Routine("sci_fit", "a fit", None, SPACES, arrays, {"o": "No", "v": "Nv"}, args, None,
+                    positions={"gd": ("a b", "g[packed_index(a, b)]")}, blocks=[nest])
+        flat = " ".join(r.code().split())
+        self.assertIn("if (i == j) { g[packed_index(a, b)] += Fv[at2(a, b, v)]; }", flat)
+        self.assertIn("if (a == b) { g[packed_index(a, b)] -= F[at2(j, i, o)]; }", flat)
+        self.assertIn("  where i == j:", r.equation())
+        bad = {
+            "free index twice": (["= delta[i j] Fv[b a] V[b i a j]"], {}),
+            "index missing": (["= Fv[b a]"], {}),
+            "Kronecker over two spaces": (["= delta[i a] Fv[b j]"], {}),
+            "guard on no index or parameter": (["= V[b i a j]", "+= [c == 0] V[a j b i]"], {}),
+            "guarded first line": (["= [flag == 0] V[b i a j]"], {}),
+            "sum in a packed line": (["= V[b i a k] F[k j] | k"], {}),
+            "lower triangle over two spaces": (["= V[b i a j]"], {"spaces": dict(SPACES, b="o", j="v")}),
+            "two offsets of a triangle": (["= V[b i a j]"], {"offsets": ("m", "")}),
+            "output with slots": (["= V[b i a j]"], {"output": ("Fv", "b j", "a i")}),
+            "a letter named as a compound": (["= V[b i a j]"], {"output": ("H", "b j", "p i"),
+                                                                  "spaces": dict(SPACES, p="v")}),
+        }
+        for what, (lines, options) in bad.items():
+            with self.subTest(what), self.assertRaises(TermError):
+                packed(lines, **options).code()
+
+    def test_divided_products(self):
+        r = routine("+ W[a b c d] T[c d i j] / 2 | d c", "- F[k i] T[a b k j] / 4 | k")
+        code = r.code()
+        self.assertIn("x += W[at4(a, b, c, d, v, v, v)] * T[at4(c, d, i, j, v, v, o)] / 2;", code)
+        self.assertIn("x -= F[at2(k, i, o)] * T[at4(a, b, k, j, v, v, o)] / 4;", code)
+        nest = NestBlock("a i", ["s = + F[i i] W[a a a a] / 2", "V[a i a i] = + s[] / 4"])
+        r = Routine("sci_nest", "a nest", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None, blocks=[nest])
+        self.assertEqual(r.equation()[1:], ["  s = F[i,i] W[a,a,a,a] / 2", "  V[a,i,a,i] = s / 4"])
+        for bad in ("+ 2 W[a b c d] T[c d i j] / 2 | d c", "+ W[a b c d] T[c d i j] / 1 | d c"):
+            with self.subTest(bad), self.assertRaises(TermError):
+                routine(bad)
+
     def test_committed_family_checks(self):
         from qvgen import unrestricted_doubles_terms
         files = unrestricted_doubles_terms.files()
@@ -429,10 +499,10 @@ class TermTable(unittest.TestCase):
             self.assertLessEqual(len(line), 120, line)
 
     def test_family_lines(self):
-        from qvgen import (density_terms, hamiltonian_overlaps, quadratic_singles_terms, singles_terms,
+        from qvgen import (cis_matrices, density_terms, hamiltonian_overlaps, quadratic_singles_terms, singles_terms,
                            triples_doubles_terms, triples_energy, triples_fifth_order, triples_singles_terms,
                            triples_source_terms, triples_triples_terms)
-        for family, routines in ((density_terms, 16), (singles_terms, 6), (hamiltonian_overlaps, 28),
+        for family, routines in ((cis_matrices, 12), (density_terms, 16), (singles_terms, 6), (hamiltonian_overlaps, 28),
                                  (triples_singles_terms, 6), (triples_doubles_terms, 10),
                                  (quadratic_singles_terms, 1), (triples_fifth_order, 3),
                                  (triples_source_terms, 2), (triples_triples_terms, 9),

@@ -33,33 +33,27 @@
 // the terms bilinear in a singles-doubles vector and a doubles vector (singles_doubles_bilinear_terms: sci_,
 // rci_H12T2), the unrestricted doubles projection of H T1 T2 (unrestricted_singles_doubles_products: uci_H2T12), the
 // quadratic doubles term in its loop forms (doubles_products: sci_, rci_, uci_H2T22), the quartic singles term
-// (quartic_singles_terms), the density contributions with T1 T2 (density_products) and the spin-orbital doubles
-// projection of H T1 T2 (singles_doubles_products: sci_H2T12). Of the term families, still by hand since no table row
-// yet writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22), of the
-// doubles (rci_F2T2_n, rci_H2T2_mm, rci_H2T22_mm, the rings of rci_H2T12) and of the bilinear terms (rci_H12T2_mm), the
-// diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors) and the CIS matrices
-// (cis_matrices: packed symmetric matrices written in either order, terms that branch on coinciding indices); the other
-// files of the folder are written by hand.
-//
-// The CIS matrices stay by hand because a table row writes an element of a full array at the positions of its own
-// index letters, and every product names every free index: their output is a packed triangle over compound indices
-// (b,j) <= (a,i) walked with a break (for_vo_pairs), their Fock terms carry d(i,j) and d(a,b) (a product without one
-// of the free indices, which the generator refuses), sci_H_CIS2 builds each single's doubles by scattering into four
-// signed positions and skips the tuples that do not touch that single, and rci_H11vo adds into positions chosen by
-// which indices coincide. Writing them needs a packed output over a pair walk, Kronecker factors and guards on
-// coinciding indices in the table.
+// (quartic_singles_terms), the density contributions with T1 T2 (density_products), the spin-orbital doubles
+// projection of H T1 T2 (singles_doubles_products: sci_H2T12) and the CIS matrices (cis_matrices: sci_H11, uci_Hm11,
+// uci_H11, rci_H11 as packed outputs over the pair walk (b,j) <= (a,i) with Kronecker factors, rci_fH11 and
+// rci_H11vo with guards on coinciding indices and outputs at packed positions, sci_H_CIS2 in four parts of nested
+// blocks over the packed matrix, each single's doubles formed, scattered and divided inside one loop over the
+// singles, its divided products written as divisions). Of the term families, still by hand since no table row yet
+// writes them: the matrix-product (mulmm) contractions of the factorised quadruples terms (sci_H22T22), of the doubles
+// (rci_F2T2_n, rci_H2T2_mm, rci_H2T22_mm, the rings of rci_H2T12) and of the bilinear terms (rci_H12T2_mm) and the
+// diagonal of the Fock coupling (sci_F330: sums of sums over slices of T2 read as factors); the other files of the
+// folder are written by hand.
 //
 // What the hand-written files share is written once: the sums and fills in element order (amplitude_layout.hpp:
 // sum1, sum2, sum3, fill2, fill4), the canonical triples walk (signed_scatter.hpp), the four-term antisymmetriser of
 // sci_sym2 and the unrestricted doubles update (doubles_layouts: antisymmetrise_doubles, which zeroes repeats or keeps
 // what the difference leaves, as each did), the steepest descent of rci_T1it, rci_T2it and rci_T2it_n, the vo x vo
-// packing of rci_H12T2_mm and the product rows of sci_H22T22 (a table of factor, operands and letters). Loop nests
-// that look alike and are not one computation stay apart: the three scatters of a single's doubles in sci_H_CIS2
-// (the Fvo, Rvooo and Rvvvo terms, each on its own positions and signs), the two-accumulator passes of rci_H12T2_mm
-// and rci_H2T12 (both contract a singles vector with either leading slot of a vvvo block, but each stores its two
-// sums in its own layouts and order of the outer indices, one of them negated: a shared loop would take all of
-// that as arguments) and the declarations of singles_doubles_products.hpp and triples_products.hpp (kernels with
-// the same parameter list).
+// packing of rci_H12T2_mm and the product rows of sci_H22T22 (a table of factor, operands and letters); the products
+// through Fvo, Rvooo and Rvvvo into doubles and into triples, kernels of one parameter list, are declared together
+// (fvo_vooo_vvvo_products.hpp). Loop nests that look alike and are not one computation stay apart: the
+// two-accumulator passes of rci_H12T2_mm and rci_H2T12 (both contract a singles vector with either leading slot of a
+// vvvo block, but each stores its two sums in its own layouts and order of the outer indices, one of them negated: a
+// shared loop would take all of that as arguments).
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -76,6 +70,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/factorised_triples.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
@@ -85,7 +80,6 @@
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
-#include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
@@ -96,7 +90,6 @@
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fifth_order.hpp"
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
-#include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -148,7 +141,7 @@
 //   rci_T2C                   four-index transformation of a restricted doubles array in place
 //   rci_T2_n                  pair-domain preconditioned update
 //   rci_T2it_n                pair-domain iteration, one printed line per step (sets T)
-// CIS matrices, packed (cis_matrices; all set their output):
+// CIS matrices, packed (gen/cis_matrices; all set their output):
 //   sci_H11, uci_Hm11, uci_H11, rci_H11   the matrix over single excitations
 //   rci_fH11                  off-diagonal sum of squares of the restricted matrix
 //   rci_H11vo                 normal equations of the one-particle fit of its two-electron part
@@ -157,7 +150,7 @@
 //   sci_H2T11                 Foo, Fvv, Roooo, Rvovo, Rvvvv on X1 Y1: H T1^2 / 2 for x = 1/2
 // Quartic singles into doubles (quartic_singles_terms):
 //   sci_H2T1111, rci_H2T1111, uci_H2T1111   Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
-// Singles-doubles products (singles_doubles_products, gen/singles_doubles_singles):
+// Singles-doubles products (fvo_vooo_vvvo_products.hpp: singles_doubles_products, gen/singles_doubles_singles):
 //   sci_H2T12, rci_H2T12, uci_H2T12   the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2: H T1 T2 into doubles
 //   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
 //   sci_H12T1, rci_H12T1      their transposes with a singles de-excitation Z1: the T1 and T2 derivatives
@@ -196,7 +189,8 @@
 //   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (gen/triples_triples_terms)
 //   sci_h33T                  the spin-orbital Fock part alone
 //   sci_H2T4                  quadruples into doubles through vvoo
-// Products into triples, canonical elements with 36 signed copies (gen/triples_products):
+// Products into triples, canonical elements with 36 signed copies (fvo_vooo_vvvo_products.hpp,
+// gen/triples_products):
 //   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
 //   sci_H3T13                 Fvo, vooo, vvvo on X1 X3: H T1 T3
 //   sci_H3T23                 vvoo on X2 X3: H T2 T3 (no scale factor)

@@ -1,5 +1,6 @@
 // CIS matrices over single excitations (a,i), compound index a + Nv i,
-// packed symmetric (element q <= p at q + p(p+1)/2), hartree.
+// packed symmetric (element q <= p at q + p(p+1)/2), hartree. Generated from
+// their term table (gen/cis_matrices.cpp).
 #pragma once
 
 namespace qv {

@@ -11,7 +11,7 @@
 // gen/singles_doubles_products.cpp.
 //
 // Tests: tests/correlation/amplitude_terms/singles_doubles_products_test.cpp.
-#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"

@@ -29,7 +29,7 @@
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
-#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"

@@ -9,7 +9,7 @@
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/determinant_oracle.hpp"
-#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 

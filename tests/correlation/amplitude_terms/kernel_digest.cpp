@@ -25,6 +25,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/factorised_triples.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
@@ -32,7 +33,6 @@
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
-#include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
@@ -43,7 +43,6 @@
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fifth_order.hpp"
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
-#include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -341,6 +340,41 @@ void h_cis2(Random& r, Outputs& o) {
   const std::size_t n = ov + 1;
   qv::sci_H_CIS2(o.out("H", n * (n + 1) / 2), foo.data(), fvo.data(), fvv.data(), ro.data(), rvovo.data(),
                  rvvoo.data(), rv.data(), No, Nv);
+}
+
+// The CIS matrices (set, packed over the singles) and the restricted sums of
+// squares and normal equations formed from the same elements.
+void h11(Random& r, Outputs& o, bool unrestricted_same_spin) {
+  Vec foo = r.vec(No * No), fvv = r.vec(Nv * Nv), rvovo = r.vec(ov * ov);
+  auto kernel = unrestricted_same_spin ? qv::uci_Hm11 : qv::sci_H11;
+  kernel(o.out("H", ov * (ov + 1) / 2), foo.data(), fvv.data(), rvovo.data(), No, Nv);
+}
+
+void uci_h11(Random& r, Outputs& o) {
+  Vec fooa = r.vec(Noa * Noa), foob = r.vec(Nob * Nob), fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb),
+      raa = r.vec(oova * oova), rbb = r.vec(oovb * oovb), rab = r.vec(oova * oovb);
+  const std::size_t n = oova + oovb;
+  qv::uci_H11(o.out("H", n * (n + 1) / 2), fooa.data(), foob.data(), fvva.data(), fvvb.data(), raa.data(),
+              rbb.data(), rab.data(), Noa, Nob, Nva, Nvb);
+}
+
+void rci_h11(Random& r, Outputs& o, int flag) {
+  Vec foo = r.vec(No * No), fvv = r.vec(Nv * Nv), rvovo = r.vec(ov * ov), rvvoo = r.vec(ov * ov);
+  qv::rci_H11(o.out("H", ov * (ov + 1) / 2), foo.data(), fvv.data(), rvovo.data(), rvvoo.data(), No, Nv, flag);
+}
+
+void rci_fh11(Random& r, Outputs& o) {
+  Vec foo = r.vec(No * No), fvv = r.vec(Nv * Nv), rvovo = r.vec(ov * ov), rvvoo = r.vec(ov * ov);
+  qv::rci_fH11(o.out("f", 1), foo.data(), fvv.data(), rvovo.data(), rvvoo.data(), No, Nv);
+}
+
+void rci_h11vo(Random& r, Outputs& o) {
+  Vec foo = r.vec(No * No), fvv = r.vec(Nv * Nv), rvovo = r.vec(ov * ov), rvvoo = r.vec(ov * ov);
+  const std::size_t n = No * (No + 1) / 2 + Nv * (Nv + 1) / 2;
+  double* f = o.out("f", 1);
+  double* g = o.out("g", n);
+  double* M = o.out("M", n * (n + 1) / 2);
+  qv::rci_H11vo(f, g, M, foo.data(), fvv.data(), rvovo.data(), rvvoo.data(), No, Nv);
 }
 
 // Singles into doubles and doubles into singles, spin-orbital or restricted
@@ -1135,6 +1169,13 @@ const std::vector<Kernel>& kernels() {
       {"rci_T2it_n", t2it_n},
       {"rci_H2T12", rci_h2t12},
       {"sci_H_CIS2", h_cis2},
+      {"sci_H11", [](Random& r, Outputs& o) { h11(r, o, false); }},
+      {"uci_Hm11", [](Random& r, Outputs& o) { h11(r, o, true); }},
+      {"uci_H11", uci_h11},
+      {"rci_H11", [](Random& r, Outputs& o) { rci_h11(r, o, 0); }},
+      {"rci_H11_triplet", [](Random& r, Outputs& o) { rci_h11(r, o, 1); }},
+      {"rci_fH11", rci_fh11},
+      {"rci_H11vo", rci_h11vo},
       {"sci_H2T13", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13); }},
       {"sci_H2T13_n8", [](Random& r, Outputs& o) { h2t13(r, o, qv::sci_H2T13_n8); }},
   };

@@ -9,9 +9,9 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/determinant_oracle.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
-#include "correlation/amplitude_terms/triples_products.hpp"
 
 namespace qv {
 namespace {

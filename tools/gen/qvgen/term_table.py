@@ -58,12 +58,18 @@ from fractions import Fraction
 
 AT = {2: "at2", 3: "at3", 4: "at4", 6: "at6", 8: "at8"}
 
-_PRODUCT = re.compile(r"\s*([+-])\s*(\d+(?:/\d+)?)?\s*((?:\w+\[[^\]]*\]\s*)+)")
+_PRODUCT = re.compile(r"\s*([+-])\s*(\d+(?:/\d+)?)?\s*((?:\w+\[[^\]]*\]\s*)+)(?:/\s*(\d+)\s*)?")
 _FACTOR = re.compile(r"(\w+)\[([^\]]*)\]")
 
 
 class TermError(SystemExit):
     pass
+
+
+class Quotient(Fraction):
+    """The factor 1/n of a product written as a division after it (T R / 2),
+    the form of a kernel that divides its product: (T R) / 2 and 0.5 T R
+    round apart where the product falls below the normal range."""
 
 
 _PERMUTATION = re.compile(r"\s*P\((\w)(\w)\)")
@@ -100,6 +106,10 @@ def parse_statement(text):
             raise TermError("term_table: cannot read %r at %r" % (text, body[pos:]))
         sign = 1 if m.group(1) == "+" else -1
         factor = Fraction(m.group(2)) if m.group(2) else Fraction(1)
+        if m.group(4):
+            if m.group(2) or int(m.group(4)) < 2:
+                raise TermError("term_table: %r divides a product with a factor or by less than 2" % text)
+            factor = Quotient(1, int(m.group(4)))
         if factor <= 0:
             raise TermError("term_table: factor of %r must be positive (the sign carries the sign)" % text)
         reads = [(a, idx.split()) for a, idx in _FACTOR.findall(m.group(3))]
@@ -124,6 +134,8 @@ def factor_code(f):
     binary fraction as its decimal literal, else numerator and a division."""
     if f == 1:
         return "", ""
+    if isinstance(f, Quotient):
+        return "", " / %d" % f.denominator
     if f.denominator == 1:
         return "%d * " % f.numerator, ""
     if dyadic(f):
@@ -352,6 +364,8 @@ class NestBlock:
       "q = w[] / d[]"                const double q = w / d;
       "f = [k == j ? 1.0 : 2.0]"     a local written as its C++ text
       "S[b c a] = - w[]"             an array set to a negated value
+      ("if i == j", [lines])         if (i == j) { lines }: the lines of the
+                                     elements whose indices coincide so
     outer: accumulators the routine declares before the block (a line of
     C++ among its blocks) and reads after it; a local added to later is
     not const."""
@@ -396,6 +410,9 @@ class NestBlock:
     def read(self, body):
         items = []
         for entry in body:
+            if isinstance(entry, tuple) and entry[0].startswith("if "):
+                items.append(("cond", entry[0][3:].strip(), self.read(entry[1])))
+                continue
             if isinstance(entry, tuple):
                 idx, upto = [], {}
                 for word in entry[0].split():
@@ -448,10 +465,51 @@ class NestBlock:
 
     def walk(self, items, bound=()):
         for item in items:
-            if item[0] == "loop":
+            if item[0] == "cond":
+                yield from self.walk(item[2], bound)
+            elif item[0] == "loop":
                 yield from self.walk(item[2], bound + tuple(item[1]))
             else:
                 yield item + (bound,) if item[0] not in ("zero", "quot", "raw") else item
+
+
+_PACKED_LINE = re.compile(r"\s*(=|\+=|-=)\s*(?:\[([^\]]+)\]\s*)?(.*)$")
+
+
+class PackedBlock:
+    """Elements of a packed symmetric matrix over compound indices, each set
+    from lines without sums. output = (array, "b j", "a i"): the element
+    (q, p) of q = b + n(b) j and p = a + n(a) i, stored at packed_index(q, p)
+    with the offsets added. walk "lower": the pairs q <= p of one block (i,
+    a outer, then j <= i and b, left at the first q > p); "all": every (q, p)
+    of two blocks, the offsets placing them. Each line is "op [guard]
+    statement": "=" (the first line) forms the value, "+=" and "-=" add to
+    it, a guard in brackets (C++ over the indices and the parameters) runs
+    the line only where it holds; the value is then stored."""
+
+    def __init__(self, output, lines, walk="lower", offsets=("", ""), spaces=None):
+        self.out_array = output[0]
+        self.q_index, self.p_index = output[1].split(), output[2].split()
+        self.out_index = self.q_index + self.p_index
+        if walk not in ("lower", "all") or len(self.q_index) != 2 or len(self.p_index) != 2:
+            raise TermError("term_table: packed %s walks no two compound indices" % self.out_array)
+        if walk == "lower" and offsets[0] != offsets[1]:
+            raise TermError("term_table: packed %s: a lower triangle has one offset" % self.out_array)
+        self.walk, self.offsets = walk, tuple(offsets)
+        self.spaces, self.when = spaces or {}, []
+        self.lines = []
+        for n, text in enumerate(lines):
+            m = _PACKED_LINE.match(text)
+            if not m or (m.group(1) == "=") != (n == 0) or (n == 0 and m.group(2)):
+                raise TermError("term_table: packed line %r: the first line forms the value (=), unguarded, "
+                                "the others add to it" % text)
+            stmt = m.group(3).strip()
+            products, summed, pairs = parse_statement(stmt if stmt.startswith(("+", "-")) else "+ " + stmt)
+            if summed or pairs:
+                raise TermError("term_table: packed line %r sums or permutes" % text)
+            self.lines.append((m.group(1), m.group(2), products))
+        self.statements = [(products, []) for _, _, products in self.lines]
+        self.permutations = [[] for _ in self.lines]
 
 
 class Given:
@@ -478,8 +536,12 @@ class Routine:
 
     def __init__(self, name, note, output, spaces, arrays, sizes, args, statements, optional=(), blocks=None,
                  combos=None, scalars=(), calls=(), zero=(), scratch=(), parts=None, guard=None,
-                 functions=(), inline_parts=False, alias=None):
+                 functions=(), inline_parts=False, alias=None, positions=None, outline_parts=False):
         self.name, self.note = name, note
+        # positions: arrays whose element is a C++ expression of its indices
+        # (name -> (formal indices, text)), the elements of an output laid out
+        # otherwise than by at2/at4, such as a packed matrix's diagonal.
+        self.positions = {k: (f.split(), t) for k, (f, t) in (positions or {}).items()}
         # alias: scratch arrays that take the block of an earlier one of the
         # same length once it is no longer read (the intermediates of later
         # steps in the arrays of earlier ones, as a hand-written kernel reused
@@ -489,6 +551,12 @@ class Routine:
         # they are one loop body to the compiler, as the hand-written kernel
         # was: uci_H2T3).
         self.inline_parts = inline_parts
+        # outline_parts: each part kept out of line (a part called once is
+        # otherwise merged into the routine, and the loop nests of all the
+        # parts then share its registers: sci_H_CIS2).
+        self.outline_parts = outline_parts
+        if inline_parts and outline_parts:
+            raise TermError("term_table: %s: parts inlined and kept out of line" % name)
         # functions: blocks read as factors of their indices, each formed by
         # a file-local routine name_array that returns its sum (the rotation
         # sums called out of line, a triple formed where it is read).
@@ -525,9 +593,10 @@ class Routine:
             blocks = [(output, statements)]
         # A string among the blocks is a line of C++ run in its place (a call of
         # a shared helper between two blocks).
-        self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, str, Given)) else Block(*b) for b in blocks]
+        self.steps = [b if isinstance(b, (Block, SumBlock, NestBlock, PackedBlock, str, Given)) else Block(*b)
+                      for b in blocks]
         flat = [x for b in self.steps for x in (b.blocks if isinstance(b, Given) else [b])]
-        self.blocks = [b for b in flat if isinstance(b, (Block, SumBlock, NestBlock))]
+        self.blocks = [b for b in flat if isinstance(b, (Block, SumBlock, NestBlock, PackedBlock))]
         self.check()
 
     def block_spaces(self, block):
@@ -557,6 +626,13 @@ class Routine:
                     fail("combination %s reads %s over other slots" % (cname, reads[0][0]))
         used = set()
         for block in self.blocks:
+            if isinstance(block, PackedBlock):
+                self.spaces = self.block_spaces(block)
+                self.check_packed(block, fail)
+                self.spaces = self.base_spaces
+                used |= {block.out_array}
+                used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads}
+                continue
             if isinstance(block, NestBlock):
                 self.spaces = self.block_spaces(block)
                 self.check_nest(block, fail)
@@ -618,6 +694,8 @@ class Routine:
         for block in self.blocks:
             if isinstance(block, Block) and block.outline:
                 fail("block %s is no function of indices to call out of line" % block.out_array)
+            if isinstance(block, PackedBlock):
+                continue
             if isinstance(block, NestBlock):
                 for p, q in list(block.lower.items()) + list(block.upto.items()):
                     order = block.order or list(reversed(block.out_index))
@@ -636,7 +714,13 @@ class Routine:
             if block.minus and (len(block.minus) != 2 or any(p not in block.out_index for p in block.minus) or
                                 block.scatter or block.direct or block.into):
                 fail("block %s takes its sum from no two of its indices" % block.out_array)
-        used -= set(self.functions)
+        used -= set(self.functions) | {"delta"}
+        for pname, (_, text) in self.positions.items():
+            if pname not in self.arrays:
+                fail("position %s has no shape" % pname)
+            if pname in used:
+                used.discard(pname)
+                used.add(text.split("[")[0].strip())
         for cname, (_, products) in self.combos.items():
             if cname in used:
                 used.discard(cname)
@@ -681,6 +765,38 @@ class Routine:
                 if p == q or p not in free or q not in free or self.spaces[p] != self.spaces[q]:
                     fail("P(%s%s) exchanges no two free indices of one space" % (p, q))
 
+    def check_packed(self, block, fail):
+        """The output a parameter without slots, each pair of one space pair
+        (p's two letters over a virtual and an occupied space, likewise q's,
+        one pair of spaces for a lower triangle), every product naming all
+        four indices once, a guard over indices, parameters and numbers."""
+        if block.out_array in self.arrays and self.arrays[block.out_array]:
+            fail("packed output %s has slots" % block.out_array)
+        for i in block.out_index:
+            if i not in self.spaces:
+                fail("index %s has no space" % i)
+        if len(set(block.out_index)) != 4:
+            fail("packed %s repeats an index" % block.out_array)
+        sq = [self.spaces[i] for i in block.q_index]
+        sp = [self.spaces[i] for i in block.p_index]
+        if block.walk == "lower" and sq != sp:
+            fail("packed %s: (%s) and (%s) run over other spaces" % (block.out_array, " ".join(block.q_index),
+                                                                   " ".join(block.p_index)))
+        names = {a.split()[-1].lstrip("*") for a in self.args}
+        for op, guard, products in block.lines:
+            for sign, factor, reads in products:
+                self.check_reads(reads, fail)
+                seen = [i for _, idx in reads for i in idx]
+                for i in block.out_index:
+                    if seen.count(i) != 1:
+                        fail("index %s appears %d times in %s" % (i, seen.count(i), reads))
+                for i in seen:
+                    if i not in block.out_index:
+                        fail("index %s of %s is no index of the element" % (i, reads))
+            for word in re.findall(r"[A-Za-z_]\w*", guard or ""):
+                if word not in block.out_index and word not in names:
+                    fail("guard %r reads %s, no index or parameter" % (guard, word))
+
     def check_nest(self, block, fail):
         """Every read over its slots' spaces, every summed index summed once
         and appearing twice in each product, every other index an element or
@@ -691,6 +807,9 @@ class Routine:
 
         def visit(items, bound):
             for item in items:
+                if item[0] == "cond":
+                    visit(item[2], bound)
+                    continue
                 if item[0] == "loop":
                     if set(item[1]) & bound:
                         fail("loop %s of the nested block runs twice" % item[1])
@@ -738,7 +857,7 @@ class Routine:
         """The optional arrays an item of a nested block reads that no
         enclosing guard has tested: a line's own, a loop's those every line
         inside it reads (the other lines are guarded one by one)."""
-        lines = list(self.walk_items(item[2] if item[0] == "loop" else [item]))
+        lines = list(self.walk_items(item[2] if item[0] in ("loop", "cond") else [item]))
         if not lines:
             return []
         common = None
@@ -751,7 +870,7 @@ class Routine:
 
     def walk_items(self, items):
         for item in items:
-            if item[0] == "loop":
+            if item[0] in ("loop", "cond"):
                 yield from self.walk_items(item[2])
             elif item[0] not in ("zero", "quot", "raw"):
                 yield item
@@ -891,6 +1010,11 @@ class Routine:
         if item[0] == "raw":
             body.append(ind + "const double %s = %s;" % item[1:])
             return
+        if item[0] == "cond":
+            body.append(ind + "if (%s) {" % item[1])
+            emit(item[2], depth + 1, given)
+            body.append(ind + "}")
+            return
         if item[0] == "loop":
             d = depth
             for i in item[1]:
@@ -956,6 +1080,9 @@ class Routine:
             for item in items:
                 if item[0] == "zero":
                     lines.append("  " * depth + "%s = 0" % " ".join(item[1]))
+                elif item[0] == "cond":
+                    lines.append("  " * depth + "where %s:" % item[1])
+                    visit(item[2], depth + 1)
                 elif item[0] == "loop":
                     lines.append("  " * depth + "over %s:" % ",".join(
                         "%s<=%s" % (i, item[3][i]) if i in item[3] else i for i in item[1]))
@@ -968,6 +1095,12 @@ class Routine:
 
     def check_reads(self, reads, fail):
         for array, idx in reads:
+            if array == "delta":
+                # The Kronecker factor of two indices of one space.
+                if len(idx) != 2 or any(i not in self.spaces for i in idx) or \
+                        self.spaces[idx[0]] != self.spaces[idx[1]] or idx[0] == idx[1]:
+                    fail("delta[%s] takes no two indices of one space" % " ".join(idx))
+                continue
             if array not in self.arrays:
                 fail("array %s has no shape" % array)
             slots = self.arrays[array]
@@ -980,6 +1113,12 @@ class Routine:
                     fail("index %s of %s runs over %s, the slot over %s" % (i, array, self.spaces[i], s))
 
     def element(self, array, idx):
+        if array == "delta":
+            return "(%s == %s ? 1.0 : 0.0)" % tuple(idx)
+        if array in self.positions:
+            formal, text = self.positions[array]
+            rename = dict(zip(formal, idx))
+            return re.sub(r"\b\w+\b", lambda m: rename.get(m.group(0), m.group(0)), text)
         if array in self.combos:
             formal, products = self.combos[array]
             rename = dict(zip(formal, idx))
@@ -1010,6 +1149,9 @@ class Routine:
             out = "%s[%s]" % (block.out_array, ",".join(block.out_index)) if block.out_index else block.out_array
             if isinstance(block, NestBlock):
                 lines += self.nest_equation(block)
+                continue
+            if isinstance(block, PackedBlock):
+                lines += self.packed_equation(block)
                 continue
             if block.out_array in self.functions:
                 lines += self.function_equation(block, out)
@@ -1050,6 +1192,22 @@ class Routine:
                     "%s[%s]" % (reads[0][0], ",".join(reads[0][1]))
                 body += ("-" if sign < 0 else "") + term if n == 0 else (" + " if sign > 0 else " - ") + term
             lines.append("with %s[%s] = %s" % (cname, ",".join(formal), body))
+        return lines
+
+    def packed_equation(self, block):
+        """The element and its walk, then one line per line of the block."""
+        (b, j), (a, i) = block.q_index, block.p_index
+        off = ["%s + " % o if o else "" for o in block.offsets]
+        walk = "(%s,%s) <= (%s,%s)" % (b, j, a, i) if block.walk == "lower" else "every (%s,%s), (%s,%s)" % (
+            b, j, a, i)
+        lines = ["%s[%s%s%s,%s%s%s] over %s, packed:" % (block.out_array, off[0], b, j, off[1], a, i, walk)]
+        for op, guard, products in block.lines:
+            body = self.equation_body(products)
+            if len(products) > 1:
+                body = body[1:-1]
+            if products[0][0] < 0:
+                body = "-" + body
+            lines.append("  %s %s%s" % (op, body, " where %s" % guard if guard else ""))
         return lines
 
     def function_equation(self, block, out):
@@ -1106,6 +1264,8 @@ class Routine:
         for n, (sign, factor, reads) in enumerate(products):
             term = " ".join("%s[%s]" % (a, ",".join(idx)) if idx else a for a, idx in reads)
             lead = "" if factor == 1 else fraction_text(factor) + " "
+            if isinstance(factor, Quotient):
+                lead, term = "", "%s / %d" % (term, factor.denominator)
             body += (lead + term) if n == 0 else (" + " if sign * first > 0 else " - ") + lead + term
         return "(%s)" % body if len(products) > 1 else body
 
@@ -1295,6 +1455,8 @@ class Routine:
     def block_lines(self, block):
         if isinstance(block, NestBlock):
             return self.nest_lines(block)
+        if isinstance(block, PackedBlock):
+            return self.packed_lines(block)
         if isinstance(block, SumBlock):
             return self.sum_lines(block)
         body = []
@@ -1336,6 +1498,51 @@ class Routine:
             body.append(ind + "double %s = %s;" % (acc, target if block.into else "0"))
         body += self.statement_lines(block, statements, depth, acc)
         return self.block_tail(block, body, depth, target, idx)
+
+    def packed_lines(self, block):
+        """The walk over the compound pairs, each element's value formed in
+        its lines' order and stored."""
+        (b, j), (a, i) = block.q_index, block.p_index
+        sp = self.spaces
+        for_ = lambda d, x, bound: "  " * d + "for (Index %s = 0; %s %s; ++%s)" % (x, x, bound, x)  # noqa: E731
+        body = [for_(1, i, "< %s" % sp[i]), for_(2, a, "< %s" % sp[a]) + " {"]
+        if block.walk == "lower" and ({i, a, j, b} & {"p", "q"}):
+            raise TermError("term_table: packed %s: p and q name the compounds" % block.out_array)
+        oq, op_ = ["%s + " % o if o else "" for o in block.offsets]
+        if block.walk == "lower":
+            # The walk of the hand-written matrices (amplitude_layout.hpp).
+            body = ["  amplitude::for_vo_pairs(%s, %s, [&](Index %s, Index %s, Index %s, Index %s, Index p, Index q) {"
+                    % (sp[i], sp[a], i, a, j, b)]
+            target = "%s[packed_index(%sq, %sp)]" % (block.out_array, oq, op_)
+            depth = 2
+        else:
+            body.append("      const Index p = %sat2(%s, %s, %s);" % (op_, a, i, sp[a]))
+            body += [for_(3, j, "< %s" % sp[j]), for_(4, b, "< %s" % sp[b])]
+            target = "%s[packed_index(%sat2(%s, %s, %s), p)]" % (block.out_array, oq, b, j, sp[b])
+            depth = 5
+        ind = "  " * depth
+        inner = []
+        lines = block.lines
+        if len(lines) == 1:
+            expr = self.expression(lines[0][2])
+            inner.append(wrap(ind + "%s = " % target, ("-" if lines[0][2][0][0] < 0 else "") + expr + ";",
+                              ind + "    "))
+        else:
+            acc = self.acc
+            for op, guard, products in lines:
+                expr = self.expression(products)
+                if op == "=":
+                    inner.append(wrap(ind + "double %s = " % acc, ("-" if products[0][0] < 0 else "") + expr + ";",
+                                      ind + "    "))
+                    continue
+                if products[0][0] < 0:
+                    op = "-=" if op == "+=" else "+="
+                head = ind + ("if (%s) " % guard if guard else "") + "%s %s " % (acc, op)
+                inner.append(wrap(head, expr + ";", ind + "    "))
+            inner.append(ind + "%s = %s;" % (target, acc))
+        body += inner
+        body.append("  });" if block.walk == "lower" else "    }")
+        return body
 
     def statement_lines(self, block, statements, depth, acc):
         """The statements summed into acc in table order, runs over the same
@@ -1457,6 +1664,12 @@ class Routine:
                             read.add(a)
                         spaces |= {merged[i] for i in idx}
             spaces |= {merged[i] for i in b.out_index}
+        for pname, (_, text) in self.positions.items():
+            base = text.split("[")[0].strip()
+            if pname in written:
+                written.add(base)
+            if pname in read:
+                read.add(base)
         args, names = [], []
         for decl in self.args:
             name = decl.split()[-1].lstrip("*")
@@ -1480,7 +1693,8 @@ class Routine:
         combos = {c: d for c, d in self.combo_defs.items() if c in arrays}
         sub = Routine("%s_%s" % (self.name, label), "the %s of %s" % (label.replace("_", " "), self.name), None,
                       self.base_spaces, arrays, sizes, args, None, optional=self.optional & set(arrays),
-                      blocks=blocks, combos=combos, scalars=self.scalars, zero=self.zero & set(arrays))
+                      blocks=blocks, combos=combos, scalars=self.scalars, zero=self.zero & set(arrays),
+                      positions={k: (" ".join(f), t) for k, (f, t) in self.positions.items() if k in arrays})
         head = "  %s(" % sub.name
         return sub, wrap(head, ", ".join(names) + ");", " " * len(head), ", ")
 
@@ -1496,8 +1710,9 @@ class Routine:
             if any(self.arrays[a] for a in self.scratch):
                 body.append("  arena_free(block);")
             codes = [sub.code() for sub, _ in subs]
-            if self.inline_parts:
-                codes = [c.replace("\nvoid %s(" % sub.name, "\n[[gnu::always_inline]] inline\nvoid %s(" % sub.name, 1)
+            if self.inline_parts or self.outline_parts:
+                attribute = "[[gnu::always_inline]] inline" if self.inline_parts else "[[gnu::noinline]]"
+                codes = [c.replace("\nvoid %s(" % sub.name, "\n%s\nvoid %s(" % (attribute, sub.name), 1)
                          for c, (sub, _) in zip(codes, subs)]
             helpers = "namespace {\n\n" + "\n".join(codes) + "\n}  // namespace\n\n"
             comment = wrap("// %s: %s, in parts: " % (self.name, self.note),

@@ -224,7 +224,7 @@ def h3t23():
 def files():
     cpp = banner(FAMILY, "Products into triples; each routine under its equation.")
     cpp += "//\n" + "".join("// %s\n" % l if l else "//\n" for l in __doc__.strip().splitlines())
-    cpp += '#include "correlation/amplitude_terms/triples_products.hpp"\n\n'
+    cpp += '#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"\n\n'
     cpp += '#include "control/runtime/arena.hpp"\n'
     cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n'
     cpp += '#include "correlation/amplitude_terms/signed_scatter.hpp"\n\n'

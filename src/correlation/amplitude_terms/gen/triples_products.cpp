@@ -44,7 +44,7 @@
 // Tests: tests/correlation/amplitude_terms/triples_products_test.cpp
 // (<T| H T2^2 / 2 |0>, <T| H T2 T2' |0>, <T| H T1 T3 |0> and <T| H T2 T3 |0>
 // on determinants).
-#include "correlation/amplitude_terms/triples_products.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"

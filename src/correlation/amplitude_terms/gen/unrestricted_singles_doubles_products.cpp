@@ -31,7 +31,7 @@
 // (the spin blocks of sci_H2T12 on arrays assembled from random blocks).
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
-#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 
 namespace qv {
 
