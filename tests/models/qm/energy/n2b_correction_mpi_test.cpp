@@ -6,7 +6,9 @@
 // mixed clusters and for clusters each wholly occupied or virtual (no
 // rotation inside any cluster, yet couplings between them); tr(F W) = E2;
 // W (trace sense) and 2 gY, 2 gC against central differences of E2; F = 0
-// gives E2 = 0 exactly and no derivative; flags that disagree with No stop.
+// gives E2 = 0 exactly and no derivative; the group-pair form of the
+// hybrid orbitals (qm_n1_E2nBC, the clusters as its groups) as a peer: the
+// same E2, density and (doubled) gradients; the printed check.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,9 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b_correction.hpp"
+#include "models/qm/energy/n2b_second_order.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
+#include "models/qm/hybrid/group_ownership.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -259,6 +263,54 @@ TEST(QmN2bCorrectionMpi, DerivativesAgainstCentralDifferences) {
     }
     at += s.C.b[c].size();
   }
+}
+
+TEST(QmN2bCorrectionMpi, AgreesWithTheGroupPairForm) {
+  Case s(Ints{2, 1, 1, 1});
+  const Case::Out o = s.run(s.F, s.Y, s.C);
+  // The peer over every pair j <= i of the owned rows, groups owned by
+  // the majority of their atoms.
+  Ints groupOwner(kG), qc, qr{0};
+  if (master)
+    qm_pHm(groupOwner.data(), s.atomOwner.data(), kAtomLists.data(), kAtomListOff.data(), kGroups.data(), kG, Nproc);
+  mpi_message(groupOwner.data(), kG, kMsgInt32, 0, 'b');
+  for (int i = 0; i < kN; ++i) {
+    if (s.atomOwner[i] == Iproc)
+      for (int j = 0; j <= i; ++j) qc.push_back(j);
+    qr.push_back(static_cast<int32_t>(qc.size()));
+  }
+  SparseBlockMatrix* Q = mi_ma0(kN);
+  std::copy(qr.begin(), qr.end(), Q->row_start);
+  Q = mi_ma1(Q, kN);
+  std::copy(qc.begin(), qc.end(), Q->col_list);
+  Q = mi_ma(Q, kOff.data(), kOff.data(), kN, 0);
+  Sparse Fs = sparse_from(s.F, qc, qr);
+  std::vector<double*> fp(Fs.data.b.size());
+  for (size_t k = 0; k < fp.size(); ++k) fp[k] = Fs.data.b[k].data();
+  Blocks G(square_sizes(kOff)), U(square_sizes(kGroups));
+  double E2 = 0.0;
+  testing::internal::CaptureStdout();
+  const int status = qm_n1_E2nBC(&E2, Q, fp.data(), G.w(), U.w(), s.Y.r(), 0x1p-12, 1e-13, 0.0, s.C.r(), kOff.data(),
+                                 kMembers.data(), kGroups.data(), kAtomLists.data(), kAtomListOff.data(),
+                                 groupOwner.data(), s.occ.data(), kG, kN, 200);
+  testing::internal::GetCapturedStdout();
+  Vec W(packed_size(kNf), 0.0);
+  for (int i = 0; i < kN; ++i)
+    for (int en = qr[i]; en < qr[i + 1]; ++en) {
+      const int k = qc[en], nk = kOff[k + 1] - kOff[k];
+      for (int a = 0; a < kOff[i + 1] - kOff[i]; ++a)
+        for (int b = 0; b < nk; ++b)
+          if (k < i || a >= b) W[packed_index(kOff[i] + a, kOff[k] + b)] += Q->table[en][a * nk + b];
+    }
+  arena_free(Q);
+  mpi_message(W.data(), static_cast<int64_t>(W.size()), kMsgDouble, 0, '+');
+  if (!master) return;
+  EXPECT_EQ(status, kXvoConverged);
+  EXPECT_NEAR(o.E2, E2, 1e-12);
+  for (size_t k = 0; k < W.size(); ++k) EXPECT_NEAR(o.W[k], W[k], 1e-10) << k;
+  const Vec g = G.flat(), u = U.flat();
+  for (size_t k = 0; k < g.size(); ++k) EXPECT_NEAR(2.0 * o.gY[k], g[k], 1e-10) << k;
+  for (size_t k = 0; k < u.size(); ++k) EXPECT_NEAR(2.0 * o.gC[k], u[k], 1e-10) << k;
 }
 
 TEST(QmN2bCorrectionMpi, NoCouplingGivesNothing) {
