@@ -3,20 +3,39 @@
 // Y R(t) (first order Y X(t), X antisymmetric from the angles), the
 // occupied cluster orbitals take in the virtual ones (D_c changes by
 // W U_o' + U_o W', W = U_v u_c), and P = Y D Y' follows by the product rule.
+// The one-electron energy tr(Deff Heff), Heff = H00 + H02 f2 H02' off the
+// atoms, changes with the coordinates through H00 (density Deff), through
+// both factors of the downfolded term (density 2 Deff' H02 f2 on H02) and
+// through H01 by the set-1 correction; its field derivative is the
+// electronic dipole of the H00 and H01 densities. In a field the positions
+// enter E0 (the core dipole) and H00's diagonal blocks (-E . R_i), so the
+// net charge of every atom feels the field.
 //
 // Tests: tests/models/qm/energy/n2b_gradient_mpi_test.cpp (the relaxation
 // density against central differences of the density along the rotated
-// transforms and cluster orbitals, on 1, 2 and 3 processes).
+// transforms and cluster orbitals, on 1, 2 and 3 processes; the one-electron
+// gradient and dipole against central differences of E0 + tr(Deff Heff) in
+// the coordinates and in the field at a fixed density).
 #include "models/qm/energy/n2b_gradient.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/fock/cutoff_dipole_n.hpp"
+#include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
 #include "models/qm/hybrid/distributed_sums.hpp"
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
+#include "models/qm/sparse/block_updates.hpp"
+#include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
+#include "models/qm/sparse/sparse_products.hpp"
+#include "models/qm/sparse/sparse_snapshot.hpp"
 
 namespace qv {
 
@@ -32,6 +51,53 @@ void qm_n2b_relaxation(SparseBlockMatrix* Pr, double* const* dY, double* const* 
   std::memset(Pr->table[0], 0, sizeof(double) * static_cast<size_t>(Pr->count));
   qm_n1_DBm(Pr->table, dD, c.pY.data(), o0, c.pairs.data(), Pr->col_list, Pr->row_start, n);
   qm_n1_DBxm(Pr->table, c.pD.data(), dY, c.pY.data(), o0, c.pairs.data(), Pr->col_list, Pr->row_start, n);
+}
+
+void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff, SparseBlockMatrix* Gc,
+                                  QmN2bFixed* f, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
+                                  const char* qd) {
+  const int n = s.n;
+  const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
+  const int32_t *nc = s.rr.cols.data(), *nr = s.rr.rows.data();
+  const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data(), *mc = s.M.cols.data(), *mr = s.M.rows.data();
+  SparseBlockMatrix *D00 = f->H00, *D02 = f->H02, *D01 = f->H01;
+  auto clear = [](SparseBlockMatrix* A) { std::memset(A->table[0], 0, sizeof(double) * static_cast<size_t>(A->count)); };
+  // H00's density, then the downfolded term's over the blocks off the atoms.
+  clear(D00);
+  mi_addmms(D00->table, Deff->table, o0, D00->col_list, Deff->col_list, D00->row_start, 1.0, Deff->row_start, 0, n, 0);
+  mi_zerm0(Deff->table, o0, o0, Deff->col_list, Deff->row_start, n);
+  SparseBlockMatrix* Cs = sparse_from_snapshot(sparse_snapshot(f->H02, n), o2, o0, n);
+  mi_mulnm(Cs->table, f->f2.data(), o2, o0, Cs->col_list, Cs->row_start, n);
+  clear(D02);
+  mi_mulmmo(Cs->table, Deff->table, D02->table, Cs->col_list, Deff->col_list, D02->col_list, 2.0, s.z / 32,
+            Cs->row_start, Deff->row_start, D02->row_start, o2, o0, o0, s.domain.data(), s.dproc.data(), n, s.nd, 1, 0,
+            1);
+  arena_free(Cs);
+  clear(D01);
+  if (Gc)
+    mi_addmmo(D01->table, Gc->table, D01->col_list, Gc->col_list, D01->row_start, Gc->row_start, 4.0, o1, o0,
+              s.domain.data(), s.dproc.data(), n, s.nd, 1, 1);
+  // The derivatives of every one-electron term at these densities.
+  qm_E0xn(g, xyz, Z, qd, gc, gr, nc, nr, n);
+  qm_Hxn(g, D00->table, xyz, Z, qd, gc, gr, 0, n);
+  qm_Vxn(g, D00->table, xyz, Z, qd, gc, gr, nc, nr, 0, n);
+  qm_Hxn(g, D02->table, xyz, Z, qd, mc, mr, -1, n);
+  qm_Hxn(g, D01->table, xyz, Z, qd, mc, mr, 1, n);
+  qm_Vxn(g, D01->table, xyz, Z, qd, mc, mr, nc, nr, 1, n);
+  qm_Hrn(D00->table, mu, xyz, Z, qd, gc, gr, 0, n, 1);
+  qm_Hrn(D01->table, mu, xyz, Z, qd, mc, mr, 1, n, 1);
+  // The field pulls on the charges: the core dipole of E0 (master) and the
+  // -E . R_i of the diagonal blocks of H00, weighted by their populations.
+  std::vector<double> q(n > 0 ? n : 1, 0.0);
+  qm_q0(q.data(), Z, qd, n);
+  for (int i = 0; i < n; ++i) {
+    double N = 0.0;
+    for (int e = D00->row_start[i]; e < D00->row_start[i + 1]; ++e)
+      if (D00->col_list[e] == i)
+        for (int p = 0, m = o0[i + 1] - o0[i]; p < m; ++p) N += D00->table[e][p * m + p];
+    const double charge = (master ? q[i] : 0.0) - N;
+    for (int c = 0; c < 3; ++c) g[3 * i + c] += charge * f->field[c];
+  }
 }
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 // The relaxed gradient of the hybrid-orbital SCF on all processes: the
 // relaxation density of the multipliers of the SCF parameters (the angles
 // of the per-atom hybrid transforms, then the virtual-occupied rotations
-// inside the clusters), the first-order change of the density along them.
+// inside the clusters), the first-order change of the density along them;
+// the one-electron part of the gradient and dipole from the effective
+// density.
 #pragma once
 
 #include "models/qm/energy/n2b_clusters.hpp"
@@ -16,5 +18,19 @@ namespace qv {
 // Collective.
 void qm_n2b_relaxation(SparseBlockMatrix* Pr, double* const* dY, double* const* dD, const double* lambda,
                        const QmN2bClusters& c, const QmN2bSetup& s);
+
+// The one-electron part: Deff (symmetric by half in Heff's pattern) the
+// effective density of Heff, Gc (set-0 x set-1 rows, both blocks of every
+// pair; null: none) the back-contribution of the set-1 correction, of
+// which H01 takes 4 Gc. The densities lent to the blocks overwrite them:
+// H00 <- Deff (on G), H02 <- 2 Deff' H02 diag(f2) with Deff' the blocks of
+// Deff between different atoms (Deff's diagonal blocks are zeroed), H01
+// <- 4 Gc (on M). g (3 natoms) += this process's share of the derivatives
+// of E0 and of the blocks, the pull of the field on every atom's net
+// charge included; mu (3) += that of the electronic dipole (the field
+// derivative of the blocks' energy). Collective.
+void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff, SparseBlockMatrix* Gc,
+                                  QmN2bFixed* f, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
+                                  const char* qmdata);
 
 }  // namespace qv
