@@ -10,6 +10,12 @@
 // electronic dipole of the H00 and H01 densities. In a field the positions
 // enter E0 (the core dipole) and H00's diagonal blocks (-E . R_i), so the
 // net charge of every atom feels the field.
+// The two-electron energies are quadratic in dP = P - diag(Z0)/2, so the
+// Lagrangian E(dP) + dE/dP . Pr has the coordinate derivative of the
+// bilinear forms B(dP, dP + 2 Pr) / 2: the Coulomb-like ones take S = 2 dP
+// and U = 4 (Pr + dP/2), exchange dP and Pr + dP/2 (factor -4), and the
+// r^-6 Coulomb form the total diagonals s = 2 P and u = 4 Pr + 2 P, which
+// also carry the reference terms of E0 and Heff.
 //
 // Tests: tests/models/qm/energy/n2b_gradient_mpi_test.cpp (the relaxation
 // density against central differences of the density along the rotated
@@ -26,7 +32,12 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
+#include "models/qm/fock/dispersion_n.hpp"
+#include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/one_electron_n.hpp"
+#include "models/qm/fock/owned_one_centre.hpp"
+#include "models/qm/fock/sparse_jk_n.hpp"
+#include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
 #include "models/qm/hybrid/distributed_sums.hpp"
@@ -38,6 +49,28 @@
 #include "models/qm/sparse/sparse_snapshot.hpp"
 
 namespace qv {
+
+namespace {
+
+// Per-atom blocks on every process: squares over set 0 (or set-0 rows by
+// columns co), or moment tables of given orders, with their pointer table.
+struct AtomStore {
+  std::vector<double> data;
+  std::vector<double*> p;
+  AtomStore(const int32_t* co, const int32_t* ro, int n) : p(n + 1, nullptr) {
+    data.assign(mi_a0n(nullptr, co, ro, n) + 1, 0.0);
+    p[0] = data.data();
+    mi_a0n(p.data(), co, ro, n);
+  }
+  AtomStore(const int32_t* orders, int n) : p(n + 1, nullptr) {
+    data.assign(mi_a0l(nullptr, orders, n) + 1, 0.0);
+    p[0] = data.data();
+    mi_a0l(p.data(), orders, n);
+  }
+  void sum() { hybrid::sum_all(data.data(), static_cast<int64_t>(data.size()) - 1); }
+};
+
+}  // namespace
 
 void qm_n2b_relaxation(SparseBlockMatrix* Pr, double* const* dY, double* const* dD, const double* lambda,
                        const QmN2bClusters& c, const QmN2bSetup& s) {
@@ -98,6 +131,52 @@ void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff
     const double charge = (master ? q[i] : 0.0) - N;
     for (int c = 0; c < 3; ++c) g[3 * i + c] += charge * f->field[c];
   }
+}
+
+void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMatrix* Pr, QmN2bFixed* f,
+                                  const QmN2bSetup& s, const double* xyz, const int32_t* Z, const char* qd) {
+  const int n = s.n, N = s.N;
+  const int32_t* o0 = s.off0.data();
+  const int32_t *nc = s.rr.cols.data(), *nr = s.rr.rows.data(), *gc = s.G.cols.data(), *gr = s.G.rows.data();
+  const int32_t *pc = P->col_list, *pr = P->row_start, *own = s.process.data();
+  const int32_t *order = s.order.data(), *dstart = s.dstart.data(), *dproc = s.dproc.data();
+  // dP, and Pr + dP/2 in Pr's place.
+  mi_addmv(P->table, f->Z0.data(), o0, pc, pr, n, -0.5);
+  for (int32_t k = 0; k < P->count; ++k) Pr->table[0][k] += 0.5 * P->table[0][k];
+  AtomStore S(o0, o0, n), U(o0, o0, n);
+  mi_addm0m(P->table, S.p.data(), o0, o0, pc, pr, 2.0, n, 1);
+  mi_addm0m(Pr->table, U.p.data(), o0, o0, pc, pr, 4.0, n, 1);
+  S.sum();
+  U.sum();
+  // The one-centre products, then their derivatives over the pair list.
+  std::fill(f->R0.begin(), f->R0.end(), 0.0);
+  qm_DJ0a(S.p.data(), U.p.data(), f->pR0.data(), o0, own, n);
+  qm_DK0a(P->table, Pr->table, f->pR0.data(), o0, pc, pr, -4.0, own, n);
+  qm_Rx0a(g, f->pR0.data(), xyz, Z, qd, own, nc, nr, n);
+  // Coulomb: the pairs of G, then the multipoles between domains.
+  qm_RxJ0s(g, S.p.data(), U.p.data(), xyz, Z, qd, gc, gr, n);
+  std::vector<int32_t> L0(n + 1, 0);
+  qm_Ldn(L0.data(), Z, qd, 0, n);
+  AtomStore VS(L0.data(), n), VU(L0.data(), n);
+  qm_dLn(S.p.data(), VS.p.data(), L0.data(), Z, qd, 0, n);
+  qm_dLn(U.p.data(), VU.p.data(), L0.data(), Z, qd, 0, n);
+  qm_UxJ(g, VU.p.data(), VS.p.data(), xyz, L0.data(), L0.data(), 0.5, order, dstart, dproc, s.nd);
+  // Exchange.
+  qm_RxK0(g, P->table, Pr->table, xyz, Z, qd, -4.0, pc, pr, n);
+  // The r^-6 Coulomb form on the total diagonals.
+  std::vector<double> sv(N + 1, 0.0), uv(N + 1, 0.0), ms(n + 1, 0.0), mu(n + 1, 0.0);
+  mi_addm0v(S.p.data(), sv.data(), o0, n, 1, 1.0);
+  mi_addm0v(U.p.data(), uv.data(), o0, n, 1, 1.0);
+  for (int p = 0; p < N; ++p) sv[p] += f->Z0[p], uv[p] += f->Z0[p];
+  qm_R6xJs(g, sv.data(), uv.data(), xyz, Z, qd, o0, gc, gr, n);
+  qm_d60n(ms.data(), sv.data(), Z, qd, n);
+  qm_d60n(mu.data(), uv.data(), Z, qd, n);
+  for (double& x : mu) x *= 0.5;
+  qm_U6xJ(g, ms.data(), mu.data(), xyz, order, dstart, dproc, s.nd);
+  qm_R6xK(g, P->table, Pr->table, xyz, Z, qd, -4.0, pc, pr, n);
+  // P and Pr as they came.
+  for (int32_t k = 0; k < P->count; ++k) Pr->table[0][k] -= 0.5 * P->table[0][k];
+  mi_addmv(P->table, f->Z0.data(), o0, pc, pr, n, 0.5);
 }
 
 }  // namespace qv

@@ -33,4 +33,15 @@ void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff
                                   QmN2bFixed* f, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
                                   const char* qmdata);
 
+// The two-electron part at the density P and the relaxation density Pr
+// (both in c's density pattern, one layout): g (3 natoms) += this
+// process's share of the coordinate derivatives of the Coulomb, r^-6 and
+// exchange energies of dP = P - diag(Z0)/2 with the first-order terms of
+// Pr (the Lagrangian E(dP) + dE/dP . Pr), the r^-6 terms of the reference
+// diagonal in E0 and Heff included. P and Pr are given back as they came;
+// the term-0 one-centre tensors of f are spent (they hold the density
+// products). Collective.
+void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMatrix* Pr, QmN2bFixed* f,
+                                  const QmN2bSetup& s, const double* xyz, const int32_t* Z, const char* qmdata);
+
 }  // namespace qv

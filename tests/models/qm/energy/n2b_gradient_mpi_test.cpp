@@ -7,13 +7,19 @@
 // dipole at a fixed effective density (twice the cluster density) and a
 // fixed set-1 back-contribution: central differences (1e-4 bohr, 1e-4 au
 // of field) of E0 + tr(Deff Heff) + 4 <Gc, H01>, the r^-6 reference
-// potential left out (it belongs to the two-electron terms).
+// potential left out (it belongs to the two-electron terms). The whole
+// gradient at a fixed density P with a relaxation density Pr, the one- and
+// two-electron parts together: central differences of the Lagrangian
+// E(P) + dE/dP . Pr, the SCF energy at fixed P (E0 + 2 tr(Heff P) + EJ +
+// EK of P - diag(Z0)/2) and its exact derivative along Pr (E is quadratic
+// in P).
 #include "models/qm/energy/n2b_gradient.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -23,11 +29,16 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
+#include "models/qm/fock/dispersion_n.hpp"
+#include "models/qm/fock/multipole_terms_n.hpp"
+#include "models/qm/fock/owned_one_centre.hpp"
+#include "models/qm/fock/sparse_jk_n.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
 #include "models/qm/hybrid/distributed_sums.hpp"
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
@@ -40,9 +51,9 @@ using dvec = std::vector<double>;
 
 class QmN2bGradientMpi : public test::RandomSet {};
 
-std::vector<char> relaxation_controls() {
+std::vector<char> relaxation_controls(double b0 = 0.5) {
   std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cut[2] = {0x1p-20, 0.0}, bond[2] = {0.5, 0.015625};
+  const double cut[2] = {0x1p-20, 0.0}, bond[2] = {b0, 0.015625};
   const int32_t nb = 16, option = -1, nmax = 256, mc = 2;
   std::memcpy(ctrl.data() + qmc::kCut, cut, sizeof cut);
   std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
@@ -229,6 +240,166 @@ TEST_F(QmN2bGradientMpi, OneElectronGradientAndDipole) {
     }
     EXPECT_GT(largest, 1e-2);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.dipole[k] + mu[k], wantMu[k], 1e-7) << k;
+  }
+  arena_free(f.H00);
+  arena_free(qd);
+}
+
+// Per-atom blocks with their pointer table, summed over the processes.
+struct AtomBlocks {
+  dvec data;
+  std::vector<double*> p;
+  AtomBlocks(const int32_t* co, const int32_t* ro, const int32_t* orders, int n) : p(n + 1, nullptr) {
+    data.assign((orders ? mi_a0l(nullptr, orders, n) : mi_a0n(nullptr, co, ro, n)) + 1, 0.0);
+    p[0] = data.data();
+    orders ? mi_a0l(p.data(), orders, n) : mi_a0n(p.data(), co, ro, n);
+  }
+  void sum() {
+    mpi_message(data.data(), static_cast<int64_t>(data.size()) - 1, kMsgDouble, 0, '+');
+    mpi_message(data.data(), static_cast<int64_t>(data.size()) - 1, kMsgDouble, 0, 'b');
+  }
+};
+
+// The SCF energy at the coordinates xyz for the fixed density P (its
+// blocks on this process, in a pattern the coordinates keep), every process.
+double scf_energy(const dvec& xyz, const std::vector<int32_t>& Z, const char* qd, const std::vector<char>& ctrl,
+                  SparseBlockMatrix* P) {
+  const int n = static_cast<int>(Z.size());
+  const double none[3] = {0.0, 0.0, 0.0};
+  QmN2bSetup s;
+  QmN2bFixed f;
+  testing::internal::CaptureStdout();
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
+  testing::internal::GetCapturedStdout();
+  const int32_t* o0 = s.off0.data();
+  const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data();
+  double EH = 0.0;
+  mi_trmms(&EH, f.Heff->table, P->table, o0, f.Heff->col_list, P->col_list, f.Heff->row_start, P->row_start, n);
+  SparseBlockMatrix* dP = sparse_from_snapshot(sparse_snapshot(P, n), o0, o0, n);
+  mi_addmv(dP->table, f.Z0.data(), o0, dP->col_list, dP->row_start, n, -0.5);
+  AtomBlocks S(o0, o0, nullptr, n), U(o0, o0, nullptr, n);
+  mi_addm0m(dP->table, S.p.data(), o0, o0, dP->col_list, dP->row_start, 2.0, n, 1);
+  S.sum();
+  qm_FJ0a(U.p.data(), S.p.data(), f.pR0.data(), o0, s.process.data(), n);
+  qm_FJ0s(U.p.data(), S.p.data(), xyz.data(), Z.data(), qd, gc, gr, n);
+  std::vector<int32_t> L0(n + 1, 0);
+  qm_Ldn(L0.data(), Z.data(), qd, 0, n);
+  AtomBlocks V(nullptr, nullptr, L0.data(), n), W(nullptr, nullptr, L0.data(), n);
+  qm_dLn(S.p.data(), V.p.data(), L0.data(), Z.data(), qd, 0, n);
+  qm_UJ(W.p.data(), V.p.data(), xyz.data(), L0.data(), L0.data(), s.order.data(), s.dstart.data(), s.dproc.data(),
+        s.nd);
+  qm_vLn(U.p.data(), W.p.data(), L0.data(), Z.data(), qd, 0, n);
+  U.sum();
+  dvec sv(s.N + 1, 0.0), a(s.N + 1, 0.0), d6(n + 1, 0.0), v6(n + 1, 0.0);
+  mi_addm0v(S.p.data(), sv.data(), o0, n, 1, 1.0);
+  qm_F6Js(a.data(), sv.data(), xyz.data(), Z.data(), qd, o0, gc, gr, n);
+  qm_d60n(d6.data(), sv.data(), Z.data(), qd, n);
+  qm_U6J(v6.data(), d6.data(), xyz.data(), s.order.data(), s.dstart.data(), s.dproc.data(), s.nd);
+  qm_v60n(a.data(), v6.data(), Z.data(), qd, n);
+  mpi_message(a.data(), s.N, kMsgDouble, 0, '+');
+  mpi_message(a.data(), s.N, kMsgDouble, 0, 'b');
+  double EJ = 0.0;
+  for (size_t k = 0; k + 1 < S.data.size(); ++k) EJ += 0.5 * U.data[k] * S.data[k];
+  for (int p = 0; p < s.N; ++p) EJ += 0.5 * a[p] * sv[p];
+  SparseBlockMatrix* K = sparse_from_snapshot(sparse_snapshot(P, n), o0, o0, n);
+  std::memset(K->table[0], 0, sizeof(double) * static_cast<size_t>(K->count));
+  qm_FK0a(K->table, dP->table, f.pR0.data(), o0, K->col_list, K->row_start, s.process.data(), n);
+  qm_FK0(K->table, dP->table, xyz.data(), Z.data(), qd, K->col_list, K->row_start, n);
+  qm_F6K(K->table, dP->table, xyz.data(), Z.data(), qd, K->col_list, K->row_start, n);
+  double EK = 0.0;
+  mi_trmm1(&EK, K->table, dP->table, o0, o0, K->col_list, K->row_start, n);
+  double e = master ? f.E0 + 2.0 * EH + EJ - EK : 0.0;
+  mpi_message(&e, 1, kMsgDouble, 0, 'b');
+  arena_free(f.H00);
+  return e;
+}
+
+TEST_F(QmN2bGradientMpi, WholeGradientAtAFixedDensity) {
+  // The fixture set (its two-electron tensors hold at any distance) on
+  // formaldehyde.
+  char* qd = nullptr;
+  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
+  ASSERT_NE(file, nullptr);
+  testing::internal::CaptureStdout();
+  qm_input(&qd, file, "qmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(file);
+  const std::vector<int32_t> Z = {6, 8, 1, 1};
+  const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
+  const int n = static_cast<int>(Z.size());
+  const std::vector<char> ctrl = relaxation_controls();
+  const double none[3] = {0.0, 0.0, 0.0};
+  QmN2bSetup s;
+  QmN2bFixed f;
+  QmN2bClusters c;
+  testing::internal::CaptureStdout();
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
+  qm_n2b_clusters(&c, s, &f, "QM_N2B");
+  testing::internal::GetCapturedStdout();
+  const int32_t* o0 = s.off0.data();
+  // P: the cluster density on the atoms, small couplings between them,
+  // over Heff's pattern (every pair of G); Pr random, symmetric.
+  std::fill(c.D.begin(), c.D.end(), 0.0);
+  qm_n1_Dm(c.pD.data(), c.pU.data(), c.coff.data(), c.nocc.data(), c.cproc.data(), c.Nc);
+  hybrid::sum_packed(c.pD.data(), c.coff.data(), c.Nc);
+  std::memset(c.P->table[0], 0, sizeof(double) * static_cast<size_t>(c.P->count));
+  qm_n1_DBm(c.P->table, c.pD.data(), c.pY.data(), o0, c.pairs.data(), c.P->col_list, c.P->row_start, n);
+  SparseBlockMatrix* P = sparse_from_snapshot(sparse_snapshot(f.Heff, n), o0, o0, n);
+  SparseBlockMatrix* Pr = sparse_from_snapshot(sparse_snapshot(f.Heff, n), o0, o0, n);
+  std::mt19937 g(23 + Iproc);
+  std::uniform_real_distribution<double> u(-0.05, 0.05);
+  int pairs = 0;
+  for (int i = 0; i < n; ++i)
+    for (int e = P->row_start[i]; e < P->row_start[i + 1]; ++e) {
+      const int64_t size = int64_t{o0[i + 1] - o0[i]} * (o0[P->col_list[e] + 1] - o0[P->col_list[e]]);
+      for (int64_t k = 0; k < size; ++k) P->table[e][k] = P->col_list[e] == i ? 0.0 : 2.0 * u(g);
+      pairs += P->col_list[e] != i;
+    }
+  mpi_message(&pairs, 1, kMsgInt32, 0, '+');
+  if (master) {
+    EXPECT_GT(pairs, 3);
+  }
+  mi_addmms(P->table, c.P->table, o0, P->col_list, c.P->col_list, P->row_start, 1.0, c.P->row_start, 0, n, 0);
+  for (int32_t k = 0; k < Pr->count; ++k) Pr->table[0][k] = u(g);
+  mi_sym1(Pr->table, o0, Pr->col_list, Pr->row_start, n);
+  // P + e Pr and P - e Pr.
+  const double eps = 1e-3;
+  SparseBlockMatrix *Pp = sparse_from_snapshot(sparse_snapshot(P, n), o0, o0, n),
+                    *Pm = sparse_from_snapshot(sparse_snapshot(P, n), o0, o0, n);
+  for (int32_t k = 0; k < P->count; ++k)
+    Pp->table[0][k] += eps * Pr->table[0][k], Pm->table[0][k] -= eps * Pr->table[0][k];
+  auto lagrangian = [&](const dvec& x) {
+    return scf_energy(x, Z, qd, ctrl, P) +
+           (scf_energy(x, Z, qd, ctrl, Pp) - scf_energy(x, Z, qd, ctrl, Pm)) / (2 * eps);
+  };
+  const double h = 1e-4;
+  dvec want(3 * n);
+  for (int k = 0; k < 3 * n; ++k) {
+    dvec xp = xyz, xm = xyz;
+    xp[k] += h, xm[k] -= h;
+    want[k] = (lagrangian(xp) - lagrangian(xm)) / (2 * h);
+  }
+  // Deff = 2 (P + Pr), their pattern Heff's.
+  SparseBlockMatrix* D = sparse_from_snapshot(sparse_snapshot(P, n), o0, o0, n);
+  for (int32_t k = 0; k < D->count; ++k) D->table[0][k] = 2.0 * (P->table[0][k] + Pr->table[0][k]);
+  const dvec P0(P->table[0], P->table[0] + P->count), Pr0(Pr->table[0], Pr->table[0] + Pr->count);
+  dvec grad(3 * n, 0.0), mu(3, 0.0);
+  qm_n2b_one_electron_gradient(grad.data(), mu.data(), D, nullptr, &f, s, xyz.data(), Z.data(), qd);
+  qm_n2b_two_electron_gradient(grad.data(), P, Pr, &f, s, xyz.data(), Z.data(), qd);
+  for (int32_t k = 0; k < P->count; ++k) {
+    EXPECT_NEAR(P->table[0][k], P0[k], 1e-15);
+    EXPECT_NEAR(Pr->table[0][k], Pr0[k], 1e-15);
+  }
+  mpi_message(grad.data(), 3 * n, kMsgDouble, 0, '+');
+  if (master) {
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < 3 * n; ++k) {
+      EXPECT_NEAR(grad[k], want[k], 1e-7) << k;
+      sum[k % 3] += grad[k];
+    }
+    for (double x : sum) EXPECT_NEAR(x, 0.0, 1e-10);  // no field: translation invariance
   }
   arena_free(f.H00);
   arena_free(qd);
