@@ -16,19 +16,29 @@
 // and U = 4 (Pr + dP/2), exchange dP and Pr + dP/2 (factor -4), and the
 // r^-6 Coulomb form the total diagonals s = 2 P and u = 4 Pr + 2 P, which
 // also carry the reference terms of E0 and Heff.
+// The corrections' gradient by the SCF parameters is the SCF gradient's
+// form with Fg for the Fock matrix (2 U_v' F_c U_o for the rotations, the
+// hybrid-block gradient for the angles), to which the E2 gradients add by
+// the chain rule: U_v' G_o - G_v' U_o for the rotations of the orbitals U,
+// and the transforms' gradient before it is turned into angles.
 //
 // Tests: tests/models/qm/energy/n2b_gradient_mpi_test.cpp (the relaxation
 // density against central differences of the density along the rotated
 // transforms and cluster orbitals, on 1, 2 and 3 processes; the one-electron
 // gradient and dipole against central differences of E0 + tr(Deff Heff) in
-// the coordinates and in the field at a fixed density).
+// the coordinates and in the field at a fixed density; the whole gradient
+// against those of the SCF energy's Lagrangian at a fixed density; the
+// corrections' gradient against those of tr(Fg P) + E2 along the
+// parameters).
 #include "models/qm/energy/n2b_gradient.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
@@ -47,6 +57,7 @@
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "models/qm/sparse/sparse_snapshot.hpp"
+#include "numlib/numerics/splines.hpp"
 
 namespace qv {
 
@@ -130,6 +141,34 @@ void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff
         for (int p = 0, m = o0[i + 1] - o0[i]; p < m; ++p) N += D00->table[e][p * m + p];
     const double charge = (master ? q[i] : 0.0) - N;
     for (int c = 0; c < 3; ++c) g[3 * i + c] += charge * f->field[c];
+  }
+}
+
+void qm_n2b_correction_gradient(double* gc, SparseBlockMatrix* Fg, const double* const* gY2, const double* const* gC2,
+                                const QmN2bClusters& c, const QmN2bSetup& s, int print) {
+  const int n = s.n, Nc = c.Nc, nt = s.nt, len = nt + c.nvo;
+  const int32_t *o0 = s.off0.data(), *coff = c.coff.data(), *own = c.cproc.data();
+  // The rotations: the cluster blocks of Fg, then the E2 orbital gradient.
+  std::vector<double> Fc(c.D.size(), 0.0);  // packed per cluster, as the densities
+  std::vector<double*> pF(Nc + 1, nullptr);
+  for (int k = 0; k < Nc; ++k) pF[k] = Fc.data() + (c.pD[k] - c.pD[0]);
+  qm_n1_HBm(pF.data(), Fg->table, c.pY.data(), o0, c.pairs.data(), Fg->col_list, Fg->row_start, own, n);
+  qm_n1_Gm(gc + nt, pF.data(), c.pU.data(), coff, c.nocc.data(), own, Nc);
+  if (gY2) qm_n1_Ym(gc + nt, gC2, c.pU.data(), coff, c.nocc.data(), own, Nc);
+  // The angles: the hybrid-block gradient, the E2 one added once complete.
+  std::vector<double> H(c.Y.size(), 0.0);
+  std::vector<double*> pH(n + 1, nullptr);
+  for (int i = 0; i < n; ++i) pH[i] = H.data() + (c.pY[i] - c.pY[0]);
+  qm_n1_HBgm(c.pD.data(), Fg->table, pH.data(), c.pY.data(), o0, c.pairs.data(), Fg->col_list, Fg->row_start, own, n);
+  hybrid::sum_square(pH.data(), o0, n);
+  if (gY2)
+    for (int i = 0; i < n; ++i)
+      for (int64_t k = 0, m = int64_t{o0[i + 1] - o0[i]} * (o0[i + 1] - o0[i]); k < m; ++k) pH[i][k] += gY2[i][k];
+  qm_Gaa(gc, pH.data(), c.pY.data(), o0, s.process.data(), n);
+  hybrid::sum0(gc, len);
+  if (master && print) {
+    std::printf(" g = %10.8lf, %10.8lf\n", nt > 0 ? absmax(gc, nt) : 0.0, c.nvo > 0 ? absmax(gc + nt, c.nvo) : 0.0);
+    std::fflush(stdout);
   }
 }
 

@@ -33,6 +33,17 @@ void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff
                                   QmN2bFixed* f, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
                                   const char* qmdata);
 
+// The gradient of the corrections by the SCF parameters, in the layout and
+// the measure of the SCF gradient (nt angles, then nvo rotations): that of
+// tr(Fg P) + E2 with Fg (c's Hamiltonian pattern) the corrections' Fock-like
+// derivative and, when gY2 is given, the E2 gradients by the transforms
+// and by the cluster orbitals (gY2 per atom, gC2 per cluster, complete on
+// every process); P = Y D Y' of the cluster densities c.D. gc (nt + nvo)
+// on the master, summed; the master prints the largest angle and rotation
+// components when print. Collective.
+void qm_n2b_correction_gradient(double* gc, SparseBlockMatrix* Fg, const double* const* gY2, const double* const* gC2,
+                                const QmN2bClusters& c, const QmN2bSetup& s, int print);
+
 // The two-electron part at the density P and the relaxation density Pr
 // (both in c's density pattern, one layout): g (3 natoms) += this
 // process's share of the coordinate derivatives of the Coulomb, r^-6 and

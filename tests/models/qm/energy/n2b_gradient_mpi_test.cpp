@@ -12,7 +12,10 @@
 // two-electron parts together: central differences of the Lagrangian
 // E(P) + dE/dP . Pr, the SCF energy at fixed P (E0 + 2 tr(Heff P) + EJ +
 // EK of P - diag(Z0)/2) and its exact derivative along Pr (E is quadratic
-// in P).
+// in P). The corrections' gradient by the SCF parameters along random
+// multipliers: central differences of tr(Fg P) + E2 (the second-order
+// correction of the cluster orbitals) as the transforms and the cluster
+// orbitals turn, with and without E2.
 #include "models/qm/energy/n2b_gradient.hpp"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,8 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "models/qm/energy/n2b_correction.hpp"
+#include "models/qm/energy/n2b_vo_solver.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -240,6 +245,118 @@ TEST_F(QmN2bGradientMpi, OneElectronGradientAndDipole) {
     }
     EXPECT_GT(largest, 1e-2);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.dipole[k] + mu[k], wantMu[k], 1e-7) << k;
+  }
+  arena_free(f.H00);
+  arena_free(qd);
+}
+
+// tr(Fd P) + E2 at the transforms and cluster orbitals turned by t lambda:
+// Fd dense over the set-0 functions, P over c's density pattern, E2 that
+// of F (the final pattern) when with_e2.
+double correction_functional(const QmN2bClusters& c, const QmN2bSetup& s, const dvec& lambda, double t,
+                             const dvec& Fd, SparseBlockMatrix* F, bool with_e2) {
+  const int n = s.n, N = s.N;
+  const int32_t* o = s.off0.data();
+  const dvec Pt = density(c, s, lambda, t);
+  const SparseBlockMatrix* P = c.P;
+  double e = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int en = P->row_start[i]; en < P->row_start[i + 1]; ++en) {
+      const int k = P->col_list[en], nk = o[k + 1] - o[k];
+      const double* b = Pt.data() + (P->table[en] - P->table[0]);
+      for (int r = 0; r < o[i + 1] - o[i]; ++r)
+        for (int q = 0; q < nk; ++q) e += (k == i ? 1.0 : 2.0) * b[r * nk + q] * Fd[(o[i] + r) * N + o[k] + q];
+    }
+  mpi_message(&e, 1, kMsgDouble, 0, '+');
+  if (with_e2) {
+    Store Y(s.off0, n, false), U(c.coff, c.Nc, false);
+    dvec x(lambda.size());
+    for (size_t k = 0; k < x.size(); ++k) x[k] = t * lambda[k];
+    qm_Ctaa(Y.p.data(), nullptr, c.pY.data(), x.data(), nullptr, o, s.process.data(), n);
+    hybrid::sum_square(Y.p.data(), o, n);
+    std::copy(c.U.begin(), c.U.begin() + static_cast<int64_t>(U.data.size()) - 1, U.data.begin());
+    qm_n1_Cxm(U.p.data(), x.data() + s.nt, c.coff.data(), c.nocc.data(), c.cproc.data(), c.Nc);
+    hybrid::sum_square(U.p.data(), c.coff.data(), c.Nc);
+    double e2 = 0.0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(qm_n1_E2nC(&e2, F, F, nullptr, nullptr, Y.p.data(), 0x1p-12, 1e-13, 0.0, 0.0, U.p.data(), o,
+                         c.members.data(), c.coff.data(), c.atoms.data(), c.aoff.data(), c.cproc.data(),
+                         s.process.data(), s.domain.data(), s.dproc.data(), c.flags.data(), s.Na, c.Nc, n, s.nd, 200,
+                         0),
+              kXvoConverged);
+    testing::internal::GetCapturedStdout();
+    e += e2;
+  }
+  mpi_message(&e, 1, kMsgDouble, 0, 'b');
+  return e;
+}
+
+TEST_F(QmN2bGradientMpi, CorrectionGradientIsTheParameterDerivative) {
+  char* qd = make("m 1 K 0 fo 0", true);
+  const std::vector<int32_t> Z = {8, 1, 6, 1};
+  const dvec xyz = {0.0, 0.0, 0.0, 0.0, 1.43, 1.1, 0.3, -2.1, 0.4, -1.2, -0.5, 2.6};
+  const int n = static_cast<int>(Z.size());
+  const std::vector<char> ctrl = relaxation_controls();
+  QmN2bSetup s;
+  QmN2bFixed f;
+  QmN2bClusters c;
+  const double none[3] = {0.0, 0.0, 0.0};
+  testing::internal::CaptureStdout();
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
+  qm_n2b_clusters(&c, s, &f, "QM_N2B");
+  testing::internal::GetCapturedStdout();
+  ASSERT_GT(c.nvo, 0);
+  const int32_t* o = s.off0.data();
+  const int N = s.N;
+  std::fill(c.D.begin(), c.D.end(), 0.0);
+  qm_n1_Dm(c.pD.data(), c.pU.data(), c.coff.data(), c.nocc.data(), c.cproc.data(), c.Nc);
+  hybrid::sum_packed(c.pD.data(), c.coff.data(), c.Nc);
+  // Fg from a dense symmetric matrix on the Hamiltonian pattern; F = Heff.
+  std::mt19937 g(3);
+  std::uniform_real_distribution<double> u(-0.3, 0.3);
+  dvec Fd(static_cast<size_t>(N) * N);
+  for (int r = 0; r < N; ++r)
+    for (int q = 0; q <= r; ++q) Fd[r * N + q] = Fd[q * N + r] = u(g);
+  SparseBlockMatrix* Fg = c.H;
+  for (int i = 0; i < n; ++i)
+    for (int en = Fg->row_start[i]; en < Fg->row_start[i + 1]; ++en) {
+      const int k = Fg->col_list[en], nk = o[k + 1] - o[k];
+      for (int r = 0; r < o[i + 1] - o[i]; ++r)
+        for (int q = 0; q < nk; ++q) Fg->table[en][r * nk + q] = Fd[(o[i] + r) * N + o[k] + q];
+    }
+  SparseBlockMatrix* F = c.Fin;
+  std::memset(F->table[0], 0, sizeof(double) * static_cast<size_t>(F->count));
+  mi_addmms(F->table, f.Heff->table, o, F->col_list, f.Heff->col_list, F->row_start, 1.0, f.Heff->row_start, 0, n, 0);
+  Store gY(s.off0, n, false), gC(c.coff, c.Nc, false);
+  double E2 = 0.0;
+  SparseBlockMatrix* W = sparse_from_snapshot(sparse_snapshot(F, n), o, o, n);
+  testing::internal::CaptureStdout();
+  qm_n1_E2nC(&E2, W, F, gY.p.data(), gC.p.data(), c.pY.data(), 0x1p-12, 1e-13, 0.0, 0.0, c.pU.data(), o,
+             c.members.data(), c.coff.data(), c.atoms.data(), c.aoff.data(), c.cproc.data(), s.process.data(),
+             s.domain.data(), s.dproc.data(), c.flags.data(), s.Na, c.Nc, n, s.nd, 200, 0);
+  testing::internal::GetCapturedStdout();
+  for (double& x : gY.data) x *= 2.0;
+  for (double& x : gC.data) x *= 2.0;
+  dvec lambda(static_cast<size_t>(s.nt) + c.nvo + 1, 0.0);
+  for (double& x : lambda) x = u(g);
+  const int len = s.nt + c.nvo;
+  const double h = 1e-5;
+  for (const bool with_e2 : {false, true}) {
+    dvec gc(len + 1, 0.0);
+    testing::internal::CaptureStdout();
+    qm_n2b_correction_gradient(gc.data(), Fg, with_e2 ? gY.p.data() : nullptr, gC.p.data(), c, s, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const double d = (correction_functional(c, s, lambda, h, Fd, F, with_e2) -
+                      correction_functional(c, s, lambda, -h, Fd, F, with_e2)) /
+                     (2 * h);
+    if (master) {
+      double a = 0.0;
+      for (int k = 0; k < len; ++k) a += gc[k] * lambda[k];
+      EXPECT_NEAR(a, d, 1e-7) << with_e2;
+      EXPECT_GT(std::fabs(d), 1e-2);
+      EXPECT_EQ(out.rfind(" g = ", 0), 0u) << out;
+    }
   }
   arena_free(f.H00);
   arena_free(qd);
