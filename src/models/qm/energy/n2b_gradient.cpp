@@ -20,7 +20,9 @@
 // form with Fg for the Fock matrix (2 U_v' F_c U_o for the rotations, the
 // hybrid-block gradient for the angles), to which the E2 gradients add by
 // the chain rule: U_v' G_o - G_v' U_o for the rotations of the orbitals U,
-// and the transforms' gradient before it is turned into angles.
+// and the transforms' gradient before it is turned into angles. The
+// second-order density enters Fg through the two-electron Fock-like matrix
+// it makes, as a density change would in the SCF.
 //
 // Tests: tests/models/qm/energy/n2b_gradient_mpi_test.cpp (the relaxation
 // density against central differences of the density along the rotated
@@ -29,7 +31,8 @@
 // the coordinates and in the field at a fixed density; the whole gradient
 // against those of the SCF energy's Lagrangian at a fixed density; the
 // corrections' gradient against those of tr(Fg P) + E2 along the
-// parameters).
+// parameters; the response matrix against second differences of the SCF
+// energy).
 #include "models/qm/energy/n2b_gradient.hpp"
 
 #include <algorithm>
@@ -40,6 +43,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
@@ -170,6 +174,53 @@ void qm_n2b_correction_gradient(double* gc, SparseBlockMatrix* Fg, const double*
     std::printf(" g = %10.8lf, %10.8lf\n", nt > 0 ? absmax(gc, nt) : 0.0, c.nvo > 0 ? absmax(gc + nt, c.nvo) : 0.0);
     std::fflush(stdout);
   }
+}
+
+void qm_n2b_response_fock(SparseBlockMatrix* Fg, SparseBlockMatrix* P2, const QmN2bClusters& c, const QmN2bFixed& f,
+                          const QmN2bSetup& s, const double* xyz, const int32_t* Z, const char* qd) {
+  const int n = s.n, N = s.N;
+  const int32_t *o0 = s.off0.data(), *gc = s.G.cols.data(), *gr = s.G.rows.data(), *own = s.process.data();
+  SparseBlockMatrix* Wd = sparse_from_snapshot(sparse_snapshot(c.P, n), o0, o0, n);
+  std::memset(Wd->table[0], 0, sizeof(double) * static_cast<size_t>(Wd->count));
+  mi_addmms(Wd->table, P2->table, o0, Wd->col_list, P2->col_list, Wd->row_start, 1.0, P2->row_start, 0, n, 0);
+  const int32_t *wc = Wd->col_list, *wr = Wd->row_start;
+  timer("J_x", '-');
+  AtomStore S(o0, o0, n), U(o0, o0, n);
+  mi_addm0m(Wd->table, S.p.data(), o0, o0, wc, wr, 2.0, n, 1);
+  S.sum();
+  qm_FJ0a(U.p.data(), S.p.data(), f.pR0.data(), o0, own, n);
+  qm_FJ0s(U.p.data(), S.p.data(), xyz, Z, qd, gc, gr, n);
+  std::vector<int32_t> L0(n + 1, 0);
+  qm_Ldn(L0.data(), Z, qd, 0, n);
+  AtomStore V(L0.data(), n), W(L0.data(), n);
+  qm_dLn(S.p.data(), V.p.data(), L0.data(), Z, qd, 0, n);
+  qm_UJ(W.p.data(), V.p.data(), xyz, L0.data(), L0.data(), s.order.data(), s.dstart.data(), s.dproc.data(), s.nd);
+  qm_vLn(U.p.data(), W.p.data(), L0.data(), Z, qd, 0, n);
+  U.sum();
+  timer("J_x", '+');
+  timer("J6_x", '-');
+  std::vector<double> s6(N + 1, 0.0), a(N + 1, 0.0), d6(n + 1, 0.0), v6(n + 1, 0.0);
+  mi_addm0v(S.p.data(), s6.data(), o0, n, 1, 1.0);
+  qm_F6Js(a.data(), s6.data(), xyz, Z, qd, o0, gc, gr, n);
+  qm_d60n(d6.data(), s6.data(), Z, qd, n);
+  qm_U6J(v6.data(), d6.data(), xyz, s.order.data(), s.dstart.data(), s.dproc.data(), s.nd);
+  qm_v60n(a.data(), v6.data(), Z, qd, n);
+  hybrid::sum_all(a.data(), N);
+  timer("J6_x", '+');
+  SparseBlockMatrix* M = sparse_from_snapshot(sparse_snapshot(Wd, n), o0, o0, n);
+  std::memset(M->table[0], 0, sizeof(double) * static_cast<size_t>(M->count));
+  timer("K_x", '-');
+  qm_FK0a(M->table, Wd->table, f.pR0.data(), o0, wc, wr, own, n);
+  qm_FK0(M->table, Wd->table, xyz, Z, qd, wc, wr, n);
+  timer("K_x", '+');
+  timer("K6_x", '-');
+  qm_F6K(M->table, Wd->table, xyz, Z, qd, wc, wr, n);
+  timer("K6_x", '+');
+  for (int32_t k = 0; k < M->count; ++k) M->table[0][k] = -M->table[0][k];
+  mi_addm0m(M->table, U.p.data(), o0, o0, wc, wr, 1.0, n, 0);
+  mi_addmv(M->table, a.data(), o0, wc, wr, n, 1.0);
+  mi_addmms(Fg->table, M->table, o0, Fg->col_list, wc, Fg->row_start, 1.0, wr, 0, n, 0);
+  arena_free(Wd);
 }
 
 void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMatrix* Pr, QmN2bFixed* f,

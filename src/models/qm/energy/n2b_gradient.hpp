@@ -44,6 +44,14 @@ void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff
 void qm_n2b_correction_gradient(double* gc, SparseBlockMatrix* Fg, const double* const* gY2, const double* const* gC2,
                                 const QmN2bClusters& c, const QmN2bSetup& s, int print);
 
+// Fg (c's Hamiltonian pattern) += the two-electron Fock-like matrix of the
+// density P2 (symmetric by half, any pattern holding c's density pattern's
+// blocks): Coulomb, r^-6 Coulomb and exchange of P2 alone, no reference,
+// half the derivative of those energies by the density. Timers "J_x",
+// "J6_x", "K_x", "K6_x" accumulate. Collective.
+void qm_n2b_response_fock(SparseBlockMatrix* Fg, SparseBlockMatrix* P2, const QmN2bClusters& c, const QmN2bFixed& f,
+                          const QmN2bSetup& s, const double* xyz, const int32_t* Z, const char* qmdata);
+
 // The two-electron part at the density P and the relaxation density Pr
 // (both in c's density pattern, one layout): g (3 natoms) += this
 // process's share of the coordinate derivatives of the Coulomb, r^-6 and

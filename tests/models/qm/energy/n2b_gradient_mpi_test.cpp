@@ -15,7 +15,9 @@
 // in P). The corrections' gradient by the SCF parameters along random
 // multipliers: central differences of tr(Fg P) + E2 (the second-order
 // correction of the cluster orbitals) as the transforms and the cluster
-// orbitals turn, with and without E2.
+// orbitals turn, with and without E2. The two-electron response matrix of
+// a density Q: tr(M(Q) X) against the mixed second difference of the SCF
+// energy along Q and X, divided by 4 (exact, E being quadratic).
 #include "models/qm/energy/n2b_gradient.hpp"
 
 #include <gtest/gtest.h>
@@ -517,6 +519,63 @@ TEST_F(QmN2bGradientMpi, WholeGradientAtAFixedDensity) {
       sum[k % 3] += grad[k];
     }
     for (double x : sum) EXPECT_NEAR(x, 0.0, 1e-10);  // no field: translation invariance
+  }
+  arena_free(f.H00);
+  arena_free(qd);
+}
+
+TEST_F(QmN2bGradientMpi, ResponseFockOfADensity) {
+  char* qd = nullptr;
+  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
+  ASSERT_NE(file, nullptr);
+  testing::internal::CaptureStdout();
+  qm_input(&qd, file, "qmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(file);
+  const std::vector<int32_t> Z = {6, 8, 1, 1};
+  const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
+  const int n = static_cast<int>(Z.size());
+  const std::vector<char> ctrl = relaxation_controls();
+  const double none[3] = {0.0, 0.0, 0.0};
+  QmN2bSetup s;
+  QmN2bFixed f;
+  QmN2bClusters c;
+  testing::internal::CaptureStdout();
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
+  qm_n2b_clusters(&c, s, &f, "QM_N2B");
+  testing::internal::GetCapturedStdout();
+  const int32_t* o = s.off0.data();
+  // P, Q, X random and symmetric over Heff's pattern (every pair of G).
+  std::mt19937 g(7 + Iproc);
+  std::uniform_real_distribution<double> u(-0.2, 0.2);
+  auto random_like = [&](double diagonal) {
+    SparseBlockMatrix* A = sparse_from_snapshot(sparse_snapshot(f.Heff, n), o, o, n);
+    for (int32_t k = 0; k < A->count; ++k) A->table[0][k] = u(g);
+    mi_sym1(A->table, o, A->col_list, A->row_start, n);
+    mi_addm1(A->table, o, A->col_list, A->row_start, n, diagonal);
+    return A;
+  };
+  SparseBlockMatrix *P = random_like(0.5), *Q = random_like(0.0), *X = random_like(0.0);
+  SparseBlockMatrix* Fg = random_like(0.0);
+  std::memset(Fg->table[0], 0, sizeof(double) * static_cast<size_t>(Fg->count));
+  auto shifted = [&](double q, double x) {
+    SparseBlockMatrix* A = sparse_from_snapshot(sparse_snapshot(P, n), o, o, n);
+    for (int32_t k = 0; k < A->count; ++k) A->table[0][k] += q * Q->table[0][k] + x * X->table[0][k];
+    const double e = scf_energy(xyz, Z, qd, ctrl, A);
+    arena_free(A);
+    return e;
+  };
+  const double want = 0.25 * (shifted(1, 1) - shifted(1, -1) - shifted(0, 1) + shifted(0, -1));
+  SparseBlockMatrix* density = c.P;
+  c.P = Q;  // the pattern of the copy of Q
+  qm_n2b_response_fock(Fg, Q, c, f, s, xyz.data(), Z.data(), qd);
+  c.P = density;
+  double t = 0.0;
+  mi_trmms(&t, Fg->table, X->table, o, Fg->col_list, X->col_list, Fg->row_start, X->row_start, n);
+  if (master) {
+    EXPECT_NEAR(t, want, 1e-10);
+    EXPECT_GT(std::fabs(want), 1e-3);
   }
   arena_free(f.H00);
   arena_free(qd);
