@@ -22,7 +22,11 @@
 // the chain rule: U_v' G_o - G_v' U_o for the rotations of the orbitals U,
 // and the transforms' gradient before it is turned into angles. The
 // second-order density enters Fg through the two-electron Fock-like matrix
-// it makes, as a density change would in the SCF.
+// it makes, as a density change would in the SCF. The set-1 correction
+// depends on the density through the coupling V = H01 + (its term-1
+// Coulomb-like blocks less its term-1 exchange), linear in dP: its
+// back-contribution Gd gives the set-0 potentials of those terms, and the
+// same contractions differentiated give their coordinate derivative.
 //
 // Tests: tests/models/qm/energy/n2b_gradient_mpi_test.cpp (the relaxation
 // density against central differences of the density along the rotated
@@ -32,7 +36,8 @@
 // against those of the SCF energy's Lagrangian at a fixed density; the
 // corrections' gradient against those of tr(Fg P) + E2 along the
 // parameters; the response matrix against second differences of the SCF
-// energy).
+// energy; the set-1 coupling's Fock-like derivative against its linear
+// form, its coordinate derivative against central differences).
 #include "models/qm/energy/n2b_gradient.hpp"
 
 #include <algorithm>
@@ -53,6 +58,7 @@
 #include "models/qm/fock/sparse_jk_n.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
+#include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
 #include "models/qm/hybrid/distributed_sums.hpp"
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
@@ -176,6 +182,46 @@ void qm_n2b_correction_gradient(double* gc, SparseBlockMatrix* Fg, const double*
   }
 }
 
+void qm_n2b_coupling_fock(SparseBlockMatrix* Fg, SparseBlockMatrix* Gd, SparseBlockMatrix* Fc, const QmN2bClusters& c,
+                          const QmN2bFixed& f, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
+                          const char* qd) {
+  const int n = s.n;
+  const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *own = s.process.data();
+  const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data(), *dc = Gd->col_list, *dr = Gd->row_start;
+  // The Coulomb-like part: set-0 potentials of the atoms' mixed blocks.
+  timer("J", '-');
+  AtomStore X(o1, o0, n), U(o0, o0, n);
+  mi_addm0m(Gd->table, X.p.data(), o1, o0, dc, dr, 2.0, n, 1);
+  X.sum();
+  qm_FJ1a(U.p.data(), X.p.data(), f.pR1.data(), o0, o1, own, n, -1);
+  qm_FJ1s(U.p.data(), X.p.data(), xyz, Z, qd, gc, gr, n, -1);
+  std::vector<int32_t> L0(n + 1, 0), L1(n + 1, 0);
+  qm_Ldn(L0.data(), Z, qd, 0, n);
+  qm_Ldn(L1.data(), Z, qd, 1, n);
+  AtomStore V1(L1.data(), n), W0(L0.data(), n);
+  qm_dLn(X.p.data(), V1.p.data(), L1.data(), Z, qd, 1, n);
+  for (double& x : V1.data) x *= 2.0;
+  qm_UJ(W0.p.data(), V1.p.data(), xyz, L0.data(), L1.data(), s.order.data(), s.dstart.data(), s.dproc.data(), s.nd);
+  qm_vLn(U.p.data(), W0.p.data(), L0.data(), Z, qd, 0, n);
+  U.sum();
+  timer("J", '+');
+  // The exchange part, over the density pattern.
+  SparseBlockMatrix* M0 = sparse_from_snapshot(sparse_snapshot(c.P, n), o0, o0, n);
+  std::memset(M0->table[0], 0, sizeof(double) * static_cast<size_t>(M0->count));
+  if (qmp::geti(qd, qmp::kKOption2) != 0) {
+    timer("K", '-');
+    qm_FK1a(M0->table, Gd->table, f.pR1.data(), o0, o1, dc, dr, own, n, -1);
+    qm_FK1(M0->table, Gd->table, xyz, Z, qd, dc, dr, n, -1);
+    timer("K", '+');
+  }
+  for (int32_t k = 0; k < M0->count; ++k) M0->table[0][k] = -M0->table[0][k];
+  mi_addm0m(M0->table, U.p.data(), o0, o0, M0->col_list, M0->row_start, 1.0, n, 0);
+  if (Fc) for (int32_t k = 0; k < M0->count; ++k) M0->table[0][k] += Fc->table[0][k];
+  std::memset(Fg->table[0], 0, sizeof(double) * static_cast<size_t>(Fg->count));
+  mi_addmms(Fg->table, M0->table, o0, Fg->col_list, M0->col_list, Fg->row_start, 1.0, M0->row_start, 0, n, 0);
+  arena_free(M0);
+}
+
 void qm_n2b_response_fock(SparseBlockMatrix* Fg, SparseBlockMatrix* P2, const QmN2bClusters& c, const QmN2bFixed& f,
                           const QmN2bSetup& s, const double* xyz, const int32_t* Z, const char* qd) {
   const int n = s.n, N = s.N;
@@ -223,10 +269,11 @@ void qm_n2b_response_fock(SparseBlockMatrix* Fg, SparseBlockMatrix* P2, const Qm
   arena_free(Wd);
 }
 
-void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMatrix* Pr, QmN2bFixed* f,
-                                  const QmN2bSetup& s, const double* xyz, const int32_t* Z, const char* qd) {
+void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMatrix* Pr, SparseBlockMatrix* Gh,
+                                  QmN2bFixed* f, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
+                                  const char* qd) {
   const int n = s.n, N = s.N;
-  const int32_t* o0 = s.off0.data();
+  const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
   const int32_t *nc = s.rr.cols.data(), *nr = s.rr.rows.data(), *gc = s.G.cols.data(), *gr = s.G.rows.data();
   const int32_t *pc = P->col_list, *pr = P->row_start, *own = s.process.data();
   const int32_t *order = s.order.data(), *dstart = s.dstart.data(), *dproc = s.dproc.data();
@@ -253,6 +300,22 @@ void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMa
   qm_UxJ(g, VU.p.data(), VS.p.data(), xyz, L0.data(), L0.data(), 0.5, order, dstart, dproc, s.nd);
   // Exchange.
   qm_RxK0(g, P->table, Pr->table, xyz, Z, qd, -4.0, pc, pr, n);
+  if (Gh) {
+    // The set-1 coupling: its Coulomb-like blocks of the atoms, their
+    // multipoles, and the term-1 exchange.
+    AtomStore X(o1, o0, n);
+    mi_addm0m(Gh->table, X.p.data(), o1, o0, Gh->col_list, Gh->row_start, 2.0, n, 1);
+    X.sum();
+    qm_RxJ1s(g, X.p.data(), S.p.data(), nullptr, nullptr, xyz, Z, qd, gc, gr, n);
+    std::vector<int32_t> L1(n + 1, 0);
+    qm_Ldn(L1.data(), Z, qd, 1, n);
+    AtomStore VX(L1.data(), n);
+    qm_dLn(X.p.data(), VX.p.data(), L1.data(), Z, qd, 1, n);
+    for (double& x : VX.data) x *= 2.0;
+    qm_UxJ(g, VX.p.data(), VS.p.data(), xyz, L1.data(), L0.data(), 1.0, order, dstart, dproc, s.nd);
+    if (qmp::geti(qd, qmp::kKOption2) != 0)
+      qm_RxK1(g, Gh->table, P->table, nullptr, nullptr, xyz, -2.0, Z, qd, Gh->col_list, Gh->row_start, n);
+  }
   // The r^-6 Coulomb form on the total diagonals.
   std::vector<double> sv(N + 1, 0.0), uv(N + 1, 0.0), ms(n + 1, 0.0), mu(n + 1, 0.0);
   mi_addm0v(S.p.data(), sv.data(), o0, n, 1, 1.0);

@@ -44,6 +44,17 @@ void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff
 void qm_n2b_correction_gradient(double* gc, SparseBlockMatrix* Fg, const double* const* gY2, const double* const* gC2,
                                 const QmN2bClusters& c, const QmN2bSetup& s, int print);
 
+// Fg (c's Hamiltonian pattern) overwritten by the Fock-like derivative of
+// the set-1 correction: Fc (the correction matrix, c's density pattern;
+// null: none) plus the density derivative of 2 <Gd, V(dP)>, V the
+// two-electron part of the set-0 x set-1 coupling (the term-1 Coulomb-like
+// blocks of the atoms less, with the term-1 exchange flag of qmdata, the
+// term-1 exchange) and Gd its back-contribution, in pair form over c's
+// density pattern. Collective.
+void qm_n2b_coupling_fock(SparseBlockMatrix* Fg, SparseBlockMatrix* Gd, SparseBlockMatrix* Fc, const QmN2bClusters& c,
+                          const QmN2bFixed& f, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
+                          const char* qmdata);
+
 // Fg (c's Hamiltonian pattern) += the two-electron Fock-like matrix of the
 // density P2 (symmetric by half, any pattern holding c's density pattern's
 // blocks): Coulomb, r^-6 Coulomb and exchange of P2 alone, no reference,
@@ -60,7 +71,8 @@ void qm_n2b_response_fock(SparseBlockMatrix* Fg, SparseBlockMatrix* P2, const Qm
 // diagonal in E0 and Heff included. P and Pr are given back as they came;
 // the term-0 one-centre tensors of f are spent (they hold the density
 // products). Collective.
-void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMatrix* Pr, QmN2bFixed* f,
+void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMatrix* Pr, SparseBlockMatrix* Gh,
+                                  QmN2bFixed* f,
                                   const QmN2bSetup& s, const double* xyz, const int32_t* Z, const char* qmdata);
 
 }  // namespace qv

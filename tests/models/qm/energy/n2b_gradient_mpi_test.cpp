@@ -17,7 +17,10 @@
 // correction of the cluster orbitals) as the transforms and the cluster
 // orbitals turn, with and without E2. The two-electron response matrix of
 // a density Q: tr(M(Q) X) against the mixed second difference of the SCF
-// energy along Q and X, divided by 4 (exact, E being quadratic).
+// energy along Q and X, divided by 4 (exact, E being quadratic). The set-1
+// coupling's Fock-like derivative: tr(Fg X) = 2 <Gd, V(X)> for its
+// two-electron part V (term-1 Coulomb and exchange); the coordinate
+// derivative of 4 <Gh, V(dP)> against central differences.
 #include "models/qm/energy/n2b_gradient.hpp"
 
 #include <gtest/gtest.h>
@@ -44,6 +47,7 @@
 #include "models/qm/hybrid/distributed_products.hpp"
 #include "models/qm/hybrid/distributed_sums.hpp"
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
+#include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/sparse/block_updates.hpp"
@@ -506,7 +510,7 @@ TEST_F(QmN2bGradientMpi, WholeGradientAtAFixedDensity) {
   const dvec P0(P->table[0], P->table[0] + P->count), Pr0(Pr->table[0], Pr->table[0] + Pr->count);
   dvec grad(3 * n, 0.0), mu(3, 0.0);
   qm_n2b_one_electron_gradient(grad.data(), mu.data(), D, nullptr, &f, s, xyz.data(), Z.data(), qd);
-  qm_n2b_two_electron_gradient(grad.data(), P, Pr, &f, s, xyz.data(), Z.data(), qd);
+  qm_n2b_two_electron_gradient(grad.data(), P, Pr, nullptr, &f, s, xyz.data(), Z.data(), qd);
   for (int32_t k = 0; k < P->count; ++k) {
     EXPECT_NEAR(P->table[0][k], P0[k], 1e-15);
     EXPECT_NEAR(Pr->table[0][k], Pr0[k], 1e-15);
@@ -576,6 +580,148 @@ TEST_F(QmN2bGradientMpi, ResponseFockOfADensity) {
   if (master) {
     EXPECT_NEAR(t, want, 1e-10);
     EXPECT_GT(std::fabs(want), 1e-3);
+  }
+  arena_free(f.H00);
+  arena_free(qd);
+}
+
+// A cleared mixed matrix (set-0 rows, set-1 columns) in pair form over the
+// pattern of A.
+SparseBlockMatrix* pair_like(const SparseBlockMatrix* A, const QmN2bSetup& s) {
+  const int n = s.n;
+  SparseBlockMatrix* M = mi_ma0(n);
+  std::copy(A->row_start, A->row_start + n + 1, M->row_start);
+  M = mi_ma1(M, n);
+  std::copy(A->col_list, A->col_list + A->row_start[n], M->col_list);
+  M = mi_ma(M, s.off1.data(), s.off0.data(), n, 1);
+  std::memset(M->table[0], 0, sizeof(double) * static_cast<size_t>(M->count));
+  return M;
+}
+
+// <G, C1(D) - K1(D)>, every process: the term-1 Coulomb-like blocks of the
+// atoms and the term-1 exchange of D (set 0, by half) against G (mixed,
+// pair form over D's pattern).
+double coupling_value(const QmN2bSetup& s, const QmN2bFixed& f, SparseBlockMatrix* D, SparseBlockMatrix* G,
+                      const dvec& xyz, const std::vector<int32_t>& Z, const char* qd) {
+  const int n = s.n;
+  const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *own = s.process.data();
+  const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data();
+  AtomBlocks S(o0, o0, nullptr, n), C1(o1, o0, nullptr, n);
+  mi_addm0m(D->table, S.p.data(), o0, o0, D->col_list, D->row_start, 2.0, n, 1);
+  S.sum();
+  qm_FJ1a(C1.p.data(), S.p.data(), f.pR1.data(), o0, o1, own, n, 1);
+  qm_FJ1s(C1.p.data(), S.p.data(), xyz.data(), Z.data(), qd, gc, gr, n, 1);
+  std::vector<int32_t> L0(n + 1, 0), L1(n + 1, 0);
+  qm_Ldn(L0.data(), Z.data(), qd, 0, n);
+  qm_Ldn(L1.data(), Z.data(), qd, 1, n);
+  AtomBlocks V0(nullptr, nullptr, L0.data(), n), W1(nullptr, nullptr, L1.data(), n);
+  qm_dLn(S.p.data(), V0.p.data(), L0.data(), Z.data(), qd, 0, n);
+  qm_UJ(W1.p.data(), V0.p.data(), xyz.data(), L1.data(), L0.data(), s.order.data(), s.dstart.data(), s.dproc.data(),
+        s.nd);
+  qm_vLn(C1.p.data(), W1.p.data(), L1.data(), Z.data(), qd, 1, n);
+  C1.sum();
+  SparseBlockMatrix* K1 = pair_like(D, s);
+  qm_FK1a(K1->table, D->table, f.pR1.data(), o0, o1, K1->col_list, K1->row_start, own, n, 1);
+  qm_FK1(K1->table, D->table, xyz.data(), Z.data(), qd, K1->col_list, K1->row_start, n, 1);
+  double e = 0.0;
+  for (int32_t k = 0; k < G->count; ++k) e -= G->table[0][k] * K1->table[0][k];
+  for (int i = 0; i < n; ++i)
+    for (int en = G->row_start[i]; en < G->row_start[i + 1]; ++en)
+      if (G->col_list[en] == i)
+        for (int64_t k = 0, m = int64_t{o0[i + 1] - o0[i]} * (o1[i + 1] - o1[i]); k < m; ++k)
+          e += G->table[en][k] * C1.p[i][k];
+  arena_free(K1);
+  mpi_message(&e, 1, kMsgDouble, 0, '+');
+  mpi_message(&e, 1, kMsgDouble, 0, 'b');
+  return e;
+}
+
+TEST_F(QmN2bGradientMpi, SetOneCouplingDerivatives) {
+  char* qd = nullptr;
+  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
+  ASSERT_NE(file, nullptr);
+  testing::internal::CaptureStdout();
+  qm_input(&qd, file, "qmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(file);
+  qmp::seti(qd, qmp::kKOption2, 1);  // with the term-1 exchange
+  const std::vector<int32_t> Z = {6, 8, 1, 1};
+  const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
+  const int n = static_cast<int>(Z.size());
+  const std::vector<char> ctrl = relaxation_controls();
+  const double none[3] = {0.0, 0.0, 0.0};
+  QmN2bSetup s;
+  QmN2bFixed f;
+  QmN2bClusters c;
+  testing::internal::CaptureStdout();
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
+  qm_n2b_clusters(&c, s, &f, "QM_N2B");
+  testing::internal::GetCapturedStdout();
+  const int32_t* o = s.off0.data();
+  std::mt19937 g(13 + Iproc);
+  std::uniform_real_distribution<double> u(-0.2, 0.2);
+  auto random_like = [&](double diagonal) {
+    SparseBlockMatrix* A = sparse_from_snapshot(sparse_snapshot(f.Heff, n), o, o, n);
+    for (int32_t k = 0; k < A->count; ++k) A->table[0][k] = u(g);
+    mi_sym1(A->table, o, A->col_list, A->row_start, n);
+    mi_addm1(A->table, o, A->col_list, A->row_start, n, diagonal);
+    return A;
+  };
+  SparseBlockMatrix *P = random_like(0.5), *X = random_like(0.0), *Fg = random_like(0.0);
+  SparseBlockMatrix* Gd = pair_like(P, s);
+  for (int32_t k = 0; k < Gd->count; ++k) Gd->table[0][k] = u(g);
+  // The Fock-like derivative against the linear form.
+  SparseBlockMatrix* density = c.P;
+  c.P = P;  // the pattern of the matrices here
+  qm_n2b_coupling_fock(Fg, Gd, nullptr, c, f, s, xyz.data(), Z.data(), qd);
+  c.P = density;
+  double t = 0.0;
+  mi_trmms(&t, Fg->table, X->table, o, Fg->col_list, X->col_list, Fg->row_start, X->row_start, n);
+  mpi_message(&t, 1, kMsgDouble, 0, 'b');
+  const double want = 2.0 * coupling_value(s, f, X, Gd, xyz, Z, qd);
+  EXPECT_NEAR(t, want, 1e-11);
+  EXPECT_GT(std::fabs(want), 1e-3);
+  // With the correction matrix Fc = X on top: tr(X X) more.
+  c.P = P;
+  qm_n2b_coupling_fock(Fg, Gd, X, c, f, s, xyz.data(), Z.data(), qd);
+  c.P = density;
+  double t2 = 0.0, xx = 0.0;
+  mi_trmms(&t2, Fg->table, X->table, o, Fg->col_list, X->col_list, Fg->row_start, X->row_start, n);
+  mi_trmms(&xx, X->table, X->table, o, X->col_list, X->col_list, X->row_start, X->row_start, n);
+  if (master) {
+    EXPECT_NEAR(t2 - t, xx, 1e-11);
+  }
+  // The coordinate derivative of 4 <Gh, V(dP)> at a fixed dP.
+  SparseBlockMatrix* dP = sparse_from_snapshot(sparse_snapshot(P, n), o, o, n);
+  mi_addmv(dP->table, f.Z0.data(), o, dP->col_list, dP->row_start, n, -0.5);
+  const double h = 1e-4;
+  dvec want_g(3 * n);
+  for (int k = 0; k < 3 * n; ++k) {
+    double e[2];
+    for (int side = 0; side < 2; ++side) {
+      dvec x = xyz;
+      x[k] += side == 0 ? h : -h;
+      QmN2bSetup sx;
+      QmN2bFixed fx;
+      testing::internal::CaptureStdout();
+      qm_n2b_setup(&sx, "QM_N2B", x.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+      qm_n2b_fixed_terms(&fx, sx, none, x.data(), Z.data(), qd);
+      testing::internal::GetCapturedStdout();
+      e[side] = 4.0 * coupling_value(sx, fx, dP, Gd, x, Z, qd);
+      arena_free(fx.H00);
+    }
+    want_g[k] = (e[0] - e[1]) / (2 * h);
+  }
+  SparseBlockMatrix* Pr = sparse_from_snapshot(sparse_snapshot(P, n), o, o, n);
+  std::memset(Pr->table[0], 0, sizeof(double) * static_cast<size_t>(Pr->count));
+  dvec with(3 * n, 0.0), without(3 * n, 0.0);
+  qm_n2b_two_electron_gradient(with.data(), P, Pr, Gd, &f, s, xyz.data(), Z.data(), qd);
+  qm_n2b_two_electron_gradient(without.data(), P, Pr, nullptr, &f, s, xyz.data(), Z.data(), qd);
+  mpi_message(with.data(), 3 * n, kMsgDouble, 0, '+');
+  mpi_message(without.data(), 3 * n, kMsgDouble, 0, '+');
+  if (master) {
+    for (int k = 0; k < 3 * n; ++k) EXPECT_NEAR(with[k] - without[k], want_g[k], 1e-7) << k;
   }
   arena_free(f.H00);
   arena_free(qd);
