@@ -2,8 +2,11 @@
 // relaxation density of the multipliers of the SCF parameters (the angles
 // of the per-atom hybrid transforms, then the virtual-occupied rotations
 // inside the clusters), the first-order change of the density along them;
-// the one-electron part of the gradient and dipole from the effective
-// density.
+// the gradient of the corrections by those parameters with the Fock-like
+// derivatives it is made of (the set-1 correction's, the two-electron
+// response to the second-order density); the one-electron part of the
+// nuclear gradient and of the dipole from the effective density, and its
+// two-electron part from the density and the relaxation density.
 #pragma once
 
 #include "models/qm/energy/n2b_clusters.hpp"
@@ -20,9 +23,9 @@ void qm_n2b_relaxation(SparseBlockMatrix* Pr, double* const* dY, double* const* 
                        const QmN2bClusters& c, const QmN2bSetup& s);
 
 // The one-electron part: Deff (symmetric by half in Heff's pattern) the
-// effective density of Heff, Gc (set-0 x set-1 rows, both blocks of every
-// pair; null: none) the back-contribution of the set-1 correction, of
-// which H01 takes 4 Gc. The densities lent to the blocks overwrite them:
+// effective density of Heff, Gc (set-0 rows by set-1 columns, stored in
+// general form, as in the term-1 pattern; null: none) the
+// back-contribution of the set-1 correction, of which H01 takes 4 Gc. The densities lent to the blocks overwrite them:
 // H00 <- Deff (on G), H02 <- 2 Deff' H02 diag(f2) with Deff' the blocks of
 // Deff between different atoms (Deff's diagonal blocks are zeroed), H01
 // <- 4 Gc (on M). g (3 natoms) += this process's share of the derivatives
@@ -68,11 +71,13 @@ void qm_n2b_response_fock(SparseBlockMatrix* Fg, SparseBlockMatrix* P2, const Qm
 // process's share of the coordinate derivatives of the Coulomb, r^-6 and
 // exchange energies of dP = P - diag(Z0)/2 with the first-order terms of
 // Pr (the Lagrangian E(dP) + dE/dP . Pr), the r^-6 terms of the reference
-// diagonal in E0 and Heff included. P and Pr are given back as they came;
-// the term-0 one-centre tensors of f are spent (they hold the density
-// products). Collective.
+// diagonal in E0 and Heff included; with Gh (the set-1 correction's
+// back-contribution in pair form over P's pattern; null: none) also that
+// of 4 <Gh, V(dP)>, V as for qm_n2b_coupling_fock. P and Pr are given back
+// as they came; the term-0 one-centre tensors of f are spent (they hold
+// the density products). Collective.
 void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMatrix* Pr, SparseBlockMatrix* Gh,
-                                  QmN2bFixed* f,
-                                  const QmN2bSetup& s, const double* xyz, const int32_t* Z, const char* qmdata);
+                                  QmN2bFixed* f, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
+                                  const char* qmdata);
 
 }  // namespace qv
