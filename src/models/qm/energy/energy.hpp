@@ -16,8 +16,8 @@
 #include "models/qm/energy/n2_second_order.hpp"           // qm_n2_F2, qm_n2_F2x: QM_N2 coupling to shell set 1
 #include "models/qm/energy/n2_setup.hpp"                  // qm_n2_setup, qm_n2_matrix: QM_N2 lists and owners
 #include "models/qm/energy/n2b_cluster_coefficients.hpp"  // qm_n1_BCn, qm_n1_BC1: cluster-orbital coefficient matrices
-#include "models/qm/energy/n2b_corrections.hpp"          // qm_n2b_corrections: QM_N2B second-order and shell-set-1 corrections
-#include "models/qm/energy/n2b_correction.hpp"            // qm_n1_E2nC, qm_n1_E2nC_test: second-order correction of the cluster orbitals
+#include "models/qm/energy/n2b_cluster_second_order.hpp"  // qm_n1_E2nC, qm_n1_E2nC_test: second-order energy of the cluster orbitals
+#include "models/qm/energy/n2b_corrections.hpp"           // qm_n2b_corrections: QM_N2B second-order and shell-set-1 corrections
 #include "models/qm/energy/n2b_coupling.hpp"              // qm_n1_F2, qm_n1_F2w, qm_n1_F2wx: second-order coupling kernels
 #include "models/qm/energy/n2b_gradient.hpp"              // qm_n2b_relaxation, qm_n2b_one_electron_gradient, qm_n2b_two_electron_gradient ...: relaxed-gradient blocks
 #include "models/qm/energy/n2b_localisation.hpp"          // qm_n1_C4, qm_n1_C4o: fourth-power localisation pass

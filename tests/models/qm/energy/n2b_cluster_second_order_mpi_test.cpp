@@ -19,7 +19,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_correction.hpp"
+#include "models/qm/energy/n2b_cluster_second_order.hpp"
 #include "models/qm/energy/n2b_second_order.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
 #include "models/qm/hybrid/group_ownership.hpp"

@@ -14,11 +14,11 @@
 // carried onto the transforms and the cluster orbitals by the chain rule of
 // the B C product.
 //
-// Tests: tests/models/qm/energy/n2b_correction_mpi_test.cpp (E2 against the
+// Tests: tests/models/qm/energy/n2b_cluster_second_order_mpi_test.cpp (E2 against the
 // dense amplitude equations over all cluster orbitals, tr(F W) = E2, W, gY
 // and gC against central differences of E2, on 1, 2 and 3 processes; no
 // occupied-virtual coupling gives E2 = 0; the printed check's deviations).
-#include "models/qm/energy/n2b_correction.hpp"
+#include "models/qm/energy/n2b_cluster_second_order.hpp"
 
 #include <algorithm>
 #include <cmath>
