@@ -20,9 +20,11 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
+#include "models/qm/energy/n2d_driver.hpp"
 #include "models/qm/energy/n3_driver.hpp"
 #include "models/qm/energy/n3b_driver.hpp"
 #include "models/qm/energy/pair_test_driver.hpp"
+#include "models/qm/energy/records.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/records.hpp"
@@ -228,6 +230,9 @@ void QMEnergy(int level, int variant, int neval) {
       qm_n3_energy(&E, G, M, orbitals, e, X, field, Z, mol->frag, qd, ctrl, N, charge, mult, restricted, haveC);
       break;
     }
+    case 6:
+      qm_n2d_energy(&E, G, M, field, X, Z, qd, ctrl, qm_n2_rec::kDensity, N, charge, mult, neval > 0 ? 1 : 0);
+      break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
       break;
