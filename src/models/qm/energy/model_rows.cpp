@@ -54,6 +54,16 @@ void fragment_count_task(const ModelInput& in) {
         in.task);
 }
 
+// QM_N2C0 builds localised orbitals and computes no energy: every task but
+// ENERGY would take its zeros for a result.
+void orbital_task(const ModelInput& in) {
+  if (in.task != nullptr && std::strcmp(in.task, "ENERGY") != 0)
+    stop_together(
+        " theory QM_N2C0 builds localised orbitals only (no energy, gradient, Hessian or dipole): task %s is"
+        " refused; use task=ENERGY\n",
+        in.task);
+}
+
 constexpr ModelRow kRows[] = {
     {.word = "QM", .energy = energy<0>, .print = ModelPrint::kUnlessOff, .master_input = input, .input = one_process, .analytic = true},
     {.word = "QM_N3", .energy = energy<3>, .master_input = input},
@@ -62,7 +72,7 @@ constexpr ModelRow kRows[] = {
     {.word = "QM_N2B", .energy = energy<8>, .master_input = input},
     {.word = "QM_N2B3", .energy = energy<9>, .master_input = input},
     {.word = "QM_N2C", .energy = energy<4>, .master_input = input},
-    {.word = "QM_N2C0", .energy = energy<5>, .master_input = input},
+    {.word = "QM_N2C0", .energy = energy<5>, .master_input = input, .input = orbital_task},
     {.word = "QM_N2F", .energy = energy<16>, .master_input = input, .input = fragment_count_task},
 };
 

@@ -1,5 +1,5 @@
-// The pieces of the purification driver shared by its SCF and its
-// gradient: the set-up and fixed terms of the hybrid-orbital drivers, the
+// What the SCF and the gradient of the purification driver share: the
+// set-up and fixed terms of the hybrid-orbital drivers, the
 // per-atom stores of the two-electron terms and what the last iteration
 // leaves.
 #pragma once

@@ -20,6 +20,7 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
+#include "models/qm/energy/n2c0_driver.hpp"
 #include "models/qm/energy/n2d_driver.hpp"
 #include "models/qm/energy/n3_driver.hpp"
 #include "models/qm/energy/n3b_driver.hpp"
@@ -230,6 +231,16 @@ void QMEnergy(int level, int variant, int neval) {
       qm_n3_energy(&E, G, M, orbitals, e, X, field, Z, mol->frag, qd, ctrl, N, charge, mult, restricted, haveC);
       break;
     }
+    case 5:
+      // The orbitals are its product: zeros, said so.
+      if (level >= 1) stop_together(" theory QM_N2C0 builds localised orbitals only: no gradient\n");
+      qm_n2c0_energy(&E, G, M, X, Z, qd, ctrl, N, charge, mult);
+      if (master) {
+        std::fill_n(G, n3, 0.0);
+        std::printf(" QM_N2C0: localised orbitals only, no energy\n");
+        std::fflush(stdout);
+      }
+      break;
     case 6:
       qm_n2d_energy(&E, G, M, field, X, Z, qd, ctrl, qm_n2_rec::kDensity, N, charge, mult, neval > 0 ? 1 : 0);
       break;
