@@ -5,7 +5,8 @@
 // 2 W H02 diag(f2), the set-1 coupling through 4 G2), the one-centre and
 // two-centre tensors with the density products of dD, the long-range
 // multipoles with the moments m0 and m1, and the r^-6 terms with the
-// populations q = diag(S) + d0.
+// populations q = diag(S) + d0; in a field, the force (core charge -
+// electrons) E on every atom.
 //
 // Tests: tests/models/qm/energy/n2d_driver_mpi_test.cpp (central
 // differences of the energy, a zero sum, 1, 2 and 3 processes).
@@ -16,6 +17,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
+#include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2d_scf.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
@@ -140,6 +142,17 @@ void qm_n2d_gradient(double* gradient, double* dipole, QmN2dWork& w, const doubl
   begin("K6x");
   qm_R6xK(g.data(), D->table, nullptr, xyz, Z, qd, -2.0, D->col_list, D->row_start, n);
   end("K6x");
+
+  // The field's force on every atom, (core charge - electrons) E: the field
+  // term of the fixed one-electron blocks moves with the atoms' positions.
+  if (master)
+    for (int a = 0; a < n; ++a) {
+      const double unit[3] = {1.0, 0.0, 0.0};
+      double core[3] = {0.0, 0.0, 0.0}, electrons = 0.0;
+      qm_rd0(core, unit, Z + a, qd, 1);
+      for (int p = o0[a]; p < o0[a + 1]; ++p) electrons += q[p];
+      for (int c = 0; c < 3; ++c) g[3 * a + c] += (core[0] - electrons) * f.field[c];
+    }
 
   arena_free(GD);
   mi_addmv(D->table, f.Z0.data(), o0, D->col_list, D->row_start, n, 0.5);

@@ -1,9 +1,10 @@
 // The QM_N2D purification SCF over 1, 2 and 3 processes on the fixture
 // parameters (examples/qm_fixture.qm), methane and carbon monoxide (water
 // ends in a two-cycle of the fixture's Fock matrices that DIIS does not
-// break), with the product threshold "cut" at 1e-12 so that the
-// purified density is idempotent well below the SCF threshold: the gradient equals central
-// differences of the energy (1e-4 bohr) and sums to zero; a rigid rotation
+// break), with the product threshold "cut" at 1e-12 so that the purified
+// density is idempotent well below the SCF threshold: the gradient in a
+// field equals central differences of the energy (1e-4 bohr) and sums to
+// zero; the dipole is the field derivative of the energy; a rigid rotation
 // leaves the energy and turns the gradient with it; the density left in the
 // record has trace No and eigenvalues in [0, 1]; a second evaluation at the
 // same geometry starts from the record and converges at its first
@@ -37,6 +38,7 @@ class QmN2dDriverMpi : public test::QmParameters {
  protected:
   char* qd = nullptr;
   char ctrl[qmc::kBytes] = {};
+  double field[3] = {0.0, 0.0, 0.0};
   std::vector<int32_t> Z;
   dvec xyz;
   struct Run {
@@ -74,7 +76,6 @@ class QmN2dDriverMpi : public test::QmParameters {
   Run run(int restart, const dvec& X) {
     const int n = static_cast<int>(Z.size());
     Run r{0.0, dvec(3 * n, 0.0), dvec(3, 0.0), 0, 0};
-    const double field[3] = {0.0, 0.0, 0.0};
     if (master) testing::internal::CaptureStdout();
     qm_n2d_energy(&r.E, r.G.data(), r.M.data(), field, X.data(), Z.data(), qd, ctrl, qm_n2_rec::kDensity, n, 0, 1,
                   restart);
@@ -120,6 +121,7 @@ class QmN2dDriverMpi : public test::QmParameters {
 };
 
 TEST_F(QmN2dDriverMpi, GradientIsTheCentralDifferenceOfTheEnergyAndSumsToZero) {
+  field[0] = 0.02, field[1] = -0.01, field[2] = 0.03;
   const Run r = run(0);
   ASSERT_GT(r.iterations, 1);
   constexpr double h = 1e-4;
@@ -134,6 +136,19 @@ TEST_F(QmN2dDriverMpi, GradientIsTheCentralDifferenceOfTheEnergyAndSumsToZero) {
     double sum = 0.0;
     for (size_t a = 0; a < Z.size(); ++a) sum += r.G[3 * a + c];
     EXPECT_NEAR(sum, 0.0, 1e-9) << "component " << c;
+  }
+}
+
+TEST_F(QmN2dDriverMpi, TheDipoleIsTheFieldDerivativeOfTheEnergy) {
+  const Run r = run(0);
+  constexpr double h = 1e-4;
+  for (int c = 0; c < 3; ++c) {
+    field[c] = h;
+    const double up = run(0).E;
+    field[c] = -h;
+    const double down = run(0).E;
+    field[c] = 0.0;
+    EXPECT_NEAR(r.M[c], (up - down) / (2 * h), 1e-6) << "component " << c;
   }
 }
 
