@@ -180,7 +180,11 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
     std::printf("E =%14.8lf\n", E);
   }
   M* F = sum(F1, F2, 1.0, 1.0, z, o0, 0, 0, 0);
-  M* Gc = mi_movmma(G2->table, G2->col_list, G2->row_start, o1, o0, dom, dp, n, nd, 8, 1);
+  // Every atom's own block, which the one-centre terms read, even where the
+  // coupling kernel dropped a small one (the pattern of H01 holds them all).
+  M* Gu = mi_addmma(G2->table, f.H01->table, G2->col_list, f.H01->col_list, G2->row_start, 1.0, 0.0, -1.0,
+                    f.H01->row_start, o1, o0, dom, dp, n, nd, 1, 1, 1, kFrobenius);
+  M* Gc = mi_movmma(Gu->table, Gu->col_list, Gu->row_start, o1, o0, dom, dp, n, nd, 8, 1);
 
   begin("J");
   w.S1.clear();
