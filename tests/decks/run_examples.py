@@ -59,6 +59,8 @@ EXAMPLES = {
     "qm_water_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
     "qm_dynamics_water": ({"basis": "."}, False, 0, "MOL> E= -11.7333175591"),
     "qm_n2_water": ({"basis": "."}, False, 0, "eng> E= 3.46815134"),
+    "qm_n2c0_water": ({"basis": "."}, False, 0, " QM_N2C0: localised orbitals only, no energy"),
+    "qm_n2d_methane": ({"basis": "."}, False, 0, "eng> E=-2.08546090"),
     "qm_n3_water": ({"basis": "."}, False, 0, "eng> E=-7.6704378636"),
     "qm_n2b_water": ({"basis": "."}, False, 0, "eng> E=-5.0967849031"),
     "qm_n2b3_water": ({"basis": "."}, False, 0, "eng> G="),

@@ -37,6 +37,16 @@ void n2_input(const ModelInput& in) {
     refuse_in("scf", "iterations = %d: theory QM_N2 needs at least 1 energy evaluation", iterations);
 }
 
+// QM_N2D gives a result only from a converged SCF: no iteration, no result.
+void n2d_input(const ModelInput& in) {
+  input(in);
+  char ctrl[qmc::kBytes];
+  disk_read(qm_rec::kQmCtrl, 0, ctrl, qmc::kBytes);
+  int32_t iterations;
+  std::memcpy(&iterations, ctrl + qmc::kIterations, sizeof iterations);
+  if (iterations < 1) refuse_in("scf", "iterations = %d: theory QM_N2D needs at least 1 SCF iteration", iterations);
+}
+
 // Theory QM never communicates: refused with more processes before any work,
 // except by DYNAMIC1P, whose processes run a trajectory each.
 void one_process(const ModelInput& in) {
@@ -54,15 +64,25 @@ void fragment_count_task(const ModelInput& in) {
         in.task);
 }
 
+// QM_N2C0 builds localised orbitals and computes no energy: every task but
+// ENERGY would take its zeros for a result.
+void orbital_task(const ModelInput& in) {
+  if (in.task != nullptr && std::strcmp(in.task, "ENERGY") != 0)
+    stop_together(
+        " theory QM_N2C0 builds localised orbitals only (no energy, gradient, Hessian or dipole): task %s is"
+        " refused; use task=ENERGY\n",
+        in.task);
+}
+
 constexpr ModelRow kRows[] = {
     {.word = "QM", .energy = energy<0>, .print = ModelPrint::kUnlessOff, .master_input = input, .input = one_process, .analytic = true},
     {.word = "QM_N3", .energy = energy<3>, .master_input = input},
     {.word = "QM_N2", .energy = energy<2>, .master_input = n2_input},
-    {.word = "QM_N2D", .energy = energy<6>, .master_input = input},
+    {.word = "QM_N2D", .energy = energy<6>, .master_input = n2d_input},
     {.word = "QM_N2B", .energy = energy<8>, .master_input = input},
     {.word = "QM_N2B3", .energy = energy<9>, .master_input = input},
     {.word = "QM_N2C", .energy = energy<4>, .master_input = input},
-    {.word = "QM_N2C0", .energy = energy<5>, .master_input = input},
+    {.word = "QM_N2C0", .energy = energy<5>, .master_input = input, .input = orbital_task},
     {.word = "QM_N2F", .energy = energy<16>, .master_input = input, .input = fragment_count_task},
 };
 

@@ -22,9 +22,12 @@
 #include "models/qm/energy/energy.hpp"
 #include "models/qm/energy/n2b3_energy.hpp"
 #include "models/qm/energy/n2c_driver.hpp"
+#include "models/qm/energy/n2c0_driver.hpp"
+#include "models/qm/energy/n2d_driver.hpp"
 #include "models/qm/energy/n3_driver.hpp"
 #include "models/qm/energy/n3b_driver.hpp"
 #include "models/qm/energy/pair_test_driver.hpp"
+#include "models/qm/energy/records.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/records.hpp"
@@ -241,11 +244,24 @@ void QMEnergy(int level, int variant, int neval) {
     case 4:
       qm_n2c_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
       break;
+    case 5:
+      // The orbitals are its product: zeros, said so.
+      if (level >= 1) stop_together(" theory QM_N2C0 builds localised orbitals only: no gradient\n");
+      qm_n2c0_energy(&E, G, M, X, Z, qd, ctrl, N, charge, mult);
+      if (master) {
+        std::fill_n(G, n3, 0.0);
+        std::printf(" QM_N2C0: localised orbitals only, no energy\n");
+        std::fflush(stdout);
+      }
+      break;
+    case 6:
+      qm_n2d_energy(&E, G, M, field, X, Z, qd, ctrl, qm_n2_rec::kDensity, N, charge, mult, neval > 0 ? 1 : 0);
+      break;
     case 16:
       qm_n2f_energy(&E, G, M, X, Z, mol->frag, qd, ctrl, N, charge, mult);
       break;
     default:
-      stop_together(" theory %s is not available yet\n", word);
+      stop_together(" QMEnergy: no driver for theory %s\n", word);  // every word above has one
   }
 
   if (master) {

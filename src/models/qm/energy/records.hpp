@@ -10,6 +10,9 @@ namespace qv::qm_n2_rec {
 // rows (atoms + 1), this process's columns, on the master the global
 // columns and the owner of every global pair (int32 each), then this
 // process's blocks of D (doubles).
+// Theory QM_N2D keeps its purified density under the same name in its own
+// layout (n2d_record.hpp): this process's row offsets, column atoms and
+// blocks of D.
 constexpr char kDensity[] = "C";
 
 }  // namespace qv::qm_n2_rec
