@@ -133,7 +133,7 @@ int qm_n2b3_X(double* x, const double* g, QmN2b3Work& w, double sigma, double ka
   const int nt = s.nt, Nt = nt + c.nvo;
   const size_t len = static_cast<size_t>(Nt) + 1;
   std::vector<double> r(len, 0.0), d(len, 0.0), Ad(len, 0.0), dp(len, 0.0), Adp(len, 0.0);
-  timer("X", '0');
+  for (const char* t : {"X", "X0", "J_x", "J6_x", "K_x", "K6_x", "F2_x"}) timer(t, '0');
   timer("X", '-');
   std::fill_n(x, Nt, 0.0);
   if (master) std::copy_n(g, Nt, r.data());
@@ -214,7 +214,7 @@ int qm_n2b3_X(double* x, const double* g, QmN2b3Work& w, double sigma, double ka
   }
   bcast(x, Nt);
   timer("X", '+');
-  timer("X", 'r');
+  for (const char* t : {"X0", "J_x", "J6_x", "K_x", "K6_x", "F2_x", "X"}) timer(t, 'r');
   return result;
 }
 

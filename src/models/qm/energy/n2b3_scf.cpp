@@ -94,8 +94,14 @@ void keep_owned(std::vector<double*>& p, const int32_t* coff, const int32_t* own
   }
 }
 
-void start(const char* t) { timer(t, '-'); }
-void stop(const char* t) { timer(t, '+'); }
+void start(const char* t, bool report) {
+  if (report) timer(t, '0');
+  timer(t, '-');
+}
+void stop(const char* t, bool report) {
+  timer(t, '+');
+  if (report) timer(t, 'r');
+}
 
 constexpr const char* kFockTimers[4] = {"J", "J6", "K", "K6"};
 constexpr double kStepBound = 0.25, kCurvatureFloor = 0x1p-12;
@@ -105,13 +111,13 @@ constexpr const char* kBackTimers[2] = {"J", "K"};
 }  // namespace
 
 void qm_n2b3_fock(QmN2b3Work& w, SparseBlockMatrix* D, SparseBlockMatrix* K, SparseBlockMatrix* K1, double* e,
-                  const char* const names[4]) {
+                  const char* const names[4], bool report) {
   const QmN2bSetup& s = *w.s;
   const QmN2bFixed& f = *w.f;
   const int n = s.n;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *gc = s.G.cols.data(), *gr = s.G.rows.data();
   const int32_t* own = s.process.data();
-  start(names[0]);
+  start(names[0], report);
   QmN2b3Store S, U, U1, m0, u0, u1;
   S.blocks(o0, o0, n), U.blocks(o0, o0, n), U1.blocks(o1, o0, n);
   m0.moments(w.L0.data(), n), u0.moments(w.L0.data(), n), u1.moments(w.L1.data(), n);
@@ -130,9 +136,9 @@ void qm_n2b3_fock(QmN2b3Work& w, SparseBlockMatrix* D, SparseBlockMatrix* K, Spa
   qm_vLn(U1.at.data(), u1.at.data(), w.L1.data(), w.Z, w.qd, 1, n);
   U.sum();
   U1.sum();
-  stop(names[0]);
+  stop(names[0], report);
 
-  start(names[1]);
+  start(names[1], report);
   const int N = std::max(s.N, 1);
   std::vector<double> sv(N, 0.0), a(N, 0.0), d6(std::max(n, 1), 0.0), v6(std::max(n, 1), 0.0);
   mi_addm0v(S.at.data(), sv.data(), o0, n, 1, 1.0);
@@ -142,27 +148,30 @@ void qm_n2b3_fock(QmN2b3Work& w, SparseBlockMatrix* D, SparseBlockMatrix* K, Spa
   qm_v60n(a.data(), v6.data(), w.Z, w.qd, n);
   mpi_message(a.data(), s.N, kMsgDouble, 0, '+');
   mpi_message(a.data(), s.N, kMsgDouble, 0, 'b');
-  stop(names[1]);
+  if (e) {
+    double EJ = 0.0;
+    for (size_t q = 0; q < U.data.size(); ++q) EJ += 0.5 * U.data[q] * S.data[q];
+    for (int p = 0; p < s.N; ++p) EJ += 0.5 * a[p] * sv[p];
+    e[0] = EJ;
+    if (master && report) std::printf("EJ=%14.8lf\n", EJ);
+  }
+  stop(names[1], report);
 
-  start(names[2]);
+  start(names[2], report);
   clear(K), clear(K1);
   qm_FK0a(K->table, D->table, f.pR0.data(), o0, D->col_list, D->row_start, own, n);
   qm_FK1a(K1->table, D->table, f.pR1.data(), o0, o1, D->col_list, D->row_start, own, n, 1);
   qm_FK0(K->table, D->table, w.xyz, w.Z, w.qd, D->col_list, D->row_start, n);
   qm_FK1(K1->table, D->table, w.xyz, w.Z, w.qd, D->col_list, D->row_start, n, 1);
-  stop(names[2]);
-  start(names[3]);
+  stop(names[2], report);
+  start(names[3], report);
   qm_F6K(K->table, D->table, w.xyz, w.Z, w.qd, D->col_list, D->row_start, n);
-  stop(names[3]);
+  stop(names[3], report);
   negate(K), negate(K1);
 
   if (e) {
-    double EK = 0.0;
-    mi_trmm1(&EK, K->table, D->table, o0, o0, K->col_list, K->row_start, n);
-    double EJ = 0.0;
-    for (size_t q = 0; q < U.data.size(); ++q) EJ += 0.5 * U.data[q] * S.data[q];
-    for (int p = 0; p < s.N; ++p) EJ += 0.5 * a[p] * sv[p];
-    e[0] = EJ, e[1] = EK;
+    e[1] = 0.0;
+    mi_trmm1(&e[1], K->table, D->table, o0, o0, K->col_list, K->row_start, n);
   }
   mi_addm0m(K->table, U.at.data(), o0, o0, K->col_list, K->row_start, 1.0, n, 0);
   mi_addm0m(K1->table, U1.at.data(), o1, o0, K1->col_list, K1->row_start, 1.0, n, 0);
@@ -170,7 +179,7 @@ void qm_n2b3_fock(QmN2b3Work& w, SparseBlockMatrix* D, SparseBlockMatrix* K, Spa
 }
 
 void qm_n2b3_back(QmN2b3Work& w, SparseBlockMatrix* B, SparseBlockMatrix* K, SparseBlockMatrix* K1,
-                  const char* const names[2]) {
+                  const char* const names[2], bool report) {
   const QmN2bSetup& s = *w.s;
   const QmN2bFixed& f = *w.f;
   const int n = s.n;
@@ -179,7 +188,7 @@ void qm_n2b3_back(QmN2b3Work& w, SparseBlockMatrix* B, SparseBlockMatrix* K, Spa
   clear(K1);
   mi_addmmo(K1->table, B->table, K1->col_list, B->col_list, K1->row_start, B->row_start, 1.0, o1, o0, s.domain.data(),
             s.dproc.data(), n, s.nd, 8, 1);
-  start(names[0]);
+  start(names[0], report);
   QmN2b3Store X, U, m1, u0;
   X.blocks(o1, o0, n), U.blocks(o0, o0, n), m1.moments(w.L1.data(), n), u0.moments(w.L0.data(), n);
   mi_addm0m(K1->table, X.at.data(), o1, o0, K1->col_list, K1->row_start, 2.0, n, 1);
@@ -192,13 +201,13 @@ void qm_n2b3_back(QmN2b3Work& w, SparseBlockMatrix* B, SparseBlockMatrix* K, Spa
         s.nd);
   qm_vLn(U.at.data(), u0.at.data(), w.L0.data(), w.Z, w.qd, 0, n);
   U.sum();
-  stop(names[0]);
-  start(names[1]);
+  stop(names[0], report);
+  start(names[1], report);
   clear(K);
   qm_FK1a(K->table, K1->table, f.pR1.data(), o0, o1, K1->col_list, K1->row_start, own, n, -1);
   qm_FK1(K->table, K1->table, w.xyz, w.Z, w.qd, K1->col_list, K1->row_start, n, -1);
   negate(K);
-  stop(names[1]);
+  stop(names[1], report);
   mi_addm0m(K->table, U.at.data(), o0, o0, K->col_list, K->row_start, 1.0, n, 0);
 }
 
@@ -242,8 +251,8 @@ void qm_n2b3_point(QmN2b3Work& w) {
   SparseBlockMatrix* K1 = qm_n2b3_like(P, o1, o0, n, 1);
   SparseBlockMatrix* F2 = qm_n2b3_like(P, o0, o0, n, 0);
   double e2[2] = {0.0, 0.0};
-  qm_n2b3_fock(w, P, K, K1, e2, kFockTimers);
-  if (master) std::printf("EJ=%14.8lf\nEK=%14.8lf\n", e2[0], e2[1]);
+  qm_n2b3_fock(w, P, K, K1, e2, kFockTimers, true);
+  if (master) std::printf("EK=%14.8lf\n", e2[1]);
   mi_addmv(P->table, f.Z0.data(), o0, P->col_list, P->row_start, n, 0.5);
   mi_addmmo(K->table, f.Heff->table, K->col_list, f.Heff->col_list, K->row_start, f.Heff->row_start, 1.0, o0, o0,
             s.domain.data(), s.dproc.data(), n, s.nd, 0, 0);
@@ -254,10 +263,10 @@ void qm_n2b3_point(QmN2b3Work& w) {
             s.domain.data(), s.dproc.data(), n, s.nd, 1, 8);
 
   // The second-order fold of the coupling, its energy and back-contribution.
-  start("F2");
+  start("F2", true);
   qm_n1_F2w(F2, w.W2, w.W2u, w.V, P, f.f01.data(), f.f01.data() + s.N, w.shells, o0, o1, s.domain.data(),
             s.dproc.data(), n, s.nd, s.z / 32);
-  stop("F2");
+  stop("F2", true);
   double Ev = 0.0;
   mi_trmms(&Ev, F2->table, P->table, o0, F2->col_list, P->col_list, F2->row_start, P->row_start, n);
   Ev *= 2.0;
@@ -268,7 +277,7 @@ void qm_n2b3_point(QmN2b3Work& w) {
     std::fflush(stdout);
   }
   add_to(F2, K);
-  qm_n2b3_back(w, w.W2, K, K1, kBackTimers);
+  qm_n2b3_back(w, w.W2, K, K1, kBackTimers, true);
   add_to(K, F2);
   clear(Fh);
   mi_addmms(Fh->table, K->table, o0, Fh->col_list, K->col_list, Fh->row_start, 1.0, K->row_start, 0, n, 0);

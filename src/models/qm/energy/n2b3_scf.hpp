@@ -55,14 +55,17 @@ SparseBlockMatrix* qm_n2b3_like(const SparseBlockMatrix* A, const int32_t* co, c
 // The explicit two-electron Fock terms of a density-pattern matrix D (dP or
 // a change of P): K (density pattern) and K1 (its pair form with set-1
 // columns) overwritten. With e (master) EJ and EK of D are returned in
-// e[0], e[1]. names: the timers of J, J6, K, K6.
+// e[0], e[1]. names: the timers of J, J6, K, K6; report: each reset before
+// and reported after its stage (else they add up for the caller to report),
+// and with e the master prints "EJ=" within the J6 stage.
 void qm_n2b3_fock(QmN2b3Work& w, SparseBlockMatrix* D, SparseBlockMatrix* K, SparseBlockMatrix* K1, double* e,
-                  const char* const names[4]);
+                  const char* const names[4], bool report = false);
 // K (density pattern) overwritten with the set-0 Fock part of a set-0 x
 // set-1 matrix B (pattern of c->T1) through the transposed term-1
-// contractions; K1 is work (pair form). names: the timers of J and K.
+// contractions; K1 is work (pair form). names: the timers of J and K,
+// report as for qm_n2b3_fock.
 void qm_n2b3_back(QmN2b3Work& w, SparseBlockMatrix* B, SparseBlockMatrix* K, SparseBlockMatrix* K1,
-                  const char* const names[2]);
+                  const char* const names[2], bool report = false);
 
 // Lays out V, W2, W2u and the stores (collective).
 void qm_n2b3_work(QmN2b3Work* w, const QmN2bSetup& s, QmN2bFixed* f, QmN2bClusters* c, const double* xyz,

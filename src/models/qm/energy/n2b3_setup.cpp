@@ -27,7 +27,7 @@ void qm_n2b3_setup(QmN2b3Start* t, const double* field, const double* xyz, const
                    const char* ctrl, int n, int charge, int mult) {
   QmN2bSetup& s = t->s;
   QmN2bFixed& f = t->f;
-  qm_n2b_setup(&s, kWord, xyz, Z, qd, ctrl, n, charge, mult);
+  qm_n2b_setup(&s, kWord, xyz, Z, qd, ctrl, n, charge, mult, QmN2bHeader::hybrid_pairs);
   qm_n2b_fixed_terms(&f, s, field, xyz, Z, qd, 0);
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
   t->shells.assign(qm_numm(nullptr, Z, qd, n) + 1, 0);

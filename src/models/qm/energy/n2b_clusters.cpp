@@ -147,7 +147,7 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
     // Merged by atom sets, each cluster given to a domain holding its atoms.
     if (master) {
       mi_nrcm(atoms.data(), aoff.data(), members.data(), coff.data(), o0, n, Nc);
-      std::printf(" r:\n");
+      if (road.split) std::printf(" r:\n");  // without the split (QM_N2B3) the histogram stands bare
       mi_n_print(aoff.data(), Nc, 4, 7);
       std::vector<int32_t> perm(Nc + 1);
       qm_nr_sort(perm.data(), atoms.data(), aoff.data(), Nc);

@@ -115,7 +115,7 @@ void qm_n2b_density(QmN2bClusters* c, const QmN2bSetup& s) {
 }
 
 void qm_n2b_JK(SparseBlockMatrix* K, SparseBlockMatrix* D, QmN2bCoulomb* J, const QmN2bSetup& s,
-               const QmN2bFixed& f, const QmN2bModel& m, const char* suffix) {
+               const QmN2bFixed& f, const QmN2bModel& m, const char* suffix, int print) {
   const int n = s.n, N = s.N;
   const int32_t* o0 = s.off0.data();
   const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data();
@@ -161,6 +161,7 @@ void qm_n2b_JK(SparseBlockMatrix* K, SparseBlockMatrix* D, QmN2bCoulomb* J, cons
   sum_all(J->a);
   close("J6");
   J->EJ = 0.5 * J->U.dot(J->S) + 0.5 * dot(J->a.data(), J->s.data(), N);
+  if (master && print) std::printf("EJ=%14.8lf\n", J->EJ), std::fflush(stdout);
 
   open("K");
   clear(K);
@@ -193,8 +194,7 @@ double qm_n2b_point(double* g, QmN2bClusters* c, QmN2bStore* GY, const QmN2bSetu
   mi_addmv(P->table, f.Z0.data(), o0, P->col_list, P->row_start, n, -0.5);
   SparseBlockMatrix* K = qm_n2b_like(P, o0, o0, n);
   QmN2bCoulomb J;
-  qm_n2b_JK(K, P, &J, s, f, m, "");
-  if (master && print) std::printf("EJ=%14.8lf\n", J.EJ), std::fflush(stdout);
+  qm_n2b_JK(K, P, &J, s, f, m, "", print);
   double EK = 0.0;
   mi_trmm1(&EK, K->table, P->table, o0, o0, K->col_list, K->row_start, n);
   if (master && print) std::printf("EK=%14.8lf\n", EK), std::fflush(stdout);

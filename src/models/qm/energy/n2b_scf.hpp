@@ -52,9 +52,10 @@ SparseBlockMatrix* qm_n2b_like(const SparseBlockMatrix* A, const int32_t* row_of
 void qm_n2b_density(QmN2bClusters* c, const QmN2bSetup& s);
 
 // K = -(K + K6)(D) in D's pattern, J filled from D (timers "J", "J6", "K",
-// "K6" with the suffix); collective.
+// "K6" with the suffix); collective. print: the master prints "EJ=" between
+// the Coulomb-like and the exchange-like stages.
 void qm_n2b_JK(SparseBlockMatrix* K, SparseBlockMatrix* D, QmN2bCoulomb* J, const QmN2bSetup& s,
-               const QmN2bFixed& f, const QmN2bModel& m, const char* suffix);
+               const QmN2bFixed& f, const QmN2bModel& m, const char* suffix, int print = 0);
 // K_ii += U_i + diag(a_i).
 void qm_n2b_addJ(SparseBlockMatrix* K, const QmN2bCoulomb& J, const QmN2bSetup& s);
 

@@ -54,7 +54,8 @@ void owned(QmN2Pattern& out, const QmN2Pattern& a, const std::vector<int32_t>& o
   out.cols.resize(total);
 }
 
-void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, int charge, int mult) {
+void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, int charge, int mult,
+            QmN2bHeader header) {
   const int n = s.n;
   s.off0.assign(n + 1, 0), s.off1.assign(n + 1, 0), s.off2.assign(n + 1, 0), s.weights.assign(n + 1, 0);
   qm_num(s.off0.data(), s.off1.data(), s.off2.data(), s.weights.data(), &s.N, &s.N1, &s.N2, Z, qd, n);
@@ -77,8 +78,9 @@ void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, i
   if (!master) return;
   std::printf("\n SCF: No=%d,%d N=%d N1=%d\n", s.Na, s.Nb, s.N, s.N1);
   std::printf(" m=%d n=%d\n", s.mc, s.nd);
-  std::printf(" bh=%8.6lf,%8.6lf nb=%d\n", s.b0, s.b1, s.nb);
+  if (header != QmN2bHeader::purification) std::printf(" bh=%8.6lf,%8.6lf nb=%d\n", s.b0, s.b1, s.nb);
   std::printf(" z=%1a,%1a\n", s.z, s.z / 32);
+  if (header == QmN2bHeader::purification) std::printf(" NI=%d\n", std::max(ctrl_at<int32_t>(ctrl, qmc::kNf), 1));
   std::fflush(stdout);
 }
 
@@ -110,9 +112,10 @@ void end(const char* stage) {
   timer(stage, 'r');
 }
 
-void pairs(QmN2bSetup& s, const char* word, const double* xyz, const int32_t* Z, const char* qd) {
+void pairs(QmN2bSetup& s, const char* word, const double* xyz, const int32_t* Z, const char* qd, QmN2bHeader header) {
   const int n = s.n;
-  begin("rr");
+  const bool timed = header != QmN2bHeader::orbitals;
+  if (timed) begin("rr");
   s.r0.assign(n > 0 ? n : 1, 0.0);
   if (qm_r0n(s.r0.data(), Z, qd, n) < 0) qm_r0n_stop(word, Z, qd, n);
   s.rr.rows.assign(n + 1, 0);
@@ -120,8 +123,13 @@ void pairs(QmN2bSetup& s, const char* word, const double* xyz, const int32_t* Z,
   s.rr.cols.assign(nrr > 0 ? nrr : 1, 0);
   Krr_n1p(s.rr.cols.data(), s.rr.rows.data(), xyz, s.r0.data(), n, 1);
   s.rr.cols.resize(nrr);
-  if (master) std::printf(" Nr=%d Nrr=%d nr=%d\n", n, nrr, n > 0 ? nrr / n : 0);
-  end("rr");
+  if (master) {
+    if (header == QmN2bHeader::hybrid)
+      std::printf(" Nr=%d Nrr=%d nr=%d\n", n, nrr, n > 0 ? nrr / n : 0);
+    else
+      std::printf(" Nr=%d\n Nrr=%d nr=%d\n", n, nrr, n > 0 ? nrr / n : 0);
+  }
+  if (timed) end("rr");
 
   s.bb.rows.assign(s.nd + 1, 0);
   int32_t nbb = 0;
@@ -132,7 +140,12 @@ void pairs(QmN2bSetup& s, const char* word, const double* xyz, const int32_t* Z,
   if (master) {
     mi_kccrr(s.bb.cols.data(), s.bb.rows.data(), s.rr.cols.data(), s.rr.rows.data(), s.order.data(), s.dstart.data(),
              s.domain.data(), n, s.nd);
-    std::printf(" Nbb=%d nb=%d\n", nbb, nbb / s.nd);
+    if (header == QmN2bHeader::purification)
+      std::printf(" Ncch=%d nch=%d\n", nbb, nbb / s.nd);
+    else if (header == QmN2bHeader::orbitals)
+      std::printf(" Ncc=%d nc=%d\n", nbb, nbb / s.nd);
+    else
+      std::printf(" Nbb=%d nb=%d\n", nbb, nbb / s.nd);
     std::fflush(stdout);
   }
   broadcast(s.bb.rows);
@@ -156,15 +169,15 @@ void qm_n2b_closed_shell(const char* word, int mult) {
 }
 
 void qm_n2b_setup(QmN2bSetup* sp, const char* word, const double* xyz, const int32_t* Z, const char* qd,
-                  const char* ctrl, int n, int charge, int mult) {
+                  const char* ctrl, int n, int charge, int mult, QmN2bHeader header) {
   qm_n2b_closed_shell(word, mult);
   const int32_t mc = ctrl_at<int32_t>(ctrl, qmc::kMc);
   if (mc < 1) stop_together(" theory %s: scf key \"mc\" = %d; it must be at least 1\n", word, mc);
   QmN2bSetup& s = *sp;
   s.n = n;
-  counts(s, Z, qd, ctrl, charge, mult);
+  counts(s, Z, qd, ctrl, charge, mult, header);
   division(s, xyz);
-  pairs(s, word, xyz, Z, qd);
+  pairs(s, word, xyz, Z, qd, header);
 }
 
 SparseBlockMatrix* qm_n2b_couplings(const SparseBlockMatrix* H, const QmN2bSetup& s) {

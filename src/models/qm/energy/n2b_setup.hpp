@@ -38,10 +38,18 @@ struct QmN2bSetup {
 // multiplicity when it is not 1 (collective stop), before any work.
 void qm_n2b_closed_shell(const char* word, int mult);
 
+// The set-up lines each word prints. hybrid: " bh=", one " Nr= Nrr= nr="
+// line under the "rr" timer, " Nbb= nb="; hybrid_pairs: the same with
+// " Nr=" and " Nrr= nr=" on two lines; purification: no " bh=", " NI="
+// (the "nf" history, at least 1) after " z=", the two pair lines,
+// " Ncch= nch="; orbitals: " bh=", the two pair lines without the "rr"
+// timer, " Ncc= nc=".
+enum class QmN2bHeader { hybrid, hybrid_pairs, purification, orbitals };
+
 // Fills s on every process (collective); the master prints the counts and
 // the lists. xyz in bohr; qmctrl the control record of "scf".
 void qm_n2b_setup(QmN2bSetup* s, const char* word, const double* xyz, const int32_t* Z, const char* qmdata,
-                  const char* qmctrl, int n, int charge, int mult);
+                  const char* qmctrl, int n, int charge, int mult, QmN2bHeader header = QmN2bHeader::hybrid);
 
 // The fixed one-electron terms. E0 and the dipole on the master only (zero
 // elsewhere): the zeroth-order energy with the core dipole in the field

@@ -51,6 +51,8 @@ M* effective(const QmN2bSetup& s, const double* xyz, const int32_t* Z, const cha
   qm_Hn(H02->table, xyz, Z, qd, H02->col_list, H02->row_start, -1, n);
   std::vector<double> f2(s.N2 > 0 ? s.N2 : 1, 0.0);
   qm_fs(f2.data(), Z, qd, n);
+  reset("H");
+  timer("H", '-');
   M* Cs = qm_n2_matrix(s.M, o0, n, o2);
   std::copy_n(H02->table[0], H02->count, Cs->table[0]);
   mi_mulnm(Cs->table, f2.data(), o2, o0, Cs->col_list, Cs->row_start, n);
@@ -60,6 +62,8 @@ M* effective(const QmN2bSetup& s, const double* xyz, const int32_t* Z, const cha
                    s.dproc.data(), n, s.nd, 1, 1, 0, kFrobenius);
   mi_zerm0(H->table, o0, o0, H->col_list, H->row_start, n);
   mi_addmm0(H->table, H00->table, o0, o0, H->col_list, H00->col_list, H->row_start, H00->row_start, n, 1.0);
+  timer("H", '+');
+  report("H");
   return H;
 }
 
@@ -88,7 +92,7 @@ void descend(M** Co, M** Cv, M* H, const QmN2bSetup& s, const int32_t* occ, cons
 void qm_n2c0_energy(double*, double*, double*, const double* xyz, const int32_t* Z, const char* qd,
                     const char* qmctrl, int n, int charge, int mult) {
   QmN2bSetup s;
-  qm_n2b_setup(&s, "QM_N2C0", xyz, Z, qd, qmctrl, n, charge, mult);
+  qm_n2b_setup(&s, "QM_N2C0", xyz, Z, qd, qmctrl, n, charge, mult, QmN2bHeader::orbitals);
   double* base = arena_alloc<double>(1);
   M* H = effective(s, xyz, Z, qd);
   std::vector<int32_t> occ(n + 1, 0), virt(n + 1, 0);

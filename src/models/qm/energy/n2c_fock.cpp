@@ -11,8 +11,10 @@
 #include "models/qm/energy/n2c_fock.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -71,7 +73,7 @@ double QmN2cStore::dot(const QmN2cStore& o) const {
 }
 
 void qm_n2c_fock2(SparseBlockMatrix* K, SparseBlockMatrix* D, const QmN2cModel& m, const QmN2cTimers& names,
-                  double* EJ, double* EK) {
+                  double* EJ, double* EK, bool print) {
   const QmN2bSetup& s = *m.s;
   const QmN2bFixed& f = *m.f;
   const int n = s.n, N = s.N;
@@ -105,6 +107,7 @@ void qm_n2c_fock2(SparseBlockMatrix* K, SparseBlockMatrix* D, const QmN2cModel& 
     double w = 0.0;
     for (int k = 0; k < N; ++k) w += W6[k] * p[k];
     *EJ = 0.5 * J0.dot(P0) + 0.5 * w;
+    if (master && print) std::printf("EJ=%14.8lf\n", *EJ);
   }
 
   begin(names.K);

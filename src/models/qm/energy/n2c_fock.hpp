@@ -18,8 +18,9 @@ struct QmN2cTimers {
 
 // K (D's pattern, zeroed here) <- -K[D] + J0 on its diagonal blocks + W6 on
 // their diagonals. EJ = (J0 . P0 + W6 . p) / 2 and EK = tr(-K[D] D), summed
-// on every process (null: not formed).
+// on every process (null: not formed); print: the master prints "EJ="
+// between the Coulomb-like and the exchange-like stages.
 void qm_n2c_fock2(SparseBlockMatrix* K, SparseBlockMatrix* D, const QmN2cModel& m, const QmN2cTimers& names,
-                  double* EJ, double* EK);
+                  double* EJ, double* EK, bool print = false);
 
 }  // namespace qv

@@ -66,10 +66,9 @@ void qm_n2c_eval(QmN2cEval* v, SparseBlockMatrix* Co, SparseBlockMatrix* Cv, con
   if (master && print) std::printf("EH=%14.8lf\n", EH);
   mi_addmv(D->table, d0, o0, D->col_list, D->row_start, n, -0.5);
   M* K = sparse_from_snapshot(sparse_snapshot(D, n), o0, o0, n);
-  qm_n2c_fock2(K, D, m, QmN2cTimers{"J", "J6", "K", "K6"}, &EJ, &EK);
+  qm_n2c_fock2(K, D, m, QmN2cTimers{"J", "J6", "K", "K6"}, &EJ, &EK, print);
   const double E = f.E0 + EH + EJ + EK;  // E0 lives on the master
   if (master && print) {
-    std::printf("EJ=%14.8lf\n", EJ);
     std::printf("EK=%14.8lf\n", EK);
     std::printf("E =%14.8lf\n", E);
   }

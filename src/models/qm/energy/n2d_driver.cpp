@@ -102,14 +102,10 @@ void qm_n2d_energy(double* energy, double* gradient, double* dipole, const doubl
                    int mult, int restart) {
   QmN2dWork w;
   QmN2bSetup& s = w.s;
-  qm_n2b_setup(&s, "QM_N2D", xyz, Z, qd, qmctrl, n, charge, mult);
+  qm_n2b_setup(&s, "QM_N2D", xyz, Z, qd, qmctrl, n, charge, mult, QmN2bHeader::purification);
   const double conv = ctrl_at<double>(qmctrl, qmc::kConvergence);
   const int itmax = ctrl_at<int32_t>(qmctrl, qmc::kIterations);
   const int NI = std::max(ctrl_at<int32_t>(qmctrl, qmc::kNf), 1);
-  if (master) {
-    std::printf(" NI=%d\n", NI);
-    std::fflush(stdout);
-  }
   qm_n2b_fixed_terms(&w.f, s, field, xyz, Z, qd, 0);  // no coupling matrix: purification needs none
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
   w.L0.assign(n > 0 ? n : 1, 0), w.L1.assign(n > 0 ? n : 1, 0);
