@@ -16,8 +16,13 @@ the printed and the differenced values meet to 3e-8, but for RIDFT and DFT with 
 1.5e-6. That gap is no power of the shift (DFT: 2.4e-5 at 2^-7, 5e-10 at 2^-9) and no term of
 the derivative of (A+s)^-1, which the gradient takes whole; at the default shift it is gone.
 The pair-fit words fit through their pair blocks and the plain metric: "invert" changes neither
-their energy nor their gradient (their rows of 1 and 2 are equal; the shift "vcut" moves their
-pair fits, so the rows of 0 differ). Water of the reference geometry A
+their energy nor their gradient (the shift "vcut" moves their pair fits, so the rows of 0 differ),
+and theory DFT solves "invert"=-1 as the default mode. Such a row must print at the reference
+structure the energy (to 1e-10) and gradient (to 1e-9 a component) of the row it equals, and is
+then compared with that row's differences: a fault that moved both its energy and its gradient
+fails here, where differences of its own would follow it. The displaced energies of the words the
+SCF makes stationary converge to 1e-5 (energy_differences.scf_threshold: every gap moved by less
+than 1e-8 from that at 1e-9), those of the MP2 words to 1e-9. Water of the reference geometry A
 bent out of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT, closed shell, PBE where there is a
 functional, one process (the division over processes is in each word's own difference check).
 
@@ -36,12 +41,15 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 # theory word, on a grid, inverses. "invert"=-1 drops the metric's eigenvalues below the shift,
 # which the gradients of the fitted HF, MP2 and RIDFT refuse; theory DFT's fit equations solve it
 # as the default mode.
+# The last entry: the rows equal to an earlier one ({invert: invert it equals}).
 INVERTS = (0, 1, 2)
-WORDS = [("rihf", False, INVERTS), ("rilhf", False, INVERTS), ("rimp2", False, INVERTS),
-         ("lehf_n3", False, INVERTS), ("le2hf_n3", False, INVERTS), ("lemp2_n3", False, INVERTS),
-         ("le2mp2_n3", False, INVERTS), ("ledft", True, INVERTS), ("le1dft", True, INVERTS),
-         ("ridft", True, INVERTS), ("dft", True, INVERTS + (-1,))]
+PAIR = {2: 1}
+WORDS = [("rihf", False, INVERTS, {}), ("rilhf", False, INVERTS, {}), ("rimp2", False, INVERTS, {}),
+         ("lehf_n3", False, INVERTS, PAIR), ("le2hf_n3", False, INVERTS, PAIR), ("lemp2_n3", False, INVERTS, PAIR),
+         ("le2mp2_n3", False, INVERTS, PAIR), ("ledft", True, INVERTS, PAIR), ("le1dft", True, INVERTS, PAIR),
+         ("ridft", True, INVERTS, {}), ("dft", True, INVERTS + (-1,), {-1: 2})]
 SHIFT, STEP, TOL, GRID_TOL = 2.0 ** -8, 2e-3, 1e-6, 1e-5
+SAME_ENERGY, SAME_GRADIENT = 1e-10, 1e-9
 # The grid of ks_gradient_differences.py: fine, fewer radial shells, rebuilt at every structure.
 GRID = "accuracy=1e-12 nadd=-28"
 
@@ -52,7 +60,7 @@ def run(binary, work, env, word, invert, xyz, task):
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=pbe $end", "$grid %s $end" % GRID,
               # The MP2 words are not stationary in the orbitals: every SCF converges tightly.
-              "$scf convergence=1e-9 $end",
+              "$scf convergence=%s $end" % ("1e-9" if "mp2" in word else ed.scf_threshold(task)),
               "$integral invert=%d%s $end" % (invert, " vcut=%.10g" % SHIFT if invert else "")]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
@@ -71,16 +79,27 @@ def main():
     print(f"{'word':<10} {'invert':>6} {'printed g.d':>16} {'differences':>16} {'gap':>9}")
     with tempfile.TemporaryDirectory(prefix="qvfid.") as work:
         env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        for word, grid, inverts in WORDS:
+        for word, grid, inverts, same in WORDS:
             if args.cases and word not in args.cases.split(","):
                 continue
             tol = GRID_TOL if grid else TOL
+            rows = {}
             for invert in inverts:
                 at = lambda x, task: run(binary, work, env, word, invert, x, task)
-                _, grad = at(x0, "gradient")
+                e0, grad = at(x0, "gradient")
                 failures += ed.zero_sum_failures(word, grad, 1e-6)
-                e = {k: at([x + k * STEP * dx for x, dx in zip(x0, d)], "energy")[0] for k in (-2, -1, 1, 2)}
-                fd = (8.0 * (e[1] - e[-1]) - (e[2] - e[-2])) / (12.0 * STEP)
+                if invert in same:
+                    e1, grad1, fd = rows[same[invert]]
+                    de = abs(e0 - e1)
+                    dg = max(abs(a - b) for a, b in zip(grad, grad1)) if len(grad) == len(grad1) else float("inf")
+                    bad = de > SAME_ENERGY or dg > SAME_GRADIENT
+                    failures += bad
+                    print(f"{word:<10} {invert:>6} against invert {same[invert]}: energy {de:.1e}, gradient {dg:.1e}"
+                          f"{'  FAIL' if bad else ''}")
+                else:
+                    e = {k: at([x + k * STEP * dx for x, dx in zip(x0, d)], "energy")[0] for k in (-2, -1, 1, 2)}
+                    fd = (8.0 * (e[1] - e[-1]) - (e[2] - e[-2])) / (12.0 * STEP)
+                rows[invert] = (e0, grad, fd)
                 printed = sum(g * dx for g, dx in zip(grad, d))
                 gap = printed - fd
                 bad = abs(gap) > tol
