@@ -1,33 +1,33 @@
 #!/usr/bin/env python3
 """End-to-end check of every fitted gradient under every inverse of the fit metric: one table.
 
-For each theory word with a nuclear gradient over a fitted density (RIHF, RILHF, RIMP2, the
-pair-fit words LEHF_N3, LE2HF_N3, LEMP2_N3, LE2MP2_N3, LEDFT, LE1DFT, RIDFT, DFT) and each
-"invert" (0: A^-1; 1: (A+s)^-1; 2, the default: (A+s)^-1 (A+2s) (A+s)^-1), the gradient printed
-by task GRADIENT along a displacement d that moves every coordinate (energy_differences.direction)
-must equal the four-point central difference of the energy along d, (8 (E(h) - E(-h)) - (E(2h) -
-E(-2h))) / 12h at h = 2e-3 bohr (truncation error of order h^4, below 1e-8 here); for the words on
-a grid, whose tolerance is ten times wider, the two-point one (E(h) - E(-h)) / 2h at h = 1e-3
-(that of ks_gradient_differences.py: truncation and the grids built anew leave gaps of 4e-7 to
-9e-7, 1.9e-6 for "invert"=1; at 5e-4 the rounding of the shifted inverse grows to 4e-6). The
-inverses 1 and 2 shift by s = 2^-8: at the default 2^-16 the shifted inverse's own derivative term is near
-1e-6 along d and the rounding of its elements (near 2/s) leaves about 6e-9 hartree of noise in
-each energy, 5e-6 in a two-point difference at 1e-3 bohr; at 2^-8 the term is 1e-3 along d and
-the noise far below the tolerance, so a missing or wrong term fails by orders of magnitude. The
-tolerance is 1e-6 Eh/bohr, 1e-5 for the words on a grid (that of ks_gradient_differences.py):
-with four-point differences the printed and the differenced values meet to 3e-8, but for RIDFT and
-DFT with "invert"=1 to 1.5e-6. That gap is no power of the shift (DFT: 2.4e-5 at 2^-7, 5e-10
-at 2^-9) and no term of the derivative of (A+s)^-1, which the gradient takes whole; at the
-default shift it is gone. The pair-fit words fit through their pair blocks and the plain metric:
-"invert" changes neither their energy nor their gradient (the shift "vcut" moves their pair fits,
-so the rows of 0 differ), and theory DFT solves "invert"=-1 as the default mode. Such a row must
-print at the reference structure the energy (to 1e-10) and gradient (to 1e-9 a component) of the
-row it equals, and is then compared with that row's differences: a fault that moved both its energy and its gradient
-fails here, where differences of its own would follow it. The displaced energies of the words the
-SCF makes stationary converge to 1e-5 (energy_differences.scf_threshold: every gap moved by less
-than 1e-8 from that at 1e-9), those of the MP2 words to 1e-9. Water of the reference geometry A
-bent out of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT, closed shell, PBE where there is a
-functional, one process (the division over processes is in each word's own difference check).
+For each theory word with a nuclear gradient over a fitted density (RIHF, RILHF, RIMP2, the pair-fit
+words LEHF_N3, LE2HF_N3, LEMP2_N3, LE2MP2_N3, LEDFT, LE1DFT, RIDFT, DFT) and each "invert" (0: A^-1;
+1: (A+s)^-1; 2, the default: (A+s)^-1 (A+2s) (A+s)^-1), the gradient printed by task GRADIENT along
+a displacement d that moves every coordinate (energy_differences.direction) must equal the
+four-point central difference of the energy along d, (8 (E(h) - E(-h)) - (E(2h) - E(-2h))) / 12h at
+h = 2e-3 bohr (truncation error of order h^4, below 1e-8 here); for the words on a grid, whose
+tolerance is ten times wider, the two-point one (E(h) - E(-h)) / 2h at h = 1e-3 (that of
+ks_gradient_differences.py: truncation and the grids built anew leave gaps of 4e-7 to 9e-7, 1.9e-6
+for "invert"=1; at 5e-4 the rounding of the shifted inverse grows to 4e-6). The inverses 1 and 2
+shift by s = 2^-8: at the default 2^-16 the shifted inverse's own derivative term is near 1e-6 along
+d and the rounding of its elements (near 2/s) leaves about 6e-9 hartree of noise in each energy,
+5e-6 in a two-point difference at 1e-3 bohr; at 2^-8 the term is 1e-3 along d and the noise far
+below the tolerance, so a missing or wrong term fails by orders of magnitude. The tolerance is 1e-6
+Eh/bohr, 1e-5 for the words on a grid (that of ks_gradient_differences.py): with four-point
+differences the printed and the differenced values meet to 3e-8, but for RIDFT and DFT with
+"invert"=1 to 1.5e-6. That gap is no power of the shift (DFT: 2.4e-5 at 2^-7, 5e-10 at 2^-9) and no
+term of the derivative of (A+s)^-1, which the gradient takes whole; at the default shift it is gone.
+The pair-fit words fit through their pair blocks and the plain metric: "invert" changes neither
+their energy nor their gradient (the shift "vcut" moves their pair fits, so the rows of 0 differ),
+and theory DFT solves "invert"=-1 as the default mode. Such a row must print at the reference
+structure the energy (to 1e-10) and gradient (to 1e-9 a component) of the row it equals, and is then
+compared with that row's differences: a fault that moved both its energy and its gradient fails
+here, where differences of its own would follow it. The displaced energies of the words the SCF
+makes stationary converge to 1e-5 (energy_differences.scf_threshold: every gap moved by less than
+1e-8 from that at 1e-9), those of the MP2 words to 1e-9. Water of the reference geometry A bent out
+of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT, closed shell, PBE where there is a functional,
+one process (the division over processes is in each word's own difference check).
 
 Usage: fitted_inverse_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
