@@ -15,8 +15,8 @@
   default shifted one (2), whose derivative has a term of its own (1.1e-4 in H[0][0] without
   it, 1e-6 with it), and with "invert" -1, whose fit equations solve as that mode: its Hessian
   and "DipoleX" (one process) must equal those of the default inverse (two processes, checked
-  against the differences) to 1e-8, which the term's absence misses by 1e-4 and a mode of its
-  own by more; the cation with the shifted inverse (A+s)^-1 ("invert" 1).
+  against the differences) to 1e-8, which the term's absence misses by 1.1e-4 (and "DipoleX" by
+  1.75e-4); the cation with the shifted inverse (A+s)^-1 ("invert" 1).
 
 The analytic Hessians of the closed shell and of the cation run on two processes, the separate
 spins and the differences on one. Water of the reference water geometry A bent out of its
