@@ -13,8 +13,10 @@
   closed-shell Hessian of two processes, to 1e-8;
 - every fit-metric inverse: the closed shell with the plain inverse ("invert" 0), with the
   default shifted one (2), whose derivative has a term of its own (1.1e-4 in H[0][0] without
-  it, 1e-6 with it), and with "invert" -1, whose fit equations solve as that mode; the cation
-  with the shifted inverse (A+s)^-1 ("invert" 1).
+  it, 1e-6 with it), and with "invert" -1, whose fit equations solve as that mode: its Hessian
+  and "DipoleX" (one process) must equal those of the default inverse (two processes, checked
+  against the differences) to 1e-8, which the term's absence misses by 1.1e-4 (and "DipoleX" by
+  1.75e-4); the cation with the shifted inverse (A+s)^-1 ("invert" 1).
 
 The analytic Hessians of the closed shell and of the cation run on two processes, the separate
 spins and the differences on one. Water of the reference water geometry A bent out of its
@@ -107,7 +109,9 @@ def main():
         H2, Dx2, _ = hessian(two, work, env, invert=None)
         failures += rows("closed pbe, default inverse", binary, work, env, H2, Dx2, invert=None)
         Hm, Dxm, _ = hessian(binary, work, env, invert=-1)
-        failures += rows("closed pbe, invert=-1", binary, work, env, Hm, Dxm, invert=-1)
+        failures += same("closed pbe, invert=-1 on 1 process against the default inverse on 2", H2, Hm)
+        failures += same("closed pbe, DipoleX of invert=-1 on 1 process against the default inverse on 2",
+                         [Dx2], [Dxm])
         kw = dict(charge=CATION, functional="blyp", scf=" restrict=0", invert=1)
         Hc, Dxc, _ = hessian(two, work, env, **kw)
         failures += rows("uks blyp cation, invert=1", binary, work, env, Hc, Dxc, **kw)

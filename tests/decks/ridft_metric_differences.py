@@ -7,8 +7,8 @@ and with "invert"=0: the difference of the two printed gradients along a displac
 moves every coordinate (energy_differences.direction) must equal the difference of the two
 central differences of the energy along d to 1e-6 Eh/bohr (they meet to 2e-7 in "closed pbe1",
 to 1e-7 in the others; without the term the printed difference misses by 2e-5). The two runs share
-every grid setting ("accuracy" 1e-11, 28 radial shells fewer than the default per element), so the
-quadrature's own error, which each difference by itself carries at about 1e-6, cancels, and so
+every grid setting ("accuracy" 1e-11, 1e-9 for the C6 case, 28 radial shells fewer than the
+default per element), so the quadrature's own error, which each difference by itself carries at about 1e-6, cancels, and so
 does most of the truncation error of the step, 5e-3 bohr (1e-2 for the hybrid, 2e-2 for the C6
 case): at 1e-3 the rounding of the shifted inverse (elements near 2/s) left up to 8e-6 in the
 differences on 2 processes. The hybrid's energies carry a rough part of about 4e-9 hartree that
@@ -50,6 +50,10 @@ CASES = [("closed pbe1", 1, "", "pbe1", "", 1e-2, "ridft", ""),
          ("closed rihf", 1, "", None, "", 2.5e-3, "rihf", " vcut=0.00390625")]
 TOL = 1e-6
 GRID = "accuracy=1e-11 nadd=-28"
+# The C6 case's two differences meet to 8.2e-8 at "accuracy" 1e-9 as at 1e-11 (its term of the
+# overlap metric, 2.8e-6 along d, is missed by as much without it on either grid), at half the cost;
+# the others' gaps grow on coarser grids (to 5e-7 at 1e-10, past the tolerance at 1e-9).
+CASE_GRID = {"closed lpbevv2a4": "accuracy=1e-9 nadd=-28"}
 
 
 def run(binary, work, env, case, invert, xyz, task, start=None, save=None):
@@ -59,7 +63,7 @@ def run(binary, work, env, case, invert, xyz, task, start=None, save=None):
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end"]
     if functional:
-        lines += ["$dft functional=%s $end" % functional, "$grid %s $end" % GRID]
+        lines += ["$dft functional=%s $end" % functional, "$grid %s $end" % CASE_GRID.get(case[0], GRID)]
     # MP2 is not stationary in the orbitals: its displaced energies need the tight SCF too.
     threshold = ed.scf_threshold("gradient" if theory == "rimp2" else task)
     lines += ["$scf convergence=%s%s $end" % (threshold, scf),

@@ -430,8 +430,16 @@ TEST_F(AmHub, GridVariantGradientsEqualDifferencesOfTheEnergy) {
     energy(2);
     const std::vector<double> g = grad_;
     EXPECT_EQ(nfail_, 0) << c.what;
-    const double h = 1e-4;
     const int k = 5;  // z of the second atom: along the bond
+    EXPECT_GT(std::fabs(g[k]), 1e-3) << c.what;
+    EXPECT_NEAR(g[2] + g[5], 0.0, 1e-9) << c.what;
+#if defined(__SANITIZE_ADDRESS__)
+    // The displaced energies repeat the gradient run's SCF (a fifth of this
+    // test under the sanitizers); the Release build compares the gradient
+    // with their difference.
+    continue;
+#endif
+    const double h = 1e-4;
     const double x0 = mol_->xyz[k];
     mol_->xyz[k] = x0 + h;
     const double ep = energy(1);
@@ -439,8 +447,6 @@ TEST_F(AmHub, GridVariantGradientsEqualDifferencesOfTheEnergy) {
     const double em = energy(1);
     mol_->xyz[k] = x0;
     EXPECT_NEAR(g[k], (ep - em) / (2 * h), 1e-6) << c.what;
-    EXPECT_GT(std::fabs(g[k]), 1e-3) << c.what;
-    EXPECT_NEAR(g[2] + g[5], 0.0, 1e-9) << c.what;
   }
 }
 
