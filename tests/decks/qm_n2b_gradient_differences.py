@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """End-to-end check of the theory QM_N2B gradient and dipole: central differences of printed energies.
 
-Methane and water 5.6 bohr apart (no symmetry) on the fixture set examples/qm_fixture.qm, with
-domains of four functions ("mc" 4): several clusters and domains per process. The gradient printed
+Water and methane (no symmetry) on the fixture set examples/qm_fixture.qm. The gradient printed
 by task GRADIENT must equal the central difference of the ENERGY printed at displaced structures,
 to 1e-6 Eh/bohr, along one displacement that moves every atom, and sum to zero over the atoms;
-with the second-order methods "option" 0, 1 and 3, on one, two and three processes, and in a
-field (0, 0.02, 0.03), which adds the force on every atom's net charge. The gradient on one, two
-and three processes must agree to 1e-9. The printed dipole must equal the central difference of
-the energy along a field (step 5e-4 au) to 1e-6 au. The SCF runs to 1e-11, in the field to 1e-7.
-Gradients up to 1 Eh/bohr, step 1e-4 bohr: truncation error about 1e-8, rounding of the printed
+with the second-order methods "option" 0, 1 (the default -1) and 3, on one, two and three
+processes, and in a field (0, 0.005, 0.01), which adds the force on every atom's net charge. For
+the first case the gradient on two and three processes must agree with one process's to 1e-9,
+the printed dipole equal the central difference of the energy along a field (step 5e-4 au) to
+1e-6 au, and a rigid motion leave the energy unchanged to 1e-9. The SCF runs to 1e-11.
+Gradients up to 60 Eh/bohr, step 1e-4 bohr: truncation error below 1e-7, rounding of the printed
 energies about 1e-9.
 
 Usage: qm_n2b_gradient_differences.py --binary PATH --data DIR --mpiexec PATH (DIR: the folder of qm_fixture.qm)
@@ -58,7 +58,17 @@ def check(case, k, program, binary, work, env, x0):
         same = worst <= 1e-9
         print(f"{case[0]}: gradient on {p} processes against one: {worst:.1e} {'ok' if same else 'FAIL'}")
         failures += 0 if same else 1
-    return failures
+    # A rigid motion: turns about z and x, and a shift.
+    c, s = 0.6, 0.8
+    turned = []
+    for a in range(len(case[5])):
+        x, y, z = x0[3 * a:3 * a + 3]
+        x, y = c * x - s * y + 0.4, s * x + c * y - 0.3
+        turned += [x, c * y - s * z, s * y + c * z + 0.2]
+    e1 = run_at(turned, "energy")[0]
+    same = abs(e1 - e0) <= 1e-9
+    print(f"{case[0]} turned and shifted: energy {e1:.12f} against {e0:.12f} {'ok' if same else 'FAIL'}")
+    return failures + (0 if same else 1)
 
 
 if __name__ == "__main__":
