@@ -20,13 +20,14 @@
 #include "models/qm/energy/n2b_corrections.hpp"           // qm_n2b_corrections: QM_N2B second-order and shell-set-1 corrections
 #include "models/qm/energy/n2b_coupling.hpp"              // qm_n1_F2, qm_n1_F2w, qm_n1_F2wx: second-order coupling kernels
 #include "models/qm/energy/n2b_gradient.hpp"              // qm_n2b_relaxation, qm_n2b_one_electron_gradient, qm_n2b_two_electron_gradient ...: relaxed-gradient blocks
+#include "models/qm/energy/n2b_gradient_stage.hpp"        // qm_n2b_relaxed_gradient: the QM_N2B relaxed gradient and dipole (Eh/bohr, au)
 #include "models/qm/energy/n2b_localisation.hpp"          // qm_n1_C4, qm_n1_C4o: fourth-power localisation pass
 #include "models/qm/energy/n2b_newton.hpp"               // qm_n2b_X, qm_n2b_Ax: the QM_N2B Newton step and its product
 #include "models/qm/energy/n2b_orbital_descent.hpp"       // qm_n1_CH: one descent step of the occupied orbital energies
 #include "models/qm/energy/n2b_orthonormalisation.hpp"    // qm_n1_S12, qm_n1_CSo, qm_n1_CS: Loewdin orthonormalisation of sparse rows
 #include "models/qm/energy/n2b_purification.hpp"          // qm_n1_D0: closed-shell density by canonical purification
 #include "models/qm/energy/n2b_scf.hpp"                  // qm_n2b_scf, qm_n2b_point: the QM_N2B SCF iterations
-#include "models/qm/energy/n2b_scf_driver.hpp"           // qm_n2b_energy: the QM_N2B energy on all processes
+#include "models/qm/energy/n2b_scf_driver.hpp"           // qm_n2b_energy: the QM_N2B energy, gradient and dipole on all processes
 #include "models/qm/energy/n2b_second_order.hpp"          // qm_n1_E2nBC: iterative second-order energy over group pairs
 #include "models/qm/energy/n2b_start_orbitals.hpp"        // qm_n1_C0: start orbitals from hybrid clusters
 #include "models/qm/energy/n2b_vo_solver.hpp"             // qm_n1_Xvo: virtual-occupied rotations by conjugate gradients

@@ -1,5 +1,6 @@
-// Corrections after the hybrid-orbital SCF. E2 (option 1 or 2) works on the
-// full Fock matrix in the final pattern (Heff and the density pattern
+// Corrections after the hybrid-orbital SCF. E2 (option 1 or 2 over the
+// cluster pairs, 3 and above on the cluster orbitals) works on the full Fock
+// matrix in the final pattern (Heff and the density pattern
 // together): Ffull = Heff + K + U + diag(a) of dP = P - diag(Z0)/2, as in the
 // SCF. Ev folds shell set 1 in through
 //   V = H01 + C1 - K1(dP),  C1_i = the set-0 x set-1 Coulomb-like blocks of
@@ -7,7 +8,7 @@
 //   potentials between domains), K1 only with the term-1 exchange flag,
 //   F_c = -(T V' + V T') / 2,  T = V / (e1[c] - e0[r]) (shell-weighted for
 //   model kind 3),  Ev = 2 tr(F_c P).
-// Both methods of E2 return half the correction (no spin factor).
+// Every method of E2 returns half the correction (no spin factor).
 //
 // Tests: tests/models/qm/energy/n2b_corrections_mpi_test.cpp and the decks
 // tests/decks/model_energies/qm_n2b_*.
@@ -22,6 +23,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/energy/n2b_cluster_second_order.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
 #include "models/qm/energy/n2b_second_order.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
@@ -154,14 +156,24 @@ double second_order(QmN2bCorrections* r, QmN2bClusters* c, const QmN2bSetup& s, 
                   static_cast<long long>(skipped));
   } else {
     const int status =
-        qm_n1_E2nBC(&E2, r->P2, Ffull->table, r->gY.p.data(), r->pgU.data(), c->pY.data(), kGapFloor, conv, s.z / 32,
-                    c->pU.data(), o0, c->members.data(), c->coff.data(), c->atoms.data(), c->aoff.data(),
-                    c->cproc.data(), c->nocc.data(), c->Nc, n, kAmplitudeLimit);
+        s.option == 2
+            ? qm_n1_E2nBC(&E2, r->P2, Ffull->table, r->gY.p.data(), r->pgU.data(), c->pY.data(), kGapFloor, conv,
+                          s.z / 32, c->pU.data(), o0, c->members.data(), c->coff.data(), c->atoms.data(),
+                          c->aoff.data(), c->cproc.data(), c->nocc.data(), c->Nc, n, kAmplitudeLimit)
+            : qm_n1_E2nC(&E2, r->P2, Ffull, r->gY.p.data(), r->pgU.data(), c->pY.data(), kGapFloor, conv, s.z,
+                         s.z / 32, c->pU.data(), o0, c->members.data(), c->coff.data(), c->atoms.data(),
+                         c->aoff.data(), c->cproc.data(), s.process.data(), s.domain.data(), s.dproc.data(),
+                         c->flags.data(), s.Na, c->Nc, n, s.nd, kAmplitudeLimit, 1);
     if (status == kXvoLimit)
       stop_at_limit("QM_N2B second-order amplitudes", kAmplitudeLimit, "iterations", nullptr, nullptr);
     if (status != kXvoConverged)
       stop_together(" QM_N2B second-order amplitudes: the solver stopped at its step bound or at a curvature that is"
                     " not positive; no energy is given as a result\n");
+    // The cluster-orbital form returns half of its orbital gradients.
+    if (s.option >= 3) {
+      for (double& x : r->gY.data) x *= 2.0;
+      for (double& x : r->gU) x *= 2.0;
+    }
   }
   arena_free(Ffull);
   return master ? 2.0 * E2 : 0.0;

@@ -1,7 +1,8 @@
 // The corrections of the hybrid-orbital SCF energy: a second-order energy
 // E2 of the virtual-occupied couplings that the clusters leave out (the
 // "scf" key "option": 0 none, 1 perturbative over the cluster pairs, 2
-// iterative over the cluster pairs), and Ev, shell set 1 folded into set 0
+// iterative over the cluster pairs, 3 and above iterative over the
+// occupied and virtual cluster orbitals), and Ev, shell set 1 folded into set 0
 // by second-order perturbation through the set-0 x set-1 Fock coupling.
 #pragma once
 

@@ -1,11 +1,12 @@
-// Theory QM_N2B: the stages of the hybrid-orbital SCF and its corrections in
-// their order, each reported by its timer. The SCF runs up to the first "iterations" value of
+// Theory QM_N2B: the stages of the hybrid-orbital SCF, its corrections and
+// the relaxed gradient with the dipole in their order, each reported by its
+// timer. The SCF runs up to the first "iterations" value of
 // $scf; one that reaches it gives no energy.
 //
 // Tests: tests/decks/model_energies/qm_n2b_*.
 #include "models/qm/energy/n2b_scf_driver.hpp"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
@@ -13,6 +14,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b_clusters.hpp"
 #include "models/qm/energy/n2b_corrections.hpp"
+#include "models/qm/energy/n2b_gradient_stage.hpp"
 #include "models/qm/energy/n2b_scf.hpp"
 #include "models/qm/energy/n2b_setup.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -30,17 +32,13 @@ T ctrl_at(const char* q, int at) {
 
 }  // namespace
 
-void qm_n2b_energy(double* E, double*, double*, const double* field, const double* xyz, const int32_t* Z,
+void qm_n2b_energy(double* E, double* G, double* M, const double* field, const double* xyz, const int32_t* Z,
                    const char* qd, const char* ctrl, int n, int charge, int mult) {
   const char* word = "QM_N2B";
   qm_n2b_closed_shell(word, mult);
   const int maxit = ctrl_at<int32_t>(ctrl, qmc::kIterations);
   if (maxit < 1) stop_together(" theory %s: scf key \"iterations\" = %d; it must be at least 1\n", word, maxit);
   const double conv = ctrl_at<double>(ctrl, qmc::kConvergence);
-  const int option = ctrl_at<int32_t>(ctrl, qmc::kOption);
-  if (option >= 3)
-    stop_together(" theory %s: scf key \"option\" = %d (the second-order energy of the cluster orbitals) is not"
-                  " built yet; use 0, 1 or 2\n", word, option);
 
   QmN2bSetup s;
   qm_n2b_setup(&s, word, xyz, Z, qd, ctrl, n, charge, mult);
@@ -62,10 +60,9 @@ void qm_n2b_energy(double* E, double*, double*, const double* field, const doubl
   qm_n2b_corrections(&Escf, &r, &c, s, f, m, conv);
   if (master) {
     *E = Escf;
-    // The dipole comes with the relaxed gradient; zeros must not pass for it.
-    std::printf(" QM_N2B: the dipole is not built yet (\"Dipole\" holds zeros)\n");
-    std::fflush(stdout);
+    std::copy_n(f.dipole, 3, M);
   }
+  qm_n2b_relaxed_gradient(G, M, &r, &c, GY, &f, s, m, conv);
   arena_free(c.H);
   arena_free(f.H00);
 }

@@ -234,8 +234,6 @@ void QMEnergy(int level, int variant, int neval) {
       break;
     }
     case 8:
-      if (level >= 1) stop_together(" theory QM_N2B: the gradient is not built yet\n");
-      if (master) std::fill_n(G, n3, 0.0);
       qm_n2b_energy(&E, G, M, field, X, Z, qd, ctrl, N, charge, mult);
       break;
     case 9:
