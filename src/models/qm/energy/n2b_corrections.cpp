@@ -131,10 +131,10 @@ double second_order(QmN2bCorrections* r, QmN2bClusters* c, const QmN2bSetup& s, 
   mi_addmv(P->table, f.Z0.data(), o0, P->col_list, P->row_start, n, -0.5);
   SparseBlockMatrix* K = qm_n2b_like(P, o0, o0, n);
   QmN2bCoulomb J;
-  qm_n2b_JK(K, P, &J, s, f, m, "");
+  qm_n2b_JK(K, P, &J, s, f, m, "", 1);  // "EJ=" between the J6 and K stages
   double EK = 0.0;
   mi_trmm1(&EK, K->table, P->table, o0, o0, K->col_list, K->row_start, n);
-  if (master) std::printf("EJ=%14.8lf\nEK=%14.8lf\n", J.EJ, EK), std::fflush(stdout);
+  if (master) std::printf("EK=%14.8lf\n", EK), std::fflush(stdout);
   qm_n2b_addJ(K, J, s);
   mi_addmv(P->table, f.Z0.data(), o0, P->col_list, P->row_start, n, 0.5);
   mi_addmms(Ffull->table, K->table, o0, Ffull->col_list, K->col_list, Ffull->row_start, 1.0, K->row_start, 0, n, 1);
