@@ -9,6 +9,12 @@
 // e = (F D - D F)/2 as the error; its largest row norm is the convergence
 // measure. Energy E = E0 + 2 tr(Heff D) + EJ + tr(K0 dD) + 2 tr(F2 D).
 //
+// The next density need not be idempotent beyond what the next commutator
+// can show: its purification stops once the idempotency error is below
+// g^2 (g this iteration's commutator), which a converging SCF does not
+// undercut; near convergence that is below the products' noise, so the
+// last densities are purified in full as before.
+//
 // Every decision (convergence, DIIS coefficients) is taken on the master
 // and broadcast before use. What an iteration needs past its end (D, the
 // DIIS history) is kept as snapshots off the arena, so that the arena work
@@ -309,7 +315,7 @@ void qm_n2d_scf(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const c
       }
     }
     M* Dn = nullptr;
-    qm_n1_D0(&Dn, Fd->table, o0, Fd->col_list, Fd->row_start, dom, z, dp, s.Nb, n, nd, kPurificationSteps);
+    qm_n1_D0(&Dn, Fd->table, o0, Fd->col_list, Fd->row_start, dom, z, dp, s.Nb, n, nd, kPurificationSteps, g * g);
     end("D");
     Dk = sparse_snapshot(Dn, n);
     arena_free(mark);
