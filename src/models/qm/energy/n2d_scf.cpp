@@ -18,7 +18,9 @@
 // The full-range exchange-like tensors of the atom pairs do not change
 // during the SCF (the geometry is fixed): each is made the first time a
 // pair of D or G2 needs it and kept for the later iterations, in place of
-// being recomputed for every block of every K build.
+// being recomputed for every block of every K build. They are kept up to
+// the arena space the SCF leaves free (the memory the run was given);
+// pairs past that are recomputed each time as before.
 //
 // Every decision (convergence, DIIS coefficients) is taken on the master
 // and broadcast before use. What an iteration needs past its end (D, the
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -101,21 +104,34 @@ double dot(const std::vector<double>& a, const std::vector<double>& b, size_t co
 }
 
 // The packed tensors of terms 0 and 1 (range sign +1) by atom pair, made on
-// first use; pointers stay valid until the next tensor() call.
+// first use and kept while they fit in budget doubles, in chunks (no copy
+// as the store grows); other pointers stay valid until the next tensor().
 class PairTensors {
  public:
-  PairTensors(const double* X, const int32_t* Z, const char* qd, int n)
-      : X_(X), Z_(Z), qd_(qd), n_(n), off0(n + 1), off1(n + 1) {
+  PairTensors(const double* X, const int32_t* Z, const char* qd, int n, int64_t budget)
+      : X_(X), Z_(Z), qd_(qd), n_(n), budget_(budget), off0(n + 1), off1(n + 1) {
     qmk::function_offsets(off0.data(), off1.data(), Z, qd, n, "qm_n2d_scf");
   }
   double* tensor(int i, int j, int term) {
     const int64_t key = (int64_t{i} * n_ + j) * 2 + term;
-    const auto [at, added] = place_.try_emplace(key, static_cast<int64_t>(data_.size()));
-    if (added) {
-      data_.resize(data_.size() + static_cast<size_t>(std::max<int64_t>(1, qmk::entry_doubles(Z_, qd_, i, j, term))));
-      qmk::tensor_entry(data_.data() + at->second, X_, Z_, qd_, nullptr, nullptr, i, j, term, 1);
+    if (const auto at = place_.find(key); at != place_.end()) return at->second;
+    const int64_t length = std::max<int64_t>(1, qmk::entry_doubles(Z_, qd_, i, j, term));
+    double* t = nullptr;
+    if (kept_ + length <= budget_) {
+      if (chunks_.empty() || used_ + length > chunk_length_) {
+        chunk_length_ = std::max(kChunk, length);
+        chunks_.push_back(std::make_unique<double[]>(static_cast<size_t>(chunk_length_)));
+        used_ = 0;
+      }
+      t = chunks_.back().get() + used_;
+      used_ += length, kept_ += length;
+      place_.emplace(key, t);
+    } else {
+      scratch_.resize(static_cast<size_t>(length));
+      t = scratch_.data();
     }
-    return data_.data() + at->second;
+    qmk::tensor_entry(t, X_, Z_, qd_, nullptr, nullptr, i, j, term, 1);
+    return t;
   }
   // K of a D on its own pattern, as qm_FK0 and qm_FK1 (the same entries in
   // the same order).
@@ -142,9 +158,12 @@ class PairTensors {
   const int32_t* Z_;
   const char* qd_;
   int n_;
+  int64_t budget_, kept_ = 0, used_ = 0, chunk_length_ = 0;
+  static constexpr int64_t kChunk = int64_t{1} << 20;
   std::vector<int32_t> off0, off1;
-  std::unordered_map<int64_t, int64_t> place_;
-  std::vector<double> data_, W_;
+  std::unordered_map<int64_t, double*> place_;
+  std::vector<std::unique_ptr<double[]>> chunks_;
+  std::vector<double> scratch_, W_;
 };
 
 // The energy of D and its Fock matrix Ft (on the arena, above G2, which
@@ -291,7 +310,9 @@ void qm_n2d_scf(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const c
   std::vector<double> B;                // packed, on the master
   const int last = std::max(itmax, 1);
   w.converged = 0;
-  PairTensors T(xyz, Z, qd, n);
+  uint64_t free_bytes = 0;
+  memm(&free_bytes, 0, 'm');
+  PairTensors T(xyz, Z, qd, n, static_cast<int64_t>(free_bytes / sizeof(double)));
   for (int i = 0; i < last; ++i) {
     double* mark = arena_alloc<double>(1);
     D = sparse_from_snapshot(Dk, o0, o0, n);
