@@ -12,8 +12,7 @@
 # with QV (the binary, default build/quorvel), ITERATIONS, N2=0 to leave QM_N2 out,
 # N2_ITERATIONS (QM_N2's limit, default 200), N2_MEMORY (megabytes for QM_N2's
 # "$system" memory, which its larger lattices need; default none) and CORES (the eight cores of the
-# eight-process runs (each rank's peak memory as "rank peak") and of xtb on eight
-# threads, one after the other; default 7-14;
+# eight-process runs and of xtb on eight threads, one after the other; default 7-14;
 # the one-core runs take the first three cores of the machine's list, FIRST, default 2).
 set -e
 out=$1 kind=$2
@@ -43,7 +42,7 @@ for size in "$@"; do
     basis=$sets /usr/bin/time -v taskset -c $c3 "$qv" "$name.n2.in" > "$name.n2.np1.out" 2> "$name.n2.np1.time" || true &
   fi
   wait
-  basis=$sets /usr/bin/time -v taskset -c $cores mpiexec.mpich -n 8 /usr/bin/time -f "rank peak %M kB" "$qv" "$name.n2d.in" > "$name.n2d.np8.out" \
+  basis=$sets /usr/bin/time -v taskset -c $cores mpiexec.mpich -n 8 "$qv" "$name.n2d.in" > "$name.n2d.np8.out" \
     2> "$name.n2d.np8.time" || true
   (cd "x8_$name" && OMP_NUM_THREADS=8 OMP_STACKSIZE=1G /usr/bin/time -v taskset -c $cores xtb "../$name.xyz" --gfn 2 --sp > out 2> time) || true
   for f in "$name".n2d.np1 "$name".n2d.np8; do
