@@ -24,7 +24,7 @@ for size in "$@"; do
   basis=$sets /usr/bin/time -v taskset -c $cores mpiexec.mpich -n 8 "$qv" "$name.n2b.in" > "$name.n2b.np8.out" \
     2> "$name.n2b.np8.time" || true
   for f in "$name".n2b.np1 "$name".n2b.np8; do
-    echo "$f: $(grep -c '^ It = ' $f.out) iterations," \
+    echo "$f: $(grep -c '^ It = [0-9]*: E' $f.out) iterations," \
          "wall $(grep 'Elapsed (wall' $f.time | awk '{print $NF}'), peak $(grep 'Maximum resident' $f.time | awk '{print $NF}') kB," \
          "status $(grep 'Exit status' $f.time | awk '{print $NF}')"
   done
