@@ -4,9 +4,10 @@
 // then the trace-preserving cubic steps with c = tr(D^2 - D^3)/tr(D - D^2).
 // The idempotency error Q (the largest block-row norm of D^2 - D) falls
 // quadratically until truncation noise takes over; Q/Q_prev^2 > 32 marks
-// that point and ends the steps. When both bounds meet the mean diagonal
-// (F a multiple of the unit matrix) lambda has no value; the start is then
-// the occupied fraction times the unit matrix.
+// that point and ends the steps, as does Q at or below the caller's
+// tolerance (each further step costs two products). When both bounds meet
+// the mean diagonal (F a multiple of the unit matrix) lambda has no value;
+// the start is then the occupied fraction times the unit matrix.
 //
 // Tests: tests/models/qm/energy/n2b_purification_mpi_test.cpp (the
 // projector on the No lowest eigenvectors, on 1, 2 and 3 processes; the
@@ -58,7 +59,8 @@ M* move_to(void* base, const M* A, const int32_t* o, int n) {
 }  // namespace
 
 int qm_n1_D0(SparseBlockMatrix** D, double** F, const int32_t* offsets, const int32_t* cols, const int32_t* rows,
-             const int32_t* domain, double eps, const int32_t* domainOwner, int No, int n, int nd, int maxsteps) {
+             const int32_t* domain, double eps, const int32_t* domainOwner, int No, int n, int nd, int maxsteps,
+             double tolerance) {
   const int32_t* o = offsets;
   const int N = o[n];
   double hmin = 0.0, hmax = 0.0, tr = 0.0;
@@ -102,7 +104,7 @@ int qm_n1_D0(SparseBlockMatrix** D, double** F, const int32_t* offsets, const in
     int flag = 0;
     double c = 0.5;
     if (master) {
-      flag = Q == 0.0 || (i > 0 && Q / (Qprev * Qprev) > 32.0) ? 1 : 0;
+      flag = Q == 0.0 || Q <= tolerance || (i > 0 && Q / (Qprev * Qprev) > 32.0) ? 1 : 0;
       if (std::fabs(t2 - t1) > 0x1p-24) c = t3 / (t2 - t1);
       const int m = n > 0 ? (2 * nb - n) / n : 0;
       std::printf("it = %2d: m = %4d E = %16.10lf n = %13.10lf Q = %12.10lf", i, m, E,

@@ -9,6 +9,19 @@
 // e = (F D - D F)/2 as the error; its largest row norm is the convergence
 // measure. Energy E = E0 + 2 tr(Heff D) + EJ + tr(K0 dD) + 2 tr(F2 D).
 //
+// The next density need not be idempotent beyond what the next commutator
+// can show: its purification stops once the idempotency error is below
+// g^2 (g this iteration's commutator), which a converging SCF does not
+// undercut; near convergence that is below the products' noise, so the
+// last densities are purified in full as before.
+//
+// The full-range exchange-like tensors of the atom pairs do not change
+// during the SCF (the geometry is fixed): each is made the first time a
+// pair of D or G2 needs it and kept for the later iterations, in place of
+// being recomputed for every block of every K build. They are kept up to
+// the arena space the SCF leaves free (the memory the run was given);
+// pairs past that are recomputed each time as before.
+//
 // Every decision (convergence, DIIS coefficients) is taken on the master
 // and broadcast before use. What an iteration needs past its end (D, the
 // DIIS history) is kept as snapshots off the arena, so that the arena work
@@ -19,6 +32,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -28,6 +43,7 @@
 #include "models/qm/energy/n2b_coupling.hpp"
 #include "models/qm/energy/n2b_purification.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
+#include "models/qm/fock/entry_kernels.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/owned_one_centre.hpp"
 #include "models/qm/fock/sparse_jk_n.hpp"
@@ -87,6 +103,69 @@ double dot(const std::vector<double>& a, const std::vector<double>& b, size_t co
   return t;
 }
 
+// The packed tensors of terms 0 and 1 (range sign +1) by atom pair, made on
+// first use and kept while they fit in budget doubles, in chunks (no copy
+// as the store grows); other pointers stay valid until the next tensor().
+class PairTensors {
+ public:
+  PairTensors(const double* X, const int32_t* Z, const char* qd, int n, int64_t budget)
+      : X_(X), Z_(Z), qd_(qd), n_(n), budget_(budget), off0(n + 1), off1(n + 1) {
+    qmk::function_offsets(off0.data(), off1.data(), Z, qd, n, "qm_n2d_scf");
+  }
+  double* tensor(int i, int j, int term) {
+    const int64_t key = (int64_t{i} * n_ + j) * 2 + term;
+    if (const auto at = place_.find(key); at != place_.end()) return at->second;
+    const int64_t length = std::max<int64_t>(1, qmk::entry_doubles(Z_, qd_, i, j, term));
+    double* t = nullptr;
+    if (kept_ + length <= budget_) {
+      if (chunks_.empty() || used_ + length > chunk_length_) {
+        chunk_length_ = std::max(kChunk, length);
+        chunks_.push_back(std::make_unique<double[]>(static_cast<size_t>(chunk_length_)));
+        used_ = 0;
+      }
+      t = chunks_.back().get() + used_;
+      used_ += length, kept_ += length;
+      place_.emplace(key, t);
+    } else {
+      scratch_.resize(static_cast<size_t>(length));
+      t = scratch_.data();
+    }
+    qmk::tensor_entry(t, X_, Z_, qd_, nullptr, nullptr, i, j, term, 1);
+    return t;
+  }
+  // K of a D on its own pattern, as qm_FK0 and qm_FK1 (the same entries in
+  // the same order).
+  void k0(double* const* F, const double* const* D, const int32_t* cols, const int32_t* rs) {
+    for (int i = 0; i < n_; ++i)
+      for (int e = rs[i]; e < rs[i + 1]; ++e)
+        if (const int j = cols[e]; j != i)
+          qmk::fk_entry(F[e], nullptr, D[e], nullptr, tensor(i, j, 0), off0.data(), off1.data(), i, j, 0, W_);
+  }
+  void k1(double* const* F, const double* const* D, const int32_t* cols, const int32_t* rs, int direction) {
+    const int mode = direction < 1 ? -1 : 1;
+    for (int i = 0; i < n_; ++i)
+      for (int e = rs[i]; e < rs[i + 1]; ++e)
+        if (const int j = cols[e]; j != i) {
+          const int64_t second = int64_t{off0[i + 1] - off0[i]} * (off1[j + 1] - off1[j]);
+          double* Fji = mode > 0 ? F[e] + second : nullptr;
+          const double* Dji = mode < 0 ? D[e] + second : nullptr;
+          qmk::fk_entry(F[e], Fji, D[e], Dji, tensor(i, j, 1), off0.data(), off1.data(), i, j, mode, W_);
+        }
+  }
+
+ private:
+  const double* X_;
+  const int32_t* Z_;
+  const char* qd_;
+  int n_;
+  int64_t budget_, kept_ = 0, used_ = 0, chunk_length_ = 0;
+  static constexpr int64_t kChunk = int64_t{1} << 20;
+  std::vector<int32_t> off0, off1;
+  std::unordered_map<int64_t, double*> place_;
+  std::vector<std::unique_ptr<double[]>> chunks_;
+  std::vector<double> scratch_, W_;
+};
+
 // The energy of D and its Fock matrix Ft (on the arena, above G2, which
 // is left below it): every part in the order of the iteration.
 struct Built {
@@ -94,7 +173,7 @@ struct Built {
   M *G2, *Ft;
 };
 
-Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char* qd) {
+Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char* qd, PairTensors& T) {
   const QmN2bSetup& s = w.s;
   QmN2bFixed& f = w.f;
   const int n = s.n, N = s.N, nd = s.nd;
@@ -149,8 +228,8 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
   M* K1 = like(D, o1, o0, n, 1);
   qm_FK0a(K0->table, D->table, f.pR0.data(), o0, D->col_list, D->row_start, own, n);
   qm_FK1a(K1->table, D->table, f.pR1.data(), o0, o1, D->col_list, D->row_start, own, n, 1);
-  qm_FK0(K0->table, D->table, xyz, Z, qd, D->col_list, D->row_start, n);
-  qm_FK1(K1->table, D->table, xyz, Z, qd, D->col_list, D->row_start, n, 1);
+  T.k0(K0->table, D->table, D->col_list, D->row_start);
+  T.k1(K1->table, D->table, D->col_list, D->row_start, 1);
   end("K");
   begin("K6");
   qm_F6K(K0->table, D->table, xyz, Z, qd, D->col_list, D->row_start, n);
@@ -203,7 +282,7 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
   begin("K");
   M* Kp = like(Gc, o0, o0, n, 0);
   qm_FK1a(Kp->table, Gc->table, f.pR1.data(), o0, o1, Gc->col_list, Gc->row_start, own, n, -1);
-  qm_FK1(Kp->table, Gc->table, xyz, Z, qd, Gc->col_list, Gc->row_start, n, -1);
+  T.k1(Kp->table, Gc->table, Gc->col_list, Gc->row_start, -1);
   scale(Kp, -1.0);
   mi_addm0m(Kp->table, w.J0.at.data(), o0, o0, Kp->col_list, Kp->row_start, 1.0, n, 0);
   M* Ft = sum(F, Kp, 1.0, 1.0, z, o0, 0, 0, 0);
@@ -231,6 +310,9 @@ void qm_n2d_scf(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const c
   std::vector<double> B;                // packed, on the master
   const int last = std::max(itmax, 1);
   w.converged = 0;
+  uint64_t free_bytes = 0;
+  memm(&free_bytes, 0, 'm');
+  PairTensors T(xyz, Z, qd, n, static_cast<int64_t>(free_bytes / sizeof(double)));
   for (int i = 0; i < last; ++i) {
     double* mark = arena_alloc<double>(1);
     D = sparse_from_snapshot(Dk, o0, o0, n);
@@ -243,7 +325,7 @@ void qm_n2d_scf(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const c
         B = Bt;
       }
     }
-    const Built b = build(w, D, xyz, Z, qd);
+    const Built b = build(w, D, xyz, Z, qd, T);
     w.E = b.E;
     M *G2 = b.G2, *Ft = b.Ft;
     begin("G");
@@ -309,7 +391,7 @@ void qm_n2d_scf(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const c
       }
     }
     M* Dn = nullptr;
-    qm_n1_D0(&Dn, Fd->table, o0, Fd->col_list, Fd->row_start, dom, z, dp, s.Nb, n, nd, kPurificationSteps);
+    qm_n1_D0(&Dn, Fd->table, o0, Fd->col_list, Fd->row_start, dom, z, dp, s.Nb, n, nd, kPurificationSteps, g * g);
     end("D");
     Dk = sparse_snapshot(Dn, n);
     arena_free(mark);

@@ -85,13 +85,13 @@ struct Fock {
   }
 };
 
-std::string run(const Fock& f, int No, int steps, int* status, Vec* D) {
+std::string run(const Fock& f, int No, int steps, int* status, Vec* D, double tolerance = 0.0) {
   const Ints own{0, 1 % Nproc, 2 % Nproc, 3 % Nproc};
   SparseBlockMatrix* F = make(f.F);
   SparseBlockMatrix* Dm = nullptr;
   testing::internal::CaptureStdout();
   *status = qm_n1_D0(&Dm, F->table, kOff.data(), F->col_list, F->row_start, kDomain.data(), 1e-14, own.data(), No, kN,
-                     kN, steps);
+                     kN, steps, tolerance);
   const std::string out = testing::internal::GetCapturedStdout();
   *D = dense(Dm);
   arena_free(F);
@@ -127,6 +127,42 @@ TEST(QmN2bPurificationMpi, ProjectorOnTheLowestLevels) {
   if (master) {
     EXPECT_EQ(out.find(" *"), std::string::npos) << out;
     EXPECT_NE(out.find("it =  1:"), std::string::npos) << out;
+  }
+}
+
+size_t lines(const std::string& out, const char* what) {
+  size_t count = 0;
+  for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST(QmN2bPurificationMpi, StopsAtTheCallersTolerance) {
+  const Fock f;
+  int status = 0;
+  Vec full, D;
+  const std::string all = run(f, 3, 32, &status, &full);
+  const std::string out = run(f, 3, 32, &status, &D, 1e-4);
+  EXPECT_EQ(status, 0) << out;
+  // Stopped short of the full result, idempotent to the tolerance, trace kept.
+  double q = 0.0, trace = 0.0, d = 0.0;
+  for (int r = 0; r < kNf; ++r) {
+    trace += D[r * kNf + r];
+    double row = 0.0;
+    for (int c = 0; c < kNf; ++c) {
+      double x = -D[r * kNf + c];
+      for (int k = 0; k < kNf; ++k) x += D[r * kNf + k] * D[k * kNf + c];
+      row += x * x;
+      d = std::max(d, std::fabs(D[r * kNf + c] - f.P[r * kNf + c]));
+    }
+    q = std::max(q, std::sqrt(row));
+  }
+  EXPECT_LE(q, 1e-4);
+  EXPECT_GT(d, 1e-10);
+  EXPECT_LT(d, 1e-3);
+  EXPECT_NEAR(trace, 3.0, 1e-10);
+  if (master) {
+    EXPECT_LT(lines(out, "it = "), lines(all, "it = ")) << out;
+    EXPECT_EQ(lines(out, " *\n"), 1u) << out;
   }
 }
 
