@@ -19,6 +19,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
@@ -38,15 +39,6 @@ namespace {
 
 void clear(SparseBlockMatrix* M) { std::fill_n(M->table[0], M->count, 0.0); }
 
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
-
 }  // namespace
 
 void qm_n2b3_gradient(double* Gout, double* Mout, QmN2b3Work& w) {
@@ -62,7 +54,7 @@ void qm_n2b3_gradient(double* Gout, double* Mout, QmN2b3Work& w) {
   double mu[3] = {0.0, 0.0, 0.0};
 
   // The effective one-electron densities in the storage of the matrices.
-  begin("DH");
+  stage_begin("DH");
   clear(Heff);
   mi_addmms(Heff->table, P->table, o0, Heff->col_list, P->col_list, Heff->row_start, 2.0, P->row_start, 0, n, 0);
   clear(f.H00);
@@ -80,9 +72,9 @@ void qm_n2b3_gradient(double* Gout, double* Mout, QmN2b3Work& w) {
   clear(f.H01);
   mi_addmmo(f.H01->table, w.W2->table, f.H01->col_list, w.W2->col_list, f.H01->row_start, w.W2->row_start, 4.0, o1,
             o0, s.domain.data(), s.dproc.data(), n, s.nd, 1, 1);
-  end("DH");
+  stage_end("DH");
 
-  begin("Hx");
+  stage_begin("Hx");
   qm_E0xn(grad.data(), X, w.Z, w.qd, gc, gr, nc, nr, n);
   qm_Hxn(grad.data(), f.H00->table, X, w.Z, w.qd, gc, gr, 0, n);
   qm_Vxn(grad.data(), f.H00->table, X, w.Z, w.qd, gc, gr, nc, nr, 0, n);
@@ -91,7 +83,7 @@ void qm_n2b3_gradient(double* Gout, double* Mout, QmN2b3Work& w) {
   qm_Vxn(grad.data(), f.H01->table, X, w.Z, w.qd, mc, mr, nc, nr, 1, n);
   qm_Hrn(f.H00->table, mu, X, w.Z, w.qd, gc, gr, 0, n, 1);
   qm_Hrn(f.H01->table, mu, X, w.Z, w.qd, mc, mr, 1, n, 1);
-  end("Hx");
+  stage_end("Hx");
 
   // The two-electron densities: dP, and W2 in the pair form of P's pattern.
   mi_addmv(P->table, f.Z0.data(), o0, P->col_list, P->row_start, n, -0.5);
@@ -111,38 +103,38 @@ void qm_n2b3_gradient(double* Gout, double* Mout, QmN2b3Work& w) {
   qm_dLn(Xs.at.data(), m1.at.data(), w.L1.data(), w.Z, w.qd, 1, n);
   for (double& v : m1.data) v *= 2.0;
 
-  begin("R0x");
+  stage_begin("R0x");
   std::fill(f.R0.begin(), f.R0.end(), 0.0);
   qm_DJ0a(S.at.data(), nullptr, f.pR0.data(), o0, own, n);
   qm_DK0a(P->table, nullptr, f.pR0.data(), o0, P->col_list, P->row_start, -2.0, own, n);
   qm_Rx0a(grad.data(), f.pR0.data(), X, w.Z, w.qd, own, nc, nr, n);
-  end("R0x");
+  stage_end("R0x");
 
-  begin("Jx");
+  stage_begin("Jx");
   qm_RxJ0s(grad.data(), S.at.data(), nullptr, X, w.Z, w.qd, gc, gr, n);
   qm_RxJ1s(grad.data(), Xs.at.data(), S.at.data(), nullptr, nullptr, X, w.Z, w.qd, gc, gr, n);
   qm_UxJ(grad.data(), m0.at.data(), m0.at.data(), X, w.L0.data(), w.L0.data(), 0.5, s.order.data(), s.dstart.data(),
          s.dproc.data(), s.nd);
   qm_UxJ(grad.data(), m1.at.data(), m0.at.data(), X, w.L1.data(), w.L0.data(), 1.0, s.order.data(), s.dstart.data(),
          s.dproc.data(), s.nd);
-  end("Jx");
+  stage_end("Jx");
 
-  begin("Kx");
+  stage_begin("Kx");
   qm_RxK0(grad.data(), P->table, nullptr, X, w.Z, w.qd, -2.0, P->col_list, P->row_start, n);
   qm_RxK1(grad.data(), Gh->table, P->table, nullptr, nullptr, X, -2.0, w.Z, w.qd, P->col_list, P->row_start, n);
-  end("Kx");
+  stage_end("Kx");
 
   std::vector<double> sv(std::max(s.N, 1), 0.0), d6(std::max(n, 1), 0.0);
   mi_addm0v(S.at.data(), sv.data(), o0, n, 1, 1.0);
   for (int p = 0; p < s.N; ++p) sv[p] += f.Z0[p];
   qm_d60n(d6.data(), sv.data(), w.Z, w.qd, n);
-  begin("J6x");
+  stage_begin("J6x");
   qm_R6xJs(grad.data(), sv.data(), nullptr, X, w.Z, w.qd, o0, gc, gr, n);
   qm_U6xJ(grad.data(), d6.data(), nullptr, X, s.order.data(), s.dstart.data(), s.dproc.data(), s.nd);
-  end("J6x");
-  begin("K6x");
+  stage_end("J6x");
+  stage_begin("K6x");
   qm_R6xK(grad.data(), P->table, nullptr, X, w.Z, w.qd, -2.0, P->col_list, P->row_start, n);
-  end("K6x");
+  stage_end("K6x");
   arena_free(Gh);
   mi_addmv(P->table, f.Z0.data(), o0, P->col_list, P->row_start, n, 0.5);
 

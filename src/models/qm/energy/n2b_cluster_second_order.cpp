@@ -29,6 +29,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b_cluster_coefficients.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
@@ -47,16 +48,6 @@ namespace {
 using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
 constexpr double kAmplitudeCap = 1048576.0;  // 2^20 on the largest amplitude row norm
-
-void start(const char* name) {
-  timer(name, '0');
-  timer(name, '-');
-}
-
-void report(const char* name) {
-  timer(name, '+');
-  timer(name, 'r');
-}
 
 void bcast_ints(int32_t* v, int64_t n) {
   if (n > 0) mpi_message(v, n, kMsgInt32, 0, 'b');
@@ -149,21 +140,21 @@ int qm_n1_E2nC(double* E2, SparseBlockMatrix* W, SparseBlockMatrix* F, double* c
   };
 
   // 4. A = Co F, B = Cv F; Fvo (occupied rows), Foo and Fvv by half.
-  start("Fvo");
+  stage_begin("Fvo");
   M* A = built(F, Co, off, off, oo.data(), 1.0, 0, 1, 1);
   M* B = built(F, Cv, off, off, vo.data(), 1.0, 0, 1, 1);
   M* Fvo = built(Cv, A, vo.data(), off, oo.data(), 1.0, -1, 1, 1);
   M* Foo = built(Co, A, oo.data(), off, oo.data(), 1.0, -1, 1, 0);
   M* Fvv = built(Cv, B, vo.data(), off, vo.data(), 1.0, -1, 1, 0);
-  report("Fvo");
+  stage_end("Fvo");
 
   // 5. The amplitudes.
-  start("Xvo");
+  stage_begin("Xvo");
   M* X = cleared_like(Fvo, vo.data(), oo.data(), n);
   const int status = qm_n1_Xvo(X->table, Fvo->table, Foo->table, Fvv->table, vo.data(), oo.data(), dmin,
                                kAmplitudeCap, screen, conv, X->col_list, Foo->col_list, Fvv->col_list, X->row_start,
                                Foo->row_start, Fvv->row_start, domain, domainOwner, n, nd, limit, print);
-  report("Xvo");
+  stage_end("Xvo");
 
   // 6. E2 = X . Fvo, X lying in Fvo's pattern.
   double e2 = 0.0;
@@ -173,7 +164,7 @@ int qm_n1_E2nC(double* E2, SparseBlockMatrix* W, SparseBlockMatrix* F, double* c
 
   if (gY) {
     // 7.1-7.2 The second-order density.
-    start("W2");
+    stage_begin("W2");
     std::memset(W->table[0], 0, sizeof(double) * static_cast<size_t>(W->count));
     M* T1 = built(Cv, X, off, vo.data(), oo.data(), 1.0, 1, 1, 1);  // X Cv
     into(W, Co, T1, off, oo.data(), off, 1.0, 1, -1, 0);
@@ -183,10 +174,10 @@ int qm_n1_E2nC(double* E2, SparseBlockMatrix* W, SparseBlockMatrix* F, double* c
     M* T2 = built(Co, X, off, oo.data(), vo.data(), 1.0, 1, -1, 1);  // X' Co
     into(W, T2, T2, off, vo.data(), off, -1.0, 1, -1, 0);
     arena_free(T2);
-    report("W2");
+    stage_end("W2");
 
     // 7.3 Half the gradients by the coefficient rows.
-    start("GC");
+    stage_begin("GC");
     M* GCo = cleared_like(Co, off, oo.data(), n);
     M* GCv = cleared_like(Cv, off, vo.data(), n);
     into(GCo, B, X, off, vo.data(), oo.data(), 1.0, 1, 1, 1);
@@ -213,7 +204,7 @@ int qm_n1_E2nC(double* E2, SparseBlockMatrix* W, SparseBlockMatrix* F, double* c
             fill.data(), n, Nc);
     hybrid::sum_square(gY, off, n);
     hybrid::sum_square(gC, clusterOffsets, Nc);
-    report("GC");
+    stage_end("GC");
   }
 
   // 8. Everything from the coefficient rows on.

@@ -15,6 +15,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
@@ -41,15 +42,6 @@ constexpr int kTransformIterations = 128;
 constexpr double kThreshold = 1.0 / 65536.0;  // 2^-16
 constexpr double kStepBound = 0.25;
 constexpr int kInner = 32, kOuter = 16;
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 void bcast_ints(int32_t* v, int64_t n) {
   if (n > 0) mpi_message(v, n, kMsgInt32, 0, 'b');
@@ -109,18 +101,18 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
 
   // The transforms on the couplings, then the couplings in the hybrid bases.
   lay_out(c->Y, c->pY, o0, n, 1);
-  begin("Ba");
+  stage_begin("Ba");
   qm_cHaa(c->pY.data(), Hb->table, o0, Hb->col_list, Hb->row_start, s.process.data(), kThreshold, n,
           kTransformIterations);
-  end("Ba");
-  begin("Ha");
+  stage_end("Ba");
+  stage_begin("Ha");
   qm_n1_Haa(Hb->table, Hb->table, c->pY.data(), o0, Hb->col_list, Hb->row_start, n, 1);
-  end("Ha");
-  begin("iH");
+  stage_end("Ha");
+  stage_begin("iH");
   std::vector<int32_t> table(static_cast<size_t>(N) * std::max(s.nb, 1) + 1), order(N + 1);
   qm_n1_iHaa(Hb->table, table.data(), order.data(), o0, Hb->col_list, Hb->row_start, s.b0, s.b1, s.process.data(), 1,
              s.nb, n);
-  end("iH");
+  stage_end("iH");
   arena_free(Hb);
   f->Hb = nullptr;
 
@@ -219,7 +211,7 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
   if (master) std::printf(" Nt = %d + %d = %d\n", s.nt, c->nvo, s.nt + c->nvo), std::fflush(stdout);
 
   // The transforms once for the zeroth-order energy.
-  begin("B");
+  stage_begin("B");
   std::fill(c->U.begin(), c->U.end(), 0.0);
   std::fill(c->e.begin(), c->e.end(), 0.0);
   double E = 0.0;
@@ -231,7 +223,7 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
   c->E0 = 0.0;
   for (int k = 0; k < Nc; ++k)
     for (int p = 0; p < c->nocc[k]; ++p) c->E0 += c->e[coff[k] + p];
-  end("B");
+  stage_end("B");
 
   // The density pattern, then the term-1 and final patterns.
   c->P = pattern(o0, n, [&](int32_t* cols, int32_t* rows) {

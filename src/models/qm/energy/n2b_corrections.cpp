@@ -21,6 +21,7 @@
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2b_cluster_second_order.hpp"
@@ -42,15 +43,6 @@ namespace {
 
 constexpr double kGapFloor = 1.0 / 4096.0;  // 2^-12
 constexpr int kAmplitudeLimit = 64;
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 void negate(SparseBlockMatrix* M) {
   for (int32_t q = 0; q < M->count; ++q) M->table[0][q] = -M->table[0][q];
@@ -189,7 +181,7 @@ double set1(QmN2bCorrections* r, QmN2bClusters* c, const QmN2bSetup& s, const Qm
   r->V = qm_n2b_like(c->T1, o0, o1, n);
   mi_addmv(P->table, f.Z0.data(), o0, P->col_list, P->row_start, n, -0.5);
 
-  begin("J");
+  stage_begin("J");
   QmN2bStore S, C1, V0, W1;
   S.squares(o0, n);
   mi_addm0m(P->table, S.p.data(), o0, o0, P->col_list, P->row_start, 2.0, n, 1);
@@ -209,17 +201,17 @@ double set1(QmN2bCorrections* r, QmN2bClusters* c, const QmN2bSetup& s, const Qm
         s.nd);
   qm_vLn(C1.p.data(), W1.p.data(), L1.data(), m.Z, m.qd, 1, n);
   C1.sum();
-  end("J");
+  stage_end("J");
 
   // The term-1 exchange of a pair fills both of its blocks (the pair form,
   // (i, j) then (j, i)); unpacked into a matrix holding both ways.
   SparseBlockMatrix* M1 = both_ways(P, o0, o1, n);
   SparseBlockMatrix* K1 = pair_form(P, o0, o1, n);
   if (qmp::geti(m.qd, qmp::kKOption2) != 0) {
-    begin("K");
+    stage_begin("K");
     qm_FK1a(K1->table, P->table, f.pR1.data(), o0, o1, P->col_list, P->row_start, s.process.data(), n, 1);
     qm_FK1(K1->table, P->table, m.xyz, m.Z, m.qd, P->col_list, P->row_start, n, 1);
-    end("K");
+    stage_end("K");
   }
   unpack(M1, K1, P, o0, o1, n);
   negate(M1);
@@ -232,7 +224,7 @@ double set1(QmN2bCorrections* r, QmN2bClusters* c, const QmN2bSetup& s, const Qm
             s.domain.data(), s.dproc.data(), n, s.nd, 1, 1);
   arena_free(M1);
 
-  begin("F2");
+  stage_begin("F2");
   const double* e0 = f.f01.data();
   const double* e1 = f.f01.data() + N;
   if (qmp::geti(m.qd, qmp::kModelKind) == 3) {
@@ -243,7 +235,7 @@ double set1(QmN2bCorrections* r, QmN2bClusters* c, const QmN2bSetup& s, const Qm
   } else {
     qm_n1_F2(r->Fc, r->Gc, V, P, e0, e1, o0, o1, s.domain.data(), s.dproc.data(), n, s.nd, s.z / 32);
   }
-  end("F2");
+  stage_end("F2");
   double Ev = 0.0;
   mi_trmms(&Ev, r->Fc->table, P->table, o0, r->Fc->col_list, P->col_list, r->Fc->row_start, P->row_start, n);
   return master ? 2.0 * Ev : 0.0;

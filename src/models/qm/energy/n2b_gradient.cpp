@@ -48,6 +48,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
@@ -90,15 +91,6 @@ struct AtomStore {
   }
   void sum() { hybrid::sum_all(data.data(), static_cast<int64_t>(data.size()) - 1); }
 };
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 }  // namespace
 
@@ -295,14 +287,14 @@ void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMa
   S.sum();
   U.sum();
   // The one-centre products, then their derivatives over the pair list.
-  begin("R0x");
+  stage_begin("R0x");
   std::fill(f->R0.begin(), f->R0.end(), 0.0);
   qm_DJ0a(S.p.data(), U.p.data(), f->pR0.data(), o0, own, n);
   qm_DK0a(P->table, Pr->table, f->pR0.data(), o0, pc, pr, -4.0, own, n);
   qm_Rx0a(g, f->pR0.data(), xyz, Z, qd, own, nc, nr, n);
-  end("R0x");
+  stage_end("R0x");
   // Coulomb: the pairs of G, then the multipoles between domains.
-  begin("Jx");
+  stage_begin("Jx");
   qm_RxJ0s(g, S.p.data(), U.p.data(), xyz, Z, qd, gc, gr, n);
   std::vector<int32_t> L0(n + 1, 0);
   qm_Ldn(L0.data(), Z, qd, 0, n);
@@ -310,11 +302,11 @@ void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMa
   qm_dLn(S.p.data(), VS.p.data(), L0.data(), Z, qd, 0, n);
   qm_dLn(U.p.data(), VU.p.data(), L0.data(), Z, qd, 0, n);
   qm_UxJ(g, VU.p.data(), VS.p.data(), xyz, L0.data(), L0.data(), 0.5, order, dstart, dproc, s.nd);
-  end("Jx");
+  stage_end("Jx");
   // Exchange.
-  begin("Kx");
+  stage_begin("Kx");
   qm_RxK0(g, P->table, Pr->table, xyz, Z, qd, -4.0, pc, pr, n);
-  end("Kx");
+  stage_end("Kx");
   if (Gh) {
     // The set-1 coupling: its Coulomb-like blocks of the atoms, their
     // multipoles, and the term-1 exchange.
@@ -332,7 +324,7 @@ void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMa
       qm_RxK1(g, Gh->table, P->table, nullptr, nullptr, xyz, -2.0, Z, qd, Gh->col_list, Gh->row_start, n);
   }
   // The r^-6 Coulomb form on the total diagonals.
-  begin("J6x");
+  stage_begin("J6x");
   std::vector<double> sv(N + 1, 0.0), uv(N + 1, 0.0), ms(n + 1, 0.0), mu(n + 1, 0.0);
   mi_addm0v(S.p.data(), sv.data(), o0, n, 1, 1.0);
   mi_addm0v(U.p.data(), uv.data(), o0, n, 1, 1.0);
@@ -342,10 +334,10 @@ void qm_n2b_two_electron_gradient(double* g, SparseBlockMatrix* P, SparseBlockMa
   qm_d60n(mu.data(), uv.data(), Z, qd, n);
   for (double& x : mu) x *= 0.5;
   qm_U6xJ(g, ms.data(), mu.data(), xyz, order, dstart, dproc, s.nd);
-  end("J6x");
-  begin("K6x");
+  stage_end("J6x");
+  stage_begin("K6x");
   qm_R6xK(g, P->table, Pr->table, xyz, Z, qd, -4.0, pc, pr, n);
-  end("K6x");
+  stage_end("K6x");
   // P and Pr as they came.
   for (int32_t k = 0; k < P->count; ++k) Pr->table[0][k] -= 0.5 * P->table[0][k];
   mi_addmv(P->table, f->Z0.data(), o0, pc, pr, n, 0.5);

@@ -26,6 +26,7 @@
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b_gradient.hpp"
 #include "models/qm/energy/n2b_newton.hpp"
@@ -40,15 +41,6 @@ namespace {
 constexpr double kMultiplierBound = 128.0;  // largest element of a step of the multipliers
 constexpr int kMultiplierInner = 32, kMultiplierLimit = 32;
 constexpr int kGeneralWord = 1, kPairWord = 8;  // storage words of the set-0 x set-1 matrices
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 // A cleared set-0 x set-1 matrix in pair form (both blocks of every pair in
 // one entry) over the pattern of P.
@@ -105,7 +97,7 @@ void qm_n2b_relaxed_gradient(double* G, double* mu, QmN2bCorrections* r, QmN2bCl
   qm_n2b_relaxation(Pr, dY.p.data(), pdD.data(), lambda.data(), *c, s);
 
   // The effective one-electron density in Heff's place.
-  begin("DH");
+  stage_begin("DH");
   std::fill_n(Heff->table[0], Heff->count, 0.0);
   mi_addmms(Heff->table, P->table, o0, Heff->col_list, P->col_list, Heff->row_start, 2.0, P->row_start, 0, n, 0);
   mi_addmms(Heff->table, Pr->table, o0, Heff->col_list, Pr->col_list, Heff->row_start, 2.0, Pr->row_start, 0, n, 0);
@@ -115,13 +107,13 @@ void qm_n2b_relaxed_gradient(double* G, double* mu, QmN2bCorrections* r, QmN2bCl
     mi_addmms(Pr->table, r->P2->table, o0, Pr->col_list, r->P2->col_list, Pr->row_start, 1.0, r->P2->row_start, 0,
               n, 0);
   }
-  end("DH");
+  stage_end("DH");
 
   std::vector<double> g(3 * static_cast<size_t>(n) + 1, 0.0);
   double me[3] = {0.0, 0.0, 0.0};
-  begin("Hx");
+  stage_begin("Hx");
   qm_n2b_one_electron_gradient(g.data(), me, Heff, r->Gc, f, s, m.xyz, m.Z, m.qd);
-  end("Hx");
+  stage_end("Hx");
   qm_n2b_two_electron_gradient(g.data(), P, Pr, Gd, f, s, m.xyz, m.Z, m.qd);
   arena_free(Gd);
 

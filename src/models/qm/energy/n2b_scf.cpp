@@ -18,6 +18,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b_newton.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
@@ -40,15 +41,6 @@ namespace {
 constexpr double kStepBound = 0.25;
 constexpr double kCurvatureFloor = 1.0 / 4096.0;  // 2^-12
 constexpr int kNewtonInner = 32, kNewtonLimit = 32;
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 // Whole vectors with one padding slot at the end.
 void sum_all(std::vector<double>& v) {
@@ -126,11 +118,11 @@ void qm_n2b_JK(SparseBlockMatrix* K, SparseBlockMatrix* D, QmN2bCoulomb* J, cons
   };
   const bool report = suffix[0] == '\0';
   auto open = [&](const char* what) {
-    if (report) begin(stage(what));
+    if (report) stage_begin(stage(what));
     else timer(stage(what), '-');
   };
   auto close = [&](const char* what) {
-    if (report) end(stage(what));
+    if (report) stage_end(stage(what));
     else timer(stage(what), '+');
   };
 

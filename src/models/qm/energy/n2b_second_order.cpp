@@ -20,6 +20,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
@@ -46,16 +47,6 @@ SparseBlockMatrix* over(const SparseBlockMatrix* M, const int32_t* co, const int
   return A;
 }
 
-void start(const char* name) {
-  timer(name, '0');
-  timer(name, '-');
-}
-
-void report(const char* name) {
-  timer(name, '+');
-  timer(name, 'r');
-}
-
 }  // namespace
 
 int qm_n1_E2nBC(double* E2, SparseBlockMatrix* Q, double** Fpairs, double* const* G, double* const* Y,
@@ -74,18 +65,18 @@ int qm_n1_E2nBC(double* E2, SparseBlockMatrix* Q, double** Fpairs, double* const
   mi_krcp(held.data(), heldStart.data(), gcols, grows, groupOwner, grows[ng], ng, Nproc);
 
   // 2.-3. The Fock blocks in the hybrid basis, regrouped onto the group pairs.
-  start("Fa");
+  stage_begin("Fa");
   SparseBlockMatrix* Fa = over(Q, offsets, offsets, n);
   qm_n1_Haa(Fa->table, Fpairs, C, offsets, Q->col_list, Q->row_start, n, 1);
-  report("Fa");
-  start("Fm");
+  stage_end("Fa");
+  stage_begin("Fm");
   SparseBlockMatrix* R = mi_movmmnsa(Fa->table, offsets, Q->col_list, Q->row_start, held.data(), heldStart.data(), n);
   SparseBlockMatrix* Fm =
       mi_ordm1a(R->table, members, groupOffsets, offsets, R->col_list, R->row_start, groupOwner, nullptr, ng, n);
-  report("Fm");
+  stage_end("Fm");
   const int32_t *fc = Fm->col_list, *fr = Fm->row_start;
   // 4. In the group orbitals, split into its parts.
-  start("Fc");
+  stage_begin("Fc");
   SparseBlockMatrix* X = mi_kmts(voff.data(), ooff.data(), fc, fr, ng);
   std::memset(X->table[0], 0, sizeof(double) * static_cast<size_t>(X->count));
   SparseBlockMatrix* Fvo = over(X, voff.data(), ooff.data(), ng);
@@ -96,29 +87,29 @@ int qm_n1_E2nBC(double* E2, SparseBlockMatrix* Q, double** Fpairs, double* const
   mi_movmoo(Fc->table, Foo->table, tot.data(), ooff.data(), fc, fr, ng, 0, 1);
   mi_movmoo(Fc->table, Fvv->table, tot.data(), voff.data(), fc, fr, ng, 1, 1);
   mi_movmvo(Fc->table, Fvo->table, tot.data(), ooff.data(), fc, X->col_list, fr, X->row_start, ng, 1);
-  report("Fc");
+  stage_end("Fc");
   // 5. The amplitudes.
-  start("Xvo");
+  stage_begin("Xvo");
   const int status =
       qm_n1_Xvo(X->table, Fvo->table, Foo->table, Fvv->table, voff.data(), ooff.data(), gap, kAmplitudeCap, screen,
                 gthr, X->col_list, fc, fc, X->row_start, fr, fr, domain.data(), groupOwner, ng, ng, limit, 1);
-  report("Xvo");
+  stage_end("Xvo");
   // 6. E2 = X . Fvo over this process's blocks.
   double e2 = 0.0;
   for (int32_t k = 0; k < X->count; ++k) e2 += X->table[0][k] * Fvo->table[0][k];
   hybrid::sum0(&e2, 1);
   *E2 = master ? e2 : 0.0;
   // 7. The occupied and virtual densities of the amplitudes.
-  start("Doo");
+  stage_begin("Doo");
   std::memset(Foo->table[0], 0, sizeof(double) * static_cast<size_t>(Foo->count));
   std::memset(Fvv->table[0], 0, sizeof(double) * static_cast<size_t>(Fvv->count));
   mi_mulmmo(X->table, X->table, Foo->table, X->col_list, X->col_list, fc, -1.0, screen, X->row_start, X->row_start, fr,
             ooff.data(), voff.data(), ooff.data(), domain.data(), groupOwner, ng, ng, -1, 1, 0);
   mi_mulmmo(X->table, X->table, Fvv->table, X->col_list, X->col_list, fc, 1.0, screen, X->row_start, X->row_start, fr,
             voff.data(), ooff.data(), voff.data(), domain.data(), groupOwner, ng, ng, 1, -1, 0);
-  report("Doo");
+  stage_end("Doo");
   // 8. The group-pair derivative, its group-orbital gradient, to the hybrids.
-  start("Dc");
+  stage_begin("Dc");
   std::memset(Fc->table[0], 0, sizeof(double) * static_cast<size_t>(Fc->count));
   mi_movmoo(Fc->table, Foo->table, tot.data(), ooff.data(), fc, fr, ng, 0, 0);
   mi_movmoo(Fc->table, Fvv->table, tot.data(), voff.data(), fc, fr, ng, 1, 0);
@@ -128,21 +119,21 @@ int qm_n1_E2nBC(double* E2, SparseBlockMatrix* Q, double** Fpairs, double* const
   qm_n1_Haa(Fc->table, Fc->table, U, tot.data(), fc, fr, ng, -1);
   for (int32_t k = 0; k < Fc->count; ++k) Fc->table[0][k] *= 2.0;
   mi_scalm0(Fc->table, tot.data(), tot.data(), fc, fr, ng, 0.5);
-  report("Dc");
+  stage_end("Dc");
   // 9. Back onto the atom pairs, half of it into Q's pattern.
-  start("Dm");
+  stage_begin("Dm");
   SparseBlockMatrix* K = over(R, offsets, offsets, n);
   mi_ordm1o(Fc->table, K->table, members, groupOffsets, offsets, fc, 0.0, fr, K->col_list, K->row_start, ng, n, -1);
   SparseBlockMatrix* M = over(Q, offsets, offsets, n);
   mi_addmms(M->table, K->table, offsets, M->col_list, K->col_list, M->row_start, 0.5, K->row_start, 0, n, 1);
-  report("Dm");
+  stage_end("Dm");
   // 10. The hybrid-block gradient and the derivative over the basis functions.
-  start("Da");
+  stage_begin("Da");
   for (int i = 0; i < n; ++i)
     std::fill_n(G[i], int64_t{offsets[i + 1] - offsets[i]} * (offsets[i + 1] - offsets[i]), 0.0);
   qm_n1_Hgaa(M->table, Fpairs, G, C, offsets, Q->col_list, Q->row_start, n);
   qm_n1_Haa(Q->table, M->table, C, offsets, Q->col_list, Q->row_start, n, -1);
-  report("Da");
+  stage_end("Da");
   // 11. G and Y complete on every process.
   hybrid::sum_square(G, offsets, n);
   hybrid::sum_square(Y, tot.data(), ng);

@@ -13,6 +13,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
@@ -103,19 +104,11 @@ void division(QmN2bSetup& s, const double* xyz) {
 }
 
 // Each stage has its timer, reported as soon as it ends.
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 void pairs(QmN2bSetup& s, const char* word, const double* xyz, const int32_t* Z, const char* qd, QmN2bHeader header) {
   const int n = s.n;
   const bool timed = header != QmN2bHeader::orbitals;
-  if (timed) begin("rr");
+  if (timed) stage_begin("rr");
   s.r0.assign(n > 0 ? n : 1, 0.0);
   if (qm_r0n(s.r0.data(), Z, qd, n) < 0) qm_r0n_stop(word, Z, qd, n);
   s.rr.rows.assign(n + 1, 0);
@@ -129,7 +122,7 @@ void pairs(QmN2bSetup& s, const char* word, const double* xyz, const int32_t* Z,
     else
       std::printf(" Nr=%d\n Nrr=%d nr=%d\n", n, nrr, n > 0 ? nrr / n : 0);
   }
-  if (timed) end("rr");
+  if (timed) stage_end("rr");
 
   s.bb.rows.assign(s.nd + 1, 0);
   int32_t nbb = 0;
@@ -193,7 +186,7 @@ void qm_n2b_fixed_terms(QmN2bFixed* fp, const QmN2bSetup& s, const double* field
   const int n = s.n;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
   const int32_t *nc = s.rr.cols.data(), *nr = s.rr.rows.data();
-  begin("H0");
+  stage_begin("H0");
   double e = 0.0;
   qm_E0n(&e, xyz, Z, qd, s.G.cols.data(), s.G.rows.data(), nc, nr, n);
   mpi_message(&e, 1, kMsgDouble, 0, '+');
@@ -227,10 +220,10 @@ void qm_n2b_fixed_terms(QmN2bFixed* fp, const QmN2bSetup& s, const double* field
   qm_d0(f.Z0.data(), Z, qd, n);
   qm_f0(f.f01.data(), Z, qd, n);
   qm_fs(f.f2.data(), Z, qd, n);
-  end("H0");
+  stage_end("H0");
 
   // Set 2 folded in: only the blocks between different atoms change.
-  begin("H");
+  stage_begin("H");
   SparseBlockMatrix* Cs = qm_n2_matrix(s.M, o0, n, o2);
   std::copy_n(f.H02->table[0], f.H02->count, Cs->table[0]);
   mi_mulnm(Cs->table, f.f2.data(), o2, o0, Cs->col_list, Cs->row_start, n);
@@ -241,10 +234,10 @@ void qm_n2b_fixed_terms(QmN2bFixed* fp, const QmN2bSetup& s, const double* field
   mi_zerm0(f.Heff->table, o0, o0, f.Heff->col_list, f.Heff->row_start, n);
   mi_addmm0(f.Heff->table, f.H00->table, o0, o0, f.Heff->col_list, f.H00->col_list, f.Heff->row_start,
             f.H00->row_start, n, 1.0);
-  end("H");
+  stage_end("H");
 
   // One-centre tensors of the owned atoms.
-  begin("R0");
+  stage_begin("R0");
   f.pR0.assign(n + 1, nullptr), f.pR1.assign(n + 1, nullptr);
   f.R0.assign(qm_b0nn(nullptr, o0, nullptr, s.process.data(), n) + 1, 0.0);
   f.R1.assign(qm_b0nn(nullptr, o0, o1, s.process.data(), n) + 1, 0.0);
@@ -253,11 +246,11 @@ void qm_n2b_fixed_terms(QmN2bFixed* fp, const QmN2bSetup& s, const double* field
   qm_b0nn(f.pR1.data(), o0, o1, s.process.data(), n);
   qm_R0a(f.pR0.data(), xyz, Z, qd, s.process.data(), nc, nr, n);
   qm_R1a(f.pR1.data(), xyz, Z, qd, s.process.data(), n);
-  end("R0");
+  stage_end("R0");
 
   // The r^-6 term of the reference diagonal: near pairs of G, the long range
   // between domains (each domain pair once).
-  begin("E6");
+  stage_begin("E6");
   f.a6.assign(s.N > 0 ? s.N : 1, 0.0);
   qm_F6Js(f.a6.data(), f.Z0.data(), xyz, Z, qd, o0, s.G.cols.data(), s.G.rows.data(), n);
   std::vector<double> d6(n > 0 ? n : 1, 0.0), v6(n > 0 ? n : 1, 0.0);
@@ -269,7 +262,7 @@ void qm_n2b_fixed_terms(QmN2bFixed* fp, const QmN2bSetup& s, const double* field
   mi_addmv(f.Heff->table, f.a6.data(), o0, f.Heff->col_list, f.Heff->row_start, n, 1.0);
   if (master)
     for (int p = 0; p < s.N; ++p) f.E0 -= 0.5 * f.a6[p] * f.Z0[p];
-  end("E6");
+  stage_end("E6");
 
   if (couplings) f.Hb = qm_n2b_couplings(f.Heff, s);
 }

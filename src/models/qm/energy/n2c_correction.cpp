@@ -17,6 +17,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
@@ -44,15 +45,6 @@ constexpr int kInner = 16;
 // arithmetic; a large relaxation (not a bounded step) may need that many.
 constexpr int kOuterFloor = 16, kOuterCap = 256;
 
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
-
 }  // namespace
 
 void qm_n2c_F2(QmN2cCorrection* c, SparseBlockMatrix* D, const QmN2cModel& m) {
@@ -73,7 +65,7 @@ void qm_n2c_F2(QmN2cCorrection* c, SparseBlockMatrix* D, const QmN2cModel& m) {
   std::fill_n(A1->table[0], A1->count, 0.0);
   mi_addmv(D->table, d0, o0, D->col_list, D->row_start, n, -0.5);
 
-  begin("J");
+  stage_begin("J");
   QmN2cStore P0(o0, o0, n), J1(o1, o0, n), M0(m.L0.data(), n), V1(m.L1.data(), n);
   mi_addm0m(D->table, P0.table.data(), o0, o0, D->col_list, D->row_start, 2.0, n, 1);
   P0.sum();
@@ -84,12 +76,12 @@ void qm_n2c_F2(QmN2cCorrection* c, SparseBlockMatrix* D, const QmN2cModel& m) {
         s.dproc.data(), nd);
   qm_vLn(J1.table.data(), V1.table.data(), m.L1.data(), m.Z, m.qd, 1, n);
   J1.sum();
-  end("J");
+  stage_end("J");
   if (m.exchange1) {
-    begin("K");
+    stage_begin("K");
     qm_FK1a(A1->table, D->table, f.pR1.data(), o0, o1, D->col_list, D->row_start, s.process.data(), n, 1);
     qm_FK1(A1->table, D->table, X, m.Z, m.qd, D->col_list, D->row_start, n, 1);
-    end("K");
+    stage_end("K");
   }
   for (int64_t k = 0; k < A1->count; ++k) A1->table[0][k] = -A1->table[0][k];
   mi_addm0m(A1->table, J1.table.data(), o1, o0, A1->col_list, A1->row_start, 1.0, n, 0);
@@ -101,7 +93,7 @@ void qm_n2c_F2(QmN2cCorrection* c, SparseBlockMatrix* D, const QmN2cModel& m) {
   arena_free(A1);
   F1 = sparse_from_snapshot(sf, o1, o0, n);
 
-  begin("F2");
+  stage_begin("F2");
   M *Fc = nullptr, *Gc = nullptr;
   const double* e_row = f.f01.data();
   const double* e_col = f.f01.data() + N;
@@ -112,7 +104,7 @@ void qm_n2c_F2(QmN2cCorrection* c, SparseBlockMatrix* D, const QmN2cModel& m) {
   } else {
     qm_n1_F2a(&Fc, &Gc, F1, D, e_row, e_col, o0, o1, dom, dp, n, nd, z, z2);
   }
-  end("F2");
+  stage_end("F2");
   double Ev = 0.0;
   mi_trmms(&Ev, Fc->table, D->table, o0, Fc->col_list, D->col_list, Fc->row_start, D->row_start, n);
   c->Ev = 2.0 * Ev;
@@ -141,7 +133,7 @@ SparseBlockMatrix* qm_n2c_Dx(const QmN2cCorrection& c, const QmN2cOrbitals& o, S
   std::copy_n(Gd->col_list, Gd->row_start[n], A0->col_list);
   A0 = mi_ma(A0, o0, o0, n, 0);
   std::fill_n(A0->table[0], A0->count, 0.0);
-  begin("J");
+  stage_begin("J");
   QmN2cStore U(o1, o0, n), J0(o0, o0, n), M1(m.L1.data(), n), V0(m.L0.data(), n);
   mi_addm0m(Gd->table, U.table.data(), o1, o0, Gd->col_list, Gd->row_start, 2.0, n, 1);
   U.sum();
@@ -153,19 +145,19 @@ SparseBlockMatrix* qm_n2c_Dx(const QmN2cCorrection& c, const QmN2cOrbitals& o, S
         s.dproc.data(), nd);
   qm_vLn(J0.table.data(), V0.table.data(), m.L0.data(), m.Z, m.qd, 0, n);
   J0.sum();
-  end("J");
+  stage_end("J");
   if (m.exchange1) {
-    begin("K");
+    stage_begin("K");
     qm_FK1a(A0->table, Gd->table, f.pR1.data(), o0, o1, Gd->col_list, Gd->row_start, s.process.data(), n, -1);
     qm_FK1(A0->table, Gd->table, X, m.Z, m.qd, Gd->col_list, Gd->row_start, n, -1);
-    end("K");
+    stage_end("K");
   }
   for (int64_t k = 0; k < A0->count; ++k) A0->table[0][k] = -A0->table[0][k];
   mi_addm0m(A0->table, J0.table.data(), o0, o0, A0->col_list, A0->row_start, 1.0, n, 0);
   M* Fp = mi_addmma(c.Fc->table, A0->table, c.Fc->col_list, A0->col_list, c.Fc->row_start, 1.0, 1.0, z,
                     A0->row_start, o0, o0, dom, dp, n, nd, 0, 0, 0, kFrobenius);
 
-  begin("G");
+  stage_begin("G");
   M* T = mi_mulmma(Fp->table, Co->table, nullptr, Fp->col_list, Co->col_list, 1.0, 0.0, z, z2, nullptr, Fp->row_start,
                    Co->row_start, nullptr, o0, o0, oo, dom, dp, n, nd, 0, 1, 1, kFrobenius);
   M* Gp = mi_mulmma(Cv->table, T->table, nullptr, Cv->col_list, T->col_list, 1.0, 0.0, -1.0, z2, nullptr,
@@ -173,7 +165,7 @@ SparseBlockMatrix* qm_n2c_Dx(const QmN2cCorrection& c, const QmN2cOrbitals& o, S
   const SparseSnapshot sg = sparse_snapshot(Gp, n);
   arena_free(Gd);
   Gp = sparse_from_snapshot(sg, vo, oo, n);
-  end("G");
+  stage_end("G");
   double g = 0.0;
   mi_vmaxm(&g, Gp->table, vo, oo, Gp->col_list, Gp->row_start, n);
   if (master) std::printf(" g = %12.10lf\n", g), std::fflush(stdout);
@@ -191,7 +183,7 @@ SparseBlockMatrix* qm_n2c_Dx(const QmN2cCorrection& c, const QmN2cOrbitals& o, S
                   outer);
 
   // Dx = T' Co + Co' T, T = X' Cv.
-  begin("Dx");
+  stage_begin("Dx");
   M* Tx = mi_mulmma(Cv->table, Xp->table, nullptr, Cv->col_list, Xp->col_list, 1.0, 0.0, z, z2, nullptr,
                     Cv->row_start, Xp->row_start, nullptr, o0, vo, oo, dom, dp, n, nd, 1, 1, 1, kFrobenius);
   M* Dx0 = mi_mulmma(Co->table, Tx->table, nullptr, Co->col_list, Tx->col_list, 1.0, 0.0, z, z2, nullptr,
@@ -200,7 +192,7 @@ SparseBlockMatrix* qm_n2c_Dx(const QmN2cCorrection& c, const QmN2cOrbitals& o, S
                     Dx0->row_start, o0, o0, dom, dp, n, nd, 1, -1, 0, kFrobenius);
   const SparseSnapshot sd = sparse_snapshot(Dx, n);
   arena_free(Gp);
-  end("Dx");
+  stage_end("Dx");
   return sparse_from_snapshot(sd, o0, o0, n);
 }
 

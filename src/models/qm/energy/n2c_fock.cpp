@@ -15,6 +15,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -26,15 +27,6 @@
 namespace qv {
 
 namespace {
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 void sum_all(std::vector<double>& v, int64_t count) {
   if (count <= 0) return;
@@ -81,7 +73,7 @@ void qm_n2c_fock2(SparseBlockMatrix* K, SparseBlockMatrix* D, const QmN2cModel& 
   const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data();
   const double* X = m.xyz;
 
-  begin(names.J);
+  stage_begin(names.J);
   QmN2cStore P0(o0, o0, n), J0(o0, o0, n), M0(m.L0.data(), n), V0(m.L0.data(), n);
   mi_addm0m(D->table, P0.table.data(), o0, o0, D->col_list, D->row_start, 2.0, n, 1);
   P0.sum();
@@ -92,9 +84,9 @@ void qm_n2c_fock2(SparseBlockMatrix* K, SparseBlockMatrix* D, const QmN2cModel& 
         s.dproc.data(), s.nd);
   qm_vLn(J0.table.data(), V0.table.data(), m.L0.data(), m.Z, m.qd, 0, n);
   J0.sum();
-  end(names.J);
+  stage_end(names.J);
 
-  begin(names.J6);
+  stage_begin(names.J6);
   std::vector<double> p(N + 1, 0.0), W6(N + 1, 0.0), d6(n + 1, 0.0), v6(n + 1, 0.0);
   mi_addm0v(P0.table.data(), p.data(), o0, n, 1, 1.0);
   qm_F6Js(W6.data(), p.data(), X, m.Z, m.qd, o0, gc, gr, n);
@@ -102,7 +94,7 @@ void qm_n2c_fock2(SparseBlockMatrix* K, SparseBlockMatrix* D, const QmN2cModel& 
   qm_U6J(v6.data(), d6.data(), X, s.order.data(), s.dstart.data(), s.dproc.data(), s.nd);
   qm_v60n(W6.data(), v6.data(), m.Z, m.qd, n);
   sum_all(W6, N);
-  end(names.J6);
+  stage_end(names.J6);
   if (EJ) {
     double w = 0.0;
     for (int k = 0; k < N; ++k) w += W6[k] * p[k];
@@ -110,14 +102,14 @@ void qm_n2c_fock2(SparseBlockMatrix* K, SparseBlockMatrix* D, const QmN2cModel& 
     if (master && print) std::printf("EJ=%14.8lf\n", *EJ);
   }
 
-  begin(names.K);
+  stage_begin(names.K);
   std::fill_n(K->table[0], K->count, 0.0);
   qm_FK0a(K->table, D->table, f.pR0.data(), o0, D->col_list, D->row_start, s.process.data(), n);
   qm_FK0(K->table, D->table, X, m.Z, m.qd, D->col_list, D->row_start, n);
-  end(names.K);
-  begin(names.K6);
+  stage_end(names.K);
+  stage_begin(names.K6);
   qm_F6K(K->table, D->table, X, m.Z, m.qd, D->col_list, D->row_start, n);
-  end(names.K6);
+  stage_end(names.K6);
   for (int64_t k = 0; k < K->count; ++k) K->table[0][k] = -K->table[0][k];
   if (EK) mi_trmm1(EK, K->table, D->table, o0, o0, D->col_list, D->row_start, n);
 

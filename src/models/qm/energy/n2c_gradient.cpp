@@ -20,6 +20,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
@@ -40,15 +41,6 @@ namespace {
 using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
 constexpr int kPairWord = 8;
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 void zero(M* A) { std::fill_n(A->table[0], A->count, 0.0); }
 
@@ -82,7 +74,7 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   std::fill_n(g, 3 * n, 0.0);
 
   // The densities of the one-electron derivatives.
-  begin("DH");
+  stage_begin("DH");
   M* P = mi_addmma(D->table, Dx->table, D->col_list, Dx->col_list, D->row_start, 2.0, 2.0, -1.0, Dx->row_start, o0,
                    o0, dom, dp, n, nd, 0, 0, 0, kFrobenius);
   M *H00 = f.H00, *H02 = f.H02, *H01 = f.H01;
@@ -98,16 +90,16 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   mi_addmmo(H01->table, c.Gc->table, H01->col_list, c.Gc->col_list, H01->row_start, c.Gc->row_start, 4.0, o1, o0,
             dom, dp, n, nd, 1, 1);
   arena_free(P);
-  end("DH");
+  stage_end("DH");
 
-  begin("Hx");
+  stage_begin("Hx");
   qm_E0xn(g, X, Z, qd, gc, gr, nc, nr, n);
   qm_Hxn(g, H00->table, X, Z, qd, gc, gr, 0, n);
   qm_Vxn(g, H00->table, X, Z, qd, gc, gr, nc, nr, 0, n);
   qm_Hxn(g, H02->table, X, Z, qd, mc, mr, -1, n);
   qm_Hxn(g, H01->table, X, Z, qd, mc, mr, 1, n);
   qm_Vxn(g, H01->table, X, Z, qd, mc, mr, nc, nr, 1, n);
-  end("Hx");
+  stage_end("Hx");
 
   // The two-electron densities: Delta D, B0 = Delta D + 2 Dx, B1 = G_c.
   const double* d0 = f.Z0.data();
@@ -135,7 +127,7 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
     if (master) qm_HrxDn0(g, Q.table.data(), f.field, Z, qd, n);
   }
 
-  begin("R0x");
+  stage_begin("R0x");
   std::vector<double> R(f.R0.size(), 0.0);
   std::vector<double*> pR(f.pR0.size(), nullptr);
   for (size_t i = 0; i < f.pR0.size(); ++i)
@@ -143,9 +135,9 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   qm_DJ0a(P0.table.data(), J0.table.data(), pR.data(), o0, own, n);
   qm_DK0a(D->table, B0->table, pR.data(), o0, D->col_list, D->row_start, -2.0, own, n);
   qm_Rx0a(g, pR.data(), X, Z, qd, own, nc, nr, n);
-  end("R0x");
+  stage_end("R0x");
 
-  begin("Jx");
+  stage_begin("Jx");
   qm_RxJ0s(g, P0.table.data(), J0.table.data(), X, Z, qd, gc, gr, n);
   qm_RxJ1s(g, U.table.data(), P0.table.data(), nullptr, nullptr, X, Z, qd, gc, gr, n);
   QmN2cStore V0(m.L0.data(), n), W0(m.L0.data(), n), X1(m.L1.data(), n);
@@ -155,14 +147,14 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   for (double& q : X1.data) q *= 2.0;
   qm_UxJ(g, W0.table.data(), V0.table.data(), X, m.L0.data(), m.L0.data(), 0.5, ord, dst, dp, nd);
   qm_UxJ(g, X1.table.data(), V0.table.data(), X, m.L1.data(), m.L0.data(), 1.0, ord, dst, dp, nd);
-  end("Jx");
+  stage_end("Jx");
 
-  begin("Kx");
+  stage_begin("Kx");
   qm_RxK0(g, D->table, B0->table, X, Z, qd, -2.0, D->col_list, D->row_start, n);
   if (m.exchange1) qm_RxK1(g, B1->table, D->table, nullptr, nullptr, X, -2.0, Z, qd, D->col_list, D->row_start, n);
-  end("Kx");
+  stage_end("Kx");
 
-  begin("J6x");
+  stage_begin("J6x");
   std::vector<double> a(N + 1, 0.0), b(N + 1, 0.0), ma(n + 1, 0.0), mb(n + 1, 0.0);
   mi_addm0v(P0.table.data(), a.data(), o0, n, 1, 1.0);
   mi_addm0v(J0.table.data(), b.data(), o0, n, 1, 1.0);
@@ -172,11 +164,11 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   qm_d60n(mb.data(), b.data(), Z, qd, n);
   for (double& q : mb) q *= 0.5;
   qm_U6xJ(g, ma.data(), mb.data(), X, ord, dst, dp, nd);
-  end("J6x");
+  stage_end("J6x");
 
-  begin("K6x");
+  stage_begin("K6x");
   qm_R6xK(g, D->table, B0->table, X, Z, qd, -2.0, D->col_list, D->row_start, n);
-  end("K6x");
+  stage_end("K6x");
   arena_free(B0);
   mi_addmv(D->table, d0, o0, D->col_list, D->row_start, n, 0.5);
   mpi_message(g, 3 * n, kMsgDouble, 0, '+');

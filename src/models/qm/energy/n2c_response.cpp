@@ -22,6 +22,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
 #include "models/qm/energy/n2c_fock.hpp"
@@ -47,15 +48,6 @@ double summed_dot(const double* a, const double* b, int64_t n) {
   mpi_message(&s, 1, kMsgDouble, 0, '+');
   mpi_message(&s, 1, kMsgDouble, 0, 'b');
   return s;
-}
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
 }
 
 // The orbital energies (the diagonals of Foo and Fvv on every process) and
@@ -126,10 +118,10 @@ int qm_n2c_X(double** X, SparseBlockMatrix* G, SparseBlockMatrix* Foo, SparseBlo
       break;
     }
     tol = master_value(tol);
-    begin("X0");
+    stage_begin("X0");
     qm_n1_Xvo(Z, G->table, Foo->table, Fvv->table, vo, oo, dmin, tmax, z2, tol, gc, Foo->col_list, Fvv->col_list, gr,
               Foo->row_start, Fvv->row_start, dom, dp, n, nd, inner, 1);
-    end("X0");
+    stage_end("X0");
     double zmax = 0.0;
     mi_vmaxm(&zmax, Z, vo, oo, gc, gr, n);
     if (zmax == 0.0) {
@@ -152,16 +144,16 @@ int qm_n2c_X(double** X, SparseBlockMatrix* G, SparseBlockMatrix* Foo, SparseBlo
     // the screening stays relative.
     const double zs = zmax > 0.0 ? zmax : 1.0;
     scale(Z[0], count, 1.0 / zs);
-    begin("FX");
+    stage_begin("FX");
     std::fill_n(AP[0], count, 0.0);
     mi_mulmmo(Fvv->table, Z, AP, Fvv->col_list, gc, gc, 1.0, z2, Fvv->row_start, gr, gr, vo, vo, oo, dom, dp, n, nd,
               0, 1, 1);
     mi_mulmmo(Z, Foo->table, AP, gc, Foo->col_list, gc, -1.0, z2, gr, Foo->row_start, gr, vo, oo, oo, dom, dp, n, nd,
               1, 0, 1);
-    end("FX");
+    stage_end("FX");
 
     // The rotation density Dz = T' Co + Co' T, T = Z Cv.
-    begin("Dx");
+    stage_begin("Dx");
     M* T = mi_mulmma(Cv->table, Z, nullptr, Cv->col_list, gc, 1.0, 0.0, z, z2, nullptr, Cv->row_start, gr, nullptr, o0,
                      vo, oo, dom, dp, n, nd, 1, 1, 1, kFrobenius);
     M* Dz0 = mi_mulmma(Co->table, T->table, nullptr, Co->col_list, T->col_list, 1.0, 0.0, z, z2, nullptr,
@@ -172,17 +164,17 @@ int qm_n2c_X(double** X, SparseBlockMatrix* G, SparseBlockMatrix* Foo, SparseBlo
     arena_free(T);
     M* Dz = sparse_from_snapshot(dz, o0, o0, n);
     M* Kx = sparse_from_snapshot(dz, o0, o0, n);
-    end("Dx");
+    stage_end("Dx");
     qm_n2c_fock2(Kx, Dz, m, QmN2cTimers{"J_x", "J6_x", "K_x", "K6_x"}, nullptr, nullptr);
 
     // AP += Co Kx Cv'.
-    begin("Gx");
+    stage_begin("Gx");
     M* U = mi_mulmma(Kx->table, Co->table, nullptr, Kx->col_list, Co->col_list, 1.0, 0.0, z, z2, nullptr,
                      Kx->row_start, Co->row_start, nullptr, o0, o0, oo, dom, dp, n, nd, 0, 1, 1, kFrobenius);
     mi_mulmmo(Cv->table, U->table, AP, Cv->col_list, U->col_list, gc, 1.0, z2, Cv->row_start, U->row_start, gr, vo, o0,
               oo, dom, dp, n, nd, -1, 1, 1);
     arena_free(Dz);
-    end("Gx");
+    stage_end("Gx");
     scale(Z[0], count, zs);
     scale(AP[0], count, zs);
 

@@ -19,6 +19,7 @@
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b_orthonormalisation.hpp"
 #include "models/qm/energy/n2c_fock.hpp"
@@ -37,15 +38,6 @@ using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
 constexpr double kStepBound = 0.25, kGapFloor = 0.125, kCurvature = 1.0 / 256;
 constexpr int kInner = 16, kOuter = 16, kRootIterations = 8;
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 }  // namespace
 
@@ -78,7 +70,7 @@ void qm_n2c_eval(QmN2cEval* v, SparseBlockMatrix* Co, SparseBlockMatrix* Cv, con
                    o0, o0, dom, dp, n, nd, 0, 0, 0, kFrobenius);
 
   // G = Co F Cv', Foo = Co F Co', Fvv = Cv F Cv'.
-  begin("G");
+  stage_begin("G");
   auto times_f = [&](const M* C, const int32_t* ro) {
     return mi_mulmma(F->table, C->table, nullptr, F->col_list, C->col_list, 1.0, 0.0, z, z2, nullptr, F->row_start,
                      C->row_start, nullptr, o0, o0, ro, dom, dp, n, nd, 0, 1, 1, kFrobenius);
@@ -99,7 +91,7 @@ void qm_n2c_eval(QmN2cEval* v, SparseBlockMatrix* Co, SparseBlockMatrix* Cv, con
   v->G = sparse_from_snapshot(sg, vo, oo, n);
   v->Foo = sparse_from_snapshot(so, oo, oo, n);
   v->Fvv = sparse_from_snapshot(sv, vo, vo, n);
-  end("G");
+  stage_end("G");
   double g = 0.0;
   mi_vmaxm(&g, v->G->table, vo, oo, v->G->col_list, v->G->row_start, n);
   v->g = master_value(g);
@@ -141,7 +133,7 @@ void qm_n2c_scf(QmN2cOrbitals* o, QmN2cScfResult* r, const QmN2cModel& m) {
     qm_n2c_X(X->table, v.G, v.Foo, v.Fvv, Co, Cv, kStepBound, kGapFloor, kCurvature, tau, z, z2, m, kInner, kOuter);
     // X at unit size in the products (their screening is absolute), its
     // size in the factor.
-    begin("CT");
+    stage_begin("CT");
     double t = 0.0;
     mi_vmaxm(&t, X->table, vo, oo, X->col_list, X->row_start, n);
     const double ts = t > 0.0 ? t : 1.0;
@@ -154,7 +146,7 @@ void qm_n2c_scf(QmN2cOrbitals* o, QmN2cScfResult* r, const QmN2cModel& m) {
     arena_free(Co);
     o->Co = sparse_from_snapshot(so, o0, oo, n);
     o->Cv = sparse_from_snapshot(sv, o0, vo, n);
-    end("CT");
+    stage_end("CT");
     timer("CSov", '0');
     qm_n1_CS(&o->Co, &o->Cv, o0, oo, vo, dom, z, z, z, z2, dp, n, nd, kRootIterations);
     timer("CSov", 'r');

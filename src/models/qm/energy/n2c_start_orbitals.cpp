@@ -15,6 +15,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b_cluster_coefficients.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
@@ -38,15 +39,6 @@ constexpr int kTransformIterations = 128;
 constexpr double kThreshold = 1.0 / 65536.0;  // 2^-16
 constexpr double kStepBound = 0.25;
 constexpr int kInner = 32, kOuter = 16;
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 void bcast_ints(int32_t* v, int64_t n) {
   if (n > 0) mpi_message(v, n, kMsgInt32, 0, 'b');
@@ -97,14 +89,14 @@ void qm_n2c_start(QmN2cOrbitals* o, QmN2cModel* m) {
   std::vector<double> Y;
   std::vector<double*> pY;
   lay_out(Y, pY, o0, n, 1);
-  begin("Ba");
+  stage_begin("Ba");
   qm_cHaa(pY.data(), Hb->table, o0, Hb->col_list, Hb->row_start, s.process.data(), kThreshold, n,
           kTransformIterations);
-  end("Ba");
-  begin("Ha");
+  stage_end("Ba");
+  stage_begin("Ha");
   qm_n1_Haa(Hb->table, Hb->table, pY.data(), o0, Hb->col_list, Hb->row_start, n, 1);
-  end("Ha");
-  begin("iH");
+  stage_end("Ha");
+  stage_begin("iH");
   std::vector<int32_t> table(static_cast<size_t>(N) * std::max(s.nb, 1) + 1), order(N + 1);
   qm_n1_iHaa(Hb->table, table.data(), order.data(), o0, Hb->col_list, Hb->row_start, s.b0, s.b1, s.process.data(), 1,
              s.nb, n);
@@ -148,7 +140,7 @@ void qm_n2c_start(QmN2cOrbitals* o, QmN2cModel* m) {
   bcast_ints(cproc.data(), Nc);
   std::vector<int32_t> pairs(2 * static_cast<size_t>(N) + 2, 0);
   i2list(pairs.data(), members.data(), coff.data(), Nc);
-  end("iH");
+  stage_end("iH");
 
   // Heff on the pairs of the owned clusters; the cluster Hamiltonians and
   // their orbitals (by rows of the member functions).
@@ -191,7 +183,7 @@ void qm_n2c_start(QmN2cOrbitals* o, QmN2cModel* m) {
   bcast_ints(flags.data(), N);
 
   // The transforms once for the zeroth-order energy of this occupation.
-  begin("B");
+  stage_begin("B");
   std::fill(Q.begin(), Q.end(), 0.0);
   std::fill(e.begin(), e.end(), 0.0);
   double E = 0.0;
@@ -199,7 +191,7 @@ void qm_n2c_start(QmN2cOrbitals* o, QmN2cModel* m) {
                 o0, pairs.data(), coff.data(), nocc.data(), s.process.data(), cproc.data(), n, Nc, kInner, kOuter, 1);
   sum_all(Q);
   sum_all(e);
-  end("B");
+  stage_end("B");
   arena_free(Hm);
 
   // One atom per orbital; the occupied and the virtual lists by atom.

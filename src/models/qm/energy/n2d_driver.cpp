@@ -19,6 +19,7 @@
 #include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
@@ -45,15 +46,6 @@ T ctrl_at(const char* q, int at) {
   return v;
 }
 
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
-
 // A block-diagonal store over co x ro blocks (ro null: moments of orders).
 void lay_out(QmN2dStore& st, const int32_t* co, const int32_t* ro, const int32_t* orders, int n) {
   st.at.assign(n + 1, nullptr);
@@ -71,17 +63,17 @@ M* cold_start(QmN2dWork& w) {
   const QmN2bSetup& s = w.s;
   const int n = s.n;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *dom = s.domain.data(), *dp = s.dproc.data();
-  begin("F0");
+  stage_begin("F0");
   M* F2 = nullptr;
   qm_n1_F2wa(&F2, nullptr, nullptr, w.f.H01, nullptr, w.f.f01.data(), w.f.f01.data() + s.N, w.shells.data(), o0, o1,
              dom, dp, n, s.nd, s.z, s.z / 32);
   M* F = mi_addmma(w.f.Heff->table, F2->table, w.f.Heff->col_list, F2->col_list, w.f.Heff->row_start, 1.0, 1.0, s.z,
                    F2->row_start, o0, o0, dom, dp, n, s.nd, 0, 0, 0, kFrobenius);
-  end("F0");
-  begin("D0");
+  stage_end("F0");
+  stage_begin("D0");
   M* D = nullptr;
   qm_n1_D0(&D, F->table, o0, F->col_list, F->row_start, dom, s.z, dp, s.Nb, n, s.nd, kPurificationSteps);
-  end("D0");
+  stage_end("D0");
   // D moved down to where F2 began.
   const std::vector<int32_t> rows(D->row_start, D->row_start + n + 1), cols(D->col_list, D->col_list + D->row_start[n]);
   const std::vector<double> data(D->table[0], D->table[0] + D->count);

@@ -16,6 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2d_scf.hpp"
@@ -35,14 +36,6 @@ namespace {
 
 using M = SparseBlockMatrix;
 
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 void clear(M* A) { std::fill_n(A->table[0], A->count, 0.0); }
 
 }  // namespace
@@ -59,7 +52,7 @@ void qm_n2d_gradient(double* gradient, double* dipole, QmN2dWork& w, const doubl
   const int32_t *L0 = w.L0.data(), *L1 = w.L1.data();
   M *D = w.D, *G2 = w.G2;
 
-  begin("DH");
+  stage_begin("DH");
   M* W = f.Heff;
   clear(W);
   mi_addmms(W->table, D->table, o0, W->col_list, D->col_list, W->row_start, 2.0, D->row_start, 0, n, 0);
@@ -85,13 +78,13 @@ void qm_n2d_gradient(double* gradient, double* dipole, QmN2dWork& w, const doubl
   clear(H01);
   mi_addmmo(H01->table, G2->table, H01->col_list, G2->col_list, H01->row_start, G2->row_start, 4.0, o1, o0, dom, dp,
             n, nd, 1, 1);
-  end("DH");
+  stage_end("DH");
 
   timer("Ex", '0');
   timer("Ex", '-');
   std::vector<double> g(3 * static_cast<size_t>(n) + 1, 0.0);
   double mu[3] = {0.0, 0.0, 0.0};
-  begin("Hx");
+  stage_begin("Hx");
   qm_E0xn(g.data(), xyz, Z, qd, Gc_, Gr_, nc, nr, n);
   qm_Hxn(g.data(), H00->table, xyz, Z, qd, H00->col_list, H00->row_start, 0, n);
   qm_Vxn(g.data(), H00->table, xyz, Z, qd, H00->col_list, H00->row_start, nc, nr, 0, n);
@@ -100,7 +93,7 @@ void qm_n2d_gradient(double* gradient, double* dipole, QmN2dWork& w, const doubl
   qm_Vxn(g.data(), H01->table, xyz, Z, qd, H01->col_list, H01->row_start, nc, nr, 1, n);
   qm_Hrn(H00->table, mu, xyz, Z, qd, H00->col_list, H00->row_start, 0, n, 1);
   qm_Hrn(H01->table, mu, xyz, Z, qd, H01->col_list, H01->row_start, 1, n, 1);
-  end("Hx");
+  stage_end("Hx");
 
   mi_addmv(D->table, f.Z0.data(), o0, D->col_list, D->row_start, n, -0.5);
   M* GD = mi_ma0(n);
@@ -112,36 +105,36 @@ void qm_n2d_gradient(double* gradient, double* dipole, QmN2dWork& w, const doubl
   mi_addmmo(GD->table, G2->table, GD->col_list, G2->col_list, GD->row_start, G2->row_start, 1.0, o1, o0, dom, dp, n,
             nd, 8, 1);
 
-  begin("R0x");
+  stage_begin("R0x");
   std::fill(f.R0.begin(), f.R0.end(), 0.0);
   qm_DJ0a(w.S.at.data(), nullptr, f.pR0.data(), o0, own, n);
   qm_DK0a(D->table, nullptr, f.pR0.data(), o0, D->col_list, D->row_start, -2.0, own, n);
   qm_Rx0a(g.data(), f.pR0.data(), xyz, Z, qd, own, nc, nr, n);
-  end("R0x");
+  stage_end("R0x");
 
-  begin("Jx");
+  stage_begin("Jx");
   qm_RxJ0s(g.data(), w.S.at.data(), nullptr, xyz, Z, qd, Gc_, Gr_, n);
   qm_RxJ1s(g.data(), w.S1.at.data(), w.S.at.data(), nullptr, nullptr, xyz, Z, qd, Gc_, Gr_, n);
   qm_UxJ(g.data(), w.m0.at.data(), w.m0.at.data(), xyz, L0, L0, 0.5, ord, ds, dp, nd);
   qm_UxJ(g.data(), w.m1.at.data(), w.m0.at.data(), xyz, L1, L0, 1.0, ord, ds, dp, nd);
-  end("Jx");
+  stage_end("Jx");
 
-  begin("Kx");
+  stage_begin("Kx");
   qm_RxK0(g.data(), D->table, nullptr, xyz, Z, qd, -2.0, D->col_list, D->row_start, n);
   qm_RxK1(g.data(), GD->table, D->table, nullptr, nullptr, xyz, -2.0, Z, qd, D->col_list, D->row_start, n);
-  end("Kx");
+  stage_end("Kx");
 
   std::vector<double> q(s.N > 0 ? s.N : 1, 0.0), d6(n > 0 ? n : 1, 0.0);
   mi_addm0v(w.S.at.data(), q.data(), o0, n, 1, 1.0);
   for (int p = 0; p < s.N; ++p) q[p] += f.Z0[p];
-  begin("J6x");
+  stage_begin("J6x");
   qm_R6xJs(g.data(), q.data(), nullptr, xyz, Z, qd, o0, Gc_, Gr_, n);
   qm_d60n(d6.data(), q.data(), Z, qd, n);
   qm_U6xJ(g.data(), d6.data(), nullptr, xyz, ord, ds, dp, nd);
-  end("J6x");
-  begin("K6x");
+  stage_end("J6x");
+  stage_begin("K6x");
   qm_R6xK(g.data(), D->table, nullptr, xyz, Z, qd, -2.0, D->col_list, D->row_start, n);
-  end("K6x");
+  stage_end("K6x");
 
   // The field's force on every atom, (core charge - electrons) E: the field
   // term of the fixed one-electron blocks moves with the atoms' positions.

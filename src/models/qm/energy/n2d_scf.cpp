@@ -39,6 +39,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
 #include "models/qm/energy/n2b_purification.hpp"
@@ -61,15 +62,6 @@ namespace {
 using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
 constexpr int kPurificationSteps = 32;
-
-void begin(const char* stage) {
-  timer(stage, '0');
-  timer(stage, '-');
-}
-void end(const char* stage) {
-  timer(stage, '+');
-  timer(stage, 'r');
-}
 
 void all_sum(std::vector<double>& v) {
   mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgDouble, 0, '+');
@@ -192,7 +184,7 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
   if (master) std::printf("EH=%14.8lf\n", EH);
   mi_addmv(D->table, f.Z0.data(), o0, D->col_list, D->row_start, n, -0.5);
 
-  begin("J");
+  stage_begin("J");
   w.S.clear();
   mi_addm0m(D->table, w.S.at.data(), o0, o0, D->col_list, D->row_start, 2.0, n, 1);
   all_sum(w.S.data);
@@ -209,9 +201,9 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
   qm_vLn(w.J1.at.data(), w.phi1.at.data(), L1, Z, qd, 1, n);
   all_sum(w.J0.data);
   all_sum(w.J1.data);
-  end("J");
+  stage_end("J");
 
-  begin("J6");
+  stage_begin("J6");
   mi_addm0v(w.S.at.data(), sv.data(), o0, n, 1, 1.0);
   qm_F6Js(a.data(), sv.data(), xyz, Z, qd, o0, Gc_, Gr_, n);
   qm_d60n(d6.data(), sv.data(), Z, qd, n);
@@ -221,19 +213,19 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
   mpi_message(a.data(), N, kMsgDouble, 0, 'b');
   const double EJ = 0.5 * dot(w.J0.data, w.S.data, w.S.data.size()) + 0.5 * dot(a, sv, N);
   if (master) std::printf("EJ=%14.8lf\n", EJ);
-  end("J6");
+  stage_end("J6");
 
-  begin("K");
+  stage_begin("K");
   M* K0 = like(D, o0, o0, n, 0);
   M* K1 = like(D, o1, o0, n, 1);
   qm_FK0a(K0->table, D->table, f.pR0.data(), o0, D->col_list, D->row_start, own, n);
   qm_FK1a(K1->table, D->table, f.pR1.data(), o0, o1, D->col_list, D->row_start, own, n, 1);
   T.k0(K0->table, D->table, D->col_list, D->row_start);
   T.k1(K1->table, D->table, D->col_list, D->row_start, 1);
-  end("K");
-  begin("K6");
+  stage_end("K");
+  stage_begin("K6");
   qm_F6K(K0->table, D->table, xyz, Z, qd, D->col_list, D->row_start, n);
-  end("K6");
+  stage_end("K6");
   scale(K0, -1.0), scale(K1, -1.0);
   double EK = 0.0;
   mi_trmm1(&EK, K0->table, D->table, o0, o0, D->col_list, D->row_start, n);
@@ -247,12 +239,12 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
   M* V = mi_addmma(f.H01->table, K1->table, f.H01->col_list, K1->col_list, f.H01->row_start, 1.0, 1.0, z,
                    K1->row_start, o1, o0, dom, dp, n, nd, 1, 8, 1, kFrobenius);
 
-  begin("F2");
+  stage_begin("F2");
   M *F2 = nullptr, *G2 = nullptr;
   qm_n1_F2wa(&F2, &G2, nullptr, V, D, f.f01.data(), f.f01.data() + N, w.shells.data(), o0, o1, dom, dp, n, nd, z,
              z / 32);
   const double Ev = 2.0 * trace(F2, D, o0, n);
-  end("F2");
+  stage_end("F2");
   const double E = f.E0 + EH + EJ + EK + Ev;
   if (master) {
     std::printf("Ev=%14.8lf\n", Ev);
@@ -265,7 +257,7 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
                     f.H01->row_start, o1, o0, dom, dp, n, nd, 1, 1, 1, kFrobenius);
   M* Gc = mi_movmma(Gu->table, Gu->col_list, Gu->row_start, o1, o0, dom, dp, n, nd, 8, 1);
 
-  begin("J");
+  stage_begin("J");
   w.S1.clear();
   mi_addm0m(Gc->table, w.S1.at.data(), o1, o0, Gc->col_list, Gc->row_start, 2.0, n, 1);
   all_sum(w.S1.data);
@@ -277,16 +269,16 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
   qm_UJ(w.phi0.at.data(), w.m1.at.data(), xyz, L0, L1, ord, ds, dp, nd);
   qm_vLn(w.J0.at.data(), w.phi0.at.data(), L0, Z, qd, 0, n);
   all_sum(w.J0.data);
-  end("J");
+  stage_end("J");
 
-  begin("K");
+  stage_begin("K");
   M* Kp = like(Gc, o0, o0, n, 0);
   qm_FK1a(Kp->table, Gc->table, f.pR1.data(), o0, o1, Gc->col_list, Gc->row_start, own, n, -1);
   T.k1(Kp->table, Gc->table, Gc->col_list, Gc->row_start, -1);
   scale(Kp, -1.0);
   mi_addm0m(Kp->table, w.J0.at.data(), o0, o0, Kp->col_list, Kp->row_start, 1.0, n, 0);
   M* Ft = sum(F, Kp, 1.0, 1.0, z, o0, 0, 0, 0);
-  end("K");
+  stage_end("K");
   return {E, G2, Ft};
 }
 
@@ -328,13 +320,13 @@ void qm_n2d_scf(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const c
     const Built b = build(w, D, xyz, Z, qd, T);
     w.E = b.E;
     M *G2 = b.G2, *Ft = b.Ft;
-    begin("G");
+    stage_begin("G");
     M* P = mi_mulmma(D->table, Ft->table, nullptr, D->col_list, Ft->col_list, 1.0, 0.0, z, z / 32, nullptr,
                      D->row_start, Ft->row_start, nullptr, o0, o0, o0, dom, dp, n, nd, 0, 0, 1, kFrobenius);
     M* e = sum(P, P, 0.5, -0.5, -1.0, o0, 1, -1, 2);
     double g = 0.0;
     mi_amaxs(&g, e->table, o0, e->col_list, e->row_start, n);
-    end("G");
+    stage_end("G");
 
     int32_t flag = 0;
     if (master) {
@@ -379,7 +371,7 @@ void qm_n2d_scf(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const c
     }
     mpi_message(c.data(), h, kMsgDouble, 0, 'b');
 
-    begin("D");
+    stage_begin("D");
     M* Fd = Ft;
     if (h >= 2) {
       M* F0 = sparse_from_snapshot(hF[0], o0, o0, n);
@@ -392,7 +384,7 @@ void qm_n2d_scf(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const c
     }
     M* Dn = nullptr;
     qm_n1_D0(&Dn, Fd->table, o0, Fd->col_list, Fd->row_start, dom, z, dp, s.Nb, n, nd, kPurificationSteps, g * g);
-    end("D");
+    stage_end("D");
     Dk = sparse_snapshot(Dn, n);
     arena_free(mark);
   }

@@ -19,6 +19,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
@@ -58,16 +59,6 @@ struct GroupStore {
   static int64_t size(int64_t m, bool full) { return full ? m * m : packed_size(m); }
 };
 
-void start(const char* name) {
-  timer(name, '0');
-  timer(name, '-');
-}
-
-void report(const char* name) {
-  timer(name, '+');
-  timer(name, 'r');
-}
-
 }  // namespace
 
 int64_t qm_n1_E2mmBC(double* E2, SparseBlockMatrix* Q, const SparseBlockMatrix* S, const SparseBlockMatrix* Hs,
@@ -83,25 +74,25 @@ int64_t qm_n1_E2mmBC(double* E2, SparseBlockMatrix* Q, const SparseBlockMatrix* 
   for (int g = 0; g <= ng; ++g) listLen[g] = groupOffsets[g] - groupOffsets[0];
 
   // 2. The Fock blocks in the hybrid basis.
-  start("Fa");
+  stage_begin("Fa");
   SparseBlockMatrix* Fa = like(Q, offsets, n);
   qm_n1_Haa(Fa->table, Fpairs, C, offsets, Q->col_list, Q->row_start, n, 1);
-  report("Fa");
+  stage_end("Fa");
   // 3. Onto the group pairs of this process.
-  start("Fm");
+  stage_begin("Fm");
   SparseBlockMatrix* R = mi_movmmnsa(Fa->table, offsets, Q->col_list, Q->row_start, held.data(), heldStart.data(), n);
   SparseBlockMatrix* Fm =
       mi_ordm1a(R->table, members, groupOffsets, offsets, R->col_list, R->row_start, groupOwner, nullptr, ng, n);
-  report("Fm");
+  stage_end("Fm");
   // 4. The pair kernel.
-  start("E2");
+  stage_begin("E2");
   SparseBlockMatrix* W = like(Fm, listLen.data(), ng);
   GroupStore D2(groupOffsets, ng, false);
   for (int g = 0; g < ng; ++g) std::fill_n(Y[g], GroupStore::size(groupOffsets[g + 1] - groupOffsets[g], true), 0.0);
   double sums[2] = {0.0, 0.0};
   sums[1] = static_cast<double>(qm_n1_E2mm(sums, W->table, Y, D2.p.data(), Fm->table, U, e, listLen.data(), occ,
                                            Fm->col_list, Fm->row_start, ng));
-  report("E2");
+  stage_end("E2");
   // 5. E2 and the group-level results summed.
   hybrid::sum0(sums, 2);
   *E2 = master ? sums[0] : 0.0;
