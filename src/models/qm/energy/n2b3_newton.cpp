@@ -19,6 +19,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
+#include "models/qm/energy/n2b_arrays.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
@@ -41,13 +42,6 @@ void bcast(double* v, int n) {
 void sum_master(double* v, int n) {
   if (n > 0) mpi_message(v, n, kMsgDouble, 0, '+');
 }
-void sum_all(std::vector<double>& v) {
-  const int64_t n = static_cast<int64_t>(v.size()) - 1;
-  if (n <= 0) return;
-  mpi_message(v.data(), n, kMsgDouble, 0, '+');
-  mpi_message(v.data(), n, kMsgDouble, 0, 'b');
-}
-
 double largest(const double* v, int from, int to) {
   double m = 0.0;
   for (int q = from; q < to; ++q) m = std::max(m, std::fabs(v[q]));

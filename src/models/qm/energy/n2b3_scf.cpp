@@ -19,6 +19,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b3_newton.hpp"
+#include "models/qm/energy/n2b_arrays.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -75,13 +76,6 @@ void negate(SparseBlockMatrix* M) {
 }
 void add_to(SparseBlockMatrix* A, const SparseBlockMatrix* B) {
   for (int32_t q = 0; q < A->count; ++q) A->table[0][q] += B->table[0][q];
-}
-
-void sum_all(std::vector<double>& v) {
-  const int64_t n = static_cast<int64_t>(v.size()) - 1;  // the last slot is padding
-  if (n <= 0) return;
-  mpi_message(v.data(), n, kMsgDouble, 0, '+');
-  mpi_message(v.data(), n, kMsgDouble, 0, 'b');
 }
 
 // Blocks of the clusters another process owns zeroed, so that a sum over

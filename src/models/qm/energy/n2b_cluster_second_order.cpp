@@ -31,6 +31,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
+#include "models/qm/energy/n2b_arrays.hpp"
 #include "models/qm/energy/n2b_cluster_coefficients.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
 #include "models/qm/hybrid/distributed_sums.hpp"
@@ -48,10 +49,6 @@ namespace {
 using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
 constexpr double kAmplitudeCap = 1048576.0;  // 2^20 on the largest amplitude row norm
-
-void bcast_ints(int32_t* v, int64_t n) {
-  if (n > 0) mpi_message(v, n, kMsgInt32, 0, 'b');
-}
 
 // A cleared matrix with the pattern of P.
 M* cleared_like(const M* P, const int32_t* co, const int32_t* ro, int n) {

@@ -8,6 +8,7 @@
 //
 // Tests: tests/models/qm/energy/n2b_clusters_mpi_test.cpp.
 #include "models/qm/energy/n2b_clusters.hpp"
+#include "models/qm/energy/n2b_arrays.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,41 +43,6 @@ constexpr int kTransformIterations = 128;
 constexpr double kThreshold = 1.0 / 65536.0;  // 2^-16
 constexpr double kStepBound = 0.25;
 constexpr int kInner = 32, kOuter = 16;
-
-void bcast_ints(int32_t* v, int64_t n) {
-  if (n > 0) mpi_message(v, n, kMsgInt32, 0, 'b');
-}
-
-void sum_all(std::vector<double>& v) {
-  const int64_t n = static_cast<int64_t>(v.size()) - 1;  // the last slot is padding
-  if (n <= 0) return;
-  mpi_message(v.data(), n, kMsgDouble, 0, '+');
-  mpi_message(v.data(), n, kMsgDouble, 0, 'b');
-}
-
-// Blocks over offsets: kind 0 packed, 1 square, 2 vector; with an owner
-// array only the blocks of this process get room (the others null).
-void lay_out(std::vector<double>& data, std::vector<double*>& p, const int32_t* off, int n, int kind,
-             const int32_t* owner = nullptr) {
-  auto size = [&](int i) -> int64_t {
-    if (owner && owner[i] != Iproc) return 0;
-    const int64_t m = off[i + 1] - off[i];
-    return kind == 0 ? packed_size(m) : kind == 1 ? m * m : m;
-  };
-  int64_t len = 0;
-  for (int i = 0; i < n; ++i) len += size(i);
-  data.assign(len + 1, 0.0);
-  p.assign(std::max(n, 1), nullptr);
-  for (int64_t i = 0, at = 0; i < n; ++i) {
-    if (!owner || owner[i] == Iproc) p[i] = data.data() + at;
-    at += size(i);
-  }
-}
-
-void histogram(const std::vector<int32_t>& coff, int Nc) {
-  std::printf(" Nc = %d\n", Nc);
-  mi_n_print(coff.data(), Nc, 4, 7);
-}
 
 // A pattern over atoms from a counting-and-filling rule fill(cols, rows).
 template <class Fill>
@@ -124,7 +90,7 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
   if (master) {
     head[0] = qm_nHaa(members.data(), coff.data(), table.data(), order.data(), s.nb, N);
     if (head[0] >= 0) {
-      histogram(coff, head[0]);
+      cluster_histogram(coff, head[0]);
       for (int k = 0; k < head[0]; ++k) head[1] = std::max(head[1], coff[k + 1] - coff[k]);
       std::printf(" nmax = %d\n", head[1]);
     }
@@ -146,7 +112,7 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
       qm_nr_ord(members.data(), coff.data(), perm.data(), Nc);
       qm_nr_ord(atoms.data(), aoff.data(), perm.data(), Nc);
       Nc = qm_nr_u(atoms.data(), aoff.data(), members.data(), coff.data(), Nc);
-      histogram(coff, Nc);
+      cluster_histogram(coff, Nc);
       std::fflush(stdout);
       qm_pHm(c->cdomain.data(), s.domain.data(), atoms.data(), aoff.data(), coff.data(), Nc, nd);
       for (int k = 0; k < Nc; ++k) c->cproc[k] = s.dproc[c->cdomain[k]];
@@ -202,7 +168,7 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
     if (verdict[0] == Nc) break;
     if (pass > 0) stop_together(" %s: the clusters split a second time (%d into %d)\n", word, Nc, verdict[0]);
     Nc = verdict[0];
-    if (master) histogram(coff, Nc), std::fflush(stdout);
+    if (master) cluster_histogram(coff, Nc), std::fflush(stdout);
   }
   c->Nc = Nc;
   bcast_ints(c->nocc.data(), Nc);

@@ -20,6 +20,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
+#include "models/qm/energy/n2b_arrays.hpp"
 #include "models/qm/energy/n2b_newton.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -43,13 +44,6 @@ constexpr double kCurvatureFloor = 1.0 / 4096.0;  // 2^-12
 constexpr int kNewtonInner = 32, kNewtonLimit = 32;
 
 // Whole vectors with one padding slot at the end.
-void sum_all(std::vector<double>& v) {
-  const int64_t n = static_cast<int64_t>(v.size()) - 1;
-  if (n <= 0) return;
-  mpi_message(v.data(), n, kMsgDouble, 0, '+');
-  mpi_message(v.data(), n, kMsgDouble, 0, 'b');
-}
-
 void clear(SparseBlockMatrix* M) { std::fill_n(M->table[0], M->count, 0.0); }
 
 void negate(SparseBlockMatrix* M) {

@@ -18,6 +18,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "models/qm/energy/n2b_arrays.hpp"
 #include "models/qm/energy/n2b_cluster_coefficients.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
 #include "models/qm/hybrid/distributed_transforms.hpp"
@@ -38,10 +39,6 @@ namespace {
 constexpr int kFrobenius = 2;
 constexpr int kTransformIterations = 128;
 constexpr double kLocalisation = 1.0 / 1048576.0;  // 2^-20
-
-void bcast_ints(int32_t* v, int64_t n) {
-  if (n > 0) mpi_message(v, n, kMsgInt32, 0, 'b');
-}
 
 void sum_all(double* v, int64_t n) {
   if (n <= 0) return;
