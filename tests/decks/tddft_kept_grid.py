@@ -21,10 +21,11 @@ over 2h). At 4e-5 the forward difference's rounding is 2.5e-8 and the trapezoida
 truncation, half that of central differences over the same step, below 2e-9 (the largest gaps
 1.6e-8 to 2.6e-8, as those of central differences over 2e-5); tolerance 1e-7. The SCF
 converges to 1e-13, since the excitation energy, unlike the ground-state energy, is not stationary
-in the orbitals (the ground-state cases to 1e-10). Two processes (the separate-spin case one). The "invert=2" cases take the
-default shifted metric mode, whose fit M = (A+s)^-1 (A+2s) (A+s)^-1 is not A^-1 and moves the
-gradient by up to 1.5e-5 here; the ground-state one checks theory DFT's gradient. Theory DFT's
-fit equations solve "invert=-1" as the shifted mode too (no eigenvalue is dropped there), and its
+in the orbitals (the ground-state cases to 1e-10). Two processes (the separate-spin case one).
+The "invert=2" cases take the default shifted metric mode, whose fit M = (A+s)^-1 (A+2s) (A+s)^-1
+is not A^-1 and moves the gradient by up to 1.5e-5 here; the ground-state one checks theory DFT's
+gradient. Theory DFT's fit equations solve "invert=-1" as the shifted mode too (no eigenvalue is
+dropped there), and its
 gradient takes the same term (without it 1e-5 off): when its "invert=2" twin runs as well, the
 "ground pbe invert=-1" case is one task GRADIENT whose energy and gradient must equal the twin's
 at the reference structure (1e-10 Eh, 1e-9 Eh/bohr, the print's rounding) in place of differences
