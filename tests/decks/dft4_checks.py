@@ -45,10 +45,11 @@ WATER = [(8, [0.0, -0.143225816552, 0.0]), (1, [1.638036840407, 1.136548822547, 
 BENT = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
         (1, [-1.638036840407, 1.236548822547, -0.1])]
 STEP = 1e-3
-# Right: within 3e-8 by components, 3.3e-7 along the displacement (the step's error);
-# without the fit-metric term the gradient is 0.1 or more off.
+# Right: within 3e-8 by components, 8e-9 along the displacement (3.3e-7 on "accuracy" 1e-12,
+# for 1.6 times the cost; 4.2e-6 on 1e-10); without the fit-metric term the gradient is 0.1 or
+# more off.
 GRADIENT_TOL = 1e-6
-GRID = "$grid accuracy=1e-12 nadd=-28 $end"
+GRID = "$grid accuracy=1e-11 nadd=-28 $end"
 LIMIT_TOL = 1e-9
 # The two helium energies differ by 3.4e-8 whatever the grid; the relativistic shift is 1.4e-4.
 SCALAR_TOL = 1e-7

@@ -33,6 +33,9 @@ from dft4_checks import BENT, GRID, STEP, converged, deck  # noqa: E402
 GRADIENT_TOL = 1e-6
 PROCESS_TOL = 1e-8
 LIMIT_TOL = 2e-7
+# The limit's two gradients on a finer grid than the differences': on "accuracy" 1e-11 they
+# differ by 1.1e-7, on 1e-12 by 4.7e-8.
+LIMIT_GRID = "$grid accuracy=1e-12 nadd=-28 $end"
 
 
 def cation(lines):
@@ -76,9 +79,9 @@ def main():
         if gap > PROCESS_TOL:
             failures.append("water four=2: 1 and 2 processes give gradients %.1e apart" % gap)
         near = [line.replace("convergence=1e-9", "convergence=1e-7")
-                for line in deck(BENT, 2, " a137=1e4", task="gradient") + [GRID]]
+                for line in deck(BENT, 2, " a137=1e4", task="gradient") + [LIMIT_GRID]]
         _, g2 = ed.run(binary, work, env, near)
-        _, g0 = ed.run(binary, work, env, deck(BENT, 0, task="gradient") + [GRID])
+        _, g0 = ed.run(binary, work, env, deck(BENT, 0, task="gradient") + [LIMIT_GRID])
         gap = max(abs(a - b) for a, b in zip(g2, g0))
         shift = max(abs(a - b) for a, b in zip(grads[0], g0))
         print("water c=1e4: four=2 and four=0 gradients differ by %.1e (at c=137 by %.1e)" % (gap, shift))

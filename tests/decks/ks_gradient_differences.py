@@ -8,12 +8,13 @@ to 1.3 that sum to zero in each Cartesian direction, so every atom and component
 each Cartesian direction must sum to zero over the atoms to 1e-6. Each displaced SCF starts from
 the reference structure's orbitals and converges to its own threshold (1e-5: the energy's error is second order in it,
 the gradient run's first order, so that one converges to 1e-9). The grid is fine
-("accuracy" 1e-12) with 28 radial shells fewer than the default per element (H 28, O 36): the
+("accuracy" 1e-11) with 28 radial shells fewer than the default per element (H 28, O 36): the
 check is of the derivative of the program's own quadrature, whose terms do not shrink on the
 smaller grid (without the weight derivatives the printed value along d of "closed nr pbe" is 1.77
 against 0.22), and rebuilt at every structure, so the differences also see the grid weights move with the atoms (at "accuracy" 1e-10
 the adaptive choice of spheres changed between two displaced structures and moved one energy by
-4e-7 Eh, 2e-4 in the difference); the fit uses the
+4e-7 Eh, 2e-4 in the difference; at 1e-11 the largest gap is 3.6e-6, "uks nr blyp", at 1e-12
+9e-7, for 1.3 times the cost); the fit uses the
 plain inverse of the metric. Water of the reference water geometry A bent out of its symmetry plane in
 cc-pVDZ with cc-pVDZ-JKFIT; the open shells are the water cation. Closed shell with the
 second-order and the quasi-Newton procedure, unrestricted and restricted open shell (both
@@ -38,7 +39,7 @@ CASES = [("closed nr pbe", 1, "", "pbe", ""),
          ("roks nr blyp", 2, CATION, "blyp", " restrict=1")]
 STEP = 1e-3
 TOL = 1e-5
-GRID = "accuracy=1e-12 nadd=-28"
+GRID = "accuracy=1e-11 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):

@@ -8,8 +8,9 @@ in each Cartesian direction), and each Cartesian direction must sum to zero over
 1e-6; the printed energy must equal 2 E[M] - E[T] recomputed from the two printed determinant
 energies (1e-9). Each displaced SCF starts from the reference structure's orbitals and converges
 to its own threshold (1e-5: the energy's error is second order in it,
-the gradient run's first order, so that one converges to 1e-9). The grid is fine ("accuracy" 1e-12 with 28 radial shells fewer than the
-default per element, as for the closed-shell gradient check) and built anew at every structure;
+the gradient run's first order, so that one converges to 1e-9). The grid is fine ("accuracy" 1e-11 with 28 radial shells fewer than the
+default per element, as for the closed-shell gradient check; the gap 6.8e-7, at 1e-12 1.0e-6) and
+built anew at every structure;
 without the grid-weight derivatives in the exchange-correlation gradient the check fails.
 Water of the reference water geometry A bent out of its symmetry plane in cc-pVDZ with
 cc-pVDZ-JKFIT: the singlet of its HOMO-LUMO pair; the gradient on 2 processes, the displaced energies
@@ -33,7 +34,7 @@ CASES = [("osdft blyp", 2, "blyp")]
 STEP = 1e-3
 TOL = 1e-5
 FLOAT = r"[-+]?\d+\.\d+"
-GRID = "accuracy=1e-12 nadd=-28"
+GRID = "accuracy=1e-11 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):

@@ -21,10 +21,11 @@ over 2h). At 4e-5 the forward difference's rounding is 2.5e-8 and the trapezoida
 truncation, half that of central differences over the same step, below 2e-9 (the largest gaps
 1.6e-8 to 2.6e-8, as those of central differences over 2e-5); tolerance 1e-7. The SCF
 converges to 1e-13, since the excitation energy, unlike the ground-state energy, is not stationary
-in the orbitals. Two processes (the separate-spin case one). The "invert=2" cases take the
-default shifted metric mode, whose fit M = (A+s)^-1 (A+2s) (A+s)^-1 is not A^-1 and moves the
-gradient by up to 1.5e-5 here; the ground-state one checks theory DFT's gradient. Theory DFT's
-fit equations solve "invert=-1" as the shifted mode too (no eigenvalue is dropped there), and its
+in the orbitals (the ground-state cases to 1e-10). Two processes (the separate-spin case one).
+The "invert=2" cases take the default shifted metric mode, whose fit M = (A+s)^-1 (A+2s) (A+s)^-1
+is not A^-1 and moves the gradient by up to 1.5e-5 here; the ground-state one checks theory DFT's
+gradient. Theory DFT's fit equations solve "invert=-1" as the shifted mode too (no eigenvalue is
+dropped there), and its
 gradient takes the same term (without it 1e-5 off): when its "invert=2" twin runs as well, the
 "ground pbe invert=-1" case is one task GRADIENT whose energy and gradient must equal the twin's
 at the reference structure (1e-10 Eh, 1e-9 Eh/bohr, the print's rounding) in place of differences
@@ -64,13 +65,20 @@ TOL = 1e-7
 ZERO_SUM = 1e-8
 
 
+def converged(case):
+    """The SCF threshold of a case: the ground state's energy is stationary in the orbitals, so its
+    forward differences meet the mean gradients at 1e-10 as at 1e-13 (largest gaps 3.1e-8 and
+    2.8e-8, 1.3 times cheaper); an excitation energy is not, and needs 1e-13."""
+    return "1e-13" if case[2] == "tddft" else "1e-10"
+
+
 def deck(case, task="hessian"):
     control = " derivative=numeric" if task == "hessian" else ""
     lines = ["$control task=%s theory=%s basis=basis.lib%s $end" % (task, case[2], control), "$molecule",
              " units=b cartesian", " set = STO-3G&def2-universal-jkfit"]
     lines += ed.atom_lines(ATOMS, [c for _, p in ATOMS for c in p])
     lines += ["$end", "$dft functional=pbe $end", "$grid accuracy=1e-8 nadd=-28 $end",
-              "$scf convergence=1e-13%s $end" % case[3], "$integral invert=%d%s $end" % (case[4], case[5] if len(case) > 5 else "")]
+              "$scf convergence=%s%s $end" % (converged(case), case[3]), "$integral invert=%d%s $end" % (case[4], case[5] if len(case) > 5 else "")]
     return lines + (["$d2edr2 displace=1 length=%g $end" % STEP] if task == "hessian" else [])
 
 
