@@ -34,8 +34,11 @@ def run(program, work, env, case, xyz, task):
     lines = ["$control task=%s theory=%s basis=dirac_basis.lib four=2 nucleus=point%s $end" % (task, case[3], case[2]),
              "$guess type=old $end", "$molecule", " units=b cartesian", " set = dirac-even-tempered"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$scf convergence=1e-10%s $end" % case[4]]
-    return ed.run(program, work, env, lines)
+    # HF's energy is stationary in the orbitals (its displaced SCFs to the loose threshold), MP2's
+    # is not (every SCF to 1e-10); the displaced SCFs start from the reference structure's orbitals.
+    threshold = ed.scf_threshold(task, "1e-10") if case[3] == "hf" else "1e-10"
+    lines += ["$end", "$scf convergence=%s%s $end" % (threshold, case[4])]
+    return ed.run(program, work, env, ed.from_reference(lines, work, task))
 
 
 if __name__ == "__main__":

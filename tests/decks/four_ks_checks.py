@@ -98,11 +98,18 @@ def main():
 
         planar = [c for _, p in PLANAR for c in p]
         e = lambda program=binary, **kw: deck_script.energy_and_dipole([program], work, env, deck("dft", "energy", PLANAR, planar, **kw))
-        bfgs, mu = e(scf=" procedure=bfgs")
+        # The field-free run keeps its orbitals: the two fields' SCFs start from them (the energy
+        # is stationary in the orbitals; each still converges to 1e-9).
+        zero = ed.START_ORBITALS + ".zero"
+        bfgs, mu = deck_script.energy_and_dipole([binary], work, env, ed.from_reference(
+            deck("dft", "energy", PLANAR, planar, scf=" procedure=bfgs"), work, "gradient", save=zero))
         check("dft bfgs against nr", bfgs, e(scf=" procedure=nr")[0], 1e-8)
         f = 1e-4
-        ep = e(control=" field=0,%g,0" % f)[0]
-        em = e(control=" field=0,%g,0" % -f)[0]
+        fielded = lambda g: deck_script.energy_and_dipole([binary], work, env, ed.from_reference(
+            deck("dft", "energy", PLANAR, planar, control=" field=0,%g,0" % g), work, "energy",
+            start=zero))[0]
+        ep = fielded(f)
+        em = fielded(-f)
         check("dft field along y", (ep - em) / (2 * f), mu[1], 1e-5)
         if args.mpiexec:
             two = ed.launcher(work, binary, args.mpiexec, 2)

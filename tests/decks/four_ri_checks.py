@@ -50,6 +50,9 @@ GRADIENT_CASES = [("rihf closed stored", "rihf", 1, "", "", "", "", (0, 5), 2e-6
                   ("ridft closed stored pbe1", "ridft", 1, "", "pbe1", "", "", None, 1e-5),
                   ("ridft uks direct pbe", "ridft", 2, CATION, "pbe", " restrict=0", " direct=1", None, 1e-5)]
 STEP = 1e-3
+# The grid of the identities between runs on one structure: both sides of each take the same points,
+# so the gap is that of the integrals and the processes whatever the grid.
+LOOSE = "1e-7"
 
 
 def deck(theory, task, atoms, xyz, lib="four_ks.lib", four=1, control="", charge="", functional="", scf="",
@@ -96,19 +99,21 @@ def main():
         same("rimp2 c=1e7 against four=0", energy(deck("rimp2", "energy", PLANAR, x0, control=" a137=1e7")),
              energy(deck("rimp2", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0)), 1e-10)
         same("ridft pbe c=1e7 against four=0",
-             energy(deck("ridft", "energy", PLANAR, x0, control=" a137=1e7", functional="pbe")),
-             energy(deck("ridft", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0, functional="pbe")), 1e-10)
+             energy(deck("ridft", "energy", PLANAR, x0, control=" a137=1e7", functional="pbe", grid=LOOSE)),
+             energy(deck("ridft", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0, functional="pbe", grid=LOOSE)),
+             1e-10)
         same("ridft hf against rihf", energy(deck("ridft", "energy", PLANAR, x0, functional="hf")), rihf, 1e-10)
         same("ridft pbe against dft pbe", energy(deck("ridft", "energy", PLANAR, x0, functional="pbe", grid="1e-12")),
              energy(deck("dft", "energy", PLANAR, x0, functional="pbe", grid="1e-12")), 1e-9)
         same("rihf direct against stored", energy(deck("rihf", "energy", PLANAR, x0, integral=" direct=1")), rihf,
              1e-9)
         same("rihf 2 processes against 1", energy(deck("rihf", "energy", PLANAR, x0), two), rihf, 1e-9)
-        pbe1 = energy(deck("ridft", "energy", PLANAR, x0, functional="pbe1"))
+        pbe1 = energy(deck("ridft", "energy", PLANAR, x0, functional="pbe1", grid=LOOSE))
         same("ridft pbe1 direct against stored",
-             energy(deck("ridft", "energy", PLANAR, x0, functional="pbe1", integral=" direct=1")), pbe1, 1e-9)
-        same("ridft pbe1 2 processes against 1", energy(deck("ridft", "energy", PLANAR, x0, functional="pbe1"), two),
-             pbe1, 1e-9)
+             energy(deck("ridft", "energy", PLANAR, x0, functional="pbe1", integral=" direct=1", grid=LOOSE)), pbe1,
+             1e-9)
+        same("ridft pbe1 2 processes against 1",
+             energy(deck("ridft", "energy", PLANAR, x0, functional="pbe1", grid=LOOSE), two), pbe1, 1e-9)
 
         xb = [c for _, p in BENT for c in p]
         for k, (label, theory, np, charge, functional, scf, integral, components, tol) in enumerate(GRADIENT_CASES):

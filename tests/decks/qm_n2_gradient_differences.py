@@ -7,6 +7,10 @@ zero over the atoms. Two water dications 8 bohr apart with the QM_N2 set of mode
 (each keeps its three pairs): every pair near (the default density range); and a density range of
 4 bohr with a 2 bohr switch, which puts each molecule's hydrogen pair in the switching zone and
 leaves the nine pairs across far (their explicit blocks, "direct=0"), on one process and on two.
+The two-process case runs the gradient alone on two processes: its displaced energies are those of
+the same deck on one process, taken from the one-process case (the same decks), and the energy it
+prints at the reference structure must lie within 1e-6 Eh of their mean (they differ from it by
+h^2 d.H.d / 2, about 1e-8 here), so that an energy wrong on two processes alone still fails.
 The displacement keeps the mirror plane y = 0: the fixture's test values give the density SCF
 lower minima of broken symmetry within 1e-4 bohr of the symmetric structures, and a difference
 must compare energies of one state. The SCF runs to 1e-10, so the stationarity the gradient relies
@@ -41,9 +45,24 @@ def run(program, work, env, case, xyz, task):
     return ed.run(program, work, env, lines)
 
 
+# Energies already computed on one process, by deck ($control keys and structure).
+ONE_PROCESS = {}
+
+
+def run_one(binary, work, env, case, xyz, task):
+    key = (task, case[2], tuple(xyz))
+    if key not in ONE_PROCESS:
+        ONE_PROCESS[key] = run(binary, work, env, case, xyz, task)
+    return ONE_PROCESS[key]
+
+
 def check(case, k, program, binary, work, env, x0):
-    run_at = lambda x, task: run(program, work, env, case, x, task)
-    return ed.check_gradient_along(case[0], run_at, x0, ALONG, 1e-4, 1e-6, 1e-7)
+    if case[1] == 1:
+        run_at = lambda x, task: run_one(binary, work, env, case, x, task)
+        return ed.check_gradient_along(case[0], run_at, x0, ALONG, 1e-4, 1e-6, 1e-7)
+    return ed.check_gradient_split(case[0], lambda x, task: run(program, work, env, case, x, task),
+                                   lambda x, task: run_one(binary, work, env, case, x, task), x0, ALONG, 1e-4,
+                                   1e-6, 1e-7, 1e-6)
 
 
 if __name__ == "__main__":

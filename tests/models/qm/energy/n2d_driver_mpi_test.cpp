@@ -125,11 +125,13 @@ TEST_F(QmN2dDriverMpi, GradientIsTheCentralDifferenceOfTheEnergyAndSumsToZero) {
   const Run r = run(0);
   ASSERT_GT(r.iterations, 1);
   constexpr double h = 1e-4;
-  // The carbon and the hydrogen pulled in.
+  // The carbon and the hydrogen pulled in. Each displaced SCF starts from the
+  // density the last one left (2h away at most) and converges to its own
+  // threshold: the energy is stationary in the density.
   for (size_t k : {0, 1, 2, 12, 13, 14}) {
     dvec p = xyz, m = xyz;
     p[k] += h, m[k] -= h;
-    const double fd = (run(0, p).E - run(0, m).E) / (2 * h);
+    const double fd = (run(1, p).E - run(1, m).E) / (2 * h);
     EXPECT_NEAR(r.G[k], fd, 1e-6) << "coordinate " << k;
   }
   for (int c = 0; c < 3; ++c) {
@@ -143,10 +145,11 @@ TEST_F(QmN2dDriverMpi, TheDipoleIsTheFieldDerivativeOfTheEnergy) {
   const Run r = run(0);
   constexpr double h = 1e-4;
   for (int c = 0; c < 3; ++c) {
+    // From the density of the last field, as the displaced structures above.
     field[c] = h;
-    const double up = run(0).E;
+    const double up = run(1).E;
     field[c] = -h;
-    const double down = run(0).E;
+    const double down = run(1).E;
     field[c] = 0.0;
     EXPECT_NEAR(r.M[c], (up - down) / (2 * h), 1e-6) << "component " << c;
   }
