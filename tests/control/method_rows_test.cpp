@@ -1208,7 +1208,7 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
       {"QM_N2B", true, 'K', 'k', true, false, false, true, false},
       {"QM_N2B3", true, 'K', 'k', true, false, false, true, false},
       {"QM_N2C", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2C0", true, 'K', 'k', true, false, false, true, false},
+      {"QM_N2C0", true, 'K', 'k', true, false, true, true, false},  // refuses every task but ENERGY at input
       {"QM_N2F", true, 'K', 'k', true, false, true, true, false},
       {"AM1", true, 'B', 'k', true, true, true, true, false},
       {"AM", true, 'B', 'k', true, true, false, true, false},
