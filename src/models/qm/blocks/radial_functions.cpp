@@ -35,9 +35,10 @@ void check_damping(const char* routine, int m, double x, double xm, double r, do
   if (x >= xm || x > 0.5 * (m + 1)) return;
   double e = 0;
   if (expz(&e, 0, 0, x, xm) != 0) return;
-  stopf("%s: at r = %.6f bohr the damping of order %d falls in the switching zone of the cut-off %.6f bohr "
-        "(x = %.6f, not above %.1f), where it has no form\n",
-        routine, r, m, z, x, 0.5 * (m + 1));
+  stopf(
+      "%s: at r = %.6f bohr the damping of order %d falls in the switching zone of the cut-off %.6f bohr "
+      "(x = %.6f, not above %.1f), where it has no form\n",
+      routine, r, m, z, x, 0.5 * (m + 1));
 }
 
 // A value with its gradient and packed Hessian in three variables.
