@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/runtime/process.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "numlib/numerics/switching.hpp"
 
@@ -26,6 +27,19 @@ void put(double* f, double* df, double* d2f, double v, double v1, double v2) {
 }
 
 int order_of(const double* df, const double* d2f) { return d2f ? 2 : df ? 1 : 0; }
+
+// The damping of order m with the cut-off's switched exponential has no form
+// at x = scale r inside the switching zone when x <= (m + 1)/2: refuse it
+// here, where the distance and the cut-off are known.
+void check_damping(const char* routine, int m, double x, double xm, double r, double z) {
+  if (x >= xm || x > 0.5 * (m + 1)) return;
+  double e = 0;
+  if (expz(&e, 0, 0, x, xm) != 0) return;
+  stopf(
+      "%s: at r = %.6f bohr the damping of order %d falls in the switching zone of the cut-off %.6f bohr "
+      "(x = %.6f, not above %.1f), where it has no form\n",
+      routine, r, m, z, x, 0.5 * (m + 1));
+}
 
 // A value with its gradient and packed Hessian in three variables.
 struct Jet {
@@ -195,6 +209,7 @@ void qm_fvij(double* f, double* df, double* d2f, const char* p, int n, int range
   const double x = alpha * r;
   double D[4] = {0, 0, 0, 0}, X[4] = {0, 0, 0, 0};
   if (z > 0) {
+    check_damping("qm_fvij", 2 * n, x, alpha * z, r, z);
     exppnz(D, X, 2 * n, order, 0, x, alpha * z);
   } else {
     double e = 0;
@@ -230,10 +245,12 @@ void qm_f6ij(double* f, double* df, double* d2f, int range, int order, double be
   double* d2 = order >= 2 ? d2f : nullptr;
   if (beta <= 0) return put(f, d1, d2, 0, 0, 0);
   double D[4] = {0, 0, 0, 0};
-  if (z > 0)
+  if (z > 0) {
+    check_damping("qm_f6ij", 9, beta * r, beta * z, r, z);
     exppnz(D, nullptr, 9, order, 0, beta * r, beta * z);
-  else
+  } else {
     exppn(D, nullptr, 9, order, beta * r);
+  }
   if (range < 0) D[0] -= 1;
   const double o = c6 / std::pow(r, 6), o7 = o / r, o8 = o7 / r;
   put(f, d1, d2, o * D[0], o * beta * D[1] - 6 * o7 * D[0],

@@ -3,9 +3,11 @@
 // constant "ea", its one-centre energy from the "ga" and "ya" tensors and
 // the neighbour tensors "vb" of its near neighbours; a pair its "eb"/"gb"
 // energy. Term-0 pairs and pair energies take the atom of the smaller
-// atomic number first (the column atom on a tie); ordered pair lists are
-// indexed nclass x class(second) + class(first). Derivatives of the two-
-// centre kernels are by the first atom, the second gets the opposite.
+// atomic number first (the lower-numbered atom on a tie, so that either
+// stored half of a pair of one element picks the same records); ordered
+// pair lists are indexed nclass x class(second) + class(first).
+// Derivatives of the two-centre kernels are by the first atom, the second
+// gets the opposite.
 // Tests: tests/models/qm/fock/one_electron_n_test.cpp.
 #include "models/qm/fock/one_electron_n.hpp"
 
@@ -48,7 +50,7 @@ struct Atoms {
   // Ordered list of (first, second).
   const char* ord(int byte, int first, int second) const { return row(b, byte, o(second) * nclass(b) + o(first)); }
   // Pair order rule of an entry (row i, column k).
-  int first(int i, int k) const { return Z[k] <= Z[i] ? k : i; }
+  int first(int i, int k) const { return Z[k] < Z[i] || (Z[k] == Z[i] && k < i) ? k : i; }
 };
 
 // Columns of the term's set.

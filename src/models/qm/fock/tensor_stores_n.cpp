@@ -1,6 +1,9 @@
 // Stored tensors of the distributed QM model. A term-0 pair takes the atom
-// of the smaller atomic number first (the column atom on a tie) with the
-// orientation chosen so that the column atom's pair index runs fastest;
+// of the smaller atomic number first (the lower-numbered atom on a tie, as
+// the single-process model does: a pair of one element has distinct records
+// for its two orders, so either stored half of the pair must pick the same
+// one) with the orientation chosen so that the column atom's pair index
+// runs fastest;
 // a term-1 pair stores (k1 k0|i0 i0) with k first, then (i1 i0|k0 k0) with
 // i first. Gradients expand the packed products and derivative tensors to
 // full four-index arrays and take plain dot products, so every symmetric
@@ -43,7 +46,7 @@ struct Atoms {
   }
   const char* sym(int byte, int a, int c) const { return row(b, byte, tri(o(a), o(c))); }
   const char* ord(int byte, int first, int second) const { return row(b, byte, o(second) * nclass(b) + o(first)); }
-  int first(int i, int k) const { return Z[k] <= Z[i] ? k : i; }
+  int first(int i, int k) const { return Z[k] < Z[i] || (Z[k] == Z[i] && k < i) ? k : i; }
 };
 
 // The neighbour correction tensors of i by A (value, or three derivatives by i).

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "models/qm/blocks/radial_functions.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -93,6 +94,24 @@ TEST(QmRadial, PairFunctionsAgainstDifferences) {
         r, "fdij");
   for (int n = 0; n < 3; ++n)
     expect_derivatives([&](double x, double* a, double* b, double* c) { qm_fv0ij(a, b, c, n, x, 0.7); }, 1.3, "fv0ij");
+}
+
+// Inside the cut-off's switching zone at x <= (m + 1)/2 the damping of order
+// m has no form: one line with the routine, the distance and the cut-off.
+// Just above (m + 1)/2 in the same zone the value is there.
+TEST(QmRadialDeathTest, DampingInsideTheZoneBelowHalfItsOrderStops) {
+  const Rec p = pair(0.9, 0.2, 0.1, -0.03, 0, 0);
+  double f = 0;
+  // alpha = 1.17, order 4: x = 2.34 <= 2.5, zone (1.44, 2.925).
+  QV_EXPECT_STOP(qm_fvij(&f, nullptr, nullptr, p.b, 2, 1, 1.3, 0.6, 2.0, 2.5, 0),
+                 "^qm_fvij: at r = 2\\.000000 bohr the damping of order 4 falls in the switching zone of the cut-off "
+                 "2\\.500000 bohr \\(x = 2\\.340000, not above 2\\.5\\), where it has no form\n");
+  qm_fvij(&f, nullptr, nullptr, p.b, 2, 1, 1.3, 0.6, 2.2, 2.5, 0);
+  EXPECT_TRUE(std::isfinite(f) && f != 0.0);
+  // beta 1.7, order 9: x = 3.4 <= 5, zone (2.6, 4.08).
+  QV_EXPECT_STOP(qm_f6ij(&f, nullptr, nullptr, 1, 0, 1.7, 3.5, 2.0, 2.4),
+                 "^qm_f6ij: at r = 2\\.000000 bohr the damping of order 9 falls in the switching zone of the cut-off "
+                 "2\\.400000 bohr \\(x = 3\\.400000, not above 5\\.0\\)");
 }
 
 TEST(QmRadial, ClosedValuesAndLimits) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "models/qm/blocks/atom_counts.hpp"
+#include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/fock/coulomb_n.hpp"
 #include "models/qm/fock/direct_jk_n.hpp"
+#include "models/qm/fock/entry_kernels.hpp"
 #include "models/qm/fock/exchange_n.hpp"
 #include "models/qm/fock/sparse_jk_n.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
@@ -84,10 +86,10 @@ struct Blocks {
 struct QmDirectJK : test::RandomSet {
   ivec off0, off1, near_cols, near_rs{0};
   char* b = nullptr;
-  void set_up() {
+  void set_up(const int32_t* Z = kZ4) {
     b = make("m 1 0 0 0", false);
     ivec comb(2 * kN + 1);
-    qm_num(comb.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kZ4, b, kN);
+    qm_num(comb.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Z, b, kN);
     off0.assign(comb.begin(), comb.begin() + kN + 1);
     off1.resize(kN + 1);
     for (int a = 0; a <= kN; ++a) off1[a] = comb[kN + a] - comb[kN];
@@ -410,6 +412,62 @@ TEST_F(QmDirectJK, SparseGradientsAndTwoDensityForms) {
         EXPECT_NEAR(same[q], 2.0 * one[q], 1e-12) << kind;
       }
     }
+  }
+}
+
+// Two carbons and two oxygens: K of a pair of one element must not depend on
+// which atom is the row of the stored block.
+TEST_F(QmDirectJK, PairKOfOneElementEitherHalfEqualsDenseSum) {
+  const int32_t Z[kN] = {6, 8, 6, 8};
+  const double X[3 * kN] = {0.0, 0.0, 0.0, 0.4, 1.9, -0.7, 1.3, 1.1, 2.2, -1.5, 0.6, 2.4};
+  set_up(Z);
+  const int nf = off0[kN];
+  dvec D(size_t(nf) * nf);
+  for (int r = 0; r < nf; ++r)
+    for (int c = 0; c <= r; ++c) D[size_t(r) * nf + c] = D[size_t(c) * nf + r] = std::sin(0.3 + 0.77 * (r * nf + c));
+  // Dense (ab|cd), a, b on j and c, d on i > j, from each lower pair's
+  // unpacked tensor; Kd(mu, nu) = sum (mu lambda|nu sigma) D(lambda, sigma)
+  // over the pairs of distinct atoms.
+  dvec Kd(size_t(nf) * nf, 0.0);
+  for (int i = 0; i < kN; ++i)
+    for (int j = 0; j < i; ++j) {
+      const int ni = n(i), nj = n(j);
+      dvec T(size_t(qmk::entry_doubles(Z, b, i, j, 0))), W(size_t(nj) * nj * ni * ni);
+      qmk::tensor_entry(T.data(), X, Z, b, nullptr, nullptr, i, j, 0, 1);
+      qm_moviijj(T.data(), W.data(), nj, 1, 0, 0, 0, 0, nj, nj, ni, ni, 1);
+      for (int d = 0; d < ni; ++d)
+        for (int c = 0; c < ni; ++c)
+          for (int q = 0; q < nj; ++q)
+            for (int a = 0; a < nj; ++a) {
+              const double w = W[a + size_t(nj) * (q + size_t(nj) * (c + size_t(ni) * d))];
+              const int A = off0[j] + a, B = off0[j] + q, C = off0[i] + c, E = off0[i] + d;
+              Kd[size_t(C) * nf + A] += w * D[size_t(E) * nf + B];
+              Kd[size_t(A) * nf + C] += w * D[size_t(B) * nf + E];
+            }
+    }
+  for (const bool lower : {true, false}) {
+    const Pattern P = pairs(lower, false);
+    Blocks DK = over(P, false), K = over(P, false);
+    for (int i = 0; i < kN; ++i)
+      for (int e = P.rs[i]; e < P.rs[i + 1]; ++e) {
+        const int k = P.cols[e];
+        for (int r = 0; r < n(i); ++r)
+          for (int c = 0; c < n(k); ++c) DK.t[e][r * n(k) + c] = D[size_t(off0[i] + r) * nf + off0[k] + c];
+      }
+    auto DKc = DK.c();
+    qm_FK0(K.t.data(), DKc.data(), X, Z, b, P.cols.data(), P.rs.data(), kN);
+    double norm = 0;
+    for (int i = 0; i < kN; ++i)
+      for (int e = P.rs[i]; e < P.rs[i + 1]; ++e) {
+        const int k = P.cols[e];
+        for (int r = 0; r < n(i); ++r)
+          for (int c = 0; c < n(k); ++c) {
+            const double want = Kd[size_t(off0[i] + r) * nf + off0[k] + c];
+            EXPECT_NEAR(K.t[e][r * n(k) + c], want, 1e-12) << (lower ? "lower " : "upper ") << i << "," << k;
+            norm += std::fabs(want);
+          }
+      }
+    EXPECT_GT(norm, 1e-2);
   }
 }
 

@@ -209,6 +209,57 @@ TEST_F(QmPatternTerms, BlocksEqualSingleProcessMatrices) {
   arena_free(b);
 }
 
+// Two carbons and two oxygens: a pair of one element takes distinct records
+// for its two orders, so the upper half of the pattern must give the blocks
+// and pair energies of the lower half (the single-process matrix).
+TEST_F(QmPatternTerms, UpperHalfOfOneElementPairsEqualsLowerHalf) {
+  char* b = make(kModel, true);
+  const int32_t Z[kN] = {6, 8, 6, 8};
+  const double X[3 * kN] = {0.0, 0.0, 0.0, 0.4, 1.9, -0.7, 1.3, 1.1, 2.2, -1.5, 0.6, 2.4};
+  auto n0 = [&](int a) {
+    const int L = qmp::lset(b, qmp::type_of(b, Z[a]), 0);
+    return (L + 1) * (L + 1);
+  };
+  ivec off(kN + 1, 0);
+  for (int a = 0; a < kN; ++a) off[a + 1] = off[a] + n0(a);
+  const int N = off[kN];
+  std::vector<double> H0(N * (N + 1) / 2, 0.0), H3(H0.size(), 0.0);
+  qm_H0n_1p(H0.data(), X, Z, b, kN, 0);
+  qm_H0n_1p(H3.data(), X, Z, b, kN, -2);
+  double E[2];
+  for (const bool lower : {true, false}) {
+    Pattern P;
+    P.rs.push_back(0);
+    for (int i = 0; i < kN; ++i) {
+      for (int k = 0; k < kN; ++k)
+        if (lower ? k < i : k > i) P.cols.push_back(k);
+      P.rs.push_back(static_cast<int32_t>(P.cols.size()));
+    }
+    std::vector<double> data;
+    std::vector<size_t> at;
+    for (int i = 0; i < kN; ++i)
+      for (int j = P.rs[i]; j < P.rs[i + 1]; ++j) {
+        at.push_back(data.size());
+        data.resize(data.size() + n0(i) * n0(P.cols[j]), 0.0);
+      }
+    std::vector<double*> table;
+    for (size_t o : at) table.push_back(data.data() + o);
+    qm_Hn(table.data(), X, Z, b, P.cols.data(), P.rs.data(), 0, kN);
+    for (int i = 0; i < kN; ++i)
+      for (int j = P.rs[i]; j < P.rs[i + 1]; ++j) {
+        const int k = P.cols[j];
+        for (int r = 0; r < n0(i); ++r)
+          for (int c = 0; c < n0(k); ++c) {
+            const int R = off[i] + r, C = off[k] + c, q = R >= C ? R * (R + 1) / 2 + C : C * (C + 1) / 2 + R;
+            EXPECT_NEAR(table[j][r * n0(k) + c], H0[q] - H3[q], 1e-13) << (lower ? "lower " : "upper ") << i << k;
+          }
+      }
+    qm_E0n(&E[lower ? 0 : 1], X, Z, b, P.cols.data(), P.rs.data(), nullptr, nullptr, kN);
+  }
+  EXPECT_NEAR(E[1], E[0], 1e-13);
+  arena_free(b);
+}
+
 // Gradients of the summed energy and of every term's block trace against
 // central differences (1e-4 bohr), and their translation sum.
 TEST_F(QmPatternTerms, GradientsAgainstDifferences) {
