@@ -1,5 +1,5 @@
 #!/bin/sh
-# Times theory QM_N2B (energy; its relaxed gradient is not built yet) on the
+# Times theory QM_N2B (TASK: energy, the default, or gradient) on the
 # series of qm_n2_series.py with the fixture set, on one process (one core) and
 # on eight processes (CORES, default 7-14), each under /usr/bin/time -v; prints
 # per structure the SCF iterations (" It = " lines), the wall
@@ -19,7 +19,7 @@ cd "$out"
 ulimit -s unlimited
 for size in "$@"; do
   name=$kind$size
-  python3 "$here/qm_n2_series.py" "$kind" "$size" --theory QM_N2B | sed 's/task=gradient/task=energy/' > "$name.n2b.in"
+  python3 "$here/qm_n2_series.py" "$kind" "$size" --theory QM_N2B | sed "s/task=gradient/task=${TASK:-energy}/" > "$name.n2b.in"
   basis=$sets /usr/bin/time -v taskset -c $c1 "$qv" "$name.n2b.in" > "$name.n2b.np1.out" 2> "$name.n2b.np1.time" || true
   basis=$sets /usr/bin/time -v taskset -c $cores mpiexec.mpich -n 8 "$qv" "$name.n2b.in" > "$name.n2b.np8.out" \
     2> "$name.n2b.np8.time" || true
