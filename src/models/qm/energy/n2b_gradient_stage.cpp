@@ -39,7 +39,10 @@ namespace qv {
 namespace {
 
 constexpr double kMultiplierBound = 128.0;  // largest element of a step of the multipliers
-constexpr int kMultiplierInner = 32, kMultiplierLimit = 32;
+// 32 directions end the multipliers' solve unconverged on every water
+// lattice from 27 molecules on (and a solve at its limit gives no result);
+// 256 reach the tolerance there. A solve that converges sooner is the same.
+constexpr int kMultiplierInner = 32, kMultiplierLimit = 256;
 constexpr int kGeneralWord = 1, kPairWord = 8;  // storage words of the set-0 x set-1 matrices
 
 // A cleared set-0 x set-1 matrix in pair form (both blocks of every pair in
