@@ -21,6 +21,7 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
+#include "models/qm/energy/n2b_scf.hpp"
 #include "models/qm/energy/n2c_response.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/owned_one_centre.hpp"
@@ -57,12 +58,7 @@ void qm_n2c_F2(QmN2cCorrection* c, SparseBlockMatrix* D, const QmN2cModel& m) {
   const double* d0 = f.Z0.data();
 
   // A1 on D's pattern with both blocks of every pair.
-  M* A1 = mi_ma0(n);
-  std::copy_n(D->row_start, n + 1, A1->row_start);
-  A1 = mi_ma1(A1, n);
-  std::copy_n(D->col_list, D->row_start[n], A1->col_list);
-  A1 = mi_ma(A1, o1, o0, n, 1);
-  std::fill_n(A1->table[0], A1->count, 0.0);
+  M* A1 = qm_n2b_pair_like(D, o1, o0, n, 1);
   mi_addmv(D->table, d0, o0, D->col_list, D->row_start, n, -0.5);
 
   stage_begin("J");

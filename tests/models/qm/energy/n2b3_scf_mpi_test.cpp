@@ -24,6 +24,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b3_scf.hpp"
 #include "models/qm/energy/n2b3_setup.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
@@ -37,16 +38,7 @@ using dvec = std::vector<double>;
 class QmN2b3ScfMpi : public test::QmParameters {};
 
 std::vector<char> controls() {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cuts[2] = {0x1p-40, 0.0}, bond[2] = {0.5, 0.015625};
-  const int32_t nb = 16, option = -1, nmax = 256, mc = 2;
-  std::memcpy(ctrl.data() + qmc::kCut, cuts, sizeof cuts);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
-  return ctrl;
+  return test::n2b_controls(0x1p-40, 0.5, 16, 256, -1, 2);
 }
 
 double all(double v) {  // the master's value on every process

@@ -38,6 +38,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b_cluster_second_order.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -63,16 +64,7 @@ using dvec = std::vector<double>;
 class QmN2bGradientMpi : public test::RandomSet {};
 
 std::vector<char> relaxation_controls(double b0 = 0.5) {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cut[2] = {0x1p-20, 0.0}, bond[2] = {b0, 0.015625};
-  const int32_t nb = 16, option = -1, nmax = 256, mc = 2;
-  std::memcpy(ctrl.data() + qmc::kCut, cut, sizeof cut);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
-  return ctrl;
+  return test::n2b_controls(0x1p-20, b0, 16, 256, -1, 2);
 }
 
 // Blocks over offsets: square or packed, with their pointer table.
