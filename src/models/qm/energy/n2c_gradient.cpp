@@ -56,7 +56,7 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   const int n = s.n, nd = s.nd, N = s.N;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
   const int32_t *dom = s.domain.data(), *dp = s.dproc.data(), *own = s.process.data();
-  const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data(), *mc = s.M.cols.data(), *mr = s.M.rows.data();
+  const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data();
   const int32_t *nc = s.rr.cols.data(), *nr = s.rr.rows.data();
   const int32_t *ord = s.order.data(), *dst = s.dstart.data();
   const double* X = m.xyz;

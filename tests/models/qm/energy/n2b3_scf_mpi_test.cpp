@@ -47,13 +47,8 @@ double all(double v) {  // the master's value on every process
 }
 
 TEST_F(QmN2b3ScfMpi, GradientHessianProductStepAndConvergence) {
-  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-  ASSERT_NE(file, nullptr);
-  char* qd = nullptr;
-  testing::internal::CaptureStdout();
-  qm_input(&qd, file, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(file);
+  char* qd = test::n2b_fixture();
+  ASSERT_NE(qd, nullptr);
   // Water with one hydrogen off the mirror image.
   const ivec Z = {8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.38, -0.95};

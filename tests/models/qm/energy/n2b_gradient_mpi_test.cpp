@@ -433,13 +433,8 @@ double scf_energy(const dvec& xyz, const std::vector<int32_t>& Z, const char* qd
 TEST_F(QmN2bGradientMpi, WholeGradientAtAFixedDensity) {
   // The fixture set (its two-electron tensors hold at any distance) on
   // formaldehyde.
-  char* qd = nullptr;
-  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-  ASSERT_NE(file, nullptr);
-  testing::internal::CaptureStdout();
-  qm_input(&qd, file, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(file);
+  char* qd = test::n2b_fixture();
+  ASSERT_NE(qd, nullptr);
   const std::vector<int32_t> Z = {6, 8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
   const int n = static_cast<int>(Z.size());
@@ -521,13 +516,8 @@ TEST_F(QmN2bGradientMpi, WholeGradientAtAFixedDensity) {
 }
 
 TEST_F(QmN2bGradientMpi, ResponseFockOfADensity) {
-  char* qd = nullptr;
-  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-  ASSERT_NE(file, nullptr);
-  testing::internal::CaptureStdout();
-  qm_input(&qd, file, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(file);
+  char* qd = test::n2b_fixture();
+  ASSERT_NE(qd, nullptr);
   const std::vector<int32_t> Z = {6, 8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
   const int n = static_cast<int>(Z.size());
@@ -629,13 +619,8 @@ double coupling_value(const QmN2bSetup& s, const QmN2bFixed& f, SparseBlockMatri
 }
 
 TEST_F(QmN2bGradientMpi, SetOneCouplingDerivatives) {
-  char* qd = nullptr;
-  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-  ASSERT_NE(file, nullptr);
-  testing::internal::CaptureStdout();
-  qm_input(&qd, file, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(file);
+  char* qd = test::n2b_fixture();
+  ASSERT_NE(qd, nullptr);
   qmp::seti(qd, qmp::kKOption2, 1);  // with the term-1 exchange
   const std::vector<int32_t> Z = {6, 8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
