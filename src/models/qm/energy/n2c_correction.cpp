@@ -180,13 +180,7 @@ SparseBlockMatrix* qm_n2c_Dx(const QmN2cCorrection& c, const QmN2cOrbitals& o, S
 
   // Dx = T' Co + Co' T, T = X' Cv.
   stage_begin("Dx");
-  M* Tx = mi_mulmma(Cv->table, Xp->table, nullptr, Cv->col_list, Xp->col_list, 1.0, 0.0, z, z2, nullptr,
-                    Cv->row_start, Xp->row_start, nullptr, o0, vo, oo, dom, dp, n, nd, 1, 1, 1, kFrobenius);
-  M* Dx0 = mi_mulmma(Co->table, Tx->table, nullptr, Co->col_list, Tx->col_list, 1.0, 0.0, z, z2, nullptr,
-                     Co->row_start, Tx->row_start, nullptr, o0, oo, o0, dom, dp, n, nd, 1, -1, 1, kFrobenius);
-  M* Dx = mi_addmma(Dx0->table, Dx0->table, Dx0->col_list, Dx0->col_list, Dx0->row_start, 1.0, 1.0, z,
-                    Dx0->row_start, o0, o0, dom, dp, n, nd, 1, -1, 0, kFrobenius);
-  const SparseSnapshot sd = sparse_snapshot(Dx, n);
+  const SparseSnapshot sd = qm_n2c_rotation_density(Cv, Xp->table, Xp->col_list, Xp->row_start, Co, z, z2, m);
   arena_free(Gp);
   stage_end("Dx");
   return sparse_from_snapshot(sd, o0, o0, n);
