@@ -21,6 +21,7 @@
 #include "models/qm/energy/n2b3_newton.hpp"
 #include "models/qm/energy/n2b_arrays.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
+#include "models/qm/energy/n2b_scf.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/owned_one_centre.hpp"
@@ -35,37 +36,16 @@
 
 namespace qv {
 
-void QmN2b3Store::blocks(const int32_t* co, const int32_t* ro, int n) {
-  at.assign(n + 1, nullptr);
-  const int size = mi_a0n(nullptr, co, ro, n);
-  data.assign(size > 0 ? size : 1, 0.0);
-  at[0] = data.data();
-  mi_a0n(at.data(), co, ro, n);
-}
+void QmN2b3Store::blocks(const int32_t* co, const int32_t* ro, int n) { qm_n2b_store_blocks(data, at, co, ro, n); }
 
-void QmN2b3Store::moments(const int32_t* orders, int n) {
-  at.assign(n + 1, nullptr);
-  const int size = mi_a0l(nullptr, orders, n);
-  data.assign(size > 0 ? size : 1, 0.0);
-  at[0] = data.data();
-  mi_a0l(at.data(), orders, n);
-}
+void QmN2b3Store::moments(const int32_t* orders, int n) { qm_n2b_store_moments(data, at, orders, n); }
 
 void QmN2b3Store::clear() { std::fill(data.begin(), data.end(), 0.0); }
 
-void QmN2b3Store::sum() {
-  mpi_message(data.data(), static_cast<int64_t>(data.size()), kMsgDouble, 0, '+');
-  mpi_message(data.data(), static_cast<int64_t>(data.size()), kMsgDouble, 0, 'b');
-}
+void QmN2b3Store::sum() { qm_n2b_store_sum(data); }
 
 SparseBlockMatrix* qm_n2b3_like(const SparseBlockMatrix* A, const int32_t* co, const int32_t* ro, int n, int pair) {
-  SparseBlockMatrix* M = mi_ma0(n);
-  std::copy_n(A->row_start, n + 1, M->row_start);
-  M = mi_ma1(M, n);
-  std::copy_n(A->col_list, A->row_start[n], M->col_list);
-  M = mi_ma(M, co, ro, n, pair);
-  std::fill_n(M->table[0], M->count, 0.0);
-  return M;
+  return qm_n2b_pair_like(A, co, ro, n, pair);
 }
 
 namespace {

@@ -26,6 +26,7 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2b_cluster_second_order.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
+#include "models/qm/energy/n2b_scf.hpp"
 #include "models/qm/energy/n2b_second_order.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -75,13 +76,7 @@ SparseBlockMatrix* both_ways(const SparseBlockMatrix* P, const int32_t* row_off,
 
 // P's pattern with room for both blocks of every pair (columns col_off).
 SparseBlockMatrix* pair_form(const SparseBlockMatrix* P, const int32_t* row_off, const int32_t* col_off, int n) {
-  SparseBlockMatrix* M = mi_ma0(n);
-  std::copy_n(P->row_start, n + 1, M->row_start);
-  M = mi_ma1(M, n);
-  std::copy_n(P->col_list, P->row_start[n], M->col_list);
-  M = mi_ma(M, col_off, row_off, n, 1);
-  std::fill_n(M->table[0], M->count, 0.0);
-  return M;
+  return qm_n2b_pair_like(P, col_off, row_off, n, 1);
 }
 
 // Entry (i, j) of the pair form K (P's pattern) into blocks (i, j) and (j, i)

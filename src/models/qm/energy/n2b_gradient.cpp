@@ -108,12 +108,25 @@ void qm_n2b_relaxation(SparseBlockMatrix* Pr, double* const* dY, double* const* 
   qm_n1_DBxm(Pr->table, c.pD.data(), dY, c.pY.data(), o0, c.pairs.data(), Pr->col_list, Pr->row_start, n);
 }
 
+void qm_n2b_one_electron_x(double* g, const SparseBlockMatrix* D00, const SparseBlockMatrix* D02,
+                           const SparseBlockMatrix* D01, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
+                           const char* qd) {
+  const int n = s.n;
+  const int32_t *nc = s.rr.cols.data(), *nr = s.rr.rows.data();
+  const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data(), *mc = s.M.cols.data(), *mr = s.M.rows.data();
+  qm_E0xn(g, xyz, Z, qd, gc, gr, nc, nr, n);
+  qm_Hxn(g, D00->table, xyz, Z, qd, gc, gr, 0, n);
+  qm_Vxn(g, D00->table, xyz, Z, qd, gc, gr, nc, nr, 0, n);
+  qm_Hxn(g, D02->table, xyz, Z, qd, mc, mr, -1, n);
+  qm_Hxn(g, D01->table, xyz, Z, qd, mc, mr, 1, n);
+  qm_Vxn(g, D01->table, xyz, Z, qd, mc, mr, nc, nr, 1, n);
+}
+
 void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff, SparseBlockMatrix* Gc,
                                   QmN2bFixed* f, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
                                   const char* qd) {
   const int n = s.n;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
-  const int32_t *nc = s.rr.cols.data(), *nr = s.rr.rows.data();
   const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data(), *mc = s.M.cols.data(), *mr = s.M.rows.data();
   SparseBlockMatrix *D00 = f->H00, *D02 = f->H02, *D01 = f->H01;
   auto clear = [](SparseBlockMatrix* A) { std::memset(A->table[0], 0, sizeof(double) * static_cast<size_t>(A->count)); };
@@ -133,12 +146,7 @@ void qm_n2b_one_electron_gradient(double* g, double* mu, SparseBlockMatrix* Deff
     mi_addmmo(D01->table, Gc->table, D01->col_list, Gc->col_list, D01->row_start, Gc->row_start, 4.0, o1, o0,
               s.domain.data(), s.dproc.data(), n, s.nd, 1, 1);
   // The derivatives of every one-electron term at these densities.
-  qm_E0xn(g, xyz, Z, qd, gc, gr, nc, nr, n);
-  qm_Hxn(g, D00->table, xyz, Z, qd, gc, gr, 0, n);
-  qm_Vxn(g, D00->table, xyz, Z, qd, gc, gr, nc, nr, 0, n);
-  qm_Hxn(g, D02->table, xyz, Z, qd, mc, mr, -1, n);
-  qm_Hxn(g, D01->table, xyz, Z, qd, mc, mr, 1, n);
-  qm_Vxn(g, D01->table, xyz, Z, qd, mc, mr, nc, nr, 1, n);
+  qm_n2b_one_electron_x(g, D00, D02, D01, s, xyz, Z, qd);
   qm_Hrn(D00->table, mu, xyz, Z, qd, gc, gr, 0, n, 1);
   qm_Hrn(D01->table, mu, xyz, Z, qd, mc, mr, 1, n, 1);
   // The field pulls on the charges: the core dipole of E0 (master) and the

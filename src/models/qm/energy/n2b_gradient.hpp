@@ -22,6 +22,12 @@ namespace qv {
 void qm_n2b_relaxation(SparseBlockMatrix* Pr, double* const* dY, double* const* dD, const double* lambda,
                        const QmN2bClusters& c, const QmN2bSetup& s);
 
+// g (3 natoms) += the coordinate derivatives of E0 and of the one-electron
+// blocks at the densities lent to H00, H02 and H01 (this process's share).
+void qm_n2b_one_electron_x(double* g, const SparseBlockMatrix* D00, const SparseBlockMatrix* D02,
+                           const SparseBlockMatrix* D01, const QmN2bSetup& s, const double* xyz, const int32_t* Z,
+                           const char* qd);
+
 // The one-electron part: Deff (symmetric by half in Heff's pattern) the
 // effective density of Heff, Gc (set-0 rows by set-1 columns, stored in
 // general form, as in the term-1 pattern; null: none) the

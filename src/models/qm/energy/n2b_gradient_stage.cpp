@@ -30,6 +30,7 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b_gradient.hpp"
 #include "models/qm/energy/n2b_newton.hpp"
+#include "models/qm/energy/n2b_scf.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
@@ -48,13 +49,7 @@ constexpr int kGeneralWord = 1, kPairWord = 8;  // storage words of the set-0 x 
 // A cleared set-0 x set-1 matrix in pair form (both blocks of every pair in
 // one entry) over the pattern of P.
 SparseBlockMatrix* pair_like(const SparseBlockMatrix* P, const int32_t* row_off, const int32_t* col_off, int n) {
-  SparseBlockMatrix* A = mi_ma0(n);
-  std::copy_n(P->row_start, n + 1, A->row_start);
-  A = mi_ma1(A, n);
-  std::copy_n(P->col_list, P->row_start[n], A->col_list);
-  A = mi_ma(A, col_off, row_off, n, 1);
-  std::fill_n(A->table[0], A->count, 0.0);
-  return A;
+  return qm_n2b_pair_like(P, col_off, row_off, n, 1);
 }
 
 }  // namespace

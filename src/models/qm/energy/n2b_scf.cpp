@@ -52,15 +52,16 @@ void negate(SparseBlockMatrix* M) {
 
 }  // namespace
 
-void QmN2bStore::squares(const int32_t* off, int n) {
+void qm_n2b_store_blocks(std::vector<double>& data, std::vector<double*>& p, const int32_t* co, const int32_t* ro,
+                         int n) {
   p.assign(n + 1, nullptr);
-  const int size = mi_a0n(nullptr, off, off, n);
+  const int size = mi_a0n(nullptr, co, ro, n);
   data.assign(size > 0 ? size : 1, 0.0);
   p[0] = data.data();
-  mi_a0n(p.data(), off, off, n);
+  mi_a0n(p.data(), co, ro, n);
 }
 
-void QmN2bStore::moments(const int32_t* orders, int n) {
+void qm_n2b_store_moments(std::vector<double>& data, std::vector<double*>& p, const int32_t* orders, int n) {
   p.assign(n + 1, nullptr);
   const int size = mi_a0l(nullptr, orders, n);
   data.assign(size > 0 ? size : 1, 0.0);
@@ -68,12 +69,18 @@ void QmN2bStore::moments(const int32_t* orders, int n) {
   mi_a0l(p.data(), orders, n);
 }
 
-void QmN2bStore::clear() { std::fill(data.begin(), data.end(), 0.0); }
-
-void QmN2bStore::sum() {
+void qm_n2b_store_sum(std::vector<double>& data) {
   mpi_message(data.data(), static_cast<int64_t>(data.size()), kMsgDouble, 0, '+');
   mpi_message(data.data(), static_cast<int64_t>(data.size()), kMsgDouble, 0, 'b');
 }
+
+void QmN2bStore::squares(const int32_t* off, int n) { qm_n2b_store_blocks(data, p, off, off, n); }
+
+void QmN2bStore::moments(const int32_t* orders, int n) { qm_n2b_store_moments(data, p, orders, n); }
+
+void QmN2bStore::clear() { std::fill(data.begin(), data.end(), 0.0); }
+
+void QmN2bStore::sum() { qm_n2b_store_sum(data); }
 
 double QmN2bStore::dot(const QmN2bStore& o) const {
   double t = 0.0;
@@ -81,14 +88,19 @@ double QmN2bStore::dot(const QmN2bStore& o) const {
   return t;
 }
 
-SparseBlockMatrix* qm_n2b_like(const SparseBlockMatrix* A, const int32_t* row_off, const int32_t* col_off, int n) {
+SparseBlockMatrix* qm_n2b_pair_like(const SparseBlockMatrix* A, const int32_t* co, const int32_t* ro, int n,
+                                    int pair) {
   SparseBlockMatrix* M = mi_ma0(n);
   std::copy_n(A->row_start, n + 1, M->row_start);
   M = mi_ma1(M, n);
   std::copy_n(A->col_list, A->row_start[n], M->col_list);
-  M = mi_ma(M, col_off, row_off, n, 0);
+  M = mi_ma(M, co, ro, n, pair);
   clear(M);
   return M;
+}
+
+SparseBlockMatrix* qm_n2b_like(const SparseBlockMatrix* A, const int32_t* row_off, const int32_t* col_off, int n) {
+  return qm_n2b_pair_like(A, col_off, row_off, n, 0);
 }
 
 void qm_n2b_density(QmN2bClusters* c, const QmN2bSetup& s) {

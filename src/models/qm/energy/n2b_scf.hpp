@@ -28,6 +28,12 @@ struct QmN2bStore {
   double dot(const QmN2bStore& o) const;
 };
 
+// The storage behind a block store: data sized for the blocks, p[k] at block k.
+void qm_n2b_store_blocks(std::vector<double>& data, std::vector<double*>& p, const int32_t* co, const int32_t* ro,
+                         int n);
+void qm_n2b_store_moments(std::vector<double>& data, std::vector<double*>& p, const int32_t* orders, int n);
+void qm_n2b_store_sum(std::vector<double>& data);  // over the processes, the total on every process
+
 // What the two-electron terms read besides the set-up.
 struct QmN2bModel {
   const double* xyz = nullptr;
@@ -43,6 +49,11 @@ struct QmN2bCoulomb {
   std::vector<double> s, a;
   double EJ = 0.0;  // (U . S + a . s) / 2
 };
+
+// A zero matrix with the pattern of A (blocks co x ro; pair != 0: room for
+// both blocks of every pair in one entry).
+SparseBlockMatrix* qm_n2b_pair_like(const SparseBlockMatrix* A, const int32_t* co, const int32_t* ro, int n,
+                                    int pair);
 
 // A zero matrix with the pattern of A (rows set 0, columns col_off).
 SparseBlockMatrix* qm_n2b_like(const SparseBlockMatrix* A, const int32_t* row_off, const int32_t* col_off, int n);

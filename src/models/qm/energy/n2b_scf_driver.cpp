@@ -21,24 +21,14 @@
 #include "models/qm/parameters/parameter_records.hpp"
 
 namespace qv {
-namespace {
-
-template <class T>
-T ctrl_at(const char* q, int at) {
-  T v;
-  std::memcpy(&v, q + at, sizeof v);
-  return v;
-}
-
-}  // namespace
 
 void qm_n2b_energy(double* E, double* G, double* M, const double* field, const double* xyz, const int32_t* Z,
                    const char* qd, const char* ctrl, int n, int charge, int mult) {
   const char* word = "QM_N2B";
   qm_n2b_closed_shell(word, mult);
-  const int maxit = ctrl_at<int32_t>(ctrl, qmc::kIterations);
+  const int maxit = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kIterations);
   if (maxit < 1) stop_together(" theory %s: scf key \"iterations\" = %d; it must be at least 1\n", word, maxit);
-  const double conv = ctrl_at<double>(ctrl, qmc::kConvergence);
+  const double conv = qm_n2b_ctrl_at<double>(ctrl, qmc::kConvergence);
 
   QmN2bSetup s;
   qm_n2b_setup(&s, word, xyz, Z, qd, ctrl, n, charge, mult);

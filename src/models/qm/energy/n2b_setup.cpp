@@ -38,13 +38,6 @@ namespace {
 
 constexpr int kFrobenius = 2;  // block measure of the filtered products
 
-template <class T>
-T ctrl_at(const char* q, int at) {
-  T v;
-  std::memcpy(&v, q + at, sizeof v);
-  return v;
-}
-
 void broadcast(std::vector<int32_t>& v) { mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgInt32, 0, 'b'); }
 
 void owned(QmN2Pattern& out, const QmN2Pattern& a, const std::vector<int32_t>& owner, int n, int full) {
@@ -63,7 +56,7 @@ void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, i
   s.Ne = qm_Ne0(Z, qd, n);
   s.Nb = (s.Ne - charge - mult + 1) / 2;
   s.Na = s.Nb + mult - 1;
-  s.mc = ctrl_at<int32_t>(ctrl, qmc::kMc);
+  s.mc = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kMc);
   const int q = (s.N + Nproc - 1) / Nproc;
   s.per_process = (q + s.mc - 1) / s.mc;
   if (s.per_process < 1) s.per_process = 1;  // an empty molecule still has one domain per process
@@ -71,17 +64,18 @@ void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, i
   int64_t squares = 0;
   for (int i = 0; i < n; ++i) squares += int64_t{s.weights[i]} * s.weights[i];
   s.nt = static_cast<int>((squares - s.N) / 2);
-  s.z = ctrl_at<double>(ctrl, qmc::kCut);
-  s.b0 = ctrl_at<double>(ctrl, qmc::kBond), s.b1 = ctrl_at<double>(ctrl, qmc::kBond + 8);
-  s.nb = ctrl_at<int32_t>(ctrl, qmc::kNb), s.nmax = ctrl_at<int32_t>(ctrl, qmc::kNmax);
-  s.option = ctrl_at<int32_t>(ctrl, qmc::kOption);
+  s.z = qm_n2b_ctrl_at<double>(ctrl, qmc::kCut);
+  s.b0 = qm_n2b_ctrl_at<double>(ctrl, qmc::kBond), s.b1 = qm_n2b_ctrl_at<double>(ctrl, qmc::kBond + 8);
+  s.nb = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kNb), s.nmax = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kNmax);
+  s.option = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kOption);
   if (s.option < 0) s.option = 1;
   if (!master) return;
   std::printf("\n SCF: No=%d,%d N=%d N1=%d\n", s.Na, s.Nb, s.N, s.N1);
   std::printf(" m=%d n=%d\n", s.mc, s.nd);
   if (header != QmN2bHeader::purification) std::printf(" bh=%8.6lf,%8.6lf nb=%d\n", s.b0, s.b1, s.nb);
   std::printf(" z=%1a,%1a\n", s.z, s.z / 32);
-  if (header == QmN2bHeader::purification) std::printf(" NI=%d\n", std::max(ctrl_at<int32_t>(ctrl, qmc::kNf), 1));
+  if (header == QmN2bHeader::purification)
+    std::printf(" NI=%d\n", std::max(qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kNf), 1));
   std::fflush(stdout);
 }
 
@@ -164,7 +158,7 @@ void qm_n2b_closed_shell(const char* word, int mult) {
 void qm_n2b_setup(QmN2bSetup* sp, const char* word, const double* xyz, const int32_t* Z, const char* qd,
                   const char* ctrl, int n, int charge, int mult, QmN2bHeader header) {
   qm_n2b_closed_shell(word, mult);
-  const int32_t mc = ctrl_at<int32_t>(ctrl, qmc::kMc);
+  const int32_t mc = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kMc);
   if (mc < 1) stop_together(" theory %s: scf key \"mc\" = %d; it must be at least 1\n", word, mc);
   QmN2bSetup& s = *sp;
   s.n = n;

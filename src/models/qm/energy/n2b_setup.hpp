@@ -7,11 +7,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "models/qm/energy/n2_setup.hpp"  // QmN2Pattern
 
 namespace qv {
+
+// A value of the qmc control record at its byte offset.
+template <class T>
+T qm_n2b_ctrl_at(const char* q, int at) {
+  T v;
+  std::memcpy(&v, q + at, sizeof v);
+  return v;
+}
 
 struct SparseBlockMatrix;
 

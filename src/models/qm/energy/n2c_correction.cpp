@@ -21,6 +21,7 @@
 #include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
+#include "models/qm/energy/n2b_scf.hpp"
 #include "models/qm/energy/n2c_response.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/owned_one_centre.hpp"
@@ -57,12 +58,7 @@ void qm_n2c_F2(QmN2cCorrection* c, SparseBlockMatrix* D, const QmN2cModel& m) {
   const double* d0 = f.Z0.data();
 
   // A1 on D's pattern with both blocks of every pair.
-  M* A1 = mi_ma0(n);
-  std::copy_n(D->row_start, n + 1, A1->row_start);
-  A1 = mi_ma1(A1, n);
-  std::copy_n(D->col_list, D->row_start[n], A1->col_list);
-  A1 = mi_ma(A1, o1, o0, n, 1);
-  std::fill_n(A1->table[0], A1->count, 0.0);
+  M* A1 = qm_n2b_pair_like(D, o1, o0, n, 1);
   mi_addmv(D->table, d0, o0, D->col_list, D->row_start, n, -0.5);
 
   stage_begin("J");
@@ -184,13 +180,7 @@ SparseBlockMatrix* qm_n2c_Dx(const QmN2cCorrection& c, const QmN2cOrbitals& o, S
 
   // Dx = T' Co + Co' T, T = X' Cv.
   stage_begin("Dx");
-  M* Tx = mi_mulmma(Cv->table, Xp->table, nullptr, Cv->col_list, Xp->col_list, 1.0, 0.0, z, z2, nullptr,
-                    Cv->row_start, Xp->row_start, nullptr, o0, vo, oo, dom, dp, n, nd, 1, 1, 1, kFrobenius);
-  M* Dx0 = mi_mulmma(Co->table, Tx->table, nullptr, Co->col_list, Tx->col_list, 1.0, 0.0, z, z2, nullptr,
-                     Co->row_start, Tx->row_start, nullptr, o0, oo, o0, dom, dp, n, nd, 1, -1, 1, kFrobenius);
-  M* Dx = mi_addmma(Dx0->table, Dx0->table, Dx0->col_list, Dx0->col_list, Dx0->row_start, 1.0, 1.0, z,
-                    Dx0->row_start, o0, o0, dom, dp, n, nd, 1, -1, 0, kFrobenius);
-  const SparseSnapshot sd = sparse_snapshot(Dx, n);
+  const SparseSnapshot sd = qm_n2c_rotation_density(Cv, Xp->table, Xp->col_list, Xp->row_start, Co, z, z2, m);
   arena_free(Gp);
   stage_end("Dx");
   return sparse_from_snapshot(sd, o0, o0, n);

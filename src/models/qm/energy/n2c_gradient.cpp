@@ -22,6 +22,8 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
+#include "models/qm/energy/n2b_gradient.hpp"
+#include "models/qm/energy/n2b_scf.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -44,16 +46,6 @@ constexpr int kPairWord = 8;
 
 void zero(M* A) { std::fill_n(A->table[0], A->count, 0.0); }
 
-// A new matrix over the pattern of P (pair form: both blocks of a pair).
-M* like(const M* P, const int32_t* co, const int32_t* ro, int n, int pair) {
-  M* A = mi_ma0(n);
-  std::copy_n(P->row_start, n + 1, A->row_start);
-  A = mi_ma1(A, n);
-  std::copy_n(P->col_list, P->row_start[n], A->col_list);
-  A = mi_ma(A, co, ro, n, pair);
-  zero(A);
-  return A;
-}
 
 }  // namespace
 
@@ -64,7 +56,7 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   const int n = s.n, nd = s.nd, N = s.N;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
   const int32_t *dom = s.domain.data(), *dp = s.dproc.data(), *own = s.process.data();
-  const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data(), *mc = s.M.cols.data(), *mr = s.M.rows.data();
+  const int32_t *gc = s.G.cols.data(), *gr = s.G.rows.data();
   const int32_t *nc = s.rr.cols.data(), *nr = s.rr.rows.data();
   const int32_t *ord = s.order.data(), *dst = s.dstart.data();
   const double* X = m.xyz;
@@ -93,12 +85,7 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   stage_end("DH");
 
   stage_begin("Hx");
-  qm_E0xn(g, X, Z, qd, gc, gr, nc, nr, n);
-  qm_Hxn(g, H00->table, X, Z, qd, gc, gr, 0, n);
-  qm_Vxn(g, H00->table, X, Z, qd, gc, gr, nc, nr, 0, n);
-  qm_Hxn(g, H02->table, X, Z, qd, mc, mr, -1, n);
-  qm_Hxn(g, H01->table, X, Z, qd, mc, mr, 1, n);
-  qm_Vxn(g, H01->table, X, Z, qd, mc, mr, nc, nr, 1, n);
+  qm_n2b_one_electron_x(g, H00, H02, H01, s, X, Z, qd);
   stage_end("Hx");
 
   // The two-electron densities: Delta D, B0 = Delta D + 2 Dx, B1 = G_c.
@@ -106,7 +93,7 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   mi_addmv(D->table, d0, o0, D->col_list, D->row_start, n, -0.5);
   M* B0 = sparse_from_snapshot(sparse_snapshot(D, n), o0, o0, n);
   mi_addmms(B0->table, Dx->table, o0, B0->col_list, Dx->col_list, B0->row_start, 2.0, Dx->row_start, 0, n, 0);
-  M* B1 = like(D, o1, o0, n, 1);
+  M* B1 = qm_n2b_pair_like(D, o1, o0, n, 1);
   mi_addmmo(B1->table, c.Gc->table, B1->col_list, c.Gc->col_list, B1->row_start, c.Gc->row_start, 1.0, o1, o0, dom, dp,
             n, nd, kPairWord, 1);
   QmN2cStore P0(o0, o0, n), J0(o0, o0, n), U(o1, o0, n);

@@ -67,6 +67,23 @@ double level_shift(std::vector<double>& eo, std::vector<double>& ev, SparseBlock
 
 }  // namespace
 
+SparseSnapshot qm_n2c_rotation_density(SparseBlockMatrix* Cv, double** X, const int32_t* xc, const int32_t* xr,
+                                       SparseBlockMatrix* Co, double z, double z2, const QmN2cModel& m) {
+  const QmN2bSetup& s = *m.s;
+  const int n = s.n, nd = s.nd;
+  const int32_t *o0 = s.off0.data(), *oo = m.occ.data(), *vo = m.virt.data();
+  const int32_t *dom = s.domain.data(), *dp = s.dproc.data();
+  M* T = mi_mulmma(Cv->table, X, nullptr, Cv->col_list, xc, 1.0, 0.0, z, z2, nullptr, Cv->row_start, xr, nullptr, o0,
+                   vo, oo, dom, dp, n, nd, 1, 1, 1, kFrobenius);
+  M* D0 = mi_mulmma(Co->table, T->table, nullptr, Co->col_list, T->col_list, 1.0, 0.0, z, z2, nullptr, Co->row_start,
+                    T->row_start, nullptr, o0, oo, o0, dom, dp, n, nd, 1, -1, 1, kFrobenius);
+  M* D1 = mi_addmma(D0->table, D0->table, D0->col_list, D0->col_list, D0->row_start, 1.0, 1.0, z, D0->row_start, o0,
+                    o0, dom, dp, n, nd, 1, -1, 0, kFrobenius);
+  SparseSnapshot d = sparse_snapshot(D1, n);
+  arena_free(T);
+  return d;
+}
+
 int qm_n2c_X(double** X, SparseBlockMatrix* G, SparseBlockMatrix* Foo, SparseBlockMatrix* Fvv,
              SparseBlockMatrix* Co, SparseBlockMatrix* Cv, double tmax, double dmin, double cf, double gconv, double z,
              double z2, const QmN2cModel& m, int inner, int outer) {
@@ -154,14 +171,7 @@ int qm_n2c_X(double** X, SparseBlockMatrix* G, SparseBlockMatrix* Foo, SparseBlo
 
     // The rotation density Dz = T' Co + Co' T, T = Z Cv.
     stage_begin("Dx");
-    M* T = mi_mulmma(Cv->table, Z, nullptr, Cv->col_list, gc, 1.0, 0.0, z, z2, nullptr, Cv->row_start, gr, nullptr, o0,
-                     vo, oo, dom, dp, n, nd, 1, 1, 1, kFrobenius);
-    M* Dz0 = mi_mulmma(Co->table, T->table, nullptr, Co->col_list, T->col_list, 1.0, 0.0, z, z2, nullptr,
-                       Co->row_start, T->row_start, nullptr, o0, oo, o0, dom, dp, n, nd, 1, -1, 1, kFrobenius);
-    M* Dz1 = mi_addmma(Dz0->table, Dz0->table, Dz0->col_list, Dz0->col_list, Dz0->row_start, 1.0, 1.0, z,
-                       Dz0->row_start, o0, o0, dom, dp, n, nd, 1, -1, 0, kFrobenius);
-    const SparseSnapshot dz = sparse_snapshot(Dz1, n);
-    arena_free(T);
+    const SparseSnapshot dz = qm_n2c_rotation_density(Cv, Z, gc, gr, Co, z, z2, m);
     M* Dz = sparse_from_snapshot(dz, o0, o0, n);
     M* Kx = sparse_from_snapshot(dz, o0, o0, n);
     stage_end("Dx");

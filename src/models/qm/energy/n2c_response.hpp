@@ -7,8 +7,15 @@
 #pragma once
 
 #include "models/qm/energy/n2c_work.hpp"
+#include "models/qm/sparse/sparse_snapshot.hpp"
 
 namespace qv {
+
+// The rotation density T' Co + Co' T, T the product of X and Cv (X in
+// the pattern xc, xr), screened at z and z2; what it makes on the arena is
+// released before it returns.
+SparseSnapshot qm_n2c_rotation_density(SparseBlockMatrix* Cv, double** X, const int32_t* xc, const int32_t* xr,
+                                       SparseBlockMatrix* Co, double z, double z2, const QmN2cModel& m);
 
 // Status of qm_n2c_X.
 constexpr int kN2cXConverged = 1;  // the largest residual row norm below gconv

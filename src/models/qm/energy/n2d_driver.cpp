@@ -24,6 +24,7 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2b_coupling.hpp"
 #include "models/qm/energy/n2b_purification.hpp"
+#include "models/qm/energy/n2b_setup.hpp"
 #include "models/qm/energy/n2d_record.hpp"
 #include "models/qm/energy/n2d_scf.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -38,13 +39,6 @@ namespace {
 using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
 constexpr int kPurificationSteps = 32;
-
-template <class T>
-T ctrl_at(const char* q, int at) {
-  T v;
-  std::memcpy(&v, q + at, sizeof v);
-  return v;
-}
 
 // A block-diagonal store over co x ro blocks (ro null: moments of orders).
 void lay_out(QmN2dStore& st, const int32_t* co, const int32_t* ro, const int32_t* orders, int n) {
@@ -95,9 +89,9 @@ void qm_n2d_energy(double* energy, double* gradient, double* dipole, const doubl
   QmN2dWork w;
   QmN2bSetup& s = w.s;
   qm_n2b_setup(&s, "QM_N2D", xyz, Z, qd, qmctrl, n, charge, mult, QmN2bHeader::purification);
-  const double conv = ctrl_at<double>(qmctrl, qmc::kConvergence);
-  const int itmax = ctrl_at<int32_t>(qmctrl, qmc::kIterations);
-  const int NI = std::max(ctrl_at<int32_t>(qmctrl, qmc::kNf), 1);
+  const double conv = qm_n2b_ctrl_at<double>(qmctrl, qmc::kConvergence);
+  const int itmax = qm_n2b_ctrl_at<int32_t>(qmctrl, qmc::kIterations);
+  const int NI = std::max(qm_n2b_ctrl_at<int32_t>(qmctrl, qmc::kNf), 1);
   qm_n2b_fixed_terms(&w.f, s, field, xyz, Z, qd, 0);  // no coupling matrix: purification needs none
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
   w.L0.assign(n > 0 ? n : 1, 0), w.L1.assign(n > 0 ? n : 1, 0);

@@ -61,6 +61,15 @@ namespace {
 
 using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
+
+// a P + b Q over the set-0 rows and columns co (Q null: a P alone), with
+// drop the cut-off of the sum.
+M* add_scaled(const QmN2bSetup& s, M* P, M* Q, double a, double b, double drop, const int32_t* co, int wp, int wq,
+              int wc) {
+  return mi_addmma(P->table, Q ? Q->table : nullptr, P->col_list, Q ? Q->col_list : nullptr, P->row_start, a, b, drop,
+                   Q ? Q->row_start : nullptr, co, s.off0.data(), s.domain.data(), s.dproc.data(), s.n, s.nd, wp, wq,
+                   wc, kFrobenius);
+}
 constexpr int kPurificationSteps = 32;
 
 void all_sum(std::vector<double>& v) {
@@ -176,8 +185,7 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
   const int32_t *L0 = w.L0.data(), *L1 = w.L1.data();
   const double z = s.z;
   auto sum = [&](M* P, M* Q, double a, double b, double drop, const int32_t* co, int wp, int wq, int wc) {
-    return mi_addmma(P->table, Q ? Q->table : nullptr, P->col_list, Q ? Q->col_list : nullptr, P->row_start, a, b,
-                     drop, Q ? Q->row_start : nullptr, co, o0, dom, dp, n, nd, wp, wq, wc, kFrobenius);
+    return add_scaled(s, P, Q, a, b, drop, co, wp, wq, wc);
   };
   std::vector<double> sv(N > 0 ? N : 1), a(N > 0 ? N : 1), d6(n > 0 ? n : 1), v6(n > 0 ? n : 1);
   const double EH = 2.0 * trace(f.Heff, D, o0, n);
@@ -292,8 +300,7 @@ void qm_n2d_scf(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const c
   const int32_t *dom = s.domain.data(), *dp = s.dproc.data();
   const double z = s.z;
   auto sum = [&](M* P, M* Q, double a, double b, double drop, const int32_t* co, int wp, int wq, int wc) {
-    return mi_addmma(P->table, Q ? Q->table : nullptr, P->col_list, Q ? Q->col_list : nullptr, P->row_start, a, b,
-                     drop, Q ? Q->row_start : nullptr, co, o0, dom, dp, n, nd, wp, wq, wc, kFrobenius);
+    return add_scaled(s, P, Q, a, b, drop, co, wp, wq, wc);
   };
 
   SparseSnapshot Dk = sparse_snapshot(D, n);

@@ -24,6 +24,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b3_scf.hpp"
 #include "models/qm/energy/n2b3_setup.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
@@ -37,16 +38,7 @@ using dvec = std::vector<double>;
 class QmN2b3ScfMpi : public test::QmParameters {};
 
 std::vector<char> controls() {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cuts[2] = {0x1p-40, 0.0}, bond[2] = {0.5, 0.015625};
-  const int32_t nb = 16, option = -1, nmax = 256, mc = 2;
-  std::memcpy(ctrl.data() + qmc::kCut, cuts, sizeof cuts);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
-  return ctrl;
+  return test::n2b_controls(0x1p-40, 0.5, 16, 256, -1, 2);
 }
 
 double all(double v) {  // the master's value on every process
@@ -55,13 +47,8 @@ double all(double v) {  // the master's value on every process
 }
 
 TEST_F(QmN2b3ScfMpi, GradientHessianProductStepAndConvergence) {
-  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-  ASSERT_NE(file, nullptr);
-  char* qd = nullptr;
-  testing::internal::CaptureStdout();
-  qm_input(&qd, file, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(file);
+  char* qd = test::n2b_fixture();
+  ASSERT_NE(qd, nullptr);
   // Water with one hydrogen off the mirror image.
   const ivec Z = {8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.38, -0.95};

@@ -21,6 +21,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b_clusters.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
@@ -34,16 +35,7 @@ using dvec = std::vector<double>;
 class QmN2b3SetupMpi : public test::RandomSet {};
 
 std::vector<char> controls(double cut) {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cuts[2] = {cut, 0.0}, bond[2] = {0.5, 0.015625};
-  const int32_t nb = 16, option = -1, nmax = 256, mc = 2;
-  std::memcpy(ctrl.data() + qmc::kCut, cuts, sizeof cuts);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
-  return ctrl;
+  return test::n2b_controls(cut, 0.5, 16, 256, -1, 2);
 }
 
 void sum_all(dvec& v) {

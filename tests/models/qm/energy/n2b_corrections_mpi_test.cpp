@@ -10,6 +10,7 @@
 // qm, print=1, convergence=1e-10). The plain correction of the other kinds
 // has no weights: with model kind 8 Ev is larger in size.
 #include "models/qm/energy/n2b_corrections.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +54,7 @@ class QmN2bCorrectionsMpi : public test::QmParameters {
 };
 
 std::vector<char> controls(int32_t option) {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cut[2] = {0x1p-20, 0.0}, bond[2] = {0.5, 0.015625};
-  const int32_t nb = 16, nmax = 128, mc = 2;
-  std::memcpy(ctrl.data() + qmc::kCut, cut, sizeof cut);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
-  return ctrl;
+  return test::n2b_controls(0x1p-20, 0.5, 16, 128, option, 2);
 }
 
 struct Result {

@@ -38,6 +38,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b_cluster_second_order.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -63,16 +64,29 @@ using dvec = std::vector<double>;
 class QmN2bGradientMpi : public test::RandomSet {};
 
 std::vector<char> relaxation_controls(double b0 = 0.5) {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cut[2] = {0x1p-20, 0.0}, bond[2] = {b0, 0.015625};
-  const int32_t nb = 16, option = -1, nmax = 256, mc = 2;
-  std::memcpy(ctrl.data() + qmc::kCut, cut, sizeof cut);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
-  return ctrl;
+  return test::n2b_controls(0x1p-20, b0, 16, 256, -1, 2);
+}
+
+// The set-up, fixed terms and clusters of the molecule, quietly.
+void prepare(QmN2bSetup& s, QmN2bFixed& f, QmN2bClusters& c, const std::vector<int32_t>& Z, const dvec& xyz,
+             const char* qd, const std::vector<char>& ctrl, const double* field) {
+  const int n = static_cast<int>(Z.size());
+  testing::internal::CaptureStdout();
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_fixed_terms(&f, s, field, xyz.data(), Z.data(), qd);
+  qm_n2b_clusters(&c, s, &f, "QM_N2B");
+  testing::internal::GetCapturedStdout();
+}
+
+// Entries drawn from u over the pattern, made symmetric, with diagonal
+// added on the diagonal.
+SparseBlockMatrix* random_symmetric(const SparseBlockMatrix* pattern, const int32_t* o, int n, std::mt19937& g,
+                                    std::uniform_real_distribution<double>& u, double diagonal) {
+  SparseBlockMatrix* A = sparse_from_snapshot(sparse_snapshot(pattern, n), o, o, n);
+  for (int32_t k = 0; k < A->count; ++k) A->table[0][k] = u(g);
+  mi_sym1(A->table, o, A->col_list, A->row_start, n);
+  mi_addm1(A->table, o, A->col_list, A->row_start, n, diagonal);
+  return A;
 }
 
 // Blocks over offsets: square or packed, with their pointer table.
@@ -121,11 +135,7 @@ TEST_F(QmN2bGradientMpi, RelaxationDensityIsTheFirstOrderDensity) {
   QmN2bFixed f;
   QmN2bClusters c;
   const double none[3] = {0.0, 0.0, 0.0};
-  testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
-  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
-  qm_n2b_clusters(&c, s, &f, "QM_N2B");
-  testing::internal::GetCapturedStdout();
+  prepare(s, f, c, Z, xyz, qd, ctrl, none);
   ASSERT_GT(c.nvo, 0);
   ASSERT_GT(s.nt, 0);
   // The cluster densities of the SCF point.
@@ -203,11 +213,7 @@ TEST_F(QmN2bGradientMpi, OneElectronGradientAndDipole) {
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
-  testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
-  qm_n2b_fixed_terms(&f, s, field, xyz.data(), Z.data(), qd);
-  qm_n2b_clusters(&c, s, &f, "QM_N2B");
-  testing::internal::GetCapturedStdout();
+  prepare(s, f, c, Z, xyz, qd, ctrl, field);
   // D = 2 Y D_c Y' in Heff's pattern; Gc random over H01's blocks.
   std::fill(c.D.begin(), c.D.end(), 0.0);
   qm_n1_Dm(c.pD.data(), c.pU.data(), c.coff.data(), c.nocc.data(), c.cproc.data(), c.Nc);
@@ -307,11 +313,7 @@ TEST_F(QmN2bGradientMpi, CorrectionGradientIsTheParameterDerivative) {
   QmN2bFixed f;
   QmN2bClusters c;
   const double none[3] = {0.0, 0.0, 0.0};
-  testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
-  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
-  qm_n2b_clusters(&c, s, &f, "QM_N2B");
-  testing::internal::GetCapturedStdout();
+  prepare(s, f, c, Z, xyz, qd, ctrl, none);
   ASSERT_GT(c.nvo, 0);
   const int32_t* o = s.off0.data();
   const int N = s.N;
@@ -441,13 +443,8 @@ double scf_energy(const dvec& xyz, const std::vector<int32_t>& Z, const char* qd
 TEST_F(QmN2bGradientMpi, WholeGradientAtAFixedDensity) {
   // The fixture set (its two-electron tensors hold at any distance) on
   // formaldehyde.
-  char* qd = nullptr;
-  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-  ASSERT_NE(file, nullptr);
-  testing::internal::CaptureStdout();
-  qm_input(&qd, file, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(file);
+  char* qd = test::n2b_fixture();
+  ASSERT_NE(qd, nullptr);
   const std::vector<int32_t> Z = {6, 8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
   const int n = static_cast<int>(Z.size());
@@ -456,11 +453,7 @@ TEST_F(QmN2bGradientMpi, WholeGradientAtAFixedDensity) {
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
-  testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
-  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
-  qm_n2b_clusters(&c, s, &f, "QM_N2B");
-  testing::internal::GetCapturedStdout();
+  prepare(s, f, c, Z, xyz, qd, ctrl, none);
   const int32_t* o0 = s.off0.data();
   // P: the cluster density on the atoms, small couplings between them,
   // over Heff's pattern (every pair of G); Pr random, symmetric.
@@ -529,13 +522,8 @@ TEST_F(QmN2bGradientMpi, WholeGradientAtAFixedDensity) {
 }
 
 TEST_F(QmN2bGradientMpi, ResponseFockOfADensity) {
-  char* qd = nullptr;
-  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-  ASSERT_NE(file, nullptr);
-  testing::internal::CaptureStdout();
-  qm_input(&qd, file, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(file);
+  char* qd = test::n2b_fixture();
+  ASSERT_NE(qd, nullptr);
   const std::vector<int32_t> Z = {6, 8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
   const int n = static_cast<int>(Z.size());
@@ -544,22 +532,12 @@ TEST_F(QmN2bGradientMpi, ResponseFockOfADensity) {
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
-  testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
-  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
-  qm_n2b_clusters(&c, s, &f, "QM_N2B");
-  testing::internal::GetCapturedStdout();
+  prepare(s, f, c, Z, xyz, qd, ctrl, none);
   const int32_t* o = s.off0.data();
   // P, Q, X random and symmetric over Heff's pattern (every pair of G).
   std::mt19937 g(7 + Iproc);
   std::uniform_real_distribution<double> u(-0.2, 0.2);
-  auto random_like = [&](double diagonal) {
-    SparseBlockMatrix* A = sparse_from_snapshot(sparse_snapshot(f.Heff, n), o, o, n);
-    for (int32_t k = 0; k < A->count; ++k) A->table[0][k] = u(g);
-    mi_sym1(A->table, o, A->col_list, A->row_start, n);
-    mi_addm1(A->table, o, A->col_list, A->row_start, n, diagonal);
-    return A;
-  };
+  auto random_like = [&](double diagonal) { return random_symmetric(f.Heff, o, n, g, u, diagonal); };
   SparseBlockMatrix *P = random_like(0.5), *Q = random_like(0.0), *X = random_like(0.0);
   SparseBlockMatrix* Fg = random_like(0.0);
   std::memset(Fg->table[0], 0, sizeof(double) * static_cast<size_t>(Fg->count));
@@ -637,13 +615,8 @@ double coupling_value(const QmN2bSetup& s, const QmN2bFixed& f, SparseBlockMatri
 }
 
 TEST_F(QmN2bGradientMpi, SetOneCouplingDerivatives) {
-  char* qd = nullptr;
-  FILE* file = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-  ASSERT_NE(file, nullptr);
-  testing::internal::CaptureStdout();
-  qm_input(&qd, file, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(file);
+  char* qd = test::n2b_fixture();
+  ASSERT_NE(qd, nullptr);
   qmp::seti(qd, qmp::kKOption2, 1);  // with the term-1 exchange
   const std::vector<int32_t> Z = {6, 8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
@@ -653,21 +626,11 @@ TEST_F(QmN2bGradientMpi, SetOneCouplingDerivatives) {
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
-  testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
-  qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
-  qm_n2b_clusters(&c, s, &f, "QM_N2B");
-  testing::internal::GetCapturedStdout();
+  prepare(s, f, c, Z, xyz, qd, ctrl, none);
   const int32_t* o = s.off0.data();
   std::mt19937 g(13 + Iproc);
   std::uniform_real_distribution<double> u(-0.2, 0.2);
-  auto random_like = [&](double diagonal) {
-    SparseBlockMatrix* A = sparse_from_snapshot(sparse_snapshot(f.Heff, n), o, o, n);
-    for (int32_t k = 0; k < A->count; ++k) A->table[0][k] = u(g);
-    mi_sym1(A->table, o, A->col_list, A->row_start, n);
-    mi_addm1(A->table, o, A->col_list, A->row_start, n, diagonal);
-    return A;
-  };
+  auto random_like = [&](double diagonal) { return random_symmetric(f.Heff, o, n, g, u, diagonal); };
   SparseBlockMatrix *P = random_like(0.5), *X = random_like(0.0), *Fg = random_like(0.0);
   SparseBlockMatrix* Gd = pair_like(P, s);
   for (int32_t k = 0; k < Gd->count; ++k) Gd->table[0][k] = u(g);

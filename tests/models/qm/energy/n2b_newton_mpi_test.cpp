@@ -18,6 +18,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b_newton.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
@@ -34,28 +35,10 @@ using ivec = std::vector<int32_t>;
 class QmN2bNewtonMpi : public test::QmParameters {};
 
 std::vector<char> controls() {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cut[2] = {0x1p-20, 0.0}, bond[2] = {0.5, 0.015625};
-  const int32_t nb = 16, option = -1, nmax = 256, mc = 2;
-  std::memcpy(ctrl.data() + qmc::kCut, cut, sizeof cut);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
-  return ctrl;
+  return test::n2b_controls(0x1p-20, 0.5, 16, 256, -1, 2);
 }
 
-char* fixture() {
-  FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-  if (!f) return nullptr;
-  char* qd = nullptr;
-  testing::internal::CaptureStdout();
-  qm_input(&qd, f, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(f);
-  return qd;
-}
+char* fixture() { return test::n2b_fixture(); }
 
 // The same pseudo-random numbers in [-1, 1] on every process.
 dvec values(int n, unsigned seed) {

@@ -17,6 +17,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b_setup.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
@@ -34,20 +35,10 @@ class QmN2c0DriverMpi : public test::QmParameters {
   char ctrl[qmc::kBytes] = {};
   void SetUp() override {
     QmParameters::SetUp();
-    FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-    ASSERT_NE(f, nullptr);
-    testing::internal::CaptureStdout();
-    qm_input(&qd, f, "qmdata", 0);
-    testing::internal::GetCapturedStdout();
-    std::fclose(f);
-    const double cut[2] = {0x1p-20, 0.0}, bond[2] = {0.5, 0.015625};
-    const int32_t nb = 16, nmax = 128, mc = 3, option = -1;
-    std::memcpy(ctrl + qmc::kCut, cut, sizeof cut);
-    std::memcpy(ctrl + qmc::kBond, bond, sizeof bond);
-    std::memcpy(ctrl + qmc::kNb, &nb, sizeof nb);
-    std::memcpy(ctrl + qmc::kNmax, &nmax, sizeof nmax);
-    std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
-    std::memcpy(ctrl + qmc::kOption, &option, sizeof option);
+    qd = test::n2b_fixture();
+    ASSERT_NE(qd, nullptr);
+    const std::vector<char> base = test::n2b_controls(0x1p-20, 0.5, 16, 128, -1, 3);
+    std::memcpy(ctrl, base.data(), sizeof ctrl);
   }
 
   // The sum of the No lowest eigenvalues of Heff less its r^-6 diagonal.

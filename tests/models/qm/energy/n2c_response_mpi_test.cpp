@@ -24,6 +24,7 @@
 #include "models/qm/energy/n2c_driver.hpp"
 #include "models/qm/energy/n2c_scf.hpp"
 #include "models/qm/energy/n2c_start_orbitals.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
@@ -43,23 +44,15 @@ class QmN2cResponseMpi : public ::testing::Test {
     uint64_t room = 0;
     memm(&room, 0, 'm');
     if (room < (uint64_t{64} << 20)) memm(nullptr, uint64_t{256} << 20, 0);
-    FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-    ASSERT_NE(f, nullptr);
-    testing::internal::CaptureStdout();
-    qm_input(&qd, f, "qmdata", 0);
-    testing::internal::GetCapturedStdout();
-    std::fclose(f);
+    qd = test::n2b_fixture();
+    ASSERT_NE(qd, nullptr);
     qmp::seti(qd, qmp::kModelKind, 4);
-    const double conv[2] = {1e-11, 1e-11}, cut[2] = {0.0, 0.0}, bond[2] = {0.5, 0.015625};
-    const int32_t iterations[2] = {60, 60}, nb = 16, nmax = 128, mc = 2, option = -1;
+    const std::vector<char> base = test::n2b_controls(0.0, 0.5, 16, 128, -1, 2);
+    std::memcpy(ctrl, base.data(), sizeof ctrl);
+    const double conv[2] = {1e-11, 1e-11};
+    const int32_t iterations[2] = {60, 60};
     std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
-    std::memcpy(ctrl + qmc::kCut, cut, sizeof cut);
-    std::memcpy(ctrl + qmc::kBond, bond, sizeof bond);
     std::memcpy(ctrl + qmc::kIterations, iterations, sizeof iterations);
-    std::memcpy(ctrl + qmc::kNb, &nb, sizeof nb);
-    std::memcpy(ctrl + qmc::kNmax, &nmax, sizeof nmax);
-    std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
-    std::memcpy(ctrl + qmc::kOption, &option, sizeof option);
   }
   void TearDown() override { arena_free(qd); }
 };

@@ -24,6 +24,7 @@
 #include "control/runtime/record_store.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/records.hpp"
+#include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
@@ -48,23 +49,15 @@ class QmN2dDriverMpi : public test::QmParameters {
   };
   void SetUp() override {
     QmParameters::SetUp();
-    FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
-    ASSERT_NE(f, nullptr);
-    testing::internal::CaptureStdout();
-    qm_input(&qd, f, "qmdata", 0);
-    testing::internal::GetCapturedStdout();
-    std::fclose(f);
-    const double conv[2] = {1e-10, 1e-6}, cut[2] = {1e-12, 0.0}, bond[2] = {0.5, 0.015625};
-    const int32_t its[2] = {40, 0}, nf = 4, nb = 16, nmax = 128, mc = 4, option = -1;
+    qd = test::n2b_fixture();
+    ASSERT_NE(qd, nullptr);
+    const std::vector<char> base = test::n2b_controls(1e-12, 0.5, 16, 128, -1, 4);
+    std::memcpy(ctrl, base.data(), sizeof ctrl);
+    const double conv[2] = {1e-10, 1e-6};
+    const int32_t its[2] = {40, 0}, nf = 4;
     std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
-    std::memcpy(ctrl + qmc::kCut, cut, sizeof cut);
-    std::memcpy(ctrl + qmc::kBond, bond, sizeof bond);
     std::memcpy(ctrl + qmc::kIterations, its, sizeof its);
     std::memcpy(ctrl + qmc::kNf, &nf, sizeof nf);
-    std::memcpy(ctrl + qmc::kNb, &nb, sizeof nb);
-    std::memcpy(ctrl + qmc::kNmax, &nmax, sizeof nmax);
-    std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
-    std::memcpy(ctrl + qmc::kOption, &option, sizeof option);
     // Methane with one hydrogen pulled in (no symmetry left but C3).
     Z = {6, 1, 1, 1, 1};
     xyz = {0.0, 0.0, 0.0, 1.19, 1.19, 1.19, -1.19, -1.19, 1.19, -1.19, 1.19, -1.19, 1.19, -1.19, -1.3};
