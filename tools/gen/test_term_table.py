@@ -230,7 +230,7 @@ class TermTable(unittest.TestCase):
         order = ["double q = 0;", "q += W[", "for (Index k = 0; k < o; ++k) {", "double t = 0;",
                  "t += V[at4(c, k, c, k", "q -= t * T[", "for (Index c = 0; c < v; ++c) {", "q += V[",
                  "R[at4(a, b, i, j, v, v, o)] += 0.5 * q;"]
-        at = [code.index(piece) for piece in order]
+        at = [code.index(fragment) for fragment in order]
         self.assertEqual(at, sorted(at))
         self.assertIn("for (Index a = 0; a < b; ++a) {", code)
         self.assertEqual(r.equation()[:4], ["over a,b,i,j (a < b):", "  q = 0",
@@ -265,7 +265,7 @@ class TermTable(unittest.TestCase):
                  "for (Index a = 0; a < v; ++a) {", "double s = 0;", "double u = 0;",
                  "u += T[at4(a, c, i, j, v, v, o)] * (T[at4(c, b, i, j, v, v, o)] - 0.5 * T[at4(b, c, j, i, v, v, o)]);",
                  "s += 2 * u;", "R[at4(a, b, i, j, v, v, o)] += s;", "R[at4(a, b, j, i, v, v, o)] -= s;"]
-        at = [code.index(piece) for piece in order]
+        at = [code.index(fragment) for fragment in order]
         self.assertEqual(at, sorted(at))
         self.assertEqual(r.equation()[0], "over a,b,i,j (i <= j):")
         # In parts, a combination is stated (and passed) only where it is read.
@@ -411,7 +411,7 @@ class TermTable(unittest.TestCase):
                  "const double f = k == j ? 1.0 : 2.0;", "const double d = F[", "const double y = S[",
                  "const double q = y / d;", "e += 0.25 * f * q * y;", "e += 1 * q * y / 36;", "*E = e;",
                  "arena_free(block);"]
-        at = [code.index(piece) for piece in order]
+        at = [code.index(fragment) for fragment in order]
         self.assertEqual(at, sorted(at))
         eq = r.equation()
         for line in ["  over k<=j:", "      S[b,a,k] = -w", "    f = k == j ? 1.0 : 2.0", "      q = y / d"]:
@@ -443,7 +443,7 @@ class TermTable(unittest.TestCase):
                  "double x = (i == j ? 1.0 : 0.0) * Fv[at2(b, a, v)] - (a == b ? 1.0 : 0.0) * F[at2(j, i, o)];",
                  "if (flag == 0) x += 2 * V[at4(b, i, a, j, v, o, v)];", "x -= V[at4(a, j, b, i, v, o, v)];",
                  "H[packed_index(m + q, m + p)] = x;"]
-        at = [code.index(piece) for piece in order]
+        at = [code.index(fragment) for fragment in order]
         self.assertEqual(at, sorted(at))
         self.assertEqual(r.equation(), ["H[m + bj,m + ai] over (b,j) <= (a,i), packed:",
                                         "  = delta[i,j] Fv[b,a] - delta[a,b] F[j,i]",
