@@ -284,7 +284,7 @@ class TermTable(unittest.TestCase):
                  "y = R[at4(a, b, i, j, v, v, o)];",
                  "R[at4(a, b, i, j, v, v, o)] = R[at4(b, a, j, i, v, v, o)] = y;",
                  "R[at4(b, a, i, j, v, v, o)] = R[at4(a, b, j, i, v, v, o)] = -y;"]
-        at = [d.index(piece) for piece in order]
+        at = [d.index(fragment) for fragment in order]
         self.assertEqual(at, sorted(at))
         # A strictly canonical doubles block runs a < b, i < j and touches no element with a repeated index.
         d = Routine("sci_pairs", "pairs", None, SPACES, arrays, {"o": "No", "v": "Nv"}, ARGS, None,
@@ -294,7 +294,7 @@ class TermTable(unittest.TestCase):
                  "R[at4(a, b, i, j, v, v, o)] += s;", "const double y = R[at4(a, b, i, j, v, v, o)];",
                  "R[at4(b, a, j, i, v, v, o)] = y;",
                  "R[at4(b, a, i, j, v, v, o)] = R[at4(a, b, j, i, v, v, o)] = -y;"]
-        at = [d.index(piece) for piece in order]
+        at = [d.index(fragment) for fragment in order]
         self.assertEqual(at, sorted(at))
         self.assertNotIn("a != b", d)
         # A Given half runs only where its output is given, its equation says so.
@@ -315,7 +315,7 @@ class TermTable(unittest.TestCase):
                  "if (a == b || i == j) y = 0;", "R[at4(a, b, i, j, v, v, o)] = y;",
                  "R[at4(b, a, i, j, v, v, o)] = -y;", "R[at4(a, b, j, i, v, v, o)] = -y;",
                  "R[at4(b, a, j, i, v, v, o)] = y;"]
-        at = [d.index(piece) for piece in order]
+        at = [d.index(fragment) for fragment in order]
         self.assertEqual(at, sorted(at))
         with self.assertRaises(TermError):  # zeroed is for doubles blocks
             Routine("sci_nest3", "z", None, dict(SPACES, e="v", l="o"), {"G3": "v v v o o o"}, {"o": "No", "v": "Nv"},
