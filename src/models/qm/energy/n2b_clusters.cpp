@@ -86,17 +86,8 @@ void qm_n2b_clusters(QmN2bClusters* c, const QmN2bSetup& s, QmN2bFixed* f, const
   std::vector<int32_t>&members = c->members, &coff = c->coff, &atoms = c->atoms, &aoff = c->aoff;
   members.assign(N + 1, 0), coff.assign(N + 2, 0), atoms.assign(N + 1, 0), aoff.assign(N + 2, 0);
   c->cdomain.assign(N + 1, 0), c->cproc.assign(N + 1, 0), c->nocc.assign(N + 1, 0), c->flags.assign(N + 1, 0);
-  int32_t head[2] = {0, 0};  // Nc, the largest cluster
-  if (master) {
-    head[0] = qm_nHaa(members.data(), coff.data(), table.data(), order.data(), s.nb, N);
-    if (head[0] >= 0) {
-      cluster_histogram(coff, head[0]);
-      for (int k = 0; k < head[0]; ++k) head[1] = std::max(head[1], coff[k + 1] - coff[k]);
-      std::printf(" nmax = %d\n", head[1]);
-    }
-    std::fflush(stdout);
-  }
-  mpi_message(head, 2, kMsgInt32, 0, 'b');
+  int32_t head[2];  // Nc, the largest cluster
+  form_clusters(head, members, coff, table, order, s.nb, N);
   if (head[0] < 0) stop_together(" %s: the clusters of the hybrid couplings could not be formed (%d)\n", word, head[0]);
   if (head[1] > s.nmax) stop_together(" scf nmax = %d: a cluster of %d functions is larger\n", s.nmax, head[1]);
   int Nc = head[0];

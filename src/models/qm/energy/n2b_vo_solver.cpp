@@ -16,24 +16,13 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "models/qm/energy/n2b_arrays.hpp"
 #include "models/qm/sparse/block_norms.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 
 namespace qv {
-
-namespace {
-
-double summed_dot(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
-  mpi_message(&s, 1, kMsgDouble, 0, '+');
-  mpi_message(&s, 1, kMsgDouble, 0, 'b');
-  return s;
-}
-
-}  // namespace
 
 int qm_n1_Xvo(double** X, double** B, double** Foo, double** Fvv, const int32_t* virtOff, const int32_t* occOff,
               double dmin, double tmax, double screen, double gconv, const int32_t* xcols, const int32_t* oocols,

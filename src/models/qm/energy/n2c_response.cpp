@@ -24,6 +24,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/stage_timer.hpp"
 #include "control/runtime/timer.hpp"
+#include "models/qm/energy/n2b_arrays.hpp"
 #include "models/qm/energy/n2b_vo_solver.hpp"
 #include "models/qm/energy/n2c_fock.hpp"
 #include "models/qm/sparse/block_norms.hpp"
@@ -37,18 +38,6 @@ namespace {
 
 using M = SparseBlockMatrix;
 constexpr int kFrobenius = 2;
-
-void scale(double* v, int64_t n, double x) {
-  for (int64_t k = 0; k < n; ++k) v[k] *= x;
-}
-
-double summed_dot(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
-  mpi_message(&s, 1, kMsgDouble, 0, '+');
-  mpi_message(&s, 1, kMsgDouble, 0, 'b');
-  return s;
-}
 
 // The orbital energies (the diagonals of Foo and Fvv on every process) and
 // the level shift that keeps every difference at least dmin, as the inner

@@ -71,17 +71,8 @@ void qm_n2c_start(QmN2cOrbitals* o, QmN2cModel* m) {
 
   // The clusters on the master.
   std::vector<int32_t> members(N + 1, 0), coff(N + 2, 0), atoms(N + 1, 0), aoff(N + 2, 0), cproc(N + 1, 0);
-  int32_t head[2] = {0, 0};  // Nc, the largest cluster
-  if (master) {
-    head[0] = qm_nHaa(members.data(), coff.data(), table.data(), order.data(), s.nb, N);
-    if (head[0] >= 0) {
-      cluster_histogram(coff, head[0]);
-      for (int k = 0; k < head[0]; ++k) head[1] = std::max(head[1], coff[k + 1] - coff[k]);
-      std::printf(" nmax = %d\n", head[1]);
-    }
-    std::fflush(stdout);
-  }
-  mpi_message(head, 2, kMsgInt32, 0, 'b');
+  int32_t head[2];  // Nc, the largest cluster
+  form_clusters(head, members, coff, table, order, s.nb, N);
   if (head[0] < 0)
     stop_together(" %s: the clusters of the hybrid couplings could not be formed (%d)\n", m->word, head[0]);
   if (head[1] > s.nmax) stop_together(" scf nmax = %d: a cluster of %d functions is larger\n", s.nmax, head[1]);

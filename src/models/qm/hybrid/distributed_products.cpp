@@ -17,6 +17,7 @@
 
 #include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -44,12 +45,6 @@ void mv(double* t, const double* M, const double* x, int ni, int nk) {
     for (int b = 0; b < nk; ++b) s += M[a * nk + b] * x[b];
     t[a] = s;
   }
-}
-
-double dot(const double* a, const double* b, int n) {
-  double s = 0.0;
-  for (int k = 0; k < n; ++k) s += a[k] * b[k];
-  return s;
 }
 
 // The walk of the group products: f(i, j, e, k, partners) for every stored
@@ -160,7 +155,7 @@ void qm_n1_HBm(double* const* F, const double* const* H, const double* const* C,
   walk(offsets, map, cols, rows, N, true, owner, [&](int i, int j, int e, int k, const std::vector<int>& partners) {
     const int ni = size(offsets, i), nj = size(offsets, j), g = map[2 * k + 1];
     mtv(t.data(), H[e], col(C, offsets, i, k), ni, nj);
-    for (int l : partners) F[g][packed_index(map[2 * k], map[2 * l])] += dot(col(C, offsets, j, l), t.data(), nj);
+    for (int l : partners) F[g][packed_index(map[2 * k], map[2 * l])] += dotseq(col(C, offsets, j, l), t.data(), nj);
   });
 }
 
@@ -175,7 +170,7 @@ void qm_n1_HBxm(double* const* F, const double* const* H, const double* const* C
     mtv(t2.data(), H[e], col(C, offsets, i, k), ni, nj);
     for (int l : partners)
       F[g][packed_index(map[2 * k], map[2 * l])] +=
-          dot(col(C, offsets, j, l), t1.data(), nj) + dot(col(Cx, offsets, j, l), t2.data(), nj);
+          dotseq(col(C, offsets, j, l), t1.data(), nj) + dotseq(col(Cx, offsets, j, l), t2.data(), nj);
   });
 }
 

@@ -28,6 +28,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -90,12 +91,6 @@ double absmax(const double* v, int64_t n) {
   double m = 0.0;
   for (int64_t k = 0; k < n; ++k) m = std::max(m, std::fabs(v[k]));
   return m;
-}
-
-double dot(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
-  return s;
 }
 
 }  // namespace
@@ -342,7 +337,7 @@ int qm_cHaa(double* const* C, const double* const* H, const int32_t* offsets, co
       int flag = l;
       if (master) {
         f += fm;
-        const double d1 = dot(t.data(), g.data(), nt), d2 = dot(t.data(), h.data(), nt);
+        const double d1 = dotseq(t.data(), g.data(), nt), d2 = dotseq(t.data(), h.data(), nt);
         const double d = std::clamp(-d1 / std::max(std::fabs(d2), kCurvatureFloor), -kMaxStep, kMaxStep);
         std::printf("           f = %15.12lf  g = %13.10lf h = %12.10lf d = %13.10lf\n", f, d1, d2, d);
         s += d;

@@ -30,6 +30,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -75,12 +76,6 @@ double absmax(const double* v, int64_t n) {
   double m = 0.0;
   for (int64_t k = 0; k < n; ++k) m = std::max(m, std::fabs(v[k]));
   return m;
-}
-
-double dot(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
-  return s;
 }
 
 int64_t angle_count(const int32_t* off, int N) {
@@ -174,7 +169,7 @@ int qm_n1_E0m_opt(double* E, double* const* U, double* const* e, double* const* 
       if (master) {
         std::copy_n(gv.data(), nt, p.data());
         if (it > 0) {
-          const double beta = dot(p.data(), hp.data(), nt) / bprev;
+          const double beta = dotseq(p.data(), hp.data(), nt) / bprev;
           for (int64_t k = 0; k < nt; ++k) p[k] -= beta * pold[k];
         }
         zero(p.data());
@@ -194,7 +189,7 @@ int qm_n1_E0m_opt(double* E, double* const* U, double* const* e, double* const* 
       sum0(hp.data(), nt);
       if (master) {
         zero(hp.data());
-        const double a = dot(p.data(), gv.data(), nt), b = dot(p.data(), hp.data(), nt),
+        const double a = dotseq(p.data(), gv.data(), nt), b = dotseq(p.data(), hp.data(), nt),
                      c = kCurvatureFloor * pmax * pmax;
         double s = 0.0;
         bool take = true;
@@ -282,7 +277,7 @@ int qm_n1_X0m(double* X, const double* r, const double* const* C, const double* 
     if (master) {
       for (int64_t k = 0; k < nt; ++k) p[k] = -g[k];
       if (it > 0) {
-        const double beta = dot(p, hp.data(), nt) / bprev;
+        const double beta = dotseq(p, hp.data(), nt) / bprev;
         for (int64_t k = 0; k < nt; ++k) p[k] -= beta * pold[k];
       }
       zero(p);
@@ -309,7 +304,7 @@ int qm_n1_X0m(double* X, const double* r, const double* const* C, const double* 
     sum0(hp.data(), nt);
     if (master) {
       zero(hp.data());
-      const double a = dot(p, g.data(), nt), b = dot(p, hp.data(), nt), c = c_floor * pmax * pmax;
+      const double a = dotseq(p, g.data(), nt), b = dotseq(p, hp.data(), nt), c = c_floor * pmax * pmax;
       double s = 0.0;
       bool take = true;
       flag = step_rule(s, take, a, b, c, pmax, t_max, it);
@@ -370,7 +365,7 @@ int qm_n1_X00m(double* X, const double* r, const double* const* C, const double*
       std::copy_n(g.data(), nt, p.data());
       skipped += qm_n1_xem(p.data() + nt, g.data() + nt, e, groupOffsets, occ, ngroups, -1);
       if (it > 0) {
-        const double beta = dot(p.data(), hp.data(), len) / bprev;
+        const double beta = dotseq(p.data(), hp.data(), len) / bprev;
         for (int64_t k = 0; k < len; ++k) p[k] -= beta * pold[k];
       }
       pmax = absmax(p.data(), len);
@@ -392,7 +387,7 @@ int qm_n1_X00m(double* X, const double* r, const double* const* C, const double*
     qm_Gxaa(hp.data(), G.w(), Gx.w(), C, p.data(), offsets, atomOwner, natoms);
     sum0(hp.data(), len);
     if (master) {
-      const double a = dot(p.data(), g.data(), len), b = dot(p.data(), hp.data(), len), c = c_floor * pmax * pmax;
+      const double a = dotseq(p.data(), g.data(), len), b = dotseq(p.data(), hp.data(), len), c = c_floor * pmax * pmax;
       double s = 0.0;
       bool take = true;
       flag = step_rule(s, take, a, b, c, pmax, t_max, it);

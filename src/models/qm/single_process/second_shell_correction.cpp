@@ -32,6 +32,7 @@
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -46,12 +47,6 @@ void mvp(double* y, const double* A, const double* x, int N) {
   }
 }
 
-double dot(const double* a, const double* b, int n) {
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += a[i] * b[i];
-  return s;
-}
-
 // Canonical form of k vectors V (N each) in F: U (k x k, row i the
 // combination giving canonical vector i), e ascending, V rotated in place.
 void canonical(double* V, double* U, double* e, const double* F, int k, int N) {
@@ -59,7 +54,7 @@ void canonical(double* V, double* U, double* e, const double* F, int k, int N) {
   std::vector<double> A(packed_size(k)), y(N), R(int64_t{k} * N, 0.0);
   for (int i = 0; i < k; ++i) {
     mvp(y.data(), F, V + int64_t{i} * N, N);
-    for (int j = 0; j <= i; ++j) A[packed_size(i) + j] = dot(V + int64_t{j} * N, y.data(), N);
+    for (int j = 0; j <= i; ++j) A[packed_size(i) + j] = dotseq(V + int64_t{j} * N, y.data(), N);
   }
   jacdiag(A.data(), U, e, k, 0);
   for (int i = 0; i < k; ++i)
@@ -127,7 +122,7 @@ void qm_E2HF_1p(double* E, double* Gc, double* D2, double* D2s, const double* C,
       for (int a = 0; a < N; ++a) y[a] += ys[a];
     }
     for (int a = 0; a < m; ++a) {
-      const double Y = dot(&Uv[int64_t{a} * m], &y[n], m);
+      const double Y = dotseq(&Uv[int64_t{a} * m], &y[n], m);
       const double d = ev[a] - eo[i];
       if (d == 0.0) {
         ++skipped;
