@@ -36,9 +36,11 @@ constexpr int kPrinted = -5;  // unreadable, and the reason is printed
 
 bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
 
+// A stream is read by one thread only: the unlocked read skips the lock each
+// character would take, most of a small run's reading of the library files.
 struct FileSource {
   FILE* f;
-  int get() { return std::getc(f); }
+  int get() { return getc_unlocked(f); }
   void unget(int c) {
     if (c != EOF) std::ungetc(c, f);
   }

@@ -46,12 +46,15 @@ constexpr int kMaxCoefficients = 4;
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_blank(int c) { return c != '\n' && is_space(c); }
 
+// The library is read by one thread, a character at a time: getc_unlocked
+// skips the stream lock each character would take.
+
 // The word that begins with the character c (not white space).
 int read_word(FILE* f, int c, char* word, int size) {
   int n = 0;
   bool too_long = false;
   if (c == '=') {
-    c = std::getc(f);
+    c = getc_unlocked(f);
     if (size > 1) word[n++] = '=';
   } else {
     while (c != EOF && !is_space(c) && c != '=') {
@@ -60,7 +63,7 @@ int read_word(FILE* f, int c, char* word, int size) {
       } else {
         too_long = true;
       }
-      c = std::getc(f);
+      c = getc_unlocked(f);
     }
   }
   if (c != EOF) std::ungetc(c, f);
@@ -255,7 +258,7 @@ void lib_close(FILE* f) {
 
 int lib_word(FILE* f, char* word, int size) {
   int c;
-  do c = std::getc(f);
+  do c = getc_unlocked(f);
   while (is_space(c));
   if (c == EOF) {
     if (size > 0) word[0] = '\0';
@@ -266,7 +269,7 @@ int lib_word(FILE* f, char* word, int size) {
 
 int lib_line_word(FILE* f, char* word, int size) {
   int c;
-  do c = std::getc(f);
+  do c = getc_unlocked(f);
   while (is_blank(c));
   if (c == EOF || c == '\n') {
     if (size > 0) word[0] = '\0';
@@ -314,7 +317,7 @@ int lib_value(FILE* f, char* value, int size) {
 
 int lib_line_reals(FILE* f, double* values, int max) {
   int c;
-  do c = std::getc(f);
+  do c = getc_unlocked(f);
   while (is_space(c));
   if (c == EOF) return 0;
   std::ungetc(c, f);
