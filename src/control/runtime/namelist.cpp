@@ -439,6 +439,60 @@ void refuse_in(const char* group, const char* fmt, ...) {
   stop();
 }
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactInteger = std::uint64_t{1} << 53;
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number of a data file most often has few digits and a small exponent:
+// then its significand m and 10^|e| are exact doubles and one multiplication
+// or division, rounded once, gives the correctly rounded value strtod gives
+// (Clinger 1990). Any other form is left to strtod (false).
+bool exact_short_real(const char* p, bool negative, double* v, const char** behind) {
+  std::uint64_t m = 0;
+  int digits = 0;
+  int scale = 0;  // fraction digits taken into m
+  for (; digit(*p); ++p) {
+    if (m == 0 && *p == '0') continue;
+    if (++digits > 18) return false;
+    m = 10 * m + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (*p == '.') {
+    for (++p; digit(*p); ++p) {
+      ++scale;
+      if (m == 0 && *p == '0') continue;
+      if (++digits > 18) return false;
+      m = 10 * m + static_cast<std::uint64_t>(*p - '0');
+    }
+  }
+  int exponent = 0;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    const bool down = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    if (!digit(*q)) return false;
+    for (; digit(*q); ++q) {
+      exponent = 10 * exponent + (*q - '0');
+      if (exponent > 999) return false;
+    }
+    if (down) exponent = -exponent;
+    p = q;
+  }
+  const int e = exponent - scale;
+  if (m > kExactInteger || e < -22 || e > 22) return false;
+  const double x = static_cast<double>(m);
+  const double r = e >= 0 ? x * kExactPow10[e] : x / kExactPow10[-e];
+  *v = negative ? -r : r;
+  *behind = p;
+  return true;
+}
+
+}  // namespace
+
 bool parse_real(const char* text, double* v, const char** end) {
   const char* p = text;
   while (is_space(static_cast<unsigned char>(*p))) ++p;
@@ -450,6 +504,11 @@ bool parse_real(const char* text, double* v, const char** end) {
       !(*q == '.' && std::isdigit(static_cast<unsigned char>(q[1])) != 0))
     return false;
   if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) return false;
+  const char* short_end = nullptr;
+  if (exact_short_real(q, *p == '-', v, &short_end)) {
+    if (end != nullptr) *end = short_end;
+    return true;
+  }
   char* behind = nullptr;
   errno = 0;
   const double x = std::strtod(p, &behind);

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,40 @@ TEST(ParseReal, OnlyFiniteDecimalNumbers) {
   ASSERT_TRUE(qv::parse_real(text, &v, &end));
   EXPECT_EQ(v, 125.0);
   EXPECT_STREQ(end, " rest");
+}
+
+// The short numbers of data files are read without strtod: the value and
+// the end must be strtod's to the bit, short or not.
+TEST(ParseReal, EqualsStrtodBitForBit) {
+  auto same = [](const std::string& t) {
+    double v = 0.0;
+    const char* end = nullptr;
+    char* behind = nullptr;
+    const double x = std::strtod(t.c_str(), &behind);
+    if (!qv::parse_real(t.c_str(), &v, &end)) return true;  // refusals are the other test's
+    return std::memcmp(&v, &x, sizeof x) == 0 && end == behind;
+  };
+  for (const char* t : {"0.1", "-0.0", "0", "1e22", "1e23", "9007199254740992", "9007199254740993",
+                        "123456789012345678", "1234567890123456789", "0.000000000000000000000001", "5.e3",
+                        "1e", "1e+", "1.5d3", "000123.4500e-2", "4.9406564584124654e-300", "1e-22",
+                        "17976931348623157e292", " 7.25E+1x"})
+    EXPECT_TRUE(same(t)) << t;
+  std::mt19937_64 random(20261230);
+  int wrong = 0;
+  for (int n = 0; n < 100000; ++n) {
+    std::string t = random() % 4 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 20);
+    const int point = static_cast<int>(random() % (digits + 2)) - 1;  // -1: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 2 == 0) t += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    if (!same(t)) {
+      if (++wrong <= 5) ADD_FAILURE() << t;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Namelist, AbbreviationTakesFirstEntryInTableOrder) {
