@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "control/runtime/process.hpp"
@@ -207,9 +208,30 @@ void parstat() {
   }
 }
 
-void mpi_init(int* argc, char*** argv) { MPI_Init(argc, argv); }
+namespace {
+
+// A process started without a launcher is a group of one and needs nothing
+// of MPI, whose start (its network layers probe every interface) is most of
+// a small run's time. Any process manager's variables mean a launcher: the
+// group then starts over MPI, of one process or many.
+bool started_by_launcher() {
+  constexpr const char* kNames[] = {"PMI_RANK", "PMI_SIZE", "PMI_FD", "PMI_PORT", "PMIX_RANK", "PMIX_NAMESPACE"};
+  for (const char* name : kNames)
+    if (std::getenv(name) != nullptr) return true;
+  return false;
+}
+
+}  // namespace
+
+void mpi_init(int* argc, char*** argv) {
+  if (started_by_launcher()) MPI_Init(argc, argv);
+}
 
 void mpi_init_thread(int* argc, char*** argv, int* level) {
+  if (!started_by_launcher()) {
+    *level = 1;  // as asked: no MPI call is ever made
+    return;
+  }
   int provided = 0;
   MPI_Init_thread(argc, argv, MPI_THREAD_FUNNELED, &provided);
   if (provided == MPI_THREAD_SINGLE || provided <= 0)
@@ -224,8 +246,15 @@ void mpi_init_thread(int* argc, char*** argv, int* level) {
     *level = -1;
 }
 
-void mpi_comm_size(int* size) { MPI_Comm_size(MPI_COMM_WORLD, size); }
-void mpi_comm_rank(int* rank) { MPI_Comm_rank(MPI_COMM_WORLD, rank); }
+void mpi_comm_size(int* size) {
+  *size = 1;
+  if (mpi_active()) MPI_Comm_size(MPI_COMM_WORLD, size);
+}
+
+void mpi_comm_rank(int* rank) {
+  *rank = 0;
+  if (mpi_active()) MPI_Comm_rank(MPI_COMM_WORLD, rank);
+}
 
 namespace {
 
@@ -274,14 +303,21 @@ void mpi_barrier() {
   MPI_Ibarrier(MPI_COMM_WORLD, &request);
   wait_for(&request);
 }
-void mpi_finalize() { MPI_Finalize(); }
+void mpi_finalize() {
+  if (mpi_active()) MPI_Finalize();
+}
 
 void mpi_abort() {
-  MPI_Abort(MPI_COMM_WORLD, 1);
+  if (mpi_active()) MPI_Abort(MPI_COMM_WORLD, 1);
   _Exit(1);
 }
 
-double mpi_wtime() { return MPI_Wtime(); }
+double mpi_wtime() {
+  if (mpi_active()) return MPI_Wtime();
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 namespace {
 

@@ -54,7 +54,8 @@ void mpi_shared_free(void* block);
 // Element size of a type code (0 for an invalid code).
 int mpi_type_size(int type);
 
-// The only MPI calls of the program.
+// The only MPI calls of the program. A process started without a launcher
+// (no process manager's variables) never starts MPI: it is a group of one.
 void mpi_init(int* argc, char*** argv);
 void mpi_init_thread(int* argc, char*** argv, int* level);
 void mpi_comm_size(int* size);

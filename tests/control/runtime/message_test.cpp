@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,37 @@ TEST(Message, OneProcessGlobals) {
   EXPECT_EQ(mhost(), 1);
   EXPECT_FALSE(mpi_active());
   barrier();  // nothing to wait for
+}
+
+// Started without a launcher, the process group is one process and never
+// starts MPI: the start, the clock, the shared blocks and the end all work
+// without it.
+TEST(Message, WithoutALauncherTheGroupIsOneProcessWithoutMpi) {
+  for (const char* name : {"PMI_RANK", "PMI_SIZE", "PMI_FD", "PMI_PORT", "PMIX_RANK", "PMIX_NAMESPACE"})
+    unsetenv(name);
+  int argc = 1;
+  char name[] = "test";
+  char* args[] = {name, nullptr};
+  char** argv = args;
+  int level = -1;
+  mpi_init_thread(&argc, &argv, &level);
+  mpi_init(&argc, &argv);
+  EXPECT_FALSE(mpi_active());
+  EXPECT_EQ(level, 1);
+  int size = 0;
+  int rank = -1;
+  mpi_comm_size(&size);
+  mpi_comm_rank(&rank);
+  EXPECT_EQ(size, 1);
+  EXPECT_EQ(rank, 0);
+  const double t0 = mpi_wtime();
+  EXPECT_GE(mpi_wtime(), t0);
+  void* block = mpi_shared_alloc(64);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 1, 64);
+  mpi_shared_free(block);
+  mpi_finalize();
+  EXPECT_FALSE(mpi_active());
 }
 
 TEST(Message, TypeSizes) {
