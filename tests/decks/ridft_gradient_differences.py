@@ -7,7 +7,7 @@ displacement per case that moves every coordinate (energy_differences.direction:
 to 1.3 that sum to zero in each Cartesian direction, so every atom and component enters), and
 each Cartesian direction must sum to zero over the atoms to 1e-6. Each displaced SCF starts from
 the reference structure's orbitals and converges to its own threshold (1e-5: the energy's error is second order in it,
-the gradient run's first order, so that one converges to 1e-9). The grid is fine
+the gradient run's first order, so that one converges to 1e-9, 1e-7 with --range). The grid is fine
 ("accuracy" 1e-11, 1e-12 with --range) with 28 radial shells fewer than the default per element
 (H 28, O 36): the
 check is of the derivative of the program's own quadrature, whose terms do not shrink on the
@@ -39,7 +39,9 @@ CASES = [("closed stored pbe1", 1, "", "pbe1", "", ""),
 # formed from inverse-metric entries of 1e4 with cancellation, which leaves about 3e-8 hartree of
 # rounding in each energy: differences over 1e-3 bohr would carry 1.5e-5 of it, over 4e-3 about
 # 4e-6 (the printed gradients meet them to 3e-6 there; their truncation error stays below 1e-6).
-# On the grid of the other cases ("accuracy" 1e-11) they met only to 9e-6.
+# On the grid of the other cases ("accuracy" 1e-11) they met only to 9e-6. Their gradient runs
+# converge to 1e-7 (two SCF iterations of 13 fewer on the finer grid, about 6 % of the check): the
+# printed values move by at most 5e-8 from those at 1e-9, the differences not at all.
 RANGE_CASES = [("closed stored lpbevv2a4", 1, "", "lpbevv2a4", "", ""),
                ("uks direct lpbe", 2, CATION, "lpbe", " restrict=0", " direct=1"),
                ("roks direct lpbevv2a4", 2, CATION, "lpbevv2a4", " restrict=1", " direct=1")]
@@ -48,6 +50,8 @@ STEP = 1e-3
 TOL = 1e-5
 GRID = "accuracy=1e-11 nadd=-28"
 RANGE_GRID = "accuracy=1e-12 nadd=-28"
+TIGHT = "1e-9"
+RANGE_TIGHT = "1e-7"
 
 
 def run(binary, work, env, case, xyz, task):
@@ -56,14 +60,15 @@ def run(binary, work, env, case, xyz, task):
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
-              "$scf convergence=%s%s $end" % (ed.scf_threshold(task), scf), "$integral invert=0%s $end" % integral]
+              "$scf convergence=%s%s $end" % (ed.scf_threshold(task, tight=TIGHT), scf),
+              "$integral invert=0%s $end" % integral]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
 
 def main():
-    global GRID
+    global GRID, TIGHT
     if "--range" in sys.argv:
-        GRID = RANGE_GRID
+        GRID, TIGHT = RANGE_GRID, RANGE_TIGHT
         sys.argv.remove("--range")
         ed.gradient_main("qvrid.", RANGE_CASES, run, ATOMS, RANGE_STEP, TOL, along=True)
     else:
