@@ -7,9 +7,10 @@ words LEHF_N3, LE2HF_N3, LEMP2_N3, LE2MP2_N3, LEDFT, LE1DFT, RIDFT, DFT) and eac
 a displacement d that moves every coordinate (energy_differences.direction) must equal the
 four-point central difference of the energy along d, (8 (E(h) - E(-h)) - (E(2h) - E(-2h))) / 12h at
 h = 2e-3 bohr (truncation error of order h^4, below 1e-8 here); for the words on a grid, whose
-tolerance is ten times wider, the two-point one (E(h) - E(-h)) / 2h at h = 1e-3 (that of
-ks_gradient_differences.py: truncation and the grids built anew leave gaps of 4e-7 to 9e-7, 1.9e-6
-for "invert"=1; at 5e-4 the rounding of the shifted inverse grows to 4e-6). The inverses 1 and 2
+tolerance is ten times wider, the two-point one (E(h) - E(-h)) / 2h at h = 1e-3 on the grid of
+ks_gradient_differences.py ("accuracy" 1e-11: truncation and the grids built anew leave gaps of
+1.5e-8 to 5.3e-7, 1.3e-6 to 1.9e-6 for "invert"=1, as on 1e-12; at 5e-4 the rounding of the
+shifted inverse grows to 4e-6). The inverses 1 and 2
 shift by s = 2^-8: at the default 2^-16 the shifted inverse's own derivative term is near 1e-6 along
 d and the rounding of its elements (near 2/s) leaves about 6e-9 hartree of noise in each energy,
 5e-6 in a two-point difference at 1e-3 bohr; at 2^-8 the term is 1e-3 along d and the noise far
@@ -54,8 +55,10 @@ WORDS = [("rihf", False, INVERTS, {}), ("rilhf", False, INVERTS, {}), ("rimp2", 
          ("ridft", True, INVERTS, {}), ("dft", True, INVERTS + (-1,), {-1: 2})]
 SHIFT, STEP, TOL, GRID_TOL, GRID_STEP = 2.0 ** -8, 2e-3, 1e-6, 1e-5, 1e-3
 SAME_ENERGY, SAME_GRADIENT = 1e-10, 1e-9
-# The grid of ks_gradient_differences.py: fine, fewer radial shells, rebuilt at every structure.
-GRID = "accuracy=1e-12 nadd=-28"
+# The grid of ks_gradient_differences.py: fewer radial shells, rebuilt at every structure. Without
+# the grid weights' derivatives or the shifted mode's metric term the words on it still miss by
+# 1e-4 and more, against the tolerance of 1e-5.
+GRID = "accuracy=1e-11 nadd=-28"
 
 
 def run(binary, work, env, word, invert, xyz, task):
