@@ -57,6 +57,12 @@ class QmN2RestartMpi : public test::QmN2Dense {
     std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
     std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
   }
+  // Where only the start and the record's size are looked at, not the
+  // energy: the SCF to a gradient of 1e-5.
+  void loose() {
+    const double conv[2] = {1e-5, 1e-6};
+    std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
+  }
   // Formaldehyde: more atoms and functions than water.
   void other() {
     Z = {6, 8, 1, 1};
@@ -105,6 +111,7 @@ TEST_F(QmN2RestartMpi, AfterAMoveTheKeptBlocksStartTheScf) {
 }
 
 TEST_F(QmN2RestartMpi, ARecordMarkedEmptyOrOfAnotherMoleculeStartsAfresh) {
+  loose();
   run(0);
   const int32_t none = -1;
   disk_write(qm_n2_rec::kDensity, sizeof(int64_t), &none, sizeof none);
@@ -119,6 +126,7 @@ TEST_F(QmN2RestartMpi, ARecordMarkedEmptyOrOfAnotherMoleculeStartsAfresh) {
 }
 
 TEST_F(QmN2RestartMpi, ARecordOthersFollowKeepsItsSize) {
+  loose();
   run(0);
   const double later = 1.0;
   disk_write("later", 0, &later, sizeof later);

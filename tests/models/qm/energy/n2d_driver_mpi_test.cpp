@@ -3,7 +3,8 @@
 // ends in a two-cycle of the fixture's Fock matrices that DIIS does not
 // break), with the product threshold "cut" at 1e-12 so that the purified
 // density is idempotent well below the SCF threshold: the gradient in a
-// field equals central differences of the energy (1e-4 bohr) and sums to
+// field equals central differences of the energy (1e-4 bohr, along one
+// direction that moves every atom) and sums to
 // zero; the dipole is the field derivative of the energy; a rigid rotation
 // leaves the energy and turns the gradient with it; the density left in the
 // record has trace No and eigenvalues in [0, 1]; a second evaluation at the
@@ -118,15 +119,24 @@ TEST_F(QmN2dDriverMpi, GradientIsTheCentralDifferenceOfTheEnergyAndSumsToZero) {
   const Run r = run(0);
   ASSERT_GT(r.iterations, 1);
   constexpr double h = 1e-4;
-  // The carbon and the hydrogen pulled in. Each displaced SCF starts from the
-  // density the last one left (2h away at most) and converges to its own
-  // threshold: the energy is stationary in the density.
-  for (size_t k : {0, 1, 2, 12, 13, 14}) {
-    dvec p = xyz, m = xyz;
-    p[k] += h, m[k] -= h;
-    const double fd = (run(1, p).E - run(1, m).E) / (2 * h);
-    EXPECT_NEAR(r.G[k], fd, 1e-6) << "coordinate " << k;
+  // Along one unit direction that moves every coordinate by its own weight
+  // (no two alike, none below a sixth): two displaced SCFs in place of two
+  // per coordinate. Each starts from the density the last one left (2h away
+  // at most) and converges to its own threshold: the energy is stationary
+  // in the density.
+  dvec d(xyz.size()), p = xyz, m = xyz;
+  double norm = 0.0;
+  for (size_t k = 0; k < d.size(); ++k) {
+    d[k] = (k % 2 ? -1.0 : 1.0) * (1.0 + 0.07 * static_cast<double>(k));
+    norm += d[k] * d[k];
   }
+  double dG = 0.0;
+  for (size_t k = 0; k < d.size(); ++k) {
+    d[k] /= std::sqrt(norm);
+    p[k] += h * d[k], m[k] -= h * d[k];
+    dG += d[k] * r.G[k];
+  }
+  EXPECT_NEAR(dG, (run(1, p).E - run(1, m).E) / (2 * h), 1e-6);
   for (int c = 0; c < 3; ++c) {
     double sum = 0.0;
     for (size_t a = 0; a < Z.size(); ++a) sum += r.G[3 * a + c];

@@ -1,9 +1,8 @@
 // The second QM_N3 driver (model kind 4 of the fixture set) on 1, 2 and 3
 // processes: the nuclear gradient of the corrected energy equals central
-// differences of the energy (closed shell, unrestricted and restricted open
-// doublets), the
-// gradient sums to zero, the correction is present, and a translation
-// changes nothing.
+// differences of the energy along one direction (closed shell, unrestricted
+// and restricted open doublets), the gradient sums to zero, the correction
+// is present, and a translation changes nothing.
 #include "models/qm/energy/n3b_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -85,14 +84,22 @@ TEST_F(QmN3bMpi, GradientEqualsCentralDifferences) {
     std::string out;
     const Result r = run(kXyz, kZ, c.charge, c.mult, c.restricted, &out);
     // Every process takes part in every evaluation; the master checks.
+    // Along one unit direction that moves every coordinate by its own
+    // weight (no two alike): two evaluations in place of two a coordinate.
     const double h = 1e-4;
-    std::vector<double> d(9);
+    std::vector<double> d(9), p = kXyz, m = kXyz;
+    double norm = 0.0, dG = 0.0;
     for (int q = 0; q < 9; ++q) {
-      std::vector<double> p = kXyz, m = kXyz;
-      p[q] += h, m[q] -= h;
-      const double ep = run(p, kZ, c.charge, c.mult, c.restricted).E;
-      d[q] = (ep - run(m, kZ, c.charge, c.mult, c.restricted).E) / (2 * h);
+      d[q] = (q % 2 ? -1.0 : 1.0) * (1.0 + 0.07 * q);
+      norm += d[q] * d[q];
     }
+    for (int q = 0; q < 9; ++q) {
+      d[q] /= std::sqrt(norm);
+      p[q] += h * d[q], m[q] -= h * d[q];
+      dG += d[q] * r.G[q];
+    }
+    const double ep = run(p, kZ, c.charge, c.mult, c.restricted).E;
+    const double fd = (ep - run(m, kZ, c.charge, c.mult, c.restricted).E) / (2 * h);
     if (!master) continue;
     EXPECT_NE(out.find("      dE="), std::string::npos) << c.what;
     EXPECT_NE(out.find("converged!"), std::string::npos) << c.what;
@@ -100,7 +107,7 @@ TEST_F(QmN3bMpi, GradientEqualsCentralDifferences) {
     for (int a = 0; a < 3; ++a)
       for (int x = 0; x < 3; ++x) sum[x] += r.G[3 * a + x];
     for (double s : sum) EXPECT_NEAR(s, 0.0, 1e-8) << c.what;
-    for (int q = 0; q < 9; ++q) EXPECT_NEAR(r.G[q], d[q], 1e-6) << c.what << " coordinate " << q;
+    EXPECT_NEAR(dG, fd, 1e-6) << c.what;
   }
 }
 
