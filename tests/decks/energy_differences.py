@@ -199,6 +199,29 @@ def check_gradient_split(label, run_at, run_one, x0, d, step, tol, zero_sum, ene
     return failures + (0 if ok else 1) + (0 if same else 1)
 
 
+def check_gradient_components_split(label, run_at, run_one, x0, components, step, tol, zero_sum, energy_tol):
+    """check_gradient with the displaced energies from run_one (one process) and the gradient from
+    run_at (the case's processes): each listed component meets its central difference, and the
+    energy printed at x0 must lie within energy_tol of each pair's mean (they differ by step^2
+    H_kk / 2 only); returns the number of failures."""
+    e0, grad = run_at(x0, "gradient")
+    failures = zero_sum_failures(label, grad, zero_sum)
+    for k in components:
+        e = {}
+        for s in (-1, 1):
+            x = list(x0)
+            x[k] += s * step
+            e[s] = run_one(x, "energy")[0]
+        fd = (e[1] - e[-1]) / (2 * step)
+        ok = abs(fd - grad[k]) <= tol
+        mean = 0.5 * (e[1] + e[-1])
+        same = abs(mean - e0) <= energy_tol
+        failures += (0 if ok else 1) + (0 if same else 1)
+        print(f"{label} {k}: printed {grad[k]: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}; "
+              f"energy {e0:.10f} against the mean {mean:.10f} ({e0 - mean: .1e}) {'ok' if same else 'FAIL'}")
+    return failures
+
+
 def gradient_split_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6, energy_tol=1e-6):
     """gradient_main with along, each case's gradient on its processes and the displaced energies
     on one (check_gradient_split). Exits 1 on any failure."""

@@ -5,12 +5,12 @@
   the ENERGY at displaced structures to 1e-5 Eh/bohr along one displacement per case that moves
   every coordinate (energy_differences.direction), and each
   Cartesian direction sums to zero over the atoms to 1e-6: closed shell PBE, the unrestricted
-  cation with B3LYP on two processes (fine grid with 28 radial shells fewer than the default per
-  element, rebuilt at each structure; each displaced SCF starts from the reference orbitals and
+  cation with B3LYP on two processes (grid "accuracy" 1e-11 with 28 radial shells fewer than the
+  default per element, rebuilt at each structure; each displaced SCF starts from the reference orbitals and
   converges to 1e-5, the gradient runs to 1e-9: energy_differences.scf_threshold).
 - The same check (step 5e-4 bohr) of H2 off the axes: the fitted-density gradient without a
   field (one process), of the unrestricted cation (two processes) and in a uniform field (two
-  processes), and the DFT_N4 gradient in the field (two processes), to 1e-6 Eh/bohr; the neutral
+  processes), and the DFT_N4 gradient in the field (two processes), to 1e-6 Eh/bohr (grid 1e-12); the neutral
   molecule's components sum to zero in the field as well. The displaced energies of every
   gradient check run on one process.
 - DFT (fitted density): the quasi-Newton and the second-order procedure reach the same energy
@@ -55,7 +55,10 @@ H2_TOL = 1e-6
 H2_STEP = 5e-4
 STEP = 1e-3
 TOL = 1e-5
-GRID = "accuracy=1e-12 nadd=-28"
+# The water cases' grid: 1e-12 took 1.3 times the time for gaps of 4.6e-7 and 2.2e-7 (1.2e-7 and
+# 1.4e-6 here; without the weight derivatives 1.65 against 0.17); H2's, cheap, stays on 1e-12.
+GRID = "accuracy=1e-11 nadd=-28"
+H2_GRID = "accuracy=1e-12 nadd=-28"
 
 
 def deck(theory, task, atoms, xyz, charge="", functional="pbe", scf="", control="", grid="", threshold="1e-9"):
@@ -92,7 +95,7 @@ def main():
         for k, (label, theory, procs, field, charge, scf) in enumerate(H2_CASES):
             program = ed.launcher(work, binary, args.mpiexec, procs)
             run_at = lambda x, task: ed.run(program if task == "gradient" else binary, work, env, ed.from_reference(
-                deck(theory, task, H2, x, charge, scf=scf, control=field, grid=GRID, threshold=ed.scf_threshold(task)),
+                deck(theory, task, H2, x, charge, scf=scf, control=field, grid=H2_GRID, threshold=ed.scf_threshold(task)),
                 work, task))
             failures += ed.check_gradient_along(label, run_at, h2, ed.direction(len(H2), k), H2_STEP, H2_TOL, 1e-6)
 

@@ -6,7 +6,7 @@ coefficient), point nuclei:
 - at c = 1e7 the relativistic terms fall below 1e-13: RIHF, RIMP2 and RIDFT (PBE) give the energies of
   the non-relativistic Hamiltonian in the same functions (four_ks_plain.lib, "four"=0) to 1e-10;
   at c = 137.0359895 RIHF lies 5e-2 below that (the small component is seen);
-- RIDFT with the functional HF is RIHF (1e-10): both take the fitted Coulomb and exchange of the
+- RIDFT with the functional HF (on the loose grid: no point carries a term) is RIHF (1e-10): both take the fitted Coulomb and exchange of the
   same three-index integrals; RIDFT with PBE is the fitted-density model of theory DFT with PBE
   ("four"=1 both, 1e-9 on the fine grid "$grid accuracy=1e-12", where the two drivers' final grids
   no longer differ; 1e-10 seen; the plain three-index integrals in place of the four-component
@@ -25,7 +25,10 @@ coefficient), point nuclei:
   in single components, as with "four"=0). The non-relativistic three-index
   derivatives in place of the four-component ones are 1e-5 to 5e-4 off. The displaced SCFs of
   RIHF and RIMP2 start from the reference structure's orbitals, those of RIHF converge to 1e-5 (its
-  energy's error is second order in it; the MP2 energy is not stationary in the orbitals).
+  energy's error is second order in it; the MP2 energy is not stationary in the orbitals). The
+  displaced energies run on one process; the energy each gradient run prints must lie within 1e-6
+  Eh (2e-6 along a displacement) of their mean, so that an energy wrong on two processes alone
+  still fails (energy_differences.check_gradient_split).
 
 Usage: four_ri_checks.py --binary PATH --data DIR(tests/decks/dft) [--mpiexec PATH]
 """
@@ -102,7 +105,8 @@ def main():
              energy(deck("ridft", "energy", PLANAR, x0, control=" a137=1e7", functional="pbe", grid=LOOSE)),
              energy(deck("ridft", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0, functional="pbe", grid=LOOSE)),
              1e-10)
-        same("ridft hf against rihf", energy(deck("ridft", "energy", PLANAR, x0, functional="hf")), rihf, 1e-10)
+        same("ridft hf against rihf", energy(deck("ridft", "energy", PLANAR, x0, functional="hf", grid=LOOSE)), rihf,
+             1e-10)
         same("ridft pbe against dft pbe", energy(deck("ridft", "energy", PLANAR, x0, functional="pbe", grid="1e-12")),
              energy(deck("dft", "energy", PLANAR, x0, functional="pbe", grid="1e-12")), 1e-9)
         same("rihf direct against stored", energy(deck("rihf", "energy", PLANAR, x0, integral=" direct=1")), rihf,
@@ -119,17 +123,22 @@ def main():
         for k, (label, theory, np, charge, functional, scf, integral, components, tol) in enumerate(GRADIENT_CASES):
             program = two if np == 2 else binary
 
-            def run_at(x, task):
+            def run_at(x, task, program=program):
                 lines = deck(theory, task, BENT, x, charge=charge, functional=functional, scf=scf, integral=integral,
                              threshold=ed.scf_threshold(task, "1e-10") if theory == "rihf" else "1e-10")
                 # On the RIDFT cases' grid (accuracy 1e-10) a start from the reference orbitals at
                 # the loose threshold moved a difference by 4e-5: those runs start afresh.
                 return ed.run(program, work, env, lines if theory == "ridft" else ed.from_reference(lines, work, task))
 
+            # The displaced energies on one process; the gradient run's energy on its processes must
+            # lie within 1e-6 of their means (2e-6 along d, where step^2 d.H.d / 2 comes to 7e-7).
+            run_one = lambda x, task: run_at(x, task, binary)
             if components is None:
-                failures += ed.check_gradient_along(label, run_at, xb, ed.direction(len(BENT), k), STEP, tol, 1e-6)
+                failures += ed.check_gradient_split(label, run_at, run_one, xb, ed.direction(len(BENT), k), STEP, tol,
+                                                    1e-6, 2e-6)
             else:
-                failures += ed.check_gradient(label, run_at, xb, components, STEP, tol, 1e-6)
+                failures += ed.check_gradient_components_split(label, run_at, run_one, xb, components, STEP, tol,
+                                                               1e-6, 1e-6)
     sys.exit(1 if failures else 0)
 
 

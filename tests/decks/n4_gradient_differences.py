@@ -15,8 +15,10 @@ against -0.20), and rebuilt at every structure, so the differences also see the 
 with the atoms (in cc-pVDZ at "accuracy" 1e-10 a difference missed by 1.7e-5). Water of the
 reference geometry A bent out of its symmetry plane in STO-3G (the printed and the differenced values meet to 1e-6); the open shells are the
 water cation. A local, gradient-corrected, hybrid and long-range-corrected functional, closed
-shell, unrestricted and restricted open shell, on 1 or 2 processes (the closed shell's
-gradient-corrected terms are in "closed lpbe" on 1 process and "closed b3lyp" on 2).
+shell, unrestricted and restricted open shell, the gradient on 1 or 2 processes (the closed shell's
+gradient-corrected terms are in "closed lpbe" on 1 process and "closed b3lyp" on 2), the displaced
+energies on one; the energy the gradient run prints must lie within 3e-6 Eh of their mean (it differs
+from it by step^2 d.H.d / 2, 9e-7 to 1.2e-6 here; energy_differences.check_gradient_split).
 
 Usage: n4_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -50,7 +52,7 @@ def run(binary, work, env, case, xyz, task):
 
 
 def main():
-    ed.gradient_main("qvn4d.", CASES, run, ATOMS, STEP, TOL, along=True)
+    ed.gradient_split_main("qvn4d.", CASES, run, ATOMS, STEP, TOL, energy_tol=3e-6)
 
 
 if __name__ == "__main__":
