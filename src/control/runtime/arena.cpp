@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "control/runtime/mapped_block.hpp"
 #include "control/runtime/process.hpp"
 
 namespace qv {
@@ -45,7 +46,8 @@ constexpr int kMaxPrinted = 1024;   // last entry number the chain print shows
 constexpr uint64_t kDumpLine = 32;  // bytes per memdump line
 constexpr uint64_t kDumpGroup = 8;  // bytes per memdump group
 
-void* raw = nullptr;    // from the system allocator
+void* raw = nullptr;    // from the system (mapped_block.hpp)
+uint64_t raw_bytes = 0;
 char* first = nullptr;  // first header
 char* top = nullptr;    // top header
 char* arena_end = nullptr;
@@ -98,13 +100,15 @@ char create_failure[96];
 }  // namespace
 
 const char* arena_open(uint64_t bytes) {
-  std::free(raw);
+  unmap_block(raw, raw_bytes);
   raw = nullptr;
+  raw_bytes = 0;
   first = top = arena_end = nullptr;
   high = 0;
   // Room for the top header at least, so that even an empty arena is a chain.
   const uint64_t size = bytes < kHeader ? kHeader : round_up(bytes);
-  raw = std::aligned_alloc(kHeader, size);
+  raw = map_block(size);
+  raw_bytes = size;
   if (!raw) {
     std::snprintf(create_failure, sizeof create_failure, "\n malloc(%lu) failed. Lower \"memory\" in $system.\n", size);
     return create_failure;

@@ -31,6 +31,7 @@
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/mapped_block.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 
@@ -59,6 +60,7 @@ int nrec = 0;
 int cache[kCacheSize];
 
 char* memory = nullptr;  // memory store; null for files or an empty store
+int64_t memory_bytes = 0;
 int64_t limit = 0;       // store size in bytes
 int64_t high = 0;        // largest end of used space
 int64_t written = 0;
@@ -252,7 +254,8 @@ const char* open_memory(int64_t disk) {
     return failure("%d: malloc(%lld) failed: lower \"disk\" in $system\n", Iproc, static_cast<long long>(INT64_MAX));
   const int64_t size = -disk * kMegabyte;
   if (size > 0) {
-    memory = static_cast<char*>(std::calloc(static_cast<size_t>(size), 1));
+    memory = static_cast<char*>(map_block(static_cast<uint64_t>(size)));
+    memory_bytes = size;
     if (!memory)
       return failure("%d: malloc(%lld) failed: lower \"disk\" in $system\n", Iproc, static_cast<long long>(size));
   }
@@ -301,8 +304,9 @@ void disk_close() {
   first_owned = 0;
   files_owned = 0;
   nfiles = 0;
-  std::free(memory);
+  unmap_block(memory, static_cast<uint64_t>(memory_bytes));
   memory = nullptr;
+  memory_bytes = 0;
   limit = 0;
   nrec = 0;
 }
