@@ -23,7 +23,7 @@
 #include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::fit_output_test {
 namespace {
 
 std::string fmt(const char* f, double v) {
@@ -360,4 +360,4 @@ TEST_F(FitOutput, ResponseDiagnosticStopsOnASingularMetric) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::fit_output_test

@@ -21,7 +21,7 @@
 #include "molbf/dense_reference.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::fock_products_test {
 namespace {
 
 using qv_test::Matrix;
@@ -306,4 +306,4 @@ TEST_F(FockProducts, NoOccupiedCountsTouchNothing) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::fock_products_test

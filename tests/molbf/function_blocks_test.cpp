@@ -11,7 +11,7 @@
 #include "molbf/dense_reference.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::function_blocks_test {
 namespace {
 
 const int32_t L[2] = {1, 0};
@@ -116,4 +116,4 @@ TEST(FunctionBlocksDeath, OnRefusesTwoOccupiedFunctions) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::function_blocks_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::mbf_populations_test {
 namespace {
 
 template <class Fn>
@@ -136,4 +136,4 @@ TEST(MbfPopulations, PairTableUnchangedByTranslation) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::mbf_populations_test

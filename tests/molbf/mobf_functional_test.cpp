@@ -21,7 +21,7 @@
 #include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
 
-namespace qv {
+namespace qv::mobf_functional_test {
 namespace {
 
 using namespace qv_test;
@@ -274,4 +274,4 @@ TEST(MobfSingleLevel, CurvatureAgainstDifferencesOfTheGradient) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::mobf_functional_test

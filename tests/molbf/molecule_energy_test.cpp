@@ -19,7 +19,7 @@
 #include "molbf/dense_reference.hpp"
 #include "molbf/second_order.hpp"
 
-namespace qv {
+namespace qv::molecule_energy_test {
 namespace {
 
 using namespace qv_test;
@@ -187,4 +187,4 @@ TEST(MoleculeEnergy, ThreeSetSecondOrderAgainstGramSchmidt) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::molecule_energy_test

@@ -15,7 +15,7 @@
 
 #include "molbf/dense_reference.hpp"
 
-namespace qv {
+namespace qv::orbital_response_test {
 namespace {
 
 using namespace qv_test;
@@ -91,4 +91,4 @@ TEST(OrbitalResponse, CostOptDealsLargestFirstToTheLeastLoaded) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::orbital_response_test

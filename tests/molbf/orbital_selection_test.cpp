@@ -13,7 +13,7 @@
 #include "molbf/dense_reference.hpp"
 #include "molbf/function_blocks.hpp"
 
-namespace qv {
+namespace qv::orbital_selection_test {
 namespace {
 
 using namespace qv_test;
@@ -105,4 +105,4 @@ TEST(OrbitalSelection, OrdcMovesTheBestCapturedFirstStably) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::orbital_selection_test

@@ -19,7 +19,7 @@
 #include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
 
-namespace qv {
+namespace qv::polarised_analysis_test {
 namespace {
 
 using namespace qv_test;
@@ -171,4 +171,4 @@ TEST_F(PolarisedAnalysis, TurnedVectorsDiagonaliseTheirPopulation) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::polarised_analysis_test

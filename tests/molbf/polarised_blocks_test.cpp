@@ -17,7 +17,7 @@
 #include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
 
-namespace qv {
+namespace qv::polarised_blocks_test {
 namespace {
 
 using namespace qv_test;
@@ -135,4 +135,4 @@ TEST_F(PolarisedBlocks, OptimiserLowersTheEnergyToConvergence) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::polarised_blocks_test

@@ -17,7 +17,7 @@
 #include "molbf/dense_reference.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::subspace_projection_test {
 namespace {
 
 using namespace qv_test;
@@ -191,4 +191,4 @@ TEST(SubspaceProjection, BestFunctionsOfBothPasses) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::subspace_projection_test

@@ -12,7 +12,7 @@
 #include "param/molecule_paths.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::paths_test {
 namespace {
 
 std::string path(const char* dir, const char* name) {
@@ -85,4 +85,4 @@ TEST(RaaPlot, BlocksByElementPairThenDistance) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::paths_test

@@ -10,7 +10,7 @@
 #include "param/reactions.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::reactions_test {
 namespace {
 
 struct Stream {
@@ -126,4 +126,4 @@ TEST(Reactions, Atomisation) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::reactions_test

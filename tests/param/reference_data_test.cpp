@@ -16,7 +16,7 @@
 #include "param/training_molecule.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::reference_data_test {
 namespace {
 
 struct Mol {
@@ -158,4 +158,4 @@ TEST_F(Reference, Refusals) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::reference_data_test

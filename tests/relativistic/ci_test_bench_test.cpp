@@ -8,7 +8,7 @@
 
 #include "relativistic/ci_test_bench.hpp"
 
-namespace qv {
+namespace qv::ci_test_bench_test {
 namespace {
 
 using cplx = std::complex<double>;
@@ -30,4 +30,4 @@ TEST(CiTestBench, DijAddsTheTransformedProduct) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::ci_test_bench_test

@@ -19,7 +19,7 @@
 #include "relativistic/fock_build.hpp"
 #include "spinor_record_fixture.hpp"
 
-namespace qv {
+namespace qv::fock_build_test {
 namespace {
 
 using cplx = std::complex<double>;
@@ -101,4 +101,4 @@ TEST_F(FockBuild, DenseArrayIsTheFourIndexArray) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::fock_build_test

@@ -15,7 +15,7 @@
 #include "control/runtime/record_store.hpp"
 #include "relativistic/mp2_response.hpp"
 
-namespace qv {
+namespace qv::mp2_response_test {
 namespace {
 
 using cplx = std::complex<double>;
@@ -144,4 +144,4 @@ TEST_F(Mp2Response, VoBlockOfThePackedMatrix) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::mp2_response_test

@@ -13,7 +13,7 @@
 #include "relativistic/scf_kernels.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::scf_kernels_test {
 namespace {
 
 using cplx = std::complex<double>;
@@ -161,4 +161,4 @@ TEST_F(Rel4Kernels, CoreSpinorsFirstAndTheirCount) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::scf_kernels_test

@@ -22,7 +22,7 @@
 #include "spinor_record_fixture.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::spinor_transformation_test {
 namespace {
 
 using cplx = std::complex<double>;
@@ -131,4 +131,4 @@ TEST_F(SpinorTransformation, PairEnergyAndItsTraces) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::spinor_transformation_test

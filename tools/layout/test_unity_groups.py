@@ -132,6 +132,26 @@ class UnityGroups(unittest.TestCase):
                 names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
                 self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together)
 
+    def test_names_in_a_files_own_namespace(self):
+        # HEAD opens qv: each file's own namespace is qv::<base name>
+        own = "namespace {}_test {{\nnamespace {{\nusing namespace qv::dmt;\nconstexpr int kN = {};\n" \
+              "int helper() {{ return kN; }}\n}}\nint run() {{ return helper(); }}\n}}\n"
+        self.write("a_test.cpp", own.format("a", 1))
+        self.write("b_test.cpp", own.format("b", 2))
+        self.write("c_test.cpp", "namespace {\nconstexpr int kN = 3;\nint user() { return kN; }\n}\n")
+        self.write("d_test.cpp", "int d() { return a_test::run(); }\n")
+        self.write("e_test.cpp", own.format("d", 4))  # the namespace of another file
+        names, alone = self.groups([(f, "unity") for f in ("a_test.cpp", "b_test.cpp", "c_test.cpp", "d_test.cpp",
+                                                            "e_test.cpp")])
+        self.assertEqual(alone, set())
+        # the same names and directives, each in its file's own namespace: together
+        self.assertTrue(self.together(names, "a_test.cpp", "b_test.cpp"))
+        # a file whose names the others' reach (its own kN, in qv), one that names
+        # a file's own namespace, and names in another file's namespace: apart
+        for a, b in (("a_test.cpp", "c_test.cpp"), ("b_test.cpp", "c_test.cpp"), ("a_test.cpp", "d_test.cpp"),
+                     ("d_test.cpp", "e_test.cpp")):
+            self.assertFalse(self.together(names, a, b), (a, b))
+
     def test_literals_and_comments_are_not_names(self):
         self.write("a.cpp", "namespace {\nint helper() { return 1; }\n}\n")
         self.write("b.cpp", '// helper\nconst char* s() { return "helper"; }\n/* helper */\n')

@@ -206,19 +206,30 @@ def later_declarators(stmt):
     return names
 
 
+def stem(path):
+    """The name of a file's own namespace: its base name without the extension."""
+    return re.sub(r"\W", "_", os.path.splitext(os.path.basename(path))[0])
+
+
 def scan(path):
     """(file-local names, names of functions defined with external linkage,
-    identifiers, reason to keep the file alone or None, leading using-directives,
+    leading using-directives, identifiers, reason to keep the file alone or None,
     {name: where} of the leading using-declarations, file-local names declared
-    otherwise)."""
+    otherwise, then the file-local names, defined functions and leading
+    using-directives inside the file's own namespace)."""
     with open(path, encoding="utf-8", errors="replace") as f:
         text, macros = strip(f.read())
     tokens = TOKEN.findall(text)
     idents = set(IDENT.findall(text))
-    local = set()
-    defined = set()
+    mine = stem(path)
+    public = (set(), set(), set())  # file-local names, defined functions, directives
+    private = (set(), set(), set())  # the same inside the file's own namespace
     own = set()
-    directives = set()
+
+    def where_to(kind):
+        inside = any(mine in n.split("::") for n in names)
+        return (private if inside else public)[kind]
+
     usings = {}
     reason = None
     if macros:
@@ -254,12 +265,12 @@ def scan(path):
             name, internal = declared_name(stmt, True)
             declared.add(tuple(names))
             if name and (internal or "anon" in stack):
-                local.add(name)
+                where_to(0).add(name)
                 own.add(name)
             elif name:
                 # a second definition of a function of external linkage is
                 # an error only the unity build sees
-                defined.add(name)
+                where_to(1).add(name)
             # skip the body
             depth = 0
             body = k
@@ -275,7 +286,7 @@ def scan(path):
                     # the enumerators of a plain enum are names of the scope around it
                     for j in range(body + 1, k - 1):
                         if tokens[j - 1] in ("{", ",") and re.match(r"[A-Za-z_]\w*$", tokens[j]):
-                            local.add(tokens[j])
+                            where_to(0).add(tokens[j])
                             own.add(tokens[j])
             # a type or an initialiser ends with ';', a function body does not
             if "(" in stmt and not ("=" in stmt or any(w in stmt for w in ("struct", "class", "union", "enum"))):
@@ -298,18 +309,18 @@ def scan(path):
                     reason = reason or "has a using-directive outside an anonymous namespace"
                 elif tuple(names) in declared:
                     reason = reason or "has a using-directive at namespace scope after other declarations"
-                directives.add(where + " " + "".join(stmt[2:]))
+                where_to(2).add(where + " " + "".join(stmt[2:]))
             elif stmt:
                 name, internal = declared_name([x for x in stmt if x != "{}"], False)
                 plain = (stmt[0] == "using" and "=" not in stmt and "enum" not in stmt and name and "{}" not in stmt
                          and tuple(names) not in declared)
                 if name and plain:
-                    local.add(name)
+                    where_to(0).add(name)
                     usings[name] = where + " " + "".join(stmt[1:])
                 elif name and (internal or "anon" in stack):
-                    local.add(name)
+                    where_to(0).add(name)
                     own.add(name)
-                    local.update(later_declarators(stmt))
+                    where_to(0).update(later_declarators(stmt))
                     own.update(later_declarators(stmt))
                 if not plain:
                     declared.add(tuple(names))
@@ -332,7 +343,7 @@ def scan(path):
             continue
         stmt.append(t)
         k += 1
-    return local, defined, idents, reason, directives, usings, own
+    return public + (idents, reason, usings, own) + private
 
 
 def read_manifest(path):
@@ -353,11 +364,10 @@ def scan_cached(path, cache):
     key = [st.st_size, st.st_mtime_ns]
     hit = cache.get(path)
     if hit and hit[0] == key:
-        return set(hit[1]), set(hit[2]), set(hit[3]), hit[4], set(hit[5]), dict(hit[6]), set(hit[7])
-    local, defined, idents, reason, directives, usings, own = scan(path)
-    cache[path] = [key, sorted(local), sorted(defined), sorted(idents), reason, sorted(directives), usings,
-                   sorted(own)]
-    return local, defined, idents, reason, directives, usings, own
+        return tuple(x if isinstance(x, (str, dict)) or x is None else set(x) for x in hit[1:])
+    found = scan(path)
+    cache[path] = [key] + [x if isinstance(x, (str, dict)) or x is None else sorted(x) for x in found]
+    return found
 
 
 def plan(targets, batch, cache):
@@ -375,18 +385,32 @@ def plan(targets, batch, cache):
             if not os.path.isfile(path):
                 alone[path] = "is generated during the build"
                 continue
-            local, defined, idents, reason, directives, usings, own = scan_cached(path, cache)
+            local, defined, directives, idents, reason, usings, own, plocal, pdefined, pdirectives = \
+                scan_cached(path, cache)
             if reason:
                 alone[path] = reason
                 continue
-            info[path] = (local, idents, defined, frozenset(directives), usings, own)
+            info[path] = (local, idents, defined, directives, usings, own, (plocal, pdefined, pdirectives))
         paths = sorted(info)
+
+        def seen_by(a, b):
+            """a's file-local names, defined functions and directives as b sees
+            them: those in a's own namespace only where b names that namespace."""
+            la, _, da, sa, _, _, pa = info[a]
+            if stem(a) in info[b][1]:
+                return la | pa[0], da | pa[1], frozenset(sa | pa[2])
+            return la, da, frozenset(sa)
+
         clashes = {}
+        views = {}
         for a in paths:
             for b in paths:
                 if a < b:
-                    la, ia, da, sa, ua, oa = info[a]
-                    lb, ib, db, sb, ub, ob = info[b]
+                    la, da, sa = seen_by(a, b)
+                    lb, db, sb = seen_by(b, a)
+                    views[(a, b)] = sa != sb
+                    _, ia, _, _, ua, oa, _ = info[a]
+                    _, ib, _, _, ub, ob, _ = info[b]
                     shared = (la & ib) | (lb & ia) | (da & db)
                     # the same leading using-declaration in both
                     shared = {n for n in shared
@@ -400,7 +424,7 @@ def plan(targets, batch, cache):
         # files of other leading using-directives are never grouped
         for a in paths:
             for b in paths:
-                if a < b and info[a][3] != info[b][3]:
+                if a < b and views[(a, b)]:
                     conflicts[a].add(b)
                     conflicts[b].add(a)
         groups = []

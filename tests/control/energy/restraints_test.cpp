@@ -26,7 +26,7 @@
 #include "geometry/coordinates/test_molecules.hpp"
 #include "support/test_numbers.hpp"
 
-namespace qv {
+namespace qv::restraints_test {
 namespace {
 
 using qv_test::kPi;
@@ -368,4 +368,4 @@ TEST_F(Restraints, OtherProcessesDoNothing) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::restraints_test

@@ -15,7 +15,7 @@
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 
-namespace qv {
+namespace qv::quartic_singles_terms_test {
 namespace {
 
 using namespace qv::test;
@@ -157,4 +157,4 @@ TEST_F(QuarticSingles, UnrestrictedBlocksAreThoseOfSpinOrbitalForAnyBlocks) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::quartic_singles_terms_test

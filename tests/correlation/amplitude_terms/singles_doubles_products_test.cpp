@@ -14,7 +14,7 @@
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 
-namespace qv {
+namespace qv::singles_doubles_products_test {
 namespace {
 
 using namespace qv::test;
@@ -192,4 +192,4 @@ TEST(SinglesDoublesProducts, UnrestrictedBlocksAreThoseOfSpinOrbital) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::singles_doubles_products_test

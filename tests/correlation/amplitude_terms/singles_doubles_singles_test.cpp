@@ -14,7 +14,7 @@
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 
-namespace qv {
+namespace qv::singles_doubles_singles_test {
 namespace {
 
 using namespace qv::test;
@@ -188,4 +188,4 @@ TEST_F(SinglesFromSinglesDoubles, RestrictedTransposesAreTheClosedShellBlocks) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::singles_doubles_singles_test

@@ -16,7 +16,7 @@
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 
-namespace qv {
+namespace qv::singles_singles_doubles_terms_test {
 namespace {
 
 using namespace qv::test;
@@ -121,4 +121,4 @@ TEST_F(SinglesSinglesDoubles, RestrictedIsHalfTheGradientOfItsScalar) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::singles_singles_doubles_terms_test

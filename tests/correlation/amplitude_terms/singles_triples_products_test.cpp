@@ -12,7 +12,7 @@
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 
-namespace qv {
+namespace qv::singles_triples_products_test {
 namespace {
 
 using namespace qv::test;
@@ -84,4 +84,4 @@ TEST_F(SinglesTriples, TheTwoFormsAgreeAndClearRepeatedIndices) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::singles_triples_products_test

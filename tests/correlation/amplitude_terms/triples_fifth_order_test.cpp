@@ -13,7 +13,7 @@
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_fifth_order.hpp"
 
-namespace qv {
+namespace qv::triples_fifth_order_test {
 namespace {
 
 using namespace qv::test;
@@ -93,4 +93,4 @@ TEST(TriplesFifthOrder, EachBlockIsTheProjectionOfItsStoredTriplesTerm) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::triples_fifth_order_test

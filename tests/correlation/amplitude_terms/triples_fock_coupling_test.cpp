@@ -13,7 +13,7 @@
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
 
-namespace qv {
+namespace qv::triples_fock_coupling_test {
 namespace {
 
 using namespace qv::test;
@@ -143,4 +143,4 @@ TEST_F(FockCoupling, DiagonalIsTheOperatorOnUnitPairs) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::triples_fock_coupling_test

@@ -13,7 +13,7 @@
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 
-namespace qv {
+namespace qv::triples_source_terms_test {
 namespace {
 
 using namespace qv::test;
@@ -58,4 +58,4 @@ TEST(TriplesSourceTerms, BothFormsAreTheProjectionsOfTheFourthOrderNumerator) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::triples_source_terms_test

@@ -22,7 +22,7 @@
 #include "correlation/configuration_ci/configuration_ci.hpp"
 #include "correlation/configuration_ci/water_integrals.hpp"
 
-namespace qv {
+namespace qv::contracted_ci_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -81,4 +81,4 @@ TEST_F(ContractedCi, WaterRoots) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::contracted_ci_test

@@ -14,7 +14,7 @@
 #include "correlation/configuration_ci/water_integrals.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 
-namespace qv {
+namespace qv::water_roots_test {
 namespace {
 
 struct Space {
@@ -74,4 +74,4 @@ TEST(WaterConfigurationCi, RootsAreThePeerValues) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::water_roots_test

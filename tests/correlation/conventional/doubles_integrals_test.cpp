@@ -16,7 +16,7 @@
 #include "correlation/conventional/doubles_integrals.hpp"
 #include "correlation/conventional/slices.hpp"
 
-namespace qv {
+namespace qv::doubles_integrals_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -247,4 +247,4 @@ TEST_F(DoublesIntegrals, UnrestrictedBlocksBothForms) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::doubles_integrals_test

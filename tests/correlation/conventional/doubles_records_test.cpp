@@ -18,7 +18,7 @@
 #include "correlation/conventional/doubles_records.hpp"
 #include "correlation/conventional/slices.hpp"
 
-namespace qv {
+namespace qv::doubles_records_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -345,4 +345,4 @@ TEST_F(DoublesRecords, DoublesDensityBlocks) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::doubles_records_test

@@ -11,7 +11,7 @@
 #include "correlation/conventional/conventional.hpp"
 #include "correlation/conventional/transform_reference.hpp"
 
-namespace qv {
+namespace qv::open_shell_energies_test {
 namespace {
 
 class OpenShellEnergies : public TwoElectron {
@@ -128,4 +128,4 @@ TEST_F(OpenShellEnergies, ClosedShellIsTheClosedShellKernel) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::open_shell_energies_test

@@ -20,7 +20,7 @@
 #include "correlation/conventional/slices.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::range_transforms_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -291,4 +291,4 @@ TEST_P(RangeTransforms, BackwardChainAndContractions) {
 INSTANTIATE_TEST_SUITE_P(Ranges, RangeTransforms, testing::Values(1, 4));
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::range_transforms_test

@@ -10,7 +10,7 @@
 
 #include "correlation/conventional/shell_quadruples_checks.hpp"
 
-namespace qv {
+namespace qv::shell_quadruples_test {
 namespace {
 
 class ShellQuadruples : public TwoElectron {
@@ -133,4 +133,4 @@ TEST_F(ShellQuadruples, UnitMatrixAndNoMatrices) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::shell_quadruples_test

@@ -12,7 +12,7 @@
 #include "correlation/conventional/conventional.hpp"
 #include "correlation/conventional/transform_reference.hpp"
 
-namespace qv {
+namespace qv::transformation_test {
 namespace {
 
 using test::Tensor;
@@ -225,4 +225,4 @@ TEST(RecordNames, FamilyLettersAndSpinCutAtSixteen) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::transformation_test

@@ -10,7 +10,7 @@
 #include "correlation/determinant_ci/determinant_ci.hpp"
 #include "correlation/determinant_ci/string_lists.hpp"
 
-namespace qv {
+namespace qv::string_space_test {
 namespace {
 
 class StringSpace : public testing::Test {
@@ -110,4 +110,4 @@ TEST_F(StringSpace, ReferenceTermsOfOneAndTwoOrbitals) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::string_space_test

@@ -15,7 +15,7 @@
 #include "correlation/determinant_ci/determinant_ci.hpp"
 #include "correlation/determinant_ci/explicit_ci.hpp"
 
-namespace qv {
+namespace qv::determinant_layouts_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -80,4 +80,4 @@ TEST_F(Layouts, HamiltoniansAgreeUnderTheMap) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::determinant_layouts_test

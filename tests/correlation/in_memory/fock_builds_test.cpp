@@ -12,7 +12,7 @@
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/random_integrals.hpp"
 
-namespace qv {
+namespace qv::fock_builds_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -78,4 +78,4 @@ TEST(InMemoryFockBuilds, OpenShellMatchesFullSums) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::fock_builds_test

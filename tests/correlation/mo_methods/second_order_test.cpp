@@ -21,7 +21,7 @@
 #include "correlation/mo_methods/second_order.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
 
-namespace qv {
+namespace qv::second_order_test {
 
 namespace {
 
@@ -346,4 +346,4 @@ TEST_F(SecondOrder, PolynomialFitMeanAndExactFits) {
 
 }  // namespace
 
-}  // namespace qv
+}  // namespace qv::second_order_test

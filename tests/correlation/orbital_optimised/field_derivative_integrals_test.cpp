@@ -18,7 +18,7 @@
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::field_derivative_integrals_test {
 namespace {
 
 using I = int64_t;
@@ -144,4 +144,4 @@ TEST_F(FieldDerivative, SmallReadWindowsGiveTheSameArrays) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::field_derivative_integrals_test

@@ -19,7 +19,7 @@
 #include "correlation/orbital_optimised/ri_r_ehf.hpp"
 #include "correlation/orbital_optimised/ri_test2c.hpp"
 
-namespace qv {
+namespace qv::fitted_bench_test {
 namespace {
 
 using I = int64_t;
@@ -280,4 +280,4 @@ TEST_F(FittedBench, LocalisationIsAnOrthogonalRotationRaisingItsCriterion) {
 INSTANTIATE_TEST_SUITE_P(Counts, FittedSingles, testing::Values(Case{2, 3}, Case{3, 2}, Case{1, 1}));
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::fitted_bench_test

@@ -14,7 +14,7 @@
 #include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/rn_atloc.hpp"
 
-namespace qv {
+namespace qv::local_mp2_test {
 namespace {
 
 using I = int64_t;
@@ -108,4 +108,4 @@ TEST_F(LocalMp2, ThreeAtomsLeaveTheOtherElementsZero) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::local_mp2_test

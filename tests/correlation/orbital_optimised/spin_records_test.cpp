@@ -16,7 +16,7 @@
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
 
-namespace qv {
+namespace qv::spin_records_test {
 namespace {
 
 using I = int64_t;
@@ -125,4 +125,4 @@ TEST(SpinRecords, SpinOrbitalEnergyEqualsUnrestrictedOne) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::spin_records_test

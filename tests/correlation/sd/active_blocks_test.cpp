@@ -19,7 +19,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 
-namespace qv {
+namespace qv::active_blocks_test {
 namespace {
 
 constexpr char kBlock[] = "ci.Rmmmm";
@@ -102,4 +102,4 @@ TEST_F(ActiveBlocks, OneElectronTriangles) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::active_blocks_test

@@ -17,7 +17,7 @@
 #include "correlation/sd/records/slice_record.hpp"
 #include "kernel_reference.hpp"
 
-namespace qv {
+namespace qv::amplitude_print_test {
 namespace {
 
 namespace r = sd_rec;
@@ -80,4 +80,4 @@ TEST_F(AmplitudePrint, OneHoleAmplitudesWithAStar) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::amplitude_print_test

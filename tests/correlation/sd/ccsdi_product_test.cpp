@@ -37,7 +37,7 @@
 #include "kernel_reference.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::ccsdi_product_test {
 namespace {
 
 namespace r = sd_rec;
@@ -532,4 +532,4 @@ TEST_F(CcsdiProduct, StronglyMixedRootIsThatOfTheBruteForceMatrix) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::ccsdi_product_test

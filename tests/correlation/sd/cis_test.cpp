@@ -30,7 +30,7 @@
 #include "kernel_reference.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 
-namespace qv {
+namespace qv::cis_test {
 namespace {
 
 namespace r = sd_rec;
@@ -490,4 +490,4 @@ TEST_F(Cis2, TransitionDensityIsSymmetricInItsStatesAndHoldsItsOneParticlePart) 
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::cis_test

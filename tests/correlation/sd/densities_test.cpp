@@ -21,7 +21,7 @@
 #include "correlation/sd/records/transform_records.hpp"
 #include "kernel_reference.hpp"
 
-namespace qv {
+namespace qv::densities_test {
 namespace {
 
 namespace r = sd_rec;
@@ -177,4 +177,4 @@ TEST_F(Densities, BlockCompletionFollowsTheLagrangianAsymmetry) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::densities_test

@@ -28,7 +28,7 @@
 #include "scf/ri/mp2_drivers.hpp"
 #include "scf/ri/records.hpp"
 
-namespace qv {
+namespace qv::fitted_mp2_energy_test {
 namespace {
 
 namespace r = sd_rec;
@@ -143,4 +143,4 @@ TEST_F(FittedMp2, PairEnergyOfTheBlocksIsTheDriversEnergy) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::fitted_mp2_energy_test

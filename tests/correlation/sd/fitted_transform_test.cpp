@@ -27,7 +27,7 @@
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/records.hpp"
 
-namespace qv {
+namespace qv::fitted_transform_test {
 namespace {
 
 namespace r = sd_rec;
@@ -212,4 +212,4 @@ TEST_F(FittedBlocks, EveryBlockIsTheFittedIntegral) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::fitted_transform_test

@@ -31,7 +31,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::ionised_states_test {
 namespace {
 
 namespace r = sd_rec;
@@ -296,4 +296,4 @@ TEST_F(Ionised, SolverGivesTheLowestDoubletsAndTheChosenStatesEnergy) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::ionised_states_test

@@ -18,7 +18,7 @@
 #include "correlation/sd/records/transform_records.hpp"
 #include "kernel_reference.hpp"
 
-namespace qv {
+namespace qv::ionised_vector_ops_test {
 namespace {
 
 namespace r = sd_rec;
@@ -113,4 +113,4 @@ TEST_F(IonisedVectorOps, TwoHoleOneParticleDenominatorsAndAdaptedProduct) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::ionised_vector_ops_test

@@ -21,7 +21,7 @@
 #include "correlation/sd/records/records.hpp"
 #include "kernel_reference.hpp"
 
-namespace qv {
+namespace qv::local_mp2_test {
 namespace {
 
 using test::Dense;
@@ -121,4 +121,4 @@ TEST_F(LocalMp2, FullSpaceAmplitudesAndPairEnergiesAreTheExactSolution) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::local_mp2_test

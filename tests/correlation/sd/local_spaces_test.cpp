@@ -26,7 +26,7 @@
 #include "correlation/sd/local/local.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
-namespace qv {
+namespace qv::local_spaces_test {
 namespace {
 
 constexpr char kLoc[] = "loc.Cno";
@@ -371,4 +371,4 @@ TEST(PairModel, DistanceCutAndHeader) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::local_spaces_test

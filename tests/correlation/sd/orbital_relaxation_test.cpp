@@ -29,7 +29,7 @@
 #include "scf/kernels/stored_fock.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::orbital_relaxation_test {
 namespace {
 
 namespace r = sd_rec;
@@ -279,4 +279,4 @@ TEST(Divoo2, DegenerateAndSymmetricBlocks) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::orbital_relaxation_test

@@ -17,7 +17,7 @@
 #include "correlation/sd/records/transform_records.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::orbital_response_stop_test {
 namespace {
 
 namespace r = sd_rec;
@@ -81,4 +81,4 @@ TEST_F(OrbitalResponseStops, UnrestrictedBetaCoreAndOccupiedOfEqualEnergy) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::orbital_response_stop_test

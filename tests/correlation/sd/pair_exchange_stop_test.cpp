@@ -17,7 +17,7 @@
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::pair_exchange_stop_test {
 namespace {
 
 namespace br = block_record;
@@ -50,4 +50,4 @@ TEST(PairExchangeStops, TooLittleMemoryForOnePairStops) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::pair_exchange_stop_test

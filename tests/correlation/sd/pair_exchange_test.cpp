@@ -34,7 +34,7 @@
 #include "integrals/two_electron/two_electron_fixture.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
-namespace qv {
+namespace qv::pair_exchange_test {
 namespace {
 
 namespace r = sd_rec;
@@ -294,4 +294,4 @@ TEST_F(PairExchange, ThreeIndexDensityContractionIsTheFourIndexSum) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::pair_exchange_test

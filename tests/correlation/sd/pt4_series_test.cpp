@@ -31,7 +31,7 @@
 #include "determinant_model.hpp"
 #include "kernel_reference.hpp"
 
-namespace qv {
+namespace qv::pt4_series_test {
 namespace {
 
 namespace r = sd_rec;
@@ -434,4 +434,4 @@ INSTANTIATE_TEST_SUITE_P(Pt4, SeriesDensities, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "SDTQ" : "SDQ"; });
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::pt4_series_test

@@ -22,7 +22,7 @@
 #include "kernel_reference.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 
-namespace qv {
+namespace qv::record_utilities_test {
 namespace {
 
 namespace r = sd_rec;
@@ -179,4 +179,4 @@ TEST_F(RecordUtilities, DumpOfEverySliceInOrder) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::record_utilities_test

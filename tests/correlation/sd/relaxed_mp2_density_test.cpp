@@ -31,7 +31,7 @@
 #include "scf/hartree_fock/hf_fixture.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
-namespace qv {
+namespace qv::relaxed_mp2_density_test {
 namespace {
 
 namespace r = sd_rec;
@@ -163,4 +163,4 @@ TEST_F(RelaxedMp2, SinglesDoublesRelaxationGivesTheDriversDensity) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::relaxed_mp2_density_test

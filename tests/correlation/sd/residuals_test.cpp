@@ -27,7 +27,7 @@
 #include "cc_reference.hpp"
 #include "kernel_reference.hpp"
 
-namespace qv {
+namespace qv::residuals_test {
 namespace {
 
 namespace r = sd_rec;
@@ -232,4 +232,4 @@ TEST_F(Residuals, CcdIsTheSpinOrbitalResidualPlusTheEnergyTerm) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::residuals_test

@@ -23,7 +23,7 @@
 #include "kernel_reference.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::solver_test {
 namespace {
 
 namespace r = sd_rec;
@@ -238,4 +238,4 @@ TEST_F(Solver, NegativeThresholdRunsToTheLimitAndSaysSo) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::solver_test

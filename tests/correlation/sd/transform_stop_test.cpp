@@ -10,7 +10,7 @@
 #include "correlation/sd/transform/transform.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::transform_stop_test {
 namespace {
 
 TEST(TransformStops, AntisymmetrisedBlockNeedsASquarePair) {
@@ -23,4 +23,4 @@ TEST(TransformStops, AntisymmetrisedBlockNeedsASquarePair) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::transform_stop_test

@@ -21,7 +21,7 @@
 #include "correlation/sd/records/transform_records.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
-namespace qv {
+namespace qv::transition_density_test {
 namespace {
 
 namespace r = sd_rec;
@@ -142,4 +142,4 @@ TEST_F(TransitionDensity, BlocksAndEnergyWeightedDensityAgainstDenseForms) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::transition_density_test

@@ -29,7 +29,7 @@
 #include "correlation/sd/records/transform_records.hpp"
 #include "kernel_reference.hpp"
 
-namespace qv {
+namespace qv::triples_test {
 namespace {
 
 namespace r = sd_rec;
@@ -474,4 +474,4 @@ TEST_P(TriplesRecordDerivatives, MatchDifferencesOfTheDriverEnergy) {
 INSTANTIATE_TEST_SUITE_P(Triples, TriplesRecordDerivatives, testing::Values(false, true));
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::triples_test

@@ -20,7 +20,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/local/projected_spaces.hpp"
 
-namespace qv {
+namespace qv::two_space_response_test {
 namespace {
 
 constexpr int N = 7, kOcc = 2, f = 5;
@@ -158,4 +158,4 @@ TEST_F(SplitResponse, OverlapWeightsAreTheDifferencesAlsoWithAFunctionDropped) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::two_space_response_test

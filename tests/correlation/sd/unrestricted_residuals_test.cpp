@@ -49,7 +49,7 @@
 #include "kernel_reference.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::unrestricted_residuals_test {
 namespace {
 
 // A "ci." record of the singles-and-doubles methods from its letters and spin
@@ -1574,4 +1574,4 @@ TEST_P(UnrestrictedResiduals, TriplesDerivativesAreTheEnergyDerivatives) {
 INSTANTIATE_TEST_SUITE_P(Spins, UnrestrictedResiduals, testing::Values(Case{{3, 2}, {2, 3}}, Case{{1, 3}, {4, 2}}));
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::unrestricted_residuals_test

@@ -14,7 +14,7 @@
 #include "control/runtime/process.hpp"
 #include "dft/c6/c6_frame.hpp"
 
-namespace qv {
+namespace qv::c6_frame_mpi_test {
 namespace {
 
 struct Model {
@@ -91,4 +91,4 @@ TEST(C6FrameMpi, ProcessesGiveTheOneProcessSums) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::c6_frame_mpi_test

@@ -31,7 +31,7 @@
 #include "dft/grids/sgrid_points.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 
-namespace qv {
+namespace qv::grid_mpi_test {
 namespace {
 
 class GridMpi : public testing::Test {
@@ -255,4 +255,4 @@ TEST_F(GridMpi, ConstructionWeightsAndPartitions) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::grid_mpi_test

@@ -26,7 +26,7 @@
 #include "dft/grids/orbital_xc_derivatives.hpp"
 #include "dft/grids/weight_derivatives.hpp"
 
-namespace qv {
+namespace qv::grid_xc_mpi_test {
 namespace {
 
 FunctionalDescriptor functional(const char* name) { return test::named_functional(name); }
@@ -304,4 +304,4 @@ TEST(GridXcMpiSmall, KernelColumnsWhenAProcessOwnsNone) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::grid_xc_mpi_test

@@ -40,7 +40,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "support/deck_file.hpp"
 
-namespace qv {
+namespace qv::spin_orbit_density_test {
 namespace {
 
 // Records of the scalar-relativistic SCF read here.
@@ -276,4 +276,4 @@ TEST(ScalarFourComponentScf, NonRelativisticLimit) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::spin_orbit_density_test

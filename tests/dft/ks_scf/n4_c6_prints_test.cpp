@@ -20,7 +20,7 @@
 #include "dft/grids/records.hpp"
 #include "dft/ks_scf/n4_c6_prints.hpp"
 
-namespace qv {
+namespace qv::n4_c6_prints_test {
 namespace {
 
 const std::vector<test::Atom> kBentWater = {{8, 0.1, -0.05, 0.2217}, {1, 0.2, 1.4309, -0.8867}, {1, -0.1, -1.3, -0.95}};
@@ -136,4 +136,4 @@ TEST_F(C6Prints, ReportHoldsItsIdentities) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::n4_c6_prints_test

@@ -14,7 +14,7 @@
 #include "dft/tddft/configuration_fixture.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::configuration_energies_test {
 namespace {
 
 constexpr ConfigurationRecords kRecords{"Molecule", "Basis", "Basis2", "Grid", "cfg.H0", "cfg.metric", "cfg.W"};
@@ -109,4 +109,4 @@ TEST_F(ConfigurationEnergies, OneElectronAndNuclearTerms) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::configuration_energies_test

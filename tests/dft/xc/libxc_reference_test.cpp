@@ -21,7 +21,7 @@
 #include <xc.h>
 #endif
 
-namespace qv {
+namespace qv::libxc_reference_test {
 namespace {
 
 using xc_test::Blocks;
@@ -243,4 +243,4 @@ TEST(Libxc, EnergiesAndDerivativesAgree) { GTEST_SKIP() << "libxc was not found 
 #endif
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::libxc_reference_test

@@ -16,7 +16,7 @@
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "../coordinates/test_molecules.hpp"
 
-namespace qv {
+namespace qv::matrix_free_mpi_test {
 namespace {
 
 class Distributed : public ::testing::Test {
@@ -122,4 +122,4 @@ TEST_F(Distributed, SolveGivesTheModelStep) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::matrix_free_mpi_test

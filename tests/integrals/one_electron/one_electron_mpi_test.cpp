@@ -23,7 +23,7 @@
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "support/basis_support.hpp"
 
-namespace qv {
+namespace qv::one_electron_mpi_test {
 namespace {
 
 constexpr double kThr = 1e-15;
@@ -368,4 +368,4 @@ TEST_F(OneElectronMpi, ProductPotentialsShared) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::one_electron_mpi_test

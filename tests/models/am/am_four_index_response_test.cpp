@@ -15,7 +15,7 @@
 #include "models/am/scf/am_four_index_scf.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::am_four_index_response_test {
 namespace {
 
 using test::kE0;
@@ -277,4 +277,4 @@ TEST_F(AmDscf, OrthonormalFormDerivativesMatchDifferences) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::am_four_index_response_test

@@ -17,7 +17,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::am_four_index_scf_test {
 namespace {
 
 using test::kE0;
@@ -420,4 +420,4 @@ TEST_F(AmEscf, OrthonormalFormMatchesItsDenseExpansion) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::am_four_index_scf_test

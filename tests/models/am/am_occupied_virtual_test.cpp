@@ -17,7 +17,7 @@
 #include "models/am/scf/am_split_orthogonalisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::am_occupied_virtual_test {
 namespace {
 
 using test::Model;
@@ -212,4 +212,4 @@ TEST_F(AmEvo, TheDifferenceCheckOfTheFullFormPrintsAndHolds) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::am_occupied_virtual_test

@@ -14,7 +14,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::am_split_distributed_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -101,4 +101,4 @@ TEST_F(AmSplitCollective, DependentFunctionsStop) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::am_split_distributed_test

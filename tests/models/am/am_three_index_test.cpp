@@ -17,7 +17,7 @@
 #include "models/am/scf/am_three_index_scf.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::am_three_index_test {
 namespace {
 
 using test::kE0;
@@ -356,4 +356,4 @@ TEST_F(AmThreeIndex, PolarisabilityIsTheSecondFieldDerivative) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::am_three_index_test

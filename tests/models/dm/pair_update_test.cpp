@@ -20,7 +20,7 @@
 #include "models/dm/density_optimisation/dm_fdd1_opt.hpp"
 #include "models/dm/dm_fixture.hpp"
 
-namespace qv {
+namespace qv::pair_update_test {
 namespace {
 
 constexpr double kF[10] = {1, 2, 1, 2, 2, 1, 2, 2, 2, 1};
@@ -447,4 +447,4 @@ TEST_F(DmMap, GivenBlocksAndCoordinateGradient) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::pair_update_test

@@ -13,7 +13,7 @@
 #include "models/dm/electronic/dm_fdb.hpp"
 #include "models/dm/electronic/dm_ftb1.hpp"
 
-namespace qv {
+namespace qv::radial_functions_test {
 namespace {
 
 constexpr double w = 0.8, wa = 1.3, az = 1.25, ax = 0.875, c = 1.5;
@@ -260,4 +260,4 @@ TEST(DmBondFunctions, BondEnergyOfAPairVector) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::radial_functions_test

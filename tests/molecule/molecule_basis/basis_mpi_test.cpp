@@ -19,7 +19,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace qv {
+namespace qv::basis_mpi_test {
 namespace {
 
 const char* const kLibrary =
@@ -127,4 +127,4 @@ TEST_F(BasisMpi, MasterOnlyRead) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::basis_mpi_test

@@ -15,7 +15,7 @@
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 
-namespace qv {
+namespace qv::molecule_mpi_test {
 namespace {
 
 class MolRecordMpi : public testing::Test {
@@ -122,4 +122,4 @@ TEST_F(MolRecordMpi, MasterOnlyRead) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::molecule_mpi_test

@@ -18,7 +18,7 @@
 #include "dft/grids/sgrid.hpp"
 #include "hf_fixture.hpp"
 
-namespace qv {
+namespace qv::grid_projected_test {
 namespace {
 
 TEST(GridNp, LargestShellsFirstToTheLeastLoaded) {
@@ -145,4 +145,4 @@ TEST_F(GridProjected, OpenShellsGiveTwoExchangeLines) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::grid_projected_test

@@ -11,7 +11,7 @@
 #include "control/theory_words.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::method_dispatch_test {
 namespace {
 
 // The program joins the method rows at start-up; this test program does so
@@ -143,4 +143,4 @@ TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::method_dispatch_test

@@ -10,7 +10,7 @@
 
 #include "models/mm/force_field/system_fixture.hpp"
 
-namespace qv {
+namespace qv::integer_charges_test {
 namespace {
 
 constexpr const char* kSet = R"($mmdata
@@ -82,4 +82,4 @@ TEST_F(IntegerCharges, BoundsAndRefusals) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::integer_charges_test

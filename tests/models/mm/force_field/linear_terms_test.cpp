@@ -12,7 +12,7 @@
 #include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
-namespace qv {
+namespace qv::linear_terms_test {
 namespace {
 
 constexpr const char* kSet = R"($mmdata
@@ -105,4 +105,4 @@ TEST_F(LinearTerms, ThreeBodyLinearTerms) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::linear_terms_test

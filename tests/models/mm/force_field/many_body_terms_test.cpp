@@ -13,7 +13,7 @@
 #include "models/mm/force_field/overlap_terms.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
-namespace qv {
+namespace qv::many_body_terms_test {
 namespace {
 
 constexpr const char* kSet = R"($mmdata
@@ -91,4 +91,4 @@ TEST_F(ManyBodyTerms, OnePartnerHasNoEnergy) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::many_body_terms_test

@@ -13,7 +13,7 @@
 #include "models/mm/force_field/parameter_text.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::molecule_setup_test {
 namespace {
 
 constexpr const char* kSet = R"($mmdata
@@ -119,4 +119,4 @@ TEST_F(MoleculeSetup, RadiiAndIncompleteTypes) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::molecule_setup_test

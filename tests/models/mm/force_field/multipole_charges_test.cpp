@@ -14,7 +14,7 @@
 #include "models/mm/force_field/overlap_terms.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
-namespace qv {
+namespace qv::multipole_charges_test {
 namespace {
 
 constexpr const char* kSet = R"($mmdata
@@ -167,4 +167,4 @@ TEST_F(MultipoleCharges, LonePartnerWithItsShareRemovedMovesNothing) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::multipole_charges_test

@@ -13,7 +13,7 @@
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
-namespace qv {
+namespace qv::multipole_electrostatics_test {
 namespace {
 
 // Exponents large enough that a rc clears the Tang-Toennies orders of the
@@ -185,4 +185,4 @@ TEST_F(MultipoleElectrostatics, DistributedCorrectionsPlusBareSumsAreTheSerialFo
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::multipole_electrostatics_test

@@ -14,7 +14,7 @@
 #include "models/mm/force_field/multipole_charges.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
-namespace qv {
+namespace qv::multipole_terms_test {
 namespace {
 
 constexpr const char* kSet = R"($mmdata
@@ -160,4 +160,4 @@ TEST_F(MultipoleTerms, DipoleKernelsAndReport) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::multipole_terms_test

@@ -10,7 +10,7 @@
 #include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
-namespace qv {
+namespace qv::overlap_multipoles_test {
 namespace {
 
 // C with degrees 1..3, H with degree 1; tb rows in both directions, one of
@@ -104,4 +104,4 @@ TEST_F(OverlapMultipoles, OppositePartnersCancelOddDegrees) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::overlap_multipoles_test

@@ -17,7 +17,7 @@
 #include "models/mm/force_field/system_fixture.hpp"
 #include "models/mm/force_field/triple_charges.hpp"
 
-namespace qv {
+namespace qv::pair_charges_test {
 namespace {
 
 constexpr const char* kSet = R"($mmdata
@@ -152,4 +152,4 @@ $end
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::pair_charges_test

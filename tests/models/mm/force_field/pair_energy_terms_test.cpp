@@ -11,7 +11,7 @@
 #include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
-namespace qv {
+namespace qv::pair_energy_terms_test {
 namespace {
 
 // Every bond shape: C-H peaked with the scaled exponent and coupling with w,
@@ -115,4 +115,4 @@ TEST_F(PairEnergyTerms, AnharmonicChargeFunction) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::pair_energy_terms_test

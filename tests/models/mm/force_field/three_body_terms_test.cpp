@@ -13,7 +13,7 @@
 #include "models/mm/force_field/pair_energy_terms.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
-namespace qv {
+namespace qv::three_body_terms_test {
 namespace {
 
 constexpr const char* kSet = R"($mmdata
@@ -118,4 +118,4 @@ TEST_F(ThreeBodyTerms, LinearSeriesWeights) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::three_body_terms_test

@@ -13,7 +13,7 @@
 #include "geometry/structures/rotation_kernels.hpp"
 #include "models/mm/im/im_fixture.hpp"
 
-namespace qv {
+namespace qv::im_instances_test {
 namespace {
 
 using namespace im_test;
@@ -198,4 +198,4 @@ TEST(ImInstances, PosesOfAllInstancesAndTheirTerm) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::im_instances_test

@@ -8,7 +8,7 @@
 
 #include "models/mm/im/im_fixture.hpp"
 
-namespace qv {
+namespace qv::im_ppar_test {
 namespace {
 
 using namespace im_test;
@@ -85,4 +85,4 @@ TEST(ImPpar, InvalidSelectorsAreReportedByPosition) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::im_ppar_test

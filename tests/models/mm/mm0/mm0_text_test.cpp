@@ -9,7 +9,7 @@
 #include "models/mm/mm0/mm0_fixture.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::mm0_text_test {
 namespace {
 
 using namespace mm0b;
@@ -219,4 +219,4 @@ TEST(Mm0Text, TablesAreNotOverrun) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::mm0_text_test

@@ -14,7 +14,7 @@
 #include "models/qm/blocks/radial_functions.hpp"
 #include "models/qm/blocks/two_centre_tensors.hpp"
 
-namespace qv {
+namespace qv::dispersion_potential_test {
 namespace {
 
 void arena() {
@@ -97,4 +97,4 @@ TEST(QmPotentialBlock, EqualsTheTwoCentreTensorOfAPointCharge) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::dispersion_potential_test

@@ -14,7 +14,7 @@
 #include "geometry/model_hessian/solid_harmonic_multipoles.hpp"
 #include "models/qm/blocks/multipole_kernels.hpp"
 
-namespace qv {
+namespace qv::multipole_kernels_test {
 namespace {
 
 void arena() {
@@ -121,4 +121,4 @@ TEST(QmMultipoleKernels, DispersionAndChargeModel) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::multipole_kernels_test

@@ -10,7 +10,7 @@
 #include "integrals/auxiliary/coupling.hpp"
 #include "models/qm/blocks/one_centre_blocks.hpp"
 
-namespace qv {
+namespace qv::one_centre_blocks_test {
 namespace {
 
 void arena() {
@@ -74,4 +74,4 @@ TEST(QmOneCentre, CrossDipoleUsesRankOneOfEveryPair) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::one_centre_blocks_test

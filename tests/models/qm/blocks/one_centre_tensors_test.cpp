@@ -18,7 +18,7 @@
 #include "models/qm/blocks/rotation_support.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 
-namespace qv {
+namespace qv::one_centre_tensors_test {
 namespace {
 
 using test::Rep;
@@ -199,4 +199,4 @@ TEST(QmOneCentreTensors, NeighbourCorrectionDerivativesAndRecords) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::one_centre_tensors_test

@@ -12,7 +12,7 @@
 #include "control/runtime/arena.hpp"
 #include "models/qm/blocks/three_centre_block.hpp"
 
-namespace qv {
+namespace qv::three_centre_block_test {
 namespace {
 
 void arena() {
@@ -110,4 +110,4 @@ TEST(QmThreeCentreBlock, DerivativesAgainstDifferences) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::three_centre_block_test

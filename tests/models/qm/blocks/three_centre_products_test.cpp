@@ -13,7 +13,7 @@
 #include "control/runtime/arena.hpp"
 #include "models/qm/blocks/three_centre_products.hpp"
 
-namespace qv {
+namespace qv::three_centre_products_test {
 namespace {
 
 void arena() {
@@ -129,4 +129,4 @@ TEST(QmThreeCentreProducts, ClosedCases) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::three_centre_products_test

@@ -13,7 +13,7 @@
 #include "models/qm/blocks/radial_functions.hpp"
 #include "models/qm/blocks/two_centre_block.hpp"
 
-namespace qv {
+namespace qv::two_centre_block_test {
 namespace {
 
 void arena() {
@@ -146,4 +146,4 @@ TEST(QmTwoCentre, StoresMirrorAndCutOff) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::two_centre_block_test

@@ -17,7 +17,7 @@
 #include "models/qm/blocks/two_centre_tensors.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::two_centre_tensors_test {
 namespace {
 
 using test::Rep;
@@ -242,4 +242,4 @@ TEST(QmTwoCentreTensors, RecordCountsScreeningAndRefusal) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::two_centre_tensors_test

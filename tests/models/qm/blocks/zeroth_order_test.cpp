@@ -14,7 +14,7 @@
 #include "models/qm/blocks/one_centre_tensors.hpp"
 #include "models/qm/blocks/zeroth_order_blocks.hpp"
 
-namespace qv {
+namespace qv::zeroth_order_test {
 namespace {
 
 void arena() {
@@ -138,4 +138,4 @@ TEST(QmZerothOrder, ThreeBodyDerivatives) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::zeroth_order_test

@@ -14,7 +14,7 @@
 #include "models/qm/density_models/a0_residual.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a0_gradients_test {
 namespace {
 
 using dmt::Mat;
@@ -107,4 +107,4 @@ TEST(QmA0Gradients, AgainstCentralDifferences) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a0_gradients_test

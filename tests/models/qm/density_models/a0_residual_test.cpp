@@ -14,7 +14,7 @@
 #include "models/qm/density_models/a0_block_density.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a0_residual_test {
 namespace {
 
 using dmt::Mat;
@@ -194,4 +194,4 @@ TEST(QmA0Residual, SecondChangesAlongTheValues) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a0_residual_test

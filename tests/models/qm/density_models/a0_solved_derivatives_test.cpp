@@ -18,7 +18,7 @@
 #include "models/qm/density_models/block_solvers.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a0_solved_derivatives_test {
 namespace {
 
 using dmt::Mat;
@@ -205,4 +205,4 @@ TEST(QmA0KernelChecks, DifferencesAndTransposesAgree) {
 INSTANTIATE_TEST_SUITE_P(Modes, QmA0SolvedDerivatives, testing::Values(0, 1, 3));
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a0_solved_derivatives_test

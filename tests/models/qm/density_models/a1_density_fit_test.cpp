@@ -16,7 +16,7 @@
 #include "models/qm/density_models/block_rotations.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a1_density_fit_test {
 namespace {
 
 using dmt::Mat;
@@ -117,4 +117,4 @@ TEST(QmA1DensityFit, OptimiserAtAndNearTheExactFit) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a1_density_fit_test

@@ -14,7 +14,7 @@
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a1_energy_kernels_test {
 namespace {
 
 using dmt::Mat;
@@ -175,4 +175,4 @@ TEST(QmA1EnergyKernels, TargetResponseRowsAreTheBlockGradients) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a1_energy_kernels_test

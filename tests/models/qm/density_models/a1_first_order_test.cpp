@@ -14,7 +14,7 @@
 #include "models/qm/density_models/block_rotations.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a1_first_order_test {
 namespace {
 
 using dmt::Mat;
@@ -139,4 +139,4 @@ TEST(QmA1FirstOrder, PairAndTargetDerivativeKernels) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a1_first_order_test

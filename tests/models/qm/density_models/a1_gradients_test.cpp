@@ -14,7 +14,7 @@
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a1_gradients_test {
 namespace {
 
 using dmt::Mat;
@@ -141,4 +141,4 @@ TEST(QmA1Gradients, DiagonalBlockWithMovingHAndTheTargetGradient) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a1_gradients_test

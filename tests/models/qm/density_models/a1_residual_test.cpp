@@ -16,7 +16,7 @@
 #include "models/qm/density_models/block_rotations.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a1_residual_test {
 namespace {
 
 using dmt::Mat;
@@ -250,4 +250,4 @@ TEST(QmA1Solver, LimitsGiveNoResult) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a1_residual_test

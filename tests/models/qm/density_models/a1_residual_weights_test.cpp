@@ -16,7 +16,7 @@
 #include "models/qm/density_models/a1_response.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a1_residual_weights_test {
 namespace {
 
 using dmt::Mat;
@@ -243,4 +243,4 @@ TEST(QmA1ResidualWeights, RawDirectionFormsAgainstDifferences) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a1_residual_weights_test

@@ -20,7 +20,7 @@
 #include "models/qm/density_models/a1_solver.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a1_target_response_test {
 namespace {
 
 using dmt::Mat;
@@ -250,4 +250,4 @@ TEST(QmA1TargetResponseDeathTest, UnknownTypeIsRefused) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a1_target_response_test

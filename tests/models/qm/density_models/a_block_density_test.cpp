@@ -15,7 +15,7 @@
 #include "control/runtime/arena.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a_block_density_test {
 namespace {
 
 using dmt::Mat;
@@ -158,4 +158,4 @@ TEST(QmADensity, OneMultiplierTraces) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a_block_density_test

@@ -13,7 +13,7 @@
 #include "models/qm/density_models/a_block_density.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::a_residual_test {
 namespace {
 
 using dmt::Mat;
@@ -171,4 +171,4 @@ TEST(QmAResidual, PenaltyNearHalfUnit) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::a_residual_test

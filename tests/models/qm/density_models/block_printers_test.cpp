@@ -12,7 +12,7 @@
 
 #include "control/runtime/arena.hpp"
 
-namespace qv {
+namespace qv::block_printers_test {
 namespace {
 
 void arena() {
@@ -74,4 +74,4 @@ TEST(QmBlockPrinters, TwoLevelEigenvaluesFillAndPairing) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::block_printers_test

@@ -12,7 +12,7 @@
 #include "control/runtime/arena.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::block_rotations_test {
 namespace {
 
 using dmt::Mat;
@@ -196,4 +196,4 @@ TEST(QmBlockRotations, PackedBlockMatricesFromRotationsAndLevels) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::block_rotations_test

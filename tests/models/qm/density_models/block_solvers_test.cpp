@@ -20,7 +20,7 @@
 #include "models/qm/density_models/a_residual.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::block_solvers_test {
 namespace {
 
 using dmt::Mat;
@@ -162,4 +162,4 @@ TEST(QmBlockSolvers, PrintLevelsLimitsAndTransposeCheck) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::block_solvers_test

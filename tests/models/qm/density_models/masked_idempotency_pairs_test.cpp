@@ -21,7 +21,7 @@
 #include "models/qm/density_models/dense_blocks.hpp"
 #include "models/qm/density_models/masked_idempotency.hpp"
 
-namespace qv {
+namespace qv::masked_idempotency_pairs_test {
 namespace {
 
 using dmt::Mat;
@@ -163,4 +163,4 @@ TEST(QmMaskedIdempotencyPairs, OptimiserReachesIdempotency) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::masked_idempotency_pairs_test

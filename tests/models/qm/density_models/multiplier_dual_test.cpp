@@ -20,7 +20,7 @@
 #include "models/qm/density_models/dense_blocks.hpp"
 #include "models/qm/density_models/masked_density_energy.hpp"
 
-namespace qv {
+namespace qv::multiplier_dual_test {
 namespace {
 
 using dmt::Mat;
@@ -171,4 +171,4 @@ TEST(QmMultiplierDual, Optimiser) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::multiplier_dual_test

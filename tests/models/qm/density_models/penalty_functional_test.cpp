@@ -18,7 +18,7 @@
 #include "control/runtime/arena.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 
-namespace qv {
+namespace qv::penalty_functional_test {
 namespace {
 
 using dmt::Mat;
@@ -111,4 +111,4 @@ TEST(QmPenaltyFunctional, ChargeTermAndOptimiser) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::penalty_functional_test

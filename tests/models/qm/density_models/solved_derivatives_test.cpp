@@ -25,7 +25,7 @@
 #include "models/qm/density_models/dense_blocks.hpp"
 #include "models/qm/density_models/weighted_response.hpp"
 
-namespace qv {
+namespace qv::solved_derivatives_test {
 namespace {
 
 using dmt::Mat;
@@ -248,4 +248,4 @@ TEST(QmSolvedDerivatives, WeightedResponseSaysWhenAnInnerSolveStopsShort) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::solved_derivatives_test

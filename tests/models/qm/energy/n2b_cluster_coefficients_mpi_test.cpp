@@ -15,7 +15,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b_cluster_coefficients.hpp"
 
-namespace qv {
+namespace qv::n2b_cluster_coefficients_mpi_test {
 namespace {
 
 using namespace test_hybrid;
@@ -119,4 +119,4 @@ TEST(QmN2bClusterCoefficientsMpi, ByAtomAndPerOrbital) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::n2b_cluster_coefficients_mpi_test

@@ -27,7 +27,7 @@
 #include "models/qm/sparse/sparse_products.hpp"
 #include "numlib/numerics/jacobi.hpp"
 
-namespace qv {
+namespace qv::n2b_cluster_second_order_mpi_test {
 namespace {
 
 using namespace test_hybrid;
@@ -355,4 +355,4 @@ TEST(QmN2bCorrectionMpi, PrintedCheck) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::n2b_cluster_second_order_mpi_test

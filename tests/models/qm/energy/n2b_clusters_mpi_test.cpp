@@ -22,7 +22,7 @@
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 
-namespace qv {
+namespace qv::n2b_clusters_mpi_test {
 namespace {
 
 using ivec = std::vector<int32_t>;
@@ -191,4 +191,4 @@ TEST_F(QmN2bClustersMpi, ClusterOrbitalsOccupationsAndPatterns) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::n2b_clusters_mpi_test

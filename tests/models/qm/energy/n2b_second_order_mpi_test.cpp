@@ -20,7 +20,7 @@
 #include "models/qm/hybrid/group_terms.hpp"
 #include "numlib/numerics/jacobi.hpp"
 
-namespace qv {
+namespace qv::n2b_second_order_mpi_test {
 namespace {
 
 using namespace test_hybrid;
@@ -213,4 +213,4 @@ TEST(QmN2bSecondOrderMpi, EnergyAndDerivatives) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::n2b_second_order_mpi_test

@@ -31,7 +31,7 @@
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
 #include "numlib/numerics/jacobi.hpp"
 
-namespace qv {
+namespace qv::n2d_driver_mpi_test {
 namespace {
 
 using dvec = std::vector<double>;
@@ -215,4 +215,4 @@ TEST_F(QmN2dDriverMpi, TheRecordRestartsTheNextEvaluation) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::n2d_driver_mpi_test

@@ -24,7 +24,7 @@
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 
-namespace qv {
+namespace qv::n3_core_mpi_test {
 namespace {
 
 using dvec = std::vector<double>;
@@ -279,4 +279,4 @@ TEST_F(QmN3CoreTermsMpi, FieldTermsInTheAtomBlocks) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::n3_core_mpi_test

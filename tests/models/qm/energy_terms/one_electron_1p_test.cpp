@@ -20,7 +20,7 @@
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 
-namespace qv {
+namespace qv::one_electron_1p_test {
 namespace {
 
 using namespace qmp;
@@ -131,4 +131,4 @@ TEST_F(QmOneElectron, ModesAndFewAtoms) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::one_electron_1p_test

@@ -16,7 +16,7 @@
 #include "models/qm/energy_terms/two_electron_derivatives_1p.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
 
-namespace qv {
+namespace qv::two_electron_derivatives_test {
 namespace {
 
 using test::kR4;
@@ -125,4 +125,4 @@ TEST_F(QmTwoElectronDerivatives, AgainstDifferencesOfTheStores) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::two_electron_derivatives_test

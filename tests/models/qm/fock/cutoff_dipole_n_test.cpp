@@ -12,7 +12,7 @@
 
 #include "models/qm/energy_terms/random_set.hpp"
 
-namespace qv {
+namespace qv::cutoff_dipole_n_test {
 namespace {
 
 using test::kR4;
@@ -197,4 +197,4 @@ TEST_F(QmFieldDipole, FieldIsTheAdjointOfTheDipole) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::cutoff_dipole_n_test

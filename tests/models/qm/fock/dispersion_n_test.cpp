@@ -16,7 +16,7 @@
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
 
-namespace qv {
+namespace qv::dispersion_n_test {
 namespace {
 
 using test::kR4;
@@ -252,4 +252,4 @@ TEST_F(QmDispersionN, StoredKOnCommonEntries) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::dispersion_n_test

@@ -18,7 +18,7 @@
 #include "models/qm/sparse/pattern_ownership.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::exchange_n_test {
 namespace {
 
 using test::kR4;
@@ -315,4 +315,4 @@ TEST_F(QmStoredK, TermOne) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::exchange_n_test

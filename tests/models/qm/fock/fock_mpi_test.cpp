@@ -17,7 +17,7 @@
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
 
-namespace qv {
+namespace qv::fock_mpi_test {
 namespace {
 
 using test::kR4;
@@ -96,4 +96,4 @@ TEST(QmFockMpiLongRange, ScheduleOverTheGroup) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::fock_mpi_test

@@ -16,7 +16,7 @@
 #include "models/qm/fock/solid_multipoles_n.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::multipole_terms_n_test {
 namespace {
 
 using ivec = std::vector<int32_t>;
@@ -365,4 +365,4 @@ TEST(QmLongRangeSolid, CartesianAndSolidRoadsAgree) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::multipole_terms_n_test

@@ -18,7 +18,7 @@
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
 
-namespace qv {
+namespace qv::one_electron_n_test {
 namespace {
 
 using test::kR4;
@@ -340,4 +340,4 @@ TEST_F(QmPatternTerms, Edges) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::one_electron_n_test

@@ -14,7 +14,7 @@
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
 
-namespace qv {
+namespace qv::tensor_stores_n_test {
 namespace {
 
 using test::kR4;
@@ -211,4 +211,4 @@ TEST_F(QmStoredTensors, GradientsAgainstDifferences) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::tensor_stores_n_test

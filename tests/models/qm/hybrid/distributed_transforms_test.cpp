@@ -18,7 +18,7 @@
 #include "models/qm/hybrid/hybrid_transforms.hpp"
 #include "numlib/numerics/random.hpp"
 
-namespace qv {
+namespace qv::distributed_transforms_test {
 namespace {
 
 using namespace test_hybrid;
@@ -198,4 +198,4 @@ TEST(QmDistributedTransforms, EdgesOfTheStartAndTheRotation) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::distributed_transforms_test

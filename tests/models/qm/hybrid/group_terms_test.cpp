@@ -16,7 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/jacobi.hpp"
 
-namespace qv {
+namespace qv::group_terms_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -388,4 +388,4 @@ TEST_F(QmGroupTerms, DenseGroupProducts) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::group_terms_test

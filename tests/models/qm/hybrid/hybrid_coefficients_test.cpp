@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace qv {
+namespace qv::hybrid_coefficients_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -159,4 +159,4 @@ TEST(QmHybridCoefficients, OneOrbitalPerRowOverUnitBlocks) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::hybrid_coefficients_test

@@ -26,7 +26,7 @@
 #include "models/qm/hybrid/zeroth_order_optimiser.hpp"
 #include "numlib/numerics/random.hpp"
 
-namespace qv {
+namespace qv::hybrid_distributed_mpi_test {
 namespace {
 
 using namespace test_hybrid;
@@ -452,4 +452,4 @@ TEST(QmHybridDistributedMpi, SecondOrderEnergyEqualsItsTwin) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::hybrid_distributed_mpi_test

@@ -11,7 +11,7 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/hybrid/orbital_groups.hpp"
 
-namespace qv {
+namespace qv::hybrid_mpi_test {
 namespace {
 
 TEST(QmHybridMpi, CouplingTableOfOwnedRows) {
@@ -54,4 +54,4 @@ TEST(QmHybridMpi, CouplingTableOfOwnedRows) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::hybrid_mpi_test

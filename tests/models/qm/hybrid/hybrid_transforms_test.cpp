@@ -16,7 +16,7 @@
 
 #include "control/runtime/arena.hpp"
 
-namespace qv {
+namespace qv::hybrid_transforms_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -190,4 +190,4 @@ TEST_F(QmHybridTransforms, SingleAtom) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::hybrid_transforms_test

@@ -28,7 +28,7 @@
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::second_order_energy_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -331,4 +331,4 @@ TEST_F(QmSecondOrderEnergy, PrintedCheckReportsSmallDeviations) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::second_order_energy_test

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace qv {
+namespace qv::shell_localisation_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -117,4 +117,4 @@ TEST(QmShellLocalisation, SparseMeasureAndJacobiStart) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::shell_localisation_test

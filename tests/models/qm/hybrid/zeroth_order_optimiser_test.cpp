@@ -20,7 +20,7 @@
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
 #include "numlib/numerics/index_lists.hpp"
 
-namespace qv {
+namespace qv::zeroth_order_optimiser_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -221,4 +221,4 @@ TEST_F(QmZerothOrderOptimiser, ResponseSolvesTheHessianEquations) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::zeroth_order_optimiser_test

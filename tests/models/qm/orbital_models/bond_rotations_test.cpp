@@ -20,7 +20,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/rotation_diag.hpp"
 
-namespace qv {
+namespace qv::bond_rotations_test {
 namespace {
 
 using namespace functional_test;
@@ -189,4 +189,4 @@ TEST(QmBondRotations, PrintedCheckAgrees) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::bond_rotations_test

@@ -13,7 +13,7 @@
 
 #include "bench_fixture.hpp"
 
-namespace qv {
+namespace qv::c1_checks_test {
 namespace {
 
 constexpr int32_t kOffsets[4] = {0, 1, 3, 4};
@@ -53,4 +53,4 @@ TEST(QmC1Checks, BothFunctionalsPassTheirChecks) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::c1_checks_test

@@ -13,7 +13,7 @@
 
 #include "bench_fixture.hpp"
 
-namespace qv {
+namespace qv::centre_functional_test {
 namespace {
 
 // Atoms of 1, 2 and 2 functions; windows of radius 3 and width 2 bohr.
@@ -121,4 +121,4 @@ TEST(QmCentreFunctionalDeathTest, OrbitalOutsideEveryWindowIsNamed) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::centre_functional_test

@@ -12,7 +12,7 @@
 #include "bench_fixture.hpp"
 #include "models/qm/orbital_models/centre_functional.hpp"
 
-namespace qv {
+namespace qv::centre_optimisers_test {
 namespace {
 
 constexpr int32_t kOffsets[4] = {0, 1, 3, 5};
@@ -65,4 +65,4 @@ TEST(QmCentreOptimisers, LimitIsReported) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::centre_optimisers_test

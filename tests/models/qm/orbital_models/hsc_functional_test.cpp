@@ -11,7 +11,7 @@
 
 #include "bench_fixture.hpp"
 
-namespace qv {
+namespace qv::hsc_functional_test {
 namespace {
 
 constexpr int32_t kOffsets[4] = {0, 2, 3, 5};
@@ -69,4 +69,4 @@ TEST(QmHscFunctional, DerivativesAgreeWithDifferences) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::hsc_functional_test

@@ -10,7 +10,7 @@
 #include "bench_fixture.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::local_domains_test {
 namespace {
 
 // Atoms of 1, 2, 1 and 3 functions.
@@ -54,4 +54,4 @@ TEST(QmLocalDomains, CompactMatrixOfAnAtomSubset) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::local_domains_test

@@ -16,7 +16,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
-namespace qv {
+namespace qv::pair_localisation_test {
 namespace {
 
 // Five atoms of 1, 2, 1, 1 and 1 functions; pair weights from 1 (near) to 0.
@@ -82,4 +82,4 @@ TEST(QmPairLocalisation, DerivativesAgreeWithCentralDifferences) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::pair_localisation_test

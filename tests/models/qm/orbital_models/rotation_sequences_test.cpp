@@ -15,7 +15,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
-namespace qv {
+namespace qv::rotation_sequences_test {
 namespace {
 
 // Atoms of 2, 1 and 3 functions.
@@ -76,4 +76,4 @@ TEST(QmRotationSequences, OrbitalsOfTheAnglesRotateF) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::rotation_sequences_test

@@ -16,7 +16,7 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 
-namespace qv {
+namespace qv::sparse_orbital_kernels_test {
 namespace {
 
 // Atoms of 2, 1, 2 and 1 functions.
@@ -104,4 +104,4 @@ TEST(QmSparseOrbitalKernels, SegmentsAtTheThresholdStay) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::sparse_orbital_kernels_test

@@ -12,7 +12,7 @@
 
 #include "bench_fixture.hpp"
 
-namespace qv {
+namespace qv::window_functional_test {
 namespace {
 
 constexpr int32_t kOffsets[4] = {0, 1, 3, 4};
@@ -88,4 +88,4 @@ TEST(QmWindowFunctionalDeathTest, EmptyWindowIsNamed) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::window_functional_test

@@ -13,7 +13,7 @@
 #include "bench_fixture.hpp"
 #include "models/qm/orbital_models/window_functional.hpp"
 
-namespace qv {
+namespace qv::window_mixing_test {
 namespace {
 
 constexpr int32_t kOffsets[4] = {0, 1, 2, 3};
@@ -95,4 +95,4 @@ TEST(QmWindowMixing, MixingOfASet) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::window_mixing_test

@@ -13,7 +13,7 @@
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
 
-namespace qv {
+namespace qv::parameter_print_test {
 namespace {
 
 using test::f64;
@@ -174,4 +174,4 @@ TEST_F(QmPrint, KFactorsOfTheMLine) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::parameter_print_test

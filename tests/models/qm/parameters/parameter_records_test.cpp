@@ -14,7 +14,7 @@
 #include "models/qm/parameters/records.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::parameter_records_test {
 namespace {
 
 using test::f64;
@@ -111,4 +111,4 @@ TEST(QmElementTables, ValenceElectronsAndDefaultL) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::parameter_records_test

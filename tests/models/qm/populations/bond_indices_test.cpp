@@ -14,7 +14,7 @@
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/jacobi.hpp"
 
-namespace qv {
+namespace qv::bond_indices_test {
 namespace {
 
 TEST(QmBondIndices, SquaredPairBlocks) {
@@ -75,4 +75,4 @@ TEST(QmOrbitalPopulations, PolarisabilitiesAreTheResponseOfThePopulations) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::bond_indices_test

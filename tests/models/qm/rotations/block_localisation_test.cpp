@@ -13,7 +13,7 @@
 
 #include "numlib/numerics/rotations.hpp"
 
-namespace qv {
+namespace qv::block_localisation_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -120,4 +120,4 @@ TEST(QmLocalisation, EdgesOfTheIteration) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::block_localisation_test

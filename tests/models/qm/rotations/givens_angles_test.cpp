@@ -16,7 +16,7 @@
 
 #include "control/runtime/arena.hpp"
 
-namespace qv {
+namespace qv::givens_angles_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -207,4 +207,4 @@ TEST(QmGivensAngles, LabelSelections) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::givens_angles_test

@@ -19,7 +19,7 @@
 #include "models/qm/single_process/response_solver.hpp"
 #include "models/qm/single_process/rotation_space.hpp"
 
-namespace qv {
+namespace qv::fock_diagonal_rotations_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -200,4 +200,4 @@ TEST(QmFockDiagonalRotations, GradientChangeIsTheMixedSecondDerivativeUnderExpRo
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::fock_diagonal_rotations_test

@@ -19,7 +19,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
-namespace qv {
+namespace qv::rotated_second_order_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -106,4 +106,4 @@ TEST(QmRotatedSecondOrder, GradientAndSecondDerivativeAgainstDifferences) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::rotated_second_order_test

@@ -15,7 +15,7 @@
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/jacobi.hpp"
 
-namespace qv {
+namespace qv::second_order_vo_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -348,4 +348,4 @@ TEST(QmSecondOrderVo, EqualEnergiesAreSkipped) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::second_order_vo_test

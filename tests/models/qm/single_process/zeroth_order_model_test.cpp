@@ -22,7 +22,7 @@
 #include "models/qm/fock/exchange_1p.hpp"
 #include "models/qm/single_process/second_order_vo.hpp"
 
-namespace qv {
+namespace qv::zeroth_order_model_test {
 namespace {
 
 using Vec = std::vector<double>;
@@ -247,4 +247,4 @@ TEST_F(QmZerothOrderModel, ResponseAndSecondDerivatives) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::zeroth_order_model_test

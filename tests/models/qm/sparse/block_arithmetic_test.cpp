@@ -18,7 +18,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "random_blocks.hpp"
 
-namespace qv {
+namespace qv::block_arithmetic_test {
 namespace {
 
 using test::BlockSet;
@@ -303,4 +303,4 @@ TEST(QmSparseUpdates, DiagonalsStoresDotsAndSquares) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::block_arithmetic_test

@@ -23,7 +23,7 @@
 #include "models/qm/sparse/sparse_products.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::patterns_test {
 namespace {
 
 using ivec = std::vector<int32_t>;
@@ -610,4 +610,4 @@ TEST(QmSparsePrint, ListsMapsPicturesAndHistograms) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::patterns_test

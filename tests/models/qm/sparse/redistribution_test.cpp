@@ -19,7 +19,7 @@
 #include "random_blocks.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::redistribution_test {
 namespace {
 
 using test::BlockSet;
@@ -373,4 +373,4 @@ TEST(QmRedistribution, NewIndexListMatrixFromContiguousBlocks) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::redistribution_test

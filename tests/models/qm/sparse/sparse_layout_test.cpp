@@ -10,7 +10,7 @@
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "support/stop_expect.hpp"
 
-namespace qv {
+namespace qv::sparse_layout_test {
 namespace {
 
 void arena() {
@@ -109,4 +109,4 @@ TEST(QmSparseLayout, BlockDiagonalStores) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::sparse_layout_test

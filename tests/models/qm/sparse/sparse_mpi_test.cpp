@@ -24,7 +24,7 @@
 #include "models/qm/sparse/sparse_products.hpp"
 #include "random_blocks.hpp"
 
-namespace qv {
+namespace qv::sparse_mpi_test {
 namespace {
 
 using test::BlockSet;
@@ -901,4 +901,4 @@ TEST_F(QmSparseMpi, PairFormCopiesAndSums) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::sparse_mpi_test
