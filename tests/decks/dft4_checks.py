@@ -25,6 +25,10 @@
   last diagonalisation of water comes twice (Kramers pairs, within two units of the printed
   last digit), the relativistic shift of water lies below zero, and one and two processes give
   the same energy (1e-10 Eh).
+  The two-process four-spinor SCF starts from the one-process run's orbitals (4 iterations, not
+  15) and converges to the same threshold of its own, so that its energy is still the
+  stationary point of the two-process Fock matrices (and of the grid, chosen anew from each
+  iteration's density). The scalar SCF ("four"=2) keeps no orbitals and starts afresh.
 PBE, point nuclei, water of the reference geometry A in the even-tempered sets of dft4.lib
 (four_ks_plain.lib for "four"=0).
 
@@ -33,6 +37,7 @@ Usage: dft4_checks.py --binary PATH --data DIR [--mpiexec PATH]
 """
 import os
 import re
+import shutil
 import sys
 
 sys.dont_write_bytecode = True
@@ -85,6 +90,24 @@ def report(args, lines, np=1):
     return text
 
 
+def process_pair(args, lines, name):
+    """The reports of the deck on one process, which leaves its orbitals in name, and on two,
+    which start from a copy of them ("$guess read=1" reads the run's own save= file)."""
+    with deck_script.scratch(args.data, "dft4_") as (work, env):
+        binary = os.path.abspath(args.binary)
+        reports = []
+        for np, save, extra in ((1, name, []), (2, name + ".2", ["$guess read=1 $end"])):
+            if extra:
+                shutil.copyfile(os.path.join(work, name), os.path.join(work, save))
+            deck_lines = [lines[0][:-len(" $end")] + " save=%s $end" % save] + lines[1:] + extra
+            text = deck_script.run_in([ed.launcher(work, binary, args.mpiexec, np)], work, env, deck_lines,
+                                      timeout=300)
+            if " converged!" not in text:
+                sys.exit("not converged:\n" + text[-3000:])
+            reports.append(text)
+        return reports
+
+
 def last_spinor_energies(text):
     """The spinor energies of the last "e:" block of a report."""
     block = text.rsplit("\ne:\n", 1)[1]
@@ -130,8 +153,7 @@ def main():
     print("water c=137 four=2: %.13f (1 process) %.13f (2)" % (w1, w2))
     if abs(w1 - w2) > PROCESS_TOL:
         failures.append("water four=2: 1 and 2 processes differ by %.1e" % (w1 - w2))
-    one = report(args, deck(WATER, 3), 1)
-    two = report(args, deck(WATER, 3), 2)
+    one, two = process_pair(args, deck(WATER, 3), "four3.orb")
     e1, e2 = deck_script.energy(one), deck_script.energy(two)
     print("water c=137: %.13f (1 process) %.13f (2) shift %.6f" % (e1, e2, e1 - e_limit))
     if abs(e1 - e2) > PROCESS_TOL:

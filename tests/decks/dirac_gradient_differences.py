@@ -15,31 +15,65 @@ all electrons on 3 (the non-relativistic limit of HF is the deck scf/dirac_water
 against the peer's RHF gradient). The step's truncation error is about 1e-7 here (1.6e-6 at a
 step of 1e-3, falling as the step squared).
 
+The HF case moves along the direction of the frozen-core MP2 case and takes its displaced HF
+energies from that case's displaced runs, whose SCFs (to 1e-10, from the reference orbitals) print
+them in their last iteration line to 1e-12 Eh: the same SCF at the same structures, converged
+further than HF's own runs would be (1e-5 suffices there, the HF energy being stationary in the
+orbitals). Chosen alone (--cases), the HF case runs its own displaced SCFs.
+
 Usage: dirac_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
+import re
 import sys
 
 sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
-# label, processes, $control keys, theory, $scf keys
-CASES = [("dirac water", 1, "", "hf", ""),
-         ("dirac mp2 water np2", 2, "", "mp2", ""),
-         ("dirac mp2 water all electrons np3", 3, "", "mp2", " core=0")]
+# label, processes, $control keys, theory, $scf keys, direction (energy_differences.direction);
+# the HF case last, along the frozen-core MP2 case's direction, so that its displaced HF
+# energies are on hand.
+CASES = [("dirac mp2 water np2", 2, "", "mp2", "", 1),
+         ("dirac mp2 water all electrons np3", 3, "", "mp2", " core=0", 2),
+         ("dirac water", 1, "", "hf", "", 1)]
+STEP = 2.5e-4
+TOL = 1e-6
+# The displaced HF energies of the MP2 runs, by the deck's atom lines.
+HF_ENERGIES = {}
+
+
+def last_scf_energy(report):
+    """The energy of the last SCF iteration line (" it=  n: E= ...") of a report."""
+    values = re.findall(r"^ it=\s*\d+: E=\s*(\S+)", report, re.M)
+    if not values:
+        sys.exit("no SCF iteration line in:\n" + report[-3000:])
+    return float(values[-1])
 
 
 def run(program, work, env, case, xyz, task):
+    atoms = ed.atom_lines(ATOMS, xyz)
+    if case[3] == "hf" and task == "energy" and tuple(atoms) in HF_ENERGIES:
+        return HF_ENERGIES[tuple(atoms)], []
     lines = ["$control task=%s theory=%s basis=dirac_basis.lib four=2 nucleus=point%s $end" % (task, case[3], case[2]),
              "$guess type=old $end", "$molecule", " units=b cartesian", " set = dirac-even-tempered"]
-    lines += ed.atom_lines(ATOMS, xyz)
+    lines += atoms
     # HF's energy is stationary in the orbitals (its displaced SCFs to the loose threshold), MP2's
     # is not (every SCF to 1e-10); the displaced SCFs start from the reference structure's orbitals.
     threshold = ed.scf_threshold(task, "1e-10") if case[3] == "hf" else "1e-10"
     lines += ["$end", "$scf convergence=%s%s $end" % (threshold, case[4])]
-    return ed.run(program, work, env, ed.from_reference(lines, work, task))
+    report = deck_script.run_in([program], work, env, ed.from_reference(lines, work, task))
+    if case[3] == "mp2" and task == "energy":
+        HF_ENERGIES[tuple(atoms)] = last_scf_energy(report)
+    return ed.energy_gradient(report)
+
+
+def check(case, k, program, binary, work, env, x0):
+    return ed.check_gradient_split(case[0], lambda x, task: run(program, work, env, case, x, task),
+                                   lambda x, task: run(binary, work, env, case, x, task), x0,
+                                   ed.direction(len(ATOMS), case[5]), STEP, TOL, 1e-6, 1e-6)
 
 
 if __name__ == "__main__":
-    ed.gradient_split_main("qvdirac.", CASES, run, ATOMS, 2.5e-4, 1e-6)
+    ed.cases_main("qvdirac.", CASES, ATOMS, check)

@@ -1086,20 +1086,24 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       else
         u_D_CCSD(dens, r, oa, ob, va, vb, full, acc);
     };
-    // d/dx at 0 of energy() after set(x), by steps h and h/2 combined.
+    // d/dx at 0 of energy() after set(x) from the energy at 0 and at -h, h
+    // and 2h: (6 E(h) - 2 E(-h) - 3 E(0) - E(2h)) / 6h, off by h^3 E''''/12
+    // (1e-11 at most at h = 1e-4, from the CISD and CCSD Fock elements):
+    // three solves a derivative, where central differences at two steps
+    // combined take four.
+    double E0 = 0.0;
     auto derivative = [&](auto set) {
-      double g[2];
-      for (int k = 0; k < 2; ++k) {
-        const double h = k == 0 ? 2e-3 : 1e-3;
-        set(h);
-        const double p = energy();
-        set(-h);
-        g[k] = (p - energy()) / (2.0 * h);
-      }
+      const double h = 1e-4;
+      set(-h);
+      const double a = energy();
+      set(h);
+      const double b = energy();
+      set(2.0 * h);
+      const double c = energy();
       set(0.0);
-      return (4.0 * g[1] - g[0]) / 3.0;
+      return (6.0 * b - 2.0 * a - 3.0 * E0 - c) / (6.0 * h);
     };
-    energy();
+    E0 = energy();
     if (method >= 2) {
       cc_density(method, d, 1, 0);
     } else if (singles != 0) {
@@ -1185,6 +1189,42 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       };
       moves.push_back({set, want, &worst_p});
     }
+    // The diagonal mode leaves the full blocks' diagonals; with accumulate
+    // it adds them to what the vectors held. Here, at the amplitudes and
+    // multipliers of the solution the densities above came from (the
+    // displaced energies below leave others), after the moves have read
+    // those densities (accumulate doubles the blocks).
+    if (method >= 2) {
+      const sd_rec::SdName diag[4] = {ci_name("do", "a"), ci_name("do", "b"), ci_name("dv", "a"), ci_name("dv", "b")};
+      UsdDensity dd = d;
+      dd.Dooa = diag[0];
+      dd.Doob = diag[1];
+      dd.Dvva = diag[2];
+      dd.Dvvb = diag[3];
+      const int dim[4] = {oa, ob, va, vb};
+      for (int k = 0; k < 4; ++k) rsd_alloc(diag[k], dim[k], 1, 0, 0, 1);
+      const char* full[4] = {d.Dooa, d.Doob, d.Dvva, d.Dvvb};
+      for (int pass = 0; pass < 2; ++pass) {
+        if (method == 2)
+          u_D_CCD(dd, r, oa, ob, va, vb, 0, 0, pass);
+        else
+          u_D_CCSD(dd, r, oa, ob, va, vb, 0, pass);
+        double w = 0.0;
+        for (int k = 0; k < 4; ++k) {
+          const int m = dim[k];
+          std::vector<double> D(m * m, 0.0), v(m, 0.0);
+          if (master) {
+            disk_read(full[k], 0, D.data(), 8 * m * m);
+            disk_read(diag[k], 0, v.data(), 8 * m);
+          }
+          for (int p = 0; p < m; ++p) w = std::max(w, std::abs(v[p] - (1 + pass) * D[p + m * p]));
+        }
+        if (master) {
+          EXPECT_LT(w, 1e-13) << pass;
+        }
+      }
+      for (int k = 3; k >= 0; --k) disk_free(diag[k]);
+    }
     // One process takes each move alone; several take all moves at once, one
     // derivative (its figure in worst_d), which still shows a slice lost or
     // doubled in the distributed kernels and keeps the run short.
@@ -1204,40 +1244,6 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       EXPECT_LT(worst_f, 1e-9) << method;
       EXPECT_LT(worst_p, 1e-9) << method;
     }
-    if (method < 2) continue;
-    // The diagonal mode leaves the full blocks' diagonals; with accumulate
-    // it adds them to what the vectors held.
-    energy();
-    cc_density(method, d, 1, 0);
-    const sd_rec::SdName diag[4] = {ci_name("do", "a"), ci_name("do", "b"), ci_name("dv", "a"), ci_name("dv", "b")};
-    UsdDensity dd = d;
-    dd.Dooa = diag[0];
-    dd.Doob = diag[1];
-    dd.Dvva = diag[2];
-    dd.Dvvb = diag[3];
-    const int dim[4] = {oa, ob, va, vb};
-    for (int k = 0; k < 4; ++k) rsd_alloc(diag[k], dim[k], 1, 0, 0, 1);
-    const char* full[4] = {d.Dooa, d.Doob, d.Dvva, d.Dvvb};
-    for (int pass = 0; pass < 2; ++pass) {
-      if (method == 2)
-        u_D_CCD(dd, r, oa, ob, va, vb, 0, 0, pass);
-      else
-        u_D_CCSD(dd, r, oa, ob, va, vb, 0, pass);
-      double w = 0.0;
-      for (int k = 0; k < 4; ++k) {
-        const int m = dim[k];
-        std::vector<double> D(m * m, 0.0), v(m, 0.0);
-        if (master) {
-          disk_read(full[k], 0, D.data(), 8 * m * m);
-          disk_read(diag[k], 0, v.data(), 8 * m);
-        }
-        for (int p = 0; p < m; ++p) w = std::max(w, std::abs(v[p] - (1 + pass) * D[p + m * p]));
-      }
-      if (master) {
-        EXPECT_LT(w, 1e-13) << pass;
-      }
-    }
-    for (int k = 3; k >= 0; --k) disk_free(diag[k]);
   }
 }
 
