@@ -5,9 +5,10 @@ central differences of energies.
 For each case the gradient printed by task GRADIENT must equal central differences (step 1e-3
 bohr) of the ENERGY printed at displaced structures, to 1e-5 Eh/bohr, along one displacement per
 case that moves every coordinate (energy_differences.direction), and each Cartesian direction must
-sum to zero over the atoms. The grid is fine ("accuracy" 1e-11, 28 radial shells fewer than the
-default per element) and rebuilt at every structure, so the differences see the point weights
-move (the gaps at most 3.7e-7 here, 8.6e-7 at 1e-12, for 1.4 times the cost). Water bent out
+sum to zero over the atoms. The grid ("accuracy" 1e-10, 28 radial shells fewer than the default
+per element; 38,800 points, 56,600 on 1e-11) is rebuilt at every structure, so the differences
+see the point weights move (the gaps at most 1.0e-6 here, 3.7e-7 on 1e-11 for 1.4 times the
+cost, 2.9e-6 on 1e-9; without the weights' derivatives the gradient is off by 1.5). Water bent out
 of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT; the open shells are the water cation. LEDFT
 (the nuclear attraction through the fit as well) and LE1DFT, closed shell, unrestricted and
 restricted open shell, the gradient on 1 or 2 processes (the displaced energies on one). Each
@@ -32,7 +33,7 @@ CASES = [("ledft closed pbe", 1, "ledft", "", "pbe", ""),
          ("le1dft roks pbe", 1, "le1dft", CATION, "pbe", " restrict=1")]
 STEP = 1e-3
 TOL = 1e-5
-GRID = "accuracy=1e-11 nadd=-28"
+GRID = "accuracy=1e-10 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):

@@ -20,6 +20,13 @@ Richardson value of the two equals the printed projection to 2e-9). Leaving the 
 weights out of the gradient moves LMP2_N5 by 7e-3 and LCCD+MP2 by 4e-5; LCCD, whose
 energy does not change under rotations among its occupied or virtual orbitals, has none.
 
+The displaced energies converge the SCF and the amplitudes to 1e-11 (none of
+these energies is stationary in the orbitals, so their error is first order in the residuals).
+The gradient run takes 1e-9: its Lagrangian makes the gradient's error first order in its own
+residuals too, but those meet the projection only once, not divided by the step (it moved by at
+most 6.7e-10, its energy by under 1e-10). The three-process runs' messages are the cost on
+shared cores (LCCD's fell from 14,700 to 11,300 a process at 1e-9).
+
 Usage: local_words_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
 import sys
@@ -39,6 +46,7 @@ CASES = [("lmp2_n5", 1, "LMP2_N5", "", "$ci ecut=1e-4 $end"),
          ("lccd+mp2 np3", 3, "LCCD+MP2", "", "")]
 STEP = 1.25e-4
 TOL = 1e-6
+CONVERGENCE = {"gradient": "1e-9", "energy": "1e-11"}
 
 
 def run(binary, work, env, case, xyz, task):
@@ -48,7 +56,7 @@ def run(binary, work, env, case, xyz, task):
     lines += ed.atom_lines(H2, xyz[:3 * len(H2)])
     lines.append("/")
     lines += ed.atom_lines(WATER, xyz[3 * len(H2):])
-    lines += ["$end", "$scf convergence=1e-11%s $end" % scf] + ([ci] if ci else [])
+    lines += ["$end", "$scf convergence=%s%s $end" % (CONVERGENCE[task], scf)] + ([ci] if ci else [])
     return ed.run(binary, work, env, lines)
 
 
