@@ -1645,7 +1645,7 @@ TEST_F(Cisd, CissStatesAreStationaryOverTheirSinglesProducts) {
       }
       e2 += x * x / delta;
     }
-    char title[16];
+    char title[24];  // room for any int, so that no level warns of truncation
     std::snprintf(title, sizeof title, " State %2d:", k + 1);
     const size_t from = out.find(title), to = out.find(" State ", from + 1);
     ASSERT_NE(from, std::string::npos) << out;
