@@ -149,14 +149,6 @@ TEST_F(BlockDiagonalisation, RotationsWithinGroups) {
                  "mbf_cdiag: row 1, l = 0: 5 grouped functions of 4");
 }
 
-}  // namespace
-}  // namespace qv
-
-namespace qv {
-namespace {
-
-using namespace qv_test;
-
 // One atom, s 2 and p 2 radial functions (basis: s0 s1, then p0 x y z, p1 x y z).
 TEST_F(BlockDiagonalisation, NaturalFunctionsOfAnAtomDensity) {
   std::mt19937 g(21);

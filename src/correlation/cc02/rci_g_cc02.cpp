@@ -18,7 +18,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void rci_G_CC02(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo, double* G_vvoo, double* f_cc,
                 double* f_oo, double* f_vv, const double* T, const double* h_cc, const double* h_oc,

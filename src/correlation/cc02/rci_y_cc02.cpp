@@ -13,7 +13,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void rci_Y_CC02(double* Y_oc, double* Y_vc, double* Y_vo, double* Y_vvoo, const double* T, const double* h_vc,
                 const double* h_vo, const double* V_vccc, const double* V_vcoc, const double* V_vocc,

@@ -27,7 +27,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void rci_YX_CC02(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* Z_oc,
                  const double* Z_vc, const double* Z_vo, const double* Z_vvoo, const double* h_cc,

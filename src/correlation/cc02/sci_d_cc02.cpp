@@ -18,7 +18,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void sci_D_CC02(double* D_oo, double* D_vo, double* D_vv, double* P_oooo, double* P_vooo, double* P_vovo,
                 double* P_vvoo, double* P_vvvo, const double* T, const double* Z_vo, const double* Z_vvoo, int n_o,

@@ -17,7 +17,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void sci_D_CC02_c(double* D_cc, double* D_oc, double* D_vc, double* D_oo, double* D_vo, double* D_vv,
                   double* P_cccc, double* P_occc, double* P_vccc, double* P_ococ, double* P_vcoc, double* P_vcvc,

@@ -12,7 +12,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void sci_fock_CC02(double* f_cc, double* f_oo, double* f_vv, double* f_oc, double* f_vc, double* f_vo,
                    const double* h_cc, const double* h_oc, const double* h_vc, const double* h_oo,

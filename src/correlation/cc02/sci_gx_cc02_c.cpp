@@ -25,7 +25,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void sci_GX_CC02_c(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* X_oc,
                    const double* X_vc, const double* X_vo, const double* X_vvoo, const double* h_cc,

@@ -24,7 +24,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void sci_YX_CC02_c(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* Z_oc,
                    const double* Z_vc, const double* Z_vo, const double* Z_vvoo, const double* h_cc,

@@ -22,7 +22,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void uci_D_CC02_c(double* Dcc_a, double* Dcc_b, double* Doc_a, double* Doc_b, double* Dvc_a, double* Dvc_b,
                   double* Doo_a, double* Doo_b, double* Dvo_a, double* Dvo_b, double* Dvv_a, double* Dvv_b,

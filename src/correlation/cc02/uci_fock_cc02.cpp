@@ -12,7 +12,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void uci_fock_CC02(double* Fcc_a, double* Fcc_b, double* Foo_a, double* Foo_b, double* Fvv_a, double* Fvv_b,
                    double* Foc_a, double* Foc_b, double* Fvc_a, double* Fvc_b, double* Fvo_a, double* Fvo_b,

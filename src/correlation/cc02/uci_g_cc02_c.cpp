@@ -23,7 +23,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void uci_G_CC02_c(double* E0, double* E2, double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b,
                   double* Gov_a, double* Gov_b, double* R2aa, double* R2bb, double* R2ab, double* Fcc_a,

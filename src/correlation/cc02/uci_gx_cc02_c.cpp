@@ -24,9 +24,9 @@
 
 namespace qv {
 
-using namespace cc02;
-
 namespace {
+
+using namespace cc02;
 
 // The same-spin arrays of one spin.
 struct Side {

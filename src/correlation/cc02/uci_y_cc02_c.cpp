@@ -15,7 +15,9 @@
 
 namespace qv {
 
-using namespace cc02;
+namespace {
+using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+}  // namespace
 
 void uci_Y_CC02_c(double* Yco_a, double* Yco_b, double* Ycv_a, double* Ycv_b, double* Yov_a, double* Yov_b,
                   double* Y2aa, double* Y2bb, double* Y2ab, const double* T2aa, const double* T2bb,

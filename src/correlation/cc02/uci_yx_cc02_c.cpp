@@ -25,9 +25,9 @@
 
 namespace qv {
 
-using namespace cc02;
-
 namespace {
+
+using namespace cc02;
 
 // The same-spin arrays of one spin: multipliers, the adjoints they feed and
 // the outputs, which hold the adjoints of the rotation angles.

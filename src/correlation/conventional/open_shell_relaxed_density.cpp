@@ -43,9 +43,9 @@ namespace qv {
 
 namespace {
 
-constexpr int kMaxIterations = 48;
-
 using namespace conv_rec;
+
+constexpr int kMaxIterations = 48;
 
 // The scratch records in the order of creation (freed in reverse).
 constexpr const char* kScratch[] = {kRoZ,    kRoX,    kRoFoob, kRoFssb, kRoFssa, kRoFvva, kRoFvob, kRoFvsb,

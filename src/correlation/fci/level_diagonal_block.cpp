@@ -18,7 +18,9 @@
 
 namespace qv {
 
-using namespace fci::lvl;
+namespace {
+using namespace fci::lvl;  // here, not in qv, so that the level blocks that share it share unity groups
+}  // namespace
 
 void cin_H00nn(double* H, const double* Fa, const double* Fb, const double* V, int Na, int Nb, int n, int ia, int ib) {
   const int va = n - Na, vb = n - Nb;

@@ -118,6 +118,8 @@ void into_two_below(const Uci& u, double* S, double* C, int k) {
   }
 }
 
+#undef QV_UCI_DIMS
+
 // S = (H - Eref) C over the levels 0 .. L.
 void sigma(const Uci& u, double* S, double* C, int L) {
   clearn(S, u.off[L + 1]);

@@ -368,3 +368,5 @@ bool block_densities(double* ua, double* ub, const double* Da, const double* Db,
 }
 
 }  // namespace qv
+
+#undef QV_FORM_X86  // file-local: the files after this one in a unity group do not see it

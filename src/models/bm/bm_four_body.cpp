@@ -10,9 +10,9 @@
 
 namespace qv {
 
-using namespace bm_jet;
-
 namespace {
+
+using namespace bm_jet;
 
 // x and y from the three vectors a = P1 - P3, b = P2 - P4, c = P3 - P4.
 template <int N, int O>

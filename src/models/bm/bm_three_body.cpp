@@ -11,8 +11,6 @@
 
 namespace qv {
 
-using namespace bm_jet;
-
 void bm_fcs(double* out, int order, double z, double b, double rate, double p) {
   double G = 0, G1 = 0, G2 = 0;
   if (z <= 0) {
@@ -33,6 +31,8 @@ void bm_fcs(double* out, int order, double z, double b, double rate, double p) {
 }
 
 namespace {
+
+using namespace bm_jet;
 
 constexpr int kN = 12;
 template <int O>

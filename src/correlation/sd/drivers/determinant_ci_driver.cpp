@@ -62,8 +62,6 @@
 
 namespace qv {
 
-using namespace sd_rec::cin;
-
 int rCIn_level(const char* word) {
   if (word[0] != 'C' || word[1] != 'I' || word[2] != '(') return -1;
   // A malformed level is refused, never read as another.
@@ -84,6 +82,7 @@ struct GradientRecord {
 };
 
 std::vector<GradientRecord> gradient_records(int N, int No, int Nv) {
+  using namespace sd_rec::cin;  // in each function, so that the file shares unity groups
   return {{kYno, N, N, 1},   {kDoo, No, No, 1}, {kDvv, Nv, Nv, 1}, {kDocc, N, -1, 1},
           {kD1nn, N, -1, 1}, {kF1nn, N, -1, 1}, {kXvo, N, N, 2},   {kWvo, N, N, 3}};
 }
@@ -92,6 +91,7 @@ std::vector<GradientRecord> gradient_records(int N, int No, int Nv) {
 // two-particle density over the integral record.
 void relaxed_gradient_densities(const char* ints, const char* dens, const char* wdens, const char* cmo,
                                 const char* orben, int Nc, int No, int N, int maxit, double thr) {
+  using namespace sd_rec::cin;
   const int a = N - Nc, Nv = a - No;
   if (master) {
     r_D_CIn(kD, kP, kDoo, kDvv, No, a);
@@ -118,6 +118,7 @@ void relaxed_gradient_densities(const char* ints, const char* dens, const char* 
 void rCIn_Energy(const char* ints, const char* hcore, const char* dens, const char* wdens, const char* cmo,
                  const char* orben, const double* enuc, double* E, int K, int Nc, int Na, int Nb, int N, int nstates,
                  int state, int gradient, int maxit, const double* conv) {
+  using namespace sd_rec::cin;
   const int a = N - Nc;
   int64_t NK = 0;
   int32_t MT = 0;

@@ -46,9 +46,9 @@ namespace qv {
 
 namespace {
 
-const double kSdOne[1] = {1.0};
-
 using namespace sd_rec;
+
+const double kSdOne[1] = {1.0};
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 

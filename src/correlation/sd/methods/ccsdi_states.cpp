@@ -41,9 +41,9 @@
 
 namespace qv {
 
-using namespace sd_rec;
-
 namespace {
+
+using namespace sd_rec;
 
 // Vectors kept before a restart.
 constexpr int kMaxSubspace = 24;

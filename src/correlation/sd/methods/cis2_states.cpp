@@ -37,9 +37,10 @@
 
 namespace qv {
 
+namespace {
+
 using namespace sd_rec;
 
-namespace {
 // The subspace vectors and their dressed products: the CI solvers' scratch records.
 constexpr const char* kCisX = rec::ci::kCiX;
 constexpr const char* kCisY = rec::ci::kCiY;

@@ -32,9 +32,10 @@
 
 namespace qv {
 
+namespace {
+
 using namespace sd_rec;
 
-namespace {
 // The subspace solver's diagonal, trial vectors and products: the exchange-only CIS's records.
 constexpr const char* kCisEvo = conv_rec::kCisDiagonal;
 constexpr const char* kCisTK = conv_rec::kCisTrial;

@@ -33,9 +33,9 @@
 
 namespace qv {
 
-using namespace sd_rec;
-
 namespace {
+
+using namespace sd_rec;
 
 struct Ionised {
   const char* X1;

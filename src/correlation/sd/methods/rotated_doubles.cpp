@@ -45,9 +45,9 @@
 
 namespace qv {
 
-using namespace sd_rec;
-
 namespace {
+
+using namespace sd_rec;
 
 struct Record {
   const char* name;

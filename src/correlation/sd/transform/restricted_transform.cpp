@@ -22,7 +22,9 @@
 
 namespace qv {
 
-using namespace sd_steps;
+namespace {
+using namespace sd_steps;  // here, not in qv, so that the transforms that share it share unity groups
+}  // namespace
 
 void rsd_Rnnnn(const char* integrals, const char* fock, const char* orbitals, const char* Fnc, const char* Fno,
                const char* Fnv, const char* Fcc, const char* Foc, const char* Fvc, const char* Foo, const char* Fvo,

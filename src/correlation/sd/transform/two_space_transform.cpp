@@ -22,9 +22,9 @@
 
 namespace qv {
 
-using namespace sd_steps;
-
 namespace {
+
+using namespace sd_steps;
 
 void start_total() {
   for (const char* t : kFirstSteps) timer(t, '0');

@@ -21,9 +21,9 @@
 
 namespace qv {
 
-using namespace sd_steps;
-
 namespace {
+
+using namespace sd_steps;
 
 // One spin: its orbitals, counts and first virtual column.
 struct Spin {
