@@ -19,7 +19,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void rci_G_CC02(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo, double* G_vvoo, double* f_cc,

@@ -19,6 +19,8 @@
 // differences of rci_G_CC02).
 #include "correlation/cc02/rci_gx_cc02.hpp"
 
+#include <utility>
+
 #include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/rci_integrals.hpp"
@@ -26,7 +28,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void rci_GX_CC02(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* X_oc,

@@ -14,7 +14,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void rci_Y_CC02(double* Y_oc, double* Y_vc, double* Y_vo, double* Y_vvoo, const double* T, const double* h_vc,

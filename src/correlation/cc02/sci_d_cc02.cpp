@@ -19,7 +19,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void sci_D_CC02(double* D_oo, double* D_vo, double* D_vv, double* P_oooo, double* P_vooo, double* P_vovo,

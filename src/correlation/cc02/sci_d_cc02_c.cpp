@@ -18,7 +18,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void sci_D_CC02_c(double* D_cc, double* D_oc, double* D_vc, double* D_oo, double* D_vo, double* D_vv,

@@ -13,7 +13,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void sci_fock_CC02(double* f_cc, double* f_oo, double* f_vv, double* f_oc, double* f_vc, double* f_vo,

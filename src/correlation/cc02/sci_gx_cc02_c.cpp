@@ -26,7 +26,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void sci_GX_CC02_c(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* X_oc,

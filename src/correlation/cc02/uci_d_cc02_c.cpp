@@ -23,7 +23,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void uci_D_CC02_c(double* Dcc_a, double* Dcc_b, double* Doc_a, double* Doc_b, double* Dvc_a, double* Dvc_b,

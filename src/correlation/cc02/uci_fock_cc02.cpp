@@ -13,7 +13,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void uci_fock_CC02(double* Fcc_a, double* Fcc_b, double* Foo_a, double* Foo_b, double* Fvv_a, double* Fvv_b,

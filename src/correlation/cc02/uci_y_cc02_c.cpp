@@ -16,7 +16,7 @@
 namespace qv {
 
 namespace {
-using namespace cc02;  // here, not in qv, so that the kernels that share it share unity groups
+using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void uci_Y_CC02_c(double* Yco_a, double* Yco_b, double* Ycv_a, double* Ycv_b, double* Yov_a, double* Yov_b,

@@ -19,7 +19,7 @@
 namespace qv {
 
 namespace {
-using namespace fci::lvl;  // here, not in qv, so that the level blocks that share it share unity groups
+using namespace fci::lvl;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void cin_H00nn(double* H, const double* Fa, const double* Fb, const double* V, int Na, int Nb, int n, int ia, int ib) {

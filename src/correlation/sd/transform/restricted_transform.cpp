@@ -23,7 +23,7 @@
 namespace qv {
 
 namespace {
-using namespace sd_steps;  // here, not in qv, so that the transforms that share it share unity groups
+using namespace sd_steps;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
 void rsd_Rnnnn(const char* integrals, const char* fock, const char* orbitals, const char* Fnc, const char* Fno,
