@@ -180,43 +180,123 @@ void walk(const std::vector<int32_t>& schedule, Fn fn) {
 
 void mi_movmm(double** target, double** source, const int32_t* co, const int32_t* ro, const int32_t* tc,
               const int32_t* sc, const int32_t* owner, const int32_t* trs, const int32_t* srs, int n, int mode) {
+  const BlockMove move{target, source, co, ro, tc, sc, owner, trs, srs, mode};
+  mi_movmmk(&move, 1, n);
+}
+
+// Each target block has one owner, so the blocks of several gathers travel
+// in one message per direction and pair in any order of pairs. The summed
+// table carries beside the traffic the columns of every request, so that a
+// server knows the length of the request (row starts and columns in one
+// message) before it comes.
+void mi_movmmk(const BlockMove* moves, int k, int n) {
   const int N = Nproc;
-  std::vector<int32_t> per(static_cast<size_t>(N) * (n + 1)), ls(N), split(trs[n] > 0 ? trs[n] : 1);
-  mi_ipmm(split.data(), per.data(), ls.data(), tc, owner, trs, n, N);
-  auto req_rs = [&](int q) { return per.data() + static_cast<int64_t>(q) * (n + 1); };
-  auto req_cols = [&](int q) { return split.data() + ls[q]; };
-  std::vector<int32_t> traffic(static_cast<size_t>(N) * N, 0);
-  for (int q = 0; q < N; ++q)
-    if (q != Iproc) traffic[Iproc * N + q] = mi_ann(nullptr, co, ro, req_cols(q), req_rs(q), n, 0);
-  const std::vector<int32_t> schedule = schedule_of(traffic, false);
-  std::memset(target[0], 0, sizeof(double) * static_cast<size_t>(mi_ann(nullptr, co, ro, tc, trs, n, 0)));
-  std::vector<int32_t> prs(n + 1), pc;
+  const size_t NN = static_cast<size_t>(N) * N;
+  struct Need {
+    std::vector<int32_t> per, ls, split;
+  };
+  std::vector<Need> need(k);
+  auto req_rs = [&](int m, int q) { return need[m].per.data() + static_cast<int64_t>(q) * (n + 1); };
+  auto req_cols = [&](int m, int q) { return need[m].split.data() + need[m].ls[q]; };
+  // [0, NN): doubles asked of each pair (the weights of the schedule); then
+  // for move m at (m + 1) NN: columns asked by process p of process q.
+  std::vector<int32_t> table(NN * (k + 1), 0);
+  auto asked = [&](int m, int p, int q) -> int32_t& { return table[(m + 1) * NN + static_cast<size_t>(p) * N + q]; };
+  for (int m = 0; m < k; ++m) {
+    const BlockMove& v = moves[m];
+    Need& d = need[m];
+    d.per.assign(static_cast<size_t>(N) * (n + 1), 0);
+    d.ls.assign(N, 0);
+    d.split.assign(v.trs[n] > 0 ? v.trs[n] : 1, 0);
+    mi_ipmm(d.split.data(), d.per.data(), d.ls.data(), v.tcols, v.owner, v.trs, n, N);
+    for (int q = 0; q < N; ++q) {
+      if (q == Iproc) continue;
+      table[static_cast<size_t>(Iproc) * N + q] += mi_ann(nullptr, v.co, v.ro, req_cols(m, q), req_rs(m, q), n, 0);
+      asked(m, Iproc, q) = req_rs(m, q)[n];
+    }
+  }
+  mpi_message(table.data(), static_cast<int64_t>(table.size()), kMsgInt32, 0, '+');
+  std::vector<int32_t> schedule(NN, -1);
+  if (master) mi_ppord(schedule.data(), table.data(), N);
+  std::copy(schedule.begin(), schedule.end(), table.begin());
+  mpi_message(table.data(), static_cast<int64_t>(table.size()), kMsgInt32, 0, 'b');
+  std::copy(table.begin(), table.begin() + static_cast<int64_t>(NN), schedule.begin());
+  for (int m = 0; m < k; ++m) {
+    const BlockMove& v = moves[m];
+    std::memset(v.target[0], 0,
+                sizeof(double) * static_cast<size_t>(mi_ann(nullptr, v.co, v.ro, v.tcols, v.trs, n, 0)));
+  }
+  std::vector<SparseBlockMatrix*> T(k);
+  std::vector<int32_t> ints;
+  std::vector<double> blocks;
+  // T[m] over the given patterns; returns the doubles of all.
+  auto lay_out = [&](const int32_t* const* cols, const int32_t* const* rs) {
+    int64_t total = 0;
+    for (int m = 0; m < k; ++m) {
+      T[m] = matrix_over(moves[m].co, moves[m].ro, cols[m], rs[m], n);
+      total += T[m]->count;
+    }
+    return total;
+  };
+  std::vector<const int32_t*> pc(k), prs(k);
   walk(schedule, [&](int q, bool asking) {
     if (asking) {  // requester: row starts and columns out, blocks back
-      mpi_message(req_rs(q), n + 1, kMsgInt32, q, 's');
-      mpi_message(req_cols(q), req_rs(q)[n], kMsgInt32, q, 's');
-      SparseBlockMatrix* T = matrix_over(co, ro, req_cols(q), req_rs(q), n);
-      if (T->count > 0) {
-        mpi_message(T->table[0], T->count, kMsgDouble, q, 'r');
-        mi_movmm2(target, T->table, co, ro, tc, T->col_list, trs, T->row_start, n, 1, 0);
+      ints.clear();
+      for (int m = 0; m < k; ++m) {
+        ints.insert(ints.end(), req_rs(m, q), req_rs(m, q) + n + 1);
+        ints.insert(ints.end(), req_cols(m, q), req_cols(m, q) + req_rs(m, q)[n]);
+        prs[m] = req_rs(m, q);
+        pc[m] = req_cols(m, q);
       }
-      arena_free(T);
+      mpi_message(ints.data(), static_cast<int64_t>(ints.size()), kMsgInt32, q, 's');
+      const int64_t total = lay_out(pc.data(), prs.data());
+      if (total > 0) {
+        blocks.resize(total);
+        mpi_message(blocks.data(), total, kMsgDouble, q, 'r');
+        int64_t at = 0;
+        for (int m = 0; m < k; ++m) {
+          const BlockMove& v = moves[m];
+          if (T[m]->count == 0) continue;
+          std::memcpy(T[m]->table[0], blocks.data() + at, sizeof(double) * T[m]->count);
+          at += T[m]->count;
+          mi_movmm2(v.target, T[m]->table, v.co, v.ro, v.tcols, T[m]->col_list, v.trs, T[m]->row_start, n, 1, 0);
+        }
+      }
+      arena_free(T[0]);
     } else {  // server: the requested blocks out of the source
-      mpi_message(prs.data(), n + 1, kMsgInt32, q, 'r');
-      pc.resize(prs[n] > 0 ? prs[n] : 1);
-      mpi_message(pc.data(), prs[n], kMsgInt32, q, 'r');
-      SparseBlockMatrix* T = matrix_over(co, ro, pc.data(), prs.data(), n);
-      if (T->count > 0) {
-        mi_movmm2(source, T->table, co, ro, sc, T->col_list, srs, T->row_start, n, mode, 1);
-        mpi_message(T->table[0], T->count, kMsgDouble, q, 's');
+      int64_t length = 0;
+      for (int m = 0; m < k; ++m) length += n + 1 + asked(m, q, Iproc);
+      ints.resize(length);
+      mpi_message(ints.data(), length, kMsgInt32, q, 'r');
+      int64_t at = 0;
+      for (int m = 0; m < k; ++m) {
+        prs[m] = ints.data() + at;
+        pc[m] = prs[m] + n + 1;
+        at += n + 1 + asked(m, q, Iproc);
       }
-      arena_free(T);
+      const int64_t total = lay_out(pc.data(), prs.data());
+      if (total > 0) {
+        blocks.resize(total);
+        at = 0;
+        for (int m = 0; m < k; ++m) {
+          const BlockMove& v = moves[m];
+          if (T[m]->count == 0) continue;
+          mi_movmm2(v.source, T[m]->table, v.co, v.ro, v.scols, T[m]->col_list, v.srs, T[m]->row_start, n, v.mode, 1);
+          std::memcpy(blocks.data() + at, T[m]->table[0], sizeof(double) * T[m]->count);
+          at += T[m]->count;
+        }
+        mpi_message(blocks.data(), total, kMsgDouble, q, 's');
+      }
+      arena_free(T[0]);
     }
   });
-  SparseBlockMatrix* T = matrix_over(co, ro, req_cols(Iproc), req_rs(Iproc), n);
-  mi_movmm2(source, T->table, co, ro, sc, T->col_list, srs, T->row_start, n, mode, 1);
-  mi_movmm2(target, T->table, co, ro, tc, T->col_list, trs, T->row_start, n, 1, 0);
-  arena_free(T);
+  for (int m = 0; m < k; ++m) {
+    const BlockMove& v = moves[m];
+    SparseBlockMatrix* own = matrix_over(v.co, v.ro, req_cols(m, Iproc), req_rs(m, Iproc), n);
+    mi_movmm2(v.source, own->table, v.co, v.ro, v.scols, own->col_list, v.srs, own->row_start, n, v.mode, 1);
+    mi_movmm2(v.target, own->table, v.co, v.ro, v.tcols, own->col_list, v.trs, own->row_start, n, 1, 0);
+    arena_free(own);
+  }
 }
 
 SparseBlockMatrix* mi_movmmnsa(double** source, const int32_t* o, const int32_t* sc, const int32_t* srs,

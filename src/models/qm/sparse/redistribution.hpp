@@ -34,6 +34,17 @@ int mi_movmmz(SparseBlockMatrix** M, double** source, const int32_t* co, const i
 // fetched from that process's source in the source mode; collective.
 void mi_movmm(double** target, double** source, const int32_t* co, const int32_t* ro, const int32_t* tcols,
               const int32_t* scols, const int32_t* owner, const int32_t* trs, const int32_t* srs, int n, int mode);
+// One gather of mi_movmmk: the arguments of mi_movmm.
+struct BlockMove {
+  double** target;
+  double** source;
+  const int32_t *co, *ro, *tcols, *scols, *owner, *trs, *srs;
+  int mode;
+};
+// The gathers of mi_movmm for k matrices over the same n atoms at once: one
+// schedule, and per process pair one request and one answer carrying them
+// all; collective.
+void mi_movmmk(const BlockMove* moves, int k, int n);
 // A new matrix holding on every process every block (i, j) of the
 // distributed source where it holds atom i or j (holder rows: the atoms of
 // each process); collective.

@@ -6,11 +6,14 @@
 // Tests: tests/models/qm/sparse/sparse_mpi_test.cpp (1, 2 and 3 processes).
 #include "models/qm/sparse/sparse_products.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <numeric>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
@@ -70,9 +73,10 @@ void mi_mulmm(double** X, double** Y, double** C, const int32_t* co, const int32
   int32_t *kxc, *kyc, *kxt, *kyt, *kxrs, *kyrs;
   int32_t* needs = mi_imulmm(&kxc, &kyc, &kxt, &kyt, &kxrs, &kyrs, xgc, ygc, xh, yh, xgrs, ygrs, cc, crs, n);
   SparseBlockMatrix* TX = matrix_over(co, inner, kxc, kxrs, n);
-  mi_movmm(TX->table, X, co, inner, TX->col_list, xlc, kxt, TX->row_start, xlrs, n, xmode);
   SparseBlockMatrix* TY = matrix_over(inner, ro, kyc, kyrs, n);
-  mi_movmm(TY->table, Y, inner, ro, TY->col_list, ylc, kyt, TY->row_start, ylrs, n, ymode);
+  const BlockMove moves[2] = {{TX->table, X, co, inner, TX->col_list, xlc, kxt, TX->row_start, xlrs, xmode},
+                              {TY->table, Y, inner, ro, TY->col_list, ylc, kyt, TY->row_start, ylrs, ymode}};
+  mi_movmmk(moves, 2, n);
   if (screen > 0.0) {
     const int ex = kxrs[n], ey = kyrs[n];
     double* norms = arena_alloc<double>(ex + ey + 1);
@@ -112,16 +116,119 @@ Pat domain_pattern(const int32_t* cols, const int32_t* rs, const int32_t* atoms,
   return p;
 }
 
-// The global domain pattern and holders (mirrored for a store by half,
-// transposed for an operand used transposed).
-void global_pattern(const Pat& local, int nd, int word, Pat& global, std::vector<int32_t>& holder) {
-  const bool mirror = (word & 1) == 0 && (word & 8) == 0;
-  global.rs.assign(nd + 1, 0);
-  const int t = mi_lmp1(global.rs.data(), mirror ? local.cols.data() : nullptr, local.rs.data(), nd);
-  global.cols.assign(t > 0 ? t : 1, 0);
-  holder.assign(t > 0 ? t : 1, 0);
-  mi_kmp1(global.cols.data(), holder.data(), global.rs.data(), local.cols.data(), local.rs.data(), nd, mirror ? 0 : 1);
-  if (word < 0) mi_kvt(global.cols.data(), holder.data(), global.rs.data(), nd);
+// An operand's global domain pattern and holders (mirrored for a store by
+// half, transposed for an operand used transposed), as mi_lmp1 and mi_kmp1
+// build them.
+struct Global {
+  const Pat* local;
+  int word;
+  Pat* global;
+  std::vector<int32_t>* holder;
+};
+
+// The operands of one call travel together: one sum of their row counts
+// (with the entries each process sends, so that the master knows the length
+// of every message), one message of local patterns from each process to the
+// master and one broadcast of the results.
+void global_patterns(const Global* ops, int k, int nd) {
+  const int N = Nproc;
+  const size_t rows = static_cast<size_t>(k) * nd;
+  std::vector<int32_t> counts(rows + static_cast<size_t>(N) * k, 0);
+  auto sent = [&](int p, int m) -> int32_t& { return counts[rows + static_cast<size_t>(p) * k + m]; };
+  auto mirror = [&](int m) { return (ops[m].word & 1) == 0 && (ops[m].word & 8) == 0; };
+  for (int m = 0; m < k; ++m) {
+    const Pat& l = *ops[m].local;
+    int32_t* c = counts.data() + static_cast<size_t>(m) * nd;  // c[i]: entries of global row i
+    for (int i = 0; i < nd; ++i) {
+      c[i] += l.rs[i + 1] - l.rs[i];
+      if (mirror(m))
+        for (int j = l.rs[i]; j < l.rs[i + 1]; ++j)
+          if (l.cols[j] != i) ++c[l.cols[j]];
+    }
+    sent(Iproc, m) = l.rs[nd];
+  }
+  mpi_message(counts.data(), static_cast<int64_t>(counts.size()), kMsgInt32, 0, '+');
+  mpi_message(counts.data(), static_cast<int64_t>(counts.size()), kMsgInt32, 0, 'b');
+  int64_t all = 0;
+  for (int m = 0; m < k; ++m) {
+    Pat& g = *ops[m].global;
+    g.rs.assign(nd + 1, 0);
+    for (int i = 0; i < nd; ++i) g.rs[i + 1] = g.rs[i] + counts[static_cast<size_t>(m) * nd + i];
+    const int t = g.rs[nd];
+    g.cols.assign(t > 0 ? t : 1, 0);
+    ops[m].holder->assign(t > 0 ? t : 1, 0);
+    all += 2 * int64_t{t};
+  }
+  std::vector<int32_t> results(all > 0 ? all : 1);
+  if (!master) {
+    std::vector<int32_t> out;
+    for (int m = 0; m < k; ++m) {
+      const Pat& l = *ops[m].local;
+      out.insert(out.end(), l.rs.begin(), l.rs.begin() + nd + 1);
+      out.insert(out.end(), l.cols.begin(), l.cols.begin() + l.rs[nd]);
+    }
+    mpi_message(out.data(), static_cast<int64_t>(out.size()), kMsgInt32, 0, 's');
+  } else {
+    std::vector<std::vector<int32_t>> from(N);
+    for (int p = 1; p < N; ++p) {
+      int64_t length = 0;
+      for (int m = 0; m < k; ++m) length += nd + 1 + sent(p, m);
+      from[p].resize(length);
+      mpi_message(from[p].data(), length, kMsgInt32, p, 'r');
+    }
+    std::vector<int64_t> at(N, 0);
+    int32_t* r = results.data();
+    for (int m = 0; m < k; ++m) {
+      const int32_t* gs = ops[m].global->rs.data();
+      const int total = gs[nd];
+      int32_t* global = r;
+      std::vector<int32_t> cursor(gs, gs + nd), hold(total > 0 ? total : 1, 0);
+      auto place = [&](const int32_t* c, const int32_t* s, int p) {
+        for (int i = 0; i < nd; ++i)
+          for (int j = s[i]; j < s[i + 1]; ++j) {
+            hold[cursor[i]] = p;
+            global[cursor[i]++] = c[j];
+            if (mirror(m) && c[j] != i) {
+              hold[cursor[c[j]]] = p;
+              global[cursor[c[j]]++] = i;
+            }
+          }
+      };
+      place(ops[m].local->cols.data(), ops[m].local->rs.data(), 0);
+      for (int p = 1; p < N; ++p) {
+        const int32_t* s = from[p].data() + at[p];
+        place(s + nd + 1, s, p);
+        at[p] += nd + 1 + sent(p, m);
+      }
+      std::vector<int32_t> idx, c2, h2;
+      for (int i = 0; i < nd; ++i) {
+        const int len = gs[i + 1] - gs[i];
+        idx.resize(len);
+        std::iota(idx.begin(), idx.end(), 0);
+        std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return global[gs[i] + a] < global[gs[i] + b]; });
+        c2.resize(len);
+        h2.resize(len);
+        for (int q = 0; q < len; ++q) {
+          c2[q] = global[gs[i] + idx[q]];
+          h2[q] = hold[gs[i] + idx[q]];
+        }
+        std::copy(c2.begin(), c2.end(), global + gs[i]);
+        std::copy(h2.begin(), h2.end(), hold.begin() + gs[i]);
+      }
+      std::copy(hold.begin(), hold.begin() + total, r + total);
+      r += 2 * int64_t{total};
+    }
+  }
+  mpi_message(results.data(), all, kMsgInt32, 0, 'b');
+  const int32_t* r = results.data();
+  for (int m = 0; m < k; ++m) {
+    Pat& g = *ops[m].global;
+    const int total = g.rs[nd];
+    std::copy(r, r + total, g.cols.begin());
+    std::copy(r + total, r + 2 * int64_t{total}, ops[m].holder->begin());
+    r += 2 * int64_t{total};
+    if (ops[m].word < 0) mi_kvt(g.cols.data(), ops[m].holder->data(), g.rs.data(), nd);
+  }
 }
 
 }  // namespace
@@ -293,15 +400,12 @@ SparseBlockMatrix* mi_mulmma(double** A, double** B, double** R, const int32_t* 
   const Frame f = frame_of(co, inner, ro, domain, na, nd);
   const Pat la = domain_pattern(acols, ars, f.atoms.data(), f.ds.data(), domain, na, nd, wordA);
   const Pat lb = domain_pattern(bcols, brs, f.atoms.data(), f.ds.data(), domain, na, nd, wordB);
-  Pat ga, gb, gr;
+  Pat ga, gb, gr, lr;
   std::vector<int32_t> ha, hb, hr;
-  global_pattern(la, nd, wordA, ga, ha);
-  global_pattern(lb, nd, wordB, gb, hb);
-  if (R) {
-    const int wordR = genC ? 1 : 0;
-    const Pat lr = domain_pattern(rcols, rrs, f.atoms.data(), f.ds.data(), domain, na, nd, wordR);
-    global_pattern(lr, nd, wordR, gr, hr);
-  }
+  const int wordR = genC ? 1 : 0;
+  if (R) lr = domain_pattern(rcols, rrs, f.atoms.data(), f.ds.data(), domain, na, nd, wordR);
+  const Global ops[3] = {{&la, wordA, &ga, &ha}, {&lb, wordB, &gb, &hb}, {&lr, wordR, &gr, &hr}};
+  global_patterns(ops, R ? 3 : 2, nd);
   const Pat dc = result_pattern(ga, &gb, R ? &gr : nullptr, owner, nd);
   Pat mine;
   SparseBlockMatrix* C = new_result(dc, f, co, ro, domain, owner, na, nd, wordC, mine);
@@ -329,8 +433,8 @@ void mi_mulmmo(double** A, double** B, double** C, const int32_t* acols, const i
   const Pat lc = domain_pattern(ccols, crs, f.atoms.data(), f.ds.data(), domain, na, nd, wordC);
   Pat ga, gb;
   std::vector<int32_t> ha, hb;
-  global_pattern(la, nd, wordA, ga, ha);
-  global_pattern(lb, nd, wordB, gb, hb);
+  const Global ops[2] = {{&la, wordA, &ga, &ha}, {&lb, wordB, &gb, &hb}};
+  global_patterns(ops, 2, nd);
   product_on_domains(A, B, C, ccols, crs, acols, ars, bcols, brs, la, lb, lc, ga, ha, gb, hb, f, co, inner, ro, domain,
                      na, nd, alpha, screen, wordA, wordB, wordC);
 }
@@ -346,8 +450,8 @@ SparseBlockMatrix* mi_addmma(double** P, double** Q, const int32_t* pcols, const
   const Pat lq = domain_pattern(qcols, qrs, f.atoms.data(), f.ds.data(), domain, na, nd, wordQ);
   Pat gp, gq;
   std::vector<int32_t> hp, hq;
-  global_pattern(lp, nd, wordP, gp, hp);
-  global_pattern(lq, nd, wordQ, gq, hq);
+  const Global ops[2] = {{&lp, wordP, &gp, &hp}, {&lq, wordQ, &gq, &hq}};
+  global_patterns(ops, 2, nd);
   const Pat dc = result_pattern(gp, nullptr, &gq, owner, nd);
   Pat mine;
   SparseBlockMatrix* C = new_result(dc, f, co, ro, domain, owner, na, nd, wordC, mine);
@@ -371,7 +475,8 @@ void mi_addmmo(double** C, double** P, const int32_t* ccols, const int32_t* pcol
   const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, wordP);
   Pat gp;
   std::vector<int32_t> hp;
-  global_pattern(lp, nd, wordP, gp, hp);
+  const Global op{&lp, wordP, &gp, &hp};
+  global_patterns(&op, 1, nd);
   sum_on_domains(C, ccols, crs, P, pcols, prs, lc, lp, gp, hp, f, co, ro, domain, na, nd, alpha, wordC, wordP);
 }
 
@@ -383,7 +488,8 @@ SparseBlockMatrix* mi_movmma(double** P, const int32_t* pcols, const int32_t* pr
   const Pat lp = domain_pattern(pcols, prs, f.atoms.data(), f.ds.data(), domain, na, nd, wordP);
   Pat gp;
   std::vector<int32_t> hp;
-  global_pattern(lp, nd, wordP, gp, hp);
+  const Global op{&lp, wordP, &gp, &hp};
+  global_patterns(&op, 1, nd);
   Pat mine;
   SparseBlockMatrix* C = new_result(gp, f, co, ro, domain, owner, na, nd, wordC, mine);
   sum_on_domains(C->table, C->col_list, C->row_start, P, pcols, prs, mine, lp, gp, hp, f, co, ro, domain, na, nd, 1.0,
