@@ -148,11 +148,18 @@ void test_sum_V6(double* V, const double* X, const double* W, BasisBlock* basis,
       values[start[p] + k] = pv.values[k];
     }
   }
+  // Point i's pairs with every j <= i add phi(i) w(i)^T and its transpose,
+  // w(i) = sum_j e_ij phi(j) over all functions: the kernel sum is taken
+  // once per pair and function, not once per pair and pair of functions.
+  double* w = arena_alloc<double>(t + 1);
+  int32_t* all = arena_alloc<int32_t>(t + 1);
+  for (int k = 0; k < t; ++k) all[k] = k;
   for (int64_t i = Iproc; i < m; i += Nproc) {
     const double* Xi = X + 3 * i;
     const int ni = static_cast<int>(start[i + 1] - start[i]);
     const double* vi = values + start[i];
     const int32_t* ii = index + start[i];
+    for (int k = 0; k < t; ++k) w[k] = 0.0;
     for (int64_t j = 0; j <= i; ++j) {
       const double* Xj = X + 3 * j;
       const int nj = static_cast<int>(start[j + 1] - start[j]);
@@ -161,9 +168,10 @@ void test_sum_V6(double* V, const double* X, const double* W, BasisBlock* basis,
       const double dx = Xi[0] - Xj[0], dy = Xi[1] - Xj[1], dz = Xi[2] - Xj[2];
       double e = W[i] * W[j] * v6_kernel(dx * dx + dy * dy + dz * dz, mode, x);
       if (j == i) e *= 0.5;
-      test_sum_V6ij(V, vj, vi, ij, ii, nj, e, ni);
-      test_sum_V6ij(V, vi, vj, ii, ij, ni, e, nj);
+      for (int b = 0; b < nj; ++b) w[ij[b]] += e * vj[b];
     }
+    test_sum_V6ij(V, w, vi, all, ii, t, 1.0, ni);
+    test_sum_V6ij(V, vi, w, ii, all, ni, 1.0, t);
   }
   arena_free(pv.atoms);  // with everything taken after it
   mpi_message(V, T2, kMsgDouble, 0, '+');
