@@ -246,6 +246,25 @@ int mi_lmp1(int32_t* gs, const int32_t* cols, const int32_t* rs, int n) {
   return gs[n];
 }
 
+void mi_sort_rows(int32_t* global, int32_t* holder, const int32_t* global_start, int n) {
+  const int32_t* gs = global_start;
+  std::vector<int32_t> idx, c2, h2;
+  for (int i = 0; i < n; ++i) {
+    const int len = gs[i + 1] - gs[i];
+    idx.resize(len);
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return global[gs[i] + a] < global[gs[i] + b]; });
+    c2.resize(len);
+    h2.resize(len);
+    for (int q = 0; q < len; ++q) {
+      c2[q] = global[gs[i] + idx[q]];
+      h2[q] = holder[gs[i] + idx[q]];
+    }
+    std::copy(c2.begin(), c2.end(), global + gs[i]);
+    std::copy(h2.begin(), h2.end(), holder + gs[i]);
+  }
+}
+
 void mi_kmp1(int32_t* global, int32_t* holder, const int32_t* gs, const int32_t* cols, const int32_t* rs, int n,
              int no_mirror) {
   const int total = gs[n];
@@ -273,21 +292,7 @@ void mi_kmp1(int32_t* global, int32_t* holder, const int32_t* gs, const int32_t*
       mpi_message(pcl.data(), prs[n], kMsgInt32, p, 'r');
       place(pcl.data(), prs.data(), p);
     }
-    std::vector<int32_t> idx, c2, h2;
-    for (int i = 0; i < n; ++i) {
-      const int len = gs[i + 1] - gs[i];
-      idx.resize(len);
-      std::iota(idx.begin(), idx.end(), 0);
-      std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return global[gs[i] + a] < global[gs[i] + b]; });
-      c2.resize(len);
-      h2.resize(len);
-      for (int q = 0; q < len; ++q) {
-        c2[q] = global[gs[i] + idx[q]];
-        h2[q] = hold[gs[i] + idx[q]];
-      }
-      std::copy(c2.begin(), c2.end(), global + gs[i]);
-      std::copy(h2.begin(), h2.end(), hold.begin() + gs[i]);
-    }
+    mi_sort_rows(global, hold.data(), gs, n);
     if (holder) std::copy(hold.begin(), hold.begin() + total, holder);
   }
   mpi_message(global, total, kMsgInt32, 0, 'b');

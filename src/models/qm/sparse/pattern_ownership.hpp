@@ -38,6 +38,9 @@ int mi_kmmp(int32_t* out, int32_t* out_start, const int32_t* colsR, const int32_
 // Global row starts of the union of the processes' patterns (with cols:
 // mirrors counted); collective; returns the total.
 int mi_lmp1(int32_t* global_start, const int32_t* cols, const int32_t* rs, int n);
+// Each global row's entries in ascending column, their holders with them
+// (a stable sort: equal columns keep their order).
+void mi_sort_rows(int32_t* global, int32_t* holder, const int32_t* global_start, int n);
 // The global list (and holder per entry) on every process; collective.
 void mi_kmp1(int32_t* global, int32_t* holder, const int32_t* global_start, const int32_t* cols, const int32_t* rs,
              int n, int no_mirror);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <numeric>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -200,21 +199,7 @@ void global_patterns(const Global* ops, int k, int nd) {
         place(s + nd + 1, s, p);
         at[p] += nd + 1 + sent(p, m);
       }
-      std::vector<int32_t> idx, c2, h2;
-      for (int i = 0; i < nd; ++i) {
-        const int len = gs[i + 1] - gs[i];
-        idx.resize(len);
-        std::iota(idx.begin(), idx.end(), 0);
-        std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return global[gs[i] + a] < global[gs[i] + b]; });
-        c2.resize(len);
-        h2.resize(len);
-        for (int q = 0; q < len; ++q) {
-          c2[q] = global[gs[i] + idx[q]];
-          h2[q] = hold[gs[i] + idx[q]];
-        }
-        std::copy(c2.begin(), c2.end(), global + gs[i]);
-        std::copy(h2.begin(), h2.end(), hold.begin() + gs[i]);
-      }
+      mi_sort_rows(global, hold.data(), gs, nd);
       std::copy(hold.begin(), hold.begin() + total, r + total);
       r += 2 * int64_t{total};
     }
