@@ -233,17 +233,34 @@ int mi_kmmp(int32_t* out, int32_t* out_start, const int32_t* cR, const int32_t* 
   return sum;
 }
 
-int mi_lmp1(int32_t* gs, const int32_t* cols, const int32_t* rs, int n) {
-  std::fill(gs, gs + n + 1, 0);
+void mi_count_rows(int32_t* counts, const int32_t* cols, const int32_t* rs, int n) {
   for (int i = 0; i < n; ++i) {
-    gs[i + 1] += rs[i + 1] - rs[i];
+    counts[i] += rs[i + 1] - rs[i];
     if (cols)
       for (int j = rs[i]; j < rs[i + 1]; ++j)
-        if (cols[j] != i) ++gs[cols[j] + 1];
+        if (cols[j] != i) ++counts[cols[j]];
   }
+}
+
+int mi_lmp1(int32_t* gs, const int32_t* cols, const int32_t* rs, int n) {
+  std::fill(gs, gs + n + 1, 0);
+  mi_count_rows(gs + 1, cols, rs, n);
   share(gs + 1, n, '+');
   for (int i = 0; i < n; ++i) gs[i + 1] += gs[i];
   return gs[n];
+}
+
+void mi_place_rows(int32_t* global, int32_t* holder, int32_t* cursor, const int32_t* cols, const int32_t* rs, int n,
+                   bool mirror, int process) {
+  for (int i = 0; i < n; ++i)
+    for (int j = rs[i]; j < rs[i + 1]; ++j) {
+      holder[cursor[i]] = process;
+      global[cursor[i]++] = cols[j];
+      if (mirror && cols[j] != i) {
+        holder[cursor[cols[j]]] = process;
+        global[cursor[cols[j]]++] = i;
+      }
+    }
 }
 
 void mi_sort_rows(int32_t* global, int32_t* holder, const int32_t* global_start, int n) {
@@ -273,24 +290,13 @@ void mi_kmp1(int32_t* global, int32_t* holder, const int32_t* gs, const int32_t*
     mpi_message(const_cast<int32_t*>(cols), rs[n], kMsgInt32, 0, 's');
   } else {
     std::vector<int32_t> cursor(gs, gs + n), hold(total > 0 ? total : 1, 0);
-    auto place = [&](const int32_t* c, const int32_t* s, int p) {
-      for (int i = 0; i < n; ++i)
-        for (int j = s[i]; j < s[i + 1]; ++j) {
-          hold[cursor[i]] = p;
-          global[cursor[i]++] = c[j];
-          if (!no_mirror && c[j] != i) {
-            hold[cursor[c[j]]] = p;
-            global[cursor[c[j]]++] = i;
-          }
-        }
-    };
-    place(cols, rs, 0);
+    mi_place_rows(global, hold.data(), cursor.data(), cols, rs, n, !no_mirror, 0);
     std::vector<int32_t> prs(n + 1), pcl;
     for (int p = 1; p < Nproc; ++p) {
       mpi_message(prs.data(), n + 1, kMsgInt32, p, 'r');
       pcl.resize(prs[n] > 0 ? prs[n] : 1);
       mpi_message(pcl.data(), prs[n], kMsgInt32, p, 'r');
-      place(pcl.data(), prs.data(), p);
+      mi_place_rows(global, hold.data(), cursor.data(), pcl.data(), prs.data(), n, !no_mirror, p);
     }
     mi_sort_rows(global, hold.data(), gs, n);
     if (holder) std::copy(hold.begin(), hold.begin() + total, holder);

@@ -35,9 +35,16 @@ int mi_ipmm(int32_t* out, int32_t* per_start, int32_t* list_start, const int32_t
 // counts-then-offsets; collective; returns the total.
 int mi_kmmp(int32_t* out, int32_t* out_start, const int32_t* colsR, const int32_t* rsR, const int32_t* colsL,
             const int32_t* rsL, const int32_t* colsX, const int32_t* rsX, const int32_t* owner, int scratch, int n);
+// Adds to counts[i] the entries of row i of one process's pattern (with
+// cols: and of its mirror image), as mi_lmp1 counts them.
+void mi_count_rows(int32_t* counts, const int32_t* cols, const int32_t* rs, int n);
 // Global row starts of the union of the processes' patterns (with cols:
 // mirrors counted); collective; returns the total.
 int mi_lmp1(int32_t* global_start, const int32_t* cols, const int32_t* rs, int n);
+// Places one process's pattern (and its mirror image) in the global list at
+// the rows' cursors, the process as holder of each entry, as mi_kmp1 does.
+void mi_place_rows(int32_t* global, int32_t* holder, int32_t* cursor, const int32_t* cols, const int32_t* rs, int n,
+                   bool mirror, int process);
 // Each global row's entries in ascending column, their holders with them
 // (a stable sort: equal columns keep their order).
 void mi_sort_rows(int32_t* global, int32_t* holder, const int32_t* global_start, int n);

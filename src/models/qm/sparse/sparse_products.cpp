@@ -137,13 +137,8 @@ void global_patterns(const Global* ops, int k, int nd) {
   auto mirror = [&](int m) { return (ops[m].word & 1) == 0 && (ops[m].word & 8) == 0; };
   for (int m = 0; m < k; ++m) {
     const Pat& l = *ops[m].local;
-    int32_t* c = counts.data() + static_cast<size_t>(m) * nd;  // c[i]: entries of global row i
-    for (int i = 0; i < nd; ++i) {
-      c[i] += l.rs[i + 1] - l.rs[i];
-      if (mirror(m))
-        for (int j = l.rs[i]; j < l.rs[i + 1]; ++j)
-          if (l.cols[j] != i) ++c[l.cols[j]];
-    }
+    // entries of each global row
+    mi_count_rows(counts.data() + static_cast<size_t>(m) * nd, mirror(m) ? l.cols.data() : nullptr, l.rs.data(), nd);
     sent(Iproc, m) = l.rs[nd];
   }
   mpi_message(counts.data(), static_cast<int64_t>(counts.size()), kMsgInt32, 0, '+');
@@ -182,21 +177,11 @@ void global_patterns(const Global* ops, int k, int nd) {
       const int total = gs[nd];
       int32_t* global = r;
       std::vector<int32_t> cursor(gs, gs + nd), hold(total > 0 ? total : 1, 0);
-      auto place = [&](const int32_t* c, const int32_t* s, int p) {
-        for (int i = 0; i < nd; ++i)
-          for (int j = s[i]; j < s[i + 1]; ++j) {
-            hold[cursor[i]] = p;
-            global[cursor[i]++] = c[j];
-            if (mirror(m) && c[j] != i) {
-              hold[cursor[c[j]]] = p;
-              global[cursor[c[j]]++] = i;
-            }
-          }
-      };
-      place(ops[m].local->cols.data(), ops[m].local->rs.data(), 0);
+      mi_place_rows(global, hold.data(), cursor.data(), ops[m].local->cols.data(), ops[m].local->rs.data(), nd,
+                    mirror(m), 0);
       for (int p = 1; p < N; ++p) {
         const int32_t* s = from[p].data() + at[p];
-        place(s + nd + 1, s, p);
+        mi_place_rows(global, hold.data(), cursor.data(), s + nd + 1, s, nd, mirror(m), p);
         at[p] += nd + 1 + sent(p, m);
       }
       mi_sort_rows(global, hold.data(), gs, nd);
