@@ -26,6 +26,7 @@ Usage:
 import argparse
 import datetime
 import os
+import re
 import sys
 import time
 
@@ -204,6 +205,17 @@ def read_ctest_costs(path):
     return costs
 
 
+def tests_run(build):
+    """Names of the tests ctest's last run in build ran (its LastTest.log)."""
+    names = set()
+    with open(os.path.join(build, "Testing", "Temporary", "LastTest.log")) as f:
+        for line in f:
+            m = re.match(r"\d+/\d+ Testing: (\S+)", line)
+            if m:
+                names.add(m.group(1))
+    return names
+
+
 def write_test_table(path, costs, threshold, header):
     lines = [f"# {h}" for h in header]
     lines += [f"{name} {seconds:.2f}" for name, seconds in sorted(costs.items()) if seconds >= threshold]
@@ -240,7 +252,11 @@ def refresh(args):
     for build, name, threshold, what in (
             (args.release_build, "test_costs_release.txt", args.release_threshold, "Release build's"),
             (args.sanitizer_build, "test_costs_sanitizer.txt", args.sanitizer_threshold, "sanitizer build's")):
-        costs = read_ctest_costs(os.path.join(build, "Testing", "Temporary", "CTestCostData.txt"))
+        # The seeded lines of tests the run left out (labels) would stay as they were.
+        ran = tests_run(build)
+        costs = {name: seconds for name, seconds in
+                 read_ctest_costs(os.path.join(build, "Testing", "Temporary", "CTestCostData.txt")).items()
+                 if name in ran}
         write_test_table(os.path.join(args.ci, name), costs, threshold, [
             f"Seconds of the {what} tests of {threshold:g} s and more, from {where}.",
             "tools/dev.sh hands them to ctest so that the longest start first.",

@@ -2,7 +2,7 @@
 wall seconds where it ran on two cores) and a stage still to come at its table figure; a run projected
 over the limit fails with one line naming the stage; the marks of a real run log each
 stage; the cost tables are refreshed from a whole run on idle cores only, the test tables
-keeping the tests at or above their threshold."""
+keeping the tests at or above their threshold that the run ran."""
 
 import io
 import os
@@ -111,12 +111,19 @@ class Refresh(unittest.TestCase):
         self.top = self.tmp.name
         self.ci = os.path.join(self.top, "ci")
         os.makedirs(self.ci)
-        for build, lines in (("build", ["unit.A 1 0.4", "deck.b 1 1.6", "deck.c 2 30.25"]),
-                             ("build-asan", ["unit_prog 1 7.5", "deck.b 1 4.9"])):
+        # deck.long and deck.e are seeded lines of tests the run left out (by label).
+        for build, lines, ran in (
+                ("build", ["unit.A 1 0.4", "deck.b 1 1.6", "deck.c 2 30.25", "deck.e 1 3.0"],
+                 ["unit.A", "deck.b", "deck.c"]),
+                ("build-asan", ["unit_prog 1 7.5", "deck.b 1 4.9", "deck.long 1 105.5"], ["unit_prog", "deck.b"])):
             d = os.path.join(self.top, build, "Testing", "Temporary")
             os.makedirs(d)
             with open(os.path.join(d, "CTestCostData.txt"), "w") as f:
                 f.write("\n".join(lines) + "\n---\ndeck.failed\n")
+            with open(os.path.join(d, "LastTest.log"), "w") as f:
+                f.write("Start testing: Dec 31 05:00 UTC\n")
+                for i, name in enumerate(ran):
+                    f.write(f"{i + 1}/{len(ran)} Testing: {name}\n{i + 1}/{len(ran)} Test: {name}\nTest Passed.\n")
 
     def tearDown(self):
         self.tmp.cleanup()
