@@ -190,7 +190,8 @@ def main():
                 r = subprocess.run(other, cwd=wdir, env=env2, capture_output=True, timeout=args.timeout)
             finally:
                 shutil.rmtree(wdir, ignore_errors=True)
-            same_runs.append((count, tol, re.compile(regex), r.returncode, r.stdout.decode(errors="replace").splitlines()))
+            same_runs.append((count, tol, re.compile(regex), r.returncode, r.stdout.decode(errors="replace").splitlines(),
+                              r.stderr.decode(errors="replace")))
 
         proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
@@ -219,9 +220,12 @@ def main():
         lines = out.splitlines()
 
         number = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
-        for count, tol, regex, status, other in same_runs:
+        # The other runs' side of a failed comparison, shown with the failures.
+        others_shown = []
+        for count, tol, regex, status, other, other_err in same_runs:
             mine = [l for l in lines if regex.search(l)]
             theirs = [l for l in other if regex.search(l)]
+            before = len(failures)
             if status != proc.returncode:
                 failures.append(f"exit status {status} on {count} processes, {proc.returncode} here")
             if tol is not None:
@@ -236,6 +240,8 @@ def main():
             elif not mine or mine != theirs:
                 failures.append(f"{len(mine)} lines matching {regex.pattern!r} here, {len(theirs)} on {count} processes"
                                 + ("" if not mine else ", not the same"))
+            if len(failures) > before:
+                others_shown.append((count, regex.pattern, theirs, other_err))
         want_status = int((get("status") or ["0"])[0])
         if proc.returncode != want_status:
             failures.append(f"exit status {proc.returncode}, expected {want_status}")
@@ -323,6 +329,11 @@ def main():
             sys.stdout.write(out)
             print("---- standard error ----")
             sys.stdout.write(err)
+            for count, pattern, theirs, other_err in others_shown:
+                print(f"---- lines matching {pattern!r} on {count} processes ----")
+                sys.stdout.write("".join(l + "\n" for l in theirs))
+                print(f"---- standard error on {count} processes ----")
+                sys.stdout.write(other_err)
             return 1
         print(f"deck {os.path.basename(deck)}: {len(expect)} directives hold")
         return 0

@@ -444,15 +444,17 @@ void bm_print(const BmData* b, const char* title) {
 
 namespace qv {
 
+// Every process reads the file; the master alone echoes it, since the
+// launcher interleaves the processes' output in pieces, not in lines.
 void inpbm(const char* library, const char* record, int flag) {
-  std::printf(":%s\n", library);
+  if (master) std::printf(":%s\n", library);
   const bool standard = library == nullptr || library[0] == '\0';
   FILE* f = standard ? stdin : std::fopen(library, "r");
   if (f == nullptr) stopf("'%s' ?\n", library);
   BmData* b = bm_input(f, "bmdata", flag);
   if (b == nullptr) stop();
   disk_write(record, 0, b, b->size);
-  bm_print(b, "bmdata");
+  if (master) bm_print(b, "bmdata");
   arena_free(b);
   if (!standard) std::fclose(f);
 }

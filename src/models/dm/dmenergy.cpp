@@ -32,8 +32,9 @@ void library_name(char* out, int size) {
 
 }  // namespace
 
+// Every process reads the file; the master alone names it (as inpbm).
 void inpdm(const char* path, const char* record, int echo) {
-  std::printf(":%s\n", path);
+  if (master) std::printf(":%s\n", path);
   FILE* f = stdin;
   if (path != nullptr && path[0] != '\0') {
     f = std::fopen(path, "r");
