@@ -254,9 +254,9 @@ def refresh(args):
             (args.sanitizer_build, "test_costs_sanitizer.txt", args.sanitizer_threshold, "sanitizer build's")):
         # The seeded lines of tests the run left out (labels) would stay as they were.
         ran = tests_run(build)
-        costs = {name: seconds for name, seconds in
+        costs = {test: seconds for test, seconds in
                  read_ctest_costs(os.path.join(build, "Testing", "Temporary", "CTestCostData.txt")).items()
-                 if name in ran}
+                 if test in ran}
         write_test_table(os.path.join(args.ci, name), costs, threshold, [
             f"Seconds of the {what} tests of {threshold:g} s and more, from {where}.",
             "tools/dev.sh hands them to ctest so that the longest start first.",
