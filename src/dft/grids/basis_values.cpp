@@ -11,6 +11,9 @@
 // Screening: an atom farther than its largest primitive radius lists nothing,
 // a primitive beyond its radius (r^2 > rho_j, set by bfsiz) is skipped before
 // its exponential, and a shell whose radial sums are all zero is not listed.
+// bfrho0 walks the same functions in the same order and adds c_k times each
+// value as grid_d0a adds the stored ones, without storing them: the grid
+// construction needs the density alone at every trial point.
 // Tests: tests/dft/grids/basis_values_test.cpp (closed forms, central
 // differences of every component, screening edges, normalisation on a grid).
 #include "dft/grids/basis_values.hpp"
@@ -41,7 +44,8 @@ constexpr int kTriple[10][3] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 0, 1}, {0, 
 // One function's components from the harmonic's record S (nc doubles) and
 // the radial sums R[0..N], at offset u.
 template <int N>
-inline void product(double* f, const double* S, const double* R, const double* u) {
+inline void product(double* __restrict f, const double* __restrict S, const double* __restrict R,
+                    const double* __restrict u) {
   f[0] = S[0] * R[0];
   if constexpr (N >= 1) {
     const double s0 = S[0];
@@ -79,9 +83,12 @@ void harmonics(double* out, double* w, int L) {
   if constexpr (N == 3) shval3(out, w, L);
 }
 
-template <int N>
-int bfval(const BasisBlock* basis, const double* P, const int32_t* atoms, double* values, int32_t* index,
-          int32_t* offsets) {
+// The listed atoms' functions at P in list order: put(S, R, u, function, k)
+// for the k-th of them with the harmonic's record S (ncomp(N) doubles) and
+// the radial sums R[0..N] at offset u; at(i, n) before atom entry i (and at
+// the list's end) with n, the functions put so far. Returns n.
+template <int N, class Put, class At>
+int bfwalk(const BasisBlock* basis, const double* P, const int32_t* atoms, Put put, At at) {
   constexpr int nc = ncomp(N);
   constexpr int kHarm = (kShvalMaxDegree + 1) * (kShvalMaxDegree + 1) * nc;
   const int64_t maxshell = basis->nfmax > 0 ? basis->nfmax : 1;  // at least one function per shell
@@ -91,7 +98,7 @@ int bfval(const BasisBlock* basis, const double* P, const int32_t* atoms, double
   int n = 0;
   int i = 0;
   for (; atoms[i] >= 0; ++i) {
-    offsets[i] = n;
+    at(i, n);
     const int A = atoms[i];
     const AtomicBasisBlock* b = basis->atoms[A];
     const double* R = basis->xyz + 3 * A;
@@ -131,16 +138,27 @@ int bfval(const BasisBlock* basis, const double* P, const int32_t* atoms, double
       if (zero) continue;
       const int l = b->lshell[s];
       const int first = f0 + b->fshell[s];
-      for (int m = 0; m <= 2 * l; ++m) {
-        product<N>(values + int64_t{n} * nc, S + (l * l + m) * nc, Rs, u);
-        index[n] = first + m;
-        ++n;
-      }
+      for (int m = 0; m <= 2 * l; ++m) put(S + (l * l + m) * nc, Rs, u, first + m, n + m);
+      n += 2 * l + 1;
     }
   }
-  offsets[i] = n;
+  at(i, n);
   arena_free(work);
   return n;
+}
+
+template <int N>
+int bfval(const BasisBlock* basis, const double* P, const int32_t* atoms, double* values, int32_t* index,
+          int32_t* offsets) {
+  constexpr int nc = ncomp(N);
+  // The pointers by value: a stored index could otherwise be the count.
+  return bfwalk<N>(
+      basis, P, atoms,
+      [values, index](const double* S, const double* R, const double* u, int function, int k) {
+        product<N>(values + int64_t{k} * nc, S, R, u);
+        index[k] = function;
+      },
+      [offsets](int i, int at) { offsets[i] = at; });
 }
 
 }  // namespace
@@ -160,6 +178,23 @@ int bfval2(const BasisBlock* basis, const double* P, const int32_t* atoms, doubl
 int bfval3(const BasisBlock* basis, const double* P, const int32_t* atoms, double* values, int32_t* index,
            int32_t* offsets) {
   return bfval<3>(basis, P, atoms, values, index, offsets);
+}
+
+void bfrho0(double* rho, const BasisBlock* basis, const double* P, const int32_t* atoms, const double* ca,
+            const double* cb) {
+  // The sums of grid_d0a over bfval0's values, in its order, with each value
+  // rounded as bfval0 stores it.
+  double ra = 0.0, rb = 0.0;
+  bfwalk<0>(
+      basis, P, atoms,
+      [&](const double* S, const double* R, const double*, int function, int) {
+        const double v = S[0] * R[0];
+        ra += ca[function] * v;
+        if (cb != nullptr) rb += cb[function] * v;
+      },
+      [](int, int) {});
+  rho[0] = ra;
+  rho[1] = rb;
 }
 
 }  // namespace qv

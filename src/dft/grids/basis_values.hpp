@@ -32,5 +32,10 @@ int bfval2(const BasisBlock* basis, const double* P, const int32_t* atoms, doubl
            int32_t* offsets);
 int bfval3(const BasisBlock* basis, const double* P, const int32_t* atoms, double* values, int32_t* index,
            int32_t* offsets);
+// The densities sum_k c_k phi_k(P) of the coefficient vectors ca and cb (or
+// null: rho[1] = 0) over bfval0's functions, equal bit for bit to grid_d0a on
+// bfval0's values (flag 0), without storing the values.
+void bfrho0(double* rho, const BasisBlock* basis, const double* P, const int32_t* atoms, const double* ca,
+            const double* cb);
 
 }  // namespace qv

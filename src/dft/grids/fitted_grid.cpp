@@ -7,7 +7,9 @@
 // level l; otherwise the shell is final with the previous level's size
 // (stored negative while the construction runs). The energies are summed
 // over the processes and broadcast after every level, so every process takes
-// the same decisions.
+// the same decisions. An octahedral point this process had on the level
+// below keeps its partition factor and energy density from there (the same
+// place, so the same values) and is not evaluated again.
 // Partition: apfe (widths from the smallest fit exponents) for type < 0,
 // apfa on the free-atom densities atd otherwise.
 // Tests: tests/dft/grids/grid_build_test.cpp and grid_mpi_test.cpp.
@@ -104,16 +106,31 @@ void gridKa(const MoleculeBlock* molecule, BasisBlock* fitbasis, GridBlock* g, c
     for (int i = 0; i < natom; ++i) grid_axes(g->axes + 9 * int64_t{i}, coords, i, natom, 0.0);
   mpi_message(g->axes, 9 * int64_t{natom}, kMsgDouble, 0, 'b');
 
+  // Per shell and octahedral direction the partition factor and the energy
+  // density met there on the level below (every shell of a level was
+  // integrated on the level below, at the same place); per level each
+  // point's direction and where the level below had it.
+  double* held = arena_alloc<double>(2 * int64_t{kOctahedral} * g->nshell + 3 * kOctahedral + 1);
+  double* dirs = held + 2 * int64_t{kOctahedral} * g->nshell;
+  int32_t* slot = arena_alloc<int32_t>(int64_t{kLebedevMaxPoints} + kOctahedral);
+  int32_t* last = slot + kLebedevMaxPoints;
+  int ndir = 0;
+  for (int d = 0; d < kOctahedral; ++d) last[d] = -1;
+
   int32_t* pairs = natom > 0 ? g->shell[0] : nullptr;
   for (int64_t k = 0; k < 2 * int64_t{g->nshell}; ++k) pairs[k] = g->npoint[0];
   clear(E, g->nshell, 0.0);
   int level[2] = {0, 0};
   for (int l = 0; l < g->nlevel; ++l) {
     const int n = g->npoint[l];
+    // The unit sphere in the walk's buffers, which every shell then fills.
+    if (sphere(s.pts, s.wts, n) != n) stopf("\n gridKa: no Lebedev sphere of %d points\n", n);
+    octahedral_slots(slot, s.pts, n, dirs, &ndir);
     int active = 0;
-    for (int i = 0; i < natom; ++i)
-      for (int j = 0; j < g->nr[i]; ++j) {
+    for (int i = 0, shell = 0; i < natom; ++i)
+      for (int j = 0; j < g->nr[i]; ++j, ++shell) {
         if (g->shell[i][2 * j] < 0) continue;
+        double* kept = held + 2 * int64_t{kOctahedral} * shell;
         double r, wr;
         radq(&r, &wr, g->nr[i], j, g->rscale[i]);
         int32_t pos = 0;
@@ -122,21 +139,46 @@ void gridKa(const MoleculeBlock* molecule, BasisBlock* fitbasis, GridBlock* g, c
         Eprev[active] = E[active];
         double sum = 0.0;
         for (int k = Iproc; k < n; k += Nproc) {
-          const double* P = s.pts + 3 * k;
-          double w = s.wts[k];
-          const int nv = nc == 4 ? bfval1(fitbasis, P, s.list, s.values, s.index, s.offs)
-                                 : bfval0(fitbasis, P, s.list, s.values, s.index, s.offs);
-          partition(&w, s, g, coords, d_atd, P, pos, nlist, nc);
-          double ua[4], ub[4], ex[3], v1a[4], v1b[4];
-          grid_d0a(ua, d_ca, s.values, s.index, nc, nv, nc == 4);
-          if (closed == 0)
-            grid_d0a(ub, d_cb, s.values, s.index, nc, nv, nc == 4);
-          GGA(ex, v1a, v1b, nullptr, ua, closed == 0 ? ub : ua, &functional, 1);
-          sum += w * (ex[0] + ex[1] + ex[2]);
+          const int d = slot[k];
+          // The factor alone (the partition scales a weight of 1 exactly), so
+          // w f is the weight the partition would have left.
+          double f = 1.0, density;
+          if (d >= 0 && l > 0 && last[d] >= 0 && last[d] % Nproc == Iproc) {
+            f = kept[2 * d];
+            density = kept[2 * d + 1];
+          } else {
+            const double* P = s.pts + 3 * k;
+            double ua[4], ub[4], ex[3], v1a[4], v1b[4];
+            if (nc == 1 && g->type < 0) {
+              // The densities alone, and a partition that reads no values.
+              double rho[2];
+              bfrho0(rho, fitbasis, P, s.list, d_ca, closed == 0 ? d_cb : nullptr);
+              ua[0] = rho[0];
+              ub[0] = rho[1];
+              for (int c = 1; c < 4; ++c) ua[c] = ub[c] = 0.0;
+              partition(&f, s, g, coords, d_atd, P, pos, nlist, nc);
+            } else {
+              const int nv = nc == 4 ? bfval1(fitbasis, P, s.list, s.values, s.index, s.offs)
+                                     : bfval0(fitbasis, P, s.list, s.values, s.index, s.offs);
+              partition(&f, s, g, coords, d_atd, P, pos, nlist, nc);
+              grid_d0a(ua, d_ca, s.values, s.index, nc, nv, nc == 4);
+              if (closed == 0) grid_d0a(ub, d_cb, s.values, s.index, nc, nv, nc == 4);
+            }
+            GGA(ex, v1a, v1b, nullptr, ua, closed == 0 ? ub : ua, &functional, 1);
+            density = ex[0] + ex[1] + ex[2];
+          }
+          if (d >= 0) {
+            kept[2 * d] = f;
+            kept[2 * d + 1] = density;
+          }
+          sum += s.wts[k] * f * density;
         }
         E[active] = sum;
         ++active;
       }
+    for (int d = 0; d < kOctahedral; ++d) last[d] = -1;
+    for (int k = 0; k < n; ++k)
+      if (slot[k] >= 0) last[slot[k]] = k;
     mpi_message(E, active, kMsgDouble, 0, '+');
     mpi_message(E, active, kMsgDouble, 0, 'b');
     int kept = 0, seen = 0;

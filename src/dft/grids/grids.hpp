@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dft/grids/angular_level.hpp"      // grid_fl*, sgrid_l: angular level of a shell from the fitted formula
-#include "dft/grids/basis_values.hpp"       // bfval0..3: basis functions and derivatives at a point
+#include "dft/grids/basis_values.hpp"       // bfval0..3, bfrho0: basis functions and derivatives, fitted density
 #include "dft/grids/block_values.hpp"       // value_block_take, block_rho: a block's values into its form, their rho
 #include "dft/grids/c6_fitted.hpp"          // gridD6a, gridV6a, gridEx6a, gridDra: C6 dispersion on a fitted density
 #include "dft/grids/cell_functions.hpp"     // wpoly, wxpoly, wxypoly: Becke cell function of an atom pair
@@ -25,7 +25,7 @@
 #include "dft/grids/grid_walk.hpp"          // grid_nadj, grid_nadj1, gridX: neighbour lists and point coordinates
 #include "dft/grids/kinetic_grid_sets.hpp"  // inpkin, ukin_input, ukin_print, inpsgrid: kinetic-correction and grid-set library groups
 #include "dft/grids/lane_math.hpp"          // lane_exp, lane_log: exponentials and logarithms eight at a time
-#include "dft/grids/lebedev.hpp"            // sphere, Oh, nsphere, msphere, lsphere: Lebedev rules
+#include "dft/grids/lebedev.hpp"            // sphere, Oh, nsphere, msphere, lsphere, octahedral_slots: Lebedev rules
 #include "dft/grids/orbital_xc.hpp"         // gridFbb, gridF1bb: XC energy, Kohn-Sham matrices and response (orbital basis)
 #include "dft/grids/orbital_xc_terms.hpp"   // gridU0bb, gridU1bb, gridU2bb, exT, gridV0bb, gridV0bb_g: expansion terms, model potential
 #include "dft/grids/orbital_xc_derivatives.hpp"  // gridEbbx, gridFbbx, gridEbbxy: XC gradient, potential derivatives, Hessian

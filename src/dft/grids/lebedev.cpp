@@ -168,4 +168,26 @@ int sphere(double* points, double* weights, int n) {
   return 0;
 }
 
+void octahedral_slots(int32_t* slot, const double* unit, int n, double* dirs, int* ndir) {
+  for (int k = 0; k < n; ++k) {
+    const double* u = unit + 3 * int64_t{k};
+    double size = 0.0;
+    bool equal = true;
+    for (int c = 0; c < 3; ++c) {
+      const double a = std::fabs(u[c]);
+      if (a == 0.0) continue;
+      equal = equal && (size == 0.0 || a == size);
+      size = a;
+    }
+    slot[k] = -1;
+    if (!equal) continue;
+    for (int d = 0; d < *ndir && slot[k] < 0; ++d)
+      if (dirs[3 * d] == u[0] && dirs[3 * d + 1] == u[1] && dirs[3 * d + 2] == u[2]) slot[k] = d;
+    if (slot[k] < 0 && *ndir < kOctahedral) {
+      for (int c = 0; c < 3; ++c) dirs[3 * *ndir + c] = u[c];
+      slot[k] = (*ndir)++;
+    }
+  }
+}
+
 }  // namespace qv

@@ -1,6 +1,7 @@
 // Octahedral (Lebedev) quadratures of the unit sphere: the 32 rules of 6 to
 // 5810 points, their orbits, and the table of sizes by degree.
 #pragma once
+#include <cstdint>
 
 namespace qv {
 
@@ -23,5 +24,13 @@ int Oh(double* points, double* weights, int code, double a, double b, double v);
 // The n-point rule (weights summing to 1); returns n, or 0 with nothing
 // written when n is not one of the 32 sizes.
 int sphere(double* points, double* weights, int n);
+// The octahedral points of a rule (vertices, edge centres and face centres of
+// the octahedron: every nonzero coordinate of equal size) lie at the same
+// place in every rule that has them, so a grid builder keeps what it computed
+// there for the next rule. Of the n unit points, each such point gets its
+// direction's slot in dirs (the directions met so far, ndir of them, at most
+// kOctahedral) in slot[k], every other point -1.
+constexpr int kOctahedral = 26;
+void octahedral_slots(int32_t* slot, const double* unit, int n, double* dirs, int* ndir);
 
 }  // namespace qv

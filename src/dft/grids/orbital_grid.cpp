@@ -139,33 +139,6 @@ void energies(Trial& t, int p, int npt, int restricted, const FunctionalDescript
   }
 }
 
-// The octahedral points of a sphere (the vertices, edge centres and face
-// centres of the octahedron: every nonzero coordinate of equal size) appear in
-// several spheres at the same place. Their slots in dirs (the directions met
-// so far, ndir of them, at most kOctahedral) go to slot[k], -1 for the others.
-constexpr int kOctahedral = 26;
-void octahedral(int32_t* slot, const double* unit, int n, double* dirs, int* ndir) {
-  for (int k = 0; k < n; ++k) {
-    const double* u = unit + 3 * int64_t{k};
-    double size = 0.0;
-    bool equal = true;
-    for (int c = 0; c < 3; ++c) {
-      const double a = std::fabs(u[c]);
-      if (a == 0.0) continue;
-      equal = equal && (size == 0.0 || a == size);
-      size = a;
-    }
-    slot[k] = -1;
-    if (!equal) continue;
-    for (int d = 0; d < *ndir && slot[k] < 0; ++d)
-      if (dirs[3 * d] == u[0] && dirs[3 * d + 1] == u[1] && dirs[3 * d + 2] == u[2]) slot[k] = d;
-    if (slot[k] < 0 && *ndir < kOctahedral) {
-      for (int c = 0; c < 3; ++c) dirs[3 * *ndir + c] = u[c];
-      slot[k] = (*ndir)++;
-    }
-  }
-}
-
 double* shared(const double* mine, int64_t n, double* buffer) {
   double* p = master ? const_cast<double*>(mine) : buffer;
   mpi_message(p, n, kMsgDouble, 0, 'b');
@@ -277,7 +250,7 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
     // shell of this level was integrated there at the same place.
     int nreuse = 0;
     if (lanes) {
-      octahedral(slot, t.unit, n, dirs, &ndir);
+      octahedral_slots(slot, t.unit, n, dirs, &ndir);
       for (int k = 0; k < n; ++k) {
         const int d = slot[k];
         if (d >= 0 && k % Nproc == Iproc && r > 1 && last[d] >= 0 && last[d] % Nproc == Iproc) reuse[nreuse++] = k;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/radial.hpp"
@@ -161,6 +162,38 @@ TEST_F(BasisValues, ScreeningAndListLayout) {
   const int k = eval(0, at2, h1);
   EXPECT_EQ(k, 1);
   EXPECT_NE(values_[0], 0.0);
+}
+
+TEST_F(BasisValues, DensityWithoutStoredValuesEqualsTheSumOverThem) {
+  // bfrho0 against grid_d0a on bfval0's values, bit for bit: near and at a
+  // nucleus, between the atoms, far out (screened primitives and shells),
+  // with one and two coefficient vectors, over every list and a partial one.
+  std::vector<double> ca(nbf_), cb(nbf_);
+  for (int f = 0; f < nbf_; ++f) {
+    ca[f] = std::sin(1.0 + 0.7 * f);
+    cb[f] = std::cos(0.3 + 1.3 * f) * 1e-3;
+  }
+  const double* H2 = mol_->xyz + 6;
+  const double points[][3] = {
+      {0.3, -0.4, 0.5},   {0.1, 1.2, -0.7}, {mol_->xyz[0], mol_->xyz[1], mol_->xyz[2]},
+      {-0.9, -1.6, -1.1}, {1.4, 0.2, 1.9},  {H2[0], H2[1] + std::sqrt(basis_->r2max[2]) - 0.3, H2[2]},
+      {7.0, -6.0, 9.0}};
+  const int32_t h2first[3] = {2, 0, -1};
+  for (const auto& P : points)
+    for (const int32_t* atoms : {kAll, h2first}) {
+      const int n = eval(0, P, atoms);
+      double a[4], b[4];
+      grid_d0a(a, ca.data(), values_.data(), index_.data(), 1, n, 0);
+      grid_d0a(b, cb.data(), values_.data(), index_.data(), 1, n, 0);
+      double rho[2] = {-1.0, -1.0};
+      bfrho0(rho, basis_, P, atoms, ca.data(), cb.data());
+      EXPECT_EQ(rho[0], a[0]);
+      EXPECT_EQ(rho[1], b[0]);
+      EXPECT_EQ(rho[0] != 0.0, n > 0);  // the far point lists nothing
+      bfrho0(rho, basis_, P, atoms, ca.data(), nullptr);
+      EXPECT_EQ(rho[0], a[0]);
+      EXPECT_EQ(rho[1], 0.0);
+    }
 }
 
 TEST_F(BasisValues, EveryFunctionHasUnitNormOnAnAtomGrid) {

@@ -215,6 +215,38 @@ TEST(Lebedev, SphereOfUnsupportedSizesWritesNothing) {
   EXPECT_EQ(p[17], -1.0);
 }
 
+TEST(Lebedev, OctahedralSlotsNameTheSameDirectionInEveryRule) {
+  // Over the rules in turn, one table of directions: a point has a slot
+  // exactly when its nonzero coordinates are of one size, the slot's
+  // direction is the point bit for bit, and the 26 directions of the
+  // octahedron (6 vertices, 12 edge and 8 face centres) fill the table.
+  std::vector<double> p(3 * kLebedevMaxPoints), w(kLebedevMaxPoints);
+  std::vector<int32_t> slot(kLebedevMaxPoints);
+  double dirs[3 * kOctahedral];
+  int ndir = 0;
+  for (int n : {26, 50, 110, 194, 302, 6, 14, 38, 434, 5810}) {
+    ASSERT_EQ(sphere(p.data(), w.data(), n), n);
+    octahedral_slots(slot.data(), p.data(), n, dirs, &ndir);
+    int found = 0;
+    for (int k = 0; k < n; ++k) {
+      const double* u = p.data() + 3 * k;
+      double size = 0.0;
+      bool equal = true;
+      for (int c = 0; c < 3; ++c)
+        if (u[c] != 0.0) {
+          equal = equal && (size == 0.0 || std::fabs(u[c]) == size);
+          size = std::fabs(u[c]);
+        }
+      EXPECT_EQ(slot[k] >= 0, equal) << n << " point " << k;
+      if (slot[k] < 0) continue;
+      ++found;
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(dirs[3 * slot[k] + c], u[c]) << n << " point " << k;
+    }
+    EXPECT_LE(found, kOctahedral) << n;
+  }
+  EXPECT_EQ(ndir, kOctahedral);
+}
+
 TEST(Lebedev, SizeTables) {
   const struct {
     int degree, n, m;
