@@ -214,6 +214,8 @@ def main():
             out, err = proc.communicate()
             print(f"FAIL: timed out after {args.timeout} s")
             sys.stdout.write(out.decode(errors="replace"))
+            if err:
+                sys.stdout.write("--- standard error:\n" + err.decode(errors="replace"))
             return 1
         out = out.decode(errors="replace")
         err = err.decode(errors="replace")

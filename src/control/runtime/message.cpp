@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -307,8 +308,28 @@ void mpi_finalize() {
   if (mpi_active()) MPI_Finalize();
 }
 
+namespace {
+
+void abort_overdue(int) {
+  constexpr char kLine[] = " MPI_Abort did not end the group: the process exits\n";
+  [[maybe_unused]] const ssize_t n = write(2, kLine, sizeof kLine - 1);
+  _exit(1);
+}
+
+}  // namespace
+
 void mpi_abort() {
-  if (mpi_active()) MPI_Abort(MPI_COMM_WORLD, 1);
+  if (mpi_active()) {
+    // The launcher also ends the group when a process exits with a failure,
+    // so an abort that never returns (once in thousands of stops on two
+    // processes, which then hung until killed) ends in an exit instead.
+    struct sigaction action {};
+    action.sa_handler = abort_overdue;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(2);
+    MPI_Abort(MPI_COMM_WORLD, 1);
+  }
   _Exit(1);
 }
 
