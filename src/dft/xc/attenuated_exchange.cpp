@@ -193,10 +193,12 @@ void hxerf(double* out, int order, double x) {
     hxerf2(out, order, x);
 }
 
-void exerf(double* out, int order, double rho, double L) {
+void exerf(double* out, int order, double rho, double L) { exerf_root(out, order, rho, std::cbrt(rho), L); }
+
+void exerf_root(double* out, int order, double rho, double r13, double L) {
   using namespace taylor;
   const int n = clamp3(order);
-  const double r13 = std::cbrt(rho), ir = 1.0 / rho;
+  const double ir = 1.0 / rho;
   const double y = 1.0 / (L * kKF * r13);
   double F[4] = {0, 0, 0, 0};
   fxerf(F, n, y);
@@ -208,11 +210,11 @@ void exerf(double* out, int order, double rho, double L) {
   derivatives(out, e, n);
 }
 
-bool exSa_partials(double* d, double rho, double sigma, int order, double L) {
+bool exSa_partials(double* d, double rho, double rho13, double sigma, int order, double L) {
   (void)sigma;
   const int n = clamp3(order);
   double e[4];
-  exerf(e, n, rho, L);
+  exerf_root(e, n, rho, rho13, L);
   d[0] = e[0];
   if (n >= 1) d[1] = e[1], d[2] = 0.0;
   if (n >= 2) d[3] = e[2], d[4] = d[5] = 0.0;
@@ -229,9 +231,14 @@ double exSa(double* v1, double* v2, double* v3, const double* r, int order, doub
   return e[0];
 }
 
-void fxPBE(double* out, const double* p, int order, double rho, double sigma) {
+namespace {
+
+// fxPBE and exPBEa0_partials at an order fixed at compile time (a
+// taylor::Order): the jet operations are those of the run-time order, in
+// straight code.
+template <class O>
+void fx_pbe(double* out, const double* p, O n, double rho, double sigma) {
   using namespace taylor;
-  const int n = clamp3(order);
   const double kappa = p != nullptr ? p[0] : kKappaPbe;
   if (kappa == 0.0) {
     // The limit kappa -> 0 of the factor: no gradient correction at all.
@@ -248,25 +255,35 @@ void fxPBE(double* out, const double* p, int order, double rho, double sigma) {
   derivatives(out, compose(F, S, n), n);
 }
 
-bool exPBEa0_partials(double* d, double rho, double sigma, const double* p, int order, double L) {
+template <class O>
+void pbe_a0(double* d, double rho, double rho13, double sigma, const double* p, O n, double L) {
   using namespace taylor;
-  if (rho < kTiny) return false;
-  const int n = clamp3(order);
   double e[4] = {0, 0, 0, 0}, F[10];
   if (L > 0.0)
-    exerf(e, n, rho, L);
+    exerf_root(e, n, rho, rho13, L);
   else
-    ex43(e, n, rho);
-  fxPBE(F, p, n, rho, sigma);
+    ex43_root(e, n, rho, rho13);
+  fx_pbe(F, p, n, rho, sigma);
   const Jet<2> E = mul(compose(e, variable<2>(0, rho, n), n), from_derivatives<2>(F, n), n);
   derivatives(d, E, n);
+}
+
+}  // namespace
+
+void fxPBE(double* out, const double* p, int order, double rho, double sigma) {
+  taylor::at_order(order, [&](auto n) { fx_pbe(out, p, n, rho, sigma); });
+}
+
+bool exPBEa0_partials(double* d, double rho, double rho13, double sigma, const double* p, int order, double L) {
+  if (rho < kTiny) return false;
+  taylor::at_order(order, [&](auto n) { pbe_a0(d, rho, rho13, sigma, p, n, L); });
   return true;
 }
 
 double exPBEa0(double* v1, double* v2, double* v3, const double* r, const double* p, int order, double L) {
   double d[10];
   const int n = clamp3(order);
-  if (!exPBEa0_partials(d, r[0], r[1] * r[1] + r[2] * r[2] + r[3] * r[3], p, n, L)) return 0.0;
+  if (!exPBEa0_partials(d, r[0], std::cbrt(r[0]), r[1] * r[1] + r[2] * r[2] + r[3] * r[3], p, n, L)) return 0.0;
   spin_blocks(v1, v2, v3, d, r + 1, n);
   return d[0];
 }

@@ -20,11 +20,14 @@ void hxerf2(double* out, int order, double x);
 
 // e(rho) = -Cx rho^(4/3) Fsr(y(rho)) and its rho-derivatives (L > 0).
 void exerf(double* out, int order, double rho, double L);
+// exerf with rho13 = rho^(1/3) given.
+void exerf_root(double* out, int order, double rho, double rho13, double L);
 // Attenuated Slater exchange of one spin (code 16): writes entry 0 of each
 // block up to the order; returns the energy density.
 double exSa(double* v1, double* v2, double* v3, const double* r, int order, double L);
-// exSa as (rho, sigma) partials of one spin (layout of exchange_forms.hpp).
-bool exSa_partials(double* d, double rho, double sigma, int order, double L);
+// exSa as (rho, sigma) partials of one spin (layout of exchange_forms.hpp),
+// rho13 = rho^(1/3) given.
+bool exSa_partials(double* d, double rho, double rho13, double sigma, int order, double L);
 
 // F_PBE(rho, sigma) = 1 + kappa - kappa / (1 + (mu/kappa) s^2), kappa = p[0]
 // (0.804 when p is null), with its partials F, F_r, F_s, F_rr, F_rs, F_ss,
@@ -34,7 +37,8 @@ void fxPBE(double* out, const double* p, int order, double rho, double sigma);
 // exchange with kappa = p(1) on (attenuated) Slater exchange (codes 12, 17);
 // 0 for rho < 1e-10. Writes the three blocks in full up to the order.
 double exPBEa0(double* v1, double* v2, double* v3, const double* r, const double* p, int order, double L);
-// exPBEa0 as (rho, sigma) partials of one spin (layout of exchange_forms.hpp).
-bool exPBEa0_partials(double* d, double rho, double sigma, const double* p, int order, double L);
+// exPBEa0 as (rho, sigma) partials of one spin (layout of exchange_forms.hpp),
+// rho13 = rho^(1/3) given.
+bool exPBEa0_partials(double* d, double rho, double rho13, double sigma, const double* p, int order, double L);
 
 }  // namespace qv

@@ -32,7 +32,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace qv {
@@ -516,7 +518,8 @@ void chain(double* const blk[9], const double* da, const double* db, const Dampi
   if (order >= 3) {
     Entry3 q[50];
     const int nq = build_third(q, w, p, two_spin);
-    // X1_uwr = sum_c E_uwc J_cr, X2_u r2 r3 = sum_w J_w r2 X1_u w r3.
+    // X1_uwr = sum_c E_uwc J_cr, X2_u r2 r3 = sum_w J_w r2 X1_u w r3 (read
+    // for r2 <= r3 only: the slots list their variables sorted).
     double x1[kVars][kVars][kVars];
     for (int r = 0; r < kVars; ++r)
       for (int u = 0; u < kVars; ++u)
@@ -528,7 +531,7 @@ void chain(double* const blk[9], const double* da, const double* db, const Dampi
     double x2[kVars][kVars][kVars];
     for (int u = 0; u < kVars; ++u)
       for (int r2 = 0; r2 < kVars; ++r2)
-        for (int r3 = 0; r3 < kVars; ++r3) {
+        for (int r3 = r2; r3 < kVars; ++r3) {
           double s = 0.0;
           for (int j = 0; j < J.n[r2]; ++j) s += J.v[r2][j] * x1[u][J.u[r2][j]][r3];
           x2[u][r2][r3] = s;
@@ -852,9 +855,12 @@ void damp_low(LowDamping& w, int order, double rho_a, double rho_b, double T0, d
     }
   }
   const double rho[2] = {rho_a, rho_b};
+  double D[6], G[6];
   for (int s = 0; s < 2; ++s) {
-    double D[6], G[6];
-    dg_parts(D, G, order, rho[s], t[0], eps);
+    // D and G of a spin depend on its density and T alone: beta with alpha's
+    // density bit for bit (a closed shell) keeps alpha's.
+    if (s == 0 || std::bit_cast<uint64_t>(rho[1]) != std::bit_cast<uint64_t>(rho[0]))
+      dg_parts(D, G, order, rho[s], t[0], eps);
     compose_spin(w.d[s], D, t, s, order);
     compose_spin(w.g[s], G, t, s, order);
   }

@@ -21,7 +21,9 @@
 // of ten figures, PW92 and VWN limits, spin scaling, central differences).
 #include "dft/xc/local_correlation.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "dft/xc/truncated_taylor.hpp"
@@ -95,10 +97,50 @@ void spin_terms(D4* a, D4* b, double sa, double sb, const D4& t, double zeta, in
   }
 }
 
-// ec1vwn as a D4 in rs.
-D4 vwn(double rs, int order, double A, double b, double c, double x0) {
+// One VWN spin state: its parameters and the constants that ec1vwn derives
+// from them (Q, L, M), formed once.
+struct VwnSet {
+  double A, b, c, x0, Q, L, M;
+};
+VwnSet vwn_set(double A, double b, double c, double x0) {
+  const double Q = std::sqrt(4.0 * c - b * b);
+  const double L = -b * x0 / (x0 * x0 + b * x0 + c), M = (2.0 * b + 2.0 * (b + 2.0 * x0) * L) / Q;
+  return {A, b, c, x0, Q, L, M};
+}
+// VWN3 (paramagnetic, ferromagnetic) and VWN5 (the same and minus the spin stiffness).
+const VwnSet kVwn3Para = vwn_set(kA0, 13.072, 42.7198, -0.409286);
+const VwnSet kVwn3Ferro = vwn_set(kA1, 20.1231, 101.578, -0.743294);
+const VwnSet kVwn5Para = vwn_set(kA0, 3.72744, 12.9352, -0.10498);
+const VwnSet kVwn5Ferro = vwn_set(kA1, 7.06042, 18.0578, -0.325);
+const VwnSet kVwn5Stiff = vwn_set(kA2, 1.13107, 13.0045, -0.0047584);
+
+// ec1vwn with x = sqrt(rs) and ln rs given (the spin states of a point share them).
+void vwn_root(double* out, int order, double rs, double x, double lrs, const VwnSet& s) {
+  const double A = s.A, b = s.b, x0 = s.x0, Q = s.Q, L = s.L, M = s.M;
+  const double X = x * x + b * x + s.c;
+  const double xm = x - x0;
+  out[0] = A * (lrs - (1.0 + L) * std::log(X) + M * std::atan(Q / (2.0 * x + b)) + 2.0 * L * std::log(xm));
+  if (order < 1) return;
+  const double p = (2.0 * x + b) / X;  // d ln X / dx
+  const double e1 = A * (2.0 / x - (1.0 + L) * p - M * Q / (2.0 * X) + 2.0 * L / xm);
+  const double x1 = 0.5 / x;  // dx/drs
+  out[1] = e1 * x1;
+  if (order < 2) return;
+  const double p1 = 2.0 / X - p * p;
+  const double e2 = A * (-2.0 / (x * x) - (1.0 + L) * p1 + 0.5 * M * Q * p / X - 2.0 * L / (xm * xm));
+  const double x2 = -0.25 / (x * rs);
+  out[2] = e2 * x1 * x1 + e1 * x2;
+  if (order < 3) return;
+  const double p2 = -6.0 * p / X + 2.0 * p * p * p;
+  const double e3 = A * (4.0 / (x * rs) - (1.0 + L) * p2 + 0.5 * M * Q * (p1 - p * p) / X + 4.0 * L / (xm * xm * xm));
+  const double x3 = 0.375 / (x * rs * rs);
+  out[3] = e3 * x1 * x1 * x1 + 3.0 * e2 * x1 * x2 + e1 * x3;
+}
+
+// vwn_root as a D4 in rs.
+D4 vwn(double rs, double x, double lrs, int order, const VwnSet& s) {
   D4 r;
-  ec1vwn(r.v, order, rs, A, b, c, x0);
+  vwn_root(r.v, order, rs, x, lrs, s);
   return r;
 }
 
@@ -127,7 +169,10 @@ double zeta_root(double zeta, double sign, double cs, double c) {
 }
 
 CubeRoots cube_roots(double rho_a, double rho_b) {
-  return {std::cbrt(rho_a), std::cbrt(rho_b), std::cbrt(rho_a + rho_b)};
+  // A closed shell's two densities are one bit pattern: one root serves both.
+  const double a = std::cbrt(rho_a);
+  const double b = std::bit_cast<uint64_t>(rho_b) == std::bit_cast<uint64_t>(rho_a) ? a : std::cbrt(rho_b);
+  return {a, b, std::cbrt(rho_a + rho_b)};
 }
 
 void zeta_powers_root(double* third, double* two_thirds, int order, double zeta, double sign, double root) {
@@ -198,25 +243,7 @@ void ec1vwn(double* out, int order, double rs, double A, double b, double c, dou
   // X = x^2 + b x + c, Q = (4c - b^2)^(1/2), L = -b x0 / X(x0), M = (2b + 2 (b + 2 x0) L) / Q.
   // d/dx atan(Q/(2x + b)) = -Q/(2X) since (2x + b)^2 + Q^2 = 4X.
   const double x = std::sqrt(rs);
-  const double X = x * x + b * x + c, Q = std::sqrt(4.0 * c - b * b);
-  const double L = -b * x0 / (x0 * x0 + b * x0 + c), M = (2.0 * b + 2.0 * (b + 2.0 * x0) * L) / Q;
-  const double xm = x - x0;
-  out[0] = A * (std::log(rs) - (1.0 + L) * std::log(X) + M * std::atan(Q / (2.0 * x + b)) + 2.0 * L * std::log(xm));
-  if (order < 1) return;
-  const double p = (2.0 * x + b) / X;  // d ln X / dx
-  const double e1 = A * (2.0 / x - (1.0 + L) * p - M * Q / (2.0 * X) + 2.0 * L / xm);
-  const double x1 = 0.5 / x;  // dx/drs
-  out[1] = e1 * x1;
-  if (order < 2) return;
-  const double p1 = 2.0 / X - p * p;
-  const double e2 = A * (-2.0 / (x * x) - (1.0 + L) * p1 + 0.5 * M * Q * p / X - 2.0 * L / (xm * xm));
-  const double x2 = -0.25 / (x * rs);
-  out[2] = e2 * x1 * x1 + e1 * x2;
-  if (order < 3) return;
-  const double p2 = -6.0 * p / X + 2.0 * p * p * p;
-  const double e3 = A * (4.0 / (x * rs) - (1.0 + L) * p2 + 0.5 * M * Q * (p1 - p * p) / X + 4.0 * L / (xm * xm * xm));
-  const double x3 = 0.375 / (x * rs * rs);
-  out[3] = e3 * x1 * x1 * x1 + 3.0 * e2 * x1 * x2 + e1 * x3;
+  vwn_root(out, order, rs, x, std::log(rs), vwn_set(A, b, c, x0));
 }
 
 double EcLSD(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs, double zeta,
@@ -305,8 +332,9 @@ namespace {
 double vwn3_t(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
               double* e_rrz, double* e_rzz, double* e_zzz, int order, const D4& t) {
   D4 H[2], c[2];
-  H[0] = vwn(rs, order, kA0, 13.072, 42.7198, -0.409286);
-  const D4 F = vwn(rs, order, kA1, 20.1231, 101.578, -0.743294);
+  const double x = std::sqrt(rs), lrs = std::log(rs);
+  H[0] = vwn(rs, x, lrs, order, kVwn3Para);
+  const D4 F = vwn(rs, x, lrs, order, kVwn3Ferro);
   for (int k = 0; k <= order; ++k) H[1].v[k] = F.v[k] - H[0].v[k];
   c[0].v[0] = 1.0;
   for (int k = 0; k <= order; ++k) c[1].v[k] = kFzeta * t.v[k];
@@ -316,9 +344,10 @@ double vwn3_t(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz
 double vwn5_t(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs, double zeta,
               double* e_rrz, double* e_rzz, double* e_zzz, int order, const D4& t) {
   D4 H[3], c[3];
-  H[0] = vwn(rs, order, kA0, 3.72744, 12.9352, -0.10498);
-  const D4 F = vwn(rs, order, kA1, 7.06042, 18.0578, -0.325);
-  H[1] = vwn(rs, order, kA2, 1.13107, 13.0045, -0.0047584);  // spin stiffness, sign in the term below
+  const double x = std::sqrt(rs), lrs = std::log(rs);
+  H[0] = vwn(rs, x, lrs, order, kVwn5Para);
+  const D4 F = vwn(rs, x, lrs, order, kVwn5Ferro);
+  H[1] = vwn(rs, x, lrs, order, kVwn5Stiff);  // spin stiffness, sign in the term below
   for (int k = 0; k <= order; ++k) H[2].v[k] = F.v[k] - H[0].v[k];
   c[0].v[0] = 1.0;
   spin_terms(&c[1], &c[2], -kStiff, kFzeta, t, zeta, order);

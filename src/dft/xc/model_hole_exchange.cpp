@@ -159,22 +159,27 @@ void weight_and_target(double* X, double* W, int variant, double S, double mu, d
   X[3] = T[0] * Q[3] + 3.0 * T[1] * Q[2] + 3.0 * T[2] * Q[1] + T[3] * Q[0];
 }
 
+// The jet forms below take their order as a taylor::Order (at_order), so
+// that each order runs in straight code; r13 = rho^(1/3).
+
 // rho^(4/3) (times c) and S(rho, sigma) = k sigma rho^(-8/3) as polynomials in (rho, sigma).
-Jet<2> rho43(double rho, double c, int n) {
-  const double r13 = std::cbrt(rho), ir = 1.0 / rho;
+template <class O>
+Jet<2> rho43(double rho, double r13, double c, O n) {
+  const double ir = 1.0 / rho;
   const double pd[4] = {c * rho * r13, c * (4.0 / 3.0) * r13, c * (4.0 / 9.0) * r13 * ir,
                         -c * (8.0 / 27.0) * r13 * ir * ir};
   return taylor::compose(pd, taylor::variable<2>(0, rho, n), n);
 }
-Jet<2> reduced_gradient(double rho, double sigma, double k, int n) {
+template <class O>
+Jet<2> reduced_gradient(double rho, double sigma, double k, O n) {
   using namespace taylor;
   double pw[4];
   power(pw, rho, -8.0 / 3.0);
   return scale(mul(variable<2>(1, sigma, n), compose(pw, variable<2>(0, rho, n), n), n), k, n);
 }
-// c rho^k, k = 1/3 or -1/3 (cube root by cbrt), as a polynomial in (rho, sigma).
-Jet<2> rho13(double rho, double c, double k, int n) {
-  const double r13 = std::cbrt(rho);
+// c rho^k, k = 1/3 or -1/3, as a polynomial in (rho, sigma).
+template <class O>
+Jet<2> rho13(double rho, double r13, double c, double k, O n) {
   double pw[4];
   pw[0] = c * (k > 0.0 ? r13 : 1.0 / r13);
   pw[1] = k * pw[0] / rho;
@@ -183,11 +188,9 @@ Jet<2> rho13(double rho, double c, double k, int n) {
   return taylor::compose(pw, taylor::variable<2>(0, rho, n), n);
 }
 
-}  // namespace
-
-void fxaerf(double* out, int order, double S, double y, double mu, double kappa, double D) {
+template <class O>
+void fx_aerf(double* out, O n, double S, double y, double mu, double kappa, double D) {
   using namespace taylor;
-  const int n = clamp3(order);
   const double g = std::sqrt(D) * kSqrtPi;
   const double h0 = (4.0 / 27.0 - 45.0 * mu * D * D) / (2.0 / 5.0 - (20.0 / 3.0 - (45.0 - 32.0 * g) * D) * D);
   const Jet<2> jy = variable<2>(0, y, n), jS = variable<2>(1, S, n);
@@ -221,23 +224,33 @@ void fxaerf(double* out, int order, double S, double y, double mu, double kappa,
   derivatives(out, scale(F, -1.0, n), n);
 }
 
-bool exPBEa_partials(double* d, double rho, double sigma, int order, double L) {
+template <class O>
+void pbe_a(double* d, double rho, double r13, double sigma, O n, double L) {
   using namespace taylor;
-  if (rho < kTinyA) return false;
-  const int n = clamp3(order);
   const Jet<2> S = reduced_gradient(rho, sigma, kS2, n);
-  const Jet<2> y = rho13(rho, 1.0 / (L * kKF), -1.0 / 3.0, n);
+  const Jet<2> y = rho13(rho, r13, 1.0 / (L * kKF), -1.0 / 3.0, n);
   double F[10];
-  fxaerf(F, n, S.c[0], y.c[0], kMuA, kKappaA, kDA);
-  const Jet<2> E = mul(rho43(rho, kCx, n), compose2(F, y, S, n), n);
+  fx_aerf(F, n, S.c[0], y.c[0], kMuA, kKappaA, kDA);
+  const Jet<2> E = mul(rho43(rho, r13, kCx, n), compose2(F, y, S, n), n);
   derivatives(d, E, n);
+}
+
+}  // namespace
+
+void fxaerf(double* out, int order, double S, double y, double mu, double kappa, double D) {
+  taylor::at_order(order, [&](auto n) { fx_aerf(out, n, S, y, mu, kappa, D); });
+}
+
+bool exPBEa_partials(double* d, double rho, double rho13, double sigma, int order, double L) {
+  if (rho < kTinyA) return false;
+  taylor::at_order(order, [&](auto n) { pbe_a(d, rho, rho13, sigma, n, L); });
   return true;
 }
 
 double exPBEa(double* v1, double* v2, double* v3, const double* r, int order, double L) {
   double d[10];
   const int n = clamp3(order);
-  if (!exPBEa_partials(d, r[0], r[1] * r[1] + r[2] * r[2] + r[3] * r[3], n, L)) return 0.0;
+  if (!exPBEa_partials(d, r[0], std::cbrt(r[0]), r[1] * r[1] + r[2] * r[2] + r[3] * r[3], n, L)) return 0.0;
   spin_blocks(v1, v2, v3, d, r + 1, n);
   return d[0];
 }
@@ -270,9 +283,11 @@ void af3x(double* out, int order, double X) {
   out[3] = (3.0 * l2 - 6.0 * kHole8 * l1 * l2 - l2 * D1) / D;
 }
 
-void hxv01a(double* V0, double* V1, int order, double z) {
+namespace {
+
+template <class O>
+void hx_v01a(double* V0, double* V1, O n, double z) {
   using namespace taylor;
-  const int n = clamp3(order);
   const Jet<1> jz = variable<1>(0, z, n);
   const Jet<1> u = plus(mul(jz, jz, n), 1.0);
   double f[4];
@@ -292,13 +307,13 @@ void hxv01a(double* V0, double* V1, int order, double z) {
   derivatives(V1, mul(a, compose(p1, q, n), n), n);
 }
 
-void hxu01a(double* out, int order, double x, double lambda) {
+template <class O>
+void hx_u01a(double* out, O n, double x, double lambda) {
   using namespace taylor;
-  const int n = clamp3(order);
   const Jet<2> jx = variable<2>(0, x, n), jl = variable<2>(1, lambda, n);
   const Jet<2> z = mul(jx, jl, n);
   double V0[4] = {0, 0, 0, 0}, V1[4] = {0, 0, 0, 0};
-  hxv01a(V0, V1, n, z.c[0]);
+  hx_v01a(V0, V1, n, z.c[0]);
   const Jet<2> x2 = mul(jx, jx, n), l2 = mul(jl, jl, n);
   // U = x^2 ((4/9) V0 + l^2 ((16 sqrt(pi)/9) l^3 - 8/27) x^2 V1).
   const Jet<2> poly = plus(scale(mul(l2, jl, n), kHole16, n), -8.0 / 27.0);
@@ -307,9 +322,9 @@ void hxu01a(double* out, int order, double x, double lambda) {
   derivatives(out, mul(x2, inner, n), n);
 }
 
-void fxserf(double* out, int variant, int order, double x, double S, double mu, double kappa, double zeta) {
+template <class O>
+void fx_serf(double* out, int variant, O n, double x, double S, double mu, double kappa, double zeta) {
   using namespace taylor;
-  const int n = clamp3(order);
   const Jet<2> jx = variable<2>(0, x, n), jS = variable<2>(1, S, n);
   double phi[4] = {0, 0, 0, 0};
   hxerf(phi, n, x);
@@ -321,28 +336,46 @@ void fxserf(double* out, int variant, int order, double x, double S, double mu, 
   af3x(lam, n, X[0]);
   const Jet<2> jl = compose(lam, jX, n);
   double U[10];
-  hxu01a(U, n, x, lam[0]);
+  hx_u01a(U, n, x, lam[0]);
   const Jet<2> jU = compose2(U, jx, jl, n);
   derivatives(out, add(Phi, mul(jW, sub(jU, Phi, n), n), n), n);
 }
 
-bool exLa_partials(double* d, double rho, double sigma, int variant, int order, double L) {
+template <class O>
+void la(double* d, double rho, double r13, double sigma, int variant, O n, double L) {
   using namespace taylor;
-  if (rho < kTinyL) return false;
-  const int n = clamp3(order);
-  const Jet<2> x = rho13(rho, L * kKF, 1.0 / 3.0, n);
+  const Jet<2> x = rho13(rho, r13, L * kKF, 1.0 / 3.0, n);
   const Jet<2> S = reduced_gradient(rho, sigma, 1.0 / (kTwoKF * kTwoKF), n);
   double F[10];
-  fxserf(F, variant, n, x.c[0], S.c[0], kMuL, kKappaL, kZetaL);
-  const Jet<2> E = mul(rho43(rho, -kCx, n), compose2(F, x, S, n), n);
+  fx_serf(F, variant, n, x.c[0], S.c[0], kMuL, kKappaL, kZetaL);
+  const Jet<2> E = mul(rho43(rho, r13, -kCx, n), compose2(F, x, S, n), n);
   derivatives(d, E, n);
+}
+
+}  // namespace
+
+void hxv01a(double* V0, double* V1, int order, double z) {
+  taylor::at_order(order, [&](auto n) { hx_v01a(V0, V1, n, z); });
+}
+
+void hxu01a(double* out, int order, double x, double lambda) {
+  taylor::at_order(order, [&](auto n) { hx_u01a(out, n, x, lambda); });
+}
+
+void fxserf(double* out, int variant, int order, double x, double S, double mu, double kappa, double zeta) {
+  taylor::at_order(order, [&](auto n) { fx_serf(out, variant, n, x, S, mu, kappa, zeta); });
+}
+
+bool exLa_partials(double* d, double rho, double rho13, double sigma, int variant, int order, double L) {
+  if (rho < kTinyL) return false;
+  taylor::at_order(order, [&](auto n) { la(d, rho, rho13, sigma, variant, n, L); });
   return true;
 }
 
 double exLa(double* v1, double* v2, double* v3, const double* r, int variant, int order, double L) {
   double d[10];
   const int n = clamp3(order);
-  if (!exLa_partials(d, r[0], r[1] * r[1] + r[2] * r[2] + r[3] * r[3], variant, n, L)) return 0.0;
+  if (!exLa_partials(d, r[0], std::cbrt(r[0]), r[1] * r[1] + r[2] * r[2] + r[3] * r[3], variant, n, L)) return 0.0;
   spin_blocks(v1, v2, v3, d, r + 1, n);
   return d[0];
 }

@@ -10,8 +10,9 @@ namespace qv {
 // Closed-form attenuated PBE (code 18): -Cx rho^(4/3) Fsr_A(S, y), kappa
 // fixed at 0.804; 0 for rho < 1e-10. Writes the three blocks up to the order.
 double exPBEa(double* v1, double* v2, double* v3, const double* r, int order, double L);
-// exPBEa as (rho, sigma) partials of one spin (layout of exchange_forms.hpp).
-bool exPBEa_partials(double* d, double rho, double sigma, int order, double L);
+// exPBEa as (rho, sigma) partials of one spin (layout of exchange_forms.hpp),
+// rho13 = rho^(1/3) given.
+bool exPBEa_partials(double* d, double rho, double rho13, double sigma, int order, double L);
 // -Fsr_A and its partials in the order value, y, S, yy, yS, SS, yyy, yyS,
 // ySS, SSS (up to the order); Fsr_A(S, 0) is the PBE factor.
 void fxaerf(double* out, int order, double S, double y, double mu, double kappa, double D);
@@ -19,8 +20,9 @@ void fxaerf(double* out, int order, double S, double y, double mu, double kappa,
 // Model-hole attenuated PBE (variant 0, code 32) or RPBE-type (variant 1,
 // code 33) exchange: -Cx rho^(4/3) F(x, S); 0 for rho < 2^-32.
 double exLa(double* v1, double* v2, double* v3, const double* r, int variant, int order, double L);
-// exLa as (rho, sigma) partials of one spin (layout of exchange_forms.hpp).
-bool exLa_partials(double* d, double rho, double sigma, int variant, int order, double L);
+// exLa as (rho, sigma) partials of one spin (layout of exchange_forms.hpp),
+// rho13 = rho^(1/3) given.
+bool exLa_partials(double* d, double rho, double rho13, double sigma, int variant, int order, double L);
 // F(x, S) = (1 - W) Fsr(1/x) + W U(x, lambda(X(S))) and its partials in the
 // order value, x, S, xx, xS, SS, xxx, xxS, xSS, SSS (up to the order).
 void fxserf(double* out, int variant, int order, double x, double S, double mu, double kappa, double zeta);

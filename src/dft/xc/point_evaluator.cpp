@@ -3,12 +3,17 @@
 // Steps: damp each spin's density and gradient (D, G p), clear the blocks up
 // to the order, exchange form per spin (times dft_frac, before correlation
 // adds to the same within-spin blocks), correlation, local C6 term, then the
-// chain rule from the form variables back to the raw point densities.
+// chain rule from the form variables back to the raw point densities. Where
+// beta's form variables equal alpha's bit for bit (every point of a closed
+// shell) beta's exchange is alpha's, not evaluated again: the same numbers.
 //
 // Tests: tests/dft/xc/point_evaluator_test.cpp (central differences of the
 // energies and of each block over the eight point-density variables, in both
 // damping modes and with dft_frac != 1).
 #include "dft/xc/point_evaluator.hpp"
+
+#include <bit>
+#include <cstdint>
 
 #include "control/runtime/process.hpp"
 #include "dft/xc/attenuated_exchange.hpp"
@@ -118,23 +123,31 @@ bool exchange_partials(const FunctionalDescriptor* f, double rho, double rho13, 
     case xc::kAExchange:
       return exA_partials(d, rho, rho13, sigma, f->p, order);
     case xc::kPbeAdjusted:
-      return exPBEa0_partials(d, rho, sigma, f->p, order, 0.0);
+      return exPBEa0_partials(d, rho, rho13, sigma, f->p, order, 0.0);
     case xc::kAttenuatedSlater:
-      return exSa_partials(d, rho, sigma, order, f->range);
+      return exSa_partials(d, rho, rho13, sigma, order, f->range);
     case xc::kAttenuatedPbeAdjusted:
-      return exPBEa0_partials(d, rho, sigma, f->p, order, f->range);
+      return exPBEa0_partials(d, rho, rho13, sigma, f->p, order, f->range);
     case xc::kAttenuatedPbe:
-      return exPBEa_partials(d, rho, sigma, order, f->range);
+      return exPBEa_partials(d, rho, rho13, sigma, order, f->range);
     case xc::kLongRangePbe:
-      return exLa_partials(d, rho, sigma, 0, order, f->range);
+      return exLa_partials(d, rho, rho13, sigma, 0, order, f->range);
     case xc::kLongRangeRpbe:
-      return exLa_partials(d, rho, sigma, 1, order, f->range);
+      return exLa_partials(d, rho, rho13, sigma, 1, order, f->range);
     default:
       return false;
   }
 }
 
 double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Equal as bit patterns: a form gives the same results for such arguments
+// (== would also match 0 and -0).
+bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+bool same_bits4(const double* a, const double* b) {
+  return same_bits(a[0], b[0]) && same_bits(a[1], b[1]) && same_bits(a[2], b[2]) && same_bits(a[3], b[3]);
+}
 
 double correlation_low(const FunctionalDescriptor* f, const double* ua, const double* ub, const CubeRoots& c,
                        LowPartials& P, int order) {
@@ -213,16 +226,30 @@ void gga_low(double* e, double* v1a, double* v1b, double* const* higher, const d
       ub[k] = w.g[1][0] * db[k];
     }
   }
-  LowPartials P{};
+  // The entries read, d1 and the upper triangle of d2, cleared one by one:
+  // P{} clears all 30 by a string store that costs more than the stores.
+  LowPartials P;
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    P.d1[i] = 0.0;
+#pragma GCC unroll 5
+    for (int j = i; j < 5; ++j) P.d2[i][j] = 0.0;
+  }
   const CubeRoots c = cube_roots(ua[0], ub[0]);
   // Exchange, alpha then beta, weighted by dft_frac.
   const double frac = f->dft_frac;
   const double* u[2] = {ua, ub};
   const double roots[2] = {c.a, c.b};
-  double ex[2] = {0.0, 0.0};
+  double ex[2] = {0.0, 0.0}, d[10], sigma[2];
+  bool live = false;
   for (int s = 0; s < 2; ++s) {
-    double d[10];
-    if (!exchange_partials(f, u[s][0], roots[s], dot3(u[s] + 1, u[s] + 1), d, order)) continue;
+    sigma[s] = dot3(u[s] + 1, u[s] + 1);
+    // Where beta's variables are alpha's bit for bit (a closed shell), so are
+    // its partials: d still holds them.
+    const bool repeat =
+        s == 1 && same_bits(u[1][0], u[0][0]) && same_bits(roots[1], roots[0]) && same_bits(sigma[1], sigma[0]);
+    if (!repeat) live = exchange_partials(f, u[s][0], roots[s], sigma[s], d, order);
+    if (!live) continue;
     ex[s] = d[0];
     const int r = s ? kRb : kRa, g = s ? kSbb : kSaa;
     if (order >= 1) {
@@ -313,8 +340,19 @@ void GGA(double* e, double* v1a, double* v1b, double* const* higher, const doubl
     clear(v3bbb, 20, 0.0);
   }
 
-  // 4. Exchange, alpha then beta; 5. its weight.
-  e[0] = exchange(f, ua, v1a, v2aa, v3aaa, order) + exchange(f, ub, v1b, v2bb, v3bbb, order);
+  // 4. Exchange, alpha then beta (where beta's form variables are alpha's bit
+  // for bit, its cleared blocks take alpha's); 5. its weight.
+  const double exa = exchange(f, ua, v1a, v2aa, v3aaa, order);
+  double exb;
+  if (same_bits4(ub, ua)) {
+    exb = exa;
+    if (order >= 1) copy(v1b, v1a, 4);
+    if (order >= 2) copy(v2bb, v2aa, 10);
+    if (order >= 3) copy(v3bbb, v3aaa, 20);
+  } else {
+    exb = exchange(f, ub, v1b, v2bb, v3bbb, order);
+  }
+  e[0] = exa + exb;
   if (f->dft_frac != 1.0) {
     const double w = f->dft_frac;
     e[0] *= w;

@@ -118,6 +118,22 @@ struct Order {
   constexpr operator int() const { return N; }
 };
 
+// f(Order<N>{}) with N the run-time order clamped to 0 .. 3: a form written
+// over a generic order runs in straight code at each.
+template <class F>
+inline decltype(auto) at_order(int order, F&& f) {
+  switch (order <= 0 ? 0 : (order >= 3 ? 3 : order)) {
+    case 0:
+      return f(Order<0>{});
+    case 1:
+      return f(Order<1>{});
+    case 2:
+      return f(Order<2>{});
+    default:
+      return f(Order<3>{});
+  }
+}
+
 template <int NV, class O>
 constexpr int active(O order) {
   return terms(NV, static_cast<int>(order));
