@@ -193,8 +193,11 @@ def main():
             same_runs.append((count, tol, re.compile(regex), r.returncode, r.stdout.decode(errors="replace").splitlines(),
                               r.stderr.decode(errors="replace")))
 
+        # A session of its own, so that a run that times out goes whole: killing
+        # the launcher alone left a process of the group behind, paused for good.
         proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
+                                stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL,
+                                start_new_session=True)
         sig = get("signal")
         try:
             if sig:
@@ -210,7 +213,7 @@ def main():
                 proc.send_signal(int(number))
             out, err = proc.communicate(input=stdin_data, timeout=args.timeout)
         except subprocess.TimeoutExpired:
-            proc.kill()
+            os.killpg(proc.pid, signal.SIGKILL)
             out, err = proc.communicate()
             print(f"FAIL: timed out after {args.timeout} s")
             sys.stdout.write(out.decode(errors="replace"))
