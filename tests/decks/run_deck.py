@@ -64,6 +64,19 @@ import tempfile
 import time
 
 
+# Each run in a session of its own, so that a run that times out goes whole:
+# killing the launcher alone once left a process of the group behind, paused
+# for good.
+def start_session(cmd, **kw):
+    return subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True, **kw)
+
+
+def end_session(proc):
+    """Kills every process of proc's session; (stdout, stderr) so far."""
+    os.killpg(proc.pid, signal.SIGKILL)
+    return proc.communicate()
+
+
 def parse_expect(path):
     directives = []
     with open(path) as f:
@@ -187,17 +200,19 @@ def main():
                 shutil.copy(deck, os.path.join(wdir, "deck.in"))
                 env2 = dict(env)
                 env2["TMPDIR"] = wdir
-                r = subprocess.run(other, cwd=wdir, env=env2, capture_output=True, timeout=args.timeout)
+                rerun = start_session(other, cwd=wdir, env=env2)
+                try:
+                    rout, rerr = rerun.communicate(timeout=args.timeout)
+                except subprocess.TimeoutExpired:
+                    end_session(rerun)
+                    raise
             finally:
                 shutil.rmtree(wdir, ignore_errors=True)
-            same_runs.append((count, tol, re.compile(regex), r.returncode, r.stdout.decode(errors="replace").splitlines(),
-                              r.stderr.decode(errors="replace")))
+            same_runs.append((count, tol, re.compile(regex), rerun.returncode, rout.decode(errors="replace").splitlines(),
+                              rerr.decode(errors="replace")))
 
-        # A session of its own, so that a run that times out goes whole: killing
-        # the launcher alone left a process of the group behind, paused for good.
-        proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL,
-                                start_new_session=True)
+        proc = start_session(cmd, cwd=work, env=env,
+                             stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
         sig = get("signal")
         try:
             if sig:
@@ -213,8 +228,7 @@ def main():
                 proc.send_signal(int(number))
             out, err = proc.communicate(input=stdin_data, timeout=args.timeout)
         except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            out, err = proc.communicate()
+            out, err = end_session(proc)
             print(f"FAIL: timed out after {args.timeout} s")
             sys.stdout.write(out.decode(errors="replace"))
             if err:

@@ -116,6 +116,9 @@ const VwnSet kVwn5Stiff = vwn_set(kA2, 1.13107, 13.0045, -0.0047584);
 
 // ec1vwn with x = sqrt(rs) and ln rs given (the spin states of a point share them).
 void vwn_root(double* out, int order, double rs, double x, double lrs, const VwnSet& s) {
+  // eps = A [2 ln x - (1 + L) ln X + M atan(Q / (2x + b)) + 2 L ln(x - x0)], x = rs^(1/2),
+  // X = x^2 + b x + c, Q = (4c - b^2)^(1/2), L = -b x0 / X(x0), M = (2b + 2 (b + 2 x0) L) / Q.
+  // d/dx atan(Q/(2x + b)) = -Q/(2X) since (2x + b)^2 + Q^2 = 4X.
   const double A = s.A, b = s.b, x0 = s.x0, Q = s.Q, L = s.L, M = s.M;
   const double X = x * x + b * x + s.c;
   const double xm = x - x0;
@@ -239,11 +242,7 @@ double Gcor(double* g1, double* g2, double* g3, int order, double rs, double A, 
 }
 
 void ec1vwn(double* out, int order, double rs, double A, double b, double c, double x0) {
-  // eps = A [2 ln x - (1 + L) ln X + M atan(Q / (2x + b)) + 2 L ln(x - x0)], x = rs^(1/2),
-  // X = x^2 + b x + c, Q = (4c - b^2)^(1/2), L = -b x0 / X(x0), M = (2b + 2 (b + 2 x0) L) / Q.
-  // d/dx atan(Q/(2x + b)) = -Q/(2X) since (2x + b)^2 + Q^2 = 4X.
-  const double x = std::sqrt(rs);
-  vwn_root(out, order, rs, x, std::log(rs), vwn_set(A, b, c, x0));
+  vwn_root(out, order, rs, std::sqrt(rs), std::log(rs), vwn_set(A, b, c, x0));
 }
 
 double EcLSD(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs, double zeta,
