@@ -101,16 +101,13 @@ case "$mode" in
     # to place network cards, a quarter of a small run's time here and of no
     # use on one host: the Release tests take 9 % less processor time without.
     export HWLOC_COMPONENTS=${HWLOC_COMPONENTS:--linuxio,-pci}
-    # Generated kernels must be exactly what the generator writes today.
-    "$python" "$top/tools/gen/generate.py" --check
-    # The sphere rules' table is the published one and meets its exactness
-    # conditions.
-    "$python" "$top/tools/lebedev/generate.py" --check
     # Every folder includes only what its library declares (src/README.md).
     "$python" "$top/tools/layout/check_includes.py"
-    # The record-name check (no record-store call names its record with a
-    # string literal) runs once, as the Release test tools.check_records: its
-    # first case is the check of the tree as it stands.
+    # The other checks of the tree run as Release tests, beside the rest on
+    # every core (one at a time here they left a core idle for 20 s): the
+    # generated kernels against the generator (tools.generated_kernels), the
+    # sphere rules' table (tools.sphere_rules) and the record names
+    # (tools.check_records).
     stage checks
     seed_costs "$top/build" "$top/.ci/test_costs_release.txt"
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
