@@ -117,6 +117,10 @@ case "$mode" in
     # internal invariants run here. It is built after the Release tests, not
     # beside them: a build at the lowest priority still takes a share of the
     # cores and slows the multi-process tests most.
+    # Its unity groups are made from the same sources: the scan of them the
+    # Release configure kept (by each file's size and time) saves it 7 s.
+    mkdir -p "$top/build-asan/unity"
+    cp -n "$top/build/unity/scan_cache.json" "$top/build-asan/unity/" 2>/dev/null || true
     configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
     cmake --build "$top/build-asan" -j "$jobs"
     stage "sanitizer build"
