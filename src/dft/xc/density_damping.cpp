@@ -32,10 +32,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <utility>
+
+#include "dft/xc/bit_equality.hpp"
 
 namespace qv {
 
@@ -859,7 +859,7 @@ void damp_low(LowDamping& w, int order, double rho_a, double rho_b, double T0, d
   for (int s = 0; s < 2; ++s) {
     // D and G of a spin depend on its density and T alone: beta with alpha's
     // density bit for bit (a closed shell) keeps alpha's.
-    if (s == 0 || std::bit_cast<uint64_t>(rho[1]) != std::bit_cast<uint64_t>(rho[0]))
+    if (s == 0 || !same_bits(rho[1], rho[0]))
       dg_parts(D, G, order, rho[s], t[0], eps);
     compose_spin(w.d[s], D, t, s, order);
     compose_spin(w.g[s], G, t, s, order);

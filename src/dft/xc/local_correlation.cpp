@@ -21,11 +21,10 @@
 // of ten figures, PW92 and VWN limits, spin scaling, central differences).
 #include "dft/xc/local_correlation.hpp"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 
+#include "dft/xc/bit_equality.hpp"
 #include "dft/xc/truncated_taylor.hpp"
 
 namespace qv {
@@ -174,7 +173,7 @@ double zeta_root(double zeta, double sign, double cs, double c) {
 CubeRoots cube_roots(double rho_a, double rho_b) {
   // A closed shell's two densities are one bit pattern: one root serves both.
   const double a = std::cbrt(rho_a);
-  const double b = std::bit_cast<uint64_t>(rho_b) == std::bit_cast<uint64_t>(rho_a) ? a : std::cbrt(rho_b);
+  const double b = same_bits(rho_b, rho_a) ? a : std::cbrt(rho_b);
   return {a, b, std::cbrt(rho_a + rho_b)};
 }
 

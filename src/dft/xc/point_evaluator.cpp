@@ -12,11 +12,9 @@
 // damping modes and with dft_frac != 1).
 #include "dft/xc/point_evaluator.hpp"
 
-#include <bit>
-#include <cstdint>
-
 #include "control/runtime/process.hpp"
 #include "dft/xc/attenuated_exchange.hpp"
+#include "dft/xc/bit_equality.hpp"
 #include "dft/xc/density_damping.hpp"
 #include "dft/xc/exchange_forms.hpp"
 #include "dft/xc/functional_codes.hpp"
@@ -140,10 +138,6 @@ bool exchange_partials(const FunctionalDescriptor* f, double rho, double rho13, 
 }
 
 double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// Equal as bit patterns: a form gives the same results for such arguments
-// (== would also match 0 and -0).
-bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 bool same_bits4(const double* a, const double* b) {
   return same_bits(a[0], b[0]) && same_bits(a[1], b[1]) && same_bits(a[2], b[2]) && same_bits(a[3], b[3]);
