@@ -37,6 +37,11 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros
 # Dependencies from the compiler's own -MD output: a miss (every compile of a
 # cold CI cache) then costs no extra preprocessor run.
 export CCACHE_DEPEND=true
+# Every look-up hashes each header the file includes, and a test file's
+# includes hold the 104 MB precompiled header: remembered by inode and time,
+# each is hashed once a build instead of once a file (a warm Release build on
+# two cores 75-87 s to 21-24 s, the sanitizer build 107 to 35 s).
+export CCACHE_INODECACHE=true
 
 # Debian's interpreter, installed above: a python3 found first on PATH may be a
 # version manager's wrapper that costs most of a second per start, and the
