@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "control/runtime/process.hpp"
+#include "support/test_files.hpp"
 
 namespace {
 
@@ -22,6 +23,11 @@ class FailuresOnly : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   qv::beginp(&argc, &argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // Every process decides alike: mpiexec hands each the same environment.
+  if (!qv_test::restrict_to_files()) {
+    qv::endp();
+    return 2;
+  }
   if (!qv::master) {
     auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
     delete listeners.Release(listeners.default_result_printer());

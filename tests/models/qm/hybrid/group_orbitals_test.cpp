@@ -19,14 +19,14 @@ namespace {
 
 using Vec = std::vector<double>;
 
-void arena() {
+void group_arena() {
   static bool made = false;
   if (!made) memm(nullptr, uint64_t{16} << 20, 0);
   made = true;
 }
 
 TEST(QmGroupOrbitals, EigenpairsOccupationsAndCounts) {
-  arena();
+  group_arena();
   std::mt19937 g(2);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const std::vector<int32_t> off{0, 3, 5}, owner{0, 0}, other{0, 1};
@@ -93,7 +93,7 @@ TEST(QmGroupOrbitals, UnmixedGroupsSplitByAtom) {
 }
 
 TEST(QmGroupOrbitals, LocalisationKeepsTheDensities) {
-  arena();
+  group_arena();
   std::mt19937 g(4);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const int m = 4, o = 2;

@@ -24,7 +24,7 @@ using Vec = std::vector<double>;
 const std::vector<int32_t> kOff{0, 1, 3, 7};
 constexpr int kN = 3, kNt = 7;
 
-void arena() {
+void rotation_arena() {
   static bool made = false;
   if (!made) memm(nullptr, uint64_t{16} << 20, 0);
   made = true;
@@ -120,7 +120,7 @@ Vec along(const Vec& t, const Vec& x, double s) {
 class QmHybridRotations : public testing::Test {
  protected:
   void SetUp() override {
-    arena();
+    rotation_arena();
     C0 = orthonormal(g);
     E.W = Store();
     for (int i = 0; i < kN; ++i) E.W.b[i] = random(g, static_cast<int>(E.W.b[i].size()), 1.0);

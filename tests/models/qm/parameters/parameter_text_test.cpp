@@ -44,7 +44,7 @@ class QmText : public test::QmParameters {
 };
 
 // Row t of a per-type or per-entry pointer array.
-const char* row(const char* b, int byte, int t) { return ptr(ptr(b, byte), 8 * t); }
+const char* text_row(const char* b, int byte, int t) { return ptr(ptr(b, byte), 8 * t); }
 
 TEST_F(QmText, OneTypeWithPrintOption) {
   char* b = read("$qmdata\nm 1 0 0 0\nn 1 0 0 1\np 2\n$end\n");
@@ -61,7 +61,7 @@ TEST_F(QmText, EndBeforeAnyParameterStillLaysOut) {
   char* b = read("$qmdata m 1 0 0 0 n 6 1 1 2 2 $end");
   EXPECT_EQ(i32(b, 784), 1);
   EXPECT_EQ(i32(b, 4084), 1);
-  EXPECT_EQ(f64(row(b, 144, 0), 0), 1.0);  // "qa" default of (0, 0, 0)
+  EXPECT_EQ(f64(text_row(b, 144, 0), 0), 1.0);  // "qa" default of (0, 0, 0)
   arena_free(b);
 }
 
@@ -94,7 +94,7 @@ TEST_F(QmText, PairFunctionRecords) {
       "fb 6 6 1 0 0 0.4 0.5 0.6 2.5\n"
       "f1b 8 6 1 0 0 a** 1 2 3 4\nf1b 6 8 1 0 0 5 6 7 8\n$end\n");
   // lfb(1, 1): (0,0,0) (1,0,0) (0,1,0) (1,1,0) (1,1,1); class pair (0, 0).
-  const char* r = row(b, 440, 0) + 48 * 4;
+  const char* r = text_row(b, 440, 0) + 48 * 4;
   EXPECT_EQ(f64(r, 8), 0.1);
   EXPECT_EQ(f64(r, 16), 0.2);
   EXPECT_EQ(f64(r, 24), 0.3);
@@ -102,15 +102,15 @@ TEST_F(QmText, PairFunctionRecords) {
   EXPECT_EQ(f64(r, 32), 0.05);
   EXPECT_EQ(i32(r, 40), 1);
   EXPECT_EQ(i32(r, 44), 1);
-  r = row(b, 440, 0) + 48 * 1;
+  r = text_row(b, 440, 0) + 48 * 1;
   EXPECT_EQ(f64(r, 0), 2.5);
   EXPECT_EQ(i32(r, 40), 0);
   EXPECT_EQ(f64(r, 32), 0.0);
   // "f1b" ordered: entry nclass c2 + c1, (8, 6) is 2 * 0 + 1, (6, 8) is 2 * 1 + 0.
-  r = row(b, 448, 1) + 48 * 1;
+  r = text_row(b, 448, 1) + 48 * 1;
   EXPECT_EQ(f64(r, 0), 4.0);
   EXPECT_EQ(i32(r, 44), 2);
-  EXPECT_EQ(f64(row(b, 448, 2) + 48, 0), 8.0);
+  EXPECT_EQ(f64(text_row(b, 448, 2) + 48, 0), 8.0);
   arena_free(b);
 }
 
@@ -158,7 +158,7 @@ TEST_F(QmText, KEntriesAndQDefaults) {
   EXPECT_EQ(i32(b, 796), 3);
   EXPECT_NE(out_.find("k   6: m=  3\n"), std::string::npos) << out_;
   // qa of L0 = 1: (0,0,0) (0,1,1) (1,1,0) (1,1,2); defaults at L = 0.
-  const char* qa = row(b, 144, 1);
+  const char* qa = text_row(b, 144, 1);
   EXPECT_EQ(f64(qa, 0), 1.0);
   EXPECT_EQ(f64(qa, 8), 0.0);
   EXPECT_EQ(f64(qa, 16), 1.0);

@@ -22,7 +22,7 @@ using Ints = std::vector<int32_t>;
 const Ints kOff{0, 3, 5, 9}, kOcc{1, 2, 2};
 constexpr int kN = 3, kNf = 9;
 
-void arena() {
+void pair_arena() {
   static bool made = false;
   if (!made) memm(nullptr, uint64_t{16} << 20, 0);
   made = true;
@@ -119,7 +119,7 @@ const std::vector<std::vector<int>> kLower{{0}, {0, 1}, {0, 1, 2}};
 const std::vector<std::pair<int, int>> kLowerPairs{{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2}};
 
 TEST(QmSparsePairEnergy, EnergyAndDerivatives) {
-  arena();
+  pair_arena();
   Fixture f;
   const Matrix M = matrix(f.Fd, kLower);
   const Result R = run(M, f.C, f.e);
@@ -161,7 +161,7 @@ TEST(QmSparsePairEnergy, EnergyAndDerivatives) {
 }
 
 TEST(QmSparsePairEnergy, OrientationAndPatterns) {
-  arena();
+  pair_arena();
   Fixture f;
   const Result R = run(matrix(f.Fd, kLower), f.C, f.e);
   // The pair (2, 0) stored in row 0 as F_02; (1, 0) in row 0 as F_01.
@@ -185,7 +185,7 @@ TEST(QmSparsePairEnergy, OrientationAndPatterns) {
 }
 
 TEST(QmSparsePairEnergy, EqualEnergiesSkippedAndCounted) {
-  arena();
+  pair_arena();
   Fixture f;
   f.e[2][2] = f.e[0][0];  // block 2's first virtual level at block 0's occupied one
   const Result R = run(matrix(f.Fd, {{}, {}, {0}}), f.C, f.e);
