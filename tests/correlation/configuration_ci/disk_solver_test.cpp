@@ -26,7 +26,7 @@
 namespace qv {
 namespace {
 
-using Vec = std::vector<double>;
+using DiskVec = std::vector<double>;
 using Ints = std::vector<int32_t>;
 
 class DiskSolver : public testing::Test {
@@ -69,11 +69,11 @@ Lists make(const Space& s) {
 }
 
 // The record-store roots (records HI, T, E) of the lists over the integrals h, V.
-Vec disk_roots(const Lists& l, int Nv, double E0, int nroots) {
+DiskVec disk_roots(const Lists& l, int Nv, double E0, int nroots) {
   const int64_t n = l.NT[l.nclass];
   gci2_HI("HI", "h", "R", "Kn", "Ko", l.NT, l.NTo, l.classes, l.m, l.La, l.Lb, Nv, l.nclass);
   DiskCI("HI", "T", "E", "X", "Y", "A", E0, 1e-7, nroots, n, l.NT[1]);
-  Vec e(nroots);
+  DiskVec e(nroots);
   if (master) disk_read("E", 0, e.data(), 8 * nroots);
   disk_free("HI");
   return e;
@@ -88,7 +88,7 @@ TEST_F(DiskSolver, WaterRootIsTheDetciValue) {
   put("Ko", l.of);
   disk_alloc("E", 8);
   disk_alloc("T", 8 * int64_t{l.NT[l.nclass]});
-  const Vec e = disk_roots(l, 8, x.core, 1);
+  const DiskVec e = disk_roots(l, 8, x.core, 1);
   if (master) {
     EXPECT_NEAR(e[0], -76.094178721796, 1e-9);
   }
@@ -98,7 +98,7 @@ TEST_F(DiskSolver, RootsEqualTheInCoreRoots) {
   const Space s{2, 3, 1, 1, 3, 4};
   const Lists l = make(s);
   const int64_t n = l.NT[l.nclass];
-  Vec h, V;
+  DiskVec h, V;
   test::model_integrals(l.m, 31, &h, &V);
   put("h", h);
   put("R", V);
@@ -106,10 +106,10 @@ TEST_F(DiskSolver, RootsEqualTheInCoreRoots) {
   put("Ko", l.of);
   disk_alloc("E", 24);
   disk_alloc("T", 24 * n);
-  const Vec d = disk_roots(l, s.Nv, 0.5, 3);
+  const DiskVec d = disk_roots(l, s.Nv, 0.5, 3);
   gci2_En("h", "R", "Ko", "Kf", "T", "E", 0.5, 1e-7, "X", "Y", "G", "A", l.NT, l.NTo, l.NTf, l.classes, l.nclass, l.m,
           l.La, l.Lb, s.No, s.Nf, 3);
-  Vec e(3);
+  DiskVec e(3);
   if (!master) return;
   disk_read("E", 0, e.data(), 24);
   for (int r = 0; r < 3; ++r) EXPECT_NEAR(d[r], e[r], 1e-10) << r;
@@ -153,9 +153,9 @@ TEST_F(DiskSolver, PrintersAgree) {
   const Space s{2, 2, 1, 1, 3, 4};
   const Lists l = make(s);
   const int64_t n = l.NT[l.nclass];
-  Vec T(2 * n);
+  DiskVec T(2 * n);
   for (int64_t i = 0; i < 2 * n; ++i) T[i] = ((i * 7919) % 101 - 50) * 1e-3;
-  const Vec E = {-1.5, -1.25};
+  const DiskVec E = {-1.5, -1.25};
   put("T", T);
   put("E", E);
   put("Ko", l.of);

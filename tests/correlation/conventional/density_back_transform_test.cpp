@@ -21,14 +21,14 @@
 namespace qv {
 namespace {
 
-using Vec = std::vector<double>;
+using Arr = std::vector<double>;
 
 double wave(double seed, int64_t x, int64_t s) { return std::sin(seed + 0.61 * x + 1.37 * s + 0.003 * x * x); }
 
 // A sliced record of ns slices of S doubles, element x of slice s = wave(seed, x, s).
 void put_slices(const char* name, int64_t S, int64_t ns, double seed) {
   disk_alloc(name, 8 * S * local_slices(ns));
-  Vec x(S);
+  Arr x(S);
   for (int64_t g = Iproc, pos = 0; g < ns; g += Nproc, ++pos) {
     for (int64_t e = 0; e < S; ++e) x[e] = wave(seed, e, g);
     disk_write(name, 8 * pos * S, x.data(), 8 * S);
@@ -36,8 +36,8 @@ void put_slices(const char* name, int64_t S, int64_t ns, double seed) {
 }
 
 // Every slice of a record on every process: slice s at s S.
-Vec gather_slices(const char* name, int64_t S, int64_t ns) {
-  Vec all(S * ns, 0.0);
+Arr gather_slices(const char* name, int64_t S, int64_t ns) {
+  Arr all(S * ns, 0.0);
   for (int64_t g = Iproc, pos = 0; g < ns; g += Nproc, ++pos) disk_read(name, 8 * pos * S, all.data() + g * S, 8 * S);
   mpi_message(all.data(), S * ns, kMsgDouble, 0, '+');
   mpi_message(all.data(), S * ns, kMsgDouble, 0, 'b');
@@ -58,7 +58,7 @@ TEST_F(DensityBackTransform, BlocksAndLagrangianMatchTheDenseSums) {
   const int n = 7, nc = 1, no = 2, nv = 4;
   const int64_t N = n, o = no, v = nv, nn = N * N, np = packed_size(N), v0 = nc + no;
   SCOPED_TRACE(testing::Message() << "on " << Nproc);
-  Vec C(nn), Y0(nn);
+  Arr C(nn), Y0(nn);
   for (int64_t e = 0; e < nn; ++e) {
     C[e] = wave(0.3, e, 0) + (e % (N + 1) == 0 ? 1.0 : 0.0);
     Y0[e] = wave(2.2, e, 1);
@@ -76,10 +76,10 @@ TEST_F(DensityBackTransform, BlocksAndLagrangianMatchTheDenseSums) {
   put_slices("W", np * o, o, 2.5);
   put_slices("Q", np * N, o, 3.1);
   Pvvooc("Dvovo", "Dvvoo", "Doooo", "Bnono", "Bnnoo", "H", "W", "C", "Y", n, nc, no, nv);
-  const Vec Dvovo = gather_slices("Dvovo", v * v * o, o), Dvvoo = gather_slices("Dvvoo", v * v * o, o),
+  const Arr Dvovo = gather_slices("Dvovo", v * v * o, o), Dvvoo = gather_slices("Dvvoo", v * v * o, o),
             Doooo = gather_slices("Doooo", o * o * o, o), H = gather_slices("H", nn * o, o),
             W = gather_slices("W", np * o, o), Q = gather_slices("Q", np * N, o);
-  const Vec B = gather_slices("Bnono", nn * o, o), B2 = gather_slices("Bnnoo", np * o, o);
+  const Arr B = gather_slices("Bnono", nn * o, o), B2 = gather_slices("Bnnoo", np * o, o);
   auto co = [&](int64_t mu, int64_t k) { return C[mu + N * (nc + k)]; };
   auto cv = [&](int64_t mu, int64_t a) { return C[mu + N * (v0 + a)]; };
   auto dvovo = [&](int64_t a, int64_t b, int64_t j, int64_t i) { return Dvovo[i * v * v * o + a + v * b + v * v * j]; };
@@ -107,7 +107,7 @@ TEST_F(DensityBackTransform, BlocksAndLagrangianMatchTheDenseSums) {
         }
   EXPECT_LT(worst, 1e-12);
   // Y after Pvvooc: core columns zero, then Y_o and Y_v.
-  Vec Y1(nn, 0.0);
+  Arr Y1(nn, 0.0);
   for (int64_t la = 0; la < N; ++la) {
     for (int64_t l = 0; l < o; ++l) {
       double s = 0.0;
@@ -127,8 +127,8 @@ TEST_F(DensityBackTransform, BlocksAndLagrangianMatchTheDenseSums) {
       Y1[la + N * (v0 + x)] = s;
     }
   }
-  Vec Y(nn);
-  auto y_deviation = [&](const Vec& want) {
+  Arr Y(nn);
+  auto y_deviation = [&](const Arr& want) {
     double e = 0.0;
     if (master) {
       disk_read("Y", 0, Y.data(), 8 * nn);
@@ -138,7 +138,7 @@ TEST_F(DensityBackTransform, BlocksAndLagrangianMatchTheDenseSums) {
   };
   EXPECT_LT(y_deviation(Y1), 1e-12);
   // YRnnnoc adds to the occupied columns only; the Q record is unchanged.
-  Vec Y2 = Y1;
+  Arr Y2 = Y1;
   for (int64_t k = 0; k < o; ++k)
     for (int64_t m = 0; m < N; ++m) {
       double s = 0.0;
@@ -149,11 +149,11 @@ TEST_F(DensityBackTransform, BlocksAndLagrangianMatchTheDenseSums) {
     }
   YRnnnoc("Bnono", "Bnnoo", "Q", "Y", n, nc, no);
   EXPECT_LT(y_deviation(Y2), 1e-11);
-  const Vec Qafter = gather_slices("Q", np * N, o);
+  const Arr Qafter = gather_slices("Q", np * N, o);
   EXPECT_EQ(Qafter, Q);
   // Pnnooc writes Z in the (nn|n o) layout.
   Pnnooc("Bnono", "Bnnoo", "Z", "C", n, nc, no);
-  const Vec Z = gather_slices("Z", np * N, o);
+  const Arr Z = gather_slices("Z", np * N, o);
   worst = 0.0;
   for (int64_t i = 0; i < o; ++i)
     for (int64_t la = 0; la < N; ++la)
@@ -178,7 +178,7 @@ TEST_F(DensityBackTransform, VirtualBlocksAndFirstOrderLagrangianMatchTheDenseSu
   const int n = 7, nc = 1, no = 2, nv = 4;
   const int64_t N = n, o = no, v = nv, nn = N * N, np = packed_size(N), v0 = nc + no;
   SCOPED_TRACE(testing::Message() << "on " << Nproc);
-  Vec C(nn), C1(nn), Y0(nn), Y10(nn);
+  Arr C(nn), C1(nn), Y0(nn), Y10(nn);
   for (int64_t e = 0; e < nn; ++e) {
     C[e] = wave(0.3, e, 0) + (e % (N + 1) == 0 ? 1.0 : 0.0);
     C1[e] = wave(4.1, e, 2);
@@ -186,7 +186,7 @@ TEST_F(DensityBackTransform, VirtualBlocksAndFirstOrderLagrangianMatchTheDenseSu
     Y10[e] = wave(5.3, e, 3);
   }
   if (master) {
-    for (const auto& [name, x] : {std::pair<const char*, const Vec*>{"C", &C}, {"C1", &C1}, {"Y", &Y0}, {"Y1", &Y10}}) {
+    for (const auto& [name, x] : {std::pair<const char*, const Arr*>{"C", &C}, {"C1", &C1}, {"Y", &Y0}, {"Y1", &Y10}}) {
       disk_alloc(name, 8 * nn);
       disk_write(name, 0, x->data(), 8 * nn);
     }
@@ -198,7 +198,7 @@ TEST_F(DensityBackTransform, VirtualBlocksAndFirstOrderLagrangianMatchTheDenseSu
   put_slices("Dvvoo", v * v * o, o, 0.7);
   put_slices("H", nn * o, o, 1.9);
   put_slices("W", np * o, o, 2.5);
-  const Vec Dv = gather_slices("Dvvvv", v * v * v, v), Hv = gather_slices("Hvv", nn * v, v),
+  const Arr Dv = gather_slices("Dvvvv", v * v * v, v), Hv = gather_slices("Hvv", nn * v, v),
             Wv = gather_slices("Wvv", np * v, v), Dvovo = gather_slices("Dvovo", v * v * o, o),
             Dvvoo = gather_slices("Dvvoo", v * v * o, o), H = gather_slices("H", nn * o, o),
             W = gather_slices("W", np * o, o);
@@ -211,8 +211,8 @@ TEST_F(DensityBackTransform, VirtualBlocksAndFirstOrderLagrangianMatchTheDenseSu
   auto dvvoo = [&](int64_t a, int64_t b, int64_t j, int64_t i) { return Dvvoo[i * v * v * o + a + v * b + v * v * j]; };
   auto h = [&](int64_t mu, int64_t la, int64_t k, int64_t i) { return H[i * nn * o + mu + N * la + nn * k]; };
   auto w = [&](int64_t mu, int64_t nu, int64_t k, int64_t i) { return W[i * np * o + packed_index(mu, nu) + np * k]; };
-  Vec Y(nn);
-  auto deviation = [&](const char* name, const Vec& want) {
+  Arr Y(nn);
+  auto deviation = [&](const char* name, const Arr& want) {
     double e = 0.0;
     if (master) {
       disk_read(name, 0, Y.data(), 8 * nn);
@@ -221,7 +221,7 @@ TEST_F(DensityBackTransform, VirtualBlocksAndFirstOrderLagrangianMatchTheDenseSu
     return e;
   };
   Pvvvvc("Dvvvv", "Bnvnv", "Hvv", "C", "Y", n, nc + no, nv);
-  const Vec B = gather_slices("Bnvnv", nn * v, v);
+  const Arr B = gather_slices("Bnvnv", nn * v, v);
   double worst = 0.0;
   for (int64_t a = 0; a < v; ++a)
     for (int64_t b = 0; b < v; ++b)
@@ -233,7 +233,7 @@ TEST_F(DensityBackTransform, VirtualBlocksAndFirstOrderLagrangianMatchTheDenseSu
           worst = std::max(worst, std::abs(B[a * nn * v + mu + N * nu + nn * b] - want));
         }
   EXPECT_LT(worst, 1e-12);
-  Vec Yw = Y0;
+  Arr Yw = Y0;
   for (int64_t la = 0; la < N; ++la)
     for (int64_t d = 0; d < v; ++d) {
       double s = 0.0;
@@ -245,7 +245,7 @@ TEST_F(DensityBackTransform, VirtualBlocksAndFirstOrderLagrangianMatchTheDenseSu
     }
   EXPECT_LT(deviation("Y", Yw), 1e-11);
   YR1vvooc("Dvovo", "Dvvoo", "H", "W", "C1", "Y1", n, nc, no, nv);
-  Vec Y1w = Y10;
+  Arr Y1w = Y10;
   for (int64_t mu = 0; mu < N; ++mu)
     for (int64_t a = 0; a < v; ++a) {
       double s = 0.0;

@@ -22,7 +22,7 @@ namespace {
 
 class OpenShellDensities : public TwoElectron {};
 
-struct Case {
+struct DensityCase {
   int nc, nd, ns;
 };
 
@@ -70,7 +70,8 @@ TEST_F(OpenShellDensities, DerivativesAgainstDifferencesOfTheEnergy) {
   load(water_a("cc-pVDZ"));
   write_record("VNNNN", b_, Writer::kGroups, 1e-12);
   const int64_t N = n_, np = N * (N + 1) / 2, S = N * np;
-  for (const Case& k : {Case{1, 3, 1}, Case{1, 2, 2}, Case{0, 2, 3}, Case{2, 0, 2}}) {
+  for (const DensityCase& k :
+       {DensityCase{1, 3, 1}, DensityCase{1, 2, 2}, DensityCase{0, 2, 3}, DensityCase{2, 0, 2}}) {
     SCOPED_TRACE(testing::Message() << "nc " << k.nc << " nd " << k.nd << " ns " << k.ns);
     Problem s{N, np, k.nc, k.nd, k.ns, test::test_orbitals(N), std::vector<double>(N), std::vector<double>(np)};
     const int fs = k.nc + k.nd, fv = fs + k.ns, na = k.nd + k.ns;

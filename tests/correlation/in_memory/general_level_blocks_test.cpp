@@ -19,19 +19,19 @@
 namespace qv {
 namespace {
 
-using Vec = std::vector<double>;
+using LevelVec = std::vector<double>;
 using Fixed = void (*)(double*, const double*, const double*, int, int);
 using General = void (*)(double*, const double*, const double*, int, int, int);
 
-Vec random_vec(int64_t n, unsigned seed) {
+LevelVec random_vec(int64_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  Vec v(static_cast<size_t>(n > 0 ? n : 1));
+  LevelVec v(static_cast<size_t>(n > 0 ? n : 1));
   for (double& x : v) x = u(rng);
   return v;
 }
 
-int64_t level(int No, int Nv, int m) { return m < 0 ? 0 : so_binomial(No, m) * so_binomial(Nv, m); }
+int64_t level_count(int No, int Nv, int m) { return m < 0 ? 0 : so_binomial(No, m) * so_binomial(Nv, m); }
 
 // Block sizes by kind: 0 Foo, 1 Fvv, 2 Fov, 3 oooo, 4 oovv, 5 ovov, 6 vvvv, 7 ooov, 8 ovvv.
 int64_t block_size(int kind, int No, int Nv) {
@@ -42,7 +42,7 @@ int64_t block_size(int kind, int No, int Nv) {
   return s[kind];
 }
 
-double dot(const Vec& x, const Vec& y, int64_t n) {
+double dot(const LevelVec& x, const LevelVec& y, int64_t n) {
   double s = 0.0;
   for (int64_t k = 0; k < n; ++k) s += x[k] * y[k];
   return s;
@@ -74,10 +74,10 @@ TEST_F(GeneralLevelBlocks, EqualTheFixedLevelBlocks) {
   const int No = 4, Nv = 5;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const Vec block = random_vec(block_size(r.kind, No, Nv), 41u + r.kind);
-    const Vec x = random_vec(level(No, Nv, r.source), 7u);
-    const int64_t nt = level(No, Nv, r.target);
-    Vec yg(static_cast<size_t>(nt), 0.25), yf(static_cast<size_t>(nt), 0.25);
+    const LevelVec block = random_vec(block_size(r.kind, No, Nv), 41u + r.kind);
+    const LevelVec x = random_vec(level_count(No, Nv, r.source), 7u);
+    const int64_t nt = level_count(No, Nv, r.target);
+    LevelVec yg(static_cast<size_t>(nt), 0.25), yf(static_cast<size_t>(nt), 0.25);
     r.g(yg.data(), block.data(), x.data(), No, Nv, r.n);
     r.f(yf.data(), block.data(), x.data(), No, Nv);
     for (int64_t k = 0; k < nt; ++k) EXPECT_NEAR(yg[k], yf[k], 1e-12) << "element " << k;
@@ -106,10 +106,10 @@ TEST_F(GeneralLevelBlocks, TransposesAndSymmetryAtHigherLevels) {
     SCOPED_TRACE(n);
     for (const Pair& p : pairs) {
       SCOPED_TRACE(p.name);
-      const Vec block = random_vec(block_size(p.kind, No, Nv), 61u + p.kind);
-      const int64_t hi = level(No, Nv, n), lo = level(No, Nv, n - p.d);
-      const Vec x = random_vec(hi, 3u), y = random_vec(lo, 4u);
-      Vec bx(static_cast<size_t>(lo), 0.0), by(static_cast<size_t>(hi), 0.0);
+      const LevelVec block = random_vec(block_size(p.kind, No, Nv), 61u + p.kind);
+      const int64_t hi = level_count(No, Nv, n), lo = level_count(No, Nv, n - p.d);
+      const LevelVec x = random_vec(hi, 3u), y = random_vec(lo, 4u);
+      LevelVec bx(static_cast<size_t>(lo), 0.0), by(static_cast<size_t>(hi), 0.0);
       p.down(bx.data(), block.data(), x.data(), No, Nv, n);
       p.up(by.data(), block.data(), y.data(), No, Nv, n);
       const double a = dot(y, bx, lo), b = dot(by, x, hi);
@@ -118,10 +118,10 @@ TEST_F(GeneralLevelBlocks, TransposesAndSymmetryAtHigherLevels) {
     }
     for (const Same& s : same) {
       SCOPED_TRACE(s.name);
-      const Vec block = random_vec(block_size(s.kind, No, Nv), 71u + s.kind);
-      const int64_t m = level(No, Nv, n);
-      const Vec x = random_vec(m, 5u), y = random_vec(m, 6u);
-      Vec bx(static_cast<size_t>(m), 0.0), by(static_cast<size_t>(m), 0.0);
+      const LevelVec block = random_vec(block_size(s.kind, No, Nv), 71u + s.kind);
+      const int64_t m = level_count(No, Nv, n);
+      const LevelVec x = random_vec(m, 5u), y = random_vec(m, 6u);
+      LevelVec bx(static_cast<size_t>(m), 0.0), by(static_cast<size_t>(m), 0.0);
       s.g(bx.data(), block.data(), x.data(), No, Nv, n);
       s.g(by.data(), block.data(), y.data(), No, Nv, n);
       const double a = dot(y, bx, m), b = dot(by, x, m);
@@ -133,20 +133,20 @@ TEST_F(GeneralLevelBlocks, TransposesAndSymmetryAtHigherLevels) {
 TEST_F(GeneralLevelBlocks, TwoHolesTwoParticles) {
   // No = Nv = 2, n = 2: one doubles element c; singles (i, a) at 2i + a.
   const int No = 2, Nv = 2;
-  const Vec f = {1.0, 2.0, 3.0, 4.0};  // f(i,a) at 2i + a
-  const Vec c = {0.5};
-  Vec y(4, 0.0);
+  const LevelVec f = {1.0, 2.0, 3.0, 4.0};  // f(i,a) at 2i + a
+  const LevelVec c = {0.5};
+  LevelVec y(4, 0.0);
   sCI1Nov(y.data(), f.data(), c.data(), No, Nv, 2);
-  EXPECT_EQ(y, (Vec{4.0 * 0.5, -3.0 * 0.5, -2.0 * 0.5, 1.0 * 0.5}));
-  const Vec U = {1.0, 2.0, 3.0, 4.0};  // U(01;ka) at (2k + a) 1 + 0
-  Vec z(4, 0.0);
+  EXPECT_EQ(y, (LevelVec{4.0 * 0.5, -3.0 * 0.5, -2.0 * 0.5, 1.0 * 0.5}));
+  const LevelVec U = {1.0, 2.0, 3.0, 4.0};  // U(01;ka) at (2k + a) 1 + 0
+  LevelVec z(4, 0.0);
   sCI1Nooov(z.data(), U.data(), c.data(), No, Nv, 2);
   // +U(01;01), -U(01;00), +U(01;11), -U(01;10) times c.
-  EXPECT_EQ(z, (Vec{2.0 * 0.5, -1.0 * 0.5, 4.0 * 0.5, -3.0 * 0.5}));
+  EXPECT_EQ(z, (LevelVec{2.0 * 0.5, -1.0 * 0.5, 4.0 * 0.5, -3.0 * 0.5}));
   // Beyond the space nothing is touched.
-  Vec w(4, 7.0);
+  LevelVec w(4, 7.0);
   sCINNovov(w.data(), U.data(), c.data(), No, Nv, 3);
-  EXPECT_EQ(w, Vec(4, 7.0));
+  EXPECT_EQ(w, LevelVec(4, 7.0));
 }
 
 }  // namespace

@@ -30,9 +30,9 @@
 namespace qv {
 namespace {
 
-namespace r = sd_rec;
+namespace btr = sd_rec;
 
-constexpr int N = 5, first = 1, count = 3, m = 2, slices = 4;
+constexpr int N = 5, first = 1, count = 3, kM = 2, slices = 4;
 constexpr int64_t n = N, np = n * (n + 1) / 2;
 
 class BackKernels : public testing::Test {
@@ -47,8 +47,8 @@ class BackKernels : public testing::Test {
       D[x] = 0.3 * std::sin(1.3 * x + 0.4);
     }
     if (master) {
-      disk_write(r::kCa, 0, C.data(), 8 * n * n);
-      disk_write(r::kFa, 0, D.data(), 8 * n * n);
+      disk_write(btr::kCa, 0, C.data(), 8 * n * n);
+      disk_write(btr::kFa, 0, D.data(), 8 * n * n);
     }
   }
   void TearDown() override { disk_close(); }
@@ -95,55 +95,55 @@ struct Triple {
 
 TEST_F(BackKernels, EachIsTheAdjointOfItsForwardKernel) {
   const Triple triples[] = {
-      {"RmjklCmi", n * m * 3, count * m * 3, false, false,
-       [](const char* c) { rsd_RmjklCmi(r::kRnnoo, r::kRnnno, c, N, first, count, m, 3, slices); },
-       [](int acc) { rsd_CmiPijkl(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, m, 3, slices, acc); },
-       [] { rsd_RmjklPijkl(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, m, 3, slices); }},
-      {"RnmikCmj", np * m, n * m * count, true, false,
-       [](const char* c) { rsd_RnmikCmj(r::kRnnoo, r::kRnnno, c, N, first, m, count, slices); },
-       [](int acc) { rsd_CmjPnijk(r::kRnooo, r::kRnvoo, r::kCa, N, first, m, count, slices, acc); },
-       [] { rsd_RnmikPnijk(r::kRnooo, r::kRnnno, r::kFoo, N, first, m, count, slices); }},
-      {"RnmjkCmi", np * m, n * count * m, true, false,
-       [](const char* c) { rsd_RnmjkCmi(r::kRnnoo, r::kRnnno, c, N, first, count, m, slices); },
-       [](int acc) { rsd_CmiPnijk(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, m, slices, acc); },
-       [] { rsd_RnmjkPnijk(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, m, slices); }},
-      {"RnjmkCmi", n * n * m, n * count * m, false, false,
-       [](const char* c) { rsd_RnjmkCmi(r::kRnnoo, r::kRnnno, c, N, first, count, m, slices); },
-       [](int acc) { rsd_CmiPnjik(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, m, slices, acc); },
-       [] { rsd_RnjmkPnijk(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, m, slices); }},
+      {"RmjklCmi", n * kM * 3, count * kM * 3, false, false,
+       [](const char* c) { rsd_RmjklCmi(btr::kRnnoo, btr::kRnnno, c, N, first, count, kM, 3, slices); },
+       [](int acc) { rsd_CmiPijkl(btr::kRnooo, btr::kRnvoo, btr::kCa, N, first, count, kM, 3, slices, acc); },
+       [] { rsd_RmjklPijkl(btr::kRnooo, btr::kRnnno, btr::kFoo, N, first, count, kM, 3, slices); }},
+      {"RnmikCmj", np * kM, n * kM * count, true, false,
+       [](const char* c) { rsd_RnmikCmj(btr::kRnnoo, btr::kRnnno, c, N, first, kM, count, slices); },
+       [](int acc) { rsd_CmjPnijk(btr::kRnooo, btr::kRnvoo, btr::kCa, N, first, kM, count, slices, acc); },
+       [] { rsd_RnmikPnijk(btr::kRnooo, btr::kRnnno, btr::kFoo, N, first, kM, count, slices); }},
+      {"RnmjkCmi", np * kM, n * count * kM, true, false,
+       [](const char* c) { rsd_RnmjkCmi(btr::kRnnoo, btr::kRnnno, c, N, first, count, kM, slices); },
+       [](int acc) { rsd_CmiPnijk(btr::kRnooo, btr::kRnvoo, btr::kCa, N, first, count, kM, slices, acc); },
+       [] { rsd_RnmjkPnijk(btr::kRnooo, btr::kRnnno, btr::kFoo, N, first, count, kM, slices); }},
+      {"RnjmkCmi", n * n * kM, n * count * kM, false, false,
+       [](const char* c) { rsd_RnjmkCmi(btr::kRnnoo, btr::kRnnno, c, N, first, count, kM, slices); },
+       [](int acc) { rsd_CmiPnjik(btr::kRnooo, btr::kRnvoo, btr::kCa, N, first, count, kM, slices, acc); },
+       [] { rsd_RnjmkPnijk(btr::kRnooo, btr::kRnnno, btr::kFoo, N, first, count, kM, slices); }},
       {"RnnmjCmi", np * n, np * count, true, true,
-       [](const char* c) { rsd_RnnmjCmi(r::kRnnoo, r::kRnnno, c, N, first, count, slices); },
-       [](int acc) { rsd_CmiPnnij(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, slices, acc); },
-       [] { rsd_RnnmjPnnij(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, slices); }},
+       [](const char* c) { rsd_RnnmjCmi(btr::kRnnoo, btr::kRnnno, c, N, first, count, slices); },
+       [](int acc) { rsd_CmiPnnij(btr::kRnooo, btr::kRnvoo, btr::kCa, N, first, count, slices, acc); },
+       [] { rsd_RnnmjPnnij(btr::kRnooo, btr::kRnnno, btr::kFoo, N, first, count, slices); }},
       {"RnmnjCmi", np * n, n * n * count, true, false,
-       [](const char* c) { rsd_RnmnjCmi(r::kRnnoo, r::kRnnno, c, N, first, count, slices); },
-       [](int acc) { rsd_CmiPninj(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, slices, acc); },
-       [] { rsd_RnmnjPnnij(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, slices); }},
+       [](const char* c) { rsd_RnmnjCmi(btr::kRnnoo, btr::kRnnno, c, N, first, count, slices); },
+       [](int acc) { rsd_CmiPninj(btr::kRnooo, btr::kRnvoo, btr::kCa, N, first, count, slices, acc); },
+       [] { rsd_RnmnjPnnij(btr::kRnooo, btr::kRnnno, btr::kFoo, N, first, count, slices); }},
   };
   std::vector<double> W0(n * n), D(n * n);
   for (int64_t x = 0; x < n * n; ++x) W0[x] = std::cos(0.5 * x);
-  if (master) disk_read(r::kFa, 0, D.data(), 8 * n * n);
+  if (master) disk_read(btr::kFa, 0, D.data(), 8 * n * n);
   mpi_message(D.data(), n * n, kMsgDouble, 0, 'b');
   for (const Triple& t : triples) {
     SCOPED_TRACE(t.name);
-    fill(r::kRnnno, 1, t.in_size);   // X
-    fill(r::kRnnoo, 0, t.out_size);  // forward(X)
-    fill(r::kRnooo, 2, t.out_size);  // P
-    fill(r::kRnvoo, 3, t.in_size);   // back(P)
-    t.forward(r::kCa);
-    const double forward = dot(r::kRnooo, r::kRnnoo, t.out_size, t.out_packed);
+    fill(btr::kRnnno, 1, t.in_size);   // X
+    fill(btr::kRnnoo, 0, t.out_size);  // forward(X)
+    fill(btr::kRnooo, 2, t.out_size);  // P
+    fill(btr::kRnvoo, 3, t.in_size);   // back(P)
+    t.forward(btr::kCa);
+    const double forward = dot(btr::kRnooo, btr::kRnnoo, t.out_size, t.out_packed);
     t.back(0);
-    EXPECT_NEAR(dot(r::kRnvoo, r::kRnnno, t.in_size, t.in_packed), forward, 1e-12 * std::abs(forward));
+    EXPECT_NEAR(dot(btr::kRnvoo, btr::kRnnno, t.in_size, t.in_packed), forward, 1e-12 * std::abs(forward));
     t.back(1);
-    EXPECT_NEAR(dot(r::kRnvoo, r::kRnnno, t.in_size, t.in_packed), 2.0 * forward, 2e-12 * std::abs(forward));
+    EXPECT_NEAR(dot(btr::kRnvoo, btr::kRnnno, t.in_size, t.in_packed), 2.0 * forward, 2e-12 * std::abs(forward));
     // The contraction: the change of W against the forward kernel with D.
-    rsd_alloc(r::kFoo, N, N, 0, 0, 1);
-    if (master) disk_write(r::kFoo, 0, W0.data(), 8 * n * n);
+    rsd_alloc(btr::kFoo, N, N, 0, 0, 1);
+    if (master) disk_write(btr::kFoo, 0, W0.data(), 8 * n * n);
     t.contract();
     std::vector<double> W(n * n);
-    if (master) disk_read(r::kFoo, 0, W.data(), 8 * n * n);
-    t.forward(r::kFa);
-    const double want = dot(r::kRnooo, r::kRnnoo, t.out_size, t.out_packed);
+    if (master) disk_read(btr::kFoo, 0, W.data(), 8 * n * n);
+    t.forward(btr::kFa);
+    const double want = dot(btr::kRnooo, btr::kRnnoo, t.out_size, t.out_packed);
     if (master) {
       double got = 0.0;
       for (int64_t x = 0; x < count; ++x)
@@ -154,7 +154,7 @@ TEST_F(BackKernels, EachIsTheAdjointOfItsForwardKernel) {
       }
       EXPECT_NEAR(got, want, 1e-12 * std::abs(want));
     }
-    for (const char* name : {r::kFoo, r::kRnvoo, r::kRnooo, r::kRnnoo, r::kRnnno}) disk_free(name);
+    for (const char* name : {btr::kFoo, btr::kRnvoo, btr::kRnooo, btr::kRnnoo, btr::kRnnno}) disk_free(name);
   }
 }
 
@@ -164,22 +164,22 @@ TEST_F(BackKernels, FockDensityKernelsAreTheirFormulas) {
   for (int64_t x = 0; x < n * k; ++x) F[x] = std::sin(0.3 * x + 0.1);
   for (int64_t x = 0; x < k * k; ++x) Dm[x] = std::cos(0.7 * x);
   for (int64_t x = 0; x < np; ++x) A0[x] = 0.1 * x;
-  rsd_alloc(r::kFno, N, k, 0, 0, 1);
-  rsd_alloc(r::kFoo, k, k, 0, 0, 1);
-  rsd_alloc(r::kFvv, N, N, 0, 0, 1);
-  rsd_alloc(r::kFcc, N, -1, 0, 0, 1);
+  rsd_alloc(btr::kFno, N, k, 0, 0, 1);
+  rsd_alloc(btr::kFoo, k, k, 0, 0, 1);
+  rsd_alloc(btr::kFvv, N, N, 0, 0, 1);
+  rsd_alloc(btr::kFcc, N, -1, 0, 0, 1);
   if (master) {
-    disk_write(r::kFno, 0, F.data(), 8 * n * k);
-    disk_write(r::kFoo, 0, Dm.data(), 8 * k * k);
-    disk_write(r::kFcc, 0, A0.data(), 8 * np);
-    disk_read(r::kCa, 0, C.data(), 8 * n * n);
+    disk_write(btr::kFno, 0, F.data(), 8 * n * k);
+    disk_write(btr::kFoo, 0, Dm.data(), 8 * k * k);
+    disk_write(btr::kFcc, 0, A0.data(), 8 * np);
+    disk_read(btr::kCa, 0, C.data(), 8 * n * n);
   }
-  rsd_FnjDji(r::kFvv, r::kFno, r::kFoo, N, first, k, 2.0);
-  rsd_CniDijCnj(r::kFcc, r::kCa, r::kFoo, N, first, f2, 1.5, 1, k, k);
+  rsd_FnjDji(btr::kFvv, btr::kFno, btr::kFoo, N, first, k, 2.0);
+  rsd_CniDijCnj(btr::kFcc, btr::kCa, btr::kFoo, N, first, f2, 1.5, 1, k, k);
   if (master) {
     std::vector<double> W(n * n), A(np);
-    disk_read(r::kFvv, 0, W.data(), 8 * n * n);
-    disk_read(r::kFcc, 0, A.data(), 8 * np);
+    disk_read(btr::kFvv, 0, W.data(), 8 * n * n);
+    disk_read(btr::kFcc, 0, A.data(), 8 * np);
     for (int64_t j = 0; j < k; ++j)
       for (int64_t p = 0; p < n; ++p) {
         double s = 0.0;
@@ -195,7 +195,7 @@ TEST_F(BackKernels, FockDensityKernelsAreTheirFormulas) {
         EXPECT_NEAR(A[packed_index(p, q)], A0[packed_index(p, q)] + 0.75 * s, 1e-14);
       }
   }
-  for (const char* name : {r::kFcc, r::kFvv, r::kFoo, r::kFno}) disk_free(name);
+  for (const char* name : {btr::kFcc, btr::kFvv, btr::kFoo, btr::kFno}) disk_free(name);
 }
 
 // The exchange twins against usd_RmiklCmj, which subtracts from its output:
@@ -209,35 +209,35 @@ TEST_F(BackKernels, ExchangeTwinsAreTheAdjointsOfTheExchangeTransform) {
     for (int s = 0; s < slices; ++s)
       if (rsd_owns(s)) disk_write(name, 8 * rsd_slice_slot(s) * S, zero.data(), 8 * S);
   };
-  fill(r::kRnnno, 1, in_size);  // X
-  zeros(r::kRnnoo, out_size);   // exchange part of X
-  fill(r::kRnooo, 2, out_size); // P
-  zeros(r::kRnvoo, in_size);    // back(P)
-  usd_RmiklCmj(r::kRnnoo, r::kRnnno, r::kCa, N, first, m1, count, m2, slices);
-  const double forward = dot(r::kRnooo, r::kRnnoo, out_size, false);
-  rsd_CmjPijkl(r::kRnooo, r::kRnvoo, r::kCa, N, first, m1, count, m2, slices);
-  EXPECT_NEAR(dot(r::kRnvoo, r::kRnnno, in_size, false), forward, 1e-12 * std::abs(forward));
+  fill(btr::kRnnno, 1, in_size);  // X
+  zeros(btr::kRnnoo, out_size);   // exchange part of X
+  fill(btr::kRnooo, 2, out_size); // P
+  zeros(btr::kRnvoo, in_size);    // back(P)
+  usd_RmiklCmj(btr::kRnnoo, btr::kRnnno, btr::kCa, N, first, m1, count, m2, slices);
+  const double forward = dot(btr::kRnooo, btr::kRnnoo, out_size, false);
+  rsd_CmjPijkl(btr::kRnooo, btr::kRnvoo, btr::kCa, N, first, m1, count, m2, slices);
+  EXPECT_NEAR(dot(btr::kRnvoo, btr::kRnnno, in_size, false), forward, 1e-12 * std::abs(forward));
   // The contraction against the exchange part with the direction D.
   std::vector<double> W0(n * n), D(n * n), W(n * n);
   for (int64_t x = 0; x < n * n; ++x) W0[x] = std::cos(0.5 * x);
-  rsd_alloc(r::kFoo, N, N, 0, 0, 1);
+  rsd_alloc(btr::kFoo, N, N, 0, 0, 1);
   if (master) {
-    disk_write(r::kFoo, 0, W0.data(), 8 * n * n);
-    disk_read(r::kFa, 0, D.data(), 8 * n * n);
+    disk_write(btr::kFoo, 0, W0.data(), 8 * n * n);
+    disk_read(btr::kFa, 0, D.data(), 8 * n * n);
   }
-  rsd_RmiklPijkl(r::kRnooo, r::kRnnno, r::kFoo, N, first, m1, count, m2, slices);
+  rsd_RmiklPijkl(btr::kRnooo, btr::kRnnno, btr::kFoo, N, first, m1, count, m2, slices);
   for (int s = 0; s < slices; ++s)
-    if (rsd_owns(s)) disk_write(r::kRnnoo, 8 * rsd_slice_slot(s) * out_size, zero.data(), 8 * out_size);
-  usd_RmiklCmj(r::kRnnoo, r::kRnnno, r::kFa, N, first, m1, count, m2, slices);
-  const double want = dot(r::kRnooo, r::kRnnoo, out_size, false);
+    if (rsd_owns(s)) disk_write(btr::kRnnoo, 8 * rsd_slice_slot(s) * out_size, zero.data(), 8 * out_size);
+  usd_RmiklCmj(btr::kRnnoo, btr::kRnnno, btr::kFa, N, first, m1, count, m2, slices);
+  const double want = dot(btr::kRnooo, btr::kRnnoo, out_size, false);
   if (master) {
-    disk_read(r::kFoo, 0, W.data(), 8 * n * n);
+    disk_read(btr::kFoo, 0, W.data(), 8 * n * n);
     double got = 0.0;
     for (int64_t x = 0; x < count; ++x)
       for (int64_t p = 0; p < n; ++p) got += (W[p + n * (first + x)] - W0[p + n * (first + x)]) * D[p + n * (first + x)];
     EXPECT_NEAR(got, want, 1e-12 * std::abs(want));
   }
-  for (const char* name : {r::kFoo, r::kRnvoo, r::kRnooo, r::kRnnoo, r::kRnnno}) disk_free(name);
+  for (const char* name : {btr::kFoo, btr::kRnvoo, btr::kRnooo, btr::kRnnoo, btr::kRnnno}) disk_free(name);
 }
 
 }  // namespace

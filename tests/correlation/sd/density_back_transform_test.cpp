@@ -42,7 +42,7 @@
 namespace qv {
 namespace {
 
-namespace r = sd_rec;
+namespace dbt = sd_rec;
 
 // A "ci." record of the singles-and-doubles methods from its letters and spin
 // suffix: ("Rvvoo", "ab") is "ci.Rvvooab" (the tests' own tables name blocks by letters).
@@ -101,34 +101,48 @@ class BackTransform : public HfRecords {
       D[x] = 0.2 * std::cos(0.53 * x + 0.1);
     }
     for (int64_t x = 0; x < n * (n + 1) / 2; ++x) F[x] = 0.5 * std::cos(0.23 * x + 0.4);
-    if (master) disk_write(r::kFa, 0, F.data(), 8 * static_cast<int64_t>(F.size()));
+    if (master) disk_write(dbt::kFa, 0, F.data(), 8 * static_cast<int64_t>(F.size()));
     const int N = n_;
     if (two) {
-      for (const auto& [name, rows, cols] :
-           {std::tuple{r::kFnO, N, NO}, {r::kFnV, N, NV}, {r::kFOO, NO, NO}, {r::kFVV, NV, NV}, {r::kFoo, no, no},
-            {r::kFvo, nv, no}, {r::kFvv, nv, nv}, {r::kEo, 1, NO}, {r::kEv, 1, NV}})
+      for (const auto& [name, rows, cols] : {std::tuple{dbt::kFnO, N, NO},
+                                             {dbt::kFnV, N, NV},
+                                             {dbt::kFOO, NO, NO},
+                                             {dbt::kFVV, NV, NV},
+                                             {dbt::kFoo, no, no},
+                                             {dbt::kFvo, nv, no},
+                                             {dbt::kFvv, nv, nv},
+                                             {dbt::kEo, 1, NO},
+                                             {dbt::kEv, 1, NV}})
         rsd_alloc(name, rows, cols, 0, 0, 1);
-      rsd_alloc(r::kRnnnO, N, -1, N, NO, 1);
-      rsd_alloc(r::kRnnOO, N, N, NO, NO, 1);
-      rsd_alloc(r::kRnVOO, N, NV, NO, NO, 1);
+      rsd_alloc(dbt::kRnnnO, N, -1, N, NO, 1);
+      rsd_alloc(dbt::kRnnOO, N, N, NO, NO, 1);
+      rsd_alloc(dbt::kRnVOO, N, NV, NO, NO, 1);
     } else {
-      for (const auto& [name, rows, cols] :
-           {std::tuple{r::kFnc, N, nc}, {r::kFno, N, no}, {r::kFnv, N, nv}, {r::kFcc, nc, nc}, {r::kFoc, no, nc},
-            {r::kFvc, nv, nc}, {r::kFoo, no, no}, {r::kFvo, nv, no}, {r::kFvv, nv, nv}, {r::kEc, 1, nc},
-            {r::kEo, 1, no}, {r::kEv, 1, nv}})
+      for (const auto& [name, rows, cols] : {std::tuple{dbt::kFnc, N, nc},
+                                             {dbt::kFno, N, no},
+                                             {dbt::kFnv, N, nv},
+                                             {dbt::kFcc, nc, nc},
+                                             {dbt::kFoc, no, nc},
+                                             {dbt::kFvc, nv, nc},
+                                             {dbt::kFoo, no, no},
+                                             {dbt::kFvo, nv, no},
+                                             {dbt::kFvv, nv, nv},
+                                             {dbt::kEc, 1, nc},
+                                             {dbt::kEo, 1, no},
+                                             {dbt::kEv, 1, nv}})
         rsd_alloc(name, rows, cols, 0, 0, 1);
-      rsd_alloc(r::kRnnno, N, -1, N, no, 1);
+      rsd_alloc(dbt::kRnnno, N, -1, N, no, 1);
     }
-    rsd_alloc(r::kRnnnv, N, -1, N, nv, 1);
-    rsd_alloc(r::kRnnoo, N, N, no, no, 1);
-    rsd_alloc(r::kRnono, N, -1, no, no, 1);
-    rsd_alloc(r::kRnvno, N, -1, nv, no, 1);
-    rsd_alloc(r::kRnvnv, N, -1, nv, nv, 1);
-    rsd_alloc(r::kRnooo, N, no, no, no, 1);
-    rsd_alloc(r::kRnvoo, N, nv, no, no, 1);
-    rsd_alloc(r::kRnovo, N, nv, no, no, 1);
-    rsd_alloc(r::kRnvvo, N, nv, nv, no, 1);
-    rsd_alloc(r::kRnvvv, N, nv, nv, nv, 1);
+    rsd_alloc(dbt::kRnnnv, N, -1, N, nv, 1);
+    rsd_alloc(dbt::kRnnoo, N, N, no, no, 1);
+    rsd_alloc(dbt::kRnono, N, -1, no, no, 1);
+    rsd_alloc(dbt::kRnvno, N, -1, nv, no, 1);
+    rsd_alloc(dbt::kRnvnv, N, -1, nv, nv, 1);
+    rsd_alloc(dbt::kRnooo, N, no, no, no, 1);
+    rsd_alloc(dbt::kRnvoo, N, nv, no, no, 1);
+    rsd_alloc(dbt::kRnovo, N, nv, no, no, 1);
+    rsd_alloc(dbt::kRnvvo, N, nv, nv, no, 1);
+    rsd_alloc(dbt::kRnvvv, N, nv, nv, nv, 1);
     for (const Block& b : blocks()) {
       rsd_alloc(b.R, b.d[0], b.d[1], b.d[2], b.d[3], 1);
       rsd_alloc(b.P, b.d[0], b.d[1], b.d[2], b.d[3], 1);
@@ -148,8 +162,8 @@ class BackTransform : public HfRecords {
       for (int b = 0; b < NV; ++b) Dvv[a + NV * b] = std::sin(0.2 * (a + b) + 0.05 * a * b);
     rsd_alloc(kDoo, NO, NO, 0, 0, 1);
     rsd_alloc(kDvv, NV, NV, 0, 0, 1);
-    rsd_alloc(r::kWno, N, N, 0, 0, 1);
-    rsd_alloc(r::kD1nn, N, -1, 0, 0, 1);
+    rsd_alloc(dbt::kWno, N, N, 0, 0, 1);
+    rsd_alloc(dbt::kD1nn, N, -1, 0, 0, 1);
     if (master) {
       disk_write(kDoo, 0, Doo.data(), 8 * NO * NO);
       disk_write(kDvv, 0, Dvv.data(), 8 * NV * NV);
@@ -158,7 +172,7 @@ class BackTransform : public HfRecords {
 
   struct Block {
     const char* R;
-    r::SdName P;
+    dbt::SdName P;
     int d[4];
     int tag;
     int64_t slice() const { return int64_t{d[0]} * d[1] * d[2]; }
@@ -166,36 +180,37 @@ class BackTransform : public HfRecords {
   std::vector<Block> blocks() const {
     const int o = no, v = nv;
     std::vector<Block> b = {
-        {r::kRoooo, ci_name("Poooo"), {o, o, o, o}, 1}, {r::kRvooo, ci_name("Pvooo"), {v, o, o, o}, 2},
-        {r::kRvvoo, ci_name("Pvvoo"), {v, v, o, o}, 3}, {r::kRvovo, ci_name("Pvovo"), {v, v, o, o}, 4},
-        {r::kRvvvo, ci_name("Pvvvo"), {v, v, v, o}, 5}, {r::kRvvvv, ci_name("Pvvvv"), {v, v, v, v}, 6}};
-    if (two) b.push_back({r::kRVVOO, ci_name("PVVOO"), {NV, NV, NO, NO}, 7});
+        {dbt::kRoooo, ci_name("Poooo"), {o, o, o, o}, 1}, {dbt::kRvooo, ci_name("Pvooo"), {v, o, o, o}, 2},
+        {dbt::kRvvoo, ci_name("Pvvoo"), {v, v, o, o}, 3}, {dbt::kRvovo, ci_name("Pvovo"), {v, v, o, o}, 4},
+        {dbt::kRvvvo, ci_name("Pvvvo"), {v, v, v, o}, 5}, {dbt::kRvvvv, ci_name("Pvvvv"), {v, v, v, v}, 6}};
+    if (two) b.push_back({dbt::kRVVOO, ci_name("PVVOO"), {NV, NV, NO, NO}, 7});
     return b;
   }
 
   void forward(const std::vector<double>& C) {
-    if (master) disk_write(r::kCa, 0, C.data(), 8 * n * n);
+    if (master) disk_write(dbt::kCa, 0, C.data(), 8 * n * n);
     if (two) {
       if (master) testing::internal::CaptureStdout();
-      rsd2_Rnnnn(kStored, r::kFa, r::kCa, r::kFnO, r::kFnV, r::kFOO, r::kFVV, r::kFoo, r::kFvo, r::kFvv, r::kEo,
-                 r::kEv, r::kRnnnO, r::kRnnnv, r::kRnnOO, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnVOO,
-                 r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kRVVOO, r::kRoooo, r::kRvooo,
-                 r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, n_, nc, no, nv, NO, NV, 1, 4);
+      rsd2_Rnnnn(kStored, dbt::kFa, dbt::kCa, dbt::kFnO, dbt::kFnV, dbt::kFOO, dbt::kFVV, dbt::kFoo, dbt::kFvo,
+                 dbt::kFvv, dbt::kEo, dbt::kEv, dbt::kRnnnO, dbt::kRnnnv, dbt::kRnnOO, dbt::kRnnoo, dbt::kRnono,
+                 dbt::kRnvno, dbt::kRnvnv, dbt::kRnVOO, dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo, dbt::kRnvvv,
+                 dbt::kRVVOO, dbt::kRoooo, dbt::kRvooo, dbt::kRvvoo, dbt::kRvovo, dbt::kRvvvo, dbt::kRvvvv, n_, nc, no,
+                 nv, NO, NV, 1, 4);
       if (master) testing::internal::GetCapturedStdout();
       return;
     }
-    rsd_Rnnnn(kStored, r::kFa, r::kCa, r::kFnc, r::kFno, r::kFnv, r::kFcc, r::kFoc, r::kFvc, r::kFoo, r::kFvo,
-              r::kFvv, r::kEc, r::kEo, r::kEv, r::kRnnno, r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv,
-              r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo,
-              r::kRvvvo, r::kRvvvv, n_, nc, no, nv, 1, 4, 0);
+    rsd_Rnnnn(kStored, dbt::kFa, dbt::kCa, dbt::kFnc, dbt::kFno, dbt::kFnv, dbt::kFcc, dbt::kFoc, dbt::kFvc, dbt::kFoo,
+              dbt::kFvo, dbt::kFvv, dbt::kEc, dbt::kEo, dbt::kEv, dbt::kRnnno, dbt::kRnnnv, dbt::kRnnoo, dbt::kRnono,
+              dbt::kRnvno, dbt::kRnvnv, dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo, dbt::kRnvvv, dbt::kRoooo,
+              dbt::kRvooo, dbt::kRvvoo, dbt::kRvovo, dbt::kRvvvo, dbt::kRvvvv, n_, nc, no, nv, 1, 4, 0);
   }
   // The one-particle part of E from the Fock blocks of the last transform.
   double one_particle() const {
     std::vector<double> Foo(NO * NO), Fvv(NV * NV);
     double e = 0.0;
     if (master) {
-      disk_read(two ? r::kFOO : r::kFoo, 0, Foo.data(), 8 * NO * NO);
-      disk_read(two ? r::kFVV : r::kFvv, 0, Fvv.data(), 8 * NV * NV);
+      disk_read(two ? dbt::kFOO : dbt::kFoo, 0, Foo.data(), 8 * NO * NO);
+      disk_read(two ? dbt::kFVV : dbt::kFvv, 0, Fvv.data(), 8 * NV * NV);
       for (int x = 0; x < NO * NO; ++x) e += Doo[x] * Foo[x];
       for (int x = 0; x < NV * NV; ++x) e += Dvv[x] * Fvv[x];
     }
@@ -239,16 +254,17 @@ class BackTransform : public HfRecords {
     const auto P = blocks();
     if (master) testing::internal::CaptureStdout();
     if (two)
-      rsd2_Pnnno(kStored, nullptr, r::kCa, r::kWno, r::kFnO, r::kFnV, r::kRnnnO, r::kRnnnv, r::kRnnOO, r::kRnnoo,
-                 r::kRnono, r::kRnvno, r::kRnvnv, r::kRnVOO, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv,
-                 r::kD1nn, kDoo, kDvv, r::kRnnnO, r::kRnnnv, r::kRnnOO, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv,
-                 r::kRnVOO, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, P[6].P, P[0].P, P[1].P, P[2].P,
-                 P[3].P, P[4].P, P[5].P, n_, nc, no, nv, NO, NV, 1, 4);
+      rsd2_Pnnno(kStored, nullptr, dbt::kCa, dbt::kWno, dbt::kFnO, dbt::kFnV, dbt::kRnnnO, dbt::kRnnnv, dbt::kRnnOO,
+                 dbt::kRnnoo, dbt::kRnono, dbt::kRnvno, dbt::kRnvnv, dbt::kRnVOO, dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo,
+                 dbt::kRnvvo, dbt::kRnvvv, dbt::kD1nn, kDoo, kDvv, dbt::kRnnnO, dbt::kRnnnv, dbt::kRnnOO, dbt::kRnnoo,
+                 dbt::kRnono, dbt::kRnvno, dbt::kRnvnv, dbt::kRnVOO, dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo,
+                 dbt::kRnvvv, P[6].P, P[0].P, P[1].P, P[2].P, P[3].P, P[4].P, P[5].P, n_, nc, no, nv, NO, NV, 1, 4);
     else
-      rsd_Pnnno(kStored, r::kCa, r::kWno, r::kFno, r::kFnv, r::kRnnno, r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno,
-                r::kRnvnv, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kD1nn, kDoo, kDvv, r::kRnnno,
-                r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo,
-                r::kRnvvv, P[0].P, P[1].P, P[2].P, P[3].P, P[4].P, P[5].P, n_, nc, no, nv, 1, 4);
+      rsd_Pnnno(kStored, dbt::kCa, dbt::kWno, dbt::kFno, dbt::kFnv, dbt::kRnnno, dbt::kRnnnv, dbt::kRnnoo, dbt::kRnono,
+                dbt::kRnvno, dbt::kRnvnv, dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo, dbt::kRnvvv, dbt::kD1nn,
+                kDoo, kDvv, dbt::kRnnno, dbt::kRnnnv, dbt::kRnnoo, dbt::kRnono, dbt::kRnvno, dbt::kRnvnv, dbt::kRnooo,
+                dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo, dbt::kRnvvv, P[0].P, P[1].P, P[2].P, P[3].P, P[4].P, P[5].P, n_,
+                nc, no, nv, 1, 4);
     if (master) {
       const std::string out = testing::internal::GetCapturedStdout();
       EXPECT_NE(out.find("\n Density Matrix Transformation:\n"), std::string::npos) << out;
@@ -271,16 +287,16 @@ void BackTransform::check() {
   const double slope = (em2 - 8 * em1 + 8 * ep1 - ep2) / (12 * h);
   const double e0 = energy(0.0), e1 = one_particle(), e2 = e0 - e1;
   const int64_t np = n * (n + 1) / 2;
-  const char* first = two ? r::kRnnnO : r::kRnnno;
-  const std::vector<double> nnno = local(first, np * n, NO), nnnv = local(r::kRnnnv, np * n, nv);
+  const char* first = two ? dbt::kRnnnO : dbt::kRnnno;
+  const std::vector<double> nnno = local(first, np * n, NO), nnnv = local(dbt::kRnnnv, np * n, nv);
   back();
   // The three-index densities against the saved intermediates.
-  const double back = dot(nullptr, &nnno, first, np * n, NO, np) + dot(nullptr, &nnnv, r::kRnnnv, np * n, nv, np);
+  const double back = dot(nullptr, &nnno, first, np * n, NO, np) + dot(nullptr, &nnnv, dbt::kRnnnv, np * n, nv, np);
   EXPECT_NEAR(back, e2, 1e-10 * std::abs(e2));
   if (master) {
     std::vector<double> W(n * n), Dnn(np);
-    disk_read(r::kWno, 0, W.data(), 8 * n * n);
-    disk_read(r::kD1nn, 0, Dnn.data(), 8 * np);
+    disk_read(dbt::kWno, 0, W.data(), 8 * n * n);
+    disk_read(dbt::kD1nn, 0, Dnn.data(), 8 * np);
     double wd = 0.0;
     for (int64_t x = 0; x < n * n; ++x) wd += W[x] * D[x];
     EXPECT_NEAR(wd, slope, 1e-8 * std::abs(slope)) << e0;
@@ -303,14 +319,14 @@ void BackTransform::check() {
     disk_write(kDensity, 0, raw.data(), bytes);
   }
   const std::vector<double> zero(np, 0.0);
-  rsd_alloc(r::kD0nn, n_, -1, 0, 0, 1);
+  rsd_alloc(dbt::kD0nn, n_, -1, 0, 0, 1);
   if (master) {
-    disk_write(r::kD0nn, 0, zero.data(), 8 * np);
-    disk_write(r::kD1nn, 0, zero.data(), 8 * np);
+    disk_write(dbt::kD0nn, 0, zero.data(), 8 * np);
+    disk_write(dbt::kD1nn, 0, zero.data(), 8 * np);
   }
   if (master) testing::internal::CaptureStdout();
-  rsd_Pnnnn(kDensity, r::kCa, r::kD0nn, r::kD1nn, first, r::kRnnnv, nullptr, nullptr, nullptr, nullptr, n_, nc, NO,
-            nv, 4, 0, 0);
+  rsd_Pnnnn(kDensity, dbt::kCa, dbt::kD0nn, dbt::kD1nn, first, dbt::kRnnnv, nullptr, nullptr, nullptr, nullptr, n_, nc,
+            NO, nv, 4, 0, 0);
   if (master) testing::internal::GetCapturedStdout();
   const std::vector<double> v = values(kStored), g = values(kDensity);
   double vg = 0.0;
@@ -420,7 +436,7 @@ class UnrestrictedBack : public HfRecords {
     std::vector<double> F(n * (n + 1) / 2);
     for (int64_t x = 0; x < n * (n + 1) / 2; ++x) F[x] = 0.5 * std::cos(0.23 * x + 0.4);
     if (master) {
-      disk_write(r::kFa, 0, F.data(), 8 * static_cast<int64_t>(F.size()));
+      disk_write(dbt::kFa, 0, F.data(), 8 * static_cast<int64_t>(F.size()));
       disk_write(kFb, 0, F.data(), 8 * static_cast<int64_t>(F.size()));
     }
     rsd_alloc(kWa, n_, n_, 0, 0, 1);
@@ -434,11 +450,11 @@ class UnrestrictedBack : public HfRecords {
       B[x] += t * Db[x];
     }
     if (master) {
-      disk_write(r::kCa, 0, A.data(), 8 * n * n);
+      disk_write(dbt::kCa, 0, A.data(), 8 * n * n);
       disk_write(kCb, 0, B.data(), 8 * n * n);
       testing::internal::CaptureStdout();
     }
-    usd_Rnnnn(kStored, r::kFa, kFb, r::kCa, kCb, nm(0), nm(1), nm(2), nm(3), nm(4), nm(5), nm(6), nm(7), nm(8),
+    usd_Rnnnn(kStored, dbt::kFa, kFb, dbt::kCa, kCb, nm(0), nm(1), nm(2), nm(3), nm(4), nm(5), nm(6), nm(7), nm(8),
               nm(9), nm(10), nm(11), nm(12), nm(13), nm(14), nm(15), nm(16), nm(17), nm(18), nm(19), nm(20),
               nm(21), nm(22), nm(23), nm(24), nm(25), nm(26), nm(27), nm(28), nm(29), nm(30), nm(31), nm(32),
               nm(33), nm(34), nm(35), nm(36), nm(37), nm(38), nm(39), nm(40), nm(41), nm(42), nm(43), nm(44),
@@ -460,7 +476,7 @@ class UnrestrictedBack : public HfRecords {
   int64_t n = 0;
   int va = 0, vb = 0;
   std::vector<Alloc> allocs;
-  std::vector<r::SdName> names, dnames;
+  std::vector<dbt::SdName> names, dnames;
   std::vector<double> weight, Ca0, Cb0, Da, Db;
 };
 
@@ -479,9 +495,9 @@ TEST_F(UnrestrictedBack, LagrangiansAreTwiceTheDerivativeOfTheEnergy) {
   }
   std::vector<const char*> R, P;
   for (int k = 14; k < 42; ++k) R.push_back(names[k]);
-  for (const r::SdName& d : dnames) P.push_back(d);
+  for (const dbt::SdName& d : dnames) P.push_back(d);
   if (master) testing::internal::CaptureStdout();
-  usd_Pnnno(kStored, r::kCa, kCb, kWa, kWb, R.data(), R.data(), P.data(), n_, nc, oa, ob, va, vb, 1, 4);
+  usd_Pnnno(kStored, dbt::kCa, kCb, kWa, kWb, R.data(), R.data(), P.data(), n_, nc, oa, ob, va, vb, 1, 4);
   if (master) testing::internal::GetCapturedStdout();
   double back = 0.0;
   for (int k = 0; k < 4; ++k) back += dot(nullptr, &first[k], names[14 + k], np * n, allocs[14 + k].ns, np);
@@ -510,7 +526,7 @@ TEST_F(UnrestrictedBack, LagrangiansAreTwiceTheDerivativeOfTheEnergy) {
     rsd_alloc(d, n_, -1, 0, 0, 1);
     if (master) disk_write(d, 0, zero.data(), 8 * np);
   }
-  usd_Pnnnn(kDensity, r::kCa, kCb, D0[0], D0[1], D0[2], D0[3], names[14], names[15], names[16], names[17], nullptr,
+  usd_Pnnnn(kDensity, dbt::kCa, kCb, D0[0], D0[1], D0[2], D0[3], names[14], names[15], names[16], names[17], nullptr,
             nullptr, nullptr, nullptr, nullptr, nullptr, n_, nc, oa, ob, va, vb, 0);
   const int64_t W = block_record::chunk_words(sh.largest);
   std::vector<double> chunk(W), v, g;

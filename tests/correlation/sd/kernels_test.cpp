@@ -32,7 +32,7 @@
 namespace qv {
 namespace {
 
-namespace r = sd_rec;
+namespace sdk = sd_rec;
 
 // A "ci." record of the singles-and-doubles methods from its letters and spin
 // suffix: ("Rvvoo", "ab") is "ci.Rvvooab" (the tests' own tables name blocks by letters).
@@ -43,9 +43,9 @@ inline sd_rec::SdName ci_name(const char* letters, const char* spin = "") {
 using test::Dense;
 
 // Record names of the operands (any names serve; these are of the family).
-constexpr const char* kR = r::kGvvoo;
-constexpr const char* kX = r::kRvvvv;
-constexpr const char* kY = r::kTvvoo;
+constexpr const char* kR = sdk::kGvvoo;
+constexpr const char* kX = sdk::kRvvvv;
+constexpr const char* kY = sdk::kTvvoo;
 
 class Kernels : public testing::Test {
  protected:
@@ -100,16 +100,16 @@ void check_squeezed(const Case& k, int64_t fixed, int64_t slot) {
   arena_free(hog);
 }
 
-constexpr int No = 3, Nv = 5;
+constexpr int kNo = 3, kNv = 5;
 constexpr int Ni = 3, Nj = 2, Na = 4, Nb = 5;  // unequal spin extents
-const Shape kVvoo{Nv, Nv, No, No}, kVvvv{Nv, Nv, Nv, Nv}, kOooo{No, No, No, No};
+const Shape kVvoo{kNv, kNv, kNo, kNo}, kVvvv{kNv, kNv, kNv, kNv}, kOooo{kNo, kNo, kNo, kNo};
 const Shape kAbij{Na, Nb, Ni, Nj}, kAbcd{Na, Nb, Na, Nb}, kIjij{Ni, Nj, Ni, Nj};
 
 TEST_F(Kernels, PairPairMembersAreTheirFormulas) {
   using namespace test;
   const Case cases[] = {
       {"rsd_XabcdYcdij", pair_symmetric(make(1, kVvoo)), pair_symmetric(make(2, kVvvv)), pair_symmetric(make(3, kVvoo)),
-       [] { rsd_XabcdYcdij(kR, kX, kY, No, Nv); },
+       [] { rsd_XabcdYcdij(kR, kX, kY, kNo, kNv); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XabcdYcdij(R, X, Y, 1.0, true); }},
       {"usd_XabcdYcdij full", make(1, kAbij), make(2, kAbcd), make(3, kAbij),
        [] { usd_XabcdYcdij(kR, kX, kY, Ni, Nj, Na, 0.7, Nb, 0); },
@@ -118,30 +118,30 @@ TEST_F(Kernels, PairPairMembersAreTheirFormulas) {
        [] { usd_XabcdYcdij(kR, kX, kY, Ni, Ni, Na, 0.5, Na, 1); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XabcdYcdij(R, X, Y, 0.5, true); }},
       {"rsd_XabijYcdij e=0", nan_tensor(kVvvv), make(2, kVvoo), make(3, kVvoo),
-       [] { rsd_XabijYcdij(kR, kX, kY, No, Nv, -0.8, 0.0); },
+       [] { rsd_XabijYcdij(kR, kX, kY, kNo, kNv, -0.8, 0.0); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XabijYcdij(R, X, Y, -0.8, 0.0, true); }},
       {"rsd_XabijYcdij e=2 adds", make(1, kVvvv), make(2, kVvoo), make(3, kVvoo),
-       [] { rsd_XabijYcdij(kR, kX, kY, No, Nv, 1.3, 2.0); },
+       [] { rsd_XabijYcdij(kR, kX, kY, kNo, kNv, 1.3, 2.0); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XabijYcdij(R, X, Y, 1.3, 2.0, true); }},
       {"usd_XabijYcdij", make(1, kAbcd), make(2, kAbij), make(3, kAbij),
        [] { usd_XabijYcdij(kR, kX, kY, Ni, Nj, Na, 0.9, 1.0, Nb); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XabijYcdij(R, X, Y, 0.9, 1.0, false); }},
-      {"rsd_XijklYabkl", make(1, kVvoo), make(2, kOooo), make(3, kVvoo), [] { rsd_XijklYabkl(kR, kX, kY, No, Nv); },
+      {"rsd_XijklYabkl", make(1, kVvoo), make(2, kOooo), make(3, kVvoo), [] { rsd_XijklYabkl(kR, kX, kY, kNo, kNv); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XijklYabkl(R, X, Y, 1.0, false); }},
       {"usd_XijklYabkl", make(1, kAbij), make(2, kIjij), make(3, kAbij),
        [] { usd_XijklYabkl(kR, kX, kY, Ni, Nj, Na, -0.3, Nb); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XijklYabkl(R, X, Y, -0.3, false); }},
       {"rsd_XklijYabkl", make(1, kVvoo), make(2, kOooo), make(3, kVvoo),
-       [] { rsd_XklijYabkl(kR, kX, kY, No, Nv, 0.6); },
+       [] { rsd_XklijYabkl(kR, kX, kY, kNo, kNv, 0.6); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XijklYabkl(R, X, Y, 0.6, true); }},
       {"usd_XklijYabkl", make(1, kAbij), make(2, kIjij), make(3, kAbij),
        [] { usd_XklijYabkl(kR, kX, kY, Ni, Nj, Na, 1.1, Nb); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XijklYabkl(R, X, Y, 1.1, true); }},
       {"rsd_XabklYabij mode -2 e=0", nan_tensor(kOooo), make(2, kVvoo), make(3, kVvoo),
-       [] { rsd_XabklYabij(kR, kX, kY, No, Nv, -2, 1.0, 0.0); },
+       [] { rsd_XabklYabij(kR, kX, kY, kNo, kNv, -2, 1.0, 0.0); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XabklYabij(R, X, Y, 1.0, 0.0, true); }},
       {"rsd_XabklYabij mode 1", make(1, kOooo), make(2, kVvoo), make(3, kVvoo),
-       [] { rsd_XabklYabij(kR, kX, kY, No, Nv, 1, -0.4, 0.5); },
+       [] { rsd_XabklYabij(kR, kX, kY, kNo, kNv, 1, -0.4, 0.5); },
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XabklYabij(R, X, Y, -0.4, 0.5, false); }},
       {"usd_XabklYabij", make(1, kIjij), make(2, kAbij), make(3, kAbij),
        [] { usd_XabklYabij(kR, kX, kY, Ni, Nj, Na, 0.8, -1.5, Nb); },
@@ -168,16 +168,16 @@ TEST_F(Kernels, LadderWithPairSymmetrisationIsTheWholeSum) {
       uint64_t free_bytes = 0;
       memm(&free_bytes, 0, 'm');
       // Room for the fixed part and one and a half slots of the batch.
-      const uint64_t keep = 8 * (Nv * Nv * Nv + No * Nv + 3 * No * Nv * Nv) + 128;
+      const uint64_t keep = 8 * (kNv * kNv * kNv + kNo * kNv + 3 * kNo * kNv * kNv) + 128;
       hog = memm(nullptr, free_bytes - keep, 1);
-      EXPECT_EQ(sd::batch_slices(2 * No * Nv * Nv, Nv * Nv * Nv + No * Nv, No), 1);
+      EXPECT_EQ(sd::batch_slices(2 * kNo * kNv * kNv, kNv * kNv * kNv + kNo * kNv, kNo), 1);
     } else {
-      EXPECT_EQ(sd::batch_slices(2 * No * Nv * Nv, Nv * Nv * Nv + No * Nv, No), No);
+      EXPECT_EQ(sd::batch_slices(2 * kNo * kNv * kNv, kNv * kNv * kNv + kNo * kNv, kNo), kNo);
     }
-    rsd_XabcdYcdij(kR, kX, kY, No, Nv);
+    rsd_XabcdYcdij(kR, kX, kY, kNo, kNv);
     if (hog != nullptr) arena_free(hog);
-    rsd_Xbaji(kR, No, Nv, 0);
-    EXPECT_LT(test::relative_error(test::gather(kR, Nv, Nv, No, No), want), 1e-12);
+    rsd_Xbaji(kR, kNo, kNv, 0);
+    EXPECT_LT(test::relative_error(test::gather(kR, kNv, kNv, kNo, kNo), want), 1e-12);
     disk_free(kR);
     disk_free(kY);
     disk_free(kX);
@@ -192,16 +192,16 @@ TEST_F(Kernels, PairExchanges) {
     Dense want;
   };
   const Row rows[] = {
-      {"rsd_Xbaji 0", [] { rsd_Xbaji(kX, No, Nv, 0); }, test::ref_Xbaji(X, 0, false)},
-      {"rsd_Xbaji 1", [] { rsd_Xbaji(kX, No, Nv, 1); }, test::ref_Xbaji(X, 1, false)},
-      {"rsd_Xbaji 1 twice", [] { rsd_Xbaji(kX, No, Nv, 1), rsd_Xbaji(kX, No, Nv, 1); }, X},
-      {"usd_Xbaji", [] { usd_Xbaji(kX, No, Nv); }, test::ref_Xbaji(X, 0, true)},
+      {"rsd_Xbaji 0", [] { rsd_Xbaji(kX, kNo, kNv, 0); }, test::ref_Xbaji(X, 0, false)},
+      {"rsd_Xbaji 1", [] { rsd_Xbaji(kX, kNo, kNv, 1); }, test::ref_Xbaji(X, 1, false)},
+      {"rsd_Xbaji 1 twice", [] { rsd_Xbaji(kX, kNo, kNv, 1), rsd_Xbaji(kX, kNo, kNv, 1); }, X},
+      {"usd_Xbaji", [] { usd_Xbaji(kX, kNo, kNv); }, test::ref_Xbaji(X, 0, true)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     test::put(kX, X);
     row.run();
-    EXPECT_LT(test::relative_error(test::gather(kX, Nv, Nv, No, No), row.want), 1e-15);
+    EXPECT_LT(test::relative_error(test::gather(kX, kNv, kNv, kNo, kNo), row.want), 1e-15);
     disk_free(kX);
   }
 }
@@ -231,24 +231,24 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
                         Ring{1, 2, -2, 0.7, 0.0}, Ring{-1, 3, 5, 1.1, -0.5}}) {
     cases.push_back({"rsd_XacikYcbkj " + std::to_string(g.rmode) + std::to_string(g.xmode) + std::to_string(g.ymode),
                      g.e == 0.0 ? nan_tensor(kVvoo) : make(1, kVvoo), make(2, kVvoo), make(3, kVvoo),
-                     [g] { rsd_XacikYcbkj(kR, kX, kY, No, Nv, g.rmode, g.c, g.e, g.xmode, g.ymode); },
+                     [g] { rsd_XacikYcbkj(kR, kX, kY, kNo, kNv, g.rmode, g.c, g.e, g.xmode, g.ymode); },
                      [g, xr, yr](Dense& R, const Dense& X, const Dense& Y) {
                        ref_apply(R, g.e, g.c, g.rmode == -1, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
                          double s = 0.0;
-                         for (int64_t k = 0; k < No; ++k)
-                           for (int64_t c = 0; c < Nv; ++c) s += xr(X, g.xmode, a, c, i, k) * yr(Y, g.ymode, c, b, k, j);
+                         for (int64_t k = 0; k < kNo; ++k)
+                           for (int64_t c = 0; c < kNv; ++c) s += xr(X, g.xmode, a, c, i, k) * yr(Y, g.ymode, c, b, k, j);
                          return s;
                        });
                      }});
     const int xm = g.xmode == -1 ? -1 : 1, ym = g.ymode == -2 ? 0 : g.ymode;
     cases.push_back({"rsd_XcakiYcbkj " + std::to_string(g.rmode) + std::to_string(xm) + std::to_string(ym),
                      make(1, kVvoo), make(2, kVvoo), make(3, kVvoo),
-                     [g, xm, ym] { rsd_XcakiYcbkj(kR, kX, kY, No, Nv, g.rmode, g.c, g.e, xm, ym); },
+                     [g, xm, ym] { rsd_XcakiYcbkj(kR, kX, kY, kNo, kNv, g.rmode, g.c, g.e, xm, ym); },
                      [g, xm, ym, yr](Dense& R, const Dense& X, const Dense& Y) {
                        ref_apply(R, g.e, g.c, g.rmode == -1, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
                          double s = 0.0;
-                         for (int64_t k = 0; k < No; ++k)
-                           for (int64_t c = 0; c < Nv; ++c)
+                         for (int64_t k = 0; k < kNo; ++k)
+                           for (int64_t c = 0; c < kNv; ++c)
                              s += (xm == 1 ? X.at(c, a, k, i) : X.at(a, c, k, i)) * yr(Y, ym, c, b, k, j);
                          return s;
                        });
@@ -256,12 +256,12 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
   }
   for (int mode : {1, -1, 2, 5})
     cases.push_back({"rsd_XacikYcbkj_H22 " + std::to_string(mode), make(1, kVvoo), make(2, kVvoo), make(3, kVvoo),
-                     [mode] { rsd_XacikYcbkj_H22(kR, kX, kY, No, Nv, mode, 0.9, 1.5); },
+                     [mode] { rsd_XacikYcbkj_H22(kR, kX, kY, kNo, kNv, mode, 0.9, 1.5); },
                      [mode](Dense& R, const Dense& X, const Dense& Y) {
                        ref_apply(R, 1.5, 0.9, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
                          double s = 0.0;
-                         for (int64_t k = 0; k < No; ++k)
-                           for (int64_t c = 0; c < Nv; ++c) {
+                         for (int64_t k = 0; k < kNo; ++k)
+                           for (int64_t c = 0; c < kNv; ++c) {
                              if (mode == 1) s += X.at(a, c, i, k) * Y.at(c, b, k, j) + X.at(b, c, i, k) * Y.at(a, c, k, j);
                              if (mode == -1) s += X.at(c, a, i, k) * Y.at(c, b, k, j) + X.at(c, b, i, k) * Y.at(a, c, k, j);
                              if (mode == 2)
@@ -320,13 +320,13 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
   // Exchange rings.
   for (const auto& [xm, ym, rm] : {std::tuple{1, 1, 1}, {-1, 1, 1}, {1, -1, -1}, {-1, -1, 1}}) {
     cases.push_back({"rsd_XalikYbkjl " + std::to_string(xm) + std::to_string(ym) + std::to_string(rm), make(1, kVvoo),
-                     make(2, {Nv, No, No, No}), make(3, {Nv, No, No, No}),
-                     [=] { rsd_XalikYbkjl(kR, kX, kY, No, Nv, xm, 0.8, ym, rm); },
+                     make(2, {kNv, kNo, kNo, kNo}), make(3, {kNv, kNo, kNo, kNo}),
+                     [=] { rsd_XalikYbkjl(kR, kX, kY, kNo, kNv, xm, 0.8, ym, rm); },
                      [=](Dense& R, const Dense& X, const Dense& Y) {
                        ref_apply(R, 1.0, 0.8, rm == -1, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
                          double s = 0.0;
-                         for (int64_t k = 0; k < No; ++k)
-                           for (int64_t l = 0; l < No; ++l)
+                         for (int64_t k = 0; k < kNo; ++k)
+                           for (int64_t l = 0; l < kNo; ++l)
                              s += (xm == -1 ? X.at(a, l, k, i) : X.at(a, l, i, k)) *
                                   (ym == -1 ? Y.at(b, k, l, j) : Y.at(b, k, j, l));
                          return s;
@@ -353,13 +353,13 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
                        return s;
                      });
                    }});
-  cases.push_back({"rsd_XabckYckij", make(1, kVvoo), make(2, {Nv, Nv, Nv, No}), make(3, {Nv, No, No, No}),
-                   [] { rsd_XabckYckij(kR, kX, kY, No, Nv, 1.4); },
+  cases.push_back({"rsd_XabckYckij", make(1, kVvoo), make(2, {kNv, kNv, kNv, kNo}), make(3, {kNv, kNo, kNo, kNo}),
+                   [] { rsd_XabckYckij(kR, kX, kY, kNo, kNv, 1.4); },
                    [](Dense& R, const Dense& X, const Dense& Y) {
                      ref_apply(R, 1.0, 1.4, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
                        double s = 0.0;
-                       for (int64_t k = 0; k < No; ++k)
-                         for (int64_t c = 0; c < Nv; ++c) s += X.at(a, b, c, k) * Y.at(c, k, i, j);
+                       for (int64_t k = 0; k < kNo; ++k)
+                         for (int64_t c = 0; c < kNv; ++c) s += X.at(a, b, c, k) * Y.at(c, k, i, j);
                        return s;
                      });
                    }});
@@ -386,12 +386,12 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
                    }});
   for (const Case& k : cases) check(k);
   // The restricted rings hold their X slices in memory by batches.
-  constexpr int64_t S = int64_t{Nv} * Nv * No;
-  const int64_t left = mulmm_left_doubles(Nv * No, Nv);
+  constexpr int64_t S = int64_t{kNv} * kNv * kNo;
+  const int64_t left = mulmm_left_doubles(kNv * kNo, kNv);
   for (const Case& k : cases) {
-    if (k.name.rfind("rsd_XacikYcbkj ", 0) == 0) check_squeezed(k, 4 * S + Nv * Nv + 1, left);
+    if (k.name.rfind("rsd_XacikYcbkj ", 0) == 0) check_squeezed(k, 4 * S + kNv * kNv + 1, left);
     if (k.name.rfind("rsd_XacikYcbkj_H22", 0) == 0)
-      check_squeezed(k, 5 * S + 2 * Nv * Nv + 1, k.name == "rsd_XacikYcbkj_H22 2" ? 2 * left : left);
+      check_squeezed(k, 5 * S + 2 * kNv * kNv + 1, k.name == "rsd_XacikYcbkj_H22 2" ? 2 * left : left);
   }
 }
 
@@ -406,7 +406,7 @@ std::vector<double> get_whole(const char* name, int64_t count) {
   mpi_message(v.data(), count, kMsgDouble, 0, 'b');
   return v;
 }
-double worst(const std::vector<double>& a, const std::vector<double>& b) {
+double worst_gap(const std::vector<double>& a, const std::vector<double>& b) {
   double w = 0.0;
   for (size_t x = 0; x < a.size(); ++x) {
     const double d = std::abs(a[x] - b[x]);
@@ -427,12 +427,12 @@ struct TraceCase {
 
 TEST_F(Kernels, PartialTracesAndDiagonals) {
   constexpr int Nl = Nj;
-  const char* kQ = r::kFvo;  // any whole record
+  const char* kQ = sdk::kFvo;  // any whole record
   std::vector<TraceCase> cases = {
-      {"rsd_Xajij", make(2, {Nv, No, No, No}), Nv, No, true, [=] { rsd_Xajij(kX, kQ, No, Nv); },
+      {"rsd_Xajij", make(2, {kNv, kNo, kNo, kNo}), kNv, kNo, true, [=] { rsd_Xajij(kX, kQ, kNo, kNv); },
        [](const Dense& X, const std::vector<double>&, int64_t a, int64_t i) {
          double s = 0.0;
-         for (int64_t j = 0; j < No; ++j) s += 2.0 * X.at(a, j, i, j) - X.at(a, j, j, i);
+         for (int64_t j = 0; j < kNo; ++j) s += 2.0 * X.at(a, j, i, j) - X.at(a, j, j, i);
          return s;
        }},
       {"usd_Xajij", make(2, {Na, Nj, Ni, Nj}), Na, Ni, false, [=] { usd_Xajij(kX, kQ, Ni, Nj, Na, 0.7, 0.5); },
@@ -455,31 +455,31 @@ TEST_F(Kernels, PartialTracesAndDiagonals) {
        }},
   };
   for (int mode : {1, -1}) {
-    cases.push_back({"rsd_Xilkl " + std::to_string(mode), make(2, kOooo), No, No, true,
-                     [=] { rsd_Xilkl(kX, kQ, No, mode); },
+    cases.push_back({"rsd_Xilkl " + std::to_string(mode), make(2, kOooo), kNo, kNo, true,
+                     [=] { rsd_Xilkl(kX, kQ, kNo, mode); },
                      [mode](const Dense& X, const std::vector<double>&, int64_t i, int64_t k) {
                        double s = 0.0;
-                       for (int64_t l = 0; l < No; ++l)
+                       for (int64_t l = 0; l < kNo; ++l)
                          s += mode == -1 ? 2.0 * X.at(l, i, l, k) - X.at(l, i, k, l)
                                          : 2.0 * X.at(i, l, k, l) - X.at(i, l, l, k);
                        return s;
                      }});
-    cases.push_back({"rsd_Xaibi " + std::to_string(mode), make(2, kVvoo), Nv, Nv, false,
-                     [=] { rsd_Xaibi(kX, kQ, No, Nv, mode, 0.6, -0.5); },
+    cases.push_back({"rsd_Xaibi " + std::to_string(mode), make(2, kVvoo), kNv, kNv, false,
+                     [=] { rsd_Xaibi(kX, kQ, kNo, kNv, mode, 0.6, -0.5); },
                      [mode](const Dense& X, const std::vector<double>& R, int64_t a, int64_t b) {
                        double s = 0.0;
-                       for (int64_t i = 0; i < No; ++i) s += mode == -1 ? X.at(b, a, i, i) : X.at(a, b, i, i);
-                       return -0.5 * R[a + Nv * b] + 0.6 * s;
+                       for (int64_t i = 0; i < kNo; ++i) s += mode == -1 ? X.at(b, a, i, i) : X.at(a, b, i, i);
+                       return -0.5 * R[a + kNv * b] + 0.6 * s;
                      }});
-    cases.push_back({"rsd_Xaiaj " + std::to_string(mode), make(2, kVvoo), No, No, true,
-                     [=] { rsd_Xaiaj(kX, kQ, No, Nv, mode, 1.3, 0.0); },
+    cases.push_back({"rsd_Xaiaj " + std::to_string(mode), make(2, kVvoo), kNo, kNo, true,
+                     [=] { rsd_Xaiaj(kX, kQ, kNo, kNv, mode, 1.3, 0.0); },
                      [mode](const Dense& X, const std::vector<double>&, int64_t i, int64_t j) {
                        double s = 0.0;
-                       for (int64_t a = 0; a < Nv; ++a) s += mode == -1 ? X.at(a, a, j, i) : X.at(a, a, i, j);
+                       for (int64_t a = 0; a < kNv; ++a) s += mode == -1 ? X.at(a, a, j, i) : X.at(a, a, i, j);
                        return 1.3 * s;
                      }});
   }
-  cases.push_back({"rsd_Xaiai", make(2, kVvoo), Nv, No, true, [=] { rsd_Xaiai(kX, kQ, No, Nv); },
+  cases.push_back({"rsd_Xaiai", make(2, kVvoo), kNv, kNo, true, [=] { rsd_Xaiai(kX, kQ, kNo, kNv); },
                    [](const Dense& X, const std::vector<double>&, int64_t a, int64_t i) { return X.at(a, a, i, i); }});
   for (const TraceCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -496,7 +496,7 @@ TEST_F(Kernels, PartialTracesAndDiagonals) {
     std::vector<double> want(n);
     for (int64_t c = 0; c < k.cols; ++c)
       for (int64_t p = 0; p < k.rows; ++p) want[p + k.rows * c] = k.want(k.X, R0, p, c);
-    EXPECT_LT(worst(got, want), 1e-13);
+    EXPECT_LT(worst_gap(got, want), 1e-13);
     disk_free(kQ);
     disk_free(kX);
   }
@@ -506,15 +506,15 @@ TEST_F(Kernels, SmallMasterRecords) {
   const int n = 4;
   std::vector<double> A(n * n);
   for (int x = 0; x < n * n; ++x) A[x] = std::sin(0.8 * x + 0.1);
-  put_whole(r::kFoo, A, n, n);
+  put_whole(sdk::kFoo, A, n, n);
   double t = -1.0;
-  rsd_Xii(r::kFoo, &t, n);
+  rsd_Xii(sdk::kFoo, &t, n);
   EXPECT_NEAR(t, A[0] + A[5] + A[10] + A[15], 1e-15);
-  rsd_Xji(r::kFoo, n);
-  const auto S = get_whole(r::kFoo, n * n);
+  rsd_Xji(sdk::kFoo, n);
+  const auto S = get_whole(sdk::kFoo, n * n);
   for (int p = 0; p < n; ++p)
     for (int q = 0; q < n; ++q) EXPECT_NEAR(S[p + n * q], 0.5 * (A[p + n * q] + A[q + n * p]), 1e-15);
-  disk_free(r::kFoo);
+  disk_free(sdk::kFoo);
   // acomp: NaN before every number, the numbers decreasing.
   std::vector<double> v = {0.5, std::nan(""), -2.0, 3.0, std::nan(""), 0.5, -0.1};
   std::qsort(v.data(), v.size(), sizeof(double), acomp);
@@ -526,59 +526,59 @@ TEST_F(Kernels, SmallMasterRecords) {
 // Orbital and pair domains of E_ai = X_ai^2 / (ev_a - eo_i) for thresholds
 // below, between and above the estimates; ev_a = eo_i keeps a.
 TEST_F(Kernels, OrbitalAndPairDomains) {
-  std::vector<double> X(Nv * No), eo = {-1.0, -0.5, -0.3}, ev = {0.1, 0.2, 0.4, 0.9, -0.5};
-  for (int x = 0; x < Nv * No; ++x) X[x] = 0.2 * std::sin(1.3 * x + 0.4) + 0.25;
-  X[4 + Nv * 1] = 0.0;  // ev_4 = eo_1: 0 / 0 is kept
-  auto E = [&](int a, int i) { return X[a + Nv * i] * X[a + Nv * i] / (ev[a] - eo[i]); };
+  std::vector<double> X(kNv * kNo), eo = {-1.0, -0.5, -0.3}, ev = {0.1, 0.2, 0.4, 0.9, -0.5};
+  for (int x = 0; x < kNv * kNo; ++x) X[x] = 0.2 * std::sin(1.3 * x + 0.4) + 0.25;
+  X[4 + kNv * 1] = 0.0;  // ev_4 = eo_1: 0 / 0 is kept
+  auto E = [&](int a, int i) { return X[a + kNv * i] * X[a + kNv * i] / (ev[a] - eo[i]); };
   const auto Kvo = ci_name("Kvo"), Kvoo = ci_name("Kvoo");
   for (double threshold : {-1.0, 0.02, 1e9}) {
     SCOPED_TRACE(threshold);
-    put_whole(r::kFvo, X, Nv, No);
-    put_whole(r::kEo, eo, 1, No);
-    put_whole(r::kEv, ev, 1, Nv);
-    disk_alloc(Kvo, 4 * (No + No * Nv));
-    disk_alloc(Kvoo, 4 * (No * No + No * No * Nv));
+    put_whole(sdk::kFvo, X, kNv, kNo);
+    put_whole(sdk::kEo, eo, 1, kNo);
+    put_whole(sdk::kEv, ev, 1, kNv);
+    disk_alloc(Kvo, 4 * (kNo + kNo * kNv));
+    disk_alloc(Kvoo, 4 * (kNo * kNo + kNo * kNo * kNv));
     if (master) testing::internal::CaptureStdout();
-    rsd_Kvo(r::kFvo, r::kEo, r::kEv, Kvo, No, Nv, threshold);
-    rsd_Kvoo(Kvoo, Kvo, No, Nv);
+    rsd_Kvo(sdk::kFvo, sdk::kEo, sdk::kEv, Kvo, kNo, kNv, threshold);
+    rsd_Kvoo(Kvoo, Kvo, kNo, kNv);
     if (master) {
       const std::string out = testing::internal::GetCapturedStdout();
       EXPECT_NE(out.find("Evo:\n"), std::string::npos);
       EXPECT_NE(out.find("Kvoo:\n"), std::string::npos);
-      std::vector<int32_t> k(No + No * Nv), p(No * No + No * No * Nv);
+      std::vector<int32_t> k(kNo + kNo * kNv), p(kNo * kNo + kNo * kNo * kNv);
       disk_read(Kvo, 0, k.data(), 4 * static_cast<int64_t>(k.size()));
       disk_read(Kvoo, 0, p.data(), 4 * static_cast<int64_t>(p.size()));
-      std::vector<std::vector<int>> sel(No);
-      for (int i = 0; i < No; ++i) {
-        for (int a = 0; a < Nv; ++a)
+      std::vector<std::vector<int>> sel(kNo);
+      for (int i = 0; i < kNo; ++i) {
+        for (int a = 0; a < kNv; ++a)
           if (!(threshold > E(a, i))) sel[i].push_back(a);
         ASSERT_EQ(k[i], static_cast<int>(sel[i].size()));
-        for (size_t x = 0; x < sel[i].size(); ++x) EXPECT_EQ(k[No + i * Nv + x], sel[i][x]);
-        if (k[i] < Nv) {
-          EXPECT_EQ(k[No + i * Nv + k[i]], -1);
+        for (size_t x = 0; x < sel[i].size(); ++x) EXPECT_EQ(k[kNo + i * kNv + x], sel[i][x]);
+        if (k[i] < kNv) {
+          EXPECT_EQ(k[kNo + i * kNv + k[i]], -1);
         }
         if (threshold < 0.0) {
-          EXPECT_EQ(k[i], Nv);
+          EXPECT_EQ(k[i], kNv);
         }
         if (threshold > 1e8) {
           EXPECT_EQ(k[i], i == 1 ? 1 : 0);  // only the 0 / 0 of (4, 1) stays
         }
       }
-      for (int i = 0; i < No; ++i)
-        for (int j = 0; j < No; ++j) {
+      for (int i = 0; i < kNo; ++i)
+        for (int j = 0; j < kNo; ++j) {
           std::vector<int> u = sel[i];
           for (int a : sel[j])
             if (std::find(u.begin(), u.end(), a) == u.end()) u.push_back(a);
           std::sort(u.begin(), u.end());
-          ASSERT_EQ(p[i * No + j], static_cast<int>(u.size()));
-          for (size_t x = 0; x < u.size(); ++x) EXPECT_EQ(p[No * No + (i * No + j) * Nv + x], u[x]);
+          ASSERT_EQ(p[i * kNo + j], static_cast<int>(u.size()));
+          for (size_t x = 0; x < u.size(); ++x) EXPECT_EQ(p[kNo * kNo + (i * kNo + j) * kNv + x], u[x]);
         }
     }
     disk_free(Kvoo);
     disk_free(Kvo);
-    disk_free(r::kEv);
-    disk_free(r::kEo);
-    disk_free(r::kFvo);
+    disk_free(sdk::kEv);
+    disk_free(sdk::kEo);
+    disk_free(sdk::kFvo);
   }
 }
 
@@ -592,28 +592,28 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
     const Dense d = test::dense(tag, rows, cols, 1, 1);
     return d.v;
   };
-  const int ncolA = Nc + Ni + Na, ncolB = Nc + Nj + Nb, ncolR = Nc + No + Nv;
-  const std::vector<double> Sa = matrix(11, Na, Ni), Sb = matrix(12, Nb, Nj), Sr1 = matrix(13, Nv, No),
-                            Sr2 = matrix(14, Nv, No), Ca = matrix(15, N, ncolA), Cb = matrix(16, N, ncolB),
+  const int ncolA = Nc + Ni + Na, ncolB = Nc + Nj + Nb, ncolR = Nc + kNo + kNv;
+  const std::vector<double> Sa = matrix(11, Na, Ni), Sb = matrix(12, Nb, Nj), Sr1 = matrix(13, kNv, kNo),
+                            Sr2 = matrix(14, kNv, kNo), Ca = matrix(15, N, ncolA), Cb = matrix(16, N, ncolB),
                             Cr = matrix(17, N, ncolR), Wa = matrix(18, N, ncolA), Wb = matrix(19, N, ncolB),
                             Wr = matrix(20, N, ncolR);
-  auto cr = [&](int64_t p, int64_t a) { return Cr[p + N * (Nc + No + a)]; };
+  auto cr = [&](int64_t p, int64_t a) { return Cr[p + N * (Nc + kNo + a)]; };
   auto ca = [&](int64_t p, int64_t a) { return Ca[p + N * (Nc + Ni + a)]; };
   auto cb = [&](int64_t p, int64_t b) { return Cb[p + N * (Nc + Nj + b)]; };
   std::vector<Case> cases;
   for (int flag : {0, 1})
     cases.push_back({"rsd_XaiYbjZabkl " + std::to_string(flag), nan_tensor(kOooo), make(2, kVvoo), make(3, kVvoo),
-                     [=] { rsd_XaiYbjZabkl(kR, kX, kS1, kS2, No, Nv, flag); },
+                     [=] { rsd_XaiYbjZabkl(kR, kX, kS1, kS2, kNo, kNv, flag); },
                      [=](Dense& R, const Dense& Z, const Dense&) {
-                       for (int64_t l = 0; l < No; ++l)
-                         for (int64_t k = 0; k < No; ++k)
-                           for (int64_t j = 0; j < No; ++j)
-                             for (int64_t i = 0; i < No; ++i) {
+                       for (int64_t l = 0; l < kNo; ++l)
+                         for (int64_t k = 0; k < kNo; ++k)
+                           for (int64_t j = 0; j < kNo; ++j)
+                             for (int64_t i = 0; i < kNo; ++i) {
                                double s = 0.0;
-                               for (int64_t b = 0; b < Nv; ++b)
-                                 for (int64_t a = 0; a < Nv; ++a)
-                                   s += (Sr1[a + Nv * i] * Sr2[b + Nv * j] +
-                                         (flag != 0 ? Sr2[a + Nv * i] * Sr1[b + Nv * j] : 0.0)) *
+                               for (int64_t b = 0; b < kNv; ++b)
+                                 for (int64_t a = 0; a < kNv; ++a)
+                                   s += (Sr1[a + kNv * i] * Sr2[b + kNv * j] +
+                                         (flag != 0 ? Sr2[a + kNv * i] * Sr1[b + kNv * j] : 0.0)) *
                                         Z.at(a, b, k, l);
                                R.at(i, j, k, l) = s;
                              }
@@ -633,14 +633,14 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
                    }});
   for (int flag : {0, 1})
     cases.push_back({"rsd_ZijklXakYbl " + std::to_string(flag), make(1, kVvoo), make(2, kOooo), make(3, kVvoo),
-                     [=] { rsd_ZijklXakYbl(kR, kX, kS1, kS2, No, Nv, 0.7, flag); },
+                     [=] { rsd_ZijklXakYbl(kR, kX, kS1, kS2, kNo, kNv, 0.7, flag); },
                      [=](Dense& R, const Dense& Z, const Dense&) {
                        test::ref_apply(R, 1.0, 0.7, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
                          double s = 0.0;
-                         for (int64_t l = 0; l < No; ++l)
-                           for (int64_t k = 0; k < No; ++k)
-                             s += Z.at(i, j, k, l) * (Sr1[a + Nv * k] * Sr2[b + Nv * l] +
-                                                      (flag != 0 ? Sr2[a + Nv * k] * Sr1[b + Nv * l] : 0.0));
+                         for (int64_t l = 0; l < kNo; ++l)
+                           for (int64_t k = 0; k < kNo; ++k)
+                             s += Z.at(i, j, k, l) * (Sr1[a + kNv * k] * Sr2[b + kNv * l] +
+                                                      (flag != 0 ? Sr2[a + kNv * k] * Sr1[b + kNv * l] : 0.0));
                          return s;
                        });
                      }});
@@ -654,13 +654,13 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
                        return s;
                      });
                    }});
-  cases.push_back({"rsd_CnaCnbXabij", nan_tensor({N, N, No, No}), make(2, kVvoo), make(3, kVvoo),
-                   [=] { rsd_CnaCnbXabij(kX, kR, kC1, N, Nc, No, Nv); },
+  cases.push_back({"rsd_CnaCnbXabij", nan_tensor({N, N, kNo, kNo}), make(2, kVvoo), make(3, kVvoo),
+                   [=] { rsd_CnaCnbXabij(kX, kR, kC1, N, Nc, kNo, kNv); },
                    [=](Dense& R, const Dense& X, const Dense&) {
                      test::ref_apply(R, 0.0, 1.0, false, [&](int64_t n, int64_t m, int64_t i, int64_t j) {
                        double s = 0.0;
-                       for (int64_t b = 0; b < Nv; ++b)
-                         for (int64_t a = 0; a < Nv; ++a) s += cr(n, a) * X.at(a, b, i, j) * cr(m, b);
+                       for (int64_t b = 0; b < kNv; ++b)
+                         for (int64_t a = 0; a < kNv; ++a) s += cr(n, a) * X.at(a, b, i, j) * cr(m, b);
                        return s;
                      });
                    }});
@@ -674,8 +674,8 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
                        return s;
                      });
                    }});
-  cases.push_back({"rsd_CnaCnbXnnij", make(1, kVvoo), make(2, {N, N, No, No}), make(3, kVvoo),
-                   [=] { rsd_CnaCnbXnnij(kR, kX, kC1, N, Nc, No, Nv); },
+  cases.push_back({"rsd_CnaCnbXnnij", make(1, kVvoo), make(2, {N, N, kNo, kNo}), make(3, kVvoo),
+                   [=] { rsd_CnaCnbXnnij(kR, kX, kC1, N, Nc, kNo, kNv); },
                    [=](Dense& R, const Dense& X, const Dense&) {
                      test::ref_apply(R, 1.0, 1.0, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
                        double s = 0.0;
@@ -698,8 +698,8 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const bool unrestricted = k.name[0] == 'u';
-    put_whole(kS1, unrestricted ? Sa : Sr1, unrestricted ? Na : Nv, unrestricted ? Ni : No);
-    put_whole(kS2, unrestricted ? Sb : Sr2, unrestricted ? Nb : Nv, unrestricted ? Nj : No);
+    put_whole(kS1, unrestricted ? Sa : Sr1, unrestricted ? Na : kNv, unrestricted ? Ni : kNo);
+    put_whole(kS2, unrestricted ? Sb : Sr2, unrestricted ? Nb : kNv, unrestricted ? Nj : kNo);
     put_whole(kC1, unrestricted ? Ca : Cr, N, unrestricted ? ncolA : ncolR);
     put_whole(kC2, Cb, N, ncolB);
     check(k);
@@ -718,8 +718,8 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
                          Row{"usd_XnbijYabij one spin", true, 0}}) {
     SCOPED_TRACE(row.name);
     const bool u = row.unrestricted;
-    const int a_ext = u ? Na : Nv, b_ext = u ? (row.mixed != 0 ? Nb : Na) : Nv, i_ext = u ? Ni : No,
-              j_ext = u ? Nj : No;
+    const int a_ext = u ? Na : kNv, b_ext = u ? (row.mixed != 0 ? Nb : Na) : kNv, i_ext = u ? Ni : kNo,
+              j_ext = u ? Nj : kNo;
     const Dense Y = make(5, {a_ext, b_ext, i_ext, j_ext}), X = make(6, {N, N, i_ext, j_ext});
     const std::vector<double>& C1 = u ? Ca : Cr;
     const int n1 = u ? ncolA : ncolR;
@@ -735,7 +735,7 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
     put_whole(kW2, Wb, N, ncolB);
     const double c = 0.35;
     if (!u)
-      rsd_XnbijYabij(kY, kX, kC1, kW1, N, Nc, c, No, Nv);
+      rsd_XnbijYabij(kY, kX, kC1, kW1, N, Nc, c, kNo, kNv);
     else
       usd_XnbijYabij(kY, kX, kC1, kC2, kW1, kW2, c, N, Nc, Ni, Nj, a_ext, b_ext, row.mixed);
     std::vector<double> want1 = u ? Wa : Wr, want2 = Wb;
@@ -759,9 +759,9 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
                 }
               }
           }
-    EXPECT_LT(worst(get_whole(kW1, int64_t{N} * n1), want1), 1e-13);
+    EXPECT_LT(worst_gap(get_whole(kW1, int64_t{N} * n1), want1), 1e-13);
     if (row.mixed != 0) {
-      EXPECT_LT(worst(get_whole(kW2, int64_t{N} * ncolB), want2), 1e-13);
+      EXPECT_LT(worst_gap(get_whole(kW2, int64_t{N} * ncolB), want2), 1e-13);
     }
     for (const char* name : {kW2.c_str(), kW1.c_str(), kC2.c_str(), kC1.c_str(), kX, kY}) disk_free(name);
   }
@@ -797,11 +797,11 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
   using V = std::vector<double>;
   // Y accessors: y(p, q) of a rows-row matrix.
   const double c = 0.7, e = -0.6;
-  add("rsd_XabcjYci", make(1, kVvoo), make(2, {Nv, Nv, Nv, No}), Nv, No, 0, 0,
-      [=] { rsd_XabcjYci(kR, kX, kS1, No, Nv, c); },
+  add("rsd_XabcjYci", make(1, kVvoo), make(2, {kNv, kNv, kNv, kNo}), kNv, kNo, 0, 0,
+      [=] { rsd_XabcjYci(kR, kX, kS1, kNo, kNv, c); },
       [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
         double t = 0.0;
-        for (int64_t cc = 0; cc < Nv; ++cc) t += X.at(a, b, cc, j) * y[cc + Nv * i];
+        for (int64_t cc = 0; cc < kNv; ++cc) t += X.at(a, b, cc, j) * y[cc + kNv * i];
         return t;
       }, 1.0, c);
   add("usd_XabcjYci", make(1, kAbij), make(2, {Na, Nb, Na, Nj}), Na, Ni, 0, 0,
@@ -818,11 +818,11 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
         for (int64_t cc = 0; cc < Nb; ++cc) t += X.at(b, a, cc, i) * y[cc + Nb * j];
         return t;
       }, 1.0, c);
-  add("rsd_XabijYci", nan_tensor({Nv, Nv, Nv, No}), make(2, kVvoo), Nv, No, 0, 0,
-      [=] { rsd_XabijYci(kR, kX, kS1, No, Nv, c, 0.0); },
+  add("rsd_XabijYci", nan_tensor({kNv, kNv, kNv, kNo}), make(2, kVvoo), kNv, kNo, 0, 0,
+      [=] { rsd_XabijYci(kR, kX, kS1, kNo, kNv, c, 0.0); },
       [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t cc, int64_t j) {
         double t = 0.0;
-        for (int64_t i = 0; i < No; ++i) t += (2.0 * X.at(a, b, i, j) - X.at(b, a, i, j)) * y[cc + Nv * i];
+        for (int64_t i = 0; i < kNo; ++i) t += (2.0 * X.at(a, b, i, j) - X.at(b, a, i, j)) * y[cc + kNv * i];
         return t;
       }, 0.0, c);
   add("usd_XabijYci", make(1, {Na, Nb, Na, Nj}), make(2, kAbij), Na, Ni, 0, 0,
@@ -841,26 +841,26 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
           return t;
         }, e, c, mode == -1);
   for (int mode : {1, -1})
-    add("rsd_XbcijYaj " + std::to_string(mode), make(1, {Nv, Nv, Nv, No}), make(2, kVvoo), Nv, No, 0, 0,
-        [=] { rsd_XbcijYaj(kR, kX, kS1, No, Nv, mode, c, e); },
+    add("rsd_XbcijYaj " + std::to_string(mode), make(1, {kNv, kNv, kNv, kNo}), make(2, kVvoo), kNv, kNo, 0, 0,
+        [=] { rsd_XbcijYaj(kR, kX, kS1, kNo, kNv, mode, c, e); },
         [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t cc, int64_t i) {
           double t = 0.0;
-          for (int64_t j = 0; j < No; ++j)
-            t += mode == 1 ? y[a + Nv * j] * X.at(b, cc, i, j) : y[b + Nv * j] * X.at(a, cc, i, j);
+          for (int64_t j = 0; j < kNo; ++j)
+            t += mode == 1 ? y[a + kNv * j] * X.at(b, cc, i, j) : y[b + kNv * j] * X.at(a, cc, i, j);
           return t;
         }, e, c);
-  add("rsd_XabkiYbj", make(1, {Nv, No, No, No}), make(2, kVvoo), Nv, No, 0, 0,
-      [=] { rsd_XabkiYbj(kR, kX, kS1, No, Nv, c); },
+  add("rsd_XabkiYbj", make(1, {kNv, kNo, kNo, kNo}), make(2, kVvoo), kNv, kNo, 0, 0,
+      [=] { rsd_XabkiYbj(kR, kX, kS1, kNo, kNv, c); },
       [](const Dense& X, const V& y, const V&, int64_t a, int64_t i, int64_t j, int64_t k) {
         double t = 0.0;
-        for (int64_t b = 0; b < Nv; ++b) t += X.at(a, b, k, i) * y[b + Nv * j];
+        for (int64_t b = 0; b < kNv; ++b) t += X.at(a, b, k, i) * y[b + kNv * j];
         return t;
       }, 1.0, c);
-  add("rsd_XabjiYbk", make(1, {Nv, No, No, No}), make(2, kVvoo), Nv, No, 0, 0,
-      [=] { rsd_XabjiYbk(kR, kX, kS1, No, Nv, c); },
+  add("rsd_XabjiYbk", make(1, {kNv, kNo, kNo, kNo}), make(2, kVvoo), kNv, kNo, 0, 0,
+      [=] { rsd_XabjiYbk(kR, kX, kS1, kNo, kNv, c); },
       [](const Dense& X, const V& y, const V&, int64_t a, int64_t i, int64_t j, int64_t k) {
         double t = 0.0;
-        for (int64_t b = 0; b < Nv; ++b) t += X.at(a, b, j, i) * y[b + Nv * k];
+        for (int64_t b = 0; b < kNv; ++b) t += X.at(a, b, j, i) * y[b + kNv * k];
         return t;
       }, 1.0, c);
   add("usd_XbaijYbk", make(1, {Na, Ni, Nj, Ni}), make(2, {Nb, Na, Ni, Nj}), Nb, Ni, 0, 0,
@@ -878,11 +878,11 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
         return t;
       }, 1.0, c);
   for (int mode : {1, -1}) {
-    add("rsd_XcbajYci " + std::to_string(mode), nan_tensor(kVvoo), make(2, {Nv, Nv, Nv, No}), Nv, No, 0, 0,
-        [=] { rsd_XcbajYci(kR, kX, kS1, No, Nv, mode); },
+    add("rsd_XcbajYci " + std::to_string(mode), nan_tensor(kVvoo), make(2, {kNv, kNv, kNv, kNo}), kNv, kNo, 0, 0,
+        [=] { rsd_XcbajYci(kR, kX, kS1, kNo, kNv, mode); },
         [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
           double t = 0.0;
-          for (int64_t cc = 0; cc < Nv; ++cc) t += (mode == -1 ? X.at(b, cc, a, j) : X.at(cc, b, a, j)) * y[cc + Nv * i];
+          for (int64_t cc = 0; cc < kNv; ++cc) t += (mode == -1 ? X.at(b, cc, a, j) : X.at(cc, b, a, j)) * y[cc + kNv * i];
           return t;
         }, 0.0, 1.0);
     add("usd_XcbajYci " + std::to_string(mode), nan_tensor(kAbij),
@@ -894,11 +894,11 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
           return t;
         }, 0.0, 1.0);
   }
-  add("rsd_XakijYbk", make(1, kVvoo), make(2, {Nv, No, No, No}), Nv, No, 0, 0,
-      [=] { rsd_XakijYbk(kR, kX, kS1, No, Nv, c); },
+  add("rsd_XakijYbk", make(1, kVvoo), make(2, {kNv, kNo, kNo, kNo}), kNv, kNo, 0, 0,
+      [=] { rsd_XakijYbk(kR, kX, kS1, kNo, kNv, c); },
       [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
         double t = 0.0;
-        for (int64_t k = 0; k < No; ++k) t += X.at(a, k, i, j) * y[b + Nv * k];
+        for (int64_t k = 0; k < kNo; ++k) t += X.at(a, k, i, j) * y[b + kNv * k];
         return t;
       }, 1.0, c);
   add("usd_XakijYbk", make(1, kAbij), make(2, {Na, Nj, Ni, Nj}), Nb, Nj, 0, 0,
@@ -916,12 +916,12 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
         return t;
       }, 1.0, c);
   for (int mode : {1, -2})
-    add("rsd_XabijYbk " + std::to_string(mode), make(1, {Nv, No, No, No}), make(2, kVvoo), Nv, No, 0, 0,
-        [=] { rsd_XabijYbk(kR, kX, kS1, No, Nv, mode, c, e); },
+    add("rsd_XabijYbk " + std::to_string(mode), make(1, {kNv, kNo, kNo, kNo}), make(2, kVvoo), kNv, kNo, 0, 0,
+        [=] { rsd_XabijYbk(kR, kX, kS1, kNo, kNv, mode, c, e); },
         [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t k, int64_t i, int64_t j) {
           double t = 0.0;
-          for (int64_t b = 0; b < Nv; ++b)
-            t += (mode == -2 ? 2.0 * X.at(a, b, i, j) - X.at(b, a, i, j) : X.at(a, b, i, j)) * y[b + Nv * k];
+          for (int64_t b = 0; b < kNv; ++b)
+            t += (mode == -2 ? 2.0 * X.at(a, b, i, j) - X.at(b, a, i, j) : X.at(a, b, i, j)) * y[b + kNv * k];
           return t;
         }, e, c);
   add("usd_XabijYbk e=2 adds", make(1, {Na, Nj, Ni, Nj}), make(2, kAbij), Nb, Nj, 0, 0,
@@ -932,18 +932,19 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
         return t;
       }, 1.0, c);
   for (int mode : {1, -1}) {
-    add("rsd_XabkjYki " + std::to_string(mode), make(1, kVvoo), make(2, kVvoo), No, No, 0, 0,
-        [=] { rsd_XabkjYki(kR, kX, kS1, No, Nv, mode, c, e); },
+    add("rsd_XabkjYki " + std::to_string(mode), make(1, kVvoo), make(2, kVvoo), kNo, kNo, 0, 0,
+        [=] { rsd_XabkjYki(kR, kX, kS1, kNo, kNv, mode, c, e); },
         [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
           double t = 0.0;
-          for (int64_t k = 0; k < No; ++k) t += X.at(a, b, k, j) * (mode == -1 ? y[i + No * k] : y[k + No * i]);
+          for (int64_t k = 0; k < kNo; ++k) t += X.at(a, b, k, j) * (mode == -1 ? y[i + kNo * k] : y[k + kNo * i]);
           return t;
         }, e, c);
-    add("rsd_XcbijYca " + std::to_string(mode), make(1, kVvoo), make(2, kVvoo), Nv, Nv, 0, 0,
-        [=] { rsd_XcbijYca(kR, kX, kS1, No, Nv, mode, c, e); },
+    add("rsd_XcbijYca " + std::to_string(mode), make(1, kVvoo), make(2, kVvoo), kNv, kNv, 0, 0,
+        [=] { rsd_XcbijYca(kR, kX, kS1, kNo, kNv, mode, c, e); },
         [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
           double t = 0.0;
-          for (int64_t cc = 0; cc < Nv; ++cc) t += (mode == -1 ? y[a + Nv * cc] : y[cc + Nv * a]) * X.at(cc, b, i, j);
+          for (int64_t cc = 0; cc < kNv; ++cc)
+            t += (mode == -1 ? y[a + kNv * cc] : y[cc + kNv * a]) * X.at(cc, b, i, j);
           return t;
         }, e, c);
     add("usd_XcbijYca " + std::to_string(mode), make(1, kAbij), make(2, kAbij), Na, Na, 0, 0,
@@ -975,11 +976,11 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
         for (int64_t k = 0; k < Nj; ++k) t += X.at(a, b, i, k) * y[k + Nj * j];
         return t;
       }, 1.0, c);
-  add("rsd_XajklYai", nan_tensor(kOooo), make(2, {Nv, No, No, No}), Nv, No, 0, 0,
-      [=] { rsd_XajklYai(kR, kX, kS1, No, Nv, c); },
+  add("rsd_XajklYai", nan_tensor(kOooo), make(2, {kNv, kNo, kNo, kNo}), kNv, kNo, 0, 0,
+      [=] { rsd_XajklYai(kR, kX, kS1, kNo, kNv, c); },
       [](const Dense& X, const V& y, const V&, int64_t i, int64_t j, int64_t k, int64_t l) {
         double t = 0.0;
-        for (int64_t a = 0; a < Nv; ++a) t += y[a + Nv * i] * X.at(a, j, k, l);
+        for (int64_t a = 0; a < kNv; ++a) t += y[a + kNv * i] * X.at(a, j, k, l);
         return t;
       }, 0.0, c);
   add("usd_XajklYai", nan_tensor({Ni, Ni, Nj, Nj}), make(2, {Na, Ni, Nj, Nj}), Na, Ni, 0, 0,
@@ -996,11 +997,11 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
         for (int64_t a = 0; a < Na; ++a) t += X.at(a, i, l, k) * y[a + Na * j];
         return t;
       }, 1.0, c);
-  add("rsd_XlijkYal", make(1, {Nv, No, No, No}), make(2, kOooo), Nv, No, 0, 0,
-      [=] { rsd_XlijkYal(kR, kX, kS1, No, Nv, c); },
+  add("rsd_XlijkYal", make(1, {kNv, kNo, kNo, kNo}), make(2, kOooo), kNv, kNo, 0, 0,
+      [=] { rsd_XlijkYal(kR, kX, kS1, kNo, kNv, c); },
       [](const Dense& X, const V& y, const V&, int64_t a, int64_t i, int64_t j, int64_t k) {
         double t = 0.0;
-        for (int64_t l = 0; l < No; ++l) t += y[a + Nv * l] * (2.0 * X.at(l, i, j, k) - X.at(i, l, j, k));
+        for (int64_t l = 0; l < kNo; ++l) t += y[a + kNv * l] * (2.0 * X.at(l, i, j, k) - X.at(i, l, j, k));
         return t;
       }, 1.0, c);
   add("usd_XlijkYal", make(1, {Na, Ni, Nj, Ni}), make(2, {Nj, Ni, Nj, Ni}), Na, Nj, 0, 0,
@@ -1012,11 +1013,11 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
       }, 1.0, c);
   // Outer products (X the first, Y the second two-index record).
   for (int mode : {1, -1})
-    add("rsd_XaiYbj " + std::to_string(mode), make(1, kVvoo), make(2, {1, 1, 1, 1}), Nv, No, Nv, No,
-        [=] { rsd_XaiYbj(kR, kS1, kS2, No, Nv, mode, c, e); },
+    add("rsd_XaiYbj " + std::to_string(mode), make(1, kVvoo), make(2, {1, 1, 1, 1}), kNv, kNo, kNv, kNo,
+        [=] { rsd_XaiYbj(kR, kS1, kS2, kNo, kNv, mode, c, e); },
         [mode](const Dense&, const V& x, const V& y, int64_t a, int64_t b, int64_t i, int64_t j) {
-          if (mode == 1) return x[a + Nv * i] * y[b + Nv * j] + y[a + Nv * i] * x[b + Nv * j];
-          return x[b + Nv * i] * y[a + Nv * j] + y[b + Nv * i] * x[a + Nv * j];
+          if (mode == 1) return x[a + kNv * i] * y[b + kNv * j] + y[a + kNv * i] * x[b + kNv * j];
+          return x[b + kNv * i] * y[a + kNv * j] + y[b + kNv * i] * x[a + kNv * j];
         }, e, c);
   for (int mode : {2, 0, -1})
     add("usd_XaiYbj " + std::to_string(mode),
@@ -1031,12 +1032,14 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
           return -x[a + Na * i] * y[b + nb * j];
         }, e, c, mode < 0);
   for (const auto& [my, mr] : {std::pair{1, 1}, {-1, 1}, {1, -1}, {-1, -1}})
-    add("rsd_XajYik " + std::to_string(my) + std::to_string(mr), make(1, {Nv, No, No, No}), make(2, {1, 1, 1, 1}), Nv,
-        No, No, No, [=] { rsd_XajYik(kR, kS1, kS2, No, Nv, my, c, mr); },
+    add(
+        "rsd_XajYik " + std::to_string(my) + std::to_string(mr), make(1, {kNv, kNo, kNo, kNo}), make(2, {1, 1, 1, 1}),
+        kNv, kNo, kNo, kNo, [=] { rsd_XajYik(kR, kS1, kS2, kNo, kNv, my, c, mr); },
         [=](const Dense&, const V& x, const V& y, int64_t a, int64_t i, int64_t j, int64_t k) {
-          auto yp = [&](int64_t p, int64_t q) { return my == -1 ? y[q + No * p] : y[p + No * q]; };
-          return mr == -1 ? x[a + Nv * k] * yp(i, j) : x[a + Nv * j] * yp(i, k);
-        }, 1.0, c);
+          auto yp = [&](int64_t p, int64_t q) { return my == -1 ? y[q + kNo * p] : y[p + kNo * q]; };
+          return mr == -1 ? x[a + kNv * k] * yp(i, j) : x[a + kNv * j] * yp(i, k);
+        },
+        1.0, c);
   for (int mode : {1, -1})
     add("usd_XajYik " + std::to_string(mode), make(1, {Na, Ni, mode == -1 ? Ni : Nj, Ni}), make(2, {1, 1, 1, 1}), Na,
         mode == -1 ? Ni : Nj, Ni, mode == -1 ? Ni : Ni,
@@ -1045,12 +1048,14 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
           return mode == -1 ? x[a + Na * k] * y[i + Ni * j] : x[a + Na * j] * y[i + Ni * k];
         }, 1.0, c);
   for (const auto& [mx, mr] : {std::pair{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}) {
-    add("rsd_XacYbi " + std::to_string(mx) + std::to_string(mr), make(1, {Nv, Nv, Nv, No}), make(2, {1, 1, 1, 1}), Nv,
-        Nv, Nv, No, [=] { rsd_XacYbi(kR, kS1, kS2, No, Nv, mx, c, mr); },
+    add(
+        "rsd_XacYbi " + std::to_string(mx) + std::to_string(mr), make(1, {kNv, kNv, kNv, kNo}), make(2, {1, 1, 1, 1}),
+        kNv, kNv, kNv, kNo, [=] { rsd_XacYbi(kR, kS1, kS2, kNo, kNv, mx, c, mr); },
         [=](const Dense&, const V& x, const V& y, int64_t a, int64_t b, int64_t cc, int64_t i) {
-          auto xp = [&](int64_t p, int64_t q) { return mx == -1 ? x[q + Nv * p] : x[p + Nv * q]; };
-          return mr == 1 ? xp(a, cc) * y[b + Nv * i] : xp(b, cc) * y[a + Nv * i];
-        }, 1.0, c);
+          auto xp = [&](int64_t p, int64_t q) { return mx == -1 ? x[q + kNv * p] : x[p + kNv * q]; };
+          return mr == 1 ? xp(a, cc) * y[b + kNv * i] : xp(b, cc) * y[a + kNv * i];
+        },
+        1.0, c);
     add("usd_XacYbi " + std::to_string(mx) + std::to_string(mr),
         make(1, mr == 1 ? Shape{Na, Nb, Na, Ni} : Shape{Nb, Na, Na, Ni}), make(2, {1, 1, 1, 1}), Na, Na, Nb, Ni,
         [=] { usd_XacYbi(kR, kS1, kS2, Ni, Na, Nb, c, mx, mr); },
@@ -1072,7 +1077,7 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
 // "ci.Tvo" (and "ci.Zvo" for the master-only products), the result "ci.Fvo".
 TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
   const auto kS1 = ci_name("Tvo"), kS2 = ci_name("Zvo");
-  const char* kQ = r::kFvo;
+  const char* kQ = sdk::kFvo;
   using V = std::vector<double>;
   struct Row {
     std::string name;
@@ -1087,18 +1092,18 @@ TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
   const Dense none{{0, 0, 0, 0}, {}};
   std::vector<Row> rows;
   for (int mode : {1, -1, -2})
-    rows.push_back({"rsd_XabijYbj " + std::to_string(mode), make(2, kVvoo), Nv, No, 0, 0, Nv, No, false,
-                    [=] { rsd_XabijYbj(kX, kS1, kQ, No, Nv, mode, c, e); },
+    rows.push_back({"rsd_XabijYbj " + std::to_string(mode), make(2, kVvoo), kNv, kNo, 0, 0, kNv, kNo, false,
+                    [=] { rsd_XabijYbj(kX, kS1, kQ, kNo, kNv, mode, c, e); },
                     [=](const Dense& X, const V& y, const V&, const V& R, int64_t a, int64_t i) {
                       double t = 0.0;
-                      for (int64_t j = 0; j < No; ++j)
-                        for (int64_t b = 0; b < Nv; ++b) {
+                      for (int64_t j = 0; j < kNo; ++j)
+                        for (int64_t b = 0; b < kNv; ++b) {
                           const double x = mode == 1    ? X.at(a, b, i, j)
                                            : mode == -1 ? X.at(b, a, i, j)
                                                         : 2.0 * X.at(a, b, i, j) - X.at(b, a, i, j);
-                          t += x * y[b + Nv * j];
+                          t += x * y[b + kNv * j];
                         }
-                      return e * R[a + Nv * i] + c * t;
+                      return e * R[a + kNv * i] + c * t;
                     }});
   for (int mode : {1, -1}) {
     rows.push_back({"usd_XabijYbj " + std::to_string(mode),
@@ -1133,30 +1138,32 @@ TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
                       return e * R[p + Ni * q] + c * (mode < 0 ? S(q, p) : S(p, q));
                     }});
   }
-  rows.push_back({"rsd_XacbiYci", make(2, {Nv, Nv, Nv, No}), Nv, No, 0, 0, Nv, Nv, true,
-                  [=] { rsd_XacbiYci(kX, kS1, kQ, No, Nv); },
+  rows.push_back({"rsd_XacbiYci", make(2, {kNv, kNv, kNv, kNo}), kNv, kNo, 0, 0, kNv, kNv, true,
+                  [=] { rsd_XacbiYci(kX, kS1, kQ, kNo, kNv); },
                   [](const Dense& X, const V& y, const V&, const V&, int64_t a, int64_t b) {
                     double t = 0.0;
-                    for (int64_t i = 0; i < No; ++i)
-                      for (int64_t cc = 0; cc < Nv; ++cc)
-                        t += (2.0 * X.at(a, cc, b, i) - X.at(cc, a, b, i)) * y[cc + Nv * i];
+                    for (int64_t i = 0; i < kNo; ++i)
+                      for (int64_t cc = 0; cc < kNv; ++cc)
+                        t += (2.0 * X.at(a, cc, b, i) - X.at(cc, a, b, i)) * y[cc + kNv * i];
                     return t;
                   }});
-  rows.push_back({"rsd_XaikjYak", make(2, {Nv, No, No, No}), Nv, No, 0, 0, No, No, true,
-                  [=] { rsd_XaikjYak(kX, kS1, kQ, No, Nv); },
+  rows.push_back({"rsd_XaikjYak", make(2, {kNv, kNo, kNo, kNo}), kNv, kNo, 0, 0, kNo, kNo, true,
+                  [=] { rsd_XaikjYak(kX, kS1, kQ, kNo, kNv); },
                   [](const Dense& X, const V& y, const V&, const V&, int64_t j, int64_t i) {
                     double t = 0.0;
-                    for (int64_t k = 0; k < No; ++k)
-                      for (int64_t a = 0; a < Nv; ++a) t += (2.0 * X.at(a, i, k, j) - X.at(a, i, j, k)) * y[a + Nv * k];
+                    for (int64_t k = 0; k < kNo; ++k)
+                      for (int64_t a = 0; a < kNv; ++a)
+                        t += (2.0 * X.at(a, i, k, j) - X.at(a, i, j, k)) * y[a + kNv * k];
                     return t;
                   }});
-  rows.push_back({"rsd_XajikYjk", make(2, {Nv, No, No, No}), No, No, 0, 0, Nv, No, false,
-                  [=] { rsd_XajikYjk(kX, kS1, kQ, No, Nv, c); },
+  rows.push_back({"rsd_XajikYjk", make(2, {kNv, kNo, kNo, kNo}), kNo, kNo, 0, 0, kNv, kNo, false,
+                  [=] { rsd_XajikYjk(kX, kS1, kQ, kNo, kNv, c); },
                   [=](const Dense& X, const V& y, const V&, const V& R, int64_t a, int64_t i) {
                     double t = 0.0;
-                    for (int64_t k = 0; k < No; ++k)
-                      for (int64_t j = 0; j < No; ++j) t += (2.0 * X.at(a, j, i, k) - X.at(a, j, k, i)) * y[j + No * k];
-                    return R[a + Nv * i] + c * t;
+                    for (int64_t k = 0; k < kNo; ++k)
+                      for (int64_t j = 0; j < kNo; ++j)
+                        t += (2.0 * X.at(a, j, i, k) - X.at(a, j, k, i)) * y[j + kNo * k];
+                    return R[a + kNv * i] + c * t;
                   }});
   rows.push_back({"usd_XajikYjk", make(2, {Na, Nj, Ni, Nj}), Nj, Nj, 0, 0, Na, Ni, false,
                   [=] { usd_XajikYjk(kX, kS1, kQ, Ni, Nj, Na, c); },
@@ -1166,14 +1173,14 @@ TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
                       for (int64_t j = 0; j < Nj; ++j) t += X.at(a, j, i, k) * y[j + Nj * k];
                     return R[a + Na * i] + c * t;
                   }});
-  rows.push_back({"rsd_XbaciYcb", make(2, {Nv, Nv, Nv, No}), Nv, Nv, 0, 0, Nv, No, false,
-                  [=] { rsd_XbaciYcb(kX, kS1, kQ, No, Nv, c); },
+  rows.push_back({"rsd_XbaciYcb", make(2, {kNv, kNv, kNv, kNo}), kNv, kNv, 0, 0, kNv, kNo, false,
+                  [=] { rsd_XbaciYcb(kX, kS1, kQ, kNo, kNv, c); },
                   [=](const Dense& X, const V& y, const V&, const V& R, int64_t a, int64_t i) {
                     double t = 0.0;
-                    for (int64_t cc = 0; cc < Nv; ++cc)
-                      for (int64_t b = 0; b < Nv; ++b)
-                        t += (2.0 * X.at(b, a, cc, i) - X.at(a, b, cc, i)) * y[cc + Nv * b];
-                    return R[a + Nv * i] + c * t;
+                    for (int64_t cc = 0; cc < kNv; ++cc)
+                      for (int64_t b = 0; b < kNv; ++b)
+                        t += (2.0 * X.at(b, a, cc, i) - X.at(a, b, cc, i)) * y[cc + kNv * b];
+                    return R[a + kNv * i] + c * t;
                   }});
   rows.push_back({"usd_XbaciYcb", make(2, {Nb, Na, Nb, Ni}), Nb, Nb, 0, 0, Na, Ni, false,
                   [=] { usd_XbaciYcb(kX, kS1, kQ, Ni, Nb, Na, c); },
@@ -1184,32 +1191,36 @@ TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
                     return R[a + Na * i] + c * t;
                   }});
   for (int mode : {1, -1}) {
-    rows.push_back({"rsd_XbaYbi " + std::to_string(mode), none, Nv, Nv, Nv, No, Nv, No, false,
-                    [=] { rsd_XbaYbi(kQ, kS1, kS2, No, Nv, mode, c); },
+    rows.push_back({"rsd_XbaYbi " + std::to_string(mode), none, kNv, kNv, kNv, kNo, kNv, kNo, false,
+                    [=] { rsd_XbaYbi(kQ, kS1, kS2, kNo, kNv, mode, c); },
                     [=](const Dense&, const V& x, const V& y, const V& R, int64_t a, int64_t i) {
                       double t = 0.0;
-                      for (int64_t b = 0; b < Nv; ++b) t += (mode == 1 ? x[b + Nv * a] : x[a + Nv * b]) * y[b + Nv * i];
-                      return R[a + Nv * i] + c * t;
+                      for (int64_t b = 0; b < kNv; ++b)
+                        t += (mode == 1 ? x[b + kNv * a] : x[a + kNv * b]) * y[b + kNv * i];
+                      return R[a + kNv * i] + c * t;
                     }});
-    rows.push_back({"rsd_XjiYaj " + std::to_string(mode), none, No, No, Nv, No, Nv, No, false,
-                    [=] { rsd_XjiYaj(kQ, kS1, kS2, No, Nv, mode, c, e); },
+    rows.push_back({"rsd_XjiYaj " + std::to_string(mode), none, kNo, kNo, kNv, kNo, kNv, kNo, false,
+                    [=] { rsd_XjiYaj(kQ, kS1, kS2, kNo, kNv, mode, c, e); },
                     [=](const Dense&, const V& x, const V& y, const V& R, int64_t a, int64_t i) {
                       double t = 0.0;
-                      for (int64_t j = 0; j < No; ++j) t += y[a + Nv * j] * (mode == 1 ? x[j + No * i] : x[i + No * j]);
-                      return e * R[a + Nv * i] + c * t;
+                      for (int64_t j = 0; j < kNo; ++j)
+                        t += y[a + kNv * j] * (mode == 1 ? x[j + kNo * i] : x[i + kNo * j]);
+                      return e * R[a + kNv * i] + c * t;
                     }});
   }
-  rows.push_back({"rsd_XaiYaj", none, Nv, No, Nv, No, No, No, true, [=] { rsd_XaiYaj(kQ, kS1, kS2, No, Nv, c, 0.0); },
+  rows.push_back({"rsd_XaiYaj", none, kNv, kNo, kNv, kNo, kNo, kNo, true,
+                  [=] { rsd_XaiYaj(kQ, kS1, kS2, kNo, kNv, c, 0.0); },
                   [=](const Dense&, const V& x, const V& y, const V&, int64_t i, int64_t j) {
                     double t = 0.0;
-                    for (int64_t a = 0; a < Nv; ++a) t += x[a + Nv * i] * y[a + Nv * j];
+                    for (int64_t a = 0; a < kNv; ++a) t += x[a + kNv * i] * y[a + kNv * j];
                     return c * t;
                   }});
-  rows.push_back({"rsd_XaiYbi", none, Nv, No, Nv, No, Nv, Nv, false, [=] { rsd_XaiYbi(kQ, kS1, kS2, No, Nv, c, e); },
+  rows.push_back({"rsd_XaiYbi", none, kNv, kNo, kNv, kNo, kNv, kNv, false,
+                  [=] { rsd_XaiYbi(kQ, kS1, kS2, kNo, kNv, c, e); },
                   [=](const Dense&, const V& x, const V& y, const V& R, int64_t a, int64_t b) {
                     double t = 0.0;
-                    for (int64_t i = 0; i < No; ++i) t += x[a + Nv * i] * y[b + Nv * i];
-                    return e * R[a + Nv * b] + c * t;
+                    for (int64_t i = 0; i < kNo; ++i) t += x[a + kNv * i] * y[b + kNv * i];
+                    return e * R[a + kNv * b] + c * t;
                   }});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1227,7 +1238,7 @@ TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
     V want(n);
     for (int64_t q = 0; q < row.cols; ++q)
       for (int64_t p = 0; p < row.rows; ++p) want[p + row.rows * q] = row.want(row.X, y1, y2, R0, p, q);
-    EXPECT_LT(worst(got, want), 1e-13);
+    EXPECT_LT(worst_gap(got, want), 1e-13);
     disk_free(kQ);
     if (row.r2 > 0) disk_free(kS2);
     disk_free(kS1);
@@ -1237,7 +1248,7 @@ TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
 
 // Doubles by doubles into two-index results on the master ("ci.Fvo").
 TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
-  const char* kQ = r::kFvo;
+  const char* kQ = sdk::kFvo;
   using V = std::vector<double>;
   struct Row {
     std::string name;
@@ -1250,17 +1261,17 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
   const double c = 0.6, e = -0.4;
   constexpr int Nk = 4, Nl = 2, Nc = 3;
   std::vector<Row> rows = {
-      {"rsd_XbcajYbcij", make(2, {Nv, Nv, Nv, No}), make(3, kVvoo), Nv, No, 1.0,
-       [] { rsd_XbcajYbcij(kX, kY, r::kFvo, No, Nv); },
+      {"rsd_XbcajYbcij", make(2, {kNv, kNv, kNv, kNo}), make(3, kVvoo), kNv, kNo, 1.0,
+       [] { rsd_XbcajYbcij(kX, kY, sdk::kFvo, kNo, kNv); },
        [](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t cc = 0; cc < Nv; ++cc)
-             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, cc, a, j) * (2.0 * Y.at(b, cc, i, j) - Y.at(cc, b, i, j));
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t cc = 0; cc < kNv; ++cc)
+             for (int64_t b = 0; b < kNv; ++b) t += X.at(b, cc, a, j) * (2.0 * Y.at(b, cc, i, j) - Y.at(cc, b, i, j));
          return t;
        }},
       {"usd_XbcajYbcij", make(2, {Na, Nc, Na, Nj}), make(3, {Na, Nc, Ni, Nj}), Na, Ni, e,
-       [=] { usd_XbcajYbcij(kX, kY, r::kFvo, Ni, Nj, Na, c, e, Nc); },
+       [=] { usd_XbcajYbcij(kX, kY, sdk::kFvo, Ni, Nj, Na, c, e, Nc); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
          for (int64_t j = 0; j < Nj; ++j)
@@ -1268,17 +1279,17 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
              for (int64_t b = 0; b < Na; ++b) t += X.at(b, cc, a, j) * Y.at(b, cc, i, j);
          return c * t;
        }},
-      {"rsd_XbijkYbajk", make(2, {Nv, No, No, No}), make(3, kVvoo), Nv, No, e,
-       [=] { rsd_XbijkYbajk(kX, kY, r::kFvo, No, Nv, c, e); },
+      {"rsd_XbijkYbajk", make(2, {kNv, kNo, kNo, kNo}), make(3, kVvoo), kNv, kNo, e,
+       [=] { rsd_XbijkYbajk(kX, kY, sdk::kFvo, kNo, kNv, c, e); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
-         for (int64_t k = 0; k < No; ++k)
-           for (int64_t j = 0; j < No; ++j)
-             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, i, j, k) * (2.0 * Y.at(b, a, j, k) - Y.at(a, b, j, k));
+         for (int64_t k = 0; k < kNo; ++k)
+           for (int64_t j = 0; j < kNo; ++j)
+             for (int64_t b = 0; b < kNv; ++b) t += X.at(b, i, j, k) * (2.0 * Y.at(b, a, j, k) - Y.at(a, b, j, k));
          return c * t;
        }},
       {"usd_XbijkYbajk", make(2, {Nb, Ni, Nj, Ni}), make(3, {Nb, Na, Nj, Ni}), Na, Ni, 0.0,
-       [=] { usd_XbijkYbajk(kX, kY, r::kFvo, Nj, Ni, Nb, c, 0.0, Na); },
+       [=] { usd_XbijkYbajk(kX, kY, sdk::kFvo, Nj, Ni, Nb, c, 0.0, Na); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
          for (int64_t k = 0; k < Ni; ++k)
@@ -1286,17 +1297,17 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
              for (int64_t b = 0; b < Nb; ++b) t += X.at(b, i, j, k) * Y.at(b, a, j, k);
          return c * t;
        }},
-      {"rsd_XbjikYabjk", make(2, {Nv, No, No, No}), make(3, kVvoo), Nv, No, 1.0,
-       [=] { rsd_XbjikYabjk(kX, kY, r::kFvo, No, Nv, c); },
+      {"rsd_XbjikYabjk", make(2, {kNv, kNo, kNo, kNo}), make(3, kVvoo), kNv, kNo, 1.0,
+       [=] { rsd_XbjikYabjk(kX, kY, sdk::kFvo, kNo, kNv, c); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
-         for (int64_t k = 0; k < No; ++k)
-           for (int64_t j = 0; j < No; ++j)
-             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, j, i, k) * Y.at(a, b, j, k);
+         for (int64_t k = 0; k < kNo; ++k)
+           for (int64_t j = 0; j < kNo; ++j)
+             for (int64_t b = 0; b < kNv; ++b) t += X.at(b, j, i, k) * Y.at(a, b, j, k);
          return c * t;
        }},
       {"usd_XbjikYabjk", make(2, {Na, Nj, Ni, Nj}), make(3, {Na, Na, Nj, Nj}), Na, Ni, 1.0,
-       [=] { usd_XbjikYabjk(kX, kY, r::kFvo, Ni, Nj, Na, c); },
+       [=] { usd_XbjikYabjk(kX, kY, sdk::kFvo, Ni, Nj, Na, c); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
          for (int64_t k = 0; k < Nj; ++k)
@@ -1304,17 +1315,17 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
              for (int64_t b = 0; b < Na; ++b) t += X.at(b, j, i, k) * Y.at(a, b, j, k);
          return c * t;
        }},
-      {"rsd_XbjkiYabjk", make(2, {Nv, No, No, No}), make(3, kVvoo), Nv, No, 1.0,
-       [=] { rsd_XbjkiYabjk(kX, kY, r::kFvo, No, Nv, c); },
+      {"rsd_XbjkiYabjk", make(2, {kNv, kNo, kNo, kNo}), make(3, kVvoo), kNv, kNo, 1.0,
+       [=] { rsd_XbjkiYabjk(kX, kY, sdk::kFvo, kNo, kNv, c); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
-         for (int64_t k = 0; k < No; ++k)
-           for (int64_t j = 0; j < No; ++j)
-             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, j, k, i) * Y.at(a, b, j, k);
+         for (int64_t k = 0; k < kNo; ++k)
+           for (int64_t j = 0; j < kNo; ++j)
+             for (int64_t b = 0; b < kNv; ++b) t += X.at(b, j, k, i) * Y.at(a, b, j, k);
          return c * t;
        }},
       {"usd_XbjkiYabjk", make(2, {Nb, Ni, Nk, Ni}), make(3, {Na, Nb, Ni, Nk}), Na, Ni, 1.0,
-       [=] { usd_XbjkiYabjk(kX, kY, r::kFvo, Ni, Nk, Na, c, Nb); },
+       [=] { usd_XbjkiYabjk(kX, kY, sdk::kFvo, Ni, Nk, Na, c, Nb); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
          for (int64_t k = 0; k < Nk; ++k)
@@ -1322,17 +1333,17 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
              for (int64_t b = 0; b < Nb; ++b) t += X.at(b, j, k, i) * Y.at(a, b, j, k);
          return c * t;
        }},
-      {"rsd_XajklYijkl", make(2, {Nv, No, No, No}), make(3, kOooo), Nv, No, 1.0,
-       [=] { rsd_XajklYijkl(kX, kY, r::kFvo, No, Nv, c); },
+      {"rsd_XajklYijkl", make(2, {kNv, kNo, kNo, kNo}), make(3, kOooo), kNv, kNo, 1.0,
+       [=] { rsd_XajklYijkl(kX, kY, sdk::kFvo, kNo, kNv, c); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
-         for (int64_t l = 0; l < No; ++l)
-           for (int64_t k = 0; k < No; ++k)
-             for (int64_t j = 0; j < No; ++j) t += X.at(a, j, k, l) * (2.0 * Y.at(i, j, k, l) - Y.at(j, i, k, l));
+         for (int64_t l = 0; l < kNo; ++l)
+           for (int64_t k = 0; k < kNo; ++k)
+             for (int64_t j = 0; j < kNo; ++j) t += X.at(a, j, k, l) * (2.0 * Y.at(i, j, k, l) - Y.at(j, i, k, l));
          return c * t;
        }},
       {"usd_XajklYijkl", make(2, {Na, Ni, Nl, Nl}), make(3, {Ni, Ni, Nl, Nl}), Na, Ni, 1.0,
-       [=] { usd_XajklYijkl(kX, kY, r::kFvo, Ni, Nl, Na, c); },
+       [=] { usd_XajklYijkl(kX, kY, sdk::kFvo, Ni, Nl, Na, c); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
          for (int64_t l = 0; l < Nl; ++l)
@@ -1341,7 +1352,7 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
          return c * t;
        }},
       {"usd_XajklYjilk", make(2, {Na, Nj, Ni, Nj}), make(3, {Nj, Ni, Nj, Ni}), Na, Ni, 1.0,
-       [=] { usd_XajklYjilk(kX, kY, r::kFvo, Ni, Nj, Na, c); },
+       [=] { usd_XajklYjilk(kX, kY, sdk::kFvo, Ni, Nj, Na, c); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
          for (int64_t l = 0; l < Nj; ++l)
@@ -1349,17 +1360,17 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
              for (int64_t j = 0; j < Nj; ++j) t += X.at(a, j, k, l) * Y.at(j, i, l, k);
          return c * t;
        }},
-      {"rsd_XajklYklij", make(2, {Nv, No, No, No}), make(3, kOooo), Nv, No, 1.0,
-       [=] { rsd_XajklYklij(kX, kY, r::kFvo, No, Nv, c); },
+      {"rsd_XajklYklij", make(2, {kNv, kNo, kNo, kNo}), make(3, kOooo), kNv, kNo, 1.0,
+       [=] { rsd_XajklYklij(kX, kY, sdk::kFvo, kNo, kNv, c); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
-         for (int64_t l = 0; l < No; ++l)
-           for (int64_t k = 0; k < No; ++k)
-             for (int64_t j = 0; j < No; ++j) t += X.at(a, j, k, l) * Y.at(k, l, i, j);
+         for (int64_t l = 0; l < kNo; ++l)
+           for (int64_t k = 0; k < kNo; ++k)
+             for (int64_t j = 0; j < kNo; ++j) t += X.at(a, j, k, l) * Y.at(k, l, i, j);
          return c * t;
        }},
       {"usd_XajklYklij", make(2, {Na, Nj, Ni, Nj}), make(3, {Ni, Nj, Ni, Nj}), Na, Ni, e,
-       [=] { usd_XajklYklij(kX, kY, r::kFvo, Ni, Nj, Na, c, e); },
+       [=] { usd_XajklYklij(kX, kY, sdk::kFvo, Ni, Nj, Na, c, e); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
          for (int64_t l = 0; l < Nj; ++l)
@@ -1368,7 +1379,7 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
          return c * t;
        }},
       {"usd_XajklYlkji", make(2, {Na, Nj, Ni, Nj}), make(3, {Nj, Ni, Nj, Ni}), Na, Ni, e,
-       [=] { usd_XajklYlkji(kX, kY, r::kFvo, Ni, Nj, Na, c, e); },
+       [=] { usd_XajklYlkji(kX, kY, sdk::kFvo, Ni, Nj, Na, c, e); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
          double t = 0.0;
          for (int64_t l = 0; l < Nj; ++l)
@@ -1376,17 +1387,17 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
              for (int64_t j = 0; j < Nj; ++j) t += X.at(a, j, k, l) * Y.at(l, k, j, i);
          return c * t;
        }},
-      {"rsd_XabikYabjk", make(2, kVvoo), make(3, kVvoo), No, No, e,
-       [=] { rsd_XabikYabjk(kX, kY, r::kFvo, No, Nv, c, e); },
+      {"rsd_XabikYabjk", make(2, kVvoo), make(3, kVvoo), kNo, kNo, e,
+       [=] { rsd_XabikYabjk(kX, kY, sdk::kFvo, kNo, kNv, c, e); },
        [=](const Dense& X, const Dense& Y, int64_t i, int64_t j) {
          double t = 0.0;
-         for (int64_t k = 0; k < No; ++k)
-           for (int64_t b = 0; b < Nv; ++b)
-             for (int64_t a = 0; a < Nv; ++a) t += X.at(a, b, i, k) * (2.0 * Y.at(a, b, j, k) - Y.at(b, a, j, k));
+         for (int64_t k = 0; k < kNo; ++k)
+           for (int64_t b = 0; b < kNv; ++b)
+             for (int64_t a = 0; a < kNv; ++a) t += X.at(a, b, i, k) * (2.0 * Y.at(a, b, j, k) - Y.at(b, a, j, k));
          return c * t;
        }},
       {"usd_XabikYabjk", make(2, {Na, Nb, Ni, Nk}), make(3, {Na, Nb, Ni, Nk}), Ni, Ni, e,
-       [=] { usd_XabikYabjk(kX, kY, r::kFvo, Ni, Nk, Na, c, e, Nb); },
+       [=] { usd_XabikYabjk(kX, kY, sdk::kFvo, Ni, Nk, Na, c, e, Nb); },
        [=](const Dense& X, const Dense& Y, int64_t i, int64_t j) {
          double t = 0.0;
          for (int64_t k = 0; k < Nk; ++k)
@@ -1395,7 +1406,7 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
          return c * t;
        }},
       {"usd_XabkiYabkj", make(2, {Na, Nb, Nk, Ni}), make(3, {Na, Nb, Nk, Ni}), Ni, Ni, e,
-       [=] { usd_XabkiYabkj(kX, kY, r::kFvo, Nk, Ni, Na, c, e, Nb); },
+       [=] { usd_XabkiYabkj(kX, kY, sdk::kFvo, Nk, Ni, Na, c, e, Nb); },
        [=](const Dense& X, const Dense& Y, int64_t i, int64_t j) {
          double t = 0.0;
          for (int64_t k = 0; k < Nk; ++k)
@@ -1403,24 +1414,25 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
              for (int64_t a = 0; a < Na; ++a) t += X.at(a, b, k, i) * Y.at(a, b, k, j);
          return c * t;
        }},
-      {"rsd_XacijYbcij", make(2, kVvoo), make(3, kVvoo), Nv, Nv, 0.0,
-       [=] { rsd_XacijYbcij(kX, kY, r::kFvo, No, Nv, c, 0.0); },
+      {"rsd_XacijYbcij", make(2, kVvoo), make(3, kVvoo), kNv, kNv, 0.0,
+       [=] { rsd_XacijYbcij(kX, kY, sdk::kFvo, kNo, kNv, c, 0.0); },
        [=](const Dense& X, const Dense& Y, int64_t a, int64_t b) {
          double t = 0.0;
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t cc = 0; cc < Nv; ++cc) t += X.at(a, cc, i, j) * (2.0 * Y.at(b, cc, i, j) - Y.at(cc, b, i, j));
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t cc = 0; cc < kNv; ++cc)
+               t += X.at(a, cc, i, j) * (2.0 * Y.at(b, cc, i, j) - Y.at(cc, b, i, j));
          return c * t;
        }},
   };
   for (int mode : {1, -1}) {
-    rows.push_back({"rsd_XabcjYcbij " + std::to_string(mode), make(2, {Nv, Nv, Nv, No}), make(3, kVvoo), Nv, No, 1.0,
-                    [=] { rsd_XabcjYcbij(kX, kY, r::kFvo, No, Nv, mode == 1 ? 0 : -1, c); },
+    rows.push_back({"rsd_XabcjYcbij " + std::to_string(mode), make(2, {kNv, kNv, kNv, kNo}), make(3, kVvoo), kNv, kNo,
+                    1.0, [=] { rsd_XabcjYcbij(kX, kY, sdk::kFvo, kNo, kNv, mode == 1 ? 0 : -1, c); },
                     [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
                       double t = 0.0;
-                      for (int64_t j = 0; j < No; ++j)
-                        for (int64_t cc = 0; cc < Nv; ++cc)
-                          for (int64_t b = 0; b < Nv; ++b) {
+                      for (int64_t j = 0; j < kNo; ++j)
+                        for (int64_t cc = 0; cc < kNv; ++cc)
+                          for (int64_t b = 0; b < kNv; ++b) {
                             const double x = mode == 1 ? 2.0 * X.at(a, b, cc, j) - X.at(b, a, cc, j)
                                                        : 2.0 * X.at(b, a, cc, j) - X.at(a, b, cc, j);
                             t += x * Y.at(cc, b, i, j);
@@ -1429,7 +1441,7 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
                     }});
     rows.push_back({"usd_XabcjYcbij " + std::to_string(mode),
                     make(2, mode == 1 ? Shape{Na, Nb, Nc, Nj} : Shape{Nb, Na, Nc, Nj}), make(3, {Nc, Nb, Ni, Nj}), Na,
-                    Ni, 1.0, [=] { usd_XabcjYcbij(kX, kY, r::kFvo, Ni, Nj, Na, c, Nb, Nc, mode); },
+                    Ni, 1.0, [=] { usd_XabcjYcbij(kX, kY, sdk::kFvo, Ni, Nj, Na, c, Nb, Nc, mode); },
                     [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
                       double t = 0.0;
                       for (int64_t j = 0; j < Nj; ++j)
@@ -1440,7 +1452,7 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
                     }});
     rows.push_back({"usd_XacijYbcij " + std::to_string(mode), make(2, mode == 1 ? Shape{Na, Nc, Ni, Nj} : Shape{Nc, Na, Ni, Nj}),
                     make(3, mode == 1 ? Shape{Na, Nc, Ni, Nj} : Shape{Nc, Na, Ni, Nj}), Na, Na, e,
-                    [=] { usd_XacijYbcij(kX, kY, r::kFvo, Ni, Nj, Na, c, e, Nc, mode); },
+                    [=] { usd_XacijYbcij(kX, kY, sdk::kFvo, Ni, Nj, Na, c, e, Nc, mode); },
                     [=](const Dense& X, const Dense& Y, int64_t a, int64_t b) {
                       double t = 0.0;
                       for (int64_t j = 0; j < Nj; ++j)
@@ -1465,7 +1477,7 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
     for (int64_t q = 0; q < row.cols; ++q)
       for (int64_t p = 0; p < row.rows; ++p)
         want[p + row.rows * q] = (row.e == 0.0 ? 0.0 : row.e * R0[p + row.rows * q]) + row.sum(row.X, row.Y, p, q);
-    EXPECT_LT(worst(got, want), 1e-13);
+    EXPECT_LT(worst_gap(got, want), 1e-13);
     disk_free(kQ);
     disk_free(kY);
     disk_free(kX);
@@ -1478,13 +1490,13 @@ TEST_F(Kernels, IntermediateMembersAreTheirFormulas) {
   constexpr int Nl = 4, N4 = 3;
   const double c = 0.9, e = 0.4;
   std::vector<Case> cases = {
-      {"rsd_XbcakYbcij", nan_tensor({Nv, No, No, No}), make(2, {Nv, Nv, Nv, No}), make(3, kVvoo),
-       [=] { rsd_XbcakYbcij(kR, kX, kY, No, Nv, c); },
+      {"rsd_XbcakYbcij", nan_tensor({kNv, kNo, kNo, kNo}), make(2, {kNv, kNv, kNv, kNo}), make(3, kVvoo),
+       [=] { rsd_XbcakYbcij(kR, kX, kY, kNo, kNv, c); },
        [=](Dense& R, const Dense& X, const Dense& Y) {
          ref_apply(R, 0.0, c, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
            double t = 0.0;
-           for (int64_t cc = 0; cc < Nv; ++cc)
-             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, cc, a, k) * Y.at(b, cc, i, j);
+           for (int64_t cc = 0; cc < kNv; ++cc)
+             for (int64_t b = 0; b < kNv; ++b) t += X.at(b, cc, a, k) * Y.at(b, cc, i, j);
            return t;
          });
        }},
@@ -1498,23 +1510,23 @@ TEST_F(Kernels, IntermediateMembersAreTheirFormulas) {
            return t;
          });
        }},
-      {"rsd_XbiklYbajl", nan_tensor({Nv, No, No, No}), make(2, {Nv, No, No, No}), make(3, kVvoo),
-       [] { rsd_XbiklYbajl(kR, kX, kY, No, Nv); },
+      {"rsd_XbiklYbajl", nan_tensor({kNv, kNo, kNo, kNo}), make(2, {kNv, kNo, kNo, kNo}), make(3, kVvoo),
+       [] { rsd_XbiklYbajl(kR, kX, kY, kNo, kNv); },
        [](Dense& R, const Dense& X, const Dense& Y) {
          ref_apply(R, 0.0, 1.0, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
            double t = 0.0;
-           for (int64_t l = 0; l < No; ++l)
-             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, i, k, l) * Y.at(b, a, j, l) + X.at(b, j, k, l) * Y.at(a, b, i, l);
+           for (int64_t l = 0; l < kNo; ++l)
+             for (int64_t b = 0; b < kNv; ++b) t += X.at(b, i, k, l) * Y.at(b, a, j, l) + X.at(b, j, k, l) * Y.at(a, b, i, l);
            return t;
          });
        }},
-      {"rsd_XbjklYabil", nan_tensor({Nv, No, No, No}), make(2, {Nv, No, No, No}), make(3, kVvoo),
-       [] { rsd_XbjklYabil(kR, kX, kY, No, Nv); },
+      {"rsd_XbjklYabil", nan_tensor({kNv, kNo, kNo, kNo}), make(2, {kNv, kNo, kNo, kNo}), make(3, kVvoo),
+       [] { rsd_XbjklYabil(kR, kX, kY, kNo, kNv); },
        [](Dense& R, const Dense& X, const Dense& Y) {
          ref_apply(R, 0.0, -1.0, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
            double t = 0.0;
-           for (int64_t l = 0; l < No; ++l)
-             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, j, l, k) * (2.0 * Y.at(a, b, i, l) - Y.at(b, a, i, l));
+           for (int64_t l = 0; l < kNo; ++l)
+             for (int64_t b = 0; b < kNv; ++b) t += X.at(b, j, l, k) * (2.0 * Y.at(a, b, i, l) - Y.at(b, a, i, l));
            return t;
          });
        }},
@@ -1548,13 +1560,13 @@ TEST_F(Kernels, IntermediateMembersAreTheirFormulas) {
            return t;
          });
        }},
-      {"rsd_XabjkYcijk", make(1, {Nv, Nv, Nv, No}), make(2, kVvoo), make(3, {Nv, No, No, No}),
-       [=] { rsd_XabjkYcijk(kR, kX, kY, No, Nv, c); },
+      {"rsd_XabjkYcijk", make(1, {kNv, kNv, kNv, kNo}), make(2, kVvoo), make(3, {kNv, kNo, kNo, kNo}),
+       [=] { rsd_XabjkYcijk(kR, kX, kY, kNo, kNv, c); },
        [=](Dense& R, const Dense& X, const Dense& Y) {
          ref_apply(R, 1.0, c, false, [&](int64_t a, int64_t b, int64_t cc, int64_t i) {
            double t = 0.0;
-           for (int64_t k = 0; k < No; ++k)
-             for (int64_t j = 0; j < No; ++j) t += (2.0 * X.at(a, b, j, k) - X.at(b, a, j, k)) * Y.at(cc, i, j, k);
+           for (int64_t k = 0; k < kNo; ++k)
+             for (int64_t j = 0; j < kNo; ++j) t += (2.0 * X.at(a, b, j, k) - X.at(b, a, j, k)) * Y.at(cc, i, j, k);
            return t;
          });
        }},
@@ -1576,7 +1588,7 @@ TEST_F(Kernels, IntermediateMembersAreTheirFormulas) {
 // (Nv, Nv, 1, No); two-index and one-index operands whole on the master.
 TEST_F(Kernels, IonisedStateMembersAreTheirFormulas) {
   const auto kS1 = ci_name("Tvo"), kS2 = ci_name("Zvo");
-  const char* kQ = r::kFvo;
+  const char* kQ = sdk::kFvo;
   struct Op {
     const char* name;
     bool sliced;
@@ -1589,7 +1601,7 @@ TEST_F(Kernels, IonisedStateMembersAreTheirFormulas) {
     std::function<void(const std::vector<Dense>&, Dense&)> ref;  // result updated in place
   };
   const double c = 0.7, e = -0.5;
-  const Shape voo{Nv, No, 1, No}, vvo{Nv, Nv, 1, No};
+  const Shape voo{kNv, kNo, 1, kNo}, vvo{kNv, kNv, 1, kNo};
   auto whole = [](int tag, int rows, int cols) { return test::dense(tag, rows, cols, 1, 1); };
   auto nanw = [](int rows, int cols) {
     Dense t = test::dense(0, rows, cols, 1, 1);
@@ -1600,264 +1612,288 @@ TEST_F(Kernels, IonisedStateMembersAreTheirFormulas) {
   auto w2 = [](const Dense& t, int64_t p, int64_t q) { return t.at(p, q, 0, 0); };
   auto H = [&](const Dense& t, int64_t a, int64_t j, int64_t k) { return 2.0 * v3(t, a, j, k) - v3(t, a, k, j); };
   std::vector<Row> rows = {
-      {"rsd_XaijYai", {{kX, true, make(2, voo)}, {kS1, false, whole(3, Nv, No)}, {kQ, false, whole(1, 1, No)}},
-       [=] { rsd_XaijYai(kX, kS1, kQ, No, Nv, c, e); },
+      {"rsd_XaijYai",
+       {{kX, true, make(2, voo)}, {kS1, false, whole(3, kNv, kNo)}, {kQ, false, whole(1, 1, kNo)}},
+       [=] { rsd_XaijYai(kX, kS1, kQ, kNo, kNv, c, e); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j) {
+         for (int64_t j = 0; j < kNo; ++j) {
            double t = 0.0;
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a) t += (2.0 * v3(o[0], a, i, j) - v3(o[0], a, j, i)) * w2(o[1], a, i);
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a) t += (2.0 * v3(o[0], a, i, j) - v3(o[0], a, j, i)) * w2(o[1], a, i);
            R.at(0, j, 0, 0) = e * R.at(0, j, 0, 0) + c * t;
          }
        }},
-      {"rsd_XaijkYajk", {{kY, true, make(2, voo)}, {kX, true, make(3, {Nv, No, No, No})}, {kQ, false, whole(1, 1, No)}},
-       [=] { rsd_XaijkYajk(kY, kX, kQ, No, Nv, c); },
+      {"rsd_XaijkYajk",
+       {{kY, true, make(2, voo)}, {kX, true, make(3, {kNv, kNo, kNo, kNo})}, {kQ, false, whole(1, 1, kNo)}},
+       [=] { rsd_XaijkYajk(kY, kX, kQ, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t i = 0; i < No; ++i) {
+         for (int64_t i = 0; i < kNo; ++i) {
            double t = 0.0;
-           for (int64_t k = 0; k < No; ++k)
-             for (int64_t j = 0; j < No; ++j)
-               for (int64_t a = 0; a < Nv; ++a) t += o[1].at(a, i, j, k) * H(o[0], a, j, k);
+           for (int64_t k = 0; k < kNo; ++k)
+             for (int64_t j = 0; j < kNo; ++j)
+               for (int64_t a = 0; a < kNv; ++a) t += o[1].at(a, i, j, k) * H(o[0], a, j, k);
            R.at(0, i, 0, 0) += c * t;
          }
        }},
-      {"rsd_XabjkYajk", {{kY, true, make(2, voo)}, {kX, true, make(3, kVvoo)}, {kQ, false, nanw(1, Nv)}},
-       [=] { rsd_XabjkYajk(kY, kX, kQ, No, Nv, c); },
+      {"rsd_XabjkYajk",
+       {{kY, true, make(2, voo)}, {kX, true, make(3, kVvoo)}, {kQ, false, nanw(1, kNv)}},
+       [=] { rsd_XabjkYajk(kY, kX, kQ, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t b = 0; b < Nv; ++b) {
+         for (int64_t b = 0; b < kNv; ++b) {
            double t = 0.0;
-           for (int64_t k = 0; k < No; ++k)
-             for (int64_t j = 0; j < No; ++j)
-               for (int64_t a = 0; a < Nv; ++a)
+           for (int64_t k = 0; k < kNo; ++k)
+             for (int64_t j = 0; j < kNo; ++j)
+               for (int64_t a = 0; a < kNv; ++a)
                  t += (2.0 * o[1].at(a, b, j, k) - o[1].at(b, a, j, k)) * v3(o[0], a, j, k);
            R.at(0, b, 0, 0) = c * t;
          }
        }},
-      {"rsd_XabijYabi", {{kX, true, make(2, kVvoo)}, {kY, true, make(3, vvo)}, {kQ, false, whole(1, 1, No)}},
-       [=] { rsd_XabijYabi(kX, kY, kQ, No, Nv, c); },
+      {"rsd_XabijYabi",
+       {{kX, true, make(2, kVvoo)}, {kY, true, make(3, vvo)}, {kQ, false, whole(1, 1, kNo)}},
+       [=] { rsd_XabijYabi(kX, kY, kQ, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j) {
+         for (int64_t j = 0; j < kNo; ++j) {
            double t = 0.0;
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t b = 0; b < Nv; ++b)
-               for (int64_t a = 0; a < Nv; ++a) t += o[0].at(a, b, i, j) * (2.0 * v3(o[1], a, b, i) - v3(o[1], b, a, i));
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t b = 0; b < kNv; ++b)
+               for (int64_t a = 0; a < kNv; ++a)
+                 t += o[0].at(a, b, i, j) * (2.0 * v3(o[1], a, b, i) - v3(o[1], b, a, i));
            R.at(0, j, 0, 0) += c * t;
          }
        }},
-      {"rsd_XaiYa", {{kS1, false, whole(2, Nv, No)}, {kS2, false, whole(3, Nv, 1)}, {kQ, false, whole(1, No, 1)}},
-       [=] { rsd_XaiYa(kS1, kS2, kQ, No, Nv, c); },
+      {"rsd_XaiYa",
+       {{kS1, false, whole(2, kNv, kNo)}, {kS2, false, whole(3, kNv, 1)}, {kQ, false, whole(1, kNo, 1)}},
+       [=] { rsd_XaiYa(kS1, kS2, kQ, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t i = 0; i < No; ++i)
-           for (int64_t a = 0; a < Nv; ++a) R.at(i, 0, 0, 0) += c * w2(o[0], a, i) * w2(o[1], a, 0);
+         for (int64_t i = 0; i < kNo; ++i)
+           for (int64_t a = 0; a < kNv; ++a) R.at(i, 0, 0, 0) += c * w2(o[0], a, i) * w2(o[1], a, 0);
        }},
-      {"rsd_XakiYakj", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kQ, false, whole(1, No, No)}},
-       [=] { rsd_XakiYakj(kQ, kX, kY, No, Nv, c); },
+      {"rsd_XakiYakj",
+       {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kQ, false, whole(1, kNo, kNo)}},
+       [=] { rsd_XakiYakj(kQ, kX, kY, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i) {
              double t = 0.0;
-             for (int64_t k = 0; k < No; ++k)
-               for (int64_t a = 0; a < Nv; ++a)
+             for (int64_t k = 0; k < kNo; ++k)
+               for (int64_t a = 0; a < kNv; ++a)
                  t += H(o[0], a, k, i) * v3(o[1], a, k, j) + H(o[0], a, i, k) * v3(o[1], a, j, k);
              R.at(i, j, 0, 0) += c * t;
            }
        }},
-      {"rsd_XaijYbij", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kQ, false, nanw(Nv, Nv)}},
-       [=] { rsd_XaijYbij(kQ, kX, kY, No, Nv, c); },
+      {"rsd_XaijYbij",
+       {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kQ, false, nanw(kNv, kNv)}},
+       [=] { rsd_XaijYbij(kQ, kX, kY, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t b = 0; b < Nv; ++b)
-           for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t b = 0; b < kNv; ++b)
+           for (int64_t a = 0; a < kNv; ++a) {
              double t = 0.0;
-             for (int64_t j = 0; j < No; ++j)
-               for (int64_t i = 0; i < No; ++i) t += H(o[0], a, i, j) * v3(o[1], b, i, j);
+             for (int64_t j = 0; j < kNo; ++j)
+               for (int64_t i = 0; i < kNo; ++i) t += H(o[0], a, i, j) * v3(o[1], b, i, j);
              R.at(a, b, 0, 0) = c * t;
            }
        }},
-      {"rsd_XaijYj", {{kX, true, make(2, voo)}, {kS1, false, whole(3, 1, No)}, {kQ, false, nanw(Nv, No)}},
-       [=] { rsd_XaijYj(kQ, kX, kS1, No, Nv, c); },
+      {"rsd_XaijYj",
+       {{kX, true, make(2, voo)}, {kS1, false, whole(3, 1, kNo)}, {kQ, false, nanw(kNv, kNo)}},
+       [=] { rsd_XaijYj(kQ, kX, kS1, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t i = 0; i < No; ++i)
-           for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t i = 0; i < kNo; ++i)
+           for (int64_t a = 0; a < kNv; ++a) {
              double t = 0.0;
-             for (int64_t j = 0; j < No; ++j) t += H(o[0], a, i, j) * w2(o[1], 0, j);
+             for (int64_t j = 0; j < kNo; ++j) t += H(o[0], a, i, j) * w2(o[1], 0, j);
              R.at(a, i, 0, 0) = c * t;
            }
        }},
-      {"rsd_XiYj", {{kS1, false, whole(2, No, 1)}, {kS2, false, whole(3, No, 1)}, {kQ, false, nanw(No, No)}},
-       [=] { rsd_XiYj(kQ, kS1, kS2, No, c); },
+      {"rsd_XiYj",
+       {{kS1, false, whole(2, kNo, 1)}, {kS2, false, whole(3, kNo, 1)}, {kQ, false, nanw(kNo, kNo)}},
+       [=] { rsd_XiYj(kQ, kS1, kS2, kNo, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
              R.at(i, j, 0, 0) = 0.5 * c * (w2(o[0], i, 0) * w2(o[1], j, 0) + w2(o[1], i, 0) * w2(o[0], j, 0));
        }},
-      {"rsd_XaiYj", {{kS1, false, whole(2, Nv, No)}, {kS2, false, whole(3, 1, No)}, {kR, true, make(1, voo)}},
-       [=] { rsd_XaiYj(kR, kS1, kS2, No, Nv, c, e); },
+      {"rsd_XaiYj",
+       {{kS1, false, whole(2, kNv, kNo)}, {kS2, false, whole(3, 1, kNo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XaiYj(kR, kS1, kS2, kNo, kNv, c, e); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a)
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a)
                R.at(a, i, 0, j) = e * R.at(a, i, 0, j) + c * w2(o[0], a, i) * w2(o[1], 0, j);
        }},
-      {"rsd_XakijYk", {{kX, true, make(2, {Nv, No, No, No})}, {kS1, false, whole(3, 1, No)}, {kR, true, make(1, voo)}},
-       [=] { rsd_XakijYk(kR, kX, kS1, No, Nv, c, e); },
+      {"rsd_XakijYk",
+       {{kX, true, make(2, {kNv, kNo, kNo, kNo})}, {kS1, false, whole(3, 1, kNo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XakijYk(kR, kX, kS1, kNo, kNv, c, e); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a) {
                double t = 0.0;
-               for (int64_t k = 0; k < No; ++k) t += o[0].at(a, k, i, j) * w2(o[1], 0, k);
+               for (int64_t k = 0; k < kNo; ++k) t += o[0].at(a, k, i, j) * w2(o[1], 0, k);
                R.at(a, i, 0, j) = e * R.at(a, i, 0, j) + c * t;
              }
        }},
-      {"rsd_XakjYki", {{kX, true, make(2, voo)}, {kS1, false, whole(3, No, No)}, {kR, true, make(1, voo)}},
-       [=] { rsd_XakjYki(kR, kX, kS1, No, Nv, c, e); },
+      {"rsd_XakjYki",
+       {{kX, true, make(2, voo)}, {kS1, false, whole(3, kNo, kNo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XakjYki(kR, kX, kS1, kNo, kNv, c, e); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a) {
                double t = 0.0;
-               for (int64_t k = 0; k < No; ++k) t += v3(o[0], a, k, j) * w2(o[1], k, i);
+               for (int64_t k = 0; k < kNo; ++k) t += v3(o[0], a, k, j) * w2(o[1], k, i);
                R.at(a, i, 0, j) = e * R.at(a, i, 0, j) + c * t;
              }
        }},
-      {"rsd_XbijYba", {{kX, true, make(2, voo)}, {kS1, false, whole(3, Nv, Nv)}, {kR, true, make(1, voo)}},
-       [=] { rsd_XbijYba(kR, kX, kS1, No, Nv, c, 0.0); },
+      {"rsd_XbijYba",
+       {{kX, true, make(2, voo)}, {kS1, false, whole(3, kNv, kNv)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XbijYba(kR, kX, kS1, kNo, kNv, c, 0.0); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a) {
                double t = 0.0;
-               for (int64_t b = 0; b < Nv; ++b) t += w2(o[1], b, a) * v3(o[0], b, i, j);
+               for (int64_t b = 0; b < kNv; ++b) t += w2(o[1], b, a) * v3(o[0], b, i, j);
                R.at(a, i, 0, j) = c * t;
              }
        }},
-      {"rsd_XaikYkj", {{kX, true, make(2, voo)}, {kS1, false, whole(3, No, No)}, {kR, true, make(1, voo)}},
-       [=] { rsd_XaikYkj(kR, kX, kS1, No, Nv, c, e); },
+      {"rsd_XaikYkj",
+       {{kX, true, make(2, voo)}, {kS1, false, whole(3, kNo, kNo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XaikYkj(kR, kX, kS1, kNo, kNv, c, e); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a) {
                double t = 0.0;
-               for (int64_t k = 0; k < No; ++k) t += v3(o[0], a, i, k) * w2(o[1], k, j);
+               for (int64_t k = 0; k < kNo; ++k) t += v3(o[0], a, i, k) * w2(o[1], k, j);
                R.at(a, i, 0, j) = e * R.at(a, i, 0, j) + c * t;
              }
        }},
-      {"rsd_XabijYj", {{kX, true, make(2, kVvoo)}, {kS1, false, whole(3, 1, No)}, {kR, true, make(1, vvo)}},
-       [=] { rsd_XabijYj(kR, kX, kS1, No, Nv, c); },
+      {"rsd_XabijYj",
+       {{kX, true, make(2, kVvoo)}, {kS1, false, whole(3, 1, kNo)}, {kR, true, make(1, vvo)}},
+       [=] { rsd_XabijYj(kR, kX, kS1, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t i = 0; i < No; ++i)
-           for (int64_t b = 0; b < Nv; ++b)
-             for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t i = 0; i < kNo; ++i)
+           for (int64_t b = 0; b < kNv; ++b)
+             for (int64_t a = 0; a < kNv; ++a) {
                double t = 0.0;
-               for (int64_t j = 0; j < No; ++j) t += o[0].at(a, b, i, j) * w2(o[1], 0, j);
+               for (int64_t j = 0; j < kNo; ++j) t += o[0].at(a, b, i, j) * w2(o[1], 0, j);
                R.at(a, b, 0, i) = c * t;
              }
        }},
-      {"rsd_XijklYakl", {{kX, true, make(2, kOooo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
-       [=] { rsd_XijklYakl(kR, kX, kY, No, Nv); },
+      {"rsd_XijklYakl",
+       {{kX, true, make(2, kOooo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XijklYakl(kR, kX, kY, kNo, kNv); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a) {
                double t = 0.0;
-               for (int64_t l = 0; l < No; ++l)
-                 for (int64_t k = 0; k < No; ++k) t += o[0].at(i, j, k, l) * v3(o[1], a, k, l);
+               for (int64_t l = 0; l < kNo; ++l)
+                 for (int64_t k = 0; k < kNo; ++k) t += o[0].at(i, j, k, l) * v3(o[1], a, k, l);
                R.at(a, i, 0, j) += t;
              }
        }},
-      {"rsd_XabikYbkj", {{kX, true, make(2, kVvoo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
-       [=] { rsd_XabikYbkj(kR, kX, kY, No, Nv); },
+      {"rsd_XabikYbkj",
+       {{kX, true, make(2, kVvoo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XabikYbkj(kR, kX, kY, kNo, kNv); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a) {
                double t = 0.0;
-               for (int64_t k = 0; k < No; ++k)
-                 for (int64_t b = 0; b < Nv; ++b) t += o[0].at(a, b, i, k) * H(o[1], b, k, j);
+               for (int64_t k = 0; k < kNo; ++k)
+                 for (int64_t b = 0; b < kNv; ++b) t += o[0].at(a, b, i, k) * H(o[1], b, k, j);
                R.at(a, i, 0, j) += t;
              }
        }},
-      {"rsd_XabkiYbkj", {{kX, true, make(2, kVvoo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
-       [=] { rsd_XabkiYbkj(kR, kX, kY, No, Nv); },
+      {"rsd_XabkiYbkj",
+       {{kX, true, make(2, kVvoo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XabkiYbkj(kR, kX, kY, kNo, kNv); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a) {
                double t = 0.0;
-               for (int64_t k = 0; k < No; ++k)
-                 for (int64_t b = 0; b < Nv; ++b) t += o[0].at(a, b, k, i) * v3(o[1], b, k, j);
+               for (int64_t k = 0; k < kNo; ++k)
+                 for (int64_t b = 0; b < kNv; ++b) t += o[0].at(a, b, k, i) * v3(o[1], b, k, j);
                R.at(a, i, 0, j) -= t;
              }
        }},
-      {"rsd_XabkjYbik", {{kX, true, make(2, kVvoo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
-       [=] { rsd_XabkjYbik(kR, kX, kY, No, Nv); },
+      {"rsd_XabkjYbik",
+       {{kX, true, make(2, kVvoo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XabkjYbik(kR, kX, kY, kNo, kNv); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t a = 0; a < kNv; ++a) {
                double t = 0.0;
-               for (int64_t k = 0; k < No; ++k)
-                 for (int64_t b = 0; b < Nv; ++b) t += o[0].at(a, b, k, j) * v3(o[1], b, i, k);
+               for (int64_t k = 0; k < kNo; ++k)
+                 for (int64_t b = 0; b < kNv; ++b) t += o[0].at(a, b, k, j) * v3(o[1], b, i, k);
                R.at(a, i, 0, j) -= t;
              }
        }},
-      {"rsd_XajkYi", {{kX, true, make(2, voo)}, {kS1, false, whole(3, 1, No)}, {kR, true, nan_tensor({Nv, No, No, No})}},
-       [=] { rsd_XajkYi(kR, kX, kS1, No, Nv, c); },
+      {"rsd_XajkYi",
+       {{kX, true, make(2, voo)}, {kS1, false, whole(3, 1, kNo)}, {kR, true, nan_tensor({kNv, kNo, kNo, kNo})}},
+       [=] { rsd_XajkYi(kR, kX, kS1, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t k = 0; k < No; ++k)
-           for (int64_t j = 0; j < No; ++j)
-             for (int64_t i = 0; i < No; ++i)
-               for (int64_t a = 0; a < Nv; ++a) R.at(a, i, j, k) = c * H(o[0], a, j, k) * w2(o[1], 0, i);
+         for (int64_t k = 0; k < kNo; ++k)
+           for (int64_t j = 0; j < kNo; ++j)
+             for (int64_t i = 0; i < kNo; ++i)
+               for (int64_t a = 0; a < kNv; ++a) R.at(a, i, j, k) = c * H(o[0], a, j, k) * w2(o[1], 0, i);
        }},
-      {"rsd_XaijYakl", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(kOooo)}},
-       [=] { rsd_XaijYakl(kR, kX, kY, No, Nv, c); },
+      {"rsd_XaijYakl",
+       {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(kOooo)}},
+       [=] { rsd_XaijYakl(kR, kX, kY, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t l = 0; l < No; ++l)
-           for (int64_t k = 0; k < No; ++k)
-             for (int64_t j = 0; j < No; ++j)
-               for (int64_t i = 0; i < No; ++i) {
+         for (int64_t l = 0; l < kNo; ++l)
+           for (int64_t k = 0; k < kNo; ++k)
+             for (int64_t j = 0; j < kNo; ++j)
+               for (int64_t i = 0; i < kNo; ++i) {
                  double t = 0.0;
-                 for (int64_t a = 0; a < Nv; ++a) t += H(o[0], a, i, j) * v3(o[1], a, k, l);
+                 for (int64_t a = 0; a < kNv; ++a) t += H(o[0], a, i, j) * v3(o[1], a, k, l);
                  R.at(i, j, k, l) = c * t;
                }
        }},
-      {"rsd_XbikYajk", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(kVvoo)}},
-       [=] { rsd_XbikYajk(kR, kX, kY, No, Nv, c); },
+      {"rsd_XbikYajk",
+       {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(kVvoo)}},
+       [=] { rsd_XbikYajk(kR, kX, kY, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t b = 0; b < Nv; ++b)
-               for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t b = 0; b < kNv; ++b)
+               for (int64_t a = 0; a < kNv; ++a) {
                  double t = 0.0;
-                 for (int64_t k = 0; k < No; ++k)
+                 for (int64_t k = 0; k < kNo; ++k)
                    t += v3(o[0], b, i, k) * H(o[1], a, j, k) + v3(o[0], b, k, i) * H(o[1], a, k, j);
                  R.at(a, b, i, j) = c * t;
                }
        }},
-      {"rsd_XaikYbjk", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(kVvoo)}},
-       [=] { rsd_XaikYbjk(kR, kX, kY, No, Nv, c); },
+      {"rsd_XaikYbjk",
+       {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(kVvoo)}},
+       [=] { rsd_XaikYbjk(kR, kX, kY, kNo, kNv, c); },
        [=](const std::vector<Dense>& o, Dense& R) {
-         for (int64_t j = 0; j < No; ++j)
-           for (int64_t i = 0; i < No; ++i)
-             for (int64_t b = 0; b < Nv; ++b)
-               for (int64_t a = 0; a < Nv; ++a) {
+         for (int64_t j = 0; j < kNo; ++j)
+           for (int64_t i = 0; i < kNo; ++i)
+             for (int64_t b = 0; b < kNv; ++b)
+               for (int64_t a = 0; a < kNv; ++a) {
                  double t = 0.0;
-                 for (int64_t k = 0; k < No; ++k) t += H(o[0], a, i, k) * H(o[1], b, j, k);
+                 for (int64_t k = 0; k < kNo; ++k) t += H(o[0], a, i, k) * H(o[1], b, j, k);
                  R.at(a, b, i, j) = c * t;
                }
        }},
   };
   for (int mode : {0, 2})
     rows.push_back({"rsd_XcabjYcij " + std::to_string(mode),
-                    {{kX, true, make(2, {Nv, Nv, Nv, No})}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(vvo)}},
-                    [=] { rsd_XcabjYcij(kX, kY, kR, No, Nv, mode); },
+                    {{kX, true, make(2, {kNv, kNv, kNv, kNo})}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(vvo)}},
+                    [=] { rsd_XcabjYcij(kX, kY, kR, kNo, kNv, mode); },
                     [=](const std::vector<Dense>& o, Dense& R) {
-                      for (int64_t i = 0; i < No; ++i)
-                        for (int64_t b = 0; b < Nv; ++b)
-                          for (int64_t a = 0; a < Nv; ++a) {
+                      for (int64_t i = 0; i < kNo; ++i)
+                        for (int64_t b = 0; b < kNv; ++b)
+                          for (int64_t a = 0; a < kNv; ++a) {
                             double t = 0.0;
-                            for (int64_t j = 0; j < No; ++j)
-                              for (int64_t cc = 0; cc < Nv; ++cc)
+                            for (int64_t j = 0; j < kNo; ++j)
+                              for (int64_t cc = 0; cc < kNv; ++cc)
                                 t += mode == 0 ? o[0].at(cc, a, b, j) * v3(o[1], cc, i, j)
                                                : o[0].at(a, cc, b, j) * (2.0 * v3(o[1], cc, j, i) - v3(o[1], cc, i, j)) -
                                                      o[0].at(cc, a, b, j) * v3(o[1], cc, j, i);

@@ -31,28 +31,30 @@
 namespace qv {
 namespace {
 
-namespace r = sd_rec;
+namespace tfr = sd_rec;
 
 // A "ci." record of the singles-and-doubles methods from its letters and spin
 // suffix: ("Rvvoo", "ab") is "ci.Rvvooab" (the tests' own tables name blocks by letters).
-inline sd_rec::SdName ci_name(const char* letters, const char* spin = "") {
+inline sd_rec::SdName transform_ci_name(const char* letters, const char* spin = "") {
   return sd_rec::spin_name((std::string("ci.") + letters).c_str(), spin);
 }
 
 
 // The program's own integral record of the basis (the SCF here runs on the
 // reference integrals of its fixture).
-constexpr char kStored[] = "VNNNNs";
+constexpr char kStoredName[] = "VNNNNs";
 
 // Test values without structure: element x of slice s of a record tag.
-double filler(int tag, int64_t s, int64_t x) { return 0.3 * std::sin(0.71 * x + 1.3 * s + 0.37 * tag) + 0.01 * tag; }
+double stored_filler(int tag, int64_t s, int64_t x) {
+  return 0.3 * std::sin(0.71 * x + 1.3 * s + 0.37 * tag) + 0.01 * tag;
+}
 
 // Writes the owned slices of a record of Ns slices of S doubles.
 void fill_slices(const char* name, int tag, int64_t S, int Ns) {
   std::vector<double> v(S);
   for (int s = 0; s < Ns; ++s) {
     if (!rsd_owns(s)) continue;
-    for (int64_t x = 0; x < S; ++x) v[x] = filler(tag, s, x);
+    for (int64_t x = 0; x < S; ++x) v[x] = stored_filler(tag, s, x);
     disk_write(name, 8 * rsd_slice_slot(s) * S, v.data(), 8 * S);
   }
 }
@@ -87,12 +89,12 @@ class SliceKernels : public HfRecords {
     HfRecords::SetUp();
     C_.resize(N * N);
     for (int64_t x = 0; x < N * N; ++x) C_[x] = 0.5 * std::cos(0.9 * x + 0.2) + (x % (N + 1) == 0 ? 0.5 : 0.0);
-    if (master) disk_write(r::kCa, 0, C_.data(), 8 * N * N);
+    if (master) disk_write(tfr::kCa, 0, C_.data(), 8 * N * N);
   }
   std::vector<double> C_;
 };
 
-struct KernelCase {
+struct TransformCase {
   const char* name;
   int64_t in_size, out_size;
   std::function<void()> run;
@@ -102,16 +104,18 @@ struct KernelCase {
 
 TEST_F(SliceKernels, EachKernelIsItsFormula) {
   constexpr int64_t n = N, np = n * (n + 1) / 2;
-  auto in = [](int64_t s, int64_t x) { return filler(1, s, x); };
-  const KernelCase cases[] = {
-      {"RnmnjCmi", np * n, n * n * count, [] { rsd_RnmnjCmi(r::kRnnoo, r::kRnnno, r::kCa, N, first, count, slices); },
+  auto in = [](int64_t s, int64_t x) { return stored_filler(1, s, x); };
+  const TransformCase cases[] = {
+      {"RnmnjCmi", np * n, n * n * count,
+       [] { rsd_RnmnjCmi(tfr::kRnnoo, tfr::kRnnno, tfr::kCa, N, first, count, slices); },
        [&](const SliceKernels& k, int64_t s, int64_t x) {  // [p, r, x] = sum_q in[(pq), r] C_qx
          const int64_t p = x % n, rr = x / n % n, y = x / (n * n);
          double t = 0.0;
          for (int64_t q = 0; q < n; ++q) t += in(s, pk(p, q) + np * rr) * k.c(q, y);
          return t;
        }},
-      {"RnnmjCmi", np * n, np * count, [] { rsd_RnnmjCmi(r::kRnnoo, r::kRnnno, r::kCa, N, first, count, slices); },
+      {"RnnmjCmi", np * n, np * count,
+       [] { rsd_RnnmjCmi(tfr::kRnnoo, tfr::kRnnno, tfr::kCa, N, first, count, slices); },
        [&](const SliceKernels& k, int64_t s, int64_t x) {  // [(pq), x] = sum_r in[(pq), r] C_rx
          const int64_t pq = x % np, y = x / np;
          double t = 0.0;
@@ -119,7 +123,7 @@ TEST_F(SliceKernels, EachKernelIsItsFormula) {
          return t;
        }},
       {"RnjmkCmi", n * n * m, n * count * m,
-       [] { rsd_RnjmkCmi(r::kRnnoo, r::kRnnno, r::kCa, N, first, count, m, slices); },
+       [] { rsd_RnjmkCmi(tfr::kRnnoo, tfr::kRnnno, tfr::kCa, N, first, count, m, slices); },
        [&](const SliceKernels& k, int64_t s, int64_t x) {  // [p, x, k] = sum_r in[p, r, k] C_rx
          const int64_t p = x % n, y = x / n % count, kk = x / (n * count);
          double t = 0.0;
@@ -127,7 +131,7 @@ TEST_F(SliceKernels, EachKernelIsItsFormula) {
          return t;
        }},
       {"RnmikCmj", np * m, n * m * count,
-       [] { rsd_RnmikCmj(r::kRnnoo, r::kRnnno, r::kCa, N, first, m, count, slices); },
+       [] { rsd_RnmikCmj(tfr::kRnnoo, tfr::kRnnno, tfr::kCa, N, first, m, count, slices); },
        [&](const SliceKernels& k, int64_t s, int64_t x) {  // [p, k, x] = sum_q in[(pq), k] C_qx
          const int64_t p = x % n, kk = x / n % m, y = x / (n * m);
          double t = 0.0;
@@ -135,7 +139,7 @@ TEST_F(SliceKernels, EachKernelIsItsFormula) {
          return t;
        }},
       {"RnmjkCmi", np * m, n * count * m,
-       [] { rsd_RnmjkCmi(r::kRnnoo, r::kRnnno, r::kCa, N, first, count, m, slices); },
+       [] { rsd_RnmjkCmi(tfr::kRnnoo, tfr::kRnnno, tfr::kCa, N, first, count, m, slices); },
        [&](const SliceKernels& k, int64_t s, int64_t x) {  // [p, x, k] = sum_q in[(pq), k] C_qx
          const int64_t p = x % n, y = x / n % count, kk = x / (n * count);
          double t = 0.0;
@@ -143,7 +147,7 @@ TEST_F(SliceKernels, EachKernelIsItsFormula) {
          return t;
        }},
       {"RmjklCmi", n * m * 3, count * m * 3,
-       [] { rsd_RmjklCmi(r::kRnnoo, r::kRnnno, r::kCa, N, first, count, m, 3, slices); },
+       [] { rsd_RmjklCmi(tfr::kRnnoo, tfr::kRnnno, tfr::kCa, N, first, count, m, 3, slices); },
        [&](const SliceKernels& k, int64_t s, int64_t x) {  // [x, y, z] = sum_r C_rx in[r, y, z]
          const int64_t y = x % count, yz = x / count;
          double t = 0.0;
@@ -151,17 +155,17 @@ TEST_F(SliceKernels, EachKernelIsItsFormula) {
          return t;
        }},
   };
-  for (const KernelCase& kc : cases) {
+  for (const TransformCase& kc : cases) {
     SCOPED_TRACE(kc.name);
-    rsd_alloc(r::kRnnno, static_cast<int>(kc.in_size), 1, 1, slices, 1);
-    rsd_alloc(r::kRnnoo, static_cast<int>(kc.out_size), 1, 1, slices, 1);
-    fill_slices(r::kRnnno, 1, kc.in_size, slices);
+    rsd_alloc(tfr::kRnnno, static_cast<int>(kc.in_size), 1, 1, slices, 1);
+    rsd_alloc(tfr::kRnnoo, static_cast<int>(kc.out_size), 1, 1, slices, 1);
+    fill_slices(tfr::kRnnno, 1, kc.in_size, slices);
     kc.run();
-    EXPECT_LT(worst_slice_error(r::kRnnoo, kc.out_size, slices,
+    EXPECT_LT(worst_slice_error(tfr::kRnnoo, kc.out_size, slices,
                                 [&](int64_t s, int64_t x) { return kc.want(*this, s, x); }),
               1e-14);
-    disk_free(r::kRnnoo);
-    disk_free(r::kRnnno);
+    disk_free(tfr::kRnnoo);
+    disk_free(tfr::kRnnno);
   }
 }
 
@@ -180,12 +184,12 @@ class WaterBlocks : public HfRecords {
     C_.assign(n * n, 0.0);
     e_.assign(n, 0.0);
     if (master) {
-      disk_read(r::kCa, 0, C_.data(), 8 * n * n);
-      disk_read(r::kEa, 0, e_.data(), 8 * n);
+      disk_read(tfr::kCa, 0, C_.data(), 8 * n * n);
+      disk_read(tfr::kEa, 0, e_.data(), 8 * n);
     }
     mpi_message(C_.data(), n * n, kMsgDouble, 0, 'b');
     mpi_message(e_.data(), n, kMsgDouble, 0, 'b');
-    write_record(kStored, b_, Writer::kGroups, 1e-14);
+    write_record(kStoredName, b_, Writer::kGroups, 1e-14);
   }
   // All (pq|rs) over the molecular orbitals, ((p N + q) N + r) N + s.
   void mo_integrals() {
@@ -212,33 +216,42 @@ class WaterBlocks : public HfRecords {
   // Allocates every block for Nc, No, Nv and runs the transformation.
   void transform(int nc, int no, int nv, int singles, int level) {
     const int N = n_;
-    for (const auto& [name, rows, cols] :
-         {std::tuple{r::kFnc, N, nc}, {r::kFno, N, no}, {r::kFnv, N, nv}, {r::kFcc, nc, nc}, {r::kFoc, no, nc},
-          {r::kFvc, nv, nc}, {r::kFoo, no, no}, {r::kFvo, nv, no}, {r::kFvv, nv, nv}, {r::kEc, 1, nc},
-          {r::kEo, 1, no}, {r::kEv, 1, nv}})
+    for (const auto& [name, rows, cols] : {std::tuple{tfr::kFnc, N, nc},
+                                           {tfr::kFno, N, no},
+                                           {tfr::kFnv, N, nv},
+                                           {tfr::kFcc, nc, nc},
+                                           {tfr::kFoc, no, nc},
+                                           {tfr::kFvc, nv, nc},
+                                           {tfr::kFoo, no, no},
+                                           {tfr::kFvo, nv, no},
+                                           {tfr::kFvv, nv, nv},
+                                           {tfr::kEc, 1, nc},
+                                           {tfr::kEo, 1, no},
+                                           {tfr::kEv, 1, nv}})
       rsd_alloc(name, rows, cols, 0, 0, 1);
-    rsd_alloc(r::kRnnno, N, -1, N, no, 1);
-    rsd_alloc(r::kRnnnv, N, -1, N, nv, 1);
-    rsd_alloc(r::kRnnoo, N, N, no, no, 1);
-    rsd_alloc(r::kRnono, N, -1, no, no, 1);
-    rsd_alloc(r::kRnvno, N, -1, nv, no, 1);
-    rsd_alloc(r::kRnvnv, N, -1, nv, nv, 1);
-    rsd_alloc(r::kRnooo, N, no, no, no, 1);
-    rsd_alloc(r::kRnvoo, N, nv, no, no, 1);
-    rsd_alloc(r::kRnovo, N, nv, no, no, 1);
-    rsd_alloc(r::kRnvvo, N, nv, nv, no, 1);
-    rsd_alloc(r::kRnvvv, N, nv, nv, nv, 1);
-    rsd_alloc(r::kRoooo, no, no, no, no, 1);
-    rsd_alloc(r::kRvooo, nv, no, no, no, 1);
-    rsd_alloc(r::kRvvoo, nv, nv, no, no, 1);
-    rsd_alloc(r::kRvovo, nv, nv, no, no, 1);
-    rsd_alloc(r::kRvvvo, nv, nv, nv, no, 1);
-    rsd_alloc(r::kRvvvv, nv, nv, nv, nv, 1);
+    rsd_alloc(tfr::kRnnno, N, -1, N, no, 1);
+    rsd_alloc(tfr::kRnnnv, N, -1, N, nv, 1);
+    rsd_alloc(tfr::kRnnoo, N, N, no, no, 1);
+    rsd_alloc(tfr::kRnono, N, -1, no, no, 1);
+    rsd_alloc(tfr::kRnvno, N, -1, nv, no, 1);
+    rsd_alloc(tfr::kRnvnv, N, -1, nv, nv, 1);
+    rsd_alloc(tfr::kRnooo, N, no, no, no, 1);
+    rsd_alloc(tfr::kRnvoo, N, nv, no, no, 1);
+    rsd_alloc(tfr::kRnovo, N, nv, no, no, 1);
+    rsd_alloc(tfr::kRnvvo, N, nv, nv, no, 1);
+    rsd_alloc(tfr::kRnvvv, N, nv, nv, nv, 1);
+    rsd_alloc(tfr::kRoooo, no, no, no, no, 1);
+    rsd_alloc(tfr::kRvooo, nv, no, no, no, 1);
+    rsd_alloc(tfr::kRvvoo, nv, nv, no, no, 1);
+    rsd_alloc(tfr::kRvovo, nv, nv, no, no, 1);
+    rsd_alloc(tfr::kRvvvo, nv, nv, nv, no, 1);
+    rsd_alloc(tfr::kRvvvv, nv, nv, nv, nv, 1);
     if (master) testing::internal::CaptureStdout();
-    rsd_Rnnnn(kStored, r::kFa, r::kCa, r::kFnc, r::kFno, r::kFnv, r::kFcc, r::kFoc, r::kFvc, r::kFoo, r::kFvo,
-              r::kFvv, r::kEc, r::kEo, r::kEv, r::kRnnno, r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv,
-              r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo,
-              r::kRvvvo, r::kRvvvv, n_, nc, no, nv, singles, level, 2);
+    rsd_Rnnnn(kStoredName, tfr::kFa, tfr::kCa, tfr::kFnc, tfr::kFno, tfr::kFnv, tfr::kFcc, tfr::kFoc, tfr::kFvc,
+              tfr::kFoo, tfr::kFvo, tfr::kFvv, tfr::kEc, tfr::kEo, tfr::kEv, tfr::kRnnno, tfr::kRnnnv, tfr::kRnnoo,
+              tfr::kRnono, tfr::kRnvno, tfr::kRnvnv, tfr::kRnooo, tfr::kRnvoo, tfr::kRnovo, tfr::kRnvvo, tfr::kRnvvv,
+              tfr::kRoooo, tfr::kRvooo, tfr::kRvvoo, tfr::kRvovo, tfr::kRvvvo, tfr::kRvvvv, n_, nc, no, nv, singles,
+              level, 2);
     if (master) out_ = testing::internal::GetCapturedStdout();
   }
   // A whole record of the master, given to all.
@@ -277,9 +290,9 @@ TEST_F(WaterBlocks, FrozenCoreBlocksAndThePeerMp2Energy) {
   }
   const int o0 = nc, v0 = nc + no;
   // Fock blocks: diagonal with the orbital energies, off-diagonal zero.
-  const auto Foo = whole(r::kFoo, no * no), Fvv = whole(r::kFvv, nv * nv), Fvo = whole(r::kFvo, nv * no);
-  const auto Fcc = whole(r::kFcc, 1), Foc = whole(r::kFoc, no), Fvc = whole(r::kFvc, nv);
-  const auto eo = whole(r::kEo, no), ev = whole(r::kEv, nv), ec = whole(r::kEc, 1);
+  const auto Foo = whole(tfr::kFoo, no * no), Fvv = whole(tfr::kFvv, nv * nv), Fvo = whole(tfr::kFvo, nv * no);
+  const auto Fcc = whole(tfr::kFcc, 1), Foc = whole(tfr::kFoc, no), Fvc = whole(tfr::kFvc, nv);
+  const auto eo = whole(tfr::kEo, no), ev = whole(tfr::kEv, nv), ec = whole(tfr::kEc, 1);
   for (int i = 0; i < no; ++i)
     for (int j = 0; j < no; ++j) EXPECT_NEAR(Foo[i + no * j], i == j ? e_[o0 + i] : 0.0, 1e-8);
   for (int a = 0; a < nv; ++a)
@@ -300,12 +313,12 @@ TEST_F(WaterBlocks, FrozenCoreBlocksAndThePeerMp2Energy) {
     std::function<double(const int64_t*)> want;
   };
   const Block blocks[] = {
-      {r::kRoooo, {O, O, O, O}, [&](const int64_t* x) { return mo(o0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
-      {r::kRvooo, {V, O, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
-      {r::kRvvoo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
-      {r::kRvovo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[1], o0 + x[2], o0 + x[3]); }},
-      {r::kRvvvo, {V, V, V, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], o0 + x[3]); }},
-      {r::kRvvvv, {V, V, V, V}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], v0 + x[3]); }},
+      {tfr::kRoooo, {O, O, O, O}, [&](const int64_t* x) { return mo(o0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {tfr::kRvooo, {V, O, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {tfr::kRvvoo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {tfr::kRvovo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[1], o0 + x[2], o0 + x[3]); }},
+      {tfr::kRvvvo, {V, V, V, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {tfr::kRvvvv, {V, V, V, V}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], v0 + x[3]); }},
   };
   for (const Block& b : blocks) EXPECT_LT(block_error(b.name, b.d, b.want), 1e-11) << b.name;
 
@@ -314,7 +327,7 @@ TEST_F(WaterBlocks, FrozenCoreBlocksAndThePeerMp2Energy) {
   std::vector<double> R(V * V * O);
   for (int j = 0; j < no; ++j) {
     if (!rsd_owns(j)) continue;
-    disk_read(r::kRvvoo, 8 * rsd_slice_slot(j) * V * V * O, R.data(), 8 * V * V * O);
+    disk_read(tfr::kRvvoo, 8 * rsd_slice_slot(j) * V * V * O, R.data(), 8 * V * V * O);
     for (int64_t i = 0; i < O; ++i)
       for (int64_t a = 0; a < V; ++a)
         for (int64_t b = 0; b < V; ++b) {
@@ -338,13 +351,13 @@ TEST_F(WaterBlocks, AllElectronBlocksGiveTheScfEnergy) {
     EXPECT_EQ(out_.find("(vv|vo)"), std::string::npos) << out_;
     EXPECT_EQ(out_.find("(nn|nv)"), std::string::npos) << out_;
   }
-  const auto eo = whole(r::kEo, no);
+  const auto eo = whole(tfr::kEo, no);
   const int64_t O = no;
   double two = 0.0;  // sum_ij 2 (ii|jj) - (ij|ij); Roooo [i, j, k, l] = (ik|jl)
   std::vector<double> R(O * O * O);
   for (int l = 0; l < no; ++l) {
     if (!rsd_owns(l)) continue;
-    disk_read(r::kRoooo, 8 * rsd_slice_slot(l) * O * O * O, R.data(), 8 * O * O * O);
+    disk_read(tfr::kRoooo, 8 * rsd_slice_slot(l) * O * O * O, R.data(), 8 * O * O * O);
     const int64_t j = l;  // (ii|jj) at [i, j, i] and (ij|ij) at [i, i, j] of slice j
     for (int64_t i = 0; i < O; ++i) two += 2.0 * R[i + O * j + O * O * i] - R[i + O * i + O * O * j];
   }
@@ -392,19 +405,19 @@ TEST_F(WaterBlocks, UnrestrictedBlocksAgainstTheDirectTransform) {
       {"Rvvvo", "bb", vb, vb, vb, ob}, {"Rvvvo", "ab", va, vb, va, ob}, {"Rvvvo", "ba", vb, va, vb, oa},
       {"Rvvvv", "aa", va, va, va, va}, {"Rvvvv", "bb", vb, vb, vb, vb}, {"Rvvvv", "ab", va, vb, va, vb},
   };
-  std::vector<r::SdName> names;
+  std::vector<tfr::SdName> names;
   for (const Alloc& a : allocs) {
-    names.push_back(ci_name(a.letters, a.spin));
+    names.push_back(transform_ci_name(a.letters, a.spin));
     rsd_alloc(names.back(), a.rows, a.cols, a.m, a.ns, 1);
   }
   const auto nm = [&](int k) -> const char* { return names[k]; };
   if (master) testing::internal::CaptureStdout();
-  usd_Rnnnn(kStored, r::kFa, r::kFa, r::kCa, r::kCa, nm(0), nm(1), nm(2), nm(3), nm(4), nm(5), nm(6), nm(7), nm(8),
-            nm(9), nm(10), nm(11), nm(12), nm(13), nm(14), nm(15), nm(16), nm(17), nm(18), nm(19), nm(20), nm(21),
-            nm(22), nm(23), nm(24), nm(25), nm(26), nm(27), nm(28), nm(29), nm(30), nm(31), nm(32), nm(33), nm(34),
-            nm(35), nm(36), nm(37), nm(38), nm(39), nm(40), nm(41), nm(42), nm(43), nm(44), nm(45), nm(46), nm(47),
-            nm(48), nm(49), nm(50), nm(51), nm(52), nm(53), nm(54), nm(55), nm(56), nm(57), nm(58), nm(59), nm(60),
-            nm(61), nm(62), N, nc, oa, ob, va, vb, 4);
+  usd_Rnnnn(kStoredName, tfr::kFa, tfr::kFa, tfr::kCa, tfr::kCa, nm(0), nm(1), nm(2), nm(3), nm(4), nm(5), nm(6), nm(7),
+            nm(8), nm(9), nm(10), nm(11), nm(12), nm(13), nm(14), nm(15), nm(16), nm(17), nm(18), nm(19), nm(20),
+            nm(21), nm(22), nm(23), nm(24), nm(25), nm(26), nm(27), nm(28), nm(29), nm(30), nm(31), nm(32), nm(33),
+            nm(34), nm(35), nm(36), nm(37), nm(38), nm(39), nm(40), nm(41), nm(42), nm(43), nm(44), nm(45), nm(46),
+            nm(47), nm(48), nm(49), nm(50), nm(51), nm(52), nm(53), nm(54), nm(55), nm(56), nm(57), nm(58), nm(59),
+            nm(60), nm(61), nm(62), N, nc, oa, ob, va, vb, 4);
   if (master) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" N= 24, Nc= 1, No= 4, 3, Nv= 19, 20\n"), std::string::npos) << out;
@@ -468,41 +481,42 @@ TEST_F(WaterBlocks, TwoSpaceBlocksAgainstTheDirectTransform) {
   converge();
   mo_integrals();
   const int N = n_, nc = 1, NO = 4, NV = N - 5, no = 3, nv = 12;
-  for (const auto& [name, rows, cols] : {std::tuple{r::kFnO, N, NO},
-                                         {r::kFnV, N, NV},
-                                         {r::kFOO, NO, NO},
-                                         {r::kFVV, NV, NV},
-                                         {r::kFoo, no, no},
-                                         {r::kFvo, nv, no},
-                                         {r::kFvv, nv, nv},
-                                         {r::kEo, 1, NO},
-                                         {r::kEv, 1, NV}})
+  for (const auto& [name, rows, cols] : {std::tuple{tfr::kFnO, N, NO},
+                                         {tfr::kFnV, N, NV},
+                                         {tfr::kFOO, NO, NO},
+                                         {tfr::kFVV, NV, NV},
+                                         {tfr::kFoo, no, no},
+                                         {tfr::kFvo, nv, no},
+                                         {tfr::kFvv, nv, nv},
+                                         {tfr::kEo, 1, NO},
+                                         {tfr::kEv, 1, NV}})
     rsd_alloc(name, rows, cols, 0, 0, 1);
-  rsd_alloc(r::kRnnnO, N, -1, N, NO, 1);
-  rsd_alloc(r::kRnnnv, N, -1, N, nv, 1);
-  rsd_alloc(r::kRnnOO, N, N, NO, NO, 1);
-  rsd_alloc(r::kRnnoo, N, N, no, no, 1);
-  rsd_alloc(r::kRnono, N, -1, no, no, 1);
-  rsd_alloc(r::kRnvno, N, -1, nv, no, 1);
-  rsd_alloc(r::kRnvnv, N, -1, nv, nv, 1);
-  rsd_alloc(r::kRnVOO, N, NV, NO, NO, 1);
-  rsd_alloc(r::kRnooo, N, no, no, no, 1);
-  rsd_alloc(r::kRnvoo, N, nv, no, no, 1);
-  rsd_alloc(r::kRnovo, N, nv, no, no, 1);
-  rsd_alloc(r::kRnvvo, N, nv, nv, no, 1);
-  rsd_alloc(r::kRnvvv, N, nv, nv, nv, 1);
-  rsd_alloc(r::kRVVOO, NV, NV, NO, NO, 1);
-  rsd_alloc(r::kRoooo, no, no, no, no, 1);
-  rsd_alloc(r::kRvooo, nv, no, no, no, 1);
-  rsd_alloc(r::kRvvoo, nv, nv, no, no, 1);
-  rsd_alloc(r::kRvovo, nv, nv, no, no, 1);
-  rsd_alloc(r::kRvvvo, nv, nv, nv, no, 1);
-  rsd_alloc(r::kRvvvv, nv, nv, nv, nv, 1);
+  rsd_alloc(tfr::kRnnnO, N, -1, N, NO, 1);
+  rsd_alloc(tfr::kRnnnv, N, -1, N, nv, 1);
+  rsd_alloc(tfr::kRnnOO, N, N, NO, NO, 1);
+  rsd_alloc(tfr::kRnnoo, N, N, no, no, 1);
+  rsd_alloc(tfr::kRnono, N, -1, no, no, 1);
+  rsd_alloc(tfr::kRnvno, N, -1, nv, no, 1);
+  rsd_alloc(tfr::kRnvnv, N, -1, nv, nv, 1);
+  rsd_alloc(tfr::kRnVOO, N, NV, NO, NO, 1);
+  rsd_alloc(tfr::kRnooo, N, no, no, no, 1);
+  rsd_alloc(tfr::kRnvoo, N, nv, no, no, 1);
+  rsd_alloc(tfr::kRnovo, N, nv, no, no, 1);
+  rsd_alloc(tfr::kRnvvo, N, nv, nv, no, 1);
+  rsd_alloc(tfr::kRnvvv, N, nv, nv, nv, 1);
+  rsd_alloc(tfr::kRVVOO, NV, NV, NO, NO, 1);
+  rsd_alloc(tfr::kRoooo, no, no, no, no, 1);
+  rsd_alloc(tfr::kRvooo, nv, no, no, no, 1);
+  rsd_alloc(tfr::kRvvoo, nv, nv, no, no, 1);
+  rsd_alloc(tfr::kRvovo, nv, nv, no, no, 1);
+  rsd_alloc(tfr::kRvvvo, nv, nv, nv, no, 1);
+  rsd_alloc(tfr::kRvvvv, nv, nv, nv, nv, 1);
   if (master) testing::internal::CaptureStdout();
-  rsd2_Rnnnn(kStored, r::kFa, r::kCa, r::kFnO, r::kFnV, r::kFOO, r::kFVV, r::kFoo, r::kFvo, r::kFvv, r::kEo, r::kEv,
-             r::kRnnnO, r::kRnnnv, r::kRnnOO, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnVOO, r::kRnooo,
-             r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kRVVOO, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo,
-             r::kRvvvo, r::kRvvvv, N, nc, no, nv, NO, NV, 1, 4);
+  rsd2_Rnnnn(kStoredName, tfr::kFa, tfr::kCa, tfr::kFnO, tfr::kFnV, tfr::kFOO, tfr::kFVV, tfr::kFoo, tfr::kFvo,
+             tfr::kFvv, tfr::kEo, tfr::kEv, tfr::kRnnnO, tfr::kRnnnv, tfr::kRnnOO, tfr::kRnnoo, tfr::kRnono,
+             tfr::kRnvno, tfr::kRnvnv, tfr::kRnVOO, tfr::kRnooo, tfr::kRnvoo, tfr::kRnovo, tfr::kRnvvo, tfr::kRnvvv,
+             tfr::kRVVOO, tfr::kRoooo, tfr::kRvooo, tfr::kRvvoo, tfr::kRvovo, tfr::kRvvvo, tfr::kRvvvv, N, nc, no, nv,
+             NO, NV, 1, 4);
   if (master) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" Integral Transformation:\n N= 24, Nc= 1, No= 3, Nv= 12, NO= 4, NV= 19\n"), std::string::npos)
@@ -511,9 +525,9 @@ TEST_F(WaterBlocks, TwoSpaceBlocksAgainstTheDirectTransform) {
     EXPECT_NE(out.find(" time: integral transformation (vv|vv)"), std::string::npos) << out;
   }
   const int o0 = nc, v0 = nc + NO;
-  const auto FOO = whole(r::kFOO, NO * NO), Foo = whole(r::kFoo, no * no), Fvv = whole(r::kFvv, nv * nv);
-  const auto FVV = whole(r::kFVV, NV * NV), Fvo = whole(r::kFvo, nv * no);
-  const auto eo = whole(r::kEo, NO), ev = whole(r::kEv, NV);
+  const auto FOO = whole(tfr::kFOO, NO * NO), Foo = whole(tfr::kFoo, no * no), Fvv = whole(tfr::kFvv, nv * nv);
+  const auto FVV = whole(tfr::kFVV, NV * NV), Fvo = whole(tfr::kFvo, nv * no);
+  const auto eo = whole(tfr::kEo, NO), ev = whole(tfr::kEv, NV);
   for (int i = 0; i < NO; ++i) EXPECT_NEAR(eo[i], e_[o0 + i], 1e-8);
   for (int a = 0; a < NV; ++a) EXPECT_NEAR(ev[a], e_[v0 + a], 1e-8);
   for (int i = 0; i < no; ++i)
@@ -529,13 +543,13 @@ TEST_F(WaterBlocks, TwoSpaceBlocksAgainstTheDirectTransform) {
     std::function<double(const int64_t*)> want;
   };
   const Block blocks[] = {
-      {r::kRVVOO, {VV, VV, OO, OO}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
-      {r::kRoooo, {O, O, O, O}, [&](const int64_t* x) { return mo(o0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
-      {r::kRvooo, {V, O, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
-      {r::kRvvoo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
-      {r::kRvovo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[1], o0 + x[2], o0 + x[3]); }},
-      {r::kRvvvo, {V, V, V, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], o0 + x[3]); }},
-      {r::kRvvvv, {V, V, V, V}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], v0 + x[3]); }},
+      {tfr::kRVVOO, {VV, VV, OO, OO}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {tfr::kRoooo, {O, O, O, O}, [&](const int64_t* x) { return mo(o0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {tfr::kRvooo, {V, O, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {tfr::kRvvoo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {tfr::kRvovo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[1], o0 + x[2], o0 + x[3]); }},
+      {tfr::kRvvvo, {V, V, V, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {tfr::kRvvvv, {V, V, V, V}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], v0 + x[3]); }},
   };
   for (const Block& b : blocks) EXPECT_LT(block_error(b.name, b.d, b.want), 1e-11) << b.name;
   arena_free(m_);
@@ -548,42 +562,43 @@ TEST_F(WaterBlocks, TwoVirtualRangeBlocksAgainstTheDirectTransform) {
   converge();
   mo_integrals();
   const int N = n_, nc = 1, no = 4, nu = N - 5, nv = 12;
-  for (const auto& [name, rows, cols] : {std::tuple{r::kFno, N, no},
-                                         {r::kFnu, N, nu},
-                                         {r::kFoo, no, no},
-                                         {r::kFuu, nu, nu},
-                                         {r::kEo, 1, no},
-                                         {r::kEu, 1, nu}})
+  for (const auto& [name, rows, cols] : {std::tuple{tfr::kFno, N, no},
+                                         {tfr::kFnu, N, nu},
+                                         {tfr::kFoo, no, no},
+                                         {tfr::kFuu, nu, nu},
+                                         {tfr::kEo, 1, no},
+                                         {tfr::kEu, 1, nu}})
     rsd_alloc(name, rows, cols, 0, 0, 1);
-  rsd_alloc(r::kRnnno, N, -1, N, no, 1);
-  rsd_alloc(r::kRnnnv, N, -1, N, nv, 1);
-  rsd_alloc(r::kRnnoo, N, N, no, no, 1);
-  rsd_alloc(r::kRnono, N, -1, no, no, 1);
-  rsd_alloc(r::kRnvno, N, -1, nv, no, 1);
-  rsd_alloc(r::kRnvnv, N, -1, nv, nv, 1);
-  rsd_alloc(r::kRnooo, N, no, no, no, 1);
-  rsd_alloc(r::kRnuoo, N, nu, no, no, 1);
-  rsd_alloc(r::kRnovo, N, nv, no, no, 1);
-  rsd_alloc(r::kRnvvo, N, nv, nv, no, 1);
-  rsd_alloc(r::kRnvvv, N, nv, nv, nv, 1);
-  rsd_alloc(r::kRoooo, no, no, no, no, 1);
-  rsd_alloc(r::kRvooo, nv, no, no, no, 1);
-  rsd_alloc(r::kRvvoo, nv, nv, no, no, 1);
-  rsd_alloc(r::kRuuoo, nu, nu, no, no, 1);
-  rsd_alloc(r::kRvovo, nv, nv, no, no, 1);
-  rsd_alloc(r::kRvvvo, nv, nv, nv, no, 1);
-  rsd_alloc(r::kRvvvv, nv, nv, nv, nv, 1);
+  rsd_alloc(tfr::kRnnno, N, -1, N, no, 1);
+  rsd_alloc(tfr::kRnnnv, N, -1, N, nv, 1);
+  rsd_alloc(tfr::kRnnoo, N, N, no, no, 1);
+  rsd_alloc(tfr::kRnono, N, -1, no, no, 1);
+  rsd_alloc(tfr::kRnvno, N, -1, nv, no, 1);
+  rsd_alloc(tfr::kRnvnv, N, -1, nv, nv, 1);
+  rsd_alloc(tfr::kRnooo, N, no, no, no, 1);
+  rsd_alloc(tfr::kRnuoo, N, nu, no, no, 1);
+  rsd_alloc(tfr::kRnovo, N, nv, no, no, 1);
+  rsd_alloc(tfr::kRnvvo, N, nv, nv, no, 1);
+  rsd_alloc(tfr::kRnvvv, N, nv, nv, nv, 1);
+  rsd_alloc(tfr::kRoooo, no, no, no, no, 1);
+  rsd_alloc(tfr::kRvooo, nv, no, no, no, 1);
+  rsd_alloc(tfr::kRvvoo, nv, nv, no, no, 1);
+  rsd_alloc(tfr::kRuuoo, nu, nu, no, no, 1);
+  rsd_alloc(tfr::kRvovo, nv, nv, no, no, 1);
+  rsd_alloc(tfr::kRvvvo, nv, nv, nv, no, 1);
+  rsd_alloc(tfr::kRvvvv, nv, nv, nv, nv, 1);
   if (master) testing::internal::CaptureStdout();
-  rsd2p_Rnnnn(kStored, r::kFa, r::kCa, r::kFno, r::kFnu, r::kFoo, r::kFuu, r::kEo, r::kEu, r::kRnnno, r::kRnnnv,
-              r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnooo, r::kRnuoo, r::kRnovo, r::kRnvvo, r::kRnvvv,
-              r::kRoooo, r::kRvooo, r::kRvvoo, r::kRuuoo, r::kRvovo, r::kRvvvo, r::kRvvvv, N, nc, no, nv, nu);
+  rsd2p_Rnnnn(kStoredName, tfr::kFa, tfr::kCa, tfr::kFno, tfr::kFnu, tfr::kFoo, tfr::kFuu, tfr::kEo, tfr::kEu,
+              tfr::kRnnno, tfr::kRnnnv, tfr::kRnnoo, tfr::kRnono, tfr::kRnvno, tfr::kRnvnv, tfr::kRnooo, tfr::kRnuoo,
+              tfr::kRnovo, tfr::kRnvvo, tfr::kRnvvv, tfr::kRoooo, tfr::kRvooo, tfr::kRvvoo, tfr::kRuuoo, tfr::kRvovo,
+              tfr::kRvvvo, tfr::kRvvvv, N, nc, no, nv, nu);
   if (master) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("\n integral transformation: N= 24, Nc= 1, No= 4, Nv= 12,  7\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" time: Integral Transformation"), std::string::npos) << out;
   }
   const int o0 = nc, v0 = nc + no;
-  const auto Fuu = whole(r::kFuu, nu * nu), eu = whole(r::kEu, nu), eo = whole(r::kEo, no);
+  const auto Fuu = whole(tfr::kFuu, nu * nu), eu = whole(tfr::kEu, nu), eo = whole(tfr::kEo, no);
   for (int a = 0; a < nu; ++a)
     for (int b = 0; b < nu; ++b) EXPECT_NEAR(Fuu[a + nu * b], a == b ? e_[v0 + a] : 0.0, 1e-8);
   for (int a = 0; a < nu; ++a) EXPECT_DOUBLE_EQ(eu[a], Fuu[a + nu * a]);
@@ -595,13 +610,13 @@ TEST_F(WaterBlocks, TwoVirtualRangeBlocksAgainstTheDirectTransform) {
     std::function<double(const int64_t*)> want;
   };
   const Block blocks[] = {
-      {r::kRuuoo, {U, U, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
-      {r::kRvvoo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
-      {r::kRoooo, {O, O, O, O}, [&](const int64_t* x) { return mo(o0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
-      {r::kRvooo, {V, O, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
-      {r::kRvovo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[1], o0 + x[2], o0 + x[3]); }},
-      {r::kRvvvo, {V, V, V, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], o0 + x[3]); }},
-      {r::kRvvvv, {V, V, V, V}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], v0 + x[3]); }},
+      {tfr::kRuuoo, {U, U, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {tfr::kRvvoo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {tfr::kRoooo, {O, O, O, O}, [&](const int64_t* x) { return mo(o0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {tfr::kRvooo, {V, O, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {tfr::kRvovo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[1], o0 + x[2], o0 + x[3]); }},
+      {tfr::kRvvvo, {V, V, V, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {tfr::kRvvvv, {V, V, V, V}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], v0 + x[3]); }},
   };
   for (const Block& b : blocks) EXPECT_LT(block_error(b.name, b.d, b.want), 1e-11) << b.name;
   arena_free(m_);

@@ -35,16 +35,16 @@
 namespace qv {
 namespace {
 
-constexpr char kDa[] = "test_Da";
-constexpr char kDb[] = "test_Db";
-constexpr char kFa[] = "test_Fa";
-constexpr char kFb[] = "test_Fb";
+constexpr char kDerivativesDa[] = "test_Da";
+constexpr char kDerivativesDb[] = "test_Db";
+constexpr char kDerivativesFa[] = "test_Fa";
+constexpr char kDerivativesFb[] = "test_Fb";
 constexpr char kFxa[] = "test_Fxa";
 constexpr char kFxb[] = "test_Fxb";
 constexpr char kH[] = "test_H";
 constexpr char kG[] = "test_G";
 
-const char* const kDeck =
+const char* const kDerivativesDeck =
     "$control task=energy theory=dft_n4 basis=basis.lib $end\n"
     "$molecule\n units=b cartesian\n set = STO-3G\n"
     " 8  0.0 -0.143225816552 0.05\n 1  1.638036840407 1.136548822547 0.0\n"
@@ -53,7 +53,7 @@ const char* const kDeck =
 
 using Vec = std::vector<double>;
 
-Vec read(const char* name, int64_t count, int64_t first = 0) {
+Vec read_derivatives(const char* name, int64_t count, int64_t first = 0) {
   Vec x(count);
   disk_read(name, 8 * first, x.data(), 8 * count);
   return x;
@@ -76,7 +76,7 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
   memm(nullptr, uint64_t{1} << 30, 0);
   char path[] = "";
   disk_open(path, -64);
-  ASSERT_TRUE(deck.use(kDeck));
+  ASSERT_TRUE(deck.use(kDerivativesDeck));
   Input0();
   Input1();
   ASSERT_EQ(Energy(0), 0);
@@ -90,18 +90,18 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
   const int n3 = 3 * mol->natom;
   arena_free(mol);
   const int64_t np = packed_size(n), nh = packed_size(n3 + 3), nx = int64_t{n3 + 3} * np;
-  for (const char* r : {kDa, kDb, kFa, kFb}) disk_alloc(r, 8 * np);
+  for (const char* r : {kDerivativesDa, kDerivativesDb, kDerivativesFa, kDerivativesFb}) disk_alloc(r, 8 * np);
   for (const char* r : {kFxa, kFxb}) disk_alloc(r, 8 * nx);
   disk_alloc(kH, 8 * nh);
   disk_alloc(kG, 8 * n3);
 
   // The SCF density, and for separate spins a beta density 0.8 of it with
   // one orbital product more weight off the diagonal.
-  const Vec D0 = read(hf::kDa, np);
+  const Vec D0 = read_derivatives(hf::kDa, np);
   Vec Db = D0;
   for (int64_t x = 0; x < np; ++x) Db[x] = 0.8 * D0[x] + (x % 3 == 1 ? 0.01 : 0.0);
-  write(kDa, D0);
-  write(kDb, Db);
+  write(kDerivativesDa, D0);
+  write(kDerivativesDb, Db);
   constexpr double kStep = 1e-4, kFill = 0.5;
   Vec u(n3);
   for (int c = 0; c < n3; ++c) u[c] = 0.6 + 0.4 * std::cos(1.7 * c + 0.3);
@@ -118,17 +118,18 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
   for (int closed = 1; closed >= 0; --closed) {
     SCOPED_TRACE(closed != 0 ? "closed" : "open");
     write(kH, Vec(nh, kFill));
-    dfn4_ExyXC(kH, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
+    dfn4_ExyXC(kH, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
     write(kFxa, Vec(nx, kFill));
     write(kFxb, Vec(nx, kFill));
-    dfn4_FxXC(kFxa, kFxb, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
+    dfn4_FxXC(kFxa, kFxb, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional,
+              closed);
 
     const Vec g = difference([&] {
       write(kG, Vec(n3, 0.0));
-      dfn4_ExXC(kG, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
-      return read(kG, n3);
+      dfn4_ExXC(kG, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
+      return read_derivatives(kG, n3);
     });
-    const Vec H = read(kH, nh);
+    const Vec H = read_derivatives(kH, nh);
     double largest = 0.0;
     for (int r = 0; r < n3; ++r) {
       double Hu = 0.0;
@@ -141,11 +142,11 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
 
     const Vec f = difference([&] {
       double e[3] = {0.0, 0.0, 0.0};
-      dfn4_FXC(kFa, kFb, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, nullptr, nullptr, &functional, e,
-               closed, 0, 1);
-      Vec ab = read(kFa, np);
+      dfn4_FXC(kDerivativesFa, kDerivativesFb, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis,
+               rec::kGridRecord, nullptr, nullptr, &functional, e, closed, 0, 1);
+      Vec ab = read_derivatives(kDerivativesFa, np);
       if (closed == 0) {
-        const Vec b = read(kFb, np);
+        const Vec b = read_derivatives(kDerivativesFb, np);
         ab.insert(ab.end(), b.begin(), b.end());
       } else {
         ab.resize(2 * np, 0.0);
@@ -156,7 +157,7 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
       double worst = 0.0, size = 0.0;
       Vec Fu(np, 0.0);
       for (int c = 0; c < n3; ++c) {
-        const Vec F = read(s == 0 ? kFxa : kFxb, np, int64_t{c} * np);
+        const Vec F = read_derivatives(s == 0 ? kFxa : kFxb, np, int64_t{c} * np);
         for (int64_t x = 0; x < np; ++x) Fu[x] += (F[x] - kFill) * u[c];
       }
       for (int64_t x = 0; x < np; ++x) {
@@ -165,7 +166,7 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
       }
       EXPECT_LT(worst, 1e-6) << "spin " << s;
       EXPECT_GT(size, 0.01) << "spin " << s;
-      const Vec tail = read(s == 0 ? kFxa : kFxb, 3 * np, int64_t{n3} * np);
+      const Vec tail = read_derivatives(s == 0 ? kFxa : kFxb, 3 * np, int64_t{n3} * np);
       for (double x : tail) ASSERT_EQ(x, kFill);
     }
   }

@@ -35,12 +35,12 @@ constexpr char kD1a[] = "test_D1a";
 constexpr char kD1b[] = "test_D1b";
 constexpr char kF1a[] = "test_F1a";
 constexpr char kF1b[] = "test_F1b";
-constexpr char kDa[] = "test_Da";
-constexpr char kDb[] = "test_Db";
-constexpr char kFa[] = "test_Fa";
-constexpr char kFb[] = "test_Fb";
+constexpr char kResponseDa[] = "test_Da";
+constexpr char kResponseDb[] = "test_Db";
+constexpr char kResponseFa[] = "test_Fa";
+constexpr char kResponseFb[] = "test_Fb";
 
-const char* const kDeck =
+const char* const kResponseDeck =
     "$control task=energy theory=dft_n4 basis=basis.lib $end\n"
     "$molecule\n units=b cartesian\n set = cc-pVDZ\n"
     " 8  0.0 -0.143225816552 0.05\n 1  1.638036840407 1.136548822547 0.0\n"
@@ -49,7 +49,7 @@ const char* const kDeck =
 
 using Vec = std::vector<double>;
 
-Vec read(const char* name, int64_t count) {
+Vec read_response(const char* name, int64_t count) {
   Vec x(count);
   disk_read(name, 0, x.data(), 8 * count);
   return x;
@@ -65,7 +65,7 @@ TEST(N4XcResponse, FirstOrderMatricesAreDifferencesOfThePotential) {
   memm(nullptr, uint64_t{1} << 30, 0);
   char path[] = "";
   disk_open(path, -64);
-  ASSERT_TRUE(deck.use(kDeck));
+  ASSERT_TRUE(deck.use(kResponseDeck));
   Input0();
   Input1();
   ASSERT_EQ(Energy(0), 0);
@@ -79,7 +79,7 @@ TEST(N4XcResponse, FirstOrderMatricesAreDifferencesOfThePotential) {
 
   // Two perturbations: symmetrised products of an occupied and a virtual
   // orbital, and of two occupied ones.
-  const Vec C = read(hf::kCa, int64_t{n} * n), D0 = read(hf::kDa, np);
+  const Vec C = read_response(hf::kCa, int64_t{n} * n), D0 = read_response(hf::kDa, np);
   Vec D1(2 * np, 0.0);
   const int pairs[2][2] = {{4, 5}, {1, 3}};
   for (int k = 0; k < 2; ++k)
@@ -99,13 +99,13 @@ TEST(N4XcResponse, FirstOrderMatricesAreDifferencesOfThePotential) {
   };
   // The potential matrices at moved densities (closed: Da for both spins).
   auto potential = [&](const Vec& da, const Vec& db, bool closed, Vec& fa, Vec& fb) {
-    write(kDa, da);
-    write(kDb, db);
+    write(kResponseDa, da);
+    write(kResponseDb, db);
     double e[3] = {0.0, 0.0, 0.0};
-    dfn4_FXC(kFa, kFb, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, rec::kGridW, nullptr, &functional, e,
-             closed ? 1 : 0, 0, 0);
-    fa = read(kFa, np);
-    if (!closed) fb = read(kFb, np);
+    dfn4_FXC(kResponseFa, kResponseFb, kResponseDa, kResponseDb, rec::kMolecule, ks::kBasis, rec::kGridRecord,
+             rec::kGridW, nullptr, &functional, e, closed ? 1 : 0, 0, 0);
+    fa = read_response(kResponseFa, np);
+    if (!closed) fb = read_response(kResponseFb, np);
   };
 
   for (int closed = 1; closed >= 0; --closed) {
@@ -116,7 +116,7 @@ TEST(N4XcResponse, FirstOrderMatricesAreDifferencesOfThePotential) {
     write(kD1b, minus);
     dfn4_F1XC(kF1a, kF1b, kD1a, kD1b, hf::kDa, hf::kDa, rec::kMolecule, ks::kBasis, rec::kGridRecord, rec::kGridW,
               &functional, 2, closed);
-    const Vec F1a = read(kF1a, 2 * np), F1b = closed ? Vec() : read(kF1b, 2 * np);
+    const Vec F1a = read_response(kF1a, 2 * np), F1b = closed ? Vec() : read_response(kF1b, 2 * np);
     for (int k = 0; k < 2; ++k) {
       Vec pa, pb, ma, mb;
       const Vec up = moved(k, h), down = moved(k, -h);

@@ -116,7 +116,7 @@ std::vector<double> fitted_orbital_density(const Inputs& s, const std::vector<do
 }
 
 // The alpha potential vector of the fitted density with the given spins.
-std::vector<double> potential(const Inputs& s, const std::vector<double>& da, const std::vector<double>& db) {
+std::vector<double> alpha_potential(const Inputs& s, const std::vector<double>& da, const std::vector<double>& db) {
   disk_write(kSpinA, 0, da.data(), 8 * int64_t{s.m});
   disk_write(kSpinB, 0, db.data(), 8 * int64_t{s.m});
   double ee[3] = {0.0, 0.0, 0.0};
@@ -191,8 +191,8 @@ TEST(PairDensityResponse, BilinearCoulombAndCentralDifferencesOfThePotential) {
     return d;
   };
   const std::vector<double> plus = moved(h), minus = moved(-h);
-  const std::vector<double> vs = potential(s, plus, plus), vs_minus = potential(s, minus, minus);
-  const std::vector<double> vt = potential(s, plus, minus), vt_minus = potential(s, minus, plus);
+  const std::vector<double> vs = alpha_potential(s, plus, plus), vs_minus = alpha_potential(s, minus, minus);
+  const std::vector<double> vt = alpha_potential(s, plus, minus), vt_minus = alpha_potential(s, minus, plus);
   std::vector<double> ds(s.m), dt(s.m);
   for (int k = 0; k < s.m; ++k) {
     ds[k] = 0.5 * (vs[k] - vs_minus[k]) / (2 * h);

@@ -220,7 +220,7 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
   return s;
 }
 
-std::vector<double> summed(std::vector<double> v) {
+std::vector<double> summed_over_processes(std::vector<double> v) {
   mpi_message(v.data(), int64_t(v.size()), kMsgDouble, 0, '+');
   mpi_message(v.data(), int64_t(v.size()), kMsgDouble, 0, 'b');
   return v;
@@ -320,7 +320,7 @@ TEST_P(OrbitalTransforms, ToAnOrbitalSetAndBack) {
   EXPECT_LT(dR, 1e-12);
   EXPECT_LT(dB, 1e-12);
   EXPECT_LT(dD, 1e-9);
-  Yref = summed(Yref);
+  Yref = summed_over_processes(Yref);
   if (master) {
     const std::vector<double> Y = read_doubles("Y", 0, n_ * n_);
     double dY = 0.0;
@@ -332,7 +332,7 @@ TEST_P(OrbitalTransforms, ToAnOrbitalSetAndBack) {
     EXPECT_LT(dY, 1e-12);
   }
   if (thr == 0.0) {
-    const double left = summed({dot(P, R)})[0], right = summed({dot(B, X_)})[0];
+    const double left = summed_over_processes({dot(P, R)})[0], right = summed_over_processes({dot(B, X_)})[0];
     EXPECT_NEAR(left, right, 1e-11 * std::fabs(left));
   }
 }
@@ -396,7 +396,7 @@ TEST_P(OrbitalTransforms, ToTheAtomsThroughAMatrixAndBack) {
   }
   EXPECT_LT(dR, 1e-12);
   EXPECT_LT(dB, 1e-12);
-  Yref = summed(Yref);
+  Yref = summed_over_processes(Yref);
   if (master) {
     const std::vector<double> Y = read_doubles("Ynn", 0, n_ * n_);
     double dY = 0.0;
@@ -404,7 +404,7 @@ TEST_P(OrbitalTransforms, ToTheAtomsThroughAMatrixAndBack) {
     EXPECT_LT(dY, 1e-12);
   }
   if (thr == 0.0) {
-    const double left = summed({dot(P, R)})[0], right = summed({dot(B, X_)})[0];
+    const double left = summed_over_processes({dot(P, R)})[0], right = summed_over_processes({dot(B, X_)})[0];
     EXPECT_NEAR(left, right, 1e-11 * std::fabs(left));
   }
 }
@@ -508,7 +508,7 @@ TEST_F(LocalExchange, EnergiesMatricesAndGradientDensitiesOfTheFittedExchange) {
     }
   }
   EXPECT_LT(dX, 1e-14);
-  P = summed(P);
+  P = summed_over_processes(P);
   if (master) {
     const std::vector<double> Pp = read_doubles("PMMt", 0, m_ * (m_ + 1) / 2);
     double dP = 0.0;
@@ -567,7 +567,7 @@ TEST_F(LocalExchange, RobustEnergyOverPairFitAndExactBlocks) {
       pos += int64_t(blk.size());
     }
   }
-  Cd = summed(Cd);
+  Cd = summed_over_processes(Cd);
   double ek_ref = 0.0;
   for (int o = 0; o < no; ++o) {
     const std::vector<double> half = dense_half(eri_, C_, n_, m_, o);
@@ -606,7 +606,7 @@ std::vector<double> embedded(const char* record, const sparse::PairIndex& x) {
       for (int64_t p = 0; p < w; ++p)
         for (int64_t q = 0; q < w; ++q) E[((int64_t{i} * no + j) * nv + D[p]) * nv + D[q]] = b[p + q * w];
     }
-  return summed(E);
+  return summed_over_processes(E);
 }
 
 TEST_F(OrbitalTransforms, LocalPairIntegralsAndPairKernels) {

@@ -42,7 +42,7 @@ const int32_t kZ[kN] = {8, 1, 1, 8, 1, 1};
 const int32_t kBonds[kN * kW] = {1, 2, 0, -1, 0, -1, 4, 5, 3, -1, 3, -1};
 const int32_t kOrders[kN * kW] = {1, 1, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0};
 
-double energy(const unsigned char* b, const double* x, double* g) {
+double n2_energy(const unsigned char* b, const double* x, double* g) {
   double E = 0;
   std::vector<double> s(3 * kN);
   mm0_n2_energy(&E, g != nullptr ? g : s.data(), x, kZ, nullptr, kBonds, kOrders, b, kW, kN, 0);
@@ -51,14 +51,14 @@ double energy(const unsigned char* b, const double* x, double* g) {
 
 double largest_difference(const unsigned char* b) {
   std::vector<double> g(3 * kN);
-  energy(b, kX, g.data());
+  n2_energy(b, kX, g.data());
   const double h = 1e-5;
   double worst = 0;
   for (int x = 0; x < 3 * kN; ++x) {
     std::vector<double> xp(kX, kX + 3 * kN), xm(kX, kX + 3 * kN);
     xp[x] += h;
     xm[x] -= h;
-    worst = std::fmax(worst, std::fabs(g[x] - (energy(b, xp.data(), nullptr) - energy(b, xm.data(), nullptr)) / (2 * h)));
+    worst = std::fmax(worst, std::fabs(g[x] - (n2_energy(b, xp.data(), nullptr) - n2_energy(b, xm.data(), nullptr)) / (2 * h)));
   }
   return worst;
 }
@@ -74,7 +74,7 @@ TEST(Mm0N2Energy, GradientOfFixedCharges) {
 
 TEST(Mm0N2Energy, SmallTypeRadiusStops) {
   unsigned char* b = mm0_read(water_block("0", "0.4"));
-  QV_EXPECT_STOP(energy(b, kX, nullptr), "MM0_N2: atom 2 of type @1 has r0 0.4, below 0.5");
+  QV_EXPECT_STOP(n2_energy(b, kX, nullptr), "MM0_N2: atom 2 of type @1 has r0 0.4, below 0.5");
   arena_free(b);
 }
 

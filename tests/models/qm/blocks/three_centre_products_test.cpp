@@ -16,7 +16,7 @@
 namespace qv::three_centre_products_test {
 namespace {
 
-void arena() {
+void products_arena() {
   static bool made = false;
   if (!made) memm(nullptr, uint64_t{16} << 20, 0);
   made = true;
@@ -73,7 +73,7 @@ void check(const Kernel& f, int n, const char* what) {
 }
 
 TEST(QmThreeCentreProducts, DerivativesAgainstDifferences) {
-  arena();
+  products_arena();
   const double rk[3] = {-0.8, 1.2, 0.4};
   const std::vector<char> lik = records(20, 0.6), ljk = records(20, 0.7), lij = records(20, 0.8);
   const double si[8] = {0.9, 1.1, 0.8, 0.7, 1.2, 0.9, 1.0, 1.3}, sj[8] = {1.1, 0.6, 0.7, 1.2, 0.8, 1.0, 1.4, 0.9};
@@ -98,7 +98,7 @@ TEST(QmThreeCentreProducts, DerivativesAgainstDifferences) {
 }
 
 TEST(QmThreeCentreProducts, ClosedCases) {
-  arena();
+  products_arena();
   const double ri[3] = {0.1, 0.3, -0.2}, rj[3] = {1.7, -0.6, 0.9}, rk[3] = {-0.8, 1.2, 0.4};
   const std::vector<char> lik = records(20, 0.6);
   const double ones[3] = {1, 1, 1};

@@ -25,7 +25,7 @@ namespace {
 using test::kR4;
 using test::kZ4;
 using ivec = std::vector<int32_t>;
-using dvec = std::vector<double>;
+using OwnedVec = std::vector<double>;
 
 constexpr int kN = 4;
 
@@ -34,7 +34,7 @@ int64_t pk(int r, int c) { return r >= c ? t64(r) + c : t64(c) + r; }
 
 struct QmOwnedOneCentre : test::RandomSet {
   ivec comb, off0, off1;
-  std::vector<dvec> R0, R1, D, M;
+  std::vector<OwnedVec> R0, R1, D, M;
   char* b = nullptr;
   int n(int a) const { return off0[a + 1] - off0[a]; }
   int m(int a) const { return off1[a + 1] - off1[a]; }
@@ -71,13 +71,13 @@ struct QmOwnedOneCentre : test::RandomSet {
     qm_R1a(p1.data(), kR4, kZ4, b, all0.data(), kN);
   }
   template <class V>
-  static std::vector<V*> ptrs(std::vector<dvec>& B) {
+  static std::vector<V*> ptrs(std::vector<OwnedVec>& B) {
     std::vector<V*> p;
     for (auto& x : B) p.push_back(x.data());
     return p;
   }
-  static std::vector<dvec> zeros_like(const std::vector<dvec>& B) {
-    std::vector<dvec> Z;
+  static std::vector<OwnedVec> zeros_like(const std::vector<OwnedVec>& B) {
+    std::vector<OwnedVec> Z;
     for (const auto& x : B) Z.emplace_back(x.size(), 0.0);
     return Z;
   }
@@ -92,7 +92,7 @@ struct QmOwnedOneCentre : test::RandomSet {
 TEST_F(QmOwnedOneCentre, SharesAddUpToTheOneCentreJ) {
   set_up();
   // Single process: the stream with its pair blocks cleared.
-  dvec R(1 << 14, 0.0), Dp(t64(comb[2 * kN]), 0.0), Fref(Dp.size(), 0.0);
+  OwnedVec R(1 << 14, 0.0), Dp(t64(comb[2 * kN]), 0.0), Fref(Dp.size(), 0.0);
   qm_R0n_1p(R.data(), nullptr, kR4, kZ4, b, kN, 0);
   int64_t at = 0;
   for (int i = 0; i < kN; ++i) {
@@ -108,7 +108,7 @@ TEST_F(QmOwnedOneCentre, SharesAddUpToTheOneCentreJ) {
   for (int nproc = 1; nproc <= 3; ++nproc) {
     Nproc = nproc;
     const ivec owner = {nproc - 1, 0, nproc > 2 ? 1 : 0, nproc - 1};
-    std::vector<dvec> F = zeros_like(D);
+    std::vector<OwnedVec> F = zeros_like(D);
     auto Fp = ptrs<double>(F);
     for (int p = 0; p < nproc; ++p) {
       Iproc = p;
@@ -123,7 +123,7 @@ TEST_F(QmOwnedOneCentre, SharesAddUpToTheOneCentreJ) {
   Nproc = 2;
   Iproc = 1;
   const ivec on0(kN, 0);
-  std::vector<dvec> F = zeros_like(D), G = zeros_like(M), P = zeros_like(R0);
+  std::vector<OwnedVec> F = zeros_like(D), G = zeros_like(M), P = zeros_like(R0);
   auto Fp = ptrs<double>(F), Gp = ptrs<double>(G), Pp = ptrs<double>(P);
   auto Rc1 = ptrs<const double>(R1);
   ivec cols, rs{0};
@@ -152,13 +152,13 @@ TEST_F(QmOwnedOneCentre, ProductsAddAndKIsSymmetric) {
   auto Dc = ptrs<const double>(D);
   auto Mc = ptrs<const double>(M);
   auto Rc0 = ptrs<const double>(R0), Rc1 = ptrs<const double>(R1);
-  std::vector<dvec> P1 = zeros_like(R0), P2 = zeros_like(R0), K1 = zeros_like(R0), K2 = zeros_like(R0);
+  std::vector<OwnedVec> P1 = zeros_like(R0), P2 = zeros_like(R0), K1 = zeros_like(R0), K2 = zeros_like(R0);
   auto p1 = ptrs<double>(P1), p2 = ptrs<double>(P2), k1 = ptrs<double>(K1), k2 = ptrs<double>(K2);
   qm_DJ0a(Dc.data(), nullptr, p1.data(), off0.data(), owner.data(), kN);
   qm_DJ0a(Dc.data(), Dc.data(), p2.data(), off0.data(), owner.data(), kN);
   qm_DK0a(Dc.data(), nullptr, k1.data(), off0.data(), cols.data(), rs.data(), -4.0, owner.data(), kN);
   qm_DK0a(Dc.data(), Dc.data(), k2.data(), off0.data(), cols.data(), rs.data(), -4.0, owner.data(), kN);
-  std::vector<dvec> once = P1, konce = K1;
+  std::vector<OwnedVec> once = P1, konce = K1;
   qm_DJ0a(Dc.data(), nullptr, p1.data(), off0.data(), owner.data(), kN);
   qm_DK0a(Dc.data(), nullptr, k1.data(), off0.data(), cols.data(), rs.data(), -4.0, owner.data(), kN);
   double norm = 0;
@@ -171,7 +171,7 @@ TEST_F(QmOwnedOneCentre, ProductsAddAndKIsSymmetric) {
       EXPECT_NEAR(K1[a][q], 2 * konce[a][q], 1e-14);
     }
   EXPECT_GT(norm, 0.1);
-  std::vector<dvec> F = zeros_like(D);
+  std::vector<OwnedVec> F = zeros_like(D);
   auto Fp = ptrs<double>(F);
   qm_FK1a(Fp.data(), Mc.data(), Rc1.data(), off0.data(), off1.data(), cols.data(), rs.data(), owner.data(), kN, -1);
   double fn = 0;
@@ -189,7 +189,7 @@ TEST_F(QmOwnedOneCentre, MissingDiagonalBlock) {
   const ivec owner(kN, 0);
   // Row 2 holds (2, 1) only.
   const ivec cols = {0, 1, 1, 3}, rs = {0, 1, 2, 3, 4};
-  std::vector<dvec> F = zeros_like(D);
+  std::vector<OwnedVec> F = zeros_like(D);
   F[2].assign(n(1) * n(1), 0.0);
   auto Fp = ptrs<double>(F);
   auto Dc = ptrs<const double>(D), Mc = ptrs<const double>(M);
@@ -199,7 +199,7 @@ TEST_F(QmOwnedOneCentre, MissingDiagonalBlock) {
   QV_EXPECT_STOP(
       qm_FK1a(Fp.data(), Mc.data(), Rc1.data(), off0.data(), off1.data(), cols.data(), rs.data(), owner.data(), kN, -1),
       "qm_FK1a: no block i,i=2,2");
-  std::vector<dvec> P = zeros_like(R0);
+  std::vector<OwnedVec> P = zeros_like(R0);
   auto Pp = ptrs<double>(P);
   QV_EXPECT_STOP(qm_DK0a(Dc.data(), nullptr, Pp.data(), off0.data(), cols.data(), rs.data(), -2.0, owner.data(), kN),
                  "qm_DK0a: no block i,i=2,2");

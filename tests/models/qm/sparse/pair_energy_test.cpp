@@ -17,7 +17,7 @@
 namespace qv {
 namespace {
 
-using Vec = std::vector<double>;
+using PairVec = std::vector<double>;
 using Ints = std::vector<int32_t>;
 const Ints kOff{0, 3, 5, 9}, kOcc{1, 2, 2};
 constexpr int kN = 3, kNf = 9;
@@ -32,8 +32,8 @@ int nb(int i) { return kOff[i + 1] - kOff[i]; }
 
 struct Fixture {
   std::mt19937 g{8};
-  Vec Fd = Vec(kNf * kNf);  // dense symmetric, by rows
-  std::vector<Vec> C, e;
+  PairVec Fd = PairVec(kNf * kNf);  // dense symmetric, by rows
+  std::vector<PairVec> C, e;
   Fixture() {
     std::uniform_real_distribution<double> u(-0.5, 0.5);
     for (int r = 0; r < kNf; ++r)
@@ -49,45 +49,45 @@ struct Fixture {
 
 struct Matrix {
   Ints cols, rows;
-  std::vector<Vec> blocks;
+  std::vector<PairVec> blocks;
   std::vector<double*> ptr;
 };
 
 // Entries (i, k) given row by row; blocks cut from the dense F.
-Matrix matrix(const Vec& Fd, const std::vector<std::vector<int>>& pattern) {
+Matrix matrix(const PairVec& Fd, const std::vector<std::vector<int>>& pattern) {
   Matrix M;
   M.rows.assign(1, 0);
   for (int i = 0; i < kN; ++i) {
     for (int k : pattern[i]) {
       M.cols.push_back(k);
-      Vec b(nb(i) * nb(k));
+      PairVec b(nb(i) * nb(k));
       for (int r = 0; r < nb(i); ++r)
         for (int c = 0; c < nb(k); ++c) b[r * nb(k) + c] = Fd[(kOff[i] + r) * kNf + kOff[k] + c];
       M.blocks.push_back(b);
     }
     M.rows.push_back(static_cast<int32_t>(M.cols.size()));
   }
-  for (Vec& b : M.blocks) M.ptr.push_back(b.data());
+  for (PairVec& b : M.blocks) M.ptr.push_back(b.data());
   return M;
 }
 
 struct Result {
   double E2 = 0.0;
-  std::vector<Vec> W, Y, D;
+  std::vector<PairVec> W, Y, D;
   int64_t skipped = 0;
 };
 
-Result run(const Matrix& M, const std::vector<Vec>& C, const std::vector<Vec>& e, bool outputs = true) {
+Result run(const Matrix& M, const std::vector<PairVec>& C, const std::vector<PairVec>& e, bool outputs = true) {
   Result R;
-  for (const Vec& b : M.blocks) R.W.emplace_back(b.size(), 0.0);
+  for (const PairVec& b : M.blocks) R.W.emplace_back(b.size(), 0.0);
   for (int i = 0; i < kN; ++i) R.Y.emplace_back(nb(i) * nb(i), 0.0), R.D.emplace_back(nb(i) * (nb(i) + 1) / 2, 0.0);
   std::vector<double*> w, y, d;
   std::vector<const double*> c, ee;
-  for (Vec& v : R.W) w.push_back(v.data());
-  for (Vec& v : R.Y) y.push_back(v.data());
-  for (Vec& v : R.D) d.push_back(v.data());
-  for (const Vec& v : C) c.push_back(v.data());
-  for (const Vec& v : e) ee.push_back(v.data());
+  for (PairVec& v : R.W) w.push_back(v.data());
+  for (PairVec& v : R.Y) y.push_back(v.data());
+  for (PairVec& v : R.D) d.push_back(v.data());
+  for (const PairVec& v : C) c.push_back(v.data());
+  for (const PairVec& v : e) ee.push_back(v.data());
   R.skipped =
       qm_n1_E2mm(&R.E2, outputs ? w.data() : nullptr, outputs ? y.data() : nullptr, outputs ? d.data() : nullptr,
                  M.ptr.data(), c.data(), ee.data(), kOff.data(), kOcc.data(), M.cols.data(), M.rows.data(), kN);
@@ -95,7 +95,7 @@ Result run(const Matrix& M, const std::vector<Vec>& C, const std::vector<Vec>& e
 }
 
 // Reference: -sum over the couplings of the stored pairs, formed densely.
-double dense_E2(const Vec& Fd, const std::vector<Vec>& C, const std::vector<Vec>& e,
+double dense_E2(const PairVec& Fd, const std::vector<PairVec>& C, const std::vector<PairVec>& e,
                 const std::vector<std::pair<int, int>>& pairs) {
   double E = 0.0;
   auto coupling = [&](int O, int V) {
@@ -133,8 +133,8 @@ TEST(QmSparsePairEnergy, EnergyAndDerivatives) {
       Matrix P = M, Q = M;
       P.blocks[b][x] += h, Q.blocks[b][x] -= h;
       P.ptr.clear(), Q.ptr.clear();
-      for (Vec& v : P.blocks) P.ptr.push_back(v.data());
-      for (Vec& v : Q.blocks) Q.ptr.push_back(v.data());
+      for (PairVec& v : P.blocks) P.ptr.push_back(v.data());
+      for (PairVec& v : Q.blocks) Q.ptr.push_back(v.data());
       EXPECT_NEAR(R.W[b][x], (run(P, f.C, f.e, false).E2 - run(Q, f.C, f.e, false).E2) / (2 * h), 1e-8)
           << b << " " << x;
     }
@@ -173,8 +173,8 @@ TEST(QmSparsePairEnergy, OrientationAndPatterns) {
   for (int i = 0; i < kN; ++i)
     for (size_t x = 0; x < R.D[i].size(); ++x) EXPECT_NEAR(T.D[i][x], R.D[i][x], 1e-14);
   // W of (0, 2) is the transpose of W of (2, 0).
-  const Vec& w20 = R.W[3];
-  const Vec& w02 = T.W[2];
+  const PairVec& w20 = R.W[3];
+  const PairVec& w02 = T.W[2];
   for (int r = 0; r < nb(2); ++r)
     for (int c = 0; c < nb(0); ++c) EXPECT_NEAR(w02[c * nb(2) + r], w20[r * nb(0) + c], 1e-14);
   // Diagonal only: the intra-block couplings, each once.
