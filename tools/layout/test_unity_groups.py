@@ -4,8 +4,10 @@ plain enum, a function defined twice) go to different groups, files that do not
 clash share one, a file leaving a macro behind is kept alone, files share a
 group only with files of the same leading using-directives in an anonymous
 namespace (any other using-directive keeps a file alone), the same leading
-using-declaration in two files is no clash, and the build-time check fails,
-rewriting the groups, once a source gains a clash."""
+using-declaration in two files is no clash, a file-local name that code of a
+project header the other file includes may bind to is a clash unless the
+header was read before it, and the build-time check fails, rewriting the
+groups, once a source or a header it includes gains a clash."""
 
 import os
 import tempfile
@@ -27,13 +29,23 @@ class UnityGroups(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def write(self, name, body):
+    def write(self, name, body, includes=""):
         path = os.path.join(self.dir, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
-            f.write(HEAD + body + TAIL)
+            f.write(includes + HEAD + body + TAIL)
         st = os.stat(path)
         # a later rewrite within the same clock tick must still be seen
         os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns + len(body)))
+        return path
+
+    def header(self, name, text):
+        path = os.path.join(self.dir, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+        st = os.stat(path)
+        os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns + len(text)))
         return path
 
     def groups(self, files, batch=8):
@@ -41,7 +53,8 @@ class UnityGroups(unittest.TestCase):
         with open(manifest, "w") as f:
             for name, mode in files:
                 f.write(f"qv_t\t{mode}\t{os.path.join(self.dir, name)}\n")
-        result = unity_groups.plan(unity_groups.read_manifest(manifest), batch, {})
+        roots = [os.path.join(self.dir, "src")]
+        result = unity_groups.plan(unity_groups.read_manifest(manifest), batch, {}, roots)
         groups, alone, _ = result["qv_t"]
         names = [sorted(os.path.basename(p) for p in g) for g in groups]
         return names, {os.path.basename(p) for p in alone}
@@ -157,6 +170,70 @@ class UnityGroups(unittest.TestCase):
         self.write("b.cpp", '// helper\nconst char* s() { return "helper"; }\n/* helper */\n')
         names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
         self.assertTrue(self.together(names, "a.cpp", "b.cpp"))
+
+    def test_names_the_included_headers_use(self):
+        # random_set.hpp calls qv::row unqualified; a file-local row of a file
+        # before it in the group would be a candidate where it is first read
+        self.header("src/row.hpp", "#pragma once\nnamespace qv {\nint row(int n);\n}\n")
+        self.header("src/random_set.hpp", '#pragma once\n#include "row.hpp"\nnamespace qv::test {\n'
+                    "inline int first_row() { return row(0); }\n}\n")
+        self.header("src/fixture.hpp", '#ifndef QV_FIXTURE_HPP\n#define QV_FIXTURE_HPP\n#include "random_set.hpp"\n'
+                    "#endif\n")
+        self.header("src/other.hpp", "#pragma once\nnamespace qv {\ninline int other() { return 1; }\n}\n")
+        local_row = "namespace {\nint row(double x) { return int(x); }\n}\nint a() { return row(1.5); }\n"
+        static_row = "static int row(double x) { return int(x); }\nint a() { return row(1.5); }\n"
+        user = "int b() { return 2; }\n"
+        cases = [  # (first file and its includes, second file's includes, together?, why)
+            (local_row, "", '#include "random_set.hpp"\n', False, "the header calls the name"),
+            (local_row, "", '#include "fixture.hpp"\n', False, "through another header"),
+            (local_row, '#include "random_set.hpp"\n', '#include "random_set.hpp"\n', True,
+             "the header read before the name"),
+            (local_row, '#include "fixture.hpp"\n', '#include "random_set.hpp"\n', True,
+             "read before the name through a guarded header"),
+            ('#include "random_set.hpp"\n' + local_row, "", '#include "random_set.hpp"\n', False,
+             "included after the name"),
+            (local_row, '#if QV_WIDE\n#include "random_set.hpp"\n#endif\n', '#include "random_set.hpp"\n', False,
+             "included under an #if"),
+            (static_row, '#include "random_set.hpp"\n', '#include "random_set.hpp"\n', False,
+             "a static function argument-dependent lookup finds later"),
+            (local_row, "", '#include "other.hpp"\n', True, "no header uses the name"),
+        ]
+        for first, first_includes, second_includes, together, why in cases:
+            with self.subTest(why=why):
+                self.write("a.cpp", first, first_includes)
+                self.write("b.cpp", user, second_includes)
+                names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+                self.assertEqual(alone, set(), why)
+                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together, why)
+
+    def test_a_header_not_found_keeps_a_file_alone(self):
+        self.write("a.cpp", "int a() { return 1; }\n", '#include "nowhere.hpp"\n')
+        self.write("b.cpp", "int b() { return 2; }\n")
+        _, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+        self.assertEqual(alone, {"a.cpp"})
+
+    def test_check_fails_when_a_header_gains_a_use(self):
+        self.header("row.hpp", "#pragma once\nnamespace qv {\ninline int first() { return 0; }\n}\n")
+        a = self.write("a.cpp", "namespace {\nint row(double x) { return int(x); }\n}\nint a() { return row(1.0); }\n")
+        b = self.write("b.cpp", "int b() { return first(); }\n", '#include "row.hpp"\n')
+        manifest = os.path.join(self.dir, "manifest.txt")
+        with open(manifest, "w") as f:
+            f.write(f"qv_t\tunity\t{a}\nqv_t\tunity\t{b}\n")
+        out = os.path.join(self.dir, "groups.cmake")
+        depfile = os.path.join(self.dir, "checked.d")
+        argv = ["--manifest", manifest, "--out", out, "--check", "--depfile", depfile, "--stamp", "checked.stamp"]
+        self.assertEqual(unity_groups.main(argv[:4]), 0)
+        self.assertEqual(unity_groups.main(argv), 0)
+        with open(depfile) as f:
+            self.assertEqual(f.read(), f"checked.stamp: {os.path.join(self.dir, 'row.hpp')}\n")
+        with open(out) as f:
+            self.assertIn("UNITY_GROUP", f.read())
+        self.header("row.hpp", "#pragma once\nnamespace qv {\nint row(int);\n"
+                    "inline int first() { return row(0); }\n}\n")
+        with redirect_stderr(io.StringIO()):
+            self.assertEqual(unity_groups.main(argv), 1)
+        with open(out) as f:
+            self.assertNotIn("UNITY_GROUP", f.read())
 
     def test_check_fails_when_a_clash_appears(self):
         a = self.write("a.cpp", "namespace {\nint one() { return 1; }\n}\n")

@@ -22,6 +22,19 @@ using-declaration that leads its namespace is no clash with a file that brings
 in the same name from the same place the same way (the amplitude terms' files
 each say `using amplitude::at2;`).
 
+A file's code includes that of the project headers it includes (quoted
+includes found in its folder, src/ or tests/, transitively; each header read
+once and cached): a header first read inside the group after another file's
+file-local name binds its unqualified names there. So a file-local name of a
+that is an identifier of a header of b keeps a and b apart, unless a reads
+that header whole before its first declaration (included before any code,
+outside any #if, guarded against a second reading): then, whatever the order
+in the group, the header was parsed before a's names, as it is in b alone.
+Argument-dependent lookup where a header's template is used binds later, so a
+file-local function outside anonymous namespaces (which it finds) keeps a and
+b apart whenever a header of b names it, unless b brings in the same one the
+same way. A file including a header none of those folders holds is alone.
+
 The parse is lexical (comments, strings and preprocessor lines removed, braces
 tracked); it errs towards keeping files apart, never towards grouping.
 
@@ -35,6 +48,7 @@ separated by tabs. G.cmake is included by cmake/unity.cmake.
 """
 
 import argparse
+import functools
 import hashlib
 import json
 import os
@@ -63,29 +77,63 @@ LEXEME = re.compile(
     r"|(?P<chr>(?<![\w'])'(?:[^'\\\n]|\\.)+')",              # a character (not a digit separator)
     re.M | re.S)
 DEFINE = re.compile(r"#\s*(define|undef)\s+(\w+)")
+INCLUDE = re.compile(r'#\s*include\s*"([^"\n]+)"')
+OPEN_IF = re.compile(r"#\s*if(n?def)?\b")
+ENDIF = re.compile(r"#\s*endif\b")
+GUARD = re.compile(r"#\s*ifndef\s+(\w+)\s*\n[ \t]*#\s*define\s+(\w+)")
 
 
 def strip(text):
-    """Source without comments, literals and preprocessor lines, and the macros
-    it leaves defined."""
+    """(source without comments, literals and preprocessor lines, the macros it
+    leaves defined, {quoted include: (before any code, outside any #if)},
+    whether it is guarded against a second inclusion)."""
     macros = {}
-
-    def replace(m):
-        if m.group("pp"):
-            d = DEFINE.match(m.group("pp").lstrip())
+    includes = {}
+    out = []
+    depth = 0
+    guard = 0  # the #if depth of an include guard
+    guarded = False
+    code = False  # a token seen outside the lexemes
+    last = 0
+    for m in LEXEME.finditer(text):
+        gap = text[last:m.start()]
+        code = code or not gap.isspace() and gap != ""
+        out.append(gap)
+        last = m.end()
+        pp = m.group("pp")
+        if pp:
+            line = pp.lstrip()
+            d = DEFINE.match(line)
             if d:
                 if d.group(1) == "define":
                     macros[d.group(2)] = True
                 else:
                     macros.pop(d.group(2), None)
-            return "\n" * m.group("pp").count("\n")
-        if m.group("lc"):
-            return ""
-        if m.group("bc"):
-            return " "
-        return ' "" '
-
-    return LEXEME.sub(replace, text), set(macros)
+            elif line.startswith("#") and re.match(r"#\s*pragma\s+once\b", line):
+                guarded = True
+            elif OPEN_IF.match(line):
+                g = GUARD.match(text, m.start() + len(pp) - len(line))
+                if not code and depth == 0 and not includes and g and g.group(1) == g.group(2):
+                    guarded = True
+                    guard = 1
+                depth += 1
+            elif ENDIF.match(line):
+                depth -= 1
+            else:
+                i = INCLUDE.match(line)
+                if i:
+                    was = includes.get(i.group(1), (False, False))
+                    plain = depth <= guard
+                    includes[i.group(1)] = (was[0] or (plain and not code), was[1] or plain)
+            out.append("\n" * pp.count("\n"))
+        elif m.group("lc"):
+            pass
+        elif m.group("bc"):
+            out.append(" ")
+        else:
+            out.append(' "" ')
+    out.append(text[last:])
+    return "".join(out), set(macros), includes, guarded
 
 
 def skip_angles(tokens, k):
@@ -206,6 +254,7 @@ def later_declarators(stmt):
     return names
 
 
+@functools.lru_cache(maxsize=None)
 def stem(path):
     """The name of a file's own namespace: its base name without the extension."""
     return re.sub(r"\W", "_", os.path.splitext(os.path.basename(path))[0])
@@ -216,15 +265,18 @@ def scan(path):
     leading using-directives, identifiers, reason to keep the file alone or None,
     {name: where} of the leading using-declarations, file-local names declared
     otherwise, then the file-local names, defined functions and leading
-    using-directives inside the file's own namespace)."""
+    using-directives inside the file's own namespace, the quoted includes as
+    strip gives them, and the file-local functions and using-declarations
+    outside anonymous namespaces, which argument-dependent lookup finds)."""
     with open(path, encoding="utf-8", errors="replace") as f:
-        text, macros = strip(f.read())
+        text, macros, includes, _ = strip(f.read())
     tokens = TOKEN.findall(text)
     idents = set(IDENT.findall(text))
     mine = stem(path)
     public = (set(), set(), set())  # file-local names, defined functions, directives
     private = (set(), set(), set())  # the same inside the file's own namespace
     own = set()
+    adl = set()
 
     def where_to(kind):
         inside = any(mine in n.split("::") for n in names)
@@ -267,6 +319,8 @@ def scan(path):
             if name and (internal or "anon" in stack):
                 where_to(0).add(name)
                 own.add(name)
+                if "anon" not in stack and "(" in stmt:
+                    adl.add(name)
             elif name:
                 # a second definition of a function of external linkage is
                 # an error only the unity build sees
@@ -322,6 +376,9 @@ def scan(path):
                     own.add(name)
                     where_to(0).update(later_declarators(stmt))
                     own.update(later_declarators(stmt))
+                if name and "anon" not in stack and (plain or (internal and "(" in stmt)
+                                                     or (stmt[0] == "using" and "=" not in stmt)):
+                    adl.add(name)
                 if not plain:
                     declared.add(tuple(names))
             stmt = []
@@ -343,7 +400,15 @@ def scan(path):
             continue
         stmt.append(t)
         k += 1
-    return public + (idents, reason, usings, own) + private
+    return public + (idents, reason, usings, own) + private + ({k: list(v) for k, v in includes.items()}, adl)
+
+
+def scan_header(path):
+    """(identifiers, {quoted include: (before any code, outside any #if)},
+    guarded) of a header."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text, _, includes, guarded = strip(f.read())
+    return set(IDENT.findall(text)), {k: list(v) for k, v in includes.items()}, guarded
 
 
 def read_manifest(path):
@@ -358,6 +423,9 @@ def read_manifest(path):
     return targets
 
 
+MISSES = []  # files scanned afresh: the cache is written again only after one
+
+
 def scan_cached(path, cache):
     """scan(path), kept in the cache while the file's size and time are the same."""
     st = os.stat(path)
@@ -366,12 +434,120 @@ def scan_cached(path, cache):
     if hit and hit[0] == key:
         return tuple(x if isinstance(x, (str, dict)) or x is None else set(x) for x in hit[1:])
     found = scan(path)
+    MISSES.append(path)
     cache[path] = [key] + [x if isinstance(x, (str, dict)) or x is None else sorted(x) for x in found]
     return found
 
 
-def plan(targets, batch, cache):
-    """target -> (list of groups of paths, {path: reason alone}, clashes)."""
+def scan_header_cached(path, cache):
+    """scan_header(path), kept in the cache while the file's size and time are the same."""
+    st = os.stat(path)
+    key = [st.st_size, st.st_mtime_ns]
+    hit = cache.get("header " + path)
+    if hit and hit[0] == key:
+        return set(hit[1]), hit[2], hit[3]
+    idents, includes, guarded = found = scan_header(path)
+    MISSES.append(path)
+    cache["header " + path] = [key, sorted(idents), includes, guarded]
+    return found
+
+
+ROOTS = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", top) for top in ("src", "tests")]
+
+
+class Headers:
+    """The project headers the sources include, each read once."""
+
+    def __init__(self, cache, roots):
+        self.cache = cache
+        self.roots = roots
+        self.info = {}  # path -> (identifiers, [(path or None, before code, outside #if)], guarded)
+        self.where = {}
+
+    def resolve(self, name, folder):
+        """The file a quoted include names: the includer's folder first, then the roots."""
+        key = (name, folder)
+        if key not in self.where:
+            self.where[key] = None
+            for top in [folder] + self.roots:
+                path = os.path.normpath(os.path.join(top, name))
+                if os.path.isfile(path):
+                    self.where[key] = path
+                    break
+        return self.where[key]
+
+    def get(self, path):
+        if path not in self.info:
+            idents, includes, guarded = scan_header_cached(path, self.cache)
+            folder = os.path.dirname(path)
+            self.info[path] = (idents, [(self.resolve(n, folder), e, p) for n, (e, p) in sorted(includes.items())],
+                               guarded)
+        return self.info[path]
+
+    def reach(self, path, includes):
+        """(the headers a source includes, directly or not; those of them surely
+        read before its first declaration; the include names not found)."""
+        folder = os.path.dirname(path)
+        every = set()
+        early = set()
+        missing = []
+        todo = []
+        for name, (first, plain) in sorted(includes.items()):
+            h = self.resolve(name, folder)
+            if h is None:
+                missing.append(name)
+            else:
+                todo.append((h, first and plain))
+        # all of them, then those read whole from an include before any code
+        # and outside any #if; a header read twice (unguarded) is read again
+        # after the declarations of the files before it, so it is never early
+        seen = set()
+        while todo:
+            h, first = todo.pop()
+            if (h, first) in seen:
+                continue
+            seen.add((h, first))
+            every.add(h)
+            _, inner, guarded = self.get(h)
+            if first and guarded:
+                early.add(h)
+            for g, _, plain in inner:
+                if g is None:
+                    missing.append(os.path.basename(h) + " includes an unknown header")
+                else:
+                    todo.append((g, first and plain))
+        return every, early, missing
+
+
+def plan(targets, batch, cache, roots=None, read=None):
+    """target -> (list of groups of paths, {path: reason alone}, clashes); the
+    headers it read are added to the list read. roots: the folders quoted
+    includes are found in after the includer's own (src/ and tests/)."""
+    headers = Headers(cache, ROOTS if roots is None else roots)
+    scanned = {}
+    for sources in targets.values():
+        for mode, path in sources:
+            if path.endswith(".cpp") and mode != "apart" and os.path.isfile(path) and path not in scanned:
+                scanned[path] = scan_cached(path, cache)
+    # the names a header's code may bind to a file-local name of some source
+    wanted = set()
+    for path, found in scanned.items():
+        wanted |= found[0] | found[7] | {stem(path)}
+    heard = {}  # path -> {wanted name: headers of the file that use it}
+    early_of = {}
+    missing_of = {}
+    uses = {}
+    for path, found in scanned.items():
+        every, early, missing = headers.reach(path, found[10])
+        early_of[path] = early
+        missing_of[path] = missing
+        names = {}
+        for h in every:
+            if h not in uses:
+                uses[h] = headers.get(h)[0] & wanted
+            for x in uses[h]:
+                names.setdefault(x, set()).add(h)
+        heard[path] = names
     result = {}
     for target, sources in targets.items():
         info = {}
@@ -385,21 +561,34 @@ def plan(targets, batch, cache):
             if not os.path.isfile(path):
                 alone[path] = "is generated during the build"
                 continue
-            local, defined, directives, idents, reason, usings, own, plocal, pdefined, pdirectives = \
-                scan_cached(path, cache)
+            local, defined, directives, idents, reason, usings, own, plocal, pdefined, pdirectives, _, adl = \
+                scanned[path]
+            if reason is None and missing_of[path]:
+                reason = "includes a header not found in its folder, src/ or tests/: " + missing_of[path][0]
             if reason:
                 alone[path] = reason
                 continue
-            info[path] = (local, idents, defined, directives, usings, own, (plocal, pdefined, pdirectives))
+            info[path] = (local, idents, defined, directives, usings, own, (plocal, pdefined, pdirectives), adl)
         paths = sorted(info)
 
         def seen_by(a, b):
             """a's file-local names, defined functions and directives as b sees
             them: those in a's own namespace only where b names that namespace."""
-            la, _, da, sa, _, _, pa = info[a]
-            if stem(a) in info[b][1]:
+            la, _, da, sa, _, _, pa, _ = info[a]
+            if stem(a) in info[b][1] or stem(a) in heard[b]:
                 return la | pa[0], da | pa[1], frozenset(sa | pa[2])
             return la, da, frozenset(sa)
+
+        def by_headers(local, adl, a, b):
+            """a's file-local names that code of b's headers may bind to: a
+            header read before a's first declaration bound its names then,
+            but argument-dependent lookup where a template is used later
+            still finds a's functions outside anonymous namespaces (unless b
+            brings in the same one the same way: b alone then finds it too)."""
+            hb = heard[b]
+            ua, ub = info[a][4], info[b][4]
+            return {x for x in local
+                    if x in hb and (hb[x] - early_of[a] or x in adl and not (x in ua and ua[x] == ub.get(x)))}
 
         clashes = {}
         views = {}
@@ -409,12 +598,13 @@ def plan(targets, batch, cache):
                     la, da, sa = seen_by(a, b)
                     lb, db, sb = seen_by(b, a)
                     views[(a, b)] = sa != sb
-                    _, ia, _, _, ua, oa, _ = info[a]
-                    _, ib, _, _, ub, ob, _ = info[b]
+                    _, ia, _, _, ua, oa, _, adla = info[a]
+                    _, ib, _, _, ub, ob, _, adlb = info[b]
                     shared = (la & ib) | (lb & ia) | (da & db)
                     # the same leading using-declaration in both
                     shared = {n for n in shared
                               if not (n in ua and ua[n] == ub.get(n) and n not in oa | ob | da | db)}
+                    shared |= by_headers(la, adla, a, b) | by_headers(lb, adlb, b, a)
                     if shared:
                         clashes[(a, b)] = shared
         conflicts = {p: set() for p in paths}
@@ -436,6 +626,8 @@ def plan(targets, batch, cache):
             else:
                 groups.append([p])
         result[target] = (groups, alone, clashes)
+    if read is not None:
+        read.extend(sorted(headers.info))
     return result
 
 
@@ -460,6 +652,8 @@ def main(argv=None):
     ap.add_argument("--batch", type=int, default=8)
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--report", action="store_true")
+    ap.add_argument("--depfile", help="with --check: where to write the headers it read, for the build tool")
+    ap.add_argument("--stamp", help="the output the depfile names")
     args = ap.parse_args(argv)
     cache_path = os.path.join(os.path.dirname(os.path.abspath(args.manifest)), "scan_cache.json")
     cache = {}
@@ -474,10 +668,12 @@ def main(argv=None):
         version = hashlib.sha1(f.read()).hexdigest()
     if cache.get("version") != version:
         cache = {"version": version}
-    result = plan(read_manifest(args.manifest), args.batch, cache)
-    with open(cache_path + ".tmp", "w") as f:
-        json.dump(cache, f)
-    os.replace(cache_path + ".tmp", cache_path)
+    read = []
+    result = plan(read_manifest(args.manifest), args.batch, cache, read=read)
+    if MISSES or not os.path.exists(cache_path):
+        with open(cache_path + ".tmp", "w") as f:
+            json.dump(cache, f)
+        os.replace(cache_path + ".tmp", cache_path)
     if args.report:
         for target in sorted(result):
             groups, alone, clashes = result[target]
@@ -486,6 +682,11 @@ def main(argv=None):
             for p, why in sorted(alone.items()):
                 print(f"{target}: {os.path.basename(p)} alone: {why}")
         return 0
+    if args.depfile:
+        deps = " ".join(p.replace(" ", "\\ ") for p in read)
+        with open(args.depfile + ".tmp", "w") as f:
+            f.write(f"{args.stamp}: {deps}\n")
+        os.replace(args.depfile + ".tmp", args.depfile)
     text = cmake_text(result)
     old = None
     if os.path.exists(args.out):
