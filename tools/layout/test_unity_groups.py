@@ -5,9 +5,11 @@ clash share one, a file leaving a macro behind is kept alone, files share a
 group only with files of the same leading using-directives in an anonymous
 namespace (any other using-directive keeps a file alone), the same leading
 using-declaration in two files is no clash, a file-local name that code of a
-project header the other file includes may bind to is a clash unless the
-header was read before it, and the build-time check fails, rewriting the
-groups, once a source or a header it includes gains a clash."""
+project header the other file includes may bind to (a call, a construction or
+a qualifier naming it) is a clash unless the header was read before it or the
+name is a using-declaration and that code is inside the namespace it names,
+the same alias in two files is no clash, and the build-time check fails,
+rewriting the groups, once a source or a header it includes gains a clash."""
 
 import os
 import tempfile
@@ -145,6 +147,22 @@ class UnityGroups(unittest.TestCase):
                 names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
                 self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together)
 
+    def test_the_same_alias_is_no_clash(self):
+        first = "namespace {\nconstexpr int kA = 1;\nusing I = long;\n}\nI f() { return kA; }\n"
+        cases = [  # (second file, together with the first?)
+            ("namespace {\nconstexpr int kB = 2;\nusing I = long;\n}\nI g() { return kB; }\n", True),
+            ("namespace {\nusing I = int;\n}\nI g() { return 2; }\n", False),
+            ("using I = long;\nI g() { return 2; }\n", False),
+            ("namespace {\nint I(int x) { return x; }\nusing J = long;\n}\n", False),
+            ("namespace {\nconstexpr long kB = sizeof(I);\nusing I = long;\n}\n", False),
+        ]
+        for second, together in cases:
+            with self.subTest(second=second):
+                self.write("a.cpp", first)
+                self.write("b.cpp", second)
+                names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together)
+
     def test_names_in_a_files_own_namespace(self):
         # HEAD opens qv: each file's own namespace is qv::<base name>
         own = "namespace {}_test {{\nnamespace {{\nusing namespace qv::dmt;\nconstexpr int kN = {};\n" \
@@ -182,6 +200,15 @@ class UnityGroups(unittest.TestCase):
         self.header("src/other.hpp", "#pragma once\nnamespace qv {\ninline int other() { return 1; }\n}\n")
         local_row = "namespace {\nint row(double x) { return int(x); }\n}\nint a() { return row(1.5); }\n"
         static_row = "static int row(double x) { return int(x); }\nint a() { return row(1.5); }\n"
+        self.header("src/cell.hpp", "#pragma once\nnamespace qv {\nstruct Cell {\n  int row;\n};\n}\n")
+        self.header("src/layout.hpp", "#pragma once\nnamespace qv::amplitude {\nint sum2(int n);\n"
+                    "inline int twice(int n) { return sum2(n) * 2; }\n}\n")
+        self.header("src/outer.hpp", "#pragma once\nnamespace qv {\nint sum2(double x);\n"
+                    "inline int half() { return sum2(0.5); }\n}\n")
+        self.header("src/aliased.hpp", '#pragma once\n#include "layout.hpp"\nnamespace qv {\n'
+                    "inline int four() { return la::twice(2); }\n}\n")
+        alias = "namespace {\nnamespace la = qv::amplitude;\n}\nint a() { return 1; }\n"
+        using_sum = "using amplitude::sum2;\nint a() { return sum2(1); }\n"
         user = "int b() { return 2; }\n"
         cases = [  # (first file and its includes, second file's includes, together?, why)
             (local_row, "", '#include "random_set.hpp"\n', False, "the header calls the name"),
@@ -197,6 +224,12 @@ class UnityGroups(unittest.TestCase):
             (static_row, '#include "random_set.hpp"\n', '#include "random_set.hpp"\n', False,
              "a static function argument-dependent lookup finds later"),
             (local_row, "", '#include "other.hpp"\n', True, "no header uses the name"),
+            (local_row, "", '#include "cell.hpp"\n', True, "a header names it, but not in a call"),
+            (alias, "", '#include "aliased.hpp"\n', False, "a header qualifies a name with it"),
+            (using_sum, '#include "layout.hpp"\n', '#include "layout.hpp"\n', True,
+             "a using-declaration, for code inside the namespace it names"),
+            (using_sum, '#include "layout.hpp"\n', '#include "outer.hpp"\n', False,
+             "a using-declaration, for code outside the namespace it names"),
         ]
         for first, first_includes, second_includes, together, why in cases:
             with self.subTest(why=why):

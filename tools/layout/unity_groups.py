@@ -20,16 +20,23 @@ with files of the same such directives, and a file with any other
 using-directive at namespace scope is compiled alone. Likewise a name brought in by a
 using-declaration that leads its namespace is no clash with a file that brings
 in the same name from the same place the same way (the amplitude terms' files
-each say `using amplitude::at2;`).
+each say `using amplitude::at2;`), nor an alias with the same alias of the
+same name in the same namespace (`using I = int64_t;`) where neither file
+names it before.
 
 A file's code includes that of the project headers it includes (quoted
 includes found in its folder, src/ or tests/, transitively; each header read
 once and cached): a header first read inside the group after another file's
-file-local name binds its unqualified names there. So a file-local name of a
-that is an identifier of a header of b keeps a and b apart, unless a reads
-that header whole before its first declaration (included before any code,
-outside any #if, guarded against a second reading): then, whatever the order
-in the group, the header was parsed before a's names, as it is in b alone.
+file-local name binds its unqualified names there. Only where a header calls,
+constructs or qualifies with a name unqualified can that change what compiles
+silently (overload resolution, or an outer name hidden); anywhere else a clash
+fails to compile. So a file-local name of a that a header of b uses so keeps a
+and b apart, unless a reads that header whole before its first declaration
+(included before any code, outside any #if, guarded against a second
+reading): then, whatever the order in the group, the header was parsed before
+a's names, as it is in b alone; nor does a using-declaration of a, where the
+header's use is inside the namespace the declaration names (the same name is
+found there first).
 Argument-dependent lookup where a header's template is used binds later, so a
 file-local function outside anonymous namespaces (which it finds) keeps a and
 b apart whenever a header of b names it, unless b brings in the same one the
@@ -48,6 +55,7 @@ separated by tabs. G.cmake is included by cmake/unity.cmake.
 """
 
 import argparse
+import bisect
 import functools
 import hashlib
 import json
@@ -66,6 +74,11 @@ while final override std size_t""".split())
 MACRO = re.compile(r"[A-Z][A-Z0-9_]*$")
 IDENT = re.compile(r"(?<![\w.'])[A-Za-z_]\w*")
 TOKEN = re.compile(r"[A-Za-z_]\w*|::|\d[\w.']*|\S")
+# a name a header calls, constructs or qualifies with unqualified (f(, f<...>(,
+# T{, ns::): only there can a file-local name met first in its group be chosen
+# (by overload resolution, or by hiding the outer one meant); elsewhere a
+# clash fails to compile
+CALLED = re.compile(r"(?<![\w.'>:])(?!__)([A-Za-z_]\w*)\s*(?:<[^;{}()]*>\s*)?(?:[({]|::)")
 
 
 LEXEME = re.compile(
@@ -366,8 +379,13 @@ def scan(path):
                 where_to(2).add(where + " " + "".join(stmt[2:]))
             elif stmt:
                 name, internal = declared_name([x for x in stmt if x != "{}"], False)
-                plain = (stmt[0] == "using" and "=" not in stmt and "enum" not in stmt and name and "{}" not in stmt
-                         and tuple(names) not in declared)
+                # a leading using-declaration, or an alias (`using I = int64_t;`:
+                # the same alias twice in one scope is allowed and means the
+                # same) the file names nowhere before it
+                alias = len(stmt) > 3 and stmt[0] == "using" and stmt[2] == "="
+                plain = (stmt[0] == "using" and ("=" not in stmt or alias) and "enum" not in stmt and name
+                         and "{}" not in stmt
+                         and (tuple(names) not in declared or alias and tokens[:k].count(name) == stmt.count(name)))
                 if name and plain:
                     where_to(0).add(name)
                     usings[name] = where + " " + "".join(stmt[1:])
@@ -403,12 +421,46 @@ def scan(path):
     return public + (idents, reason, usings, own) + private + ({k: list(v) for k, v in includes.items()}, adl)
 
 
+def calls(text):
+    """{name a header calls or constructs unqualified: the namespaces it does
+    so in ("qv::amplitude", "" for the global one)}."""
+    found = {}
+    stack = [""]
+    marks = []  # (offset, namespace from there on)
+    tokens = list(TOKEN.finditer(text))
+    k = 0
+    while k < len(tokens):
+        t = tokens[k].group()
+        if t == "namespace":
+            j = k + 1
+            name = []
+            while j < len(tokens) and (tokens[j].group() == "::" or IDENT.fullmatch(tokens[j].group())):
+                name.append(tokens[j].group())
+                j += 1
+            if j < len(tokens) and tokens[j].group() == "{":
+                stack.append("::".join(x for x in (stack[-1], "".join(name)) if x))  # unnamed: the enclosing one
+                marks.append((tokens[j].end(), stack[-1]))
+                k = j + 1
+                continue
+        elif t == "{":
+            stack.append(stack[-1])
+        elif t == "}" and len(stack) > 1:
+            stack.pop()
+            marks.append((tokens[k].end(), stack[-1]))
+        k += 1
+    offsets = [m[0] for m in marks]
+    for m in CALLED.finditer(text):
+        i = bisect.bisect_right(offsets, m.start())
+        found.setdefault(m.group(1), set()).add(marks[i - 1][1] if i else "")
+    return found
+
+
 def scan_header(path):
-    """(identifiers, {quoted include: (before any code, outside any #if)},
-    guarded) of a header."""
+    """(calls, {quoted include: (before any code, outside any #if)}, guarded)
+    of a header."""
     with open(path, encoding="utf-8", errors="replace") as f:
         text, _, includes, guarded = strip(f.read())
-    return set(IDENT.findall(text)), {k: list(v) for k, v in includes.items()}, guarded
+    return calls(text), {k: list(v) for k, v in includes.items()}, guarded
 
 
 def read_manifest(path):
@@ -445,10 +497,10 @@ def scan_header_cached(path, cache):
     key = [st.st_size, st.st_mtime_ns]
     hit = cache.get("header " + path)
     if hit and hit[0] == key:
-        return set(hit[1]), hit[2], hit[3]
-    idents, includes, guarded = found = scan_header(path)
+        return {x: set(v) for x, v in hit[1].items()}, hit[2], hit[3]
+    called, includes, guarded = found = scan_header(path)
     MISSES.append(path)
-    cache["header " + path] = [key, sorted(idents), includes, guarded]
+    cache["header " + path] = [key, {x: sorted(v) for x, v in called.items()}, includes, guarded]
     return found
 
 
@@ -533,7 +585,7 @@ def plan(targets, batch, cache, roots=None, read=None):
     wanted = set()
     for path, found in scanned.items():
         wanted |= found[0] | found[7] | {stem(path)}
-    heard = {}  # path -> {wanted name: headers of the file that use it}
+    heard = {}  # path -> {wanted name: {header of the file that uses it: namespaces it does so in}}
     early_of = {}
     missing_of = {}
     uses = {}
@@ -544,9 +596,9 @@ def plan(targets, batch, cache, roots=None, read=None):
         names = {}
         for h in every:
             if h not in uses:
-                uses[h] = headers.get(h)[0] & wanted
-            for x in uses[h]:
-                names.setdefault(x, set()).add(h)
+                uses[h] = {x: v for x, v in headers.get(h)[0].items() if x in wanted}
+            for x, v in uses[h].items():
+                names.setdefault(x, {})[h] = v
         heard[path] = names
     result = {}
     for target, sources in targets.items():
@@ -584,11 +636,24 @@ def plan(targets, batch, cache, roots=None, read=None):
             header read before a's first declaration bound its names then,
             but argument-dependent lookup where a template is used later
             still finds a's functions outside anonymous namespaces (unless b
-            brings in the same one the same way: b alone then finds it too)."""
+            brings in the same one the same way: b alone then finds it too).
+            A using-declaration of a brings in nothing new for code inside
+            the namespace it names: there the same name is found first."""
             hb = heard[b]
             ua, ub = info[a][4], info[b][4]
+
+            def binds(x, hs):
+                where, target = ua[x].split(" ", 1) if x in ua else ("", "=")
+                if "=" in target:  # no using-declaration: an alias names no namespace
+                    return bool(hs)
+                home = "::".join(n for n in (where.split("::") + target.split("::")[:-1]) if n and n != "{anon}")
+                if target.startswith("::"):
+                    home = target[2:].rpartition("::")[0]
+                return any(n != home and not n.startswith(home + "::") for h in hs for n in hb[x][h])
+
             return {x for x in local
-                    if x in hb and (hb[x] - early_of[a] or x in adl and not (x in ua and ua[x] == ub.get(x)))}
+                    if x in hb and (binds(x, hb[x].keys() - early_of[a])
+                                    or x in adl and not (x in ua and ua[x] == ub.get(x)) and binds(x, hb[x].keys()))}
 
         clashes = {}
         views = {}
