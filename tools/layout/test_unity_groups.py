@@ -5,10 +5,12 @@ clash share one, a file leaving a macro behind is kept alone, files share a
 group only with files of the same leading using-directives in an anonymous
 namespace (any other using-directive keeps a file alone), the same leading
 using-declaration in two files is no clash, a file-local name that code of a
-project header the other file includes may bind to (a call, a construction or
-a qualifier naming it) is a clash unless the header was read before it or the
-name is a using-declaration and that code is inside the namespace it names,
-the same alias in two files is no clash, and the build-time check fails,
+project header the other file includes may bind to (code in the namespace of
+the name or inside it naming it unqualified, where no declaration nearer
+hides it; a call from anywhere where argument-dependent lookup finds it) is a
+clash unless the header was read before it or the name is a using-declaration
+and that code is inside the namespace it names, the same alias in two files
+(compared as written) is no clash, and the build-time check fails,
 rewriting the groups, once a source or a header it includes gains a clash."""
 
 import os
@@ -163,6 +165,20 @@ class UnityGroups(unittest.TestCase):
                 names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
                 self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together)
 
+    def test_aliases_compare_as_written(self):
+        # the parentheses of a function type are part of the alias
+        first = "namespace {\nusing Fn = void (*)(int);\n}\n"
+        cases = [  # (second file, together with the first?)
+            ("namespace {\nusing Fn = void (*)(int);\n}\n", True),
+            ("namespace {\nusing Fn = void (*)(double);\n}\n", False),
+        ]
+        for second, together in cases:
+            with self.subTest(second=second):
+                self.write("a.cpp", first)
+                self.write("b.cpp", second)
+                names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together)
+
     def test_names_in_a_files_own_namespace(self):
         # HEAD opens qv: each file's own namespace is qv::<base name>
         own = "namespace {}_test {{\nnamespace {{\nusing namespace qv::dmt;\nconstexpr int kN = {};\n" \
@@ -208,6 +224,20 @@ class UnityGroups(unittest.TestCase):
         self.header("src/aliased.hpp", '#pragma once\n#include "layout.hpp"\nnamespace qv {\n'
                     "inline int four() { return la::twice(2); }\n}\n")
         alias = "namespace {\nnamespace la = qv::amplitude;\n}\nint a() { return 1; }\n"
+        # qv::kMax and qv::Cell, named (not called) from qv::test: a file-local
+        # kMax or Cell of qv::test found first would hide them
+        self.header("src/limits.hpp", "#pragma once\nnamespace qv {\nconstexpr int kMax = 10;\n}\n")
+        self.header("src/test_limits.hpp", '#pragma once\n#include "limits.hpp"\n#include "cell.hpp"\n'
+                    "namespace qv::test {\ninline int limit() { return kMax; }\n"
+                    "inline int bytes() { return sizeof(Cell); }\n}\n")
+        self.header("src/twice.hpp", "#pragma once\nnamespace qv::test {\n"
+                    "inline int twice(int kMax) { return 2 * kMax; }\n}\n")
+        self.header("src/expect.hpp", "#pragma once\n#define QV_EXPECT_ROW(x) \\\n  (row(x) == 0)\n")
+        near_max = "namespace test {\nnamespace {\nconstexpr int kMax = 3;\n}\nint a() { return kMax; }\n}\n"
+        near_cell = "namespace test {\nnamespace {\nstruct Cell {\n  double x[4];\n};\n}\n" \
+                    "int a() { return sizeof(Cell); }\n}\n"
+        other_row = "namespace other {\nnamespace {\nint row(double x) { return int(x); }\n}\n" \
+                    "int a() { return row(1.5); }\n}\n"
         using_sum = "using amplitude::sum2;\nint a() { return sum2(1); }\n"
         user = "int b() { return 2; }\n"
         cases = [  # (first file and its includes, second file's includes, together?, why)
@@ -230,11 +260,49 @@ class UnityGroups(unittest.TestCase):
              "a using-declaration, for code inside the namespace it names"),
             (using_sum, '#include "layout.hpp"\n', '#include "outer.hpp"\n', False,
              "a using-declaration, for code outside the namespace it names"),
+            (near_max, "", '#include "test_limits.hpp"\n', False, "a header names a constant it would hide"),
+            (near_cell, "", '#include "test_limits.hpp"\n', False, "a header names a type it would hide"),
+            (near_max, "", '#include "twice.hpp"\n', True, "a header's parameter of the same name"),
+            (other_row, "", '#include "random_set.hpp"\n', True,
+             "a header calls it from a namespace whose lookup does not reach it"),
+            (local_row, '#include "expect.hpp"\n', '#include "expect.hpp"\n', False,
+             "a macro's body, code of the file that uses it, however early the header was read"),
         ]
         for first, first_includes, second_includes, together, why in cases:
             with self.subTest(why=why):
                 self.write("a.cpp", first, first_includes)
                 self.write("b.cpp", user, second_includes)
+                names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+                self.assertEqual(alone, set(), why)
+                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together, why)
+
+    def test_a_headers_declarations_are_no_uses(self):
+        # qv::kMax named from qv::test would meet a file-local kMax of qv::test
+        # first; a name the header declares there is no use of it
+        self.header("src/limits.hpp", "#pragma once\nnamespace qv {\nconstexpr int kMax = 10;\n"
+                    "constexpr int kTwo = 2;\n}\n")
+        near_max = "namespace test {\nnamespace {\nconstexpr int kMax = 3;\n}\nint a() { return kMax; }\n}\n"
+        cases = [  # (code of the header in qv::test, together?, why)
+            ("inline int twice(int kMax) { return 2 * kMax; }\n", True, "a parameter"),
+            ("struct Row {\n  int* kMax;\n};\n", True, "a member"),
+            ("struct Row;\ninline int first(Row* kMax, int n) { return n; }\n", True,
+             "a pointer parameter of a class"),
+            ("struct Row;\ninline int g(int n) {\n  Row* kMax = nullptr;\n  return n + (kMax != nullptr);\n}\n",
+             True, "a local variable"),
+            ("constexpr int kTwice = kTwo * kMax;\n", False, "an operand of an initialiser"),
+            ("inline const long kBig(kTwo * kMax);\n", False, "an operand of a variable's parentheses"),
+            ("inline int f(int n) { return n * kMax; }\n", False, "an operand in a body"),
+            ("inline int h(int n) {\n  for (int kMax = 0; kMax < n; ++kMax) {\n  }\n  return kMax;\n}\n", False,
+             "after the loop that declared it"),
+            ("inline int h(int n) {\n  int total = 0;\n  for (int kMax = 0; kMax < n; ++kMax) total += kMax;\n"
+             "  return total + kMax;\n}\n", False, "after a loop without braces"),
+        ]
+        for code, together, why in cases:
+            with self.subTest(why=why):
+                self.header("src/user.hpp",
+                            '#pragma once\n#include "limits.hpp"\nnamespace qv::test {\n' + code + "}\n")
+                self.write("a.cpp", near_max)
+                self.write("b.cpp", "int b() { return 2; }\n", '#include "user.hpp"\n')
                 names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
                 self.assertEqual(alone, set(), why)
                 self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together, why)

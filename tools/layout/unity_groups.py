@@ -21,25 +21,29 @@ using-directive at namespace scope is compiled alone. Likewise a name brought in
 using-declaration that leads its namespace is no clash with a file that brings
 in the same name from the same place the same way (the amplitude terms' files
 each say `using amplitude::at2;`), nor an alias with the same alias of the
-same name in the same namespace (`using I = int64_t;`) where neither file
-names it before.
+same name in the same namespace, compared as written (`using I = int64_t;`),
+where neither file names it before.
 
 A file's code includes that of the project headers it includes (quoted
 includes found in its folder, src/ or tests/, transitively; each header read
 once and cached): a header first read inside the group after another file's
-file-local name binds its unqualified names there. Only where a header calls,
-constructs or qualifies with a name unqualified can that change what compiles
-silently (overload resolution, or an outer name hidden); anywhere else a clash
-fails to compile. So a file-local name of a that a header of b uses so keeps a
-and b apart, unless a reads that header whole before its first declaration
+file-local name binds its unqualified names there. Ordinary lookup from a
+header's code reaches a file-local name only from the namespace the name is
+declared in or one inside it, and there any unqualified use (not a member,
+not qualified, not a name the header declares in a scope nearer the use) can
+change silently: a call gains an overload, and a constant or a type of an
+outer namespace is hidden (qv::kMax named in qv::test, beside a file-local
+kMax of qv::test). So a file-local name of a that a header of b uses so keeps
+a and b apart, unless a reads that header whole before its first declaration
 (included before any code, outside any #if, guarded against a second
 reading): then, whatever the order in the group, the header was parsed before
 a's names, as it is in b alone; nor does a using-declaration of a, where the
 header's use is inside the namespace the declaration names (the same name is
-found there first).
+found there first). A header's macro is code of the file that uses it: the
+names in its body count wherever and however early the header was read.
 Argument-dependent lookup where a header's template is used binds later, so a
 file-local function outside anonymous namespaces (which it finds) keeps a and
-b apart whenever a header of b names it, unless b brings in the same one the
+b apart whenever a header of b calls it, unless b brings in the same one the
 same way. A file including a header none of those folders holds is alone.
 
 The parse is lexical (comments, strings and preprocessor lines removed, braces
@@ -55,7 +59,6 @@ separated by tabs. G.cmake is included by cmake/unity.cmake.
 """
 
 import argparse
-import bisect
 import functools
 import hashlib
 import json
@@ -71,14 +74,16 @@ requires return short signed sizeof static static_assert static_cast struct swit
 thread_local throw true try typedef typeid typename union unsigned using virtual void volatile wchar_t
 while final override std size_t""".split())
 
+TYPE_WORDS = set("""auto bool char char8_t char16_t char32_t const double float int long short signed unsigned
+void volatile wchar_t size_t int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t ptrdiff_t intptr_t
+uintptr_t typename class""".split())
 MACRO = re.compile(r"[A-Z][A-Z0-9_]*$")
 IDENT = re.compile(r"(?<![\w.'])[A-Za-z_]\w*")
 TOKEN = re.compile(r"[A-Za-z_]\w*|::|\d[\w.']*|\S")
-# a name a header calls, constructs or qualifies with unqualified (f(, f<...>(,
-# T{, ns::): only there can a file-local name met first in its group be chosen
-# (by overload resolution, or by hiding the outer one meant); elsewhere a
-# clash fails to compile
-CALLED = re.compile(r"(?<![\w.'>:])(?!__)([A-Za-z_]\w*)\s*(?:<[^;{}()]*>\s*)?(?:[({]|::)")
+# Words after which a name is an operand, not a declarator (`return x;` against `int x;`).
+OPERAND_AFTER = set("""return case throw sizeof alignof new delete co_await co_yield co_return not and or xor
+bitand bitor compl and_eq or_eq xor_eq not_eq typename goto else do operator decltype noexcept requires
+typeid static_assert""".split())
 
 
 LEXEME = re.compile(
@@ -295,11 +300,20 @@ def scan(path):
         inside = any(mine in n.split("::") for n in names)
         return (private if inside else public)[kind]
 
+    homes = {}  # file-local name -> the namespaces lookup finds it in (anonymous and inline ones left out)
+
+    def local(*found):
+        where_to(0).update(found)
+        kinds = [x for x in stack if x != "extern"]
+        home = "::".join(x.split("::inline")[0] for x, kind in zip(names, kinds) if kind == "ns")
+        for x in found:
+            homes.setdefault(x, set()).add(home)
+
     usings = {}
     reason = None
     if macros:
         reason = "leaves defined the macro(s) " + ", ".join(sorted(macros))
-    stack = []  # 'ns', 'anon' or 'extern'
+    stack = []  # 'ns', 'anon', 'inline' or 'extern'
     names = []  # the namespaces around, by name ("{anon}" for anonymous); extern blocks are none
     declared = set()  # namespaces that have had a declaration other than a using one
     stmt = []
@@ -316,7 +330,7 @@ def scan(path):
                 k += 1
                 continue
             if stmt and stmt[0] == "inline" and len(stmt) > 1 and stmt[1] == "namespace":
-                stack.append("ns")
+                stack.append("inline")
                 declared.add(tuple(names))
                 names.append("".join(stmt[2:]))
                 stmt = []
@@ -330,7 +344,7 @@ def scan(path):
             name, internal = declared_name(stmt, True)
             declared.add(tuple(names))
             if name and (internal or "anon" in stack):
-                where_to(0).add(name)
+                local(name)
                 own.add(name)
                 if "anon" not in stack and "(" in stmt:
                     adl.add(name)
@@ -353,7 +367,7 @@ def scan(path):
                     # the enumerators of a plain enum are names of the scope around it
                     for j in range(body + 1, k - 1):
                         if tokens[j - 1] in ("{", ",") and re.match(r"[A-Za-z_]\w*$", tokens[j]):
-                            where_to(0).add(tokens[j])
+                            local(tokens[j])
                             own.add(tokens[j])
             # a type or an initialiser ends with ';', a function body does not
             if "(" in stmt and not ("=" in stmt or any(w in stmt for w in ("struct", "class", "union", "enum"))):
@@ -387,12 +401,17 @@ def scan(path):
                          and "{}" not in stmt
                          and (tuple(names) not in declared or alias and tokens[:k].count(name) == stmt.count(name)))
                 if name and plain:
-                    where_to(0).add(name)
-                    usings[name] = where + " " + "".join(stmt[1:])
+                    local(name)
+                    # the statement as written: its parentheses are kept whole in stmt
+                    # (using F = void (*)(int); and void (*)(double); differ there)
+                    j, depth = k - 1, 0
+                    while j > 0 and (depth or tokens[j] != "using"):
+                        depth += {")": 1, "(": -1}.get(tokens[j], 0)
+                        j -= 1
+                    usings[name] = where + " " + "".join(tokens[j + 1:k])
                 elif name and (internal or "anon" in stack):
-                    where_to(0).add(name)
+                    local(name, *later_declarators(stmt))
                     own.add(name)
-                    where_to(0).update(later_declarators(stmt))
                     own.update(later_declarators(stmt))
                 if name and "anon" not in stack and (plain or (internal and "(" in stmt)
                                                      or (stmt[0] == "using" and "=" not in stmt)):
@@ -418,15 +437,133 @@ def scan(path):
             continue
         stmt.append(t)
         k += 1
-    return public + (idents, reason, usings, own) + private + ({k: list(v) for k, v in includes.items()}, adl)
+    return public + (idents, reason, usings, own) + private + ({k: list(v) for k, v in includes.items()}, adl,
+                                                              {k: sorted(v) for k, v in homes.items()})
+
+
+SPECIFIERS = {"static", "inline", "constexpr", "consteval", "constinit", "extern", "virtual", "friend", "explicit",
+              "mutable", "thread_local", "const", "volatile", "typename"}
+
+
+def type_leads(tokens, j):
+    """Whether the type whose last name is tokens[j] starts a declaration: it
+    and the specifiers before it follow a statement's start."""
+    while j >= 2 and tokens[j - 1].group() == "::" and IDENT.fullmatch(tokens[j - 2].group()):
+        j -= 2
+    j -= 1
+    while j >= 0 and (tokens[j].group() in SPECIFIERS or tokens[j].group() in TYPE_WORDS):
+        j -= 1
+    if j < 0:
+        return True
+    t = tokens[j].group()
+    return t in (";", "{", "}") or t == ":" and (j == 0 or tokens[j - 1].group() in ("public", "private", "protected"))
+
+
+def parameters(tokens, k):
+    """Whether the parentheses opening at tokens[k], at namespace or class
+    scope, hold a function's parameters: after the function's name and its
+    return type at a declaration's start, and followed by its body or
+    qualifiers, or by ';' where a parameter is plainly one (a variable's
+    initialiser `Vec v(a * b);` reads the same)."""
+    if k < 2 or not IDENT.fullmatch(tokens[k - 1].group()) or tokens[k - 1].group() in KEYWORDS:
+        return False
+    j = k - 2
+    while j >= 0 and tokens[j].group() in ("*", "&"):
+        j -= 1
+    if j < 0 or not (tokens[j].group() in TYPE_WORDS or IDENT.fullmatch(tokens[j].group())
+                     and tokens[j].group() not in KEYWORDS and tokens[j].group() not in OPERAND_AFTER):
+        return False
+    if not type_leads(tokens, j):
+        return False
+    void = tokens[j].group() == "void" and j == k - 2
+    depth = 0
+    plain = False  # a parameter that no expression reads as: int n, const T& x, Cell c
+    m = k
+    while m < len(tokens):
+        t = tokens[m].group()
+        depth += {"(": 1, ")": -1}.get(t, 0)
+        if depth == 0:
+            break
+        if depth == 1 and tokens[m - 1].group() in ("(", ",") and t in TYPE_WORDS \
+                and tokens[m + 1].group() not in ("(", "{"):  # not a cast: double(x)
+            plain = True
+        if depth == 1 and IDENT.fullmatch(t) and IDENT.fullmatch(tokens[m - 1].group()) \
+                and tokens[m - 1].group() not in KEYWORDS and tokens[m - 1].group() not in OPERAND_AFTER:
+            plain = True
+        m += 1
+    after = tokens[m + 1].group() if m + 1 < len(tokens) else ""
+    if after in ("{", "const", "noexcept", "override", "final", "->"):
+        return True
+    return after == ";" and (plain or void or m == k + 1)
+
+
+def declarator(tokens, k, context=None):
+    """Whether the name tokens[k] is declared there (`int row;`, `double* M,`,
+    `const Cell& c)`, `Cell c{`), not named: after a type, which no operand
+    follows. context: "params" in a function's parameters, "decl" at the
+    depth of statements in a namespace or class, "code" in a block."""
+    after = tokens[k + 1].group() if k + 1 < len(tokens) else ""
+    if after not in (";", "=", ",", "[", ")", ":", "{", ">"):
+        return False
+    j = k - 1
+    while j >= 0 and tokens[j].group() in ("*", "&"):
+        j -= 1
+    if j < 0:
+        return False
+    t = tokens[j].group()
+    if t in TYPE_WORDS:
+        return True
+    if t == ">":
+        # std::vector<double*> at: a standard template's arguments, not a comparison
+        angles = 0
+        while j >= 0:
+            angles += {">": 1, "<": -1}.get(tokens[j].group(), 0)
+            if angles == 0 or tokens[j].group() in (";", "{", "}"):
+                break
+            j -= 1
+        return (angles == 0 and j >= 3 and IDENT.fullmatch(tokens[j - 1].group()) is not None
+                and tokens[j - 2].group() == "::" and tokens[j - 3].group() == "std")
+    if not IDENT.fullmatch(t) or t in KEYWORDS or t in OPERAND_AFTER:
+        return False
+    if j == k - 1:
+        return True  # two names in a row: a type and its declarator
+    # Type* x is a product where Type is a variable, unless const leads it, it
+    # is a parameter, or it starts a declaration where no expression can
+    # (namespace and class scope), or one with an initialiser in a block
+    s = j
+    while s >= 2 and tokens[s - 1].group() == "::" and IDENT.fullmatch(tokens[s - 2].group()):
+        s -= 2
+    before = tokens[s - 1].group() if s >= 1 else ";"
+    if before == "const" or context == "params" and before in ("(", ","):
+        return True
+    if context == "decl":
+        return type_leads(tokens, j)
+    return context == "code" and before in (";", "{", "}") and after == "="
 
 
 def calls(text):
-    """{name a header calls or constructs unqualified: the namespaces it does
-    so in ("qv::amplitude", "" for the global one)}."""
-    found = {}
-    stack = [""]
-    marks = []  # (offset, namespace from there on)
+    """({name a header names unqualified: the namespaces it does so in},
+    {name it calls, constructs or qualifies with unqualified: the same}):
+    "qv::amplitude", "" for the global one, "*" where the namespace was not
+    read (an attribute on it).
+
+    A name named so (not a member after . or ->, not after ::, not a name
+    declared there or in a scope around) reaches, by ordinary lookup, a
+    file-local name of the namespace it is in or of one around it, which
+    hides a name further out or joins the overloads of a call, silently.
+    Qualified lookup finds the names the namespace declares itself first. A
+    name called (f(, f<, T{, ns::) reaches, by argument-dependent lookup, a
+    file-local function outside anonymous namespaces from any namespace."""
+    named = {}
+    called = {}
+    scopes = [("", set(), "decl")]  # (namespace, names declared in it, "decl" or "code") of each brace around
+    parens = []  # whether each parenthesis around holds a function's parameters
+    kind = None  # "class" where the statement declares a class
+    pending = set()  # parameters declared in parentheses, for the body that follows
+    depth = 0  # parentheses
+    template = 0  # angles of a template's parameter list
+    enum = False  # the statement declares an enumeration
+    listing = False  # the statement (at depth 0) has declared a name: the names after its commas are declared
     tokens = list(TOKEN.finditer(text))
     k = 0
     while k < len(tokens):
@@ -435,32 +572,122 @@ def calls(text):
             j = k + 1
             name = []
             while j < len(tokens) and (tokens[j].group() == "::" or IDENT.fullmatch(tokens[j].group())):
-                name.append(tokens[j].group())
+                if tokens[j].group() != "inline":  # namespace a::inline b
+                    name.append(tokens[j].group())
                 j += 1
             if j < len(tokens) and tokens[j].group() == "{":
-                stack.append("::".join(x for x in (stack[-1], "".join(name)) if x))  # unnamed: the enclosing one
-                marks.append((tokens[j].end(), stack[-1]))
+                # unnamed: the enclosing one
+                outer = scopes[-1][0]
+                scopes.append((outer if outer == "*" else "::".join(x for x in (outer, "".join(name)) if x), set(),
+                               "decl"))
+                k = j + 1
+                continue
+            while j < len(tokens) and tokens[j].group() not in ("{", ";", "="):
+                j += 1
+            if j < len(tokens) and tokens[j].group() == "{":
+                scopes.append(("*", set(), "decl"))
                 k = j + 1
                 continue
         elif t == "{":
-            stack.append(stack[-1])
-        elif t == "}" and len(stack) > 1:
-            stack.pop()
-            marks.append((tokens[k].end(), stack[-1]))
+            body = set(pending)
+            if enum:
+                # the enumerators are declared there; a plain enumeration's in the scope around too
+                j = k + 1
+                while j < len(tokens) and tokens[j].group() != "}":
+                    if IDENT.fullmatch(tokens[j].group()) and tokens[j - 1].group() in ("{", ","):
+                        body.add(tokens[j].group())
+                    j += 1
+                if enum == "plain":
+                    scopes[-1][1].update(body)
+            # a class's or enumeration's body, not an initialiser's braces (struct X x = {...})
+            opens = tokens[k - 1].group() if k else ""
+            head = (kind or enum) and (IDENT.fullmatch(opens) and opens not in KEYWORDS or opens == ">"
+                                       or opens in ("struct", "class", "union", "final"))
+            scopes.append((scopes[-1][0], body, "decl" if head else "code"))
+            pending = set()
+            enum = listing = kind = False
+        elif t == "}":
+            if len(scopes) > 1:
+                scopes.pop()
+            pending = set()
+            enum = listing = kind = False
+        elif t == "(":
+            parens.append(not depth and not template and scopes[-1][2] == "decl" and parameters(tokens, k))
+            depth += 1
+        elif t == ")":
+            depth -= 1
+            if parens:
+                parens.pop()
+        elif t == ";" and depth == 0:
+            pending = set()
+            enum = listing = kind = False
+        elif t in ("struct", "class", "union") and not depth and not template:
+            kind = "class"
+        elif t == "enum":
+            enum = "scoped" if k + 1 < len(tokens) and tokens[k + 1].group() in ("class", "struct") else "plain"
+        elif t == "template" and k + 1 < len(tokens) and tokens[k + 1].group() == "<":
+            template = 1
+            k += 2
+            continue
+        elif template and t == "<":
+            template += 1
+        elif template and t == ">":
+            template -= 1
+        elif IDENT.fullmatch(t) and not t.startswith("__") and t not in KEYWORDS:
+            before = tokens[k - 1].group() if k else ""
+            arrow = before == ">" and k > 1 and tokens[k - 2].group() == "-" \
+                and tokens[k - 2].end() == tokens[k - 1].start()
+            j = k - 1
+            while j > 0 and tokens[j].group() in ("*", "&"):
+                j -= 1
+            after = tokens[k + 1].group() if k + 1 < len(tokens) else ""
+            if template:
+                context = None
+            elif depth:
+                context = "params" if parens and parens[-1] else None
+            else:
+                context = scopes[-1][2]
+            member = before == "," and k >= 4 and tokens[k - 3].group() == "(" and tokens[k - 4].group() == "offsetof"
+            if before in (".", "::") or arrow or member:
+                pass
+            elif declarator(tokens, k, context) and (template or depth or after != ">"):
+                (pending if template or depth else scopes[-1][1]).add(t)
+                listing = listing or not (template or depth)
+            elif (listing and not depth and not template and j >= 0 and tokens[j].group() == ","
+                  and after in (";", "=", ",", "[", "{", ":")):
+                scopes[-1][1].add(t)  # QmN2Pattern G, M;
+            elif (before in ("struct", "union", "enum") and after in ("{", ":", ";", "final")
+                  or before == "using" and after == "="):
+                scopes[-1][1].add(t)  # a type or an alias declared here
+            elif not any(t in names for _, names, _ in scopes) and t not in pending:
+                where = scopes[-1][0]
+                named.setdefault(t, set()).add(where)
+                if k + 1 < len(tokens) and tokens[k + 1].group() in ("(", "{", "<", "::"):
+                    called.setdefault(t, set()).add(where)
         k += 1
-    offsets = [m[0] for m in marks]
-    for m in CALLED.finditer(text):
-        i = bisect.bisect_right(offsets, m.start())
-        found.setdefault(m.group(1), set()).add(marks[i - 1][1] if i else "")
-    return found
+    return named, called
+
+
+MACRO_BODY = re.compile(r"^[ \t]*#[ \t]*define[ \t]+\w+(?:\([^)\n]*\))?((?:\\\n|[^\n])*)", re.M)
 
 
 def scan_header(path):
-    """(calls, {quoted include: (before any code, outside any #if)}, guarded)
-    of a header."""
+    """({name: (namespaces it is named in, those it is called in)}, {quoted
+    include: (before any code, outside any #if)}, guarded) of a header."""
     with open(path, encoding="utf-8", errors="replace") as f:
-        text, _, includes, guarded = strip(f.read())
-    return calls(text), {k: list(v) for k, v in includes.items()}, guarded
+        raw = f.read()
+    text, _, includes, guarded = strip(raw)
+    named, called = calls(text)
+    # a macro's body is code of the file that uses it, in whatever namespace
+    # and wherever it is used ("#": no header read early exempts it)
+    for body in MACRO_BODY.findall(raw):
+        more_named, more_called = calls(strip(body.replace("\\\n", "\n"))[0])
+        for x in more_named:
+            named.setdefault(x, set()).add("#")
+        for x in more_called:
+            called.setdefault(x, set()).add("#")
+    return ({x: (v, called.get(x, set())) for x, v in named.items()}, {k: list(v) for k, v in includes.items()},
+            guarded)
 
 
 def read_manifest(path):
@@ -497,10 +724,10 @@ def scan_header_cached(path, cache):
     key = [st.st_size, st.st_mtime_ns]
     hit = cache.get("header " + path)
     if hit and hit[0] == key:
-        return {x: set(v) for x, v in hit[1].items()}, hit[2], hit[3]
-    called, includes, guarded = found = scan_header(path)
+        return {x: (set(v[0]), set(v[1])) for x, v in hit[1].items()}, hit[2], hit[3]
+    uses, includes, guarded = found = scan_header(path)
     MISSES.append(path)
-    cache["header " + path] = [key, {x: sorted(v) for x, v in called.items()}, includes, guarded]
+    cache["header " + path] = [key, {x: [sorted(v[0]), sorted(v[1])] for x, v in uses.items()}, includes, guarded]
     return found
 
 
@@ -585,7 +812,8 @@ def plan(targets, batch, cache, roots=None, read=None):
     wanted = set()
     for path, found in scanned.items():
         wanted |= found[0] | found[7] | {stem(path)}
-    heard = {}  # path -> {wanted name: {header of the file that uses it: namespaces it does so in}}
+    # path -> {wanted name: {header of the file that uses it: (namespaces it names it in, calls it in)}}
+    heard = {}
     early_of = {}
     missing_of = {}
     uses = {}
@@ -613,47 +841,64 @@ def plan(targets, batch, cache, roots=None, read=None):
             if not os.path.isfile(path):
                 alone[path] = "is generated during the build"
                 continue
-            local, defined, directives, idents, reason, usings, own, plocal, pdefined, pdirectives, _, adl = \
+            local, defined, directives, idents, reason, usings, own, plocal, pdefined, pdirectives, _, adl, homes = \
                 scanned[path]
             if reason is None and missing_of[path]:
                 reason = "includes a header not found in its folder, src/ or tests/: " + missing_of[path][0]
             if reason:
                 alone[path] = reason
                 continue
-            info[path] = (local, idents, defined, directives, usings, own, (plocal, pdefined, pdirectives), adl)
+            info[path] = (local, idents, defined, directives, usings, own, (plocal, pdefined, pdirectives), adl,
+                          homes)
         paths = sorted(info)
 
         def seen_by(a, b):
             """a's file-local names, defined functions and directives as b sees
             them: those in a's own namespace only where b names that namespace."""
-            la, _, da, sa, _, _, pa, _ = info[a]
+            la, _, da, sa, _, _, pa, _, _ = info[a]
             if stem(a) in info[b][1] or stem(a) in heard[b]:
                 return la | pa[0], da | pa[1], frozenset(sa | pa[2])
             return la, da, frozenset(sa)
 
         def by_headers(local, adl, a, b):
-            """a's file-local names that code of b's headers may bind to: a
-            header read before a's first declaration bound its names then,
-            but argument-dependent lookup where a template is used later
-            still finds a's functions outside anonymous namespaces (unless b
-            brings in the same one the same way: b alone then finds it too).
-            A using-declaration of a brings in nothing new for code inside
-            the namespace it names: there the same name is found first."""
+            """a's file-local names that code of b's headers may bind to:
+            ordinary lookup from a namespace at or inside one a declares the
+            name in, unless the header was read before a's first declaration
+            (it bound its names then); argument-dependent lookup where a
+            template is used later, from any namespace, to a's functions
+            outside anonymous namespaces (unless b brings in the same one the
+            same way: b alone then finds it too). A using-declaration of a
+            brings in nothing new for code inside the namespace it names:
+            there the same name is found first."""
             hb = heard[b]
-            ua, ub = info[a][4], info[b][4]
+            ua, ub, homes = info[a][4], info[b][4], info[a][8]
 
-            def binds(x, hs):
+            def binds(x, hs, kind, macros=False):
+                """kind 0: ordinary lookup, 1: argument-dependent lookup;
+                macros: only in the bodies of macros."""
                 where, target = ua[x].split(" ", 1) if x in ua else ("", "=")
-                if "=" in target:  # no using-declaration: an alias names no namespace
-                    return bool(hs)
-                home = "::".join(n for n in (where.split("::") + target.split("::")[:-1]) if n and n != "{anon}")
-                if target.startswith("::"):
-                    home = target[2:].rpartition("::")[0]
-                return any(n != home and not n.startswith(home + "::") for h in hs for n in hb[x][h])
+                home = None  # the namespace a using-declaration names
+                if "=" not in target:  # an alias names no namespace
+                    home = "::".join(n for n in (where.split("::") + target.split("::")[:-1]) if n and n != "{anon}")
+                    if target.startswith("::"):
+                        home = target[2:].rpartition("::")[0]
+                for h in hs:
+                    for n in hb[x][h][kind]:
+                        if macros and n != "#":
+                            continue
+                        if n in ("*", "#"):  # a namespace not read, or a macro's body
+                            return True
+                        if kind == 0 and not any(m == "" or n == m or n.startswith(m + "::")
+                                                 for m in homes.get(x, [""])):
+                            continue  # lookup from there does not reach a's namespace
+                        if home is not None and (n == home or n.startswith(home + "::")):
+                            continue
+                        return True
+                return False
 
             return {x for x in local
-                    if x in hb and (binds(x, hb[x].keys() - early_of[a])
-                                    or x in adl and not (x in ua and ua[x] == ub.get(x)) and binds(x, hb[x].keys()))}
+                    if x in hb and (binds(x, hb[x].keys() - early_of[a], 0) or binds(x, hb[x].keys(), 0, True)
+                                    or x in adl and not (x in ua and ua[x] == ub.get(x)) and binds(x, hb[x].keys(), 1))}
 
         clashes = {}
         views = {}
@@ -663,8 +908,8 @@ def plan(targets, batch, cache, roots=None, read=None):
                     la, da, sa = seen_by(a, b)
                     lb, db, sb = seen_by(b, a)
                     views[(a, b)] = sa != sb
-                    _, ia, _, _, ua, oa, _, adla = info[a]
-                    _, ib, _, _, ub, ob, _, adlb = info[b]
+                    _, ia, _, _, ua, oa, _, adla, _ = info[a]
+                    _, ib, _, _, ub, ob, _, adlb, _ = info[b]
                     shared = (la & ib) | (lb & ia) | (da & db)
                     # the same leading using-declaration in both
                     shared = {n for n in shared
