@@ -9,9 +9,11 @@ project header the other file includes may bind to (code in the namespace of
 the name or inside it naming it unqualified, where no declaration nearer
 hides it; a call from anywhere where argument-dependent lookup finds it) is a
 clash unless the header was read before it or the name is a using-declaration
-and that code is inside the namespace it names, the same alias in two files
-(compared as written) is no clash, and the build-time check fails,
-rewriting the groups, once a source or a header it includes gains a clash."""
+and that code is inside the namespace it names, a macro one file's headers
+define is a clash with a file that names it (in its code or its conditions)
+without defining it, the same alias in two files (compared as written) is no
+clash, and the build-time check fails, rewriting the groups, once a source or
+a header it includes gains a clash."""
 
 import os
 import tempfile
@@ -303,6 +305,25 @@ class UnityGroups(unittest.TestCase):
                             '#pragma once\n#include "limits.hpp"\nnamespace qv::test {\n' + code + "}\n")
                 self.write("a.cpp", near_max)
                 self.write("b.cpp", "int b() { return 2; }\n", '#include "user.hpp"\n')
+                names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+                self.assertEqual(alone, set(), why)
+                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together, why)
+
+    def test_a_headers_macros(self):
+        # a macro a header of one file leaves defined replaces or switches the
+        # code of a file after it in the group that does not define it itself
+        self.header("src/wide.hpp", "#pragma once\n#define QV_WIDE_ROWS 1\n")
+        switched = "#ifdef QV_WIDE_ROWS\nint a() { return 2; }\n#else\nint a() { return 1; }\n#endif\n"
+        cases = [  # (first file, its includes, together?, why)
+            (switched, "", False, "a condition on it"),
+            ("int a(int QV_WIDE_ROWS) { return QV_WIDE_ROWS; }\n", "", False, "a name it replaces"),
+            (switched, '#include "wide.hpp"\n', True, "both define it"),
+            ("int a() { return 1; }\n", "", True, "not named"),
+        ]
+        for first, includes, together, why in cases:
+            with self.subTest(why=why):
+                self.write("a.cpp", first, includes)
+                self.write("b.cpp", "int b() { return 2; }\n", '#include "wide.hpp"\n')
                 names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
                 self.assertEqual(alone, set(), why)
                 self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together, why)

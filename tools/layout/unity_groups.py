@@ -40,7 +40,9 @@ reading): then, whatever the order in the group, the header was parsed before
 a's names, as it is in b alone; nor does a using-declaration of a, where the
 header's use is inside the namespace the declaration names (the same name is
 found there first). A header's macro is code of the file that uses it: the
-names in its body count wherever and however early the header was read.
+names in its body count wherever and however early the header was read; and a
+macro a file's headers leave defined replaces or switches the code of a file
+after it that names it (in code or in an #if) without defining it itself.
 Argument-dependent lookup where a header's template is used binds later, so a
 file-local function outside anonymous namespaces (which it finds) keeps a and
 b apart whenever a header of b calls it, unless b brings in the same one the
@@ -98,6 +100,7 @@ DEFINE = re.compile(r"#\s*(define|undef)\s+(\w+)")
 INCLUDE = re.compile(r'#\s*include\s*"([^"\n]+)"')
 OPEN_IF = re.compile(r"#\s*if(n?def)?\b")
 ENDIF = re.compile(r"#\s*endif\b")
+CONDITION = re.compile(r"^[ \t]*#[ \t]*(?:if|ifdef|ifndef|elif|elifdef|elifndef)\b((?:\\\n|[^\n])*)", re.M)
 GUARD = re.compile(r"#\s*ifndef\s+(\w+)\s*\n[ \t]*#\s*define\s+(\w+)")
 
 
@@ -287,9 +290,13 @@ def scan(path):
     strip gives them, and the file-local functions and using-declarations
     outside anonymous namespaces, which argument-dependent lookup finds)."""
     with open(path, encoding="utf-8", errors="replace") as f:
-        text, macros, includes, _ = strip(f.read())
+        raw = f.read()
+    text, macros, includes, _ = strip(raw)
     tokens = TOKEN.findall(text)
     idents = set(IDENT.findall(text))
+    # the macros its conditions test: another file's header defining one changes what is compiled
+    for condition in CONDITION.findall(raw):
+        idents.update(IDENT.findall(condition))
     mine = stem(path)
     public = (set(), set(), set())  # file-local names, defined functions, directives
     private = (set(), set(), set())  # the same inside the file's own namespace
@@ -673,10 +680,11 @@ MACRO_BODY = re.compile(r"^[ \t]*#[ \t]*define[ \t]+\w+(?:\([^)\n]*\))?((?:\\\n|
 
 def scan_header(path):
     """({name: (namespaces it is named in, those it is called in)}, {quoted
-    include: (before any code, outside any #if)}, guarded) of a header."""
+    include: (before any code, outside any #if)}, guarded, the macros it
+    leaves defined) of a header."""
     with open(path, encoding="utf-8", errors="replace") as f:
         raw = f.read()
-    text, _, includes, guarded = strip(raw)
+    text, macros, includes, guarded = strip(raw)
     named, called = calls(text)
     # a macro's body is code of the file that uses it, in whatever namespace
     # and wherever it is used ("#": no header read early exempts it)
@@ -687,7 +695,7 @@ def scan_header(path):
         for x in more_called:
             called.setdefault(x, set()).add("#")
     return ({x: (v, called.get(x, set())) for x, v in named.items()}, {k: list(v) for k, v in includes.items()},
-            guarded)
+            guarded, sorted(macros))
 
 
 def read_manifest(path):
@@ -724,10 +732,11 @@ def scan_header_cached(path, cache):
     key = [st.st_size, st.st_mtime_ns]
     hit = cache.get("header " + path)
     if hit and hit[0] == key:
-        return {x: (set(v[0]), set(v[1])) for x, v in hit[1].items()}, hit[2], hit[3]
-    uses, includes, guarded = found = scan_header(path)
+        return {x: (set(v[0]), set(v[1])) for x, v in hit[1].items()}, hit[2], hit[3], hit[4]
+    uses, includes, guarded, macros = found = scan_header(path)
     MISSES.append(path)
-    cache["header " + path] = [key, {x: [sorted(v[0]), sorted(v[1])] for x, v in uses.items()}, includes, guarded]
+    cache["header " + path] = [key, {x: [sorted(v[0]), sorted(v[1])] for x, v in uses.items()}, includes, guarded,
+                               macros]
     return found
 
 
@@ -740,7 +749,8 @@ class Headers:
     def __init__(self, cache, roots):
         self.cache = cache
         self.roots = roots
-        self.info = {}  # path -> (identifiers, [(path or None, before code, outside #if)], guarded)
+        # path -> (uses, [(path or None, before code, outside #if)], guarded, macros left defined)
+        self.info = {}
         self.where = {}
 
     def resolve(self, name, folder):
@@ -757,10 +767,10 @@ class Headers:
 
     def get(self, path):
         if path not in self.info:
-            idents, includes, guarded = scan_header_cached(path, self.cache)
+            idents, includes, guarded, macros = scan_header_cached(path, self.cache)
             folder = os.path.dirname(path)
             self.info[path] = (idents, [(self.resolve(n, folder), e, p) for n, (e, p) in sorted(includes.items())],
-                               guarded)
+                               guarded, set(macros))
         return self.info[path]
 
     def reach(self, path, includes):
@@ -787,7 +797,7 @@ class Headers:
                 continue
             seen.add((h, first))
             every.add(h)
-            _, inner, guarded = self.get(h)
+            _, inner, guarded, _ = self.get(h)
             if first and guarded:
                 early.add(h)
             for g, _, plain in inner:
@@ -816,11 +826,13 @@ def plan(targets, batch, cache, roots=None, read=None):
     heard = {}
     early_of = {}
     missing_of = {}
+    macros_of = {}  # path -> the macros its headers leave defined
     uses = {}
     for path, found in scanned.items():
         every, early, missing = headers.reach(path, found[10])
         early_of[path] = early
         missing_of[path] = missing
+        macros_of[path] = set().union(*(headers.get(h)[3] for h in every))
         names = {}
         for h in every:
             if h not in uses:
@@ -915,6 +927,9 @@ def plan(targets, batch, cache, roots=None, read=None):
                     shared = {n for n in shared
                               if not (n in ua and ua[n] == ub.get(n) and n not in oa | ob | da | db)}
                     shared |= by_headers(la, adla, a, b) | by_headers(lb, adlb, b, a)
+                    # a macro of one file's headers that the other names but does not define: after the
+                    # first in the group, its name in the second is replaced
+                    shared |= (macros_of[a] - macros_of[b]) & ib | (macros_of[b] - macros_of[a]) & ia
                     if shared:
                         clashes[(a, b)] = shared
         conflicts = {p: set() for p in paths}
