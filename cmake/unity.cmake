@@ -2,12 +2,13 @@
 # of QV_UNITY_BATCH, one translation unit per group, which parses the shared
 # headers and instantiates the common templates once per group instead of once
 # per file. Files whose file-local names (anonymous namespaces, statics,
-# namespace-scope constants and types) one another use are put in different
-# groups, and a file that leaves a macro or a using-directive behind is
-# compiled alone: tools/layout/unity_groups.py finds them when CMake
-# configures, and checks again before each build that touches a source, so a
-# new clash makes the build stop with a line to run it again (it then
-# configures with new groups) instead of compiling a wrong overload. Files with
+# namespace-scope constants and types) one another or the project headers
+# they include use are put in different groups, and a file that leaves a macro
+# or a using-directive behind is compiled alone: tools/layout/unity_groups.py
+# finds them when CMake configures, and checks again before each build that
+# touches a source or one of those headers, so a new clash makes the build
+# stop with a line to run it again (it then configures with new groups)
+# instead of compiling a wrong overload. Files with
 # compile options of their own are compiled alone (CMake leaves them out of
 # the groups too). Everything about the unity build is set here: the folders'
 # CMakeLists stay as they are.
@@ -84,9 +85,11 @@ function(qv_unity_build)
   # A rewritten groups file (by the check below) makes the next build configure again.
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dir}/groups.cmake ${script})
   include(${dir}/groups.cmake)
-  add_custom_command(OUTPUT ${dir}/checked.stamp COMMAND ${command} --check
+  # The project headers the sources include count too: the tool lists those it read in a depfile.
+  add_custom_command(OUTPUT ${dir}/checked.stamp
+                     COMMAND ${command} --check --depfile ${dir}/checked.d --stamp ${dir}/checked.stamp
                      COMMAND ${CMAKE_COMMAND} -E touch ${dir}/checked.stamp
-                     DEPENDS ${sources_all} ${script}
+                     DEPENDS ${sources_all} ${script} DEPFILE ${dir}/checked.d
                      COMMENT "Checking the unity groups against the file-local names of the sources" VERBATIM)
   add_custom_target(qv_unity_check DEPENDS ${dir}/checked.stamp)
   foreach(target IN LISTS ARGN)
