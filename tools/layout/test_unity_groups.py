@@ -68,6 +68,13 @@ class UnityGroups(unittest.TestCase):
     def together(self, names, a, b):
         return any(a in g and b in g for g in names)
 
+    def pair(self, first, second, first_includes="", second_includes=""):
+        """(a.cpp and b.cpp share a group?, the files kept alone)."""
+        self.write("a.cpp", first, first_includes)
+        self.write("b.cpp", second, second_includes)
+        names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+        return self.together(names, "a.cpp", "b.cpp"), alone
+
     def test_clashes_are_kept_apart(self):
         cases = [  # (first file, second file, kind of clash)
             ("namespace {\nint helper(int n) { return n; }\n}\n", "int f(double x) { return helper(x); }\n",
@@ -88,10 +95,7 @@ class UnityGroups(unittest.TestCase):
         ]
         for first, second, kind in cases:
             with self.subTest(kind=kind):
-                self.write("a.cpp", first)
-                self.write("b.cpp", second)
-                names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
-                self.assertFalse(self.together(names, "a.cpp", "b.cpp"), kind)
+                self.assertFalse(self.pair(first, second)[0], kind)
 
     def test_files_without_clashes_share_a_group(self):
         self.write("a.cpp", "namespace {\nint one() { return 1; }\n}\nint a() { return one(); }\n")
@@ -146,10 +150,8 @@ class UnityGroups(unittest.TestCase):
         ]
         for second, together in cases:
             with self.subTest(second=second):
-                self.write("a.cpp", "using amplitude::at2;\nint f() { return at2(0, 1); }\n")
-                self.write("b.cpp", second)
-                names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
-                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together)
+                self.assertEqual(self.pair("using amplitude::at2;\nint f() { return at2(0, 1); }\n", second)[0],
+                                 together)
 
     def test_the_same_alias_is_no_clash(self):
         first = "namespace {\nconstexpr int kA = 1;\nusing I = long;\n}\nI f() { return kA; }\n"
@@ -162,10 +164,7 @@ class UnityGroups(unittest.TestCase):
         ]
         for second, together in cases:
             with self.subTest(second=second):
-                self.write("a.cpp", first)
-                self.write("b.cpp", second)
-                names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
-                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together)
+                self.assertEqual(self.pair(first, second)[0], together)
 
     def test_aliases_compare_as_written(self):
         # the parentheses of a function type are part of the alias
@@ -176,10 +175,7 @@ class UnityGroups(unittest.TestCase):
         ]
         for second, together in cases:
             with self.subTest(second=second):
-                self.write("a.cpp", first)
-                self.write("b.cpp", second)
-                names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
-                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together)
+                self.assertEqual(self.pair(first, second)[0], together)
 
     def test_names_in_a_files_own_namespace(self):
         # HEAD opens qv: each file's own namespace is qv::<base name>
@@ -272,11 +268,7 @@ class UnityGroups(unittest.TestCase):
         ]
         for first, first_includes, second_includes, together, why in cases:
             with self.subTest(why=why):
-                self.write("a.cpp", first, first_includes)
-                self.write("b.cpp", user, second_includes)
-                names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
-                self.assertEqual(alone, set(), why)
-                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together, why)
+                self.assertEqual(self.pair(first, user, first_includes, second_includes), (together, set()), why)
 
     def test_a_headers_declarations_are_no_uses(self):
         # qv::kMax named from qv::test would meet a file-local kMax of qv::test
@@ -303,11 +295,8 @@ class UnityGroups(unittest.TestCase):
             with self.subTest(why=why):
                 self.header("src/user.hpp",
                             '#pragma once\n#include "limits.hpp"\nnamespace qv::test {\n' + code + "}\n")
-                self.write("a.cpp", near_max)
-                self.write("b.cpp", "int b() { return 2; }\n", '#include "user.hpp"\n')
-                names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
-                self.assertEqual(alone, set(), why)
-                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together, why)
+                self.assertEqual(self.pair(near_max, "int b() { return 2; }\n", "", '#include "user.hpp"\n'),
+                                 (together, set()), why)
 
     def test_a_headers_macros(self):
         # a macro a header of one file leaves defined replaces or switches the
@@ -322,11 +311,8 @@ class UnityGroups(unittest.TestCase):
         ]
         for first, includes, together, why in cases:
             with self.subTest(why=why):
-                self.write("a.cpp", first, includes)
-                self.write("b.cpp", "int b() { return 2; }\n", '#include "wide.hpp"\n')
-                names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
-                self.assertEqual(alone, set(), why)
-                self.assertEqual(self.together(names, "a.cpp", "b.cpp"), together, why)
+                self.assertEqual(self.pair(first, "int b() { return 2; }\n", includes, '#include "wide.hpp"\n'),
+                                 (together, set()), why)
 
     def test_a_header_not_found_keeps_a_file_alone(self):
         self.write("a.cpp", "int a() { return 1; }\n", '#include "nowhere.hpp"\n')
