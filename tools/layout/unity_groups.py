@@ -713,31 +713,30 @@ def read_manifest(path):
 MISSES = []  # files scanned afresh: the cache is written again only after one
 
 
-def scan_cached(path, cache):
-    """scan(path), kept in the cache while the file's size and time are the same."""
+def cached(name, path, cache, compute, store, load):
+    """compute(path), kept in the cache under name while the file's size and
+    time are the same (store and load turn it to and from JSON)."""
     st = os.stat(path)
     key = [st.st_size, st.st_mtime_ns]
-    hit = cache.get(path)
+    hit = cache.get(name)
     if hit and hit[0] == key:
-        return tuple(x if isinstance(x, (str, dict)) or x is None else set(x) for x in hit[1:])
-    found = scan(path)
+        return load(hit[1:])
+    found = compute(path)
     MISSES.append(path)
-    cache[path] = [key] + [x if isinstance(x, (str, dict)) or x is None else sorted(x) for x in found]
+    cache[name] = [key] + store(found)
     return found
+
+
+def scan_cached(path, cache):
+    return cached(path, path, cache, scan,
+                  lambda found: [x if isinstance(x, (str, dict)) or x is None else sorted(x) for x in found],
+                  lambda hit: tuple(x if isinstance(x, (str, dict)) or x is None else set(x) for x in hit))
 
 
 def scan_header_cached(path, cache):
-    """scan_header(path), kept in the cache while the file's size and time are the same."""
-    st = os.stat(path)
-    key = [st.st_size, st.st_mtime_ns]
-    hit = cache.get("header " + path)
-    if hit and hit[0] == key:
-        return {x: (set(v[0]), set(v[1])) for x, v in hit[1].items()}, hit[2], hit[3], hit[4]
-    uses, includes, guarded, macros = found = scan_header(path)
-    MISSES.append(path)
-    cache["header " + path] = [key, {x: [sorted(v[0]), sorted(v[1])] for x, v in uses.items()}, includes, guarded,
-                               macros]
-    return found
+    return cached("header " + path, path, cache, scan_header,
+                  lambda found: [{x: [sorted(v[0]), sorted(v[1])] for x, v in found[0].items()}] + list(found[1:]),
+                  lambda hit: ({x: (set(v[0]), set(v[1])) for x, v in hit[0].items()},) + tuple(hit[1:]))
 
 
 ROOTS = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", top) for top in ("src", "tests")]
