@@ -19,10 +19,14 @@ The HF case moves along the direction of the frozen-core MP2 case and takes its 
 energies from that case's displaced runs, whose SCFs (to 1e-10, from the reference orbitals) print
 them in their last iteration line to 1e-12 Eh: the same SCF at the same structures, converged
 further than HF's own runs would be (1e-5 suffices there, the HF energy being stationary in the
-orbitals). Chosen alone (--cases), the HF case runs its own displaced SCFs.
+orbitals). Chosen alone (--cases), the HF case runs its own displaced SCFs. Each gradient run
+after the first starts from the orbitals of the one before at the same structure (the same SCF,
+to 1e-10): the SCF of the three-process MP2 case and of the HF case takes 2 iterations in place
+of 21, and every printed value is the same to the last digit.
 
 Usage: dirac_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
+import os
 import re
 import sys
 
@@ -63,7 +67,11 @@ def run(program, work, env, case, xyz, task):
     # is not (every SCF to 1e-10); the displaced SCFs start from the reference structure's orbitals.
     threshold = ed.scf_threshold(task, "1e-10") if case[3] == "hf" else "1e-10"
     lines += ["$end", "$scf convergence=%s%s $end" % (threshold, case[4])]
-    report = deck_script.run_in([program], work, env, ed.from_reference(lines, work, task))
+    # A gradient run after the first starts from the orbitals the one before left at the same
+    # structure: the same Dirac-Coulomb SCF, converged to 1e-10.
+    start = (ed.REFERENCE_ORBITALS
+             if task == "gradient" and os.path.exists(os.path.join(work, ed.REFERENCE_ORBITALS)) else None)
+    report = deck_script.run_in([program], work, env, ed.from_reference(lines, work, task, start))
     if case[3] == "mp2" and task == "energy":
         HF_ENERGIES[tuple(atoms)] = last_scf_energy(report)
     return ed.energy_gradient(report)

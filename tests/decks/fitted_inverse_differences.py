@@ -26,7 +26,8 @@ structure the energy (to 1e-10) and gradient (to 1e-9 a component) of the row it
 compared with that row's differences: a fault that moved both its energy and its gradient fails
 here, where differences of its own would follow it. The displaced energies of the words the SCF
 makes stationary converge to 1e-5 (energy_differences.scf_threshold: every gap moved by less than
-1e-8 from that at 1e-9), those of the MP2 words to 1e-9. Water of the reference geometry A bent out
+1e-8 from that at 1e-9), those of the MP2 words to 1e-9; the gradient runs to 1e-9, on a grid to
+1e-7 (GRID_TIGHT). Water of the reference geometry A bent out
 of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT, closed shell, PBE where there is a functional,
 one process (the division over processes is in each word's own difference check).
 
@@ -59,15 +60,21 @@ SAME_ENERGY, SAME_GRADIENT = 1e-10, 1e-9
 # the grid weights' derivatives or the shifted mode's metric term the words on it still miss by
 # 1e-4 and more, against the tolerance of 1e-5.
 GRID = "accuracy=1e-11 nadd=-28"
+# The gradient runs of the words on a grid converge to 1e-7 (up to three SCF iterations of 13
+# fewer, 4 s or 7 % of the check): the printed values along d move by at most 1.6e-8 from those at
+# 1e-9, against their tolerance of 1e-5, and the rows equal to another stay equal to the last digit.
+GRID_TIGHT = "1e-7"
 
 
 def run(binary, work, env, word, invert, xyz, task):
+    grid = dict(w[:2] for w in WORDS)[word]
     lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, word), "$molecule",
              " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=pbe $end", "$grid %s $end" % GRID,
               # The MP2 words are not stationary in the orbitals: every SCF converges tightly.
-              "$scf convergence=%s $end" % ("1e-9" if "mp2" in word else ed.scf_threshold(task)),
+              "$scf convergence=%s $end" % ("1e-9" if "mp2" in word else
+                                             ed.scf_threshold(task, tight=GRID_TIGHT if grid else "1e-9")),
               "$integral invert=%d%s $end" % (invert, " vcut=%.10g" % SHIFT if invert else "")]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 

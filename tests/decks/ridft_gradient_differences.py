@@ -7,7 +7,9 @@ displacement per case that moves every coordinate (energy_differences.direction:
 to 1.3 that sum to zero in each Cartesian direction, so every atom and component enters), and
 each Cartesian direction must sum to zero over the atoms to 1e-6. Each displaced SCF starts from
 the reference structure's orbitals and converges to its own threshold (1e-5: the energy's error is second order in it,
-the gradient run's first order, so that one converges to 1e-9, 1e-7 with --range). The grid is fine
+the gradient run's first order, so that one converges to 1e-7: about three SCF iterations of 15
+fewer than at 1e-9, 2 s or 7 % of the check, the printed values moving by at most 7e-9 along d,
+against gaps of up to 1.4e-6). The grid is fine
 ("accuracy" 1e-11, 1e-12 with --range) with 28 radial shells fewer than the default per element
 (H 28, O 36): the
 check is of the derivative of the program's own quadrature, whose terms do not shrink on the
@@ -39,8 +41,8 @@ CASES = [("closed stored pbe1", 1, "", "pbe1", "", ""),
 # formed from inverse-metric entries of 1e4 with cancellation, which leaves about 3e-8 hartree of
 # rounding in each energy: differences over 1e-3 bohr would carry 1.5e-5 of it, over 4e-3 about
 # 4e-6 (the printed gradients meet them to 3e-6 there; their truncation error stays below 1e-6).
-# On the grid of the other cases ("accuracy" 1e-11) they met only to 9e-6. Their gradient runs
-# converge to 1e-7 (two SCF iterations of 13 fewer on the finer grid, about 6 % of the check): the
+# On the grid of the other cases ("accuracy" 1e-11) they met only to 9e-6. At the gradient runs'
+# threshold, 1e-7 (two SCF iterations of 13 fewer on the finer grid, about 6 % of the check), the
 # printed values move by at most 5e-8 from those at 1e-9, the differences not at all.
 RANGE_CASES = [("closed stored lpbevv2a4", 1, "", "lpbevv2a4", "", ""),
                ("uks direct lpbe", 2, CATION, "lpbe", " restrict=0", " direct=1"),
@@ -50,8 +52,7 @@ STEP = 1e-3
 TOL = 1e-5
 GRID = "accuracy=1e-11 nadd=-28"
 RANGE_GRID = "accuracy=1e-12 nadd=-28"
-TIGHT = "1e-9"
-RANGE_TIGHT = "1e-7"
+TIGHT = "1e-7"
 
 
 def run(binary, work, env, case, xyz, task):
@@ -66,9 +67,9 @@ def run(binary, work, env, case, xyz, task):
 
 
 def main():
-    global GRID, TIGHT
+    global GRID
     if "--range" in sys.argv:
-        GRID, TIGHT = RANGE_GRID, RANGE_TIGHT
+        GRID = RANGE_GRID
         sys.argv.remove("--range")
         ed.gradient_main("qvrid.", RANGE_CASES, run, ATOMS, RANGE_STEP, TOL, along=True)
     else:

@@ -54,6 +54,10 @@ GRID = "accuracy=1e-11 nadd=-28"
 # overlap metric, 2.8e-6 along d, is missed by as much without it on either grid), at half the cost;
 # the others' gaps grow on coarser grids (to 5e-7 at 1e-10, past the tolerance at 1e-9).
 CASE_GRID = {"closed lpbevv2a4": "accuracy=1e-9 nadd=-28"}
+# The gradient runs of the cases with a functional converge to 1e-7 (2.5 to 3 SCF iterations of 13
+# to 16 fewer, 1 s of the check): the printed differences move by at most 4.5e-9 from those at
+# 1e-9, against gaps of 8e-8 to 1.5e-7 and the tolerance 1e-6. MP2 and RIHF keep 1e-9.
+GRADIENT_SCF = "1e-7"
 
 
 def run(binary, work, env, case, invert, xyz, task, start=None, save=None):
@@ -65,7 +69,8 @@ def run(binary, work, env, case, invert, xyz, task, start=None, save=None):
     if functional:
         lines += ["$dft functional=%s $end" % functional, "$grid %s $end" % CASE_GRID.get(case[0], GRID)]
     # MP2 is not stationary in the orbitals: its displaced energies need the tight SCF too.
-    threshold = ed.scf_threshold("gradient" if theory == "rimp2" else task)
+    threshold = ed.scf_threshold("gradient" if theory == "rimp2" else task,
+                                 tight=GRADIENT_SCF if functional else "1e-9")
     lines += ["$scf convergence=%s%s $end" % (threshold, scf),
               "$integral invert=%d%s $end" % (invert, integral)]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task, start, save))
