@@ -23,6 +23,10 @@ using test::Vec;
 
 struct Shape {
   int n, Ncore, NoA, NoB;  // NoA, NoB active occupied
+  // Names the case in test listings (its bytes, pointers and padding too, vary by build).
+  friend void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.n << ',' << s.Ncore << ',' << s.NoA << ',' << s.NoB;
+  }
 };
 
 // (pq|rs) over the orbitals of C1 (p, q) and C2 (r, s), from the full array.

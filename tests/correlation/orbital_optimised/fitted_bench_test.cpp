@@ -105,6 +105,8 @@ TEST_F(FittedBench, CoulombAndExchangeEqualSumsOverFourIndexIntegrals) {
 // element is F_aa - F_ii + 2 (ia|ia) - (ii|aa).
 struct Case {
   int No, Nv;
+  // Names the case in test listings (its bytes, pointers and padding too, vary by build).
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.No << ',' << c.Nv; }
 };
 class FittedSingles : public FittedBench, public testing::WithParamInterface<Case> {};
 

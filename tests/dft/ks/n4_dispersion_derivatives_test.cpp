@@ -38,6 +38,8 @@ using Vec = std::vector<double>;
 struct C6Model {
   const char* name;
   int type;
+  // Names the case in test listings (its bytes, pointers and padding too, vary by build).
+  friend void PrintTo(const C6Model& m, std::ostream* os) { *os << m.name; }
 };
 
 class N4DispersionDerivatives : public testing::TestWithParam<C6Model> {

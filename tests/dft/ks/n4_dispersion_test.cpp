@@ -155,6 +155,8 @@ TEST_F(N4Dispersion, Vv10EnergyIsThePublishedDoubleSum) {
 struct Model {
   const char* name;
   int type;
+  // Names the case in test listings (its bytes, pointers and padding too, vary by build).
+  friend void PrintTo(const Model& m, std::ostream* os) { *os << m.name; }
 };
 
 class N4DispersionModels : public N4Dispersion, public testing::WithParamInterface<Model> {};

@@ -42,6 +42,8 @@ DmData* alkane_block() {
 
 struct Case {
   const char* name;
+  // Names the case in test listings (its bytes, pointers and padding too, vary by build).
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
   std::vector<int32_t> Z;
   std::vector<double> xyz;
   int charge;

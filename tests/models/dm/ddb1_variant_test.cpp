@@ -28,6 +28,8 @@ DmData* block() {
 
 struct Case {
   const char* name;
+  // Names the case in test listings (its bytes, pointers and padding too, vary by build).
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
   std::vector<int32_t> Z;
   std::vector<double> xyz;
   int charge;

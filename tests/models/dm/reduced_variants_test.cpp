@@ -26,6 +26,8 @@ DmData* block(int code) {
 
 struct Mol {
   const char* name;
+  // Names the case in test listings (its bytes, pointers and padding too, vary by build).
+  friend void PrintTo(const Mol& m, std::ostream* os) { *os << m.name; }
   std::vector<int32_t> Z;
   std::vector<double> xyz;
   int charge;

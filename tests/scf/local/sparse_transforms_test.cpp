@@ -49,6 +49,8 @@ std::vector<double> screened(const std::vector<double>& C, const std::vector<int
 struct Case {
   double thr;
   int first, no;
+  // Names the case in test listings (its bytes, pointers and padding too, vary by build).
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.thr << ',' << c.first << ',' << c.no; }
 };
 // Threshold 0 keeps everything; the others drop orbitals from some shells
 // (checked below), from the first orbital and from an offset range.
