@@ -64,17 +64,17 @@ GRID = "accuracy=1e-11 nadd=-28"
 # fewer, 4 s or 7 % of the check): the printed values along d move by at most 1.6e-8 from those at
 # 1e-9, against their tolerance of 1e-5, and the rows equal to another stay equal to the last digit.
 GRID_TIGHT = "1e-7"
+ON_GRID = {word: grid for word, grid, _, _ in WORDS}
 
 
 def run(binary, work, env, word, invert, xyz, task):
-    grid = dict(w[:2] for w in WORDS)[word]
     lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, word), "$molecule",
              " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=pbe $end", "$grid %s $end" % GRID,
               # The MP2 words are not stationary in the orbitals: every SCF converges tightly.
               "$scf convergence=%s $end" % ("1e-9" if "mp2" in word else
-                                             ed.scf_threshold(task, tight=GRID_TIGHT if grid else "1e-9")),
+                                             ed.scf_threshold(task, tight=GRID_TIGHT if ON_GRID[word] else "1e-9")),
               "$integral invert=%d%s $end" % (invert, " vcut=%.10g" % SHIFT if invert else "")]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
