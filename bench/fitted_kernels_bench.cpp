@@ -1,10 +1,15 @@
 // Speed of the fitted-density point kernels on a block the size of caffeine's
 // with cc-pVDZ-JKFIT: 1210 fit functions, 400 of them listed at the point
 // (sorted random indices), values with gradients (stride 4, flag 1) or values
-// alone (stride 1, flag 0). grid_d0a and grid_v0a one vector at a time, and
-// the response walk's pattern: the densities of 20 perturbations at one point
-// then their potentials back, one at a time or batched (grid_d0aN, grid_v0aN). Counters: values (listed functions times
-// vectors) per second.
+// alone (stride 1, flag 0). grid_d0a and grid_v0a one vector at a time; the
+// response walk's pattern: the densities of 20 perturbations at one point
+// then their potentials back, one at a time or batched (grid_d0aN,
+// grid_v0aN); the densities of two vectors at a point (both spins, or a
+// reference and one perturbation), one call each or one pass (grid_d0aV);
+// the density with its nuclear derivatives (grid_d1a), the listed functions
+// on 8 atoms of 50, values with second derivatives (stride 10, flag 1) or
+// gradients (stride 4, flag 0), as the gradient walks take them. Counters:
+// values (listed functions times vectors) per second.
 //
 //   bench_fitted_kernels --benchmark_filter=d0a
 #include <benchmark/benchmark.h>
@@ -96,8 +101,51 @@ void BM_response_point(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kListed * kPerturbations);
 }
 
+// Two vectors' densities at a point: grid_d0a twice (second argument 0) or
+// grid_d0aV of both (1).
+void BM_two_densities(benchmark::State& state) {
+  const int s = static_cast<int>(state.range(0)), flag = s == 4 ? 1 : 0;
+  const bool pass = state.range(1) != 0;
+  const Block b = make_block(s, 2);
+  double ua[qv::kDensityBlock], ub[qv::kDensityBlock];
+  double* out[2] = {ua, ub};
+  const double* c[2] = {b.c.data(), b.c.data() + kFit};
+  for (auto _ : state) {
+    if (pass) {
+      qv::grid_d0aV(out, c, 2, b.values.data(), b.index.data(), s, kListed, flag);
+    } else {
+      qv::grid_d0a(ua, c[0], b.values.data(), b.index.data(), s, kListed, flag);
+      qv::grid_d0a(ub, c[1], b.values.data(), b.index.data(), s, kListed, flag);
+    }
+    benchmark::DoNotOptimize(ua);
+    benchmark::DoNotOptimize(ub);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kListed);
+}
+
+// range(0): stride (4: flag 0, 10: flag 1).
+void BM_grid_d1a(benchmark::State& state) {
+  constexpr int kAtoms = 8;
+  const int s = static_cast<int>(state.range(0)), flag = s == 10 ? 1 : 0;
+  const Block b = make_block(s, 1);
+  int32_t offsets[kAtoms + 1];
+  for (int j = 0; j <= kAtoms; ++j) offsets[j] = j * kListed / kAtoms;
+  double out[qv::kDensityBlock];
+  std::vector<double> d1(qv::kDensityBlock * 3 * kAtoms);
+  for (auto _ : state) {
+    qv::grid_d1a(out, d1.data(), b.c.data(), b.values.data(), b.index.data(), offsets, s, kAtoms, flag);
+    benchmark::DoNotOptimize(out);
+    benchmark::DoNotOptimize(d1.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kListed);
+}
+
 }  // namespace
 
+BENCHMARK(BM_two_densities)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1});
+BENCHMARK(BM_grid_d1a)->Arg(4)->Arg(10);
 BENCHMARK(BM_grid_d0a)->Arg(1)->Arg(4);
 BENCHMARK(BM_grid_v0a)->Arg(1)->Arg(4);
 BENCHMARK(BM_response_point)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1});

@@ -161,8 +161,9 @@ void gridKa(const MoleculeBlock* molecule, BasisBlock* fitbasis, GridBlock* g, c
               const int nv = nc == 4 ? bfval1(fitbasis, P, s.list, s.values, s.index, s.offs)
                                      : bfval0(fitbasis, P, s.list, s.values, s.index, s.offs);
               partition(&f, s, g, coords, d_atd, P, pos, nlist, nc);
-              grid_d0a(ua, d_ca, s.values, s.index, nc, nv, nc == 4);
-              if (closed == 0) grid_d0a(ub, d_cb, s.values, s.index, nc, nv, nc == 4);
+              double* out[2] = {ua, ub};
+              const double* c[2] = {d_ca, d_cb};
+              grid_d0aV(out, c, closed == 0 ? 2 : 1, s.values, s.index, nc, nv, nc == 4);
             }
             GGA(ex, v1a, v1b, nullptr, ua, closed == 0 ? ub : ua, &functional, 1);
             density = ex[0] + ex[1] + ex[2];

@@ -7,6 +7,7 @@
 #include "dft/grids/fitted_kernels.hpp"
 
 #include "dft/grids/basis_values.hpp"
+#include "numlib/numerics/vector_lanes.hpp"  // load, store
 
 namespace qv {
 
@@ -21,18 +22,20 @@ constexpr int kD3[3][3][3] = {
 inline double* block(double* d, int64_t b) { return d + kDensityBlock * b; }
 inline const double* block(const double* d, int64_t b) { return d + kDensityBlock * b; }
 
+using v2 = double __attribute__((vector_size(16)));
+
 // B vectors at once: B times the independent sums of one vector, whose chains
 // of additions otherwise bound the speed.
 template <int B>
-void d0a_vectors(double* out, const double* c, int64_t cstride, const double* values, const int32_t* index, int s,
-                 int n, int flag) {
+void d0a_vectors(double* const* out, const double* const* c, const double* values, const int32_t* index, int s, int n,
+                 int flag) {
   double r[B][4] = {};
   if (flag == 0) {
     for (int k = 0; k < n; ++k) {
       const double x = values[int64_t{k} * s];
       const int64_t i = index[k];
 #pragma GCC unroll 4
-      for (int u = 0; u < B; ++u) r[u][0] += c[u * cstride + i] * x;
+      for (int u = 0; u < B; ++u) r[u][0] += c[u][i] * x;
     }
   } else {
     for (int k = 0; k < n; ++k) {
@@ -41,14 +44,14 @@ void d0a_vectors(double* out, const double* c, int64_t cstride, const double* va
       const int64_t i = index[k];
 #pragma GCC unroll 4
       for (int u = 0; u < B; ++u) {
-        const double ck = c[u * cstride + i];
+        const double ck = c[u][i];
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) r[u][j] += ck * x[j];
       }
     }
   }
   for (int u = 0; u < B; ++u)
-    for (int j = 0; j < 4; ++j) block(out, u)[j] = r[u][j];
+    for (int j = 0; j < 4; ++j) out[u][j] = r[u][j];
 }
 
 template <int B>
@@ -74,6 +77,66 @@ void v0a_vectors(const double* v, double w, double* V, int64_t vstride, const do
 #pragma GCC unroll 4
     for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u][0] * x0 + f[u][1] * x1 + f[u][2] * x2 + f[u][3] * x3;
   }
+}
+
+// grid_d1a with the flag fixed: the value sums r += ck x_m (m = 0..3) and the
+// derivative sums b -= ck x_m (m = 1..9: the gradient, then the second
+// derivatives in the values' order), each one chain over the list in its
+// order, two lanes at a time and in registers (indexed through tables the
+// sums lived in memory, a store and a reload on every term). A mixed
+// derivative's entry of two blocks (xy of the x and of the y block) is one
+// sum, stored twice.
+template <bool F>
+void d1a_sums(double* out, double* d1, const double* c, const double* values, const int32_t* index,
+              const int32_t* offsets, int s, int L) {
+  v2 r01 = {0.0, 0.0}, r23 = {0.0, 0.0};
+  for (int j = 0; j < L; ++j) {
+    v2 b12 = {0.0, 0.0}, b34 = {0.0, 0.0}, b56 = {0.0, 0.0}, b78 = {0.0, 0.0};
+    double b3 = 0.0, b9 = 0.0;
+    for (int k = offsets[j]; k < offsets[j + 1]; ++k) {
+      const double ck = c[index[k]];
+      const v2 c2 = {ck, ck};
+      const double* x = values + int64_t{k} * s;
+      v2 x12;
+      load(x12, x + 1);
+      b12 -= c2 * x12;
+      if constexpr (F) {
+        v2 x01, x23, x34, x56, x78;
+        load(x01, x);
+        load(x23, x + 2);
+        load(x34, x + 3);
+        load(x56, x + 5);
+        load(x78, x + 7);
+        r01 += c2 * x01;
+        r23 += c2 * x23;
+        b34 -= c2 * x34;
+        b56 -= c2 * x56;
+        b78 -= c2 * x78;
+        b9 -= ck * x[9];
+      } else {
+        r01[0] += ck * x[0];
+        b3 -= ck * x[3];
+      }
+    }
+    double* t = block(d1, 3 * int64_t{j});
+    if constexpr (F) {
+      // Lanes: b12 (x, y), b34 (z, xx), b56 (yy, zz), b78 (xy, xz), b9 yz.
+      const double bx[4] = {b12[0], b34[1], b78[0], b78[1]};
+      const double by[4] = {b12[1], b78[0], b56[0], b9};
+      const double bz[4] = {b34[0], b78[1], b9, b56[1]};
+      for (int e = 0; e < 4; ++e) {
+        t[e] = bx[e];
+        t[kDensityBlock + e] = by[e];
+        t[2 * kDensityBlock + e] = bz[e];
+      }
+    } else {
+      t[0] = b12[0];
+      t[kDensityBlock] = b12[1];
+      t[2 * kDensityBlock] = b3;
+    }
+  }
+  store(out, r01);
+  store(out + 2, r23);
 }
 
 }  // namespace
@@ -119,11 +182,25 @@ void grid_v0a(const double* v, const double* w, double* V, const double* values,
 
 void grid_d0aN(double* out, const double* c, int64_t cstride, int m, const double* values, const int32_t* index, int s,
                int n, int flag) {
+  for (int u = 0; u < m; u += 4) {
+    double* o[4];
+    const double* v[4];
+    const int b = m - u < 4 ? m - u : 4;
+    for (int t = 0; t < b; ++t) {
+      o[t] = block(out, u + t);
+      v[t] = c + (u + t) * cstride;
+    }
+    grid_d0aV(o, v, b, values, index, s, n, flag);
+  }
+}
+
+void grid_d0aV(double* const* out, const double* const* c, int m, const double* values, const int32_t* index, int s,
+               int n, int flag) {
   int u = 0;
-  for (; u + 4 <= m; u += 4) d0a_vectors<4>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
-  if (m - u == 3) d0a_vectors<3>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
-  if (m - u == 2) d0a_vectors<2>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
-  if (m - u == 1) d0a_vectors<1>(block(out, u), c + u * cstride, cstride, values, index, s, n, flag);
+  for (; u + 4 <= m; u += 4) d0a_vectors<4>(out + u, c + u, values, index, s, n, flag);
+  if (m - u == 3) d0a_vectors<3>(out + u, c + u, values, index, s, n, flag);
+  if (m - u == 2) d0a_vectors<2>(out + u, c + u, values, index, s, n, flag);
+  if (m - u == 1) d0a_vectors<1>(out + u, c + u, values, index, s, n, flag);
 }
 
 void grid_v0aN(const double* v, const double* w, double* V, int64_t vstride, int m, const double* values,
@@ -163,29 +240,10 @@ void grid_p0a(double* out, const double* U, const double* values, const int32_t*
 
 void grid_d1a(double* out, double* d1, const double* c, const double* values, const int32_t* index,
               const int32_t* offsets, int s, int L, int flag) {
-  double r[4] = {};
-  for (int j = 0; j < L; ++j) {
-    double b[3][4] = {};
-    for (int k = offsets[j]; k < offsets[j + 1]; ++k) {
-      const double ck = c[index[k]];
-      const double* x = values + int64_t{k} * s;
-      r[0] += ck * x[0];
-      for (int d = 0; d < 3; ++d) b[d][0] -= ck * x[1 + d];
-      if (flag != 0) {
-        for (int d = 0; d < 3; ++d) {
-          r[1 + d] += ck * x[1 + d];
-          for (int e = 0; e < 3; ++e) b[d][1 + e] -= ck * x[kD2[d][e]];
-        }
-      }
-    }
-    for (int d = 0; d < 3; ++d) {
-      double* t = block(d1, 3 * j + d);
-      t[0] = b[d][0];
-      if (flag != 0)
-        for (int e = 1; e < 4; ++e) t[e] = b[d][e];
-    }
-  }
-  for (int j = 0; j < 4; ++j) out[j] = r[j];
+  if (flag != 0)
+    d1a_sums<true>(out, d1, c, values, index, offsets, s, L);
+  else
+    d1a_sums<false>(out, d1, c, values, index, offsets, s, L);
 }
 
 void grid_p1a(double* out, double* d1, const double* U, const double* values, const int32_t* index,

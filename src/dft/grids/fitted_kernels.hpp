@@ -23,6 +23,11 @@ void grid_d0aN(double* out, const double* c, int64_t cstride, int m, const doubl
                int n, int flag);
 void grid_v0aN(const double* v, const double* w, double* V, int64_t vstride, int m, const double* values,
                const int32_t* index, int s, int n, int flag);
+// grid_d0a of m vectors c[u] into out[u] (4 doubles each written), four at a
+// time in one pass over the values: the densities a point needs of several
+// vectors (both spins, a reference and its perturbations) in one call.
+void grid_d0aV(double* const* out, const double* const* c, int m, const double* values, const int32_t* index, int s,
+               int n, int flag);
 // V[idx_k] += x chi_k^p for p = 2, 3, 4 (chi a plain vector); other p add nothing.
 void grid_bn(double* V, const double* chi, const int32_t* index, int n, int p, double x);
 // S[4 idx_k + j] += a[j] chi_k.

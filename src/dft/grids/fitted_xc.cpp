@@ -76,16 +76,31 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
   double* pa = rb + kDensityBlock * m;
   double* pb = pa + kDensityBlock * m;
   clear(ra, 4 * kDensityBlock * int64_t{m}, 0.0);
+  double** dout = arena_alloc<double*>(2 * int64_t{m} + 2);
+  const double** dvec = arena_alloc<const double*>(2 * int64_t{m} + 2);
   double v2[3 * 10 + 16], v3[20 + 40 + 40 + 20];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100};
   walk(molecule, fit, grid, Wb, e, g, s, [&](double w, int nv) {
     for (int v = 0; v < nset; ++v) {
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-      grid_d0a(ua, dA + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
-      if (open) grid_d0a(ub, dB + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
+      // The reference's and the perturbations' densities in one pass: alone
+      // each sum's chain of additions bounds the speed (grid_d0aV).
       const int64_t at = int64_t{v} * m * nfit;
-      grid_d0aN(ra, xA + at, nfit, m, s.values, s.index, nc, nv, g);
-      if (open) grid_d0aN(rb, xB + at, nfit, m, s.values, s.index, nc, nv, g);
+      int q = 0;
+      dout[q] = ua;
+      dvec[q++] = dA + v * int64_t{nfit};
+      if (open) {
+        dout[q] = ub;
+        dvec[q++] = dB + v * int64_t{nfit};
+      }
+      for (int u = 0; u < m; ++u) {
+        dout[q] = ra + kDensityBlock * u;
+        dvec[q++] = xA + at + u * int64_t{nfit};
+        if (!open) continue;
+        dout[q] = rb + kDensityBlock * u;
+        dvec[q++] = xB + at + u * int64_t{nfit};
+      }
+      grid_d0aV(dout, dvec, q, s.values, s.index, nc, nv, g);
       GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, third ? 3 : 2);
       if (third)
         vxc2(higher[kV3aaa], higher[kV3aab], higher[kV3abb], higher[kV3bbb], ra, open ? rb : ra, pa, pb, g, m);
@@ -132,8 +147,9 @@ void gridVa(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock
   walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, int nv) {
     for (int v = 0; v < nvec; ++v) {
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-      grid_d0a(ua, dA + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
-      if (open) grid_d0a(ub, dB + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
+      double* out[2] = {ua, ub};
+      const double* c[2] = {dA + v * int64_t{nfit}, dB + v * int64_t{nfit}};
+      grid_d0aV(out, c, open ? 2 : 1, s.values, s.index, nc, nv, g);
       GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
       for (int t = 0; t < 3; ++t) ee[3 * v + t] += w * ex[t];
       grid_v0a(v1a, &w, va + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
@@ -179,10 +195,10 @@ void gridVD2a(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, nullptr, nullptr, nullptr, nullptr};
   walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, int nv) {
     double u0[kDensityBlock] = {}, ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-    grid_d0a(u0, d0, s.values, s.index, nc, nv, g);
-    grid_d0a(ua, dA, s.values, s.index, nc, nv, g);
-    if (open) grid_d0a(ub, dB, s.values, s.index, nc, nv, g);
-    else copy(ub, ua, 4);
+    double* out[3] = {u0, ua, ub};
+    const double* c[3] = {d0, dA, dB};
+    grid_d0aV(out, c, open ? 3 : 2, s.values, s.index, nc, nv, g);
+    if (!open) copy(ub, ua, 4);
     GGA(ex, v1a, v1b, higher, u0, u0, &functional, order);
     double o, pa[4], pb[4];
     vd2xc(&o, pa, pb, v1a, v1b, v2, v2 + 10, v2 + 26, ua, ub, g, order);
@@ -265,8 +281,9 @@ void gridV2a(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBloc
         else apfa(&w, nullptr, nullptr, dT, s.values, s.index, s.offs, pos, nc, nlist, 0);
         if (w == 0.0) continue;
         double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-        grid_d0a(ua, dA, s.values, s.index, nc, nv, g);
-        if (open) grid_d0a(ub, dB, s.values, s.index, nc, nv, g);
+        double* out[2] = {ua, ub};
+        const double* c[2] = {dA, dB};
+        grid_d0aV(out, c, open ? 2 : 1, s.values, s.index, nc, nv, g);
         GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 2);
         for (int b = 0; b < nv; ++b) {
           const int mu = s.index[b];
