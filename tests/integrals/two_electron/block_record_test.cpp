@@ -147,7 +147,6 @@ TEST_F(TwoElectron, PlanningRefusesTooManyShells) {
 using TwoElectronDeath = TwoElectron;
 
 TEST_F(TwoElectronDeath, ReaderRefusesForeignAndDamagedRecords) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   double xyz[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 2.0};
   // s then p on one atom, and p and s on two atoms: same S and E, other table.
   BasisBlock* sp = staged_basis({{staged_shell(0, {1.0}, {1.0}), staged_shell(1, {0.7}, {1.0})}}, xyz);

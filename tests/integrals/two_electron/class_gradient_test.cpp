@@ -110,7 +110,6 @@ TEST_F(ClassGradient, EmptyRecordAddsNothing) {
 using ClassGradientDeath = ClassGradient;
 
 TEST_F(ClassGradientDeath, ForeignRecordStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   density_record(water_b(), Writer::kClasses);
   const int64_t bytes = block_record::header_bytes(b_->nshell) + 8 * 4096;
   std::vector<unsigned char> raw(bytes);

@@ -107,7 +107,6 @@ TEST_F(FitExponentGradient, ThreeIndexSumAgainstDifferences) {
 
 // More than one process: one line on the stop path, nothing computed.
 TEST_F(FitExponentGradient, ThreeIndexPartRefusesSeveralProcesses) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const FitBases b = load();
   std::vector<double> g(1), P(1);
   QV_EXPECT_STOP(

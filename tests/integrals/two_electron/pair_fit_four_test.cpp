@@ -257,7 +257,6 @@ TEST_F(PairFitFour, ModeThreeKeepsChargesAndPotentials) {
 }
 
 TEST_F(PairFitFour, WhatIsNotBuiltStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const FitBases b = load(0.3);
   std::vector<double> A(100000), B(100000), pot(100000);
   QV_EXPECT_STOP(add_Cfffx(A.data(), B.data(), O(b, 0), O(b, 1), F(b, 0), F(b, 1), 1e-13, 1e-10, R(b, 0), R(b, 1), 1, 1),

@@ -530,7 +530,6 @@ TEST_F(PairFit, RecordsOfOneProcess) {
 }
 
 TEST_F(PairFit, RefusalsNameTheReason) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const FitBases b = load_fit(jk_water());
   const std::vector<int32_t> owner = {0, 0, 0}, partners = {0, 1, 2, 0, 1, 2, 0, 1, 2};
   QV_EXPECT_STOP(CfffI("C", "I", b.basis, b.fit, owner.data(), partners.data(), 1e-10, 1e-10, 2, 0),

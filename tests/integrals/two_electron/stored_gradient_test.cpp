@@ -122,7 +122,6 @@ TEST_F(StoredGradient, EmptyRecordAddsNothing) {
 using StoredGradientDeath = StoredGradient;
 
 TEST_F(StoredGradientDeath, ForeignRecordStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The bytes of an STO-3G record under a cc-pVDZ basis.
   const std::vector<Entry> g = density_record(water_b());
   int64_t words = 0;

@@ -44,7 +44,6 @@ TEST_F(ThreeIndexArray, ValuesAndContractionWithADensity) {
 // More than one process: one line on the stop path before anything is
 // computed.
 TEST_F(ThreeIndexArray, RefusesSeveralProcesses) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   disk_close();
   char path[] = "";
   disk_open(path, -64);

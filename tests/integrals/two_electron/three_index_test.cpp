@@ -213,7 +213,6 @@ TEST_F(ThreeIndexRecords, AtomTripleBlocks) {
 // their own writer) and too many shells are refused with a reason, before
 // any record or message.
 TEST_F(ThreeIndexRecords, RefusalsNameTheReason) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const FitBases b = load_fit(jk_water());
   std::vector<int32_t> owner = {0, 0, 0}, partners = {0, 1, 2, 0, 1, 2, 0, 1, 2};
   std::vector<int64_t> c(2, 0), d(2, 0);

@@ -71,7 +71,6 @@ TEST(AmVariants, TheHeaderSelectsTheTablesVariant) {
 }
 
 TEST(AmVariants, HeadersNoVariantCanRunAreRefusedWithOneLine) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   QV_EXPECT_STOP(am_variant_check({1, 0, 4, 1, 1, 0, 0}, 0),
                  "AM1: no model variant for the header eq=1 df=0 vo=4 bf=1 nr=1,0 s=0\n");
   QV_EXPECT_STOP(am_variant_check({1, 0, 0, 1, -3, 0, 1}, 0), "three-index AM variant not available");

@@ -62,7 +62,6 @@ TEST_F(AmTriangleGrids, TwoPointRuleAndOddCounts) {
   EXPECT_NEAR(wu[1], 1.0, 1e-15);
   EXPECT_NEAR(dist(&P[0], &P[3]), d[0], 1e-14);
   EXPECT_NEAR(dist(&P[0], &P[6]), d[0], 1e-14);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   QV_EXPECT_STOP(grid3trr(P.data(), W.data(), u.data(), wu.data(), d.data(), wd.data(), 25.0, 5, 3, 1),
                  "three-centre grid: 3 angular points; an even number from 2 to 60 is needed\n");
 }

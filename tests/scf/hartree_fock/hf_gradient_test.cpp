@@ -37,7 +37,6 @@ TEST(HfGradientWords, WhatNeedsNoGradientPasses) {
 using HfGradientWordsDeath = HfRecords;
 
 TEST_F(HfGradientWordsDeath, RefusalsNameTheWord) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     const char* word;
     int level, four, direct, storage;
@@ -58,7 +57,6 @@ TEST_F(HfGradientWordsDeath, RefusalsNameTheWord) {
 // The header of an (empty) STO-3G density record read with a cc-pVDZ
 // basis: every reader the routine code can choose stops naming the record.
 TEST_F(HfGradientWordsDeath, ForeignTwoParticleRecordStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   load(water("cc-pVDZ"));
   const int64_t counts[2] = {0, 0};
   const int32_t rest[2 + 6] = {81, 5, 0, 1, 2, 5, 6, 7};
