@@ -10,7 +10,7 @@
 // and ring terms conj(<ji||nm>), conj(<cj||am>): the conjugates of the
 // bra-ket order the blocks are stored in, which keeps the CI matrix
 // Hermitian (two electrons give the full CI).
-// Tests: tests/decks/dirac_bench_checks.py (HF and MP2 against the stored
+// Tests: tests/decks/scf/dirac_bench_checks.py (HF and MP2 against the stored
 // drivers, CISD of He against the peer's full CI in the limit).
 #include "relativistic/ci_test_bench.hpp"
 

@@ -7,7 +7,7 @@
 // broadcasts Q_i, the owner of j forms the pair (i, j), and the amplitude
 // term P_i is summed onto the owner of i.
 // Tests: tests/relativistic/fitted_mp2_test.cpp (against the MP2 sum over
-// the fitted four-index integrals), tests/decks/dirac_closed_form.py (He
+// the fitted four-index integrals), tests/decks/scf/dirac_closed_form.py (He
 // against an independent model of the fitted method), the dirac_rimp2_*
 // decks of tests/decks/scf (the peer's DF-MP2 in the non-relativistic limit).
 #include "relativistic/fitted_mp2.hpp"

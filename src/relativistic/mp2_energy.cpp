@@ -7,7 +7,7 @@
 // density's ingredients (po_i = -1/2 sum |t|^2, po_a = +1/2 sum |t|^2).
 // Tests: tests/relativistic/spinor_transformation_test.cpp (the pair energy against
 // the direct sum, the traces of Y and of the amplitude slice against it,
-// populations summing to zero), tests/decks/dirac_closed_form.py (He, the
+// populations summing to zero), tests/decks/scf/dirac_closed_form.py (He, the
 // closed form of the model and the peer's MP2 in the limit) and the deck
 // scf/dirac_water_mp2_limit (the peer's frozen-core MP2).
 #include "relativistic/mp2_energy.hpp"

@@ -7,7 +7,7 @@
 // Matrices are held whole on the master (N^2 complex each).
 // Tests: tests/relativistic/mp2_response_test.cpp (the small kernels), the
 // MP2 gradient against central differences of the energy
-// (tests/decks/dirac_gradient_differences.py).
+// (tests/decks/scf/dirac_gradient_differences.py).
 #include "relativistic/mp2_response.hpp"
 
 #include <cmath>

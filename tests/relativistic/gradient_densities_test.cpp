@@ -3,7 +3,7 @@
 // spinors), the two-particle density block against its closed form for one
 // density, the symmetry in the two densities and the polarisation identity
 // that makes it bilinear. The whole gradient is checked against central
-// differences of the energy in tests/decks/dirac_gradient_differences.py.
+// differences of the energy in tests/decks/scf/dirac_gradient_differences.py.
 #include <gtest/gtest.h>
 
 #include <cmath>

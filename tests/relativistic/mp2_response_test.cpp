@@ -4,7 +4,7 @@
 // output, a zero coefficient's slot is not read, inner products conjugate
 // their first vector) and the vo block of a packed matrix. The densities as
 // a whole are checked by the MP2 gradient against central differences
-// (tests/decks/dirac_gradient_differences.py).
+// (tests/decks/scf/dirac_gradient_differences.py).
 #include <gtest/gtest.h>
 
 #include <cmath>

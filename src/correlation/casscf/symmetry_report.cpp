@@ -8,7 +8,7 @@
 // in a symmetric density, so unequal populations prove the symmetry broken (equal ones do not
 // prove it kept: a mirror through every atom is not seen). The group is found as the molecule
 // input finds it, on a copy of the structure.
-// Tests: tests/decks/cas_symmetric_average.py.
+// Tests: tests/decks/correlation/cas_symmetric_average.py.
 #include "correlation/casscf/symmetry_report.hpp"
 
 #include <cmath>

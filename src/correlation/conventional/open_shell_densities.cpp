@@ -29,7 +29,7 @@
 // Tests: tests/correlation/conventional/open_shell_densities_test.cpp (Ya,
 // the diagonal of D, the shift derivatives and the slices against central
 // differences of the energy) and tests/decks/correlation/mp2s_rohf_gradient.in
-// with tests/decks/conventional_gradient_differences.py (the gradient
+// with tests/decks/correlation/conventional_gradient_differences.py (the gradient
 // against differences of the energy).
 #include "correlation/conventional/open_shell_densities.hpp"
 

@@ -19,7 +19,7 @@
 // broadcast of the convergence flag.
 //
 // Tests: tests/decks/correlation/mp2s_rohf_gradient.in with
-// tests/decks/conventional_gradient_differences.py (the gradient, which
+// tests/decks/correlation/conventional_gradient_differences.py (the gradient, which
 // needs both densities, against central differences of the energy).
 #include "correlation/conventional/open_shell_relaxed_density.hpp"
 

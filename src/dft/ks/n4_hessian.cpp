@@ -11,7 +11,7 @@
 // Kohn-Sham matrix to the overlap-derivative density.
 // A solver that runs out of subspace says " no convergence!" and the Hessian
 // is formed from the solution at hand.
-// Tests: tests/decks/dft/n4_hessian_*.in, tests/decks/n4_hessian_differences.py.
+// Tests: tests/decks/dft/n4_hessian_*.in, tests/decks/dft/n4_hessian_differences.py.
 #include "dft/ks/n4_hessian.hpp"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 //   + dE_xc|_d + dE_nn,
 // W the orthonormality (Pulay) term, whose small block carries the -2c^2 S_SS
 // of H0's small-small block; the LS coupling c T^LS enters H0 twice.
-// Test: tests/decks/dft4_scalar_gradient.py (central differences of the energy;
+// Test: tests/decks/dft/dft4_scalar_gradient.py (central differences of the energy;
 // the non-relativistic gradient at c = 1e7).
 #include "dft/ks4/scalar_four_gradient.hpp"
 

@@ -3,7 +3,7 @@
 // F' = [X_L H_LL X_L, X_L H_LS X_S; X_S H_LS^T X_L, X_S H_SS X_S] in the
 // symmetric orthonormal large/small basis X = S^-1/2 of each block, with
 // C_L = X_L U_L, C_S = X_S U_S. The SCF renormalises its start itself.
-// Test: tests/decks/dft4_checks.py (the scalar SCF from it reaches the non-
+// Test: tests/decks/dft/dft4_checks.py (the scalar SCF from it reaches the non-
 // relativistic limit).
 #include "dft/ks4/scalar_four_start.hpp"
 

@@ -5,7 +5,7 @@
 // W = -C_occ diag(e_occ) C_occ^H the orthonormality (Pulay) term; db the
 // derivative of the three-index integrals at fixed D, dA that of the metric.
 // The grid term includes the derivatives of the partition weights.
-// Test: tests/decks/dft4_checks.py (central differences of the energy).
+// Test: tests/decks/dft/dft4_checks.py (central differences of the energy).
 #include "dft/ks4/spinor_gradient.hpp"
 
 #include <algorithm>

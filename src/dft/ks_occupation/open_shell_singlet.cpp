@@ -7,7 +7,7 @@
 // the rotation gradient is a quarter of dE/dkappa in every block, and a
 // quasi-Newton step in the angles is applied as exact plane rotations.
 // A run that ends without meeting the threshold says so (" no convergence!").
-// Tests: tests/decks/osdft_differences.py (gradient against differences of the
+// Tests: tests/decks/dft/osdft_differences.py (gradient against differences of the
 // energy, E = 2 E[M] - E[T] from the printed parts).
 #include "dft/ks_occupation/open_shell_singlet.hpp"
 

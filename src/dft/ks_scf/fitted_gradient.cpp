@@ -9,7 +9,7 @@
 // components (V4abbNN), so its three-index term is V4abbxDDNN; the
 // metric and exchange-correlation terms are unchanged. The default metric
 // mode is not A^-1 and adds its own metric term (DFExMetricMode).
-// Tests: tests/decks/ks_gradient_differences.py, tests/decks/four_ks_checks.py (central
+// Tests: tests/decks/dft/ks_gradient_differences.py, tests/decks/dft/four_ks_checks.py (central
 // differences of the energy).
 #include "dft/ks_scf/fitted_gradient.hpp"
 

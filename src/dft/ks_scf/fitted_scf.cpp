@@ -30,7 +30,7 @@
 // The master holds the matrices between steps and takes every decision; the
 // integrals, the grid work, the products and the eigensolver are shared;
 // the flags that steer the loop are broadcast each pass.
-// Tests: tests/decks/dft/ks_*.in, tests/decks/ks_scf_identities.py, tests/decks/four_ks_checks.py.
+// Tests: tests/decks/dft/ks_*.in, tests/decks/dft/ks_scf_identities.py, tests/decks/dft/four_ks_checks.py.
 #include "dft/ks_scf/fitted_scf.hpp"
 
 #include <algorithm>

@@ -7,9 +7,9 @@
 // density, and the transition density with half its own response; the
 // metric terms and the grid term follow the same pairing, the default
 // metric mode's own term included.
-// Tests: tests/decks/dft/tddft_gradient*.in, tests/decks/tddft_gradient_differences.py
+// Tests: tests/decks/dft/tddft_gradient*.in, tests/decks/dft/tddft_gradient_differences.py
 // (central differences of the state energy, the translational sum) and
-// tests/decks/tddft_kept_grid.py (the same on one kept grid, PBE).
+// tests/decks/dft/tddft_kept_grid.py (the same on one kept grid, PBE).
 #include "dft/tddft/excited_gradient.hpp"
 
 #include <cmath>

@@ -11,7 +11,7 @@
 // densities of the fit basis and prints the fragments of the shares f_A / F.
 // Work is divided by point count; sums go to the master, which prints.
 // Tests: tests/properties/atomic_fragments_test.cpp (the grid's integral of
-// the density, Laguerre orthonormality, the fits), tests/decks/prop_fragment_checks.py.
+// the density, Laguerre orthonormality, the fits), tests/decks/properties/prop_fragment_checks.py.
 #include "properties/analysis/basis_adapted_fragments.hpp"
 
 #include <cmath>

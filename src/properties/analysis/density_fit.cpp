@@ -5,8 +5,8 @@
 // (V4abbNN) and its self-energy x is that of the four-component Coulomb
 // matrix of the HF road (stored four-component integrals, FJKrI), so that
 // the fit error x - 1/2 v . c keeps its sign.
-// Tests: tests/decks/prop_fit_checks.py (the fitted charge and the bound on
-// water), tests/decks/prop_four_checks.py (four-component: the limit of
+// Tests: tests/decks/properties/prop_fit_checks.py (the fitted charge and the bound on
+// water), tests/decks/properties/prop_four_checks.py (four-component: the limit of
 // large c).
 #include "properties/analysis/density_fit.hpp"
 

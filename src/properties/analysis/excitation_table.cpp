@@ -4,7 +4,7 @@
 // scalar four-component Hamiltonian the orbitals are orthonormal in the S4
 // metric, so K is the dipole of that metric (both components).
 // Tests: tests/decks/prop_dipole_table*.in (the table against one with
-// the molecule translated), tests/decks/prop_four_checks.py (the same with
+// the molecule translated), tests/decks/properties/prop_four_checks.py (the same with
 // the four-component metric, and the limit of large c).
 #include "properties/analysis/excitation_table.hpp"
 

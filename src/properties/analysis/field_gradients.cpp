@@ -7,7 +7,7 @@
 // (V4bbqlDNN).
 // Tests: tests/properties/field_gradients_test.cpp (the density at the
 // nuclei against the density at the same points, a spherical atom's zero
-// tensor), tests/decks/prop_efg*.in, tests/decks/prop_four_checks.py
+// tensor), tests/decks/prop_efg*.in, tests/decks/properties/prop_four_checks.py
 // (four-component: a closed form at a nucleus, the limit of large c).
 #include "properties/analysis/field_gradients.hpp"
 

@@ -6,9 +6,9 @@
 // D1FIT: the SCF density and its central field derivatives
 // (D(+d e_k) - D(-d e_k)) / 2d, fitted as for DFIT and printed as "$dfit"
 // groups; the external field is zero afterwards.
-// Tests: tests/decks/prop_fit_checks.py (the D2F1 energies against the
+// Tests: tests/decks/properties/prop_fit_checks.py (the D2F1 energies against the
 // diagonal of W; D1FIT's fitted charges: ten electrons, derivatives none),
-// tests/decks/prop_four_checks.py (the same identity and the limit of large
+// tests/decks/properties/prop_four_checks.py (the same identity and the limit of large
 // c with the four-component integrals).
 #include <cmath>
 #include <cstdio>

@@ -10,8 +10,8 @@
 // value record), core orbitals first and the orbital save; the three-index
 // records go last, as they came last. The sparsity threshold of the local
 // transforms is the second "cutij" value of $integral.
-// Tests: tests/decks/scf/ril*.in, tests/decks/local_gradient_differences.py,
-// tests/decks/local_metric_differences.py.
+// Tests: tests/decks/scf/ril*.in, tests/decks/scf/local_gradient_differences.py,
+// tests/decks/scf/local_metric_differences.py.
 #include "scf/local/local_energy.hpp"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 // Records are freed newest first: the store frees only its newest record.
 // Tests: tests/decks/scf/ril*.in (against RIHF with the thresholds at 0 and
 // within them at the defaults, 1 to 4 processes) and
-// tests/decks/local_gradient_differences.py.
+// tests/decks/scf/local_gradient_differences.py.
 #include "scf/local/local_hf.hpp"
 
 #include <algorithm>

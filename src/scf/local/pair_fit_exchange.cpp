@@ -11,7 +11,7 @@
 //   robust  K(mu, nu) = sum_i [(mu i|~nu i) + (~mu i|nu i) - (~mu i|~nu i)],
 // with (mu i|~nu i) = sum_m R(m|mu i) Q(m|nu i); the output is -K.
 // Tests: tests/scf/local/pair_fit_kernels_test.cpp (dense sums over the
-// coefficients and the three-index integrals) and tests/decks/le_gradient_differences.py.
+// coefficients and the three-index integrals) and tests/decks/scf/le_gradient_differences.py.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -11,7 +11,7 @@
 // shells take the exchange per spin (a restricted open shell's beta part
 // over the first nb orbitals of Ca).
 // Tests: tests/decks/scf/le_*.in and le2_*.in (against RIHF on the same fit
-// set) and tests/decks/le_gradient_differences.py.
+// set) and tests/decks/scf/le_gradient_differences.py.
 #include "scf/local/pair_fit_hf.hpp"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 // The driver's stages: the half transform of the occupied orbitals, the
 // (m|j i) and (m|a i) blocks, the pair energies.
 // Tests: tests/decks/scf/le_mp2_*.in and le2_mp2_*.in (against psi4 DF-MP2 on
-// the same fit set) and tests/decks/le_gradient_differences.py.
+// the same fit set) and tests/decks/scf/le_gradient_differences.py.
 #include "scf/local/pair_fit_mp2.hpp"
 
 #include <algorithm>

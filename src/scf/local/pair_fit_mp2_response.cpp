@@ -4,7 +4,7 @@
 // atom-blocked half transforms. Per orbital the small fit-space
 // intermediates (M x nocc, M x N) are summed over the processes, so each
 // process contracts only its own atoms' functions.
-// Tests: tests/decks/le_gradient_differences.py (the MP2 gradient against
+// Tests: tests/decks/scf/le_gradient_differences.py (the MP2 gradient against
 // central differences of the energy).
 #include <algorithm>
 #include <cstdio>

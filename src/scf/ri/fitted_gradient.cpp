@@ -8,7 +8,7 @@
 // kernels of integrals/two_electron; each sums over the processes onto the
 // master's gradient. The kernels time themselves under "Coulomb-type
 // Gradient", so the drivers here only reset and report that timer.
-// Tests: tests/decks/rihf_gradient_differences.py (central differences of
+// Tests: tests/decks/scf/rihf_gradient_differences.py (central differences of
 // the energy, every driver and spin case, 1 and 2 processes).
 #include "scf/ri/fitted_gradient.hpp"
 

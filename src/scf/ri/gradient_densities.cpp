@@ -8,7 +8,7 @@
 // the exact derivatives: a regularised slot 0 of "VMM" gives them to the
 // size of the regularisation.
 // Tests: tests/scf/ri/gradient_densities_test.cpp and the central
-// differences of tests/decks/rihf_gradient_differences.py.
+// differences of tests/decks/scf/rihf_gradient_differences.py.
 #include "scf/ri/gradient_densities.hpp"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 // 4 sum_j S(T)_abji t_cj to Pvvvo and -4 sum_b S(T)_abjk t_bi to Pvooo.
 // Each line is one distributed kernel of the sd kernel library.
 //
-// Tests: tests/decks/sd_gradient_differences.py (the CCD gradient against
+// Tests: tests/decks/correlation/sd_gradient_differences.py (the CCD gradient against
 // central differences of the energy).
 #include "correlation/sd/densities/cc_densities.hpp"
 

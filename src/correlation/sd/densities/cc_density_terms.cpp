@@ -5,7 +5,7 @@
 // them with the amplitudes and multipliers, r_D_CCSDSD and r_Y_CCSDSD with
 // the excited state's vectors in their places.
 //
-// Tests: tests/decks/sd_gradient_differences.py (the CCD, CCSD and CCSDSD
+// Tests: tests/decks/correlation/sd_gradient_differences.py (the CCD, CCSD and CCSDSD
 // gradients against central differences of the energy).
 #include "correlation/sd/densities/cc_density_terms.hpp"
 

@@ -13,7 +13,7 @@
 // library, in the order of the terms of the Lagrangian; pairs are
 // symmetrised at the end.
 //
-// Tests: tests/decks/sd_gradient_differences.py (the CCSDSD state's
+// Tests: tests/decks/correlation/sd_gradient_differences.py (the CCSDSD state's
 // gradient against central differences of its energy).
 #include "correlation/sd/densities/ccsd_excited_density.hpp"
 

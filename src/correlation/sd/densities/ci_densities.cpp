@@ -10,7 +10,7 @@
 //   Pvvvo = 2 f sum_j S(T)_abji t_cj,  Pvooo = -2 f sum_b S(T)_abjk t_bi.
 // Each line is one distributed kernel of the sd kernel library.
 //
-// Tests: tests/decks/sd_gradient_differences.py (gradients against central
+// Tests: tests/decks/correlation/sd_gradient_differences.py (gradients against central
 // differences of the energy).
 #include "correlation/sd/densities/ci_densities.hpp"
 

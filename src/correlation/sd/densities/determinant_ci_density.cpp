@@ -5,7 +5,7 @@
 // S(r, r) the reference's own; each packed slot holds the average over
 // the orderings t <-> u, v <-> w, as the CI engine stores its densities.
 //
-// Tests: tests/decks/ci_k_gradient_differences.py (the CI(K) gradients
+// Tests: tests/decks/correlation/ci_k_gradient_differences.py (the CI(K) gradients
 // against central differences of the energy).
 #include "correlation/sd/densities/determinant_ci_density.hpp"
 

@@ -5,7 +5,7 @@
 // replaces, one ionised kernel per block. The one-hole and the particle
 // parts hold one electron less than the reference in all (trace -1).
 //
-// Tests: tests/decks/cisdi_gradient_differences.py (the state's gradient
+// Tests: tests/decks/correlation/cisdi_gradient_differences.py (the state's gradient
 // against central differences of its energy, 1 and 3 processes).
 #include "correlation/sd/densities/ionised_density.hpp"
 

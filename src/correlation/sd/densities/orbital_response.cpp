@@ -29,7 +29,7 @@
 // columns (zero for |e_q - e_p| <= thr), the response of the canonical
 // orbitals inside the block.
 //
-// Tests: the deck scripts tests/decks/sd_gradient_differences.py and
+// Tests: the deck scripts tests/decks/correlation/sd_gradient_differences.py and
 // usd_gradient_differences.py (gradients against central differences of the
 // energy).
 #include "correlation/sd/densities/orbital_response.hpp"

@@ -11,9 +11,9 @@
 //
 // Tests: the decks tests/decks/correlation/lmp2_* (domains over every
 // orbital give the canonical MP2 energy and gradient, 1 and 3 processes),
-// tests/decks/lmp2_lccd_mp2_dipole_differences.py (the relaxed dipole
+// tests/decks/scf/lmp2_lccd_mp2_dipole_differences.py (the relaxed dipole
 // against field differences of the energy) and
-// tests/decks/local_words_gradient_differences.py (the gradient against
+// tests/decks/scf/local_words_gradient_differences.py (the gradient against
 // differences of the energy, 1 and 3 processes).
 #include "correlation/sd/drivers/local_driver.hpp"
 

@@ -4,7 +4,7 @@
 // the element back. Packed symmetric records hold each off-diagonal
 // element once for two matrix elements, hence the halving.
 //
-// Tests: tests/decks/lccd_mp2_checks.py (the printed derivatives against
+// Tests: tests/decks/correlation/lccd_mp2_checks.py (the printed derivatives against
 // the analytic Lagrangian, density and localisation weights of the driver,
 // 1 and 3 processes).
 #include "correlation/sd/drivers/local_two_space_checks.hpp"

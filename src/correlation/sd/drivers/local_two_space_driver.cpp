@@ -10,10 +10,10 @@
 // exact reverse order.
 //
 // Tests: the decks tests/decks/correlation/lccd_mp2_* (the inner space the
-// whole one gives CCD), tests/decks/lmp2_lccd_mp2_dipole_differences.py
+// whole one gives CCD), tests/decks/scf/lmp2_lccd_mp2_dipole_differences.py
 // (the relaxed dipole against field differences),
-// tests/decks/local_words_gradient_differences.py (the gradient against
-// differences of the energy) and tests/decks/lccd_mp2_checks.py (the four
+// tests/decks/scf/local_words_gradient_differences.py (the gradient against
+// differences of the energy) and tests/decks/correlation/lccd_mp2_checks.py (the four
 // checks against the analytic quantities), 1 and 3 processes.
 #include "correlation/sd/drivers/local_two_space_driver.hpp"
 

@@ -10,7 +10,7 @@
 // with it the occupied rotation's response comes from
 // rpt_potential_response and the HF response runs in the HF orbitals.
 //
-// Tests: the deck scripts tests/decks/pt4_checks.py, pt4_gradient.py.
+// Tests: the deck scripts tests/decks/correlation/pt4_checks.py, pt4_gradient.py.
 #include "correlation/sd/drivers/perturbation_series_driver.hpp"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 // rotates nothing there, Do being invariant) keeps its core-correlated rows
 // out, and its block -K_ic of the energy-weighted density is added after.
 //
-// Tests: the deck script tests/decks/pt4_gradient.py (central differences).
+// Tests: the deck script tests/decks/correlation/pt4_gradient.py (central differences).
 #include "correlation/sd/drivers/perturbation_series_potential.hpp"
 
 #include <cmath>

@@ -11,7 +11,7 @@
 //
 // Tests: the decks tests/decks/correlation/ccsd_* and sd_* (energies and
 // CCSD, CCSD(T) gradients against psi4, 1 to 3 processes) and
-// tests/decks/sd_gradient_differences.py (gradients and relaxed dipoles
+// tests/decks/correlation/sd_gradient_differences.py (gradients and relaxed dipoles
 // against central differences of the energy).
 #include "correlation/sd/drivers/restricted_driver.hpp"
 

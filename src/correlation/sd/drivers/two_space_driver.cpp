@@ -12,9 +12,9 @@
 //
 // Tests: the decks tests/decks/correlation/ccdmp2_* (the second basis equal
 // to the first gives CCD; the first-order energy is MP2 for any split) and
-// tests/decks/ccdmp2_dipole_differences.py (the relaxed dipole against
+// tests/decks/correlation/ccdmp2_dipole_differences.py (the relaxed dipole against
 // field differences of the energy, 1 and 3 processes),
-// tests/decks/ccdmp2_gradient_differences.py (the gradient against
+// tests/decks/correlation/ccdmp2_gradient_differences.py (the gradient against
 // differences of the energy, 1 and 3 processes; with the second basis the
 // first it is the CCD gradient).
 #include "correlation/sd/drivers/two_space_driver.hpp"

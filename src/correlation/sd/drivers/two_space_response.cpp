@@ -19,11 +19,11 @@
 // (v_j^T dSpp v_k) / (x_k - d_j): Wpp gains the terms of those rotations
 // (zero when the dropped directions are exact repeats, which stay repeats).
 //
-// Tests: tests/decks/ccdmp2_dipole_differences.py (the relaxed CCD&MP2
+// Tests: tests/decks/correlation/ccdmp2_dipole_differences.py (the relaxed CCD&MP2
 // dipole against field differences of the energy, 1 and 3 processes) and
-// tests/decks/ccdmp2_gradient_differences.py (the gradient against
+// tests/decks/correlation/ccdmp2_gradient_differences.py (the gradient against
 // differences of the energy, 1 and 3 processes), and
-// tests/decks/ccdmp2_dependent_checks.py (a repeated function of the second
+// tests/decks/correlation/ccdmp2_dependent_checks.py (a repeated function of the second
 // basis changes neither the energy nor the gradient).
 #include "correlation/sd/drivers/two_space_response.hpp"
 

@@ -12,7 +12,7 @@
 // Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4,
 // water with "restrict=0" against the restricted words, 1 and 2 processes,
 // the OH radical's CCSD, CCSD(T) and MP3 gradients against psi4) and
-// tests/decks/usd_gradient_differences.py (gradients against central
+// tests/decks/correlation/usd_gradient_differences.py (gradients against central
 // differences of the energy).
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 

@@ -2,7 +2,7 @@
 // one sequence for the MP4 and the non-canonical series (they differ only
 // in the names of their work records).
 //
-// Tests: the MP4 gradient decks and tests/decks/pt4_checks.py.
+// Tests: the MP4 gradient decks and tests/decks/correlation/pt4_checks.py.
 #include "correlation/sd/methods/fourth_order_quadruples.hpp"
 
 #include "correlation/sd/kernels/kernels.hpp"

@@ -7,7 +7,7 @@
 // canonical orbitals X vanishes and the series is MP4SDTQ. The Fock blocks
 // enter E(3) and E(4)2 only, linearly in G: dE/dX = <T + 2 T22, dG/dX>.
 //
-// Tests: the deck script tests/decks/pt4_checks.py.
+// Tests: the deck script tests/decks/correlation/pt4_checks.py.
 #include "correlation/sd/methods/fourth_order_series.hpp"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 // line and gives no result. CCSD alike over the pair (Z1, Z2)
 // with r_TH_CCSD, E2 = <K|T2>, and the start Z = T / (1 + <T|T>) or -X / D.
 //
-// Tests: tests/decks/sd_gradient_differences.py (the CCD gradient, which is
+// Tests: tests/decks/correlation/sd_gradient_differences.py (the CCD gradient, which is
 // right only with the multipliers, against central differences).
 #include "correlation/sd/methods/multipliers.hpp"
 

@@ -6,7 +6,7 @@
 //
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp and
 // residuals_test.cpp (the products and the multiplier residual), the
-// gradients of tests/decks/sd_gradient_differences.py.
+// gradients of tests/decks/correlation/sd_gradient_differences.py.
 #include "correlation/sd/residuals/excited_state_terms.hpp"
 
 #include "correlation/sd/kernels/kernels.hpp"

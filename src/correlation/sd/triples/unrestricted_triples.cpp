@@ -12,7 +12,7 @@
 // tests/decks/correlation/usd_*_ccsd_t* (psi4 CCSD(T) and CCSD[T] of
 // triplet CH2; water with "restrict=0" against the restricted triples; the
 // OH radical's CCSD(T) gradient against psi4) and
-// tests/decks/usd_gradient_differences.py, 1 and 2 processes.
+// tests/decks/correlation/usd_gradient_differences.py, 1 and 2 processes.
 #include "correlation/sd/triples/unrestricted_triples.hpp"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 // diagonalisation, so that any number of processes gives the same numbers.
 // Tests: tests/decks/model_energies/fmtest_bench* (the closed forms of the
 // start, the exact projector of a block-diagonal F, 1 and 2 processes) and
-// tests/decks/density_bench_rows.py (the other rows).
+// tests/decks/model_energies/density_bench_rows.py (the other rows).
 #include "models/qm/density_models/density_test_driver.hpp"
 
 #include <cmath>

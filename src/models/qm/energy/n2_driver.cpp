@@ -6,7 +6,7 @@
 // from it or kept from the last evaluation, the SCF, and the gradient.
 //
 // Tests: tests/models/qm/energy/n2_restart_mpi_test.cpp (the kept density),
-// tests/decks/model_energies (qm_n2_*), tests/decks/qm_n2_gradient_differences.py.
+// tests/decks/model_energies (qm_n2_*), tests/decks/model_energies/qm_n2_gradient_differences.py.
 #include "models/qm/energy/n2_driver.hpp"
 
 #include <algorithm>

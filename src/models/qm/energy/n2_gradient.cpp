@@ -10,7 +10,7 @@
 // blocks without the multipole part, exchange by the whole blocks.
 //
 // Tests: tests/models/qm/energy/n2_gradient_mpi_test.cpp,
-// tests/decks/qm_n2_gradient_differences.py.
+// tests/decks/model_energies/qm_n2_gradient_differences.py.
 #include "models/qm/energy/n2_gradient.hpp"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 // back-contribution G_c on H01 and on the two-electron part of the
 // coupling. Deff = 2 (P + Pr + P2) is the density of Heff.
 //
-// Tests: tests/decks/qm_n2b_gradient_differences.py (central differences of
+// Tests: tests/decks/model_energies/qm_n2b_gradient_differences.py (central differences of
 // the printed energies and of the energy in a field, on one, two and three
 // processes) and the building blocks in
 // tests/models/qm/energy/n2b_gradient_mpi_test.cpp.

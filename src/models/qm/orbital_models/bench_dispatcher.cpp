@@ -1,7 +1,7 @@
 // The bench dispatcher: "print" p of the control record against the ranges
 // of the test drivers, first match, both bounds inclusive. A selected test
 // needs 0 < No < N; a driver not built yet stops with one line naming it.
-// Tests: tests/decks/model_energies (the FMTEST decks), tests/decks/orbital_bench_rows.py
+// Tests: tests/decks/model_energies (the FMTEST decks), tests/decks/model_energies/orbital_bench_rows.py
 // (the values of "print" that select nothing and every built range).
 #include "models/qm/orbital_models/bench_dispatcher.hpp"
 

@@ -7,7 +7,7 @@
 // then the diagonal halved. The Hessian product differentiates each term
 // along d with the same loops.
 // Tests: tests/models/qm/orbital_models/block_density_functional_test.cpp,
-// tests/decks/orbital_bench_rows.py (print 2100, 2400).
+// tests/decks/model_energies/orbital_bench_rows.py (print 2100, 2400).
 #include "models/qm/orbital_models/block_density_functional.hpp"
 
 #include <array>

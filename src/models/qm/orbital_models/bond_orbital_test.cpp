@@ -1,7 +1,7 @@
 // Bond-orbital test driver. Every process holds the orbital set so the
 // collective products can be entered with the same operands; only the
 // master's copy is meaningful and only the master prints.
-// Tests: tests/decks/orbital_bench_rows.py (print 800-899).
+// Tests: tests/decks/model_energies/orbital_bench_rows.py (print 800-899).
 #include "models/qm/orbital_models/bond_orbital_test.hpp"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // 1/16 in any orbital's norm, the sum at most 1/16 too. At its iteration
 // limit the optimiser says so in one line; the last orbitals stand.
 // Tests: tests/models/qm/orbital_models/hsc_functional_test.cpp,
-// tests/decks/orbital_bench_rows.py (print 400-599).
+// tests/decks/model_energies/orbital_bench_rows.py (print 400-599).
 #include "models/qm/orbital_models/c1_test.hpp"
 
 #include <cmath>

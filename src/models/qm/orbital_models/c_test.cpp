@@ -1,7 +1,7 @@
 // C test driver: the start (perturbed unit matrix or eigenvectors, centres
 // on the atoms of the functions), then checks or optimisation chains of the
 // orbital-centre functional.
-// Tests: tests/decks/orbital_bench_rows.py (print 600-699).
+// Tests: tests/decks/model_energies/orbital_bench_rows.py (print 600-699).
 #include "models/qm/orbital_models/c_test.hpp"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 // says so in one line and the last values stand; a zero curvature along the
 // previous direction ends the run naming the iteration.
 // Tests: tests/models/qm/orbital_models/centre_optimisers_test.cpp,
-// tests/decks/orbital_bench_rows.py (print 600-699).
+// tests/decks/model_energies/orbital_bench_rows.py (print 600-699).
 #include "models/qm/orbital_models/centre_optimisers.hpp"
 
 #include <algorithm>

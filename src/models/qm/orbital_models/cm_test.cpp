@@ -3,7 +3,7 @@
 // form, the occupied form and new occupied-virtual pairs (at most 32 cycles,
 // couplings of at least 1/32). t = 1: grouping, block diagonalisation,
 // occupation and mixing (couplings of at least 1/16) until nothing merges.
-// Tests: tests/decks/orbital_bench_rows.py (print 2000-2002).
+// Tests: tests/decks/model_energies/orbital_bench_rows.py (print 2000-2002).
 #include "models/qm/orbital_models/cm_test.hpp"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // distance window, then by t the classical localisations, the check of the
 // rotation functional or its Newton runs, each reported by orbital energies,
 // coefficients and atomic populations.
-// Tests: tests/decks/orbital_bench_rows.py (print 1200-1203).
+// Tests: tests/decks/model_energies/orbital_bench_rows.py (print 1200-1203).
 #include "models/qm/orbital_models/cz_test.hpp"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // second-order energy (0, 1), rotation passes with localisation and pairwise
 // orthogonalisation (2-7), or first-order iterations with iterative
 // orthonormalisation (8-95). Whole matrices are printed up to 128 functions.
-// Tests: tests/decks/orbital_bench_rows.py (print 900-999).
+// Tests: tests/decks/model_energies/orbital_bench_rows.py (print 900-999).
 #include "models/qm/orbital_models/f_test.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Far-pair density test. Penalty gradient G = 2 C_v^T K C_o with
 // K = F + S(w P_far); multiplier gradient 2 P_far with its first-order change
 // from dC_o = -C_v A, A(a, i) = (C_v^T S(X) C_o)(a, i) / (e_a - e_i).
-// Tests: tests/decks/orbital_bench_rows.py (print 700-702: the checks, the
+// Tests: tests/decks/model_energies/orbital_bench_rows.py (print 700-702: the checks, the
 // far-pair density vanishing at the multiplier optimum), the unit test of
 // the degenerate pair.
 #include "models/qm/orbital_models/far_pair_density.hpp"

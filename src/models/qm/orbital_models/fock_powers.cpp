@@ -1,7 +1,7 @@
 // Masked Fock powers: how far the powers of F, the terms of polynomial
 // density expansions, reach over the molecule when each product is cut back
 // to the atom pairs within the distance d0 (switching over d1).
-// Tests: tests/decks/orbital_bench_rows.py (masked and plain powers against
+// Tests: tests/decks/model_energies/orbital_bench_rows.py (masked and plain powers against
 // products by hand, 1 and 2 processes).
 #include "models/qm/orbital_models/fock_powers.hpp"
 

@@ -5,7 +5,7 @@
 //   dE/dC = -(U C + C U) - a (T C + C T),  dE/dU = T,  dE/dmu = n_e.
 // Products are collective packed N x N products; scatter, gather, sums and
 // printing are the master's.
-// Tests: tests/decks/orbital_bench_rows.py (the check: every gradient element
+// Tests: tests/decks/model_energies/orbital_bench_rows.py (the check: every gradient element
 // and Hessian column against central differences; the optimisation).
 #include "models/qm/orbital_models/lagrangian_density.hpp"
 

@@ -4,7 +4,7 @@
 // shared atoms by the eigenvalues of S S^T, S = A_k^T A_i, the squared
 // cosines of their principal angles.
 // Tests: tests/models/qm/orbital_models/local_domains_test.cpp,
-// tests/decks/orbital_bench_rows.py (equal domains: cosines 1).
+// tests/decks/model_energies/orbital_bench_rows.py (equal domains: cosines 1).
 #include "models/qm/orbital_models/local_domains.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // the orbitals whose membership row equals that of its first orbital; mixing
 // takes candidates by decreasing |c_j^T F c_i| and merges disjoint pairs.
 // Tests: tests/models/qm/orbital_models/orbital_blocks_test.cpp,
-// tests/decks/orbital_bench_rows.py (print 2001).
+// tests/decks/model_energies/orbital_bench_rows.py (print 2001).
 #include "models/qm/orbital_models/orbital_blocks.hpp"
 
 #include <cmath>

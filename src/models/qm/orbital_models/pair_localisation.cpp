@@ -5,7 +5,7 @@
 //   W2 = C^T g2 + dC^T g1 / 2 - (C^T g1) Delta / 2,  Hd = W2 - W2^T,
 // g1 the coefficient gradient, g2 its change along dC: the symmetric part of
 // the derivative of the angle gradient.
-// Tests: tests/decks/orbital_bench_rows.py (print 1201: the central
+// Tests: tests/decks/model_energies/orbital_bench_rows.py (print 1201: the central
 // differences of the gradient and Hessian; 1202, 1203: the optimisers).
 #include "models/qm/orbital_models/pair_localisation.hpp"
 

@@ -8,7 +8,7 @@
 // McWeeny-purified matrix plus wQ times the idempotency error.
 // Tests: tests/models/qm/orbital_models/purification_test.cpp (the exact
 // projector without a mask, the diagonal-block identity),
-// tests/decks/orbital_bench_rows.py (the modes of the D test).
+// tests/decks/model_energies/orbital_bench_rows.py (the modes of the D test).
 #include "models/qm/orbital_models/purification_test.hpp"
 
 #include <algorithm>

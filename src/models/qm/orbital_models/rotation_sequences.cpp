@@ -7,7 +7,7 @@
 // most 1/4).
 // Tests: tests/models/qm/orbital_models/rotation_sequences_test.cpp (the
 // gradient against central differences for the three forms),
-// tests/decks/orbital_bench_rows.py (print 2000).
+// tests/decks/model_energies/orbital_bench_rows.py (print 2000).
 #include "models/qm/orbital_models/rotation_sequences.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // continuous by taking the orbitals with the largest weight in the previous
 // occupied space.
 // Tests: tests/models/qm/orbital_models/sparse_orbitals_test.cpp (the
-// response against differences of densities), tests/decks/orbital_bench_rows.py.
+// response against differences of densities), tests/decks/model_energies/orbital_bench_rows.py.
 #include "models/qm/orbital_models/sparse_orbitals.hpp"
 
 #include <algorithm>

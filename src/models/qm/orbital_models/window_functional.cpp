@@ -6,7 +6,7 @@
 // the Hessian product carries every line with its derivative along V.
 // An orbital whose windowed part vanishes ends the run naming it.
 // Tests: tests/models/qm/orbital_models/window_functional_test.cpp,
-// tests/decks/orbital_bench_rows.py (print 300).
+// tests/decks/model_energies/orbital_bench_rows.py (print 300).
 #include "models/qm/orbital_models/window_functional.hpp"
 
 #include <cmath>
