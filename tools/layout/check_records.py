@@ -90,6 +90,14 @@ def parameter_name(text):
     return words[-1] if len(words) >= 2 and NAME_TYPE.search(text) else None
 
 
+def parameter_struct(text, carriers):
+    """(struct, name) of a parameter whose type is a struct with members that hold record names
+    (`const PotentialRecords& r`), else None."""
+    words = re.findall(r"\w+", text.split("=", 1)[0])
+    kind = next((w for w in words[:-1] if w in carriers), None)
+    return (kind, words[-1]) if kind and len(words) >= 2 and not NAME_TYPE.search(text) else None
+
+
 def read_sources(src):
     files = {}
     for root, _, names in os.walk(src):
@@ -101,8 +109,14 @@ def read_sources(src):
     return files
 
 
-def definitions(text):
-    """(name, parameter names, body span) of each function or lambda defined in text."""
+def definitions(text, carriers=None):
+    """(name, parameter names, {position: (struct, name)} of the struct parameters that carry
+    names, body span) of each function or lambda defined in text."""
+    carriers = carriers or {}
+
+    def structs_of(spans):
+        return {k: s for k, s in enumerate(parameter_struct(text[a:b], carriers) for a, b in spans) if s}
+
     for m in CALL.finditer(text):
         name = m.group(1)
         if name in KEYWORDS:
@@ -111,12 +125,12 @@ def definitions(text):
         body = AFTER_DEF.match(text, end)
         if not body:
             continue
-        yield name, [parameter_name(text[a:b]) for a, b in spans], body.end() - 1
+        yield name, [parameter_name(text[a:b]) for a, b in spans], structs_of(spans), body.end() - 1
     for m in LAMBDA.finditer(text):
         spans, end = arguments(text, m.end() - 1)
         body = AFTER_DEF.match(text, end)
         if body:
-            yield m.group(1), [parameter_name(text[a:b]) for a, b in spans], body.end() - 1
+            yield m.group(1), [parameter_name(text[a:b]) for a, b in spans], structs_of(spans), body.end() - 1
 
 
 def body_end(text, brace):
@@ -148,34 +162,103 @@ def declared_routines(files):
     return set(re.findall(r"(\w+)\s*\(", headers))
 
 
-def file_definitions(path, text, declared):
+def file_definitions(path, text, declared, carriers=None, makers=frozenset()):
     """(name, parameter names, calls in the body, scope, path) of each routine defined in one
-    file that takes a name parameter; scope None is every file, the path is that file only."""
+    file that takes a name parameter or a struct of names; scope None is every file, the path
+    is that file only. A call's arguments are (sources, {member: sources}): the positions an
+    argument is made from, and for a struct handed on whole (a struct parameter, or a local
+    braced from names) those of each of its members; a position (k, m) is member m of the
+    struct parameter k."""
+    carriers = carriers_seen(path, text, carriers or {})
     defs = []
     hidden = [(m.end() - 1, body_end(text, m.end() - 1)) for m in re.finditer(r"\bnamespace\s*\{", text)]
-    for name, params, brace in definitions(text):
-        if name in STORE or not any(params):
+    for name, params, carried, brace in definitions(text, carriers):
+        if name in STORE or not (any(params) or carried):
             continue
         line = text[text.rfind("\n", 0, brace) + 1:brace]
         local = path.endswith((".cpp", ".cc")) and (
             name not in declared or any(a < brace < b for a, b in hidden) or re.search(r"\bstatic\b", line))
         end = body_end(text, brace)
-        locals_ = local_sources(text, brace, end, [p for p in params if p])
-        inner = [(callee, [argument_sources(text[a:b], params, locals_) for a, b in spans])
+        fields = {(p, m): (k, m) for k, (s, p) in carried.items() for m in carriers[s][1]}
+        locals_ = local_sources(text, brace, end, params, fields, makers)
+        whole = {p: {m: {(k, m)} for m in carriers[s][1]} for k, (s, p) in carried.items()}
+        whole.update(braced_locals(text, brace, end, params, locals_, fields, carriers, makers))
+        inner = [(callee, [(argument_sources(text[a:b], params, locals_, fields, makers), whole.get(text[a:b].strip(), {}))
+                           for a, b in spans])
                  for callee, _, spans in calls(text, brace, end) if callee != name]
         defs.append((name, params, inner, path if local else None, path))
     return defs
+
+
+def braced_locals(text, lo, hi, params, locals_, fields, carriers, makers):
+    """Local struct -> {member: sources} of the locals of text[lo:hi] braced in place from names
+    (`const PotentialRecords r{Da, Db, ...}`): each member from its argument."""
+    found = {}
+    words = set(WORD.findall(text, lo, hi))
+    present = [s for s in carriers if s in words]
+    if not present:
+        return found
+    braced = re.compile(r"\b(%s)\s+(?:const\s+)?(\w+)\s*=?\s*\{" % "|".join(map(re.escape, present)))
+    for m in braced.finditer(text, lo, hi):
+        spans, _ = arguments(text, m.end() - 1)
+        if spans and text[spans[0][0]:spans[0][1]].lstrip().startswith("."):
+            continue  # designated members: not by position
+        order = carriers[m.group(1)][0]
+        found[m.group(2)] = {order[k]: argument_sources(text[a:b], params, locals_, fields, makers)
+                             for k, (a, b) in enumerate(spans) if k < len(order) and order[k] in carriers[m.group(1)][1]}
+    return found
 
 
 WORD = re.compile(r"[A-Za-z_]\w*")
 LOCAL = re.compile(r"(?<![\w.>])(\w+)\s*(?:=(?!=)|\((?=[^;]*\)\s*;)|\{)")
 
 
-def argument_sources(arg, params, locals_):
+STRINGS = {"string", "string_view", "c_str", "data", "str", "append", "substr"}
+
+
+def made_of(expr, makers):
+    """expr without the arguments of the calls that make no name (`record_list(word, p)` holds
+    rows chosen by the word, not the word): only string forming and the name builders (makers)
+    pass their arguments on."""
+    if "(" not in expr:
+        return expr
+    out, k = [], 0
+    for m in CALL.finditer(expr):
+        if m.start() < k or m.group(1) in STRINGS or m.group(1) in makers or m.group(1) in KEYWORDS:
+            continue
+        _, end = arguments(expr, m.end() - 1)
+        out.append(expr[k:m.end()])
+        k = max(end - 1, m.end())
+    out.append(expr[k:])
+    return "".join(out)
+
+
+def chosen(expr):
+    """The branches of a choice `c ? a : b` at the top level of expr (its condition names no
+    record: `is(word, "MP3") ? kG : kY` is made of kG and kY), else expr."""
+    if "?" not in expr:
+        return expr
+    depth = 0
+    for k, c in enumerate(expr):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "?" and depth == 0:
+            return expr[k + 1:]
+    return expr
+
+
+FIELD = re.compile(r"\b(\w+)\s*(?:\.|->)\s*(\w+)")
+
+
+def argument_sources(arg, params, locals_, fields=None, makers=frozenset()):
     """Positions of the parameters an argument is made from: the parameter itself, an
-    expression with it (`std::string(p) + "x"`), or a local made from it."""
-    words = set(WORD.findall(LITERAL.sub(" ", arg)))
-    got = set()
+    expression with it (`std::string(p) + "x"`), a member of a struct parameter (`r.Da`),
+    or a local made from it."""
+    expr = made_of(chosen(LITERAL.sub(" ", arg)), makers)
+    words = set(WORD.findall(expr))
+    got = {fields[f] for f in FIELD.findall(expr) if f in fields} if fields else set()
     for w in words:
         if w in params:
             got.add(params.index(w))
@@ -183,16 +266,16 @@ def argument_sources(arg, params, locals_):
     return got
 
 
-def local_sources(text, lo, hi, params):
+def local_sources(text, lo, hi, params, fields=None, makers=frozenset()):
     """Local name -> positions of the parameters its initialiser is made from (in order)."""
     found = {}
     for m in LOCAL.finditer(text, lo, hi):
         if m.group(1) in KEYWORDS:
             continue
         stop = text.find(";", m.end(), hi)
-        init = LITERAL.sub(" ", text[m.end():stop if stop >= 0 else hi])
+        init = made_of(chosen(LITERAL.sub(" ", text[m.end():stop if stop >= 0 else hi])), makers)
         words = set(WORD.findall(init))
-        got = set()
+        got = {fields[f] for f in FIELD.findall(init) if f in fields} if fields else set()
         for w in words:
             if w in params:
                 got.add(params.index(w))
@@ -205,7 +288,39 @@ def local_sources(text, lo, hi, params):
 def routine_definitions(files):
     """Path -> file_definitions of each file (the costly part of the check, one pass)."""
     declared = declared_routines(files)
-    return {path: file_definitions(path, text, declared) for path, text in files.items()}
+    carriers, makers = name_context(files)
+    return {path: file_definitions(path, text, declared, carriers, makers) for path, text in files.items()}
+
+
+def name_context(files):
+    """(name_carriers, the name builders: the routines the records headers define)."""
+    makers = {d[0] for p in name_headers(files) for d in definitions(files[p])}
+    return name_carriers(files), frozenset(makers)
+
+
+def name_carriers(files):
+    """Struct name -> [(its file, its members in order, those that can hold a record name)] of
+    the structs outside the records headers with such a member (a records header's structs are
+    labels)."""
+    lists = name_headers(files)
+    found = {}
+    for (name, path), (_, members) in sorted(structs(files).items(), key=lambda x: (x[0][1], x[0][0])):
+        if path not in lists and any(t for _, t, _ in members):
+            found.setdefault(name, []).append((path, [m for m, _, _ in members], {m for m, t, _ in members if t}))
+    return found
+
+
+def carriers_seen(path, text, carriers):
+    """name_carriers as seen from one file: of the structs of one name, the file's own, else
+    the one of a header it includes, else the first."""
+    seen = {}
+    for name, variants in carriers.items():
+        if len(variants) == 1:
+            seen[name] = variants[0][1:]
+            continue
+        own = [v for v in variants if v[0] == path] or [v for v in variants if '"%s"' % v[0] in text] or variants
+        seen[name] = own[0][1:]
+    return seen
 
 
 def name_headers(files):
@@ -239,8 +354,12 @@ def known_routines(definitions_by_path, headers=None):
         for name, params, inner, scope, path in defs:
             for callee, args in inner:
                 for k in positions(callee, path):
-                    for i in (args[k] if k < len(args) else ()):
-                        if not params[i]:
+                    if isinstance(k, tuple):  # a member of a struct the callee takes
+                        got = args[k[0]][1].get(k[1], ()) if k[0] < len(args) else ()
+                    else:
+                        got = args[k][0] if k < len(args) else ()
+                    for i in got:
+                        if isinstance(i, int) and not params[i]:
                             continue
                         have = known.setdefault(name, {}).setdefault(scope, set())
                         if i not in have:
@@ -271,7 +390,7 @@ def name_arguments(path, text, known):
         if not scopes:
             continue
         names = scopes.get(None, set()) | scopes.get(path, set())
-        slots += [(spans[k], callee) for k in sorted(names) if k < len(spans)]
+        slots += [(spans[k], callee) for k in sorted(n for n in names if isinstance(n, int)) if k < len(spans)]
         others += [span for k, span in enumerate(spans) if k not in names]
     return slots, others
 
@@ -281,7 +400,8 @@ MEMBER = re.compile(r"^\s*(?:(?:static|inline|constexpr|mutable)\s+)*([\w:<>,\s*
 
 
 def structs(files):
-    """Struct name -> (path, [(member, is a name type, default span or None)]) in member order."""
+    """(struct name, path) -> (path, [(member, is a name type, default span or None)]) in member
+    order; structs of one name in several files are kept apart (a file's own hides none of the others)."""
     found = {}
     for path, text in files.items():
         for m in STRUCT.finditer(text):
@@ -299,18 +419,52 @@ def structs(files):
                         if "(" in text[start:t.start()] or re.match(r"\s*(?:struct|class|enum|union)\b", text[start:]):
                             start = t.end()
                 elif c == ";" and depth == 0:
-                    stmt = text[start:t.start()]
-                    member = MEMBER.match(stmt)
-                    head = stmt.split("=", 1)[0].split("{", 1)[0]
-                    if member and "(" not in head and not re.match(r"\s*(?:using|typedef|friend|public|private|protected|static_assert)\b", stmt):
-                        after = start + member.end(3 if member.group(3) else 2)
-                        rest = text[after:t.start()]
-                        default = (after, t.start()) if rest.strip() else None
-                        members.append((member.group(2), bool(NAME_TYPE.search(member.group(1))), default))
+                    members += statement_members(text, start, t.start())
                     start = t.end()
-            found.setdefault(m.group(1), (path, members))
+            found.setdefault((m.group(1), path), (path, members))
     return found
 
+
+
+DECLARATOR = re.compile(r"\s*[*&\s]*(\w+)\s*(\[[^\]]*\])?\s*(=|\{|$)", re.S)
+
+
+def statement_members(text, lo, hi):
+    """[(member, is a name type, default span or None)] of the member declaration text[lo:hi],
+    one for each of its declarators (`const char *C, *e = "x";` declares two of one type)."""
+    stmt = text[lo:hi]
+    member = MEMBER.match(stmt)
+    head = stmt.split("=", 1)[0].split("{", 1)[0]
+    if not member or "(" in head or re.match(r"\s*(?:using|typedef|friend|public|private|protected|static_assert)\b", stmt):
+        return []
+    # the declarators: split at the commas outside brackets (a template's arguments included)
+    cuts, depth = [], 0
+    for k, c in enumerate(stmt):
+        if c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        elif c == "," and depth == 0:
+            cuts.append(k)
+    first = MEMBER.match(stmt[:cuts[0]]) if cuts else member
+    if not first:
+        return []
+    kind = first.group(1)
+    named = bool(NAME_TYPE.search(kind))
+    pieces = [(0, cuts[0] if cuts else len(stmt), first)]
+    for a, b in zip(cuts, cuts[1:] + [len(stmt)]):
+        d = DECLARATOR.match(stmt, a + 1, b)
+        if not d:
+            return [(member.group(2), named, None)]
+        pieces.append((a + 1, b, d))
+    out = []
+    for a, b, m in pieces:
+        name_group = 2 if m is first else 1
+        bracket = m.group(name_group + 1)
+        after = lo + m.end(name_group + 1 if bracket else name_group)
+        default = (after, lo + b) if text[after:lo + b].strip() else None
+        out.append((m.group(name_group), named, default))
+    return out
 
 
 def visible(path, owner):
@@ -319,24 +473,29 @@ def visible(path, owner):
 
 
 def name_members(files, types, slots):
-    """(struct, member) pairs that name records: `x.m` or `x->m` in a record-name argument
-    with x declared of that struct in the same file."""
+    """(struct, its file, member) that name records: `x.m` or `x->m` in a record-name argument
+    with x declared of that struct in the same file, or a range-for variable over such a table
+    (`for (const auto& x : rows)`, rows declared of the struct)."""
     by_member = {}
-    for name, (owner, members) in types.items():
+    for (name, _), (owner, members) in types.items():
         for x, t, _ in members:
             if t:
                 by_member.setdefault(x, []).append((name, owner))
-    pairs, seen = {}, set()
+    pairs, seen = {}, {}
     for path, text in files.items():
         for (a, b), callee in slots.get(path, []):
             for m in MEMBER_USE.finditer(text, a, b):
                 base, member = m.group(1), m.group(2)
                 for name, owner in by_member.get(member, ()):
-                    if (name, member) in pairs or (path, name, base) in seen or not visible(path, owner):
+                    if (name, owner, member) in pairs or not visible(path, owner):
                         continue
-                    seen.add((path, name, base))
-                    if re.search(r"\b%s\b[^;(){}=]*\b%s\b" % (re.escape(name), re.escape(base)), text):
-                        pairs[(name, member)] = callee
+                    key = (path, name, owner, base)
+                    if key not in seen:  # whether base is declared of that struct, asked once
+                        bases = [base] + re.findall(r"\bfor\s*\([^;:()]*\b%s\s*:\s*(\w+)" % re.escape(base), text)
+                        seen[key] = any(re.search(r"\b%s\b[^;(){}=]*\b%s\b" % (re.escape(name), re.escape(b)), text)
+                                        for b in bases)
+                    if seen[key]:
+                        pairs[(name, owner, member)] = callee
     return pairs
 
 
@@ -468,9 +627,9 @@ def literal_names(files, known, skip=()):
     types = structs(files)
     members = name_members(scanned, types, slots)
     index = {}
-    for (name, member), callee in members.items():
-        _, fields = types[name]
-        index.setdefault(name, []).append(([x for x, _, _ in fields].index(member), member, callee))
+    for (name, owner, member), callee in members.items():
+        _, fields = types[(name, owner)]
+        index.setdefault((name, owner), []).append(([x for x, _, _ in fields].index(member), member, callee))
 
     def line(text, at):
         return text.count("\n", 0, at) + 1
@@ -488,8 +647,8 @@ def literal_names(files, known, skip=()):
         # struct members that name records: defaults, assignments, places in initialisers
         places = []
         words = set(WORD.findall(text))
-        for name, fields in index.items():
-            owner, decl = types[name]
+        for (name, owner), fields in index.items():
+            _, decl = types[(name, owner)]
             if not visible(path, owner) or name not in words:
                 continue
             braces = initialisers(text, name)
@@ -510,7 +669,7 @@ def literal_names(files, known, skip=()):
                             hits.append((lit.start(), lit.group(0), what))
         # tables of literals named in a record-name argument or a member's place
         reached = [((a, b), "a call of " + callee) for (a, b), callee in slots[path]] + places
-        for var, spans, (lo, hi) in tables(text, types) if reached else ():
+        for var, spans, (lo, hi) in tables(text, {n for n, _ in types}) if reached else ():
             word = re.compile(r"\b%s\b" % re.escape(var))
             via = next((what for (a, b), what in reached if lo <= a < hi and word.search(text, a, b)), None)
             if via:

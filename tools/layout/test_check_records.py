@@ -30,6 +30,7 @@ class RecordCheck(unittest.TestCase):
         cls.files = check_records.read_sources(os.path.join(TOP, "src"))
         cls.declared = check_records.declared_routines(cls.files)
         cls.definitions = check_records.routine_definitions(cls.files)
+        cls.context = check_records.name_context(cls.files)
         cls.pending = check_records.pending(TOP)
         cls.headers = check_records.name_headers(cls.files)
         cls.known = check_records.known_routines(cls.definitions, cls.headers)
@@ -50,7 +51,7 @@ class RecordCheck(unittest.TestCase):
         files = dict(self.files)
         files[path] = check_records.blank_comments("\n".join(lines))
         definitions = dict(self.definitions)
-        definitions[path] = check_records.file_definitions(path, files[path], self.declared)
+        definitions[path] = check_records.file_definitions(path, files[path], self.declared, *self.context)
         known = check_records.known_routines(definitions, self.headers)
         skip = list(self.pending) + list(skip)
         # With the routines unchanged only the planted file's findings can differ from the
@@ -220,6 +221,31 @@ class RecordCheck(unittest.TestCase):
             ('void f() { for (const char* r : {"x", "y"}) print(r); }\nvoid g(const char* r) { disk_free(r); }\n', 0, None),
             ('void f() {\n  const char* r = lookup("key");\n  disk_free(r);\n}\n', 0, None),
             ('constexpr char kLocal[] = "loc.X";\nvoid f() { disk_free(kLocal); }\n', 0, None),
+            # members declared several to a line, each in its place of the initialiser
+            ('struct Spin {\n  const char *C, *e, *Y;\n  int o, nv;\n};\nvoid f(const Spin& s) { disk_write(s.Y, 0, p, 8); }\n'
+             'void g() {\n  const Spin a{kC, kE, "ri.Ya", 1, 2};\n}\n', 1,
+             'f.cpp:7: record name "ri.Ya" written as a literal in Spin::Y, which reaches a call of disk_write'),
+            ('struct Spin {\n  const char *C, *e, *Y;\n};\nvoid f(const Spin& s) { disk_write(s.Y, 0, p, 8); }\n'
+             'void g() {\n  const Spin a{kC, "a title", kY};\n}\n', 0, None),
+            # rows read through a range-for with auto, and through a pointer
+            ('struct Row {\n  const char* title;\n  const char* rec;\n};\nconst Row kRows[] = {{"t", kA}, {"u", "Fc"}};\n'
+             'void f() { for (const auto& w : kRows) disk_free(w.rec); }\n', 1,
+             'f.cpp:5: record name "Fc" written as a literal in Row::rec, which reaches a call of disk_free'),
+            ('struct Row {\n  const char* title;\n  const char* rec;\n};\nconst Row kRows[] = {{"t", "Fd"}};\n'
+             'void f(const Row* w) { disk_free(w->rec); }\n', 1, 'record name "Fd" written as a literal in Row::rec'),
+            # names handed on in a struct to a callee that reads its members
+            ('struct Recs {\n  const char *Da, *Ha;\n};\nvoid use(const Recs& r) {\n  const char* h = r.Ha;\n  disk_alloc(h, 8);\n}\n'
+             'void wrap(const char* Da, const char* Ha) {\n  const Recs r{Da, Ha};\n  use(r);\n}\n'
+             'void f() { wrap(kDa, "itHa"); }\n', 1,
+             'f.cpp:12: record name "itHa" written as a literal in a call of wrap'),
+            ('struct Recs {\n  const char *Da, *title;\n};\nvoid use(const Recs& r) { disk_alloc(r.Da, 8); print(r.title); }\n'
+             'void wrap(const char* Da, const char* title) {\n  const Recs r{Da, title};\n  use(r);\n}\n'
+             'void f() { wrap(kDa, "a title"); }\n', 0, None),
+            # a choice's condition and the arguments of a call that makes no name are no sources
+            ('void g(const char* word) {\n  const char* r = is(word, "MP3") ? kG : kY;\n  disk_free(r);\n}\nvoid f() { g("MP3"); }\n',
+             0, None),
+            ('void g(const char* word) {\n  const auto rows = rows_of(word);\n  disk_free(rows.front());\n}\nvoid f() { g("CCSD"); }\n',
+             0, None),
         ]
         for text, want, message in cases:
             with self.subTest(text=text), tempfile.TemporaryDirectory() as tmp:

@@ -54,6 +54,16 @@ inline constexpr const char* kItXa = "itXa";  // named in fitted_energy.cpp, hf_
 inline constexpr const char* kItXb = "itXb";  // named in fitted_energy.cpp, hf_energy.cpp
 inline constexpr const char* kItYa = "itYa";  // named in fitted_energy.cpp, hf_energy.cpp
 inline constexpr const char* kItYb = "itYb";  // named in fitted_energy.cpp, hf_energy.cpp
+// The rest of the correlation-potential ladder's work records (itVcHF):
+// the model Hamiltonians, the reference orbitals, the orbital gradient and
+// the trial and product vectors of its response solver.
+inline constexpr const char* kItHa = "itHa";
+inline constexpr const char* kItHb = "itHb";
+inline constexpr const char* kItC0a = "itC0a";
+inline constexpr const char* kItC0b = "itC0b";
+inline constexpr const char* kItG = "itG";
+inline constexpr const char* kItX = "itX";
+inline constexpr const char* kItY = "itY";
 inline constexpr const char* kNCov = "n_cov";  // written in hf_energy.cpp
 inline constexpr const char* kNO1 = "n_o1";  // written in hf_energy.cpp
 // written in input_theory.cpp; read in fragment_guess.cpp, orbital_guess.cpp; named in input_groups.cpp, input_scf.cpp,

@@ -430,9 +430,9 @@ void potential_ladder(const HfRun& r) {
     const double x = std::ldexp(1.0, 2 * k);
     const bool last = 2.0 * x > d.wv;
     itVcHF(hf::kH, r.integrals, hf::kDa, hf::kDb, hf::kCa, hf::kCb, r.enn, last ? d.wv : x, r.threshold, hf::kEa,
-           hf::kEb, hf::kItDa, hf::kItDb, hf::kItFa, hf::kItFb, hf::kItVa, hf::kItVb, hf::kItUa, hf::kItUb, "itHa",
-           "itHb", hf::kItXa, hf::kItXb, hf::kItYa, hf::kItYb, "itC0a", "itC0b", "itG", "itX", "itY", d.na, d.nb, d.n,
-           d.restricted, r.level == -5 ? 1 : 0, d.iterations, 25);
+           hf::kEb, hf::kItDa, hf::kItDb, hf::kItFa, hf::kItFb, hf::kItVa, hf::kItVb, hf::kItUa, hf::kItUb, hf::kItHa,
+           hf::kItHb, hf::kItXa, hf::kItXb, hf::kItYa, hf::kItYb, hf::kItC0a, hf::kItC0b, hf::kItG, hf::kItX, hf::kItY,
+           d.na, d.nb, d.n, d.restricted, r.level == -5 ? 1 : 0, d.iterations, 25);
     if (last) break;
     ++k;
   }

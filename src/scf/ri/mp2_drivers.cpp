@@ -380,11 +380,13 @@ std::vector<Spin> spins_of(const Run& r, const char* Ca, const char* Cb, const c
                            const char* Da, const char* Db, const char* halfA, const char* halfB, int oa, int ob) {
   const int na = r.nc + oa, nb = r.nc + ob;
   std::vector<Spin> s;
-  s.push_back(Spin{Ca, ea, halfA, "ri.Rmaa", "ri.Rmva", "ri.Pmva", "ri.Qmva", "ri.Pmna", "ri.Da", "ri.Wa", "ri.pa",
-                   "ri.Ya", "ri.D0a", "ri.Fna", "ri.Dna", Da, "ri.Kmna", na, r.N - na, 0});
+  s.push_back(Spin{Ca, ea, halfA, fit::kMp2Rmaa, fit::kDftRmva, fit::kDftPmva, fit::kDftQmva, fit::kDftPmna,
+                   fit::kMp2Da, fit::kMp2Wa, fit::kDftPa, fit::kMp2Ya, fit::kMp2D0a, fit::kMp2Fna, fit::kMp2Dna, Da,
+                   fit::kMp2Kmna, na, r.N - na, 0});
   if (r.restricted == 0)
-    s.push_back(Spin{Cb, eb, halfB, "ri.Rmbb", "ri.Rmvb", "ri.Pmvb", "ri.Qmvb", "ri.Pmnb", "ri.Db", "ri.Wb", "ri.pb",
-                     "ri.Yb", "ri.D0b", "ri.Fnb", "ri.Dnb", Db, "ri.Kmnb", nb, r.N - nb, int64_t{na} * (r.N - na)});
+    s.push_back(Spin{Cb, eb, halfB, fit::kMp2Rmbb, fit::kDftRmvb, fit::kDftPmvb, fit::kDftQmvb, fit::kDftPmnb,
+                     fit::kMp2Db, fit::kMp2Wb, fit::kDftPb, fit::kMp2Yb, fit::kMp2D0b, fit::kMp2Fnb, fit::kMp2Dnb, Db,
+                     fit::kMp2Kmnb, nb, r.N - nb, int64_t{na} * (r.N - na)});
   return s;
 }
 
@@ -433,7 +435,7 @@ double EriMP2(const char* molecule, const char* basis, const char* fit, const ch
   r.s.cut = cut;
   r.s.four = four;
   r.stored_print = false;
-  return run_mp2(r, spins_of(r, Ca, Cb, ea, eb, Da, Db, "VmnoA", "VmnoB", oa, ob));
+  return run_mp2(r, spins_of(r, Ca, Cb, ea, eb, Da, Db, fit::kHalfA, fit::kHalfB, oa, ob));
 }
 
 double EMP2aI(const char* index, const char* values, const char* metric, const char* PMM, const char* Ca,
@@ -445,7 +447,7 @@ double EMP2aI(const char* index, const char* values, const char* metric, const c
   r.s.index = index;
   r.s.values = values;
   r.stored_print = true;
-  return run_mp2(r, spins_of(r, Ca, Cb, ea, eb, Da, Db, "ri.Rmna", "ri.Rmnb", oa, ob));
+  return run_mp2(r, spins_of(r, Ca, Cb, ea, eb, Da, Db, fit::kDftRmna, fit::kDftRmnb, oa, ob));
 }
 
 }  // namespace qv

@@ -45,8 +45,8 @@ inline constexpr const char* kHalfDensityA = "PmnoA";
 inline constexpr const char* kHalfDensityB = "PmnoB";
 // Work records of the CIS start data (created and freed within one call).
 inline constexpr const char* kCisDiagonal = "itE0";  // v (master): orbital-energy differences
-inline constexpr const char* kCisTrial = "itX";      // B v (master): start vectors
-inline constexpr const char* kCisProducts = "itY";   // B v (master)
+inline constexpr const char* kCisTrial = hf::kItX;      // B v (master): start vectors
+inline constexpr const char* kCisProducts = hf::kItY;   // B v (master)
 inline constexpr const char* kCisHalfA = "Vman";     // per process: (f | nu i), active alpha
 inline constexpr const char* kCisHalfB = "Vmbn";
 inline constexpr const char* kCisOccA = "Vmaa";      // per process: (f | j i), active alpha
@@ -104,15 +104,15 @@ inline constexpr const char* kLadderUa = hf::kItUa;
 inline constexpr const char* kLadderUb = hf::kItUb;
 inline constexpr const char* kLadderDa = hf::kItDa;
 inline constexpr const char* kLadderDb = hf::kItDb;
-inline constexpr const char* kLadderHa = "itHa";
-inline constexpr const char* kLadderHb = "itHb";
+inline constexpr const char* kLadderHa = hf::kItHa;
+inline constexpr const char* kLadderHb = hf::kItHb;
 inline constexpr const char* kLadderXa = hf::kItXa;
 inline constexpr const char* kLadderXb = hf::kItXb;
 inline constexpr const char* kLadderYa = hf::kItYa;
 inline constexpr const char* kLadderYb = hf::kItYb;
-inline constexpr const char* kLadderC0a = "itC0a";
-inline constexpr const char* kLadderC0b = "itC0b";
-inline constexpr const char* kLadderG = "itG";
+inline constexpr const char* kLadderC0a = hf::kItC0a;
+inline constexpr const char* kLadderC0b = hf::kItC0b;
+inline constexpr const char* kLadderG = hf::kItG;
 inline constexpr const char* kLadderX = kCisTrial;
 inline constexpr const char* kLadderY = kCisProducts;
 
@@ -170,5 +170,11 @@ inline constexpr const char* kMp2Fna = "ri.Fna";
 inline constexpr const char* kMp2Fnb = "ri.Fnb";
 inline constexpr const char* kMp2Dna = "ri.Dna";
 inline constexpr const char* kMp2Dnb = "ri.Dnb";
+// The (m|ij) blocks of the occupied orbitals of one spin (per process), and
+// the exchange's SCF-orbital half kept over the response equations.
+inline constexpr const char* kMp2Rmaa = "ri.Rmaa";
+inline constexpr const char* kMp2Rmbb = "ri.Rmbb";
+inline constexpr const char* kMp2Kmna = "ri.Kmna";
+inline constexpr const char* kMp2Kmnb = "ri.Kmnb";
 
 }  // namespace qv::fit

@@ -25,6 +25,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 
@@ -85,7 +86,7 @@ struct Work {
   const char *G, *X, *Y, *Z;
 };
 constexpr Work kLocalWork{kG, kX, kY, kZ};
-constexpr Work kFullWork{"ci.Gvvoo_tmp", "ci.Xvvoo_tmp", "ci.Yvvoo_tmp", "ci.Zvvoo_tmp"};
+constexpr Work kFullWork{sd_rec::kGvvooTmp, sd_rec::kXvvooTmp, sd_rec::kYvvooTmp, sd_rec::kZvvooTmp};
 
 // The iteration of both entry points; pairs null: the full doubles space.
 // Eref, E null: no energy written. Returns whether it converged.
