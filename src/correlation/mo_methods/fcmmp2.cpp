@@ -4,8 +4,8 @@
 // gradient and Hessian in the coefficients are the traces of the matrix
 // gradient and of the Hessian columns (r_FMMP2_gx) with the directions.
 // A step that raises the fit is taken back and made again from the kept
-// point with half the radius (doubled again, up to its start, after a step
-// that lowers it): a shift of the occupied levels towards the virtual ones
+// point within half its length (the radius doubled again, up to its start,
+// after a step that lowers it): a shift of the occupied levels towards the virtual ones
 // drives T(H) through a pole, past which the fit would settle far above its
 // value at H = F. "iteration" lines print the fit at the kept point.
 // Tests: tests/correlation/mo_methods/perturbation_test.cpp (at the end the
@@ -88,7 +88,7 @@ void r_FcMMP2(const char* Foo, const char* Fvv, const char* Voo, const char* Vvv
     r_FMMP2_g(R, Tref, fo, fv, Hoo, Hvv, Goo, Gvv, &f, No, Nv);
     if (it > 0 && !(f <= kept)) {
       // g, the Hessian's eigenvectors C, h and gc stay those of the kept point.
-      radius *= 0.5;
+      radius = 0.5 * std::sqrt(dot(x, x, m));  // x: the step taken back
       std::printf(" the step raises the fit to %18.15lf: taken back, radius %10.8lf\n", f, radius);
       copy(Hoo, So, oo);
       copy(Hvv, Sv, vv);

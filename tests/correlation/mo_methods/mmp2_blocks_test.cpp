@@ -171,8 +171,15 @@ std::vector<double> reference_amplitudes(const MoModel& m, const std::vector<dou
 }
 
 TEST_F(Mmp2Blocks_, FcMmp2OverTheBenchDirections) {
-  for (const Case c : {Case{3, 3, 21}, Case{1, 3, 22}}) {
-    const MoModel m(c.No, c.Nv, false, c.seed);
+  // The last case has a narrow gap: the first Newton step raises the fit
+  // and is taken back.
+  for (const Case c : {Case{3, 3, 21}, Case{1, 3, 22}, Case{2, 2, 23}}) {
+    MoModel m(c.No, c.Nv, false, c.seed);
+    const bool narrow = c.seed == 23;
+    if (narrow) {
+      for (int i = 0; i < m.No; ++i) m.Foo[i * (m.No + 1)] = -0.3 + 0.1 * i;
+      for (int a = 0; a < m.Nv; ++a) m.Fvv[a * (m.Nv + 1)] = 0.1 + 0.1 * a;
+    }
     const int No = m.No, Nv = m.Nv;
     const int64_t oo = No * No, vv = Nv * Nv;
     const std::vector<double> R = m.Rvvoo(), Tref = reference_amplitudes(m, R);
@@ -196,7 +203,7 @@ TEST_F(Mmp2Blocks_, FcMmp2OverTheBenchDirections) {
     };
     const std::vector<double> g = numbers_after(out, "g:\n");
     ASSERT_GE(g.size(), 2u);
-    const double h = 1e-4;
+    const double h = 1e-5;
     for (int q = 0; q < 2; ++q)
       EXPECT_NEAR(g[q], (f_at(q, h) - f_at(q, -h)) / (2 * h), 2e-8) << "No=" << No << " direction " << q;
     EXPECT_GT(std::fabs(g[0]), 1e-5);  // a gradient the differences can tell from zero
@@ -206,6 +213,7 @@ TEST_F(Mmp2Blocks_, FcMmp2OverTheBenchDirections) {
     EXPECT_NEAR(f.front(), f_at(0, 0.0), 1e-14);  // iteration 0 is at H = F
     EXPECT_LE(f.back(), f.front());
     EXPECT_LT(f.back(), 0.5 * f.front());  // the fit lowers it, not just keeps it
+    EXPECT_EQ(out.find("taken back") != std::string::npos, narrow);
 
     const std::vector<double> p = numbers_after(out, "p:\n", out.rfind("Hvv:"));
     ASSERT_GE(p.size(), 2u);
