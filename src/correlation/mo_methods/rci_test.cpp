@@ -14,9 +14,9 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/mo_methods/mmp2_blocks.hpp"
 #include "correlation/mo_methods/rci_checks.hpp"
 #include "correlation/mo_methods/rci_energy.hpp"
-#include "correlation/mo_methods/mmp2_blocks.hpp"
 #include "correlation/mo_methods/rci_int.hpp"
 #include "correlation/mo_methods/records.hpp"
 #include "molecule/molecule_basis/records.hpp"
@@ -66,7 +66,7 @@ void rCItest(const char* C, const char* e, const char* S, const char* F, const c
       {mo::kPoooo, oo * oo},      {mo::kPvooo, vo * oo},      {mo::kPvovo, vo * vo},     {mo::kPvvoo, vv * oo},
       {mo::kPvvvo, vv * vo},      {mo::kPvvvv, vv * vv},      {mo::kTvo, vo},            {mo::kTvvoo, vv * oo},
       {mo::kYvo, vo},             {mo::kYvvoo, vv * oo},      {mo::kSvv, vv},            {mo::kVoo, mb.oo * oo},
-      {mo::kVvv, mb.vv * vv},             {mo::kXoo, oo},             {mo::kXvv, vv},
+      {mo::kVvv, mb.vv * vv},     {mo::kXoo, oo},             {mo::kXvv, vv},
   };
   for (const Block& b : blocks) disk_alloc(b.name, 8 * b.doubles);
 

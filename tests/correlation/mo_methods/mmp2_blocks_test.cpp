@@ -1,8 +1,11 @@
 // The auxiliary blocks of MMP2J and MMP2C(CCD) against sums over the model's
 // (pq|rs) array itself (not its records), and FcMMP2 over the MMP2C(CCD)
 // directions: its coefficient gradient against central differences of the
-// amplitude fit, its last objective not above the one at H = F, and with
-// one occupied orbital the traceless direction (zero) kept at coefficient 0.
+// amplitude fit, its last objective not above the one at H = F (also where
+// a narrow gap makes its first step overshoot), and with one occupied
+// orbital the traceless direction (zero) kept at coefficient 0.
+#include "correlation/mo_methods/mmp2_blocks.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +19,6 @@
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
 #include "correlation/mo_methods/mmp2.hpp"
-#include "correlation/mo_methods/mmp2_blocks.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
 
 namespace qv {
@@ -197,8 +199,8 @@ TEST_F(Mmp2Blocks_, FcMmp2OverTheBenchDirections) {
       std::vector<double> Hoo = m.Foo;
       for (int64_t k = 0; k < oo; ++k) Hoo[k] += x * V[(2 + q) * oo + k];
       double f = 0.0;
-      r_FMMP2_g(R.data(), Tref.data(), m.Foo.data(), m.Fvv.data(), Hoo.data(), m.Fvv.data(), nullptr, nullptr, &f,
-                No, Nv);
+      r_FMMP2_g(R.data(), Tref.data(), m.Foo.data(), m.Fvv.data(), Hoo.data(), m.Fvv.data(), nullptr, nullptr, &f, No,
+                Nv);
       return f;
     };
     const std::vector<double> g = numbers_after(out, "g:\n");
@@ -221,8 +223,7 @@ TEST_F(Mmp2Blocks_, FcMmp2OverTheBenchDirections) {
       EXPECT_EQ(p[1], 0.0);  // the traceless direction is zero
     }
     const std::vector<double> H = get("Voo", oo), Hv = get("Vvv", vv);
-    for (int64_t k = 0; k < oo; ++k)
-      EXPECT_NEAR(H[k], m.Foo[k] + p[0] * V[2 * oo + k] + p[1] * V[3 * oo + k], 1e-7);
+    for (int64_t k = 0; k < oo; ++k) EXPECT_NEAR(H[k], m.Foo[k] + p[0] * V[2 * oo + k] + p[1] * V[3 * oo + k], 1e-7);
     for (int64_t k = 0; k < vv; ++k) EXPECT_EQ(Hv[k], m.Fvv[k]);
   }
 }
