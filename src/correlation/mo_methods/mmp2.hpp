@@ -49,8 +49,8 @@ void r_FMMP2_gx(const double* R, const double* Tref, const double* Foo, const do
                 const double* Hvv, const double* Xoo, const double* Xvv, double* HXoo, double* HXvv, int No, int Nv);
 // FcMMP2: H = F + sum_p x_p B_p with the directions B_p = (block 2 + p of Voo,
 // 0) (block k at k No^2; Vvv read for blocks 0 to 2), the coefficients
-// fitting the amplitudes (r_FMMP2_g) by restricted Newton steps; writes H to
-// block 0 of Voo and Vvv.
+// fitting the amplitudes (r_FMMP2_g) by restricted Newton steps, one that
+// raises the fit taken back; writes H to block 0 of Voo and Vvv.
 void r_FcMMP2(const char* Foo, const char* Fvv, const char* Voo, const char* Vvv, const char* Rvvoo, const char* Tvvoo,
               int No, int Nv);
 // Prints the density-fit gradient by central differences beside the analytic one.

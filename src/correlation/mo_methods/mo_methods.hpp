@@ -21,7 +21,8 @@
 //   s_f_E4T, s_g_E4T, s_gx_E4T, s_gnum_E4T  its stored-triples references   perturbation.hpp
 //   r_EMMP2, r_EMMP2_g1, r_EMMP2_gx1, r_EMMP2_g2   the MMP2 occupied zeroth order, its second functional   mmp2.hpp
 //   r_FMMP2, r_DMMP2_g(x), r_FMMP2_g(x), r_FMMP2_g_test  its fitted forms   mmp2.hpp
-//   r_FcMMP2      the fit over a few fixed direction pairs (its row waits for their blocks)   mmp2.hpp
+//   r_FcMMP2      the fit over a few fixed direction pairs                   mmp2.hpp
+//   rci_Vmmp2, rci_mmp2_blocks, rci_Jvv, rci_JKoo  the auxiliary blocks of MMP2J and MMP2C(CCD)   mmp2_blocks.hpp
 //   r_Ept4SDQ, r_Ept4SDQ_v  PT4(SDQ) with a zeroth order of its own          perturbation.hpp
 // Pending: the rows whose drivers are still to come (pending.cpp).
 #pragma once
@@ -30,6 +31,7 @@
 #include "correlation/mo_methods/local_mp2.hpp"
 #include "correlation/mo_methods/method_rows.hpp"
 #include "correlation/mo_methods/mmp2.hpp"
+#include "correlation/mo_methods/mmp2_blocks.hpp"
 #include "correlation/mo_methods/mov4m.hpp"
 #include "correlation/mo_methods/pair_diagnostics.hpp"
 #include "correlation/mo_methods/perturbation.hpp"

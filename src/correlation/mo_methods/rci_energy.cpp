@@ -255,6 +255,16 @@ void run_mmp2_ccd(const RciRecords& r, double* E, const Counts& n) {
             r.Dvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, r.Xoo, r.Xvv, E, n.No, n.Nv);
 }
 
+// CCD first, then the fit of the coefficients of the direction blocks of
+// Voo on its amplitudes, then PT4(SDQ) on the fitted zeroth order.
+void run_mmp2c_ccd(const RciRecords& r, double* E, const Counts& n) {
+  r_ECCD(r.Foo, r.Fvv, r.Roooo, r.Rvvoo, r.Rvovo, r.Rvvvv, r.Tvvoo, r.Doo, r.Dvv, r.Poooo, r.Pvvoo, r.Pvovo, r.Pvvvv,
+         E, n.No, n.Nv, 1);
+  r_FcMMP2(r.Foo, r.Fvv, r.Voo, r.Vvv, r.Rvvoo, r.Tvvoo, n.No, n.Nv);
+  r_Ept4SDQ(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Voo, r.Vvv, r.Doo, r.Dvo,
+            r.Dvv, r.Poooo, r.Pvooo, r.Pvvoo, r.Pvovo, r.Pvvvo, r.Pvvvv, r.Xoo, r.Xvv, E, n.No, n.Nv);
+}
+
 void run_sccsd(const RciRecords& r, double* E, const Counts& n) {
   r_ESCCSD(r.Foo, r.Fvo, r.Fvv, r.Roooo, r.Rvooo, r.Rvvoo, kThreshold, r.Rvovo, r.Rvvvo, r.Rvvvv, r.Tvo, r.Tvvoo, E,
            n.No, n.Nv);
@@ -279,11 +289,10 @@ constexpr Row kRows[] = {
     {{"POOOO", "POOOO_L"}, run_poooo, "r_Poooo_diag"},
     {{"MP2_DIAG", "MP2_DIAG_L"}, run_mp2_diag, "r_E2_diag"},
     {{"MMP2"}, run_mmp2, "r_EMMP2"},
-    // No step of the bench fills MMP2J's second Vvv block, nor the blocks
-    // after the first of Voo and Vvv that r_FcMMP2 takes its directions from.
-    {{"MMP2J"}, nullptr, "the second block of ci_Vvv"},
+    // MMP2J: MMP2 from Vvv = Fvv - J, the virtual block seen by N - 1 electrons.
+    {{"MMP2J"}, run_mmp2, "r_EMMP2"},
     {{"MMP2(CCD)"}, run_mmp2_ccd, "r_FMMP2"},
-    {{"MMP2C(CCD)"}, nullptr, "the direction blocks of ci_Voo for r_FcMMP2"},
+    {{"MMP2C(CCD)"}, run_mmp2c_ccd, "r_FcMMP2"},
     {{"CIS"}, run_cis, "r_ECIS", true},
     {{"CIS2"}, run_cis2, "r_ECIS2", false, false, false, true},
     {{"CIS3"}, run_cis3<false>, "r_ECIS3", false, false, false, true},

@@ -14,6 +14,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/mo_methods/mmp2_blocks.hpp"
 #include "correlation/mo_methods/rci_checks.hpp"
 #include "correlation/mo_methods/rci_energy.hpp"
 #include "correlation/mo_methods/rci_int.hpp"
@@ -57,14 +58,15 @@ void rCItest(const char* C, const char* e, const char* S, const char* F, const c
   std::fflush(stdout);
 
   const int64_t o = No, v = Nv, oo = o * o, vo = v * o, vv = v * v;
+  const Mmp2Blocks mb = rci_mmp2_blocks(method);
   const Block blocks[] = {
       {mo::kFoo, 4 * oo},         {mo::kFvo, 4 * vo},         {mo::kFvv, 4 * vv},        {mo::kRoooo, oo * oo},
       {mo::kRvooo, vo * oo},      {mo::kRvovo, vo * vo},      {mo::kRvvoo, vv * oo},     {mo::kRvvvo, vv * vo},
       {mo::kRvvvv, vv * vv},      {mo::kDoo, oo},             {mo::kDvo, vo},            {mo::kDvv, vv},
       {mo::kPoooo, oo * oo},      {mo::kPvooo, vo * oo},      {mo::kPvovo, vo * vo},     {mo::kPvvoo, vv * oo},
       {mo::kPvvvo, vv * vo},      {mo::kPvvvv, vv * vv},      {mo::kTvo, vo},            {mo::kTvvoo, vv * oo},
-      {mo::kYvo, vo},             {mo::kYvvoo, vv * oo},      {mo::kSvv, vv},            {mo::kVoo, oo},
-      {mo::kVvv, vv},             {mo::kXoo, oo},             {mo::kXvv, vv},
+      {mo::kYvo, vo},             {mo::kYvvoo, vv * oo},      {mo::kSvv, vv},            {mo::kVoo, mb.oo * oo},
+      {mo::kVvv, mb.vv * vv},     {mo::kXoo, oo},             {mo::kXvv, vv},
   };
   for (const Block& b : blocks) disk_alloc(b.name, 8 * b.doubles);
 
@@ -110,6 +112,9 @@ void rCItest(const char* C, const char* e, const char* S, const char* F, const c
     disk_write(mo::kVvv, 0, f + oo, 8 * vv);
     arena_free(f);
   }
+  // MMP2J: Vvv = Fvv - J with J its second block; MMP2C(CCD): the direction
+  // blocks of r_FcMMP2 (mmp2_blocks.cpp says what each holds).
+  rci_Vmmp2(method, mo::kFoo, mo::kFvv, mo::kRoooo, mo::kRvovo, mo::kVoo, mo::kVvv, No, Nv);
   const RciRecords r{mo::kFoo,   mo::kFvo,   mo::kFvv,   mo::kSvv,   mo::kPtEv,  mo::kRoooo, mo::kRvooo,
                      mo::kRvvoo, mo::kRvovo, mo::kRvvvo, mo::kRvvvv, mo::kVoo,   mo::kVvv,   mo::kTvo,
                      mo::kTvvoo, mo::kDoo,   mo::kDvo,   mo::kDvv,   mo::kPoooo, mo::kPvooo, mo::kPvvoo,

@@ -33,7 +33,9 @@ inline constexpr const char* kTvvoo = "ci_Tvvoo";
 inline constexpr const char* kYvo = "ci_Yvo";  // excited-state vectors and multiplier sources
 inline constexpr const char* kYvvoo = "ci_Yvvoo";
 inline constexpr const char* kSvv = "ci_Svv";  // vv block of the MO overlap (rCIInt)
-inline constexpr const char* kVoo = "ci_Voo";  // zeroth-order blocks of the MMP2 family
+// Zeroth-order blocks of the MMP2 family: one No x No and one Nv x Nv block;
+// MMP2J two of Vvv, MMP2C(CCD) six of each (mmp2_blocks.cpp).
+inline constexpr const char* kVoo = "ci_Voo";
 inline constexpr const char* kVvv = "ci_Vvv";
 inline constexpr const char* kXoo = "ci_Xoo";  // blocks of the PT4(SDQ) drivers
 inline constexpr const char* kXvv = "ci_Xvv";
