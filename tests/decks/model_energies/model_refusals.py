@@ -26,6 +26,7 @@ AMMONIA = """$molecule
  1 -0.6 -0.9  1.6
 $end
 """
+PHOSPHINE = AMMONIA.replace(" 7  0.0  0.0  0.0", "15  0.0  0.0  0.0")
 WATER = """$molecule
  cartesian
  8  0.000  0.000  0.117
@@ -70,6 +71,13 @@ ROWS = [
     # An element missing from a parameter set: its symbol, the atom, the set's own entries.
     ("MM0 nitrogen", "1 2", "$control task=energy theory=mm0 basis=./mm0.lib $end\n" + AMMONIA,
      " $mm0data has no type for atom 1 (N, Z = 7): its types are @1, @8", {"mm0.lib": text("..", "mm0_model8.lib")}),
+    ("MM0_N2 phosphorus", "1 2", "$control task=energy theory=mm0_n2 basis=./mm0.lib $end\n" + PHOSPHINE,
+     " $mm0data has no type for atom 1 (P, Z = 15): its types are @8, @1",
+     {"mm0.lib": text("..", "mm0_n2_water.lib")}),
+    ("MM_1 phosphorus", "1", "$control task=energy theory=mm_1 basis=./mm.lib $end\n" + PHOSPHINE,
+     " $mmdata has no type for atom 1 (P, Z = 15): its types are @C, C, @H, H", {"mm.lib": text("..", "mm_test.lib")}),
+    ("MM phosphorus", "1 2", "$control task=energy theory=mm basis=./mm.lib $end\n" + PHOSPHINE,
+     " $mmdata has no type for atom 1 (P, Z = 15): its types are @C, C, @H, H", {"mm.lib": text("..", "mm_test.lib")}),
     ("BM_1 nitrogen", "1", "$control task=energy theory=bm_1 basis=./bm.lib $end\n" + AMMONIA,
      " $bmdata has no element N (Z = 7) for atom 1: its elements are H, C, O", {"bm.lib": text("bm_test.lib")}),
     # A missing group, a pair form the model does not have.

@@ -20,7 +20,7 @@ namespace {
 
 // The atom, its element and label, and the first name of every type, so
 // that the missing entry can be added to the library.
-[[noreturn]] void no_type(const unsigned char* block, int atom, int z, const char* label) {
+[[noreturn]] void no_type(const unsigned char* block, int atom, int z, const char* label, bool together) {
   const Mm0Header* h = mm0_header(block);
   std::string names;
   for (int t = 0; t < h->ntypes; ++t) {
@@ -30,14 +30,16 @@ namespace {
   }
   char with[mm0b::kNameBytes + 16] = "";
   if (label[0] != '\0') std::snprintf(with, sizeof with, ", label '%s'", label);
-  stopf(" $mm0data has no type for atom %d (%s, Z = %d%s): its types are %s\n", atom + 1, atsymb(z), z, with,
-        h->ntypes > 0 ? names.c_str() : "none");
+  const char* format = " $mm0data has no type for atom %d (%s, Z = %d%s): its types are %s\n";
+  const char* types = h->ntypes > 0 ? names.c_str() : "none";
+  if (together) stop_together(format, atom + 1, atsymb(z), z, with, types);
+  stopf(format, atom + 1, atsymb(z), z, with, types);
 }
 
 }  // namespace
 
 void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* labels, const unsigned char* block,
-             int N) {
+             int N, bool together) {
   const Mm0Header* h = mm0_header(block);
   for (int i = 0; i < N; ++i) {
     char label[mm0b::kNameBytes + 1] = {}, cut[mm0b::kNameBytes + 1] = {};
@@ -67,7 +69,7 @@ void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* la
           break;
         }
       }
-    if (found < 0) no_type(block, i, z[i], label);
+    if (found < 0) no_type(block, i, z[i], label, together);
     types[i] = found;
     if (subindex != nullptr) subindex[i] = sub;
   }
