@@ -302,7 +302,8 @@ void Parametrize(int family) {
     bound = mm0_ppar(params.data(), mm0, P);
     failed = -1 - bound;
   }
-  if (!statistics && bound != P) stop_together(" '%s'?\n", params[failed].name);
+  if (!statistics && bound != P)
+    stop_together(" $parameter '%s': names no value of $%s (task %s)\n", params[failed].name, row->group, row->word);
   if (set.qq == 0)
     for (FitParameter& p : params)
       for (int32_t& k : p.keys) k = -1;
