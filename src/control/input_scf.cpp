@@ -485,8 +485,8 @@ void inpscf() {
     std::string with;
     for (const TheoryWord* w : theory_words())
       if (w->hybrids) with += std::string(with.empty() ? "" : ", ") + w->word;
-    stopf("\n functional '%s' has exact exchange: not with theory %s; theories %s run hybrids\n", functional,
-          s.theory, with.c_str());
+    stopf("\n functional '%s' has exact exchange: not with theory %s; theories %s run hybrids\n", functional, s.theory,
+          with.c_str());
   }
   settle_zero(f, s.dft);
   check_sizes(f);

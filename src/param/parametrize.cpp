@@ -184,9 +184,10 @@ void Parametrize(int family) {
     if (set.d1 <= 0) set.d1 = family == kFamilyDM ? 0.000244140625 : 1e-4;
     // A negative count means something only to ABT (its labels cleared).
     if (!statistics && (set.iter[0] < 0 || set.iter[1] < 0))
-      stopf(" $optimize iter=%d,%d: a fit makes 0 or more Newton iterations (0: none) and 0 or more line-search"
-            " trials after the first; a negative first value is for task ABT only\n",
-            set.iter[0], set.iter[1]);
+      stopf(
+          " $optimize iter=%d,%d: a fit makes 0 or more Newton iterations (0: none) and 0 or more line-search"
+          " trials after the first; a negative first value is for task ABT only\n",
+          set.iter[0], set.iter[1]);
     // For the typed molecules the pattern names the file: one "%s", no other "%".
     if (mm_type_family(family) && ffrag[0] != '\0') {
       const char* at = std::strstr(ffrag, "%s");

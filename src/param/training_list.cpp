@@ -328,7 +328,8 @@ int param_list(FILE* in, char** names, char** paths, TrainingSetEntry* entries, 
         double f;
         const std::string text = weight_text(s);
         if (!s.real(&f))
-          return list_error("%s", ("molecule '" + name + "', weight factor '" + text + "': not a finite number").c_str());
+          return list_error("%s",
+                            ("molecule '" + name + "', weight factor '" + text + "': not a finite number").c_str());
         for (double& w : e.w) w *= f;
       } else if (!weights(s, &e, "molecule '" + name + "'", &bad)) {
         return list_error("%s", bad.c_str());

@@ -38,8 +38,8 @@ namespace {
 
 }  // namespace
 
-void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* labels, const unsigned char* block,
-             int N, bool together) {
+void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* labels, const unsigned char* block, int N,
+             bool together) {
   const Mm0Header* h = mm0_header(block);
   for (int i = 0; i < N; ++i) {
     char label[mm0b::kNameBytes + 1] = {}, cut[mm0b::kNameBytes + 1] = {};

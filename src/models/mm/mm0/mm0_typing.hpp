@@ -11,8 +11,8 @@ namespace qv {
 // atomic number Z. An atom no type matches stops with one line naming it,
 // its element and label, and the types there are (together: every process
 // types the same atoms, and the line is printed once).
-void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* labels, const unsigned char* block,
-             int N, bool together = false);
+void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* labels, const unsigned char* block, int N,
+             bool together = false);
 // Multipole order per atom (3 if h33 > 0, else 2 if h22 > 0, else 1 if
 // h11 > 0, else 0), the multipole count M = sum (l+1)^2 - 1 and the packed
 // response size P = sum n(n+1)/2 of those counts.
