@@ -55,6 +55,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "control/drivers.hpp"
 #include "control/records.hpp"
@@ -478,10 +479,15 @@ void inpscf() {
                                                                          : "HF");
   if (s.dft == 0) g.fitxc = 0;
   if (xcname(&f, functional) < 0) stopf("\n unknown '%s'\n", functional);
-  // The fitted Kohn-Sham SCF of these words has no exact exchange (RIDFT,
-  // DFT_N4 and the pair-fit words have).
-  if (word != nullptr && word->no_exact_exchange && f.hf_frac != 0.0)
-    stopf("\n functional '%s' has exact exchange: not with theory %s\n", functional, s.theory);
+  // The fitted Kohn-Sham SCF of these words has no exact exchange; the
+  // words whose SCF has it are named, for the hybrid to run there.
+  if (word != nullptr && word->no_exact_exchange && f.hf_frac != 0.0) {
+    std::string with;
+    for (const TheoryWord* w : theory_words())
+      if (w->hybrids) with += std::string(with.empty() ? "" : ", ") + w->word;
+    stopf("\n functional '%s' has exact exchange: not with theory %s; theories %s run hybrids\n", functional, s.theory,
+          with.c_str());
+  }
   settle_zero(f, s.dft);
   check_sizes(f);
 

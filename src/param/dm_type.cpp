@@ -233,13 +233,15 @@ void DMType() {
       stop();
     }
     count = param_list(stdin, nullptr, nullptr, nullptr, -1);
-    std::printf("\n %4d molecules\n", count);
+    if (count >= 0) std::printf("\n %4d molecules\n", count);
   }
   int32_t head[2] = {ab, count};
   mpi_message(head, 2, kMsgInt32, 0, 'b');
   ab = head[0];
   count = head[1];
-  if (count < 1) stop_together(" $file: the training set has no molecule (count %d)\n", count);
+  // A list error has printed its line on the master.
+  if (count < 0) stop_together("%s", "");
+  if (count < 1) stop_together(" $file: the training set has no molecule\n");
   mpi_message(L.data(), kElements, kMsgInt32, 0, 'b');
 
   // 2. Molecules (master): counts, electrons and functions.

@@ -8,8 +8,8 @@
 // Group "mbf":
 //   key  type            default  meaning
 //   n    int             0        functions; must equal the minimal basis's N
-//   fa   real N(N+1)/2   0        alpha matrix, packed lower triangle
-//   fb   real N(N+1)/2   0        beta matrix; all zero: restricted (fb = fa)
+//   fa   real N(N+1)/2   0        alpha matrix, packed lower triangle, given whole
+//   fb   real N(N+1)/2   0        beta matrix, given whole; all zero: restricted (fb = fa)
 //
 // Tests: tests/decks/models (fmtest_*.in).
 #include <cstdio>
@@ -32,6 +32,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "param/param.hpp"
+#include "param/training_molecule.hpp"
 
 namespace qv {
 namespace {
@@ -85,6 +86,8 @@ void FmTest() {
   std::memcpy(&print, ctrl + qmc::kPrint, sizeof print);
 
   std::vector<double> fa(np, 0.0), fb(np, 0.0);
+  unset_matrix(fa.data(), np);
+  unset_matrix(fb.data(), np);
   int32_t restricted = 1;
   if (master) {
     std::printf("\n\n Nr=%d N=%d No=%d,%d\n", Nr, N, na, nb);
@@ -96,6 +99,8 @@ void FmTest() {
                   {"fb", kGroupReal, count, fb.data()}}) != 0)
       stop();
     if (n != N) stopf("N=%d? $mbf n = %d differs from the N = %d functions of the minimal basis\n", n, n, N);
+    given_whole(fa.data(), np, "$mbf fa");
+    given_whole(fb.data(), np, "$mbf fb");
     bool any_a = false, any_b = false;
     for (int64_t p = 0; p < np; ++p) any_a = any_a || fa[p] != 0, any_b = any_b || fb[p] != 0;
     if (!any_a && !any_b) stopf("F=0! $mbf fa and fb hold no nonzero element\n");

@@ -134,10 +134,12 @@ void Parametrize(int family) {
   if (master) {
     std::printf("\n --- PARAMETRIZATION ---\n");
     K = param_list(stdin, nullptr, nullptr, nullptr, -1);
-    std::printf("\n %d molecules\n", K);
+    if (K >= 0) std::printf("\n %d molecules\n", K);
   }
   mpi_message(&K, 1, kMsgInt32, 0, 'b');
-  if (K < 1) stop_together(" $file: the training set has no molecule (count %d)\n", K);
+  // A list error has printed its line on the master.
+  if (K < 0) stop_together("%s", "");
+  if (K < 1) stop_together(" $file: the training set has no molecule\n");
   std::vector<TrainingSetEntry> entries(K);
   std::vector<char> pool(master ? 2 * kPathBytes * K : 1);
   std::vector<char*> names(K + 1), paths(K + 1);
@@ -180,6 +182,12 @@ void Parametrize(int family) {
                   {"sq", kGroupText, static_cast<int>(sizeof sq), sq}}) != 0)
       stop();
     if (set.d1 <= 0) set.d1 = family == kFamilyDM ? 0.000244140625 : 1e-4;
+    // A negative count means something only to ABT (its labels cleared).
+    if (!statistics && (set.iter[0] < 0 || set.iter[1] < 0))
+      stopf(
+          " $optimize iter=%d,%d: a fit makes 0 or more Newton iterations (0: none) and 0 or more line-search"
+          " trials after the first; a negative first value is for task ABT only\n",
+          set.iter[0], set.iter[1]);
     // For the typed molecules the pattern names the file: one "%s", no other "%".
     if (mm_type_family(family) && ffrag[0] != '\0') {
       const char* at = std::strstr(ffrag, "%s");
@@ -295,7 +303,8 @@ void Parametrize(int family) {
     bound = mm0_ppar(params.data(), mm0, P);
     failed = -1 - bound;
   }
-  if (!statistics && bound != P) stop_together(" '%s'?\n", params[failed].name);
+  if (!statistics && bound != P)
+    stop_together(" $parameter '%s': names no value of $%s (task %s)\n", params[failed].name, row->group, row->word);
   if (set.qq == 0)
     for (FitParameter& p : params)
       for (int32_t& k : p.keys) k = -1;

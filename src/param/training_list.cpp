@@ -110,28 +110,44 @@ struct Scan {
 };
 
 int list_error(const char* fmt, const char* what) {
-  std::printf(" file: ");
+  std::printf(" $file: ");
   std::printf(fmt, what);
   std::printf("\n");
   return -1;
 }
 
-// " %lf * %7[a-z0-9:]" and up to 18 more " ,%lf * ..." into t; false on a
-// bad first pair or a selector that names no kind.
-bool weights(Scan& s, TrainingSetEntry* t, std::string* bad) {
+// The text of a weight as written, up to a blank or a comma.
+std::string weight_text(Scan s) {
+  s.blanks();
+  const char* q = s.p;
+  while (*q != '\0' && *q != ',' && !std::isspace(static_cast<unsigned char>(*q))) ++q;
+  return std::string(s.p, q);
+}
+
+// " %lf * %7[a-z0-9:]" and up to 18 more " ,%lf * ..." into t; false with
+// the fault in *bad (of `whose` weights) on a bad pair or a selector that
+// names no kind.
+bool weights(Scan& s, TrainingSetEntry* t, const std::string& whose, std::string* bad) {
   for (int pair = 0; pair < kWeightKinds; ++pair) {
     Scan at = s;
-    double w;
+    double w = 0;
     char sel[8];
     if (pair > 0 && !at.lit(",")) return true;
-    if (!at.real(&w) || !at.lit("*") || !at.selector(sel)) {
-      if (pair > 0) return true;
-      *bad = "weight list";
+    const std::string text = weight_text(at);
+    const bool number = text.find('*') != 0 && !text.empty();
+    if (number && !at.real(&w)) {
+      *bad = whose + ", weight '" + text + "': not a finite number";
+      return false;
+    }
+    if (!number || !at.lit("*") || !at.selector(sel)) {
+      *bad = whose + ", weight '" + text + "': a weight is a number times a kind, as 1*e";
       return false;
     }
     const int k = kfpar(sel);
     if (k < 0) {
-      *bad = sel;
+      std::string kinds;
+      for (int j = 0; j < kWeightKinds; ++j) kinds += (j > 0 ? " " : "") + std::string(kWeightKind[j]);
+      *bad = whose + ", weight '" + text + "': '" + sel + "' names no kind (" + kinds + ")";
       return false;
     }
     s = at;
@@ -163,7 +179,7 @@ bool setting(Scan& s, TrainingSetEntry* t, std::string* path, std::string* bad) 
       s = a;
       return true;
     }
-    *bad = r < 0 ? "path longer than 127 characters" : "path";
+    *bad = r < 0 ? "setting &path: longer than 127 characters" : "setting &path: no path";
     return false;
   }
   a = s;
@@ -189,9 +205,9 @@ bool setting(Scan& s, TrainingSetEntry* t, std::string* path, std::string* bad) 
   a = s;
   if (a.lit("w") && a.lit("=")) {
     s = a;
-    return weights(s, t, bad);
+    return weights(s, t, "setting &w", bad);
   }
-  *bad = "setting";
+  *bad = "setting '&" + weight_text(s) + "' of no known form (scf, path, b, hg, ew, w)";
   return false;
 }
 
@@ -252,9 +268,12 @@ int list_file(Sink& out, const std::string& file, const std::string& path_text, 
     double factor = 1;
     Scan a = s;
     char mark;
-    double f;
-    if (a.lit("w") && a.one_of("*=", &mark) && a.real(&f)) {
-      factor = f;
+    if (a.lit("w") && a.one_of("*=", &mark)) {
+      const std::string text = weight_text(a);
+      if (!a.real(&factor))
+        return list_error("%s", ("list file '" + file + "', molecule '" + name + "', weight factor '" + text +
+                                 "': not a finite number")
+                                    .c_str());
       s = a;
     }
     if (out.full()) return list_error("more molecules than %s", "counted");
@@ -289,7 +308,7 @@ int param_list(FILE* in, char** names, char** paths, TrainingSetEntry* entries, 
     }
     char amp;
     if (s.one_of("&", &amp)) {
-      if (!setting(s, &templ, &path_text, &bad)) return list_error("'%s'?", bad.c_str());
+      if (!setting(s, &templ, &path_text, &bad)) return list_error("%s", bad.c_str());
       continue;
     }
     std::string name;
@@ -307,10 +326,13 @@ int param_list(FILE* in, char** names, char** paths, TrainingSetEntry* entries, 
       s = a;
       if (mark == '*') {
         double f;
-        if (!s.real(&f)) return list_error("'%s'?", ("w * after " + name).c_str());
+        const std::string text = weight_text(s);
+        if (!s.real(&f))
+          return list_error("%s",
+                            ("molecule '" + name + "', weight factor '" + text + "': not a finite number").c_str());
         for (double& w : e.w) w *= f;
-      } else if (!weights(s, &e, &bad)) {
-        return list_error("'%s'?", bad.c_str());
+      } else if (!weights(s, &e, "molecule '" + name + "'", &bad)) {
+        return list_error("%s", bad.c_str());
       }
     }
     if (e.w[kWea] < 0) e.w[kWea] = e.w[kWe];

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -159,6 +161,20 @@ void metric(FILE* f, const char* path, TrainingMolecule* t, const MoleculeBlock*
 }
 
 }  // namespace
+
+void unset_matrix(double* a, int64_t n) {
+  if (a != nullptr) std::fill(a, a + n, std::numeric_limits<double>::quiet_NaN());
+}
+
+void given_whole(double* a, int64_t n, const char* where) {
+  if (a == nullptr) return;
+  int64_t given = 0;
+  for (int64_t k = 0; k < n; ++k) given += std::isnan(a[k]) ? 0 : 1;
+  if (given > 0 && given < n)
+    stopf(" %s: %lld of its %lld values given; a matrix without a default is given whole\n", where,
+          static_cast<long long>(given), static_cast<long long>(n));
+  if (given == 0) std::fill(a, a + n, 0.0);
+}
 
 int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol, const TrainingSetEntry* entry,
                  const char* charge_group, const int32_t* ltab, double h0, int broadcast) {
@@ -320,6 +336,10 @@ int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol
               {"w", kGroupReal, static_cast<int>(packed_size(c)), t->fw}});
       if (mb) {
         for (int i = 0; i < n; ++i) order[i] = i + 1;
+        double* matrices[] = {t->fa, t->fb, t->r4, t->v4, t->z4};
+        const int64_t sizes[] = {fpk, fpk, t->F[0], t->F[1], t->F[2]};
+        const char* keys[] = {"fa", "fb", "r", "v", "z"};
+        for (int x = 0; x < 5; ++x) unset_matrix(matrices[x], sizes[x]);
         read(f, path, "mbf",
              {{"n", kGroupInt, 2, nullptr},
               {"m", kGroupInt, 1, nullptr},
@@ -333,6 +353,8 @@ int param_inpmol(const char* path, TrainingMolecule* t, const MoleculeBlock* mol
               {"ew", kGroupReal, 1, &t->ew},
               {"q", kGroupReal, 1, &t->q},
               {"order", kGroupInt, n, order.data(), from_to(1, n)}});
+        for (int x = 0; x < 5; ++x)
+          given_whole(matrices[x], sizes[x], (std::string(path) + ": $mbf " + keys[x]).c_str());
         orbitals(t->fa, order.data(), t->orbitals, t->oeig, n);
         t->restricted = nonzero(t->fb, fpk) ? 0 : 1;
         if (!t->restricted) orbitals(t->fb, order.data(), t->orbitals + int64_t{n} * n, t->oeig + n, n);

@@ -40,6 +40,13 @@ struct TrainingMolecule {
   void* block;  // the arena block of the arrays
 };
 
+// A matrix of a group without a default is given whole or not at all:
+// `unset_matrix` marks its n values (NaN, which no group value can be)
+// before the group is read; `given_whole` then refuses a part of it, naming
+// where (the group and key), and clears a matrix not given.
+void unset_matrix(double* a, int64_t n);
+void given_whole(double* a, int64_t n, const char* where);
+
 // Reads the reference file (master; path null elsewhere) of the molecule
 // into t. entry null or with a "v" or "u" weight reads the potentials;
 // charge_group null reads no charges, "" takes them from the reference

@@ -381,7 +381,7 @@ TEST_F(ScfInput, FatalInputStops) {
   const std::string hf = "$control theory=hf $end\n";
   QV_EXPECT_STOP(read(hf + "$dft functional=pbe7 $end\n" + kWater, kWaterAtoms), "\n unknown 'PBE7'\n");
   QV_EXPECT_STOP(read("$control theory=dft $end\n$dft functional=b3lyp $end\n" + std::string(kWater), kWaterAtoms),
-                 "functional 'B3LYP' has exact exchange");
+                 "functional 'B3LYP' has exact exchange: not with theory DFT; theories RIDFT, DFT_N4 run hybrids\n");
   QV_EXPECT_STOP(read(hf + "$scf procedure=sd $end\n" + kWater, kWaterAtoms), "unknown procedure 'SD'");
   QV_EXPECT_STOP(read(hf + "$scf procedure=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$scf' reading variable 'procedure'");

@@ -26,6 +26,7 @@ struct Stream {
 
 struct List {
   int count = -2;
+  std::string printed;  // the counting pass's output
   std::vector<TrainingSetEntry> e;
   std::vector<std::string> names, paths;
 };
@@ -37,7 +38,7 @@ List read_list(const std::string& deck) {
   testing::internal::CaptureStdout();
   const int n = param_list(in.f, nullptr, nullptr, nullptr, -1);
   if (n < 1) {
-    testing::internal::GetCapturedStdout();
+    out.printed = testing::internal::GetCapturedStdout();
     out.count = n;
     return out;
   }
@@ -97,16 +98,31 @@ TEST(TrainingList, SettingsAndModifiers) {
 }
 
 TEST(TrainingList, ListErrors) {
-  const char* bad[] = {
-      "$file\n&w=1*q7\na\n$end\n",        // a selector that names no kind
-      "$file\n&w=*e\na\n$end\n",          // a malformed first pair
-      "$file\n&zz=1\na\n$end\n",          // a setting of no known form
-      "$file\na w*\n$end\n",              // "w *" without its factor
-      "$file\na\nb\n",                    // no $end
-      "$file\na\n$mol\n",                 // another group before $end
-      "$file\n@nowhere-such-list\n$end\n",  // an unreadable list file
+  // Each list error prints one line naming the item, the molecule and the value.
+  const struct {
+    const char* deck;
+    const char* line;
+  } bad[] = {
+      {"$file\n&w=1*q7\na\n$end\n",
+       " $file: setting &w, weight '1*q7': 'q7' names no kind (e ea g r h q a c6 v u p c cc b f d ff fu fz)\n"},
+      {"$file\n&w=*e\na\n$end\n", " $file: setting &w, weight '*e': a weight is a number times a kind, as 1*e\n"},
+      {"$file\n&w=nan*e\na\n$end\n", " $file: setting &w, weight 'nan*e': not a finite number\n"},
+      {"$file\n&w=1*e,1e999*g\na\n$end\n", " $file: setting &w, weight '1e999*g': not a finite number\n"},
+      {"$file\n&w=2\na\n$end\n", " $file: setting &w, weight '2': a weight is a number times a kind, as 1*e\n"},
+      {"$file\nwater w=inf*e\n$end\n", " $file: molecule 'water', weight 'inf*e': not a finite number\n"},
+      {"$file\n&zz=1\na\n$end\n", " $file: setting '&zz=1' of no known form (scf, path, b, hg, ew, w)\n"},
+      {"$file\na w*\n$end\n", " $file: molecule 'a', weight factor '$end': not a finite number\n"},
+      {"$file\na w*x\n$end\n", " $file: molecule 'a', weight factor 'x': not a finite number\n"},
+      {"$file\na w*nan\n$end\n", " $file: molecule 'a', weight factor 'nan': not a finite number\n"},
+      {"$file\na\nb\n", " $file: end of input before $end\n"},
+      {"$file\na\n$mol\n", " $file: group head '$mol' before $end\n"},
+      {"$file\n@nowhere-such-list\n$end\n", " $file: list file '/nowhere-such-list' cannot be opened\n"},
   };
-  for (const char* deck : bad) EXPECT_EQ(read_list(deck).count, -1) << deck;
+  for (const auto& c : bad) {
+    const List l = read_list(c.deck);
+    EXPECT_EQ(l.count, -1) << c.deck;
+    EXPECT_EQ(l.printed, c.line) << c.deck;
+  }
   const std::string longname(128, 'n');
   EXPECT_EQ(read_list("$file\n" + longname + "\n$end\n").count, -1);
   Stream none("$mol $end\n");

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -24,6 +25,7 @@
 #include "models/bm/bm_sums.hpp"
 #include "models/bm/bm_three_body.hpp"
 #include "models/bm/records.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -87,7 +89,14 @@ void bm_energy_1p(double* energy, double* gradient, double* dipole, double* hess
                   const double*, const double*, const double* R, const int32_t* Z, const BmData* B, double Q, int n,
                   int print) {
   int32_t* el = arena_alloc<int32_t>(n > 0 ? n : 1);
-  if (bm_num(el, Z, B, n) != 0) stopf("num?\n");
+  if (bm_num(el, Z, B, n) != 0) {
+    int a = 0;
+    while (a < n && el[a] >= 0) ++a;
+    std::string have;
+    for (int e = 0; e < B->K; ++e) have += (e > 0 ? ", " : "") + std::string(atsymb(bm_nrow(B, e)[0]));
+    stopf(" $bmdata has no element %s (Z = %d) for atom %d: its elements are %s\n", atsymb(Z[a]), Z[a], a + 1,
+          B->K > 0 ? have.c_str() : "none");
+  }
   for (int i = 1; i < n; ++i)
     for (int j = 0; j < i; ++j) {
       const double dx = R[3 * i] - R[3 * j], dy = R[3 * i + 1] - R[3 * j + 1], dz = R[3 * i + 2] - R[3 * j + 2];

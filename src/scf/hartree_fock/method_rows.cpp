@@ -55,6 +55,11 @@ const TheoryWord* theory_word(const char* word) {
   return nullptr;
 }
 
+std::span<const TheoryWord* const> theory_words() {
+  joined();
+  return words();
+}
+
 ScfClass theory_scf_class(const char* word) {
   const TheoryWord* w = theory_word(word);
   return w != nullptr ? w->scf : ScfClass::kStandard;

@@ -55,6 +55,7 @@ struct TheoryWord {
   bool direct_by_default = false;      // "$integral direct" defaults to 1
   const char* functional = nullptr;    // the default functional (else PBE, or HF without "$dft")
   bool no_exact_exchange = false;      // its fitted SCF has no exact exchange: hybrids are refused
+  bool hybrids = false;                // its SCF has exact exchange: the word a hybrid is pointed to
   bool polarizabilities = false;       // one-component form: dynamic polarisabilities at the wavelengths given
   bool four_index_grid = false;        // the grid's accuracies and cutoffs of the four-index energy
 };
@@ -137,6 +138,8 @@ void register_hartree_fock_rows();
 
 // The word's entry: an exact word first, then a prefix; null when no folder declares it.
 const TheoryWord* theory_word(const char* word);
+// The joined words, in order.
+std::span<const TheoryWord* const> theory_words();
 // The SCF class of the word (kStandard for an undeclared one).
 ScfClass theory_scf_class(const char* word);
 // The joined rows, in order.

@@ -97,7 +97,9 @@ TEST_F(Energy, ChargesOfSimpleCases) {
 }
 
 TEST_F(Energy, Refusals) {
-  QV_EXPECT_STOP(energy({0, 0, 0, 0, 0, 2}, {6, 7}), "num\\?");
+  // The missing element by its symbol, the atom, and the elements the block has.
+  QV_EXPECT_STOP(energy({0, 0, 0, 0, 0, 2}, {6, 7}),
+                 "^ \\$bmdata has no element N \\(Z = 7\\) for atom 2: its elements are H, C, O\n");
   QV_EXPECT_STOP(energy({0, 0, 0, 0, 0, 1e-4}, {6, 6}), "atoms 1 and 2 are closer");
   // A straight angle with no smoothing width.
   const double c0 = B->c0;

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "models/mm/force_field/bond_topology.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
@@ -21,8 +23,30 @@ double mm_rc(const MmData* block, int ti, int tj) {
                 mm_dcol(block, mmb::fa, mm_row1(block, mmb::fa, tj), mmc::fa_r0));
 }
 
+namespace {
+
+// The atom, its element and field, and every row's name, so that the
+// missing row can be added to the library.
+[[noreturn]] void no_type(const MmData* block, int atom, int z, const char* field, int width, bool together) {
+  std::string names;
+  for (int r = 0; r < block->T; ++r) {
+    const MmTypeRow& row = block->types[r];
+    names += r > 0 ? ", " : "";
+    names += std::string(row.name, strnlen(row.name, kMmNameBytes));
+  }
+  const std::string label(field, strnlen(field, std::min(width, kMmNameBytes)));
+  const char* format = " $mmdata has no type for atom %d (%s, Z = %d%s%s%s): its types are %s\n";
+  const char* with = label.empty() ? "" : ", label '";
+  const char* end = label.empty() ? "" : "'";
+  const char* rows = block->T > 0 ? names.c_str() : "none";
+  if (together) stop_together(format, atom + 1, atsymb(z), z, with, label.c_str(), end, rows);
+  stopf(format, atom + 1, atsymb(z), z, with, label.c_str(), end, rows);
+}
+
+}  // namespace
+
 void mm_str(int32_t* atom_type, int32_t* formal_charge, const int32_t* z, const char* fields, int width,
-            const MmData* block, int N) {
+            const MmData* block, int N, bool together) {
   for (int i = 0; i < N; ++i) {
     char name[kMmNameBytes + 1] = "";
     const char* field = fields ? fields + int64_t{width} * i : "";
@@ -32,7 +56,7 @@ void mm_str(int32_t* atom_type, int32_t* formal_charge, const int32_t* z, const 
     char* colon = std::strchr(name, ':');
     if (colon) *colon = '\0';
     const int row = mm_ita(block, name, z[i]);
-    if (row < 0) stopf("type='%.*s'\n", width, field);
+    if (row < 0) no_type(block, i, z[i], field, width, together);
     const int t = block->types[row].t;
     atom_type[i] = t;
     if (!formal_charge) continue;
@@ -128,7 +152,7 @@ void mm_setup(MmMolecule* out, const MoleculeBlock* m, const MmData* b, int dist
   int32_t* bond_start = ints + 5 * N;
   int32_t* near_start = ints + 6 * N + 1;
   out->radius = arena_alloc<double>(N);
-  mm_str(type, out->formal_charge, m->z, m->atomtype, m->labellen, b, N);
+  mm_str(type, out->formal_charge, m->z, m->atomtype, m->labellen, b, N, distributed != 0);
   mm_check_atoms(type, m->atomtype, m->labellen, b, N);
   mm_Lm(out->L, out->L1, out->Lt, &out->nL, &out->nL1, &out->nLt, &out->sLt, type, b, N);
   for (int i = 0; i < N; ++i) {

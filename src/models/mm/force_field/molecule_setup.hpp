@@ -59,9 +59,11 @@ double mm_rc(const MmData* block, int ti, int tj);
 // Parameter type of each atom from its type field (width bytes each, cut at
 // ":"; null: every name empty, generic rows by atomic number); formal charge
 // (when asked) the integer after ":" less the type's "qa" q truncated toward
-// zero. A name matching no row prints "type='<field>'" and stops.
+// zero. A name matching no row stops with one line naming the atom, its
+// element and field, and the rows there are (together: every process types
+// the same atoms, and the line is printed once).
 void mm_str(int32_t* atom_type, int32_t* formal_charge, const int32_t* z, const char* fields, int width,
-            const MmData* block, int N);
+            const MmData* block, int N, bool together = false);
 // Multipole orders L, L1 (and Lt) of block "pa" (0 without a row) and the slot
 // counts nL = sum (L + 1)^2 - 1 (likewise nL1, nLt) and sLt = sum Lt.
 void mm_Lm(int32_t* L, int32_t* L1, int32_t* Lt, int* nL, int* nL1, int* nLt, int* sLt, const int32_t* atom_type,

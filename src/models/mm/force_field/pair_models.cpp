@@ -186,6 +186,8 @@ void inpmma(const char* path, const char* record) {
   int32_t q[8] = {2, -1, -1, -1, -1, -1, -1, -1};
   double r[36] = {1.0}, u[36] = {1.0};
   char type[32] = "";
+  std::rewind(file);
+  const bool group = keyword(file, "mm", 1) != 0;
   const int rc = namelist(file, "mm", {{"type", kGroupText, sizeof type, type},
                                        {"q", kGroupInt, 8, q},
                                        {"r", kGroupReal, 36, r, above(0.0)},
@@ -196,7 +198,10 @@ void inpmma(const char* path, const char* record) {
   const Word* w = nullptr;
   for (const Word& k : kWords)
     if (std::strcmp(k.word, type) == 0) w = &k;
-  if (!w) stopf(" mm: type '%s'? (r52_n2_1, r52_n1_1, p4_n2_1, p4_n1_1, p7_n2_1, p7_n1_1)\n", type);
+  if (!group) stopf(" mm file '%s' holds no $mm group: theory MMA reads its model from one\n", path);
+  if (!w)
+    stopf(" $mm type='%s': %s (r52_n2_1, r52_n1_1, p4_n2_1, p4_n1_1, p7_n2_1, p7_n1_1)\n", type,
+          type[0] != '\0' ? "names no pair form" : "no type given; it names the pair form");
   rec.form = w->form;
   rec.loop = w->loop;
   rec.A = 0;

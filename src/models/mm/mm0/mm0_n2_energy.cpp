@@ -27,7 +27,7 @@ void mm0_n2_energy(double* energy, double* gradient, const double* xyz, const in
   const int64_t N = n > 0 ? n : 1;
   int32_t* types = arena_alloc<int32_t>(N);
   int32_t* sub = arena_alloc<int32_t>(N);
-  mm0_str(types, sub, z, labels, block, n);
+  mm0_str(types, sub, z, labels, block, n, true);
 
   int32_t* bond_start = arena_alloc<int32_t>(N + 1);
   const int nb = mm_Kb(nullptr, nullptr, bond_start, nullptr, bonds, bond_orders, width, n);

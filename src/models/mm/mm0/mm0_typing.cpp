@@ -5,16 +5,41 @@
 // Tests: tests/models/mm/mm0/mm0_typing_test.cpp.
 #include "models/mm/mm0/mm0_typing.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "control/runtime/process.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 
 namespace qv {
 
-void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* labels, const unsigned char* block,
-             int N) {
+namespace {
+
+// The atom, its element and label, and the first name of every type, so
+// that the missing entry can be added to the library.
+[[noreturn]] void no_type(const unsigned char* block, int atom, int z, const char* label, bool together) {
+  const Mm0Header* h = mm0_header(block);
+  std::string names;
+  for (int t = 0; t < h->ntypes; ++t) {
+    char name[mm0b::kNameBytes + 1] = {};
+    std::memcpy(name, mm0_type_name(block, t, 0), mm0b::kNameBytes);
+    names += (t > 0 ? ", " : "") + std::string(name);
+  }
+  char with[mm0b::kNameBytes + 16] = "";
+  if (label[0] != '\0') std::snprintf(with, sizeof with, ", label '%s'", label);
+  const char* format = " $mm0data has no type for atom %d (%s, Z = %d%s): its types are %s\n";
+  const char* types = h->ntypes > 0 ? names.c_str() : "none";
+  if (together) stop_together(format, atom + 1, atsymb(z), z, with, types);
+  stopf(format, atom + 1, atsymb(z), z, with, types);
+}
+
+}  // namespace
+
+void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* labels, const unsigned char* block, int N,
+             bool together) {
   const Mm0Header* h = mm0_header(block);
   for (int i = 0; i < N; ++i) {
     char label[mm0b::kNameBytes + 1] = {}, cut[mm0b::kNameBytes + 1] = {};
@@ -44,10 +69,7 @@ void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* la
           break;
         }
       }
-    if (found < 0) {
-      std::printf("'%s'\n", label);
-      stop();
-    }
+    if (found < 0) no_type(block, i, z[i], label, together);
     types[i] = found;
     if (subindex != nullptr) subindex[i] = sub;
   }

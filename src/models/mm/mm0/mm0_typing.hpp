@@ -8,9 +8,11 @@ namespace qv {
 // Types of the N atoms: each label (32 characters per atom, null: all empty)
 // cut at its first ":" (the number behind it is the sub-index, 0 without)
 // matched against the types' names in order; "@Z" matches every atom of
-// atomic number Z. An atom no type matches prints its label and stops.
-void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* labels, const unsigned char* block,
-             int N);
+// atomic number Z. An atom no type matches stops with one line naming it,
+// its element and label, and the types there are (together: every process
+// types the same atoms, and the line is printed once).
+void mm0_str(int32_t* types, int32_t* subindex, const int32_t* z, const char* labels, const unsigned char* block, int N,
+             bool together = false);
 // Multipole order per atom (3 if h33 > 0, else 2 if h22 > 0, else 1 if
 // h11 > 0, else 0), the multipole count M = sum (l+1)^2 - 1 and the packed
 // response size P = sum n(n+1)/2 of those counts.

@@ -59,7 +59,9 @@ TEST_F(MoleculeSetup, TypesAndFormalCharges) {
   EXPECT_EQ(t[2], 2);
   const std::vector<int32_t> zn = {7};
   const auto bad = fields({"NX:1"});
-  QV_EXPECT_STOP(mm_str(t, q, zn.data(), bad.data(), 32, b_, 1), "type='NX:1'");
+  QV_EXPECT_STOP(
+      mm_str(t, q, zn.data(), bad.data(), 32, b_, 1),
+      "^ \\$mmdata has no type for atom 1 \\(N, Z = 7, label 'NX:1'\\): its types are @C, CG, CH3, @H, HC, O, N\n");
 }
 
 TEST_F(MoleculeSetup, ChargesOfANamedType) {

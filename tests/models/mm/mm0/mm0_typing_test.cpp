@@ -48,9 +48,11 @@ TEST(Mm0Typing, LabelsAliasesAndElementNames) {
   EXPECT_EQ(t[0], 2);
   EXPECT_EQ(t[1], 1);
   const int32_t carbon = 6;
-  QV_EXPECT_STOP(mm0_str(t, nullptr, &carbon, nullptr, b, 1), "^''\n");
+  // No match: the atom, its element and its label, then the library's types.
+  QV_EXPECT_STOP(mm0_str(t, nullptr, &carbon, nullptr, b, 1),
+                 "^ \\$mm0data has no type for atom 1 \\(C, Z = 6\\): its types are O, @1, @8\n");
   const auto bad = labels({"Q:1"});
-  QV_EXPECT_STOP(mm0_str(t, nullptr, &carbon, bad.data(), b, 1), "'Q:1'");
+  QV_EXPECT_STOP(mm0_str(t, nullptr, &carbon, bad.data(), b, 1), "atom 1 \\(C, Z = 6, label 'Q:1'\\)");
   arena_free(b);
 }
 
