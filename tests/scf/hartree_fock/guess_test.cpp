@@ -301,9 +301,10 @@ TEST_F(HfRecords, CoreElectronsLeaveAsTheModelCore) {
   load(water());
   double a[102];
   for (int z = 0; z < 102; ++z) a[z] = 1.0 / 32.0;
-  const struct {
+  struct Core {
     int z, core;
-  } cases[] = {{19, 10}, {47, 28}, {55, 46}, {80, 60}};
+  };
+  const Core cases[] = {{19, 10}, {47, 28}, {55, 46}, {80, 60}};
   const int oxygen = m_->z[0];
   for (const auto& c : cases) {
     m_->z[0] = c.z;
