@@ -33,6 +33,7 @@ Usage (the shipped library, data/basis.lib):
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -160,6 +161,9 @@ def parse_gbs(text, source="<gbs>"):
             continue
         if tokens[0] == "****":
             pos += 1
+            continue
+        if len(tokens) == 1 and re.fullmatch(r"v\d+(\.\d+)*", tokens[0]):
+            pos += 1  # the exchange library's version line (lanl2dz.gbs)
             continue
         z = element_header(tokens)
         if z is None:
@@ -495,6 +499,7 @@ SHIPPED = [
     ("aug-cc-pVDZ", "aug-cc-pvdz.gbs", "basis", "aug-cc-pVDZ-JKFIT", []),
     ("def2-SVP", "def2-svp.gbs", "basis", "def2-universal-jkfit", []),
     ("def2-TZVP", "def2-tzvp.gbs", "basis", "def2-universal-jkfit", []),
+    ("LANL2DZ", "lanl2dz.gbs", "basis", "def2-universal-jkfit", []),
     # Weigend's universal fits: psi4-data ships them under the names of the
     # def2 orbital sets (def2-tzvp-jkfit.gbs is byte for byte def2-qzvp-jkfit.gbs).
     ("def2-universal-jkfit", "def2-tzvp-jkfit.gbs", "basis2", None, []),

@@ -83,6 +83,12 @@ class ParseGbs(unittest.TestCase):
                                            [[(89.5, 2, 5.0), (0.25, 1, 2.0)],
                                             [(58.5, 2, 4.0)]]))
 
+    def test_version_line_skipped(self):
+        # lanl2dz.gbs opens with "cartesian" and the exchange library's version line.
+        d = cb.parse_gbs("cartesian\n\n v1.2.2 \n\n****\nH 0\nS 1 1.00\n 1.0 1.0\n****\n", "l.gbs")
+        self.assertEqual(d.harmonics, "cartesian")
+        self.assertEqual(d.basis[1], [cb.Shell(0, [1.0], [1.0])])
+
     def test_errors_name_file_and_line(self):
         cases = [
             ("spherical\n****\nH 0\nS 1 1.00\n 1.0 1.0\nnonsense here\n", "t.gbs:6"),

@@ -130,6 +130,8 @@ void EHFI_diis(const char* S, const char* H, const char* X, const char* V, const
     if (end_scf_pass(&run, it - 1, *e, error, nullptr, t, nullptr, threshold, it >= L)) break;
     if (++s == M) s = 0;
   }
+  // The maximum-overlap ordering keeps the start's occupation, however high.
+  refuse_excited(run, ea, eb, n, na, nb, restricted);
 
   scfWnn(W, Fa, Fb, Ca, Cbeta, n, na, nb, restricted);
   hf::drop(fock);

@@ -93,6 +93,7 @@ void EHF(const char* molecule, const char* basis, const char* S, const char* H, 
     if (end_scf_pass(&run, i, *e, gmax, &limit, t, &values[Nproc], threshold, i + 2 == L)) break;
     scfXvo(step, Ca, Cbeta, n, 0, n, na, nb, restricted);
   }
+  refuse_excited(run, ea, eb, n, na, nb, restricted);
 
   arena_free(counts);
   if (master) {

@@ -10,8 +10,7 @@ struct MoleculeBlock;
 
 // Model densities of the screened-nuclei guess, one s function per atom:
 // terms first[A] .. first[A + 1] - 1 of atom A, each a normalised Gaussian
-// (a/pi)^(3/2) exp(-a r^2) carrying `electrons` (exponent 0: a point),
-// ascending by exponent.
+// (a/pi)^(3/2) exp(-a r^2) carrying `electrons`, ascending by exponent.
 struct GuessBasis {
   int32_t natom;
   int32_t nterms;
@@ -26,7 +25,8 @@ struct GuessBasis {
 void Guess();
 // The model densities (a new arena block): the element's screening terms
 // (|Z| clamped to 1 .. 102) plus one electron of exponent a[Z - 1], and
-// when ecp is given minus the core electrons as a point.
+// when ecp is given minus the core electrons as one Gaussian: the charge and
+// mean square radius of the model's innermost n_core electrons.
 GuessBasis* b2guess(const MoleculeBlock* molecule, const EcpEntry* ecp, const double* a);
 // Collective: orbitals of the one-electron Hamiltonian in which every
 // nucleus is screened by its atom's model density, canonically

@@ -15,12 +15,16 @@
 // published and peer energies; pass counts; the iteration limit).
 #include "scf/hartree_fock/rotation_solver.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
@@ -99,6 +103,58 @@ bool end_scf_pass(ScfPasses* run, int pass, double e, double measure, const doub
   return false;
 }
 
+namespace {
+
+// Master: did the order lists of $guess move any of the first n orbitals?
+bool occupation_given(int n) {
+  for (const char* list : {hf::kGuessNa, hf::kGuessNb}) {
+    if (disk_inquire(list) == 0) continue;
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    disk_read(list, 0, order.data(), 4 * int64_t{n});
+    for (int i = 0; i < n; ++i)
+      if (order[i] != i) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void refuse_excited(const ScfPasses& run, const char* ea, const char* eb, int n, int na, int nb, int restricted) {
+  if (!run.converged) return;
+  // spin (0 none, 1 alpha, 2 beta), occupied orbital, empty orbital (1-based)
+  int32_t worst[3] = {0, 0, 0};
+  double levels[2] = {0.0, 0.0};
+  if (master && !occupation_given(n)) {
+    std::vector<double> e(static_cast<size_t>(n));
+    double gap = kOccupationSlack;
+    for (int spin = 1; spin <= (restricted != 0 ? 1 : 2); ++spin) {
+      const int occupied = spin == 1 ? na : nb;
+      if (occupied < 1 || occupied >= n) continue;
+      hf::get(spin == 1 ? ea : eb, 0, e.data(), n);
+      // the highest occupied level against the lowest empty one
+      const int i = static_cast<int>(std::max_element(e.begin(), e.begin() + occupied) - e.begin());
+      const int a = static_cast<int>(std::min_element(e.begin() + occupied, e.end()) - e.begin());
+      if (e[i] - e[a] > gap) {
+        gap = e[i] - e[a];
+        worst[0] = restricted != 0 ? 0 : spin;
+        worst[1] = i + 1;
+        worst[2] = a + 1;
+        levels[0] = e[i];
+        levels[1] = e[a];
+      }
+    }
+  }
+  mpi_message(worst, 3, kMsgInt32, 0, 'b');
+  mpi_message(levels, 2, kMsgDouble, 0, 'b');
+  if (worst[1] == 0) return;
+  const char* spin = worst[0] == 1 ? "alpha " : worst[0] == 2 ? "beta " : "";
+  stop_together(
+      " SCF converged to a state above the ground state: occupied %sorbital %d (%.6f) lies above empty "
+      "orbital %d (%.6f); no energy is given as a result; start from another guess, or place the orbitals "
+      "with the order lists of $guess\n",
+      spin, worst[1], levels[0], worst[2], levels[1]);
+}
+
 void EHFI(const char* S, const char* H, const char* X, const char* V, const char* Ca, const char* Cb, double threshold,
           const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
           const char* W, const char* FJ, const char* gradient, const char* step, const char* history, double* e,
@@ -148,6 +204,7 @@ void EHFI(const char* S, const char* H, const char* X, const char* V, const char
     if (end_scf_pass(&run, i, *e, gmax, &limit, t, nullptr, threshold, i + 2 == iterations)) break;
     scfXvo(step, Ca0, Cb0, n, 0, n, na, nb, restricted);
   }
+  refuse_excited(run, ea, eb, n, na, nb, restricted);
 
   scfWnn(W, Fa, Fb, Ca0, Cb0, n, na, nb, restricted);
   orthCno(S, Ca0, Ca, n, keep != 0 ? na : n);

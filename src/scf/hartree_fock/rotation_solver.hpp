@@ -49,4 +49,13 @@ struct ScfPasses {
 bool end_scf_pass(ScfPasses* run, int pass, double e, double measure, const double* limit, double time,
                   const int64_t* count, double threshold, bool last_next);
 
+// After a converged solve: each spin's occupied orbitals (the first na of
+// ea; the first nb of eb when unrestricted) must be its lowest, no occupied
+// energy above an empty one by more than kOccupationSlack hartree, unless
+// the order lists of $guess placed the orbitals. A state above the ground
+// state is no result: one line naming the two orbitals, and the run ends.
+// Collective; does nothing when run is not converged.
+inline constexpr double kOccupationSlack = 1e-4;
+void refuse_excited(const ScfPasses& run, const char* ea, const char* eb, int n, int na, int nb, int restricted);
+
 }  // namespace qv

@@ -5,14 +5,21 @@
 // exponent a(Z), so that the atom is neutral; the guess orbitals diagonalise
 // T + V_nuclei + J_model in the canonically orthonormalised basis. An atom
 // whose core a potential replaces keeps the whole screening and loses its
-// core electrons as a point charge on the nucleus: outside the core the
-// valence then sees the neutral atom's potential, with the core potential
-// keeping it out of the core. (Taking the core electrons off the tightest
-// screening Gaussians leaves part of the core's screening over the valence:
-// silver's 4d orbitals came out above its 5p, the start 14 hartree high.) The
-// Coulomb matrix of a normalised s Gaussian of charge q at a point is the
-// attraction of a Gaussian nucleus of charge -q there, so the model
-// densities enter the potential matrix as Gaussian charges.
+// core electrons as a negative Gaussian charge on the nucleus: the removed
+// electrons are taken to be the model atom's innermost ones (those inside
+// the sphere r_c that holds them) and condensed into one Gaussian of the
+// same charge and the same mean square radius. Outside the core it acts as
+// a point charge (within 0.3% from r_c out, for cores of 10 to 60
+// electrons), so the valence sees the neutral atom's
+// potential there, and the core potential keeps it out of the core; inside,
+// its potential stays bounded as the core electrons' own does. (Taking the
+// core electrons off the tightest screening Gaussians leaves part of the
+// core's screening over the valence: silver's 4d orbitals came out above its
+// 5p, the start 14 hartree high. A point charge instead puts -n_core/r into
+// the core: mercury's 60 gave a tight s level at -34.5 hartree that the
+// guess occupied.) The Coulomb matrix of a normalised s Gaussian of charge q
+// at a point is the attraction of a Gaussian nucleus of charge -q there, so
+// the model densities enter the potential matrix as Gaussian charges.
 // Tests: tests/scf/hartree_fock/guess_test.cpp.
 #include <algorithm>
 #include <cmath>
@@ -68,6 +75,35 @@ void model_coulomb(double* out, const BasisBlock* b, const MoleculeBlock* m, con
   arena_free(charges);
 }
 
+// Electrons (w) and second moment (m2) that normalised s Gaussians of
+// exponents ex hold inside the radius r: with x = sqrt(a) r, a fraction
+// erf(x) - 2 x exp(-x^2) / sqrt(pi) of each one's charge and
+// 3 / (2 a) [erf(x) - 2 x exp(-x^2) (1 + 2 x^2 / 3) / sqrt(pi)] of its r^2.
+void inside(const double* ex, const double* w, int nk, double r, double* q, double* m2) {
+  *q = *m2 = 0.0;
+  for (int k = 0; k < nk; ++k) {
+    const double x = std::sqrt(ex[k]) * r, g = 2.0 / std::sqrt(std::numbers::pi) * x * std::exp(-x * x);
+    *q += w[k] * (std::erf(x) - g);
+    *m2 += w[k] * 1.5 / ex[k] * (std::erf(x) - g * (1.0 + 2.0 / 3.0 * x * x));
+  }
+}
+
+// Exponent of the Gaussian that carries the `removed` innermost electrons of
+// the model density (terms ex, w electrons, nk of them) with their mean
+// square radius: the radius r_c holding them by bisection, then
+// beta = 3 / (2 <r^2>) over the density inside r_c.
+double core_exponent(const double* ex, const double* w, int nk, int removed) {
+  double q = 0.0, m2 = 0.0, lo = 0.0, hi = 1.0;
+  for (inside(ex, w, nk, hi, &q, &m2); q < removed && hi < 1e6; inside(ex, w, nk, hi, &q, &m2)) hi *= 2.0;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    inside(ex, w, nk, mid, &q, &m2);
+    (q < removed ? lo : hi) = mid;
+  }
+  inside(ex, w, nk, hi, &q, &m2);
+  return 1.5 * q / m2;
+}
+
 }  // namespace
 
 GuessBasis* b2guess(const MoleculeBlock* m, const EcpEntry* ecp, const double* a) {
@@ -92,7 +128,7 @@ GuessBasis* b2guess(const MoleculeBlock* m, const EcpEntry* ecp, const double* a
     w[nk] = 1.0;
     ++nk;
     if (removed > 0) {
-      ex[nk] = 0.0;  // a point
+      ex[nk] = core_exponent(ex, w, nk, removed);
       w[nk] = -removed;
       ++nk;
     }

@@ -292,6 +292,72 @@ TEST_F(HfRecords, ModelDensitiesAreNeutralAtoms) {
   EXPECT_NEAR(electrons, 6.0, 1e-12);
 }
 
+// The core electrons an ECP removes leave as one Gaussian charge with the
+// charge and mean square radius of the model atom's innermost electrons,
+// found here by radial quadrature of the neutral model density: never a
+// point (whose -n/r well swallowed mercury's valence), and outside the core
+// sphere the potential of a point charge to 0.3%.
+TEST_F(HfRecords, CoreElectronsLeaveAsTheModelCore) {
+  load(water());
+  double a[102];
+  for (int z = 0; z < 102; ++z) a[z] = 1.0 / 32.0;
+  struct Core {
+    int z, core;
+  };
+  const Core cases[] = {{19, 10}, {47, 28}, {55, 46}, {80, 60}};
+  const int oxygen = m_->z[0];
+  for (const auto& c : cases) {
+    m_->z[0] = c.z;
+    std::vector<EcpEntry> ecp(3);
+    std::memset(ecp.data(), 0, sizeof(EcpEntry) * 3);
+    ecp[0].ncore = c.core;
+    GuessBasis* neutral = b2guess(m_, nullptr, a);
+    GuessBasis* g = b2guess(m_, ecp.data(), a);
+    double electrons = 0.0, beta = 0.0;
+    int negative = 0;
+    for (int k = g->first[0]; k < g->first[1]; ++k) {
+      electrons += g->electrons[k];
+      EXPECT_GT(g->exponent[k], 0.0) << c.z;
+      if (g->electrons[k] < 0.0) {
+        ++negative;
+        beta = g->exponent[k];
+        EXPECT_EQ(g->electrons[k], -c.core);
+      }
+    }
+    EXPECT_EQ(negative, 1) << c.z;
+    EXPECT_NEAR(electrons, c.z - c.core, 1e-12) << c.z;
+    // Radial quadrature of the neutral model density: N(r) and its r^2 moment.
+    auto rho = [&](double r) {
+      double d = 0.0;
+      for (int k = neutral->first[0]; k < neutral->first[1]; ++k) {
+        const double x = neutral->exponent[k];
+        d += neutral->electrons[k] * std::pow(x / std::numbers::pi, 1.5) * std::exp(-x * r * r);
+      }
+      return d;
+    };
+    const double h = 1e-5;
+    double q = 0.0, m2 = 0.0, r = 0.0;
+    while (q < c.core) {
+      const double mid = r + 0.5 * h, w = 4.0 * std::numbers::pi * mid * mid * rho(mid) * h;
+      if (q + w >= c.core) {  // the last partial step, linearly
+        const double f = (c.core - q) / w;
+        m2 += f * w * mid * mid;
+        r += f * h;
+        q = c.core;
+        break;
+      }
+      q += w;
+      m2 += w * mid * mid;
+      r += h;
+    }
+    EXPECT_NEAR(beta, 1.5 * c.core / m2, 1e-6 * beta) << c.z;
+    EXPECT_GT(std::erf(std::sqrt(beta) * r), 0.997) << c.z << " core radius " << r;
+    arena_free(g);
+    arena_free(neutral);
+  }
+  m_->z[0] = oxygen;
+}
+
 TEST_F(HfRecords, ScreenedNucleiOrbitals) {
   load(water("6-31G**"));
   std::vector<double> nuclear;
