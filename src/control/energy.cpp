@@ -137,6 +137,8 @@ void electronic_structure(const Dispatch& d) {
   const Road road = road_of(d.theory);
   const bool other_road = road == Road::kGridProjected || road == Road::kGuess || road == Road::kKohnSham;
   if (at<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2 && !other_road) rel4_refuse(d.theory, d.level, fit);
+  // The in-memory path refuses a word it does not run before the guess.
+  if (direct == -2047 && !other_road && at<int32_t>(scf, rec::scf_data::kHamiltonian) < 2) InCoreCheck(d.level);
   if (d.counter == 0) Guess();
 
   const char* t = d.theory;
