@@ -137,6 +137,14 @@ void electronic_structure(const Dispatch& d) {
   const Road road = road_of(d.theory);
   const bool other_road = road == Road::kGridProjected || road == Road::kGuess || road == Road::kKohnSham;
   if (at<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2 && !other_road) rel4_refuse(d.theory, d.level, fit);
+  // The in-memory path refuses a word it does not run before the guess; the
+  // method slot of code -255 runs none and would leave no energy.
+  const bool hf_road = !other_road && at<int32_t>(scf, rec::scf_data::kHamiltonian) < 2;
+  if (direct == -2047 && hf_road) InCoreCheck(d.level);
+  if (direct == -255 && hf_road)
+    stop_together(" $integral direct=-255: this code runs no method (theory %s); direct=0 (stored), 1 (direct) or"
+                  " -2047 (in memory) do\n",
+                  d.theory);
   if (d.counter == 0) Guess();
 
   const char* t = d.theory;

@@ -1,6 +1,6 @@
 // The task dispatcher: reads "control", takes the task word and calls the
 // driver it names. Tasks that need no molecule run at once; all others run
-// after the theory input.
+// after the theory input; a word that names no task is refused before it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +214,15 @@ void Task() {
     }
   }
 
+  // A word no table holds is refused before the molecule is read: a task
+  // that runs nothing must not end as if it had done its work.
+  bool known = std::strncmp(task, "TEST_VINV", 9) == 0 || std::strcmp(task, "TEST_V44BBA") == 0;
+  for (const auto& t : kWithMolecule) known = known || std::strcmp(task, t.word) == 0;
+  if (!known)
+    stop_together(" $control task=%s names no task (ENERGY, GRADIENT, OPTIMIZE, HESSIAN and the others of the"
+                  " README)\n",
+                  task);
+
   Input1();
   for (const auto& t : kWithMolecule) {
     if (std::strcmp(task, t.word) == 0) {
@@ -225,16 +234,7 @@ void Task() {
     test_Vinv(rec::kMolecule, basis_rec::kBasis2, std::atoi(task + 9));
     return;
   }
-  if (std::strncmp(task, "TEST", 4) == 0) {
-    Test(task);
-    return;
-  }
-  // Any other word: the input has been read and printed; nothing more runs,
-  // and a newcomer's misspelt task is told so.
-  if (master) {
-    std::printf("\n task '%s' names no task: the input was only read\n", task);
-    std::fflush(stdout);
-  }
+  Test(task);
 }
 
 }  // namespace qv

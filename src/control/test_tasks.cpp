@@ -67,14 +67,9 @@ void mpitest() {
 }
 
 void Test(const char* task) {
-  if (std::strcmp(task, "TEST_V44BBA") == 0) {
-    test_V44bba();
-  } else if (master) {
-    // Any other TEST word ends after the input too, but never in silence
-    // (a theory word such as TEST_VNNNN given as the task runs nothing).
-    std::printf("\n task '%s' names no task: the input was only read\n", task);
-    std::fflush(stdout);
-  }
+  // Task refuses every other word before the input is read.
+  if (std::strcmp(task, "TEST_V44BBA") != 0) stop_together(" $control task=%s names no task\n", task);
+  test_V44bba();
   // A test task ends the run here, without the usage report; the exit
   // handlers remove the store files.
   endp();

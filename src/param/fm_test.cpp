@@ -1,7 +1,8 @@
 // Task FMTEST: a minimal-basis model of one molecule from the Fock-type
 // matrices of the group "mbf" (one per spin), the lowest orbitals of each
-// filled, and the analysis the "print" key of "scf" selects; 100 and above
-// hand the matrices to the QM model's test bench. The master reads; the
+// filled, and the analysis the "print" key of "scf" selects (3 to 6); 100
+// and above hand the matrices to the QM model's test bench. A code that
+// selects nothing is refused before the matrices are read. The master reads; the
 // counts, the control record and the matrices are broadcast, so that the
 // collective solvers and the bench see the same operands on every process.
 //
@@ -84,6 +85,10 @@ void FmTest() {
   mpi_message(ctrl, qmc::kBytes, kMsgChar, 0, 'b');
   int32_t print = 0;
   std::memcpy(&print, ctrl + qmc::kPrint, sizeof print);
+  // A code that selects no test would read the matrices and print nothing.
+  if (!(print >= 3 && print <= 6) && !(print >= 100 && qm_n3_test_selects(print)))
+    stop_together(" task FMTEST: $scf print = %d selects no test (3 to 6, or the orbital-model bench's %s)\n", print,
+                  qm_n3_test_ranges());
 
   std::vector<double> fa(np, 0.0), fb(np, 0.0);
   unset_matrix(fa.data(), np);

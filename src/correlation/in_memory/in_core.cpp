@@ -2,9 +2,10 @@
 // integrals, the SCF from the orbitals in the record store, the orbitals
 // written back, then the correlated method the theory word names.
 //
-// Refused before any integral: more than one process, a gradient (the path
-// has none), Nb > Na for an open shell, a CI level below 1 and a state
-// beyond what the method follows. A word of a method that needs
+// Refused before any integral: more than one process, a word the path does
+// not run (or a CI(K), UCI(K) not read whole), a gradient (the path has
+// none), Nb > Na for an open shell, a CI level below 1 and a state beyond
+// what the method follows. A word of a method that needs
 // another reference keeps the SCF result and says so. "Energy" holds the
 // total of what ran. An SCF at its limit gives no result.
 // Test: tests/decks/correlation/in_memory_*.in.
@@ -57,30 +58,26 @@ Controls read_controls() {
 
 // What cannot run is refused before the integrals.
 void refuse(const Controls& c, const InCoreMethod& m, int level) {
-  if (level >= 1)
-    stop_together(" theory %s: the in-memory path (\"$integral direct=-2047\") has no gradient\n", c.theory);
-  if (c.closed == 0 && c.Nb > c.Na)
-    stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
+  constexpr const char* kRuns = "HF, RIHF, RIMP2, CIS, CID, CCD, CISD, CISDT, CI(K) and UCI(K) run there";
   switch (m.word) {
-    case InCoreWord::kHartreeFock:
-    case InCoreWord::kFittedHF:
-    case InCoreWord::kFittedMP2:
-    case InCoreWord::kCIS:
-    case InCoreWord::kCID:
-    case InCoreWord::kCCD:
-    case InCoreWord::kCISD:
-    case InCoreWord::kCISDT:
-      return;
+    case InCoreWord::kNone:
+      stop_together(" theory %s has no method on the in-memory path (\"$integral direct=-2047\"): %s\n", c.theory,
+                    kRuns);
+    case InCoreWord::kMalformed:
+      stop_together(" $control theory=%s: the level K of %s must be digits closed by \")\" ending the word\n", c.theory,
+                    c.theory[0] == 'U' ? "UCI(K)" : "CI(K)");
     case InCoreWord::kUnrestrictedCI:
     case InCoreWord::kSpinOrbitalCI:
       if (m.level < 1)
         stop_together(" $control theory=%s: the excitation level after \"CI(\" must be at least 1\n", c.theory);
-      return;
+      break;
     default:
-      stop_together(" theory %s has no method on the in-memory path (\"$integral direct=-2047\"): HF, RIHF, RIMP2, "
-                    "CIS, CID, CCD, CISD, CISDT, CI(K) and UCI(K) run there\n",
-                    c.theory);
+      break;
   }
+  if (level >= 1)
+    stop_together(" theory %s: the in-memory path (\"$integral direct=-2047\") has no gradient\n", c.theory);
+  if (c.closed == 0 && c.Nb > c.Na)
+    stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
 }
 
 // Checks that need the number of basis functions, before the integrals.
@@ -202,11 +199,16 @@ double unrestricted_ci(const Controls& c, const InCoreMethod& m, double Enuc, co
 
 }  // namespace
 
-void InCore(int level) {
+void InCoreCheck(int level) {
   im_one_process("the in-memory path (\"$integral direct=-2047\")");
   const Controls c = read_controls();
+  refuse(c, in_core_method(c.theory), level);
+}
+
+void InCore(int level) {
+  InCoreCheck(level);
+  const Controls c = read_controls();
   const InCoreMethod method = in_core_method(c.theory);
-  refuse(c, method, level);
 
   MoleculeBlock* molecule = rdmol(1, rec::kMolecule);
   BasisBlock* basis = rdbas(1, basis_rec::kBasis, molecule);

@@ -4,11 +4,13 @@
 namespace qv {
 
 enum class InCoreWord {
-  kHartreeFock,     // any word not below: plain in-memory Hartree-Fock
+  kNone,            // a word the path does not run
+  kMalformed,       // "CI(" or "UCI(" not followed by the digits of K and ")" ending the word
+  kHartreeFock,     // exactly "HF": plain in-memory Hartree-Fock
   kFittedHF,        // exactly "RIHF"
   kFittedMP2,       // exactly "RIMP2"
-  kUnrestrictedCI,  // contains "UCI(": CI up to level K over alpha and beta strings
-  kSpinOrbitalCI,   // begins "CI(": CI up to level K over spin orbitals
+  kUnrestrictedCI,  // "UCI(K)": CI up to level K over alpha and beta strings
+  kSpinOrbitalCI,   // "CI(K)": CI up to level K over spin orbitals
   kCIS,
   kCID,
   kCCD,
@@ -18,7 +20,7 @@ enum class InCoreWord {
 
 struct InCoreMethod {
   InCoreWord word;
-  int level;  // K of "CI(K)" and "UCI(K)" (0 when no digits follow), else 0
+  int level;  // K of "CI(K)" and "UCI(K)", else 0
 };
 
 // The method a theory word selects on the in-memory path.

@@ -37,6 +37,9 @@ namespace qv {
 // (level 0; a gradient is refused). Hartree, writes "Ca", "ea" ("Cb", "eb")
 // and "Energy".
 void InCore(int level);
+// What InCore refuses before the molecule is read: the word, the level, the
+// processes (the energy dispatch calls it before the guess).
+void InCoreCheck(int level);
 void RIOpt();   // task RIOPT
 void RITest();  // task RITEST
 

@@ -2,7 +2,9 @@
 // the restricted bench on a closed-shell SCF over stored integrals; "S_"
 // and "U_" name the spin-orbital and unrestricted benches. What a bench
 // cannot run is refused here, before the SCF: more than one process, direct
-// integrals, a method word it does not know or refuses, a driver not built.
+// integrals, a method word it does not know or refuses, a driver not built,
+// and a state asked for (IE, NE of "$control state") that the word does not
+// compute.
 #include "correlation/mo_methods/method_rows.hpp"
 
 #include "control/runtime/process.hpp"
@@ -20,6 +22,14 @@ namespace qv {
 namespace {
 
 constexpr const char* kStored = "needs the stored integrals, not direct ones";
+
+// A word of the ground state alone asked for another state (or several)
+// would report the ground state as the one asked for.
+void refuse_ground_only(const MethodStep& s) {
+  const int k = s.c.state[0], NE = s.nstates;
+  if (k != 0 || NE != 1)
+    stop_together(" $control state=%d %d: theory %s computes the ground state alone (state=0 1)\n", k, NE, s.word);
+}
 
 // The bench's own refusals of the word.
 void check_rbench(const MethodStep& s) {
@@ -71,6 +81,9 @@ void check_rbench(const MethodStep& s) {
     if (NE - 1 > n)
       stop_together(" $control state=%d %d: theory %s prints %d hole roots of its %lld\n", k, NE, s.word, NE - 1, n);
   }
+  if (!rci_state_from_one(method) && !rci_cis_space_state(method) && !rci_hole_states(method) &&
+      !rci_one_hole_state(method) && !rci_several_states(method))
+    refuse_ground_only(s);
   if (rci_several_states(method)) {
     const ScfData& d = s.d;
     const long long n = static_cast<long long>(d.na - d.nc) * (d.n - d.na) + 1;
@@ -120,6 +133,7 @@ void check_spin_bench(const MethodStep& s, bool spin_orbital) {
   const BenchStates b = spin_orbital ? sci_states(method, Noa, Nob, L - Noa, L - Nob)
                                      : uci_states(method, Noa, Nob, L - Noa, L - Nob);
   const int IE = s.c.state[0], NE = s.nstates;
+  if (b.ground_only) refuse_ground_only(s);
   if (b.index_below > 0 && (IE < 0 || IE >= b.index_below))
     stop_together(" $control state=%d: theory %s reports state 0 to %lld (its single excitations)\n", IE, s.word,
                   b.index_below - 1);

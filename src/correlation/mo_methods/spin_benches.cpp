@@ -220,11 +220,15 @@ void u_ccd(double* E, const Counts& n) { u_ECCD(u_in(), u_out(), E, n.oa, n.ob, 
 void u_ccdab(double* E, const Counts& n) { u_ECCDab(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 void u_ccdaa(double* E, const Counts& n) { u_ECCDaa(u_in(), u_out(), E, n.oa, n.ob, n.va, n.vb); }
 
-// kStates: the reference and the spin-conserving single excitations start
-// the states, and IE is one of the NE.
-// kHoles: the ionised states start from the occupied orbitals, NE of them at most.
-// kHoleStates: the same, and IE is one of the NE. kCisStates: NE - 1 CIS
-// states are corrected, NE from 2.
+// kNone: the ground state alone (on the unrestricted bench, whose CIS
+// listing prints NE roots for every word, one of those). kSpinSingles: IE
+// one of the single excitations, NE of them printed. kStates: the
+// reference and the spin-conserving single excitations start the states,
+// and IE is one of the NE. kSpinStates: the same over spin orbitals.
+// kHoles: the ionised states start from the occupied orbitals, NE of them
+// at most. kHoleStates: the same, and IE is one of the NE. kCisStates: NE -
+// 1 CIS states are corrected, NE from 2. Whatever the word does with IE, a
+// state asked for is one it computes.
 enum class Bound {
   kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles, kSpinStates, kStates, kHoles, kHoleStates, kCisStates
 };
@@ -326,18 +330,30 @@ BenchStates states_of(const Row* r, int Noa, int Nob, int Nva, int Nvb, bool spi
   const long long spin = static_cast<long long>(Noa + Nob) * (Nva + Nvb);
   const long long conserving = static_cast<long long>(Noa) * Nva + static_cast<long long>(Nob) * Nvb;
   const long long flip = static_cast<long long>(Noa) * Nvb;
-  BenchStates s{0, spin_orbital ? 0 : conserving};  // the unrestricted CIS listing prints NE roots
-  if (r != nullptr && r->index == Bound::kSpinSingles) s.index_below = spin;
-  // 0 the ground state alone, k >= 1 the k-th excited state as well.
-  if (r != nullptr && r->index == Bound::kSpinSinglesFromOne) s.index_below = spin + 1;
-  if (r != nullptr && r->index == Bound::kFlipSingles) s = {flip, flip};
-  // The reference and the single excitations start the states.
-  if (r != nullptr && r->index == Bound::kSpinStates) s = {0, spin + 1, true};
-  if (r != nullptr && r->index == Bound::kStates) s = {0, (spin_orbital ? spin : conserving) + 1, true, true};
-  if (r != nullptr && r->index == Bound::kHoles) s = {0, Noa + Nob, false, false, true};
-  if (r != nullptr && r->index == Bound::kHoleStates) s = {0, Noa + Nob, false, true, true};
-  if (r != nullptr && r->index == Bound::kCisStates) s = {0, (spin_orbital ? spin : conserving) + 1, true, false};
-  return s;
+  const long long singles = spin_orbital ? spin : conserving;
+  const long long holes = Noa + Nob;
+  const Bound b = r != nullptr ? r->index : Bound::kNone;
+  switch (b) {
+    case Bound::kNone:
+      if (spin_orbital) return {0, 0, false, false, false, true};
+      return {0, conserving, false, true};
+    case Bound::kSpinSingles:
+      return {spin, spin};
+    // 0 the ground state alone, k >= 1 the k-th excited state as well.
+    case Bound::kSpinSinglesFromOne:
+      return {spin + 1, 0};
+    case Bound::kFlipSingles:
+      return {flip, flip};
+    case Bound::kSpinStates:
+      return {0, spin + 1, true, true};
+    case Bound::kStates:
+    case Bound::kCisStates:
+      return {0, singles + 1, true, true};
+    case Bound::kHoles:
+    case Bound::kHoleStates:
+      return {0, holes, false, true, true};
+  }
+  return {0, 0};
 }
 
 }  // namespace

@@ -10,15 +10,15 @@ namespace qv {
 // What the benches know of a method word (as rci_word).
 RciWord sci_word(const char* method, const char** driver);
 RciWord uci_word(const char* method, const char** driver);
-// The single excitations the word's state index counts (0: not checked) and
-// whether its number of states is bounded by them (the eigenvalues it
-// prints); Noa, Nob, Nva, Nvb per spin.
+// The states the word computes, against which the row checks the states
+// it is asked for (IE, NE) before the SCF; Noa, Nob, Nva, Nvb per spin.
 struct BenchStates {
   long long index_below;  // IE must be below this (0: no check)
   long long states_upto;  // NE must not exceed this (0: no check)
   bool with_reference = false;  // states_upto counts the reference too
-  bool index_of_states = false;  // IE must lie in 0 to NE - 1
+  bool index_of_states = false;  // IE must lie in 0 to NE - 1 (one of the states computed)
   bool holes = false;  // states_upto counts the occupied orbitals (ionised states)
+  bool ground_only = false;  // the ground state alone: IE = 0, NE = 1
 };
 BenchStates sci_states(const char* method, int Noa, int Nob, int Nva, int Nvb);
 BenchStates uci_states(const char* method, int Noa, int Nob, int Nva, int Nvb);

@@ -69,6 +69,7 @@ void MM0Energy(int level, int mode) {
     stop_together(" MM0_N2: level %d asks for a Hessian, which the distributed path has not; use MM0\n", level);
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   unsigned char* b = read_parameters();
+  if (mode == 0) mm0_refuse_level(b, level);
   const int N = m->natom;
   if (mode == 2) {
     double E = 0;

@@ -1,5 +1,6 @@
-// The theory words of the in-memory path: exact words (a letter more takes
-// the plain path), the "UCI(" infix and the "CI(" prefix with their levels.
+// The theory words of the in-memory path: exact words (a letter more is no
+// word of the path), and CI(K), UCI(K) read whole: a level that is not
+// digits closed by ")" ending the word is malformed, never another word.
 #include "correlation/in_memory/in_core_words.hpp"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,43 @@ TEST(InCoreWords, Classification) {
     InCoreWord kind;
     int level;
   };
+  constexpr auto kNone = InCoreWord::kNone, kBad = InCoreWord::kMalformed;
   const Row rows[] = {
       {"HF", InCoreWord::kHartreeFock, 0},
       {"RIHF", InCoreWord::kFittedHF, 0},
-      {"RIHFX", InCoreWord::kHartreeFock, 0},
+      {"RIHFX", kNone, 0},
       {"RIMP2", InCoreWord::kFittedMP2, 0},
-      {"RIMP2X", InCoreWord::kHartreeFock, 0},
-      {"RIMP", InCoreWord::kHartreeFock, 0},
+      {"RIMP2X", kNone, 0},
+      {"RIMP", kNone, 0},
+      {"MP2", kNone, 0},
+      {"HF2", kNone, 0},
+      {"SN_CCD&MP2", kNone, 0},
       {"UCI(2)", InCoreWord::kUnrestrictedCI, 2},
       {"UCI(12)", InCoreWord::kUnrestrictedCI, 12},
-      {"UCI(", InCoreWord::kUnrestrictedCI, 0},
+      {"UCI(0)", InCoreWord::kUnrestrictedCI, 0},
+      {"UCI(", kBad, 0},
+      {"UCI(2", kBad, 0},
+      {"UCI()", kBad, 0},
+      {"UCI(2)X", kBad, 0},
+      {"UCI(2X)", kBad, 0},
+      {"UCI( 2)", kBad, 0},
+      {"UCI(+2)", kBad, 0},
+      {"UCI(-2)", kBad, 0},
       {"CI(3)", InCoreWord::kSpinOrbitalCI, 3},
-      {"CI()", InCoreWord::kSpinOrbitalCI, 0},
+      {"CI(99999999999)", InCoreWord::kSpinOrbitalCI, 1000000},
+      {"CI(", kBad, 0},
+      {"CI()", kBad, 0},
+      {"CI(3", kBad, 0},
+      {"CI(3))", kBad, 0},
+      {"CI(3)(4)", kBad, 0},
       {"CIS", InCoreWord::kCIS, 0},
       {"CID", InCoreWord::kCID, 0},
       {"CCD", InCoreWord::kCCD, 0},
       {"CISD", InCoreWord::kCISD, 0},
       {"CISDT", InCoreWord::kCISDT, 0},
-      {"CISDQ", InCoreWord::kHartreeFock, 0},
-      {"XCI(2)", InCoreWord::kHartreeFock, 0},
+      {"CISDQ", kNone, 0},
+      {"XCI(2)", kNone, 0},
+      {"XUCI(2)", kNone, 0},
   };
   for (const Row& r : rows) {
     const InCoreMethod m = in_core_method(r.word);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 300-999, 1200-1399, 2000-2499, and
-the values of "print" that select no test), each on one and on two processes with the same
+the values of "print" that select no test, refused), each on one and on two processes with the same
 printed numbers on both.
 
 The matrix is the six-hydrogen ring of model_energies/fmtest_orbital_one_fragment.in (nearest,
@@ -134,12 +134,12 @@ def last(regex, out):
 
 # print, extra keys, status, [(kind, argument, value, tolerance)]
 ROWS = [
-    (99, "", 0, [("notest",)]),
-    (250, "", 0, [("notest",)]),
-    (1450, "", 0, [("notest",)]),
-    (1800, "", 0, [("notest",)]),
-    (2500, "", 0, [("notest",)]),
-    (3000, "", 0, [("notest",)]),
+    (99, "", 1, [("notest",), ("refused",)]),
+    (250, "", 1, [("notest",), ("refused",)]),
+    (1450, "", 1, [("notest",), ("refused",)]),
+    (1800, "", 1, [("notest",), ("refused",)]),
+    (2500, "", 1, [("notest",), ("refused",)]),
+    (3000, "", 1, [("notest",), ("refused",)]),
     (1199, "", 0, [("count", r"^ t = 199$", 1), ("count", r"^D test", 0)]),
     (100, "", 0, [("first", r"^E0=\s*(\S+)", -2.5869809089, 1e-9), ("last", r"^dE=\s*(\S+)", 0.0, 1e-9),
                   ("first", r"^ s=(\S+)", 1.0, 1e-12), ("count", r"^D - DD:", 0)]),
@@ -296,6 +296,10 @@ def main():
                 if kind == "notest":
                     if NOTEST.search(out):
                         failures.append("%s: a test ran" % where)
+                elif kind == "refused":
+                    line = " task FMTEST: $scf print = %d selects no test (" % p
+                    if sum(1 for l in out.splitlines() if l.startswith(line)) != 1:
+                        failures.append("%s: not refused once with %r" % (where, line))
                 elif kind == "brackets":
                     bad = check_brackets(out)
                     if bad:

@@ -34,6 +34,9 @@ struct Mm0Request {
   int print = 0;                         // non-zero: the sub-model prints its analysis
 };
 
+// Stops when the block's sub-model cannot serve the level (0 energy, 1
+// gradient, 2 Hessian; a negative test level always passes).
+void mm0_refuse_level(const unsigned char* block, int level);
 // Calls the sub-model that the block's "eq" selects: 2, 3, 8, -2 (h), any
 // other value sub-model 1.
 void mm0_energy_1p(const Mm0Request& request);

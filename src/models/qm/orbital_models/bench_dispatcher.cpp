@@ -5,6 +5,7 @@
 // (the values of "print" that select nothing and every built range).
 #include "models/qm/orbital_models/bench_dispatcher.hpp"
 
+#include <cstdio>
 #include <cstring>
 
 #include "control/runtime/process.hpp"
@@ -51,6 +52,37 @@ constexpr BenchRange kRanges[] = {
 };
 
 }  // namespace
+
+bool qm_n3_test_selects(int print) {
+  for (const BenchRange& r : kRanges)
+    if (print >= r.first && print <= r.last) return r.driver != nullptr;
+  return false;
+}
+
+const char* qm_n3_test_ranges() {
+  static char text[256] = {};
+  if (text[0] != '\0') return text;
+  int first = -1, last = -1;
+  size_t used = 0;
+  auto flush = [&] {
+    if (first < 0) return;
+    used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, "%s%d to %d", used > 0 ? ", " : "",
+                                              first, last));
+  };
+  // Adjacent ranges with drivers read as one.
+  for (const BenchRange& r : kRanges) {
+    if (r.driver == nullptr) continue;
+    if (first >= 0 && r.first == last + 1) {
+      last = r.last;
+      continue;
+    }
+    flush();
+    first = r.first;
+    last = r.last;
+  }
+  flush();
+  return text;
+}
 
 void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
                 const char* qmctrl, int No, int natoms) {

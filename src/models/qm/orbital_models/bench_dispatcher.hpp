@@ -12,5 +12,9 @@ namespace qv {
 // calls it with the same record.
 void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
                 const char* qmctrl, int No, int natoms);
+// Whether the "print" value selects a test driver; the ranges that do, as
+// text ("100 to 199, 300 to 1399, ...").
+bool qm_n3_test_selects(int print);
+const char* qm_n3_test_ranges();
 
 }  // namespace qv

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Task and theory words that would end with status 0 and a wrong result, or
+with nothing done, one row each: the run must end with status 1 and print
+the row's line exactly once, before the work the row names (its "absent"
+marks), leaving nothing in TMPDIR. The rows cover every reader a rule
+covers: the in-memory path's words (read whole, and refused when the path
+does not run them), the states a bench word is asked for against those it
+computes (the spin-orbital, unrestricted and restricted rows), the task
+words, the MM0 sub-models' levels and the FMTEST print codes. Rows marked
+"1 2" also run on two processes.
+
+  word_refusals.py --binary quorvel --mpiexec mpiexec [--only WORD]
+"""
+import argparse
+import concurrent.futures
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WATER = """$molecule
+ units=b cartesian
+ set = STO-3G
+ 8  0.0 -0.143225816552 0.0
+ 1  1.638036840407 1.136548822547 0.0
+ 1 -1.638036840407 1.136548822547 0.0
+$end
+"""
+METHANE = """$molecule
+ cartesian
+ 6  0.000  0.000  0.000
+ 1  0.629  0.629  0.629
+ 1 -0.629 -0.629  0.629
+ 1 -0.629  0.629 -0.629
+ 1  0.629 -0.629 -0.629
+$end
+"""
+
+
+def control(theory, task="energy", extra=""):
+    return "$control task=%s theory=%s basis=basis.lib %s$end\n" % (task, theory, extra)
+
+
+def in_memory(theory, restrict=0):
+    return control(theory) + WATER + "$scf restrict=%d core=0 $end\n$integral direct=-2047 $end\n" % restrict
+
+
+def bench(theory, state):
+    return control(theory, extra="state=%s " % state) + WATER
+
+
+def mm0(task):
+    return "$control task=%s theory=mm0 basis=./mm0.lib $end\n" % task + WATER.replace(" set = STO-3G\n", "")
+
+
+def fmtest(scf):
+    return "$control task=fmtest theory=none $end\n" + scf + METHANE + "$mbf n=8 fa=1 $end\n"
+
+
+with open(os.path.join(HERE, "..", "mm0_model8.lib")) as f:
+    MODEL8 = f.read()
+MODELH = MODEL8.replace("model eq 8 nv 1", "model eq -2")
+
+# What a report shows once the work has begun: the guess, an SCF iteration,
+# a bench's counts, an energy block, the matrices of FMTEST, the molecule.
+GUESS, SCF, BENCH, BLOCK = "Initial Guess", " it.       energy", " No=", "eng>"
+ATOMS, MATRICES = " atoms, ", " Nr="
+NO_TASK = " $control task=%s names no task (ENERGY, GRADIENT, OPTIMIZE, HESSIAN and the others of the README)"
+IN_MEMORY = (' theory %s has no method on the in-memory path ("$integral direct=-2047"): HF, RIHF, RIMP2, CIS,'
+             " CID, CCD, CISD, CISDT, CI(K) and UCI(K) run there")
+MALFORMED = ' $control theory=%s: the level K of %s must be digits closed by ")" ending the word'
+FM_CODES = "(3 to 6, or the orbital-model bench's 100 to 199, 300 to 1399, 1500 to 1599, 2000 to 2499)"
+
+# (name, processes, deck, expected line, absent marks, files {name: text})
+ROWS = [
+    # The in-memory path: CI(K) and UCI(K) read whole.
+    ("uci_open", "1", in_memory("uci(2"), MALFORMED % ("UCI(2", "UCI(K)"), (GUESS, SCF), {}),
+    ("uci_trailing", "1", in_memory("uci(2)x"), MALFORMED % ("UCI(2)X", "UCI(K)"), (GUESS, SCF), {}),
+    ("uci_empty", "1", in_memory("uci()"), MALFORMED % ("UCI()", "UCI(K)"), (GUESS, SCF), {}),
+    ("ci_open", "1", in_memory("ci(3"), MALFORMED % ("CI(3", "CI(K)"), (GUESS, SCF), {}),
+    ("ci_bare", "1", in_memory("ci("), MALFORMED % ("CI(", "CI(K)"), (GUESS, SCF), {}),
+    ("ci_sign", "1", in_memory("ci(+3)"), MALFORMED % ("CI(+3)", "CI(K)"), (GUESS, SCF), {}),
+    # ... and a word it does not run is no plain Hartree-Fock.
+    ("mem_mp2", "1", in_memory("mp2", 1), IN_MEMORY % "MP2", (GUESS, SCF, BLOCK), {}),
+    ("mem_rihf_more", "1", in_memory("rihfx", 1), IN_MEMORY % "RIHFX", (GUESS, SCF, BLOCK), {}),
+    ("mem_cisdq", "1", in_memory("cisdq"), IN_MEMORY % "CISDQ", (GUESS, SCF, BLOCK), {}),
+    ("mem_dual", "1", in_memory("sn_ccd&mp2", 1), IN_MEMORY % "SN_CCD&MP2", (GUESS, SCF, BLOCK), {}),
+    ("mem_hf2", "1", in_memory("hf2", 1), IN_MEMORY % "HF2", (GUESS, SCF, BLOCK), {}),
+    ("empty_slot", "1", control("hf") + WATER + "$integral direct=-255 $end\n",
+     " $integral direct=-255: this code runs no method (theory HF); direct=0 (stored), 1 (direct) or -2047"
+     " (in memory) do", (GUESS, SCF, BLOCK), {}),
+    # The benches: a state asked for is one the word computes.
+    ("s_ccsdsd_index", "1", bench("s_ccsdsd", "50,3"),
+     " $control state=50 3: theory S_CCSDSD reports state 0 to 2 of its 3 states", (SCF, BENCH, BLOCK), {}),
+    ("s_cisd_index", "1", bench("s_cisd", "3,3"),
+     " $control state=3 3: theory S_CISD reports state 0 to 2 of its 3 states", (SCF, BENCH, BLOCK), {}),
+    ("s_cisdi_index", "1", bench("s_cisdi", "2,2"),
+     " $control state=2 2: theory S_CISDI reports state 0 to 1 of its 2 states", (SCF, BENCH, BLOCK), {}),
+    ("s_cis2dt_index", "1", bench("s_cis2dt", "4,3"),
+     " $control state=4 3: theory S_CIS2DT reports state 0 to 2 of its 3 states", (SCF, BENCH, BLOCK), {}),
+    ("s_cis_count", "1", bench("s_cis", "0,33"),
+     " $control state=0 33: theory S_CIS has 32 single excitations", (SCF, BENCH, BLOCK), {}),
+    ("s_mp2_state", "1", bench("s_mp2", "2"),
+     " $control state=2 1: theory S_MP2 computes the ground state alone (state=0 1)", (SCF, BENCH, BLOCK), {}),
+    ("s_ccd_states", "1", bench("s_ccd", "0,3"),
+     " $control state=0 3: theory S_CCD computes the ground state alone (state=0 1)", (SCF, BENCH, BLOCK), {}),
+    ("u_cid_index", "1", bench("u_cid", "2,2"),
+     " $control state=2 2: theory U_CID reports state 0 to 1 of its 2 states", (SCF, BENCH, BLOCK), {}),
+    ("u_ccsdsdi_index", "1", bench("u_ccsdsdi", "3,3"),
+     " $control state=3 3: theory U_CCSDSDI reports state 0 to 2 of its 3 states", (SCF, BENCH, BLOCK), {}),
+    ("r_mp2_state", "1", bench("r_mp2", "1"),
+     " $control state=1 1: theory R_MP2 computes the ground state alone (state=0 1)", (SCF, BENCH, BLOCK), {}),
+    ("r_ccsd_states", "1", bench("r_ccsd", "0,2"),
+     " $control state=0 2: theory R_CCSD computes the ground state alone (state=0 1)", (SCF, BENCH, BLOCK), {}),
+    # Task words: refused before the molecule is read.
+    ("task_misspelt", "1 2", control("hf", task="frequencies") + WATER, NO_TASK % "FREQUENCIES", (ATOMS,), {}),
+    ("task_test_word", "1 2", control("hf", task="test_vnnnn") + WATER, NO_TASK % "TEST_VNNNN", (ATOMS,), {}),
+    # MM0 sub-models: a level they would answer with zeros.
+    ("mm0_8_gradient", "1 2", mm0("gradient"),
+     " theory MM0: sub-model 8 (charges, no forces) has no gradient: task energy only", (BLOCK,),
+     {"mm0.lib": MODEL8}),
+    ("mm0_8_optimize", "1", mm0("optimize"),
+     " theory MM0: sub-model 8 (charges, no forces) has no gradient: task energy only", (BLOCK,),
+     {"mm0.lib": MODEL8}),
+    ("mm0_h_energy", "1", mm0("energy"),
+     " theory MM0: sub-model h (the H0 model Hessian, no energy, no forces) has no energy: task hessian only",
+     (BLOCK,), {"mm0.lib": MODELH}),
+    # FMTEST: a print code that selects no test.
+    ("fmtest_default", "1 2", fmtest(""), " task FMTEST: $scf print = 1 selects no test " + FM_CODES,
+     (MATRICES,), {}),
+    ("fmtest_seven", "1", fmtest("$scf print=7 $end\n"), " task FMTEST: $scf print = 7 selects no test " + FM_CODES,
+     (MATRICES,), {}),
+    ("fmtest_gap", "1", fmtest("$scf print=250 $end\n"),
+     " task FMTEST: $scf print = 250 selects no test " + FM_CODES, (MATRICES,), {}),
+]
+
+
+def run(args, row, np_):
+    name, _, deck, line, absent, files = row
+    with tempfile.TemporaryDirectory(prefix="qvword.") as work:
+        tmp = os.path.join(work, "tmp")
+        os.mkdir(tmp)
+        with open(os.path.join(work, "deck.in"), "w") as f:
+            f.write(deck)
+        for fname, text in files.items():
+            with open(os.path.join(work, fname), "w") as f:
+                f.write(text)
+        env = dict(os.environ, TMPDIR=tmp, basis=args.data)
+        cmd = [os.path.abspath(args.binary), "deck.in"]
+        if np_ > 1:
+            cmd = [args.mpiexec, "-n", str(np_)] + cmd
+        # A run of its own session, so that a hanging one goes with all its processes.
+        proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+        try:
+            stdout, stderr = proc.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            return [f"{name} np={np_}: no end within 60 s"]
+        lines = [l.rstrip() for l in stdout.splitlines()]
+        faults = []
+        if proc.returncode != 1:
+            faults.append(f"status {proc.returncode}, not 1")
+        if lines.count(line.rstrip()) != 1:
+            faults.append(f"the line {line!r} appears {lines.count(line.rstrip())} times")
+        for mark in absent:
+            if any(mark in l for l in lines):
+                faults.append(f"{mark!r} in the report")
+        left = os.listdir(tmp)
+        if left:
+            faults.append(f"left in TMPDIR: {left}")
+        if faults:
+            tail = "\n".join(lines[-15:]) + "\n" + stderr[-1000:]
+            return [f"{name} np={np_}: " + "; ".join(faults) + "\n" + tail]
+        return []
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--mpiexec", default="mpiexec")
+    ap.add_argument("--data", default=os.path.normpath(os.path.join(HERE, "..", "..", "..", "data")))
+    ap.add_argument("--only", default="", help="rows whose name holds this word")
+    args = ap.parse_args()
+    args.data = os.path.abspath(args.data)
+    runs = [(row, int(n)) for row in ROWS if args.only in row[0] for n in row[1].split()]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        faults = [f for found in pool.map(lambda r: run(args, *r), runs) for f in found]
+    for f in faults:
+        print("FAIL:", f)
+    print(f"{len(runs)} runs, {len(faults)} failed")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
