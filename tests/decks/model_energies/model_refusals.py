@@ -57,8 +57,9 @@ QM_FIT = ("$control task=qm theory=qm basis=./qm.qm $end\n$file\n&path=.\n&w=0*e
 QM_FILES = {"qm.qm": text("..", "..", "..", "examples", "qm_fixture.qm"),
             "water_mbf": QM_MBF.replace(" -0.28858264  0.24024369  0.00000000 -0.30528078  0.03242031\n", "", 1)}
 
-# FMTEST on water's minimal basis (6 functions, 21 packed values).
-FMTEST = "$control task=fmtest theory=none $end\n" + WATER
+# FMTEST on water's minimal basis (6 functions, 21 packed values), with a print code that selects a test
+# (the default selects none and is refused before "$mbf" is read).
+FMTEST = "$control task=fmtest theory=none $end\n$scf print=4 $end\n" + WATER
 FA21 = " ".join("-1.0" if i in (0, 2, 5, 9, 14, 20) else "0.1" for i in range(21))
 
 DFT = ("$control task=energy theory={word} basis=basis.lib $end\n" + WATER.replace(" cartesian", " cartesian\n set = "

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <numbers>
 #include <set>
@@ -89,6 +90,7 @@ struct EcpTerm {
   double a;
 };
 struct FileEcp {
+  std::string pattern;  // the set line it stands under
   int z = 0;
   int ncore = 0;
   int lmax = 0;
@@ -97,8 +99,8 @@ struct FileEcp {
 struct Library {
   std::vector<FileSet> orbital;  // group basis
   std::vector<FileSet> fit;      // group basis2
-  std::vector<FileEcp> ecp;      // group ecp (one pattern, the def2 sets)
-  std::string ecp_pattern;
+  std::vector<FileEcp> ecp;      // group ecp, in file order
+  std::vector<std::string> ecp_patterns;  // its set lines, in file order
   std::map<std::string, std::vector<int>> header;            // "elements:" lines of the header
   std::map<std::string, std::vector<std::string>> patterns;  // group/set -> patterns used
 };
@@ -171,17 +173,21 @@ void parse_basis_group(const std::vector<std::string>& w, std::vector<FileSet>* 
 }
 
 void parse_ecp_group(const std::vector<std::string>& w, Library* lib) {
+  std::string pattern;
   size_t i = 0;
   while (i < w.size()) {
     if (w[i] == "default" || w[i] == "set") {
       if (w[i] == "set") {
-        ASSERT_TRUE(lib->ecp_pattern.empty() || lib->ecp_pattern == w[i + 2]) << "a second ECP pattern";
-        lib->ecp_pattern = w[i + 2];
+        pattern = w[i + 2];
+        if (std::find(lib->ecp_patterns.begin(), lib->ecp_patterns.end(), pattern) == lib->ecp_patterns.end())
+          lib->ecp_patterns.push_back(pattern);
       }
       i += 3;
       continue;
     }
     FileEcp e;
+    ASSERT_FALSE(pattern.empty()) << "an ECP entry before its set line";
+    e.pattern = pattern;
     e.z = to_int(w[i]);
     e.ncore = to_int(w[i + 1]);
     e.lmax = to_int(w[i + 2]);
@@ -258,6 +264,7 @@ struct NotedSet {
   const char* name;
   const char* elements;
   const char* default_fit;  // orbital sets only
+  const char* without_fit = "";  // elements no fit set holds (orbital sets only)
 };
 
 const NotedSet kOrbitalNotes[] = {
@@ -272,6 +279,7 @@ const NotedSet kOrbitalNotes[] = {
     {"aug-cc-pVDZ", "H-Ar Sc-Kr", "aug-cc-pVDZ-JKFIT"},
     {"def2-SVP", "H-Rn !I !Xe !Ce-Lu", "def2-universal-jkfit"},
     {"def2-TZVP", "H-Rn !I !Xe !Ce-Lu", "def2-universal-jkfit"},
+    {"LANL2DZ", "H Li-La Hf-Bi U-Pu", "def2-universal-jkfit", "U-Pu"},
 };
 const NotedSet kFitNotes[] = {
     {"def2-universal-jkfit", "H-Rn !Ce-Lu", nullptr},
@@ -283,7 +291,15 @@ const NotedSet kFitNotes[] = {
     {"cc-pVTZ-RI", "H-Ar Ga-Kr", nullptr},
     {"aug-cc-pVDZ-RI", "H He B-Ne Al-Ar Ga-Kr", nullptr},
 };
-constexpr const char* kEcpNote = "Rb-Sb Te Cs-La Hf-Rn";
+// The core potentials of each ECP set line, as data/README.md states them.
+struct NotedEcp {
+  const char* pattern;
+  const char* elements;
+};
+const NotedEcp kEcpNotes[] = {
+    {"LANL2DZ|lanl2dz", "Na-La Hf-Bi U-Pu"},
+    {"def2-SVP|def2-svp|def2-TZVP|def2-tzvp", "Rb-Sb Te Cs-La Hf-Rn"},
+};
 
 // ---- closed forms ---------------------------------------------------------
 
@@ -497,6 +513,7 @@ class BasisLibraryData : public testing::Test {
 const std::vector<std::string> kPopleSets = {"STO-3G", "3-21G", "6-31G", "6-31G*", "6-31G**", "6-311G**"};
 const std::vector<std::string> kCcSets = {"cc-pVDZ", "cc-pVTZ", "aug-cc-pVDZ"};
 const std::vector<std::string> kDef2Sets = {"def2-SVP", "def2-TZVP"};
+const std::vector<std::string> kEcpSets = {"LANL2DZ"};
 const std::vector<std::string> kUniversalFits = {"def2-universal-jkfit", "def2-universal-jfit"};
 const std::vector<std::string> kCcFits = {"cc-pVDZ-JKFIT", "cc-pVTZ-JKFIT", "aug-cc-pVDZ-JKFIT",
                                           "cc-pVDZ-RI",    "cc-pVTZ-RI",    "aug-cc-pVDZ-RI"};
@@ -508,6 +525,7 @@ TEST(BasisLibraryDataFile, SetsAndElementsAsNoted) {
   std::vector<std::string> families = kPopleSets;
   families.insert(families.end(), kCcSets.begin(), kCcSets.end());
   families.insert(families.end(), kDef2Sets.begin(), kDef2Sets.end());
+  families.insert(families.end(), kEcpSets.begin(), kEcpSets.end());
   std::vector<std::string> fits = kUniversalFits;
   fits.insert(fits.end(), kCcFits.begin(), kCcFits.end());
 
@@ -536,10 +554,15 @@ TEST(BasisLibraryDataFile, SetsAndElementsAsNoted) {
     EXPECT_EQ(lib.header.at(note.name), s->elements()) << note.name;
     pairs += static_cast<int>(s->entries.size());
   }
-  std::vector<int> ecp;
-  for (const FileEcp& e : lib.ecp) ecp.push_back(e.z);
-  EXPECT_EQ(ecp, elements(kEcpNote));
-  EXPECT_EQ(lib.ecp_pattern, "def2-SVP|def2-svp|def2-TZVP|def2-tzvp");
+  std::vector<std::string> patterns;
+  for (const NotedEcp& note : kEcpNotes) {
+    patterns.push_back(note.pattern);
+    std::vector<int> ecp;
+    for (const FileEcp& e : lib.ecp)
+      if (e.pattern == note.pattern) ecp.push_back(e.z);
+    EXPECT_EQ(ecp, elements(note.elements)) << note.pattern;
+  }
+  EXPECT_EQ(lib.ecp_patterns, patterns);
   std::fprintf(stderr, "%zu orbital and %zu fit sets, %d (set, element) pairs, %zu core potentials\n",
                lib.orbital.size(), lib.fit.size(), pairs, lib.ecp.size());
 }
@@ -562,26 +585,40 @@ TEST_F(BasisLibraryData, DefaultFitSetsOfOrbitalLabels) {
   const FileSet* universal = find_set(lib.fit, "def2-universal-jkfit");
   ASSERT_NE(universal, nullptr);
   for (const NotedSet& note : kOrbitalNotes) {
-    const FileSet* set = find_set(lib.orbital, note.name);
+    const FileSet* full = find_set(lib.orbital, note.name);
     const FileSet* fit = find_set(lib.fit, note.default_fit);
-    ASSERT_NE(set, nullptr);
+    ASSERT_NE(full, nullptr);
     ASSERT_NE(fit, nullptr);
-    const Counts n = read_set(*set, "basis2", 1, 1, {fit, universal});
-    EXPECT_EQ(n.elements, static_cast<int>(set->entries.size())) << note.name;
+    // the elements no fit set holds are the noted ones; the others are read
+    FileSet covered = *full;
+    std::vector<int> bare;
+    std::erase_if(covered.entries, [&](const FileEntry& e) {
+      const bool none = fit->find(e.z) == nullptr && universal->find(e.z) == nullptr;
+      if (none) bare.push_back(e.z);
+      return none;
+    });
+    EXPECT_EQ(bare, elements(note.without_fit)) << note.name;
+    const Counts n = read_set(covered, "basis2", 1, 1, {fit, universal});
+    EXPECT_EQ(n.elements, static_cast<int>(covered.entries.size())) << note.name;
   }
 }
 
-// Every def2 potential through inpecp: the entry as written, the charge
-// lowered by the core, "Necp"; a light atom in the same molecule gets none.
-TEST_F(BasisLibraryData, Def2CorePotentials) {
+// Every potential of one ECP set line through inpecp, for each label: the
+// entry as written, the charge lowered by the core, "Necp"; a light atom in
+// the same molecule gets none.
+void core_potentials(const std::string& pattern, std::initializer_list<const char*> labels) {
   const Library& lib = library();
   const std::string empty = testing::TempDir() + "qv_basis_data_deck." + std::to_string(getpid());
   std::fclose(std::fopen(empty.c_str(), "w"));
   ASSERT_NE(std::freopen(empty.c_str(), "r", stdin), nullptr);
+  std::vector<const FileEcp*> set;
+  for (const FileEcp& e : lib.ecp)
+    if (e.pattern == pattern) set.push_back(&e);
+  ASSERT_FALSE(set.empty()) << pattern;
   std::vector<int> z = {1};
-  for (const FileEcp& e : lib.ecp) z.push_back(e.z);
+  for (const FileEcp* e : set) z.push_back(e->z);
   const int n = static_cast<int>(z.size());
-  for (const char* label : {"def2-SVP", "def2-TZVP", "def2-svp"}) {
+  for (const char* label : labels) {
     SCOPED_TRACE(label);
     write_molecule(z, label);
     to_log();
@@ -598,7 +635,7 @@ TEST_F(BasisLibraryData, Def2CorePotentials) {
     EXPECT_EQ(m->charge[0], 1.0);
     int32_t half = 0;
     for (int i = 1; i < n; ++i) {
-      const FileEcp& e = lib.ecp[static_cast<size_t>(i - 1)];
+      const FileEcp& e = *set[static_cast<size_t>(i - 1)];
       const EcpEntry& g = got[static_cast<size_t>(i)];
       SCOPED_TRACE(testing::Message() << "Z = " << e.z);
       EXPECT_EQ(g.kind, 1);
@@ -625,6 +662,14 @@ TEST_F(BasisLibraryData, Def2CorePotentials) {
   }
   std::remove(empty.c_str());
 }
+
+TEST_F(BasisLibraryData, Def2CorePotentials) {
+  core_potentials(kEcpNotes[1].pattern, {"def2-SVP", "def2-TZVP", "def2-svp"});
+}
+
+TEST_F(BasisLibraryData, Lanl2dzCorePotentials) { core_potentials(kEcpNotes[0].pattern, {"LANL2DZ", "lanl2dz"}); }
+
+TEST_F(BasisLibraryData, EcpSets) { orbital_family(kEcpSets); }
 
 }  // namespace
 }  // namespace qv
