@@ -3,7 +3,9 @@
 // G - E T driven to zero by Jacobi steps (the unlinked E T inside Q is
 // cancelled at convergence, where E = <R|T>); the left-hand amplitudes Z
 // make <R|T> + <Z|G - E T> stationary, and the densities are its
-// derivatives by the blocks.
+// derivatives by the blocks. The unrestricted CCD of all pairs extrapolates
+// its Jacobi steps by DIIS: on an open shell (OH) the plain steps contract
+// by only 0.7 a pass and are still at G = 2e-7 after the 32 passes.
 // Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (the closed
 // shell gives the restricted CCD energy in both spin cases; the explicit
 // quadruples agree with the factorised product).
@@ -21,6 +23,7 @@
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/step_diis.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -205,6 +208,17 @@ struct UCcd {
     uci_T2(x[0], x[1], x[2], g[0], g[1], g[2], q[0], q[1], q[2], q[3], 0.0, Noa, Nob, Nva, Nvb);
   }
   void zero(double* const* x, int s) const { clear(x[s], u.size[7 + s], 0.0); }
+  // x += g / D, extrapolated over the earlier steps when d is open; the
+  // three blocks of x are consecutive, dx holds their length.
+  void step(double* const* x, double* const* g, StepDiis* d, double* dx) const {
+    if (d == nullptr) return step(x, g);
+    const int64_t L = u.size[7] + u.size[8] + u.size[9];
+    clear(dx, L, 0.0);
+    double* const s[3] = {dx, dx + u.size[7], dx + u.size[7] + u.size[8]};
+    step(s, g);
+    add(x[0], dx, L, 1.0);
+    step_diis(*d, x[0], dx);
+  }
 };
 
 void unrestricted_ccd(const UciBlocks& in, const UciBlocks& out, double* E, int Noa, int Nob, int Nva, int Nvb,
@@ -232,6 +246,11 @@ void unrestricted_ccd(const UciBlocks& in, const UciBlocks& out, double* E, int 
   std::fflush(stdout);
   double e = 0.0, N = 0.0;
   bool converged = false;
+  const int64_t L = u.size[7] + u.size[8] + u.size[9];
+  StepDiis diis;
+  StepDiis* d = pairs == Pairs::kAll ? &diis : nullptr;
+  double* dx = d != nullptr ? arena_alloc<double>(L) : nullptr;
+  if (d != nullptr) step_diis_open(diis, L);
   for (int it = 0; it < 32 && !converged; ++it) {
     if (pairs == Pairs::kOpposite) c.zero(T, 0), c.zero(T, 1);
     if (pairs == Pairs::kSame) c.zero(T, 2);
@@ -251,7 +270,7 @@ void unrestricted_ccd(const UciBlocks& in, const UciBlocks& out, double* E, int 
     std::printf(fmt, e, std::sqrt(N), g);
     std::fflush(stdout);
     converged = g <= 1e-8;
-    if (!converged) c.step(T, G);
+    if (!converged) c.step(T, G, d, dx);
   }
   if (!converged) ic_not_converged(driver);
   if (pairs != Pairs::kAll) {
@@ -269,6 +288,7 @@ void unrestricted_ccd(const UciBlocks& in, const UciBlocks& out, double* E, int 
   }
   double y = 0.0;
   converged = false;
+  diis.n = diis.slot = 0;  // the same stacks for the left-hand amplitudes
   for (int it = 0; it < 32 && !converged; ++it) {
     y = u.dot3(c.Z, T);
     for (int s = 0; s < 3; ++s) {
@@ -283,7 +303,7 @@ void unrestricted_ccd(const UciBlocks& in, const UciBlocks& out, double* E, int 
     std::printf(" G =%12.8lf\n", g);
     std::fflush(stdout);
     converged = g <= 1e-8;
-    if (!converged) c.step(c.Z, G);
+    if (!converged) c.step(c.Z, G, d, dx);
   }
   if (!converged) ic_not_converged(driver);
   for (int k = 0; k < 17; ++k) clear(p[k], u.size[k], 0.0);

@@ -4,6 +4,11 @@
 // reference, singles and doubles from the reference and the lowest CIS
 // vectors, collapsing to the Ritz vectors with their sigma vectors every
 // iteration, corrections by the orbital-energy denominators without shift.
+// Convergence is judged on the roots that are the answer only: the highest
+// roots of the fixed block can sit in a near-degenerate set the block cuts
+// and converge slowly or never, which must not cost the answer. State 0 is
+// the root of largest reference coefficient (root homing), so that a state
+// of other character that falls below the reference's is not taken for it.
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
 // CI(K): from the exact reference-and-singles eigenvectors, one level at a
 // time: each state extended by its first-order coefficients of the new
@@ -135,7 +140,9 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   }
   arena_free(tmp);
 
-  int m = nr, with_sigma = 0, done = 0;
+  int open_root[16] = {};  // cisd_roots gives at most 16
+  double residual[16] = {};
+  int m = nr, with_sigma = 0, done = 0, answer = 0;
   for (int it = 0; it < kCisdIterations && !done; ++it) {
     std::printf("\nITERATION %3d:\n", it);
     for (int k = with_sigma; k < m; ++k) {
@@ -171,6 +178,8 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       addn(R, C + r * L, L, -lam[r]);
       const double g = std::sqrt(dotseq(R, R, L));
       std::printf(" g=%10.8lf\n", g);
+      residual[r] = g;
+      open_root[r] = 0;
       if (g < 1e-8) continue;
       double* x = C + m * L;
       clearn(x, L);
@@ -180,16 +189,34 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       const double norm = std::sqrt(dotseq(x, x, L));
       if (norm < 1e-8) continue;
       scalen(x, L, 1.0 / norm);
+      open_root[r] = 1;
       ++m;
     }
-    if (m == nr) done = 1;
+    answer = state < nr ? state : nr - 1;
+    if (answer == 0)
+      for (int r = 1; r < nr; ++r)
+        if (std::fabs(C[r * L]) > std::fabs(C[answer * L])) answer = r;
+    done = 1;
+    for (int r = state == 0 ? answer : 0; r <= answer; ++r)
+      if (open_root[r]) done = 0;
   }
   for (int r = 0; r < nr; ++r) {
     std::printf(" E = %15.10lf\n", *E0 + lam[r]);
     list_sd(C + r * L, b, nov);
   }
+  std::printf(" CISD state %d: root %d, reference weight %.6lf\n", state, answer, C[answer * L] * C[answer * L]);
+  int left = 0;
+  double worst = 0.0;
+  for (int r = 0; r < nr; ++r)
+    if (open_root[r]) {
+      if (left++ == 0) std::printf(" CISD roots not converged:");
+      std::printf(" %d", r);
+      if (residual[r] > worst) worst = residual[r];
+    }
+  if (left > 0) std::printf(" (largest residual %.1le)\n", worst);
+  std::fflush(stdout);
   if (converged != nullptr) *converged = done;
-  const double total = *E0 + lam[state < nr ? state : nr - 1];
+  const double total = *E0 + lam[answer];
   arena_free(block);
   return total;
 }

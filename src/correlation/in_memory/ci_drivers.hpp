@@ -7,7 +7,10 @@
 namespace qv {
 
 // CISD: the lowest roots (16, or 1 + No Nv when fewer) by block Davidson
-// from the reference and the lowest CIS vectors; returns root `state`.
+// from the reference and the lowest CIS vectors; returns root `state`
+// (state 0: the root of largest reference weight). *converged says whether
+// that root converged (state > 0: with the roots below it); the other roots
+// need not, and are named when they have not.
 double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                  const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                  int No, int Nv, int state, int* converged);

@@ -2,7 +2,8 @@
 // rules divide each residual by its orbital-energy difference (Fcc - Foo,
 // Fcc - Fvv, Foo - Fvv, and the pair sums for the doubles): a Jacobi
 // iteration on Jacobian x step = -gradient, and, transposed, on the
-// multiplier equations. Everything is re-derived from the AO arrays and the
+// multiplier equations; CC0D takes the same preconditioned residuals as the
+// directions of a minimal-residual solve of both (minimal_residual). Everything is re-derived from the AO arrays and the
 // current orbitals by the terms of rn_cc02_terms.hpp.
 // Tests: tests/decks/correlation/ao_bench_cc02_* (first iteration on the SCF
 // orbitals: E0 the SCF energy, E2 the MP2 energy; " E(D)=" equals the
@@ -106,14 +107,72 @@ struct Method {
   Densities Dens;
   FramedLinear GX_frame = nullptr;  // GX and YX over MO integrals built once per orbital set
   FramedLinear YX_frame = nullptr;
+  bool subspace_step = false;  // the step and the multipliers by minimal residual, not by Jacobi passes
 };
+
+double dot_all(const Set& a, const Set& b, I n) {
+  double s = 0.0;
+  for (I q = 0; q < n; ++q) s += a.co[q] * b.co[q];
+  return s;
+}
+
+void add_all(const Set& y, const Set& x, I n, double f) {
+  for (I q = 0; q < n; ++q) y.co[q] += f * x.co[q];
+}
+
+// A x = -b by generalised conjugate residuals (Eisenstat, Elman and
+// Schultz, SIAM J. Numer. Anal. 20, 345 (1983)) over the preconditioned
+// residuals, restarted every kRefinements directions: each pass minimises
+// |r| = |b + A x| over the directions so far, so it never grows. The plain
+// passes x += r / D diverge where D^-1 A has an eigenvalue outside (0, 2):
+// on HNO (6-31G) one mode of the CCD Newton step grows by 1.25 a pass, 36
+// over its 16 passes, and once the other modes have gone it carries each
+// step away from the solution; the multiplier passes there contract by only
+// 0.78. On entry r holds the residual of x; P[k] the directions, Q[k] =
+// A P[k] (orthonormal); done(pass, r) after each update says whether r is
+// small enough. At most `passes` products; true when done said so.
+template <class Apply, class Done>
+bool minimal_residual(const Set& x, const Set& r, const Set* P, const Set* Q, const Sizes& z, const double* Fcc,
+                      const double* Foo, const double* Fvv, int passes, Apply apply, Done done) {
+  const I all = z.all();
+  for (int pass = 0, k = 0; pass < passes; ++pass, k = (k + 1) % kRefinements) {
+    for (I q = 0; q < all; ++q) P[k].co[q] = Q[k].co[q] = 0.0;
+    precondition(P[k], r, Fcc, Foo, Fvv, z);
+    apply(Q[k], P[k]);
+    for (int j = 0; j < k; ++j) {
+      const double b = dot_all(Q[k], Q[j], all);
+      add_all(Q[k], Q[j], all, -b);
+      add_all(P[k], P[j], all, -b);
+    }
+    const double n = std::sqrt(dot_all(Q[k], Q[k], all));
+    if (!(n > 0.0)) return false;
+    for (I q = 0; q < all; ++q) P[k].co[q] /= n, Q[k].co[q] /= n;
+    const double a = -dot_all(r, Q[k], all);
+    add_all(x, P[k], all, a);
+    add_all(r, Q[k], all, a);
+    if (done(pass, r)) return true;
+  }
+  return false;
+}
+
+// The four norms of r printed in format f with the counter k; true below
+// the threshold.
+bool small(const char* f, int k, const Set& r, const Sizes& z) {
+  double rn[4];
+  norms(r, z, rn);
+  std::printf(f, k, rn[0], rn[1], rn[2], rn[3]);
+  std::fflush(stdout);
+  return rn[0] + rn[1] + rn[2] + rn[3] < kThreshold;
+}
 
 void optimise(const Method& m, const char* S, const char* H, const char* V, const char* orbitals,
               const char* energies, const char* W, double enn, const char* D, const char* P, double* E, int N, int Nc,
               int No) {
   const Sizes z{Nc, No, N - Nc - No};
   const I n = N, n2 = n * n, n4 = n2 * n2, all = z.all();
-  double* s = arena_alloc<double>(7 * n2 + 2 * n4 + n + I{Nc} * Nc + I{No} * No + I{z.v} * z.v + 5 * all + 1);
+  const I directions = m.subspace_step ? 2 * kRefinements : 0;
+  double* s = arena_alloc<double>(7 * n2 + 2 * n4 + n + I{Nc} * Nc + I{No} * No + I{z.v} * z.v +
+                                  (5 + directions) * all + 1);
   double* h = s + n2;
   double* v = h + n2;
   double* p4 = v + n4;
@@ -128,6 +187,11 @@ void optimise(const Method& m, const char* S, const char* H, const char* V, cons
   double* T2 = Fvv + I{z.v} * z.v;
   const Set g = carve(T2 + all, z), x = carve(T2 + 2 * all, z), r = carve(T2 + 3 * all, z),
             y = carve(T2 + 4 * all, z);
+  Set dirs[kRefinements], images[kRefinements];
+  for (int k = 0; k < (m.subspace_step ? kRefinements : 0); ++k) {
+    dirs[k] = carve(T2 + (5 + 2 * k) * all, z);
+    images[k] = carve(T2 + (6 + 2 * k) * all, z);
+  }
   read_doubles(S, 0, s, n2);
   read_doubles(H, 0, h, n2);
   read_doubles(V, 0, v, n4);
@@ -155,21 +219,28 @@ void optimise(const Method& m, const char* S, const char* H, const char* V, cons
       break;
     }
     for (I q = 0; q < all; ++q) x.co[q] = 0.0;
-    precondition(x, g, Fcc, Foo, Fvv, z);
     Cc0dFrame frame;
     if (m.GX_frame != nullptr) frame = rn_frame_CC0D(h, v, C, N, Nc, No);
-    for (int k = 0; k < kRefinements; ++k) {
-      copy(r.co, g.co, all);
+    auto jacobian = [&](const Set& out, const Set& in) {
       if (m.GX_frame != nullptr)
-        m.GX_frame(frame, t2, r.co, r.cv, r.ov, r.t2, x.co, x.cv, x.ov, x.t2);
+        m.GX_frame(frame, t2, out.co, out.cv, out.ov, out.t2, in.co, in.cv, in.ov, in.t2);
       else
-        m.GX(h, v, C, t2, r.co, r.cv, r.ov, r.t2, x.co, x.cv, x.ov, x.t2, N, Nc, No);
-      double rn[4];
-      norms(r, z, rn);
-      std::printf("it=%2d:                   g=%10.8lf,%10.8lf,%10.8lf,%10.8lf\n", k, rn[0], rn[1], rn[2], rn[3]);
-      std::fflush(stdout);
-      precondition(x, r, Fcc, Foo, Fvv, z);
-      if (rn[0] + rn[1] + rn[2] + rn[3] < kThreshold) break;
+        m.GX(h, v, C, t2, out.co, out.cv, out.ov, out.t2, in.co, in.cv, in.ov, in.t2, N, Nc, No);
+    };
+    if (m.subspace_step) {
+      copy(r.co, g.co, all);
+      minimal_residual(x, r, dirs, images, z, Fcc, Foo, Fvv, kRefinements, jacobian, [&](int k, const Set& rk) {
+        return small("it=%2d:                   g=%10.8lf,%10.8lf,%10.8lf,%10.8lf\n", k, rk, z);
+      });
+    } else {
+      precondition(x, g, Fcc, Foo, Fvv, z);
+      for (int k = 0; k < kRefinements; ++k) {
+        copy(r.co, g.co, all);
+        jacobian(r, x);
+        const bool end = small("it=%2d:                   g=%10.8lf,%10.8lf,%10.8lf,%10.8lf\n", k, r, z);
+        precondition(x, r, Fcc, Foo, Fvv, z);
+        if (end) break;
+      }
     }
     if (m.GX_frame != nullptr) rn_frame_free(frame);
     rn_rotvo(Cc, Co, x.co, N, Nc, No);
@@ -192,21 +263,25 @@ void optimise(const Method& m, const char* S, const char* H, const char* V, cons
   converged = false;
   Cc0dFrame frame;
   if (m.YX_frame != nullptr) frame = rn_frame_CC0D(h, v, C, N, Nc, No);
-  for (int it = 0; it < kIterations; ++it) {
-    for (I q = 0; q < all; ++q) g.co[q] = 0.0;
+  auto transposed = [&](const Set& out, const Set& in) {
     if (m.YX_frame != nullptr)
-      m.YX_frame(frame, t2, g.co, g.cv, g.ov, g.t2, y.co, y.cv, y.ov, y.t2);
+      m.YX_frame(frame, t2, out.co, out.cv, out.ov, out.t2, in.co, in.cv, in.ov, in.t2);
     else
-      m.YX(h, v, C, t2, g.co, g.cv, g.ov, g.t2, y.co, y.cv, y.ov, y.t2, N, Nc, No);
+      m.YX(h, v, C, t2, out.co, out.cv, out.ov, out.t2, in.co, in.cv, in.ov, in.t2, N, Nc, No);
+  };
+  const char* f = "it=%2d: g=%10.8lf,%10.8lf,%10.8lf,%10.8lf\n";
+  if (m.subspace_step) {
+    copy(g.co, r.co, all);
+    converged = small(f, 0, g, z) ||
+                minimal_residual(y, g, dirs, images, z, Fcc, Foo, Fvv, kIterations - 1, transposed,
+                                 [&](int k, const Set& gk) { return small(f, k + 1, gk, z); });
+  }
+  for (int it = 0; it < kIterations && !m.subspace_step; ++it) {
+    for (I q = 0; q < all; ++q) g.co[q] = 0.0;
+    transposed(g, y);
     for (I q = 0; q < all; ++q) g.co[q] += r.co[q];
-    double gn[4];
-    norms(g, z, gn);
-    std::printf("it=%2d: g=%10.8lf,%10.8lf,%10.8lf,%10.8lf\n", it, gn[0], gn[1], gn[2], gn[3]);
-    std::fflush(stdout);
-    if (gn[0] + gn[1] + gn[2] + gn[3] < kThreshold) {
-      converged = true;
-      break;
-    }
+    converged = small(f, it, g, z);
+    if (converged) break;
     precondition(y, g, Fcc, Foo, Fvv, z);
   }
   if (m.YX_frame != nullptr) rn_frame_free(frame);
@@ -241,7 +316,8 @@ void rn_ECC02(const char* S, const char* H, const char* V, const char* orbitals,
 
 void rn_ECC0D(const char* S, const char* H, const char* V, const char* orbitals, const char* energies, const char* W,
               double enn, const char* D, const char* P, double* E, int N, int Nc, int No) {
-  const Method m{"CC0D", rn_G_CC0D, rn_GX_CC0D, rn_Y_CC0D, rn_YX_CC0D, rn_D_CC0D, rn_GX_CC0D_frame, rn_YX_CC0D_frame};
+  const Method m{"CC0D",     rn_G_CC0D,        rn_GX_CC0D,       rn_Y_CC0D, rn_YX_CC0D,
+                 rn_D_CC0D, rn_GX_CC0D_frame, rn_YX_CC0D_frame, true};
   optimise(m, S, H, V, orbitals, energies, W, enn, D, P, E, N, Nc, No);
 }
 
