@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""The MM0 sub-models 1 and 3 against values formed here from the model's definition and the rows of
+the decks' own parameter groups, with the standard library only.
+
+Sub-model 1 (mm0_model1_reference: a water and a hydroxide ion in a field, charges only), per atom i
+of type t with charge q:
+  E = sum_i c_i + q.u + 1/2 q^T V q + sum_i F_t(q_i),   c_i = e - uq q0 - vq q0^2/2 - F_t(q0),
+- F: (v3q q^3 + v4q q^4) exp(-avq q^2) when v4q != 0, else (vq/k^2)(exp(k q) - 1 - k q - k^2 q^2/2),
+  k = 6 v3q/vq (0 when v3q = 0);
+- u_i = uq + r_i.F + sum_j ur f(aru), h_i = vq + sum_j vr f(arv), the "pair" row of (affected type t_i,
+  partner type t_j), f(a) = (r/c)^(a c) Z(a (r - c); a (rc - c)), c = "rq0" of the bond row,
+  rc = (r0_i + r0_j)/2, Z the smoothly cut exponential; f = 1 for a <= 0;
+- V_ij = z P + (1 - z)/r, the potential of Slater clouds of order nv, exponent
+  b = 2 a0_i a0_j/(a0_i + a0_j), z = Z(b r; b rc), P the order's polynomial; V_ii = h_i;
+- q = -B u + s (Q - sum(-B u))/S1, B = sum_k v_k v_k^T/|l_k| over the eigenpairs of V, s = B 1,
+  S1 = sum s (the constrained minimum of the quadratic part, total charge Q);
+- the reported charges q' = q - (B - s s^T/S1)(V q + u + F'(q)), the dipole R q'.
+Sub-model 3 (mm0_model3_reference: a bent ethylene): energy 0; coordination numbers c_i = sum over the
+atoms j within the mean r0 of o(rbo0, abo0) + 2 o(rbo1, abo1), o = 1 - exp(-A), A = (F - G)^4,
+F = exp(-(b/4)(r - c)), G = exp(-(b/4)(rc - c)) (with rc > 0; 1 - exp(-exp(-b (r - c))) without),
+a shape whose centre is not positive giving 0.
+
+The energy prints 14 digits and the terms are closed forms: it must agree to 1e-10 relative; the
+printed charges and matrices (8 decimals) and the dipole (9 digits) to 2e-8. The nearest
+wrong answers (printed below with the run: one term's sign flipped, a missing half, the directed
+rows read the other way) move the energy by more than 1e-4 relative.
+
+Usage: mm0_reference_energy.py --binary PATH --decks DIR
+"""
+import argparse
+import math
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import deck_script  # noqa: E402
+
+TOL_E = 1e-10
+TOL_PRINTED = 2e-8
+TOL_D = 2e-8
+C_SW, P_SW, Q_SW = 3.158310080245582, 3.443525747889548, 2.6261617624290743
+SECTIONS = ("atom", "bond", "pair", "bo", "ec", "uc", "vc", "qc", "et", "ut", "ez", "uz")
+
+
+def words(text):
+    for line in text.splitlines():
+        for w in line.split():
+            if w.startswith("#"):
+                break
+            yield w
+
+
+def parse_mm0(path):
+    """(model, type names, {section: {key: {column: value}}}) of the "$mm0data" group; keys are
+    (type,) for atom rows and (type a, variant, type b) for the plain pair-like rows."""
+    text = open(path).read()
+    w = list(words(text[text.lower().index("$mm0data"):]))[1:]
+    model, types, rows = {}, [], {s: {} for s in SECTIONS}
+    i, section, cols = 0, None, []
+    while w[i].lower() != "$end":
+        tok = w[i]
+        if tok == "model":
+            model = {w[i + 1]: int(w[i + 2]), w[i + 3]: int(w[i + 4]), w[i + 5]: int(w[i + 6])}
+            i += 7
+        elif tok == "type":
+            section, i = "type", i + 1
+        elif tok in SECTIONS:
+            section, cols, i = tok, [], i + 1
+            while w[i] != "}":
+                if w[i] != "{":
+                    cols.append(w[i])
+                i += 1
+            i += 1
+        elif section == "type":
+            types.append(tok)
+            i += 1
+            while w[i] == "=":
+                i += 2
+        else:
+            t = types.index(tok)
+            if section == "atom":
+                key, i = (t,), i + 1
+            else:
+                assert section in ("bond", "pair", "bo"), section
+                key, i = (t, int(w[i + 1]), types.index(w[i + 2])), i + 3
+            rows[section][key] = {c: float(w[i + k]) for k, c in enumerate(cols)}
+            i += len(cols)
+    return model, types, rows
+
+
+def molecule(path):
+    """Atomic numbers, coordinates (bohr), total charge and field of a deck."""
+    text = open(path).read()
+    lines = text[text.index("$molecule"):].splitlines()
+    head = next(l for l in lines if "units=" in l)
+    charge = int(re.search(r"charge=(-?\d+)", head).group(1)) if "charge=" in head else 0
+    body = lines[lines.index(head) + 1:]
+    body = body[:next(k for k, l in enumerate(body) if l.startswith("$end"))]
+    field = re.search(r"field=(\S+)", text)
+    field = [float(v) for v in field.group(1).split(",")] if field else [0.0, 0.0, 0.0]
+    return [int(l.split()[0]) for l in body], [[float(v) for v in l.split()[1:4]] for l in body], charge, field
+
+
+def expz(x, xm):
+    if x >= xm:
+        return 0.0
+    if x <= xm - C_SW:
+        return math.exp(-x)
+    t = x - xm + C_SW
+    return math.exp(-t * (1 + Q_SW * math.exp(-P_SW / t) / (C_SW - t))) * math.exp(C_SW - xm)
+
+
+def fpe0(r, b, c, e):
+    if b <= 0:
+        return 1.0
+    if e > 0 and r > e:
+        return 0.0
+    p = (r / c) ** (b * c)
+    return p * (math.exp(-b * (r - c)) if e <= 0 else expz(b * (r - c), b * (e - c)))
+
+
+def slater_coulomb(r, n, b, rc):
+    n = min(max(n, 1), 3)
+    P = (-b / 2, -(2 / 3) * b - b * b * r / 6, -0.75 * b - b * b * r / 4 - b ** 3 * r * r / 24)[n - 1]
+    z = math.exp(-b * r) if rc <= 0 else (0.0 if r > rc else expz(b * r, b * rc))
+    return z * P + (1 - z) / r
+
+
+def higher(row, q):
+    """F(q) and F'(q) of an atom row."""
+    v3, v4, vq = row.get("v3q", 0.0), row.get("v4q", 0.0), row.get("vq", 0.0)
+    if v4 != 0:
+        a = row.get("avq", 0.0)
+        g = math.exp(-a * q * q)
+        return (v3 * q ** 3 + v4 * q ** 4) * g, g * ((3 * v3 + 4 * v4 * q) * q * q - 2 * a * q * (v3 + v4 * q) * q ** 3)
+    if v3 == 0:
+        return 0.0, 0.0
+    k = 6 * v3 / vq
+    return (vq / k ** 2) * (math.exp(k * q) - 1 - k * q - k * k * q * q / 2), (vq / k) * (math.exp(k * q) - 1 - k * q)
+
+
+def jacobi(a):
+    """Eigenvalues and eigenvectors (columns) of a small symmetric matrix."""
+    n = len(a)
+    a = [r[:] for r in a]
+    v = [[float(i == j) for j in range(n)] for i in range(n)]
+    for _ in range(100):
+        off = sum(a[i][j] ** 2 for i in range(n) for j in range(n) if i != j)
+        if off < 1e-30:
+            break
+        for p in range(n):
+            for q in range(p + 1, n):
+                if abs(a[p][q]) < 1e-300:
+                    continue
+                th = (a[q][q] - a[p][p]) / (2 * a[p][q])
+                t = math.copysign(1.0, th) / (abs(th) + math.hypot(th, 1.0))
+                c = 1 / math.hypot(t, 1.0)
+                s = t * c
+                for k in range(n):
+                    akp, akq = a[k][p], a[k][q]
+                    a[k][p], a[k][q] = c * akp - s * akq, s * akp + c * akq
+                for k in range(n):
+                    apk, aqk = a[p][k], a[q][k]
+                    a[p][k], a[q][k] = c * apk - s * aqk, s * apk + c * aqk
+                for k in range(n):
+                    vkp, vkq = v[k][p], v[k][q]
+                    v[k][p], v[k][q] = c * vkp - s * vkq, s * vkp + c * vkq
+    return [a[i][i] for i in range(n)], v
+
+
+def element_types(types, z):
+    return [types.index("@%d" % k) for k in z]
+
+
+def model1(lib, deck, directed_swapped=False):
+    """Terms, u, V, eigenvalues of V, q, q' and dipole of sub-model 1 (no multipoles)."""
+    model, types, rows = parse_mm0(lib)
+    z, x, Q, F = molecule(deck)
+    n = len(z)
+    t = element_types(types, z)
+    at = [rows["atom"][(k,)] for k in t]
+    g = lambda row, c: row.get(c, 0.0) if row else 0.0  # noqa: E731
+    u = [g(at[i], "uq") + sum(a * b for a, b in zip(x[i], F)) for i in range(n)]
+    h = [g(at[i], "vq") for i in range(n)]
+    V = [[0.0] * n for _ in range(n)]
+    for i in range(n):
+        for j in range(n):
+            if i == j:
+                continue
+            r = math.dist(x[i], x[j])
+            rc = (g(at[i], "r0") + g(at[j], "r0")) / 2
+            bond = rows["bond"].get((min(t[i], t[j]), 0, max(t[i], t[j]))) or \
+                rows["bond"].get((max(t[i], t[j]), 0, min(t[i], t[j])))
+            c = g(bond, "rq0")
+            # The shift of i by its partner j: the row that names i's type first.
+            d = rows["pair"].get((t[j], 0, t[i]) if directed_swapped else (t[i], 0, t[j]))
+            if d:
+                u[i] += g(d, "ur") * fpe0(r, g(d, "aru"), c, rc)
+                h[i] += g(d, "vr") * fpe0(r, g(d, "arv"), c, rc)
+            a0i, a0j = g(at[i], "a0"), g(at[j], "a0")
+            V[i][j] = slater_coulomb(r, model.get("nv", 1), 2 * a0i * a0j / (a0i + a0j), rc)
+    for i in range(n):
+        V[i][i] = h[i]
+    lam, vec = jacobi(V)
+    B = [[sum(vec[i][k] * vec[j][k] / abs(lam[k]) for k in range(n)) for j in range(n)] for i in range(n)]
+    s = [sum(row) for row in B]
+    S1 = sum(s)
+    q = [-sum(B[i][j] * u[j] for j in range(n)) for i in range(n)]
+    shift = (Q - sum(q)) / S1
+    q = [qi + shift * si for qi, si in zip(q, s)]
+    Vq = [sum(V[i][j] * q[j] for j in range(n)) for i in range(n)]
+    F0 = [higher(at[i], g(at[i], "q0")) for i in range(n)]
+    Fq = [higher(at[i], q[i]) for i in range(n)]
+    terms = {
+        "one-atom constants": sum(g(a, "e") - g(a, "uq") * g(a, "q0") - g(a, "vq") * g(a, "q0") ** 2 / 2 - f[0]
+                                  for a, f in zip(at, F0)),
+        "linear q.u": sum(a * b for a, b in zip(q, u)),
+        "quadratic q.Vq/2": sum(a * b for a, b in zip(q, Vq)) / 2,
+        "higher-order F(q)": sum(f[0] for f in Fq),
+    }
+    w = [Vq[i] + u[i] + Fq[i][1] for i in range(n)]
+    Bc = [[B[i][j] - s[i] * s[j] / S1 for j in range(n)] for i in range(n)]
+    qp = [q[i] - sum(Bc[i][j] * w[j] for j in range(n)) for i in range(n)]
+    dipole = [sum(qp[i] * x[i][c] for i in range(n)) for c in range(3)]
+    return terms, {"y": u, "V": V, "a": sorted(lam), "A": Bc, "q": q, "o": qp}, dipole
+
+
+def model3(lib, deck, second=2.0, cut=True):
+    """Coordination numbers of sub-model 3 (second: the weight of the second shape; cut: the shapes
+    cut at the mean r0, else the plain shape within it)."""
+    _, types, rows = parse_mm0(lib)
+    z, x, _, _ = molecule(deck)
+    n = len(z)
+    t = element_types(types, z)
+    r0 = [rows["atom"][(k,)].get("r0", 0.0) for k in t]
+
+    def o(r, c, b, e):
+        if c <= 0:
+            return 0.0
+        if e <= 0:
+            return -math.expm1(-math.exp(-b * (r - c)))
+        if r > e:
+            return 0.0
+        A = (math.exp(-(b / 4) * (r - c)) - math.exp(-(b / 4) * (e - c))) ** 4
+        return -math.expm1(-A)
+
+    cn = [0.0] * n
+    for i in range(n):
+        for j in range(i):
+            r, rc = math.dist(x[i], x[j]), (r0[i] + r0[j]) / 2
+            if rc > 0 and r > rc:
+                continue
+            row = rows["bo"].get((min(t[i], t[j]), 0, max(t[i], t[j]))) or \
+                rows["bo"].get((max(t[i], t[j]), 0, min(t[i], t[j]))) or {}
+            e = rc if cut else 0.0
+            v = o(r, row.get("rbo0", 0.0), row.get("abo0", 0.0), e) + \
+                second * o(r, row.get("rbo1", 0.0), row.get("abo1", 0.0), e)
+            cn[i] += v
+            cn[j] += v
+    return cn
+
+
+def printed(report, key, count):
+    """The count numbers printed after the line "key:" (a matrix printed by rows)."""
+    lines = report.splitlines()
+    k = next(i for i, l in enumerate(lines) if l.strip() == key + ":")
+    values = []
+    for l in lines[k + 1:]:
+        found = re.findall(r"[-+]?\d+\.\d+(?:[eE][-+]?\d+)?", l)
+        if not found or len(values) >= count:
+            break
+        values += [float(v) for v in found]
+    if len(values) < count:
+        sys.exit(f"fewer than {count} numbers after {key}:")
+    return values[:count]
+
+
+def check(label, got, want, tol):
+    worst = max(abs(a - b) for a, b in zip(got, want))
+    ok = len(got) == len(want) and worst <= tol
+    print(f"  {label}: largest difference {worst:.2e} (tolerance {tol:.0e}) {'ok' if ok else 'FAIL'}")
+    return 0 if ok else 1
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--decks", required=True)
+    args = ap.parse_args()
+    here = os.path.join(args.decks, "model_energies")
+    failures = 0
+    with deck_script.scratch(here, "qvmm0ref.") as (work, env):
+        argv = [os.path.abspath(args.binary)]
+        # Sub-model 1.
+        deck = os.path.join(here, "mm0_model1_reference.in")
+        lib = os.path.join(here, "mm0_model1_reference.lib")
+        terms, shown, dipole = model1(lib, deck)
+        reference = sum(terms.values())
+        print("sub-model 1: " + ", ".join(f"{k} {v:.10f}" for k, v in terms.items()))
+        report = deck_script.run_in(argv, work, env, open(deck).read(), timeout=60, required="eng> E=")
+        e = deck_script.energy(report)
+        diff = e - reference
+        ok = abs(diff) <= TOL_E * abs(reference)
+        failures += 0 if ok else 1
+        print(f"  energy {e:.12f}, reference {reference:.12f}, difference {diff:.2e} {'ok' if ok else 'FAIL'}")
+        wrong = {
+            "linear term's sign flipped": -2 * terms["linear q.u"],
+            "quadratic term without its half": terms["quadratic q.Vq/2"],
+            "higher-order term's sign flipped": -2 * terms["higher-order F(q)"],
+            "directed pair rows read the other way": sum(model1(lib, deck, True)[0].values()) - reference,
+        }
+        for k, v in wrong.items():
+            print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
+        n = len(shown["q"])
+        full = lambda m: [m[i][j] for i in range(n) for j in range(i + 1)]  # noqa: E731
+        failures += check("electronegativities y:", printed(report, "y", n), shown["y"], TOL_PRINTED)
+        failures += check("interaction matrix V:", printed(report, "V", n * (n + 1) // 2), full(shown["V"]), TOL_PRINTED)
+        failures += check("eigenvalues a:", printed(report, "a", n), shown["a"], TOL_PRINTED)
+        failures += check("constrained kernel A:", printed(report, "A", n * (n + 1) // 2), full(shown["A"]), TOL_PRINTED)
+        failures += check("charges q:", printed(report, "q", n), shown["q"], TOL_PRINTED)
+        failures += check("reported charges o:", printed(report, "o", n), shown["o"], TOL_PRINTED)
+        mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
+        failures += check("dipole", mu, dipole, TOL_D)
+        # Sub-model 3.
+        deck = os.path.join(here, "mm0_model3_reference.in")
+        cn = model3(os.path.join(here, "mm0_model3_reference.lib"), deck)
+        print("sub-model 3: coordination " + " ".join(f"{v:.8f}" for v in cn))
+        report = deck_script.run_in(argv, work, env, open(deck).read(), timeout=60, required="eng> E=")
+        e = deck_script.energy(report)
+        ok = e == 0.0
+        failures += 0 if ok else 1
+        print(f"  energy {e} (exactly 0) {'ok' if ok else 'FAIL'}")
+        failures += check("coordination numbers c:", printed(report, "c", len(cn)), cn, TOL_PRINTED)
+        once = model3(os.path.join(here, "mm0_model3_reference.lib"), deck, 1.0)
+        print(f"  nearest wrong answer, second shape without its factor 2: moves the coordination numbers by up to "
+              f"{max(abs(a - b) for a, b in zip(once, cn)):.3e}")
+        plain = model3(os.path.join(here, "mm0_model3_reference.lib"), deck, cut=False)
+        print(f"  nearest wrong answer, the uncut shape inside the cut radius: moves them by up to "
+              f"{max(abs(a - b) for a, b in zip(plain, cn)):.3e}")
+    print("mm0 reference: " + ("all hold" if not failures else f"{failures} FAILED"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
