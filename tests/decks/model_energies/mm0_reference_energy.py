@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The MM0 sub-models 1 and 3 against values formed here from the model's definition and the rows of
-the decks' own parameter groups, with the standard library only.
+"""The MM0 sub-models 1, 2 and 3 against values formed here from the model's definition and the rows
+of the decks' own parameter groups, with the standard library only.
 
 Sub-model 1 (mm0_model1_reference: a water and a hydroxide ion in a field, charges only), per atom i
 of type t with charge q:
@@ -15,15 +15,30 @@ of type t with charge q:
 - q = -B u + s (Q - sum(-B u))/S1, B = sum_k v_k v_k^T/|l_k| over the eigenpairs of V, s = B 1,
   S1 = sum s (the constrained minimum of the quadratic part, total charge Q);
 - the reported charges q' = q - (B - s s^T/S1)(V q + u + F'(q)), the dipole R q'.
+Sub-model 2 (mm0_model2_reference: a water and an OH group in a field, charges only):
+  E = sum_i c_i + pair terms + bend terms + q0.u + 1/2 q0^T V q0 + 1/2 dq.(u + V q0) + sum_i F(q_i),
+- pair terms over every pair, by the bond row of the two types: "keb" 1: b0 + b1 (r - ro)^2/r alone;
+  else -cq_i cq_j (V_ij - 1/r) + (b0 + b1 y + b2 y^2)/(2 cosh y) (y = ar (r - ro), cut at the mean
+  r0) - c6_i c6_j f9(a r)/r^6 (f9 the cut Tang-Toennies damping of order 9);
+- bend terms at every vertex I over the pairs of partners within the mean r0 whose arms the three-body
+  rows declare: f_J f_K sum_n (h_n + aoo_J aoo_K h_(n+4) (R_J - roo_J)(R_K - roo_K)) P_n(cos JIK);
+- q0 = "q0" + the pair transfers t (oriented "q0r" and the softness "hq0r" through the Slater
+  potential J_ij) + the "qc" bends shared by cos d, sin d - cos d/2, -sin d - cos d/2; u and h as in
+  sub-model 1 plus the "uc" bends (weights cos c, sin c sin(pi/4 + d), sin c cos(pi/4 + d), the first
+  end the partner of lower type) and the "vc" bends on the vertex;
+- dq = -A M+ A (u + V q0), A = sum s_ij (e_i - e_j)(e_i - e_j)^T the transfer matrix of the pair
+  softnesses s = Z/(1 + Z (2 J_ij - vq_i - vq_j)), M+ the pseudo-inverse of A + A V A over the
+  eigenvalues above 1e-8; q = q0 + dq; the reported charges q + A z, z = -M+ A F'(q).
 Sub-model 3 (mm0_model3_reference: a bent ethylene): energy 0; coordination numbers c_i = sum over the
 atoms j within the mean r0 of o(rbo0, abo0) + 2 o(rbo1, abo1), o = 1 - exp(-A), A = (F - G)^4,
 F = exp(-(b/4)(r - c)), G = exp(-(b/4)(rc - c)) (with rc > 0; 1 - exp(-exp(-b (r - c))) without),
 a shape whose centre is not positive giving 0.
 
 The energy prints 14 digits and the terms are closed forms: it must agree to 1e-10 relative; the
-printed charges and matrices (8 decimals) and the dipole (9 digits) to 2e-8. The nearest
-wrong answers (printed below with the run: one term's sign flipped, a missing half, the directed
-rows read the other way) move the energy by more than 1e-4 relative.
+printed charges and matrices (8 decimals) and the dipole (9 digits) to 2e-8, the charges of sub-model
+2 (5 decimals) to 6e-6. The nearest wrong answers (printed with the run: one term's sign flipped, a
+missing half, the directed rows read the other way, the weights of a bend given to the other end)
+move the energy by 4.7e-4 or more (3e-6 relative; the agreement is 2e-14 relative).
 
 Usage: mm0_reference_energy.py --binary PATH --decks DIR
 """
@@ -82,11 +97,25 @@ def parse_mm0(path):
             t = types.index(tok)
             if section == "atom":
                 key, i = (t,), i + 1
-            else:
-                assert section in ("bond", "pair", "bo"), section
+            elif section in ("bond", "pair", "bo"):
                 key, i = (t, int(w[i + 1]), types.index(w[i + 2])), i + 3
-            rows[section][key] = {c: float(w[i + k]) for k, c in enumerate(cols)}
+            else:
+                assert section in ("ec", "uc", "vc", "qc"), section
+                key, i = (t, int(w[i + 1]), types.index(w[i + 2]), int(w[i + 3]), types.index(w[i + 4])), i + 5
+            row = {c: float(w[i + k]) for k, c in enumerate(cols)}
             i += len(cols)
+            if section == "bond" and key[0] > key[2] and "q0r" in row:
+                row["q0r"] = -row["q0r"]
+            if section in ("ec", "uc", "vc", "qc"):
+                # Stored with the lower (type, variant) end first; the angle of the ends turns sign.
+                if (key[0], key[1]) > (key[4], key[3]):
+                    key = (key[4], key[3], key[2], key[1], key[0])
+                    for c in ("dus", "dqs"):
+                        if c in row:
+                            row[c] = -row[c]
+                rows.setdefault("slots", set()).update({(key[2], key[0], key[1]), (key[0], key[2], key[1]),
+                                                        (key[2], key[4], key[3]), (key[4], key[2], key[3])})
+            rows[section][key] = row
     return model, types, rows
 
 
@@ -227,6 +256,195 @@ def model1(lib, deck, directed_swapped=False):
     return terms, {"y": u, "V": V, "a": sorted(lam), "A": Bc, "q": q, "o": qp}, dipole
 
 
+def screened(r, n, b, rc):
+    """The short-range part -z (1/r - P) of the Slater-cloud potential (no bare 1/r)."""
+    return slater_coulomb(r, n, b, rc) - 1 / r
+
+
+def damping9(x, xm):
+    """1 - Z(x; xm) sum_{k<=9} x^k/k!, by its tail series where Z is the plain exponential."""
+    if x >= xm:
+        return 1.0
+    if x > xm - C_SW:
+        term, total = 1.0, 1.0
+        for k in range(1, 10):
+            term *= x / k
+            total += term
+        return 1 - expz(x, xm) * total
+    term = math.exp(-x)
+    for k in range(1, 10):
+        term *= x / k
+    total, k = 0.0, 9
+    while True:
+        k += 1
+        term *= x / k
+        if total + term == total:
+            return total
+        total += term
+
+
+def sech_pair(r, p, a, r0, rc):
+    y = a * (r - r0)
+    z = math.exp(-y) if rc <= 0 else (0.0 if r >= rc else expz(y, a * (rc - r0)))
+    return (p[0] + p[1] * y + p[2] * y * y) * z / (1 + z * z)
+
+
+def legendre(n, c):
+    return (1.0, c, 1.5 * c * c - 0.5, 2.5 * c ** 3 - 1.5 * c)[n]
+
+
+def three_centre(xJ, xK, xI, armJ, armK, t):
+    """The bend-like factor f_J f_K sum_n (t_n + aJ aK t_(n+4) (RJ - rhoJ)(RK - rhoK)) P_n(cos);
+    arm = (alpha, rho, cut)."""
+    rJ = [a - b for a, b in zip(xJ, xI)]
+    rK = [a - b for a, b in zip(xK, xI)]
+    RJ, RK = math.hypot(*rJ), math.hypot(*rK)
+    c = sum(a * b for a, b in zip(rJ, rK)) / (RJ * RK)
+    fJ, fK = fpe0(RJ, armJ[0], armJ[1], armJ[2]), fpe0(RK, armK[0], armK[1], armK[2])
+    series = sum((t[n] + armJ[0] * armK[0] * t[n + 4] * (RJ - armJ[1]) * (RK - armK[1])) * legendre(n, c)
+                 for n in range(4))
+    return fJ * fK * series
+
+
+def pinv(M, floor=1e-8):
+    lam, vec = jacobi(M)
+    n = len(M)
+    keep = [k for k in range(n) if lam[k] > floor]
+    return [[sum(vec[i][k] * vec[j][k] / lam[k] for k in keep) for j in range(n)] for i in range(n)]
+
+
+def model2(lib, deck, flip=None):
+    """Terms, reported charges and dipole of sub-model 2 (no multipoles, no four-centre rows); flip
+    names one term whose sign is turned (a wrong answer to tell apart)."""
+    model, types, rows = parse_mm0(lib)
+    z, x, _, F = molecule(deck)
+    n = len(z)
+    t = element_types(types, z)
+    at = [rows["atom"][(k,)] for k in t]
+    g = lambda row, c: row.get(c, 0.0) if row else 0.0  # noqa: E731
+    nv = model.get("nv", 1)
+    sign = lambda name: -1.0 if flip == name else 1.0  # noqa: E731
+    dist = [[math.dist(x[i], x[j]) for j in range(n)] for i in range(n)]
+    rc = [[(g(at[i], "r0") + g(at[j], "r0")) / 2 for j in range(n)] for i in range(n)]
+    bond = lambda a, b: rows["bond"].get((min(a, b), 0, max(a, b)), {})  # noqa: E731
+    hm = lambda a, b: 2 * a * b / (a + b)  # noqa: E731
+    terms = {}
+    F0 = [higher(at[i], g(at[i], "q0")) for i in range(n)]
+    terms["one-atom constants"] = sum(g(a, "e") - g(a, "uq") * g(a, "q0") - g(a, "vq") * g(a, "q0") ** 2 / 2 - f[0]
+                                      for a, f in zip(at, F0))
+    # Pair terms over every pair.
+    pair = {"bond potential": 0.0, "screened charges": 0.0, "pair function": 0.0, "dispersion": 0.0}
+    for i in range(n):
+        for j in range(i):
+            row, r, R = bond(t[i], t[j]), dist[i][j], rc[i][j]
+            if int(g(row, "keb")) == 1:
+                pair["bond potential"] += g(row, "b0") + g(row, "b1") * (r - g(row, "ro")) ** 2 / r
+                continue
+            a = hm(g(at[i], "a0"), g(at[j], "a0"))
+            pair["screened charges"] -= g(at[i], "cq") * g(at[j], "cq") * screened(r, nv, a, R)
+            pair["pair function"] += sech_pair(r, [g(row, "b0"), g(row, "b1"), g(row, "b2")], g(row, "ar"),
+                                               g(row, "ro"), R)
+            c6 = g(at[i], "c6") * g(at[j], "c6")
+            if c6 != 0:
+                pair["dispersion"] -= c6 * damping9(a * r, a * R) / r ** 6
+    terms.update(pair)
+    # Neighbour rows (no bond kinds: every atom within the mean r0) and the usable arms.
+    slots = rows.get("slots", set())
+    near = [[j for j in range(n) if j != i and (rc[i][j] <= 0 or dist[i][j] <= rc[i][j])] for i in range(n)]
+
+    def arm(i, j):
+        row = bond(t[i], t[j])
+        return g(row, "aoo"), g(row, "roo"), rc[i][j]
+
+    def tuples(block):
+        """(I, J, K, row, first end, second end) of every usable tuple with a row of the block."""
+        for I in range(n):
+            nb = [j for j in near[I] if (t[I], t[j], 0) in slots]
+            for pk, K in enumerate(nb):
+                for J in nb[:pk]:
+                    key = (t[J], 0, t[I], 0, t[K]) if t[J] <= t[K] else (t[K], 0, t[I], 0, t[J])
+                    row = rows[block].get(key)
+                    if row is None:
+                        continue
+                    first, second = (J, K) if t[J] < t[K] else (K, J)
+                    if flip == "ends":
+                        first, second = second, first
+                    yield I, J, K, row, first, second
+
+    def factor(I, J, K, row, letter):
+        tt = [g(row, f"{letter}{k}s") for k in range(4)] + [g(row, f"{letter}{k}rrs") for k in range(4)]
+        return three_centre(x[J], x[K], x[I], arm(I, J), arm(I, K), tt)
+
+    terms["three-body energy"] = sum(factor(I, J, K, row, "h") for I, J, K, row, _, _ in tuples("ec"))
+    # Charge model: reference charges, electronegativities, hardnesses.
+    q0 = [g(a, "q0") for a in at]
+    u = [g(a, "uq") for a in at]
+    h = [g(a, "vq") for a in at]
+    A = [[0.0] * n for _ in range(n)]
+    for i in range(n):
+        for j in range(i):
+            row, r, R = bond(t[i], t[j]), dist[i][j], rc[i][j]
+            f = lambda alpha: fpe0(r, alpha, g(row, "rq0"), R)  # noqa: E731
+            V = g(row, "q0r") if t[i] < t[j] else (-g(row, "q0r") if t[j] < t[i] else 0.0)
+            T0, Z = V * f(g(row, "aq0")), g(row, "hq0r") * f(g(row, "aq0"))
+            dj, di = rows["pair"].get((t[j], 0, t[i])), rows["pair"].get((t[i], 0, t[j]))
+            du_j, dh_j = (g(dj, "ur") * f(g(dj, "aru")), g(dj, "vr") * f(g(dj, "arv"))) if dj else (0.0, 0.0)
+            du_i, dh_i = (g(di, "ur") * f(g(di, "aru")), g(di, "vr") * f(g(di, "arv"))) if di else (0.0, 0.0)
+            Jc = slater_coulomb(r, nv, hm(g(at[i], "a0"), g(at[j], "a0")), R)
+            vi, vj = g(at[i], "vq"), g(at[j], "vq")
+            D = 1 + Z * (2 * Jc - vi - vj)
+            sij = Z / D
+            tij = (Z * ((g(at[j], "uq") + du_j) - (g(at[i], "uq") + du_i) + (vj - Jc) * g(at[j], "q0")
+                        - (vi - Jc) * g(at[i], "q0")) + T0) / D
+            A[i][i] += sij
+            A[j][j] += sij
+            A[i][j] -= sij
+            A[j][i] -= sij
+            q0[j] += tij
+            q0[i] -= tij
+            u[j] += du_j
+            u[i] += du_i
+            h[j] += dh_j
+            h[i] += dh_i
+    for I, J, K, row, first, second in tuples("uc"):
+        U = sign("electronegativity") * factor(I, J, K, row, "u")
+        c, d = 2 * math.pi * g(row, "cus"), 2 * math.pi * g(row, "dus")
+        u[I] += math.cos(c) * U
+        u[first] += math.sin(c) * math.sin(math.pi / 4 + d) * U
+        u[second] += math.sin(c) * math.cos(math.pi / 4 + d) * U
+    for I, J, K, row, first, second in tuples("qc"):
+        Q = sign("charge") * factor(I, J, K, row, "q")
+        d = 2 * math.pi * g(row, "dqs")
+        q0[I] += math.cos(d) * Q
+        q0[first] += (math.sin(d) - 0.5 * math.cos(d)) * Q
+        q0[second] += (-math.sin(d) - 0.5 * math.cos(d)) * Q
+    for I, J, K, row, _, _ in tuples("vc"):
+        h[I] += sign("hardness") * factor(I, J, K, row, "v")
+    V = [[h[i] if i == j else slater_coulomb(dist[i][j], nv, hm(g(at[i], "a0"), g(at[j], "a0")), rc[i][j])
+          for j in range(n)] for i in range(n)]
+    for i in range(n):
+        u[i] += sum(a * b for a, b in zip(x[i], F))
+    mul = lambda P, v: [sum(P[i][j] * v[j] for j in range(len(v))) for i in range(len(P))]  # noqa: E731
+    dot = lambda a, b: sum(p * q for p, q in zip(a, b))  # noqa: E731
+    Vq0 = mul(V, q0)
+    terms["reference charges q0.u"] = sign("reference") * dot(q0, u)
+    terms["reference charges q0.Vq0/2"] = dot(q0, Vq0) / 2
+    u1 = [a + b for a, b in zip(u, Vq0)]
+    AV = [[sum(A[i][k] * V[k][j] for k in range(n)) for j in range(n)] for i in range(n)]
+    M = [[A[i][j] + sum(AV[i][k] * A[k][j] for k in range(n)) for j in range(n)] for i in range(n)]
+    Mp = pinv(M)
+    xt = [-v for v in mul(Mp, mul(A, u1))]
+    dq = mul(A, xt)
+    terms["charge transfer dq.u/2"] = sign("transfer") * dot(dq, u1) / 2
+    q = [a + b for a, b in zip(q0, dq)]
+    Fq = [higher(at[i], q[i]) for i in range(n)]
+    terms["higher-order F(q)"] = sum(f[0] for f in Fq)
+    zt = [-v for v in mul(Mp, mul(A, [f[1] for f in Fq]))]
+    qp = [a + b for a, b in zip(q, mul(A, zt))]
+    dipole = [sum(qp[i] * x[i][c] for i in range(n)) for c in range(3)]
+    return terms, qp, dipole
+
+
 def model3(lib, deck, second=2.0, cut=True):
     """Coordination numbers of sub-model 3 (second: the weight of the second shape; cut: the shapes
     cut at the mean r0, else the plain shape within it)."""
@@ -321,6 +539,30 @@ def main():
         failures += check("constrained kernel A:", printed(report, "A", n * (n + 1) // 2), full(shown["A"]), TOL_PRINTED)
         failures += check("charges q:", printed(report, "q", n), shown["q"], TOL_PRINTED)
         failures += check("reported charges o:", printed(report, "o", n), shown["o"], TOL_PRINTED)
+        mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
+        failures += check("dipole", mu, dipole, TOL_D)
+        # Sub-model 2.
+        deck = os.path.join(here, "mm0_model2_reference.in")
+        lib = os.path.join(here, "mm0_model2_reference.lib")
+        terms, qp, dipole = model2(lib, deck)
+        reference = sum(terms.values())
+        print("sub-model 2: " + ", ".join(f"{k} {v:.10f}" for k, v in terms.items()))
+        report = deck_script.run_in(argv, work, env, open(deck).read(), timeout=60, required="eng> E=")
+        e = deck_script.energy(report)
+        diff = e - reference
+        ok = abs(diff) <= TOL_E * abs(reference)
+        failures += 0 if ok else 1
+        print(f"  energy {e:.12f}, reference {reference:.12f}, difference {diff:.2e} {'ok' if ok else 'FAIL'}")
+        shown = float(re.search(r"^ E=(\S+)", report, re.M).group(1))
+        failures += check("printed E=", [shown], [reference], 1e-10)
+        wrong = {f"{k}'s sign flipped": -2 * v for k, v in terms.items() if k != "one-atom constants"}
+        for what in ("electronegativity", "hardness", "charge"):
+            wrong[f"three-body {what} term's sign flipped"] = sum(model2(lib, deck, what)[0].values()) - reference
+        wrong["three-body weights given to the other end"] = sum(model2(lib, deck, "ends")[0].values()) - reference
+        for k, v in sorted(wrong.items(), key=lambda kv: abs(kv[1])):
+            print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
+        got = [float(v) for v in re.findall(r"^ @\d+ +(-?\d+\.\d+)$", report, re.M)]
+        failures += check("reported charges (5 decimals)", got, qp, 6e-6)
         mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
         failures += check("dipole", mu, dipole, TOL_D)
         # Sub-model 3.
