@@ -2,9 +2,9 @@
 """The MM0 sub-models 1, 2 and 3 against values formed here from the model's definition and the rows
 of the decks' own parameter groups, with the standard library only.
 
-Sub-model 1 (mm0_model1_reference: a water and a hydroxide ion in a field, charges only), per atom i
-of type t with charge q:
-  E = sum_i c_i + q.u + 1/2 q^T V q + sum_i F_t(q_i),   c_i = e - uq q0 - vq q0^2/2 - F_t(q0),
+Sub-model 1 (mm0_model1_reference: a water and a hydroxide ion in a field, induced dipoles), per
+atom i of type t with charge q:
+  E = sum_i c_i + q.u + 1/2 q^T V q + sum_i F_t(q_i) + E_pol,   c_i = e - uq q0 - vq q0^2/2 - F_t(q0),
 - F: (v3q q^3 + v4q q^4) exp(-avq q^2) when v4q != 0, else (vq/k^2)(exp(k q) - 1 - k q - k^2 q^2/2),
   k = 6 v3q/vq (0 when v3q = 0);
 - u_i = uq + r_i.F + sum_j ur f(aru), h_i = vq + sum_j vr f(arv), the "pair" row of (affected type t_i,
@@ -14,9 +14,16 @@ of type t with charge q:
   b = 2 a0_i a0_j/(a0_i + a0_j), z = Z(b r; b rc), P the order's polynomial; V_ii = h_i;
 - q = -B u + s (Q - sum(-B u))/S1, B = sum_k v_k v_k^T/|l_k| over the eigenpairs of V, s = B 1,
   S1 = sum s (the constrained minimum of the quadratic part, total charge Q);
-- the reported charges q' = q - (B - s s^T/S1)(V q + u + F'(q)), the dipole R q'.
-Sub-model 2 (mm0_model2_reference: a water and an OH group in a field, charges only):
-  E = sum_i c_i + pair terms + bend terms + q0.u + 1/2 q0^T V q0 + 1/2 dq.(u + V q0) + sum_i F(q_i),
+- E_pol = -1/2 b.a b + 1/2 b.a Vmm a b over the order-1 components (the dipole sqrt(3) times them):
+  a_i = S(q_i) + sum_j bh1 f(r; aoo, roo, rc), S the charge step of h11/3; b = sqrt(3) F + the
+  Tang-Toennies-damped field of the charges + c1 times the peaked (d1 > 0) or exponential (d1 <= 0)
+  neighbour field; Vmm the damped dipole-dipole tensor (vmm >= 2);
+- the reported charges q' = q - (B - s s^T/S1)(V q + u + F'(q) + Vm0 d + S'(q) tr W), d = p - a Vmm p,
+  p = -a b; the dipole R q' + sqrt(3) d.
+Sub-model 2 (mm0_model2_reference: a water and an OH group in a field, induced dipoles as in
+sub-model 1):
+  E = sum_i c_i + pair terms + bend terms + q0.u + 1/2 q0^T V q0 + 1/2 dq.(u + V q0) + sum_i F(q_i)
+      + E_pol,
 - pair terms over every pair, by the bond row of the two types: "keb" 1: b0 + b1 (r - ro)^2/r alone;
   else -cq_i cq_j (V_ij - 1/r) + (b0 + b1 y + b2 y^2)/(2 cosh y) (y = ar (r - ro), cut at the mean
   r0) - c6_i c6_j f9(a r)/r^6 (f9 the cut Tang-Toennies damping of order 9);
@@ -28,7 +35,8 @@ Sub-model 2 (mm0_model2_reference: a water and an OH group in a field, charges o
   end the partner of lower type) and the "vc" bends on the vertex;
 - dq = -A M+ A (u + V q0), A = sum s_ij (e_i - e_j)(e_i - e_j)^T the transfer matrix of the pair
   softnesses s = Z/(1 + Z (2 J_ij - vq_i - vq_j)), M+ the pseudo-inverse of A + A V A over the
-  eigenvalues above 1e-8; q = q0 + dq; the reported charges q + A z, z = -M+ A F'(q).
+  eigenvalues above 1e-8; q = q0 + dq; the reported charges q + A z, z = -M+ A (F'(q) + Vm0 d +
+  S'(q) tr W).
 Sub-model 3 (mm0_model3_reference: a bent ethylene): energy 0; coordination numbers c_i = sum over the
 atoms j within the mean r0 of o(rbo0, abo0) + 2 o(rbo1, abo1), o = 1 - exp(-A), A = (F - G)^4,
 F = exp(-(b/4)(r - c)), G = exp(-(b/4)(rc - c)) (with rc > 0; 1 - exp(-exp(-b (r - c))) without),
@@ -36,9 +44,10 @@ a shape whose centre is not positive giving 0.
 
 The energy prints 14 digits and the terms are closed forms: it must agree to 1e-10 relative; the
 printed charges and matrices (8 decimals) and the dipole (9 digits) to 2e-8, the charges of sub-model
-2 (5 decimals) to 6e-6. The nearest wrong answers (printed with the run: one term's sign flipped, a
-missing half, the directed rows read the other way, the weights of a bend given to the other end)
-move the energy by 4.7e-4 or more (3e-6 relative; the agreement is 2e-14 relative).
+2 (5 decimals, and its printed dipole components) to 6e-6. The nearest wrong answers (printed with
+the run: one term's sign flipped, a missing half, the directed rows read the other way, the weights
+of a bend given to the other end, a part of the dipoles' field or response left out) move the energy
+by 1.8e-4 or more (1.2e-6 relative; the agreement is 3e-14 relative).
 
 Usage: mm0_reference_energy.py --binary PATH --decks DIR
 """
@@ -203,7 +212,7 @@ def element_types(types, z):
     return [types.index("@%d" % k) for k in z]
 
 
-def model1(lib, deck, directed_swapped=False):
+def model1(lib, deck, directed_swapped=False, drop=None):
     """Terms, u, V, eigenvalues of V, q, q' and dipole of sub-model 1 (no multipoles)."""
     model, types, rows = parse_mm0(lib)
     z, x, Q, F = molecule(deck)
@@ -249,10 +258,12 @@ def model1(lib, deck, directed_swapped=False):
         "quadratic q.Vq/2": sum(a * b for a, b in zip(q, Vq)) / 2,
         "higher-order F(q)": sum(f[0] for f in Fq),
     }
-    w = [Vq[i] + u[i] + Fq[i][1] for i in range(n)]
+    rc = [[(g(at[i], "r0") + g(at[j], "r0")) / 2 for j in range(n)] for i in range(n)]
+    terms["polarisation"], d, phi = dipoles(x, t, at, rows, q, F, model.get("vmm", 0), rc, drop)
+    w = [Vq[i] + u[i] + Fq[i][1] + phi[i] for i in range(n)]
     Bc = [[B[i][j] - s[i] * s[j] / S1 for j in range(n)] for i in range(n)]
     qp = [q[i] - sum(Bc[i][j] * w[j] for j in range(n)) for i in range(n)]
-    dipole = [sum(qp[i] * x[i][c] for i in range(n)) for c in range(3)]
+    dipole = [sum(qp[i] * x[i][c] + math.sqrt(3) * d[i][c] for i in range(n)) for c in range(3)]
     return terms, {"y": u, "V": V, "a": sorted(lam), "A": Bc, "q": q, "o": qp}, dipole
 
 
@@ -261,26 +272,118 @@ def screened(r, n, b, rc):
     return slater_coulomb(r, n, b, rc) - 1 / r
 
 
-def damping9(x, xm):
-    """1 - Z(x; xm) sum_{k<=9} x^k/k!, by its tail series where Z is the plain exponential."""
-    if x >= xm:
+def damping(n, x, xm):
+    """1 - Z(x; xm) sum_{k<=n} x^k/k! (xm <= 0: no cut), by its tail series where Z is the plain
+    exponential."""
+    if xm > 0 and x >= xm:
         return 1.0
-    if x > xm - C_SW:
+    if xm > 0 and x > xm - C_SW:
+        assert x > (n + 1) / 2, "the damping is not defined in the switching zone below (n + 1)/2"
         term, total = 1.0, 1.0
-        for k in range(1, 10):
+        for k in range(1, n + 1):
             term *= x / k
             total += term
         return 1 - expz(x, xm) * total
     term = math.exp(-x)
-    for k in range(1, 10):
+    for k in range(1, n + 1):
         term *= x / k
-    total, k = 0.0, 9
+    total, k = 0.0, n
     while True:
         k += 1
         term *= x / k
         if total + term == total:
             return total
         total += term
+
+
+def damping9(x, xm):
+    return damping(9, x, xm)
+
+
+def step_shape(l, x, row, c, e):
+    """S(x) and S'(x) of the charge-dependent response shape of order l (c, e its strength and
+    switch), on the charge scale "cq", step "avh" and centre "ovh" of the atom row."""
+    k = (1 / 3, 1 / 15, 1 / 105)[l - 1]
+    f, gg, h = row.get("cq", 0.0), row.get("avh", 0.0), row.get("ovh", 0.0)
+    cp = k * c
+    if gg <= 0:
+        return (cp * (1 - x / f), -cp / f) if e != 0 else (cp, 0.0)
+    E = k * e
+    m = -E / (1 + math.exp(-gg * h))
+    o = (-cp - E / (1 + math.exp(gg * (f - h))) - m) / f
+    C = math.exp(gg * (x - h))
+    t = 1 + C
+    return cp + m + o * x + E / t, o - E * gg * C / t ** 2
+
+
+def dipoles(x, t, at, rows, q, F, vmm, rc, drop=None):
+    """The polarisation of order-1 multipoles (isotropic responses, no order 2 or 3): the energy
+    -1/2 b.a b + 1/2 b.a Vmm a b, the reported multipoles d = p - a Vmm p (Cartesian, the dipole
+    being sqrt(3) d) and the charge potential Vm0 d + a'.W of every atom; drop names a part to
+    leave out (a wrong answer to tell apart)."""
+    n = len(x)
+    g = lambda row, c: row.get(c, 0.0) if row else 0.0  # noqa: E731
+    hm = lambda a, b: 2 * a * b / (a + b)  # noqa: E731
+    bond = lambda a, b: rows["bond"].get((min(a, b), 0, max(a, b)), {})  # noqa: E731
+    pol = [g(at[i], "h11") > 0 for i in range(n)]
+    sep = lambda i, j: [a - b for a, b in zip(x[i], x[j])]  # noqa: E731
+    R3 = math.sqrt(3)
+    alpha, alpha1 = [0.0] * n, [0.0] * n
+    for i in range(n):
+        if not pol[i]:
+            continue
+        alpha[i], alpha1[i] = step_shape(1, q[i], at[i], g(at[i], "h11"), g(at[i], "vh11"))
+        for j in range(n):
+            d = rows["pair"].get((t[i], 0, t[j]))
+            if j != i and g(d, "bh1") != 0 and drop != "neighbour responses":
+                b = bond(t[i], t[j])
+                alpha[i] += g(d, "bh1") * fpe0(math.dist(x[i], x[j]), g(b, "aoo"), g(b, "roo"), rc[i][j])
+    # Field at the dipoles: the uniform field, the charges and the environment term.
+    field = [[R3 * f for f in F] if pol[a] else [0.0] * 3 for a in range(n)]
+    vm0 = {}
+    for a in range(n):
+        if not pol[a]:
+            continue
+        for j in range(n):
+            if j == a:
+                continue
+            R = sep(a, j)
+            r = math.hypot(*R)
+            e = hm(g(at[a], "a1"), g(at[j], "a0"))
+            T = [-R3 * c / r ** 3 for c in R]
+            vm0[(a, j)] = [damping(2, e * r, e * rc[a][j]) * c for c in T]
+            field[a] = [f + q[j] * v for f, v in zip(field[a], vm0[(a, j)])]
+            d = rows["pair"].get((t[a], 0, t[j]))
+            C, D = g(d, "c1"), g(d, "d1")
+            if (C != 0 or D != 0) and drop != "environment field":
+                if D > 0:
+                    rad = 0.0 if r >= rc[a][j] else r * r * (r / D) ** (e * D) * expz(e * (r - D), e * (rc[a][j] - D))
+                else:
+                    rad = (e * r / 3) ** 3 * math.exp(3 - e * r)
+                field[a] = [f + C * rad * c for f, c in zip(field[a], T)]
+    p = [[-alpha[a] * c for c in field[a]] for a in range(n)]
+    c = [[0.0] * 3 for _ in range(n)]
+    if vmm >= 2 and drop != "dipole-dipole coupling":
+        for a in range(n):
+            for k in range(n):
+                if k == a or not (pol[a] and pol[k]):
+                    continue
+                R = sep(a, k)
+                r = math.hypot(*R)
+                e = hm(g(at[a], "a1"), g(at[k], "a1"))
+                F4 = damping(4, e * r, e * rc[a][k])
+                for u in range(3):
+                    c[a][u] += sum(F4 * -3 * (3 * R[u] * R[v] - r * r * (u == v)) / r ** 5 * p[k][v] for v in range(3))
+    dot = lambda u, v: sum(a * b for a, b in zip(u, v))  # noqa: E731
+    energy = sum(dot(p[a], field[a]) / 2 + dot(p[a], c[a]) / 2 for a in range(n))
+    d = [[p[a][u] - alpha[a] * c[a][u] for u in range(3)] for a in range(n)]
+    phi = [0.0] * n
+    for (a, j), v in vm0.items():
+        phi[j] += dot(v, d[a])
+    for a in range(n):
+        if pol[a]:
+            phi[a] += alpha1[a] * (-dot(field[a], field[a]) / 2 - dot(field[a], c[a]))
+    return energy, d, phi
 
 
 def sech_pair(r, p, a, r0, rc):
@@ -439,10 +542,12 @@ def model2(lib, deck, flip=None):
     q = [a + b for a, b in zip(q0, dq)]
     Fq = [higher(at[i], q[i]) for i in range(n)]
     terms["higher-order F(q)"] = sum(f[0] for f in Fq)
-    zt = [-v for v in mul(Mp, mul(A, [f[1] for f in Fq]))]
+    vmm = model.get("vmm", 0) if model.get("vmm", 0) >= 1 else 0
+    terms["polarisation"], d, phi = dipoles(x, t, at, rows, q, F, vmm, rc, flip)
+    zt = [-v for v in mul(Mp, mul(A, [f[1] + ph for f, ph in zip(Fq, phi)]))]
     qp = [a + b for a, b in zip(q, mul(A, zt))]
-    dipole = [sum(qp[i] * x[i][c] for i in range(n)) for c in range(3)]
-    return terms, qp, dipole
+    dipole = [sum(qp[i] * x[i][c] + math.sqrt(3) * d[i][c] for i in range(n)) for c in range(3)]
+    return terms, qp, dipole, d
 
 
 def model3(lib, deck, second=2.0, cut=True):
@@ -527,8 +632,11 @@ def main():
             "linear term's sign flipped": -2 * terms["linear q.u"],
             "quadratic term without its half": terms["quadratic q.Vq/2"],
             "higher-order term's sign flipped": -2 * terms["higher-order F(q)"],
+            "polarisation's sign flipped": -2 * terms["polarisation"],
             "directed pair rows read the other way": sum(model1(lib, deck, True)[0].values()) - reference,
         }
+        for part in ("neighbour responses", "environment field", "dipole-dipole coupling"):
+            wrong[f"the dipoles' {part} left out"] = sum(model1(lib, deck, drop=part)[0].values()) - reference
         for k, v in wrong.items():
             print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
         n = len(shown["q"])
@@ -544,7 +652,7 @@ def main():
         # Sub-model 2.
         deck = os.path.join(here, "mm0_model2_reference.in")
         lib = os.path.join(here, "mm0_model2_reference.lib")
-        terms, qp, dipole = model2(lib, deck)
+        terms, qp, dipole, dm = model2(lib, deck)
         reference = sum(terms.values())
         print("sub-model 2: " + ", ".join(f"{k} {v:.10f}" for k, v in terms.items()))
         report = deck_script.run_in(argv, work, env, open(deck).read(), timeout=60, required="eng> E=")
@@ -559,10 +667,15 @@ def main():
         for what in ("electronegativity", "hardness", "charge"):
             wrong[f"three-body {what} term's sign flipped"] = sum(model2(lib, deck, what)[0].values()) - reference
         wrong["three-body weights given to the other end"] = sum(model2(lib, deck, "ends")[0].values()) - reference
+        for part in ("neighbour responses", "environment field", "dipole-dipole coupling"):
+            wrong[f"the dipoles' {part} left out"] = sum(model2(lib, deck, part)[0].values()) - reference
         for k, v in sorted(wrong.items(), key=lambda kv: abs(kv[1])):
             print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
-        got = [float(v) for v in re.findall(r"^ @\d+ +(-?\d+\.\d+)$", report, re.M)]
-        failures += check("reported charges (5 decimals)", got, qp, 6e-6)
+        rows_ = [l.split()[1:] for l in report.splitlines() if re.match(r"^ @\d+ +-?\d+\.\d{5}", l)]
+        failures += check("reported charges (5 decimals)", [float(r[0]) for r in rows_], qp, 6e-6)
+        got = [float(v) for r in rows_ for v in r[1:]]
+        want = [v for c in dm if any(c) for v in (c[2], c[0], c[1])]
+        failures += check("reported dipole components z, x, y (5 decimals)", got, want, 6e-6)
         mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
         failures += check("dipole", mu, dipole, TOL_D)
         # Sub-model 3.
