@@ -29,6 +29,9 @@ sub-model 1):
   r0) - c6_i c6_j f9(a r)/r^6 (f9 the cut Tang-Toennies damping of order 9);
 - bend terms at every vertex I over the pairs of partners within the mean r0 whose arms the three-body
   rows declare: f_J f_K sum_n (h_n + aoo_J aoo_K h_(n+4) (R_J - roo_J)(R_K - roo_K)) P_n(cos JIK);
+- four-body stars f_L f_J f_K (h0t + h2t T^2/(2 R_L^2 R_J^2 R_K^2)) (T the triple product of the arms)
+  and chains f f f sum_n (h_nz + aoo R h_nrz)(sin th1 sin th2)^n cos(n phi); the "ut" stars and "uz"
+  chains add to u with the weights of their angles (cut; buz, cuz, duz, turned with the chain);
 - q0 = "q0" + the pair transfers t (oriented "q0r" and the softness "hq0r" through the Slater
   potential J_ij) + the "qc" bends shared by cos d, sin d - cos d/2, -sin d - cos d/2; u and h as in
   sub-model 1 plus the "uc" bends (weights cos c, sin c sin(pi/4 + d), sin c cos(pi/4 + d), the first
@@ -108,9 +111,12 @@ def parse_mm0(path):
                 key, i = (t,), i + 1
             elif section in ("bond", "pair", "bo"):
                 key, i = (t, int(w[i + 1]), types.index(w[i + 2])), i + 3
-            else:
-                assert section in ("ec", "uc", "vc", "qc"), section
+            elif section in ("ec", "uc", "vc", "qc"):
                 key, i = (t, int(w[i + 1]), types.index(w[i + 2]), int(w[i + 3]), types.index(w[i + 4])), i + 5
+            else:
+                key = (t, int(w[i + 1]), types.index(w[i + 2]), int(w[i + 3]), types.index(w[i + 4]),
+                       int(w[i + 5]), types.index(w[i + 6]))
+                i += 7
             row = {c: float(w[i + k]) for k, c in enumerate(cols)}
             i += len(cols)
             if section == "bond" and key[0] > key[2] and "q0r" in row:
@@ -124,6 +130,24 @@ def parse_mm0(path):
                             row[c] = -row[c]
                 rows.setdefault("slots", set()).update({(key[2], key[0], key[1]), (key[0], key[2], key[1]),
                                                         (key[2], key[4], key[3]), (key[4], key[2], key[3])})
+            slots = rows.setdefault("slots", set())
+            if section in ("et", "ut"):
+                # A star: partners a, b, c of the centre w, in any order.
+                a, k1, b, k2, c, k3, centre = key
+                for x_, k in ((a, k1), (b, k2), (c, k3)):
+                    slots.update({(centre, x_, k), (x_, centre, k)})
+                key = (centre, tuple(sorted(((a, k1), (b, k2), (c, k3)))))
+            if section in ("ez", "uz"):
+                # A chain a-b-c-d, kept with b's type at most c's (then a's at most d's, then k1 at
+                # most k3); the angles of the ends turn sign with it.
+                a, k1, b, k2, c, k3, d = key
+                for x_, y_, k in ((b, a, k1), (c, d, k3), (c, b, k2), (b, c, k2)):
+                    slots.update({(x_, y_, k), (y_, x_, k)})
+                if b > c or (b == c and (a > d or (a == d and k1 > k3))):
+                    key = (d, k3, c, k2, b, k1, a)
+                    for col in ("cuz", "duz"):
+                        if col in row:
+                            row[col] = -row[col]
             rows[section][key] = row
     return model, types, rows
 
@@ -479,6 +503,74 @@ def model2(lib, deck, flip=None):
         return three_centre(x[J], x[K], x[I], arm(I, J), arm(I, K), tt)
 
     terms["three-body energy"] = sum(factor(I, J, K, row, "h") for I, J, K, row, _, _ in tuples("ec"))
+
+    def stars(block):
+        """(I, (L, J, K), row) of every star of usable arms with a row of the block."""
+        for I in range(n):
+            nb = [j for j in near[I] if (t[I], t[j], 0) in slots]
+            for pk in range(len(nb)):
+                for pj in range(pk):
+                    for pl in range(pj):
+                        L, J, K = nb[pl], nb[pj], nb[pk]
+                        row = rows[block].get((t[I], tuple(sorted(((t[L], 0), (t[J], 0), (t[K], 0))))))
+                        if row is not None:
+                            yield I, (L, J, K), row
+
+    def star_factor(I, arms, p0, p1):
+        vec = [[a - b for a, b in zip(x[X], x[I])] for X in arms]
+        f = 1.0
+        for X, v in zip(arms, vec):
+            a, rho, cut = arm(I, X)
+            f *= fpe0(math.hypot(*v), a, rho, cut)
+        a_, b_, c_ = vec
+        T = sum(p * q for p, q in zip(a_, [b_[1] * c_[2] - b_[2] * c_[1], b_[2] * c_[0] - b_[0] * c_[2],
+                                           b_[0] * c_[1] - b_[1] * c_[0]]))
+        return f * (p0 + p1 * 0.5 * T * T / (sum(v * v for v in a_) * sum(v * v for v in b_) * sum(v * v for v in c_)))
+
+    def chain_factor(A, B, C, D, armA, armB, armC, coef):
+        """f_A f_B f_C sum_n (t_n + aC' R_CD t_(n+4)) (sin th1 sin th2)^n cos(n phi) of the chain
+        A-C-D-B (arms: A on C, B on D, and C-D)."""
+        sub = lambda u, v: [p - q for p, q in zip(x[u], x[v])]  # noqa: E731
+        cross = lambda u, v: [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]  # noqa: E731
+        dot = lambda u, v: sum(p * q for p, q in zip(u, v))  # noqa: E731
+        b1, b2, b3 = sub(C, A), sub(D, C), sub(B, D)
+        n1, n2 = cross(b1, b2), cross(b2, b3)
+        cphi = dot(n1, n2) / math.sqrt(dot(n1, n1) * dot(n2, n2))
+        phi = math.acos(max(-1.0, min(1.0, cphi)))
+        s1 = math.sqrt(dot(n1, n1) / (dot(b1, b1) * dot(b2, b2)))
+        s2 = math.sqrt(dot(n2, n2) / (dot(b2, b2) * dot(b3, b3)))
+        RCD = math.sqrt(dot(b2, b2))
+        f = fpe0(math.sqrt(dot(b1, b1)), *armA) * fpe0(math.sqrt(dot(b3, b3)), *armB) * fpe0(RCD, *armC)
+        aC = armC[0] if armC[0] > 0 else 1.0
+        return f * sum((coef[k] + aC * RCD * coef[k + 4]) * (s1 * s2) ** k * math.cos(k * phi) for k in range(4))
+
+    def chains(block):
+        """(D, B, A, C, row) of every chain D-B-A-C (B < A partners, C a partner of A, D of B) of
+        usable arms with a row of the block."""
+        usable = lambda i, j: (t[i], t[j], 0) in slots  # noqa: E731
+        for A in range(n):
+            for B in near[A]:
+                if B >= A or not usable(A, B):
+                    continue
+                for C in near[A]:
+                    if C == B or not usable(A, C):
+                        continue
+                    for D in near[B]:
+                        if D in (A, C) or not usable(B, D):
+                            continue
+                        key = (t[D], 0, t[B], 0, t[A], 0, t[C])
+                        if key not in rows[block]:
+                            key = (t[C], 0, t[A], 0, t[B], 0, t[D])
+                        if key in rows[block]:
+                            yield D, B, A, C, rows[block][key]
+
+    def torsion(D, B, A, C, row, letter):
+        coef = [g(row, f"{letter}{k}z") for k in range(4)] + [g(row, f"{letter}{k}rz") for k in range(4)]
+        return chain_factor(D, C, B, A, arm(B, D), arm(A, C), arm(A, B), coef)
+
+    terms["four-body stars"] = sum(star_factor(I, arms, g(row, "h0t"), g(row, "h2t"))
+                                   for I, arms, row in stars("et"))
+    terms["four-body chains"] = sum(torsion(D, B, A, C, row, "h") for D, B, A, C, row in chains("ez"))
     # Charge model: reference charges, electronegativities, hardnesses.
     q0 = [g(a, "q0") for a in at]
     u = [g(a, "uq") for a in at]
@@ -521,6 +613,23 @@ def model2(lib, deck, flip=None):
         q0[I] += math.cos(d) * Q
         q0[first] += (math.sin(d) - 0.5 * math.cos(d)) * Q
         q0[second] += (-math.sin(d) - 0.5 * math.cos(d)) * Q
+    for I, arms, row in stars("ut"):
+        U = sign("four-body electronegativity") * star_factor(I, arms, g(row, "u0t"), g(row, "u2t"))
+        tau = 2 * math.pi * g(row, "cut")
+        u[I] += math.cos(tau) * U
+        for X in arms:
+            u[X] += math.sin(tau) * U
+    for Dd, Bb, Aa, Cc, row in chains("uz"):
+        U = sign("four-body electronegativity") * torsion(Dd, Bb, Aa, Cc, row, "u")
+        rev = -1.0 if (t[Aa], t[Cc]) < (t[Bb], t[Dd]) else 1.0
+        be = 2 * math.pi * g(row, "buz")
+        ga, de = rev * 2 * math.pi * g(row, "cuz"), rev * 2 * math.pi * g(row, "duz")
+        if flip == "chain weights turned":
+            ga, de = -ga, -de
+        u[Bb] += math.cos(be) * (math.cos(ga) + math.sin(ga)) / 2 * U
+        u[Aa] += math.cos(be) * (math.cos(ga) - math.sin(ga)) / 2 * U
+        u[Dd] += math.sin(be) * (math.cos(de) + math.sin(de)) / 2 * U
+        u[Cc] += math.sin(be) * (math.cos(de) - math.sin(de)) / 2 * U
     for I, J, K, row, _, _ in tuples("vc"):
         h[I] += sign("hardness") * factor(I, J, K, row, "v")
     V = [[h[i] if i == j else slater_coulomb(dist[i][j], nv, hm(g(at[i], "a0"), g(at[j], "a0")), rc[i][j])
@@ -666,6 +775,9 @@ def main():
         wrong = {f"{k}'s sign flipped": -2 * v for k, v in terms.items() if k != "one-atom constants"}
         for what in ("electronegativity", "hardness", "charge"):
             wrong[f"three-body {what} term's sign flipped"] = sum(model2(lib, deck, what)[0].values()) - reference
+        wrong["four-body electronegativity term's sign flipped"] = \
+            sum(model2(lib, deck, "four-body electronegativity")[0].values()) - reference
+        wrong["the chain weights' angles turned"] = sum(model2(lib, deck, "chain weights turned")[0].values()) - reference
         wrong["three-body weights given to the other end"] = sum(model2(lib, deck, "ends")[0].values()) - reference
         for part in ("neighbour responses", "environment field", "dipole-dipole coupling"):
             wrong[f"the dipoles' {part} left out"] = sum(model2(lib, deck, part)[0].values()) - reference
