@@ -21,7 +21,10 @@ atom i of type t with charge q:
 - the reported charges q' = q - (B - s s^T/S1)(V q + u + F'(q) + Vm0 d + S'(q) tr W), d = p - a Vmm p,
   p = -a b; the dipole R q' + sqrt(3) d.
 Sub-model 2 (mm0_model2_reference: a water and an OH group in a field, induced dipoles as in
-sub-model 1):
+sub-model 1; mm0_model2_bonded_reference: the same with its O-H bonds listed, whose variant rows
+replace the pair terms by the bond potential, drop the pair's Coulomb term ("kvb" < 0), add bond
+charges "qb", limit the transfers by the bond totals of "bn" and bring their own directed and
+many-body rows):
   E = sum_i c_i + pair terms + bend terms + q0.u + 1/2 q0^T V q0 + 1/2 dq.(u + V q0) + sum_i F(q_i)
       + E_pol,
 - pair terms over every pair, by the bond row of the two types: "keb" 1: b0 + b1 (r - ro)^2/r alone;
@@ -131,6 +134,8 @@ def parse_mm0(path):
                 rows.setdefault("slots", set()).update({(key[2], key[0], key[1]), (key[0], key[2], key[1]),
                                                         (key[2], key[4], key[3]), (key[4], key[2], key[3])})
             slots = rows.setdefault("slots", set())
+            if section in ("bond", "pair") and key[1] != 0:
+                slots.update({(key[0], key[2], key[1]), (key[2], key[0], key[1])})
             if section in ("et", "ut"):
                 # A star: partners a, b, c of the centre w, in any order.
                 a, k1, b, k2, c, k3, centre = key
@@ -163,6 +168,22 @@ def molecule(path):
     field = re.search(r"field=(\S+)", text)
     field = [float(v) for v in field.group(1).split(",")] if field else [0.0, 0.0, 0.0]
     return [int(l.split()[0]) for l in body], [[float(v) for v in l.split()[1:4]] for l in body], charge, field
+
+
+def bond_lists(path):
+    """{(i, j): bond order} of the bond lists ("k=" options) of a deck's atoms, both ways."""
+    text = open(path).read()
+    lines = text[text.index("$molecule"):].splitlines()
+    head = next(l for l in lines if "units=" in l)
+    body = lines[lines.index(head) + 1:]
+    body = body[:next(k for k, l in enumerate(body) if l.startswith("$end"))]
+    bonds = {}
+    for i, l in enumerate(body):
+        m = re.search(r"k=(\S+)", l)
+        for item in (m.group(1).split(",") if m else []):
+            j, _, k = item.partition("(")
+            bonds[(i, int(j) - 1)] = bonds[(int(j) - 1, i)] = int(k.rstrip(")")) if k else 1
+    return bonds
 
 
 def expz(x, xm):
@@ -340,7 +361,7 @@ def step_shape(l, x, row, c, e):
     return cp + m + o * x + E / t, o - E * gg * C / t ** 2
 
 
-def dipoles(x, t, at, rows, q, F, vmm, rc, drop=None):
+def dipoles(x, t, at, rows, q, F, vmm, rc, drop=None, directed=None):
     """The polarisation of order-1 multipoles (isotropic responses, no order 2 or 3): the energy
     -1/2 b.a b + 1/2 b.a Vmm a b, the reported multipoles d = p - a Vmm p (Cartesian, the dipole
     being sqrt(3) d) and the charge potential Vm0 d + a'.W of every atom; drop names a part to
@@ -377,7 +398,7 @@ def dipoles(x, t, at, rows, q, F, vmm, rc, drop=None):
             T = [-R3 * c / r ** 3 for c in R]
             vm0[(a, j)] = [damping(2, e * r, e * rc[a][j]) * c for c in T]
             field[a] = [f + q[j] * v for f, v in zip(field[a], vm0[(a, j)])]
-            d = rows["pair"].get((t[a], 0, t[j]))
+            d = directed(a, j) if directed else rows["pair"].get((t[a], 0, t[j]))
             C, D = g(d, "c1"), g(d, "d1")
             if (C != 0 or D != 0) and drop != "environment field":
                 if D > 0:
@@ -441,8 +462,8 @@ def pinv(M, floor=1e-8):
 
 
 def model2(lib, deck, flip=None):
-    """Terms, reported charges and dipole of sub-model 2 (no multipoles, no four-centre rows); flip
-    names one term whose sign is turned (a wrong answer to tell apart)."""
+    """Terms, reported charges, dipole and dipole components of sub-model 2 (order-1 multipoles);
+    flip names a term or part to turn or leave out (a wrong answer to tell apart)."""
     model, types, rows = parse_mm0(lib)
     z, x, _, F = molecule(deck)
     n = len(z)
@@ -455,6 +476,29 @@ def model2(lib, deck, flip=None):
     rc = [[(g(at[i], "r0") + g(at[j], "r0")) / 2 for j in range(n)] for i in range(n)]
     bond = lambda a, b: rows["bond"].get((min(a, b), 0, max(a, b)), {})  # noqa: E731
     hm = lambda a, b: 2 * a * b / (a + b)  # noqa: E731
+    bonds = bond_lists(deck)
+    slots = rows.get("slots", set())
+
+    def kind_row(i, j, k):
+        """The bond row of atoms i, j joined with bond code k: the plain row for k = 0, the variant
+        row of the slot otherwise (None when there is none)."""
+        if k == 0:
+            return bond(t[i], t[j])
+        if (t[i], t[j], k) not in slots:
+            return None
+        return rows["bond"].get((t[i], k, t[j])) or rows["bond"].get((t[j], k, t[i]))
+
+    def bonded(i, j):
+        """The bond code of a listed bond whose variant row exists, else 0."""
+        k = bonds.get((i, j), 0)
+        return k if k != 0 and kind_row(i, j, k) is not None else 0
+
+    def directed(a, j):
+        """The directed row of atom a affected by partner j: the bond's own row for a bonded pair."""
+        k = bonded(a, j)
+        if k and (t[a], k, t[j]) in rows["pair"]:
+            return rows["pair"][(t[a], k, t[j])]
+        return rows["pair"].get((t[a], 0, t[j]))
     terms = {}
     F0 = [higher(at[i], g(at[i], "q0")) for i in range(n)]
     terms["one-atom constants"] = sum(g(a, "e") - g(a, "uq") * g(a, "q0") - g(a, "vq") * g(a, "q0") ** 2 / 2 - f[0]
@@ -463,7 +507,7 @@ def model2(lib, deck, flip=None):
     pair = {"bond potential": 0.0, "screened charges": 0.0, "pair function": 0.0, "dispersion": 0.0}
     for i in range(n):
         for j in range(i):
-            row, r, R = bond(t[i], t[j]), dist[i][j], rc[i][j]
+            row, r, R = kind_row(i, j, bonded(i, j)), dist[i][j], rc[i][j]
             if int(g(row, "keb")) == 1:
                 pair["bond potential"] += g(row, "b0") + g(row, "b1") * (r - g(row, "ro")) ** 2 / r
                 continue
@@ -475,25 +519,36 @@ def model2(lib, deck, flip=None):
             if c6 != 0:
                 pair["dispersion"] -= c6 * damping9(a * r, a * R) / r ** 6
     terms.update(pair)
-    # Neighbour rows (no bond kinds: every atom within the mean r0) and the usable arms.
-    slots = rows.get("slots", set())
-    near = [[j for j in range(n) if j != i and (rc[i][j] <= 0 or dist[i][j] <= rc[i][j])] for i in range(n)]
+    # Neighbour rows: the bonded partners whose bond has a slot (with the bond order as code), then
+    # every other atom within the mean r0 (code 0); the usable arms.
+    code = [[0] * n for _ in range(n)]
+    near = []
+    for i in range(n):
+        row_ = [j for (a, j), k in sorted(bonds.items()) if a == i and (t[i], t[j], k) in slots]
+        for j in row_:
+            code[i][j] = bonds[(i, j)]
+        near.append(row_ + [j for j in range(n) if j != i and j not in row_ and
+                            (rc[i][j] <= 0 or dist[i][j] <= rc[i][j])])
 
     def arm(i, j):
-        row = bond(t[i], t[j])
+        row = kind_row(i, j, code[i][j])
         return g(row, "aoo"), g(row, "roo"), rc[i][j]
+
+    def usable(i, j):
+        return (t[i], t[j], code[i][j]) in slots and kind_row(i, j, code[i][j]) is not None
 
     def tuples(block):
         """(I, J, K, row, first end, second end) of every usable tuple with a row of the block."""
         for I in range(n):
-            nb = [j for j in near[I] if (t[I], t[j], 0) in slots]
+            nb = [j for j in near[I] if usable(I, j)]
             for pk, K in enumerate(nb):
                 for J in nb[:pk]:
-                    key = (t[J], 0, t[I], 0, t[K]) if t[J] <= t[K] else (t[K], 0, t[I], 0, t[J])
+                    eJ, eK = (t[J], code[I][J]), (t[K], code[I][K])
+                    key = (eJ[0], eJ[1], t[I], eK[1], eK[0]) if eJ <= eK else (eK[0], eK[1], t[I], eJ[1], eJ[0])
                     row = rows[block].get(key)
                     if row is None:
                         continue
-                    first, second = (J, K) if t[J] < t[K] else (K, J)
+                    first, second = (J, K) if eJ < eK else (K, J)
                     if flip == "ends":
                         first, second = second, first
                     yield I, J, K, row, first, second
@@ -507,12 +562,12 @@ def model2(lib, deck, flip=None):
     def stars(block):
         """(I, (L, J, K), row) of every star of usable arms with a row of the block."""
         for I in range(n):
-            nb = [j for j in near[I] if (t[I], t[j], 0) in slots]
+            nb = [j for j in near[I] if usable(I, j)]
             for pk in range(len(nb)):
                 for pj in range(pk):
                     for pl in range(pj):
                         L, J, K = nb[pl], nb[pj], nb[pk]
-                        row = rows[block].get((t[I], tuple(sorted(((t[L], 0), (t[J], 0), (t[K], 0))))))
+                        row = rows[block].get((t[I], tuple(sorted((t[X], code[I][X]) for X in (L, J, K)))))
                         if row is not None:
                             yield I, (L, J, K), row
 
@@ -547,7 +602,6 @@ def model2(lib, deck, flip=None):
     def chains(block):
         """(D, B, A, C, row) of every chain D-B-A-C (B < A partners, C a partner of A, D of B) of
         usable arms with a row of the block."""
-        usable = lambda i, j: (t[i], t[j], 0) in slots  # noqa: E731
         for A in range(n):
             for B in near[A]:
                 if B >= A or not usable(A, B):
@@ -558,9 +612,9 @@ def model2(lib, deck, flip=None):
                     for D in near[B]:
                         if D in (A, C) or not usable(B, D):
                             continue
-                        key = (t[D], 0, t[B], 0, t[A], 0, t[C])
+                        key = (t[D], code[B][D], t[B], code[A][B], t[A], code[A][C], t[C])
                         if key not in rows[block]:
-                            key = (t[C], 0, t[A], 0, t[B], 0, t[D])
+                            key = key[::-1]
                         if key in rows[block]:
                             yield D, B, A, C, rows[block][key]
 
@@ -576,13 +630,33 @@ def model2(lib, deck, flip=None):
     u = [g(a, "uq") for a in at]
     h = [g(a, "vq") for a in at]
     A = [[0.0] * n for _ in range(n)]
+    # Bond totals: the "bn" of every listed bond's row, on both atoms.
+    bk = [0.0] * n
+    for (i, j), k in bonds.items():
+        if j < i:
+            bn = g(kind_row(i, j, k), "bn")
+            bk[i] += bn
+            bk[j] += bn
     for i in range(n):
         for j in range(i):
-            row, r, R = bond(t[i], t[j]), dist[i][j], rc[i][j]
+            kb = bonded(i, j)
+            row, r, R = kind_row(i, j, kb), dist[i][j], rc[i][j]
             f = lambda alpha: fpe0(r, alpha, g(row, "rq0"), R)  # noqa: E731
-            V = g(row, "q0r") if t[i] < t[j] else (-g(row, "q0r") if t[j] < t[i] else 0.0)
+            if t[i] < t[j]:
+                V = g(row, "q0r") if bk[i] <= g(row, "biqr") and bk[j] <= g(row, "bjqr") else 0.0
+            elif t[j] < t[i]:
+                V = -g(row, "q0r") if bk[j] <= g(row, "biqr") and bk[i] <= g(row, "bjqr") else 0.0
+            else:
+                V = 0.0
+            if flip == "bond totals ignored":
+                V = g(row, "q0r") if t[i] < t[j] else (-g(row, "q0r") if t[j] < t[i] else 0.0)
             T0, Z = V * f(g(row, "aq0")), g(row, "hq0r") * f(g(row, "aq0"))
-            dj, di = rows["pair"].get((t[j], 0, t[i])), rows["pair"].get((t[i], 0, t[j]))
+            if kb:
+                dj, di = rows["pair"].get((t[j], kb, t[i])), rows["pair"].get((t[i], kb, t[j]))
+                q0[i] += g(row, "qb")
+                q0[j] += g(row, "qb")
+            else:
+                dj, di = rows["pair"].get((t[j], 0, t[i])), rows["pair"].get((t[i], 0, t[j]))
             du_j, dh_j = (g(dj, "ur") * f(g(dj, "aru")), g(dj, "vr") * f(g(dj, "arv"))) if dj else (0.0, 0.0)
             du_i, dh_i = (g(di, "ur") * f(g(di, "aru")), g(di, "vr") * f(g(di, "arv"))) if di else (0.0, 0.0)
             Jc = slater_coulomb(r, nv, hm(g(at[i], "a0"), g(at[j], "a0")), R)
@@ -632,7 +706,11 @@ def model2(lib, deck, flip=None):
         u[Cc] += math.sin(be) * (math.cos(de) - math.sin(de)) / 2 * U
     for I, J, K, row, _, _ in tuples("vc"):
         h[I] += sign("hardness") * factor(I, J, K, row, "v")
-    V = [[h[i] if i == j else slater_coulomb(dist[i][j], nv, hm(g(at[i], "a0"), g(at[j], "a0")), rc[i][j])
+    excluded = lambda i, j: bonded(i, j) != 0 and g(kind_row(i, j, bonded(i, j)), "kvb") < 0  # noqa: E731
+    if flip == "bonded Coulomb kept":
+        excluded = lambda i, j: False  # noqa: E731
+    V = [[h[i] if i == j else 0.0 if excluded(i, j) else
+          slater_coulomb(dist[i][j], nv, hm(g(at[i], "a0"), g(at[j], "a0")), rc[i][j])
           for j in range(n)] for i in range(n)]
     for i in range(n):
         u[i] += sum(a * b for a, b in zip(x[i], F))
@@ -652,7 +730,7 @@ def model2(lib, deck, flip=None):
     Fq = [higher(at[i], q[i]) for i in range(n)]
     terms["higher-order F(q)"] = sum(f[0] for f in Fq)
     vmm = model.get("vmm", 0) if model.get("vmm", 0) >= 1 else 0
-    terms["polarisation"], d, phi = dipoles(x, t, at, rows, q, F, vmm, rc, flip)
+    terms["polarisation"], d, phi = dipoles(x, t, at, rows, q, F, vmm, rc, flip, directed)
     zt = [-v for v in mul(Mp, mul(A, [f[1] + ph for f, ph in zip(Fq, phi)]))]
     qp = [a + b for a, b in zip(q, mul(A, zt))]
     dipole = [sum(qp[i] * x[i][c] + math.sqrt(3) * d[i][c] for i in range(n)) for c in range(3)]
@@ -716,6 +794,45 @@ def check(label, got, want, tol):
     return 0 if ok else 1
 
 
+def model2_check(argv, work, env, lib, deck, name):
+    """Sub-model 2's energy, printed energy, charges, dipole components and dipole against the
+    reference; the failures."""
+    failures = 0
+    terms, qp, dipole, dm = model2(lib, deck)
+    reference = sum(terms.values())
+    print(f"sub-model 2 ({name}): " + ", ".join(f"{k} {v:.10f}" for k, v in terms.items()))
+    report = deck_script.run_in(argv, work, env, open(deck).read(), timeout=60, required="eng> E=")
+    e = deck_script.energy(report)
+    diff = e - reference
+    ok = abs(diff) <= TOL_E * abs(reference)
+    failures += 0 if ok else 1
+    print(f"  energy {e:.12f}, reference {reference:.12f}, difference {diff:.2e} {'ok' if ok else 'FAIL'}")
+    shown = float(re.search(r"^ E=(\S+)", report, re.M).group(1))
+    failures += check("printed E=", [shown], [reference], 1e-10)
+    wrong = {f"{k}'s sign flipped": -2 * v for k, v in terms.items() if k != "one-atom constants"}
+    for what in ("electronegativity", "hardness", "charge"):
+        wrong[f"three-body {what} term's sign flipped"] = sum(model2(lib, deck, what)[0].values()) - reference
+    wrong["four-body electronegativity term's sign flipped"] = \
+        sum(model2(lib, deck, "four-body electronegativity")[0].values()) - reference
+    wrong["the chain weights' angles turned"] = sum(model2(lib, deck, "chain weights turned")[0].values()) - reference
+    for what in ("bond totals ignored", "bonded Coulomb kept"):
+        wrong[f"the {what}"] = sum(model2(lib, deck, what)[0].values()) - reference
+    wrong["three-body weights given to the other end"] = sum(model2(lib, deck, "ends")[0].values()) - reference
+    for part in ("neighbour responses", "environment field", "dipole-dipole coupling"):
+        wrong[f"the dipoles' {part} left out"] = sum(model2(lib, deck, part)[0].values()) - reference
+    # (A part this molecule has not, such as the bonded rows without listed bonds, moves nothing.)
+    for k, v in sorted(((k, v) for k, v in wrong.items() if v != 0), key=lambda kv: abs(kv[1])):
+        print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
+    rows_ = [l.split()[1:] for l in report.splitlines() if re.match(r"^ @\d+ +-?\d+\.\d{5}", l)]
+    failures += check("reported charges (5 decimals)", [float(r[0]) for r in rows_], qp, 6e-6)
+    got = [float(v) for r in rows_ for v in r[1:]]
+    want = [v for c in dm if any(c) for v in (c[2], c[0], c[1])]
+    failures += check("reported dipole components z, x, y (5 decimals)", got, want, 6e-6)
+    mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
+    failures += check("dipole", mu, dipole, TOL_D)
+    return failures
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
@@ -758,38 +875,11 @@ def main():
         failures += check("reported charges o:", printed(report, "o", n), shown["o"], TOL_PRINTED)
         mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
         failures += check("dipole", mu, dipole, TOL_D)
-        # Sub-model 2.
-        deck = os.path.join(here, "mm0_model2_reference.in")
+        # Sub-model 2, without and with listed bonds.
         lib = os.path.join(here, "mm0_model2_reference.lib")
-        terms, qp, dipole, dm = model2(lib, deck)
-        reference = sum(terms.values())
-        print("sub-model 2: " + ", ".join(f"{k} {v:.10f}" for k, v in terms.items()))
-        report = deck_script.run_in(argv, work, env, open(deck).read(), timeout=60, required="eng> E=")
-        e = deck_script.energy(report)
-        diff = e - reference
-        ok = abs(diff) <= TOL_E * abs(reference)
-        failures += 0 if ok else 1
-        print(f"  energy {e:.12f}, reference {reference:.12f}, difference {diff:.2e} {'ok' if ok else 'FAIL'}")
-        shown = float(re.search(r"^ E=(\S+)", report, re.M).group(1))
-        failures += check("printed E=", [shown], [reference], 1e-10)
-        wrong = {f"{k}'s sign flipped": -2 * v for k, v in terms.items() if k != "one-atom constants"}
-        for what in ("electronegativity", "hardness", "charge"):
-            wrong[f"three-body {what} term's sign flipped"] = sum(model2(lib, deck, what)[0].values()) - reference
-        wrong["four-body electronegativity term's sign flipped"] = \
-            sum(model2(lib, deck, "four-body electronegativity")[0].values()) - reference
-        wrong["the chain weights' angles turned"] = sum(model2(lib, deck, "chain weights turned")[0].values()) - reference
-        wrong["three-body weights given to the other end"] = sum(model2(lib, deck, "ends")[0].values()) - reference
-        for part in ("neighbour responses", "environment field", "dipole-dipole coupling"):
-            wrong[f"the dipoles' {part} left out"] = sum(model2(lib, deck, part)[0].values()) - reference
-        for k, v in sorted(wrong.items(), key=lambda kv: abs(kv[1])):
-            print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
-        rows_ = [l.split()[1:] for l in report.splitlines() if re.match(r"^ @\d+ +-?\d+\.\d{5}", l)]
-        failures += check("reported charges (5 decimals)", [float(r[0]) for r in rows_], qp, 6e-6)
-        got = [float(v) for r in rows_ for v in r[1:]]
-        want = [v for c in dm if any(c) for v in (c[2], c[0], c[1])]
-        failures += check("reported dipole components z, x, y (5 decimals)", got, want, 6e-6)
-        mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
-        failures += check("dipole", mu, dipole, TOL_D)
+        for name in ("mm0_model2_reference.in", "mm0_model2_bonded_reference.in"):
+            deck = os.path.join(here, name)
+            failures += model2_check(argv, work, env, lib, deck, name)
         # Sub-model 3.
         deck = os.path.join(here, "mm0_model3_reference.in")
         cn = model3(os.path.join(here, "mm0_model3_reference.lib"), deck)
