@@ -2,7 +2,7 @@
 """The MM0 sub-models 1, 2 and 3 against values formed here from the model's definition and the rows
 of the decks' own parameter groups, with the standard library only.
 
-Sub-model 1 (mm0_model1_reference: a water and a hydroxide ion in a field, induced dipoles), per
+Sub-model 1 (mm0_model1_reference: a water and a hydroxide ion in a field, induced multipoles), per
 atom i of type t with charge q:
   E = sum_i c_i + q.u + 1/2 q^T V q + sum_i F_t(q_i) + E_pol,   c_i = e - uq q0 - vq q0^2/2 - F_t(q0),
 - F: (v3q q^3 + v4q q^4) exp(-avq q^2) when v4q != 0, else (vq/k^2)(exp(k q) - 1 - k q - k^2 q^2/2),
@@ -14,13 +14,17 @@ atom i of type t with charge q:
   b = 2 a0_i a0_j/(a0_i + a0_j), z = Z(b r; b rc), P the order's polynomial; V_ii = h_i;
 - q = -B u + s (Q - sum(-B u))/S1, B = sum_k v_k v_k^T/|l_k| over the eigenpairs of V, s = B 1,
   S1 = sum s (the constrained minimum of the quadratic part, total charge Q);
-- E_pol = -1/2 b.a b + 1/2 b.a Vmm a b over the order-1 components (the dipole sqrt(3) times them):
-  a_i = S(q_i) + sum_j bh1 f(r; aoo, roo, rc), S the charge step of h11/3; b = sqrt(3) F + the
-  Tang-Toennies-damped field of the charges + c1 times the peaked (d1 > 0) or exponential (d1 <= 0)
-  neighbour field; Vmm the damped dipole-dipole tensor (vmm >= 2);
-- the reported charges q' = q - (B - s s^T/S1)(V q + u + F'(q) + Vm0 d + S'(q) tr W), d = p - a Vmm p,
-  p = -a b; the dipole R q' + sqrt(3) d.
-Sub-model 2 (mm0_model2_reference: a water and an OH group in a field, induced dipoles as in
+- E_pol = -1/2 b.a b + 1/2 b.a Vmm a b over the solid-harmonic multipole components of orders 1 .. 3
+  (the dipole sqrt(3) times the order-1 ones): a_i the charge steps of h_ll k_l on the diagonal,
+  k_l = 1/(2l+1)!!, plus the neighbours' bh_l f(r; aoo, roo, rc) and their anisotropic coupling
+  sum_M G(l l 2) V_M of the order-2 block V of the neighbour (peaked or exponential radial shape,
+  charge step of ch_l, cvh_l); b = sqrt(3) F + the Tang-Toennies-damped fields T(l, 0) of the charges
+  + c_l times the peaked (d_l > 0) or exponential (d_l <= 0) neighbour fields; Vmm the damped
+  couplings T(l, l') up to the total order vmm, T(la, lb) = (-1)^lb S_lb(d) S_la(d) 1/r formed here
+  by differentiating 1/r, G the sphere means of three harmonics;
+- the reported charges q' = q - (B - s s^T/S1)(V q + u + F'(q) + Vm0 d + tr(a' W)), d = p - a Vmm p,
+  p = -a b, W = -b b^T/2 - (b c^T + c b^T)/2, c = Vmm p; the dipole R q' + sqrt(3) d (order 1).
+Sub-model 2 (mm0_model2_reference: a water and an OH group in a field, induced multipoles as in
 sub-model 1; mm0_model2_bonded_reference: the same with its O-H bonds listed, whose variant rows
 replace the pair terms by the bond potential, drop the pair's Coulomb term ("kvb" < 0), add bond
 charges "qb", limit the transfers by the bond totals of "bn" and bring their own directed and
@@ -42,7 +46,7 @@ many-body rows):
 - dq = -A M+ A (u + V q0), A = sum s_ij (e_i - e_j)(e_i - e_j)^T the transfer matrix of the pair
   softnesses s = Z/(1 + Z (2 J_ij - vq_i - vq_j)), M+ the pseudo-inverse of A + A V A over the
   eigenvalues above 1e-8; q = q0 + dq; the reported charges q + A z, z = -M+ A (F'(q) + Vm0 d +
-  S'(q) tr W).
+  tr(a' W)).
 Sub-model 3 (mm0_model3_reference: a bent ethylene): energy 0; coordination numbers c_i = sum over the
 atoms j within the mean r0 of o(rbo0, abo0) + 2 o(rbo1, abo1), o = 1 - exp(-A), A = (F - G)^4,
 F = exp(-(b/4)(r - c)), G = exp(-(b/4)(rc - c)) (with rc > 0; 1 - exp(-exp(-b (r - c))) without),
@@ -52,8 +56,8 @@ The energy prints 14 digits and the terms are closed forms: it must agree to 1e-
 printed charges and matrices (8 decimals) and the dipole (9 digits) to 2e-8, the charges of sub-model
 2 (5 decimals, and its printed dipole components) to 6e-6. The nearest wrong answers (printed with
 the run: one term's sign flipped, a missing half, the directed rows read the other way, the weights
-of a bend given to the other end, a part of the dipoles' field or response left out) move the energy
-by 1.8e-4 or more (1.2e-6 relative; the agreement is 3e-14 relative).
+of a bend given to the other end, a part of the multipoles' fields or responses left out) move the
+energy by 9e-5 or more (6e-7 relative; the agreement is 3e-14 relative).
 
 Usage: mm0_reference_energy.py --binary PATH --decks DIR
 """
@@ -308,7 +312,7 @@ def model1(lib, deck, directed_swapped=False, drop=None):
     w = [Vq[i] + u[i] + Fq[i][1] + phi[i] for i in range(n)]
     Bc = [[B[i][j] - s[i] * s[j] / S1 for j in range(n)] for i in range(n)]
     qp = [q[i] - sum(Bc[i][j] * w[j] for j in range(n)) for i in range(n)]
-    dipole = [sum(qp[i] * x[i][c] + math.sqrt(3) * d[i][c] for i in range(n)) for c in range(3)]
+    dipole = [sum(qp[i] * x[i][c] + R3 * d[i][c] for i in range(n)) for c in range(3)]
     return terms, {"y": u, "V": V, "a": sorted(lam), "A": Bc, "q": q, "o": qp}, dipole
 
 
@@ -361,74 +365,206 @@ def step_shape(l, x, row, c, e):
     return cp + m + o * x + E / t, o - E * gg * C / t ** 2
 
 
-def dipoles(x, t, at, rows, q, F, vmm, rc, drop=None, directed=None):
-    """The polarisation of order-1 multipoles (isotropic responses, no order 2 or 3): the energy
-    -1/2 b.a b + 1/2 b.a Vmm a b, the reported multipoles d = p - a Vmm p (Cartesian, the dipole
-    being sqrt(3) d) and the charge potential Vm0 d + a'.W of every atom; drop names a part to
-    leave out (a wrong answer to tell apart)."""
+# Real solid harmonics S_lm (mean square 1 on the sphere) as {(a, b, c): coefficient of x^a y^b z^c},
+# components m = 0, +1, -1, +2, -2, +3, -3.
+R3, R5, R15, R7, R42, R105, R70 = (math.sqrt(v) for v in (3, 5, 15, 7, 42, 105, 70))
+HARMONICS = [
+    [{(0, 0, 0): 1.0}],
+    [{(0, 0, 1): R3}, {(1, 0, 0): R3}, {(0, 1, 0): R3}],
+    [{(2, 0, 0): -R5 / 2, (0, 2, 0): -R5 / 2, (0, 0, 2): R5}, {(1, 0, 1): R15}, {(0, 1, 1): R15},
+     {(2, 0, 0): R15 / 2, (0, 2, 0): -R15 / 2}, {(1, 1, 0): R15}],
+    [{(0, 0, 3): R7, (2, 0, 1): -1.5 * R7, (0, 2, 1): -1.5 * R7},
+     {(3, 0, 0): -R42 / 4, (1, 2, 0): -R42 / 4, (1, 0, 2): R42},
+     {(0, 3, 0): -R42 / 4, (2, 1, 0): -R42 / 4, (0, 1, 2): R42},
+     {(2, 0, 1): R105 / 2, (0, 2, 1): -R105 / 2}, {(1, 1, 1): R105},
+     {(3, 0, 0): R70 / 4, (1, 2, 0): -3 * R70 / 4}, {(0, 3, 0): -R70 / 4, (2, 1, 0): 3 * R70 / 4}],
+]
+
+
+def sphere_mean(a, b, c):
+    """The mean of x^a y^b z^c over the unit sphere."""
+    if a % 2 or b % 2 or c % 2:
+        return 0.0
+    dfact = lambda k: math.prod(range(k, 0, -2)) if k > 0 else 1  # noqa: E731
+    return dfact(a - 1) * dfact(b - 1) * dfact(c - 1) / dfact(a + b + c + 1)
+
+
+def gaunt(l1, m1, l2, m2, l3, m3):
+    """The sphere mean of S_l1m1 S_l2m2 S_l3m3."""
+    total = 0.0
+    for e1, c1 in HARMONICS[l1][m1].items():
+        for e2, c2 in HARMONICS[l2][m2].items():
+            for e3, c3 in HARMONICS[l3][m3].items():
+                total += c1 * c2 * c3 * sphere_mean(*(a + b + c for a, b, c in zip(e1, e2, e3)))
+    return total
+
+
+_DERIVATIVES = {(0, 0, 0): {(0, 0, 0, 0): 1.0}}
+
+
+def inverse_r_derivative(n):
+    """d^(nx+ny+nz)/dx^nx dy^ny dz^nz of 1/r as {(a, b, c, k): coefficient of x^a y^b z^c r^-(2k+1)}."""
+    if n in _DERIVATIVES:
+        return _DERIVATIVES[n]
+    axis = next(k for k in range(3) if n[k] > 0)
+    lower = list(n)
+    lower[axis] -= 1
+    out = {}
+    for (a, b, c, k), coef in inverse_r_derivative(tuple(lower)).items():
+        e = [a, b, c]
+        if e[axis] > 0:
+            e1 = list(e)
+            e1[axis] -= 1
+            key = (*e1, k)
+            out[key] = out.get(key, 0.0) + coef * e[axis]
+        e2 = list(e)
+        e2[axis] += 1
+        key = (*e2, k + 1)
+        out[key] = out.get(key, 0.0) - coef * (2 * k + 1)
+    _DERIVATIVES[n] = out
+    return out
+
+
+def interaction(la, lb, R):
+    """The bare block T[ma][mb] = (-1)^lb S_lb,mb(d/dR) S_la,ma(d/dR) 1/|R|."""
+    r = math.hypot(*R)
+    T = [[0.0] * (2 * lb + 1) for _ in range(2 * la + 1)]
+    for ma in range(2 * la + 1):
+        for mb in range(2 * lb + 1):
+            v = 0.0
+            for ea, ca in HARMONICS[la][ma].items():
+                for eb, cb in HARMONICS[lb][mb].items():
+                    for (a, b, c, k), coef in inverse_r_derivative(tuple(p + q for p, q in zip(ea, eb))).items():
+                        v += ca * cb * coef * R[0] ** a * R[1] ** b * R[2] ** c / r ** (2 * k + 1)
+            T[ma][mb] = (-1) ** lb * v
+    return T
+
+
+def multipoles(x, t, at, rows, q, F, vmm, rc, drop=None, directed=None):
+    """The polarisation of the multipoles of orders 1 .. l_i (l_i the highest order whose h_ll is
+    positive): the energy -1/2 b.a b + 1/2 b.a Vmm a b, the reported multipoles d = p - a Vmm p per
+    atom (solid-harmonic components, orders 1, 2, 3 in turn) and the charge potential Vm0 d + tr(a' W)
+    of every atom; drop names a part to leave out (a wrong answer to tell apart)."""
     n = len(x)
     g = lambda row, c: row.get(c, 0.0) if row else 0.0  # noqa: E731
     hm = lambda a, b: 2 * a * b / (a + b)  # noqa: E731
     bond = lambda a, b: rows["bond"].get((min(a, b), 0, max(a, b)), {})  # noqa: E731
-    pol = [g(at[i], "h11") > 0 for i in range(n)]
     sep = lambda i, j: [a - b for a, b in zip(x[i], x[j])]  # noqa: E731
-    R3 = math.sqrt(3)
-    alpha, alpha1 = [0.0] * n, [0.0] * n
+    order = [3 if g(a, "h33") > 0 else 2 if g(a, "h22") > 0 else 1 if g(a, "h11") > 0 else 0 for a in at]
+    if drop == "orders above 1":
+        order = [min(o, 1) for o in order]
+    comps = [[(l, m) for l in range(1, order[i] + 1) for m in range(2 * l + 1)] for i in range(n)]
+    pos = [{c: k for k, c in enumerate(comps[i])} for i in range(n)]
+    ex = lambda i, l: g(at[i], "a0" if l == 0 else f"a{l}")  # noqa: E731
+    # Response blocks and their charge derivatives.
+    alpha, alpha1 = [], []
     for i in range(n):
-        if not pol[i]:
-            continue
-        alpha[i], alpha1[i] = step_shape(1, q[i], at[i], g(at[i], "h11"), g(at[i], "vh11"))
+        m = len(comps[i])
+        A = [[0.0] * m for _ in range(m)]
+        A1 = [[0.0] * m for _ in range(m)]
+        for l in range(1, order[i] + 1):
+            S, S1 = step_shape(l, q[i], at[i], g(at[i], f"h{l}{l}"), g(at[i], f"vh{l}{l}"))
+            for mm in range(2 * l + 1):
+                A[pos[i][(l, mm)]][pos[i][(l, mm)]] += S
+                A1[pos[i][(l, mm)]][pos[i][(l, mm)]] += S1
         for j in range(n):
+            if j == i or not comps[i]:
+                continue
             d = rows["pair"].get((t[i], 0, t[j]))
-            if j != i and g(d, "bh1") != 0 and drop != "neighbour responses":
-                b = bond(t[i], t[j])
-                alpha[i] += g(d, "bh1") * fpe0(math.dist(x[i], x[j]), g(b, "aoo"), g(b, "roo"), rc[i][j])
-    # Field at the dipoles: the uniform field, the charges and the environment term.
-    field = [[R3 * f for f in F] if pol[a] else [0.0] * 3 for a in range(n)]
+            r = math.dist(x[i], x[j])
+            for l in range(1, order[i] + 1):
+                if g(d, f"bh{l}") != 0 and drop != "neighbour responses":
+                    b = bond(t[i], t[j])
+                    v = g(d, f"bh{l}") * fpe0(r, g(b, "aoo"), g(b, "roo"), rc[i][j])
+                    for mm in range(2 * l + 1):
+                        A[pos[i][(l, mm)]][pos[i][(l, mm)]] += v
+                if (g(d, f"ch{l}") != 0 or g(d, f"cvh{l}") != 0) and drop != "anisotropic responses":
+                    e, beta = hm(ex(i, l), ex(j, 0)), g(d, f"dh{l}")
+                    if beta > 0:
+                        rad = 0.0 if r >= rc[i][j] else \
+                            r ** 3 * (r / beta) ** (e * beta) * expz(e * (r - beta), e * (rc[i][j] - beta))
+                    else:
+                        rad = (e * r / 5) ** 5 * math.exp(5 - e * r)
+                    V2 = [rad * v[0] for v in interaction(2, 0, sep(i, j))]
+                    S, S1 = step_shape(l, q[i], at[i], g(d, f"ch{l}"), g(d, f"cvh{l}"))
+                    for p1 in range(2 * l + 1):
+                        for p2 in range(2 * l + 1):
+                            Q = sum(gaunt(l, p1, l, p2, 2, M) * V2[M] for M in range(5))
+                            A[pos[i][(l, p1)]][pos[i][(l, p2)]] += S * Q
+                            A1[pos[i][(l, p1)]][pos[i][(l, p2)]] += S1 * Q
+        alpha.append(A)
+        alpha1.append(A1)
+    # The field at the multipoles: the uniform field, the charges and the environment term.
+    field = [[0.0] * len(comps[a]) for a in range(n)]
     vm0 = {}
     for a in range(n):
-        if not pol[a]:
+        if not comps[a]:
             continue
+        for k, f in zip(range(3), (F[2], F[0], F[1])):
+            field[a][k] += R3 * f
         for j in range(n):
             if j == a:
                 continue
             R = sep(a, j)
             r = math.hypot(*R)
-            e = hm(g(at[a], "a1"), g(at[j], "a0"))
-            T = [-R3 * c / r ** 3 for c in R]
-            vm0[(a, j)] = [damping(2, e * r, e * rc[a][j]) * c for c in T]
-            field[a] = [f + q[j] * v for f, v in zip(field[a], vm0[(a, j)])]
             d = directed(a, j) if directed else rows["pair"].get((t[a], 0, t[j]))
-            C, D = g(d, "c1"), g(d, "d1")
-            if (C != 0 or D != 0) and drop != "environment field":
-                if D > 0:
-                    rad = 0.0 if r >= rc[a][j] else r * r * (r / D) ** (e * D) * expz(e * (r - D), e * (rc[a][j] - D))
-                else:
-                    rad = (e * r / 3) ** 3 * math.exp(3 - e * r)
-                field[a] = [f + C * rad * c for f, c in zip(field[a], T)]
-    p = [[-alpha[a] * c for c in field[a]] for a in range(n)]
-    c = [[0.0] * 3 for _ in range(n)]
-    if vmm >= 2 and drop != "dipole-dipole coupling":
-        for a in range(n):
-            for k in range(n):
-                if k == a or not (pol[a] and pol[k]):
-                    continue
-                R = sep(a, k)
+            block = [0.0] * len(comps[a])
+            for l in range(1, order[a] + 1):
+                e = hm(ex(a, l), ex(j, 0))
+                T = interaction(l, 0, R)
+                for mm in range(2 * l + 1):
+                    block[pos[a][(l, mm)]] = damping(2 * l, e * r, e * rc[a][j]) * T[mm][0]
+                C, D = g(d, f"c{l}"), g(d, f"d{l}")
+                if (C != 0 or D != 0) and drop != "environment field":
+                    if D > 0:
+                        rad = 0.0 if r >= rc[a][j] else \
+                            r ** (l + 1) * (r / D) ** (e * D) * expz(e * (r - D), e * (rc[a][j] - D))
+                    else:
+                        k_ = 2 * l + 1
+                        rad = (e * r / k_) ** k_ * math.exp(k_ - e * r)
+                    for mm in range(2 * l + 1):
+                        field[a][pos[a][(l, mm)]] += C * rad * T[mm][0]
+            vm0[(a, j)] = block
+            field[a] = [f + q[j] * v for f, v in zip(field[a], block)]
+    mul = lambda A, v: [sum(A[r][c] * v[c] for c in range(len(v))) for r in range(len(A))]  # noqa: E731
+    dot = lambda u, v: sum(p * q for p, q in zip(u, v))  # noqa: E731
+    p = [[-v for v in mul(alpha[a], field[a])] for a in range(n)]
+    c = [[0.0] * len(comps[a]) for a in range(n)]
+    if drop != "multipole-multipole coupling":
+        for i in range(n):
+            for k in range(i):
+                R = sep(k, i)
                 r = math.hypot(*R)
-                e = hm(g(at[a], "a1"), g(at[k], "a1"))
-                F4 = damping(4, e * r, e * rc[a][k])
-                for u in range(3):
-                    c[a][u] += sum(F4 * -3 * (3 * R[u] * R[v] - r * r * (u == v)) / r ** 5 * p[k][v] for v in range(3))
-    dot = lambda u, v: sum(a * b for a, b in zip(u, v))  # noqa: E731
+                for la in range(1, order[k] + 1):
+                    for lb in range(1, order[i] + 1):
+                        if la + lb > vmm:
+                            continue
+                        e = hm(ex(k, la), ex(i, lb))
+                        Fd = damping(2 * (la + lb), e * r, e * rc[k][i])
+                        T = interaction(la, lb, R)
+                        for ma in range(2 * la + 1):
+                            for mb in range(2 * lb + 1):
+                                v = Fd * T[ma][mb]
+                                c[k][pos[k][(la, ma)]] += v * p[i][pos[i][(lb, mb)]]
+                                c[i][pos[i][(lb, mb)]] += v * p[k][pos[k][(la, ma)]]
     energy = sum(dot(p[a], field[a]) / 2 + dot(p[a], c[a]) / 2 for a in range(n))
-    d = [[p[a][u] - alpha[a] * c[a][u] for u in range(3)] for a in range(n)]
+    d = [[p[a][k] - v for k, v in enumerate(mul(alpha[a], c[a]))] for a in range(n)]
     phi = [0.0] * n
     for (a, j), v in vm0.items():
         phi[j] += dot(v, d[a])
     for a in range(n):
-        if pol[a]:
-            phi[a] += alpha1[a] * (-dot(field[a], field[a]) / 2 - dot(field[a], c[a]))
+        m = len(comps[a])
+        W = [[-field[a][r] * field[a][s] / 2 - (field[a][r] * c[a][s] + c[a][r] * field[a][s]) / 2
+              for s in range(m)] for r in range(m)]
+        phi[a] += sum(alpha1[a][r][s] * W[r][s] for r in range(m) for s in range(m))
     return energy, d, phi
+
+
+def dipoles(x, t, at, rows, q, F, vmm, rc, drop=None, directed=None):
+    """multipoles() with the order-1 part of the reported multipoles as a Cartesian vector (x, y, z),
+    the higher orders after it."""
+    energy, d, phi = multipoles(x, t, at, rows, q, F, vmm, rc, drop, directed)
+    return energy, [[v[1], v[2], v[0]] + v[3:] if v else [0.0, 0.0, 0.0] for v in d], phi
 
 
 def sech_pair(r, p, a, r0, rc):
@@ -818,15 +954,16 @@ def model2_check(argv, work, env, lib, deck, name):
     for what in ("bond totals ignored", "bonded Coulomb kept"):
         wrong[f"the {what}"] = sum(model2(lib, deck, what)[0].values()) - reference
     wrong["three-body weights given to the other end"] = sum(model2(lib, deck, "ends")[0].values()) - reference
-    for part in ("neighbour responses", "environment field", "dipole-dipole coupling"):
-        wrong[f"the dipoles' {part} left out"] = sum(model2(lib, deck, part)[0].values()) - reference
+    for part in ("neighbour responses", "anisotropic responses", "environment field", "multipole-multipole coupling",
+                 "orders above 1"):
+        wrong[f"the multipoles' {part} left out"] = sum(model2(lib, deck, part)[0].values()) - reference
     # (A part this molecule has not, such as the bonded rows without listed bonds, moves nothing.)
     for k, v in sorted(((k, v) for k, v in wrong.items() if v != 0), key=lambda kv: abs(kv[1])):
         print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
     rows_ = [l.split()[1:] for l in report.splitlines() if re.match(r"^ @\d+ +-?\d+\.\d{5}", l)]
     failures += check("reported charges (5 decimals)", [float(r[0]) for r in rows_], qp, 6e-6)
     got = [float(v) for r in rows_ for v in r[1:]]
-    want = [v for c in dm if any(c) for v in (c[2], c[0], c[1])]
+    want = [v for c in dm if len(c) > 3 or any(c) for v in [c[2], c[0], c[1]] + c[3:]]
     failures += check("reported dipole components z, x, y (5 decimals)", got, want, 6e-6)
     mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
     failures += check("dipole", mu, dipole, TOL_D)
@@ -861,8 +998,9 @@ def main():
             "polarisation's sign flipped": -2 * terms["polarisation"],
             "directed pair rows read the other way": sum(model1(lib, deck, True)[0].values()) - reference,
         }
-        for part in ("neighbour responses", "environment field", "dipole-dipole coupling"):
-            wrong[f"the dipoles' {part} left out"] = sum(model1(lib, deck, drop=part)[0].values()) - reference
+        for part in ("neighbour responses", "anisotropic responses", "environment field",
+                     "multipole-multipole coupling", "orders above 1"):
+            wrong[f"the multipoles' {part} left out"] = sum(model1(lib, deck, drop=part)[0].values()) - reference
         for k, v in wrong.items():
             print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
         n = len(shown["q"])
