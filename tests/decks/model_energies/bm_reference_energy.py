@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The BM energy of bm_reference.in (an ethanol with the parameters of bm_reference.lib) against the
-values formed here from the model's definition, term by term, with the standard library only:
+"""The BM energy of bm_reference.in (an ethanol with the parameters of bm_reference.lib) and of
+bm_reference_cation.in (the same as a cation) against the values formed here from the model's
+definition, term by term, with the standard library only:
 the six per-atom sums and E0, Eb (with Ebs), Ep, Es, Ec, Ecs (two sums), Ey, Ez (two sums) and Eq.
 
 - Bond orders o_ij = sum_m exp(-ob[3+m] (r/R_m)^ob[6+m]) (three components when both elements take
@@ -21,7 +22,8 @@ the six per-atom sums and E0, Eb (with Ebs), Ep, Es, Ec, Ecs (two sums), Ey, Ez 
   S(r/rc)/(r^3 + a^3)^(1/3).
 
 Each term prints 8 decimals and the total 14 digits: each printed term must agree to 1e-8, the sums
-(6 decimals) to 1e-6, the total to 1e-10 relative. The nearest wrong answers (printed with the run:
+and the printed triangles of bond orders and bond weights (6 decimals) to 1e-6, "s,d:" (5 decimals) to
+1e-5, the total to 1e-10 relative. The nearest wrong answers (printed with the run:
 each term's sign flipped, Ez's two-fold term without its coupling, Ec without its coordination
 factor, Ey's triples taken unordered) move the total by 8.8e-6 or more; it agrees to 3e-13.
 
@@ -422,6 +424,7 @@ class Model:
         cq = [-sum(Jinv[i][k] * chi[k] for k in range(n)) for i in range(n)]
         lm = (self.Q - sum(cq)) / sum(uu)
         q = [a + lm * b for a, b in zip(cq, uu)]
+        self.lam = lm
         T["Eq"] = (sum(a * b for a, b in zip(chi, q)) + self.Q * lm) / 2
         return T
 
@@ -454,24 +457,21 @@ LABELS = (("E0", "E0"), ("Eb", "Eb"), ("Ep", "Ep"), ("Es", "Es"), ("Ec", "Ec"), 
           ("Ey", "Ey"), ("Ez1", "Ez"), ("Ez2", None), ("Eq", "Eq"))
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--decks", required=True)
-    args = ap.parse_args()
-    here = os.path.abspath(os.path.join(args.decks, "model_energies"))
-    deck = open(os.path.join(here, "bm_reference.in")).read()
+def check_deck(binary, here, name):
+    """The sums, terms and energy of one deck against the reference; the failures."""
+    deck = open(os.path.join(here, name)).read()
     body = deck[deck.index("units="):].splitlines()[1:]
     body = body[:next(k for k, l in enumerate(body) if l.startswith("$end"))]
     z = [int(l.split()[0]) for l in body]
     x = [[float(v) for v in l.split()[1:4]] for l in body]
-    model = Model(parse_bm(os.path.join(here, "bm_reference.lib")), z, x, 0)
+    m = re.search(r"charge=(-?\d+)", deck)
+    model = Model(parse_bm(os.path.join(here, "bm_reference.lib")), z, x, int(m.group(1)) if m else 0)
     sums = model.sums()
     terms = model.terms()
     reference = sum(terms.values())
-    print("BM: " + ", ".join(f"{k} {v:.10f}" for k, v in terms.items()))
+    print(f"BM ({name}): " + ", ".join(f"{k} {v:.10f}" for k, v in terms.items()))
     with deck_script.scratch(here, "qvbmref.") as (work, env):
-        report = deck_script.run_in([os.path.abspath(args.binary)], work, env, deck, timeout=60, required="eng> E=")
+        report = deck_script.run_in([os.path.abspath(binary)], work, env, deck, timeout=60, required="eng> E=")
     failures = 0
     # The term lines: labelled, or the unlabelled lines after Ec and Ez.
     lines = report.splitlines()
@@ -489,16 +489,45 @@ def main():
     ok = worst <= TOL_SUM
     failures += 0 if ok else 1
     print(f"  sums s, so, sa, sn, sb, sc, s8: largest difference {worst:.1e} {'ok' if ok else 'FAIL'}")
+    # The two triangles "b:" (bond orders, then the full bond weights) and the line "s,d:".
+    heads = [k for k, l in enumerate(lines) if l == "b:"]
+    n = model.n
+    tri = lambda k: [float(v) for l in lines[k + 1:k + n] for v in l.split()]  # noqa: E731
+    want = ([sum(model.components(i, j)) for i in range(1, n) for j in range(i)],
+            [model.W[(i, j)][0] for i in range(1, n) for j in range(i)])
+    sd = [float(v) for v in lines[lines.index("s,d:") + 1].split()]
+    want_sd = [v for i in range(n) for v in (model.s[i], model.s[i] - model.nrow(i)[3])]
+    for label, got, ref, tol in (("bond orders b:", tri(heads[0]), want[0], 1e-6),
+                                 ("bond weights b:", tri(heads[1]), want[1], 1e-6),
+                                 ("s,d:", sd, want_sd, 1e-5)):
+        worst = max(abs(a - b) for a, b in zip(got, ref)) if len(got) == len(ref) else float("inf")
+        ok = worst <= tol
+        failures += 0 if ok else 1
+        print(f"  {label} largest difference {worst:.1e} {'ok' if ok else 'FAIL'}")
     e = deck_script.energy(report)
     ok = abs(e - reference) <= TOL_E * abs(reference)
     failures += 0 if ok else 1
     print(f"  energy {e:.12f}, reference {reference:.12f}, difference {e - reference:.2e} {'ok' if ok else 'FAIL'}")
     wrong = {f"{k}'s sign flipped": -2 * v for k, v in terms.items() if k != "E0"}
+    if model.Q != 0:
+        wrong["Eq without the charge's multiplier term"] = -model.Q * model.lam / 2
     for what in ("Ez's two-fold term without its coupling", "Ec without its coordination factor",
                  "Ey's triples taken unordered"):
         wrong[what] = sum(model.terms(what).values()) - reference
     for k, v in sorted(wrong.items(), key=lambda kv: abs(kv[1])):
         print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
+    return failures
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--decks", required=True)
+    args = ap.parse_args()
+    here = os.path.abspath(os.path.join(args.decks, "model_energies"))
+    failures = 0
+    for name in ("bm_reference.in", "bm_reference_cation.in"):
+        failures += check_deck(args.binary, here, name)
     print("BM reference: " + ("all hold" if not failures else f"{failures} FAILED"))
     return 1 if failures else 0
 
