@@ -2,8 +2,8 @@
 """The MM0 sub-models 1, 2 and 3 against values formed here from the model's definition and the rows
 of the decks' own parameter groups, with the standard library only.
 
-Sub-model 1 (mm0_model1_reference: a water and a hydroxide ion in a field, induced multipoles), per
-atom i of type t with charge q:
+Sub-model 1 (mm0_model1_reference: a water and a hydroxide ion in a field, induced multipoles;
+mm0_model1_charges_reference: the same without multipoles), per atom i of type t with charge q:
   E = sum_i c_i + q.u + 1/2 q^T V q + sum_i F_t(q_i) + E_pol,   c_i = e - uq q0 - vq q0^2/2 - F_t(q0),
 - F: (v3q q^3 + v4q q^4) exp(-avq q^2) when v4q != 0, else (vq/k^2)(exp(k q) - 1 - k q - k^2 q^2/2),
   k = 6 v3q/vq (0 when v3q = 0);
@@ -930,6 +930,44 @@ def check(label, got, want, tol):
     return 0 if ok else 1
 
 
+def model1_check(argv, work, env, lib, deck, name):
+    """Sub-model 1's energy, printed matrices, charges and dipole against the reference; the
+    failures."""
+    failures = 0
+    terms, shown, dipole = model1(lib, deck)
+    reference = sum(terms.values())
+    print(f"sub-model 1 ({name}): " + ", ".join(f"{k} {v:.10f}" for k, v in terms.items()))
+    report = deck_script.run_in(argv, work, env, open(deck).read(), timeout=60, required="eng> E=")
+    e = deck_script.energy(report)
+    diff = e - reference
+    ok = abs(diff) <= TOL_E * abs(reference)
+    failures += 0 if ok else 1
+    print(f"  energy {e:.12f}, reference {reference:.12f}, difference {diff:.2e} {'ok' if ok else 'FAIL'}")
+    wrong = {
+        "linear term's sign flipped": -2 * terms["linear q.u"],
+        "quadratic term without its half": terms["quadratic q.Vq/2"],
+        "higher-order term's sign flipped": -2 * terms["higher-order F(q)"],
+        "polarisation's sign flipped": -2 * terms["polarisation"],
+        "directed pair rows read the other way": sum(model1(lib, deck, True)[0].values()) - reference,
+    }
+    for part in ("neighbour responses", "anisotropic responses", "environment field",
+                 "multipole-multipole coupling", "orders above 1"):
+        wrong[f"the multipoles' {part} left out"] = sum(model1(lib, deck, drop=part)[0].values()) - reference
+    for k, v in wrong.items():
+        print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
+    n = len(shown["q"])
+    full = lambda m: [m[i][j] for i in range(n) for j in range(i + 1)]  # noqa: E731
+    failures += check("electronegativities y:", printed(report, "y", n), shown["y"], TOL_PRINTED)
+    failures += check("interaction matrix V:", printed(report, "V", n * (n + 1) // 2), full(shown["V"]), TOL_PRINTED)
+    failures += check("eigenvalues a:", printed(report, "a", n), shown["a"], TOL_PRINTED)
+    failures += check("constrained kernel A:", printed(report, "A", n * (n + 1) // 2), full(shown["A"]), TOL_PRINTED)
+    failures += check("charges q:", printed(report, "q", n), shown["q"], TOL_PRINTED)
+    failures += check("reported charges o:", printed(report, "o", n), shown["o"], TOL_PRINTED)
+    mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
+    failures += check("dipole", mu, dipole, TOL_D)
+    return failures
+
+
 def model2_check(argv, work, env, lib, deck, name):
     """Sub-model 2's energy, printed energy, charges, dipole components and dipole against the
     reference; the failures."""
@@ -979,40 +1017,10 @@ def main():
     failures = 0
     with deck_script.scratch(here, "qvmm0ref.") as (work, env):
         argv = [os.path.abspath(args.binary)]
-        # Sub-model 1.
-        deck = os.path.join(here, "mm0_model1_reference.in")
-        lib = os.path.join(here, "mm0_model1_reference.lib")
-        terms, shown, dipole = model1(lib, deck)
-        reference = sum(terms.values())
-        print("sub-model 1: " + ", ".join(f"{k} {v:.10f}" for k, v in terms.items()))
-        report = deck_script.run_in(argv, work, env, open(deck).read(), timeout=60, required="eng> E=")
-        e = deck_script.energy(report)
-        diff = e - reference
-        ok = abs(diff) <= TOL_E * abs(reference)
-        failures += 0 if ok else 1
-        print(f"  energy {e:.12f}, reference {reference:.12f}, difference {diff:.2e} {'ok' if ok else 'FAIL'}")
-        wrong = {
-            "linear term's sign flipped": -2 * terms["linear q.u"],
-            "quadratic term without its half": terms["quadratic q.Vq/2"],
-            "higher-order term's sign flipped": -2 * terms["higher-order F(q)"],
-            "polarisation's sign flipped": -2 * terms["polarisation"],
-            "directed pair rows read the other way": sum(model1(lib, deck, True)[0].values()) - reference,
-        }
-        for part in ("neighbour responses", "anisotropic responses", "environment field",
-                     "multipole-multipole coupling", "orders above 1"):
-            wrong[f"the multipoles' {part} left out"] = sum(model1(lib, deck, drop=part)[0].values()) - reference
-        for k, v in wrong.items():
-            print(f"  nearest wrong answer, {k}: moves the energy by {v:.3e}")
-        n = len(shown["q"])
-        full = lambda m: [m[i][j] for i in range(n) for j in range(i + 1)]  # noqa: E731
-        failures += check("electronegativities y:", printed(report, "y", n), shown["y"], TOL_PRINTED)
-        failures += check("interaction matrix V:", printed(report, "V", n * (n + 1) // 2), full(shown["V"]), TOL_PRINTED)
-        failures += check("eigenvalues a:", printed(report, "a", n), shown["a"], TOL_PRINTED)
-        failures += check("constrained kernel A:", printed(report, "A", n * (n + 1) // 2), full(shown["A"]), TOL_PRINTED)
-        failures += check("charges q:", printed(report, "q", n), shown["q"], TOL_PRINTED)
-        failures += check("reported charges o:", printed(report, "o", n), shown["o"], TOL_PRINTED)
-        mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
-        failures += check("dipole", mu, dipole, TOL_D)
+        # Sub-model 1, with multipoles and without.
+        for name in ("mm0_model1_reference", "mm0_model1_charges_reference"):
+            failures += model1_check(argv, work, env, os.path.join(here, name + ".lib"),
+                                     os.path.join(here, name + ".in"), name)
         # Sub-model 2, without and with listed bonds.
         lib = os.path.join(here, "mm0_model2_reference.lib")
         for name in ("mm0_model2_reference.in", "mm0_model2_bonded_reference.in"):
