@@ -57,8 +57,9 @@ void mm0_model1_1p(const Mm0Request& q) {
   int M = 0, Pm = 0;
   mm0_lm(l, &M, &Pm, t, rows, N);
   const int64_t P = int64_t{N} * (N + 1) / 2, PM = int64_t{M} * (M + 1) / 2;
-  const int64_t total = 12 * int64_t{N} + 5 * P + int64_t{N} * N + 3 * int64_t{N} + 3 * int64_t{M} + 6 * int64_t{M} +
-                        int64_t{N} * M + PM + 4 * int64_t{Pm} + 1;
+  // The sum of the takes below, term by term (u to dqF, R; V to Wv, C; Dm to tm; Vm0, Vmm; al to Wb).
+  const int64_t total = 16 * int64_t{N} + 5 * P + int64_t{N} * N + 8 * int64_t{M} + int64_t{N} * M + PM +
+                        4 * int64_t{Pm} + 1;
   double* u = arena_alloc<double>(total);
   std::memset(u, 0, sizeof(double) * total);
   double* cur = u + N;
