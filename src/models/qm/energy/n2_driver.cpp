@@ -44,9 +44,11 @@ namespace {
 // A physical minimum holds the count of each spin and is idempotent: the
 // bound on either error, per electron. Measured on the fixture: converged
 // minima of small molecules and of 27 and 64 waters stay below 1e-11 per
-// electron (7e-9 at "convergence" 1e-3, 9e-7 with a density range that
-// cuts through the water's bonds), fractional minima below the penalty
-// bound at 9e-6 and above, those of another charge at 0.1 and above.
+// electron (7e-9 at "convergence" 1e-3), fractional minima below the
+// penalty's bound at 9e-6 and above, those of another charge at 0.1 and
+// above. A density range that leaves out or switches off blocks within a
+// molecule loses electrons too, 1e-7 to 1e-4 per electron as the penalty
+// is larger or smaller: no physical density either.
 constexpr double kPhysical = 1e-6;
 
 template <typename T>
