@@ -8,8 +8,8 @@ and the share of its processors that other work took meanwhile; it then projects
 whole run onto two cores: the stages done so far at their processor seconds over two (at
 their wall seconds where they ran on two cores or fewer), the stages still to come at
 their seconds in .ci/stage_costs.txt.
-A projection over the limit (80 minutes, room for a slower machine) fails the run with
-one line naming the stage.
+A projection over the limit (70 minutes, the budget of a run with an empty compiler
+cache) fails the run after the stage that takes it there, with one line naming the stage.
 
 `budget.py refresh` rewrites the cost tables in .ci/ from a whole run of the test
 command: the seconds of each stage (.ci/stage_costs.txt) and of each test at or above a
@@ -18,7 +18,7 @@ longest tests first). It refuses a run whose test stages shared their processors
 other work: a test's seconds beside other work measure the other work.
 
 Usage:
-  budget.py mark --log L --stage NAME [--jobs N] [--costs .ci/stage_costs.txt] [--limit-minutes 80]
+  budget.py mark --log L --stage NAME [--jobs N] [--costs .ci/stage_costs.txt] [--limit-minutes 70]
   budget.py start --log L
   budget.py refresh --log L --release-build B --sanitizer-build S [--ci .ci] [--max-shared 0.1]
 """
@@ -30,7 +30,7 @@ import re
 import sys
 import time
 
-LIMIT_MINUTES = 80
+LIMIT_MINUTES = 70
 # Stages in the order the test command runs them; the log names them so.
 STAGES = ["release build", "checks", "release tests", "sanitizer build", "sanitizer tests"]
 

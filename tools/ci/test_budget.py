@@ -1,6 +1,6 @@
 """Tests of budget.py: the two-core projection counts a measured stage by its work (its
 wall seconds where it ran on two cores) and a stage still to come at its table figure; a run projected
-over the limit fails with one line naming the stage; the marks of a real run log each
+over the limit (70 minutes) fails with one line naming the stage; the marks of a real run log each
 stage; the cost tables are refreshed from a whole run on idle cores only, the test tables
 keeping the tests at or above their threshold that the run ran."""
 
@@ -39,22 +39,27 @@ class Projection(unittest.TestCase):
                 stage = {"wall": wall, "cpu": cpu, "cores": cores, "shared": 0.0}
                 self.assertAlmostEqual(budget.two_core_seconds(stage), want)
 
-    def test_over_the_limit_names_the_stage(self):
+    def test_over_the_seventy_minutes_names_the_stage(self):
+        # 70 minutes on two cores are the budget of a run with an empty compiler cache.
         costs = {"sanitizer build": 900, "sanitizer tests": 1500}
-        cases = [  # (release tests wall seconds on 2 cores, over the 80 minutes?)
-            (4800 - 900 - 1500 - 300 - 30, False),   # exactly at the limit
-            (4800 - 900 - 1500 - 300 - 30 + 61, True),
+        cases = [  # (projected minutes, over the limit?)
+            (70.0, False),   # exactly at the limit
+            (69.0, False),
+            (71.0, True),
+            (75.0, True),    # within the former 80 minutes
         ]
-        for wall, over in cases:
-            with self.subTest(wall=wall):
+        for minutes, over in cases:
+            with self.subTest(minutes=minutes):
+                wall = minutes * 60 - 900 - 1500 - 300 - 30
                 done = {"release build": record(300, 2), "checks": record(30, 2),
                         "release tests": record(wall, 2)}
-                line = budget.over_budget("release tests", done, costs, 80)
+                line = budget.over_budget("release tests", done, costs, budget.LIMIT_MINUTES)
                 if not over:
                     self.assertIsNone(line)
                     continue
                 self.assertIn("'release tests'", line)
-                self.assertIn("81.0 min", line)
+                self.assertIn(f"{minutes:.1f} min", line)
+                self.assertIn("over the 70 min limit", line)
                 self.assertNotIn("\n", line)
 
     def test_busy_ticks_of_the_allowed_processors(self):
@@ -98,6 +103,27 @@ class Marks(unittest.TestCase):
         self.assertEqual(len(err.strip().splitlines()), 1)
         self.assertIn("'checks'", err)
         self.assertEqual(set(budget.stages_of(budget.read_log(self.log))), {"release build", "checks"})
+
+    def test_the_test_command_stops_over_seventy_minutes(self):
+        # As tools/dev.sh calls it, with no limit of its own: a release build of 2401 s or
+        # 2399 s on two cores, the checks just done, 1800 s of the table still to come.
+        cases = [(2401, 1), (2399, 0)]  # (release build seconds, status)
+        for seconds, status in cases:
+            with self.subTest(seconds=seconds):
+                now = budget.snapshot(os.getpid())
+                with open(self.log, "w") as f:
+                    f.write(f"start\t0\t0\t0\nstage\trelease build\t{seconds}\t{2 * seconds}\t2\t0\t"
+                            f"{now['time']:.3f}\t{now['cpu']}\t{now['busy']}\n")
+                out, err = io.StringIO(), io.StringIO()
+                with redirect_stdout(out), redirect_stderr(err):
+                    code = budget.main(["mark", "--log", self.log, "--stage", "checks", "--jobs", "2",
+                                        "--costs", self.costs])
+                self.assertEqual(code, status, err.getvalue())
+                lines = err.getvalue().strip().splitlines()
+                self.assertEqual(len(lines), status)
+                if status:
+                    self.assertIn("'checks'", lines[0])
+                    self.assertIn("over the 70 min limit", lines[0])
 
     def test_a_mark_without_start_fails(self):
         code, _, err = self.mark("checks", 80)

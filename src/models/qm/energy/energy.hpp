@@ -45,7 +45,7 @@
 #include "models/qm/energy/n3_driver.hpp"                 // qm_n3_energy: the QM_N3 energy on all processes
 #include "models/qm/energy/n3_kernels.hpp"                // qm_n3_eo, qm_n3_F2, qm_n3_F2w: QM_N3 dense kernels
 #include "models/qm/energy/n3_setup.hpp"                  // qm_n3_setup: QM_N3 counts, pair lists and owners
-#include "models/qm/energy/n3_start.hpp"                  // qm_n3_start: QM_N3 starting orbitals and their mixing
+#include "models/qm/energy/n3_start.hpp"                  // qm_n3_start, qm_n3_mixing: QM_N3 starting orbitals and their mixing
 #include "models/qm/energy/n3_tensors.hpp"                // qm_n3_tensors: QM_N3 stored two-electron tensors on the k share
 #include "models/qm/energy/pair_plots.hpp"                // qm_plot: the pair functions as plot files
 #include "models/qm/energy/pair_shares.hpp"               // qm_r0n, qm_kvrrp, qm_bnn, qm_b0nn: pair shares and block sizes

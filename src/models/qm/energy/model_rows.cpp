@@ -23,18 +23,34 @@ void energy(const ModelCall& c) {
 
 void input(const ModelInput& in) { inpqm(in.library, qm_rec::kQmData, qm_rec::kQmCtrl, 0); }
 
-// QM_N2 divides the functions into domains of "mc" and runs at least one
-// energy evaluation: refused here, before any work, otherwise.
+// QM_N2 divides the functions into domains of "mc", runs at least one
+// energy evaluation, keeps the pairs closer than the density range and
+// each atom's own block whole (the switching zone lies inside the range),
+// and has a minimum only with a positive idempotency penalty and a
+// truncation penalty that does not reward density in the zone: refused
+// here, before any work, otherwise.
 void n2_input(const ModelInput& in) {
   input(in);
   char ctrl[qmc::kBytes];
   disk_read(qm_rec::kQmCtrl, 0, ctrl, qmc::kBytes);
   int32_t mc, iterations;
+  double distance[2], penalty[2];
   std::memcpy(&mc, ctrl + qmc::kMc, sizeof mc);
   std::memcpy(&iterations, ctrl + qmc::kIterations, sizeof iterations);
+  std::memcpy(distance, ctrl + qmc::kDistance, sizeof distance);
+  std::memcpy(penalty, ctrl + qmc::kPenalty, sizeof penalty);
   if (mc < 1) refuse_in("scf", "mc = %d: theory QM_N2 needs at least 1 basis function per domain", mc);
   if (iterations < 1)
     refuse_in("scf", "iterations = %d: theory QM_N2 needs at least 1 energy evaluation", iterations);
+  if (!(distance[0] > 0))
+    refuse_in("scf", "distance(1) = %g: theory QM_N2 needs a density range above 0 bohr", distance[0]);
+  if (!(distance[1] >= 0 && distance[1] <= distance[0]))
+    refuse_in("scf", "distance(2) = %g: theory QM_N2 needs a switching width from 0 to the density range, %g bohr",
+              distance[1], distance[0]);
+  if (!(penalty[0] > 0))
+    refuse_in("scf", "penalty(1) = %g: theory QM_N2 needs an idempotency penalty above 0", penalty[0]);
+  if (!(penalty[1] >= 0))
+    refuse_in("scf", "penalty(2) = %g: theory QM_N2 needs a truncation penalty of 0 or more", penalty[1]);
 }
 
 // QM_N2D gives a result only from a converged SCF: no iteration, no result.

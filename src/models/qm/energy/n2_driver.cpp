@@ -6,7 +6,8 @@
 // from it or kept from the last evaluation, the SCF, and the gradient.
 //
 // Tests: tests/models/qm/energy/n2_restart_mpi_test.cpp (the kept density),
-// tests/decks/model_energies (qm_n2_*), tests/decks/model_energies/qm_n2_gradient_differences.py.
+// tests/decks/model_energies (qm_n2_*; qm_n2_physical_minima.py, the count
+// and idempotency bound), tests/decks/model_energies/qm_n2_gradient_differences.py.
 #include "models/qm/energy/n2_driver.hpp"
 
 #include <algorithm>
@@ -39,6 +40,16 @@
 
 namespace qv {
 namespace {
+
+// A physical minimum holds the count of each spin and is idempotent: the
+// bound on either error, per electron. Measured on the fixture: converged
+// minima of small molecules and of 27 and 64 waters stay below 1e-11 per
+// electron (7e-9 at "convergence" 1e-3), fractional minima below the
+// penalty's bound at 9e-6 and above, those of another charge at 0.1 and
+// above. A density range that leaves out or switches off blocks within a
+// molecule loses electrons too, 1e-7 to 1e-4 per electron as the penalty
+// is larger or smaller: no physical density either.
+constexpr double kPhysical = 1e-6;
 
 template <typename T>
 T ctrl_at(const char* q, int at) {
@@ -238,12 +249,16 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
   // and a level of energy e and occupation p adds 2 e (3p^2 - 2p^3) +
   // 2 a (p - p^2)^2, of curvature 4a - 12e at p = 1 and 4a + 12e at p = 0.
   // An occupied level above a/3 empties, a virtual one below -a/3 fills,
-  // and that minimum is the energy of another charge.
-  double ne = st.ne;
-  mpi_message(&ne, 1, kMsgDouble, 0, 'b');
-  if (std::fabs(ne - s.Na) > 0.5)
-    stop_together(" QM_N2 SCF converged to %.6f electrons of each spin, not %d: no energy is given as a result\n",
-                  ne, s.Na);
+  // and that minimum, or a fractional one on the way (a level held at P
+  // beyond 1 or below 0), is no physical density.
+  double figures[2] = {st.ne - s.Na, st.Q};
+  mpi_message(figures, 2, kMsgDouble, 0, 'b');
+  const double electrons = std::max(s.Na + s.Nb, 1);
+  if (!(std::fabs(figures[0]) <= kPhysical * electrons / 2 && figures[1] <= kPhysical * electrons))
+    stop_together(" QM_N2 SCF minimum is no physical density: electron-count error %.2e of each spin (of %d) and"
+                  " idempotency error Q = %.2e, over %.0e per electron: no energy is given as a result; a larger"
+                  " \"penalty\" in $scf holds the count\n",
+                  figures[0], s.Na, figures[1], kPhysical);
   if (level >= 1) {
     qm_n2_gradient(gradient, st, D, Cs, t, s, xyz, z, qmdata, b);
     timer("J", 'r');

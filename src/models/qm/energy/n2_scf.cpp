@@ -149,6 +149,7 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& t, const Qm
     mi_trm2(&t4, P2->table, o, P2->col_list, P2->row_start, n);
     const double Q = 2 * (t2 - 2 * t3 + t4);
     q.ne = 3 * t2 - 2 * t3;
+    q.Q = Q;
     if (master) {
       std::printf("na=%14.8lf\nnb=%14.8lf\nQ =%14.8lf\n", 3 * t2 - 2 * t3 - s.Na, 3 * t2 - 2 * t3 - s.Nb, Q);
       std::fflush(stdout);

@@ -146,6 +146,7 @@ void qm_n3_energy(double* energy, double* gradient, double* dipole, double* C, d
                   int charge, int mult, int restricted, int given) {
   QmN3Setup s;
   qm_n3_setup(&s, xyz, z, qd, n, charge, mult, restricted);
+  qm_n3_mixing(ctrl, s.N, s.Na, s.Nb, restricted, given);
   QmN3Work w;
   w.s = &s, w.xyz = xyz, w.Z = z, w.qd = qd, w.ctrl = ctrl, w.restricted = restricted;
   w.direct = ctrl_at<int32_t>(ctrl, qmc::kDirect);

@@ -50,6 +50,13 @@ double lowest_sum(const double* e, int n) {
 
 }  // namespace
 
+void qm_n3_mixing(const char* ctrl, int N, int Na, int Nb, int restricted, int given) {
+  if (given) return;
+  const Mixing m = mixing(ctrl);
+  if (m.amix[0] != 0.0) check_pair(m.ijmix[0], m.ijmix[1], Na, N);
+  if (!restricted && m.amix[1] != 0.0) check_pair(m.ijmix[2], m.ijmix[3], Nb, N);
+}
+
 void qm_n3_start(double* C, double* e, double* A, const char* ctrl, int N, int Na, int Nb, int restricted, int given) {
   const int64_t NN = int64_t{N} * N;
   if (given) {
@@ -57,9 +64,8 @@ void qm_n3_start(double* C, double* e, double* A, const char* ctrl, int N, int N
     if (!restricted) orthogonalize(C + NN, C + NN, N, N);
     return;
   }
+  qm_n3_mixing(ctrl, N, Na, Nb, restricted, given);
   const Mixing m = mixing(ctrl);
-  if (m.amix[0] != 0.0) check_pair(m.ijmix[0], m.ijmix[1], Na, N);
-  if (!restricted && m.amix[1] != 0.0) check_pair(m.ijmix[2], m.ijmix[3], Nb, N);
   diagonalize(A, C, e, N);
   if (!master) return;
   int32_t print = 0;

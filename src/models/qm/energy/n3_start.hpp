@@ -13,5 +13,9 @@ namespace qv {
 // the mixing of qmctrl. Refuses, with one line, an ijmix that names an
 // orbital outside 0 .. N-1 or one orbital twice. Collective.
 void qm_n3_start(double* C, double* e, double* A, const char* qmctrl, int N, int Na, int Nb, int restricted, int given);
+// The same refusal of the mixing keys alone, which the drivers make as soon
+// as the counts are known, before the tensors and the core matrix: nothing
+// when given != 0 (no mixing then) or the angle of a set is 0. Collective.
+void qm_n3_mixing(const char* qmctrl, int N, int Na, int Nb, int restricted, int given);
 
 }  // namespace qv

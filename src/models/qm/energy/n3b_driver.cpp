@@ -123,6 +123,7 @@ void setup(QmN3bWork& w, double* C, double* e, const double* xyz, const int32_t*
            int n, int charge, int mult, int given) {
   QmN3Setup& s = w.s;
   qm_n3_setup(&s, xyz, Z, qd, n, charge, mult, w.restricted);
+  qm_n3_mixing(ctrl, s.N, s.Na, s.Nb, w.restricted, given);
   const int N = s.N, N1 = s.N1;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
   w.sets = s.open && !w.restricted ? 2 : 1;

@@ -1,10 +1,11 @@
 // The QM_N2 density kept between evaluations, over 1, 2 and 3 processes,
-// on neutral water with the fixture parameters: a second evaluation at
-// the same geometry starts from the converged density and ends after one
-// evaluation with the same energy; after a move (one that takes the
-// hydrogen pair out of the density range, so its block vanishes, and one
-// that keeps every list) the restart converges to the energy of a fresh
-// start in fewer evaluations; a record marked empty or kept for another
+// on neutral water and a hydrogen molecule below it with the fixture
+// parameters: a second evaluation at the same geometry starts from the
+// converged density and ends after one evaluation with the same energy;
+// after a move (one that takes the nearest pair of the two molecules out of
+// the density range, so its block vanishes, and one that keeps every list)
+// the restart converges to the energy of a fresh start in fewer
+// evaluations; a record marked empty or kept for another
 // molecule starts afresh; a record that no longer fits and that others
 // follow (so it cannot grow) is marked empty.
 #include "models/qm/energy/n2_driver.hpp"
@@ -40,12 +41,16 @@ class QmN2RestartMpi : public test::QmN2Dense {
     qm_input(&qd, f, "qmdata", 0);
     testing::internal::GetCapturedStdout();
     std::fclose(f);
-    Z = {8, 1, 1};
+    Z = {8, 1, 1, 1, 1};
     // One hydrogen off the mirror image: the symmetric structure is a saddle
     // of the fixture's values on the dication. Neutral, the SCF ends in some
     // hundred conjugate-gradient steps where the dication's takes thousands.
-    xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.95};
-    set(2.87, 0.5);
+    // The hydrogen molecule 4.69 bohr below the nearer hydrogen, inside the
+    // 4.7 bohr density range; the blocks between the molecules that the
+    // range leaves out hold too little density to spoil the count of a
+    // physical density (a range through the water's own pairs would).
+    xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.95, 0.0, -1.43, -5.64, 0.0, -1.43, -7.04};
+    set(4.7, 0.5);
   }
   void set(double rd, double w) {
     const double dist[2] = {rd, w}, pen[5] = {8, 1, 1, 0, 0}, conv[2] = {1e-10, 1e-6};
@@ -96,14 +101,15 @@ TEST_F(QmN2RestartMpi, AConvergedDensityEndsAfterOneEvaluation) {
 
 TEST_F(QmN2RestartMpi, AfterAMoveTheKeptBlocksStartTheScf) {
   run(0);
-  // Hydrogens 2.86 bohr apart, then 2.88: beyond the 2.87 bohr density range.
-  for (int k : {4, 7}) xyz[k] *= 2.88 / 2.86;
+  // The hydrogen molecule 4.69 bohr below, then 4.71: beyond the 4.7 bohr
+  // density range.
+  for (int k : {11, 14}) xyz[k] -= 0.02;
   const Run moved = run(1), fresh = run(0);
   EXPECT_EQ(moved.fresh, 0);
   EXPECT_EQ(fresh.fresh, 1);
   EXPECT_NEAR(moved.E, fresh.E, 1e-9);
   EXPECT_LT(moved.evaluations, fresh.evaluations);
-  // A small move inside every range.
+  // A small move of the water inside every range.
   for (int k : {2, 5, 8}) xyz[k] += 0.01;
   const Run near = run(1), anew = run(0);
   EXPECT_NEAR(near.E, anew.E, 1e-9);

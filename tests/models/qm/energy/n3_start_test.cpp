@@ -1,5 +1,6 @@
 // The QM_N3 start refuses a mixing pair outside the orbitals, or one
-// orbital twice, before it diagonalises anything.
+// orbital twice, before it diagonalises anything; so does the drivers'
+// check of the mixing keys alone.
 #include "models/qm/energy/n3_start.hpp"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,10 @@ TEST(QmN3Start, RefusesAMixingPairOutsideTheOrbitals) {
     std::memcpy(ctrl + qmc::kIjmix, c.ijmix, sizeof c.ijmix);
     double A[10] = {}, C[32], e[8];
     QV_EXPECT_STOP(qm_n3_start(C, e, A, ctrl, 4, 2, 2, c.restricted, 0), c.line);
+    // The drivers' check before the tensors refuses the same, and given
+    // orbitals are not mixed, so nothing is refused for them.
+    QV_EXPECT_STOP(qm_n3_mixing(ctrl, 4, 2, 2, c.restricted, 0), c.line);
+    qm_n3_mixing(ctrl, 4, 2, 2, c.restricted, 1);
   }
 }
 

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Values of "$scf" that theory QM_N2 or QM_N3 cannot use, one row each: the run must end with
+status 1 and print the row's line exactly once, before any work (no integral blocks, "time: R",
+no SCF iteration, "na=" or "it=", no result, "eng>"), leaving nothing in TMPDIR. Rows marked
+"1 2" run on one process and on two. Water and its dication with the fixture set
+examples/qm_fixture.qm (4 and 3 doubly occupied orbitals of 6), the second QM_N3 driver with
+model kind 4 (model_energies/qm_n3_kind4.qm).
+
+QM_N2 keeps the pairs closer than the density range distance(1) and switches their blocks off over
+the last distance(2) of it: a range of 0 or less keeps no block, not even an atom's own (the SCF
+then ran on an empty density and ended with "0 electrons"), and a width beyond the range cuts
+into the atoms' own blocks. Its energy has a minimum only with an idempotency penalty above 0 and
+a truncation penalty of 0 or more. QM_N3 mixes the orbitals ijmix names by the angle amix: an
+orbital outside the 6 is refused as soon as the counts are known, before the tensors.
+
+  qm_scf_refusals.py --binary quorvel --data DIR --mpiexec mpiexec (DIR: the examples folder)
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+WATER = """$molecule
+ charge={charge}
+ units=b cartesian
+ 8  0.0    0.0   0.22
+ 1  0.0    1.43 -0.89
+ 1  0.0   -1.38 -0.95
+$end
+"""
+N2 = "$control task=energy theory=qm_n2 basis=qm_fixture.qm print=energy $end\n" + WATER.format(charge=2)
+N3 = "$control task=energy theory=qm_n3 basis=qm_fixture.qm print=energy $end\n" + WATER.format(charge=0)
+# The kind-4 set lies beside this script: its runs look up their library here.
+N3_KIND4 = "here:" + N3.replace("qm_fixture.qm", "qm_n3_kind4.qm")
+
+WORK = (" time: R", "na=", "it=", "eng>")
+
+# (name, processes, deck, "$scf" keys, expected line)
+ROWS = [
+    ("n2_range_negative", "1 2", N2, "distance=-5",
+     "*** error in '$scf' : distance(1) = -5: theory QM_N2 needs a density range above 0 bohr"),
+    ("n2_range_zero", "1", N2, "distance=0",
+     "*** error in '$scf' : distance(1) = 0: theory QM_N2 needs a density range above 0 bohr"),
+    ("n2_width_negative", "1", N2, "distance=5,-1",
+     "*** error in '$scf' : distance(2) = -1: theory QM_N2 needs a switching width from 0 to the density range,"
+     " 5 bohr"),
+    ("n2_width_beyond_range", "1 2", N2, "distance=2,3",
+     "*** error in '$scf' : distance(2) = 3: theory QM_N2 needs a switching width from 0 to the density range,"
+     " 2 bohr"),
+    ("n2_penalty_negative", "1", N2, "penalty=-1",
+     "*** error in '$scf' : penalty(1) = -1: theory QM_N2 needs an idempotency penalty above 0"),
+    ("n2_penalty_zero", "1", N2, "penalty=0",
+     "*** error in '$scf' : penalty(1) = 0: theory QM_N2 needs an idempotency penalty above 0"),
+    ("n2_truncation_penalty_negative", "1", N2, "penalty=5,-1",
+     "*** error in '$scf' : penalty(2) = -1: theory QM_N2 needs a truncation penalty of 0 or more"),
+    ("n2_penalty_overflow", "1", N2, "penalty=1e400",
+     "*** error in '$scf' reading variable 'penalty(1)' : 1e400 is beyond the range of double precision"),
+    ("n3_occupied_below", "1 2", N3, "amix=0.25 ijmix=9,0",
+     "scf ijmix 9 0: mixes orbitals -6 and 4, outside 0..5 or the same"),
+    ("n3_beta_virtual_beyond", "1", N3, "restrict=0 amix=0,0.25 ijmix=0,0,0,9",
+     "scf ijmix 0 9: mixes orbitals 3 and 13, outside 0..5 or the same"),
+    ("n3_kind4_virtual_beyond", "1 2", N3_KIND4, "amix=0.25 ijmix=0,2",
+     "scf ijmix 0 2: mixes orbitals 3 and 6, outside 0..5 or the same"),
+]
+
+
+def run(args, row, np_):
+    name, _, deck, keys, line = row
+    with tempfile.TemporaryDirectory(prefix="qvqmscf.") as work:
+        tmp = os.path.join(work, "tmp")
+        os.mkdir(tmp)
+        folder = args.data
+        if deck.startswith("here:"):
+            deck, folder = deck[len("here:"):], os.path.dirname(os.path.abspath(__file__))
+        text = deck + "$scf iterations=100 %s $end\n" % keys
+        with open(os.path.join(work, "deck.in"), "w") as f:
+            f.write("A deck that cannot run.\n" + text)
+        env = dict(os.environ, TMPDIR=tmp, basis=os.path.abspath(folder))
+        cmd = [os.path.abspath(args.binary), "deck.in"]
+        if np_ > 1:
+            cmd = [args.mpiexec, "-n", str(np_)] + cmd
+        try:
+            out = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=60,
+                                 stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            return [f"{name} np={np_}: no end within 60 s"]
+        lines = [l.rstrip() for l in out.stdout.splitlines()]
+        faults = []
+        if out.returncode != 1:
+            faults.append(f"status {out.returncode}, not 1")
+        if lines.count(line) != 1:
+            faults.append(f"the line {line!r} appears {lines.count(line)} times")
+        faults += [f"{word!r} in the report" for word in WORK if any(word in l for l in lines)]
+        if os.listdir(tmp):
+            faults.append(f"left in TMPDIR: {os.listdir(tmp)}")
+        if faults:
+            return [f"{name} np={np_}: " + "; ".join(faults) + "\n" + "\n".join(lines[-12:]) + out.stderr[-800:]]
+        return []
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="mpiexec")
+    args = ap.parse_args()
+    runs = [(row, int(n)) for row in ROWS for n in row[1].split()]
+    faults = [f for row, n in runs for f in run(args, row, n)]
+    for f in faults:
+        print("FAIL:", f)
+    print(f"{len(runs)} runs, {len(faults)} failed")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
