@@ -132,7 +132,10 @@ ROWS = [
 
 
 def run(args, row, np_):
-    name, _, deck, line, files = row
+    """The faults of one row on np_ processes: (name, processes, deck, line, files), or with the marks
+    of the work it must not reach before files (name, processes, deck, line, absent, files)."""
+    name, _, deck, line = row[:4]
+    absent, files = (WORK, row[4]) if len(row) == 5 else (row[4], row[5])
     with tempfile.TemporaryDirectory(prefix="qvrefuse.") as work:
         line = line.replace("{work}", os.path.realpath(work))
         tmp = os.path.join(work, "tmp")
@@ -166,7 +169,7 @@ def run(args, row, np_):
             faults.append(f"status {out.returncode}, not 1")
         if lines.count(line.rstrip()) != 1:
             faults.append(f"the line {line!r} appears {lines.count(line.rstrip())} times")
-        for word in WORK:
+        for word in absent:
             if any(word in l for l in lines):
                 faults.append(f"{word!r} in the report")
         left = os.listdir(tmp)
@@ -178,7 +181,9 @@ def run(args, row, np_):
         return []
 
 
-def main():
+def main(rows=None):
+    """Runs a table of rows (this file's by default) on each of their process counts; status 1 on a fault."""
+    rows = ROWS if rows is None else rows
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     ap.add_argument("--mpiexec", default="mpiexec")
@@ -187,7 +192,7 @@ def main():
     ap.add_argument("--only", default="", help="rows whose name holds this word")
     args = ap.parse_args()
     args.data = os.path.abspath(args.data)
-    runs = [(row, int(n)) for row in ROWS if args.only in row[0] for n in row[1].split()]
+    runs = [(row, int(n)) for row in rows if args.only in row[0] for n in row[1].split()]
     # A refused run spends its time starting and ending, hardly any of it
     # on a processor: a few at a time keep the table short.
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:

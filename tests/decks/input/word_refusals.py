@@ -11,15 +11,12 @@ words, the MM0 sub-models' levels and the FMTEST print codes. Rows marked
 
   word_refusals.py --binary quorvel --mpiexec mpiexec [--only WORD]
 """
-import argparse
-import concurrent.futures
 import os
-import signal
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True
+import refusals  # noqa: E402  the runner of the input readers' table
 WATER = """$molecule
  units=b cartesian
  set = STO-3G
@@ -137,63 +134,5 @@ ROWS = [
 ]
 
 
-def run(args, row, np_):
-    name, _, deck, line, absent, files = row
-    with tempfile.TemporaryDirectory(prefix="qvword.") as work:
-        tmp = os.path.join(work, "tmp")
-        os.mkdir(tmp)
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck)
-        for fname, text in files.items():
-            with open(os.path.join(work, fname), "w") as f:
-                f.write(text)
-        env = dict(os.environ, TMPDIR=tmp, basis=args.data)
-        cmd = [os.path.abspath(args.binary), "deck.in"]
-        if np_ > 1:
-            cmd = [args.mpiexec, "-n", str(np_)] + cmd
-        # A run of its own session, so that a hanging one goes with all its processes.
-        proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                stdin=subprocess.DEVNULL, start_new_session=True)
-        try:
-            stdout, stderr = proc.communicate(timeout=60)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.communicate()
-            return [f"{name} np={np_}: no end within 60 s"]
-        lines = [l.rstrip() for l in stdout.splitlines()]
-        faults = []
-        if proc.returncode != 1:
-            faults.append(f"status {proc.returncode}, not 1")
-        if lines.count(line.rstrip()) != 1:
-            faults.append(f"the line {line!r} appears {lines.count(line.rstrip())} times")
-        for mark in absent:
-            if any(mark in l for l in lines):
-                faults.append(f"{mark!r} in the report")
-        left = os.listdir(tmp)
-        if left:
-            faults.append(f"left in TMPDIR: {left}")
-        if faults:
-            tail = "\n".join(lines[-15:]) + "\n" + stderr[-1000:]
-            return [f"{name} np={np_}: " + "; ".join(faults) + "\n" + tail]
-        return []
-
-
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--mpiexec", default="mpiexec")
-    ap.add_argument("--data", default=os.path.normpath(os.path.join(HERE, "..", "..", "..", "data")))
-    ap.add_argument("--only", default="", help="rows whose name holds this word")
-    args = ap.parse_args()
-    args.data = os.path.abspath(args.data)
-    runs = [(row, int(n)) for row in ROWS if args.only in row[0] for n in row[1].split()]
-    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-        faults = [f for found in pool.map(lambda r: run(args, *r), runs) for f in found]
-    for f in faults:
-        print("FAIL:", f)
-    print(f"{len(runs)} runs, {len(faults)} failed")
-    return 1 if faults else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(refusals.main(ROWS))

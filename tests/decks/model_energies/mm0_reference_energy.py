@@ -69,6 +69,9 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# the small symmetric eigenproblems of the reference scripts
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reference"))
+from jacobi import jacobi  # noqa: E402
 import deck_script  # noqa: E402
 
 TOL_E = 1e-10
@@ -226,35 +229,6 @@ def higher(row, q):
         return 0.0, 0.0
     k = 6 * v3 / vq
     return (vq / k ** 2) * (math.exp(k * q) - 1 - k * q - k * k * q * q / 2), (vq / k) * (math.exp(k * q) - 1 - k * q)
-
-
-def jacobi(a):
-    """Eigenvalues and eigenvectors (columns) of a small symmetric matrix."""
-    n = len(a)
-    a = [r[:] for r in a]
-    v = [[float(i == j) for j in range(n)] for i in range(n)]
-    for _ in range(100):
-        off = sum(a[i][j] ** 2 for i in range(n) for j in range(n) if i != j)
-        if off < 1e-30:
-            break
-        for p in range(n):
-            for q in range(p + 1, n):
-                if abs(a[p][q]) < 1e-300:
-                    continue
-                th = (a[q][q] - a[p][p]) / (2 * a[p][q])
-                t = math.copysign(1.0, th) / (abs(th) + math.hypot(th, 1.0))
-                c = 1 / math.hypot(t, 1.0)
-                s = t * c
-                for k in range(n):
-                    akp, akq = a[k][p], a[k][q]
-                    a[k][p], a[k][q] = c * akp - s * akq, s * akp + c * akq
-                for k in range(n):
-                    apk, aqk = a[p][k], a[q][k]
-                    a[p][k], a[q][k] = c * apk - s * aqk, s * apk + c * aqk
-                for k in range(n):
-                    vkp, vkq = v[k][p], v[k][q]
-                    v[k][p], v[k][q] = c * vkp - s * vkq, s * vkp + c * vkq
-    return [a[i][i] for i in range(n)], v
 
 
 def element_types(types, z):

@@ -8,8 +8,6 @@ key and the values given.
 
   model_refusals.py --binary quorvel --mpiexec mpiexec [--only WORD]
 """
-import argparse
-import concurrent.futures
 import os
 import sys
 
@@ -123,22 +121,5 @@ ROWS = [
 ]
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--mpiexec", default="mpiexec")
-    ap.add_argument("--data", default=os.path.normpath(os.path.join(HERE, "..", "..", "..", "data")))
-    ap.add_argument("--only", default="", help="rows whose name holds this word")
-    args = ap.parse_args()
-    args.data = os.path.abspath(args.data)
-    runs = [(row, int(n)) for row in ROWS if args.only in row[0] for n in row[1].split()]
-    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-        faults = [f for found in pool.map(lambda r: refusals.run(args, *r), runs) for f in found]
-    for f in faults:
-        print("FAIL:", f)
-    print(f"{len(runs)} runs, {len(faults)} failed")
-    return 1 if faults else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(refusals.main(ROWS))
