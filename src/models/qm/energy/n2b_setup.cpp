@@ -65,6 +65,10 @@ void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, i
   for (int i = 0; i < n; ++i) squares += int64_t{s.weights[i]} * s.weights[i];
   s.nt = static_cast<int>((squares - s.N) / 2);
   s.z = qm_n2b_ctrl_at<double>(ctrl, qmc::kCut);
+  // The purified density carries the blocks it drops into the commutator
+  // F D - D F, whose norm then stalls near z: with the default cut (2^-20)
+  // above the default convergence (2^-27) that SCF never converged.
+  if (header == QmN2bHeader::purification) s.z = std::min(s.z, qm_n2b_ctrl_at<double>(ctrl, qmc::kConvergence));
   s.screen = s.z / 32;
   s.b0 = qm_n2b_ctrl_at<double>(ctrl, qmc::kBond), s.b1 = qm_n2b_ctrl_at<double>(ctrl, qmc::kBond + 8);
   s.nb = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kNb), s.nmax = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kNmax);
