@@ -217,11 +217,11 @@ int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, doub
   return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, false, kGradient);
 }
 
-int EHFAmem(const double* S, const double* H, const double* B, double* Ca, double* Cb, double* ea,
-            double* eb, double* E, int n, int Na, int Nb, int closed, int c) {
+int EHFAmem(const double* S, const double* H, const double* B, double* Ca, double* Cb, double* ea, double* eb,
+            double* E, int n, int Na, int Nb, int closed, int c) {
   im_one_process("the in-memory fitted SCF");
   auto build = [B, n, Na, Nb, c, closed](double* J, double* KA, double* KB, const double*, const double*,
-                                               const double* CA, const double* CB) {
+                                         const double* CA, const double* CB) {
     if (closed)
       riFJKrM(J, KA, CA, B, n, Na, c);
     else

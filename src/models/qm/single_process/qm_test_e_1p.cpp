@@ -67,13 +67,15 @@ void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char
     // derivatives say nothing about the derivatives.
     const char* where = reference ? "the reference" : "a displaced point";
     if (notconv == 2)
-      stopf(" QM: finite-difference check (print 7 in $scf): the response at %s is not converged in %d products;"
-            " no comparison is given\n",
-            where, kQmResponseProducts);
+      stopf(
+          " QM: finite-difference check (print 7 in $scf): the response at %s is not converged in %d products;"
+          " no comparison is given\n",
+          where, kQmResponseProducts);
     if (notconv != 0)
-      stopf(" QM: finite-difference check (print 7 in $scf): the SCF at %s is not converged in %d iterations"
-            " (threshold 2^-40); no comparison is given; raise \"iterations\" in $scf\n",
-            where, qm_limits_1p(ctrl.data()).maxit);
+      stopf(
+          " QM: finite-difference check (print 7 in $scf): the SCF at %s is not converged in %d iterations"
+          " (threshold 2^-40); no comparison is given; raise \"iterations\" in $scf\n",
+          where, qm_limits_1p(ctrl.data()).maxit);
   };
   // The reference: gradient, dipole and every second derivative.
   double E = 0.0, A[6] = {};
