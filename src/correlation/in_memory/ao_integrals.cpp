@@ -4,7 +4,6 @@
 // Test: the SCF energies of tests/decks/correlation (against psi4).
 #include "correlation/in_memory/ao_integrals.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -21,6 +20,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/factorisation.hpp"
 
 namespace qv {
 
@@ -54,12 +54,12 @@ void STVmem(const MoleculeBlock* molecule, const BasisBlock* basis, double* Enuc
 }
 
 void riSTVmem(const MoleculeBlock* molecule, const BasisBlock* basis, const BasisBlock* fitbasis, double* Enuc,
-              double* S, double* T, double* H, double* Vinv, double* B) {
+              double* S, double* T, double* H, double* factor, double* B) {
   im_one_process("the in-memory fitted integrals");
   one_electron(molecule, basis, Enuc, S, T, H);
   const char* t = "Coulomb-type Integrals";
   timer(t, '0');
-  VbbNN(Vinv, fitbasis, 0, 0.0);
+  VbbNN(factor, fitbasis, 0, 0.0);
   VabbMNN(basis, fitbasis, B, kScreen);
   timer(t, 'r');
 
@@ -67,24 +67,24 @@ void riSTVmem(const MoleculeBlock* molecule, const BasisBlock* basis, const Basi
   timer(d, '0');
   timer(d, '-');
   const int c = fitbasis->nbf;
-  double* block = arena_alloc<double>(static_cast<int64_t>(c) * c + c);
+  const int64_t cp = packed_size(c);
+  double* block = arena_alloc<double>(static_cast<int64_t>(c) * c + c + cp);
   double* U = block;
   double* e = U + static_cast<int64_t>(c) * c;
-  diagm(Vinv, U, e, c);
+  double* metric = e + c;
+  for (int64_t k = 0; k < cp; ++k) metric[k] = factor[k];
+  diagm(metric, U, e, c);
   // A metric that is not positive definite has no inverse: the fit set
   // holds linearly dependent functions.
   if (c > 0 && !(e[0] > 0.0))
     stopf(" the Coulomb metric of the fit functions has the eigenvalue %.3e: they are linearly dependent\n", e[0]);
-  for (int k = 0; k < c; ++k) {
-    const double s = 1.0 / std::sqrt(e[k]);
-    for (int p = 0; p < c; ++p) U[static_cast<int64_t>(k) * c + p] *= s;
-  }
-  for (int p = 0; p < c; ++p)
-    for (int q = 0; q <= p; ++q) {
-      double x = 0.0;
-      for (int k = 0; k < c; ++k) x += U[static_cast<int64_t>(k) * c + p] * U[static_cast<int64_t>(k) * c + q];
-      Vinv[packed_index(p, q)] = x;
-    }
+  // The fit enters as the factor V = L D L^T, never as V^-1: with the
+  // inverse formed (by eigenvectors or by the factor) and contracted, the
+  // rounding of its large elements (up to 1/vmin) moved the energies by
+  // 1e-9 .. 3e-8 Eh at vmin/vmax = 1e-7, where the products of the
+  // transformed lists D^-1/2 L^-1 (P|ij) stay exact to 1e-13.
+  tridec(factor, c);
+  trislv(factor, B, B, -c, static_cast<int>(packed_size(basis->nbf)));
   if (c > 0) std::printf(" vmin=%8.1e, vmax=%8.1e, vmin/vmax=%8.1e\n", e[0], e[c - 1], e[0] / e[c - 1]);
   arena_free(block);
   timer(d, '+');

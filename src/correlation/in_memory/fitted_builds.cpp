@@ -1,7 +1,8 @@
 // Density-fitted builds of the in-memory path (Whitten, J. Chem. Phys. 58,
 // 4496 (1973); Weigend and Haeser, Theor. Chem. Acc. 97, 331 (1997) for
-// the MP2 energy): the three-index list transformed one orbital index at a
-// time, the metric applied to one orbital's block at a time.
+// the MP2 energy): the three-index list, in the orthonormal fit basis of
+// riSTVmem, transformed one orbital index at a time; every fitted integral
+// is a plain product over the fit index.
 // e_ij = sum_ab 4 (ai|bj) [(ai|bj) - (aj|bi)/2] / (e_i + e_j - e_a - e_b),
 // halved for i = j; E2 = sum_{j <= i} e_ij.
 // Test: tests/decks/correlation/in_memory_water_ri*.in (psi4 DF).
@@ -22,22 +23,20 @@ namespace {
 
 // The exchange of the no orbitals of C into K and their fitted density
 // coefficients added to d.
-void exchange(double* K, double* d, const double* C, const double* T, const double* Vinv, double* W, int n, int no,
-              int c) {
+void exchange(double* K, double* d, const double* C, const double* T, int n, int no, int c) {
   for (int i = 0; i < no; ++i) {
     const double* Ti = T + static_cast<int64_t>(i) * n * c;
-    for (int m = 0; m < n; ++m) im_symv(W + static_cast<int64_t>(m) * c, Vinv, Ti + static_cast<int64_t>(m) * c, c);
     for (int m = 0; m < n; ++m)
       for (int q = 0; q <= m; ++q) {
         const double* t = Ti + static_cast<int64_t>(m) * c;
-        const double* w = W + static_cast<int64_t>(q) * c;
+        const double* w = Ti + static_cast<int64_t>(q) * c;
         double s = 0.0;
         for (int P = 0; P < c; ++P) s += t[P] * w[P];
         K[packed_index(m, q)] -= s;
       }
     const double* ci = C + static_cast<int64_t>(i) * n;
     for (int m = 0; m < n; ++m) {
-      const double* w = W + static_cast<int64_t>(m) * c;
+      const double* w = Ti + static_cast<int64_t>(m) * c;
       for (int P = 0; P < c; ++P) d[P] += w[P] * ci[m];
     }
   }
@@ -85,54 +84,50 @@ void RmvoM(double* T, const double* B, const double* Co, const double* Cv, int n
   arena_free(half);
 }
 
-void riFJKrM(double* J, double* K, const double* C, const double* B, const double* Vinv, int n, int no, int c) {
+void riFJKrM(double* J, double* K, const double* C, const double* B, int n, int no, int c) {
   const int64_t a = static_cast<int64_t>(n) * (n + 1) / 2;
-  double* block = arena_alloc<double>(static_cast<int64_t>(c) * (static_cast<int64_t>(n) * (no + 1) + 1));
+  double* block = arena_alloc<double>(static_cast<int64_t>(c) * (static_cast<int64_t>(n) * no + 1));
   double* T = block;
-  double* W = T + static_cast<int64_t>(c) * n * no;
-  double* d = W + static_cast<int64_t>(c) * n;
+  double* d = T + static_cast<int64_t>(c) * n * no;
   for (int P = 0; P < c; ++P) d[P] = 0.0;
   for (int64_t k = 0; k < a; ++k) K[k] = 0.0;
   RmnoM(T, B, C, n, no, c);
-  exchange(K, d, C, T, Vinv, W, n, no, c);
+  exchange(K, d, C, T, n, no, c);
   coulomb(J, B, d, n, c, 2.0);
   arena_free(block);
   std::printf("FK:\n");
   prmat(K, n, 0, 8);
 }
 
-void riFJKuM(double* J, double* KA, double* KB, const double* CA, const double* CB, const double* B, const double* Vinv,
-             int n, int NoA, int NoB, int c) {
+void riFJKuM(double* J, double* KA, double* KB, const double* CA, const double* CB, const double* B, int n, int NoA,
+             int NoB, int c) {
   const int64_t a = static_cast<int64_t>(n) * (n + 1) / 2;
-  double* block = arena_alloc<double>(static_cast<int64_t>(c) * (static_cast<int64_t>(n) * (NoA + 1) + 1));
+  double* block = arena_alloc<double>(static_cast<int64_t>(c) * (static_cast<int64_t>(n) * NoA + 1));
   double* T = block;
-  double* W = T + static_cast<int64_t>(c) * n * NoA;
-  double* d = W + static_cast<int64_t>(c) * n;
+  double* d = T + static_cast<int64_t>(c) * n * NoA;
   for (int P = 0; P < c; ++P) d[P] = 0.0;
   for (int64_t k = 0; k < a; ++k) KA[k] = KB[k] = 0.0;
   RmnoM(T, B, CA, n, NoA, c);
-  exchange(KA, d, CA, T, Vinv, W, n, NoA, c);
+  exchange(KA, d, CA, T, n, NoA, c);
   RmnoM(T, B, CB, n, NoB, c);
-  exchange(KB, d, CB, T, Vinv, W, n, NoB, c);
+  exchange(KB, d, CB, T, n, NoB, c);
   coulomb(J, B, d, n, c, 1.0);
   arena_free(block);
 }
 
-void ErMP2Amem(const double* B, const double* Vinv, const double* C, const double* e, double* E, int n, int No, int c) {
+void ErMP2Amem(const double* B, const double* C, const double* e, double* E, int n, int No, int c) {
   const char* t = "RI-MP2 Energy";
   timer(t, '0');
   timer(t, '-');
   const int Nv = n - No;
   const int64_t cv = static_cast<int64_t>(c) * Nv;
-  double* block = arena_alloc<double>(cv * (No + 1) + static_cast<int64_t>(Nv) * Nv + 1);
+  double* block = arena_alloc<double>(cv * No + static_cast<int64_t>(Nv) * Nv + 1);
   double* T = block;
-  double* Z = T + cv * No;
-  double* M = Z + cv;
+  double* M = T + cv * No;
   RmvoM(T, B, C, C + static_cast<int64_t>(No) * n, n, No, Nv, c);
   *E = 0.0;
   for (int i = 0; i < No; ++i) {
-    for (int x = 0; x < Nv; ++x)
-      im_symv(Z + static_cast<int64_t>(x) * c, Vinv, T + (static_cast<int64_t>(i) * Nv + x) * c, c);
+    const double* Z = T + static_cast<int64_t>(i) * cv;
     for (int j = 0; j <= i; ++j) {
       // M(b, a) = (ai|bj)
       for (int x = 0; x < Nv; ++x)

@@ -31,6 +31,9 @@ namespace {
 
 constexpr int kDiis = 4;
 constexpr double kGradient = 1e-6;
+// The fitted path's MP2 is not stationary in the orbitals: at the plain
+// path's 1e-6 its energy carried 1e-8 Eh of the SCF's rest.
+constexpr double kFittedGradient = 1e-9;
 constexpr const char* kTimer = "SCF Equations";
 
 struct Spin {
@@ -102,10 +105,10 @@ namespace {
 
 // The SCF over a two-electron build: build(J, KA, KB, DA, DB, CA, CB) fills
 // J and KA (closed shell) or J, KA, KB (open shell). coulomb_line prints
-// "EJ=" before every iteration line.
+// "EJ=" before every iteration line; a DIIS gradient below threshold ends it.
 template <class Build>
 int scf(const double* S, const double* H, Build build, double* Ca, double* Cb, double* ea, double* eb, double* E, int n,
-        int Na, int Nb, int closed, bool coulomb_line) {
+        int Na, int Nb, int closed, bool coulomb_line, double threshold) {
   timer(kTimer, '0');
   timer(kTimer, '-');
   const int64_t a = static_cast<int64_t>(n) * (n + 1) / 2;
@@ -187,7 +190,7 @@ int scf(const double* S, const double* H, Build build, double* Ca, double* Cb, d
     *E = energy;
     previous = energy;
     diiseq(Bd, c, m);
-    if (g < kGradient && it > 0) {
+    if (g < threshold && it > 0) {
       converged = 1;
       break;
     }
@@ -211,20 +214,20 @@ int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, doub
     else
       FJKuM(J, KA, KB, DA, DB, ERI, n);
   };
-  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, false);
+  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, false, kGradient);
 }
 
-int EHFAmem(const double* S, const double* H, const double* Vinv, const double* B, double* Ca, double* Cb, double* ea,
-            double* eb, double* E, int n, int Na, int Nb, int closed, int c) {
+int EHFAmem(const double* S, const double* H, const double* B, double* Ca, double* Cb, double* ea, double* eb,
+            double* E, int n, int Na, int Nb, int closed, int c) {
   im_one_process("the in-memory fitted SCF");
-  auto build = [Vinv, B, n, Na, Nb, c, closed](double* J, double* KA, double* KB, const double*, const double*,
-                                               const double* CA, const double* CB) {
+  auto build = [B, n, Na, Nb, c, closed](double* J, double* KA, double* KB, const double*, const double*,
+                                         const double* CA, const double* CB) {
     if (closed)
-      riFJKrM(J, KA, CA, B, Vinv, n, Na, c);
+      riFJKrM(J, KA, CA, B, n, Na, c);
     else
-      riFJKuM(J, KA, KB, CA, CB, B, Vinv, n, Na, Nb, c);
+      riFJKuM(J, KA, KB, CA, CB, B, n, Na, Nb, c);
   };
-  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, true);
+  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, true, kFittedGradient);
 }
 
 }  // namespace qv

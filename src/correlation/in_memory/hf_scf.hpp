@@ -13,11 +13,13 @@ namespace qv {
 int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, double* Cb, double* ea, double* eb,
            double* E, int n, int Na, int Nb, int closed);
 
-// The same SCF with fitted Coulomb and exchange (riFJKrM, riFJKuM): Vinv
-// the packed inverse metric, B the three-index list of c fit functions.
-// Prints "EJ=" (the Coulomb energy) before every iteration line.
-int EHFAmem(const double* S, const double* H, const double* Vinv, const double* B, double* Ca, double* Cb, double* ea,
-            double* eb, double* E, int n, int Na, int Nb, int closed, int c);
+// The same SCF with fitted Coulomb and exchange (riFJKrM, riFJKuM): B the
+// three-index list of c fit functions in the orthonormal fit basis of
+// riSTVmem. Prints "EJ=" (the Coulomb energy) before every iteration line.
+// Converged at a DIIS gradient below 1e-9: the fitted MP2 that follows moves
+// at first order with the orbitals.
+int EHFAmem(const double* S, const double* H, const double* B, double* Ca, double* Cb, double* ea, double* eb,
+            double* E, int n, int Na, int Nb, int closed, int c);
 
 // The iteration limit of EHFmem.
 inline constexpr int kHfMemIterations = 48;

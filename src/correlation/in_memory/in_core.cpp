@@ -226,11 +226,11 @@ void InCore(int level) {
   double* T = S + a;
   double* H = T + a;
   double* ERI = H + a;   // the plain path's list
-  double* Vinv = H + a;  // the fitted path's inverse metric, then B
-  double* B = Vinv + fit_pairs;
+  double* factor = H + a;  // the fitted path's metric factor, then B
+  double* B = factor + fit_pairs;
   double Enuc = 0.0;
   if (fitted)
-    riSTVmem(molecule, basis, fit, &Enuc, S, T, H, Vinv, B);
+    riSTVmem(molecule, basis, fit, &Enuc, S, T, H, factor, B);
   else
     STVmem(molecule, basis, &Enuc, S, T, H, ERI);
 
@@ -244,7 +244,7 @@ void InCore(int level) {
   if (c.closed == 0) read_doubles(hf::kCb, 0, Cb, nn);
 
   double E = 0.0;
-  const int converged = fitted ? EHFAmem(S, H, Vinv, B, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed, nfit)
+  const int converged = fitted ? EHFAmem(S, H, B, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed, nfit)
                                : EHFmem(S, H, ERI, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed);
   const double Escf = Enuc + E;
   std::printf(" E = %16.8lf\n", Escf);
@@ -264,7 +264,7 @@ void InCore(int level) {
       std::printf(" theory RIMP2 needs a closed-shell reference: it did not run\n");
     } else {
       double E2 = 0.0;
-      ErMP2Amem(B, Vinv, Ca, ea, &E2, n, c.Na, nfit);
+      ErMP2Amem(B, Ca, ea, &E2, n, c.Na, nfit);
       total = Escf + E2;
     }
   }

@@ -3,7 +3,9 @@
 // neighbour list within the mean r0, on every process, each its own atoms
 // (i mod Nproc). No charge equilibration, charge transfer energy or
 // multipoles; the charges are the reference charges with their two- and
-// three-centre corrections, held fixed in the gradient. Terms that every
+// three-centre corrections. Those move with the geometry, so the gradient
+// takes their response: with s_a = dE/dq_a = u_a + V_a (V the potential at
+// atom a), the gradient of sum_a s_a q_a(R) at fixed s. Terms that every
 // process would otherwise count (one-atom energies, reference charges, q.u)
 // are the master's alone. Energy and gradient complete on the master.
 //
@@ -75,6 +77,13 @@ void mm0_n2_energy(double* energy, double* gradient, const double* xyz, const in
   for (int i = 0; i < n; ++i) V[i] = 0;
   mm_n1_V00b(&E, gradient, V, q, xyz, types, bond_atom, bond_kind, bond_start, near_atom, near_start, block, n);
   mm_n2_V00(&E, gradient, V, q, xyz, n);
+
+  mpi_message(V, n, kMsgDouble, 0, '+');
+  if (master)
+    for (int i = 0; i < n; ++i) V[i] += u[i];
+  mpi_message(V, n, kMsgDouble, 0, 'b');
+  mm_n1_Q0r2(V, gradient, xyz, types, bond_atom, bond_kind, bond_start, near_atom, near_start, block, n);
+  mm_n1_Q0r3(V, gradient, xyz, types, bond_atom, bond_kind, bond_start, near_atom, near_start, block, n);
 
   mpi_message(&E, 1, kMsgDouble, 0, '+');
   mpi_message(gradient, 3 * int64_t{n}, kMsgDouble, 0, '+');

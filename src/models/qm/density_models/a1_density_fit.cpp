@@ -8,6 +8,7 @@
 // Tests: tests/models/qm/density_models/a1_density_fit_test.cpp.
 #include "models/qm/density_models/a1_density_fit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -30,6 +31,7 @@ namespace qv {
 namespace {
 
 constexpr int kFlag = 1;  // atom basis in and out
+constexpr double kRadius = 0.0625;  // the largest step component
 
 struct Blocks {
   std::vector<int64_t> r;  // first element of block i in c
@@ -159,7 +161,12 @@ int qm_t_fDa1D0_opt2(const double* D0, const double* F, double* c, double* a, co
   const int m = Nr + n;
   const int64_t mm = int64_t{m} * m;
   std::vector<double> H(packed_size(m)), Z(mm), h(m), g(m), d(m), G(m), e(m), u(m), Gc(Nc);
-  int32_t it = 0;
+  // The last accepted point: a step that raises f is taken back and the
+  // radius quartered (the Newton steps of the fixed radius climbed from 0.23
+  // to 1e3 on a methane matrix and never came back).
+  std::vector<double> c0(c, c + (master ? Nc : 0)), a0(a, a + (master ? n : 0)), G0(m);
+  double f0 = 0, g0 = 0, radius = kRadius;
+  int32_t it = 0, converged = 0;
   while (it < maxit) {
     int32_t stop = 0;
     double gmax = 0;
@@ -169,11 +176,26 @@ int qm_t_fDa1D0_opt2(const double* D0, const double* F, double* c, double* a, co
       qm_t_gca(G.data(), Gc.data(), c, offsets, L);
       for (double x : G) gmax = std::fmax(gmax, std::fabs(x));
       std::printf("It=%3d: f=%16.12lf g=%13.10lf\n", it, f, gmax);
+      if (it > 0 && f > f0) {
+        std::copy(c0.begin(), c0.end(), c);
+        std::copy(a0.begin(), a0.end(), a);
+        G = G0, f = f0, gmax = g0;
+        radius *= 0.25;
+        std::printf("        f rose: step taken back, radius %.3e\n", radius);
+      } else {
+        std::copy(c, c + Nc, c0.begin());
+        std::copy(a, a + n, a0.begin());
+        G0 = G, f0 = f, g0 = gmax;
+        if (it > 0) radius = std::fmin(kRadius, 2 * radius);
+      }
       std::fflush(stdout);
       if (it < 0) stop = 1;
     }
     mpi_message(&stop, 1, kMsgInt32, 0, 'b');
-    if (stop) break;
+    if (stop) {
+      converged = 1;
+      break;
+    }
     if (master) {
       for (int j = 0; j < m; ++j) {
         u[j] = 1;
@@ -195,7 +217,7 @@ int qm_t_fDa1D0_opt2(const double* D0, const double* F, double* c, double* a, co
         for (int i = 0; i < m; ++i) x += Z[int64_t{k} * m + i] * G[i];
         g[k] = x;
       }
-      rmstep(e.data(), d.data(), g.data(), h.data(), Z.data(), nullptr, 0.0625, m, m, 1);
+      rmstep(e.data(), d.data(), g.data(), h.data(), Z.data(), nullptr, radius, m, m, 1);
       if (tol >= gmax) it = -2;
       if (it < 0 || it == maxit - 1) {
         std::printf("g:\n");
@@ -213,7 +235,12 @@ int qm_t_fDa1D0_opt2(const double* D0, const double* F, double* c, double* a, co
     mpi_message(&it, 1, kMsgInt32, 0, 'b');
     ++it;
   }
-  return 0;
+  if (!converged && master) {
+    // The point left is the best one met, not the last step's.
+    std::copy(c0.begin(), c0.end(), c);
+    std::copy(a0.begin(), a0.end(), a);
+  }
+  return converged ? 0 : 1;
 }
 
 void qm_t_fDa1D0_test(const double* D0, const double* F, const double* c, const double* a, const int32_t* offsets,

@@ -19,9 +19,11 @@ void qm_t_fxDa1D0(double* Xc, double* Xa, const double* D0, const double* F, con
 void qm_t_fxDa1D0o(double* Xr, double* Xa, const double* D0, const double* F, const double* c, const double* a,
                    const double* dr, const double* da, const int32_t* offsets, int L);
 // Newton steps over the angles and a (eigenvalues of the Hessian floored at
-// 2^-24 max(1, |h_max|), largest step component 1/16) on every process (the
-// master's arrays) until the largest gradient reaches tol or after maxit
-// steps. Returns 0.
+// 2^-24 max(1, |h_max|), largest step component 1/16, quartered after a
+// step that raised f, which is taken back, and doubled again after each one
+// that did not) on every process (the master's arrays) until the largest
+// gradient reaches tol or after maxit steps. Returns 0 when converged, 1 at
+// the limit (c and a then the best point met).
 int qm_t_fDa1D0_opt2(const double* D0, const double* F, double* c, double* a, const int32_t* offsets, int L,
                      double tol, int maxit);
 // Prints the gradient and the Hessian products beside central differences

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/runtime/iteration_limit.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/bench_kernels/bench_utilities.hpp"
@@ -32,8 +33,8 @@
 #include "models/qm/density_models/a0_block_density.hpp"
 #include "models/qm/density_models/a0_functional.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
-#include "models/qm/density_models/a1_derivative_checks.hpp"
 #include "models/qm/density_models/a1_density_fit.hpp"
+#include "models/qm/density_models/a1_derivative_checks.hpp"
 #include "models/qm/density_models/a1_solver.hpp"
 #include "models/qm/density_models/a1_target_response.hpp"
 #include "models/qm/density_models/a_block_density.hpp"
@@ -66,6 +67,13 @@ struct Start {
   std::vector<double> D, D0, C, e, a, c, d, q, q0, bond;
   double E0 = 0;
 };
+
+// The fit of the a1 parameters to s.D; at its limit the experiment gives
+// nothing built on an unfitted start.
+void fit_a1(Start& s, const double* F, const int32_t* offsets, int L, int maxit) {
+  if (qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, maxit) != 0)
+    stop_at_limit("a1 density fit", maxit, "steps", nullptr, nullptr);
+}
 
 void print_energy(const Start& s, const double* F) {
   const double E = trace(F, s.D.data(), s.n, kStorePacked, kStorePacked);
@@ -346,7 +354,7 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
     return;
   }
   if (t == 1) {
-    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 128);
+    fit_a1(s, F, offsets, L, 128);
     if (master) {
       qm_ca_print(s.c.data(), s.a.data(), offsets, L);
       qm_t_Da1N(s.D.data(), F, s.q.data(), s.c.data(), s.a.data(), offsets, L);
@@ -380,12 +388,12 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
       std::printf("bond:\n");
       prmat(s.bond.data(), L - 1, 0, 0);
     }
-    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 1024);
+    fit_a1(s, F, offsets, L, 1024);
     if (master) qm_ca_print(s.c.data(), s.a.data(), offsets, L);
     return;
   }
   if (t == 32 || t == 33) {
-    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 128);
+    fit_a1(s, F, offsets, L, 128);
     if (master) {
       qm_t_DDa1_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, t & 1);
       qm_t_DDa1o_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, t & 1);
@@ -394,7 +402,7 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
   }
   if (t == 72 || t == 73) {
     const double* qa = t == 72 ? s.q.data() : nullptr;
-    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 1024);
+    fit_a1(s, F, offsets, L, 1024);
     qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, qa, offsets, L, No, 0, kTol, t & 1, 1024, 1);
     std::vector<double> A(np, 0.0);
     if (master) qm_ca_print(s.c.data(), s.a.data(), offsets, L);
@@ -407,7 +415,7 @@ void qm_t_Da_test(const double* F, const double* xyz, const int32_t* offsets, co
     return;
   }
   if (t >= 63 && t <= 67) {
-    qm_t_fDa1D0_opt2(s.D.data(), F, s.c.data(), s.a.data(), offsets, L, kTol, 1024);
+    fit_a1(s, F, offsets, L, 1024);
     qm_t_DDa1_opt2(s.c.data(), s.a.data(), F, s.q.data(), offsets, L, 0, 0, kTol, t == 63 ? 1 : t & 1, 1024, 1);
     if (t == 63) {
       if (master) qm_t_HDa1_test(s.c.data(), s.a.data(), F, s.q.data(), offsets, L);

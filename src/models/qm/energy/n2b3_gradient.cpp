@@ -65,7 +65,7 @@ void qm_n2b3_gradient(double* Gout, double* Mout, QmN2b3Work& w) {
   std::copy_n(f.H02->table[0], f.H02->count, Cs->table[0]);
   mi_mulnm(Cs->table, f.f2.data(), o2, o0, Cs->col_list, Cs->row_start, n);
   clear(f.H02);
-  mi_mulmmo(Cs->table, Heff->table, f.H02->table, Cs->col_list, Heff->col_list, f.H02->col_list, 2.0, s.z / 32,
+  mi_mulmmo(Cs->table, Heff->table, f.H02->table, Cs->col_list, Heff->col_list, f.H02->col_list, 2.0, s.screen,
             Cs->row_start, Heff->row_start, f.H02->row_start, o2, o0, o0, s.domain.data(), s.dproc.data(), n, s.nd, 1,
             0, 1);
   arena_free(Cs);

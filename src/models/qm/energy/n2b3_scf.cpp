@@ -239,7 +239,7 @@ void qm_n2b3_point(QmN2b3Work& w) {
   // The second-order fold of the coupling, its energy and back-contribution.
   start("F2", true);
   qm_n1_F2w(F2, w.W2, w.W2u, w.V, P, f.f01.data(), f.f01.data() + s.N, w.shells, o0, o1, s.domain.data(),
-            s.dproc.data(), n, s.nd, s.z / 32);
+            s.dproc.data(), n, s.nd, s.screen);
   stop("F2", true);
   double Ev = 0.0;
   mi_trmms(&Ev, F2->table, P->table, o0, F2->col_list, P->col_list, F2->row_start, P->row_start, n);
@@ -311,7 +311,7 @@ int qm_n2b3_scf(QmN2b3Work& w, double conv, int limit) {
     if (state != 0) return state > 0 ? 1 : 0;
     // A step short of its threshold is still a descent step; the SCF's own
     // test on the true gradient decides whether a result is given.
-    if (qm_n2b3_X(c.x.data(), c.g.data(), w, kStepBound, kCurvatureFloor, tol, s.z / 32, kSteps, kSteps) < 0 &&
+    if (qm_n2b3_X(c.x.data(), c.g.data(), w, kStepBound, kCurvatureFloor, tol, s.screen, kSteps, kSteps) < 0 &&
         master) {
       std::printf(" QM_N2B3 Newton step: residual above %.3e after %d directions; the step is taken as it stands\n",
                   tol, kSteps);

@@ -28,6 +28,10 @@ void qm_n2b3_setup(QmN2b3Start* t, const double* field, const double* xyz, const
   QmN2bSetup& s = t->s;
   QmN2bFixed& f = t->f;
   qm_n2b_setup(&s, kWord, xyz, Z, qd, ctrl, n, charge, mult, QmN2bHeader::hybrid_pairs);
+  // Unscreened products: screened by domain blocks, the energy followed the
+  // number of processes (8e-9 Eh on a water trimer) and the Newton SCF on
+  // three could stall short of its convergence.
+  s.screen = 0.0;
   qm_n2b_fixed_terms(&f, s, field, xyz, Z, qd, 0);
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
   t->shells.assign(qm_numm(nullptr, Z, qd, n) + 1, 0);
@@ -37,7 +41,7 @@ void qm_n2b3_setup(QmN2b3Start* t, const double* field, const double* xyz, const
   timer("F0", '-');
   SparseBlockMatrix* F2z = nullptr;
   qm_n1_F2wa(&F2z, nullptr, nullptr, f.H01, nullptr, f.f01.data(), f.f01.data() + s.N, t->shells.data(), o0, o1,
-             s.domain.data(), s.dproc.data(), n, s.nd, s.z, s.z / 32);
+             s.domain.data(), s.dproc.data(), n, s.nd, s.z, s.screen);
   SparseBlockMatrix* F0 = mi_addmma(f.Heff->table, F2z->table, f.Heff->col_list, F2z->col_list, f.Heff->row_start,
                                     1.0, 1.0, s.z, F2z->row_start, o0, o0, s.domain.data(), s.dproc.data(), n, s.nd, 0,
                                     0, 0, kFrobenius);

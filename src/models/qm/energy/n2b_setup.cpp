@@ -65,6 +65,11 @@ void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, i
   for (int i = 0; i < n; ++i) squares += int64_t{s.weights[i]} * s.weights[i];
   s.nt = static_cast<int>((squares - s.N) / 2);
   s.z = qm_n2b_ctrl_at<double>(ctrl, qmc::kCut);
+  // The purified density carries the blocks it drops into the commutator
+  // F D - D F, whose norm then stalls near z: with the default cut (2^-20)
+  // above the default convergence (2^-27) that SCF never converged.
+  if (header == QmN2bHeader::purification) s.z = std::min(s.z, qm_n2b_ctrl_at<double>(ctrl, qmc::kConvergence));
+  s.screen = s.z / 32;
   s.b0 = qm_n2b_ctrl_at<double>(ctrl, qmc::kBond), s.b1 = qm_n2b_ctrl_at<double>(ctrl, qmc::kBond + 8);
   s.nb = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kNb), s.nmax = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kNmax);
   s.option = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kOption);
@@ -222,7 +227,7 @@ void qm_n2b_fixed_terms(QmN2bFixed* fp, const QmN2bSetup& s, const double* field
   std::copy_n(f.H02->table[0], f.H02->count, Cs->table[0]);
   mi_mulnm(Cs->table, f.f2.data(), o2, o0, Cs->col_list, Cs->row_start, n);
   SparseBlockMatrix* T = mi_movtm1a(f.H02->table, o2, o0, f.H02->col_list, f.H02->row_start, n, n);
-  f.Heff = mi_mulmma(T->table, Cs->table, f.H00->table, T->col_list, Cs->col_list, 1.0, 1.0, s.z, s.z / 32,
+  f.Heff = mi_mulmma(T->table, Cs->table, f.H00->table, T->col_list, Cs->col_list, 1.0, 1.0, s.z, s.screen,
                      f.H00->col_list, T->row_start, Cs->row_start, f.H00->row_start, o0, o2, o0, s.domain.data(),
                      s.dproc.data(), n, s.nd, 1, 1, 0, kFrobenius);
   mi_zerm0(f.Heff->table, o0, o0, f.Heff->col_list, f.Heff->row_start, n);

@@ -30,7 +30,12 @@ struct QmN2bSetup {
   int Ne = 0, Na = 0, Nb = 0;      // neutral valence electrons; occupied counts
   int mc = 0, per_process = 0, nd = 0;
   int nt = 0;                      // rotation angles of all hybrid transforms
-  double b0 = 0.0, b1 = 0.0, z = 0.0;
+  double b0 = 0.0, b1 = 0.0, z = 0.0;  // z: "cut", at most "convergence" for purification
+  // The screen of the block products, z/32. The products run on domain
+  // blocks and screen them by their norms, so that what a screen drops
+  // depends on the division into domains, that is on the number of
+  // processes; a driver whose result must not sets 0.
+  double screen = 0.0;
   int nb = 0, nmax = 0, option = 1;
   std::vector<int32_t> off0, off1, off2, weights;  // n + 1 offsets each; set-0 block sizes
   std::vector<int32_t> process, porder, pstart;    // atom -> process; atoms by process; Nproc + 1

@@ -53,7 +53,7 @@ void qm_n2c_F2(QmN2cCorrection* c, SparseBlockMatrix* D, const QmN2cModel& m) {
   const QmN2bFixed& f = *m.f;
   const int n = s.n, nd = s.nd, N = s.N;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *dom = s.domain.data(), *dp = s.dproc.data();
-  const double z = s.z, z2 = s.z / 32;
+  const double z = s.z, z2 = s.screen;
   const double* X = m.xyz;
   const double* d0 = f.Z0.data();
 
@@ -117,7 +117,7 @@ SparseBlockMatrix* qm_n2c_Dx(const QmN2cCorrection& c, const QmN2cOrbitals& o, S
   const int n = s.n, nd = s.nd;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *dom = s.domain.data(), *dp = s.dproc.data();
   const int32_t *oo = m.occ.data(), *vo = m.virt.data();
-  const double z = s.z, z2 = s.z / 32;
+  const double z = s.z, z2 = s.screen;
   const double* X = m.xyz;
   M *Co = o.Co, *Cv = o.Cv;
 

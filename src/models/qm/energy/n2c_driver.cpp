@@ -42,6 +42,10 @@ void qm_n2c_prepare(QmN2bSetup* s, QmN2bFixed* f, QmN2cModel* m, const double* f
   if (iterations < 1)
     stop_together(" theory %s: scf key \"iterations\" = %d; it must be at least 1\n", kWord, iterations);
   qm_n2b_setup(s, kWord, xyz, Z, qd, ctrl, n, charge, mult);
+  // Unscreened products, so that the energy is the same on any number of
+  // processes (screened, methanol moved by 3e-7 Eh from one to three); the
+  // blocks are still dropped by z, atom block by atom block.
+  s->screen = 0.0;
   qm_n2b_fixed_terms(f, *s, field, xyz, Z, qd);
   m->s = s, m->f = f, m->xyz = xyz, m->Z = Z, m->qd = qd, m->word = kWord;
   m->kind = qmp::geti(qd, qmp::kModelKind);

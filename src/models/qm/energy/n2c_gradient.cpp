@@ -62,7 +62,7 @@ void qm_n2c_gradient(double* g, SparseBlockMatrix* D, SparseBlockMatrix* Dx, con
   const double* X = m.xyz;
   const int32_t* Z = m.Z;
   const char* qd = m.qd;
-  const double z2 = s.z / 32;
+  const double z2 = s.screen;
   std::fill_n(g, 3 * n, 0.0);
 
   // The densities of the one-electron derivatives.

@@ -47,7 +47,7 @@ void qm_n2c_eval(QmN2cEval* v, SparseBlockMatrix* Co, SparseBlockMatrix* Cv, con
   const int n = s.n, nd = s.nd;
   const int32_t *o0 = s.off0.data(), *oo = m.occ.data(), *vo = m.virt.data();
   const int32_t *dom = s.domain.data(), *dp = s.dproc.data();
-  const double z = s.z, z2 = s.z / 32;
+  const double z = s.z, z2 = s.screen;
   M* Heff = f.Heff;
   const double* d0 = f.Z0.data();
   M* D = mi_mulmma(Co->table, Co->table, nullptr, Co->col_list, Co->col_list, 1.0, 0.0, z, z2, nullptr, Co->row_start,
@@ -102,7 +102,7 @@ void qm_n2c_scf(QmN2cOrbitals* o, QmN2cScfResult* r, const QmN2cModel& m) {
   const int n = s.n, nd = s.nd;
   const int32_t *o0 = s.off0.data(), *oo = m.occ.data(), *vo = m.virt.data();
   const int32_t *dom = s.domain.data(), *dp = s.dproc.data();
-  const double z = s.z, z2 = s.z / 32;
+  const double z = s.z, z2 = s.screen;
   for (int it = 0;; ++it) {
     M *Co = o->Co, *Cv = o->Cv;
     QmN2cEval v;

@@ -4,7 +4,8 @@
 // the three field components, against the analytic gradient, dipole,
 // Hessian, dipole derivatives and polarisability. Every displaced SCF starts
 // from the orbitals of the reference evaluation, at the tightest threshold.
-// It prints every comparison and leaves no result. Kinds 0 and -16 take no
+// It prints every comparison and leaves no result; an SCF or response that
+// stops at its limit ends the check with one line. Kinds 0 and -16 take no
 // field (their field rows stay zero), kinds -1 and -16 have no second
 // derivatives (only the gradient and the dipole are compared).
 //
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
@@ -58,7 +60,22 @@ void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char
     c.xyz = X.data(), c.field = fieldless ? nullptr : X.data() + n3, c.Zat = Z, c.qd = qd, c.ctrl = ctrl.data();
     c.natm = natm, c.charge = charge, c.mult = mult, c.restricted = restricted, c.iterate = iterate;
     c.iprint = print, c.smear = 0.0, c.qshift = 0.0, c.wpen = 0.0;
+    int notconv = 0;
+    c.notconv = &notconv;
     qm_energy_1p(c);
+    // Differences of unconverged energies compared with unconverged
+    // derivatives say nothing about the derivatives.
+    const char* where = reference ? "the reference" : "a displaced point";
+    if (notconv == 2)
+      stopf(
+          " QM: finite-difference check (print 7 in $scf): the response at %s is not converged in %d products;"
+          " no comparison is given\n",
+          where, kQmResponseProducts);
+    if (notconv != 0)
+      stopf(
+          " QM: finite-difference check (print 7 in $scf): the SCF at %s is not converged in %d iterations"
+          " (threshold 2^-40); no comparison is given; raise \"iterations\" in $scf\n",
+          where, qm_limits_1p(ctrl.data()).maxit);
   };
   // The reference: gradient, dipole and every second derivative.
   double E = 0.0, A[6] = {};

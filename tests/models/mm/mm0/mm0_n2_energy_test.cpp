@@ -1,7 +1,7 @@
-// The MM0_N2 driver on one process: with no charge corrections its gradient
-// equals central differences of its energy; with them the charges stay
-// fixed in the gradient, which then differs; a type radius below 0.5 stops
-// with one line naming the atom, its type and the value.
+// The MM0_N2 driver on one process: its gradient equals central differences
+// of its energy, with charges that move with the geometry (two- and
+// three-centre corrections) as with fixed ones; a type radius below 0.5
+// stops with one line naming the atom, its type and the value.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,8 +15,9 @@
 namespace qv {
 namespace {
 
-// Test values, not physical; q0r of the O-H row set in by the tests.
-std::string water_block(const char* q0r, const char* r0H = "6.0") {
+// Test values, not physical; q0r of the O-H row (two-centre charge
+// transfer) and the qc rows (three-centre) set in by the tests.
+std::string water_block(const char* q0r, const char* r0H = "6.0", const char* qc = "") {
   return std::string(R"($mm0data
 model eq 2 nv 1
 type
@@ -24,14 +25,16 @@ type
 @1
 atom { e cq q0 uq a0 r0 }
 @8 -75 0.5 -0.6 0.25 2.2 7.0
-@1 -0.5 0.3 0.3 -0.1 1.9 )") + r0H + R"(
+@1 -0.5 0.3 0.3 -0.1 1.9 )") +
+         r0H + R"(
 bond { ro ar b0 b1 b2 roo aoo rq0 aq0 q0r }
 @8 0 @8 5.2 0.6 0.02 0.01 0.003 2.6 0.8 3.0 0.7 0
-@8 0 @1 1.8 1.3 0.1 0.03 -0.02 1.8 1.1 1.9 1.1 )" + q0r + R"(
+@8 0 @1 1.8 1.3 0.1 0.03 -0.02 1.8 1.1 1.9 1.1 )" +
+         q0r + R"(
 @1 0 @1 2.8 1.0 0.02 0 0 2.6 0.9 2.8 0.8 0
 ec { h0s h1s h2s h0rrs }
 @1 0 @8 0 @1 0.02 0.01 0.03 0.005
-$end
+)" + qc + R"($end
 )";
 }
 
@@ -63,13 +66,24 @@ double largest_difference(const unsigned char* b) {
   return worst;
 }
 
-TEST(Mm0N2Energy, GradientOfFixedCharges) {
-  unsigned char* plain = mm0_read(water_block("0"));
-  EXPECT_LT(largest_difference(plain), 1e-8);
-  arena_free(plain);
-  unsigned char* moved = mm0_read(water_block("0.12"));
-  EXPECT_GT(largest_difference(moved), 1e-5);  // the charges' coordinate dependence is left out
-  arena_free(moved);
+// The driver's bond kinds are the bond orders (1 here): the three-centre
+// row's arms need O-H rows of kind 1.
+constexpr const char* kQc =
+    "bond { ro ar b0 b1 b2 roo aoo rq0 aq0 q0r }\n@8 1 @1 1.8 1.3 0.1 0.03 -0.02 1.8 1.1 1.9 1.1 0\n"
+    "qc { q0s q1s q2s dqs biqc bkqc bjqc }\n@1 1 @8 1 @1 0.2 -0.1 0.05 0.1 10 10 10\n";
+
+TEST(Mm0N2Energy, GradientIsTheDerivativeOfTheEnergy) {
+  // Fixed charges, then charges moved by the two-centre, the three-centre
+  // and both corrections: without their response the gradient was 1e-2 off.
+  const struct {
+    const char* q0r;
+    const char* qc;
+  } cases[] = {{"0", ""}, {"0.12", ""}, {"0", kQc}, {"0.12", kQc}};
+  for (const auto& c : cases) {
+    unsigned char* b = mm0_read(water_block(c.q0r, "6.0", c.qc));
+    EXPECT_LT(largest_difference(b), 1e-8) << "q0r " << c.q0r << (c.qc[0] != 0 ? " with qc" : "");
+    arena_free(b);
+  }
 }
 
 TEST(Mm0N2Energy, SmallTypeRadiusStops) {
