@@ -11,15 +11,21 @@ the name builders (a routine defined in a records.hpp, or in a stage header
 X_records.hpp a records.hpp includes, whose name parameters make a name: each of
 its const char*, std::string and std::string_view parameters),
 and every routine that hands one of its name parameters on to one of those, as
-it stands or inside an expression or through a local variable: those are found in
-the sources themselves, so a new wrapper is checked without being listed here. A
+it stands or inside an expression or through a local variable, or in a struct
+(a struct parameter whose members it reads, `r.itHa`; a local braced from names,
+`const PotentialRecords r{Da, ...}`, handed to such a routine): those are found in
+the sources themselves, so a new wrapper is checked without being listed here.
+A choice's condition (`is(word, "MP3") ? kG : kY`) and the arguments of a call that
+makes no name (`record_list(word, ...)`: only string forming and the name builders
+pass their arguments on) are not a name's sources. A
 wrapper defined in a .cpp file and named in no header counts in that file only; a
 lambda counts in its file. A string literal is reported
     path:line: record name "X" written as a literal in a call of disk_read
 when it stands in a record-name argument of such a call, and
     path:line: record name "X" written as a literal in TABLE, which reaches a call of disk_read
 when it reaches one on the way of a table: a struct member that names a record
-(a member of a struct S that is a record-name argument, `x.m` with x declared an S),
+(a member of a struct S that is a record-name argument, `x.m` with x declared an S,
+or a range-for variable over a table of S; members declared several to a line each count),
 as its default, as an assignment (`x.m = "X"`), or in the member's place of a
 brace initialiser of S (`S{"X", ...}`, a row of an array or vector of S); a table
 of literals (an array, a range-for list, a local initialised with a literal)
