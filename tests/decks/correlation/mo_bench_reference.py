@@ -1,0 +1,465 @@
+#!/usr/bin/env python3
+"""The MO-bench roots that no peer prints, against values formed here from the methods'
+definitions in the space of all determinants of water A in STO-3G (441 of Sz 0, 735 for the
+doublet cation), with the Slater-Condon rules over the SCF orbitals' integrals of
+water_sto3g_mo_integrals.txt (the peer's SCF, equal to this program's to 1e-12 Eh). Nothing
+here contracts amplitude arrays as the bench's kernels do: every term is a projection of H on
+determinants, so a wrong factor or sign in a kernel that all spin forms share shows here.
+
+- CIS2 (R_CIS2, and the E2: pass of R_CIS3, R_CIS3_N8 and S_CIS3): the second-order
+  effective Hamiltonian over P = {reference, singles} with the doubles D folded in at the
+  Moller-Plesset denominators of the doubles alone (no state energy, as in Head-Gordon et al.'s
+  CIS(D) written as an omega-free matrix),
+      Heff = P(H - E0)P + P H D (-Delta_D)^-1 D H P + 1/2 (M + M^T) on the singles,
+  M(S', S) = <S'| H a+_a a_i |psi1>, the triples of the singles acting on the MP1 wave function
+  psi1 = sum_D |D> <D|H|0> / (-Delta_D) (CIS(D)'s "V T2 c" term, made symmetric); the
+  singlet roots (restricted), all roots (spin orbitals).
+- CIS2DT (R_CIS2DT): second order on the lowest singlet CIS state c with its excitation
+  energy w in every denominator, E2 = sum_q <q|H|c>^2 / (w - Delta_q) over the doubles and
+  the triples q (printed apart: doubles + triples).
+- CIDD (S_CIDD): the minimum of <Psi|H|Psi>/<Psi|Psi> over the doubles amplitudes t of
+  Psi = (1 + T + T^2/2)|0>, T = sum t_k C_k, C_k|0> the double determinant k; and its CID
+  stage, the lowest root of H over {0, D}.
+- PT4SDQ_V (R_PT4SDQ_V): Rayleigh-Schrodinger perturbation theory to fourth order on
+  H0 = the occupied Fock energies and the eigenvalues ev of h + 2J (the printed "ev:") in the
+  virtual space, V = H - H0: E(2) = <0|V|psi1>, E(3) = <psi1|V - E1|psi1>, E(4) =
+  sum_q |<q|(V - E1)|psi1>|^2 / (E0 - E0_q) over the singles (E(4)1), doubles (E(4)2) and
+  quadruples (E(4)4), the triples left out, and E(4)r = -E(2) <psi1|psi1>.
+- U_CISM (and U_CIS before it): the lowest roots of H - E(UHF) over the single determinants
+  of the cation's UHF, spin-conserving and alpha-to-beta spin-flip.
+CIS3 beyond its second-order pass has no published form that fixes its third-order terms
+(the products of the singles with the MP1 doubles inside the second-order doubles); only its
+E2: pass is checked here.
+
+For each comparison the script prints the largest difference seen and the smallest change
+that the nearest wrong form (one term's sign flipped, a factor changed or a term dropped)
+would make; each tolerance is at the printing's last digits, far below the latter.
+
+Usage: mo_bench_reference.py --binary PATH --data DIR --decks DIR
+"""
+import argparse
+import itertools
+import os
+import re
+import sys
+
+import numpy as np
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script  # noqa: E402
+
+INTEGRALS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "water_sto3g_mo_integrals.txt")
+TOL = 2e-8   # the roots print 8 decimals
+TOL_CORE = 2e-7   # roots above 10 Eh print 7 digits after the point less one
+def read_integrals(path):
+    """{"rhf": (n, nocc, enuc, ehf, h, g), "uhf": (n, na, nb, enuc, ehf, ha, hb, gaa, gab, gbb)}, g[p,q,r,s] = (pq|rs)."""
+    sets, cur, arr, kind = {}, None, None, None
+    with open(path) as f:
+        lines = [l.split() for l in f if l.strip() and not l.startswith("#")]
+    out, n = {}, 0
+    for w in lines:
+        if w[0] in ("rhf", "uhf"):
+            n = int(w[1])
+            out[w[0]] = [int(x) for x in w[2:-2]] + [float(w[-2]), float(w[-1])]
+            cur = w[0]
+            continue
+        if len(w) == 1:
+            kind = w[0]
+            arr = np.zeros((n, n)) if kind.startswith("h") else np.zeros((n, n, n, n))
+            sets[(cur, kind)] = arr
+            continue
+        v = float(w[-1])
+        idx = [int(x) for x in w[:-1]]
+        if len(idx) == 2:
+            p, q = idx
+            arr[p, q] = arr[q, p] = v
+        else:
+            p, q, r, s = idx
+            for a, b in ((p, q), (q, p)):
+                for c, d in ((r, s), (s, r)):
+                    arr[a, b, c, d] = v
+                    if kind != "gab":
+                        arr[c, d, a, b] = v
+    r = out["rhf"]
+    u = out["uhf"]
+    return {"rhf": (sets[("rhf", "h")].shape[0], r[0], r[1], r[2], sets[("rhf", "h")], sets[("rhf", "g")]),
+            "uhf": (sets[("uhf", "ha")].shape[0], u[0], u[1], u[2], u[3], sets[("uhf", "ha")], sets[("uhf", "hb")],
+                    sets[("uhf", "gaa")], sets[("uhf", "gab")], sets[("uhf", "gbb")])}
+
+
+class Spin:
+    """Spin orbitals 0..n-1 alpha, n..2n-1 beta: core integrals h1 and <PQ||RS> from spatial (pq|rs) blocks."""
+
+    def __init__(self, ha, hb, gaa, gab, gbb):
+        n = ha.shape[0]
+        m = 2 * n
+        self.n = n
+        self.h1 = np.zeros((m, m))
+        self.h1[:n, :n] = ha
+        self.h1[n:, n:] = hb
+        # <PQ|RS> = (PR|QS)
+        chem = np.zeros((m, m, m, m))
+        a, b = slice(0, n), slice(n, m)
+        chem[a, a, a, a] = gaa
+        chem[b, b, b, b] = gbb
+        chem[a, a, b, b] = gab
+        chem[b, b, a, a] = gab.transpose(2, 3, 0, 1)
+        phys = chem.transpose(0, 2, 1, 3)
+        self.v = phys - phys.transpose(0, 1, 3, 2)
+
+
+def occ(det):
+    return [p for p in range(det.bit_length()) if det >> p & 1]
+
+
+def apply(det, ann, cre):
+    """a+_cre[-1] ... a+_cre[0] a_ann[-1] ... a_ann[0] |det> as (det', sign), or None."""
+    s = 1
+    for p in ann:
+        if not det >> p & 1:
+            return None
+        if bin(det & ((1 << p) - 1)).count("1") & 1:
+            s = -s
+        det ^= 1 << p
+    for p in cre:
+        if det >> p & 1:
+            return None
+        if bin(det & ((1 << p) - 1)).count("1") & 1:
+            s = -s
+        det |= 1 << p
+    return det, s
+
+
+def element(sp, a, b):
+    """<a|H|b> (electronic) by the Slater-Condon rules."""
+    d = a ^ b
+    nd = bin(d).count("1")
+    if nd == 0:
+        o = occ(b)
+        return sum(sp.h1[p, p] for p in o) + 0.5 * sum(sp.v[p, q, p, q] for p in o for q in o)
+    if nd == 2:
+        m = (b & d).bit_length() - 1
+        p = (a & d).bit_length() - 1
+        s = apply(b, [m], [p])[1]
+        o = occ(b)
+        return s * (sp.h1[p, m] + sum(sp.v[p, q, m, q] for q in o if q != m))
+    if nd == 4:
+        m, n = occ(b & d)
+        p, q = occ(a & d)
+        s = apply(b, [m, n], [q, p])[1]
+        return s * sp.v[p, q, m, n]
+    return 0.0
+
+
+def matrix(sp, rows, cols=None):
+    sym = cols is None
+    cols = rows if sym else cols
+    H = np.zeros((len(rows), len(cols)))
+    for i, a in enumerate(rows):
+        for j, b in enumerate(cols):
+            if sym and j > i:
+                break
+            if bin(a ^ b).count("1") <= 4:
+                H[i, j] = element(sp, a, b)
+                if sym:
+                    H[j, i] = H[i, j]
+    return H
+
+
+def determinants(n, na, nb):
+    from itertools import combinations
+    out = []
+    for al in combinations(range(n), na):
+        for be in combinations(range(n, 2 * n), nb):
+            out.append(sum(1 << p for p in al + be))
+    return out
+
+
+class Closed:
+    """A closed-shell or open-shell reference in the space of its determinants of the same Sz."""
+
+    def __init__(self, sp, na, nb, ref=None):
+        self.sp = sp
+        n = sp.n
+        self.dets = determinants(n, na, nb)
+        self.index = {d: k for k, d in enumerate(self.dets)}
+        self.ref = self.dets[0] if ref is None else ref
+        self.H = matrix(sp, self.dets)
+        self.e0 = self.H[self.index[self.ref], self.index[self.ref]]
+        o = occ(self.ref)
+        self.F = sp.h1 + sum(sp.v[:, i, :, i] for i in o)
+        self.eps = np.diag(self.F).copy()
+        self.level = np.array([bin(d & ~self.ref).count("1") for d in self.dets])
+        self.delta = np.array([sum(self.eps[p] for p in occ(d)) - sum(self.eps[p] for p in o) for d in self.dets])
+
+    def where(self, level):
+        return np.nonzero(self.level == level)[0]
+
+    def excitation(self, ann, cre):
+        """Rows, columns and signs of the operator a+ (cre) a (ann), normalised so that it takes
+        the reference to its determinant with sign +1."""
+        t = apply(self.ref, ann, cre)
+        phase = t[1]
+        src, dst, sgn = [], [], []
+        for k, d in enumerate(self.dets):
+            r = apply(d, ann, cre)
+            if r is not None and r[0] in self.index:
+                src.append(k)
+                dst.append(self.index[r[0]])
+                sgn.append(r[1] * phase)
+        return np.array(src, dtype=int), np.array(dst, dtype=int), np.array(sgn, dtype=float), self.index[t[0]]
+
+
+def roots_of(report, label, which=-1):
+    """The numbers of the line after the line "label" (the last such line, or which)."""
+    blocks = re.findall(r"^%s\n(.*)$" % re.escape(label), report, re.M)
+    return [float(v) for v in blocks[which].split()]
+
+
+def compare(name, molecule, got, ref, wrong, failures, table):
+    """got and ref (equal lists); wrong: {form: values} of the nearest wrong forms."""
+    got, ref = np.asarray(got, float), np.asarray(ref, float)
+    tol = np.where(np.abs(ref) > 10, TOL_CORE, TOL)
+    diff = np.abs(got - ref)
+    near = min((np.max(np.abs(np.asarray(v, float) - ref)), k) for k, v in wrong.items())
+    ok = got.shape == ref.shape and bool(np.all(diff <= tol))
+    print(f"{name}: {molecule}: largest difference {np.max(diff):.1e}; nearest wrong ({near[1]}) {near[0]:.1e}"
+          + ("" if ok else f"  FAILED: program {got.tolist()} reference {ref.tolist()}"))
+    failures.append(0 if ok else 1)
+    table.append((name, molecule, np.max(diff), near))
+
+
+def singlet_singles(W, n, no):
+    """Columns (over W's determinants) of the singlet singles (a+_ia a_ia + a+_ib a_ib)|0>/sqrt 2, i -> a
+    at column a + Nv i."""
+    nv = n - no
+    X = np.zeros((len(W.dets), no * nv))
+    for i, a in itertools.product(range(no), range(nv)):
+        for shift in (0, n):
+            det, sign = apply(W.ref, [i + shift], [no + a + shift])
+            X[W.index[det], a + nv * i] += sign / np.sqrt(2)
+    return X
+
+
+def cis2_matrix(W, product=0.5, fold=1.0, coupling=1.0):
+    """Heff over [reference] + singles (W's order); product and fold scale the two second-order
+    terms (1/2 and 1 in the definition)."""
+    S, D = W.where(1), W.where(2)
+    Hc = W.H - W.e0 * np.eye(len(W.dets))
+    P = np.concatenate([[0], S])
+    HDP = Hc[np.ix_(D, P)]
+    Heff = Hc[np.ix_(P, P)] + fold * HDP.T @ (HDP / (-W.delta[D])[:, None])
+    psi1 = np.zeros(len(W.dets))
+    psi1[D] = Hc[D, 0] / (-W.delta[D])
+    M = np.zeros((len(S), len(S)))
+    for c, s in enumerate(S):
+        a = (W.dets[s] & ~W.ref).bit_length() - 1
+        i = (W.ref & ~W.dets[s]).bit_length() - 1
+        src, dst, sign, _ = W.excitation([i], [a])
+        chi = np.zeros(len(W.dets))
+        np.add.at(chi, dst, sign * psi1[src])
+        M[:, c] = Hc[S, :] @ chi
+    Heff[1:, 1:] += product * (M + M.T)
+    Heff[0, 1:] *= coupling
+    Heff[1:, 0] *= coupling
+    return Heff
+
+
+def cis2_singlets(W, n, no, **form):
+    X = np.zeros((1 + len(W.where(1)), 1 + no * (n - no)))
+    X[0, 0] = 1
+    X[1:, 1:] = singlet_singles(W, n, no)[W.where(1)]
+    H = X.T @ cis2_matrix(W, **form) @ X
+    return np.linalg.eigvalsh((H + H.T) / 2)
+
+
+def cis2dt(W, n, no, triples=1.0, doubles=1.0, shift=True):
+    """w, E2 over the doubles, E2 over the triples of the lowest singlet CIS state."""
+    S, D, T = W.where(1), W.where(2), W.where(3)
+    Hc = W.H - W.e0 * np.eye(len(W.dets))
+    X = singlet_singles(W, n, no)[S]
+    w, u = np.linalg.eigh(X.T @ Hc[np.ix_(S, S)] @ X)
+    c = np.zeros(len(W.dets))
+    c[S] = X @ u[:, 0]
+    sigma = Hc @ c
+    e = w[0] if shift else 0.0
+    return w[0], doubles * np.sum(sigma[D] ** 2 / (e - W.delta[D])), triples * np.sum(sigma[T] ** 2 / (e - W.delta[T]))
+
+
+def cidd(W, quadruples=0.5, steps=400):
+    """The minimum of the Rayleigh quotient of (1 + T + quadruples T^2)|0> over T (0: CID)."""
+    D = W.where(2)
+    N = len(W.dets)
+    Hc = W.H - W.e0 * np.eye(N)
+    ops = []
+    for d in D:
+        a, b = occ(W.dets[d] & ~W.ref)
+        i, j = occ(W.ref & ~W.dets[d])
+        ops.append(W.excitation([i, j], [a, b]))
+
+    def act(t, v):
+        out = np.zeros(N)
+        for tk, (src, dst, sign, _) in zip(t, ops):
+            np.add.at(out, dst, tk * sign * v[src])
+        return out
+
+    ref = np.zeros(N)
+    ref[0] = 1
+    t = np.zeros(len(D))
+    for _ in range(steps):
+        Tr = act(t, ref)
+        psi = ref + Tr + quadruples * act(t, Tr)
+        E = psi @ Hc @ psi / (psi @ psi)
+        r = Hc @ psi - E * psi
+        base = ref + 2 * quadruples * Tr   # d psi / d t_k = C_k base
+        grad = np.array([np.dot(sign * base[src], r[dst]) for src, dst, sign, _ in ops])
+        if np.max(np.abs(grad)) < 1e-11:
+            return E
+        t -= grad / (W.delta[D] - E)
+    sys.exit("the CIDD reference did not converge")
+
+
+def pt4sdq_v(n, no, h, g, include_triples=False, fock_h0=False):
+    """E(2), E(3), E(4)1, E(4)2, E(4)4, E(4)r, E(c) and ev."""
+    J = 2 * np.einsum("pqii->pq", g[:, :, :no, :no])
+    ev, U = np.linalg.eigh((h + J)[no:, no:])
+    C = np.eye(n)
+    C[no:, no:] = U
+    h2 = C.T @ h @ C
+    g2 = np.einsum("pqrs,pa,qb,rc,sd->abcd", g, C, C, C, C)
+    W = Closed(Spin(h2, h2, g2, g2, g2), no, no)
+    N = len(W.dets)
+    virt = np.diag(W.F)[no:n] if fock_h0 else ev
+    e = np.concatenate([W.eps[:no], virt, W.eps[n:n + no], virt])
+    E0 = np.array([sum(e[p] for p in occ(d)) for d in W.dets])
+    V = W.H - np.diag(E0)
+    den = E0[0] - E0
+    den[0] = np.inf
+    psi1 = V[:, 0] / den
+    E1 = V[0, 0]
+    E2 = V[0] @ psi1
+    E3 = psi1 @ V @ psi1 - E1 * (psi1 @ psi1)
+    w = V @ psi1 - E1 * psi1
+    by_level = {L: np.sum(w[W.where(L)] ** 2 / den[W.where(L)]) for L in (1, 2, 3, 4)}
+    E4r = -E2 * (psi1 @ psi1)
+    E4 = by_level[1] + by_level[2] + by_level[4] + E4r + (by_level[3] if include_triples else 0.0)
+    return [E2, E3, by_level[1], by_level[2], by_level[4], E4r, E2 + E3 + E4], ev
+
+
+def unrestricted_cis(n, na, nb, ha, hb, gaa, gab, gbb, count, flip, exchange=1.0):
+    """The lowest count roots of H - E(UHF) over the spin-conserving singles, or the alpha-to-beta
+    spin flips; exchange scales the two-electron term of the matrix."""
+    sp = Spin(ha, hb, gaa, gab, gbb)
+    ref = sum(1 << p for p in list(range(na)) + list(range(n, n + nb)))
+    e0 = element(sp, ref, ref)
+    if flip:
+        pairs = [(i, a) for i in range(na) for a in range(n + nb, 2 * n)]
+    else:
+        pairs = [(i, a) for i in occ(ref) for a in range(2 * n) if not ref >> a & 1 and (i < n) == (a < n)]
+    dets, phase = zip(*[apply(ref, [i], [a]) for i, a in pairs])
+    H = np.outer(phase, phase) * (matrix(sp, list(dets)) - e0 * np.eye(len(dets)))
+    F = sp.h1 + sum(sp.v[:, k, :, k] for k in occ(ref))
+    one = np.array([[(F[a, b] if i == j else 0.0) - (F[j, i] if a == b else 0.0)
+                     for j, b in pairs] for i, a in pairs])
+    # the diagonal of `one` is the orbital energy difference; the rest of H is two-electron
+    H = one + exchange * (H - one)
+    return np.linalg.eigvalsh(H)[:count]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--decks", required=True)
+    args = ap.parse_args()
+    binary = [os.path.abspath(args.binary)]
+    rhf = read_integrals(INTEGRALS)
+    n, no, _, ehf, h, g = rhf["rhf"]
+    W = Closed(Spin(h, h, g, g, g), no, no)
+    failures, table = [], []
+
+    def report(deck):
+        with open(os.path.join(args.decks, "correlation", deck + ".in")) as f:
+            text = f.read()
+        with deck_script.scratch(args.data, "qvmoref.") as (work, env):
+            return deck_script.run_in(binary, work, env, text, timeout=120, required="eng> E=")
+
+    # CIS2: the restricted roots and the second-order pass of the three CIS3 drivers.
+    cis2 = cis2_singlets(W, n, no)
+    wrong = {"product term's sign": cis2_singlets(W, n, no, product=-0.5),
+             "folded doubles' sign": cis2_singlets(W, n, no, fold=-1.0),
+             "product term left out": cis2_singlets(W, n, no, product=0.0),
+             "reference-singles coupling left out": cis2_singlets(W, n, no, coupling=0.0)}
+    compare("R_CIS2 roots", "water STO-3G", roots_of(report("r_bench_water_cis2"), "E:"), cis2, wrong, failures, table)
+    for deck, word in (("r_bench_water_cis3", "R_CIS3"), ("r_bench_water_cis3_n8", "R_CIS3_N8")):
+        compare(word + " E2: pass", "water STO-3G", roots_of(report(deck), "E2:"), cis2, wrong, failures, table)
+    # Spin orbitals: every root of the Sz = 0 matrix; each triplet's two other components are
+    # the same numbers, so the printed list is matched value by value.
+    full = np.linalg.eigvalsh(cis2_matrix(W))
+    wrong_full = {"product term's sign": np.linalg.eigvalsh(cis2_matrix(W, product=-0.5)),
+                  "folded doubles' sign": np.linalg.eigvalsh(cis2_matrix(W, fold=-1.0))}
+    got = roots_of(report("s_bench_water_cis3"), "E2:")
+    nearest = [full[np.argmin(np.abs(full - x))] for x in got]
+    covered = all(np.min(np.abs(np.asarray(got) - y)) < 1e-6 for y in full)
+    wrong_near = {k: [v[np.argmin(np.abs(full - x))] for x in got] for k, v in wrong_full.items()}
+    compare("S_CIS3 E2: pass", "water STO-3G", got if covered else got[:1], nearest if covered else [np.inf],
+            wrong_near, failures, table)
+
+    # CIS2DT: the lowest singlet.
+    w, e2d, e2t = cis2dt(W, n, no)
+    text = report("r_bench_water_cis2dt")
+    m = re.search(r"E1= *(\S+), E2= *(\S+)\+ *(\S+)= *(\S+)", text)
+    got = [float(x) for x in m.groups()] + [deck_script.energy(text)]
+    ref = [w, e2d, e2t, e2d + e2t, ehf + w + e2d + e2t]
+    alt = {"triples' sign": cis2dt(W, n, no, triples=-1.0), "doubles' sign": cis2dt(W, n, no, doubles=-1.0),
+           "no w in the denominators": cis2dt(W, n, no, shift=False)}
+    wrong = {k: [a, b, c, b + c, ehf + a + b + c] for k, (a, b, c) in alt.items()}
+    compare("R_CIS2DT w, E2d, E2t, E2, E", "water STO-3G", got, ref, wrong, failures, table)
+
+    # CIDD and its CID stage (which the program stops at a residual of 1e-6, so 1e-9 there).
+    text = report("s_bench_water_cidd")
+    loop = [float(x) for x in re.findall(r"^ E= *(\S+), T=", text, re.M)]
+    stage = re.search(r" E= *(\S+), T= *\S+, G= *0\.000000\d+\n E= ", text)
+    cid, e = cidd(W, 0.0), cidd(W)
+    global TOL
+    TOL, tol = 1e-9, TOL
+    compare("S_CIDD CID stage", "water STO-3G", [float(stage.group(1))], [cid], {"CIDD": [e]}, failures, table)
+    TOL = tol
+    compare("S_CIDD", "water STO-3G", [loop[-1]], [e],
+            {"quadruples T^2": [cidd(W, 1.0)], "quadruples -T^2/2": [cidd(W, -0.5)], "no quadruples (CID)": [cid]},
+            failures, table)
+
+    # PT4SDQ_V: the main run's terms (the bench's difference checks print more blocks after it).
+    text = report("r_bench_water_pt4sdq_v")
+    keys = ["E(2) ", "E(3) ", "E(4)1", "E(4)2", "E(4)4", "E(4)r", "E(c) "]
+    got = [float(re.search(r" %s= *(\S+)" % re.escape(k), text).group(1)) for k in keys]
+    ref, ev = pt4sdq_v(n, no, h, g)
+    compare("R_PT4SDQ_V ev", "water STO-3G", roots_of(text, "ev:", 0), ev,
+            {"ev of the Fock matrix": np.diag(W.F)[no:n]}, failures, table)
+    flip = list(ref)
+    flip[6] = ref[6] - 2 * ref[5]
+    compare("R_PT4SDQ_V E(2) ... E(c)", "water STO-3G", got, ref,
+            {"triples taken in": pt4sdq_v(n, no, h, g, include_triples=True)[0],
+             "E(4)r's sign": flip, "Fock H0 (MP4(SDQ))": pt4sdq_v(n, no, h, g, fock_h0=True)[0]},
+            failures, table)
+
+    # U_CIS and U_CISM of the cation.
+    text = report("u_bench_cation_cism")
+    blocks = re.findall(r" E\(CIS\):\n((?: +[-0-9.]+\n)+)", text)
+    conserving, flips = ([float(x) for x in b.split()] for b in blocks[:2])
+    un = rhf["uhf"]
+    for name, got, flip in (("U_CIS roots", conserving, False), ("U_CISM roots", flips, True)):
+        ref = unrestricted_cis(*un[:3], *un[5:], len(got), flip)
+        wrong = {"two-electron term's sign": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=-1.0),
+                 "two-electron term halved": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=0.5)}
+        compare(name, "water cation STO-3G, UHF", got, ref, wrong, failures, table)
+
+    print("\nroot | molecule | largest difference | nearest wrong answer")
+    for name, molecule, diff, (near, form) in table:
+        print(f"{name} | {molecule} | {diff:.1e} | {near:.1e} ({form})")
+    sys.exit(1 if any(failures) else 0)
+
+
+if __name__ == "__main__":
+    main()
