@@ -49,43 +49,39 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
 import deck_script  # noqa: E402
 
-INTEGRALS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "water_sto3g_mo_integrals.txt")
+INTEGRALS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mo_bench_reference_integrals.txt")
 TOL = 2e-8   # the roots print 8 decimals
 TOL_CORE = 2e-7   # roots above 10 Eh print 7 digits after the point less one
 def read_integrals(path):
-    """{"rhf": (n, nocc, enuc, ehf, h, g), "uhf": (n, na, nb, enuc, ehf, ha, hb, gaa, gab, gbb)}, g[p,q,r,s] = (pq|rs)."""
-    sets, cur, arr, kind = {}, None, None, None
+    """{name: (n, nocc, enuc, escf, h, g)} for a closed shell, (n, na, nb, enuc, escf, ha, hb, gaa, gab,
+    gbb) for an unrestricted one; g[p,q,r,s] = (pq|rs)."""
+    systems, order, arrays = {}, {"rhf": ("h", "g"), "uhf": ("ha", "hb", "gaa", "gab", "gbb")}, None
     with open(path) as f:
-        lines = [l.split() for l in f if l.strip() and not l.startswith("#")]
-    out, n = {}, 0
-    for w in lines:
-        if w[0] in ("rhf", "uhf"):
-            n = int(w[1])
-            out[w[0]] = [int(x) for x in w[2:-2]] + [float(w[-2]), float(w[-1])]
-            cur = w[0]
-            continue
-        if len(w) == 1:
-            kind = w[0]
-            arr = np.zeros((n, n)) if kind.startswith("h") else np.zeros((n, n, n, n))
-            sets[(cur, kind)] = arr
-            continue
-        v = float(w[-1])
-        idx = [int(x) for x in w[:-1]]
-        if len(idx) == 2:
-            p, q = idx
-            arr[p, q] = arr[q, p] = v
-        else:
+        for line in f:
+            w = line.split()
+            if not w or w[0].startswith("#"):
+                continue
+            if w[0] == "system":
+                n = int(w[3])
+                arrays = {}
+                systems[w[1]] = (w[2], [n] + [int(x) for x in w[4:-2]] + [float(w[-2]), float(w[-1])], arrays)
+                continue
+            if len(w) == 1:
+                kind = w[0]
+                arr = arrays[kind] = np.zeros((n, n) if kind.startswith("h") else (n, n, n, n))
+                continue
+            v = float(w[-1])
+            idx = [int(x) for x in w[:-1]]
+            if len(idx) == 2:
+                arr[idx[0], idx[1]] = arr[idx[1], idx[0]] = v
+                continue
             p, q, r, s = idx
-            for a, b in ((p, q), (q, p)):
-                for c, d in ((r, s), (s, r)):
-                    arr[a, b, c, d] = v
+            for i, j in ((p, q), (q, p)):
+                for k, l in ((r, s), (s, r)):
+                    arr[i, j, k, l] = v
                     if kind != "gab":
-                        arr[c, d, a, b] = v
-    r = out["rhf"]
-    u = out["uhf"]
-    return {"rhf": (sets[("rhf", "h")].shape[0], r[0], r[1], r[2], sets[("rhf", "h")], sets[("rhf", "g")]),
-            "uhf": (sets[("uhf", "ha")].shape[0], u[0], u[1], u[2], u[3], sets[("uhf", "ha")], sets[("uhf", "hb")],
-                    sets[("uhf", "gaa")], sets[("uhf", "gab")], sets[("uhf", "gbb")])}
+                        arr[k, l, i, j] = v
+    return {name: tuple(head) + tuple(arrays[k] for k in order[kind]) for name, (kind, head, arrays) in systems.items()}
 
 
 class Spin:
@@ -217,10 +213,10 @@ def roots_of(report, label, which=-1):
     return [float(v) for v in blocks[which].split()]
 
 
-def compare(name, molecule, got, ref, wrong, failures, table):
+def compare(name, molecule, got, ref, wrong, failures, table, tol=TOL):
     """got and ref (equal lists); wrong: {form: values} of the nearest wrong forms."""
     got, ref = np.asarray(got, float), np.asarray(ref, float)
-    tol = np.where(np.abs(ref) > 10, TOL_CORE, TOL)
+    tol = np.where(np.abs(ref) > 10, TOL_CORE, tol)
     diff = np.abs(got - ref)
     near = min((np.max(np.abs(np.asarray(v, float) - ref)), k) for k, v in wrong.items())
     ok = got.shape == ref.shape and bool(np.all(diff <= tol))
@@ -242,7 +238,7 @@ def singlet_singles(W, n, no):
     return X
 
 
-def cis2_matrix(W, product=0.5, fold=1.0, coupling=1.0):
+def cis2_matrix(W, product=0.5, fold=1.0, coupling=1.0, unlinked=False):
     """Heff over [reference] + singles (W's order); product and fold scale the two second-order
     terms (1/2 and 1 in the definition)."""
     S, D = W.where(1), W.where(2)
@@ -260,6 +256,8 @@ def cis2_matrix(W, product=0.5, fold=1.0, coupling=1.0):
         chi = np.zeros(len(W.dets))
         np.add.at(chi, dst, sign * psi1[src])
         M[:, c] = Hc[S, :] @ chi
+    if unlinked:   # the product term's disconnected part alone, E(MP2) on the singles
+        M = (Hc[0, D] @ psi1[D]) * np.eye(len(S))
     Heff[1:, 1:] += product * (M + M.T)
     Heff[0, 1:] *= coupling
     Heff[1:, 0] *= coupling
@@ -274,8 +272,10 @@ def cis2_singlets(W, n, no, **form):
     return np.linalg.eigvalsh((H + H.T) / 2)
 
 
-def cis2dt(W, n, no, triples=1.0, doubles=1.0, shift=True):
-    """w, E2 over the doubles, E2 over the triples of the lowest singlet CIS state."""
+def cis2dt(W, n, no, triples=1.0, doubles=1.0, shift=True, exclusion=False):
+    """w, E2 over the doubles, E2 over the triples of the lowest singlet CIS state; exclusion adds
+    the products of c with the ground state's doubles that share an orbital with the single
+    (the terms the exclusion principle removes)."""
     S, D, T = W.where(1), W.where(2), W.where(3)
     Hc = W.H - W.e0 * np.eye(len(W.dets))
     X = singlet_singles(W, n, no)[S]
@@ -284,7 +284,12 @@ def cis2dt(W, n, no, triples=1.0, doubles=1.0, shift=True):
     c[S] = X @ u[:, 0]
     sigma = Hc @ c
     e = w[0] if shift else 0.0
-    return w[0], doubles * np.sum(sigma[D] ** 2 / (e - W.delta[D])), triples * np.sum(sigma[T] ** 2 / (e - W.delta[T]))
+    e2t = np.sum(sigma[T] ** 2 / (e - W.delta[T]))
+    if exclusion:
+        for s in S:
+            e2t += sum(c[s] ** 2 * Hc[d, 0] ** 2 / (e - W.delta[s] - W.delta[d])
+                       for d in D if W.dets[d] & ~W.ref & W.dets[s] or ~W.dets[d] & W.ref & ~W.dets[s] & W.ref)
+    return w[0], doubles * np.sum(sigma[D] ** 2 / (e - W.delta[D])), triples * e2t
 
 
 def cidd(W, quadruples=0.5, steps=400):
@@ -367,97 +372,122 @@ def unrestricted_cis(n, na, nb, ha, hb, gaa, gab, gbb, count, flip, exchange=1.0
     return np.linalg.eigvalsh(H)[:count]
 
 
+
+
+# name: (basis set, charge, atoms (Z, x, y, z in bohr)); the integrals' file holds the same cases.
+MOLECULES = {
+    "water": ("STO-3G", 0, ((8, 0.0, -0.143225816552, 0.0), (1, 1.638036840407, 1.136548822547, 0.0),
+                            (1, -1.638036840407, 1.136548822547, 0.0))),
+    "lih": ("STO-3G", 0, ((3, 0.0, 0.0, 0.0), (1, 0.0, 0.0, 3.015))),
+    "heh": ("6-31G", 1, ((2, 0.0, 0.0, 0.0), (1, 0.0, 0.0, 1.4632))),
+}
+LABEL = {"water": "water STO-3G", "lih": "LiH STO-3G", "heh": "HeH+ 6-31G (one occupied orbital)"}
+
+
+def deck(name, theory, state="", scf="", multiplicity=1):
+    basis, charge, atoms = MOLECULES[name]
+    lines = [f"{name}: {theory}", f"$control task=energy theory={theory} {state} basis=basis.lib $end", "$molecule",
+             f" units=b cartesian charge={charge + (1 if multiplicity == 2 else 0)} multiplicity={multiplicity}",
+             f" set = {basis}"]
+    lines += [" %d %.12f %.12f %.12f" % a for a in atoms]
+    return "\n".join(lines + ["$end", f"$scf convergence=1e-10 core=0 {scf} $end", ""])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     ap.add_argument("--data", required=True)
-    ap.add_argument("--decks", required=True)
     args = ap.parse_args()
     binary = [os.path.abspath(args.binary)]
-    rhf = read_integrals(INTEGRALS)
-    n, no, _, ehf, h, g = rhf["rhf"]
-    W = Closed(Spin(h, h, g, g, g), no, no)
+    systems = read_integrals(INTEGRALS)
     failures, table = [], []
-
-    def report(deck):
-        with open(os.path.join(args.decks, "correlation", deck + ".in")) as f:
-            text = f.read()
-        with deck_script.scratch(args.data, "qvmoref.") as (work, env):
+    with deck_script.scratch(args.data, "qvmoref.") as (work, env):
+        def report(text):
             return deck_script.run_in(binary, work, env, text, timeout=120, required="eng> E=")
 
-    # CIS2: the restricted roots and the second-order pass of the three CIS3 drivers.
-    cis2 = cis2_singlets(W, n, no)
-    wrong = {"product term's sign": cis2_singlets(W, n, no, product=-0.5),
-             "folded doubles' sign": cis2_singlets(W, n, no, fold=-1.0),
-             "product term left out": cis2_singlets(W, n, no, product=0.0),
-             "reference-singles coupling left out": cis2_singlets(W, n, no, coupling=0.0)}
-    compare("R_CIS2 roots", "water STO-3G", roots_of(report("r_bench_water_cis2"), "E:"), cis2, wrong, failures, table)
-    for deck, word in (("r_bench_water_cis3", "R_CIS3"), ("r_bench_water_cis3_n8", "R_CIS3_N8")):
-        compare(word + " E2: pass", "water STO-3G", roots_of(report(deck), "E2:"), cis2, wrong, failures, table)
-    # Spin orbitals: every root of the Sz = 0 matrix; each triplet's two other components are
-    # the same numbers, so the printed list is matched value by value.
-    full = np.linalg.eigvalsh(cis2_matrix(W))
-    wrong_full = {"product term's sign": np.linalg.eigvalsh(cis2_matrix(W, product=-0.5)),
-                  "folded doubles' sign": np.linalg.eigvalsh(cis2_matrix(W, fold=-1.0))}
-    got = roots_of(report("s_bench_water_cis3"), "E2:")
-    nearest = [full[np.argmin(np.abs(full - x))] for x in got]
-    covered = all(np.min(np.abs(np.asarray(got) - y)) < 1e-6 for y in full)
-    wrong_near = {k: [v[np.argmin(np.abs(full - x))] for x in got] for k, v in wrong_full.items()}
-    compare("S_CIS3 E2: pass", "water STO-3G", got if covered else got[:1], nearest if covered else [np.inf],
-            wrong_near, failures, table)
+        for name in MOLECULES:
+            n, no, _, escf, h, g = systems[name]
+            W = Closed(Spin(h, h, g, g, g), no, no)
+            label = LABEL[name]
+            one = no == 1   # no triples nor quadruples: the exclusion principle's limit
 
-    # CIS2DT: the lowest singlet.
-    w, e2d, e2t = cis2dt(W, n, no)
-    text = report("r_bench_water_cis2dt")
-    m = re.search(r"E1= *(\S+), E2= *(\S+)\+ *(\S+)= *(\S+)", text)
-    got = [float(x) for x in m.groups()] + [deck_script.energy(text)]
-    ref = [w, e2d, e2t, e2d + e2t, ehf + w + e2d + e2t]
-    alt = {"triples' sign": cis2dt(W, n, no, triples=-1.0), "doubles' sign": cis2dt(W, n, no, doubles=-1.0),
-           "no w in the denominators": cis2dt(W, n, no, shift=False)}
-    wrong = {k: [a, b, c, b + c, ehf + a + b + c] for k, (a, b, c) in alt.items()}
-    compare("R_CIS2DT w, E2d, E2t, E2, E", "water STO-3G", got, ref, wrong, failures, table)
+            # CIS2: the restricted roots and the second-order pass of the three CIS3 drivers.
+            cis2 = cis2_singlets(W, n, no)
+            wrong = {"product term's disconnected part alone": cis2_singlets(W, n, no, unlinked=True),
+                     "reference-singles coupling left out": cis2_singlets(W, n, no, coupling=0.0)}
+            if not one:
+                wrong.update({"product term's sign": cis2_singlets(W, n, no, product=-0.5),
+                              "folded doubles' sign": cis2_singlets(W, n, no, fold=-1.0)})
+            compare("R_CIS2 roots", label, roots_of(report(deck(name, "R_CIS2", "state=1")), "E:"), cis2, wrong,
+                    failures, table)
+            for word in ("R_CIS3", "R_CIS3_N8"):
+                compare(word + " E2: pass", label, roots_of(report(deck(name, word, "state=1")), "E2:"), cis2, wrong,
+                        failures, table)
+            # Spin orbitals: every root of the Sz = 0 matrix; each triplet's two other
+            # components are the same numbers, so the printed list is matched value by value.
+            full = {"": np.linalg.eigvalsh(cis2_matrix(W)),
+                    "product term's disconnected part alone": np.linalg.eigvalsh(cis2_matrix(W, unlinked=True)),
+                    "reference-singles coupling left out": np.linalg.eigvalsh(cis2_matrix(W, coupling=0.0))}
+            got = roots_of(report(deck(name, "S_CIS3", "state=1")), "E2:")
+            pick = {k: [v[np.argmin(np.abs(full[""] - x))] for x in got] for k, v in full.items()}
+            covered = all(np.min(np.abs(np.asarray(got) - y)) < 1e-6 for y in full[""])
+            compare("S_CIS3 E2: pass", label, got, pick.pop("") if covered else [np.inf] * len(got), pick,
+                    failures, table)
 
-    # CIDD and its CID stage (which the program stops at a residual of 1e-6, so 1e-9 there).
-    text = report("s_bench_water_cidd")
-    loop = [float(x) for x in re.findall(r"^ E= *(\S+), T=", text, re.M)]
-    stage = re.search(r" E= *(\S+), T= *\S+, G= *0\.000000\d+\n E= ", text)
-    cid, e = cidd(W, 0.0), cidd(W)
-    global TOL
-    TOL, tol = 1e-9, TOL
-    compare("S_CIDD CID stage", "water STO-3G", [float(stage.group(1))], [cid], {"CIDD": [e]}, failures, table)
-    TOL = tol
-    compare("S_CIDD", "water STO-3G", [loop[-1]], [e],
-            {"quadruples T^2": [cidd(W, 1.0)], "quadruples -T^2/2": [cidd(W, -0.5)], "no quadruples (CID)": [cid]},
-            failures, table)
+            # CIS2DT: the lowest singlet.
+            w, e2d, e2t = cis2dt(W, n, no)
+            text = report(deck(name, "R_CIS2DT", "state=1"))
+            m = re.search(r"E1= *(\S+), E2= *(\S+)\+ *(\S+)= *(\S+)", text)
+            got = [float(x) for x in m.groups()] + [deck_script.energy(text)]
+            ref = [w, e2d, e2t, e2d + e2t, escf + w + e2d + e2t]
+            alt = {"exclusion-violating triples kept": cis2dt(W, n, no, exclusion=True),
+                   "doubles' sign": cis2dt(W, n, no, doubles=-1.0),
+                   "no w in the denominators": cis2dt(W, n, no, shift=False)}
+            if not one:
+                alt["triples' sign"] = cis2dt(W, n, no, triples=-1.0)
+            wrong = {k: [a, b, c, b + c, escf + a + b + c] for k, (a, b, c) in alt.items()}
+            compare("R_CIS2DT w, E2d, E2t, E2, E", label, got, ref, wrong, failures, table)
 
-    # PT4SDQ_V: the main run's terms (the bench's difference checks print more blocks after it).
-    text = report("r_bench_water_pt4sdq_v")
-    keys = ["E(2) ", "E(3) ", "E(4)1", "E(4)2", "E(4)4", "E(4)r", "E(c) "]
-    got = [float(re.search(r" %s= *(\S+)" % re.escape(k), text).group(1)) for k in keys]
-    ref, ev = pt4sdq_v(n, no, h, g)
-    compare("R_PT4SDQ_V ev", "water STO-3G", roots_of(text, "ev:", 0), ev,
-            {"ev of the Fock matrix": np.diag(W.F)[no:n]}, failures, table)
-    flip = list(ref)
-    flip[6] = ref[6] - 2 * ref[5]
-    compare("R_PT4SDQ_V E(2) ... E(c)", "water STO-3G", got, ref,
-            {"triples taken in": pt4sdq_v(n, no, h, g, include_triples=True)[0],
-             "E(4)r's sign": flip, "Fock H0 (MP4(SDQ))": pt4sdq_v(n, no, h, g, fock_h0=True)[0]},
-            failures, table)
+            # CIDD and its CID stage, which the program stops at a residual of 1e-6 (so 1e-9 there).
+            if not one:
+                text = report(deck(name, "S_CIDD"))
+                loop = [float(x) for x in re.findall(r"^ E= *(\S+), T=", text, re.M)]
+                stage = re.search(r" E= *(\S+), T= *\S+, G= *0\.000000\d+\n E= ", text)
+                cid, e = cidd(W, 0.0), cidd(W)
+                compare("S_CIDD CID stage", label, [float(stage.group(1))], [cid], {"CIDD": [e]}, failures, table,
+                        tol=1e-9)
+                compare("S_CIDD", label, [loop[-1]], [e],
+                        {"quadruples T^2": [cidd(W, 1.0)], "quadruples -T^2/2": [cidd(W, -0.5)],
+                         "no quadruples (CID)": [cid]}, failures, table)
 
-    # U_CIS and U_CISM of the cation.
-    text = report("u_bench_cation_cism")
-    blocks = re.findall(r" E\(CIS\):\n((?: +[-0-9.]+\n)+)", text)
-    conserving, flips = ([float(x) for x in b.split()] for b in blocks[:2])
-    un = rhf["uhf"]
-    for name, got, flip in (("U_CIS roots", conserving, False), ("U_CISM roots", flips, True)):
-        ref = unrestricted_cis(*un[:3], *un[5:], len(got), flip)
-        wrong = {"two-electron term's sign": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=-1.0),
-                 "two-electron term halved": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=0.5)}
-        compare(name, "water cation STO-3G, UHF", got, ref, wrong, failures, table)
+            # PT4SDQ_V: the main run's terms (the bench's difference checks print more blocks after it).
+            text = report(deck(name, "R_PT4SDQ_V"))
+            keys = ["E(2) ", "E(3) ", "E(4)1", "E(4)2", "E(4)4", "E(4)r", "E(c) "]
+            got = [float(re.search(r" %s= *(\S+)" % re.escape(k), text).group(1)) for k in keys]
+            ref, ev = pt4sdq_v(n, no, h, g)
+            compare("R_PT4SDQ_V ev", label, roots_of(text, "ev:", 0), ev, {"ev of the Fock matrix": np.diag(W.F)[no:n]},
+                    failures, table)
+            flip = list(ref)
+            flip[6] = ref[6] - 2 * ref[5]
+            wrong = {"E(4)r's sign": flip, "Fock H0 (MP4(SDQ))": pt4sdq_v(n, no, h, g, fock_h0=True)[0]}
+            if not one:
+                wrong["triples taken in"] = pt4sdq_v(n, no, h, g, include_triples=True)[0]
+            compare("R_PT4SDQ_V E(2) ... E(c)", label, got, ref, wrong, failures, table)
+
+        # U_CIS and U_CISM of the water cation.
+        text = report(deck("water", "U_CISM", "state=1 3", "restrict=0", multiplicity=2))
+        blocks = re.findall(r" E\(CIS\):\n((?: +[-0-9.]+\n)+)", text)
+        un = systems["water_cation"]
+        for word, got, flip in zip(("U_CIS roots", "U_CISM roots"), ([float(x) for x in b.split()] for b in blocks),
+                                   (False, True)):
+            ref = unrestricted_cis(*un[:3], *un[5:], len(got), flip)
+            wrong = {"two-electron term's sign": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=-1.0),
+                     "two-electron term halved": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=0.5)}
+            compare(word, "water cation STO-3G, UHF", got, ref, wrong, failures, table)
 
     print("\nroot | molecule | largest difference | nearest wrong answer")
-    for name, molecule, diff, (near, form) in table:
-        print(f"{name} | {molecule} | {diff:.1e} | {near:.1e} ({form})")
+    for word, molecule, diff, (near, form) in table:
+        print(f"{word} | {molecule} | {diff:.1e} | {near:.1e} ({form})")
     sys.exit(1 if any(failures) else 0)
 
 
