@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 """The MO-bench roots that no peer prints, against values formed here from the methods'
-definitions in the space of all determinants of water A in STO-3G (441 of Sz 0, 735 for the
-doublet cation), with the Slater-Condon rules over the SCF orbitals' integrals of
-water_sto3g_mo_integrals.txt (the peer's SCF, equal to this program's to 1e-12 Eh). Nothing
-here contracts amplitude arrays as the bench's kernels do: every term is a projection of H on
-determinants, so a wrong factor or sign in a kernel that all spin forms share shows here.
+definitions in the space of all determinants of the same Sz (water A in STO-3G: 441, its
+doublet cation 735; LiH in STO-3G: 225; HeH+ in 6-31G, one occupied orbital, so no triples
+or quadruples: 16), with the Slater-Condon rules over the SCF orbitals' integrals of
+mo_bench_reference_integrals.txt (the peer's SCF, equal to this program's to 1e-11 Eh).
+Nothing here contracts amplitude arrays as the bench's kernels do: every term is a projection
+of H on determinants, so a wrong factor or sign in a kernel that all spin forms share shows
+here, and in HeH+ the products of the singles with the ground state's doubles must cancel
+against their exclusion-principle terms exactly. E0 is the SCF determinant's energy, Delta_q
+a determinant's sum of orbital-energy differences, psi1 = sum_D |D> <D|H|0> / (-Delta_D).
 
-- CIS2 (R_CIS2, and the E2: pass of R_CIS3, R_CIS3_N8 and S_CIS3): the second-order
-  effective Hamiltonian over P = {reference, singles} with the doubles D folded in at the
-  Moller-Plesset denominators of the doubles alone (no state energy, as in Head-Gordon et al.'s
-  CIS(D) written as an omega-free matrix),
+- CIS2 (R_CIS2, and the E2: pass of R_CIS3, R_CIS3_N8 and S_CIS3): the two terms of
+  Head-Gordon et al.'s CIS(D) (Chem. Phys. Lett. 219, 21 (1994)), the doubles reached from the
+  singles and the triples of the singles on the MP1 wave function ("V T2 c"), made a symmetric
+  second-order matrix over P = {reference, singles} with the doubles' Moller-Plesset
+  denominators free of the state energy; no publication fixes that matrix (its reference row
+  and its symmetrisation), so this is the form the method's description gives:
       Heff = P(H - E0)P + P H D (-Delta_D)^-1 D H P + 1/2 (M + M^T) on the singles,
-  M(S', S) = <S'| H a+_a a_i |psi1>, the triples of the singles acting on the MP1 wave function
-  psi1 = sum_D |D> <D|H|0> / (-Delta_D) (CIS(D)'s "V T2 c" term, made symmetric); the
-  singlet roots (restricted), all roots (spin orbitals).
+  M(S', S) = <S'| H a+_a a_i |psi1>; the singlet roots (restricted), all roots (spin orbitals).
 - CIS2DT (R_CIS2DT): second order on the lowest singlet CIS state c with its excitation
   energy w in every denominator, E2 = sum_q <q|H|c>^2 / (w - Delta_q) over the doubles and
   the triples q (printed apart: doubles + triples).
@@ -27,15 +31,17 @@ determinants, so a wrong factor or sign in a kernel that all spin forms share sh
   quadruples (E(4)4), the triples left out, and E(4)r = -E(2) <psi1|psi1>.
 - U_CISM (and U_CIS before it): the lowest roots of H - E(UHF) over the single determinants
   of the cation's UHF, spin-conserving and alpha-to-beta spin-flip.
-CIS3 beyond its second-order pass has no published form that fixes its third-order terms
-(the products of the singles with the MP1 doubles inside the second-order doubles); only its
-E2: pass is checked here.
+- CIS3 (R_CIS3, R_CIS3_N8, S_CIS3): no published CIS(3) fixes the program's third order, so
+  its roots are checked against the form its description gives, evaluated on determinants:
+  CIS2's matrix plus <u1(P')| V - E1 |u1(P)>, V - E1 = H - E0 - Delta_q, where u1 of a P-space
+  vector is its first-order doubles (-Delta_D)^-1 D H P together with, for a single, the
+  triples a+_a a_i |psi1> (no renormalisation terms); the second-order pass (E2:) is CIS2.
 
 For each comparison the script prints the largest difference seen and the smallest change
 that the nearest wrong form (one term's sign flipped, a factor changed or a term dropped)
 would make; each tolerance is at the printing's last digits, far below the latter.
 
-Usage: mo_bench_reference.py --binary PATH --data DIR --decks DIR
+Usage: mo_bench_reference.py --binary PATH --data DIR
 """
 import argparse
 import itertools
@@ -264,12 +270,40 @@ def cis2_matrix(W, product=0.5, fold=1.0, coupling=1.0, unlinked=False):
     return Heff
 
 
-def cis2_singlets(W, n, no, **form):
+def cis3_matrix(W, third=1.0, dt=1.0, tt=1.0):
+    """CIS2's matrix plus <u1(P')| V - E1 |u1(P)>, V - E1 = H - E0 - Delta_q (Moller-Plesset) on
+    the determinants q: u1, the first-order part of each P-space vector, is the doubles
+    (-Delta_D)^-1 D H P and, for a single S = a+_a a_i |0>, the triples a+_a a_i |psi1>; dt and tt
+    scale the doubles-triples and the triples-triples parts, third the whole term."""
+    S, D = W.where(1), W.where(2)
+    N = len(W.dets)
+    Hc = W.H - W.e0 * np.eye(N)
+    V = Hc - np.diag(W.delta)
+    psi1 = np.zeros(N)
+    psi1[D] = Hc[D, 0] / (-W.delta[D])
+    Ud, Ut = np.zeros((N, 1 + len(S))), np.zeros((N, 1 + len(S)))
+    Ud[:, 0] = psi1
+    for c, s in enumerate(S):
+        a = (W.dets[s] & ~W.ref).bit_length() - 1
+        i = (W.ref & ~W.dets[s]).bit_length() - 1
+        src, dst, sign, _ = W.excitation([i], [a])
+        np.add.at(Ut[:, c + 1], dst, sign * psi1[src])
+        Ud[D, c + 1] = Hc[D, s] / (-W.delta[D])
+    dt_part = Ud.T @ V @ Ut
+    return cis2_matrix(W) + third * (Ud.T @ V @ Ud + dt * (dt_part + dt_part.T) + tt * Ut.T @ V @ Ut)
+
+
+def singlets(W, n, no, H):
+    """The roots of the matrix H over [reference] + singles in the singlet space."""
     X = np.zeros((1 + len(W.where(1)), 1 + no * (n - no)))
     X[0, 0] = 1
     X[1:, 1:] = singlet_singles(W, n, no)[W.where(1)]
-    H = X.T @ cis2_matrix(W, **form) @ X
+    H = X.T @ H @ X
     return np.linalg.eigvalsh((H + H.T) / 2)
+
+
+def cis2_singlets(W, n, no, **form):
+    return singlets(W, n, no, cis2_matrix(W, **form))
 
 
 def cis2dt(W, n, no, triples=1.0, doubles=1.0, shift=True, exclusion=False):
@@ -420,19 +454,29 @@ def main():
                               "folded doubles' sign": cis2_singlets(W, n, no, fold=-1.0)})
             compare("R_CIS2 roots", label, roots_of(report(deck(name, "R_CIS2", "state=1")), "E:"), cis2, wrong,
                     failures, table)
+            cis3 = singlets(W, n, no, cis3_matrix(W))
+            wrong3 = {"third-order term's sign": singlets(W, n, no, cis3_matrix(W, third=-1.0))}
+            if not one:
+                wrong3["doubles-triples terms' sign"] = singlets(W, n, no, cis3_matrix(W, dt=-1.0))
+                wrong3["triples-triples term left out"] = singlets(W, n, no, cis3_matrix(W, tt=0.0))
             for word in ("R_CIS3", "R_CIS3_N8"):
-                compare(word + " E2: pass", label, roots_of(report(deck(name, word, "state=1")), "E2:"), cis2, wrong,
-                        failures, table)
+                text = report(deck(name, word, "state=1"))
+                compare(word + " E2: pass", label, roots_of(text, "E2:"), cis2, wrong, failures, table)
+                compare(word + " roots", label, roots_of(text, "E:"), cis3, wrong3, failures, table)
             # Spin orbitals: every root of the Sz = 0 matrix; each triplet's two other
             # components are the same numbers, so the printed list is matched value by value.
-            full = {"": np.linalg.eigvalsh(cis2_matrix(W)),
-                    "product term's disconnected part alone": np.linalg.eigvalsh(cis2_matrix(W, unlinked=True)),
-                    "reference-singles coupling left out": np.linalg.eigvalsh(cis2_matrix(W, coupling=0.0))}
-            got = roots_of(report(deck(name, "S_CIS3", "state=1")), "E2:")
-            pick = {k: [v[np.argmin(np.abs(full[""] - x))] for x in got] for k, v in full.items()}
-            covered = all(np.min(np.abs(np.asarray(got) - y)) < 1e-6 for y in full[""])
-            compare("S_CIS3 E2: pass", label, got, pick.pop("") if covered else [np.inf] * len(got), pick,
-                    failures, table)
+            text = report(deck(name, "S_CIS3", "state=1"))
+            for key, full in (("E2:", {"": cis2_matrix(W), "product term's disconnected part alone":
+                                       cis2_matrix(W, unlinked=True),
+                                       "reference-singles coupling left out": cis2_matrix(W, coupling=0.0)}),
+                              ("E:", {"": cis3_matrix(W), "third-order term's sign": cis3_matrix(W, third=-1.0),
+                                      "doubles-triples terms' sign": None if one else cis3_matrix(W, dt=-1.0)})):
+                full = {k: np.linalg.eigvalsh(v) for k, v in full.items() if v is not None}
+                got = roots_of(text, key)
+                pick = {k: [v[np.argmin(np.abs(full[""] - x))] for x in got] for k, v in full.items()}
+                covered = all(np.min(np.abs(np.asarray(got) - y)) < 1e-6 for y in full[""])
+                compare("S_CIS3 " + ("E2: pass" if key == "E2:" else "roots"), label, got,
+                        pick.pop("") if covered else [np.inf] * len(got), pick, failures, table)
 
             # CIS2DT: the lowest singlet.
             w, e2d, e2t = cis2dt(W, n, no)
