@@ -518,16 +518,24 @@ def main():
                 wrong["triples taken in"] = pt4sdq_v(n, no, h, g, include_triples=True)[0]
             compare("R_PT4SDQ_V E(2) ... E(c)", label, got, ref, wrong, failures, table)
 
-        # U_CIS and U_CISM of the water cation.
-        text = report(deck("water", "U_CISM", "state=1 3", "restrict=0", multiplicity=2))
-        blocks = re.findall(r" E\(CIS\):\n((?: +[-0-9.]+\n)+)", text)
-        un = systems["water_cation"]
-        for word, got, flip in zip(("U_CIS roots", "U_CISM roots"), ([float(x) for x in b.split()] for b in blocks),
-                                   (False, True)):
-            ref = unrestricted_cis(*un[:3], *un[5:], len(got), flip)
-            wrong = {"two-electron term's sign": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=-1.0),
-                     "two-electron term halved": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=0.5)}
-            compare(word, "water cation STO-3G, UHF", got, ref, wrong, failures, table)
+        # U_CIS and U_CISM of the water cation, and of water itself, whose spin flips are the
+        # triplets' third components: the spin-conserving list holds each triplet root once more.
+        n, no, _, _, h, g = systems["water"]
+        for label, multiplicity, un in (("water cation STO-3G, UHF", 2, systems["water_cation"]),
+                                        ("water STO-3G, closed shell", 1, (n, no, no, 0, 0, h, h, g, g, g))):
+            text = report(deck("water", "U_CISM", "state=1 3", "restrict=0", multiplicity=multiplicity))
+            blocks = re.findall(r" E\(CIS\):\n((?: +[-0-9.]+\n)+)", text)
+            for word, got, flip in zip(("U_CIS roots", "U_CISM roots"),
+                                       ([float(x) for x in b.split()] for b in blocks), (False, True)):
+                ref = unrestricted_cis(*un[:3], *un[5:], len(got), flip)
+                wrong = {"two-electron term's sign": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=-1.0),
+                         "two-electron term halved": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=0.5)}
+                if multiplicity == 1 and flip:
+                    W = Closed(Spin(h, h, g, g, g), no, no)
+                    X = singlet_singles(W, n, no)[W.where(1)]
+                    A = X.T @ (W.H - W.e0 * np.eye(len(W.dets)))[np.ix_(W.where(1), W.where(1))] @ X
+                    wrong["the singlet roots"] = np.linalg.eigvalsh(A)[:len(got)]
+                compare(word, label, got, ref, wrong, failures, table)
 
     print("\nroot | molecule | largest difference | nearest wrong answer")
     for word, molecule, diff, (near, form) in table:
