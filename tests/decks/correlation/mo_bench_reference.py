@@ -57,7 +57,9 @@ import deck_script  # noqa: E402
 
 INTEGRALS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mo_bench_reference_integrals.txt")
 TOL = 2e-8   # the roots print 8 decimals
-TOL_CORE = 2e-7   # roots above 10 Eh print 7 digits after the point less one
+TOL_CORE = 2e-7   # roots above 10 Eh print one decimal fewer
+
+
 def read_integrals(path):
     """{name: (n, nocc, enuc, escf, h, g)} for a closed shell, (n, na, nb, enuc, escf, ha, hb, gaa, gab,
     gbb) for an unrestricted one; g[p,q,r,s] = (pq|rs)."""
@@ -112,6 +114,7 @@ class Spin:
 
 
 def occ(det):
+    """The spin orbitals a determinant (bit string) holds, ascending."""
     return [p for p in range(det.bit_length()) if det >> p & 1]
 
 
@@ -155,6 +158,7 @@ def element(sp, a, b):
 
 
 def matrix(sp, rows, cols=None):
+    """H between two lists of determinants (rows with themselves when cols is None)."""
     sym = cols is None
     cols = rows if sym else cols
     H = np.zeros((len(rows), len(cols)))
@@ -170,16 +174,14 @@ def matrix(sp, rows, cols=None):
 
 
 def determinants(n, na, nb):
-    from itertools import combinations
-    out = []
-    for al in combinations(range(n), na):
-        for be in combinations(range(n, 2 * n), nb):
-            out.append(sum(1 << p for p in al + be))
-    return out
+    """Every determinant of na alpha and nb beta electrons as a bit string, the lowest first."""
+    return [sum(1 << p for p in al + be) for al in itertools.combinations(range(n), na)
+            for be in itertools.combinations(range(n, 2 * n), nb)]
 
 
-class Closed:
-    """A closed-shell or open-shell reference in the space of its determinants of the same Sz."""
+class Determinants:
+    """The determinants of the reference's Sz, H over them, and each one's excitation level and
+    orbital-energy difference from the reference (the lowest determinant)."""
 
     def __init__(self, sp, na, nb, ref=None):
         self.sp = sp
@@ -222,6 +224,8 @@ def roots_of(report, label, which=-1):
 def compare(name, molecule, got, ref, wrong, failures, table, tol=TOL):
     """got and ref (equal lists); wrong: {form: values} of the nearest wrong forms."""
     got, ref = np.asarray(got, float), np.asarray(ref, float)
+    if got.shape != ref.shape:
+        got = np.full(ref.shape, np.inf)
     tol = np.where(np.abs(ref) > 10, TOL_CORE, tol)
     diff = np.abs(got - ref)
     near = min((np.max(np.abs(np.asarray(v, float) - ref)), k) for k, v in wrong.items())
@@ -367,8 +371,7 @@ def pt4sdq_v(n, no, h, g, include_triples=False, fock_h0=False):
     C[no:, no:] = U
     h2 = C.T @ h @ C
     g2 = np.einsum("pqrs,pa,qb,rc,sd->abcd", g, C, C, C, C)
-    W = Closed(Spin(h2, h2, g2, g2, g2), no, no)
-    N = len(W.dets)
+    W = Determinants(Spin(h2, h2, g2, g2, g2), no, no)
     virt = np.diag(W.F)[no:n] if fock_h0 else ev
     e = np.concatenate([W.eps[:no], virt, W.eps[n:n + no], virt])
     E0 = np.array([sum(e[p] for p in occ(d)) for d in W.dets])
@@ -441,7 +444,7 @@ def main():
 
         for name in MOLECULES:
             n, no, _, escf, h, g = systems[name]
-            W = Closed(Spin(h, h, g, g, g), no, no)
+            W = Determinants(Spin(h, h, g, g, g), no, no)
             label = LABEL[name]
             one = no == 1   # no triples nor quadruples: the exclusion principle's limit
 
@@ -531,7 +534,7 @@ def main():
                 wrong = {"two-electron term's sign": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=-1.0),
                          "two-electron term halved": unrestricted_cis(*un[:3], *un[5:], len(got), flip, exchange=0.5)}
                 if multiplicity == 1 and flip:
-                    W = Closed(Spin(h, h, g, g, g), no, no)
+                    W = Determinants(Spin(h, h, g, g, g), no, no)
                     X = singlet_singles(W, n, no)[W.where(1)]
                     A = X.T @ (W.H - W.e0 * np.eye(len(W.dets)))[np.ix_(W.where(1), W.where(1))] @ X
                     wrong["the singlet roots"] = np.linalg.eigvalsh(A)[:len(got)]
