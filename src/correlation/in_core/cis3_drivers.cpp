@@ -61,11 +61,15 @@ void cis2_densities_and_fields(const char* const in[9], const char* const D[7], 
   const int64_t o = No, v = Nv, Ns = o * v, Nd = Ns * Ns, n = Ns + 1;
   const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Rvooo = p[4], *Rvvoo = p[5], *Rvvvo = p[7];
   double *T2 = p[9], *O = p[10], *P = p[11], *c1 = p[12], *g = p[14], *Hd = p[15], *Q = p[17];
-  // Doo, Dvo, Dvv, Pvooo, Pvovo, Pvvoo, Pvvvo; Y; the three Fock blocks and a perturbation block.
+  // Doo, Dvo, Dvv, Pvooo, Pvovo, Pvvoo, Pvvvo; Y; the three Fock blocks and a perturbation block,
+  // which holds each of the three in turn.
   const int64_t shape[7] = {o * o, Ns, v * v, Ns * o * o, Nd, Nd, v * v * Ns};
   const int64_t fock[3] = {o * o, Ns, v * v};
+  const int64_t largest = std::max({fock[0], fock[1], fock[2]});
   double* d[12];
-  double* w = arena_carve(d, 12, [&](int k) { return k < 7 ? shape[k] : k == 7 ? Nd : fock[(k - 8) % 3]; });
+  double* w = arena_carve(d, 12, [&](int k) {
+    return k < 7 ? shape[k] : k == 7 ? Nd : k < 11 ? fock[k - 8] : largest;
+  });
   double* Y = d[7];
   const double c0 = U[n * IE];
   copy(c1, U + n * IE + 1, Ns);
