@@ -174,7 +174,7 @@ int64_t walk(Stream s, const int32_t* off, int N, int option, Visit&& visit) {
 }
 
 // Packed symmetric element (r, c).
-inline int64_t pk(int r, int c) { return r >= c ? packed_size(r) + c : packed_size(c) + r; }
+inline int64_t pk(int r, int c) { return packed_index(r, c); }
 
 // The largest function count of one label: the side of the work block.
 inline int max_count(const int32_t* off, int N) {
