@@ -80,7 +80,7 @@ constexpr int kTrInt = 292;
 // The kinds of the block, one row per kind in the order of the pointer
 // table: kind k's pointer is at byte 8 k of the header and designates its
 // table. shape says how the table is reached and indexed, count how many
-// units a table or row holds, unit what one element is (the format fixes
+// elements a table or row holds, unit what one element is (the format fixes
 // no physical unit: the energy code that reads a kind gives its numbers
 // their meaning), meaning what the values are. T = ntypes (ntypes + 1) / 2,
 // X = ntypes T, PS and PO the symmetric and ordered class-pair entries,
