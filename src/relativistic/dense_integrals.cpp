@@ -30,6 +30,7 @@
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "relativistic/fit_index.hpp"
 #include "relativistic/fock_build.hpp"
 
@@ -40,8 +41,6 @@ namespace {
 using cplx = std::complex<double>;
 
 constexpr double kFitThreshold = 1e-12;
-
-int64_t npk(int64_t n) { return n * (n + 1) / 2; }
 
 void print_max(double dev) {
   std::printf(" max=%12.5e\n", dev);
@@ -55,13 +54,13 @@ std::vector<cplx> fit_matrices(int* N_out, int* M_out, std::vector<double>* metr
   BasisBlock* basis = rdbas(1, basis_rec::kBasis, mol);
   BasisBlock* fit = rdbas(1, basis_rec::kBasis2, mol);
   const int N = 2 * basis->nbf, M = fit->nbf;
-  const int64_t P = npk(N);
+  const int64_t P = packed_size(N);
   std::vector<double> c(int64_t{M} * M, 0.0);
   for (int m = 0; m < M; ++m) c[int64_t{m} * M + m] = 1.0;
   std::vector<cplx> J(P * M, 0.0);
   V44bbaNN(basis, fit, reinterpret_cast<double*>(J.data()), c.data(), M, kFitThreshold);
   if (metric != nullptr) {
-    metric->assign(npk(M), 0.0);
+    metric->assign(packed_size(M), 0.0);
     VbbNN(metric->data(), fit, -1, 0.0);
   }
   arena_free(mol);
@@ -71,7 +70,7 @@ std::vector<cplx> fit_matrices(int* N_out, int* M_out, std::vector<double>* metr
     for (int m = 0; m < M; ++m)
       for (int q = 0; q < N; ++q)
         for (int p = 0; p <= q; ++p) {
-          const cplx x = J[m * P + npk(q) + p];
+          const cplx x = J[m * P + packed_size(q) + p];
           B[m + int64_t{M} * (p + int64_t{N} * q)] = x;
           B[m + int64_t{M} * (q + int64_t{N} * p)] = std::conj(x);
         }
@@ -109,7 +108,7 @@ void R4nnnnI(const char* dense, const char* integrals) {
 
 void rel4_Vmnn1(const char* index, const char* values, const char* dense, int full) {
   const rel4::FitIndex x = rel4::read_fit_index(index, true);
-  const int64_t N = x.N(), M = x.M(), pairs = full != 0 ? N * N : npk(N);
+  const int64_t N = x.N(), M = x.M(), pairs = full != 0 ? N * N : packed_size(N);
   std::vector<cplx> R(M * pairs, 0.0), block;
   int64_t at = 0;
   for (const rel4::FitRow& r : x.rows) {
@@ -120,7 +119,7 @@ void rel4_Vmnn1(const char* index, const char* values, const char* dense, int fu
       for (int64_t e = 0; e < E; ++e) {
         const int64_t bcol = r.columns[e];
         if (full == 0 && bcol > a) continue;
-        const int64_t pair = full != 0 ? a * N + bcol : npk(a) + bcol;
+        const int64_t pair = full != 0 ? a * N + bcol : packed_size(a) + bcol;
         for (int64_t f = 0; f < F; ++f) R[r.fits[f] + M * pair] = std::conj(block[e * F + f]);
       }
     }

@@ -25,6 +25,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "relativistic/complex_scf.hpp"
 #include "relativistic/fit_index.hpp"
 #include "relativistic/records.hpp"
@@ -41,12 +42,10 @@ using rel4::FitIndex;
 using rel4::FitRow;
 using rel4::read_fit_index;
 
-int64_t npk(int64_t n) { return n * (n + 1) / 2; }
-
 // The packed Hermitian matrices of a record (g of them) in full on every
 // process: element (r, c) of matrix k at (k N + c) N + r.
 std::vector<cplx> full_hermitian(const char* name, int N, int g) {
-  const int64_t P = npk(N);
+  const int64_t P = packed_size(N);
   std::vector<cplx> packed(P * g);
   if (master) disk_read(name, 0, packed.data(), 16 * P * g);
   mpi_message(packed.data(), 2 * P * g, kMsgDouble, 0, 'b');
@@ -54,7 +53,7 @@ std::vector<cplx> full_hermitian(const char* name, int N, int g) {
   for (int k = 0; k < g; ++k)
     for (int c = 0; c < N; ++c)
       for (int r = 0; r <= c; ++r) {
-        const cplx x = packed[k * P + npk(c) + r];
+        const cplx x = packed[k * P + packed_size(c) + r];
         full[(int64_t{k} * N + c) * N + r] = x;
         full[(int64_t{k} * N + r) * N + c] = std::conj(x);
       }
@@ -95,7 +94,7 @@ void rel4_VmnnDnn(const char* index, const char* values, const char* D, const ch
 void rel4_VmnnDm(const char* index, const char* values, const char* J, const char* d, int g) {
   const FitIndex x = read_fit_index(index, true);
   const int N = x.N(), M = x.M();
-  const int64_t P = npk(N);
+  const int64_t P = packed_size(N);
   std::vector<double> dm(int64_t{M} * g);
   if (master) disk_read(d, 0, dm.data(), 8 * int64_t(dm.size()));
   mpi_message(dm.data(), int64_t(dm.size()), kMsgDouble, 0, 'b');
@@ -110,7 +109,7 @@ void rel4_VmnnDm(const char* index, const char* values, const char* J, const cha
         for (int64_t e = 0; e < E && r.columns[e] <= a; ++e) {
           cplx y = 0.0;
           for (int64_t f = 0; f < F; ++f) y += std::conj(block[e * F + f]) * dm[int64_t{k} * M + r.fits[f]];
-          Jp[k * P + npk(a) + r.columns[e]] = y;  // (b, a), b <= a
+          Jp[k * P + packed_size(a) + r.columns[e]] = y;  // (b, a), b <= a
         }
     }
   }
@@ -170,12 +169,12 @@ void rel4_RmonAmmRmon(const char* K, const char* Rindex, const char* R, const ch
   const FitIndex x = read_fit_index(Rindex, false);
   const int N = x.N(), M = x.M();
   const int64_t ep = x.row_functions();
-  std::vector<double> Vp(npk(M));
+  std::vector<double> Vp(packed_size(M));
   if (master) disk_read(metric, 0, Vp.data(), 8 * int64_t(Vp.size()));
   mpi_message(Vp.data(), int64_t(Vp.size()), kMsgDouble, 0, 'b');
   std::vector<double> Vinv(int64_t{M} * M);
   for (int p = 0; p < M; ++p)
-    for (int q = 0; q <= p; ++q) Vinv[int64_t{p} * M + q] = Vinv[int64_t{q} * M + p] = Vp[npk(p) + q];
+    for (int q = 0; q <= p; ++q) Vinv[int64_t{p} * M + q] = Vinv[int64_t{q} * M + p] = Vp[packed_size(p) + q];
   const int batch = rel4::fit_batch(M * ep, n_o);
   const std::vector<int> local = x.row_spinors();  // global spinor of each local row function
   std::vector<cplx> X(int64_t{N} * ep, 0.0), Rb, W(int64_t{M} * N), blockv;
@@ -222,10 +221,10 @@ void rel4_RmonAmmRmon(const char* K, const char* Rindex, const char* R, const ch
         }
     }
   }
-  const int64_t P = npk(N);
+  const int64_t P = packed_size(N);
   std::vector<cplx> Kp(P, 0.0);
   for (int64_t q = 0; q < ep; ++q)
-    for (int b = 0; b <= local[q]; ++b) Kp[npk(local[q]) + b] = X[q * N + b];
+    for (int b = 0; b <= local[q]; ++b) Kp[packed_size(local[q]) + b] = X[q * N + b];
   sum_on_master(Kp);
   if (master) {
     for (cplx& k : Kp) k = -k;
@@ -242,7 +241,7 @@ void rel4_EriHF(const char* S, const char* H, const char* values, const char* in
   for (const char* t : timers) timer(t, '0');
   timer("SCF Equations", '-');
   Rel4Scf s = rel4_scf_begin(S, C, N, O, iterations, convergence);
-  if (master) disk_alloc(rel4::kJnn, 16 * npk(N));
+  if (master) disk_alloc(rel4::kJnn, 16 * packed_size(N));
   for (int it = 0; it < iterations; ++it) {
     rel4_Dnn(D, C, N, O);
     rel4_VmnnDnn(index, values, D, v, 1);
@@ -256,8 +255,8 @@ void rel4_EriHF(const char* S, const char* H, const char* values, const char* in
     rel4_FnnDnn(F, D, &eK, 0, 0, N);
     if (master) {
       *E = enn + e1 + 0.5 * eJ + 0.5 * eK;
-      cadd_Xn(F, F, rel4::kJnn, 0, 0, 0, npk(N), 1.0, 1.0);
-      cadd_Xn(F, F, H, 0, 0, 0, npk(N), 1.0, 1.0);
+      cadd_Xn(F, F, rel4::kJnn, 0, 0, 0, packed_size(N), 1.0, 1.0);
+      cadd_Xn(F, F, H, 0, 0, 0, packed_size(N), 1.0, 1.0);
     }
     if (rel4_scf_step(s, F, C, e, *E, it)) break;
   }

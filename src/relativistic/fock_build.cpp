@@ -20,6 +20,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/spinor_four_index_integrals.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/kernels/block_index.hpp"
 
 namespace qv {
@@ -30,8 +31,6 @@ using cplx = std::complex<double>;
 namespace sbr = spinor_block_record;
 
 constexpr int64_t kWindowUnits = 32766;
-
-int64_t npk(int64_t n) { return n * (n + 1) / 2; }
 
 // Sequential reader of a record in windows of whole units.
 class UnitWindow {
@@ -76,9 +75,9 @@ void rel4_nnmat(double* packed, double* blocked, const int32_t* off, const int32
         for (int64_t i = 0; i < off[I + 1] - off[I]; ++i) {
           const int64_t r = off[I] + i, c = off[J] + j;
           if (dir == 0)
-            at(I, J, i, j) = r <= c ? P[npk(c) + r] : std::conj(P[npk(r) + c]);
+            at(I, J, i, j) = r <= c ? P[packed_size(c) + r] : std::conj(P[packed_size(r) + c]);
           else if (r <= c)
-            P[npk(c) + r] = at(I, J, i, j) + std::conj(at(J, I, j, i));
+            P[packed_size(c) + r] = at(I, J, i, j) + std::conj(at(J, I, j, i));
         }
 }
 
@@ -181,7 +180,7 @@ void rel4_each_block(const char* integrals, const Rel4Blocks& b,
 void rel4_VnnnnDnn(const char* G, const char* D, const char* integrals) {
   const Rel4Blocks b = rel4_blocks(integrals);
   const int S = b.S;
-  const int64_t N = b.N, P = npk(N);
+  const int64_t N = b.N, P = packed_size(N);
   const int32_t* table = b.table.data();
   std::vector<cplx> packed(std::max<int64_t>(P, 1)), Db(std::max<int64_t>(N * N, 1)), Fb(Db.size());
   if (master) disk_read(D, 0, packed.data(), 16 * P);

@@ -16,6 +16,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/spinor_four_index_integrals.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "relativistic/fock_build.hpp"
 #include "scf/kernels/block_index.hpp"
 
@@ -26,16 +27,14 @@ namespace {
 using cplx = std::complex<double>;
 namespace sbr = spinor_block_record;
 
-int64_t tri(int64_t n) { return n * (n + 1) / 2; }
-
 }  // namespace
 
 void rel4_Wnn(const char* W, const char* F, const char* C, int N, int O) {
   if (!master) return;
-  std::vector<cplx> f(std::max<int64_t>(tri(N), 1)), c(std::max<int64_t>(int64_t{N} * O, 1));
-  disk_read(F, 0, f.data(), 16 * tri(N));
+  std::vector<cplx> f(std::max<int64_t>(packed_size(N), 1)), c(std::max<int64_t>(int64_t{N} * O, 1));
+  disk_read(F, 0, f.data(), 16 * packed_size(N));
   if (O > 0) disk_read(C, 0, c.data(), 16 * int64_t{N} * O);
-  auto Fpq = [&](int64_t p, int64_t q) { return p <= q ? f[tri(q) + p] : std::conj(f[tri(p) + q]); };
+  auto Fpq = [&](int64_t p, int64_t q) { return p <= q ? f[packed_size(q) + p] : std::conj(f[packed_size(p) + q]); };
   std::vector<cplx> fc(std::max<int64_t>(int64_t{N} * O, 1)), e(std::max<int64_t>(int64_t{O} * O, 1));
   for (int64_t x = 0; x < O; ++x)
     for (int64_t q = 0; q < N; ++q)
@@ -43,15 +42,15 @@ void rel4_Wnn(const char* W, const char* F, const char* C, int N, int O) {
   for (int64_t y = 0; y < O; ++y)
     for (int64_t x = 0; x < O; ++x)
       for (int64_t p = 0; p < N; ++p) e[x + O * y] += std::conj(c[p + N * x]) * fc[p + N * y];
-  std::vector<cplx> w(std::max<int64_t>(tri(N), 1));
+  std::vector<cplx> w(std::max<int64_t>(packed_size(N), 1));
   for (int64_t k = 0; k < N; ++k)
     for (int64_t l = 0; l <= k; ++l) {
       cplx s{};
       for (int64_t y = 0; y < O; ++y)
         for (int64_t x = 0; x < O; ++x) s += c[l + N * x] * e[x + O * y] * std::conj(c[k + N * y]);
-      w[tri(k) + l] = -s;
+      w[packed_size(k) + l] = -s;
     }
-  disk_write(W, 0, w.data(), 16 * tri(N));
+  disk_write(W, 0, w.data(), 16 * packed_size(N));
 }
 
 void rel4_mDJK(double* out, const double* const* P, int nI, int nJ, int nK, int nL) {
@@ -83,7 +82,7 @@ void rel4_DnnDnn(const char* D1, const char* D2, const char* integrals) {
   std::vector<int32_t> off(S + 1), table(int64_t{S} * S + 1), sizes(S + 1);
   disk_read(integrals, sbr::kTableAt, off.data(), 4 * (int64_t{S} + 1));
   nnind(table.data(), sizes.data(), off.data(), S);
-  const int64_t N = off[S], P = tri(N);
+  const int64_t N = off[S], P = packed_size(N);
   std::vector<cplx> packed(std::max<int64_t>(P, 1)), pair(std::max<int64_t>(2 * N * N, 1));
   const char* names[2] = {D1, D2};
   for (int t = 0; t < 2; ++t) {

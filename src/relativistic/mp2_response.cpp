@@ -15,14 +15,13 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
 using cplx = std::complex<double>;
-
-int64_t ptri(int64_t n) { return n * (n + 1) / 2; }
 
 std::vector<cplx> read_cplx(const char* name, int64_t n, int64_t at = 0) {
   std::vector<cplx> v(std::max<int64_t>(n, 1));
@@ -39,16 +38,16 @@ std::vector<cplx> unpack(const std::vector<cplx>& p, int64_t N) {
   std::vector<cplx> f(std::max<int64_t>(N * N, 1));
   for (int64_t k = 0; k < N; ++k)
     for (int64_t l = 0; l <= k; ++l) {
-      f[l + N * k] = p[ptri(k) + l];
-      f[k + N * l] = std::conj(p[ptri(k) + l]);
+      f[l + N * k] = p[packed_size(k) + l];
+      f[k + N * l] = std::conj(p[packed_size(k) + l]);
     }
   return f;
 }
 
 std::vector<cplx> pack_upper(const std::vector<cplx>& f, int64_t N) {
-  std::vector<cplx> p(std::max<int64_t>(ptri(N), 1));
+  std::vector<cplx> p(std::max<int64_t>(packed_size(N), 1));
   for (int64_t k = 0; k < N; ++k)
-    for (int64_t l = 0; l <= k; ++l) p[ptri(k) + l] = f[l + N * k];
+    for (int64_t l = 0; l <= k; ++l) p[packed_size(k) + l] = f[l + N * k];
   return p;
 }
 
@@ -94,7 +93,7 @@ void rel4_diveoo(cplx* out, const cplx* Y, const double* d, const double* e, int
     if (full)
       out[x + m * y] = v;
     else if (x <= y)
-      out[ptri(y) + x] = v;
+      out[packed_size(y) + x] = v;
   };
   for (int64_t y = 0; y < m; ++y)
     for (int64_t x = 0; x < m; ++x) {
@@ -117,31 +116,31 @@ void rel4_CnoYno(const char* Doo, const char* Woo, const char* Zvo, const char* 
   disk_read(po, 0, pop.data(), 8 * n);
   disk_read(e, 0, en.data(), 8 * n);
   const std::vector<cplx> Ymo = adjoint_times(Cm.data(), Y.data(), n, n, n);
-  std::vector<cplx> D(std::max<int64_t>(ptri(n), 1)), W(D.size()), Z(std::max<int64_t>(V * O, 1));
+  std::vector<cplx> D(std::max<int64_t>(packed_size(n), 1)), W(D.size()), Z(std::max<int64_t>(V * O, 1));
   rel4_diveoo(D.data(), Ymo.data(), pop.data(), en.data(), N, 0, 1e-10);
   for (int64_t k = O; k < n; ++k)
     for (int64_t l = 0; l <= k; ++l) {
       if (l < O) {
-        D[ptri(k) + l] = 0.0;
-        W[ptri(k) + l] = -0.5 * Ymo[l + n * k];
+        D[packed_size(k) + l] = 0.0;
+        W[packed_size(k) + l] = -0.5 * Ymo[l + n * k];
       } else {
-        W[ptri(k) + l] = -0.25 * (Ymo[l + n * k] + std::conj(Ymo[k + n * l]));
+        W[packed_size(k) + l] = -0.25 * (Ymo[l + n * k] + std::conj(Ymo[k + n * l]));
       }
     }
   for (int64_t k = 0; k < O; ++k)
-    for (int64_t l = 0; l <= k; ++l) W[ptri(k) + l] = -0.25 * (Ymo[l + n * k] + std::conj(Ymo[k + n * l]));
+    for (int64_t l = 0; l <= k; ++l) W[packed_size(k) + l] = -0.25 * (Ymo[l + n * k] + std::conj(Ymo[k + n * l]));
   for (int64_t i = 0; i < O; ++i)
     for (int64_t a = 0; a < V; ++a) Z[a + V * i] = 0.5 * (std::conj(Ymo[i + n * (O + a)]) - Ymo[O + a + n * i]);
-  write_cplx(Doo, D, ptri(n));
-  write_cplx(Woo, W, ptri(n));
+  write_cplx(Doo, D, packed_size(n));
+  write_cplx(Woo, W, packed_size(n));
   write_cplx(Zvo, Z, V * O);
 }
 
 void rel4_CnoDooCno(const char* out, const char* C, const char* X, int N) {
   if (!master) return;
   const int64_t n = N;
-  const std::vector<cplx> Cm = read_cplx(C, n * n), Xf = unpack(read_cplx(X, ptri(n)), n);
-  write_cplx(out, pack_upper(similarity(Cm, Xf, n), n), ptri(n));
+  const std::vector<cplx> Cm = read_cplx(C, n * n), Xf = unpack(read_cplx(X, packed_size(n)), n);
+  write_cplx(out, pack_upper(similarity(Cm, Xf, n), n), packed_size(n));
 }
 
 void rel4_CnvDvoCno(const char* out, const char* C, const char* vo, int N, int O) {
@@ -155,13 +154,13 @@ void rel4_CnvDvoCno(const char* out, const char* C, const char* vo, int N, int O
       X[O + a + n * i] = x[a + V * i];
       X[i + n * (O + a)] = std::conj(x[a + V * i]);
     }
-  write_cplx(out, pack_upper(similarity(Cm, X, n), n), ptri(n));
+  write_cplx(out, pack_upper(similarity(Cm, X, n), n), packed_size(n));
 }
 
 void rel4_CnvFnnCno(const char* vo, const char* F, const char* C, int N, int O, double alpha, double beta) {
   if (!master) return;
   const int64_t n = N, V = n - O;
-  const std::vector<cplx> Cm = read_cplx(C, n * n), Ff = unpack(read_cplx(F, ptri(n)), n);
+  const std::vector<cplx> Cm = read_cplx(C, n * n), Ff = unpack(read_cplx(F, packed_size(n)), n);
   const std::vector<cplx> FC = times(Ff.data(), Cm.data(), n, n, O);
   const std::vector<cplx> g = adjoint_times(Cm.data() + n * O, FC.data(), n, V, O);
   std::vector<cplx> x = beta != 0.0 ? read_cplx(vo, V * O) : std::vector<cplx>(std::max<int64_t>(V * O, 1));
@@ -172,11 +171,11 @@ void rel4_CnvFnnCno(const char* vo, const char* F, const char* C, int N, int O, 
 void rel4_Dvo(const char* Doo, const char* vo, int N, int O) {
   if (!master) return;
   const int64_t n = N, V = n - O;
-  std::vector<cplx> D = read_cplx(Doo, ptri(n));
+  std::vector<cplx> D = read_cplx(Doo, packed_size(n));
   const std::vector<cplx> x = read_cplx(vo, V * O);
   for (int64_t i = 0; i < O; ++i)
-    for (int64_t a = 0; a < V; ++a) D[ptri(O + a) + i] = std::conj(x[a + V * i]);
-  write_cplx(Doo, D, ptri(n));
+    for (int64_t a = 0; a < V; ++a) D[packed_size(O + a) + i] = std::conj(x[a + V * i]);
+  write_cplx(Doo, D, packed_size(n));
 }
 
 void rel4_evo(const char* out, const char* in, const char* e, const char* ev, int O, int V, double alpha,
@@ -224,32 +223,32 @@ void rel4_dot_vo(const char* x, const char* y, cplx* r, int first, int slot, int
 
 void rel4_addeoo(cplx* W, const cplx* D, const double* e, int start, int count) {
   for (int64_t x = start; x < start + count; ++x)
-    for (int64_t y = start; y <= x; ++y) W[ptri(x) + y] -= 0.5 * (e[x] + e[y]) * D[ptri(x) + y];
+    for (int64_t y = start; y <= x; ++y) W[packed_size(x) + y] -= 0.5 * (e[x] + e[y]) * D[packed_size(x) + y];
 }
 
 void rel4_addeov(cplx* W, const cplx* D, const double* e, int start, int end) {
   if (start >= end || start <= 0) return;
   for (int64_t x = start; x < end; ++x)
-    for (int64_t y = 0; y < start; ++y) W[ptri(x) + y] -= e[y] * D[ptri(x) + y];
+    for (int64_t y = 0; y < start; ++y) W[packed_size(x) + y] -= e[y] * D[packed_size(x) + y];
 }
 
 void rel4_Woo(const char* Woo, const char* Doo, const char* e, const char* Ynn, const char* C, int N, int O) {
   if (!master) return;
   const int64_t n = N;
-  std::vector<cplx> W = read_cplx(Woo, ptri(n));
-  const std::vector<cplx> Cm = read_cplx(C, n * n), G = unpack(read_cplx(Ynn, ptri(n)), n);
+  std::vector<cplx> W = read_cplx(Woo, packed_size(n));
+  const std::vector<cplx> Cm = read_cplx(C, n * n), G = unpack(read_cplx(Ynn, packed_size(n)), n);
   const std::vector<cplx> GC = times(G.data(), Cm.data(), n, n, O);
   const std::vector<cplx> g = adjoint_times(Cm.data(), GC.data(), n, O, O);
   for (int64_t k = 0; k < O; ++k)
-    for (int64_t l = 0; l <= k; ++l) W[ptri(k) + l] -= g[l + O * k];
-  std::vector<cplx> D = read_cplx(Doo, ptri(n));
+    for (int64_t l = 0; l <= k; ++l) W[packed_size(k) + l] -= g[l + O * k];
+  std::vector<cplx> D = read_cplx(Doo, packed_size(n));
   std::vector<double> en(n + 1);
   disk_read(e, 0, en.data(), 8 * n);
-  for (int64_t i = 0; i < O; ++i) D[ptri(i) + i] += 1.0;
+  for (int64_t i = 0; i < O; ++i) D[packed_size(i) + i] += 1.0;
   rel4_addeoo(W.data(), D.data(), en.data(), 0, O);
   rel4_addeoo(W.data(), D.data(), en.data(), O, N - O);
   rel4_addeov(W.data(), D.data(), en.data(), O, N);
-  write_cplx(Woo, W, ptri(n));
+  write_cplx(Woo, W, packed_size(n));
 }
 
 }  // namespace qv

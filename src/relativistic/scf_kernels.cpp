@@ -15,6 +15,7 @@
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/hermitian_eigen.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/rotations.hpp"
 
@@ -26,8 +27,6 @@ using cplx = std::complex<double>;
 using cvec = std::vector<cplx>;
 
 constexpr double kCoreWeight = 0.75;  // a spinor this much on the core set is core-like
-
-int64_t npk(int64_t n) { return n * (n + 1) / 2; }
 
 cvec read_c(const char* name, int64_t first, int64_t count) {
   cvec v(std::max<int64_t>(count, 1));
@@ -44,8 +43,8 @@ cvec unpack(const cvec& P, int N) {
   cvec A(int64_t{N} * N);
   for (int64_t k = 0; k < N; ++k)
     for (int64_t l = 0; l <= k; ++l) {
-      A[l + N * k] = P[npk(k) + l];
-      A[k + N * l] = std::conj(P[npk(k) + l]);
+      A[l + N * k] = P[packed_size(k) + l];
+      A[k + N * l] = std::conj(P[packed_size(k) + l]);
     }
   return A;
 }
@@ -87,25 +86,25 @@ void apply_pair(cplx* w, const cplx* u, const cplx* v, const cplx* g, int64_t K)
 void rel4_Dnn(const char* D, const char* C, int N, int O) {
   if (!master) return;
   const cvec c = read_c(C, 0, int64_t{N} * O);
-  cvec P(npk(N));
+  cvec P(packed_size(N));
   for (int64_t k = 0; k < N; ++k)
     for (int64_t l = 0; l <= k; ++l) {
       cplx s{};
       for (int64_t x = 0; x < O; ++x) s += c[l + N * x] * std::conj(c[k + N * x]);
-      P[npk(k) + l] = s;
+      P[packed_size(k) + l] = s;
     }
-  write_c(D, 0, P.data(), npk(N));
+  write_c(D, 0, P.data(), packed_size(N));
 }
 
 void rel4_FnnDnn(const char* A, const char* B, double* value, int a, int b, int N) {
   if (!master) return;
-  const int64_t P = npk(N);
+  const int64_t P = packed_size(N);
   const cvec x = read_c(A, P * a, P), y = read_c(B, P * b, P);
   // Tr(A B) = sum_pq A(p, q) B(q, p): the diagonal once, each pair twice.
   double s = 0.0;
   for (int64_t k = 0; k < N; ++k)
     for (int64_t l = 0; l <= k; ++l) {
-      const double t = (x[npk(k) + l] * std::conj(y[npk(k) + l])).real();
+      const double t = (x[packed_size(k) + l] * std::conj(y[packed_size(k) + l])).real();
       s += l == k ? t : 2.0 * t;
     }
   *value = s;
@@ -128,7 +127,7 @@ void cadd_Xn(const char* dest, const char* X, const char* Y, int64_t od, int64_t
 
 void rel4_orthCno(const char* S, const char* C, int N) {
   if (!master || N <= 0) return;
-  cvec s = read_c(S, 0, npk(N));
+  cvec s = read_c(S, 0, packed_size(N));
   cvec c = read_c(C, 0, int64_t{N} * N);
   corthv(dbl(s), dbl(c), N, N, 0.0);
   write_c(C, 0, c.data(), int64_t{N} * N);
@@ -136,12 +135,12 @@ void rel4_orthCno(const char* S, const char* C, int N) {
 
 void rel4_diagFnn(const char* F, const char* C, const char* e, int N, int first, int count) {
   if (!master || count <= 0) return;
-  const cvec f = unpack(read_c(F, 0, npk(N)), N);
+  const cvec f = unpack(read_c(F, 0, packed_size(N)), N);
   cvec c = read_c(C, int64_t{N} * first, int64_t{N} * count);
   const cvec fc = times(f, c.data(), N, count);
-  cvec h(npk(count));
+  cvec h(packed_size(count));
   for (int64_t y = 0; y < count; ++y)
-    for (int64_t x = 0; x <= y; ++x) h[npk(y) + x] = dot(&c[N * x], &fc[N * y], N);
+    for (int64_t x = 0; x <= y; ++x) h[packed_size(y) + x] = dot(&c[N * x], &fc[N * y], N);
   cvec U(int64_t{count} * count);
   std::vector<double> w(count);
   cdiagm(dbl(h), dbl(U), w.data(), count);
@@ -176,7 +175,7 @@ void rel4_Avo(const char* A, const char* e, int N, int O, double shift) {
 void rel4_Gvo(const char* G, const char* F, const char* C, double* norm, int N, int O) {
   if (!master) return;
   const int V = N - O;
-  const cvec f = unpack(read_c(F, 0, npk(N)), N);
+  const cvec f = unpack(read_c(F, 0, packed_size(N)), N);
   const cvec c = read_c(C, 0, int64_t{N} * N);
   const cvec fc = times(f, c.data(), N, O);
   cvec g(std::max<int64_t>(int64_t{V} * O, 1));
@@ -250,7 +249,7 @@ void rel4_Xvo(const char* C, const char* X, int N, int O) {
 void rel4_Cnc(const char* S, const char* core, const char* C, const char* e, int N, int Nc, int O) {
   if (!master || Nc <= 0) return;
   if (O <= 0) stopf("\n core spinors: %d core spinors and no occupied spinor (O=%d)\n", Nc, O);
-  const cvec s = unpack(read_c(S, 0, npk(N)), N);
+  const cvec s = unpack(read_c(S, 0, packed_size(N)), N);
   const cvec k = read_c(core, 0, int64_t{N} * Nc);
   const cvec c = read_c(C, 0, int64_t{N} * O);
   std::vector<double> en(O);

@@ -21,18 +21,17 @@
 #include "integrals/one_electron/nuclear_repulsion.hpp"
 #include "integrals/two_electron/fit_process_map.hpp"
 #include "integrals/two_electron/shell_pair_estimates.hpp"
-#include "integrals/two_electron/spinor_three_index_integrals.hpp"
 #include "integrals/two_electron/spinor_four_index_integrals.hpp"
+#include "integrals/two_electron/spinor_three_index_integrals.hpp"
 #include "integrals/two_electron/work_plan.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t npk(int64_t n) { return n * (n + 1) / 2; }
 
 }  // namespace
 
@@ -43,7 +42,7 @@ void int4STV(const char* molecule, const char* basis, const char* S, const char*
   BasisBlock* b = rdbas(1, basis, m);
   timer(kTimer, '0');
   timer(kTimer, '-');
-  const int64_t P = npk(2 * int64_t{b->nbf});
+  const int64_t P = packed_size(2 * int64_t{b->nbf});
   std::vector<double> work(2 * P + 2, 0.0);
   if (master) {
     std::printf("\n S,T,V Integrals:\n");
@@ -67,13 +66,13 @@ void int4VI(const char* molecule, const char* basis, const char* estimates, cons
   BasisBlock* b = rdbas(1, basis, m);
   const int nsh = b->nshell;
   const int groups = bfNl(nullptr, b->atoms, b->natom);
-  std::vector<int32_t> group_shells(groups + 1), table(npk(groups) + 1);
+  std::vector<int32_t> group_shells(groups + 1), table(packed_size(groups) + 1);
   bfNl(group_shells.data(), b->atoms, b->natom);
   std::vector<int64_t> blocks(Nproc + 1, 0), values(Nproc + 1, 0);
 
   timer("integral estimates", '0');
   timer("integral estimates", '-');
-  const int64_t npairs = npk(nsh);
+  const int64_t npairs = packed_size(nsh);
   std::vector<double> Q(npairs + 1, 0.0);
   QffNN(b, Q.data(), cut);
   mpi_message(Q.data(), npairs, kMsgDouble, 0, 'b');
@@ -92,7 +91,7 @@ void int4VI(const char* molecule, const char* basis, const char* estimates, cons
                     static_cast<long long>(values[p]), p);
     std::printf(" %11lld blocks, %12lld integrals total\n", static_cast<long long>(blocks[Nproc]),
                 static_cast<long long>(values[Nproc]));
-    const double P = static_cast<double>(npk(2 * int64_t{b->nbf}));
+    const double P = static_cast<double>(packed_size(2 * int64_t{b->nbf}));
     std::printf(" sparsity=%3.1lf\n", values[Nproc] > 0 ? P * (P + 1) / 2 / static_cast<double>(values[Nproc]) : 0.0);
     std::fflush(stdout);
   }
@@ -112,7 +111,7 @@ void int4riV(const char* molecule, const char* basis, const char* fit_basis, con
 
   timer("integral estimates", '0');
   timer("integral estimates", '-');
-  const int64_t npairs = npk(nsh);
+  const int64_t npairs = packed_size(nsh);
   std::vector<double> Q(npairs + 1, 0.0);
   QffNN(b, Q.data(), cut);
   vrrmap1nn(Q.data(), b->fshell, b->satom, partners.data(), owner, blocks.data(), cut, integrals.data(), nsh, nat);
@@ -144,7 +143,7 @@ void int4STVxD(const char* molecule, const char* basis, const char* D, const cha
   BasisBlock* b = rdbas(1, basis, m);
   timer(kTimer, '0');
   timer(kTimer, '-');
-  const int64_t P = npk(2 * int64_t{b->nbf});
+  const int64_t P = packed_size(2 * int64_t{b->nbf});
   std::vector<double> g(3 * int64_t{m->natom} + 3, 0.0), work(2 * P + 2, 0.0);
   if (master) {
     Enn(g.data(), nullptr, m->xyz, m->charge, m->natom);

@@ -24,6 +24,7 @@
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -136,8 +137,6 @@ int moment(int x, int y, int k, int X, bool pair) {
   return at;
 }
 
-int64_t tri(int64_t n) { return n * (n + 1) / 2; }
-
 }  // namespace
 
 double qm_Riijj(double* T, const double* xA, const double* xB, const char* recs, const double* pA1,
@@ -148,7 +147,9 @@ double qm_Riijj(double* T, const double* xA, const double* xB, const char* recs,
   const int u = std::abs(nder);
   const Frame F(xA, xB, std::max({La, Lb, Lc, Ld}), u);
   const int Na = (La + 1) * (La + 1), Nb = (Lb + 1) * (Lb + 1), Nc = (Lc + 1) * (Lc + 1), Nd = (Ld + 1) * (Ld + 1);
-  const int64_t len = !fAB ? tri(Nb) * tri(Nd) : !fCD ? int64_t{Na} * Nb * tri(Nd) : int64_t{Na} * Nb * Nc * Nd;
+  const int64_t len = !fAB   ? packed_size(Nb) * packed_size(Nd)
+                      : !fCD ? int64_t{Na} * Nb * packed_size(Nd)
+                             : int64_t{Na} * Nb * Nc * Nd;
   const Outputs out(T, nder, len);
   const char* rec = recs;
   for (int i = 0; i <= Ld; ++i)
@@ -201,7 +202,7 @@ void qm_Rijjj(double* T, const double* xA, const double* xB, const char* recs, c
   const int u = std::abs(nder);
   const Frame F(xA, xB, std::max(LA, LB), u);
   const int NA = (LA + 1) * (LA + 1), NB = (LB + 1) * (LB + 1);
-  const int64_t len = int64_t{NA} * NB * tri(NB);
+  const int64_t len = int64_t{NA} * NB * packed_size(NB);
   const Outputs out(T, nder, len);
   const char* rec = recs;
   for (int i = 0; i <= LB; ++i)
@@ -239,7 +240,7 @@ void qm_Rijij(double* T, const double* xA, const double* xB, const char* recs, i
   const int u = nder > 0 ? nder : 0;
   const Frame F(xA, xB, std::max(LA, LB), u);
   const int NA = (LA + 1) * (LA + 1), NB = (LB + 1) * (LB + 1);
-  const int64_t len = tri(int64_t{NA} * NB);
+  const int64_t len = packed_size(int64_t{NA} * NB);
   const Outputs out(T, u, len);
   const char* rec = recs;
   for (int d = 0; d <= LB; ++d)
@@ -282,7 +283,7 @@ double qm_sRij(double* out, const double* xA, const double* xB, int nder, double
 
 void qm_Rijjj_test(const double* xA, const double* xB, const char* recs, int LA, int LB, int s, double rc) {
   const int NA = (LA + 1) * (LA + 1), NB = (LB + 1) * (LB + 1);
-  const int64_t len = int64_t{NA} * NB * tri(NB);
+  const int64_t len = int64_t{NA} * NB * packed_size(NB);
   std::vector<double> g(3 * len), h(6 * len), p(4 * len), m(4 * len);
   qm_Rijjj(g.data(), xA, xB, recs, nullptr, nullptr, rc, LA, LB, s, 1);
   qm_Rijjj(h.data(), xA, xB, recs, nullptr, nullptr, rc, LA, LB, s, 2);
@@ -296,14 +297,14 @@ void qm_Rijjj_test(const double* xA, const double* xB, const char* recs, int LA,
     double mx = 0;
     for (int64_t k = 0; k < len; ++k) mx = std::max(mx, std::fabs((p[k] - m[k]) * 5000 - g[c * len + k]));
     std::printf("R%c: max=%12.10lf\n", xyz[c], mx);
-    prmat(g.data() + c * len, NA * NB, static_cast<int>(tri(NB)), 0);
+    prmat(g.data() + c * len, NA * NB, static_cast<int>(packed_size(NB)), 0);
     for (int e = 0; e < 3; ++e) {
       const int ce = c >= e ? c * (c + 1) / 2 + e : e * (e + 1) / 2 + c;
       mx = 0;
       for (int64_t k = 0; k < len; ++k)
         mx = std::max(mx, std::fabs((p[(1 + e) * len + k] - m[(1 + e) * len + k]) * 5000 - h[ce * len + k]));
       std::printf("R%c%c: max=%12.10lf\n", xyz[c], xyz[e], mx);
-      prmat(h.data() + ce * len, NA * NB, static_cast<int>(tri(NB)), 0);
+      prmat(h.data() + ce * len, NA * NB, static_cast<int>(packed_size(NB)), 0);
     }
   }
 }

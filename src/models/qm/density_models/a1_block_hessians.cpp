@@ -18,6 +18,7 @@
 #include "models/qm/density_models/a1_jacobians.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {
@@ -54,12 +55,6 @@ double diagonal_sum(const double* A, int n) {
   return s;
 }
 
-double dot(const double* A, const double* B, int m) {
-  double s = 0;
-  for (int p = 0; p < m; ++p) s += A[p] * B[p];
-  return s;
-}
-
 // The multipliers of a diagonal block with target t: Fp = F + mu I and Hp =
 // H + lambda I (scratch 2 n^2 of its own).
 void shifted_block(double* Fp, double* Hp, const double* H, const double* F, const double* R, const double* e, int n,
@@ -73,7 +68,7 @@ void shifted_block(double* Fp, double* Hp, const double* H, const double* F, con
   qm_t_Da1ij(D, F, R, R, e, e, n, n, 1, 0);
   const double s1 = diagonal_sum(WI, n);
   const double mu = (t - diagonal_sum(D, n) - 0.5 * n) / s1;
-  const double lambda = -dot(WI, H, m) / s1;
+  const double lambda = -dotseq(WI, H, m) / s1;
   for (int p = 0; p < m; ++p) {
     Fp[p] = F[p];
     Hp[p] = H[p];
@@ -294,10 +289,10 @@ void qm_t_Ga1iin(double* KK, double* eK, double* ee, const double* H, const doub
   for (int64_t x = 0; x < int64_t{n} * m; ++x) we[x] += web[x], Je[x] += Jeb[x];
   const double s1 = diagonal_sum(WI, n);
   const double mu = (t - diagonal_sum(D, n) - 0.5 * n) / s1;
-  const double lambda = -dot(WI, H, m) / s1;
+  const double lambda = -dotseq(WI, H, m) / s1;
   // The columns of H' = H + lambda I, lambda moving with H and W_I.
   auto column = [&](double* out, const double* JH, const double* w) {
-    const double l = -(diagonal_sum(w, n) * lambda + dot(w, H, m) + dot(WI, JH, m)) / s1;
+    const double l = -(diagonal_sum(w, n) * lambda + dotseq(w, H, m) + dotseq(WI, JH, m)) / s1;
     for (int p = 0; p < m; ++p) out[p] = JH[p];
     for (int i = 0; i < n; ++i) out[i * (n + 1)] += l;
   };
@@ -332,9 +327,9 @@ void qm_t_UXa1iin(double* uK, double* ue, const double* H, const double* JHK, co
   qm_t_Xa1ijn(WI, wK, wKb, we, web, I, R, R, e, e, n, n);
   for (int x = 0; x < c * m; ++x) wK[x] += wKb[x];
   for (int x = 0; x < n * m; ++x) we[x] += web[x];
-  const double s1 = diagonal_sum(WI, n), a = dot(WI, H, m);
+  const double s1 = diagonal_sum(WI, n), a = dotseq(WI, H, m);
   auto u = [&](const double* JH, const double* w) {
-    return (dot(WI, JH, m) + dot(w, H, m) - diagonal_sum(w, n) * a / s1) / s1;
+    return (dotseq(WI, JH, m) + dotseq(w, H, m) - diagonal_sum(w, n) * a / s1) / s1;
   };
   for (int p = 0; p < c; ++p) uK[p] += u(JHK + int64_t{p} * m, wK + int64_t{p} * m);
   for (int i = 0; i < n; ++i) ue[i] += u(JHe + int64_t{i} * m, we + int64_t{i} * m);

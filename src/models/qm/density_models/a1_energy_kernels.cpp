@@ -14,6 +14,7 @@
 #include "models/qm/density_models/a1_gradients.hpp"
 #include "models/qm/density_models/block_rotations.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {
@@ -39,12 +40,6 @@ void unit(double* A, int n, double x) {
 double diagonal_sum(const double* A, int n) {
   double s = 0;
   for (int i = 0; i < n; ++i) s += A[i * (n + 1)];
-  return s;
-}
-
-double dot(const double* A, const double* B, int m) {
-  double s = 0;
-  for (int i = 0; i < m; ++i) s += A[i] * B[i];
   return s;
 }
 
@@ -91,12 +86,12 @@ void qm_t_EDa1(double* E, const double* c, const double* a, const double* W, con
       F, W, offsets, L,
       [&](int j, int i, int oj, int oi, int nj, int ni, double* Fb, double* Wb) {
         qm_t_Da1ij(Fb, Fb, c + squares(offsets, j), c + squares(offsets, i), a + oj, a + oi, nj, ni, 1, 1);
-        *E += 2 * dot(Fb, Wb, nj * ni);
+        *E += 2 * dotseq(Fb, Wb, nj * ni);
       },
       [&](int i, int oi, int ni, double* Fb, double* Wb) {
         double* D = arena_alloc<double>(int64_t{ni} * ni);
         qm_t_Da1ii(D, Fb, c + squares(offsets, i), a + oi, ni, 1, q[i], 1);
-        *E += dot(D, Wb, ni * ni);
+        *E += dotseq(D, Wb, ni * ni);
         arena_free(D);
       });
 }
@@ -141,7 +136,7 @@ void qm_t_GDa1Q(double* gc, double* ga, const double* c, const double* a, const 
         qm_t_Da1ij(Fb, Fb, ci, ci, a + oi, a + oi, ni, ni, 1, 1);
         SZ += diagonal_sum(Z, ni);
         SD += diagonal_sum(Fb, ni) + 0.5 * ni;
-        SW += dot(Z, Wb, ni * ni);
+        SW += dotseq(Z, Wb, ni * ni);
         arena_free(Z);
       });
   const double mu = (N - SD) / SZ, omega = -SW / SZ;
@@ -230,7 +225,7 @@ void qm_t_PDa1Q(double* gF, const double* W, const double* c, const double* a, c
         unit(Fb, ni, 1);
         qm_t_Da1ij(Fb, Fb, ci, ci, a + oi, a + oi, ni, ni, 1, 1);
         SZ += diagonal_sum(Fb, ni);
-        SW += dot(Fb, Wb, ni * ni);
+        SW += dotseq(Fb, Wb, ni * ni);
       });
   const double omega = -SW / SZ;
   sweep(

@@ -55,6 +55,7 @@
 #include "models/qm/sparse/sparse_snapshot.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {
@@ -95,12 +96,6 @@ void scale(M* A, double x) {
 double trace(const M* A, const M* B, const int32_t* o, int n) {
   double t = 0.0;
   mi_trmms(&t, A->table, B->table, o, A->col_list, B->col_list, A->row_start, B->row_start, n);
-  return t;
-}
-
-double dot(const std::vector<double>& a, const std::vector<double>& b, size_t count) {
-  double t = 0.0;
-  for (size_t k = 0; k < count; ++k) t += a[k] * b[k];
   return t;
 }
 
@@ -219,7 +214,8 @@ Built build(QmN2dWork& w, M* D, const double* xyz, const int32_t* Z, const char*
   qm_v60n(a.data(), v6.data(), Z, qd, n);
   mpi_message(a.data(), N, kMsgDouble, 0, '+');
   mpi_message(a.data(), N, kMsgDouble, 0, 'b');
-  const double EJ = 0.5 * dot(w.J0.data, w.S.data, w.S.data.size()) + 0.5 * dot(a, sv, N);
+  const double EJ =
+      0.5 * dotseq(w.J0.data.data(), w.S.data.data(), std::ssize(w.S.data)) + 0.5 * dotseq(a.data(), sv.data(), N);
   if (master) std::printf("EJ=%14.8lf\n", EJ);
   stage_end("J6");
 

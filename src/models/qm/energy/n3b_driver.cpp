@@ -44,10 +44,6 @@ namespace qv {
 
 namespace n3b {
 
-namespace {
-inline int64_t pk(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-}  // namespace
-
 double trace_pp(const double* A, const double* B, int N) {
   double t = 0.0;
   for (int i = 0; i < N; ++i) {
@@ -63,7 +59,7 @@ void vao(double* R, const double* Cv, int nv, const double* A, const double* Co,
   for (int i = 0; i < no; ++i)
     for (int mu = 0; mu < N; ++mu) {
       double x = 0.0;
-      for (int nu = 0; nu < N; ++nu) x += A[pk(mu, nu)] * Co[int64_t{i} * N + nu];
+      for (int nu = 0; nu < N; ++nu) x += A[packed_index(mu, nu)] * Co[int64_t{i} * N + nu];
       T[int64_t{i} * N + mu] = x;
     }
   for (int i = 0; i < no; ++i)
@@ -78,7 +74,7 @@ void sym_outer(double* A, const double* U, const double* V, int k, int N, double
         const int64_t o = int64_t{q} * N;
         t += U[o + mu] * V[o + nu] + V[o + mu] * U[o + nu];
       }
-      A[pk(mu, nu)] += x * t;
+      A[packed_index(mu, nu)] += x * t;
     }
 }
 

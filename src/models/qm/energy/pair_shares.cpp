@@ -11,6 +11,7 @@
 
 #include "control/runtime/process.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kSmallestRadius = 0.5;
 
-int64_t t64(int64_t a) { return a * (a + 1) / 2; }
 int count(const int32_t* o, int i) { return o ? o[i + 1] - o[i] : 0; }
 
 // Stores the running start in P[k] and returns the new total.
@@ -89,10 +89,10 @@ int qm_bnn(double** P, const int32_t* A, const int32_t* B, const int32_t* cols, 
   for (int i = 0; i < n; ++i)
     for (int k = rows[i]; k < rows[i + 1]; ++k) {
       const int j = cols[k];
-      const int64_t ti = t64(count(A, i)), tj = t64(count(A, j));
+      const int64_t ti = packed_size(count(A, i)), tj = packed_size(count(A, j));
       int64_t size;
       if (!B)
-        size = j == i ? t64(ti) : ti * tj;
+        size = j == i ? packed_size(ti) : ti * tj;
       else if (j == i)
         size = ti * count(A, i) * count(B, i);
       else
@@ -105,8 +105,8 @@ int qm_bnn(double** P, const int32_t* A, const int32_t* B, const int32_t* cols, 
 int qm_b0nn(double** P, const int32_t* A, const int32_t* B, const int32_t* owner, int n) {
   int64_t at = 0;
   for (int i = 0; i < n; ++i) {
-    const int64_t t = t64(count(A, i));
-    const int64_t size = owner[i] != Iproc ? 0 : B ? t * count(A, i) * count(B, i) : t64(t);
+    const int64_t t = packed_size(count(A, i));
+    const int64_t size = owner[i] != Iproc ? 0 : B ? t * count(A, i) * count(B, i) : packed_size(t);
     at = place(P, i, at, size);
   }
   return checked(at, "qm_b0nn");

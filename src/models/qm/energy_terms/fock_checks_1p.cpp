@@ -24,11 +24,9 @@ namespace qv {
 
 namespace {
 
-int64_t tri(int64_t n) { return n * (n + 1) / 2; }
-
 // The full n^4 array of a store expanded into the packed four-index form.
 std::vector<double> full(const double* store, const int32_t* off, int N, int option, int n) {
-  std::vector<double> packed(tri(tri(n)), 0.0), out(int64_t{n} * n * n * n, 0.0);
+  std::vector<double> packed(packed_size(packed_size(n)), 0.0), out(int64_t{n} * n * n * n, 0.0);
   qm_movRn_1p(packed.data(), store, off, N, option, 4, 1);
   submat4(packed.data(), out.data(), 0, 0, 0, 0, n, n, n, n, 1);
   return out;
@@ -40,7 +38,7 @@ void qm_test_DJ(const double* D, const double* R, const int32_t* off, int N, int
   if (N <= 0) return;
   const int n = off[2 * N];
   std::printf("N=%d\n", n);
-  std::vector<double> F(tri(n), 0.0);
+  std::vector<double> F(packed_size(n), 0.0);
   qm_FJ_1p(F.data(), D, R, off, N, option, 1);
   const double E1 = 0.5 * trace_packed(F.data(), D, n);
   std::vector<double> P(int64_t{n} * n * n * n, 0.0);
@@ -57,28 +55,28 @@ void qm_test_FK(const double* R, const int32_t* off, int N, int option) {
   if (N <= 0) return;
   const int n = off[2 * N];
   std::printf("N=%d\n", n);
-  std::vector<double> S(tri(tri(n)), 0.0);
+  std::vector<double> S(packed_size(packed_size(n)), 0.0);
   qm_movRn_1p(S.data(), R, off, N, option, 4, 1);
   int32_t n0 = 0, n1 = 0;
   qm_numR(&n0, &n1, off, N, option, 4);
   // (ab|cd) of the packed four-index array.
   auto ref = [&](int a, int b, int c, int d) {
-    const int64_t p = tri(std::max(a, b)) + std::min(a, b), q = tri(std::max(c, d)) + std::min(c, d);
-    return S[tri(std::max(p, q)) + std::min(p, q)];
+    const int64_t p = packed_size(std::max(a, b)) + std::min(a, b), q = packed_size(std::max(c, d)) + std::min(c, d);
+    return S[packed_size(std::max(p, q)) + std::min(p, q)];
   };
-  std::vector<double> U(tri(n)), F(tri(n));
+  std::vector<double> U(packed_size(n)), F(packed_size(n));
   double largest = 0.0;
   int count = 0;
   for (int e = 0; e < n; ++e)
     for (int index = 0; index <= e; ++index) {
       std::fill(U.begin(), U.end(), 0.0);
-      U[tri(e) + index] = 1.0;
+      U[packed_size(e) + index] = 1.0;
       std::fill(F.begin(), F.end(), 0.0);
       qm_FK0_1p(F.data(), U.data(), R, off, N, option, 1.0);
       qm_FK1_1p(F.data(), U.data(), R + n0, off, N, 1.0);
       for (int c = 0; c < n; ++c)
         for (int i = 0; i <= c; ++i) {
-          const double h = F[tri(c) + i];
+          const double h = F[packed_size(c) + i];
           double r = ref(i, index, c, e);
           if (index != e) r += ref(c, index, i, e);
           std::printf("%2d %2d %2d %2d %12.8lf (%11.8lf)\n", i, c, index, e, h, h - r);

@@ -13,14 +13,13 @@
 #include "models/qm/blocks/one_centre_tensors.hpp"
 #include "models/qm/blocks/two_centre_tensors.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
 using namespace qmp;
-
-int64_t tri64(int64_t x) { return x * (x + 1) / 2; }
 
 struct Atoms {
   const double* X;
@@ -47,7 +46,7 @@ struct Atoms {
 // The one-centre term-0 block of atom i with its neighbour corrections.
 int64_t own0(double* T, double* T2, const Atoms& A, int i, int one_centre) {
   const int L = A.L(i, 0);
-  const int64_t len = tri64(tri64(A.n0(i)));
+  const int64_t len = packed_size(packed_size(A.n0(i)));
   for (int64_t k = 0; k < len; ++k) T[k] = 0;
   if (one_centre >= 0) qm_Riiii(T, A.d(kind::ga, i), L, L, L, L, 0, 0, 0);
   std::vector<double> scr(len);
@@ -77,7 +76,7 @@ int qm_R0n_1p(double* R, double* R2, const double* X, const int32_t* Z, const ch
     for (int j = 0; j < i; ++j) {
       const int F = A.first(i, j), S = F == j ? i : j, s = F == j ? 1 : -1;
       const int ni = A.n0(i), nj = A.n0(j);
-      const int64_t lc = tri64(nj) * tri64(ni);
+      const int64_t lc = packed_size(nj) * packed_size(ni);
       qm_Riijj(R + at, A.x(F), A.x(S), A.sym(kind::gb, i, j), A.d(kind::agb, F), A.d(kind::agb, F), A.r0(i) + A.r0(j),
                A.d(kind::agb, S), A.d(kind::agb, S), A.d(kind::qa, F), A.d(kind::qa, S), A.L(F, 0), A.L(F, 0),
                A.L(S, 0), A.L(S, 0), 0, 0, s, 1, 0);
@@ -90,14 +89,14 @@ int qm_R0n_1p(double* R, double* R2, const double* X, const int32_t* Z, const ch
       const int64_t start = at;
       if (bits & 4) {
         qm_Rijjj(R + at, A.x(j), A.x(i), A.ord(kind::yb, i, j), A.d(kind::ayb, j), A.d(kind::byb, i), A.r0(i) + A.r0(j), A.L(j, 0), A.L(i, 0), 1, 0);
-        at += int64_t{nj} * ni * tri64(ni);
+        at += int64_t{nj} * ni * packed_size(ni);
         qm_Rijjj(R + at, A.x(i), A.x(j), A.ord(kind::yb, j, i), A.d(kind::ayb, i), A.d(kind::byb, j),
                  A.r0(i) + A.r0(j), A.L(i, 0), A.L(j, 0), -1, 0);
-        at += int64_t{nj} * ni * tri64(nj);
+        at += int64_t{nj} * ni * packed_size(nj);
       }
       if (bits & 8) {
         qm_Rijij(R + at, A.x(F), A.x(S), A.sym(kind::wb, i, j), A.L(F, 0), A.L(S, 0), A.r0(i) + A.r0(j), s, 0);
-        at += tri64(int64_t{nj} * ni);
+        at += packed_size(int64_t{nj} * ni);
       }
       if (R2)
         for (int64_t q = start; q < at; ++q) R2[q] = R[q];
@@ -116,7 +115,7 @@ int qm_R1n_1p(double* R, const double* X, const int32_t* Z, const char* b, int n
     qm_Riijj(R + at, A.x(x), A.x(y), A.ord(kind::g10b, y, x), A.d(kind::ag1b, x), A.d(kind::ag0b, x),
              A.r0(x) + A.r0(y), A.d(kind::ag0b, y), A.d(kind::ag0b, y), A.d(kind::q1a, x), A.d(kind::qa, y),
              A.L(x, 1), A.L(x, 0), A.L(y, 0), A.L(y, 0), 1, 0, 1, 1, 0);
-    at += int64_t{A.m1(x)} * A.n0(x) * tri64(A.n0(y));
+    at += int64_t{A.m1(x)} * A.n0(x) * packed_size(A.n0(y));
   };
   auto own = [&](int byte, int i, int l1, int l2, int l3, int l4, int f1, int f2, int f3, int64_t len) {
     for (int64_t q = 0; q < len; ++q) R[at + q] = 0;
@@ -125,9 +124,9 @@ int qm_R1n_1p(double* R, const double* X, const int32_t* Z, const char* b, int n
   };
   for (int i = 0; i < n; ++i) {
     const int L0 = A.L(i, 0), L1 = A.L(i, 1);
-    const int64_t P = tri64(A.n0(i)), Q = tri64(A.m1(i)), K = int64_t{A.m1(i)} * A.n0(i);
+    const int64_t P = packed_size(A.n0(i)), Q = packed_size(A.m1(i)), K = int64_t{A.m1(i)} * A.n0(i);
     for (int j = 0; j < i; ++j) {
-      const int64_t Qj = tri64(A.m1(j)), Kj = int64_t{A.m1(j)} * A.n0(j);
+      const int64_t Qj = packed_size(A.m1(j)), Kj = int64_t{A.m1(j)} * A.n0(j);
       if (level < 2) {
         g10(j, i);
         g10(i, j);
@@ -139,7 +138,7 @@ int qm_R1n_1p(double* R, const double* X, const int32_t* Z, const char* b, int n
       auto g20 = [&](int x, int y) {
         qm_Riijj(R + at, A.x(x), A.x(y), A.ord(kind::g20b, y, x), nullptr, nullptr, rc, nullptr, nullptr,
                  A.d(kind::q2a, x), A.d(kind::qa, y), A.L(x, 1), A.L(x, 1), A.L(y, 0), A.L(y, 0), 0, 0, 1, 1, 0);
-        at += tri64(A.m1(x)) * tri64(A.n0(y));
+        at += packed_size(A.m1(x)) * packed_size(A.n0(y));
       };
       g20(j, i);
       g20(i, j);
@@ -151,7 +150,7 @@ int qm_R1n_1p(double* R, const double* X, const int32_t* Z, const char* b, int n
       auto g12 = [&](int x, int y) {
         qm_Riijj(R + at, A.x(x), A.x(y), A.ord(kind::g12b, y, x), nullptr, nullptr, rc, nullptr, nullptr,
                  A.d(kind::q1a, x), A.d(kind::q2a, y), A.L(x, 1), A.L(x, 0), A.L(y, 1), A.L(y, 1), 1, 0, 1, 1, 0);
-        at += int64_t{A.m1(x)} * A.n0(x) * tri64(A.m1(y));
+        at += int64_t{A.m1(x)} * A.n0(x) * packed_size(A.m1(y));
       };
       g12(j, i);
       g12(i, j);
@@ -164,10 +163,10 @@ int qm_R1n_1p(double* R, const double* X, const int32_t* Z, const char* b, int n
       continue;
     }
     own(kind::g20a, i, L1, L1, L0, L0, 0, 0, 1, Q * P);
-    own(kind::g22a, i, L1, L1, L1, L1, 0, 0, 0, tri64(Q));
+    own(kind::g22a, i, L1, L1, L1, L1, 0, 0, 0, packed_size(Q));
     own(kind::g10a, i, L1, L0, L0, L0, 1, 0, 1, K * P);
     own(kind::g12a, i, L1, L0, L1, L1, 1, 0, 1, K * Q);
-    own(kind::g11a, i, L1, L0, L1, L0, 1, 1, 0, tri64(K));
+    own(kind::g11a, i, L1, L0, L1, L0, 1, 1, 0, packed_size(K));
   }
   return static_cast<int>(at);
 }
@@ -182,12 +181,12 @@ void qm_numR(int32_t* n0, int32_t* n1, const int32_t* off, int n, int bits, int 
   auto N = [&](int a) { return int64_t{off[a + 1] - off[a]}; };
   auto M = [&](int a) { return int64_t{off[n + a + 1] - off[n + a]}; };
   for (int i = 0; i < n; ++i) {
-    const int64_t P = tri64(N(i)), Q = tri64(M(i)), K = M(i) * N(i);
-    s0 += tri64(P);
-    s1 += level < 2 ? K * P : Q * P + tri64(Q) + K * (P + Q) + tri64(K);
+    const int64_t P = packed_size(N(i)), Q = packed_size(M(i)), K = M(i) * N(i);
+    s0 += packed_size(P);
+    s1 += level < 2 ? K * P : Q * P + packed_size(Q) + K * (P + Q) + packed_size(K);
     for (int j = 0; j < i; ++j) {
-      const int64_t Pj = tri64(N(j)), Qj = tri64(M(j)), Kj = M(j) * N(j), k = N(i) * N(j);
-      s0 += P * Pj + ((bits & 4) ? k * (P + Pj) : 0) + ((bits & 8) ? tri64(k) : 0);
+      const int64_t Pj = packed_size(N(j)), Qj = packed_size(M(j)), Kj = M(j) * N(j), k = N(i) * N(j);
+      s0 += P * Pj + ((bits & 4) ? k * (P + Pj) : 0) + ((bits & 8) ? packed_size(k) : 0);
       s1 += level < 2 ? Kj * P + K * Pj : P * (Qj + Kj) + (Q + K) * (Pj + Qj + Kj);
     }
   }
@@ -201,7 +200,7 @@ int qm_Z0n_1p(double* Zs, const double*, const int32_t* Z, const char* b, int n)
   for (int i = 0; i < n; ++i) {
     const int L = A.L(i, 0);
     qm_Riiii(Zs + at, A.d(kind::za, i), L, L, L, L, 0, 0, 0);
-    at += tri64(tri64(A.n0(i)));
+    at += packed_size(packed_size(A.n0(i)));
   }
   return static_cast<int>(at);
 }
@@ -212,7 +211,7 @@ int qm_Z1n_1p(double* Zs, const double*, const int32_t* Z, const char* b, int n)
   for (int i = 0; i < n; ++i) {
     const int L0 = A.L(i, 0), L1 = A.L(i, 1);
     if (L1 >= 0) qm_Riiii(Zs + at, A.d(kind::z10a, i), L1, L0, L0, L0, 1, 0, 1);
-    at += int64_t{A.m1(i)} * A.n0(i) * tri64(A.n0(i));
+    at += int64_t{A.m1(i)} * A.n0(i) * packed_size(A.n0(i));
   }
   return static_cast<int>(at);
 }
@@ -225,8 +224,8 @@ int qm_Zn_1p(double* Zs, const double* X, const int32_t* Z, const char* b, int n
 void qm_numZ(int32_t* n0, int32_t* n1, const int32_t* off, int n) {
   int64_t s0 = 0, s1 = 0;
   for (int i = 0; i < n; ++i) {
-    const int64_t N = off[i + 1] - off[i], M = off[n + i + 1] - off[n + i], P = tri64(N);
-    s0 += tri64(P);
+    const int64_t N = off[i + 1] - off[i], M = off[n + i + 1] - off[n + i], P = packed_size(N);
+    s0 += packed_size(P);
     s1 += M * N * P;
   }
   *n0 = static_cast<int32_t>(s0);
@@ -239,7 +238,7 @@ void qm_R3n_1p(double* R3, const double*, const int32_t* Z, const char* b, int n
   int64_t at = 0;
   for (int i = 0; i < n; ++i) {
     qm_Riiiiii(R3 + at, A.d(kind::ha, i), A.L(i, 0));
-    const int64_t P = tri64(A.n0(i));
+    const int64_t P = packed_size(A.n0(i));
     at += P * (P + 1) * (P + 2) / 6;
   }
 }
@@ -247,7 +246,7 @@ void qm_R3n_1p(double* R3, const double*, const int32_t* Z, const char* b, int n
 void qm_numR3(int32_t* size, const int32_t* off, int n) {
   int64_t s = 0;
   for (int i = 0; i < n; ++i) {
-    const int64_t P = tri64(off[i + 1] - off[i]);
+    const int64_t P = packed_size(off[i + 1] - off[i]);
     s += P * (P + 1) * (P + 2) / 6;
   }
   *size = static_cast<int32_t>(s);
@@ -267,7 +266,7 @@ void qm_R6n_1p(double* G6, const double* X, const int32_t* Z, const char* b, int
       for (int q = 0; q < ni; ++q)
         for (int p = 0; p < nj; ++p) {
           const int r = off[i] + q, c = off[j] + p;
-          G6[r >= c ? tri64(r) + c : tri64(c) + r] = blk[p + nj * q];
+          G6[r >= c ? packed_size(r) + c : packed_size(c) + r] = blk[p + nj * q];
         }
     }
 }

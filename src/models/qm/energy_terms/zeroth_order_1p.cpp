@@ -20,8 +20,6 @@ namespace {
 
 using namespace qmp;
 
-int64_t t64(int64_t x) { return x * (x + 1) / 2; }
-
 struct Set {
   const double* X;
   const int32_t* Z;
@@ -55,7 +53,7 @@ struct Set {
 // tensors) of centre c: one value per component.
 void neighbour(double* out, const Set& s, int c, int k, int nder, int ncomp) {
   const int L = s.L(c, 0);
-  const int64_t len = t64(t64(s.N0(c)));
+  const int64_t len = packed_size(packed_size(s.N0(c)));
   std::vector<double> F(len * ncomp);
   qm_Riiiij(F.data(), s.x(c), s.x(k), s.ord(kind::vb, k, c), s.d(kind::avb, c), s.pair_of(kind::bvb, k),
             s.r0(c) + s.r0(k), L, 4 * L, nder);
@@ -126,7 +124,7 @@ void qm_E0_1p(double* energy, const double* X, const int32_t* Z, const char* b, 
       if (!s.K()) {
         E += qm_v0iiii(&e, s.d(kind::ga, a), s.occ(a), L);
       } else {
-        const int64_t len = t64(t64(s.N0(a)));
+        const int64_t len = packed_size(packed_size(s.N0(a)));
         std::vector<double> G(len, 0.0), Y(len, 0.0);
         qm_Riiii(G.data(), s.d(kind::ga, a), L, L, L, L, 0, 0, 0);
         qm_Riiii(Y.data(), s.d(kind::ya, a), L, L, L, L, 0, 0, 0);

@@ -196,7 +196,7 @@ void qm_FJ3_1p(double* F, const double* D, const double* D2, const double* R3, c
     const int n = off[i + 1] - off[i], o = off[i];
     if (n == 0) continue;
     const int n2 = n * n;
-    const int64_t np = tri64(n);
+    const int64_t np = packed_size(n);
     // pr: pair number of the ordered pair ab = a + n b; t2, t3 the
     // triangular and tetrahedral numbers of a pair number; d1, d2 the two
     // densities over ab; t the partial sums over ab of one ef.

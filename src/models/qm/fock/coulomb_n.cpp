@@ -11,12 +11,11 @@
 
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/entry_kernels.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t t64(int64_t x) { return x * (x + 1) / 2; }
 
 struct Sizes {
   const int32_t* off0;
@@ -38,7 +37,7 @@ void mov1(double* T, double* W, const Sizes& s, int x, int y, int dir) {
   qm_movijjj(T, W, s.m(x), s.n(x), 1, 0, 0, 0, 0, s.m(x), s.n(x), s.n(y), s.n(y), dir);
 }
 
-int64_t part_a(const Sizes& s, int i, int j) { return int64_t{s.m(j)} * s.n(j) * t64(s.n(i)); }
+int64_t part_a(const Sizes& s, int i, int j) { return int64_t{s.m(j)} * s.n(j) * packed_size(s.n(i)); }
 
 // F_x(c, d) += f sum W(a', b, c, d) M_y(b, a') over the block (x1 x0|y0 y0) of
 // atom x; to set 0 of y (W over a', b of x).

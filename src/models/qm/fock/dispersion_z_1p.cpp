@@ -31,20 +31,20 @@ void qm_D6J_1p(const double* D, const double* D2, double* P6, int n) {
 void qm_F6K_1p(double* F, const double* D, const double* G6, int n, double x) {
   if (n <= 0) return;
   const double f = -x / 2;
-  for (int64_t k = 0; k < qmf::tri64(n); ++k) F[k] += f * G6[k] * D[k];
+  for (int64_t k = 0; k < packed_size(n); ++k) F[k] += f * G6[k] * D[k];
 }
 
 void qm_D6K_1p(const double* D, const double* D2, double* P6, int n, double x) {
   if (n <= 0) return;
   const double f = -x / 2;
-  for (int64_t k = 0; k < qmf::tri64(n); ++k) P6[k] += f * D[k] * (D2 ? D2[k] : D[k]);
+  for (int64_t k = 0; k < packed_size(n); ++k) P6[k] += f * D[k] * (D2 ? D2[k] : D[k]);
 }
 
 int qm_FZ0_1p(double* F, const double* D, const double* Z, const int32_t* off, int N) {
   int64_t at = 0;
   for (int i = 0; i < N; ++i) {
     const int n = off[i + 1] - off[i], o = off[i];
-    const int64_t e = qmf::tri64(n);
+    const int64_t e = packed_size(n);
     if (n > 0) {
       double* B = arena_alloc<double>(int64_t{n} * n * n * n);
       qm_moviiii(const_cast<double*>(Z + at), B, 0, 0, 0, 0, n, n, n, n, 1);
@@ -66,7 +66,7 @@ int qm_FZ1_1p(double* F, const double* D, const double* Z1, const int32_t* off, 
   int64_t at = 0;
   for (int i = 0; i < N; ++i) {
     const int n = off[i + 1] - off[i], o = off[i], m = off[N + i + 1] - off[N + i], o1 = off[N + i];
-    const int64_t e = qmf::tri64(n);
+    const int64_t e = packed_size(n);
     if (n > 0 && m > 0) {
       double* B = arena_alloc<double>(int64_t{m} * n * n * n);
       qm_movijjj(const_cast<double*>(Z1 + at), B, m, n, 1, 0, 0, 0, 0, m, n, n, n, 1);

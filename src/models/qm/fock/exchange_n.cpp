@@ -14,12 +14,11 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/entry_kernels.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t t64(int64_t x) { return x * (x + 1) / 2; }
 
 struct Sizes {
   const int32_t* off0;
@@ -82,7 +81,7 @@ void unpack1(double* T, double* W, const Sizes& s, int x, int y, int dir) {
   qm_movijjj(T, W, s.m(x), s.n(x), 1, 0, 0, 0, 0, s.m(x), s.n(x), s.n(y), s.n(y), dir);
 }
 
-int64_t part_a(const Sizes& s, int i, int j) { return int64_t{s.m(j)} * s.n(j) * t64(s.n(i)); }
+int64_t part_a(const Sizes& s, int i, int j) { return int64_t{s.m(j)} * s.n(j) * packed_size(s.n(i)); }
 
 int64_t work(const Sizes& s, int i, int j) {
   const int64_t N = std::max(s.n(i), s.n(j)), M = std::max({s.m(i), s.m(j), s.n(i), s.n(j)});

@@ -18,14 +18,13 @@
 #include "models/qm/blocks/two_centre_block.hpp"
 #include "models/qm/blocks/zeroth_order_blocks.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
 using namespace qmp;
-
-int64_t t64(int64_t x) { return x * (x + 1) / 2; }
 
 struct Atoms {
   const double* X;
@@ -60,7 +59,7 @@ int set_of(int term) { return term == 0 ? 0 : term > 0 ? 1 : 2; }
 // the three derivatives by i), one energy per tensor.
 void neighbour(double* out, const Atoms& s, int i, int A, int order) {
   const int L = s.L(i, 0);
-  const int64_t len = t64(t64(s.N(i, 0)));
+  const int64_t len = packed_size(packed_size(s.N(i, 0)));
   const int ncomp = order == 0 ? 1 : 3;
   std::vector<double> T(len * ncomp, 0.0);
   qm_Riiiij(T.data(), s.x(i), s.x(A), s.ord(kind::vb, i, A), s.d(kind::avb, i), s.pair_of(kind::bvb, A),
@@ -139,7 +138,7 @@ void qm_E0n(double* energy, const double* X, const int32_t* Z, const char* qmdat
       }
       E += *s.value(kind::ea, i);
       const int L = s.L(i, 0);
-      const int64_t f = t64(t64(s.N(i, 0)));
+      const int64_t f = packed_size(packed_size(s.N(i, 0)));
       std::vector<double> GY(2 * f, 0.0);
       double* G = GY.data();
       double* Y = G + f;

@@ -10,12 +10,11 @@
 #include "control/runtime/process.hpp"
 #include "models/qm/fock/coulomb_n.hpp"
 #include "models/qm/fock/exchange_n.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t t64(int64_t x) { return x * (x + 1) / 2; }
 
 // The pattern of the one entry (i, i).
 struct One {
@@ -65,7 +64,7 @@ void qm_DJ0a(const double* const* D, const double* const* D2, double* const* P, 
     if (owner[i] != Iproc) continue;
     const One p(i, n);
     const int ni = off0[i + 1] - off0[i];
-    std::vector<double> add(t64(t64(ni)));
+    std::vector<double> add(packed_size(packed_size(ni)));
     double* a = add.data();
     qm_DJn(D, D2, &a, off0, nullptr, &p.col, p.rs.data(), 0, n);
     for (size_t q = 0; q < add.size(); ++q) P[i][q] += add[q];

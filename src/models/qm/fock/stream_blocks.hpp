@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "models/qm/blocks/tensor_layouts.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::qmf {
 
@@ -37,26 +38,24 @@ inline Label label(const int32_t* off, int N, int atom, int set) {
   return {atom, set, first, last - first};
 }
 
-inline int64_t tri64(int64_t n) { return n * (n + 1) / 2; }
-
 inline Block make(Label x, Label y, Label z, Label w, Layout layout, double omega, bool one_centre, int number) {
   Block b{x, y, z, w, layout, 0, 0, 0, 0, omega, false, one_centre, number};
   switch (layout) {
     case Layout::kIIII:
-      b.length = tri64(tri64(x.n));
+      b.length = packed_size(packed_size(x.n));
       break;
     case Layout::kIIJJ:
       b.N1 = x.n;
-      b.length = tri64(x.n) * tri64(z.n);
+      b.length = packed_size(x.n) * packed_size(z.n);
       break;
     case Layout::kIJJJ:
       b.N1 = x.n;
       b.N3 = y.n;
-      b.length = int64_t{x.n} * y.n * tri64(z.n);
+      b.length = int64_t{x.n} * y.n * packed_size(z.n);
       break;
     case Layout::kIJIJ:
       b.N1 = x.n;
-      b.length = tri64(int64_t{x.n} * y.n);
+      b.length = packed_size(int64_t{x.n} * y.n);
       break;
     case Layout::kIJKL:
       b.N1 = x.n;
@@ -175,7 +174,7 @@ int64_t walk(Stream s, const int32_t* off, int N, int option, Visit&& visit) {
 }
 
 // Packed symmetric element (r, c).
-inline int64_t pk(int r, int c) { return r >= c ? tri64(r) + c : tri64(c) + r; }
+inline int64_t pk(int r, int c) { return packed_index(r, c); }
 
 // The largest function count of one label: the side of the work block.
 inline int max_count(const int32_t* off, int N) {

@@ -20,14 +20,14 @@
 #include "models/qm/blocks/two_centre_tensors.hpp"
 #include "models/qm/fock/entry_kernels.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
 using namespace qmp;
-
-int64_t t64(int64_t x) { return x * (x + 1) / 2; }
 
 struct Atoms {
   const double* X;
@@ -58,7 +58,7 @@ void correction(double* T, const Atoms& s, int i, int A, int order) {
 
 void one_centre0(double* T, const Atoms& s, int i, const int32_t* near_cols, const int32_t* near_rs) {
   const int L = s.L(i, 0);
-  const int64_t len = t64(t64(s.n0(i)));
+  const int64_t len = packed_size(packed_size(s.n0(i)));
   for (int64_t q = 0; q < len; ++q) T[q] = 0.0;
   qm_Riiii(T, s.d(kind::ga, i), L, L, L, L, 0, 0, 0);
   if (!near_cols || !near_rs) return;  // no near list: the one-centre part alone
@@ -72,7 +72,7 @@ void one_centre0(double* T, const Atoms& s, int i, const int32_t* near_cols, con
 }
 
 void one_centre1(double* T, const Atoms& s, int i) {
-  const int64_t len = int64_t{s.m1(i)} * s.n0(i) * t64(s.n0(i));
+  const int64_t len = int64_t{s.m1(i)} * s.n0(i) * packed_size(s.n0(i));
   for (int64_t q = 0; q < len; ++q) T[q] = 0.0;
   if (s.L(i, 1) >= 0) qm_Riiii(T, s.d(kind::g10a, i), s.L(i, 1), s.L(i, 0), s.L(i, 0), s.L(i, 0), 1, 0, 1);
 }
@@ -93,12 +93,6 @@ void pair1(double* T, const Atoms& s, int x, int y, int sign, int order) {
            s.L(y, 0), 1, 0, 1, sign, order);
 }
 
-double dot(const std::vector<double>& a, const std::vector<double>& b) {
-  double v = 0;
-  for (size_t q = 0; q < a.size(); ++q) v += a[q] * b[q];
-  return v;
-}
-
 void move(double* G, int a, int b, const double* g) {
   for (int c = 0; c < 3; ++c) {
     G[3 * a + c] += g[c];
@@ -109,7 +103,7 @@ void move(double* G, int a, int b, const double* g) {
 // Gradient of the diagonal block's neighbour corrections against P.
 void diagonal_x(double* G, const double* P, const Atoms& s, int i, const int32_t* near_cols, const int32_t* near_rs) {
   const int n = s.n0(i);
-  const int64_t len = t64(t64(n)), full = int64_t{n} * n * n * n;
+  const int64_t len = packed_size(packed_size(n)), full = int64_t{n} * n * n * n;
   std::vector<double> T(3 * len), Pf(full), Tf(full);
   qm_moviiii(const_cast<double*>(P), Pf.data(), 0, 0, 0, 0, n, n, n, n, 1);
   for (int q = near_rs[i]; q < near_rs[i + 1]; ++q) {
@@ -119,7 +113,7 @@ void diagonal_x(double* G, const double* P, const Atoms& s, int i, const int32_t
     double g[3];
     for (int c = 0; c < 3; ++c) {
       qm_moviiii(T.data() + c * len, Tf.data(), 0, 0, 0, 0, n, n, n, n, 1);
-      g[c] = dot(Tf, Pf);
+      g[c] = dotseq(Tf.data(), Pf.data(), std::ssize(Tf));
     }
     move(G, i, A, g);
   }
@@ -141,16 +135,16 @@ void tensor_entry(double* T, const double* X, const int32_t* Z, const char* qmda
     one_centre1(T, s, i);
   } else {
     pair1(T, s, k, i, sign, 0);
-    pair1(T + int64_t{s.m1(k)} * s.n0(k) * t64(s.n0(i)), s, i, k, sign, 0);
+    pair1(T + int64_t{s.m1(k)} * s.n0(k) * packed_size(s.n0(i)), s, i, k, sign, 0);
   }
 }
 
 int64_t entry_doubles(const int32_t* Z, const char* qmdata, int i, int k, int term) {
   const Atoms s{nullptr, Z, qmdata};
   const int64_t ni = s.n0(i), nk = s.n0(k);
-  if (term == 0) return k == i ? t64(t64(ni)) : t64(ni) * t64(nk);
-  if (k == i) return int64_t{s.m1(i)} * ni * t64(ni);
-  return int64_t{s.m1(k)} * nk * t64(ni) + int64_t{s.m1(i)} * ni * t64(nk);
+  if (term == 0) return k == i ? packed_size(packed_size(ni)) : packed_size(ni) * packed_size(nk);
+  if (k == i) return int64_t{s.m1(i)} * ni * packed_size(ni);
+  return int64_t{s.m1(k)} * nk * packed_size(ni) + int64_t{s.m1(i)} * ni * packed_size(nk);
 }
 
 void function_offsets(int32_t* off0, int32_t* off1, const int32_t* Z, const char* qmdata, int n,
@@ -215,17 +209,17 @@ void gradient_entry(double* G, const double* product, const double* X, const int
   const int ni = s.n0(i), nk = s.n0(k);
   double g[3];
   if (term == 0) {
-    const int64_t len = t64(ni) * t64(nk), full = int64_t{ni} * ni * nk * nk;
+    const int64_t len = packed_size(ni) * packed_size(nk), full = int64_t{ni} * ni * nk * nk;
     std::vector<double> T(3 * len), Pf(full), Tf(full);
     const int o = pair0(T.data(), s, i, k, sign, 1);
     qm_moviijj(P, Pf.data(), nk, 1, 0, 0, 0, 0, nk, nk, ni, ni, 1);
     for (int c = 0; c < 3; ++c) {
       qm_moviijj(T.data() + c * len, Tf.data(), nk, 1, 0, 0, 0, 0, nk, nk, ni, ni, 1);
-      g[c] = o * dot(Tf, Pf);
+      g[c] = o * dotseq(Tf.data(), Pf.data(), std::ssize(Tf));
     }
   } else {
     const int mi = s.m1(i), mk = s.m1(k);
-    const int64_t len1 = int64_t{mk} * nk * t64(ni), len2 = int64_t{mi} * ni * t64(nk);
+    const int64_t len1 = int64_t{mk} * nk * packed_size(ni), len2 = int64_t{mi} * ni * packed_size(nk);
     const int64_t full1 = int64_t{mk} * nk * ni * ni, full2 = int64_t{mi} * ni * nk * nk;
     std::vector<double> T1(3 * len1), T2(3 * len2), P1(full1), P2(full2), F1(full1), F2(full2);
     pair1(T1.data(), s, k, i, sign, 1);
@@ -235,7 +229,7 @@ void gradient_entry(double* G, const double* product, const double* X, const int
     for (int c = 0; c < 3; ++c) {
       qm_movijjj(T1.data() + c * len1, F1.data(), mk, nk, 1, 0, 0, 0, 0, mk, nk, ni, ni, 1);
       qm_movijjj(T2.data() + c * len2, F2.data(), mi, ni, 1, 0, 0, 0, 0, mi, ni, nk, nk, 1);
-      g[c] = dot(F1, P1) - dot(F2, P2);
+      g[c] = dotseq(F1.data(), P1.data(), std::ssize(F1)) - dotseq(F2.data(), P2.data(), std::ssize(F2));
     }
   }
   move(G, k, i, g);

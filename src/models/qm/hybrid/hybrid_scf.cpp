@@ -89,12 +89,6 @@ double absmax(const double* v, int64_t n) {
   return m;
 }
 
-double dot(const std::vector<double>& a, const std::vector<double>& b) {
-  double s = 0.0;
-  for (size_t k = 0; k < a.size(); ++k) s += a[k] * b[k];
-  return s;
-}
-
 void times(double* v, int64_t n, double s) {
   for (int64_t k = 0; k < n; ++k) v[k] *= s;
 }
@@ -387,7 +381,7 @@ int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const doubl
                 two ? F2.data() : nullptr, offsets, map1, map2, goff1, goff2, occ1, occ2, atoms, groups1,
                 two ? groups2 : -1, 0, maxpre, project, print);
       if (i > 0 && cp != 0.0) {
-        const double beta = -dot(z, qp) / cp;
+        const double beta = -dotseq(z.data(), qp.data(), std::ssize(z)) / cp;
         for (int64_t k = 0; k < len; ++k) z[k] += beta * pp[k];
       }
       p = z;
@@ -398,8 +392,8 @@ int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const doubl
         break;
       }
       product(p, q);
-      const double c = dot(p, q), cf = floor * pmax * pmax;
-      double alpha = -dot(p, r) / std::max(c, cf);
+      const double c = dotseq(p.data(), q.data(), std::ssize(p)), cf = floor * pmax * pmax;
+      double alpha = -dotseq(p.data(), r.data(), std::ssize(p)) / std::max(c, cf);
       bool refused = c < 0;
       if (std::fabs(alpha) * pmax > maxstep) {
         alpha = std::copysign(maxstep / pmax, alpha);
@@ -412,7 +406,7 @@ int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const doubl
         // Negative curvature: the step goes downhill along p to an eighth
         // of the cap and the solve ends there (refused, the Newton steps
         // crawl away from a saddle; the whole cap jumps between minima).
-        alpha = std::copysign(maxstep / (8 * pmax), -dot(p, r));
+        alpha = std::copysign(maxstep / (8 * pmax), -dotseq(p.data(), r.data(), std::ssize(p)));
         for (int64_t k = 0; k < len; ++k) xn[k] += alpha * p[k];
         if (print) std::printf(" !  x = %10.8lf\n", alpha * pmax);
         saddle = true;

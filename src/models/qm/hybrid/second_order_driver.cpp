@@ -333,15 +333,10 @@ int qm_E2xxHFm_1p(double* Exx, double* gx, const double* xr, const double* const
     scal1m(Qx1.data() + k * sz, n, 0.5);
     if (two) scal1m(Qx2.data() + k * sz, n, 0.5);
   }
-  auto dot = [sz](const double* a, const double* b) {
-    double s = 0.0;
-    for (int64_t l = 0; l < sz; ++l) s += a[l] * b[l];
-    return s;
-  };
   for (int l = 0; l < h; ++l)
     for (int k = 0; k <= l; ++k) {
-      double s = dot(Qx1.data() + k * sz, Fext1 + l * sz) + dot(Fext1 + k * sz, Qx1.data() + l * sz);
-      if (two) s += dot(Qx2.data() + k * sz, Fext2 + l * sz) + dot(Fext2 + k * sz, Qx2.data() + l * sz);
+      double s = dotseq(Qx1.data() + k * sz, Fext1 + l * sz, sz) + dotseq(Fext1 + k * sz, Qx1.data() + l * sz, sz);
+      if (two) s += dotseq(Qx2.data() + k * sz, Fext2 + l * sz, sz) + dotseq(Fext2 + k * sz, Qx2.data() + l * sz, sz);
       Exx[packed_size(l) + k] += s;
     }
   return skipped;

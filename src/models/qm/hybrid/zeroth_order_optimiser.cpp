@@ -23,6 +23,7 @@
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -66,12 +67,6 @@ double absmax(const std::vector<double>& v) {
   double m = 0.0;
   for (double x : v) m = std::max(m, std::fabs(x));
   return m;
-}
-
-double dot(const std::vector<double>& a, const std::vector<double>& b) {
-  double s = 0.0;
-  for (size_t k = 0; k < a.size(); ++k) s += a[k] * b[k];
-  return s;
 }
 
 }  // namespace
@@ -139,7 +134,7 @@ int qm_E0m_opt_1p(double* E, double* const* U1, double* const* U2, double* const
       }
       p = r;
       if (it > 0) {
-        const double beta = dot(r, Hpp) / pHp_prev;
+        const double beta = dotseq(r.data(), Hpp.data(), std::ssize(r)) / pHp_prev;
         for (int64_t k = 0; k < nt; ++k) p[k] -= beta * pp[k];
       }
       zero_pairs(p);
@@ -164,7 +159,8 @@ int qm_E0m_opt_1p(double* E, double* const* U1, double* const* U2, double* const
       }
       zero_pairs(Hp);
       // The step along p.
-      const double pr = dot(p, r), pHp = dot(p, Hp), floor = kCurvatureFloor * pmax * pmax;
+      const double pr = dotseq(p.data(), r.data(), std::ssize(p)), pHp = dotseq(p.data(), Hp.data(), std::ssize(p)),
+                   floor = kCurvatureFloor * pmax * pmax;
       double s = -pr / std::max(pHp, floor);
       bool take = true, last = false;
       if (std::fabs(s) * pmax > maxstep) {
@@ -269,7 +265,7 @@ int qm_X0m_1p(double* z, const double* rhs, const double* const* C, const double
     if (print == 1) std::printf(".");
     for (int64_t k = 0; k < nt; ++k) p[k] = -r[k];
     if (it > 0) {
-      const double beta = dot(r, Hpp) / pHp_prev;
+      const double beta = dotseq(r.data(), Hpp.data(), std::ssize(r)) / pHp_prev;
       for (int64_t k = 0; k < nt; ++k) p[k] += beta * pp[k];
     }
     zero_pairs(p);
@@ -296,7 +292,8 @@ int qm_X0m_1p(double* z, const double* rhs, const double* const* C, const double
       qm_Gx2aa_1p(Hp.data(), G.p.data(), C, p.data(), offsets, atoms);
     }
     zero_pairs(Hp);
-    const double pr = dot(p, r), pHp = dot(p, Hp), fl = floor * pmax * pmax;
+    const double pr = dotseq(p.data(), r.data(), std::ssize(p)), pHp = dotseq(p.data(), Hp.data(), std::ssize(p)),
+                 fl = floor * pmax * pmax;
     double s = -pr / std::max(pHp, fl);
     bool take = true, last = false;
     if (std::fabs(s) * pmax > maxstep) {

@@ -18,6 +18,7 @@
 #include "numlib/numerics/cubic.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotations.hpp"
 
 namespace qv {
@@ -36,14 +37,12 @@ int highest_shell(int d) {
   }
 }
 
-inline int64_t packed(int64_t k, int64_t l) { return k >= l ? k * (k + 1) / 2 + l : l * (l + 1) / 2 + k; }
-
 // B (di runs of dj) = the block of the packed A with rows in atom j's
 // functions and columns in atom i's.
 void pair_block(double* B, const double* A, const int32_t* off, int j, int i) {
   const int dj = off[j + 1] - off[j], di = off[i + 1] - off[i];
   for (int b = 0; b < di; ++b)
-    for (int a = 0; a < dj; ++a) B[a + dj * b] = A[packed(off[j] + a, off[i] + b)];
+    for (int a = 0; a < dj; ++a) B[a + dj * b] = A[packed_index(off[j] + a, off[i] + b)];
 }
 
 double squares(const double* B, int count) {
@@ -101,7 +100,7 @@ void qm_bondmm(double* acc, const double* B, int lb, int la) {
         for (int k2 = 0; k2 < 2 * l2 + 1; ++k2) {
           const double x = B[(l2 * l2 + k2) + nb * (l1 * l1 + k1)];
           const int m1 = (k1 + 1) / 2, m2 = (k2 + 1) / 2;
-          acc[packed(m1, m2)] += x * x;
+          acc[packed_index(m1, m2)] += x * x;
         }
 }
 
@@ -159,9 +158,9 @@ double qm_bond11(const double* D, const double* zdir) {
 
   double A[6], Au[3] = {};
   for (int a = 0; a < 3; ++a)
-    for (int b = 0; b <= a; ++b) A[packed(a, b)] = 0.5 * (Dm(1 + a, 1 + b) + Dm(1 + b, 1 + a));
+    for (int b = 0; b <= a; ++b) A[packed_index(a, b)] = 0.5 * (Dm(1 + a, 1 + b) + Dm(1 + b, 1 + a));
   for (int a = 0; a < 3; ++a)
-    for (int b = 0; b < 3; ++b) Au[a] += A[packed(a, b)] * u[b];
+    for (int b = 0; b < 3; ++b) Au[a] += A[packed_index(a, b)] * u[b];
   const double t = u[0] * Au[0] + u[1] * Au[1] + u[2] * Au[2];
 
   double d[4] = {Dm(0, 0), 0.0, 0.0, t};  // 2 x 2, first index fastest
@@ -200,12 +199,12 @@ double qm_bond11(const double* D, const double* zdir) {
     for (int b = 0; b < 3; ++b) Q[a + 3 * b] = (a == b ? 1.0 : 0.0) - u[a] * u[b];
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b < 3; ++b)
-      for (int c = 0; c < 3; ++c) QA[a + 3 * b] += Q[a + 3 * c] * A[packed(c, b)];
+      for (int c = 0; c < 3; ++c) QA[a + 3 * b] += Q[a + 3 * c] * A[packed_index(c, b)];
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b <= a; ++b) {
       double v = 0.0;
       for (int c = 0; c < 3; ++c) v += QA[a + 3 * c] * Q[c + 3 * b];
-      Ap[packed(a, b)] = v;
+      Ap[packed_index(a, b)] = v;
     }
   std::printf("A:\n");
   prmat(Ap, 3, 0, 6);

@@ -18,6 +18,7 @@
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/rotations.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -27,12 +28,6 @@ constexpr double kStep = 0x1p-20;
 constexpr double kHalfInverse = 0x1p19;  // 1 / (2 h)
 
 double* row(double* M, int r, int n) { return M + int64_t{r} * n; }
-
-double dot(const double* a, const double* b, int n) {
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += a[i] * b[i];
-  return s;
-}
 
 void identity(double* M, int n) {
   std::fill_n(M, int64_t{n} * n, 0.0);
@@ -98,7 +93,7 @@ void rot2Cag(double* g, const double* G, const double* angles, int n) {
       const double s = std::sin(angles[k]), c = std::cos(angles[k]);
       double *aj = row(W2, j, n), *ai = row(W2, i, n), *bj = row(W1, j, n), *bi = row(W1, i, n);
       rot2x2(aj, ai, n, s, c);
-      g[k] = -s * dot(aj, bj, n) + c * dot(aj, bi, n) - s * dot(ai, bi, n) - c * dot(ai, bj, n);
+      g[k] = -s * dotseq(aj, bj, n) + c * dotseq(aj, bi, n) - s * dotseq(ai, bi, n) - c * dotseq(ai, bj, n);
       rot2x2(bj, bi, n, s, c);
     }
   arena_free(w);
@@ -127,9 +122,9 @@ void rot2Cagx(double* gx, const double* G, const double* angles, const double* d
       double *aj = row(W2, j, n), *ai = row(W2, i, n), *bj = row(W1, j, n), *bi = row(W1, i, n);
       double *daj = row(V2, j, n), *dai = row(V2, i, n), *dbj = row(V1, j, n), *dbi = row(V1, i, n);
       step(aj, ai, daj, dai, n, s, c, l);
-      gx[k] = -s * (dot(daj, bj, n) + dot(aj, dbj, n)) + c * (dot(daj, bi, n) + dot(aj, dbi, n)) -
-              s * (dot(dai, bi, n) + dot(ai, dbi, n)) - c * (dot(dai, bj, n) + dot(ai, dbj, n)) +
-              l * (-c * dot(aj, bj, n) - s * dot(aj, bi, n) - c * dot(ai, bi, n) + s * dot(ai, bj, n));
+      gx[k] = -s * (dotseq(daj, bj, n) + dotseq(aj, dbj, n)) + c * (dotseq(daj, bi, n) + dotseq(aj, dbi, n)) -
+              s * (dotseq(dai, bi, n) + dotseq(ai, dbi, n)) - c * (dotseq(dai, bj, n) + dotseq(ai, dbj, n)) +
+              l * (-c * dotseq(aj, bj, n) - s * dotseq(aj, bi, n) - c * dotseq(ai, bi, n) + s * dotseq(ai, bj, n));
       step(bj, bi, dbj, dbi, n, s, c, l);
     }
   arena_free(w);

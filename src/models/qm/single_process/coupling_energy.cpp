@@ -24,6 +24,7 @@
 #include "models/qm/single_process/f11_coupling.hpp"
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -171,15 +172,10 @@ void qm_E1xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppe
   }
   // 3. The coupling part of the second derivatives, with the explicit
   // changes u^x (not du).
-  auto dot = [nc](const double* a, const double* b) {
-    double s = 0.0;
-    for (int64_t i = 0; i < nc; ++i) s += a[i] * b[i];
-    return s;
-  };
   for (int j = 0; j < p; ++j)
     for (int k = 0; k <= j; ++k) {
-      double t = dot(cplpert + j * nc, dv + k * nc) + dot(dv + j * nc, cplpert + k * nc);
-      if (spin) t += dot(cplpert_s + j * nc, dvs + k * nc) + dot(dvs + j * nc, cplpert_s + k * nc);
+      double t = dotseq(cplpert + j * nc, dv + k * nc, nc) + dotseq(dv + j * nc, cplpert + k * nc, nc);
+      if (spin) t += dotseq(cplpert_s + j * nc, dvs + k * nc, nc) + dotseq(dvs + j * nc, cplpert_s + k * nc, nc);
       Hxx[packed_size(j) + k] += t;
     }
   // 4. The back-contribution of the gradient change.

@@ -57,6 +57,7 @@
 #include "models/qm/single_process/third_order_density.hpp"
 #include "models/qm/single_process/zeroth_order_model.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -208,16 +209,11 @@ void qm_corrected_diagonal_1p(const Qm1pCall& c, const int32_t* off, const int32
     qm_FYx_1p(Y0.data(), F0x.data(), nullptr, nullptr, C, nalpha, nbeta, n, npert);
     qm_XF_1p(U.data(), Y0.data(), e, nalpha, nbeta, n, npert);
     qm_DCx_1p(dPU.data(), dDsU.data(), CU.data(), U.data(), C, nalpha, nbeta, n, npert);
-    auto dot = [nr](const double* a, const double* b) {
-      double t = 0.0;
-      for (int64_t i = 0; i < nr; ++i) t += a[i] * b[i];
-      return t;
-    };
     auto sym = [&](const Vec& b, double f) {  // Wx(j, k) += f (U_j . b_k + b_j . U_k)
       for (int j = 0; j < npert; ++j)
         for (int k = 0; k <= j; ++k)
           Wx[packed_size(j) + k] +=
-              f * (dot(U.data() + j * nr, b.data() + k * nr) + dot(b.data() + j * nr, U.data() + k * nr));
+              f * (dotseq(U.data() + j * nr, b.data() + k * nr, nr) + dotseq(b.data() + j * nr, U.data() + k * nr, nr));
     };
     auto project = [&](const double* A, const double* B, const double* Wc) {
       Vec y(npert * nr, 0.0);
@@ -252,7 +248,7 @@ void qm_corrected_diagonal_1p(const Qm1pCall& c, const int32_t* off, const int32
       for (int j = 0; j < npert; ++j)
         for (int k = 0; k <= j; ++k)
           Wx[packed_size(j) + k] +=
-              dot(h.data() + j * nr, U.data() + k * nr) + dot(U.data() + j * nr, h.data() + k * nr);
+              dotseq(h.data() + j * nr, U.data() + k * nr, nr) + dotseq(U.data() + j * nr, h.data() + k * nr, nr);
     }
     // The start-matrix conditions against Z: the change of F0^x's
     // gradient along Z against U and the third derivative of tr(F0 P)

@@ -13,17 +13,15 @@
 
 #include <algorithm>
 
-
 #include "control/runtime/arena.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 
 namespace {
 
-inline double dpk(const double* D, int i, int j) {
-  return i >= j ? D[int64_t{i} * (i + 1) / 2 + j] : D[int64_t{j} * (j + 1) / 2 + i];
-}
+inline double dpk(const double* D, int i, int j) { return D[packed_index(i, j)]; }
 
 // One coupling problem: rows of the first set starting at r0 of the packed
 // matrices (global first-set numbers r0 .. r0 + n), level energies of the

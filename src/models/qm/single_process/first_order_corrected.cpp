@@ -59,18 +59,13 @@
 #include "models/qm/single_process/third_order_density.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
 using Vec = std::vector<double>;
-
-double dotv(const double* a, const double* b, int64_t n) {
-  double t = 0.0;
-  for (int64_t i = 0; i < n; ++i) t += a[i] * b[i];
-  return t;
-}
 
 }  // namespace
 
@@ -261,8 +256,8 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
       for (int j = 0; j < npert; ++j)
         for (int k = 0; k <= j; ++k) {
           double t = 0.0;
-          if (k < rows) t += dotv(a.data() + j * nr, b.data() + k * nr, nr);
-          if (j < rows) t += dotv(b.data() + j * nr, a.data() + k * nr, nr);
+          if (k < rows) t += dotseq(a.data() + j * nr, b.data() + k * nr, nr);
+          if (j < rows) t += dotseq(b.data() + j * nr, a.data() + k * nr, nr);
           Wx[packed_size(j) + k] += f * t;
         }
     };

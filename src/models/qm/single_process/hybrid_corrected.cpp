@@ -56,6 +56,7 @@
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -314,17 +315,12 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
           " QM: model kind 8: the response for the second derivatives did not converge in %d products; raise the"
           " second \"convergence\" value in $scf\n",
           maxprod);
-    auto dot = [npar](const double* a, const double* b) {
-      double t = 0.0;
-      for (int64_t i = 0; i < npar; ++i) t += a[i] * b[i];
-      return t;
-    };
     auto sym = [&](const Vec& a, const Vec& b, double f, int rows) {
       for (int j = 0; j < npert; ++j)
         for (int k = 0; k <= j; ++k) {
           double t = 0.0;
-          if (k < rows) t += dot(a.data() + j * npar, b.data() + k * npar);
-          if (j < rows) t += dot(b.data() + j * npar, a.data() + k * npar);
+          if (k < rows) t += dotseq(a.data() + j * npar, b.data() + k * npar, npar);
+          if (j < rows) t += dotseq(b.data() + j * npar, a.data() + k * npar, npar);
           Wx[packed_size(j) + k] += f * t;
         }
     };
@@ -387,7 +383,7 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
       fxx(out.data(), X.data(), dF.data(), dS.data(), 1, npert);
       for (int j = 0; j < npert; ++j)
         for (int k = 0; k < npert; ++k)
-          M[j * int64_t{npert} + k] = 2.0 * dot(Up.data() + k * npar, out.data() + j * npar);
+          M[j * int64_t{npert} + k] = 2.0 * dotseq(Up.data() + k * npar, out.data() + j * npar, npar);
       for (int j = 0; j < npert; ++j)
         for (int k = 0; k <= j; ++k) Wx[packed_size(j) + k] += M[j * int64_t{npert} + k] + M[k * int64_t{npert} + j];
     }
@@ -403,9 +399,10 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
                    g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, npert);
       for (int j = 0; j < npert; ++j)
         for (int k = 0; k <= j; ++k)
-          Wx[packed_size(j) + k] +=
-              dot(Up.data() + k * npar, out.data() + j * npar) + dot(Up.data() + j * npar, out.data() + k * npar) +
-              dot(Up.data() + k * npar, out3.data() + j * npar) + dot(Up.data() + j * npar, out3.data() + k * npar);
+          Wx[packed_size(j) + k] += dotseq(Up.data() + k * npar, out.data() + j * npar, npar) +
+                                    dotseq(Up.data() + j * npar, out.data() + k * npar, npar) +
+                                    dotseq(Up.data() + k * npar, out3.data() + j * npar, npar) +
+                                    dotseq(Up.data() + j * npar, out3.data() + k * npar, npar);
     }
     for (int64_t q = 0; q < packed_size(n3); ++q) c.Hout[q] += Wx[q];
     for (int f = 0; f < 3; ++f)

@@ -40,6 +40,7 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/rotations.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -53,12 +54,6 @@ namespace {
 constexpr double kStepRadius = 0.125;
 constexpr double kGapCap = 1024.0;
 constexpr double kShiftFloor = 0.125;
-
-double dotv(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t i = 0; i < n; ++i) s += a[i] * b[i];
-  return s;
-}
 
 void axpy(double* y, const double* x, int64_t n, double a) {
   for (int64_t i = 0; i < n; ++i) y[i] += a * x[i];
@@ -279,7 +274,7 @@ struct Scf {
           Y[i + int64_t{n} * o] = x;
         }
       for (int o = 0, p = 0; o < k; ++o)
-        for (int r = 0; r <= o; ++r, ++p) blk[p] = dotv(sp[q].C + int64_t{n} * o, Y + int64_t{n} * r, n);
+        for (int r = 0; r <= o; ++r, ++p) blk[p] = dotseq(sp[q].C + int64_t{n} * o, Y + int64_t{n} * r, n);
       if (a.nocanon < 0) {
         for (int o = 0; o < k; ++o) sp[q].e[o] = blk[packed_size(o) + o];
       } else {
@@ -487,7 +482,7 @@ void qm_EHF_1p(const QmScfCall& a) {
     z.canonicalise(C, e);
     std::fill_n(G, nr, 0.0);
     qm_vo_project(G, z.F, z.Fs, C, s);
-    const double g = std::sqrt(dotv(G, G, nr));
+    const double g = std::sqrt(dotseq(G, G, nr));
     if (a.maxit < 1) {
       if (a.iprint != 0) std::printf("  E=%15.10lf g=%12.10lf\n", E, g);
       converged = true;
@@ -503,11 +498,11 @@ void qm_EHF_1p(const QmScfCall& a) {
       for (;;) {
         std::copy_n(R, nr, X);
         z.precondition(X, e, shift);
-        const double d = dotv(X, R, nr);
+        const double d = dotseq(X, R, nr);
         if (thr2 >= d) break;
         for (int64_t k = 0; k < nr; ++k) X[k] /= std::sqrt(d);
-        for (int k = 0; k < ne; ++k) axpy(X, V + k * nr, nr, -dotv(V + k * nr, X, nr));
-        const double d2 = dotv(X, X, nr);
+        for (int k = 0; k < ne; ++k) axpy(X, V + k * nr, nr, -dotseq(V + k * nr, X, nr));
+        const double d2 = dotseq(X, X, nr);
         if (thr2 >= d2) break;
         for (int64_t k = 0; k < nr; ++k) X[k] /= std::sqrt(d2);
         std::copy_n(X, nr, V + ne * nr);
@@ -515,11 +510,11 @@ void qm_EHF_1p(const QmScfCall& a) {
         ++ne;
         for (int i = 0, p = 0; i < ne; ++i) {
           for (int j = 0; j <= i; ++j, ++p)
-            Asub[p] = 0.5 * (dotv(V + i * nr, AV + j * nr, nr) + dotv(V + j * nr, AV + i * nr, nr));
-          bsub[i] = dotv(V + i * nr, G, nr);
+            Asub[p] = 0.5 * (dotseq(V + i * nr, AV + j * nr, nr) + dotseq(V + j * nr, AV + i * nr, nr));
+          bsub[i] = dotseq(V + i * nr, G, nr);
         }
         jacdiag(Asub, Usub, lam, ne, 0);
-        for (int i = 0; i < ne; ++i) ssub[i] = dotv(Usub + int64_t{i} * ne, bsub, ne);
+        for (int i = 0; i < ne; ++i) ssub[i] = dotseq(Usub + int64_t{i} * ne, bsub, ne);
         std::copy_n(ssub, ne, bsub);  // b' = U' b
         double mu = 0.0;
         rmstep(csub, ssub, bsub, lam, Usub, &mu, kStepRadius, ne, ne, 1);
@@ -534,7 +529,7 @@ void qm_EHF_1p(const QmScfCall& a) {
     } else {
       std::copy_n(R, nr, X);
       z.precondition(X, e, shift);
-      if (thr2 >= dotv(X, R, nr)) {
+      if (thr2 >= dotseq(X, R, nr)) {
         converged = true;
         ne = 0;
       } else {
@@ -544,7 +539,7 @@ void qm_EHF_1p(const QmScfCall& a) {
     std::fill_n(x, nr, 0.0);
     for (int k = 0; k < ne; ++k) axpy(x, V + k * nr, nr, csub[k]);
     if (a.iprint != 0)
-      std::printf(" it=%2d: E=%18.13lf g=%12.10lf x=%12.10lf n=%d\n", it, E, g, std::sqrt(dotv(x, x, nr)), ne);
+      std::printf(" it=%2d: E=%18.13lf g=%12.10lf x=%12.10lf n=%d\n", it, E, g, std::sqrt(dotseq(x, x, nr)), ne);
     if (ne <= 0) break;
     z.rotate(C, x);
     ++it;
@@ -687,8 +682,8 @@ void qm_ExxHF_1p(const QmResponseCall& r) {
         for (int64_t k = 0; k < nc; ++k) z.dv[k] = 2.0 * z.dva[k], z.dvs[k] = 0.0;
       }
       for (int k = 0; k < p; ++k) {
-        double t = dotv(r.cplpert + k * nc, z.dv, nc);
-        if (z.spin) t += dotv(r.cplpert_s + k * nc, z.dvs, nc);
+        double t = dotseq(r.cplpert + k * nc, z.dv, nc);
+        if (z.spin) t += dotseq(r.cplpert_s + k * nc, z.dvs, nc);
         r.Hxx[packed_index(j, k)] += (k == j ? 2.0 : 1.0) * t;
       }
       qm_FJ01_1p(Fx, z.dv, r.r10st, off, N, r.cplform);
@@ -718,7 +713,7 @@ void qm_ExxHF_1p(const QmResponseCall& r) {
       std::copy_n(res, nr, zz);
       z.precondition(zz, e, shift);
       std::copy_n(zz, nr, dir);
-      double rho = dotv(res, zz, nr);
+      double rho = dotseq(res, zz, nr);
       bool done = false;
       for (int it = 0; it <= r.maxcg; ++it) {
         if (rho <= thr2) {
@@ -729,12 +724,12 @@ void qm_ExxHF_1p(const QmResponseCall& r) {
         if (it == r.maxcg) break;
         if (r.iprint != 0) std::printf(".");
         z.hessian_product(x, dir, C, e);
-        const double alpha = rho / dotv(dir, x, nr);
+        const double alpha = rho / dotseq(dir, x, nr);
         axpy(Uj, dir, nr, alpha);
         axpy(res, x, nr, -alpha);
         std::copy_n(res, nr, zz);
         z.precondition(zz, e, shift);
-        const double rho1 = dotv(res, zz, nr);
+        const double rho1 = dotseq(res, zz, nr);
         for (int64_t k = 0; k < nr; ++k) dir[k] = zz[k] + rho1 / rho * dir[k];
         rho = rho1;
       }
@@ -743,7 +738,7 @@ void qm_ExxHF_1p(const QmResponseCall& r) {
     }
     for (int j = 0; j < p; ++j)
       for (int k = 0; k <= j; ++k)
-        r.Hxx[packed_size(j) + k] += dotv(U + j * nr, B + k * nr, nr) + dotv(B + j * nr, U + k * nr, nr);
+        r.Hxx[packed_size(j) + k] += dotseq(U + j * nr, B + k * nr, nr) + dotseq(B + j * nr, U + k * nr, nr);
   }
   arena_free(B);
 }

@@ -21,6 +21,7 @@
 #include "control/runtime/arena.hpp"
 #include "models/qm/fock/fock.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -245,11 +246,6 @@ void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb
       div(z + off, r + off, eorb + nfun, 0, nbeta, nbeta, nfun - nbeta, 1.0);
     }
   };
-  auto dot = [nrot](const double* a, const double* b) {
-    double x = 0.0;
-    for (int64_t k = 0; k < nrot; ++k) x += a[k] * b[k];
-    return x;
-  };
 
   bool reported = false;
   for (int k = 0; k < K; ++k) {
@@ -267,10 +263,10 @@ void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb
       if (it == 0) {
         std::copy_n(z, nrot, p);
       } else {
-        const double beta = dot(z, qp) / dot(pp, qp);
+        const double beta = dotseq(z, qp, nrot) / dotseq(pp, qp, nrot);
         for (int64_t m = 0; m < nrot; ++m) p[m] = z[m] - beta * pp[m];
       }
-      const double rho = dot(p, r);
+      const double rho = dotseq(p, r, nrot);
       if (rho <= convthr * convthr) {
         if (iprint) std::printf("*");
         done = true;
@@ -278,7 +274,7 @@ void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb
       }
       if (iprint) std::printf(".");
       qm_vo_hessian_product(qp, p, Cmo, Fb, ecan, t, s);
-      const double alpha = rho / dot(p, qp);
+      const double alpha = rho / dotseq(p, qp, nrot);
       for (int64_t m = 0; m < nrot; ++m) Xk[m] -= alpha * p[m], r[m] -= alpha * qp[m];
       std::copy_n(p, nrot, pp);
     }

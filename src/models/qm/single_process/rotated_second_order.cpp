@@ -23,6 +23,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -120,16 +121,11 @@ void qm_CeG2osv_1p(double* g, const double* W, const double* C, const double* C0
   for (int sp = 0; sp < 3; ++sp) {
     const int m = size[sp], f = first[sp];
     if (m == 0) continue;
-    auto dotc = [&](const double* x, const double* y) {
-      double r = 0.0;
-      for (int i = 0; i < n; ++i) r += x[i] * y[i];
-      return r;
-    };
     Vec S(int64_t{m} * m), R(int64_t{m} * m);
     for (int p = 0; p < m; ++p)
       for (int q = 0; q < m; ++q) {
-        S[p + int64_t{q} * m] = dotc(&C1[int64_t{f + p} * n], &C1[int64_t{f + q} * n]);
-        R[p + int64_t{q} * m] = dotc(&C1[int64_t{f + p} * n], C + int64_t{f + q} * n);
+        S[p + int64_t{q} * m] = dotseq(&C1[int64_t{f + p} * n], &C1[int64_t{f + q} * n], n);
+        R[p + int64_t{q} * m] = dotseq(&C1[int64_t{f + p} * n], C + int64_t{f + q} * n, n);
       }
     // Cholesky S = L L', then L L' R = B column by column.
     for (int j = 0; j < m; ++j) {

@@ -27,6 +27,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -45,12 +46,6 @@ void mv(double* y, const double* A, const double* x, int n, double alpha, double
     for (int j = 0; j < n; ++j) s += a[j] * x[j];
     y[i] = alpha * s + (beta == 0.0 ? 0.0 : beta * y[i]);
   }
-}
-
-double dot(const double* a, const double* b, int n) {
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += a[i] * b[i];
-  return s;
 }
 
 void axpy(double* y, const double* x, int n, double a) {
@@ -100,7 +95,7 @@ struct Base {
     for (int i = 0; i < o; ++i)
       for (int a = 0; a < v; ++a) {
         const double d = ev[a] - eo[i];
-        const double fai = dot(Cv + int64_t{a} * n, T + int64_t{i} * n, n);
+        const double fai = dotseq(Cv + int64_t{a} * n, T + int64_t{i} * n, n);
         if (d == 0.0)
           X[int64_t{i} * v + a] = 0.0, ++skipped;
         else
@@ -109,7 +104,7 @@ struct Base {
     for (int i = 0; i < o; ++i)
       for (int a = 0; a < v; ++a) axpy(Z + int64_t{i} * n, Cv + int64_t{a} * n, n, X[int64_t{i} * v + a]);
     for (int i = 0; i < o; ++i)
-      for (int j = 0; j < o; ++j) Poo[int64_t{i} * o + j] = -dot(X + int64_t{i} * v, X + int64_t{j} * v, v);
+      for (int j = 0; j < o; ++j) Poo[int64_t{i} * o + j] = -dotseq(X + int64_t{i} * v, X + int64_t{j} * v, v);
     for (int a = 0; a < v; ++a)
       for (int b = 0; b < v; ++b) {
         double s = 0.0;
@@ -128,7 +123,7 @@ struct Base {
   double energy() const {
     double E = 0.0;
     for (int i = 0; i < o; ++i)
-      for (int a = 0; a < v; ++a) E += X[int64_t{i} * v + a] * dot(Cv + int64_t{a} * n, T + int64_t{i} * n, n);
+      for (int a = 0; a < v; ++a) E += X[int64_t{i} * v + a] * dotseq(Cv + int64_t{a} * n, T + int64_t{i} * n, n);
     return E;
   }
 
@@ -173,18 +168,19 @@ struct Base {
     }
     for (int i = 0; i < o; ++i)
       for (int j = 0; j < o; ++j)
-        Goo[int64_t{i} * o + j] =
-            0.5 * (dot(Co + int64_t{i} * n, S + int64_t{j} * n, n) + dot(S + int64_t{i} * n, Co + int64_t{j} * n, n));
+        Goo[int64_t{i} * o + j] = 0.5 * (dotseq(Co + int64_t{i} * n, S + int64_t{j} * n, n) +
+                                         dotseq(S + int64_t{i} * n, Co + int64_t{j} * n, n));
     for (int a = 0; a < v; ++a)
       for (int b = 0; b < v; ++b)
-        Gvv[int64_t{a} * v + b] =
-            0.5 * (dot(Cv + int64_t{a} * n, Sv + int64_t{b} * n, n) + dot(Sv + int64_t{a} * n, Cv + int64_t{b} * n, n));
+        Gvv[int64_t{a} * v + b] = 0.5 * (dotseq(Cv + int64_t{a} * n, Sv + int64_t{b} * n, n) +
+                                         dotseq(Sv + int64_t{a} * n, Cv + int64_t{b} * n, n));
     // 3. Xx from the changed amplitude equations.
     for (int i = 0; i < o; ++i)
       for (int a = 0; a < v; ++a) {
         const double d = ev[a] - eo[i];
         if (d == 0.0) continue;
-        double r = dot(Cv + int64_t{a} * n, Tx + int64_t{i} * n, n) + dot(Cxv + int64_t{a} * n, T + int64_t{i} * n, n);
+        double r =
+            dotseq(Cv + int64_t{a} * n, Tx + int64_t{i} * n, n) + dotseq(Cxv + int64_t{a} * n, T + int64_t{i} * n, n);
         for (int j = 0; j < o; ++j) r -= X[int64_t{j} * v + a] * Goo[int64_t{j} * o + i];
         for (int b = 0; b < v; ++b) r += Gvv[int64_t{a} * v + b] * X[int64_t{i} * v + b];
         Xx[int64_t{i} * v + a] = -r / d;
@@ -202,7 +198,7 @@ struct Base {
     for (int i = 0; i < o; ++i)
       for (int j = 0; j < o; ++j)
         Poox[int64_t{i} * o + j] =
-            -(dot(Xx + int64_t{i} * v, X + int64_t{j} * v, v) + dot(X + int64_t{i} * v, Xx + int64_t{j} * v, v));
+            -(dotseq(Xx + int64_t{i} * v, X + int64_t{j} * v, v) + dotseq(X + int64_t{i} * v, Xx + int64_t{j} * v, v));
     for (int a = 0; a < v; ++a)
       for (int b = 0; b < v; ++b) {
         double s = 0.0;
@@ -259,7 +255,7 @@ void canonical(double* U, double* Cc, double* e, const double* Gf, const double*
     if (k == 0) continue;
     for (int i = 0; i < k; ++i) {
       mv(g, Gf, C + int64_t{lo + i} * n, n, 1.0, 0.0);
-      for (int j = 0; j <= i; ++j) A[packed_size(i) + j] = dot(C + int64_t{lo + j} * n, g, n);
+      for (int j = 0; j <= i; ++j) A[packed_size(i) + j] = dotseq(C + int64_t{lo + j} * n, g, n);
     }
     jacdiag(A, V, e + lo, k, 0);
     for (int i = 0; i < k; ++i)

@@ -24,6 +24,7 @@
 #include "models/qm/fock/exchange_1p.hpp"
 #include "models/qm/single_process/second_order_vo.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -150,16 +151,12 @@ void qm_E0xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppe
     for (double* X : {P1x, P1sx, P2x})
       for (int j = 0; j < p; ++j)
         for (int i = 0; i < n; ++i) X[j * np + packed_size(i) + i] *= 0.5;
-    auto dot = [np](const double* a, const double* b) {
-      double s = 0.0;
-      for (int64_t k = 0; k < np; ++k) s += a[k] * b[k];
-      return s;
-    };
     for (int j = 0; j < p; ++j)
       for (int k = 0; k <= j; ++k) {
         const int64_t a = j * np, b = k * np;
-        Hxx[packed_size(j) + k] += dot(P1x + a, Fpert + b) + dot(Fpert + a, P1x + b) + dot(P1sx + a, Fpert_s + b) +
-                                   dot(Fpert_s + a, P1sx + b) + dot(P2x + a, Gpert + b) + dot(Gpert + a, P2x + b);
+        Hxx[packed_size(j) + k] += dotseq(P1x + a, Fpert + b, np) + dotseq(Fpert + a, P1x + b, np) +
+                                   dotseq(P1sx + a, Fpert_s + b, np) + dotseq(Fpert_s + a, P1sx + b, np) +
+                                   dotseq(P2x + a, Gpert + b, np) + dotseq(Gpert + a, P2x + b, np);
       }
   }
   arena_free(w);

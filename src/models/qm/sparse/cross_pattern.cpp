@@ -22,6 +22,7 @@
 #include "models/qm/sparse/pattern_sets.hpp"
 #include "models/qm/sparse/redistribution.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -29,12 +30,6 @@ namespace {
 
 int rows(const int32_t* o, int b) { return o ? o[b + 1] - o[b] : 1; }
 int cols(const int32_t* o, int b) { return o[b + 1] - o[b]; }
-
-double dot(const double* a, const double* b, int64_t size) {
-  double s = 0.0;
-  for (int64_t p = 0; p < size; ++p) s += a[p] * b[p];
-  return s;
-}
 
 // fn(entry of A, entry of B, R, C) over the common entries.
 template <class Fn>
@@ -103,7 +98,7 @@ void mi_trmm2(double* out, double** tA, double** tB, const int32_t* co, const in
               const int32_t* clB, const int32_t* rsA, const int32_t* rsB, int n, int all_once) {
   double s = 0.0;
   common(clA, clB, rsA, rsB, co, ro, n, [&](int a, int b, int R, int C, int i, int k) {
-    s += (all_once || k == i ? 1.0 : 2.0) * dot(tA[a], tB[b], int64_t{R} * C);
+    s += (all_once || k == i ? 1.0 : 2.0) * dotseq(tA[a], tB[b], int64_t{R} * C);
   });
   *out += s;
 }
@@ -160,7 +155,7 @@ int mi_trmm2s(double* out, double** tA, double** tB, const int32_t* o, const int
       const int c = clA[a], R = rows(o, j), C = cols(o, c);
       while (b < rsB[j + 1] && clB[b] < c) ++b;
       if (b < rsB[j + 1] && clB[b] == c) {
-        s += (c == j ? 1.0 : 2.0) * dot(tA[a], tB[b], int64_t{R} * C);
+        s += (c == j ? 1.0 : 2.0) * dotseq(tA[a], tB[b], int64_t{R} * C);
         continue;
       }
       int& m = cursor[c];
