@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The DM charge-model terms of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8,
+"""The DM charge-model terms and the bond energy of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8,
 dm_ddb1_test.lib) variants against the values formed here from the model's definition, term by
 term, with the standard library only: methanol, water and the methanol cation (one electron
 fewer in the occupation guess), each under both variants (the charge model is the same in both).
@@ -19,12 +19,20 @@ fewer in the occupation guess), each under both variants (the charge model is th
   E0v = sum_{i>j} Z_i Z_j e^-cr (1/r + c/2), Z the core charges;
   Ev0 = u'.q + 1/2 q^T V' q, u'_i = ea.eu + sum_{j != i} ub.u(e_i, e_j) s_ij,
   V' = v(r; c_ij) off the diagonal, diag(ea.ev).
+- Eb at the program's converged pair state, read from its pair listing (8 decimals; pairs below
+  2^-24 are not listed): pair coefficients e_t = c_t / (1 + exp(a_t (R - o_t))) of the eb record;
+  dd1: sum e1 f(d0) + e2 (f(l+) + f(l-)), f(x) = x sqrt((1 + p) / (1 + p x^2)) (p = ab[0], ab[1]),
+  l+- the eigenvalues of the pair's perpendicular block; DDb1: sum e1 h^2 + e2 S (the listed h^2
+  and S). In these molecules no pair of two four-orbital atoms has a second coefficient set, so
+  the block and S parts are zero.
 
-The electronic terms (Evm, Eb, Eha, Eda) rest on the fixed point or minimum of the pair vector and
-are not formed here; the printed total must be the sum of the printed terms. Each term prints 10
+The other electronic terms (Evm, Eha, Eda) are not formed here; the printed total must be the sum
+of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer, the bond function taken as
+the identity, moves it by 5e-7 in water under dd1 and by 1.4e-4 in methanol). Each term prints 10
 decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to 1e-9,
 the energy of "eng> E=" (14 digits) the printed total to 6e-11.
-The nearest wrong answers are printed with the run (the smallest moves Ev0 by some 1e-4).
+The nearest wrong answers are printed with the run (the smallest, the first stage without wv[0],
+moves Ev0 by 2.8e-2).
 
 Usage: dm_reference_energy.py --binary PATH --decks DIR
 """
@@ -42,6 +50,7 @@ TOL_TERM = 2e-10
 TOL_Q = 1.01e-6
 TOL_SUM = 1e-9
 TOL_ENG = 6e-11
+TOL_EB = 2e-8
 
 METHANOL = [(6, 0.01, -0.02, 0.03), (8, 2.69, 0.05, -0.04), (1, -0.68, 1.95, 0.02), (1, -0.71, -0.98, 1.69),
             (1, -0.66, -0.99, -1.67), (1, 3.25, -1.68, 0.06)]
@@ -53,7 +62,7 @@ SETS = [("dd1", "dm_dd1_test.lib"), ("DDb1", "dm_ddb1_test.lib")]
 def parse_dm(path):
     text = open(path).read()
     start = text.lower().index("$dmdata")
-    p = {"n": [], "t": [], "un": {}, "sa": {}, "ea": {}, "ua": {}, "ub": {}, "ra": {}, "rb": {}, "k": []}
+    p = {"n": [], "t": [], "un": {}, "sa": {}, "ea": {}, "ua": {}, "ub": {}, "ra": {}, "rb": {}, "k": [], "eb": {}}
     for line in text[start:].splitlines()[1:]:
         w = line.split("#", 1)[0].split()
         if not w:
@@ -67,7 +76,11 @@ def parse_dm(path):
             p["n"].append([int(x) for x in v[:6]])
         elif key == "t":
             p["t"].append((int(v[0]), v[1]))
-        elif key in ("ws", "wv"):
+        elif key == "eb":
+            sets = [float(x) for x in v[3:9]]
+            sets += [0.0] * (6 - len(sets))
+            p["eb"][frozenset((int(v[0]), int(v[1])))] = [sets[0], sets[3], sets[1], sets[4], sets[2], sets[5]]
+        elif key in ("ws", "wv", "ab"):
             p[key] = [float(x) for x in v[:2]]
         elif key == "un":
             p["un"].setdefault(v[0], [float(x) for x in v[1:3]])
@@ -279,6 +292,45 @@ def charge_model(p, Z, R, charge, wrong=""):
     return T, [qi + z for qi, z in zip(q, zc)]
 
 
+def coefficient(p, za, zb, r, t):
+    """Term t of the pair coefficient c_t / (1 + exp(a_t (r - o_t))), c_t when a_t <= 0."""
+    c, a, o = p["eb"].get(frozenset((za, zb)), [0.0] * 6)[t::2]
+    return c if a <= 0 else c / (1 + math.exp(a * (r - o)))
+
+
+def bond_function(x, q):
+    return x if q <= 0 else x * math.sqrt((1 + q) / (1 + q * x * x))
+
+
+def bond_energy(p, Z, R, report, variant, wrong=""):
+    """Eb from the pair listing of the report: dd1 sum e1 f(d0) + e2 (f(l+) + f(l-)) over the
+    eigenvalues of the perpendicular block; DDb1 sum e1 h^2 + e2 S."""
+    four = [element(p, z)[2] != 0 for z in Z]
+    ab0, ab1 = p["ab"]
+    if wrong == "the bond function the identity":
+        ab0 = ab1 = 0.0
+    E = 0.0
+    for line in report.splitlines():
+        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8})(?: +(-?\d+\.\d{8}) +\|(.*))?", line)
+        if not m:
+            continue
+        j, i = int(m.group(1)) - 1, int(m.group(2)) - 1
+        r = math.dist(R[i], R[j])
+        e1, e2 = coefficient(p, Z[i], Z[j], r, 0), coefficient(p, Z[i], Z[j], r, 1)
+        if wrong == "the pair coefficient's sign flipped":
+            e1, e2 = -e1, -e2
+        x = float(m.group(3))
+        if variant == "DDb1":
+            E += e1 * x + (e2 * float(m.group(4)) if four[i] and four[j] else 0.0)
+            continue
+        E += e1 * bond_function(x, ab0)
+        if four[i] and four[j]:
+            m00, m10, m11 = (float(v) for v in m.group(5).split())
+            h = math.sqrt((m11 - m00) ** 2 + 4 * m10 ** 2) / 2
+            E += e2 * sum(bond_function((m00 + m11) / 2 + sg * h, ab1) for sg in (1, -1))
+    return E
+
+
 WRONG = ("E0v's sign flipped", "Ev0 without its half", "the first stage without wv[0]", "ub of the pair (e_j, e_i)",
          "E0a with +1/2 v")
 
@@ -289,7 +341,7 @@ def main():
     ap.add_argument("--decks", required=True)
     args = ap.parse_args()
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
-    failures, largest, nearest = 0, 0.0, (math.inf, "")
+    failures, largest, largest_eb, nearest, nearest_eb = 0, 0.0, 0.0, (math.inf, ""), (math.inf, "")
     with deck_script.scratch(here, "qvdmref.") as (work, env):
         for label, lib in SETS:
             p = parse_dm(os.path.join(here, lib))
@@ -311,6 +363,13 @@ def main():
                 print(f"{label} {name}: " + ", ".join(f"{k} {v:.10f}" for k, v in T.items()))
                 checks = [(k, got.get(k, math.nan), T[k], TOL_TERM) for k in T]
                 checks += [(f"q + zcore of atom {a + 1}", float(rows[a][1]), q2[a], TOL_Q) for a in range(len(Z))]
+                Eb = bond_energy(p, Z, R, report, label)
+                checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
+                for wrong in ("the pair coefficient's sign flipped", "the bond function the identity"):
+                    move = abs(bond_energy(p, Z, R, report, label, wrong) - Eb)
+                    if move > 0:
+                        print(f"  nearest wrong answer, {wrong}: moves Eb by {move:.3e}")
+                        nearest_eb = min(nearest_eb, (move, f"{wrong} ({label} {name})"))
                 checks += [("sum of the printed terms", total, sum(got.values()), TOL_SUM),
                            ("energy", eng, total, TOL_ENG)]
                 if len(rows) != len(Z):
@@ -320,6 +379,8 @@ def main():
                     failures += 0 if ok else 1
                     if what in T:
                         largest = max(largest, abs(a - b))
+                    if what.startswith("Eb"):
+                        largest_eb = max(largest_eb, abs(a - b))
                     print(f"  {what} {a:.10f}, reference {b:.10f}, difference {a - b:.2e} (tolerance {tol:.0e})"
                           f" {'ok' if ok else 'FAIL'}")
                 for wrong in WRONG:
@@ -329,6 +390,7 @@ def main():
                         print(f"  nearest wrong answer, {wrong}: moves a term by {move:.3e}")
                         nearest = min(nearest, (move, f"{wrong} ({label} {name})"))
     print(f"largest term difference {largest:.2e}; nearest wrong answer {nearest[1]}: {nearest[0]:.2e}")
+    print(f"largest Eb difference {largest_eb:.2e}; nearest wrong answer {nearest_eb[1]}: {nearest_eb[0]:.2e}")
     print("DM reference: " + ("all hold" if not failures else f"{failures} FAILED"))
     return 1 if failures else 0
 
