@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The DM charge-model terms and the bond energy of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8,
-dm_ddb1_test.lib) variants against the values formed here from the model's definition, term by
-term, with the standard library only: methanol, water and the methanol cation (one electron
-fewer in the occupation guess), each under both variants (the charge model is the same in both).
+"""The DM charge-model terms and the bond energy of the dd1 (model code 1, dm_dd1_test.lib) and
+DDb1 (model code -8, dm_ddb1_test.lib) variants against the values formed here from the model's
+definition, term by term, with the standard library only: methanol, water, the methanol cation
+(one electron fewer in the occupation guess) and ethane, each under both variants (the charge
+model is the same in both).
 
 - Atom types: the bond graph (two atoms bonded below the pair limit rb, the mean of the two radii
   ra), the environment codes of each atom up to the depth of the set, sorted, looked up among the
@@ -23,8 +24,8 @@ fewer in the occupation guess), each under both variants (the charge model is th
   2^-24 are not listed): pair coefficients e_t = c_t / (1 + exp(a_t (R - o_t))) of the eb record;
   dd1: sum e1 f(d0) + e2 (f(l+) + f(l-)), f(x) = x sqrt((1 + p) / (1 + p x^2)) (p = ab[0], ab[1]),
   l+- the eigenvalues of the pair's perpendicular block; DDb1: sum e1 h^2 + e2 S (the listed h^2
-  and S). In these molecules no pair of two four-orbital atoms has a second coefficient set, so
-  the block and S parts are zero.
+  and S); the second coefficient set (a pair of two four-orbital atoms whose eb line has one) is
+  exercised by ethane's C-C pair under dd1 (under DDb1 its pi vector, and so S, is zero).
 
 The other electronic terms (Evm, Eha, Eda) are not formed here; the printed total must be the sum
 of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer, the bond function taken as
@@ -55,7 +56,9 @@ TOL_EB = 2e-8
 METHANOL = [(6, 0.01, -0.02, 0.03), (8, 2.69, 0.05, -0.04), (1, -0.68, 1.95, 0.02), (1, -0.71, -0.98, 1.69),
             (1, -0.66, -0.99, -1.67), (1, 3.25, -1.68, 0.06)]
 WATER = [(8, 0.0, 0.0, 0.12), (1, 1.43, 0.0, -0.95), (1, -1.48, 0.05, -0.91)]
-CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1)]
+ETHANE = [(6, 0.0, 0.0, -1.45), (6, 0.02, -0.01, 1.46), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
+          (1, -0.97, -1.68, -2.12), (1, -1.94, 0.05, 2.14), (1, 0.97, -1.68, 2.13), (1, 0.98, 1.68, 2.13)]
+CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1), ("ethane", ETHANE, 0)]
 SETS = [("dd1", "dm_dd1_test.lib"), ("DDb1", "dm_ddb1_test.lib")]
 
 
@@ -319,6 +322,8 @@ def bond_energy(p, Z, R, report, variant, wrong=""):
         e1, e2 = coefficient(p, Z[i], Z[j], r, 0), coefficient(p, Z[i], Z[j], r, 1)
         if wrong == "the pair coefficient's sign flipped":
             e1, e2 = -e1, -e2
+        if wrong == "the second coefficient set left out":
+            e2 = 0.0
         x = float(m.group(3))
         if variant == "DDb1":
             E += e1 * x + (e2 * float(m.group(4)) if four[i] and four[j] else 0.0)
@@ -365,7 +370,8 @@ def main():
                 checks += [(f"q + zcore of atom {a + 1}", float(rows[a][1]), q2[a], TOL_Q) for a in range(len(Z))]
                 Eb = bond_energy(p, Z, R, report, label)
                 checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
-                for wrong in ("the pair coefficient's sign flipped", "the bond function the identity"):
+                for wrong in ("the pair coefficient's sign flipped", "the bond function the identity",
+                              "the second coefficient set left out"):
                     move = abs(bond_energy(p, Z, R, report, label, wrong) - Eb)
                     if move > 0:
                         print(f"  nearest wrong answer, {wrong}: moves Eb by {move:.3e}")
