@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The DM charge-model terms, the bond energy and (dd1) the Eha term of the dd1 (model code 1, dm_dd1_test.lib) and
-DDb1 (model code -8, dm_ddb1_test.lib) variants against the values formed here from the model's
-definition, term by term, with the standard library only: methanol, water, the methanol cation
+"""The DM charge-model terms, the bond energy and (dd1) the Eha term of the dd1 (model code 1,
+dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against the values formed
+here from the model's definition, term by term, with the standard library only: methanol, water, the methanol cation
 (one electron fewer in the occupation guess) and ethane, each under both variants (the charge
 model is the same in both).
 
