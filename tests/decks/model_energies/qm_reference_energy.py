@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The QM energy of model kind 0 (the orbitals of the one-electron matrix, filled from the lowest
-level; the set qm_kind0_water.qm, which has no zeroth-order tables, so the energy is the band
-energy alone) against the one-electron matrix and the band energy formed here from the model's
-definition, with the standard library only: H2, the OH radical (restricted open-shell filling,
-four alpha and three beta electrons), water and a bent water without symmetry.
+level) against the one-electron matrix, the band energy and the zeroth-order energy formed here
+from the model's definition, with the standard library only: H2, the OH radical (restricted
+open-shell filling, four alpha and three beta electrons), water and a bent water without symmetry
+with the set qm_kind0_water.qm (no zeroth-order tables: the energy is the band energy alone), and
+the OH radical and water with qm_kind0_reference.qm (the same tables with atomic constants ea and
+pair functions eb: E0 = sum ea + sum over pairs of the radial function of the pair's eb record,
+its exponent scaled by the harmonic mean of the two aeb values when the record is starred, with
+the cut-off r0_A + r0_B).
 
 Shell set 0 only (the order of the kind's matrix): H one s function, O s then p (z, x, y).
 - Own block of atom a: fa[l] on the diagonal, plus for every other atom b the neighbour potential
@@ -20,7 +24,7 @@ Shell set 0 only (the order of the kind's matrix): H one s function, O s then p 
   d/alpha, x = alpha r', F = E(x) (form a) or E/(1 + E^2) (form b), E the switched exponential
   (e^-x up to 1.4826 before the cut-off alpha (r0_A + r0_B - d/alpha), zero beyond), times
   s (c1 + 3 c2 + 6 c3 - alpha (2 c2 + 8 c3) r' + 2 c3 alpha^2 r'^2).
-- Energy: the sum of the lowest nalpha and the lowest nbeta eigenvalues.
+- Energy: E0 plus the sum of the lowest nalpha and the lowest nbeta eigenvalues.
 The printed matrix "H:" (8 decimals) must agree to 1e-8 element by element, the levels "e:" to
 1e-8 and the energy (14 digits) to 1e-10. The nearest wrong answers (printed with the run): the
 s-p direction reversed leaves every level unchanged (a sign change of the O p functions) and is
@@ -43,7 +47,7 @@ from mm0_reference_energy import jacobi  # noqa: E402
 
 TOL_H = 1.01e-8
 TOL_E = 1e-10
-SET = "qm_kind0_water.qm"
+SETS = ("qm_kind0_water.qm", "qm_kind0_reference.qm")
 CASES = [("H2", [(1, 0.0, 0.0, 0.0), (1, 0.0, 0.0, 1.4)], 0, 1),
          ("OH radical", [(8, 0.0, 0.0, 0.0), (1, 0.3, -0.4, 1.75)], 0, 2),
          ("water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.0, -1.43, -0.89)], 0, 1),
@@ -54,7 +58,8 @@ EXPZ = (1.4825738233405736, 1.4851353844781423, 1.0970752212239354)
 def parse_qm(path):
     text = open(path).read()
     w = text[text.index("$qmdata") + 7:].split()
-    p = {"n": {}, "r0": {}, "fa": {}, "aub": {}, "bub": {}, "afb": {}, "fb": {}, "ub": {}}
+    p = {"n": {}, "r0": {}, "fa": {}, "aub": {}, "bub": {}, "afb": {}, "fb": {}, "ub": {}, "ea": {}, "aeb": {},
+         "eb": {}}
     i = 0
     while w[i] != "$end":
         k = w[i]
@@ -80,15 +85,20 @@ def parse_qm(path):
         elif k == "bub":
             p[k][int(w[i + 1])] = (float(w[i + 3]), float(w[i + 2]))
             i += 4
-        elif k in ("fb", "ub"):
-            key = tuple(int(v) for v in w[i + 1:i + 6])
-            m = re.fullmatch(r"([ab]?)(\**)", w[i + 6])
+        elif k in ("ea", "aeb"):
+            p[k][int(w[i + 1])] = float(w[i + 2])
+            i += 3
+        elif k in ("fb", "ub", "eb"):
+            labels = 5 if k != "eb" else 2
+            key = tuple(int(v) for v in w[i + 1:i + 1 + labels])
+            i += 1 + labels
+            m = re.fullmatch(r"([ab]?)(\**)", w[i])
             form = m.group(1) or "a"
             n = 5 if form == "b" else 4
-            nums = [float(v) for v in w[i + 7:i + 7 + n]]
+            nums = [float(v) for v in w[i + 1:i + 1 + n]]
             p[k][key] = {"c": nums[:3], "alpha": nums[3], "shift": nums[4] if form == "b" else 0.0,
                          "form": form, "stars": len(m.group(2))}
-            i += 7 + n
+            i += 1 + n
         else:
             i += 1
     return p
@@ -212,6 +222,23 @@ def hamiltonian(p, Z, R, wrong=""):
     return H
 
 
+def zeroth_order(p, Z, R, wrong=""):
+    """Atomic constants ea and the pair functions of the eb records (the exponent scaled by the
+    harmonic mean of the two aeb values for a starred record)."""
+    E = sum(p["ea"].get(z, 0.0) for z in Z)
+    for a in range(len(Z)):
+        for b in range(a):
+            rec = p["eb"].get(tuple(sorted((Z[a], Z[b]))))
+            if rec is None:
+                continue
+            scale = 1.0
+            if rec["stars"] and wrong != "eb without its aeb scale":
+                x, y = p["aeb"][Z[a]], p["aeb"][Z[b]]
+                scale = 2 * x * y / (x + y)
+            E += radial(rec, scale, 1.0, math.dist(R[a], R[b]), p["r0"][Z[a]] + p["r0"][Z[b]], wrong)
+    return E
+
+
 def band(H, na, nb):
     e = sorted(jacobi(H)[0])
     return e, sum(e[:na]) + sum(e[:nb])
@@ -227,16 +254,18 @@ def main():
     ap.add_argument("--decks", required=True)
     args = ap.parse_args()
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
-    p = parse_qm(os.path.join(here, SET))
     failures, largest, nearest = 0, 0.0, []
     with deck_script.scratch(here, "qvqmref.") as (work, env):
-        for name, mol, charge, mult in CASES:
+        for SET, name, mol, charge, mult in [(SETS[0],) + c for c in CASES] + [(SETS[1],) + c for c in CASES[1:3]]:
+            p = parse_qm(os.path.join(here, SET))
             Z = [a[0] for a in mol]
             R = [list(a[1:]) for a in mol]
             electrons = sum(sum(p["n"][z][1]) for z in Z) - charge
             na, nb = (electrons + mult - 1) // 2, (electrons - mult + 1) // 2
             H = hamiltonian(p, Z, R)
             e, E = band(H, na, nb)
+            E0 = zeroth_order(p, Z, R)
+            E += E0
             deck = [f"$control task=energy theory=qm basis={SET} print=energy $end", "$scf print=3 $end",
                     "$molecule", f" units=b cartesian charge={charge} multiplicity={mult}"]
             deck += [" %d %s" % (a[0], " ".join(f"{v:.2f}" for v in a[1:])) for a in mol] + ["$end"]
@@ -255,7 +284,8 @@ def main():
             dH = max(abs(rows[i][j] - H[i][j]) for i in range(N) for j in range(i + 1))
             de = max(abs(a - b) for a, b in zip(got_e, e))
             got = deck_script.energy(report)
-            print(f"QM kind 0 {name}: {N} functions, {na} + {nb} electrons, band energy {E:.12f}")
+            print(f"QM kind 0 {name} ({SET}): {N} functions, {na} + {nb} electrons, zeroth-order energy"
+                  f" {E0:.12f}, energy {E:.12f}")
             for what, diff, tol in (("matrix H", dH, TOL_H), ("levels", de, TOL_H), ("energy", got - E, TOL_E)):
                 ok = abs(diff) <= tol
                 failures += 0 if ok else 1
@@ -264,10 +294,14 @@ def main():
             for wrong in WRONG:
                 Hw = hamiltonian(p, Z, R, wrong)
                 mH = max(abs(Hw[i][j] - H[i][j]) for i in range(N) for j in range(N))
-                mE = band(Hw, na, nb)[1] - E
+                mE = band(Hw, na, nb)[1] + E0 - E
                 if mH > 0:
                     print(f"  nearest wrong answer, {wrong}: moves H by {mH:.3e}, the energy by {mE:.3e}")
                     nearest.append((max(mH, abs(mE)), f"{wrong} ({name})"))
+            for wrong in ("eb without its aeb scale", "the shift added") if p["eb"] else ():
+                mE = zeroth_order(p, Z, R, wrong) - E0
+                print(f"  nearest wrong answer in the zeroth-order part, {wrong}: moves the energy by {mE:.3e}")
+                nearest.append((abs(mE), f"{wrong}, zeroth order ({name})"))
     m = min(nearest)
     print(f"largest energy difference {largest:.2e}; nearest wrong answer {m[1]}: {m[0]:.2e}")
     print("QM reference: " + ("all hold" if not failures else f"{failures} FAILED"))
