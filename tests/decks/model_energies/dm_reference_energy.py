@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The DM charge-model terms, the bond energy and (dd1) the Eha term of the dd1 (model code 1,
+"""The DM charge-model terms, the bond energy and the Eha term of the dd1 (model code 1,
 dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against the values formed
 here from the model's definition, term by term, with the standard library only: methanol, water, the methanol cation
 (one electron fewer in the occupation guess) and ethane, each under both variants (the charge
@@ -27,11 +27,13 @@ model is the same in both).
   and S); the second coefficient set (a pair of two four-orbital atoms whose eb line has one) is
   exercised by ethane's C-C pair under dd1 (under DDb1 its pi vector, and so S, is zero).
 
-- Eha of dd1 at the program's final state: sum over four-orbital atoms of ea.h (tr B / 4 - B_ss),
-  B the printed one-centre density block (8 decimals; to 5e-9; in ethane, where it is -6.4e-3,
-  flipping its sign moves it by 1.3e-2; in water it vanishes to 1e-9 and the check is empty).
+- Eha at the program's final state: sum over four-orbital atoms of ea.h (tr B / 4 - B_ss), B the
+  printed one-centre block (dd1: the density block; DDb1: the projected block; 8 decimals, so to
+  6e-9). Under dd1 in ethane, where it is -6.4e-3, flipping its sign moves it by 1.3e-2; under
+  DDb1 it is some -4.5e-5 (sign flip 9e-5); under dd1 in water it vanishes to 1e-9 and the check is
+  empty.
 
-The other electronic terms (Evm, Eda, the DDb1 Eha) are not formed here (Eda acts on the derived
+The other electronic terms (Evm, Eda) are not formed here (Eda acts on the derived
 blocks of the map, which no listing prints); the printed total must be the sum
 of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer, the bond function taken as
 the identity, moves it by 5e-7 in water under dd1 and by 1.4e-4 in methanol). Each term prints 10
@@ -57,7 +59,7 @@ TOL_Q = 1.01e-6
 TOL_SUM = 1e-9
 TOL_ENG = 6e-11
 TOL_EB = 2e-8
-TOL_EHA = 5e-9
+TOL_EHA = 6e-9
 
 METHANOL = [(6, 0.01, -0.02, 0.03), (8, 2.69, 0.05, -0.04), (1, -0.68, 1.95, 0.02), (1, -0.71, -0.98, 1.69),
             (1, -0.66, -0.99, -1.67), (1, 3.25, -1.68, 0.06)]
@@ -343,15 +345,17 @@ def bond_energy(p, Z, R, report, variant, wrong=""):
     return E
 
 
-def one_centre_energy(p, Z, report, wrong=""):
-    """Eha = sum over four-orbital atoms h (tr B / 4 - B_ss) of the one-centre density blocks B of
-    the final state (the second block listing of a dd1 report, 8 decimals)."""
+def one_centre_energy(p, Z, report, variant, wrong=""):
+    """Eha = sum over four-orbital atoms h (tr B / 4 - B_ss) of the one-centre blocks B of the final
+    state (8 decimals): under dd1 the second block listing (the density blocks), under DDb1 the only
+    one (the projected blocks)."""
     lines = report.splitlines()
     starts = [k for k, line in enumerate(lines) if re.fullmatch(r" +\d+ d = +\S+", line)]
-    if len(starts) != 2 * len(Z):
-        sys.exit(f"{len(starts)} block listings, not {2 * len(Z)}")
+    listings = 2 if variant == "dd1" else 1
+    if len(starts) != listings * len(Z):
+        sys.exit(f"{len(starts)} block rows, not {listings * len(Z)}")
     E = 0.0
-    for a, k in enumerate(starts[len(Z):]):
+    for a, k in enumerate(starts[(listings - 1) * len(Z):]):
         if not element(p, Z[a])[2]:
             continue
         diag = [float(lines[k + 1 + r].split()[r]) for r in range(4)]
@@ -394,10 +398,9 @@ def main():
                 checks += [(f"q + zcore of atom {a + 1}", float(rows[a][1]), q2[a], TOL_Q) for a in range(len(Z))]
                 Eb = bond_energy(p, Z, R, report, label)
                 checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
-                if label == "dd1":
-                    Eha = one_centre_energy(p, Z, report)
-                    checks += [("Eha from the printed density blocks", got["Eha"], Eha, TOL_EHA)]
-                    print(f"  nearest wrong answer, Eha's sign flipped: moves Eha by {2 * abs(Eha):.3e}")
+                Eha = one_centre_energy(p, Z, report, label)
+                checks += [("Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
+                print(f"  nearest wrong answer, Eha's sign flipped: moves Eha by {2 * abs(Eha):.3e}")
                 for wrong in ("the pair coefficient's sign flipped", "the bond function the identity",
                               "the second coefficient set left out"):
                     move = abs(bond_energy(p, Z, R, report, label, wrong) - Eb)
