@@ -7,7 +7,8 @@ with the set qm_kind0_water.qm (no zeroth-order tables: the energy is the band e
 the OH radical and water with qm_kind0_reference.qm (the same tables with atomic constants ea and
 pair functions eb: E0 = sum ea + sum over pairs of the radial function of the pair's eb record,
 its exponent scaled by the harmonic mean of the two aeb values when the record is starred, with
-the cut-off r0_A + r0_B).
+the cut-off r0_A + r0_B), and with qm_kind0_start.qm (the same with the option d: the matrix is
+then built from fda on the diagonal and fdb, afdb between atoms, without neighbour fields).
 
 Shell set 0 only (the order of the kind's matrix): H one s function, O s then p (z, x, y).
 - Own block of atom a: fa[l] on the diagonal, plus for every other atom b the neighbour potential
@@ -47,7 +48,7 @@ from mm0_reference_energy import jacobi  # noqa: E402
 
 TOL_H = 1.01e-8
 TOL_E = 1e-10
-SETS = ("qm_kind0_water.qm", "qm_kind0_reference.qm")
+SETS = ("qm_kind0_water.qm", "qm_kind0_reference.qm", "qm_kind0_start.qm")
 CASES = [("H2", [(1, 0.0, 0.0, 0.0), (1, 0.0, 0.0, 1.4)], 0, 1),
          ("OH radical", [(8, 0.0, 0.0, 0.0), (1, 0.3, -0.4, 1.75)], 0, 2),
          ("water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.0, -1.43, -0.89)], 0, 1),
@@ -59,13 +60,14 @@ def parse_qm(path):
     text = open(path).read()
     w = text[text.index("$qmdata") + 7:].split()
     p = {"n": {}, "r0": {}, "fa": {}, "aub": {}, "bub": {}, "afb": {}, "fb": {}, "ub": {}, "ea": {}, "aeb": {},
-         "eb": {}}
+         "eb": {}, "fda": {}, "afdb": {}, "fdb": {}}
     i = 0
     while w[i] != "$end":
         k = w[i]
         if k == "m":
             i += 1
             while w[i] != "n":
+                p["start"] = p.get("start", False) or w[i] == "d"
                 i += 1
             continue
         if k == "n":
@@ -78,7 +80,10 @@ def parse_qm(path):
         elif k == "fa":
             p["fa"][(int(w[i + 1]), int(w[i + 2]))] = float(w[i + 3])
             i += 4
-        elif k in ("aub", "afb"):
+        elif k == "fda":
+            p["fda"][(int(w[i + 1]), int(w[i + 2]))] = float(w[i + 3])
+            i += 4
+        elif k in ("aub", "afb", "afdb"):
             # the first number is the amplitude, the second the exponent scale
             p[k][(int(w[i + 1]), int(w[i + 2]))] = (float(w[i + 4]), float(w[i + 3]))
             i += 5
@@ -88,7 +93,7 @@ def parse_qm(path):
         elif k in ("ea", "aeb"):
             p[k][int(w[i + 1])] = float(w[i + 2])
             i += 3
-        elif k in ("fb", "ub", "eb"):
+        elif k in ("fb", "ub", "eb", "fdb"):
             labels = 5 if k != "eb" else 2
             key = tuple(int(v) for v in w[i + 1:i + 1 + labels])
             i += 1 + labels
@@ -142,11 +147,13 @@ def hamiltonian(p, Z, R, wrong=""):
     N = len(fun)
     H = [[0.0] * N for _ in range(N)]
     idx = {f: k for k, f in enumerate(fun)}
+    start = p.get("start", False)
+    fa, fb, afb = ("fda", "fdb", "afdb") if start else ("fa", "fb", "afb")
     for k, (a, l, m) in enumerate(fun):
-        H[k][k] = p["fa"][(Z[a], l)]
+        H[k][k] = p[fa][(Z[a], l)]
     for a in range(n_atoms):
         for b in range(n_atoms):
-            if a == b:
+            if a == b or (start and wrong != "the start matrix with the neighbour field"):
                 continue
             d = [x - y for x, y in zip(R[a], R[b])]
             r = math.sqrt(sum(v * v for v in d))
@@ -200,13 +207,13 @@ def hamiltonian(p, Z, R, wrong=""):
             cutoff = p["r0"][Z[A]] + p["r0"][Z[B]]
 
             def g(la, lb):
-                rec = p["fb"].get((Z[A], Z[B], la, lb, 0))
+                rec = p[fb].get((Z[A], Z[B], la, lb, 0))
                 if rec is None:
                     return 0.0
                 scale = amp = 1.0
                 if rec["stars"]:
-                    a1, b1 = p["afb"][(Z[A], la)]
-                    a2, b2 = p["afb"][(Z[B], lb)]
+                    a1, b1 = p[afb][(Z[A], la)]
+                    a2, b2 = p[afb][(Z[B], lb)]
                     geometric = rec["stars"] == 2 or wrong == "the geometric mean"
                     scale = math.sqrt(a1 * a2) if geometric else 2 * a1 * a2 / (a1 + a2)
                     amp = b1 * b2
@@ -244,7 +251,7 @@ def band(H, na, nb):
     return e, sum(e[:na]) + sum(e[:nb])
 
 
-WRONG = ("the direction reversed", "each record its own mixing", "ub of the pair (b, a)", "C(1, 1, 2) unnormalised",
+WRONG = ("the start matrix with the neighbour field", "the direction reversed", "each record its own mixing", "ub of the pair (b, a)", "C(1, 1, 2) unnormalised",
          "the shift added", "the geometric mean")
 
 
@@ -256,7 +263,7 @@ def main():
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
     failures, largest, nearest = 0, 0.0, []
     with deck_script.scratch(here, "qvqmref.") as (work, env):
-        for SET, name, mol, charge, mult in [(SETS[0],) + c for c in CASES] + [(SETS[1],) + c for c in CASES[1:3]]:
+        for SET, name, mol, charge, mult in [(SETS[0],) + c for c in CASES] + [(s,) + c for s in SETS[1:] for c in CASES[1:3]]:
             p = parse_qm(os.path.join(here, SET))
             Z = [a[0] for a in mol]
             R = [list(a[1:]) for a in mol]
