@@ -251,7 +251,8 @@ def band(H, na, nb):
     return e, sum(e[:na]) + sum(e[:nb])
 
 
-WRONG = ("the start matrix with the neighbour field", "the direction reversed", "each record its own mixing", "ub of the pair (b, a)", "C(1, 1, 2) unnormalised",
+WRONG = ("the start matrix with the neighbour field", "the direction reversed", "each record its own mixing",
+         "ub of the pair (b, a)", "C(1, 1, 2) unnormalised",
          "the shift added", "the geometric mean")
 
 
@@ -263,7 +264,8 @@ def main():
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
     failures, largest, nearest = 0, 0.0, []
     with deck_script.scratch(here, "qvqmref.") as (work, env):
-        for SET, name, mol, charge, mult in [(SETS[0],) + c for c in CASES] + [(s,) + c for s in SETS[1:] for c in CASES[1:3]]:
+        runs = [(SETS[0],) + c for c in CASES] + [(s,) + c for s in SETS[1:] for c in CASES[1:3]]
+        for SET, name, mol, charge, mult in runs:
             p = parse_qm(os.path.join(here, SET))
             Z = [a[0] for a in mol]
             R = [list(a[1:]) for a in mol]
@@ -307,7 +309,7 @@ def main():
                     nearest.append((max(mH, abs(mE)), f"{wrong} ({name})"))
             for wrong in ("eb without its aeb scale", "the shift added") if p["eb"] else ():
                 mE = zeroth_order(p, Z, R, wrong) - E0
-                print(f"  nearest wrong answer in the zeroth-order part, {wrong}: moves the energy by {mE:.3e}")
+                print(f"  nearest wrong answer in the zeroth-order terms, {wrong}: moves the energy by {mE:.3e}")
                 nearest.append((abs(mE), f"{wrong}, zeroth order ({name})"))
     m = min(nearest)
     print(f"largest energy difference {largest:.2e}; nearest wrong answer {m[1]}: {m[0]:.2e}")
