@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The DM charge-model terms, the bond energy and the Eha term of the dd1 (model code 1,
-dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against the values formed
-here from the model's definition, term by term, with the standard library only: methanol, water, the methanol cation
-(one electron fewer in the occupation guess) and ethane, each under both variants (the charge
-model is the same in both).
+"""The DM charge-model terms, the bond energy, the Eha term, the dipole and the field term of the
+dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against
+the values formed here from the model's definition, term by term, with the standard library only:
+methanol (also in a field), water, the methanol cation (one electron fewer in the occupation
+guess) and ethane, each under both variants (the charge model is the same in both).
 
 - Atom types: the bond graph (two atoms bonded below the pair limit rb, the mean of the two radii
   ra), the environment codes of each atom up to the depth of the set, sorted, looked up among the
@@ -32,6 +32,10 @@ model is the same in both).
   6e-9). Under dd1 in ethane, where it is -6.4e-3, flipping its sign moves it by 1.3e-2; under
   DDb1 it is some -4.5e-5 (sign flip 9e-5); under dd1 in water it vanishes to 1e-9 and the check is
   empty.
+
+- The dipole -sum q_i R_i - sqrt(3) sum m_i (q the charges formed here, m the order-1 multipoles
+  of the charge table, listed z, x, y with 5 decimals, so to sqrt(3) 5e-6 per atom), and in a
+  field F the term Er = F . dipole (methanol in a field; the field does not move the state).
 
 The other electronic terms (Evm, Eda) are not formed here (Eda acts on the derived
 blocks of the map, which no listing prints); the printed total must be the sum
@@ -66,7 +70,8 @@ METHANOL = [(6, 0.01, -0.02, 0.03), (8, 2.69, 0.05, -0.04), (1, -0.68, 1.95, 0.0
 WATER = [(8, 0.0, 0.0, 0.12), (1, 1.43, 0.0, -0.95), (1, -1.48, 0.05, -0.91)]
 ETHANE = [(6, 0.0, 0.0, -1.45), (6, 0.02, -0.01, 1.46), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
           (1, -0.97, -1.68, -2.12), (1, -1.94, 0.05, 2.14), (1, 0.97, -1.68, 2.13), (1, 0.98, 1.68, 2.13)]
-CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1), ("ethane", ETHANE, 0)]
+CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1), ("ethane", ETHANE, 0),
+         ("methanol in a field", METHANOL, 0, (0.004, -0.01, 0.007))]
 SETS = [("dd1", "dm_dd1_test.lib"), ("DDb1", "dm_ddb1_test.lib")]
 
 
@@ -378,11 +383,12 @@ def main():
     with deck_script.scratch(here, "qvdmref.") as (work, env):
         for label, lib in SETS:
             p = parse_dm(os.path.join(here, lib))
-            for name, mol, charge in CASES:
+            for name, mol, charge, *field in CASES:
                 Z = [a[0] for a in mol]
                 R = [list(a[1:]) for a in mol]
                 T, q2 = charge_model(p, Z, R, charge)
-                deck = [f"$control task=energy theory=dm_1 basis={lib} print=energy $end", "$molecule",
+                extra = " field=" + " ".join(str(v) for v in field[0]) if field else ""
+                deck = [f"$control task=energy theory=dm_1 basis={lib} print=energy{extra} $end", "$molecule",
                         f" units=b cartesian charge={charge}" + (" multiplicity=2" if charge % 2 else "")]
                 deck += [" %d %s" % (a[0], " ".join(f"{v:.2f}" for v in a[1:])) for a in mol] + ["$end"]
                 report = deck_script.run_in([os.path.abspath(args.binary)], work, env, deck, timeout=60,
@@ -392,10 +398,30 @@ def main():
                 got.update({"Eoa+": sum(float(v) for v in re.findall(r"^     \+ *(\S+)", report, re.M))})
                 total = float(re.search(r"^ E   = *(\S+)", report, re.M).group(1))
                 eng = deck_script.energy(report)
-                rows = re.findall(r"^ +\d+ +[A-Za-z]+ +(-?\d+\.\d{4}) +(-?\d+\.\d{6}) ", report, re.M)
+                rows = re.findall(r"^ +\d+ +[A-Za-z]+ +(-?\d+\.\d{4}) +(-?\d+\.\d{6}) (.*)$", report, re.M)
                 print(f"{label} {name}: " + ", ".join(f"{k} {v:.10f}" for k, v in T.items()))
                 checks = [(k, got.get(k, math.nan), T[k], TOL_TERM) for k in T]
                 checks += [(f"q + zcore of atom {a + 1}", float(rows[a][1]), q2[a], TOL_Q) for a in range(len(Z))]
+                # dipole -sum q R - sqrt(3) sum m (order-1 components listed z, x, y; 5 decimals)
+                mu = [-sum((q2[a] - element(p, Z[a])[1]) * R[a][c] for a in range(len(Z))) for c in range(3)]
+                mult = [0.0, 0.0, 0.0]
+                for a in range(len(Z)):
+                    parts = rows[a][2].split("|")
+                    if len(parts) > 2:
+                        mz, mx, my = (float(v) for v in parts[2].split())
+                        mult = [mult[0] + mx, mult[1] + my, mult[2] + mz]
+                mu = [v - math.sqrt(3) * w for v, w in zip(mu, mult)]
+                tol_d = math.sqrt(3) * 5e-6 * len(Z) + 1e-8
+                got_mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
+                checks += [(f"dipole {'xyz'[c]}", got_mu[c], mu[c], tol_d) for c in range(3)]
+                print(f"  nearest wrong answer, the multipoles left out of the dipole: moves it by"
+                      f" {math.sqrt(3) * max(abs(w) for w in mult):.3e}")
+                if field:
+                    F = field[0]
+                    Er = sum(a * b for a, b in zip(F, mu))
+                    checks += [("Er = F . dipole", got.get("Er", math.nan), Er, tol_d * math.hypot(*F) + 1e-10)]
+                    print(f"  nearest wrong answer, Er without its multipole part: moves it by"
+                          f" {math.sqrt(3) * abs(sum(a * b for a, b in zip(F, mult))):.3e}")
                 Eb = bond_energy(p, Z, R, report, label)
                 checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
                 Eha = one_centre_energy(p, Z, report, label)
