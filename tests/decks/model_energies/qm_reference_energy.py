@@ -8,7 +8,10 @@ the OH radical and water with qm_kind0_reference.qm (the same tables with atomic
 pair functions eb: E0 = sum ea + sum over pairs of the radial function of the pair's eb record,
 its exponent scaled by the harmonic mean of the two aeb values when the record is starred, with
 the cut-off r0_A + r0_B), and with qm_kind0_start.qm (the same with the option d: the matrix is
-then built from fda on the diagonal and fdb, afdb between atoms, without neighbour fields).
+then built from fda on the diagonal and fdb, afdb between atoms, without neighbour fields), and
+water and the bent water with qm_kind0_three.qm (the f word fo: every block between two atoms a, b
+gains sum over third atoms k of S_bk diag(cf_k) S_ak^T, S_xk the two-centre block of the fo
+records of x's set 0 with k's set 2, mixed by afo of x and aof of k).
 
 Shell set 0 only (the order of the kind's matrix): H one s function, O s then p (z, x, y).
 - Own block of atom a: fa[l] on the diagonal, plus for every other atom b the neighbour potential
@@ -48,7 +51,7 @@ from mm0_reference_energy import jacobi  # noqa: E402
 
 TOL_H = 1.01e-8
 TOL_E = 1e-10
-SETS = ("qm_kind0_water.qm", "qm_kind0_reference.qm", "qm_kind0_start.qm")
+SETS = ("qm_kind0_water.qm", "qm_kind0_reference.qm", "qm_kind0_start.qm", "qm_kind0_three.qm")
 CASES = [("H2", [(1, 0.0, 0.0, 0.0), (1, 0.0, 0.0, 1.4)], 0, 1),
          ("OH radical", [(8, 0.0, 0.0, 0.0), (1, 0.3, -0.4, 1.75)], 0, 2),
          ("water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.0, -1.43, -0.89)], 0, 1),
@@ -60,7 +63,7 @@ def parse_qm(path):
     text = open(path).read()
     w = text[text.index("$qmdata") + 7:].split()
     p = {"n": {}, "r0": {}, "fa": {}, "aub": {}, "bub": {}, "afb": {}, "fb": {}, "ub": {}, "ea": {}, "aeb": {},
-         "eb": {}, "fda": {}, "afdb": {}, "fdb": {}}
+         "eb": {}, "fda": {}, "afdb": {}, "fdb": {}, "cf": {}, "afo": {}, "aof": {}, "fo": {}}
     i = 0
     while w[i] != "$end":
         k = w[i]
@@ -68,22 +71,29 @@ def parse_qm(path):
             i += 1
             while w[i] != "n":
                 p["start"] = p.get("start", False) or w[i] == "d"
+                if w[i] in ("fo", "fs", "fb", "fc", "uo", "uc", "eo", "es", "ec"):
+                    p.setdefault("words", []).append(w[i])
                 i += 1
+            # shell set 2 is declared when a word other than the c forms is given
+            p["set2"] = any(v[1] != "c" for v in p.get("words", []))
             continue
         if k == "n":
             z, l0 = int(w[i + 1]), int(w[i + 2])
-            p["n"][z] = (l0, [int(v) for v in w[i + 4:i + 5 + l0]])
-            i += 5 + l0
+            skip = 5 if p["set2"] else 4
+            p["n"][z] = (l0, [int(v) for v in w[i + skip:i + skip + 1 + l0]])
+            if p["set2"]:
+                p.setdefault("L2", {})[z] = int(w[i + 4])
+            i += skip + 1 + l0
         elif k == "r0":
             p["r0"][int(w[i + 1])] = float(w[i + 2])
             i += 3
         elif k == "fa":
             p["fa"][(int(w[i + 1]), int(w[i + 2]))] = float(w[i + 3])
             i += 4
-        elif k == "fda":
-            p["fda"][(int(w[i + 1]), int(w[i + 2]))] = float(w[i + 3])
+        elif k in ("fda", "cf"):
+            p[k][(int(w[i + 1]), int(w[i + 2]))] = float(w[i + 3])
             i += 4
-        elif k in ("aub", "afb", "afdb"):
+        elif k in ("aub", "afb", "afdb", "afo", "aof"):
             # the first number is the amplitude, the second the exponent scale
             p[k][(int(w[i + 1]), int(w[i + 2]))] = (float(w[i + 4]), float(w[i + 3]))
             i += 5
@@ -93,7 +103,7 @@ def parse_qm(path):
         elif k in ("ea", "aeb"):
             p[k][int(w[i + 1])] = float(w[i + 2])
             i += 3
-        elif k in ("fb", "ub", "eb", "fdb"):
+        elif k in ("fb", "ub", "eb", "fdb", "fo"):
             labels = 5 if k != "eb" else 2
             key = tuple(int(v) for v in w[i + 1:i + 1 + labels])
             i += 1 + labels
@@ -226,6 +236,7 @@ def hamiltonian(p, Z, R, wrong=""):
                 for i in range(3):
                     pB = idx[(B, 1, i)]
                     H[sA][pB] = H[pB][sA] = v * u[i]
+    three_centre(p, Z, R, H, wrong)
     return H
 
 
@@ -246,12 +257,74 @@ def zeroth_order(p, Z, R, wrong=""):
     return E
 
 
+def two_centre(p, table, shells_a, shells_b, za, zb, ra, rb, LA, LB, cutoff, wrong=""):
+    """Block (rows the functions of A up to LA, columns those of B up to LB) of a record list:
+    s-s f0, s-p f0 u, p-s -f0 u, p-p -f0 u u^T + f1 (1 - u u^T), u from B to A; the block's first
+    record decides the mixing (harmonic or, with two stars, geometric mean of the exponents of the
+    two shells, product of the amplitudes)."""
+    d = [x - y for x, y in zip(ra, rb)]
+    r = math.sqrt(sum(v * v for v in d))
+    u = [d[2] / r, d[0] / r, d[1] / r]
+    out = [[0.0] * (LB + 1) ** 2 for _ in range((LA + 1) ** 2)]
+    for lb in range(LB + 1):
+        for la in range(LA + 1):
+            recs = [p[table].get((za, zb, la, lb, m)) for m in range(min(la, lb) + 1)]
+            if recs[0] is None:
+                continue
+            scale = amp = 1.0
+            if recs[0]["stars"]:
+                a1, b1 = p[shells_a][(za, la)]
+                a2, b2 = p[shells_b][(zb, lb)]
+                scale = math.sqrt(a1 * a2) if recs[0]["stars"] == 2 else 2 * a1 * a2 / (a1 + a2)
+                amp = b1 * b2
+            f = [radial(rec, scale, amp, r, cutoff, wrong) if rec else 0.0 for rec in recs]
+            if (la, lb) == (0, 0):
+                out[0][0] = f[0]
+            elif (la, lb) == (0, 1):
+                for q in range(3):
+                    out[0][1 + q] = f[0] * u[q]
+            elif (la, lb) == (1, 0):
+                for q in range(3):
+                    out[1 + q][0] = -f[0] * u[q]
+            else:
+                for i in range(3):
+                    for j in range(3):
+                        out[1 + i][1 + j] = -f[0] * u[i] * u[j] + f[1] * ((i == j) - u[i] * u[j])
+    return out
+
+
+def three_centre(p, Z, R, H, wrong=""):
+    """The fo word: block (a, b) += S_bk diag(cf_k) S_ak^T for every third atom k, S_xk the fo
+    block of x's set 0 with k's set 2 (x first)."""
+    if "fo" not in p.get("words", []) or wrong == "the three-centre correction left out":
+        return
+    fun = functions(p, Z)
+    idx = {f: k for k, f in enumerate(fun)}
+    comps = lambda a, L: [idx[(a, l, m)] for l in range(L + 1) for m in range(2 * l + 1)]  # noqa: E731
+    for a in range(len(Z)):
+        for b in range(a):
+            for k in range(len(Z)):
+                if k in (a, b):
+                    continue
+                L2 = p["L2"][Z[k]]
+                S = {x: two_centre(p, "fo", "afo", "aof", Z[x], Z[k], R[x], R[k], p["n"][Z[x]][0], L2,
+                                   p["r0"][Z[x]] + p["r0"][Z[k]], wrong) for x in (a, b)}
+                h = [p["cf"][(Z[k], l)] for l in range(L2 + 1) for _ in range(2 * l + 1)]
+                if wrong == "the third atom's cf left out":
+                    h = [1.0] * len(h)
+                for mu, gm in enumerate(comps(b, p["n"][Z[b]][0])):
+                    for nu, gn in enumerate(comps(a, p["n"][Z[a]][0])):
+                        v = sum(S[b][mu][c] * h[c] * S[a][nu][c] for c in range(len(h)))
+                        H[gm][gn] += v
+                        H[gn][gm] += v
+
+
 def band(H, na, nb):
     e = sorted(jacobi(H)[0])
     return e, sum(e[:na]) + sum(e[:nb])
 
 
-WRONG = ("the start matrix with the neighbour field", "the direction reversed", "each record its own mixing",
+WRONG = ("the three-centre correction left out", "the third atom's cf left out", "the start matrix with the neighbour field", "the direction reversed", "each record its own mixing",
          "ub of the pair (b, a)", "C(1, 1, 2) unnormalised",
          "the shift added", "the geometric mean")
 
@@ -264,7 +337,8 @@ def main():
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
     failures, largest, nearest = 0, 0.0, []
     with deck_script.scratch(here, "qvqmref.") as (work, env):
-        runs = [(SETS[0],) + c for c in CASES] + [(s,) + c for s in SETS[1:] for c in CASES[1:3]]
+        runs = [(SETS[0],) + c for c in CASES] + [(s,) + c for s in SETS[1:3] for c in CASES[1:3]]
+        runs += [(SETS[3],) + c for c in CASES[2:]]
         for SET, name, mol, charge, mult in runs:
             p = parse_qm(os.path.join(here, SET))
             Z = [a[0] for a in mol]
