@@ -324,7 +324,8 @@ def band(H, na, nb):
     return e, sum(e[:na]) + sum(e[:nb])
 
 
-WRONG = ("the three-centre correction left out", "the third atom's cf left out", "the start matrix with the neighbour field", "the direction reversed", "each record its own mixing",
+WRONG = ("the three-centre correction left out", "the third atom's cf left out",
+         "the start matrix with the neighbour field", "the direction reversed", "each record its own mixing",
          "ub of the pair (b, a)", "C(1, 1, 2) unnormalised",
          "the shift added", "the geometric mean")
 
