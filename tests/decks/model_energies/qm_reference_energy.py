@@ -31,8 +31,8 @@ Shell set 0 only (the order of the kind's matrix): H one s function, O s then p 
 - Energy: E0 plus the sum of the lowest nalpha and the lowest nbeta eigenvalues.
 The printed matrix "H:" (8 decimals) must agree to 1e-8 element by element, the levels "e:" to
 1e-8 and the energy (14 digits) to 1e-10. The nearest wrong answers (printed with the run): the
-s-p direction reversed leaves every level unchanged (a sign change of the O p functions) and is
-caught only by the matrix elements; the smallest of the others (the geometric for the harmonic
+s-p direction reversed leaves every level unchanged without the fo word (a sign change of the O p
+functions) and is caught there only by the matrix elements; the smallest of the others (the geometric for the harmonic
 mean of a one-star record) moves the energy by 1.2e-5 and the matrix by 3e-5.
 
 Usage: qm_reference_energy.py --binary PATH --decks DIR
