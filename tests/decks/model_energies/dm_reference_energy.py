@@ -1,0 +1,462 @@
+#!/usr/bin/env python3
+"""The DM charge-model terms, the bond energy, the Eha term, the dipole and the field term of the
+dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against
+the values formed here from the model's definition, term by term, with the standard library only:
+methanol (also in a field), water, the methanol cation (one electron fewer in the occupation
+guess) and ethane, each under both variants (the charge model is the same in both).
+
+- Atom types: the bond graph (two atoms bonded below the pair limit rb, the mean of the two radii
+  ra), the environment codes of each atom up to the depth of the set, sorted, looked up among the
+  k patterns in order.
+- Occupation guess qn: slot k of atom a (k < 2 norb) has energy (k - zcore) h - l, (l, h) the un
+  pair of its type; the Z - charge lowest slots (in the order of the block-of-8 selection and
+  stable merge sort that fixes equal keys) are filled; qn = filled - zcore.
+- Charges: u_i = u + (vn2 qn + vn1) qn + sum_{j != i} ub.u0(e_i, e_j) s_ij, s the logistic switch
+  of ua (b, o); V = wv[0] v(r; c_ij) off the diagonal, v(r; c) = (1 - e^-cr)/r - c/2 e^-cr, c_ij
+  the harmonic mean of ua.a, diag(ua.v); u <- u + V qn; A the switch Laplacian of sa (a_ij off
+  the diagonal, rows summing to 0); y minimises u.(qn + Ay) + 1/2 (qn + Ay)^T V (qn + Ay)
+  + 1/2 ws[0] y^T A y + 1/2 ws[1] y^T y; q = qn + Ay (printed as q and q + zcore).
+- E0a = sum (ea.e + ua.u n_e - 1/2 ua.v n_e^2), n_e the integer code of ea;
+  E0v = sum_{i>j} Z_i Z_j e^-cr (1/r + c/2), Z the core charges;
+  Ev0 = u'.q + 1/2 q^T V' q, u'_i = ea.eu + sum_{j != i} ub.u(e_i, e_j) s_ij,
+  V' = v(r; c_ij) off the diagonal, diag(ea.ev).
+- Eb at the program's converged pair state, read from its pair listing (8 decimals; pairs below
+  2^-24 are not listed): pair coefficients e_t = c_t / (1 + exp(a_t (R - o_t))) of the eb record;
+  dd1: sum e1 f(d0) + e2 (f(l+) + f(l-)), f(x) = x sqrt((1 + p) / (1 + p x^2)) (p = ab[0], ab[1]),
+  l+- the eigenvalues of the pair's perpendicular block; DDb1: sum e1 h^2 + e2 S (the listed h^2
+  and S); the second coefficient set (a pair of two four-orbital atoms whose eb line has one) is
+  exercised by ethane's C-C pair under dd1 (under DDb1 its pi vector, and so S, is zero).
+
+- Eha at the program's final state: sum over four-orbital atoms of ea.h (tr B / 4 - B_ss), B the
+  printed one-centre block (dd1: the density block; DDb1: the projected block; 8 decimals, so to
+  6e-9). Under dd1 in ethane, where it is -6.4e-3, flipping its sign moves it by 1.3e-2; under
+  DDb1 it is some -4.5e-5 (sign flip 9e-5); under dd1 in water it vanishes to 1e-9 and the check is
+  empty.
+
+- The dipole -sum q_i R_i - sqrt(3) sum m_i (q the charges formed here, m the order-1 multipoles
+  of the charge table, listed z, x, y with 5 decimals, so to sqrt(3) 5e-6 per atom), and in a
+  field F the term Er = F . dipole (methanol in a field; the field does not move the state).
+
+The other electronic terms (Evm, Eda) are not formed here (Eda acts on the derived
+blocks of the map, which no listing prints); the printed total must be the sum
+of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer, the bond function taken as
+the identity, moves it by 5e-7 in water under dd1 and by 1.4e-4 in methanol). Each term prints 10
+decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to 1e-9,
+the energy of "eng> E=" (14 digits) the printed total to 6e-11.
+The nearest wrong answers are printed with the run (the smallest, the first stage without wv[0],
+moves Ev0 by 2.8e-2).
+
+Usage: dm_reference_energy.py --binary PATH --decks DIR
+"""
+import argparse
+import math
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import deck_script  # noqa: E402
+
+TOL_TERM = 2e-10
+TOL_Q = 1.01e-6
+TOL_SUM = 1e-9
+TOL_ENG = 6e-11
+TOL_EB = 2e-8
+TOL_EHA = 6e-9
+
+METHANOL = [(6, 0.01, -0.02, 0.03), (8, 2.69, 0.05, -0.04), (1, -0.68, 1.95, 0.02), (1, -0.71, -0.98, 1.69),
+            (1, -0.66, -0.99, -1.67), (1, 3.25, -1.68, 0.06)]
+WATER = [(8, 0.0, 0.0, 0.12), (1, 1.43, 0.0, -0.95), (1, -1.48, 0.05, -0.91)]
+ETHANE = [(6, 0.0, 0.0, -1.45), (6, 0.02, -0.01, 1.46), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
+          (1, -0.97, -1.68, -2.12), (1, -1.94, 0.05, 2.14), (1, 0.97, -1.68, 2.13), (1, 0.98, 1.68, 2.13)]
+CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1), ("ethane", ETHANE, 0),
+         ("methanol in a field", METHANOL, 0, (0.004, -0.01, 0.007))]
+SETS = [("dd1", "dm_dd1_test.lib"), ("DDb1", "dm_ddb1_test.lib")]
+
+
+def parse_dm(path):
+    text = open(path).read()
+    start = text.lower().index("$dmdata")
+    p = {"n": [], "t": [], "un": {}, "sa": {}, "ea": {}, "ua": {}, "ub": {}, "ra": {}, "rb": {}, "k": [], "eb": {}}
+    for line in text[start:].splitlines()[1:]:
+        w = line.split("#", 1)[0].split()
+        if not w:
+            continue
+        key, v = w[0], w[1:]
+        if key.lower() == "$end":
+            break
+        if key == "m":
+            p["me"], p["depth"] = int(v[0]), int(v[3])
+        elif key == "n":
+            p["n"].append([int(x) for x in v[:6]])
+        elif key == "t":
+            p["t"].append((int(v[0]), v[1]))
+        elif key == "eb":
+            sets = [float(x) for x in v[3:9]]
+            sets += [0.0] * (6 - len(sets))
+            p["eb"][frozenset((int(v[0]), int(v[1])))] = [sets[0], sets[3], sets[1], sets[4], sets[2], sets[5]]
+        elif key in ("ws", "wv", "ab"):
+            p[key] = [float(x) for x in v[:2]]
+        elif key == "un":
+            p["un"].setdefault(v[0], [float(x) for x in v[1:3]])
+        elif key == "sa":
+            p["sa"][int(v[0])] = [float(x) for x in v[1:3]]
+        elif key == "ea":
+            p["ea"][int(v[0])] = (int(v[1]), [float(x) for x in v[2:5]])
+            p.setdefault("h", {})[int(v[0])] = float(v[7]) if element(p, int(v[0]))[2] else 0.0
+        elif key == "ua":
+            p["ua"][int(v[0])] = [float(x) for x in v[1:8]]
+        elif key == "ub":
+            p["ub"][(int(v[0]), int(v[1]))] = [float(x) for x in v[2:7]]
+        elif key == "ra":
+            p["ra"][int(v[0])] = float(v[1])
+        elif key == "rb":
+            p["rb"][frozenset((int(v[0]), int(v[1])))] = float(v[2])
+        elif key == "k":
+            z, name, c = int(v[0]), v[1], int(v[2])
+            codes = [(0, z, 0, 0, c)]
+            rest = [int(x) for x in v[3:]]
+            for g in range(0, len(rest), 5):
+                a, shell, prev, same, nxt = rest[g:g + 5]
+                codes.append((shell, a, prev, same, nxt))
+            p["k"].append((z, name, codes))
+    return p
+
+
+def element(p, z):
+    return next(e for e in p["n"] if e[0] == z)
+
+
+def bonded(p, Z, R):
+    n = len(Z)
+    B = [[0] * n for _ in range(n)]
+    for i in range(n):
+        for j in range(i):
+            limit = p["rb"].get(frozenset((Z[i], Z[j])))
+            if limit is None:
+                ri, rj = p["ra"].get(Z[i], 0.0), p["ra"].get(Z[j], 0.0)
+                limit = (ri + rj) / 2 if ri > 0 and rj > 0 else 0.0
+            B[i][j] = B[j][i] = 1 if math.dist(R[i], R[j]) < limit else 0
+    return B
+
+
+def environment(Z, B, c, depth):
+    """Sorted codes (shell, Z, bonds to the previous, same and next shell) of atom c."""
+    n = len(Z)
+    shell = [63] * n
+    cnt = [[0, 0, 0] for _ in range(n)]
+    shell[c] = 0
+    for i in range(depth + 1):
+        for r in range(n):
+            if shell[r] != i:
+                continue
+            for s in range(n):
+                if not B[r][s]:
+                    continue
+                sh = shell[s] if shell[s] < 32 else -1
+                if i < depth and shell[s] == 63:
+                    shell[s] = i + 1
+                elif sh == i - 1:
+                    cnt[r][0] += 1
+                    cnt[s][2] += 1
+                elif sh == i:
+                    cnt[r][1] += 1
+    return sorted((shell[a], Z[a], *cnt[a]) for a in range(n) if shell[a] < 32)
+
+
+def types(p, Z, R):
+    B = bonded(p, Z, R)
+    out = []
+    for a in range(len(Z)):
+        env = environment(Z, B, a, p["depth"])
+        name = next((nm for z, nm, codes in p["k"] if codes == env), None)
+        if name is None:
+            sys.exit(f"atom {a + 1} has no type in the set")
+        out.append(name)
+    return out
+
+
+def index_sort(keys):
+    """Indices by ascending key: selection within blocks of 8, then stable bottom-up merges."""
+    n = len(keys)
+    idx = list(range(n))
+    for b in range(0, n, 8):
+        e = min(b + 8, n)
+        for pos in range(b, e - 1):
+            m = pos
+            for k in range(pos + 1, e):
+                if keys[idx[k]] < keys[idx[m]]:
+                    m = k
+            idx[pos], idx[m] = idx[m], idx[pos]
+    w = 8
+    while w < n:
+        tmp = []
+        for s in range(0, n, 2 * w):
+            left, right = idx[s:s + w], idx[s + w:s + 2 * w]
+            i = j = 0
+            while i < len(left) and j < len(right):
+                if keys[right[j]] < keys[left[i]]:
+                    tmp.append(right[j])
+                    j += 1
+                else:
+                    tmp.append(left[i])
+                    i += 1
+            tmp += left[i:] + right[j:]
+        idx = tmp
+        w *= 2
+    return idx
+
+
+def occupation(p, Z, names, charge):
+    slots, owner = [], []
+    for a, z in enumerate(Z):
+        el = element(p, z)
+        l, h = p["un"][names[a]]
+        for k in range(2 * el[3]):
+            slots.append((k - el[1]) * h - l)
+            owner.append(a)
+    electrons = sum(element(p, z)[1] for z in Z) - charge
+    order = index_sort(slots)
+    filled = [0] * len(Z)
+    for k in order[:max(0, min(electrons, len(slots)))]:
+        filled[owner[k]] += 1
+    return [float(filled[a] - element(p, z)[1]) for a, z in enumerate(Z)]
+
+
+def logistic(r, s1, s2, t1, t2):
+    return 1 / (1 + math.exp(2 * s1 * s2 / (s1 + s2) * (r - (t1 + t2) / 2)))
+
+
+def screened(r, c):
+    e = math.exp(-c * r)
+    return (1 - e) / r - c / 2 * e
+
+
+def solve(M, b):
+    """Gaussian elimination with partial pivoting."""
+    n = len(b)
+    a = [row[:] + [b[i]] for i, row in enumerate(M)]
+    for c in range(n):
+        piv = max(range(c, n), key=lambda r: abs(a[r][c]))
+        a[c], a[piv] = a[piv], a[c]
+        for r in range(c + 1, n):
+            f = a[r][c] / a[c][c]
+            for k in range(c, n + 1):
+                a[r][k] -= f * a[c][k]
+    x = [0.0] * n
+    for r in reversed(range(n)):
+        x[r] = (a[r][n] - sum(a[r][k] * x[k] for k in range(r + 1, n))) / a[r][r]
+    return x
+
+
+def mat_vec(M, v):
+    return [sum(m * x for m, x in zip(row, v)) for row in M]
+
+
+def charge_model(p, Z, R, charge, wrong=""):
+    """Terms E0a, E0v, Ev0 and the charges q."""
+    n = len(Z)
+    names = types(p, Z, R)
+    qn = occupation(p, Z, names, charge)
+    ua = [p["ua"][z] for z in Z]
+    r = [[math.dist(R[i], R[j]) for j in range(n)] for i in range(n)]
+    sw = [[logistic(r[i][j], ua[i][5], ua[j][5], ua[i][6], ua[j][6]) if i != j else 0.0 for j in range(n)]
+          for i in range(n)]
+    cc = [[2 * ua[i][4] * ua[j][4] / (ua[i][4] + ua[j][4]) for j in range(n)] for i in range(n)]
+
+    def ub(i, j, slot):
+        key = (Z[j], Z[i]) if wrong == "ub of the pair (e_j, e_i)" else (Z[i], Z[j])
+        return p["ub"].get(key, [0.0] * 5)[slot]
+
+    scale = 1.0 if wrong == "the first stage without wv[0]" else p["wv"][0]
+    u = [ua[i][0] + (ua[i][3] * qn[i] + ua[i][2]) * qn[i] + sum(ub(i, j, 0) * sw[i][j] for j in range(n) if j != i)
+         for i in range(n)]
+    V = [[ua[i][1] if i == j else scale * screened(r[i][j], cc[i][j]) for j in range(n)] for i in range(n)]
+    Vq = mat_vec(V, qn)
+    u = [a + b for a, b in zip(u, Vq)]
+    sa = [p["sa"][z] for z in Z]
+    A = [[0.0] * n for _ in range(n)]
+    for i in range(n):
+        for j in range(n):
+            if i != j:
+                a = logistic(r[i][j], sa[i][0], sa[j][0], sa[i][1], sa[j][1])
+                A[i][j] = a
+                A[i][i] -= a
+    ws0, ws1 = p["ws"]
+    AV = [[sum(A[i][k] * V[k][j] for k in range(n)) for j in range(n)] for i in range(n)]
+    Bm = [[sum(AV[i][k] * A[k][j] for k in range(n)) + ws0 * A[i][j] + (ws1 if i == j else 0.0) for j in range(n)]
+          for i in range(n)]
+    y = solve(Bm, [-v for v in mat_vec(A, u)])
+    q = [a + b for a, b in zip(qn, mat_vec(A, y))]
+    T = {}
+    E0a = 0.0
+    for z in Z:
+        code, (e, _, _) = p["ea"][z]
+        E0a += e + p["ua"][z][0] * code + (1 if wrong == "E0a with +1/2 v" else -1) * 0.5 * p["ua"][z][1] * code ** 2
+    T["E0a"] = E0a
+    zc = [element(p, z)[1] for z in Z]
+    E0v = 0.0
+    for i in range(n):
+        for j in range(i):
+            c = cc[i][j]
+            E0v += zc[i] * zc[j] * math.exp(-c * r[i][j]) * (1 / r[i][j] + c / 2)
+    T["E0v"] = -E0v if wrong == "E0v's sign flipped" else E0v
+    u2 = [p["ea"][Z[i]][1][1] + sum(ub(i, j, 1) * sw[i][j] for j in range(n) if j != i) for i in range(n)]
+    V2 = [[p["ea"][Z[i]][1][2] if i == j else screened(r[i][j], cc[i][j]) for j in range(n)] for i in range(n)]
+    half = 1.0 if wrong == "Ev0 without its half" else 0.5
+    T["Ev0"] = sum(a * b for a, b in zip(u2, q)) + half * sum(a * b for a, b in zip(q, mat_vec(V2, q)))
+    return T, [qi + z for qi, z in zip(q, zc)]
+
+
+def coefficient(p, za, zb, r, t):
+    """Term t of the pair coefficient c_t / (1 + exp(a_t (r - o_t))), c_t when a_t <= 0."""
+    c, a, o = p["eb"].get(frozenset((za, zb)), [0.0] * 6)[t::2]
+    return c if a <= 0 else c / (1 + math.exp(a * (r - o)))
+
+
+def bond_function(x, q):
+    return x if q <= 0 else x * math.sqrt((1 + q) / (1 + q * x * x))
+
+
+def bond_energy(p, Z, R, report, variant, wrong=""):
+    """Eb from the pair listing of the report: dd1 sum e1 f(d0) + e2 (f(l+) + f(l-)) over the
+    eigenvalues of the perpendicular block; DDb1 sum e1 h^2 + e2 S."""
+    four = [element(p, z)[2] != 0 for z in Z]
+    ab0, ab1 = p["ab"]
+    if wrong == "the bond function the identity":
+        ab0 = ab1 = 0.0
+    E = 0.0
+    for line in report.splitlines():
+        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8})(?: +(-?\d+\.\d{8}) +\|(.*))?", line)
+        if not m:
+            continue
+        j, i = int(m.group(1)) - 1, int(m.group(2)) - 1
+        r = math.dist(R[i], R[j])
+        e1, e2 = coefficient(p, Z[i], Z[j], r, 0), coefficient(p, Z[i], Z[j], r, 1)
+        if wrong == "the pair coefficient's sign flipped":
+            e1, e2 = -e1, -e2
+        if wrong == "the second coefficient set left out":
+            e2 = 0.0
+        x = float(m.group(3))
+        if variant == "DDb1":
+            E += e1 * x + (e2 * float(m.group(4)) if four[i] and four[j] else 0.0)
+            continue
+        E += e1 * bond_function(x, ab0)
+        if four[i] and four[j]:
+            m00, m10, m11 = (float(v) for v in m.group(5).split())
+            h = math.sqrt((m11 - m00) ** 2 + 4 * m10 ** 2) / 2
+            E += e2 * sum(bond_function((m00 + m11) / 2 + sg * h, ab1) for sg in (1, -1))
+    return E
+
+
+def one_centre_energy(p, Z, report, variant, wrong=""):
+    """Eha = sum over four-orbital atoms h (tr B / 4 - B_ss) of the one-centre blocks B of the final
+    state (8 decimals): under dd1 the second block listing (the density blocks), under DDb1 the only
+    one (the projected blocks)."""
+    lines = report.splitlines()
+    starts = [k for k, line in enumerate(lines) if re.fullmatch(r" +\d+ d = +\S+", line)]
+    listings = 2 if variant == "dd1" else 1
+    if len(starts) != listings * len(Z):
+        sys.exit(f"{len(starts)} block rows, not {listings * len(Z)}")
+    E = 0.0
+    for a, k in enumerate(starts[(listings - 1) * len(Z):]):
+        if not element(p, Z[a])[2]:
+            continue
+        diag = [float(lines[k + 1 + r].split()[r]) for r in range(4)]
+        h = -p["h"][Z[a]] if wrong == "Eha's sign flipped" else p["h"][Z[a]]
+        E += h * (sum(diag) / 4 - diag[0])
+    return E
+
+
+WRONG = ("E0v's sign flipped", "Ev0 without its half", "the first stage without wv[0]", "ub of the pair (e_j, e_i)",
+         "E0a with +1/2 v")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--decks", required=True)
+    args = ap.parse_args()
+    here = os.path.abspath(os.path.join(args.decks, "model_energies"))
+    failures, largest, largest_eb, nearest, nearest_eb = 0, 0.0, 0.0, (math.inf, ""), (math.inf, "")
+    with deck_script.scratch(here, "qvdmref.") as (work, env):
+        for label, lib in SETS:
+            p = parse_dm(os.path.join(here, lib))
+            for name, mol, charge, *field in CASES:
+                Z = [a[0] for a in mol]
+                R = [list(a[1:]) for a in mol]
+                T, q2 = charge_model(p, Z, R, charge)
+                extra = " field=" + " ".join(str(v) for v in field[0]) if field else ""
+                deck = [f"$control task=energy theory=dm_1 basis={lib} print=energy{extra} $end", "$molecule",
+                        f" units=b cartesian charge={charge}" + (" multiplicity=2" if charge % 2 else "")]
+                deck += [" %d %s" % (a[0], " ".join(f"{v:.2f}" for v in a[1:])) for a in mol] + ["$end"]
+                report = deck_script.run_in([os.path.abspath(args.binary)], work, env, deck, timeout=60,
+                                            required=" E   =")
+                got = {k: float(v) for k, v in re.findall(r"^ (E0a|E0v|Ev0|Evm|Eb|Eoa|Eha|Eda|Er) += *(\S+)", report,
+                                                          re.M)}
+                got.update({"Eoa+": sum(float(v) for v in re.findall(r"^     \+ *(\S+)", report, re.M))})
+                total = float(re.search(r"^ E   = *(\S+)", report, re.M).group(1))
+                eng = deck_script.energy(report)
+                rows = re.findall(r"^ +\d+ +[A-Za-z]+ +(-?\d+\.\d{4}) +(-?\d+\.\d{6}) (.*)$", report, re.M)
+                print(f"{label} {name}: " + ", ".join(f"{k} {v:.10f}" for k, v in T.items()))
+                checks = [(k, got.get(k, math.nan), T[k], TOL_TERM) for k in T]
+                checks += [(f"q + zcore of atom {a + 1}", float(rows[a][1]), q2[a], TOL_Q) for a in range(len(Z))]
+                # dipole -sum q R - sqrt(3) sum m (order-1 components listed z, x, y; 5 decimals)
+                mu = [-sum((q2[a] - element(p, Z[a])[1]) * R[a][c] for a in range(len(Z))) for c in range(3)]
+                mult = [0.0, 0.0, 0.0]
+                for a in range(len(Z)):
+                    parts = rows[a][2].split("|")
+                    if len(parts) > 2:
+                        mz, mx, my = (float(v) for v in parts[2].split())
+                        mult = [mult[0] + mx, mult[1] + my, mult[2] + mz]
+                mu = [v - math.sqrt(3) * w for v, w in zip(mu, mult)]
+                tol_d = math.sqrt(3) * 5e-6 * len(Z) + 1e-8
+                got_mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
+                checks += [(f"dipole {'xyz'[c]}", got_mu[c], mu[c], tol_d) for c in range(3)]
+                print(f"  nearest wrong answer, the multipoles left out of the dipole: moves it by"
+                      f" {math.sqrt(3) * max(abs(w) for w in mult):.3e}")
+                if field:
+                    F = field[0]
+                    Er = sum(a * b for a, b in zip(F, mu))
+                    checks += [("Er = F . dipole", got.get("Er", math.nan), Er, tol_d * math.hypot(*F) + 1e-10)]
+                    print(f"  nearest wrong answer, Er without its multipole part: moves it by"
+                          f" {math.sqrt(3) * abs(sum(a * b for a, b in zip(F, mult))):.3e}")
+                Eb = bond_energy(p, Z, R, report, label)
+                checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
+                Eha = one_centre_energy(p, Z, report, label)
+                checks += [("Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
+                print(f"  nearest wrong answer, Eha's sign flipped: moves Eha by {2 * abs(Eha):.3e}")
+                for wrong in ("the pair coefficient's sign flipped", "the bond function the identity",
+                              "the second coefficient set left out"):
+                    move = abs(bond_energy(p, Z, R, report, label, wrong) - Eb)
+                    if move > 0:
+                        print(f"  nearest wrong answer, {wrong}: moves Eb by {move:.3e}")
+                        nearest_eb = min(nearest_eb, (move, f"{wrong} ({label} {name})"))
+                checks += [("sum of the printed terms", total, sum(got.values()), TOL_SUM),
+                           ("energy", eng, total, TOL_ENG)]
+                if len(rows) != len(Z):
+                    sys.exit(f"{len(rows)} charge rows, not {len(Z)}, in:\n{report[-3000:]}")
+                for what, a, b, tol in checks:
+                    ok = abs(a - b) <= tol
+                    failures += 0 if ok else 1
+                    if what in T:
+                        largest = max(largest, abs(a - b))
+                    if what.startswith("Eb"):
+                        largest_eb = max(largest_eb, abs(a - b))
+                    print(f"  {what} {a:.10f}, reference {b:.10f}, difference {a - b:.2e} (tolerance {tol:.0e})"
+                          f" {'ok' if ok else 'FAIL'}")
+                for wrong in WRONG:
+                    Tw, _ = charge_model(p, Z, R, charge, wrong)
+                    move = max(abs(Tw[k] - T[k]) for k in T)
+                    if move > 0:
+                        print(f"  nearest wrong answer, {wrong}: moves a term by {move:.3e}")
+                        nearest = min(nearest, (move, f"{wrong} ({label} {name})"))
+    print(f"largest term difference {largest:.2e}; nearest wrong answer {nearest[1]}: {nearest[0]:.2e}")
+    print(f"largest Eb difference {largest_eb:.2e}; nearest wrong answer {nearest_eb[1]}: {nearest_eb[0]:.2e}")
+    print("DM reference: " + ("all hold" if not failures else f"{failures} FAILED"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
