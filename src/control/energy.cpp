@@ -136,7 +136,8 @@ void electronic_structure(const Dispatch& d) {
   // What the four-component road does not run yet stops before any work.
   const Road road = road_of(d.theory);
   const bool other_road = road == Road::kGridProjected || road == Road::kGuess || road == Road::kKohnSham;
-  if (at<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2 && !other_road) rel4_refuse(d.theory, d.level, fit);
+  if (at<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2 && !other_road)
+    rel4_refuse(d.theory, d.level, fit, at<int32_t>(scf, rec::scf_data::kHamiltonian));
   // The in-memory path refuses a word it does not run before the guess; the
   // method slot of code -255 runs none and would leave no energy.
   const bool hf_road = !other_road && at<int32_t>(scf, rec::scf_data::kHamiltonian) < 2;

@@ -5,11 +5,13 @@
 // Energy_HF4RI), and with level 1 the gradient
 // of HF or MP2; its records are created on entry and freed in reverse
 // order.
-// What the four-component road does not run yet is refused by
-// rel4_refuse before the guess, with one line naming the word.
+// What the four-component road does not run is refused by rel4_refuse
+// before the guess, with one line naming the word: each driver would
+// answer a word it does not know with its Hartree-Fock energy.
 // Tests: the dirac_* decks of tests/decks/scf.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -32,26 +34,49 @@
 
 namespace qv {
 
-void rel4_refuse(const char* theory, int level, int fit) {
-  if (std::strncmp(theory, "SN_", 3) == 0 && Nproc > 1)
-    stop_together("\n theory %s with four=2: the test bench runs on one process only, not %d\n", theory, Nproc);
+namespace {
+
+// The words each driver runs; it would answer any other with its Hartree-Fock energy.
+bool stored_road_runs(const char* theory) {
+  return std::strcmp(theory, "HF") == 0 || std::strcmp(theory, "MP2") == 0 || std::strncmp(theory, "SN_", 3) == 0;
+}
+
+bool fitted_road_runs(const char* theory) {
+  for (const char* w : {"HF", "RIHF", "RIMP2", "TEST_VNNNN", "TEST_VMNN"})
+    if (std::strcmp(theory, w) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+void rel4_refuse(const char* theory, int level, int fit, int four) {
+  if (std::strncmp(theory, "SN_", 3) == 0 && fit == 0 && Nproc > 1)
+    stop_together("\n theory %s with four=%d: the test bench runs on one process only, not %d\n", theory, four, Nproc);
   // The fitted driver (an RI word or fit=) answers MP2 only as RIMP2: the
   // word MP2 or a gradient would be answered by the HF energy or a stale
   // "Gradient".
   if (fit != 0 && std::strcmp(theory, "MP2") == 0)
-    stop_together("\n theory MP2 with four=2 and density fitting: not available (theory RIMP2 is the fitted MP2)\n");
+    stop_together("\n theory MP2 with four=%d and density fitting: not available (theory RIMP2 is the fitted MP2)\n",
+                  four);
   if (fit != 0 && level == 1)
-    stop_together("\n theory %s with four=2 and density fitting: no gradient (theory HF gives one)\n", theory);
+    stop_together("\n theory %s with four=%d and density fitting: no gradient (theory HF gives one)\n", theory, four);
   if (level >= 2)
-    stop_together("\n theory %s with four=2: no analytic second derivatives; use derivative=numeric\n", theory);
+    stop_together("\n theory %s with four=%d: no analytic second derivatives; use derivative=numeric\n", theory, four);
   if (level == 1 && std::strcmp(theory, "HF") != 0 && std::strcmp(theory, "MP2") != 0)
-    stop_together("\n theory %s with four=2: no gradient (HF and MP2 give one)\n", theory);
+    stop_together("\n theory %s with four=%d: no gradient (HF and MP2 give one)\n", theory, four);
+  if (fit != 0 && !fitted_road_runs(theory))
+    stop_together("\n theory %s has no method with four=%d and fit functions: HF, RIHF, RIMP2, TEST_VNNNN and"
+                  " TEST_VMNN run there\n",
+                  theory, four);
+  if (fit == 0 && !stored_road_runs(theory))
+    stop_together("\n theory %s has no method with four=%d: HF, MP2 and the SN_ bench words run there, RIHF and"
+                  " RIMP2 with fit functions\n",
+                  theory, four);
 }
 
 void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, const char* energies,
                 const char* gradient, const char* save, const char* theory, int level, int n2, int c2, int active,
                 int iterations, const double* convergence, const double* cutoffs) {
-  rel4_refuse(theory, level, 0);
   const int N = n2, Nc = c2, O = c2 + active;
   const int64_t packed = 16 * (int64_t{N} * (N + 1) / 2);
   const char* matrices[] = {rel4::kSnn, rel4::kTnn, rel4::kHnn, rel4::kDnn, rel4::kFnn, rel4::kWnn};
@@ -93,10 +118,9 @@ void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, c
 }
 
 void Energy_HF4RI(const char* molecule, const char* basis, const char* fit_basis, const char* orbitals,
-                  const char* energies, const char*, const char* save, const char* theory, int level, int n2,
+                  const char* energies, const char*, const char* save, const char* theory, int, int n2,
                   int c2, int active, int nfit, int iterations, const double* convergence, const double* cutoffs,
                   double fit_cutoff) {
-  rel4_refuse(theory, level, 1);
   const int N = n2, Nc = c2, O = c2 + active, M = nfit;
   const int64_t packed = 16 * (int64_t{N} * (N + 1) / 2), pm = int64_t{M} * (M + 1) / 2;
   const char* matrices[] = {rel4::kSnn, rel4::kTnn, rel4::kHnn, rel4::kDnn, rel4::kFnn};

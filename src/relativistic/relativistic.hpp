@@ -18,8 +18,9 @@
 // and fitting checks of TEST_VNNNN and TEST_VMNN (`R4nnnnI`, `rel4_Vmnn1`, `test_R4nnnn`, `test_R4mnn`), the
 // one-process test bench of the SN_ words (`s4nCItest`: HF, MP2 and CISD from full arrays, `s4nCIInt`, `s4n_EHF`,
 // `s4n_E2`, `s4n_ECISD` and the `s4nci_`/`s4ci_` kernels), the refusal of what it does not run (`rel4_refuse`: MP2
-// with fitting, the bench on several processes, gradients of other words and of the fitted driver, level 2). Its
-// guess is the Hartree-Fock road's four-component start; its fitted driver takes the fit metric of scf/ri.
+// with fitting, the bench on several processes, gradients of other words and of the fitted driver, level 2, the
+// words neither driver runs). Its guess is the Hartree-Fock road's four-component start; its fitted driver takes
+// the fit metric of scf/ri.
 #pragma once
 #include "relativistic/ci_test_bench.hpp"     // s4nCItest ...: the SN_ bench of HF, MP2, CISD from full arrays
 #include "relativistic/complex_scf.hpp"       // rel4_EHF: the complex SCF over stored integrals
@@ -37,11 +38,12 @@
 
 namespace qv {
 
-// Stops, on the master with one line naming the word, what the four-component
-// road does not run yet (MP2 with a fit basis, the bench words SN_ on several processes, gradients of
-// words other than HF and MP2, level 2);
+// Stops, on the master with one line naming the word and the Hamiltonian code four, what the
+// four-component road does not run (MP2 with a fit basis, the bench words SN_ on several processes,
+// gradients of words other than HF and MP2, level 2, and every word its driver does not know:
+// stored HF, MP2 and SN_, fitted HF, RIHF, RIMP2 and the two integral tests);
 // called before the guess.
-void rel4_refuse(const char* theory, int level, int fit);
+void rel4_refuse(const char* theory, int level, int fit, int four);
 // The Dirac-Coulomb HF energy with stored integrals; N = n2, Nc = c2,
 // O = c2 + active spinors; "Energy" (hartree; with theory MP2 the MP2
 // energy), the orbital records and, with level 1, "Gradient" (hartree/bohr).

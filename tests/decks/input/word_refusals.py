@@ -5,8 +5,9 @@ the row's line exactly once, before the work the row names (its "absent"
 marks), leaving nothing in TMPDIR. The rows cover every reader a rule
 covers: the in-memory path's words (read whole, and refused when the path
 does not run them), the states a bench word is asked for against those it
-computes (the spin-orbital, unrestricted and restricted rows), the task
-words, the MM0 sub-models' levels and the FMTEST print codes. Rows marked
+computes (the spin-orbital, unrestricted and restricted rows), the words
+the four-component drivers do not run (stored and fitted, four=2 and 3), the
+task words, the MM0 sub-models' levels and the FMTEST print codes. Rows marked
 "1 2" also run on two processes.
 
   word_refusals.py --binary quorvel --mpiexec mpiexec [--only WORD]
@@ -23,6 +24,12 @@ WATER = """$molecule
  8  0.0 -0.143225816552 0.0
  1  1.638036840407 1.136548822547 0.0
  1 -1.638036840407 1.136548822547 0.0
+$end
+"""
+HELIUM = """$molecule
+ units=b cartesian
+ set = dirac-even-tempered&dirac-fit
+ 2 0.0 0.0 0.0
 $end
 """
 METHANE = """$molecule
@@ -48,6 +55,11 @@ def bench(theory, state):
     return control(theory, extra="state=%s " % state) + WATER
 
 
+def four(theory, code):
+    return (control(theory, extra="four=%d nucleus=point " % code).replace("basis.lib", "./dirac.lib")
+            + "$guess type=old $end\n" + HELIUM)
+
+
 def mm0(task):
     return "$control task=%s theory=mm0 basis=./mm0.lib $end\n" % task + WATER.replace(" set = STO-3G\n", "")
 
@@ -59,6 +71,8 @@ def fmtest(scf):
 with open(os.path.join(HERE, "..", "mm0_model8.lib")) as f:
     MODEL8 = f.read()
 MODELH = MODEL8.replace("model eq 8 nv 1", "model eq -2")
+with open(os.path.join(HERE, "..", "..", "..", "examples", "dirac_basis.lib")) as f:
+    DIRAC = {"dirac.lib": f.read()}
 
 # What a report shows once the work has begun: the guess, an SCF iteration,
 # a bench's counts, an energy block, the matrices of FMTEST, the molecule.
@@ -67,6 +81,10 @@ ATOMS, MATRICES = " atoms, ", " Nr="
 NO_TASK = " $control task=%s names no task (ENERGY, GRADIENT, OPTIMIZE, HESSIAN and the others of the README)"
 IN_MEMORY = (' theory %s has no method on the in-memory path ("$integral direct=-2047"): HF, RIHF, RIMP2, CIS,'
              " CID, CCD, CISD, CISDT, CI(K) and UCI(K) run there")
+FOUR_FIT = (" theory %s has no method with four=%d and fit functions: HF, RIHF, RIMP2, TEST_VNNNN and TEST_VMNN"
+            " run there")
+FOUR = " theory %s has no method with four=%d: HF, MP2 and the SN_ bench words run there, RIHF and RIMP2 with fit functions"
+INTEGRALS = "S,T,V Integrals:"
 MALFORMED = ' $control theory=%s: the level K of %s must be digits closed by ")" ending the word'
 FM_CODES = "(3 to 6, or the orbital-model bench's 100 to 199, 300 to 1399, 1500 to 1599, 2000 to 2499)"
 
@@ -111,6 +129,19 @@ ROWS = [
      " $control state=1 1: theory R_MP2 computes the ground state alone (state=0 1)", (SCF, BENCH, BLOCK), {}),
     ("r_ccsd_states", "1", bench("r_ccsd", "0,2"),
      " $control state=0 2: theory R_CCSD computes the ground state alone (state=0 1)", (SCF, BENCH, BLOCK), {}),
+    # The four-component drivers would answer a word they do not know with
+    # their Hartree-Fock energy: no local fit, no correlation.
+    ("four_lehf", "1", four("lehf", 2), FOUR_FIT % ("LEHF", 2), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_lehf_n3", "1", four("lehf_n3", 3), FOUR_FIT % ("LEHF_N3", 3), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_le2hf", "1", four("le2hf", 2), FOUR_FIT % ("LE2HF", 2), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_le2hf_n3", "1", four("le2hf_n3", 3), FOUR_FIT % ("LE2HF_N3", 3), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_lemp2_n3", "1 2", four("lemp2_n3", 2), FOUR_FIT % ("LEMP2_N3", 2), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_le2mp2_n3", "1", four("le2mp2_n3", 3), FOUR_FIT % ("LE2MP2_N3", 3), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_rilhf", "1", four("rilhf", 2), FOUR_FIT % ("RILHF", 2), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_rilmp2", "1", four("rilmp2", 3), FOUR_FIT % ("RILMP2", 3), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_rimp3", "1", four("rimp3", 2), FOUR_FIT % ("RIMP3", 2), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_ccsd", "1 2", four("ccsd", 2), FOUR % ("CCSD", 2), (GUESS, INTEGRALS, BLOCK), DIRAC),
+    ("four_hf2", "1", four("hf2", 3), FOUR % ("HF2", 3), (GUESS, INTEGRALS, BLOCK), DIRAC),
     # Task words: refused before the molecule is read.
     ("task_misspelt", "1 2", control("hf", task="frequencies") + WATER, NO_TASK % "FREQUENCIES", (ATOMS,), {}),
     ("task_test_word", "1 2", control("hf", task="test_vnnnn") + WATER, NO_TASK % "TEST_VNNNN", (ATOMS,), {}),
