@@ -20,7 +20,8 @@
 // | print      | text 128    | ""         | "PRINT" (upper case)                 |
 // Refused when read: an a137 number outside 1 .. 1e10, a negative weight,
 // more weights than states or weights given that add up to 0, a wavelength
-// between 0 and 0.001 nm, a save path where no file can be made.
+// between 0 and 0.001 nm, a save path where no file can be made, a print key
+// of the molecular-basis-function projections with four above 1.
 //
 // Group "d2edr2" (numeric second derivatives only): length 0.001 ("num_dx"),
 // displace 2 ("num_nd"), steps 0, -1, 0 ("num_kd").
@@ -29,11 +30,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "control/drivers.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/model_rows.hpp"
 #include "control/runtime/namelist.hpp"
+#include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
@@ -204,6 +207,14 @@ void input0_from(FILE* deck) {
   ucase(in.fit);
   ucase(in.derivative);
   ucase(in.print);
+  // The four-component roads run no post-SCF analysis, and their orbitals
+  // are no real functions to project: the key would be left out unsaid.
+  if (in.four >= 2)
+    for (const char* key : {"MBF0", "MBF1", "MBF2", "MBF", "MOBF", "MPBF", "M0BF"})
+      if (strkey(in.print, key) > 0)
+        refuse_in("control", "print key %s with theory %s and four=%d: the projections onto molecular basis"
+                  " functions follow the SCF of four=0 or 1 only",
+                  key, in.theory, in.four);
 
   int32_t s = in.state[0];
   int32_t m = in.state[1];

@@ -55,6 +55,7 @@
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/text_groups.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
+#include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
@@ -69,6 +70,7 @@ constexpr double kZeroBelow = 1e-20;  // printed matrix elements below this prin
 constexpr double kFockZeroBelow = 0x1p-64;
 constexpr double kSurfaceTolerance = 1e-10;  // bohr: the last step of a surface search
 constexpr double kSurfaceCutoff = 1e-15;
+constexpr double kMomentCut = 1e-15;  // the moment integrals of the projections
 constexpr double kTableThreshold =
     1e-10;  // dipole integrals of the excitation table     // basis extents and integral screening on the surface
 
@@ -298,11 +300,17 @@ void mbf_groups(const unsigned char* scf, int nc, int no, bool restricted, bool 
   disk_free(mbf_rec::kSx);
 }
 
+// The nine moment integrals of the orbital basis in "mbf_Sx" (collective):
+// the SCF's own "Sxyz" holds only the dipoles after the fitted Kohn-Sham words.
+void mbf_moments(const unsigned char* scf) {
+  intSTV(kMomentCut, rec::kMolecule, nullptr, props::kBasis, nullptr, nullptr, nullptr, mbf_rec::kSx, nullptr,
+         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, field<int32_t>(scf, rec::scf_data::kHamiltonian));
+}
+
 // The polarised projection (key MPBF) and the groups of the Fock matrices
 // it leaves in its final function set.
 void polarised_projection(const unsigned char* scf, int na, int nb, bool restricted) {
-  const int n = field<int32_t>(scf, rec::scf_data::kNbf);
-  if (master) disk_copy(mbf_rec::kSx, props::kSxyz, 0, 0, 9 * 8 * packed_size(n));
+  mbf_moments(scf);
   const bool ecp = field<int32_t>(scf, rec::scf_data::kNecp) > 0;
   int nc = 0, no = 0;
   mpbf_project(mbf_rec::kFa, mbf_rec::kFb, props::kS, mbf_rec::kSx, props::kCa, props::kCb, props::kEa, props::kEb,
@@ -324,8 +332,7 @@ void mbf_projection(const char* keys, const unsigned char* scf, int na, int nb, 
       break;
     }
   if (mode == 2) return;
-  const int n = field<int32_t>(scf, rec::scf_data::kNbf);
-  if (master) disk_copy(mbf_rec::kSx, props::kSxyz, 0, 0, 9 * 8 * packed_size(n));
+  mbf_moments(scf);
   // The SCF input always leaves "oa" and "ob" (half the spatial occupations
   // of its guess), so they say nothing about fractional occupations: the
   // projection takes the Na and Nb lowest orbitals of each spin.
@@ -433,7 +440,7 @@ void scfprint(const char* theory, const char* print_keys) {
   }
   mbf_projection(print_keys, scf, na, nb, restricted);
   if (strkey(print_keys, "MOBF") > 0) {
-    if (master) disk_copy(mbf_rec::kSx, props::kSxyz, 0, 0, 9 * 8 * packed_size(n));
+    mbf_moments(scf);
     int nc = 0, no = 0;
     mobf_project(mbf_rec::kFa, mbf_rec::kFb, props::kS, props::kCa, props::kCb, props::kEa, props::kEb,
                  rec::kMolecule, props::kBasis, field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr,

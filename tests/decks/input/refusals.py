@@ -79,6 +79,13 @@ ROWS = [
      "*** error in '$control' : weight(2) = -1; allowed weight >= 0", {}),
     ("casscf_weights_beyond", "1", HF.replace("theory=hf", "theory=casscf state=0,2 weight=0.5,0.3,0.2"),
      "*** error in '$control' : weight(3) = 0.2, but state=0,2 gives 2 states; allowed one weight per state", {}),
+    # The four-component roads run no projection onto molecular basis functions.
+    ("control_mbf_four", "1 2", DFT.replace("theory=dft", "theory=dft four=3 print=mbf"),
+     "*** error in '$control' : print key MBF with theory DFT and four=3: the projections onto molecular basis"
+     " functions follow the SCF of four=0 or 1 only", {}),
+    ("control_mobf_four", "1", HF.replace("theory=hf", "theory=hf four=2 print=energies+mobf"),
+     "*** error in '$control' : print key MOBF with theory HF and four=2: the projections onto molecular basis"
+     " functions follow the SCF of four=0 or 1 only", {}),
     ("control_wavelength_short", "1", HF.replace("theory=hf", "theory=hf wavelength=1e-300"),
      "*** error in '$control' : wavelength(1) = 1e-300; allowed 0 (static), 0.001 nm or more, or a negative number"
      " ending the list", {}),
