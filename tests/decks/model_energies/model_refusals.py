@@ -4,7 +4,8 @@ input/refusals.py: status 1, the row's line exactly once, before any result, not
 An element missing from a parameter set is named with its symbol and the group; a bad weight with
 its molecule (or setting) and value; a missing group by name; a hybrid under a word without exact
 exchange with the words that run one; a count without meaning and a matrix given in part with the
-key and the values given.
+key and the values given; a field, or a task that differentiates by one, under theory MM (no field
+terms), named with the value or task.
 
   model_refusals.py --binary quorvel --mpiexec mpiexec [--only WORD]
 """
@@ -65,6 +66,11 @@ DFT = ("$control task=energy theory={word} basis=basis.lib $end\n" + WATER.repla
        + "$dft functional=b3lyp $end\n")
 HYBRIDS = "theories RIDFT, DFT_N4 run hybrids"
 
+# The two ethanes of mm_distributed_energy.in under theory MM.
+ETHANES = text("mm_distributed_energy.in").split("\n", 2)[2].replace("basis=mm_distributed.lib", "basis=./mm.lib")
+MM_FILES = {"mm.lib": text("..", "mm_distributed.lib")}
+NO_FIELD = "theory MM has no field terms"
+
 # (name, processes, deck, expected line ({work}: the working directory), files {name: text})
 ROWS = [
     # An element missing from a parameter set: its symbol, the atom, the set's own entries.
@@ -113,6 +119,13 @@ ROWS = [
      " $mbf fb: 3 of its 21 values given; a matrix without a default is given whole", {}),
     ("QM fit reference fa in part", "1", QM_FIT,
      " ./water_mbf: $mbf fa: 16 of its 21 values given; a matrix without a default is given whole", QM_FILES),
+    # A field theory MM would leave out, given or asked for by the task.
+    ("MM field", "1 2", ETHANES.replace("theory=mm ", "theory=mm field=0.01,0,-0.02 "),
+     " $control field=0.01,0,-0.02: " + NO_FIELD + " (theory MM_1 applies a field)", MM_FILES),
+    ("MM task dipole", "1", ETHANES.replace("task=energy", "task=dipole"),
+     " task DIPOLE: " + NO_FIELD + " to differentiate (theory MM_1 applies a field)", MM_FILES),
+    ("MM task dipole1", "1 2", ETHANES.replace("task=energy", "task=dipole1"),
+     " task DIPOLE1: " + NO_FIELD + " to differentiate (theory MM_1 applies a field)", MM_FILES),
     # A hybrid under a word without exact exchange: the words that run one.
     ("DFT hybrid", "1", DFT.format(word="dft"),
      " functional 'B3LYP' has exact exchange: not with theory DFT; " + HYBRIDS, {}),

@@ -114,14 +114,24 @@ void mm_test_E_1p(const double* field, MoleculeBlock* m, const MmData* b) {
   arena_free(x);
 }
 
+void mm_refuse_field() {
+  double field[3] = {};
+  if (disk_inquire(rec::kField)) disk_read(rec::kField, 0, field, sizeof field);
+  if (field[0] != 0 || field[1] != 0 || field[2] != 0)
+    stopf(" $control field=%g,%g,%g: theory MM has no field terms (theory MM_1 applies a field)\n", field[0],
+          field[1], field[2]);
+}
+
 void MMEnergy(int level, int mode) {
   if (mode != 0 && mode != 1) stopf(" MMEnergy: mode %d, only 0 (MM_1) or 1 (MM)\n", mode);
   if (mode == 1 && level > 1) stop_together(" MM: no Hessian on the distributed path; use MM_1\n");
+  // A field set since the input (a finite-field task) would be left out.
+  if (mode == 1 && master) mm_refuse_field();
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   MmData* b = read_block(mm_rec::kParameters);
   const int N = m->natom;
   if (mode == 1) {
-    // Every process computes; the field of record "field" does not apply here.
+    // Every process computes; the field was refused above.
     double E = 0, dipole[3] = {};
     double* g = arena_alloc<double>(3 * int64_t{N});
     mm_energy(&E, dipole, g, m, b);

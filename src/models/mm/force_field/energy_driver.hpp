@@ -9,6 +9,9 @@ namespace qv {
 // master with the field of record "field", mode 1 on all processes. Writes
 // "Energy", "Dipole", "Gradient" (and "Hessian", "DipoleX").
 void MMEnergy(int level, int mode);
+// Master: stops with one line when record "field" holds a field, which the
+// distributed path (theory MM) has no terms for.
+void mm_refuse_field();
 struct MoleculeBlock;
 struct MmData;
 // The check of the serial energy by central differences (step 1e-4) over

@@ -2,7 +2,11 @@
 // model MMA and the Lennard-Jones 6-12 pairs (MM0 and MM0_N2 are models/mm's).
 #include "models/mm/force_field/model_rows.hpp"
 
+#include <cstring>
+
 #include "control/runtime/model_rows.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "models/mm/force_field/atom_typing.hpp"
 #include "models/mm/force_field/energy_driver.hpp"
@@ -29,11 +33,22 @@ void mm_input(const ModelInput& in) {
   MMType(rec::kMolecule, mm_rec::kFragments);
 }
 
+// The deck's field, and the tasks that differentiate by a field, are
+// refused before the parameters are read.
+void mm_distributed_input(const ModelInput&) {
+  char task[rec::kWordBytes] = {};
+  disk_read(rec::kTask, 0, task, sizeof task);
+  task[sizeof task - 1] = '\0';
+  if (std::strncmp(task, "DIPOLE", 6) == 0)
+    stopf(" task %s: theory MM has no field terms to differentiate (theory MM_1 applies a field)\n", task);
+  mm_refuse_field();
+}
+
 constexpr ModelRow kRows[] = {
     {.word = "6-12", .energy = lennard_jones},
     {.word = "MMA", .energy = pairs, .input = pairs_input},
     {.word = "MM_1", .energy = mm<0>, .input = mm_input, .analytic = true},
-    {.word = "MM", .energy = mm<1>, .input = mm_input},
+    {.word = "MM", .energy = mm<1>, .master_input = mm_distributed_input, .input = mm_input},
 };
 
 }  // namespace
