@@ -3,6 +3,7 @@
 // master evaluate and writes the result records.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -14,6 +15,7 @@
 #include "models/dm/drivers/dm_text.hpp"
 #include "models/dm/electronic/dm_data.hpp"
 #include "models/dm/records.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
@@ -28,6 +30,20 @@ void library_name(char* out, int size) {
   disk_read(rec::kBfName, 0, name, sizeof name);
   name[sizeof name - 1] = '\0';
   if (name[0] != '\0') std::snprintf(out, static_cast<size_t>(size), "'%s'", name);
+}
+
+// Master: an element of the molecule the parameters lack is refused with its
+// symbol, the atom and the elements the set has.
+void refuse_missing_elements(const DmData* b, const MoleculeBlock* m) {
+  for (int a = 0; a < m->natom; ++a) {
+    if (dm_iq(b, m->z[a]) >= 0) continue;
+    char lib[160];
+    library_name(lib, sizeof lib);
+    std::string have;
+    for (int e = 0; e < b->nelem; ++e) have += (e > 0 ? ", " : "") + std::string(atsymb(b->n[e].z));
+    stopf(" $dmdata of %s has no element %s (Z = %d) for atom %d: its elements are %s\n", lib, atsymb(m->z[a]),
+          m->z[a], a + 1, have.empty() ? "none" : have.c_str());
+  }
 }
 
 }  // namespace
@@ -72,6 +88,8 @@ void dmEnergy(int level, int mode) {
   // A reduced code has no energy: only ENERGY runs it, for its listings.
   const char* reduced = dm_reduced_code(b->me);
   if (reduced != nullptr && level != 0) stop_together(" DM: model code %d computes %s only\n", b->me, reduced);
+  // Refused before any work: an element the parameters lack.
+  if (master) refuse_missing_elements(b, m);
   if (master && reduced != nullptr) {
     const int n = m->natom;
     int32_t status = kDmGood;
@@ -85,13 +103,7 @@ void dmEnergy(int level, int mode) {
     const int n = m->natom;
     const int64_t K = 3 * int64_t{n};
     const bool second = level >= 2;
-    // Refused before any work: an element the parameters lack, coincident atoms.
-    for (int a = 0; a < n; ++a)
-      if (dm_iq(b, m->z[a]) < 0) {
-        char lib[160];
-        library_name(lib, sizeof lib);
-        stopf(" DM: atom %d: element %d has no entry in '$dmdata' of %s\n", a + 1, m->z[a], lib);
-      }
+    // Refused before any work: coincident atoms.
     dm_refuse_coincident(m->xyz, n);
     const int64_t nh = second ? K * (K + 1) / 2 : 0, nx = second ? 9 * int64_t{n} : 0;
     double* g = arena_alloc<double>(K + nh + nx + 1);

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "control/runtime/process.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 
@@ -17,8 +19,12 @@ using namespace qmp;
 
 int typed(const char* b, int z, int atom) {
   const int t = type_of(b, z);
-  if (t < 0) stopf(" qmdata: element %d (atom %d) has no parameters\n", z, atom + 1);
-  return t;
+  if (t >= 0) return t;
+  std::string have;
+  for (int e = 0; e <= kMaxZ; ++e)
+    if (type_of(b, e) >= 0) have += (have.empty() ? "" : ", ") + std::string(atsymb(e));
+  stopf(" $qmdata has no element %s (Z = %d) for atom %d: its elements are %s\n", atsymb(z), z, atom + 1,
+        have.empty() ? "none" : have.c_str());
 }
 
 int sq(int L) { return (L + 1) * (L + 1); }

@@ -107,7 +107,7 @@ TEST_F(QmCounts, ShellsAndBlockSums) {
   const int32_t bad[2] = {0, 3};
   QV_EXPECT_STOP(qm_nl(nullptr, bad, 1), "");
   const int32_t none[2] = {7, 1};
-  QV_EXPECT_STOP(qm_num0(none, b_, 1), "element 7 \\(atom 1\\) has no parameters");
+  QV_EXPECT_STOP(qm_num0(none, b_, 1), "\\$qmdata has no element N \\(Z = 7\\) for atom 1: its elements are H, C, F");
 }
 
 TEST_F(QmCounts, BlockIdentitiesAndProducts) {
