@@ -41,8 +41,8 @@ void refuse_missing_elements(const DmData* b, const MoleculeBlock* m) {
     library_name(lib, sizeof lib);
     std::string have;
     for (int e = 0; e < b->nelem; ++e) have += (e > 0 ? ", " : "") + std::string(atsymb(b->n[e].z));
-    stopf(" $dmdata of %s has no element %s (Z = %d) for atom %d: its elements are %s\n", lib, atsymb(m->z[a]),
-          m->z[a], a + 1, have.empty() ? "none" : have.c_str());
+    stopf(" $dmdata of %s has no element %s (Z = %d) for atom %d: its elements are %s\n", lib, atsymb(m->z[a]), m->z[a],
+          a + 1, have.empty() ? "none" : have.c_str());
   }
 }
 

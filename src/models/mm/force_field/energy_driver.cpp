@@ -118,8 +118,8 @@ void mm_refuse_field() {
   double field[3] = {};
   if (disk_inquire(rec::kField)) disk_read(rec::kField, 0, field, sizeof field);
   if (field[0] != 0 || field[1] != 0 || field[2] != 0)
-    stopf(" $control field=%g,%g,%g: theory MM has no field terms (theory MM_1 applies a field)\n", field[0],
-          field[1], field[2]);
+    stopf(" $control field=%g,%g,%g: theory MM has no field terms (theory MM_1 applies a field)\n", field[0], field[1],
+          field[2]);
 }
 
 void MMEnergy(int level, int mode) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "control/runtime/process.hpp"
-#include "molecule/molecule_basis/elements.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 
 namespace qv {
