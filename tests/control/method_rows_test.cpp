@@ -1198,7 +1198,7 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
       {"DM_1", true, 'K', 'k', false, false, true, true, true},
       {"BM_1", true, 'K', 'k', false, false, true, true, true},
       {"MM_1", true, 'K', 'k', false, false, true, true, true},
-      {"MM", true, 'K', 'k', false, false, true, true, false},
+      {"MM", true, 'K', 'k', true, false, true, true, false},  // refuses a field on the master at input
       {"MM0", true, 'K', 'k', false, false, true, true, true},
       {"MM0_N2", true, 'K', 'k', false, false, true, false, true},
       {"QM", true, 'K', 'u', true, false, true, true, true},
