@@ -24,6 +24,7 @@
 #include "models/dm/dm.hpp"
 #include "models/dm/drivers/dm_fit.hpp"
 #include "models/dm/drivers/dm_text.hpp"
+#include "models/dm/electronic/dm_data.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/records.hpp"
 #include "models/mm/force_field/atom_typing.hpp"
@@ -46,6 +47,7 @@
 #include "models/qm/parameters/parameter_print.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/records.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "param/atom_types.hpp"
@@ -373,8 +375,15 @@ void Parametrize(int family) {
     }
     if (family == kFamilyDM) {
       int32_t ne = 0;
-      if (dm_num(nullptr, nullptr, &ne, m->z, dm, m->natom) < 0)
-        stop_together(" %s: an element has no entry in $dmdata\n", master ? names[i] : "");
+      if (dm_num(nullptr, nullptr, &ne, m->z, dm, m->natom) < 0) {
+        int a = 0;
+        while (a < m->natom && dm_iq(dm, m->z[a]) >= 0) ++a;
+        if (a == m->natom) stop_together(" %s: an element has no entry in $dmdata\n", master ? names[i] : "");
+        std::string have;
+        for (int e = 0; e < dm->nelem; ++e) have += (e > 0 ? ", " : "") + std::string(atsymb(dm->n[e].z));
+        stop_together(" %s: $dmdata has no element %s (Z = %d) for atom %d: its elements are %s\n",
+                      master ? names[i] : "", atsymb(m->z[a]), m->z[a], a + 1, have.empty() ? "none" : have.c_str());
+      }
       const int Q = m->fragcharge[0], M = m->fragmult[0] > 0 ? m->fragmult[0] : 1;
       t.nbeta = (ne - Q - M + 1) / 2;
       t.nalpha = t.nbeta + M - 1;

@@ -83,6 +83,11 @@ ROWS = [
      " $mmdata has no type for atom 1 (P, Z = 15): its types are @C, C, @H, H", {"mm.lib": text("..", "mm_test.lib")}),
     ("MM phosphorus", "1 2", "$control task=energy theory=mm basis=./mm.lib $end\n" + PHOSPHINE,
      " $mmdata has no type for atom 1 (P, Z = 15): its types are @C, C, @H, H", {"mm.lib": text("..", "mm_test.lib")}),
+    # the DM fit: the training molecule that holds it, and the element
+    ("DM fit sulphur", "1 2", "$control task=dm theory=dm_1 basis=./dm.lib $end\n$file\n&path=.\n&w=1*e\nw1\n$end\n"
+     "$optimize iter=2 print=-1 $end\n$parameter\nea:e:8\n$end\n",
+     " w1: $dmdata has no element S (Z = 16) for atom 1: its elements are H, C, N, O",
+     {"dm.lib": text("dm_fit_start.lib"), "w1": text("dm_fit", "w1").replace(" 8  0.01", " 16  0.01", 1)}),
     ("DM_1 phosphorus", "1 2", "$control task=energy theory=dm_1 basis=./dm.lib $end\n" + PHOSPHINE,
      " $dmdata of './dm.lib' has no element P (Z = 15) for atom 1: its elements are H, C, N, O",
      {"dm.lib": text("dm_test.lib")}),
