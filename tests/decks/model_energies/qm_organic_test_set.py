@@ -4,21 +4,21 @@ n-alkane chains, with theory QM (its model kind 3) and theory QM_N2 (which share
 
 Molecules from standard structures (angstrom, below) and all-anti n-alkanes C_nH_2n+2 (C-C 1.54,
 C-H 1.09 angstrom, tetrahedral angles, carbons in a zigzag in the xy plane). Independent checks
-of one solution, each with a tolerance that a second solution (0.4 Eh apart on the fixture set,
-1e-4 Eh and more in every case seen) cannot meet:
-- order: the energy of the atoms listed in reverse (every molecule) and of H2O2 with its other
-  oxygen first equals that of the listed order to 1e-9 (the SCF runs to 1e-10);
+of one solution, each with a tolerance that a second solution (0.2 Eh apart on the fixture set's
+alkanes, 1e-4 Eh and more in every case seen) cannot meet:
+- order: the energies of the atoms listed in reverse, with the first two exchanged (H2O2: its
+  other oxygen first) and shifted by one place equal that of the listed order to 1e-9 (the SCF
+  runs to 1e-10), for every molecule and every alkane n = 2 to 10, which all converge;
 - smooth surface: moved by h = 1e-3 along a fixed direction d of entries 0.3 to 0.7 bohr, the
   energies E(+-h d) meet E0 +- h g.d (g the printed gradient) to the second order, within 2e-5
   (h^2 d.H.d/2 for curvatures up to 20 Eh/bohr^2 over the 3N entries), and their central
   difference meets h g.d to 1e-7 (third order);
 - theory QM_N2 with an idempotency penalty of 10 (above three times every highest occupied level,
-  at most 2.8 here) equals theory QM to 1e-9;
-- the alkanes n = 3 to 10 converge with theory QM.
-Ethane's staggered structure is left out of the smooth-surface rows: its energy there has a kink
-(one-sided slopes along d 3e-4 Eh per 1e-3 bohr apart) and theory QM_N2 reaches another solution
-17 mEh above theory QM's; the alkanes from propane on are left out of the QM_N2 rows, whose SCF
-empties a pair on them.
+  at most 2.2 here) equals theory QM to 1e-9.
+Not covered, as the set does not give them: the smooth-surface rows of H2O2 and ethane, whose
+symmetric structures are kinks of the energy (second-order terms 5e-4 and 1.5e-4 on one side;
+1e-6 at a structure off the symmetry), the QM_N2 rows of H2O2 (another solution, 1.7 Eh above)
+and of the alkanes (the QM_N2 SCF empties a pair).
 
 Usage: qm_organic_test_set.py --binary PATH --data DIR (DIR: the folder of qm_organic_test.qm)
 """
@@ -45,8 +45,8 @@ SMALL = {
              (1, -0.8190, -0.8170, 0.4220)],
     "HNO": [(1, -0.9381, -0.4780, 0.0), (7, 0.0663, -0.5858, 0.0), (8, 0.0663, 0.6262, 0.0)],
 }
-SMOOTH = ["water", "methanol", "formaldehyde", "formamide", "HCN", "H2O2", "HNO", "propane", "C6"]
-SAME_AS_QM_N2 = ["water", "methanol", "formaldehyde", "formamide", "HCN", "H2O2", "HNO"]
+SMOOTH = ["water", "methanol", "formaldehyde", "formamide", "HCN", "HNO", "propane", "C4", "C7", "C10"]
+SAME_AS_QM_N2 = ["water", "methanol", "formaldehyde", "formamide", "HCN", "HNO"]
 SCF = "iterations=200 convergence=1e-10"
 
 
@@ -108,7 +108,7 @@ def main():
     ap.add_argument("--data", required=True)
     args = ap.parse_args()
     failures = 0
-    names = list(SMALL) + ["ethane"] + ["propane"] + ["C%d" % n for n in range(4, 11)]
+    names = list(SMALL) + ["ethane", "propane"] + ["C%d" % n for n in range(4, 11)]
     energies = {}
     for name in names:
         atoms = molecule(name)
@@ -117,11 +117,10 @@ def main():
         print(f"{name}: theory QM status {code} energy {e} {verdict(ok)}" + ("" if ok else " " + last), flush=True)
         failures += 0 if ok else 1
         energies[name] = e
-        if not ok or name[0] == "C" and name != "C6":
+        if not ok:
             continue
-        orders = {"reversed": atoms[::-1]}
-        if name == "H2O2":
-            orders["other O first"] = [atoms[1], atoms[0], atoms[3], atoms[2]]
+        orders = {"reversed": atoms[::-1], "first two exchanged": [atoms[1], atoms[0]] + atoms[2:],
+                  "shifted by one": atoms[1:] + atoms[:1]}
         for label, other in orders.items():
             e2 = run(args, "qm", other)[1]
             ok = e2 is not None and abs(e2 - e) <= 1e-9
