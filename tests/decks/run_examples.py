@@ -56,6 +56,7 @@ EXAMPLES = {
     "dm_fit_water": ({"basis": "."}, False, 0, "ua   8  -0.15000000   0.95000000"),
     "qm_water": ({"basis": "."}, False, 0, "eng> E="),
     "qm_formaldehyde_gradient": ({"basis": "."}, False, 0, "eng> G="),
+    "qm_organic_butane": ({"basis": "."}, False, 0, "eng> G="),
     "qm_water_hessian": ({"basis": "."}, False, 0, " Dipole Polarizability:"),
     "qm_dynamics_water": ({"basis": "."}, False, 0, "MOL> E= -11.7333175591"),
     "qm_n2_water": ({"basis": "."}, False, 0, "eng> E= 3.46815134"),
