@@ -27,6 +27,7 @@
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_matrix_products.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -91,7 +92,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       sci_H2T3(R2, C3, Fvo, Rvooo, Rvvvo, No, Nv);
       if (triples) {
         sci_H3T2(R3, C2, Fvo, Rvooo, Rvvvo, No, Nv);
-        sci_H3T3(R3, C3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+        sci_H3T3_mm(R3, C3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
       }
       if (explicit_n9) {
         clear(C4, N4, 0.0);
@@ -119,11 +120,11 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
         copy(X, T3, N3);
         sci_T12(X, T1, T2, 0.5, No, Nv);
         sci_T12(X, T1, P, 1.0 / 6.0, No, Nv);
-        sci_H3T23(R3, T2, X, Rvvoo, No, Nv);
+        sci_H3T23_mm(R3, T2, X, Rvvoo, No, Nv);
         copy(X, T3, N3);
         scale(X, N3, 0.5);
         sci_T12(X, T1, P, 1.0 / 120.0, No, Nv);
-        sci_H3T23(R3, P, X, Rvvoo, No, Nv);
+        sci_H3T23_mm(R3, P, X, Rvvoo, No, Nv);
       }
       const double E = ic_finite(driver, dot(Fvo, C1, N1) + 0.25 * dot(Rvvoo, C2, N2));
       add(R1, C1, N1, -E);

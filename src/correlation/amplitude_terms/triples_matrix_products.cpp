@@ -1,0 +1,285 @@
+// The CCSDT triples terms sci_H3T3 and sci_H3T23 on matrix products.
+//
+// The generated loops (gen/triples_triples_terms.cpp, gen/triples_products.cpp)
+// sum every term of a canonical element a < b < c, i < j < k apart; here
+// each family of terms is one product into an intermediate Z whose free
+// indices are those of the element, and the element reads Z at the
+// positions of its signed terms. Antisymmetry of T3 (X3) and of the
+// integrals turns every term of a family into one Z:
+//   H3T3, ladder  P(a,b,c,K) = sum_de Rvvvv(d,e,a,b) T3(d,e,c,K),
+//                 p = P(a,b,c) - P(a,c,b) + P(b,c,a), K = (i,j,k);
+//         holes   H(i,j,k,A) = sum_lm Roooo(l,m,i,j) T3(A,l,m,k),
+//                 h = H(i,j,k) - H(i,k,j) + H(j,k,i), A = (a,b,c);
+//         rings   Q(x,p;y,z;q,r) = sum_dl Rvovo(d,p,x,l) T3(d,y,z,l,q,r),
+//                 r = - sum over the nine (x,p) with the signs of A(a/bc) A(i/jk);
+//   H3T23: the same for the X2 W and X3 W terms over the intermediates of
+//   sci_H3T23 (WvoooD, WvvvoD, WooooD, WvvvvD, WvovoD, formed here by
+//   products too). Pairs and triples of the open indices are packed
+//   (p < q, p < q < r) where every read has them ascending.
+// Only the order of the sums differs from the loops: results agree to
+// rounding. Scratch from the arena: about 4 (No Nv)^3 doubles for each.
+//
+// Tests: tests/correlation/amplitude_terms/triples_matrix_products_test.cpp
+// (against sci_H3T3 and sci_H3T23 on random antisymmetric blocks).
+#include "correlation/amplitude_terms/triples_matrix_products.hpp"
+
+#include <algorithm>
+
+#include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "correlation/amplitude_terms/signed_scatter.hpp"
+#include "numlib/numerics/mulmm.hpp"
+
+namespace qv {
+
+using amplitude::at2;
+using amplitude::at4;
+using amplitude::at6;
+using amplitude::Index;
+
+namespace {
+
+// Packed positions of p < q and p < q < r.
+constexpr Index pair_at(Index p, Index q) { return p + q * (q - 1) / 2; }
+constexpr Index triple_at(Index p, Index q, Index r) { return p + q * (q - 1) / 2 + r * (r - 1) * (r - 2) / 6; }
+constexpr Index pairs(Index n) { return n * (n - 1) / 2; }
+constexpr Index triples(Index n) { return n * (n - 1) * (n - 2) / 6; }
+
+// f(a, b, c, i, j, k) over a < b < c, i < j < k, in the loops' order.
+template <class F>
+void for_distinct_triples(Index nv, Index no, F&& f) {
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a) f(a, b, c, i, j, k);
+}
+
+// X3k(d,e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k).
+void gather_occupied_triples(double* X3k, const double* X3, Index nv, Index no) {
+  const Index vvv = nv * nv * nv;
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i) {
+        const double* from = X3 + at6(0, 0, 0, i, j, k, nv, nv, nv, no, no);
+        std::copy(from, from + vvv, X3k + vvv * triple_at(i, j, k));
+      }
+}
+
+// The generated loops' Fock part of one element.
+double fock_terms(const double* T3, const double* Foo, const double* Fvv, Index a, Index b, Index c, Index i, Index j,
+                  Index k, Index nv, Index no) {
+  double u = 0;
+  if (Fvv)
+    for (Index d = 0; d < nv; ++d) {
+      u += Fvv[at2(d, a, nv)] * T3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)];
+      u += Fvv[at2(d, b, nv)] * T3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)];
+      u += Fvv[at2(d, c, nv)] * T3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
+    }
+  if (Foo)
+    for (Index l = 0; l < no; ++l) {
+      u -= Foo[at2(l, i, no)] * T3[at6(a, b, c, l, j, k, nv, nv, nv, no, no)];
+      u -= Foo[at2(l, j, no)] * T3[at6(a, b, c, i, l, k, nv, nv, nv, no, no)];
+      u -= Foo[at2(l, k, no)] * T3[at6(a, b, c, i, j, l, nv, nv, nv, no, no)];
+    }
+  return u;
+}
+
+}  // namespace
+
+void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
+  const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
+  if (nK > 0 && nA > 0) {
+    const Index sizes[7] = {vv * nv * nK, vv * nv * nK, vo * npv * npo, vo * vo, vo * npv * npo, oo * no * nA,
+                            oo * no * nA};
+    double* w[7];
+    double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
+    double *T3k = w[0], *P = w[1], *T3r = w[2], *M = w[3], *Q = w[4], *T3o = w[5], *H = w[6];
+    gather_occupied_triples(T3k, T3, nv, no);
+    mulmm_ld(Rvvvv, int(vv), -1, T3k, int(vv), 1, P, int(vv), int(vv), int(vv), int(nv * nK), 1.0, 0.0);
+    for (Index k = 0; k < no; ++k)
+      for (Index j = 0; j < k; ++j)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index l = 0; l < no; ++l)
+              for (Index d = 0; d < nv; ++d)
+                T3r[(d + nv * l) + vo * (pair_at(b, c) + npv * pair_at(j, k))] =
+                    T3[at6(d, b, c, l, j, k, nv, nv, nv, no, no)];
+    for (Index l = 0; l < no; ++l)
+      for (Index d = 0; d < nv; ++d)
+        for (Index i = 0; i < no; ++i)
+          for (Index a = 0; a < nv; ++a) M[(a + nv * i) + vo * (d + nv * l)] = Rvovo[at4(d, i, a, l, nv, no, nv)];
+    mulmm_ld(M, int(vo), 1, T3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < c; ++b)
+        for (Index a = 0; a < b; ++a)
+          for (Index k = 0; k < no; ++k)
+            for (Index m = 0; m < no; ++m)
+              for (Index l = 0; l < no; ++l)
+                T3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = T3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
+    mulmm_ld(Roooo, int(oo), -1, T3o, int(oo), 1, H, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
+
+    auto p_at = [&](Index x, Index y, Index z, Index K) { return P[x + nv * y + vv * (z + nv * K)]; };
+    auto q_at = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
+      return Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
+    };
+    auto h_at = [&](Index x, Index y, Index z, Index A) { return H[x + no * y + oo * (z + no * A)]; };
+    for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+      g += fock_terms(T3, Foo, Fvv, a, b, c, i, j, k, nv, no);
+      const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
+      g += 0.5 * (p_at(a, b, c, K) - p_at(a, c, b, K) + p_at(b, c, a, K));
+      g -= q_at(a, i, b, c, j, k) - q_at(a, j, b, c, i, k) + q_at(a, k, b, c, i, j) - q_at(b, i, a, c, j, k) +
+           q_at(b, j, a, c, i, k) - q_at(b, k, a, c, i, j) + q_at(c, i, a, b, j, k) - q_at(c, j, a, b, i, k) +
+           q_at(c, k, a, b, i, j);
+      g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
+    });
+    arena_free(block);
+  }
+  // Every signed copy; the elements with a repeated index zero, as in the loops.
+  amplitude::for_canonical_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double y = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+    if (a == b || b == c || i == j || j == k) y = 0;
+    amplitude::scatter_triples(G3, {a, b, c}, {i, j, k}, y, nv, no);
+  });
+}
+
+void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no, vvo = vv * no;
+  const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no), nr = npv * npo;
+  if (nK == 0 || nA == 0) return;
+  const Index sizes[19] = {oo * oo, voo * no, vv * vo, vv * vv, vo * vo, oo, vo, vv, voo * nv, vvo * nv,
+                           vvo * voo, voo * vvo, nr * vo, nr * vo, nA * no * oo, nA * no * oo, vv * nv * nK,
+                           vv * nv * nK, voo * nv};
+  double* w[19];
+  double* block = arena_carve(w, 19, [&](int k) { return sizes[k]; });
+  double *WooooD = w[0], *WvoooD = w[1], *WvvvoD = w[2], *WvvvvD = w[3], *WvovoD = w[4], *IooD = w[5], *IvoD = w[6],
+         *IvvD = w[7], *Rp = w[8], *Wp = w[9], *Z1 = w[10], *Z2 = w[11], *X3r = w[12], *Z3 = w[13], *X3o = w[14],
+         *Z4 = w[15], *X3k = w[16], *Z5 = w[17], *X2p = w[18];
+
+  // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), one product per l.
+  for (Index l = 0; l < no; ++l)
+    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvoo + l * vv * no, int(vv), 1, WvoooD, int(voo), int(voo), int(vv),
+             int(no), 1.0, l == 0 ? 0.0 : 1.0);
+  // WvvvoD(a,b,c,i) = sum_dlm X3(a,b,d,l,m,i) Rvvoo(c,d,l,m), one product per i.
+  for (Index c = 0; c < nv; ++c)
+    for (Index dlm = 0; dlm < voo; ++dlm) Rp[dlm + voo * c] = Rvvoo[c + nv * dlm];
+  for (Index i = 0; i < no; ++i)
+    mulmm_ld(X3 + i * vv * voo, int(vv), 1, Rp, int(voo), 1, WvvvoD + i * vv * nv, int(vv), int(vv), int(voo),
+             int(nv), 1.0, 0.0);
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += WvoooD[at4(a, i, l, l, nv, no, no)];
+      IvoD[at2(a, i, nv)] = s;
+    }
+  mulmm_ld(Rvvoo, int(vv), -1, X2, int(vv), 1, WooooD, int(oo), int(oo), int(vv), int(oo), 1.0, 0.0);
+  mulmm_ld(Rvvoo, int(vv), 1, X2, int(vv), -1, WvvvvD, int(vv), int(vv), int(oo), int(vv), 1.0, 0.0);
+  for (Index j = 0; j < no; ++j)
+    for (Index b = 0; b < nv; ++b)
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a) {
+          double s = 0;
+          for (Index l = 0; l < no; ++l)
+            for (Index d = 0; d < nv; ++d)
+              s += X2[at4(b, d, j, l, nv, nv, no)] * Rvvoo[at4(a, d, i, l, nv, nv, no)];
+          WvovoD[at4(a, i, b, j, nv, no, nv)] = s;
+        }
+  for (Index b = 0; b < nv; ++b)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += WvovoD[at4(a, l, b, l, nv, no, nv)];
+      IvvD[at2(a, b, nv)] = s;
+    }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      double s = 0;
+      for (Index d = 0; d < nv; ++d) s += WvovoD[at4(d, i, d, j, nv, no, nv)];
+      IooD[at2(i, j, no)] = s;
+    }
+  double ED = 0;
+  for (Index i = 0; i < no; ++i) ED += IooD[at2(i, i, no)];
+
+  // Z1(p,q,r;s,t,u) = sum_l X2(p,q,r,l) WvoooD(s,t,u,l).
+  mulmm_ld(X2, int(vvo), 1, WvoooD, int(voo), -1, Z1, int(vvo), int(vvo), int(no), int(voo), 1.0, 0.0);
+  // Z2(a,i,j;b,c,k) = sum_d X2(a,d,i,j) WvvvoD(b,c,d,k).
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index d = 0; d < nv; ++d)
+        for (Index a = 0; a < nv; ++a) X2p[(a + nv * i + vo * j) + voo * d] = X2[at4(a, d, i, j, nv, nv, no)];
+  for (Index k = 0; k < no; ++k)
+    for (Index d = 0; d < nv; ++d)
+      for (Index c = 0; c < nv; ++c)
+        for (Index b = 0; b < nv; ++b) Wp[d + nv * (b + nv * c + vv * k)] = WvvvoD[at4(b, c, d, k, nv, nv, nv)];
+  mulmm_ld(X2p, int(voo), 1, Wp, int(nv), 1, Z2, int(voo), int(voo), int(nv), int(vvo), 1.0, 0.0);
+  // Z3(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) WvovoD(d,l,c,k).
+  for (Index l = 0; l < no; ++l)
+    for (Index d = 0; d < nv; ++d)
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < j; ++i)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a = 0; a < b; ++a)
+              X3r[(pair_at(a, b) + npv * pair_at(i, j)) + nr * (d + nv * l)] =
+                  X3[at6(a, b, d, i, j, l, nv, nv, nv, no, no)];
+  mulmm_ld(X3r, int(nr), 1, WvovoD, int(vo), 1, Z3, int(nr), int(nr), int(vo), int(vo), 1.0, 0.0);
+  // Z4(a<b<c, i; j,k) = sum_lm X3(a,b,c,i,l,m) WooooD(l,m,j,k).
+  for (Index m = 0; m < no; ++m)
+    for (Index l = 0; l < no; ++l)
+      for (Index i = 0; i < no; ++i)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a)
+              X3o[(triple_at(a, b, c) + nA * i) + nA * no * (l + no * m)] =
+                  X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
+  mulmm_ld(X3o, int(nA * no), 1, WooooD, int(oo), 1, Z4, int(nA * no), int(nA * no), int(oo), int(oo), 1.0, 0.0);
+  // Z5(b,c; a, i<j<k) = sum_de WvvvvD(d,e,b,c) X3(d,e,a,i,j,k).
+  gather_occupied_triples(X3k, X3, nv, no);
+  mulmm_ld(WvvvvD, int(vv), -1, X3k, int(vv), 1, Z5, int(vv), int(vv), int(vv), int(nv * nK), 1.0, 0.0);
+
+  auto z1 = [&](Index p, Index q, Index r, Index s, Index t, Index u) {
+    return Z1[(p + nv * q + vv * r) + vvo * (s + nv * t + vo * u)];
+  };
+  auto z2 = [&](Index x, Index p, Index q, Index y, Index z, Index r) {
+    return Z2[(x + nv * p + vo * q) + voo * (y + nv * z + vv * r)];
+  };
+  auto z3 = [&](Index x, Index y, Index p, Index q, Index z, Index r) {
+    return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
+           Z3[(pair_at(x, y) + npv * pair_at(p, q)) + nr * (z + nv * r)];
+  };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    double t = 0.25 * ED * X3[at];
+    double h = 0;
+    for (Index d = 0; d < nv; ++d)
+      h += IvvD[at2(d, a, nv)] * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
+           IvvD[at2(d, b, nv)] * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
+           IvvD[at2(d, c, nv)] * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
+    for (Index l = 0; l < no; ++l)
+      h += IooD[at2(l, i, no)] * X3[at6(a, b, c, l, j, k, nv, nv, nv, no, no)] +
+           IooD[at2(l, j, no)] * X3[at6(a, b, c, i, l, k, nv, nv, nv, no, no)] +
+           IooD[at2(l, k, no)] * X3[at6(a, b, c, i, j, l, nv, nv, nv, no, no)];
+    t -= 0.5 * h;
+    t += 0.5 * (z1(a, b, i, c, j, k) - z1(a, c, i, b, j, k) + z1(b, c, i, a, j, k) - z1(a, b, j, c, i, k) +
+                z1(a, c, j, b, i, k) - z1(b, c, j, a, i, k) + z1(a, b, k, c, i, j) - z1(a, c, k, b, i, j) +
+                z1(b, c, k, a, i, j));
+    t += 0.5 * (z2(a, i, j, b, c, k) - z2(b, i, j, a, c, k) + z2(c, i, j, a, b, k) - z2(a, i, k, b, c, j) +
+                z2(b, i, k, a, c, j) - z2(c, i, k, a, b, j) + z2(a, j, k, b, c, i) - z2(b, j, k, a, c, i) +
+                z2(c, j, k, a, b, i));
+    t += z3(a, b, i, j, c, k) - z3(a, c, i, j, b, k) + z3(b, c, i, j, a, k) - z3(a, b, i, k, c, j) +
+         z3(a, c, i, k, b, j) - z3(b, c, i, k, a, j) + z3(a, b, j, k, c, i) - z3(a, c, j, k, b, i) +
+         z3(b, c, j, k, a, i);
+    const Index A = triple_at(a, b, c), K = triple_at(i, j, k), nAo = nA * no;
+    t += 0.25 * (Z4[(A + nA * i) + nAo * (j + no * k)] - Z4[(A + nA * j) + nAo * (i + no * k)] +
+                 Z4[(A + nA * k) + nAo * (i + no * j)]);
+    t += 0.25 * (Z5[(b + nv * c) + vv * (a + nv * K)] - Z5[(a + nv * c) + vv * (b + nv * K)] +
+                 Z5[(a + nv * b) + vv * (c + nv * K)]);
+    R3[at] += t;
+    amplitude::scatter_triples(R3, {a, b, c}, {i, j, k}, R3[at], nv, no);
+  });
+  arena_free(block);
+}
+
+}  // namespace qv

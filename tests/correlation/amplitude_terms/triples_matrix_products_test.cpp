@@ -1,0 +1,90 @@
+// The product forms of the CCSDT triples terms against the loops they
+// replace (sci_H3T3, sci_H3T23), every element, on random antisymmetric
+// amplitudes and the spin-orbital blocks of random Hamiltonians; a system
+// with two occupied spin orbitals has no distinct triple and only has its
+// repeated-index elements zeroed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/spin_hamiltonian.hpp"
+#include "correlation/amplitude_terms/spin_images.hpp"
+#include "correlation/amplitude_terms/triples_matrix_products.hpp"
+#include "correlation/amplitude_terms/triples_triples_terms.hpp"
+
+namespace qv {
+namespace {
+
+using namespace qv::test;
+
+class TriplesMatrixProducts : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 25, 0);
+    memm(&free_at_start, 0, 'm');
+  }
+  void TearDown() override {
+    uint64_t now = 0;
+    memm(&now, 0, 'm');
+    EXPECT_EQ(now, free_at_start);
+  }
+  uint64_t free_at_start = 0;
+};
+
+// Systems: (spatial orbitals, alpha, beta electrons, seed).
+struct Case {
+  I n, noa, nob;
+  unsigned seed;
+};
+constexpr Case kCases[] = {{6, 3, 2, 9101}, {5, 2, 2, 9111}, {4, 1, 1, 9121}};
+
+// The largest |x - y| and the largest |y|.
+std::pair<double, double> deviation(const Vec& x, const Vec& y) {
+  double worst = 0, scale = 0;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    worst = std::max(worst, std::fabs(x[k] - y[k]));
+    scale = std::max(scale, std::fabs(y[k]));
+  }
+  return {worst, scale};
+}
+
+TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
+  const Case c = kCases[GetParam()];
+  const SpinSystem s = open_system(c.n, c.noa, c.nob, c.seed);
+  const I no = s.no(), nv = s.nv();
+  const Vec foo = s.so_fock("oo"), fvv = s.so_fock("vv"), oooo = s.so_block("oooo"), vovo = s.so_block("vovo"),
+            vvvv = s.so_block("vvvv"), vvoo = s.so_block("vvoo");
+  const Vec t2 = antisymmetric_doubles(no, nv, c.seed + 1), t3 = antisymmetric_triples(no, nv, c.seed + 2);
+  // A start with nonzero repeated-index elements: the triples-triples term zeroes them.
+  const Vec r0 = random_vec(t3.size(), c.seed + 3);
+  for (const bool fock : {true, false}) {
+    Vec loops = r0, products = r0;
+    sci_H3T3(loops.data(), t3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, oooo.data(),
+             vovo.data(), vvvv.data(), int(no), int(nv));
+    sci_H3T3_mm(products.data(), t3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, oooo.data(),
+                vovo.data(), vvvv.data(), int(no), int(nv));
+    const auto [worst, scale] = deviation(products, loops);
+    if (no < 3) {
+      EXPECT_EQ(scale, 0.0);
+      EXPECT_EQ(worst, 0.0);
+      continue;
+    }
+    ASSERT_GT(scale, 1e-1);
+    EXPECT_LT(worst, 1e-13 * scale) << "H3T3, Fock " << fock;
+  }
+  const Vec a3 = antisymmetric_triples(no, nv, c.seed + 4);
+  Vec loops = a3, products = a3;
+  sci_H3T23(loops.data(), t2.data(), t3.data(), vvoo.data(), int(no), int(nv));
+  sci_H3T23_mm(products.data(), t2.data(), t3.data(), vvoo.data(), int(no), int(nv));
+  const auto [worst, scale] = deviation(products, loops);
+  EXPECT_EQ(scale > 1e-1, no >= 3);
+  EXPECT_LE(worst, 1e-13 * scale) << "H3T23";
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, TriplesMatrixProducts, testing::Range(0, 3));
+
+}  // namespace
+}  // namespace qv
