@@ -67,6 +67,30 @@ void gather_occupied_triples(double* X3k, const double* X3, Index nv, Index no) 
       }
 }
 
+// X3r(d,l; b<c; j<k) = X3(d,b,c,l,j,k): the rings' right operand.
+void gather_rings(double* X3r, const double* X3, Index nv, Index no) {
+  const Index vo = nv * no, npv = pairs(nv);
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index c = 0; c < nv; ++c)
+        for (Index b = 0; b < c; ++b)
+          for (Index l = 0; l < no; ++l)
+            for (Index d = 0; d < nv; ++d)
+              X3r[(d + nv * l) + vo * (pair_at(b, c) + npv * pair_at(j, k))] = X3[at6(d, b, c, l, j, k, nv, nv, nv, no, no)];
+}
+
+// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c).
+void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no) {
+  const Index oo = no * no;
+  for (Index c = 0; c < nv; ++c)
+    for (Index b = 0; b < c; ++b)
+      for (Index a = 0; a < b; ++a)
+        for (Index k = 0; k < no; ++k)
+          for (Index m = 0; m < no; ++m)
+            for (Index l = 0; l < no; ++l)
+              X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
+}
+
 // The generated loops' Fock part of one element.
 double fock_terms(const double* T3, const double* Foo, const double* Fvv, Index a, Index b, Index c, Index i, Index j,
                   Index k, Index nv, Index no) {
@@ -100,26 +124,13 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     double *T3k = w[0], *P = w[1], *T3r = w[2], *M = w[3], *Q = w[4], *T3o = w[5], *H = w[6];
     gather_occupied_triples(T3k, T3, nv, no);
     mulmm_ld(Rvvvv, int(vv), -1, T3k, int(vv), 1, P, int(vv), int(vv), int(vv), int(nv * nK), 1.0, 0.0);
-    for (Index k = 0; k < no; ++k)
-      for (Index j = 0; j < k; ++j)
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b < c; ++b)
-            for (Index l = 0; l < no; ++l)
-              for (Index d = 0; d < nv; ++d)
-                T3r[(d + nv * l) + vo * (pair_at(b, c) + npv * pair_at(j, k))] =
-                    T3[at6(d, b, c, l, j, k, nv, nv, nv, no, no)];
+    gather_rings(T3r, T3, nv, no);
     for (Index l = 0; l < no; ++l)
       for (Index d = 0; d < nv; ++d)
         for (Index i = 0; i < no; ++i)
           for (Index a = 0; a < nv; ++a) M[(a + nv * i) + vo * (d + nv * l)] = Rvovo[at4(d, i, a, l, nv, no, nv)];
     mulmm_ld(M, int(vo), 1, T3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
-    for (Index c = 0; c < nv; ++c)
-      for (Index b = 0; b < c; ++b)
-        for (Index a = 0; a < b; ++a)
-          for (Index k = 0; k < no; ++k)
-            for (Index m = 0; m < no; ++m)
-              for (Index l = 0; l < no; ++l)
-                T3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = T3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
+    gather_virtual_triples(T3o, T3, nv, no);
     mulmm_ld(Roooo, int(oo), -1, T3o, int(oo), 1, H, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
 
     auto p_at = [&](Index x, Index y, Index z, Index K) { return P[x + nv * y + vv * (z + nv * K)]; };
@@ -277,6 +288,134 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     t += 0.25 * (Z5[(b + nv * c) + vv * (a + nv * K)] - Z5[(a + nv * c) + vv * (b + nv * K)] +
                  Z5[(a + nv * b) + vv * (c + nv * K)]);
     R3[at] += t;
+    amplitude::scatter_triples(R3, {a, b, c}, {i, j, k}, R3[at], nv, no);
+  });
+  arena_free(block);
+}
+
+void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* Fvo, const double* Rvooo,
+                  const double* Rvvvo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
+  const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
+  if (nK == 0 || nA == 0) return;
+  const Index sizes[20] = {oo * oo, vo * vo, vo * vo, vv * oo, vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
+                           voo * nv, voo * no, vo * vo, vo * npv * npo, vo * npv * npo, vv * nv * nK, vv * nv * nK,
+                           oo * no * nA, oo * no * nA};
+  double* w[20];
+  double* block = arena_carve(w, 20, [&](int k) { return sizes[k]; });
+  double *WooooH = w[0], *WvovoP = w[1], *WvovoH = w[2], *TP = w[3], *TH = w[4], *TF = w[5], *WvvvvP = w[6],
+         *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13], *X3r = w[14],
+         *Q = w[15], *X3k = w[16], *Z10 = w[17], *X3o = w[18], *Z16 = w[19];
+  for (Index l = 0; l < no; ++l)
+    for (Index a = 0; a < nv; ++a)
+      for (Index i = 0; i < no; ++i)
+        for (Index d = 0; d < nv; ++d) {
+          double p = 0;
+          for (Index e = 0; e < nv; ++e) p += X1[at2(e, i, nv)] * Rvvvo[at4(d, e, a, l, nv, nv, nv)];
+          double h = 0;
+          for (Index m = 0; m < no; ++m) h += X1[at2(a, m, nv)] * Rvooo[at4(d, i, m, l, nv, no, no)];
+          WvovoP[at4(d, i, a, l, nv, no, nv)] = p;
+          WvovoH[at4(d, i, a, l, nv, no, nv)] = h;
+        }
+  for (Index a = 0; a < nv; ++a)
+    for (Index d = 0; d < nv; ++d) {
+      double s = 0, t = 0;
+      for (Index l = 0; l < no; ++l) {
+        s += WvovoP[at4(d, l, a, l, nv, no, nv)];
+        t += Fvo[at2(d, l, nv)] * X1[at2(a, l, nv)];
+      }
+      IvvP[at2(d, a, nv)] = s;
+      IvvF[at2(d, a, nv)] = t;
+    }
+  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l), one product per l into Pt(b,i,j,a).
+  for (Index l = 0; l < no; ++l)
+    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvvo + l * vv * nv, int(vv), 1, Pt, int(voo), int(voo), int(vv),
+             int(nv), 1.0, l == 0 ? 0.0 : 1.0);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) TP[at4(a, b, i, j, nv, nv, no)] = Pt[(b + nv * i + vo * j) + voo * a];
+  // TH(a,b,i,j) = - sum_dlm X3(a,b,d,l,m,j) Rvooo(d,i,l,m), one product per j.
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m)
+      for (Index l = 0; l < no; ++l)
+        for (Index d = 0; d < nv; ++d) Rq[(d + nv * l + vo * m) + voo * i] = Rvooo[at4(d, i, l, m, nv, no, no)];
+  for (Index j = 0; j < no; ++j)
+    mulmm_ld(X3 + j * vv * voo, int(vv), 1, Rq, int(voo), 1, TH + j * vv * no, int(vv), int(vv), int(voo), int(no),
+             -1.0, 0.0);
+  // TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l), one product per (i,j).
+  for (Index ij = 0; ij < oo; ++ij)
+    mulmm_ld(X3 + ij * vv * vo, int(vv), 1, Fvo, int(vo), 1, TF + ij * vv, int(vv), int(vv), int(vo), 1, 1.0, 0.0);
+  for (Index b = 0; b < nv; ++b)
+    for (Index c = 0; c < nv; ++c)
+      for (Index e = 0; e < nv; ++e)
+        for (Index d = 0; d < nv; ++d) {
+          double s = 0;
+          for (Index l = 0; l < no; ++l) s += X1[at2(b, l, nv)] * Rvvvo[at4(d, e, c, l, nv, nv, nv)];
+          WvvvvP[at4(d, e, c, b, nv, nv, nv)] = s;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index l = 0; l < no; ++l)
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < no; ++i) {
+          double s = 0;
+          for (Index d = 0; d < nv; ++d) s += X1[at2(d, i, nv)] * Rvooo[at4(d, j, l, m, nv, no, no)];
+          WooooH[at4(i, j, l, m, no, no, no)] = s;
+        }
+  for (Index l = 0; l < no; ++l)
+    for (Index i = 0; i < no; ++i) {
+      double s = 0;
+      for (Index m = 0; m < no; ++m) s += WooooH[at4(m, i, m, l, no, no, no)];
+      double t = 0;
+      for (Index d = 0; d < nv; ++d) t += Fvo[at2(d, l, nv)] * X1[at2(d, i, nv)];
+      IooH[at2(i, l, no)] = s;
+      IooF[at2(l, i, no)] = t;
+    }
+  double EF = 0;
+  for (Index i = 0; i < no; ++i) EF += IooF[at2(i, i, no)];
+
+  // Q(x,p; y<z; q<r) = sum_dl (WvovoP - WvovoH)(d,p,x,l) X3(d,y,z,l,q,r).
+  for (Index l = 0; l < no; ++l)
+    for (Index d = 0; d < nv; ++d)
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a)
+          M[(a + nv * i) + vo * (d + nv * l)] = WvovoP[at4(d, i, a, l, nv, no, nv)] - WvovoH[at4(d, i, a, l, nv, no, nv)];
+  gather_rings(X3r, X3, nv, no);
+  mulmm_ld(M, int(vo), 1, X3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
+  // Z10(x,y; z, K) = sum_de WvvvvP(d,e,x,y) X3(d,e,z,K).
+  gather_occupied_triples(X3k, X3, nv, no);
+  mulmm_ld(WvvvvP, int(vv), -1, X3k, int(vv), 1, Z10, int(vv), int(vv), int(vv), int(nv * nK), 1.0, 0.0);
+  // Z16(x,y; z, A) = sum_lm WooooH(x,y,l,m) X3(A,l,m,z).
+  gather_virtual_triples(X3o, X3, nv, no);
+  mulmm_ld(WooooH, int(oo), 1, X3o, int(oo), 1, Z16, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
+
+  // X1(x,p) g(y,z,q,r) - Q(x,p;y,z;q,r): the nine terms of A(a/bc) A(i/jk).
+  auto ring = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
+    const double h = TP[at4(z, y, q, r, nv, nv, no)] - TP[at4(y, z, q, r, nv, nv, no)] +
+                     TH[at4(y, z, q, r, nv, nv, no)] - TH[at4(y, z, r, q, nv, nv, no)];
+    const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
+    return X1[at2(x, p, nv)] * g - Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
+  };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    double t = EF * X3[at];
+    for (Index l = 0; l < no; ++l)
+      t -= (IooF[at2(l, i, no)] + IooH[at2(i, l, no)]) * X3[at6(a, b, c, l, j, k, nv, nv, nv, no, no)] +
+           (IooF[at2(l, j, no)] + IooH[at2(j, l, no)]) * X3[at6(a, b, c, i, l, k, nv, nv, nv, no, no)] +
+           (IooF[at2(l, k, no)] + IooH[at2(k, l, no)]) * X3[at6(a, b, c, i, j, l, nv, nv, nv, no, no)];
+    for (Index d = 0; d < nv; ++d)
+      t += (IvvP[at2(d, a, nv)] - IvvF[at2(d, a, nv)]) * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
+           (IvvP[at2(d, b, nv)] - IvvF[at2(d, b, nv)]) * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
+           (IvvP[at2(d, c, nv)] - IvvF[at2(d, c, nv)]) * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
+    t += ring(a, i, b, c, j, k) - ring(b, i, a, c, j, k) + ring(c, i, a, b, j, k) - ring(a, j, b, c, i, k) +
+         ring(b, j, a, c, i, k) - ring(c, j, a, b, i, k) + ring(a, k, b, c, i, j) - ring(b, k, a, c, i, j) +
+         ring(c, k, a, b, i, j);
+    const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
+    auto z10 = [&](Index p, Index q, Index r) { return Z10[(p + nv * q) + vv * (r + nv * K)]; };
+    auto z16 = [&](Index p, Index q, Index r) { return Z16[(p + no * q) + oo * (r + no * A)]; };
+    t += 0.5 * (-z10(a, b, c) + z10(a, c, b) + z10(b, a, c) - z10(b, c, a) - z10(c, a, b) + z10(c, b, a));
+    t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
+    R3[at] += x * t;
     amplitude::scatter_triples(R3, {a, b, c}, {i, j, k}, R3[at], nv, no);
   });
   arena_free(block);

@@ -1,5 +1,5 @@
 // The spin-orbital triples-triples and doubles-triples terms of CCSDT on
-// matrix products: the same sums as sci_H3T3 and sci_H3T23 (whose generated
+// matrix products: the same sums as sci_H3T3, sci_H3T13 and sci_H3T23 (whose generated
 // loops carry the equations), each contraction one product over packed
 // pair and triple indices. Inputs antisymmetric as in the CCSDT driver.
 #pragma once
@@ -9,6 +9,9 @@ namespace qv {
 // G3 += the Fock, ladder and ring terms of T3, as sci_H3T3.
 void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
                  const double* Rvovo, const double* Rvvvv, int No, int Nv);
+// R3 += x Proj3(X1 ^ X3) through Fvo, Rvooo, Rvvvo, as sci_H3T13.
+void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* Fvo, const double* Rvooo,
+                  const double* Rvvvo, double x, int No, int Nv);
 // R3 += 1/4 sum Rvvoo(d,e,l,m) (X2 ^ X3)(a,b,c,d,e,i,j,k,l,m), as sci_H3T23.
 void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv);
 

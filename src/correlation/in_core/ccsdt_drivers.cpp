@@ -113,7 +113,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
           sci_H3T22(R3, P, T2, Fvo, Rvooo, Rvvvo, 0.25, No, Nv);
           sci_H3T22(R3, T2, P, Fvo, Rvooo, Rvvvo, 0.25, No, Nv);
           sci_H3T22(R3, P, P, Fvo, Rvooo, Rvvvo, 1.0 / 24.0, No, Nv);
-          sci_H3T13(R3, T1, T3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+          sci_H3T13_mm(R3, T1, T3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
         }
       }
       if (triples) {

@@ -1,5 +1,5 @@
 // The product forms of the CCSDT triples terms against the loops they
-// replace (sci_H3T3, sci_H3T23), every element, on random antisymmetric
+// replace (sci_H3T3, sci_H3T13, sci_H3T23), every element, on random antisymmetric
 // amplitudes and the spin-orbital blocks of random Hamiltonians; a system
 // with two occupied spin orbitals has no distinct triple and only has its
 // repeated-index elements zeroed.
@@ -75,13 +75,22 @@ TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
     ASSERT_GT(scale, 1e-1);
     EXPECT_LT(worst, 1e-13 * scale) << "H3T3, Fock " << fock;
   }
-  const Vec a3 = antisymmetric_triples(no, nv, c.seed + 4);
-  Vec loops = a3, products = a3;
-  sci_H3T23(loops.data(), t2.data(), t3.data(), vvoo.data(), int(no), int(nv));
-  sci_H3T23_mm(products.data(), t2.data(), t3.data(), vvoo.data(), int(no), int(nv));
-  const auto [worst, scale] = deviation(products, loops);
-  EXPECT_EQ(scale > 1e-1, no >= 3);
-  EXPECT_LE(worst, 1e-13 * scale) << "H3T23";
+  const Vec a3 = antisymmetric_triples(no, nv, c.seed + 4), t1 = random_vec(nv * no, c.seed + 5);
+  const Vec fvo = s.so_fock("vo"), vooo = s.so_block("vooo"), vvvo = s.so_block("vvvo");
+  for (const bool doubles : {true, false}) {
+    Vec loops = a3, products = a3;
+    if (doubles) {
+      sci_H3T23(loops.data(), t2.data(), t3.data(), vvoo.data(), int(no), int(nv));
+      sci_H3T23_mm(products.data(), t2.data(), t3.data(), vvoo.data(), int(no), int(nv));
+    } else {
+      sci_H3T13(loops.data(), t1.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), -0.7, int(no), int(nv));
+      sci_H3T13_mm(products.data(), t1.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), -0.7, int(no),
+                   int(nv));
+    }
+    const auto [worst, scale] = deviation(products, loops);
+    EXPECT_EQ(scale > 1e-1, no >= 3);
+    EXPECT_LE(worst, 1e-13 * scale) << (doubles ? "H3T23" : "H3T13");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, TriplesMatrixProducts, testing::Range(0, 3));
