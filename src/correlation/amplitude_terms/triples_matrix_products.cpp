@@ -91,6 +91,34 @@ void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no) {
               X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
 }
 
+// TP(a,b,i,j) = sum_del X3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) =
+// sum_dlm X3(a,d,b,j,l,m) Rvooo(d,i,l,m), TF(a,b,i,j) = sum_dl X3(a,b,d,i,j,l)
+// Fvo(d,l): the triples seen through the singles blocks; scratch Pt (No^2 Nv^2),
+// Rq (No^3 Nv).
+void triples_projections(double* TP, double* TH, double* TF, double* Pt, double* Rq, const double* X3,
+                         const double* Fvo, const double* Rvooo, const double* Rvvvo, Index nv, Index no) {
+  const Index vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
+  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l), one product per l into Pt(b,i,j,a).
+  for (Index l = 0; l < no; ++l)
+    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvvo + l * vv * nv, int(vv), 1, Pt, int(voo), int(voo), int(vv),
+             int(nv), 1.0, l == 0 ? 0.0 : 1.0);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) TP[at4(a, b, i, j, nv, nv, no)] = Pt[(b + nv * i + vo * j) + voo * a];
+  // TH(a,b,i,j) = - sum_dlm X3(a,b,d,l,m,j) Rvooo(d,i,l,m), one product per j.
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m)
+      for (Index l = 0; l < no; ++l)
+        for (Index d = 0; d < nv; ++d) Rq[(d + nv * l + vo * m) + voo * i] = Rvooo[at4(d, i, l, m, nv, no, no)];
+  for (Index j = 0; j < no; ++j)
+    mulmm_ld(X3 + j * vv * voo, int(vv), 1, Rq, int(voo), 1, TH + j * vv * no, int(vv), int(vv), int(voo), int(no),
+             -1.0, 0.0);
+  // TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l), one product per (i,j).
+  for (Index ij = 0; ij < oo; ++ij)
+    mulmm_ld(X3 + ij * vv * vo, int(vv), 1, Fvo, int(vo), 1, TF + ij * vv, int(vv), int(vv), int(vo), 1, 1.0, 0.0);
+}
+
 // The generated loops' Fock part of one element.
 double fock_terms(const double* T3, const double* Foo, const double* Fvv, Index a, Index b, Index c, Index i, Index j,
                   Index k, Index nv, Index no) {
@@ -299,7 +327,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
   const Index sizes[20] = {oo * oo, vo * vo, vo * vo, vv * oo, vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
-                           voo * nv, voo * no, vo * vo, vo * npv * npo, vo * npv * npo, vv * nv * nK, vv * nv * nK,
+                           vv * oo, voo * no, vo * vo, vo * npv * npo, vo * npv * npo, vv * nv * nK, vv * nv * nK,
                            oo * no * nA, oo * no * nA};
   double* w[20];
   double* block = arena_carve(w, 20, [&](int k) { return sizes[k]; });
@@ -327,25 +355,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
       IvvP[at2(d, a, nv)] = s;
       IvvF[at2(d, a, nv)] = t;
     }
-  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l), one product per l into Pt(b,i,j,a).
-  for (Index l = 0; l < no; ++l)
-    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvvo + l * vv * nv, int(vv), 1, Pt, int(voo), int(voo), int(vv),
-             int(nv), 1.0, l == 0 ? 0.0 : 1.0);
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < nv; ++a) TP[at4(a, b, i, j, nv, nv, no)] = Pt[(b + nv * i + vo * j) + voo * a];
-  // TH(a,b,i,j) = - sum_dlm X3(a,b,d,l,m,j) Rvooo(d,i,l,m), one product per j.
-  for (Index i = 0; i < no; ++i)
-    for (Index m = 0; m < no; ++m)
-      for (Index l = 0; l < no; ++l)
-        for (Index d = 0; d < nv; ++d) Rq[(d + nv * l + vo * m) + voo * i] = Rvooo[at4(d, i, l, m, nv, no, no)];
-  for (Index j = 0; j < no; ++j)
-    mulmm_ld(X3 + j * vv * voo, int(vv), 1, Rq, int(voo), 1, TH + j * vv * no, int(vv), int(vv), int(voo), int(no),
-             -1.0, 0.0);
-  // TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l), one product per (i,j).
-  for (Index ij = 0; ij < oo; ++ij)
-    mulmm_ld(X3 + ij * vv * vo, int(vv), 1, Fvo, int(vo), 1, TF + ij * vv, int(vv), int(vv), int(vo), 1, 1.0, 0.0);
+  triples_projections(TP, TH, TF, Pt, Rq, X3, Fvo, Rvooo, Rvvvo, nv, no);
   for (Index b = 0; b < nv; ++b)
     for (Index c = 0; c < nv; ++c)
       for (Index e = 0; e < nv; ++e)
@@ -418,6 +428,31 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     R3[at] += x * t;
     amplitude::scatter_triples(R3, {a, b, c}, {i, j, k}, R3[at], nv, no);
   });
+  arena_free(block);
+}
+
+void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                 int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
+  const Index sizes[5] = {vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
+  double* w[5];
+  double* block = arena_carve(w, 5, [&](int k) { return sizes[k]; });
+  double *TP = w[0], *TH = w[1], *TF = w[2], *Pt = w[3], *Rq = w[4];
+  triples_projections(TP, TH, TF, Pt, Rq, T3, Fvo, Rvooo, Rvvvo, nv, no);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          const double s1 = TF[at4(a, b, i, j, nv, nv, no)];
+          const double s2 = TP[at4(b, a, i, j, nv, nv, no)] - TP[at4(a, b, i, j, nv, nv, no)] +
+                            TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)];
+          double x = G2[at4(a, b, i, j, nv, nv, no)] + s1 + 0.5 * s2;
+          if (a == b || i == j) x = 0;
+          G2[at4(a, b, i, j, nv, nv, no)] = x;
+          G2[at4(b, a, i, j, nv, nv, no)] = -x;
+          G2[at4(a, b, j, i, nv, nv, no)] = -x;
+          G2[at4(b, a, j, i, nv, nv, no)] = x;
+        }
   arena_free(block);
 }
 
