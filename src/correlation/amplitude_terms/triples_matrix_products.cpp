@@ -456,4 +456,132 @@ void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
   arena_free(block);
 }
 
+void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* Fvo, const double* Rvooo,
+                  const double* Rvvvo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, vo = nv * no, voo = vo * no, vvo = vv * no;
+  if (triples(no) == 0 || triples(nv) == 0) return;
+  const Index sizes[15] = {voo * no, voo * no, voo * no, vvo * nv, vvo * nv, vo, vo, vo, voo * no, vvo * nv,
+                           voo * nv, voo * nv, vvo * voo, vvo * voo, voo * vvo};
+  double* w[15];
+  double* block = arena_carve(w, 15, [&](int k) { return sizes[k]; });
+  double *WvoooP = w[0], *WvoooH = w[1], *WvoooF = w[2], *WvvvoP = w[3], *WvvvoH = w[4], *IvoP = w[5], *IvoH = w[6],
+         *IvoF = w[7], *Gp = w[8], *WHp = w[9], *Y2p = w[10], *Y2q = w[11], *ZG = w[12], *ZO = w[13], *ZP = w[14];
+  // The intermediates of the loops, by the same sums.
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < nv; ++b)
+        for (Index d = 0; d < nv; ++d) {
+          double s = 0;
+          for (Index l = 0; l < no; ++l)
+            for (Index e = 0; e < nv; ++e) s += X2[at4(c, e, i, l, nv, nv, no)] * Rvvvo[at4(d, e, b, l, nv, nv, nv)];
+          WvvvoP[at4(d, b, c, i, nv, nv, nv)] = s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index d = 0; d < nv; ++d) s += WvvvoP[at4(d, c, d, i, nv, nv, nv)];
+      IvoP[at2(c, i, nv)] = s;
+    }
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j)
+      for (Index l = 0; l < no; ++l)
+        for (Index c = 0; c < nv; ++c) {
+          double p = 0, q = 0;
+          for (Index e = 0; e < nv; ++e) {
+            for (Index d = 0; d < nv; ++d) p += X2[at4(d, e, j, k, nv, nv, no)] * Rvvvo[at4(d, e, c, l, nv, nv, nv)];
+            q += X2[at4(c, e, j, k, nv, nv, no)] * Fvo[at2(e, l, nv)];
+          }
+          WvoooP[at4(c, l, j, k, nv, no, no)] = p;
+          WvoooF[at4(c, l, j, k, nv, no, no)] = q;
+        }
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index j = 0; j < no; ++j)
+        for (Index c = 0; c < nv; ++c) {
+          double s = 0;
+          for (Index m = 0; m < no; ++m)
+            for (Index d = 0; d < nv; ++d) s += X2[at4(d, c, m, j, nv, nv, no)] * Rvooo[at4(d, k, m, l, nv, no, no)];
+          WvoooH[at4(c, j, k, l, nv, no, no)] = s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index d = 0; d < nv; ++d)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          double s = 0;
+          for (Index m = 0; m < no; ++m)
+            for (Index l = 0; l < no; ++l) s += X2[at4(a, b, l, m, nv, nv, no)] * Rvooo[at4(d, i, l, m, nv, no, no)];
+          WvvvoH[at4(a, b, d, i, nv, nv, nv)] = s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b) {
+      double s = 0;
+      for (Index d = 0; d < nv; ++d) s += WvvvoH[at4(d, b, d, i, nv, nv, nv)];
+      double t = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index e = 0; e < nv; ++e) t += X2[at4(b, e, i, l, nv, nv, no)] * Fvo[at2(e, l, nv)];
+      IvoH[at2(b, i, nv)] = s;
+      IvoF[at2(b, i, nv)] = t;
+    }
+
+  // ZG(x,y,p; z,q,r) = sum_l Y2(x,y,p,l) (2 WvoooF + WvoooP)(z,l,q,r) + sum_d WvvvoH(x,y,d,p) Y2(z,d,q,r).
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index z = 0; z < nv; ++z)
+        for (Index l = 0; l < no; ++l) {
+          const Index at = at4(z, l, q, r, nv, no, no);
+          Gp[l + no * (z + nv * q + vo * r)] = 2.0 * WvoooF[at] + WvoooP[at];
+        }
+  mulmm_ld(Y2, int(vvo), 1, Gp, int(no), 1, ZG, int(vvo), int(vvo), int(no), int(voo), 1.0, 0.0);
+  for (Index p = 0; p < no; ++p)
+    for (Index d = 0; d < nv; ++d)
+      for (Index xy = 0; xy < vv; ++xy) WHp[(xy + vv * p) + vvo * d] = WvvvoH[xy + vv * (d + nv * p)];
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index d = 0; d < nv; ++d)
+        for (Index z = 0; z < nv; ++z) {
+          Y2p[d + nv * (z + nv * q + vo * r)] = Y2[at4(z, d, q, r, nv, nv, no)];
+          Y2q[(z + nv * q + vo * r) + voo * d] = Y2[at4(z, d, q, r, nv, nv, no)];
+        }
+  mulmm_ld(WHp, int(vvo), 1, Y2p, int(nv), 1, ZG, int(vvo), int(vvo), int(nv), int(voo), 1.0, 1.0);
+  // ZO(x,y,p; z,q,r) = sum_l Y2(x,y,p,l) WvoooH(z,q,r,l).
+  mulmm_ld(Y2, int(vvo), 1, WvoooH, int(voo), -1, ZO, int(vvo), int(vvo), int(no), int(voo), 1.0, 0.0);
+  // ZP(x,q,r; y,z,p) = sum_d Y2(x,d,q,r) WvvvoP(d,y,z,p).
+  mulmm_ld(Y2q, int(voo), 1, WvvvoP, int(nv), 1, ZP, int(voo), int(voo), int(nv), int(vvo), 1.0, 0.0);
+
+  auto zg = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
+    return ZG[(p1 + nv * p2 + vv * p3) + vvo * (q1 + nv * q2 + vo * q3)];
+  };
+  auto zo = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
+    return ZO[(p1 + nv * p2 + vv * p3) + vvo * (q1 + nv * q2 + vo * q3)];
+  };
+  auto zp = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
+    return ZP[(p1 + nv * p2 + vo * p3) + voo * (q1 + nv * q2 + vv * q3)];
+  };
+  auto u = [&](Index p, Index q, Index y, Index z, Index r, Index s) {
+    return (2.0 * IvoF[at2(p, q, nv)] + IvoP[at2(p, q, nv)] - IvoH[at2(p, q, nv)]) * Y2[at4(y, z, r, s, nv, nv, no)];
+  };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double t = u(a, i, b, c, j, k) - u(b, i, a, c, j, k) + u(c, i, a, b, j, k) - u(a, j, b, c, i, k) +
+               u(b, j, a, c, i, k) - u(c, j, a, b, i, k) + u(a, k, b, c, i, j) - u(b, k, a, c, i, j) +
+               u(c, k, a, b, i, j);
+    t += zg(a, b, i, c, j, k) - zg(a, c, i, b, j, k) + zg(b, c, i, a, j, k) - zg(a, b, j, c, i, k) +
+         zg(a, c, j, b, i, k) - zg(b, c, j, a, i, k) + zg(a, b, k, c, i, j) - zg(a, c, k, b, i, j) +
+         zg(b, c, k, a, i, j);
+    double r = zo(a, b, i, c, j, k) - zo(a, c, i, b, j, k) + zo(b, c, i, a, j, k) - zo(a, b, i, c, k, j) +
+               zo(a, c, i, b, k, j) - zo(b, c, i, a, k, j) - zo(a, b, j, c, i, k) + zo(a, c, j, b, i, k) -
+               zo(b, c, j, a, i, k) + zo(a, b, j, c, k, i) - zo(a, c, j, b, k, i) + zo(b, c, j, a, k, i) +
+               zo(a, b, k, c, i, j) - zo(a, c, k, b, i, j) + zo(b, c, k, a, i, j) - zo(a, b, k, c, j, i) +
+               zo(a, c, k, b, j, i) - zo(b, c, k, a, j, i);
+    r += zp(a, j, k, b, c, i) - zp(a, j, k, c, b, i) - zp(b, j, k, a, c, i) + zp(b, j, k, c, a, i) +
+         zp(c, j, k, a, b, i) - zp(c, j, k, b, a, i) - zp(a, i, k, b, c, j) + zp(a, i, k, c, b, j) +
+         zp(b, i, k, a, c, j) - zp(b, i, k, c, a, j) - zp(c, i, k, a, b, j) + zp(c, i, k, b, a, j) +
+         zp(a, i, j, b, c, k) - zp(a, i, j, c, b, k) - zp(b, i, j, a, c, k) + zp(b, i, j, c, a, k) +
+         zp(c, i, j, a, b, k) - zp(c, i, j, b, a, k);
+    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    R3[at] += x * (t + 2 * r);
+    amplitude::scatter_triples(R3, {a, b, c}, {i, j, k}, R3[at], nv, no);
+  });
+  arena_free(block);
+}
+
 }  // namespace qv

@@ -1,5 +1,5 @@
 // The product forms of the CCSDT triples terms against the loops they
-// replace (sci_H3T3, sci_H3T13, sci_H3T23, sci_H2T3), every element, on random antisymmetric
+// replace (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3), every element, on random antisymmetric
 // amplitudes and the spin-orbital blocks of random Hamiltonians; a system
 // with two occupied spin orbitals has no distinct triple and only has its
 // repeated-index elements zeroed.
@@ -78,9 +78,15 @@ TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
   }
   const Vec a3 = antisymmetric_triples(no, nv, c.seed + 4), t1 = random_vec(nv * no, c.seed + 5);
   const Vec fvo = s.so_fock("vo"), vooo = s.so_block("vooo"), vvvo = s.so_block("vvvo");
-  for (const bool doubles : {true, false}) {
+  const Vec y2 = antisymmetric_doubles(no, nv, c.seed + 7);
+  for (const int term : {0, 1, 2}) {
+    const bool doubles = term == 0;
     Vec loops = a3, products = a3;
-    if (doubles) {
+    if (term == 2) {
+      sci_H3T22(loops.data(), t2.data(), y2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.3, int(no), int(nv));
+      sci_H3T22_mm(products.data(), t2.data(), y2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.3, int(no),
+                   int(nv));
+    } else if (doubles) {
       sci_H3T23(loops.data(), t2.data(), t3.data(), vvoo.data(), int(no), int(nv));
       sci_H3T23_mm(products.data(), t2.data(), t3.data(), vvoo.data(), int(no), int(nv));
     } else {
@@ -90,7 +96,7 @@ TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
     }
     const auto [worst, scale] = deviation(products, loops);
     EXPECT_EQ(scale > 1e-1, no >= 3);
-    EXPECT_LE(worst, 1e-13 * scale) << (doubles ? "H3T23" : "H3T13");
+    EXPECT_LE(worst, 1e-13 * scale) << "term " << term;
   }
   // Into doubles, repeated-index elements zeroed.
   const Vec g0 = random_vec(t2.size(), c.seed + 6);
