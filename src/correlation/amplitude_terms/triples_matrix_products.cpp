@@ -584,4 +584,69 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
   arena_free(block);
 }
 
+void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* V, double x, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
+  const Index sizes[9] = {voo * no, vv * nv * no, nv * no, nv * no, vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
+  double* w[9];
+  double* block = arena_carve(w, 9, [&](int k) { return sizes[k]; });
+  double *Ivooo = w[0], *Ivvvo = w[1], *Ivo = w[2], *Svo = w[3], *TP = w[4], *TH = w[5], *TF = w[6], *Pt = w[7],
+         *Rq = w[8];
+  // The singles-dressed blocks of the loops, by the same sums.
+  for (Index m = 0; m < no; ++m)
+    for (Index n = 0; n < no; ++n)
+      for (Index k = 0; k < no; ++k)
+        for (Index e = 0; e < nv; ++e) {
+          double s = 0;
+          for (Index c = 0; c < nv; ++c) s += X1[at2(c, k, nv)] * V[at4(e, c, n, m, nv, nv, no)];
+          Ivooo[at4(e, k, n, m, nv, no, no)] = s;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index a = 0; a < nv; ++a)
+      for (Index f = 0; f < nv; ++f)
+        for (Index e = 0; e < nv; ++e) {
+          double s = 0;
+          for (Index n = 0; n < no; ++n) s += X1[at2(a, n, nv)] * V[at4(e, f, n, m, nv, nv, no)];
+          Ivvvo[at4(e, f, a, m, nv, nv, nv)] = s;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index e = 0; e < nv; ++e) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += Ivvvo[at4(c, e, c, m, nv, nv, nv)];
+      Ivo[at2(e, m, nv)] = s;
+    }
+  // Svo(a,i) = sum_klcd T3(d,c,a,l,k,i) V(d,c,l,k), each (l,k) one contiguous dot over (d,c).
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index l = 0; l < no; ++l) {
+          const double* t = T3 + at6(0, 0, a, l, k, i, nv, nv, nv, no, no);
+          const double* v = V + at4(0, 0, l, k, nv, nv, no);
+          for (Index dc = 0; dc < vv; ++dc) s += t[dc] * v[dc];
+        }
+      Svo[at2(a, i, nv)] = s;
+    }
+  // The sums over T3 are the projections of T3 through Ivo, Ivooo and Ivvvo: the symmetrised triples of
+  // the loops are twice (four times for the Ivo term) the antisymmetric ones.
+  triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          double y = 0.0;
+          if (a != b && i != j) {
+            double s = X1[at2(b, j, nv)] * Svo[at2(a, i, nv)] + X1[at2(a, i, nv)] * Svo[at2(b, j, nv)] -
+                       X1[at2(b, i, nv)] * Svo[at2(a, j, nv)] - X1[at2(a, j, nv)] * Svo[at2(b, i, nv)];
+            s += 2.0 * (TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)]);
+            s += 2.0 * (TP[at4(a, b, i, j, nv, nv, no)] - TP[at4(b, a, i, j, nv, nv, no)]);
+            s += 4.0 * TF[at4(a, b, i, j, nv, nv, no)];
+            R2[at4(a, b, i, j, nv, nv, no)] += 0.25 * x * s;
+            y = R2[at4(a, b, i, j, nv, nv, no)];
+          }
+          R2[at4(a, b, i, j, nv, nv, no)] = R2[at4(b, a, j, i, nv, nv, no)] = y;
+          R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
+        }
+  arena_free(block);
+}
+
 }  // namespace qv

@@ -1,6 +1,6 @@
 // The spin-orbital triples terms of CCSDT on
-// matrix products: the same sums as sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23 and sci_H2T3
-// (whose generated
+// matrix products: the same sums as sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3 and
+// sci_H2T13 (whose generated
 // loops carry the equations), each contraction one product over packed
 // pair and triple indices. Inputs antisymmetric as in the CCSDT driver.
 #pragma once
@@ -16,6 +16,8 @@ void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
 // R3 += x K(X2, Y2) through Fvo, Rvooo, Rvvvo, as sci_H3T22.
 void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* Fvo, const double* Rvooo,
                   const double* Rvvvo, double x, int No, int Nv);
+// R2 += x Proj2(X1 ^ T3) through V = Rvvoo, as sci_H2T13.
+void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* V, double x, int No, int Nv);
 // R3 += x Proj3(X1 ^ X3) through Fvo, Rvooo, Rvvvo, as sci_H3T13.
 void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* Fvo, const double* Rvooo,
                   const double* Rvvvo, double x, int No, int Nv);

@@ -118,7 +118,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
         sci_H2T22(R2, P, Y, Rvvoo, 1.0, No, Nv);
         if (triples) {
           sci_H3T22_mm(R3, P, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
-          sci_H2T13(R2, T1, T3, Rvvoo, 1.0, No, Nv);
+          sci_H2T13_mm(R2, T1, T3, Rvvoo, 1.0, No, Nv);
           sci_H3T13_mm(R3, T1, T3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
         }
       }

@@ -1,5 +1,5 @@
 // The product forms of the CCSDT triples terms against the loops they
-// replace (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3), every element, on random antisymmetric
+// replace (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13), every element, on random antisymmetric
 // amplitudes and the spin-orbital blocks of random Hamiltonians; a system
 // with two occupied spin orbitals has no distinct triple and only has its
 // repeated-index elements zeroed.
@@ -10,6 +10,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_matrix_products.hpp"
@@ -100,12 +101,19 @@ TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
   }
   // Into doubles, repeated-index elements zeroed.
   const Vec g0 = random_vec(t2.size(), c.seed + 6);
-  Vec loops = g0, products = g0;
-  sci_H2T3(loops.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
-  sci_H2T3_mm(products.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
-  const auto [worst, scale] = deviation(products, loops);
-  ASSERT_GT(scale, 1e-1);
-  EXPECT_LE(worst, 1e-13 * scale) << "H2T3";
+  for (const bool singles : {false, true}) {
+    Vec loops = g0, products = g0;
+    if (singles) {
+      sci_H2T13(loops.data(), t1.data(), t3.data(), vvoo.data(), 1.7, int(no), int(nv));
+      sci_H2T13_mm(products.data(), t1.data(), t3.data(), vvoo.data(), 1.7, int(no), int(nv));
+    } else {
+      sci_H2T3(loops.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
+      sci_H2T3_mm(products.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
+    }
+    const auto [worst, scale] = deviation(products, loops);
+    ASSERT_GT(scale, 1e-1);
+    EXPECT_LE(worst, 1e-13 * scale) << (singles ? "H2T13" : "H2T3");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, TriplesMatrixProducts, testing::Range(0, 3));
