@@ -17,7 +17,9 @@
 //   products too). Pairs and triples of the open indices are packed
 //   (p < q, p < q < r) where every read has them ascending.
 // Only the order of the sums differs from the loops: results agree to
-// rounding. Scratch from the arena: about 4 (No Nv)^3 doubles for each.
+// rounding. The signed copies are written by one sweep; every kernel sets the
+// elements with a repeated index to zero (the loops of sci_H3T22, sci_H3T13
+// and sci_H3T23 leave them, which for antisymmetric R3 are zero already). Scratch from the arena: about 4 (No Nv)^3 doubles for each.
 //
 // Tests: tests/correlation/amplitude_terms/triples_matrix_products_test.cpp
 // (against sci_H3T3 and sci_H3T23 on random antisymmetric blocks).
@@ -54,6 +56,47 @@ void for_distinct_triples(Index nv, Index no, F&& f) {
         for (Index c = 0; c < nv; ++c)
           for (Index b = 0; b < c; ++b)
             for (Index a = 0; a < b; ++a) f(a, b, c, i, j, k);
+}
+
+// Every element of T from its distinct canonical element (a < b < c,
+// i < j < k) with the signs of the two sorting permutations, zero where an
+// index repeats: the 36 signed copies of the loops, in one sweep in storage
+// order (each occupied slab reads one canonical slab, which stays in cache).
+void spread_triples(double* T, Index nv, Index no) {
+  const Index vvv = nv * nv * nv, ooo = no * no * no;
+  Index* at = arena_alloc<Index>(vvv + ooo);
+  double* sign = arena_alloc<double>(vvv + ooo);
+  auto sort_class = [](Index n, Index s1, Index s2, Index* to, double* sg) {
+    for (Index r = 0; r < n; ++r)
+      for (Index q = 0; q < n; ++q)
+        for (Index p = 0; p < n; ++p) {
+          Index t[3] = {p, q, r};
+          double s = 1;
+          for (int pass = 0; pass < 2; ++pass)
+            for (int u = 0; u + 1 < 3; ++u)
+              if (t[u] > t[u + 1]) {
+                std::swap(t[u], t[u + 1]);
+                s = -s;
+              }
+          if (t[0] == t[1] || t[1] == t[2]) s = 0;
+          to[p + n * (q + n * r)] = t[0] + s1 * t[1] + s2 * t[2];
+          sg[p + n * (q + n * r)] = s;
+        }
+  };
+  sort_class(nv, nv, nv * nv, at, sign);
+  sort_class(no, no, no * no, at + vvv, sign + vvv);
+  for (Index o = 0; o < ooo; ++o) {
+    double* to = T + vvv * o;
+    const double so = sign[vvv + o];
+    if (so == 0) {
+      std::fill(to, to + vvv, 0.0);
+      continue;
+    }
+    const double* from = T + vvv * at[vvv + o];
+    for (Index v = 0; v < vvv; ++v) to[v] = sign[v] == 0 ? 0.0 : sign[v] * so * from[at[v]];
+  }
+  arena_free(sign);
+  arena_free(at);
 }
 
 // X3k(d,e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k).
@@ -178,12 +221,7 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     });
     arena_free(block);
   }
-  // Every signed copy; the elements with a repeated index zero, as in the loops.
-  amplitude::for_canonical_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    double y = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-    if (a == b || b == c || i == j || j == k) y = 0;
-    amplitude::scatter_triples(G3, {a, b, c}, {i, j, k}, y, nv, no);
-  });
+  spread_triples(G3, nv, no);
 }
 
 void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv) {
@@ -316,8 +354,8 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     t += 0.25 * (Z5[(b + nv * c) + vv * (a + nv * K)] - Z5[(a + nv * c) + vv * (b + nv * K)] +
                  Z5[(a + nv * b) + vv * (c + nv * K)]);
     R3[at] += t;
-    amplitude::scatter_triples(R3, {a, b, c}, {i, j, k}, R3[at], nv, no);
   });
+  spread_triples(R3, nv, no);
   arena_free(block);
 }
 
@@ -426,8 +464,8 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     t += 0.5 * (-z10(a, b, c) + z10(a, c, b) + z10(b, a, c) - z10(b, c, a) - z10(c, a, b) + z10(c, b, a));
     t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
     R3[at] += x * t;
-    amplitude::scatter_triples(R3, {a, b, c}, {i, j, k}, R3[at], nv, no);
   });
+  spread_triples(R3, nv, no);
   arena_free(block);
 }
 
@@ -579,8 +617,8 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
          zp(c, i, j, a, b, k) - zp(c, i, j, b, a, k);
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     R3[at] += x * (t + 2 * r);
-    amplitude::scatter_triples(R3, {a, b, c}, {i, j, k}, R3[at], nv, no);
   });
+  spread_triples(R3, nv, no);
   arena_free(block);
 }
 
