@@ -687,4 +687,106 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
   arena_free(block);
 }
 
+// The kernels below sum as the loops they replace, term by term in the same
+// order, on the distinct canonical elements only; the sweep writes the copies.
+
+void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  auto u = [&](Index p, Index q) { return U1[at2(p, q, nv)]; };
+  auto t = [&](Index p, Index q, Index r, Index s) { return X2[at4(p, q, r, s, nv, nv, no)]; };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double y = 0;
+    y += u(a, i) * t(b, c, j, k);
+    y += u(a, j) * t(b, c, k, i);
+    y += u(a, k) * t(b, c, i, j);
+    y += u(b, i) * t(c, a, j, k);
+    y += u(b, j) * t(c, a, k, i);
+    y += u(b, k) * t(c, a, i, j);
+    y += u(c, i) * t(a, b, j, k);
+    y += u(c, j) * t(a, b, k, i);
+    y += u(c, k) * t(a, b, i, j);
+    R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * y;
+  });
+  spread_triples(R3, nv, no);
+}
+
+void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  auto u = [&](Index p, Index q) { return T1[at2(p, q, nv)]; };
+  auto r = [&](Index p, Index q, Index s, Index t) { return Rvvoo[at4(p, q, s, t, nv, nv, no)]; };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double x = 0;
+    x += u(a, i) * r(b, c, j, k);
+    x += u(b, i) * r(c, a, j, k);
+    x += u(c, i) * r(a, b, j, k);
+    x += u(a, j) * r(b, c, k, i);
+    x += u(b, j) * r(c, a, k, i);
+    x += u(c, j) * r(a, b, k, i);
+    x += u(a, k) * r(b, c, i, j);
+    x += u(b, k) * r(c, a, i, j);
+    x += u(c, k) * r(a, b, i, j);
+    double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+    g = g + x;
+  });
+  spread_triples(G3, nv, no);
+}
+
+void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
+                     int No, int Nv) {
+  const Index no = No, nv = Nv;
+  auto f = [&](Index p, Index q) { return Fvo[at2(p, q, nv)]; };
+  auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, nv, nv, no)]; };
+  auto o = [&](Index p, Index q, Index r, Index s) { return Rvooo[at4(p, q, r, s, nv, no, no)]; };
+  auto v = [&](Index p, Index q, Index r, Index s) { return Rvvvo[at4(p, q, r, s, nv, nv, nv)]; };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double x = 0;
+    x += f(a, i) * t(b, c, j, k);
+    x += f(a, j) * t(b, c, k, i);
+    x += f(a, k) * t(b, c, i, j);
+    x += f(b, i) * t(c, a, j, k);
+    x += f(b, j) * t(c, a, k, i);
+    x += f(b, k) * t(c, a, i, j);
+    x += f(c, i) * t(a, b, j, k);
+    x += f(c, j) * t(a, b, k, i);
+    x += f(c, k) * t(a, b, i, j);
+    for (Index d = 0; d < nv; ++d) {
+      x += t(d, a, j, k) * v(c, b, d, i);
+      x += t(d, a, k, i) * v(c, b, d, j);
+      x += t(d, a, i, j) * v(c, b, d, k);
+      x += t(d, b, j, k) * v(a, c, d, i);
+      x += t(d, b, k, i) * v(a, c, d, j);
+      x += t(d, b, i, j) * v(a, c, d, k);
+      x += t(d, c, j, k) * v(b, a, d, i);
+      x += t(d, c, k, i) * v(b, a, d, j);
+      x += t(d, c, i, j) * v(b, a, d, k);
+    }
+    for (Index l = 0; l < no; ++l) {
+      x -= o(a, l, j, k) * t(b, c, l, i);
+      x -= o(a, l, k, i) * t(b, c, l, j);
+      x -= o(a, l, i, j) * t(b, c, l, k);
+      x -= o(b, l, j, k) * t(c, a, l, i);
+      x -= o(b, l, k, i) * t(c, a, l, j);
+      x -= o(b, l, i, j) * t(c, a, l, k);
+      x -= o(c, l, j, k) * t(a, b, l, i);
+      x -= o(c, l, k, i) * t(a, b, l, j);
+      x -= o(c, l, i, j) * t(a, b, l, k);
+    }
+    double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+    g = g + x;
+  });
+  spread_triples(G3, nv, no);
+}
+
+void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No,
+                   int Nv) {
+  const Index no = No, nv = Nv;
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    const double d = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] + Foo[at2(k, k, no)] - Fvv[at2(a, a, nv)] -
+                     Fvv[at2(b, b, nv)] - Fvv[at2(c, c, nv)] + shift;
+    T3[p] = T3[p] + G3[p] / d;
+  });
+  spread_triples(T3, nv, no);
+}
+
 }  // namespace qv

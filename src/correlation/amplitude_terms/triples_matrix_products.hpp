@@ -24,4 +24,13 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
 // R3 += 1/4 sum Rvvoo(d,e,l,m) (X2 ^ X3)(a,b,c,d,e,i,j,k,l,m), as sci_H3T23.
 void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv);
 
+// The same sums as sci_T12, sci_H3T1, sci_H3T2 and the update sci_T3, formed
+// on the distinct canonical elements in the loops' order and written on the
+// signed copies by one sweep (zero on repeated indices, as theirs).
+void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv);
+void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv);
+void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
+                     int No, int Nv);
+void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No, int Nv);
+
 }  // namespace qv

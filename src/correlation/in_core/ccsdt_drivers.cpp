@@ -89,16 +89,16 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       sci_S2T11(P, T1, T1, 1.0, No, Nv);
       copy(C3, T3, N3);
       mix(1.0, 1.0 / 6.0);
-      sci_T12(C3, T1, Y, 1.0, No, Nv);
+      sci_T12_spread(C3, T1, Y, 1.0, No, Nv);
       sci_H1T1(R1, C1, Foo, Fvv, Rvovo, No, Nv);
       sci_H1T2(R1, C2, Fvo, Rvooo, Rvvvo, No, Nv);
       sci_H2T1(R2, C1, Fvo, Rvooo, Rvvvo, No, Nv);
       sci_H2T2(R2, C2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
       sci_H1T3(R1, C3, Rvvoo, No, Nv);
-      if (triples) sci_H3T1(R3, C1, Rvvoo, No, Nv);
+      if (triples) sci_H3T1_spread(R3, C1, Rvvoo, No, Nv);
       sci_H2T3_mm(R2, C3, Fvo, Rvooo, Rvvvo, No, Nv);
       if (triples) {
-        sci_H3T2(R3, C2, Fvo, Rvooo, Rvvvo, No, Nv);
+        sci_H3T2_spread(R3, C2, Fvo, Rvooo, Rvvvo, No, Nv);
         sci_H3T3_mm(R3, C3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
       }
       if (explicit_n9) {
@@ -125,11 +125,11 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       if (triples) {
         copy(X, T3, N3);
         mix(0.5, 1.0 / 6.0);
-        sci_T12(X, T1, Y, 1.0, No, Nv);
+        sci_T12_spread(X, T1, Y, 1.0, No, Nv);
         sci_H3T23_mm(R3, T2, X, Rvvoo, No, Nv);
         copy(X, T3, N3);
         scale(X, N3, 0.5);
-        sci_T12(X, T1, P, 1.0 / 120.0, No, Nv);
+        sci_T12_spread(X, T1, P, 1.0 / 120.0, No, Nv);
         sci_H3T23_mm(R3, P, X, Rvvoo, No, Nv);
       }
       const double E = ic_finite(driver, dot(Fvo, C1, N1) + 0.25 * dot(Rvvoo, C2, N2));
@@ -151,7 +151,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       if (converged) break;
       sci_T1(T1, R1, Foo, Fvv, 0.0, No, Nv);
       sci_T2(T2, R2, Foo, Fvv, 0.0, No, Nv);
-      if (triples) sci_T3(T3, R3, Foo, Fvv, 0.0, No, Nv);
+      if (triples) sci_T3_spread(T3, R3, Foo, Fvv, 0.0, No, Nv);
     }
     if (!converged) ic_not_converged(driver);
   };

@@ -2,19 +2,24 @@
 // replace (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13), every element, on random antisymmetric
 // amplitudes and the spin-orbital blocks of random Hamiltonians; a system
 // with two occupied spin orbitals has no distinct triple and only has its
-// repeated-index elements zeroed.
+// repeated-index elements zeroed. The kernels that keep the loops' sums and
+// write the signed copies by one sweep (sci_T12, sci_H3T1, sci_H3T2, sci_T3
+// beside their _spread forms) agree exactly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_matrix_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 
 namespace qv {
@@ -113,6 +118,40 @@ TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
     const auto [worst, scale] = deviation(products, loops);
     ASSERT_GT(scale, 1e-1);
     EXPECT_LE(worst, 1e-13 * scale) << (singles ? "H2T13" : "H2T3");
+  }
+}
+
+// The swept kernels sum as the loops, in their order: equal on every element.
+TEST_P(TriplesMatrixProducts, SweptCopiesEqualTheScatteredOnes) {
+  const Case c = kCases[GetParam()];
+  const SpinSystem s = open_system(c.n, c.noa, c.nob, c.seed);
+  const I no = s.no(), nv = s.nv();
+  const Vec foo = s.so_fock("oo"), fvv = s.so_fock("vv"), fvo = s.so_fock("vo"), vooo = s.so_block("vooo"),
+            vvvo = s.so_block("vvvo"), vvoo = s.so_block("vvoo");
+  const Vec t1 = random_vec(nv * no, c.seed + 11), t2 = antisymmetric_doubles(no, nv, c.seed + 12);
+  const Vec g3 = antisymmetric_triples(no, nv, c.seed + 13), r0 = random_vec(g3.size(), c.seed + 14);
+  for (int term = 0; term < 4; ++term) {
+    Vec loops = r0, swept = r0;
+    switch (term) {
+      case 0:
+        sci_T12(loops.data(), t1.data(), t2.data(), -0.4, int(no), int(nv));
+        sci_T12_spread(swept.data(), t1.data(), t2.data(), -0.4, int(no), int(nv));
+        break;
+      case 1:
+        sci_H3T1(loops.data(), t1.data(), vvoo.data(), int(no), int(nv));
+        sci_H3T1_spread(swept.data(), t1.data(), vvoo.data(), int(no), int(nv));
+        break;
+      case 2:
+        sci_H3T2(loops.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
+        sci_H3T2_spread(swept.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
+        break;
+      default:
+        sci_T3(loops.data(), g3.data(), foo.data(), fvv.data(), 0.2, int(no), int(nv));
+        sci_T3_spread(swept.data(), g3.data(), foo.data(), fvv.data(), 0.2, int(no), int(nv));
+    }
+    const auto [worst, scale] = deviation(swept, loops);
+    EXPECT_EQ(scale > 1e-1, no >= 3) << "term " << term;
+    EXPECT_EQ(worst, 0.0) << "term " << term;
   }
 }
 
