@@ -225,17 +225,18 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
 }
 
 void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv) {
-  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no, vvo = vv * no;
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no), nr = npv * npo;
   if (nK == 0 || nA == 0) return;
-  const Index sizes[19] = {oo * oo, voo * no, vv * vo, vv * vv, vo * vo, oo, vo, vv, voo * nv, vvo * nv,
-                           vvo * voo, voo * vvo, nr * vo, nr * vo, nA * no * oo, nA * no * oo, vv * nv * nK,
-                           vv * nv * nK, voo * nv};
-  double* w[19];
-  double* block = arena_carve(w, 19, [&](int k) { return sizes[k]; });
+  const Index nvo2 = nv * npo, nv2o = npv * no;
+  const Index sizes[22] = {oo * oo, voo * no, vv * vo, vv * vv, vo * vo, oo, vo, vv, voo * nv, nv2o * no,
+                           nv2o * nvo2, nvo2 * nv2o, nr * vo, nr * vo, nA * no * oo, nA * no * oo, npv * nv * nK,
+                           npv * nv * nK, nvo2 * nv, nvo2 * no, nv * nv2o, npv * npv};
+  double* w[22];
+  double* block = arena_carve(w, 22, [&](int k) { return sizes[k]; });
   double *WooooD = w[0], *WvoooD = w[1], *WvvvoD = w[2], *WvvvvD = w[3], *WvovoD = w[4], *IooD = w[5], *IvoD = w[6],
-         *IvvD = w[7], *Rp = w[8], *Wp = w[9], *Z1 = w[10], *Z2 = w[11], *X3r = w[12], *Z3 = w[13], *X3o = w[14],
-         *Z4 = w[15], *X3k = w[16], *Z5 = w[17], *X2p = w[18];
+         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *X3r = w[12], *Z3 = w[13], *X3o = w[14],
+         *Z4 = w[15], *X3k = w[16], *Z5 = w[17], *X2p = w[18], *Wr = w[19], *Wp = w[20], *Wvp = w[21];
 
   // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), one product per l.
   for (Index l = 0; l < no; ++l)
@@ -280,18 +281,26 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   double ED = 0;
   for (Index i = 0; i < no; ++i) ED += IooD[at2(i, i, no)];
 
-  // Z1(p,q,r;s,t,u) = sum_l X2(p,q,r,l) WvoooD(s,t,u,l).
-  mulmm_ld(X2, int(vvo), 1, WvoooD, int(voo), -1, Z1, int(vvo), int(vvo), int(no), int(voo), 1.0, 0.0);
-  // Z2(a,i,j;b,c,k) = sum_d X2(a,d,i,j) WvvvoD(b,c,d,k).
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index d = 0; d < nv; ++d)
-        for (Index a = 0; a < nv; ++a) X2p[(a + nv * i + vo * j) + voo * d] = X2[at4(a, d, i, j, nv, nv, no)];
+  // Z1(p<q,r; s,t<u) = sum_l X2(p,q,r,l) WvoooD(s,t,u,l).
+  for (Index l = 0; l < no; ++l)
+    for (Index r = 0; r < no; ++r)
+      for (Index q = 0; q < nv; ++q)
+        for (Index p = 0; p < q; ++p) X2r[(pair_at(p, q) + npv * r) + nv2o * l] = X2[at4(p, q, r, l, nv, nv, no)];
+  for (Index l = 0; l < no; ++l)
+    for (Index u = 0; u < no; ++u)
+      for (Index t = 0; t < u; ++t)
+        for (Index q = 0; q < nv; ++q) Wr[(q + nv * pair_at(t, u)) + nvo2 * l] = WvoooD[at4(q, t, u, l, nv, no, no)];
+  mulmm_ld(X2r, int(nv2o), 1, Wr, int(nvo2), -1, Z1, int(nv2o), int(nv2o), int(no), int(nvo2), 1.0, 0.0);
+  // Z2(a,i<j; b<c,k) = sum_d X2(a,d,i,j) WvvvoD(b,c,d,k).
+  for (Index d = 0; d < nv; ++d)
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < j; ++i)
+        for (Index a = 0; a < nv; ++a) X2p[(a + nv * pair_at(i, j)) + nvo2 * d] = X2[at4(a, d, i, j, nv, nv, no)];
   for (Index k = 0; k < no; ++k)
-    for (Index d = 0; d < nv; ++d)
-      for (Index c = 0; c < nv; ++c)
-        for (Index b = 0; b < nv; ++b) Wp[d + nv * (b + nv * c + vv * k)] = WvvvoD[at4(b, c, d, k, nv, nv, nv)];
-  mulmm_ld(X2p, int(voo), 1, Wp, int(nv), 1, Z2, int(voo), int(voo), int(nv), int(vvo), 1.0, 0.0);
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < c; ++b)
+        for (Index d = 0; d < nv; ++d) Wp[d + nv * (pair_at(b, c) + npv * k)] = WvvvoD[at4(b, c, d, k, nv, nv, nv)];
+  mulmm_ld(X2p, int(nvo2), 1, Wp, int(nv), 1, Z2, int(nvo2), int(nvo2), int(nv), int(nv2o), 1.0, 0.0);
   // Z3(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) WvovoD(d,l,c,k).
   for (Index l = 0; l < no; ++l)
     for (Index d = 0; d < nv; ++d)
@@ -312,15 +321,25 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
               X3o[(triple_at(a, b, c) + nA * i) + nA * no * (l + no * m)] =
                   X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
   mulmm_ld(X3o, int(nA * no), 1, WooooD, int(oo), 1, Z4, int(nA * no), int(nA * no), int(oo), int(oo), 1.0, 0.0);
-  // Z5(b,c; a, i<j<k) = sum_de WvvvvD(d,e,b,c) X3(d,e,a,i,j,k).
-  gather_occupied_triples(X3k, X3, nv, no);
-  mulmm_ld(WvvvvD, int(vv), -1, X3k, int(vv), 1, Z5, int(vv), int(vv), int(vv), int(nv * nK), 1.0, 0.0);
+  // Z5(b<c; a, i<j<k) = 2 sum_d<e WvvvvD(d,e,b,c) X3(d,e,a,i,j,k), both antisymmetric in (d,e).
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i)
+        for (Index a = 0; a < nv; ++a)
+          for (Index e = 0; e < nv; ++e)
+            for (Index d = 0; d < e; ++d)
+              X3k[pair_at(d, e) + npv * (a + nv * triple_at(i, j, k))] = X3[at6(d, e, a, i, j, k, nv, nv, nv, no, no)];
+  for (Index c = 0; c < nv; ++c)
+    for (Index b = 0; b < c; ++b)
+      for (Index e = 0; e < nv; ++e)
+        for (Index d = 0; d < e; ++d) Wvp[pair_at(d, e) + npv * pair_at(b, c)] = WvvvvD[at4(d, e, b, c, nv, nv, nv)];
+  mulmm_ld(Wvp, int(npv), -1, X3k, int(npv), 1, Z5, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
 
   auto z1 = [&](Index p, Index q, Index r, Index s, Index t, Index u) {
-    return Z1[(p + nv * q + vv * r) + vvo * (s + nv * t + vo * u)];
+    return Z1[(pair_at(p, q) + npv * r) + nv2o * (s + nv * pair_at(t, u))];
   };
   auto z2 = [&](Index x, Index p, Index q, Index y, Index z, Index r) {
-    return Z2[(x + nv * p + vo * q) + voo * (y + nv * z + vv * r)];
+    return Z2[(x + nv * pair_at(p, q)) + nvo2 * (pair_at(y, z) + npv * r)];
   };
   auto z3 = [&](Index x, Index y, Index p, Index q, Index z, Index r) {
     return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
@@ -351,8 +370,8 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     const Index A = triple_at(a, b, c), K = triple_at(i, j, k), nAo = nA * no;
     t += 0.25 * (Z4[(A + nA * i) + nAo * (j + no * k)] - Z4[(A + nA * j) + nAo * (i + no * k)] +
                  Z4[(A + nA * k) + nAo * (i + no * j)]);
-    t += 0.25 * (Z5[(b + nv * c) + vv * (a + nv * K)] - Z5[(a + nv * c) + vv * (b + nv * K)] +
-                 Z5[(a + nv * b) + vv * (c + nv * K)]);
+    t += 0.25 * (Z5[pair_at(b, c) + npv * (a + nv * K)] - Z5[pair_at(a, c) + npv * (b + nv * K)] +
+                 Z5[pair_at(a, b) + npv * (c + nv * K)]);
     R3[at] += t;
   });
   spread_triples(R3, nv, no);
