@@ -517,12 +517,14 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
                   const double* Rvvvo, double x, int No, int Nv) {
   const Index no = No, nv = Nv, vv = nv * nv, vo = nv * no, voo = vo * no, vvo = vv * no;
   if (triples(no) == 0 || triples(nv) == 0) return;
-  const Index sizes[15] = {voo * no, voo * no, voo * no, vvo * nv, vvo * nv, vo, vo, vo, voo * no, vvo * nv,
-                           voo * nv, voo * nv, vvo * voo, vvo * voo, voo * vvo};
-  double* w[15];
-  double* block = arena_carve(w, 15, [&](int k) { return sizes[k]; });
+  const Index npv = pairs(nv), npo = pairs(no), nvo2 = nv * npo, nv2o = npv * no;
+  const Index sizes[16] = {voo * no, voo * no, voo * no, vvo * nv, vvo * nv, vo, vo, vo, nvo2 * no, nv2o * nv,
+                           nvo2 * nv, nvo2 * nv, nv2o * nvo2, nv2o * voo, nvo2 * vvo, nv2o * no};
+  double* w[16];
+  double* block = arena_carve(w, 16, [&](int k) { return sizes[k]; });
   double *WvoooP = w[0], *WvoooH = w[1], *WvoooF = w[2], *WvvvoP = w[3], *WvvvoH = w[4], *IvoP = w[5], *IvoH = w[6],
-         *IvoF = w[7], *Gp = w[8], *WHp = w[9], *Y2p = w[10], *Y2q = w[11], *ZG = w[12], *ZO = w[13], *ZP = w[14];
+         *IvoF = w[7], *Gp = w[8], *WHp = w[9], *Y2p = w[10], *Y2q = w[11], *ZG = w[12], *ZO = w[13], *ZP = w[14],
+         *Y2r = w[15];
   // The intermediates of the loops, by the same sums.
   for (Index i = 0; i < no; ++i)
     for (Index c = 0; c < nv; ++c)
@@ -580,39 +582,44 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
       IvoF[at2(b, i, nv)] = t;
     }
 
-  // ZG(x,y,p; z,q,r) = sum_l Y2(x,y,p,l) (2 WvoooF + WvoooP)(z,l,q,r) + sum_d WvvvoH(x,y,d,p) Y2(z,d,q,r).
+  // ZG(x<y,p; z,q<r) = sum_l Y2(x,y,p,l) (2 WvoooF + WvoooP)(z,l,q,r) + sum_d WvvvoH(x,y,d,p) Y2(z,d,q,r).
+  for (Index l = 0; l < no; ++l)
+    for (Index p = 0; p < no; ++p)
+      for (Index y = 0; y < nv; ++y)
+        for (Index x = 0; x < y; ++x) Y2r[(pair_at(x, y) + npv * p) + nv2o * l] = Y2[at4(x, y, p, l, nv, nv, no)];
   for (Index r = 0; r < no; ++r)
-    for (Index q = 0; q < no; ++q)
+    for (Index q = 0; q < r; ++q)
       for (Index z = 0; z < nv; ++z)
         for (Index l = 0; l < no; ++l) {
           const Index at = at4(z, l, q, r, nv, no, no);
-          Gp[l + no * (z + nv * q + vo * r)] = 2.0 * WvoooF[at] + WvoooP[at];
+          Gp[l + no * (z + nv * pair_at(q, r))] = 2.0 * WvoooF[at] + WvoooP[at];
         }
-  mulmm_ld(Y2, int(vvo), 1, Gp, int(no), 1, ZG, int(vvo), int(vvo), int(no), int(voo), 1.0, 0.0);
-  for (Index p = 0; p < no; ++p)
-    for (Index d = 0; d < nv; ++d)
-      for (Index xy = 0; xy < vv; ++xy) WHp[(xy + vv * p) + vvo * d] = WvvvoH[xy + vv * (d + nv * p)];
+  mulmm_ld(Y2r, int(nv2o), 1, Gp, int(no), 1, ZG, int(nv2o), int(nv2o), int(no), int(nvo2), 1.0, 0.0);
+  for (Index d = 0; d < nv; ++d)
+    for (Index p = 0; p < no; ++p)
+      for (Index y = 0; y < nv; ++y)
+        for (Index x = 0; x < y; ++x) WHp[(pair_at(x, y) + npv * p) + nv2o * d] = WvvvoH[at4(x, y, d, p, nv, nv, nv)];
   for (Index r = 0; r < no; ++r)
-    for (Index q = 0; q < no; ++q)
+    for (Index q = 0; q < r; ++q)
       for (Index d = 0; d < nv; ++d)
         for (Index z = 0; z < nv; ++z) {
-          Y2p[d + nv * (z + nv * q + vo * r)] = Y2[at4(z, d, q, r, nv, nv, no)];
-          Y2q[(z + nv * q + vo * r) + voo * d] = Y2[at4(z, d, q, r, nv, nv, no)];
+          Y2p[d + nv * (z + nv * pair_at(q, r))] = Y2[at4(z, d, q, r, nv, nv, no)];
+          Y2q[(z + nv * pair_at(q, r)) + nvo2 * d] = Y2[at4(z, d, q, r, nv, nv, no)];
         }
-  mulmm_ld(WHp, int(vvo), 1, Y2p, int(nv), 1, ZG, int(vvo), int(vvo), int(nv), int(voo), 1.0, 1.0);
-  // ZO(x,y,p; z,q,r) = sum_l Y2(x,y,p,l) WvoooH(z,q,r,l).
-  mulmm_ld(Y2, int(vvo), 1, WvoooH, int(voo), -1, ZO, int(vvo), int(vvo), int(no), int(voo), 1.0, 0.0);
-  // ZP(x,q,r; y,z,p) = sum_d Y2(x,d,q,r) WvvvoP(d,y,z,p).
-  mulmm_ld(Y2q, int(voo), 1, WvvvoP, int(nv), 1, ZP, int(voo), int(voo), int(nv), int(vvo), 1.0, 0.0);
+  mulmm_ld(WHp, int(nv2o), 1, Y2p, int(nv), 1, ZG, int(nv2o), int(nv2o), int(nv), int(nvo2), 1.0, 1.0);
+  // ZO(x<y,p; z,q,r) = sum_l Y2(x,y,p,l) WvoooH(z,q,r,l).
+  mulmm_ld(Y2r, int(nv2o), 1, WvoooH, int(voo), -1, ZO, int(nv2o), int(nv2o), int(no), int(voo), 1.0, 0.0);
+  // ZP(x,q<r; y,z,p) = sum_d Y2(x,d,q,r) WvvvoP(d,y,z,p).
+  mulmm_ld(Y2q, int(nvo2), 1, WvvvoP, int(nv), 1, ZP, int(nvo2), int(nvo2), int(nv), int(vvo), 1.0, 0.0);
 
   auto zg = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return ZG[(p1 + nv * p2 + vv * p3) + vvo * (q1 + nv * q2 + vo * q3)];
+    return ZG[(pair_at(p1, p2) + npv * p3) + nv2o * (q1 + nv * pair_at(q2, q3))];
   };
   auto zo = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return ZO[(p1 + nv * p2 + vv * p3) + vvo * (q1 + nv * q2 + vo * q3)];
+    return ZO[(pair_at(p1, p2) + npv * p3) + nv2o * (q1 + nv * q2 + vo * q3)];
   };
   auto zp = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return ZP[(p1 + nv * p2 + vo * p3) + voo * (q1 + nv * q2 + vv * q3)];
+    return ZP[(p1 + nv * pair_at(p2, p3)) + nvo2 * (q1 + nv * q2 + vv * q3)];
   };
   auto u = [&](Index p, Index q, Index y, Index z, Index r, Index s) {
     return (2.0 * IvoF[at2(p, q, nv)] + IvoP[at2(p, q, nv)] - IvoH[at2(p, q, nv)]) * Y2[at4(y, z, r, s, nv, nv, no)];
