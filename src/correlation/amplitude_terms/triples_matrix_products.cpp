@@ -99,15 +99,25 @@ void spread_triples(double* T, Index nv, Index no) {
   arena_free(at);
 }
 
-// X3k(d,e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k).
+// X3k(d<e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k): the ladders' right
+// operand over the pairs of an antisymmetric (d,e).
 void gather_occupied_triples(double* X3k, const double* X3, Index nv, Index no) {
-  const Index vvv = nv * nv * nv;
+  const Index npv = pairs(nv);
   for (Index k = 0; k < no; ++k)
     for (Index j = 0; j < k; ++j)
-      for (Index i = 0; i < j; ++i) {
-        const double* from = X3 + at6(0, 0, 0, i, j, k, nv, nv, nv, no, no);
-        std::copy(from, from + vvv, X3k + vvv * triple_at(i, j, k));
-      }
+      for (Index i = 0; i < j; ++i)
+        for (Index a = 0; a < nv; ++a)
+          for (Index e = 0; e < nv; ++e)
+            for (Index d = 0; d < e; ++d)
+              X3k[pair_at(d, e) + npv * (a + nv * triple_at(i, j, k))] = X3[at6(d, e, a, i, j, k, nv, nv, nv, no, no)];
+}
+
+// Vp(d<e, q) = V(d,e,q) for the first pair of a vvvv-shaped block (m columns).
+void gather_leading_pairs(double* Vp, const double* V, Index nv, Index m) {
+  const Index npv = pairs(nv);
+  for (Index q = 0; q < m; ++q)
+    for (Index e = 0; e < nv; ++e)
+      for (Index d = 0; d < e; ++d) Vp[pair_at(d, e) + npv * q] = V[d + nv * (e + nv * q)];
 }
 
 // X3r(d,l; b<c; j<k) = X3(d,b,c,l,j,k): the rings' right operand.
@@ -188,13 +198,18 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK > 0 && nA > 0) {
-    const Index sizes[7] = {vv * nv * nK, vv * nv * nK, vo * npv * npo, vo * vo, vo * npv * npo, oo * no * nA,
-                            oo * no * nA};
-    double* w[7];
-    double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
-    double *T3k = w[0], *P = w[1], *T3r = w[2], *M = w[3], *Q = w[4], *T3o = w[5], *H = w[6];
+    const Index sizes[8] = {npv * nv * nK, npv * nv * nK, vo * npv * npo, vo * vo, vo * npv * npo, oo * no * nA,
+                            oo * no * nA, npv * vv};
+    double* w[8];
+    double* block = arena_carve(w, 8, [&](int k) { return sizes[k]; });
+    double *T3k = w[0], *P = w[1], *T3r = w[2], *M = w[3], *Q = w[4], *T3o = w[5], *H = w[6], *Rp = w[7];
+    // P(a<b; c, K) = 2 sum_d<e Rvvvv(d,e,a,b) T3(d,e,c,K).
     gather_occupied_triples(T3k, T3, nv, no);
-    mulmm_ld(Rvvvv, int(vv), -1, T3k, int(vv), 1, P, int(vv), int(vv), int(vv), int(nv * nK), 1.0, 0.0);
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a < b; ++a)
+        for (Index e = 0; e < nv; ++e)
+          for (Index d = 0; d < e; ++d) Rp[pair_at(d, e) + npv * pair_at(a, b)] = Rvvvv[at4(d, e, a, b, nv, nv, nv)];
+    mulmm_ld(Rp, int(npv), -1, T3k, int(npv), 1, P, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
     gather_rings(T3r, T3, nv, no);
     for (Index l = 0; l < no; ++l)
       for (Index d = 0; d < nv; ++d)
@@ -204,7 +219,7 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     gather_virtual_triples(T3o, T3, nv, no);
     mulmm_ld(Roooo, int(oo), -1, T3o, int(oo), 1, H, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
 
-    auto p_at = [&](Index x, Index y, Index z, Index K) { return P[x + nv * y + vv * (z + nv * K)]; };
+    auto p_at = [&](Index x, Index y, Index z, Index K) { return P[pair_at(x, y) + npv * (z + nv * K)]; };
     auto q_at = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
       return Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
     };
@@ -322,13 +337,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
                   X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
   mulmm_ld(X3o, int(nA * no), 1, WooooD, int(oo), 1, Z4, int(nA * no), int(nA * no), int(oo), int(oo), 1.0, 0.0);
   // Z5(b<c; a, i<j<k) = 2 sum_d<e WvvvvD(d,e,b,c) X3(d,e,a,i,j,k), both antisymmetric in (d,e).
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < k; ++j)
-      for (Index i = 0; i < j; ++i)
-        for (Index a = 0; a < nv; ++a)
-          for (Index e = 0; e < nv; ++e)
-            for (Index d = 0; d < e; ++d)
-              X3k[pair_at(d, e) + npv * (a + nv * triple_at(i, j, k))] = X3[at6(d, e, a, i, j, k, nv, nv, nv, no, no)];
+  gather_occupied_triples(X3k, X3, nv, no);
   for (Index c = 0; c < nv; ++c)
     for (Index b = 0; b < c; ++b)
       for (Index e = 0; e < nv; ++e)
@@ -383,14 +392,14 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
-  const Index sizes[20] = {oo * oo, vo * vo, vo * vo, vv * oo, vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
-                           vv * oo, voo * no, vo * vo, vo * npv * npo, vo * npv * npo, vv * nv * nK, vv * nv * nK,
-                           oo * no * nA, oo * no * nA};
-  double* w[20];
-  double* block = arena_carve(w, 20, [&](int k) { return sizes[k]; });
+  const Index sizes[21] = {oo * oo, vo * vo, vo * vo, vv * oo, vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
+                           vv * oo, voo * no, vo * vo, vo * npv * npo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
+                           oo * no * nA, oo * no * nA, npv * vv};
+  double* w[21];
+  double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
   double *WooooH = w[0], *WvovoP = w[1], *WvovoH = w[2], *TP = w[3], *TH = w[4], *TF = w[5], *WvvvvP = w[6],
          *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13], *X3r = w[14],
-         *Q = w[15], *X3k = w[16], *Z10 = w[17], *X3o = w[18], *Z16 = w[19];
+         *Q = w[15], *X3k = w[16], *Z10 = w[17], *X3o = w[18], *Z16 = w[19], *Wq = w[20];
   for (Index l = 0; l < no; ++l)
     for (Index a = 0; a < nv; ++a)
       for (Index i = 0; i < no; ++i)
@@ -449,9 +458,10 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
           M[(a + nv * i) + vo * (d + nv * l)] = WvovoP[at4(d, i, a, l, nv, no, nv)] - WvovoH[at4(d, i, a, l, nv, no, nv)];
   gather_rings(X3r, X3, nv, no);
   mulmm_ld(M, int(vo), 1, X3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
-  // Z10(x,y; z, K) = sum_de WvvvvP(d,e,x,y) X3(d,e,z,K).
+  // Z10(x,y; z, K) = 2 sum_d<e WvvvvP(d,e,x,y) X3(d,e,z,K), both antisymmetric in (d,e).
   gather_occupied_triples(X3k, X3, nv, no);
-  mulmm_ld(WvvvvP, int(vv), -1, X3k, int(vv), 1, Z10, int(vv), int(vv), int(vv), int(nv * nK), 1.0, 0.0);
+  gather_leading_pairs(Wq, WvvvvP, nv, vv);
+  mulmm_ld(Wq, int(npv), -1, X3k, int(npv), 1, Z10, int(vv), int(vv), int(npv), int(nv * nK), 2.0, 0.0);
   // Z16(x,y; z, A) = sum_lm WooooH(x,y,l,m) X3(A,l,m,z).
   gather_virtual_triples(X3o, X3, nv, no);
   mulmm_ld(WooooH, int(oo), 1, X3o, int(oo), 1, Z16, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
