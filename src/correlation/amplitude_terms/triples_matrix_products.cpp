@@ -825,4 +825,62 @@ void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double
   spread_triples(T3, nv, no);
 }
 
+void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
+  if (no <= 0 || nv <= 0) return;
+  const Index sizes[8] = {oo * oo, vo * vo, oo, vv, vo * vo, vo * vo, vo * vo, vv * oo};
+  double* w[8];
+  double* block = arena_carve(w, 8, [&](int k) { return sizes[k]; });
+  double *Woooo = w[0], *Wvovo = w[1], *Ioo = w[2], *Ivv = w[3], *Vp = w[4], *Xp = w[5], *RG = w[6], *L = w[7];
+  // Woooo(k,l,i,j) = 1/2 sum_cd V2(c,d,k,l) X2(c,d,i,j).
+  mulmm_ld(V2, int(vv), -1, X2, int(vv), 1, Woooo, int(oo), int(oo), int(vv), int(oo), 0.5, 0.0);
+  // Wvovo(e,m,b,j) = 1/2 sum_fn V2(e,f,m,n) X2(b,f,j,n).
+  for (Index n = 0; n < no; ++n)
+    for (Index f = 0; f < nv; ++f)
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e) {
+          Vp[(e + nv * m) + vo * (f + nv * n)] = V2[at4(e, f, m, n, nv, nv, no)];
+          Xp[(f + nv * n) + vo * (e + nv * m)] = X2[at4(e, f, m, n, nv, nv, no)];
+        }
+  mulmm_ld(Vp, int(vo), 1, Xp, int(vo), 1, Wvovo, int(vo), int(vo), int(vo), int(vo), 0.5, 0.0);
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += Wvovo[at4(c, m, c, i, nv, no, nv)];
+      Ioo[at2(m, i, no)] = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index e = 0; e < nv; ++e) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += Wvovo[at4(e, k, a, k, nv, no, nv)];
+      Ivv[at2(e, a, nv)] = s;
+    }
+  double Exv = 0;
+  for (Index i = 0; i < no; ++i) Exv += Ioo[at2(i, i, no)];
+  Exv /= 2;
+  // The ring RG(a,i;b,j) = sum_em Y2(a,e,i,m) Wvovo(e,m,b,j); with Y2 antisymmetric its four terms
+  // are RG(a,i;b,j) - RG(b,i;a,j) - RG(a,j;b,i) + RG(b,j;a,i). The ladder L = Y2 Woooo.
+  for (Index m = 0; m < no; ++m)
+    for (Index e = 0; e < nv; ++e)
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a) Vp[(a + nv * i) + vo * (e + nv * m)] = Y2[at4(a, e, i, m, nv, nv, no)];
+  mulmm_ld(Vp, int(vo), 1, Wvovo, int(vo), 1, RG, int(vo), int(vo), int(vo), int(vo), 1.0, 0.0);
+  mulmm_ld(Y2, int(vv), 1, Woooo, int(oo), 1, L, int(vv), int(vv), int(oo), int(oo), 1.0, 0.0);
+  auto rg = [&](Index a, Index i, Index b, Index j) { return RG[(a + nv * i) + vo * (b + nv * j)]; };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          double s = Exv * Y2[at4(a, b, i, j, nv, nv, no)];
+          for (Index e = 0; e < nv; ++e)
+            s -= Ivv[at2(e, a, nv)] * Y2[at4(e, b, i, j, nv, nv, no)] + Ivv[at2(e, b, nv)] * Y2[at4(a, e, i, j, nv, nv, no)];
+          for (Index m = 0; m < no; ++m)
+            s -= Ioo[at2(m, i, no)] * Y2[at4(a, b, m, j, nv, nv, no)] + Ioo[at2(m, j, no)] * Y2[at4(a, b, i, m, nv, nv, no)];
+          s += rg(a, i, b, j) - rg(b, i, a, j) - rg(a, j, b, i) + rg(b, j, a, i);
+          s += 0.5 * L[at4(a, b, i, j, nv, nv, no)];
+          R2[at4(a, b, i, j, nv, nv, no)] += x * s;
+        }
+  arena_free(block);
+}
+
 }  // namespace qv

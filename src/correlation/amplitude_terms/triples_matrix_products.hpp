@@ -23,6 +23,8 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
                   const double* Rvvvo, double x, int No, int Nv);
 // R3 += 1/4 sum Rvvoo(d,e,l,m) (X2 ^ X3)(a,b,c,d,e,i,j,k,l,m), as sci_H3T23.
 void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv);
+// R2 += x K(X2, Y2; V2), the quadratic doubles term, as sci_H2T22 (Y2 antisymmetric).
+void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv);
 
 // The same sums as sci_T12, sci_H3T1, sci_H3T2 and the update sci_T3, formed
 // on the distinct canonical elements in the loops' order and written on the

@@ -112,10 +112,10 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       } else {
         // K(T2, T2 + P/2) + K(P, T2/2 + P/12) into doubles, half of each into triples.
         mix(1.0, 0.5);
-        sci_H2T22(R2, T2, Y, Rvvoo, 1.0, No, Nv);
+        sci_H2T22_mm(R2, T2, Y, Rvvoo, 1.0, No, Nv);
         if (triples) sci_H3T22_mm(R3, T2, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
         mix(0.5, 1.0 / 12.0);
-        sci_H2T22(R2, P, Y, Rvvoo, 1.0, No, Nv);
+        sci_H2T22_mm(R2, P, Y, Rvvoo, 1.0, No, Nv);
         if (triples) {
           sci_H3T22_mm(R3, P, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
           sci_H2T13_mm(R2, T1, T3, Rvvoo, 1.0, No, Nv);

@@ -1,5 +1,5 @@
 // The product forms of the CCSDT triples terms against the loops they
-// replace (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13), every element, on random antisymmetric
+// replace (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H2T22), every element, on random antisymmetric
 // amplitudes and the spin-orbital blocks of random Hamiltonians; a system
 // with two occupied spin orbitals has no distinct triple and only has its
 // repeated-index elements zeroed. The kernels that keep the loops' sums and
@@ -12,6 +12,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
@@ -109,6 +110,8 @@ TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
   for (const bool singles : {false, true}) {
     Vec loops = g0, products = g0;
     if (singles) {
+      sci_H2T22(loops.data(), y2.data(), t2.data(), vvoo.data(), -0.6, int(no), int(nv));
+      sci_H2T22_mm(products.data(), y2.data(), t2.data(), vvoo.data(), -0.6, int(no), int(nv));
       sci_H2T13(loops.data(), t1.data(), t3.data(), vvoo.data(), 1.7, int(no), int(nv));
       sci_H2T13_mm(products.data(), t1.data(), t3.data(), vvoo.data(), 1.7, int(no), int(nv));
     } else {
@@ -117,7 +120,7 @@ TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
     }
     const auto [worst, scale] = deviation(products, loops);
     ASSERT_GT(scale, 1e-1);
-    EXPECT_LE(worst, 1e-13 * scale) << (singles ? "H2T13" : "H2T3");
+    EXPECT_LE(worst, 1e-13 * scale) << (singles ? "H2T22 + H2T13" : "H2T3");
   }
 }
 
