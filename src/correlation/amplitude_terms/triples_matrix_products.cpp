@@ -883,4 +883,20 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
   arena_free(block);
 }
 
+void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv;
+  // T3(a,b,c,i,j,k) = T3(b,c,a,j,k,i): each (j,k) one contiguous dot over (b,c).
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double x = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index j = 0; j < no; ++j) {
+          const double* t = T3 + at6(0, 0, a, j, k, i, nv, nv, nv, no, no);
+          const double* r = Rvvoo + at4(0, 0, j, k, nv, nv, no);
+          for (Index bc = 0; bc < vv; ++bc) x += t[bc] * r[bc];
+        }
+      G1[at2(a, i, nv)] += 0.25 * x;
+    }
+}
+
 }  // namespace qv

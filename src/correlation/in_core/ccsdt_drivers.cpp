@@ -94,7 +94,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       sci_H1T2(R1, C2, Fvo, Rvooo, Rvvvo, No, Nv);
       sci_H2T1(R2, C1, Fvo, Rvooo, Rvvvo, No, Nv);
       sci_H2T2(R2, C2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-      sci_H1T3(R1, C3, Rvvoo, No, Nv);
+      sci_H1T3_mm(R1, C3, Rvvoo, No, Nv);
       if (triples) sci_H3T1_spread(R3, C1, Rvvoo, No, Nv);
       sci_H2T3_mm(R2, C3, Fvo, Rvooo, Rvvvo, No, Nv);
       if (triples) {

@@ -1,6 +1,8 @@
-// The product forms of the CCSDT triples terms against the loops they
-// replace (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H2T22), every element, on random antisymmetric
-// amplitudes and the spin-orbital blocks of random Hamiltonians; a system
+// The product forms of the CCSDT terms against the loops they replace
+// (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H2T22,
+// and sci_H1T3 on the leading elements of a doubles array), every element, on
+// random antisymmetric amplitudes and the spin-orbital blocks of random
+// Hamiltonians; a system
 // with two occupied spin orbitals has no distinct triple and only has its
 // repeated-index elements zeroed. The kernels that keep the loops' sums and
 // write the signed copies by one sweep (sci_T12, sci_H3T1, sci_H3T2, sci_T3
@@ -115,12 +117,14 @@ TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
       sci_H2T13(loops.data(), t1.data(), t3.data(), vvoo.data(), 1.7, int(no), int(nv));
       sci_H2T13_mm(products.data(), t1.data(), t3.data(), vvoo.data(), 1.7, int(no), int(nv));
     } else {
+      sci_H1T3(loops.data(), t3.data(), vvoo.data(), int(no), int(nv));
+      sci_H1T3_mm(products.data(), t3.data(), vvoo.data(), int(no), int(nv));
       sci_H2T3(loops.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
       sci_H2T3_mm(products.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
     }
     const auto [worst, scale] = deviation(products, loops);
     ASSERT_GT(scale, 1e-1);
-    EXPECT_LE(worst, 1e-13 * scale) << (singles ? "H2T22 + H2T13" : "H2T3");
+    EXPECT_LE(worst, 1e-13 * scale) << (singles ? "H2T22 + H2T13" : "H1T3 + H2T3");
   }
 }
 
