@@ -66,9 +66,10 @@
 // fourth-order triples energy runs at No = 8, Nv = 16 spin orbitals (sci_E3),
 // 8 + 8 occupied, 24 + 24 virtual orbitals (rci_E3) and 4 + 4, 8 + 8 (uci_E3).
 //
-// The CCSDT triples terms in their two routes, the generated loops and the
-// matrix products (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3,
-// sci_H2T13 beside their _mm forms), run at No = 8, Nv = 16 spin orbitals
+// The CCSDT terms in their two routes, the generated loops and the matrix
+// products (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13,
+// sci_H2T22, sci_H1T3 beside their _mm forms; sci_T12, sci_H3T2 beside their
+// _spread forms, the copies by one sweep), run at No = 8, Nv = 16 spin orbitals
 // (water 6-31G, the oxygen 1s frozen); the ratio of the times is the figure of
 // merit.
 //
@@ -1136,7 +1137,7 @@ struct CcsdtBlocks {
                             vovo = fill(vo * vo, 69), vvvo = fill(vo * v * v, 70), vvvv = fill(v * v * v * v, 71);
 };
 
-enum class CcsdtTerm { H3T3, H3T22, H3T13, H3T23, H2T3, H2T13 };
+enum class CcsdtTerm { H3T3, H3T22, H3T13, H3T23, H2T3, H2T13, H2T22, H1T3, T12, H3T2 };
 
 template <CcsdtTerm term, bool products>
 void ccsdt_term(benchmark::State& state) {
@@ -1169,6 +1170,20 @@ void ccsdt_term(benchmark::State& state) {
         (products ? qv::sci_H2T13_mm : qv::sci_H2T13)(r2.data(), b.t1.data(), b.t3.data(), b.vvoo.data(), 1.0, o,
                                                       v);
         break;
+      case CcsdtTerm::H2T22:
+        (products ? qv::sci_H2T22_mm : qv::sci_H2T22)(r2.data(), b.t2.data(), b.t2.data(), b.vvoo.data(), 1.0, o,
+                                                      v);
+        break;
+      case CcsdtTerm::H1T3:
+        (products ? qv::sci_H1T3_mm : qv::sci_H1T3)(r2.data(), b.t3.data(), b.vvoo.data(), o, v);
+        break;
+      case CcsdtTerm::T12:
+        (products ? qv::sci_T12_spread : qv::sci_T12)(r3.data(), b.t1.data(), b.t2.data(), 1.0, o, v);
+        break;
+      case CcsdtTerm::H3T2:
+        (products ? qv::sci_H3T2_spread : qv::sci_H3T2)(r3.data(), b.t2.data(), b.fvo.data(), b.vooo.data(),
+                                                        b.vvvo.data(), o, v);
+        break;
     }
     benchmark::DoNotOptimize(r3.data());
     benchmark::DoNotOptimize(r2.data());
@@ -1186,5 +1201,13 @@ BENCHMARK(ccsdt_term<CcsdtTerm::H2T3, false>)->Name("sci_H2T3_loops_8_16")->Unit
 BENCHMARK(ccsdt_term<CcsdtTerm::H2T3, true>)->Name("sci_H2T3_mm_8_16")->Unit(benchmark::kMillisecond);
 BENCHMARK(ccsdt_term<CcsdtTerm::H2T13, false>)->Name("sci_H2T13_loops_8_16")->Unit(benchmark::kMillisecond);
 BENCHMARK(ccsdt_term<CcsdtTerm::H2T13, true>)->Name("sci_H2T13_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T22, false>)->Name("sci_H2T22_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T22, true>)->Name("sci_H2T22_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H1T3, false>)->Name("sci_H1T3_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H1T3, true>)->Name("sci_H1T3_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::T12, false>)->Name("sci_T12_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::T12, true>)->Name("sci_T12_spread_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T2, false>)->Name("sci_H3T2_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T2, true>)->Name("sci_H3T2_spread_8_16")->Unit(benchmark::kMillisecond);
 
 }  // namespace
