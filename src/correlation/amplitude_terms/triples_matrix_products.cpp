@@ -535,52 +535,48 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
   double *WvoooP = w[0], *WvoooH = w[1], *WvoooF = w[2], *WvvvoP = w[3], *WvvvoH = w[4], *IvoP = w[5], *IvoH = w[6],
          *IvoF = w[7], *Gp = w[8], *WHp = w[9], *Y2p = w[10], *Y2q = w[11], *ZG = w[12], *ZO = w[13], *ZP = w[14],
          *Y2r = w[15];
-  // The intermediates of the loops, by the same sums.
+  // The intermediates of the loops, by products: WvvvoP(d,b;c,i) = sum_el Rvvvo(d,e,b,l) X2(c,e,i,l),
+  // WvoooP(c,l;j,k) = sum_de Rvvvo(d,e,c,l) X2(d,e,j,k), WvoooH(c,j;k,l) = sum_dm X2(d,c,m,j) Rvooo(d,k,m,l),
+  // WvvvoH(a,b;d,i) = sum_lm X2(a,b,l,m) Rvooo(d,i,l,m).
+  const Index more[4] = {vv * vo, vo * vo, vo * vo, vo * no * no};
+  double* v4[4];
+  double* extra = arena_carve(v4, 4, [&](int k) { return more[k]; });
+  double *Ap = v4[0], *Bp = v4[1], *Cp = v4[2], *Dp = v4[3];
+  for (Index l = 0; l < no; ++l)
+    for (Index e = 0; e < nv; ++e)
+      for (Index b = 0; b < nv; ++b)
+        for (Index d = 0; d < nv; ++d) Ap[(d + nv * b) + vv * (e + nv * l)] = Rvvvo[at4(d, e, b, l, nv, nv, nv)];
   for (Index i = 0; i < no; ++i)
     for (Index c = 0; c < nv; ++c)
-      for (Index b = 0; b < nv; ++b)
-        for (Index d = 0; d < nv; ++d) {
-          double s = 0;
-          for (Index l = 0; l < no; ++l)
-            for (Index e = 0; e < nv; ++e) s += X2[at4(c, e, i, l, nv, nv, no)] * Rvvvo[at4(d, e, b, l, nv, nv, nv)];
-          WvvvoP[at4(d, b, c, i, nv, nv, nv)] = s;
-        }
+      for (Index l = 0; l < no; ++l)
+        for (Index e = 0; e < nv; ++e) Bp[(e + nv * l) + vo * (c + nv * i)] = X2[at4(c, e, i, l, nv, nv, no)];
+  mulmm_ld(Ap, int(vv), 1, Bp, int(vo), 1, WvvvoP, int(vv), int(vv), int(vo), int(vo), 1.0, 0.0);
   for (Index i = 0; i < no; ++i)
     for (Index c = 0; c < nv; ++c) {
       double s = 0;
       for (Index d = 0; d < nv; ++d) s += WvvvoP[at4(d, c, d, i, nv, nv, nv)];
       IvoP[at2(c, i, nv)] = s;
     }
+  mulmm_ld(Rvvvo, int(vv), -1, X2, int(vv), 1, WvoooP, int(vo), int(vo), int(vv), int(no * no), 1.0, 0.0);
   for (Index k = 0; k < no; ++k)
     for (Index j = 0; j < no; ++j)
       for (Index l = 0; l < no; ++l)
         for (Index c = 0; c < nv; ++c) {
-          double p = 0, q = 0;
-          for (Index e = 0; e < nv; ++e) {
-            for (Index d = 0; d < nv; ++d) p += X2[at4(d, e, j, k, nv, nv, no)] * Rvvvo[at4(d, e, c, l, nv, nv, nv)];
-            q += X2[at4(c, e, j, k, nv, nv, no)] * Fvo[at2(e, l, nv)];
-          }
-          WvoooP[at4(c, l, j, k, nv, no, no)] = p;
+          double q = 0;
+          for (Index e = 0; e < nv; ++e) q += X2[at4(c, e, j, k, nv, nv, no)] * Fvo[at2(e, l, nv)];
           WvoooF[at4(c, l, j, k, nv, no, no)] = q;
         }
+  for (Index m = 0; m < no; ++m)
+    for (Index d = 0; d < nv; ++d)
+      for (Index j = 0; j < no; ++j)
+        for (Index c = 0; c < nv; ++c) Cp[(c + nv * j) + vo * (d + nv * m)] = X2[at4(d, c, m, j, nv, nv, no)];
   for (Index l = 0; l < no; ++l)
     for (Index k = 0; k < no; ++k)
-      for (Index j = 0; j < no; ++j)
-        for (Index c = 0; c < nv; ++c) {
-          double s = 0;
-          for (Index m = 0; m < no; ++m)
-            for (Index d = 0; d < nv; ++d) s += X2[at4(d, c, m, j, nv, nv, no)] * Rvooo[at4(d, k, m, l, nv, no, no)];
-          WvoooH[at4(c, j, k, l, nv, no, no)] = s;
-        }
-  for (Index i = 0; i < no; ++i)
-    for (Index d = 0; d < nv; ++d)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < nv; ++a) {
-          double s = 0;
-          for (Index m = 0; m < no; ++m)
-            for (Index l = 0; l < no; ++l) s += X2[at4(a, b, l, m, nv, nv, no)] * Rvooo[at4(d, i, l, m, nv, no, no)];
-          WvvvoH[at4(a, b, d, i, nv, nv, nv)] = s;
-        }
+      for (Index m = 0; m < no; ++m)
+        for (Index d = 0; d < nv; ++d) Dp[(d + nv * m) + vo * (k + no * l)] = Rvooo[at4(d, k, m, l, nv, no, no)];
+  mulmm_ld(Cp, int(vo), 1, Dp, int(vo), 1, WvoooH, int(vo), int(vo), int(vo), int(no * no), 1.0, 0.0);
+  mulmm_ld(X2, int(vv), 1, Rvooo, int(vo), -1, WvvvoH, int(vv), int(vv), int(no * no), int(vo), 1.0, 0.0);
+  arena_free(extra);
   for (Index i = 0; i < no; ++i)
     for (Index b = 0; b < nv; ++b) {
       double s = 0;
