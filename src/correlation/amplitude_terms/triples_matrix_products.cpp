@@ -1,28 +1,35 @@
-// The CCSDT triples terms sci_H3T3 and sci_H3T23 on matrix products.
+// The CCSDT terms with triples on matrix products: sci_H3T3, sci_H3T22,
+// sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the quadratic
+// doubles term sci_H2T22 (their generated loops carry the equations), and
+// sci_T12, sci_H3T1, sci_H3T2, sci_T3 with their loops' sums on the distinct
+// canonical elements only.
 //
-// The generated loops (gen/triples_triples_terms.cpp, gen/triples_products.cpp)
-// sum every term of a canonical element a < b < c, i < j < k apart; here
-// each family of terms is one product into an intermediate Z whose free
-// indices are those of the element, and the element reads Z at the
-// positions of its signed terms. Antisymmetry of T3 (X3) and of the
-// integrals turns every term of a family into one Z:
-//   H3T3, ladder  P(a,b,c,K) = sum_de Rvvvv(d,e,a,b) T3(d,e,c,K),
-//                 p = P(a,b,c) - P(a,c,b) + P(b,c,a), K = (i,j,k);
-//         holes   H(i,j,k,A) = sum_lm Roooo(l,m,i,j) T3(A,l,m,k),
-//                 h = H(i,j,k) - H(i,k,j) + H(j,k,i), A = (a,b,c);
-//         rings   Q(x,p;y,z;q,r) = sum_dl Rvovo(d,p,x,l) T3(d,y,z,l,q,r),
-//                 r = - sum over the nine (x,p) with the signs of A(a/bc) A(i/jk);
-//   H3T23: the same for the X2 W and X3 W terms over the intermediates of
-//   sci_H3T23 (WvoooD, WvvvoD, WooooD, WvvvvD, WvovoD, formed here by
-//   products too). Pairs and triples of the open indices are packed
-//   (p < q, p < q < r) where every read has them ascending.
+// The generated loops (gen/triples_triples_terms.cpp, gen/triples_products.cpp,
+// gen/triples_doubles_terms.cpp, gen/singles_triples_products.cpp) sum every
+// term of a canonical element a < b < c, i < j < k apart; here each family
+// of terms is one product into an intermediate Z whose free indices are
+// those of the element, and the element reads Z at the positions of its
+// signed terms. Antisymmetry of T3 (X3) and of the integrals turns every term
+// of a family into one Z, e.g. for H3T3
+//   ladder  P(a,b,c,K) = sum_de Rvvvv(d,e,a,b) T3(d,e,c,K),
+//           p = P(a,b,c) - P(a,c,b) + P(b,c,a), K = (i,j,k);
+//   holes   H(i,j,k,A) = sum_lm Roooo(l,m,i,j) T3(A,l,m,k),
+//           h = H(i,j,k) - H(i,k,j) + H(j,k,i), A = (a,b,c);
+//   rings   Q(x,p;y,z;q,r) = sum_dl Rvovo(d,p,x,l) T3(d,y,z,l,q,r),
+//           r = - sum over the nine (x,p) with the signs of A(a/bc) A(i/jk);
+// the others likewise over the intermediates their loops name (formed here
+// by products too). Pairs and triples of the open indices are packed
+// (p < q, p < q < r) where every read has them ascending, and a sum over an
+// antisymmetric pair runs over d < e twice.
 // Only the order of the sums differs from the loops: results agree to
-// rounding. The signed copies are written by one sweep; every kernel sets the
-// elements with a repeated index to zero (the loops of sci_H3T22, sci_H3T13
-// and sci_H3T23 leave them, which for antisymmetric R3 are zero already). Scratch from the arena: about 4 (No Nv)^3 doubles for each.
+// rounding (the _spread kernels to the bit). The signed copies are written by
+// one sweep in storage order; every triples kernel sets the elements with a
+// repeated index to zero (the loops of sci_H3T22, sci_H3T13 and sci_H3T23
+// leave them, which for antisymmetric R3 are zero already). Scratch from the
+// arena: a few (No Nv)^3 doubles per kernel.
 //
 // Tests: tests/correlation/amplitude_terms/triples_matrix_products_test.cpp
-// (against sci_H3T3 and sci_H3T23 on random antisymmetric blocks).
+// (against the loops on random antisymmetric blocks).
 #include "correlation/amplitude_terms/triples_matrix_products.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-// The spin-orbital triples terms of CCSDT on
-// matrix products: the same sums as sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3 and
-// sci_H2T13 (whose generated
-// loops carry the equations), each contraction one product over packed
-// pair and triple indices. Inputs antisymmetric as in the CCSDT driver.
+// The spin-orbital CCSDT terms with triples on matrix products: the same sums
+// as sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3
+// and sci_H2T22 (whose generated loops carry the equations), each contraction
+// one product over packed pair and triple indices, and the signed copies of
+// the triples written by one sweep. Inputs antisymmetric as in the CCSDT driver.
 #pragma once
 
 namespace qv {
