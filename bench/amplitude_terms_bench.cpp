@@ -66,6 +66,13 @@
 // fourth-order triples energy runs at No = 8, Nv = 16 spin orbitals (sci_E3),
 // 8 + 8 occupied, 24 + 24 virtual orbitals (rci_E3) and 4 + 4, 8 + 8 (uci_E3).
 //
+// The CCSDT terms in their two routes, the generated loops and the matrix
+// products (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13,
+// sci_H2T22, sci_H1T3 beside their _mm forms; sci_T12, sci_H3T2 beside their
+// _spread forms, the copies by one sweep), run at No = 8, Nv = 16 spin orbitals
+// (water 6-31G, the oxygen 1s frozen); the ratio of the times is the figure of
+// merit.
+//
 //   bench_amplitude_terms --benchmark_filter=H2T2
 #include <benchmark/benchmark.h>
 
@@ -100,6 +107,7 @@
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
+#include "correlation/amplitude_terms/triples_matrix_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -1117,5 +1125,89 @@ void uci_E3_4_8(benchmark::State& state) {
   }
 }
 BENCHMARK(uci_E3_4_8)->Unit(benchmark::kMillisecond);
+
+// The CCSDT triples terms at the spin orbitals of water 6-31G with a frozen core.
+constexpr int kCcsdtNo = 8, kCcsdtNv = 16;
+
+struct CcsdtBlocks {
+  const int64_t o = kCcsdtNo, v = kCcsdtNv, vo = v * o;
+  const std::vector<double> t1 = fill(vo, 60), t2 = fill(vo * vo, 61), t3 = fill(vo * vo * vo, 62),
+                            foo = fill(o * o, 63), fvv = fill(v * v, 64), fvo = fill(vo, 65),
+                            oooo = fill(o * o * o * o, 66), vooo = fill(vo * o * o, 67), vvoo = fill(vo * vo, 68),
+                            vovo = fill(vo * vo, 69), vvvo = fill(vo * v * v, 70), vvvv = fill(v * v * v * v, 71);
+};
+
+enum class CcsdtTerm { H3T3, H3T22, H3T13, H3T23, H2T3, H2T13, H2T22, H1T3, T12, H3T2 };
+
+template <CcsdtTerm term, bool products>
+void ccsdt_term(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const CcsdtBlocks b;
+  const int o = kCcsdtNo, v = kCcsdtNv;
+  std::vector<double> r3(b.t3.size(), 0.0), r2(b.t2.size(), 0.0);
+  for (auto _ : state) {
+    switch (term) {
+      case CcsdtTerm::H3T3:
+        (products ? qv::sci_H3T3_mm : qv::sci_H3T3)(r3.data(), b.t3.data(), b.foo.data(), b.fvv.data(),
+                                                    b.oooo.data(), b.vovo.data(), b.vvvv.data(), o, v);
+        break;
+      case CcsdtTerm::H3T22:
+        (products ? qv::sci_H3T22_mm : qv::sci_H3T22)(r3.data(), b.t2.data(), b.t2.data(), b.fvo.data(),
+                                                      b.vooo.data(), b.vvvo.data(), 0.5, o, v);
+        break;
+      case CcsdtTerm::H3T13:
+        (products ? qv::sci_H3T13_mm : qv::sci_H3T13)(r3.data(), b.t1.data(), b.t3.data(), b.fvo.data(),
+                                                      b.vooo.data(), b.vvvo.data(), 1.0, o, v);
+        break;
+      case CcsdtTerm::H3T23:
+        (products ? qv::sci_H3T23_mm : qv::sci_H3T23)(r3.data(), b.t2.data(), b.t3.data(), b.vvoo.data(), o, v);
+        break;
+      case CcsdtTerm::H2T3:
+        (products ? qv::sci_H2T3_mm : qv::sci_H2T3)(r2.data(), b.t3.data(), b.fvo.data(), b.vooo.data(),
+                                                    b.vvvo.data(), o, v);
+        break;
+      case CcsdtTerm::H2T13:
+        (products ? qv::sci_H2T13_mm : qv::sci_H2T13)(r2.data(), b.t1.data(), b.t3.data(), b.vvoo.data(), 1.0, o,
+                                                      v);
+        break;
+      case CcsdtTerm::H2T22:
+        (products ? qv::sci_H2T22_mm : qv::sci_H2T22)(r2.data(), b.t2.data(), b.t2.data(), b.vvoo.data(), 1.0, o,
+                                                      v);
+        break;
+      case CcsdtTerm::H1T3:
+        (products ? qv::sci_H1T3_mm : qv::sci_H1T3)(r2.data(), b.t3.data(), b.vvoo.data(), o, v);
+        break;
+      case CcsdtTerm::T12:
+        (products ? qv::sci_T12_spread : qv::sci_T12)(r3.data(), b.t1.data(), b.t2.data(), 1.0, o, v);
+        break;
+      case CcsdtTerm::H3T2:
+        (products ? qv::sci_H3T2_spread : qv::sci_H3T2)(r3.data(), b.t2.data(), b.fvo.data(), b.vooo.data(),
+                                                        b.vvvo.data(), o, v);
+        break;
+    }
+    benchmark::DoNotOptimize(r3.data());
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T3, false>)->Name("sci_H3T3_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T3, true>)->Name("sci_H3T3_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T22, false>)->Name("sci_H3T22_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T22, true>)->Name("sci_H3T22_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T13, false>)->Name("sci_H3T13_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T13, true>)->Name("sci_H3T13_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T23, false>)->Name("sci_H3T23_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T23, true>)->Name("sci_H3T23_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T3, false>)->Name("sci_H2T3_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T3, true>)->Name("sci_H2T3_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T13, false>)->Name("sci_H2T13_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T13, true>)->Name("sci_H2T13_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T22, false>)->Name("sci_H2T22_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T22, true>)->Name("sci_H2T22_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H1T3, false>)->Name("sci_H1T3_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H1T3, true>)->Name("sci_H1T3_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::T12, false>)->Name("sci_T12_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::T12, true>)->Name("sci_T12_spread_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T2, false>)->Name("sci_H3T2_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T2, true>)->Name("sci_H3T2_spread_8_16")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -194,6 +194,10 @@
 //   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
 //   sci_H3T13                 Fvo, vooo, vvvo on X1 X3: H T1 T3
 //   sci_H3T23                 vvoo on X2 X3: H T2 T3 (no scale factor)
+// The same on matrix products (triples_matrix_products.hpp):
+//   sci_H3T3_mm, sci_H3T22_mm, sci_H3T13_mm, sci_H3T23_mm, sci_H2T3_mm, sci_H2T13_mm   the same terms
+//   sci_H2T22_mm, sci_H1T3_mm   sci_H2T22 of an antisymmetric Y2, sci_H1T3 of antisymmetric triples
+//   sci_T12_spread, sci_H3T1_spread, sci_H3T2_spread, sci_T3_spread   their loops, copies by one sweep
 // Factorised triples of the MP4 triples driver (gen/factorised_triples):
 //   sci_T3vooo, sci_T3vvvo    T3(A) (or W4 from Rvooo, Rvvvo) from T2 and the vooo, vvvo intermediates
 //   sci_G3vooo, sci_G3vvvo    their transposes onto the vooo, vvvo (and vvoo) shapes (set)

@@ -27,6 +27,7 @@
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_matrix_products.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -49,14 +50,21 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
   std::printf("\n CCSDT:\n");
   std::fflush(stdout);
   const int64_t size[] = {oo, N1, vv, oo * oo, N1 * oo, N2, N2, vv * N1, vv * vv, N1, N1, N1,
-                          N2, N2, N2, N2, N3, N3, N3, N3, N4};
-  double* p[21];
-  double* w = arena_carve(p, 21, [&](int k) { return size[k]; });
+                          N2, N2, N2, N2, N3, N3, N3, N3, N2, N4};
+  double* p[22];
+  double* w = arena_carve(p, 22, [&](int k) { return size[k]; });
   for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
   const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvvoo = p[5], *Rvovo = p[6],
                *Rvvvo = p[7], *Rvvvv = p[8];
   double *T1 = p[9], *C1 = p[10], *R1 = p[11], *T2 = p[12], *C2 = p[13], *P = p[14], *R2 = p[15], *T3 = p[16],
-         *C3 = p[17], *X = p[18], *R3 = p[19], *C4 = p[20];
+         *C3 = p[17], *X = p[18], *R3 = p[19], *Y = p[20], *C4 = p[21];
+  // Y = y T2 + z P: the products are linear in each factor, so the terms that share a first factor are
+  // formed in one call.
+  auto mix = [&](double y, double z) {
+    copy(Y, T2, N2);
+    scale(Y, N2, y);
+    add(Y, P, N2, z);
+  };
   clear(T1, N1, 0.0);
   clear(T2, N2, 0.0);
   clear(T3, N3, 0.0);
@@ -77,21 +85,21 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       copy(C1, T1, N1);
       copy(C2, T2, N2);
       sci_S2T11(C2, T1, T1, 0.5, No, Nv);
-      copy(C3, T3, N3);
-      sci_T12(C3, T1, T2, 1.0, No, Nv);
       clear(P, N2, 0.0);
       sci_S2T11(P, T1, T1, 1.0, No, Nv);
-      sci_T12(C3, T1, P, 1.0 / 6.0, No, Nv);
+      copy(C3, T3, N3);
+      mix(1.0, 1.0 / 6.0);
+      sci_T12_spread(C3, T1, Y, 1.0, No, Nv);
       sci_H1T1(R1, C1, Foo, Fvv, Rvovo, No, Nv);
       sci_H1T2(R1, C2, Fvo, Rvooo, Rvvvo, No, Nv);
       sci_H2T1(R2, C1, Fvo, Rvooo, Rvvvo, No, Nv);
       sci_H2T2(R2, C2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-      sci_H1T3(R1, C3, Rvvoo, No, Nv);
-      if (triples) sci_H3T1(R3, C1, Rvvoo, No, Nv);
-      sci_H2T3(R2, C3, Fvo, Rvooo, Rvvvo, No, Nv);
+      sci_H1T3_mm(R1, C3, Rvvoo, No, Nv);
+      if (triples) sci_H3T1_spread(R3, C1, Rvvoo, No, Nv);
+      sci_H2T3_mm(R2, C3, Fvo, Rvooo, Rvvvo, No, Nv);
       if (triples) {
-        sci_H3T2(R3, C2, Fvo, Rvooo, Rvvvo, No, Nv);
-        sci_H3T3(R3, C3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+        sci_H3T2_spread(R3, C2, Fvo, Rvooo, Rvvvo, No, Nv);
+        sci_H3T3_mm(R3, C3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
       }
       if (explicit_n9) {
         clear(C4, N4, 0.0);
@@ -102,28 +110,27 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
         sci_H2T4(R2, C4, Rvvoo, No, Nv);
         sci_H3T4(R3, C4, Fvo, Rvooo, Rvvvo, No, Nv);
       } else {
-        sci_H2T22(R2, T2, T2, Rvvoo, 1.0, No, Nv);
-        sci_H2T22(R2, P, T2, Rvvoo, 0.5, No, Nv);
-        sci_H2T22(R2, T2, P, Rvvoo, 0.5, No, Nv);
-        sci_H2T22(R2, P, P, Rvvoo, 1.0 / 12.0, No, Nv);
+        // K(T2, T2 + P/2) + K(P, T2/2 + P/12) into doubles, half of each into triples.
+        mix(1.0, 0.5);
+        sci_H2T22_mm(R2, T2, Y, Rvvoo, 1.0, No, Nv);
+        if (triples) sci_H3T22_mm(R3, T2, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
+        mix(0.5, 1.0 / 12.0);
+        sci_H2T22_mm(R2, P, Y, Rvvoo, 1.0, No, Nv);
         if (triples) {
-          sci_H2T13(R2, T1, T3, Rvvoo, 1.0, No, Nv);
-          sci_H3T22(R3, T2, T2, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
-          sci_H3T22(R3, P, T2, Fvo, Rvooo, Rvvvo, 0.25, No, Nv);
-          sci_H3T22(R3, T2, P, Fvo, Rvooo, Rvvvo, 0.25, No, Nv);
-          sci_H3T22(R3, P, P, Fvo, Rvooo, Rvvvo, 1.0 / 24.0, No, Nv);
-          sci_H3T13(R3, T1, T3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+          sci_H3T22_mm(R3, P, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
+          sci_H2T13_mm(R2, T1, T3, Rvvoo, 1.0, No, Nv);
+          sci_H3T13_mm(R3, T1, T3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
         }
       }
       if (triples) {
         copy(X, T3, N3);
-        sci_T12(X, T1, T2, 0.5, No, Nv);
-        sci_T12(X, T1, P, 1.0 / 6.0, No, Nv);
-        sci_H3T23(R3, T2, X, Rvvoo, No, Nv);
+        mix(0.5, 1.0 / 6.0);
+        sci_T12_spread(X, T1, Y, 1.0, No, Nv);
+        sci_H3T23_mm(R3, T2, X, Rvvoo, No, Nv);
         copy(X, T3, N3);
         scale(X, N3, 0.5);
-        sci_T12(X, T1, P, 1.0 / 120.0, No, Nv);
-        sci_H3T23(R3, P, X, Rvvoo, No, Nv);
+        sci_T12_spread(X, T1, P, 1.0 / 120.0, No, Nv);
+        sci_H3T23_mm(R3, P, X, Rvvoo, No, Nv);
       }
       const double E = ic_finite(driver, dot(Fvo, C1, N1) + 0.25 * dot(Rvvoo, C2, N2));
       add(R1, C1, N1, -E);
@@ -144,7 +151,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       if (converged) break;
       sci_T1(T1, R1, Foo, Fvv, 0.0, No, Nv);
       sci_T2(T2, R2, Foo, Fvv, 0.0, No, Nv);
-      if (triples) sci_T3(T3, R3, Foo, Fvv, 0.0, No, Nv);
+      if (triples) sci_T3_spread(T3, R3, Foo, Fvv, 0.0, No, Nv);
     }
     if (!converged) ic_not_converged(driver);
   };

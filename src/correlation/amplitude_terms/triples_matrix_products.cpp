@@ -1,0 +1,905 @@
+// The CCSDT terms with triples on matrix products: sci_H3T3, sci_H3T22,
+// sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the quadratic
+// doubles term sci_H2T22 (their generated loops carry the equations), and
+// sci_T12, sci_H3T1, sci_H3T2, sci_T3 with their loops' sums on the distinct
+// canonical elements only.
+//
+// The generated loops (gen/triples_triples_terms.cpp, gen/triples_products.cpp,
+// gen/triples_doubles_terms.cpp, gen/singles_triples_products.cpp) sum every
+// term of a canonical element a < b < c, i < j < k apart; here each family
+// of terms is one product into an intermediate Z whose free indices are
+// those of the element, and the element reads Z at the positions of its
+// signed terms. Antisymmetry of T3 (X3) and of the integrals turns every term
+// of a family into one Z, e.g. for H3T3
+//   ladder  P(a,b,c,K) = sum_de Rvvvv(d,e,a,b) T3(d,e,c,K),
+//           p = P(a,b,c) - P(a,c,b) + P(b,c,a), K = (i,j,k);
+//   holes   H(i,j,k,A) = sum_lm Roooo(l,m,i,j) T3(A,l,m,k),
+//           h = H(i,j,k) - H(i,k,j) + H(j,k,i), A = (a,b,c);
+//   rings   Q(x,p;y,z;q,r) = sum_dl Rvovo(d,p,x,l) T3(d,y,z,l,q,r),
+//           r = - sum over the nine (x,p) with the signs of A(a/bc) A(i/jk);
+// the others likewise over the intermediates their loops name (formed here
+// by products too). Pairs and triples of the open indices are packed
+// (p < q, p < q < r) where every read has them ascending, and a sum over an
+// antisymmetric pair runs over d < e twice.
+// Only the order of the sums differs from the loops: results agree to
+// rounding (the _spread kernels to the bit). The signed copies are written by
+// one sweep in storage order; every triples kernel sets the elements with a
+// repeated index to zero (the loops of sci_H3T22, sci_H3T13 and sci_H3T23
+// leave them, which for antisymmetric R3 are zero already). Scratch from the
+// arena: a few (No Nv)^3 doubles per kernel.
+//
+// Tests: tests/correlation/amplitude_terms/triples_matrix_products_test.cpp
+// (against the loops on random antisymmetric blocks).
+#include "correlation/amplitude_terms/triples_matrix_products.hpp"
+
+#include <algorithm>
+
+#include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "correlation/amplitude_terms/signed_scatter.hpp"
+#include "numlib/numerics/mulmm.hpp"
+
+namespace qv {
+
+using amplitude::at2;
+using amplitude::at4;
+using amplitude::at6;
+using amplitude::Index;
+
+namespace {
+
+// Packed positions of p < q and p < q < r.
+constexpr Index pair_at(Index p, Index q) { return p + q * (q - 1) / 2; }
+constexpr Index triple_at(Index p, Index q, Index r) { return p + q * (q - 1) / 2 + r * (r - 1) * (r - 2) / 6; }
+constexpr Index pairs(Index n) { return n * (n - 1) / 2; }
+constexpr Index triples(Index n) { return n * (n - 1) * (n - 2) / 6; }
+
+// f(a, b, c, i, j, k) over a < b < c, i < j < k, in the loops' order.
+template <class F>
+void for_distinct_triples(Index nv, Index no, F&& f) {
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a) f(a, b, c, i, j, k);
+}
+
+// Every element of T from its distinct canonical element (a < b < c,
+// i < j < k) with the signs of the two sorting permutations, zero where an
+// index repeats: the 36 signed copies of the loops, in one sweep in storage
+// order (each occupied slab reads one canonical slab, which stays in cache).
+void spread_triples(double* T, Index nv, Index no) {
+  const Index vvv = nv * nv * nv, ooo = no * no * no;
+  Index* at = arena_alloc<Index>(vvv + ooo);
+  double* sign = arena_alloc<double>(vvv + ooo);
+  auto sort_class = [](Index n, Index s1, Index s2, Index* to, double* sg) {
+    for (Index r = 0; r < n; ++r)
+      for (Index q = 0; q < n; ++q)
+        for (Index p = 0; p < n; ++p) {
+          Index t[3] = {p, q, r};
+          double s = 1;
+          for (int pass = 0; pass < 2; ++pass)
+            for (int u = 0; u + 1 < 3; ++u)
+              if (t[u] > t[u + 1]) {
+                std::swap(t[u], t[u + 1]);
+                s = -s;
+              }
+          if (t[0] == t[1] || t[1] == t[2]) s = 0;
+          to[p + n * (q + n * r)] = t[0] + s1 * t[1] + s2 * t[2];
+          sg[p + n * (q + n * r)] = s;
+        }
+  };
+  sort_class(nv, nv, nv * nv, at, sign);
+  sort_class(no, no, no * no, at + vvv, sign + vvv);
+  for (Index o = 0; o < ooo; ++o) {
+    double* to = T + vvv * o;
+    const double so = sign[vvv + o];
+    if (so == 0) {
+      std::fill(to, to + vvv, 0.0);
+      continue;
+    }
+    const double* from = T + vvv * at[vvv + o];
+    for (Index v = 0; v < vvv; ++v) to[v] = sign[v] == 0 ? 0.0 : sign[v] * so * from[at[v]];
+  }
+  arena_free(sign);
+  arena_free(at);
+}
+
+// X3k(d<e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k): the ladders' right
+// operand over the pairs of an antisymmetric (d,e).
+void gather_occupied_triples(double* X3k, const double* X3, Index nv, Index no) {
+  const Index npv = pairs(nv);
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i)
+        for (Index a = 0; a < nv; ++a)
+          for (Index e = 0; e < nv; ++e)
+            for (Index d = 0; d < e; ++d)
+              X3k[pair_at(d, e) + npv * (a + nv * triple_at(i, j, k))] = X3[at6(d, e, a, i, j, k, nv, nv, nv, no, no)];
+}
+
+// Vp(d<e, q) = V(d,e,q) for the first pair of a vvvv-shaped block (m columns).
+void gather_leading_pairs(double* Vp, const double* V, Index nv, Index m) {
+  const Index npv = pairs(nv);
+  for (Index q = 0; q < m; ++q)
+    for (Index e = 0; e < nv; ++e)
+      for (Index d = 0; d < e; ++d) Vp[pair_at(d, e) + npv * q] = V[d + nv * (e + nv * q)];
+}
+
+// X3r(d,l; b<c; j<k) = X3(d,b,c,l,j,k): the rings' right operand.
+void gather_rings(double* X3r, const double* X3, Index nv, Index no) {
+  const Index vo = nv * no, npv = pairs(nv);
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index c = 0; c < nv; ++c)
+        for (Index b = 0; b < c; ++b)
+          for (Index l = 0; l < no; ++l)
+            for (Index d = 0; d < nv; ++d)
+              X3r[(d + nv * l) + vo * (pair_at(b, c) + npv * pair_at(j, k))] = X3[at6(d, b, c, l, j, k, nv, nv, nv, no, no)];
+}
+
+// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c).
+void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no) {
+  const Index oo = no * no;
+  for (Index c = 0; c < nv; ++c)
+    for (Index b = 0; b < c; ++b)
+      for (Index a = 0; a < b; ++a)
+        for (Index k = 0; k < no; ++k)
+          for (Index m = 0; m < no; ++m)
+            for (Index l = 0; l < no; ++l)
+              X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
+}
+
+// TP(a,b,i,j) = sum_del X3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) =
+// sum_dlm X3(a,d,b,j,l,m) Rvooo(d,i,l,m), TF(a,b,i,j) = sum_dl X3(a,b,d,i,j,l)
+// Fvo(d,l): the triples seen through the singles blocks; scratch Pt (No^2 Nv^2),
+// Rq (No^3 Nv).
+void triples_projections(double* TP, double* TH, double* TF, double* Pt, double* Rq, const double* X3,
+                         const double* Fvo, const double* Rvooo, const double* Rvvvo, Index nv, Index no) {
+  const Index vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
+  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l), one product per l into Pt(b,i,j,a).
+  for (Index l = 0; l < no; ++l)
+    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvvo + l * vv * nv, int(vv), 1, Pt, int(voo), int(voo), int(vv),
+             int(nv), 1.0, l == 0 ? 0.0 : 1.0);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) TP[at4(a, b, i, j, nv, nv, no)] = Pt[(b + nv * i + vo * j) + voo * a];
+  // TH(a,b,i,j) = - sum_dlm X3(a,b,d,l,m,j) Rvooo(d,i,l,m), one product per j.
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m)
+      for (Index l = 0; l < no; ++l)
+        for (Index d = 0; d < nv; ++d) Rq[(d + nv * l + vo * m) + voo * i] = Rvooo[at4(d, i, l, m, nv, no, no)];
+  for (Index j = 0; j < no; ++j)
+    mulmm_ld(X3 + j * vv * voo, int(vv), 1, Rq, int(voo), 1, TH + j * vv * no, int(vv), int(vv), int(voo), int(no),
+             -1.0, 0.0);
+  // TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l), one product per (i,j).
+  for (Index ij = 0; ij < oo; ++ij)
+    mulmm_ld(X3 + ij * vv * vo, int(vv), 1, Fvo, int(vo), 1, TF + ij * vv, int(vv), int(vv), int(vo), 1, 1.0, 0.0);
+}
+
+// The generated loops' Fock part of one element.
+double fock_terms(const double* T3, const double* Foo, const double* Fvv, Index a, Index b, Index c, Index i, Index j,
+                  Index k, Index nv, Index no) {
+  double u = 0;
+  if (Fvv)
+    for (Index d = 0; d < nv; ++d) {
+      u += Fvv[at2(d, a, nv)] * T3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)];
+      u += Fvv[at2(d, b, nv)] * T3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)];
+      u += Fvv[at2(d, c, nv)] * T3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
+    }
+  if (Foo)
+    for (Index l = 0; l < no; ++l) {
+      u -= Foo[at2(l, i, no)] * T3[at6(a, b, c, l, j, k, nv, nv, nv, no, no)];
+      u -= Foo[at2(l, j, no)] * T3[at6(a, b, c, i, l, k, nv, nv, nv, no, no)];
+      u -= Foo[at2(l, k, no)] * T3[at6(a, b, c, i, j, l, nv, nv, nv, no, no)];
+    }
+  return u;
+}
+
+}  // namespace
+
+void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
+  const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
+  if (nK > 0 && nA > 0) {
+    const Index sizes[8] = {npv * nv * nK, npv * nv * nK, vo * npv * npo, vo * vo, vo * npv * npo, oo * no * nA,
+                            oo * no * nA, npv * vv};
+    double* w[8];
+    double* block = arena_carve(w, 8, [&](int k) { return sizes[k]; });
+    double *T3k = w[0], *P = w[1], *T3r = w[2], *M = w[3], *Q = w[4], *T3o = w[5], *H = w[6], *Rp = w[7];
+    // P(a<b; c, K) = 2 sum_d<e Rvvvv(d,e,a,b) T3(d,e,c,K).
+    gather_occupied_triples(T3k, T3, nv, no);
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a < b; ++a)
+        for (Index e = 0; e < nv; ++e)
+          for (Index d = 0; d < e; ++d) Rp[pair_at(d, e) + npv * pair_at(a, b)] = Rvvvv[at4(d, e, a, b, nv, nv, nv)];
+    mulmm_ld(Rp, int(npv), -1, T3k, int(npv), 1, P, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
+    gather_rings(T3r, T3, nv, no);
+    for (Index l = 0; l < no; ++l)
+      for (Index d = 0; d < nv; ++d)
+        for (Index i = 0; i < no; ++i)
+          for (Index a = 0; a < nv; ++a) M[(a + nv * i) + vo * (d + nv * l)] = Rvovo[at4(d, i, a, l, nv, no, nv)];
+    mulmm_ld(M, int(vo), 1, T3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
+    gather_virtual_triples(T3o, T3, nv, no);
+    mulmm_ld(Roooo, int(oo), -1, T3o, int(oo), 1, H, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
+
+    auto p_at = [&](Index x, Index y, Index z, Index K) { return P[pair_at(x, y) + npv * (z + nv * K)]; };
+    auto q_at = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
+      return Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
+    };
+    auto h_at = [&](Index x, Index y, Index z, Index A) { return H[x + no * y + oo * (z + no * A)]; };
+    for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+      g += fock_terms(T3, Foo, Fvv, a, b, c, i, j, k, nv, no);
+      const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
+      g += 0.5 * (p_at(a, b, c, K) - p_at(a, c, b, K) + p_at(b, c, a, K));
+      g -= q_at(a, i, b, c, j, k) - q_at(a, j, b, c, i, k) + q_at(a, k, b, c, i, j) - q_at(b, i, a, c, j, k) +
+           q_at(b, j, a, c, i, k) - q_at(b, k, a, c, i, j) + q_at(c, i, a, b, j, k) - q_at(c, j, a, b, i, k) +
+           q_at(c, k, a, b, i, j);
+      g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
+    });
+    arena_free(block);
+  }
+  spread_triples(G3, nv, no);
+}
+
+void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
+  const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no), nr = npv * npo;
+  if (nK == 0 || nA == 0) return;
+  const Index nvo2 = nv * npo, nv2o = npv * no;
+  const Index sizes[22] = {oo * oo, voo * no, vv * vo, vv * vv, vo * vo, oo, vo, vv, voo * nv, nv2o * no,
+                           nv2o * nvo2, nvo2 * nv2o, nr * vo, nr * vo, nA * no * oo, nA * no * oo, npv * nv * nK,
+                           npv * nv * nK, nvo2 * nv, nvo2 * no, nv * nv2o, npv * npv};
+  double* w[22];
+  double* block = arena_carve(w, 22, [&](int k) { return sizes[k]; });
+  double *WooooD = w[0], *WvoooD = w[1], *WvvvoD = w[2], *WvvvvD = w[3], *WvovoD = w[4], *IooD = w[5], *IvoD = w[6],
+         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *X3r = w[12], *Z3 = w[13], *X3o = w[14],
+         *Z4 = w[15], *X3k = w[16], *Z5 = w[17], *X2p = w[18], *Wr = w[19], *Wp = w[20], *Wvp = w[21];
+
+  // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), one product per l.
+  for (Index l = 0; l < no; ++l)
+    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvoo + l * vv * no, int(vv), 1, WvoooD, int(voo), int(voo), int(vv),
+             int(no), 1.0, l == 0 ? 0.0 : 1.0);
+  // WvvvoD(a,b,c,i) = sum_dlm X3(a,b,d,l,m,i) Rvvoo(c,d,l,m), one product per i.
+  for (Index c = 0; c < nv; ++c)
+    for (Index dlm = 0; dlm < voo; ++dlm) Rp[dlm + voo * c] = Rvvoo[c + nv * dlm];
+  for (Index i = 0; i < no; ++i)
+    mulmm_ld(X3 + i * vv * voo, int(vv), 1, Rp, int(voo), 1, WvvvoD + i * vv * nv, int(vv), int(vv), int(voo),
+             int(nv), 1.0, 0.0);
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += WvoooD[at4(a, i, l, l, nv, no, no)];
+      IvoD[at2(a, i, nv)] = s;
+    }
+  mulmm_ld(Rvvoo, int(vv), -1, X2, int(vv), 1, WooooD, int(oo), int(oo), int(vv), int(oo), 1.0, 0.0);
+  mulmm_ld(Rvvoo, int(vv), 1, X2, int(vv), -1, WvvvvD, int(vv), int(vv), int(oo), int(vv), 1.0, 0.0);
+  for (Index j = 0; j < no; ++j)
+    for (Index b = 0; b < nv; ++b)
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a) {
+          double s = 0;
+          for (Index l = 0; l < no; ++l)
+            for (Index d = 0; d < nv; ++d)
+              s += X2[at4(b, d, j, l, nv, nv, no)] * Rvvoo[at4(a, d, i, l, nv, nv, no)];
+          WvovoD[at4(a, i, b, j, nv, no, nv)] = s;
+        }
+  for (Index b = 0; b < nv; ++b)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += WvovoD[at4(a, l, b, l, nv, no, nv)];
+      IvvD[at2(a, b, nv)] = s;
+    }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      double s = 0;
+      for (Index d = 0; d < nv; ++d) s += WvovoD[at4(d, i, d, j, nv, no, nv)];
+      IooD[at2(i, j, no)] = s;
+    }
+  double ED = 0;
+  for (Index i = 0; i < no; ++i) ED += IooD[at2(i, i, no)];
+
+  // Z1(p<q,r; s,t<u) = sum_l X2(p,q,r,l) WvoooD(s,t,u,l).
+  for (Index l = 0; l < no; ++l)
+    for (Index r = 0; r < no; ++r)
+      for (Index q = 0; q < nv; ++q)
+        for (Index p = 0; p < q; ++p) X2r[(pair_at(p, q) + npv * r) + nv2o * l] = X2[at4(p, q, r, l, nv, nv, no)];
+  for (Index l = 0; l < no; ++l)
+    for (Index u = 0; u < no; ++u)
+      for (Index t = 0; t < u; ++t)
+        for (Index q = 0; q < nv; ++q) Wr[(q + nv * pair_at(t, u)) + nvo2 * l] = WvoooD[at4(q, t, u, l, nv, no, no)];
+  mulmm_ld(X2r, int(nv2o), 1, Wr, int(nvo2), -1, Z1, int(nv2o), int(nv2o), int(no), int(nvo2), 1.0, 0.0);
+  // Z2(a,i<j; b<c,k) = sum_d X2(a,d,i,j) WvvvoD(b,c,d,k).
+  for (Index d = 0; d < nv; ++d)
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < j; ++i)
+        for (Index a = 0; a < nv; ++a) X2p[(a + nv * pair_at(i, j)) + nvo2 * d] = X2[at4(a, d, i, j, nv, nv, no)];
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < c; ++b)
+        for (Index d = 0; d < nv; ++d) Wp[d + nv * (pair_at(b, c) + npv * k)] = WvvvoD[at4(b, c, d, k, nv, nv, nv)];
+  mulmm_ld(X2p, int(nvo2), 1, Wp, int(nv), 1, Z2, int(nvo2), int(nvo2), int(nv), int(nv2o), 1.0, 0.0);
+  // Z3(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) WvovoD(d,l,c,k).
+  for (Index l = 0; l < no; ++l)
+    for (Index d = 0; d < nv; ++d)
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < j; ++i)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a = 0; a < b; ++a)
+              X3r[(pair_at(a, b) + npv * pair_at(i, j)) + nr * (d + nv * l)] =
+                  X3[at6(a, b, d, i, j, l, nv, nv, nv, no, no)];
+  mulmm_ld(X3r, int(nr), 1, WvovoD, int(vo), 1, Z3, int(nr), int(nr), int(vo), int(vo), 1.0, 0.0);
+  // Z4(a<b<c, i; j,k) = sum_lm X3(a,b,c,i,l,m) WooooD(l,m,j,k).
+  for (Index m = 0; m < no; ++m)
+    for (Index l = 0; l < no; ++l)
+      for (Index i = 0; i < no; ++i)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a)
+              X3o[(triple_at(a, b, c) + nA * i) + nA * no * (l + no * m)] =
+                  X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
+  mulmm_ld(X3o, int(nA * no), 1, WooooD, int(oo), 1, Z4, int(nA * no), int(nA * no), int(oo), int(oo), 1.0, 0.0);
+  // Z5(b<c; a, i<j<k) = 2 sum_d<e WvvvvD(d,e,b,c) X3(d,e,a,i,j,k), both antisymmetric in (d,e).
+  gather_occupied_triples(X3k, X3, nv, no);
+  for (Index c = 0; c < nv; ++c)
+    for (Index b = 0; b < c; ++b)
+      for (Index e = 0; e < nv; ++e)
+        for (Index d = 0; d < e; ++d) Wvp[pair_at(d, e) + npv * pair_at(b, c)] = WvvvvD[at4(d, e, b, c, nv, nv, nv)];
+  mulmm_ld(Wvp, int(npv), -1, X3k, int(npv), 1, Z5, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
+
+  auto z1 = [&](Index p, Index q, Index r, Index s, Index t, Index u) {
+    return Z1[(pair_at(p, q) + npv * r) + nv2o * (s + nv * pair_at(t, u))];
+  };
+  auto z2 = [&](Index x, Index p, Index q, Index y, Index z, Index r) {
+    return Z2[(x + nv * pair_at(p, q)) + nvo2 * (pair_at(y, z) + npv * r)];
+  };
+  auto z3 = [&](Index x, Index y, Index p, Index q, Index z, Index r) {
+    return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
+           Z3[(pair_at(x, y) + npv * pair_at(p, q)) + nr * (z + nv * r)];
+  };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    double t = 0.25 * ED * X3[at];
+    double h = 0;
+    for (Index d = 0; d < nv; ++d)
+      h += IvvD[at2(d, a, nv)] * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
+           IvvD[at2(d, b, nv)] * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
+           IvvD[at2(d, c, nv)] * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
+    for (Index l = 0; l < no; ++l)
+      h += IooD[at2(l, i, no)] * X3[at6(a, b, c, l, j, k, nv, nv, nv, no, no)] +
+           IooD[at2(l, j, no)] * X3[at6(a, b, c, i, l, k, nv, nv, nv, no, no)] +
+           IooD[at2(l, k, no)] * X3[at6(a, b, c, i, j, l, nv, nv, nv, no, no)];
+    t -= 0.5 * h;
+    t += 0.5 * (z1(a, b, i, c, j, k) - z1(a, c, i, b, j, k) + z1(b, c, i, a, j, k) - z1(a, b, j, c, i, k) +
+                z1(a, c, j, b, i, k) - z1(b, c, j, a, i, k) + z1(a, b, k, c, i, j) - z1(a, c, k, b, i, j) +
+                z1(b, c, k, a, i, j));
+    t += 0.5 * (z2(a, i, j, b, c, k) - z2(b, i, j, a, c, k) + z2(c, i, j, a, b, k) - z2(a, i, k, b, c, j) +
+                z2(b, i, k, a, c, j) - z2(c, i, k, a, b, j) + z2(a, j, k, b, c, i) - z2(b, j, k, a, c, i) +
+                z2(c, j, k, a, b, i));
+    t += z3(a, b, i, j, c, k) - z3(a, c, i, j, b, k) + z3(b, c, i, j, a, k) - z3(a, b, i, k, c, j) +
+         z3(a, c, i, k, b, j) - z3(b, c, i, k, a, j) + z3(a, b, j, k, c, i) - z3(a, c, j, k, b, i) +
+         z3(b, c, j, k, a, i);
+    const Index A = triple_at(a, b, c), K = triple_at(i, j, k), nAo = nA * no;
+    t += 0.25 * (Z4[(A + nA * i) + nAo * (j + no * k)] - Z4[(A + nA * j) + nAo * (i + no * k)] +
+                 Z4[(A + nA * k) + nAo * (i + no * j)]);
+    t += 0.25 * (Z5[pair_at(b, c) + npv * (a + nv * K)] - Z5[pair_at(a, c) + npv * (b + nv * K)] +
+                 Z5[pair_at(a, b) + npv * (c + nv * K)]);
+    R3[at] += t;
+  });
+  spread_triples(R3, nv, no);
+  arena_free(block);
+}
+
+void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* Fvo, const double* Rvooo,
+                  const double* Rvvvo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
+  const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
+  if (nK == 0 || nA == 0) return;
+  const Index sizes[21] = {oo * oo, vo * vo, vo * vo, vv * oo, vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
+                           vv * oo, voo * no, vo * vo, vo * npv * npo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
+                           oo * no * nA, oo * no * nA, npv * vv};
+  double* w[21];
+  double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
+  double *WooooH = w[0], *WvovoP = w[1], *WvovoH = w[2], *TP = w[3], *TH = w[4], *TF = w[5], *WvvvvP = w[6],
+         *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13], *X3r = w[14],
+         *Q = w[15], *X3k = w[16], *Z10 = w[17], *X3o = w[18], *Z16 = w[19], *Wq = w[20];
+  for (Index l = 0; l < no; ++l)
+    for (Index a = 0; a < nv; ++a)
+      for (Index i = 0; i < no; ++i)
+        for (Index d = 0; d < nv; ++d) {
+          double p = 0;
+          for (Index e = 0; e < nv; ++e) p += X1[at2(e, i, nv)] * Rvvvo[at4(d, e, a, l, nv, nv, nv)];
+          double h = 0;
+          for (Index m = 0; m < no; ++m) h += X1[at2(a, m, nv)] * Rvooo[at4(d, i, m, l, nv, no, no)];
+          WvovoP[at4(d, i, a, l, nv, no, nv)] = p;
+          WvovoH[at4(d, i, a, l, nv, no, nv)] = h;
+        }
+  for (Index a = 0; a < nv; ++a)
+    for (Index d = 0; d < nv; ++d) {
+      double s = 0, t = 0;
+      for (Index l = 0; l < no; ++l) {
+        s += WvovoP[at4(d, l, a, l, nv, no, nv)];
+        t += Fvo[at2(d, l, nv)] * X1[at2(a, l, nv)];
+      }
+      IvvP[at2(d, a, nv)] = s;
+      IvvF[at2(d, a, nv)] = t;
+    }
+  triples_projections(TP, TH, TF, Pt, Rq, X3, Fvo, Rvooo, Rvvvo, nv, no);
+  for (Index b = 0; b < nv; ++b)
+    for (Index c = 0; c < nv; ++c)
+      for (Index e = 0; e < nv; ++e)
+        for (Index d = 0; d < nv; ++d) {
+          double s = 0;
+          for (Index l = 0; l < no; ++l) s += X1[at2(b, l, nv)] * Rvvvo[at4(d, e, c, l, nv, nv, nv)];
+          WvvvvP[at4(d, e, c, b, nv, nv, nv)] = s;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index l = 0; l < no; ++l)
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < no; ++i) {
+          double s = 0;
+          for (Index d = 0; d < nv; ++d) s += X1[at2(d, i, nv)] * Rvooo[at4(d, j, l, m, nv, no, no)];
+          WooooH[at4(i, j, l, m, no, no, no)] = s;
+        }
+  for (Index l = 0; l < no; ++l)
+    for (Index i = 0; i < no; ++i) {
+      double s = 0;
+      for (Index m = 0; m < no; ++m) s += WooooH[at4(m, i, m, l, no, no, no)];
+      double t = 0;
+      for (Index d = 0; d < nv; ++d) t += Fvo[at2(d, l, nv)] * X1[at2(d, i, nv)];
+      IooH[at2(i, l, no)] = s;
+      IooF[at2(l, i, no)] = t;
+    }
+  double EF = 0;
+  for (Index i = 0; i < no; ++i) EF += IooF[at2(i, i, no)];
+
+  // Q(x,p; y<z; q<r) = sum_dl (WvovoP - WvovoH)(d,p,x,l) X3(d,y,z,l,q,r).
+  for (Index l = 0; l < no; ++l)
+    for (Index d = 0; d < nv; ++d)
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a)
+          M[(a + nv * i) + vo * (d + nv * l)] = WvovoP[at4(d, i, a, l, nv, no, nv)] - WvovoH[at4(d, i, a, l, nv, no, nv)];
+  gather_rings(X3r, X3, nv, no);
+  mulmm_ld(M, int(vo), 1, X3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
+  // Z10(x,y; z, K) = 2 sum_d<e WvvvvP(d,e,x,y) X3(d,e,z,K), both antisymmetric in (d,e).
+  gather_occupied_triples(X3k, X3, nv, no);
+  gather_leading_pairs(Wq, WvvvvP, nv, vv);
+  mulmm_ld(Wq, int(npv), -1, X3k, int(npv), 1, Z10, int(vv), int(vv), int(npv), int(nv * nK), 2.0, 0.0);
+  // Z16(x,y; z, A) = sum_lm WooooH(x,y,l,m) X3(A,l,m,z).
+  gather_virtual_triples(X3o, X3, nv, no);
+  mulmm_ld(WooooH, int(oo), 1, X3o, int(oo), 1, Z16, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
+
+  // X1(x,p) g(y,z,q,r) - Q(x,p;y,z;q,r): the nine terms of A(a/bc) A(i/jk).
+  auto ring = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
+    const double h = TP[at4(z, y, q, r, nv, nv, no)] - TP[at4(y, z, q, r, nv, nv, no)] +
+                     TH[at4(y, z, q, r, nv, nv, no)] - TH[at4(y, z, r, q, nv, nv, no)];
+    const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
+    return X1[at2(x, p, nv)] * g - Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
+  };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    double t = EF * X3[at];
+    for (Index l = 0; l < no; ++l)
+      t -= (IooF[at2(l, i, no)] + IooH[at2(i, l, no)]) * X3[at6(a, b, c, l, j, k, nv, nv, nv, no, no)] +
+           (IooF[at2(l, j, no)] + IooH[at2(j, l, no)]) * X3[at6(a, b, c, i, l, k, nv, nv, nv, no, no)] +
+           (IooF[at2(l, k, no)] + IooH[at2(k, l, no)]) * X3[at6(a, b, c, i, j, l, nv, nv, nv, no, no)];
+    for (Index d = 0; d < nv; ++d)
+      t += (IvvP[at2(d, a, nv)] - IvvF[at2(d, a, nv)]) * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
+           (IvvP[at2(d, b, nv)] - IvvF[at2(d, b, nv)]) * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
+           (IvvP[at2(d, c, nv)] - IvvF[at2(d, c, nv)]) * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
+    t += ring(a, i, b, c, j, k) - ring(b, i, a, c, j, k) + ring(c, i, a, b, j, k) - ring(a, j, b, c, i, k) +
+         ring(b, j, a, c, i, k) - ring(c, j, a, b, i, k) + ring(a, k, b, c, i, j) - ring(b, k, a, c, i, j) +
+         ring(c, k, a, b, i, j);
+    const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
+    auto z10 = [&](Index p, Index q, Index r) { return Z10[(p + nv * q) + vv * (r + nv * K)]; };
+    auto z16 = [&](Index p, Index q, Index r) { return Z16[(p + no * q) + oo * (r + no * A)]; };
+    t += 0.5 * (-z10(a, b, c) + z10(a, c, b) + z10(b, a, c) - z10(b, c, a) - z10(c, a, b) + z10(c, b, a));
+    t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
+    R3[at] += x * t;
+  });
+  spread_triples(R3, nv, no);
+  arena_free(block);
+}
+
+void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                 int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
+  const Index sizes[5] = {vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
+  double* w[5];
+  double* block = arena_carve(w, 5, [&](int k) { return sizes[k]; });
+  double *TP = w[0], *TH = w[1], *TF = w[2], *Pt = w[3], *Rq = w[4];
+  triples_projections(TP, TH, TF, Pt, Rq, T3, Fvo, Rvooo, Rvvvo, nv, no);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          const double s1 = TF[at4(a, b, i, j, nv, nv, no)];
+          const double s2 = TP[at4(b, a, i, j, nv, nv, no)] - TP[at4(a, b, i, j, nv, nv, no)] +
+                            TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)];
+          double x = G2[at4(a, b, i, j, nv, nv, no)] + s1 + 0.5 * s2;
+          if (a == b || i == j) x = 0;
+          G2[at4(a, b, i, j, nv, nv, no)] = x;
+          G2[at4(b, a, i, j, nv, nv, no)] = -x;
+          G2[at4(a, b, j, i, nv, nv, no)] = -x;
+          G2[at4(b, a, j, i, nv, nv, no)] = x;
+        }
+  arena_free(block);
+}
+
+void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* Fvo, const double* Rvooo,
+                  const double* Rvvvo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, vo = nv * no, voo = vo * no, vvo = vv * no;
+  if (triples(no) == 0 || triples(nv) == 0) return;
+  const Index npv = pairs(nv), npo = pairs(no), nvo2 = nv * npo, nv2o = npv * no;
+  const Index sizes[16] = {voo * no, voo * no, voo * no, vvo * nv, vvo * nv, vo, vo, vo, nvo2 * no, nv2o * nv,
+                           nvo2 * nv, nvo2 * nv, nv2o * nvo2, nv2o * voo, nvo2 * vvo, nv2o * no};
+  double* w[16];
+  double* block = arena_carve(w, 16, [&](int k) { return sizes[k]; });
+  double *WvoooP = w[0], *WvoooH = w[1], *WvoooF = w[2], *WvvvoP = w[3], *WvvvoH = w[4], *IvoP = w[5], *IvoH = w[6],
+         *IvoF = w[7], *Gp = w[8], *WHp = w[9], *Y2p = w[10], *Y2q = w[11], *ZG = w[12], *ZO = w[13], *ZP = w[14],
+         *Y2r = w[15];
+  // The intermediates of the loops, by products: WvvvoP(d,b;c,i) = sum_el Rvvvo(d,e,b,l) X2(c,e,i,l),
+  // WvoooP(c,l;j,k) = sum_de Rvvvo(d,e,c,l) X2(d,e,j,k), WvoooH(c,j;k,l) = sum_dm X2(d,c,m,j) Rvooo(d,k,m,l),
+  // WvvvoH(a,b;d,i) = sum_lm X2(a,b,l,m) Rvooo(d,i,l,m).
+  const Index more[4] = {vv * vo, vo * vo, vo * vo, vo * no * no};
+  double* v4[4];
+  double* extra = arena_carve(v4, 4, [&](int k) { return more[k]; });
+  double *Ap = v4[0], *Bp = v4[1], *Cp = v4[2], *Dp = v4[3];
+  for (Index l = 0; l < no; ++l)
+    for (Index e = 0; e < nv; ++e)
+      for (Index b = 0; b < nv; ++b)
+        for (Index d = 0; d < nv; ++d) Ap[(d + nv * b) + vv * (e + nv * l)] = Rvvvo[at4(d, e, b, l, nv, nv, nv)];
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c)
+      for (Index l = 0; l < no; ++l)
+        for (Index e = 0; e < nv; ++e) Bp[(e + nv * l) + vo * (c + nv * i)] = X2[at4(c, e, i, l, nv, nv, no)];
+  mulmm_ld(Ap, int(vv), 1, Bp, int(vo), 1, WvvvoP, int(vv), int(vv), int(vo), int(vo), 1.0, 0.0);
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index d = 0; d < nv; ++d) s += WvvvoP[at4(d, c, d, i, nv, nv, nv)];
+      IvoP[at2(c, i, nv)] = s;
+    }
+  mulmm_ld(Rvvvo, int(vv), -1, X2, int(vv), 1, WvoooP, int(vo), int(vo), int(vv), int(no * no), 1.0, 0.0);
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j)
+      for (Index l = 0; l < no; ++l)
+        for (Index c = 0; c < nv; ++c) {
+          double q = 0;
+          for (Index e = 0; e < nv; ++e) q += X2[at4(c, e, j, k, nv, nv, no)] * Fvo[at2(e, l, nv)];
+          WvoooF[at4(c, l, j, k, nv, no, no)] = q;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index d = 0; d < nv; ++d)
+      for (Index j = 0; j < no; ++j)
+        for (Index c = 0; c < nv; ++c) Cp[(c + nv * j) + vo * (d + nv * m)] = X2[at4(d, c, m, j, nv, nv, no)];
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index m = 0; m < no; ++m)
+        for (Index d = 0; d < nv; ++d) Dp[(d + nv * m) + vo * (k + no * l)] = Rvooo[at4(d, k, m, l, nv, no, no)];
+  mulmm_ld(Cp, int(vo), 1, Dp, int(vo), 1, WvoooH, int(vo), int(vo), int(vo), int(no * no), 1.0, 0.0);
+  mulmm_ld(X2, int(vv), 1, Rvooo, int(vo), -1, WvvvoH, int(vv), int(vv), int(no * no), int(vo), 1.0, 0.0);
+  arena_free(extra);
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b) {
+      double s = 0;
+      for (Index d = 0; d < nv; ++d) s += WvvvoH[at4(d, b, d, i, nv, nv, nv)];
+      double t = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index e = 0; e < nv; ++e) t += X2[at4(b, e, i, l, nv, nv, no)] * Fvo[at2(e, l, nv)];
+      IvoH[at2(b, i, nv)] = s;
+      IvoF[at2(b, i, nv)] = t;
+    }
+
+  // ZG(x<y,p; z,q<r) = sum_l Y2(x,y,p,l) (2 WvoooF + WvoooP)(z,l,q,r) + sum_d WvvvoH(x,y,d,p) Y2(z,d,q,r).
+  for (Index l = 0; l < no; ++l)
+    for (Index p = 0; p < no; ++p)
+      for (Index y = 0; y < nv; ++y)
+        for (Index x = 0; x < y; ++x) Y2r[(pair_at(x, y) + npv * p) + nv2o * l] = Y2[at4(x, y, p, l, nv, nv, no)];
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < r; ++q)
+      for (Index z = 0; z < nv; ++z)
+        for (Index l = 0; l < no; ++l) {
+          const Index at = at4(z, l, q, r, nv, no, no);
+          Gp[l + no * (z + nv * pair_at(q, r))] = 2.0 * WvoooF[at] + WvoooP[at];
+        }
+  mulmm_ld(Y2r, int(nv2o), 1, Gp, int(no), 1, ZG, int(nv2o), int(nv2o), int(no), int(nvo2), 1.0, 0.0);
+  for (Index d = 0; d < nv; ++d)
+    for (Index p = 0; p < no; ++p)
+      for (Index y = 0; y < nv; ++y)
+        for (Index x = 0; x < y; ++x) WHp[(pair_at(x, y) + npv * p) + nv2o * d] = WvvvoH[at4(x, y, d, p, nv, nv, nv)];
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < r; ++q)
+      for (Index d = 0; d < nv; ++d)
+        for (Index z = 0; z < nv; ++z) {
+          Y2p[d + nv * (z + nv * pair_at(q, r))] = Y2[at4(z, d, q, r, nv, nv, no)];
+          Y2q[(z + nv * pair_at(q, r)) + nvo2 * d] = Y2[at4(z, d, q, r, nv, nv, no)];
+        }
+  mulmm_ld(WHp, int(nv2o), 1, Y2p, int(nv), 1, ZG, int(nv2o), int(nv2o), int(nv), int(nvo2), 1.0, 1.0);
+  // ZO(x<y,p; z,q,r) = sum_l Y2(x,y,p,l) WvoooH(z,q,r,l).
+  mulmm_ld(Y2r, int(nv2o), 1, WvoooH, int(voo), -1, ZO, int(nv2o), int(nv2o), int(no), int(voo), 1.0, 0.0);
+  // ZP(x,q<r; y,z,p) = sum_d Y2(x,d,q,r) WvvvoP(d,y,z,p).
+  mulmm_ld(Y2q, int(nvo2), 1, WvvvoP, int(nv), 1, ZP, int(nvo2), int(nvo2), int(nv), int(vvo), 1.0, 0.0);
+
+  auto zg = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
+    return ZG[(pair_at(p1, p2) + npv * p3) + nv2o * (q1 + nv * pair_at(q2, q3))];
+  };
+  auto zo = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
+    return ZO[(pair_at(p1, p2) + npv * p3) + nv2o * (q1 + nv * q2 + vo * q3)];
+  };
+  auto zp = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
+    return ZP[(p1 + nv * pair_at(p2, p3)) + nvo2 * (q1 + nv * q2 + vv * q3)];
+  };
+  auto u = [&](Index p, Index q, Index y, Index z, Index r, Index s) {
+    return (2.0 * IvoF[at2(p, q, nv)] + IvoP[at2(p, q, nv)] - IvoH[at2(p, q, nv)]) * Y2[at4(y, z, r, s, nv, nv, no)];
+  };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double t = u(a, i, b, c, j, k) - u(b, i, a, c, j, k) + u(c, i, a, b, j, k) - u(a, j, b, c, i, k) +
+               u(b, j, a, c, i, k) - u(c, j, a, b, i, k) + u(a, k, b, c, i, j) - u(b, k, a, c, i, j) +
+               u(c, k, a, b, i, j);
+    t += zg(a, b, i, c, j, k) - zg(a, c, i, b, j, k) + zg(b, c, i, a, j, k) - zg(a, b, j, c, i, k) +
+         zg(a, c, j, b, i, k) - zg(b, c, j, a, i, k) + zg(a, b, k, c, i, j) - zg(a, c, k, b, i, j) +
+         zg(b, c, k, a, i, j);
+    double r = zo(a, b, i, c, j, k) - zo(a, c, i, b, j, k) + zo(b, c, i, a, j, k) - zo(a, b, i, c, k, j) +
+               zo(a, c, i, b, k, j) - zo(b, c, i, a, k, j) - zo(a, b, j, c, i, k) + zo(a, c, j, b, i, k) -
+               zo(b, c, j, a, i, k) + zo(a, b, j, c, k, i) - zo(a, c, j, b, k, i) + zo(b, c, j, a, k, i) +
+               zo(a, b, k, c, i, j) - zo(a, c, k, b, i, j) + zo(b, c, k, a, i, j) - zo(a, b, k, c, j, i) +
+               zo(a, c, k, b, j, i) - zo(b, c, k, a, j, i);
+    r += zp(a, j, k, b, c, i) - zp(a, j, k, c, b, i) - zp(b, j, k, a, c, i) + zp(b, j, k, c, a, i) +
+         zp(c, j, k, a, b, i) - zp(c, j, k, b, a, i) - zp(a, i, k, b, c, j) + zp(a, i, k, c, b, j) +
+         zp(b, i, k, a, c, j) - zp(b, i, k, c, a, j) - zp(c, i, k, a, b, j) + zp(c, i, k, b, a, j) +
+         zp(a, i, j, b, c, k) - zp(a, i, j, c, b, k) - zp(b, i, j, a, c, k) + zp(b, i, j, c, a, k) +
+         zp(c, i, j, a, b, k) - zp(c, i, j, b, a, k);
+    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    R3[at] += x * (t + 2 * r);
+  });
+  spread_triples(R3, nv, no);
+  arena_free(block);
+}
+
+void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* V, double x, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
+  const Index sizes[9] = {voo * no, vv * nv * no, nv * no, nv * no, vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
+  double* w[9];
+  double* block = arena_carve(w, 9, [&](int k) { return sizes[k]; });
+  double *Ivooo = w[0], *Ivvvo = w[1], *Ivo = w[2], *Svo = w[3], *TP = w[4], *TH = w[5], *TF = w[6], *Pt = w[7],
+         *Rq = w[8];
+  // The singles-dressed blocks of the loops, by the same sums.
+  for (Index m = 0; m < no; ++m)
+    for (Index n = 0; n < no; ++n)
+      for (Index k = 0; k < no; ++k)
+        for (Index e = 0; e < nv; ++e) {
+          double s = 0;
+          for (Index c = 0; c < nv; ++c) s += X1[at2(c, k, nv)] * V[at4(e, c, n, m, nv, nv, no)];
+          Ivooo[at4(e, k, n, m, nv, no, no)] = s;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index a = 0; a < nv; ++a)
+      for (Index f = 0; f < nv; ++f)
+        for (Index e = 0; e < nv; ++e) {
+          double s = 0;
+          for (Index n = 0; n < no; ++n) s += X1[at2(a, n, nv)] * V[at4(e, f, n, m, nv, nv, no)];
+          Ivvvo[at4(e, f, a, m, nv, nv, nv)] = s;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index e = 0; e < nv; ++e) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += Ivvvo[at4(c, e, c, m, nv, nv, nv)];
+      Ivo[at2(e, m, nv)] = s;
+    }
+  // Svo(a,i) = sum_klcd T3(d,c,a,l,k,i) V(d,c,l,k), each (l,k) one contiguous dot over (d,c).
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index l = 0; l < no; ++l) {
+          const double* t = T3 + at6(0, 0, a, l, k, i, nv, nv, nv, no, no);
+          const double* v = V + at4(0, 0, l, k, nv, nv, no);
+          for (Index dc = 0; dc < vv; ++dc) s += t[dc] * v[dc];
+        }
+      Svo[at2(a, i, nv)] = s;
+    }
+  // The sums over T3 are the projections of T3 through Ivo, Ivooo and Ivvvo: the symmetrised triples of
+  // the loops are twice (four times for the Ivo term) the antisymmetric ones.
+  triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          double y = 0.0;
+          if (a != b && i != j) {
+            double s = X1[at2(b, j, nv)] * Svo[at2(a, i, nv)] + X1[at2(a, i, nv)] * Svo[at2(b, j, nv)] -
+                       X1[at2(b, i, nv)] * Svo[at2(a, j, nv)] - X1[at2(a, j, nv)] * Svo[at2(b, i, nv)];
+            s += 2.0 * (TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)]);
+            s += 2.0 * (TP[at4(a, b, i, j, nv, nv, no)] - TP[at4(b, a, i, j, nv, nv, no)]);
+            s += 4.0 * TF[at4(a, b, i, j, nv, nv, no)];
+            R2[at4(a, b, i, j, nv, nv, no)] += 0.25 * x * s;
+            y = R2[at4(a, b, i, j, nv, nv, no)];
+          }
+          R2[at4(a, b, i, j, nv, nv, no)] = R2[at4(b, a, j, i, nv, nv, no)] = y;
+          R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
+        }
+  arena_free(block);
+}
+
+// The kernels below sum as the loops they replace, term by term in the same
+// order, on the distinct canonical elements only; the sweep writes the copies.
+
+void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  auto u = [&](Index p, Index q) { return U1[at2(p, q, nv)]; };
+  auto t = [&](Index p, Index q, Index r, Index s) { return X2[at4(p, q, r, s, nv, nv, no)]; };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double y = 0;
+    y += u(a, i) * t(b, c, j, k);
+    y += u(a, j) * t(b, c, k, i);
+    y += u(a, k) * t(b, c, i, j);
+    y += u(b, i) * t(c, a, j, k);
+    y += u(b, j) * t(c, a, k, i);
+    y += u(b, k) * t(c, a, i, j);
+    y += u(c, i) * t(a, b, j, k);
+    y += u(c, j) * t(a, b, k, i);
+    y += u(c, k) * t(a, b, i, j);
+    R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * y;
+  });
+  spread_triples(R3, nv, no);
+}
+
+void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  auto u = [&](Index p, Index q) { return T1[at2(p, q, nv)]; };
+  auto r = [&](Index p, Index q, Index s, Index t) { return Rvvoo[at4(p, q, s, t, nv, nv, no)]; };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double x = 0;
+    x += u(a, i) * r(b, c, j, k);
+    x += u(b, i) * r(c, a, j, k);
+    x += u(c, i) * r(a, b, j, k);
+    x += u(a, j) * r(b, c, k, i);
+    x += u(b, j) * r(c, a, k, i);
+    x += u(c, j) * r(a, b, k, i);
+    x += u(a, k) * r(b, c, i, j);
+    x += u(b, k) * r(c, a, i, j);
+    x += u(c, k) * r(a, b, i, j);
+    double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+    g = g + x;
+  });
+  spread_triples(G3, nv, no);
+}
+
+void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
+                     int No, int Nv) {
+  const Index no = No, nv = Nv;
+  auto f = [&](Index p, Index q) { return Fvo[at2(p, q, nv)]; };
+  auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, nv, nv, no)]; };
+  auto o = [&](Index p, Index q, Index r, Index s) { return Rvooo[at4(p, q, r, s, nv, no, no)]; };
+  auto v = [&](Index p, Index q, Index r, Index s) { return Rvvvo[at4(p, q, r, s, nv, nv, nv)]; };
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double x = 0;
+    x += f(a, i) * t(b, c, j, k);
+    x += f(a, j) * t(b, c, k, i);
+    x += f(a, k) * t(b, c, i, j);
+    x += f(b, i) * t(c, a, j, k);
+    x += f(b, j) * t(c, a, k, i);
+    x += f(b, k) * t(c, a, i, j);
+    x += f(c, i) * t(a, b, j, k);
+    x += f(c, j) * t(a, b, k, i);
+    x += f(c, k) * t(a, b, i, j);
+    for (Index d = 0; d < nv; ++d) {
+      x += t(d, a, j, k) * v(c, b, d, i);
+      x += t(d, a, k, i) * v(c, b, d, j);
+      x += t(d, a, i, j) * v(c, b, d, k);
+      x += t(d, b, j, k) * v(a, c, d, i);
+      x += t(d, b, k, i) * v(a, c, d, j);
+      x += t(d, b, i, j) * v(a, c, d, k);
+      x += t(d, c, j, k) * v(b, a, d, i);
+      x += t(d, c, k, i) * v(b, a, d, j);
+      x += t(d, c, i, j) * v(b, a, d, k);
+    }
+    for (Index l = 0; l < no; ++l) {
+      x -= o(a, l, j, k) * t(b, c, l, i);
+      x -= o(a, l, k, i) * t(b, c, l, j);
+      x -= o(a, l, i, j) * t(b, c, l, k);
+      x -= o(b, l, j, k) * t(c, a, l, i);
+      x -= o(b, l, k, i) * t(c, a, l, j);
+      x -= o(b, l, i, j) * t(c, a, l, k);
+      x -= o(c, l, j, k) * t(a, b, l, i);
+      x -= o(c, l, k, i) * t(a, b, l, j);
+      x -= o(c, l, i, j) * t(a, b, l, k);
+    }
+    double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+    g = g + x;
+  });
+  spread_triples(G3, nv, no);
+}
+
+void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No,
+                   int Nv) {
+  const Index no = No, nv = Nv;
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    const double d = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] + Foo[at2(k, k, no)] - Fvv[at2(a, a, nv)] -
+                     Fvv[at2(b, b, nv)] - Fvv[at2(c, c, nv)] + shift;
+    T3[p] = T3[p] + G3[p] / d;
+  });
+  spread_triples(T3, nv, no);
+}
+
+void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
+  if (no <= 0 || nv <= 0) return;
+  const Index sizes[8] = {oo * oo, vo * vo, oo, vv, vo * vo, vo * vo, vo * vo, vv * oo};
+  double* w[8];
+  double* block = arena_carve(w, 8, [&](int k) { return sizes[k]; });
+  double *Woooo = w[0], *Wvovo = w[1], *Ioo = w[2], *Ivv = w[3], *Vp = w[4], *Xp = w[5], *RG = w[6], *L = w[7];
+  // Woooo(k,l,i,j) = 1/2 sum_cd V2(c,d,k,l) X2(c,d,i,j).
+  mulmm_ld(V2, int(vv), -1, X2, int(vv), 1, Woooo, int(oo), int(oo), int(vv), int(oo), 0.5, 0.0);
+  // Wvovo(e,m,b,j) = 1/2 sum_fn V2(e,f,m,n) X2(b,f,j,n).
+  for (Index n = 0; n < no; ++n)
+    for (Index f = 0; f < nv; ++f)
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e) {
+          Vp[(e + nv * m) + vo * (f + nv * n)] = V2[at4(e, f, m, n, nv, nv, no)];
+          Xp[(f + nv * n) + vo * (e + nv * m)] = X2[at4(e, f, m, n, nv, nv, no)];
+        }
+  mulmm_ld(Vp, int(vo), 1, Xp, int(vo), 1, Wvovo, int(vo), int(vo), int(vo), int(vo), 0.5, 0.0);
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += Wvovo[at4(c, m, c, i, nv, no, nv)];
+      Ioo[at2(m, i, no)] = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index e = 0; e < nv; ++e) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += Wvovo[at4(e, k, a, k, nv, no, nv)];
+      Ivv[at2(e, a, nv)] = s;
+    }
+  double Exv = 0;
+  for (Index i = 0; i < no; ++i) Exv += Ioo[at2(i, i, no)];
+  Exv /= 2;
+  // The ring RG(a,i;b,j) = sum_em Y2(a,e,i,m) Wvovo(e,m,b,j); with Y2 antisymmetric its four terms
+  // are RG(a,i;b,j) - RG(b,i;a,j) - RG(a,j;b,i) + RG(b,j;a,i). The ladder L = Y2 Woooo.
+  for (Index m = 0; m < no; ++m)
+    for (Index e = 0; e < nv; ++e)
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a) Vp[(a + nv * i) + vo * (e + nv * m)] = Y2[at4(a, e, i, m, nv, nv, no)];
+  mulmm_ld(Vp, int(vo), 1, Wvovo, int(vo), 1, RG, int(vo), int(vo), int(vo), int(vo), 1.0, 0.0);
+  mulmm_ld(Y2, int(vv), 1, Woooo, int(oo), 1, L, int(vv), int(vv), int(oo), int(oo), 1.0, 0.0);
+  auto rg = [&](Index a, Index i, Index b, Index j) { return RG[(a + nv * i) + vo * (b + nv * j)]; };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          double s = Exv * Y2[at4(a, b, i, j, nv, nv, no)];
+          for (Index e = 0; e < nv; ++e)
+            s -= Ivv[at2(e, a, nv)] * Y2[at4(e, b, i, j, nv, nv, no)] + Ivv[at2(e, b, nv)] * Y2[at4(a, e, i, j, nv, nv, no)];
+          for (Index m = 0; m < no; ++m)
+            s -= Ioo[at2(m, i, no)] * Y2[at4(a, b, m, j, nv, nv, no)] + Ioo[at2(m, j, no)] * Y2[at4(a, b, i, m, nv, nv, no)];
+          s += rg(a, i, b, j) - rg(b, i, a, j) - rg(a, j, b, i) + rg(b, j, a, i);
+          s += 0.5 * L[at4(a, b, i, j, nv, nv, no)];
+          R2[at4(a, b, i, j, nv, nv, no)] += x * s;
+        }
+  arena_free(block);
+}
+
+void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv) {
+  const Index no = No, nv = Nv, vv = nv * nv;
+  // T3(a,b,c,i,j,k) = T3(b,c,a,j,k,i): each (j,k) one contiguous dot over (b,c).
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double x = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index j = 0; j < no; ++j) {
+          const double* t = T3 + at6(0, 0, a, j, k, i, nv, nv, nv, no, no);
+          const double* r = Rvvoo + at4(0, 0, j, k, nv, nv, no);
+          for (Index bc = 0; bc < vv; ++bc) x += t[bc] * r[bc];
+        }
+      G1[at2(a, i, nv)] += 0.25 * x;
+    }
+}
+
+}  // namespace qv
