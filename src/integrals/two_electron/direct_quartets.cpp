@@ -122,24 +122,25 @@ using two_electron::shells_of;
 
 double list_share = 0.5;
 
-// The lists of one atom pair (a, b), b <= a: the class lists (none when
-// any is false) and the shell-pair lists built beside them.
+// The lists of one atom pair (a, b), b <= a, all in the arena: its class
+// lists (kClassSlots entries) and the shell-pair lists built after them.
 struct PairListSet {
-  PrimitivePair* list[kClassSlots];
-  int32_t count[kClassSlots];
+  PrimitivePair** list;
+  int32_t* count;
   direct::PairLists shells;
-  bool any;
 };
 
+constexpr int32_t kNotKept = -1, kEmpty = -2;
+
 struct ListCache {
-  std::vector<int32_t> slot;  // per packed atom pair: index into kept, -1 not kept
+  std::vector<int32_t> slot;  // per packed atom pair: index into kept, kNotKept or kEmpty
   std::vector<PairListSet> kept;  // released with the scratch taken before them
 };
 
 ListCache cache_lists(const BasisBlock* B, const int32_t* table, double ptau) {
   using direct::tri;
   ListCache c;
-  c.slot.assign(tri(B->natom), -1);
+  c.slot.assign(tri(B->natom), kNotKept);
   uint64_t room = 0;
   memm(&room, 0, 'm');
   const uint64_t keep = static_cast<uint64_t>(list_share * static_cast<double>(room));
@@ -149,15 +150,20 @@ ListCache cache_lists(const BasisBlock* B, const int32_t* table, double ptau) {
       if (table[tri(a) + b] == -1) continue;
       uint64_t before = 0, after = 0;
       memm(&before, 0, 'm');
-      PairListSet p;
-      p.any = class_lists(B, a, b, ptau, p.list, p.count);
-      if (p.any) p.shells = direct::pair_lists(B, a, b, ptau, 0);
+      PairListSet p{arena_alloc<PrimitivePair*>(kClassSlots), arena_alloc<int32_t>(kClassSlots), {}};
+      const bool any = class_lists(B, a, b, ptau, p.list, p.count);
+      if (any) p.shells = direct::pair_lists(B, a, b, ptau, 0);
       memm(&after, 0, 'm');
-      used += before - after;
-      if (used > keep) {
-        if (p.any) arena_free(p.list[0]);
+      if (used + (before - after) > keep) {
+        arena_free(p.list);
         return c;
       }
+      if (!any) {
+        arena_free(p.list);
+        c.slot[tri(a) + b] = kEmpty;
+        continue;
+      }
+      used += before - after;
       c.slot[tri(a) + b] = static_cast<int32_t>(c.kept.size());
       c.kept.push_back(p);
     }
@@ -262,9 +268,9 @@ void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, c
     for (int b = 0; b <= a; ++b) {
       if (table[tri(a) + b] != Iproc) continue;
       const int32_t kab = cache.slot[tri(a) + b];
+      if (kab == kEmpty) continue;
       if (kab >= 0) {
         const PairListSet& p = cache.kept[kab];
-        if (!p.any) continue;
         ij = p.list;
         nij = p.count;
         bra = p.shells;
@@ -279,9 +285,9 @@ void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, c
         for (int d = 0; d <= (c == a ? b : c); ++d) {
           if (table[tri(c) + d] == -1) continue;
           const int32_t kcd = cache.slot[tri(c) + d];
+          if (kcd == kEmpty) continue;
           if (kcd >= 0) {
             const PairListSet& p = cache.kept[kcd];
-            if (!p.any) continue;
             kl = p.list;
             nkl = p.count;
             ket = p.shells;
@@ -297,9 +303,9 @@ void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, c
             for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
               for (int Lk = 0; Lk <= lc; ++Lk)
                 for (int Ll = 0; Ll <= (d == c ? Lk : ld); ++Ll) one_class(a, b, c, d, Li, Lj, Lk, Ll, same);
-          if (kcd < 0) arena_free(kl_built[0]);
+          if (kcd == kNotKept) arena_free(kl_built[0]);
         }
-      if (kab < 0) arena_free(ij_built[0]);
+      if (kab == kNotKept) arena_free(ij_built[0]);
     }
   arena_free(live);
 }
