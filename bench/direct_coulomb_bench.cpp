@@ -4,7 +4,10 @@
 // exchange build for a fixed density, threshold 1e-10 as a direct SCF
 // would pass (the exchange group pairs planned by Nbbbb from the shell-pair
 // estimates at tau = 1e-10, outside the timing; the caller's sum of F over
-// the processes is included). Runs as one process or under mpiexec
+// the processes is included); and one restricted Coulomb-exchange build of
+// the direct SCF (FJKbb with mFJKr, atom pairs planned as the SCF plans
+// them) with its atom-pair lists kept (kept:1) and with none kept, every
+// list built where it is used (kept:0). Runs as one process or under mpiexec
 // (every process runs the same fixed number of iterations, since the
 // drivers are collective; the master reports):
 //
@@ -20,12 +23,14 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/message.hpp"
 #include "integrals/two_electron/direct_coulomb.hpp"
+#include "integrals/two_electron/direct_quartets.hpp"
 #include "scf/kernels/direct_exchange.hpp"
 #include "integrals/two_electron/shell_pair_estimates.hpp"
 #include "integrals/two_electron/work_plan.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "process_main.hpp"
 #include "scf/kernels/block_index.hpp"
+#include "scf/kernels/block_kernels.hpp"
 
 namespace {
 
@@ -77,10 +82,37 @@ void BM_FKff_L1(benchmark::State& state) {
   }
 }
 
+// state.range(0): 1 keeps the atom-pair lists (the default share), 0 keeps none.
+void BM_FJKbb(benchmark::State& state) {
+  const int nsh = basis->nshell, natom = basis->natom;
+  const int64_t nn = int64_t{basis->nbf} * basis->nbf, npairs = int64_t{nsh} * (nsh + 1) / 2;
+  std::vector<int32_t> offsets(int64_t{nsh} * nsh + 1), sizes(nsh + 1);
+  nnind(offsets.data(), sizes.data(), basis->fshell, nsh);
+  std::vector<double> Q(npairs + 1), dm(npairs + 1, 0.0), D(nn), out(2 * nn, 0.0);
+  QffNN(basis, Q.data(), kThr);
+  mpi_message(Q.data(), npairs, kMsgDouble, 0, 'b');
+  std::vector<double> P = density;
+  nnmat(P.data(), D.data(), basis->fshell, offsets.data(), 0, 1, 0, 1, nsh, 0, 1);
+  nnmax(P.data(), dm.data(), basis->fshell, nsh, 0);
+  double dmax = 0.0;
+  for (int64_t k = 0; k < npairs; ++k) dmax = dm[k] > dmax ? dm[k] : dmax;
+  std::vector<int32_t> table(int64_t{natom} * (natom + 1) / 2 + 1);
+  std::vector<int64_t> blocks(Nproc + 1), values(Nproc + 1);
+  Nbbbb(Q.data(), basis->fshell, basis->satom, table.data(), blocks.data(), values.data(), kThr / dmax, nsh, natom, 1);
+  set_direct_list_share(state.range(0) != 0 ? -1.0 : 0.0);
+  for (auto _ : state) {
+    FJKbb(basis, out.data(), D.data(), Q.data(), dm.data(), kThr, offsets.data(), table.data(), blocks.data(),
+          values.data(), mFJKr, 1, 2);
+    mpi_message(out.data(), 2 * nn, kMsgDouble, 0, '+');
+  }
+  set_direct_list_share(-1.0);
+}
+
 BENCHMARK(BM_JbbNN)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FJbbNN)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_JbbxDNN)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FKff_L1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FJKbb)->ArgName("kept")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -4,7 +4,7 @@ Writes c<n>_direct_rhf.in, c<n>_direct_b3lyp.in and their psi4 peers psi4_c<n>_d
 (scf_type direct) into this folder. The chains are all-anti, C-C 1.54 and C-H 1.09 angstrom,
 every angle tetrahedral, the carbons zig-zag in the xy plane.
 
-  python3 make_decks.py --sizes 4 6 8 12 16
+  python3 make_decks.py --sizes 4 6 8 10 12 16
 """
 import argparse
 import importlib.util
@@ -30,7 +30,7 @@ def write(name, text):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--sizes", type=int, nargs="+", default=[4, 6, 8, 12, 16])
+    ap.add_argument("--sizes", type=int, nargs="+", default=[4, 6, 8, 10, 12, 16])
     args = ap.parse_args()
     for n in args.sizes:
         atoms = alkane(n)

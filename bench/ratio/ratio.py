@@ -45,6 +45,7 @@ JOBS = {
     "rhf_c4": ("ratio/c4_direct_rhf.in", "ratio/psi4_c4_direct_rhf.in", None, 1e-6, "C4H10 direct RHF"),
     "rhf_c6": ("ratio/c6_direct_rhf.in", "ratio/psi4_c6_direct_rhf.in", None, 1e-6, "C6H14 direct RHF"),
     "rhf_c8": ("ratio/c8_direct_rhf.in", "ratio/psi4_c8_direct_rhf.in", None, 1e-6, "C8H18 direct RHF"),
+    "rhf_c10": ("ratio/c10_direct_rhf.in", "ratio/psi4_c10_direct_rhf.in", None, 1e-6, "C10H22 direct RHF"),
     "rhf_c12": ("ratio/c12_direct_rhf.in", "ratio/psi4_c12_direct_rhf.in", None, 1e-6, "C12H26 direct RHF"),
     "rhf_c16": ("ratio/c16_direct_rhf.in", "ratio/psi4_c16_direct_rhf.in", None, 1e-6, "C16H34 direct RHF"),
     "rhf_c4_full": ("ratio/c4_direct_rhf.in", "ratio/psi4_c4_direct_rhf_full.in", None, 1e-6,

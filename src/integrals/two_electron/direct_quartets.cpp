@@ -7,10 +7,19 @@
 // their primitives, so one class call gives all their quartets for little
 // more than one of them costs alone.
 //
+// The class lists and shell-pair lists of every planned atom pair are built
+// once per call and kept while their share of the arena's free room allows:
+// built per bra pair, the ket lists cost about one build per pair of atom
+// pairs, which grows faster with the molecule than the significant quartets
+// do. A pair not kept is built where it is used, with the same lists.
+//
 // Tests: tests/integrals/two_electron/direct_quartets_test.cpp (against the
-// reference integrals over the walk's quartets; zero density; counts) and
+// reference integrals over the walk's quartets; zero density; counts; kept
+// lists against lists built where used) and
 // tests/scf/hartree_fock/direct_fock_test.cpp.
 #include "integrals/two_electron/direct_quartets.hpp"
+
+#include <vector>
 
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_list_coulomb.hpp"
@@ -111,7 +120,59 @@ using two_electron::class_lists;
 using two_electron::kClassSlots;
 using two_electron::shells_of;
 
+double list_share = 0.5;
+
+// The lists of one atom pair (a, b), b <= a, all in the arena: its class
+// lists (kClassSlots entries) and the shell-pair lists built after them.
+struct PairListSet {
+  PrimitivePair** list;
+  int32_t* count;
+  direct::PairLists shells;
+};
+
+constexpr int32_t kNotKept = -1, kEmpty = -2;
+
+struct ListCache {
+  std::vector<int32_t> slot;  // per packed atom pair: index into kept, kNotKept or kEmpty
+  std::vector<PairListSet> kept;  // released with the scratch taken before them
+};
+
+ListCache cache_lists(const BasisBlock* B, const int32_t* table, double ptau) {
+  using direct::tri;
+  ListCache c;
+  c.slot.assign(tri(B->natom), kNotKept);
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  const uint64_t keep = static_cast<uint64_t>(list_share * static_cast<double>(room));
+  uint64_t used = 0;
+  for (int a = 0; a < B->natom; ++a)
+    for (int b = 0; b <= a; ++b) {
+      if (table[tri(a) + b] == -1) continue;
+      uint64_t before = 0, after = 0;
+      memm(&before, 0, 'm');
+      PairListSet p{arena_alloc<PrimitivePair*>(kClassSlots), arena_alloc<int32_t>(kClassSlots), {}};
+      const bool any = class_lists(B, a, b, ptau, p.list, p.count);
+      if (any) p.shells = direct::pair_lists(B, a, b, ptau, 0);
+      memm(&after, 0, 'm');
+      if (used + (before - after) > keep) {
+        arena_free(p.list);
+        return c;
+      }
+      if (!any) {
+        arena_free(p.list);
+        c.slot[tri(a) + b] = kEmpty;
+        continue;
+      }
+      used += before - after;
+      c.slot[tri(a) + b] = static_cast<int32_t>(c.kept.size());
+      c.kept.push_back(p);
+    }
+  return c;
+}
+
 }  // namespace
+
+void set_direct_list_share(double share) { list_share = share >= 0.0 && share <= 1.0 ? share : 0.5; }
 
 // The quartets and counts are those of direct::walk; they are only taken a
 // class at a time, so that one VLLLL call gives the primitive integrals of
@@ -139,10 +200,17 @@ void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, c
   direct::Pick* picks = arena_alloc<direct::Pick>(gn4 + 1);
   double* block = arena_alloc<double>(int64_t{g} * g * g * g + 1);
   double* cls = arena_alloc<double>(gn4 * g * g * g * g + 1);
-  PrimitivePair** ij = arena_alloc<PrimitivePair*>(2 * kClassSlots);
-  PrimitivePair** kl = ij + kClassSlots;
-  int32_t* nij = arena_alloc<int32_t>(2 * kClassSlots);
-  int32_t* nkl = nij + kClassSlots;
+  PrimitivePair** ij_built = arena_alloc<PrimitivePair*>(2 * kClassSlots);
+  PrimitivePair** kl_built = ij_built + kClassSlots;
+  int32_t* nij_built = arena_alloc<int32_t>(2 * kClassSlots);
+  int32_t* nkl_built = nij_built + kClassSlots;
+  const ListCache cache = cache_lists(B, table, ptau);
+  // The class lists of the current bra and ket pairs: kept, or built into
+  // the scratch above.
+  PrimitivePair* const* ij = ij_built;
+  PrimitivePair* const* kl = kl_built;
+  const int32_t* nij = nij_built;
+  const int32_t* nkl = nkl_built;
   direct::PairLists bra, ket;
   auto boff = [&](int x, int y) { return int64_t{offsets[x + int64_t{nsh} * y]}; };
 
@@ -199,23 +267,45 @@ void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, c
   for (int a = 0; a < natom; ++a)
     for (int b = 0; b <= a; ++b) {
       if (table[tri(a) + b] != Iproc) continue;
-      if (!class_lists(B, a, b, ptau, ij, nij)) continue;
-      bra = direct::pair_lists(B, a, b, ptau, 0);
+      const int32_t kab = cache.slot[tri(a) + b];
+      if (kab == kEmpty) continue;
+      if (kab >= 0) {
+        const PairListSet& p = cache.kept[kab];
+        ij = p.list;
+        nij = p.count;
+        bra = p.shells;
+      } else {
+        if (!class_lists(B, a, b, ptau, ij_built, nij_built)) continue;
+        ij = ij_built;
+        nij = nij_built;
+        bra = direct::pair_lists(B, a, b, ptau, 0);
+      }
       const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
       for (int c = 0; c <= a; ++c)
         for (int d = 0; d <= (c == a ? b : c); ++d) {
           if (table[tri(c) + d] == -1) continue;
-          if (!class_lists(B, c, d, ptau, kl, nkl)) continue;
-          ket = direct::PairLists{};
+          const int32_t kcd = cache.slot[tri(c) + d];
+          if (kcd == kEmpty) continue;
+          if (kcd >= 0) {
+            const PairListSet& p = cache.kept[kcd];
+            kl = p.list;
+            nkl = p.count;
+            ket = p.shells;
+          } else {
+            if (!class_lists(B, c, d, ptau, kl_built, nkl_built)) continue;
+            kl = kl_built;
+            nkl = nkl_built;
+            ket = direct::PairLists{};
+          }
           const int lc = atom_block(B, c)->lmax, ld = atom_block(B, d)->lmax;
           const bool same = c == a && d == b;
           for (int Li = 0; Li <= la; ++Li)
             for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
               for (int Lk = 0; Lk <= lc; ++Lk)
                 for (int Ll = 0; Ll <= (d == c ? Lk : ld); ++Ll) one_class(a, b, c, d, Li, Lj, Lk, Ll, same);
-          arena_free(kl[0]);
+          if (kcd == kNotKept) arena_free(kl_built[0]);
         }
-      arena_free(ij[0]);
+      if (kab == kNotKept) arena_free(ij_built[0]);
     }
   arena_free(live);
 }

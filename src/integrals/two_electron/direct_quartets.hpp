@@ -57,6 +57,10 @@ void FJKbb(const BasisBlock* basis, double* out, const double* density, const do
            double tau, const int32_t* offsets, const int32_t* pair_table, int64_t* blocks, int64_t* values,
            QuartetFockKernel kernel, int dc, int oc);
 
+// The share of the arena's free room FJKbb may keep its atom-pair lists in
+// for one call (0 to 1; any other value restores the default, 0.5).
+void set_direct_list_share(double share);
+
 namespace direct {
 
 enum class Screen { kFock, kGradient };

@@ -220,5 +220,46 @@ TEST_F(TwoElectron, DirectFockBuildKeepsTheWalksQuartets) {
   for (size_t k = 1; k < seen.size(); ++k) EXPECT_LT(seen[k], seen[k - 1]) << k;
 }
 
+// The record kernel keeps every handed block and the first element of each
+// density block it points at, in the order handed.
+std::vector<double> handed;
+void record_kernel(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,
+                   const double* Dil, const double* Djl, double*, double*, double*, double*, double*, double*, int ni,
+                   int nj, int nk, int nl) {
+  handed.insert(handed.end(), v, v + int64_t{ni} * nj * nk * nl);
+  for (const double* d : {Dij, Dkl, Dik, Djk, Dil, Djl}) handed.push_back(*d);
+}
+
+// FJKbb keeps the atom-pair lists while their share of the free arena
+// allows; with none, some or all kept it hands the same blocks, in the same
+// order, to the bit, and counts the same quartets.
+TEST_F(TwoElectron, DirectFockKeptListsHandTheSameBlocks) {
+  load(water_a("cc-pVDZ"));
+  const std::vector<double> Q = estimates(b_);
+  const std::vector<int32_t> table = own_table(b_);
+  const std::vector<double> D = test_density(n_);
+  const ShellBlocks s = shell_blocks(b_, D);
+  const std::vector<double> dm = magnitudes(b_, D);
+  std::vector<double> out(2 * s.m.size(), 0.0);
+  auto run = [&](double share, std::vector<int64_t>& blocks, std::vector<int64_t>& values) {
+    set_direct_list_share(share);
+    handed.clear();
+    FJKbb(b_, out.data(), s.m.data(), Q.data(), dm.data(), 1e-12, s.off.data(), table.data(), blocks.data(),
+          values.data(), record_kernel, 1, 2);
+    return handed;
+  };
+  std::vector<int64_t> b0(Nproc + 1, 0), v0(Nproc + 1, 0);
+  const std::vector<double> want = run(0.0, b0, v0);
+  EXPECT_GT(b0[Iproc], 0);
+  // Of the fixture's arena 1.2e-3 keeps one of the six pairs, 1.5e-3 three.
+  for (double share : {1.2e-3, 1.5e-3, 1.0}) {
+    std::vector<int64_t> bs(Nproc + 1, 0), vs(Nproc + 1, 0);
+    EXPECT_EQ(run(share, bs, vs), want) << share;
+    EXPECT_EQ(bs, b0) << share;
+    EXPECT_EQ(vs, v0) << share;
+  }
+  set_direct_list_share(-1.0);
+}
+
 }  // namespace
 }  // namespace qv
