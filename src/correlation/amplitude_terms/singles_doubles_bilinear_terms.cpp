@@ -96,42 +96,44 @@ void xoooo(const Views& v, Q4 X4) {
         }
 }
 
-}  // namespace
+// The scratch of the kernel: the four-index intermediates A-D, the squares
+// E-G and the seven vo x vo (doubles-sized) matrices M0-M6 of the products.
+struct BilinearWork {
+  Q4 A, B, C, D;
+  Q2 E, F, G;
+  double *M0, *M1, *M2, *M3, *M4, *M5, *M6;
+};
 
-void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, const double* Y2, const double* Fvo,
-                  double x, const double* Rvooo, const double* Rvvvo, int No, int Nv) {
-  const Index no = No, nv = Nv;
-  const Views v{no, nv, X1, X2, Y2, Fvo, Rvooo, Rvvvo, R1, R2};
-  const Index L = no * no * nv * nv;
-  const Index sizes[14] = {no * no * no * no, no * no * no * nv, L, L, no * no, no * nv, nv * nv, L, L, L, L, L, L, L};
-  double* w[14];
-  double* block = arena_carve(w, 14, [&](int k) { return sizes[k]; });
-  // Seven doubles-sized matrices for the products, over compound indices.
-  double *M0 = w[7], *M1 = w[8], *M2 = w[9], *M3 = w[10], *M4 = w[11], *M5 = w[12], *M6 = w[13];
-  const int vo = Nv * No, oo = No * No, vv = Nv * Nv;
-  auto pair = [&](Index p, Index q, Index n) { return p + n * q; };  // compound index p + n q
-  // The vo x vo matrices the products read: put(c, a, i, e, m) for column (a, i)
-  // and row K = (e, m), c = K + vo (a + nv i), the columns in turn.
-  auto pack = [&](auto put) {
-    for (Index i = 0; i < no; ++i)
-      for (Index a = 0; a < nv; ++a)
-        for (Index m = 0; m < no; ++m)
-          for (Index e = 0; e < nv; ++e) put(pair(a, i, nv) * vo + pair(e, m, nv), a, i, e, m);
-  };
-  const Q4 A{w[0], no, no, no}, B{w[1], nv, no, no}, C{w[2], nv, no, nv}, D{w[3], nv, no, nv};
-  const Q2 E{w[4], no}, F{w[5], nv}, G{w[6], nv};
+Index bilinear_pair(Index p, Index q, Index n) { return p + n * q; }  // compound index p + n q
+
+// The vo x vo matrices the products read: put(c, a, i, e, m) for column (a, i)
+// and row K = (e, m), c = K + vo (a + nv i), the columns in turn.
+template <class Put>
+void bilinear_pack(const Views& v, Put put) {
+  const Index no = v.no, nv = v.nv, vo = nv * no;
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a)
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e) put(bilinear_pair(a, i, nv) * vo + bilinear_pair(e, m, nv), a, i, e, m);
+}
+
+// Steps 1-6, into R1: the pair intermediates Ioooo = Y2^T X2, Avovo, Bvovo
+// (rings of Y2 and X2) and their traces Ioo, Ivv, I0 with Fvo, Rvooo, Rvvvo.
+void rci_H12T2_mm_Ivovo(const Views& v, const BilinearWork& wk, double x) {
+  const Index no = v.no, nv = v.nv;
+  const double *X2 = v.X2, *Y2 = v.Y2, *Rvvvo = v.Rvvvo;
+  const Q4 A = wk.A, C = wk.C, D = wk.D;
+  const Q2 E = wk.E, G = wk.G;
+  double *M0 = wk.M0, *M1 = wk.M1, *M2 = wk.M2, *M3 = wk.M3, *M4 = wk.M4;
+  const int vo = static_cast<int>(nv * no), oo = static_cast<int>(no * no), vv = static_cast<int>(nv * nv);
   const double h = 0.5 * x, q = 0.25 * x;
-  // 2 X(p,q,r,s) - X(q,p,r,s) of the doubles and the integral blocks.
   auto x2t = [&](Index a, Index b, Index i, Index j) { return 2 * v.x2(a, b, i, j) - v.x2(b, a, i, j); };
-  auto y2t = [&](Index a, Index b, Index i, Index j) { return 2 * v.y2(a, b, i, j) - v.y2(b, a, i, j); };
-
-  // Steps 1-6.
   const Q4 &Ioooo = A, &Avovo = C, &Bvovo = D;
   const Q2 &Ioo = E, &Ivv = G;
   mulmm(Y2, X2, Ioooo.p, oo, vv, oo, 2.0, 0.0, -1, 1, 1);
   // Over K = (e, m): Avovo(bk, ai) = Y(K, bk)^T X~(K, ai) - Y'(K, bk)^T X(K, ai),
   // Bvovo(bk, ai) = Y'(K, bk)^T X'(K, ai).
-  pack([&](Index c, Index a, Index i, Index e, Index m) {
+  bilinear_pack(v, [&](Index c, Index a, Index i, Index e, Index m) {
     M0[c] = x2t(a, e, i, m);
     M1[c] = v.x2(a, e, i, m);
     M2[c] = v.x2(e, a, i, m);
@@ -193,8 +195,18 @@ void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, co
     z += Zv[a + nv * i];
     return r - h * s + x * t + h * u + x * z + h * o;
   });
+}
 
-  // Steps 7-11.
+// Steps 7-11, into R1: Vvooo = 2 Rvvvo^T X2, its trace Vvo and Wvo = 2 X2~ . Rvooo, each with Y2~.
+void rci_H12T2_mm_Vvooo(const Views& v, const BilinearWork& wk, double x) {
+  const Index no = v.no, nv = v.nv;
+  const double *X2 = v.X2, *Rvvvo = v.Rvvvo;
+  const Q4 B = wk.B;
+  const Q2 F = wk.F;
+  const int vo = static_cast<int>(nv * no), oo = static_cast<int>(no * no), vv = static_cast<int>(nv * nv);
+  const double h = 0.5 * x;
+  auto x2t = [&](Index a, Index b, Index i, Index j) { return 2 * v.x2(a, b, i, j) - v.x2(b, a, i, j); };
+  auto y2t = [&](Index a, Index b, Index i, Index j) { return 2 * v.y2(a, b, i, j) - v.y2(b, a, i, j); };
   const Q4& Vvooo = B;
   const Q2& Vvo = F;
   mulmm(Rvvvo, X2, Vvooo.p, vo, vv, oo, 2.0, 0.0, -1, 1, 1);
@@ -228,8 +240,19 @@ void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, co
       for (Index e = 0; e < nv; ++e) s += y2t(a, e, i, l) * Wvo(e, l);
     return -h * s;
   });
+}
 
-  // Steps 12-17.
+// Steps 12-17, into R2: Yvooo = X1 Y2, Yvo, Uoo = X1 Fvo, Uvv with Fvo, Rvooo,
+// Rvvvo and Y2, and P = Rvvvo Yvooo.
+void rci_H12T2_mm_Yvooo(const Views& v, const BilinearWork& wk, double x) {
+  const Index no = v.no, nv = v.nv;
+  const double *Y2 = v.Y2, *Rvvvo = v.Rvvvo;
+  double* R2 = v.R2;
+  const Q4 B = wk.B;
+  const Q2 E = wk.E, F = wk.F, G = wk.G;
+  double* M0 = wk.M0;
+  const int vo = static_cast<int>(nv * no), oo = static_cast<int>(no * no), vv = static_cast<int>(nv * nv);
+  auto pair = bilinear_pair;
   const Q4& Yvooo = B;
   const Q2 &Yvo = F, &Uoo = E, &Uvv = G;
   singles_dressings(v, Yvooo, Uoo, Uvv);
@@ -263,8 +286,13 @@ void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, co
   // - x [Uvv(a,c) Y2(c,b,i,j) + Y2(a,c,i,j) Uvv(b,c)], one (i, j) block at a time for the second.
   mulmm(Uvv.p, Y2, R2, nv, nv, nv * oo, -x, 1.0, 1, 1, 1);
   for (Index ij = 0; ij < oo; ++ij) mulmm(Y2 + vv * ij, Uvv.p, R2 + vv * ij, nv, nv, nv, -x, 1.0, 1, -1, 1);
+}
 
-  // Steps 18-20.
+// Steps 18-20, into R2: Xoooo = X1 Rvooo and its trace Xoo with Y2.
+void rci_H12T2_mm_Xoooo(const Views& v, const BilinearWork& wk, double x) {
+  const Index no = v.no;
+  const Q4 A = wk.A;
+  const Q2 E = wk.E;
   const Q4& Xoooo = A;
   const Q2& Xoo = E;
   xoooo(v, Xoooo);
@@ -281,8 +309,20 @@ void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, co
     for (Index n = 0; n < no; ++n) r -= Xoo(n, i) * v.y2(a, b, n, j) + v.y2(a, b, i, n) * Xoo(n, j);
     return x * r;
   });
+}
 
-  // Steps 21-23.
+// Steps 21-23, into R2: Xvovo, Tvovo = X1 Rvvvo, their trace Xvv and the three
+// rings with Y2.
+void rci_H12T2_mm_Xvovo(const Views& v, const BilinearWork& wk, double x) {
+  const Index no = v.no, nv = v.nv;
+  const double* Y2 = v.Y2;
+  double* R2 = v.R2;
+  const Q4 C = wk.C, D = wk.D;
+  const Q2 G = wk.G;
+  double *M0 = wk.M0, *M1 = wk.M1, *M2 = wk.M2, *M3 = wk.M3, *M4 = wk.M4, *M5 = wk.M5, *M6 = wk.M6;
+  const int vo = static_cast<int>(nv * no), oo = static_cast<int>(no * no), vv = static_cast<int>(nv * nv);
+  auto pair = bilinear_pair;
+  auto y2t = [&](Index a, Index b, Index i, Index j) { return 2 * v.y2(a, b, i, j) - v.y2(b, a, i, j); };
   const Q4 &Tvovo = C, &Xvovo = D;
   const Q2& Xvv = G;
   for (Index j = 0; j < no; ++j)
@@ -305,7 +345,7 @@ void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, co
     }
   // Over K = (c, n): Q1(ai, bj) = sum_K Tvovo(K, ai) y2t(c,b,n,j), Q2 with
   // X'(K, ai) = Xvovo(a,n,c,i) and y2(c,b,n,j), Q3(bi, aj) with X' and y2(a,c,n,j).
-  pack([&](Index col, Index b, Index j, Index c, Index n) {
+  bilinear_pack(v, [&](Index col, Index b, Index j, Index c, Index n) {
     M0[col] = Xvovo(b, n, c, j);
     M1[col] = y2t(c, b, n, j);
     M2[col] = v.y2(c, b, n, j);
@@ -323,6 +363,26 @@ void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, co
   });
   mulmm(Xvv.p, Y2, R2, nv, nv, nv * oo, x, 1.0, 1, 1, 1);
   for (Index ij = 0; ij < oo; ++ij) mulmm(Y2 + vv * ij, Xvv.p, R2 + vv * ij, nv, nv, nv, x, 1.0, 1, -1, 1);
+}
+
+}  // namespace
+
+void rci_H12T2_mm(double* R1, double* R2, const double* X1, const double* X2, const double* Y2, const double* Fvo,
+                  double x, const double* Rvooo, const double* Rvvvo, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  const Views v{no, nv, X1, X2, Y2, Fvo, Rvooo, Rvvvo, R1, R2};
+  const Index L = no * no * nv * nv;
+  const Index sizes[14] = {no * no * no * no, no * no * no * nv, L, L, no * no, no * nv, nv * nv, L, L, L, L, L, L, L};
+  double* w[14];
+  double* block = arena_carve(w, 14, [&](int k) { return sizes[k]; });
+  const Q4 A{w[0], no, no, no}, B{w[1], nv, no, no}, C{w[2], nv, no, nv}, D{w[3], nv, no, nv};
+  const Q2 E{w[4], no}, F{w[5], nv}, G{w[6], nv};
+  const BilinearWork k{A, B, C, D, E, F, G, w[7], w[8], w[9], w[10], w[11], w[12], w[13]};
+  rci_H12T2_mm_Ivovo(v, k, x);
+  rci_H12T2_mm_Vvooo(v, k, x);
+  rci_H12T2_mm_Yvooo(v, k, x);
+  rci_H12T2_mm_Xoooo(v, k, x);
+  rci_H12T2_mm_Xvovo(v, k, x);
   arena_free(block);
 }
 

@@ -25,31 +25,39 @@ using amplitude::fill4;
 using amplitude::Index;
 using amplitude::sum2;
 
-void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo, const double* Rvooo,
-               const double* Rvvvo, double x, int No, int Nv) {
-  const Index no = No, nv = Nv;
-  if (no <= 0 || nv <= 0) return;
-  const Index sizes[7] = {no * no * nv * nv, no * no * nv * nv, no * no * no * nv, no * no * no * no, nv * nv,
-                          no * no, no * nv};
-  double* w[7];
-  double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
-  double *Kvovo = w[0], *Lvovo = w[1], *Mvooo = w[2], *Joooo = w[3], *Lvv = w[4], *Loo = w[5], *Lvo = w[6];
-  auto t1 = [&](Index a, Index i) { return X1[at2(a, i, nv)]; };
-  auto t2 = [&](Index a, Index b, Index i, Index j) { return X2[at4(a, b, i, j, nv, nv, no)]; };
-  auto f = [&](Index a, Index i) { return Fvo[at2(a, i, nv)]; };
-  auto vvvo = [&](Index a, Index b, Index c, Index i) { return Rvvvo[at4(a, b, c, i, nv, nv, nv)]; };
-  auto vooo = [&](Index a, Index i, Index j, Index k) { return Rvooo[at4(a, i, j, k, nv, no, no)]; };
-  auto vovo = [&](double* z, Index d, Index k, Index c, Index i) -> double& { return z[at4(d, k, c, i, nv, no, nv)]; };
-  auto vooo_at = [&](Index d, Index k, Index i, Index j) { return at4(d, k, i, j, nv, no, no); };
-  auto r2 = [&](Index a, Index b, Index i, Index j) -> double& { return R2[at4(a, b, i, j, nv, nv, no)]; };
-  auto sweep = [&](auto term) {
+namespace {
+
+// The operands and the scratch of the three passes: Kvovo, Lvovo (No^2 Nv^2
+// each), Mvooo, Joooo, Lvv, Loo, Lvo, later passes reusing earlier storage.
+struct H2T12Work {
+  Index no, nv;
+  double* R2;
+  const double *X1, *X2, *Fvo, *Rvooo, *Rvvvo;
+  double x;
+  double *Kvovo, *Lvovo, *Mvooo, *Joooo, *Lvv, *Loo, *Lvo;
+  double t1(Index a, Index i) const { return X1[at2(a, i, nv)]; }
+  double t2(Index a, Index b, Index i, Index j) const { return X2[at4(a, b, i, j, nv, nv, no)]; }
+  double& r2(Index a, Index b, Index i, Index j) const { return R2[at4(a, b, i, j, nv, nv, no)]; }
+  Index vooo_at(Index d, Index k, Index i, Index j) const { return at4(d, k, i, j, nv, no, no); }
+  template <class Term>
+  void sweep(Term term) const {
     for (Index j = 0; j < no; ++j)
       for (Index i = 0; i < no; ++i)
         for (Index b = 0; b < nv; ++b)
           for (Index a = 0; a < nv; ++a) term(a, b, i, j);
-  };
+  }
+};
 
-  // Pass 1: Fvo.
+// Pass 1, Fvo: 2 (Loo trace) T2 + P T1 Lvo - Loo T2 - Lvv T2, Lvo = (2 T2 - T2') Fvo, Loo = Fvo T1, Lvv = Fvo T1.
+void rci_H2T12_Fvo(const H2T12Work& wk) {
+  const Index no = wk.no, nv = wk.nv;
+  const double x = wk.x;
+  auto t1 = [&](Index a, Index i) { return wk.t1(a, i); };
+  auto t2 = [&](Index a, Index b, Index i, Index j) { return wk.t2(a, b, i, j); };
+  auto r2 = [&](Index a, Index b, Index i, Index j) -> double& { return wk.r2(a, b, i, j); };
+  auto sweep = [&](auto term) { wk.sweep(term); };
+  auto f = [&](Index a, Index i) { return wk.Fvo[at2(a, i, nv)]; };
+  double *Lvv = wk.Lvv, *Loo = wk.Loo, *Lvo = wk.Lvo;
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
@@ -78,8 +86,22 @@ void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo
     for (Index c = 0; c < nv; ++c) s -= Lvv[at2(c, a, nv)] * t2(c, b, i, j) + t2(a, c, i, j) * Lvv[at2(c, b, nv)];
     r2(a, b, i, j) += x * s;
   });
+}
 
-  // Pass 2: Rvvvo.
+// Pass 2, Rvvvo: the Kvovo, Lvovo = Rvvvo T1 rings with T2, Mvv, Mvo and
+// Mvooo = 2 Rvvvo^T T2 with T1.
+void rci_H2T12_Rvvvo(const H2T12Work& wk) {
+  const Index no = wk.no, nv = wk.nv;
+  const double x = wk.x;
+  auto t1 = [&](Index a, Index i) { return wk.t1(a, i); };
+  auto t2 = [&](Index a, Index b, Index i, Index j) { return wk.t2(a, b, i, j); };
+  auto r2 = [&](Index a, Index b, Index i, Index j) -> double& { return wk.r2(a, b, i, j); };
+  auto sweep = [&](auto term) { wk.sweep(term); };
+  const double *X2 = wk.X2, *Rvvvo = wk.Rvvvo;
+  auto vvvo = [&](Index a, Index b, Index c, Index i) { return Rvvvo[at4(a, b, c, i, nv, nv, nv)]; };
+  auto vovo = [&](double* z, Index d, Index k, Index c, Index i) -> double& { return z[at4(d, k, c, i, nv, no, nv)]; };
+  auto vooo_at = [&](Index d, Index k, Index i, Index j) { return at4(d, k, i, j, nv, no, no); };
+  double *Kvovo = wk.Kvovo, *Lvovo = wk.Lvovo, *Mvooo = wk.Mvooo, *Lvv = wk.Lvv, *Lvo = wk.Lvo;
   double* Mvv = Lvv;
   double* Mvo = Lvo;
   for (Index i = 0; i < no; ++i)
@@ -148,8 +170,20 @@ void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo
     r -= half * u;
   });
   arena_free(rings);
+}
 
-  // Pass 3: Rvooo.
+// Pass 3, Rvooo: Jvooo = T2 Rvooo, Jvo, Joooo = -T1 Rvooo, Joo with T1 and T2.
+void rci_H2T12_Rvooo(const H2T12Work& wk) {
+  const Index no = wk.no, nv = wk.nv;
+  const double x = wk.x;
+  auto t1 = [&](Index a, Index i) { return wk.t1(a, i); };
+  auto t2 = [&](Index a, Index b, Index i, Index j) { return wk.t2(a, b, i, j); };
+  auto r2 = [&](Index a, Index b, Index i, Index j) -> double& { return wk.r2(a, b, i, j); };
+  auto sweep = [&](auto term) { wk.sweep(term); };
+  const double* Rvooo = wk.Rvooo;
+  auto vooo = [&](Index a, Index i, Index j, Index k) { return Rvooo[at4(a, i, j, k, nv, no, no)]; };
+  auto vooo_at = [&](Index d, Index k, Index i, Index j) { return at4(d, k, i, j, nv, no, no); };
+  double *Mvooo = wk.Mvooo, *Joooo = wk.Joooo, *Loo = wk.Loo, *Lvo = wk.Lvo;
   double* Jvooo = Mvooo;
   double* Jvo = Lvo;
   double* Joo = Loo;
@@ -196,6 +230,22 @@ void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo
       for (Index k = 0; k < no; ++k) u += t2(a, b, l, k) * (joooo(j, i, k, l) + joooo(i, j, l, k));
     r -= x * u;
   });
+}
+
+}  // namespace
+
+void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo, const double* Rvooo,
+               const double* Rvvvo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  if (no <= 0 || nv <= 0) return;
+  const Index sizes[7] = {no * no * nv * nv, no * no * nv * nv, no * no * no * nv, no * no * no * no, nv * nv,
+                          no * no, no * nv};
+  double* w[7];
+  double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
+  const H2T12Work k{no, nv, R2, X1, X2, Fvo, Rvooo, Rvvvo, x, w[0], w[1], w[2], w[3], w[4], w[5], w[6]};
+  rci_H2T12_Fvo(k);
+  rci_H2T12_Rvvvo(k);
+  rci_H2T12_Rvooo(k);
   arena_free(block);
 }
 
