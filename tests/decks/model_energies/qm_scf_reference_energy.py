@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""The one-electron term of the QM model's SCF energy (model kind 2, set qm_n3_water_kind2.qm)
-at the program's own converged orbitals: E1 = tr(H0 P), H0 the one-electron matrix of shell set 0
+"""The one-electron term of the QM model's SCF energy (model kind 2: the set qm_n3_water_kind2.qm
+and the fixture examples/qm_fixture.qm, whose "K" option adds exchange-type terms) at the
+program's own converged orbitals: E1 = tr(H0 P), H0 the one-electron matrix of shell set 0
 formed here from the model's definition (the same terms as for kind 0, qm_reference_energy.py:
-own-atom levels fa, neighbour potentials ub, pair blocks fb; the set has no f, u or e word) and P
+own-atom levels fa, neighbour potentials ub, pair blocks fb; neither set has an f, u or e word or the d flag) and P
 = 2 C_occ C_occ^T from the orbitals the run saves after the SCF (the orbital file of "save" in
 $control: int32 n, then per set n orbital energies and n orbitals of n coefficients), for water, a
-bent water and a stretched water (closed shells: 4 doubly occupied orbitals of 6).
+bent water and a stretched water with the first set, water and methane with the fixture (closed
+shells, 4 doubly occupied orbitals).
 
 The two-electron, r^-6, three-body and coupling terms (E2, E6, E3, Ev) and E0 need the model's
 tensor stores; they are not formed here. What is checked besides E1: the orbitals are
@@ -30,9 +32,14 @@ import deck_script  # noqa: E402
 import qm_reference_energy as kind0  # noqa: E402
 
 SET = "qm_n3_water_kind2.qm"
+FIXTURE = "qm_fixture.qm"
+WATER = [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.0, -1.43, -0.89)]
+METHANE = [(6, 0.0, 0.0, 0.0), (1, 1.19, 1.19, 1.19), (1, -1.19, -1.19, 1.19), (1, -1.19, 1.19, -1.19),
+           (1, 1.19, -1.19, -1.19)]
 CASES = [("water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.0, -1.43, -0.89)]),
          ("bent water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.1, -1.43, -0.85)]),
          ("stretched water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.60, -1.00), (1, 0.0, -1.43, -0.89)])]
+CASES = [(SET,) + c for c in CASES] + [(FIXTURE, "water", WATER), (FIXTURE, "methane", METHANE)]
 TOL_E1 = 6e-9
 TOL_C = 1e-10
 TERMS = ("E0", "E1", "E2", "E6", "E3", "Ev")
@@ -62,26 +69,32 @@ def main():
     ap.add_argument("--decks", required=True)
     args = ap.parse_args()
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
-    p = kind0.parse_qm(os.path.join(here, SET))
-    if p.get("words") or p.get("start"):
-        sys.exit(f"{SET}: an f, u or e word or the d flag is not covered")
+    paths = {SET: os.path.join(here, SET),
+             FIXTURE: os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(args.decks))), "examples", FIXTURE)}
+    sets = {k: kind0.parse_qm(v) for k, v in paths.items()}
+    for k, p in sets.items():
+        if p.get("words") or p.get("start"):
+            sys.exit(f"{k}: an f, u or e word or the d flag is not covered")
     failures, largest, nearest = 0, 0.0, []
     with deck_script.scratch(here, "qvqmscf.") as (work, env):
-        for name, mol in CASES:
+        for set_name, name, mol in CASES:
+            p = sets[set_name]
             Z = [a[0] for a in mol]
             R = [list(a[1:]) for a in mol]
-            deck = [f"$control task=energy theory=qm basis={SET} print=energy save=orbitals $end",
+            deck = [f"$control task=energy theory=qm basis={set_name} print=energy save=orbitals $end",
                     "$scf print=3 iterations=60 $end", "$molecule", " units=b cartesian"]
             deck += [" %d %s" % (a[0], " ".join(f"{v:.2f}" for v in a[1:])) for a in mol] + ["$end"]
             # a saved file would be read as the next run's start orbitals
             if os.path.exists(os.path.join(work, "orbitals")):
                 os.remove(os.path.join(work, "orbitals"))
-            report = deck_script.run_in([os.path.abspath(args.binary)], work, env, deck, timeout=60,
+            env_set = dict(env, basis=os.path.dirname(paths[set_name]))
+            report = deck_script.run_in([os.path.abspath(args.binary)], work, env_set, deck, timeout=60,
                                         required="eng> E=")
             ne = re.search(r"Ne=(\d+),(\d+) N=(\d+),", report)
             na, nb, n = (int(v) for v in ne.groups())
-            if na != nb or (na, n) != (4, 6):
-                sys.exit(f"{name}: the run has Ne={na},{nb} N={n}, not 4,4 6")
+            electrons = sum(sum(p["n"][z][1]) for z in [a[0] for a in mol])
+            if (na, nb, n) != (electrons // 2, electrons // 2, len(kind0.functions(p, [a[0] for a in mol]))):
+                sys.exit(f"{name}: the run has Ne={na},{nb} N={n}")
             H = kind0.hamiltonian(p, Z, R)
             nc, C = orbitals(os.path.join(work, "orbitals"))
             if nc != n:
@@ -95,7 +108,7 @@ def main():
             t = last_terms(report)
             total = t["E0"] + t["E1"] + t["E2"] + t["E2s"] + t["E6"] + t["E3"] + t["Ev"]
             got = deck_script.energy(report)
-            print(f"QM kind 2 {name} ({SET}): {n} functions, {na} + {nb} electrons, E1 here {E1:.10f},"
+            print(f"QM kind 2 {name} ({set_name}): {n} functions, {na} + {nb} electrons, E1 here {E1:.10f},"
                   f" printed {t['E1']:.8f}, energy {got:.12f}")
             checks = (("E1 = tr(H0 P)", t["E1"] - E1, bound),
                       ("orbitals orthonormal", orth, TOL_C),
