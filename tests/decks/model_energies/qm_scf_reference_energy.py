@@ -4,14 +4,14 @@ and the fixture examples/qm_fixture.qm, whose "K" option adds exchange-type term
 program's own converged orbitals: E1 = tr(H0 P), H0 the one-electron matrix of shell set 0
 formed here from the model's definition (the same terms as for kind 0, qm_reference_energy.py:
 own-atom levels fa, neighbour potentials ub, pair blocks fb; neither set has an f, u or e word or the d flag) and P
-= 2 C_occ C_occ^T from the orbitals the run saves after the SCF (the orbital file of "save" in
-$control: int32 n, then per set n orbital energies and n orbitals of n coefficients), for water, a
-bent water and a stretched water with the first set, water and methane with the fixture (closed
-shells, 4 doubly occupied orbitals).
+= Ca_occ Ca_occ^T + Cb_occ Cb_occ^T from the orbitals the run saves after the SCF (the orbital file of "save" in
+$control: int32 n, then for the alpha and the beta set n orbital energies and n orbitals of n coefficients), for water, a
+bent water and a stretched water with the first set, water and methane (closed shells) and the
+OH and methyl radicals (doublets, unrestricted) with the fixture.
 
 The two-electron, r^-6, three-body and coupling terms (E2, E6, E3, Ev) and E0 need the model's
 tensor stores; they are not formed here. What is checked besides E1: the orbitals are
-orthonormal, P holds the 8 valence electrons, and the printed terms E0 + E1 + E2 + E2s + E6 + E3
+orthonormal, P holds the valence electrons, and the printed terms E0 + E1 + E2 + E2s + E6 + E3
 + Ev add up to the printed and the reported energy.
 
 E1's tolerance is its 8-decimal print. The nearest wrong answers of the one-electron matrix
@@ -39,7 +39,10 @@ METHANE = [(6, 0.0, 0.0, 0.0), (1, 1.19, 1.19, 1.19), (1, -1.19, -1.19, 1.19), (
 CASES = [("water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.0, -1.43, -0.89)]),
          ("bent water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.1, -1.43, -0.85)]),
          ("stretched water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.60, -1.00), (1, 0.0, -1.43, -0.89)])]
-CASES = [(SET,) + c for c in CASES] + [(FIXTURE, "water", WATER), (FIXTURE, "methane", METHANE)]
+OH = [(8, 0.0, 0.0, 0.0), (1, 0.3, -0.4, 1.75)]
+METHYL = [(6, 0.0, 0.0, 0.0), (1, 2.04, 0.0, 0.0), (1, -1.02, 1.77, 0.0), (1, -1.02, -1.77, 0.0)]
+CASES = [(SET,) + c + (1,) for c in CASES] + [(FIXTURE, "water", WATER, 1), (FIXTURE, "methane", METHANE, 1),
+                                              (FIXTURE, "OH radical", OH, 2), (FIXTURE, "methyl radical", METHYL, 2)]
 TOL_E1 = 6e-9
 TOL_C = 1e-10
 TERMS = ("E0", "E1", "E2", "E6", "E3", "Ev")
@@ -56,11 +59,11 @@ def last_terms(report):
 
 
 def orbitals(path):
-    """C[mu][k], coefficient mu of orbital k, of the first set in the orbital file."""
+    """Both sets of the orbital file, C[mu][k] the coefficient mu of orbital k."""
     data = open(path, "rb").read()
     n = struct.unpack("<i", data[:4])[0]
-    v = struct.unpack("<%dd" % (n + n * n), data[4:4 + 8 * (n + n * n)])
-    return n, [[v[n + k * n + mu] for k in range(n)] for mu in range(n)]
+    v = struct.unpack("<%dd" % (2 * (n + n * n)), data[4:4 + 16 * (n + n * n)])
+    return n, [[[v[s * (n + n * n) + n + k * n + mu] for k in range(n)] for mu in range(n)] for s in (0, 1)]
 
 
 def main():
@@ -77,12 +80,12 @@ def main():
             sys.exit(f"{k}: an f, u or e word or the d flag is not covered")
     failures, largest, nearest = 0, 0.0, []
     with deck_script.scratch(here, "qvqmscf.") as (work, env):
-        for set_name, name, mol in CASES:
+        for set_name, name, mol, mult in CASES:
             p = sets[set_name]
             Z = [a[0] for a in mol]
             R = [list(a[1:]) for a in mol]
             deck = [f"$control task=energy theory=qm basis={set_name} print=energy save=orbitals $end",
-                    "$scf print=3 iterations=60 $end", "$molecule", " units=b cartesian"]
+                    "$scf print=3 iterations=60 $end", "$molecule", f" units=b cartesian multiplicity={mult}"]
             deck += [" %d %s" % (a[0], " ".join(f"{v:.2f}" for v in a[1:])) for a in mol] + ["$end"]
             # a saved file would be read as the next run's start orbitals
             if os.path.exists(os.path.join(work, "orbitals")):
@@ -93,17 +96,20 @@ def main():
             ne = re.search(r"Ne=(\d+),(\d+) N=(\d+),", report)
             na, nb, n = (int(v) for v in ne.groups())
             electrons = sum(sum(p["n"][z][1]) for z in [a[0] for a in mol])
-            if (na, nb, n) != (electrons // 2, electrons // 2, len(kind0.functions(p, [a[0] for a in mol]))):
+            want = ((electrons + mult - 1) // 2, (electrons - mult + 1) // 2, len(kind0.functions(p, [a[0] for a in mol])))
+            if (na, nb, n) != want:
                 sys.exit(f"{name}: the run has Ne={na},{nb} N={n}")
             H = kind0.hamiltonian(p, Z, R)
             nc, C = orbitals(os.path.join(work, "orbitals"))
             if nc != n:
                 sys.exit(f"{name}: the orbital file has {nc} functions, not {n}")
-            occ = range(na)
-            P = [[2 * sum(C[i][k] * C[j][k] for k in occ) for j in range(n)] for i in range(n)]
+            # open shells are unrestricted: alpha and beta sets (the same set twice for closed shells)
+            P = [[sum(C[0][i][k] * C[0][j][k] for k in range(na)) + sum(C[1][i][k] * C[1][j][k] for k in range(nb))
+                  for j in range(n)] for i in range(n)]
             E1 = sum(H[i][j] * P[i][j] for i in range(n) for j in range(n))
             bound = TOL_E1
-            orth = max(abs(sum(C[i][a] * C[i][b] for i in range(n)) - (a == b)) for a in range(n) for b in range(n))
+            orth = max(abs(sum(X[i][a] * X[i][b] for i in range(n)) - (a == b))
+                       for X in C for a in range(n) for b in range(n))
             electrons = sum(P[i][i] for i in range(n))
             t = last_terms(report)
             total = t["E0"] + t["E1"] + t["E2"] + t["E2s"] + t["E6"] + t["E3"] + t["Ev"]
@@ -112,7 +118,7 @@ def main():
                   f" printed {t['E1']:.8f}, energy {got:.12f}")
             checks = (("E1 = tr(H0 P)", t["E1"] - E1, bound),
                       ("orbitals orthonormal", orth, TOL_C),
-                      ("electrons in P", electrons - 2 * na, TOL_C),
+                      ("electrons in P", electrons - na - nb, TOL_C),
                       ("printed terms sum to E", t["E"] - total, 4e-8),
                       ("reported energy", got - t["E"], 5e-9))
             for what, diff, tol in checks:
