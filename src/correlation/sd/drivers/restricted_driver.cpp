@@ -114,6 +114,17 @@ constexpr RsdWord kRsdWords[] = {
     {.word = "CCSDI", .method = M::ccsdi},
 };
 
+// Every word has its method, and a method that calls through its row has
+// the routine there.
+constexpr bool rows_complete() {
+  for (const RsdWord& r : kRsdWords)
+    if ((r.word[0] == '\0') != (r.method == M::none) || (r.method == M::mp4) != (r.mp4 != nullptr) ||
+        (r.method == M::rotated) != (r.rotated != nullptr))
+      return false;
+  return true;
+}
+static_assert(rows_complete(), "a closed-shell word row without its method or routine");
+
 const RsdWord& rsd_word(const char* w) {
   for (const RsdWord& r : kRsdWords)
     if (std::strcmp(w, r.word) == 0) return r;
