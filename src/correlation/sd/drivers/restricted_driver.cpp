@@ -50,12 +50,85 @@ using namespace sd_rec;
 
 const double kSdOne[1] = {1.0};
 
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+// The method a closed-shell word runs.
+enum class RsdMethod { none, rotated, cis0, cis2, ccsdsd, cisdi, ccsdi, cid, ccd, mp3, mp4, cc2, cisd, ccsd };
 
-bool any(const char* w, std::initializer_list<const char*> list) {
-  for (const char* x : list)
-    if (is(w, x)) return true;
-  return false;
+using RotatedRoutine = decltype(r_E_CC0D);
+
+// What each closed-shell word asks of the driver; a word of no row takes
+// the first row's defaults.
+struct RsdWord {
+  const char* word;
+  RsdMethod method = RsdMethod::none;
+  bool singles = true;       // singles blocks and work records
+  int maxvirt = 4;           // most virtual indices of a block without the AO ladder
+  bool ladder = false;       // its particle-particle ladder may run over AO pairs
+  int aopairs = 1;           // with the ladder: 0 first-order, 1 and left-hand, 2 and second state
+  bool pdensity = false;     // two-particle densities in separate "ci.P" records
+  bool fulldensity = true;   // full oo and vv density blocks (else their diagonals)
+  bool density = false;      // leaves its relaxed density in every run
+  bool state_density = false;  // an excited or ionised state: its density for a gradient only
+  bool first_order_pairs = false;  // no CI-vector pairs: the ladder density of the first-order pairs
+  bool t1t1_pairs = false;   // AO pairs of a t1 t1 four-virtual term
+  bool cis_states = false;   // the CIS state vectors, one per excited state
+  bool fourth = false;       // a fourth-order step on the converged amplitudes feeds the multipliers
+  bool fourth_triples = false;  // that step (on CCD) adds the triples to the singles
+  bool triples_connected = true;  // the triples over A = T - t t (else over T)
+  bool triples_singles = false;   // the triples' singles part beside their doubles part
+  bool couple = false;       // CIS(2): the reference coupled to the singles
+  Mp4Routine* mp4 = nullptr;
+  RotatedRoutine* rotated = nullptr;  // transforms the integrals itself for each set of orbitals
+};
+
+using M = RsdMethod;
+constexpr RsdWord kRsdWords[] = {
+    {.word = ""},
+    {.word = "MP3", .method = M::mp3, .singles = false, .ladder = true, .aopairs = 0, .density = true,
+     .first_order_pairs = true},
+    {.word = "MP4D", .method = M::mp4, .singles = false, .ladder = true, .density = true, .mp4 = r_E_MP4D},
+    {.word = "MP4DQ", .method = M::mp4, .singles = false, .ladder = true, .density = true, .mp4 = r_E_MP4DQ},
+    {.word = "MP4SDQ", .method = M::mp4, .ladder = true, .density = true, .mp4 = r_E_MP4SDQ},
+    {.word = "MP4SDTQ", .method = M::mp4, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
+     .mp4 = r_E_MP4SDTQ},
+    {.word = "CID", .method = M::cid, .singles = false, .ladder = true, .aopairs = 0, .density = true},
+    {.word = "CCD", .method = M::ccd, .singles = false, .ladder = true, .density = true},
+    {.word = "CCD4S", .method = M::ccd, .ladder = true, .fulldensity = false, .density = true, .fourth = true},
+    {.word = "CCD4ST", .method = M::ccd, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
+     .fourth = true, .fourth_triples = true},
+    {.word = "CISD", .method = M::cisd, .ladder = true, .aopairs = 0, .density = true},
+    {.word = "CCSD", .method = M::ccsd, .ladder = true, .density = true},
+    {.word = "CCSD4T", .method = M::ccsd, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
+     .fourth = true, .triples_singles = true},
+    {.word = "CCSD4T#1", .method = M::ccsd, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
+     .fourth = true, .triples_connected = false},
+    {.word = "CCSD4T#2", .method = M::ccsd, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
+     .fourth = true},
+    {.word = "CCSDSD", .method = M::ccsdsd, .ladder = true, .aopairs = 2, .state_density = true, .cis_states = true},
+    {.word = "CIS0", .method = M::cis0, .maxvirt = 2, .density = true, .cis_states = true},
+    {.word = "CISDI", .method = M::cisdi, .maxvirt = 2, .state_density = true},
+    {.word = "CIS2", .method = M::cis2, .maxvirt = 3, .density = true, .couple = true},
+    {.word = "CIS2X", .method = M::cis2, .maxvirt = 3, .density = true},
+    {.word = "CC2", .method = M::cc2, .maxvirt = 3, .t1t1_pairs = true},
+    {.word = "CC02", .method = M::rotated, .maxvirt = 3, .rotated = r_E_CC02},
+    {.word = "CC0D", .method = M::rotated, .rotated = r_E_CC0D},
+    {.word = "CCSDI", .method = M::ccsdi},
+};
+
+// Every word has its method, and a method that calls through its row has
+// the routine there.
+constexpr bool rows_complete() {
+  for (const RsdWord& r : kRsdWords)
+    if ((r.word[0] == '\0') != (r.method == M::none) || (r.method == M::mp4) != (r.mp4 != nullptr) ||
+        (r.method == M::rotated) != (r.rotated != nullptr))
+      return false;
+  return true;
+}
+static_assert(rows_complete(), "a closed-shell word row without its method or routine");
+
+const RsdWord& rsd_word(const char* w) {
+  for (const RsdWord& r : kRsdWords)
+    if (std::strcmp(w, r.word) == 0) return r;
+  return kRsdWords[0];
 }
 
 // The records of the call in creation order, with their shapes.
@@ -64,7 +137,7 @@ struct Shape {
   int rows, cols, m, Ns, K;
 };
 
-std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool has_density, int N, int Nc, int No,
+std::vector<Shape> record_list(const RsdWord& w, const SdMethodProfile& p, bool has_density, int N, int Nc, int No,
                                int Nv, int nstates) {
   std::vector<Shape> r = {
       {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},    {kFnv, N, Nv, 0, 0, 1},    {kFcc, Nc, Nc, 0, 0, 1},
@@ -94,20 +167,20 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
     r.push_back({kTnnoo, N, N, No, No, 1});
     r.push_back({kGnnoo, N, N, No, No, 1});
     // The pairs of the CI vector's density (MP3 takes its first-order pairs).
-    if (p.aopairs >= 1 || !is(word, "MP3")) r.push_back({kZnnoo, N, N, No, No, 1});
+    if (p.aopairs >= 1 || !w.first_order_pairs) r.push_back({kZnnoo, N, N, No, No, 1});
     if (p.aopairs >= 1) r.push_back({kYnnoo, N, N, No, No, 1});
   }
   // CC2's t1 t1 four-virtual term through the AO integrals.
-  if (is(word, "CC2"))
+  if (w.t1t1_pairs)
     for (const char* x : {kTnnoo, kGnnoo}) r.push_back({x, N, N, No, No, 1});
   if (p.singles) r.push_back({kTvo, Nv, No, 0, 0, 1});
   r.push_back({kTvvoo, Nv, Nv, No, No, 1});
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
   // The CIS state vectors, one per excited state.
-  if (any(word, {"CIS0", "CCSDSD"})) r.push_back({kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1});
+  if (w.cis_states) r.push_back({kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1});
   // The CCSD excited state's right and left vectors and their AO pairs.
-  if (is(word, "CCSDSD")) {
+  if (w.method == M::ccsdsd) {
     for (const Shape& s : {Shape{kUvo, Nv, No, 0, 0, 1}, Shape{kUvvoo, Nv, Nv, No, No, 1}, Shape{kVvo, Nv, No, 0, 0, 1},
                            Shape{kVvvoo, Nv, Nv, No, No, 1}})
       r.push_back(s);
@@ -118,19 +191,19 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
       for (const Shape& s : {Shape{kYvo, Nv, No, 0, 0, 1}, Shape{kYvvoo, Nv, Nv, No, No, 1}}) r.push_back(s);
   }
   // The ionised state's vector: one-hole and two-hole-one-particle parts.
-  if (is(word, "CCSDI"))
+  if (w.method == M::ccsdi)
     for (const Shape& s : {Shape{kUvo, Nv, No, 0, 0, 1}, Shape{kUvvoo, Nv, Nv, No, No, 1}}) r.push_back(s);
   // The density of the reference that CC0D rebuilds in every iteration.
-  if (any(word, {"CC0D", "CC02"})) r.push_back({kD0nn, N, -1, 0, 0, 1});
+  if (w.method == M::rotated) r.push_back({kD0nn, N, -1, 0, 0, 1});
   // The CIS(2) states and the work of their densities.
-  if (any(word, {"CIS2", "CIS2X"}))
+  if (w.method == M::cis2)
     for (const Shape& s : {Shape{kU0, nstates, 1, 0, 0, 1}, Shape{kU1, Nv, No, 0, 0, nstates}, Shape{kYvo, Nv, No, 0, 0, 1},
                            Shape{kUvo, Nv, No, 0, 0, 1}, Shape{kYvvoo, Nv, Nv, No, No, 1},
                            Shape{kUvvoo, Nv, Nv, No, No, 1}, Shape{kVvvoo, Nv, Nv, No, No, 1}})
       r.push_back(s);
   // The right-hand sides of the multipliers after a fourth-order step.
-  if (any(word, {"CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
-    if (!is(word, "CCD4S") && !is(word, "CCD4ST")) r.push_back({kYvo, Nv, No, 0, 0, 1});
+  if (w.fourth) {
+    if (w.method == M::ccsd) r.push_back({kYvo, Nv, No, 0, 0, 1});
     r.push_back({kYvvoo, Nv, Nv, No, No, 1});
   }
   if (has_density) {
@@ -151,8 +224,8 @@ constexpr char kTimerEnergyStage[] = "Correlation Energy Stage";
 // derivatives (a density follows) the triples leave dE/d(eo), dE/d(ev) in
 // "ci.do", "ci.dv", their two-particle blocks in the "ci.P" records and the
 // right-hand sides of the multipliers in "ci.Yvo", "ci.Yvvoo".
-void triples_correction(const char* word, double* E, int no, int nv, bool derivatives) {
-  const bool connected = !is(word, "CCSD4T#1"), both = is(word, "CCSD4T");
+void triples_correction(const RsdWord& w, double* E, int no, int nv, bool derivatives) {
+  const bool connected = w.triples_connected, both = w.triples_singles;
   if (connected) {
     rsd_alloc(kAvvoo, nv, nv, no, no, 1);
     const double one = 1.0;
@@ -198,7 +271,7 @@ void triples_correction(const char* word, double* E, int no, int nv, bool deriva
 // CCD doubles, added to *E (master): their densities into the diagonals
 // "ci.do", "ci.dv" and the vooo, vvvo blocks, their feedback with the
 // exchange integrals into "ci.Yvvoo", the right-hand side of the multipliers.
-void fourth_order_ccd(const char* word, double* E, const char* Dvooo, const char* Dvvvo, int no, int nv) {
+void fourth_order_ccd(const RsdWord& w, double* E, const char* Dvooo, const char* Dvvvo, int no, int nv) {
   double e1 = 0.0;
   r_E_4S(kEo, kEv, kRvooo, kRvvvo, kTvo, kTvvoo, kYvvoo, kGvo, &e1, no, nv);
   if (master) {
@@ -208,7 +281,7 @@ void fourth_order_ccd(const char* word, double* E, const char* Dvooo, const char
     std::fflush(stdout);
   }
   const double one = 1.0;
-  const bool triples = is(word, "CCD4ST");
+  const bool triples = w.fourth_triples;
   if (triples) {
     timer(kTimerTriplesTerms, '0');
     rsd_alloc(kGvvoo, nv, nv, no, no, 1);
@@ -258,13 +331,13 @@ void ccsdsd_density(const char* Dvooo, const char* Dvvoo, const char* Dvvvo, con
 
 // Before the CCSD density of a triples word: the blocks the triples did not
 // write start from zero, "ci.Pvvoo" takes the reference-excitation term.
-void triples_density_start(const char* word, const SdMethodProfile& p, int no, int nv) {
+void triples_density_start(const RsdWord& w, const SdMethodProfile& p, int no, int nv) {
   rsd_add_vo(kDvo, nullptr, nullptr, 0, 0, 0, 0.0, no, nv);
   rsd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, 0);
   rsd_add_vvoo(kRvovo, nullptr, nullptr, 0, 0, 0, 0.0, no, nv, 0);
   if (p.aoladder == 0) rsd_add_vvoo(kRvvvv, nullptr, nullptr, 0, 0, 0, 0.0, nv, nv, 0);
   const double one = 1.0;
-  rsd_add_vvoo(kPvvoo, kTvvoo, &one, 0, 0, 1, is(word, "CCSD4T") ? 1.0 : 0.0, no, nv, 1);
+  rsd_add_vvoo(kPvvoo, kTvvoo, &one, 0, 0, 1, w.triples_singles ? 1.0 : 0.0, no, nv, 1);
 }
 
 constexpr char kTimerMoments[] = "transition moments";
@@ -301,54 +374,6 @@ void transition_moments(const char* dipole, const char* dens, const char* cmo, c
   timer(kTimerMoments, 'r');
 }
 
-// The words whose method leaves every density the closing phase reads.
-// What each closed-shell word asks of the driver; a word of no row takes
-// the first row's defaults.
-struct RsdWord {
-  const char* word;
-  bool singles = true;       // singles blocks and work records
-  int maxvirt = 4;           // most virtual indices of a block without the AO ladder
-  bool ladder = false;       // its particle-particle ladder may run over AO pairs
-  int aopairs = 1;           // with the ladder: 0 first-order, 1 and left-hand, 2 and second state
-  bool pdensity = false;     // two-particle densities in separate "ci.P" records
-  bool fulldensity = true;   // full oo and vv density blocks (else their diagonals)
-  bool density = false;      // leaves its relaxed density in every run
-  bool state_density = false;  // an excited or ionised state: its density for a gradient only
-};
-
-constexpr RsdWord kRsdWords[] = {
-    {.word = ""},
-    {.word = "MP3", .singles = false, .ladder = true, .aopairs = 0, .density = true},
-    {.word = "MP4D", .singles = false, .ladder = true, .density = true},
-    {.word = "MP4DQ", .singles = false, .ladder = true, .density = true},
-    {.word = "MP4SDQ", .ladder = true, .density = true},
-    {.word = "MP4SDTQ", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
-    {.word = "CID", .singles = false, .ladder = true, .aopairs = 0, .density = true},
-    {.word = "CCD", .singles = false, .ladder = true, .density = true},
-    {.word = "CCD4S", .ladder = true, .fulldensity = false, .density = true},
-    {.word = "CCD4ST", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
-    {.word = "CISD", .ladder = true, .aopairs = 0, .density = true},
-    {.word = "CCSD", .ladder = true, .density = true},
-    {.word = "CCSD4T", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
-    {.word = "CCSD4T#1", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
-    {.word = "CCSD4T#2", .ladder = true, .pdensity = true, .fulldensity = false, .density = true},
-    {.word = "CCSDSD", .ladder = true, .aopairs = 2, .state_density = true},
-    {.word = "CIS0", .maxvirt = 2, .density = true},
-    {.word = "CISDI", .maxvirt = 2, .state_density = true},
-    {.word = "CIS2", .maxvirt = 3, .density = true},
-    {.word = "CIS2X", .maxvirt = 3, .density = true},
-    {.word = "CC2", .maxvirt = 3},
-    {.word = "CC02", .maxvirt = 3},
-    {.word = "CC0D"},
-    {.word = "CCSDI"},
-};
-
-const RsdWord& rsd_word(const char* w) {
-  for (const RsdWord& r : kRsdWords)
-    if (is(w, r.word)) return r;
-  return kRsdWords[0];
-}
-
 
 // What the closing phase takes from the call.
 struct Closing {
@@ -359,7 +384,7 @@ struct Closing {
 
 // The MO densities back to the AO basis with the orbital Lagrangian, the
 // orbital response, and for a gradient the AO two-particle density.
-void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c) {
+void closing_phase(const RsdWord& w, const SdMethodProfile& p, const Closing& c) {
   const bool four = p.aoladder == 0 && p.maxvirt == 4;
   const char* Rnnnv = four ? kRnnnv : nullptr;
   const char* Rnvnv = four ? kRnvnv : nullptr;
@@ -376,8 +401,8 @@ void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c)
   // MP3 has no left-hand pairs: its ladder density is that of the
   // first-order pairs with themselves; the CI words keep those of the
   // normalised vector in Znnoo.
-  const char* Y2 = is(word, "MP3") ? kGnnoo : kYnnoo;
-  const char* Z2 = is(word, "MP3") ? kTnnoo : kZnnoo;
+  const char* Y2 = w.first_order_pairs ? kGnnoo : kYnnoo;
+  const char* Z2 = w.first_order_pairs ? kTnnoo : kZnnoo;
   if (p.aopairs == 0) rsd_XnbijYabij(kZvvoo, kGnnoo, c.cmo, kWno, c.n, c.nc, 2.0, c.no, c.nv);
   if (p.aopairs >= 1) {
     rsd_XnbijYabij(kZvvoo, kGnnoo, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
@@ -394,7 +419,7 @@ void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c)
     rsd_Doo(kDvv, kWno, c.cmo, kDv, kEv, c.n, 1.0, c.eemin, c.nv, c.nc + c.no);
   }
   // A CIS transition from the reference (state 0 to state2) has no response.
-  if (is(word, "CIS0") && c.full == 0)
+  if (w.method == M::cis0 && c.full == 0)
     r_D0_HF(c.dens, c.wdens, kDvo, c.cmo, kD0nn, kD1nn, c.fock, kF1nn, c.ints, c.n, c.nc, c.no);
   else
     r_D_HF(c.dens, c.wdens, kDoo, kDvv, c.orben, kXvo, c.thr, kWvo, kWno, c.cmo, kD0nn, kD1nn, kF1nn, c.ints, c.n,
@@ -421,19 +446,19 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
                 unsigned Nv, unsigned N, unsigned nstates, int state, int state2, int gradient,
                 unsigned niter, unsigned ndiis, int ndiis2, int v4, const double* conv) {
   const SdMethodProfile p = rsd_profile(word, v4);
+  const RsdWord& w = rsd_word(word);
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
   // The CCSD excited state and the ionised state form their densities for
   // a gradient only.
-  const bool has_density = rsd_word(word).density || (rsd_word(word).state_density && gradient != 0);
+  const bool has_density = w.density || (w.state_density && gradient != 0);
   const int ns = static_cast<int>(nstates);
-  const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv, ns);
+  const std::vector<Shape> records = record_list(w, p, has_density, n, nc, no, nv, ns);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
 
   // CC0D and CC02 transform the integrals themselves for each set of orbitals.
-  if (any(word, {"CC0D", "CC02"})) {
-    const auto rotated = is(word, "CC0D") ? r_E_CC0D : r_E_CC02;
-    rotated(ints, hcore, fock, cmo, orben, conv[1], enuc, eref, E, n, nc, no, nv, maxit > 16 ? maxit : 16, K);
+  if (w.method == M::rotated) {
+    w.rotated(ints, hcore, fock, cmo, orben, conv[1], enuc, eref, E, n, nc, no, nv, maxit > 16 ? maxit : 16, K);
     for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
     return;
   }
@@ -465,7 +490,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
   const char* Dvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
   const char* Dvvvo = p.pdensity != 0 ? kPvvvo : kRvvvo;
   const double thr = conv[1];
-  if (is(word, "CIS0")) {
+  if (w.method == M::cis0) {
     // E[1 ..] the excitation energies; E[state] becomes a total energy.
     r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, E + 1, conv[0], no, nv, ns - 1);
     if (master) {
@@ -475,15 +500,15 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
     r_D_CIS(kDoo, kDvv, kDvo, Dvvoo, kRvovo, kTvo, kU1, no, nv, state, state2);
     usd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, no, no);
     usd_add_vvoo(Dvooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, nv, no);
-  } else if (any(word, {"CIS2", "CIS2X"})) {
+  } else if (w.method == M::cis2) {
     r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, E, conv[0], no, nv, ns);
     r_E_CIS2(kEo, kEv, kFvo, kRvooo, kRvovo, kRvvoo, thr, kRvvvo, kQoo, kQvv, kQvo, kTvo, kYvo, kTvvoo, kYvvoo, kU0,
-             kU1, eref, E, no, nv, is(word, "CIS2") ? 1 : 0, ns, maxit);
+             kU1, eref, E, no, nv, w.couple ? 1 : 0, ns, maxit);
     if (gradient == 0) transition_moments(dipole, dens, cmo, E, n, nc, no, nv, ns, state2);
     r_D_CIS2(kDoo, kDvv, kDvo, Dvooo, kRvovo, Dvvoo, Dvvvo, kEo, kEv, kFvo, kRvooo, kRvvoo, kRvvvo, kQoo, kQvv, kQvo,
              kTvo, kTvvoo, kUvvoo, kZvvoo, kYvvoo, kU0, kU1, no, nv, state);
     rsd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, 0);
-  } else if (is(word, "CCSDSD")) {
+  } else if (w.method == M::ccsdsd) {
     // E[0] the CCSD energy, E[1 ..] the CIS excitation energies that start
     // the states; E[state] becomes the state's total energy.
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
@@ -500,14 +525,14 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
                kY1nnoo, ints, cmo, eref, E + state, n, nc, no, nv, A, maxit, ndiis2);
     if (has_density) ccsdsd_density(Dvooo, Dvvoo, Dvvvo, R4, kZnnoo, kYnnoo, ints, cmo, thr, n, nc, no, nv, A, maxit,
                                     K);
-  } else if (is(word, "CISDI")) {
+  } else if (w.method == M::cisdi) {
     // The chosen ionised state (from 1) among at least as many roots; E[0]
     // its total energy. "ci.Tvo" and "ci.Tvvoo" receive its vector.
     const int g = state > 0 ? state - 1 : 0;
     r_E_CISDI(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kTvo, kTvvoo, eref, E, no, nv, g,
               ns > g + 1 ? ns : g + 1, maxit);
     if (has_density) r_D_CISDI(kDoo, kDvo, kDvv, kRoooo, kRvooo, kRvvoo, kRvovo, kTvo, kTvvoo, no, nv);
-  } else if (is(word, "CCSDI")) {
+  } else if (w.method == M::ccsdi) {
     // The ground state and the ionised state from the highest occupied
     // orbital, 128 iterations each; E[0] the ionised state's total energy.
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
@@ -515,50 +540,46 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
              128, K);
     r_E_CCSDI(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kTvo, kTvvoo, kUvo, kUvvoo, eref, E, no,
               nv, 128);
-  } else if (is(word, "CID")) {
+  } else if (w.method == M::cid) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);
     else
       r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kZnnoo, kGnnoo, ints, cmo, eref,
                  E, n, nc, no, nv, maxit, K);
     r_D_CID(Doo, Dvv, kRoooo, Dvvoo, kRvovo, R4, kTvvoo, no, nv, p.fulldensity);
-  } else if (any(word, {"CCD", "CCD4S", "CCD4ST"})) {
+  } else if (w.method == M::ccd) {
     r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo, ints,
             cmo, eref, E, n, nc, no, nv, A, maxit, K);
-    const bool fourth = !is(word, "CCD");
-    if (fourth) fourth_order_ccd(word, E, Dvooo, Dvvvo, no, nv);
+    const bool fourth = w.fourth;
+    if (fourth) fourth_order_ccd(w, E, Dvooo, Dvvvo, no, nv);
     r_E1_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kZvvoo, fourth ? kYvvoo : kRvvoo, kGvvoo, kQoooo,
              kQvvoo, kQoo, kQvv, kZnnoo, kYnnoo, ints, cmo, n, nc, no, nv, A, maxit, K);
     r_D_CCD(Doo, Dvv, kRoooo, Dvvoo, kRvovo, R4, kTvvoo, kZvvoo, kAvvoo, kQoooo, kQvvoo, kQoo, kQvv, no, nv,
             p.fulldensity, fourth ? 1 : 0);
-  } else if (is(word, "MP3")) {
+  } else if (w.method == M::mp3) {
     // The oooo, vovo and vvvv integrals take their densities once read.
     const char* Pvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
     r_E_MP3(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, kTvvoo, kZvvoo, p.fulldensity != 0 ? kDoo : kDo,
             p.fulldensity != 0 ? kDvv : kDv, kRoooo, Pvvoo, kRvovo, R4, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no,
             nv, A);
-  } else if (any(word, {"MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"})) {
-    Mp4Routine* const mp4 = is(word, "MP4D")     ? r_E_MP4D
-                            : is(word, "MP4DQ")  ? r_E_MP4DQ
-                            : is(word, "MP4SDQ") ? r_E_MP4SDQ
-                                                 : r_E_MP4SDTQ;
-    mp4(kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv,
+  } else if (w.method == M::mp4) {
+    w.mp4(kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv,
             Doo, Dvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
             p.pdensity != 0 ? kPvvvo : kRvvvo, R4, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv,
             A);
-  } else if (is(word, "CC2")) {
+  } else if (w.method == M::cc2) {
     r_E_CC2(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo, kQoo, kQvv,
             kQvo, kZvo, kZvvoo, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, maxit);
-  } else if (is(word, "CISD")) {
+  } else if (w.method == M::cisd) {
     r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kZnnoo,
              kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);
     energy_done();
     r_D_CISD(Doo, kDvo, Dvv, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, no, nv);
-  } else if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
+  } else if (w.method == M::ccsd) {
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
              kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
              maxit, K);
-    if (is(word, "CCSD")) {
+    if (!w.fourth) {
       energy_done();
       r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kFvo,
                 kRvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kZnnoo, kYnnoo, ints,
@@ -566,14 +587,14 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
       r_D_CCSD(Doo, Dvv, kDvo, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kAvvoo, kQoooo,
                kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv, p.fulldensity, 0);
     }
-    if (!is(word, "CCSD")) {
-      triples_correction(word, E, no, nv, has_density);
+    if (w.fourth) {
+      triples_correction(w, E, no, nv, has_density);
       energy_done();
       if (has_density) {
         r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kYvo,
                   kYvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kZnnoo, kYnnoo, ints,
                   cmo, n, nc, no, nv, 1, A, maxit, K);
-        triples_density_start(word, p, no, nv);
+        triples_density_start(w, p, no, nv);
         r_D_CCSD(kDo, kDv, kDvo, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kAvvoo, kQoooo,
                  kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv, 0, 1);
       }
@@ -582,7 +603,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
   // The other words report no stage: their densities form inside the method.
   if (!staged) timer(kTimerEnergyStage, '+');
   if (has_density)
-    closing_phase(word, p,
+    closing_phase(w, p,
                   Closing{ints, cmo, dens, wdens, orben, fock, n, nc, no, nv, state == state2 ? 1 : 0, gradient, maxit,
                           conv[0], eemin});
   for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);

@@ -45,13 +45,54 @@ namespace {
 using sd_rec::SdName;
 using sd_rec::spin_name;
 
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+// The method an unrestricted word runs.
+enum class UsdMethod { none, mp3, cid, ccd, cisd, ccsd };
 
-bool any(const char* w, std::initializer_list<const char*> list) {
-  for (const char* x : list)
-    if (is(w, x)) return true;
-  return false;
+// What each unrestricted word asks of the driver; a word of no row takes
+// the first row's defaults.
+struct UsdWord {
+  const char* word;
+  UsdMethod method = UsdMethod::none;
+  bool density = true;   // leaves its relaxed density
+  bool singles = false;  // densities (not integrals) in the vooo and vvvo blocks
+  bool triples = false;  // its densities in group P
+  bool stored = false;   // the four-virtual integrals stored even without "v4"
+  bool fourth = false;   // a fourth-order step on the converged amplitudes; the oo, vv diagonals only
+  bool triples_connected = true;  // the triples over A = T - t t (else over T)
+  bool triples_singles = false;   // the triples' singles part beside their doubles part
+};
+
+using M = UsdMethod;
+constexpr UsdWord kUsdWords[] = {
+    {.word = "", .density = false},
+    {.word = "MP3", .method = M::mp3, .stored = true},
+    {.word = "CID", .method = M::cid},
+    {.word = "CISD", .method = M::cisd, .singles = true, .stored = true},
+    {.word = "CCD", .method = M::ccd},
+    {.word = "CCD4S", .method = M::ccd, .singles = true, .fourth = true},
+    {.word = "CCD4ST", .method = M::ccd, .singles = true, .triples = true, .fourth = true},
+    {.word = "CCSD", .method = M::ccsd, .singles = true},
+    {.word = "CCSD4T", .method = M::ccsd, .singles = true, .triples = true, .fourth = true, .triples_singles = true},
+    {.word = "CCSD4T#1", .method = M::ccsd, .singles = true, .triples = true, .fourth = true,
+     .triples_connected = false},
+    {.word = "CCSD4T#2", .method = M::ccsd, .singles = true, .triples = true, .fourth = true},
+};
+
+// Every word has its method.
+constexpr bool rows_complete() {
+  for (const UsdWord& r : kUsdWords)
+    if ((r.word[0] == '\0') != (r.method == M::none)) return false;
+  return true;
 }
+static_assert(rows_complete(), "an unrestricted word row without its method");
+
+const UsdWord& usd_word(const char* w) {
+  for (const UsdWord& r : kUsdWords)
+    if (std::strcmp(w, r.word) == 0) return r;
+  return kUsdWords[0];
+}
+
+bool leaves_density(const char* w) { return usd_word(w).density; }
 
 struct Shape {
   const char* record;
@@ -238,9 +279,9 @@ void add_integrals(const UsdRecords& r, const TriplesOut& o, int Noa, int Nob, i
 // energy is one call alpha-first and one beta-first. With o (a density
 // follows) their derivatives: the P group, the diagonals, and the sources
 // of the multipliers, which are then solved.
-void triples_correction(const UsdRecords& r, const char* word, double* E, const TriplesOut* o, const UsdLadder* aoZ,
+void triples_correction(const UsdRecords& r, const UsdWord& w, double* E, const TriplesOut* o, const UsdLadder* aoZ,
                         int Noa, int Nob, int Nva, int Nvb, int maxit, double thr) {
-  const bool connected = !is(word, "CCSD4T#1"), both = is(word, "CCSD4T");
+  const bool connected = w.triples_connected, both = w.triples_singles;
   usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
   const SdName Pba = spin_name(sd_rec::kPvvoo, "ba");
   if (o != nullptr) {
@@ -334,10 +375,10 @@ void triples_correction(const UsdRecords& r, const char* word, double* E, const 
 // feedback there (u_E_4S), with o (CCD4ST with a density) the triples'
 // derivatives added to it and to the P group and diagonals, which the
 // singles' density has written first.
-void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const char* const* Y, const TriplesOut* o,
+void fourth_order_ccd(const UsdRecords& r, const UsdWord& w, double* E, const char* const* Y, const TriplesOut* o,
                       const UsdDensity* singles, int Noa, int Nob, int Nva, int Nvb) {
   double e41 = 0.0;
-  const bool triples = is(word, "CCD4ST");
+  const bool triples = w.triples;
   if (triples) usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
   u_E_4S(r, &e41, Y, Noa, Nob, Nva, Nvb);
   if (singles != nullptr) u_D_4S(*singles, r, Noa, Nob, Nva, Nvb, 0, 0);
@@ -356,44 +397,12 @@ void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const ch
   if (o != nullptr) doubles_source(*o, Noa, Nob, Nva, Nvb);
 }
 
-// What each unrestricted word asks of the driver; a word of no row takes
-// the first row's defaults.
-struct UsdWord {
-  const char* word;
-  bool density = true;   // leaves its relaxed density
-  bool singles = false;  // densities (not integrals) in the vooo and vvvo blocks
-  bool triples = false;  // its densities in group P
-  bool stored = false;   // the four-virtual integrals stored even without "v4"
-};
-
-constexpr UsdWord kUsdWords[] = {
-    {.word = "", .density = false},
-    {.word = "MP3", .stored = true},
-    {.word = "CID"},
-    {.word = "CISD", .singles = true, .stored = true},
-    {.word = "CCD"},
-    {.word = "CCD4S", .singles = true},
-    {.word = "CCD4ST", .singles = true, .triples = true},
-    {.word = "CCSD", .singles = true},
-    {.word = "CCSD4T", .singles = true, .triples = true},
-    {.word = "CCSD4T#1", .singles = true, .triples = true},
-    {.word = "CCSD4T#2", .singles = true, .triples = true},
-};
-
-const UsdWord& usd_word(const char* w) {
-  for (const UsdWord& r : kUsdWords)
-    if (is(w, r.word)) return r;
-  return kUsdWords[0];
-}
-
-bool leaves_density(const char* w) { return usd_word(w).density; }
-bool triples_word(const char* w) { return usd_word(w).triples; }
 
 // The two-particle densities back to the AO basis with the orbital
 // Lagrangians, the AO-ladder terms, the orbital response into the caller's
 // densities, and for a gradient the AO two-particle density over the
 // integral record.
-void closing_phase(const UsdReference& ref, const char* word, bool stored, bool gradient, const SdName* R1,
+void closing_phase(const UsdReference& ref, const UsdWord& w, bool stored, bool gradient, const SdName* R1,
                    const SdName* R2, const SdName* R3, const UsdRecords& r, int Nc, int Noa, int Nob, int Nva, int Nvb,
                    int N, int maxit, double thr) {
   auto n = [](const char* record, sd_rec::Spin spin) { return spin_name(record, spin); };
@@ -411,7 +420,7 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
                        R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20])};
   // The triples words' group P in place of the vooo, vvoo and vvvo blocks.
   const TriplesOut o = triples_out();
-  if (triples_word(word))
+  if (w.triples)
     for (int k = 0; k < 4; ++k) {
       P[3 + k] = o.Pvooo[k];
       P[14 + k] = o.Pvvvo[k];
@@ -421,7 +430,7 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
                  uob = static_cast<unsigned>(Nob), uva = static_cast<unsigned>(Nva), uvb = static_cast<unsigned>(Nvb);
   // Only the singles words leave densities in the vooo and vvvo blocks; the
   // others keep integrals there.
-  const int singles = usd_word(word).singles ? 1 : 0;
+  const int singles = w.singles ? 1 : 0;
   usd_Pnnno(ref.ints, ref.Ca, ref.Cb, Wnoa, Wnob, R, R, P, uN, uc, uoa, uob, uva, uvb, singles, stored ? 4 : 3);
   const SdName Tnn[3] = {n(sd_rec::kTnnoo, "aa"), n(sd_rec::kTnnoo, "bb"), n(sd_rec::kTnnoo, "ab")};
   const SdName Znn[3] = {n(sd_rec::kZnnoo, "aa"), n(sd_rec::kZnnoo, "bb"), n(sd_rec::kZnnoo, "ab")};
@@ -431,7 +440,7 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
     const SdName Gnn[3] = {n(sd_rec::kGnnoo, "aa"), n(sd_rec::kGnnoo, "bb"), n(sd_rec::kGnnoo, "ab")};
     const SdName Ynn[3] = {n(sd_rec::kYnnoo, "aa"), n(sd_rec::kYnnoo, "bb"), n(sd_rec::kYnnoo, "ab")};
     // CID's Z = f T of the normalised vector makes the two terms one.
-    const bool cid = is(word, "CID");
+    const bool cid = w.method == M::cid;
     const double same = cid ? 1.0 : 0.5, mixed = cid ? 4.0 : 2.0;
     usd_XnbijYabij(r.Zaa, Gnn[0], ref.Ca, ref.Ca, Wnoa, Wnoa, same, N, Nc, Noa, Noa, Nva, Nva, 0);
     if (!cid) usd_XnbijYabij(r.Taa, Ynn[0], ref.Ca, ref.Ca, Wnoa, Wnoa, same, N, Nc, Noa, Noa, Nva, Nva, 0);
@@ -448,7 +457,7 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
                D0b = n(sd_rec::kD0nn, "b");
   const SdName D1a = n(sd_rec::kD1nn, "a"), D1b = n(sd_rec::kD1nn, "b"), F1a = n(sd_rec::kF1nn, "a"),
                F1b = n(sd_rec::kF1nn, "b");
-  if (is(word, "CCD4S") || triples_word(word)) {
+  if (w.fourth) {
     // The fourth-order corrections leave the oo and vv diagonals only: the
     // response of the canonical orbitals inside each space completes them.
     const SdName doa = n(sd_rec::kDo, "a"), dob = n(sd_rec::kDo, "b"), dva = n(sd_rec::kDv, "a"),
@@ -491,11 +500,12 @@ int usd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 void usd_Energy(const UsdReference& ref, const double* eref, double* E, const char* word, int Nc, int Noa, int Nob,
                 int Nva, int Nvb, int N, int gradient, int niter, int v4, const double* conv) {
   const char* ints = ref.ints;
-  const bool density = leaves_density(word);
+  const UsdWord& w = usd_word(word);
+  const bool density = w.density;
   // The AO ladder unless "v4" asks for the stored four-virtual integrals;
   // MP3 and CISD always store them.
-  const bool stored = v4 != 0 || usd_word(word).stored;
-  const bool group_p = density && triples_word(word);
+  const bool stored = v4 != 0 || w.stored;
+  const bool group_p = density && w.triples;
   const std::vector<Shape> shapes = record_list(stored, density, group_p, N, Nc, Noa, Nob, Nva, Nvb);
   std::vector<SdName> names;
   names.reserve(shapes.size());
@@ -579,24 +589,24 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
                      r.Yba};
   const int skip = stored ? 0 : 1;
   const double thr = conv[1];
-  if (is(word, "MP3")) {
+  if (w.method == M::mp3) {
     // The density over the integral records of its shape.
     const char* const P[17] = {d.Dooa, d.Doob, d.Dvva, d.Dvvb, d.Waa, d.Wbb, d.Wab, d.Paa, d.Pbb,
                                d.Pab,  d.Jaa,  d.Jbb,  d.Jba,  d.Jab, d.Vaa, d.Vbb, d.Vab};
     u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb, density ? P : nullptr);
   }
-  if (is(word, "CID")) {
+  if (w.method == M::cid) {
     u_E_cid(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_cid(d, r, Noa, Nob, Nva, Nvb, skip);
     if (!stored) cid_pairs(ref, r, Znn, Nc, Noa, Nob, Nva, Nvb, N);
   }
-  if (any(word, {"CCD", "CCD4S", "CCD4ST"})) u_E_CCD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-  if (is(word, "CCD")) {
+  if (w.method == M::ccd) u_E_CCD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (w.method == M::ccd && !w.fourth) {
     const char* const X[3] = {r.Kaa, r.Kbb, r.Kab};
     u_E1_CCD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_CCD(d, r, Noa, Nob, Nva, Nvb, 1, skip, 0);
   }
-  if (is(word, "CCD4S")) {
+  if (w.method == M::ccd && w.fourth && !w.triples) {
     // The multipliers of CCD with E(4)1: the integrals plus the singles'
     // feedback as their source; the singles' diagonals and vooo, vvvo
     // blocks first, CCD's diagonals added.
@@ -605,7 +615,7 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     rsd_alloc(Y[1], Nvb, Nvb, Nob, Nob, 1);
     rsd_alloc(Y[2], Nva, Nvb, Noa, Nob, 1);
     const char* const X[3] = {Y[0], Y[1], Y[2]};
-    fourth_order_ccd(r, word, E, X, nullptr, nullptr, Noa, Nob, Nva, Nvb);
+    fourth_order_ccd(r, w, E, X, nullptr, nullptr, Noa, Nob, Nva, Nvb);
     const double one = 1.0;
     usd_add_vvoo(Y[0], r.Kaa, &one, 0, 0, 1, 1.0, Noa, Noa, Nva, Nva);
     usd_add_vvoo(Y[1], r.Kbb, &one, 0, 0, 1, 1.0, Nob, Nob, Nvb, Nvb);
@@ -640,31 +650,31 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
   dp.Ybb = o.Pvvvo[1];
   dp.Yab = o.Pvvvo[2];
   dp.Yba = o.Pvvvo[3];
-  if (is(word, "CCD4ST") && !group_p) fourth_order_ccd(r, word, E, nullptr, nullptr, nullptr, Noa, Nob, Nva, Nvb);
-  if (is(word, "CCD4ST") && group_p) {
+  if (w.method == M::ccd && w.triples && !group_p) fourth_order_ccd(r, w, E, nullptr, nullptr, nullptr, Noa, Nob, Nva, Nvb);
+  if (w.method == M::ccd && w.triples && group_p) {
     rsd_alloc(o.Yvvoo[0], Nva, Nva, Noa, Noa, 1);
     rsd_alloc(o.Yvvoo[1], Nvb, Nvb, Nob, Nob, 1);
     rsd_alloc(o.Yvvoo[2], Nva, Nvb, Noa, Nob, 1);
     rsd_alloc(o.Yvvoo[3], Nvb, Nva, Nob, Noa, 1);
     const char* const Y[3] = {o.Yvvoo[0], o.Yvvoo[1], o.Yvvoo[2]};
-    fourth_order_ccd(r, word, E, Y, &o, &dp, Noa, Nob, Nva, Nvb);
+    fourth_order_ccd(r, w, E, Y, &o, &dp, Noa, Nob, Nva, Nvb);
     add_integrals(r, o, Noa, Nob, Nva, Nvb);
     u_E1_CCD(r, aoZ, Y, Noa, Nob, Nva, Nvb, niter, thr);
     for (int k = 3; k >= 0; --k) disk_free(o.Yvvoo[k]);
     u_D_CCD(dp, r, Noa, Nob, Nva, Nvb, 0, skip, 1);
   }
-  if (is(word, "CISD")) {
+  if (w.method == M::cisd) {
     u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_cisd(d, r, Noa, Nob, Nva, Nvb);
   }
-  if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) u_E_CCSD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-  if (is(word, "CCSD")) {
+  if (w.method == M::ccsd) u_E_CCSD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (w.method == M::ccsd && !w.fourth) {
     const char* const X[5] = {r.Fva, r.Fvb, r.Kaa, r.Kbb, r.Kab};
     u_E1_CCSD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_CCSD(d, r, Noa, Nob, Nva, Nvb, 1, 0);
   }
-  if (any(word, {"CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
-    triples_correction(r, word, E, group_p ? &o : nullptr, aoZ, Noa, Nob, Nva, Nvb, niter, thr);
+  if (w.method == M::ccsd && w.fourth) {
+    triples_correction(r, w, E, group_p ? &o : nullptr, aoZ, Noa, Nob, Nva, Nvb, niter, thr);
     if (group_p) {
       // The oooo, vovo (and vvvv) integrals become density records.
       usd_add_vvoo(R3[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Noa, Noa);
@@ -679,7 +689,7 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
         usd_add_vvoo(r.Vbb, nullptr, nullptr, 0, 0, 0, 0.0, Nvb, Nvb, Nvb, Nvb);
         usd_add_vvoo(r.Vab, nullptr, nullptr, 0, 0, 0, 0.0, Nva, Nvb, Nva, Nvb);
       }
-      const double q = 0.25, e = is(word, "CCSD4T") ? 1.0 : 0.0;
+      const double q = 0.25, e = w.triples_singles ? 1.0 : 0.0;
       usd_add_vvoo(o.Pvvoo[0], r.Taa, &q, 0, 0, 1, e, Noa, Noa, Nva, Nva);
       usd_add_vvoo(o.Pvvoo[1], r.Tbb, &q, 0, 0, 1, e, Nob, Nob, Nvb, Nvb);
       usd_add_vvoo(o.Pvvoo[2], r.Tab, &q, 0, 0, 1, e, Noa, Nob, Nva, Nvb);
@@ -687,7 +697,7 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     }
   }
   if (density)
-    closing_phase(ref, word, stored, gradient != 0, R1, R2, R3, r, Nc, Noa, Nob, Nva, Nvb, N, niter, conv[0]);
+    closing_phase(ref, w, stored, gradient != 0, R1, R2, R3, r, Nc, Noa, Nob, Nva, Nvb, N, niter, conv[0]);
   for (auto x = names.rbegin(); x != names.rend(); ++x) disk_free(*x);
 }
 
