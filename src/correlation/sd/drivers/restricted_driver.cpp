@@ -15,6 +15,7 @@
 // against central differences of the energy).
 #include "correlation/sd/drivers/restricted_driver.hpp"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -114,20 +115,26 @@ constexpr RsdWord kRsdWords[] = {
     {.word = "CCSDI", .method = M::ccsdi},
 };
 
-// Every word has its method, and a method that calls through its row has
-// the routine there.
+// Every word has its method. (Whether a method that calls through its row
+// has the routine there is asked where the row is taken: a function's address
+// is no constant expression in every build, the sanitizers' among them.)
 constexpr bool rows_complete() {
   for (const RsdWord& r : kRsdWords)
-    if ((r.word[0] == '\0') != (r.method == M::none) || (r.method == M::mp4) != (r.mp4 != nullptr) ||
-        (r.method == M::rotated) != (r.rotated != nullptr))
-      return false;
+    if ((r.word[0] == '\0') != (r.method == M::none)) return false;
   return true;
 }
-static_assert(rows_complete(), "a closed-shell word row without its method or routine");
+static_assert(rows_complete(), "a closed-shell word row without its method");
+
+[[maybe_unused]] bool has_routine(const RsdWord& r) {
+  return (r.method == M::mp4) == (r.mp4 != nullptr) && (r.method == M::rotated) == (r.rotated != nullptr);
+}
 
 const RsdWord& rsd_word(const char* w) {
   for (const RsdWord& r : kRsdWords)
-    if (std::strcmp(w, r.word) == 0) return r;
+    if (std::strcmp(w, r.word) == 0) {
+      assert(has_routine(r));
+      return r;
+    }
   return kRsdWords[0];
 }
 
