@@ -33,6 +33,18 @@ inline void for_canonical_triples(Index n, Index m, F&& f) {
             for (Index a = 0; a <= b; ++a) f(a, b, c, i, j, k);
 }
 
+// f(a, b, c, i, j, k) for every canonical triple with distinct indices
+// (a < b < c, i < j < k), a fastest and k slowest; n virtual, m occupied.
+template <class F>
+inline void for_distinct_triples(Index n, Index m, F&& f) {
+  for (Index k = 0; k < m; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i)
+        for (Index c = 0; c < n; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a) f(a, b, c, i, j, k);
+}
+
 // X(a,b,c,d,i,j,k,l) of a quadruples array.
 constexpr Index at8(const std::array<Index, 4>& v, const std::array<Index, 4>& o, Index n, Index m) {
   return v[0] + n * (v[1] + n * (v[2] + n * (v[3] + n * (o[0] + m * (o[1] + m * (o[2] + m * o[3]))))));

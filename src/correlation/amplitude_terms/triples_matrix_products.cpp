@@ -44,6 +44,7 @@ namespace qv {
 using amplitude::at2;
 using amplitude::at4;
 using amplitude::at6;
+using amplitude::for_distinct_triples;
 using amplitude::Index;
 
 namespace {
@@ -53,17 +54,6 @@ constexpr Index pair_at(Index p, Index q) { return p + q * (q - 1) / 2; }
 constexpr Index triple_at(Index p, Index q, Index r) { return p + q * (q - 1) / 2 + r * (r - 1) * (r - 2) / 6; }
 constexpr Index pairs(Index n) { return n * (n - 1) / 2; }
 constexpr Index triples(Index n) { return n * (n - 1) * (n - 2) / 6; }
-
-// f(a, b, c, i, j, k) over a < b < c, i < j < k, in the loops' order.
-template <class F>
-void for_distinct_triples(Index nv, Index no, F&& f) {
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < k; ++j)
-      for (Index i = 0; i < j; ++i)
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b < c; ++b)
-            for (Index a = 0; a < b; ++a) f(a, b, c, i, j, k);
-}
 
 // Every element of T from its distinct canonical element (a < b < c,
 // i < j < k) with the signs of the two sorting permutations, zero where an
