@@ -26,54 +26,45 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void uci_D_CC02_c(double* Dcc_a, double* Dcc_b, double* Doc_a, double* Doc_b, double* Dvc_a, double* Dvc_b,
-                  double* Doo_a, double* Doo_b, double* Dvo_a, double* Dvo_b, double* Dvv_a, double* Dvv_b,
-                  double* P_cccc_a, double* P_cccc_b, double* P_cccc_ab, double* P_occc_a, double* P_occc_b,
-                  double* P_occc_ab, double* P_occc_ba, double* P_vccc_a, double* P_vccc_b, double* P_vccc_ab,
-                  double* P_vccc_ba, double* P_ococ_a, double* P_ococ_b, double* P_ococ_ab, double* P_ococ_ba,
-                  double* P_vcoc_a, double* P_vcoc_b, double* P_vcoc_ab, double* P_vcoc_ba, double* P_vcvc_a,
-                  double* P_vcvc_b, double* P_vcvc_ab, double* P_vcvc_ba, double* P_oooc_a, double* P_oooc_b,
-                  double* P_oooc_ab, double* P_oooc_ba, double* P_vooc_a, double* P_vooc_b, double* P_voco_ab,
-                  double* P_voco_ba, double* P_oooo_a, double* P_oooo_b, double* P_oooo_ab, double* P_vooo_a,
-                  double* P_vooo_b, double* P_vooo_ab, double* P_vooo_ba, double* P_vovo_a, double* P_vovo_b,
-                  double* P_vovo_ab, double* P_vovo_ba, double* P_vvoo_a, double* P_vvoo_b, double* P_vvoo_ab,
-                  double* P_vvvo_a, double* P_vvvo_b, double* P_vvvo_ab, double* P_vvvo_ba, const double* T2aa,
-                  const double* T2bb, const double* T2ab, const double* Zco_a, const double* Zco_b, const double* Zcv_a,
-                  const double* Zcv_b, const double* Zov_a, const double* Zov_b, const double* Z2aa, const double* Z2bb,
-                  const double* Z2ab, int Nc, int Noa, int Nob, int Nva, int Nvb) {
-  const Index c = Nc, oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+void uci_D_CC02_c(const UciMoBlocks<double>& P, const UciDoubles<const double>& T, const UciVector<const double>& Z,
+                  const UciCounts& count) {
+  const Index c = count.Nc, oa = count.Noa, ob = count.Nob, va = count.Nva, vb = count.Nvb;
   // 0.
   double* w[6];
   const Index size[6] = {oa * oa, ob * ob, va * va, vb * vb, va * oa, vb * ob};
   double* store = arena_carve(w, 6, [&](int k) { return size[k]; });
   const Out2 W1{w[0], oa}, W2{w[1], ob}, W3{w[2], va}, W4{w[3], vb}, W5{w[4], va}, W6{w[5], vb};
-  const Out2 dcca{Dcc_a, c}, dccb{Dcc_b, c}, doca{Doc_a, oa}, docb{Doc_b, ob}, dvca{Dvc_a, va}, dvcb{Dvc_b, vb};
-  const Out2 dooa{Doo_a, oa}, doob{Doo_b, ob}, dvoa{Dvo_a, va}, dvob{Dvo_b, vb}, dvva{Dvv_a, va}, dvvb{Dvv_b, vb};
-  const Out4 Pcccca{P_cccc_a, c, c, c}, Pccccb{P_cccc_b, c, c, c}, Pcccc{P_cccc_ab, c, c, c};
-  const Out4 Poccca{P_occc_a, oa, c, c}, Pocccb{P_occc_b, ob, c, c}, Poccc_ab{P_occc_ab, oa, c, c},
-      Poccc_ba{P_occc_ba, ob, c, c};
-  const Out4 Pvccca{P_vccc_a, va, c, c}, Pvcccb{P_vccc_b, vb, c, c}, Pvccc_ab{P_vccc_ab, va, c, c},
-      Pvccc_ba{P_vccc_ba, vb, c, c};
-  const Out4 Pococa{P_ococ_a, oa, c, oa}, Pococb{P_ococ_b, ob, c, ob}, Pococ_ab{P_ococ_ab, oa, c, oa},
-      Pococ_ba{P_ococ_ba, ob, c, ob};
-  const Out4 Pvcoca{P_vcoc_a, va, c, oa}, Pvcocb{P_vcoc_b, vb, c, ob}, Pvcoc_ab{P_vcoc_ab, va, c, oa},
-      Pvcoc_ba{P_vcoc_ba, vb, c, ob};
-  const Out4 Pvcvca{P_vcvc_a, va, c, va}, Pvcvcb{P_vcvc_b, vb, c, vb}, Pvcvc_ab{P_vcvc_ab, va, c, va},
-      Pvcvc_ba{P_vcvc_ba, vb, c, vb};
-  const Out4 Poooca{P_oooc_a, oa, oa, oa}, Pooocb{P_oooc_b, ob, ob, ob}, Poooc_ab{P_oooc_ab, oa, ob, oa},
-      Poooc_ba{P_oooc_ba, ob, oa, ob};
-  const Out4 Pvooca{P_vooc_a, va, oa, oa}, Pvoocb{P_vooc_b, vb, ob, ob}, Pvoco_ab{P_voco_ab, va, ob, c},
-      Pvoco_ba{P_voco_ba, vb, oa, c};
-  const Out4 Pooooa{P_oooo_a, oa, oa, oa}, Poooob{P_oooo_b, ob, ob, ob}, Poooo{P_oooo_ab, oa, ob, oa};
-  const Out4 Pvoooa{P_vooo_a, va, oa, oa}, Pvooob{P_vooo_b, vb, ob, ob}, Pvooo_ab{P_vooo_ab, va, ob, oa},
-      Pvooo_ba{P_vooo_ba, vb, oa, ob};
-  const Out4 Pvovoa{P_vovo_a, va, oa, va}, Pvovob{P_vovo_b, vb, ob, vb}, Pvovo_ab{P_vovo_ab, va, ob, va},
-      Pvovo_ba{P_vovo_ba, vb, oa, vb};
-  const Out4 Pvvvoa{P_vvvo_a, va, va, va}, Pvvvob{P_vvvo_b, vb, vb, vb}, Pvvvo_ab{P_vvvo_ab, va, vb, va},
-      Pvvvo_ba{P_vvvo_ba, vb, va, vb};
-  const In2 zcoa{Zco_a, oa}, zcob{Zco_b, ob}, zcva{Zcv_a, va}, zcvb{Zcv_b, vb}, zova{Zov_a, va}, zovb{Zov_b, vb};
-  const In4 taa{T2aa, va, va, oa}, tbb{T2bb, vb, vb, ob}, tab{T2ab, va, vb, oa};
-  const In4 zaa{Z2aa, va, va, oa}, zbb{Z2bb, vb, vb, ob}, zab{Z2ab, va, vb, oa};
+  const Out2 dcca{P.hcc_a.data(), c}, dccb{P.hcc_b.data(), c}, doca{P.hoc_a.data(), oa}, docb{P.hoc_b.data(), ob},
+      dvca{P.hvc_a.data(), va}, dvcb{P.hvc_b.data(), vb};
+  const Out2 dooa{P.hoo_a.data(), oa}, doob{P.hoo_b.data(), ob}, dvoa{P.hvo_a.data(), va}, dvob{P.hvo_b.data(), vb},
+      dvva{P.hvv_a.data(), va}, dvvb{P.hvv_b.data(), vb};
+  const Out4 Pcccca{P.A_cccc_a.data(), c, c, c}, Pccccb{P.A_cccc_b.data(), c, c, c}, Pcccc{P.I_cccc_ab.data(), c, c, c};
+  const Out4 Poccca{P.A_occc_a.data(), oa, c, c}, Pocccb{P.A_occc_b.data(), ob, c, c},
+      Poccc_ab{P.I_occc_ab.data(), oa, c, c}, Poccc_ba{P.I_occc_ba.data(), ob, c, c};
+  const Out4 Pvccca{P.A_vccc_a.data(), va, c, c}, Pvcccb{P.A_vccc_b.data(), vb, c, c},
+      Pvccc_ab{P.I_vccc_ab.data(), va, c, c}, Pvccc_ba{P.I_vccc_ba.data(), vb, c, c};
+  const Out4 Pococa{P.A_ococ_a.data(), oa, c, oa}, Pococb{P.A_ococ_b.data(), ob, c, ob},
+      Pococ_ab{P.I_ococ_ab.data(), oa, c, oa}, Pococ_ba{P.I_ococ_ba.data(), ob, c, ob};
+  const Out4 Pvcoca{P.A_vcoc_a.data(), va, c, oa}, Pvcocb{P.A_vcoc_b.data(), vb, c, ob},
+      Pvcoc_ab{P.I_vcoc_ab.data(), va, c, oa}, Pvcoc_ba{P.I_vcoc_ba.data(), vb, c, ob};
+  const Out4 Pvcvca{P.A_vcvc_a.data(), va, c, va}, Pvcvcb{P.A_vcvc_b.data(), vb, c, vb},
+      Pvcvc_ab{P.I_vcvc_ab.data(), va, c, va}, Pvcvc_ba{P.I_vcvc_ba.data(), vb, c, vb};
+  const Out4 Poooca{P.A_oooc_a.data(), oa, oa, oa}, Pooocb{P.A_oooc_b.data(), ob, ob, ob},
+      Poooc_ab{P.I_oooc_ab.data(), oa, ob, oa}, Poooc_ba{P.I_oooc_ba.data(), ob, oa, ob};
+  const Out4 Pvooca{P.A_vooc_a.data(), va, oa, oa}, Pvoocb{P.A_vooc_b.data(), vb, ob, ob},
+      Pvoco_ab{P.I_voco_ab.data(), va, ob, c}, Pvoco_ba{P.I_voco_ba.data(), vb, oa, c};
+  const Out4 Pooooa{P.A_oooo_a.data(), oa, oa, oa}, Poooob{P.A_oooo_b.data(), ob, ob, ob},
+      Poooo{P.I_oooo_ab.data(), oa, ob, oa};
+  const Out4 Pvoooa{P.A_vooo_a.data(), va, oa, oa}, Pvooob{P.A_vooo_b.data(), vb, ob, ob},
+      Pvooo_ab{P.I_vooo_ab.data(), va, ob, oa}, Pvooo_ba{P.I_vooo_ba.data(), vb, oa, ob};
+  const Out4 Pvovoa{P.A_vovo_a.data(), va, oa, va}, Pvovob{P.A_vovo_b.data(), vb, ob, vb},
+      Pvovo_ab{P.I_vovo_ab.data(), va, ob, va}, Pvovo_ba{P.I_vovo_ba.data(), vb, oa, vb};
+  const Out4 Pvvvoa{P.A_vvvo_a.data(), va, va, va}, Pvvvob{P.A_vvvo_b.data(), vb, vb, vb},
+      Pvvvo_ab{P.I_vvvo_ab.data(), va, vb, va}, Pvvvo_ba{P.I_vvvo_ba.data(), vb, va, vb};
+  const In2 zcoa{Z.co_a.data(), oa}, zcob{Z.co_b.data(), ob}, zcva{Z.cv_a.data(), va}, zcvb{Z.cv_b.data(), vb},
+      zova{Z.ov_a.data(), va}, zovb{Z.ov_b.data(), vb};
+  const In4 taa{T.aa.data(), va, va, oa}, tbb{T.bb.data(), vb, vb, ob}, tab{T.ab.data(), va, vb, oa};
+  const In4 zaa{Z.aa.data(), va, va, oa}, zbb{Z.bb.data(), vb, vb, ob}, zab{Z.ab.data(), va, vb, oa};
 
   // 1. Reference.
   for (Index m = 0; m < c; ++m) dcca(m, m) += 1, dccb(m, m) += 1;
@@ -309,9 +300,9 @@ void uci_D_CC02_c(double* Dcc_a, double* Dcc_b, double* Doc_a, double* Doc_b, do
           for (Index j = 0; j < ob; ++j) s += tab(a, b, i, j) * zovb(e, j);
           Pvvvo_ba(b, a, e, i) += s;
         }
-  for (Index p = 0; p < va * va * oa * oa; ++p) P_vvoo_a[p] += 0.25 * T2aa[p] + Z2aa[p];
-  for (Index p = 0; p < vb * vb * ob * ob; ++p) P_vvoo_b[p] += 0.25 * T2bb[p] + Z2bb[p];
-  for (Index p = 0; p < va * vb * oa * ob; ++p) P_vvoo_ab[p] += T2ab[p] + 4 * Z2ab[p];
+  for (Index p = 0; p < va * va * oa * oa; ++p) P.A_vvoo_a.data()[p] += 0.25 * T.aa.data()[p] + Z.aa.data()[p];
+  for (Index p = 0; p < vb * vb * ob * ob; ++p) P.A_vvoo_b.data()[p] += 0.25 * T.bb.data()[p] + Z.bb.data()[p];
+  for (Index p = 0; p < va * vb * oa * ob; ++p) P.I_vvoo_ab.data()[p] += T.ab.data()[p] + 4 * Z.ab.data()[p];
 
   // 6.
   arena_free(store);

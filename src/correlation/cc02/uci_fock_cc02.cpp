@@ -16,51 +16,38 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void uci_fock_CC02(double* Fcc_a, double* Fcc_b, double* Foo_a, double* Foo_b, double* Fvv_a, double* Fvv_b,
-                   double* Foc_a, double* Foc_b, double* Fvc_a, double* Fvc_b, double* Fvo_a, double* Fvo_b,
-                   const double* hcc_a, const double* hcc_b, const double* hoc_a, const double* hoc_b,
-                   const double* hvc_a, const double* hvc_b, const double* hoo_a, const double* hoo_b,
-                   const double* hvo_a, const double* hvo_b, const double* hvv_a, const double* hvv_b,
-                   const double* A_cccc_a, const double* A_cccc_b, const double* I_cccc_ab, const double* A_occc_a,
-                   const double* A_occc_b, const double* I_occc_ab, const double* I_occc_ba,
-                   const double* A_vccc_a, const double* A_vccc_b, const double* I_vccc_ab,
-                   const double* I_vccc_ba, const double* A_ococ_a, const double* A_ococ_b,
-                   const double* I_ococ_ab, const double* I_ococ_ba, const double* A_vcoc_a,
-                   const double* A_vcoc_b, const double* I_vcoc_ab, const double* I_vcoc_ba,
-                   const double* A_vcvc_a, const double* A_vcvc_b, const double* I_vcvc_ab,
-                   const double* I_vcvc_ba, const double* A_oooc_a, const double* A_oooc_b,
-                   const double* I_oooc_ab, const double* I_oooc_ba, const double* A_vooc_a,
-                   const double* A_vooc_b, const double* I_voco_ab, const double* I_voco_ba,
-                   const double* A_oooo_a, const double* A_oooo_b, const double* I_oooo_ab,
-                   const double* A_vooo_a, const double* A_vooo_b, const double* I_vooo_ab,
-                   const double* I_vooo_ba, const double* A_vovo_a, const double* A_vovo_b,
-                   const double* I_vovo_ab, const double* I_vovo_ba, int Nc, int Noa, int Nob, int Nva, int Nvb) {
-  const Index c = Nc, oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  const In2 hcca{hcc_a, c}, hccb{hcc_b, c}, hoca{hoc_a, oa}, hocb{hoc_b, ob}, hvca{hvc_a, va}, hvcb{hvc_b, vb};
-  const In2 hooa{hoo_a, oa}, hoob{hoo_b, ob}, hvoa{hvo_a, va}, hvob{hvo_b, vb}, hvva{hvv_a, va}, hvvb{hvv_b, vb};
-  const In4 Acccca{A_cccc_a, c, c, c}, Accccb{A_cccc_b, c, c, c}, Icccc{I_cccc_ab, c, c, c};
-  const In4 Aoccca{A_occc_a, oa, c, c}, Aocccb{A_occc_b, ob, c, c}, Ioccc_ab{I_occc_ab, oa, c, c},
-      Ioccc_ba{I_occc_ba, ob, c, c};
-  const In4 Avccca{A_vccc_a, va, c, c}, Avcccb{A_vccc_b, vb, c, c}, Ivccc_ab{I_vccc_ab, va, c, c},
-      Ivccc_ba{I_vccc_ba, vb, c, c};
-  const In4 Aococa{A_ococ_a, oa, c, oa}, Aococb{A_ococ_b, ob, c, ob}, Iococ_ab{I_ococ_ab, oa, c, oa},
-      Iococ_ba{I_ococ_ba, ob, c, ob};
-  const In4 Avcoca{A_vcoc_a, va, c, oa}, Avcocb{A_vcoc_b, vb, c, ob}, Ivcoc_ab{I_vcoc_ab, va, c, oa},
-      Ivcoc_ba{I_vcoc_ba, vb, c, ob};
-  const In4 Avcvca{A_vcvc_a, va, c, va}, Avcvcb{A_vcvc_b, vb, c, vb}, Ivcvc_ab{I_vcvc_ab, va, c, va},
-      Ivcvc_ba{I_vcvc_ba, vb, c, vb};
-  const In4 Aoooca{A_oooc_a, oa, oa, oa}, Aooocb{A_oooc_b, ob, ob, ob}, Ioooc_ab{I_oooc_ab, oa, ob, oa},
-      Ioooc_ba{I_oooc_ba, ob, oa, ob};
-  const In4 Avooca{A_vooc_a, va, oa, oa}, Avoocb{A_vooc_b, vb, ob, ob}, Ivoco_ab{I_voco_ab, va, ob, c},
-      Ivoco_ba{I_voco_ba, vb, oa, c};
-  const In4 Aooooa{A_oooo_a, oa, oa, oa}, Aoooob{A_oooo_b, ob, ob, ob}, Ioooo{I_oooo_ab, oa, ob, oa};
-  const In4 Avoooa{A_vooo_a, va, oa, oa}, Avooob{A_vooo_b, vb, ob, ob}, Ivooo_ab{I_vooo_ab, va, ob, oa},
-      Ivooo_ba{I_vooo_ba, vb, oa, ob};
-  const In4 Avovoa{A_vovo_a, va, oa, va}, Avovob{A_vovo_b, vb, ob, vb}, Ivovo_ab{I_vovo_ab, va, ob, va},
-      Ivovo_ba{I_vovo_ba, vb, oa, vb};
+void uci_fock_CC02(const UciFock<double>& F, const UciMoBlocks<const double>& mo, const UciCounts& count) {
+  const Index c = count.Nc, oa = count.Noa, ob = count.Nob, va = count.Nva, vb = count.Nvb;
+  const In2 hcca{mo.hcc_a.data(), c}, hccb{mo.hcc_b.data(), c}, hoca{mo.hoc_a.data(), oa}, hocb{mo.hoc_b.data(), ob},
+      hvca{mo.hvc_a.data(), va}, hvcb{mo.hvc_b.data(), vb};
+  const In2 hooa{mo.hoo_a.data(), oa}, hoob{mo.hoo_b.data(), ob}, hvoa{mo.hvo_a.data(), va}, hvob{mo.hvo_b.data(), vb},
+      hvva{mo.hvv_a.data(), va}, hvvb{mo.hvv_b.data(), vb};
+  const In4 Acccca{mo.A_cccc_a.data(), c, c, c}, Accccb{mo.A_cccc_b.data(), c, c, c},
+      Icccc{mo.I_cccc_ab.data(), c, c, c};
+  const In4 Aoccca{mo.A_occc_a.data(), oa, c, c}, Aocccb{mo.A_occc_b.data(), ob, c, c},
+      Ioccc_ab{mo.I_occc_ab.data(), oa, c, c}, Ioccc_ba{mo.I_occc_ba.data(), ob, c, c};
+  const In4 Avccca{mo.A_vccc_a.data(), va, c, c}, Avcccb{mo.A_vccc_b.data(), vb, c, c},
+      Ivccc_ab{mo.I_vccc_ab.data(), va, c, c}, Ivccc_ba{mo.I_vccc_ba.data(), vb, c, c};
+  const In4 Aococa{mo.A_ococ_a.data(), oa, c, oa}, Aococb{mo.A_ococ_b.data(), ob, c, ob},
+      Iococ_ab{mo.I_ococ_ab.data(), oa, c, oa}, Iococ_ba{mo.I_ococ_ba.data(), ob, c, ob};
+  const In4 Avcoca{mo.A_vcoc_a.data(), va, c, oa}, Avcocb{mo.A_vcoc_b.data(), vb, c, ob},
+      Ivcoc_ab{mo.I_vcoc_ab.data(), va, c, oa}, Ivcoc_ba{mo.I_vcoc_ba.data(), vb, c, ob};
+  const In4 Avcvca{mo.A_vcvc_a.data(), va, c, va}, Avcvcb{mo.A_vcvc_b.data(), vb, c, vb},
+      Ivcvc_ab{mo.I_vcvc_ab.data(), va, c, va}, Ivcvc_ba{mo.I_vcvc_ba.data(), vb, c, vb};
+  const In4 Aoooca{mo.A_oooc_a.data(), oa, oa, oa}, Aooocb{mo.A_oooc_b.data(), ob, ob, ob},
+      Ioooc_ab{mo.I_oooc_ab.data(), oa, ob, oa}, Ioooc_ba{mo.I_oooc_ba.data(), ob, oa, ob};
+  const In4 Avooca{mo.A_vooc_a.data(), va, oa, oa}, Avoocb{mo.A_vooc_b.data(), vb, ob, ob},
+      Ivoco_ab{mo.I_voco_ab.data(), va, ob, c}, Ivoco_ba{mo.I_voco_ba.data(), vb, oa, c};
+  const In4 Aooooa{mo.A_oooo_a.data(), oa, oa, oa}, Aoooob{mo.A_oooo_b.data(), ob, ob, ob},
+      Ioooo{mo.I_oooo_ab.data(), oa, ob, oa};
+  const In4 Avoooa{mo.A_vooo_a.data(), va, oa, oa}, Avooob{mo.A_vooo_b.data(), vb, ob, ob},
+      Ivooo_ab{mo.I_vooo_ab.data(), va, ob, oa}, Ivooo_ba{mo.I_vooo_ba.data(), vb, oa, ob};
+  const In4 Avovoa{mo.A_vovo_a.data(), va, oa, va}, Avovob{mo.A_vovo_b.data(), vb, ob, vb},
+      Ivovo_ab{mo.I_vovo_ab.data(), va, ob, va}, Ivovo_ba{mo.I_vovo_ba.data(), vb, oa, vb};
 
-  const Out2 W1{Fvo_a, va}, W2{Fvo_b, vb};
-  const Out2 fcca{Fcc_a, c}, fccb{Fcc_b, c}, fooa{Foo_a, oa}, foob{Foo_b, ob}, fvva{Fvv_a, va}, fvvb{Fvv_b, vb};
+  const Out2 W1{F.vo_a.data(), va}, W2{F.vo_b.data(), vb};
+  const Out2 fcca{F.cc_a.data(), c}, fccb{F.cc_b.data(), c}, fooa{F.oo_a.data(), oa}, foob{F.oo_b.data(), ob},
+      fvva{F.vv_a.data(), va}, fvvb{F.vv_b.data(), vb};
   for (Index n = 0; n < c; ++n)
     for (Index m = 0; m < c; ++m) {
       double fa = hcca(m, n), fb = hccb(m, n);
@@ -121,7 +108,7 @@ void uci_fock_CC02(double* Fcc_a, double* Fcc_b, double* Foo_a, double* Foo_b, d
       for (Index k = 0; k < oa; ++k) f += Ivooo_ba(a, k, i, k);
       W2(a, i) = f;
     }
-  const Out2 gcoa{Foc_a, oa}, gcob{Foc_b, ob}, gcva{Fvc_a, va}, gcvb{Fvc_b, vb};
+  const Out2 gcoa{F.oc_a.data(), oa}, gcob{F.oc_b.data(), ob}, gcva{F.vc_a.data(), va}, gcvb{F.vc_b.data(), vb};
   for (Index m = 0; m < c; ++m)
     for (Index i = 0; i < oa; ++i) {
       double f = hoca(i, m);
@@ -154,7 +141,6 @@ void uci_fock_CC02(double* Fcc_a, double* Fcc_b, double* Foo_a, double* Foo_b, d
       for (Index k = 0; k < oa; ++k) f += Ivoco_ba(a, k, m, k);
       gcvb(a, m) = f;
     }
-
 }
 
 }  // namespace qv

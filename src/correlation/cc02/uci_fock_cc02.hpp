@@ -1,29 +1,25 @@
 // Unrestricted Fock-like blocks of the CC02 kernels (internal to the folder).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "correlation/cc02/uci_blocks.hpp"
+
 namespace qv {
 
-// Fcc, Foo, Fvv, Foc, Fvc, Fvo of each spin (all written): h plus the
+// The twelve blocks of F (all written): h plus the
 // antisymmetrised integrals over the core and active occupied orbitals of the
 // same spin plus the Coulomb integrals over those of the other spin.
-void uci_fock_CC02(double* Fcc_a, double* Fcc_b, double* Foo_a, double* Foo_b, double* Fvv_a, double* Fvv_b,
-                   double* Foc_a, double* Foc_b, double* Fvc_a, double* Fvc_b, double* Fvo_a, double* Fvo_b,
-                   const double* hcc_a, const double* hcc_b, const double* hoc_a, const double* hoc_b,
-                   const double* hvc_a, const double* hvc_b, const double* hoo_a, const double* hoo_b,
-                   const double* hvo_a, const double* hvo_b, const double* hvv_a, const double* hvv_b,
-                   const double* A_cccc_a, const double* A_cccc_b, const double* I_cccc_ab, const double* A_occc_a,
-                   const double* A_occc_b, const double* I_occc_ab, const double* I_occc_ba,
-                   const double* A_vccc_a, const double* A_vccc_b, const double* I_vccc_ab,
-                   const double* I_vccc_ba, const double* A_ococ_a, const double* A_ococ_b,
-                   const double* I_ococ_ab, const double* I_ococ_ba, const double* A_vcoc_a,
-                   const double* A_vcoc_b, const double* I_vcoc_ab, const double* I_vcoc_ba,
-                   const double* A_vcvc_a, const double* A_vcvc_b, const double* I_vcvc_ab,
-                   const double* I_vcvc_ba, const double* A_oooc_a, const double* A_oooc_b,
-                   const double* I_oooc_ab, const double* I_oooc_ba, const double* A_vooc_a,
-                   const double* A_vooc_b, const double* I_voco_ab, const double* I_voco_ba,
-                   const double* A_oooo_a, const double* A_oooo_b, const double* I_oooo_ab,
-                   const double* A_vooo_a, const double* A_vooo_b, const double* I_vooo_ab,
-                   const double* I_vooo_ba, const double* A_vovo_a, const double* A_vovo_b,
-                   const double* I_vovo_ab, const double* I_vovo_ba, int Nc, int Noa, int Nob, int Nva, int Nvb);
+void uci_fock_CC02(const UciFock<double>& F, const UciMoBlocks<const double>& mo, const UciCounts& count);
+
+// A block of n elements at p.
+inline std::span<double> uci_span(double* p, int64_t n) { return {p, static_cast<std::size_t>(n)}; }
+
+// The twelve blocks of w (sizes in size), in the order of UciFock.
+inline UciFock<double> uci_fock_blocks(double* const* w, const int64_t* size) {
+  auto b = [&](int k) { return uci_span(w[k], size[k]); };
+  return {b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11)};
+}
 
 }  // namespace qv

@@ -27,40 +27,21 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void uci_G_CC02_c(double* E0, double* E2, double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b,
-                  double* Gov_a, double* Gov_b, double* R2aa, double* R2bb, double* R2ab, double* Fcc_a,
-                  double* Fcc_b, double* Foo_a, double* Foo_b, double* Fvv_a, double* Fvv_b, const double* T2aa,
-                  const double* T2bb, const double* T2ab, const double* hcc_a, const double* hcc_b,
-                  const double* hoc_a, const double* hoc_b, const double* hvc_a, const double* hvc_b,
-                  const double* hoo_a, const double* hoo_b, const double* hvo_a, const double* hvo_b,
-                  const double* hvv_a, const double* hvv_b, const double* A_cccc_a, const double* A_cccc_b,
-                  const double* I_cccc_ab, const double* A_occc_a, const double* A_occc_b,
-                  const double* I_occc_ab, const double* I_occc_ba, const double* A_vccc_a,
-                  const double* A_vccc_b, const double* I_vccc_ab, const double* I_vccc_ba,
-                  const double* A_ococ_a, const double* A_ococ_b, const double* I_ococ_ab,
-                  const double* I_ococ_ba, const double* A_vcoc_a, const double* A_vcoc_b,
-                  const double* I_vcoc_ab, const double* I_vcoc_ba, const double* A_vcvc_a,
-                  const double* A_vcvc_b, const double* I_vcvc_ab, const double* I_vcvc_ba,
-                  const double* A_oooc_a, const double* A_oooc_b, const double* I_oooc_ab,
-                  const double* I_oooc_ba, const double* A_vooc_a, const double* A_vooc_b,
-                  const double* I_voco_ab, const double* I_voco_ba, const double* A_oooo_a,
-                  const double* A_oooo_b, const double* I_oooo_ab, const double* A_vooo_a,
-                  const double* A_vooo_b, const double* I_vooo_ab, const double* I_vooo_ba,
-                  const double* A_vovo_a, const double* A_vovo_b, const double* I_vovo_ab,
-                  const double* I_vovo_ba, const double* A_vvoo_a, const double* A_vvoo_b,
-                  const double* I_vvoo_ab, const double* A_vvvo_a, const double* A_vvvo_b,
-                  const double* I_vvvo_ab, const double* I_vvvo_ba, int Nc, int Noa, int Nob, int Nva, int Nvb) {
-  const Index c = Nc, oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  const In2 hcca{hcc_a, c}, hccb{hcc_b, c}, hooa{hoo_a, oa}, hoob{hoo_b, ob};
-  const In4 Acccca{A_cccc_a, c, c, c}, Accccb{A_cccc_b, c, c, c}, Icccc{I_cccc_ab, c, c, c};
-  const In4 Aococa{A_ococ_a, oa, c, oa}, Aococb{A_ococ_b, ob, c, ob}, Iococ_ab{I_ococ_ab, oa, c, oa},
-      Iococ_ba{I_ococ_ba, ob, c, ob};
-  const In4 Aooooa{A_oooo_a, oa, oa, oa}, Aoooob{A_oooo_b, ob, ob, ob}, Ioooo{I_oooo_ab, oa, ob, oa};
-  const In4 Avoooa{A_vooo_a, va, oa, oa}, Avooob{A_vooo_b, vb, ob, ob}, Ivooo_ab{I_vooo_ab, va, ob, oa},
-      Ivooo_ba{I_vooo_ba, vb, oa, ob};
-  const In4 Avvvoa{A_vvvo_a, va, va, va}, Avvvob{A_vvvo_b, vb, vb, vb}, Ivvvo_ab{I_vvvo_ab, va, vb, va},
-      Ivvvo_ba{I_vvvo_ba, vb, va, vb};
-  const In4 taa{T2aa, va, va, oa}, tbb{T2bb, vb, vb, ob}, tab{T2ab, va, vb, oa};
+void uci_G_CC02_c(double* E0, double* E2, const UciVector<double>& G, const UciFock<double>& F,
+                  const UciDoubles<const double>& T, const UciMoBlocks<const double>& mo, const UciCounts& count) {
+  const Index c = count.Nc, oa = count.Noa, ob = count.Nob, va = count.Nva, vb = count.Nvb;
+  const In2 hcca{mo.hcc_a.data(), c}, hccb{mo.hcc_b.data(), c}, hooa{mo.hoo_a.data(), oa}, hoob{mo.hoo_b.data(), ob};
+  const In4 Acccca{mo.A_cccc_a.data(), c, c, c}, Accccb{mo.A_cccc_b.data(), c, c, c},
+      Icccc{mo.I_cccc_ab.data(), c, c, c};
+  const In4 Aococa{mo.A_ococ_a.data(), oa, c, oa}, Aococb{mo.A_ococ_b.data(), ob, c, ob},
+      Iococ_ab{mo.I_ococ_ab.data(), oa, c, oa}, Iococ_ba{mo.I_ococ_ba.data(), ob, c, ob};
+  const In4 Aooooa{mo.A_oooo_a.data(), oa, oa, oa}, Aoooob{mo.A_oooo_b.data(), ob, ob, ob},
+      Ioooo{mo.I_oooo_ab.data(), oa, ob, oa};
+  const In4 Avoooa{mo.A_vooo_a.data(), va, oa, oa}, Avooob{mo.A_vooo_b.data(), vb, ob, ob},
+      Ivooo_ab{mo.I_vooo_ab.data(), va, ob, oa}, Ivooo_ba{mo.I_vooo_ba.data(), vb, oa, ob};
+  const In4 Avvvoa{mo.A_vvvo_a.data(), va, va, va}, Avvvob{mo.A_vvvo_b.data(), vb, vb, vb},
+      Ivvvo_ab{mo.I_vvvo_ab.data(), va, vb, va}, Ivvvo_ba{mo.I_vvvo_ba.data(), vb, va, vb};
+  const In4 taa{T.aa.data(), va, va, oa}, tbb{T.bb.data(), vb, vb, ob}, tab{T.ab.data(), va, vb, oa};
 
   // 1. Scratch: f(Va,Oa), f(Vb,Ob).
   double* store = arena_alloc<double>(va * oa + vb * ob > 0 ? va * oa + vb * ob : 1);
@@ -87,23 +68,19 @@ void uci_G_CC02_c(double* E0, double* E2, double* Gco_a, double* Gco_b, double* 
 
   // 3. Doubles energy.
   double e2 = 0;
-  for (Index p = 0; p < va * va * oa * oa; ++p) e2 += 0.25 * T2aa[p] * A_vvoo_a[p];
-  for (Index p = 0; p < vb * vb * ob * ob; ++p) e2 += 0.25 * T2bb[p] * A_vvoo_b[p];
-  for (Index p = 0; p < va * vb * oa * ob; ++p) e2 += T2ab[p] * I_vvoo_ab[p];
+  for (Index p = 0; p < va * va * oa * oa; ++p) e2 += 0.25 * T.aa.data()[p] * mo.A_vvoo_a.data()[p];
+  for (Index p = 0; p < vb * vb * ob * ob; ++p) e2 += 0.25 * T.bb.data()[p] * mo.A_vvoo_b.data()[p];
+  for (Index p = 0; p < va * vb * oa * ob; ++p) e2 += T.ab.data()[p] * mo.I_vvoo_ab.data()[p];
   *E2 = e2;
 
   // 4-8. Fock-like blocks and the core conditions.
-  uci_fock_CC02(Fcc_a, Fcc_b, Foo_a, Foo_b, Fvv_a, Fvv_b, Gco_a, Gco_b, Gcv_a, Gcv_b, store, store + va * oa, hcc_a,
-                hcc_b, hoc_a, hoc_b, hvc_a, hvc_b, hoo_a, hoo_b, hvo_a, hvo_b, hvv_a, hvv_b, A_cccc_a, A_cccc_b,
-                I_cccc_ab, A_occc_a, A_occc_b, I_occc_ab, I_occc_ba, A_vccc_a, A_vccc_b, I_vccc_ab, I_vccc_ba,
-                A_ococ_a, A_ococ_b, I_ococ_ab, I_ococ_ba, A_vcoc_a, A_vcoc_b, I_vcoc_ab, I_vcoc_ba, A_vcvc_a,
-                A_vcvc_b, I_vcvc_ab, I_vcvc_ba, A_oooc_a, A_oooc_b, I_oooc_ab, I_oooc_ba, A_vooc_a, A_vooc_b,
-                I_voco_ab, I_voco_ba, A_oooo_a, A_oooo_b, I_oooo_ab, A_vooo_a, A_vooo_b, I_vooo_ab, I_vooo_ba,
-                A_vovo_a, A_vovo_b, I_vovo_ab, I_vovo_ba, Nc, Noa, Nob, Nva, Nvb);
-  const Out2 fooa{Foo_a, oa}, foob{Foo_b, ob}, fvva{Fvv_a, va}, fvvb{Fvv_b, vb};
+  uci_fock_CC02({F.cc_a, F.cc_b, F.oo_a, F.oo_b, F.vv_a, F.vv_b, G.co_a, G.co_b, G.cv_a, G.cv_b,
+                 uci_span(store, va * oa), uci_span(store + va * oa, vb * ob)},
+                mo, count);
+  const Out2 fooa{F.oo_a.data(), oa}, foob{F.oo_b.data(), ob}, fvva{F.vv_a.data(), va}, fvvb{F.vv_b.data(), vb};
 
   // 9. Occupied-virtual gradient, alpha.
-  const Out2 gova{Gov_a, va}, govb{Gov_b, vb};
+  const Out2 gova{G.ov_a.data(), va}, govb{G.ov_b.data(), vb};
   for (Index i = 0; i < oa; ++i)
     for (Index a = 0; a < va; ++a) {
       double g = W1(a, i);
@@ -169,12 +146,12 @@ void uci_G_CC02_c(double* E0, double* E2, double* Gco_a, double* Gco_b, double* 
             r(a, b, i, j) = x;
           }
   };
-  same_spin(R2aa, T2aa, A_vvoo_a, fooa, fvva, va, oa);
-  same_spin(R2bb, T2bb, A_vvoo_b, foob, fvvb, vb, ob);
+  same_spin(G.aa.data(), T.aa.data(), mo.A_vvoo_a.data(), fooa, fvva, va, oa);
+  same_spin(G.bb.data(), T.bb.data(), mo.A_vvoo_b.data(), foob, fvvb, vb, ob);
 
   // 13. Alpha-beta doubles residual.
-  const In4 Ivvoo{I_vvoo_ab, va, vb, oa};
-  const Out4 rab{R2ab, va, vb, oa};
+  const In4 Ivvoo{mo.I_vvoo_ab.data(), va, vb, oa};
+  const Out4 rab{G.ab.data(), va, vb, oa};
   for (Index j = 0; j < ob; ++j)
     for (Index i = 0; i < oa; ++i)
       for (Index b = 0; b < vb; ++b)

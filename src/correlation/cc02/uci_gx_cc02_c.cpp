@@ -191,36 +191,9 @@ void same_spin_outputs(const Side& s, Index c) {
 
 }  // namespace
 
-void uci_GX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, double* Gov_a, double* Gov_b,
-                   double* R2aa, double* R2bb, double* R2ab, const double* T2aa, const double* T2bb, const double* T2ab,
-                   const double* Xco_a, const double* Xco_b, const double* Xcv_a, const double* Xcv_b,
-                   const double* Xov_a, const double* Xov_b, const double* X2aa, const double* X2bb, const double* X2ab,
-                   const double* hcc_a, const double* hcc_b, const double* hoc_a, const double* hoc_b,
-                   const double* hvc_a, const double* hvc_b, const double* hoo_a, const double* hoo_b,
-                   const double* hvo_a, const double* hvo_b, const double* hvv_a, const double* hvv_b,
-                   const double* A_cccc_a, const double* A_cccc_b, const double* I_cccc_ab, const double* A_occc_a,
-                   const double* A_occc_b, const double* I_occc_ab, const double* I_occc_ba, const double* A_vccc_a,
-                   const double* A_vccc_b, const double* I_vccc_ab, const double* I_vccc_ba, const double* A_ococ_a,
-                   const double* A_ococ_b, const double* I_ococ_ab, const double* I_ococ_ba, const double* A_oocc_a,
-                   const double* A_oocc_b, const double* I_oocc_ab, const double* A_vcoc_a, const double* A_vcoc_b,
-                   const double* I_vcoc_ab, const double* I_vcoc_ba, const double* I_cvoc_ab, const double* I_cvoc_ba,
-                   const double* A_vocc_a, const double* A_vocc_b, const double* I_vocc_ab, const double* I_vocc_ba,
-                   const double* A_vcvc_a, const double* A_vcvc_b, const double* I_vcvc_ab, const double* I_vcvc_ba,
-                   const double* A_vvcc_a, const double* A_vvcc_b, const double* I_vvcc_ab, const double* A_oooc_a,
-                   const double* A_oooc_b, const double* I_oooc_ab, const double* I_oooc_ba, const double* A_vooc_a,
-                   const double* A_vooc_b, const double* I_vooc_ab, const double* I_vooc_ba, const double* I_voco_ab,
-                   const double* I_voco_ba, const double* A_oovc_a, const double* A_oovc_b, const double* I_oovc_ab,
-                   const double* I_oovc_ba, const double* A_vovc_a, const double* A_vovc_b, const double* I_vovc_ab,
-                   const double* I_vovc_ba, const double* I_ovvc_ab, const double* I_ovvc_ba, const double* A_vvoc_a,
-                   const double* A_vvoc_b, const double* I_vvoc_ab, const double* I_vvoc_ba, const double* A_vvvc_a,
-                   const double* A_vvvc_b, const double* I_vvvc_ab, const double* I_vvvc_ba, const double* A_oooo_a,
-                   const double* A_oooo_b, const double* I_oooo_ab, const double* A_vooo_a, const double* A_vooo_b,
-                   const double* I_vooo_ab, const double* I_vooo_ba, const double* A_vovo_a, const double* A_vovo_b,
-                   const double* I_vovo_ab, const double* I_vovo_ba, const double* A_vvoo_a, const double* A_vvoo_b,
-                   const double* I_vvoo_ab, const double* A_vvvo_a, const double* A_vvvo_b, const double* I_vvvo_ab,
-                   const double* I_vvvo_ba, const double* A_vvvv_a, const double* A_vvvv_b, const double* I_vvvv_ab,
-                   int Nc, int Noa, int Nob, int Nva, int Nvb) {
-  const Index c = Nc, oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+void uci_GX_CC02_c(const UciVector<double>& G, const UciDoubles<const double>& T, const UciVector<const double>& X,
+                   const UciMoBlocks<const double>& mo, const UciCounts& count) {
+  const Index c = count.Nc, oa = count.Noa, ob = count.Nob, va = count.Nva, vb = count.Nvb;
   double* w[26];
   const Index size[26] = {c * c,
                           c * c,
@@ -249,40 +222,33 @@ void uci_GX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, d
                           va * vb * va * ob,
                           vb * va * vb * oa};
   double* store = arena_carve(w, 26, [&](int k) { return size[k]; });
-  uci_fock_CC02(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11], hcc_a, hcc_b, hoc_a, hoc_b,
-                hvc_a, hvc_b, hoo_a, hoo_b, hvo_a, hvo_b, hvv_a, hvv_b, A_cccc_a, A_cccc_b, I_cccc_ab, A_occc_a,
-                A_occc_b, I_occc_ab, I_occc_ba, A_vccc_a, A_vccc_b, I_vccc_ab, I_vccc_ba, A_ococ_a, A_ococ_b, I_ococ_ab,
-                I_ococ_ba, A_vcoc_a, A_vcoc_b, I_vcoc_ab, I_vcoc_ba, A_vcvc_a, A_vcvc_b, I_vcvc_ab, I_vcvc_ba, A_oooc_a,
-                A_oooc_b, I_oooc_ab, I_oooc_ba, A_vooc_a, A_vooc_b, I_voco_ab, I_voco_ba, A_oooo_a, A_oooo_b, I_oooo_ab,
-                A_vooo_a, A_vooo_b, I_vooo_ab, I_vooo_ba, A_vovo_a, A_vovo_b, I_vovo_ab, I_vovo_ba, Nc, Noa, Nob, Nva,
-                Nvb);
-  (void)A_oocc_a, (void)A_oocc_b, (void)I_oocc_ab, (void)I_cvoc_ab, (void)I_cvoc_ba, (void)I_ovvc_ab, (void)I_ovvc_ba;
+  uci_fock_CC02(uci_fock_blocks(w, size), mo, count);
   auto side = [&](int s) {
     const bool b = s == 1;
     const Index o = b ? ob : oa, v = b ? vb : va;
     return Side{o,
                 v,
-                In2{b ? Xco_b : Xco_a, o},
-                In2{b ? Xcv_b : Xcv_a, v},
-                In2{b ? Xov_b : Xov_a, v},
-                In4{b ? T2bb : T2aa, v, v, o},
-                In4{b ? X2bb : X2aa, v, v, o},
-                In4{b ? A_oooc_b : A_oooc_a, o, o, o},
-                In4{b ? A_vooc_b : A_vooc_a, v, o, o},
-                In4{b ? A_oovc_b : A_oovc_a, o, o, v},
-                In4{b ? A_vocc_b : A_vocc_a, v, o, c},
-                In4{b ? A_vcoc_b : A_vcoc_a, v, c, o},
-                In4{b ? A_vvcc_b : A_vvcc_a, v, v, c},
-                In4{b ? A_vcvc_b : A_vcvc_a, v, c, v},
-                In4{b ? A_vovc_b : A_vovc_a, v, o, v},
-                In4{b ? A_vvoc_b : A_vvoc_a, v, v, o},
-                In4{b ? A_vvvc_b : A_vvvc_a, v, v, v},
-                In4{b ? A_oooo_b : A_oooo_a, o, o, o},
-                In4{b ? A_vooo_b : A_vooo_a, v, o, o},
-                In4{b ? A_vovo_b : A_vovo_a, v, o, v},
-                In4{b ? A_vvoo_b : A_vvoo_a, v, v, o},
-                In4{b ? A_vvvo_b : A_vvvo_a, v, v, v},
-                In4{b ? A_vvvv_b : A_vvvv_a, v, v, v},
+                In2{b ? X.co_b.data() : X.co_a.data(), o},
+                In2{b ? X.cv_b.data() : X.cv_a.data(), v},
+                In2{b ? X.ov_b.data() : X.ov_a.data(), v},
+                In4{b ? T.bb.data() : T.aa.data(), v, v, o},
+                In4{b ? X.bb.data() : X.aa.data(), v, v, o},
+                In4{b ? mo.A_oooc_b.data() : mo.A_oooc_a.data(), o, o, o},
+                In4{b ? mo.A_vooc_b.data() : mo.A_vooc_a.data(), v, o, o},
+                In4{b ? mo.A_oovc_b.data() : mo.A_oovc_a.data(), o, o, v},
+                In4{b ? mo.A_vocc_b.data() : mo.A_vocc_a.data(), v, o, c},
+                In4{b ? mo.A_vcoc_b.data() : mo.A_vcoc_a.data(), v, c, o},
+                In4{b ? mo.A_vvcc_b.data() : mo.A_vvcc_a.data(), v, v, c},
+                In4{b ? mo.A_vcvc_b.data() : mo.A_vcvc_a.data(), v, c, v},
+                In4{b ? mo.A_vovc_b.data() : mo.A_vovc_a.data(), v, o, v},
+                In4{b ? mo.A_vvoc_b.data() : mo.A_vvoc_a.data(), v, v, o},
+                In4{b ? mo.A_vvvc_b.data() : mo.A_vvvc_a.data(), v, v, v},
+                In4{b ? mo.A_oooo_b.data() : mo.A_oooo_a.data(), o, o, o},
+                In4{b ? mo.A_vooo_b.data() : mo.A_vooo_a.data(), v, o, o},
+                In4{b ? mo.A_vovo_b.data() : mo.A_vovo_a.data(), v, o, v},
+                In4{b ? mo.A_vvoo_b.data() : mo.A_vvoo_a.data(), v, v, o},
+                In4{b ? mo.A_vvvo_b.data() : mo.A_vvvo_a.data(), v, v, v},
+                In4{b ? mo.A_vvvv_b.data() : mo.A_vvvv_a.data(), v, v, v},
                 In2{w[0 + s], c},
                 In2{w[2 + s], o},
                 In2{w[4 + s], v},
@@ -294,22 +260,26 @@ void uci_GX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, d
                 Out2{w[16 + s], v},
                 Out4{w[18 + s], v, o, o},
                 Out4{w[22 + s], v, v, v},
-                Out2{b ? Gco_b : Gco_a, o},
-                Out2{b ? Gcv_b : Gcv_a, v},
-                Out2{b ? Gov_b : Gov_a, v},
-                Out4{b ? R2bb : R2aa, v, v, o}};
+                Out2{b ? G.co_b.data() : G.co_a.data(), o},
+                Out2{b ? G.cv_b.data() : G.cv_a.data(), v},
+                Out2{b ? G.ov_b.data() : G.ov_a.data(), v},
+                Out4{b ? G.bb.data() : G.aa.data(), v, v, o}};
   };
   const Side A = side(0), B = side(1);
-  const In4 tab{T2ab, va, vb, oa}, xab{X2ab, va, vb, oa};
-  const In4 Ivooo_ab{I_vooo_ab, va, ob, oa}, Ivooo_ba{I_vooo_ba, vb, oa, ob}, Ivoco_ab{I_voco_ab, va, ob, c},
-      Ivoco_ba{I_voco_ba, vb, oa, c}, Ivvvc_ab{I_vvvc_ab, va, vb, va}, Ivvvc_ba{I_vvvc_ba, vb, va, vb},
-      Ivvvo_ab{I_vvvo_ab, va, vb, va}, Ivvvo_ba{I_vvvo_ba, vb, va, vb}, Ivvoc_ab{I_vvoc_ab, va, vb, oa},
-      Ivvoc_ba{I_vvoc_ba, vb, va, ob}, Ivvoo{I_vvoo_ab, va, vb, oa}, Ioooc_ab{I_oooc_ab, oa, ob, oa},
-      Ioooc_ba{I_oooc_ba, ob, oa, ob}, Ioooo{I_oooo_ab, oa, ob, oa}, Ioovc_ab{I_oovc_ab, oa, ob, va},
-      Ioovc_ba{I_oovc_ba, ob, oa, vb}, Ivooc_ab{I_vooc_ab, va, ob, oa}, Ivooc_ba{I_vooc_ba, vb, oa, ob},
-      Ivovo_ab{I_vovo_ab, va, ob, va}, Ivovo_ba{I_vovo_ba, vb, oa, vb}, Ivovc_ab{I_vovc_ab, va, ob, va},
-      Ivovc_ba{I_vovc_ba, vb, oa, vb}, Ivvvv{I_vvvv_ab, va, vb, va}, Ivocc_ab{I_vocc_ab, va, ob, c},
-      Ivocc_ba{I_vocc_ba, vb, oa, c}, Ivvcc{I_vvcc_ab, va, vb, c};
+  const In4 tab{T.ab.data(), va, vb, oa}, xab{X.ab.data(), va, vb, oa};
+  const In4 Ivooo_ab{mo.I_vooo_ab.data(), va, ob, oa}, Ivooo_ba{mo.I_vooo_ba.data(), vb, oa, ob},
+      Ivoco_ab{mo.I_voco_ab.data(), va, ob, c}, Ivoco_ba{mo.I_voco_ba.data(), vb, oa, c},
+      Ivvvc_ab{mo.I_vvvc_ab.data(), va, vb, va}, Ivvvc_ba{mo.I_vvvc_ba.data(), vb, va, vb},
+      Ivvvo_ab{mo.I_vvvo_ab.data(), va, vb, va}, Ivvvo_ba{mo.I_vvvo_ba.data(), vb, va, vb},
+      Ivvoc_ab{mo.I_vvoc_ab.data(), va, vb, oa}, Ivvoc_ba{mo.I_vvoc_ba.data(), vb, va, ob},
+      Ivvoo{mo.I_vvoo_ab.data(), va, vb, oa}, Ioooc_ab{mo.I_oooc_ab.data(), oa, ob, oa},
+      Ioooc_ba{mo.I_oooc_ba.data(), ob, oa, ob}, Ioooo{mo.I_oooo_ab.data(), oa, ob, oa},
+      Ioovc_ab{mo.I_oovc_ab.data(), oa, ob, va}, Ioovc_ba{mo.I_oovc_ba.data(), ob, oa, vb},
+      Ivooc_ab{mo.I_vooc_ab.data(), va, ob, oa}, Ivooc_ba{mo.I_vooc_ba.data(), vb, oa, ob},
+      Ivovo_ab{mo.I_vovo_ab.data(), va, ob, va}, Ivovo_ba{mo.I_vovo_ba.data(), vb, oa, vb},
+      Ivovc_ab{mo.I_vovc_ab.data(), va, ob, va}, Ivovc_ba{mo.I_vovc_ba.data(), vb, oa, vb},
+      Ivvvv{mo.I_vvvv_ab.data(), va, vb, va}, Ivocc_ab{mo.I_vocc_ab.data(), va, ob, c},
+      Ivocc_ba{mo.I_vocc_ba.data(), vb, oa, c}, Ivvcc{mo.I_vvcc_ab.data(), va, vb, c};
 
   // Fock changes and the same-spin intermediates, then the other-spin terms of W13-W18.
   same_spin_intermediates(A, c);
@@ -417,7 +387,7 @@ void uci_GX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, d
   for (Index i = 0; i < ob; ++i)
     for (Index d = 0; d < vb; ++d) {
       const double x = B.xov(d, i);
-      const double* V = I_vvvv_ab + n3 * d;
+      const double* V = mo.I_vvvv_ab.data() + n3 * d;
       double* W = W25.a + n3 * i;
       for (Index p = 0; p < n3; ++p) W[p] += V[p] * x;
     }
@@ -511,7 +481,7 @@ void uci_GX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, d
             g += tab(b, e, j, i) * W26(e, b, a, j) + xab(b, e, j, i) * Ivvvo_ba(e, b, a, j);
       B.gov(a, i) += g;
     }
-  const Out4 r2ab{R2ab, va, vb, oa};
+  const Out4 r2ab{G.ab.data(), va, vb, oa};
   for (Index j = 0; j < ob; ++j)
     for (Index i = 0; i < oa; ++i)
       for (Index b = 0; b < vb; ++b)

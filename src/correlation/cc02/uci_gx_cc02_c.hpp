@@ -1,40 +1,15 @@
 // Unrestricted CC02 Jacobian product.
 #pragma once
 
+#include "correlation/cc02/uci_blocks.hpp"
+
 namespace qv {
 
-// Adds J x to the nine blocks (Gco, Gcv, Gov of each spin, R2aa, R2bb, R2ab):
+// Adds J x to the nine blocks of G (co, cv, ov of each spin, aa, bb, ab):
 // the first-order change of the outputs of uci_G_CC02_c along the rotations
-// Xco, Xcv, Xov of each spin and the doubles X2aa, X2bb, X2ab. Positions 49-51,
-// 56, 57, 87 and 88 (blocks the transpose reads) are not read.
-void uci_GX_CC02_c(double* Gco_a, double* Gco_b, double* Gcv_a, double* Gcv_b, double* Gov_a, double* Gov_b,
-                   double* R2aa, double* R2bb, double* R2ab, const double* T2aa, const double* T2bb, const double* T2ab,
-                   const double* Xco_a, const double* Xco_b, const double* Xcv_a, const double* Xcv_b,
-                   const double* Xov_a, const double* Xov_b, const double* X2aa, const double* X2bb, const double* X2ab,
-                   const double* hcc_a, const double* hcc_b, const double* hoc_a, const double* hoc_b,
-                   const double* hvc_a, const double* hvc_b, const double* hoo_a, const double* hoo_b,
-                   const double* hvo_a, const double* hvo_b, const double* hvv_a, const double* hvv_b,
-                   const double* A_cccc_a, const double* A_cccc_b, const double* I_cccc_ab, const double* A_occc_a,
-                   const double* A_occc_b, const double* I_occc_ab, const double* I_occc_ba, const double* A_vccc_a,
-                   const double* A_vccc_b, const double* I_vccc_ab, const double* I_vccc_ba, const double* A_ococ_a,
-                   const double* A_ococ_b, const double* I_ococ_ab, const double* I_ococ_ba, const double* A_oocc_a,
-                   const double* A_oocc_b, const double* I_oocc_ab, const double* A_vcoc_a, const double* A_vcoc_b,
-                   const double* I_vcoc_ab, const double* I_vcoc_ba, const double* I_cvoc_ab, const double* I_cvoc_ba,
-                   const double* A_vocc_a, const double* A_vocc_b, const double* I_vocc_ab, const double* I_vocc_ba,
-                   const double* A_vcvc_a, const double* A_vcvc_b, const double* I_vcvc_ab, const double* I_vcvc_ba,
-                   const double* A_vvcc_a, const double* A_vvcc_b, const double* I_vvcc_ab, const double* A_oooc_a,
-                   const double* A_oooc_b, const double* I_oooc_ab, const double* I_oooc_ba, const double* A_vooc_a,
-                   const double* A_vooc_b, const double* I_vooc_ab, const double* I_vooc_ba, const double* I_voco_ab,
-                   const double* I_voco_ba, const double* A_oovc_a, const double* A_oovc_b, const double* I_oovc_ab,
-                   const double* I_oovc_ba, const double* A_vovc_a, const double* A_vovc_b, const double* I_vovc_ab,
-                   const double* I_vovc_ba, const double* I_ovvc_ab, const double* I_ovvc_ba, const double* A_vvoc_a,
-                   const double* A_vvoc_b, const double* I_vvoc_ab, const double* I_vvoc_ba, const double* A_vvvc_a,
-                   const double* A_vvvc_b, const double* I_vvvc_ab, const double* I_vvvc_ba, const double* A_oooo_a,
-                   const double* A_oooo_b, const double* I_oooo_ab, const double* A_vooo_a, const double* A_vooo_b,
-                   const double* I_vooo_ab, const double* I_vooo_ba, const double* A_vovo_a, const double* A_vovo_b,
-                   const double* I_vovo_ab, const double* I_vovo_ba, const double* A_vvoo_a, const double* A_vvoo_b,
-                   const double* I_vvoo_ab, const double* A_vvvo_a, const double* A_vvvo_b, const double* I_vvvo_ab,
-                   const double* I_vvvo_ba, const double* A_vvvv_a, const double* A_vvvv_b, const double* I_vvvv_ab,
-                   int Nc, int Noa, int Nob, int Nva, int Nvb);
+// co, cv, ov of each spin and the doubles aa, bb, ab of X. The oocc blocks,
+// I_cvoc and I_ovvc (blocks the transpose reads) are not read.
+void uci_GX_CC02_c(const UciVector<double>& G, const UciDoubles<const double>& T, const UciVector<const double>& X,
+                   const UciMoBlocks<const double>& mo, const UciCounts& count);
 
 }  // namespace qv

@@ -19,48 +19,37 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void uci_Y_CC02_c(double* Yco_a, double* Yco_b, double* Ycv_a, double* Ycv_b, double* Yov_a, double* Yov_b,
-                  double* Y2aa, double* Y2bb, double* Y2ab, const double* T2aa, const double* T2bb,
-                  const double* T2ab, const double* hvc_a, const double* hvc_b, const double* hvo_a,
-                  const double* hvo_b, const double* A_vccc_a, const double* A_vccc_b, const double* I_vccc_ab,
-                  const double* I_vccc_ba, const double* A_vcoc_a, const double* A_vcoc_b,
-                  const double* I_vcoc_ab, const double* I_vcoc_ba, const double* A_vooc_a,
-                  const double* A_vooc_b, const double* I_voco_ab, const double* I_voco_ba,
-                  const double* A_oovc_a, const double* A_oovc_b, const double* I_oovc_ab,
-                  const double* I_oovc_ba, const double* A_vvoc_a, const double* A_vvoc_b,
-                  const double* I_vvoc_ab, const double* I_vvoc_ba, const double* A_vooo_a,
-                  const double* A_vooo_b, const double* I_vooo_ab, const double* I_vooo_ba,
-                  const double* A_vvoo_a, const double* A_vvoo_b, const double* I_vvoo_ab,
-                  const double* A_vvvo_a, const double* A_vvvo_b, const double* I_vvvo_ab,
-                  const double* I_vvvo_ba, int Nc, int Noa, int Nob, int Nva, int Nvb) {
-  const Index c = Nc, oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+void uci_Y_CC02_c(const UciVector<double>& Y, const UciDoubles<const double>& T, const UciMoBlocks<const double>& mo,
+                  const UciCounts& count) {
+  const Index c = count.Nc, oa = count.Noa, ob = count.Nob, va = count.Nva, vb = count.Nvb;
   // 1.
-  clear(Yco_a, c * oa, 0);
-  clear(Yco_b, c * ob, 0);
-  clear(Ycv_a, c * va, 0);
-  clear(Ycv_b, c * vb, 0);
-  clear(Yov_a, oa * va, 0);
-  clear(Yov_b, ob * vb, 0);
-  clear(Y2aa, oa * oa * va * va, 0);
-  clear(Y2bb, ob * ob * vb * vb, 0);
-  clear(Y2ab, oa * ob * va * vb, 0);
-  const In2 hvca{hvc_a, va}, hvcb{hvc_b, vb}, hvoa{hvo_a, va}, hvob{hvo_b, vb};
-  const In4 Avccca{A_vccc_a, va, c, c}, Avcccb{A_vccc_b, vb, c, c}, Ivccc_ab{I_vccc_ab, va, c, c},
-      Ivccc_ba{I_vccc_ba, vb, c, c};
-  const In4 Avcoca{A_vcoc_a, va, c, oa}, Avcocb{A_vcoc_b, vb, c, ob}, Ivcoc_ab{I_vcoc_ab, va, c, oa},
-      Ivcoc_ba{I_vcoc_ba, vb, c, ob};
-  const In4 Avooca{A_vooc_a, va, oa, oa}, Avoocb{A_vooc_b, vb, ob, ob}, Ivoco_ab{I_voco_ab, va, ob, c},
-      Ivoco_ba{I_voco_ba, vb, oa, c};
-  const In4 Aoovca{A_oovc_a, oa, oa, va}, Aoovcb{A_oovc_b, ob, ob, vb}, Ioovc_ab{I_oovc_ab, oa, ob, va},
-      Ioovc_ba{I_oovc_ba, ob, oa, vb};
-  const In4 Avvoca{A_vvoc_a, va, va, oa}, Avvocb{A_vvoc_b, vb, vb, ob}, Ivvoc_ab{I_vvoc_ab, va, vb, oa},
-      Ivvoc_ba{I_vvoc_ba, vb, va, ob};
-  const In4 Avoooa{A_vooo_a, va, oa, oa}, Avooob{A_vooo_b, vb, ob, ob}, Ivooo_ab{I_vooo_ab, va, ob, oa},
-      Ivooo_ba{I_vooo_ba, vb, oa, ob};
-  const In4 Avvvoa{A_vvvo_a, va, va, va}, Avvvob{A_vvvo_b, vb, vb, vb}, Ivvvo_ab{I_vvvo_ab, va, vb, va},
-      Ivvvo_ba{I_vvvo_ba, vb, va, vb};
-  const In4 taa{T2aa, va, va, oa}, tbb{T2bb, vb, vb, ob}, tab{T2ab, va, vb, oa};
-  const Out2 ycoa{Yco_a, oa}, ycob{Yco_b, ob}, ycva{Ycv_a, va}, ycvb{Ycv_b, vb}, yova{Yov_a, va}, yovb{Yov_b, vb};
+  clear(Y.co_a.data(), c * oa, 0);
+  clear(Y.co_b.data(), c * ob, 0);
+  clear(Y.cv_a.data(), c * va, 0);
+  clear(Y.cv_b.data(), c * vb, 0);
+  clear(Y.ov_a.data(), oa * va, 0);
+  clear(Y.ov_b.data(), ob * vb, 0);
+  clear(Y.aa.data(), oa * oa * va * va, 0);
+  clear(Y.bb.data(), ob * ob * vb * vb, 0);
+  clear(Y.ab.data(), oa * ob * va * vb, 0);
+  const In2 hvca{mo.hvc_a.data(), va}, hvcb{mo.hvc_b.data(), vb}, hvoa{mo.hvo_a.data(), va}, hvob{mo.hvo_b.data(), vb};
+  const In4 Avccca{mo.A_vccc_a.data(), va, c, c}, Avcccb{mo.A_vccc_b.data(), vb, c, c},
+      Ivccc_ab{mo.I_vccc_ab.data(), va, c, c}, Ivccc_ba{mo.I_vccc_ba.data(), vb, c, c};
+  const In4 Avcoca{mo.A_vcoc_a.data(), va, c, oa}, Avcocb{mo.A_vcoc_b.data(), vb, c, ob},
+      Ivcoc_ab{mo.I_vcoc_ab.data(), va, c, oa}, Ivcoc_ba{mo.I_vcoc_ba.data(), vb, c, ob};
+  const In4 Avooca{mo.A_vooc_a.data(), va, oa, oa}, Avoocb{mo.A_vooc_b.data(), vb, ob, ob},
+      Ivoco_ab{mo.I_voco_ab.data(), va, ob, c}, Ivoco_ba{mo.I_voco_ba.data(), vb, oa, c};
+  const In4 Aoovca{mo.A_oovc_a.data(), oa, oa, va}, Aoovcb{mo.A_oovc_b.data(), ob, ob, vb},
+      Ioovc_ab{mo.I_oovc_ab.data(), oa, ob, va}, Ioovc_ba{mo.I_oovc_ba.data(), ob, oa, vb};
+  const In4 Avvoca{mo.A_vvoc_a.data(), va, va, oa}, Avvocb{mo.A_vvoc_b.data(), vb, vb, ob},
+      Ivvoc_ab{mo.I_vvoc_ab.data(), va, vb, oa}, Ivvoc_ba{mo.I_vvoc_ba.data(), vb, va, ob};
+  const In4 Avoooa{mo.A_vooo_a.data(), va, oa, oa}, Avooob{mo.A_vooo_b.data(), vb, ob, ob},
+      Ivooo_ab{mo.I_vooo_ab.data(), va, ob, oa}, Ivooo_ba{mo.I_vooo_ba.data(), vb, oa, ob};
+  const In4 Avvvoa{mo.A_vvvo_a.data(), va, va, va}, Avvvob{mo.A_vvvo_b.data(), vb, vb, vb},
+      Ivvvo_ab{mo.I_vvvo_ab.data(), va, vb, va}, Ivvvo_ba{mo.I_vvvo_ba.data(), vb, va, vb};
+  const In4 taa{T.aa.data(), va, va, oa}, tbb{T.bb.data(), vb, vb, ob}, tab{T.ab.data(), va, vb, oa};
+  const Out2 ycoa{Y.co_a.data(), oa}, ycob{Y.co_b.data(), ob}, ycva{Y.cv_a.data(), va}, ycvb{Y.cv_b.data(), vb},
+      yova{Y.ov_a.data(), va}, yovb{Y.ov_b.data(), vb};
 
   // 2. Fock terms of the core-virtual blocks.
   for (Index m = 0; m < c; ++m)
@@ -178,9 +167,9 @@ void uci_Y_CC02_c(double* Yco_a, double* Yco_b, double* Ycv_a, double* Ycv_b, do
       ycob(i, m) -= 0.5 * s + x;
     }
   // 7. Doubles blocks.
-  for (Index p = 0; p < va * va * oa * oa; ++p) Y2aa[p] += 0.25 * A_vvoo_a[p];
-  for (Index p = 0; p < vb * vb * ob * ob; ++p) Y2bb[p] += 0.25 * A_vvoo_b[p];
-  for (Index p = 0; p < va * vb * oa * ob; ++p) Y2ab[p] += 0.25 * I_vvoo_ab[p];
+  for (Index p = 0; p < va * va * oa * oa; ++p) Y.aa.data()[p] += 0.25 * mo.A_vvoo_a.data()[p];
+  for (Index p = 0; p < vb * vb * ob * ob; ++p) Y.bb.data()[p] += 0.25 * mo.A_vvoo_b.data()[p];
+  for (Index p = 0; p < va * vb * oa * ob; ++p) Y.ab.data()[p] += 0.25 * mo.I_vvoo_ab.data()[p];
 }
 
 }  // namespace qv

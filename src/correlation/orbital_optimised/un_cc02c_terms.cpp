@@ -13,8 +13,10 @@
 // densities contracted to the functional).
 #include "correlation/orbital_optimised/un_cc02c_terms.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "control/runtime/arena.hpp"
 #include "correlation/cc02/uci_d_cc02_c.hpp"
@@ -50,6 +52,34 @@ struct Spins {
   }
 };
 
+// The counts, rotation blocks and doubles in the kernels' argument groups.
+UciCounts counts_of(const Spins& sp) {
+  return {sp.count[0][0], sp.count[0][1], sp.count[1][1], sp.count[0][2], sp.count[1][2]};
+}
+template <class T>
+std::span<T> sized(T* p, I n) {
+  return {p, static_cast<std::size_t>(n)};
+}
+template <class T>
+UciDoubles<T> doubles_of(const Spins& sp, T* aa, T* bb, T* ab) {
+  const I oa = sp.count[0][1], ob = sp.count[1][1], va = sp.count[0][2], vb = sp.count[1][2];
+  return {sized(aa, va * va * oa * oa), sized(bb, vb * vb * ob * ob), sized(ab, va * vb * oa * ob)};
+}
+template <class T>
+UciVector<T> vector_of(const Spins& sp, T* co_a, T* co_b, T* cv_a, T* cv_b, T* ov_a, T* ov_b, T* aa, T* bb, T* ab) {
+  const I c = sp.count[0][0], oa = sp.count[0][1], ob = sp.count[1][1], va = sp.count[0][2], vb = sp.count[1][2];
+  const UciDoubles<T> d = doubles_of(sp, aa, bb, ab);
+  return {sized(co_a, oa * c),
+          sized(co_b, ob * c),
+          sized(cv_a, va * c),
+          sized(cv_b, vb * c),
+          sized(ov_a, va * oa),
+          sized(ov_b, vb * ob),
+          d.aa,
+          d.bb,
+          d.ab};
+}
+
 int class_of(char k) { return k == 'c' ? 0 : k == 'o' ? 1 : 2; }
 int spin_of(char k) { return k == 'a' ? 0 : 1; }
 
@@ -83,11 +113,17 @@ Named parse(const char* name) {
 struct MoBlocks {
   double* base = nullptr;
   double* at[96] = {};
+  I size[96] = {};
+  const char* const* name = nullptr;
+  int count = 0;
   // With H null the blocks are cleared instead (the density blocks).
   template <int K>
   MoBlocks(const Spins& sp, const double* H, const double* V, const char* const (&names)[K]) {
     static_assert(K <= 96);
-    I sizes[K], total = 1;
+    name = names;
+    count = K;
+    I* sizes = size;
+    I total = 1;
     for (int m = 0; m < K; ++m) {
       const Named b = parse(names[m]);
       sizes[m] = 1;
@@ -113,6 +149,13 @@ struct MoBlocks {
     }
   }
   ~MoBlocks() { arena_free(base); }
+  // The blocks under their names, as the kernels take them.
+  template <class T>
+  UciMoBlocks<T> named() const {
+    UciMoBlocks<T> b{};
+    for (int k = 0; k < count; ++k) *uci_block(b, name[k]) = {at[k], static_cast<std::size_t>(size[k])};
+    return b;
+  }
 };
 
 constexpr const char* kG[] = {
@@ -153,15 +196,12 @@ void un_G_CC02c_v(const double* H, const double* V, const double* Ca, const doub
                   double* Fvv_b, int N, int Nc, int Noa, int Nob) {
   const Spins sp(Ca, Cb, N, Nc, Noa, Nob);
   const MoBlocks b(sp, H, V, kG);
-  const double* const* m = b.at;
-  uci_G_CC02_c(E0, E2, g_co_a, g_co_b, g_cv_a, g_cv_b, g_ov_a, g_ov_b, R2aa, R2bb, R2ab, Fcc_a, Fcc_b, Foo_a, Foo_b,
-               Fvv_a, Fvv_b, T2aa, T2bb, T2ab,
-               m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13], m[14], m[15],
-               m[16], m[17], m[18], m[19], m[20], m[21], m[22], m[23], m[24], m[25], m[26], m[27], m[28], m[29],
-               m[30], m[31], m[32], m[33], m[34], m[35], m[36], m[37], m[38], m[39], m[40], m[41], m[42], m[43],
-               m[44], m[45], m[46], m[47], m[48], m[49], m[50], m[51], m[52], m[53], m[54], m[55], m[56], m[57],
-               m[58], m[59], m[60], Nc, Noa, Nob,
-               sp.count[0][2], sp.count[1][2]);
+  const I c = Nc, oa = Noa, ob = Nob, va = sp.count[0][2], vb = sp.count[1][2];
+  UciFock<double> F{};  // written: cc, oo and vv
+  F.cc_a = sized(Fcc_a, c * c), F.cc_b = sized(Fcc_b, c * c), F.oo_a = sized(Foo_a, oa * oa);
+  F.oo_b = sized(Foo_b, ob * ob), F.vv_a = sized(Fvv_a, va * va), F.vv_b = sized(Fvv_b, vb * vb);
+  uci_G_CC02_c(E0, E2, vector_of(sp, g_co_a, g_co_b, g_cv_a, g_cv_b, g_ov_a, g_ov_b, R2aa, R2bb, R2ab), F,
+               doubles_of(sp, T2aa, T2bb, T2ab), b.named<const double>(), counts_of(sp));
 }
 
 void un_Y_CC02c_v(const double* H, const double* V, const double* Ca, const double* Cb, const double* T2aa,
@@ -170,12 +210,8 @@ void un_Y_CC02c_v(const double* H, const double* V, const double* Ca, const doub
                   int Nc, int Noa, int Nob) {
   const Spins sp(Ca, Cb, N, Nc, Noa, Nob);
   const MoBlocks b(sp, H, V, kY);
-  const double* const* m = b.at;
-  uci_Y_CC02_c(b_co_a, b_co_b, b_cv_a, b_cv_b, b_ov_a, b_ov_b, b2aa, b2bb, b2ab, T2aa, T2bb, T2ab,
-               m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13], m[14], m[15],
-               m[16], m[17], m[18], m[19], m[20], m[21], m[22], m[23], m[24], m[25], m[26], m[27], m[28], m[29],
-               m[30], m[31], m[32], m[33], m[34], Nc, Noa, Nob,
-               sp.count[0][2], sp.count[1][2]);
+  uci_Y_CC02_c(vector_of(sp, b_co_a, b_co_b, b_cv_a, b_cv_b, b_ov_a, b_ov_b, b2aa, b2bb, b2ab),
+               doubles_of(sp, T2aa, T2bb, T2ab), b.named<const double>(), counts_of(sp));
 }
 
 void un_GX_CC02c_v(const double* H, const double* V, const double* Ca, const double* Cb, const double* T2aa,
@@ -186,18 +222,11 @@ void un_GX_CC02c_v(const double* H, const double* V, const double* Ca, const dou
                    const double* y2ab, int N, int Nc, int Noa, int Nob, int selector) {
   const Spins sp(Ca, Cb, N, Nc, Noa, Nob);
   const MoBlocks b(sp, H, V, kGX);
-  const double* const* m = b.at;
   auto* kernel = selector != 0 ? uci_YX_CC02_c : uci_GX_CC02_c;
-  kernel(r_co_a, r_co_b, r_cv_a, r_cv_b, r_ov_a, r_ov_b, r2aa, r2bb, r2ab, T2aa, T2bb, T2ab, y_co_a, y_co_b, y_cv_a,
-         y_cv_b, y_ov_a, y_ov_b, y2aa, y2bb, y2ab,
-         m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13], m[14], m[15], m[16],
-         m[17], m[18], m[19], m[20], m[21], m[22], m[23], m[24], m[25], m[26], m[27], m[28], m[29], m[30], m[31],
-         m[32], m[33], m[34], m[35], m[36], m[37], m[38], m[39], m[40], m[41], m[42], m[43], m[44], m[45], m[46],
-         m[47], m[48], m[49], m[50], m[51], m[52], m[53], m[54], m[55], m[56], m[57], m[58], m[59], m[60], m[61],
-         m[62], m[63], m[64], m[65], m[66], m[67], m[68], m[69], m[70], m[71], m[72], m[73], m[74], m[75], m[76],
-         m[77], m[78], m[79], m[80], m[81], m[82], m[83], m[84], m[85], m[86], m[87], m[88], m[89], m[90], m[91],
-         m[92], m[93], m[94], m[95], Nc, Noa, Nob,
-         sp.count[0][2], sp.count[1][2]);
+  kernel(vector_of(sp, r_co_a, r_co_b, r_cv_a, r_cv_b, r_ov_a, r_ov_b, r2aa, r2bb, r2ab),
+         doubles_of(sp, T2aa, T2bb, T2ab),
+         vector_of(sp, y_co_a, y_co_b, y_cv_a, y_cv_b, y_ov_a, y_ov_b, y2aa, y2bb, y2ab), b.named<const double>(),
+         counts_of(sp));
 }
 
 void un_D_CC02c_v(double* D, double* P, const double* Ca, const double* Cb, const double* T2aa, const double* T2bb,
@@ -208,13 +237,8 @@ void un_D_CC02c_v(double* D, double* P, const double* Ca, const double* Cb, cons
   // The density blocks have the names and layout of the energy's integral blocks.
   MoBlocks b(sp, nullptr, nullptr, kG);
   double* const* m = b.at;
-  uci_D_CC02_c(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13], m[14], m[15],
-               m[16], m[17], m[18], m[19], m[20], m[21], m[22], m[23], m[24], m[25], m[26], m[27],
-               m[28], m[29], m[30], m[31], m[32], m[33], m[34], m[35], m[36], m[37], m[38], m[39],
-               m[40], m[41], m[42], m[43], m[44], m[45], m[46], m[47], m[48], m[49], m[50], m[51],
-               m[52], m[53], m[54], m[55], m[56], m[57], m[58], m[59], m[60],
-               T2aa, T2bb, T2ab, y_co_a, y_co_b, y_cv_a, y_cv_b, y_ov_a, y_ov_b, y2aa, y2bb, y2ab, Nc, Noa, Nob,
-               sp.count[0][2], sp.count[1][2]);
+  uci_D_CC02_c(b.named<double>(), doubles_of(sp, T2aa, T2bb, T2ab),
+               vector_of(sp, y_co_a, y_co_b, y_cv_a, y_cv_b, y_ov_a, y_ov_b, y2aa, y2bb, y2ab), counts_of(sp));
   const I n = N, n2 = n * n;
   for (I x = 0; x < n2; ++x) D[x] = 0.0;
   for (I x = 0; x < n2 * n2; ++x) P[x] = 0.0;

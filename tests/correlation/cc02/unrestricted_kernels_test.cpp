@@ -144,6 +144,29 @@ class UnrestrictedCC02 : public testing::TestWithParam<Case> {
   Vec T2aa, T2bb, T2ab;
 };
 
+// A block's name in the kernels' argument groups: "hvo_b", "A_vooo_a" (one
+// spin, antisymmetrised), "I_vooo_ab" (mixed).
+std::string block_name(const std::string& cls, const std::string& spins) {
+  if (cls.size() == 2) return "h" + cls + "_" + spins.substr(0, 1);
+  if (spins == "aaaa" || spins == "bbbb") return "A_" + cls + "_" + spins.substr(0, 1);
+  return "I_" + cls + "_" + spins.substr(0, 2);
+}
+
+// A block as the kernels take it.
+template <class V>
+auto S(V& v) {
+  return std::span(v.data(), v.size());
+}
+
+// The blocks of a list under their names.
+template <class T, class V, size_t K>
+UciMoBlocks<T> named(const char* const (&list)[K][2], std::vector<V>& blocks) {
+  UciMoBlocks<T> b{};
+  for (size_t k = 0; k < K; ++k) *uci_block(b, block_name(list[k][0], list[k][1])) = S(blocks[k]);
+  return b;
+}
+
+
 // The 96 blocks of the product kernels, in their argument order: class letters and spins.
 const char* const kProductBlocks[96][2] = {
     {"cc", "aa"},
@@ -250,35 +273,19 @@ struct UVector {
 };
 
 TEST_P(UnrestrictedCC02, ResidualsAreTheSpinOrbitalOnes) {
-  std::map<std::string, Vec> h, V;
-  for (const char* b : {"cc", "oc", "vc", "oo", "vo", "vv"})
-    for (char s : {'a', 'b'}) h[std::string(b) + s] = hblock(b, s);
-  auto v = [&](const char* cls, const char* spins) -> const double* {
-    const std::string key = std::string(cls) + spins;
-    if (!V.count(key)) V[key] = block(cls, spins);
-    return V[key].data();
-  };
-  auto hp = [&](const char* cls, char s) { return h[std::string(cls) + s].data(); };
+  std::vector<Vec> blocks;
+  for (const auto& b : kProductBlocks)
+    blocks.push_back(std::string(b[0]).size() == 2 ? hblock(b[0], b[1][0]) : block(b[0], b[1]));
   const I C2 = c * c;
   Vec Gco_a(oa * c, 9), Gco_b(ob * c, 9), Gcv_a(va * c, 9), Gcv_b(vb * c, 9), Gov_a(va * oa, 9), Gov_b(vb * ob, 9);
   Vec R2aa(T2aa.size(), 9), R2bb(T2bb.size(), 9), R2ab(T2ab.size(), 9), Fcc_a(C2, 9), Fcc_b(C2, 9);
   Vec Foo_a(oa * oa, 9), Foo_b(ob * ob, 9), Fvv_a(va * va, 9), Fvv_b(vb * vb, 9);
   double E0 = 9, E2 = 9;
-  uci_G_CC02_c(&E0, &E2, Gco_a.data(), Gco_b.data(), Gcv_a.data(), Gcv_b.data(), Gov_a.data(), Gov_b.data(),
-               R2aa.data(), R2bb.data(), R2ab.data(), Fcc_a.data(), Fcc_b.data(), Foo_a.data(), Foo_b.data(),
-               Fvv_a.data(), Fvv_b.data(), T2aa.data(), T2bb.data(), T2ab.data(), hp("cc", 'a'), hp("cc", 'b'),
-               hp("oc", 'a'), hp("oc", 'b'), hp("vc", 'a'), hp("vc", 'b'), hp("oo", 'a'), hp("oo", 'b'),
-               hp("vo", 'a'), hp("vo", 'b'), hp("vv", 'a'), hp("vv", 'b'), v("cccc", "aaaa"), v("cccc", "bbbb"),
-               v("cccc", "abab"), v("occc", "aaaa"), v("occc", "bbbb"), v("occc", "abab"), v("occc", "baba"),
-               v("vccc", "aaaa"), v("vccc", "bbbb"), v("vccc", "abab"), v("vccc", "baba"), v("ococ", "aaaa"),
-               v("ococ", "bbbb"), v("ococ", "abab"), v("ococ", "baba"), v("vcoc", "aaaa"), v("vcoc", "bbbb"),
-               v("vcoc", "abab"), v("vcoc", "baba"), v("vcvc", "aaaa"), v("vcvc", "bbbb"), v("vcvc", "abab"),
-               v("vcvc", "baba"), v("oooc", "aaaa"), v("oooc", "bbbb"), v("oooc", "abab"), v("oooc", "baba"),
-               v("vooc", "aaaa"), v("vooc", "bbbb"), v("voco", "abab"), v("voco", "baba"), v("oooo", "aaaa"),
-               v("oooo", "bbbb"), v("oooo", "abab"), v("vooo", "aaaa"), v("vooo", "bbbb"), v("vooo", "abab"),
-               v("vooo", "baba"), v("vovo", "aaaa"), v("vovo", "bbbb"), v("vovo", "abab"), v("vovo", "baba"),
-               v("vvoo", "aaaa"), v("vvoo", "bbbb"), v("vvoo", "abab"), v("vvvo", "aaaa"), v("vvvo", "bbbb"),
-               v("vvvo", "abab"), v("vvvo", "baba"), int(c), int(oa), int(ob), int(va), int(vb));
+  UciFock<double> F{};
+  F.cc_a = S(Fcc_a), F.cc_b = S(Fcc_b), F.oo_a = S(Foo_a), F.oo_b = S(Foo_b), F.vv_a = S(Fvv_a), F.vv_b = S(Fvv_b);
+  uci_G_CC02_c(&E0, &E2, {S(Gco_a), S(Gco_b), S(Gcv_a), S(Gcv_b), S(Gov_a), S(Gov_b), S(R2aa), S(R2bb), S(R2ab)}, F,
+               {S(T2aa), S(T2bb), S(T2ab)}, named<const double>(kProductBlocks, blocks),
+               UciCounts{int(c), int(oa), int(ob), int(va), int(vb)});
 
   const Vec Tso = spin_orbital_doubles(T2aa, T2bb, T2ab);
   const Residuals so = sci_G(B, Tso, k);
@@ -309,24 +316,14 @@ TEST_P(UnrestrictedCC02, ResidualsAreTheSpinOrbitalOnes) {
 }
 
 TEST_P(UnrestrictedCC02, RightHandSidesAreTheSpinOrbitalOnes) {
-  std::map<std::string, Vec> V;
-  auto v = [&](const char* cls, const char* spins) -> const double* {
-    const std::string key = std::string(cls) + spins;
-    if (!V.count(key)) V[key] = block(cls, spins);
-    return V[key].data();
-  };
-  const Vec hvca = hblock("vc", 'a'), hvcb = hblock("vc", 'b'), hvoa = hblock("vo", 'a'), hvob = hblock("vo", 'b');
+  std::vector<Vec> blocks;
+  for (const auto& b : kProductBlocks)
+    blocks.push_back(std::string(b[0]).size() == 2 ? hblock(b[0], b[1][0]) : block(b[0], b[1]));
   Vec Yco_a(oa * c, 9), Yco_b(ob * c, 9), Ycv_a(va * c, 9), Ycv_b(vb * c, 9), Yov_a(va * oa, 9), Yov_b(vb * ob, 9);
   Vec Y2aa(T2aa.size(), 9), Y2bb(T2bb.size(), 9), Y2ab(T2ab.size(), 9);
-  uci_Y_CC02_c(Yco_a.data(), Yco_b.data(), Ycv_a.data(), Ycv_b.data(), Yov_a.data(), Yov_b.data(), Y2aa.data(),
-               Y2bb.data(), Y2ab.data(), T2aa.data(), T2bb.data(), T2ab.data(), hvca.data(), hvcb.data(),
-               hvoa.data(), hvob.data(), v("vccc", "aaaa"), v("vccc", "bbbb"), v("vccc", "abab"),
-               v("vccc", "baba"), v("vcoc", "aaaa"), v("vcoc", "bbbb"), v("vcoc", "abab"), v("vcoc", "baba"),
-               v("vooc", "aaaa"), v("vooc", "bbbb"), v("voco", "abab"), v("voco", "baba"), v("oovc", "aaaa"),
-               v("oovc", "bbbb"), v("oovc", "abab"), v("oovc", "baba"), v("vvoc", "aaaa"), v("vvoc", "bbbb"),
-               v("vvoc", "abab"), v("vvoc", "baba"), v("vooo", "aaaa"), v("vooo", "bbbb"), v("vooo", "abab"),
-               v("vooo", "baba"), v("vvoo", "aaaa"), v("vvoo", "bbbb"), v("vvoo", "abab"), v("vvvo", "aaaa"),
-               v("vvvo", "bbbb"), v("vvvo", "abab"), v("vvvo", "baba"), int(c), int(oa), int(ob), int(va), int(vb));
+  uci_Y_CC02_c({S(Yco_a), S(Yco_b), S(Ycv_a), S(Ycv_b), S(Yov_a), S(Yov_b), S(Y2aa), S(Y2bb), S(Y2ab)},
+               {S(T2aa), S(T2bb), S(T2ab)}, named<const double>(kProductBlocks, blocks),
+               UciCounts{int(c), int(oa), int(ob), int(va), int(vb)});
   const Rotation so = sci_Y(B, spin_orbital_doubles(T2aa, T2bb, T2ab), k);
   const I no = k.o, nv = k.v;
   EXPECT_LT(max_diff(Yco_a, part2(so.oc, no, 0, oa, 0, c)), 1e-12);
@@ -351,8 +348,7 @@ TEST_P(UnrestrictedCC02, ProductsAreTheSpinOrbitalOnes) {
   std::vector<Vec> blocks;
   for (const auto& b : kProductBlocks)
     blocks.push_back(std::string(b[0]).size() == 2 ? hblock(b[0], b[1][0]) : block(b[0], b[1]));
-  std::vector<const double*> P;
-  for (const Vec& b : blocks) P.push_back(b.data());
+  const UciMoBlocks<const double> mo = named<const double>(kProductBlocks, blocks);
   // Random vectors of both spins, same-spin doubles antisymmetric.
   auto random_uvector = [&](uint64_t seed) {
     std::mt19937_64 rng(seed);
@@ -393,10 +389,10 @@ TEST_P(UnrestrictedCC02, ProductsAreTheSpinOrbitalOnes) {
   auto product = [&](const UVector& x, bool left) {
     UVector s = zero_uvector();
     auto kernel = left ? uci_YX_CC02_c : uci_GX_CC02_c;
-    kernel(s.co[0].data(), s.co[1].data(), s.cv[0].data(), s.cv[1].data(), s.ov[0].data(), s.ov[1].data(),
-           s.aa.data(), s.bb.data(), s.ab.data(), T2aa.data(), T2bb.data(), T2ab.data(), x.co[0].data(),
-           x.co[1].data(), x.cv[0].data(), x.cv[1].data(), x.ov[0].data(), x.ov[1].data(), x.aa.data(),
-           x.bb.data(), x.ab.data(), P[0], P[1], P[2], P[3], P[4], P[5], P[6], P[7], P[8], P[9], P[10], P[11], P[12], P[13], P[14], P[15], P[16], P[17], P[18], P[19], P[20], P[21], P[22], P[23], P[24], P[25], P[26], P[27], P[28], P[29], P[30], P[31], P[32], P[33], P[34], P[35], P[36], P[37], P[38], P[39], P[40], P[41], P[42], P[43], P[44], P[45], P[46], P[47], P[48], P[49], P[50], P[51], P[52], P[53], P[54], P[55], P[56], P[57], P[58], P[59], P[60], P[61], P[62], P[63], P[64], P[65], P[66], P[67], P[68], P[69], P[70], P[71], P[72], P[73], P[74], P[75], P[76], P[77], P[78], P[79], P[80], P[81], P[82], P[83], P[84], P[85], P[86], P[87], P[88], P[89], P[90], P[91], P[92], P[93], P[94], P[95], int(c), int(oa), int(ob), int(va), int(vb));
+    kernel({S(s.co[0]), S(s.co[1]), S(s.cv[0]), S(s.cv[1]), S(s.ov[0]), S(s.ov[1]), S(s.aa), S(s.bb), S(s.ab)},
+           {S(T2aa), S(T2bb), S(T2ab)},
+           {S(x.co[0]), S(x.co[1]), S(x.cv[0]), S(x.cv[1]), S(x.ov[0]), S(x.ov[1]), S(x.aa), S(x.bb), S(x.ab)}, mo,
+           UciCounts{int(c), int(oa), int(ob), int(va), int(vb)});
     return s;
   };
   const Vec Tso = spin_orbital_doubles(T2aa, T2bb, T2ab);
@@ -502,8 +498,6 @@ TEST_P(UnrestrictedCC02, DensitiesContractToTheLagrangian) {
   std::vector<Vec> blocks;
   for (const auto& b : kDensityBlocks)
     blocks.push_back(std::string(b[0]).size() == 2 ? hblock(b[0], b[1][0]) : block(b[0], b[1]));
-  std::vector<const double*> G1;
-  for (const Vec& b : blocks) G1.push_back(b.data());
   std::mt19937_64 rng(GetParam().seed + 600);
   Vec Zco_a = random_vec(oa * c, rng, 0.5), Zco_b = random_vec(ob * c, rng, 0.5);
   Vec Zcv_a = random_vec(va * c, rng, 0.5), Zcv_b = random_vec(vb * c, rng, 0.5);
@@ -516,10 +510,11 @@ TEST_P(UnrestrictedCC02, DensitiesContractToTheLagrangian) {
   Vec r2[3] = {Vec(T2aa.size()), Vec(T2bb.size()), Vec(T2ab.size())};
   Vec f[6] = {Vec(c * c), Vec(c * c), Vec(oa * oa), Vec(ob * ob), Vec(va * va), Vec(vb * vb)};
   double E0 = 0, E2 = 0;
-  uci_G_CC02_c(&E0, &E2, g[0].data(), g[1].data(), g[2].data(), g[3].data(), g[4].data(), g[5].data(), r2[0].data(),
-               r2[1].data(), r2[2].data(), f[0].data(), f[1].data(), f[2].data(), f[3].data(), f[4].data(),
-               f[5].data(), T2aa.data(), T2bb.data(), T2ab.data(), G1[0], G1[1], G1[2], G1[3], G1[4], G1[5], G1[6], G1[7], G1[8], G1[9], G1[10], G1[11], G1[12], G1[13], G1[14], G1[15], G1[16], G1[17], G1[18], G1[19], G1[20], G1[21], G1[22], G1[23], G1[24], G1[25], G1[26], G1[27], G1[28], G1[29], G1[30], G1[31], G1[32], G1[33], G1[34], G1[35], G1[36], G1[37], G1[38], G1[39], G1[40], G1[41], G1[42], G1[43], G1[44], G1[45], G1[46], G1[47], G1[48], G1[49], G1[50], G1[51], G1[52], G1[53], G1[54], G1[55], G1[56], G1[57], G1[58], G1[59], G1[60], int(c), int(oa), int(ob),
-               int(va), int(vb));
+  UciFock<double> F{};
+  F.cc_a = S(f[0]), F.cc_b = S(f[1]), F.oo_a = S(f[2]), F.oo_b = S(f[3]), F.vv_a = S(f[4]), F.vv_b = S(f[5]);
+  uci_G_CC02_c(&E0, &E2, {S(g[0]), S(g[1]), S(g[2]), S(g[3]), S(g[4]), S(g[5]), S(r2[0]), S(r2[1]), S(r2[2])}, F,
+               {S(T2aa), S(T2bb), S(T2ab)}, named<const double>(kDensityBlocks, blocks),
+               UciCounts{int(c), int(oa), int(ob), int(va), int(vb)});
   const double L = E0 + E2 + dot(Zco_a, g[0]) + dot(Zco_b, g[1]) + dot(Zcv_a, g[2]) + dot(Zcv_b, g[3]) +
                    dot(Zov_a, g[4]) + dot(Zov_b, g[5]) + dot(Z2aa, r2[0]) + dot(Z2bb, r2[1]) + 4 * dot(Z2ab, r2[2]);
   auto densities = [&](bool multipliers) {
@@ -528,11 +523,12 @@ TEST_P(UnrestrictedCC02, DensitiesContractToTheLagrangian) {
     const Vec zero_co_a(Zco_a.size(), 0.0), zero_co_b(Zco_b.size(), 0.0), zero_cv_a(Zcv_a.size(), 0.0),
         zero_cv_b(Zcv_b.size(), 0.0), zero_ov_a(Zov_a.size(), 0.0), zero_ov_b(Zov_b.size(), 0.0),
         zero_aa(Z2aa.size(), 0.0), zero_bb(Z2bb.size(), 0.0), zero_ab(Z2ab.size(), 0.0);
-    auto pick = [&](const Vec& z, const Vec& zero) { return multipliers ? z.data() : zero.data(); };
-    uci_D_CC02_c(D[0].data(), D[1].data(), D[2].data(), D[3].data(), D[4].data(), D[5].data(), D[6].data(), D[7].data(), D[8].data(), D[9].data(), D[10].data(), D[11].data(), D[12].data(), D[13].data(), D[14].data(), D[15].data(), D[16].data(), D[17].data(), D[18].data(), D[19].data(), D[20].data(), D[21].data(), D[22].data(), D[23].data(), D[24].data(), D[25].data(), D[26].data(), D[27].data(), D[28].data(), D[29].data(), D[30].data(), D[31].data(), D[32].data(), D[33].data(), D[34].data(), D[35].data(), D[36].data(), D[37].data(), D[38].data(), D[39].data(), D[40].data(), D[41].data(), D[42].data(), D[43].data(), D[44].data(), D[45].data(), D[46].data(), D[47].data(), D[48].data(), D[49].data(), D[50].data(), D[51].data(), D[52].data(), D[53].data(), D[54].data(), D[55].data(), D[56].data(), D[57].data(), D[58].data(), D[59].data(), D[60].data(), T2aa.data(), T2bb.data(), T2ab.data(), pick(Zco_a, zero_co_a),
-                 pick(Zco_b, zero_co_b), pick(Zcv_a, zero_cv_a), pick(Zcv_b, zero_cv_b), pick(Zov_a, zero_ov_a),
-                 pick(Zov_b, zero_ov_b), pick(Z2aa, zero_aa), pick(Z2bb, zero_bb), pick(Z2ab, zero_ab), int(c),
-                 int(oa), int(ob), int(va), int(vb));
+    auto pick = [&](const Vec& z, const Vec& zero) { return S(multipliers ? z : zero); };
+    uci_D_CC02_c(
+        named<double>(kDensityBlocks, D), {S(T2aa), S(T2bb), S(T2ab)},
+        {pick(Zco_a, zero_co_a), pick(Zco_b, zero_co_b), pick(Zcv_a, zero_cv_a), pick(Zcv_b, zero_cv_b),
+         pick(Zov_a, zero_ov_a), pick(Zov_b, zero_ov_b), pick(Z2aa, zero_aa), pick(Z2bb, zero_bb), pick(Z2ab, zero_ab)},
+        UciCounts{int(c), int(oa), int(ob), int(va), int(vb)});
     double s = 0;
     for (size_t b = 0; b < blocks.size(); ++b) s += dot(blocks[b], D[b]);
     return s;
