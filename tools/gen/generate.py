@@ -33,7 +33,7 @@ from qvgen import (boys_reference, cartesian_rotation, cis_matrices, coupling, c
                    singles_products, singles_terms, singles_triples_products, solid_harmonics,
                    triples_doubles_terms, triples_energy, triples_fifth_order, triples_fock_coupling,
                    triples_products, triples_singles_terms, triples_source_terms, triples_triples_terms,
-                   unrestricted_doubles_terms)
+                   uci_cc02_products, unrestricted_doubles_terms)
 
 FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation, coupling,
             response_contractions, gauss_legendre, excitation_permutations, unrestricted_doubles_terms,
@@ -45,12 +45,14 @@ FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation
             singles_doubles_singles, singles_doubles_overlaps, cubic_singles_doubles, cubic_singles_terms,
             singles_singles_doubles_terms, explicit_products, quadruples_products, quadruples_terms,
             singles_doubles_bilinear_terms, unrestricted_singles_doubles_products, doubles_products,
-            quartic_singles_terms, density_products, singles_doubles_products, cis_matrices]
+            quartic_singles_terms, density_products, singles_doubles_products, cis_matrices,
+            uci_cc02_products]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.
 OWNED_DIRS = ["src/integrals/auxiliary/gen", "src/integrals/harmonics/gen", "tests/integrals/auxiliary/gen",
-              "src/dft/xc/gen", "tests/dft/grids/gen", "src/correlation/amplitude_terms/gen"]
+              "src/dft/xc/gen", "tests/dft/grids/gen", "src/correlation/amplitude_terms/gen",
+              "src/correlation/cc02/gen"]
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
