@@ -31,6 +31,10 @@ from fractions import Fraction
 
 from qvgen.common import banner
 
+class NestError(SystemExit):
+    """A table the generator refuses, with the line it cannot write."""
+
+
 TOKEN = re.compile(r"\s*(\(|\)|\+|-|[A-Za-z_][\w.]*\[[^\]]*\]|[A-Za-z_][\w.]*|\d+(?:/\d+)?)")
 
 
@@ -62,7 +66,7 @@ def number(text):
         return str(q.numerator)
     d = q.denominator
     if d & (d - 1):
-        raise SystemExit("loop_nests: %s is no binary fraction" % text)
+        raise NestError("loop_nests: %s is no binary fraction" % text)
     return str(Decimal(q.numerator) / Decimal(d))
 
 
@@ -72,7 +76,7 @@ def tokens(text):
     while pos < len(text):
         m = TOKEN.match(text, pos)
         if not m or m.end() == pos:
-            raise SystemExit("loop_nests: cannot read %r at %r" % (text, text[pos:]))
+            raise NestError("loop_nests: cannot read %r at %r" % (text, text[pos:]))
         out.append(m.group(1))
         pos = m.end()
     return out
@@ -91,14 +95,14 @@ def parse(toks, i=0):
                 terms.append((sign, factors))
                 factors = []
             elif terms:
-                raise SystemExit("loop_nests: two signs in a row in %r" % " ".join(toks))
+                raise NestError("loop_nests: two signs in a row in %r" % " ".join(toks))
             sign = t
             i += 1
             continue
         if t == "(":
             sub, i = parse(toks, i + 1)
             if i >= len(toks) or toks[i] != ")":
-                raise SystemExit("loop_nests: unclosed bracket in %r" % " ".join(toks))
+                raise NestError("loop_nests: unclosed bracket in %r" % " ".join(toks))
             factors.append(("g", sub))
         elif "[" in t:
             name, idx = t[:-1].split("[")
@@ -109,7 +113,7 @@ def parse(toks, i=0):
             factors.append(("l", t))
         i += 1
     if not factors:
-        raise SystemExit("loop_nests: empty term in %r" % " ".join(toks))
+        raise NestError("loop_nests: empty term in %r" % " ".join(toks))
     terms.append((sign, factors))
     return terms, i
 
@@ -118,7 +122,7 @@ def expression(text):
     toks = tokens(text)
     terms, i = parse(toks)
     if i != len(toks):
-        raise SystemExit("loop_nests: stray bracket in %r" % text)
+        raise NestError("loop_nests: stray bracket in %r" % text)
     return terms
 
 
@@ -162,13 +166,13 @@ def statement(text, prefix):
     """(C++, equation, the target and operator and value of the equation) of one statement."""
     m = STATEMENT.match(text.strip())
     if not m:
-        raise SystemExit("loop_nests: no assignment in %r" % text)
+        raise NestError("loop_nests: no assignment in %r" % text)
     target, op, rhs = m.groups()
     words = [target] if "[" in target else target.split()
     value = expression(rhs)
     if words[0] in ("double", "const"):
         if len(words) != 2:
-            raise SystemExit("loop_nests: one local per declaration: %r" % text)
+            raise NestError("loop_nests: one local per declaration: %r" % text)
         decl = "double" if words[0] == "double" else "const double"
         return "%s %s = %s;" % (decl, words[1], cxx(value, prefix)), (words[1], "=", value, True)
     if len(words) > 1:
@@ -195,16 +199,42 @@ def bound(spec, spaces, routine):
     name, _, b = spec.partition(":")
     b = b or spaces.get(name) or routine.spaces.get(name)
     if not b:
-        raise SystemExit("loop_nests: %s: no space for index %s" % (routine.name, name))
+        raise NestError("loop_nests: %s: no space for index %s" % (routine.name, name))
     return name, b
 
 
-def line(text, indent, spaces, routine):
+def indices(terms):
+    out = set()
+    for _, factors in terms:
+        for f in factors:
+            if f[0] == "a":
+                out |= set(f[2])
+            elif f[0] == "g":
+                out |= indices(f[1])
+    return out
+
+
+def line(text, indent, spaces, routine, outer=()):
     loops, sep, rest = text.partition(" : ")
     if not sep:
         loops, rest = "", text
     parts = [statement(s, routine.prefix) for s in rest.split(" ; ")]
     specs = [bound(s, spaces, routine) for s in loops.split()]
+    summed = [n for n, _ in specs]
+    read = set()
+    for s in rest.split(" ; "):
+        m = STATEMENT.match(s.strip())
+        target = m.group(1)
+        read |= indices(expression(m.group(3)))
+        if "[" in target:
+            read |= indices(expression(target))
+    for k in sorted(read - set(summed) - set(outer)):
+        raise NestError("loop_nests: %s: index %s of %r runs in no loop" % (routine.name, k, text))
+    for k in summed:
+        if k not in read:
+            raise NestError("loop_nests: %s: summed index %s of %r is read by no array" % (routine.name, k, text))
+        if k in outer:
+            raise NestError("loop_nests: %s: index %s of %r runs twice" % (routine.name, k, text))
     code, pad = [], indent
     for k, (name, b) in enumerate(specs):
         head = "for (Index %s = 0; %s < %s; ++%s)" % (name, name, b, name)
@@ -230,7 +260,7 @@ def nest(n, routine):
         pad += "  "
     body, eqs = [], []
     for text in n.lines:
-        c, e = line(text, pad, n.spaces, routine)
+        c, e = line(text, pad, n.spaces, routine, [name for name, _ in specs])
         body += c
         eqs.append(e)
     if len(n.lines) == 1 and len(body) == 1:
@@ -255,7 +285,7 @@ def wrap(text):
         for k, ch in enumerate(rest[:WIDTH]):
             depth += ch == "("
             depth -= ch == ")"
-            if depth == 0 and k > indent + 8 and rest[k - 1:k + 2] in (" + ", " - ") and "=" in rest[:k]:
+            if depth == 0 and k > indent + 8 and rest[k - 1:k + 2] in (" + ", " - ") and (out or "=" in rest[:k]):
                 cut = k
         if cut is None:
             break
