@@ -24,15 +24,14 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
-#include "correlation/amplitude_terms/explicit_products.hpp"
-#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
-#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
@@ -41,7 +40,9 @@
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
+#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/in_core/coefficient_ccsd.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -132,6 +133,37 @@ struct Ccsd {
   void step(double* x1, double* x2) const {
     rci_T1(x1, p[kG1], p[kFoo], p[kFvv], 0.0, No, Nv);
     rci_T2(x2, p[kG2], p[kFoo], p[kFvv], 0.0, No, Nv);
+  }
+
+  // The closed-shell case of the coefficient-form driver (coefficient_ccsd.hpp):
+  // T2 holds C, the energy is the Rayleigh quotient over (1, T1, C).
+  double* T1() const { return p[kT1]; }
+  double* C() const { return p[kT2]; }
+  double* G1() const { return p[kG1]; }
+  double* G2() const { return p[kG2]; }
+  const double* Fvo() const { return p[kFvo]; }
+  const double* V() const { return p[kRvvoo]; }
+  void first_order(double* x1, double* x2) const { first_order(x1, x2, p[kFvo], p[kRvvoo]); }
+  void terms() const {
+    lin(p[kG1], p[kG2], p[kT1], p[kT2]);
+    with_p(p[kW2], p[kT2], -1.0 / 3.0);
+    prod(p[kW2], p[kT2]);
+  }
+  double energy() const {
+    const double *F = p[kFvo], *V = p[kRvvoo], *T1 = p[kT1], *C = p[kT2];
+    return (s1(F, T1) + s2(V, C) + s1(p[kG1], T1) + s2(p[kG2], C)) / (1.0 + s1(T1, T1) + s2(C, C));
+  }
+  void symmetrise() const { rci_sym2(p[kG2], No, Nv); }
+  void check_vectors(double*& O1, double*& O2) const {
+    O1 = arena_alloc<double>(n1 + L);
+    O2 = O1 + n1;
+  }
+  void overlaps(const double* O1, const double* O2) const {
+    rci_S12T12(p[kG1], p[kG2], O1, O2, p[kT1], p[kT2], No, Nv);
+  }
+  void hamiltonian(const double* O1, const double* O2) const {
+    rci_H12T12(p[kG1], p[kG2], O1, O2, p[kT1], p[kT2], p[kFoo], p[kFvv], p[kRoooo], p[kRvovo], p[kRvvoo], p[kRvvvv], No,
+               Nv);
   }
 };
 
@@ -247,57 +279,14 @@ void r_ECCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
              const char* Tvvoo, double* E, int No, int Nv) {
   title("CCSD");
   const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
-  Ccsd c(in, No, Nv, false);
-  const int64_t n1 = c.n1, L = c.L;
-  double *T1 = c[kT1], *C = c[kT2], *G1 = c[kG1], *G2 = c[kG2], *W2 = c[kW2], *F = c[kFvo], *V = c[kRvvoo];
-  c.first_order(T1, C, F, V);
-  const double e1 = c.s1(F, T1), e2 = c.s2(V, C), t1 = c.s1(T1, T1), t2 = c.s2(C, C);
-  std::printf(" E1=%14.10lf, T1=%12.8lf\n", e1, std::sqrt(t1));
-  std::printf(" E2=%14.10lf, T2=%12.8lf\n", e2, std::sqrt(t2));
-  std::printf(" E =%14.10lf, T =%12.8lf\n", e1 + e2, std::sqrt(t1 + t2));
-  std::fflush(stdout);
-  SinglesDoublesDiis diis;
-  sd_diis_open(diis, No, Nv);
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 256 && !converged; ++it) {
-    copy(G1, F, n1);
-    copy(G2, V, L);
-    c.lin(G1, G2, T1, C);
-    c.with_p(W2, C, -1.0 / 3.0);
-    c.prod(W2, C);
-    e = ic_finite("r_ECCSD", (c.s1(F, T1) + c.s2(V, C) + c.s1(G1, T1) + c.s2(G2, C)) /
-                                 (1.0 + c.s1(T1, T1) + c.s2(C, C)));
-    add(G1, T1, n1, -e);
-    add(G2, C, L, -e);
-    rci_sym2(G2, No, Nv);
-    flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(C, C)), std::sqrt(c.s1(G1, G1)),
-               std::sqrt(c.s2(G2, G2)));
-    converged = thr >= c.residual();
-    if (!converged) {
-      sd_diis_step(diis, T1, C, G1, G2);
-      c.step(T1, C);
-    }
-  }
-  if (!converged) ic_not_converged("r_ECCSD");
-  *E = e;
-  disk_write(Tvo, 0, T1, 8 * n1);
-  disk_write(Tvvoo, 0, C, 8 * L);
-  // The two halves of each coupling of the first-order vectors with (T1, C).
-  double* O1 = arena_alloc<double>(n1 + L);
-  double* O2 = O1 + n1;
-  c.first_order(O1, O2, F, V);
-  clear(G1, n1, 0.0);
-  clear(G2, L, 0.0);
-  rci_S12T12(G1, G2, O1, O2, T1, C, No, Nv);
-  std::printf("S12T12=%15.12lf\n", c.s1(G1, O1));
-  std::printf("S12T12=%15.12lf\n", c.s2(G2, O2));
-  clear(G1, n1, 0.0);
-  clear(G2, L, 0.0);
-  rci_H12T12(G1, G2, O1, O2, T1, C, c[kFoo], c[kFvv], c[kRoooo], c[kRvovo], V, c[kRvvvv], No, Nv);
-  std::printf("E12T12=%15.12lf\n", c.s1(G1, O1));
-  std::printf("E12T12=%15.12lf\n", c.s2(G2, O2));
-  std::fflush(stdout);
+  const Ccsd c(in, No, Nv, false);
+  const CoefficientRun run{"r_ECCSD",
+                           256,
+                           thr,
+                           true,
+                           {" E1=%14.10lf, T1=%12.8lf\n", " E2=%14.10lf, T2=%12.8lf\n", " E =%14.10lf, T =%12.8lf\n"},
+                           kAmplitudeLine};
+  coefficient_ccsd(c, run, Tvo, Tvvoo, E);
   arena_free(c.block);
 }
 

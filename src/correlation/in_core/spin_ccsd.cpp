@@ -32,20 +32,21 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
-#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
-#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
+#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
+#include "correlation/in_core/coefficient_ccsd.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -395,7 +396,34 @@ struct Coefficients {
     sci_T1(x1, Fvo(), Foo(), Fvv(), 0.0, No, Nv);
     sci_T2(x2, V(), Foo(), Fvv(), 0.0, No, Nv);
   }
-  double norm(const double* x1, const double* x2) const { return std::sqrt(dot(x1, x1, n1) + s2(x2, x2, L)); }
+  double norm(const double* x1, const double* x2) const { return std::sqrt(dot(x1, x1, n1) + s2(x2, x2)); }
+
+  // The spin-orbital case of the coefficient-form driver (coefficient_ccsd.hpp):
+  // the projected energy, plain Jacobi steps.
+  double s1(const double* x, const double* y) const { return dot(x, y, n1); }
+  double s2(const double* x, const double* y) const { return 0.25 * dot(x, y, L); }
+  void terms() const {
+    linear(G1(), G2(), T1(), C(), b());
+    reduced();
+    sci_H1T12(G1(), T1(), N(), V(), 1.0, No, Nv);
+    sci_H2T12(G2(), T1(), N(), Fvo(), Rvooo(), Rvvvo(), 1.0, No, Nv);
+    sci_H2T22(G2(), C(), C(), V(), 1.0, No, Nv);
+    sci_H2T1111(G2(), T1(), T1(), V(), -1.0 / 12.0, No, Nv);
+  }
+  double energy() const { return dot(Fvo(), T1(), n1) + 0.25 * dot(V(), C(), L); }
+  void symmetrise() const {}
+  void step(double* x1, double* x2) const {
+    sci_T1(x1, G1(), Foo(), Fvv(), 0.0, No, Nv);
+    sci_T2(x2, G2(), Foo(), Fvv(), 0.0, No, Nv);
+  }
+  void check_vectors(double*& O1, double*& O2) const {
+    O1 = Z1();
+    O2 = Z2();
+  }
+  void overlaps(const double* O1, const double* O2) const { sci_S12T12(G1(), G2(), O1, O2, T1(), C(), No, Nv); }
+  void hamiltonian(const double* O1, const double* O2) const {
+    sci_H12T12(G1(), G2(), O1, O2, T1(), C(), Foo(), Fvv(), Roooo(), Rvovo(), Rvvvv(), No, Nv);
+  }
 };
 
 }  // namespace
@@ -407,55 +435,13 @@ void s_ECCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
   std::fflush(stdout);
   const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
   const Coefficients c(in, No, Nv, false);
-  const Blocks b = c.b();
-  const int64_t n1 = c.n1, L = c.L;
-  double *T1 = c.T1(), *C = c.C(), *G1 = c.G1(), *G2 = c.G2();
-  c.first_order(T1, C);
-  const double e1 = dot(c.Fvo(), T1, n1), e2 = s2(c.V(), C, L), t1 = dot(T1, T1, n1), t2 = s2(C, C, L);
-  std::printf(" E1=%16.12lf, T1=%10.8lf\n", e1, std::sqrt(t1));
-  std::printf(" E2=%16.12lf, T2=%10.8lf\n", e2, std::sqrt(t2));
-  std::printf(" E =%16.12lf, T =%10.8lf\n", e1 + e2, std::sqrt(t1 + t2));
-  std::fflush(stdout);
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
-    copy(G1, c.Fvo(), n1);
-    copy(G2, c.V(), L);
-    linear(G1, G2, T1, C, b);
-    c.reduced();
-    sci_H1T12(G1, T1, c.N(), c.V(), 1.0, No, Nv);
-    sci_H2T12(G2, T1, c.N(), c.Fvo(), c.Rvooo(), c.Rvvvo(), 1.0, No, Nv);
-    sci_H2T22(G2, C, C, c.V(), 1.0, No, Nv);
-    sci_H2T1111(G2, T1, T1, c.V(), -1.0 / 12.0, No, Nv);
-    e = ic_finite("s_ECCSD_2", dot(c.Fvo(), T1, n1) + s2(c.V(), C, L));
-    add(G1, T1, n1, -e);
-    add(G2, C, L, -e);
-    std::printf(" E =%16.12lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n", e, std::sqrt(dot(T1, T1, n1)),
-                std::sqrt(s2(C, C, L)), std::sqrt(dot(G1, G1, n1)), std::sqrt(s2(G2, G2, L)));
-    std::fflush(stdout);
-    converged = 1e-10 >= c.norm(G1, G2);
-    if (!converged) {
-      sci_T1(T1, G1, c.Foo(), c.Fvv(), 0.0, No, Nv);
-      sci_T2(C, G2, c.Foo(), c.Fvv(), 0.0, No, Nv);
-    }
-  }
-  if (!converged) ic_not_converged("s_ECCSD_2");
-  *E = e;
-  disk_write(Tvo, 0, T1, 8 * n1);
-  disk_write(Tvvoo, 0, C, 8 * L);
-  double *O1 = c.Z1(), *O2 = c.Z2();
-  c.first_order(O1, O2);
-  clear(G1, n1, 0.0);
-  clear(G2, L, 0.0);
-  sci_S12T12(G1, G2, O1, O2, T1, C, No, Nv);
-  std::printf("S12T12=%15.12lf\n", dot(G1, O1, n1));
-  std::printf("S12T12=%15.12lf\n", s2(G2, O2, L));
-  clear(G1, n1, 0.0);
-  clear(G2, L, 0.0);
-  sci_H12T12(G1, G2, O1, O2, T1, C, c.Foo(), c.Fvv(), c.Roooo(), c.Rvovo(), c.Rvvvv(), No, Nv);
-  std::printf("E12T12=%15.12lf\n", dot(G1, O1, n1));
-  std::printf("E12T12=%15.12lf\n", s2(G2, O2, L));
-  std::fflush(stdout);
+  const CoefficientRun run{"s_ECCSD_2",
+                           128,
+                           1e-10,
+                           false,
+                           {" E1=%16.12lf, T1=%10.8lf\n", " E2=%16.12lf, T2=%10.8lf\n", " E =%16.12lf, T =%10.8lf\n"},
+                           " E =%16.12lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n"};
+  coefficient_ccsd(c, run, Tvo, Tvvoo, E);
   arena_free(c.w);
 }
 
