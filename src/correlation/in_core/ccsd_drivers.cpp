@@ -154,6 +154,29 @@ struct Ccsd {
     return (s1(F, T1) + s2(V, C) + s1(p[kG1], T1) + s2(p[kG2], C)) / (1.0 + s1(T1, T1) + s2(C, C));
   }
   void symmetrise() const { rci_sym2(p[kG2], No, Nv); }
+  double* Z1() const { return p[kZ1]; }
+  double* Z2() const { return p[kZ2]; }
+  void multiplier_sources(double zt) const {
+    copy(p[kG1], p[kB1], n1);
+    copy(p[kG2], p[kB2], L);
+    add(p[kG1], p[kFvo], n1, -zt);
+    add(p[kG2], p[kRvvoo], L, -zt);
+  }
+  void multiplier_terms() const {
+    double *T1 = p[kT1], *C = p[kT2], *Z1 = p[kZ1], *Z2 = p[kZ2], *G1 = p[kG1], *G2 = p[kG2], *W2 = p[kW2],
+           *V2 = p[kV2], *V = p[kRvvoo];
+    lin(G1, G2, Z1, Z2);
+    with_p(W2, C, -1.0 / 3.0);
+    clear(V2, L, 0.0);
+    rci_H12T1(G1, V2, T1, W2, Z1, V, 1.0, No, Nv);
+    rci_H12T2_mm(G1, V2, T1, W2, Z2, p[kFvo], 1.0, p[kRvooo], p[kRvvvo], No, Nv);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, -2.0 / 3.0, No, Nv);
+    rci_H2T22_mm(G2, V, Z2, C, 1.0, No, Nv);
+    rci_H2T22_mm(G2, Z2, V, C, 1.0, No, Nv);
+    rci_H1111T2(G1, T1, T1, Z2, V, No, -1.0 / 3.0, Nv);
+    rci_H1111T2(G1, T1, T1, V, Z2, No, -1.0 / 3.0, Nv);
+  }
   void check_vectors(double*& O1, double*& O2) const {
     O1 = arena_alloc<double>(n1 + L);
     O2 = O1 + n1;
@@ -184,51 +207,14 @@ constexpr const char* kMultiplierLine = " ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.
 // Z2 solve the left-hand equations with the sources B1, B2 and energy ec;
 // returns zt = <Z|T> of the last pass.
 double c_multipliers(const Ccsd& c, double ec, double thr, int flag, bool print, const char* driver) {
-  const int No = c.No, Nv = c.Nv;
-  const int64_t n1 = c.n1, L = c.L;
-  double *T1 = c[kT1], *C = c[kT2], *Z1 = c[kZ1], *Z2 = c[kZ2], *G1 = c[kG1], *G2 = c[kG2], *W2 = c[kW2],
-         *V2 = c[kV2], *V = c[kRvvoo];
   if (flag != 0)
-    c.first_order(Z1, Z2, c[kB1], c[kB2]);
+    c.first_order(c[kZ1], c[kZ2], c[kB1], c[kB2]);
   else {
-    copy(Z1, T1, n1);
-    copy(Z2, C, L);
+    copy(c[kZ1], c[kT1], c.n1);
+    copy(c[kZ2], c[kT2], c.L);
   }
-  SinglesDoublesDiis diis;
-  double* stacks = sd_diis_open(diis, No, Nv);
-  double zt = 0.0;
-  for (int it = 0; it < 128; ++it) {
-    copy(G1, c[kB1], n1);
-    copy(G2, c[kB2], L);
-    zt = c.s1(Z1, T1) + c.s2(Z2, C);
-    add(G1, c[kFvo], n1, -zt);
-    add(G2, V, L, -zt);
-    c.lin(G1, G2, Z1, Z2);
-    c.with_p(W2, C, -1.0 / 3.0);
-    clear(V2, L, 0.0);
-    rci_H12T1(G1, V2, T1, W2, Z1, V, 1.0, No, Nv);
-    rci_H12T2_mm(G1, V2, T1, W2, Z2, c[kFvo], 1.0, c[kRvooo], c[kRvvvo], No, Nv);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, -2.0 / 3.0, No, Nv);
-    rci_H2T22_mm(G2, V, Z2, C, 1.0, No, Nv);
-    rci_H2T22_mm(G2, Z2, V, C, 1.0, No, Nv);
-    rci_H1111T2(G1, T1, T1, Z2, V, No, -1.0 / 3.0, Nv);
-    rci_H1111T2(G1, T1, T1, V, Z2, No, -1.0 / 3.0, Nv);
-    add(G1, Z1, n1, -ec);
-    add(G2, Z2, L, -ec);
-    rci_sym2(G2, No, Nv);
-    const double g = c.residual();
-    if (print)
-      flush_line(kMultiplierLine, zt, std::sqrt(c.s1(Z1, Z1)), std::sqrt(c.s2(Z2, Z2)), std::sqrt(c.s1(G1, G1)),
-                 std::sqrt(c.s2(G2, G2)));
-    if (thr >= g) {
-      arena_free(stacks);
-      return zt;
-    }
-    sd_diis_step(diis, Z1, Z2, G1, G2);
-    c.step(Z1, Z2);
-  }
-  ic_not_converged(driver);
+  const MultiplierRun run{driver, 128, thr, true, print ? kMultiplierLine : nullptr, nullptr};
+  return coefficient_multipliers(c, run, ec);
 }
 
 // The density blocks through the terms linear in the multipliers: those of

@@ -20,12 +20,19 @@
 //   overlaps(O1, O2), hamiltonian(O1, O2)   G += the S12T12 and H12T12 kernels
 // and a CoefficientRun its name, pass limit, threshold and lines. The order of
 // every step is that of the driver, so each case keeps its numbers to the bit.
+//
+// coefficient_multipliers solves the left-hand equations of the same form for
+// the multipliers Z from the start the caller put in Z1(), Z2(); the case adds
+//   Z1(), Z2()                     the multipliers
+//   multiplier_sources(zt)         G = the sources less zt (Fvo, Rvvoo), zt = <Z|T>
+//   multiplier_terms()             G += Lin(Z) and the products of Z with T1 and C
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
+#include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
@@ -40,6 +47,15 @@ struct CoefficientRun {
   bool diis;                   // steps from DIIS extrapolations (closed-shell metric)
   const char* first_order[3];  // the lines of E1, E2 and E of first order
   const char* pass;            // the line of a pass: E, |T1|, |C|, |G1|, |G2|
+};
+
+struct MultiplierRun {
+  const char* driver;
+  int passes;
+  double thr;
+  bool diis;
+  const char* pass;  // the line of a pass: ZT, |Z1|, |Z2|, |G1|, |G2| (or none)
+  const char* norm;  // or the line ZT, |G|
 };
 
 template <class Case>
@@ -92,6 +108,36 @@ void coefficient_ccsd(const Case& c, const CoefficientRun& run, const char* Tvo,
   std::printf("E12T12=%15.12lf\n", c.s1(G1, O1));
   std::printf("E12T12=%15.12lf\n", c.s2(G2, O2));
   std::fflush(stdout);
+}
+
+// The multipliers at the energy e; returns zt = <Z|T> of the last pass.
+template <class Case>
+double coefficient_multipliers(const Case& c, const MultiplierRun& run, double e) {
+  const int64_t n1 = c.n1, L = c.L;
+  double *T1 = c.T1(), *C = c.C(), *Z1 = c.Z1(), *Z2 = c.Z2(), *G1 = c.G1(), *G2 = c.G2();
+  SinglesDoublesDiis diis;
+  double* stacks = run.diis ? sd_diis_open(diis, c.No, c.Nv) : nullptr;
+  for (int it = 0; it < run.passes; ++it) {
+    const double zt = c.s1(Z1, T1) + c.s2(Z2, C);
+    c.multiplier_sources(zt);
+    c.multiplier_terms();
+    add(G1, Z1, n1, -e);
+    add(G2, Z2, L, -e);
+    c.symmetrise();
+    const double g = std::sqrt(c.s1(G1, G1) + c.s2(G2, G2));
+    if (run.pass)
+      std::printf(run.pass, zt, std::sqrt(c.s1(Z1, Z1)), std::sqrt(c.s2(Z2, Z2)), std::sqrt(c.s1(G1, G1)),
+                  std::sqrt(c.s2(G2, G2)));
+    if (run.norm) std::printf(run.norm, zt, g);
+    if (run.pass || run.norm) std::fflush(stdout);
+    if (run.thr >= g) {
+      if (stacks) arena_free(stacks);
+      return zt;
+    }
+    if (run.diis) sd_diis_step(diis, Z1, Z2, G1, G2);
+    c.step(Z1, Z2);
+  }
+  ic_not_converged(run.driver);
 }
 
 }  // namespace qv

@@ -412,6 +412,26 @@ struct Coefficients {
   }
   double energy() const { return dot(Fvo(), T1(), n1) + 0.25 * dot(V(), C(), L); }
   void symmetrise() const {}
+  void multiplier_sources(double zt) const {
+    copy(G1(), Fvo(), n1);
+    scale(G1(), n1, 1.0 - zt);
+    copy(G2(), V(), L);
+    scale(G2(), L, 1.0 - zt);
+  }
+  void multiplier_terms() const {
+    double *T1 = this->T1(), *G1 = this->G1(), *G2 = this->G2(), *W = this->W(), *N = this->N();
+    linear(G1, G2, Z1(), Z2(), b());
+    reduced();
+    clear(W, L, 0.0);
+    sci_H12T1(G1, W, T1, N, Z1(), V(), 1.0, No, Nv);
+    sci_H12T2(G1, W, T1, N, Z2(), Fvo(), 1.0, Rvooo(), Rvvvo(), No, Nv);
+    add(G2, W, L, 1.0);
+    sci_S11T2(G1, T1, W, -2.0 / 3.0, No, Nv);
+    sci_H2T22(G2, V(), Z2(), C(), 1.0, No, Nv);
+    sci_H2T22(G2, Z2(), V(), C(), 1.0, No, Nv);
+    sci_H1111T2(G1, T1, T1, Z2(), V(), No, -1.0 / 3.0, Nv);
+    sci_H1111T2(G1, T1, T1, V(), Z2(), No, -1.0 / 3.0, Nv);
+  }
   void step(double* x1, double* x2) const {
     sci_T1(x1, G1(), Foo(), Fvv(), 0.0, No, Nv);
     sci_T2(x2, G2(), Foo(), Fvv(), 0.0, No, Nv);
@@ -452,9 +472,8 @@ void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   std::fflush(stdout);
   const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
   const Coefficients c(in, No, Nv, true);
-  const Blocks b = c.b();
   const int64_t n1 = c.n1, L = c.L;
-  double *T1 = c.T1(), *C = c.C(), *Z1 = c.Z1(), *Z2 = c.Z2(), *G1 = c.G1(), *G2 = c.G2(), *W = c.W(), *N = c.N();
+  double *T1 = c.T1(), *C = c.C(), *Z1 = c.Z1(), *Z2 = c.Z2(), *G2 = c.G2(), *N = c.N();
   const double* V = c.V();
   disk_read(Tvo, 0, T1, 8 * n1);
   disk_read(Tvvoo, 0, C, 8 * L);
@@ -463,37 +482,8 @@ void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   copy(Z2, C, L);
   scale(Z1, n1, 1.0 / (1.0 + n));
   scale(Z2, L, 1.0 / (1.0 + n));
-  double zt = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
-    zt = dot(Z1, T1, n1) + s2(Z2, C, L);
-    copy(G1, c.Fvo(), n1);
-    scale(G1, n1, 1.0 - zt);
-    copy(G2, V, L);
-    scale(G2, L, 1.0 - zt);
-    linear(G1, G2, Z1, Z2, b);
-    c.reduced();
-    clear(W, L, 0.0);
-    sci_H12T1(G1, W, T1, N, Z1, V, 1.0, No, Nv);
-    sci_H12T2(G1, W, T1, N, Z2, c.Fvo(), 1.0, c.Rvooo(), c.Rvvvo(), No, Nv);
-    add(G2, W, L, 1.0);
-    sci_S11T2(G1, T1, W, -2.0 / 3.0, No, Nv);
-    sci_H2T22(G2, V, Z2, C, 1.0, No, Nv);
-    sci_H2T22(G2, Z2, V, C, 1.0, No, Nv);
-    sci_H1111T2(G1, T1, T1, Z2, V, No, -1.0 / 3.0, Nv);
-    sci_H1111T2(G1, T1, T1, V, Z2, No, -1.0 / 3.0, Nv);
-    add(G1, Z1, n1, -e);
-    add(G2, Z2, L, -e);
-    const double g = c.norm(G1, G2);
-    std::printf(" ZT=%16.12lf G =%12.8lf\n", zt, g);
-    std::fflush(stdout);
-    converged = 1e-10 >= g;
-    if (!converged) {
-      sci_T1(Z1, G1, c.Foo(), c.Fvv(), 0.0, No, Nv);
-      sci_T2(Z2, G2, c.Foo(), c.Fvv(), 0.0, No, Nv);
-    }
-  }
-  if (!converged) ic_not_converged("s_E1CCSD_2");
+  const MultiplierRun run{"s_E1CCSD_2", 128, 1e-10, false, nullptr, " ZT=%16.12lf G =%12.8lf\n"};
+  const double zt = coefficient_multipliers(c, run, e);
   disk_write(Zvo, 0, Z1, 8 * n1);
   disk_write(Zvvoo, 0, Z2, 8 * L);
   double* const* p = c.p;
