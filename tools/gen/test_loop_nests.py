@@ -11,6 +11,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from qvgen.loop_nests import Nest, NestError, Routine, routine, wrap  # noqa: E402
+from qvgen.uci_cc02_products import ROUTINES, mirror  # noqa: E402
 
 SPACES = {"i": "o", "j": "o", "a": "v", "b": "v", "m": "c"}
 
@@ -75,6 +76,20 @@ class LoopNests(unittest.TestCase):
         self.assertGreater(len(pieces), 1)
         self.assertTrue(all(len(p) <= 120 for p in pieces))
         self.assertEqual(" ".join(p.strip() for p in pieces), text.strip())
+
+
+class SpinMirror(unittest.TestCase):
+    def test_mirror_exchanges_the_spins(self):
+        n = mirror(Nest("k:ob a:va", ["x -= A.xov[b j] Ivvoo[a b j k] + B.xco[k m] Ioovc_ab[j k a m] ; W21[a k] = tab[a b k j]"]))
+        self.assertEqual(n.loops, "k:oa a:vb")
+        self.assertEqual(n.lines, ["x -= B.xov[b j] Ivvoo[b a k j] + A.xco[k m] Ioovc_ba[j k a m] ; W22[a k] = tab[b a j k]"])
+
+    def test_mirror_twice_is_the_nest(self):
+        for r in ROUTINES:
+            for item in r.body:
+                if isinstance(item, Nest) and "A." in " ".join(item.lines):
+                    twice = mirror(mirror(item))
+                    self.assertEqual((twice.loops, twice.lines), (item.loops, item.lines), r.name)
 
 
 if __name__ == "__main__":

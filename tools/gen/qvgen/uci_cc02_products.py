@@ -5,8 +5,12 @@ reverse order) call these routines over the views of uci_product_views.hpp: the
 same-spin terms once over a spin's arrays (s.), the mixed terms over both spins
 (A. alpha, B. beta), the mixed integrals I.pqrs_st = <pq|rs> and the mixed
 doubles and intermediates of q. The tables fix the order of every sum (see
-loop_nests for the notation).
+loop_nests for the notation). A mixed nest of one spin is written once and its
+other-spin twin taken as its mirror (both, mirror: A and B, the _ab and _ba
+blocks, the bounds and the index pairs of the blocks stored once exchanged).
 """
+import re
+
 from qvgen.loop_nests import Nest, Raw, Routine, source
 
 FAMILY = "uci_cc02_products"
@@ -24,6 +28,42 @@ def mixed(n):
     if "." in n:
         return n
     return "I." + n[1:] if n[0] == "I" else "q." + n
+
+
+# The spin mirror of a mixed line: alpha and beta exchanged. The mixed blocks
+# named by one spin pair swap their suffix (I_vooo_ab, I_vooo_ba); those stored
+# once (p, r alpha; q, s beta) swap their index pairs, as do the mixed doubles.
+BOUNDS = {"oa": "ob", "ob": "oa", "va": "vb", "vb": "va"}
+RENAMED = {"W21": "W22", "W22": "W21", "W25": "W26", "W26": "W25", "bW21": "bW22", "bW22": "bW21", "bW25": "bW26",
+           "bW26": "bW25"}
+STORED_ONCE = {"Ivvoo", "Ioooo", "Ivvvv", "Ivvcc", "tab", "xab", "zab", "bxab", "r2ab"}
+
+
+def mirror_array(m):
+    name, idx = m.group(1), m.group(2).split()
+    if name[:2] in ("A.", "B."):
+        name = ("B." if name[0] == "A" else "A.") + name[2:]
+    elif name in RENAMED:
+        name = RENAMED[name]
+    elif name in STORED_ONCE:
+        idx = [idx[1], idx[0], idx[3], idx[2]]
+    elif name.endswith(("_ab", "_ba")):
+        name = name[:-2] + name[-2:][::-1]
+    return "%s[%s]" % (name, " ".join(idx))
+
+
+def mirror_text(text):
+    text = re.sub(r"(?<=:)(oa|ob|va|vb)\b", lambda m: BOUNDS[m.group(1)], text)
+    return re.sub(r"([A-Za-z][\w.]*)\[([^\]]*)\]", mirror_array, text)
+
+
+def mirror(n):
+    return Nest(mirror_text(n.loops), [mirror_text(x) for x in n.lines], n.spaces, n.note)
+
+
+def both(n):
+    """A mixed nest of one spin, then the same of the other."""
+    return [n, mirror(n)]
 
 
 def same_routine(name, params, what, body):
@@ -90,63 +130,43 @@ for (Index i = 0; i < o; ++i)
   }""", "over i,d: Wvvvo[a,b,e,i] += Avvvv[a,b,e,d] xov[d,i] (over the contiguous columns a,b,e)"),
 ])
 
+# W25 before its <ab|cd> term (a product over contiguous columns); W26 is its mirror.
+W25_CHANGE = Nest("i:ob e:va b:vb a:va", [
+    "double x = 0",
+    "m : x -= A.xcv[a m] Ivvoc_ba[b e i m] + A.xcv[e m] Ivvoc_ba[b a i m] + B.xcv[b m] Ivovc_ab[e i a m]",
+    "j:oa : x -= A.xov[a j] Ivvoo[e b j i] + A.xov[e j] Ivvoo[a b j i]",
+    "j:ob : x -= B.xov[b j] Ivovo_ab[a j e i]",
+    "m : x -= B.xco[i m] Ivvvc_ab[a b e m]",
+    "W25[a b e i] = x"])
+
 GX_MIXED_INTERMEDIATES = mixed_routine("uci_GX_mixed_intermediates", GX_MIXED, (
     "the other-spin terms of dfoo, dfvv, dfvo of each spin, W21 (a in Va, i in Ob, j in Oa, k in Ob) and W22 "
     "(a in Vb, i in Oa, j in Ob, k in Oa), W25 (a, e in Va, b in Vb, i in Ob) and W26 (a, e in Vb, b in Va, "
     "i in Oa)"), [
-    Nest("j:oa i:oa", [
+    *both(Nest("j:oa i:oa", [
         "double d = 0",
         "m a:vb : d += B.xcv[a m] (Ivoco_ba[a i m j] + Ivoco_ba[a j m i])",
         "k:ob a:vb : d += B.xov[a k] (Ivooo_ba[a i k j] + Ivooo_ba[a j k i])",
-        "A.dfoo[i j] += d"]),
-    Nest("j:ob i:ob", [
-        "double d = 0",
-        "m a:va : d += A.xcv[a m] (Ivoco_ab[a i m j] + Ivoco_ab[a j m i])",
-        "k:oa a:va : d += A.xov[a k] (Ivooo_ab[a i k j] + Ivooo_ab[a j k i])",
-        "B.dfoo[i j] += d"]),
-    Nest("b:va a:va", [
+        "A.dfoo[i j] += d"])),
+    *both(Nest("b:va a:va", [
         "double d = 0",
         "m e:vb : d += B.xcv[e m] (Ivvvc_ab[a e b m] + Ivvvc_ab[b e a m])",
         "i:ob e:vb : d += B.xov[e i] (Ivvvo_ab[a e b i] + Ivvvo_ab[b e a i])",
-        "A.dfvv[a b] += d"]),
-    Nest("b:vb a:vb", [
-        "double d = 0",
-        "m e:va : d += A.xcv[e m] (Ivvvc_ba[a e b m] + Ivvvc_ba[b e a m])",
-        "i:oa e:va : d += A.xov[e i] (Ivvvo_ba[a e b i] + Ivvvo_ba[b e a i])",
-        "B.dfvv[a b] += d"]),
-    Nest("i:oa a:va", [
+        "A.dfvv[a b] += d"])),
+    *both(Nest("i:oa a:va", [
         "double d = 0",
         "m b:vb : d += B.xcv[b m] 2 Ivvoc_ab[a b i m]",
         "j:ob b:vb : d += B.xov[b j] 2 Ivvoo[a b i j]",
-        "A.dfvo[a i] += d"]),
-    Nest("i:ob a:vb", [
-        "double d = 0",
-        "m b:va : d += A.xcv[b m] 2 Ivvoc_ba[a b i m]",
-        "j:oa b:va : d += A.xov[b j] 2 Ivvoo[b a j i]",
-        "B.dfvo[a i] += d"]),
-    Nest("k:ob j:oa i:ob a:va", [
+        "A.dfvo[a i] += d"])),
+    *both(Nest("k:ob j:oa i:ob a:va", [
         "double x = 0",
         "m : x += A.xcv[a m] Ioooc_ba[k j i m]",
         "l:oa : x += A.xov[a l] Ioooo[l i j k]",
         "m : x += B.xco[i m] Ioovc_ab[j k a m] + A.xco[j m] Ivoco_ab[a i m k] + B.xco[k m] Ivooc_ab[a i j m]",
         "b:va : x -= A.xov[b j] Ivovo_ab[a i b k]",
         "b:vb : x -= B.xov[b i] Ivvoo[a b j k] + B.xov[b k] Ivvoo[a b j i]",
-        "W21[a i j k] = x"]),
-    Nest("k:oa j:ob i:oa a:vb", [
-        "double x = 0",
-        "m : x += B.xcv[a m] Ioooc_ab[k j i m]",
-        "l:ob : x += B.xov[a l] Ioooo[i l k j]",
-        "m : x += A.xco[i m] Ioovc_ba[j k a m] + B.xco[j m] Ivoco_ba[a i m k] + A.xco[k m] Ivooc_ba[a i j m]",
-        "b:vb : x -= B.xov[b j] Ivovo_ba[a i b k]",
-        "b:va : x -= A.xov[b i] Ivvoo[b a k j] + A.xov[b k] Ivvoo[b a i j]",
-        "W22[a i j k] = x"]),
-    Nest("i:ob e:va b:vb a:va", [
-        "double x = 0",
-        "m : x -= A.xcv[a m] Ivvoc_ba[b e i m] + A.xcv[e m] Ivvoc_ba[b a i m] + B.xcv[b m] Ivovc_ab[e i a m]",
-        "j:oa : x -= A.xov[a j] Ivvoo[e b j i] + A.xov[e j] Ivvoo[a b j i]",
-        "j:ob : x -= B.xov[b j] Ivovo_ab[a j e i]",
-        "m : x -= B.xco[i m] Ivvvc_ab[a b e m]",
-        "W25[a b e i] = x"]),
+        "W21[a i j k] = x"])),
+    W25_CHANGE,
     Raw("""const Index n3 = va * vb * va;
 for (Index i = 0; i < ob; ++i)
   for (Index d = 0; d < vb; ++d) {
@@ -155,13 +175,7 @@ for (Index i = 0; i < ob; ++i)
     double* W = q.W25.a + n3 * i;
     for (Index p = 0; p < n3; ++p) W[p] += V[p] * x;
   }""", "over i,d: W25[a,b,e,i] += Ivvvv[a,b,e,d] B.xov[d,i] (over the contiguous columns a,b,e)"),
-    Nest("i:oa e:vb b:va a:vb", [
-        "double x = 0",
-        "m : x -= B.xcv[a m] Ivvoc_ab[b e i m] + B.xcv[e m] Ivvoc_ab[b a i m] + A.xcv[b m] Ivovc_ba[e i a m]",
-        "j:ob : x -= B.xov[a j] Ivvoo[b e i j] + B.xov[e j] Ivvoo[b a i j]",
-        "j:oa : x -= A.xov[b j] Ivovo_ba[a j e i]",
-        "m : x -= A.xco[i m] Ivvvc_ba[a b e m]",
-        "W26[a b e i] = x"]),
+    mirror(W25_CHANGE),
     Nest("i:oa d:va", [
         "const x = A.xov[d i]",
         "e:vb b:va a:vb : W26[a b e i] += x Ivvvv[b a d e]"]),
@@ -214,38 +228,22 @@ GX_SAME_OUTPUTS = same_routine("uci_GX_same_spin_outputs", GX_SAME, (
 
 GX_MIXED_OUTPUTS = mixed_routine("uci_GX_mixed_outputs", GX_MIXED, (
     "the mixed terms of the outputs of each spin and the alpha-beta residual r2ab"), [
-    Nest("m i:oa", [
+    *both(Nest("m i:oa", [
         "double g = 0",
         "n a:vb : g += 2 B.xcv[a n] Ivocc_ba[a i n m]",
         "j:ob a:vb : g += B.xov[a j] (Ivooc_ba[a i j m] + Ioovc_ba[j i a m])",
-        "A.gco[i m] += g"]),
-    Nest("m i:ob", [
-        "double g = 0",
-        "n a:va : g += 2 A.xcv[a n] Ivocc_ab[a i n m]",
-        "j:oa a:va : g += A.xov[a j] (Ivooc_ab[a i j m] + Ioovc_ab[j i a m])",
-        "B.gco[i m] += g"]),
-    Nest("m a:va", [
+        "A.gco[i m] += g"])),
+    *both(Nest("m a:va", [
         "double g = 0",
         "n b:vb : g += 2 B.xcv[b n] Ivvcc[a b m n]",
         "i:ob b:vb : g += 2 B.xov[b i] Ivvoc_ba[b a i m]",
-        "A.gcv[a m] += g"]),
-    Nest("m a:vb", [
-        "double g = 0",
-        "n b:va : g += 2 A.xcv[b n] Ivvcc[b a n m]",
-        "i:oa b:va : g += 2 A.xov[b i] Ivvoc_ab[b a i m]",
-        "B.gcv[a m] += g"]),
-    Nest("i:oa a:va", [
+        "A.gcv[a m] += g"])),
+    *both(Nest("i:oa a:va", [
         "double g = 0",
         "j:ob b:vb : g += tab[a b i j] B.dfvo[b j] + xab[a b i j] B.fvo[b j]",
         "k:oa j:ob b:vb : g += tab[a b k j] W22[b i j k] - xab[a b k j] Ivooo_ba[b i j k]",
         "j:ob b:vb e:va : g += tab[e b i j] W25[e b a j] + xab[e b i j] Ivvvo_ab[e b a j]",
-        "A.gov[a i] += g"]),
-    Nest("i:ob a:vb", [
-        "double g = 0",
-        "j:oa b:va : g += tab[b a j i] A.dfvo[b j] + xab[b a j i] A.fvo[b j]",
-        "k:ob j:oa b:va : g += tab[b a j k] W21[b i j k] - xab[b a j k] Ivooo_ab[b i j k]",
-        "j:oa b:va e:vb : g += tab[b e j i] W26[e b a j] + xab[b e j i] Ivvvo_ba[e b a j]",
-        "B.gov[a i] += g"]),
+        "A.gov[a i] += g"])),
     Nest("j:ob i:oa b:vb a:va", [
         "double r = 0",
         "m : r -= A.xcv[a m] Ioovc_ba[j i b m] + B.xcv[b m] Ioovc_ab[i j a m] + A.xco[i m] Ivvoc_ba[b a j m]"
@@ -276,32 +274,19 @@ YX_MIXED_OUTPUTS = mixed_routine("uci_YX_mixed_outputs", YX_MIXED, (
         "k:ob : B.bfoo[j k] -= tab[a b i k] z ; bxab[a b i k] -= B.foo[j k] z",
         "e:va : A.bfvv[a e] += tab[e b i j] z ; bxab[e b i j] += A.fvv[a e] z",
         "e:vb : B.bfvv[b e] += tab[a e i j] z ; bxab[a e i j] += B.fvv[b e] z"]),
-    Nest("i:ob a:vb", [
+    *both(Nest("i:ob a:vb", [
         "const z = B.zov[a i]",
         "j:oa b:va : A.bfvo[b j] += tab[b a j i] z ; bxab[b a j i] += A.fvo[b j] z",
         "k:ob j:oa b:va : bW21[b i j k] += tab[b a j k] z ; bxab[b a j k] -= Ivooo_ab[b i j k] z",
-        "j:oa b:va e:vb : bW26[e b a j] += tab[b e j i] z ; bxab[b e j i] += Ivvvo_ba[e b a j] z"]),
-    Nest("i:oa a:va", [
-        "const z = A.zov[a i]",
-        "j:ob b:vb : B.bfvo[b j] += tab[a b i j] z ; bxab[a b i j] += B.fvo[b j] z",
-        "k:oa j:ob b:vb : bW22[b i j k] += tab[a b k j] z ; bxab[a b k j] -= Ivooo_ba[b i j k] z",
-        "j:ob b:vb e:va : bW25[e b a j] += tab[e b i j] z ; bxab[e b i j] += Ivvvo_ab[e b a j] z"]),
-    Nest("m a:vb", [
+        "j:oa b:va e:vb : bW26[e b a j] += tab[b e j i] z ; bxab[b e j i] += Ivvvo_ba[e b a j] z"])),
+    *both(Nest("m a:vb", [
         "const z = B.zcv[a m]",
         "n b:va : A.rcv[b n] += 2 Ivvcc[b a n m] z",
-        "i:oa b:va : A.rov[b i] += 2 Ivvoc_ab[b a i m] z"]),
-    Nest("m a:va", [
-        "const z = A.zcv[a m]",
-        "n b:vb : B.rcv[b n] += 2 Ivvcc[a b m n] z",
-        "i:ob b:vb : B.rov[b i] += 2 Ivvoc_ba[b a i m] z"]),
-    Nest("m i:ob", [
+        "i:oa b:va : A.rov[b i] += 2 Ivvoc_ab[b a i m] z"])),
+    *both(Nest("m i:ob", [
         "const z = B.zco[i m]",
         "n a:va : A.rcv[a n] += 2 Ivocc_ab[a i n m] z",
-        "j:oa a:va : A.rov[a j] += (Ivooc_ab[a i j m] + Ioovc_ab[j i a m]) z"]),
-    Nest("m i:oa", [
-        "const z = A.zco[i m]",
-        "n a:vb : B.rcv[a n] += 2 Ivocc_ba[a i n m] z",
-        "j:ob a:vb : B.rov[a j] += (Ivooc_ba[a i j m] + Ioovc_ba[j i a m]) z"]),
+        "j:oa a:va : A.rov[a j] += (Ivooc_ab[a i j m] + Ioovc_ab[j i a m]) z"])),
 ])
 
 YX_SAME_OUTPUTS = same_routine("uci_YX_same_spin_outputs", YX_SAME, (
@@ -339,27 +324,24 @@ YX_SAME_OUTPUTS = same_routine("uci_YX_same_spin_outputs", YX_SAME, (
         "j a : rov[a j] += (Avooc[a i j m] + Aoovc[j i a m]) z"]),
 ])
 
+# The adjoint of W26 carried back before its <ab|cd> term; that of W25 is its mirror.
+W26_ADJOINT = Nest("i:oa e:vb b:va a:vb", [
+    "const x = bW26[a b e i]",
+    "m : B.rcv[a m] -= Ivvoc_ab[b e i m] x ; B.rcv[e m] -= Ivvoc_ab[b a i m] x"
+    " ; A.rcv[b m] -= Ivovc_ba[e i a m] x",
+    "j:ob : B.rov[a j] -= Ivvoo[b e i j] x ; B.rov[e j] -= Ivvoo[b a i j] x",
+    "j:oa : A.rov[b j] -= Ivovo_ba[a j e i] x",
+    "m : A.rco[i m] -= Ivvvc_ba[a b e m] x"])
+
 YX_MIXED_INTERMEDIATES = mixed_routine("uci_YX_mixed_intermediates", YX_MIXED, (
     "the transposes of the mixed rotated integrals W26, W25, W22, W21 and of the other-spin terms of the "
     "Fock changes"), [
-    Nest("i:oa e:vb b:va a:vb", [
-        "const x = bW26[a b e i]",
-        "m : B.rcv[a m] -= Ivvoc_ab[b e i m] x ; B.rcv[e m] -= Ivvoc_ab[b a i m] x"
-        " ; A.rcv[b m] -= Ivovc_ba[e i a m] x",
-        "j:ob : B.rov[a j] -= Ivvoo[b e i j] x ; B.rov[e j] -= Ivvoo[b a i j] x",
-        "j:oa : A.rov[b j] -= Ivovo_ba[a j e i] x",
-        "m : A.rco[i m] -= Ivvvc_ba[a b e m] x"]),
+    W26_ADJOINT,
     Nest("i:oa d:va", [
         "double x = 0",
         "e:vb b:va a:vb : x += Ivvvv[b a d e] bW26[a b e i]",
         "A.rov[d i] += x"]),
-    Nest("i:ob e:va b:vb a:va", [
-        "const x = bW25[a b e i]",
-        "m : A.rcv[a m] -= Ivvoc_ba[b e i m] x ; A.rcv[e m] -= Ivvoc_ba[b a i m] x"
-        " ; B.rcv[b m] -= Ivovc_ab[e i a m] x",
-        "j:oa : A.rov[a j] -= Ivvoo[e b j i] x ; A.rov[e j] -= Ivvoo[a b j i] x",
-        "j:ob : B.rov[b j] -= Ivovo_ab[a j e i] x",
-        "m : B.rco[i m] -= Ivvvc_ab[a b e m] x"]),
+    mirror(W26_ADJOINT),
     Raw("""const Index n3 = va * vb * va;
 for (Index i = 0; i < ob; ++i)
   for (Index d = 0; d < vb; ++d) {
@@ -369,46 +351,26 @@ for (Index i = 0; i < ob; ++i)
     for (Index p = 0; p < n3; ++p) x += V[p] * W[p];
     B.rov(d, i) += x;
   }""", "over i,d: B.rov[d,i] += sum_abe Ivvvv[a,b,e,d] bW25[a,b,e,i] (over the contiguous columns a,b,e)"),
-    Nest("k:oa j:ob i:oa a:vb", [
+    *both(Nest("k:oa j:ob i:oa a:vb", [
         "const x = bW22[a i j k]",
         "m : B.rcv[a m] += Ioooc_ab[k j i m] x",
         "l:ob : B.rov[a l] += Ioooo[i l k j] x",
         "m : A.rco[i m] += Ioovc_ba[j k a m] x ; B.rco[j m] += Ivoco_ba[a i m k] x"
         " ; A.rco[k m] += Ivooc_ba[a i j m] x",
         "b:vb : B.rov[b j] -= Ivovo_ba[a i b k] x",
-        "b:va : A.rov[b i] -= Ivvoo[b a k j] x ; A.rov[b k] -= Ivvoo[b a i j] x"]),
-    Nest("k:ob j:oa i:ob a:va", [
-        "const x = bW21[a i j k]",
-        "m : A.rcv[a m] += Ioooc_ba[k j i m] x",
-        "l:oa : A.rov[a l] += Ioooo[l i j k] x",
-        "m : B.rco[i m] += Ioovc_ab[j k a m] x ; A.rco[j m] += Ivoco_ab[a i m k] x"
-        " ; B.rco[k m] += Ivooc_ab[a i j m] x",
-        "b:va : A.rov[b j] -= Ivovo_ab[a i b k] x",
-        "b:vb : B.rov[b i] -= Ivvoo[a b j k] x ; B.rov[b k] -= Ivvoo[a b j i] x"]),
-    Nest("i:ob a:vb", [
+        "b:va : A.rov[b i] -= Ivvoo[b a k j] x ; A.rov[b k] -= Ivvoo[b a i j] x"])),
+    *both(Nest("i:ob a:vb", [
         "const d = B.bfvo[a i]",
         "m b:va : A.rcv[b m] += 2 Ivvoc_ba[a b i m] d",
-        "j:oa b:va : A.rov[b j] += 2 Ivvoo[b a j i] d"]),
-    Nest("i:oa a:va", [
-        "const d = A.bfvo[a i]",
-        "m b:vb : B.rcv[b m] += 2 Ivvoc_ab[a b i m] d",
-        "j:ob b:vb : B.rov[b j] += 2 Ivvoo[a b i j] d"]),
-    Nest("b:vb a:vb", [
+        "j:oa b:va : A.rov[b j] += 2 Ivvoo[b a j i] d"])),
+    *both(Nest("b:vb a:vb", [
         "const d = B.bfvv[a b]",
         "m e:va : A.rcv[e m] += (Ivvvc_ba[a e b m] + Ivvvc_ba[b e a m]) d",
-        "i:oa e:va : A.rov[e i] += (Ivvvo_ba[a e b i] + Ivvvo_ba[b e a i]) d"]),
-    Nest("b:va a:va", [
-        "const d = A.bfvv[a b]",
-        "m e:vb : B.rcv[e m] += (Ivvvc_ab[a e b m] + Ivvvc_ab[b e a m]) d",
-        "i:ob e:vb : B.rov[e i] += (Ivvvo_ab[a e b i] + Ivvvo_ab[b e a i]) d"]),
-    Nest("j:ob i:ob", [
+        "i:oa e:va : A.rov[e i] += (Ivvvo_ba[a e b i] + Ivvvo_ba[b e a i]) d"])),
+    *both(Nest("j:ob i:ob", [
         "const d = B.bfoo[i j]",
         "m a:va : A.rcv[a m] += (Ivoco_ab[a i m j] + Ivoco_ab[a j m i]) d",
-        "k:oa a:va : A.rov[a k] += (Ivooo_ab[a i k j] + Ivooo_ab[a j k i]) d"]),
-    Nest("j:oa i:oa", [
-        "const d = A.bfoo[i j]",
-        "m a:vb : B.rcv[a m] += (Ivoco_ba[a i m j] + Ivoco_ba[a j m i]) d",
-        "k:ob a:vb : B.rov[a k] += (Ivooo_ba[a i k j] + Ivooo_ba[a j k i]) d"]),
+        "k:oa a:va : A.rov[a k] += (Ivooo_ab[a i k j] + Ivooo_ab[a j k i]) d"])),
 ])
 
 YX_SAME_INTERMEDIATES = same_routine("uci_YX_same_spin_intermediates", YX_SAME, (
