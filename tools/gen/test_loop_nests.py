@@ -80,9 +80,11 @@ class LoopNests(unittest.TestCase):
 
 class SpinMirror(unittest.TestCase):
     def test_mirror_exchanges_the_spins(self):
-        n = mirror(Nest("k:ob a:va", ["x -= A.xov[b j] Ivvoo[a b j k] + B.xco[k m] Ioovc_ab[j k a m] ; W21[a k] = tab[a b k j]"]))
+        n = mirror(Nest("k:ob a:va", ["x -= A.xov[b j] Ivvoo[a b j k] + B.xco[k m] Ioovc_ab[j k a m]",
+                                      "W21[a k] = tab[a b k j]"]))
         self.assertEqual(n.loops, "k:oa a:vb")
-        self.assertEqual(n.lines, ["x -= B.xov[b j] Ivvoo[b a k j] + A.xco[k m] Ioovc_ba[j k a m] ; W22[a k] = tab[b a j k]"])
+        self.assertEqual(n.lines, ["x -= B.xov[b j] Ivvoo[b a k j] + A.xco[k m] Ioovc_ba[j k a m]",
+                                   "W22[a k] = tab[b a j k]"])
 
     def test_mirror_twice_is_the_nest(self):
         for r in ROUTINES:

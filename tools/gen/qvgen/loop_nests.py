@@ -269,7 +269,8 @@ def nest(n, routine):
         code[-1] += " {"
         code += body
         code.append(pad[:-2] + "}")
-    over = "over %s%s:" % (",".join(s.partition(":")[0] for s in n.loops.split()), " (" + n.note + ")" if n.note else "")
+    names = ",".join(s.partition(":")[0] for s in n.loops.split())
+    over = "over %s%s:" % (names, " (" + n.note + ")" if n.note else "")
     return code, ["  " + over] + ["    " + e for e in eqs]
 
 
