@@ -72,10 +72,10 @@ class LoopNests(unittest.TestCase):
 
     def test_long_lines_break_between_terms(self):
         text = "  x += " + " + ".join("s.A(a, b, c, %d) * s.B(%d, i)" % (k, k) for k in range(8)) + ";"
-        pieces = wrap(text)
-        self.assertGreater(len(pieces), 1)
-        self.assertTrue(all(len(p) <= 120 for p in pieces))
-        self.assertEqual(" ".join(p.strip() for p in pieces), text.strip())
+        chunks = wrap(text)
+        self.assertGreater(len(chunks), 1)
+        self.assertTrue(all(len(p) <= 120 for p in chunks))
+        self.assertEqual(" ".join(p.strip() for p in chunks), text.strip())
 
 
 class SpinMirror(unittest.TestCase):

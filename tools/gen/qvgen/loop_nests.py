@@ -183,20 +183,20 @@ def statement(text, prefix):
     return "%s %s %s;" % (cxx(lhs, prefix), op, cxx(value, prefix)), (math(lhs), op, value, local)
 
 
-def equation(parts, indices):
+def equation(stmts, indices):
     """A line of the equation: a sum into a local, or the loop over its statements."""
-    if indices and len(parts) == 1 and parts[0][3]:
-        target, op, value, _ = parts[0]
+    if indices and len(stmts) == 1 and stmts[0][3]:
+        target, op, value, _ = stmts[0]
         body = math(value)
         if len(value) > 1:
             body = "(%s)" % body
         return "%s %s sum_%s %s" % (target, op, "".join(indices), body)
-    text = "; ".join("%s %s %s" % (t, op, math(v)) for t, op, v, _ in parts)
+    text = "; ".join("%s %s %s" % (t, op, math(v)) for t, op, v, _ in stmts)
     return "for %s: %s" % (" ".join(indices), text) if indices else text
 
 
-def bound(spec, spaces, routine):
-    name, _, b = spec.partition(":")
+def bound(item, spaces, routine):
+    name, _, b = item.partition(":")
     b = b or spaces.get(name) or routine.spaces.get(name)
     if not b:
         raise NestError("loop_nests: %s: no space for index %s" % (routine.name, name))
@@ -218,9 +218,9 @@ def line(text, indent, spaces, routine, outer=()):
     loops, sep, rest = text.partition(" : ")
     if not sep:
         loops, rest = "", text
-    parts = [statement(s, routine.prefix) for s in rest.split(" ; ")]
-    specs = [bound(s, spaces, routine) for s in loops.split()]
-    summed = [n for n, _ in specs]
+    stmts = [statement(s, routine.prefix) for s in rest.split(" ; ")]
+    loop_list = [bound(s, spaces, routine) for s in loops.split()]
+    summed = [n for n, _ in loop_list]
     read = set()
     for s in rest.split(" ; "):
         m = STATEMENT.match(s.strip())
@@ -236,31 +236,31 @@ def line(text, indent, spaces, routine, outer=()):
         if k in outer:
             raise NestError("loop_nests: %s: index %s of %r runs twice" % (routine.name, k, text))
     code, pad = [], indent
-    for k, (name, b) in enumerate(specs):
+    for k, (name, b) in enumerate(loop_list):
         head = "for (Index %s = 0; %s < %s; ++%s)" % (name, name, b, name)
-        if k < len(specs) - 1:
+        if k < len(loop_list) - 1:
             code.append(pad + head)
             pad += "  "
-        elif len(parts) == 1:
-            code.append(pad + head + " " + parts[0][0])
+        elif len(stmts) == 1:
+            code.append(pad + head + " " + stmts[0][0])
         else:
             code.append(pad + head + " {")
-            code += [pad + "  " + p[0] for p in parts]
+            code += [pad + "  " + p[0] for p in stmts]
             code.append(pad + "}")
-    if not specs:
-        code += [pad + p[0] for p in parts]
-    return code, equation([p[1] for p in parts], [n for n, _ in specs])
+    if not loop_list:
+        code += [pad + p[0] for p in stmts]
+    return code, equation([p[1] for p in stmts], [n for n, _ in loop_list])
 
 
 def nest(n, routine):
-    specs = [bound(s, n.spaces, routine) for s in n.loops.split()]
+    loop_list = [bound(s, n.spaces, routine) for s in n.loops.split()]
     code, pad = [], "  "
-    for name, b in specs:
+    for name, b in loop_list:
         code.append(pad + "for (Index %s = 0; %s < %s; ++%s)" % (name, name, b, name))
         pad += "  "
     body, eqs = [], []
     for text in n.lines:
-        c, e = line(text, pad, n.spaces, routine, [name for name, _ in specs])
+        c, e = line(text, pad, n.spaces, routine, [name for name, _ in loop_list])
         body += c
         eqs.append(e)
     if len(n.lines) == 1 and len(body) == 1:
@@ -318,9 +318,9 @@ def routine(r):
     head = comment("%s: %s" % (r.name, r.what), "// ")
     for e in eqs:
         lead = len(e) - len(e.lstrip())
-        pieces = comment(e.strip(), "//  " + " " * lead)
-        head += pieces[:1] + [p.replace("//   ", "//  " + " " * (lead + 4), 1) for p in pieces[1:]]
-    code = [piece for text in code for piece in wrap(text)]
+        chunks = comment(e.strip(), "//  " + " " * lead)
+        head += chunks[:1] + [p.replace("//   ", "//  " + " " * (lead + 4), 1) for p in chunks[1:]]
+    code = [chunk for text in code for chunk in wrap(text)]
     return "\n".join(head + ["void %s(%s) {" % (r.name, r.params)] + ["  " + h for h in r.head] + code + ["}"])
 
 
