@@ -10,7 +10,8 @@ loop by loop, several outputs scattered from one element) is written as nests:
         "dfoo[i j] = d",
     ])
 
-runs j, then i (outermost first) over their spaces, then each line in turn. A
+runs j, then i (outermost first) over their spaces, then each line in turn (the
+equation names a bound given by a suffix: "over k:ob,a:va"). A
 line is an optional loop list before " : " (the summed indices, outermost first)
 and one or more statements joined by " ; " (a list of several becomes one braced
 loop body). A statement is a target, "=", "+=" or "-=", and an expression: terms
@@ -269,7 +270,7 @@ def nest(n, routine):
         code[-1] += " {"
         code += body
         code.append(pad[:-2] + "}")
-    names = ",".join(s.partition(":")[0] for s in n.loops.split())
+    names = ",".join(n.loops.split())
     over = "over %s%s:" % (names, " (" + n.note + ")" if n.note else "")
     return code, ["  " + over] + ["    " + e for e in eqs]
 

@@ -127,37 +127,37 @@ void uci_GX_same_spin_intermediates(const GxSide& s, Index c) {
 // uci_GX_mixed_intermediates: the other-spin terms of dfoo, dfvv, dfvo of each spin, W21 (a in Va, i in Ob, j in Oa, k
 //   in Ob) and W22 (a in Vb, i in Oa, j in Ob, k in Oa), W25 (a, e in Va, b in Vb, i in Ob) and W26 (a, e in Vb, b in
 //   Va, i in Oa)
-//    over j,i:
+//    over j:oa,i:oa:
 //      d = 0
 //      d += sum_ma B.xcv[a,m] (Ivoco_ba[a,i,m,j] + Ivoco_ba[a,j,m,i])
 //      d += sum_ka B.xov[a,k] (Ivooo_ba[a,i,k,j] + Ivooo_ba[a,j,k,i])
 //      A.dfoo[i,j] += d
-//    over j,i:
+//    over j:ob,i:ob:
 //      d = 0
 //      d += sum_ma A.xcv[a,m] (Ivoco_ab[a,i,m,j] + Ivoco_ab[a,j,m,i])
 //      d += sum_ka A.xov[a,k] (Ivooo_ab[a,i,k,j] + Ivooo_ab[a,j,k,i])
 //      B.dfoo[i,j] += d
-//    over b,a:
+//    over b:va,a:va:
 //      d = 0
 //      d += sum_me B.xcv[e,m] (Ivvvc_ab[a,e,b,m] + Ivvvc_ab[b,e,a,m])
 //      d += sum_ie B.xov[e,i] (Ivvvo_ab[a,e,b,i] + Ivvvo_ab[b,e,a,i])
 //      A.dfvv[a,b] += d
-//    over b,a:
+//    over b:vb,a:vb:
 //      d = 0
 //      d += sum_me A.xcv[e,m] (Ivvvc_ba[a,e,b,m] + Ivvvc_ba[b,e,a,m])
 //      d += sum_ie A.xov[e,i] (Ivvvo_ba[a,e,b,i] + Ivvvo_ba[b,e,a,i])
 //      B.dfvv[a,b] += d
-//    over i,a:
+//    over i:oa,a:va:
 //      d = 0
 //      d += sum_mb B.xcv[b,m] 2 Ivvoc_ab[a,b,i,m]
 //      d += sum_jb B.xov[b,j] 2 Ivvoo[a,b,i,j]
 //      A.dfvo[a,i] += d
-//    over i,a:
+//    over i:ob,a:vb:
 //      d = 0
 //      d += sum_mb A.xcv[b,m] 2 Ivvoc_ba[a,b,i,m]
 //      d += sum_jb A.xov[b,j] 2 Ivvoo[b,a,j,i]
 //      B.dfvo[a,i] += d
-//    over k,j,i,a:
+//    over k:ob,j:oa,i:ob,a:va:
 //      x = 0
 //      x += sum_m A.xcv[a,m] Ioooc_ba[k,j,i,m]
 //      x += sum_l A.xov[a,l] Ioooo[l,i,j,k]
@@ -165,7 +165,7 @@ void uci_GX_same_spin_intermediates(const GxSide& s, Index c) {
 //      x -= sum_b A.xov[b,j] Ivovo_ab[a,i,b,k]
 //      x -= sum_b (B.xov[b,i] Ivvoo[a,b,j,k] + B.xov[b,k] Ivvoo[a,b,j,i])
 //      W21[a,i,j,k] = x
-//    over k,j,i,a:
+//    over k:oa,j:ob,i:oa,a:vb:
 //      x = 0
 //      x += sum_m B.xcv[a,m] Ioooc_ab[k,j,i,m]
 //      x += sum_l B.xov[a,l] Ioooo[i,l,k,j]
@@ -173,7 +173,7 @@ void uci_GX_same_spin_intermediates(const GxSide& s, Index c) {
 //      x -= sum_b B.xov[b,j] Ivovo_ba[a,i,b,k]
 //      x -= sum_b (A.xov[b,i] Ivvoo[b,a,k,j] + A.xov[b,k] Ivvoo[b,a,i,j])
 //      W22[a,i,j,k] = x
-//    over i,e,b,a:
+//    over i:ob,e:va,b:vb,a:va:
 //      x = 0
 //      x -= sum_m (A.xcv[a,m] Ivvoc_ba[b,e,i,m] + A.xcv[e,m] Ivvoc_ba[b,a,i,m] + B.xcv[b,m] Ivovc_ab[e,i,a,m])
 //      x -= sum_j (A.xov[a,j] Ivvoo[e,b,j,i] + A.xov[e,j] Ivvoo[a,b,j,i])
@@ -181,14 +181,14 @@ void uci_GX_same_spin_intermediates(const GxSide& s, Index c) {
 //      x -= sum_m B.xco[i,m] Ivvvc_ab[a,b,e,m]
 //      W25[a,b,e,i] = x
 //    over i,d: W25[a,b,e,i] += Ivvvv[a,b,e,d] B.xov[d,i] (over the contiguous columns a,b,e)
-//    over i,e,b,a:
+//    over i:oa,e:vb,b:va,a:vb:
 //      x = 0
 //      x -= sum_m (B.xcv[a,m] Ivvoc_ab[b,e,i,m] + B.xcv[e,m] Ivvoc_ab[b,a,i,m] + A.xcv[b,m] Ivovc_ba[e,i,a,m])
 //      x -= sum_j (B.xov[a,j] Ivvoo[b,e,i,j] + B.xov[e,j] Ivvoo[b,a,i,j])
 //      x -= sum_j A.xov[b,j] Ivovo_ba[a,j,e,i]
 //      x -= sum_m A.xco[i,m] Ivvvc_ba[a,b,e,m]
 //      W26[a,b,e,i] = x
-//    over i,d:
+//    over i:oa,d:va:
 //      x = A.xov[d,i]
 //      for e b a: W26[a,b,e,i] += x Ivvvv[b,a,d,e]
 void uci_GX_mixed_intermediates(const GxSide& A, const GxSide& B, const MixedViews& I, const GxMixed& q, Index c) {
@@ -426,39 +426,39 @@ void uci_GX_same_spin_outputs(const GxSide& s, Index c) {
 }
 
 // uci_GX_mixed_outputs: the mixed terms of the outputs of each spin and the alpha-beta residual r2ab
-//    over m,i:
+//    over m,i:oa:
 //      g = 0
 //      g += sum_na 2 B.xcv[a,n] Ivocc_ba[a,i,n,m]
 //      g += sum_ja B.xov[a,j] (Ivooc_ba[a,i,j,m] + Ioovc_ba[j,i,a,m])
 //      A.gco[i,m] += g
-//    over m,i:
+//    over m,i:ob:
 //      g = 0
 //      g += sum_na 2 A.xcv[a,n] Ivocc_ab[a,i,n,m]
 //      g += sum_ja A.xov[a,j] (Ivooc_ab[a,i,j,m] + Ioovc_ab[j,i,a,m])
 //      B.gco[i,m] += g
-//    over m,a:
+//    over m,a:va:
 //      g = 0
 //      g += sum_nb 2 B.xcv[b,n] Ivvcc[a,b,m,n]
 //      g += sum_ib 2 B.xov[b,i] Ivvoc_ba[b,a,i,m]
 //      A.gcv[a,m] += g
-//    over m,a:
+//    over m,a:vb:
 //      g = 0
 //      g += sum_nb 2 A.xcv[b,n] Ivvcc[b,a,n,m]
 //      g += sum_ib 2 A.xov[b,i] Ivvoc_ab[b,a,i,m]
 //      B.gcv[a,m] += g
-//    over i,a:
+//    over i:oa,a:va:
 //      g = 0
 //      g += sum_jb (tab[a,b,i,j] B.dfvo[b,j] + xab[a,b,i,j] B.fvo[b,j])
 //      g += sum_kjb (tab[a,b,k,j] W22[b,i,j,k] - xab[a,b,k,j] Ivooo_ba[b,i,j,k])
 //      g += sum_jbe (tab[e,b,i,j] W25[e,b,a,j] + xab[e,b,i,j] Ivvvo_ab[e,b,a,j])
 //      A.gov[a,i] += g
-//    over i,a:
+//    over i:ob,a:vb:
 //      g = 0
 //      g += sum_jb (tab[b,a,j,i] A.dfvo[b,j] + xab[b,a,j,i] A.fvo[b,j])
 //      g += sum_kjb (tab[b,a,j,k] W21[b,i,j,k] - xab[b,a,j,k] Ivooo_ab[b,i,j,k])
 //      g += sum_jbe (tab[b,e,j,i] W26[e,b,a,j] + xab[b,e,j,i] Ivvvo_ba[e,b,a,j])
 //      B.gov[a,i] += g
-//    over j,i,b,a:
+//    over j:ob,i:oa,b:vb,a:va:
 //      r = 0
 //      r -= sum_m (A.xcv[a,m] Ioovc_ba[j,i,b,m] + B.xcv[b,m] Ioovc_ab[i,j,a,m] + A.xco[i,m] Ivvoc_ba[b,a,j,m] +
 //          B.xco[j,m] Ivvoc_ab[a,b,i,m])
@@ -560,7 +560,7 @@ void uci_GX_mixed_outputs(const GxSide& A, const GxSide& B, const MixedViews& I,
 
 // uci_YX_mixed_outputs: the transposes of the alpha-beta residual (its multipliers weighted 4), of the mixed terms of
 //   the occupied-virtual gradients and of the core conditions
-//    over j,i,b,a:
+//    over j:ob,i:oa,b:vb,a:va:
 //      z = 4 zab[a,b,i,j]
 //      for m: A.rcv[a,m] -= Ioovc_ba[j,i,b,m] z; B.rcv[b,m] -= Ioovc_ab[i,j,a,m] z; A.rco[i,m] -= Ivvoc_ba[b,a,j,m] z;
 //          B.rco[j,m] -= Ivvoc_ab[a,b,i,m] z
@@ -572,29 +572,29 @@ void uci_GX_mixed_outputs(const GxSide& A, const GxSide& B, const MixedViews& I,
 //      for k: B.bfoo[j,k] -= tab[a,b,i,k] z; bxab[a,b,i,k] -= B.foo[j,k] z
 //      for e: A.bfvv[a,e] += tab[e,b,i,j] z; bxab[e,b,i,j] += A.fvv[a,e] z
 //      for e: B.bfvv[b,e] += tab[a,e,i,j] z; bxab[a,e,i,j] += B.fvv[b,e] z
-//    over i,a:
+//    over i:ob,a:vb:
 //      z = B.zov[a,i]
 //      for j b: A.bfvo[b,j] += tab[b,a,j,i] z; bxab[b,a,j,i] += A.fvo[b,j] z
 //      for k j b: bW21[b,i,j,k] += tab[b,a,j,k] z; bxab[b,a,j,k] -= Ivooo_ab[b,i,j,k] z
 //      for j b e: bW26[e,b,a,j] += tab[b,e,j,i] z; bxab[b,e,j,i] += Ivvvo_ba[e,b,a,j] z
-//    over i,a:
+//    over i:oa,a:va:
 //      z = A.zov[a,i]
 //      for j b: B.bfvo[b,j] += tab[a,b,i,j] z; bxab[a,b,i,j] += B.fvo[b,j] z
 //      for k j b: bW22[b,i,j,k] += tab[a,b,k,j] z; bxab[a,b,k,j] -= Ivooo_ba[b,i,j,k] z
 //      for j b e: bW25[e,b,a,j] += tab[e,b,i,j] z; bxab[e,b,i,j] += Ivvvo_ab[e,b,a,j] z
-//    over m,a:
+//    over m,a:vb:
 //      z = B.zcv[a,m]
 //      for n b: A.rcv[b,n] += 2 Ivvcc[b,a,n,m] z
 //      for i b: A.rov[b,i] += 2 Ivvoc_ab[b,a,i,m] z
-//    over m,a:
+//    over m,a:va:
 //      z = A.zcv[a,m]
 //      for n b: B.rcv[b,n] += 2 Ivvcc[a,b,m,n] z
 //      for i b: B.rov[b,i] += 2 Ivvoc_ba[b,a,i,m] z
-//    over m,i:
+//    over m,i:ob:
 //      z = B.zco[i,m]
 //      for n a: A.rcv[a,n] += 2 Ivocc_ab[a,i,n,m] z
 //      for j a: A.rov[a,j] += (Ivooc_ab[a,i,j,m] + Ioovc_ab[j,i,a,m]) z
-//    over m,i:
+//    over m,i:oa:
 //      z = A.zco[i,m]
 //      for n a: B.rcv[a,n] += 2 Ivocc_ba[a,i,n,m] z
 //      for j a: B.rov[a,j] += (Ivooc_ba[a,i,j,m] + Ioovc_ba[j,i,a,m]) z
@@ -828,58 +828,58 @@ void uci_YX_same_spin_outputs(const YxSide& s, Index c) {
 
 // uci_YX_mixed_intermediates: the transposes of the mixed rotated integrals W26, W25, W22, W21 and of the other-spin
 //   terms of the Fock changes
-//    over i,e,b,a:
+//    over i:oa,e:vb,b:va,a:vb:
 //      x = bW26[a,b,e,i]
 //      for m: B.rcv[a,m] -= Ivvoc_ab[b,e,i,m] x; B.rcv[e,m] -= Ivvoc_ab[b,a,i,m] x; A.rcv[b,m] -= Ivovc_ba[e,i,a,m] x
 //      for j: B.rov[a,j] -= Ivvoo[b,e,i,j] x; B.rov[e,j] -= Ivvoo[b,a,i,j] x
 //      for j: A.rov[b,j] -= Ivovo_ba[a,j,e,i] x
 //      for m: A.rco[i,m] -= Ivvvc_ba[a,b,e,m] x
-//    over i,d:
+//    over i:oa,d:va:
 //      x = 0
 //      x += sum_eba Ivvvv[b,a,d,e] bW26[a,b,e,i]
 //      A.rov[d,i] += x
-//    over i,e,b,a:
+//    over i:ob,e:va,b:vb,a:va:
 //      x = bW25[a,b,e,i]
 //      for m: A.rcv[a,m] -= Ivvoc_ba[b,e,i,m] x; A.rcv[e,m] -= Ivvoc_ba[b,a,i,m] x; B.rcv[b,m] -= Ivovc_ab[e,i,a,m] x
 //      for j: A.rov[a,j] -= Ivvoo[e,b,j,i] x; A.rov[e,j] -= Ivvoo[a,b,j,i] x
 //      for j: B.rov[b,j] -= Ivovo_ab[a,j,e,i] x
 //      for m: B.rco[i,m] -= Ivvvc_ab[a,b,e,m] x
 //    over i,d: B.rov[d,i] += sum_abe Ivvvv[a,b,e,d] bW25[a,b,e,i] (over the contiguous columns a,b,e)
-//    over k,j,i,a:
+//    over k:oa,j:ob,i:oa,a:vb:
 //      x = bW22[a,i,j,k]
 //      for m: B.rcv[a,m] += Ioooc_ab[k,j,i,m] x
 //      for l: B.rov[a,l] += Ioooo[i,l,k,j] x
 //      for m: A.rco[i,m] += Ioovc_ba[j,k,a,m] x; B.rco[j,m] += Ivoco_ba[a,i,m,k] x; A.rco[k,m] += Ivooc_ba[a,i,j,m] x
 //      for b: B.rov[b,j] -= Ivovo_ba[a,i,b,k] x
 //      for b: A.rov[b,i] -= Ivvoo[b,a,k,j] x; A.rov[b,k] -= Ivvoo[b,a,i,j] x
-//    over k,j,i,a:
+//    over k:ob,j:oa,i:ob,a:va:
 //      x = bW21[a,i,j,k]
 //      for m: A.rcv[a,m] += Ioooc_ba[k,j,i,m] x
 //      for l: A.rov[a,l] += Ioooo[l,i,j,k] x
 //      for m: B.rco[i,m] += Ioovc_ab[j,k,a,m] x; A.rco[j,m] += Ivoco_ab[a,i,m,k] x; B.rco[k,m] += Ivooc_ab[a,i,j,m] x
 //      for b: A.rov[b,j] -= Ivovo_ab[a,i,b,k] x
 //      for b: B.rov[b,i] -= Ivvoo[a,b,j,k] x; B.rov[b,k] -= Ivvoo[a,b,j,i] x
-//    over i,a:
+//    over i:ob,a:vb:
 //      d = B.bfvo[a,i]
 //      for m b: A.rcv[b,m] += 2 Ivvoc_ba[a,b,i,m] d
 //      for j b: A.rov[b,j] += 2 Ivvoo[b,a,j,i] d
-//    over i,a:
+//    over i:oa,a:va:
 //      d = A.bfvo[a,i]
 //      for m b: B.rcv[b,m] += 2 Ivvoc_ab[a,b,i,m] d
 //      for j b: B.rov[b,j] += 2 Ivvoo[a,b,i,j] d
-//    over b,a:
+//    over b:vb,a:vb:
 //      d = B.bfvv[a,b]
 //      for m e: A.rcv[e,m] += (Ivvvc_ba[a,e,b,m] + Ivvvc_ba[b,e,a,m]) d
 //      for i e: A.rov[e,i] += (Ivvvo_ba[a,e,b,i] + Ivvvo_ba[b,e,a,i]) d
-//    over b,a:
+//    over b:va,a:va:
 //      d = A.bfvv[a,b]
 //      for m e: B.rcv[e,m] += (Ivvvc_ab[a,e,b,m] + Ivvvc_ab[b,e,a,m]) d
 //      for i e: B.rov[e,i] += (Ivvvo_ab[a,e,b,i] + Ivvvo_ab[b,e,a,i]) d
-//    over j,i:
+//    over j:ob,i:ob:
 //      d = B.bfoo[i,j]
 //      for m a: A.rcv[a,m] += (Ivoco_ab[a,i,m,j] + Ivoco_ab[a,j,m,i]) d
 //      for k a: A.rov[a,k] += (Ivooo_ab[a,i,k,j] + Ivooo_ab[a,j,k,i]) d
-//    over j,i:
+//    over j:oa,i:oa:
 //      d = A.bfoo[i,j]
 //      for m a: B.rcv[a,m] += (Ivoco_ba[a,i,m,j] + Ivoco_ba[a,j,m,i]) d
 //      for k a: B.rov[a,k] += (Ivooo_ba[a,i,k,j] + Ivooo_ba[a,j,k,i]) d
