@@ -37,6 +37,13 @@ def scratch(data, prefix):
         yield work, dict(os.environ, basis=os.path.abspath(data), TMPDIR=work)
 
 
+def near(label, a, b, tol):
+    """Prints the comparison of a with b; 1 where they differ by more than tol, else 0."""
+    ok = abs(a - b) <= tol
+    print(f"{label}: {a: .12f} {b: .12f} differ by {abs(a - b):.2e} {'ok' if ok else 'FAIL'}")
+    return 0 if ok else 1
+
+
 def energy(report):
     """The energy of "eng> E=" in a report."""
     return float(re.search(r"eng> E=\s*(\S+)", report).group(1))

@@ -13,6 +13,8 @@
 // Tests: tests/correlation/amplitude_terms/singles_doubles_products_test.cpp.
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 
+#include <tuple>
+
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "numlib/numerics/mulmm.hpp"
@@ -48,14 +50,19 @@ struct H2T12Work {
   }
 };
 
+// The operand accessors every pass reads through, as short local names.
+auto accessors(const H2T12Work& wk) {
+  return std::tuple{[&wk](Index a, Index i) { return wk.t1(a, i); },
+                    [&wk](Index a, Index b, Index i, Index j) { return wk.t2(a, b, i, j); },
+                    [&wk](Index a, Index b, Index i, Index j) -> double& { return wk.r2(a, b, i, j); },
+                    [&wk](auto term) { wk.sweep(term); }};
+}
+
 // Pass 1, Fvo: 2 (Loo trace) T2 + P T1 Lvo - Loo T2 - Lvv T2, Lvo = (2 T2 - T2') Fvo, Loo = Fvo T1, Lvv = Fvo T1.
 void rci_H2T12_Fvo(const H2T12Work& wk) {
   const Index no = wk.no, nv = wk.nv;
   const double x = wk.x;
-  auto t1 = [&](Index a, Index i) { return wk.t1(a, i); };
-  auto t2 = [&](Index a, Index b, Index i, Index j) { return wk.t2(a, b, i, j); };
-  auto r2 = [&](Index a, Index b, Index i, Index j) -> double& { return wk.r2(a, b, i, j); };
-  auto sweep = [&](auto term) { wk.sweep(term); };
+  const auto [t1, t2, r2, sweep] = accessors(wk);
   auto f = [&](Index a, Index i) { return wk.Fvo[at2(a, i, nv)]; };
   double *Lvv = wk.Lvv, *Loo = wk.Loo, *Lvo = wk.Lvo;
   for (Index i = 0; i < no; ++i)
@@ -93,14 +100,10 @@ void rci_H2T12_Fvo(const H2T12Work& wk) {
 void rci_H2T12_Rvvvo(const H2T12Work& wk) {
   const Index no = wk.no, nv = wk.nv;
   const double x = wk.x;
-  auto t1 = [&](Index a, Index i) { return wk.t1(a, i); };
-  auto t2 = [&](Index a, Index b, Index i, Index j) { return wk.t2(a, b, i, j); };
-  auto r2 = [&](Index a, Index b, Index i, Index j) -> double& { return wk.r2(a, b, i, j); };
-  auto sweep = [&](auto term) { wk.sweep(term); };
+  const auto [t1, t2, r2, sweep] = accessors(wk);
   const double *X2 = wk.X2, *Rvvvo = wk.Rvvvo;
   auto vvvo = [&](Index a, Index b, Index c, Index i) { return Rvvvo[at4(a, b, c, i, nv, nv, nv)]; };
   auto vovo = [&](double* z, Index d, Index k, Index c, Index i) -> double& { return z[at4(d, k, c, i, nv, no, nv)]; };
-  auto vooo_at = [&](Index d, Index k, Index i, Index j) { return at4(d, k, i, j, nv, no, no); };
   double *Kvovo = wk.Kvovo, *Lvovo = wk.Lvovo, *Mvooo = wk.Mvooo, *Lvv = wk.Lvv, *Lvo = wk.Lvo;
   double* Mvv = Lvv;
   double* Mvo = Lvo;
@@ -128,7 +131,7 @@ void rci_H2T12_Rvvvo(const H2T12Work& wk) {
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
-      for (Index k = 0; k < no; ++k) s += 2 * Mvooo[vooo_at(a, k, i, k)] - Mvooo[vooo_at(a, k, k, i)];
+      for (Index k = 0; k < no; ++k) s += 2 * Mvooo[wk.vooo_at(a, k, i, k)] - Mvooo[wk.vooo_at(a, k, k, i)];
       Mvo[at2(a, i, nv)] = s;
     }
   // The six rings over (d,k) as products of (Nv No) x (Nv No) matrices: with
@@ -166,7 +169,8 @@ void rci_H2T12_Rvvvo(const H2T12Work& wk) {
     for (Index c = 0; c < nv; ++c) s += t2(a, c, i, j) * Mvv[at2(c, b, nv)] + Mvv[at2(c, a, nv)] * t2(c, b, i, j);
     r += x * s;
     double u = 0;
-    for (Index k = 0; k < no; ++k) u += Mvooo[vooo_at(b, k, j, i)] * t1(a, k) + t1(b, k) * Mvooo[vooo_at(a, k, i, j)];
+    for (Index k = 0; k < no; ++k)
+      u += Mvooo[wk.vooo_at(b, k, j, i)] * t1(a, k) + t1(b, k) * Mvooo[wk.vooo_at(a, k, i, j)];
     r -= half * u;
   });
   arena_free(rings);
@@ -176,18 +180,14 @@ void rci_H2T12_Rvvvo(const H2T12Work& wk) {
 void rci_H2T12_Rvooo(const H2T12Work& wk) {
   const Index no = wk.no, nv = wk.nv;
   const double x = wk.x;
-  auto t1 = [&](Index a, Index i) { return wk.t1(a, i); };
-  auto t2 = [&](Index a, Index b, Index i, Index j) { return wk.t2(a, b, i, j); };
-  auto r2 = [&](Index a, Index b, Index i, Index j) -> double& { return wk.r2(a, b, i, j); };
-  auto sweep = [&](auto term) { wk.sweep(term); };
+  const auto [t1, t2, r2, sweep] = accessors(wk);
   const double* Rvooo = wk.Rvooo;
   auto vooo = [&](Index a, Index i, Index j, Index k) { return Rvooo[at4(a, i, j, k, nv, no, no)]; };
-  auto vooo_at = [&](Index d, Index k, Index i, Index j) { return at4(d, k, i, j, nv, no, no); };
   double *Mvooo = wk.Mvooo, *Joooo = wk.Joooo, *Loo = wk.Loo, *Lvo = wk.Lvo;
   double* Jvooo = Mvooo;
   double* Jvo = Lvo;
   double* Joo = Loo;
-  fill4([&](Index d, Index k, Index i, Index j) -> double& { return Jvooo[vooo_at(d, k, i, j)]; }, nv, no, no, no,
+  fill4([&](Index d, Index k, Index i, Index j) -> double& { return Jvooo[wk.vooo_at(d, k, i, j)]; }, nv, no, no, no,
         [&](Index d, Index k, Index i, Index j) {
           return sum2(nv, no, [&](Index e, Index l) {
             return t2(e, d, l, i) * vooo(e, j, k, l) + vooo(e, i, k, l) * t2(e, d, j, l) +
@@ -223,7 +223,8 @@ void rci_H2T12_Rvooo(const H2T12Work& wk) {
     r -= x * (t1(a, i) * Jvo[at2(b, j, nv)] + Jvo[at2(a, i, nv)] * t1(b, j));
     double s = 0;
     for (Index k = 0; k < no; ++k) s += t2(a, b, i, k) * Joo[at2(k, j, no)] + Joo[at2(k, i, no)] * t2(a, b, k, j);
-    for (Index k = 0; k < no; ++k) s -= Jvooo[vooo_at(b, k, j, i)] * t1(a, k) + t1(b, k) * Jvooo[vooo_at(a, k, i, j)];
+    for (Index k = 0; k < no; ++k)
+      s -= Jvooo[wk.vooo_at(b, k, j, i)] * t1(a, k) + t1(b, k) * Jvooo[wk.vooo_at(a, k, i, j)];
     r -= x * s;
     double u = 0;
     for (Index l = 0; l < no; ++l)
@@ -238,8 +239,8 @@ void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo
                const double* Rvvvo, double x, int No, int Nv) {
   const Index no = No, nv = Nv;
   if (no <= 0 || nv <= 0) return;
-  const Index sizes[7] = {no * no * nv * nv, no * no * nv * nv, no * no * no * nv, no * no * no * no, nv * nv,
-                          no * no, no * nv};
+  const Index sizes[7] = {
+      no * no * nv * nv, no * no * nv * nv, no * no * no * nv, no * no * no * no, nv * nv, no * no, no * nv};
   double* w[7];
   double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
   const H2T12Work k{no, nv, R2, X1, X2, Fvo, Rvooo, Rvvvo, x, w[0], w[1], w[2], w[3], w[4], w[5], w[6]};

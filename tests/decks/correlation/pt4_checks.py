@@ -75,9 +75,7 @@ def main():
 
     def check(label, a, b, tol):
         nonlocal failures
-        ok = abs(a - b) <= tol
-        failures += 0 if ok else 1
-        print(f"{label}: {a: .12f} {b: .12f} differ by {abs(a - b):.2e} {'ok' if ok else 'FAIL'}")
+        failures += deck_script.near(label, a, b, tol)
 
     with deck_script.scratch(args.data, "qvpt4.") as (work, env):
         run = lambda lines, argv=(binary,), need=" E(4)": deck_script.run_in(list(argv), work, env, lines,
