@@ -1,0 +1,491 @@
+"""The density-independent and one-centre terms of the QM model's SCF energy (model kinds 2 and 3)
+formed from the model's definition with the standard library only, for qm_scf_reference_energy.py.
+
+- Coupling coefficients of real solid harmonics (components m = 0, 1, -1, 2, -2, ...; z, x, y for
+  l = 1): C(L M; l1 a, l2 b) = sqrt(4 pi) times the integral over the sphere of the three
+  orthonormal real harmonics, by a product quadrature exact for these degrees; so C(0; l a, l b) is
+  the unit matrix (the convention the one-electron matrix of the kind-0 reference confirms).
+- E0 = sum over atoms [ea + e0(G, Y) + the six-index term] + sum over pairs [E_ij + e0 of the
+  neighbour correction of each atom by the other], e0(J, K) = - sum over shells s, s' of
+  n_s n_s' / (2 (2s+1)(2s'+1)) sum over a in s, b in s' of [(aa|bb)_J - (w/2)(ab|ab)_K] (the second
+  part only with the K option), G the one-centre tensor of "ga", Y = G + that of "ya",
+  block(a, b, c, d) = sum_L g_L sum_M C(L M; l1 a, l2 b) C(L M; l3 c, l4 d); the neighbour
+  tensor sum over (J, Lc, K) of f C(J MJ; l a, k b) C(K 0; J MJ, Lc MLc) C(Lc MLc; j c, i d), f
+  the "vb" record's radial function (exponent and amplitude mixed from "avb" of the centre and
+  "bvb" of the neighbour when the combination's first record is starred), formed in the pair frame
+  (e0 sums traces, which no rotation changes), and where both pairs are the same shell pair the
+  mean of the block and its pair-exchanged form, which the layout folds into one element;
+  E_ij = the "eb" function minus sum over the shells o
+  of the lighter atom A and e of B of n_o n_e times the monopole repulsion of the "gb" record
+  (o o e e 0 0 0), Q(r) E(alpha r) - E/r at the exponent 4 a_o b_e / (2 a_o + 2 b_e) ("agb") when
+  starred; the six-index term (1/6) sum n n n h over the (s1 s1|s3 s3|s5 s5) values of "ha" at the
+  triple (0, 0, 0), weights 6, 2 or 1 for three, two or one distinct shells.
+- E6 = 1/2 sum G6_mn P_mm P_nn - (w/4) sum G6_mn (P_mn^2 + Ds_mn^2) (the second part with the K
+  option), G6 between the shells i of A and o of B: -c_i c_o / r^6 times the damping
+  1 - E(x)(1 + x + ... + x^9/9!), x = 2 a_i a_o / (a_i + a_o) r ("ag6": a the first double, c the
+  second), E the switched exponential with the pair's cut-off r0_A + r0_B.
+- E3 = (1/6) sum over atoms of sum R(ab|cd|ef) W_ab W_cd W_ef, W = P - diag(pop0), pop0 the shell
+  electron count over 2l + 1, R the six-index tensor of "ha": block = sum over the triples
+  (Lc, K, J) of h C(Lc M1; l1 a, l2 b) C(Lc M1; K M2, J M3) C(K M2; l3 c, l4 d) C(J M3; l5 e, l6 f),
+  each element of three unordered function pairs the mean over the block elements that the layout
+  folds into it (symmetrised False: the last of them in block order, a wrong answer).
+"""
+import math
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qm_reference_energy as kind0  # noqa: E402
+
+ROW_DOUBLE = ("agb",)
+PAIR_ROWS = ("avb", "ag6")
+TYPE_PAIRS = ("bvb",)
+LABELLED = {"ga": 5, "ya": 5, "ha": 9}
+PAIR_RECORDS = {"gb": 7, "vb": 7, "eb": 0}
+
+
+def parse(path):
+    """The tables of a "$qmdata" group that these terms read, keyed by the labels of their lines."""
+    text = open(path).read()
+    body = text[text.index("$qmdata") + 7:text.index("$end", text.index("$qmdata"))]
+    p = {"n": {}, "r0": {}, "ea": {}, "aeb": {}, "rec": {}, "lab": {}, "row": {}, "pair": {}, "tpair": {}}
+    for line in body.splitlines():
+        w = line.split()
+        if not w:
+            continue
+        k = w[0]
+        if k == "m":
+            num = r"([-+\d.eE]+)"
+            m = re.match(r"m\s+(\d+)\s*(K)?\s*(s)?\s*(?:\*\s*%s)?\s*(?:,\s*%s)?\s*(.*)" % (num, num), line.strip())
+            p["kind"] = int(m.group(1))
+            w1 = 0.0 if not m.group(2) else float(m.group(4)) if m.group(4) else 1.0
+            w2 = float(m.group(5)) if m.group(5) else w1
+            p["K"] = 0 if not m.group(2) or w1 == 0 else (2 if m.group(3) else 1)
+            p["wK"], p["wK1"] = w1, w2
+            words = m.group(6).split()
+            if any(x not in ("0",) for x in words[-3:]) or len(words) < 3:
+                sys.exit(f"{path}: the e, f and u words are not covered")
+        elif k == "n":
+            z, l0, l1 = int(w[1]), int(w[2]), int(w[3])
+            p["n"][z] = (l0, l1, [int(v) for v in w[4:5 + l0]])
+        elif k in ("r0", "ea", "aeb"):
+            p[k][int(w[1])] = float(w[2])
+        elif k in ROW_DOUBLE:
+            p["row"][(k, int(w[1]), int(w[2]))] = float(w[3])
+        elif k in PAIR_ROWS:
+            # the text gives the second double first
+            p["pair"][(k, int(w[1]), int(w[2]))] = (float(w[4]), float(w[3]))
+        elif k in TYPE_PAIRS:
+            p["tpair"][(k, int(w[1]))] = (float(w[3]), float(w[2]))
+        elif k in LABELLED:
+            n = LABELLED[k]
+            p["lab"][(k, int(w[1]), tuple(int(v) for v in w[2:2 + n]))] = float(w[2 + n])
+        elif k in PAIR_RECORDS:
+            n = PAIR_RECORDS[k]
+            key = (k, int(w[1]), int(w[2]), tuple(int(v) for v in w[3:3 + n]))
+            m = re.fullmatch(r"([ab]?)(\**)", w[3 + n])
+            form = m.group(1) or "a"
+            nums = [float(v) for v in w[4 + n:4 + n + (5 if form == "b" else 4)]]
+            p["rec"][key] = {"c": nums[:3], "alpha": nums[3], "shift": nums[4] if form == "b" else 0.0,
+                             "form": form, "stars": len(m.group(2))}
+    return p
+
+
+# --- real solid harmonics and their coupling coefficients ---------------------------------------
+
+def _gauss_legendre(n):
+    nodes = []
+    for i in range(n):
+        x = math.cos(math.pi * (i + 0.75) / (n + 0.5))
+        for _ in range(100):
+            p0, p1 = 1.0, x
+            for k in range(2, n + 1):
+                p0, p1 = p1, ((2 * k - 1) * x * p1 - (k - 1) * p0) / k
+            dp = n * (x * p1 - p0) / (x * x - 1)
+            dx = p1 / dp
+            x -= dx
+            if abs(dx) < 1e-16:
+                break
+        nodes.append((x, 2 / ((1 - x * x) * dp * dp)))
+    return nodes
+
+
+def _ylm(l, t, ct, phi):
+    """Orthonormal real harmonic of degree l, component t (m = 0, 1, -1, 2, -2, ...), no phase."""
+    m = (t + 1) // 2
+    st = math.sqrt(max(0.0, 1 - ct * ct))
+    pmm = 1.0
+    for k in range(1, m + 1):
+        pmm *= (2 * k - 1) * st
+    if l == m:
+        plm = pmm
+    else:
+        a, b = pmm, ct * (2 * m + 1) * pmm
+        for ll in range(m + 2, l + 1):
+            a, b = b, ((2 * ll - 1) * ct * b - (ll + m - 1) * a) / (ll - m)
+        plm = b
+    norm = math.sqrt((2 * l + 1) / (4 * math.pi) * math.factorial(l - m) / math.factorial(l + m))
+    if m == 0:
+        return norm * plm
+    return math.sqrt(2) * norm * plm * (math.cos(m * phi) if t % 2 else math.sin(m * phi))
+
+
+_GRID = None
+_C = {}
+
+
+def coupling(L, l1, l2):
+    """C[M][a][b] = C(L M; l1 a, l2 b)."""
+    global _GRID
+    key = (L, l1, l2)
+    if key not in _C:
+        if _GRID is None:
+            nphi = 24
+            _GRID = [(ct, 2 * math.pi * j / nphi, wt * 2 * math.pi / nphi)
+                     for ct, wt in _gauss_legendre(12) for j in range(nphi)]
+        ys = [([_ylm(L, t, ct, ph) for t in range(2 * L + 1)], [_ylm(l1, t, ct, ph) for t in range(2 * l1 + 1)],
+               [_ylm(l2, t, ct, ph) for t in range(2 * l2 + 1)], w) for ct, ph, w in _GRID]
+        s = math.sqrt(4 * math.pi)
+        c = [[[s * math.fsum(w * y0[M] * y1[a] * y2[b] for y0, y1, y2, w in ys) for b in range(2 * l2 + 1)]
+              for a in range(2 * l1 + 1)] for M in range(2 * L + 1)]
+        _C[key] = [[[v if abs(v) > 1e-13 else 0.0 for v in row] for row in mat] for mat in c]
+    return _C[key]
+
+
+def ranks(a, b):
+    return range(abs(a - b), a + b + 1, 2)
+
+
+# --- one-centre and neighbour tensors ------------------------------------------------------------
+
+def shell_pairs(L):
+    return [(lo, hi) for hi in range(L + 1) for lo in range(hi + 1)]
+
+
+def fun(l, t):
+    return l * l + t
+
+
+def scatter(T, block):
+    """Every element of the dense tensor that the folded iiii layout keeps once (a<->b, c<->d,
+    (ab)<->(cd)) takes the value of the block element that covers it."""
+    for (x, y, u, s), v in block.items():
+        for q in ((x, y, u, s), (y, x, u, s), (x, y, s, u), (y, x, s, u)):
+            T[q[0]][q[1]][q[2]][q[3]] = v
+            T[q[2]][q[3]][q[0]][q[1]] = v
+
+
+def empty(N):
+    return [[[[0.0] * N for _ in range(N)] for _ in range(N)] for _ in range(N)]
+
+
+def one_centre(p, kind, z):
+    """Dense tensor T[a][b][c][d] of the set-0 functions from a four-label list."""
+    L = p["n"][z][0]
+    T = empty((L + 1) ** 2)
+    combos = {}
+    for (k, zz, lab), g in p["lab"].items():
+        if k == kind and zz == z:
+            combos.setdefault(lab[:4], []).append((lab[4], g))
+    for (l1, l2, l3, l4), gs in combos.items():
+        block = {}
+        for a in range(2 * l1 + 1):
+            for b in range(2 * l2 + 1):
+                for c in range(2 * l3 + 1):
+                    for d in range(2 * l4 + 1):
+                        block[(fun(l1, a), fun(l2, b), fun(l3, c), fun(l4, d))] = math.fsum(
+                            g * coupling(Lc, l1, l2)[M][a][b] * coupling(Lc, l3, l4)[M][c][d]
+                            for Lc, g in gs for M in range(2 * Lc + 1))
+        scatter(T, block)
+    return T
+
+
+_MEMO = {}
+
+
+def memo(name, p, *key):
+    """A tensor already formed for the same parameter set and arguments."""
+    return _MEMO.get((name, id(p)) + key)
+
+
+def keep(name, p, value, *key):
+    _MEMO[(name, id(p)) + key] = value
+    return value
+
+
+def neighbour(p, zc, zn, r, wrong=""):
+    """The pair-frame neighbour correction of the centre's tensor by the neighbour at distance r."""
+    if wrong not in ("the vb records unmixed", "the later of the two pair orders kept"):
+        wrong = ""
+    done = memo("neighbour", p, zc, zn, r, wrong)
+    return done if done is not None else keep("neighbour", p, _neighbour(p, zc, zn, r, wrong), zc, zn, r, wrong)
+
+
+def _neighbour(p, zc, zn, r, wrong):
+    L = p["n"][zc][0]
+    T = empty((L + 1) ** 2)
+    rc = p["r0"][zc] + p["r0"][zn]
+    bvb = p["tpair"][("bvb", zn)]
+    pairs = shell_pairs(L)
+    for pi, (j, i) in enumerate(pairs):
+        for (l, k) in pairs[:pi + 1]:
+            recs = []
+            for Lc in ranks(j, i):
+                for J in ranks(l, k):
+                    for K in range(abs(Lc - J), min(4 * L, Lc + J) + 1, 2):
+                        recs.append(((J, Lc, K), p["rec"].get(("vb", zc, zn, (l, k, j, i, J, Lc, K)))))
+            first = recs[0][1]
+            alpha = beta = 1.0
+            if first and first["stars"] and wrong != "the vb records unmixed":
+                sh = [p["pair"][("avb", zc, s)] for s in (l, k, j, i)]
+                U = sum(x[0] for x in sh) / 4
+                S = bvb[0]
+                alpha = 2 * U * S / (U + S)
+                beta = sum(x[1] for x in sh) / 4 * bvb[1]
+            block = {}
+            for (J, Lc, K), rec in recs:
+                f = kind0.radial(rec, alpha, beta, r, rc) if rec else 0.0
+                if f == 0.0:
+                    continue
+                A, G, B = coupling(J, l, k), coupling(K, J, Lc), coupling(Lc, j, i)
+                for a in range(2 * l + 1):
+                    for b in range(2 * k + 1):
+                        for c in range(2 * j + 1):
+                            for d in range(2 * i + 1):
+                                key = (fun(l, a), fun(k, b), fun(j, c), fun(i, d))
+                                block[key] = block.get(key, 0.0) + f * math.fsum(
+                                    A[MJ][a][b] * G[0][MJ][ML] * B[ML][c][d]
+                                    for MJ in range(2 * J + 1) for ML in range(2 * Lc + 1))
+            if (l, k) == (j, i) and wrong != "the later of the two pair orders kept":
+                # the layout keeps (ab|cd) and (cd|ab) once: their mean
+                block = {q: (v + block.get((q[2], q[3], q[0], q[1]), 0.0)) / 2 for q, v in block.items()}
+            scatter(T, block)
+    return T
+
+
+def e0(TJ, TK, occ, L, flag, w, wrong=""):
+    out = 0.0
+    for s in range(L + 1):
+        for s2 in range(L + 1):
+            c = occ[s] * occ[s2] / (2 * (2 * s + 1) * (2 * s2 + 1))
+            if wrong == "the weights without their half":
+                c *= 2
+            for a in range(s * s, (s + 1) ** 2):
+                for b in range(s2 * s2, (s2 + 1) ** 2):
+                    v = TJ[a][a][b][b]
+                    if flag:
+                        v -= (w if wrong == "the exchange part without its half" else w / 2) * TK[a][b][a][b]
+                    out -= c * v
+    return out
+
+
+# --- zeroth-order energy -------------------------------------------------------------------------
+
+def monopole(rec, v, r, rc):
+    """The short-range monopole repulsion of a pair record at exponent scale v."""
+    alpha = rec["alpha"] * v
+    if alpha <= 0:
+        return 0.0
+    E = kind0.expz(alpha * r, alpha * rc) if r < rc else 0.0
+    c1, c2, c3 = rec["c"]
+    Q = alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r + 2 * c3 * alpha ** 3 * r * r
+    return Q * E - E / r
+
+
+def pair_energy(p, za, zb, r, wrong=""):
+    """E_ij with the lighter atom first."""
+    if za > zb:
+        za, zb = zb, za
+    rc = p["r0"][za] + p["r0"][zb]
+    E = 0.0
+    eb = p["rec"].get(("eb", za, zb, ()))
+    if eb:
+        scale = 1.0
+        if eb["stars"]:
+            x, y = p["aeb"][za], p["aeb"][zb]
+            scale = 2 * x * y / (x + y)
+        E += kind0.radial(eb, scale, 1.0, r, rc)
+    occa, occb = p["n"][za][2], p["n"][zb][2]
+    for e in range(len(occb)):
+        for o in range(len(occa)):
+            rec = p["rec"].get(("gb", za, zb, (o, o, e, e, 0, 0, 0)))
+            if rec is None:
+                continue
+            v = 1.0
+            if rec["stars"] and wrong != "the gb monopole unmixed":
+                al, be = p["row"][("agb", za, o)], p["row"][("agb", zb, e)]
+                v = 4 * al * be / (2 * al + 2 * be)
+            E -= occb[e] * occa[o] * monopole(rec, v, r, rc)
+    return E
+
+
+def six_index_energy(p, z, wrong=""):
+    L, _, occ = p["n"][z]
+    out = 0.0
+    for s5 in range(L + 1):
+        for s3 in range(s5 + 1):
+            for s1 in range(s3 + 1):
+                h = p["lab"].get(("ha", z, (s1, s1, s3, s3, s5, s5, 0, 0, 0)), 0.0)
+                distinct = len({s1, s3, s5})
+                weight = {3: 6, 2: 2, 1: 1}[distinct]
+                if wrong == "the six-index weight 3 for two equal shells" and distinct == 2:
+                    weight = 3
+                out += weight * occ[s1] * occ[s3] * occ[s5] * h
+    return out / 6
+
+
+def zeroth_order(p, Z, R, wrong=""):
+    flag, w = p["K"], p["wK"]
+    E = 0.0
+    for z in Z:
+        L, _, occ = p["n"][z]
+        E += p["ea"].get(z, 0.0)
+        G = one_centre(p, "ga", z)
+        Y = one_centre(p, "ya", z)
+        N = len(G)
+        Y = [[[[G[a][b][c][d] + Y[a][b][c][d] for d in range(N)] for c in range(N)] for b in range(N)]
+             for a in range(N)]
+        if wrong == "the exchange part from ga alone":
+            Y = G
+        E += e0(G, Y, occ, L, flag, w, wrong)
+        E += six_index_energy(p, z, wrong)
+    for i in range(len(Z)):
+        for j in range(i):
+            r = math.dist(R[i], R[j])
+            E += pair_energy(p, Z[i], Z[j], r, wrong)
+            if wrong == "the neighbour corrections of one direction only":
+                pairs = ((j, i),)
+            else:
+                pairs = ((j, i), (i, j))
+            for c, k in pairs:
+                F = neighbour(p, Z[c], Z[k], r, wrong)
+                E += e0(F, F, p["n"][Z[c]][2], p["n"][Z[c]][0], flag, w, wrong)
+    return E
+
+
+# --- r^-6 and six-index terms at a density -------------------------------------------------------
+
+def set0(p, Z):
+    """(atom, l) of every set-0 function, atoms in order."""
+    out = []
+    for a, z in enumerate(Z):
+        for l in range(p["n"][z][0] + 1):
+            out += [(a, l)] * (2 * l + 1)
+    return out
+
+
+def damping9(x, xc):
+    E = kind0.expz(x, xc)
+    return 1 - E * math.fsum(x ** k / math.factorial(k) for k in range(10))
+
+
+def r6_matrix(p, Z, R, wrong=""):
+    f = set0(p, Z)
+    n = len(f)
+    G = [[0.0] * n for _ in range(n)]
+    for m in range(n):
+        for v in range(n):
+            (A, la), (B, lb) = f[m], f[v]
+            if A == B:
+                continue
+            aa, ca = p["pair"][("ag6", Z[A], la)]
+            ab, cb = p["pair"][("ag6", Z[B], lb)]
+            if aa <= 0 or ab <= 0:
+                continue
+            r = math.dist(R[A], R[B])
+            beta = 2 * aa * ab / (aa + ab) if wrong != "the arithmetic mean" else (aa + ab) / 2
+            rc = p["r0"][Z[A]] + p["r0"][Z[B]]
+            D = 1.0 if wrong == "the r^-6 term undamped" else damping9(beta * r, beta * rc)
+            G[m][v] = -ca * cb / r ** 6 * D
+    return G
+
+
+def r6_energy(p, Z, R, P, Ds, wrong=""):
+    G = r6_matrix(p, Z, R, wrong)
+    n = len(G)
+    t = math.fsum(G[m][v] * P[m][m] * P[v][v] for m in range(n) for v in range(n))
+    if p["K"] == 1:
+        f = -p["wK"] / 2 * (-1 if wrong == "the r^-6 exchange sign flipped" else 1)
+        t += f * math.fsum(G[m][v] * (P[m][v] ** 2 + Ds[m][v] ** 2) for m in range(n) for v in range(n))
+    return t / 2
+
+
+def six_index_tensor(p, z, symmetrised=False):
+    """R[p1][p2][p3] over the packed function pairs of the atom's set 0."""
+    done = memo("six", p, z, symmetrised)
+    return done if done is not None else keep("six", p, _six_index_tensor(p, z, symmetrised), z, symmetrised)
+
+
+def _six_index_tensor(p, z, symmetrised):
+    L, _, _ = p["n"][z]
+    N = (L + 1) ** 2
+    npair = N * (N + 1) // 2
+    stored = {}
+    sums = {}
+    pairs = shell_pairs(L)
+    T = lambda x, y: max(x, y) * (max(x, y) + 1) // 2 + min(x, y)  # noqa: E731
+    for i3, (s5, s6) in enumerate(pairs):
+        for i2, (s3, s4) in enumerate(pairs[:i3 + 1]):
+            for (s1, s2) in pairs[:i2 + 1]:
+                terms = []
+                for J in ranks(s5, s6):
+                    for K in ranks(s3, s4):
+                        for Lc in ranks(s1, s2):
+                            if not (abs(J - K) <= Lc <= J + K) or (J + K + Lc) % 2:
+                                continue
+                            h = p["lab"].get(("ha", z, (s1, s2, s3, s4, s5, s6, Lc, K, J)), 0.0)
+                            if h:
+                                terms.append((h, coupling(Lc, s1, s2), coupling(Lc, K, J), coupling(K, s3, s4),
+                                              coupling(J, s5, s6), Lc, K, J))
+                # block order: the last index slowest, the later write kept
+                for f in range(2 * s6 + 1):
+                    for e in range(2 * s5 + 1):
+                        for d in range(2 * s4 + 1):
+                            for c in range(2 * s3 + 1):
+                                for b in range(2 * s2 + 1):
+                                    for a in range(2 * s1 + 1):
+                                        v = 0.0
+                                        for h, C1, C0, C2, C3, Lc, K, J in terms:
+                                            v += h * math.fsum(
+                                                C1[M1][a][b] * C0[M1][M2][M3] * C2[M2][c][d] * C3[M3][e][f]
+                                                for M1 in range(2 * Lc + 1) for M2 in range(2 * K + 1)
+                                                for M3 in range(2 * J + 1))
+                                        key = tuple(sorted((T(fun(s1, a), fun(s2, b)), T(fun(s3, c), fun(s4, d)),
+                                                            T(fun(s5, e), fun(s6, f)))))
+                                        stored[key] = v
+                                        sums.setdefault(key, []).append(v)
+    if symmetrised:
+        stored = {k: math.fsum(v) / len(v) for k, v in sums.items()}
+    return stored, npair
+
+
+def six_index_energy_at(p, Z, W, symmetrised=False):
+    """(1/6) sum R W W W over every atom's set-0 block (W over the set-0 functions)."""
+    E = 0.0
+    off = 0
+    for z in Z:
+        L = p["n"][z][0]
+        N = (L + 1) ** 2
+        stored, npair = six_index_tensor(p, z, symmetrised)
+        # W as packed pairs, the off-diagonal pairs counted twice in the full-index sum
+        w = [0.0] * npair
+        for a in range(N):
+            for b in range(a + 1):
+                w[a * (a + 1) // 2 + b] = W[off + a][off + b] * (1 if a == b else 2)
+        for key, v in stored.items():
+            perms = {(key[0], key[1], key[2]), (key[0], key[2], key[1]), (key[1], key[0], key[2]),
+                     (key[1], key[2], key[0]), (key[2], key[0], key[1]), (key[2], key[1], key[0])}
+            E += v * len(perms) * w[key[0]] * w[key[1]] * w[key[2]]
+        off += N
+    return E / 6
+
+
+def pop0(p, Z):
+    out = []
+    for z in Z:
+        L, _, occ = p["n"][z]
+        for l in range(L + 1):
+            out += [occ[l] / (2 * l + 1)] * (2 * l + 1)
+    return out
