@@ -4,10 +4,11 @@ examples/qm_fixture.qm, both with the "K" option of the exchange-type terms, wei
 model kind 3, the weighted coupling, with a copy of the fixture whose "m" line says 3) at the
 program's own converged orbitals, term by term from the model's definition: water, a bent water
 and a stretched water with the first set, water and methane (closed shells) and the OH and methyl
-radicals (doublets, unrestricted) with the fixture, water and the OH radical with kind 3. P = Ca_occ Ca_occ^T + Cb_occ Cb_occ^T
-and Ds = Pa - Pb from the orbitals the run saves after the SCF (the orbital file of "save" in
-$control: int32 n, then for the alpha and the beta set n orbital energies and n orbitals of n
-coefficients).
+radicals (doublets, unrestricted) with the fixture, water and the OH radical with kind 3, and the
+hydrogen clusters H2, H3 (a doublet) and H4 with both sets of kind 2. P = Ca_occ Ca_occ^T +
+Cb_occ Cb_occ^T and Ds = Pa - Pb from the orbitals the run saves after the SCF (the orbital file of
+"save" in $control: int32 n, then for the alpha and the beta set n orbital energies and n orbitals
+of n coefficients).
 
 - E1 = tr(H0 P), H0 the one-electron matrix of shell set 0 (the terms of kind 0,
   qm_reference_energy.py: own-atom levels fa, neighbour potentials ub, pair blocks fb; neither set
@@ -17,28 +18,32 @@ coefficients).
 - E6, the r^-6 term at P and Ds, and E3, the six-index term at W = P - diag(pop0)
   (qm_scf_reference_terms.py).
 - Stationarity: the energy of the model at the saved orbitals turned by +-kappa along a fixed
-  generic occupied-virtual direction (each spin set its own for the radicals), read from runs with
-  "iterations" 0 that start from the turned orbitals, has a zero central difference
-  (E(+k) - E(-k)) / 2k; a Fock matrix that missed half the derivative of one term would leave half
-  that term's directional derivative there (formed here for E1, E6 and E3 by the same difference).
-- The two-electron terms of the pair stores and the coupling term (E2, E2s, Ev) are not formed;
-  the printed terms E0 + E1 + E2 + E2s + E6 + E3 + Ev must add up to the printed and the
-  reported energy, and the orbitals must be orthonormal with P holding the valence electrons.
+  generic occupied-virtual direction (each spin set its own for the radicals), the first pass of
+  runs that start from the turned orbitals, has a zero central difference (E(+k) - E(-k)) / 2k;
+  a Fock matrix that missed half the derivative of one term would leave half that term's
+  directional derivative there (formed by the same difference for each term formed here).
+- E2 = 1/2 tr((J + K)[W] W) and E2s = 1/2 tr((Z + K)[Ds] Ds) for molecules of s-only atoms (H2,
+  H3 and H4 here; qm_scf_reference_terms.py gives the four-index values; the (ab|ab) values of a
+  "wb" table enter neither), K with the factor -w/2: J[D]_mn = sum V(mn|ls) D_ls,
+  K[D]_mn = -(w/2) sum V(ml|ns) D_ls over all ordered index pairs. Where p functions take part the
+  pair tensors are not formed here, nor is the coupling term Ev; the printed terms
+  E0 + E1 + E2 + E2s + E6 + E3 + Ev must add up to the printed and the reported energy, and the
+  orbitals must be orthonormal with P holding the valence electrons.
 
 Where the definition leaves a tensor that the packed layouts fold (the pairs (ab) and (cd) of the
 neighbour correction when both are the same shell pair, the three pairs of the six-index tensor)
 not symmetric, because the parameter set gives different values to the (J, Lc) and (Lc, J)
 records, the program's values agree with the mean over the folded orders (the largest differences
-below); keeping the last-written order instead moves E0 by 0.11 and E3 by 0.07.
+below); keeping the last-written order instead moves E0 and E3 by up to 0.07.
 
-Tolerances: each term prints 8 decimals, so E0, E1, E6 and E3 to 6e-9; the stationarity difference
-to 1e-6 (kappa 1e-4, 13-decimal energies). The nearest wrong answers are printed with the run.
+Tolerances: each term prints 8 decimals, so E0, E1, E2, E2s, E6 and E3 to 6e-9; the stationarity
+difference to 1e-6 (kappa 1e-4, 13-decimal energies). The nearest wrong answers are printed with the run.
 
 Usage: qm_scf_reference_energy.py --binary PATH --decks DIR
 """
 import argparse
-import os
 import math
+import os
 import re
 import struct
 import subprocess
@@ -61,10 +66,15 @@ CASES = [("water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.0, -1.43, 
          ("stretched water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.60, -1.00), (1, 0.0, -1.43, -0.89)])]
 OH = [(8, 0.0, 0.0, 0.0), (1, 0.3, -0.4, 1.75)]
 METHYL = [(6, 0.0, 0.0, 0.0), (1, 2.04, 0.0, 0.0), (1, -1.02, 1.77, 0.0), (1, -1.02, -1.77, 0.0)]
+H2 = [(1, 0.0, 0.0, 0.0), (1, 0.0, 0.0, 1.4)]
+H3 = [(1, 0.0, 0.0, 0.0), (1, 0.1, 0.0, 1.7), (1, 0.0, 0.2, 3.5)]
+H4 = [(1, 0.0, 0.0, 0.0), (1, 0.1, 0.0, 1.5), (1, 1.6, 0.2, 2.9), (1, 1.9, -0.1, 4.4)]
 KIND3 = "qm_fixture_kind3.qm"
 CASES = [(SET,) + c + (1,) for c in CASES] + [(FIXTURE, "water", WATER, 1), (FIXTURE, "methane", METHANE, 1),
                                               (FIXTURE, "OH radical", OH, 2), (FIXTURE, "methyl radical", METHYL, 2),
-                                              (KIND3, "water", WATER, 1), (KIND3, "OH radical", OH, 2)]
+                                              (KIND3, "water", WATER, 1), (KIND3, "OH radical", OH, 2),
+                                              (SET, "H2", H2, 1), (SET, "H3", H3, 2), (FIXTURE, "H3", H3, 2),
+                                              (FIXTURE, "H4", H4, 1)]
 TOL_E1 = 6e-9
 TOL_TERM = 6e-9
 TOL_G = 1e-6
@@ -137,8 +147,12 @@ def density_terms(p, Z, R, H, C, n, na, nb, wrong=""):
     if wrong == "W without pop0":
         W = P
     E1 = math.fsum(H[i][j] * P[i][j] for i in range(n) for j in range(n))
-    return {"E1": E1, "E6": terms.r6_energy(p, Z, R, P, Ds, wrong),
-            "E3": terms.six_index_energy_at(p, Z, W, wrong != "the six-index tensor as last written")}
+    out = {"E1": E1, "E6": terms.r6_energy(p, Z, R, P, Ds, wrong),
+           "E3": terms.six_index_energy_at(p, Z, W, wrong != "the six-index tensor as last written")}
+    two = terms.two_electron_s(p, Z, R, W, Ds, wrong)
+    if two:
+        out.update(two)
+    return out
 
 
 WRONG_E0 = ("the weights without their half", "the exchange part without its half",
@@ -146,7 +160,10 @@ WRONG_E0 = ("the weights without their half", "the exchange part without its hal
             "the vb records unmixed", "the gb monopole unmixed", "the later of the two pair orders kept",
             "the six-index weight 3 for two equal shells")
 WRONG_DENSITY = ("the arithmetic mean", "the r^-6 term undamped", "the r^-6 exchange sign flipped",
-                 "W without pop0", "the six-index tensor as last written")
+                 "W without pop0", "the six-index tensor as last written", "the Coulomb tail left out",
+                 "the hybrid values left out", "the one-centre values without their neighbour corrections",
+                 "the exchange factor without its half")
+SCF_TERMS = ("E1", "E6", "E3", "E2", "E2s")
 
 
 def scf_deck(set_name, mol, mult, iterations):
@@ -232,10 +249,10 @@ def main():
             e0 = start_energy(binary, work, env_set, set_name, mol, mult)
             g = (side[1][0] - side[-1][0]) / (2 * KAPPA)
             h = (side[1][0] + side[-1][0] - 2 * e0) / KAPPA ** 2
+            here = ", ".join(f"{k} {ref[k]:.10f}" for k in ("E0",) + SCF_TERMS if k in ref)
             print(f"QM kind {q['kind']} {name} ({set_name}): {n} functions, {na} + {nb} electrons, energy {got:.12f};"
-                  f" here E0 {ref['E0']:.10f}, E1 {ref['E1']:.10f}, E6 {ref['E6']:.10f}, E3 {ref['E3']:.10f};"
-                  f" curvature along the turn {h:.4f}")
-            checks = [(k, t[k] - ref[k], TOL_TERM) for k in ("E0", "E1", "E6", "E3")]
+                  f" here {here}; curvature along the turn {h:.4f}")
+            checks = [(k, t[k] - ref[k], TOL_TERM) for k in ("E0",) + SCF_TERMS if k in ref]
             checks += [("energy at the saved orbitals", e0 - got, 5e-9),
                        ("gradient along the turn", g, TOL_G),
                        ("orbitals orthonormal", orth, TOL_C),
@@ -248,14 +265,14 @@ def main():
                 largest[what] = max(largest.get(what, 0.0), abs(diff))
                 print(f"  {what}: difference {diff:.2e} (tolerance {tol:.1e}) {'ok' if ok else 'FAIL'}")
             wrongs = []
-            for k in ("E1", "E6", "E3"):
+            for k in (x for x in SCF_TERMS if x in ref):
                 half = (side[1][1][k] - side[-1][1][k]) / (4 * KAPPA)
                 wrongs.append(("gradient along the turn", f"half the derivative of {k} missing", half, TOL_G))
             for wrong in WRONG_E0:
                 wrongs.append(("E0", wrong, terms.zeroth_order(q, Z, R, wrong) - ref["E0"], TOL_TERM))
             for wrong in WRONG_DENSITY:
                 w = density_terms(q, Z, R, H, C, n, na, nb, wrong)
-                for k in ("E6", "E3"):
+                for k in (x for x in SCF_TERMS[1:] if x in ref):
                     wrongs.append((k, wrong, w[k] - ref[k], TOL_TERM))
             for wrong in kind0.WRONG:
                 Hw = kind0.hamiltonian(p, Z, R, wrong)
@@ -266,7 +283,7 @@ def main():
                     print(f"  nearest wrong answer for {term}, {wrong}: moves it by {diff:.3e}")
                     nearest.append((term, abs(diff), f"{wrong} ({name}, {set_name})", tol))
     # each wrong answer must be seen in at least one case: its largest move over the cases
-    for term in ("E0", "E1", "E6", "E3", "gradient along the turn"):
+    for term in ("E0",) + SCF_TERMS + ("gradient along the turn",):
         moves = {}
         for t_, move, what, tol in nearest:
             if t_ == term:

@@ -1,5 +1,5 @@
-"""The density-independent and one-centre terms of the QM model's SCF energy (model kinds 2 and 3)
-formed from the model's definition with the standard library only, for qm_scf_reference_energy.py.
+"""Terms of the QM model's SCF energy (model kinds 2 and 3) formed from the model's definition with
+the standard library only, for qm_scf_reference_energy.py.
 
 - Coupling coefficients of real solid harmonics (components m = 0, 1, -1, 2, -2, ...; z, x, y for
   l = 1): C(L M; l1 a, l2 b) = sqrt(4 pi) times the integral over the sphere of the three
@@ -29,6 +29,10 @@ formed from the model's definition with the standard library only, for qm_scf_re
   (Lc, K, J) of h C(Lc M1; l1 a, l2 b) C(Lc M1; K M2, J M3) C(K M2; l3 c, l4 d) C(J M3; l5 e, l6 f),
   each element of three unordered function pairs the mean over the block elements that the layout
   folds into it (symmetrised False: the last of them in block order, a wrong answer).
+- For atoms with one s function each, the four-index values of the term-0 store: (aa|bb) the
+  "gb" monopole with its Coulomb tail, Q E + (1 - E)/r at the scale S_A S_B / (S_A + S_B) (S the sum
+  of the two "agb" values of a pair) when starred; (aa|aa) the "ga" value plus the neighbour
+  corrections of every other atom; (ab|bb) the "yb" function ("ayb" of a, "byb" of b when starred).
 """
 import math
 import os
@@ -40,10 +44,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qm_reference_energy as kind0  # noqa: E402
 
 ROW_DOUBLE = ("agb",)
-PAIR_ROWS = ("avb", "ag6")
+PAIR_ROWS = ("avb", "ag6", "ayb", "byb")
 TYPE_PAIRS = ("bvb",)
-LABELLED = {"ga": 5, "ya": 5, "ha": 9}
-PAIR_RECORDS = {"gb": 7, "vb": 7, "eb": 0}
+LABELLED = {"ga": 5, "ya": 5, "za": 5, "ha": 9}
+PAIR_RECORDS = {"gb": 7, "vb": 7, "yb": 7, "eb": 0}
 
 
 def parse(path):
@@ -489,3 +493,90 @@ def pop0(p, Z):
         for l in range(L + 1):
             out += [occ[l] / (2 * l + 1)] * (2 * l + 1)
     return out
+
+
+# --- the two-electron terms of atoms with one s function each ------------------------------------
+
+def coulomb_pair(p, za, zb, r, wrong=""):
+    """(aa|bb) of two s-only atoms: the "gb" monopole record with its Coulomb tail, (Q E + (1 - E)/r)
+    at the scale SA SB / (SA + SB), S the sum of the two "agb" values of each pair."""
+    if za > zb:
+        za, zb = zb, za
+    rec = p["rec"].get(("gb", za, zb, (0, 0, 0, 0, 0, 0, 0)))
+    rc = p["r0"][za] + p["r0"][zb]
+    if rec is None:
+        return 1 / r
+    scale = 1.0
+    if rec["stars"]:
+        sa, sb = 2 * p["row"][("agb", za, 0)], 2 * p["row"][("agb", zb, 0)]
+        scale = sa * sb / (sa + sb)
+    alpha = rec["alpha"] * scale
+    E = kind0.expz(alpha * r, alpha * rc) if r < rc else 0.0
+    c1, c2, c3 = rec["c"]
+    Q = alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r + 2 * c3 * alpha ** 3 * r * r
+    tail = 0.0 if wrong == "the Coulomb tail left out" else (1 - E) / r
+    return Q * E + tail
+
+
+def hybrid_pair(p, za, zb, r):
+    """(ab|bb) of two s-only atoms, a on the first: the "yb" record (the one-function atom first),
+    mixed from "ayb" of a and "byb" of b when starred."""
+    rec = p["rec"].get(("yb", za, zb, (0, 0, 0, 0, 0, 0, 0)))
+    if rec is None:
+        return 0.0
+    alpha = beta = 1.0
+    if rec["stars"]:
+        K, c = p["pair"][("ayb", za, 0)]
+        H, d = p["pair"][("byb", zb, 0)]
+        alpha, beta = 2 * K * H / (K + H), d * c
+    return kind0.radial(rec, alpha, beta, r, p["r0"][za] + p["r0"][zb])
+
+
+def s_tensor(p, Z, R, wrong=""):
+    """The full four-index tensor of the term-0 store over the s functions of s-only atoms: Coulomb
+    pair values, one-centre values ("ga" plus the neighbour corrections), the hybrid values of a
+    "yb" table; the (ab|ab) values take no part in the SCF terms."""
+    n = len(Z)
+    V = [[[[0.0] * n for _ in range(n)] for _ in range(n)] for _ in range(n)]
+
+    def put(v, a, b, c, d):
+        for x, y in ((a, b), (b, a)):
+            for u, s in ((c, d), (d, c)):
+                V[x][y][u][s] = V[u][s][x][y] = v
+
+    for i in range(n):
+        o = p["lab"].get(("ga", Z[i], (0, 0, 0, 0, 0)), 0.0)
+        for k in range(n):
+            if k != i and wrong != "the one-centre values without their neighbour corrections":
+                o += neighbour(p, Z[i], Z[k], math.dist(R[i], R[k]))[0][0][0][0]
+        put(o, i, i, i, i)
+        for j in range(i):
+            r = math.dist(R[i], R[j])
+            put(coulomb_pair(p, Z[j], Z[i], r, wrong), j, j, i, i)
+            if wrong != "the hybrid values left out":
+                put(hybrid_pair(p, Z[j], Z[i], r), j, i, i, i)
+                put(hybrid_pair(p, Z[i], Z[j], r), i, j, j, j)
+    return V
+
+
+def two_electron_s(p, Z, R, W, Ds, wrong=""):
+    """E2 = 1/2 tr((J + K)[W] W) and E2s = 1/2 tr((Z + K)[Ds] Ds), K with the factor -w/2, Z the
+    one-centre "za" values."""
+    if any(p["n"][z][0] != 0 for z in Z):
+        return None
+    V = s_tensor(p, Z, R, wrong)
+    n = len(Z)
+    f = -p["wK"] / 2 if p["K"] else 0.0
+    if wrong == "the exchange factor without its half":
+        f *= 2
+    rng = range(n)
+
+    def energy(D):
+        J = math.fsum(V[a][b][c][d] * D[a][b] * D[c][d] for a in rng for b in rng for c in rng for d in rng)
+        K = math.fsum(V[a][c][b][d] * D[c][d] * D[a][b] for a in rng for b in rng for c in rng for d in rng)
+        return J, K
+
+    J, K = energy(W)
+    Js, Ks = energy(Ds)
+    zs = math.fsum(p["lab"].get(("za", Z[i], (0, 0, 0, 0, 0)), 0.0) * Ds[i][i] ** 2 for i in rng)
+    return {"E2": (J + f * K) / 2, "E2s": (zs + (f * Ks if p["K"] else 0.0)) / 2}
