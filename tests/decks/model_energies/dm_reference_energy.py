@@ -23,9 +23,12 @@ guess) and ethane, each under both variants (the charge model is the same in bot
 - Eb at the program's converged pair state, read from its pair listing (8 decimals; pairs below
   2^-24 are not listed): pair coefficients e_t = c_t / (1 + exp(a_t (R - o_t))) of the eb record;
   dd1: sum e1 f(d0) + e2 (f(l+) + f(l-)), f(x) = x sqrt((1 + p) / (1 + p x^2)) (p = ab[0], ab[1]),
-  l+- the eigenvalues of the pair's perpendicular block; DDb1: sum e1 h^2 + e2 S (the listed h^2
-  and S); the second coefficient set (a pair of two four-orbital atoms whose eb line has one) is
-  exercised by ethane's C-C pair under dd1 (under DDb1 its pi vector, and so S, is zero).
+  l+- the eigenvalues of the pair's perpendicular block; DDb1: sum e1 h^2 + e2 S (the listed
+  h^2), S = |w|^2 + (w.e)^2 formed here from the listed pi vector w (e the unit vector of the pair;
+  the listed S, |w| and |w.e| must agree to 2e-8); the second coefficient set (a pair of two
+  four-orbital atoms whose eb line has one) is exercised by ethane's C-C pair under dd1 and, under
+  DDb1, where ethane's pi vector is zero, by a compressed ethane (w along the bond) and a distorted
+  one (w across it); leaving out the (w.e)^2 part moves Eb by 2.3e-3 in the first.
 
 - Eha at the program's final state: sum over four-orbital atoms of ea.h (tr B / 4 - B_ss), B the
   printed one-centre block (dd1: the density block; DDb1: the projected block; 8 decimals, so to
@@ -64,12 +67,21 @@ TOL_SUM = 1e-9
 TOL_ENG = 6e-11
 TOL_EB = 2e-8
 TOL_EHA = 6e-9
+TOL_PI = 2e-8
 
 METHANOL = [(6, 0.01, -0.02, 0.03), (8, 2.69, 0.05, -0.04), (1, -0.68, 1.95, 0.02), (1, -0.71, -0.98, 1.69),
             (1, -0.66, -0.99, -1.67), (1, 3.25, -1.68, 0.06)]
 WATER = [(8, 0.0, 0.0, 0.12), (1, 1.43, 0.0, -0.95), (1, -1.48, 0.05, -0.91)]
 ETHANE = [(6, 0.0, 0.0, -1.45), (6, 0.02, -0.01, 1.46), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
           (1, -0.97, -1.68, -2.12), (1, -1.94, 0.05, 2.14), (1, 0.97, -1.68, 2.13), (1, 0.98, 1.68, 2.13)]
+# under DDb1 only, two ethanes whose C-C pi vector is not zero: the C-C pair at 2.4 bohr (its pi
+# vector along the bond; the dd1 atomic block function has a singular second-derivative matrix at
+# this geometry and that run stops) and a distorted one (its pi vector across the bond)
+ETHANE_PRESSED = [(6, 0.0, 0.0, -1.2), (6, 0.0, 0.0, 1.2), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
+                  (1, -0.97, -1.68, -2.12), (1, -1.94, 0.05, 2.14), (1, 0.97, -1.68, 2.13), (1, 0.98, 1.68, 2.13)]
+ETHANE_BENT = [(6, 0.0, 0.0, -1.45), (6, 0.6, 0.3, 1.36), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
+               (1, -0.97, -1.68, -2.12), (1, -1.54, 0.05, 2.54), (1, 0.97, -1.68, 2.63), (1, 0.98, 1.68, 2.13)]
+DDB1_CASES = [("compressed ethane", ETHANE_PRESSED, 0), ("distorted ethane", ETHANE_BENT, 0)]
 CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1), ("ethane", ETHANE, 0),
          ("methanol in a field", METHANOL, 0, (0.004, -0.01, 0.007))]
 SETS = [("dd1", "dm_dd1_test.lib"), ("DDb1", "dm_ddb1_test.lib")]
@@ -340,7 +352,7 @@ def bond_energy(p, Z, R, report, variant, wrong=""):
             e2 = 0.0
         x = float(m.group(3))
         if variant == "DDb1":
-            E += e1 * x + (e2 * float(m.group(4)) if four[i] and four[j] else 0.0)
+            E += e1 * x + (e2 * pi_norm(R, i, j, m.group(5), wrong)[0] if four[i] and four[j] else 0.0)
             continue
         E += e1 * bond_function(x, ab0)
         if four[i] and four[j]:
@@ -348,6 +360,31 @@ def bond_energy(p, Z, R, report, variant, wrong=""):
             h = math.sqrt((m11 - m00) ** 2 + 4 * m10 ** 2) / 2
             E += e2 * sum(bond_function((m00 + m11) / 2 + sg * h, ab1) for sg in (1, -1))
     return E
+
+
+def pi_norm(R, i, j, listed, wrong=""):
+    """S = |w|^2 + (w.e)^2 of the pi vector w listed (|w|, |w.e|, then w_z, w_x, w_y) for the pair
+    (i, j), e the unit vector between them; with |w| and |w.e| as formed here."""
+    wz, wx, wy = (float(v) for v in listed.split()[2:5])
+    d = [a - b for a, b in zip(R[i], R[j])]
+    r = math.sqrt(sum(v * v for v in d))
+    we = (wx * d[0] + wy * d[1] + wz * d[2]) / r
+    ww = wx * wx + wy * wy + wz * wz
+    if wrong == "S without its (w.e)^2 part":
+        we = 0.0
+    return ww + we * we, math.sqrt(ww), abs(we)
+
+
+def pi_vectors(Z, R, report, p):
+    """(listed S, |w|, |w.e|) and the same formed here, for every listed pair of two four-orbital atoms."""
+    out = []
+    for line in report.splitlines():
+        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8}) +(-?\d+\.\d{8}) +\|(.*)", line)
+        if m:
+            j, i = int(m.group(1)) - 1, int(m.group(2)) - 1
+            listed = [float(m.group(4))] + [float(v) for v in m.group(5).split()[:2]]
+            out.append((f"{j + 1}-{i + 1}", listed, pi_norm(R, i, j, m.group(5))))
+    return out
 
 
 def one_centre_energy(p, Z, report, variant, wrong=""):
@@ -383,7 +420,7 @@ def main():
     with deck_script.scratch(here, "qvdmref.") as (work, env):
         for label, lib in SETS:
             p = parse_dm(os.path.join(here, lib))
-            for name, mol, charge, *field in CASES:
+            for name, mol, charge, *field in CASES + (DDB1_CASES if label == "DDb1" else []):
                 Z = [a[0] for a in mol]
                 R = [list(a[1:]) for a in mol]
                 T, q2 = charge_model(p, Z, R, charge)
@@ -424,11 +461,15 @@ def main():
                           f" {math.sqrt(3) * abs(sum(a * b for a, b in zip(F, mult))):.3e}")
                 Eb = bond_energy(p, Z, R, report, label)
                 checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
+                if label == "DDb1":
+                    for pair, listed, formed in pi_vectors(Z, R, report, p):
+                        checks += [(f"pi vector of the pair {pair}: {what}", a, b, TOL_PI)
+                                   for what, a, b in zip(("S", "|w|", "|w.e|"), listed, formed)]
                 Eha = one_centre_energy(p, Z, report, label)
                 checks += [("Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
                 print(f"  nearest wrong answer, Eha's sign flipped: moves Eha by {2 * abs(Eha):.3e}")
                 for wrong in ("the pair coefficient's sign flipped", "the bond function the identity",
-                              "the second coefficient set left out"):
+                              "the second coefficient set left out", "S without its (w.e)^2 part"):
                     move = abs(bond_energy(p, Z, R, report, label, wrong) - Eb)
                     if move > 0:
                         print(f"  nearest wrong answer, {wrong}: moves Eb by {move:.3e}")
