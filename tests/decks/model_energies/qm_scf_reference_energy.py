@@ -25,8 +25,9 @@ of n coefficients).
 - E2 = 1/2 tr((J + K)[W] W) and E2s = 1/2 tr((Z + K)[Ds] Ds) for molecules of s-only atoms (H2,
   H3 and H4 here; qm_scf_reference_terms.py gives the four-index values; the (ab|ab) values of a
   "wb" table enter neither), K with the factor -w/2: J[D]_mn = sum V(mn|ls) D_ls,
-  K[D]_mn = -(w/2) sum V(ml|ns) D_ls over all ordered index pairs. Where p functions take part the
-  pair tensors are not formed here, nor is the coupling term Ev; the printed terms
+  K[D]_mn = -(w/2) sum V(ml|ns) D_ls over all ordered index pairs; and for the same clusters the
+  coupling term Ev of kind 2 (the plain second order of shell set 1; qm_scf_reference_terms.py).
+  Where set-0 p functions take part the pair tensors and Ev are not formed here; the printed terms
   E0 + E1 + E2 + E2s + E6 + E3 + Ev must add up to the printed and the reported energy, and the
   orbitals must be orthonormal with P holding the valence electrons.
 
@@ -34,9 +35,13 @@ Where the definition leaves a tensor that the packed layouts fold (the pairs (ab
 neighbour correction when both are the same shell pair, the three pairs of the six-index tensor)
 not symmetric, because the parameter set gives different values to the (J, Lc) and (Lc, J)
 records, the program's values agree with the mean over the folded orders (the largest differences
-below); keeping the last-written order instead moves E0 and E3 by up to 0.07.
+below); keeping the last-written order instead moves E0 and E3 by up to 0.07. The multipole
+interaction coefficient that joins a degree-1 product of one atom to a charge of the other along
+their axis is not written out in the definition; Ev takes it as -sqrt(3) (the sign of a dipole
+along R_A - R_B against a charge at B; the size the program's values agree with: 1 or 1/sqrt(3)
+leave differences of 5e-4 to 0.37, the opposite sign 1.2e-2 to 0.18).
 
-Tolerances: each term prints 8 decimals, so E0, E1, E2, E2s, E6 and E3 to 6e-9; the stationarity
+Tolerances: each term prints 8 decimals, so E0, E1, E2, E2s, E6, E3 and Ev to 6e-9; the stationarity
 difference to 1e-6 (kappa 1e-4, 13-decimal energies). The nearest wrong answers are printed with the run.
 
 Usage: qm_scf_reference_energy.py --binary PATH --decks DIR
@@ -140,7 +145,7 @@ def densities(C, n, na, nb):
 
 
 def density_terms(p, Z, R, H, C, n, na, nb, wrong=""):
-    """E1, E6 and E3 of the orbitals C."""
+    """E1, E6, E3 and, where formed, E2, E2s and Ev of the orbitals C."""
     P, Ds = densities(C, n, na, nb)
     p0 = terms.pop0(p, Z)
     W = [[P[i][j] - (p0[i] if i == j else 0.0) for j in range(n)] for i in range(n)]
@@ -152,6 +157,9 @@ def density_terms(p, Z, R, H, C, n, na, nb, wrong=""):
     two = terms.two_electron_s(p, Z, R, W, Ds, wrong)
     if two:
         out.update(two)
+    ev = terms.coupling_s(p, Z, R, P, Ds, W, nb != na, wrong)
+    if ev is not None:
+        out["Ev"] = ev
     return out
 
 
@@ -162,8 +170,9 @@ WRONG_E0 = ("the weights without their half", "the exchange part without its hal
 WRONG_DENSITY = ("the arithmetic mean", "the r^-6 term undamped", "the r^-6 exchange sign flipped",
                  "W without pop0", "the six-index tensor as last written", "the Coulomb tail left out",
                  "the hybrid values left out", "the one-centre values without their neighbour corrections",
-                 "the exchange factor without its half")
-SCF_TERMS = ("E1", "E6", "E3", "E2", "E2s")
+                 "the exchange factor without its half", "the charge-dipole coefficient's sign flipped",
+                 "the exchange coupling left out", "the coupling without its pair blocks", "Fv without its half")
+SCF_TERMS = ("E1", "E6", "E3", "E2", "E2s", "Ev")
 
 
 def scf_deck(set_name, mol, mult, iterations):

@@ -43,11 +43,11 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qm_reference_energy as kind0  # noqa: E402
 
-ROW_DOUBLE = ("agb",)
-PAIR_ROWS = ("avb", "ag6", "ayb", "byb")
-TYPE_PAIRS = ("bvb",)
-LABELLED = {"ga": 5, "ya": 5, "za": 5, "ha": 9}
-PAIR_RECORDS = {"gb": 7, "vb": 7, "yb": 7, "eb": 0}
+ROW_DOUBLE = ("agb", "ag0b", "ag1b", "fa", "f1a", "f2a")
+PAIR_ROWS = ("avb", "ag6", "ayb", "byb", "au0b", "au1b", "af0b", "af1b")
+TYPE_PAIRS = ("bvb", "bu1b")
+LABELLED = {"ga": 5, "ya": 5, "za": 5, "ha": 9, "g10a": 5, "q1a": 3, "qa": 3}
+PAIR_RECORDS = {"gb": 7, "vb": 7, "yb": 7, "eb": 0, "g10b": 7, "u1b": 3, "f1b": 3}
 
 
 def parse(path):
@@ -580,3 +580,152 @@ def two_electron_s(p, Z, R, W, Ds, wrong=""):
     Js, Ks = energy(Ds)
     zs = math.fsum(p["lab"].get(("za", Z[i], (0, 0, 0, 0, 0)), 0.0) * Ds[i][i] ** 2 for i in rng)
     return {"E2": (J + f * K) / 2, "E2s": (zs + (f * Ks if p["K"] else 0.0)) / 2}
+
+
+def damped_multipole(rec, n, scale, q, r, rc):
+    """The damped multipole repulsion of order n > 0 at exponent scale, the full function:
+    q D_2n(x) / r^(n+1) + P(r) X, x = alpha r, X the switched exponential, D_2n the damping."""
+    alpha = rec["alpha"] * scale
+    if alpha <= 0:
+        return 0.0
+    x = alpha * r
+    X = kind0.expz(x, alpha * rc) if r < rc else 0.0
+    D = 1 - X * math.fsum(x ** k / math.factorial(k) for k in range(2 * n + 1))
+    c1, c2, c3 = rec["c"]
+    o = alpha ** (2 * n) / math.factorial(2 * n)
+    T = (2 * n + 3) * c2 + c1 + (n + 2) * (2 * n + 3) * c3
+    P = o * r ** n * (T - 2 * alpha * ((2 * n + 4) * c3 + c2) * r + 2 * c3 * alpha ** 2 * r * r)
+    return q * D / r ** (n + 1) + P * X
+
+
+CHARGE_DIPOLE = -math.sqrt(3)
+
+
+def coupling_s(p, Z, R, P, Ds, W, spin, wrong=""):
+    """Ev of model kind 2 for molecules whose atoms have one set-0 s function and set-1 shells s and
+    p: the coupling u = H1 + J10[W] + K10[W] (us = K10[Ds]), T = u/d, d = e'_k - e_m ("fa" of the
+    set-0 function, "f2a" of the set-1 shell), Fv = -(T u^T + u T^T)/2 per spin, Ev = tr(Fv P)
+    (closed) or tr(Fva Pa) + tr(Fvb Pb) with ua,b = u +- us. H1: "f1a" on the atom's own s-s
+    element, the field of every other atom b ("u1b", s-s f0, p-s f1 u, u from b to the atom, mixed
+    from the means of "au1b" and "au0b" with "bu1b" of b when starred) and the pair blocks ("f1b",
+    the set-1 atom k first: s-s f0, p-s -f0 u, u from the set-0 atom to k). The cross values
+    (j1 j0|i0 i0): for the set-1 s the "g10b" monopole Q E without its Coulomb tail, for the set-1
+    p the damped order-1 multipole function at the moment product q1a(1 0; 1) qa(0 0; 0) times the
+    axial charge-dipole coefficient CHARGE_DIPOLE along (R_j - R_i)/r; the own value "g10a". J10
+    adds (j1 j0|i0 i0) W_ii to u(j0, j1), K10 adds -(w1/2) (j1 j0|i0 i0) W_ji to u(i0, j1)."""
+    if p["kind"] != 2 or any(p["n"][z][0] != 0 or p["n"][z][1] != 1 for z in Z):
+        return None
+    c10 = -CHARGE_DIPOLE if wrong == "the charge-dipole coefficient's sign flipped" else CHARGE_DIPOLE
+    n = len(Z)
+    m = 4 * n
+    # set-1 function k of atom a: 4 a + k, k = 0 s, 1..3 p (z, x, y)
+    H1 = [[0.0] * m for _ in range(n)]
+    for a in range(n):
+        H1[a][4 * a] += p["row"].get(("f1a", Z[a], 0), 0.0)
+        for b in range(n):
+            if b == a:
+                continue
+            r = math.dist(R[a], R[b])
+            u = [(R[a][2] - R[b][2]) / r, (R[a][0] - R[b][0]) / r, (R[a][1] - R[b][1]) / r]
+            rc = p["r0"][Z[a]] + p["r0"][Z[b]]
+            ey, ay = p["tpair"][("bu1b", Z[b])]
+            for l1 in (0, 1):
+                rec = p["rec"].get(("u1b", Z[a], Z[b], (l1, 0, l1)))
+                if rec is None:
+                    continue
+                scale = amp = 1.0
+                if rec["stars"]:
+                    e1, a1 = p["pair"][("au1b", Z[a], l1)]
+                    e0, a0 = p["pair"][("au0b", Z[a], 0)]
+                    ei, ai = (e1 + e0) / 2, (a1 + a0) / 2
+                    scale, amp = 2 * ei * ey / (ei + ey), ai * ay
+                f = kind0.radial(rec, scale, amp, r, rc)
+                if l1 == 0:
+                    H1[a][4 * a] += f
+                else:
+                    for q in range(3):
+                        H1[a][4 * a + 1 + q] += f * u[q]
+    for j in range(n):
+        for k in range(n):
+            if j == k or wrong == "the coupling without its pair blocks":
+                continue
+            r = math.dist(R[j], R[k])
+            u = [(R[k][2] - R[j][2]) / r, (R[k][0] - R[j][0]) / r, (R[k][1] - R[j][1]) / r]
+            rc = p["r0"][Z[j]] + p["r0"][Z[k]]
+            for l1 in (0, 1):
+                rec = p["rec"].get(("f1b", Z[k], Z[j], (l1, 0, 0)))
+                if rec is None:
+                    continue
+                scale = amp = 1.0
+                if rec["stars"]:
+                    e1, a1 = p["pair"][("af1b", Z[k], l1)]
+                    e0, a0 = p["pair"][("af0b", Z[j], 0)]
+                    scale = math.sqrt(e1 * e0) if rec["stars"] == 2 else 2 * e1 * e0 / (e1 + e0)
+                    amp = a1 * a0
+                f = kind0.radial(rec, scale, amp, r, rc)
+                if l1 == 0:
+                    H1[j][4 * k] += f
+                else:
+                    for q in range(3):
+                        H1[j][4 * k + 1 + q] -= f * u[q]
+    # cross-stream values (j1 j0|i0 i0): V[j][i][k] for the set-1 function k of j
+    V = [[[0.0] * 4 for _ in range(n)] for _ in range(n)]
+    for j in range(n):
+        V[j][j][0] = p["lab"].get(("g10a", Z[j], (0, 0, 0, 0, 0)), 0.0)
+        for i in range(n):
+            if i == j:
+                continue
+            r = math.dist(R[j], R[i])
+            u = [(R[j][2] - R[i][2]) / r, (R[j][0] - R[i][0]) / r, (R[j][1] - R[i][1]) / r]
+            rc = p["r0"][Z[j]] + p["r0"][Z[i]]
+            for l1 in (0, 1):
+                rec = p["rec"].get(("g10b", Z[j], Z[i], (l1, 0, 0, 0, l1, 0, 0)))
+                if rec is None:
+                    continue
+                scale = 1.0
+                if rec["stars"]:
+                    sa = p["row"][("ag1b", Z[j], l1)] + p["row"][("ag0b", Z[j], 0)]
+                    sb = 2 * p["row"][("ag0b", Z[i], 0)]
+                    scale = sa * sb / (sa + sb)
+                if l1 == 0:
+                    alpha = rec["alpha"] * scale
+                    E = kind0.expz(alpha * r, alpha * rc) if r < rc and alpha > 0 else 0.0
+                    c1, c2, c3 = rec["c"]
+                    V[j][i][0] = (alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r
+                                  + 2 * c3 * alpha ** 3 * r * r) * E
+                else:
+                    q1 = p["lab"].get(("q1a", Z[j], (1, 0, 1)), 0.0)
+                    q0 = p["lab"].get(("qa", Z[i], (0, 0, 0)), 1.0)
+                    f = c10 * damped_multipole(rec, 1, scale, q1 * q0, r, rc)
+                    for q in range(3):
+                        V[j][i][1 + q] = f * u[q]
+    kf = -p["wK1"] / 2 if p["K"] and p["wK1"] and wrong != "the exchange coupling left out" else 0.0
+
+    def coupling(D, with_h1):
+        u = [row[:] if with_h1 else [0.0] * m for row in H1]
+        for j in range(n):
+            for i in range(n):
+                for k in range(4):
+                    if with_h1:
+                        u[j][4 * j + k] += V[j][i][k] * D[i][i]
+                    u[i][4 * j + k] += kf * V[j][i][k] * D[j][i]
+        return u
+
+    eps = [p["row"][("fa", z, 0)] for z in Z]
+    eps1 = [p["row"][("f2a", Z[k // 4], 0 if k % 4 == 0 else 1)] for k in range(m)]
+
+    def member(u, Dm):
+        T = [[u[a][k] / (eps1[k] - eps[a]) for k in range(m)] for a in range(n)]
+        half = 1.0 if wrong == "Fv without its half" else 0.5
+        return -math.fsum((T[a][k] * u[b][k] + u[a][k] * T[b][k]) * half * Dm[a][b]
+                          for a in range(n) for b in range(n) for k in range(m))
+
+    u = coupling(W, True)
+    if not spin:
+        return member(u, P)
+    us = coupling(Ds, False)
+    ua = [[x + y for x, y in zip(r1, r2)] for r1, r2 in zip(u, us)]
+    ub = [[x - y for x, y in zip(r1, r2)] for r1, r2 in zip(u, us)]
+    Pa = [[(x + y) / 2 for x, y in zip(r1, r2)] for r1, r2 in zip(P, Ds)]
+    Pb = [[(x - y) / 2 for x, y in zip(r1, r2)] for r1, r2 in zip(P, Ds)]
+    return member(ua, Pa) + member(ub, Pb)
