@@ -29,10 +29,14 @@ the standard library only, for qm_scf_reference_energy.py.
   (Lc, K, J) of h C(Lc M1; l1 a, l2 b) C(Lc M1; K M2, J M3) C(K M2; l3 c, l4 d) C(J M3; l5 e, l6 f),
   each element of three unordered function pairs the mean over the block elements that the layout
   folds into it (symmetrised False: the last of them in block order, a wrong answer).
-- For atoms with one s function each, the four-index values of the term-0 store: (aa|bb) the
-  "gb" monopole with its Coulomb tail, Q E + (1 - E)/r at the scale S_A S_B / (S_A + S_B) (S the sum
-  of the two "agb" values of a pair) when starred; (aa|aa) the "ga" value plus the neighbour
-  corrections of every other atom; (ab|bb) the "yb" function ("ayb" of a, "byb" of b when starred).
+- The four-index values of the term-0 store (atoms with s and p functions): one-centre tensors
+  "ga" plus the neighbour corrections of every other atom turned into the molecular frame; the
+  Coulomb pair blocks of "gb" (the lighter atom first), in the pair frame per coupled pair (k1, k2)
+  and |m|: the monopole Q E + (1 - E)/r (only 1/r where the record is left out) or the damped
+  multipole of order k1 + k2 at the product of the two "qa" moments, times the interaction
+  coefficient, at the scale S_A S_B / (S_A + S_B) (S the sum of the two "agb" values of a pair) when
+  the combination's first record is starred; for two s-only atoms (ab|bb) of a "yb" table
+  ("ayb" of a, "byb" of b when starred).
 """
 import math
 import os
@@ -187,6 +191,11 @@ def empty(N):
 
 def one_centre(p, kind, z):
     """Dense tensor T[a][b][c][d] of the set-0 functions from a four-label list."""
+    done = memo("one", p, kind, z)
+    return done if done is not None else keep("one", p, _one_centre(p, kind, z), kind, z)
+
+
+def _one_centre(p, kind, z):
     L = p["n"][z][0]
     T = empty((L + 1) ** 2)
     combos = {}
@@ -495,28 +504,7 @@ def pop0(p, Z):
     return out
 
 
-# --- the two-electron terms of atoms with one s function each ------------------------------------
-
-def coulomb_pair(p, za, zb, r, wrong=""):
-    """(aa|bb) of two s-only atoms: the "gb" monopole record with its Coulomb tail, (Q E + (1 - E)/r)
-    at the scale SA SB / (SA + SB), S the sum of the two "agb" values of each pair."""
-    if za > zb:
-        za, zb = zb, za
-    rec = p["rec"].get(("gb", za, zb, (0, 0, 0, 0, 0, 0, 0)))
-    rc = p["r0"][za] + p["r0"][zb]
-    if rec is None:
-        return 1 / r
-    scale = 1.0
-    if rec["stars"]:
-        sa, sb = 2 * p["row"][("agb", za, 0)], 2 * p["row"][("agb", zb, 0)]
-        scale = sa * sb / (sa + sb)
-    alpha = rec["alpha"] * scale
-    E = kind0.expz(alpha * r, alpha * rc) if r < rc else 0.0
-    c1, c2, c3 = rec["c"]
-    Q = alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r + 2 * c3 * alpha ** 3 * r * r
-    tail = 0.0 if wrong == "the Coulomb tail left out" else (1 - E) / r
-    return Q * E + tail
-
+# --- the four-index values and the two-electron terms ----------------------------------------
 
 def hybrid_pair(p, za, zb, r):
     """(ab|bb) of two s-only atoms, a on the first: the "yb" record (the one-function atom first),
@@ -530,56 +518,6 @@ def hybrid_pair(p, za, zb, r):
         H, d = p["pair"][("byb", zb, 0)]
         alpha, beta = 2 * K * H / (K + H), d * c
     return kind0.radial(rec, alpha, beta, r, p["r0"][za] + p["r0"][zb])
-
-
-def s_tensor(p, Z, R, wrong=""):
-    """The full four-index tensor of the term-0 store over the s functions of s-only atoms: Coulomb
-    pair values, one-centre values ("ga" plus the neighbour corrections), the hybrid values of a
-    "yb" table; the (ab|ab) values take no part in the SCF terms."""
-    n = len(Z)
-    V = [[[[0.0] * n for _ in range(n)] for _ in range(n)] for _ in range(n)]
-
-    def put(v, a, b, c, d):
-        for x, y in ((a, b), (b, a)):
-            for u, s in ((c, d), (d, c)):
-                V[x][y][u][s] = V[u][s][x][y] = v
-
-    for i in range(n):
-        o = p["lab"].get(("ga", Z[i], (0, 0, 0, 0, 0)), 0.0)
-        for k in range(n):
-            if k != i and wrong != "the one-centre values without their neighbour corrections":
-                o += neighbour(p, Z[i], Z[k], math.dist(R[i], R[k]))[0][0][0][0]
-        put(o, i, i, i, i)
-        for j in range(i):
-            r = math.dist(R[i], R[j])
-            put(coulomb_pair(p, Z[j], Z[i], r, wrong), j, j, i, i)
-            if wrong != "the hybrid values left out":
-                put(hybrid_pair(p, Z[j], Z[i], r), j, i, i, i)
-                put(hybrid_pair(p, Z[i], Z[j], r), i, j, j, j)
-    return V
-
-
-def two_electron_s(p, Z, R, W, Ds, wrong=""):
-    """E2 = 1/2 tr((J + K)[W] W) and E2s = 1/2 tr((Z + K)[Ds] Ds), K with the factor -w/2, Z the
-    one-centre "za" values."""
-    if any(p["n"][z][0] != 0 for z in Z):
-        return None
-    V = s_tensor(p, Z, R, wrong)
-    n = len(Z)
-    f = -p["wK"] / 2 if p["K"] else 0.0
-    if wrong == "the exchange factor without its half":
-        f *= 2
-    rng = range(n)
-
-    def energy(D):
-        J = math.fsum(V[a][b][c][d] * D[a][b] * D[c][d] for a in rng for b in rng for c in rng for d in rng)
-        K = math.fsum(V[a][c][b][d] * D[c][d] * D[a][b] for a in rng for b in rng for c in rng for d in rng)
-        return J, K
-
-    J, K = energy(W)
-    Js, Ks = energy(Ds)
-    zs = math.fsum(p["lab"].get(("za", Z[i], (0, 0, 0, 0, 0)), 0.0) * Ds[i][i] ** 2 for i in rng)
-    return {"E2": (J + f * K) / 2, "E2s": (zs + (f * Ks if p["K"] else 0.0)) / 2}
 
 
 def damped_multipole(rec, n, scale, q, r, rc):
@@ -598,7 +536,6 @@ def damped_multipole(rec, n, scale, q, r, rc):
     return q * D / r ** (n + 1) + P * X
 
 
-CHARGE_DIPOLE = -math.sqrt(3)
 
 
 def coupling_s(p, Z, R, P, Ds, W, spin, wrong=""):
@@ -611,11 +548,11 @@ def coupling_s(p, Z, R, P, Ds, W, spin, wrong=""):
     the set-1 atom k first: s-s f0, p-s -f0 u, u from the set-0 atom to k). The cross values
     (j1 j0|i0 i0): for the set-1 s the "g10b" monopole Q E without its Coulomb tail, for the set-1
     p the damped order-1 multipole function at the moment product q1a(1 0; 1) qa(0 0; 0) times the
-    axial charge-dipole coefficient CHARGE_DIPOLE along (R_j - R_i)/r; the own value "g10a". J10
+    axial charge-dipole coefficient interaction(1, 0, 0) along (R_j - R_i)/r; the own value "g10a". J10
     adds (j1 j0|i0 i0) W_ii to u(j0, j1), K10 adds -(w1/2) (j1 j0|i0 i0) W_ji to u(i0, j1)."""
     if p["kind"] != 2 or any(p["n"][z][0] != 0 or p["n"][z][1] != 1 for z in Z):
         return None
-    c10 = -CHARGE_DIPOLE if wrong == "the charge-dipole coefficient's sign flipped" else CHARGE_DIPOLE
+    c10 = interaction(1, 0, 0) * (-1 if wrong == "the charge-dipole coefficient's sign flipped" else 1)
     n = len(Z)
     m = 4 * n
     # set-1 function k of atom a: 4 a + k, k = 0 s, 1..3 p (z, x, y)
@@ -729,3 +666,239 @@ def coupling_s(p, Z, R, P, Ds, W, spin, wrong=""):
     Pa = [[(x + y) / 2 for x, y in zip(r1, r2)] for r1, r2 in zip(P, Ds)]
     Pb = [[(x - y) / 2 for x, y in zip(r1, r2)] for r1, r2 in zip(P, Ds)]
     return member(ua, Pa) + member(ub, Pb)
+
+
+# --- the term-0 store of atoms with s and p functions (no "yb" table) ---------------------------
+
+def frame(d):
+    """Columns e1, e2, e3 of a right-handed frame whose third axis is along d."""
+    r = math.sqrt(sum(v * v for v in d))
+    e3 = [v / r for v in d]
+    t = [1.0, 0.0, 0.0] if abs(e3[0]) < 0.8 else [0.0, 1.0, 0.0]
+    dot = sum(a * b for a, b in zip(t, e3))
+    e1 = [a - dot * b for a, b in zip(t, e3)]
+    n1 = math.sqrt(sum(v * v for v in e1))
+    e1 = [v / n1 for v in e1]
+    e2 = [e3[1] * e1[2] - e3[2] * e1[1], e3[2] * e1[0] - e3[0] * e1[2], e3[0] * e1[1] - e3[1] * e1[0]]
+    return e1, e2, e3
+
+
+def rotation(l, axes):
+    """Rot[p][t]: the local component t of degree l (third axis along axes[2]) in the molecular
+    components p; degrees 0 and 1 (components z, x, y: the frame's axes themselves)."""
+    if l == 0:
+        return [[1.0]]
+    e1, e2, e3 = axes
+    cols = (e3, e1, e2)
+    return [[cols[t][c] for t in range(3)] for c in (2, 0, 1)]
+
+
+def rotate4(T, L, axes, LB=None):
+    """The four-index block T (indices over functions of shells 0..L, the last two over 0..LB)
+    turned from the local frame to the molecular one."""
+    LB = L if LB is None else LB
+    rots = {l: rotation(l, axes) for l in range(max(L, LB) + 1)}
+
+    def full(Lx):
+        N = (Lx + 1) ** 2
+        M = [[0.0] * N for _ in range(N)]
+        for l in range(Lx + 1):
+            for a in range(2 * l + 1):
+                for b in range(2 * l + 1):
+                    M[l * l + a][l * l + b] = rots[l][a][b]
+        return M
+
+    A, B = full(L), full(LB)
+    na, nb = len(A), len(B)
+    out = T
+    for axis, M in ((0, A), (1, A), (2, B), (3, B)):
+        n = na if axis < 2 else nb
+        new = [[[[0.0] * nb for _ in range(nb)] for _ in range(na)] for _ in range(na)]
+        for a in range(na):
+            for b in range(na):
+                for c in range(nb):
+                    for d in range(nb):
+                        idx = [a, b, c, d]
+                        s = 0.0
+                        for t in range(n):
+                            if M[idx[axis]][t]:
+                                j = idx[:]
+                                j[axis] = t
+                                s += M[idx[axis]][t] * out[j[0]][j[1]][j[2]][j[3]]
+                        new[a][b][c][d] = s
+        out = new
+    return out
+
+
+def interaction(k1, k2, m, wrong=""):
+    """The multipole interaction coefficient of degrees k1 (first atom) and k2 along their axis (the
+    separation from the second atom to the first) for the coupling coefficients above:
+    (2 k1 - 1)!! (2 k2 - 1)!! sqrt((2 k1 + 1)(2 k2 + 1)) (-1)^(k1 + m) (k1 + k2)! /
+    sqrt((k1 - m)! (k1 + m)! (k2 - m)! (k2 + m)!). The definition does not write these out; this
+    form gives 1, -sqrt(3), sqrt(3) and 3 sqrt(5) for (k1, k2) = (0, 0), (1, 0), (0, 1), (0, 2) at
+    m = 0, the only ones the molecules here reach, and the program's values agree with them."""
+    f = math.factorial
+
+    def dfact(k):
+        return math.prod(range(2 * k - 1, 0, -2))
+
+    scale = dfact(k1) * dfact(k2)
+    if wrong == "the multipole coefficients without their double factorials":
+        scale = 1.0
+    return (scale * math.sqrt((2 * k1 + 1) * (2 * k2 + 1)) * (-1) ** (k1 + m) * f(k1 + k2)
+            / math.sqrt(f(k1 - m) * f(k1 + m) * f(k2 - m) * f(k2 + m)))
+
+
+def moment(p, z, lo, hi, L):
+    return p["lab"].get(("qa", z, (lo, hi, L)), 1.0 if L == 0 else 0.0)
+
+
+def coulomb_block(p, za, zb, RA, RB, wrong=""):
+    """(aa'|bb') of the lighter atom A's set-0 pair and B's, dense, in the molecular frame."""
+    LA, LB = p["n"][za][0], p["n"][zb][0]
+    NA, NB = (LA + 1) ** 2, (LB + 1) ** 2
+    d = [a - b for a, b in zip(RA, RB)]
+    r = math.sqrt(sum(v * v for v in d))
+    rc = p["r0"][za] + p["r0"][zb]
+    T = [[[[0.0] * NB for _ in range(NB)] for _ in range(NA)] for _ in range(NA)]
+    for i in range(LB + 1):
+        for j in range(i + 1):
+            for k in range(LA + 1):
+                for l in range(k + 1):
+                    chans = sorted(((k1 + k2, k1, k2) for k1 in ranks(l, k) for k2 in ranks(j, i)))
+                    first = p["rec"].get(("gb", za, zb, (l, k, j, i, chans[0][1], chans[0][2], 0)))
+                    scale = 1.0
+                    if first and first["stars"]:
+                        sa = p["row"][("agb", za, l)] + p["row"][("agb", za, k)]
+                        sb = p["row"][("agb", zb, j)] + p["row"][("agb", zb, i)]
+                        scale = sa * sb / (sa + sb)
+                    for K, k1, k2 in chans:
+                        for mm in range(min(k1, k2) + 1):
+                            rec = p["rec"].get(("gb", za, zb, (l, k, j, i, k1, k2, mm)))
+                            if rec is None and K > 0:
+                                continue
+                            if rec is None:
+                                # a record left out has no exponent: only its Coulomb tail 1/r
+                                f = 1 / r
+                            elif K == 0:
+                                f = coulomb_pair_record(rec, scale, r, rc, wrong)
+                            else:
+                                q = moment(p, za, l, k, k1) * moment(p, zb, j, i, k2)
+                                f = damped_multipole(rec, K, scale, q, r, rc)
+                            f *= interaction(k1, k2, mm, wrong)
+                            A, B = coupling(k1, l, k), coupling(k2, j, i)
+                            Ms = [0] if mm == 0 else [2 * mm - 1, 2 * mm]
+                            for a in range(2 * l + 1):
+                                for b in range(2 * k + 1):
+                                    for c in range(2 * j + 1):
+                                        for e in range(2 * i + 1):
+                                            v = f * sum(A[M][a][b] * B[M][c][e] for M in Ms)
+                                            T[l * l + a][k * k + b][j * j + c][i * i + e] += v
+    # the pairs within each atom are unordered: fill the mirror elements from the stored ones
+    for i in range(LB + 1):
+        for j in range(i + 1):
+            for k in range(LA + 1):
+                for l in range(k + 1):
+                    for a in range(2 * l + 1):
+                        for b in range(2 * k + 1):
+                            for c in range(2 * j + 1):
+                                for e in range(2 * i + 1):
+                                    v = T[l * l + a][k * k + b][j * j + c][i * i + e]
+                                    x, y, u, s = l * l + a, k * k + b, j * j + c, i * i + e
+                                    T[y][x][u][s] = T[x][y][s][u] = T[y][x][s][u] = v
+    return rotate4(T, LA, frame(d), LB)
+
+
+def coulomb_pair_record(rec, scale, r, rc, wrong=""):
+    alpha = rec["alpha"] * scale
+    E = kind0.expz(alpha * r, alpha * rc) if r < rc and alpha > 0 else 0.0
+    c1, c2, c3 = rec["c"]
+    Q = alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r + 2 * c3 * alpha ** 3 * r * r
+    tail = 0.0 if wrong == "the Coulomb tail left out" else (1 - E) / r
+    return Q * E + tail
+
+
+def store(p, Z, R, off, has_yb, wrong):
+    """The dense four-index tensor of the term-0 store over the set-0 functions (see two_electron)."""
+    n = off[-1]
+    V = [[[[0.0] * n for _ in range(n)] for _ in range(n)] for _ in range(n)]
+
+    def place(T, a, b):
+        """The block of atom a's pair and atom b's pair, with every mirror element."""
+        for x in range(off[a + 1] - off[a]):
+            for y in range(off[a + 1] - off[a]):
+                for u in range(off[b + 1] - off[b]):
+                    for s in range(off[b + 1] - off[b]):
+                        v = T[x][y][u][s]
+                        V[off[a] + x][off[a] + y][off[b] + u][off[b] + s] = v
+                        V[off[b] + u][off[b] + s][off[a] + x][off[a] + y] = v
+
+    for i, z in enumerate(Z):
+        L = p["n"][z][0]
+        O = one_centre(p, "ga", z)
+        for k in range(len(Z)):
+            if k == i or wrong == "the one-centre values without their neighbour corrections":
+                continue
+            d = [a - b for a, b in zip(R[i], R[k])]
+            F = rotate4(neighbour(p, z, Z[k], math.dist(R[i], R[k])), L, frame(d))
+            N = len(O)
+            O = [[[[O[a][b][c][e] + F[a][b][c][e] for e in range(N)] for c in range(N)] for b in range(N)]
+                 for a in range(N)]
+        place(O, i, i)
+        for j in range(i):
+            A, B = (j, i) if Z[j] <= Z[i] else (i, j)
+            place(coulomb_block(p, Z[A], Z[B], R[A], R[B], wrong), A, B)
+            if has_yb and wrong != "the hybrid values left out":
+                r = math.dist(R[i], R[j])
+                for a, b in ((j, i), (i, j)):
+                    v = hybrid_pair(p, Z[a], Z[b], r)
+                    x, y = off[a], off[b]
+                    for q in ((x, y, y, y), (y, x, y, y), (y, y, x, y), (y, y, y, x)):
+                        V[q[0]][q[1]][q[2]][q[3]] = v
+    return V
+
+
+def two_electron(p, Z, R, W, Ds, wrong=""):
+    """E2 = 1/2 tr((J + K)[W] W) and E2s = 1/2 tr((Z + K)[Ds] Ds) over the term-0 store of atoms
+    with s and p functions: one-centre tensors ("ga" and the neighbour corrections turned into the
+    molecular frame), Coulomb pair blocks ("gb": the monopole with its Coulomb tail, the damped
+    multipoles at the products of the "qa" moments times the interaction coefficients, in the pair
+    frame and turned) and, for pairs of s-only atoms, the hybrid values of a "yb" table; the
+    (ab|ab) values take no part. None where "yb" meets a p function."""
+    if any(p["n"][z][0] > 1 for z in Z):
+        return None
+    has_yb = any(k[0] == "yb" for k in p["rec"])
+    if has_yb and any(p["n"][z][0] > 0 for z in Z):
+        return None
+    off = [0]
+    for z in Z:
+        off.append(off[-1] + (p["n"][z][0] + 1) ** 2)
+    n = off[-1]
+    tensor_wrongs = ("the Coulomb tail left out", "the hybrid values left out",
+                     "the one-centre values without their neighbour corrections",
+                     "the multipole coefficients without their double factorials")
+    key = (tuple(Z), tuple(tuple(x) for x in R), wrong if wrong in tensor_wrongs else "")
+    V = memo("store", p, *key)
+    if V is None:
+        V = keep("store", p, store(p, Z, R, off, has_yb, key[2]), *key)
+
+    f = -p["wK"] / 2 if p["K"] else 0.0
+    if wrong == "the exchange factor without its half":
+        f *= 2
+    rng = range(n)
+
+    def energy(D):
+        J = math.fsum(V[a][b][c][d] * D[a][b] * D[c][d] for a in rng for b in rng for c in rng for d in rng)
+        K = math.fsum(V[a][c][b][d] * D[c][d] * D[a][b] for a in rng for b in rng for c in rng for d in rng)
+        return J, K
+
+    J, K = energy(W)
+    Js, Ks = energy(Ds)
+    zs = 0.0
+    for i, z in enumerate(Z):
+        T = one_centre(p, "za", z)
+        N = len(T)
+        o = off[i]
+        zs += math.fsum(T[a][b][c][d] * Ds[o + a][o + b] * Ds[o + c][o + d]
+                        for a in range(N) for b in range(N) for c in range(N) for d in range(N))
+    return {"E2": (J + f * K) / 2, "E2s": (zs + (f * Ks if p["K"] else 0.0)) / 2}
