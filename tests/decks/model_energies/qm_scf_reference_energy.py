@@ -25,13 +25,11 @@ of n coefficients).
 - E2 = 1/2 tr((J + K)[W] W) and E2s = 1/2 tr((Z + K)[Ds] Ds), K with the factor -w/2:
   J[D]_mn = sum V(mn|ls) D_ls, K[D]_mn = -(w/2) sum V(ml|ns) D_ls over all ordered index pairs, V
   the term-0 store (qm_scf_reference_terms.py; the (ab|ab) values of a "wb" table enter neither),
-  Z the one-centre "za" tensors: for every molecule of the first set (it has no "yb" table) and for
-  the hydrogen clusters of both sets; and for the clusters the coupling term Ev of kind 2 (the
-  plain second order of shell set 1; qm_scf_reference_terms.py). Not formed here: E2 and E2s of
-  the fixture's molecules with p functions (the hybrid blocks of its "yb" table) and Ev where
-  set-0 p functions take part. The printed terms E0 + E1 + E2 + E2s + E6 + E3 + Ev must add up to
-  the printed and the reported energy, and the orbitals must be orthonormal with P holding the
-  valence electrons.
+  Z the one-centre "za" tensors: for every molecule; and for the hydrogen clusters the coupling
+  term Ev of kind 2 (the plain second order of shell set 1; qm_scf_reference_terms.py). Not formed
+  here: Ev where set-0 p functions take part, and Ev of kind 3. The printed terms
+  E0 + E1 + E2 + E2s + E6 + E3 + Ev must add up to the printed and the reported energy, and the
+  orbitals must be orthonormal with P holding the valence electrons.
 
 Where the definition leaves a tensor that the packed layouts fold (the pairs (ab) and (cd) of the
 neighbour correction when both are the same shell pair, the three pairs of the six-index tensor)

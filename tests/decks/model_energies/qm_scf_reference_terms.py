@@ -35,8 +35,8 @@ the standard library only, for qm_scf_reference_energy.py.
   and |m|: the monopole Q E + (1 - E)/r (only 1/r where the record is left out) or the damped
   multipole of order k1 + k2 at the product of the two "qa" moments, times the interaction
   coefficient, at the scale S_A S_B / (S_A + S_B) (S the sum of the two "agb" values of a pair) when
-  the combination's first record is starred; for two s-only atoms (ab|bb) of a "yb" table
-  ("ayb" of a, "byb" of b when starred).
+  the combination's first record is starred; the hybrid blocks (ab|b'b'') of a "yb" table
+  (hybrid_block).
 """
 import math
 import os
@@ -506,20 +506,6 @@ def pop0(p, Z):
 
 # --- the four-index values and the two-electron terms ----------------------------------------
 
-def hybrid_pair(p, za, zb, r):
-    """(ab|bb) of two s-only atoms, a on the first: the "yb" record (the one-function atom first),
-    mixed from "ayb" of a and "byb" of b when starred."""
-    rec = p["rec"].get(("yb", za, zb, (0, 0, 0, 0, 0, 0, 0)))
-    if rec is None:
-        return 0.0
-    alpha = beta = 1.0
-    if rec["stars"]:
-        K, c = p["pair"][("ayb", za, 0)]
-        H, d = p["pair"][("byb", zb, 0)]
-        alpha, beta = 2 * K * H / (K + H), d * c
-    return kind0.radial(rec, alpha, beta, r, p["r0"][za] + p["r0"][zb])
-
-
 def damped_multipole(rec, n, scale, q, r, rc):
     """The damped multipole repulsion of order n > 0 at exponent scale, the full function:
     q D_2n(x) / r^(n+1) + P(r) X, x = alpha r, X the switched exponential, D_2n the damping."""
@@ -693,11 +679,12 @@ def rotation(l, axes):
     return [[cols[t][c] for t in range(3)] for c in (2, 0, 1)]
 
 
-def rotate4(T, L, axes, LB=None):
-    """The four-index block T (indices over functions of shells 0..L, the last two over 0..LB)
-    turned from the local frame to the molecular one."""
+def rotate4(T, L, axes, LB=None, Ls=None):
+    """The four-index block T turned from the local frame to the molecular one; the highest degree
+    of each index is L (the first two) and LB (the last two), or Ls per index."""
     LB = L if LB is None else LB
-    rots = {l: rotation(l, axes) for l in range(max(L, LB) + 1)}
+    Ls = Ls or (L, L, LB, LB)
+    rots = {l: rotation(l, axes) for l in range(max(Ls) + 1)}
 
     def full(Lx):
         N = (Lx + 1) ** 2
@@ -708,19 +695,19 @@ def rotate4(T, L, axes, LB=None):
                     M[l * l + a][l * l + b] = rots[l][a][b]
         return M
 
-    A, B = full(L), full(LB)
-    na, nb = len(A), len(B)
+    Ms = [full(x) for x in Ls]
+    ns = [len(M) for M in Ms]
     out = T
-    for axis, M in ((0, A), (1, A), (2, B), (3, B)):
-        n = na if axis < 2 else nb
-        new = [[[[0.0] * nb for _ in range(nb)] for _ in range(na)] for _ in range(na)]
-        for a in range(na):
-            for b in range(na):
-                for c in range(nb):
-                    for d in range(nb):
+    for axis in range(4):
+        M = Ms[axis]
+        new = [[[[0.0] * ns[3] for _ in range(ns[2])] for _ in range(ns[1])] for _ in range(ns[0])]
+        for a in range(ns[0]):
+            for b in range(ns[1]):
+                for c in range(ns[2]):
+                    for d in range(ns[3]):
                         idx = [a, b, c, d]
                         s = 0.0
-                        for t in range(n):
+                        for t in range(ns[axis]):
                             if M[idx[axis]][t]:
                                 j = idx[:]
                                 j[axis] = t
@@ -728,6 +715,55 @@ def rotate4(T, L, axes, LB=None):
                         new[a][b][c][d] = s
         out = new
     return out
+
+
+def hybrid_block(p, za, zb, RA, RB):
+    """(ab|b'b'') of a "yb" table, one function a of A and three of B, dense, in the molecular frame:
+    per combination (l of A; k, j, i of B) and (I, J): (j, i) coupled to I, (k, I) to J, joined to
+    A's shell by the pair-frame value (-1)^(l + |m|) f per |m| <= min(l, J), f the record's
+    function mixed from "ayb" of A and "byb" of B when the combination's first record is starred."""
+    LA, LB = p["n"][za][0], p["n"][zb][0]
+    NA, NB = (LA + 1) ** 2, (LB + 1) ** 2
+    d = [a - b for a, b in zip(RA, RB)]
+    r = math.sqrt(sum(v * v for v in d))
+    rc = p["r0"][za] + p["r0"][zb]
+    T = [[[[0.0] * NB for _ in range(NB)] for _ in range(NB)] for _ in range(NA)]
+    for i in range(LB + 1):
+        for j in range(i + 1):
+            for k in range(LB + 1):
+                for l in range(LA + 1):
+                    chans = [(I, J, mm) for I in ranks(j, i) for J in ranks(k, I) for mm in range(min(l, J) + 1)]
+                    first = p["rec"].get(("yb", za, zb, (l, k, j, i) + chans[0]))
+                    alpha = beta = 1.0
+                    if first and first["stars"]:
+                        K, c = p["pair"][("ayb", za, l)]
+                        hs = [p["pair"][("byb", zb, x)] for x in (k, j, i)]
+                        H = sum(h[0] for h in hs) / 3
+                        alpha, beta = 2 * K * H / (K + H), sum(h[1] for h in hs) / 3 * c
+                    for I, J, mm in chans:
+                        rec = p["rec"].get(("yb", za, zb, (l, k, j, i, I, J, mm)))
+                        if rec is None:
+                            continue
+                        f = (-1) ** (l + mm) * kind0.radial(rec, alpha, beta, r, rc)
+                        CJ, CI = coupling(J, k, I), coupling(I, j, i)
+                        Ms = [0] if mm == 0 else [2 * mm - 1, 2 * mm]
+                        for a in Ms:
+                            if a >= 2 * l + 1:
+                                continue
+                            for b in range(2 * k + 1):
+                                for c in range(2 * j + 1):
+                                    for e in range(2 * i + 1):
+                                        v = f * math.fsum(CJ[a][b][MI] * CI[MI][c][e] for MI in range(2 * I + 1))
+                                        T[l * l + a][k * k + b][j * j + c][i * i + e] += v
+    # the pair (b', b'') of B is unordered
+    for i in range(LB + 1):
+        for j in range(i + 1):
+            for c in range(2 * j + 1):
+                for e in range(2 * i + 1):
+                    for a in range(NA):
+                        for b in range(NB):
+                            T[a][b][i * i + e][j * j + c] = T[a][b][j * j + c][i * i + e]
+    return rotate4(T, LA, frame(d), Ls=(LA, LB, LB, LB))
 
 
 def interaction(k1, k2, m, wrong=""):
@@ -849,12 +885,15 @@ def store(p, Z, R, off, has_yb, wrong):
             A, B = (j, i) if Z[j] <= Z[i] else (i, j)
             place(coulomb_block(p, Z[A], Z[B], R[A], R[B], wrong), A, B)
             if has_yb and wrong != "the hybrid values left out":
-                r = math.dist(R[i], R[j])
                 for a, b in ((j, i), (i, j)):
-                    v = hybrid_pair(p, Z[a], Z[b], r)
-                    x, y = off[a], off[b]
-                    for q in ((x, y, y, y), (y, x, y, y), (y, y, x, y), (y, y, y, x)):
-                        V[q[0]][q[1]][q[2]][q[3]] = v
+                    Y = hybrid_block(p, Z[a], Z[b], R[a], R[b])
+                    for x in range(off[a + 1] - off[a]):
+                        for y in range(off[b + 1] - off[b]):
+                            for u in range(off[b + 1] - off[b]):
+                                for t in range(off[b + 1] - off[b]):
+                                    v = Y[x][y][u][t]
+                                    X, Yy, U, S = off[a] + x, off[b] + y, off[b] + u, off[b] + t
+                                    V[X][Yy][U][S] = V[Yy][X][U][S] = V[U][S][X][Yy] = V[U][S][Yy][X] = v
     return V
 
 
@@ -863,13 +902,10 @@ def two_electron(p, Z, R, W, Ds, wrong=""):
     with s and p functions: one-centre tensors ("ga" and the neighbour corrections turned into the
     molecular frame), Coulomb pair blocks ("gb": the monopole with its Coulomb tail, the damped
     multipoles at the products of the "qa" moments times the interaction coefficients, in the pair
-    frame and turned) and, for pairs of s-only atoms, the hybrid values of a "yb" table; the
-    (ab|ab) values take no part. None where "yb" meets a p function."""
+    frame and turned) and the hybrid blocks of a "yb" table; the (ab|ab) values take no part."""
     if any(p["n"][z][0] > 1 for z in Z):
         return None
     has_yb = any(k[0] == "yb" for k in p["rec"])
-    if has_yb and any(p["n"][z][0] > 0 for z in Z):
-        return None
     off = [0]
     for z in Z:
         off.append(off[-1] + (p["n"][z][0] + 1) ** 2)
