@@ -40,10 +40,19 @@ guess) and ethane, each under both variants (the charge model is the same in bot
   of the charge table, listed z, x, y with 5 decimals, so to sqrt(3) 5e-6 per atom), and in a
   field F the term Er = F . dipole (methanol in a field; the field does not move the state).
 
-The other electronic terms (Evm, Eda) are not formed here (Eda acts on the derived
-blocks of the map, which no listing prints); the printed total must be the sum
-of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer, the bond function taken as
-the identity, moves it by 5e-7 in water under dd1 and by 1.4e-4 in methanol). Each term prints 10
+- Evm = m.Vm0 q + 1/2 m^T (Vmm + D) m at the listed multipoles m (5 decimals; the tolerance is
+  the sum over components of |dEvm/dm| times 5e-6) and the charges q formed here: Vm0 couples the
+  multipole of order l at atom i to the charge at j through the real solid-harmonic interaction
+  (-1)^lb S_lb(d) S_la(d) 1/|R| (S = sqrt(4 pi) r^l Y, R = R_i - R_j) damped by the Tang-Toennies
+  function of order 2l at the exponent 2 a b / (a + b) (va a of the order, ua a of j), and to
+  i's own charge through kappa e^(-beta (h - rho)) (h/rho)^(beta rho) h^(l+1) times the same
+  interaction (vb v, a, o of the line "vb Z_i Z_j l"); Vmm joins the multipoles of two atoms in
+  the same way at order 2(l + k); D holds va v on the diagonal. The ordered pair (e_i, e_j) is
+  the vb line's (Z1, Z2), the multipole's element first (the other order moves Evm by 7.9e-4,
+  336 times its tolerance, the nearest wrong answer).
+Eda is not formed here: it acts on the derived blocks of the map, which no listing prints. The
+printed total must be the sum of the printed terms. Eb must agree to 2e-8 (the nearest wrong
+answer, the bond function taken as the identity, moves it by 5e-7 in water under dd1 and by 1.4e-4 in methanol). Each term prints 10
 decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to 1e-9,
 the energy of "eng> E=" (14 digits) the printed total to 6e-11.
 The nearest wrong answers are printed with the run (the smallest, the first stage without wv[0],
@@ -52,6 +61,7 @@ moves Ev0 by 2.8e-2).
 Usage: dm_reference_energy.py --binary PATH --decks DIR
 """
 import argparse
+import functools
 import math
 import os
 import re
@@ -119,6 +129,12 @@ def parse_dm(path):
             p.setdefault("h", {})[int(v[0])] = float(v[7]) if element(p, int(v[0]))[2] else 0.0
         elif key == "ua":
             p["ua"][int(v[0])] = [float(x) for x in v[1:8]]
+        elif key == "va":
+            # v (self coefficient), vs, a (damping exponent), c of the order k
+            p.setdefault("va", {})[(int(v[0]), int(v[1]))] = [float(x) for x in v[2:6]]
+        elif key == "vb":
+            # u, ui, uj, v (strength), a, o of the order k of the ordered element pair
+            p.setdefault("vb", {})[(int(v[0]), int(v[1]), int(v[2]))] = [float(x) for x in v[3:9]]
         elif key == "ub":
             p["ub"][(int(v[0]), int(v[1]))] = [float(x) for x in v[2:7]]
         elif key == "ra":
@@ -406,6 +422,114 @@ def one_centre_energy(p, Z, report, variant, wrong=""):
     return E
 
 
+# real solid harmonics S_lm = sqrt(4 pi) r^l Y_lm (components m = 0, +1, -1, +2, -2) as Cartesian
+# polynomials {(i, j, k): c} of x^i y^j z^k
+S_HARMONICS = {
+    0: [{(0, 0, 0): 1.0}],
+    1: [{(0, 0, 1): math.sqrt(3)}, {(1, 0, 0): math.sqrt(3)}, {(0, 1, 0): math.sqrt(3)}],
+    2: [{(2, 0, 0): -math.sqrt(5) / 2, (0, 2, 0): -math.sqrt(5) / 2, (0, 0, 2): math.sqrt(5)},
+        {(1, 0, 1): math.sqrt(15)}, {(0, 1, 1): math.sqrt(15)},
+        {(2, 0, 0): math.sqrt(15) / 2, (0, 2, 0): -math.sqrt(15) / 2}, {(1, 1, 0): math.sqrt(15)}],
+}
+
+
+def derivative(f, axis):
+    """d/d(axis) of f = {(i, j, k, s): c}, the sum of c x^i y^j z^k R^-s."""
+    out = {}
+    for (i, j, k, s_), c in f.items():
+        e = [i, j, k]
+        if e[axis]:
+            g = e[:]
+            g[axis] -= 1
+            key = (*g, s_)
+            out[key] = out.get(key, 0.0) + c * e[axis]
+        g = e[:]
+        g[axis] += 1
+        key = (*g, s_ + 2)
+        out[key] = out.get(key, 0.0) - c * s_
+    return out
+
+
+def harmonic_of_derivatives(poly, f):
+    """S(d/dx, d/dy, d/dz) f."""
+    out = {}
+    for (i, j, k), c in poly.items():
+        g = f
+        for axis, n in ((0, i), (1, j), (2, k)):
+            for _ in range(n):
+                g = derivative(g, axis)
+        for key, v in g.items():
+            out[key] = out.get(key, 0.0) + c * v
+    return out
+
+
+def multipole_block(d, la, lb):
+    """T[mb][ma] = (-1)^lb S_(lb,mb)(d) S_(la,ma)(d) 1/|R| at R = d (first centre minus second)."""
+    return _multipole_block(tuple(d), la, lb)
+
+
+@functools.lru_cache(maxsize=None)
+def _multipole_block(d, la, lb):
+    r = math.sqrt(sum(v * v for v in d))
+    out = []
+    for pb in S_HARMONICS[lb]:
+        row = []
+        for pa in S_HARMONICS[la]:
+            f = harmonic_of_derivatives(pb, harmonic_of_derivatives(pa, {(0, 0, 0, 1): 1.0}))
+            row.append((-1) ** lb * math.fsum(c * d[0] ** i * d[1] ** j * d[2] ** k / r ** s_
+                                               for (i, j, k, s_), c in f.items()))
+        out.append(row)
+    return out
+
+
+def damping(m, x):
+    return 1 - math.exp(-x) * math.fsum(x ** k / math.factorial(k) for k in range(m + 1))
+
+
+def multipole_energy(p, Z, R, q, mult, wrong=""):
+    """Evm = m.Vm0 q + 1/2 m^T (Vmm + D) m from the charges q and the listed multipoles mult (per
+    atom a list of orders, each its 2l + 1 components)."""
+    n = len(Z)
+    E = 0.0
+    for i in range(n):
+        for l, mi in enumerate(mult[i], start=1):
+            a_il = p["va"][(Z[i], l)][2]
+            for j in range(n):
+                if j == i:
+                    continue
+                d = [x - y for x, y in zip(R[i], R[j])]
+                h = math.sqrt(sum(v * v for v in d))
+                T = multipole_block(d, l, 0)[0]
+                # the damped potential of i's multipole at the charge of j
+                b_j = p["ua"][Z[j]][4]
+                g = damping(2 * l, 2 * a_il * b_j / (a_il + b_j) * h)
+                if wrong == "the charge-multipole term undamped":
+                    g = 1.0
+                E += q[j] * g * sum(t * x for t, x in zip(T, mi)) * (-1 if wrong == "Vm0's sign flipped" else 1)
+                # the bond-direction coupling of i's charge to its own multipole
+                vb = p["vb"].get((Z[j], Z[i], l) if wrong == "vb of the pair (e_j, e_i)" else (Z[i], Z[j], l))
+                if vb and wrong != "the bond-direction coupling left out":
+                    kappa, beta, rho = vb[3], vb[4], vb[5]
+                    g3 = math.exp(-beta * (h - rho)) * (h / rho) ** (beta * rho) * h ** (l + 1)
+                    E += q[i] * kappa * g3 * sum(t * x for t, x in zip(T, mi))
+            # the self term
+            c = p["va"][(Z[i], l)][0]
+            E += 0.5 * c * sum(x * x for x in mi) * (2 if wrong == "the self term without its half" else 1)
+    for i in range(n):
+        for j in range(i):
+            for l, mi in enumerate(mult[i], start=1):
+                for k, mj in enumerate(mult[j], start=1):
+                    d = [x - y for x, y in zip(R[j], R[i])]
+                    h = math.sqrt(sum(v * v for v in d))
+                    a_il, a_jk = p["va"][(Z[i], l)][2], p["va"][(Z[j], k)][2]
+                    g = damping(2 * (l + k), 2 * a_jk * a_il / (a_jk + a_il) * h)
+                    B = multipole_block(d, k, l)
+                    E += g * sum(mi[r_] * B[r_][c_] * mj[c_] for r_ in range(2 * l + 1) for c_ in range(2 * k + 1))
+    return E
+
+
+WRONG_EVM = ("the bond-direction coupling left out", "the self term without its half", "vb of the pair (e_j, e_i)",
+             "the charge-multipole term undamped", "Vm0's sign flipped")
 WRONG = ("E0v's sign flipped", "Ev0 without its half", "the first stage without wv[0]", "ub of the pair (e_j, e_i)",
          "E0a with +1/2 v")
 
@@ -417,6 +541,7 @@ def main():
     args = ap.parse_args()
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
     failures, largest, largest_eb, nearest, nearest_eb = 0, 0.0, 0.0, (math.inf, ""), (math.inf, "")
+    largest_evm, moves_evm = 0.0, {}
     with deck_script.scratch(here, "qvdmref.") as (work, env):
         for label, lib in SETS:
             p = parse_dm(os.path.join(here, lib))
@@ -459,6 +584,33 @@ def main():
                     checks += [("Er = F . dipole", got.get("Er", math.nan), Er, tol_d * math.hypot(*F) + 1e-10)]
                     print(f"  nearest wrong answer, Er without its multipole part: moves it by"
                           f" {math.sqrt(3) * abs(sum(a * b for a, b in zip(F, mult))):.3e}")
+                mult = []
+                for a in range(len(Z)):
+                    parts = rows[a][2].split("|")
+                    mult.append([[float(v) for v in parts[g].split()] for g in range(2, len(parts), 2)])
+                q = [q2[a] - element(p, Z[a])[1] for a in range(len(Z))]
+                Evm = multipole_energy(p, Z, R, q, mult)
+                # the multipoles are listed with 5 decimals: Evm is quadratic in them, so the
+                # bound is the sum over components of |dEvm/dm| times 5e-6
+                bound, h = 0.0, 1e-3
+                for a in range(len(Z)):
+                    for comps in mult[a]:
+                        for c in range(len(comps)):
+                            x = comps[c]
+                            comps[c] = x + h
+                            up = multipole_energy(p, Z, R, q, mult)
+                            comps[c] = x - h
+                            down = multipole_energy(p, Z, R, q, mult)
+                            comps[c] = x
+                            bound += abs(up - down) / (2 * h) * 5e-6
+                tol_evm = 1.01 * bound + 1e-10
+                checks += [("Evm from the listed multipoles and the charges formed here", got["Evm"], Evm, tol_evm)]
+                for wrong in WRONG_EVM:
+                    move = abs(multipole_energy(p, Z, R, q, mult, wrong) - Evm)
+                    if move > 0:
+                        print(f"  nearest wrong answer, {wrong}: moves Evm by {move:.3e} (tolerance {tol_evm:.1e})")
+                        moves_evm[wrong] = max(moves_evm.get(wrong, (0.0,)), (move, tol_evm, f"{label} {name}"))
+                largest_evm = max(largest_evm, abs(got["Evm"] - Evm))
                 Eb = bond_energy(p, Z, R, report, label)
                 checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
                 if label == "DDb1":
@@ -495,6 +647,14 @@ def main():
                         nearest = min(nearest, (move, f"{wrong} ({label} {name})"))
     print(f"largest term difference {largest:.2e}; nearest wrong answer {nearest[1]}: {nearest[0]:.2e}")
     print(f"largest Eb difference {largest_eb:.2e}; nearest wrong answer {nearest_eb[1]}: {nearest_eb[0]:.2e}")
+    # each wrong answer of Evm must stand out of its tolerance in at least one case
+    worst = min(((m / t, w, m, t, c) for w, (m, t, c) in moves_evm.items()), default=None)
+    if worst:
+        print(f"largest Evm difference {largest_evm:.2e}; nearest wrong answer {worst[1]} ({worst[4]}):"
+              f" {worst[2]:.2e}, {worst[0]:.0f} times its tolerance")
+        if worst[0] <= 2:
+            print("a wrong answer of Evm is not told from the right one")
+            failures += 1
     print("DM reference: " + ("all hold" if not failures else f"{failures} FAILED"))
     return 1 if failures else 0
 
