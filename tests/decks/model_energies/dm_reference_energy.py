@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The DM charge-model terms, the bond energy, the Eha term, the dipole and the field term of the
-dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against
+"""The DM charge-model terms, the bond energy, the Eha and Evm terms, the dipole and the field term
+of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against
 the values formed here from the model's definition, term by term, with the standard library only:
 methanol (also in a field), water, the methanol cation (one electron fewer in the occupation
 guess) and ethane, each under both variants (the charge model is the same in both).
@@ -52,9 +52,10 @@ guess) and ethane, each under both variants (the charge model is the same in bot
   336 times its tolerance, the nearest wrong answer).
 Eda is not formed here: it acts on the derived blocks of the map, which no listing prints. The
 printed total must be the sum of the printed terms. Eb must agree to 2e-8 (the nearest wrong
-answer, the bond function taken as the identity, moves it by 5e-7 in water under dd1 and by 1.4e-4 in methanol). Each term prints 10
-decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to 1e-9,
-the energy of "eng> E=" (14 digits) the printed total to 6e-11.
+answer, the bond function taken as the identity, moves it by 5e-7 in water under dd1 and by
+1.4e-4 in methanol). Each term prints 10 decimals: E0a, E0v and Ev0 must agree to 2e-10,
+q + zcore (6 decimals) to 1e-6, the sum to 1e-9, the energy of "eng> E=" (14 digits) the printed
+total to 6e-11.
 The nearest wrong answers are printed with the run (the smallest, the first stage without wv[0],
 moves Ev0 by 2.8e-2).
 
