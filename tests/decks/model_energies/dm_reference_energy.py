@@ -62,7 +62,6 @@ moves Ev0 by 2.8e-2).
 Usage: dm_reference_energy.py --binary PATH --decks DIR
 """
 import argparse
-import functools
 import math
 import os
 import re
@@ -70,7 +69,9 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reference"))
 import deck_script  # noqa: E402
+from solid_harmonics import multipole_block  # noqa: E402
 
 TOL_TERM = 2e-10
 TOL_Q = 1.01e-6
@@ -421,66 +422,6 @@ def one_centre_energy(p, Z, report, variant, wrong=""):
         h = -p["h"][Z[a]] if wrong == "Eha's sign flipped" else p["h"][Z[a]]
         E += h * (sum(diag) / 4 - diag[0])
     return E
-
-
-# real solid harmonics S_lm = sqrt(4 pi) r^l Y_lm (components m = 0, +1, -1, +2, -2) as Cartesian
-# polynomials {(i, j, k): c} of x^i y^j z^k
-S_HARMONICS = {
-    0: [{(0, 0, 0): 1.0}],
-    1: [{(0, 0, 1): math.sqrt(3)}, {(1, 0, 0): math.sqrt(3)}, {(0, 1, 0): math.sqrt(3)}],
-    2: [{(2, 0, 0): -math.sqrt(5) / 2, (0, 2, 0): -math.sqrt(5) / 2, (0, 0, 2): math.sqrt(5)},
-        {(1, 0, 1): math.sqrt(15)}, {(0, 1, 1): math.sqrt(15)},
-        {(2, 0, 0): math.sqrt(15) / 2, (0, 2, 0): -math.sqrt(15) / 2}, {(1, 1, 0): math.sqrt(15)}],
-}
-
-
-def derivative(f, axis):
-    """d/d(axis) of f = {(i, j, k, s): c}, the sum of c x^i y^j z^k R^-s."""
-    out = {}
-    for (i, j, k, s_), c in f.items():
-        e = [i, j, k]
-        if e[axis]:
-            g = e[:]
-            g[axis] -= 1
-            key = (*g, s_)
-            out[key] = out.get(key, 0.0) + c * e[axis]
-        g = e[:]
-        g[axis] += 1
-        key = (*g, s_ + 2)
-        out[key] = out.get(key, 0.0) - c * s_
-    return out
-
-
-def harmonic_of_derivatives(poly, f):
-    """S(d/dx, d/dy, d/dz) f."""
-    out = {}
-    for (i, j, k), c in poly.items():
-        g = f
-        for axis, n in ((0, i), (1, j), (2, k)):
-            for _ in range(n):
-                g = derivative(g, axis)
-        for key, v in g.items():
-            out[key] = out.get(key, 0.0) + c * v
-    return out
-
-
-def multipole_block(d, la, lb):
-    """T[mb][ma] = (-1)^lb S_(lb,mb)(d) S_(la,ma)(d) 1/|R| at R = d (first centre minus second)."""
-    return _multipole_block(tuple(d), la, lb)
-
-
-@functools.lru_cache(maxsize=None)
-def _multipole_block(d, la, lb):
-    r = math.sqrt(sum(v * v for v in d))
-    out = []
-    for pb in S_HARMONICS[lb]:
-        row = []
-        for pa in S_HARMONICS[la]:
-            f = harmonic_of_derivatives(pb, harmonic_of_derivatives(pa, {(0, 0, 0, 1): 1.0}))
-            row.append((-1) ** lb * math.fsum(c * d[0] ** i * d[1] ** j * d[2] ** k / r ** s_
-                                               for (i, j, k, s_), c in f.items()))
-        out.append(row)
-    return out
 
 
 def damping(m, x):

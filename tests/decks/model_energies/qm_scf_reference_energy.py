@@ -37,13 +37,12 @@ not symmetric, because the parameter set gives different values to the (J, Lc) a
 records, the program's values agree with the mean over the folded orders (the largest differences
 below); keeping the last-written order instead moves E0 and E3 by up to 0.07. The multipole
 interaction coefficients that join the coupled degrees of two atoms along their axis are not
-written out in the definition; the ones these molecules reach, (k1, k2) = (0, 1), (0, 2) and
-(1, 0) at |m| = 0, are taken as sqrt(3), 3 sqrt(5) and -sqrt(3) (interaction() of
-qm_scf_reference_terms.py): the sign of the physical interaction for the separation from the
-second atom to the first, and the size the program's values agree with, (2k - 1)!! sqrt(2k + 1)
-per degree, where the normalisation of the coupling coefficients alone would give
-1/sqrt(2k + 1) (a convention the "qa" and "q1a" moments absorb). Leaving out the double factorial
-moves E2 by up to 3e-2, flipping the sign of the (1, 0) coefficient moves Ev by 1.2e-2 to 0.18.
+written out with the two-centre kernels; they are taken from the real solid-harmonic multipole
+interaction the model families share (S = sqrt(4 pi) r^l Y, tools/reference/solid_harmonics.py):
+sqrt(3), 3 sqrt(5) and -sqrt(3) for the (k1, k2) = (0, 1), (0, 2) and (1, 0) these molecules reach,
+where the normalisation of the coupling coefficients alone would give 1/sqrt(2k + 1). Leaving out
+the double factorials moves E2 by up to 3e-2, flipping the sign of the (1, 0) coefficient moves
+Ev by 1.2e-2 to 0.18.
 
 Tolerances: each term prints 8 decimals, so E0, E1, E2, E2s, E6, E3 and Ev to 6e-9; the
 stationarity difference to 1e-6 (kappa 1e-4, 13-decimal energies). The nearest wrong answers are

@@ -45,7 +45,9 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reference"))
 import qm_reference_energy as kind0  # noqa: E402
+from solid_harmonics import multipole_block  # noqa: E402
 
 ROW_DOUBLE = ("agb", "ag0b", "ag1b", "fa", "f1a", "f2a")
 PAIR_ROWS = ("avb", "ag6", "ayb", "byb", "au0b", "au1b", "af0b", "af1b")
@@ -767,22 +769,14 @@ def hybrid_block(p, za, zb, RA, RB):
 
 
 def interaction(k1, k2, m, wrong=""):
-    """The multipole interaction coefficient of degrees k1 (first atom) and k2 along their axis (the
-    separation from the second atom to the first) for the coupling coefficients above:
-    (2 k1 - 1)!! (2 k2 - 1)!! sqrt((2 k1 + 1)(2 k2 + 1)) (-1)^(k1 + m) (k1 + k2)! /
-    sqrt((k1 - m)! (k1 + m)! (k2 - m)! (k2 + m)!). The definition does not write these out; this
-    form gives 1, -sqrt(3), sqrt(3) and 3 sqrt(5) for (k1, k2) = (0, 0), (1, 0), (0, 1), (0, 2) at
-    m = 0, the only ones the molecules here reach, and the program's values agree with them."""
-    f = math.factorial
-
-    def dfact(k):
-        return math.prod(range(2 * k - 1, 0, -2))
-
-    scale = dfact(k1) * dfact(k2)
+    """The multipole interaction coefficient of degrees k1 (first atom) and k2 along their axis,
+    the separation from the second atom to the first: the real solid-harmonic interaction block
+    (-1)^k2 S_k2(d) S_k1(d) 1/|R| at R = (0, 0, 1), S = sqrt(4 pi) r^l Y (solid_harmonics.py), at
+    its cosine-type components of order m (the block is diagonal there, equal for both types)."""
+    c = multipole_block((0.0, 0.0, 1.0), k1, k2)[max(0, 2 * m - 1)][max(0, 2 * m - 1)]
     if wrong == "the multipole coefficients without their double factorials":
-        scale = 1.0
-    return (scale * math.sqrt((2 * k1 + 1) * (2 * k2 + 1)) * (-1) ** (k1 + m) * f(k1 + k2)
-            / math.sqrt(f(k1 - m) * f(k1 + m) * f(k2 - m) * f(k2 + m)))
+        c /= math.prod(range(2 * k1 - 1, 0, -2)) * math.prod(range(2 * k2 - 1, 0, -2))
+    return c
 
 
 def moment(p, z, lo, hi, L):
