@@ -2,10 +2,10 @@
 """The QM model's SCF energy (model kind 2: the set qm_n3_water_kind2.qm and the fixture
 examples/qm_fixture.qm, both with the "K" option of the exchange-type terms, weights 1 and 0.5;
 model kind 3, the weighted coupling, with a copy of the fixture whose "m" line says 3) at the
-program's own converged orbitals, term by term from the model's definition: water, a bent water
-and a stretched water with the first set, water and methane (closed shells) and the OH and methyl
-radicals (doublets, unrestricted) with the fixture, water and the OH radical with kind 3, and the
-hydrogen clusters H2, H3 (a doublet) and H4 with both sets of kind 2. P = Ca_occ Ca_occ^T +
+program's own converged orbitals, term by term from the model's definition: water, a stretched
+water and the OH radical with the first set, water and methane (closed shells) and the OH and
+methyl radicals (doublets, unrestricted) with the fixture, water and the OH radical with kind 3,
+and the hydrogen clusters H2 and H3 (a doublet) with the first set, H3 and H4 with the fixture. P = Ca_occ Ca_occ^T +
 Cb_occ Cb_occ^T and Ds = Pa - Pb from the orbitals the run saves after the SCF (the orbital file of
 "save" in $control: int32 n, then for the alpha and the beta set n orbital energies and n orbitals
 of n coefficients).
@@ -25,11 +25,10 @@ of n coefficients).
 - E2 = 1/2 tr((J + K)[W] W) and E2s = 1/2 tr((Z + K)[Ds] Ds), K with the factor -w/2:
   J[D]_mn = sum V(mn|ls) D_ls, K[D]_mn = -(w/2) sum V(ml|ns) D_ls over all ordered index pairs, V
   the term-0 store (qm_scf_reference_terms.py; the (ab|ab) values of a "wb" table enter neither),
-  Z the one-centre "za" tensors: for every molecule; and for the hydrogen clusters the coupling
-  term Ev of kind 2 (the plain second order of shell set 1; qm_scf_reference_terms.py). Not formed
-  here: Ev where set-0 p functions take part, and Ev of kind 3. The printed terms
-  E0 + E1 + E2 + E2s + E6 + E3 + Ev must add up to the printed and the reported energy, and the
-  orbitals must be orthonormal with P holding the valence electrons.
+  Z the one-centre "za" tensors, and the coupling term Ev (the second order of shell set 1: plain
+  under kind 2, weighted per set-0 shell under kind 3; qm_scf_reference_terms.py), for every
+  molecule. The printed terms E0 + E1 + E2 + E2s + E6 + E3 + Ev must add up to the printed and
+  the reported energy, and the orbitals must be orthonormal with P holding the valence electrons.
 
 Where the definition leaves a tensor that the packed layouts fold (the pairs (ab) and (cd) of the
 neighbour correction when both are the same shell pair, the three pairs of the six-index tensor)
@@ -71,7 +70,6 @@ WATER = [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.0, -1.43, -0.89)]
 METHANE = [(6, 0.0, 0.0, 0.0), (1, 1.19, 1.19, 1.19), (1, -1.19, -1.19, 1.19), (1, -1.19, 1.19, -1.19),
            (1, 1.19, -1.19, -1.19)]
 CASES = [("water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.0, -1.43, -0.89)]),
-         ("bent water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.43, -0.89), (1, 0.1, -1.43, -0.85)]),
          ("stretched water", [(8, 0.0, 0.0, 0.22), (1, 0.0, 1.60, -1.00), (1, 0.0, -1.43, -0.89)])]
 OH = [(8, 0.0, 0.0, 0.0), (1, 0.3, -0.4, 1.75)]
 METHYL = [(6, 0.0, 0.0, 0.0), (1, 2.04, 0.0, 0.0), (1, -1.02, 1.77, 0.0), (1, -1.02, -1.77, 0.0)]
@@ -149,22 +147,27 @@ def densities(C, n, na, nb):
     return P, Ds
 
 
-def density_terms(p, Z, R, H, C, n, na, nb, wrong=""):
-    """E1, E6, E3 and, where formed, E2, E2s and Ev of the orbitals C."""
+def density_terms(p, Z, R, H, C, n, na, nb, wrong="", only=None):
+    """E1, E6, E3, E2, E2s and Ev of the orbitals C (only those named in only, when given)."""
     P, Ds = densities(C, n, na, nb)
     p0 = terms.pop0(p, Z)
     W = [[P[i][j] - (p0[i] if i == j else 0.0) for j in range(n)] for i in range(n)]
     if wrong == "W without pop0":
         W = P
-    E1 = math.fsum(H[i][j] * P[i][j] for i in range(n) for j in range(n))
-    out = {"E1": E1, "E6": terms.r6_energy(p, Z, R, P, Ds, wrong),
-           "E3": terms.six_index_energy_at(p, Z, W, wrong != "the six-index tensor as last written")}
-    two = terms.two_electron(p, Z, R, W, Ds, wrong)
-    if two:
-        out.update(two)
-    ev = terms.coupling_s(p, Z, R, P, Ds, W, nb != na, wrong)
-    if ev is not None:
-        out["Ev"] = ev
+    want = set(only or SCF_TERMS)
+    out = {}
+    if "E1" in want:
+        out["E1"] = math.fsum(H[i][j] * P[i][j] for i in range(n) for j in range(n))
+    if "E6" in want:
+        out["E6"] = terms.r6_energy(p, Z, R, P, Ds, wrong)
+    if "E3" in want:
+        out["E3"] = terms.six_index_energy_at(p, Z, W, wrong != "the six-index tensor as last written")
+    if want & {"E2", "E2s"}:
+        out.update(terms.two_electron(p, Z, R, W, Ds, wrong) or {})
+    if "Ev" in want:
+        ev = terms.coupling_energy(p, Z, R, P, Ds, W, nb != na, wrong)
+        if ev is not None:
+            out["Ev"] = ev
     return out
 
 
@@ -172,12 +175,17 @@ WRONG_E0 = ("the weights without their half", "the exchange part without its hal
             "the exchange part from ga alone", "the neighbour corrections of one direction only",
             "the vb records unmixed", "the gb monopole unmixed", "the later of the two pair orders kept",
             "the six-index weight 3 for two equal shells")
-WRONG_DENSITY = ("the arithmetic mean", "the r^-6 term undamped", "the r^-6 exchange sign flipped",
-                 "W without pop0", "the six-index tensor as last written", "the Coulomb tail left out",
-                 "the hybrid values left out", "the one-centre values without their neighbour corrections",
-                 "the exchange factor without its half", "the charge-dipole coefficient's sign flipped",
-                 "the exchange coupling left out", "the coupling without its pair blocks", "Fv without its half",
-                 "the multipole coefficients without their double factorials")
+# each wrong answer of the density terms with the terms it moves
+WRONG_DENSITY = {"the arithmetic mean": ("E6",), "the r^-6 term undamped": ("E6",),
+                 "the r^-6 exchange sign flipped": ("E6",), "W without pop0": ("E3", "E2", "Ev"),
+                 "the six-index tensor as last written": ("E3",), "the Coulomb tail left out": ("E2", "E2s"),
+                 "the hybrid values left out": ("E2", "E2s"),
+                 "the one-centre values without their neighbour corrections": ("E2", "E2s"),
+                 "the exchange factor without its half": ("E2", "E2s"),
+                 "the charge-dipole coefficient's sign flipped": ("Ev",), "the exchange coupling left out": ("Ev",),
+                 "the coupling without its pair blocks": ("Ev",), "Fv without its half": ("Ev",),
+                 "the multipole coefficients without their double factorials": ("E2", "E2s", "Ev"),
+                 "the weights of kind 3 left out": ("Ev",)}
 SCF_TERMS = ("E1", "E6", "E3", "E2", "E2s", "Ev")
 
 
@@ -282,9 +290,9 @@ def main():
                 wrongs.append(("gradient along the turn", f"half the derivative of {k} missing", half, TOL_G))
             for wrong in WRONG_E0:
                 wrongs.append(("E0", wrong, terms.zeroth_order(q, Z, R, wrong) - ref["E0"], TOL_TERM))
-            for wrong in WRONG_DENSITY:
-                w = density_terms(q, Z, R, H, C, n, na, nb, wrong)
-                for k in (x for x in SCF_TERMS[1:] if x in ref):
+            for wrong, moved in WRONG_DENSITY.items():
+                w = density_terms(q, Z, R, H, C, n, na, nb, wrong, moved)
+                for k in (x for x in moved if x in ref and x in w):
                     wrongs.append((k, wrong, w[k] - ref[k], TOL_TERM))
             for wrong in kind0.WRONG:
                 Hw = kind0.hamiltonian(p, Z, R, wrong)

@@ -526,134 +526,238 @@ def damped_multipole(rec, n, scale, q, r, rc):
 
 
 
-def coupling_s(p, Z, R, P, Ds, W, spin, wrong=""):
-    """Ev of model kind 2 for molecules whose atoms have one set-0 s function and set-1 shells s and
-    p: the coupling u = H1 + J10[W] + K10[W] (us = K10[Ds]), T = u/d, d = e'_k - e_m ("fa" of the
-    set-0 function, "f2a" of the set-1 shell), Fv = -(T u^T + u T^T)/2 per spin, Ev = tr(Fv P)
-    (closed) or tr(Fva Pa) + tr(Fvb Pb) with ua,b = u +- us. H1: "f1a" on the atom's own s-s
-    element, the field of every other atom b ("u1b", s-s f0, p-s f1 u, u from b to the atom, mixed
-    from the means of "au1b" and "au0b" with "bu1b" of b when starred) and the pair blocks ("f1b",
-    the set-1 atom k first: s-s f0, p-s -f0 u, u from the set-0 atom to k). The cross values
-    (j1 j0|i0 i0): for the set-1 s the "g10b" monopole Q E without its Coulomb tail, for the set-1
-    p the damped order-1 multipole function at the moment product q1a(1 0; 1) qa(0 0; 0) times the
-    axial charge-dipole coefficient interaction(1, 0, 0) along (R_j - R_i)/r; the own value "g10a". J10
-    adds (j1 j0|i0 i0) W_ii to u(j0, j1), K10 adds -(w1/2) (j1 j0|i0 i0) W_ji to u(i0, j1)."""
-    if p["kind"] != 2 or any(p["n"][z][0] != 0 or p["n"][z][1] != 1 for z in Z):
-        return None
-    c10 = interaction(1, 0, 0) * (-1 if wrong == "the charge-dipole coefficient's sign flipped" else 1)
-    n = len(Z)
-    m = 4 * n
-    # set-1 function k of atom a: 4 a + k, k = 0 s, 1..3 p (z, x, y)
+def coupling_parts(p, Z, R, wrong=""):
+    """The one-electron coupling H1 (set-0 rows, set-1 columns) and the cross values X[(j, i)] of
+    coupling_energy."""
+    nat = len(Z)
+    o0, o1 = [0], [0]
+    for z in Z:
+        o0.append(o0[-1] + (p["n"][z][0] + 1) ** 2)
+        o1.append(o1[-1] + (p["n"][z][1] + 1) ** 2)
+    n, m = o0[-1], o1[-1]
     H1 = [[0.0] * m for _ in range(n)]
-    for a in range(n):
-        H1[a][4 * a] += p["row"].get(("f1a", Z[a], 0), 0.0)
-        for b in range(n):
+    for a in range(nat):
+        L0, L1 = p["n"][Z[a]][0], p["n"][Z[a]][1]
+        for l in range(min(L0, L1) + 1):
+            for t in range(2 * l + 1):
+                H1[o0[a] + l * l + t][o1[a] + l * l + t] += p["row"].get(("f1a", Z[a], l), 0.0)
+        for b in range(nat):
             if b == a:
                 continue
+            d = [x - y for x, y in zip(R[a], R[b])]
             r = math.dist(R[a], R[b])
-            u = [(R[a][2] - R[b][2]) / r, (R[a][0] - R[b][0]) / r, (R[a][1] - R[b][1]) / r]
             rc = p["r0"][Z[a]] + p["r0"][Z[b]]
             ey, ay = p["tpair"][("bu1b", Z[b])]
-            for l1 in (0, 1):
-                rec = p["rec"].get(("u1b", Z[a], Z[b], (l1, 0, l1)))
-                if rec is None:
-                    continue
-                scale = amp = 1.0
-                if rec["stars"]:
-                    e1, a1 = p["pair"][("au1b", Z[a], l1)]
-                    e0, a0 = p["pair"][("au0b", Z[a], 0)]
-                    ei, ai = (e1 + e0) / 2, (a1 + a0) / 2
-                    scale, amp = 2 * ei * ey / (ei + ey), ai * ay
-                f = kind0.radial(rec, scale, amp, r, rc)
-                if l1 == 0:
-                    H1[a][4 * a] += f
-                else:
-                    for q in range(3):
-                        H1[a][4 * a + 1 + q] += f * u[q]
-    for j in range(n):
-        for k in range(n):
+            for l1 in range(L1 + 1):
+                for l2 in range(L0 + 1):
+                    recs = [(L, p["rec"].get(("u1b", Z[a], Z[b], (l1, l2, L)))) for L in ranks(l1, l2)]
+                    scale = amp = 1.0
+                    if recs[0][1] and recs[0][1]["stars"]:
+                        e1, a1 = p["pair"][("au1b", Z[a], l1)]
+                        e0, a0 = p["pair"][("au0b", Z[a], l2)]
+                        ei, ai = (e1 + e0) / 2, (a1 + a0) / 2
+                        scale, amp = 2 * ei * ey / (ei + ey), ai * ay
+                    loc = [[0.0] * (2 * l2 + 1) for _ in range(2 * l1 + 1)]
+                    for L, rec in recs:
+                        if rec is None:
+                            continue
+                        f = kind0.radial(rec, scale, amp, r, rc)
+                        C = coupling(L, l1, l2)[0]
+                        for x in range(2 * l1 + 1):
+                            for y in range(2 * l2 + 1):
+                                loc[x][y] += f * C[x][y]
+                    axes = frame(d)
+                    A, B = rotation(l1, axes), rotation(l2, axes)
+                    for x in range(2 * l1 + 1):
+                        for y in range(2 * l2 + 1):
+                            H1[o0[a] + l2 * l2 + y][o1[a] + l1 * l1 + x] += math.fsum(
+                                A[x][s_] * loc[s_][t] * B[y][t] for s_ in range(2 * l1 + 1) for t in range(2 * l2 + 1))
+    # pair blocks: the set-1 atom k first, the two-centre block of kind 0's form
+    tables = {"f1b": {}, "af1b": {}, "af0b": {}}
+    for key, rec in p["rec"].items():
+        if key[0] == "f1b":
+            tables["f1b"][(key[1], key[2]) + key[3]] = rec
+    for key, v in p["pair"].items():
+        if key[0] in ("af1b", "af0b"):
+            tables[key[0]][(key[1], key[2])] = v
+    for j in range(nat):
+        for k in range(nat):
             if j == k or wrong == "the coupling without its pair blocks":
                 continue
-            r = math.dist(R[j], R[k])
-            u = [(R[k][2] - R[j][2]) / r, (R[k][0] - R[j][0]) / r, (R[k][1] - R[j][1]) / r]
-            rc = p["r0"][Z[j]] + p["r0"][Z[k]]
-            for l1 in (0, 1):
-                rec = p["rec"].get(("f1b", Z[k], Z[j], (l1, 0, 0)))
-                if rec is None:
-                    continue
-                scale = amp = 1.0
-                if rec["stars"]:
-                    e1, a1 = p["pair"][("af1b", Z[k], l1)]
-                    e0, a0 = p["pair"][("af0b", Z[j], 0)]
-                    scale = math.sqrt(e1 * e0) if rec["stars"] == 2 else 2 * e1 * e0 / (e1 + e0)
-                    amp = a1 * a0
-                f = kind0.radial(rec, scale, amp, r, rc)
-                if l1 == 0:
-                    H1[j][4 * k] += f
-                else:
-                    for q in range(3):
-                        H1[j][4 * k + 1 + q] -= f * u[q]
-    # cross-stream values (j1 j0|i0 i0): V[j][i][k] for the set-1 function k of j
-    V = [[[0.0] * 4 for _ in range(n)] for _ in range(n)]
-    for j in range(n):
-        V[j][j][0] = p["lab"].get(("g10a", Z[j], (0, 0, 0, 0, 0)), 0.0)
-        for i in range(n):
-            if i == j:
-                continue
-            r = math.dist(R[j], R[i])
-            u = [(R[j][2] - R[i][2]) / r, (R[j][0] - R[i][0]) / r, (R[j][1] - R[i][1]) / r]
-            rc = p["r0"][Z[j]] + p["r0"][Z[i]]
-            for l1 in (0, 1):
-                rec = p["rec"].get(("g10b", Z[j], Z[i], (l1, 0, 0, 0, l1, 0, 0)))
-                if rec is None:
-                    continue
-                scale = 1.0
-                if rec["stars"]:
-                    sa = p["row"][("ag1b", Z[j], l1)] + p["row"][("ag0b", Z[j], 0)]
-                    sb = 2 * p["row"][("ag0b", Z[i], 0)]
-                    scale = sa * sb / (sa + sb)
-                if l1 == 0:
-                    alpha = rec["alpha"] * scale
-                    E = kind0.expz(alpha * r, alpha * rc) if r < rc and alpha > 0 else 0.0
-                    c1, c2, c3 = rec["c"]
-                    V[j][i][0] = (alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r
-                                  + 2 * c3 * alpha ** 3 * r * r) * E
-                else:
-                    q1 = p["lab"].get(("q1a", Z[j], (1, 0, 1)), 0.0)
-                    q0 = p["lab"].get(("qa", Z[i], (0, 0, 0)), 1.0)
-                    f = c10 * damped_multipole(rec, 1, scale, q1 * q0, r, rc)
-                    for q in range(3):
-                        V[j][i][1 + q] = f * u[q]
+            blk = kind0.two_centre(tables, "f1b", "af1b", "af0b", Z[k], Z[j], R[k], R[j], p["n"][Z[k]][1],
+                                   p["n"][Z[j]][0], p["r0"][Z[j]] + p["r0"][Z[k]])
+            for x in range(len(blk)):
+                for y in range(len(blk[0])):
+                    H1[o0[j] + y][o1[k] + x] += blk[x][y]
+    # cross values: X[j][i][a][b][c][d], a of j1, b of j0, c d of i0
+    X = {}
+    for j in range(nat):
+        X[(j, j)] = cross_own(p, Z[j])
+        for i in range(nat):
+            if i != j:
+                X[(j, i)] = cross_pair(p, Z[j], Z[i], R[j], R[i], wrong)
+    return H1, X
+
+
+def coupling_energy(p, Z, R, P, Ds, W, spin, wrong=""):
+    """Ev of model kinds 2 and 3 for atoms with set-0 and set-1 shells s and p: the coupling
+    u = H1 + J10[W] + K10[W] (us = K10[Ds]), T = u/d, d = e'_k - e_m ("fa" of the set-0 shell,
+    "f2a" of the set-1 shell), under kind 3 each row of T scaled by 1/(1 + s), s the mean over the
+    row's set-0 shell of the sums of squares of the rows of u/d, Fv = -(T u^T + u T^T)/2 per spin, Ev = tr(Fv P) (closed) or
+    tr(Fva Pa) + tr(Fvb Pb) with ua,b = u +- us. H1: "f1a" on the atom's own diagonal of the shells
+    both sets have, the field of every other atom b ("u1b": sum over L of f_L C(L 0; l1, l2) in the
+    pair frame, u from b to the atom, mixed from the means of "au1b" and "au0b" with "bu1b" of b
+    when the block's first record is starred) and the pair blocks ("f1b", the set-1 atom k first,
+    as the two-centre blocks of term 0). The cross values (j1 j0|i0 i0) of "g10b" (the set-1 by
+    set-0 pair of j first): the monopole Q E without its Coulomb tail, the damped multipoles of
+    order k1 + k2 at the product of the "q1a" and "qa" moments times the interaction coefficient,
+    in the pair frame (R_j - R_i) and turned; the own values of "g10a". J10 adds
+    sum_cd (j1 j0|i0 i0) W_cd to u(j0, j1), K10 adds -(w1/2) sum_bd (a b|c d) W_bd to u(c, a)."""
+    if p["kind"] not in (2, 3) or any(p["n"][z][0] > 1 or p["n"][z][1] > 1 for z in Z):
+        return None
+    nat = len(Z)
+    o0, o1 = [0], [0]
+    for z in Z:
+        o0.append(o0[-1] + (p["n"][z][0] + 1) ** 2)
+        o1.append(o1[-1] + (p["n"][z][1] + 1) ** 2)
+    n, m = o0[-1], o1[-1]
+    parts_wrongs = ("the coupling without its pair blocks", "the charge-dipole coefficient's sign flipped",
+                    "the multipole coefficients without their double factorials")
+    key = (tuple(Z), tuple(tuple(x) for x in R), wrong if wrong in parts_wrongs else "")
+    done = memo("coupling", p, *key)
+    H1, X = done if done is not None else keep("coupling", p, coupling_parts(p, Z, R, key[2]), *key)
     kf = -p["wK1"] / 2 if p["K"] and p["wK1"] and wrong != "the exchange coupling left out" else 0.0
 
-    def coupling(D, with_h1):
+    def couple(D, with_h1):
         u = [row[:] if with_h1 else [0.0] * m for row in H1]
-        for j in range(n):
-            for i in range(n):
-                for k in range(4):
-                    if with_h1:
-                        u[j][4 * j + k] += V[j][i][k] * D[i][i]
-                    u[i][4 * j + k] += kf * V[j][i][k] * D[j][i]
+        for (j, i), T in X.items():
+            na1, nb0, nc = o1[j + 1] - o1[j], o0[j + 1] - o0[j], o0[i + 1] - o0[i]
+            for a in range(na1):
+                for b in range(nb0):
+                    for c in range(nc):
+                        for e in range(nc):
+                            v = T[a][b][c][e]
+                            if not v:
+                                continue
+                            if with_h1:
+                                u[o0[j] + b][o1[j] + a] += v * D[o0[i] + c][o0[i] + e]
+                            u[o0[i] + c][o1[j] + a] += kf * v * D[o0[j] + b][o0[i] + e]
         return u
 
-    eps = [p["row"][("fa", z, 0)] for z in Z]
-    eps1 = [p["row"][("f2a", Z[k // 4], 0 if k % 4 == 0 else 1)] for k in range(m)]
+    eps = []
+    for z in Z:
+        for l in range(p["n"][z][0] + 1):
+            eps += [p["row"][("fa", z, l)]] * (2 * l + 1)
+    eps1 = []
+    for z in Z:
+        for l in range(p["n"][z][1] + 1):
+            eps1 += [p["row"][("f2a", z, l)]] * (2 * l + 1)
+
+    # the set-0 shells, the groups of the weighted form (kind 3)
+    shells = []
+    for a, z in enumerate(Z):
+        for l in range(p["n"][z][0] + 1):
+            shells.append(range(o0[a] + l * l, o0[a] + (l + 1) ** 2))
 
     def member(u, Dm):
         T = [[u[a][k] / (eps1[k] - eps[a]) for k in range(m)] for a in range(n)]
+        if p["kind"] == 3 and wrong != "the weights of kind 3 left out":
+            s2 = [math.fsum(x * x for x in row) for row in T]
+            for sh in shells:
+                mean = math.fsum(s2[a] for a in sh) / len(sh)
+                for a in sh:
+                    T[a] = [x / (1 + mean) for x in T[a]]
         half = 1.0 if wrong == "Fv without its half" else 0.5
         return -math.fsum((T[a][k] * u[b][k] + u[a][k] * T[b][k]) * half * Dm[a][b]
                           for a in range(n) for b in range(n) for k in range(m))
 
-    u = coupling(W, True)
+    u = couple(W, True)
     if not spin:
         return member(u, P)
-    us = coupling(Ds, False)
+    us = couple(Ds, False)
     ua = [[x + y for x, y in zip(r1, r2)] for r1, r2 in zip(u, us)]
     ub = [[x - y for x, y in zip(r1, r2)] for r1, r2 in zip(u, us)]
     Pa = [[(x + y) / 2 for x, y in zip(r1, r2)] for r1, r2 in zip(P, Ds)]
     Pb = [[(x - y) / 2 for x, y in zip(r1, r2)] for r1, r2 in zip(P, Ds)]
     return member(ua, Pa) + member(ub, Pb)
+
+
+def cross_own(p, z):
+    """(i1 i0|i0 i0) of "g10a": block sum_L g_L sum_M C(L M; l a, k b) C(L M; j c, i d), the first
+    pair a set-1 shell l and a set-0 shell k, the pair (c, d) unordered."""
+    L0, L1 = p["n"][z][0], p["n"][z][1]
+    N0, N1 = (L0 + 1) ** 2, (L1 + 1) ** 2
+    T = [[[[0.0] * N0 for _ in range(N0)] for _ in range(N0)] for _ in range(N1)]
+    for (kind, zz, lab), g in p["lab"].items():
+        if kind != "g10a" or zz != z:
+            continue
+        l, k, j, i, L = lab
+        A, B = coupling(L, l, k), coupling(L, j, i)
+        for a in range(2 * l + 1):
+            for b in range(2 * k + 1):
+                for c in range(2 * j + 1):
+                    for e in range(2 * i + 1):
+                        v = g * math.fsum(A[M][a][b] * B[M][c][e] for M in range(2 * L + 1))
+                        T[l * l + a][k * k + b][j * j + c][i * i + e] += v
+                        if j != i:
+                            T[l * l + a][k * k + b][i * i + e][j * j + c] += v
+    return T
+
+
+def cross_pair(p, zj, zi, Rj, Ri, wrong=""):
+    """(j1 j0|i0 i0) of "g10b" in the molecular frame (see coupling_energy)."""
+    L1, L0, Li = p["n"][zj][1], p["n"][zj][0], p["n"][zi][0]
+    N1, N0, Ni = (L1 + 1) ** 2, (L0 + 1) ** 2, (Li + 1) ** 2
+    d = [x - y for x, y in zip(Rj, Ri)]
+    r = math.sqrt(sum(v * v for v in d))
+    rc = p["r0"][zj] + p["r0"][zi]
+    T = [[[[0.0] * Ni for _ in range(Ni)] for _ in range(N0)] for _ in range(N1)]
+    for i in range(Li + 1):
+        for j in range(i + 1):
+            for k in range(L0 + 1):
+                for l in range(L1 + 1):
+                    chans = sorted((k1 + k2, k1, k2) for k1 in ranks(l, k) for k2 in ranks(j, i))
+                    first = p["rec"].get(("g10b", zj, zi, (l, k, j, i, chans[0][1], chans[0][2], 0)))
+                    scale = 1.0
+                    if first and first["stars"]:
+                        sa = p["row"][("ag1b", zj, l)] + p["row"][("ag0b", zj, k)]
+                        sb = p["row"][("ag0b", zi, j)] + p["row"][("ag0b", zi, i)]
+                        scale = sa * sb / (sa + sb)
+                    for K, k1, k2 in chans:
+                        for mm in range(min(k1, k2) + 1):
+                            rec = p["rec"].get(("g10b", zj, zi, (l, k, j, i, k1, k2, mm)))
+                            if rec is None:
+                                continue
+                            if K == 0:
+                                alpha = rec["alpha"] * scale
+                                E = kind0.expz(alpha * r, alpha * rc) if r < rc and alpha > 0 else 0.0
+                                c1, c2, c3 = rec["c"]
+                                f = (alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r
+                                     + 2 * c3 * alpha ** 3 * r * r) * E
+                            else:
+                                q = (p["lab"].get(("q1a", zj, (l, k, k1)), 0.0)
+                                     * p["lab"].get(("qa", zi, (j, i, k2)), 1.0 if k2 == 0 else 0.0))
+                                f = damped_multipole(rec, K, scale, q, r, rc)
+                            c10 = interaction(k1, k2, mm, wrong)
+                            if wrong == "the charge-dipole coefficient's sign flipped" and (k1, k2) == (1, 0):
+                                c10 = -c10
+                            f *= c10
+                            A, B = coupling(k1, l, k), coupling(k2, j, i)
+                            Ms = [0] if mm == 0 else [2 * mm - 1, 2 * mm]
+                            for a in range(2 * l + 1):
+                                for b in range(2 * k + 1):
+                                    for c in range(2 * j + 1):
+                                        for e in range(2 * i + 1):
+                                            v = f * sum(A[M][a][b] * B[M][c][e] for M in Ms)
+                                            T[l * l + a][k * k + b][j * j + c][i * i + e] += v
+    for i in range(Li + 1):
+        for j in range(i):
+            for c in range(2 * j + 1):
+                for e in range(2 * i + 1):
+                    for a in range(N1):
+                        for b in range(N0):
+                            T[a][b][i * i + e][j * j + c] = T[a][b][j * j + c][i * i + e]
+    return rotate4(T, 0, frame(d), Ls=(L1, L0, Li, Li))
 
 
 # --- the term-0 store of atoms with s and p functions (no "yb" table) ---------------------------
