@@ -603,16 +603,16 @@ def coupling_energy(p, Z, R, P, Ds, W, spin, wrong=""):
     """Ev of model kinds 2 and 3 for atoms with set-0 and set-1 shells s and p: the coupling
     u = H1 + J10[W] + K10[W] (us = K10[Ds]), T = u/d, d = e'_k - e_m ("fa" of the set-0 shell,
     "f2a" of the set-1 shell), under kind 3 each row of T scaled by 1/(1 + s), s the mean over the
-    row's set-0 shell of the sums of squares of the rows of u/d, Fv = -(T u^T + u T^T)/2 per spin, Ev = tr(Fv P) (closed) or
-    tr(Fva Pa) + tr(Fvb Pb) with ua,b = u +- us. H1: "f1a" on the atom's own diagonal of the shells
-    both sets have, the field of every other atom b ("u1b": sum over L of f_L C(L 0; l1, l2) in the
-    pair frame, u from b to the atom, mixed from the means of "au1b" and "au0b" with "bu1b" of b
-    when the block's first record is starred) and the pair blocks ("f1b", the set-1 atom k first,
-    as the two-centre blocks of term 0). The cross values (j1 j0|i0 i0) of "g10b" (the set-1 by
-    set-0 pair of j first): the monopole Q E without its Coulomb tail, the damped multipoles of
-    order k1 + k2 at the product of the "q1a" and "qa" moments times the interaction coefficient,
-    in the pair frame (R_j - R_i) and turned; the own values of "g10a". J10 adds
-    sum_cd (j1 j0|i0 i0) W_cd to u(j0, j1), K10 adds -(w1/2) sum_bd (a b|c d) W_bd to u(c, a)."""
+    row's set-0 shell of the sums of squares of the rows of u/d, Fv = -(T u^T + u T^T)/2 per spin,
+    Ev = tr(Fv P) (closed) or tr(Fva Pa) + tr(Fvb Pb) with ua,b = u +- us. H1: "f1a" on the atom's
+    own diagonal of the shells both sets have, the field of every other atom b ("u1b": sum over L of
+    f_L C(L 0; l1, l2) in the pair frame, u from b to the atom, mixed from the means of "au1b" and
+    "au0b" with "bu1b" of b when the block's first record is starred) and the pair blocks ("f1b",
+    the set-1 atom k first, as the two-centre blocks of term 0). The cross values (j1 j0|i0 i0) of
+    "g10b" (the set-1 by set-0 pair of j first): the monopole Q E without its Coulomb tail, the
+    damped multipoles of order k1 + k2 at the product of the "q1a" and "qa" moments times the
+    interaction coefficient, in the pair frame (R_j - R_i) and turned; the own values of "g10a". J10
+    adds sum_cd (j1 j0|i0 i0) W_cd to u(j0, j1), K10 adds -(w1/2) sum_bd (a b|c d) W_bd to u(c, a)."""
     if p["kind"] not in (2, 3) or any(p["n"][z][0] > 1 or p["n"][z][1] > 1 for z in Z):
         return None
     nat = len(Z)
