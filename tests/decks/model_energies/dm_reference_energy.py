@@ -3,7 +3,8 @@
 of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against
 the values formed here from the model's definition, term by term, with the standard library only:
 methanol (also in a field), water, the methanol cation (one electron fewer in the occupation
-guess) and ethane, each under both variants (the charge model is the same in both).
+guess) and ethane, each under both variants (the charge model is the same in both), two distorted
+ethanes under DDb1 and a hydrogen chain under dd1.
 
 - Atom types: the bond graph (two atoms bonded below the pair limit rb, the mean of the two radii
   ra), the environment codes of each atom up to the depth of the set, sorted, looked up among the
@@ -40,6 +41,9 @@ guess) and ethane, each under both variants (the charge model is the same in bot
   of the charge table, listed z, x, y with 5 decimals, so to sqrt(3) 5e-6 per atom), and in a
   field F the term Er = F . dipole (methanol in a field; the field does not move the state).
 
+- Eda of a chain of unbonded hydrogen atoms under dd1 (one orbital each, where its derived block
+  is the sum s of the atom's pair values): sum w4 (s + D^2 - 2 D + d2)^2 (ea w4 and d2, D the
+  listed density block, 8 decimals); leaving out s moves it by 2e-5.
 - Evm = m.Vm0 q + 1/2 m^T (Vmm + D) m at the listed multipoles m (5 decimals; the tolerance is
   the sum over components of |dEvm/dm| times 5e-6) and the charges q formed here: Vm0 couples the
   multipole of order l at atom i to the charge at j through the real solid-harmonic interaction
@@ -50,12 +54,12 @@ guess) and ethane, each under both variants (the charge model is the same in bot
   the same way at order 2(l + k); D holds va v on the diagonal. The ordered pair (e_i, e_j) is
   the vb line's (Z1, Z2), the multipole's element first (the other order moves Evm by 7.9e-4,
   336 times its tolerance, the nearest wrong answer).
-Eda is not formed here: it acts on the derived blocks of the map, which no listing prints. The
-printed total must be the sum of the printed terms. Eb must agree to 2e-8 (the nearest wrong
-answer, the bond function taken as the identity, moves it by 5e-7 in water under dd1 and by
-1.4e-4 in methanol). Each term prints 10 decimals: E0a, E0v and Ev0 must agree to 2e-10,
-q + zcore (6 decimals) to 1e-6, the sum to 1e-9, the energy of "eng> E=" (14 digits) the printed
-total to 6e-11.
+Eda of molecules with four-orbital atoms is not formed here: it acts on the derived blocks of the
+map, which no listing prints. The printed total must be the sum of the printed terms. Eb must
+agree to 2e-8 (the nearest wrong answer, the bond function taken as the identity, moves it by
+2.8e-7 in the hydrogen chain, 5e-7 in water under dd1 and 1.4e-4 in methanol). Each term prints
+10 decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to
+1e-9, the energy of "eng> E=" (14 digits) the printed total to 6e-11.
 The nearest wrong answers are printed with the run (the smallest, the first stage without wv[0],
 moves Ev0 by 2.8e-2).
 
@@ -94,6 +98,9 @@ ETHANE_PRESSED = [(6, 0.0, 0.0, -1.2), (6, 0.0, 0.0, 1.2), (1, 1.94, 0.0, -2.13)
 ETHANE_BENT = [(6, 0.0, 0.0, -1.45), (6, 0.6, 0.3, 1.36), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
                (1, -0.97, -1.68, -2.12), (1, -1.54, 0.05, 2.54), (1, 0.97, -1.68, 2.63), (1, 0.98, 1.68, 2.13)]
 DDB1_CASES = [("compressed ethane", ETHANE_PRESSED, 0), ("distorted ethane", ETHANE_BENT, 0)]
+# under dd1 only, a chain of unbonded hydrogen atoms (one orbital each, so Eda has its closed form)
+H4 = [(1, 0.0, 0.0, 0.0), (1, 0.1, 0.0, 1.6), (1, 0.0, 0.3, 3.3), (1, 0.2, 0.1, 4.9)]
+DD1_CASES = [("hydrogen chain", H4, 0)]
 CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1), ("ethane", ETHANE, 0),
          ("methanol in a field", METHANOL, 0, (0.004, -0.01, 0.007))]
 SETS = [("dd1", "dm_dd1_test.lib"), ("DDb1", "dm_ddb1_test.lib")]
@@ -128,6 +135,8 @@ def parse_dm(path):
             p["sa"][int(v[0])] = [float(x) for x in v[1:3]]
         elif key == "ea":
             p["ea"][int(v[0])] = (int(v[1]), [float(x) for x in v[2:5]])
+            # the Eda shift d2 and weight w4 follow e, eu, ev
+            p.setdefault("eda", {})[int(v[0])] = (float(v[5]), float(v[6]))
             p.setdefault("h", {})[int(v[0])] = float(v[7]) if element(p, int(v[0]))[2] else 0.0
         elif key == "ua":
             p["ua"][int(v[0])] = [float(x) for x in v[1:8]]
@@ -405,6 +414,26 @@ def pi_vectors(Z, R, report, p):
     return out
 
 
+def eda_one_orbital(p, Z, report, wrong=""):
+    """Eda of a molecule of one-orbital atoms under dd1: sum w4 (s + D^2 - 2 D + d2)^2, s the sum of
+    the atom's listed pair values (8 decimals), D its density block (the second block listing)."""
+    s = [0.0] * len(Z)
+    for line in report.splitlines():
+        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8})", line)
+        if m:
+            for a in (int(m.group(1)) - 1, int(m.group(2)) - 1):
+                s[a] += float(m.group(3))
+    D = [float(v) for v in re.findall(r"^ +\d+ d = +(\S+)$", report, re.M)[len(Z):]]
+    E = 0.0
+    for a, z in enumerate(Z):
+        d2, w4 = p["eda"][z]
+        if wrong == "Eda without the pair sums":
+            s[a] = 0.0
+        t = s[a] + D[a] * D[a] - 2 * D[a] + (-d2 if wrong == "Eda's shift with the other sign" else d2)
+        E += w4 * t * t
+    return E
+
+
 def one_centre_energy(p, Z, report, variant, wrong=""):
     """Eha = sum over four-orbital atoms h (tr B / 4 - B_ss) of the one-centre blocks B of the final
     state (8 decimals): under dd1 the second block listing (the density blocks), under DDb1 the only
@@ -487,7 +516,7 @@ def main():
     with deck_script.scratch(here, "qvdmref.") as (work, env):
         for label, lib in SETS:
             p = parse_dm(os.path.join(here, lib))
-            for name, mol, charge, *field in CASES + (DDB1_CASES if label == "DDb1" else []):
+            for name, mol, charge, *field in CASES + (DDB1_CASES if label == "DDb1" else DD1_CASES):
                 Z = [a[0] for a in mol]
                 R = [list(a[1:]) for a in mol]
                 T, q2 = charge_model(p, Z, R, charge)
@@ -559,6 +588,12 @@ def main():
                     for pair, listed, formed in pi_vectors(Z, R, report, p):
                         checks += [(f"pi vector of the pair {pair}: {what}", a, b, TOL_PI)
                                    for what, a, b in zip(("S", "|w|", "|w.e|"), listed, formed)]
+                if label == "dd1" and not any(element(p, z)[2] for z in Z):
+                    Eda = eda_one_orbital(p, Z, report)
+                    checks += [("Eda from the listed pair values and density blocks", got["Eda"], Eda, TOL_EHA)]
+                    for wrong in ("Eda without the pair sums", "Eda's shift with the other sign"):
+                        print(f"  nearest wrong answer, {wrong}: moves Eda by"
+                              f" {abs(eda_one_orbital(p, Z, report, wrong) - Eda):.3e}")
                 Eha = one_centre_energy(p, Z, report, label)
                 checks += [("Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
                 print(f"  nearest wrong answer, Eha's sign flipped: moves Eha by {2 * abs(Eha):.3e}")
@@ -584,7 +619,7 @@ def main():
                 for wrong in WRONG:
                     Tw, _ = charge_model(p, Z, R, charge, wrong)
                     move = max(abs(Tw[k] - T[k]) for k in T)
-                    if move > 0:
+                    if move > 1e-12:
                         print(f"  nearest wrong answer, {wrong}: moves a term by {move:.3e}")
                         nearest = min(nearest, (move, f"{wrong} ({label} {name})"))
     print(f"largest term difference {largest:.2e}; nearest wrong answer {nearest[1]}: {nearest[0]:.2e}")
