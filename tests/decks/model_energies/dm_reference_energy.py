@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""The DM charge-model terms, the bond energy, the Eha term, the dipole and the field term of the
-dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against
+"""The DM charge-model terms, the bond energy, the Eha and Evm terms, the dipole and the field term
+of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against
 the values formed here from the model's definition, term by term, with the standard library only:
 methanol (also in a field), water, the methanol cation (one electron fewer in the occupation
-guess) and ethane, each under both variants (the charge model is the same in both).
+guess) and ethane, each under both variants (the charge model is the same in both), two distorted
+ethanes under DDb1 and a hydrogen chain under dd1.
 
 - Atom types: the bond graph (two atoms bonded below the pair limit rb, the mean of the two radii
   ra), the environment codes of each atom up to the depth of the set, sorted, looked up among the
@@ -23,9 +24,12 @@ guess) and ethane, each under both variants (the charge model is the same in bot
 - Eb at the program's converged pair state, read from its pair listing (8 decimals; pairs below
   2^-24 are not listed): pair coefficients e_t = c_t / (1 + exp(a_t (R - o_t))) of the eb record;
   dd1: sum e1 f(d0) + e2 (f(l+) + f(l-)), f(x) = x sqrt((1 + p) / (1 + p x^2)) (p = ab[0], ab[1]),
-  l+- the eigenvalues of the pair's perpendicular block; DDb1: sum e1 h^2 + e2 S (the listed h^2
-  and S); the second coefficient set (a pair of two four-orbital atoms whose eb line has one) is
-  exercised by ethane's C-C pair under dd1 (under DDb1 its pi vector, and so S, is zero).
+  l+- the eigenvalues of the pair's perpendicular block; DDb1: sum e1 h^2 + e2 S (the listed
+  h^2), S = |w|^2 + (w.e)^2 formed here from the listed pi vector w (e the unit vector of the pair;
+  the listed S, |w| and |w.e| must agree to 2e-8); the second coefficient set (a pair of two
+  four-orbital atoms whose eb line has one) is exercised by ethane's C-C pair under dd1 and, under
+  DDb1, where ethane's pi vector is zero, by a compressed ethane (w along the bond) and a distorted
+  one (w across it); leaving out the (w.e)^2 part moves Eb by 2.3e-3 in the first.
 
 - Eha at the program's final state: sum over four-orbital atoms of ea.h (tr B / 4 - B_ss), B the
   printed one-centre block (dd1: the density block; DDb1: the projected block; 8 decimals, so to
@@ -37,12 +41,25 @@ guess) and ethane, each under both variants (the charge model is the same in bot
   of the charge table, listed z, x, y with 5 decimals, so to sqrt(3) 5e-6 per atom), and in a
   field F the term Er = F . dipole (methanol in a field; the field does not move the state).
 
-The other electronic terms (Evm, Eda) are not formed here (Eda acts on the derived
-blocks of the map, which no listing prints); the printed total must be the sum
-of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer, the bond function taken as
-the identity, moves it by 5e-7 in water under dd1 and by 1.4e-4 in methanol). Each term prints 10
-decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to 1e-9,
-the energy of "eng> E=" (14 digits) the printed total to 6e-11.
+- Eda of a chain of unbonded hydrogen atoms under dd1 (one orbital each, where its derived block
+  is the sum s of the atom's pair values): sum w4 (s + D^2 - 2 D + d2)^2 (ea w4 and d2, D the
+  listed density block, 8 decimals); leaving out s moves it by 2e-5.
+- Evm = m.Vm0 q + 1/2 m^T (Vmm + D) m at the listed multipoles m (5 decimals; the tolerance is
+  the sum over components of |dEvm/dm| times 5e-6) and the charges q formed here: Vm0 couples the
+  multipole of order l at atom i to the charge at j through the real solid-harmonic interaction
+  (-1)^lb S_lb(d) S_la(d) 1/|R| (S = sqrt(4 pi) r^l Y, R = R_i - R_j) damped by the Tang-Toennies
+  function of order 2l at the exponent 2 a b / (a + b) (va a of the order, ua a of j), and to
+  i's own charge through kappa e^(-beta (h - rho)) (h/rho)^(beta rho) h^(l+1) times the same
+  interaction (vb v, a, o of the line "vb Z_i Z_j l"); Vmm joins the multipoles of two atoms in
+  the same way at order 2(l + k); D holds va v on the diagonal. The ordered pair (e_i, e_j) is
+  the vb line's (Z1, Z2), the multipole's element first (the other order moves Evm by 7.9e-4,
+  336 times its tolerance, the nearest wrong answer).
+Eda of molecules with four-orbital atoms is not formed here: it acts on the derived blocks of the
+map, which no listing prints. The printed total must be the sum of the printed terms. Eb must
+agree to 2e-8 (the nearest wrong answer, the bond function taken as the identity, moves it by
+2.8e-7 in the hydrogen chain, 5e-7 in water under dd1 and 1.4e-4 in methanol). Each term prints
+10 decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to
+1e-9, the energy of "eng> E=" (14 digits) the printed total to 6e-11.
 The nearest wrong answers are printed with the run (the smallest, the first stage without wv[0],
 moves Ev0 by 2.8e-2).
 
@@ -56,7 +73,9 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reference"))
 import deck_script  # noqa: E402
+from solid_harmonics import multipole_block  # noqa: E402
 
 TOL_TERM = 2e-10
 TOL_Q = 1.01e-6
@@ -64,12 +83,24 @@ TOL_SUM = 1e-9
 TOL_ENG = 6e-11
 TOL_EB = 2e-8
 TOL_EHA = 6e-9
+TOL_PI = 2e-8
 
 METHANOL = [(6, 0.01, -0.02, 0.03), (8, 2.69, 0.05, -0.04), (1, -0.68, 1.95, 0.02), (1, -0.71, -0.98, 1.69),
             (1, -0.66, -0.99, -1.67), (1, 3.25, -1.68, 0.06)]
 WATER = [(8, 0.0, 0.0, 0.12), (1, 1.43, 0.0, -0.95), (1, -1.48, 0.05, -0.91)]
 ETHANE = [(6, 0.0, 0.0, -1.45), (6, 0.02, -0.01, 1.46), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
           (1, -0.97, -1.68, -2.12), (1, -1.94, 0.05, 2.14), (1, 0.97, -1.68, 2.13), (1, 0.98, 1.68, 2.13)]
+# under DDb1 only, two ethanes whose C-C pi vector is not zero: the C-C pair at 2.4 bohr (its pi
+# vector along the bond; the dd1 atomic block function has a singular second-derivative matrix at
+# this geometry and that run stops) and a distorted one (its pi vector across the bond)
+ETHANE_PRESSED = [(6, 0.0, 0.0, -1.2), (6, 0.0, 0.0, 1.2), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
+                  (1, -0.97, -1.68, -2.12), (1, -1.94, 0.05, 2.14), (1, 0.97, -1.68, 2.13), (1, 0.98, 1.68, 2.13)]
+ETHANE_BENT = [(6, 0.0, 0.0, -1.45), (6, 0.6, 0.3, 1.36), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
+               (1, -0.97, -1.68, -2.12), (1, -1.54, 0.05, 2.54), (1, 0.97, -1.68, 2.63), (1, 0.98, 1.68, 2.13)]
+DDB1_CASES = [("compressed ethane", ETHANE_PRESSED, 0), ("distorted ethane", ETHANE_BENT, 0)]
+# under dd1 only, a chain of unbonded hydrogen atoms (one orbital each, so Eda has its closed form)
+H4 = [(1, 0.0, 0.0, 0.0), (1, 0.1, 0.0, 1.6), (1, 0.0, 0.3, 3.3), (1, 0.2, 0.1, 4.9)]
+DD1_CASES = [("hydrogen chain", H4, 0)]
 CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1), ("ethane", ETHANE, 0),
          ("methanol in a field", METHANOL, 0, (0.004, -0.01, 0.007))]
 SETS = [("dd1", "dm_dd1_test.lib"), ("DDb1", "dm_ddb1_test.lib")]
@@ -104,9 +135,17 @@ def parse_dm(path):
             p["sa"][int(v[0])] = [float(x) for x in v[1:3]]
         elif key == "ea":
             p["ea"][int(v[0])] = (int(v[1]), [float(x) for x in v[2:5]])
+            # the Eda shift d2 and weight w4 follow e, eu, ev
+            p.setdefault("eda", {})[int(v[0])] = (float(v[5]), float(v[6]))
             p.setdefault("h", {})[int(v[0])] = float(v[7]) if element(p, int(v[0]))[2] else 0.0
         elif key == "ua":
             p["ua"][int(v[0])] = [float(x) for x in v[1:8]]
+        elif key == "va":
+            # v (self coefficient), vs, a (damping exponent), c of the order k
+            p.setdefault("va", {})[(int(v[0]), int(v[1]))] = [float(x) for x in v[2:6]]
+        elif key == "vb":
+            # u, ui, uj, v (strength), a, o of the order k of the ordered element pair
+            p.setdefault("vb", {})[(int(v[0]), int(v[1]), int(v[2]))] = [float(x) for x in v[3:9]]
         elif key == "ub":
             p["ub"][(int(v[0]), int(v[1]))] = [float(x) for x in v[2:7]]
         elif key == "ra":
@@ -340,13 +379,58 @@ def bond_energy(p, Z, R, report, variant, wrong=""):
             e2 = 0.0
         x = float(m.group(3))
         if variant == "DDb1":
-            E += e1 * x + (e2 * float(m.group(4)) if four[i] and four[j] else 0.0)
+            E += e1 * x + (e2 * pi_norm(R, i, j, m.group(5), wrong)[0] if four[i] and four[j] else 0.0)
             continue
         E += e1 * bond_function(x, ab0)
         if four[i] and four[j]:
             m00, m10, m11 = (float(v) for v in m.group(5).split())
             h = math.sqrt((m11 - m00) ** 2 + 4 * m10 ** 2) / 2
             E += e2 * sum(bond_function((m00 + m11) / 2 + sg * h, ab1) for sg in (1, -1))
+    return E
+
+
+def pi_norm(R, i, j, listed, wrong=""):
+    """S = |w|^2 + (w.e)^2 of the pi vector w listed (|w|, |w.e|, then w_z, w_x, w_y) for the pair
+    (i, j), e the unit vector between them; with |w| and |w.e| as formed here."""
+    wz, wx, wy = (float(v) for v in listed.split()[2:5])
+    d = [a - b for a, b in zip(R[i], R[j])]
+    r = math.sqrt(sum(v * v for v in d))
+    we = (wx * d[0] + wy * d[1] + wz * d[2]) / r
+    ww = wx * wx + wy * wy + wz * wz
+    if wrong == "S without its (w.e)^2 part":
+        we = 0.0
+    return ww + we * we, math.sqrt(ww), abs(we)
+
+
+def pi_vectors(Z, R, report, p):
+    """(listed S, |w|, |w.e|) and the same formed here, for every listed pair of two four-orbital atoms."""
+    out = []
+    for line in report.splitlines():
+        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8}) +(-?\d+\.\d{8}) +\|(.*)", line)
+        if m:
+            j, i = int(m.group(1)) - 1, int(m.group(2)) - 1
+            listed = [float(m.group(4))] + [float(v) for v in m.group(5).split()[:2]]
+            out.append((f"{j + 1}-{i + 1}", listed, pi_norm(R, i, j, m.group(5))))
+    return out
+
+
+def eda_one_orbital(p, Z, report, wrong=""):
+    """Eda of a molecule of one-orbital atoms under dd1: sum w4 (s + D^2 - 2 D + d2)^2, s the sum of
+    the atom's listed pair values (8 decimals), D its density block (the second block listing)."""
+    s = [0.0] * len(Z)
+    for line in report.splitlines():
+        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8})", line)
+        if m:
+            for a in (int(m.group(1)) - 1, int(m.group(2)) - 1):
+                s[a] += float(m.group(3))
+    D = [float(v) for v in re.findall(r"^ +\d+ d = +(\S+)$", report, re.M)[len(Z):]]
+    E = 0.0
+    for a, z in enumerate(Z):
+        d2, w4 = p["eda"][z]
+        if wrong == "Eda without the pair sums":
+            s[a] = 0.0
+        t = s[a] + D[a] * D[a] - 2 * D[a] + (-d2 if wrong == "Eda's shift with the other sign" else d2)
+        E += w4 * t * t
     return E
 
 
@@ -369,6 +453,54 @@ def one_centre_energy(p, Z, report, variant, wrong=""):
     return E
 
 
+def damping(m, x):
+    return 1 - math.exp(-x) * math.fsum(x ** k / math.factorial(k) for k in range(m + 1))
+
+
+def multipole_energy(p, Z, R, q, mult, wrong=""):
+    """Evm = m.Vm0 q + 1/2 m^T (Vmm + D) m from the charges q and the listed multipoles mult (per
+    atom a list of orders, each its 2l + 1 components)."""
+    n = len(Z)
+    E = 0.0
+    for i in range(n):
+        for l, mi in enumerate(mult[i], start=1):
+            a_il = p["va"][(Z[i], l)][2]
+            for j in range(n):
+                if j == i:
+                    continue
+                d = [x - y for x, y in zip(R[i], R[j])]
+                h = math.sqrt(sum(v * v for v in d))
+                T = multipole_block(d, l, 0)[0]
+                # the damped potential of i's multipole at the charge of j
+                b_j = p["ua"][Z[j]][4]
+                g = damping(2 * l, 2 * a_il * b_j / (a_il + b_j) * h)
+                if wrong == "the charge-multipole term undamped":
+                    g = 1.0
+                E += q[j] * g * sum(t * x for t, x in zip(T, mi)) * (-1 if wrong == "Vm0's sign flipped" else 1)
+                # the bond-direction coupling of i's charge to its own multipole
+                vb = p["vb"].get((Z[j], Z[i], l) if wrong == "vb of the pair (e_j, e_i)" else (Z[i], Z[j], l))
+                if vb and wrong != "the bond-direction coupling left out":
+                    kappa, beta, rho = vb[3], vb[4], vb[5]
+                    g3 = math.exp(-beta * (h - rho)) * (h / rho) ** (beta * rho) * h ** (l + 1)
+                    E += q[i] * kappa * g3 * sum(t * x for t, x in zip(T, mi))
+            # the self term
+            c = p["va"][(Z[i], l)][0]
+            E += 0.5 * c * sum(x * x for x in mi) * (2 if wrong == "the self term without its half" else 1)
+    for i in range(n):
+        for j in range(i):
+            for l, mi in enumerate(mult[i], start=1):
+                for k, mj in enumerate(mult[j], start=1):
+                    d = [x - y for x, y in zip(R[j], R[i])]
+                    h = math.sqrt(sum(v * v for v in d))
+                    a_il, a_jk = p["va"][(Z[i], l)][2], p["va"][(Z[j], k)][2]
+                    g = damping(2 * (l + k), 2 * a_jk * a_il / (a_jk + a_il) * h)
+                    B = multipole_block(d, k, l)
+                    E += g * sum(mi[r_] * B[r_][c_] * mj[c_] for r_ in range(2 * l + 1) for c_ in range(2 * k + 1))
+    return E
+
+
+WRONG_EVM = ("the bond-direction coupling left out", "the self term without its half", "vb of the pair (e_j, e_i)",
+             "the charge-multipole term undamped", "Vm0's sign flipped")
 WRONG = ("E0v's sign flipped", "Ev0 without its half", "the first stage without wv[0]", "ub of the pair (e_j, e_i)",
          "E0a with +1/2 v")
 
@@ -380,10 +512,11 @@ def main():
     args = ap.parse_args()
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
     failures, largest, largest_eb, nearest, nearest_eb = 0, 0.0, 0.0, (math.inf, ""), (math.inf, "")
+    largest_evm, moves_evm = 0.0, {}
     with deck_script.scratch(here, "qvdmref.") as (work, env):
         for label, lib in SETS:
             p = parse_dm(os.path.join(here, lib))
-            for name, mol, charge, *field in CASES:
+            for name, mol, charge, *field in CASES + (DDB1_CASES if label == "DDb1" else DD1_CASES):
                 Z = [a[0] for a in mol]
                 R = [list(a[1:]) for a in mol]
                 T, q2 = charge_model(p, Z, R, charge)
@@ -422,13 +555,50 @@ def main():
                     checks += [("Er = F . dipole", got.get("Er", math.nan), Er, tol_d * math.hypot(*F) + 1e-10)]
                     print(f"  nearest wrong answer, Er without its multipole part: moves it by"
                           f" {math.sqrt(3) * abs(sum(a * b for a, b in zip(F, mult))):.3e}")
+                mult = []
+                for a in range(len(Z)):
+                    parts = rows[a][2].split("|")
+                    mult.append([[float(v) for v in parts[g].split()] for g in range(2, len(parts), 2)])
+                q = [q2[a] - element(p, Z[a])[1] for a in range(len(Z))]
+                Evm = multipole_energy(p, Z, R, q, mult)
+                # the multipoles are listed with 5 decimals: Evm is quadratic in them, so the
+                # bound is the sum over components of |dEvm/dm| times 5e-6
+                bound, h = 0.0, 1e-3
+                for a in range(len(Z)):
+                    for comps in mult[a]:
+                        for c in range(len(comps)):
+                            x = comps[c]
+                            comps[c] = x + h
+                            up = multipole_energy(p, Z, R, q, mult)
+                            comps[c] = x - h
+                            down = multipole_energy(p, Z, R, q, mult)
+                            comps[c] = x
+                            bound += abs(up - down) / (2 * h) * 5e-6
+                tol_evm = 1.01 * bound + 1e-10
+                checks += [("Evm from the listed multipoles and the charges formed here", got["Evm"], Evm, tol_evm)]
+                for wrong in WRONG_EVM:
+                    move = abs(multipole_energy(p, Z, R, q, mult, wrong) - Evm)
+                    if move > 0:
+                        print(f"  nearest wrong answer, {wrong}: moves Evm by {move:.3e} (tolerance {tol_evm:.1e})")
+                        moves_evm[wrong] = max(moves_evm.get(wrong, (0.0,)), (move, tol_evm, f"{label} {name}"))
+                largest_evm = max(largest_evm, abs(got["Evm"] - Evm))
                 Eb = bond_energy(p, Z, R, report, label)
                 checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
+                if label == "DDb1":
+                    for pair, listed, formed in pi_vectors(Z, R, report, p):
+                        checks += [(f"pi vector of the pair {pair}: {what}", a, b, TOL_PI)
+                                   for what, a, b in zip(("S", "|w|", "|w.e|"), listed, formed)]
+                if label == "dd1" and not any(element(p, z)[2] for z in Z):
+                    Eda = eda_one_orbital(p, Z, report)
+                    checks += [("Eda from the listed pair values and density blocks", got["Eda"], Eda, TOL_EHA)]
+                    for wrong in ("Eda without the pair sums", "Eda's shift with the other sign"):
+                        print(f"  nearest wrong answer, {wrong}: moves Eda by"
+                              f" {abs(eda_one_orbital(p, Z, report, wrong) - Eda):.3e}")
                 Eha = one_centre_energy(p, Z, report, label)
                 checks += [("Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
                 print(f"  nearest wrong answer, Eha's sign flipped: moves Eha by {2 * abs(Eha):.3e}")
                 for wrong in ("the pair coefficient's sign flipped", "the bond function the identity",
-                              "the second coefficient set left out"):
+                              "the second coefficient set left out", "S without its (w.e)^2 part"):
                     move = abs(bond_energy(p, Z, R, report, label, wrong) - Eb)
                     if move > 0:
                         print(f"  nearest wrong answer, {wrong}: moves Eb by {move:.3e}")
@@ -449,11 +619,19 @@ def main():
                 for wrong in WRONG:
                     Tw, _ = charge_model(p, Z, R, charge, wrong)
                     move = max(abs(Tw[k] - T[k]) for k in T)
-                    if move > 0:
+                    if move > 1e-12:
                         print(f"  nearest wrong answer, {wrong}: moves a term by {move:.3e}")
                         nearest = min(nearest, (move, f"{wrong} ({label} {name})"))
     print(f"largest term difference {largest:.2e}; nearest wrong answer {nearest[1]}: {nearest[0]:.2e}")
     print(f"largest Eb difference {largest_eb:.2e}; nearest wrong answer {nearest_eb[1]}: {nearest_eb[0]:.2e}")
+    # each wrong answer of Evm must stand out of its tolerance in at least one case
+    worst = min(((m / t, w, m, t, c) for w, (m, t, c) in moves_evm.items()), default=None)
+    if worst:
+        print(f"largest Evm difference {largest_evm:.2e}; nearest wrong answer {worst[1]} ({worst[4]}):"
+              f" {worst[2]:.2e}, {worst[0]:.0f} times its tolerance")
+        if worst[0] <= 2:
+            print("a wrong answer of Evm is not told from the right one")
+            failures += 1
     print("DM reference: " + ("all hold" if not failures else f"{failures} FAILED"))
     return 1 if failures else 0
 
