@@ -14,7 +14,9 @@
 // F_s + F_s^T = -K(D_s), K(D)_(mu nu) = sum (mu la|nu si) D(la si); the
 // caller folds with nnmat and applies its own factor.
 //   FKff_L1   F (nd matrices) gets the exchange updates of nd densities;
-//             no messages, the caller sums F over the processes
+//             no messages, the caller sums F over the processes; J (nd = 1,
+//             or null) gets J + J^T = J(D)/2 of the same quartets, every
+//             quartet of the walk (the screen is the exchange terms' only)
 //   ExKff_L1  G (3 per atom, master) += scale d/dR of
 //             E = sum (ab|cd) W_abcd, W = -D_ac D_bd (restricted) or
 //             -1/2 sum over spins (unrestricted, alpha and beta interleaved),
@@ -50,7 +52,7 @@ struct ExchangeScreen {
 
 double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
                const int32_t* offsets, const int32_t* table, double thr, int nd,
-               const ExchangeScreen* screen = nullptr);
+               const ExchangeScreen* screen = nullptr, double* J = nullptr);
 double ExKff_L1(double* G, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
                 const int32_t* offsets, const int32_t* table, double scale, double thr, int restricted);
 double FxKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,

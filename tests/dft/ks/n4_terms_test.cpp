@@ -183,6 +183,37 @@ TEST_F(N4Terms, ScreenedExchangeOfAChangeCompletesTheBuild) {
   EXPECT_EQ(get("Ka", 0), before);
 }
 
+// The closed-shell SCF's joint build: the exchange quartets also give J of
+// the total density 2 P (the stored record's J, and the separate Coulomb
+// route's), while the exchange matrix stays that of the exchange-only call
+// to the bit; on a change (accumulated, exchange screened) J still takes
+// every quartet, so J(P) plus the change's build gives J(Q).
+TEST_F(N4Terms, JointCoulombExchangeMatchesTheSeparateBuilds) {
+  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  test_scf::Matrix JP, KP, JQ, KQ;
+  test_scf::coulomb_exchange("V1", b_.basis, P, JP, KP);
+  test_scf::coulomb_exchange("V1", b_.basis, Q, JQ, KQ);
+  std::vector<double> twoP = pack(P), change(np_), jp = pack(JP), jq = pack(JQ);
+  for (double& x : twoP) x *= 2.0;
+  for (double& x : jp) x *= 2.0;
+  for (double& x : jq) x *= 2.0;
+  const std::vector<double> p = pack(P), q = pack(Q);
+  for (int64_t k = 0; k < np_; ++k) change[k] = q[k] - p[k];
+  put("Da", {p});
+  put("Db", {change});
+  put("Dn", {twoP});
+  dfn4_FJ("K0", "Dn", "Molecule", "Basis", 1, kCut);
+  dfn4_FK("K1", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 1, 1, 1, 0);
+  dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 0, 0, "Jn");
+  EXPECT_EQ(get("Ka", 0), get("K1", 0));
+  EXPECT_LT(diff(get("Jn", 0), jp), 1e-10);
+  EXPECT_LT(diff(get("Jn", 0), get("K0", 0)), 1e-10);
+  dfn4_FK("K1", "none", "Db", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 1, 1);
+  dfn4_FK("Ka", "none", "Db", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 1, 1, "Jn");
+  EXPECT_EQ(get("Ka", 0), get("K1", 0));
+  EXPECT_LT(diff(get("Jn", 0), jq), 1e-10);
+}
+
 // The long-range operator erf(r/omega)/r: at omega -> 0 it is 1/r (at
 // omega = 1e-4 bohr the tightest oxygen functions still see 5e-7), and for
 // a finite omega every element is smaller in size than with 1/r (the erf
