@@ -38,8 +38,8 @@ void dfn4_FxJ(const char* derivatives, const char* density, const char* molecule
 // screen != 0 (for density differences) skips the shell-group quartets whose
 // estimate times the largest density element they meet is below cutoff.
 // coulomb (closed, nmat 1, 1/r only): the same quartets also give J of the
-// total density 2 D into that record (accumulated as the exchange is; J
-// takes every quartet, the screen is the exchange terms' only).
+// total density 2 D into that record (accumulated and, with screen, screened
+// on its own blocks' density as the exchange is on its).
 void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
              const char* estimates, const char* table, double factor, double cutoff, const char* molecule,
              const char* basis, const ExchangeAttenuation* attenuation, int estimate, int nmat, int closed,

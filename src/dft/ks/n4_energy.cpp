@@ -188,9 +188,11 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     if (!closed) scfDnn(hf::kDb, nullptr, Cbeta, n, nb);
     total_density(ks::kDJ, hf::kDa, hf::kDb, np, closed);
     const bool full = i == 0 || done || i % kFullExchange == 0;
-    // Closed shells with 1/r exchange take J from the exchange quartets.
-    const char* joint = closed && atten == nullptr && fraction != 0.0 ? hf::kFJ : nullptr;
-    if (joint == nullptr && full) {
+    // Closed shells with 1/r exchange take the Coulomb change from the
+    // exchange quartets in the same pass; the full builds (the final
+    // energy's among them) keep the Coulomb engine's J.
+    const char* joint = closed && atten == nullptr && fraction != 0.0 && !full ? hf::kFJ : nullptr;
+    if (full) {
       dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff);
       copy_record(ks::kDJBuilt, ks::kDJ, np);
     } else if (joint == nullptr) {

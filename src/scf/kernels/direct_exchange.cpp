@@ -247,6 +247,11 @@ struct GroupBounds {
     const double m = std::max(std::max(dd(a, c), dd(b, e)), std::max(dd(a, e), dd(b, c)));
     return qp(a, b) * qp(c, e) * m;
   }
+  // The Coulomb terms' bound: the density of the blocks (A, B) and (C, D).
+  double coulomb_of(const Quartet& Q) const {
+    const int a = index(Q.A), b = index(Q.B), c = index(Q.C), e = index(Q.D);
+    return qp(a, b) * qp(c, e) * std::max(d[int64_t{a} * ng + b], d[int64_t{c} * ng + e]);
+  }
 };
 
 GroupBounds group_bounds(const BasisBlock* B, const double* D, const int32_t* offsets, int nd, const double* q) {
@@ -329,9 +334,10 @@ double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const B
   auto out = [&](int x, int y) { return F + int64_t{nd} * offsets[x + int64_t{nsh} * y]; };
   const GroupBounds bounds = screen != nullptr ? group_bounds(basis, D, offsets, nd, screen->q) : GroupBounds{};
   walk(basis, table, thr, Form::kPlain, [&](const Quartet& Q) {
-    // The screen is the exchange terms' only: J takes every quartet.
+    // A quartet is computed when either term's screen keeps it.
     const bool exchange = screen == nullptr || !(bounds.of(Q) < screen->tau);
-    if (!exchange && J == nullptr) return;
+    const bool coulomb = J != nullptr && (screen == nullptr || !(bounds.coulomb_of(Q) < screen->tau));
+    if (!exchange && !coulomb) return;
     const int64_t q = Q.q();
     double* V = arena_alloc<double>(Q.shells() * q);
     integrals(V, op, basis, Q, thr);
@@ -339,7 +345,7 @@ double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const B
     each_shell_quartet(Q, [&](int64_t s, int a, int b, int c, int d, double f) {
       double* v = V + s * q;
       if (f != 1.0) scale(v, q, f);
-      if (J != nullptr)
+      if (coulomb)
         mFJ(v, at(D, b, a), at(D, d, c), J + offsets[b + int64_t{nsh} * a], J + offsets[d + int64_t{nsh} * c], ni, nj,
             nk, nl);
       if (!exchange) return;

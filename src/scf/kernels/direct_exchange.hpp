@@ -15,8 +15,8 @@
 // caller folds with nnmat and applies its own factor.
 //   FKff_L1   F (nd matrices) gets the exchange updates of nd densities;
 //             no messages, the caller sums F over the processes; J (nd = 1,
-//             or null) gets J + J^T = J(D)/2 of the same quartets, every
-//             quartet of the walk (the screen is the exchange terms' only)
+//             or null) gets J + J^T = J(D)/2 of the same walk, each term
+//             under its own screen (a quartet is computed when either keeps it)
 //   ExKff_L1  G (3 per atom, master) += scale d/dR of
 //             E = sum (ab|cd) W_abcd, W = -D_ac D_bd (restricted) or
 //             -1/2 sum over spins (unrestricted, alpha and beta interleaved),
@@ -43,7 +43,8 @@ void set_exchange_list_share(double share);
 
 // Density screening of FKff_L1, for builds on density differences: a group
 // quartet is skipped when Q_bra Q_ket max|D| over its four exchange blocks
-// (all nd densities) is below tau; q holds the shell-pair estimates of
+// (all nd densities) is below tau, its Coulomb terms when the same bound
+// over the blocks (A, B) and (C, D) is; q holds the shell-pair estimates of
 // QffNN (packed over the shells, Q_st Q_uv >= |(mu nu|la si)|).
 struct ExchangeScreen {
   const double* q;
