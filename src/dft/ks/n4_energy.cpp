@@ -202,7 +202,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     }
     if (fraction != 0.0 && full) {
       dfn4_FK(hf::kFKa, hf::kFKb, hf::kDa, hf::kDb, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas, atten,
-              i == 0 ? 1 : 0, 1, cl, 0, 0, joint);
+              i == 0 ? 1 : 0, 1, cl, 0);
       copy_record(ks::kDaBuilt, hf::kDa, np);
       if (!closed) copy_record(ks::kDbBuilt, hf::kDb, np);
     } else if (fraction != 0.0) {
