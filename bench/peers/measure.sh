@@ -17,6 +17,8 @@
 #                        ccsd(t) (nwchem_ccsd_t_benzene.nw)
 #       tddft            tddft_caffeine.in beside NWChem tddft, 10 singlet roots
 #                        (nwchem_tddft_caffeine.nw)
+#       b3lyp            caffeine_n4.in (DFT_N4 B3LYP) beside NWChem dft b3lyp
+#                        (nwchem_b3lyp_caffeine.nw)
 #       nmr              nmr_caffeine.in beside NWChem property shielding
 #                        (nwchem_nmr_caffeine.nw)
 #       riccsd           benzene_riccsd.in beside psi4 fnocc DF-CCSD with the
@@ -57,7 +59,8 @@ timed() {  # label, command...
     return 1
   }
   t1=$(date +%s.%N)
-  printf '%-16s wall %8.2f s  peak %7d MB  %s  load %s -> %s\n' "$label" "$(echo "$t1 - $t0" | bc)" \
+  printf '%-16s wall %8.2f s  CPU %8.2f s  peak %7d MB  %s  load %s -> %s\n' "$label" "$(echo "$t1 - $t0" | bc)" \
+    "$(awk -F': ' '/User time|System time/ {s += $2} END {print s}' "$label.time")" \
     $(($(awk '/Maximum resident/ {print $NF}' "$label.time") / 1024)) "$(date -u +%H:%M:%S)" \
     "$load0" "$(cut -d' ' -f1 /proc/loadavg)"
 }
@@ -97,8 +100,12 @@ nwchem_run() {  # input (default the gradient's)
   [ "$np" -gt 1 ] && sed -i -e "s/^memory stack 1500 mb heap 200 mb global 3000 mb/memory stack $((3000 / np)) mb heap 100 mb global $((6000 / np)) mb/" nw.nw
   [[ $case_ == gradient* ]] && [ -f nwperm/caffeine.movecs ] && cp nwperm/caffeine.movecs converged.movecs &&
     sed -i -e "s#^ direct# direct\n vectors input $work/converged.movecs#" nw.nw
-  timed nwchem mpiexec.openmpi --allow-run-as-root -n "$np" --cpu-set "$cores" --bind-to none nwchem nw.nw
-  if [[ $case_ == tddft || $case_ == nmr ]]; then
+  # one BLAS thread per process: NP processes fill the NP cores
+  OPENBLAS_NUM_THREADS=1 timed nwchem mpiexec.openmpi --allow-run-as-root -n "$np" --cpu-set "$cores" --bind-to none \
+    -x OPENBLAS_NUM_THREADS=1 nwchem nw.nw
+  if [[ $case_ == b3lyp ]]; then
+    grep -E 'Total DFT energy|Total iterative time|convergence +iter' nwchem.out | sed 's/^/  /'
+  elif [[ $case_ == tddft || $case_ == nmr ]]; then
     # The SCF's end, the Davidson iterations and the stage wall clocks.
     grep -E 'Total DFT energy|Iter +NTrls|^ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9.E+-]+ +[0-9.]+$|Root +[0-9]+ singlet|Total times|Isotropic|Task +times' nwchem.out |
       sed 's/^/  /'
@@ -118,6 +125,7 @@ case $case_ in
       psi4_run psi4_ccsd_t_benzene_ccenergy.in ccenergy && nwchem_run nwchem_ccsd_t_benzene.nw
     ;;
   tddft) ours tddft_caffeine.in && nwchem_run nwchem_tddft_caffeine.nw ;;
+  b3lyp) ours caffeine_n4.in && nwchem_run nwchem_b3lyp_caffeine.nw ;;
   nmr) ours nmr_caffeine.in && nwchem_run nwchem_nmr_caffeine.nw ;;
   riccsd)
     if [ $((2 * np)) -le "$(nproc --all)" ]; then

@@ -24,9 +24,15 @@ void xc_batch_start(XcBatch& b, int nbf, int nc) {
 }
 
 void xc_batch_take(XcBatch& b, const double* values, const int32_t* index, int nv, int ncomp, double w) {
+  // Whole runs where the layouts agree: one copy per point, not per value.
+  b.index.insert(b.index.end(), index, index + nv);
+  if (ncomp == b.nc) {
+    b.values.insert(b.values.end(), values, values + int64_t{nv} * ncomp);
+  } else {
+    for (int k = 0; k < nv; ++k)
+      for (int c = 0; c < b.nc; ++c) b.values.push_back(values[int64_t{k} * ncomp + c]);
+  }
   for (int k = 0; k < nv; ++k) {
-    b.index.push_back(index[k]);
-    for (int c = 0; c < b.nc; ++c) b.values.push_back(values[int64_t{k} * ncomp + c]);
     if (b.where[index[k]] < 0) {
       b.where[index[k]] = b.m++;
       b.funcs.push_back(index[k]);

@@ -179,7 +179,7 @@ void dfn4_FxJ(const char* derivatives, const char* density, const char* molecule
 void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
              const char* estimates, const char* table, double factor, double cutoff, const char* molecule,
              const char* basis, const ExchangeAttenuation* attenuation, int estimate, int nmat, int closed,
-             int accumulate, int screen) {
+             int accumulate, int screen, const char* coulomb) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   const int n = b->nbf, nsh = b->nshell;
@@ -218,11 +218,26 @@ void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, con
     unpack_density(D, packed, beta ? densityB : densityA, closed != 0 ? k : k / 2, k, nd, b, p);
   }
   clear(F, int64_t{nd} * nn, 0.0);
+  double* J = coulomb != nullptr ? arena_alloc<double>(nn) : nullptr;
+  if (J != nullptr) clear(J, nn, 0.0);
   CoulombAttenuation op{};
   const ExchangeScreen density_screen{q, cutoff};
   FKff_L1(F, D, operator_of(attenuation, &op), b, p.offsets, p.table, pair_cut, nd,
-          screen != 0 ? &density_screen : nullptr);
+          screen != 0 ? &density_screen : nullptr, J);
   double* old = master ? arena_alloc<double>(np + 1) : nullptr;
+  if (J != nullptr) {
+    nnmat(packed, J, b->fshell, p.offsets, 0, 1, 0, 1, nsh, 0, 0);
+    mpi_message(packed, np, kMsgDouble, 0, '+');
+    if (master) {
+      // J + J^T = J(D)/2 and the total density is 2 D.
+      scale(packed, np, 4.0);
+      if (accumulate != 0) {
+        get(coulomb, 0, old, 8 * np);
+        add(packed, old, np, 1.0);
+      }
+      put(coulomb, 0, packed, 8 * np);
+    }
+  }
   for (int k = 0; k < nd; ++k) {
     nnmat(packed, F, b->fshell, p.offsets, k, nd, 0, 1, nsh, 0, 0);
     mpi_message(packed, np, kMsgDouble, 0, '+');
@@ -238,6 +253,7 @@ void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, con
     put(target, at, packed, 8 * np);
   }
   if (old != nullptr) arena_free(old);
+  if (J != nullptr) arena_free(J);
   arena_free(F);
   arena_free(q);
   arena_free(p.offsets);

@@ -37,10 +37,13 @@ void dfn4_FxJ(const char* derivatives, const char* density, const char* molecule
 // from there. accumulate != 0 adds to the result records, else replaces.
 // screen != 0 (for density differences) skips the shell-group quartets whose
 // estimate times the largest density element they meet is below cutoff.
+// coulomb (closed, nmat 1, 1/r only): the same quartets also give J of the
+// total density 2 D into that record (accumulated and, with screen, screened
+// on its own blocks' density as the exchange is on its).
 void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
              const char* estimates, const char* table, double factor, double cutoff, const char* molecule,
              const char* basis, const ExchangeAttenuation* attenuation, int estimate, int nmat, int closed,
-             int accumulate, int screen = 0);
+             int accumulate, int screen = 0, const char* coulomb = nullptr);
 // gradient += factor d/dR of the exact-exchange energy -1/2 sum_s D_s.K(D_s)
 // (closed: -Da.K(Da)), densities held fixed; table from dfn4_FK.
 void dfn4_ExK(const char* gradient, const char* densityA, const char* densityB, const char* table,

@@ -188,15 +188,18 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     if (!closed) scfDnn(hf::kDb, nullptr, Cbeta, n, nb);
     total_density(ks::kDJ, hf::kDa, hf::kDb, np, closed);
     const bool full = i == 0 || done || i % kFullExchange == 0;
+    // Closed shells with 1/r exchange take the Coulomb change from the
+    // exchange quartets in the same pass; the full builds (the final
+    // energy's among them) keep the Coulomb engine's J.
+    const char* joint = closed && atten == nullptr && fraction != 0.0 && !full ? hf::kFJ : nullptr;
     if (full) {
       dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff);
       copy_record(ks::kDJBuilt, ks::kDJ, np);
-    } else {
+    } else if (joint == nullptr) {
       density_change(ks::kDJChange, ks::kDJBuilt, ks::kDJ, np);
       dfn4_FJ(hf::kFJ, ks::kDJChange, mol, bas, 1, cutoff);
       add_record(hf::kFJ, ks::kJBuilt, np);
     }
-    copy_record(ks::kJBuilt, hf::kFJ, np);
     if (fraction != 0.0 && full) {
       dfn4_FK(hf::kFKa, hf::kFKb, hf::kDa, hf::kDb, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas, atten,
               i == 0 ? 1 : 0, 1, cl, 0);
@@ -205,9 +208,11 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     } else if (fraction != 0.0) {
       density_change(ks::kDaChange, ks::kDaBuilt, hf::kDa, np);
       if (!closed) density_change(ks::kDbChange, ks::kDbBuilt, hf::kDb, np);
+      if (joint != nullptr) copy_record(hf::kFJ, ks::kJBuilt, np);
       dfn4_FK(hf::kFKa, hf::kFKb, ks::kDaChange, ks::kDbChange, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas,
-              atten, 0, 1, cl, 1, 1);
+              atten, 0, 1, cl, 1, 1, joint);
     }
+    copy_record(ks::kJBuilt, hf::kFJ, np);
     dfn4_FXC(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, W1, &functional, xc, cl,
              i == 0 && grid_adapt != 0 ? 1 : 0, i == 0 ? 1 : 0);
     // The coefficient is wanted only of the final orbitals.

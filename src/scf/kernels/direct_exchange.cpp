@@ -247,6 +247,11 @@ struct GroupBounds {
     const double m = std::max(std::max(dd(a, c), dd(b, e)), std::max(dd(a, e), dd(b, c)));
     return qp(a, b) * qp(c, e) * m;
   }
+  // The Coulomb terms' bound: the density of the blocks (A, B) and (C, D).
+  double coulomb_of(const Quartet& Q) const {
+    const int a = index(Q.A), b = index(Q.B), c = index(Q.C), e = index(Q.D);
+    return qp(a, b) * qp(c, e) * std::max(d[int64_t{a} * ng + b], d[int64_t{c} * ng + e]);
+  }
 };
 
 GroupBounds group_bounds(const BasisBlock* B, const double* D, const int32_t* offsets, int nd, const double* q) {
@@ -299,12 +304,29 @@ void close_sum(Summed& s) {
   if (s.own) arena_free(s.out);
 }
 
+// Coulomb terms of one quartet block (ij|kl): Jij += v Dkl, Jkl += v Dij.
+void mFJ(const double* v, const double* Dij, const double* Dkl, double* Jij, double* Jkl, int ni, int nj, int nk,
+         int nl) {
+  const int64_t nij = int64_t{ni} * nj, nkl = int64_t{nk} * nl;
+  for (int64_t rs = 0; rs < nkl; ++rs) {
+    const double* w = v + rs * nij;
+    const double d = Dkl[rs];
+    double t = 0.0;
+    for (int64_t pq = 0; pq < nij; ++pq) {
+      Jij[pq] += w[pq] * d;
+      t += w[pq] * Dij[pq];
+    }
+    Jkl[rs] += t;
+  }
+}
+
 }  // namespace
 
 void set_exchange_list_share(double share) { list_share = share >= 0.0 && share <= 1.0 ? share : 0.5; }
 
 double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
-               const int32_t* offsets, const int32_t* table, double thr, int nd, const ExchangeScreen* screen) {
+               const int32_t* offsets, const int32_t* table, double thr, int nd, const ExchangeScreen* screen,
+               double* J) {
   constexpr const char* kTimer = "Two-Electron Integrals";
   timer(kTimer, '-');
   const int nsh = basis->nshell;
@@ -312,7 +334,10 @@ double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const B
   auto out = [&](int x, int y) { return F + int64_t{nd} * offsets[x + int64_t{nsh} * y]; };
   const GroupBounds bounds = screen != nullptr ? group_bounds(basis, D, offsets, nd, screen->q) : GroupBounds{};
   walk(basis, table, thr, Form::kPlain, [&](const Quartet& Q) {
-    if (screen != nullptr && bounds.of(Q) < screen->tau) return;
+    // A quartet is computed when either term's screen keeps it.
+    const bool exchange = screen == nullptr || !(bounds.of(Q) < screen->tau);
+    const bool coulomb = J != nullptr && (screen == nullptr || !(bounds.coulomb_of(Q) < screen->tau));
+    if (!exchange && !coulomb) return;
     const int64_t q = Q.q();
     double* V = arena_alloc<double>(Q.shells() * q);
     integrals(V, op, basis, Q, thr);
@@ -320,6 +345,10 @@ double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const B
     each_shell_quartet(Q, [&](int64_t s, int a, int b, int c, int d, double f) {
       double* v = V + s * q;
       if (f != 1.0) scale(v, q, f);
+      if (coulomb)
+        mFJ(v, at(D, b, a), at(D, d, c), J + offsets[b + int64_t{nsh} * a], J + offsets[d + int64_t{nsh} * c], ni, nj,
+            nk, nl);
+      if (!exchange) return;
       if (nd == 1)
         mFKr(v, at(D, b, d), at(D, a, d), at(D, b, c), at(D, a, c), out(b, d), out(a, d), out(b, c), out(a, c), ni,
              nj, nk, nl);

@@ -14,7 +14,9 @@
 // F_s + F_s^T = -K(D_s), K(D)_(mu nu) = sum (mu la|nu si) D(la si); the
 // caller folds with nnmat and applies its own factor.
 //   FKff_L1   F (nd matrices) gets the exchange updates of nd densities;
-//             no messages, the caller sums F over the processes
+//             no messages, the caller sums F over the processes; J (nd = 1,
+//             or null) gets J + J^T = J(D)/2 of the same walk, each term
+//             under its own screen (a quartet is computed when either keeps it)
 //   ExKff_L1  G (3 per atom, master) += scale d/dR of
 //             E = sum (ab|cd) W_abcd, W = -D_ac D_bd (restricted) or
 //             -1/2 sum over spins (unrestricted, alpha and beta interleaved),
@@ -41,7 +43,8 @@ void set_exchange_list_share(double share);
 
 // Density screening of FKff_L1, for builds on density differences: a group
 // quartet is skipped when Q_bra Q_ket max|D| over its four exchange blocks
-// (all nd densities) is below tau; q holds the shell-pair estimates of
+// (all nd densities) is below tau, its Coulomb terms when the same bound
+// over the blocks (A, B) and (C, D) is; q holds the shell-pair estimates of
 // QffNN (packed over the shells, Q_st Q_uv >= |(mu nu|la si)|).
 struct ExchangeScreen {
   const double* q;
@@ -50,7 +53,7 @@ struct ExchangeScreen {
 
 double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
                const int32_t* offsets, const int32_t* table, double thr, int nd,
-               const ExchangeScreen* screen = nullptr);
+               const ExchangeScreen* screen = nullptr, double* J = nullptr);
 double ExKff_L1(double* G, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
                 const int32_t* offsets, const int32_t* table, double scale, double thr, int restricted);
 double FxKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,

@@ -183,6 +183,61 @@ TEST_F(N4Terms, ScreenedExchangeOfAChangeCompletesTheBuild) {
   EXPECT_EQ(get("Ka", 0), before);
 }
 
+// The closed-shell SCF's joint build: the exchange quartets also give J of
+// the total density 2 P (the stored record's J, and the separate Coulomb
+// route's), while the exchange matrix stays that of the exchange-only call
+// to the bit. On a change (accumulated, each term under its own density
+// screen at a loose cut) J(P) plus the change's J gives J of the target, for
+// a change over the whole matrix, one confined to the first functions and a
+// small one, and the exchange still equals the exchange-only call's.
+TEST_F(N4Terms, JointCoulombExchangeMatchesTheSeparateBuilds) {
+  constexpr double kScreen = 1e-10;
+  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  std::vector<double> R = P;
+  for (int64_t i = 0; i < 5; ++i)
+    for (int64_t j = 0; j < 5; ++j) R[i * n_ + j] += 0.01 * (i + j + 1);
+  test_scf::Matrix JP, KP;
+  test_scf::coulomb_exchange("V1", b_.basis, P, JP, KP);
+  std::vector<double> twoP = pack(P), jp = pack(JP);
+  for (double& x : twoP) x *= 2.0;
+  for (double& x : jp) x *= 2.0;
+  put("Da", {pack(P)});
+  put("Dn", {twoP});
+  dfn4_FJ("K0", "Dn", "Molecule", "Basis", 1, kCut);
+  dfn4_FK("K1", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 1, 1, 1, 0);
+  dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 0, 0, "Jn");
+  EXPECT_EQ(get("Ka", 0), get("K1", 0));
+  EXPECT_LT(diff(get("Jn", 0), jp), 1e-10);
+  EXPECT_LT(diff(get("Jn", 0), get("K0", 0)), 1e-10);
+
+  struct Case {
+    double scale;
+    const std::vector<double>* target;
+    double tol;
+  };
+  dfn4_FK("K2", "none", "Da", "none", "QNNd", "Kll", 1.0, kScreen, "Molecule", "Basis", nullptr, 1, 1, 1, 0);
+  for (const Case& c : {Case{1.0, &Q, 1e-9}, Case{1.0, &R, 1e-9}, Case{1e-6, &Q, 5e-9}}) {
+    std::vector<double> target(n_ * n_), change(n_ * n_);
+    for (int64_t k = 0; k < n_ * n_; ++k) {
+      change[k] = c.scale * ((*c.target)[k] - P[k]);
+      target[k] = P[k] + change[k];
+    }
+    test_scf::Matrix JT, KT;
+    test_scf::coulomb_exchange("V1", b_.basis, target, JT, KT);
+    std::vector<double> jt = pack(JT);
+    for (double& x : jt) x *= 2.0;
+    put("Db", {pack(change)});
+    put("Jn", {jp});
+    put("K1", {get("K2", 0)});
+    put("Ka", {get("K2", 0)});
+    dfn4_FK("K1", "none", "Db", "none", "QNNd", "Kll", 1.0, kScreen, "Molecule", "Basis", nullptr, 0, 1, 1, 1, 1);
+    dfn4_FK("Ka", "none", "Db", "none", "QNNd", "Kll", 1.0, kScreen, "Molecule", "Basis", nullptr, 0, 1, 1, 1, 1,
+            "Jn");
+    EXPECT_EQ(get("Ka", 0), get("K1", 0)) << "change scaled by " << c.scale;
+    EXPECT_LT(diff(get("Jn", 0), jt), c.tol) << "change scaled by " << c.scale;
+  }
+}
+
 // The long-range operator erf(r/omega)/r: at omega -> 0 it is 1/r (at
 // omega = 1e-4 bohr the tightest oxygen functions still see 5e-7), and for
 // a finite omega every element is smaller in size than with 1/r (the erf
