@@ -73,11 +73,14 @@ void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt);
 // mulmm's left operand when half the free arena holds them on every
 // process, else kept packed. Either way metric_times gives the bits of
 // mulmm(V, Y, Z, m, m, w, 1, 0, 0, 1, 1); the panels only spare packing V
-// again for every product. Collective; arena_free(data) releases it.
+// again for every product. A triangle that holds the factor
+// (metric_factor.hpp) stays packed, and metric_times solves with it.
+// Collective; arena_free(data) releases it.
 struct Metric {
   double* data = nullptr;
   int64_t m = 0;
   bool panels = false;
+  bool factor = false;
 };
 Metric read_inverse_metric(const char* record, int64_t m);
 int64_t metric_panel_doubles(int64_t m);

@@ -22,6 +22,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/ri/fit_blocks.hpp"
 #include "scf/ri/half_transformed.hpp"
+#include "scf/ri/metric_factor.hpp"
 #include "scf/ri/sparse_blocks.hpp"
 
 namespace qv {
@@ -268,13 +269,14 @@ void riPJmnn(const char* A, const char* B, const char* index, const char* out, c
   mpi_message(bB.data(), M, kMsgDouble, 0, '+');
   std::vector<double> dA(M, 0.0), dB(M, 0.0);
   if (master) {
-    const std::vector<double> V = [&] {
-      std::vector<double> v(mpk);
-      disk_read(metric, 0, v.data(), 8 * mpk);
-      return v;
-    }();
-    mulmm(V.data(), bA.data(), dA.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
-    mulmm(V.data(), bB.data(), dB.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    const fit::MetricTriangle V = fit::read_metric(metric, M, 0, false);
+    if (V.factor) {
+      fit::inverse_times(V, bA.data(), dA.data(), 1);
+      fit::inverse_times(V, bB.data(), dB.data(), 1);
+    } else {
+      mulmm(V.t.data(), bA.data(), dA.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      mulmm(V.t.data(), bB.data(), dB.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    }
     std::vector<double> P(mpk, 0.0);
     if (accumulate != 0) disk_read(PMM, 0, P.data(), 8 * mpk);
     for (int m = 0; m < M; ++m)
