@@ -282,7 +282,7 @@ void fit_column_sums(double* Y, const Metric& V, int64_t W, double* Z, int64_t z
   pairwise_gather(Y, at);
 }
 
-void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt) {
+void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, bool factor) {
   const int64_t block = m * w;
   const std::vector<int64_t> at = owned_units(cnt, block);
   pairwise_reduce(Y, at);
@@ -295,8 +295,10 @@ void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt) {
     std::vector<double> out(std::min(group, mine) * block);
     for (int64_t b = first; b < first + mine; b += group) {
       const int64_t g = std::min(group, first + mine - b);
-      mulmm(V, Y + b * block, out.data(), int(m), int(m), int(g * w), 1.0, 0.0, kStoreFull,
-            kStoreFull, kStoreFull);
+      if (factor)
+        trislv(V, out.data(), Y + b * block, int(m), int(g * w));
+      else
+        mulmm(V, Y + b * block, out.data(), int(m), int(m), int(g * w), 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
       std::copy(out.begin(), out.begin() + g * block, Y + b * block);
     }
   }

@@ -65,8 +65,9 @@ int batch_size(int64_t per_orbital, int count);
 // summed over the processes and multiplied by the inverse metric V (full
 // m x m, unpacked once by the caller): process q owns the blocks q cnt /
 // Nproc .. (q + 1) cnt / Nproc - 1, which travel as in fit_column_sums, so
-// every process ends with all of V^-1 Y. Collective.
-void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt);
+// every process ends with all of V^-1 Y. factor: V is the packed L D L^T
+// factor of the metric (metric_factor.hpp), and V^-1 Y the solve. Collective.
+void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, bool factor = false);
 
 // The inverse metric for products with many columns: the packed triangle
 // (order m, read on the master and broadcast) cut once into the panels of

@@ -9,6 +9,7 @@
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "scf/ri/accurate_product.hpp"
 
 namespace qv::fit {
@@ -46,6 +47,15 @@ void inverse_times(const MetricTriangle& V, const double* X, double* Y, int64_t 
     std::copy_n(X + c * n, n, x.data());
     accurate_packed_times(V.t.data(), x.data(), Y + c * n, n);
   }
+}
+
+void inverse_product(const MetricTriangle& V, const double* X, double* Y, int64_t cols) {
+  const int64_t n = V.n;
+  if (n <= 0 || cols <= 0) return;
+  if (V.factor)
+    trislv(V.t.data(), Y, X, int(n), int(cols));
+  else
+    mulmm(V.t.data(), X, Y, int(n), int(n), int(cols), 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
 }
 
 void half_solve(const MetricTriangle& V, const double* X, double* Y, int64_t cols) {

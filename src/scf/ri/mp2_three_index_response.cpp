@@ -327,7 +327,7 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
     for (int64_t k = 0; k < npk; ++k) Dp[k] = 2.0 * Dp[k] - Am[k];
   }
   mpi_message(Dp.data(), npk, kMsgDouble, 0, 'b');
-  const std::vector<double> V = shared_metric(metric, M);
+  const fit::MetricTriangle V = fit::read_metric(metric, M, 0, true);
   // D' of the own rows against every process's functions: (r, c) at r + L c
   // for the function who.cols[c].
   const fit::Owners who = fit::gather_owners(std::vector<int32_t>(own.begin(), own.end()));
@@ -351,7 +351,7 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
     fitted::scatter_batch(in, h, no, 1, 0, k0, n, batch, ml);
     clear(Z, nm * ncols, 0.0);
     for (int k = 0; k < n && L > 0; ++k) {
-      mulmm(V.data(), batch + k * ml, W + k * ml, M, M, L, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      fit::inverse_product(V, batch + k * ml, W + k * ml, L);
       for (int q = 0; q < Nproc; ++q) {
         const int64_t Lq = who.at[q + 1] - who.at[q];
         if (Lq > 0)
