@@ -181,7 +181,7 @@ void riF1Kno_fix(const char* fixed, const char* C, const char* integrals, const 
     fitted::scatter_batch(integrals, h, no, 1, 0, k0, n, batch, ml);
     // One product over the whole batch: its blocks are consecutive columns.
     if (L > 0 && V.factor)
-      trislv(V.t.data(), K, batch, M, n * L);
+      trislv_blocked(V.t.data(), K, batch, M, n * L);
     else if (L > 0)
       mulmm(full.data(), batch, K, M, M, n * L, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     if (ml > 0) disk_write(fixed, 8 * k0 * ml, K, 8 * n * ml);

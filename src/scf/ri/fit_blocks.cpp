@@ -205,7 +205,7 @@ Metric read_inverse_metric(const char* record, int64_t m) {
 void metric_times(const Metric& V, const double* Y, double* Z, int64_t w) {
   const int n = int(V.m);
   if (V.factor) {
-    trislv(V.data, Z, Y, n, int(w));
+    trislv_blocked(V.data, Z, Y, n, int(w));
     return;
   }
   if (!V.panels) {
@@ -296,7 +296,7 @@ void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, b
     for (int64_t b = first; b < first + mine; b += group) {
       const int64_t g = std::min(group, first + mine - b);
       if (factor)
-        trislv(V, out.data(), Y + b * block, int(m), int(g * w));
+        trislv_blocked(V, out.data(), Y + b * block, int(m), int(g * w));
       else
         mulmm(V, Y + b * block, out.data(), int(m), int(m), int(g * w), 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
       std::copy(out.begin(), out.begin() + g * block, Y + b * block);

@@ -39,7 +39,7 @@ void inverse_times(const MetricTriangle& V, const double* X, double* Y, int64_t 
   const int64_t n = V.n;
   if (n <= 0 || cols <= 0) return;
   if (V.factor) {
-    trislv(V.t.data(), Y, X, int(n), int(cols));
+    trislv_blocked(V.t.data(), Y, X, int(n), int(cols));
     return;
   }
   std::vector<double> x(n);
@@ -53,7 +53,7 @@ void inverse_product(const MetricTriangle& V, const double* X, double* Y, int64_
   const int64_t n = V.n;
   if (n <= 0 || cols <= 0) return;
   if (V.factor)
-    trislv(V.t.data(), Y, X, int(n), int(cols));
+    trislv_blocked(V.t.data(), Y, X, int(n), int(cols));
   else
     mulmm(V.t.data(), X, Y, int(n), int(n), int(cols), 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
 }

@@ -82,7 +82,7 @@ void inverse_times(const Inverse& W, const double* X, double* Y, int64_t cols, d
     mulmm(W.V, X, Y, W.M, W.M, int(cols), alpha, 0.0, kStoreFull, kStoreFull, kStoreFull);
     return;
   }
-  trislv(W.V, Y, X, W.M, int(cols));
+  trislv_blocked(W.V, Y, X, W.M, int(cols));
   if (alpha != 1.0)
     for (int64_t k = 0; k < cols * W.M; ++k) Y[k] *= alpha;
 }
