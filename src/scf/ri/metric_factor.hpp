@@ -29,8 +29,8 @@ MetricTriangle read_metric(const char* record, int64_t n, int slot, bool shared)
 // Y (n x cols) = V^-1 X (Y may be X): the product with the inverse, each sum
 // as accurate as in twice the working precision, or the solve. Local.
 void inverse_times(const MetricTriangle& V, const double* X, double* Y, int64_t cols);
-// The same with the plain product by the packed inverse (the bits of mulmm),
-// or the solve. Local.
+// The same with the plain product by the packed inverse (the bits of mulmm;
+// Y must not overlap X), or the solve. Local.
 void inverse_product(const MetricTriangle& V, const double* X, double* Y, int64_t cols);
 // The factor form only: Y = D^-1/2 L^-1 X, so that Y_i . Y_j = X_i^T V^-1 X_j. Local.
 void half_solve(const MetricTriangle& V, const double* X, double* Y, int64_t cols);
