@@ -24,7 +24,7 @@ TEST_F(FittedKernel, MagneticFirstOrderExchange) {
   write_records();
   const Vec V = metric();
   put("VMM", V);
-  put_factor_form("VMMf", V);
+  put_factor_form("VMMf", V, M);
   for (const char* metric_record : {"VMM", "VMMf"})
     for (int sign : {-1, 1}) {
       SCOPED_TRACE(metric_record);
@@ -65,7 +65,7 @@ TEST_F(FittedKernel, ExchangeTermOfTheMp2Lagrangian) {
       if (fits(nu, m)) s += C[i * N + nu] * (density ? pval(m, nu, o) : xval(m, nu, o));
     return s;
   };
-  put_factor_form("VMMf", V);
+  put_factor_form("VMMf", V, M);
   auto check = [&](const char* metric_record) {
     SCOPED_TRACE(metric_record);
     riF1Kno_mon("Fna", "C", "X", "P", metric_record, no);

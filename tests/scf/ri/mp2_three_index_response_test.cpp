@@ -20,7 +20,7 @@ TEST_F(FittedKernel, ContractionsWithTheStoredIntegrals) {
   write_records();
   const Vec V = metric();
   put("VMM", V);
-  put_factor_form("VMMf", V);
+  put_factor_form("VMMf", V, M);
   for (const char* metric_record : {"VMM", "VMMf"}) {
     SCOPED_TRACE(metric_record);
     const int j = 1;  // rows 1 and 2 of a 4-orbital Y
@@ -52,7 +52,7 @@ TEST_F(FittedKernel, MetricTimesHalfTransformedAndCopy) {
   write_records();
   const Vec V = metric();
   put("VMM", V);
-  put_factor_form("VMMf", V);
+  put_factor_form("VMMf", V, M);
   for (const char* metric_record : {"VMM", "VMMf"}) {
     SCOPED_TRACE(metric_record);
     ricopymon("Xc", "X", no);
@@ -94,7 +94,7 @@ TEST_F(FittedKernel, CoulombGradientDensity) {
       dB[m] += V[pk(m, n)] * bB[n];
     }
   const Vec P0 = waves(0.1, M * (M + 1) / 2);
-  put_factor_form("VMMf", V);
+  put_factor_form("VMMf", V, M);
   for (int round : {0, 1, 2}) {
     // Both accumulations with the inverse, the first with the factor.
     const int accumulate = round % 2;
@@ -142,7 +142,7 @@ TEST_F(FittedKernel, ExchangeGradientDensity) {
   }
   const Vec P0 = waves(0.1, M * (M + 1) / 2);
   put("PMM", P0);
-  put_factor_form("VMMf", V);
+  put_factor_form("VMMf", V, M);
   riPKmon("A", "B", "XK", "X", "PMM", "VMM", no, 0);
   riPKmon("A", "B", "XK", "X", "PMM", "VMMf", no, 1);  // a second spin adds, the metric as its factor
   const Vec P = get("PMM", M * (M + 1) / 2);

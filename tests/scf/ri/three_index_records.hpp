@@ -2,8 +2,6 @@
 // shells, one shell pair and one fit shell not listed; shell s on process
 // s mod Nproc) and the values they hold, for the three-index kernels.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,7 +9,6 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "kernel_fixture.hpp"
-#include "scf/ri/fit_metric.hpp"
 
 namespace qv::tri {
 
@@ -127,17 +124,6 @@ inline Vec metric() {
   for (int m = 0; m < M; ++m)
     for (int n = 0; n <= m; ++n) V[pk(m, n)] = (m == n) + 0.1 * wave(0.8, m + 2 * n);
   return V;
-}
-
-// Record `name` in the other form of the metric record, the L D L^T factor
-// whose inverse is V (riVinv of V, then the factor of that inverse): the
-// kernels read V^-1 = V from either record.
-inline void put_factor_form(const char* name, const Vec& V) {
-  disk_write(name, 0, V.data(), 8 * static_cast<int64_t>(V.size()));
-  testing::internal::CaptureStdout();
-  riVinv(name, name, 0, M, 0, 0.0);
-  riVinv(name, name, 0, M, 0, 0.0, false, MetricForm::factor);
-  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace qv::tri
