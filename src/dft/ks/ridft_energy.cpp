@@ -97,7 +97,7 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   intSTV(cut, rec::kMolecule, ecp, ks::kBasis, hf::kS, hf::kH, hf::kT, hf::kSxyz, nullptr, nullptr, nullptr,
          nullptr, &enn, field, nuclear, hamiltonian);
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
-  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut, level == 1);
+  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut, level == 1, MetricForm::factor);
   if (ranged) {
     riVmm(ks::kExchangeMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, 0, inverse_range2, 0);
     riUmm(ks::kExchangeMetric, fit::kMetric, nfit, -functional.dft_frac, 1.0);

@@ -147,7 +147,7 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
   intSTV(cut, rec::kMolecule, ecp, ks::kBasis, hf::kS, kso::kH0, hf::kT, hf::kSxyz, nullptr, nullptr, nullptr,
          nullptr, &enn, no_field, nuclear, 0);
   riVmm(fit::kMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
-  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, m, invert, vcut);
+  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, m, invert, vcut, false, MetricForm::factor);
   if (ax != 0.0)
     riintV(rec::kMolecule, ks::kBasis, ks::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses,
            cut, vcut, fit::kFitShells, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);

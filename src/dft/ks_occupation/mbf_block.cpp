@@ -3,9 +3,9 @@
 // the block takes their Fock matrix; otherwise the SCF orbitals are projected
 // onto the atoms' minimal functions (mbf_projCnn), with the smeared
 // occupations when the fractional SCF ran. The pair-density response
-// (V2foDF) needs the plain inverse of the fit metric: the fractional SCF
-// leaves it, the aufbau SCF keeps only its factor, so the block makes its
-// own then.
+// (V2foDF) needs the fit metric's inverse (or with invert=0 its L D L^T
+// factor): the fractional SCF leaves it, the aufbau SCF keeps only the
+// factor of its own fit equations, so the block makes its own then.
 // Tests: tests/decks/dft/mbf_*.in.
 #include "dft/ks_occupation/mbf_block.hpp"
 
@@ -73,7 +73,7 @@ void mbf_block(const unsigned char* scf, const FunctionalDescriptor& functional,
     if (ttype == 0) {
       metric = kso::kMbfMetric;
       riVmm(metric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
-      riVinv(metric, metric, fit::kInverseSlot, m, invert, vcut);
+      riVinv(metric, metric, fit::kInverseSlot, m, invert, vcut, false, MetricForm::factor);
     }
     V2foDF(rec::kMolecule, ks::kBasis, ks::kFitBasis, rec::kGridRecord, rec::kGridW, kso::kMbfR2, cut,
            kso::kMbfZ2, blocked ? hf::kCa : mbf_rec::kCa, kso::kTmpD1, metric, ks::kFitDa, kso::kTmpDa1,

@@ -45,9 +45,10 @@ inline constexpr const char* kTmpDb1 = "tmp_db1";
 inline constexpr const char* kTmpU1 = "tmp_u1";
 inline constexpr const char* kTmpVa1 = "tmp_va1";
 inline constexpr const char* kTmpVb1 = "tmp_vb1";
-// The inverse fit metric of the molecular-basis-function block after the
-// aufbau SCF, which keeps only its factor (layout of fit::kMetric; freed
-// before the block returns).
+// The inverse fit metric (with invert=0 its factor) of the
+// molecular-basis-function block after the aufbau SCF, which keeps only the
+// factor of its own fit equations (layout of fit::kMetric; freed before the
+// block returns).
 inline constexpr const char* kMbfMetric = "mbf_VMM";
 
 }  // namespace qv::kso

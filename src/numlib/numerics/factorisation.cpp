@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -29,6 +30,7 @@
 #include "control/runtime/timer.hpp"
 #include "numlib/numerics/cyclic_rows.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -52,6 +54,8 @@ inline void reduce_entry(double* row, const double* Lj, int64_t j) { row[j] -= d
 
 // D_k of a packed factor: its diagonal element.
 inline double pivot(const double* A, int64_t k) { return A[packed_size(k) + k]; }
+
+constexpr int64_t kSolveRows = 64;  // rows of trislv_blocked's products
 
 // convert_row on the packed A in place; the pivots are read from the diagonal.
 void convert_packed(double* A, int64_t i) {
@@ -131,6 +135,44 @@ void trislv(const double* F, double* x, const double* b, int n, int m) {
   // loop that branches on the sign of n (the length came out as -n).
   if (n > 0) solve_rows(F, x, b, n, m, false);
   if (n < 0) solve_rows(F, x, b, -static_cast<int64_t>(n), m, true);
+}
+
+void trislv_blocked(const double* F, double* x, const double* b, int n, int m) {
+  if (n <= 0 || m <= 0) return;
+  const int64_t len = n;
+  if (x != b) std::copy_n(b, len * m, x);
+  std::vector<double> block;
+  // L z = b: rows r0 .. r1 - 1 lose L(r, 0 .. r0 - 1) z(0 .. r0 - 1) in one
+  // product (the block holds those rows of L, each contiguous), then the
+  // sums inside the block.
+  for (int64_t r0 = 0; r0 < len; r0 += kSolveRows) {
+    const int64_t r1 = std::min(len, r0 + kSolveRows), w = r1 - r0;
+    if (r0 > 0) {
+      block.resize(w * r0);
+      for (int64_t i = r0; i < r1; i++) std::copy_n(F + packed_size(i), r0, block.data() + (i - r0) * r0);
+      mulmm_ld(block.data(), int(r0), -1, x, n, 1, x + r0, n, int(w), int(r0), m, -1.0, 1.0);
+    }
+    for (int64_t v = 0; v < m; v++) {
+      double* xv = x + v * len;
+      for (int64_t j = r0 + 1; j < r1; j++) xv[j] -= dot(F + packed_size(j) + r0, xv + r0, j - r0);
+    }
+  }
+  for (int64_t v = 0; v < m; v++)
+    for (int64_t k = 0; k < len; k++) x[v * len + k] /= pivot(F, k);
+  // L^T y = D^-1 z, the blocks from the last: rows r0 .. r1 - 1 lose
+  // L(r1 .., r0 .. r1 - 1)^T y(r1 ..) in one product, then the block itself.
+  for (int64_t r1 = len; r1 > 0; r1 -= kSolveRows) {
+    const int64_t r0 = std::max<int64_t>(0, r1 - kSolveRows), w = r1 - r0;
+    if (r1 < len) {
+      block.resize(w * (len - r1));
+      for (int64_t i = r1; i < len; i++) std::copy_n(F + packed_size(i) + r0, w, block.data() + (i - r1) * w);
+      mulmm_ld(block.data(), int(w), 1, x + r1, n, 1, x + r0, n, int(w), int(len - r1), m, -1.0, 1.0);
+    }
+    for (int64_t v = 0; v < m; v++) {
+      double* xv = x + v * len;
+      for (int64_t l = r1 - 1; l > r0; l--) add(xv + r0, F + packed_size(l) + r0, l - r0, -xv[l]);
+    }
+  }
 }
 
 void tridecomp(double* A, int n) {

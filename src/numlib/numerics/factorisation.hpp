@@ -20,6 +20,11 @@ void tridec_1a(double* A, int n);
 // m right-hand sides of length |n| in b -> x (x may be b). n > 0: x = A^-1 b;
 // n < 0: x = D^-1/2 L^-1 b, so that x . x = b^T A^-1 b; n = 0 does nothing.
 void trislv(const double* F, double* x, const double* b, int n, int m);
+// The full solve of trislv (n > 0) with the products against the rows
+// already solved taken a block of 64 rows at a time through mulmm: the same
+// sums in another order, at the speed of a product for many right-hand
+// sides. x may be b.
+void trislv_blocked(const double* F, double* x, const double* b, int n, int m);
 // Collective factorisation; A is read and written on the master only.
 void tridecomp(double* A, int n);
 // Collective X := A^-1 X for the n x m X (code 1) with the factor F; F and X

@@ -15,12 +15,14 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/ri/fit_blocks.hpp"
 #include "scf/ri/half_transformed.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv {
 
@@ -73,7 +75,7 @@ void riF1Knn_mon(const char* out, const char* plain, const char* components, con
   const fitted::Header h = fitted::read_header(plain);
   const int N = h.N(), M = h.M(), L = h.L();
   const std::vector<int> own = own_functions(h);
-  const std::vector<double> V = fitted::shared_metric(metric, M);
+  const fit::MetricTriangle V = fit::read_metric(metric, M, 0, true);
   const int64_t ml = int64_t{M} * L, stride = ml * (D + 1);
   const int nb = fitted::agree_batch(M, L, D + 1, no);
   double* batch = arena_alloc<double>(nb * stride + 1);
@@ -85,7 +87,7 @@ void riF1Knn_mon(const char* out, const char* plain, const char* components, con
     for (int k = 0; k < n; ++k) {
       const double* B = batch + k * stride;
       clear(X.data(), int64_t{M} * N, 0.0);
-      if (L > 0) mulmm(V.data(), B, W.data(), M, M, L, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      if (L > 0) fit::inverse_product(V, B, W.data(), L);
       for (int r = 0; r < L; ++r) copy(X.data() + int64_t{own[r]} * M, W.data() + int64_t{r} * M, M);
       mpi_message(X.data(), int64_t{M} * N, kMsgDouble, 0, '+');
       mpi_message(X.data(), int64_t{M} * N, kMsgDouble, 0, 'b');
@@ -121,8 +123,9 @@ void riF1Kno_mon(const char* out, const char* C, const char* integrals, const ch
   const fitted::Header h = fitted::read_header(integrals);
   const int N = h.N(), M = h.M(), L = h.L();
   const std::vector<int> own = own_functions(h);
-  std::vector<double> V = fitted::shared_metric(metric, M), full(int64_t{M} * M + 1);
-  submat(V.data(), full.data(), M, M, kStorePacked, 0, 0, M, M, 1);
+  fit::MetricTriangle V = fit::read_metric(metric, M, 0, true);
+  std::vector<double> full(V.factor ? V.t : std::vector<double>(int64_t{M} * M + 1));
+  if (!V.factor) submat(V.t.data(), full.data(), M, M, kStorePacked, 0, 0, M, M, 1);
   const std::vector<double> Cs = own_rows(C, own, N, no);
   const int64_t ml = int64_t{M} * L, mo = int64_t{M} * no;
   const int nb = fit::batch_size(2 * ml + 2 * mo, no);
@@ -140,7 +143,7 @@ void riF1Kno_mon(const char* out, const char* C, const char* integrals, const ch
       mulmm(Pb + k * ml, Cs.data(), Y + k * 2 * mo + mo, M, L, no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     }
     // Every process's sums, then V^-1 of them, once per batch.
-    fit::fit_block_sums(Y, full.data(), M, 2 * no, n);
+    fit::fit_block_sums(Y, full.data(), M, 2 * no, n, V.factor);
     // F(r, i) -= sum_m B(m, r) Z_P(m, i) + P(m, r) Z_R(m, i).
     for (int k = 0; k < n && L > 0; ++k) {
       const double* Zk = Y + k * 2 * mo;
@@ -161,9 +164,12 @@ void riF1Kno_fix(const char* fixed, const char* C, const char* integrals, const 
   const int N = h.N(), M = h.M(), L = h.L();
   const std::vector<int> own = own_functions(h);
   const std::vector<double> Cs = own_rows(C, own, N, no);
-  std::vector<double> V = fitted::shared_metric(metric, M), full(int64_t{M} * M + 1);
-  submat(V.data(), full.data(), M, M, kStorePacked, 0, 0, M, M, 1);
-  V = std::vector<double>();
+  fit::MetricTriangle V = fit::read_metric(metric, M, 0, true);
+  std::vector<double> full(V.factor ? 0 : int64_t{M} * M + 1);
+  if (!V.factor) {
+    submat(V.t.data(), full.data(), M, M, kStorePacked, 0, 0, M, M, 1);
+    V.t = std::vector<double>();
+  }
   const int64_t ml = int64_t{M} * L, mo = int64_t{M} * no;
   disk_alloc(fixed, 8 * std::max<int64_t>(1, no * (ml + mo)));
   const int nb = fit::batch_size(2 * ml + mo, no);
@@ -174,7 +180,10 @@ void riF1Kno_fix(const char* fixed, const char* C, const char* integrals, const 
     const int n = no - k0 < nb ? no - k0 : nb;
     fitted::scatter_batch(integrals, h, no, 1, 0, k0, n, batch, ml);
     // One product over the whole batch: its blocks are consecutive columns.
-    if (L > 0) mulmm(full.data(), batch, K, M, M, n * L, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    if (L > 0 && V.factor)
+      trislv_blocked(V.t.data(), K, batch, M, n * L);
+    else if (L > 0)
+      mulmm(full.data(), batch, K, M, M, n * L, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     if (ml > 0) disk_write(fixed, 8 * k0 * ml, K, 8 * n * ml);
     orbital_halves(K, Cs.data(), Y, M, L, no, n);
     if (mo > 0) disk_write(fixed, 8 * (no * ml + k0 * mo), Y, 8 * n * mo);

@@ -2,8 +2,8 @@
 // the first-order exchange of a magnetic perturbation (three components)
 // and the exchange term of the MP2 gradient Lagrangian in the "no" form.
 // Records: per-process half-transformed records (half_transformed.hpp) of
-// no orbitals; the master's inverse metric (packed M x M), coefficients
-// (orbital-major) and outputs.
+// no orbitals; the master's inverse metric (packed M x M) or its factor
+// (metric_factor.hpp), coefficients (orbital-major) and outputs.
 #pragma once
 
 namespace qv {

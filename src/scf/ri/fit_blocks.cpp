@@ -13,8 +13,10 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
+#include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv::fit {
 
@@ -170,6 +172,17 @@ Metric read_inverse_metric(const char* record, int64_t m) {
   Metric V;
   V.m = m;
   const int64_t packed = std::max<int64_t>(1, packed_size(m));
+  double first = 0.0;
+  if (master && m > 0) disk_read(record, 0, &first, 8);
+  mpi_message(&first, 1, kMsgDouble, 0, 'b');
+  if (m > 0 && holds_factor(&first)) {
+    V.factor = true;
+    V.data = arena_alloc<double>(packed);
+    if (master) disk_read(record, 0, V.data, 8 * packed_size(m));
+    mpi_message(V.data, packed_size(m), kMsgDouble, 0, 'b');
+    flip_pivots(V.data, m);
+    return V;
+  }
   uint64_t free_bytes = 0;
   memm(&free_bytes, 0, 'm');
   int32_t room = 8 * (metric_panel_doubles(m) + packed) <= int64_t(free_bytes / 2) ? 1 : 0;
@@ -191,6 +204,10 @@ Metric read_inverse_metric(const char* record, int64_t m) {
 
 void metric_times(const Metric& V, const double* Y, double* Z, int64_t w) {
   const int n = int(V.m);
+  if (V.factor) {
+    trislv_blocked(V.data, Z, Y, n, int(w));
+    return;
+  }
   if (!V.panels) {
     mulmm(V.data, Y, Z, n, n, int(w), 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
     return;
@@ -265,7 +282,7 @@ void fit_column_sums(double* Y, const Metric& V, int64_t W, double* Z, int64_t z
   pairwise_gather(Y, at);
 }
 
-void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt) {
+void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, bool factor) {
   const int64_t block = m * w;
   const std::vector<int64_t> at = owned_units(cnt, block);
   pairwise_reduce(Y, at);
@@ -278,8 +295,10 @@ void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt) {
     std::vector<double> out(std::min(group, mine) * block);
     for (int64_t b = first; b < first + mine; b += group) {
       const int64_t g = std::min(group, first + mine - b);
-      mulmm(V, Y + b * block, out.data(), int(m), int(m), int(g * w), 1.0, 0.0, kStoreFull,
-            kStoreFull, kStoreFull);
+      if (factor)
+        trislv_blocked(V, out.data(), Y + b * block, int(m), int(g * w));
+      else
+        mulmm(V, Y + b * block, out.data(), int(m), int(m), int(g * w), 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
       std::copy(out.begin(), out.begin() + g * block, Y + b * block);
     }
   }

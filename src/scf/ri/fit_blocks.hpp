@@ -65,19 +65,23 @@ int batch_size(int64_t per_orbital, int count);
 // summed over the processes and multiplied by the inverse metric V (full
 // m x m, unpacked once by the caller): process q owns the blocks q cnt /
 // Nproc .. (q + 1) cnt / Nproc - 1, which travel as in fit_column_sums, so
-// every process ends with all of V^-1 Y. Collective.
-void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt);
+// every process ends with all of V^-1 Y. factor: V is the packed L D L^T
+// factor of the metric (metric_factor.hpp), and V^-1 Y the solve. Collective.
+void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, bool factor = false);
 
 // The inverse metric for products with many columns: the packed triangle
 // (order m, read on the master and broadcast) cut once into the panels of
 // mulmm's left operand when half the free arena holds them on every
 // process, else kept packed. Either way metric_times gives the bits of
 // mulmm(V, Y, Z, m, m, w, 1, 0, 0, 1, 1); the panels only spare packing V
-// again for every product. Collective; arena_free(data) releases it.
+// again for every product. A triangle that holds the factor
+// (metric_factor.hpp) stays packed, and metric_times solves with it.
+// Collective; arena_free(data) releases it.
 struct Metric {
   double* data = nullptr;
   int64_t m = 0;
   bool panels = false;
+  bool factor = false;
 };
 Metric read_inverse_metric(const char* record, int64_t m);
 int64_t metric_panel_doubles(int64_t m);

@@ -1,6 +1,7 @@
-// Fitted Coulomb matrices: b = (f|pq) D over the stored pairs, d = V^-1 b,
-// J = (pq|f) d, each process over its own blocks and the sums on the
-// master; and the same steps with the integrals recomputed.
+// Fitted Coulomb matrices: b = (f|pq) D over the stored pairs, d = V^-1 b
+// (either form of the metric, metric_factor.hpp), J = (pq|f) d, each
+// process over its own blocks and the sums on the master; and the same
+// steps with the integrals recomputed.
 // Tests: tests/scf/ri/fit_coulomb_test.cpp (the fit coefficients),
 // fitted_exchange_test.cpp (J against the dense fit).
 #include "scf/ri/fit_coulomb.hpp"
@@ -20,8 +21,8 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/ri/accurate_product.hpp"
 #include "scf/ri/fit_blocks.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv {
 
@@ -130,10 +131,7 @@ void fit_coefficients(const fit::Header& h, const char* DA, const char* DB, cons
   project(h, values, D, b, 1);
   mpi_message(b, m, kMsgDouble, 0, '+');
   if (master) {
-    double* V = arena_alloc<double>(packed_size(m));
-    disk_read(metric, 0, V, 8 * packed_size(m));
-    fit::accurate_packed_times(V, b, d, m);
-    arena_free(V);
+    fit::inverse_times(fit::read_metric(metric, m, 0, false), b, d, 1);
     if (coefficients != nullptr) disk_write(coefficients, 0, d, 8 * m);
   }
   mpi_message(d, m, kMsgDouble, 0, 'b');
@@ -195,15 +193,13 @@ void drop(Bases& b) {
 
 void riVmmDm(const char* metric, const char* in, const char* out, int n, int k) {
   if (!master) return;
-  const int64_t e = packed_size(n);
-  double* V = arena_alloc<double>(e + 2 * int64_t{n} * k + 1);
-  double* x = V + e;
+  const fit::MetricTriangle V = fit::read_metric(metric, n, 0, false);
+  double* x = arena_alloc<double>(2 * int64_t{n} * k + 1);
   double* y = x + int64_t{n} * k;
-  disk_read(metric, 0, V, 8 * e);
   disk_read(in, 0, x, 8 * int64_t{n} * k);
-  for (int j = 0; j < k; ++j) fit::accurate_packed_times(V, x + int64_t{j} * n, y + int64_t{j} * n, n);
+  fit::inverse_times(V, x, y, k);
   disk_write(out, 0, y, 8 * int64_t{n} * k);
-  arena_free(V);
+  arena_free(x);
 }
 
 void riDmDm(const char* out, const char* vectors, int n, int k, double alpha, double beta) {

@@ -7,7 +7,8 @@
 
 namespace qv {
 
-// Master: out = V x for k vectors of n (V slot 0 of the metric record, packed).
+// Master: out = V x for k vectors of n (V slot 0 of the metric record: the
+// packed inverse, or the factor, which solves for V^-1 x).
 void riVmmDm(const char* metric, const char* in, const char* out, int n, int k);
 // Master: P = beta P + alpha sym(x y^T) (y = x for k = 1, the second vector for k = 2), packed n.
 void riDmDm(const char* out, const char* vectors, int n, int k, double alpha, double beta);

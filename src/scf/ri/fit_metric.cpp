@@ -1,6 +1,7 @@
 // The fit metric V(f, g) = (f|g) and its inverse.
 //
-// The inverse is exact (L D L^T), regularised by a shift v of the
+// The inverse is exact (L D L^T), or that factor itself kept in its place
+// (metric_factor.hpp), regularised by a shift v of the
 // tridiagonal form (1/(l + v), or (l + 2v)/(l + v)^2 with one refinement
 // step, which agrees with 1/l to second order in v), or a pseudo-inverse
 // over the eigenvalues at or above v. The exact inverse refuses a pivot
@@ -34,6 +35,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv {
 
@@ -100,7 +102,7 @@ void riVmm(const char* record, const char* moments, const char* offsets, const c
   timer("Coulomb-type Integrals", '+');
 }
 
-double riVinv(const char* out, const char* in, int slot, int n, int method, double v, bool gradient) {
+double riVinv(const char* out, const char* in, int slot, int n, int method, double v, bool gradient, MetricForm form) {
   const char* t = "Inversion of V-Matrix";
   timer(t, '0');
   timer(t, '-');
@@ -136,6 +138,12 @@ double riVinv(const char* out, const char* in, int slot, int n, int method, doub
       } else {
         for (int64_t k = 0; k < e; ++k) W[k] = 0.0;
       }
+    }
+  } else if (method == 0 && form == MetricForm::factor) {
+    tridecomp(W, n);
+    if (master) {
+      check_pivots(W, n);
+      fit::flip_pivots(W, n);
     }
   } else if (method == 0) {
     tridecomp(W, n);

@@ -7,7 +7,9 @@
 // Tests: tests/scf/ri/fit_vector_steps_test.cpp.
 #include "scf/ri/fit_metric_forms.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -17,6 +19,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "scf/ri/fit_metric.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv {
 
@@ -35,13 +38,15 @@ void master_product(const double* A, const double* B, double* C, int n, double a
 
 void riUmm(const char* A, const char* B, int n, double b, double c) {
   const int64_t e = packed_size(n), nn = int64_t{n} * n;
+  // B as the inverse it stands for, formed where the record holds the factor.
+  const std::vector<double> inverse = fit::packed_inverse(fit::read_metric(B, n, 0, false), false);
   double* a = arena_alloc<double>(3 * e + nn + 1);
   double* v = a + e;
   double* z = v + e;
   double* y = z + e;
   if (master) {
     disk_read(A, 0, a, 8 * e);
-    disk_read(B, 0, v, 8 * e);
+    std::copy_n(inverse.data(), e, v);
     disk_write(A, 8 * e, a, 8 * e);
   }
   master_product(a, v, y, n, 1.0, kStorePacked, kStorePacked, kStoreFull);
@@ -55,13 +60,15 @@ void riUmm(const char* A, const char* B, int n, double b, double c) {
 
 void riU1mm(const char* A, const char* Q, const char* P, const char* B, int n, double b, double c) {
   const int64_t e = packed_size(n), nn = int64_t{n} * n;
+  // B as the inverse it stands for, formed where the record holds the factor.
+  const std::vector<double> inverse = fit::packed_inverse(fit::read_metric(B, n, 0, false), false);
   double* a = arena_alloc<double>(3 * e + nn + 1);
   double* v = a + e;
   double* z = v + e;
   double* y = z + e;
   if (master) {
     disk_read(A, 0, a, 8 * e);
-    disk_read(B, 0, v, 8 * e);
+    std::copy_n(inverse.data(), e, v);
   }
   master_product(a, v, y, n, 1.0, kStorePacked, kStorePacked, kStoreFull);
   master_product(v, y, z, n, b, kStorePacked, kStoreFull, kStorePacked);

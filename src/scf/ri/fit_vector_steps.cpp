@@ -15,7 +15,7 @@
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/ri/accurate_product.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv {
 
@@ -36,46 +36,44 @@ void riVmDm(const char* out, const char* X, const char* Y, int a, int b) {
 void ri_dJ(const char* metric, const char* alpha, const char* beta, const char* projection, double* energy, int n,
            int k) {
   if (!master) return;
-  double* V = arena_alloc<double>(packed_size(n) + 5 * int64_t{n} + 1);
-  double* ba = V + packed_size(n);
+  const fit::MetricTriangle V = fit::read_metric(metric, n, 0, false);
+  double* ba = arena_alloc<double>(5 * int64_t{n} + 1);
   double* bb = ba + n;
   double* da = bb + n;
   double* db = da + n;
   double* d = db + n;
-  disk_read(metric, 0, V, 8 * packed_size(n));
   disk_read(projection, 0, ba, 8 * int64_t{k} * n);
   if (k == 1) copy(bb, ba, n);
-  fit::accurate_packed_times(V, ba, da, n);
+  fit::inverse_times(V, ba, da, 1);
   if (k == 1)
     copy(db, da, n);
   else
-    fit::accurate_packed_times(V, bb, db, n);
+    fit::inverse_times(V, bb, db, 1);
   for (int64_t i = 0; i < n; ++i) d[i] = da[i] + db[i];
   disk_write(alpha, 0, da, 8 * int64_t{n});
   disk_write(beta, 0, db, 8 * int64_t{n});
   disk_write(projection, 0, d, 8 * int64_t{n});
   if (energy != nullptr) *energy = 0.5 * dot(ba, d, n) + 0.5 * dot(bb, d, n);
-  arena_free(V);
+  arena_free(ba);
 }
 
 void ri_vJ(const char* metric, const char* alpha, const char* beta, const char* common, const char* pair, int n,
            int k) {
   if (!master) return;
-  double* V = arena_alloc<double>(packed_size(n) + 5 * int64_t{n} + 1);
-  double* u = V + packed_size(n);
+  const fit::MetricTriangle V = fit::read_metric(metric, n, 0, false);
+  double* u = arena_alloc<double>(5 * int64_t{n} + 1);
   double* wa = u + n;
   double* wb = wa + n;
   double* ya = wb + n;
   double* yb = ya + n;
-  disk_read(metric, 0, V, 8 * packed_size(n));
   disk_read(common, 0, u, 8 * int64_t{n});
   disk_read(alpha, 0, wa, 8 * int64_t{n});
-  fit::accurate_packed_times(V, wa, ya, n);
+  fit::inverse_times(V, wa, ya, 1);
   if (k == 1) {
     copy(yb, ya, n);
   } else {
     disk_read(beta, 0, wb, 8 * int64_t{n});
-    fit::accurate_packed_times(V, wb, yb, n);
+    fit::inverse_times(V, wb, yb, 1);
   }
   for (int64_t i = 0; i < n; ++i) {
     wa[i] = ya[i] + u[i];
@@ -84,7 +82,7 @@ void ri_vJ(const char* metric, const char* alpha, const char* beta, const char* 
   disk_write(alpha, 0, wa, 8 * int64_t{n});
   disk_write(beta, 0, wb, 8 * int64_t{n});
   if (pair != nullptr) disk_write(pair, 8 * int64_t{n}, ya, 8 * 2 * int64_t{n});
-  arena_free(V);
+  arena_free(u);
 }
 
 void riDJmoo_df(const char* P, const char* T, const char* d2, const char* d3, const char* d4, int K, double x, int b,

@@ -8,7 +8,8 @@ namespace qv {
 // out (packed b x b) element (r, s), s <= r, = X_s . Y_r for the b vectors
 // of length a in records X and Y.
 void riVmDm(const char* out, const char* X, const char* Y, int a, int b);
-// d_s = V b_s (V slot 0 of the metric record, b in the projection record;
+// d_s = V b_s (V slot 0 of the metric record, the inverse metric or its
+// factor, which solves for V^-1 b; b in the projection record;
 // k = 1: the beta outputs copy the alpha ones); writes d_a, d_b, the total
 // d_a + d_b over the projection record and, when energy is given,
 // *energy = (b_a + b_b) . (d_a + d_b) / 2.

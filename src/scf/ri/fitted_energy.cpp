@@ -354,7 +354,10 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
     disk_write(fit::kMetric, 8 * fit::kMetricSlot * mp, metric, 8 * mp);
     arena_free(metric);
   }
-  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut, level == 1);
+  // With every eigenvalue kept the fit goes through the factor; the bench
+  // reads the inverse itself.
+  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut, level == 1,
+         bench_word(word) ? MetricForm::inverse : MetricForm::factor);
   const char* index = direct ? nullptr : fit::kIndex;
   const char* values = direct ? nullptr : fit::kValues;
   const char* magnetic_index = direct || !magnetic ? nullptr : fit::kMagneticIndex;

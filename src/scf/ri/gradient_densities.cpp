@@ -21,9 +21,9 @@
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
-#include "scf/ri/accurate_product.hpp"
 #include "scf/ri/fit_blocks.hpp"
 #include "scf/ri/half_transformed.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv {
 
@@ -45,9 +45,8 @@ void coulomb_part(const char* const* moo, const char* const* P, int spins, const
   mpi_message(b.data(), m, kMsgDouble, 0, '+');
   if (master) {
     const int64_t e = packed_size(m);
+    fit::inverse_times(fit::read_metric(metric, m, 0, false), b.data(), d.data(), 1);
     double* V = arena_alloc<double>(std::max<int64_t>(1, e));
-    disk_read(metric, 0, V, 8 * e);
-    fit::accurate_packed_times(V, b.data(), d.data(), m);
     double ej = 0.0;
     for (int64_t f = 0; f < m; ++f) ej += b[f] * d[f];
     *EJ = 0.5 * ej;
@@ -88,13 +87,14 @@ void riEJmoou(const char* mooA, const char* mooB, const char* metric, const char
 void riEKmoo(const char* moo, const char* metric, const char* P, const char* PMM, double* e, int acc, double f,
              int form, int g, int K, int h, int m) {
   const int64_t M = m, e2 = packed_size(M), rows = g;
-  const std::vector<double> Vp = fitted::shared_metric(metric, m);
+  const fit::MetricTriangle Vp = fit::read_metric(metric, M, 0, true);
   double* V = arena_alloc<double>(std::max<int64_t>(1, M * M + M * M + 2 * rows * M));
   double* T = V + M * M;
   double* B = T + M * M;
   double* X = B + rows * M;
-  for (int64_t i = 0, k = 0; i < M; ++i)
-    for (int64_t j = 0; j <= i; ++j, ++k) V[i * M + j] = V[j * M + i] = Vp[k];
+  if (!Vp.factor)
+    for (int64_t i = 0, k = 0; i < M; ++i)
+      for (int64_t j = 0; j <= i; ++j, ++k) V[i * M + j] = V[j * M + i] = Vp.t[k];
   std::fill(T, T + M * M, 0.0);
   if (acc == 0) disk_alloc(P, 8 * int64_t{h} * M * owned_blocks(h));
   double sum = 0.0;
@@ -102,7 +102,12 @@ void riEKmoo(const char* moo, const char* metric, const char* P, const char* PMM
     const int64_t at = 8 * (int64_t{k} / Nproc) * h * M;
     if (rows == 0 || M == 0) continue;
     disk_read(moo, at, B, 8 * rows * M);
-    mulmm(V, B, X, int(M), int(M), g, -1.0, 0.0, 1, 1, 1);
+    if (Vp.factor) {
+      fit::inverse_times(Vp, B, X, g);
+      for (int64_t q = 0; q < rows * M; ++q) X[q] = -X[q];
+    } else {
+      mulmm(V, B, X, int(M), int(M), g, -1.0, 0.0, 1, 1, 1);
+    }
     if (form != 0)
       mulmm(X, X, T, int(M), g, int(M), 0.5, 1.0, 1, -1, 1);
     else

@@ -12,6 +12,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/ri/fit_blocks.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv::fitted {
 
@@ -42,10 +43,8 @@ Header read_header(const char* name) {
 }
 
 std::vector<double> shared_metric(const char* metric, int M) {
-  std::vector<double> V(packed_size(M));
-  if (master) disk_read(metric, 0, V.data(), 8 * static_cast<int64_t>(V.size()));
-  mpi_message(V.data(), static_cast<int64_t>(V.size()), kMsgDouble, 0, 'b');
-  return V;
+  if (M <= 0) return {};
+  return fit::packed_inverse(fit::read_metric(metric, M, 0, true), true);
 }
 
 int agree_batch(int64_t M, int64_t L, int64_t factor, int no) {

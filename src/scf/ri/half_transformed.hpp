@@ -22,7 +22,8 @@ struct Header {
 };
 
 Header read_header(const char* name);
-// The master's packed inverse metric (M x M, offset 0), broadcast.
+// The master's packed inverse metric (M x M, offset 0), broadcast; formed
+// from the factor where the record holds one (metric_factor.hpp). Collective.
 std::vector<double> shared_metric(const char* metric, int M);
 // Orbitals per batch: free arena bytes / (8 M L factor), within 1 .. no,
 // the minimum over the processes; a process with L = 0 proposes no.

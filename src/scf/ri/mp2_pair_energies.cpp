@@ -33,10 +33,12 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/ri/fit_blocks.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv {
 
@@ -54,12 +56,35 @@ void shared_read(const char* name, int64_t offset, double* buffer, int64_t n) {
   mpi_message(buffer, n, kMsgDouble, 0, 'b');
 }
 
-// V^-1 of the master's packed record as a full M x M matrix on every
-// process (unpacked, the products read it faster); packed: M (M + 1) / 2
+// V^-1 of the master's packed record on every process: the inverse as a
+// full M x M matrix (unpacked, the products read it faster), or the factor
+// (metric_factor.hpp) packed at the start of full; packed: M (M + 1) / 2
 // doubles of scratch.
-void shared_inverse(const char* name, double* full, double* packed, int M) {
+struct Inverse {
+  const double* V;
+  int M;
+  bool factor;
+};
+Inverse shared_inverse(const char* name, double* full, double* packed, int M) {
   shared_read(name, 0, packed, packed_size(M));
+  if (M > 0 && fit::holds_factor(packed)) {
+    copy(full, packed, packed_size(M));
+    fit::flip_pivots(full, M);
+    return {full, M, true};
+  }
   submat(packed, full, M, M, kStorePacked, 0, 0, M, M, 1);
+  return {full, M, false};
+}
+
+// Y (M x cols) = alpha V^-1 X.
+void inverse_times(const Inverse& W, const double* X, double* Y, int64_t cols, double alpha) {
+  if (!W.factor) {
+    mulmm(W.V, X, Y, W.M, W.M, int(cols), alpha, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    return;
+  }
+  trislv_blocked(W.V, Y, X, W.M, int(cols));
+  if (alpha != 1.0)
+    for (int64_t k = 0; k < cols * W.M; ++k) Y[k] *= alpha;
 }
 
 // Zero blocks for the orbitals 0 .. count - 1 this process owns.
@@ -73,29 +98,28 @@ void zero_blocks(const char* output, double* zero, int count, int64_t block) {
 // go through one product (the bits of one product per block). B: cap
 // blocks of scratch where the store cannot show the input in place; C: cap
 // blocks for the result.
-void fit_blocks(const char* mvo, const char* scratch, const double* Vinv, double* B, double* C, int nc, int no, int nv,
+void fit_blocks(const char* mvo, const char* scratch, const Inverse& Vinv, double* B, double* C, int nc, int no, int nv,
                 int M, int cap) {
   const int64_t block = int64_t{nv} * M;
   int first = nc;
   while (first < nc + no && owner(first) != Iproc) ++first;
   for (int k = first; k < nc + no; k += cap * Nproc) {
     const int cnt = std::min<int>(cap, (nc + no - k + Nproc - 1) / Nproc);
-    mulmm(Vinv, fit::read_doubles(mvo, block_at(k, block), B, cnt * block), C, M, M, cnt * nv, 1.0, 0.0, kStoreFull,
-          kStoreFull, kStoreFull);
+    inverse_times(Vinv, fit::read_doubles(mvo, block_at(k, block), B, cnt * block), C, int64_t{cnt} * nv, 1.0);
     disk_write(scratch, block_at(k, block), C, 8 * cnt * block);
   }
 }
 
 // F_k = 2 V^-1 Gamma_k over the output, G += -1/2 F_k C_k^T (stored
 // triangle).
-void finish_blocks(const char* output, const char* scratch, const double* Vinv, double* G, double* Gamma, double* C,
+void finish_blocks(const char* output, const char* scratch, const Inverse& Vinv, double* G, double* Gamma, double* C,
                    double* F, int nc, int no, int nv, int M) {
   const int64_t block = int64_t{nv} * M;
   for (int k = nc; k < nc + no; ++k) {
     if (owner(k) != Iproc) continue;
     const double* Gk = fit::read_doubles(output, block_at(k, block), Gamma, block);
     const double* Ck = fit::read_doubles(scratch, block_at(k, block), C, block);
-    mulmm(Vinv, Gk, F, M, M, nv, 2.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    inverse_times(Vinv, Gk, F, nv, 2.0);
     mulmm(F, Ck, G, M, nv, M, -0.5, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
     disk_write(output, block_at(k, block), F, 8 * block);
   }
@@ -159,9 +183,9 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
   double* p[9];
   const int64_t sizes[9] = {no, nv, int64_t{M} * M, nmm, no, nv, block, block, block};
   double* work = arena_carve(p, 9, [&](int k) { return sizes[k]; });
-  double *eo = p[0], *ev = p[1], *Vinv = p[2], *G = p[3], *po = p[4], *pv = p[5];
+  double *eo = p[0], *ev = p[1], *G = p[3], *po = p[4], *pv = p[5];
   double *B = p[6], *S = p[7], *C = p[8];
-  shared_inverse(inverse_metric, Vinv, G, M);
+  const Inverse Vinv = shared_inverse(inverse_metric, p[2], G, M);
   shared_read(energies, 8 * int64_t{nc}, eo, no);
   shared_read(energies, 8 * (int64_t{nc} + no), ev, nv);
   clear(po, no, 0.0);
@@ -273,9 +297,9 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
   double* p[8];
   const int64_t sizes[8] = {no1 + nv1, no2 + nv2, int64_t{M} * M, no2 + nv2, big, block2, block2, nmm};
   double* work = arena_carve(p, 8, [&](int k) { return sizes[k]; });
-  double *e1 = p[0], *e2 = p[1], *Vinv = p[2], *change = p[3], *B = p[4], *Cj = p[5], *Gamma = p[6];
+  double *e1 = p[0], *e2 = p[1], *change = p[3], *B = p[4], *Cj = p[5], *Gamma = p[6];
   double* G = p[7];
-  shared_inverse(inverse_metric, Vinv, G, M);
+  const Inverse Vinv = shared_inverse(inverse_metric, p[2], G, M);
   // The target orbitals j go in batches as in riE2mvoc: their C_j come from
   // the owners and their Gamma_j shares go to them by pairwise exchanges,
   // once per batch. For one i, the pair integrals of the whole batch and

@@ -10,7 +10,8 @@
 //   output: block of active k holds F_k = 2 V^-1 Gamma_k, frozen-core blocks
 //     zero; scratch: C_k = V^-1 B_k, freed before return (it is the newest
 //     record then).
-//   inverse metric (master): packed lower triangle of V^-1, offset 0.
+//   inverse metric (master): packed lower triangle of V^-1, offset 0, or
+//   the factor of the metric (metric_factor.hpp).
 //   two-index record (master): packed M x M, G = -1/2 sum_k F_k C_k^T.
 //   orbital energies, occupation changes (master): N doubles in orbital
 //     order; entries nc .. N-1 of the changes are written, the core kept.

@@ -3,7 +3,9 @@
 // holding one shell block at a time (riYKmon: up to kMetricColumns columns
 // of shells whose fit list is complete), and sums its dense result onto the
 // master. The fit lists are ascending, so the packed metric of a shell's
-// listed fit functions is the packed extraction over the compressed space.
+// listed fit functions is the packed extraction over the compressed space;
+// with the metric's factor (metric_factor.hpp) that block times X is the
+// solve over every fit function of X spread there, at the listed rows.
 // Tests: tests/scf/ri/mp2_three_index_response_test.cpp.
 #include "scf/ri/mp2_three_index_response.hpp"
 
@@ -16,12 +18,14 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
+#include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/index_arrays.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/ri/fit_blocks.hpp"
 #include "scf/ri/half_transformed.hpp"
+#include "scf/ri/metric_factor.hpp"
 #include "scf/ri/sparse_blocks.hpp"
 
 namespace qv {
@@ -32,7 +36,6 @@ namespace fr = fit_records;
 
 using fitted::Header;
 using fitted::read_header;
-using fitted::shared_metric;
 
 // The walk over the owned shells of an index record and a half-transformed
 // record side by side: g(first function nu0 of the shell, its width w,
@@ -77,12 +80,33 @@ void walk(const Header& h, const char* index, const char* X, int no, F f) {
               });
 }
 
+// Y (u x cols) = the block over the listed fit functions of V^-1 times X
+// (u x cols), with the factor: X spread over every fit function (zero
+// outside the list), solved, and the listed rows taken, since (V^-1 X)
+// there is the block of V^-1 times X. M x cols doubles of scratch.
+void listed_solve(const fit::MetricTriangle& V, const Header& h, const int32_t* flist, int kf, const double* X,
+                  double* Y, int u, int64_t cols, std::vector<double>& scratch) {
+  const int64_t M = V.n;
+  scratch.assign(M * cols, 0.0);
+  for (int64_t c = 0; c < cols; ++c) {
+    int r = 0;
+    for (int s = 0; s < kf; ++s)
+      for (int f = h.fitoff()[flist[s]]; f < h.fitoff()[flist[s] + 1]; ++f) scratch[c * M + f] = X[c * u + r++];
+  }
+  trislv_blocked(V.t.data(), scratch.data(), scratch.data(), int(M), int(cols));
+  for (int64_t c = 0; c < cols; ++c) {
+    int r = 0;
+    for (int s = 0; s < kf; ++s)
+      for (int f = h.fitoff()[flist[s]]; f < h.fitoff()[flist[s] + 1]; ++f) Y[c * u + r++] = scratch[c * M + f];
+  }
+}
+
 // Columns of the half-transformed quantity multiplied by the metric at once
 // when whole shells list every fit function: wide enough that the metric's
 // panels are not packed again for a few columns, small beside the records.
 constexpr int64_t kMetricColumns = 1536;
 
-// The no x N contraction of riYmon (K = null) and riYKmon (K the metric).
+// The no x N contraction of riYmon (V = null) and riYKmon (V the metric).
 // A shell's functions share its fit list, so the metric over the list is
 // extracted once per shell and multiplies the X of all its functions in one
 // product. Shells that list every fit function (W_L is the whole metric)
@@ -91,8 +115,10 @@ constexpr int64_t kMetricColumns = 1536;
 // the same inner indices in the same order whatever its shape and storage,
 // so each grouping gives the bits of one product per function. The records
 // are read in place where the store allows.
-std::vector<double> contract(const char* X, const char* index, const char* values, const double* K, int no,
+std::vector<double> contract(const char* X, const char* index, const char* values, const fit::MetricTriangle* V, int no,
                              const Header& h) {
+  const bool factor = V != nullptr && V->factor;
+  const double* K = V != nullptr ? V->t.data() : nullptr;
   const int N = h.N();
   const int64_t M = h.M();
   std::vector<double> Yp(int64_t{no} * N, 0.0), I, Xm, W, T, P;
@@ -117,7 +143,7 @@ std::vector<double> contract(const char* X, const char* index, const char* value
   std::vector<Pending> pending;
   std::vector<double> Vfull, G, Z;
   int64_t columns = 0;
-  if (K != nullptr && M > 0) {
+  if (K != nullptr && M > 0 && !factor) {
     Vfull.resize(M * M);
     for (int64_t c = 0; c < M; ++c)
       for (int64_t r = 0; r < M; ++r) Vfull[c * M + r] = K[packed_index(r, c)];
@@ -125,8 +151,11 @@ std::vector<double> contract(const char* X, const char* index, const char* value
   auto flush = [&]() {
     if (columns == 0) return;
     Z.resize(M * columns);
-    mulmm(Vfull.data(), G.data(), Z.data(), int(M), int(M), int(columns), 1.0, 0.0, kStoreFull, kStoreFull,
-          kStoreFull);
+    if (factor)
+      trislv_blocked(K, Z.data(), G.data(), int(M), int(columns));
+    else
+      mulmm(Vfull.data(), G.data(), Z.data(), int(M), int(M), int(columns), 1.0, 0.0, kStoreFull, kStoreFull,
+            kStoreFull);
     int64_t at = 0;
     for (const Pending& s : pending) {
       const double* In = fit::read_doubles(values, s.vat, I, s.w * int64_t{s.t} * M);
@@ -153,10 +182,14 @@ std::vector<double> contract(const char* X, const char* index, const char* value
     const double* In = fit::read_doubles(values, vat, I, w * tu);
     const double* Xu = fit::read_doubles(X, xat, Xm, w * xu);
     if (K != nullptr) {  // X <- W_L X over the listed fit functions
-      if (int64_t(W.size()) < packed_size(u) + 1) W.resize(packed_size(u) + 1);
       if (int64_t(P.size()) < w * xu + 1) P.resize(w * xu + 1);
-      extract_Amm(K, W.data(), h.fitoff(), flist, kf);
-      mulmm(W.data(), Xu, P.data(), u, u, w * no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      if (factor) {
+        listed_solve(*V, h, flist, kf, Xu, P.data(), u, int64_t{w} * no, W);
+      } else {
+        if (int64_t(W.size()) < packed_size(u) + 1) W.resize(packed_size(u) + 1);
+        extract_Amm(K, W.data(), h.fitoff(), flist, kf);
+        mulmm(W.data(), Xu, P.data(), u, u, w * no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      }
       Xu = P.data();
     }
     add_shell(w, mu, t, u, In, Xu);
@@ -182,15 +215,15 @@ void riYmon(const char* X, const char* index, const char* values, const char* Y,
 void riYKmon(const char* out, const char* index, const char* values, const char* X, const char* metric, int j,
              int no) {
   const Header h = read_header(index);
-  const std::vector<double> V = shared_metric(metric, h.M());
-  std::vector<double> K = contract(X, index, values, V.data(), no, h);
+  const fit::MetricTriangle V = fit::read_metric(metric, h.M(), 0, true);
+  std::vector<double> K = contract(X, index, values, &V, no, h);
   scale(K.data(), static_cast<int64_t>(K.size()), -1.0);
   if (master && !K.empty()) disk_write(out, 8 * int64_t{j} * h.N(), K.data(), 8 * static_cast<int64_t>(K.size()));
 }
 
 void riVmmPmon(const char* record, const char* metric, const char*, int no) {
   const Header h = read_header(record);
-  const std::vector<double> V = shared_metric(metric, h.M());
+  const fit::MetricTriangle V = fit::read_metric(metric, h.M(), 0, true);
   std::vector<int32_t> list(h.nfs + 1);
   std::vector<double> W, X, Y;
   int64_t at = h.bytes();
@@ -198,16 +231,21 @@ void riVmmPmon(const char* record, const char* metric, const char*, int no) {
     disk_read(record, at, list.data(), 4 * (int64_t{h.nfs} + 1));
     at += 4 * (int64_t{h.nfs} + 1);
     const int u = static_cast<int>(count_ni(h.fitoff(), list.data() + 1, list[0]));
-    W.resize(packed_size(u) + 1);
     X.resize(int64_t{no} * u + 1);
     Y.resize(int64_t{no} * u + 1);
-    extract_Amm(V.data(), W.data(), h.fitoff(), list.data() + 1, list[0]);
+    if (!V.factor) {
+      W.resize(packed_size(u) + 1);
+      extract_Amm(V.t.data(), W.data(), h.fitoff(), list.data() + 1, list[0]);
+    }
     const int S = h.shell(b);
     for (int nu = h.off()[S]; nu < h.off()[S + 1]; ++nu) {
       const int64_t bytes = 8 * int64_t{no} * u;
       if (bytes > 0) {
         disk_read(record, at, X.data(), bytes);
-        mulmm(W.data(), X.data(), Y.data(), u, u, no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+        if (V.factor)
+          listed_solve(V, h, list.data() + 1, list[0], X.data(), Y.data(), u, no, W);
+        else
+          mulmm(W.data(), X.data(), Y.data(), u, u, no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
         disk_write(record, at, Y.data(), bytes);
       }
       at += bytes;
@@ -268,13 +306,14 @@ void riPJmnn(const char* A, const char* B, const char* index, const char* out, c
   mpi_message(bB.data(), M, kMsgDouble, 0, '+');
   std::vector<double> dA(M, 0.0), dB(M, 0.0);
   if (master) {
-    const std::vector<double> V = [&] {
-      std::vector<double> v(mpk);
-      disk_read(metric, 0, v.data(), 8 * mpk);
-      return v;
-    }();
-    mulmm(V.data(), bA.data(), dA.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
-    mulmm(V.data(), bB.data(), dB.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    const fit::MetricTriangle V = fit::read_metric(metric, M, 0, false);
+    if (V.factor) {
+      fit::inverse_times(V, bA.data(), dA.data(), 1);
+      fit::inverse_times(V, bB.data(), dB.data(), 1);
+    } else {
+      mulmm(V.t.data(), bA.data(), dA.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      mulmm(V.t.data(), bB.data(), dB.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    }
     std::vector<double> P(mpk, 0.0);
     if (accumulate != 0) disk_read(PMM, 0, P.data(), 8 * mpk);
     for (int m = 0; m < M; ++m)
@@ -325,7 +364,7 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
     for (int64_t k = 0; k < npk; ++k) Dp[k] = 2.0 * Dp[k] - Am[k];
   }
   mpi_message(Dp.data(), npk, kMsgDouble, 0, 'b');
-  const std::vector<double> V = shared_metric(metric, M);
+  const fit::MetricTriangle V = fit::read_metric(metric, M, 0, true);
   // D' of the own rows against every process's functions: (r, c) at r + L c
   // for the function who.cols[c].
   const fit::Owners who = fit::gather_owners(std::vector<int32_t>(own.begin(), own.end()));
@@ -349,7 +388,7 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
     fitted::scatter_batch(in, h, no, 1, 0, k0, n, batch, ml);
     clear(Z, nm * ncols, 0.0);
     for (int k = 0; k < n && L > 0; ++k) {
-      mulmm(V.data(), batch + k * ml, W + k * ml, M, M, L, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      fit::inverse_product(V, batch + k * ml, W + k * ml, L);
       for (int q = 0; q < Nproc; ++q) {
         const int64_t Lq = who.at[q + 1] - who.at[q];
         if (Lq > 0)

@@ -15,7 +15,9 @@
 
 namespace qv::fit {
 
-inline constexpr const char* kMetric = "VMM";    // 3 m(m+1)/2: slot 0 inverse metric, slot 2 the metric
+// 3 m(m+1)/2: slot 0 the inverse metric (with invert=0 its L D L^T factor,
+// metric_factor.hpp), slot 2 the metric
+inline constexpr const char* kMetric = "VMM";
 inline constexpr const char* kMetricDensity = "PMM";  // m(m+1)/2: dE/dV of the last SCF
 inline constexpr const char* kShiftedMetricTerm = "PMMs";  // m(m+1)/2 (master): the shifted mode's term, within one call
 inline constexpr const char* kMoments = "s";     // 4 m: integral, x, y, z moments of every fit function (M)

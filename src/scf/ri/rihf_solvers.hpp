@@ -23,7 +23,7 @@ namespace qv {
 // the last pass, hartree).
 struct KohnShamTerms {
   const char *molecule, *basis, *fit, *grid, *weights;
-  const char *coulomb_metric;  // inverse Coulomb metric (slot 0)
+  const char* coulomb_metric;  // inverse Coulomb metric or its factor (slot 0)
   const char *DJ, *dJ;         // 2 packed densities; 3 fit vectors
   const char *da, *db, *fa, *fb, *atomic_d;
   const char *FKa, *FKb;       // exchange matrices

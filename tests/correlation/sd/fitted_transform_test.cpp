@@ -3,7 +3,7 @@
 // cc-pVDZ with the cc-pVDZ-JKFIT fit set, orbitals without structure: every
 // block against the fitted integrals sum_fg (xy|f) V^-1_fg (g|zw) formed in
 // dense loops from the three-index integrals and the exact inverse metric
-// (not through the factor V^-1/2 the program uses), the Fock blocks against
+// (not through the factors V^-1/2 or D^-1/2 L^-1 the program uses), the Fock blocks against
 // C^T F C, and without singles the singles blocks left as they were.
 #include <gtest/gtest.h>
 
@@ -86,6 +86,17 @@ TEST_F(FittedBlocks, EveryBlockIsTheFittedIntegral) {
     disk_write(fit::kMetric, 8 * mp, half.data(), 8 * mp);
   }
   mpi_message(Vinv.data(), mp, kMsgDouble, 0, 'b');
+  // The other form of slot 1: the L D L^T factor of -V that riVinv leaves
+  // for the fitted roads with invert=0 (D^-1/2 L^-1 in place of V^-1/2).
+  std::vector<double> factor(mp);
+  disk_alloc("VF", 8 * mp);
+  if (master) testing::internal::CaptureStdout();
+  riVmm("VF", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
+  riVinv("VF", "VF", 0, m, 0, 0.0, false, MetricForm::factor);
+  if (master) {
+    testing::internal::GetCapturedStdout();
+    disk_read("VF", 0, factor.data(), 8 * mp);
+  }
 
   // Orbitals without structure; Nc = 1, No = 3, Nv = 7 of them; a Fock
   // matrix without structure.
@@ -122,8 +133,13 @@ TEST_F(FittedBlocks, EveryBlockIsTheFittedIntegral) {
     return s;
   };
 
-  for (const int singles : {1, 0}) {
+  // With singles and without, for either form of slot 1.
+  for (const int round : {0, 1, 2, 3}) {
+    const int singles = round % 2 == 0 ? 1 : 0;
+    const bool by_factor = round >= 2;
     SCOPED_TRACE(singles);
+    SCOPED_TRACE(by_factor ? "slot 1: the factor" : "slot 1: V^-1/2");
+    if (master) disk_write(fit::kMetric, 8 * mp, (by_factor ? factor : half).data(), 8 * mp);
     for (const auto& [name, rows, cols] :
          {std::tuple{r::kFno, n, no}, {r::kFnv, n, nv}, {r::kFoo, no, no}, {r::kFvo, nv, no}, {r::kFvv, nv, nv},
           {r::kEo, 1, no}, {r::kEv, 1, nv}})

@@ -121,6 +121,32 @@ TEST_F(Factorisation, FullSolveInvertsAndMayAlias) {
   }
 }
 
+// The blocked full solve at and around its 64-row block edges: A x = b,
+// in place too, and the unblocked solve's x to rounding.
+TEST_F(Factorisation, BlockedSolveInvertsAndMayAlias) {
+  std::mt19937 gen(33);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int n : {1, 2, 63, 64, 65, 129, 200}) {
+    const dvec A = random_spd(gen, n);
+    dvec F = A;
+    qv::tridec(F.data(), n);
+    const int m = 3;
+    dvec b(int64_t{n} * m);
+    for (auto& x : b) x = u(gen);
+    dvec x(b.size(), 0.0), plain(b.size(), 0.0);
+    qv::trislv_blocked(F.data(), x.data(), b.data(), n, m);
+    qv::trislv(F.data(), plain.data(), b.data(), n, m);
+    dvec inplace = b;
+    qv::trislv_blocked(F.data(), inplace.data(), inplace.data(), n, m);
+    for (int v = 0; v < m; v++)
+      for (int i = 0; i < n; i++) {
+        EXPECT_NEAR(dense_times(A, x.data() + v * n, n, i), b[v * n + i], 1e-13) << "n=" << n;
+        EXPECT_NEAR(x[v * n + i], plain[v * n + i], 1e-15) << "n=" << n;
+        EXPECT_EQ(inplace[v * n + i], x[v * n + i]);
+      }
+  }
+}
+
 // x = D^-1/2 L^-1 b: x . x = b^T A^-1 b and L D^1/2 x = b.
 TEST_F(Factorisation, HalfSolveGivesSquareRootOfQuadraticForm) {
   std::mt19937 gen(33);

@@ -4,7 +4,9 @@
 // unscreened three-index integrals of the two-electron tests and the exact
 // inverse metric; the identities of the "no" form (FnoSno equals -K on the
 // occupied-occupied and occupied-virtual blocks and is 0 between virtual
-// orbitals for orbitals orthonormal in S) and of the two-spin forms.
+// orbitals for orbitals orthonormal in S) and of the two-spin forms. The
+// Coulomb and exchange builds read the metric as its inverse and as its
+// factor (both against the same dense references).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,8 @@ class FittedExchange : public FittedRecords {
  protected:
   double eri(int64_t f, int64_t mu, int64_t nu) const { return eri_[(mu * n_ + nu) * m_ + f]; }
   std::vector<double> minus_K(int o0, int o1) const { return dense_minus_K(eri_, Vinv_, C_, n_, m_, o0, o1); }
+  // The full, two-spin and "no" exchange against the dense -K.
+  void exchange_forms();
 };
 
 double worst(const std::vector<double>& packed_values, const std::vector<double>& full, int64_t n) {
@@ -49,21 +53,34 @@ TEST_F(FittedExchange, CoulombMatchesTheDenseFit) {
   for (int64_t mu = 0; mu < n_; ++mu)
     for (int64_t nu = 0; nu < n_; ++nu)
       for (int64_t f = 0; f < m_; ++f) J[mu * n_ + nu] += eri(f, mu, nu) * d[f];
-  // Closed shell (2 Da), and the same density as two spins.
-  riFJmnn("J", "Da", "Da", "IMNN", "VMNN", "VMM", "d");
-  EXPECT_LT(worst(read_doubles("J", 0, n_ * (n_ + 1) / 2), J, n_), 1e-9);
-  const std::vector<double> fit = read_doubles("d", 0, m_);
-  for (int64_t f = 0; f < m_; ++f) EXPECT_NEAR(fit[f], d[f], 1e-8);
-  // The recomputed route: projection, fit, contraction.
-  for (int64_t k = 0; k < int64_t(D.size()); ++k) D[k] *= 2.0;
-  disk_write("DJ", 0, D.data(), 8 * int64_t(D.size()));
-  riVmnnDnn_d("dJ", "DJ", "Molecule", "Basis", "Basis2", 1, 1e-14, 0);
-  riVmmDm("VMM", "dJ", "dJ", int(m_), 1);
-  riVmnnDm_d("J2", "dJ", "Molecule", "Basis", "Basis2", 1, 1e-14, 0);
-  EXPECT_LT(worst(read_doubles("J2", 0, n_ * (n_ + 1) / 2), J, n_), 1e-9);
+  for (const MetricForm form : {MetricForm::inverse, MetricForm::factor}) {
+    SCOPED_TRACE(form == MetricForm::factor ? "factor" : "inverse");
+    metric_form(form);
+    // Closed shell (2 Da), and the same density as two spins.
+    riFJmnn("J", "Da", "Da", "IMNN", "VMNN", "VMM", "d");
+    EXPECT_LT(worst(read_doubles("J", 0, n_ * (n_ + 1) / 2), J, n_), 1e-9);
+    const std::vector<double> fit = read_doubles("d", 0, m_);
+    for (int64_t f = 0; f < m_; ++f) EXPECT_NEAR(fit[f], d[f], 1e-8);
+    // The recomputed route: projection, fit, contraction.
+    std::vector<double> D2 = D;
+    for (double& x : D2) x *= 2.0;
+    disk_write("DJ", 0, D2.data(), 8 * int64_t(D2.size()));
+    riVmnnDnn_d("dJ", "DJ", "Molecule", "Basis", "Basis2", 1, 1e-14, 0);
+    riVmmDm("VMM", "dJ", "dJ", int(m_), 1);
+    riVmnnDm_d("J2", "dJ", "Molecule", "Basis", "Basis2", 1, 1e-14, 0);
+    EXPECT_LT(worst(read_doubles("J2", 0, n_ * (n_ + 1) / 2), J, n_), 1e-9);
+  }
 }
 
 TEST_F(FittedExchange, FullAndOccupiedFormsMatchTheDenseExchange) {
+  for (const MetricForm form : {MetricForm::inverse, MetricForm::factor}) {
+    SCOPED_TRACE(form == MetricForm::factor ? "factor" : "inverse");
+    metric_form(form);
+    exchange_forms();
+  }
+}
+
+void FittedExchange::exchange_forms() {
   const int na = 5, nb = 3;
   riRmon("H", "IMNN", "VMNN", "C", 0, na, 1);
   riFKnn_mon("K", "H", "VMM", na, 0);

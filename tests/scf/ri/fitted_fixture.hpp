@@ -113,6 +113,14 @@ class FittedRecords : public Fitted {
       for (int64_t mu = 0; mu < n_; ++mu) C_[o * n_ + mu] = U[((o * 7) % n_) * n_ + mu] / std::sqrt(w[(o * 7) % n_]);
     disk_write("C", 0, C_.data(), 8 * n_ * n_);
   }
+  // Slot 0 of "VMM" rewritten in the given form of riVinv's method 0 (the
+  // inverse of SetUp, or the factor the fitted roads read).
+  void metric_form(MetricForm form) {
+    testing::internal::CaptureStdout();
+    riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
+    riVinv("VMM", "VMM", 0, int(m_), 0, 0.0, false, form);
+    testing::internal::GetCapturedStdout();
+  }
   std::vector<double> Vinv_, eri_, S_, C_;
 };
 

@@ -1,5 +1,6 @@
 // Small synthetic data for the density-fitted kernels: an arena, a memory
-// record store, records from vectors and back, deterministic fillers.
+// record store, records from vectors and back, deterministic fillers, the
+// metric record in its factor form.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "scf/ri/fit_metric.hpp"
 
 namespace qv {
 
@@ -46,6 +48,16 @@ class FittedKernel : public testing::Test {
     std::vector<double> v(count);
     if (count > 0) disk_read(name, 8 * first, v.data(), 8 * count);
     return v;
+  }
+  // Record `name` in the other form of the metric record, the L D L^T
+  // factor whose inverse is the packed V of order n (riVinv of V, then the
+  // factor of that inverse): the kernels read V^-1 = V from either record.
+  static void put_factor_form(const char* name, const std::vector<double>& V, int n) {
+    put(name, V);
+    testing::internal::CaptureStdout();
+    riVinv(name, name, 0, n, 0, 0.0);
+    riVinv(name, name, 0, n, 0, 0.0, false, MetricForm::factor);
+    testing::internal::GetCapturedStdout();
   }
 };
 

@@ -2,7 +2,8 @@
 // MP2 formulas built from the same factors (mp2_reference.hpp): energies,
 // the fitted amplitude intermediate, the two-index record, the occupation
 // changes; frozen-core blocks and entries; no occupied orbitals; a closed
-// shell through the open-shell path.
+// shell through the open-shell path; the closed and open shells with the
+// metric record as the inverse and as its factor.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,22 +30,26 @@ TEST_F(FittedKernel, ClosedShellPairEnergiesAndIntermediates) {
   const Mp2Closed ref = mp2_closed(s, V);
   mp2_put("mvo", s);
   put("VMM", V);
+  put_factor_form("VMMf", V, M);
   put("ea", s.e);
-  put("ri.pa", std::vector<double>(N, 42.0));
-  double Eos = 0.0, Ess = 0.0;
-  riE2mvoc("mvo", "Fmvo", "Cmvo", "VMM", "PMM", "ea", "ri.pa", &Eos, &Ess, nc, no, nv, M);
-  EXPECT_NEAR(Eos, ref.Eos, kTol);
-  EXPECT_NEAR(Ess, ref.Ess, kTol);
-  EXPECT_LT(Eos, 0.0);
-  EXPECT_EQ(disk_inquire("Cmvo"), 0) << "the scratch record is freed";
-  EXPECT_EQ(get("Fmvo", nv * M), std::vector<double>(nv * M, 0.0)) << "frozen-core block";
-  for (int j = 0; j < no; ++j) expect_near(get("Fmvo", nv * M, (nc + j) * nv * M), ref.F[j], kTol, "F");
-  expect_near(get("PMM", M * (M + 1) / 2), ref.G, kTol, "PMM");
-  const auto p = get("ri.pa", N);
-  EXPECT_EQ(p[0], 42.0) << "core entry kept";
-  expect_near(std::vector<double>(p.begin() + nc, p.end()), std::vector<double>(ref.p.begin() + nc, ref.p.end()),
-              kTol, "occupation changes");
-  EXPECT_NEAR(std::accumulate(p.begin() + nc, p.end(), 0.0), 0.0, kTol) << "changes sum to zero";
+  for (const char* metric : {"VMM", "VMMf"}) {
+    SCOPED_TRACE(metric);
+    put("ri.pa", std::vector<double>(N, 42.0));
+    double Eos = 0.0, Ess = 0.0;
+    riE2mvoc("mvo", "Fmvo", "Cmvo", metric, "PMM", "ea", "ri.pa", &Eos, &Ess, nc, no, nv, M);
+    EXPECT_NEAR(Eos, ref.Eos, kTol);
+    EXPECT_NEAR(Ess, ref.Ess, kTol);
+    EXPECT_LT(Eos, 0.0);
+    EXPECT_EQ(disk_inquire("Cmvo"), 0) << "the scratch record is freed";
+    EXPECT_EQ(get("Fmvo", nv * M), std::vector<double>(nv * M, 0.0)) << "frozen-core block";
+    for (int j = 0; j < no; ++j) expect_near(get("Fmvo", nv * M, (nc + j) * nv * M), ref.F[j], kTol, "F");
+    expect_near(get("PMM", M * (M + 1) / 2), ref.G, kTol, "PMM");
+    const auto p = get("ri.pa", N);
+    EXPECT_EQ(p[0], 42.0) << "core entry kept";
+    expect_near(std::vector<double>(p.begin() + nc, p.end()), std::vector<double>(ref.p.begin() + nc, ref.p.end()),
+                kTol, "occupation changes");
+    EXPECT_NEAR(std::accumulate(p.begin() + nc, p.end(), 0.0), 0.0, kTol) << "changes sum to zero";
+  }
 }
 
 TEST_F(FittedKernel, NoActiveOccupiedOrbitals) {
@@ -71,9 +76,11 @@ TEST_F(FittedKernel, OpenShellPairEnergiesAndIntermediates) {
   const auto V = mp2_metric(M);
   const Mp2Target ra = mp2_target(b, a, V), rb = mp2_target(a, b, V);
   mp2_put_open(a, b, V, 42.0);
+  put_factor_form("VMMf", V, M);
   double Eos_a = 0.0, Ess_a = 0.0, Eos_b = 0.0, Ess_b = 0.0;
+  // Alpha with the inverse, beta with the factor.
   riE2mvou("mvoB", "mvoA", "FmvoA", "CmvoA", "VMM", "PMM", "eb", "ea", "ri.pa", &Eos_a, &Ess_a, nc, 2, 3, 5, 4, M, 0);
-  riE2mvou("mvoA", "mvoB", "FmvoB", "CmvoB", "VMM", "PMM", "ea", "eb", "ri.pb", &Eos_b, &Ess_b, nc, 3, 2, 4, 5, M, 1);
+  riE2mvou("mvoA", "mvoB", "FmvoB", "CmvoB", "VMMf", "PMM", "ea", "eb", "ri.pb", &Eos_b, &Ess_b, nc, 3, 2, 4, 5, M, 1);
   EXPECT_NEAR(Eos_a, ra.Eos, kTol);
   EXPECT_NEAR(Eos_b, rb.Eos, kTol);
   EXPECT_NEAR(Eos_a, Eos_b, kTol) << "each call gives half the opposite-spin energy";

@@ -20,43 +20,51 @@ TEST_F(FittedKernel, ContractionsWithTheStoredIntegrals) {
   write_records();
   const Vec V = metric();
   put("VMM", V);
-  const int j = 1;  // rows 1 and 2 of a 4-orbital Y
-  const Vec Y0 = waves(0.5, 4 * N);
-  put("Y", Y0);
-  put("FK", Y0);
-  riYmon("X", "IMNN", "VMNN", "Y", j, no);
-  riYKmon("FK", "IMNN", "VMNN", "X", "VMM", j, no);
-  const Vec Y = get("Y", 4 * N), K = get("FK", 4 * N);
-  for (int p = 0; p < 4; ++p)
-    for (int mu = 0; mu < N; ++mu) {
-      double y = 0.0, x = 0.0;
-      if (p >= j && p < j + no)
-        for (int nu = 0; nu < N; ++nu)
-          if (partner(nu, mu))
-            for (int m = 0; m < M; ++m)
-              if (fits(nu, m)) {
-                y += xval(m, nu, p - j) * integral(m, nu, mu);
-                for (int n = 0; n < M; ++n)
-                  if (fits(nu, n)) x -= V[pk(m, n)] * xval(n, nu, p - j) * integral(m, nu, mu);
-              }
-      EXPECT_NEAR(Y[p * N + mu], Y0[p * N + mu] + y, 1e-13) << p << " " << mu;
-      EXPECT_NEAR(K[p * N + mu], (p >= j && p < j + no) ? x : Y0[p * N + mu], 1e-13) << p << " " << mu;
-    }
+  put_factor_form("VMMf", V, M);
+  for (const char* metric_record : {"VMM", "VMMf"}) {
+    SCOPED_TRACE(metric_record);
+    const int j = 1;  // rows 1 and 2 of a 4-orbital Y
+    const Vec Y0 = waves(0.5, 4 * N);
+    put("Y", Y0);
+    put("FK", Y0);
+    riYmon("X", "IMNN", "VMNN", "Y", j, no);
+    riYKmon("FK", "IMNN", "VMNN", "X", metric_record, j, no);
+    const Vec Y = get("Y", 4 * N), K = get("FK", 4 * N);
+    for (int p = 0; p < 4; ++p)
+      for (int mu = 0; mu < N; ++mu) {
+        double y = 0.0, x = 0.0;
+        if (p >= j && p < j + no)
+          for (int nu = 0; nu < N; ++nu)
+            if (partner(nu, mu))
+              for (int m = 0; m < M; ++m)
+                if (fits(nu, m)) {
+                  y += xval(m, nu, p - j) * integral(m, nu, mu);
+                  for (int n = 0; n < M; ++n)
+                    if (fits(nu, n)) x -= V[pk(m, n)] * xval(n, nu, p - j) * integral(m, nu, mu);
+                }
+        EXPECT_NEAR(Y[p * N + mu], Y0[p * N + mu] + y, 1e-13) << p << " " << mu;
+        EXPECT_NEAR(K[p * N + mu], (p >= j && p < j + no) ? x : Y0[p * N + mu], 1e-13) << p << " " << mu;
+      }
+  }
 }
 
 TEST_F(FittedKernel, MetricTimesHalfTransformedAndCopy) {
   write_records();
   const Vec V = metric();
   put("VMM", V);
-  ricopymon("Xc", "X", no);
-  riVmmPmon("Xc", "VMM", nullptr, no);
+  put_factor_form("VMMf", V, M);
+  for (const char* metric_record : {"VMM", "VMMf"}) {
+    SCOPED_TRACE(metric_record);
+    ricopymon("Xc", "X", no);
+    riVmmPmon("Xc", metric_record, nullptr, no);
+    for_each_half("Xc", [&](int nu, int k, int m, double got) {
+      double want = 0.0;
+      for (int n = 0; n < M; ++n)
+        if (fits(nu, n)) want += V[pk(m, n)] * xval(n, nu, k);
+      EXPECT_NEAR(got, want, 1e-14);
+    });
+  }
   const int64_t head = 4 * (2 * ns + nfs + 5);
-  for_each_half("Xc", [&](int nu, int k, int m, double got) {
-    double want = 0.0;
-    for (int n = 0; n < M; ++n)
-      if (fits(nu, n)) want += V[pk(m, n)] * xval(n, nu, k);
-    EXPECT_NEAR(got, want, 1e-14);
-  });
   // The source is untouched and the copy's header and lists are its own.
   std::vector<unsigned char> a(head + 4 * (nfs + 1)), b(a.size());
   disk_read("X", 0, a.data(), static_cast<int64_t>(a.size()));
@@ -86,9 +94,14 @@ TEST_F(FittedKernel, CoulombGradientDensity) {
       dB[m] += V[pk(m, n)] * bB[n];
     }
   const Vec P0 = waves(0.1, M * (M + 1) / 2);
-  for (int accumulate : {0, 1}) {
+  put_factor_form("VMMf", V, M);
+  for (int round : {0, 1, 2}) {
+    // Both accumulations with the inverse, the first with the factor.
+    const int accumulate = round % 2;
+    const char* metric_record = round < 2 ? "VMM" : "VMMf";
+    SCOPED_TRACE(metric_record);
     put("PMM", P0);
-    riPJmnn("A", "B", "IMNN", "VMNN", "VMNN", "PMM", "VMM", accumulate);
+    riPJmnn("A", "B", "IMNN", "VMNN", "VMNN", "PMM", metric_record, accumulate);
     const Vec P = get("PMM", M * (M + 1) / 2);
     for (int m = 0; m < M; ++m)
       for (int n = 0; n <= m; ++n)
@@ -129,8 +142,9 @@ TEST_F(FittedKernel, ExchangeGradientDensity) {
   }
   const Vec P0 = waves(0.1, M * (M + 1) / 2);
   put("PMM", P0);
+  put_factor_form("VMMf", V, M);
   riPKmon("A", "B", "XK", "X", "PMM", "VMM", no, 0);
-  riPKmon("A", "B", "XK", "X", "PMM", "VMM", no, 1);  // a second spin adds
+  riPKmon("A", "B", "XK", "X", "PMM", "VMMf", no, 1);  // a second spin adds, the metric as its factor
   const Vec P = get("PMM", M * (M + 1) / 2);
   for (int m = 0; m < M; ++m)
     for (int n = 0; n <= m; ++n) {

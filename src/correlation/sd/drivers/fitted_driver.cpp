@@ -33,6 +33,7 @@
 #include "correlation/sd/transform/fitted_transform.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "scf/ri/metric_factor.hpp"
 
 namespace qv {
 
@@ -83,16 +84,21 @@ std::vector<FittedShape> fitted_records(bool singles, bool state, int N, int No,
   return r;
 }
 
-// The fitted SCF leaves only the (possibly regularised) inverse metric in
-// the first triangle; the transformation takes Q = V' (m|xy) with V' the
-// second one, so that sum_k Q Q is the SCF's own fit (xy|V^-1|zw): the
-// symmetric square root of that inverse (master). Eigenvalues that the
-// inverse dropped stay zero; rounding below zero is cut there.
+// The fitted SCF leaves the (possibly regularised) inverse metric or the
+// factor of the metric in the first triangle; the transformation takes
+// Q = V' (m|xy) with V' from the second one, so that sum_k Q Q is the SCF's
+// own fit (xy|V^-1|zw): the factor itself, or the symmetric square root of
+// the inverse (master). Eigenvalues that the inverse dropped stay zero;
+// rounding below zero is cut there.
 void fitted_factor(const char* metric, int M) {
   if (!master) return;
   const int64_t m = M, mp = packed_size(m);
   std::vector<double> A(mp), U(m * m), l(m), half(mp, 0.0);
   disk_read(metric, 0, A.data(), 8 * mp);
+  if (m > 0 && fit::holds_factor(A.data())) {
+    disk_write(metric, 8 * mp, A.data(), 8 * mp);
+    return;
+  }
   diagm(A.data(), U.data(), l.data(), M);
   for (int64_t k = 0; k < m; ++k) {
     const double r = l[k] > 0.0 ? std::sqrt(l[k]) : 0.0;

@@ -1,6 +1,7 @@
 // The density-fitted transformation: the three-index integrals to orbitals
 // in two steps (riRmon, riRmvo of the fitted road), times the factor V' of
-// the metric (riQmvo), then every four-index block as products over the fit
+// the metric (riQmvo: the symmetric one, or D^-1/2 L^-1 of the L D L^T
+// factor, metric_factor.hpp), then every four-index block as products over the fit
 // index of two three-index operands. The operands are replicated on every
 // process (each slice broadcast by its owner, in slice order); the owners
 // of the output slices then form them alone, one mulmm per block with the
@@ -23,6 +24,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "scf/ri/fitted_exchange.hpp"
+#include "scf/ri/metric_factor.hpp"
 #include "scf/ri/mo_transforms.hpp"
 
 namespace qv {
@@ -73,21 +75,22 @@ void owned_slices(const char* out, int64_t slices, int64_t S, Form form) {
 }  // namespace
 
 void riQmvo(const char* out, const char* in, const char* metric, int M, int count, int slices) {
-  const int64_t m = M, S = m * count, mp = packed_size(m);
+  const int64_t m = M, S = m * count;
   disk_alloc(out, 8 * rsd_local_slices(slices) * S);
-  double* V = arena_alloc<double>(mp + 2 * S + 1);
-  double* x = V + mp;
+  const fit::MetricTriangle V = fit::read_metric(metric, m, 1, true);
+  double* x = arena_alloc<double>(2 * S + 1);
   double* y = x + S;
-  if (master && mp > 0) disk_read(metric, 8 * mp, V, 8 * mp);
-  mpi_message(V, mp, kMsgDouble, 0, 'b');
   for (int64_t s = 0; s < slices && S > 0; ++s) {
     if (!rsd_owns(s)) continue;
     const int64_t at = 8 * rsd_slice_slot(s) * S;
     disk_read(in, at, x, 8 * S);
-    mulmm(V, x, y, M, M, count, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    if (V.factor)
+      fit::half_solve(V, x, y, count);
+    else
+      mulmm(V.t.data(), x, y, M, M, count, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
     disk_write(out, at, y, 8 * S);
   }
-  arena_free(V);
+  arena_free(x);
 }
 
 void riRvvoo(const char* out, const char* Q, int M, int slices, int b) {

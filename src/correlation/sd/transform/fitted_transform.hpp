@@ -1,7 +1,9 @@
 // The density-fitted form of the restricted transformation: the Fock blocks
 // and the six final blocks of rsd_Rnnnn (same names, layouts and slicing),
 // the four-index values being fitted, (xy|zw) = sum_k Q[k, x, y] Q[k, z, w]
-// with Q = V' (m|xy), V' the second packed matrix of the metric record.
+// with Q = V' (m|xy), V' the second packed matrix of the metric record: a
+// symmetric V' with V' V' = V^-1, or the L D L^T factor of -V, which gives
+// V' = D^-1/2 L^-1 (scf/ri/metric_factor.hpp).
 //
 // Fit-index records ("ci.R" + m + orbital letters), sliced over the last
 // index, every slice holding all M fit functions: Rmoo [m, j, i] (m|ji),
@@ -22,7 +24,7 @@ void rsd_ri_Roooo(const char* index, const char* values, const char* metric, con
                   const char* Rvvvo, const char* Rvvvv, int M, int N, int Nc, int No, int Nv, int singles);
 
 // Every owned slice (M x count) of in replaced by V' slice into out (sized
-// here; out may be in), V' the second packed M x M matrix of metric.
+// here; out may be in), V' from the second packed M x M matrix of metric.
 void riQmvo(const char* out, const char* in, const char* metric, int M, int count, int slices);
 // Q: slices of M x b. out[x, y, j, i] = sum_k Q[k, x, j] Q[k, y, i].
 void riRvvoo(const char* out, const char* Q, int M, int slices, int b);
