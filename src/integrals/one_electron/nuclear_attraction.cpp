@@ -6,8 +6,15 @@
 // (ijVbb and kin), so the angular work does not grow with the number of
 // charges.
 //
+// The attraction matrices screen their lists at 1e-4 of the threshold they
+// are given: the list test weighs the pair's Coulomb prefactor K, while a
+// nucleus inside a tight pair sees about Z sqrt(p / pi^3) K, hundreds of
+// times more (O 1s with N 2p in HNO). At the threshold itself an element of
+// HNO/6-31G lost 1.8e-8 and its energy 2.2e-9 Eh; at 1e-4 of it, below 1e-12.
+//
 // Tests: tests/integrals/one_electron/one_electron_test.cpp,
-// tests/integrals/one_electron/one_electron_mpi_test.cpp.
+// tests/integrals/one_electron/one_electron_mpi_test.cpp,
+// tests/integrals/one_electron/reference_values_test.cpp.
 #include "integrals/one_electron/nuclear_attraction.hpp"
 
 #include <vector>
@@ -119,18 +126,19 @@ double* shared_centres(const double* centres, const double* exponents, int count
   return s;
 }
 
+constexpr double kAttractionScreen = 1e-4;  // list threshold / given threshold
+
 }  // namespace
 
 void VbbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, double thr) {
-  matrix_driver("VbbqNN", kPotential, out, b, 1, false, true, thr,
+  matrix_driver("VbbqNN", kPotential, out, b, 1, false, true, kAttractionScreen * thr,
                 [&](PrimitivePair* list, int n) { nuclei(list, n, m); });
 }
 
 void VbbqNNM(double* out, const BasisBlock* b, const double* centres, const double* charges, const double* exponents,
              int count, double thr) {
-  matrix_driver("VbbqNNM", kPotential, out, b, count, false, false, thr, [&](PrimitivePair* list, int n) {
-    Vijq(list, centres, exponents, charges, n, count, 0);
-  });
+  matrix_driver("VbbqNNM", kPotential, out, b, count, false, false, kAttractionScreen * thr,
+                [&](PrimitivePair* list, int n) { Vijq(list, centres, exponents, charges, n, count, 0); });
 }
 
 void VbbqhNN(double* out, const BasisBlock* b, const MoleculeBlock* m, double thr) {

@@ -13,7 +13,7 @@ struct BasisBlock;
 struct MoleculeBlock;
 
 // out += V, V_mu,nu = <mu| -sum_A Z_A / |r - R_A| |nu> (charges and nucleus
-// exponents of the molecule).
+// exponents of the molecule); this and VbbqNNM screen the lists at 1e-4 thr.
 void VbbqNN(double* out, const BasisBlock* basis, const MoleculeBlock* molecule, double thr);
 // count matrices (overwritten): matrix k the attraction to charge k alone;
 // centres, charges and exponents on every process.

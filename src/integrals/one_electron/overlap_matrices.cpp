@@ -6,7 +6,14 @@
 // moved to the origin: x = x' + X S, xx = x'x' + 2X x' + X^2 S,
 // xy = x'y' + Y x' + X y' + XY S.
 //
-// Tests: tests/integrals/one_electron/one_electron_test.cpp.
+// The kinetic matrix drops primitive pairs at 1e-4 of the threshold it is
+// given: the pair test exp(-ab R^2/p) < thr leaves out the normalisation and
+// the factor ab/p (2 ab R^2/p - 3) of the kinetic integral, some hundreds
+// at the cut, so at the threshold itself N2/6-31G (R = 2.074 bohr) lost
+// 7.7e-10 in an element and 4.9e-10 Eh; at 1e-4 of it, 1e-15.
+//
+// Tests: tests/integrals/one_electron/one_electron_test.cpp,
+// tests/integrals/one_electron/reference_values_test.cpp.
 #include "integrals/one_electron/overlap_matrices.hpp"
 
 #include <algorithm>
@@ -94,6 +101,8 @@ void to_orbitals(const double* M, double* O, const AtomicBasisBlock* ai, const A
   arena_free(T);
 }
 
+constexpr double kKineticScreen = 1e-4;  // pair threshold / given threshold
+
 }  // namespace
 
 void SbbNN(double* out, const BasisBlock* b, double thr) {
@@ -104,7 +113,8 @@ void SbbNN(double* out, const BasisBlock* b, double thr) {
 
 void TbbNN(double* out, const BasisBlock* b, double thr) {
   pair_frame(
-      "TbbNN", b, 1, 0, [&](double* blk, int j, int i) { Tbbij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, thr); },
+      "TbbNN", b, 1, 0,
+      [&](double* blk, int j, int i) { Tbbij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, kKineticScreen * thr); },
       [&](double* blk, int j, int i) { put_all(out, b, blk, 1, j, i, false); });
 }
 

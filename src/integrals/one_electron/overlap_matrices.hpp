@@ -13,7 +13,7 @@ namespace qv {
 struct BasisBlock;
 
 void SbbNN(double* out, const BasisBlock* basis, double thr);    // <mu|nu>
-void TbbNN(double* out, const BasisBlock* basis, double thr);    // <mu|-1/2 nabla^2|nu>
+void TbbNN(double* out, const BasisBlock* basis, double thr);    // <mu|-1/2 nabla^2|nu>, pairs cut at 1e-4 thr
 // Overlap between basis1 (N1 functions mu) and basis2 (N2, nu) over the same
 // atoms: full, out[nu N1 + mu].
 void SabNN(const BasisBlock* basis1, const BasisBlock* basis2, double* out, double thr);

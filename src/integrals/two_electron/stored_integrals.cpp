@@ -6,8 +6,15 @@
 // record's. The coincidence factor makes the eight permutations of every
 // stored value count each distinct integral once.
 //
-// Tests: tests/integrals/two_electron/stored_integrals_test.cpp and
-// tests/integrals/two_electron/two_electron_mpi_test.cpp.
+// The kernel screens primitive quartets at the pair threshold, as the class
+// writers and the direct builders do: its estimate leaves out the contraction
+// coefficients, which reach 3 in 6-31G, so at tau itself it dropped
+// primitive quartets worth 1.3e-9 in single integrals and moved the
+// HNO/6-31G energy by 2.6e-9 against the other writers.
+//
+// Tests: tests/integrals/two_electron/stored_integrals_test.cpp,
+// tests/integrals/two_electron/two_electron_mpi_test.cpp and
+// tests/decks/scf/writer_energies.py.
 #include "integrals/two_electron/stored_integrals.hpp"
 
 #include <algorithm>
@@ -104,7 +111,7 @@ double write_quartets(const char* who, const char* name, const BasisBlock* B, co
                   if (ket.count[lkl] == 0) continue;
                   const int nkl = shell_size(B, k) * shell_size(B, l);
                   const int64_t K = int64_t{nij} * nkl;
-                  Vaijakl(block, ket.list[lkl], bra.list[lij], ket.count[lkl], bra.count[lij], nkl, Threshold(tau),
+                  Vaijakl(block, ket.list[lkl], bra.list[lij], ket.count[lkl], bra.count[lij], nkl, Threshold(pair_tau),
                           nij);
                   const double m = absmax(block, static_cast<int>(K));
                   if (both ? !(m > tau) : m < tau) continue;

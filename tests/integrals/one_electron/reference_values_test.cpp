@@ -65,6 +65,43 @@ TEST_F(OneElectron, WaterGeometryA) {
   EXPECT_NEAR(Enn(nullptr, nullptr, m_->xyz, m_->charge, 3), 8.002367061811, 1e-10);
 }
 
+// At the run's default threshold (1e-10) the kinetic and attraction matrices
+// hold the unscreened values: Psi4 1.3.2 (mints ao_kinetic, ao_potential;
+// 6-31G, puream true) at the elements a screen at the threshold itself moved
+// most (by 2e-10 to 1.8e-8: tight-diffuse pairs around a nucleus, N2's 2p
+// pairs at the cut). Function order per N or O: 1s, 2s, 3s, 2p (z, x, y),
+// 3p; then H. Geometries in bohr: HNO as the writer decks, N2 R = 2.074.
+TEST_F(OneElectron, DefaultThresholdKeepsTightPairs) {
+  const std::vector<TestAtom> hno = {{7, 0.0, 0.0, 0.0, "6-31G"},
+                                     {8, 2.290348064055, 0.0, 0.0, "6-31G"},
+                                     {1, -0.640718721342, 1.903857156971, 0.0, "6-31G"}};
+  const std::vector<TestAtom> n2 = {{7, 0.0, 0.0, 0.0, "6-31G"}, {7, 0.0, 0.0, 2.074, "6-31G"}};
+  const struct {
+    const std::vector<TestAtom>* atoms;
+    char matrix;
+    int i, j;
+    double psi4;
+  } rows[] = {
+      {&hno, 'V', 9, 4, -0.748830195556408},    {&hno, 'V', 13, 0, 0.3430735544905286},
+      {&hno, 'V', 9, 1, -0.3042937240219056},   {&hno, 'T', 18, 9, -0.001178420701236137},
+      {&n2, 'V', 9, 0, -0.0001429569701619686}, {&n2, 'T', 12, 3, -0.5381938046651382},
+      {&n2, 'T', 9, 3, -0.03891097553734894},   {&n2, 'T', 10, 3, 0.1975473808015848},
+  };
+  const std::vector<TestAtom>* loaded = nullptr;
+  std::vector<double> T, V;
+  for (const auto& r : rows) {
+    if (r.atoms != loaded) {
+      load(*r.atoms);
+      loaded = r.atoms;
+      T.assign(npk(), 0.0);
+      V.assign(npk(), 0.0);
+      TbbNN(T.data(), b_, 1e-10);
+      VbbqNN(V.data(), b_, m_, 1e-10);
+    }
+    EXPECT_NEAR(at(r.matrix == 'T' ? T : V, r.i, r.j), r.psi4, 1e-11) << r.matrix << r.i << "," << r.j;
+  }
+}
+
 TEST_F(OneElectron, HydrogenMolecule) {
   load({{1, 0.0, 0.0, 0.0, "STO-3G"}, {1, 0.0, 0.0, 1.4, "STO-3G"}});
   std::vector<double> S(npk()), T(npk()), VA(npk());
