@@ -36,6 +36,7 @@
 #include "models/qm/energy/n2b3_newton.hpp"              // qm_n2b3_X, qm_n2b3_Ad: its Newton-type step and Hessian product
 #include "models/qm/energy/n2b3_scf.hpp"                 // qm_n2b3_point, qm_n2b3_scf: its SCF evaluation and iterations
 #include "models/qm/energy/n2b3_setup.hpp"               // qm_n2b3_setup: its set-up and zeroth-order Hamiltonian F0
+#include "models/qm/energy/n2f_driver.hpp"                 // qm_n2f_energy: the QM_N2F fragment count
 #include "models/qm/energy/n2c_driver.hpp"                // qm_n2c_energy: the QM_N2C energy on localised orbitals
 #include "models/qm/energy/n2c_fock.hpp"                  // qm_n2c_fock2: QM_N2C two-electron Fock terms of a density
 #include "models/qm/energy/n2c_response.hpp"              // qm_n2c_X: QM_N2C coupled rotation response
@@ -50,21 +51,15 @@
 #include "models/qm/energy/pair_plots.hpp"                // qm_plot: the pair functions as plot files
 #include "models/qm/energy/pair_shares.hpp"               // qm_r0n, qm_kvrrp, qm_bnn, qm_b0nn: pair shares and block sizes
 #include "models/qm/energy/parameter_derivatives_1p.hpp"  // qm_gpar_1p: the fit's parameter derivatives
+#include "models/qm/energy/variant_rows.hpp"              // QmVariant, QmRun: the variants as rows
 
 namespace qv {
 
-// The QM model's energy for theory word variant (0 QM, 2 QM_N2, 3 QM_N3,
-// 4 QM_N2C, 5 QM_N2C0, 6 QM_N2D, 8 QM_N2B, 9 QM_N2B3, 16 QM_N2F) at
+// The QM model's energy for the theory word of row v (variant_rows.hpp) at
 // derivative level (0, 1, 2; 2 for QM only) after counter evaluations:
 // writes "Energy", "Gradient", "Dipole" (hartree, bohr, atomic units) and,
-// for level 2, "Hessian", "DipoleX", "Polariz". Built: QM, QM_N2, QM_N3, QM_N2F; the
-// other distributed variants stop with one line naming the word.
-void QMEnergy(int level, int variant, int counter);
-
-// QM_N2F: prints the fragment count " M = <last fragment + 1>" and computes
-// nothing (energy, gradient and dipole zero). Refuses a multiplicity other
-// than 1.
-void qm_n2f_energy(double* E, double* G, double* M, const double* xyz, const int32_t* Z, const int32_t* frag,
-                   const char* qd, const char* ctrl, int natm, int charge, int mult);
+// for level 2, "Hessian", "DipoleX", "Polariz". The rows whose driver is not
+// built stop with one line naming the word.
+void QMEnergy(int level, int counter, const QmVariant& v);
 
 }  // namespace qv
