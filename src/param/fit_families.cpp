@@ -33,7 +33,7 @@
 #include "models/mm/mm0/mm0_plot.hpp"
 #include "models/mm/mm0/mm0_text.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
-#include "models/qm/energy/pair_plots.hpp"
+#include "models/qm/energy/pairs/pair_plots.hpp"
 #include "models/qm/energy/parameter_derivatives_1p.hpp"
 #include "models/qm/parameters/fit_binding.hpp"
 #include "models/qm/parameters/parameter_print.hpp"
