@@ -143,8 +143,9 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
   // 5. Its orbital relaxation.
   qm_Fx_1p(B, F1, F1s, C, nalpha, nbeta, n, 1, rhf);
   int unsolved = 0;
-  qm_XHF_1p(X, B, C, e, F, Fs, wK, lim.convthr, R0, nullptr, R6, Zs, off, nalpha, nbeta, n, natm, 1, tflags, kmode, rhf,
-            0, 32, c.iprint, &unsolved);
+  const VoStores stores{R0, nullptr, R6, Zs, off, natm, tflags, kmode, wK};
+  const VoSpace space = qm_vo_space(n, nalpha, nbeta, rhf);
+  qm_XHF_1p(X, B, C, e, F, Fs, lim.convthr, stores, space, 1, 0, 32, c.iprint, &unsolved);
   if (unsolved)
     stopf(
         " QM: model kind 4: the relaxation of the coupling correction did not converge in 32 products; raise"
@@ -244,8 +245,8 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
     Vec Bp(npert * nr, 0.0), U(npert * nr, 0.0);
     qm_Fx_1p(Bp.data(), Fx.data(), Fsx.data(), C, nalpha, nbeta, n, npert, rhf);
     int unsolved2 = 0;
-    qm_XHF_1p(U.data(), Bp.data(), C, e, F, Fs, wK, lim.convthr2, R0, nullptr, R6, Zs, off, nalpha, nbeta, n, natm,
-              npert, tflags, kmode, rhf, 0, kQmResponseProducts, c.iprint, &unsolved2);
+    qm_XHF_1p(U.data(), Bp.data(), C, e, F, Fs, lim.convthr2, stores, space, npert, 0, kQmResponseProducts, c.iprint,
+              &unsolved2);
     if (unsolved2)
       stopf(
           " QM: model kind 4: the response for the second derivatives did not converge in %d products; raise the"
