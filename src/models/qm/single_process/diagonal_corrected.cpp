@@ -116,8 +116,8 @@ void qm_corrected_diagonal_1p(const Qm1pCall& c, const int32_t* off, const int32
   if (c.iprint != 0) std::printf(" E0 = %15.10lf\n", *c.Eout);
   *c.Eout += E2;
   if (c.iprint != 0) std::printf(" E2 = %15.10lf\n E  = %15.10lf\n", E2, *c.Eout);
-  qm_E1HF_1p(&Ev, Fa, Fas, P, Ds, u, us, v, vs, H1, R1, pop0, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform,
-             qmp::getd(qd, qmp::kF0), wK1);
+  qm_E1HF_1p(&Ev, Fa, Fas, P, Ds, u, us, v, vs, H1, pop0,
+             {R1, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1});
   *c.Eout += Ev;
   if (c.iprint != 0) std::printf(" Ev = %15.10lf\n E  = %15.10lf\n", Ev, *c.Eout);
   if (c.iprint >= 2) qm_ceprint(C, e, off, n, n, std::min(nalpha, nbeta), std::abs(nalpha - nbeta), natm);
@@ -237,8 +237,8 @@ void qm_corrected_diagonal_1p(const Qm1pCall& c, const int32_t* off, const int32
     // The coupling energy along the density changes of U.
     {
       Vec F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
-      qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us, R1,
-                   elev, wgrp, off, n, m, natm, npert, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
+      qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us,
+                   npert, {R1, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1});
       sym(project(F1p.data(), F1ps.data(), nullptr), 1.0);
     }
     // Every term's second change along (U_j, U_k) at fixed pairs.

@@ -136,8 +136,8 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
   }
   // 4. The coupling energy of the SCF density.
   double E1 = 0.0;
-  qm_E1HF_1p(&E1, F1, F1s, P, Ds, u, us, v, vs, H1, R1, pop0, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform,
-             qmp::getd(qd, qmp::kF0), wK1);
+  qm_E1HF_1p(&E1, F1, F1s, P, Ds, u, us, v, vs, H1, pop0,
+             {R1, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1});
   *c.Eout += E1;
   if (c.iprint != 0) std::printf("       E1=%15.10lf\n        E=%15.10lf\n", E1, *c.Eout);
   // 5. Its orbital relaxation.
@@ -268,8 +268,8 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
     // U, half from each side), and the explicit change at fixed v.
     Vec dPU(npert * np, 0.0), dDsU(npert * np, 0.0), F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
     qm_Dx_1p(dPU.data(), dDsU.data(), U.data(), C, nalpha, nbeta, n, npert, rhf);
-    qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us, R1,
-                 elev, wgrp, off, n, m, natm, npert, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
+    qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us,
+                 npert, {R1, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1});
     Vec Bv(npert * nr, 0.0);
     qm_Fx_1p(Bv.data(), F1p.data(), F1ps.data(), C, nalpha, nbeta, n, npert, rhf);
     sym(U, Bv, 1.0, npert);

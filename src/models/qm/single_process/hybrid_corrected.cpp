@@ -165,8 +165,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   Vec F1(np, 0.0), F1s(np, 0.0), u(ncpl, 0.0), us(ncpl, 0.0), v(ncpl, 0.0), vs(ncpl, 0.0);
   double Ev = 0.0;
   qm_E1HF_1p(&Ev, F1.data(), F1s.data(), P.data(), Ds.data(), u.data(), us.data(), v.data(), vs.data(), H1.data(),
-             R1.data(), pop0.data(), elev.data(), wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform,
-             qmp::getd(qd, qmp::kF0), wK1);
+             pop0.data(),
+             {R1.data(), elev.data(), wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0),
+              wK1});
   *c.Eout += Ev;
   if (c.iprint != 0) std::printf(" Ev = %15.10lf\n E  = %15.10lf\n", Ev, *c.Eout);
   if (!c.Gout && !c.Mout && !c.Hout && !c.MXout) return;
@@ -340,8 +341,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     qm_DxBC_1p(dPU.data(), dDsU.data(), Up.data(), U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2,
                g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, npert);
     qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P.data(), Ds.data(), ux.data(),
-                 usx.data(), u.data(), us.data(), R1.data(), elev.data(), wgrp, off, n, m, natm, npert, kcpl,
-                 open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
+                 usx.data(), u.data(), us.data(), npert,
+                 {R1.data(), elev.data(), wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0),
+                  wK1});
     Vec Bv(npert * npar, 0.0);
     gform(Bv.data(), F1p.data(), F1ps.data(), npert);
     sym(Up, Bv, 1.0, npert);
