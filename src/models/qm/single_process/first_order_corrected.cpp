@@ -67,6 +67,36 @@ namespace {
 
 using Vec = std::vector<double>;
 
+// The copies and analyses of the relaxed densities (P, Ds) the call asks
+// for, with the Fock pair (F, Fs) and its coupling part (F1, F1s).
+void relaxed_copies(const Qm1pCall& c, const double* C, const double* e, const double* F, const double* Fs,
+                    const double* F1, const double* F1s, const double* P, const double* Ds, const double* c6,
+                    const int32_t* off, int natm, int n) {
+  const int64_t np = packed_size(n);
+  if (c.Hcopy && c.restricted) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        double x = 0.0;
+        for (int o = 0; o < n; ++o) x += C[i + int64_t{n} * o] * e[o] * C[j + int64_t{n} * o];
+        c.Hcopy[packed_size(i) + j] = x + F1[packed_size(i) + j];
+      }
+  } else if (c.Hcopy) {
+    for (int64_t p = 0; p < np; ++p)
+      c.Hcopy[p] = F[p] + Fs[p] + F1[p] + F1s[p], c.Hcopy[np + p] = F[p] - Fs[p] + F1[p] - F1s[p];
+  }
+  if (c.Dcopy && c.restricted) {
+    for (int64_t p = 0; p < np; ++p) c.Dcopy[p] = 0.5 * P[p];
+  } else if (c.Dcopy) {
+    for (int64_t p = 0; p < np; ++p) c.Dcopy[p] = 0.5 * (P[p] + Ds[p]), c.Dcopy[np + p] = 0.5 * (P[p] - Ds[p]);
+  }
+  if (c.Bout) qm_bond(c.Bout, P, Ds, off, natm);
+  if (c.Qout) qm_dpop(c.Qout, P, off, natm);
+  if (c.c6out) {
+    *c.c6out = 0.0;
+    for (int i = 0; i < n; ++i) *c.c6out += c6[i] * P[packed_size(i) + i];
+  }
+}
+
 }  // namespace
 
 void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp, int n, int m, int nalpha,
@@ -342,28 +372,7 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
   const double* Pnet0 = Pnet0_.data();
   for (int64_t p = 0; p < np; ++p) P[p] += dP[p], Ds[p] += dDs[p], Pnet[p] += dP[p];
   // 8. Copies and analyses of the relaxed densities.
-  if (c.Hcopy && c.restricted) {
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j <= i; ++j) {
-        double x = 0.0;
-        for (int o = 0; o < n; ++o) x += C[i + int64_t{n} * o] * e[o] * C[j + int64_t{n} * o];
-        c.Hcopy[packed_size(i) + j] = x + F1[packed_size(i) + j];
-      }
-  } else if (c.Hcopy) {
-    for (int64_t p = 0; p < np; ++p)
-      c.Hcopy[p] = F[p] + Fs[p] + F1[p] + F1s[p], c.Hcopy[np + p] = F[p] - Fs[p] + F1[p] - F1s[p];
-  }
-  if (c.Dcopy && c.restricted) {
-    for (int64_t p = 0; p < np; ++p) c.Dcopy[p] = 0.5 * P[p];
-  } else if (c.Dcopy) {
-    for (int64_t p = 0; p < np; ++p) c.Dcopy[p] = 0.5 * (P[p] + Ds[p]), c.Dcopy[np + p] = 0.5 * (P[p] - Ds[p]);
-  }
-  if (c.Bout) qm_bond(c.Bout, P, Ds, off, natm);
-  if (c.Qout) qm_dpop(c.Qout, P, off, natm);
-  if (c.c6out) {
-    *c.c6out = 0.0;
-    for (int i = 0; i < n; ++i) *c.c6out += c6[i] * P[packed_size(i) + i];
-  }
+  relaxed_copies(c, C, e, F, Fs, F1, F1s, P, Ds, c6, off, natm, n);
   // The dipole: the field's explicit derivative at the SCF density (as
   // the gradient, the relaxation through b of the dipole matrices).
   if (c.Mout) {
