@@ -93,6 +93,104 @@ struct GroupSet {
   }
 };
 
+// What the explicit derivative terms of kind 8 read: the SCF densities, the
+// net density, the relaxation densities Pr and Dr, the coupling gradient v
+// and its product store d10, with the options of the product stores.
+struct Kind8Densities {
+  const double *P, *Ds, *Pnet, *Pr, *Dr, *v, *d10;
+  const int32_t* off;
+  int n, nR0, tflags, kmode, layout;
+  bool two;
+  double wK;
+};
+
+// The gradient: explicit terms at the SCF density and v; the densities Pr,
+// Dr meet the explicit Fock derivatives through the product stores (the
+// symmetric products with 2 Pr and 2 Dr) and the one-electron terms.
+void gradient_terms(const Qm1pCall& c, const Kind8Densities& d) {
+  const char* qd = c.qd;
+  const double* xyz = c.xyz;
+  const double *P = d.P, *Ds = d.Ds, *Pnet = d.Pnet, *Pr = d.Pr, *Dr = d.Dr, *v = d.v, *d10 = d.d10;
+  const int32_t* off = d.off;
+  const int n = d.n, natm = c.natm, nR0 = d.nR0, tflags = d.tflags, kmode = d.kmode, layout = d.layout;
+  const bool two = d.two;
+  const double wK = d.wK;
+  const int64_t np = packed_size(n);
+  double* G = c.Gout;
+  Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
+  for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
+  qm_DJ0_1p(Pnet, nullptr, dj.data(), off, natm, tflags);
+  qm_DJ0_1p(Pnet, P2.data(), dj.data(), off, natm, tflags);
+  qm_D6J_1p(P, nullptr, d6.data(), n);
+  qm_D6J_1p(P, P2.data(), d6.data(), n);
+  if (kmode != 0) {
+    qm_DK0_1p(Pnet, nullptr, dj.data(), off, natm, tflags, wK);
+    qm_DK0_1p(Pnet, P2.data(), dj.data(), off, natm, tflags, wK);
+    if (kmode == 1) {
+      qm_D6K_1p(P, nullptr, d6.data(), n, wK);
+      qm_D6K_1p(P, P2.data(), d6.data(), n, wK);
+    }
+    if (two) {
+      qm_DK0_1p(Ds, nullptr, dj.data(), off, natm, tflags, wK);
+      qm_DK0_1p(Ds, D2.data(), dj.data(), off, natm, tflags, wK);
+      if (kmode == 1) {
+        qm_D6K_1p(Ds, nullptr, d6.data(), n, wK);
+        qm_D6K_1p(Ds, D2.data(), d6.data(), n, wK);
+      }
+    }
+  }
+  qm_Ex0_1p(G, xyz, c.Zat, qd, natm);
+  qm_H0xDn_1p(G, Pe.data(), xyz, c.Zat, qd, natm);
+  qm_H1xDn_1p(G, v, xyz, c.Zat, qd, natm, layout);
+  qm_R0xPn_1p(G, dj.data(), nullptr, xyz, c.Zat, qd, natm);
+  qm_R1xPn_1p(G, d10, xyz, c.Zat, qd, natm, 1);
+  qm_R6xPn_1p(G, d6.data(), xyz, c.Zat, qd, natm);
+  if (c.field) {
+    // The field moves with each atom's functions: the one-electron
+    // matrix's diagonal, against the net and the relaxation densities.
+    Vec D(9 * int64_t{natm}, 0.0);
+    for (int64_t p = 0; p < np; ++p) Pe[p] = Pnet[p] + Pr[p];
+    qm_H0rxDn_1p(D.data(), Pe.data(), xyz, c.Zat, qd, natm);
+    for (int j = 0; j < 3 * natm; ++j)
+      for (int x = 0; x < 3; ++x) G[j] += D[3 * j + x] * c.field[x];
+  }
+}
+
+// The explicit second-derivative terms at P + Pr to first order in Pr, the
+// coupling's at P.
+void explicit_hessian_terms(const Qm1pCall& c, const Kind8Densities& d) {
+  const char* qd = c.qd;
+  const double* xyz = c.xyz;
+  const double *P = d.P, *Ds = d.Ds, *Pnet = d.Pnet, *Pr = d.Pr, *Dr = d.Dr, *v = d.v, *d10 = d.d10;
+  const int32_t* off = d.off;
+  const int n = d.n, natm = c.natm, nR0 = d.nR0, tflags = d.tflags, kmode = d.kmode, layout = d.layout;
+  const bool two = d.two;
+  const double wK = d.wK;
+  const int64_t np = packed_size(n);
+  double* H = c.Hout;
+  Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
+  for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
+  for (const double* second : {static_cast<const double*>(nullptr), static_cast<const double*>(P2.data())}) {
+    const double* s2 = second ? D2.data() : nullptr;
+    qm_DJ0_1p(Pnet, second, dj.data(), off, natm, tflags);
+    qm_D6J_1p(P, second, d6.data(), n);
+    if (kmode != 0) {
+      qm_DK0_1p(Pnet, second, dj.data(), off, natm, tflags, wK);
+      if (kmode == 1) qm_D6K_1p(P, second, d6.data(), n, wK);
+      if (two) {
+        qm_DK0_1p(Ds, s2, dj.data(), off, natm, tflags, wK);
+        if (kmode == 1) qm_D6K_1p(Ds, s2, d6.data(), n, wK);
+      }
+    }
+  }
+  qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
+  qm_H0xxDn_1p(H, Pe.data(), xyz, c.Zat, qd, natm);
+  qm_H1xxDn_1p(H, v, xyz, c.Zat, qd, natm, layout);
+  qm_R0xxPn_1p(H, dj.data(), nullptr, xyz, c.Zat, qd, natm);
+  qm_R1xxPn_1p(H, d10, xyz, c.Zat, qd, natm, 1);
+  qm_R6xxPn_1p(H, d6.data(), xyz, c.Zat, qd, natm);
+}
+
 }  // namespace
 
 void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp, int n, int m, int nalpha, int nbeta,
@@ -205,49 +303,12 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     if (open) qm_DK10_1p(vs.data(), Ds.data(), d10.data(), off, natm, wK1);
   }
   const double* xyz = c.xyz;
+  const Kind8Densities dens{P.data(), Ds.data(), Pnet.data(), Pr.data(), Dr.data(), v.data(), d10.data(), off, n,
+                            nR0, tflags, kmode, layout, two, wK};
   // 5. The gradient: explicit terms at the SCF density and v; the densities
   // Pr, Dr meet the explicit Fock derivatives through the product stores
   // (the symmetric products with 2 Pr and 2 Dr) and the one-electron terms.
-  if (c.Gout) {
-    double* G = c.Gout;
-    Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
-    for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
-    qm_DJ0_1p(Pnet.data(), nullptr, dj.data(), off, natm, tflags);
-    qm_DJ0_1p(Pnet.data(), P2.data(), dj.data(), off, natm, tflags);
-    qm_D6J_1p(P.data(), nullptr, d6.data(), n);
-    qm_D6J_1p(P.data(), P2.data(), d6.data(), n);
-    if (kmode != 0) {
-      qm_DK0_1p(Pnet.data(), nullptr, dj.data(), off, natm, tflags, wK);
-      qm_DK0_1p(Pnet.data(), P2.data(), dj.data(), off, natm, tflags, wK);
-      if (kmode == 1) {
-        qm_D6K_1p(P.data(), nullptr, d6.data(), n, wK);
-        qm_D6K_1p(P.data(), P2.data(), d6.data(), n, wK);
-      }
-      if (two) {
-        qm_DK0_1p(Ds.data(), nullptr, dj.data(), off, natm, tflags, wK);
-        qm_DK0_1p(Ds.data(), D2.data(), dj.data(), off, natm, tflags, wK);
-        if (kmode == 1) {
-          qm_D6K_1p(Ds.data(), nullptr, d6.data(), n, wK);
-          qm_D6K_1p(Ds.data(), D2.data(), d6.data(), n, wK);
-        }
-      }
-    }
-    qm_Ex0_1p(G, xyz, c.Zat, qd, natm);
-    qm_H0xDn_1p(G, Pe.data(), xyz, c.Zat, qd, natm);
-    qm_H1xDn_1p(G, v.data(), xyz, c.Zat, qd, natm, layout);
-    qm_R0xPn_1p(G, dj.data(), nullptr, xyz, c.Zat, qd, natm);
-    qm_R1xPn_1p(G, d10.data(), xyz, c.Zat, qd, natm, 1);
-    qm_R6xPn_1p(G, d6.data(), xyz, c.Zat, qd, natm);
-    if (c.field) {
-      // The field moves with each atom's functions: the one-electron
-      // matrix's diagonal, against the net and the relaxation densities.
-      Vec D(9 * int64_t{natm}, 0.0);
-      for (int64_t p = 0; p < np; ++p) Pe[p] = Pnet[p] + Pr[p];
-      qm_H0rxDn_1p(D.data(), Pe.data(), xyz, c.Zat, qd, natm);
-      for (int j = 0; j < 3 * natm; ++j)
-        for (int x = 0; x < 3; ++x) G[j] += D[3 * j + x] * c.field[x];
-    }
-  }
+  if (c.Gout) gradient_terms(c, dens);
   // 7. Second derivatives over the coordinates and the field components
   // (the scheme of first_order_corrected.cpp in the hybrid parameters, with
   // the second-order energy's own changes along the responses).
@@ -255,30 +316,7 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     const int n3 = 3 * natm, npert = n3 + 3;
     Vec Wx(packed_size(npert), 0.0);
     // The explicit terms at P + Pr to first order in Pr, the coupling's at P.
-    {
-      double* H = c.Hout;
-      Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
-      for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
-      for (const double* second : {static_cast<const double*>(nullptr), static_cast<const double*>(P2.data())}) {
-        const double* s2 = second ? D2.data() : nullptr;
-        qm_DJ0_1p(Pnet.data(), second, dj.data(), off, natm, tflags);
-        qm_D6J_1p(P.data(), second, d6.data(), n);
-        if (kmode != 0) {
-          qm_DK0_1p(Pnet.data(), second, dj.data(), off, natm, tflags, wK);
-          if (kmode == 1) qm_D6K_1p(P.data(), second, d6.data(), n, wK);
-          if (two) {
-            qm_DK0_1p(Ds.data(), s2, dj.data(), off, natm, tflags, wK);
-            if (kmode == 1) qm_D6K_1p(Ds.data(), s2, d6.data(), n, wK);
-          }
-        }
-      }
-      qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
-      qm_H0xxDn_1p(H, Pe.data(), xyz, c.Zat, qd, natm);
-      qm_H1xxDn_1p(H, v.data(), xyz, c.Zat, qd, natm, layout);
-      qm_R0xxPn_1p(H, dj.data(), nullptr, xyz, c.Zat, qd, natm);
-      qm_R1xxPn_1p(H, d10.data(), xyz, c.Zat, qd, natm, 1);
-      qm_R6xxPn_1p(H, d6.data(), xyz, c.Zat, qd, natm);
-    }
+    explicit_hessian_terms(c, dens);
     // The perturbed SCF Fock pairs, coupling vectors and the coupling's
     // explicit Fock change at fixed v.
     Vec Fx(npert * np, 0.0), Sx(npert * np, 0.0), ux(npert * ncpl, 0.0), usx(npert * ncpl, 0.0);
