@@ -237,15 +237,16 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
       nt + qm_nvom(g1.goff.data(), g1.occ.data(), nb1) + (two ? qm_nvom(g2.goff.data(), g2.occ.data(), nb2) : 0);
   // 3. The zeroth-order start, the SCF and the second-order energy.
   double E0 = 0.0;
-  if (qm_E0m_opt_1p(&E0, U1.p.data(), U2p, e1.p.data(), e2p, C.p.data(), 0.25, 0x1p-16, H0.data(), off, g1.map.data(),
-                    map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, 0, 32, 16, 1, c.iprint) != 0)
+  if (qm_E0m_opt_1p(&E0, U1.p.data(), U2p, e1.p.data(), e2p, C.p.data(), 0.25, 0x1p-16, H0.data(),
+                    {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2}, 0, 32, 16,
+                    1, c.iprint) != 0)
     stopf(" QM: model kind 8: the zeroth-order start of the hybrid-orbital SCF did not converge in 16 iterations\n");
   Vec P(np, 0.0), Ds(np, 0.0), F(np, 0.0), S(np, 0.0);
   const int xopt = kmode;
   const int scf = qm_EHFm_1p(c.Eout, U1.p.data(), U2p, e1.p.data(), e2p, C.p.data(), 0.25, lim.convthr, wK, P.data(),
-                             Ds.data(), F.data(), S.data(), H0.data(), R0.data(), R6.data(), pop0.data(), off,
-                             g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1,
-                             nb2, lim.nsub, c.iterate ? lim.maxit : 0, 1, c.iprint);
+                             Ds.data(), F.data(), S.data(), H0.data(), R0.data(), R6.data(), pop0.data(),
+                             {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2},
+                             xopt, tflags, lim.nsub, c.iterate ? lim.maxit : 0, 1, c.iprint);
   if (scf != 0) {
     if (c.notconv) *c.notconv = 1;
     return;
@@ -254,8 +255,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   Vec g(npar, 0.0), Q1(np, 0.0), Q2(np, 0.0);
   const int skipped =
       qm_E2HFm_1p(&E2, g.data(), Q1.data(), Q2.data(), U1.p.data(), U2p, wK, e1.p.data(), e2p, C.p.data(), H0.data(),
-                  R0.data(), R6.data(), pop0.data(), off, g1.map.data(), map2, g1.members.data(), mem2, g1.goff.data(),
-                  goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2);
+                  R0.data(), R6.data(), pop0.data(),
+                  {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, g1.members.data(), mem2},
+                  xopt, tflags);
   if (skipped > 0)
     std::printf(" QM: %d orbital pairs of equal energies left out of the second-order energy\n", skipped);
   *c.Eout += E2;
@@ -279,8 +281,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   const int maxprod = static_cast<int>(std::max<int64_t>(lim.maxit, npar));
   const int relaxed =
       qm_XHFm_1p(X.data(), g.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr, wK, C.p.data(),
-                 F.data(), S.data(), R0.data(), R6.data(), off, g1.map.data(), map2, g1.goff.data(), goff2,
-                 g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, 1, maxprod, 16, 1, c.iprint);
+                 F.data(), S.data(), R0.data(), R6.data(),
+                 {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2}, xopt, tflags,
+                 1, maxprod, 16, 1, c.iprint);
   // More products cannot mend a negative curvature: the SCF stopped on a
   // saddle, where the corrections' derivatives do not exist as a minimum's.
   if (relaxed == -2) stopf("%s", kKind8Saddle);
@@ -346,8 +349,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     gform(Bp.data(), Fx.data(), Sx.data(), npert);
     const int responded =
         qm_XHFm_1p(Up.data(), Bp.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr2, wK,
-                   C.p.data(), F.data(), S.data(), R0.data(), R6.data(), off, g1.map.data(), map2, g1.goff.data(),
-                   goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, npert, maxprod, 16, 1, c.iprint);
+                   C.p.data(), F.data(), S.data(), R0.data(), R6.data(),
+                   {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2}, xopt, tflags,
+                   npert, maxprod, 16, 1, c.iprint);
     if (responded == -2) stopf("%s", kKind8Saddle);
     if (responded != 0)
       stopf(
@@ -369,9 +373,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     {
       Vec gx(npert * npar, 0.0);
       qm_E2xxHFm_1p(Wx.data(), gx.data(), Up.data(), U1.p.data(), U2p, wK, e1.p.data(), e2p, C.p.data(), Fx.data(),
-                    Sx.data(), H0.data(), R0.data(), R6.data(), pop0.data(), off, g1.map.data(), map2,
-                    g1.members.data(), mem2, g1.goff.data(), goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2,
-                    npert);
+                    Sx.data(), H0.data(), R0.data(), R6.data(), pop0.data(),
+                    {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, g1.members.data(), mem2},
+                    xopt, tflags, npert);
       sym(Up, gx, 1.0, npert);
     }
     // The coupling energy along U.
