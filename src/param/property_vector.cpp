@@ -10,14 +10,9 @@
 #include <vector>
 
 #include "control/runtime/process.hpp"
-#include "models/bm/bm_fit.hpp"
-#include "models/dm/drivers/dm_fit.hpp"
-#include "models/mm/force_field/fit_hooks.hpp"
-#include "models/mm/im/im_fit.hpp"
-#include "models/mm/mm0/mm0_fit.hpp"
-#include "models/qm/energy/parameter_derivatives_1p.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "param/fit_families.hpp"
 
 namespace qv {
 
@@ -112,81 +107,21 @@ int64_t param_fmol(double* values, double* derivatives, int32_t* status, const M
                    const TrainingMolecule* t, const TrainingSetEntry* e, double step, void* block,
                    const FitParameter* params, const int32_t* numbers, const int32_t* const* lists,
                    const int32_t* active, int nact, int nfp, int family, int s, int L, int print) {
-  if (family == kFamilyDM && L == 1)
-    stopf(" the DM fit takes minimal-basis densities only (level 2), not the matrices of level 1\n");
+  const FitFamilyRow* row = fit_family(family);
+  if (row != nullptr && row->minimal_densities_only && L == 1)
+    stopf(" the %s fit takes minimal-basis densities only (level 2), not the matrices of level 1\n", row->word);
   const PropertyLayout p = property_layout(*t, s, L);
   // The QM model answers no point charges at the points, so it has no
   // potential matrix: refused while the vectors are sized, before any work.
-  if (family == kFamilyQM && t->kind == 2)
-    stopf(" QM fit: the QM model gives no potential matrix (weight u, %d points): use potential kind 1\n", t->w);
+  if (row != nullptr && row->no_potential_matrix && t->kind == 2)
+    stopf(" %s fit: the %s model gives no potential matrix (weight u, %d points): use potential kind 1\n", row->word,
+          row->word, t->w);
   if (values == nullptr) return p.R;
   std::memset(values, 0, sizeof(double) * p.R);
   if (derivatives != nullptr) std::memset(derivatives, 0, sizeof(double) * p.R * nact);
-  auto v = [&](int k) { return p.len[k] > 0 ? values + p.at[k] : nullptr; };
-  auto d = [&](int k) { return derivatives != nullptr && p.len[k] > 0 ? derivatives + p.at[k] * nact : nullptr; };
-  switch (family) {
-    case kFamilyBM:
-      bm_gpar_1p(v(1), v(2), v(3), v(4), v(5), v(8), step, v(11), d(1), d(2), d(3), d(4), d(5), d(8), d(11), mol,
-                 static_cast<BmData*>(block), params, numbers, lists, active, nfp, nact, print);
-      break;
-    case kFamilyDM:
-      dm_gpar_1p(v(1), v(2), v(3), v(4), v(5), v(19), step, v(8), v(9), v(10), v(11), v(14), d(1), d(2), d(3), d(4),
-                 d(5), d(19), d(8), d(9), d(10), d(11), d(14), t->l, status, mol, t->points,
-                 static_cast<DmData*>(block), params, numbers, lists, active, nullptr, nact,
-                 static_cast<int>(packed_size(t->n)), t->dmode, t->restricted, t->w, print);
-      break;
-    case kFamilyMM0:
-      // Its multipoles fill the fit-density coefficients only as 16 per atom.
-      if (p.len[9] > 0 && t->c != 16 * int64_t{t->N})
-        stopf(" MM0 fit: a molecule of %d atoms has %d fit-density functions; MM0 gives 16 per atom\n", t->N, t->c);
-      mm0_gpar_1p(v(1), v(2), v(3), v(4), v(5), v(19), step, v(9), v(11), d(1), d(2), d(3), d(4), d(5), d(19), d(9),
-                  d(11), mol, static_cast<const unsigned char*>(block), params, numbers, lists, active, t->points, t->w,
-                  t->kind, nact, print);
-      break;
-    case kFamilyMM:
-      mm_gpar_1p(v(1), v(2), v(3), v(4), v(5), v(19), step, v(8), v(11), d(1), d(2), d(3), d(4), d(5), d(19), d(8),
-                 d(11), mol, static_cast<MmData*>(block), params, numbers, lists, active, t->points, t->pw, t->pv, t->w,
-                 t->kind, 0, nact, print);
-      break;
-    case kFamilyIM:
-      im_gpar_1p(v(1), v(2), v(3), v(4), v(5), v(19), step, v(11), d(1), d(2), d(3), d(4), d(5), d(19), d(11), mol,
-                 static_cast<ImData*>(block), params, numbers, lists, active, t->points, t->w, t->kind, 0, nact, print);
-      break;
-    case kFamilyQM: {
-      QmGparCall c;
-      c.E = v(1), c.G = v(2), c.MX = v(3), c.H = v(4), c.prop = v(5), c.bond = v(11), c.pop = v(8);
-      c.P = t->w, c.pts = v(19), c.ptxyz = t->points;
-      c.h = step;
-      c.dE = d(1), c.dG = d(2), c.dMX = d(3), c.dH = d(4), c.dprop = d(5), c.dbond = d(11), c.dpop = d(8);
-      c.dpts = d(19);
-      c.status = status;
-      c.Zat = mol->z, c.xyz = mol->xyz, c.natm = mol->natom;
-      c.charge = mol->fragcharge[0], c.mult = mol->fragmult[0] > 0 ? mol->fragmult[0] : 1;
-      c.restricted = c.mult == 1 ? 1 : 0;
-      // Sections 12 to 18 follow each other: the Fock copies (one or two
-      // spins), the densities at level 2, the four-index blocks.
-      if (L >= 1 && t->n > 0) {
-        c.restricted = t->restricted;
-        c.mat = v(12), c.dmat = d(12);
-        c.V0 = static_cast<int>(packed_size(t->n));
-        c.second = L == 2 ? 1 : 0;
-        c.J = static_cast<int>(p.len[16]), c.K = static_cast<int>(p.len[17]), c.L = static_cast<int>(p.len[18]);
-        c.dmode = t->dmode;
-        if (e != nullptr)
-          c.need = (e->w[kWff] != 0 ? 1 : 0) | (e->w[kWfu] != 0 ? 2 : 0) | (e->w[kWfz] != 0 ? 4 : 0) |
-                   (e->w[kWd] != 0 ? 8 : 0);
-      }
-      c.qd = static_cast<char*>(block);
-      // The binder's value pointers lead into the block; the records stay as bound.
-      c.fp = const_cast<FitParameter*>(params);
-      c.sign = numbers, c.lists = lists, c.groups = active, c.n = nact;
-      c.iprint = print;
-      qm_gpar_1p(c);
-      break;
-    }
-    default:
-      break;
-  }
+  if (row != nullptr && row->properties != nullptr)
+    row->properties(PropertyCall{&p, values, derivatives, status, mol, t, e, step, block, params, numbers, lists, active,
+                                 nact, nfp, L, print});
   return p.R;
 }
 

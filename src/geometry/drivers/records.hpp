@@ -222,7 +222,7 @@ inline constexpr const char* kEb = hf::kEb;
 // The density theory QM_N2 keeps between evaluations in place of orbitals,
 // every process its own; its first int64 is the record's size in bytes, then
 // int32 atoms (-1: no density). The QM drivers lie above this folder: the
-// name is theirs (models/qm/energy/records.hpp), spelt again here.
+// name is theirs (models/qm/energy/n2/records.hpp), spelt again here.
 namespace qv::qm_n2_input {
 
 inline constexpr const char* kDensity = "C";

@@ -549,6 +549,38 @@ void fitted_scf(Hub& w) {
 }
 
 // Start orbitals of the SCF variants in the leading No x No of C.
+// The run of each variant of am_variants.hpp: the energy, its gradient and
+// moments (and the response of the three-index form).
+struct AmRun {
+  AmVariant variant;
+  void (*run)(Hub& w, double* response);
+};
+constexpr AmRun kRuns[] = {
+    {AmVariant::kFourIndexScf, [](Hub& w, double*) { four_index_scf(w, false); }},
+    {AmVariant::kFourIndexSplitScf, [](Hub& w, double*) { four_index_scf(w, true); }},
+    {AmVariant::kReferenceScf, [](Hub& w, double*) { reference_scf(w, false); }},
+    {AmVariant::kOrthogonalisedScf, [](Hub& w, double*) { orthogonalised_scf(w); }},
+    {AmVariant::kOrthogonalisedSplitScf, [](Hub& w, double*) { orthogonalised_scf(w); }},
+    {AmVariant::kOrthogonalisedZerothOrderScf, [](Hub& w, double*) { orthogonalised_scf(w); }},
+    {AmVariant::kReferenceSplitScf, [](Hub& w, double*) { reference_scf(w, true); }},
+    {AmVariant::kReferenceOneShot, [](Hub& w, double*) { reference_one_shot(w); }},
+    {AmVariant::kFourIndexCorrectedScf, [](Hub& w, double*) { four_index_corrected(w); }},
+    {AmVariant::kFourIndexZerothOrderScf, [](Hub& w, double*) { four_index_corrected(w); }},
+    {AmVariant::kOrthogonalisedOneShot, [](Hub& w, double*) { orthogonalised_one_shot(w); }},
+    {AmVariant::kThreeIndexScf, [](Hub& w, double* response) { three_index_scf(w, response); }},
+    {AmVariant::kFittedOneShot, [](Hub& w, double*) { fitted_one_shot(w); }},
+    {AmVariant::kFitComparison, [](Hub& w, double*) { fit_comparison(w); }},
+    {AmVariant::kFittedOrthogonalisedScf, [](Hub& w, double*) { fitted_scf(w); }},
+    {AmVariant::kFittedSplitScf, [](Hub& w, double*) { fitted_scf(w); }},
+    {AmVariant::kFittedZerothOrderScf, [](Hub& w, double*) { fitted_scf(w); }},
+};
+
+const AmRun* run_of(AmVariant v) {
+  for (const AmRun& r : kRuns)
+    if (r.variant == v) return &r;
+  return nullptr;
+}
+
 void start_orbitals(Hub& w, const double* guess, const int32_t* order) {
   const int No = w.No;
   bool any = false;
@@ -647,32 +679,9 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
       am_Uxqq_1p(gradient, moments, w.xyz, nullptr, atoms, natom);
     }
   } else {
-    switch (v) {
-      case AmVariant::kFourIndexScf:
-      case AmVariant::kFourIndexSplitScf:
-        four_index_scf(w, v == AmVariant::kFourIndexSplitScf);
-        break;
-      case AmVariant::kReferenceScf: reference_scf(w, false); break;
-      case AmVariant::kOrthogonalisedScf:
-      case AmVariant::kOrthogonalisedSplitScf:
-      case AmVariant::kOrthogonalisedZerothOrderScf:
-        orthogonalised_scf(w);
-        break;
-      case AmVariant::kReferenceSplitScf: reference_scf(w, true); break;
-      case AmVariant::kReferenceOneShot: reference_one_shot(w); break;
-      case AmVariant::kFourIndexCorrectedScf:
-      case AmVariant::kFourIndexZerothOrderScf: four_index_corrected(w); break;
-      case AmVariant::kOrthogonalisedOneShot:
-        orthogonalised_one_shot(w);
-        break;
-      case AmVariant::kThreeIndexScf: three_index_scf(w, response); break;
-      case AmVariant::kFittedOneShot: fitted_one_shot(w); break;
-      case AmVariant::kFitComparison: fit_comparison(w); break;
-      case AmVariant::kFittedOrthogonalisedScf:
-      case AmVariant::kFittedSplitScf:
-      case AmVariant::kFittedZerothOrderScf: fitted_scf(w); break;
-      default: not_available("the AM1 %s variant", am_variant_name(v));
-    }
+    const AmRun* run = run_of(v);
+    if (run == nullptr) not_available("the AM1 %s variant", am_variant_name(v));
+    run->run(w, response);
     if (mode == 1) clear(gradient, 3 * int64_t{natom}, 0.0);
   }
   if (saved && !w.from_saved) copy(*saved, w.C, nn);

@@ -58,65 +58,66 @@ AmVariant am_variant(const AmHeader& h) {
   return h.s != 0 && nr == 4 ? V::kFourIndexCorrectedScf : V::kStop;
 }
 
-const char* am_variant_name(AmVariant v) {
-  switch (v) {
-    case AmVariant::kStop: return "none";
-    case AmVariant::kReferenceOneShot: return "reference one-shot";
-    case AmVariant::kOrthogonalisedOneShot: return "orthogonalised one-shot";
-    case AmVariant::kFittedOneShot: return "fitted one-shot";
-    case AmVariant::kFitComparison: return "fit comparison";
-    case AmVariant::kFittedOrthogonalisedScf: return "fitted orthogonalised SCF";
-    case AmVariant::kFittedZerothOrderScf: return "fitted zeroth-order corrected SCF";
-    case AmVariant::kFittedSplitScf: return "fitted split SCF";
-    case AmVariant::kReferenceScf: return "reference SCF";
-    case AmVariant::kReferenceSplitScf: return "reference split SCF";
-    case AmVariant::kFourIndexScf: return "four-index SCF";
-    case AmVariant::kFourIndexSplitScf: return "four-index split SCF";
-    case AmVariant::kFourIndexCorrectedScf: return "four-index corrected SCF";
-    case AmVariant::kFourIndexZerothOrderScf: return "four-index zeroth-order corrected SCF";
-    case AmVariant::kOrthogonalisedScf: return "orthogonalised SCF";
-    case AmVariant::kOrthogonalisedSplitScf: return "orthogonalised split SCF";
-    case AmVariant::kOrthogonalisedZerothOrderScf: return "orthogonalised zeroth-order corrected SCF";
-    case AmVariant::kThreeIndexScf: return "three-index SCF";
-  }
-  return "none";
+namespace {
+
+using V = AmVariant;
+// split: 0 over the o functions alone, 1 o then v; nr1: takes the
+// exchange-correlation expansion nr[1]; fitted: over the fitted matrices;
+// expansion: the many-atom expansion nr[0]; unbuilt: the word of the
+// refusal where the variant is not available.
+constexpr AmVariantRow kRows[] = {
+    {V::kStop, "none", 1},
+    {V::kReferenceOneShot, "reference one-shot", 1},
+    {V::kOrthogonalisedOneShot, "orthogonalised one-shot", 0, true},
+    {V::kFittedOneShot, "fitted one-shot", 1, false, true},
+    {V::kFitComparison, "fit comparison", 1, false, true},
+    {V::kFittedOrthogonalisedScf, "fitted orthogonalised SCF", 1, false, true},
+    {V::kFittedZerothOrderScf, "fitted zeroth-order corrected SCF", 1, false, true},
+    {V::kFittedSplitScf, "fitted split SCF", 1, false, true},
+    {V::kReferenceScf, "reference SCF", 0, false, false, true},
+    {V::kReferenceSplitScf, "reference split SCF", 1, false, false, true},
+    {V::kFourIndexScf, "four-index SCF", 0, true},
+    {V::kFourIndexSplitScf, "four-index split SCF", 1},
+    {V::kFourIndexCorrectedScf, "four-index corrected SCF", 1},
+    {V::kFourIndexZerothOrderScf, "four-index zeroth-order corrected SCF", 1},
+    {V::kOrthogonalisedScf, "orthogonalised SCF", 0, true},
+    {V::kOrthogonalisedSplitScf, "orthogonalised split SCF", 1, true},
+    {V::kOrthogonalisedZerothOrderScf, "orthogonalised zeroth-order corrected SCF", 1, true},
+    {V::kThreeIndexScf, "three-index SCF", 0, false, false, false, "three-index"},
+};
+
+}  // namespace
+
+std::span<const AmVariantRow> am_variant_rows() { return kRows; }
+
+const AmVariantRow& am_variant_row(AmVariant v) {
+  for (const AmVariantRow& r : kRows)
+    if (r.variant == v) return r;
+  return kRows[0];
 }
 
-int am_variant_split(AmVariant v) {
-  switch (v) {
-    case AmVariant::kOrthogonalisedOneShot:
-    case AmVariant::kReferenceScf:
-    case AmVariant::kFourIndexScf:
-    case AmVariant::kOrthogonalisedScf:
-    case AmVariant::kThreeIndexScf: return 0;
-    default: return 1;
-  }
-}
+const char* am_variant_name(AmVariant v) { return am_variant_row(v).name; }
+
+int am_variant_split(AmVariant v) { return am_variant_row(v).split; }
 
 AmVariant am_variant_check(const AmHeader& h, int Nv) {
   const AmVariant v = am_variant(h);
+  const AmVariantRow& r = am_variant_row(v);
   if (v == AmVariant::kStop)
     stopf(" AM1: no model variant for the header eq=%d df=%d vo=%d bf=%d nr=%d,%d s=%d\n", h.eq, h.df, h.vo, h.bf,
           h.nr0, h.nr1, h.s);
-  if (v == AmVariant::kThreeIndexScf) stopf(" AM1: three-index AM variant not available (nr=%d)\n", h.nr0);
-  if ((v == AmVariant::kReferenceScf || v == AmVariant::kReferenceSplitScf) && h.nr0 > 4)
-    stopf(" AM1: the many-atom expansion of order nr=%d is above 4\n", h.nr0);
-  const bool takes_nr1 = v == AmVariant::kOrthogonalisedOneShot || v == AmVariant::kFourIndexScf ||
-                         v == AmVariant::kOrthogonalisedScf || v == AmVariant::kOrthogonalisedSplitScf ||
-                         v == AmVariant::kOrthogonalisedZerothOrderScf;
-  if (h.df != 0 && takes_nr1 && h.nr1 > 4)
+  if (r.unbuilt != nullptr) stopf(" AM1: %s AM variant not available (nr=%d)\n", r.unbuilt, h.nr0);
+  if (r.expansion && h.nr0 > 4) stopf(" AM1: the many-atom expansion of order nr=%d is above 4\n", h.nr0);
+  if (h.df != 0 && r.nr1 && h.nr1 > 4)
     stopf(" AM1: the many-atom exchange-correlation expansion of order nr=%d,%d is above 4\n", h.nr0, h.nr1);
-  if (am_variant_split(v) == 0 && Nv > 0)
-    stopf(" AM1: the %s variant builds over the o functions alone, but the data file gives %d v functions\n",
-          am_variant_name(v), Nv);
+  if (r.split == 0 && Nv > 0)
+    stopf(" AM1: the %s variant builds over the o functions alone, but the data file gives %d v functions\n", r.name,
+          Nv);
   return v;
 }
 
 void am_fitted_check(AmVariant v, const unsigned char* const* atoms, int natom) {
-  const bool fitted = v == AmVariant::kFittedOneShot || v == AmVariant::kFitComparison ||
-                      v == AmVariant::kFittedOrthogonalisedScf || v == AmVariant::kFittedZerothOrderScf ||
-                      v == AmVariant::kFittedSplitScf;
-  if (!fitted) return;
+  if (!am_variant_row(v).fitted) return;
   constexpr int kFittedMaxDegree = 2;
   for (int a = 0; a < natom; ++a) {
     const int L = std::max(amd::get_i(atoms[a], amd::kL), amd::get_i(atoms[a], amd::kLv));

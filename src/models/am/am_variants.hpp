@@ -3,6 +3,7 @@
 // refusals of a header that no variant of this build can run.
 #pragma once
 #include <cstdint>
+#include <span>
 
 namespace qv {
 
@@ -34,6 +35,20 @@ struct AmHeader {
 AmHeader am_header(const unsigned char* amd);
 
 AmVariant am_variant(const AmHeader& h);
+
+// A variant's row: its name and what it refuses before any work; its run is
+// the hub's (am_energy_hub.cpp), keyed by the variant.
+struct AmVariantRow {
+  AmVariant variant;
+  const char* name;
+  int split;               // 0 over the o functions alone, 1 o then v functions
+  bool nr1 = false;        // takes the exchange-correlation expansion nr[1] (up to 4)
+  bool fitted = false;     // over the fitted matrices (shells up to degree 2)
+  bool expansion = false;  // the many-atom expansion nr[0] (up to 4)
+  const char* unbuilt = nullptr;  // refused: "<unbuilt> AM variant not available"
+};
+std::span<const AmVariantRow> am_variant_rows();
+const AmVariantRow& am_variant_row(AmVariant v);
 const char* am_variant_name(AmVariant v);
 // Split flag of the variant's builders: 0 over the o functions alone, 1 o
 // then v functions.

@@ -2,6 +2,7 @@
 // the molecule and its own copy of "mm0data"; MM0 computes on the master
 // alone (the others only read and free), MM0_N2 on every process.
 #include <cstring>
+#include <span>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -61,30 +62,43 @@ void serial(int level, const MoleculeBlock* m, const unsigned char* b) {
   arena_free(g);
 }
 
+// MM0_N2 on every process; it gives no dipole.
+void distributed(int level, const MoleculeBlock* m, const unsigned char* b) {
+  const int N = m->natom;
+  double E = 0;
+  double* g = arena_alloc<double>(3 * int64_t{N});
+  mm0_n2_energy(&E, g, m->xyz, m->z, m->atomtype, m->bonds, m->bondorder, b, m->maxbond, N, level);
+  if (master) {
+    const double dipole[3] = {0, 0, 0};
+    disk_write(rec::kEnergy, 0, &E, sizeof E);
+    disk_write(rec::kDipole, 0, dipole, sizeof dipole);
+    disk_write(rec::kGradient, 0, g, 3 * int64_t{N} * int64_t{sizeof(double)});
+  }
+  arena_free(g);
+}
+
+void serial_run(int level, const MoleculeBlock* m, const unsigned char* b) {
+  if (master) serial(level, m, b);
+}
+
+void serial_check(int level, const unsigned char* b) { mm0_refuse_level(b, level); }
+
+constexpr Mm0Variant kVariants[] = {
+    {.word = "MM0", .run = serial_run, .check = serial_check},
+    {.word = "MM0_N2", .run = distributed, .max_level = 1},
+};
+
 }  // namespace
 
-void MM0Energy(int level, int mode) {
-  if (mode != 0 && mode != 2) stop_together(" MM0: evaluation mode %d, only 0 (MM0) or 2 (MM0_N2)\n", mode);
-  if (mode == 2 && level > 1)
-    stop_together(" MM0_N2: level %d asks for a Hessian, which the distributed path has not; use MM0\n", level);
+std::span<const Mm0Variant> mm0_variants() { return kVariants; }
+
+void MM0Energy(int level, const Mm0Variant& v) {
+  if (level > v.max_level)
+    stop_together(" %s: level %d asks for a Hessian, which the distributed path has not; use MM0\n", v.word, level);
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   unsigned char* b = read_parameters();
-  if (mode == 0) mm0_refuse_level(b, level);
-  const int N = m->natom;
-  if (mode == 2) {
-    double E = 0;
-    double* g = arena_alloc<double>(3 * int64_t{N});
-    mm0_n2_energy(&E, g, m->xyz, m->z, m->atomtype, m->bonds, m->bondorder, b, m->maxbond, N, level);
-    if (master) {
-      const double dipole[3] = {0, 0, 0};
-      disk_write(rec::kEnergy, 0, &E, sizeof E);
-      disk_write(rec::kDipole, 0, dipole, sizeof dipole);
-      disk_write(rec::kGradient, 0, g, 3 * int64_t{N} * int64_t{sizeof(double)});
-    }
-    arena_free(g);
-  } else if (master) {
-    serial(level, m, b);
-  }
+  if (v.check) v.check(level, b);
+  v.run(level, m, b);
   arena_free(b);
   arena_free(m);
 }

@@ -14,9 +14,9 @@ namespace qv {
 
 namespace {
 
-template <int variant>
+template <int i>
 void mm0(const ModelCall& c) {
-  MM0Energy(c.level, variant);
+  MM0Energy(c.level, mm0_variants()[i]);
 }
 
 void mm0_input(const ModelInput& in) {
@@ -24,9 +24,10 @@ void mm0_input(const ModelInput& in) {
   MMType(rec::kMolecule, mm_rec::kFragments);
 }
 
-constexpr ModelRow kRows[] = {
-    {.word = "MM0", .energy = mm0<0>, .input = mm0_input, .analytic = true},
-    {.word = "MM0_N2", .energy = mm0<2>, .input = mm0_input, .hessian = false, .analytic = true},
+// The words are the variant rows' own.
+const ModelRow kRows[] = {
+    {.word = mm0_variants()[0].word, .energy = mm0<0>, .input = mm0_input, .analytic = true},
+    {.word = mm0_variants()[1].word, .energy = mm0<1>, .input = mm0_input, .hessian = false, .analytic = true},
 };
 
 }  // namespace

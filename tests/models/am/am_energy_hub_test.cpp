@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,18 @@ TEST(AmVariants, TheHeaderSelectsTheTablesVariant) {
   };
   for (const Row& r : rows)
     EXPECT_EQ(am_variant(r.h), r.v) << r.h.eq << r.h.df << r.h.vo << r.h.bf << r.h.nr0 << r.h.nr1 << r.h.s;
+}
+
+TEST(AmVariants, EveryVariantHasOneRowWithItsOwnName) {
+  // The enumerators run from kStop to kThreeIndexScf without gaps.
+  const int count = static_cast<int>(AmVariant::kThreeIndexScf) + 1;
+  ASSERT_EQ(static_cast<int>(am_variant_rows().size()), count);
+  std::set<std::string> names;
+  for (int k = 0; k < count; ++k) {
+    const auto v = static_cast<AmVariant>(k);
+    EXPECT_EQ(am_variant_row(v).variant, v) << k;
+    EXPECT_TRUE(names.insert(am_variant_name(v)).second) << am_variant_name(v);
+  }
 }
 
 TEST(AmVariants, HeadersNoVariantCanRunAreRefusedWithOneLine) {

@@ -1,4 +1,5 @@
-// The dispatch of a DM evaluation on the model code of the parameter block,
+// The model codes of a DM evaluation as rows (what a reduced code computes,
+// its evaluation), the dispatch on the code of the parameter block,
 // and its finite-difference check over the coordinates and the field.
 #include "models/dm/drivers/dm_energy_1p.hpp"
 
@@ -18,45 +19,82 @@ constexpr double kClosest = 1e-3;
 
 }  // namespace
 
+namespace {
+
+// The arguments of one evaluation, as dm_energy_1p takes them.
+struct DmEval {
+  double *energy, *gradient, *dipole, *hessian, *dipolex, *fieldfield, *potential;
+  const double* points;
+  double *charges, *multipoles, *response, *pairs, *density;
+  const double *field, *xyz;
+  const int32_t *Z, *ranks;
+  int32_t* status;
+  DmData* b;
+  int charge, n, npoints, flags, print;
+};
+
+// A model code: what a reduced code computes (null: the energy with its
+// derivatives) and its evaluation.
+struct DmCodeRow {
+  int code;
+  const char* computes;
+  void (*run)(const DmEval&);
+};
+
+void run_EBQ(const DmEval& a) {
+  dm_EBQ_1p(a.energy, a.gradient, a.dipole, a.hessian, a.dipolex, a.fieldfield, a.density, a.charges, a.pairs,
+            a.multipoles, a.field, a.xyz, a.Z, a.ranks, a.status, a.b, a.charge, a.n, a.flags, a.print);
+}
+void run_EBfQ(const DmEval& a) {
+  dm_EBfQ_1p(a.energy, a.gradient, a.dipole, a.hessian, a.dipolex, a.fieldfield, a.density, a.charges, a.pairs,
+             a.multipoles, a.field, a.xyz, a.Z, a.ranks, a.status, a.b, a.charge, a.n, a.flags, a.print);
+}
+void run_B0(const DmEval& a) { dm_B0_1p(a.pairs, a.xyz, a.Z, a.b, a.n, a.print); }
+void run_Q0(const DmEval& a) { dm_Q0_1p(a.charges, a.xyz, a.Z, a.status, a.b, a.charge, a.n, a.print); }
+void run_BQ(const DmEval& a) {
+  dm_BQ_1p(a.density, a.charges, a.pairs, a.xyz, a.Z, a.status, a.b, a.charge, a.n, a.flags, a.print);
+}
+void run_Bf2(const DmEval& a) { dm_Bf2_1p(a.pairs, a.xyz, a.Z, a.status, a.b, a.n, a.print); }
+void run_Bf(const DmEval& a) { dm_Bf_1p(a.pairs, a.xyz, a.Z, a.status, a.b, a.n, a.print); }
+void run_B1(const DmEval& a) {
+  dm_B1_1p(a.density, a.pairs, a.xyz, a.Z, a.status, a.b, a.n, a.b->me == -3 ? 1 : 0, a.flags, a.print);
+}
+// Every other code: the default variant.
+void run_E_0(const DmEval& a) {
+  dm_E_0_1p(a.energy, a.gradient, a.dipole, a.hessian, a.dipolex, a.fieldfield, a.potential, a.points, a.charges,
+            a.multipoles, a.response, a.field, a.xyz, a.Z, a.ranks, a.status, a.b, a.charge, a.n, a.npoints, a.print);
+}
+
+constexpr DmCodeRow kCodes[] = {
+    {-8, nullptr, run_EBQ},
+    {-32, "bare pair values", run_B0},
+    {-16, "charges", run_Q0},
+    {-17, "charges", run_Q0},
+    {-9, "pair values, charges and the density", run_BQ},
+    {-10, "pair values", run_Bf2},
+    {-7, "the pair values of the dd1 state", run_Bf},
+    {-2, "pair values and the density", run_B1},
+    {-3, "pair values and the density", run_B1},
+    {1, nullptr, run_EBfQ},
+};
+constexpr DmCodeRow kDefault = {0, nullptr, run_E_0};
+
+const DmCodeRow& code_row(int code) {
+  for (const DmCodeRow& r : kCodes)
+    if (r.code == code) return r;
+  return kDefault;
+}
+
+}  // namespace
+
+const char* dm_reduced_code(int code) { return code_row(code).computes; }
+
 void dm_energy_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex,
                   double* fieldfield, double* potential, const double* points, double* charges, double* multipoles,
                   double* response, double* pairs, double* density, const double* field, const double* xyz, const int32_t* Z,
                   const int32_t* ranks, int32_t* status, DmData* b, int charge, int n, int npoints, int flags, int print) {
-  switch (b->me) {
-    case -8:
-      dm_EBQ_1p(energy, gradient, dipole, hessian, dipolex, fieldfield, density, charges, pairs, multipoles, field, xyz,
-                Z, ranks, status, b, charge, n, flags, print);
-      return;
-    case -32:
-      dm_B0_1p(pairs, xyz, Z, b, n, print);
-      return;
-    case -16:
-    case -17:
-      dm_Q0_1p(charges, xyz, Z, status, b, charge, n, print);
-      return;
-    case -9:
-      dm_BQ_1p(density, charges, pairs, xyz, Z, status, b, charge, n, flags, print);
-      return;
-    case -10:
-      dm_Bf2_1p(pairs, xyz, Z, status, b, n, print);
-      return;
-    case -7:
-      dm_Bf_1p(pairs, xyz, Z, status, b, n, print);
-      return;
-    case -2:
-    case -3:
-      dm_B1_1p(density, pairs, xyz, Z, status, b, n, b->me == -3 ? 1 : 0, flags, print);
-      return;
-    default:
-      break;
-  }
-  if (b->me == 1) {
-    dm_EBfQ_1p(energy, gradient, dipole, hessian, dipolex, fieldfield, density, charges, pairs, multipoles, field, xyz,
-               Z, ranks, status, b, charge, n, flags, print);
-    return;
-  }
-  dm_E_0_1p(energy, gradient, dipole, hessian, dipolex, fieldfield, potential, points, charges, multipoles, response,
-            field, xyz, Z, ranks, status, b, charge, n, npoints, print);
+  code_row(b->me).run({energy, gradient, dipole, hessian, dipolex, fieldfield, potential, points, charges, multipoles,
+                       response, pairs, density, field, xyz, Z, ranks, status, b, charge, n, npoints, flags, print});
 }
 
 void dm_refuse_coincident(const double* R, int n) {

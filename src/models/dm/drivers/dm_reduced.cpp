@@ -169,27 +169,6 @@ void print_density(State& s, const Atoms& a, const double* R, int n) {
 
 }  // namespace
 
-const char* dm_reduced_code(int code) {
-  switch (code) {
-    case -2:
-    case -3:
-      return "pair values and the density";
-    case -7:
-      return "the pair values of the dd1 state";
-    case -9:
-      return "pair values, charges and the density";
-    case -10:
-      return "pair values";
-    case -16:
-    case -17:
-      return "charges";
-    case -32:
-      return "bare pair values";
-    default:
-      return nullptr;
-  }
-}
-
 void dm_B0_1p(double* pairs, const double* R, const int32_t* Z, const DmData* b, int n, int) {
   if (n <= 1 || pairs == nullptr) return;
   const Atoms a = number(Z, R, b, n, false);

@@ -15,6 +15,7 @@
 #include "models/qm/hybrid/group_terms.hpp"  // qm_HBm_1p, qm_HBgm_1p, qm_DBm_1p, qm_E0m_1p, qm_Gm_1p, qm_Ctm_1p ...: zeroth-order group terms
 #include "models/qm/hybrid/hybrid_coefficients.hpp"  // qm_kCnm, qm_kCnm1, qm_bCnm, qm_bCnm1, qm_bGnm: B C over the sparse layout
 #include "models/qm/hybrid/hybrid_response.hpp"  // qm_FxBC_1p, qm_DxBC_1p, qm_FxxBC_1p, qm_RxxzBC_1p: first-order SCF response terms
+#include "models/qm/hybrid/group_layout.hpp"  // QmGroupLayout: the group layout of each orbital set, passed together
 #include "models/qm/hybrid/hybrid_scf.hpp"  // qm_EHFm_1p, qm_XHFm_1p: the hybrid SCF and its Newton solver
 #include "models/qm/hybrid/hybrid_transforms.hpp"  // qm_Haa_1p, qm_Haax_1p, qm_Hgaa_1p, qm_f0Haa_1p, qm_cHaa_1p ...: per-atom transforms
 #include "models/qm/hybrid/orbital_groups.hpp"  // qm_iHaa_1p, qm_n1_iHaa, qm_nHaa, qm_nr_sort, qm_nr_u, qm_kca_1p ...: orbital groups

@@ -130,11 +130,12 @@ int aufbau(double* const* U, double* const* e, const int32_t* goff, const int32_
 }  // namespace
 
 int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e1, double* const* e2, double* const* C,
-               double maxstep, double threshold, double x, double* P, double* Q, double* F, double* S,
-               const double* H, const double* R, const double* G6, const double* d0, const int32_t* offsets,
-               const int32_t* map1, const int32_t* map2, const int32_t* goff1, const int32_t* goff2,
-               const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms, int groups1, int groups2,
+               double maxstep, double threshold, double x, double* P, double* Q, double* F, double* S, const double* H,
+               const double* R, const double* G6, const double* d0, const QmGroupLayout& lay, int xopt, int option,
                int maxresp, int maxscf, int project, int print) {
+  const int32_t *offsets = lay.offsets, *map1 = lay.map1, *map2 = lay.map2, *goff1 = lay.goff1, *goff2 = lay.goff2,
+                *occ1 = lay.occ1, *occ2 = lay.occ2;
+  const int atoms = lay.atoms, groups1 = lay.groups1, groups2 = lay.groups2;
   const bool two = groups2 >= 0;
   const int64_t nt = angle_count(offsets, atoms);
   const int64_t nv1 = qm_nvom(goff1, occ1, groups1), nv2 = two ? qm_nvom(goff2, occ2, groups2) : 0;
@@ -260,9 +261,9 @@ int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e
     if (++it >= maxscf) return -1;
     // The Newton step.
     const double tol = std::max(std::min(g / 16, 16 * g * g), threshold / 2);
-    qm_XHFm_1p(step.data(), grad.data(), U1, U2, e1, e2, maxstep, kStepFloor, tol, x, C, F, S, R, G6, offsets, map1,
-               map2, goff1, goff2, occ1, occ2, xopt, option, atoms, groups1, two ? groups2 : -1, 1, maxresp, maxresp,
-               project, print);
+    qm_XHFm_1p(step.data(), grad.data(), U1, U2, e1, e2, maxstep, kStepFloor, tol, x, C, F, S, R, G6,
+               {offsets, map1, map2, goff1, goff2, occ1, occ2, atoms, groups1, two ? groups2 : -1}, xopt, option, 1,
+               maxresp, maxresp, project, print);
     qm_Ct2aa_1p(C, C, step.data(), offsets, atoms);
     for (const Set& s : sets) qm_Ctm_1p(s.U, step.data() + s.at, s.goff, s.occ, s.groups);
   }
@@ -271,9 +272,10 @@ int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e
 int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const double* const* U2, const double* const* e1,
                const double* const* e2, double maxstep, double floor, double threshold, double x,
                const double* const* C, const double* F, const double* S, const double* R, const double* G6,
-               const int32_t* offsets, const int32_t* map1, const int32_t* map2, const int32_t* goff1,
-               const int32_t* goff2, const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms,
-               int groups1, int groups2, int L, int maxiter, int maxpre, int project, int print) {
+               const QmGroupLayout& lay, int xopt, int option, int L, int maxiter, int maxpre, int project, int print) {
+  const int32_t *offsets = lay.offsets, *map1 = lay.map1, *map2 = lay.map2, *goff1 = lay.goff1, *goff2 = lay.goff2,
+                *occ1 = lay.occ1, *occ2 = lay.occ2;
+  const int atoms = lay.atoms, groups1 = lay.groups1, groups2 = lay.groups2;
   const bool two = groups2 >= 0;
   const int64_t nt = angle_count(offsets, atoms);
   const int64_t nv1 = qm_nvom(goff1, occ1, groups1), nv2 = two ? qm_nvom(goff2, occ2, groups2) : 0;
@@ -378,8 +380,9 @@ int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const doubl
         break;
       }
       qm_X0m_1p(z.data(), r.data(), C, U1, U2, e1, maxstep, floor, std::max(g / 16, threshold / 2), e2, F1.data(),
-                two ? F2.data() : nullptr, offsets, map1, map2, goff1, goff2, occ1, occ2, atoms, groups1,
-                two ? groups2 : -1, 0, maxpre, project, print);
+                two ? F2.data() : nullptr,
+                {offsets, map1, map2, goff1, goff2, occ1, occ2, atoms, groups1, two ? groups2 : -1}, 0, maxpre, project,
+                print);
       if (i > 0 && cp != 0.0) {
         const double beta = -dotseq(z.data(), qp.data(), std::ssize(z)) / cp;
         for (int64_t k = 0; k < len; ++k) z[k] += beta * pp[k];

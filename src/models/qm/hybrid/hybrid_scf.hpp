@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "models/qm/hybrid/group_layout.hpp"
+
 namespace qv {
 
 // E: on entry the terms already summed, on return the SCF energy of the
@@ -24,10 +26,8 @@ namespace qv {
 // largest gradient component fell below threshold, -1 when maxscf
 // evaluations ran out (or maxscf < 1): the point is then no SCF solution.
 int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e1, double* const* e2, double* const* C,
-               double maxstep, double threshold, double x, double* P, double* Q, double* F, double* S,
-               const double* H, const double* R, const double* G6, const double* d0, const int32_t* offsets,
-               const int32_t* map1, const int32_t* map2, const int32_t* goff1, const int32_t* goff2,
-               const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms, int groups1, int groups2,
+               double maxstep, double threshold, double x, double* P, double* Q, double* F, double* S, const double* H,
+               const double* R, const double* G6, const double* d0, const QmGroupLayout& lay, int xopt, int option,
                int maxresp, int maxscf, int project, int print);
 
 // L solutions x (L consecutive vectors) of A x = -b, A the SCF energy's
@@ -41,8 +41,6 @@ int qm_EHFm_1p(double* E, double* const* U1, double* const* U2, double* const* e
 int qm_XHFm_1p(double* xs, const double* b, const double* const* U1, const double* const* U2, const double* const* e1,
                const double* const* e2, double maxstep, double floor, double threshold, double x,
                const double* const* C, const double* F, const double* S, const double* R, const double* G6,
-               const int32_t* offsets, const int32_t* map1, const int32_t* map2, const int32_t* goff1,
-               const int32_t* goff2, const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms,
-               int groups1, int groups2, int L, int maxiter, int maxpre, int project, int print);
+               const QmGroupLayout& lay, int xopt, int option, int L, int maxiter, int maxpre, int project, int print);
 
 }  // namespace qv

@@ -98,10 +98,10 @@ int64_t angle_count(const int32_t* offsets, int atoms) {
 
 int qm_E2HFm_1p(double* E2, double* g, double* Q1, double* Q2, const double* const* U1, const double* const* U2,
                 double x, const double* const* e1, const double* const* e2, const double* const* C, const double* H,
-                const double* R, const double* G6, const double* d0, const int32_t* offsets, const int32_t* map1,
-                const int32_t* map2, const int32_t* members1, const int32_t* members2, const int32_t* goff1,
-                const int32_t* goff2, const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms,
-                int nb1, int nb2) {
+                const double* R, const double* G6, const double* d0, const QmGroupLayout& lay, int xopt, int option) {
+  const int32_t *offsets = lay.offsets, *map1 = lay.map1, *map2 = lay.map2, *goff1 = lay.goff1, *goff2 = lay.goff2,
+                *occ1 = lay.occ1, *occ2 = lay.occ2, *members1 = lay.members1, *members2 = lay.members2;
+  const int atoms = lay.atoms, nb1 = lay.groups1, nb2 = lay.groups2;
   const bool two = nb2 >= 0;
   const int n = offsets[atoms];
   const int64_t sz = packed_size(n), nt = angle_count(offsets, atoms);
@@ -197,12 +197,13 @@ int qm_E2HFm_t2(double* E2, double* g, const double* theta, double* Q, const dou
   return skipped;
 }
 
-int qm_E2xxHFm_1p(double* Exx, double* gx, const double* xr, const double* const* U1, const double* const* U2,
-                  double x, const double* const* e1, const double* const* e2, const double* const* C,
-                  const double* Fext1, const double* Fext2, const double* H, const double* R, const double* G6,
-                  const double* d0, const int32_t* offsets, const int32_t* map1, const int32_t* map2,
-                  const int32_t* members1, const int32_t* members2, const int32_t* goff1, const int32_t* goff2,
-                  const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms, int nb1, int nb2, int h) {
+int qm_E2xxHFm_1p(double* Exx, double* gx, const double* xr, const double* const* U1, const double* const* U2, double x,
+                  const double* const* e1, const double* const* e2, const double* const* C, const double* Fext1,
+                  const double* Fext2, const double* H, const double* R, const double* G6, const double* d0,
+                  const QmGroupLayout& lay, int xopt, int option, int h) {
+  const int32_t *offsets = lay.offsets, *map1 = lay.map1, *map2 = lay.map2, *goff1 = lay.goff1, *goff2 = lay.goff2,
+                *occ1 = lay.occ1, *occ2 = lay.occ2, *members1 = lay.members1, *members2 = lay.members2;
+  const int atoms = lay.atoms, nb1 = lay.groups1, nb2 = lay.groups2;
   const bool two = nb2 >= 0;
   const int n = offsets[atoms], n2 = two ? nb2 : 0;
   const int64_t sz = packed_size(n), nt = angle_count(offsets, atoms);
@@ -381,7 +382,8 @@ void qm_E2HFm_test1(const double* const* U, const double* const* e, const double
     xk[k] = 1.0;
     std::fill(col.begin(), col.end(), 0.0);
     qm_E2xxHFm_1p(nullptr, col.data(), xk.data(), U, nullptr, x, e, nullptr, C, Fz.data(), nullptr, H, R, G6, d0,
-                  offsets, map, nullptr, members, nullptr, goff, nullptr, occ, nullptr, xopt, option, atoms, nb, -1, 1);
+                  {offsets, map, nullptr, goff, nullptr, occ, nullptr, atoms, nb, -1, members, nullptr}, xopt, option,
+                  1);
     double ma = 0.0, mo = 0.0;
     std::vector<double> rows(3 * npar);
     for (int64_t l = 0; l < npar; ++l) {
@@ -403,8 +405,8 @@ void qm_E2HFm_testFx(const double* const* U, const double* const* e, const doubl
   const int n = offsets[atoms];
   const int64_t sz = packed_size(n), npar = angle_count(offsets, atoms) + qm_nvom(goff, occ, nb);
   std::vector<double> Exx(packed_size(h), 0.0), gx(h * npar, 0.0), xr(h * npar, 0.0);
-  qm_E2xxHFm_1p(Exx.data(), gx.data(), xr.data(), U, nullptr, x, e, nullptr, C, Fext, nullptr, H, R, G6, d0, offsets,
-                map, nullptr, members, nullptr, goff, nullptr, occ, nullptr, xopt, option, atoms, nb, -1, h);
+  qm_E2xxHFm_1p(Exx.data(), gx.data(), xr.data(), U, nullptr, x, e, nullptr, C, Fext, nullptr, H, R, G6, d0,
+                {offsets, map, nullptr, goff, nullptr, occ, nullptr, atoms, nb, -1, members, nullptr}, xopt, option, h);
   std::printf("Exx:\n");
   prmat(Exx.data(), h, 0, 8);
   std::printf("\n");

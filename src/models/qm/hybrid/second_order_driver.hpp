@@ -12,16 +12,15 @@
 
 #include <cstdint>
 
+#include "models/qm/hybrid/group_layout.hpp"
+
 namespace qv {
 
 // E2; g; Q1 = dE2/dF, Q2 = dE2/dS (zero with one set), at the orbitals
 // (U, e canonical within each group's occupied and virtual orbitals).
 int qm_E2HFm_1p(double* E2, double* g, double* Q1, double* Q2, const double* const* U1, const double* const* U2,
                 double x, const double* const* e1, const double* const* e2, const double* const* C, const double* H,
-                const double* R, const double* G6, const double* d0, const int32_t* offsets, const int32_t* map1,
-                const int32_t* map2, const int32_t* members1, const int32_t* members2, const int32_t* goff1,
-                const int32_t* goff2, const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms,
-                int nb1, int nb2);
+                const double* R, const double* G6, const double* d0, const QmGroupLayout& lay, int xopt, int option);
 
 // The closed-shell E2 as a function of theta about the reference blocks C0
 // and orbitals U0 (third-order exponential updates, orbitals made canonical
@@ -38,12 +37,10 @@ int qm_E2HFm_t2(double* E2, double* g, const double* theta, double* Q, const dou
 // same orbitals: gx (h columns, added to) and, when Exx is given, the
 // packed h x h sum (1/2)[tr(Qx_k Fext_l) + tr(Fext_k Qx_l)] over the sets'
 // second-order density changes (added to).
-int qm_E2xxHFm_1p(double* Exx, double* gx, const double* xr, const double* const* U1, const double* const* U2,
-                  double x, const double* const* e1, const double* const* e2, const double* const* C,
-                  const double* Fext1, const double* Fext2, const double* H, const double* R, const double* G6,
-                  const double* d0, const int32_t* offsets, const int32_t* map1, const int32_t* map2,
-                  const int32_t* members1, const int32_t* members2, const int32_t* goff1, const int32_t* goff2,
-                  const int32_t* occ1, const int32_t* occ2, int xopt, int option, int atoms, int nb1, int nb2, int h);
+int qm_E2xxHFm_1p(double* Exx, double* gx, const double* xr, const double* const* U1, const double* const* U2, double x,
+                  const double* const* e1, const double* const* e2, const double* const* C, const double* Fext1,
+                  const double* Fext2, const double* H, const double* R, const double* G6, const double* d0,
+                  const QmGroupLayout& lay, int xopt, int option, int h);
 
 // Printed finite-difference checks (step 2^-16) of the closed-shell
 // second-order energy at the canonical orbitals (U, e, C): test1 the

@@ -72,10 +72,11 @@ double absmax(const std::vector<double>& v) {
 }  // namespace
 
 int qm_E0m_opt_1p(double* E, double* const* U1, double* const* U2, double* const* e1, double* const* e2,
-                  double* const* C, double maxstep, double threshold, const double* H, const int32_t* offsets,
-                  const int32_t* map1, const int32_t* map2, const int32_t* goff1, const int32_t* goff2,
-                  const int32_t* occ1, const int32_t* occ2, int atoms, int groups1, int groups2, int exact,
-                  int maxinner, int maxouter, int project, int print) {
+                  double* const* C, double maxstep, double threshold, const double* H, const QmGroupLayout& lay,
+                  int exact, int maxinner, int maxouter, int project, int print) {
+  const int32_t *offsets = lay.offsets, *map1 = lay.map1, *map2 = lay.map2, *goff1 = lay.goff1, *goff2 = lay.goff2,
+                *occ1 = lay.occ1, *occ2 = lay.occ2;
+  const int atoms = lay.atoms, groups1 = lay.groups1, groups2 = lay.groups2;
   const bool two = groups2 >= 0;
   int64_t nt = 0;
   for (int i = 0; i < atoms; ++i) nt += int64_t{offsets[i + 1] - offsets[i]} * (offsets[i + 1] - offsets[i] - 1) / 2;
@@ -191,9 +192,11 @@ int qm_E0m_opt_1p(double* E, double* const* U1, double* const* U2, double* const
 
 int qm_X0m_1p(double* z, const double* rhs, const double* const* C, const double* const* U1, const double* const* U2,
               const double* const* e1, double maxstep, double floor, double threshold, const double* const* e2,
-              const double* H1, const double* H2, const int32_t* offsets, const int32_t* map1, const int32_t* map2,
-              const int32_t* goff1, const int32_t* goff2, const int32_t* occ1, const int32_t* occ2, int atoms,
-              int groups1, int groups2, int exact, int maxiter, int project, int print) {
+              const double* H1, const double* H2, const QmGroupLayout& lay, int exact, int maxiter, int project,
+              int print) {
+  const int32_t *offsets = lay.offsets, *map1 = lay.map1, *map2 = lay.map2, *goff1 = lay.goff1, *goff2 = lay.goff2,
+                *occ1 = lay.occ1, *occ2 = lay.occ2;
+  const int atoms = lay.atoms, groups1 = lay.groups1, groups2 = lay.groups2;
   const bool two = groups2 >= 0;
   const double f = two ? -1.0 : -0.5, mean = two ? 0.5 : 1.0;
   int64_t nt = 0;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "models/qm/hybrid/group_layout.hpp"
+
 namespace qv {
 
 // E: the energy of the last evaluation; U1, e1 (U2, e2): the group orbitals
@@ -16,10 +18,8 @@ namespace qv {
 // project: same-group angle pairs removed. Returns 0 when the largest
 // angle gradient fell below threshold, -1 when maxouter iterations ran out.
 int qm_E0m_opt_1p(double* E, double* const* U1, double* const* U2, double* const* e1, double* const* e2,
-                  double* const* C, double maxstep, double threshold, const double* H, const int32_t* offsets,
-                  const int32_t* map1, const int32_t* map2, const int32_t* goff1, const int32_t* goff2,
-                  const int32_t* occ1, const int32_t* occ2, int atoms, int groups1, int groups2, int exact,
-                  int maxinner, int maxouter, int project, int print);
+                  double* const* C, double maxstep, double threshold, const double* H, const QmGroupLayout& lay,
+                  int exact, int maxinner, int maxouter, int project, int print);
 
 // The linear response of the same energy at its minimum: z solves H z = -rhs
 // in the joint space of the angles and the group virtual-occupied rotations
@@ -30,8 +30,7 @@ int qm_E0m_opt_1p(double* E, double* const* U1, double* const* U2, double* const
 // beyond maxstep): its z is then no solution.
 int qm_X0m_1p(double* z, const double* rhs, const double* const* C, const double* const* U1, const double* const* U2,
               const double* const* e1, double maxstep, double floor, double threshold, const double* const* e2,
-              const double* H1, const double* H2, const int32_t* offsets, const int32_t* map1, const int32_t* map2,
-              const int32_t* goff1, const int32_t* goff2, const int32_t* occ1, const int32_t* occ2, int atoms,
-              int groups1, int groups2, int exact, int maxiter, int project, int print);
+              const double* H1, const double* H2, const QmGroupLayout& lay, int exact, int maxiter, int project,
+              int print);
 
 }  // namespace qv

@@ -29,9 +29,12 @@
 namespace qv {
 
 void qm_E1HF_1p(double* Ecpl, double* Facc, double* Facc_s, const double* P, const double* Ds, double* cplv,
-                double* cplv_s, double* cplg, double* cplg_s, const double* cpl0, const double* r10st,
-                const double* pop0, const double* elev, const int32_t* wgrp, const int32_t* AtomOffsets, int nfun,
-                int nfun1, int natm, int kcpl, int spinpol, int cplform, double shift11, double kfac1) {
+                double* cplv_s, double* cplg, double* cplg_s, const double* cpl0, const double* pop0,
+                const QmCoupling& q) {
+  const double *r10st = q.r10st, *elev = q.elev;
+  const int32_t *wgrp = q.wgrp, *AtomOffsets = q.off;
+  const int nfun = q.nfun, nfun1 = q.nfun1, natm = q.natm, kcpl = q.kcpl, spinpol = q.spinpol, cplform = q.cplform;
+  const double shift11 = q.shift11, kfac1 = q.kfac1;
   const int n = nfun, m = nfun1, N = natm;
   const int32_t* off = AtomOffsets;
   const int64_t np = packed_size(n), nc = qm_ncpl(off, natm, n, m, cplform);
@@ -92,10 +95,12 @@ void qm_E1HF_1p(double* Ecpl, double* Facc, double* Facc_s, const double* P, con
 
 void qm_E1xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppert, const double* Dspert,
                   const double* P, const double* Ds, const double* cplpert, const double* cplpert_s,
-                  const double* cplv, const double* cplv_s, const double* r10st, const double* elev,
-                  const int32_t* wgrp, const int32_t* AtomOffsets, int nfun, int nfun1, int natm, int npert, int kcpl,
-                  int spinpol, int cplform, double shift11, double kfac1) {
+                  const double* cplv, const double* cplv_s, int npert, const QmCoupling& q) {
   if (npert <= 0) return;
+  const double *r10st = q.r10st, *elev = q.elev;
+  const int32_t *wgrp = q.wgrp, *AtomOffsets = q.off;
+  const int nfun = q.nfun, nfun1 = q.nfun1, natm = q.natm, kcpl = q.kcpl, spinpol = q.spinpol, cplform = q.cplform;
+  const double shift11 = q.shift11, kfac1 = q.kfac1;
   const int n = nfun, m = nfun1, N = natm, p = npert;
   const int32_t* off = AtomOffsets;
   const int64_t np = packed_size(n), nc = qm_ncpl(off, natm, n, m, cplform);

@@ -7,6 +7,20 @@
 
 namespace qv {
 
+// The coupling to the second shell set as its kernels read it: the
+// one-centre coupling tensor store, the level energies of the second set,
+// the weight groups, the atom offsets (natm + 1), the first-set and
+// second-set function counts and the coupling options (below).
+struct QmCoupling {
+  const double* r10st;
+  const double* elev;
+  const int32_t* wgrp;
+  const int32_t* off;
+  int nfun, nfun1, natm;
+  int kcpl, spinpol, cplform;
+  double shift11, kfac1;
+};
+
 // Ecpl out: Ev. Facc, Facc_s (packed over the first set): the coupling
 // Fock pair is added. P, Ds: the total and spin densities. cplv, cplv_s:
 // the coupling vector u and its spin part; cplg, cplg_s: the coupling
@@ -16,9 +30,8 @@ namespace qv {
 // shift of the denominators; kcpl, kfac1 the exchange-type coupling terms
 // (never in the atom-diagonal form); spinpol nonzero the two-spin path.
 void qm_E1HF_1p(double* Ecpl, double* Facc, double* Facc_s, const double* P, const double* Ds, double* cplv,
-                double* cplv_s, double* cplg, double* cplg_s, const double* cpl0, const double* r10st,
-                const double* pop0, const double* elev, const int32_t* wgrp, const int32_t* AtomOffsets, int nfun,
-                int nfun1, int natm, int kcpl, int spinpol, int cplform, double shift11, double kfac1);
+                double* cplv_s, double* cplg, double* cplg_s, const double* cpl0, const double* pop0,
+                const QmCoupling& q);
 
 // The second-derivative companion for npert perturbations (arrays one
 // perturbation after another): from the density changes Ppert, Dspert
@@ -29,8 +42,6 @@ void qm_E1HF_1p(double* Ecpl, double* Facc, double* Facc_s, const double* P, con
 // dv the first-order change of the coupling gradient.
 void qm_E1xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppert, const double* Dspert,
                   const double* P, const double* Ds, const double* cplpert, const double* cplpert_s,
-                  const double* cplv, const double* cplv_s, const double* r10st, const double* elev,
-                  const int32_t* wgrp, const int32_t* AtomOffsets, int nfun, int nfun1, int natm, int npert, int kcpl,
-                  int spinpol, int cplform, double shift11, double kfac1);
+                  const double* cplv, const double* cplv_s, int npert, const QmCoupling& q);
 
 }  // namespace qv

@@ -110,13 +110,14 @@ void qm_corrected_diagonal_1p(const Qm1pCall& c, const int32_t* off, const int32
   // second-order correction, then the coupling energy.
   qm_EF_1p(C, e, P, Ds, F0, nalpha, nbeta, n);
   double E2 = 0.0, Ev = 0.0;
-  qm_E0HF_1p(c.Eout, &E2, Fa, Fas, Fc, Fs, G2, Prel, Dsrel, P2, P2s, P, Ds, dj, d6, W2, C, e, F0, H0, R0, R6, pop0, off,
-             nalpha, nbeta, natm, tflags, kmode, e2mode, wK);
+  const VoStores stores{R0, nullptr, R6, nullptr, off, natm, tflags, kmode, wK};
+  qm_E0HF_1p(c.Eout, &E2, Fa, Fas, Fc, Fs, G2, Prel, Dsrel, P2, P2s, P, Ds, dj, d6, W2, C, e, F0, H0, stores, pop0,
+             nalpha, nbeta, e2mode);
   if (c.iprint != 0) std::printf(" E0 = %15.10lf\n", *c.Eout);
   *c.Eout += E2;
   if (c.iprint != 0) std::printf(" E2 = %15.10lf\n E  = %15.10lf\n", E2, *c.Eout);
-  qm_E1HF_1p(&Ev, Fa, Fas, P, Ds, u, us, v, vs, H1, R1, pop0, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform,
-             qmp::getd(qd, qmp::kF0), wK1);
+  qm_E1HF_1p(&Ev, Fa, Fas, P, Ds, u, us, v, vs, H1, pop0,
+             {R1, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1});
   *c.Eout += Ev;
   if (c.iprint != 0) std::printf(" Ev = %15.10lf\n E  = %15.10lf\n", Ev, *c.Eout);
   if (c.iprint >= 2) qm_ceprint(C, e, off, n, n, std::min(nalpha, nbeta), std::abs(nalpha - nbeta), natm);
@@ -229,16 +230,15 @@ void qm_corrected_diagonal_1p(const Qm1pCall& c, const int32_t* off, const int32
     {
       Vec Fpacc(npert * np, 0.0), Fpaccs(npert * np, 0.0), W2x(npert * nn, 0.0);
       qm_E0xxHF_1p(Wx.data(), Fpacc.data(), Fpaccs.data(), dPU.data(), dDsU.data(), W2x.data(), Fx.data(), Fsx.data(),
-                   F0x.data(), CU.data(), Fc, Fs, F0, C, e, R0, R6, off, nalpha, nbeta, natm, npert, tflags, kmode,
-                   e2mode, wK);
+                   F0x.data(), CU.data(), Fc, Fs, F0, C, e, stores, nalpha, nbeta, npert, e2mode);
       sym(project(Fpacc.data(), Fpaccs.data(), nullptr), 1.0);
       sym(project(nullptr, nullptr, W2x.data()), 1.0);
     }
     // The coupling energy along the density changes of U.
     {
       Vec F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
-      qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us, R1,
-                   elev, wgrp, off, n, m, natm, npert, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
+      qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us,
+                   npert, {R1, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1});
       sym(project(F1p.data(), F1ps.data(), nullptr), 1.0);
     }
     // Every term's second change along (U_j, U_k) at fixed pairs.

@@ -67,6 +67,36 @@ namespace {
 
 using Vec = std::vector<double>;
 
+// The copies and analyses of the relaxed densities (P, Ds) the call asks
+// for, with the Fock pair (F, Fs) and its coupling part (F1, F1s).
+void relaxed_copies(const Qm1pCall& c, const double* C, const double* e, const double* F, const double* Fs,
+                    const double* F1, const double* F1s, const double* P, const double* Ds, const double* c6,
+                    const int32_t* off, int natm, int n) {
+  const int64_t np = packed_size(n);
+  if (c.Hcopy && c.restricted) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        double x = 0.0;
+        for (int o = 0; o < n; ++o) x += C[i + int64_t{n} * o] * e[o] * C[j + int64_t{n} * o];
+        c.Hcopy[packed_size(i) + j] = x + F1[packed_size(i) + j];
+      }
+  } else if (c.Hcopy) {
+    for (int64_t p = 0; p < np; ++p)
+      c.Hcopy[p] = F[p] + Fs[p] + F1[p] + F1s[p], c.Hcopy[np + p] = F[p] - Fs[p] + F1[p] - F1s[p];
+  }
+  if (c.Dcopy && c.restricted) {
+    for (int64_t p = 0; p < np; ++p) c.Dcopy[p] = 0.5 * P[p];
+  } else if (c.Dcopy) {
+    for (int64_t p = 0; p < np; ++p) c.Dcopy[p] = 0.5 * (P[p] + Ds[p]), c.Dcopy[np + p] = 0.5 * (P[p] - Ds[p]);
+  }
+  if (c.Bout) qm_bond(c.Bout, P, Ds, off, natm);
+  if (c.Qout) qm_dpop(c.Qout, P, off, natm);
+  if (c.c6out) {
+    *c.c6out = 0.0;
+    for (int i = 0; i < n; ++i) *c.c6out += c6[i] * P[packed_size(i) + i];
+  }
+}
+
 }  // namespace
 
 void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp, int n, int m, int nalpha,
@@ -136,15 +166,16 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
   }
   // 4. The coupling energy of the SCF density.
   double E1 = 0.0;
-  qm_E1HF_1p(&E1, F1, F1s, P, Ds, u, us, v, vs, H1, R1, pop0, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform,
-             qmp::getd(qd, qmp::kF0), wK1);
+  qm_E1HF_1p(&E1, F1, F1s, P, Ds, u, us, v, vs, H1, pop0,
+             {R1, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1});
   *c.Eout += E1;
   if (c.iprint != 0) std::printf("       E1=%15.10lf\n        E=%15.10lf\n", E1, *c.Eout);
   // 5. Its orbital relaxation.
   qm_Fx_1p(B, F1, F1s, C, nalpha, nbeta, n, 1, rhf);
   int unsolved = 0;
-  qm_XHF_1p(X, B, C, e, F, Fs, wK, lim.convthr, R0, nullptr, R6, Zs, off, nalpha, nbeta, n, natm, 1, tflags, kmode, rhf,
-            0, 32, c.iprint, &unsolved);
+  const VoStores stores{R0, nullptr, R6, Zs, off, natm, tflags, kmode, wK};
+  const VoSpace space = qm_vo_space(n, nalpha, nbeta, rhf);
+  qm_XHF_1p(X, B, C, e, F, Fs, lim.convthr, stores, space, 1, 0, 32, c.iprint, &unsolved);
   if (unsolved)
     stopf(
         " QM: model kind 4: the relaxation of the coupling correction did not converge in 32 products; raise"
@@ -244,8 +275,8 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
     Vec Bp(npert * nr, 0.0), U(npert * nr, 0.0);
     qm_Fx_1p(Bp.data(), Fx.data(), Fsx.data(), C, nalpha, nbeta, n, npert, rhf);
     int unsolved2 = 0;
-    qm_XHF_1p(U.data(), Bp.data(), C, e, F, Fs, wK, lim.convthr2, R0, nullptr, R6, Zs, off, nalpha, nbeta, n, natm,
-              npert, tflags, kmode, rhf, 0, kQmResponseProducts, c.iprint, &unsolved2);
+    qm_XHF_1p(U.data(), Bp.data(), C, e, F, Fs, lim.convthr2, stores, space, npert, 0, kQmResponseProducts, c.iprint,
+              &unsolved2);
     if (unsolved2)
       stopf(
           " QM: model kind 4: the response for the second derivatives did not converge in %d products; raise the"
@@ -267,8 +298,8 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
     // U, half from each side), and the explicit change at fixed v.
     Vec dPU(npert * np, 0.0), dDsU(npert * np, 0.0), F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
     qm_Dx_1p(dPU.data(), dDsU.data(), U.data(), C, nalpha, nbeta, n, npert, rhf);
-    qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us, R1,
-                 elev, wgrp, off, n, m, natm, npert, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
+    qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us,
+                 npert, {R1, elev, wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1});
     Vec Bv(npert * nr, 0.0);
     qm_Fx_1p(Bv.data(), F1p.data(), F1ps.data(), C, nalpha, nbeta, n, npert, rhf);
     sym(U, Bv, 1.0, npert);
@@ -341,28 +372,7 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
   const double* Pnet0 = Pnet0_.data();
   for (int64_t p = 0; p < np; ++p) P[p] += dP[p], Ds[p] += dDs[p], Pnet[p] += dP[p];
   // 8. Copies and analyses of the relaxed densities.
-  if (c.Hcopy && c.restricted) {
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j <= i; ++j) {
-        double x = 0.0;
-        for (int o = 0; o < n; ++o) x += C[i + int64_t{n} * o] * e[o] * C[j + int64_t{n} * o];
-        c.Hcopy[packed_size(i) + j] = x + F1[packed_size(i) + j];
-      }
-  } else if (c.Hcopy) {
-    for (int64_t p = 0; p < np; ++p)
-      c.Hcopy[p] = F[p] + Fs[p] + F1[p] + F1s[p], c.Hcopy[np + p] = F[p] - Fs[p] + F1[p] - F1s[p];
-  }
-  if (c.Dcopy && c.restricted) {
-    for (int64_t p = 0; p < np; ++p) c.Dcopy[p] = 0.5 * P[p];
-  } else if (c.Dcopy) {
-    for (int64_t p = 0; p < np; ++p) c.Dcopy[p] = 0.5 * (P[p] + Ds[p]), c.Dcopy[np + p] = 0.5 * (P[p] - Ds[p]);
-  }
-  if (c.Bout) qm_bond(c.Bout, P, Ds, off, natm);
-  if (c.Qout) qm_dpop(c.Qout, P, off, natm);
-  if (c.c6out) {
-    *c.c6out = 0.0;
-    for (int i = 0; i < n; ++i) *c.c6out += c6[i] * P[packed_size(i) + i];
-  }
+  relaxed_copies(c, C, e, F, Fs, F1, F1s, P, Ds, c6, off, natm, n);
   // The dipole: the field's explicit derivative at the SCF density (as
   // the gradient, the relaxation through b of the dipole matrices).
   if (c.Mout) {

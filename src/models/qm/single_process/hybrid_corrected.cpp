@@ -93,6 +93,104 @@ struct GroupSet {
   }
 };
 
+// What the explicit derivative terms of kind 8 read: the SCF densities, the
+// net density, the relaxation densities Pr and Dr, the coupling gradient v
+// and its product store d10, with the options of the product stores.
+struct Kind8Densities {
+  const double *P, *Ds, *Pnet, *Pr, *Dr, *v, *d10;
+  const int32_t* off;
+  int n, nR0, tflags, kmode, layout;
+  bool two;
+  double wK;
+};
+
+// The gradient: explicit terms at the SCF density and v; the densities Pr,
+// Dr meet the explicit Fock derivatives through the product stores (the
+// symmetric products with 2 Pr and 2 Dr) and the one-electron terms.
+void gradient_terms(const Qm1pCall& c, const Kind8Densities& d) {
+  const char* qd = c.qd;
+  const double* xyz = c.xyz;
+  const double *P = d.P, *Ds = d.Ds, *Pnet = d.Pnet, *Pr = d.Pr, *Dr = d.Dr, *v = d.v, *d10 = d.d10;
+  const int32_t* off = d.off;
+  const int n = d.n, natm = c.natm, nR0 = d.nR0, tflags = d.tflags, kmode = d.kmode, layout = d.layout;
+  const bool two = d.two;
+  const double wK = d.wK;
+  const int64_t np = packed_size(n);
+  double* G = c.Gout;
+  Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
+  for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
+  qm_DJ0_1p(Pnet, nullptr, dj.data(), off, natm, tflags);
+  qm_DJ0_1p(Pnet, P2.data(), dj.data(), off, natm, tflags);
+  qm_D6J_1p(P, nullptr, d6.data(), n);
+  qm_D6J_1p(P, P2.data(), d6.data(), n);
+  if (kmode != 0) {
+    qm_DK0_1p(Pnet, nullptr, dj.data(), off, natm, tflags, wK);
+    qm_DK0_1p(Pnet, P2.data(), dj.data(), off, natm, tflags, wK);
+    if (kmode == 1) {
+      qm_D6K_1p(P, nullptr, d6.data(), n, wK);
+      qm_D6K_1p(P, P2.data(), d6.data(), n, wK);
+    }
+    if (two) {
+      qm_DK0_1p(Ds, nullptr, dj.data(), off, natm, tflags, wK);
+      qm_DK0_1p(Ds, D2.data(), dj.data(), off, natm, tflags, wK);
+      if (kmode == 1) {
+        qm_D6K_1p(Ds, nullptr, d6.data(), n, wK);
+        qm_D6K_1p(Ds, D2.data(), d6.data(), n, wK);
+      }
+    }
+  }
+  qm_Ex0_1p(G, xyz, c.Zat, qd, natm);
+  qm_H0xDn_1p(G, Pe.data(), xyz, c.Zat, qd, natm);
+  qm_H1xDn_1p(G, v, xyz, c.Zat, qd, natm, layout);
+  qm_R0xPn_1p(G, dj.data(), nullptr, xyz, c.Zat, qd, natm);
+  qm_R1xPn_1p(G, d10, xyz, c.Zat, qd, natm, 1);
+  qm_R6xPn_1p(G, d6.data(), xyz, c.Zat, qd, natm);
+  if (c.field) {
+    // The field moves with each atom's functions: the one-electron
+    // matrix's diagonal, against the net and the relaxation densities.
+    Vec D(9 * int64_t{natm}, 0.0);
+    for (int64_t p = 0; p < np; ++p) Pe[p] = Pnet[p] + Pr[p];
+    qm_H0rxDn_1p(D.data(), Pe.data(), xyz, c.Zat, qd, natm);
+    for (int j = 0; j < 3 * natm; ++j)
+      for (int x = 0; x < 3; ++x) G[j] += D[3 * j + x] * c.field[x];
+  }
+}
+
+// The explicit second-derivative terms at P + Pr to first order in Pr, the
+// coupling's at P.
+void explicit_hessian_terms(const Qm1pCall& c, const Kind8Densities& d) {
+  const char* qd = c.qd;
+  const double* xyz = c.xyz;
+  const double *P = d.P, *Ds = d.Ds, *Pnet = d.Pnet, *Pr = d.Pr, *Dr = d.Dr, *v = d.v, *d10 = d.d10;
+  const int32_t* off = d.off;
+  const int n = d.n, natm = c.natm, nR0 = d.nR0, tflags = d.tflags, kmode = d.kmode, layout = d.layout;
+  const bool two = d.two;
+  const double wK = d.wK;
+  const int64_t np = packed_size(n);
+  double* H = c.Hout;
+  Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
+  for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
+  for (const double* second : {static_cast<const double*>(nullptr), static_cast<const double*>(P2.data())}) {
+    const double* s2 = second ? D2.data() : nullptr;
+    qm_DJ0_1p(Pnet, second, dj.data(), off, natm, tflags);
+    qm_D6J_1p(P, second, d6.data(), n);
+    if (kmode != 0) {
+      qm_DK0_1p(Pnet, second, dj.data(), off, natm, tflags, wK);
+      if (kmode == 1) qm_D6K_1p(P, second, d6.data(), n, wK);
+      if (two) {
+        qm_DK0_1p(Ds, s2, dj.data(), off, natm, tflags, wK);
+        if (kmode == 1) qm_D6K_1p(Ds, s2, d6.data(), n, wK);
+      }
+    }
+  }
+  qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
+  qm_H0xxDn_1p(H, Pe.data(), xyz, c.Zat, qd, natm);
+  qm_H1xxDn_1p(H, v, xyz, c.Zat, qd, natm, layout);
+  qm_R0xxPn_1p(H, dj.data(), nullptr, xyz, c.Zat, qd, natm);
+  qm_R1xxPn_1p(H, d10, xyz, c.Zat, qd, natm, 1);
+  qm_R6xxPn_1p(H, d6.data(), xyz, c.Zat, qd, natm);
+}
+
 }  // namespace
 
 void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp, int n, int m, int nalpha, int nbeta,
@@ -139,15 +237,16 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
       nt + qm_nvom(g1.goff.data(), g1.occ.data(), nb1) + (two ? qm_nvom(g2.goff.data(), g2.occ.data(), nb2) : 0);
   // 3. The zeroth-order start, the SCF and the second-order energy.
   double E0 = 0.0;
-  if (qm_E0m_opt_1p(&E0, U1.p.data(), U2p, e1.p.data(), e2p, C.p.data(), 0.25, 0x1p-16, H0.data(), off, g1.map.data(),
-                    map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, 0, 32, 16, 1, c.iprint) != 0)
+  if (qm_E0m_opt_1p(&E0, U1.p.data(), U2p, e1.p.data(), e2p, C.p.data(), 0.25, 0x1p-16, H0.data(),
+                    {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2}, 0, 32, 16,
+                    1, c.iprint) != 0)
     stopf(" QM: model kind 8: the zeroth-order start of the hybrid-orbital SCF did not converge in 16 iterations\n");
   Vec P(np, 0.0), Ds(np, 0.0), F(np, 0.0), S(np, 0.0);
   const int xopt = kmode;
   const int scf = qm_EHFm_1p(c.Eout, U1.p.data(), U2p, e1.p.data(), e2p, C.p.data(), 0.25, lim.convthr, wK, P.data(),
-                             Ds.data(), F.data(), S.data(), H0.data(), R0.data(), R6.data(), pop0.data(), off,
-                             g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1,
-                             nb2, lim.nsub, c.iterate ? lim.maxit : 0, 1, c.iprint);
+                             Ds.data(), F.data(), S.data(), H0.data(), R0.data(), R6.data(), pop0.data(),
+                             {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2},
+                             xopt, tflags, lim.nsub, c.iterate ? lim.maxit : 0, 1, c.iprint);
   if (scf != 0) {
     if (c.notconv) *c.notconv = 1;
     return;
@@ -156,8 +255,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   Vec g(npar, 0.0), Q1(np, 0.0), Q2(np, 0.0);
   const int skipped =
       qm_E2HFm_1p(&E2, g.data(), Q1.data(), Q2.data(), U1.p.data(), U2p, wK, e1.p.data(), e2p, C.p.data(), H0.data(),
-                  R0.data(), R6.data(), pop0.data(), off, g1.map.data(), map2, g1.members.data(), mem2, g1.goff.data(),
-                  goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2);
+                  R0.data(), R6.data(), pop0.data(),
+                  {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, g1.members.data(), mem2},
+                  xopt, tflags);
   if (skipped > 0)
     std::printf(" QM: %d orbital pairs of equal energies left out of the second-order energy\n", skipped);
   *c.Eout += E2;
@@ -165,8 +265,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   Vec F1(np, 0.0), F1s(np, 0.0), u(ncpl, 0.0), us(ncpl, 0.0), v(ncpl, 0.0), vs(ncpl, 0.0);
   double Ev = 0.0;
   qm_E1HF_1p(&Ev, F1.data(), F1s.data(), P.data(), Ds.data(), u.data(), us.data(), v.data(), vs.data(), H1.data(),
-             R1.data(), pop0.data(), elev.data(), wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform,
-             qmp::getd(qd, qmp::kF0), wK1);
+             pop0.data(),
+             {R1.data(), elev.data(), wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0),
+              wK1});
   *c.Eout += Ev;
   if (c.iprint != 0) std::printf(" Ev = %15.10lf\n E  = %15.10lf\n", Ev, *c.Eout);
   if (!c.Gout && !c.Mout && !c.Hout && !c.MXout) return;
@@ -180,8 +281,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   const int maxprod = static_cast<int>(std::max<int64_t>(lim.maxit, npar));
   const int relaxed =
       qm_XHFm_1p(X.data(), g.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr, wK, C.p.data(),
-                 F.data(), S.data(), R0.data(), R6.data(), off, g1.map.data(), map2, g1.goff.data(), goff2,
-                 g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, 1, maxprod, 16, 1, c.iprint);
+                 F.data(), S.data(), R0.data(), R6.data(),
+                 {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2}, xopt, tflags,
+                 1, maxprod, 16, 1, c.iprint);
   // More products cannot mend a negative curvature: the SCF stopped on a
   // saddle, where the corrections' derivatives do not exist as a minimum's.
   if (relaxed == -2) stopf("%s", kKind8Saddle);
@@ -204,49 +306,12 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     if (open) qm_DK10_1p(vs.data(), Ds.data(), d10.data(), off, natm, wK1);
   }
   const double* xyz = c.xyz;
+  const Kind8Densities dens{P.data(), Ds.data(), Pnet.data(), Pr.data(), Dr.data(), v.data(), d10.data(), off, n,
+                            nR0, tflags, kmode, layout, two, wK};
   // 5. The gradient: explicit terms at the SCF density and v; the densities
   // Pr, Dr meet the explicit Fock derivatives through the product stores
   // (the symmetric products with 2 Pr and 2 Dr) and the one-electron terms.
-  if (c.Gout) {
-    double* G = c.Gout;
-    Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
-    for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
-    qm_DJ0_1p(Pnet.data(), nullptr, dj.data(), off, natm, tflags);
-    qm_DJ0_1p(Pnet.data(), P2.data(), dj.data(), off, natm, tflags);
-    qm_D6J_1p(P.data(), nullptr, d6.data(), n);
-    qm_D6J_1p(P.data(), P2.data(), d6.data(), n);
-    if (kmode != 0) {
-      qm_DK0_1p(Pnet.data(), nullptr, dj.data(), off, natm, tflags, wK);
-      qm_DK0_1p(Pnet.data(), P2.data(), dj.data(), off, natm, tflags, wK);
-      if (kmode == 1) {
-        qm_D6K_1p(P.data(), nullptr, d6.data(), n, wK);
-        qm_D6K_1p(P.data(), P2.data(), d6.data(), n, wK);
-      }
-      if (two) {
-        qm_DK0_1p(Ds.data(), nullptr, dj.data(), off, natm, tflags, wK);
-        qm_DK0_1p(Ds.data(), D2.data(), dj.data(), off, natm, tflags, wK);
-        if (kmode == 1) {
-          qm_D6K_1p(Ds.data(), nullptr, d6.data(), n, wK);
-          qm_D6K_1p(Ds.data(), D2.data(), d6.data(), n, wK);
-        }
-      }
-    }
-    qm_Ex0_1p(G, xyz, c.Zat, qd, natm);
-    qm_H0xDn_1p(G, Pe.data(), xyz, c.Zat, qd, natm);
-    qm_H1xDn_1p(G, v.data(), xyz, c.Zat, qd, natm, layout);
-    qm_R0xPn_1p(G, dj.data(), nullptr, xyz, c.Zat, qd, natm);
-    qm_R1xPn_1p(G, d10.data(), xyz, c.Zat, qd, natm, 1);
-    qm_R6xPn_1p(G, d6.data(), xyz, c.Zat, qd, natm);
-    if (c.field) {
-      // The field moves with each atom's functions: the one-electron
-      // matrix's diagonal, against the net and the relaxation densities.
-      Vec D(9 * int64_t{natm}, 0.0);
-      for (int64_t p = 0; p < np; ++p) Pe[p] = Pnet[p] + Pr[p];
-      qm_H0rxDn_1p(D.data(), Pe.data(), xyz, c.Zat, qd, natm);
-      for (int j = 0; j < 3 * natm; ++j)
-        for (int x = 0; x < 3; ++x) G[j] += D[3 * j + x] * c.field[x];
-    }
-  }
+  if (c.Gout) gradient_terms(c, dens);
   // 7. Second derivatives over the coordinates and the field components
   // (the scheme of first_order_corrected.cpp in the hybrid parameters, with
   // the second-order energy's own changes along the responses).
@@ -254,30 +319,7 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     const int n3 = 3 * natm, npert = n3 + 3;
     Vec Wx(packed_size(npert), 0.0);
     // The explicit terms at P + Pr to first order in Pr, the coupling's at P.
-    {
-      double* H = c.Hout;
-      Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
-      for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
-      for (const double* second : {static_cast<const double*>(nullptr), static_cast<const double*>(P2.data())}) {
-        const double* s2 = second ? D2.data() : nullptr;
-        qm_DJ0_1p(Pnet.data(), second, dj.data(), off, natm, tflags);
-        qm_D6J_1p(P.data(), second, d6.data(), n);
-        if (kmode != 0) {
-          qm_DK0_1p(Pnet.data(), second, dj.data(), off, natm, tflags, wK);
-          if (kmode == 1) qm_D6K_1p(P.data(), second, d6.data(), n, wK);
-          if (two) {
-            qm_DK0_1p(Ds.data(), s2, dj.data(), off, natm, tflags, wK);
-            if (kmode == 1) qm_D6K_1p(Ds.data(), s2, d6.data(), n, wK);
-          }
-        }
-      }
-      qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
-      qm_H0xxDn_1p(H, Pe.data(), xyz, c.Zat, qd, natm);
-      qm_H1xxDn_1p(H, v.data(), xyz, c.Zat, qd, natm, layout);
-      qm_R0xxPn_1p(H, dj.data(), nullptr, xyz, c.Zat, qd, natm);
-      qm_R1xxPn_1p(H, d10.data(), xyz, c.Zat, qd, natm, 1);
-      qm_R6xxPn_1p(H, d6.data(), xyz, c.Zat, qd, natm);
-    }
+    explicit_hessian_terms(c, dens);
     // The perturbed SCF Fock pairs, coupling vectors and the coupling's
     // explicit Fock change at fixed v.
     Vec Fx(npert * np, 0.0), Sx(npert * np, 0.0), ux(npert * ncpl, 0.0), usx(npert * ncpl, 0.0);
@@ -307,8 +349,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     gform(Bp.data(), Fx.data(), Sx.data(), npert);
     const int responded =
         qm_XHFm_1p(Up.data(), Bp.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr2, wK,
-                   C.p.data(), F.data(), S.data(), R0.data(), R6.data(), off, g1.map.data(), map2, g1.goff.data(),
-                   goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, npert, maxprod, 16, 1, c.iprint);
+                   C.p.data(), F.data(), S.data(), R0.data(), R6.data(),
+                   {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2}, xopt, tflags,
+                   npert, maxprod, 16, 1, c.iprint);
     if (responded == -2) stopf("%s", kKind8Saddle);
     if (responded != 0)
       stopf(
@@ -330,9 +373,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     {
       Vec gx(npert * npar, 0.0);
       qm_E2xxHFm_1p(Wx.data(), gx.data(), Up.data(), U1.p.data(), U2p, wK, e1.p.data(), e2p, C.p.data(), Fx.data(),
-                    Sx.data(), H0.data(), R0.data(), R6.data(), pop0.data(), off, g1.map.data(), map2,
-                    g1.members.data(), mem2, g1.goff.data(), goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2,
-                    npert);
+                    Sx.data(), H0.data(), R0.data(), R6.data(), pop0.data(),
+                    {off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, g1.members.data(), mem2},
+                    xopt, tflags, npert);
       sym(Up, gx, 1.0, npert);
     }
     // The coupling energy along U.
@@ -340,8 +383,9 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
     qm_DxBC_1p(dPU.data(), dDsU.data(), Up.data(), U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2,
                g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, npert);
     qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P.data(), Ds.data(), ux.data(),
-                 usx.data(), u.data(), us.data(), R1.data(), elev.data(), wgrp, off, n, m, natm, npert, kcpl,
-                 open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
+                 usx.data(), u.data(), us.data(), npert,
+                 {R1.data(), elev.data(), wgrp, off, n, m, natm, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0),
+                  wK1});
     Vec Bv(npert * npar, 0.0);
     gform(Bv.data(), F1p.data(), F1ps.data(), npert);
     sym(Up, Bv, 1.0, npert);

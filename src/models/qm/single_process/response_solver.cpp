@@ -187,15 +187,13 @@ void qm_vo_hessian_product(double* q, const double* p, const double* C, const do
 }
 
 void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb, const double* Fmo,
-               const double* Fspin, double kfac, double convthr, const double* jst, const double* kst,
-               const double* r6st, const double* zst, const int32_t* AtomOffsets, int nalpha, int nbeta, int nfun,
-               int natm, int K, int tflags, int kmode, int rhf, int nocanon, int maxit, int iprint,
-               int* notconv) {
+               const double* Fspin, double convthr, const VoStores& t, const VoSpace& s, int K, int nocanon,
+               int maxit, int iprint, int* notconv) {
   if (notconv) *notconv = 0;
   if (K <= 0) return;
-  const VoSpace s = qm_vo_space(nfun, nalpha, nbeta, rhf);
+  const int nalpha = s.na, nbeta = s.nb, nfun = s.n;
+  const bool rhf = s.rhf;
   const int64_t nrot = s.nrot, nn = int64_t{nfun} * nfun;
-  const VoStores t{jst, kst, r6st, zst, AtomOffsets, natm, tflags, kmode, kfac};
   const bool blocks = rhf != 0 || nocanon < 0;
   double* w = arena_alloc<double>(5 * nrot + 2 * nn + 1);  // r, z, p, p', q', Fock blocks
   double *r = w, *z = r + nrot, *p = z + nrot, *pp = p + nrot, *qp = pp + nrot, *Fb = qp + nrot;

@@ -46,16 +46,15 @@ void qm_vo_fock_terms(double* q, const double* p, const double* Fmo, const doubl
 void qm_vo_hessian_product(double* q, const double* p, const double* C, const double* Fmo, const double* eorb,
                            const VoStores& t, const VoSpace& s);
 
-// Solves A X_k = -B_k, k < K, by conjugate gradients preconditioned with
+// Solves A X_k = -B_k, k < K, over the rotation space s with the response
+// Fock pair of the stores t, by conjugate gradients preconditioned with
 // the orbital-energy differences, from zero, each to p.r <= convthr^2 or
 // maxit products. nocanon < 0 uses the Fock blocks of (Fmo, Fspin); the
 // restricted form always reads them. iprint != 0 prints "." per product, "*"
 // at convergence. notconv (may be null) is set to 1 when a solve stopped at
 // maxit products.
 void qm_XHF_1p(double* X, const double* B, const double* Cmo, const double* eorb, const double* Fmo,
-               const double* Fspin, double kfac, double convthr, const double* jst, const double* kst,
-               const double* r6st, const double* zst, const int32_t* AtomOffsets, int nalpha, int nbeta, int nfun,
-               int natm, int K, int tflags, int kmode, int rhf, int nocanon, int maxit, int iprint,
-               int* notconv = nullptr);
+               const double* Fspin, double convthr, const VoStores& t, const VoSpace& s, int K, int nocanon,
+               int maxit, int iprint, int* notconv = nullptr);
 
 }  // namespace qv

@@ -71,9 +71,11 @@ struct Contract {
 void qm_E0HF_1p(double* Etot, double* E2out, double* Facc, double* Facc_s, double* Fmo, double* Fspin, double* G2vo,
                 double* Prel, double* Dsrel, double* P2vo, double* P2vo_s, const double* Pdens, const double* Dspin,
                 double* djst, double* d6st, double* W2vo, const double* Cmo, const double* eorb, const double* Gorb,
-                const double* Hcore, const double* jst, const double* r6st, const double* pop0,
-                const int32_t* AtomOffsets, int nalpha, int nbeta, int natm, int tflags, int kmode, int e2mode,
-                double kfac) {
+                const double* Hcore, const VoStores& t, const double* pop0, int nalpha, int nbeta, int e2mode) {
+  const double *jst = t.jst, *r6st = t.r6st;
+  const int32_t* AtomOffsets = t.off;
+  const int natm = t.natm, tflags = t.tflags, kmode = t.kmode;
+  const double kfac = t.kfac;
   const int n = AtomOffsets[natm];
   const int64_t np = packed_size(n);
   const Contract c{jst, r6st, AtomOffsets, natm, n, tflags, kmode, nalpha != nbeta, kfac};
@@ -120,9 +122,12 @@ void qm_E0HF_1p(double* Etot, double* E2out, double* Facc, double* Facc_s, doubl
 
 void qm_E0xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppert, const double* Dspert, double* W2vox,
                   double* Fpert, double* Fpert_s, const double* Gpert, const double* Cpert, const double* Fmo,
-                  const double* Fspin, const double* Gorb, const double* Cmo, const double* eorb, const double* jst,
-                  const double* r6st, const int32_t* AtomOffsets, int nalpha, int nbeta, int natm, int npert,
-                  int tflags, int kmode, int e2mode, double kfac) {
+                  const double* Fspin, const double* Gorb, const double* Cmo, const double* eorb, const VoStores& t,
+                  int nalpha, int nbeta, int npert, int e2mode) {
+  const double *jst = t.jst, *r6st = t.r6st;
+  const int32_t* AtomOffsets = t.off;
+  const int natm = t.natm, tflags = t.tflags, kmode = t.kmode;
+  const double kfac = t.kfac;
   const int n = AtomOffsets[natm], p = std::max(npert, 0);
   const int64_t np = packed_size(n);
   const Contract c{jst, r6st, AtomOffsets, natm, n, tflags, kmode, nalpha != nbeta, kfac};

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "models/qm/single_process/response_solver.hpp"
+
 namespace qv {
 
 // Etot in/out: E1 + E_2e of (P, Ds) is added; E2out: the correction (0
@@ -20,12 +22,11 @@ namespace qv {
 // restricted orbital set (closed min(na, nb), open |na - nb|). kmode 0 no
 // exchange-type terms, 1 exchange with r^-6 exchange, other exchange only;
 // e2mode 0 no correction, > 0 its restricted form, < 0 its unrestricted one.
+// t: the stores (jst, r6st; kst and zst unread) over the atoms of t.off.
 void qm_E0HF_1p(double* Etot, double* E2out, double* Facc, double* Facc_s, double* Fmo, double* Fspin, double* G2vo,
                 double* Prel, double* Dsrel, double* P2vo, double* P2vo_s, const double* Pdens, const double* Dspin,
                 double* djst, double* d6st, double* W2vo, const double* Cmo, const double* eorb, const double* Gorb,
-                const double* Hcore, const double* jst, const double* r6st, const double* pop0,
-                const int32_t* AtomOffsets, int nalpha, int nbeta, int natm, int tflags, int kmode, int e2mode,
-                double kfac);
+                const double* Hcore, const VoStores& t, const double* pop0, int nalpha, int nbeta, int e2mode);
 
 // For npert perturbations (matrices one after another): the Fock response of
 // the density changes Ppert, Dspert is added to Fpacc, Fpacc_s and to the
@@ -35,8 +36,7 @@ void qm_E0HF_1p(double* Etot, double* E2out, double* Facc, double* Facc_s, doubl
 // Gpert, Cpert: the changes of Gorb and of the orbitals.
 void qm_E0xxHF_1p(double* Hxx, double* Fpacc, double* Fpacc_s, const double* Ppert, const double* Dspert, double* W2vox,
                   double* Fpert, double* Fpert_s, const double* Gpert, const double* Cpert, const double* Fmo,
-                  const double* Fspin, const double* Gorb, const double* Cmo, const double* eorb, const double* jst,
-                  const double* r6st, const int32_t* AtomOffsets, int nalpha, int nbeta, int natm, int npert,
-                  int tflags, int kmode, int e2mode, double kfac);
+                  const double* Fspin, const double* Gorb, const double* Cmo, const double* eorb, const VoStores& t,
+                  int nalpha, int nbeta, int npert, int e2mode);
 
 }  // namespace qv

@@ -8,7 +8,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/cell_division.hpp"
+#include "models/qm/energy/pairs/cell_division.hpp"
 #include "numlib/numerics/random.hpp"
 
 namespace qv {

@@ -2,7 +2,7 @@
 // better than the centroid), one evaluation keeps the start, no atoms give
 // 0, centres stay inside the enclosing sphere, two distant clusters are
 // found, and the objective returned is that of the cells and centres.
-#include "models/qm/energy/cell_division.hpp"
+#include "models/qm/energy/pairs/cell_division.hpp"
 
 #include <gtest/gtest.h>
 

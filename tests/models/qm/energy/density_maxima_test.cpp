@@ -3,7 +3,7 @@
 // that no pair reaches print zeros, a distance of exactly 3 bohr falls in
 // bin 3, a bin of two pairs keeps the larger norm, and the diagonal blocks
 // never count.
-#include "models/qm/energy/density_maxima.hpp"
+#include "models/qm/energy/pairs/density_maxima.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // mapped onto the d list and the r^-6 response to the reference
 // occupations, by explicit far blocks (direct 0) or by per-atom
 // coefficients (direct 1).
-#include "models/qm/energy/n2_core.hpp"
+#include "models/qm/energy/n2/n2_core.hpp"
 
 #include <gtest/gtest.h>
 

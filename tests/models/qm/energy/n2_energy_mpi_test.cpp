@@ -4,7 +4,7 @@
 // (central differences along a random symmetric change on the d list),
 // near and far pairs, the coupling to shell set 1 and its response
 // included.
-#include "models/qm/energy/n2_energy.hpp"
+#include "models/qm/energy/n2/n2_energy.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // of the SCF the gradient of the energy. Checked against central
 // differences along a random displacement that keeps every pair list, and
 // for translation invariance.
-#include "models/qm/energy/n2_gradient.hpp"
+#include "models/qm/energy/n2/n2_gradient.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
-#include "models/qm/energy/n2_scf.hpp"
+#include "models/qm/energy/n2/n2_scf.hpp"
 #include "n2_model.hpp"
 
 namespace qv {

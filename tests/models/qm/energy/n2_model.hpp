@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "models/qm/blocks/atom_counts.hpp"
-#include "models/qm/energy/n2_core.hpp"
-#include "models/qm/energy/n2_energy.hpp"
-#include "models/qm/energy/pair_shares.hpp"
+#include "models/qm/energy/n2/n2_core.hpp"
+#include "models/qm/energy/n2/n2_energy.hpp"
+#include "models/qm/energy/pairs/pair_shares.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"

@@ -3,7 +3,7 @@
 // formulas on dense matrices (the products exact on dd), outside and
 // inside the switching zone of the distance cut; no element of Z above 4;
 // invr2 on its own.
-#include "models/qm/energy/n2_newton_model.hpp"
+#include "models/qm/energy/n2/n2_newton_model.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // preconditioned steepest-descent step of exact model length; a tolerance
 // above the first residual ends the solve after one step; enough steps
 // solve the model equation.
-#include "models/qm/energy/n2_newton_step.hpp"
+#include "models/qm/energy/n2/n2_newton_step.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // every step equals the same step taken here on dense matrices kept on the
 // d list; one step, no step, the unit-matrix start and the empty and full
 // occupations.
-#include "models/qm/energy/n2_purification.hpp"
+#include "models/qm/energy/n2/n2_purification.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2_setup.hpp"
+#include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"

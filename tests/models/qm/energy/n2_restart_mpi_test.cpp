@@ -8,7 +8,7 @@
 // evaluations; a record marked empty or kept for another
 // molecule starts afresh; a record that no longer fits and that others
 // follow (so it cannot grow) is marked empty.
-#include "models/qm/energy/n2_driver.hpp"
+#include "models/qm/energy/n2/n2_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "models/qm/energy/records.hpp"
+#include "models/qm/energy/n2/records.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "n2_dense.hpp"

@@ -7,14 +7,14 @@
 // stationary (central differences along a random change of D vanish while
 // they do not at the start), and a start from the converged density ends
 // after one evaluation.
-#include "models/qm/energy/n2_scf.hpp"
+#include "models/qm/energy/n2/n2_scf.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "control/runtime/arena.hpp"
-#include "models/qm/energy/n2_purification.hpp"
+#include "models/qm/energy/n2/n2_purification.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "n2_model.hpp"

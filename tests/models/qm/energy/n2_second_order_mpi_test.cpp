@@ -2,7 +2,7 @@
 // correction and the set-1 density equal the formulas on dense matrices
 // (products kept on their lists), a zero coupling changes nothing, and the
 // response equals central differences of the correction along dR and dF1.
-#include "models/qm/energy/n2_second_order.hpp"
+#include "models/qm/energy/n2/n2_second_order.hpp"
 
 #include <gtest/gtest.h>
 

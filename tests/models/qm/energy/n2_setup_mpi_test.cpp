@@ -5,7 +5,7 @@
 // pair, one of the two processes of its domains, the mirror alike), the
 // local lists of all processes together cover each list exactly once, and
 // the far pairs are all the pairs outside f.
-#include "models/qm/energy/n2_setup.hpp"
+#include "models/qm/energy/n2/n2_setup.hpp"
 
 #include <gtest/gtest.h>
 

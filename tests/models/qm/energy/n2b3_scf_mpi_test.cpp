@@ -7,7 +7,7 @@
 // half the energy: a closed-shell pair counted once); the Newton step
 // solves the dense system built column by column from the product; the SCF
 // converges below its threshold and lowers the energy of its start.
-#include "models/qm/energy/n2b3_newton.hpp"
+#include "models/qm/energy/n2b/n2b3_newton.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b3_scf.hpp"
-#include "models/qm/energy/n2b3_setup.hpp"
+#include "models/qm/energy/n2b/n2b3_scf.hpp"
+#include "models/qm/energy/n2b/n2b3_setup.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"

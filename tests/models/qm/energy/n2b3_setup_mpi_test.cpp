@@ -7,7 +7,7 @@
 // orbitals eigenpairs of Y' F0 Y over its members), No occupied orbitals
 // are the lowest ones, no cluster is split, and the set-0 x set-1 pattern
 // holds every owned pair and both blocks of every density pair.
-#include "models/qm/energy/n2b3_setup.hpp"
+#include "models/qm/energy/n2b/n2b3_setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_clusters.hpp"
+#include "models/qm/energy/n2b/n2b_clusters.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"

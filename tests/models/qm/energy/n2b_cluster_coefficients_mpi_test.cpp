@@ -13,7 +13,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_cluster_coefficients.hpp"
+#include "models/qm/energy/n2b/n2b_cluster_coefficients.hpp"
 
 namespace qv::n2b_cluster_coefficients_mpi_test {
 namespace {

@@ -5,7 +5,7 @@
 // orbitals, the lowest ones, the zeroth-order energy lowered by the
 // transform optimisation, the density pattern holding every pair of a
 // cluster once over all processes.
-#include "models/qm/energy/n2b_clusters.hpp"
+#include "models/qm/energy/n2b/n2b_clusters.hpp"
 
 #include <gtest/gtest.h>
 

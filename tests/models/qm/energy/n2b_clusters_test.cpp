@@ -1,7 +1,7 @@
 // Refusal of the hybrid-orbital clusters: a cluster larger than the "scf"
 // key "nmax" stops the run right after the " nmax = " line with one line
 // naming the key and both sizes; with nmax at that size the run goes on.
-#include "models/qm/energy/n2b_clusters.hpp"
+#include "models/qm/energy/n2b/n2b_clusters.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 // 5.7681593748966e+00" (tests/decks/model_energies/qm_n2b_kind8.qm, theory
 // qm, print=1, convergence=1e-10). The plain correction of the other kinds
 // has no weights: with model kind 8 Ev is larger in size.
-#include "models/qm/energy/n2b_corrections.hpp"
+#include "models/qm/energy/n2b/n2b_corrections.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 
 #include <gtest/gtest.h>

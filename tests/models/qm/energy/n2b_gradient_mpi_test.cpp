@@ -21,7 +21,7 @@
 // coupling's Fock-like derivative: tr(Fg X) = 2 <Gd, V(X)> for its
 // two-electron part V (term-1 Coulomb and exchange); the coordinate
 // derivative of 4 <Gh, V(dP)> against central differences.
-#include "models/qm/energy/n2b_gradient.hpp"
+#include "models/qm/energy/n2b/n2b_gradient.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,8 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_cluster_second_order.hpp"
-#include "models/qm/energy/n2b_vo_solver.hpp"
+#include "models/qm/energy/n2b/n2b_cluster_second_order.hpp"
+#include "models/qm/energy/n2b/n2b_vo_solver.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/fock/dispersion_n.hpp"

@@ -17,7 +17,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_newton.hpp"
+#include "models/qm/energy/n2b/n2b_newton.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"

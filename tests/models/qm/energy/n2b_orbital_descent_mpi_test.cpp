@@ -14,8 +14,8 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_orbital_descent.hpp"
-#include "models/qm/energy/n2b_orthonormalisation.hpp"
+#include "models/qm/energy/n2b/n2b_orbital_descent.hpp"
+#include "models/qm/energy/n2b/n2b_orthonormalisation.hpp"
 #include "numlib/numerics/jacobi.hpp"
 
 namespace qv {

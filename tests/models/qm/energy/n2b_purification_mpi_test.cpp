@@ -14,7 +14,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_purification.hpp"
+#include "models/qm/energy/n2b/n2b_purification.hpp"
 #include "numlib/numerics/jacobi.hpp"
 
 namespace qv {

@@ -6,7 +6,7 @@
 // cover the lower and the full list once. On four compact atoms (every pair
 // within the radii) the fixed terms summed or gathered over the processes
 // equal the single-process energy and matrices.
-#include "models/qm/energy/n2b_setup.hpp"
+#include "models/qm/energy/n2b/n2b_setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/blocks/zeroth_order_blocks.hpp"
 #include "models/qm/energy_terms/one_electron_1p.hpp"
-#include "models/qm/energy/pair_shares.hpp"
+#include "models/qm/energy/pairs/pair_shares.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"
 #include "models/qm/fock/dispersion_n.hpp"

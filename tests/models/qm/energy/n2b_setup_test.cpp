@@ -1,7 +1,7 @@
 // Refusals of the hybrid-orbital set-up, before any work: one line naming
 // the theory word and the multiplicity (closed shell only), or the "mc"
 // value.
-#include "models/qm/energy/n2b_setup.hpp"
+#include "models/qm/energy/n2b/n2b_setup.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_start_orbitals.hpp"
+#include "models/qm/energy/n2b/n2b_start_orbitals.hpp"
 
 namespace qv {
 namespace {

@@ -5,7 +5,7 @@
 // no r^-6 reference term), on water and on methane split into several
 // domains; the second descent starts where the first ended (the
 // localisation pass leaves the orbitals alone); no output is written.
-#include "models/qm/energy/n2c0_driver.hpp"
+#include "models/qm/energy/n2c/n2c0_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_setup.hpp"
+#include "models/qm/energy/n2b/n2b_setup.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"

@@ -5,7 +5,7 @@
 // rotation (rows rotated to first order and orthonormalised again), and
 // the solver's X for a random right-hand side equals the dense solution;
 // a right-hand side below the tolerance gives X = 0 at once.
-#include "models/qm/energy/n2c_response.hpp"
+#include "models/qm/energy/n2c/n2c_response.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2b_orthonormalisation.hpp"
-#include "models/qm/energy/n2c_driver.hpp"
-#include "models/qm/energy/n2c_scf.hpp"
-#include "models/qm/energy/n2c_start_orbitals.hpp"
+#include "models/qm/energy/n2b/n2b_orthonormalisation.hpp"
+#include "models/qm/energy/n2c/n2c_driver.hpp"
+#include "models/qm/energy/n2c/n2c_scf.hpp"
+#include "models/qm/energy/n2c/n2c_start_orbitals.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_records.hpp"

@@ -11,7 +11,7 @@
 // same geometry starts from the record and converges at its first
 // iteration, and after a move the restart reaches the energy of a cold
 // start in fewer iterations.
-#include "models/qm/energy/n2d_driver.hpp"
+#include "models/qm/energy/n2d/n2d_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
-#include "models/qm/energy/records.hpp"
+#include "models/qm/energy/n2/records.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"

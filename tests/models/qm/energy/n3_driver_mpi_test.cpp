@@ -7,7 +7,7 @@
 // against the stored ones, the closed, restricted-open and unrestricted
 // forms, the dipole against central differences in the field, and a
 // second call from the converged orbitals (given) ending in two passes.
-#include "models/qm/energy/n3_driver.hpp"
+#include "models/qm/energy/n3/n3_driver.hpp"
 
 #include <gtest/gtest.h>
 

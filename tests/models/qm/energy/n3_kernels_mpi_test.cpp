@@ -12,7 +12,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n3_kernels.hpp"
+#include "models/qm/energy/n3/n3_kernels.hpp"
 
 namespace qv {
 namespace {

@@ -14,7 +14,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
-#include "models/qm/energy/n3_setup.hpp"
+#include "models/qm/energy/n3/n3_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 
 namespace qv {

@@ -16,7 +16,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n3_start.hpp"
+#include "models/qm/energy/n3/n3_start.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 
 namespace qv {

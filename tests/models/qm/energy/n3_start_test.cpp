@@ -1,7 +1,7 @@
 // The QM_N3 start refuses a mixing pair outside the orbitals, or one
 // orbital twice, before it diagonalises anything; so does the drivers'
 // check of the mixing keys alone.
-#include "models/qm/energy/n3_start.hpp"
+#include "models/qm/energy/n3/n3_start.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // process's k share equals the block of the same atom pair built here over
 // all pairs on one process, the on-site set-0 blocks with the three-centre
 // terms over the g list (which change them).
-#include "models/qm/energy/n3_tensors.hpp"
+#include "models/qm/energy/n3/n3_tensors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n2_setup.hpp"
-#include "models/qm/energy/n3_setup.hpp"
-#include "models/qm/energy/pair_shares.hpp"
+#include "models/qm/energy/n2/n2_setup.hpp"
+#include "models/qm/energy/n3/n3_setup.hpp"
+#include "models/qm/energy/pairs/pair_shares.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"

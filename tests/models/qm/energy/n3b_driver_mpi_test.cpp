@@ -3,7 +3,7 @@
 // differences of the energy along one direction (closed shell, unrestricted
 // and restricted open doublets), the gradient sums to zero, the correction
 // is present, and a translation changes nothing.
-#include "models/qm/energy/n3b_driver.hpp"
+#include "models/qm/energy/n3/n3b_driver.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "models/qm/blocks/radial_functions.hpp"
-#include "models/qm/energy/pair_plots.hpp"
+#include "models/qm/energy/pairs/pair_plots.hpp"
 #include "models/qm/parameters/fit_binding.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "support/scratch_dir.hpp"

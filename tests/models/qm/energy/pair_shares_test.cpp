@@ -2,7 +2,7 @@
 // atoms, every pair once over 1 to 8 processes (near pairs to the process
 // named, or to none), cross pairs split evenly between two owners; block
 // sizes of pair and owned one-centre lists; atom radii and their refusal.
-#include "models/qm/energy/pair_shares.hpp"
+#include "models/qm/energy/pairs/pair_shares.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "control/runtime/process.hpp"
-#include "models/qm/energy/n3_setup.hpp"
+#include "models/qm/energy/n3/n3_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "support/stop_expect.hpp"
 

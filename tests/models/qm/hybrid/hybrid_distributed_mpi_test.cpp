@@ -254,8 +254,9 @@ TEST(QmHybridDistributedMpi, ZerothOrderOptimiserAndResponseEqualTheirTwins) {
                                kG, 32, 32, 1);
   const std::string out = testing::internal::GetCapturedStdout();
   const int st1 =
-      qm_E0m_opt_1p(&E1, U1.w(), nullptr, e1.w(), nullptr, C1.w(), kStep, kThr, s.H.data(), kOff.data(), s.map.data(),
-                    nullptr, kGroups.data(), nullptr, kOcc.data(), nullptr, kN, kG, -1, 1, 32, 32, 1, 0);
+      qm_E0m_opt_1p(&E1, U1.w(), nullptr, e1.w(), nullptr, C1.w(), kStep, kThr, s.H.data(),
+                    {kOff.data(), s.map.data(), nullptr, kGroups.data(), nullptr, kOcc.data(), nullptr, kN, kG, -1}, 1,
+                    32, 32, 1, 0);
   EXPECT_EQ(st, 0) << out;
   EXPECT_EQ(st1, 0);
   if (master) {  // a real descent: several evaluations
@@ -282,8 +283,9 @@ TEST(QmHybridDistributedMpi, ZerothOrderOptimiserAndResponseEqualTheirTwins) {
                            s.groupOwner.data(), kN, kG, 64, 1);
   const std::string xout = testing::internal::GetCapturedStdout();
   const int sx1 = qm_X0m_1p(X1.data(), r.data(), C.r(), U.r(), nullptr, e.r(), 4.0, 0x1p-12, 1e-10, nullptr, s.H.data(),
-                            nullptr, kOff.data(), s.map.data(), nullptr, kGroups.data(), nullptr, kOcc.data(), nullptr,
-                            kN, kG, -1, 1, 64, 1, 0);
+                            nullptr,
+                            {kOff.data(), s.map.data(), nullptr, kGroups.data(), nullptr, kOcc.data(), nullptr, kN, kG, -1},
+                            1, 64, 1, 0);
   EXPECT_EQ(sx, 0) << xout;
   EXPECT_EQ(sx1, 0);
   EXPECT_LT(maxdiff(X, X1), kTol);

@@ -113,7 +113,7 @@ class QmHybridScf : public test::RandomSet {
     U = std::make_unique<Store>(gsq), e = std::make_unique<Store>(vec);
     double E0 = 0.0;
     ASSERT_EQ(qm_E0m_opt_1p(&E0, U->p.data(), nullptr, e->p.data(), nullptr, C->p.data(), 0.25, 0x1p-16, H.data(),
-                            off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 0,
+                            {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 0,
                             32, 16, 1, 0),
               0);
     nt = 0;
@@ -132,8 +132,8 @@ class QmHybridScf : public test::RandomSet {
     *E = 0.0;
     const int rc = qm_EHFm_1p(E, Us.p.data(), U2.p.data(), es.p.data(), e2.p.data(), Cs.p.data(), 0.25, 1e-10, kX,
                               p.data(), q.data(), f.data(), s.data(), H.data(), R.data(), G6.data(), d0.data(),
-                              off.data(), map.data(), map.data(), goff.data(), goff.data(), occ.data(), occ.data(), xopt,
-                              kOpt, kN, G, two ? G : -1, 12, maxscf, 1, 0);
+                              {off.data(), map.data(), map.data(), goff.data(), goff.data(), occ.data(), occ.data(), kN, G, two ? G : -1},
+                              xopt, kOpt, 12, maxscf, 1, 0);
     if (P) *P = p, *Q = q, *F = f, *S = s;
     return rc;
   }
@@ -208,8 +208,9 @@ TEST_F(QmHybridScf, StartWithAnExchangedPairReturnsToTheMinimum) {
   Store es(*e);
   testing::internal::CaptureStdout();
   ASSERT_EQ(qm_EHFm_1p(&E2, Ux.p.data(), nullptr, es.p.data(), nullptr, Cx.p.data(), 0.25, 1e-10, kX, P.data(),
-                       Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
-                       nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 40, 1, 1),
+                       Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(),
+                       {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt,
+                       12, 40, 1, 1),
             0);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("1 occupied and virtual group orbitals change places"), std::string::npos);
@@ -223,16 +224,18 @@ TEST_F(QmHybridScf, ResponseSolvesTheSecondDerivativeEquations) {
   // The canonical orbitals, energies and Fock matrix of the point.
   Store Uc(Us), ec(*e);
   Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
-  ASSERT_EQ(qm_EHFm_1p(&E, Uc.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(),
-                       Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
-                       nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0),
+  ASSERT_EQ(qm_EHFm_1p(&E, Uc.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(), Q.data(),
+                       F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(),
+                       {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt,
+                       12, 1, 1, 0),
             0);
   std::mt19937 g(8);
   Vec b = direction(g), z(b.size());
   for (double& v : b) v *= 0.05;
   ASSERT_EQ(qm_XHFm_1p(z.data(), b.data(), Uc.p.data(), nullptr, ec.p.data(), nullptr, 4.0, 0x1p-16, 1e-11, kX,
-                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), nullptr,
-                       goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1, 64, 16, 1, 0),
+                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(),
+                       {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt,
+                       1, 64, 16, 1, 0),
             0);
   for (int rep = 0; rep < 3; ++rep) {
     const Vec w = direction(g);
@@ -252,13 +255,15 @@ TEST_F(QmHybridScf, ResponseSolvesTheSecondDerivativeEquations) {
   // A zero right-hand side: a zero solution at once; no iterations: not converged, zero.
   Vec zero(b.size(), 0.0), x(b.size(), 7.0);
   EXPECT_EQ(qm_XHFm_1p(x.data(), zero.data(), Uc.p.data(), nullptr, ec.p.data(), nullptr, 4.0, 0x1p-16, 1e-11, kX,
-                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), nullptr,
-                       goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1, 64, 16, 1, 0),
+                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(),
+                       {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt,
+                       1, 64, 16, 1, 0),
             0);
   for (double v : x) EXPECT_EQ(v, 0.0);
   EXPECT_EQ(qm_XHFm_1p(x.data(), b.data(), Uc.p.data(), nullptr, ec.p.data(), nullptr, 4.0, 0x1p-16, 1e-11, kX,
-                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), nullptr,
-                       goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1, 0, 16, 1, 0),
+                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(),
+                       {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt,
+                       1, 0, 16, 1, 0),
             -1);
   for (double v : x) EXPECT_EQ(v, 0.0);
 }
@@ -293,9 +298,10 @@ TEST_F(QmHybridScf, TwoLikeSetsExchangeOptionsAndEdges) {
   double E = 5.0;
   Vec p(P.size()), q(P.size()), f(P.size()), s(P.size());
   Store ee(*e);
-  EXPECT_EQ(qm_EHFm_1p(&E, Ua.p.data(), nullptr, ee.p.data(), nullptr, Ca.p.data(), 0.25, 1e-10, kX, p.data(),
-                       q.data(), f.data(), s.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
-                       nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 0, 1, 0),
+  EXPECT_EQ(qm_EHFm_1p(&E, Ua.p.data(), nullptr, ee.p.data(), nullptr, Ca.p.data(), 0.25, 1e-10, kX, p.data(), q.data(),
+                       f.data(), s.data(), H.data(), R.data(), G6.data(), d0.data(),
+                       {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt,
+                       12, 0, 1, 0),
             -1);
   EXPECT_EQ(E, 5.0);
   // At the solution: one evaluation, converged, the same energy.
@@ -337,8 +343,8 @@ TEST_F(QmHybridScf, OpenShellEndsAtAStationaryPoint) {
     double E = 0.0;
     const int rc = qm_EHFm_1p(&E, Ua.p.data(), Ub.p.data(), ea.p.data(), eb.p.data(), Ct.p.data(), 0.25, 1e-10, kX,
                               P.data(), Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(),
-                              off.data(), map.data(), map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), 1,
-                              kOpt, kN, G, G2, 12, maxscf, 1, 0);
+                              {off.data(), map.data(), map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), kN, G, G2},
+                              1, kOpt, 12, maxscf, 1, 0);
     return std::make_pair(rc, E);
   };
   ASSERT_EQ(run(Cs, U1, U2, 40).first, 0);
@@ -374,16 +380,18 @@ TEST_F(QmHybridScf, OpenShellEndsAtAStationaryPoint) {
   {
     Store Ct(Cs), Ua(U1), Ub(U2);
     double E = 0.0;
-    qm_EHFm_1p(&E, Ua.p.data(), Ub.p.data(), ea.p.data(), eb.p.data(), Ct.p.data(), 0.25, 1e-10, kX, P.data(),
-               Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
-               map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), 1, kOpt, kN, G, G2, 12, 1, 1, 0);
+    qm_EHFm_1p(&E, Ua.p.data(), Ub.p.data(), ea.p.data(), eb.p.data(), Ct.p.data(), 0.25, 1e-10, kX, P.data(), Q.data(),
+               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(),
+               {off.data(), map.data(), map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), kN, G, G2}, 1,
+               kOpt, 12, 1, 1, 0);
   }
   Vec b(nt + nv + nv2), x(b.size()), Ax(b.size(), 0.0);
   for (double& v : b) v = 0.05 * u(g);
   qm_t0Caa(b.data(), off.data(), map.data(), map2.data(), kN, 0);
   ASSERT_EQ(qm_XHFm_1p(x.data(), b.data(), U1.p.data(), U2.p.data(), ea.p.data(), eb.p.data(), 1024.0, 0x1p-16, 1e-12,
-                       kX, Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), map2.data(),
-                       goff.data(), goff2.data(), occ.data(), occ2.data(), 1, kOpt, kN, G, G2, 1, 64, 16, 1, 0),
+                       kX, Cs.p.data(), F.data(), S.data(), R.data(), G6.data(),
+                       {off.data(), map.data(), map2.data(), goff.data(), goff2.data(), occ.data(), occ2.data(), kN, G, G2},
+                       1, kOpt, 1, 64, 16, 1, 0),
             0);
   Vec dP(P.size()), dQ(P.size()), dF(P.size(), 0.0), dS(P.size(), 0.0);
   qm_FxxBC_1p(Ax.data(), x.data(), F.data(), S.data(), U1.p.data(), U2.p.data(), Cs.p.data(), off.data(), map.data(),
@@ -587,16 +595,18 @@ TEST_F(QmHybridResponse, TheResponseEquationsFromTheTerms) {
   double E = 0.0;
   ASSERT_EQ(scf(&E, Cs, Us, 1, 40), 0);
   Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
-  ASSERT_EQ(qm_EHFm_1p(&E, Us.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(),
-                       Q.data(), F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
-                       nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0),
+  ASSERT_EQ(qm_EHFm_1p(&E, Us.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(), Q.data(),
+                       F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(),
+                       {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt,
+                       12, 1, 1, 0),
             0);
   std::mt19937 g(9);
   Vec b = direction(g), x(b.size());
   for (double& v : b) v *= 0.05;
   ASSERT_EQ(qm_XHFm_1p(x.data(), b.data(), Us.p.data(), nullptr, ec.p.data(), nullptr, 1024.0, 0x1p-16, 1e-12, kX,
-                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(), off.data(), map.data(), nullptr,
-                       goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 1, 64, 16, 1, 0),
+                       Cs.p.data(), F.data(), S.data(), R.data(), G6.data(),
+                       {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt,
+                       1, 64, 16, 1, 0),
             0);
   Vec Ax(x.size(), 0.0), dP(P.size()), dQ(P.size()), dF(P.size(), 0.0);
   qm_FxxBC_1p(Ax.data(), x.data(), F.data(), S.data(), Us.p.data(), nullptr, Cs.p.data(), off.data(), map.data(),
@@ -632,8 +642,9 @@ TEST_F(QmHybridScf, SecondOrderEnergyAndItsGradient) {
   {
     Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
     qm_EHFm_1p(&E, Us.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(), Q.data(),
-               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr,
-               goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0);
+               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(),
+               {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt, 12, 1,
+               1, 0);
   }
   const int len = nt + nv;
   auto t2 = [&](const Vec& th, Vec* g, Vec* Q) {
@@ -667,8 +678,9 @@ TEST_F(QmHybridScf, SecondOrderEnergyAndItsGradient) {
   Vec g1(len), Q1(Q0.size()), Q2(Q0.size(), 1.0);
   double E21 = 0.0;
   qm_E2HFm_1p(&E21, g1.data(), Q1.data(), Q2.data(), Us.p.data(), nullptr, kX, ec.p.data(), nullptr, Cs.p.data(),
-              H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr, members.data(), nullptr,
-              goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1);
+              H.data(), R.data(), G6.data(), d0.data(),
+              {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, members.data(), nullptr},
+              1, kOpt);
   EXPECT_LT(E20, -1e-4);
   EXPECT_NEAR(E21, E20, 1e-12);
   for (size_t k = 0; k < Q0.size(); ++k) {
@@ -680,8 +692,9 @@ TEST_F(QmHybridScf, SecondOrderEnergyAndItsGradient) {
   Vec g2(nt + 2 * nv), P1(Q0.size()), P2(Q0.size());
   double E22 = 0.0;
   qm_E2HFm_1p(&E22, g2.data(), P1.data(), P2.data(), Us.p.data(), Us.p.data(), kX, ec.p.data(), ec.p.data(),
-              Cs.p.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), map.data(), members.data(),
-              members.data(), goff.data(), goff.data(), occ.data(), occ.data(), 1, kOpt, kN, G, G);
+              Cs.p.data(), H.data(), R.data(), G6.data(), d0.data(),
+              {off.data(), map.data(), map.data(), goff.data(), goff.data(), occ.data(), occ.data(), kN, G, G, members.data(), members.data()},
+              1, kOpt);
   EXPECT_NEAR(E22, E21, 1e-13);
   for (size_t k = 0; k < Q0.size(); ++k) {
     EXPECT_NEAR(P1[k], Q1[k], 1e-13);
@@ -701,8 +714,9 @@ TEST_F(QmHybridScf, SecondOrderPrintedChecksReportSmallDeviations) {
   {
     Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
     qm_EHFm_1p(&E, Us.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(), Q.data(),
-               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr,
-               goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0);
+               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(),
+               {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt, 12, 1,
+               1, 0);
   }
   const int64_t sz = packed_size(n);
   std::mt19937 gen(31);
@@ -740,8 +754,9 @@ TEST_F(QmHybridScf, SecondOrderEnergySecondDerivatives) {
   {
     Vec P(packed_size(n)), Q(P.size()), F(P.size()), S(P.size());
     qm_EHFm_1p(&E, Us.p.data(), nullptr, ec.p.data(), nullptr, Cs.p.data(), 0.25, 1e-10, kX, P.data(), Q.data(),
-               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr,
-               goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, 12, 1, 1, 0);
+               F.data(), S.data(), H.data(), R.data(), G6.data(), d0.data(),
+               {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, kOpt, 12, 1,
+               1, 0);
   }
   const int len = nt + nv;
   const int64_t sz = packed_size(n);
@@ -761,8 +776,9 @@ TEST_F(QmHybridScf, SecondOrderEnergySecondDerivatives) {
   for (int64_t k = sz; k < 2 * sz; ++k) Fext[k] = 0.3 * u(gen);
   Vec gx(h * len, 0.0), Exx(packed_size(h), 0.0);
   qm_E2xxHFm_1p(Exx.data(), gx.data(), x.data(), Us.p.data(), nullptr, kX, ec.p.data(), nullptr, Cs.p.data(),
-                Fext.data(), nullptr, H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(), nullptr,
-                members.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, 1, kOpt, kN, G, -1, h);
+                Fext.data(), nullptr, H.data(), R.data(), G6.data(), d0.data(),
+                {off.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, members.data(), nullptr},
+                1, kOpt, h);
   const double s = 1e-4;
   std::vector<Vec> dQ(h);
   auto trace = [&](const double* a, const double* b) {
@@ -801,10 +817,10 @@ TEST_F(QmHybridScf, SecondOrderEnergySecondDerivatives) {
   Vec x2(h * len2), gx2(h * len2, 0.0), Exx2(Exx.size(), 0.0), Fz(Fext.size(), 0.0);
   for (int k = 0; k < h; ++k)
     for (int l = 0; l < len2; ++l) x2[k * len2 + l] = x[k * len + (l < len ? l : l - nv)];
-  qm_E2xxHFm_1p(Exx2.data(), gx2.data(), x2.data(), Us.p.data(), Us.p.data(), kX, ec.p.data(), ec.p.data(),
-                Cs.p.data(), Fext.data(), Fz.data(), H.data(), R.data(), G6.data(), d0.data(), off.data(), map.data(),
-                map.data(), members.data(), members.data(), goff.data(), goff.data(), occ.data(), occ.data(), 1, kOpt,
-                kN, G, G, h);
+  qm_E2xxHFm_1p(Exx2.data(), gx2.data(), x2.data(), Us.p.data(), Us.p.data(), kX, ec.p.data(), ec.p.data(), Cs.p.data(),
+                Fext.data(), Fz.data(), H.data(), R.data(), G6.data(), d0.data(),
+                {off.data(), map.data(), map.data(), goff.data(), goff.data(), occ.data(), occ.data(), kN, G, G, members.data(), members.data()},
+                1, kOpt, h);
   for (size_t k = 0; k < Exx.size(); ++k) EXPECT_NEAR(Exx2[k], Exx[k], 1e-10);
   for (int k = 0; k < h; ++k) {
     for (int l = 0; l < nt; ++l) EXPECT_NEAR(gx2[k * len2 + l], gx[k * len + l], 1e-10);

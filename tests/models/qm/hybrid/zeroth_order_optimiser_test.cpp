@@ -96,8 +96,9 @@ TEST_F(QmZerothOrderOptimiser, FallsToAStationaryPoint) {
     const double E0 = energy(Cw, zero);
     double E = 0.0;
     const int rc =
-        qm_E0m_opt_1p(&E, U->p.data(), nullptr, e->p.data(), nullptr, Cw.p.data(), 0.25, 0x1p-16, H.data(), kOff.data(),
-                      map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, exact, 32, 16, 1, 0);
+        qm_E0m_opt_1p(&E, U->p.data(), nullptr, e->p.data(), nullptr, Cw.p.data(), 0.25, 0x1p-16, H.data(),
+                      {kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, exact,
+                      32, 16, 1, 0);
     ASSERT_EQ(rc, 0) << exact;
     EXPECT_LT(E, E0 - 1e-4) << E0 - E;        // the start is not the minimum
     EXPECT_NEAR(energy(Cw, zero), E, 1e-12);  // C unchanged after the converged evaluation
@@ -123,26 +124,29 @@ TEST_F(QmZerothOrderOptimiser, FallsToAStationaryPoint) {
 TEST_F(QmZerothOrderOptimiser, TwoLikeSetsAndEdges) {
   Store C1(C), C2(C), U2(*U), e2(*e);
   double E1 = 0.0, E2 = 0.0;
-  qm_E0m_opt_1p(&E1, U->p.data(), nullptr, e->p.data(), nullptr, C1.p.data(), 0.25, 0x1p-16, H.data(), kOff.data(),
-                map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 0, 32, 3, 1, 0);
+  qm_E0m_opt_1p(&E1, U->p.data(), nullptr, e->p.data(), nullptr, C1.p.data(), 0.25, 0x1p-16, H.data(),
+                {kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 0, 32, 3, 1,
+                0);
   qm_E0m_opt_1p(&E2, U->p.data(), U2.p.data(), e->p.data(), e2.p.data(), C2.p.data(), 0.25, 0x1p-16, H.data(),
-                kOff.data(), map.data(), map.data(), goff.data(), goff.data(), occ.data(), occ.data(), kN, G, G, 0, 32,
-                3, 1, 0);
+                {kOff.data(), map.data(), map.data(), goff.data(), goff.data(), occ.data(), occ.data(), kN, G, G}, 0,
+                32, 3, 1, 0);
   EXPECT_NEAR(E2, 2.0 * E1, 1e-12);
   for (int i = 0; i < kN; ++i)
     for (size_t k = 0; k < C1.b[i].size(); ++k) EXPECT_NEAR(C2.b[i][k], C1.b[i][k], 1e-13);
   // No outer iterations: nothing evaluated, -1.
   double E = 123.0;
   EXPECT_EQ(
-      qm_E0m_opt_1p(&E, U->p.data(), nullptr, e->p.data(), nullptr, C1.p.data(), 0.25, 0x1p-16, H.data(), kOff.data(),
-                    map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 0, 32, 0, 1, 0),
+      qm_E0m_opt_1p(&E, U->p.data(), nullptr, e->p.data(), nullptr, C1.p.data(), 0.25, 0x1p-16, H.data(),
+                    {kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 0, 32, 0,
+                    1, 0),
       -1);
   EXPECT_EQ(E, 123.0);
   // No inner passes: the blocks stay.
   Store C3(C);
   EXPECT_EQ(
-      qm_E0m_opt_1p(&E, U->p.data(), nullptr, e->p.data(), nullptr, C3.p.data(), 0.25, 0x1p-16, H.data(), kOff.data(),
-                    map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 0, 0, 2, 1, 0),
+      qm_E0m_opt_1p(&E, U->p.data(), nullptr, e->p.data(), nullptr, C3.p.data(), 0.25, 0x1p-16, H.data(),
+                    {kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 0, 0, 2,
+                    1, 0),
       -1);
   for (int i = 0; i < kN; ++i)
     for (size_t k = 0; k < C3.b[i].size(); ++k) EXPECT_NEAR(C3.b[i][k], C.b[i][k], 1e-14);
@@ -155,8 +159,9 @@ TEST_F(QmZerothOrderOptimiser, ResponseSolvesTheHessianEquations) {
   Store Cw(C);
   double E = 0.0;
   ASSERT_EQ(
-      qm_E0m_opt_1p(&E, U->p.data(), nullptr, e->p.data(), nullptr, Cw.p.data(), 0.25, 0x1p-20, H.data(), kOff.data(),
-                    map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1, 1, 32, 32, 1, 0),
+      qm_E0m_opt_1p(&E, U->p.data(), nullptr, e->p.data(), nullptr, Cw.p.data(), 0.25, 0x1p-20, H.data(),
+                    {kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, 32, 32,
+                    1, 0),
       0);
   const int nt = 12;
   int nv = 0;
@@ -169,8 +174,9 @@ TEST_F(QmZerothOrderOptimiser, ResponseSolvesTheHessianEquations) {
   for (double& x : rhs) x = 0.05 * u(g);
   qm_t0Caa(rhs.data(), kOff.data(), map.data(), nullptr, kN, 0);
   const int rc = qm_X0m_1p(z.data(), rhs.data(), Cw.p.data(), U->p.data(), nullptr, e->p.data(), 4.0, 0x1p-12, 1e-11,
-                           nullptr, H.data(), nullptr, kOff.data(), map.data(), nullptr, goff.data(), nullptr,
-                           occ.data(), nullptr, kN, G, -1, 1, 64, 1, 0);
+                           nullptr, H.data(), nullptr,
+                           {kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1,
+                           64, 1, 0);
   ASSERT_EQ(rc, 0);
   std::vector<int> packed;
   for (int k = 0; k < G; ++k) packed.push_back((goff[k + 1] - goff[k]) * (goff[k + 1] - goff[k] + 1) / 2);
@@ -210,13 +216,15 @@ TEST_F(QmZerothOrderOptimiser, ResponseSolvesTheHessianEquations) {
   // A zero right-hand side: converged at once, z = 0; too few iterations: -1.
   Vec zero(len, 0.0);
   EXPECT_EQ(qm_X0m_1p(z.data(), zero.data(), Cw.p.data(), U->p.data(), nullptr, e->p.data(), 4.0, 0x1p-12, 1e-11,
-                      nullptr, H.data(), nullptr, kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(),
-                      nullptr, kN, G, -1, 1, 64, 1, 0),
+                      nullptr, H.data(), nullptr,
+                      {kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, 64,
+                      1, 0),
             0);
   for (double x : z) EXPECT_EQ(x, 0.0);
   EXPECT_EQ(qm_X0m_1p(z.data(), rhs.data(), Cw.p.data(), U->p.data(), nullptr, e->p.data(), 4.0, 0x1p-12, 1e-11,
-                      nullptr, H.data(), nullptr, kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(),
-                      nullptr, kN, G, -1, 1, 1, 1, 0),
+                      nullptr, H.data(), nullptr,
+                      {kOff.data(), map.data(), nullptr, goff.data(), nullptr, occ.data(), nullptr, kN, G, -1}, 1, 1, 1,
+                      0),
             -1);
 }
 

@@ -71,8 +71,9 @@ TEST_F(QmCouplingEnergy, FockPairIsTheDerivativeOfTheEnergy) {
       std::vector<double> f(np, 0.0), fs(np, 0.0), u(nc), us(nc), v(nc), vs(nc);
       double E = 0.0;
       qm_E1HF_1p(&E, f.data(), fs.data(), P.data(), Ds.data(), u.data(), us.data(), v.data(), vs.data(), H1.data(),
-                 R1.data(), pop0.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, c.kcpl, c.spin, c.cplform,
-                 c.shift, 0.25);
+                 pop0.data(),
+                 {R1.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, c.kcpl, c.spin, c.cplform, c.shift,
+                  0.25});
       if (F) *F = f, *Fs = fs;
       return E;
     };
@@ -107,15 +108,17 @@ TEST_F(QmCouplingEnergy, FockPairIsTheDerivativeOfTheEnergy) {
     std::vector<double> u(nc), us(nc), v(nc), vs(nc), f(np, 0.0), fs(np, 0.0);
     double E0 = 0.0;
     qm_E1HF_1p(&E0, f.data(), fs.data(), P.data(), Ds.data(), u.data(), us.data(), v.data(), vs.data(), H1.data(),
-               R1.data(), pop0.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, c.kcpl, c.spin, c.cplform,
-               c.shift, 0.25);
+               pop0.data(),
+               {R1.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, c.kcpl, c.spin, c.cplform, c.shift, 0.25});
     qm_E1xxHF_1p(H.data(), Fp.data(), Fps.data(), Pp.data(), Dp.data(), P.data(), Ds.data(), ux.data(), usx.data(),
-                 u.data(), us.data(), R1.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, 0, c.kcpl, c.spin,
-                 c.cplform, c.shift, 0.25);
+                 u.data(), us.data(), 0,
+                 {R1.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, c.kcpl, c.spin, c.cplform, c.shift,
+                  0.25});
     for (double x : Fp) ASSERT_EQ(x, 0.0) << "no perturbations change nothing";
     qm_E1xxHF_1p(H.data(), Fp.data(), Fps.data(), Pp.data(), Dp.data(), P.data(), Ds.data(), ux.data(), usx.data(),
-                 u.data(), us.data(), R1.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, p, c.kcpl, c.spin,
-                 c.cplform, c.shift, 0.25);
+                 u.data(), us.data(), p,
+                 {R1.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, c.kcpl, c.spin, c.cplform, c.shift,
+                  0.25});
     std::vector<double> dv(p * nc);
     for (int k = 0; k < p; ++k) {
       auto state = [&](double s, std::vector<double>& F1, std::vector<double>& Fs1, std::vector<double>& v1) {
@@ -125,8 +128,9 @@ TEST_F(QmCouplingEnergy, FockPairIsTheDerivativeOfTheEnergy) {
         F1.assign(np, 0.0), Fs1.assign(np, 0.0), v1.assign(nc, 0.0);
         double e = 0.0;
         qm_E1HF_1p(&e, F1.data(), Fs1.data(), Q.data(), S.data(), u1.data(), us1.data(), v1.data(), vs1.data(),
-                   c0.data(), R1.data(), pop0.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, c.kcpl,
-                   c.spin, c.cplform, c.shift, 0.25);
+                   c0.data(), pop0.data(),
+                   {R1.data(), elev.data(), wgrp.data(), off.data(), n, m, natm, c.kcpl, c.spin, c.cplform, c.shift,
+                    0.25});
       };
       // Five-point differences (error h^4).
       std::vector<double> F1[4], Fs1[4], v1[4];

@@ -297,9 +297,9 @@ TEST(QmResponseSolver, SolveGivesMinusTheInverseProduct) {
       const int K = 2;
       Vec B(K * s.nrot), X(K * s.nrot, 9.0);
       for (double& x : B) x = u(g);
-      qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), st.t.kfac, 1e-10,
-                st.t.jst, st.t.kst, st.t.r6st, st.t.zst, st.m.off, c.na, c.nb, s.n, st.m.N, K, 0, c.kmode, c.rhf,
-                nocanon, 60, 0);
+      qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), 1e-10,
+                {st.t.jst, st.t.kst, st.t.r6st, st.t.zst, st.m.off, st.m.N, 0, c.kmode, st.t.kfac},
+                qm_vo_space(s.n, c.na, c.nb, c.rhf), K, nocanon, 60, 0);
       Vec Fmo(2 * s.n * s.n), q(s.nrot);
       qm_vo_fock_mo(Fmo.data(), f.F.data(), f.Fs.data(), C.data(), s);
       for (int k = 0; k < K; ++k) {
@@ -326,9 +326,9 @@ TEST(QmResponseSolver, CrossedLevelsSolveOrSaySo) {
     Vec B(s.nrot), X(s.nrot, 9.0), q(s.nrot), Fmo(2 * s.n * s.n);
     for (double& x : B) x = u(g);
     int notconv = -1;
-    qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), st.t.kfac, 1e-10, st.t.jst,
-              st.t.kst, st.t.r6st, st.t.zst, st.m.off, c.na, c.nb, s.n, st.m.N, 1, 0, c.kmode, c.rhf, 0, 60, 0,
-              &notconv);
+    qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), 1e-10,
+              {st.t.jst, st.t.kst, st.t.r6st, st.t.zst, st.m.off, st.m.N, 0, c.kmode, st.t.kfac},
+              qm_vo_space(s.n, c.na, c.nb, c.rhf), 1, 0, 60, 0, &notconv);
     ASSERT_EQ(notconv, 0);  // here the shifted solve converges
     qm_vo_fock_mo(Fmo.data(), f.F.data(), f.Fs.data(), C.data(), s);
     qm_vo_hessian_product(q.data(), X.data(), C.data(), Fmo.data(), nullptr, st.t, s);
@@ -345,8 +345,9 @@ TEST(QmResponseSolver, EdgesOfTheIteration) {
   const Gapped f = gapped(g, C, s, true);
   auto solve = [&](Vec& X, const Vec& B, int K, int maxit) {
     testing::internal::CaptureStdout();
-    qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), 0.7, 1e-10, st.t.jst, st.t.kst,
-              st.t.r6st, st.t.zst, st.m.off, 5, 3, s.n, st.m.N, K, 0, 1, 0, 0, maxit, 1);
+    qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), 1e-10,
+              {st.t.jst, st.t.kst, st.t.r6st, st.t.zst, st.m.off, st.m.N, 0, 1, 0.7}, qm_vo_space(s.n, 5, 3, 0), K, 0,
+              maxit, 1);
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout();
   };
@@ -361,8 +362,9 @@ TEST(QmResponseSolver, EdgesOfTheIteration) {
   EXPECT_EQ(out.substr(2), "...\n");   // the limit ends without a further test
   for (int64_t m = 0; m < s.nrot; ++m) EXPECT_EQ(X[m], 0.0);
   int notconv = -1;
-  qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), 0.7, 1e-10, st.t.jst, st.t.kst,
-            st.t.r6st, st.t.zst, st.m.off, 5, 3, s.n, st.m.N, 2, 0, 1, 0, 0, 3, 0, &notconv);
+  qm_XHF_1p(X.data(), B.data(), C.data(), f.eorb.data(), f.F.data(), f.Fs.data(), 1e-10,
+            {st.t.jst, st.t.kst, st.t.r6st, st.t.zst, st.m.off, st.m.N, 0, 1, 0.7}, qm_vo_space(s.n, 5, 3, 0), 2, 0, 3,
+            0, &notconv);
   EXPECT_EQ(notconv, 1);  // the second right-hand side stopped at the limit
 }
 

@@ -86,8 +86,9 @@ struct Model {
     o.P2s.assign(np, 0.0), o.dj.assign(R0.size(), 0.0), o.d6.assign(np, 0.0), o.W2.assign(n * n, 0.0);
     qm_E0HF_1p(&o.E, &o.E2, o.Facc.data(), o.Faccs.data(), o.F.data(), o.Fs.data(), o.G2.data(), o.Prel.data(),
                o.Dsrel.data(), o.P2.data(), o.P2s.data(), P.data(), Ds.data(), o.dj.data(), o.d6.data(), o.W2.data(),
-               C.data(), e.data(), Gorb.data(), H0.data(), R0.data(), R6.data(), pop0.data(), off.data(), na, nb, natm,
-               tflags, kmode, mode, kfac);
+               C.data(), e.data(), Gorb.data(), H0.data(),
+               {R0.data(), nullptr, R6.data(), nullptr, off.data(), natm, tflags, kmode, kfac}, pop0.data(), na, nb,
+               mode);
     return o;
   }
   void density(std::mt19937& g, Vec& P, Vec& Ds, Vec& dP, Vec& dDs) const {
@@ -204,12 +205,14 @@ TEST_F(QmZerothOrderModel, ResponseAndSecondDerivatives) {
     Vec Fpacc(p * np, 0.0), Fpaccs(p * np, 0.0), W2x(p * t.n * t.n, 0.0), H(p * (p + 1) / 2, 0.0);
     const Vec Fp0(Fp), Fps0(Fps);
     qm_E0xxHF_1p(H.data(), Fpacc.data(), Fpaccs.data(), Pp.data(), Dp.data(), W2x.data(), Fp.data(), Fps.data(),
-                 Gp.data(), Cp.data(), o.F.data(), o.Fs.data(), t.Gorb.data(), t.C.data(), t.e.data(), t.R0.data(),
-                 t.R6.data(), t.off.data(), 5, 4, t.natm, 0, t.tflags, t.kmode, mode, t.kfac);
+                 Gp.data(), Cp.data(), o.F.data(), o.Fs.data(), t.Gorb.data(), t.C.data(), t.e.data(),
+                 {t.R0.data(), nullptr, t.R6.data(), nullptr, t.off.data(), t.natm, t.tflags, t.kmode, t.kfac}, 5, 4,
+                 0, mode);
     for (double x : H) EXPECT_EQ(x, 0.0);
     qm_E0xxHF_1p(H.data(), Fpacc.data(), Fpaccs.data(), Pp.data(), Dp.data(), W2x.data(), Fp.data(), Fps.data(),
-                 Gp.data(), Cp.data(), o.F.data(), o.Fs.data(), t.Gorb.data(), t.C.data(), t.e.data(), t.R0.data(),
-                 t.R6.data(), t.off.data(), 5, 4, t.natm, p, t.tflags, t.kmode, mode, t.kfac);
+                 Gp.data(), Cp.data(), o.F.data(), o.Fs.data(), t.Gorb.data(), t.C.data(), t.e.data(),
+                 {t.R0.data(), nullptr, t.R6.data(), nullptr, t.off.data(), t.natm, t.tflags, t.kmode, t.kfac}, 5, 4,
+                 p, mode);
     // The response: the change of the (affine) pair.
     for (int j = 0; j < p; ++j) {
       Vec Q(P), S(Ds);

@@ -1,0 +1,235 @@
+// The QM_N2 SCF over the one-spin density D. The energy is that of the
+// purified R = 3 P^2 - 2 P^3 of the truncated P = s * D, with the
+// idempotency penalty a Q, Q = 2 tr((P - P^2)^2), and the truncation
+// penalty Eo on D in the switching zone. Its gradient (E changes by
+// 2 tr(G dD)) is
+//   G = s * [3 (F P + P F) - 2 (F P^2 + P^2 F + P F P) + 2a P - 6a P^2 + 4a P^3]
+//       + b (1 - s) D.
+// Each evaluation is followed by Newton steps: the model solve of qm_n2_X,
+// made conjugate to the previous direction, measured exactly along its
+// direction (model part plus the Fock response), the gradient updated by
+// the quadratic model, and the step clipped to 0.125 in its largest element.
+//
+// Tests: tests/models/qm/energy/n2_scf_mpi_test.cpp.
+#include "models/qm/energy/n2/n2_scf.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "models/qm/energy/n2/n2_energy.hpp"
+#include "models/qm/energy/n2/n2_newton_model.hpp"
+#include "models/qm/energy/n2/n2_newton_step.hpp"
+#include "models/qm/energy/n2/n2_setup.hpp"
+#include "models/qm/fock/cutoff_dipole_n.hpp"
+#include "models/qm/sparse/block_norms.hpp"
+#include "models/qm/sparse/block_updates.hpp"
+#include "models/qm/sparse/cross_pattern.hpp"
+#include "models/qm/sparse/sparse_layout.hpp"
+#include "models/qm/sparse/sparse_products.hpp"
+
+namespace qv {
+namespace {
+
+struct Ops {
+  const QmN2Setup& s;
+  const double* xyz;
+  const int32_t* o() const { return s.off0.data(); }
+  // C += alpha B A.
+  void mul(SparseBlockMatrix* A, SparseBlockMatrix* B, SparseBlockMatrix* C, double alpha, int wA, int wB,
+           int wC) const {
+    mi_mulmmo(A->table, B->table, C->table, A->col_list, B->col_list, C->col_list, alpha, 0.0, A->row_start,
+              B->row_start, C->row_start, o(), o(), o(), s.domain.data(), s.dproc.data(), s.n, s.nd, wA, wB, wC);
+  }
+  // C (d lower) += x B (dd: lower by mode 0, full by modes 1 and -1).
+  void from_dd(SparseBlockMatrix* C, SparseBlockMatrix* B, double x, int mode) const {
+    mi_addmmj(C->table, B->table, o(), o(), C->col_list, B->col_list, x, C->row_start, B->row_start,
+              s.dd.cols.data(), s.odd.data(), s.dd.rows.data(), s.n, mode);
+  }
+  void add(SparseBlockMatrix* C, SparseBlockMatrix* B, double x) const {
+    for (int32_t q = 0; q < C->count; ++q) C->table[0][q] += x * B->table[0][q];
+  }
+  void zero(SparseBlockMatrix* M) const { std::fill_n(M->table[0], M->count, 0.0); }
+  void copy(SparseBlockMatrix* to, SparseBlockMatrix* from) const {
+    std::copy_n(from->table[0], from->count, to->table[0]);
+  }
+  void cut(SparseBlockMatrix* M) const {
+    qm_On(M->table, nullptr, nullptr, xyz, s.rdens.data(), o(), s.w, 1.0, M->col_list, M->row_start, s.n, 1);
+  }
+  double trace(SparseBlockMatrix* A, SparseBlockMatrix* B) const {
+    double t = 0.0;
+    mi_trmm1(&t, A->table, B->table, o(), o(), A->col_list, A->row_start, s.n);
+    return t;
+  }
+  double amax(SparseBlockMatrix* M) const {
+    double t = 0.0;
+    mi_amaxm(&t, M->table, o(), M->col_list, M->row_start, s.n, 0);
+    return t;
+  }
+  // Y = 3 (M + M^T) - 2 (F P2 + P2 F + P M) on d lower, M = F P on dd full
+  // (for the gradient with F, for the curvature with a change of F).
+  void chain(SparseBlockMatrix* Y, SparseBlockMatrix* M, SparseBlockMatrix* F, SparseBlockMatrix* P,
+             SparseBlockMatrix* P2) const {
+    from_dd(Y, M, 3.0, 1);
+    from_dd(Y, M, 3.0, -1);
+    mul(P2, F, Y, -2.0, 0, 0, 0);
+    mul(F, P2, Y, -2.0, 0, 0, 0);
+    mul(M, P, Y, -2.0, 1, 0, 0);
+  }
+};
+
+}  // namespace
+
+void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t,
+              const QmN2Setup& s, const double* xyz, double b) {
+  const int n = s.n;
+  const int32_t* o = s.off0.data();
+  const Ops op{s, xyz};
+  SparseBlockMatrix *P = st.P, *P2 = st.P2;
+  SparseBlockMatrix* Xt = qm_n2_matrix(s.d_lower, o, n);
+  SparseBlockMatrix* PX = qm_n2_matrix(s.dd_full, o, n);
+  SparseBlockMatrix* dR = qm_n2_matrix(s.d_lower, o, n);
+  SparseBlockMatrix* dF = qm_n2_matrix(s.d_lower, o, n);
+  SparseBlockMatrix* dF1 = qm_n2_matrix(s.f_full, o, n, s.off1.data());
+  SparseBlockMatrix* dT2 = qm_n2_matrix(s.f_full, o, n, s.off1.data());
+  SparseBlockMatrix* FA = qm_n2_matrix(s.dd_full, o, n);
+  SparseBlockMatrix* Hr = qm_n2_matrix(s.d_lower, o, n);
+  qm_n2_H(HX, X, Xt, PX, P, st.A1, st.A2, xyz, s, b);
+  // dR = 3 (P Xt + Xt P) - 2 (Xt P2 + P2 Xt + P Xt P), cut.
+  op.from_dd(dR, PX, 3.0, 1);
+  op.from_dd(dR, PX, 3.0, -1);
+  op.mul(P2, Xt, dR, -2.0, 0, 0, 0);
+  op.mul(Xt, P2, dR, -2.0, 0, 0, 0);
+  op.mul(P, PX, dR, -2.0, 0, 1, 0);
+  op.cut(dR);
+  qm_n2_Fx(dF, dF1, dT2, st.R, dR, st.F1, st.A, t, s, xyz);
+  op.mul(P, dF, FA, 1.0, 0, 0, 1);
+  op.chain(Hr, FA, dF, P, P2);
+  op.cut(Hr);
+  op.add(HX, Hr, 1.0);
+  mi_sym1(HX->table, o, HX->col_list, HX->row_start, n);
+  arena_free(Xt);
+}
+
+void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& t, const QmN2Setup& s, const double* xyz,
+               double a, double b, double eps, int nit, int nn) {
+  const int n = s.n;
+  const int32_t* o = s.off0.data();
+  const Ops op{s, xyz};
+  auto d = [&] { return qm_n2_matrix(s.d_lower, o, n); };
+  auto ddl = [&] { return qm_n2_matrix(s.dd_lower, o, n); };
+  auto ddf = [&] { return qm_n2_matrix(s.dd_full, o, n); };
+  auto ff = [&] { return qm_n2_matrix(s.f_full, o, n, s.off1.data()); };
+  QmN2State& q = *st;
+  q.P = d(), q.P2 = ddl(), q.R = d(), q.F = d(), q.F1 = ff(), q.T2 = ff(), q.A = ff(), q.G = d();
+  q.A1 = d(), q.A2 = ddl(), q.Z = d();
+  SparseBlockMatrix *A1 = q.A1, *A2 = q.A2, *Z = q.Z;
+  SparseBlockMatrix *P3 = d(), *FP = ddf(), *X = d(), *HX = d(), *S = d(), *Xp = d(), *HXp = d();
+  q.converged = 0;
+  q.evaluations = 0;
+  for (int j = 1;; ++j) {
+    SparseBlockMatrix *P = q.P, *P2 = q.P2, *R = q.R, *F = q.F, *G = q.G;
+    op.copy(P, D);
+    op.cut(P);
+    op.zero(P2);
+    op.mul(P, P, P2, 1.0, 0, 0, 0);
+    op.zero(P3);
+    op.mul(P, P2, P3, 1.0, 0, 0, 0);
+    op.zero(R);
+    op.from_dd(R, P2, 3.0, 0);
+    op.add(R, P3, -2.0);
+    op.cut(R);
+    double t2 = 0.0, t3 = 0.0, t4 = 0.0;
+    mi_trm2(&t2, P->table, o, P->col_list, P->row_start, n);
+    mi_trmmj(&t3, P->table, P2->table, o, o, P->col_list, P2->col_list, P->row_start, P2->row_start,
+             s.dd.cols.data(), s.odd.data(), s.dd.rows.data(), n, 0);
+    mi_trm2(&t4, P2->table, o, P2->col_list, P2->row_start, n);
+    const double Q = 2 * (t2 - 2 * t3 + t4);
+    q.ne = 3 * t2 - 2 * t3;
+    q.Q = Q;
+    if (master) {
+      std::printf("na=%14.8lf\nnb=%14.8lf\nQ =%14.8lf\n", 3 * t2 - 2 * t3 - s.Na, 3 * t2 - 2 * t3 - s.Nb, Q);
+      std::fflush(stdout);
+    }
+    const double Ep = qm_n2_EF(F, q.F1, q.T2, q.A, R, t, s, xyz, a, Q);
+    ++q.evaluations;
+
+    op.zero(FP);
+    op.mul(P, F, FP, 1.0, 0, 0, 1);
+    op.zero(G);
+    op.chain(G, FP, F, P, P2);
+    op.add(G, P, 2 * a);
+    op.add(G, P3, 4 * a);
+    op.from_dd(G, P2, -6 * a, 0);
+    op.cut(G);
+    double Et = 0.0;
+    qm_On(G->table, D->table, &Et, xyz, s.rdens.data(), o, s.w, b, G->col_list, G->row_start, n, -1);
+    mpi_message(&Et, 1, kMsgDouble, 0, '+');
+    mi_sym1(G->table, o, G->col_list, G->row_start, n);
+    double g = op.amax(G);
+    qm_n2_Z(A1, A2, Z, F, P, FP, P2, xyz, s, a, b);
+    op.zero(S);
+
+    int32_t flag = 0;
+    double gt = 0.0;
+    if (master) {
+      const double Eo = 2 * Et;
+      q.E = Ep + Eo;
+      flag = g <= eps ? 1 : j >= nit ? -1 : 0;
+      gt = std::max(eps / 2, std::min(g / 16, 16 * g * g));
+      std::printf("Eo=%14.8lf\nE =%14.8lf\nG=%10.8lf\n", Eo, q.E, g);
+      std::fflush(stdout);
+    }
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    mpi_message(&gt, 1, kMsgDouble, 0, 'b');
+    q.g = g;
+    if (flag != 0) {
+      q.converged = flag == 1 ? 1 : 0;
+      break;
+    }
+
+    double xyp = 0.0;
+    for (int k = 0; k < nn; ++k) {
+      qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16);
+      if (k > 0) {
+        double c = op.trace(X, HXp);
+        if (master) c = -2 * c / xyp;
+        mpi_message(&c, 1, kMsgDouble, 0, 'b');
+        op.add(X, Xp, c);
+      }
+      qm_n2_HX(HX, X, q, t, s, xyz, b);
+      const double xg = 2 * op.trace(X, G), xy = 2 * op.trace(X, HX), xm = op.amax(X);
+      double c = 0.0;
+      int32_t clip = 0;
+      if (master) {
+        c = -xg / std::fabs(xy);
+        if (std::fabs(c) * xm > 0.125) c *= 0.125 / (std::fabs(c) * xm), clip = 1;
+        std::printf("xg=%12.8lf\nxy=%12.8lf\ncx=%12.8lf x=%12.8lf\n", xg, xy, c, c * xm);
+      }
+      mpi_message(&c, 1, kMsgDouble, 0, 'b');
+      op.add(S, X, c);
+      op.add(G, HX, c);
+      g = op.amax(G);
+      const double xs = op.amax(S);
+      op.copy(Xp, X);
+      op.copy(HXp, HX);
+      xyp = xy;
+      int32_t stop = 0;
+      if (master) {
+        stop = g <= gt || xy < 0 || clip || xs > 0.125 ? 1 : 0;
+        std::printf("g=%10.8lf x=%10.8lf\n", g, xs);
+        std::fflush(stdout);
+      }
+      mpi_message(&stop, 1, kMsgInt32, 0, 'b');
+      if (stop) break;
+    }
+    op.add(D, S, 1.0);
+  }
+  mpi_message(&q.E, 1, kMsgDouble, 0, 'b');
+  arena_free(P3);  // the work matrices, taken after the state's
+}
+
+}  // namespace qv

@@ -1,0 +1,158 @@
+// Second order in the coupling F1 of set 0 to set 1, damped per shell.
+// With T = F1 / (e1_c - e0_p) and the shell means w = 1 / (1 + <sum_c
+// T_pc^2>), the Fock matrix takes -1/2 (Tw F1^T + F1 Tw^T) (Tw = diag(w) T),
+// and the set-1 density is T2 = w (-1/2 R F1) / De - 1/2 R Tw - 2 o Tw / De
+// with o = <sum_c F1_pc (w (-1/2 R F1) / De)_pc>, the shell means <.> over
+// the functions of each set-0 shell. qm_n2_F2x differentiates every step.
+//
+// Tests: tests/models/qm/energy/n2_second_order_mpi_test.cpp.
+#include "models/qm/energy/n2/n2_second_order.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "models/qm/energy/n2/n2_setup.hpp"
+#include "models/qm/single_process/f11_coupling.hpp"
+#include "models/qm/sparse/block_updates.hpp"
+#include "models/qm/sparse/sparse_layout.hpp"
+#include "models/qm/sparse/sparse_products.hpp"
+
+namespace qv {
+namespace {
+
+using dvec = std::vector<double>;
+
+struct Coupling {
+  const QmN2Setup& s;
+  const double* e0;
+  const double* e1;
+  const int32_t* shells;
+
+  const int32_t* o0() const { return s.off0.data(); }
+  const int32_t* o1() const { return s.off1.data(); }
+  // Y /= e1_c - e0_p.
+  void over_de(SparseBlockMatrix* Y) const {
+    mi_evo(Y->table, e1, e0, o1(), o0(), Y->col_list, Y->row_start, s.n);
+  }
+  void rows(SparseBlockMatrix* Y, const dvec& v) const {
+    mi_mulmn(Y->table, v.data(), o1(), o0(), Y->col_list, Y->row_start, s.n);
+  }
+  // v += the row dots of Y and Y' on this process.
+  void dots(dvec& v, SparseBlockMatrix* Y, SparseBlockMatrix* Yp) const {
+    mi_dotnm(v.data(), Y->table, Yp->table, o1(), o0(), Y->col_list, Y->row_start, s.n);
+  }
+  // Summed over processes, averaged over the shells on the master, broadcast.
+  void shell_mean(dvec& v) const {
+    mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgDouble, 0, '+');
+    if (master) qm_sm(v.data(), v.data(), shells);
+    mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgDouble, 0, 'b');
+  }
+  // C (f full) += alpha B (d lower) A (f full).
+  void d_times_f(SparseBlockMatrix* A, SparseBlockMatrix* B, SparseBlockMatrix* C, double alpha) const {
+    mi_mulmmo(A->table, B->table, C->table, A->col_list, B->col_list, C->col_list, alpha, 0.0, A->row_start,
+              B->row_start, C->row_start, o1(), o0(), o0(), s.domain.data(), s.dproc.data(), s.n, s.nd, 1, 0, 1);
+  }
+  // C (d lower) += alpha (Y X^T + X Y^T), X and Y on f full.
+  void outer(SparseBlockMatrix* X, SparseBlockMatrix* Y, SparseBlockMatrix* C, double alpha) const {
+    for (int k = 0; k < 2; ++k) {
+      SparseBlockMatrix* a = k == 0 ? X : Y;
+      SparseBlockMatrix* b = k == 0 ? Y : X;
+      mi_mulmmo(a->table, b->table, C->table, a->col_list, b->col_list, C->col_list, alpha, 0.0, a->row_start,
+                b->row_start, C->row_start, o0(), o1(), o0(), s.domain.data(), s.dproc.data(), s.n, s.nd, -1, 1, 0);
+    }
+  }
+  SparseBlockMatrix* copy(SparseBlockMatrix* Y) const {
+    SparseBlockMatrix* M = qm_n2_matrix(s.f_full, o0(), s.n, o1());
+    std::copy_n(Y->table[0], Y->count, M->table[0]);
+    return M;
+  }
+  // Y += x diag(v) Z / De.
+  void add_over_de(SparseBlockMatrix* Y, SparseBlockMatrix* Zm, const dvec& v, double x) const {
+    SparseBlockMatrix* W = copy(Zm);
+    over_de(W);
+    rows(W, v);
+    for (int32_t q = 0; q < Y->count; ++q) Y->table[0][q] += x * W->table[0][q];
+    arena_free(W);
+  }
+};
+
+}  // namespace
+
+void qm_n2_F2(SparseBlockMatrix* F, SparseBlockMatrix* R, SparseBlockMatrix* F1, SparseBlockMatrix* T2,
+              SparseBlockMatrix* A, const double* e0, const double* e1, const int32_t* shells, const QmN2Setup& s) {
+  const Coupling c{s, e0, e1, shells};
+  SparseBlockMatrix* Tw = c.copy(F1);
+  c.over_de(Tw);
+  dvec w(s.N, 0.0), o(s.N, 0.0);
+  c.dots(w, Tw, Tw);
+  c.shell_mean(w);
+  qm_w1(w.data(), nullptr, s.N);
+  c.rows(Tw, w);
+  c.outer(Tw, F1, F, -0.5);
+
+  std::fill_n(T2->table[0], T2->count, 0.0);
+  c.d_times_f(F1, R, T2, -0.5);
+  c.over_de(T2);
+  if (A) std::copy_n(T2->table[0], T2->count, A->table[0]);
+  c.rows(T2, w);
+  c.dots(o, F1, T2);
+  c.shell_mean(o);
+  c.d_times_f(Tw, R, T2, -0.5);
+  c.add_over_de(T2, Tw, o, -2.0);
+  arena_free(Tw);
+}
+
+void qm_n2_F2x(SparseBlockMatrix* dF, SparseBlockMatrix* R, SparseBlockMatrix* dR, SparseBlockMatrix* F1,
+               SparseBlockMatrix* dF1, SparseBlockMatrix* dT2, SparseBlockMatrix* A, const double* e0,
+               const double* e1, const int32_t* shells, const QmN2Setup& s) {
+  const Coupling c{s, e0, e1, shells};
+  SparseBlockMatrix* Tw = c.copy(F1);
+  SparseBlockMatrix* dTw = c.copy(dF1);
+  SparseBlockMatrix* Aw = c.copy(A);
+  c.over_de(Tw);
+  c.over_de(dTw);
+  const int N = s.N;
+  dvec w(N, 0.0), dw(N, 0.0), o(N, 0.0), dout(N, 0.0);
+  c.dots(w, Tw, Tw);
+  c.dots(dw, Tw, dTw);
+  c.shell_mean(w);
+  c.shell_mean(dw);
+  qm_w1(w.data(), dw.data(), N);
+  // dTw = w dT + dw T, then Tw = w T.
+  SparseBlockMatrix* T = c.copy(Tw);
+  c.rows(dTw, w);
+  c.rows(T, dw);
+  for (int32_t q = 0; q < dTw->count; ++q) dTw->table[0][q] += T->table[0][q];
+  arena_free(T);
+  c.rows(Tw, w);
+  c.outer(Tw, dF1, dF, -0.5);
+  c.outer(dTw, F1, dF, -0.5);
+
+  std::fill_n(dT2->table[0], dT2->count, 0.0);
+  c.d_times_f(dF1, R, dT2, -0.5);
+  c.d_times_f(F1, dR, dT2, -0.5);
+  c.over_de(dT2);
+  c.rows(dT2, w);
+  {
+    SparseBlockMatrix* Ad = c.copy(A);
+    c.rows(Ad, dw);
+    for (int32_t q = 0; q < dT2->count; ++q) dT2->table[0][q] += Ad->table[0][q];
+    arena_free(Ad);
+  }
+  c.rows(Aw, w);
+  c.dots(o, F1, Aw);
+  c.dots(dout, dF1, Aw);
+  c.dots(dout, F1, dT2);
+  c.shell_mean(o);
+  c.shell_mean(dout);
+  c.d_times_f(dTw, R, dT2, -0.5);
+  c.d_times_f(Tw, dR, dT2, -0.5);
+  c.add_over_de(dT2, dTw, o, -2.0);
+  c.add_over_de(dT2, Tw, dout, -2.0);
+  arena_free(Tw);
+}
+
+}  // namespace qv

@@ -1,0 +1,88 @@
+// Tests: tests/models/qm/energy/n3_start_mpi_test.cpp, n3_start_test.cpp.
+#include "models/qm/energy/n3/n3_start.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+#include "control/runtime/process.hpp"
+#include "models/qm/parameters/parameter_records.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/factorisation.hpp"
+#include "numlib/numerics/rotations.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+namespace {
+
+struct Mixing {
+  double amix[2];
+  int32_t ijmix[4];
+};
+
+Mixing mixing(const char* ctrl) {
+  Mixing m;
+  std::memcpy(m.amix, ctrl + qmc::kAmix, sizeof m.amix);
+  std::memcpy(m.ijmix, ctrl + qmc::kIjmix, sizeof m.ijmix);
+  return m;
+}
+
+// Occupied orbital i = n - 1 - di against virtual a = n + da.
+void check_pair(int di, int da, int n, int N) {
+  const int i = n - 1 - di, a = n + da;
+  if (i < 0 || i >= N || a < 0 || a >= N || i == a)
+    stop_together("scf ijmix %d %d: mixes orbitals %d and %d, outside 0..%d or the same\n", di, da, i, a, N - 1);
+}
+
+void mix(double* C, int di, int da, int n, int N, double amix) {
+  const double t = amix * std::numbers::pi;
+  rot2x2(C + int64_t{n - 1 - di} * N, C + int64_t{n + da} * N, N, std::sin(t), std::cos(t));
+}
+
+double lowest_sum(const double* e, int n) {
+  double s = 0.0;
+  for (int k = 0; k < n; ++k) s += e[k];
+  return s;
+}
+
+}  // namespace
+
+void qm_n3_mixing(const char* ctrl, int N, int Na, int Nb, int restricted, int given) {
+  if (given) return;
+  const Mixing m = mixing(ctrl);
+  if (m.amix[0] != 0.0) check_pair(m.ijmix[0], m.ijmix[1], Na, N);
+  if (!restricted && m.amix[1] != 0.0) check_pair(m.ijmix[2], m.ijmix[3], Nb, N);
+}
+
+void qm_n3_start(double* C, double* e, double* A, const char* ctrl, int N, int Na, int Nb, int restricted, int given) {
+  const int64_t NN = int64_t{N} * N;
+  if (given) {
+    orthogonalize(C, C, N, N);
+    if (!restricted) orthogonalize(C + NN, C + NN, N, N);
+    return;
+  }
+  qm_n3_mixing(ctrl, N, Na, Nb, restricted, given);
+  const Mixing m = mixing(ctrl);
+  diagonalize(A, C, e, N);
+  if (!master) return;
+  int32_t print = 0;
+  std::memcpy(&print, ctrl + qmc::kPrint, sizeof print);
+  if ((print & 8) != 0 && N > 0) {
+    std::printf(" E0a = %16.10lf\n", lowest_sum(e, Na));
+    std::printf(" E0b = %16.10lf\n", lowest_sum(e, Nb));
+    std::printf(" ea: %8.5lf %8.5lf\n", e[std::max(Na - 1, 0)], e[std::min(Na, N - 1)]);
+    std::printf(" eb: %8.5lf %8.5lf\n", e[std::max(Nb - 1, 0)], e[std::min(Nb, N - 1)]);
+    std::fflush(stdout);
+  }
+  if (!restricted) {
+    copy(C + NN, C, NN);
+    copy(e + N, e, N);
+  }
+  if (m.amix[0] != 0.0) mix(C, m.ijmix[0], m.ijmix[1], Na, N, m.amix[0]);
+  if (!restricted && m.amix[1] != 0.0) mix(C + NN, m.ijmix[2], m.ijmix[3], Nb, N, m.amix[1]);
+}
+
+}  // namespace qv
