@@ -12,7 +12,7 @@ alkanes, 1e-5 Eh and more in every case seen) cannot meet:
 - levels (the orbital table of "$scf" print=2): the converged orbitals fill from the bottom,
   every occupied level below every empty one; for every molecule but HNO the highest occupied
   level lies below zero and the lowest empty one above it, as the density SCF of QM_N2 needs
-  without a penalty (HNO's nitrogen holds eight electrons and its highest level is +0.47 Eh);
+  without a penalty (HNO's highest occupied level is +0.51 Eh);
   on the alkanes both lie 0.25 Eh or more from zero, and their gap, 0.69 Eh at decane, stays
   above 0.6 Eh and no longer closes (nonane to decane it falls by less than 1e-3 Eh; the
   fixture-derived set's fell from 0.117 at butane to 0.045 at decane, by 0.006 from nonane);
