@@ -5,20 +5,31 @@ n-alkane chains, with theory QM (its model kind 3) and theory QM_N2 (which share
 Molecules from standard structures (angstrom, below) and all-anti n-alkanes C_nH_2n+2 (C-C 1.54,
 C-H 1.09 angstrom, tetrahedral angles, carbons in a zigzag in the xy plane). Independent checks
 of one solution, each with a tolerance that a second solution (0.2 Eh apart on the fixture set's
-alkanes, 1e-4 Eh and more in every case seen) cannot meet:
+alkanes, 1e-5 Eh and more in every case seen) cannot meet:
 - order: the energies of the atoms listed in reverse, with the first two exchanged (H2O2: its
   other oxygen first) and shifted by one place equal that of the listed order to 1e-9 (the SCF
   runs to 1e-10), for every molecule and every alkane n = 2 to 10, which all converge;
+- levels (the orbital table of "$scf" print=2): the converged orbitals fill from the bottom,
+  every occupied level below every empty one; for every molecule but HNO the highest occupied
+  level lies below zero and the lowest empty one above it, as the density SCF of QM_N2 needs
+  without a penalty (HNO's highest occupied level is +0.51 Eh);
+  on the alkanes both lie 0.25 Eh or more from zero, and their gap, 0.69 Eh at decane, stays
+  above 0.6 Eh and no longer closes (nonane to decane it falls by less than 1e-3 Eh; the
+  fixture-derived set's fell from 0.117 at butane to 0.045 at decane, by 0.006 from nonane);
 - smooth surface: moved by h = 1e-3 along a fixed direction d of entries 0.3 to 0.7 bohr, the
   energies E(+-h d) meet E0 +- h g.d (g the printed gradient) to the second order, within 2e-5
   (h^2 d.H.d/2 for curvatures up to 20 Eh/bohr^2 over the 3N entries), and their central
-  difference meets h g.d to 1e-7 (third order);
-- theory QM_N2 with an idempotency penalty of 10 (above three times every highest occupied level,
-  at most 2.2 here) equals theory QM to 1e-9.
-Not covered, as the set does not give them: the smooth-surface rows of H2O2 and ethane, whose
-symmetric structures are kinks of the energy (second-order terms 5e-4 and 1.5e-4 on one side;
-1e-6 at a structure off the symmetry), the QM_N2 rows of H2O2 (another solution, 1.7 Eh above)
-and of the alkanes (the QM_N2 SCF empties a pair).
+  difference meets h g.d to 1e-7 (third order), also at the symmetric structures of ethane and
+  H2O2, where two solutions crossing would leave a kink (second-order terms of 1.5e-4 and 5e-4
+  on the fixture-derived set);
+- theory QM_N2 equals theory QM to 1e-9: on the small molecules with an idempotency penalty of
+  10 (above three times every highest occupied level), on H2O2 and the alkanes also with the
+  default penalty of 1, the alkanes with a density range of 40 bohr, beyond the longest distance
+  in decane (24.8 bohr), so that both theories solve the same model (the default 25 bohr trims
+  decane's end-to-end blocks, by 1e-9 Eh);
+- model kind 2 (the set's text with "m 2" in place of "m 3"): the order check on every
+  molecule and alkane up to hexane.
+Runs go three at a time.
 
 Usage: qm_organic_test_set.py --binary PATH --data DIR (DIR: the folder of qm_organic_test.qm)
 """
@@ -29,6 +40,7 @@ import re
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 BOHR = 0.52917721092  # angstrom
 
@@ -45,9 +57,12 @@ SMALL = {
              (1, -0.8190, -0.8170, 0.4220)],
     "HNO": [(1, -0.9381, -0.4780, 0.0), (7, 0.0663, -0.5858, 0.0), (8, 0.0663, 0.6262, 0.0)],
 }
-SMOOTH = ["water", "methanol", "formaldehyde", "formamide", "HCN", "HNO", "propane", "C4", "C7", "C10"]
-SAME_AS_QM_N2 = ["water", "methanol", "formaldehyde", "formamide", "HCN", "HNO"]
+SMOOTH = ["water", "methanol", "formaldehyde", "formamide", "HCN", "H2O2", "HNO", "ethane", "propane", "C4", "C7",
+          "C10"]
+SAME_AS_QM_N2 = ["water", "methanol", "formaldehyde", "formamide", "HCN", "H2O2", "HNO"]
+ALKANES = ["ethane", "propane"] + ["C%d" % n for n in range(4, 11)]
 SCF = "iterations=200 convergence=1e-10"
+WHOLE = " distance=40,1"
 
 
 def alkane(n):
@@ -80,22 +95,34 @@ def molecule(name):
     return [(a[0],) + tuple(c / BOHR for c in a[1:]) for a in atoms]
 
 
-def run(args, theory, atoms, task="energy", scf=SCF):
-    """(status, energy or None, gradient, last line) of one deck."""
+def run(args, theory, atoms, task="energy", scf=SCF, data=None):
+    """(status, energy or None, gradient, last line, levels) of one deck; levels: (highest occupied,
+    lowest empty, whether every occupied level lies below every empty one), or None."""
     lines = ["$control task=%s theory=%s basis=qm_organic_test.qm print=energy $end" % (task, theory),
              "$scf %s $end" % scf, "$molecule", " units=b cartesian"]
     lines += [" %d %.12f %.12f %.12f" % a for a in atoms]
     with tempfile.TemporaryDirectory(prefix="qvorg.") as work:
         with open(os.path.join(work, "deck.in"), "w") as f:
             f.write("\n".join(lines + ["$end", ""]))
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        env = dict(os.environ, basis=os.path.abspath(data or args.data), TMPDIR=work)
         out = subprocess.run([os.path.abspath(args.binary), "deck.in"], cwd=work, env=env, capture_output=True,
                              text=True, timeout=120)
     e = re.search(r"eng> E=\s*(\S+)", out.stdout)
     g = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", out.stdout)
     grad = [float(v) for v in g.group(1).replace("eng>", " ").split()] if g else []
     text = (out.stdout + out.stderr).strip().splitlines()
-    return out.returncode, float(e.group(1)) if e else None, grad, text[-1] if text else ""
+    return out.returncode, float(e.group(1)) if e else None, grad, text[-1] if text else "", levels(out.stdout)
+
+
+def levels(stdout):
+    """The orbital table's "e:" line and its header, whose "o" marks the highest occupied column."""
+    m = re.search(r"^\s*e:(.*)\n(.*)\n", stdout, re.M)
+    if not m:
+        return None
+    e = [float(v) for v in m.group(1).split()]
+    head = m.group(2).split()
+    occupied = int(head[head.index("o") - 1])
+    return max(e[:occupied]), min(e[occupied:]), max(e[:occupied]) < min(e[occupied:])
 
 
 def verdict(ok):
@@ -107,37 +134,70 @@ def main():
     ap.add_argument("--binary", required=True)
     ap.add_argument("--data", required=True)
     args = ap.parse_args()
+    pool = ThreadPoolExecutor(3)
     failures = 0
-    names = list(SMALL) + ["ethane", "propane"] + ["C%d" % n for n in range(4, 11)]
-    energies = {}
-    for name in names:
+    names = list(SMALL) + ALKANES
+    orders = {"reversed": lambda a: a[::-1], "first two exchanged": lambda a: [a[1], a[0]] + a[2:],
+              "shifted by one": lambda a: a[1:] + a[:1]}
+    base = {name: pool.submit(run, args, "qm", molecule(name), "energy", SCF + " print=2") for name in names}
+    other = {(name, label): pool.submit(run, args, "qm", f(molecule(name))) for name in names
+             for label, f in orders.items()}
+    h = 1e-3
+    moves = {}
+    for name in SMOOTH:
         atoms = molecule(name)
-        code, e, _, last = run(args, "qm", atoms)
+        d = [(0.3 + 0.1 * ((7 * k) % 5)) * (-1) ** (k // 2) for k in range(3 * len(atoms))]
+        moves[name] = (d, pool.submit(run, args, "qm", atoms, "gradient"),
+                       {s: pool.submit(run, args, "qm", [(a[0],) + tuple(a[1 + c] + s * h * d[3 * i + c] for c in range(3))
+                                                         for i, a in enumerate(atoms)]) for s in (1, -1)})
+    n2 = {(name, 10): pool.submit(run, args, "qm_n2", molecule(name), "energy", SCF + " penalty=10,1")
+          for name in SAME_AS_QM_N2}
+    n2.update({(name, p): pool.submit(run, args, "qm_n2", molecule(name), "energy", SCF + " penalty=%d,1" % p + WHOLE)
+               for name in ALKANES for p in (1, 10)})
+    n2.update({("H2O2", 1): pool.submit(run, args, "qm_n2", molecule("H2O2"), "energy", SCF + " penalty=1,1")})
+    wide = {name: pool.submit(run, args, "qm", molecule(name), "energy", SCF + WHOLE) for name in ALKANES}
+    kind2_dir = tempfile.TemporaryDirectory(prefix="qvorg2.")
+    with open(os.path.join(args.data, "qm_organic_test.qm")) as f:
+        text, count = re.subn(r"^m 3 ", "m 2 ", f.read(), count=1, flags=re.M)
+    with open(os.path.join(kind2_dir.name, "qm_organic_test.qm"), "w") as f:
+        f.write(text)
+    kind2_names = list(SMALL) + ALKANES[:5]
+    kind2 = {(name, label): pool.submit(run, args, "qm", f(molecule(name)), data=kind2_dir.name)
+             for name in kind2_names for label, f in [("listed", lambda a: a)] + list(orders.items())}
+
+    energies, gaps = {}, {}
+    for name in names:
+        code, e, _, last, lv = base[name].result()
         ok = code == 0 and e is not None
         print(f"{name}: theory QM status {code} energy {e} {verdict(ok)}" + ("" if ok else " " + last), flush=True)
         failures += 0 if ok else 1
         energies[name] = e
         if not ok:
             continue
-        orders = {"reversed": atoms[::-1], "first two exchanged": [atoms[1], atoms[0]] + atoms[2:],
-                  "shifted by one": atoms[1:] + atoms[:1]}
-        for label, other in orders.items():
-            e2 = run(args, "qm", other)[1]
+        for label in orders:
+            e2 = other[name, label].result()[1]
             ok = e2 is not None and abs(e2 - e) <= 1e-9
             print(f"{name} {label}: {e2} against {e:.12f} {verdict(ok)}")
             failures += 0 if ok else 1
+        ok = lv is not None and lv[2]
+        if ok and name != "HNO":
+            ok = lv[0] < 0 < lv[1]
+        if ok and name in ALKANES:
+            ok = lv[0] <= -0.25 and lv[1] >= 0.25 and lv[1] - lv[0] >= 0.6
+            gaps[name] = lv[1] - lv[0]
+        print(f"{name} levels: highest occupied {lv[0] if lv else None}, lowest empty {lv[1] if lv else None} "
+              f"{verdict(ok)}")
+        failures += 0 if ok else 1
+    ok = "C9" in gaps and "C10" in gaps and gaps["C10"] >= gaps["C9"] - 1e-3
+    print(f"alkane gap from nonane to decane: {gaps.get('C9')} to {gaps.get('C10')} {verdict(ok)}")
+    failures += 0 if ok else 1
     for name in SMOOTH:
-        atoms = molecule(name)
-        code, e0, g, last = run(args, "qm", atoms, "gradient")
-        h = 1e-3
-        d = [(0.3 + 0.1 * ((7 * k) % 5)) * (-1) ** (k // 2) for k in range(3 * len(atoms))]
-        gd = h * sum(a * b for a, b in zip(g, d))
-        e = {}
-        for s in (1, -1):
-            moved = [(a[0],) + tuple(a[1 + c] + s * h * d[3 * i + c] for c in range(3)) for i, a in enumerate(atoms)]
-            e[s] = run(args, "qm", moved)[1]
-        ok = code == 0 and None not in e.values() and len(g) == 3 * len(atoms)
+        d, grun, moved = moves[name]
+        code, e0, g, last, _ = grun.result()
+        e = {s: moved[s].result()[1] for s in moved}
+        ok = code == 0 and None not in e.values() and len(g) == len(d)
         if ok:
+            gd = h * sum(a * b for a, b in zip(g, d))
             second = max(abs(e[1] - e0 - gd), abs(e[-1] - e0 + gd))
             third = abs((e[1] - e[-1]) / 2 - gd)
             ok = second <= 2e-5 and third <= 1e-7
@@ -146,11 +206,19 @@ def main():
         else:
             print(f"{name} moved by 1e-3 bohr: a run failed {last} FAIL")
         failures += 0 if ok else 1
-    for name in SAME_AS_QM_N2:
-        code, e, _, last = run(args, "qm_n2", molecule(name), scf=SCF + " penalty=10,1")
-        ok = code == 0 and e is not None and energies[name] is not None and abs(e - energies[name]) <= 1e-9
-        print(f"{name}: theory QM_N2 {e} against theory QM {energies[name]} {verdict(ok)}" + ("" if ok else " " + last))
+    for (name, p), job in n2.items():
+        code, e, _, last, _ = job.result()
+        ref = wide[name].result()[1] if name in ALKANES else energies[name]
+        ok = code == 0 and e is not None and ref is not None and abs(e - ref) <= 1e-9
+        print(f"{name}: theory QM_N2 (penalty {p}) {e} against theory QM {ref} {verdict(ok)}" + ("" if ok else " " + last))
         failures += 0 if ok else 1
+    for name in kind2_names:
+        e = {label: kind2[name, label].result()[1] for label in ["listed"] + list(orders)}
+        ok = count == 1 and None not in e.values() and max(e.values()) - min(e.values()) <= 1e-9
+        print(f"{name}: model kind 2, four atom orders {sorted(e.values())} {verdict(ok)}")
+        failures += 0 if ok else 1
+    pool.shutdown()
+    kind2_dir.cleanup()
     sys.exit(1 if failures else 0)
 
 

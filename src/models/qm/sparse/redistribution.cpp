@@ -42,6 +42,38 @@ void transpose(double* b, const double* a, int R, int C, double sign) {
   stop();
 }
 
+// The blocks of the request pattern (qc, qrs) that this process holds, put
+// into the target of an aliasing move: a direct block by its source's
+// address, a mirror transposed into the target's own storage (the cursors
+// of mi_movmm2; request columns ascend within a row, as do target and
+// source columns).
+void alias_local(const BlockMove& v, const int32_t* qc, const int32_t* qrs, int n) {
+  const int mode = v.mode;
+  if (mode != 1 && mode != -1 && mode != 0 && mode != 2) stopf("mi_movmm2: copy mode %d\n", mode);
+  std::vector<int32_t> cursor(v.srs, v.srs + n);
+  for (int i = 0; i < n; ++i) {
+    if (rows(v.ro, i) < 1) continue;
+    int f = v.srs[i], t = v.trs[i];
+    for (int j = qrs[i]; j < qrs[i + 1]; ++j) {
+      const int k = qc[j], R = rows(v.ro, i), C = cols(v.co, k);
+      if (C < 1) continue;
+      while (t < v.trs[i + 1] && v.tcols[t] < k) ++t;
+      if (t >= v.trs[i + 1] || v.tcols[t] != k) missing(v.tcols, v.trs, i, k, i, 37);
+      const bool direct = mode == 1 || ((mode == 0 || mode == 2) && k <= i);
+      if (direct) {
+        while (f < v.srs[i + 1] && v.scols[f] < k) ++f;
+        if (f >= v.srs[i + 1] || v.scols[f] != k) missing(v.scols, v.srs, i, k, i, mode == 1 ? 37 : 108);
+        v.target[t] = v.source[f];
+        continue;
+      }
+      int& c = cursor[k];
+      while (c < v.srs[k + 1] && v.scols[c] < i) ++c;
+      if (c >= v.srs[k + 1] || v.scols[c] != i) missing(v.scols, v.srs, k, k, i, mode == -1 ? 73 : 128);
+      transpose(v.target[t], v.source[c], C, R, mode == 2 ? -1.0 : 1.0);
+    }
+  }
+}
+
 // A matrix over the given pattern, laid out on top of the arena.
 SparseBlockMatrix* matrix_over(const int32_t* co, const int32_t* ro, const int32_t* c, const int32_t* rs, int n) {
   SparseBlockMatrix* M = mi_ma0(n);
@@ -223,8 +255,15 @@ void mi_movmmk(const BlockMove* moves, int k, int n) {
   std::copy(table.begin(), table.begin() + static_cast<int64_t>(NN), schedule.begin());
   for (int m = 0; m < k; ++m) {
     const BlockMove& v = moves[m];
-    std::memset(v.target[0], 0,
-                sizeof(double) * static_cast<size_t>(mi_ann(nullptr, v.co, v.ro, v.tcols, v.trs, n, 0)));
+    if (!v.alias) {
+      std::memset(v.target[0], 0,
+                  sizeof(double) * static_cast<size_t>(mi_ann(nullptr, v.co, v.ro, v.tcols, v.trs, n, 0)));
+      continue;
+    }
+    // Every block with a holder is written below; the others stay zero.
+    for (int i = 0; i < n; ++i)
+      for (int t = v.trs[i]; t < v.trs[i + 1]; ++t)
+        if (v.owner[t] < 0) std::memset(v.target[t], 0, sizeof(double) * rows(v.ro, i) * cols(v.co, v.tcols[t]));
   }
   std::vector<SparseBlockMatrix*> T(k);
   std::vector<int32_t> ints;
@@ -292,6 +331,10 @@ void mi_movmmk(const BlockMove* moves, int k, int n) {
   });
   for (int m = 0; m < k; ++m) {
     const BlockMove& v = moves[m];
+    if (v.alias) {
+      alias_local(v, req_cols(m, Iproc), req_rs(m, Iproc), n);
+      continue;
+    }
     SparseBlockMatrix* own = matrix_over(v.co, v.ro, req_cols(m, Iproc), req_rs(m, Iproc), n);
     mi_movmm2(v.source, own->table, v.co, v.ro, v.scols, own->col_list, v.srs, own->row_start, n, v.mode, 1);
     mi_movmm2(v.target, own->table, v.co, v.ro, v.tcols, own->col_list, v.trs, own->row_start, n, 1, 0);

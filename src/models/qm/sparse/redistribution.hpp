@@ -34,12 +34,16 @@ int mi_movmmz(SparseBlockMatrix** M, double** source, const int32_t* co, const i
 // fetched from that process's source in the source mode; collective.
 void mi_movmm(double** target, double** source, const int32_t* co, const int32_t* ro, const int32_t* tcols,
               const int32_t* scols, const int32_t* owner, const int32_t* trs, const int32_t* srs, int n, int mode);
-// One gather of mi_movmmk: the arguments of mi_movmm.
+// One gather of mi_movmmk: the arguments of mi_movmm. With alias set, a
+// target block that this process holds untransposed is not copied: its
+// table entry points at the source block (for a target only read while
+// the source lives).
 struct BlockMove {
   double** target;
   double** source;
   const int32_t *co, *ro, *tcols, *scols, *owner, *trs, *srs;
   int mode;
+  int alias = 0;
 };
 // The gathers of mi_movmm for k matrices over the same n atoms at once: one
 // schedule, and per process pair one request and one answer carrying them

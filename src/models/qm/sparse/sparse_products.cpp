@@ -73,8 +73,8 @@ void mi_mulmm(double** X, double** Y, double** C, const int32_t* co, const int32
   int32_t* needs = mi_imulmm(&kxc, &kyc, &kxt, &kyt, &kxrs, &kyrs, xgc, ygc, xh, yh, xgrs, ygrs, cc, crs, n);
   SparseBlockMatrix* TX = matrix_over(co, inner, kxc, kxrs, n);
   SparseBlockMatrix* TY = matrix_over(inner, ro, kyc, kyrs, n);
-  const BlockMove moves[2] = {{TX->table, X, co, inner, TX->col_list, xlc, kxt, TX->row_start, xlrs, xmode},
-                              {TY->table, Y, inner, ro, TY->col_list, ylc, kyt, TY->row_start, ylrs, ymode}};
+  const BlockMove moves[2] = {{TX->table, X, co, inner, TX->col_list, xlc, kxt, TX->row_start, xlrs, xmode, 1},
+                              {TY->table, Y, inner, ro, TY->col_list, ylc, kyt, TY->row_start, ylrs, ymode, 1}};
   mi_movmmk(moves, 2, n);
   if (screen > 0.0) {
     const int ex = kxrs[n], ey = kyrs[n];
