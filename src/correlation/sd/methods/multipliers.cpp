@@ -4,7 +4,10 @@
 // Z -= G / D. Ec = <T|K> is fixed: the energy does not move, so the line
 // shows the residual norm alone. A run that reaches the limit says so in one
 // line and gives no result. CCSD alike over the pair (Z1, Z2)
-// with r_TH_CCSD, E2 = <K|T2>, and the start Z = T / (1 + <T|T>) or -X / D.
+// with r_TH_CCSD, E2 = <K|T2>, and the start Z = T / (1 + <T|T>), -X / D, or
+// for the triples words T - (X - (F, K)) / D: the multipliers of CCSD are
+// close to T, and the source's further terms enter at first order (one
+// iteration fewer than -X / D on ethene and benzene).
 //
 // Tests: tests/decks/correlation/sd_gradient_differences.py (the CCD gradient, which is
 // right only with the multipliers, against central differences).
@@ -111,6 +114,12 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   if (guess != 0) {
     rsd_evo(Z1, X1, eo, ev, No, Nv, 0.0, -1.0, -1);
     rsd_evvoo(Z2, X2, eo, ev, No, Nv, 0.0, -1.0, -1);
+    if (guess == 2) {
+      rsd_evo(Z1, Fvo, eo, ev, No, Nv, 1.0, 1.0, -1);
+      rsd_evvoo(Z2, Rvvoo, eo, ev, No, Nv, 1.0, 1.0, -1);
+      rsd_add_vo(Z1, T1, kOne, 0, 0, 1, 1.0, No, Nv);
+      rsd_add_vvoo(Z2, T2, kOne, 0, 0, 1, 1.0, No, Nv, 0);
+    }
   } else {
     double t1 = 0.0, t2 = 0.0;
     rsd_dot_vo(T1, T1, &t1, 0, 0, 1, No, Nv);
