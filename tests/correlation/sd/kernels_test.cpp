@@ -240,10 +240,6 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
                          return s;
                        });
                      }});
-    cases.push_back({"rsd_XacikYcbkjN " + std::to_string(g.rmode) + std::to_string(g.xmode) + std::to_string(g.ymode),
-                     g.e == 0.0 ? nan_tensor(kVvoo) : make(1, kVvoo), make(2, kVvoo), make(3, kVvoo),
-                     [g] { rsd_XacikYcbkjN(kR, kX, kY, kNo, kNv, g.rmode, g.c, g.e, g.xmode, g.ymode); },
-                     cases.back().ref});
     const int xm = g.xmode == -1 ? -1 : 1, ym = g.ymode == -2 ? 0 : g.ymode;
     cases.push_back({"rsd_XcakiYcbkj " + std::to_string(g.rmode) + std::to_string(xm) + std::to_string(ym),
                      make(1, kVvoo), make(2, kVvoo), make(3, kVvoo),
@@ -393,9 +389,7 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
   constexpr int64_t S = int64_t{kNv} * kNv * kNo;
   const int64_t left = mulmm_left_doubles(kNv * kNo, kNv);
   for (const Case& k : cases) {
-    // The one-product form without room for its blocks takes the sliced route.
-    if (k.name.rfind("rsd_XacikYcbkj ", 0) == 0 || k.name.rfind("rsd_XacikYcbkjN ", 0) == 0)
-      check_squeezed(k, 4 * S + kNv * kNv + 1, left);
+    if (k.name.rfind("rsd_XacikYcbkj ", 0) == 0) check_squeezed(k, 4 * S + kNv * kNv + 1, left);
     if (k.name.rfind("rsd_XacikYcbkj_H22", 0) == 0)
       check_squeezed(k, 5 * S + 2 * kNv * kNv + 1, k.name == "rsd_XacikYcbkj_H22 2" ? 2 * left : left);
   }

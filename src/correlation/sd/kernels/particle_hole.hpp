@@ -12,9 +12,6 @@ namespace qv {
 // R = e R + c sum_ck X'_acik Y'_cbkj (X sliced over k, Y over j).
 void rsd_XacikYcbkj(const char* R, const char* X, const char* Y, int No, int Nv, int rmode, double c, double e,
                     int xmode, int ymode);
-// The same as one product over (c, k) where its blocks fit, else the above.
-void rsd_XacikYcbkjN(const char* R, const char* X, const char* Y, int No, int Nv, int rmode, double c, double e,
-                     int xmode, int ymode);
 // R = e R + c T_abij: mode 1 X_acik Y_cbkj + X_bcik Y_ackj; -1 X_caik Y_cbkj +
 // X_cbik Y_ackj; 2 X_acik (2 Y_cbkj - Y_bckj) - X_caik Y_cbkj; else T = 0.
 void rsd_XacikYcbkj_H22(const char* R, const char* X, const char* Y, int No, int Nv, int mode, double c, double e);

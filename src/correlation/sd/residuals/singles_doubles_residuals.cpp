@@ -10,8 +10,6 @@
 // residual) and the intermediates listed row by row below. The CCSD
 // multiplier residual applies the transposed Jacobian at (T1, T2) to (Z1,
 // Z2) and adds (1 - <Z|T>) times the right-hand side the caller stored.
-// Past the CISD rows both take their rings X_acik Y_cbkj as one product
-// over (c, k) each (rsd_XacikYcbkjN).
 //
 // Tests: tests/correlation/sd/residuals_test.cpp.
 #include "correlation/sd/residuals/singles_doubles_residuals.hpp"
@@ -93,7 +91,7 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   // The terms with three-virtual and one-virtual integrals.
   rsd_XcbajYci(Q2, Rv, T1, No, Nv, 1);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, -1.0, 0.0);
-  rsd_XacikYcbkjN(G2, Q2, A, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_XacikYcbkj(G2, Q2, A, No, Nv, 1, 2.0, 1.0, 1, 2);
   rsd_XcbajYci(Q2, Rv, T1, No, Nv, -1);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
   rsd_XacikYcbkj_H22(G2, Q2, A, No, Nv, 1, -2.0, 1.0);
@@ -114,10 +112,10 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XakijYbk(G2, Q3, T1, No, Nv, 2.0);
   // The quadratic doubles terms (those of CCD, the paired rings merged).
   rsd_XacikYcbkj_H22(Q2, T2, K, No, Nv, 2, 0.5, 0.0);
-  rsd_XacikYcbkjN(G2, Q2, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_XacikYcbkj(G2, Q2, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkjN(Q2, T2, K, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_XacikYcbkj(Q2, T2, K, No, Nv, 1, 0.5, 0.0, -1, -1);
   rsd_XacikYcbkj_H22(G2, Q2, T2, No, Nv, 1, 2.0, 1.0);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
@@ -163,7 +161,7 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XakijYbk(G2, Ro, Z1, No, Nv, -2.0);
   rsd_evvoo(G2, Z2, eo, ev, No, Nv, 1.0, 1.0, 1);
   rsd_XijklYabkl(G2, W, Z2, No, Nv);
-  rsd_XacikYcbkjN(G2, K, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_XacikYcbkj(G2, K, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
   rsd_XacikYcbkj_H22(G2, J, Z2, No, Nv, -1, -2.0, 1.0);
   if (V != nullptr) rsd_XabcdYcdij(G2, V, Z2, No, Nv);
   // The terms with T1: A = T2 - 2/3 T1 T1; doubles collected in B.
@@ -178,7 +176,7 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XabcjYcbij(Rv, Q2, G1, No, Nv, 2, 1.0);
   rsd_XbjikYabjk(Ro, Q2, G1, No, Nv, 1.0);
   rsd_XbjkiYabjk(Ro, Q2, G1, No, Nv, -2.0);
-  rsd_XacikYcbkjN(Q2, Z2, A, No, Nv, 1, 1.0, 0.0, -1, -1);
+  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, 1.0, 0.0, -1, -1);
   rsd_Xaiaj(Q2, Qo, No, Nv, 1, 2.0, 1.0);
   rsd_Xaibi(Q2, Qv, No, Nv, 1, 2.0, 1.0);
   rsd_Xii(Qo, &s, No);
@@ -205,10 +203,10 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XabijYbj(B, T1, G1, No, Nv, -2, -2.0 / 3.0, 1.0);
   // The terms bilinear in Z2 and T2, each quadratic term twice.
   rsd_XacikYcbkj_H22(Q2, Z2, T2, No, Nv, 2, 0.5, 0.0);
-  rsd_XacikYcbkjN(G2, Q2, K, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_XacikYcbkj(G2, Q2, K, No, Nv, 1, 2.0, 1.0, 1, 2);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkjN(Q2, Z2, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_XacikYcbkj(Q2, Z2, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
   rsd_XacikYcbkj_H22(G2, Q2, K, No, Nv, 1, 2.0, 1.0);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
@@ -219,10 +217,10 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XabklYabij(Q4, Z2, T2, No, Nv, 1, 1.0, 0.0);
   rsd_XijklYabkl(G2, Q4, K, No, Nv);
   rsd_XacikYcbkj_H22(Q2, K, T2, No, Nv, 2, 0.5, 0.0);
-  rsd_XacikYcbkjN(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkjN(Q2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
   rsd_XacikYcbkj_H22(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
