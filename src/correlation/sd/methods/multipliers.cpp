@@ -131,6 +131,13 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   const char* ladder = direct != 0 ? nullptr : Rvvvv;
   PairCombinations W;
   if (direct != 0) W = VnnPMI(V, N);
+  const CcsdLeftFixed fixed{kKT1vvoo, kKT2vvoo, kKToooo, kKToo, kKTvv};
+  rsd_alloc(fixed.P1, Nv, Nv, No, No, 1);
+  rsd_alloc(fixed.P2, Nv, Nv, No, No, 1);
+  rsd_alloc(fixed.P4, No, No, No, No, 1);
+  rsd_alloc(fixed.Po, No, No, 0, 0, 1);
+  rsd_alloc(fixed.Pv, Nv, Nv, 0, 0, 1);
+  r_TH_CCSD_fixed(Rvvoo, T2, fixed, No, Nv);
   double Bm[kMaxSlots * (kMaxSlots + 1) / 2] = {}, r[kMaxSlots] = {}, q[kMaxSlots] = {};
   int s = 0, L = 0;
   bool converged = false;
@@ -138,7 +145,7 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     rsd_add_vo(G1, X1, kOne, 0, 0, 1, 0.0, No, Nv);
     rsd_add_vvoo(G2, X2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
     r_TH_CCSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, Z1, Z2, G1, G2, Qoo, Qvv, Qvo, Qoooo,
-              Qvooo, Qvvoo, A, B, No, Nv);
+              Qvooo, Qvvoo, A, B, No, Nv, &fixed);
     if (direct != 0) r_H22Tnn(W, V, C, Znnoo, Ynnoo, Z2, G2, N, Nc, No, Nv);
     const double w = -E2;
     rsd_add_vo(G1, Z1, &w, 0, 0, 1, 1.0, No, Nv);
@@ -158,6 +165,7 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     if (converged || it >= maxit - 1) break;
     sd_ring_step(Z1, G1, kT1K, kG1K, Z2, G2, kT2K, kG2K, eo, ev, Bm, q, r, K, &s, &L, No, Nv);
   }
+  for (const char* x : {fixed.Pv, fixed.Po, fixed.P4, fixed.P2, fixed.P1}) disk_free(x);
   pair_combinations_close(W);
   if (maxit > 0 && !converged) stop_at_limit("E1(CCSD)", maxit, "iterations", "iterations", "ci");
   sd_free_singles_doubles_work(work);

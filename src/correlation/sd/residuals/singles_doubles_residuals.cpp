@@ -138,10 +138,28 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_Xbaji(G2, No, Nv, 0);
 }
 
+void r_TH_CCSD_fixed(const char* K, const char* T2, const CcsdLeftFixed& f, int No, int Nv) {
+  rsd_XacikYcbkj_H22(f.P1, K, T2, No, Nv, 2, 0.5, 0.0);
+  rsd_Xaibi(f.P1, f.Pv, No, Nv, -1, 1.0, 0.0);
+  rsd_Xaiaj(f.P1, f.Po, No, Nv, -1, 1.0, 0.0);
+  rsd_XacikYcbkj(f.P2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_Xaibi(f.P2, f.Pv, No, Nv, -1, 2.0, 1.0);
+  rsd_Xaiaj(f.P2, f.Po, No, Nv, -1, 2.0, 1.0);
+  rsd_XabklYabij(f.P4, K, T2, No, Nv, 1, 1.0, 0.0);
+}
+
 void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
                const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* Z1,
                const char* Z2, const char* G1, const char* G2, const char* Qo, const char* Qv, const char* Qvo,
                const char* Q4, const char* Q3, const char* Q2, const char* A, const char* B, int No, int Nv) {
+  r_TH_CCSD(eo, ev, F, W, Ro, K, J, Rv, V, T1, T2, Z1, Z2, G1, G2, Qo, Qv, Qvo, Q4, Q3, Q2, A, B, No, Nv, nullptr);
+}
+
+void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
+               const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* Z1,
+               const char* Z2, const char* G1, const char* G2, const char* Qo, const char* Qv, const char* Qvo,
+               const char* Q4, const char* Q3, const char* Q2, const char* A, const char* B, int No, int Nv,
+               const CcsdLeftFixed* fixed) {
   // The right-hand side scaled by 1 - <Z|T>.
   double s1 = 0.0, s2 = 0.0, s = 0.0;
   rsd_dot_vo(Z1, T1, &s1, 0, 0, 1, No, Nv);
@@ -216,20 +234,35 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XabkjYki(G2, K, Qo, No, Nv, 1, -2.0, 1.0);
   rsd_XabklYabij(Q4, Z2, T2, No, Nv, 1, 1.0, 0.0);
   rsd_XijklYabkl(G2, Q4, K, No, Nv);
-  rsd_XacikYcbkj_H22(Q2, K, T2, No, Nv, 2, 0.5, 0.0);
-  rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj_H22(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
-  rsd_Xii(Qo, &s, No);
-  rsd_add_vvoo(G2, Z2, &s, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(G2, Z2, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G2, Z2, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Q4, K, T2, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(G2, Q4, Z2, No, Nv);
+  if (fixed == nullptr) {
+    rsd_XacikYcbkj_H22(Q2, K, T2, No, Nv, 2, 0.5, 0.0);
+    rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
+    rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
+    rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
+    rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+    rsd_XacikYcbkj_H22(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0);
+    rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
+    rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
+    rsd_Xii(Qo, &s, No);
+    rsd_add_vvoo(G2, Z2, &s, 0, 0, 1, 1.0, No, Nv, 0);
+    rsd_XcbijYca(G2, Z2, Qv, No, Nv, 1, -2.0, 1.0);
+    rsd_XabkjYki(G2, Z2, Qo, No, Nv, 1, -2.0, 1.0);
+    rsd_XabklYabij(Q4, K, T2, No, Nv, 1, 1.0, 0.0);
+    rsd_XijklYabkl(G2, Q4, Z2, No, Nv);
+  } else {
+    rsd_XacikYcbkj(G2, fixed->P1, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
+    rsd_XacikYcbkj_H22(G2, fixed->P2, Z2, No, Nv, 1, 2.0, 1.0);
+    rsd_Xii(fixed->Po, &s, No);
+    rsd_add_vvoo(G2, Z2, &s, 0, 0, 1, 1.0, No, Nv, 0);
+    rsd_XcbijYca(G2, Z2, fixed->Pv, No, Nv, 1, -2.0, 1.0);
+    rsd_XabkjYki(G2, Z2, fixed->Po, No, Nv, 1, -2.0, 1.0);
+    rsd_XijklYabkl(G2, fixed->P4, Z2, No, Nv);
+    // The scratch left as the plain order leaves it, for the terms after.
+    rsd_add_vvoo(Q2, fixed->P2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+    rsd_add_vo(Qv, fixed->Pv, kOne, 0, 0, 1, 0.0, Nv, Nv);
+    rsd_add_vo(Qo, fixed->Po, kOne, 0, 0, 1, 0.0, No, No);
+    rsd_add_vvoo(Q4, fixed->P4, kOne, 0, 0, 1, 0.0, No, No, 0);
+  }
   // The singles terms with T1 T1 through K and through Z2.
   sd::cc_two_singles_terms(G1, Z2, T1, T1, 0, T1, K, Q4, Q3, Qo, Qvo, No, Nv);
   sd::cc_two_singles_terms(G1, K, T1, T1, 0, T1, Z2, Q4, Q3, Qo, Qvo, No, Nv);
