@@ -254,13 +254,16 @@ TEST_F(ExcitedStateResiduals, MultiplierResidualWithFixedIntermediatesIsThePlain
   const Vec t = axpy(1.0, trial(7, 0.05), solve());
   const Vec zero{std::vector<double>(n1, 0.0), Dense{{Nv, Nv, No, No}, std::vector<double>(n2, 0.0)}};
   store(r::kTvo, r::kTvvoo, t);
-  const CcsdLeftFixed fixed{r::kKT1vvoo, r::kKT2vvoo, r::kKToooo, r::kKToo, r::kKTvv};
+  const CcsdLeftFixed fixed{r::kKT1vvoo, r::kKT2vvoo, r::kKToooo, r::kKToo, r::kKTvv, r::kKTvooo, r::kKT1vo, r::kKT2vo};
   rsd_alloc(fixed.P1, Nv, Nv, No, No, 1);
   rsd_alloc(fixed.P2, Nv, Nv, No, No, 1);
   rsd_alloc(fixed.P4, No, No, No, No, 1);
   rsd_alloc(fixed.Po, No, No, 0, 0, 1);
   rsd_alloc(fixed.Pv, Nv, Nv, 0, 0, 1);
-  r_TH_CCSD_fixed(r::kRvvoo, r::kTvvoo, fixed, No, Nv);
+  rsd_alloc(fixed.P3, Nv, No, No, No, 1);
+  rsd_alloc(fixed.Pvo1, Nv, No, 0, 0, 1);
+  rsd_alloc(fixed.Pvo2, Nv, No, 0, 0, 1);
+  r_TH_CCSD_fixed(r::kRvvoo, r::kRvooo, r::kRvvvo, r::kTvo, r::kTvvoo, r::kAvvoo, fixed, No, Nv);
   for (int tag : {9, 11}) {
     store(r::kVvo, r::kVvvoo, trial(tag, 0.3));
     Vec got[2];
@@ -275,7 +278,8 @@ TEST_F(ExcitedStateResiduals, MultiplierResidualWithFixedIntermediatesIsThePlain
     EXPECT_EQ(got[0].s, got[1].s) << tag;
     EXPECT_EQ(got[0].d.v, got[1].d.v) << tag;
   }
-  for (const char* x : {fixed.Pv, fixed.Po, fixed.P4, fixed.P2, fixed.P1}) disk_free(x);
+  for (const char* x : {fixed.Pvo2, fixed.Pvo1, fixed.P3, fixed.Pv, fixed.Po, fixed.P4, fixed.P2, fixed.P1})
+    disk_free(x);
 }
 
 TEST_F(ExcitedStateResiduals, BothAreLinearAndReduceToCisdWithoutAmplitudes) {

@@ -200,8 +200,7 @@ void FKnnooPM(const char* R, const char* X, const PairCombinations& W, int nk) {
         s[packed_size(si) + si] = 0.5 * M[si + n * si];
       }
     }
-    mulmm(W.plus, S, Sr, static_cast<int>(P), static_cast<int>(P), u, 1.0, 0.0, kStorePacked, kStoreFull,
-          kStoreFull);
+    mulmm(W.plus, S, Sr, static_cast<int>(P), static_cast<int>(P), u, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
     if (Q > 0)
       mulmm(W.minus, A, Ar, static_cast<int>(Q), static_cast<int>(Q), u, 1.0, 0.0, kStorePacked, kStoreFull,
             kStoreFull);

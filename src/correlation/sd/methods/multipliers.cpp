@@ -131,13 +131,16 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   const char* ladder = direct != 0 ? nullptr : Rvvvv;
   PairCombinations W;
   if (direct != 0) W = VnnPMI(V, N);
-  const CcsdLeftFixed fixed{kKT1vvoo, kKT2vvoo, kKToooo, kKToo, kKTvv};
+  const CcsdLeftFixed fixed{kKT1vvoo, kKT2vvoo, kKToooo, kKToo, kKTvv, kKTvooo, kKT1vo, kKT2vo};
   rsd_alloc(fixed.P1, Nv, Nv, No, No, 1);
   rsd_alloc(fixed.P2, Nv, Nv, No, No, 1);
   rsd_alloc(fixed.P4, No, No, No, No, 1);
   rsd_alloc(fixed.Po, No, No, 0, 0, 1);
   rsd_alloc(fixed.Pv, Nv, Nv, 0, 0, 1);
-  r_TH_CCSD_fixed(Rvvoo, T2, fixed, No, Nv);
+  rsd_alloc(fixed.P3, Nv, No, No, No, 1);
+  rsd_alloc(fixed.Pvo1, Nv, No, 0, 0, 1);
+  rsd_alloc(fixed.Pvo2, Nv, No, 0, 0, 1);
+  r_TH_CCSD_fixed(Rvvoo, Rvooo, Rvvvo, T1, T2, A, fixed, No, Nv);
   double Bm[kMaxSlots * (kMaxSlots + 1) / 2] = {}, r[kMaxSlots] = {}, q[kMaxSlots] = {};
   int s = 0, L = 0;
   bool converged = false;
@@ -165,7 +168,8 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     if (converged || it >= maxit - 1) break;
     sd_ring_step(Z1, G1, kT1K, kG1K, Z2, G2, kT2K, kG2K, eo, ev, Bm, q, r, K, &s, &L, No, Nv);
   }
-  for (const char* x : {fixed.Pv, fixed.Po, fixed.P4, fixed.P2, fixed.P1}) disk_free(x);
+  for (const char* x : {fixed.Pvo2, fixed.Pvo1, fixed.P3, fixed.Pv, fixed.Po, fixed.P4, fixed.P2, fixed.P1})
+    disk_free(x);
   pair_combinations_close(W);
   if (maxit > 0 && !converged) stop_at_limit("E1(CCSD)", maxit, "iterations", "iterations", "ci");
   sd_free_singles_doubles_work(work);

@@ -138,7 +138,13 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_Xbaji(G2, No, Nv, 0);
 }
 
-void r_TH_CCSD_fixed(const char* K, const char* T2, const CcsdLeftFixed& f, int No, int Nv) {
+void r_TH_CCSD_fixed(const char* K, const char* Ro, const char* Rv, const char* T1, const char* T2, const char* A,
+                     const CcsdLeftFixed& f, int No, int Nv) {
+  rsd_add_vvoo(A, T2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(A, T1, T1, No, Nv, 1, -1.0 / 3.0, 1.0);
+  rsd_XbcakYbcij(f.P3, Rv, A, No, Nv, 2.0);
+  rsd_Xajij(f.P3, f.Pvo1, No, Nv);
+  rsd_XbijkYbajk(Ro, A, f.Pvo2, No, Nv, 2.0, 0.0);
   rsd_XacikYcbkj_H22(f.P1, K, T2, No, Nv, 2, 0.5, 0.0);
   rsd_Xaibi(f.P1, f.Pv, No, Nv, -1, 1.0, 0.0);
   rsd_Xaiaj(f.P1, f.Po, No, Nv, -1, 1.0, 0.0);
@@ -209,12 +215,19 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XbaciYcb(Rv, Qv, G1, No, Nv, 0.5);
   rsd_XajikYjk(Ro, Qo, G1, No, Nv, -0.5);
   rsd_XajklYijkl(Ro, Q4, G1, No, Nv, 0.5);
-  rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 2.0);
-  rsd_Xajij(Q3, Qvo, No, Nv);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, 0.5, 1.0);
-  rsd_XbijkYbajk(Q3, Z2, G1, No, Nv, -0.5, 1.0);
-  rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, 2.0, 0.0);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -0.5, 1.0);
+  if (fixed == nullptr) {
+    rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 2.0);
+    rsd_Xajij(Q3, Qvo, No, Nv);
+    rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, 0.5, 1.0);
+    rsd_XbijkYbajk(Q3, Z2, G1, No, Nv, -0.5, 1.0);
+    rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, 2.0, 0.0);
+    rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -0.5, 1.0);
+  } else {
+    rsd_XabijYbj(Z2, fixed->Pvo1, G1, No, Nv, -2, 0.5, 1.0);
+    rsd_XbijkYbajk(fixed->P3, Z2, G1, No, Nv, -0.5, 1.0);
+    rsd_XabijYbj(Z2, fixed->Pvo2, G1, No, Nv, -2, -0.5, 1.0);
+    // Q3 and Qvo are written next before they are read.
+  }
   sd::cc_left_pair_singles_terms(B, F, Ro, Rv, Z2, T1, Q4, Q3, Q2, Qvo, Qo, Qv, No, Nv);
   rsd_add_vvoo(G2, B, kOne, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_Xbaji(B, No, Nv, 0);
