@@ -247,6 +247,41 @@ TEST_F(ExcitedStateResiduals, LeftProductIsTheMultiplierResidualWithNothingHande
   EXPECT_LT(worst(left, result()), 1e-12);
 }
 
+// The multiplier residual with its intermediates of K and T2 formed once, as
+// the multiplier solve keeps them over its iterations: the plain route's bits
+// for two multiplier vectors in turn (the second after the first's scratch).
+TEST_F(ExcitedStateResiduals, MultiplierResidualWithFixedIntermediatesIsThePlainOne) {
+  const Vec t = axpy(1.0, trial(7, 0.05), solve());
+  const Vec zero{std::vector<double>(n1, 0.0), Dense{{Nv, Nv, No, No}, std::vector<double>(n2, 0.0)}};
+  store(r::kTvo, r::kTvvoo, t);
+  const CcsdLeftFixed fixed{r::kKT1vvoo, r::kKT2vvoo, r::kKToooo, r::kKToo, r::kKTvv, r::kKTvooo, r::kKT1vo, r::kKT2vo};
+  rsd_alloc(fixed.P1, Nv, Nv, No, No, 1);
+  rsd_alloc(fixed.P2, Nv, Nv, No, No, 1);
+  rsd_alloc(fixed.P4, No, No, No, No, 1);
+  rsd_alloc(fixed.Po, No, No, 0, 0, 1);
+  rsd_alloc(fixed.Pv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(fixed.P3, Nv, No, No, No, 1);
+  rsd_alloc(fixed.Pvo1, Nv, No, 0, 0, 1);
+  rsd_alloc(fixed.Pvo2, Nv, No, 0, 0, 1);
+  r_TH_CCSD_fixed(r::kRvvoo, r::kRvooo, r::kRvvvo, r::kTvo, r::kTvvoo, r::kAvvoo, fixed, No, Nv);
+  for (int tag : {9, 11}) {
+    store(r::kVvo, r::kVvvoo, trial(tag, 0.3));
+    Vec got[2];
+    for (int k = 0; k < 2; ++k) {
+      store(r::kGvo, r::kGvvoo, zero);
+      r_TH_CCSD(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, r::kTvo,
+                r::kTvvoo, r::kVvo, r::kVvvoo, r::kGvo, r::kGvvoo, r::kQoo, r::kQvv, r::kQvo, r::kQoooo, r::kQvooo,
+                r::kQvvoo, r::kAvvoo, r::kBvvoo, No, Nv, k == 0 ? nullptr : &fixed);
+      got[k] = result();
+    }
+    EXPECT_GT(largest(got[0]), 0.01) << tag;
+    EXPECT_EQ(got[0].s, got[1].s) << tag;
+    EXPECT_EQ(got[0].d.v, got[1].d.v) << tag;
+  }
+  for (const char* x : {fixed.Pvo2, fixed.Pvo1, fixed.P3, fixed.Pv, fixed.Po, fixed.P4, fixed.P2, fixed.P1})
+    disk_free(x);
+}
+
 TEST_F(ExcitedStateResiduals, BothAreLinearAndReduceToCisdWithoutAmplitudes) {
   const Vec zero{std::vector<double>(n1, 0.0), Dense{{Nv, Nv, No, No}, std::vector<double>(n2, 0.0)}};
   const Vec u = trial(6, 1.0);

@@ -148,6 +148,12 @@ TEST_F(Kernels, PairPairMembersAreTheirFormulas) {
        [](Dense& R, const Dense& X, const Dense& Y) { ref_XabklYabij(R, X, Y, 0.8, -1.5, false); }},
   };
   for (const Case& k : cases) check(k);
+  // Without room to keep their slices the two read them once per result slice.
+  constexpr int64_t S = int64_t{kNv} * kNv * kNo, SX = int64_t{kNo} * kNo * kNo;
+  for (const Case& k : cases) {
+    if (k.name == "rsd_XijklYabkl") check_squeezed(k, 2 * S + SX + kNo * kNo + 1, S + SX);
+    if (k.name.rfind("rsd_XabklYabij", 0) == 0) check_squeezed(k, SX + 2 * S + kNo * kNo + 1, S);
+  }
 }
 
 // With R, Y and X pair-symmetric the triangular ladder and the pair

@@ -231,6 +231,61 @@ TEST_F(PairExchange, DensityIsTheDerivativeOfTheContractedEnergy) {
   }
 }
 
+// The symmetric list by the pair combinations against the stored-quadruple
+// route (FKnnooI, the eight images of every value) and the four-index sum:
+// all pairs in one batch, batches of one pair, one occupied orbital; with
+// less than twice the combinations free there are none.
+TEST_F(PairExchange, PairCombinationsGiveTheStoredQuadrupleRoute) {
+  struct Case {
+    int nk;
+    bool squeezed;
+  };
+  const int64_t P = n * (n + 1) / 2, Q = n * (n - 1) / 2;
+  for (const Case c : {Case{4, false}, Case{3, true}, Case{1, false}}) {
+    SCOPED_TRACE(testing::Message() << c.nk << " squeezed " << c.squeezed);
+    put_pairs(r::kTvvoo, 5, c.nk, c.nk);
+    put_pairs(r::kGvvoo, 2, c.nk, c.nk);
+    put_pairs(r::kAvvoo, 2, c.nk, c.nk);
+    FKnnooI(r::kAvvoo, r::kTvvoo, kV, c.nk, c.nk, 1);
+    PairCombinations W = VnnPMI(kV, static_cast<int>(n));
+    ASSERT_TRUE(W.ready());
+    double* block = nullptr;
+    if (c.squeezed) {
+      uint64_t free = 0;
+      memm(&free, 0, 'm');
+      block = arena_alloc<double>(static_cast<int64_t>(free / 8) - (nn + 3 * (P + Q) + 64));
+    }
+    FKnnooPM(r::kGvvoo, r::kTvvoo, W, c.nk);
+    if (block != nullptr) arena_free(block);
+    pair_combinations_close(W);
+    double w = 0.0, wf = 0.0, big = 0.0;
+    for (int l = 0; l < c.nk; ++l)
+      for (int k = 0; k < c.nk; ++k) {
+        const std::vector<double> got = pair(r::kGvvoo, k, l, c.nk), old = pair(r::kAvvoo, k, l, c.nk);
+        w = std::max(w, worst(got, old));
+        std::vector<double> want = contract(matrix(5, std::min(k, l), std::max(k, l)));
+        // The transpose below the diagonal, and on it (written last).
+        if (k >= l)
+          for (int64_t p = 0; p < n; ++p)
+            for (int64_t q = p + 1; q < n; ++q) std::swap(want[p + n * q], want[q + n * p]);
+        wf = std::max(wf, worst(got, want));
+        for (const double x : old) big = std::max(big, std::abs(x));
+      }
+    EXPECT_GT(big, 0.1);
+    EXPECT_LE(w, 1e-13 * big);
+    EXPECT_LT(wf, 1e-9);
+    for (const char* x : {r::kAvvoo, r::kGvvoo, r::kTvvoo}) disk_free(x);
+  }
+  const int64_t need = P * (P + 1) / 2 + Q * (Q + 1) / 2;
+  uint64_t free = 0;
+  memm(&free, 0, 'm');
+  double* block = arena_alloc<double>(static_cast<int64_t>(free / 8) - (2 * need - 64));
+  PairCombinations none = VnnPMI(kV, static_cast<int>(n));
+  EXPECT_FALSE(none.ready());
+  pair_combinations_close(none);
+  arena_free(block);
+}
+
 // No pair: nothing read beyond the header, nothing written.
 TEST_F(PairExchange, NoPairsLeaveTheRecordsAlone) {
   const std::vector<double> before = values(kV);

@@ -68,8 +68,9 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("ccsdsd state 2 v4 sto-3g", 1, "ccsdsd state=2 3", "", " v4=1"),
          ("ccsdsd state 1 v4 all electrons sto-3g", 3, "ccsdsd state=1 2", " core=0", " v4=1"),
          ("ccsdsd state 1 sto-3g", 1, "ccsdsd state=1 2", "", ""),
-         # Its left vector needs some 200 iterations to 1e-11 (an unconverged one is no result).
-         ("ccsdsd state 3 sto-3g", 1, "ccsdsd state=3 4", "", " iterations=256")]
+         # Its left vector needs some 150-300 iterations to 1e-11, the count moving with the last bits of
+         # the ground-state amplitudes (an unconverged one is no result).
+         ("ccsdsd state 3 sto-3g", 1, "ccsdsd state=3 4", "", " iterations=512")]
 # One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
 STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
              (1, [-1.638036840407, 1.236548822547, -0.1])]

@@ -5,8 +5,9 @@ result block ("eng>"), and leaves no file behind.
 
 The counts needed come from the same decks with the limit raised (water of examples/first.in):
 - CISD and CID: 11 and 10 amplitude iterations (STO-3G, 1e-6): 2 allowed.
-- CCSD4T: the CCSD amplitudes need 13, their multipliers E1(CCSD) of the gradient 14 (1e-9): 13
-  allowed converges the amplitudes and stops the multipliers.
+- CCSD, one O-H bond stretched by half: the amplitudes need 22, their multipliers E1(CCSD) of the
+  gradient 23 (1e-11): 22 allowed converges the amplitudes and stops the multipliers (the triples
+  words' multipliers, which start from the amplitudes, need fewer than their amplitudes).
 - CISDI: the ionised states' subspace of n (limit + 1) vectors, 1 allowed.
 - CASSCF (6-31G, two in two) and MCSCF (STO-3G): 2 orbital iterations of some 8 needed.
 Decks of single methods hold the rest (ccsd_water_limit, sd_water_ccd_limit, usd_ch2_ccsd_limit,
@@ -26,6 +27,8 @@ import deck_script as ds  # noqa: E402
 
 WATER = [" 8  0.0 -0.143225816552 0.0", " 1  1.638036840407 1.136548822547 0.0",
          " 1 -1.638036840407 1.136548822547 0.0"]
+STRETCHED = [WATER[0], " 1  2.638036840407 1.636548822547 0.0", WATER[2]]
+ATOMS = {"E1(CCSD)": STRETCHED}
 
 # name, task, theory, control extras, basis set, groups, expected last line, iteration-line marker
 CASES = [
@@ -33,9 +36,9 @@ CASES = [
      ' CISD not converged in 2 iterations: no energy is given as a result; raise "iterations" in $ci', " it.  1:"),
     ("CID", "energy", "cid", "", "STO-3G", ["$ci iterations=2 $end"],
      ' CID not converged in 2 iterations: no energy is given as a result; raise "iterations" in $ci', " it.  1:"),
-    ("E1(CCSD)", "gradient", "ccsd4t", "", "STO-3G", ["$scf convergence=1e-9 $end", "$ci iterations=13 $end"],
-     ' E1(CCSD) not converged in 13 iterations: no energy is given as a result; raise "iterations" in $ci',
-     " it. 12: G ="),
+    ("E1(CCSD)", "gradient", "ccsd", "", "STO-3G", ["$scf convergence=1e-11 $end", "$ci iterations=22 $end"],
+     ' E1(CCSD) not converged in 22 iterations: no energy is given as a result; raise "iterations" in $ci',
+     " it. 21: G ="),
     ("CISDI", "energy", "cisdi", "state=2 2", "STO-3G", ["$scf core=0 $end", "$ci iterations=1 $end"],
      ' CISDI not converged in 2 vectors: no energy is given as a result; raise "iterations" in $ci', " st."),
     ("CASSCF", "energy", "casscf", "", "6-31G",
@@ -48,10 +51,10 @@ CASES = [
 ]
 
 
-def deck(task, theory, extra, basis, groups):
+def deck(task, theory, extra, basis, groups, atoms):
     lines = ["Water, an iterative method at a limit set too low.",
              "$control task=%s theory=%s basis=basis.lib %s $end" % (task, theory, extra), "$molecule",
-             " units=b cartesian", " set = %s" % basis] + WATER + ["$end"] + groups
+             " units=b cartesian", " set = %s" % basis] + atoms + ["$end"] + groups
     return "\n".join(lines) + "\n"
 
 
@@ -64,7 +67,7 @@ def main():
             os.mkdir(tmp)
             env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=tmp)
             with open(os.path.join(work, "deck.in"), "w") as f:
-                f.write(deck(task, theory, extra, basis, groups))
+                f.write(deck(task, theory, extra, basis, groups, ATOMS.get(name, WATER)))
             cmd = [os.path.abspath(args.binary), "deck.in"]
             if args.np > 1:
                 cmd = [args.mpiexec, "-n", str(args.np)] + cmd

@@ -600,7 +600,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
       if (has_density) {
         r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kYvo,
                   kYvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kZnnoo, kYnnoo, ints,
-                  cmo, n, nc, no, nv, 1, A, maxit, K);
+                  cmo, n, nc, no, nv, 2, A, maxit, K);
         triples_density_start(w, p, no, nv);
         r_D_CCSD(kDo, kDv, kDvo, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kAvvoo, kQoooo,
                  kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv, 0, 1);

@@ -4,7 +4,10 @@
 // Z -= G / D. Ec = <T|K> is fixed: the energy does not move, so the line
 // shows the residual norm alone. A run that reaches the limit says so in one
 // line and gives no result. CCSD alike over the pair (Z1, Z2)
-// with r_TH_CCSD, E2 = <K|T2>, and the start Z = T / (1 + <T|T>) or -X / D.
+// with r_TH_CCSD, E2 = <K|T2>, and the start Z = T / (1 + <T|T>), -X / D, or
+// for the triples words T - (X - (F, K)) / D: the multipliers of CCSD are
+// close to T, and the source's further terms enter at first order (one
+// iteration fewer than -X / D on ethene and benzene).
 //
 // Tests: tests/decks/correlation/sd_gradient_differences.py (the CCD gradient, which is
 // right only with the multipliers, against central differences).
@@ -111,6 +114,12 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   if (guess != 0) {
     rsd_evo(Z1, X1, eo, ev, No, Nv, 0.0, -1.0, -1);
     rsd_evvoo(Z2, X2, eo, ev, No, Nv, 0.0, -1.0, -1);
+    if (guess == 2) {
+      rsd_evo(Z1, Fvo, eo, ev, No, Nv, 1.0, 1.0, -1);
+      rsd_evvoo(Z2, Rvvoo, eo, ev, No, Nv, 1.0, 1.0, -1);
+      rsd_add_vo(Z1, T1, kOne, 0, 0, 1, 1.0, No, Nv);
+      rsd_add_vvoo(Z2, T2, kOne, 0, 0, 1, 1.0, No, Nv, 0);
+    }
   } else {
     double t1 = 0.0, t2 = 0.0;
     rsd_dot_vo(T1, T1, &t1, 0, 0, 1, No, Nv);
@@ -120,6 +129,18 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     rsd_add_vvoo(Z2, T2, &f, 0, 0, 1, 0.0, No, Nv, 0);
   }
   const char* ladder = direct != 0 ? nullptr : Rvvvv;
+  PairCombinations W;
+  if (direct != 0) W = VnnPMI(V, N);
+  const CcsdLeftFixed fixed{kKT1vvoo, kKT2vvoo, kKToooo, kKToo, kKTvv, kKTvooo, kKT1vo, kKT2vo};
+  rsd_alloc(fixed.P1, Nv, Nv, No, No, 1);
+  rsd_alloc(fixed.P2, Nv, Nv, No, No, 1);
+  rsd_alloc(fixed.P4, No, No, No, No, 1);
+  rsd_alloc(fixed.Po, No, No, 0, 0, 1);
+  rsd_alloc(fixed.Pv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(fixed.P3, Nv, No, No, No, 1);
+  rsd_alloc(fixed.Pvo1, Nv, No, 0, 0, 1);
+  rsd_alloc(fixed.Pvo2, Nv, No, 0, 0, 1);
+  r_TH_CCSD_fixed(Rvvoo, Rvooo, Rvvvo, T1, T2, A, fixed, No, Nv);
   double Bm[kMaxSlots * (kMaxSlots + 1) / 2] = {}, r[kMaxSlots] = {}, q[kMaxSlots] = {};
   int s = 0, L = 0;
   bool converged = false;
@@ -127,8 +148,8 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     rsd_add_vo(G1, X1, kOne, 0, 0, 1, 0.0, No, Nv);
     rsd_add_vvoo(G2, X2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
     r_TH_CCSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, Z1, Z2, G1, G2, Qoo, Qvv, Qvo, Qoooo,
-              Qvooo, Qvvoo, A, B, No, Nv);
-    if (direct != 0) r_H22Tnn(V, C, Znnoo, Ynnoo, Z2, G2, N, Nc, No, Nv);
+              Qvooo, Qvvoo, A, B, No, Nv, &fixed);
+    if (direct != 0) r_H22Tnn(W, V, C, Znnoo, Ynnoo, Z2, G2, N, Nc, No, Nv);
     const double w = -E2;
     rsd_add_vo(G1, Z1, &w, 0, 0, 1, 1.0, No, Nv);
     rsd_add_vvoo(G2, Z2, &w, 0, 0, 1, 1.0, No, Nv, 0);
@@ -147,6 +168,9 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     if (converged || it >= maxit - 1) break;
     sd_ring_step(Z1, G1, kT1K, kG1K, Z2, G2, kT2K, kG2K, eo, ev, Bm, q, r, K, &s, &L, No, Nv);
   }
+  for (const char* x : {fixed.Pvo2, fixed.Pvo1, fixed.P3, fixed.Pv, fixed.Po, fixed.P4, fixed.P2, fixed.P1})
+    disk_free(x);
+  pair_combinations_close(W);
   if (maxit > 0 && !converged) stop_at_limit("E1(CCSD)", maxit, "iterations", "iterations", "ci");
   sd_free_singles_doubles_work(work);
   for (const char* t : kTimed) timer(t, 'r');

@@ -17,8 +17,10 @@ void r_E1_CCD(const char* eo, const char* ev, const char* Roooo, const char* Rvv
               int K);
 // CCSD: (Z1, Z2) solve X + Z A(T) - E2 Z = 0 (E2 = <K|T2>; X1, X2 "ci.Fvo",
 // "ci.Rvvoo" or the "ci.Yvo", "ci.Yvvoo" of a triples step), from T / (1 +
-// <T|T>) (guess 0) or -X / D (guess != 0). G1, G2, A, B, the Q records and
-// the ring are created and freed here.
+// <T|T>) (guess 0), -X / D (guess 1) or, for a source that adds terms to
+// (Fvo, Rvvoo), the converged T plus those terms over D (guess 2:
+// T - (X - F) / d, T - (X - K) / D). G1, G2, A, B, the Q records and the
+// ring are created and freed here.
 void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo, const char* Rvvoo,
                double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* T1, const char* T2,
                const char* Z1, const char* Z2, const char* X1, const char* X2, const char* G1, const char* G2,

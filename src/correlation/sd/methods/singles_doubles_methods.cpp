@@ -1,6 +1,7 @@
 // CISD and CCSD: first-order singles -F/d and doubles -K/D, the second-order
 // energy with its singles part, then the shared iteration over the pair
-// (T1, T2) with one set of DIIS coefficients for both.
+// (T1, T2) with one set of DIIS coefficients for both. The CCSD ladder runs
+// on the pair combinations of the AO integrals where they fit.
 //
 // Tests: the decks tests/decks/correlation/ccsd_* and sd_water_cisd*.
 #include "correlation/sd/methods/singles_doubles_methods.hpp"
@@ -109,15 +110,18 @@ void r_E_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Roooo
   sd_alloc_singles_doubles_work(work, No, Nv, K);
   first_order(T1, T2, Fvo, Rvvoo, eo, ev, No, Nv);
   const char* ladder = direct != 0 ? nullptr : Rvvvv;
+  PairCombinations W;
+  if (direct != 0) W = VnnPMI(V, N);
   const AmplitudeIteration p{eo, ev, Fvo, Rvvoo, T1, T2, G1, G2, kT1K, kG1K, kT2K, kG2K, No, Nv, maxit, K, thr, kLine};
   const IterationResult r = sd_iterate(
       p,
       [&] {
         r_HT_CCSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, G1, G2, Qoo, Qvv, Qvo, Qoooo, Qvooo,
                   Qvvoo, A, No, Nv);
-        if (direct != 0) r_H22Tnn(V, C, Tnnoo, Gnnoo, T2, G2, N, Nc, No, Nv);
+        if (direct != 0) r_H22Tnn(W, V, C, Tnnoo, Gnnoo, T2, G2, N, Nc, No, Nv);
       },
       Eref, E, "CCSD");
+  pair_combinations_close(W);
   // The opposite-spin doubles energy: the plain product <T2, K>.
   double eab = 0.0;
   rsd_dot_vvoo(T2, Rvvoo, &eab, 0, 0, -1, No, Nv);

@@ -32,6 +32,16 @@ inline constexpr const char* kQvo = "ci.Qvo";
 inline constexpr const char* kQoooo = "ci.Qoooo";
 inline constexpr const char* kQvooo = "ci.Qvooo";
 inline constexpr const char* kQvvoo = "ci.Qvvoo";
+// The multiplier residual's intermediates of K and T2 alone (CcsdLeftFixed),
+// formed once per multiplier solve.
+inline constexpr const char* kKT1vvoo = "ci.KT1vvoo";
+inline constexpr const char* kKT2vvoo = "ci.KT2vvoo";
+inline constexpr const char* kKToooo = "ci.KToooo";
+inline constexpr const char* kKToo = "ci.KToo";
+inline constexpr const char* kKTvv = "ci.KTvv";
+inline constexpr const char* kKTvooo = "ci.KTvooo";
+inline constexpr const char* kKT1vo = "ci.KT1vo";
+inline constexpr const char* kKT2vo = "ci.KT2vo";
 inline constexpr const char* kT1K = "ci.T1K";  // K stacked vo vectors, master
 inline constexpr const char* kG1K = "ci.G1K";
 inline constexpr const char* kT2K = "ci.T2K";  // K stacked vvoo vectors, sliced

@@ -138,10 +138,34 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_Xbaji(G2, No, Nv, 0);
 }
 
+void r_TH_CCSD_fixed(const char* K, const char* Ro, const char* Rv, const char* T1, const char* T2, const char* A,
+                     const CcsdLeftFixed& f, int No, int Nv) {
+  rsd_add_vvoo(A, T2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(A, T1, T1, No, Nv, 1, -1.0 / 3.0, 1.0);
+  rsd_XbcakYbcij(f.P3, Rv, A, No, Nv, 2.0);
+  rsd_Xajij(f.P3, f.Pvo1, No, Nv);
+  rsd_XbijkYbajk(Ro, A, f.Pvo2, No, Nv, 2.0, 0.0);
+  rsd_XacikYcbkj_H22(f.P1, K, T2, No, Nv, 2, 0.5, 0.0);
+  rsd_Xaibi(f.P1, f.Pv, No, Nv, -1, 1.0, 0.0);
+  rsd_Xaiaj(f.P1, f.Po, No, Nv, -1, 1.0, 0.0);
+  rsd_XacikYcbkj(f.P2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_Xaibi(f.P2, f.Pv, No, Nv, -1, 2.0, 1.0);
+  rsd_Xaiaj(f.P2, f.Po, No, Nv, -1, 2.0, 1.0);
+  rsd_XabklYabij(f.P4, K, T2, No, Nv, 1, 1.0, 0.0);
+}
+
 void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
                const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* Z1,
                const char* Z2, const char* G1, const char* G2, const char* Qo, const char* Qv, const char* Qvo,
                const char* Q4, const char* Q3, const char* Q2, const char* A, const char* B, int No, int Nv) {
+  r_TH_CCSD(eo, ev, F, W, Ro, K, J, Rv, V, T1, T2, Z1, Z2, G1, G2, Qo, Qv, Qvo, Q4, Q3, Q2, A, B, No, Nv, nullptr);
+}
+
+void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
+               const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* Z1,
+               const char* Z2, const char* G1, const char* G2, const char* Qo, const char* Qv, const char* Qvo,
+               const char* Q4, const char* Q3, const char* Q2, const char* A, const char* B, int No, int Nv,
+               const CcsdLeftFixed* fixed) {
   // The right-hand side scaled by 1 - <Z|T>.
   double s1 = 0.0, s2 = 0.0, s = 0.0;
   rsd_dot_vo(Z1, T1, &s1, 0, 0, 1, No, Nv);
@@ -191,12 +215,19 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XbaciYcb(Rv, Qv, G1, No, Nv, 0.5);
   rsd_XajikYjk(Ro, Qo, G1, No, Nv, -0.5);
   rsd_XajklYijkl(Ro, Q4, G1, No, Nv, 0.5);
-  rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 2.0);
-  rsd_Xajij(Q3, Qvo, No, Nv);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, 0.5, 1.0);
-  rsd_XbijkYbajk(Q3, Z2, G1, No, Nv, -0.5, 1.0);
-  rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, 2.0, 0.0);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -0.5, 1.0);
+  if (fixed == nullptr) {
+    rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 2.0);
+    rsd_Xajij(Q3, Qvo, No, Nv);
+    rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, 0.5, 1.0);
+    rsd_XbijkYbajk(Q3, Z2, G1, No, Nv, -0.5, 1.0);
+    rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, 2.0, 0.0);
+    rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -0.5, 1.0);
+  } else {
+    rsd_XabijYbj(Z2, fixed->Pvo1, G1, No, Nv, -2, 0.5, 1.0);
+    rsd_XbijkYbajk(fixed->P3, Z2, G1, No, Nv, -0.5, 1.0);
+    rsd_XabijYbj(Z2, fixed->Pvo2, G1, No, Nv, -2, -0.5, 1.0);
+    // Q3 and Qvo are written next before they are read.
+  }
   sd::cc_left_pair_singles_terms(B, F, Ro, Rv, Z2, T1, Q4, Q3, Q2, Qvo, Qo, Qv, No, Nv);
   rsd_add_vvoo(G2, B, kOne, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_Xbaji(B, No, Nv, 0);
@@ -216,20 +247,35 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XabkjYki(G2, K, Qo, No, Nv, 1, -2.0, 1.0);
   rsd_XabklYabij(Q4, Z2, T2, No, Nv, 1, 1.0, 0.0);
   rsd_XijklYabkl(G2, Q4, K, No, Nv);
-  rsd_XacikYcbkj_H22(Q2, K, T2, No, Nv, 2, 0.5, 0.0);
-  rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj_H22(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
-  rsd_Xii(Qo, &s, No);
-  rsd_add_vvoo(G2, Z2, &s, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(G2, Z2, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G2, Z2, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Q4, K, T2, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(G2, Q4, Z2, No, Nv);
+  if (fixed == nullptr) {
+    rsd_XacikYcbkj_H22(Q2, K, T2, No, Nv, 2, 0.5, 0.0);
+    rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
+    rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
+    rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
+    rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+    rsd_XacikYcbkj_H22(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0);
+    rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
+    rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
+    rsd_Xii(Qo, &s, No);
+    rsd_add_vvoo(G2, Z2, &s, 0, 0, 1, 1.0, No, Nv, 0);
+    rsd_XcbijYca(G2, Z2, Qv, No, Nv, 1, -2.0, 1.0);
+    rsd_XabkjYki(G2, Z2, Qo, No, Nv, 1, -2.0, 1.0);
+    rsd_XabklYabij(Q4, K, T2, No, Nv, 1, 1.0, 0.0);
+    rsd_XijklYabkl(G2, Q4, Z2, No, Nv);
+  } else {
+    rsd_XacikYcbkj(G2, fixed->P1, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
+    rsd_XacikYcbkj_H22(G2, fixed->P2, Z2, No, Nv, 1, 2.0, 1.0);
+    rsd_Xii(fixed->Po, &s, No);
+    rsd_add_vvoo(G2, Z2, &s, 0, 0, 1, 1.0, No, Nv, 0);
+    rsd_XcbijYca(G2, Z2, fixed->Pv, No, Nv, 1, -2.0, 1.0);
+    rsd_XabkjYki(G2, Z2, fixed->Po, No, Nv, 1, -2.0, 1.0);
+    rsd_XijklYabkl(G2, fixed->P4, Z2, No, Nv);
+    // The scratch left as the plain order leaves it, for the terms after.
+    rsd_add_vvoo(Q2, fixed->P2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+    rsd_add_vo(Qv, fixed->Pv, kOne, 0, 0, 1, 0.0, Nv, Nv);
+    rsd_add_vo(Qo, fixed->Po, kOne, 0, 0, 1, 0.0, No, No);
+    rsd_add_vvoo(Q4, fixed->P4, kOne, 0, 0, 1, 0.0, No, No, 0);
+  }
   // The singles terms with T1 T1 through K and through Z2.
   sd::cc_two_singles_terms(G1, Z2, T1, T1, 0, T1, K, Q4, Q3, Qo, Qvo, No, Nv);
   sd::cc_two_singles_terms(G1, K, T1, T1, 0, T1, Z2, Q4, Q3, Qo, Qvo, No, Nv);
