@@ -1,0 +1,153 @@
+// The CC2 ladder on tau = t1 t1: with D = C_v t1 (N x No) the AO pair
+// matrices of the amplitudes are outer products, T_ij(nu, si) = D_nu,i
+// D_si,j, so
+//   G_ij(mu, la) = sum_nu,si (mu nu|la si) D_nu,i D_si,j
+// is taken in two steps, H_i(mu, la, si) = sum_nu (mu nu|la si) D_nu,i over
+// the stored quadruples (eight images each, those of mFK22, values below
+// 1e-10 skipped alike), then G_ij = H_i D_j on matrix products, and
+// G_abij += sum_mu,la C_mu,a G_ij(mu, la) C_la,b as in the pair route. The
+// walk costs N^4 No / 8 multiply-adds against the pair route's
+// N^4 No (No + 1) / 16; H takes N^3 doubles per occupied orbital, in
+// batches of orbitals when the arena holds fewer than No. Timed under
+// "vvvvoo terms" like the pair route.
+//
+// Tests: tests/correlation/sd/cc2_ladder_test.cpp (against r_H22Tnn on
+// random singles).
+#include "correlation/sd/methods/cc2_ladder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/conventional/quadruple_stream.hpp"
+#include "correlation/conventional/record_shells.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kSkip = 1e-10;
+
+void broadcast_master(const char* name, int64_t offset, int64_t count, double* buffer) {
+  if (count <= 0) return;
+  if (master) disk_read(name, 8 * offset, buffer, 8 * count);
+  mpi_message(buffer, count, kMsgDouble, 0, 'b');
+}
+
+// Occupied orbitals per pass that every process's arena holds at
+// per_orbital doubles each after `fixed`; 0 when not one does.
+int orbitals_per_pass(int64_t per_orbital, int64_t fixed, int No) {
+  uint64_t free = 0;
+  memm(&free, 0, 'm');
+  // Room for the arena's own headers of a dozen blocks.
+  int64_t u = (static_cast<int64_t>(free / 8) - fixed - 1024) / per_orbital;
+  u = std::clamp<int64_t>(u, 0, No);
+  mpi_message(&u, 1, kMsgInt64, 0, '<');
+  mpi_message(&u, 1, kMsgInt64, 0, 'b');
+  return static_cast<int>(u);
+}
+
+// H(t, si; mu, la) += sum_nu (mu nu|la si) Dt(t, nu) for this process's
+// quadruples, nb orbitals t; H of (mu, la) at nb N (mu + N la).
+void half_transform(const char* I, const RecordShells& shells, const int32_t* sizes, double* chunk, int64_t W,
+                    const double* Dt, double* H, int64_t N, int64_t nb) {
+  const int* off = shells.starts;
+  auto row = [&](int64_t p, int64_t r, int64_t s) { return H + nb * (s + N * (p + N * r)); };
+  walk_quadruples(I, shells, sizes, chunk, W, false, [&](double* v, int i, int j, int k, int l) {
+    const int ni = sizes[i], nj = sizes[j], nk = sizes[k], nl = sizes[l];
+    for (int d = 0; d < nl; ++d)
+      for (int c = 0; c < nk; ++c)
+        for (int b = 0; b < nj; ++b)
+          for (int a = 0; a < ni; ++a) {
+            const double x = v[a + int64_t{ni} * (b + int64_t{nj} * (c + int64_t{nk} * d))];
+            if (std::abs(x) < kSkip) continue;
+            const int64_t A = off[i] + a, B = off[j] + b, Cc = off[k] + c, Dd = off[l] + d;
+            // The images (p, r, q, s) of (pq|rs): Y(p, r) += x X(q, s).
+            const int64_t img[8][4] = {{A, Cc, B, Dd}, {Cc, A, Dd, B}, {B, Cc, A, Dd}, {Cc, B, Dd, A},
+                                       {A, Dd, B, Cc}, {Dd, A, Cc, B}, {B, Dd, A, Cc}, {Dd, B, Cc, A}};
+            for (const auto& g : img) {
+              double* h = row(g[0], g[1], g[3]);
+              const double* y = Dt + nb * g[2];
+              for (int64_t t = 0; t < nb; ++t) h[t] += x * y[t];
+            }
+          }
+  });
+}
+
+}  // namespace
+
+bool r_H22T1T1(const char* I, const char* C, const char* T1, const char* Gnn, const char* G, int N, int Nc, int No,
+               int Nv) {
+  if (No <= 0 || Nv <= 0 || N <= 0) return true;
+  const int64_t n = N, o = No, v = Nv, nn = n * n;
+  RecordShells shells = read_record_shells(I, N);
+  const int ns = shells.ns;
+  const int64_t W = std::max<int64_t>(shells.largest + 2, int64_t{1} << 16);
+  // Fixed work: G of every pair, C_v, t1, D and its pass copy, one product.
+  const int64_t fixed = nn * o * o + n * v + v * o + 2 * n * o + o * o + W + ns;
+  const int nb_max = orbitals_per_pass(nn * n + n, fixed, No);
+  if (nb_max == 0) {
+    arena_free(shells.starts);
+    return false;
+  }
+  timer("vvvvoo terms", '-');
+  int32_t* sizes = arena_alloc<int32_t>(ns);
+  for (int s = 0; s < ns; ++s) sizes[s] = shells.starts[s + 1] - shells.starts[s];
+  double* chunk = arena_alloc<double>(W);
+  double* Gall = arena_alloc<double>(nn * o * o);
+  double* Cv = arena_alloc<double>(n * v);
+  double* t = arena_alloc<double>(v * o);
+  double* D = arena_alloc<double>(n * o);
+  double* Dt = arena_alloc<double>(n * o);
+  double* g = arena_alloc<double>(o * o);
+  double* H = arena_alloc<double>(nn * n * nb_max);
+  broadcast_master(C, n * (Nc + No), n * v, Cv);
+  broadcast_master(T1, 0, v * o, t);
+  mulmm(Cv, t, D, N, Nv, No, 1.0, 0.0, 1, 1, 1);
+  for (int t0 = 0; t0 < No; t0 += nb_max) {
+    const int nb = std::min(nb_max, No - t0);
+    const int64_t B = nb;
+    for (int64_t q = 0; q < n; ++q)
+      for (int64_t u = 0; u < B; ++u) Dt[u + B * q] = D[q + n * (t0 + u)];
+    clear(H, nn * n * B, 0.0);
+    half_transform(I, shells, sizes, chunk, W, Dt, H, n, B);
+    // G_ij(mu, la) = sum_si H_i(mu, la, si) D_si,j, pair (i, j) at nn (i + No j).
+    for (int64_t r = 0; r < n; ++r)
+      for (int64_t p = 0; p < n; ++p) {
+        mulmm(H + B * n * (p + n * r), D, g, nb, N, No, 1.0, 0.0, 1, 1, 1);
+        for (int64_t j = 0; j < o; ++j)
+          for (int64_t u = 0; u < B; ++u) Gall[nn * (t0 + u + o * j) + p + n * r] = g[u + B * j];
+      }
+  }
+  mpi_message(Gall, nn * o * o, kMsgDouble, 0, '+');
+  mpi_message(Gall, nn * o * o, kMsgDouble, 0, 'b');
+  for (int64_t j = 0; j < o; ++j) {
+    if (!rsd_owns(j)) continue;
+    for (int64_t i = 0; i < o; ++i)
+      disk_write(Gnn, 8 * (rsd_slice_slot(j) * nn * o + nn * i), Gall + nn * (i + o * j), 8 * nn);
+  }
+  arena_free(H);
+  arena_free(g);
+  arena_free(Dt);
+  arena_free(D);
+  arena_free(t);
+  arena_free(Cv);
+  arena_free(Gall);
+  arena_free(chunk);
+  arena_free(sizes);
+  arena_free(shells.starts);
+  rsd_CnaCnbXnnij(G, Gnn, C, N, Nc, No, Nv);
+  timer("vvvvoo terms", '+');
+  return true;
+}
+
+}  // namespace qv
