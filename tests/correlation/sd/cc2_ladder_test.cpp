@@ -34,7 +34,7 @@ namespace r = sd_rec;
 
 constexpr char kV[] = "VNNNNs";
 constexpr char kC[] = "cc2.C";
-constexpr int kNc = 1, kNo = 4;
+constexpr int kNc = 0, kNo = 5;
 
 class Cc2Ladder : public HfRecords {
  protected:
@@ -84,7 +84,7 @@ class Cc2Ladder : public HfRecords {
     const int64_t W = std::max<int64_t>(sh.largest + 2, int64_t{1} << 16), ns = sh.ns;
     arena_free(sh.starts);
     const int64_t N = n, o = kNo, v = nv;
-    const int64_t fixed = N * N * o * o + N * v + v * o + 2 * N * o + o * o + W + ns + 1024;
+    const int64_t fixed = N * N * o * o + N * v + v * o + N * o + N * (o + 3) + o * o + W + ns + 1024;
     const int64_t room = fixed + static_cast<int64_t>(orbitals * static_cast<double>(N * N * N + N));
     uint64_t free = 0;
     memm(&free, 0, 'm');
@@ -110,7 +110,7 @@ TEST_F(Cc2Ladder, FoldedSinglesAreThePairRoute) {
     double room;  // orbitals the arena holds; 1e9: no squeeze
     bool fits;
   };
-  for (const Case c : {Case{1e9, true}, Case{1.5, true}, Case{0.5, false}}) {
+  for (const Case c : {Case{1e9, true}, Case{4.5, true}, Case{3.5, false}}) {
     SCOPED_TRACE(testing::Message() << "room " << c.room);
     start(r::kAvvoo);
     double* held = c.room < 1e8 ? squeeze(c.room) : nullptr;

@@ -4,11 +4,13 @@
 //   G_ij(mu, la) = sum_nu,si (mu nu|la si) D_nu,i D_si,j
 // is taken in two steps, H_i(mu, la, si) = sum_nu (mu nu|la si) D_nu,i over
 // the stored quadruples (eight images each, those of mFK22, values below
-// 1e-10 skipped alike), then G_ij = H_i D_j on matrix products, and
+// 1e-10 skipped alike; four of them formed, the other four their transposes
+// in (la, si)), then G_ij = H_i D_j on matrix products, and
 // G_abij += sum_mu,la C_mu,a G_ij(mu, la) C_la,b as in the pair route. The
-// walk costs N^4 No / 8 multiply-adds against the pair route's
-// N^4 No (No + 1) / 16; H takes N^3 doubles per occupied orbital, in
-// batches of orbitals when the arena holds fewer than No. Timed under
+// walk costs N^4 No / 2 multiply-adds against the pair route's
+// N^4 No (No + 1) / 2; H takes N^3 doubles per occupied orbital, in
+// passes of a multiple of four orbitals when the arena holds fewer than No
+// (the pair route when it holds fewer than four). Timed under
 // "vvvvoo terms" like the pair route.
 //
 // Tests: tests/correlation/sd/cc2_ladder_test.cpp (against r_H22Tnn on
@@ -30,6 +32,7 @@
 #include "correlation/sd/records/slice_record.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
@@ -43,44 +46,71 @@ void broadcast_master(const char* name, int64_t offset, int64_t count, double* b
   mpi_message(buffer, count, kMsgDouble, 0, 'b');
 }
 
-// Occupied orbitals per pass that every process's arena holds at
+// Orbitals per pass, at most `most`, that every process's arena holds at
 // per_orbital doubles each after `fixed`; 0 when not one does.
-int orbitals_per_pass(int64_t per_orbital, int64_t fixed, int No) {
+int orbitals_per_pass(int64_t per_orbital, int64_t fixed, int most) {
   uint64_t free = 0;
   memm(&free, 0, 'm');
   // Room for the arena's own headers of a dozen blocks.
   int64_t u = (static_cast<int64_t>(free / 8) - fixed - 1024) / per_orbital;
-  u = std::clamp<int64_t>(u, 0, No);
+  u = std::clamp<int64_t>(u, 0, most);
   mpi_message(&u, 1, kMsgInt64, 0, '<');
   mpi_message(&u, 1, kMsgInt64, 0, 'b');
   return static_cast<int>(u);
 }
 
-// H(t, si; mu, la) += sum_nu (mu nu|la si) Dt(t, nu) for this process's
-// quadruples, nb orbitals t; H of (mu, la) at nb N (mu + N la).
+// U(t; mu, la, si) += x Dt(t, nu) over the four images of each stored value
+// (pq|rs) that put their second pair in (la, si) order; the other four are
+// their transposes in (la, si), added by `symmetrise`. U of (mu, la) at
+// L N (mu + N la), L lanes (a multiple of 4) per row.
+QV_LANE_CLONES void fold_block(const double* v, int64_t A0, int64_t B0, int64_t C0, int64_t D0, int ni, int nj, int nk,
+                               int nl, const double* Dt, double* U, int64_t N, int64_t L) {
+  auto row = [&](int64_t p, int64_t r, int64_t s) { return U + L * (s + N * (p + N * r)); };
+  auto update = [&](double* u, const double* y, const v4& xs) {
+    for (int64_t t = 0; t < L; t += 4) {
+      v4 a, b;
+      load(a, y + t);
+      load(b, u + t);
+      store(u + t, b + xs * a);
+    }
+  };
+  for (int d = 0; d < nl; ++d)
+    for (int c = 0; c < nk; ++c)
+      for (int b = 0; b < nj; ++b)
+        for (int a = 0; a < ni; ++a) {
+          const double x = v[a + int64_t{ni} * (b + int64_t{nj} * (c + int64_t{nk} * d))];
+          if (std::abs(x) < kSkip) continue;
+          const int64_t A = A0 + a, B = B0 + b, C = C0 + c, D = D0 + d;
+          v4 xs;
+          splat(xs, x);
+          update(row(A, C, D), Dt + L * B, xs);
+          update(row(B, C, D), Dt + L * A, xs);
+          update(row(C, A, B), Dt + L * D, xs);
+          update(row(D, A, B), Dt + L * C, xs);
+        }
+}
+
+// H(mu; la, si) = U(mu; la, si) + U(mu; si, la), in place.
+void symmetrise(double* U, int64_t N, int64_t L) {
+  for (int64_t r = 0; r < N; ++r)
+    for (int64_t p = 0; p < N; ++p) {
+      double* d = U + L * (r + N * (p + N * r));
+      for (int64_t t = 0; t < L; ++t) d[t] *= 2.0;
+      for (int64_t s = 0; s < r; ++s) {
+        double* x = U + L * (s + N * (p + N * r));
+        double* y = U + L * (r + N * (p + N * s));
+        for (int64_t t = 0; t < L; ++t) y[t] = x[t] = x[t] + y[t];
+      }
+    }
+}
+
 void half_transform(const char* I, const RecordShells& shells, const int32_t* sizes, double* chunk, int64_t W,
-                    const double* Dt, double* H, int64_t N, int64_t nb) {
+                    const double* Dt, double* H, int64_t N, int64_t L) {
   const int* off = shells.starts;
-  auto row = [&](int64_t p, int64_t r, int64_t s) { return H + nb * (s + N * (p + N * r)); };
   walk_quadruples(I, shells, sizes, chunk, W, false, [&](double* v, int i, int j, int k, int l) {
-    const int ni = sizes[i], nj = sizes[j], nk = sizes[k], nl = sizes[l];
-    for (int d = 0; d < nl; ++d)
-      for (int c = 0; c < nk; ++c)
-        for (int b = 0; b < nj; ++b)
-          for (int a = 0; a < ni; ++a) {
-            const double x = v[a + int64_t{ni} * (b + int64_t{nj} * (c + int64_t{nk} * d))];
-            if (std::abs(x) < kSkip) continue;
-            const int64_t A = off[i] + a, B = off[j] + b, Cc = off[k] + c, Dd = off[l] + d;
-            // The images (p, r, q, s) of (pq|rs): Y(p, r) += x X(q, s).
-            const int64_t img[8][4] = {{A, Cc, B, Dd}, {Cc, A, Dd, B}, {B, Cc, A, Dd}, {Cc, B, Dd, A},
-                                       {A, Dd, B, Cc}, {Dd, A, Cc, B}, {B, Dd, A, Cc}, {Dd, B, Cc, A}};
-            for (const auto& g : img) {
-              double* h = row(g[0], g[1], g[3]);
-              const double* y = Dt + nb * g[2];
-              for (int64_t t = 0; t < nb; ++t) h[t] += x * y[t];
-            }
-          }
+    fold_block(v, off[i], off[j], off[k], off[l], sizes[i], sizes[j], sizes[k], sizes[l], Dt, H, N, L);
   });
+  symmetrise(H, N, L);
 }
 
 }  // namespace
@@ -93,12 +123,15 @@ bool r_H22T1T1(const char* I, const char* C, const char* T1, const char* Gnn, co
   const int ns = shells.ns;
   const int64_t W = std::max<int64_t>(shells.largest + 2, int64_t{1} << 16);
   // Fixed work: G of every pair, C_v, t1, D and its pass copy, one product.
-  const int64_t fixed = nn * o * o + n * v + v * o + 2 * n * o + o * o + W + ns;
-  const int nb_max = orbitals_per_pass(nn * n + n, fixed, No);
-  if (nb_max == 0) {
+  const int64_t fixed = nn * o * o + n * v + v * o + n * o + n * (o + 3) + o * o + W + ns;
+  // Passes of whole vectors of four lanes (the last lanes of a pass zero).
+  const int lanes = orbitals_per_pass(nn * n + n, fixed, No + 3) / 4 * 4;
+  if (lanes == 0) {
     arena_free(shells.starts);
     return false;
   }
+  const int nb_max = std::min(lanes, No);
+  const int64_t L = (nb_max + 3) / 4 * 4;
   timer("vvvvoo terms", '-');
   int32_t* sizes = arena_alloc<int32_t>(ns);
   for (int s = 0; s < ns; ++s) sizes[s] = shells.starts[s + 1] - shells.starts[s];
@@ -107,23 +140,24 @@ bool r_H22T1T1(const char* I, const char* C, const char* T1, const char* Gnn, co
   double* Cv = arena_alloc<double>(n * v);
   double* t = arena_alloc<double>(v * o);
   double* D = arena_alloc<double>(n * o);
-  double* Dt = arena_alloc<double>(n * o);
+  double* Dt = arena_alloc<double>(n * L);
   double* g = arena_alloc<double>(o * o);
-  double* H = arena_alloc<double>(nn * n * nb_max);
+  double* H = arena_alloc<double>(nn * n * L);
   broadcast_master(C, n * (Nc + No), n * v, Cv);
   broadcast_master(T1, 0, v * o, t);
   mulmm(Cv, t, D, N, Nv, No, 1.0, 0.0, 1, 1, 1);
   for (int t0 = 0; t0 < No; t0 += nb_max) {
     const int nb = std::min(nb_max, No - t0);
     const int64_t B = nb;
+    clear(Dt, n * L, 0.0);
     for (int64_t q = 0; q < n; ++q)
-      for (int64_t u = 0; u < B; ++u) Dt[u + B * q] = D[q + n * (t0 + u)];
-    clear(H, nn * n * B, 0.0);
-    half_transform(I, shells, sizes, chunk, W, Dt, H, n, B);
+      for (int64_t u = 0; u < B; ++u) Dt[u + L * q] = D[q + n * (t0 + u)];
+    clear(H, nn * n * L, 0.0);
+    half_transform(I, shells, sizes, chunk, W, Dt, H, n, L);
     // G_ij(mu, la) = sum_si H_i(mu, la, si) D_si,j, pair (i, j) at nn (i + No j).
     for (int64_t r = 0; r < n; ++r)
       for (int64_t p = 0; p < n; ++p) {
-        mulmm(H + B * n * (p + n * r), D, g, nb, N, No, 1.0, 0.0, 1, 1, 1);
+        mulmm_ld(H + L * n * (p + n * r), static_cast<int>(L), 1, D, N, 1, g, nb, nb, N, No, 1.0, 0.0);
         for (int64_t j = 0; j < o; ++j)
           for (int64_t u = 0; u < B; ++u) Gall[nn * (t0 + u + o * j) + p + n * r] = g[u + B * j];
       }
