@@ -1,11 +1,12 @@
 // CC2: the singles equation is that of CCSD; the doubles equation keeps only
 // the T1-dressed integrals and the orbital-energy term,
-//   G2_abij = <ab_ij| exp(-T1) H exp(T1) |0> + D_abij t_abij.
-// The stored doubles are tau = t2 + t1 t1, as in CCSD, so the dressed
-// integrals are the CCSD doubles residual at t2 = 0 (tau = t1 t1); its
-// four-virtual part, sum_cd (ac|bd) t_ci t_dj, goes through the AO integrals
-// with the singles folded in (r_H22T1T1), or the AO ladder on t1 t1 when its
-// work arrays do not fit.
+//   G2_abij = <ab_ij| exp(-T1) H exp(T1) |0> + D_abij t_abij
+//           = (a~ i~|b~ j~) + D_abij t_abij,
+// the dressed integrals formed from the AO integrals (r_HK_CC2). The stored
+// doubles are tau = t2 + t1 t1, as in CCSD; where the dressed integrals'
+// work arrays do not fit, they are the CCSD doubles residual at t2 = 0
+// (tau = t1 t1) with its four-virtual part, sum_cd (ac|bd) t_ci t_dj,
+// through the AO ladder.
 //
 // Tests: tests/decks/correlation/cc2_water*.
 #include "correlation/sd/methods/cc2_iterations.hpp"
@@ -22,7 +23,7 @@
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
-#include "correlation/sd/methods/cc2_ladder.hpp"
+#include "correlation/sd/methods/cc2_dressed_integrals.hpp"
 #include "correlation/sd/methods/diis_ring.hpp"
 #include "correlation/sd/records/amplitude_print.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
@@ -74,22 +75,33 @@ void r_HT_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo
               const char* A, const char* Qoo, const char* Qvv, const char* Qvo, const char* Z1, const char* Z2,
               const char* Tnnoo, const char* Gnnoo, const char* V, const char* C, double* Ec, int N, int Nc, int No,
               int Nv) {
-  // Both CCSD residuals are unlinked, H exp(T) projected: the linked form
-  // subtracts the projected energy of the amplitudes they were taken at,
-  // and from the doubles the singles residual times t1.
+  // The singles residual is unlinked, H exp(T) projected: the linked form
+  // subtracts the projected energy of the amplitudes times t1.
   double tf = 0.0, tk = 0.0, zk = 0.0;
   rsd_dot_vo(T1, Fvo, &tf, 0, 0, 1, No, Nv);
   rsd_dot_vvoo(T2, Rvvoo, &tk, 0, 0, 1, No, Nv);
   if (master) *Ec = tf + tk;
   // The singles residual at (T1, tau); CCSD's doubles terms are not formed.
   singles_residual(eo, ev, Fvo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, G1, Qoo, Qvv, Qvo, A, No, Nv);
+  double w1 = -(tf + tk);
+  if (r_HK_CC2(V, C, T1, G2, N, Nc, No, Nv)) {
+    rsd_add_vo(G1, T1, &w1, 0, 0, 1, 1.0, No, Nv);
+    // D t2 = D (tau - t1 t1).
+    rsd_XaiYbj(Z2, T1, T1, No, Nv, 1, 0.5, 0.0);
+    rsd_evvoo(G2, T2, eo, ev, No, Nv, 1.0, 1.0, 1);
+    rsd_evvoo(G2, Z2, eo, ev, No, Nv, 1.0, -1.0, 1);
+    return;
+  }
+  // The CCSD route, its doubles residual unlinked like the singles: linked,
+  // it subtracts the projected energy of t1 t1 times t1 t1 and t1 times the
+  // singles residual at t2 = 0.
   // The dressed integrals: the doubles residual at tau = t1 t1.
   rsd_XaiYbj(Z2, T1, T1, No, Nv, 1, 0.5, 0.0);
   rsd_dot_vvoo(Z2, Rvvoo, &zk, 0, 0, 1, No, Nv);
   r_HT_CCSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, nullptr, T1, Z2, Z1, G2, Qoo, Qvv, Qvo, kQoooo, kQvooo,
             kQvvoo, A, No, Nv);
-  if (!r_H22T1T1(V, C, T1, Gnnoo, G2, N, Nc, No, Nv)) r_H22Tnn(V, C, Tnnoo, Gnnoo, Z2, G2, N, Nc, No, Nv);
-  double w1 = -(tf + tk), w2 = -(tf + zk);
+  r_H22Tnn(V, C, Tnnoo, Gnnoo, Z2, G2, N, Nc, No, Nv);
+  double w2 = -(tf + zk);
   rsd_add_vo(G1, T1, &w1, 0, 0, 1, 1.0, No, Nv);
   rsd_add_vvoo(G2, Z2, &w2, 0, 0, 1, 1.0, No, Nv, 0);
   // The unlinked doubles also hold t1 times the singles residual at t2 = 0.

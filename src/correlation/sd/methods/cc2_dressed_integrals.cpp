@@ -1,21 +1,21 @@
-// The CC2 ladder on tau = t1 t1: with D = C_v t1 (N x No) the AO pair
-// matrices of the amplitudes are outer products, T_ij(nu, si) = D_nu,i
-// D_si,j, so
-//   G_ij(mu, la) = sum_nu,si (mu nu|la si) D_nu,i D_si,j
-// is taken in two steps, H_i(mu, la, si) = sum_nu (mu nu|la si) D_nu,i over
-// the stored quadruples (eight images each, those of mFK22, values below
-// 1e-10 skipped alike; four of them formed, the other four their transposes
-// in (la, si)), then G_ij = H_i D_j on matrix products, and
-// G_abij += sum_mu,la C_mu,a G_ij(mu, la) C_la,b as in the pair route. The
-// walk costs N^4 No / 2 multiply-adds against the pair route's
-// N^4 No (No + 1) / 2; H takes N^3 doubles per occupied orbital, in
-// passes of a multiple of four orbitals when the arena holds fewer than No
-// (the pair route when it holds fewer than four). Timed under
-// "vvvvoo terms" like the pair route.
+// The T1-dressed integrals of the CC2 doubles, g_abij = (a~ i~|b~ j~) with
+// holes Y = C_o + C_v t1 and particles X = C_v - C_o t1^T, through the AO
+// integrals: the AO pair matrices of the holes
+//   G_ij(mu, la) = sum_nu,si (mu nu|la si) Y_nu,i Y_si,j
+// are taken in two steps, H_i(mu, la, si) = sum_nu (mu nu|la si) Y_nu,i over
+// the stored quadruples (the eight images of each value, those of mFK22,
+// values below 1e-10 skipped alike; four of them formed, the other four
+// their transposes in (la, si)), then G_ij = H_i Y_j on matrix products,
+// and g_abij = sum_mu,la X_mu,a G_ij(mu, la) X_la,b. The walk costs
+// N^4 No / 2 multiply-adds, against N^4 No (No + 1) / 2 for the AO ladder
+// on t1 t1 alone; H takes N^3 doubles per occupied orbital, in passes of a
+// multiple of four orbitals when the arena holds fewer than No (none when
+// it holds fewer than four: the caller takes the CCSD route). Timed under
+// "vvvvoo terms", where the ladder was.
 //
-// Tests: tests/correlation/sd/cc2_ladder_test.cpp (against r_H22Tnn on
-// random singles).
-#include "correlation/sd/methods/cc2_ladder.hpp"
+// Tests: tests/correlation/sd/cc2_dressed_integrals_test.cpp (against the four-index
+// sum and, with no hole part, against r_H22Tnn on t1 t1).
+#include "correlation/sd/methods/cc2_dressed_integrals.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -113,20 +113,44 @@ void half_transform(const char* I, const RecordShells& shells, const int32_t* si
   symmetrise(H, N, L);
 }
 
+// G_ij(mu, la) = sum_nu,si (mu nu|la si) P_nu,i P_si,j over this process's
+// quadruples into Gall (pair (i, j) at N^2 (i + No j)), in passes of nb
+// orbitals on L lanes; Dt (N L), H (N^3 L) and g (No^2) scratch.
+void pair_matrices(const char* I, const RecordShells& shells, const int32_t* sizes, double* chunk, int64_t W,
+                   const double* P, double* Dt, double* H, double* g, double* Gall, int64_t n, int64_t o, int nb_max,
+                   int64_t L) {
+  const int64_t nn = n * n;
+  for (int t0 = 0; t0 < o; t0 += nb_max) {
+    const int nb = static_cast<int>(std::min<int64_t>(nb_max, o - t0));
+    const int64_t B = nb;
+    clear(Dt, n * L, 0.0);
+    for (int64_t q = 0; q < n; ++q)
+      for (int64_t u = 0; u < B; ++u) Dt[u + L * q] = P[q + n * (t0 + u)];
+    clear(H, nn * n * L, 0.0);
+    half_transform(I, shells, sizes, chunk, W, Dt, H, n, L);
+    for (int64_t r = 0; r < n; ++r)
+      for (int64_t p = 0; p < n; ++p) {
+        mulmm_ld(H + L * n * (p + n * r), static_cast<int>(L), 1, P, static_cast<int>(n), 1, g, nb, nb,
+                 static_cast<int>(n), static_cast<int>(o), 1.0, 0.0);
+        for (int64_t j = 0; j < o; ++j)
+          for (int64_t u = 0; u < B; ++u) Gall[nn * (t0 + u + o * j) + p + n * r] = g[u + B * j];
+      }
+  }
+}
+
 }  // namespace
 
-bool r_H22T1T1(const char* I, const char* C, const char* T1, const char* Gnn, const char* G, int N, int Nc, int No,
-               int Nv) {
+bool r_HK_CC2(const char* I, const char* C, const char* T1, const char* G, int N, int Nc, int No, int Nv) {
   if (No <= 0 || Nv <= 0 || N <= 0) return true;
   const int64_t n = N, o = No, v = Nv, nn = n * n;
   RecordShells shells = read_record_shells(I, N);
   const int ns = shells.ns;
   const int64_t W = std::max<int64_t>(shells.largest + 2, int64_t{1} << 16);
-  // Fixed work: G of every pair, C_v, t1, D and its pass copy, one product.
-  const int64_t fixed = nn * o * o + n * v + v * o + n * o + n * (o + 3) + o * o + W + ns;
-  // Passes of whole vectors of four lanes (the last lanes of a pass zero).
+  // Fixed work: G of every pair, C, t1, the dressed orbitals, the pass
+  // copy, one product; the last transform's two blocks fit where H was.
+  const int64_t fixed = nn * o * o + nn + v * o + n * o + n * v + n * (o + 3) + o * o + W + ns;
   const int lanes = orbitals_per_pass(nn * n + n, fixed, No + 3) / 4 * 4;
-  if (lanes == 0) {
+  if (lanes == 0 || nn * n * ((std::min(lanes, No) + 3) / 4 * 4) < n * v + v * v) {
     arena_free(shells.starts);
     return false;
   }
@@ -137,49 +161,55 @@ bool r_H22T1T1(const char* I, const char* C, const char* T1, const char* Gnn, co
   for (int s = 0; s < ns; ++s) sizes[s] = shells.starts[s + 1] - shells.starts[s];
   double* chunk = arena_alloc<double>(W);
   double* Gall = arena_alloc<double>(nn * o * o);
-  double* Cv = arena_alloc<double>(n * v);
+  double* Cf = arena_alloc<double>(nn);
   double* t = arena_alloc<double>(v * o);
-  double* D = arena_alloc<double>(n * o);
+  double* Y = arena_alloc<double>(n * o);
+  double* X = arena_alloc<double>(n * v);
   double* Dt = arena_alloc<double>(n * L);
   double* g = arena_alloc<double>(o * o);
   double* H = arena_alloc<double>(nn * n * L);
-  broadcast_master(C, n * (Nc + No), n * v, Cv);
+  broadcast_master(C, 0, nn, Cf);
   broadcast_master(T1, 0, v * o, t);
-  mulmm(Cv, t, D, N, Nv, No, 1.0, 0.0, 1, 1, 1);
-  for (int t0 = 0; t0 < No; t0 += nb_max) {
-    const int nb = std::min(nb_max, No - t0);
-    const int64_t B = nb;
-    clear(Dt, n * L, 0.0);
-    for (int64_t q = 0; q < n; ++q)
-      for (int64_t u = 0; u < B; ++u) Dt[u + L * q] = D[q + n * (t0 + u)];
-    clear(H, nn * n * L, 0.0);
-    half_transform(I, shells, sizes, chunk, W, Dt, H, n, L);
-    // G_ij(mu, la) = sum_si H_i(mu, la, si) D_si,j, pair (i, j) at nn (i + No j).
-    for (int64_t r = 0; r < n; ++r)
-      for (int64_t p = 0; p < n; ++p) {
-        mulmm_ld(H + L * n * (p + n * r), static_cast<int>(L), 1, D, N, 1, g, nb, nb, N, No, 1.0, 0.0);
-        for (int64_t j = 0; j < o; ++j)
-          for (int64_t u = 0; u < B; ++u) Gall[nn * (t0 + u + o * j) + p + n * r] = g[u + B * j];
-      }
-  }
+  const double* Co = Cf + n * Nc;
+  const double* Cv = Cf + n * (Nc + No);
+  // Y = C_o + C_v t1 (holes), X = C_v - C_o t1^T (particles).
+  for (int64_t i = 0; i < o; ++i)
+    for (int64_t m = 0; m < n; ++m) {
+      double s = Co[m + n * i];
+      for (int64_t a = 0; a < v; ++a) s += Cv[m + n * a] * t[a + v * i];
+      Y[m + n * i] = s;
+    }
+  for (int64_t a = 0; a < v; ++a)
+    for (int64_t m = 0; m < n; ++m) {
+      double s = Cv[m + n * a];
+      for (int64_t i = 0; i < o; ++i) s -= Co[m + n * i] * t[a + v * i];
+      X[m + n * a] = s;
+    }
+  pair_matrices(I, shells, sizes, chunk, W, Y, Dt, H, g, Gall, n, o, nb_max, L);
   mpi_message(Gall, nn * o * o, kMsgDouble, 0, '+');
   mpi_message(Gall, nn * o * o, kMsgDouble, 0, 'b');
+  // (a~ i~|b~ j~) = sum_mu,la X_mu,a G_ij(mu, la) X_la,b, in H's place.
+  double* T = H;
+  double* R = H + n * v;
   for (int64_t j = 0; j < o; ++j) {
     if (!rsd_owns(j)) continue;
-    for (int64_t i = 0; i < o; ++i)
-      disk_write(Gnn, 8 * (rsd_slice_slot(j) * nn * o + nn * i), Gall + nn * (i + o * j), 8 * nn);
+    for (int64_t i = 0; i < o; ++i) {
+      mulmm(Gall + nn * (i + o * j), X, T, N, N, Nv, 1.0, 0.0, 1, 1, 1);
+      mulmm(X, T, R, Nv, N, Nv, 1.0, 0.0, -1, 1, 1);
+      disk_write(G, 8 * (rsd_slice_slot(j) * o + i) * v * v, R, 8 * v * v);
+    }
   }
   arena_free(H);
   arena_free(g);
   arena_free(Dt);
-  arena_free(D);
+  arena_free(X);
+  arena_free(Y);
   arena_free(t);
-  arena_free(Cv);
+  arena_free(Cf);
   arena_free(Gall);
   arena_free(chunk);
   arena_free(sizes);
   arena_free(shells.starts);
-  rsd_CnaCnbXnnij(G, Gnn, C, N, Nc, No, Nv);
   timer("vvvvoo terms", '+');
   return true;
 }
