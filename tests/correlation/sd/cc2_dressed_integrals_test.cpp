@@ -5,7 +5,7 @@
 // with holes C_o + C_v t1 and particles C_v - C_o t1^T, in one pass, in
 // passes of four orbitals and one (the arena squeezed) and, with room for
 // fewer than four, false and the record untouched; with the occupied
-// columns of C zero (no hole part) the AO ladder on t1 t1, r_H22Tnn, the
+// columns of C zero (the holes C_v t1 alone) the AO ladder on t1 t1, r_H22Tnn, the
 // route the four-virtual term took before.
 #include "correlation/sd/methods/cc2_dressed_integrals.hpp"
 

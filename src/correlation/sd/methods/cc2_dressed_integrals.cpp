@@ -14,7 +14,7 @@
 // "vvvvoo terms", where the ladder was.
 //
 // Tests: tests/correlation/sd/cc2_dressed_integrals_test.cpp (against the four-index
-// sum and, with no hole part, against r_H22Tnn on t1 t1).
+// sum and, with undressed holes, against r_H22Tnn on t1 t1).
 #include "correlation/sd/methods/cc2_dressed_integrals.hpp"
 
 #include <algorithm>
@@ -28,7 +28,6 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/conventional/quadruple_stream.hpp"
 #include "correlation/conventional/record_shells.hpp"
-#include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"

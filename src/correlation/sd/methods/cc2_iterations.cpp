@@ -5,7 +5,7 @@
 // the dressed integrals formed from the AO integrals (r_HK_CC2). The stored
 // doubles are tau = t2 + t1 t1, as in CCSD; where the dressed integrals'
 // work arrays do not fit, they are the CCSD doubles residual at t2 = 0
-// (tau = t1 t1) with its four-virtual part, sum_cd (ac|bd) t_ci t_dj,
+// (tau = t1 t1) with its four-virtual term, sum_cd (ac|bd) t_ci t_dj,
 // through the AO ladder.
 //
 // Tests: tests/decks/correlation/cc2_water*.
