@@ -15,6 +15,8 @@
 #       ccsd_t           benzene_ccsd_t.in beside psi4 CCSD(T) of fnocc and of
 #                        ccenergy (psi4_ccsd_t_benzene_*.in) and NWChem TCE
 #                        ccsd(t) (nwchem_ccsd_t_benzene.nw)
+#       cc2              benzene_cc2.in beside psi4 CC2 of ccenergy
+#                        (psi4_cc2_benzene.in)
 #       tddft            tddft_caffeine.in beside NWChem tddft, 10 singlet roots
 #                        (nwchem_tddft_caffeine.nw)
 #       b3lyp            caffeine_n4.in (DFT_N4 B3LYP) beside NWChem dft b3lyp
@@ -124,6 +126,7 @@ case $case_ in
     ours benzene_ccsd_t.in && psi4_run psi4_ccsd_t_benzene_fnocc.in fnocc &&
       psi4_run psi4_ccsd_t_benzene_ccenergy.in ccenergy && nwchem_run nwchem_ccsd_t_benzene.nw
     ;;
+  cc2) ours benzene_cc2.in && psi4_run psi4_cc2_benzene.in psi4 ;;
   tddft) ours tddft_caffeine.in && nwchem_run nwchem_tddft_caffeine.nw ;;
   b3lyp) ours caffeine_n4.in && nwchem_run nwchem_b3lyp_caffeine.nw ;;
   nmr) ours nmr_caffeine.in && nwchem_run nwchem_nmr_caffeine.nw ;;

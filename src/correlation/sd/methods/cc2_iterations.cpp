@@ -1,9 +1,12 @@
 // CC2: the singles equation is that of CCSD; the doubles equation keeps only
 // the T1-dressed integrals and the orbital-energy term,
-//   G2_abij = <ab_ij| exp(-T1) H exp(T1) |0> + D_abij t_abij.
-// The stored doubles are tau = t2 + t1 t1, as in CCSD, so the dressed
-// integrals are the CCSD doubles residual at t2 = 0 (tau = t1 t1); its
-// four-virtual part, sum_cd (ac|bd) t_ci t_dj, goes through the AO ladder.
+//   G2_abij = <ab_ij| exp(-T1) H exp(T1) |0> + D_abij t_abij
+//           = (a~ i~|b~ j~) + D_abij t_abij,
+// the dressed integrals formed from the AO integrals (r_HK_CC2). The stored
+// doubles are tau = t2 + t1 t1, as in CCSD; where the dressed integrals'
+// work arrays do not fit, they are the CCSD doubles residual at t2 = 0
+// (tau = t1 t1) with its four-virtual term, sum_cd (ac|bd) t_ci t_dj,
+// through the AO ladder.
 //
 // Tests: tests/decks/correlation/cc2_water*.
 #include "correlation/sd/methods/cc2_iterations.hpp"
@@ -20,6 +23,7 @@
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/methods/cc2_dressed_integrals.hpp"
 #include "correlation/sd/methods/diis_ring.hpp"
 #include "correlation/sd/records/amplitude_print.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
@@ -34,6 +38,35 @@ namespace {
 using namespace sd_rec;
 
 constexpr int kSlots = 5;
+const double kOne[1] = {1.0};
+
+// The singles residual of CCSD at (T1, tau), the terms of r_HT_CCSD that
+// reach G1 in its order (the same numbers), without its doubles terms:
+//   G1_ai = F_ai + d_ai T1_ai + sum_bj (2K_abij - J_baij) T1_bj
+//         + sum_bj S(T2)_abij F_bj - sum_bjk Ro_bijk S(T2)_abjk
+//         + sum_bcj Rv_bcaj S(T2)_bcij + the terms through A = T2 - 2/3 T1 T1.
+void singles_residual(const char* eo, const char* ev, const char* F, const char* Ro, const char* K, const char* J,
+                      const char* Rv, const char* T1, const char* T2, const char* G1, const char* Qo, const char* Qv,
+                      const char* Qvo, const char* A, int No, int Nv) {
+  rsd_add_vo(G1, F, kOne, 0, 0, 1, 0.0, No, Nv);
+  rsd_evo(G1, T1, eo, ev, No, Nv, 1.0, 1.0, 1);
+  rsd_XabijYbj(K, T1, G1, No, Nv, 1, 2.0, 1.0);
+  rsd_XabijYbj(J, T1, G1, No, Nv, -1, -1.0, 1.0);
+  rsd_XabijYbj(T2, F, G1, No, Nv, -2, 1.0, 1.0);
+  rsd_XbijkYbajk(Ro, T2, G1, No, Nv, -1.0, 1.0);
+  rsd_XbcajYbcij(Rv, T2, G1, No, Nv);
+  rsd_add_vvoo(A, T2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(A, T1, T1, No, Nv, 1, -1.0 / 3.0, 1.0);
+  rsd_XabikYabjk(K, A, Qo, No, Nv, 1.0, 0.0);
+  rsd_XacijYbcij(K, A, Qv, No, Nv, 1.0, 0.0);
+  rsd_XabijYbj(K, T1, Qvo, No, Nv, -2, 1.0, 0.0);
+  double s = 0.0;
+  rsd_Xii(Qo, &s, No);
+  rsd_add_vo(G1, T1, &s, 0, 0, 1, 1.0, No, Nv);
+  rsd_XbaYbi(G1, Qv, T1, No, Nv, 1, -1.0);
+  rsd_XjiYaj(G1, Qo, T1, No, Nv, 1, -1.0, 1.0);
+  rsd_XabijYbj(A, Qvo, G1, No, Nv, -2, 1.0, 1.0);
+}
 
 }  // namespace
 
@@ -42,23 +75,33 @@ void r_HT_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo
               const char* A, const char* Qoo, const char* Qvv, const char* Qvo, const char* Z1, const char* Z2,
               const char* Tnnoo, const char* Gnnoo, const char* V, const char* C, double* Ec, int N, int Nc, int No,
               int Nv) {
-  // Both CCSD residuals are unlinked, H exp(T) projected: the linked form
-  // subtracts the projected energy of the amplitudes they were taken at,
-  // and from the doubles the singles residual times t1.
+  // The singles residual is unlinked, H exp(T) projected: the linked form
+  // subtracts the projected energy of the amplitudes times t1.
   double tf = 0.0, tk = 0.0, zk = 0.0;
   rsd_dot_vo(T1, Fvo, &tf, 0, 0, 1, No, Nv);
   rsd_dot_vvoo(T2, Rvvoo, &tk, 0, 0, 1, No, Nv);
   if (master) *Ec = tf + tk;
-  // The singles residual of CCSD at (T1, tau); its doubles part is dropped.
-  r_HT_CCSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, nullptr, T1, T2, G1, Z2, Qoo, Qvv, Qvo, kQoooo, kQvooo,
-            kQvvoo, A, No, Nv);
+  // The singles residual at (T1, tau); CCSD's doubles terms are not formed.
+  singles_residual(eo, ev, Fvo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, G1, Qoo, Qvv, Qvo, A, No, Nv);
+  double w1 = -(tf + tk);
+  if (r_HK_CC2(V, C, T1, G2, N, Nc, No, Nv)) {
+    rsd_add_vo(G1, T1, &w1, 0, 0, 1, 1.0, No, Nv);
+    // D t2 = D (tau - t1 t1).
+    rsd_XaiYbj(Z2, T1, T1, No, Nv, 1, 0.5, 0.0);
+    rsd_evvoo(G2, T2, eo, ev, No, Nv, 1.0, 1.0, 1);
+    rsd_evvoo(G2, Z2, eo, ev, No, Nv, 1.0, -1.0, 1);
+    return;
+  }
+  // The CCSD route, its doubles residual unlinked like the singles: linked,
+  // it subtracts the projected energy of t1 t1 times t1 t1 and t1 times the
+  // singles residual at t2 = 0.
   // The dressed integrals: the doubles residual at tau = t1 t1.
   rsd_XaiYbj(Z2, T1, T1, No, Nv, 1, 0.5, 0.0);
   rsd_dot_vvoo(Z2, Rvvoo, &zk, 0, 0, 1, No, Nv);
   r_HT_CCSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, nullptr, T1, Z2, Z1, G2, Qoo, Qvv, Qvo, kQoooo, kQvooo,
             kQvvoo, A, No, Nv);
   r_H22Tnn(V, C, Tnnoo, Gnnoo, Z2, G2, N, Nc, No, Nv);
-  double w1 = -(tf + tk), w2 = -(tf + zk);
+  double w2 = -(tf + zk);
   rsd_add_vo(G1, T1, &w1, 0, 0, 1, 1.0, No, Nv);
   rsd_add_vvoo(G2, Z2, &w2, 0, 0, 1, 1.0, No, Nv, 0);
   // The unlinked doubles also hold t1 times the singles residual at t2 = 0.

@@ -4,7 +4,8 @@
 // The folder holds the singles-and-doubles methods: the DIIS-accelerated amplitude iteration they share
 // (`sd_iterate`), closed-shell MP3 and MP4 (`r_E_MP3`, `r_E_MP4D`, `r_E_MP4DQ`, `r_E_MP4SDQ`, `r_E_MP4SDTQ`), CCD,
 // CID (`r_E_CCD`, `r_E_CID`, `r_E_CID_v3`), CISD and CCSD (`r_E_CISD`, `r_E_CCSD`), CC2 (`r_E_CC2` with its residual
-// `r_HT_CC2`), the CCD and CCSD multipliers (`r_E1_CCD`, `r_E1_CCSD`), the fourth-order singles of CCD (`r_E_4S`),
+// `r_HT_CC2` and its dressed integrals, `r_HK_CC2`), the CCD and CCSD multipliers (`r_E1_CCD`, `r_E1_CCSD`), the
+// fourth-order singles of CCD (`r_E_4S`),
 // the CIS and CIS(2) states (`r_E_CIS`, `r_E_CIS2`, `r_HT_CIS2`), CCD and first-order doubles in Brueckner orbitals
 // (`r_E_CC0D`, `r_E_CC02`), the CCSD excited state (`r_E_CCSDSD`), the CISD ionised states (`r_E_CISDI`), the CCSD
 // ionised state (`r_E_CCSDI`), CCD in the virtuals of a second basis coupled with MP2 over all virtuals
