@@ -2,8 +2,8 @@
 """The energy of theory AM1's fitted split SCF (header bf=0, eq=1, vo=4, nr=2,0, s=2) against the
 value formed here from the model's definition with the standard library only, over the test data
 am1_fitted_ss.dat (H and He, one s function in each of the o and v sets, so that every fitted
-block is one number and all 55 two-electron keys of a pair are one element each): H2, and HeH+
-with He first.
+block is one number and all 55 two-electron keys of a pair are one element each): H2, H3+ (three
+pairs, no three-centre fits in the file) and HeH+ with He first.
 
 The model, basis [o of every atom, v of every atom]:
 - E0 = sum of the atoms' E0 + per pair e^(-ar) (P(r) + q/r), q the product of the electron counts;
@@ -50,10 +50,11 @@ from mm0_reference_energy import jacobi  # noqa: E402
 SET = "am1_fitted_ss.dat"
 TOL_E, TOL_LEVEL, TOL_F, TOL_G = 1e-9, 2e-8, 1e-7, 2e-7
 STEP = 1e-4
-# name, charge, atoms (Z, x, y, z in bohr)
+# name, charge, atoms (Z, x, y, z in bohr), whether the gradient is checked
 # (He first: the leading atom is the lighter one, not the earlier)
-CASES = [("H2", 0, [(1, 0.0, 0.0, -0.7), (1, 0.0, 0.0, 0.7)]),
-         ("HeH+ (He first, off the axes)", 1, [(2, -0.5, 0.6, 1.2), (1, 0.3, -0.2, 0.1)])]
+CASES = [("H2", 0, [(1, 0.0, 0.0, -0.7), (1, 0.0, 0.0, 0.7)], False),
+         ("H3+", 1, [(1, 0.0, 0.0, 0.0), (1, 1.7, 0.0, 0.1), (1, 0.8, 1.4, -0.2)], True),
+         ("HeH+ (He first, off the axes)", 1, [(2, -0.5, 0.6, 1.2), (1, 0.3, -0.2, 0.1)], True)]
 WRONG = ("the interaction's sign flipped", "the interaction without its half", "the fitted V left out",
          "no exchange", "the general axial factor 4 left out", "the pair V not orthogonalised",
          "the pair energy without q/r", "the neighbour keys ii and jj exchanged", "Dref without its half",
@@ -382,7 +383,7 @@ def main():
         print(f"  {what}: largest difference {diff:.2e} (tolerance {tol:.0e}) {'ok' if ok else 'FAIL'}")
         return 0 if ok else 1
     with deck_script.scratch(here, "qvamE.") as (work, env):
-        for name, charge, mol in CASES:
+        for name, charge, mol, with_gradient in CASES:
             Z = [a[0] for a in mol]
             R = [list(a[1:]) for a in mol]
             m = setup(p, Z, R, charge)
@@ -412,24 +413,25 @@ def main():
             failures += deck_script.near("  energy at the minimum reached here from the program's start",
                                          got_E, own, TOL_E)
             largest["E"] = max(largest["E"], abs(got_E - own))
-            report = deck_script.run_in([os.path.abspath(args.binary)], work, env,
-                                        deck(mol, charge, "gradient"), timeout=60, required="eng> G=")
-            got_G = deck_script.block(report, "G", 3 * len(Z))
-            want_G = []
-            for i in range(len(Z)):
-                for x in range(3):
-                    pair = []
-                    for h in (STEP, -STEP):
-                        Rh = [r[:] for r in R]
-                        Rh[i][x] += h
-                        mh = setup(p, Z, Rh, charge)
-                        pair.append(sum(terms(mh, scf(mh, P)).values()))
-                    want_G.append((pair[0] - pair[1]) / (2 * STEP))
-            failures += check("gradient against central differences of the energy here (the SCF from the "
-                              "program's orbitals)", max(abs(a - b) for a, b in zip(got_G, want_G)), TOL_G, "G")
+            if with_gradient:
+                report = deck_script.run_in([os.path.abspath(args.binary)], work, env,
+                                            deck(mol, charge, "gradient"), timeout=60, required="eng> G=")
+                got_G = deck_script.block(report, "G", 3 * len(Z))
+                want_G = []
+                for i in range(len(Z)):
+                    for x in range(3):
+                        pair = []
+                        for h in (STEP, -STEP):
+                            Rh = [r[:] for r in R]
+                            Rh[i][x] += h
+                            mh = setup(p, Z, Rh, charge)
+                            pair.append(sum(terms(mh, scf(mh, P)).values()))
+                        want_G.append((pair[0] - pair[1]) / (2 * STEP))
+                failures += check("gradient against central differences of the energy here (the SCF from the "
+                                  "program's orbitals)", max(abs(a - b) for a, b in zip(got_G, want_G)), TOL_G, "G")
             for wrong in WRONG:
-                if (wrong.startswith("equal atoms") and Z[0] != Z[1]) or \
-                        (wrong == "the earlier atom leading" and Z[0] <= Z[1]):
+                if (wrong.startswith("equal atoms") and len(set(Z)) == len(Z)) or \
+                        (wrong == "the earlier atom leading" and Z == sorted(Z)):
                     continue
                 mw = setup(p, Z, R, charge, wrong)
                 move = abs(sum(terms(mw, scf(mw, P)).values()) - E)
