@@ -3,9 +3,8 @@
 value formed here from the model's definition with the standard library only, over two data sets:
 am1_fitted_ss.dat (test data for H and He with one s function in each of the o and v sets, so
 that every fitted block is one number and all 55 two-electron keys of a pair are one element
-each): H2, H3+ (three pairs, no three-centre fits in the file) and HeH+ with He first; and the s
-and p fits of examples/am_fitted.dat: H2 on the z axis (the pair frame is then the molecule's,
-so that no four-index rotation is needed here).
+each): H2, H3+ (three pairs, no three-centre fits in the file) and HeH+ with He first; and the
+s and p fits of examples/am_fitted.dat: HeH+ with He first, off the axes.
 
 The model, basis [o of every atom, v of every atom]:
 - E0 = sum of the atoms' E0 + per pair e^(-ar) (P(r) + q/r), q the product of the electron counts;
@@ -23,7 +22,7 @@ The model, basis [o of every atom, v of every atom]:
   the others in the general axial form (cos and sin waves of the component pairs; for four s
   functions the element is 4 times the value); both atoms' one-centre elements added, all four
   indices turned by the split orthogonalisation of the pair's overlap, the one-centre elements
-  taken off again;
+  taken off again, and each shell turned from the pair's frame (z along a - b) into the molecule's;
 - X: split orthogonalisation of S (o block S_oo^-1/2; v projected free of o, scaled to unit norm,
   orthonormalised symmetrically); F0 = X^T F X, Dref = 1/2 X^T S diag(d0) S X, d0 each o shell's
   electron count spread over its components;
@@ -58,13 +57,13 @@ from mm0_reference_energy import jacobi  # noqa: E402
 SETS = {"s": "tests/decks/model_energies/am1_fitted_ss.dat", "sp": "examples/am_fitted.dat"}
 TOL_E, TOL_LEVEL, TOL_F, TOL_G = 1e-9, 5e-8, 1e-7, 2e-7
 STEP = 1e-4
-# name, data set, charge, atoms (Z, x, y, z in bohr), gradient check: all components by differences,
-# or (a molecule on the z axis) z by differences and x, y zero by symmetry; the s and p sets only
-# with every pair's leading atom above the other on the z axis (the pair frame is the molecule's)
-CASES = [("H2", "s", 0, [(1, 0.0, 0.0, -0.7), (1, 0.0, 0.0, 0.7)], None),
-         ("H3+", "s", 1, [(1, 0.0, 0.0, 0.0), (1, 1.7, 0.0, 0.1), (1, 0.8, 1.4, -0.2)], None),
-         ("HeH+ (He first, off the axes)", "s", 1, [(2, -0.5, 0.6, 1.2), (1, 0.3, -0.2, 0.1)], "all"),
-         ("H2 over the s and p fits", "sp", 0, [(1, 0.0, 0.0, 0.7), (1, 0.0, 0.0, -0.7)], "z")]
+# name, data set, charge, atoms (Z, x, y, z in bohr), whether the gradient is checked (every
+# component against central differences)
+CASES = [("H2", "s", 0, [(1, 0.0, 0.0, -0.7), (1, 0.0, 0.0, 0.7)], False),
+         ("H3+", "s", 1, [(1, 0.0, 0.0, 0.0), (1, 1.7, 0.0, 0.1), (1, 0.8, 1.4, -0.2)], False),
+         ("HeH+ (He first, off the axes)", "s", 1, [(2, -0.5, 0.6, 1.2), (1, 0.3, -0.2, 0.1)], True),
+         ("HeH+ over the s and p fits (He first, off the axes)", "sp", 1,
+          [(2, 0.2, 0.1, -0.4), (1, -0.5, 0.9, 0.6)], False)]
 WRONG = ("the interaction's sign flipped", "the interaction without its half", "the fitted V left out",
          "no exchange", "the general axial factor 4 left out", "the pair V not orthogonalised",
          "the pair energy without q/r", "the neighbour keys ii and jj exchanged", "Dref without its half",
@@ -363,7 +362,7 @@ def transform4(V, X):
     for _ in range(4):
         # turn the last index and move it first
         new = [[sum(map(operator.mul, row, col)) for row in rows] for col in cols]
-        rows = [[new[t][(b * n + c) * n + d] for d in range(n)] for t in range(n) for b in range(n) for c in range(n)]
+        rows = [part[i * n:(i + 1) * n] for part in new for i in range(n * n)]
     return [[[rows[(a * n + b) * n + c] for c in range(n)] for b in range(n)] for a in range(n)]
 
 
@@ -417,7 +416,10 @@ def model(p, Z, R, wrong=""):
                         name = kind + "ovij"
                     B = fitted_block([(rc[0], rc[1]) for rc in recs[name]], La, Lb, 1, R[a], R[b], wrong)
                     put(M, r0, c0, B)
-                    pair[kind + key] = B
+                    if kind == "s":
+                        # the same block in the pair's own frame (z along a - b)
+                        pair[kind + key] = fitted_block([(rc[0], rc[1]) for rc in recs[name]], La, Lb, 1,
+                                                        [0.0, 0.0, r], [0.0, 0.0, 0.0])
             for atom, other in ((a, b), (b, a)):
                 own = Z[atom] <= Z[other]   # equal atoms: both the ii fits, each with itself first
                 if wrong == "the neighbour keys ii and jj exchanged":
@@ -463,8 +465,28 @@ def model(p, Z, R, wrong=""):
                     sym_add(V2, *[start[g] + x for g, x in zip(gs, (P, Q, R_, S_))], v)
             one_centre(V2, p["one"][Z[a]], Loa, Lva, start[0], start[2], 1.0)
             one_centre(V2, p["one"][Z[b]], Lob, Lvb, start[1], start[3], 1.0)
-            if wrong != "the pair V not orthogonalised":
-                V2 = transform4(V2, split_x(S2, sizes[0] + sizes[1]))
+            X2 = split_x(S2, sizes[0] + sizes[1])
+            if wrong == "the pair V not orthogonalised":
+                X2 = [[float(i == j) for j in range(m2)] for i in range(m2)]
+            # into the molecule's frame: each shell turned by T_l, local p = sum_P T_l(p, P) molecular P;
+            # the pair's blocks are the same about any choice of the frame's x and y axes
+            ez = [(u - v) / r for u, v in zip(R[a], R[b])]
+            t = min(range(3), key=lambda i: abs(ez[i]))
+            ex = [float(i == t) - ez[t] * ez[i] for i in range(3)]
+            ex = [v / math.sqrt(sum(w * w for w in ex)) for v in ex]
+            ey = [ez[1] * ex[2] - ez[2] * ex[1], ez[2] * ex[0] - ez[0] * ex[2], ez[0] * ex[1] - ez[1] * ex[0]]
+            # components z, x, y of a p shell: molecular axes in the order 2, 0, 1
+            T1 = [[e[k] for k in (2, 0, 1)] for e in (ez, ex, ey)]
+            rot = [[0.0] * m2 for _ in range(m2)]
+            for g in range(4):
+                for l in range(degree[g] + 1):
+                    for p_ in range(2 * l + 1):
+                        for q_ in range(2 * l + 1):
+                            rot[start[g] + l * l + p_][start[g] + l * l + q_] = 1.0 if l == 0 else T1[p_][q_]
+            if degree[2] > 1 or degree[3] > 1 or degree[0] > 1 or degree[1] > 1:
+                sys.exit("shells up to p only")
+            # orthogonalised and turned at once (the one-centre elements are the same in any frame)
+            V2 = transform4(V2, mat(X2, rot))
             one_centre(V2, p["one"][Z[a]], Loa, Lva, start[0], start[2], -1.0)
             one_centre(V2, p["one"][Z[b]], Lob, Lvb, start[1], start[3], -1.0)
             at = [start_mol + x for g, start_mol in enumerate((O[a], O[b], W[a], W[b])) for x in range(sizes[g])]
@@ -488,6 +510,8 @@ def tr(A, B):
     return sum(a * b for ra, rb in zip(A, B) for a, b in zip(ra, rb))
 
 
+# those tried with the s and p fits (the others are tried with the s fits)
+WRONG_P = ("the general axial factor 4 left out", "the pair axis reversed")
 # the wrong answers that leave S, F and V alone, and the models made so far
 AFTER_MODEL = ("the interaction's sign flipped", "the interaction without its half", "no exchange",
                "Dref without its half")
@@ -577,11 +601,16 @@ def scf(m, P):
         # the Hessian: d2E/dc dc = 4 (F + w sum_k,s c_k c_s (W[i][k][j, s] + W[i][k][s, j])), and on
         # the sphere the Lagrange multiplier c^T dE/dc taken off its diagonal
         Fk = fock(m, [[a * b for b in c] for a in c])[2]
-        cc = [x * y for x in c for y in c]
         Wm = m["W"]
-        D2 = [[4.0 * (Fk[i][j] + m["w"] * sum(
-            (Wm[i][k][j * n + s_] + Wm[i][k][s_ * n + j]) * cc[k * n + s_] for k in range(n) for s_ in range(n)))
-            for j in range(n)] for i in range(n)]
+        D2 = []
+        for i in range(n):
+            row = [0.0] * n
+            for k in range(n):
+                Wik = Wm[i][k]
+                for j in range(n):
+                    row[j] += c[k] * (sum(map(operator.mul, Wik[j * n:(j + 1) * n], c)) +
+                                      sum(map(operator.mul, Wik[j::n], c)))
+            D2.append([4.0 * (Fk[i][j] + m["w"] * row[j]) for j in range(n)])
         lam = 4.0 * sum(c[i] * Fk[i][j] * c[j] for i in range(n) for j in range(n))
         D2U = [[sum(D2[i][j] * u[j] for j in range(n)) for i in range(n)] for u in U]
         H = [[sum(a * b for a, b in zip(U[q], D2U[r])) - lam * (q == r) for r in range(n - 1)] for q in range(n - 1)]
@@ -651,9 +680,6 @@ def main():
             p = data[kind]
             Z = [a[0] for a in mol]
             R = [list(a[1:]) for a in mol]
-            if kind != "s" and (any(abs(r[0]) + abs(r[1]) for r in R) or
-                                any(Z[i] == Z[j] and R[i][2] < R[j][2] for j in range(len(Z)) for i in range(j))):
-                sys.exit(f"{name}: the pair frames here are the molecule's only (equal atoms above one another)")
             m = setup(p, Z, R, charge)
             n = m["n"]
             report = deck_script.run_in([os.path.abspath(args.binary)], work, env,
@@ -688,9 +714,6 @@ def main():
                 want_G = []
                 for i in range(len(Z)):
                     for x in range(3):
-                        if gradient == "z" and x < 2:
-                            want_G.append(0.0)
-                            continue
                         pair = []
                         for h in (STEP, -STEP):
                             Rh = [r[:] for r in R]
@@ -699,9 +722,9 @@ def main():
                             pair.append(sum(terms(mh, scf(mh, P)).values()))
                         want_G.append((pair[0] - pair[1]) / (2 * STEP))
                 failures += check("gradient against central differences of the energy here (the SCF from the "
-                                  "program's orbitals)" + (", zero across the axis" if gradient == "z" else ""),
+                                  "program's orbitals)",
                                   max(abs(a - b) for a, b in zip(got_G, want_G)), TOL_G, "G")
-            for wrong in WRONG:
+            for wrong in (WRONG if kind == "s" else WRONG_P):
                 if (wrong.startswith("equal atoms") and len(set(Z)) == len(Z)) or \
                         (wrong == "the earlier atom leading" and Z == sorted(Z)):
                     continue
