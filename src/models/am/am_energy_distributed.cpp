@@ -123,8 +123,9 @@ void build(double* out, const Atoms& m, int kind, bool fock) {
         place(mine, k, r0, c0, B, nr, nc, false);
         continue;
       }
-      // The lower atomic number leads; on equal numbers atom b.
-      const bool a_leads = m.Z[a] < m.Z[b];
+      // The lower atomic number leads; on equal numbers the earlier atom (b) in
+      // the packed kinds and the v atom (a, the rows) in the v-o kind.
+      const bool a_leads = m.Z[a] < m.Z[b] || (kind == 1 && m.Z[a] == m.Z[b]);
       const int lead = a_leads ? a : b, other = a_leads ? b : a;
       const int lL = a_leads ? La : Lb, lO = a_leads ? Lb : La;
       // Row set of the leading atom: o or v by kind and by which atom leads.

@@ -2,7 +2,8 @@
 """The AM model matrices (theory AM forms no energy: its result is the transformed one-electron
 matrix Foo, Fvo, Fvv, the reference density Doo and the levels of the occupied block) against the
 values formed here from the model's definition with the standard library only: H2 with a helium
-atom over am_matrices.dat (the deck am_matrices.in), and the same atoms in two other arrangements.
+atom over am_matrices.dat (the deck am_matrices.in), the same atoms in two other arrangements, and
+the first again with the H-H fits of the leading atom's o set with the other's v set made uneven.
 
 The o set of H and He is one s function each, so every o-o block is one number:
 - pair functions f(r) = e^(-a r) (c_0 + c_1 r + ...) of the fit records of the atom pair ("$am2",
@@ -42,9 +43,27 @@ from mm0_reference_energy import jacobi  # noqa: E402
 
 TOL = 1.01e-8
 SET = "am_matrices.dat"
-CASES = [("H2 and He", [(1, 0.0, 0.0, -0.7), (1, 0.0, 0.0, 0.7), (2, 0.3, 0.2, 4.0)]),
-         ("He between two H", [(1, 0.0, 0.0, -2.9), (2, 0.1, 0.0, 0.0), (1, 0.0, 0.2, 3.1)]),
-         ("HeH and H", [(2, 0.0, 0.0, 0.0), (1, 0.0, 0.0, 2.8), (1, 2.5, 0.0, 4.4)])]
+CASES = [("H2 and He", [(1, 0.0, 0.0, -0.7), (1, 0.0, 0.0, 0.7), (2, 0.3, 0.2, 4.0)], False),
+         ("He between two H", [(1, 0.0, 0.0, -2.9), (2, 0.1, 0.0, 0.0), (1, 0.0, 0.2, 3.1)], False),
+         ("HeH and H", [(2, 0.0, 0.0, 0.0), (1, 0.0, 0.0, 2.8), (1, 2.5, 0.0, 4.4)], False),
+         ("H2 and He, the H-H fits of o with v made uneven", [(1, 0.0, 0.0, -0.7), (1, 0.0, 0.0, 0.7),
+                                                              (2, 0.3, 0.2, 4.0)], True)]
+UNEVEN = "am_matrices_uneven.dat"
+
+
+def uneven(text):
+    """The data with the H-H "sovij" and "fovij" fits scaled by 1.2: the records of the o set of the
+    leading atom with the v set of the other then differ from those of the reverse ("svoij",
+    "fvoij"), so that which atom of two equal ones leads shows in the o-v blocks."""
+    head, rest = text.split("atom=1,1", 1)
+    pair, tail = rest.split("atom=1,2", 1)
+    lines = []
+    for line in pair.split("\n"):
+        if line.startswith(("sovij:", "fovij:")):
+            lead, c = line.split("c=")
+            line = lead + "c=" + ",".join(f"{1.2 * float(v): .10e}" for v in c.split(","))
+        lines.append(line)
+    return head + "atom=1,1" + "\n".join(lines) + "atom=1,2" + tail
 
 
 def parse_am(path):
@@ -262,10 +281,14 @@ def main():
     ap.add_argument("--decks", required=True)
     args = ap.parse_args()
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
-    p = parse_am(os.path.join(here, SET))
+    p_even = parse_am(os.path.join(here, SET))
     failures, largest, nearest = 0, 0.0, []
     with deck_script.scratch(here, "qvamref.") as (work, env):
-        for name, mol in CASES:
+        with open(os.path.join(work, UNEVEN), "w") as f:
+            f.write(uneven(open(os.path.join(here, SET)).read()))
+        p_uneven = parse_am(os.path.join(work, UNEVEN))
+        for name, mol, odd in CASES:
+            p = p_uneven if odd else p_even
             Z = [a[0] for a in mol]
             R = [list(a[1:]) for a in mol]
             n = len(Z)
@@ -274,7 +297,8 @@ def main():
             S, F = v_model(p, Z, R)
             Hoo, Hvo, Hvv, Dv = split(S, F, d0)
             Nv = 4 * n
-            deck = [f"$control task=energy theory=am basis={SET} $end", "$molecule", " units=b cartesian"]
+            deck = [f"$control task=energy theory=am basis={'./' + UNEVEN if odd else SET} $end", "$molecule",
+                    " units=b cartesian"]
             deck += [" %d %s" % (a[0], " ".join(f"{v:.2f}" for v in a[1:])) for a in mol] + ["$end"]
             report = deck_script.run_in([os.path.abspath(args.binary)], work, env, deck, timeout=60,
                                         required="eo:")
