@@ -191,7 +191,7 @@ double fock_terms(const double* T3, const double* Foo, const double* Fvv, Index 
 }  // namespace
 
 void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
-                 const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK > 0 && nA > 0) {
@@ -233,10 +233,10 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     });
     arena_free(block);
   }
-  spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no);
 }
 
-void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv) {
+void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no), nr = npv * npo;
   if (nK == 0 || nA == 0) return;
@@ -380,12 +380,12 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
                  Z5[pair_at(a, b) + npv * (c + nv * K)]);
     R3[at] += t;
   });
-  spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no);
   arena_free(block);
 }
 
 void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* Fvo, const double* Rvooo,
-                  const double* Rvvvo, double x, int No, int Nv) {
+                  const double* Rvvvo, double x, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
@@ -491,7 +491,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
     R3[at] += x * t;
   });
-  spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no);
   arena_free(block);
 }
 
@@ -521,7 +521,7 @@ void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
 }
 
 void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* Fvo, const double* Rvooo,
-                  const double* Rvvvo, double x, int No, int Nv) {
+                  const double* Rvvvo, double x, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv, vv = nv * nv, vo = nv * no, voo = vo * no, vvo = vv * no;
   if (triples(no) == 0 || triples(nv) == 0) return;
   const Index npv = pairs(nv), npo = pairs(no), nvo2 = nv * npo, nv2o = npv * no;
@@ -647,7 +647,7 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     R3[at] += x * (t + 2 * r);
   });
-  spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no);
   arena_free(block);
 }
 
@@ -719,7 +719,7 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
 // The kernels below sum as the loops they replace, term by term in the same
 // order, on the distinct canonical elements only; the sweep writes the copies.
 
-void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv) {
+void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv;
   auto u = [&](Index p, Index q) { return U1[at2(p, q, nv)]; };
   auto t = [&](Index p, Index q, Index r, Index s) { return X2[at4(p, q, r, s, nv, nv, no)]; };
@@ -736,10 +736,10 @@ void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, in
     y += u(c, k) * t(a, b, i, j);
     R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * y;
   });
-  spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no);
 }
 
-void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv) {
+void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv;
   auto u = [&](Index p, Index q) { return T1[at2(p, q, nv)]; };
   auto r = [&](Index p, Index q, Index s, Index t) { return Rvvoo[at4(p, q, s, t, nv, nv, no)]; };
@@ -757,11 +757,11 @@ void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, 
     double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
     g = g + x;
   });
-  spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no);
 }
 
 void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
-                     int No, int Nv) {
+                     int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv;
   auto f = [&](Index p, Index q) { return Fvo[at2(p, q, nv)]; };
   auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, nv, nv, no)]; };
@@ -803,7 +803,7 @@ void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const doub
     double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
     g = g + x;
   });
-  spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no);
 }
 
 void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No,
@@ -816,6 +816,16 @@ void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double
     T3[p] = T3[p] + G3[p] / d;
   });
   spread_triples(T3, nv, no);
+}
+
+void sci_T3_copies(double* T3, int No, int Nv) { spread_triples(T3, Nv, No); }
+
+void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    X3[p] = x * T3[p];
+  });
 }
 
 void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {

@@ -6,17 +6,20 @@
 // with two occupied spin orbitals has no distinct triple and only has its
 // repeated-index elements zeroed. The kernels that keep the loops' sums and
 // write the signed copies by one sweep (sci_T12, sci_H3T1, sci_H3T2, sci_T3
-// beside their _spread forms) agree exactly.
+// beside their _spread forms) agree exactly, and a residual whose terms leave
+// the copies to one closing sweep equals the one each term sweeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/signed_scatter.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
@@ -160,6 +163,50 @@ TEST_P(TriplesMatrixProducts, SweptCopiesEqualTheScatteredOnes) {
     EXPECT_EQ(scale > 1e-1, no >= 3) << "term " << term;
     EXPECT_EQ(worst, 0.0) << "term " << term;
   }
+}
+
+// A CCSDT triples residual both ways, from a start whose copies are stale (as
+// the driver's arrays between iterations): equal on every element.
+TEST_P(TriplesMatrixProducts, OneClosingSweepEqualsASweepPerTerm) {
+  const Case c = kCases[GetParam()];
+  const SpinSystem s = open_system(c.n, c.noa, c.nob, c.seed);
+  const I no = s.no(), nv = s.nv();
+  const Vec foo = s.so_fock("oo"), fvv = s.so_fock("vv"), fvo = s.so_fock("vo"), oooo = s.so_block("oooo"),
+            vovo = s.so_block("vovo"), vvvv = s.so_block("vvvv"), vooo = s.so_block("vooo"),
+            vvvo = s.so_block("vvvo"), vvoo = s.so_block("vvoo");
+  const Vec t1 = random_vec(nv * no, c.seed + 21), t2 = antisymmetric_doubles(no, nv, c.seed + 22),
+            y2 = antisymmetric_doubles(no, nv, c.seed + 23), t3 = antisymmetric_triples(no, nv, c.seed + 24),
+            stale = random_vec(t3.size(), c.seed + 25);
+  auto residual = [&](Vec& r3, Vec& x3, Copies copies) {
+    sci_H3T1_spread(r3.data(), t1.data(), vvoo.data(), int(no), int(nv), copies);
+    sci_H3T2_spread(r3.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv), copies);
+    sci_H3T3_mm(r3.data(), t3.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), int(no),
+                int(nv), copies);
+    sci_H3T22_mm(r3.data(), t2.data(), y2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, int(no), int(nv),
+                 copies);
+    sci_H3T13_mm(r3.data(), t1.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), 1.0, int(no), int(nv),
+                 copies);
+    // X3 = T3/2 + T1 ^ T2 / 3 formed on the canonical elements of a stale array, or copied whole.
+    if (copies == Copies::left) {
+      sci_T3_canonical(x3.data(), t3.data(), 0.5, int(no), int(nv));
+    } else {
+      x3 = t3;
+      for (double& v : x3) v *= 0.5;
+    }
+    sci_T12_spread(x3.data(), t1.data(), t2.data(), 1.0 / 3.0, int(no), int(nv));
+    sci_H3T23_mm(r3.data(), y2.data(), x3.data(), vvoo.data(), int(no), int(nv), copies);
+    if (copies == Copies::left) sci_T3_copies(r3.data(), int(no), int(nv));
+  };
+  Vec each(t3.size(), 0.0), once = stale, x_each = stale, x_once = stale;
+  residual(each, x_each, Copies::written);
+  amplitude::for_distinct_triples(nv, no, [&](I a, I b, I c, I i, I j, I k) {
+    once[amplitude::at6(a, b, c, i, j, k, nv, nv, nv, no, no)] = 0.0;
+  });
+  residual(once, x_once, Copies::left);
+  const auto [worst, scale] = deviation(once, each);
+  EXPECT_EQ(scale > 1e-1, no >= 3);
+  EXPECT_EQ(worst, 0.0);
+  EXPECT_EQ(deviation(x_once, x_each).first, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, TriplesMatrixProducts, testing::Range(0, 3));
