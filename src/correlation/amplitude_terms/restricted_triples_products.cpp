@@ -1,4 +1,5 @@
-// The closed-shell triples-into-triples term on matrix products: every term
+// The closed-shell triples terms of CISDT on matrix products. rci_H3T3_mm:
+// every term
 // of the generated loops of rci_H3T3 (gen/triples_triples_terms.cpp carries
 // the equation), G3[a,b,c,i,j,k] += s sum_S W[S,F] T3[...], is one product
 //   Out(F, R) = sum_S W(S, F) T3(S, R)
@@ -20,11 +21,15 @@
 //            - Rvvoo[b,d,i,l] T3[c,d,a,k,l,j] - Rvvoo[a,d,j,l] T3[c,d,b,k,l,i]
 //            - Rvovoaa[d,k,c,l] T3[a,b,d,i,j,l]
 //   with Rvovoaa[d,j,b,l] = Rvovo[d,j,b,l] - Rvvoo[d,b,l,j].
+// rci_H3T2_mm and rci_H2T3_mm: each term of the loops' equations
+// (gen/triples_doubles_terms.cpp) one product of its two arrays gathered
+// over its summed letters (none for the Fock outer products), added into the
+// output at its letters.
 // Only the order of the sums differs from the loops: results agree to
 // rounding. Scratch from the arena: 2 (No Nv)^3 doubles and the W blocks.
 //
 // Tests: tests/correlation/amplitude_terms/triples_matrix_products_test.cpp
-// (against rci_H3T3 on random closed-shell blocks).
+// (against rci_H3T3, rci_H3T2 and rci_H2T3 on random closed-shell blocks).
 #include "correlation/amplitude_terms/restricted_triples_products.hpp"
 
 #include <cstring>
@@ -142,7 +147,122 @@ void add_term(double* G3, const double* T3, const Term& t, const Letters& L, dou
   arena_free(offS);
 }
 
+// Out[out] += x sum_S A[a] B[b] over the summed letters S: A and B gathered
+// into (S, letters of A left) and (S, letters of B left), one product, the
+// result added into Out at its letters (each an index of A or of B).
+void contract(double* Out, const char* out, double x, const double* A, const char* a, const double* B,
+              const char* b, const char* sum, const Letters& L) {
+  auto left = [&](const char* s, char* to) {
+    int n = 0;
+    for (int p = 0; s[p]; ++p)
+      if (!std::strchr(sum, s[p])) to[n++] = s[p];
+    to[n] = 0;
+    return n;
+  };
+  char fa[7], fb[7];
+  const int na = left(a, fa), nb = left(b, fb), ns = static_cast<int>(std::strlen(sum));
+  Index K = 1, M = 1, N = 1;
+  for (int p = 0; p < ns; ++p) K *= L.dim(sum[p]);
+  for (int p = 0; p < na; ++p) M *= L.dim(fa[p]);
+  for (int p = 0; p < nb; ++p) N *= L.dim(fb[p]);
+  Index* offAS = arena_alloc<Index>(2 * K + 2 * M + 2 * N);
+  Index *offBS = offAS + K, *offAF = offBS + K, *offOA = offAF + M, *offBF = offOA + M, *offOB = offBF + N;
+  double* Am = arena_alloc<double>(K * (M + N) + M * N);
+  double *Bm = Am + K * M, *C = Bm + K * N;
+  // offsets[n] = sum over the letters of s of value x stride in each of two arrays.
+  auto offsets = [&](const char* s, int n, const char* in1, Index* o1, const char* in2, Index* o2) {
+    Index st1[6], st2[6];
+    for (int p = 0; p < n; ++p) {
+      st1[p] = L.stride(in1, s[p]);
+      st2[p] = L.stride(in2, s[p]);
+    }
+    odometer(L, s, [&](Index m, const Index* v) {
+      Index u = 0, w = 0;
+      for (int p = 0; p < n; ++p) {
+        u += v[p] * st1[p];
+        w += v[p] * st2[p];
+      }
+      o1[m] = u;
+      o2[m] = w;
+    });
+  };
+  offsets(sum, ns, a, offAS, b, offBS);
+  offsets(fa, na, a, offAF, out, offOA);
+  offsets(fb, nb, b, offBF, out, offOB);
+  for (Index m = 0; m < M; ++m)
+    for (Index k = 0; k < K; ++k) Am[k + K * m] = A[offAF[m] + offAS[k]];
+  for (Index n = 0; n < N; ++n)
+    for (Index k = 0; k < K; ++k) Bm[k + K * n] = B[offBF[n] + offBS[k]];
+  mulmm_ld(Am, int(K), -1, Bm, int(K), 1, C, int(M), int(M), int(K), int(N), x, 0.0);
+  for (Index n = 0; n < N; ++n) {
+    double* to = Out + offOB[n];
+    for (Index m = 0; m < M; ++m) to[offOA[m]] += C[m + M * n];
+  }
+  arena_free(offAS);
+}
+
+// X[p,q,r,s] - X[q,p,r,s] (first pair) or X[p,q,r,s] - X[p,q,s,r] (last pair) of a 4-index block.
+void antisymmetrise(double* to, const double* X, Index n1, Index n2, Index n3, Index n4, bool first) {
+  for (Index s = 0; s < n4; ++s)
+    for (Index r = 0; r < n3; ++r)
+      for (Index q = 0; q < n2; ++q)
+        for (Index p = 0; p < n1; ++p)
+          to[at4(p, q, r, s, n1, n2, n3)] = X[at4(p, q, r, s, n1, n2, n3)] -
+                                             (first ? X[at4(q, p, r, s, n1, n2, n3)] : X[at4(p, q, s, r, n1, n2, n3)]);
+}
+
+struct Product {
+  double x;
+  int A, B;  // 0 T, 1 Td, 2 Fvo, 3 Rvvvo, 4 Rvd, 5 Rvooo, 6 Rod
+  const char *a, *b, *sum;
+};
+
 }  // namespace
+
+void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                 int Nv) {
+  const Index no = No, nv = Nv;
+  if (no == 0 || nv == 0) return;
+  const Letters L{nv, no};
+  double* Td = arena_alloc<double>(nv * nv * no * no + nv * nv * nv * no + nv * no * no * no);
+  double *Rvd = Td + nv * nv * no * no, *Rod = Rvd + nv * nv * nv * no;
+  antisymmetrise(Td, T2, nv, nv, no, no, true);
+  antisymmetrise(Rvd, Rvvvo, nv, nv, nv, no, true);
+  antisymmetrise(Rod, Rvooo, nv, no, no, no, false);
+  const double* in[] = {T2, Td, Fvo, Rvvvo, Rvd, Rvooo, Rod};
+  const Product terms[] = {
+      {1.0, 2, 1, "ck", "abij", ""},       {1.0, 2, 0, "ai", "bcjk", ""},       {-1.0, 2, 0, "bi", "acjk", ""},
+      {-1.0, 2, 0, "aj", "bcik", ""},      {1.0, 2, 0, "bj", "acik", ""},       {1.0, 1, 3, "dbij", "acdk", "d"},
+      {-1.0, 1, 3, "daij", "bcdk", "d"},   {1.0, 0, 4, "dcjk", "badi", "d"},    {-1.0, 0, 4, "dcik", "badj", "d"},
+      {1.0, 0, 3, "adik", "cbdj", "d"},    {-1.0, 0, 3, "adjk", "cbdi", "d"},   {1.0, 0, 3, "bdjk", "cadi", "d"},
+      {-1.0, 0, 3, "bdik", "cadj", "d"},   {1.0, 0, 6, "aclk", "blij", "l"},    {-1.0, 0, 6, "bclk", "alij", "l"},
+      {1.0, 1, 5, "abli", "clkj", "l"},    {-1.0, 1, 5, "ablj", "clki", "l"},   {1.0, 0, 5, "bcil", "aljk", "l"},
+      {-1.0, 0, 5, "bcjl", "alik", "l"},   {1.0, 0, 5, "acjl", "blik", "l"},    {-1.0, 0, 5, "acil", "bljk", "l"},
+  };
+  for (const Product& t : terms) contract(G3, "abcijk", t.x, in[t.A], t.a, in[t.B], t.b, t.sum, L);
+  arena_free(Td);
+}
+
+void rci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                 int Nv) {
+  const Index no = No, nv = Nv;
+  if (no == 0 || nv == 0) return;
+  const Letters L{nv, no};
+  double* Rvd = arena_alloc<double>(nv * nv * nv * no + nv * no * no * no);
+  double* Rod = Rvd + nv * nv * nv * no;
+  antisymmetrise(Rvd, Rvvvo, nv, nv, nv, no, true);
+  antisymmetrise(Rod, Rvooo, nv, no, no, no, false);
+  const double* in[] = {T3, nullptr, Fvo, Rvvvo, Rvd, Rvooo, Rod};
+  const Product terms[] = {
+      {1.0, 0, 2, "adbilj", "dl", "ld"},     {1.0, 0, 2, "bdajli", "dl", "ld"},
+      {0.5, 0, 4, "deblij", "edal", "led"},  {1.0, 0, 3, "daelij", "edbl", "led"},
+      {1.0, 0, 3, "bdejli", "edal", "led"},  {0.5, 0, 4, "edajli", "edbl", "led"},
+      {-0.5, 6, 0, "diml", "adblmj", "mld"}, {-0.5, 6, 0, "djml", "bdalmi", "mld"},
+      {-1.0, 5, 0, "djml", "adbiml", "mld"}, {-1.0, 5, 0, "diml", "bdajml", "mld"},
+  };
+  for (const Product& t : terms) contract(G2, "abij", t.x, in[t.A], t.a, in[t.B], t.b, t.sum, L);
+  arena_free(Rvd);
+}
 
 void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
                  const double* Rvovo, const double* Rvvoo, const double* Rvvvv, int No, int Nv) {
