@@ -1,4 +1,4 @@
-// The closed-shell triples terms of CISDT on matrix products. rci_H3T3_mm:
+// The closed-shell triples terms of CISDT into triples on matrix products. rci_H3T3_mm:
 // every term
 // of the generated loops of rci_H3T3 (gen/triples_triples_terms.cpp carries
 // the equation), G3[a,b,c,i,j,k] += s sum_S W[S,F] T3[...], is one product
@@ -21,7 +21,7 @@
 //            - Rvvoo[b,d,i,l] T3[c,d,a,k,l,j] - Rvvoo[a,d,j,l] T3[c,d,b,k,l,i]
 //            - Rvovoaa[d,k,c,l] T3[a,b,d,i,j,l]
 //   with Rvovoaa[d,j,b,l] = Rvovo[d,j,b,l] - Rvvoo[d,b,l,j].
-// rci_H3T2_mm and rci_H2T3_mm: each term of the loops' equations
+// rci_H3T2_mm: each term of the loops' equation
 // (gen/triples_doubles_terms.cpp) one product of its two arrays gathered
 // over its summed letters (none for the Fock outer products), added into the
 // output at its letters.
@@ -29,7 +29,7 @@
 // rounding. Scratch from the arena: 2 (No Nv)^3 doubles and the W blocks.
 //
 // Tests: tests/correlation/amplitude_terms/triples_matrix_products_test.cpp
-// (against rci_H3T3, rci_H3T2 and rci_H2T3 on random closed-shell blocks).
+// (against rci_H3T3 and rci_H3T2 on random closed-shell blocks).
 #include "correlation/amplitude_terms/restricted_triples_products.hpp"
 
 #include <cstring>
@@ -241,27 +241,6 @@ void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* 
   };
   for (const Product& t : terms) contract(G3, "abcijk", t.x, in[t.A], t.a, in[t.B], t.b, t.sum, L);
   arena_free(Td);
-}
-
-void rci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
-                 int Nv) {
-  const Index no = No, nv = Nv;
-  if (no == 0 || nv == 0) return;
-  const Letters L{nv, no};
-  double* Rvd = arena_alloc<double>(nv * nv * nv * no + nv * no * no * no);
-  double* Rod = Rvd + nv * nv * nv * no;
-  antisymmetrise(Rvd, Rvvvo, nv, nv, nv, no, true);
-  antisymmetrise(Rod, Rvooo, nv, no, no, no, false);
-  const double* in[] = {T3, nullptr, Fvo, Rvvvo, Rvd, Rvooo, Rod};
-  const Product terms[] = {
-      {1.0, 0, 2, "adbilj", "dl", "ld"},     {1.0, 0, 2, "bdajli", "dl", "ld"},
-      {0.5, 0, 4, "deblij", "edal", "led"},  {1.0, 0, 3, "daelij", "edbl", "led"},
-      {1.0, 0, 3, "bdejli", "edal", "led"},  {0.5, 0, 4, "edajli", "edbl", "led"},
-      {-0.5, 6, 0, "diml", "adblmj", "mld"}, {-0.5, 6, 0, "djml", "bdalmi", "mld"},
-      {-1.0, 5, 0, "djml", "adbiml", "mld"}, {-1.0, 5, 0, "diml", "bdajml", "mld"},
-  };
-  for (const Product& t : terms) contract(G2, "abij", t.x, in[t.A], t.a, in[t.B], t.b, t.sum, L);
-  arena_free(Rvd);
 }
 
 void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,

@@ -1,4 +1,4 @@
-// The closed-shell triples terms rci_H3T3, rci_H3T2 and rci_H2T3 on matrix products.
+// The closed-shell triples terms rci_H3T3 and rci_H3T2 on matrix products.
 #pragma once
 
 namespace qv {
@@ -9,9 +9,6 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
                  const double* Rvovo, const double* Rvvoo, const double* Rvvvv, int No, int Nv);
 // G3 += the doubles seen through Fvo, Rvooo and Rvvvo, as rci_H3T2.
 void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
-                 int Nv);
-// G2 += the triples seen through Fvo, Rvooo and Rvvvo, as rci_H2T3.
-void rci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
                  int Nv);
 
 }  // namespace qv

@@ -218,7 +218,7 @@ void r_ECISDT(const char* const in[9], const char* const /*D*/[9], double* E, in
     add(g2, Rvvoo, Nd, T[0]);
     rci_H2T1(g2, c1, Fvo, Rvooo, Rvvvo, No, Nv);
     rci_H2T2(g2, c2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
-    rci_H2T3_mm(g2, c3, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H2T3(g2, c3, Fvo, Rvooo, Rvvvo, No, Nv);
     rci_H3T1(g3, c1, Rvvoo, No, Nv);
     rci_H3T2_mm(g3, c2, Fvo, Rvooo, Rvvvo, No, Nv);
     rci_H3T3_mm(g3, c3, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);

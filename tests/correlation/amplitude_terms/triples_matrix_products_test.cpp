@@ -8,8 +8,8 @@
 // write the signed copies by one sweep (sci_T12, sci_H3T1, sci_H3T2, sci_T3
 // beside their _spread forms) agree exactly, and a residual whose terms leave
 // the copies to one closing sweep equals the one each term sweeps. The
-// closed-shell rci_H3T3 (with and without the Fock blocks), rci_H3T2 and
-// rci_H2T3 on products against their loops.
+// closed-shell rci_H3T3 (with and without the Fock blocks) and rci_H3T2 on
+// products against their loops.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -237,25 +237,17 @@ TEST_P(TriplesMatrixProducts, RestrictedTriplesTermsAgreeWithTheLoops) {
     EXPECT_LT(worst, 1e-13 * scale) << "Fock " << fock;
   }
   const Vec fvo = s.u_fock("vo", 'a'), rvooo = s.r_block("vooo"), rvvvo = s.r_block("vvvo");
-  const Vec t2 = random_vec(nv * nv * no * no, c.seed + 34), h0 = random_vec(t2.size(), c.seed + 35);
-  for (const bool into_triples : {true, false}) {
-    Vec loops = into_triples ? g0 : h0, products = loops;
-    if (into_triples) {
-      rci_H3T2(loops.data(), t2.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
-      rci_H3T2_mm(products.data(), t2.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
-    } else {
-      rci_H2T3(loops.data(), t3.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
-      rci_H2T3_mm(products.data(), t3.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
-    }
-    const Vec& start = into_triples ? g0 : h0;
-    for (std::size_t k = 0; k < loops.size(); ++k) {
-      loops[k] -= start[k];
-      products[k] -= start[k];
-    }
-    const auto [worst, scale] = deviation(products, loops);
-    ASSERT_GT(scale, 1e-1);
-    EXPECT_LT(worst, 1e-13 * scale) << (into_triples ? "H3T2" : "H2T3");
+  const Vec t2 = random_vec(nv * nv * no * no, c.seed + 34);
+  Vec loops = g0, products = g0;
+  rci_H3T2(loops.data(), t2.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
+  rci_H3T2_mm(products.data(), t2.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
+  for (std::size_t k = 0; k < loops.size(); ++k) {
+    loops[k] -= g0[k];
+    products[k] -= g0[k];
   }
+  const auto [worst, scale] = deviation(products, loops);
+  ASSERT_GT(scale, 1e-1);
+  EXPECT_LT(worst, 1e-13 * scale) << "H3T2";
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, TriplesMatrixProducts, testing::Range(0, 3));
