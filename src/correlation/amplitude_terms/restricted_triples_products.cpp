@@ -1,7 +1,7 @@
-// The closed-shell triples terms of CISDT into triples on matrix products. rci_H3T3_mm:
-// every term
-// of the generated loops of rci_H3T3 (gen/triples_triples_terms.cpp carries
-// the equation), G3[a,b,c,i,j,k] += s sum_S W[S,F] T3[...], is one product
+// The closed-shell triples terms of CISDT into triples on matrix products.
+// rci_H3T3_mm: every term of the generated loops of rci_H3T3
+// (gen/triples_triples_terms.cpp), G3[a,b,c,i,j,k] += s sum_S W[S,F] T3[...],
+// is one product
 //   Out(F, R) = sum_S W(S, F) T3(S, R)
 // over the summed letters S (d, or d e / d l / l m), the letters F of G3 that
 // W holds and the rest R of G3's letters, T3 gathered into (S, R) and Out
@@ -21,10 +21,19 @@
 //            - Rvvoo[b,d,i,l] T3[c,d,a,k,l,j] - Rvvoo[a,d,j,l] T3[c,d,b,k,l,i]
 //            - Rvovoaa[d,k,c,l] T3[a,b,d,i,j,l]
 //   with Rvovoaa[d,j,b,l] = Rvovo[d,j,b,l] - Rvvoo[d,b,l,j].
-// rci_H3T2_mm: each term of the loops' equation
-// (gen/triples_doubles_terms.cpp) one product of its two arrays gathered
-// over its summed letters (none for the Fock outer products), added into the
-// output at its letters.
+// rci_H3T2_mm: each term of the loops of rci_H3T2 (gen/triples_doubles_terms.cpp)
+// one product of its two arrays gathered over its summed letters (none for
+// the Fock outer products), added into G3 at its letters:
+//   Fock     + Fvo[c,k] Td[a,b,i,j] + Fvo[a,i] T2[b,c,j,k] - Fvo[b,i] T2[a,c,j,k]
+//            - Fvo[a,j] T2[b,c,i,k] + Fvo[b,j] T2[a,c,i,k]
+//   sum_d    + Td[d,b,i,j] Rvvvo[a,c,d,k] - Td[d,a,i,j] Rvvvo[b,c,d,k] + T2[d,c,j,k] Rvd[b,a,d,i]
+//            - T2[d,c,i,k] Rvd[b,a,d,j] + T2[a,d,i,k] Rvvvo[c,b,d,j] - T2[a,d,j,k] Rvvvo[c,b,d,i]
+//            + T2[b,d,j,k] Rvvvo[c,a,d,i] - T2[b,d,i,k] Rvvvo[c,a,d,j]
+//   sum_l    + T2[a,c,l,k] Rod[b,l,i,j] - T2[b,c,l,k] Rod[a,l,i,j] + Td[a,b,l,i] Rvooo[c,l,k,j]
+//            - Td[a,b,l,j] Rvooo[c,l,k,i] + T2[b,c,i,l] Rvooo[a,l,j,k] - T2[b,c,j,l] Rvooo[a,l,i,k]
+//            + T2[a,c,j,l] Rvooo[b,l,i,k] - T2[a,c,i,l] Rvooo[b,l,j,k]
+//   with Td[a,b,i,j] = T2[a,b,i,j] - T2[b,a,i,j], Rvd[a,b,c,i] = Rvvvo[a,b,c,i] - Rvvvo[b,a,c,i],
+//   Rod[a,k,i,j] = Rvooo[a,k,i,j] - Rvooo[a,k,j,i].
 // Only the order of the sums differs from the loops: results agree to
 // rounding. Scratch from the arena: 2 (No Nv)^3 doubles and the W blocks.
 //
@@ -150,8 +159,8 @@ void add_term(double* G3, const double* T3, const Term& t, const Letters& L, dou
 // Out[out] += x sum_S A[a] B[b] over the summed letters S: A and B gathered
 // into (S, letters of A left) and (S, letters of B left), one product, the
 // result added into Out at its letters (each an index of A or of B).
-void contract(double* Out, const char* out, double x, const double* A, const char* a, const double* B,
-              const char* b, const char* sum, const Letters& L) {
+void contract(double* Out, const char* out, double x, const double* A, const char* a, const double* B, const char* b,
+              const char* sum, const Letters& L) {
   auto left = [&](const char* s, char* to) {
     int n = 0;
     for (int p = 0; s[p]; ++p)
@@ -208,7 +217,7 @@ void antisymmetrise(double* to, const double* X, Index n1, Index n2, Index n3, I
       for (Index q = 0; q < n2; ++q)
         for (Index p = 0; p < n1; ++p)
           to[at4(p, q, r, s, n1, n2, n3)] = X[at4(p, q, r, s, n1, n2, n3)] -
-                                             (first ? X[at4(q, p, r, s, n1, n2, n3)] : X[at4(p, q, s, r, n1, n2, n3)]);
+                                            (first ? X[at4(q, p, r, s, n1, n2, n3)] : X[at4(p, q, s, r, n1, n2, n3)]);
 }
 
 struct Product {
@@ -231,13 +240,13 @@ void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* 
   antisymmetrise(Rod, Rvooo, nv, no, no, no, false);
   const double* in[] = {T2, Td, Fvo, Rvvvo, Rvd, Rvooo, Rod};
   const Product terms[] = {
-      {1.0, 2, 1, "ck", "abij", ""},       {1.0, 2, 0, "ai", "bcjk", ""},       {-1.0, 2, 0, "bi", "acjk", ""},
-      {-1.0, 2, 0, "aj", "bcik", ""},      {1.0, 2, 0, "bj", "acik", ""},       {1.0, 1, 3, "dbij", "acdk", "d"},
-      {-1.0, 1, 3, "daij", "bcdk", "d"},   {1.0, 0, 4, "dcjk", "badi", "d"},    {-1.0, 0, 4, "dcik", "badj", "d"},
-      {1.0, 0, 3, "adik", "cbdj", "d"},    {-1.0, 0, 3, "adjk", "cbdi", "d"},   {1.0, 0, 3, "bdjk", "cadi", "d"},
-      {-1.0, 0, 3, "bdik", "cadj", "d"},   {1.0, 0, 6, "aclk", "blij", "l"},    {-1.0, 0, 6, "bclk", "alij", "l"},
-      {1.0, 1, 5, "abli", "clkj", "l"},    {-1.0, 1, 5, "ablj", "clki", "l"},   {1.0, 0, 5, "bcil", "aljk", "l"},
-      {-1.0, 0, 5, "bcjl", "alik", "l"},   {1.0, 0, 5, "acjl", "blik", "l"},    {-1.0, 0, 5, "acil", "bljk", "l"},
+      {1.0, 2, 1, "ck", "abij", ""},     {1.0, 2, 0, "ai", "bcjk", ""},     {-1.0, 2, 0, "bi", "acjk", ""},
+      {-1.0, 2, 0, "aj", "bcik", ""},    {1.0, 2, 0, "bj", "acik", ""},     {1.0, 1, 3, "dbij", "acdk", "d"},
+      {-1.0, 1, 3, "daij", "bcdk", "d"}, {1.0, 0, 4, "dcjk", "badi", "d"},  {-1.0, 0, 4, "dcik", "badj", "d"},
+      {1.0, 0, 3, "adik", "cbdj", "d"},  {-1.0, 0, 3, "adjk", "cbdi", "d"}, {1.0, 0, 3, "bdjk", "cadi", "d"},
+      {-1.0, 0, 3, "bdik", "cadj", "d"}, {1.0, 0, 6, "aclk", "blij", "l"},  {-1.0, 0, 6, "bclk", "alij", "l"},
+      {1.0, 1, 5, "abli", "clkj", "l"},  {-1.0, 1, 5, "ablj", "clki", "l"}, {1.0, 0, 5, "bcil", "aljk", "l"},
+      {-1.0, 0, 5, "bcjl", "alik", "l"}, {1.0, 0, 5, "acjl", "blik", "l"},  {-1.0, 0, 5, "acil", "bljk", "l"},
   };
   for (const Product& t : terms) contract(G3, "abcijk", t.x, in[t.A], t.a, in[t.B], t.b, t.sum, L);
   arena_free(Td);
@@ -272,28 +281,17 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
       {-1.0, "l", "i", "abcljk", foo}, {-1.0, "l", "j", "abcilk", foo}, {-1.0, "l", "k", "abcijl", foo},
   };
   const Term terms[] = {
-      {0.5, "de", "ab", "decijk", vvvv_aa},
-      {1.0, "de", "bc", "adeijk", vvvv},
-      {1.0, "de", "ac", "dbeijk", vvvv},
-      {0.5, "lm", "ij", "abclmk", oooo_aa},
-      {1.0, "lm", "jk", "abcilm", oooo},
-      {1.0, "lm", "ik", "abcljm", oooo},
-      {-1.0, "dl", "jb", "adcilk", vovo_aa},
-      {-1.0, "dl", "ia", "dbcljk", vovo_aa},
-      {-1.0, "dl", "ib", "adcljk", vovo_aa},
-      {-1.0, "dl", "ja", "dbcilk", vovo_aa},
-      {1.0, "dl", "ck", "abdijl", vvoo_dl},
-      {-1.0, "dl", "ck", "dbaijl", vvoo_dl},
-      {-1.0, "dl", "ck", "adbijl", vvoo_dl},
-      {-1.0, "dl", "ic", "abdljk", vovo},
-      {-1.0, "dl", "jc", "abdilk", vovo},
-      {-1.0, "dl", "ka", "dbcijl", vovo},
-      {-1.0, "dl", "kb", "adcijl", vovo},
-      {1.0, "dl", "bj", "cdakli", vvoo_vo},
-      {1.0, "dl", "ai", "cdbklj", vvoo_vo},
-      {-1.0, "dl", "bi", "cdaklj", vvoo_vo},
-      {-1.0, "dl", "aj", "cdbkli", vvoo_vo},
-      {-1.0, "dl", "kc", "abdijl", vovo_aa},
+      {0.5, "de", "ab", "decijk", vvvv_aa},  {1.0, "de", "bc", "adeijk", vvvv},
+      {1.0, "de", "ac", "dbeijk", vvvv},     {0.5, "lm", "ij", "abclmk", oooo_aa},
+      {1.0, "lm", "jk", "abcilm", oooo},     {1.0, "lm", "ik", "abcljm", oooo},
+      {-1.0, "dl", "jb", "adcilk", vovo_aa}, {-1.0, "dl", "ia", "dbcljk", vovo_aa},
+      {-1.0, "dl", "ib", "adcljk", vovo_aa}, {-1.0, "dl", "ja", "dbcilk", vovo_aa},
+      {1.0, "dl", "ck", "abdijl", vvoo_dl},  {-1.0, "dl", "ck", "dbaijl", vvoo_dl},
+      {-1.0, "dl", "ck", "adbijl", vvoo_dl}, {-1.0, "dl", "ic", "abdljk", vovo},
+      {-1.0, "dl", "jc", "abdilk", vovo},    {-1.0, "dl", "ka", "dbcijl", vovo},
+      {-1.0, "dl", "kb", "adcijl", vovo},    {1.0, "dl", "bj", "cdakli", vvoo_vo},
+      {1.0, "dl", "ai", "cdbklj", vvoo_vo},  {-1.0, "dl", "bi", "cdaklj", vvoo_vo},
+      {-1.0, "dl", "aj", "cdbkli", vvoo_vo}, {-1.0, "dl", "kc", "abdijl", vovo_aa},
   };
   double* Tm = arena_alloc<double>(2 * n3);
   double* Out = Tm + n3;
