@@ -25,8 +25,10 @@
 // rounding (the _spread kernels to the bit). The signed copies are written by
 // one sweep in storage order; every triples kernel sets the elements with a
 // repeated index to zero (the loops of sci_H3T22, sci_H3T13 and sci_H3T23
-// leave them, which for antisymmetric R3 are zero already). Scratch from the
-// arena: a few (No Nv)^3 doubles per kernel.
+// leave them, which for antisymmetric R3 are zero already). With
+// Copies::left a kernel sets the canonical elements only, so a residual of
+// several terms pays for one sweep (sci_T3_copies) instead of one a term.
+// Scratch from the arena: a few (No Nv)^3 doubles per kernel.
 //
 // Tests: tests/correlation/amplitude_terms/triples_matrix_products_test.cpp
 // (against the loops on random antisymmetric blocks).
@@ -169,9 +171,30 @@ void triples_projections(double* TP, double* TH, double* TF, double* Pt, double*
     mulmm_ld(X3 + ij * vv * vo, int(vv), 1, Fvo, int(vo), 1, TF + ij * vv, int(vv), int(vv), int(vo), 1, 1.0, 0.0);
 }
 
-// The generated loops' Fock part of one element.
-double fock_terms(const double* T3, const double* Foo, const double* Fvv, Index a, Index b, Index c, Index i, Index j,
-                  Index k, Index nv, Index no) {
+// O((t, l), A) = X3(A,l,j,k), X3(A,i,l,k), X3(A,i,j,l) for t = 0, 1, 2 over
+// the canonical A = (a < b < c), for one occupied triple (i, j, k): the
+// occupied sums of its elements, read from 3 No slabs of X3 element by
+// element, stride Nv^3 and miss the cache; gathered slab by slab they stream.
+// The element loops run A innermost from 0 (for_distinct_triples), so a
+// kernel gathers when A is 0.
+void occupied_columns(double* O, const double* X3, Index i, Index j, Index k, Index nv, Index no) {
+  const Index vvv = nv * nv * nv, ooo3 = 3 * no;
+  for (Index l = 0; l < no; ++l) {
+    const Index slab[3] = {l + no * (j + no * k), i + no * (l + no * k), i + no * (j + no * l)};
+    for (Index t = 0; t < 3; ++t) {
+      const double* x = X3 + vvv * slab[t];
+      double* to = O + (t + 3 * l);
+      Index A = 0;
+      for (Index c = 0; c < nv; ++c)
+        for (Index b = 0; b < c; ++b)
+          for (Index a = 0; a < b; ++a) to[ooo3 * A++] = x[a + nv * (b + nv * c)];
+    }
+  }
+}
+
+// The generated loops' Fock part of one element, o = O at its A (occupied_columns).
+double fock_terms(const double* T3, const double* o, const double* Foo, const double* Fvv, Index a, Index b, Index c,
+                  Index i, Index j, Index k, Index nv, Index no) {
   double u = 0;
   if (Fvv)
     for (Index d = 0; d < nv; ++d) {
@@ -181,9 +204,9 @@ double fock_terms(const double* T3, const double* Foo, const double* Fvv, Index 
     }
   if (Foo)
     for (Index l = 0; l < no; ++l) {
-      u -= Foo[at2(l, i, no)] * T3[at6(a, b, c, l, j, k, nv, nv, nv, no, no)];
-      u -= Foo[at2(l, j, no)] * T3[at6(a, b, c, i, l, k, nv, nv, nv, no, no)];
-      u -= Foo[at2(l, k, no)] * T3[at6(a, b, c, i, j, l, nv, nv, nv, no, no)];
+      u -= Foo[at2(l, i, no)] * o[3 * l];
+      u -= Foo[at2(l, j, no)] * o[3 * l + 1];
+      u -= Foo[at2(l, k, no)] * o[3 * l + 2];
     }
   return u;
 }
@@ -191,7 +214,7 @@ double fock_terms(const double* T3, const double* Foo, const double* Fvv, Index 
 }  // namespace
 
 void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
-                 const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK > 0 && nA > 0) {
@@ -221,22 +244,25 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
       return Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
     };
     auto h_at = [&](Index x, Index y, Index z, Index A) { return H[x + no * y + oo * (z + no * A)]; };
+    double* O = arena_alloc<double>(3 * no * nA);
     for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-      g += fock_terms(T3, Foo, Fvv, a, b, c, i, j, k, nv, no);
       const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
+      if (A == 0 && Foo) occupied_columns(O, T3, i, j, k, nv, no);
+      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+      g += fock_terms(T3, O + 3 * no * A, Foo, Fvv, a, b, c, i, j, k, nv, no);
       g += 0.5 * (p_at(a, b, c, K) - p_at(a, c, b, K) + p_at(b, c, a, K));
       g -= q_at(a, i, b, c, j, k) - q_at(a, j, b, c, i, k) + q_at(a, k, b, c, i, j) - q_at(b, i, a, c, j, k) +
            q_at(b, j, a, c, i, k) - q_at(b, k, a, c, i, j) + q_at(c, i, a, b, j, k) - q_at(c, j, a, b, i, k) +
            q_at(c, k, a, b, i, j);
       g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
     });
+    arena_free(O);
     arena_free(block);
   }
-  spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no);
 }
 
-void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv) {
+void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no), nr = npv * npo;
   if (nK == 0 || nA == 0) return;
@@ -351,8 +377,11 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
            Z3[(pair_at(x, y) + npv * pair_at(p, q)) + nr * (z + nv * r)];
   };
+  double* O = arena_alloc<double>(3 * no * nA);
   for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), A = triple_at(a, b, c), K = triple_at(i, j, k);
+    if (A == 0) occupied_columns(O, X3, i, j, k, nv, no);
+    const double* o = O + 3 * no * A;
     double t = 0.25 * ED * X3[at];
     double h = 0;
     for (Index d = 0; d < nv; ++d)
@@ -360,9 +389,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
            IvvD[at2(d, b, nv)] * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
            IvvD[at2(d, c, nv)] * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
     for (Index l = 0; l < no; ++l)
-      h += IooD[at2(l, i, no)] * X3[at6(a, b, c, l, j, k, nv, nv, nv, no, no)] +
-           IooD[at2(l, j, no)] * X3[at6(a, b, c, i, l, k, nv, nv, nv, no, no)] +
-           IooD[at2(l, k, no)] * X3[at6(a, b, c, i, j, l, nv, nv, nv, no, no)];
+      h += IooD[at2(l, i, no)] * o[3 * l] + IooD[at2(l, j, no)] * o[3 * l + 1] + IooD[at2(l, k, no)] * o[3 * l + 2];
     t -= 0.5 * h;
     t += 0.5 * (z1(a, b, i, c, j, k) - z1(a, c, i, b, j, k) + z1(b, c, i, a, j, k) - z1(a, b, j, c, i, k) +
                 z1(a, c, j, b, i, k) - z1(b, c, j, a, i, k) + z1(a, b, k, c, i, j) - z1(a, c, k, b, i, j) +
@@ -373,19 +400,20 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     t += z3(a, b, i, j, c, k) - z3(a, c, i, j, b, k) + z3(b, c, i, j, a, k) - z3(a, b, i, k, c, j) +
          z3(a, c, i, k, b, j) - z3(b, c, i, k, a, j) + z3(a, b, j, k, c, i) - z3(a, c, j, k, b, i) +
          z3(b, c, j, k, a, i);
-    const Index A = triple_at(a, b, c), K = triple_at(i, j, k), nAo = nA * no;
+    const Index nAo = nA * no;
     t += 0.25 * (Z4[(A + nA * i) + nAo * (j + no * k)] - Z4[(A + nA * j) + nAo * (i + no * k)] +
                  Z4[(A + nA * k) + nAo * (i + no * j)]);
     t += 0.25 * (Z5[pair_at(b, c) + npv * (a + nv * K)] - Z5[pair_at(a, c) + npv * (b + nv * K)] +
                  Z5[pair_at(a, b) + npv * (c + nv * K)]);
     R3[at] += t;
   });
-  spread_triples(R3, nv, no);
+  arena_free(O);
+  if (copies == Copies::written) spread_triples(R3, nv, no);
   arena_free(block);
 }
 
 void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* Fvo, const double* Rvooo,
-                  const double* Rvvvo, double x, int No, int Nv) {
+                  const double* Rvvvo, double x, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
@@ -470,13 +498,16 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
     return X1[at2(x, p, nv)] * g - Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
   };
+  double* O = arena_alloc<double>(3 * no * nA);
   for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), K = triple_at(i, j, k), A = triple_at(a, b, c);
+    if (A == 0) occupied_columns(O, X3, i, j, k, nv, no);
+    const double* o = O + 3 * no * A;
     double t = EF * X3[at];
     for (Index l = 0; l < no; ++l)
-      t -= (IooF[at2(l, i, no)] + IooH[at2(i, l, no)]) * X3[at6(a, b, c, l, j, k, nv, nv, nv, no, no)] +
-           (IooF[at2(l, j, no)] + IooH[at2(j, l, no)]) * X3[at6(a, b, c, i, l, k, nv, nv, nv, no, no)] +
-           (IooF[at2(l, k, no)] + IooH[at2(k, l, no)]) * X3[at6(a, b, c, i, j, l, nv, nv, nv, no, no)];
+      t -= (IooF[at2(l, i, no)] + IooH[at2(i, l, no)]) * o[3 * l] +
+           (IooF[at2(l, j, no)] + IooH[at2(j, l, no)]) * o[3 * l + 1] +
+           (IooF[at2(l, k, no)] + IooH[at2(k, l, no)]) * o[3 * l + 2];
     for (Index d = 0; d < nv; ++d)
       t += (IvvP[at2(d, a, nv)] - IvvF[at2(d, a, nv)]) * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
            (IvvP[at2(d, b, nv)] - IvvF[at2(d, b, nv)]) * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
@@ -484,14 +515,14 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     t += ring(a, i, b, c, j, k) - ring(b, i, a, c, j, k) + ring(c, i, a, b, j, k) - ring(a, j, b, c, i, k) +
          ring(b, j, a, c, i, k) - ring(c, j, a, b, i, k) + ring(a, k, b, c, i, j) - ring(b, k, a, c, i, j) +
          ring(c, k, a, b, i, j);
-    const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
     auto z10 = [&](Index p, Index q, Index r) { return Z10[(p + nv * q) + vv * (r + nv * K)]; };
     auto z16 = [&](Index p, Index q, Index r) { return Z16[(p + no * q) + oo * (r + no * A)]; };
     t += 0.5 * (-z10(a, b, c) + z10(a, c, b) + z10(b, a, c) - z10(b, c, a) - z10(c, a, b) + z10(c, b, a));
     t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
     R3[at] += x * t;
   });
-  spread_triples(R3, nv, no);
+  arena_free(O);
+  if (copies == Copies::written) spread_triples(R3, nv, no);
   arena_free(block);
 }
 
@@ -521,7 +552,7 @@ void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
 }
 
 void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* Fvo, const double* Rvooo,
-                  const double* Rvvvo, double x, int No, int Nv) {
+                  const double* Rvvvo, double x, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv, vv = nv * nv, vo = nv * no, voo = vo * no, vvo = vv * no;
   if (triples(no) == 0 || triples(nv) == 0) return;
   const Index npv = pairs(nv), npo = pairs(no), nvo2 = nv * npo, nv2o = npv * no;
@@ -647,7 +678,7 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     R3[at] += x * (t + 2 * r);
   });
-  spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no);
   arena_free(block);
 }
 
@@ -719,7 +750,7 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
 // The kernels below sum as the loops they replace, term by term in the same
 // order, on the distinct canonical elements only; the sweep writes the copies.
 
-void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv) {
+void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv;
   auto u = [&](Index p, Index q) { return U1[at2(p, q, nv)]; };
   auto t = [&](Index p, Index q, Index r, Index s) { return X2[at4(p, q, r, s, nv, nv, no)]; };
@@ -736,10 +767,10 @@ void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, in
     y += u(c, k) * t(a, b, i, j);
     R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * y;
   });
-  spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no);
 }
 
-void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv) {
+void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv;
   auto u = [&](Index p, Index q) { return T1[at2(p, q, nv)]; };
   auto r = [&](Index p, Index q, Index s, Index t) { return Rvvoo[at4(p, q, s, t, nv, nv, no)]; };
@@ -757,11 +788,11 @@ void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, 
     double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
     g = g + x;
   });
-  spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no);
 }
 
 void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
-                     int No, int Nv) {
+                     int No, int Nv, Copies copies) {
   const Index no = No, nv = Nv;
   auto f = [&](Index p, Index q) { return Fvo[at2(p, q, nv)]; };
   auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, nv, nv, no)]; };
@@ -803,7 +834,7 @@ void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const doub
     double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
     g = g + x;
   });
-  spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no);
 }
 
 void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No,
@@ -816,6 +847,16 @@ void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double
     T3[p] = T3[p] + G3[p] / d;
   });
   spread_triples(T3, nv, no);
+}
+
+void sci_T3_copies(double* T3, int No, int Nv) { spread_triples(T3, Nv, No); }
+
+void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    X3[p] = x * T3[p];
+  });
 }
 
 void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {

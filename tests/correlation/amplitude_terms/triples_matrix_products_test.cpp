@@ -6,17 +6,23 @@
 // with two occupied spin orbitals has no distinct triple and only has its
 // repeated-index elements zeroed. The kernels that keep the loops' sums and
 // write the signed copies by one sweep (sci_T12, sci_H3T1, sci_H3T2, sci_T3
-// beside their _spread forms) agree exactly.
+// beside their _spread forms) agree exactly, and a residual whose terms leave
+// the copies to one closing sweep equals the one each term sweeps. The
+// closed-shell rci_H3T3 (with and without the Fock blocks) and rci_H3T2 on
+// products against their loops.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/restricted_triples_products.hpp"
+#include "correlation/amplitude_terms/signed_scatter.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
@@ -160,6 +166,88 @@ TEST_P(TriplesMatrixProducts, SweptCopiesEqualTheScatteredOnes) {
     EXPECT_EQ(scale > 1e-1, no >= 3) << "term " << term;
     EXPECT_EQ(worst, 0.0) << "term " << term;
   }
+}
+
+// A CCSDT triples residual both ways, from a start whose copies are stale (as
+// the driver's arrays between iterations): equal on every element.
+TEST_P(TriplesMatrixProducts, OneClosingSweepEqualsASweepPerTerm) {
+  const Case c = kCases[GetParam()];
+  const SpinSystem s = open_system(c.n, c.noa, c.nob, c.seed);
+  const I no = s.no(), nv = s.nv();
+  const Vec foo = s.so_fock("oo"), fvv = s.so_fock("vv"), fvo = s.so_fock("vo"), oooo = s.so_block("oooo"),
+            vovo = s.so_block("vovo"), vvvv = s.so_block("vvvv"), vooo = s.so_block("vooo"),
+            vvvo = s.so_block("vvvo"), vvoo = s.so_block("vvoo");
+  const Vec t1 = random_vec(nv * no, c.seed + 21), t2 = antisymmetric_doubles(no, nv, c.seed + 22),
+            y2 = antisymmetric_doubles(no, nv, c.seed + 23), t3 = antisymmetric_triples(no, nv, c.seed + 24),
+            stale = random_vec(t3.size(), c.seed + 25);
+  auto residual = [&](Vec& r3, Vec& x3, Copies copies) {
+    sci_H3T1_spread(r3.data(), t1.data(), vvoo.data(), int(no), int(nv), copies);
+    sci_H3T2_spread(r3.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv), copies);
+    sci_H3T3_mm(r3.data(), t3.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), int(no),
+                int(nv), copies);
+    sci_H3T22_mm(r3.data(), t2.data(), y2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, int(no), int(nv),
+                 copies);
+    sci_H3T13_mm(r3.data(), t1.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), 1.0, int(no), int(nv),
+                 copies);
+    // X3 = T3/2 + T1 ^ T2 / 3 formed on the canonical elements of a stale array, or copied whole.
+    if (copies == Copies::left) {
+      sci_T3_canonical(x3.data(), t3.data(), 0.5, int(no), int(nv));
+    } else {
+      x3 = t3;
+      for (double& v : x3) v *= 0.5;
+    }
+    sci_T12_spread(x3.data(), t1.data(), t2.data(), 1.0 / 3.0, int(no), int(nv));
+    sci_H3T23_mm(r3.data(), y2.data(), x3.data(), vvoo.data(), int(no), int(nv), copies);
+    if (copies == Copies::left) sci_T3_copies(r3.data(), int(no), int(nv));
+  };
+  Vec each(t3.size(), 0.0), once = stale, x_each = stale, x_once = stale;
+  residual(each, x_each, Copies::written);
+  amplitude::for_distinct_triples(nv, no, [&](I a, I b, I c, I i, I j, I k) {
+    once[amplitude::at6(a, b, c, i, j, k, nv, nv, nv, no, no)] = 0.0;
+  });
+  residual(once, x_once, Copies::left);
+  const auto [worst, scale] = deviation(once, each);
+  EXPECT_EQ(scale > 1e-1, no >= 3);
+  EXPECT_EQ(worst, 0.0);
+  EXPECT_EQ(deviation(x_once, x_each).first, 0.0);
+}
+
+// A random closed-shell Hamiltonian and pair-antisymmetric amplitudes (the loops hold for any T3; a start
+// that is not zero shows the kernel adds).
+TEST_P(TriplesMatrixProducts, RestrictedTriplesTermsAgreeWithTheLoops) {
+  const Case c = kCases[GetParam()];
+  const SpinSystem s = closed_system(c.n, c.noa, c.seed + 31);
+  const I no = s.noa, nv = s.nva();
+  const Vec foo = s.u_fock("oo", 'a'), fvv = s.u_fock("vv", 'a'), ro = s.r_block("oooo"), rvovo = s.r_block("vovo"),
+            rvvoo = s.r_block("vvoo"), rvvvv = s.r_block("vvvv");
+  const Vec t3 = random_vec(nv * nv * nv * no * no * no, c.seed + 32), g0 = random_vec(t3.size(), c.seed + 33);
+  for (const bool fock : {true, false}) {
+    Vec loops = g0, products = g0;
+    rci_H3T3(loops.data(), t3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, ro.data(),
+             rvovo.data(), rvvoo.data(), rvvvv.data(), int(no), int(nv));
+    rci_H3T3_mm(products.data(), t3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, ro.data(),
+                rvovo.data(), rvvoo.data(), rvvvv.data(), int(no), int(nv));
+    Vec dl = loops, dp = products;
+    for (std::size_t k = 0; k < dl.size(); ++k) {
+      dl[k] -= g0[k];
+      dp[k] -= g0[k];
+    }
+    const auto [worst, scale] = deviation(dp, dl);
+    ASSERT_GT(scale, 1e-1);
+    EXPECT_LT(worst, 1e-13 * scale) << "Fock " << fock;
+  }
+  const Vec fvo = s.u_fock("vo", 'a'), rvooo = s.r_block("vooo"), rvvvo = s.r_block("vvvo");
+  const Vec t2 = random_vec(nv * nv * no * no, c.seed + 34);
+  Vec loops = g0, products = g0;
+  rci_H3T2(loops.data(), t2.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
+  rci_H3T2_mm(products.data(), t2.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
+  for (std::size_t k = 0; k < loops.size(); ++k) {
+    loops[k] -= g0[k];
+    products[k] -= g0[k];
+  }
+  const auto [worst, scale] = deviation(products, loops);
+  ASSERT_GT(scale, 1e-1);
+  EXPECT_LT(worst, 1e-13 * scale) << "H3T2";
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, TriplesMatrixProducts, testing::Range(0, 3));
