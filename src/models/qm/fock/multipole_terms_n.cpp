@@ -246,6 +246,72 @@ void qm_UJn(double* const* V, const double* const* M, const double* X, const int
       if (cols[j] != i) multipole(V, M, X, vorder, morder, cols[j], i);
 }
 
+int64_t qm_UVn(double* T, const double* X, const int32_t* vorder, const int32_t* morder, const int32_t* cols,
+               const int32_t* rs, int n) {
+  int64_t at = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = rs[i]; j < rs[i + 1]; ++j) {
+      const int f = cols[j], s = i;
+      if (f == s) continue;
+      const int a1 = ncomp(vorder[f]) * ncomp(morder[s]);
+      if (T) qm_Uij(T + at, X + 3 * f, X + 3 * s, vorder[f], morder[s], 0);
+      at += a1;
+      if (morder[f] != vorder[f] || vorder[s] != morder[s]) {
+        if (T) qm_Uij(T + at, X + 3 * f, X + 3 * s, morder[f], vorder[s], 0);
+        at += ncomp(morder[f]) * ncomp(vorder[s]);
+      }
+    }
+  return at;
+}
+
+void qm_UJVn(double* const* V, const double* const* M, const double* T, const int32_t* vorder, const int32_t* morder,
+             int swap, const int32_t* cols, const int32_t* rs, int n) {
+  for (int i = 0; i < n; ++i)
+    for (int j = rs[i]; j < rs[i + 1]; ++j) {
+      const int f = cols[j], s = i;
+      if (f == s) continue;
+      const int va = ncomp(vorder[f]), mb = ncomp(morder[s]), ma = ncomp(morder[f]), vb = ncomp(vorder[s]);
+      const double* first = T;
+      const double* second = T;
+      T += va * mb;
+      if (morder[f] != vorder[f] || vorder[s] != morder[s]) {
+        second = T;
+        T += ma * vb;
+      }
+      // Swapped, the call of orders (morder, vorder): its first tensor is
+      // the stored second one and the other way round.
+      if (swap) {
+        tmul(V[f], second, M[s], ma, vb);
+        nmul(V[s], first, M[f], va, mb);
+      } else {
+        tmul(V[f], first, M[s], va, mb);
+        nmul(V[s], second, M[f], ma, vb);
+      }
+    }
+}
+
+int64_t qm_U6Vn(double* T6, const double* X, const int32_t* cols, const int32_t* rs, int n) {
+  int64_t at = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = rs[i]; j < rs[i + 1]; ++j) {
+      if (cols[j] == i) continue;
+      if (T6) qm_u6ij(T6 + at, X + 3 * cols[j], X + 3 * i);
+      ++at;
+    }
+  return at;
+}
+
+void qm_U6JVn(double* V6, const double* D6, const double* T6, const int32_t* cols, const int32_t* rs, int n) {
+  for (int i = 0; i < n; ++i)
+    for (int j = rs[i]; j < rs[i + 1]; ++j) {
+      const int k = cols[j];
+      if (k == i) continue;
+      const double u = *T6++;
+      V6[k] += D6[i] * u;
+      V6[i] += u * D6[k];
+    }
+}
+
 void qm_UxJn(double* G, const double* const* A, const double* const* B, const double* X, const int32_t* aorder,
              const int32_t* border, double factor, const int32_t* cols, const int32_t* rs, int n) {
   for (int i = 0; i < n; ++i)

@@ -61,4 +61,17 @@ void qm_UxJn(double* G, const double* const* A, const double* const* B, const do
 void qm_U6Jn(double* V6, const double* D6, const double* X, const int32_t* cols, const int32_t* rs, int n);
 void qm_U6xJn(double* G, const double* D6, const double* X, const int32_t* cols, const int32_t* rs, int n);
 
+// The same U and U6 terms from tensors stored once per geometry, for the
+// many Fock builds at one geometry. qm_UVn fills T (null: only counts)
+// with the tensors qm_UJn forms, in its order, and returns their doubles;
+// qm_UJVn applies them as qm_UJn does, to the same bits; swap != 0 applies
+// tensors stored for (vorder, morder) as the call of orders (morder,
+// vorder). qm_U6Vn and qm_U6JVn: the r^-6 factors, one double a pair.
+int64_t qm_UVn(double* T, const double* X, const int32_t* vorder, const int32_t* morder, const int32_t* cols,
+               const int32_t* rs, int n);
+void qm_UJVn(double* const* V, const double* const* M, const double* T, const int32_t* vorder, const int32_t* morder,
+             int swap, const int32_t* cols, const int32_t* rs, int n);
+int64_t qm_U6Vn(double* T6, const double* X, const int32_t* cols, const int32_t* rs, int n);
+void qm_U6JVn(double* V6, const double* D6, const double* T6, const int32_t* cols, const int32_t* rs, int n);
+
 }  // namespace qv

@@ -3,8 +3,10 @@
 // change along a density change is the derivative of the Fock matrix
 // (central differences along a random symmetric change on the d list),
 // near and far pairs, the coupling to shell set 1 and its response
-// included.
+// included; the far-pair tensors kept for the geometry give the same bits
+// as those formed in every build.
 #include "models/qm/energy/n2/n2_energy.hpp"
+#include "models/qm/energy/n2/n2_scf.hpp"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,52 @@ TEST_F(QmN2EnergyMpi, FockMatrixIsHalfTheDerivativeOfTheEnergy) {
       EXPECT_NE(out.find("EJ="), std::string::npos);
       EXPECT_NE(out.find("E'="), std::string::npos) << out;
     }
+    arena_free(R6v);
+  }
+}
+
+// The far-pair tensors kept for the geometry against those formed in every
+// Fock build: the energy, F, F1 and the response dF the same to the bit.
+TEST_F(QmN2EnergyMpi, KeptFarTensorsGiveTheSameBits) {
+  spacing = 2.8;
+  for (int32_t direct : {1, 2}) {
+    SCOPED_TRACE(direct);
+    build(10, 7.0, 0.01, 4, direct, true);
+    const int n = s.n;
+    const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
+    const double* X = xyz.data();
+    make_terms();
+    const dvec R = random_on(s.d, 3, 0.2, 0.4), dR = random_on(s.d, 5, 1.0);
+    SparseBlockMatrix* mR = lay(s.d_lower, &R);
+    SparseBlockMatrix* mdR = lay(s.d_lower, &dR);
+    SparseBlockMatrix* F = lay(s.d_lower, nullptr);
+    SparseBlockMatrix* dF = lay(s.d_lower, nullptr);
+    SparseBlockMatrix* F1 = qm_n2_matrix(s.f_full, o0, n, o1);
+    SparseBlockMatrix* T2 = qm_n2_matrix(s.f_full, o0, n, o1);
+    SparseBlockMatrix* A = qm_n2_matrix(s.f_full, o0, n, o1);
+    SparseBlockMatrix* dF1 = qm_n2_matrix(s.f_full, o0, n, o1);
+    SparseBlockMatrix* dT2 = qm_n2_matrix(s.f_full, o0, n, o1);
+    QmN2Far far{};
+    QmN2Terms kept = t;
+    kept.far = qm_n2_far(&far, t, s);
+    ASSERT_NE(kept.far, nullptr);
+    dvec Fr[2], F1r[2], dFr[2];
+    double E[2];
+    for (int k = 0; k < 2; ++k) {
+      if (master) testing::internal::CaptureStdout();
+      E[k] = qm_n2_EF(F, F1, T2, A, mR, k ? kept : t, s, X, 0.0, 0.0);
+      if (master) testing::internal::GetCapturedStdout();
+      Fr[k] = gather(F);
+      F1r[k].assign(F1->table[0], F1->table[0] + F1->count);
+      qm_n2_Fx(dF, dF1, dT2, mR, mdR, F1, A, k ? kept : t, s, X);
+      dFr[k] = gather(dF);
+    }
+    if (master) {
+      EXPECT_EQ(E[1], E[0]);
+    }
+    EXPECT_EQ(Fr[1], Fr[0]);
+    EXPECT_EQ(F1r[1], F1r[0]);
+    EXPECT_EQ(dFr[1], dFr[0]);
     arena_free(R6v);
   }
 }

@@ -3,7 +3,8 @@
 // written out, charges against 1/r), which process takes which pair of
 // domains, the gradients against central differences of the bilinear
 // energy with mixed orders, the pattern forms against the list forms, and
-// the per-atom conversions against their adjoints over a random set.
+// the per-atom conversions against their adjoints over a random set, and
+// the tensors kept once per geometry against those formed in every call.
 #include "models/qm/fock/multipole_terms_n.hpp"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,50 @@ struct Solid {
 // potentials transformed degree by degree) equals the solid-harmonic
 // matrices for mixed orders; charges alone give q / r; a diagonal entry is
 // refused.
+// The tensors kept once per geometry against the route that forms them in
+// every call, bit for bit: equal orders, orders differing per atom (an atom
+// without multipoles among them), each stored pair applied as stored and
+// swapped, over a pattern with its diagonal and both triangles, some
+// entries missing, added to tables that are not zero.
+TEST(QmLongRangeKept, StoredTensorsGiveTheSameBits) {
+  struct Case {
+    ivec vo, mo;
+  };
+  const Case cases[] = {
+      {{2, 1, 2, 2, 1, 1, 2}, {2, 1, 2, 2, 1, 1, 2}},
+      {{3, 0, 2, 1, 1, 2, 0}, {2, 1, 0, 1, 3, 2, -1}},
+      {{-1, 1, 2, 0, 2, 1, 3}, {1, 1, 2, 0, 2, 1, 3}},
+  };
+  ivec cols, rs = {0};
+  for (int i = 0; i < kN; ++i) {
+    for (int k = 0; k < kN; ++k)
+      if ((i * 3 + k * 5) % 4 != 1 || k == i) cols.push_back(k);
+    rs.push_back(static_cast<int32_t>(cols.size()));
+  }
+  for (const Case& c : cases) {
+    const int64_t size = qm_UVn(nullptr, kX, c.vo.data(), c.mo.data(), cols.data(), rs.data(), kN);
+    dvec T(size > 0 ? size : 1, 0.0);
+    EXPECT_EQ(qm_UVn(T.data(), kX, c.vo.data(), c.mo.data(), cols.data(), rs.data(), kN), size);
+    for (int swap : {0, 1}) {
+      const ivec& vo = swap ? c.mo : c.vo;
+      const ivec& mo = swap ? c.vo : c.mo;
+      const Tables M = moments(mo, 0.4 + swap);
+      Tables formed = moments(vo, 2.0), kept = moments(vo, 2.0);
+      qm_UJn(formed.t.data(), M.c(), kX, vo.data(), mo.data(), cols.data(), rs.data(), kN);
+      qm_UJVn(kept.t.data(), M.c(), T.data(), c.vo.data(), c.mo.data(), swap, cols.data(), rs.data(), kN);
+      ASSERT_EQ(formed.data.size(), kept.data.size());
+      for (size_t q = 0; q < formed.data.size(); ++q) EXPECT_EQ(kept.data[q], formed.data[q]) << swap << " " << q;
+    }
+  }
+  const int64_t n6 = qm_U6Vn(nullptr, kX, cols.data(), rs.data(), kN);
+  dvec T6(n6, 0.0), D6(kN), formed(kN), kept(kN);
+  EXPECT_EQ(qm_U6Vn(T6.data(), kX, cols.data(), rs.data(), kN), n6);
+  for (int a = 0; a < kN; ++a) D6[a] = 1.0 + 0.3 * std::sin(a), formed[a] = kept[a] = std::cos(a);
+  qm_U6Jn(formed.data(), D6.data(), kX, cols.data(), rs.data(), kN);
+  qm_U6JVn(kept.data(), D6.data(), T6.data(), cols.data(), rs.data(), kN);
+  for (int a = 0; a < kN; ++a) EXPECT_EQ(kept[a], formed[a]) << a;
+}
+
 TEST(QmLongRangeSolid, CartesianAndSolidRoadsAgree) {
   const ivec vorder = {3, 1, 2, 0, 3, 2, 1}, morder = {2, 3, 1, 2, 0, 3, 1};
   // Every unordered pair once, as (i, g) with g < i.

@@ -98,9 +98,16 @@ double two_electron(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatr
     std::vector<double> d6(n > 0 ? n : 1, 0.0), v6(n > 0 ? n : 1, 0.0);
     qm_dLn(ad.table.data(), m0.table.data(), t.L0, t.Z, t.qmdata, 0, n);
     qm_d6n(d6.data(), ad.table.data(), t.Z, t.qmdata, n);
-    for (const QmN2Pattern* l : {&s.u, &s.v}) {
-      if (l == &s.v && s.direct < 2) break;
+    for (int k = 0; k < 2; ++k) {
+      const QmN2Pattern* l = k == 0 ? &s.u : &s.v;
+      if (k == 1 && s.direct < 2) break;
       const int32_t *lc = l->cols.data(), *lr = l->rows.data();
+      if (t.far) {
+        qm_UJVn(v0.table.data(), m0.table.data(), t.far->u0[k], t.L0, t.L0, 0, lc, lr, n);
+        qm_UJVn(v1.table.data(), m0.table.data(), t.far->u1[k], t.L1, t.L0, 0, lc, lr, n);
+        qm_U6JVn(v6.data(), d6.data(), t.far->u6[k], lc, lr, n);
+        continue;
+      }
       qm_UJn(v0.table.data(), m0.table.data(), t.xyz, t.L0, t.L0, lc, lr, n);
       qm_UJn(v1.table.data(), m0.table.data(), t.xyz, t.L1, t.L0, lc, lr, n);
       qm_U6Jn(v6.data(), d6.data(), t.xyz, lc, lr, n);
@@ -143,8 +150,14 @@ void from_set1(SparseBlockMatrix* F, SparseBlockMatrix* T2, const QmN2Terms& t, 
     Moments m1(t.L1, n), v0(t.L0, n);
     qm_dLn(at.table.data(), m1.table.data(), t.L1, t.Z, t.qmdata, 1, n);
     for (double& x : m1.data) x *= 2.0;
-    qm_UJn(v0.table.data(), m1.table.data(), t.xyz, t.L0, t.L1, s.u.cols.data(), s.u.rows.data(), n);
-    if (s.direct >= 2) qm_UJn(v0.table.data(), m1.table.data(), t.xyz, t.L0, t.L1, vc, vr, n);
+    if (t.far) {
+      // The tensors of orders (L1, L0) serve (L0, L1) swapped.
+      qm_UJVn(v0.table.data(), m1.table.data(), t.far->u1[0], t.L1, t.L0, 1, s.u.cols.data(), s.u.rows.data(), n);
+      if (s.direct >= 2) qm_UJVn(v0.table.data(), m1.table.data(), t.far->u1[1], t.L1, t.L0, 1, vc, vr, n);
+    } else {
+      qm_UJn(v0.table.data(), m1.table.data(), t.xyz, t.L0, t.L1, s.u.cols.data(), s.u.rows.data(), n);
+      if (s.direct >= 2) qm_UJn(v0.table.data(), m1.table.data(), t.xyz, t.L0, t.L1, vc, vr, n);
+    }
     qm_vLn(g.table.data(), v0.table.data(), t.L0, t.Z, t.qmdata, 0, n);
   }
   g.sum();

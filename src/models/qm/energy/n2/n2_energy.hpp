@@ -13,6 +13,14 @@ struct SparseBlockMatrix;
 // pairs' Coulomb terms from the atoms' multipoles); the core Fock matrix F0
 // (d lower) and core energy E0; the set-0 x set-1 one-electron blocks H1
 // (h full); nref, e0, e1 and the set-0 shell sizes.
+// The far-pair tensors of one geometry on u and, with direct 2, on v
+// (qm_UVn of orders L0 with L0 and L1 with L0; qm_U6Vn).
+struct QmN2Far {
+  const double* u0[2];
+  const double* u1[2];
+  const double* u6[2];
+};
+
 struct QmN2Terms {
   double* const* v0;
   double* const* v1;
@@ -40,6 +48,8 @@ struct QmN2Terms {
   double* const* k0 = nullptr;
   double* const* k1 = nullptr;
   double* const* k6 = nullptr;
+  // Null: the far-pair tensors are formed in every Fock build.
+  const QmN2Far* far = nullptr;
 };
 
 // The near blocks the exchange terms read.

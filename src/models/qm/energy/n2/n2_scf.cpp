@@ -25,6 +25,7 @@
 #include "models/qm/energy/n2/n2_newton_step.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
+#include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/sparse/block_norms.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
@@ -83,6 +84,39 @@ struct Ops {
 
 }  // namespace
 
+const QmN2Far* qm_n2_far(QmN2Far* far, const QmN2Terms& t, const QmN2Setup& s) {
+  if (s.direct == 0) return nullptr;
+  const int n = s.n;
+  const QmN2Pattern* lists[2] = {&s.u, &s.v};
+  const int nl = s.direct >= 2 ? 2 : 1;
+  int64_t size[2][3] = {}, total = 0;
+  for (int k = 0; k < nl; ++k) {
+    const int32_t *c = lists[k]->cols.data(), *r = lists[k]->rows.data();
+    size[k][0] = qm_UVn(nullptr, t.xyz, t.L0, t.L0, c, r, n);
+    size[k][1] = qm_UVn(nullptr, t.xyz, t.L1, t.L0, c, r, n);
+    size[k][2] = qm_U6Vn(nullptr, t.xyz, c, r, n);
+    total += size[k][0] + size[k][1] + size[k][2];
+  }
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  const uint64_t need = sizeof(double) * static_cast<uint64_t>(total + 2 * s.storage) + 64 * 1024;
+  if (room < need) return nullptr;
+  double* at = arena_alloc<double>(std::max<int64_t>(total, 1));
+  for (int k = 0; k < nl; ++k) {
+    const int32_t *c = lists[k]->cols.data(), *r = lists[k]->rows.data();
+    qm_UVn(at, t.xyz, t.L0, t.L0, c, r, n);
+    far->u0[k] = at;
+    at += size[k][0];
+    qm_UVn(at, t.xyz, t.L1, t.L0, c, r, n);
+    far->u1[k] = at;
+    at += size[k][1];
+    qm_U6Vn(at, t.xyz, c, r, n);
+    far->u6[k] = at;
+    at += size[k][2];
+  }
+  return far;
+}
+
 void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t,
               const QmN2Setup& s, const double* xyz, double b) {
   const int n = s.n;
@@ -114,8 +148,8 @@ void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, 
   arena_free(Xt);
 }
 
-void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& t, const QmN2Setup& s, const double* xyz,
-               double a, double b, double eps, int nit, int nn) {
+void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, const QmN2Setup& s,
+               const double* xyz, double a, double b, double eps, int nit, int nn) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   const Ops op{s, xyz};
@@ -128,6 +162,9 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& t, const Qm
   q.A1 = d(), q.A2 = ddl(), q.Z = d();
   SparseBlockMatrix *A1 = q.A1, *A2 = q.A2, *Z = q.Z;
   SparseBlockMatrix *P3 = d(), *FP = ddf(), *X = d(), *HX = d(), *S = d(), *Xp = d(), *HXp = d();
+  QmN2Far far{};
+  QmN2Terms t = terms;
+  t.far = qm_n2_far(&far, terms, s);
   q.converged = 0;
   q.evaluations = 0;
   for (int j = 1;; ++j) {

@@ -4,6 +4,7 @@
 namespace qv {
 
 struct QmN2Setup;
+struct QmN2Far;
 struct QmN2Terms;
 struct SparseBlockMatrix;
 
@@ -23,10 +24,17 @@ struct QmN2State {
 // the "scf" controls a, b (penalties), eps (threshold on the largest
 // gradient element), at most nit evaluations and nn Newton steps after
 // each. st receives the last evaluation's matrices (laid out here, on top of
-// the arena, after everything the caller had). Collective; the master
-// prints the iteration lines.
+// the arena, after everything the caller had; above them, while the SCF
+// runs, the far-pair tensors when they fit). Collective; the master prints
+// the iteration lines.
 void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& t, const QmN2Setup& s, const double* xyz,
                double a, double b, double eps, int nit, int nn);
+
+// The far-pair tensors of the geometry (direct 1 and 2) in far, laid out on
+// top of the arena, when they fit there beside twice the SCF's storage
+// estimate (room for the SCF's own scratch above them): returns far, else
+// null (direct 0, or no room: every Fock build forms them again).
+const QmN2Far* qm_n2_far(QmN2Far* far, const QmN2Terms& t, const QmN2Setup& s);
 
 // HX (d lower) = the exact second derivative of the energy along X (d
 // lower) at the last evaluation of st: the model part of qm_n2_H plus the
