@@ -67,6 +67,249 @@ namespace {
 
 using Vec = std::vector<double>;
 
+// What the step reads of its caller, by the caller's names.
+struct CorrectedState {
+  const Qm1pCall& c;
+  const int32_t* off;
+  const int32_t* wgrp;
+  int n;
+  int m;
+  int nalpha;
+  int nbeta;
+  const Qm1pLimits& lim;
+  const char* qd;
+  int natm;
+  int64_t np;
+  int cplform;
+  int layout;
+  int64_t ncpl;
+  int tflags;
+  int kmode;
+  int kcpl;
+  double wK;
+  double wK1;
+  bool open;
+  int32_t nR0;
+  int rhf;
+  const VoSpace& s;
+  const double* xyz;
+  double* C;
+  double* Ds;
+  double* F;
+  double* F1;
+  double* F1s;
+  double* Fs;
+  double* Hr0;
+  double* Hr1;
+  double* P;
+  double* Pnet;
+  double* R0;
+  double* R1;
+  double* R6;
+  double* X;
+  double* Zs;
+  double* d10;
+  double* d6;
+  double* dDs;
+  double* dP;
+  double* dj;
+  double* e;
+  double* elev;
+  double* u;
+  double* us;
+  double* v;
+  double* vs;
+};
+
+// Second derivatives over the coordinates and the field components, added to c.Hout (c.MXout, c.Aout).
+void corrected_hessian(const CorrectedState& st) {
+  const Qm1pCall& c = st.c;
+  const int32_t* off = st.off;
+  const int32_t* wgrp = st.wgrp;
+  const int n = st.n;
+  const int m = st.m;
+  const int nalpha = st.nalpha;
+  const int nbeta = st.nbeta;
+  const Qm1pLimits& lim = st.lim;
+  const char* qd = st.qd;
+  const int natm = st.natm;
+  const int64_t np = st.np;
+  const int cplform = st.cplform;
+  const int layout = st.layout;
+  const int64_t ncpl = st.ncpl;
+  const int tflags = st.tflags;
+  const int kmode = st.kmode;
+  const int kcpl = st.kcpl;
+  const double wK = st.wK;
+  const double wK1 = st.wK1;
+  const bool open = st.open;
+  const int32_t nR0 = st.nR0;
+  const int rhf = st.rhf;
+  const VoSpace& s = st.s;
+  const double* xyz = st.xyz;
+  double* const C = st.C;
+  double* const Ds = st.Ds;
+  double* const F = st.F;
+  double* const F1 = st.F1;
+  double* const F1s = st.F1s;
+  double* const Fs = st.Fs;
+  double* const Hr0 = st.Hr0;
+  double* const Hr1 = st.Hr1;
+  double* const P = st.P;
+  double* const Pnet = st.Pnet;
+  double* const R0 = st.R0;
+  double* const R1 = st.R1;
+  double* const R6 = st.R6;
+  double* const X = st.X;
+  double* const Zs = st.Zs;
+  double* const d10 = st.d10;
+  double* const d6 = st.d6;
+  double* const dDs = st.dDs;
+  double* const dP = st.dP;
+  double* const dj = st.dj;
+  double* const e = st.e;
+  double* const elev = st.elev;
+  double* const u = st.u;
+  double* const us = st.us;
+  double* const v = st.v;
+  double* const vs = st.vs;
+  const int n3 = 3 * natm, npert = n3 + 3;
+  const int64_t nr = s.nrot;
+  Vec Wx(packed_size(npert), 0.0);
+  // The explicit terms: the SCF energy's at the density P + dP to first
+  // order in dP (the relaxation 2 X . b of every second derivative of the
+  // Fock pair), the coupling energy's at P.
+  {
+    double* H = c.Hout;
+    Vec Prel(P, P + np), djl(dj, dj + nR0), d6l(d6, d6 + np), dP2(np), dDs2(np);
+    for (int64_t p = 0; p < np; ++p) Prel[p] += dP[p], dP2[p] = 2.0 * dP[p], dDs2[p] = 2.0 * dDs[p];
+    qm_DJ0_1p(Pnet, dP2.data(), djl.data(), off, natm, tflags);
+    qm_D6J_1p(P, dP2.data(), d6l.data(), n);
+    if (kmode != 0) {
+      qm_DK0_1p(Pnet, dP2.data(), djl.data(), off, natm, tflags, wK);
+      if (kmode == 1) qm_D6K_1p(P, dP2.data(), d6l.data(), n, wK);
+      if (open) {
+        qm_DK0_1p(Ds, dDs2.data(), djl.data(), off, natm, tflags, wK);
+        if (kmode == 1) qm_D6K_1p(Ds, dDs2.data(), d6l.data(), n, wK);
+      }
+    }
+    qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
+    qm_H0xxDn_1p(H, Prel.data(), xyz, c.Zat, qd, natm);
+    qm_H1xxDn_1p(H, v, xyz, c.Zat, qd, natm, layout);
+    qm_R0xxPn_1p(H, djl.data(), nullptr, xyz, c.Zat, qd, natm);
+    qm_R1xxPn_1p(H, d10, xyz, c.Zat, qd, natm, 1);
+    qm_R6xxPn_1p(H, d6l.data(), xyz, c.Zat, qd, natm);
+  }
+  // The perturbed SCF Fock pairs (the field's are the dipole matrices), the
+  // perturbed coupling vectors and the explicit change of the coupling's
+  // Fock part at fixed v.
+  Vec Fx(npert * np, 0.0), Fsx(npert * np, 0.0), ux(npert * ncpl, 0.0), usx(npert * ncpl, 0.0);
+  Vec F1x(npert * np, 0.0), F1sx(npert * np, 0.0);
+  qm_H0xn_1p(Fx.data(), xyz, c.Zat, qd, np, natm);
+  if (c.field)
+    for (int at = 0; at < natm; ++at)
+      for (int x = 0; x < 3; ++x)
+        for (int i = off[at]; i < off[at + 1]; ++i) Fx[(3 * at + x) * np + packed_size(i) + i] -= c.field[x];
+  std::copy_n(Hr0, 3 * np, Fx.data() + n3 * np);
+  qm_R0xDn_1p(Fx.data(), Fsx.data(), Pnet, Ds, xyz, c.Zat, wK, qd, np, natm);
+  qm_R6xDn_1p(Fx.data(), Fsx.data(), P, Ds, xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
+  qm_H1xn_1p(ux.data(), xyz, c.Zat, qd, ncpl, natm, layout);
+  std::copy_n(Hr1, 3 * ncpl, ux.data() + n3 * ncpl);
+  qm_R10xDn_1p(F1x.data(), F1sx.data(), ux.data(), usx.data(), Pnet, Ds, wK1, v, vs, xyz, c.Zat, qd, np, ncpl, natm,
+               layout);
+  // The SCF's response U to every perturbation, A U = -b(F^x): its part
+  // E^(xy) + U_x . b_y + b_x . U_y.
+  Vec Bp(npert * nr, 0.0), U(npert * nr, 0.0);
+  qm_Fx_1p(Bp.data(), Fx.data(), Fsx.data(), C, nalpha, nbeta, n, npert, rhf);
+  int unsolved2 = 0;
+  qm_XHF_1p(U.data(), Bp.data(), C, e, F, Fs, wK, lim.convthr2, R0, nullptr, R6, Zs, off, nalpha, nbeta, n, natm, npert,
+            tflags, kmode, rhf, 0, kQmResponseProducts, c.iprint, &unsolved2);
+  if (unsolved2)
+    stopf(
+        " QM: model kind 4: the response for the second derivatives did not converge in %d products; raise the"
+        " second \"convergence\" value in $scf\n",
+        kQmResponseProducts);
+  auto sym = [&](const Vec& a, const Vec& b, double f, int rows) {
+    // Wx(j, k) += f (a_j . b_k + b_j . a_k) over the first rows vectors of b.
+    for (int j = 0; j < npert; ++j)
+      for (int k = 0; k <= j; ++k) {
+        double t = 0.0;
+        if (k < rows) t += dotseq(a.data() + j * nr, b.data() + k * nr, nr);
+        if (j < rows) t += dotseq(b.data() + j * nr, a.data() + k * nr, nr);
+        Wx[packed_size(j) + k] += f * t;
+      }
+  };
+  sym(U, Bp, 1.0, npert);
+  // The coupling energy along the SCF's response: its direct second-order
+  // terms and the change of its Fock part (against the density changes of
+  // U, half from each side), and the explicit change at fixed v.
+  Vec dPU(npert * np, 0.0), dDsU(npert * np, 0.0), F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
+  qm_Dx_1p(dPU.data(), dDsU.data(), U.data(), C, nalpha, nbeta, n, npert, rhf);
+  qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us, R1,
+               elev, wgrp, off, n, m, natm, npert, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
+  Vec Bv(npert * nr, 0.0);
+  qm_Fx_1p(Bv.data(), F1p.data(), F1ps.data(), C, nalpha, nbeta, n, npert, rhf);
+  sym(U, Bv, 1.0, npert);
+  std::fill(Bv.begin(), Bv.end(), 0.0);
+  qm_Fx_1p(Bv.data(), F1x.data(), F1sx.data(), C, nalpha, nbeta, n, n3, rhf);
+  sym(U, Bv, 2.0, n3);
+  // The second-order SCF conditions against X: the nuclear derivatives of
+  // the response Fock pair of dP (fixed orbitals, U moving them) ...
+  {
+    Vec Gx(n3 * np, 0.0), Gsx(n3 * np, 0.0);
+    qm_R0xDn_1p(Gx.data(), Gsx.data(), dP, dDs, xyz, c.Zat, wK, qd, np, natm);
+    qm_R6xDn_1p(Gx.data(), Gsx.data(), dP, dDs, xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
+    std::fill(Bv.begin(), Bv.end(), 0.0);
+    qm_Fx_1p(Bv.data(), Gx.data(), Gsx.data(), C, nalpha, nbeta, n, n3, rhf);
+    sym(U, Bv, 2.0, n3);
+  }
+  // ... the total first-order Fock pairs of the perturbations against the
+  // second-order densities of (X, U), both orders ...
+  const VoStores t{R0, nullptr, R6, Zs, off, natm, tflags, kmode, wK};
+  {
+    Vec dF(np), dFs(np), D2(npert * np, 0.0), D2s(npert * np, 0.0), M(int64_t{npert} * npert, 0.0);
+    qm_Dxx_1p(D2.data(), D2s.data(), U.data(), X, C, nalpha, nbeta, n, npert, rhf, 0);
+    for (int j = 0; j < npert; ++j) {
+      qm_vo_fock_pair(dF.data(), dFs.data(), dPU.data() + j * np, dDsU.data() + j * np, t, s);
+      for (int64_t p = 0; p < np; ++p) dF[p] += Fx[j * np + p], dFs[p] += Fsx[j * np + p];
+      for (int k = 0; k < npert; ++k)
+        M[j * int64_t{npert} + k] =
+            trace_packed(dF.data(), D2.data() + k * np, n) + trace_packed(dFs.data(), D2s.data() + k * np, n);
+    }
+    for (int j = 0; j < npert; ++j)
+      for (int k = 0; k <= j; ++k) Wx[packed_size(j) + k] += M[j * int64_t{npert} + k] + M[k * int64_t{npert} + j];
+  }
+  // ... the correction's Fock pair and the response Fock pair of dP against
+  // the second-order densities of (U_j, U_k), and the third-order density
+  // of (X, U_j, U_k) against the SCF's Fock pair.
+  {
+    Vec G(np), Gs(np), D2(npert * np), D2s(npert * np);
+    qm_vo_fock_pair(G.data(), Gs.data(), dP, dDs, t, s);
+    for (int64_t p = 0; p < np; ++p) G[p] += F1[p], Gs[p] += F1s[p];
+    const ThirdOrderDensity d3(F, Fs, C, s);
+    std::vector<Vec> KU(npert);
+    for (int j = 0; j < npert; ++j) KU[j] = d3.generators(U.data() + j * nr);
+    const Vec T3 = d3.table(d3.generators(X), KU);
+    for (int k = 0; k < npert; ++k) {
+      std::fill(D2.begin(), D2.end(), 0.0);
+      std::fill(D2s.begin(), D2s.end(), 0.0);
+      qm_Dxx_1p(D2.data(), D2s.data(), U.data(), U.data() + k * nr, C, nalpha, nbeta, n, k + 1, rhf, 0);
+      for (int j = 0; j <= k; ++j)
+        Wx[packed_size(k) + j] += trace_packed(G.data(), D2.data() + j * np, n) +
+                                  trace_packed(Gs.data(), D2s.data() + j * np, n) + T3[j + int64_t{npert} * k];
+    }
+  }
+  // Extraction: the nuclear block, the dipole derivatives (per coordinate
+  // the three field components) and the polarisability.
+  for (int64_t q = 0; q < packed_size(n3); ++q) c.Hout[q] += Wx[q];
+  for (int f = 0; f < 3; ++f)
+    for (int j = 0; j < n3; ++j)
+      if (c.MXout) c.MXout[3 * j + f] += Wx[packed_size(n3 + f) + j];
+  if (c.Aout)
+    for (int f = 0; f < 3; ++f)
+      for (int g = 0; g <= f; ++g) c.Aout[packed_size(f) + g] = Wx[packed_size(n3 + f) + n3 + g];
+}
+
 }  // namespace
 
 void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp, int n, int m, int nalpha,
@@ -194,143 +437,11 @@ void qm_corrected_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* w
     }
   }
   // 8. Second derivatives over the coordinates and the field components.
-  if (c.Hout) {
-    const int n3 = 3 * natm, npert = n3 + 3;
-    const int64_t nr = s.nrot;
-    Vec Wx(packed_size(npert), 0.0);
-    // The explicit terms: the SCF energy's at the density P + dP to first
-    // order in dP (the relaxation 2 X . b of every second derivative of the
-    // Fock pair), the coupling energy's at P.
-    {
-      double* H = c.Hout;
-      Vec Prel(P, P + np), djl(dj, dj + nR0), d6l(d6, d6 + np), dP2(np), dDs2(np);
-      for (int64_t p = 0; p < np; ++p) Prel[p] += dP[p], dP2[p] = 2.0 * dP[p], dDs2[p] = 2.0 * dDs[p];
-      qm_DJ0_1p(Pnet, dP2.data(), djl.data(), off, natm, tflags);
-      qm_D6J_1p(P, dP2.data(), d6l.data(), n);
-      if (kmode != 0) {
-        qm_DK0_1p(Pnet, dP2.data(), djl.data(), off, natm, tflags, wK);
-        if (kmode == 1) qm_D6K_1p(P, dP2.data(), d6l.data(), n, wK);
-        if (open) {
-          qm_DK0_1p(Ds, dDs2.data(), djl.data(), off, natm, tflags, wK);
-          if (kmode == 1) qm_D6K_1p(Ds, dDs2.data(), d6l.data(), n, wK);
-        }
-      }
-      qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
-      qm_H0xxDn_1p(H, Prel.data(), xyz, c.Zat, qd, natm);
-      qm_H1xxDn_1p(H, v, xyz, c.Zat, qd, natm, layout);
-      qm_R0xxPn_1p(H, djl.data(), nullptr, xyz, c.Zat, qd, natm);
-      qm_R1xxPn_1p(H, d10, xyz, c.Zat, qd, natm, 1);
-      qm_R6xxPn_1p(H, d6l.data(), xyz, c.Zat, qd, natm);
-    }
-    // The perturbed SCF Fock pairs (the field's are the dipole matrices), the
-    // perturbed coupling vectors and the explicit change of the coupling's
-    // Fock part at fixed v.
-    Vec Fx(npert * np, 0.0), Fsx(npert * np, 0.0), ux(npert * ncpl, 0.0), usx(npert * ncpl, 0.0);
-    Vec F1x(npert * np, 0.0), F1sx(npert * np, 0.0);
-    qm_H0xn_1p(Fx.data(), xyz, c.Zat, qd, np, natm);
-    if (c.field)
-      for (int at = 0; at < natm; ++at)
-        for (int x = 0; x < 3; ++x)
-          for (int i = off[at]; i < off[at + 1]; ++i) Fx[(3 * at + x) * np + packed_size(i) + i] -= c.field[x];
-    std::copy_n(Hr0, 3 * np, Fx.data() + n3 * np);
-    qm_R0xDn_1p(Fx.data(), Fsx.data(), Pnet, Ds, xyz, c.Zat, wK, qd, np, natm);
-    qm_R6xDn_1p(Fx.data(), Fsx.data(), P, Ds, xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
-    qm_H1xn_1p(ux.data(), xyz, c.Zat, qd, ncpl, natm, layout);
-    std::copy_n(Hr1, 3 * ncpl, ux.data() + n3 * ncpl);
-    qm_R10xDn_1p(F1x.data(), F1sx.data(), ux.data(), usx.data(), Pnet, Ds, wK1, v, vs, xyz, c.Zat, qd, np, ncpl, natm,
-                 layout);
-    // The SCF's response U to every perturbation, A U = -b(F^x): its part
-    // E^(xy) + U_x . b_y + b_x . U_y.
-    Vec Bp(npert * nr, 0.0), U(npert * nr, 0.0);
-    qm_Fx_1p(Bp.data(), Fx.data(), Fsx.data(), C, nalpha, nbeta, n, npert, rhf);
-    int unsolved2 = 0;
-    qm_XHF_1p(U.data(), Bp.data(), C, e, F, Fs, wK, lim.convthr2, R0, nullptr, R6, Zs, off, nalpha, nbeta, n, natm,
-              npert, tflags, kmode, rhf, 0, kQmResponseProducts, c.iprint, &unsolved2);
-    if (unsolved2)
-      stopf(
-          " QM: model kind 4: the response for the second derivatives did not converge in %d products; raise the"
-          " second \"convergence\" value in $scf\n",
-          kQmResponseProducts);
-    auto sym = [&](const Vec& a, const Vec& b, double f, int rows) {
-      // Wx(j, k) += f (a_j . b_k + b_j . a_k) over the first rows vectors of b.
-      for (int j = 0; j < npert; ++j)
-        for (int k = 0; k <= j; ++k) {
-          double t = 0.0;
-          if (k < rows) t += dotseq(a.data() + j * nr, b.data() + k * nr, nr);
-          if (j < rows) t += dotseq(b.data() + j * nr, a.data() + k * nr, nr);
-          Wx[packed_size(j) + k] += f * t;
-        }
-    };
-    sym(U, Bp, 1.0, npert);
-    // The coupling energy along the SCF's response: its direct second-order
-    // terms and the change of its Fock part (against the density changes of
-    // U, half from each side), and the explicit change at fixed v.
-    Vec dPU(npert * np, 0.0), dDsU(npert * np, 0.0), F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
-    qm_Dx_1p(dPU.data(), dDsU.data(), U.data(), C, nalpha, nbeta, n, npert, rhf);
-    qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P, Ds, ux.data(), usx.data(), u, us, R1,
-                 elev, wgrp, off, n, m, natm, npert, kcpl, open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
-    Vec Bv(npert * nr, 0.0);
-    qm_Fx_1p(Bv.data(), F1p.data(), F1ps.data(), C, nalpha, nbeta, n, npert, rhf);
-    sym(U, Bv, 1.0, npert);
-    std::fill(Bv.begin(), Bv.end(), 0.0);
-    qm_Fx_1p(Bv.data(), F1x.data(), F1sx.data(), C, nalpha, nbeta, n, n3, rhf);
-    sym(U, Bv, 2.0, n3);
-    // The second-order SCF conditions against X: the nuclear derivatives of
-    // the response Fock pair of dP (fixed orbitals, U moving them) ...
-    {
-      Vec Gx(n3 * np, 0.0), Gsx(n3 * np, 0.0);
-      qm_R0xDn_1p(Gx.data(), Gsx.data(), dP, dDs, xyz, c.Zat, wK, qd, np, natm);
-      qm_R6xDn_1p(Gx.data(), Gsx.data(), dP, dDs, xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
-      std::fill(Bv.begin(), Bv.end(), 0.0);
-      qm_Fx_1p(Bv.data(), Gx.data(), Gsx.data(), C, nalpha, nbeta, n, n3, rhf);
-      sym(U, Bv, 2.0, n3);
-    }
-    // ... the total first-order Fock pairs of the perturbations against the
-    // second-order densities of (X, U), both orders ...
-    const VoStores t{R0, nullptr, R6, Zs, off, natm, tflags, kmode, wK};
-    {
-      Vec dF(np), dFs(np), D2(npert * np, 0.0), D2s(npert * np, 0.0), M(int64_t{npert} * npert, 0.0);
-      qm_Dxx_1p(D2.data(), D2s.data(), U.data(), X, C, nalpha, nbeta, n, npert, rhf, 0);
-      for (int j = 0; j < npert; ++j) {
-        qm_vo_fock_pair(dF.data(), dFs.data(), dPU.data() + j * np, dDsU.data() + j * np, t, s);
-        for (int64_t p = 0; p < np; ++p) dF[p] += Fx[j * np + p], dFs[p] += Fsx[j * np + p];
-        for (int k = 0; k < npert; ++k)
-          M[j * int64_t{npert} + k] =
-              trace_packed(dF.data(), D2.data() + k * np, n) + trace_packed(dFs.data(), D2s.data() + k * np, n);
-      }
-      for (int j = 0; j < npert; ++j)
-        for (int k = 0; k <= j; ++k) Wx[packed_size(j) + k] += M[j * int64_t{npert} + k] + M[k * int64_t{npert} + j];
-    }
-    // ... the correction's Fock pair and the response Fock pair of dP against
-    // the second-order densities of (U_j, U_k), and the third-order density
-    // of (X, U_j, U_k) against the SCF's Fock pair.
-    {
-      Vec G(np), Gs(np), D2(npert * np), D2s(npert * np);
-      qm_vo_fock_pair(G.data(), Gs.data(), dP, dDs, t, s);
-      for (int64_t p = 0; p < np; ++p) G[p] += F1[p], Gs[p] += F1s[p];
-      const ThirdOrderDensity d3(F, Fs, C, s);
-      std::vector<Vec> KU(npert);
-      for (int j = 0; j < npert; ++j) KU[j] = d3.generators(U.data() + j * nr);
-      const Vec T3 = d3.table(d3.generators(X), KU);
-      for (int k = 0; k < npert; ++k) {
-        std::fill(D2.begin(), D2.end(), 0.0);
-        std::fill(D2s.begin(), D2s.end(), 0.0);
-        qm_Dxx_1p(D2.data(), D2s.data(), U.data(), U.data() + k * nr, C, nalpha, nbeta, n, k + 1, rhf, 0);
-        for (int j = 0; j <= k; ++j)
-          Wx[packed_size(k) + j] += trace_packed(G.data(), D2.data() + j * np, n) +
-                                    trace_packed(Gs.data(), D2s.data() + j * np, n) + T3[j + int64_t{npert} * k];
-      }
-    }
-    // Extraction: the nuclear block, the dipole derivatives (per coordinate
-    // the three field components) and the polarisability.
-    for (int64_t q = 0; q < packed_size(n3); ++q) c.Hout[q] += Wx[q];
-    for (int f = 0; f < 3; ++f)
-      for (int j = 0; j < n3; ++j)
-        if (c.MXout) c.MXout[3 * j + f] += Wx[packed_size(n3 + f) + j];
-    if (c.Aout)
-      for (int f = 0; f < 3; ++f)
-        for (int g = 0; g <= f; ++g) c.Aout[packed_size(f) + g] = Wx[packed_size(n3 + f) + n3 + g];
-  }
+  if (c.Hout)
+    corrected_hessian(CorrectedState{
+        c,  off, wgrp, n,   m,   nalpha, nbeta, lim, qd, natm, np, cplform, layout, ncpl, tflags, kmode, kcpl,
+        wK, wK1, open, nR0, rhf, s,      xyz,   C,   Ds, F,    F1, F1s,     Fs,     Hr0,  Hr1,    P,     Pnet,
+        R0, R1,  R6,   X,   Zs,  d10,    d6,    dDs, dP, dj,   e,  elev,    u,      us,   v,      vs});
   if (c.MXout) {
     // The explicit dipole derivatives of the relaxed net density.
     Vec Pr(Pnet, Pnet + np);

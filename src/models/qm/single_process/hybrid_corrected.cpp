@@ -93,6 +93,295 @@ struct GroupSet {
   }
 };
 
+// What the step reads of its caller, by the caller's names.
+struct HybridState {
+  const Qm1pCall& c;
+  const int32_t* off;
+  const int32_t* wgrp;
+  int n;
+  int m;
+  const Qm1pLimits& lim;
+  const char* qd;
+  int natm;
+  int64_t np;
+  int cplform;
+  int layout;
+  int64_t ncpl;
+  int tflags;
+  int kmode;
+  int kcpl;
+  double wK;
+  double wK1;
+  bool two;
+  bool open;
+  int xopt;
+  int nb1;
+  int nb2;
+  int64_t npar;
+  int maxprod;
+  int32_t nR0;
+  const double* xyz;
+  Blocks& C;
+  Blocks& U1;
+  Blocks& e1;
+  double* const* U2p;
+  double* const* e2p;
+  GroupSet& g1;
+  const int32_t* map2;
+  const int32_t* goff2;
+  const int32_t* occ2;
+  const int32_t* mem2;
+  Vec& H0;
+  Vec& R0;
+  Vec& R1;
+  Vec& R6;
+  Vec& pop0;
+  Vec& elev;
+  Vec& Hr0;
+  Vec& Hr1;
+  Vec& P;
+  Vec& Ds;
+  Vec& F;
+  Vec& S;
+  Vec& F1;
+  Vec& F1s;
+  Vec& u;
+  Vec& us;
+  Vec& v;
+  Vec& vs;
+  Vec& X;
+  Vec& dP;
+  Vec& dDs;
+  Vec& Pr;
+  Vec& Dr;
+  Vec& Pnet;
+  Vec& d10;
+};
+
+// Second derivatives over the coordinates and the field components, added to c.Hout (c.MXout, c.Aout).
+void hybrid_hessian(const HybridState& st) {
+  const Qm1pCall& c = st.c;
+  const int32_t* off = st.off;
+  const int32_t* wgrp = st.wgrp;
+  const int n = st.n;
+  const int m = st.m;
+  const Qm1pLimits& lim = st.lim;
+  const char* qd = st.qd;
+  const int natm = st.natm;
+  const int64_t np = st.np;
+  const int cplform = st.cplform;
+  const int layout = st.layout;
+  const int64_t ncpl = st.ncpl;
+  const int tflags = st.tflags;
+  const int kmode = st.kmode;
+  const int kcpl = st.kcpl;
+  const double wK = st.wK;
+  const double wK1 = st.wK1;
+  const bool two = st.two;
+  const bool open = st.open;
+  const int xopt = st.xopt;
+  const int nb1 = st.nb1;
+  const int nb2 = st.nb2;
+  const int64_t npar = st.npar;
+  const int maxprod = st.maxprod;
+  const int32_t nR0 = st.nR0;
+  const double* xyz = st.xyz;
+  Blocks& C = st.C;
+  Blocks& U1 = st.U1;
+  Blocks& e1 = st.e1;
+  double* const* const U2p = st.U2p;
+  double* const* const e2p = st.e2p;
+  GroupSet& g1 = st.g1;
+  const int32_t* map2 = st.map2;
+  const int32_t* goff2 = st.goff2;
+  const int32_t* occ2 = st.occ2;
+  const int32_t* mem2 = st.mem2;
+  Vec& H0 = st.H0;
+  Vec& R0 = st.R0;
+  Vec& R1 = st.R1;
+  Vec& R6 = st.R6;
+  Vec& pop0 = st.pop0;
+  Vec& elev = st.elev;
+  Vec& Hr0 = st.Hr0;
+  Vec& Hr1 = st.Hr1;
+  Vec& P = st.P;
+  Vec& Ds = st.Ds;
+  Vec& F = st.F;
+  Vec& S = st.S;
+  Vec& F1 = st.F1;
+  Vec& F1s = st.F1s;
+  Vec& u = st.u;
+  Vec& us = st.us;
+  Vec& v = st.v;
+  Vec& vs = st.vs;
+  Vec& X = st.X;
+  Vec& dP = st.dP;
+  Vec& dDs = st.dDs;
+  Vec& Pr = st.Pr;
+  Vec& Dr = st.Dr;
+  Vec& Pnet = st.Pnet;
+  Vec& d10 = st.d10;
+  const int n3 = 3 * natm, npert = n3 + 3;
+  Vec Wx(packed_size(npert), 0.0);
+  // The explicit terms at P + Pr to first order in Pr, the coupling's at P.
+  {
+    double* H = c.Hout;
+    Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
+    for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
+    for (const double* second : {static_cast<const double*>(nullptr), static_cast<const double*>(P2.data())}) {
+      const double* s2 = second ? D2.data() : nullptr;
+      qm_DJ0_1p(Pnet.data(), second, dj.data(), off, natm, tflags);
+      qm_D6J_1p(P.data(), second, d6.data(), n);
+      if (kmode != 0) {
+        qm_DK0_1p(Pnet.data(), second, dj.data(), off, natm, tflags, wK);
+        if (kmode == 1) qm_D6K_1p(P.data(), second, d6.data(), n, wK);
+        if (two) {
+          qm_DK0_1p(Ds.data(), s2, dj.data(), off, natm, tflags, wK);
+          if (kmode == 1) qm_D6K_1p(Ds.data(), s2, d6.data(), n, wK);
+        }
+      }
+    }
+    qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
+    qm_H0xxDn_1p(H, Pe.data(), xyz, c.Zat, qd, natm);
+    qm_H1xxDn_1p(H, v.data(), xyz, c.Zat, qd, natm, layout);
+    qm_R0xxPn_1p(H, dj.data(), nullptr, xyz, c.Zat, qd, natm);
+    qm_R1xxPn_1p(H, d10.data(), xyz, c.Zat, qd, natm, 1);
+    qm_R6xxPn_1p(H, d6.data(), xyz, c.Zat, qd, natm);
+  }
+  // The perturbed SCF Fock pairs, coupling vectors and the coupling's
+  // explicit Fock change at fixed v.
+  Vec Fx(npert * np, 0.0), Sx(npert * np, 0.0), ux(npert * ncpl, 0.0), usx(npert * ncpl, 0.0);
+  Vec F1x(npert * np, 0.0), F1sx(npert * np, 0.0);
+  qm_H0xn_1p(Fx.data(), xyz, c.Zat, qd, np, natm);
+  if (c.field)
+    for (int at = 0; at < natm; ++at)
+      for (int x = 0; x < 3; ++x)
+        for (int i = off[at]; i < off[at + 1]; ++i) Fx[(3 * at + x) * np + packed_size(i) + i] -= c.field[x];
+  std::copy_n(Hr0.data(), 3 * np, Fx.data() + n3 * np);
+  qm_R0xDn_1p(Fx.data(), Sx.data(), Pnet.data(), Ds.data(), xyz, c.Zat, wK, qd, np, natm);
+  qm_R6xDn_1p(Fx.data(), Sx.data(), P.data(), Ds.data(), xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
+  qm_H1xn_1p(ux.data(), xyz, c.Zat, qd, ncpl, natm, layout);
+  std::copy_n(Hr1.data(), 3 * ncpl, ux.data() + n3 * ncpl);
+  qm_R10xDn_1p(F1x.data(), F1sx.data(), ux.data(), usx.data(), Pnet.data(), Ds.data(), wK1, v.data(), vs.data(), xyz,
+               c.Zat, qd, np, ncpl, natm, layout);
+  auto gform = [&](double* out, const double* T, const double* S2, int count) {
+    qm_FxBC_1p(out, T, S2, U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(),
+               occ2, natm, nb1, nb2, count, 1);
+  };
+  auto fxx = [&](double* out, const double* pv, const double* T, const double* S2, int width, int height) {
+    qm_FxxBC_1p(out, pv, T, S2, U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2, g1.goff.data(), goff2,
+                g1.occ.data(), occ2, natm, nb1, nb2, width, height);
+  };
+  // The SCF's response U to every perturbation.
+  Vec Bp(npert * npar, 0.0), Up(npert * npar, 0.0);
+  gform(Bp.data(), Fx.data(), Sx.data(), npert);
+  const int responded =
+      qm_XHFm_1p(Up.data(), Bp.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr2, wK,
+                 C.p.data(), F.data(), S.data(), R0.data(), R6.data(), off, g1.map.data(), map2, g1.goff.data(), goff2,
+                 g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, npert, maxprod, 16, 1, c.iprint);
+  if (responded == -2) stopf("%s", kKind8Saddle);
+  if (responded != 0)
+    stopf(
+        " QM: model kind 8: the response for the second derivatives did not converge in %d products; raise the"
+        " second \"convergence\" value in $scf\n",
+        maxprod);
+  auto sym = [&](const Vec& a, const Vec& b, double f, int rows) {
+    for (int j = 0; j < npert; ++j)
+      for (int k = 0; k <= j; ++k) {
+        double t = 0.0;
+        if (k < rows) t += dotseq(a.data() + j * npar, b.data() + k * npar, npar);
+        if (j < rows) t += dotseq(b.data() + j * npar, a.data() + k * npar, npar);
+        Wx[packed_size(j) + k] += f * t;
+      }
+  };
+  sym(Up, Bp, 1.0, npert);
+  // The second-order energy along (U, F^x): its density changes against
+  // the perturbed pairs and its gradient changes against U.
+  {
+    Vec gx(npert * npar, 0.0);
+    qm_E2xxHFm_1p(Wx.data(), gx.data(), Up.data(), U1.p.data(), U2p, wK, e1.p.data(), e2p, C.p.data(), Fx.data(),
+                  Sx.data(), H0.data(), R0.data(), R6.data(), pop0.data(), off, g1.map.data(), map2, g1.members.data(),
+                  mem2, g1.goff.data(), goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, npert);
+    sym(Up, gx, 1.0, npert);
+  }
+  // The coupling energy along U.
+  Vec dPU(npert * np, 0.0), dDsU(npert * np, 0.0), F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
+  qm_DxBC_1p(dPU.data(), dDsU.data(), Up.data(), U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2, g1.goff.data(),
+             goff2, g1.occ.data(), occ2, natm, nb1, nb2, npert);
+  qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P.data(), Ds.data(), ux.data(), usx.data(),
+               u.data(), us.data(), R1.data(), elev.data(), wgrp, off, n, m, natm, npert, kcpl, open ? 1 : 0, cplform,
+               qmp::getd(qd, qmp::kF0), wK1);
+  Vec Bv(npert * npar, 0.0);
+  gform(Bv.data(), F1p.data(), F1ps.data(), npert);
+  sym(Up, Bv, 1.0, npert);
+  std::fill(Bv.begin(), Bv.end(), 0.0);
+  gform(Bv.data(), F1x.data(), F1sx.data(), n3);
+  sym(Up, Bv, 2.0, n3);
+  // The nuclear derivatives of the two-electron Fock change of Pr, Dr.
+  {
+    Vec Gx(n3 * np, 0.0), Gsx(n3 * np, 0.0);
+    qm_R0xDn_1p(Gx.data(), Gsx.data(), Pr.data(), Dr.data(), xyz, c.Zat, wK, qd, np, natm);
+    qm_R6xDn_1p(Gx.data(), Gsx.data(), Pr.data(), Dr.data(), xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
+    std::fill(Bv.begin(), Bv.end(), 0.0);
+    gform(Bv.data(), Gx.data(), Gsx.data(), n3);
+    sym(Up, Bv, 2.0, n3);
+  }
+  // The two-electron Fock pair of a density pair, as the SCF forms it.
+  auto fock2 = [&](double* T, double* S2, const double* D, const double* Dsp) {
+    std::fill_n(T, np, 0.0);
+    std::fill_n(S2, np, 0.0);
+    qm_FJ0_1p(T, D, R0.data(), off, natm, tflags);
+    qm_F6J_1p(T, D, R6.data(), n);
+    if (kmode != 0) {
+      qm_FK0_1p(T, D, R0.data(), off, natm, tflags, wK);
+      if (kmode == 1) qm_F6K_1p(T, D, R6.data(), n, wK);
+      if (two) {
+        qm_FK0_1p(S2, Dsp, R0.data(), off, natm, tflags, wK);
+        if (kmode == 1) qm_F6K_1p(S2, Dsp, R6.data(), n, wK);
+      }
+    }
+  };
+  // The total first-order Fock pairs against the second-order densities
+  // of (X, U_k): tr(T D2(p, q)) = 2 q . (the change of G(T) along p).
+  {
+    Vec dF(npert * np), dS(npert * np), out(npert * npar, 0.0), M(int64_t{npert} * npert);
+    for (int j = 0; j < npert; ++j) {
+      fock2(dF.data() + j * np, dS.data() + j * np, dPU.data() + j * np, dDsU.data() + j * np);
+      for (int64_t p = 0; p < np; ++p) dF[j * np + p] += Fx[j * np + p], dS[j * np + p] += Sx[j * np + p];
+    }
+    fxx(out.data(), X.data(), dF.data(), dS.data(), 1, npert);
+    for (int j = 0; j < npert; ++j)
+      for (int k = 0; k < npert; ++k)
+        M[j * int64_t{npert} + k] = 2.0 * dotseq(Up.data() + k * npar, out.data() + j * npar, npar);
+    for (int j = 0; j < npert; ++j)
+      for (int k = 0; k <= j; ++k) Wx[packed_size(j) + k] += M[j * int64_t{npert} + k] + M[k * int64_t{npert} + j];
+  }
+  // The correction's Fock pair and the Fock change of dP against the
+  // second-order densities of (U_j, U_k); the SCF's pair against the
+  // third-order density of (X, U_j, U_k).
+  {
+    Vec T(np), S2(np), out(npert * npar, 0.0), out3(npert * npar, 0.0);
+    fock2(T.data(), S2.data(), dP.data(), dDs.data());
+    for (int64_t p = 0; p < np; ++p) T[p] += F1[p], S2[p] += F1s[p];
+    fxx(out.data(), Up.data(), T.data(), S2.data(), npert, 1);
+    qm_FxxxBC_1p(out3.data(), Up.data(), X.data(), F.data(), S.data(), U1.p.data(), U2p, C.p.data(), off, g1.map.data(),
+                 map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, npert);
+    for (int j = 0; j < npert; ++j)
+      for (int k = 0; k <= j; ++k)
+        Wx[packed_size(j) + k] += dotseq(Up.data() + k * npar, out.data() + j * npar, npar) +
+                                  dotseq(Up.data() + j * npar, out.data() + k * npar, npar) +
+                                  dotseq(Up.data() + k * npar, out3.data() + j * npar, npar) +
+                                  dotseq(Up.data() + j * npar, out3.data() + k * npar, npar);
+  }
+  for (int64_t q = 0; q < packed_size(n3); ++q) c.Hout[q] += Wx[q];
+  for (int f = 0; f < 3; ++f)
+    for (int j = 0; j < n3; ++j)
+      if (c.MXout) c.MXout[3 * j + f] += Wx[packed_size(n3 + f) + j];
+  if (c.Aout)
+    for (int f = 0; f < 3; ++f)
+      for (int gg = 0; gg <= f; ++gg) c.Aout[packed_size(f) + gg] = Wx[packed_size(n3 + f) + n3 + gg];
+}
+
 }  // namespace
 
 void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp, int n, int m, int nalpha, int nbeta,
@@ -250,168 +539,12 @@ void qm_hybrid_scf_1p(const Qm1pCall& c, const int32_t* off, const int32_t* wgrp
   // 7. Second derivatives over the coordinates and the field components
   // (the scheme of first_order_corrected.cpp in the hybrid parameters, with
   // the second-order energy's own changes along the responses).
-  if (c.Hout) {
-    const int n3 = 3 * natm, npert = n3 + 3;
-    Vec Wx(packed_size(npert), 0.0);
-    // The explicit terms at P + Pr to first order in Pr, the coupling's at P.
-    {
-      double* H = c.Hout;
-      Vec dj(nR0 + 1, 0.0), d6(np, 0.0), P2(np), D2(np), Pe(np);
-      for (int64_t p = 0; p < np; ++p) P2[p] = 2.0 * Pr[p], D2[p] = 2.0 * Dr[p], Pe[p] = P[p] + Pr[p];
-      for (const double* second : {static_cast<const double*>(nullptr), static_cast<const double*>(P2.data())}) {
-        const double* s2 = second ? D2.data() : nullptr;
-        qm_DJ0_1p(Pnet.data(), second, dj.data(), off, natm, tflags);
-        qm_D6J_1p(P.data(), second, d6.data(), n);
-        if (kmode != 0) {
-          qm_DK0_1p(Pnet.data(), second, dj.data(), off, natm, tflags, wK);
-          if (kmode == 1) qm_D6K_1p(P.data(), second, d6.data(), n, wK);
-          if (two) {
-            qm_DK0_1p(Ds.data(), s2, dj.data(), off, natm, tflags, wK);
-            if (kmode == 1) qm_D6K_1p(Ds.data(), s2, d6.data(), n, wK);
-          }
-        }
-      }
-      qm_Exx0_1p(H, xyz, c.Zat, qd, natm);
-      qm_H0xxDn_1p(H, Pe.data(), xyz, c.Zat, qd, natm);
-      qm_H1xxDn_1p(H, v.data(), xyz, c.Zat, qd, natm, layout);
-      qm_R0xxPn_1p(H, dj.data(), nullptr, xyz, c.Zat, qd, natm);
-      qm_R1xxPn_1p(H, d10.data(), xyz, c.Zat, qd, natm, 1);
-      qm_R6xxPn_1p(H, d6.data(), xyz, c.Zat, qd, natm);
-    }
-    // The perturbed SCF Fock pairs, coupling vectors and the coupling's
-    // explicit Fock change at fixed v.
-    Vec Fx(npert * np, 0.0), Sx(npert * np, 0.0), ux(npert * ncpl, 0.0), usx(npert * ncpl, 0.0);
-    Vec F1x(npert * np, 0.0), F1sx(npert * np, 0.0);
-    qm_H0xn_1p(Fx.data(), xyz, c.Zat, qd, np, natm);
-    if (c.field)
-      for (int at = 0; at < natm; ++at)
-        for (int x = 0; x < 3; ++x)
-          for (int i = off[at]; i < off[at + 1]; ++i) Fx[(3 * at + x) * np + packed_size(i) + i] -= c.field[x];
-    std::copy_n(Hr0.data(), 3 * np, Fx.data() + n3 * np);
-    qm_R0xDn_1p(Fx.data(), Sx.data(), Pnet.data(), Ds.data(), xyz, c.Zat, wK, qd, np, natm);
-    qm_R6xDn_1p(Fx.data(), Sx.data(), P.data(), Ds.data(), xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
-    qm_H1xn_1p(ux.data(), xyz, c.Zat, qd, ncpl, natm, layout);
-    std::copy_n(Hr1.data(), 3 * ncpl, ux.data() + n3 * ncpl);
-    qm_R10xDn_1p(F1x.data(), F1sx.data(), ux.data(), usx.data(), Pnet.data(), Ds.data(), wK1, v.data(), vs.data(), xyz,
-                 c.Zat, qd, np, ncpl, natm, layout);
-    auto gform = [&](double* out, const double* T, const double* S2, int count) {
-      qm_FxBC_1p(out, T, S2, U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2, g1.goff.data(), goff2,
-                 g1.occ.data(), occ2, natm, nb1, nb2, count, 1);
-    };
-    auto fxx = [&](double* out, const double* pv, const double* T, const double* S2, int width, int height) {
-      qm_FxxBC_1p(out, pv, T, S2, U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2, g1.goff.data(), goff2,
-                  g1.occ.data(), occ2, natm, nb1, nb2, width, height);
-    };
-    // The SCF's response U to every perturbation.
-    Vec Bp(npert * npar, 0.0), Up(npert * npar, 0.0);
-    gform(Bp.data(), Fx.data(), Sx.data(), npert);
-    const int responded =
-        qm_XHFm_1p(Up.data(), Bp.data(), U1.p.data(), U2p, e1.p.data(), e2p, 1024.0, 0x1p-16, lim.convthr2, wK,
-                   C.p.data(), F.data(), S.data(), R0.data(), R6.data(), off, g1.map.data(), map2, g1.goff.data(),
-                   goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2, npert, maxprod, 16, 1, c.iprint);
-    if (responded == -2) stopf("%s", kKind8Saddle);
-    if (responded != 0)
-      stopf(
-          " QM: model kind 8: the response for the second derivatives did not converge in %d products; raise the"
-          " second \"convergence\" value in $scf\n",
-          maxprod);
-    auto sym = [&](const Vec& a, const Vec& b, double f, int rows) {
-      for (int j = 0; j < npert; ++j)
-        for (int k = 0; k <= j; ++k) {
-          double t = 0.0;
-          if (k < rows) t += dotseq(a.data() + j * npar, b.data() + k * npar, npar);
-          if (j < rows) t += dotseq(b.data() + j * npar, a.data() + k * npar, npar);
-          Wx[packed_size(j) + k] += f * t;
-        }
-    };
-    sym(Up, Bp, 1.0, npert);
-    // The second-order energy along (U, F^x): its density changes against
-    // the perturbed pairs and its gradient changes against U.
-    {
-      Vec gx(npert * npar, 0.0);
-      qm_E2xxHFm_1p(Wx.data(), gx.data(), Up.data(), U1.p.data(), U2p, wK, e1.p.data(), e2p, C.p.data(), Fx.data(),
-                    Sx.data(), H0.data(), R0.data(), R6.data(), pop0.data(), off, g1.map.data(), map2,
-                    g1.members.data(), mem2, g1.goff.data(), goff2, g1.occ.data(), occ2, xopt, tflags, natm, nb1, nb2,
-                    npert);
-      sym(Up, gx, 1.0, npert);
-    }
-    // The coupling energy along U.
-    Vec dPU(npert * np, 0.0), dDsU(npert * np, 0.0), F1p(npert * np, 0.0), F1ps(npert * np, 0.0);
-    qm_DxBC_1p(dPU.data(), dDsU.data(), Up.data(), U1.p.data(), U2p, C.p.data(), off, g1.map.data(), map2,
-               g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, npert);
-    qm_E1xxHF_1p(Wx.data(), F1p.data(), F1ps.data(), dPU.data(), dDsU.data(), P.data(), Ds.data(), ux.data(),
-                 usx.data(), u.data(), us.data(), R1.data(), elev.data(), wgrp, off, n, m, natm, npert, kcpl,
-                 open ? 1 : 0, cplform, qmp::getd(qd, qmp::kF0), wK1);
-    Vec Bv(npert * npar, 0.0);
-    gform(Bv.data(), F1p.data(), F1ps.data(), npert);
-    sym(Up, Bv, 1.0, npert);
-    std::fill(Bv.begin(), Bv.end(), 0.0);
-    gform(Bv.data(), F1x.data(), F1sx.data(), n3);
-    sym(Up, Bv, 2.0, n3);
-    // The nuclear derivatives of the two-electron Fock change of Pr, Dr.
-    {
-      Vec Gx(n3 * np, 0.0), Gsx(n3 * np, 0.0);
-      qm_R0xDn_1p(Gx.data(), Gsx.data(), Pr.data(), Dr.data(), xyz, c.Zat, wK, qd, np, natm);
-      qm_R6xDn_1p(Gx.data(), Gsx.data(), Pr.data(), Dr.data(), xyz, c.Zat, kmode == 1 ? wK : 0.0, qd, np, natm);
-      std::fill(Bv.begin(), Bv.end(), 0.0);
-      gform(Bv.data(), Gx.data(), Gsx.data(), n3);
-      sym(Up, Bv, 2.0, n3);
-    }
-    // The two-electron Fock pair of a density pair, as the SCF forms it.
-    auto fock2 = [&](double* T, double* S2, const double* D, const double* Dsp) {
-      std::fill_n(T, np, 0.0);
-      std::fill_n(S2, np, 0.0);
-      qm_FJ0_1p(T, D, R0.data(), off, natm, tflags);
-      qm_F6J_1p(T, D, R6.data(), n);
-      if (kmode != 0) {
-        qm_FK0_1p(T, D, R0.data(), off, natm, tflags, wK);
-        if (kmode == 1) qm_F6K_1p(T, D, R6.data(), n, wK);
-        if (two) {
-          qm_FK0_1p(S2, Dsp, R0.data(), off, natm, tflags, wK);
-          if (kmode == 1) qm_F6K_1p(S2, Dsp, R6.data(), n, wK);
-        }
-      }
-    };
-    // The total first-order Fock pairs against the second-order densities
-    // of (X, U_k): tr(T D2(p, q)) = 2 q . (the change of G(T) along p).
-    {
-      Vec dF(npert * np), dS(npert * np), out(npert * npar, 0.0), M(int64_t{npert} * npert);
-      for (int j = 0; j < npert; ++j) {
-        fock2(dF.data() + j * np, dS.data() + j * np, dPU.data() + j * np, dDsU.data() + j * np);
-        for (int64_t p = 0; p < np; ++p) dF[j * np + p] += Fx[j * np + p], dS[j * np + p] += Sx[j * np + p];
-      }
-      fxx(out.data(), X.data(), dF.data(), dS.data(), 1, npert);
-      for (int j = 0; j < npert; ++j)
-        for (int k = 0; k < npert; ++k)
-          M[j * int64_t{npert} + k] = 2.0 * dotseq(Up.data() + k * npar, out.data() + j * npar, npar);
-      for (int j = 0; j < npert; ++j)
-        for (int k = 0; k <= j; ++k) Wx[packed_size(j) + k] += M[j * int64_t{npert} + k] + M[k * int64_t{npert} + j];
-    }
-    // The correction's Fock pair and the Fock change of dP against the
-    // second-order densities of (U_j, U_k); the SCF's pair against the
-    // third-order density of (X, U_j, U_k).
-    {
-      Vec T(np), S2(np), out(npert * npar, 0.0), out3(npert * npar, 0.0);
-      fock2(T.data(), S2.data(), dP.data(), dDs.data());
-      for (int64_t p = 0; p < np; ++p) T[p] += F1[p], S2[p] += F1s[p];
-      fxx(out.data(), Up.data(), T.data(), S2.data(), npert, 1);
-      qm_FxxxBC_1p(out3.data(), Up.data(), X.data(), F.data(), S.data(), U1.p.data(), U2p, C.p.data(), off,
-                   g1.map.data(), map2, g1.goff.data(), goff2, g1.occ.data(), occ2, natm, nb1, nb2, npert);
-      for (int j = 0; j < npert; ++j)
-        for (int k = 0; k <= j; ++k)
-          Wx[packed_size(j) + k] += dotseq(Up.data() + k * npar, out.data() + j * npar, npar) +
-                                    dotseq(Up.data() + j * npar, out.data() + k * npar, npar) +
-                                    dotseq(Up.data() + k * npar, out3.data() + j * npar, npar) +
-                                    dotseq(Up.data() + j * npar, out3.data() + k * npar, npar);
-    }
-    for (int64_t q = 0; q < packed_size(n3); ++q) c.Hout[q] += Wx[q];
-    for (int f = 0; f < 3; ++f)
-      for (int j = 0; j < n3; ++j)
-        if (c.MXout) c.MXout[3 * j + f] += Wx[packed_size(n3 + f) + j];
-    if (c.Aout)
-      for (int f = 0; f < 3; ++f)
-        for (int gg = 0; gg <= f; ++gg) c.Aout[packed_size(f) + gg] = Wx[packed_size(n3 + f) + n3 + gg];
-  }
+  if (c.Hout)
+    hybrid_hessian(HybridState{c,     off,  wgrp, n,   m,   lim,  qd,   natm,  np,   cplform, layout,  ncpl, tflags,
+                               kmode, kcpl, wK,   wK1, two, open, xopt, nb1,   nb2,  npar,    maxprod, nR0,  xyz,
+                               C,     U1,   e1,   U2p, e2p, g1,   map2, goff2, occ2, mem2,    H0,      R0,   R1,
+                               R6,    pop0, elev, Hr0, Hr1, P,    Ds,   F,     S,    F1,      F1s,     u,    us,
+                               v,     vs,   X,    dP,  dDs, Pr,   Dr,   Pnet,  d10});
   if (c.MXout) {
     Vec Pe(np);
     for (int64_t p = 0; p < np; ++p) Pe[p] = Pnet[p] + Pr[p];
