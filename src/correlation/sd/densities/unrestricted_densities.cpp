@@ -258,8 +258,8 @@ void u_D_CCD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva
   usd_add_vvoo(d.Paa, r.Aaa, q, 0, 0, 1, 1.0, oa, oa, va, va);
   usd_add_vvoo(d.Pbb, r.Abb, q, 0, 0, 1, 1.0, ob, ob, vb, vb);
   usd_add_vvoo(d.Pab, r.Aab, q, 0, 0, 1, 1.0, oa, ob, va, vb);
-  const char* made[] = {r.Qvb,    r.Qva,    r.Qob,  r.Qoa,  r.Q2baba, r.Q2abab, r.Q2bbaa, r.Q2aabb,
-                        r.Q2bbbb, r.Q2aaaa, r.Q4ab, r.Q4bb, r.Q4aa,   r.Aab,    r.Abb,    r.Aaa};
+  const char* made[] = {r.Qvb,    r.Qva,    r.Qob,    r.Qoa,    r.Q2baba, r.Q2abab, r.Q2bbaa, r.Q2aabb,
+                        r.Q2bbbb, r.Q2aaaa, r.Q4ab,   r.Q4bb,   r.Q4aa,   r.Aab,    r.Abb,    r.Aaa};
   for (const char* name : made) disk_free(name);
 }
 

@@ -36,9 +36,7 @@ namespace {
 
 using namespace dm_slot;
 
-inline double& packed(double* A, int64_t i, int64_t j) {
-  return i >= j ? A[i * (i + 1) / 2 + j] : A[j * (j + 1) / 2 + i];
-}
+inline double& packed(double* A, int64_t i, int64_t j) { return i >= j ? A[i * (i + 1) / 2 + j] : A[j * (j + 1) / 2 + i]; }
 
 // Refused before the work: coincident atoms, and exponents combined as
 // 2ab/(a+b) whose sum is zero for a pair of elements present.
@@ -397,8 +395,8 @@ void e0_fieldfield(const E0FieldField& st) {
 
 void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex, double* fieldfield,
                double* potential, const double* points, double* charges, double* multipoles, double* response,
-               const double* field, const double* R, const int32_t* Z, const int32_t* ranks, int32_t* status, DmData* b,
-               int charge, int n, int npoints, int print) {
+               const double* field, const double* R, const int32_t* Z, const int32_t* ranks, int32_t* status,
+               DmData* b, int charge, int n, int npoints, int print) {
   // Setup: numbering, sizes, types.
   auto* iw = arena_alloc<int32_t>(6 * int64_t{n} + int64_t{n} * n + 1);
   int32_t *el = iw, *types = el + n, *lmul = types + n, *lsh = lmul + n, *slots = lsh + n, *bonds = slots + 2 * n;
@@ -426,58 +424,15 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
     double** at;
     int64_t size;
   };
-  const Take takes[] = {{&qc, N},
-                        {&lh, 2 * N},
-                        {&qn, N},
-                        {&s, N},
-                        {&gs, N},
-                        {&ds, D * N},
-                        {&dgs, D * N},
-                        {&S, Ns},
-                        {&U, Ns1},
-                        {&GS, D * Ns},
-                        {&GU, D * Ns1},
-                        {&w, Ns1},
-                        {&wd, D * Ns1},
-                        {&pw, Ns1},
-                        {&Gw, D * Ns1},
-                        {&u, N},
-                        {&wdiag, N},
-                        {&u0d, D * N},
-                        {&A, tn},
-                        {&mu0, Nm},
-                        {&U1, 3 * N},
-                        {&Um, 3 * int64_t{Nm}},
-                        {&Dself, nself},
-                        {&Pself, nself},
-                        {&V, tn},
-                        {&V127, N * Nm},
-                        {&W, int64_t{Nm} * (Nm + 1) / 2},
-                        {&M, L * (L + 1) / 2},
-                        {&Mc, L * (L + 1) / 2},
-                        {&h, L},
-                        {&Af, N * N},
-                        {&Vf, N * N},
-                        {&AV, N * N},
-                        {&f, L},
-                        {&x, L},
-                        {&gv, L},
-                        {&yv, L},
-                        {&t, N},
-                        {&VS, Ns},
-                        {&pq, N},
-                        {&G, 3 * N},
-                        {&Gq, D * N},
-                        {&Gm, D * Nm},
-                        {&GwQ, D * N},
-                        {&P1, D * N},
-                        {&P2, D * N},
-                        {&Zm, D * N},
-                        {&rhs, D * L},
-                        {&sol, D * L},
-                        {&dq, D * N},
-                        {&VSx, Ns},
-                        {&VSd, D * Ns}};
+  const Take takes[] = {
+      {&qc, N}, {&lh, 2 * N}, {&qn, N}, {&s, N}, {&gs, N}, {&ds, D * N}, {&dgs, D * N}, {&S, Ns}, {&U, Ns1},
+      {&GS, D * Ns}, {&GU, D * Ns1}, {&w, Ns1}, {&wd, D * Ns1}, {&pw, Ns1}, {&Gw, D * Ns1}, {&u, N}, {&wdiag, N},
+      {&u0d, D * N}, {&A, tn}, {&mu0, Nm}, {&U1, 3 * N}, {&Um, 3 * int64_t{Nm}}, {&Dself, nself}, {&Pself, nself},
+      {&V, tn}, {&V127, N * Nm}, {&W, int64_t{Nm} * (Nm + 1) / 2}, {&M, L * (L + 1) / 2}, {&Mc, L * (L + 1) / 2},
+      {&h, L}, {&Af, N * N}, {&Vf, N * N}, {&AV, N * N}, {&f, L}, {&x, L},
+      {&gv, L}, {&yv, L}, {&t, N}, {&VS, Ns}, {&pq, N}, {&G, 3 * N}, {&Gq, D * N}, {&Gm, D * Nm}, {&GwQ, D * N},
+      {&P1, D * N}, {&P2, D * N}, {&Zm, D * N}, {&rhs, D * L}, {&sol, D * L}, {&dq, D * N}, {&VSx, Ns},
+      {&VSd, D * Ns}};
   int64_t total = 0;
   for (const Take& k : takes) total += k.size;
   double* block = arena_alloc<double>(total + 1);

@@ -228,8 +228,8 @@ int ebfq_hessian(const Hessian_in& in) {
     // The response of the pair vector.
     dm_tadd1x(Tx, nullptr, nullptr, in.d, in.cs, in.P, in.qc, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw,
               in.codes, n);
-    rc = dm_fdd1_inv1(Dx, Tx, in.d, in.P, in.cs, in.bond, kTol, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n,
-                      k, 1, kMaxResponse, in.print);
+    rc = dm_fdd1_inv1(Dx, Tx, in.d, in.P, in.cs, in.bond, kTol, in.axes, in.R, in.atomw, in.pairw, b->aw,
+                                in.codes, n, k, 1, kMaxResponse, in.print);
     // The response of the multipoles.
     dm_cmdd1x(Mx, in.d, in.cs, in.P, in.q2, in.axes, in.R, in.atomw, in.codes, in.lmul, in.el, b, n);
     dm_cmb1x(Mx, in.d, in.axes, in.R, in.codes, in.lmul, in.el, b, n);
@@ -279,8 +279,7 @@ int ebfq_hessian(const Hessian_in& in) {
     dm_tadd1px(Ydb, in.zv, in.d, in.P, in.cs, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n);
     for (int64_t e = 0; e < K * Lb; ++e) db[e] *= 2;
     add_sym(H, db, Ydb, K, Lb);
-    dm_taydd1x(Exd, in.zv, in.d, in.P, in.cs, in.qc, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes,
-               n);
+    dm_taydd1x(Exd, in.zv, in.d, in.P, in.cs, in.qc, in.bond, db, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n);
     for (int64_t e = 0; e < K * L; ++e) Exd[e] *= 2;
     dm_tayxdd1(Exd, in.zv, Dx, in.d, in.P, in.cs, in.qc, in.bond, in.axes, in.R, in.atomw, in.pairw, b->aw, in.codes, n,
                k);
@@ -751,9 +750,9 @@ void ddb1_density(const Ddb1Density& st) {
 }
 
 void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, double* hessian, double* dipolex,
-              double* density, double* charges, double* pairs, double* multipoles, const double* field, const double* R,
-              const int32_t* Z, const int32_t* ranks, int32_t* status, DmData* b, int charge, int n, int flags,
-              int print) {
+              double* density, double* charges, double* pairs, double* multipoles, const double* field,
+              const double* R, const int32_t* Z, const int32_t* ranks, int32_t* status, DmData* b, int charge, int n,
+              int flags, int print) {
   // Setup: numbering, orbital codes, multipole orders, bond list and types.
   auto* iw = arena_alloc<int32_t>(7 * int64_t{n} + int64_t{n} * n + 1);
   int32_t *el = iw, *types = el + n, *codes = types + n, *lmul = codes + n, *slots = lmul + n, *bonds = slots + 2 * n;
@@ -880,8 +879,8 @@ void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, doubl
     q[i] = qn[i] + dl[i];
     q2[i] = q[i] + qc[i];
   }
-  if (print != 0 && ddb1)
-    std::printf(" Na = %d Nt = %lld Nd = %lld\n", z.n1, static_cast<long long>(Nx), static_cast<long long>(Nd));
+  if (print != 0 && ddb1) std::printf(" Na = %d Nt = %lld Nd = %lld\n", z.n1, static_cast<long long>(Nx),
+                                      static_cast<long long>(Nd));
   if (print != 0 && N > 0) std::printf(" h=%5.0e,%5.0e\n", h[0], h[N - 1]);
   if (ddb1 && charges != nullptr)
     for (int64_t i = 0; i < N; ++i) charges[i] = q2[i];
@@ -1007,10 +1006,10 @@ void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, doubl
                                 gb,    gd,       gx,    m,   pairw, phi, psi,   q,     q2,   qc,  s1,   s2, u,  wa1,
                                 wb1,   wd,       wh,    woa, xv,    y,   y2,    y3,    zv,   zx,  state});
   if (hessian != nullptr) {
-    const Hessian_in in{hessian, dipolex, field, R,  el,    codes, lmul, b,   n,   z,   M,  q, q2,
-                        qc,      y,       y2,    y3, s1,    s2,    m,    psi, phi, d,   cs, P, bond,
-                        axes,    atomw,   pairw, wh, wd,    woa,   eoa,  zv,  gb,  A,   B,  V, V2,
-                        Vm0,     Vmm,     U1,    Um, print, ddb1,  xv,   zx,  wa1, wb1, Nv};
+    const Hessian_in in{hessian, dipolex, field, R,  el, codes, lmul, b,     n,   z,   M,    q,    q2,    qc,    y,
+                        y2,      y3,      s1,    s2, m,  psi,   phi,  d,     cs,  P,   bond, axes, atomw, pairw, wh,
+                        wd,      woa,     eoa,   zv, gb, A,     B,    V,     V2,  Vm0, Vmm,  U1,   Um,    print, ddb1,
+                        xv,      zx,      wa1,   wb1, Nv};
     if (ebfq_hessian(in) < 0)
       warn_unconverged(state, ddb1
                                   ? "a coordinate response of the DDb1 state did not converge; the Hessian is not exact"
