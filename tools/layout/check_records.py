@@ -25,7 +25,8 @@ when it stands in a record-name argument of such a call, and
     path:line: record name "X" written as a literal in TABLE, which reaches a call of disk_read
 when it reaches one on the way of a table: a struct member that names a record
 (a member of a struct S that is a record-name argument, `x.m` with x declared an S,
-or a range-for variable over a table of S; members declared several to a line each count),
+or a range-for variable over a table of S, or that stands in such a member's place of a
+brace initialiser of another struct; members declared several to a line each count),
 as its default, as an assignment (`x.m = "X"`), or in the member's place of a
 brace initialiser of S (`S{"X", ...}`, a row of an array or vector of S); a table
 of literals (an array, a range-for list, a local initialised with a literal)
@@ -502,6 +503,37 @@ def name_members(files, types, slots):
                                         for b in bases)
                     if seen[key]:
                         pairs[(name, owner, member)] = callee
+    # A member that stands in such a member's place of another struct's brace initialiser
+    # (`Back{..., R.Rnnno, ...}`) names records too: the struct handed on in parts.
+    places = {}  # struct -> [(path, text, argument spans)] of its positional initialisers
+    holders = {}  # word -> the files that hold it
+    todo = list(pairs.items())
+    while todo:
+        (outer, outer_owner, outer_member), callee = todo.pop()
+        if outer not in places:
+            if not holders:
+                for path, text in files.items():
+                    for w in set(WORD.findall(text)):
+                        holders.setdefault(w, []).append(path)
+            places[outer] = []
+            for path in holders.get(outer, ()):
+                text = files[path]
+                for brace in initialisers(text, outer):
+                    spans, _ = arguments(text, brace)
+                    if spans and not text[brace + 1:spans[-1][1]].lstrip().startswith("."):
+                        places[outer].append((path, text, spans))
+        k = [x for x, _, _ in types[(outer, outer_owner)][1]].index(outer_member)
+        for path, text, spans in places[outer]:
+            if k >= len(spans) or not visible(path, outer_owner):
+                continue
+            for m in MEMBER_USE.finditer(text, *spans[k]):
+                base, member = m.group(1), m.group(2)
+                for name, owner in by_member.get(member, ()):
+                    if (name, owner, member) in pairs or not visible(path, owner):
+                        continue
+                    if re.search(r"\b%s\b[^;(){}=]*\b%s\b" % (re.escape(name), re.escape(base)), text):
+                        pairs[(name, owner, member)] = callee
+                        todo.append(((name, owner, member), callee))
     return pairs
 
 

@@ -241,6 +241,16 @@ class RecordCheck(unittest.TestCase):
             ('struct Recs {\n  const char *Da, *title;\n};\nvoid use(const Recs& r) { disk_alloc(r.Da, 8); print(r.title); }\n'
              'void wrap(const char* Da, const char* title) {\n  const Recs r{Da, title};\n  use(r);\n}\n'
              'void f() { wrap(kDa, "a title"); }\n', 0, None),
+            # a struct's member in the place of another struct's member that reaches a call
+            ('struct Inner {\n  const char *Ra, *Rb;\n};\nstruct Outer {\n  const char *x, *y;\n};\n'
+             'void use(const Outer& o) { disk_free(o.y); }\n'
+             'void wrap(const Inner& r) {\n  const Outer o{r.Rb, r.Ra};\n  use(o);\n}\n'
+             'void f() {\n  const Inner i{"Rz", kB};\n  wrap(i);\n}\n', 1,
+             'f.cpp:13: record name "Rz" written as a literal in Inner::Ra, which reaches a call of disk_free'),
+            ('struct Inner {\n  const char *Ra, *Rb;\n};\nstruct Outer {\n  const char *x, *y;\n};\n'
+             'void use(const Outer& o) { disk_free(o.y); print(o.x); }\n'
+             'void wrap(const Inner& r) {\n  const Outer o{r.Rb, r.Ra};\n  use(o);\n}\n'
+             'void f() {\n  const Inner i{kA, "a title"};\n  wrap(i);\n}\n', 0, None),
             # a choice's condition and the arguments of a call that makes no name are no sources
             ('void g(const char* word) {\n  const char* r = is(word, "MP3") ? kG : kY;\n  disk_free(r);\n}\nvoid f() { g("MP3"); }\n',
              0, None),

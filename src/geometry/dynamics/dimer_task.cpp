@@ -389,6 +389,197 @@ void dimer_axes(double* P, double* X, double* S, double* r1, double* r2, int* a,
   for (int k = 0; k < 3 * N1; ++k) P[k] = X[k];
 }
 
+namespace {
+
+// Master: the two fragments, their axes into P and the start state S0, the
+// "$dimer" group with its checks.
+void dimer_read(DimerInput& in, DimerShared& sh, MoleculeBlock*& mol, double*& P, double* S0, double& r1, double& r2) {
+  mol = rdmol(0, rec::kMolecule);
+  if (mol->nfrag != 2) stopf(" Nf=%d?\n", mol->nfrag);
+  sh.N1 = mol->fragnatom[0];
+  sh.N2 = mol->fragnatom[1];
+  for (int i = 0; i < mol->natom; ++i)
+    if (mol->frag[i] != (i < sh.N1 ? mol->frag[0] : mol->frag[mol->natom - 1]))
+      stopf(" DIMER: the atoms of fragment 1 must come first (atom %d)\n", i + 1);
+  P = arena_alloc<double>(3 * static_cast<int64_t>(mol->natom));
+  int a = 0, b = 0;
+  dimer_axes(P, mol->xyz, S0, &r1, &r2, &a, &b, sh.N1, sh.N2);
+  sh.a = a;
+  sh.b = b;
+  std::printf(" n=%d,%d\n", a, b);
+  std::printf(" Nr=%d,%d\n", sh.N1, sh.N2);
+  std::printf("r0=%12.7lf:\n", r1);
+  for (int i = 0; i < sh.N1; ++i) print_row("", P + 3 * i, 3);
+  std::printf("r0=%12.7lf:\n", r2);
+  for (int i = 0; i < sh.N2; ++i) print_row("", P + 3 * (sh.N1 + i), 3);
+  if (namelist(stdin, "dimer",
+               {{"job", kGroupText, kJobBytes, in.job},
+                {"order", kGroupInt, 1, &in.order},
+                {"distance", kGroupReal, 1, &in.distance},
+                {"radius", kGroupReal, 1, &in.radius},
+                {"step", kGroupReal, 1, &in.step},
+                {"trust", kGroupReal, 1, &in.trust},
+                {"gradient", kGroupReal, 1, &in.gradient},
+                {"energy", kGroupReal, 2, in.energy},
+                {"iterations", kGroupInt, 1, &in.iterations},
+                {"tolerance", kGroupReal, 2, in.tolerance},
+                {"delta", kGroupReal, 2, in.delta},
+                {"analytic", kGroupInt, 1, &in.analytic},
+                {"file", kGroupText, kFileBytes, in.file},
+                {"print", kGroupInt, 1, &in.print}}) != 0)
+    stop();
+  char probe[kNameBytes];
+  const int one = 1;
+  if (!format_name(probe, sizeof probe, in.file, &one, 1))
+    stopf(" $dimer file=\"%s\": only one integer conversion (%%d, %%03d, ...)\n", in.file);
+  if (in.delta[0] < 0.0) in.delta[0] = kDefaultDelta;
+  if (in.delta[1] < 0.0) in.delta[1] = in.delta[0];
+}
+
+// Master: the configurations of the search, the start state alone below
+// order 1, else directions times orientations (times radii for "global").
+double* dimer_grid(const DimerInput& in, DimerShared& sh, const double* S0, double Rmax) {
+  const int a = sh.a, b = sh.b;
+  double* grid = nullptr;
+  const bool global = begins_with(in.job, "global");
+  if (in.order <= 0) {
+    grid = arena_alloc<double>(kState);
+    for (int k = 0; k < kState; ++k) grid[k] = S0[k];
+    sh.count = 1;
+  } else {
+    const int Ns = nsphere(in.order);
+    if (Ns < 1) stopf("L=%d?\n", in.order);
+    double* pts = arena_alloc<double>(4 * static_cast<int64_t>(Ns));
+    double* wts = pts + 3 * Ns;
+    sphere(pts, wts, Ns);
+    const int g = (in.order / 2 + 1) / 2;
+    double nodes[64], weights[64];
+    const int ng = g >= 1 ? gquad(nodes, weights, g) : 0;
+    const int nd = a == 3 ? Ns : (a == 2 ? 2 * ng : 1);
+    const int no = b == 3 ? (in.order + 1) * Ns : (b == 2 ? Ns : 1);
+    const int nr = global ? static_cast<int>(Rmax / in.radius) : 1;
+    const int64_t count = static_cast<int64_t>(nd) * no * nr;
+    if (count > INT32_MAX / kState)
+      stopf(" $dimer order=%d: %lld configurations are too many\n", in.order, static_cast<long long>(count));
+    double* dirs = arena_alloc<double>(3 * static_cast<int64_t>(nd) + 4 * static_cast<int64_t>(no));
+    double* orients = dirs + 3 * nd;
+    for (int i = 0; i < nd; ++i) {
+      double* d = dirs + 3 * i;
+      if (a == 3) {
+        for (int k = 0; k < 3; ++k) d[k] = pts[3 * i + k];
+      } else if (a == 2) {
+        const double z = i < ng ? nodes[ng - 1 - i] : -nodes[i - ng];
+        d[0] = std::sqrt(1.0 - z * z), d[1] = 0.0, d[2] = z;
+      } else {
+        d[0] = 0.0, d[1] = 0.0, d[2] = 1.0;
+      }
+    }
+    for (int j = 0; j < no; ++j) {
+      double* q = orients + 4 * j;
+      q[0] = q[1] = q[2] = q[3] = 0.0;
+      if (b == 3) {
+        double M[9];
+        const int jj = j / (in.order + 1), kk = j % (in.order + 1);
+        rot33z(M, pts + 3 * jj, 2 * std::numbers::pi * kk / (in.order + 1));
+        rotq33(q, M);
+      } else if (b == 2) {
+        for (int k = 0; k < 3; ++k) q[k] = pts[3 * j + k];
+      }
+    }
+    grid = arena_alloc<double>(kState * (count > 0 ? count : 1));
+    int64_t c = 0;
+    for (int s = 0; s < nr; ++s)
+      for (int i = 0; i < nd; ++i)
+        for (int j = 0; j < no; ++j, ++c) {
+          const double r = global ? (s + 1) * Rmax / nr : Rmax;
+          double* S = grid + kState * c;
+          for (int k = 0; k < 3; ++k) S[k] = dirs[3 * i + k] * r;
+          for (int k = 0; k < 4; ++k) S[3 + k] = orients[4 * j + k];
+          if (b == 2) S[6] = 0.0;
+        }
+    sh.count = static_cast<int32_t>(count);
+    std::printf(" L=%d Ns=%d Nr=%d M=%d,%d Nu=%d\n", in.order, Ns, nr, nd, no, sh.count);
+    std::printf(" rm=%13.10lf\n", Rmax);
+  }
+  return grid;
+}
+
+// One search from the input placement, its structure printed.
+void dimer_single(double* grid, double* P, MoleculeBlock* mol, const DimerShared& sh) {
+  const int a = sh.a, b = sh.b, N1 = sh.N1, N2 = sh.N2;
+  const double* delta = sh.delta;
+  const int maxit = sh.iterations < 0 ? kSingleIterations : sh.iterations;
+  double E = sh.energy1, Fv = 0.0;
+  int r;
+  if (std::strcmp(sh.job, "extremal") == 0)
+    r = dimer_extrem(&E, &Fv, grid, P, delta, mol, sh.trust, sh.tolerance, N1, N2, a, b, sh.analytic, maxit);
+  else if (std::strcmp(sh.job, "point") == 0)
+    r = dimer_optim(&E, grid, P, delta, mol, N1, sh.trust, sh.tolerance, N2, a, b, sh.analytic, 1, 1, maxit);
+  else if (std::strcmp(sh.job, "press") == 0)
+    r = dimer_press(&E, grid, P, mol, N1, N2, sh.gradient, sh.trust, sh.tolerance, a, b);
+  else
+    r = dimer_econst(&E, grid, P, mol, N1, N2, sh.energy1, sh.trust, sh.tolerance, a, b);
+  if (master) {
+    place_pair(mol->xyz, P, grid, sh);
+    prcoord(mol->z, mol->xyz, mol->natom, 1);
+    przmat(stdout, mol, r == 0 ? "MOL>" : "mol>", 0);
+  }
+}
+
+// Master: the final list, geometries merged by structure, ordered by F,
+// printed and written to the "file" names.
+void dimer_report(ConfigList& out, const double* P, MoleculeBlock* mol, const DimerShared& sh, const DimerInput& in) {
+  const int N1 = sh.N1, N2 = sh.N2;
+  int n = out.n;
+  std::printf(" Nu=%d\n", n);
+  const int N = N1 + N2;
+  const int64_t w = 3 * static_cast<int64_t>(N);
+  double* X = arena_alloc<double>(w * (n > 0 ? n : 1));
+  int32_t* list = arena_alloc<int32_t>(3 * static_cast<int64_t>(n > 0 ? n : 1));
+  for (int c = 0; c < n; ++c) place_pair(X + w * c, P, out.S + kState * c, sh);
+  std::printf(" Nu=%d\n", n);
+  for (int pass = 0; pass < 2; ++pass) {
+    const int m = mol_uniq(X, mol->z, list, N, n, in.tolerance[1]);
+    for (int k = 0; k < m; ++k) {
+      const int from = list[k];
+      if (from == k) continue;
+      for (int64_t i = 0; i < w; ++i) X[w * k + i] = X[w * from + i];
+      for (int i = 0; i < kState; ++i) out.S[kState * k + i] = out.S[kState * from + i];
+      out.E[k] = out.E[from];
+      out.F[k] = out.F[from];
+    }
+    n = m;
+  }
+  std::printf(" Nu=%d\n", n);
+  int32_t* idx = list + n;
+  ivsort(out.F, idx, list + 2 * n, n);
+  for (int k = 0; k < n; ++k) {
+    const int c = idx[k];
+    std::printf("E=%15.10lf F=%12.10lf u=", out.E[c], out.F[c]);
+    for (int i = 0; i < kState; ++i) std::printf(" %12.8lf", out.S[kState * c + i]);
+    std::printf("\n");
+  }
+  for (int k = 0; k < n; ++k) {
+    const int c = idx[k];
+    for (int64_t i = 0; i < w; ++i) mol->xyz[i] = X[w * c + i];
+    prcoord(mol->z, mol->xyz, N, 1);
+    przmat(stdout, mol, "mol>", 1);
+    if (in.file[0] != '\0') {
+      char name[kNameBytes];
+      const int number = k + 1;
+      if (!format_name(name, sizeof name, in.file, &number, 1)) stopf(" $dimer file=\"%s\": name too long\n", in.file);
+      std::printf(" > %s\n", name);
+      FILE* f = fopen_written(name, "w", "DIMER");
+      przmat(f, mol, "", 1);
+      fclose_written(f, name, "DIMER");
+    }
+  }
+  arena_free(list);
+  arena_free(X);
+}
+
+}  // namespace
+
 void Dimer() {
   DimerInput in;
   DimerShared sh{};
@@ -398,108 +589,10 @@ void Dimer() {
   double Rmax = 0.0;
   // Master: the fragments, the group, the grid.
   if (master) {
-    mol = rdmol(0, rec::kMolecule);
-    if (mol->nfrag != 2) stopf(" Nf=%d?\n", mol->nfrag);
-    sh.N1 = mol->fragnatom[0];
-    sh.N2 = mol->fragnatom[1];
-    for (int i = 0; i < mol->natom; ++i)
-      if (mol->frag[i] != (i < sh.N1 ? mol->frag[0] : mol->frag[mol->natom - 1]))
-        stopf(" DIMER: the atoms of fragment 1 must come first (atom %d)\n", i + 1);
-    P = arena_alloc<double>(3 * static_cast<int64_t>(mol->natom));
     double S0[kState], r1 = 0.0, r2 = 0.0;
-    int a = 0, b = 0;
-    dimer_axes(P, mol->xyz, S0, &r1, &r2, &a, &b, sh.N1, sh.N2);
-    sh.a = a;
-    sh.b = b;
-    std::printf(" n=%d,%d\n", a, b);
-    std::printf(" Nr=%d,%d\n", sh.N1, sh.N2);
-    std::printf("r0=%12.7lf:\n", r1);
-    for (int i = 0; i < sh.N1; ++i) print_row("", P + 3 * i, 3);
-    std::printf("r0=%12.7lf:\n", r2);
-    for (int i = 0; i < sh.N2; ++i) print_row("", P + 3 * (sh.N1 + i), 3);
-    if (namelist(stdin, "dimer",
-                 {{"job", kGroupText, kJobBytes, in.job},
-                  {"order", kGroupInt, 1, &in.order},
-                  {"distance", kGroupReal, 1, &in.distance},
-                  {"radius", kGroupReal, 1, &in.radius},
-                  {"step", kGroupReal, 1, &in.step},
-                  {"trust", kGroupReal, 1, &in.trust},
-                  {"gradient", kGroupReal, 1, &in.gradient},
-                  {"energy", kGroupReal, 2, in.energy},
-                  {"iterations", kGroupInt, 1, &in.iterations},
-                  {"tolerance", kGroupReal, 2, in.tolerance},
-                  {"delta", kGroupReal, 2, in.delta},
-                  {"analytic", kGroupInt, 1, &in.analytic},
-                  {"file", kGroupText, kFileBytes, in.file},
-                  {"print", kGroupInt, 1, &in.print}}) != 0)
-      stop();
-    char probe[kNameBytes];
-    const int one = 1;
-    if (!format_name(probe, sizeof probe, in.file, &one, 1))
-      stopf(" $dimer file=\"%s\": only one integer conversion (%%d, %%03d, ...)\n", in.file);
-    if (in.delta[0] < 0.0) in.delta[0] = kDefaultDelta;
-    if (in.delta[1] < 0.0) in.delta[1] = in.delta[0];
+    dimer_read(in, sh, mol, P, S0, r1, r2);
     Rmax = r1 + r2 + in.distance;
-    const bool global = begins_with(in.job, "global");
-    if (in.order <= 0) {
-      grid = arena_alloc<double>(kState);
-      for (int k = 0; k < kState; ++k) grid[k] = S0[k];
-      sh.count = 1;
-    } else {
-      const int Ns = nsphere(in.order);
-      if (Ns < 1) stopf("L=%d?\n", in.order);
-      double* pts = arena_alloc<double>(4 * static_cast<int64_t>(Ns));
-      double* wts = pts + 3 * Ns;
-      sphere(pts, wts, Ns);
-      const int g = (in.order / 2 + 1) / 2;
-      double nodes[64], weights[64];
-      const int ng = g >= 1 ? gquad(nodes, weights, g) : 0;
-      const int nd = a == 3 ? Ns : (a == 2 ? 2 * ng : 1);
-      const int no = b == 3 ? (in.order + 1) * Ns : (b == 2 ? Ns : 1);
-      const int nr = global ? static_cast<int>(Rmax / in.radius) : 1;
-      const int64_t count = static_cast<int64_t>(nd) * no * nr;
-      if (count > INT32_MAX / kState)
-        stopf(" $dimer order=%d: %lld configurations are too many\n", in.order, static_cast<long long>(count));
-      double* dirs = arena_alloc<double>(3 * static_cast<int64_t>(nd) + 4 * static_cast<int64_t>(no));
-      double* orients = dirs + 3 * nd;
-      for (int i = 0; i < nd; ++i) {
-        double* d = dirs + 3 * i;
-        if (a == 3) {
-          for (int k = 0; k < 3; ++k) d[k] = pts[3 * i + k];
-        } else if (a == 2) {
-          const double z = i < ng ? nodes[ng - 1 - i] : -nodes[i - ng];
-          d[0] = std::sqrt(1.0 - z * z), d[1] = 0.0, d[2] = z;
-        } else {
-          d[0] = 0.0, d[1] = 0.0, d[2] = 1.0;
-        }
-      }
-      for (int j = 0; j < no; ++j) {
-        double* q = orients + 4 * j;
-        q[0] = q[1] = q[2] = q[3] = 0.0;
-        if (b == 3) {
-          double M[9];
-          const int jj = j / (in.order + 1), kk = j % (in.order + 1);
-          rot33z(M, pts + 3 * jj, 2 * std::numbers::pi * kk / (in.order + 1));
-          rotq33(q, M);
-        } else if (b == 2) {
-          for (int k = 0; k < 3; ++k) q[k] = pts[3 * j + k];
-        }
-      }
-      grid = arena_alloc<double>(kState * (count > 0 ? count : 1));
-      int64_t c = 0;
-      for (int s = 0; s < nr; ++s)
-        for (int i = 0; i < nd; ++i)
-          for (int j = 0; j < no; ++j, ++c) {
-            const double r = global ? (s + 1) * Rmax / nr : Rmax;
-            double* S = grid + kState * c;
-            for (int k = 0; k < 3; ++k) S[k] = dirs[3 * i + k] * r;
-            for (int k = 0; k < 4; ++k) S[3 + k] = orients[4 * j + k];
-            if (b == 2) S[6] = 0.0;
-          }
-      sh.count = static_cast<int32_t>(count);
-      std::printf(" L=%d Ns=%d Nr=%d M=%d,%d Nu=%d\n", in.order, Ns, nr, nd, no, sh.count);
-      std::printf(" rm=%13.10lf\n", Rmax);
-    }
+    grid = dimer_grid(in, sh, S0, Rmax);
     sh.order = in.order;
     sh.analytic = in.analytic;
     sh.delta[0] = in.delta[0];
@@ -525,22 +618,7 @@ void Dimer() {
 
   if (sh.order <= 0) {
     // One search from the input placement.
-    const int maxit = sh.iterations < 0 ? kSingleIterations : sh.iterations;
-    double E = sh.energy1, Fv = 0.0;
-    int r;
-    if (std::strcmp(sh.job, "extremal") == 0)
-      r = dimer_extrem(&E, &Fv, grid, P, delta, mol, sh.trust, sh.tolerance, N1, N2, a, b, sh.analytic, maxit);
-    else if (std::strcmp(sh.job, "point") == 0)
-      r = dimer_optim(&E, grid, P, delta, mol, N1, sh.trust, sh.tolerance, N2, a, b, sh.analytic, 1, 1, maxit);
-    else if (std::strcmp(sh.job, "press") == 0)
-      r = dimer_press(&E, grid, P, mol, N1, N2, sh.gradient, sh.trust, sh.tolerance, a, b);
-    else
-      r = dimer_econst(&E, grid, P, mol, N1, N2, sh.energy1, sh.trust, sh.tolerance, a, b);
-    if (master) {
-      place_pair(mol->xyz, P, grid, sh);
-      prcoord(mol->z, mol->xyz, mol->natom, 1);
-      przmat(stdout, mol, r == 0 ? "MOL>" : "mol>", 0);
-    }
+    dimer_single(grid, P, mol, sh);
     if (master)
       arena_free(mol);
     else
@@ -638,55 +716,7 @@ void Dimer() {
     }
   }
   // The final list: geometries, merged by structure, ordered by F.
-  if (master) {
-    int n = out.n;
-    std::printf(" Nu=%d\n", n);
-    const int N = N1 + N2;
-    const int64_t w = 3 * static_cast<int64_t>(N);
-    double* X = arena_alloc<double>(w * (n > 0 ? n : 1));
-    int32_t* list = arena_alloc<int32_t>(3 * static_cast<int64_t>(n > 0 ? n : 1));
-    for (int c = 0; c < n; ++c) place_pair(X + w * c, P, out.S + kState * c, sh);
-    std::printf(" Nu=%d\n", n);
-    for (int pass = 0; pass < 2; ++pass) {
-      const int m = mol_uniq(X, mol->z, list, N, n, in.tolerance[1]);
-      for (int k = 0; k < m; ++k) {
-        const int from = list[k];
-        if (from == k) continue;
-        for (int64_t i = 0; i < w; ++i) X[w * k + i] = X[w * from + i];
-        for (int i = 0; i < kState; ++i) out.S[kState * k + i] = out.S[kState * from + i];
-        out.E[k] = out.E[from];
-        out.F[k] = out.F[from];
-      }
-      n = m;
-    }
-    std::printf(" Nu=%d\n", n);
-    int32_t* idx = list + n;
-    ivsort(out.F, idx, list + 2 * n, n);
-    for (int k = 0; k < n; ++k) {
-      const int c = idx[k];
-      std::printf("E=%15.10lf F=%12.10lf u=", out.E[c], out.F[c]);
-      for (int i = 0; i < kState; ++i) std::printf(" %12.8lf", out.S[kState * c + i]);
-      std::printf("\n");
-    }
-    for (int k = 0; k < n; ++k) {
-      const int c = idx[k];
-      for (int64_t i = 0; i < w; ++i) mol->xyz[i] = X[w * c + i];
-      prcoord(mol->z, mol->xyz, N, 1);
-      przmat(stdout, mol, "mol>", 1);
-      if (in.file[0] != '\0') {
-        char name[kNameBytes];
-        const int number = k + 1;
-        if (!format_name(name, sizeof name, in.file, &number, 1))
-          stopf(" $dimer file=\"%s\": name too long\n", in.file);
-        std::printf(" > %s\n", name);
-        FILE* f = fopen_written(name, "w", "DIMER");
-        przmat(f, mol, "", 1);
-        fclose_written(f, name, "DIMER");
-      }
-    }
-    arena_free(list);
-    arena_free(X);
-  }
+  if (master) dimer_report(out, P, mol, sh, in);
   arena_free(out.S);
   arena_free(Elist);
   // Releasing the first block of the task releases every later one.

@@ -253,18 +253,18 @@ class BackTransform : public HfRecords {
   void back() {
     const auto P = blocks();
     if (master) testing::internal::CaptureStdout();
-    if (two)
-      rsd2_Pnnno(kStored, nullptr, dbt::kCa, dbt::kWno, dbt::kFnO, dbt::kFnV, dbt::kRnnnO, dbt::kRnnnv, dbt::kRnnOO,
-                 dbt::kRnnoo, dbt::kRnono, dbt::kRnvno, dbt::kRnvnv, dbt::kRnVOO, dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo,
-                 dbt::kRnvvo, dbt::kRnvvv, dbt::kD1nn, kDoo, kDvv, dbt::kRnnnO, dbt::kRnnnv, dbt::kRnnOO, dbt::kRnnoo,
-                 dbt::kRnono, dbt::kRnvno, dbt::kRnvnv, dbt::kRnVOO, dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo,
-                 dbt::kRnvvv, P[6].P, P[0].P, P[1].P, P[2].P, P[3].P, P[4].P, P[5].P, n_, nc, no, nv, NO, NV, 1, 4);
-    else
-      rsd_Pnnno(kStored, dbt::kCa, dbt::kWno, dbt::kFno, dbt::kFnv, dbt::kRnnno, dbt::kRnnnv, dbt::kRnnoo, dbt::kRnono,
-                dbt::kRnvno, dbt::kRnvnv, dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo, dbt::kRnvvv, dbt::kD1nn,
-                kDoo, kDvv, dbt::kRnnno, dbt::kRnnnv, dbt::kRnnoo, dbt::kRnono, dbt::kRnvno, dbt::kRnvnv, dbt::kRnooo,
-                dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo, dbt::kRnvvv, P[0].P, P[1].P, P[2].P, P[3].P, P[4].P, P[5].P, n_,
+    const SdDensityBlocks Pblocks{P[0].P, P[1].P, P[2].P, P[3].P, P[4].P, P[5].P};
+    if (two) {
+      const SdIntermediates inter{dbt::kRnnnO, dbt::kRnnnv, dbt::kRnnoo, dbt::kRnono, dbt::kRnvno, dbt::kRnvnv,
+                                  dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo, dbt::kRnvvv};
+      rsd2_Pnnno(kStored, nullptr, dbt::kCa, dbt::kWno, dbt::kFnO, dbt::kFnV, inter, dbt::kRnnOO, dbt::kRnVOO,
+                 dbt::kD1nn, kDoo, kDvv, inter, dbt::kRnnOO, dbt::kRnVOO, P[6].P, Pblocks, n_, nc, no, nv, NO, NV, 1, 4);
+    } else {
+      const SdIntermediates inter{dbt::kRnnno, dbt::kRnnnv, dbt::kRnnoo, dbt::kRnono, dbt::kRnvno, dbt::kRnvnv,
+                                  dbt::kRnooo, dbt::kRnvoo, dbt::kRnovo, dbt::kRnvvo, dbt::kRnvvv};
+      rsd_Pnnno(kStored, dbt::kCa, dbt::kWno, dbt::kFno, dbt::kFnv, inter, dbt::kD1nn, kDoo, kDvv, inter, Pblocks, n_,
                 nc, no, nv, 1, 4);
+    }
     if (master) {
       const std::string out = testing::internal::GetCapturedStdout();
       EXPECT_NE(out.find("\n Density Matrix Transformation:\n"), std::string::npos) << out;
@@ -454,12 +454,15 @@ class UnrestrictedBack : public HfRecords {
       disk_write(kCb, 0, B.data(), 8 * n * n);
       testing::internal::CaptureStdout();
     }
-    usd_Rnnnn(kStored, dbt::kFa, kFb, dbt::kCa, kCb, nm(0), nm(1), nm(2), nm(3), nm(4), nm(5), nm(6), nm(7), nm(8),
-              nm(9), nm(10), nm(11), nm(12), nm(13), nm(14), nm(15), nm(16), nm(17), nm(18), nm(19), nm(20),
-              nm(21), nm(22), nm(23), nm(24), nm(25), nm(26), nm(27), nm(28), nm(29), nm(30), nm(31), nm(32),
-              nm(33), nm(34), nm(35), nm(36), nm(37), nm(38), nm(39), nm(40), nm(41), nm(42), nm(43), nm(44),
-              nm(45), nm(46), nm(47), nm(48), nm(49), nm(50), nm(51), nm(52), nm(53), nm(54), nm(55), nm(56),
-              nm(57), nm(58), nm(59), nm(60), nm(61), nm(62), n_, nc, oa, ob, va, vb, 4);
+    usd_Rnnnn(
+        kStored, dbt::kFa, kFb, dbt::kCa, kCb,
+        UsdTransformRecords{nm(0),  nm(1),  nm(2),  nm(3),  nm(4),  nm(5),  nm(6),  nm(7),  nm(8),  nm(9),  nm(10),
+                            nm(11), nm(12), nm(13), nm(14), nm(15), nm(16), nm(17), nm(18), nm(19), nm(20), nm(21),
+                            nm(22), nm(23), nm(24), nm(25), nm(26), nm(27), nm(28), nm(29), nm(30), nm(31), nm(32),
+                            nm(33), nm(34), nm(35), nm(36), nm(37), nm(38), nm(39), nm(40), nm(41), nm(42), nm(43),
+                            nm(44), nm(45), nm(46), nm(47), nm(48), nm(49), nm(50), nm(51), nm(52), nm(53), nm(54),
+                            nm(55), nm(56), nm(57), nm(58), nm(59), nm(60), nm(61), nm(62)},
+        n_, nc, oa, ob, va, vb, 4);
     if (master) testing::internal::GetCapturedStdout();
     double e = 0.0;
     for (int b = 0; b < 21; ++b) {

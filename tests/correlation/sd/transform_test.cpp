@@ -412,12 +412,14 @@ TEST_F(WaterBlocks, UnrestrictedBlocksAgainstTheDirectTransform) {
   }
   const auto nm = [&](int k) -> const char* { return names[k]; };
   if (master) testing::internal::CaptureStdout();
-  usd_Rnnnn(kStoredName, tfr::kFa, tfr::kFa, tfr::kCa, tfr::kCa, nm(0), nm(1), nm(2), nm(3), nm(4), nm(5), nm(6), nm(7),
-            nm(8), nm(9), nm(10), nm(11), nm(12), nm(13), nm(14), nm(15), nm(16), nm(17), nm(18), nm(19), nm(20),
-            nm(21), nm(22), nm(23), nm(24), nm(25), nm(26), nm(27), nm(28), nm(29), nm(30), nm(31), nm(32), nm(33),
-            nm(34), nm(35), nm(36), nm(37), nm(38), nm(39), nm(40), nm(41), nm(42), nm(43), nm(44), nm(45), nm(46),
-            nm(47), nm(48), nm(49), nm(50), nm(51), nm(52), nm(53), nm(54), nm(55), nm(56), nm(57), nm(58), nm(59),
-            nm(60), nm(61), nm(62), N, nc, oa, ob, va, vb, 4);
+  usd_Rnnnn(kStoredName, tfr::kFa, tfr::kFa, tfr::kCa, tfr::kCa,
+            UsdTransformRecords{nm(0),  nm(1),  nm(2),  nm(3),  nm(4),  nm(5),  nm(6),  nm(7),  nm(8),  nm(9),  nm(10),
+                                nm(11), nm(12), nm(13), nm(14), nm(15), nm(16), nm(17), nm(18), nm(19), nm(20), nm(21),
+                                nm(22), nm(23), nm(24), nm(25), nm(26), nm(27), nm(28), nm(29), nm(30), nm(31), nm(32),
+                                nm(33), nm(34), nm(35), nm(36), nm(37), nm(38), nm(39), nm(40), nm(41), nm(42), nm(43),
+                                nm(44), nm(45), nm(46), nm(47), nm(48), nm(49), nm(50), nm(51), nm(52), nm(53), nm(54),
+                                nm(55), nm(56), nm(57), nm(58), nm(59), nm(60), nm(61), nm(62)},
+            N, nc, oa, ob, va, vb, 4);
   if (master) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" N= 24, Nc= 1, No= 4, 3, Nv= 19, 20\n"), std::string::npos) << out;

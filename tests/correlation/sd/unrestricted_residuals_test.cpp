@@ -1454,12 +1454,16 @@ TEST_P(UnrestrictedResiduals, TriplesAreTheSpinOrbitalSums) {
   usd_tpos(r.Tba, r.Tab, oa, ob, va, vb, 0.0, 1.0);
   usd_tpos(r.Kba, r.Kab, oa, ob, va, vb, 0.0, 1.0);
   double e[8] = {}, d[4] = {};
-  usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, r.Taa, r.Tab, r.Tba, r.eoa, r.eob,
-           r.eva, r.evb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
-  usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa,
-           r.evb, r.eva, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
+  usd_E321(UsdTriplesRecords{r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, r.Taa, r.Tab, r.Tba,
+                             r.eoa, r.eob, r.eva, r.evb},
+           UsdTriplesRecords{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+           &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
+  usd_E321(UsdTriplesRecords{r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, r.Tbb, r.Tba, r.Tab,
+                             r.eob, r.eoa, r.evb, r.eva},
+           UsdTriplesRecords{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+           &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
   usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.Taa, r.Tab, r.Tba, r.eoa, r.eob, r.eva, r.evb, nullptr, nullptr,
           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &d[0],
           &d[1], oa, ob, va, vb);
@@ -1523,12 +1527,12 @@ TEST_P(UnrestrictedResiduals, TriplesDerivativesAreTheEnergyDerivatives) {
   auto energy = [&](bool derivs) {
     double e[8] = {};
     auto q = [derivs, &o](int k) -> const char* { return derivs ? o(k) : nullptr; };
-    usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, r.Taa, r.Tab, r.Tba, r.eoa, r.eob,
-             r.eva, r.evb, q(0), q(2), q(4), q(6), q(7), q(8), q(10), q(11), q(16), q(17), q(12), q(14), q(15), q(18),
-             q(19), q(20), q(21), &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
-    usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa,
-             r.evb, r.eva, q(1), q(3), q(5), q(7), q(6), q(9), q(11), q(10), q(17), q(16), q(13), q(15), q(14), q(19),
-             q(18), q(21), q(20), &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
+    usd_E321(UsdTriplesRecords{r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, r.Taa, r.Tab,
+                               r.Tba, r.eoa, r.eob, r.eva, r.evb},
+             UsdTriplesRecords{q(0), q(2), q(4), q(6), q(7), q(8), q(10), q(11), q(16), q(17), q(12), q(14), q(15),
+                               q(18), q(19), q(20), q(21)},
+             &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
+    usd_E321(UsdTriplesRecords{r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa, r.evb, r.eva}, UsdTriplesRecords{q(1), q(3), q(5), q(7), q(6), q(9), q(11), q(10), q(17), q(16), q(13), q(15), q(14), q(19), q(18), q(21), q(20)}, &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
     double E = e[0] + e[1] + e[2] + e[3] + e[4] + e[5] + e[6] + e[7];
     mpi_message(&E, 1, kMsgDouble, 0, 'b');
     return E;

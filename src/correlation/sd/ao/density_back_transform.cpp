@@ -120,36 +120,27 @@ void back_transform(const Back& b) {
 }  // namespace
 
 void rsd_Pnnno(const char* integrals, const char* orbitals, const char* W, const char* Fno, const char* Fnv,
-               const char* Rnnno, const char* Rnnnv, const char* Rnnoo, const char* Rnono, const char* Rnvno,
-               const char* Rnvnv, const char* Rnooo, const char* Rnvoo, const char* Rnovo, const char* Rnvvo,
-               const char* Rnvvv, const char* Dnn, const char* Doo, const char* Dvv, const char* Gnnno,
-               const char* Gnnnv, const char* Gnnoo, const char* Gnono, const char* Gnvno, const char* Gnvnv,
-               const char* Gnooo, const char* Gnvoo, const char* Gnovo, const char* Gnvvo, const char* Gnvvv,
-               const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
-               const char* Pvvvv, unsigned N, unsigned Nc, unsigned No, unsigned Nv, int singles, int level) {
+               const SdIntermediates& R, const char* Dnn, const char* Doo, const char* Dvv, const SdIntermediates& G,
+               const SdDensityBlocks& P, unsigned N, unsigned Nc, unsigned No, unsigned Nv, int singles, int level) {
   const int o = static_cast<int>(No), v = static_cast<int>(Nv);
-  const Back b{integrals, orbitals, W, Fno, Fnv, Dnn, Doo, Dvv, Rnnno, Rnnnv, Rnnoo, Rnono, Rnvno, Rnvnv, Rnooo,
-               Rnvoo, Rnovo, Rnvvo, Rnvvv, Gnnno, Gnnnv, Gnnoo, Gnono, Gnvno, Gnvnv, Gnooo, Gnvoo, Gnovo, Gnvvo,
-               Gnvvv, Poooo, Pvooo, Pvvoo, Pvovo, Pvvvo, Pvvvv, nullptr, nullptr, nullptr, nullptr, nullptr,
-               static_cast<int>(N), static_cast<int>(Nc), o, v, o, v, singles, level};
+  const Back b{integrals, orbitals, W, Fno, Fnv, Dnn, Doo, Dvv, R.Rnnno, R.Rnnnv, R.Rnnoo, R.Rnono, R.Rnvno, R.Rnvnv,
+               R.Rnooo, R.Rnvoo, R.Rnovo, R.Rnvvo, R.Rnvvv, G.Rnnno, G.Rnnnv, G.Rnnoo, G.Rnono, G.Rnvno, G.Rnvnv,
+               G.Rnooo, G.Rnvoo, G.Rnovo, G.Rnvvo, G.Rnvvv, P.Poooo, P.Pvooo, P.Pvvoo, P.Pvovo, P.Pvvvo, P.Pvvvv,
+               nullptr, nullptr, nullptr, nullptr, nullptr, static_cast<int>(N), static_cast<int>(Nc), o, v, o, v,
+               singles, level};
   back_transform(b);
 }
 
 void rsd2_Pnnno(const char* integrals, const char* /*unused*/, const char* orbitals, const char* W,
-                const char* FnO, const char* FnV, const char* RnnnO, const char* Rnnnv, const char* RnnOO,
-                const char* Rnnoo, const char* Rnono, const char* Rnvno, const char* Rnvnv, const char* RnVOO,
-                const char* Rnooo, const char* Rnvoo, const char* Rnovo, const char* Rnvvo, const char* Rnvvv,
-                const char* Dnn, const char* DOO, const char* DVV, const char* GnnnO, const char* Gnnnv,
-                const char* GnnOO, const char* Gnnoo, const char* Gnono, const char* Gnvno, const char* Gnvnv,
-                const char* GnVOO, const char* Gnooo, const char* Gnvoo, const char* Gnovo, const char* Gnvvo,
-                const char* Gnvvv, const char* PVVOO, const char* Poooo, const char* Pvooo, const char* Pvvoo,
-                const char* Pvovo, const char* Pvvvo, const char* Pvvvv, unsigned N, unsigned Nc, unsigned No,
-                unsigned Nv, unsigned NO, unsigned NV, int singles, int level) {
-  const Back b{integrals, orbitals, W, FnO, FnV, Dnn, DOO, DVV, RnnnO, Rnnnv, Rnnoo, Rnono, Rnvno, Rnvnv, Rnooo,
-               Rnvoo, Rnovo, Rnvvo, Rnvvv, GnnnO, Gnnnv, Gnnoo, Gnono, Gnvno, Gnvnv, Gnooo, Gnvoo, Gnovo, Gnvvo,
-               Gnvvv, Poooo, Pvooo, Pvvoo, Pvovo, Pvvvo, Pvvvv, RnnOO, RnVOO, GnnOO, GnVOO, PVVOO,
-               static_cast<int>(N), static_cast<int>(Nc), static_cast<int>(No), static_cast<int>(Nv),
-               static_cast<int>(NO), static_cast<int>(NV), singles, level};
+                const char* FnO, const char* FnV, const SdIntermediates& R, const char* RnnOO, const char* RnVOO,
+                const char* Dnn, const char* DOO, const char* DVV, const SdIntermediates& G, const char* GnnOO,
+                const char* GnVOO, const char* PVVOO, const SdDensityBlocks& P, unsigned N, unsigned Nc,
+                unsigned No, unsigned Nv, unsigned NO, unsigned NV, int singles, int level) {
+  const Back b{integrals, orbitals, W, FnO, FnV, Dnn, DOO, DVV, R.Rnnno, R.Rnnnv, R.Rnnoo, R.Rnono, R.Rnvno, R.Rnvnv,
+               R.Rnooo, R.Rnvoo, R.Rnovo, R.Rnvvo, R.Rnvvv, G.Rnnno, G.Rnnnv, G.Rnnoo, G.Rnono, G.Rnvno, G.Rnvnv,
+               G.Rnooo, G.Rnvoo, G.Rnovo, G.Rnvvo, G.Rnvvv, P.Poooo, P.Pvooo, P.Pvvoo, P.Pvovo, P.Pvvvo, P.Pvvvv, RnnOO,
+               RnVOO, GnnOO, GnVOO, PVVOO, static_cast<int>(N), static_cast<int>(Nc), static_cast<int>(No),
+               static_cast<int>(Nv), static_cast<int>(NO), static_cast<int>(NV), singles, level};
   back_transform(b);
 }
 

@@ -10,35 +10,36 @@
 
 namespace qv {
 
+// The intermediates of the back-transformation, one name per shape, as
+// rsd_Rnnnn leaves them (the two-space form puts its outer first quarter
+// RnnnO in the place of Rnnno); null where the level or the singles leave
+// the shape out.
+struct SdIntermediates {
+  const char *Rnnno, *Rnnnv, *Rnnoo, *Rnono, *Rnvno, *Rnvnv, *Rnooo, *Rnvoo, *Rnovo, *Rnvvo, *Rnvvv;
+};
+// The MO two-particle density blocks, one name per final shape.
+struct SdDensityBlocks {
+  const char *Poooo, *Pvooo, *Pvvoo, *Pvovo, *Pvvvo, *Pvvvv;
+};
+
 // Collective. Names: AO integrals, orbitals, W; Fno, Fnv (null without the
-// one-particle part); the intermediates Rnnno, Rnnnv, Rnnoo, Rnono, Rnvno,
-// Rnvnv, Rnooo, Rnvoo, Rnovo, Rnvvo, Rnvvv (read); the AO one-particle
+// one-particle part); the intermediates R (read); the AO one-particle
 // density (packed, written), Doo, Dvv (null: no one-particle part); the
-// eleven targets of the back-transformed densities (the drivers pass the
-// intermediates' names); Poooo, Pvooo, Pvvoo, Pvovo, Pvvvo, Pvvvv.
-// singles and level as for rsd_Rnnnn.
+// targets G of the back-transformed densities (the drivers pass the
+// intermediates' names); the density blocks P. singles and level as for
+// rsd_Rnnnn.
 void rsd_Pnnno(const char* integrals, const char* orbitals, const char* W, const char* Fno, const char* Fnv,
-               const char* Rnnno, const char* Rnnnv, const char* Rnnoo, const char* Rnono, const char* Rnvno,
-               const char* Rnvnv, const char* Rnooo, const char* Rnvoo, const char* Rnovo, const char* Rnvvo,
-               const char* Rnvvv, const char* Dnn, const char* Doo, const char* Dvv, const char* Gnnno,
-               const char* Gnnnv, const char* Gnnoo, const char* Gnono, const char* Gnvno, const char* Gnvnv,
-               const char* Gnooo, const char* Gnvoo, const char* Gnovo, const char* Gnvvo, const char* Gnvvv,
-               const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
-               const char* Pvvvv, unsigned N, unsigned Nc, unsigned No, unsigned Nv, int singles, int level);
+               const SdIntermediates& R, const char* Dnn, const char* Doo, const char* Dvv, const SdIntermediates& G,
+               const SdDensityBlocks& P, unsigned N, unsigned Nc, unsigned No, unsigned Nv, int singles, int level);
 
 // The two-space form over the blocks of rsd2_Rnnnn: the outer first quarter
 // RnnnO in place of Rnnno, the outer blocks RnnOO, RnVOO with the density
 // PVVOO of RVVOO, the one-particle part over the outer ranges (DOO, DVV,
 // FnO, FnV). Argument 2 is not used. Collective.
 void rsd2_Pnnno(const char* integrals, const char* unused, const char* orbitals, const char* W, const char* FnO,
-                const char* FnV, const char* RnnnO, const char* Rnnnv, const char* RnnOO, const char* Rnnoo,
-                const char* Rnono, const char* Rnvno, const char* Rnvnv, const char* RnVOO, const char* Rnooo,
-                const char* Rnvoo, const char* Rnovo, const char* Rnvvo, const char* Rnvvv, const char* Dnn,
-                const char* DOO, const char* DVV, const char* GnnnO, const char* Gnnnv, const char* GnnOO,
-                const char* Gnnoo, const char* Gnono, const char* Gnvno, const char* Gnvnv, const char* GnVOO,
-                const char* Gnooo, const char* Gnvoo, const char* Gnovo, const char* Gnvvo, const char* Gnvvv,
-                const char* PVVOO, const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo,
-                const char* Pvvvo, const char* Pvvvv, unsigned N, unsigned Nc, unsigned No, unsigned Nv,
+                const char* FnV, const SdIntermediates& R, const char* RnnOO, const char* RnVOO, const char* Dnn,
+                const char* DOO, const char* DVV, const SdIntermediates& G, const char* GnnOO, const char* GnVOO,
+                const char* PVVOO, const SdDensityBlocks& P, unsigned N, unsigned Nc, unsigned No, unsigned Nv,
                 unsigned NO, unsigned NV, int singles, int level);
 
 // Collective. The AO integral record becomes the four-index AO two-particle

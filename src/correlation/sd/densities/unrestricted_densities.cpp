@@ -263,9 +263,12 @@ void u_D_CCD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva
   for (const char* name : made) disk_free(name);
 }
 
-void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int full, int accumulate) {
-  const int oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  const sd_rec::SdName Q4ba = sd_rec::spin_name(sd_rec::kQoooo, "ba");
+namespace {
+
+// The CCSD density steps, in their order: the work records, the singles
+// and linear terms, the doubles, the terms through A, the quadratic
+// multiplier part and the vo Fock block terms.
+void ccsd_alloc(const UsdRecords& r, const char* Q4ba, int oa, int ob, int va, int vb) {
   rsd_alloc(r.Aaa, va, va, oa, oa, 1);
   rsd_alloc(r.Abb, vb, vb, ob, ob, 1);
   rsd_alloc(r.Aab, va, vb, oa, ob, 1);
@@ -290,9 +293,12 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   rsd_alloc(r.Q1b, vb, ob, 0, 0, 1);
   rsd_alloc(r.Qva, va, va, 0, 0, 1);
   rsd_alloc(r.Qvb, vb, vb, 0, 0, 1);
+}
 
-  // Scalars, transposes, linear terms and singles-singles terms.
-  double s1[2] = {0.0, 0.0}, n[3] = {0.0, 0.0, 0.0};
+// Scalars, transposes, linear terms and singles-singles terms.
+void ccsd_singles(const UsdDensity& d, const UsdRecords& r, int oa, int ob, int va, int vb, int full, double e1,
+                  double* n) {
+  double s1[2] = {0.0, 0.0};
   rsd_dot_vo(r.Z1a, r.T1a, s1, 0, 0, 1, oa, va);
   rsd_dot_vo(r.Z1b, r.T1b, s1 + 1, 0, 0, 1, ob, vb);
   usd_dot_vvoo(r.Zaa, r.Taa, n, 0, 0, 1, oa, oa, va, va);
@@ -300,7 +306,6 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   usd_dot_vvoo(r.Zab, r.Tab, n + 2, 0, 0, 1, oa, ob, va, vb);
   usd_tpos(r.Tba, r.Tab, oa, ob, va, vb, 0.0, 1.0);
   usd_tpos(r.Zba, r.Zab, oa, ob, va, vb, 0.0, 1.0);
-  const double e1 = accumulate != 0 ? 1.0 : 0.0;
   const double s = 0.5 * s1[0] + 0.5 * s1[1] + 0.25 * n[0] + 0.25 * n[1] + n[2];
   const double w[1] = {(1.0 - e1) - s}, w4[1] = {0.25 * w[0]}, one[1] = {1.0}, q[1] = {0.25};
   rsd_add_vo(d.Dvoa, r.T1a, w, 0, 0, 1, 0.0, oa, va);
@@ -337,8 +342,10 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   usd_XaiYbj(d.Jbb, r.T1b, r.Z1b, ob, ob, vb, 0.5, 1.0, vb, 0);
   usd_XaiYbj(d.Jbb, r.T1b, r.Z1b, ob, ob, vb, -0.5, 1.0, vb, 1);
   usd_XaiYbj(d.Pab, r.T1a, r.Z1b, oa, ob, va, 0.25, 1.0, vb, 1);
+}
 
-  // Singles-doubles terms: T with z, then Z with t.
+// Singles-doubles terms: T with z, then Z with t.
+void ccsd_doubles(const UsdDensity& d, const UsdRecords& r, int oa, int ob, int va, int vb, int full, double e1) {
   for (int k = 0; k < 2; ++k) {
     const bool tz = k == 0;
     const char *Xaa = tz ? r.Taa : r.Zaa, *Xbb = tz ? r.Tbb : r.Zbb, *Xab = tz ? r.Tab : r.Zab,
@@ -402,8 +409,11 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
       usd_XabijYcdij(d.Vab, Yab, Xab, oa, ob, va, 0.125, e, vb);
     }
   }
+}
 
-  // Terms through A = T - (2/3) tau, tau the singles product.
+// Terms through A = T - (2/3) tau, tau the singles product.
+void ccsd_tau_terms(const UsdDensity& d, const UsdRecords& r, int oa, int ob, int va, int vb, const char* Q4ba) {
+  const double one[1] = {1.0};
   usd_add_vvoo(r.Aaa, r.Taa, one, 0, 0, 1, 0.0, oa, oa, va, va);
   usd_add_vvoo(r.Abb, r.Tbb, one, 0, 0, 1, 0.0, ob, ob, vb, vb);
   usd_add_vvoo(r.Aab, r.Tab, one, 0, 0, 1, 0.0, oa, ob, va, vb);
@@ -506,10 +516,14 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   usd_XbaijYbk(d.Xab, r.Q2bbaa, r.T1b, oa, ob, va, -1.0, vb);
   usd_XbaikYbj(d.Xba, r.Q2baba, r.T1b, ob, oa, vb, 1.0, vb);
   usd_XbaijYbk(d.Xba, r.Q2aabb, r.T1a, ob, oa, vb, -1.0, va);
+}
 
-  // The quadratic multiplier part of Pvvoo: A rebuilt from the ring
-  // intermediates Q2 = Z T / 2, their traces, the ladder intermediates
-  // Q4 = T Z / 2 and the cubic terms with two singles.
+// The quadratic multiplier part of Pvvoo: A rebuilt from the ring
+// intermediates Q2 = Z T / 2, their traces, the ladder intermediates
+// Q4 = T Z / 2 and the cubic terms with two singles.
+void ccsd_quadratic(const UsdDensity& d, const UsdRecords& r, int oa, int ob, int va, int vb) {
+  const double q[1] = {0.25};
+  double qa = 0.0, qb = 0.0;
   ring_ladder_A(r, oa, ob, va, vb);
   usd_XaiYbjZabkl(r.Q4aa, r.Zaa, r.T1a, r.T1a, oa, oa, va, va);
   usd_XaiYbjZabkl(r.Q4bb, r.Zbb, r.T1b, r.T1b, ob, ob, vb, vb);
@@ -540,13 +554,15 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   usd_add_vvoo(d.Pab, r.Aab, q, 0, 0, 1, 1.0, oa, ob, va, vb);
   usd_Xbaji(d.Paa, oa, va);
   usd_Xbaji(d.Pbb, ob, vb);
+}
 
-  // The vo Fock block f_me also enters the doubles residual through
-  // -P(ab) tau_ijae t_mb - P(ij) tau_imab t_je and through the singles
-  // residual the doubles carry. With Qv = Z tau over three letters (vv), Qo
-  // likewise (oo) and y = Z t (vo): Dvo += (<Z|tau>/4 - <y|t>) t - Qv^T t /
-  // 2 - t (Qo / 2 - 2 y^T t) + tau y. Without these terms Dvo is not the
-  // derivative of the energy (checked by differences in each element).
+// The vo Fock block f_me also enters the doubles residual through
+// -P(ab) tau_ijae t_mb - P(ij) tau_imab t_je and through the singles
+// residual the doubles carry. With Qv = Z tau over three letters (vv), Qo
+// likewise (oo) and y = Z t (vo): Dvo += (<Z|tau>/4 - <y|t>) t - Qv^T t /
+// 2 - t (Qo / 2 - 2 y^T t) + tau y. Without these terms Dvo is not the
+// derivative of the energy (checked by differences in each element).
+void ccsd_vo_fock(const UsdDensity& d, const UsdRecords& r, int oa, int ob, int va, int vb, const double* n) {
   usd_XabijYbj(r.Zaa, r.T1a, r.Q1a, oa, oa, va, 1.0, 0.0, va, 1);
   usd_XabijYbj(r.Zab, r.T1b, r.Q1a, oa, ob, va, 1.0, 1.0, vb, 1);
   usd_XabijYbj(r.Zbb, r.T1b, r.Q1b, ob, ob, vb, 1.0, 0.0, vb, 1);
@@ -575,10 +591,24 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   usd_XabijYbj(r.Tab, r.Q1b, d.Dvoa, oa, ob, va, 1.0, 1.0, vb, 1);
   usd_XabijYbj(r.Tbb, r.Q1b, d.Dvob, ob, ob, vb, 1.0, 1.0, vb, 1);
   usd_XabijYai(r.Tab, r.Q1a, d.Dvob, oa, ob, va, 1.0, 1.0, vb, 1);
+}
 
-  const char* made[] = {r.Qvb,    r.Qva,    r.Q1b,    r.Q1a,    r.Qob,    r.Qoa,    r.Q2baba, r.Q2abab,
-                        r.Q2bbaa, r.Q2aabb, r.Q2bbbb, r.Q2aaaa, r.Q3ba,   r.Q3ab,   r.Q3bb,   r.Q3aa,
-                        Q4ba,     r.Q4ab,   r.Q4bb,   r.Q4aa,   r.Aba,    r.Aab,    r.Abb,    r.Aaa};
+}  // namespace
+
+void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int full, int accumulate) {
+  const int oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  const sd_rec::SdName Q4ba = sd_rec::spin_name(sd_rec::kQoooo, "ba");
+  ccsd_alloc(r, Q4ba, oa, ob, va, vb);
+  const double e1 = accumulate != 0 ? 1.0 : 0.0;
+  double n[3] = {0.0, 0.0, 0.0};
+  ccsd_singles(d, r, oa, ob, va, vb, full, e1, n);
+  ccsd_doubles(d, r, oa, ob, va, vb, full, e1);
+  ccsd_tau_terms(d, r, oa, ob, va, vb, Q4ba);
+  ccsd_quadratic(d, r, oa, ob, va, vb);
+  ccsd_vo_fock(d, r, oa, ob, va, vb, n);
+  const char* made[] = {r.Qvb,    r.Qva,    r.Q1b,    r.Q1a,    r.Qob,  r.Qoa,  r.Q2baba, r.Q2abab,
+                        r.Q2bbaa, r.Q2aabb, r.Q2bbbb, r.Q2aaaa, r.Q3ba, r.Q3ab, r.Q3bb,   r.Q3aa,
+                        Q4ba,     r.Q4ab,   r.Q4bb,   r.Q4aa,   r.Aba,  r.Aab,  r.Abb,    r.Aaa};
   for (const char* name : made) disk_free(name);
 }
 

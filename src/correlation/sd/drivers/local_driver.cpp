@@ -134,10 +134,10 @@ void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, 
   // The Lagrangian of the localised orbitals, turned into that of the
   // canonical ones block by block, then the orbital response.
   if (mp2 || ccd) {
-    rsd_Pnnno(V, kLocCno, kWno, kFno, kFnv, kRnnno, four(kRnnnv), kRnnoo, kRnono, nullptr, four(kRnvnv), kRnooo,
-              kRnvoo, kRnovo, nullptr, four(kRnvvv), D, kFoo, kFvv, kRnnno, four(kRnnnv), kRnnoo, kRnono, nullptr,
-              four(kRnvnv), kRnooo, kRnvoo, kRnovo, nullptr, four(kRnvvv), kRoooo, nullptr, kRvvoo, kRvovo, nullptr,
-              four(kRvvvv), N, Nc, No, Nv, 0, ccd ? 4 : 2);
+    const SdIntermediates inter{kRnnno, four(kRnnnv), kRnnoo, kRnono,  nullptr,     four(kRnvnv),
+                                kRnooo, kRnvoo,       kRnovo, nullptr, four(kRnvvv)};
+    const SdDensityBlocks blocks{kRoooo, nullptr, kRvvoo, kRvovo, nullptr, four(kRvvvv)};
+    rsd_Pnnno(V, kLocCno, kWno, kFno, kFnv, inter, D, kFoo, kFvv, inter, blocks, N, Nc, No, Nv, 0, ccd ? 4 : 2);
     localC1no(Sxyz, C, kLocCno, S, kWno, kWno, weights, Nc, No, N, 0);
     localC1no(Sxyz, C, kLocCno, S, kWno, kWno, weights, Nc + No, Nv, N, 1);
     r_D1nn_HF(D, W, kWno, C, e, kWvo, conv[0], kXvo, V, kD0nn, kD1nn, kF1nn, N, Nc + No, maxit);

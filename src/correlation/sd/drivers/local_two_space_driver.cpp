@@ -115,10 +115,11 @@ void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* S
   if (std::strcmp(word, "LCCD+MP2") == 0) {
     r_D_LCCD_MP2(kFOO, kFVV, kRVVOO, kRoooo, kRvvoo, kRvovo, kRvvvv, kTVVOO, kZVVOO, kTvvoo, kZvvoo, kAvvoo, kQoooo,
                  kQvvoo, kQoo, kQvv, NO, NV, No, Nv);
-    rsd2_Pnnno(V, F, kCnoLoc, kWno, kFnO, kFnV, kRnnnO, kRnnnv, kRnnOO, kRnnoo, kRnono, kRnvno, kRnvnv, kRnVOO,
-               kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, D, kFOO, kFVV, kRnnnO, kRnnnv, kRnnOO, kRnnoo, kRnono, kRnvno,
-               kRnvnv, kRnVOO, kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, kRVVOO, kRoooo, nullptr, kRvvoo, kRvovo,
-               nullptr, kRvvvv, N, Nc, No, Nv, NO, NV, 0, 4);
+    const SdIntermediates inter{kRnnnO, kRnnnv, kRnnoo, kRnono,  kRnvno, kRnvnv,
+                                kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv};
+    const SdDensityBlocks blocks{kRoooo, nullptr, kRvvoo, kRvovo, nullptr, kRvvvv};
+    rsd2_Pnnno(V, F, kCnoLoc, kWno, kFnO, kFnV, inter, kRnnOO, kRnVOO, D, kFOO, kFVV, inter, kRnnOO, kRnVOO, kRVVOO,
+               blocks, N, Nc, No, Nv, NO, NV, 0, 4);
     if (checks != 0) {
       print_record("Y:", kWno, N, N);
       print_record("D:", D, N, 0);

@@ -259,9 +259,10 @@ void canonical_closing(const Run& r, const char* dens, const char* wdens, const 
   const unsigned N = static_cast<unsigned>(n), Nc = static_cast<unsigned>(nc), No = static_cast<unsigned>(no),
                  Nv = static_cast<unsigned>(nv);
   const int maxvirt = four ? 4 : 3;
-  rsd_Pnnno(r.ints, r.cmo, kWno, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo,
-            kRnovo, kRnvvo, Rnvvv, nullptr, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo,
-            kRnvoo, kRnovo, kRnvvo, Rnvvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4, N, Nc, No, Nv, 1, maxvirt);
+  const SdIntermediates inter{kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo, kRnovo, kRnvvo, Rnvvv};
+  const SdDensityBlocks blocks{kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, r.R4};
+  rsd_Pnnno(r.ints, r.cmo, kWno, nullptr, nullptr, inter, nullptr, nullptr, nullptr, inter, blocks, N, Nc, No, Nv, 1,
+            maxvirt);
   if (!four) {
     rsd_XnbijYabij(kZvvoo, kGnnoo, r.cmo, kWno, n, nc, 1.0, no, nv);
     rsd_XnbijYabij(kTvvoo, kYnnoo, r.cmo, kWno, n, nc, 1.0, no, nv);

@@ -402,9 +402,10 @@ void closing_phase(const RsdWord& w, const SdMethodProfile& p, const Closing& c)
   const char* R4 = p.aoladder != 0 ? nullptr : kRvvvv;
   const unsigned N = static_cast<unsigned>(c.n), Nc = static_cast<unsigned>(c.nc), No = static_cast<unsigned>(c.no),
                  Nv = static_cast<unsigned>(c.nv);
-  rsd_Pnnno(c.ints, c.cmo, kWno, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo, kRnovo,
-            kRnvvo, Rnvvv, nullptr, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo,
-            kRnovo, kRnvvo, Rnvvv, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, N, Nc, No, Nv, p.singles, p.maxvirt);
+  const SdIntermediates inter{kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo, kRnovo, kRnvvo, Rnvvv};
+  const SdDensityBlocks blocks{kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4};
+  rsd_Pnnno(c.ints, c.cmo, kWno, nullptr, nullptr, inter, nullptr, nullptr, nullptr, inter, blocks, N, Nc, No, Nv,
+            p.singles, p.maxvirt);
   // MP3 has no left-hand pairs: its ladder density is that of the
   // first-order pairs with themselves; the CI words keep those of the
   // normalised vector in Znnoo.

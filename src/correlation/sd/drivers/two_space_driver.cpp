@@ -86,10 +86,10 @@ void relaxed_density(const char* ints, const char* fock, const char* Cno, const 
                kZvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, eref, E, No, Nu, No, Nv, kDensityIterations);
   r_D_LCCD_MP2(kFOO, kFVV, kRVVOO, kRoooo, kRvvoo, kRvovo, kRvvvv, kTVVOO, kZVVOO, kTvvoo, kZvvoo, kAvvoo, kQoooo,
                kQvvoo, kQoo, kQvv, No, Nu, No, Nv);
-  rsd2_Pnnno(ints, fock, Cno, kWno, kFnO, kFnV, kRnnnO, kRnnnv, kRnnOO, kRnnoo, kRnono, kRnvno, kRnvnv, kRnVOO, kRnooo,
-             kRnvoo, kRnovo, nullptr, kRnvvv, dens, kFOO, kFVV, kRnnnO, kRnnnv, kRnnOO, kRnnoo, kRnono, kRnvno, kRnvnv,
-             kRnVOO, kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, kRVVOO, kRoooo, nullptr, kRvvoo, kRvovo, nullptr, kRvvvv,
-             N, Nc, No, Nv, No, Nu, 0, 4);
+  const SdIntermediates inter{kRnnnO, kRnnnv, kRnnoo, kRnono, kRnvno, kRnvnv, kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv};
+  const SdDensityBlocks blocks{kRoooo, nullptr, kRvvoo, kRvovo, nullptr, kRvvvv};
+  rsd2_Pnnno(ints, fock, Cno, kWno, kFnO, kFnV, inter, kRnnOO, kRnVOO, dens, kFOO, kFVV, inter, kRnnOO, kRnVOO, kRVVOO,
+             blocks, N, Nc, No, Nv, No, Nu, 0, 4);
   projC1nv(kWno, kWno, cmo, Cno, overlap, sfp, spp, gradient != 0 ? wfp : nullptr, wpp, Nc + No, Nv, N, N1);
   r_D1nn_HF(dens, wdens, kWno, cmo, orben, kWvo, conv[0], kXvo, ints, kD0nn, kD1nn, kF1nn, N, Nc + No,
             kDensityIterations);

@@ -317,20 +317,23 @@ void triples_correction(const UsdRecords& r, const UsdWord& w, double* E, const 
     auto w = [o](auto member, int k) -> const char* { return o != nullptr ? (o->*member)[k].c_str() : nullptr; };
     const char* pba = o != nullptr ? Pba.c_str() : nullptr;
     usd_tpos(r.Kba, r.Kab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
-    usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, X[0], X[2], X[3], r.eoa, r.eob,
-             r.eva, r.evb, w(&TriplesOut::Pvvoo, 0), w(&TriplesOut::Pvvoo, 2), w(&TriplesOut::Pvvvo, 0),
-             w(&TriplesOut::Pvvvo, 2), w(&TriplesOut::Pvvvo, 3), w(&TriplesOut::Pvooo, 0),
-             w(&TriplesOut::Pvooo, 2), w(&TriplesOut::Pvooo, 3), w(&TriplesOut::Yvo, 0),
-             w(&TriplesOut::Yvo, 1), w(&TriplesOut::Yvvoo, 0), w(&TriplesOut::Yvvoo, 2),
-             w(&TriplesOut::Yvvoo, 3), w(&TriplesOut::d, 0), w(&TriplesOut::d, 1),
-             w(&TriplesOut::d, 2), w(&TriplesOut::d, 3), &e[4], &e[5], &e[0], &e[1], Noa, Nob, Nva, Nvb);
-    usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, X[1], X[3], X[2], r.eob, r.eoa,
-             r.evb, r.eva, w(&TriplesOut::Pvvoo, 1), pba, w(&TriplesOut::Pvvvo, 1),
-             w(&TriplesOut::Pvvvo, 3), w(&TriplesOut::Pvvvo, 2), w(&TriplesOut::Pvooo, 1),
-             w(&TriplesOut::Pvooo, 3), w(&TriplesOut::Pvooo, 2), w(&TriplesOut::Yvo, 1),
-             w(&TriplesOut::Yvo, 0), w(&TriplesOut::Yvvoo, 1), w(&TriplesOut::Yvvoo, 3),
-             w(&TriplesOut::Yvvoo, 2), w(&TriplesOut::d, 1), w(&TriplesOut::d, 0),
-             w(&TriplesOut::d, 3), w(&TriplesOut::d, 2), &e[6], &e[7], &e[2], &e[3], Nob, Noa, Nvb, Nva);
+    usd_E321(UsdTriplesRecords{r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, X[0], X[2], X[3],
+                               r.eoa, r.eob, r.eva, r.evb},
+             UsdTriplesRecords{w(&TriplesOut::Pvvoo, 0), w(&TriplesOut::Pvvoo, 2), w(&TriplesOut::Pvvvo, 0),
+                               w(&TriplesOut::Pvvvo, 2), w(&TriplesOut::Pvvvo, 3), w(&TriplesOut::Pvooo, 0),
+                               w(&TriplesOut::Pvooo, 2), w(&TriplesOut::Pvooo, 3), w(&TriplesOut::Yvo, 0),
+                               w(&TriplesOut::Yvo, 1), w(&TriplesOut::Yvvoo, 0), w(&TriplesOut::Yvvoo, 2),
+                               w(&TriplesOut::Yvvoo, 3), w(&TriplesOut::d, 0), w(&TriplesOut::d, 1),
+                               w(&TriplesOut::d, 2), w(&TriplesOut::d, 3)},
+             &e[4], &e[5], &e[0], &e[1], Noa, Nob, Nva, Nvb);
+    usd_E321(UsdTriplesRecords{r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, X[1], X[3], X[2],
+                               r.eob, r.eoa, r.evb, r.eva},
+             UsdTriplesRecords{w(&TriplesOut::Pvvoo, 1), pba, w(&TriplesOut::Pvvvo, 1), w(&TriplesOut::Pvvvo, 3),
+                               w(&TriplesOut::Pvvvo, 2), w(&TriplesOut::Pvooo, 1), w(&TriplesOut::Pvooo, 3),
+                               w(&TriplesOut::Pvooo, 2), w(&TriplesOut::Yvo, 1), w(&TriplesOut::Yvo, 0),
+                               w(&TriplesOut::Yvvoo, 1), w(&TriplesOut::Yvvoo, 3), w(&TriplesOut::Yvvoo, 2),
+                               w(&TriplesOut::d, 1), w(&TriplesOut::d, 0), w(&TriplesOut::d, 3), w(&TriplesOut::d, 2)},
+             &e[6], &e[7], &e[2], &e[3], Nob, Noa, Nvb, Nva);
     if (master) {
       const double e32 = e[0] + e[1] + e[2] + e[3], e31 = e[4] + e[5] + e[6] + e[7];
       *E += e32 + e31;
@@ -539,12 +542,14 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
                        n(sd_rec::kRvvvv, "aa"), n(sd_rec::kRvvvv, "bb"), n(sd_rec::kRvvvv, "ab")};
   const auto u = [](int x) { return static_cast<unsigned>(x); };
   auto v = [stored](const SdName& x) -> const char* { return stored ? x.c_str() : nullptr; };
-  usd_Rnnnn(ints, ref.Fa, ref.Fb, ref.Ca, ref.Cb, Fnoa, Fnob, Fnva, Fnvb, Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, eoa, eob,
-            eva, evb, R1[0], R1[1], v(R1[2]), v(R1[3]), R1[4], R1[5], R1[6], R1[7], v(R1[8]), v(R1[9]), R2[0], R2[1],
-            R2[2], R2[3], R2[4], R2[5], R2[6], R2[7], R2[8], R2[9], R2[10], R2[11], R2[12], R2[13], R2[14], v(R2[15]),
-            v(R2[16]), v(R2[17]), R3[0], R3[1], R3[2], R3[3], R3[4], R3[5], R3[6], R3[7], R3[8], R3[9], R3[10], R3[11],
-            R3[12], R3[13], R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20]), u(N), u(Nc), u(Noa),
-            u(Nob), u(Nva), u(Nvb), stored ? 4 : 3);
+  const UsdTransformRecords blocks{
+      Fnoa,     Fnob,     Fnva,   Fnvb,   Fooa,   Foob,      Fvoa,      Fvob,      Fvva,      Fvvb,   eoa,
+      eob,      eva,      evb,    R1[0],  R1[1],  v(R1[2]),  v(R1[3]),  R1[4],     R1[5],     R1[6],  R1[7],
+      v(R1[8]), v(R1[9]), R2[0],  R2[1],  R2[2],  R2[3],     R2[4],     R2[5],     R2[6],     R2[7],  R2[8],
+      R2[9],    R2[10],   R2[11], R2[12], R2[13], R2[14],    v(R2[15]), v(R2[16]), v(R2[17]), R3[0],  R3[1],
+      R3[2],    R3[3],    R3[4],  R3[5],  R3[6],  R3[7],     R3[8],     R3[9],     R3[10],    R3[11], R3[12],
+      R3[13],   R3[14],   R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20])};
+  usd_Rnnnn(ints, ref.Fa, ref.Fb, ref.Ca, ref.Cb, blocks, u(N), u(Nc), u(Noa), u(Nob), u(Nva), u(Nvb), stored ? 4 : 3);
 
   const UsdRecords r = usd_records();
   const SdName Tnn[3] = {n(sd_rec::kTnnoo, "aa"), n(sd_rec::kTnnoo, "bb"), n(sd_rec::kTnnoo, "ab")};

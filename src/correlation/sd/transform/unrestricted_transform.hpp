@@ -10,31 +10,27 @@
 
 namespace qv {
 
-// Collective. Names: AO integrals, Fa, Fb, Ca, Cb; Fnoa, Fnob, Fnva, Fnvb,
-// Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, eoa, eob, eva, evb; Rnnnoa, Rnnnob,
-// Rnnnva, Rnnnvb, Rnonoa, Rnonob, Rnvnoa, Rnvnob, Rnvnva, Rnvnvb, Rnoooaa,
-// Rnooobb, Rnoooab, Rnoooba, Rnvooaa, Rnvoobb, Rnvooab, Rnovoaa, Rnovobb,
-// Rnovoab, Rnovoba, Rnvvoaa, Rnvvobb, Rnvvoab, Rnvvoba, Rnvvvaa, Rnvvvbb,
-// Rnvvvab, Rooooaa, Roooobb, Rooooab, Rvoooaa, Rvooobb, Rvoooab, Rvoooba,
-// Rvvooaa, Rvvoobb, Rvvooab, Rvovoaa, Rvovobb, Rvovoab, Rvovoba, Rvvvoaa,
-// Rvvvobb, Rvvvoab, Rvvvoba, Rvvvvaa, Rvvvvbb, Rvvvvab (the level-4 names may
-// be null below level 4); the first Nc orbitals of both spins are frozen.
+// The names usd_Rnnnn writes, in its order of steps: the Fock blocks and
+// orbital energies; the first- and second-quarter slices; the third-quarter
+// blocks; the final blocks. The level-4 names (Rnnnv*, Rnvnv*, Rnvvv*, Rvvvv*)
+// may be null below level 4.
+struct UsdTransformRecords {
+  const char *Fnoa, *Fnob, *Fnva, *Fnvb;
+  const char *Fooa, *Foob, *Fvoa, *Fvob, *Fvva, *Fvvb;
+  const char *eoa, *eob, *eva, *evb;
+  const char *Rnnnoa, *Rnnnob, *Rnnnva, *Rnnnvb, *Rnonoa, *Rnonob, *Rnvnoa, *Rnvnob, *Rnvnva, *Rnvnvb;
+  const char *Rnoooaa, *Rnooobb, *Rnoooab, *Rnoooba, *Rnvooaa, *Rnvoobb, *Rnvooab, *Rnovoaa, *Rnovobb;
+  const char *Rnovoab, *Rnovoba, *Rnvvoaa, *Rnvvobb, *Rnvvoab, *Rnvvoba, *Rnvvvaa, *Rnvvvbb, *Rnvvvab;
+  const char *Rooooaa, *Roooobb, *Rooooab, *Rvoooaa, *Rvooobb, *Rvoooab, *Rvoooba, *Rvvooaa, *Rvvoobb, *Rvvooab;
+  const char *Rvovoaa, *Rvovobb, *Rvovoab, *Rvovoba, *Rvvvoaa, *Rvvvobb, *Rvvvoab, *Rvvvoba, *Rvvvvaa, *Rvvvvbb,
+      *Rvvvvab;
+};
+
+// Collective. Names: AO integrals, Fa, Fb, Ca, Cb, and the names r (the level-4
+// ones may be null below level 4); the first Nc orbitals of both spins are
+// frozen.
 void usd_Rnnnn(const char* integrals, const char* Fa, const char* Fb, const char* Ca, const char* Cb,
-               const char* Fnoa, const char* Fnob, const char* Fnva, const char* Fnvb, const char* Fooa,
-               const char* Foob, const char* Fvoa, const char* Fvob, const char* Fvva, const char* Fvvb,
-               const char* eoa, const char* eob, const char* eva, const char* evb, const char* Rnnnoa,
-               const char* Rnnnob, const char* Rnnnva, const char* Rnnnvb, const char* Rnonoa, const char* Rnonob,
-               const char* Rnvnoa, const char* Rnvnob, const char* Rnvnva, const char* Rnvnvb, const char* Rnoooaa,
-               const char* Rnooobb, const char* Rnoooab, const char* Rnoooba, const char* Rnvooaa,
-               const char* Rnvoobb, const char* Rnvooab, const char* Rnovoaa, const char* Rnovobb,
-               const char* Rnovoab, const char* Rnovoba, const char* Rnvvoaa, const char* Rnvvobb,
-               const char* Rnvvoab, const char* Rnvvoba, const char* Rnvvvaa, const char* Rnvvvbb,
-               const char* Rnvvvab, const char* Rooooaa, const char* Roooobb, const char* Rooooab,
-               const char* Rvoooaa, const char* Rvooobb, const char* Rvoooab, const char* Rvoooba,
-               const char* Rvvooaa, const char* Rvvoobb, const char* Rvvooab, const char* Rvovoaa,
-               const char* Rvovobb, const char* Rvovoab, const char* Rvovoba, const char* Rvvvoaa,
-               const char* Rvvvobb, const char* Rvvvoab, const char* Rvvvoba, const char* Rvvvvaa,
-               const char* Rvvvvbb, const char* Rvvvvab, unsigned N, unsigned Nc, unsigned Noa, unsigned Nob,
-               unsigned Nva, unsigned Nvb, int level);
+               const UsdTransformRecords& r, unsigned N, unsigned Nc, unsigned Noa, unsigned Nob, unsigned Nva,
+               unsigned Nvb, int level);
 
 }  // namespace qv

@@ -234,20 +234,13 @@ void usd_E32(const char* vvvo_aa, const char* vvvo_ab, const char* vvvo_ba, cons
   *E_aab = e[1];
 }
 
-void usd_E321(const char* vvoo_aa, const char* vvoo_ab, const char* vvvo_aa, const char* vvvo_ab, const char* vvvo_ba,
-              const char* vooo_aa, const char* vooo_ab, const char* vooo_ba, const char* ta, const char* tb,
-              const char* amp_aa, const char* amp_ab, const char* amp_ba, const char* eoa, const char* eob,
-              const char* eva, const char* evb, const char* out_vvoo_aa, const char* out_vvoo_ab,
-              const char* out_vvvo_aa, const char* out_vvvo_ab, const char* out_vvvo_ba, const char* out_vooo_aa,
-              const char* out_vooo_ab, const char* out_vooo_ba, const char* out_ta, const char* out_tb,
-              const char* out_amp_aa, const char* out_amp_ab, const char* out_amp_ba, const char* doa,
-              const char* dob, const char* dva, const char* dvb, double* A1, double* A2, double* A3, double* A4,
+void usd_E321(const UsdTriplesRecords& in, const UsdTriplesRecords& out, double* A1, double* A2, double* A3, double* A4,
               int Noa, int Nob, int Nva, int Nvb) {
   double e[4] = {0.0, 0.0, 0.0, 0.0};
-  triples(Input{vvoo_aa, vvoo_ab, vvvo_aa, vvvo_ab, vvvo_ba, vooo_aa, vooo_ab, vooo_ba, ta, tb, amp_aa, amp_ab, amp_ba,
-                eoa, eob, eva, evb},
-          Output{out_vvoo_aa, out_vvoo_ab, out_vvvo_aa, out_vvvo_ab, out_vvvo_ba, out_vooo_aa, out_vooo_ab,
-                 out_vooo_ba, out_ta, out_tb, out_amp_aa, out_amp_ab, out_amp_ba, doa, dob, dva, dvb},
+  triples(Input{in.vvoo_aa, in.vvoo_ab, in.vvvo_aa, in.vvvo_ab, in.vvvo_ba, in.vooo_aa, in.vooo_ab, in.vooo_ba, in.ta,
+                in.tb, in.amp_aa, in.amp_ab, in.amp_ba, in.eoa, in.eob, in.eva, in.evb},
+          Output{out.vvoo_aa, out.vvoo_ab, out.vvvo_aa, out.vvvo_ab, out.vvvo_ba, out.vooo_aa, out.vooo_ab, out.vooo_ba,
+                 out.ta, out.tb, out.amp_aa, out.amp_ab, out.amp_ba, out.eoa, out.eob, out.eva, out.evb},
           e, Noa, Nob, Nva, Nvb);
   if (!master) return;
   *A1 = e[2];

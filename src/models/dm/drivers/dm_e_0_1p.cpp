@@ -82,6 +82,315 @@ void mul_add(double* C, const double* X, const double* B, int64_t r, int64_t k, 
     }
 }
 
+// A dense L x L array on top of the arena, where none is taken yet.
+void dense(double** a, int64_t L) {
+  if (*a == nullptr) *a = arena_alloc<double>(L * L > 0 ? L * L : 1);
+}
+
+// X := M^-1 X for m vectors of length L, one after another: from the
+// factors of M when it is definite, else by its inverse Mi (gv the work).
+struct MSolve {
+  int64_t L;
+  bool definite;
+  const double* Mc;
+  const double* Mi;
+  double* gv;
+  void operator()(double* X, int64_t m) const {
+    if (L == 0 || m == 0) return;
+    if (definite) {
+      if (L == 1) {
+        for (int64_t k = 0; k < m; ++k) X[k] /= Mc[0];
+      } else {
+        trislv(Mc, X, X, static_cast<int>(L), static_cast<int>(m));
+      }
+      return;
+    }
+    for (int64_t k = 0; k < m; ++k) {
+      double* v = X + k * L;
+      for (int64_t i = 0; i < L; ++i) {
+        double t2 = 0;
+        for (int64_t j = 0; j < L; ++j) t2 += Mi[i * L + j] * v[j];
+        gv[i] = t2;
+      }
+      std::memcpy(v, gv, static_cast<size_t>(L) * sizeof(double));
+    }
+  }
+};
+
+// What the step reads of its caller, by the caller's names.
+struct E0Hessian {
+  double* hessian;
+  double* dipolex;
+  const double* F;
+  const double* R;
+  DmData* b;
+  int n;
+  int64_t N;
+  int64_t L;
+  int64_t D;
+  int nd;
+  int32_t Nm;
+  int32_t Ns;
+  int32_t Ns1;
+  int32_t* el;
+  int32_t* types;
+  int32_t* lsh;
+  const double* q;
+  const double* m;
+  const MSolve& solve;
+  double* Af;
+  double* GS;
+  double* GU;
+  double* Gm;
+  double* Gq;
+  double* Gw;
+  double* GwQ;
+  double* P1;
+  double* P2;
+  double* S;
+  double* U1;
+  double* Um;
+  double* V127;
+  double* VS;
+  double* VSd;
+  double* VSx;
+  double* Vf;
+  double* Zm;
+  double* dgs;
+  double* dq;
+  double* ds;
+  double* gs;
+  double* pq;
+  double* pw;
+  double* rhs;
+  double* s;
+  double* sol;
+  double* t;
+  double* u0d;
+  double* yv;
+};
+
+// The coordinate Hessian into hessian (dipolex the dipole derivatives): explicit terms at fixed (y, m), the response of
+// (y, m), the neighbour field and the bond sums.
+void e0_hessian(const E0Hessian& st) {
+  double* const hessian = st.hessian;
+  double* const dipolex = st.dipolex;
+  const double* F = st.F;
+  const double* R = st.R;
+  DmData* const b = st.b;
+  const int n = st.n;
+  const int64_t N = st.N;
+  const int64_t L = st.L;
+  const int64_t D = st.D;
+  const int nd = st.nd;
+  const int32_t Nm = st.Nm;
+  const int32_t Ns = st.Ns;
+  const int32_t Ns1 = st.Ns1;
+  int32_t* const el = st.el;
+  int32_t* const types = st.types;
+  int32_t* const lsh = st.lsh;
+  const double* q = st.q;
+  const double* m = st.m;
+  const MSolve& solve = st.solve;
+  double* const Af = st.Af;
+  double* const GS = st.GS;
+  double* const GU = st.GU;
+  double* const Gm = st.Gm;
+  double* const Gq = st.Gq;
+  double* const Gw = st.Gw;
+  double* const GwQ = st.GwQ;
+  double* const P1 = st.P1;
+  double* const P2 = st.P2;
+  double* const S = st.S;
+  double* const U1 = st.U1;
+  double* const Um = st.Um;
+  double* const V127 = st.V127;
+  double* const VS = st.VS;
+  double* const VSd = st.VSd;
+  double* const VSx = st.VSx;
+  double* const Vf = st.Vf;
+  double* const Zm = st.Zm;
+  double* const dgs = st.dgs;
+  double* const dq = st.dq;
+  double* const ds = st.ds;
+  double* const gs = st.gs;
+  double* const pq = st.pq;
+  double* const pw = st.pw;
+  double* const rhs = st.rhs;
+  double* const s = st.s;
+  double* const sol = st.sol;
+  double* const t = st.t;
+  double* const u0d = st.u0d;
+  double* const yv = st.yv;
+  double* H = hessian;
+  std::memset(H, 0, static_cast<size_t>(D * (D + 1) / 2) * sizeof(double));
+  // Explicit terms at fixed (y, m), and the mixed blocks over q and m.
+  dm_vmxx(Gm, ds, m, el, b, n);
+  dm_e0bxx(H, dgs, s, ds, R, el, b, n);
+  dm_v0bxx(H, R, el, b, n);
+  dm_u0bsxx(H, Gq, GwQ, dgs, q, pq, s, ds, R, el, b, n);
+  for (int64_t k = 0; k < D; ++k)
+    for (int64_t i = 0; i < N; ++i) Gq[k * N + i] += GwQ[k * N + i] * q[i] + u0d[k * N + i];
+  if (F != nullptr)
+    for (int64_t i = 0; i < N; ++i)
+      for (int c = 0; c < 3; ++c) Gq[(3 * i + c) * N + i] -= F[c];
+  dm_umbsxx(H, Gm, dgs, m, s, ds, R, el, b, n);
+  dm_V00xx(H, Gq, nullptr, q, nullptr, R, el, b, n, 1);
+  dm_Vm0xx(H, Gq, Gm, q, m, R, el, b, n);
+  dm_Vmmxx(H, Gm, m, R, el, b, n);
+  // The charge-transfer matrix: q moves with A at fixed y (P2).
+  dm_A0xx(H, P1, P2, t, yv, R, el, b, n);
+  for (int64_t k = 0; k < D * N; ++k) P1[k] += 0.5 * b->ws[0] * P2[k];
+  mul_add(Zm, P2, Vf, D, N, N, 1);
+  for (int64_t k = 0; k < D * N; ++k) Gq[k] += Zm[k];
+  mul_add(Gm, P2, V127, D, N, Nm, 1);
+  for (int64_t k = 0; k < D * N; ++k) Zm[k] = Gq[k] - 0.5 * Zm[k];
+  add_sym(H, P2, Zm, D, N, 1);
+  // The response of (y, m): one right-hand side per coordinate.
+  mul_add(P1, Gq, Af, D, N, N, 1);
+  for (int64_t k = 0; k < D; ++k) {
+    for (int64_t i = 0; i < N; ++i) rhs[k * L + i] = P1[k * N + i];
+    for (int64_t r = 0; r < Nm; ++r) rhs[k * L + N + r] = Gm[k * Nm + r];
+  }
+  std::memcpy(sol, rhs, static_cast<size_t>(D * L) * sizeof(double));
+  solve(sol, D);
+  for (int64_t k = 0; k < D * L; ++k) sol[k] = -sol[k];
+  for (int64_t k = 0; k < D; ++k)
+    for (int64_t i = 0; i < N; ++i) dq[k * N + i] = P2[k * N + i];
+  for (int64_t k = 0; k < D; ++k)
+    for (int64_t a = 0; a < N; ++a) {
+      const double y = sol[k * L + a];
+      for (int64_t i = 0; i < N; ++i) dq[k * N + i] += y * Af[a * N + i];
+    }
+  for (int64_t i = 0; i < D; ++i)
+    for (int64_t j = 0; j <= i; ++j) {
+      double v = 0;
+      for (int64_t k = 0; k < L; ++k) v += sol[i * L + k] * rhs[j * L + k];
+      H[i * (i + 1) / 2 + j] += v;
+    }
+  // The neighbour field and the bond sums.
+  dm_smbxx(H, VS, pw, R, el, types, b, n);
+  dm_usm(VSx, VSd, pw, Gw, S, GS, lsh, n, nd);
+  add_sym(H, GS, VSd, D, Ns, 0.5);
+  add_sym(H, GU, Gw, D, Ns1, 0.5);
+  dm_sbxx(H, gs, R, el, b, n);
+  add_sym(H, ds, dgs, D, N, 1);
+  if (dipolex != nullptr) {
+    for (int64_t k = 0; k < D; ++k)
+      for (int c = 0; c < 3; ++c) {
+        double v = 0;
+        for (int64_t i = 0; i < N; ++i) v += U1[c * N + i] * dq[k * N + i];
+        for (int64_t r = 0; r < Nm; ++r) v += Um[c * Nm + r] * sol[k * L + N + r];
+        dipolex[k * 3 + c] = v;
+      }
+    dm_u1x(dipolex, q, n);
+  }
+}
+
+// What the step reads of its caller, by the caller's names.
+struct E0Response {
+  double* response;
+  const int32_t* ranks;
+  int32_t* lmul;
+  int n;
+  int64_t N;
+  int64_t L;
+  const MSolve& solve;
+  double* Af;
+  double* K;
+  double* Mi;
+  double* C;
+};
+
+// K = T M^-1 T^T, T = diag(A, 1): the inverse carried back to charge space, packed into response.
+void e0_response(const E0Response& st) {
+  double* const response = st.response;
+  const int32_t* ranks = st.ranks;
+  int32_t* const lmul = st.lmul;
+  const int n = st.n;
+  const int64_t N = st.N;
+  const int64_t L = st.L;
+  const MSolve& solve = st.solve;
+  double* const Af = st.Af;
+  double* K = st.K;
+  double* Mi = st.Mi;
+  double* C = st.C;
+  // K = T M^-1 T^T, T = diag(A, 1): the inverse carried back to charge space.
+  dense(&K, L);
+  dense(&Mi, L);
+  dense(&C, L);
+  for (int64_t k = 0; k < L * L; ++k) K[k] = 0;
+  for (int64_t k = 0; k < L; ++k) K[k * L + k] = 1;
+  solve(K, L);
+  for (int64_t i = 0; i < L; ++i)
+    for (int64_t j = 0; j < L; ++j) Mi[i * L + j] = K[i * L + j];
+  for (int64_t i = 0; i < L; ++i)
+    for (int64_t j = 0; j < L; ++j) {
+      double v = 0;
+      if (i < N && j < N) {
+        for (int64_t a = 0; a < N; ++a) {
+          double t2 = 0;
+          for (int64_t c = 0; c < N; ++c) t2 += Mi[a * L + c] * Af[c * N + j];
+          v += Af[i * N + a] * t2;
+        }
+      } else if (i < N) {
+        for (int64_t a = 0; a < N; ++a) v += Af[i * N + a] * Mi[a * L + j];
+      } else if (j < N) {
+        for (int64_t a = 0; a < N; ++a) v += Mi[i * L + a] * Af[a * N + j];
+      } else {
+        v = Mi[i * L + j];
+      }
+      K[i * L + j] = v;
+    }
+  for (int64_t i = 0; i < L; ++i)
+    for (int64_t j = 0; j <= i; ++j) C[i * (i + 1) / 2 + j] = K[i * L + j];
+  dm_ccm(response, C, ranks, lmul, n);
+}
+
+// What the step reads of its caller, by the caller's names.
+struct E0FieldField {
+  double* fieldfield;
+  int64_t N;
+  int64_t L;
+  int32_t Nm;
+  const MSolve& solve;
+  double* Af;
+  double* U1;
+  double* Um;
+};
+
+// -P^T K P into fieldfield, with P = (U1^T over Um^T): Q = T^T P, -Q^T M^-1 Q.
+void e0_fieldfield(const E0FieldField& st) {
+  double* const fieldfield = st.fieldfield;
+  const int64_t N = st.N;
+  const int64_t L = st.L;
+  const int32_t Nm = st.Nm;
+  const MSolve& solve = st.solve;
+  double* const Af = st.Af;
+  double* const U1 = st.U1;
+  double* const Um = st.Um;
+  // -P^T K P with P = (U1^T over Um^T): Q = T^T P, -Q^T M^-1 Q.
+  double* Q = arena_alloc<double>(6 * L + 1);
+  double* Zq = Q + 3 * L;
+  for (int c = 0; c < 3; ++c) {
+    for (int64_t i = 0; i < N; ++i) {
+      double v = 0;
+      for (int64_t a = 0; a < N; ++a) v += Af[i * N + a] * U1[c * N + a];
+      Q[c * L + i] = v;
+    }
+    for (int64_t r = 0; r < Nm; ++r) Q[c * L + N + r] = Um[c * Nm + r];
+  }
+  std::memcpy(Zq, Q, static_cast<size_t>(3 * L) * sizeof(double));
+  solve(Zq, 3);
+  for (int a = 0; a < 3; ++a)
+    for (int c = 0; c <= a; ++c) {
+      double v = 0;
+      for (int64_t i = 0; i < L; ++i) v += Q[a * L + i] * Zq[c * L + i];
+      fieldfield[a * (a + 1) / 2 + c] = -v;
+    }
+  arena_free(Q);
+}
+
 }  // namespace
 
 void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian, double* dipolex, double* fieldfield,
@@ -138,9 +447,6 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
   // The dense L x L arrays only where they are needed (the eigen-decomposition,
   // the response output), taken on top of the block.
   C = Mi = K = nullptr;
-  auto dense = [L](double** a) {
-    if (*a == nullptr) *a = arena_alloc<double>(L * L > 0 ? L * L : 1);
-  };
   const double* F = field;
   const int nd = static_cast<int>(D);
 
@@ -216,8 +522,8 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
   if (L > 1) tridec(Mc, static_cast<int>(L));
   for (int64_t k = 0; k < L && definite; ++k) definite = Mc[k * (k + 3) / 2] > 0 && std::isfinite(Mc[k * (k + 3) / 2]);
   if (!definite) {
-    dense(&C);
-    dense(&Mi);
+    dense(&C, L);
+    dense(&Mi, L);
     std::memcpy(Mc, M, static_cast<size_t>(L * (L + 1) / 2) * sizeof(double));
     jacdiag(Mc, C, h, static_cast<int>(L), 0);
     if (print != 0 && h[0] < 0) {
@@ -240,27 +546,7 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
       }
   }
   if (status != nullptr) *status = !definite && L > 0 && h[0] < 0 ? kDmUnconverged : kDmGood;
-  // X := M^-1 X for m vectors of length L, one after another.
-  auto solve = [&](double* X, int64_t m) {
-    if (L == 0 || m == 0) return;
-    if (definite) {
-      if (L == 1) {
-        for (int64_t k = 0; k < m; ++k) X[k] /= Mc[0];
-      } else {
-        trislv(Mc, X, X, static_cast<int>(L), static_cast<int>(m));
-      }
-      return;
-    }
-    for (int64_t k = 0; k < m; ++k) {
-      double* v = X + k * L;
-      for (int64_t i = 0; i < L; ++i) {
-        double t2 = 0;
-        for (int64_t j = 0; j < L; ++j) t2 += Mi[i * L + j] * v[j];
-        gv[i] = t2;
-      }
-      std::memcpy(v, gv, static_cast<size_t>(L) * sizeof(double));
-    }
-  };
+  const MSolve solve{L, definite, Mc, Mi, gv};
 
   // The minimum: f = (u + V qn, um + Vm0 qn); with z = M^-1 (A f_q, f_m) the
   // shift y = -z, q = qn - A z_q, m = -z_m.
@@ -318,38 +604,7 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
   if (charges != nullptr)
     for (int64_t i = 0; i < N; ++i) charges[i] = b->me == -1 ? -qn[i] : qc[i] + q[i];
   if (multipoles != nullptr) dm_cm(multipoles, q, m, ranks, lmul, n);
-  if (response != nullptr) {
-    // K = T M^-1 T^T, T = diag(A, 1): the inverse carried back to charge space.
-    dense(&K);
-    dense(&Mi);
-    dense(&C);
-    for (int64_t k = 0; k < L * L; ++k) K[k] = 0;
-    for (int64_t k = 0; k < L; ++k) K[k * L + k] = 1;
-    solve(K, L);
-    for (int64_t i = 0; i < L; ++i)
-      for (int64_t j = 0; j < L; ++j) Mi[i * L + j] = K[i * L + j];
-    for (int64_t i = 0; i < L; ++i)
-      for (int64_t j = 0; j < L; ++j) {
-        double v = 0;
-        if (i < N && j < N) {
-          for (int64_t a = 0; a < N; ++a) {
-            double t2 = 0;
-            for (int64_t c = 0; c < N; ++c) t2 += Mi[a * L + c] * Af[c * N + j];
-            v += Af[i * N + a] * t2;
-          }
-        } else if (i < N) {
-          for (int64_t a = 0; a < N; ++a) v += Af[i * N + a] * Mi[a * L + j];
-        } else if (j < N) {
-          for (int64_t a = 0; a < N; ++a) v += Mi[i * L + a] * Af[a * N + j];
-        } else {
-          v = Mi[i * L + j];
-        }
-        K[i * L + j] = v;
-      }
-    for (int64_t i = 0; i < L; ++i)
-      for (int64_t j = 0; j <= i; ++j) C[i * (i + 1) / 2 + j] = K[i * L + j];
-    dm_ccm(response, C, ranks, lmul, n);
-  }
+  if (response != nullptr) e0_response(E0Response{response, ranks, lmul, n, N, L, solve, Af, K, Mi, C});
   if (potential != nullptr && npoints > 0) dm_vrn(potential, points, R, q, m, lmul, n, npoints);
   if (dipole != nullptr)
     for (int c = 0; c < 3; ++c) {
@@ -358,28 +613,7 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
       for (int64_t r = 0; r < Nm; ++r) v += Um[c * Nm + r] * m[r];
       dipole[c] = v;
     }
-  if (fieldfield != nullptr) {
-    // -P^T K P with P = (U1^T over Um^T): Q = T^T P, -Q^T M^-1 Q.
-    double* Q = arena_alloc<double>(6 * L + 1);
-    double* Zq = Q + 3 * L;
-    for (int c = 0; c < 3; ++c) {
-      for (int64_t i = 0; i < N; ++i) {
-        double v = 0;
-        for (int64_t a = 0; a < N; ++a) v += Af[i * N + a] * U1[c * N + a];
-        Q[c * L + i] = v;
-      }
-      for (int64_t r = 0; r < Nm; ++r) Q[c * L + N + r] = Um[c * Nm + r];
-    }
-    std::memcpy(Zq, Q, static_cast<size_t>(3 * L) * sizeof(double));
-    solve(Zq, 3);
-    for (int a = 0; a < 3; ++a)
-      for (int c = 0; c <= a; ++c) {
-        double v = 0;
-        for (int64_t i = 0; i < L; ++i) v += Q[a * L + i] * Zq[c * L + i];
-        fieldfield[a * (a + 1) / 2 + c] = -v;
-      }
-    arena_free(Q);
-  }
+  if (fieldfield != nullptr) e0_fieldfield(E0FieldField{fieldfield, N, L, Nm, solve, Af, U1, Um});
 
   // Gradient: every term at the minimum.
   if (gradient != nullptr || hessian != nullptr) {
@@ -399,71 +633,10 @@ void dm_E_0_1p(double* energy, double* gradient, double* dipole, double* hessian
     if (gradient != nullptr) std::memcpy(gradient, G, static_cast<size_t>(3 * N) * sizeof(double));
   }
 
-  if (hessian != nullptr) {
-    double* H = hessian;
-    std::memset(H, 0, static_cast<size_t>(D * (D + 1) / 2) * sizeof(double));
-    // Explicit terms at fixed (y, m), and the mixed blocks over q and m.
-    dm_vmxx(Gm, ds, m, el, b, n);
-    dm_e0bxx(H, dgs, s, ds, R, el, b, n);
-    dm_v0bxx(H, R, el, b, n);
-    dm_u0bsxx(H, Gq, GwQ, dgs, q, pq, s, ds, R, el, b, n);
-    for (int64_t k = 0; k < D; ++k)
-      for (int64_t i = 0; i < N; ++i) Gq[k * N + i] += GwQ[k * N + i] * q[i] + u0d[k * N + i];
-    if (F != nullptr)
-      for (int64_t i = 0; i < N; ++i)
-        for (int c = 0; c < 3; ++c) Gq[(3 * i + c) * N + i] -= F[c];
-    dm_umbsxx(H, Gm, dgs, m, s, ds, R, el, b, n);
-    dm_V00xx(H, Gq, nullptr, q, nullptr, R, el, b, n, 1);
-    dm_Vm0xx(H, Gq, Gm, q, m, R, el, b, n);
-    dm_Vmmxx(H, Gm, m, R, el, b, n);
-    // The charge-transfer matrix: q moves with A at fixed y (P2).
-    dm_A0xx(H, P1, P2, t, yv, R, el, b, n);
-    for (int64_t k = 0; k < D * N; ++k) P1[k] += 0.5 * b->ws[0] * P2[k];
-    mul_add(Zm, P2, Vf, D, N, N, 1);
-    for (int64_t k = 0; k < D * N; ++k) Gq[k] += Zm[k];
-    mul_add(Gm, P2, V127, D, N, Nm, 1);
-    for (int64_t k = 0; k < D * N; ++k) Zm[k] = Gq[k] - 0.5 * Zm[k];
-    add_sym(H, P2, Zm, D, N, 1);
-    // The response of (y, m): one right-hand side per coordinate.
-    mul_add(P1, Gq, Af, D, N, N, 1);
-    for (int64_t k = 0; k < D; ++k) {
-      for (int64_t i = 0; i < N; ++i) rhs[k * L + i] = P1[k * N + i];
-      for (int64_t r = 0; r < Nm; ++r) rhs[k * L + N + r] = Gm[k * Nm + r];
-    }
-    std::memcpy(sol, rhs, static_cast<size_t>(D * L) * sizeof(double));
-    solve(sol, D);
-    for (int64_t k = 0; k < D * L; ++k) sol[k] = -sol[k];
-    for (int64_t k = 0; k < D; ++k)
-      for (int64_t i = 0; i < N; ++i) dq[k * N + i] = P2[k * N + i];
-    for (int64_t k = 0; k < D; ++k)
-      for (int64_t a = 0; a < N; ++a) {
-        const double y = sol[k * L + a];
-        for (int64_t i = 0; i < N; ++i) dq[k * N + i] += y * Af[a * N + i];
-      }
-    for (int64_t i = 0; i < D; ++i)
-      for (int64_t j = 0; j <= i; ++j) {
-        double v = 0;
-        for (int64_t k = 0; k < L; ++k) v += sol[i * L + k] * rhs[j * L + k];
-        H[i * (i + 1) / 2 + j] += v;
-      }
-    // The neighbour field and the bond sums.
-    dm_smbxx(H, VS, pw, R, el, types, b, n);
-    dm_usm(VSx, VSd, pw, Gw, S, GS, lsh, n, nd);
-    add_sym(H, GS, VSd, D, Ns, 0.5);
-    add_sym(H, GU, Gw, D, Ns1, 0.5);
-    dm_sbxx(H, gs, R, el, b, n);
-    add_sym(H, ds, dgs, D, N, 1);
-    if (dipolex != nullptr) {
-      for (int64_t k = 0; k < D; ++k)
-        for (int c = 0; c < 3; ++c) {
-          double v = 0;
-          for (int64_t i = 0; i < N; ++i) v += U1[c * N + i] * dq[k * N + i];
-          for (int64_t r = 0; r < Nm; ++r) v += Um[c * Nm + r] * sol[k * L + N + r];
-          dipolex[k * 3 + c] = v;
-        }
-      dm_u1x(dipolex, q, n);
-    }
-  }
+  if (hessian != nullptr)
+    e0_hessian(E0Hessian{hessian, dipolex, F,  R,   b,  n,  N,  L,  D,   nd,  Nm, Ns,  Ns1, el,  types, lsh, q,
+                         m,       solve,   Af, GS,  GU, Gm, Gq, Gw, GwQ, P1,  P2, S,   U1,  Um,  V127,  VS,  VSd,
+                         VSx,     Vf,      Zm, dgs, dq, ds, gs, pq, pw,  rhs, s,  sol, t,   u0d, yv});
   arena_free(iw);
 }
 

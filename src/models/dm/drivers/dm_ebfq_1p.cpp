@@ -300,6 +300,455 @@ int ebfq_hessian(const Hessian_in& in) {
   return rc;
 }
 
+// A step that stopped short: the evaluation goes on, marked unconverged.
+void warn_unconverged(int32_t& state, const char* what) {
+  state = kDmUnconverged;
+  std::printf(" DM warning: %s\n", what);
+}
+
+// What the step reads of its caller, by the caller's names.
+struct ChargeMatrix {
+  double* A;
+  double* B;
+  double* Cv;
+  double* V;
+  double* h;
+  int64_t N;
+  int64_t tn;
+  DmData* b;
+  int n;
+  int print;
+  int32_t& state;
+};
+
+// The charge model's B = A V A + ws0 A + ws1 I and its inverse into B (Cv, h its work).
+void ebfq_charge_matrix(const ChargeMatrix& st) {
+  double* const A = st.A;
+  double* const B = st.B;
+  double* const Cv = st.Cv;
+  double* const V = st.V;
+  double* const h = st.h;
+  const int64_t N = st.N;
+  const int64_t tn = st.tn;
+  DmData* const b = st.b;
+  const int n = st.n;
+  const int print = st.print;
+  int32_t& state = st.state;
+  double* Ad = arena_alloc<double>(2 * N * N);
+  double* T = Ad + N * N;
+  for (int64_t i = 0; i < N; ++i)
+    for (int64_t j = 0; j < N; ++j) {
+      Ad[i * N + j] = packed(A, i, j);
+      Cv[i * N + j] = packed(V, i, j);
+    }
+  std::memset(T, 0, static_cast<size_t>(N * N) * sizeof(double));
+  for (int64_t i = 0; i < N; ++i)
+    for (int64_t j = 0; j < N; ++j) {
+      const double v = Cv[i * N + j];
+      if (v == 0) continue;
+      for (int64_t k = 0; k < N; ++k) T[i * N + k] += v * Ad[j * N + k];
+    }
+  for (int64_t i = 0; i < N; ++i)
+    for (int64_t k = 0; k <= i; ++k) {
+      const double *a = Ad + i * N, *t = T + k;
+      double s = 0;
+      for (int64_t j = 0; j < N; ++j) s += a[j] * t[j * N];
+      B[i * (i + 1) / 2 + k] = s + b->ws[0] * Ad[i * N + k] + (i == k ? b->ws[1] : 0);
+    }
+  arena_free(Ad);
+  bool definite = true;
+  std::memcpy(Cv, B, static_cast<size_t>(tn) * sizeof(double));
+  if (N > 1) tridec(Cv, static_cast<int>(N));
+  for (int64_t k = 0; k < N && definite; ++k) definite = Cv[k * (k + 3) / 2] > 0 && std::isfinite(Cv[k * (k + 3) / 2]);
+  if (print != 0 || !definite) {
+    // The eigenvalues for the printed range, or the decomposition itself.
+    double* Bc = arena_alloc<double>(tn + (definite ? N * N : 0));
+    std::memcpy(Bc, B, static_cast<size_t>(tn) * sizeof(double));
+    jacdiag(Bc, definite ? Bc + tn : Cv, h, n, 0);
+    arena_free(Bc);
+  }
+  if (definite) {
+    // B^-1 = the solves of the unit columns, packed.
+    double* X = arena_alloc<double>(N * N);
+    std::memset(X, 0, static_cast<size_t>(N * N) * sizeof(double));
+    for (int64_t i = 0; i < N; ++i) X[i * (N + 1)] = 1;
+    if (N > 1)
+      trislv(Cv, X, X, static_cast<int>(N), static_cast<int>(N));
+    else
+      X[0] /= Cv[0];
+    for (int64_t i = 0; i < N; ++i)
+      for (int64_t j = 0; j <= i; ++j) B[i * (i + 1) / 2 + j] = 0.5 * (X[i * N + j] + X[j * N + i]);
+    arena_free(X);
+  } else {
+    warn_unconverged(state, "the charge model's matrix B is not positive definite");
+    // B^-1 from the eigenvectors (column k of Cv, at k N).
+    for (int64_t i = 0; i < N; ++i)
+      for (int64_t j = 0; j <= i; ++j) {
+        double s = 0;
+        for (int64_t k = 0; k < N; ++k) s += Cv[k * N + i] * Cv[k * N + j] / h[k];
+        B[i * (i + 1) / 2 + j] = s;
+      }
+  }
+}
+
+// What the step reads of its caller, by the caller's names.
+struct GradientState {
+  bool ddb1;
+  double* gradient;
+  const double* field;
+  const double* R;
+  DmData* b;
+  int n;
+  int print;
+  bool eoa;
+  const DmDd1Sizes& z;
+  int64_t N;
+  int64_t K;
+  int64_t Nd;
+  int64_t Nv;
+  int32_t* el;
+  int32_t* codes;
+  int32_t* lmul;
+  double* A;
+  double* B;
+  double* V;
+  double* P;
+  double* a1;
+  double* atomw;
+  double* axes;
+  double* blk;
+  double* bond;
+  double* cs;
+  double* d;
+  double* dl;
+  double* gb;
+  double* gd;
+  double* gx;
+  double* m;
+  double* pairw;
+  double* phi;
+  double* psi;
+  double* q;
+  double* q2;
+  double* qc;
+  double* s1;
+  double* s2;
+  double* u;
+  double* wa1;
+  double* wb1;
+  double* wd;
+  double* wh;
+  double* woa;
+  double* xv;
+  double* y;
+  double* y2;
+  double* y3;
+  double* zv;
+  double* zx;
+  int32_t& state;
+};
+
+// The gradient: the charge model's adjoint, the state's adjoint response and every term's explicit derivative.
+void ebfq_gradient(const GradientState& st) {
+  const bool ddb1 = st.ddb1;
+  double* const gradient = st.gradient;
+  const double* field = st.field;
+  const double* R = st.R;
+  DmData* const b = st.b;
+  const int n = st.n;
+  const int print = st.print;
+  const bool eoa = st.eoa;
+  const DmDd1Sizes& z = st.z;
+  const int64_t N = st.N;
+  const int64_t K = st.K;
+  const int64_t Nd = st.Nd;
+  const int64_t Nv = st.Nv;
+  int32_t* const el = st.el;
+  int32_t* const codes = st.codes;
+  int32_t* const lmul = st.lmul;
+  double* const A = st.A;
+  double* const B = st.B;
+  double* const V = st.V;
+  double* const P = st.P;
+  double* const a1 = st.a1;
+  double* const atomw = st.atomw;
+  double* const axes = st.axes;
+  double* const blk = st.blk;
+  double* const bond = st.bond;
+  double* const cs = st.cs;
+  double* const d = st.d;
+  double* const dl = st.dl;
+  double* const gb = st.gb;
+  double* const gd = st.gd;
+  double* const gx = st.gx;
+  double* const m = st.m;
+  double* const pairw = st.pairw;
+  double* const phi = st.phi;
+  double* const psi = st.psi;
+  double* const q = st.q;
+  double* const q2 = st.q2;
+  double* const qc = st.qc;
+  double* const s1 = st.s1;
+  double* const s2 = st.s2;
+  double* const u = st.u;
+  double* const wa1 = st.wa1;
+  double* const wb1 = st.wb1;
+  double* const wd = st.wd;
+  double* const wh = st.wh;
+  double* const woa = st.woa;
+  double* const xv = st.xv;
+  double* const y = st.y;
+  double* const y2 = st.y2;
+  double* const y3 = st.y3;
+  double* const zv = st.zv;
+  double* const zx = st.zx;
+  int32_t& state = st.state;
+  // Charge-model adjoint.
+  spmv(a1, A, phi, N);
+  spmv(y2, B, a1, N);
+  for (int64_t i = 0; i < N; ++i) y2[i] = -y2[i];
+  spmv(y3, A, y2, N);
+  spmv(s1, V, y3, N);
+  spmv(s2, V, dl, N);
+  for (int64_t i = 0; i < N; ++i) {
+    s1[i] += phi[i] + b->ws[0] * y2[i];
+    s2[i] += u[i];
+  }
+  // Adjoint of the state and its bond values.
+  if (ddb1) {
+    if (dm_ffDDb1_inv1(zx, gx, xv, bond, qc, R, 1.0, kTol, wa1, wb1, codes, n, kDDb1Flags, kMaxDDb1Response, print) < 0)
+      warn_unconverged(state, "the adjoint response of the DDb1 state did not converge; the gradient is not exact");
+  } else if (dm_fdd1_inv1(zv, gd, d, P, cs, bond, kTol, axes, R, atomw, pairw, b->aw, codes, n, 1, -1, kMaxResponse,
+                          print) < 0) {
+    warn_unconverged(state, "the adjoint response of the dd1 fixed point did not converge");
+  }
+  if (print != 0) {
+    double e2b = 0;
+    if (ddb1)
+      for (int64_t k = 0; k < Nv; ++k) e2b += zx[k] * gx[k];
+    else
+      for (int64_t k = 0; k < z.L; ++k) e2b += zv[k] * gd[k];
+    std::printf("e2b = %11.8lf\n", e2b);
+  }
+  if (ddb1)
+    dm_fbb1p(zx, xv, gb, R, wb1, codes, n);
+  else
+    dm_tadd1p(gb, zv, d, P, cs, bond, axes, R, atomw, pairw, b->aw, codes, n);
+  double* g = gradient;
+  for (int64_t k = 0; k < K; ++k) g[k] = 0;
+  dm_v0bx(g, R, el, b, n);
+  dm_u0bx(g, q, R, el, b, n, 1);
+  dm_V00x(g, q, nullptr, R, el, b, n, 1);
+  dm_Vm0x(g, q, m, R, el, b, n);
+  dm_Vmmx(g, m, R, el, b, n);
+  dm_A0x(g, y, s1, R, el, b, n);
+  dm_A0x(g, s2, y2, R, el, b, n);
+  dm_u0bx(g, y3, R, el, b, n, 0);
+  dm_V00x(g, y3, q, R, el, b, n, 0);
+  if (ddb1) {
+    dm_eb1x(g, gb, R, codes, el, b, n);
+    dm_efbx(g, xv, R, codes, el, b, n);
+    // Eha, the outer part of Eda and the one-centre multipoles reach the
+    // coordinates at fixed x and q2 through the projected blocks alone:
+    // their block weights summed, one pass over the pair blocks.
+    double* Bb = arena_alloc<double>(Nd + 1);
+    std::memset(Bb, 0, static_cast<size_t>(Nd) * sizeof(double));
+    dm_eha(nullptr, Bb, blk, wh, codes, n);
+    dm_efDDb1(nullptr, nullptr, xv, Bb, blk, R, wd, codes, n);
+    dm_uma(psi, Bb, codes, lmul, el, b, n);
+    dm_tcDDb1g(g, Bb, blk, xv, R, codes, n);
+    dm_efDDb1g(g, xv, blk, R, wd, codes, n);
+    dm_embx(g, psi, xv, R, codes, lmul, el, b, n);
+    arena_free(Bb);
+    dm_ffDDb1g(g, zx, xv, bond, qc, R, wa1, wb1, codes, n, kDDb1Flags);
+  } else {
+    dm_eb1x(g, gb, R, codes, el, b, n);
+    dm_ehbx(g, d, R, codes, el, b, n);
+    if (eoa) dm_eodd1g(g, d, cs, P, axes, R, atomw, woa, codes, n);
+    dm_efdd1g(g, d, cs, P, q2, axes, R, atomw, wh, wd, codes, n);
+    dm_cmdd1g(g, psi, d, cs, P, q2, axes, R, atomw, codes, lmul, el, b, n);
+    dm_cmb1g(g, psi, d, axes, R, codes, lmul, el, b, n);
+    dm_tadd1g(g, zv, d, cs, P, qc, bond, axes, R, atomw, pairw, b->aw, codes, n);
+  }
+  if (field != nullptr)
+    for (int64_t i = 0; i < N; ++i)
+      for (int c = 0; c < 3; ++c) g[3 * i + c] -= field[c] * q[i];
+}
+
+// What the step reads of its caller, by the caller's names.
+struct Dd1Density {
+  double* density;
+  const double* R;
+  int32_t* codes;
+  double* d;
+  double* Dq;
+  double* cs;
+  double* axes;
+  int n;
+  int32_t norb;
+  int flags;
+  int print;
+};
+
+// The dd1 density matrix into density (or a scratch copy when only printed), in the form flags asks.
+void dd1_density(const Dd1Density& st) {
+  double* const density = st.density;
+  const double* R = st.R;
+  int32_t* const codes = st.codes;
+  double* const d = st.d;
+  double* const Dq = st.Dq;
+  double* const cs = st.cs;
+  double* const axes = st.axes;
+  const int n = st.n;
+  const int32_t norb = st.norb;
+  const int flags = st.flags;
+  const int print = st.print;
+  const int64_t nt = int64_t{norb} * (norb + 1) / 2;
+  double* Dm = density != nullptr ? density : arena_alloc<double>(nt + 1);
+  dm_D1(Dm, d, Dq, cs, axes, R, codes, n);
+  for (int64_t k = 0; k < nt; ++k) Dm[k] *= 0.5;
+  if ((flags & 8) != 0) dm_DD(Dm, norb, print);
+  if (print != 0) {
+    std::printf("D:\n");
+    prmat(Dm, norb, 0, 6);
+  }
+  const int form = flags & 3;
+  if (form == 2 || form == 3) {
+    dm_D3nn(Dm, codes, n, form == 2 ? 1 : 0);
+    if (print != 0) {
+      std::printf(form == 2 ? "D2:\n" : "D3:\n");
+      prmat(Dm, norb, 0, 6);
+    }
+  }
+  if (density == nullptr) arena_free(Dm);
+}
+
+// What the step reads of its caller, by the caller's names.
+struct EbfqPrint {
+  bool ddb1;
+  const double* R;
+  DmData* b;
+  int n;
+  int32_t* el;
+  int32_t* codes;
+  int32_t* lmul;
+  int32_t* types;
+  double* q;
+  double* q2;
+  double* m;
+  double* xv;
+  double* blk;
+  double* d;
+  double* cs;
+  double* P;
+  double* Dq;
+  double* axes;
+  double E0a;
+  double E0v;
+  double Ev0;
+  double Evm;
+  double Eb;
+  const double* Eoa;
+  const double* E2;
+  double Er;
+  double E;
+};
+
+// The printed charges, state, blocks and energy terms.
+void ebfq_print(const EbfqPrint& st) {
+  const bool ddb1 = st.ddb1;
+  const double* R = st.R;
+  DmData* const b = st.b;
+  const int n = st.n;
+  int32_t* const el = st.el;
+  int32_t* const codes = st.codes;
+  int32_t* const lmul = st.lmul;
+  int32_t* const types = st.types;
+  double* const q = st.q;
+  double* const q2 = st.q2;
+  double* const m = st.m;
+  double* const xv = st.xv;
+  double* const blk = st.blk;
+  double* const d = st.d;
+  double* const cs = st.cs;
+  double* const P = st.P;
+  double* const Dq = st.Dq;
+  double* const axes = st.axes;
+  const double E0a = st.E0a;
+  const double E0v = st.E0v;
+  const double Ev0 = st.Ev0;
+  const double Evm = st.Evm;
+  const double Eb = st.Eb;
+  const double* Eoa = st.Eoa;
+  const double* E2 = st.E2;
+  const double Er = st.Er;
+  const double E = st.E;
+  dm_p_q(nullptr, q, q2, m, lmul, el, types, b, n);
+  if (ddb1) {
+    dm_b1_pt(xv, R, codes, n, 0, 0x1p-24);
+    dm_p_d(blk, codes, n);
+  } else {
+    dm_ptx(d, cs, codes, n, 0x1p-24);
+    dm_p_d(P, codes, n);
+    dm_p_d(Dq, codes, n);
+    dm_p_bb(d, cs, axes, R, codes, n);
+  }
+  std::printf(" E0a = %16.10lf\n", E0a);
+  std::printf(" E0v = %16.10lf\n", E0v);
+  std::printf(" Ev0 = %16.10lf\n", Ev0);
+  std::printf(" Evm = %16.10lf\n", Evm);
+  std::printf(" Eb  = %16.10lf\n", Eb);
+  if (std::fmax(std::fmax(std::fabs(Eoa[0]), std::fabs(Eoa[1])), std::fmax(std::fabs(Eoa[2]), std::fabs(Eoa[3]))) > 0) {
+    std::printf(" Eoa = %16.10lf\n", Eoa[0]);
+    for (int k = 1; k < 4; ++k) std::printf("     + %16.10lf\n", Eoa[k]);
+  }
+  std::printf(" Eha = %16.10lf\n", E2[0]);
+  std::printf(" Eda = %16.10lf\n", E2[1]);
+  if (Er != 0) std::printf(" Er  = %16.10lf\n", Er);
+  std::printf(" E   = %16.10lf\n", E);
+}
+
+// What the step reads of its caller, by the caller's names.
+struct Ddb1Density {
+  double* density;
+  const double* R;
+  int32_t* codes;
+  double* xv;
+  double* blk;
+  int n;
+  int32_t norb;
+  int flags;
+  int print;
+};
+
+// The DDb1 density matrix into density, in the form flags asks.
+void ddb1_density(const Ddb1Density& st) {
+  double* const density = st.density;
+  const double* R = st.R;
+  int32_t* const codes = st.codes;
+  double* const xv = st.xv;
+  double* const blk = st.blk;
+  const int n = st.n;
+  const int32_t norb = st.norb;
+  const int flags = st.flags;
+  const int print = st.print;
+  const int64_t nt = int64_t{norb} * (norb + 1) / 2;
+  dm_Db1(density, xv, blk, R, codes, n, 0, 1);
+  for (int64_t k = 0; k < nt; ++k) density[k] *= 0.5;
+  if (print != 0) {
+    std::printf("D:\n");
+    prmat(density, norb, 0, 6);
+  }
+  const int form = flags & 3;
+  if (form == 2 || form == 3) {
+    dm_D3nn(density, codes, n, form == 2 ? 1 : 0);
+    if (print != 0) {
+      std::printf(form == 2 ? "D2:\n" : "D3:\n");
+      prmat(density, norb, 0, 6);
+    }
+  }
+}
+
 void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, double* hessian, double* dipolex,
               double* density, double* charges, double* pairs, double* multipoles, const double* field,
               const double* R, const int32_t* Z, const int32_t* ranks, int32_t* status, DmData* b, int charge, int n,
@@ -402,10 +851,6 @@ void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, doubl
     }
   }
   int32_t state = kDmGood;
-  auto failed = [&](const char* what) {
-    state = kDmUnconverged;
-    std::printf(" DM warning: %s\n", what);
-  };
 
   // Charge model.
   double E0a = 0, E0v = 0;
@@ -425,63 +870,7 @@ void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, doubl
   // B = A V A + ws0 A + ws1 I by dense products with contiguous inner
   // loops; B^-1 from its L D L^T factors when B is positive definite, else
   // from the eigen-decomposition (which also reports the negative direction).
-  if (N > 0) {
-    double* Ad = arena_alloc<double>(2 * N * N);
-    double* T = Ad + N * N;
-    for (int64_t i = 0; i < N; ++i)
-      for (int64_t j = 0; j < N; ++j) {
-        Ad[i * N + j] = packed(A, i, j);
-        Cv[i * N + j] = packed(V, i, j);
-      }
-    std::memset(T, 0, static_cast<size_t>(N * N) * sizeof(double));
-    for (int64_t i = 0; i < N; ++i)
-      for (int64_t j = 0; j < N; ++j) {
-        const double v = Cv[i * N + j];
-        if (v == 0) continue;
-        for (int64_t k = 0; k < N; ++k) T[i * N + k] += v * Ad[j * N + k];
-      }
-    for (int64_t i = 0; i < N; ++i)
-      for (int64_t k = 0; k <= i; ++k) {
-        const double *a = Ad + i * N, *t = T + k;
-        double s = 0;
-        for (int64_t j = 0; j < N; ++j) s += a[j] * t[j * N];
-        B[i * (i + 1) / 2 + k] = s + b->ws[0] * Ad[i * N + k] + (i == k ? b->ws[1] : 0);
-      }
-    arena_free(Ad);
-    bool definite = true;
-    std::memcpy(Cv, B, static_cast<size_t>(tn) * sizeof(double));
-    if (N > 1) tridec(Cv, static_cast<int>(N));
-    for (int64_t k = 0; k < N && definite; ++k) definite = Cv[k * (k + 3) / 2] > 0 && std::isfinite(Cv[k * (k + 3) / 2]);
-    if (print != 0 || !definite) {
-      // The eigenvalues for the printed range, or the decomposition itself.
-      double* Bc = arena_alloc<double>(tn + (definite ? N * N : 0));
-      std::memcpy(Bc, B, static_cast<size_t>(tn) * sizeof(double));
-      jacdiag(Bc, definite ? Bc + tn : Cv, h, n, 0);
-      arena_free(Bc);
-    }
-    if (definite) {
-      // B^-1 = the solves of the unit columns, packed.
-      double* X = arena_alloc<double>(N * N);
-      std::memset(X, 0, static_cast<size_t>(N * N) * sizeof(double));
-      for (int64_t i = 0; i < N; ++i) X[i * (N + 1)] = 1;
-      if (N > 1)
-        trislv(Cv, X, X, static_cast<int>(N), static_cast<int>(N));
-      else
-        X[0] /= Cv[0];
-      for (int64_t i = 0; i < N; ++i)
-        for (int64_t j = 0; j <= i; ++j) B[i * (i + 1) / 2 + j] = 0.5 * (X[i * N + j] + X[j * N + i]);
-      arena_free(X);
-    } else {
-      failed("the charge model's matrix B is not positive definite");
-      // B^-1 from the eigenvectors (column k of Cv, at k N).
-      for (int64_t i = 0; i < N; ++i)
-        for (int64_t j = 0; j <= i; ++j) {
-          double s = 0;
-          for (int64_t k = 0; k < N; ++k) s += Cv[k * N + i] * Cv[k * N + j] / h[k];
-          B[i * (i + 1) / 2 + j] = s;
-        }
-    }
-  }
+  if (N > 0) ebfq_charge_matrix(ChargeMatrix{A, B, Cv, V, h, N, tn, b, n, print, state});
   spmv(t1, A, u, N);
   spmv(y, B, t1, N);
   for (int64_t i = 0; i < N; ++i) y[i] = -y[i];
@@ -505,7 +894,7 @@ void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, doubl
     for (int k = 0; k < z.n1; ++k) xv[k] = kThird;
     dm_t0b1(xv + z.n1, bond, R, codes, n, 0, kThird);
     if (dm_ffDDb1_opt(xv, bond, qc, R, wa1, wb1, 0, kTol, codes, n, kDDb1Flags, kMaxFixed, print) < 0)
-      failed("the DDb1 optimiser did not converge; the last iterate is kept");
+      warn_unconverged(state, "the DDb1 optimiser did not converge; the last iterate is kept");
     dm_tcDDb1(blk, xv, q2, R, nullptr, codes, 0, n);
   }
 
@@ -518,7 +907,7 @@ void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, doubl
     dm_c0a(cs, z.n1, -0.5);
     dm_t0x(d, bond, codes, n);
     if (dm_fdd1_opt(d, cs, P, bond, qc, axes, kTol, R, atomw, pairw, b->aw, codes, n, kMaxFixed, print) < 0)
-      failed("the dd1 fixed point did not converge; the last iterate is kept");
+      warn_unconverged(state, "the dd1 fixed point did not converge; the last iterate is kept");
     dm_dtdd1(Dq, d, cs, q2, axes, R, codes, n);
   }
 
@@ -597,32 +986,9 @@ void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, doubl
   const double E = E0a + E0v + Ev0 + Evm + Eb + Eoa[0] + Eoa[1] + Eoa[2] + Eoa[3] + E2[0] + E2[1] + Er;
   if (!std::isfinite(E)) stopf(" DM: the energy is not a number; the parameter set gives no finite model\n");
 
-  if (print != 0) {
-    dm_p_q(nullptr, q, q2, m, lmul, el, types, b, n);
-    if (ddb1) {
-      dm_b1_pt(xv, R, codes, n, 0, 0x1p-24);
-      dm_p_d(blk, codes, n);
-    } else {
-      dm_ptx(d, cs, codes, n, 0x1p-24);
-      dm_p_d(P, codes, n);
-      dm_p_d(Dq, codes, n);
-      dm_p_bb(d, cs, axes, R, codes, n);
-    }
-    std::printf(" E0a = %16.10lf\n", E0a);
-    std::printf(" E0v = %16.10lf\n", E0v);
-    std::printf(" Ev0 = %16.10lf\n", Ev0);
-    std::printf(" Evm = %16.10lf\n", Evm);
-    std::printf(" Eb  = %16.10lf\n", Eb);
-    if (std::fmax(std::fmax(std::fabs(Eoa[0]), std::fabs(Eoa[1])), std::fmax(std::fabs(Eoa[2]), std::fabs(Eoa[3]))) >
-        0) {
-      std::printf(" Eoa = %16.10lf\n", Eoa[0]);
-      for (int k = 1; k < 4; ++k) std::printf("     + %16.10lf\n", Eoa[k]);
-    }
-    std::printf(" Eha = %16.10lf\n", E2[0]);
-    std::printf(" Eda = %16.10lf\n", E2[1]);
-    if (Er != 0) std::printf(" Er  = %16.10lf\n", Er);
-    std::printf(" E   = %16.10lf\n", E);
-  }
+  if (print != 0)
+    ebfq_print(EbfqPrint{ddb1, R, b,  n,    el,  codes, lmul, types, q,  q2,  m,  xv, blk, d,
+                         cs,   P, Dq, axes, E0a, E0v,   Ev0,  Evm,   Eb, Eoa, E2, Er, E});
   if (energy != nullptr) *energy = E;
   if (dipole != nullptr)
     for (int c = 0; c < 3; ++c) {
@@ -634,126 +1000,26 @@ void evaluate(bool ddb1, double* energy, double* gradient, double* dipole, doubl
 
   double* gscratch = nullptr;
   if (gradient == nullptr && hessian != nullptr) gradient = gscratch = arena_alloc<double>(K + 1);
-  if (gradient != nullptr) {
-    // Charge-model adjoint.
-    spmv(a1, A, phi, N);
-    spmv(y2, B, a1, N);
-    for (int64_t i = 0; i < N; ++i) y2[i] = -y2[i];
-    spmv(y3, A, y2, N);
-    spmv(s1, V, y3, N);
-    spmv(s2, V, dl, N);
-    for (int64_t i = 0; i < N; ++i) {
-      s1[i] += phi[i] + b->ws[0] * y2[i];
-      s2[i] += u[i];
-    }
-    // Adjoint of the state and its bond values.
-    if (ddb1) {
-      if (dm_ffDDb1_inv1(zx, gx, xv, bond, qc, R, 1.0, kTol, wa1, wb1, codes, n, kDDb1Flags, kMaxDDb1Response, print) < 0)
-        failed("the adjoint response of the DDb1 state did not converge; the gradient is not exact");
-    } else if (dm_fdd1_inv1(zv, gd, d, P, cs, bond, kTol, axes, R, atomw, pairw, b->aw, codes, n, 1, -1, kMaxResponse,
-                            print) < 0) {
-      failed("the adjoint response of the dd1 fixed point did not converge");
-    }
-    if (print != 0) {
-      double e2b = 0;
-      if (ddb1)
-        for (int64_t k = 0; k < Nv; ++k) e2b += zx[k] * gx[k];
-      else
-        for (int64_t k = 0; k < z.L; ++k) e2b += zv[k] * gd[k];
-      std::printf("e2b = %11.8lf\n", e2b);
-    }
-    if (ddb1)
-      dm_fbb1p(zx, xv, gb, R, wb1, codes, n);
-    else
-      dm_tadd1p(gb, zv, d, P, cs, bond, axes, R, atomw, pairw, b->aw, codes, n);
-    double* g = gradient;
-    for (int64_t k = 0; k < K; ++k) g[k] = 0;
-    dm_v0bx(g, R, el, b, n);
-    dm_u0bx(g, q, R, el, b, n, 1);
-    dm_V00x(g, q, nullptr, R, el, b, n, 1);
-    dm_Vm0x(g, q, m, R, el, b, n);
-    dm_Vmmx(g, m, R, el, b, n);
-    dm_A0x(g, y, s1, R, el, b, n);
-    dm_A0x(g, s2, y2, R, el, b, n);
-    dm_u0bx(g, y3, R, el, b, n, 0);
-    dm_V00x(g, y3, q, R, el, b, n, 0);
-    if (ddb1) {
-      dm_eb1x(g, gb, R, codes, el, b, n);
-      dm_efbx(g, xv, R, codes, el, b, n);
-      // Eha, the outer part of Eda and the one-centre multipoles reach the
-      // coordinates at fixed x and q2 through the projected blocks alone:
-      // their block weights summed, one pass over the pair blocks.
-      double* Bb = arena_alloc<double>(Nd + 1);
-      std::memset(Bb, 0, static_cast<size_t>(Nd) * sizeof(double));
-      dm_eha(nullptr, Bb, blk, wh, codes, n);
-      dm_efDDb1(nullptr, nullptr, xv, Bb, blk, R, wd, codes, n);
-      dm_uma(psi, Bb, codes, lmul, el, b, n);
-      dm_tcDDb1g(g, Bb, blk, xv, R, codes, n);
-      dm_efDDb1g(g, xv, blk, R, wd, codes, n);
-      dm_embx(g, psi, xv, R, codes, lmul, el, b, n);
-      arena_free(Bb);
-      dm_ffDDb1g(g, zx, xv, bond, qc, R, wa1, wb1, codes, n, kDDb1Flags);
-    } else {
-      dm_eb1x(g, gb, R, codes, el, b, n);
-      dm_ehbx(g, d, R, codes, el, b, n);
-      if (eoa) dm_eodd1g(g, d, cs, P, axes, R, atomw, woa, codes, n);
-      dm_efdd1g(g, d, cs, P, q2, axes, R, atomw, wh, wd, codes, n);
-      dm_cmdd1g(g, psi, d, cs, P, q2, axes, R, atomw, codes, lmul, el, b, n);
-      dm_cmb1g(g, psi, d, axes, R, codes, lmul, el, b, n);
-      dm_tadd1g(g, zv, d, cs, P, qc, bond, axes, R, atomw, pairw, b->aw, codes, n);
-    }
-    if (field != nullptr)
-      for (int64_t i = 0; i < N; ++i)
-        for (int c = 0; c < 3; ++c) g[3 * i + c] -= field[c] * q[i];
-  }
+  if (gradient != nullptr)
+    ebfq_gradient(GradientState{ddb1,  gradient, field, R,   b,     n,   print, eoa,   z,    N,   K,    Nd, Nv, el,
+                                codes, lmul,     A,     B,   V,     P,   a1,    atomw, axes, blk, bond, cs, d,  dl,
+                                gb,    gd,       gx,    m,   pairw, phi, psi,   q,     q2,   qc,  s1,   s2, u,  wa1,
+                                wb1,   wd,       wh,    woa, xv,    y,   y2,    y3,    zv,   zx,  state});
   if (hessian != nullptr) {
     const Hessian_in in{hessian, dipolex, field, R,  el, codes, lmul, b,     n,   z,   M,    q,    q2,    qc,    y,
                         y2,      y3,      s1,    s2, m,  psi,   phi,  d,     cs,  P,   bond, axes, atomw, pairw, wh,
                         wd,      woa,     eoa,   zv, gb, A,     B,    V,     V2,  Vm0, Vmm,  U1,   Um,    print, ddb1,
                         xv,      zx,      wa1,   wb1, Nv};
     if (ebfq_hessian(in) < 0)
-      failed(ddb1 ? "a coordinate response of the DDb1 state did not converge; the Hessian is not exact"
-                  : "a coordinate response of the dd1 fixed point did not converge");
+      warn_unconverged(state, ddb1
+                                  ? "a coordinate response of the DDb1 state did not converge; the Hessian is not exact"
+                                  : "a coordinate response of the dd1 fixed point did not converge");
   }
   if (gscratch != nullptr) arena_free(gscratch);
   // The density matrix, when asked for or printed, and the pair values.
-  if (ddb1 && density != nullptr) {
-    const int64_t nt = int64_t{norb} * (norb + 1) / 2;
-    dm_Db1(density, xv, blk, R, codes, n, 0, 1);
-    for (int64_t k = 0; k < nt; ++k) density[k] *= 0.5;
-    if (print != 0) {
-      std::printf("D:\n");
-      prmat(density, norb, 0, 6);
-    }
-    const int form = flags & 3;
-    if (form == 2 || form == 3) {
-      dm_D3nn(density, codes, n, form == 2 ? 1 : 0);
-      if (print != 0) {
-        std::printf(form == 2 ? "D2:\n" : "D3:\n");
-        prmat(density, norb, 0, 6);
-      }
-    }
-  }
-  if (!ddb1 && (density != nullptr || print > 1)) {
-    const int64_t nt = int64_t{norb} * (norb + 1) / 2;
-    double* Dm = density != nullptr ? density : arena_alloc<double>(nt + 1);
-    dm_D1(Dm, d, Dq, cs, axes, R, codes, n);
-    for (int64_t k = 0; k < nt; ++k) Dm[k] *= 0.5;
-    if ((flags & 8) != 0) dm_DD(Dm, norb, print);
-    if (print != 0) {
-      std::printf("D:\n");
-      prmat(Dm, norb, 0, 6);
-    }
-    const int form = flags & 3;
-    if (form == 2 || form == 3) {
-      dm_D3nn(Dm, codes, n, form == 2 ? 1 : 0);
-      if (print != 0) {
-        std::printf(form == 2 ? "D2:\n" : "D3:\n");
-        prmat(Dm, norb, 0, 6);
-      }
-    }
-    if (density == nullptr) arena_free(Dm);
-  }
+  if (ddb1 && density != nullptr) ddb1_density(Ddb1Density{density, R, codes, xv, blk, n, norb, flags, print});
+  if (!ddb1 && (density != nullptr || print > 1))
+    dd1_density(Dd1Density{density, R, codes, d, Dq, cs, axes, n, norb, flags, print});
   if (pairs != nullptr) {
     if (ddb1)
       dm_ob1(pairs, xv, R, codes, n, 0);
