@@ -17,6 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/restricted_triples_products.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
@@ -220,7 +221,7 @@ void r_ECISDT(const char* const in[9], const char* const /*D*/[9], double* E, in
     rci_H2T3(g2, c3, Fvo, Rvooo, Rvvvo, No, Nv);
     rci_H3T1(g3, c1, Rvvoo, No, Nv);
     rci_H3T2(g3, c2, Fvo, Rvooo, Rvvvo, No, Nv);
-    rci_H3T3(g3, c3, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+    rci_H3T3_mm(g3, c3, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
   };
   s.precondition = [&](const double* r, double* X) {
     rci_T1(X + 1, r + 1, p[0], p[2], 0.0, No, Nv);
