@@ -1,22 +1,22 @@
-// rci_H3T3 on matrix products. Every term of the loops
-//   G3(a,b,c,i,j,k) += alpha sum A(..) T3(..)
-// pairs one integral block with one copy of T3; the labels of each factor
-// split into those of G3 it keeps (free) and those it sums (shared). The
-// integral block is laid out as A(freeA, shared), T3 as X(shared, freeX) and
-// the term is the one product Z = A X over the shared composite index,
-// written on G3 with the labels put back in order. A factor already in the
-// order the product reads is not copied, and Z goes straight into G3 where
-// its labels are those of G3. The antisymmetrised blocks the loops form
-// inside their sums (Rvvvv(d,e,a,b) - Rvvvv(e,d,a,b), Rvovo(d,j,b,l) -
-// Rvvoo(d,b,l,j), Roooo(l,m,i,j) - Roooo(m,l,i,j)) are formed once.
+// rci_H3T3, rci_H3T2 and rci_H2T3 on matrix products. Every term of the loops
+//   G(a,b,c,i,j,k) += alpha sum A(..) X(..)   (G2(a,b,i,j) for rci_H2T3)
+// pairs one integral block A with one copy of the amplitudes X; the labels
+// of each factor split into those of G it keeps (free) and those it sums
+// (shared). A is laid out as A(freeA, shared), X as X(shared, freeX) and the
+// term is the one product Z = A X over the shared composite index, written
+// on G with the labels put back in order. A factor already in the order the
+// product reads is not copied, and Z goes straight into G where
+// its labels are those of G. The differences the loops form inside their
+// sums (Rvvvv(d,e,a,b) - Rvvvv(e,d,a,b), Rvovo(d,j,b,l) - Rvvoo(d,b,l,j),
+// T2(a,b,i,j) - T2(b,a,i,j) and the like) are formed once per call.
 //
 // Only the order of the sums differs from the loops, so results agree to
 // rounding. Labels a..h are virtual, i..p occupied; arrays are column major,
-// the first label fastest. Scratch from the arena: the integral blocks
-// formed (Nv^4 + Nv^2 No^2 + No^4) and two triples arrays.
+// the first label fastest. Scratch from the arena: the blocks formed (at
+// most Nv^4 + Nv^2 No^2 + No^4) and two triples arrays.
 //
 // Tests: tests/correlation/amplitude_terms/restricted_triples_products_test.cpp
-// (against rci_H3T3 on random blocks).
+// (against the loops on random blocks).
 #include "correlation/amplitude_terms/restricted_triples_products.hpp"
 
 #include <cstring>
@@ -128,8 +128,16 @@ struct Term {
   double alpha;
   const double* A;
   const char* a;
+  const double* X;
   const char* x;
 };
+
+// W(ws) = R(ws) - R(rs), rs the labels of ws with one pair exchanged.
+void antisymmetrised(const double* R, const char* rs, double* W, const char* ws, const Extents& n) {
+  reorder(R, rs, W, ws, -1.0, 0.0, n);
+  const Index size = n.size(ws);
+  for (Index p = 0; p < size; ++p) W[p] += R[p];
+}
 
 }  // namespace
 
@@ -140,43 +148,41 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
   double* Wvvvv = arena_alloc<double>(v * v * v * v + v * o * v * o + o * o * o * o);
   double* Wvovo = Wvvvv + v * v * v * v;
   double* Woooo = Wvovo + v * o * v * o;
-  reorder(Rvvvv, "edab", Wvvvv, "deab", -1.0, 0.0, n);
-  for (Index p = 0; p < v * v * v * v; ++p) Wvvvv[p] += Rvvvv[p];
+  antisymmetrised(Rvvvv, "edab", Wvvvv, "deab", n);
   reorder(Rvvoo, "dblj", Wvovo, "djbl", -1.0, 0.0, n);
   for (Index p = 0; p < v * o * v * o; ++p) Wvovo[p] += Rvovo[p];
-  reorder(Roooo, "mlij", Woooo, "lmij", -1.0, 0.0, n);
-  for (Index p = 0; p < o * o * o * o; ++p) Woooo[p] += Roooo[p];
+  antisymmetrised(Roooo, "mlij", Woooo, "lmij", n);
   const Term terms[] = {
       // particle ladders: 1/2 (Rvvvv(d,e,a,b) - Rvvvv(e,d,a,b)) T3(d,e,c,i,j,k), then the two mixed pairs
-      {0.5, Wvvvv, "deab", "decijk"},
-      {1.0, Rvvvv, "debc", "adeijk"},
-      {1.0, Rvvvv, "deac", "dbeijk"},
+      {0.5, Wvvvv, "deab", T3, "decijk"},
+      {1.0, Rvvvv, "debc", T3, "adeijk"},
+      {1.0, Rvvvv, "deac", T3, "dbeijk"},
       // rings through the antisymmetrised Rvovo of the like-spin pairs
-      {-1.0, Wvovo, "djbl", "adcilk"},
-      {-1.0, Wvovo, "dial", "dbcljk"},
-      {-1.0, Wvovo, "dibl", "adcljk"},
-      {-1.0, Wvovo, "djal", "dbcilk"},
-      {-1.0, Wvovo, "dkcl", "abdijl"},
+      {-1.0, Wvovo, "djbl", T3, "adcilk"},
+      {-1.0, Wvovo, "dial", T3, "dbcljk"},
+      {-1.0, Wvovo, "dibl", T3, "adcljk"},
+      {-1.0, Wvovo, "djal", T3, "dbcilk"},
+      {-1.0, Wvovo, "dkcl", T3, "abdijl"},
       // Rvvoo(d,c,l,k) on the like-spin triple T3(a,b,d) - T3(d,b,a) - T3(a,d,b)
-      {1.0, Rvvoo, "dclk", "abdijl"},
-      {-1.0, Rvvoo, "dclk", "dbaijl"},
-      {-1.0, Rvvoo, "dclk", "adbijl"},
+      {1.0, Rvvoo, "dclk", T3, "abdijl"},
+      {-1.0, Rvvoo, "dclk", T3, "dbaijl"},
+      {-1.0, Rvvoo, "dclk", T3, "adbijl"},
       // rings of the unlike-spin pairs
-      {-1.0, Rvovo, "dicl", "abdljk"},
-      {-1.0, Rvovo, "djcl", "abdilk"},
-      {-1.0, Rvovo, "dkal", "dbcijl"},
-      {-1.0, Rvovo, "dkbl", "adcijl"},
+      {-1.0, Rvovo, "dicl", T3, "abdljk"},
+      {-1.0, Rvovo, "djcl", T3, "abdilk"},
+      {-1.0, Rvovo, "dkal", T3, "dbcijl"},
+      {-1.0, Rvovo, "dkbl", T3, "adcijl"},
       // Rvvoo on the opposite-spin triple T3abb(a,c,d,i,k,l) = T3(c,d,a,k,l,i)
-      {1.0, Rvvoo, "bdjl", "cdakli"},
-      {1.0, Rvvoo, "adil", "cdbklj"},
-      {-1.0, Rvvoo, "bdil", "cdaklj"},
-      {-1.0, Rvvoo, "adjl", "cdbkli"},
+      {1.0, Rvvoo, "bdjl", T3, "cdakli"},
+      {1.0, Rvvoo, "adil", T3, "cdbklj"},
+      {-1.0, Rvvoo, "bdil", T3, "cdaklj"},
+      {-1.0, Rvvoo, "adjl", T3, "cdbkli"},
       // hole ladders
-      {0.5, Woooo, "lmij", "abclmk"},
-      {1.0, Roooo, "lmjk", "abcilm"},
-      {1.0, Roooo, "lmik", "abcljm"},
+      {0.5, Woooo, "lmij", T3, "abclmk"},
+      {1.0, Roooo, "lmjk", T3, "abcilm"},
+      {1.0, Roooo, "lmik", T3, "abcljm"},
   };
-  for (const Term& t : terms) contract(G3, "abcijk", t.alpha, t.A, t.a, T3, t.x, n);
+  for (const Term& t : terms) contract(G3, "abcijk", t.alpha, t.A, t.a, t.X, t.x, n);
   if (Fvv != nullptr) {
     contract(G3, "abcijk", 1.0, Fvv, "da", T3, "dbcijk", n);
     contract(G3, "abcijk", 1.0, Fvv, "db", T3, "adcijk", n);
@@ -188,6 +194,112 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     contract(G3, "abcijk", -1.0, Foo, "lk", T3, "abcijl", n);
   }
   arena_free(Wvvvv);
+}
+
+void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                 int Nv) {
+  const Extents n{No, Nv};
+  const Index o = No, v = Nv;
+  double* Td = arena_alloc<double>(v * v * o * o + v * v * v * o + v * o * o * o);
+  double* Rvd = Td + v * v * o * o;
+  double* Rod = Rvd + v * v * v * o;
+  antisymmetrised(T2, "baij", Td, "abij", n);
+  antisymmetrised(Rvvvo, "baci", Rvd, "abci", n);
+  antisymmetrised(Rvooo, "akji", Rod, "akij", n);
+  const Term terms[] = {
+      // Fvo times the doubles
+      {1.0, Fvo, "ck", Td, "abij"},
+      {1.0, Fvo, "ai", T2, "bcjk"},
+      {-1.0, Fvo, "bi", T2, "acjk"},
+      {-1.0, Fvo, "aj", T2, "bcik"},
+      {1.0, Fvo, "bj", T2, "acik"},
+      // Rvvvo over one virtual
+      {1.0, Rvvvo, "acdk", Td, "dbij"},
+      {-1.0, Rvvvo, "bcdk", Td, "daij"},
+      {1.0, Rvd, "badi", T2, "dcjk"},
+      {-1.0, Rvd, "badj", T2, "dcik"},
+      {1.0, Rvvvo, "cbdj", T2, "adik"},
+      {-1.0, Rvvvo, "cbdi", T2, "adjk"},
+      {1.0, Rvvvo, "cadi", T2, "bdjk"},
+      {-1.0, Rvvvo, "cadj", T2, "bdik"},
+      // Rvooo over one occupied
+      {1.0, Rod, "blij", T2, "aclk"},
+      {-1.0, Rod, "alij", T2, "bclk"},
+      {1.0, Rvooo, "clkj", Td, "abli"},
+      {-1.0, Rvooo, "clki", Td, "ablj"},
+      {1.0, Rvooo, "aljk", T2, "bcil"},
+      {-1.0, Rvooo, "alik", T2, "bcjl"},
+      {1.0, Rvooo, "blik", T2, "acjl"},
+      {-1.0, Rvooo, "bljk", T2, "acil"},
+  };
+  for (const Term& t : terms) contract(G3, "abcijk", t.alpha, t.A, t.a, t.X, t.x, n);
+  arena_free(Td);
+}
+
+void rci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                 int Nv) {
+  const Extents n{No, Nv};
+  const Index o = No, v = Nv;
+  double* Rve = arena_alloc<double>(v * v * v * o + v * o * o * o);
+  double* Rod = Rve + v * v * v * o;
+  antisymmetrised(Rvvvo, "baci", Rve, "abci", n);
+  antisymmetrised(Rvooo, "akji", Rod, "akij", n);
+  const Term terms[] = {
+      // Fvo on T3(a,d,b,i,l,j) + T3(b,d,a,j,l,i)
+      {1.0, Fvo, "dl", T3, "adbilj"},
+      {1.0, Fvo, "dl", T3, "bdajli"},
+      // Rvvvo over two virtuals and an occupied
+      {0.5, Rve, "edal", T3, "deblij"},
+      {1.0, Rvvvo, "edbl", T3, "daelij"},
+      {1.0, Rvvvo, "edal", T3, "bdejli"},
+      {0.5, Rve, "edbl", T3, "edajli"},
+      // Rvooo over a virtual and two occupied
+      {-0.5, Rod, "diml", T3, "adblmj"},
+      {-0.5, Rod, "djml", T3, "bdalmi"},
+      {-1.0, Rvooo, "djml", T3, "adbiml"},
+      {-1.0, Rvooo, "diml", T3, "bdajml"},
+  };
+  for (const Term& t : terms) contract(G2, "abij", t.alpha, t.A, t.a, t.X, t.x, n);
+  arena_free(Rve);
+}
+
+void rci_G3_antisymmetric(double* G3, int No, int Nv) {
+  const Index o = No, v = Nv, vvv = v * v * v;
+  auto at = [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    return a + v * (b + v * c) + vvv * (i + o * (j + o * k));
+  };
+  for (Index k = 0; k < o; ++k)
+    for (Index j = 0; j < o; ++j)
+      for (Index i = 0; i <= j; ++i)
+        for (Index c = 0; c < v; ++c)
+          for (Index b = 0; b < v; ++b)
+            for (Index a = 0; a <= b; ++a) {
+              double& x1 = G3[at(a, b, c, i, j, k)];
+              double& x2 = G3[at(b, a, c, i, j, k)];
+              double& x3 = G3[at(a, b, c, j, i, k)];
+              double& x4 = G3[at(b, a, c, j, i, k)];
+              // Each exchange swaps the two sums, so the images are negatives to the bit.
+              const double s = 0.25 * ((x1 + x4) - (x2 + x3));
+              const bool repeated = a == b || i == j;
+              x1 = repeated ? 0.0 : s;
+              x2 = repeated ? 0.0 : -s;
+              x3 = repeated ? 0.0 : -s;
+              x4 = repeated ? 0.0 : s;
+            }
+}
+
+void rci_G2_symmetric(double* G2, int No, int Nv) {
+  const Index o = No, v = Nv, vv = v * v;
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          const Index p = a + v * b + vv * (i + o * j), q = b + v * a + vv * (j + o * i);
+          if (q <= p) continue;
+          const double s = 0.5 * (G2[p] + G2[q]);
+          G2[p] = s;
+          G2[q] = s;
+        }
 }
 
 }  // namespace qv
