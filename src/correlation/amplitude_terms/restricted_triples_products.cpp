@@ -64,20 +64,35 @@ void reorder(const double* X, const char* xs, double* Y, const char* ys, double 
       sx[q] = xstride[std::strchr(xs, ys[q]) - xs];
     }
   }
-  Index y = 0;
-  for (Index i5 = 0; i5 < ext[5]; ++i5)
-    for (Index i4 = 0; i4 < ext[4]; ++i4)
-      for (Index i3 = 0; i3 < ext[3]; ++i3)
-        for (Index i2 = 0; i2 < ext[2]; ++i2)
-          for (Index i1 = 0; i1 < ext[1]; ++i1) {
-            const double* x = X + i1 * sx[1] + i2 * sx[2] + i3 * sx[3] + i4 * sx[4] + i5 * sx[5];
-            double* out = Y + y;
+  // Two inner loops: the first label of Y (writes in order) and the label
+  // that runs in order through X, so that both sides of the tile stay in cache.
+  Index ystride[kMaxLabels];
+  Index t = 1;
+  for (int q = 0; q < kMaxLabels; ++q) {
+    ystride[q] = t;
+    t *= ext[q];
+  }
+  int mid = 1;
+  for (int q = 1; q < rank; ++q)
+    if (sx[q] == 1) mid = q;
+  int od[kMaxLabels - 2];
+  for (int q = 1, m = 0; q < kMaxLabels; ++q)
+    if (q != mid) od[m++] = q;
+  for (Index i3 = 0; i3 < ext[od[3]]; ++i3)
+    for (Index i2 = 0; i2 < ext[od[2]]; ++i2)
+      for (Index i1 = 0; i1 < ext[od[1]]; ++i1)
+        for (Index i0 = 0; i0 < ext[od[0]]; ++i0) {
+          const Index xb = i0 * sx[od[0]] + i1 * sx[od[1]] + i2 * sx[od[2]] + i3 * sx[od[3]];
+          const Index yb = i0 * ystride[od[0]] + i1 * ystride[od[1]] + i2 * ystride[od[2]] + i3 * ystride[od[3]];
+          for (Index im = 0; im < ext[mid]; ++im) {
+            const double* x = X + xb + im * sx[mid];
+            double* out = Y + yb + im * ystride[mid];
             if (beta == 0.0)
-              for (Index i0 = 0; i0 < ext[0]; ++i0) out[i0] = alpha * x[i0 * sx[0]];
+              for (Index i = 0; i < ext[0]; ++i) out[i] = alpha * x[i * sx[0]];
             else
-              for (Index i0 = 0; i0 < ext[0]; ++i0) out[i0] = beta * out[i0] + alpha * x[i0 * sx[0]];
-            y += ext[0];
+              for (Index i = 0; i < ext[0]; ++i) out[i] = beta * out[i] + alpha * x[i * sx[0]];
           }
+        }
 }
 
 // G(g) += alpha sum over the shared labels of A(a) X(x).
