@@ -11,7 +11,8 @@
 // T2(a,b,i,j) - T2(b,a,i,j) and the like) are formed once per call.
 //
 // Only the order of the sums differs from the loops, so results agree to
-// rounding. Labels a..h are virtual, i..p occupied; arrays are column major,
+// rounding; rci_H3T3_mm agrees so after the antisymmetric part is taken (its
+// T3 antisymmetric, see there). Labels a..h are virtual, i..p occupied; arrays are column major,
 // the first label fastest. Scratch from the arena: the blocks formed (at
 // most Nv^4 + Nv^2 No^2 + No^4) and two triples arrays.
 //
@@ -167,45 +168,38 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
   reorder(Rvvoo, "dblj", Wvovo, "djbl", -1.0, 0.0, n);
   for (Index p = 0; p < v * o * v * o; ++p) Wvovo[p] += Rvovo[p];
   antisymmetrised(Roooo, "mlij", Woooo, "lmij", n);
+  // For T3 antisymmetric under a <-> b and under i <-> j, the exchange a <-> b
+  // (i <-> j) turns a term of the loops into minus another one, whose part of
+  // the same symmetry is then the same: each set of such images is formed
+  // once, times its count (the images left out named beside it).
   const Term terms[] = {
-      // particle ladders: 1/2 (Rvvvv(d,e,a,b) - Rvvvv(e,d,a,b)) T3(d,e,c,i,j,k), then the two mixed pairs
+      // particle ladders: 1/2 (Rvvvv(d,e,a,b) - Rvvvv(e,d,a,b)) T3(d,e,c,i,j,k), then the mixed pairs
       {0.5, Wvvvv, "deab", T3, "decijk"},
-      {1.0, Rvvvv, "debc", T3, "adeijk"},
-      {1.0, Rvvvv, "deac", T3, "dbeijk"},
-      // rings through the antisymmetrised Rvovo of the like-spin pairs
-      {-1.0, Wvovo, "djbl", T3, "adcilk"},
-      {-1.0, Wvovo, "dial", T3, "dbcljk"},
-      {-1.0, Wvovo, "dibl", T3, "adcljk"},
-      {-1.0, Wvovo, "djal", T3, "dbcilk"},
+      {2.0, Rvvvv, "debc", T3, "adeijk"},  // Rvvvv(d,e,a,c) T3(d,b,e,i,j,k)
+      // rings through the antisymmetrised Rvovo of the like-spin pairs; Wvovo(d,j,b,l) T3(a,d,c,i,l,k) and
+      // its images Wvovo(d,i,a,l) T3(d,b,c,l,j,k), Wvovo(d,i,b,l) T3(a,d,c,l,j,k), Wvovo(d,j,a,l) T3(d,b,c,i,l,k)
+      {-4.0, Wvovo, "djbl", T3, "adcilk"},
       {-1.0, Wvovo, "dkcl", T3, "abdijl"},
-      // Rvvoo(d,c,l,k) on the like-spin triple T3(a,b,d) - T3(d,b,a) - T3(a,d,b)
+      // Rvvoo(d,c,l,k) on the like-spin triple T3(a,b,d) - T3(d,b,a) - T3(a,d,b), the last two images
       {1.0, Rvvoo, "dclk", T3, "abdijl"},
-      {-1.0, Rvvoo, "dclk", T3, "dbaijl"},
-      {-1.0, Rvvoo, "dclk", T3, "adbijl"},
+      {-2.0, Rvvoo, "dclk", T3, "dbaijl"},
       // rings of the unlike-spin pairs
-      {-1.0, Rvovo, "dicl", T3, "abdljk"},
-      {-1.0, Rvovo, "djcl", T3, "abdilk"},
-      {-1.0, Rvovo, "dkal", T3, "dbcijl"},
-      {-1.0, Rvovo, "dkbl", T3, "adcijl"},
-      // Rvvoo on the opposite-spin triple T3abb(a,c,d,i,k,l) = T3(c,d,a,k,l,i)
-      {1.0, Rvvoo, "bdjl", T3, "cdakli"},
-      {1.0, Rvvoo, "adil", T3, "cdbklj"},
-      {-1.0, Rvvoo, "bdil", T3, "cdaklj"},
-      {-1.0, Rvvoo, "adjl", T3, "cdbkli"},
+      {-2.0, Rvovo, "dicl", T3, "abdljk"},  // Rvovo(d,j,c,l) T3(a,b,d,i,l,k)
+      {-2.0, Rvovo, "dkal", T3, "dbcijl"},  // Rvovo(d,k,b,l) T3(a,d,c,i,j,l)
+      // Rvvoo(b,d,j,l) on the opposite-spin triple T3abb(a,c,d,i,k,l) = T3(c,d,a,k,l,i), and its images
+      // Rvvoo(a,d,i,l) T3(c,d,b,k,l,j), -Rvvoo(b,d,i,l) T3(c,d,a,k,l,j), -Rvvoo(a,d,j,l) T3(c,d,b,k,l,i)
+      {4.0, Rvvoo, "bdjl", T3, "cdakli"},
       // hole ladders
       {0.5, Woooo, "lmij", T3, "abclmk"},
-      {1.0, Roooo, "lmjk", T3, "abcilm"},
-      {1.0, Roooo, "lmik", T3, "abcljm"},
+      {2.0, Roooo, "lmjk", T3, "abcilm"},  // Roooo(l,m,i,k) T3(a,b,c,l,j,m)
   };
   for (const Term& t : terms) contract(G3, "abcijk", t.alpha, t.A, t.a, t.X, t.x, n);
   if (Fvv != nullptr) {
-    contract(G3, "abcijk", 1.0, Fvv, "da", T3, "dbcijk", n);
-    contract(G3, "abcijk", 1.0, Fvv, "db", T3, "adcijk", n);
+    contract(G3, "abcijk", 2.0, Fvv, "da", T3, "dbcijk", n);  // Fvv(d,b) T3(a,d,c,i,j,k)
     contract(G3, "abcijk", 1.0, Fvv, "dc", T3, "abdijk", n);
   }
   if (Foo != nullptr) {
-    contract(G3, "abcijk", -1.0, Foo, "li", T3, "abcljk", n);
-    contract(G3, "abcijk", -1.0, Foo, "lj", T3, "abcilk", n);
+    contract(G3, "abcijk", -2.0, Foo, "li", T3, "abcljk", n);  // Foo(l,j) T3(a,b,c,i,l,k)
     contract(G3, "abcijk", -1.0, Foo, "lk", T3, "abcijl", n);
   }
   arena_free(Wvvvv);

@@ -1,8 +1,10 @@
 // The product forms of the closed-shell triples sigma terms against the loops
-// they replace (rci_H3T3 with and without the Fock blocks, rci_H3T2,
-// rci_H2T3), every element, on blocks of random numbers with no symmetry at all: each term of
-// the loops is a linear map on its own, so a term with a wrong label, sign or
-// factor shows at the size of the numbers, far above rounding.
+// they replace (rci_H3T3 with and without the Fock blocks, on antisymmetric
+// triples and compared after the antisymmetric part is taken; rci_H3T2 and
+// rci_H2T3 on any), every element, the integrals random numbers with no
+// symmetry at all: each term of the loops is a linear map on its own, so a
+// term with a wrong label, sign or factor shows at the size of the numbers,
+// far above rounding.
 #include "correlation/amplitude_terms/restricted_triples_products.hpp"
 
 #include <gtest/gtest.h>
@@ -59,13 +61,24 @@ TEST_F(RestrictedTriplesProducts, AgreeWithTheLoopsOnEveryElement) {
               oooo = random_vec(no * no * no * no, c.seed + 2), vovo = random_vec(nv * no * nv * no, c.seed + 3),
               vvoo = random_vec(nv * nv * no * no, c.seed + 4), vvvv = random_vec(nv * nv * nv * nv, c.seed + 5),
               t3 = random_vec(n3, c.seed + 6), g0 = random_vec(n3, c.seed + 7);
+    // rci_H3T3_mm forms each set of images once: compared on antisymmetric T3
+    // after both results are made antisymmetric.
+    Vec a3 = t3;
+    rci_G3_antisymmetric(a3.data(), int(no), int(nv));
     for (const bool fock : {true, false}) {
       Vec loops = g0, products = g0;
-      rci_H3T3(loops.data(), t3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, oooo.data(),
+      rci_H3T3(loops.data(), a3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, oooo.data(),
                vovo.data(), vvoo.data(), vvvv.data(), int(no), int(nv));
-      rci_H3T3_mm(products.data(), t3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, oooo.data(),
+      rci_H3T3_mm(products.data(), a3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, oooo.data(),
                   vovo.data(), vvoo.data(), vvvv.data(), int(no), int(nv));
-      const auto [worst, change] = deviation(products, loops, g0);
+      Vec start = g0;
+      for (Vec* x : {&loops, &products, &start}) rci_G3_antisymmetric(x->data(), int(no), int(nv));
+      const auto [worst, change] = deviation(products, loops, start);
+      if (no < 2 || nv < 2) {
+        EXPECT_EQ(change, 0.0);  // every element has a repeated pair
+        EXPECT_EQ(worst, 0.0);
+        continue;
+      }
       ASSERT_GT(change, 1e-1) << "No " << no << " Nv " << nv;
       EXPECT_LT(worst, 1e-13 * change) << "No " << no << " Nv " << nv << " Fock " << fock;
     }
