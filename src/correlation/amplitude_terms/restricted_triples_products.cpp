@@ -5,15 +5,15 @@
 // (shared). A is laid out as A(freeA, shared), X as X(shared, freeX) and the
 // term is the one product Z = A X over the shared composite index, written
 // on G with the labels put back in order. A factor already in the order the
-// product reads is not copied, and Z goes straight into G where
-// its labels are those of G. The differences the loops form inside their
+// product reads is not copied, and Z goes straight into G where its labels
+// are those of G. The differences the loops form inside their
 // sums (Rvvvv(d,e,a,b) - Rvvvv(e,d,a,b), Rvovo(d,j,b,l) - Rvvoo(d,b,l,j),
 // T2(a,b,i,j) - T2(b,a,i,j) and the like) are formed once per call.
 //
 // Only the order of the sums differs from the loops, so results agree to
 // rounding; rci_H3T3_mm agrees so after the antisymmetric part is taken (its
-// T3 antisymmetric, see there). Labels a..h are virtual, i..p occupied; arrays are column major,
-// the first label fastest. Scratch from the arena: the blocks formed (at
+// T3 antisymmetric, see there). Labels a..h are virtual, i..p occupied;
+// arrays are column major, the first label fastest. Scratch from the arena: the blocks formed (at
 // most Nv^4 + Nv^2 No^2 + No^4) and two triples arrays.
 //
 // Tests: tests/correlation/amplitude_terms/restricted_triples_products_test.cpp
