@@ -218,10 +218,14 @@ void r_ECISDT(const char* const in[9], const char* const /*D*/[9], double* E, in
     add(g2, Rvvoo, Nd, T[0]);
     rci_H2T1(g2, c1, Fvo, Rvooo, Rvvvo, No, Nv);
     rci_H2T2(g2, c2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
-    rci_H2T3(g2, c3, Fvo, Rvooo, Rvvvo, No, Nv);
+    rci_H2T3_mm(g2, c3, Fvo, Rvooo, Rvvvo, No, Nv);
     rci_H3T1(g3, c1, Rvvoo, No, Nv);
     rci_H3T2_mm(g3, c2, Fvo, Rvooo, Rvvvo, No, Nv);
     rci_H3T3_mm(g3, c3, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+    // The products keep the images of each element only to rounding; a part
+    // outside the closed-shell symmetries would grow in the subspace.
+    rci_G2_symmetric(g2, No, Nv);
+    rci_G3_antisymmetric(g3, No, Nv);
   };
   s.precondition = [&](const double* r, double* X) {
     rci_T1(X + 1, r + 1, p[0], p[2], 0.0, No, Nv);

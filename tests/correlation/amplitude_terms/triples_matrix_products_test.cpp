@@ -7,9 +7,8 @@
 // repeated-index elements zeroed. The kernels that keep the loops' sums and
 // write the signed copies by one sweep (sci_T12, sci_H3T1, sci_H3T2, sci_T3
 // beside their _spread forms) agree exactly, and a residual whose terms leave
-// the copies to one closing sweep equals the one each term sweeps. The
-// closed-shell rci_H3T3 (with and without the Fock blocks) and rci_H3T2 on
-// products against their loops.
+// the copies to one closing sweep equals the one each term sweeps. (The
+// closed-shell products: restricted_triples_products_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +20,6 @@
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
-#include "correlation/amplitude_terms/restricted_triples_products.hpp"
 #include "correlation/amplitude_terms/signed_scatter.hpp"
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
@@ -210,44 +208,6 @@ TEST_P(TriplesMatrixProducts, OneClosingSweepEqualsASweepPerTerm) {
   EXPECT_EQ(scale > 1e-1, no >= 3);
   EXPECT_EQ(worst, 0.0);
   EXPECT_EQ(deviation(x_once, x_each).first, 0.0);
-}
-
-// A random closed-shell Hamiltonian and pair-antisymmetric amplitudes (the loops hold for any T3; a start
-// that is not zero shows the kernel adds).
-TEST_P(TriplesMatrixProducts, RestrictedTriplesTermsAgreeWithTheLoops) {
-  const Case c = kCases[GetParam()];
-  const SpinSystem s = closed_system(c.n, c.noa, c.seed + 31);
-  const I no = s.noa, nv = s.nva();
-  const Vec foo = s.u_fock("oo", 'a'), fvv = s.u_fock("vv", 'a'), ro = s.r_block("oooo"), rvovo = s.r_block("vovo"),
-            rvvoo = s.r_block("vvoo"), rvvvv = s.r_block("vvvv");
-  const Vec t3 = random_vec(nv * nv * nv * no * no * no, c.seed + 32), g0 = random_vec(t3.size(), c.seed + 33);
-  for (const bool fock : {true, false}) {
-    Vec loops = g0, products = g0;
-    rci_H3T3(loops.data(), t3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, ro.data(),
-             rvovo.data(), rvvoo.data(), rvvvv.data(), int(no), int(nv));
-    rci_H3T3_mm(products.data(), t3.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, ro.data(),
-                rvovo.data(), rvvoo.data(), rvvvv.data(), int(no), int(nv));
-    Vec dl = loops, dp = products;
-    for (std::size_t k = 0; k < dl.size(); ++k) {
-      dl[k] -= g0[k];
-      dp[k] -= g0[k];
-    }
-    const auto [worst, scale] = deviation(dp, dl);
-    ASSERT_GT(scale, 1e-1);
-    EXPECT_LT(worst, 1e-13 * scale) << "Fock " << fock;
-  }
-  const Vec fvo = s.u_fock("vo", 'a'), rvooo = s.r_block("vooo"), rvvvo = s.r_block("vvvo");
-  const Vec t2 = random_vec(nv * nv * no * no, c.seed + 34);
-  Vec loops = g0, products = g0;
-  rci_H3T2(loops.data(), t2.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
-  rci_H3T2_mm(products.data(), t2.data(), fvo.data(), rvooo.data(), rvvvo.data(), int(no), int(nv));
-  for (std::size_t k = 0; k < loops.size(); ++k) {
-    loops[k] -= g0[k];
-    products[k] -= g0[k];
-  }
-  const auto [worst, scale] = deviation(products, loops);
-  ASSERT_GT(scale, 1e-1);
-  EXPECT_LT(worst, 1e-13 * scale) << "H3T2";
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, TriplesMatrixProducts, testing::Range(0, 3));
