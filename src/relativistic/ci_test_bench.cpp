@@ -23,6 +23,7 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/complex_products.hpp"
 #include "numlib/numerics/hermitian_eigen.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/projections.hpp"
@@ -53,9 +54,8 @@ Array read_array(const char* name, int64_t n) {
 }
 
 double dot(const Array& x, const Array& y) {
-  cplx s = 0.0;
-  for (size_t e = 0; e < x.size(); ++e) s += std::conj(x[e]) * y[e];
-  return s.real();
+  return cdotseq_re(reinterpret_cast<const double*>(x.data()), reinterpret_cast<const double*>(y.data()),
+                    static_cast<int64_t>(x.size()));
 }
 
 // The full arrays of a bench stage and the orbitals.

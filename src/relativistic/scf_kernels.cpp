@@ -13,6 +13,7 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/complex_products.hpp"
 #include "numlib/numerics/hermitian_eigen.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -64,15 +65,13 @@ cvec times(const cvec& F, const cplx* C, int N, int count) {
 }
 
 cplx dot(const cplx* a, const cplx* b, int64_t n) {  // a^H b
-  cplx s{};
-  for (int64_t k = 0; k < n; ++k) s += std::conj(a[k]) * b[k];
-  return s;
+  double s[2];
+  cdotseq(reinterpret_cast<const double*>(a), reinterpret_cast<const double*>(b), n, s);
+  return {s[0], s[1]};
 }
 
 double re_dot(const cplx* a, const cplx* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t k = 0; k < n; ++k) s += a[k].real() * b[k].real() + a[k].imag() * b[k].imag();
-  return s;
+  return cdotseq_re(reinterpret_cast<const double*>(a), reinterpret_cast<const double*>(b), n);
 }
 
 // w += (alpha + beta) u + alpha v with alpha = Re<u, g>, beta = Re<v, g>.

@@ -200,4 +200,21 @@ void rcmmul(const double* Ab, const double* Bb, double* Cb, int t, int u, int o)
   }
 }
 
+void cdotseq(const double* a, const double* b, int64_t n, double* s) {
+  double sr = 0.0, si = 0.0;
+  for (int64_t k = 0; k < n; ++k) {
+    const double ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
+    sr += ar * br + ai * bi;
+    si += ar * bi - ai * br;
+  }
+  s[0] = sr;
+  s[1] = si;
+}
+
+double cdotseq_re(const double* a, const double* b, int64_t n) {
+  double s = 0.0;
+  for (int64_t k = 0; k < n; ++k) s += a[2 * k] * b[2 * k] + a[2 * k + 1] * b[2 * k + 1];
+  return s;
+}
+
 }  // namespace qv

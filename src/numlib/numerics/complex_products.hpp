@@ -7,6 +7,8 @@
 // offsets are formed in 64 bits.
 #pragma once
 
+#include <cstdint>
+
 namespace qv {
 
 // Edge of the square blocks of cmulmm and rcmulmm.
@@ -34,6 +36,12 @@ void cmulmm(const double* A, const double* B, double* C, int n, int k, int m, do
 // Unsupported codes only scale C. Not reentrant (static block buffers).
 void rcmulmm(const double* A, const double* B, double* C, int n, int k, int m, double alpha, double beta, int codeA,
              int codeB, int codeC);
+
+// s (a pair) = sum conj(a_k) b_k over n complex numbers, first to last in one
+// sum (the real parts as ar br + ai bi, the imaginary as ar bi - ai br).
+void cdotseq(const double* a, const double* b, int64_t n, double* s);
+// Re sum conj(a_k) b_k = sum (ar br + ai bi), first to last in one sum.
+double cdotseq_re(const double* a, const double* b, int64_t n);
 
 // Block kernels, all blocks full column by column.
 // Cb (t x o) += Ab^H Bb for complex Ab (u x t) and Bb (u x o).

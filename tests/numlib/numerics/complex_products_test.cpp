@@ -407,3 +407,30 @@ TEST(Cmulvm, OtherCodesLeaveAUnchanged) {
 }
 
 }  // namespace
+
+// The in-order dots against the std::complex sum conj(a) b taken first to last,
+// bit for bit (the relativistic kernels had that sum written out), and against a
+// closed form: a_k = b_k = k + i k gives sum 2 k^2.
+TEST(Cdotseq, EqualsTheInOrderComplexSumToTheBit) {
+  std::mt19937_64 g(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int64_t n : {0, 1, 5, 33}) {
+    std::vector<cplx> a(n), b(n);
+    for (int64_t k = 0; k < n; ++k) a[k] = {u(g), u(g)}, b[k] = {u(g), u(g)};
+    cplx ref{};
+    for (int64_t k = 0; k < n; ++k) ref += std::conj(a[k]) * b[k];
+    double s[2];
+    qv::cdotseq(reinterpret_cast<const double*>(a.data()), reinterpret_cast<const double*>(b.data()), n, s);
+    EXPECT_EQ(s[0], ref.real()) << n;
+    EXPECT_EQ(s[1], ref.imag()) << n;
+    EXPECT_EQ(qv::cdotseq_re(reinterpret_cast<const double*>(a.data()), reinterpret_cast<const double*>(b.data()), n),
+              ref.real())
+        << n;
+  }
+  std::vector<cplx> c(4);
+  for (int k = 0; k < 4; ++k) c[k] = {double(k), double(k)};
+  double s[2];
+  qv::cdotseq(reinterpret_cast<const double*>(c.data()), reinterpret_cast<const double*>(c.data()), 4, s);
+  EXPECT_EQ(s[0], 28.0);
+  EXPECT_EQ(s[1], 0.0);
+}
