@@ -374,25 +374,28 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   const int mp2_gradient = level == 1 && is(word, "RIMP2") ? 1 : 0;
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
+  // One record set for whichever solver runs.
+  const FittedScfRecords solver{.index = index, .values = values, .molecule = rec::kMolecule, .basis = fit::kBasis,
+                                .fit = fit::kFitBasis, .Kpr = fit::kAtomProcesses, .Krr = fit::kAtomPairProcesses,
+                                .cut = cut, .four = four, .S = hf::kS, .H = hf::kH, .metric = fit::kMetric,
+                                .Ca = hf::kCa, .Cb = hf::kCb, .ea = hf::kEa, .eb = hf::kEb, .Da = hf::kDa,
+                                .Db = hf::kDb, .Fa = hf::kFa, .Fb = hf::kFb, .D = hf::kD, .W = hf::kW,
+                                .DJ = fit::kDensityJ, .FJ = hf::kFJ, .FKnoA = fit::kExchangeA, .FKnoB = fit::kExchangeB,
+                                .VmnoA = fit::kHalfA, .VmnoB = fit::kHalfB, .VmooA = fit::kOccupiedA,
+                                .VmooB = fit::kOccupiedB, .PmnoA = fit::kHalfDensityA, .PmnoB = fit::kHalfDensityB,
+                                .PmooA = fit::kOccupiedDensityA, .PmooB = fit::kOccupiedDensityB,
+                                .dJ = fit::kCoefficientsJ, .PMM = fit::kMetricDensity, .scfG = hf::kScfG,
+                                .scfX = hf::kScfX, .scfZ = hf::kScfZ, .diisFa = hf::kDiisFa, .diisFb = hf::kDiisFb,
+                                .diisGa = hf::kDiisGa, .diisGb = hf::kDiisGb, .diisCa = hf::kDiisCa,
+                                .diisCb = hf::kDiisCb, .e = e, .e1 = &e1, .ej = &ej, .ex = &ex, .enn = &enn, .na = na,
+                                .nb = nb, .n = n, .restricted = restricted, .nfit = nfit, .threshold = threshold,
+                                .depth = hf::kDiisVectors, .iterations = iterations, .gradient = gradient};
   if (procedure == -1)
-    EriHF_diis(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
-               hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
-               fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
-               fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kDiisFa, hf::kDiisFb,
-               hf::kDiisGa, hf::kDiisGb, hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, na, nb, n, restricted,
-               nfit, hf::kDiisVectors, iterations, gradient);
+    EriHF_diis(solver);
   else if (direct)
-    EriHF(rec::kMolecule, fit::kBasis, fit::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, hf::kS, cut, threshold, hf::kH, fit::kMetric, hf::kCa,
-          hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, fit::kDensityJ, hf::kFJ,
-          fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
-          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kCoefficientsJ, fit::kMetricDensity, hf::kScfG,
-          hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, four, iterations, gradient);
+    EriHF(solver);
   else
-    EHFaI(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
-          hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
-          fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
-          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kScfG, hf::kScfX, hf::kScfZ, e,
-          &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, iterations, gradient);
+    EHFaI(solver);
   const double escf = *e;
   const auto spin_line = [&] {
     double s2 = 0.0;

@@ -61,9 +61,7 @@ TEST_F(FittedPotential, HartreeFockEnergyWithoutWeightIsTheFittedScf) {
     guess();
     double e = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
     testing::internal::CaptureStdout();
-    EHFaI("S", "H", "IMNN", "VMNN", "VMM", "Ca", 1e-9, "Cb", "ea", "eb", "Da", "Db", "Fa", "Fb", "D", "W", "FJ",
-          "FKnoA", "FKnoB", "VmnoA", "VmnoB", "VmooA", "VmooB", "PmnoA", "PmnoB", "PmooA", "PmooB", "PMM", "scfG",
-          "scfX", "scfZ", &e, &e1, &ej, &ex, &enn, c.na, c.nb, int(n_), c.restricted, int(m_), 64, 0);
+    EHFaI(scf_records(&e, &e1, &ej, &ex, &enn, c.na, c.nb, int(n_), c.restricted, int(m_), 1e-9));
     const std::string scf = testing::internal::GetCapturedStdout();
     ASSERT_NE(scf.find(" converged!"), std::string::npos) << scf;
     // Away from the solution along every rotation.
