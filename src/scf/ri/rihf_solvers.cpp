@@ -641,53 +641,33 @@ void EriHF_diis(const FittedScfRecords& r) {
   stop_timers(p);
 }
 
-void EriDF(const KohnShamTerms& ks, const char* Kpr, const char* Krr, const char* S, double cut, double threshold,
-           const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
-           const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
-           const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB,
-           const char* VmooA, const char* VmooB, const char* PmooA, const char* PmooB, const char* PMM,
-           const char* scfG, const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex,
-           const double* enn, int na, int nb, int n, int restricted, int nfit, int four, int iterations,
-           int gradient) {
+void EriDF(const KohnShamTerms& ks, const FittedScfRecords& r) {
   Source src;
   src.direct = true;
   src.molecule = ks.molecule;
   src.basis = ks.basis;
   src.fit = ks.fit;
-  src.Kpr = Kpr;
-  src.Krr = Krr;
+  src.Kpr = r.Kpr;
+  src.Krr = r.Krr;
   src.DJ = ks.DJ;
   src.dJ = ks.dJ;
-  src.cut = cut;
-  src.four = four;
-  Pass p{src, S,  H,     exchange_metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
-         VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  src.cut = r.cut;
+  src.four = r.four;
+  Pass p = pass_of(r, src);
   p.ks = &ks;
-  const Gradient g{gradient != 0, VmooA, VmooB, nullptr, nullptr, PmooA, PmooB, PMM};
-  rotations(p, g, W, scfG, scfX, scfH, threshold, iterations);
+  rotations(p, gradient_of(r, false), r.W, r.scfG, r.scfX, r.scfZ, r.threshold, r.iterations);
 }
 
-void EriDFI(const KohnShamTerms& ks, const char* index, const char* values, const char* S, double threshold,
-            const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
-            const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
-            const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA,
-            const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA, const char* PmnoB,
-            const char* PmooA, const char* PmooB, const char* PMM, const char* scfG, const char* scfX,
-            const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb,
-            int n, int restricted, int nfit, int iterations, int gradient) {
-  Source src;
-  src.index = index;
-  src.values = values;
+void EriDFI(const KohnShamTerms& ks, const FittedScfRecords& r) {
+  Source src = stored_source(r);
   src.molecule = ks.molecule;
   src.basis = ks.basis;
   src.fit = ks.fit;
   src.DJ = ks.DJ;
   src.dJ = ks.dJ;
-  Pass p{src, S,  H,     exchange_metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
-         VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  Pass p = pass_of(r, src);
   p.ks = &ks;
-  const Gradient g{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
-  rotations(p, g, W, scfG, scfX, scfH, threshold, iterations);
+  rotations(p, gradient_of(r, true), r.W, r.scfG, r.scfX, r.scfZ, r.threshold, r.iterations);
 }
 
 }  // namespace qv

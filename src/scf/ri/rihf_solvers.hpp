@@ -93,25 +93,12 @@ void EriHF_diis(const FittedScfRecords& r);
 // range-separated functional) and the three-index gradient density of the
 // Coulomb, exchange-correlation and exact-exchange terms together in
 // VmnoA/B, which the caller frees.
-void EriDF(const KohnShamTerms& ks, const char* Kpr, const char* Krr, const char* S, double cut, double threshold,
-           const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
-           const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
-           const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB,
-           const char* VmooA, const char* VmooB, const char* PmooA, const char* PmooB, const char* PMM,
-           const char* scfG, const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex,
-           const double* enn, int na, int nb, int n, int restricted, int nfit, int four, int iterations,
-           int gradient);
+// r.metric is the exchange metric; r.scfZ takes the solver's scfH.
+void EriDF(const KohnShamTerms& ks, const FittedScfRecords& r);
 // The same on the stored three-index records (index, values); ks.mode
 // chooses the fitted or the orbital-density exchange-correlation. With
 // gradient != 0 the value record ends holding the three-index gradient
 // density (its integrals are gone) and VmnoA/B are freed.
-void EriDFI(const KohnShamTerms& ks, const char* index, const char* values, const char* S, double threshold,
-            const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
-            const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
-            const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA,
-            const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA, const char* PmnoB,
-            const char* PmooA, const char* PmooB, const char* PMM, const char* scfG, const char* scfX,
-            const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb,
-            int n, int restricted, int nfit, int iterations, int gradient);
+void EriDFI(const KohnShamTerms& ks, const FittedScfRecords& r);
 
 }  // namespace qv
