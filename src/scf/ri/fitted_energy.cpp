@@ -86,6 +86,15 @@ constexpr const char* kF1 = "F1mag";
 constexpr const char* kLadderHalfA = "itVmna";
 constexpr const char* kLadderHalfB = "itVmnb";
 constexpr int kLadderInner = 25;
+// Its record set about the SCF densities and orbitals.
+constexpr PotentialRecords kLadder{.Da = hf::kDa, .Db = hf::kDb, .Ca = hf::kCa, .Cb = hf::kCb, .ea = hf::kEa,
+                                   .eb = hf::kEb, .itDa = fit::kLadderDa, .itDb = fit::kLadderDb,
+                                   .itFa = fit::kLadderFa, .itFb = fit::kLadderFb, .itVa = fit::kLadderVa,
+                                   .itVb = fit::kLadderVb, .itUa = fit::kLadderUa, .itUb = fit::kLadderUb,
+                                   .itHa = fit::kLadderHa, .itHb = fit::kLadderHb, .itXa = fit::kLadderXa,
+                                   .itXb = fit::kLadderXb, .itYa = fit::kLadderYa, .itYb = fit::kLadderYb,
+                                   .itC0a = fit::kLadderC0a, .itC0b = fit::kLadderC0b, .itG = fit::kLadderG,
+                                   .itX = fit::kLadderX, .itY = fit::kLadderY};
 
 // Words that run the SCF only and then analyse its density like a
 // correlated one.
@@ -482,9 +491,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
       const double x = std::ldexp(1.0, 2 * k);
       const bool last = 2.0 * x > d.wv;
       itVcHFri(hf::kH, index, values, fit::kMetric, kLadderHalfA, kLadderHalfB, enn, last ? d.wv : x, threshold,
-               hf::kDa, hf::kDb, hf::kCa, hf::kCb, hf::kEa, hf::kEb, fit::kLadderFa, fit::kLadderFb, fit::kLadderVa, fit::kLadderVb, fit::kLadderUa, fit::kLadderUb,
-               fit::kLadderDa, fit::kLadderDb, fit::kLadderHa, fit::kLadderHb, fit::kLadderXa, fit::kLadderXb, fit::kLadderYa, fit::kLadderYb, fit::kLadderC0a, fit::kLadderC0b, fit::kLadderG, fit::kLadderX, fit::kLadderY,
-               na, nb, n, restricted, level == -5 ? 1 : 0, iterations, kLadderInner);
+               kLadder, na, nb, n, restricted, level == -5 ? 1 : 0, iterations, kLadderInner);
       if (restricted == 0) spin_line();
       if (last) break;
     }

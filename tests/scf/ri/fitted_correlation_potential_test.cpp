@@ -73,9 +73,13 @@ TEST_F(FittedPotential, HartreeFockEnergyWithoutWeightIsTheFittedScf) {
     scfXvo(tag.c_str(), "Ca", "Cb", int(n_), 0, int(n_), c.na, c.nb, c.restricted);
 
     testing::internal::CaptureStdout();
-    itVcHFri("H", "IMNN", "VMNN", "VMM", "itVmna", "itVmnb", enn, 0.0, 1e-5, "Da", "Db", "Ca", "Cb", "ea", "eb",
-             "itFa", "itFb", "itVa", "itVb", "itUa", "itUb", "itDa", "itDb", "itHa", "itHb", "itXa", "itXb", "itYa",
-             "itYb", "itC0a", "itC0b", "itG", "itX", "itY", c.na, c.nb, int(n_), c.restricted, 1, 64, 25);
+    const PotentialRecords r{.Da = "Da", .Db = "Db", .Ca = "Ca", .Cb = "Cb", .ea = "ea", .eb = "eb",
+                             .itDa = "itDa", .itDb = "itDb", .itFa = "itFa", .itFb = "itFb", .itVa = "itVa",
+                             .itVb = "itVb", .itUa = "itUa", .itUb = "itUb", .itHa = "itHa", .itHb = "itHb",
+                             .itXa = "itXa", .itXb = "itXb", .itYa = "itYa", .itYb = "itYb", .itC0a = "itC0a",
+                             .itC0b = "itC0b", .itG = "itG", .itX = "itX", .itY = "itY"};
+    itVcHFri("H", "IMNN", "VMNN", "VMM", "itVmna", "itVmnb", enn, 0.0, 1e-5, r, c.na, c.nb, int(n_), c.restricted, 1,
+             64, 25);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
     const size_t last = out.rfind(" It=");
