@@ -130,18 +130,22 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     terms.c6 = e6;
   }
   const int gradient = level == 1 ? 1 : 0;
+  const FittedScfRecords solver{.index = index, .values = values, .Kpr = fit::kAtomProcesses,
+                                .Krr = fit::kAtomPairProcesses, .cut = cut, .four = hamiltonian, .S = hf::kS,
+                                .H = hf::kH, .metric = exchange_metric, .Ca = hf::kCa, .Cb = hf::kCb, .ea = hf::kEa,
+                                .eb = hf::kEb, .Da = hf::kDa, .Db = hf::kDb, .Fa = hf::kFa, .Fb = hf::kFb, .D = hf::kD,
+                                .W = hf::kW, .FJ = hf::kFJ, .FKnoA = fit::kExchangeA, .FKnoB = fit::kExchangeB,
+                                .VmnoA = fit::kHalfA, .VmnoB = fit::kHalfB, .VmooA = fit::kOccupiedA,
+                                .VmooB = fit::kOccupiedB, .PmnoA = fit::kHalfDensityA, .PmnoB = fit::kHalfDensityB,
+                                .PmooA = fit::kOccupiedDensityA, .PmooB = fit::kOccupiedDensityB,
+                                .PMM = fit::kMetricDensity, .scfG = hf::kScfG, .scfX = hf::kScfX, .scfZ = ks::kScfH,
+                                .e = e, .e1 = &e1, .ej = &ej, .ex = &ek, .enn = &enn, .na = na, .nb = nb, .n = n,
+                                .restricted = restricted, .nfit = nfit, .threshold = threshold,
+                                .iterations = iterations, .gradient = gradient};
   if (direct != 0)
-    EriDF(terms, fit::kAtomProcesses, fit::kAtomPairProcesses, hf::kS, cut, threshold, hf::kH, exchange_metric,
-          hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ,
-          fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
-          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kScfG, hf::kScfX, ks::kScfH, e,
-          &e1, &ej, &ek, &enn, na, nb, n, restricted, nfit, hamiltonian, iterations, gradient);
+    EriDF(terms, solver);
   else
-    EriDFI(terms, index, values, hf::kS, threshold, hf::kH, exchange_metric, hf::kCa, hf::kCb, hf::kEa, hf::kEb,
-           hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB,
-           fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
-           fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kScfG, hf::kScfX, ks::kScfH,
-           e, &e1, &ej, &ek, &enn, na, nb, n, restricted, nfit, iterations, gradient);
+    EriDFI(terms, solver);
   // The solver's own line says the limit was reached; this one is the line
   // every Kohn-Sham SCF ends with when it does not converge.
   bool converged = true;

@@ -19,15 +19,10 @@
 namespace qv {
 
 void itVcHFri(const char* H, const char* index, const char* values, const char* metric, const char* VmnA,
-              const char* VmnB, double enuc, double w, double threshold, const char* Da, const char* Db,
-              const char* Ca, const char* Cb, const char* ea, const char* eb, const char* itFa, const char* itFb,
-              const char* itVa, const char* itVb, const char* itUa, const char* itUb, const char* itDa,
-              const char* itDb, const char* itHa, const char* itHb, const char* itXa, const char* itXb,
-              const char* itYa, const char* itYb, const char* itC0a, const char* itC0b, const char* itG,
-              const char* itX, const char* itY, int na, int nb, int n, int restricted, int X, int L, int M) {
-  const PotentialRecords r{Da,   Db,   Ca,   Cb,   ea,   eb,   itDa, itDb,  itFa,  itFb, itVa, itVb, itUa,
-                           itUb, itHa, itHb, itXa, itXb, itYa, itYb, itC0a, itC0b, itG,  itX,  itY};
-  const char* made[] = {itFa, itFb, itVa, itVb, itUa, itUb, itHa, itHb, itDa, itDb, itXa, itXb, itYa, itYb};
+              const char* VmnB, double enuc, double w, double threshold, const PotentialRecords& r, int na, int nb,
+              int n, int restricted, int X, int L, int M) {
+  const char* made[] = {r.itFa, r.itFb, r.itVa, r.itVb, r.itUa, r.itUb, r.itHa,
+                        r.itHb, r.itDa, r.itDb, r.itXa, r.itXb, r.itYa, r.itYb};
   const bool closed = restricted != 0 && na == nb;
   const bool rohf = restricted != 0 && na != nb;
   // Fitted J of each spin's density, as the stored builder gives it: J of
@@ -39,31 +34,31 @@ void itVcHFri(const char* H, const char* index, const char* values, const char* 
     timer("Coulomb Matrix", '+');
   };
   PotentialBuilders b;
-  b.reference = [&] { coulomb(itUa, Da, itUb, Db); };
+  b.reference = [&] { coulomb(r.itUa, r.Da, r.itUb, r.Db); };
   b.current = [&] {
-    coulomb(itVa, itDa, itVb, itDb);
+    coulomb(r.itVa, r.itDa, r.itVb, r.itDb);
     if (X == 0) return;
     timer("Transformation (m|nn) -> (m|no)", '-');
-    riRmon(VmnA, index, values, Ca, 0, na, 1);
-    if (restricted == 0) riRmon(VmnB, index, values, Cb, 0, nb, 1);
+    riRmon(VmnA, index, values, r.Ca, 0, na, 1);
+    if (restricted == 0) riRmon(VmnB, index, values, r.Cb, 0, nb, 1);
     timer("Transformation (m|nn) -> (m|no)", '+');
     timer("Exchange Matrix", '-');
     if (rohf) {
-      riFKnn2_mon(itFa, itFb, VmnA, metric, na, nb, 0);
+      riFKnn2_mon(r.itFa, r.itFb, VmnA, metric, na, nb, 0);
     } else {
-      riFKnn_mon(itFa, VmnA, metric, na, 0);
-      if (restricted == 0) riFKnn_mon(itFb, VmnB, metric, nb, 0);
+      riFKnn_mon(r.itFa, VmnA, metric, na, 0);
+      if (restricted == 0) riFKnn_mon(r.itFb, VmnB, metric, nb, 0);
     }
     timer("Exchange Matrix", '+');
   };
   b.response = [&] {
-    coulomb(itVa, itXa, itVb, itXb);
+    coulomb(r.itVa, r.itXa, r.itVb, r.itXb);
     if (!master) return;
     const int64_t np = packed_size(n);
     double* zero = arena_alloc<double>(np + 1);
     clear(zero, np, 0.0);
-    disk_write(itYa, 0, zero, 8 * np);
-    if (!closed) disk_write(itYb, 0, zero, 8 * np);
+    disk_write(r.itYa, 0, zero, 8 * np);
+    if (!closed) disk_write(r.itYb, 0, zero, 8 * np);
     arena_free(zero);
   };
   b.release = [&] {

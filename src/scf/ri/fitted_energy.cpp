@@ -86,6 +86,15 @@ constexpr const char* kF1 = "F1mag";
 constexpr const char* kLadderHalfA = "itVmna";
 constexpr const char* kLadderHalfB = "itVmnb";
 constexpr int kLadderInner = 25;
+// Its record set about the SCF densities and orbitals.
+constexpr PotentialRecords kLadder{.Da = hf::kDa, .Db = hf::kDb, .Ca = hf::kCa, .Cb = hf::kCb, .ea = hf::kEa,
+                                   .eb = hf::kEb, .itDa = fit::kLadderDa, .itDb = fit::kLadderDb,
+                                   .itFa = fit::kLadderFa, .itFb = fit::kLadderFb, .itVa = fit::kLadderVa,
+                                   .itVb = fit::kLadderVb, .itUa = fit::kLadderUa, .itUb = fit::kLadderUb,
+                                   .itHa = fit::kLadderHa, .itHb = fit::kLadderHb, .itXa = fit::kLadderXa,
+                                   .itXb = fit::kLadderXb, .itYa = fit::kLadderYa, .itYb = fit::kLadderYb,
+                                   .itC0a = fit::kLadderC0a, .itC0b = fit::kLadderC0b, .itG = fit::kLadderG,
+                                   .itX = fit::kLadderX, .itY = fit::kLadderY};
 
 // Words that run the SCF only and then analyse its density like a
 // correlated one.
@@ -374,25 +383,28 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   const int mp2_gradient = level == 1 && is(word, "RIMP2") ? 1 : 0;
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
+  // One record set for whichever solver runs.
+  const FittedScfRecords solver{.index = index, .values = values, .molecule = rec::kMolecule, .basis = fit::kBasis,
+                                .fit = fit::kFitBasis, .Kpr = fit::kAtomProcesses, .Krr = fit::kAtomPairProcesses,
+                                .cut = cut, .four = four, .S = hf::kS, .H = hf::kH, .metric = fit::kMetric,
+                                .Ca = hf::kCa, .Cb = hf::kCb, .ea = hf::kEa, .eb = hf::kEb, .Da = hf::kDa,
+                                .Db = hf::kDb, .Fa = hf::kFa, .Fb = hf::kFb, .D = hf::kD, .W = hf::kW,
+                                .DJ = fit::kDensityJ, .FJ = hf::kFJ, .FKnoA = fit::kExchangeA, .FKnoB = fit::kExchangeB,
+                                .VmnoA = fit::kHalfA, .VmnoB = fit::kHalfB, .VmooA = fit::kOccupiedA,
+                                .VmooB = fit::kOccupiedB, .PmnoA = fit::kHalfDensityA, .PmnoB = fit::kHalfDensityB,
+                                .PmooA = fit::kOccupiedDensityA, .PmooB = fit::kOccupiedDensityB,
+                                .dJ = fit::kCoefficientsJ, .PMM = fit::kMetricDensity, .scfG = hf::kScfG,
+                                .scfX = hf::kScfX, .scfZ = hf::kScfZ, .diisFa = hf::kDiisFa, .diisFb = hf::kDiisFb,
+                                .diisGa = hf::kDiisGa, .diisGb = hf::kDiisGb, .diisCa = hf::kDiisCa,
+                                .diisCb = hf::kDiisCb, .e = e, .e1 = &e1, .ej = &ej, .ex = &ex, .enn = &enn, .na = na,
+                                .nb = nb, .n = n, .restricted = restricted, .nfit = nfit, .threshold = threshold,
+                                .depth = hf::kDiisVectors, .iterations = iterations, .gradient = gradient};
   if (procedure == -1)
-    EriHF_diis(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
-               hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
-               fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
-               fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kDiisFa, hf::kDiisFb,
-               hf::kDiisGa, hf::kDiisGb, hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, na, nb, n, restricted,
-               nfit, hf::kDiisVectors, iterations, gradient);
+    EriHF_diis(solver);
   else if (direct)
-    EriHF(rec::kMolecule, fit::kBasis, fit::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, hf::kS, cut, threshold, hf::kH, fit::kMetric, hf::kCa,
-          hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, fit::kDensityJ, hf::kFJ,
-          fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
-          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kCoefficientsJ, fit::kMetricDensity, hf::kScfG,
-          hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, four, iterations, gradient);
+    EriHF(solver);
   else
-    EHFaI(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
-          hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
-          fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
-          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kScfG, hf::kScfX, hf::kScfZ, e,
-          &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, iterations, gradient);
+    EHFaI(solver);
   const double escf = *e;
   const auto spin_line = [&] {
     double s2 = 0.0;
@@ -479,9 +491,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
       const double x = std::ldexp(1.0, 2 * k);
       const bool last = 2.0 * x > d.wv;
       itVcHFri(hf::kH, index, values, fit::kMetric, kLadderHalfA, kLadderHalfB, enn, last ? d.wv : x, threshold,
-               hf::kDa, hf::kDb, hf::kCa, hf::kCb, hf::kEa, hf::kEb, fit::kLadderFa, fit::kLadderFb, fit::kLadderVa, fit::kLadderVb, fit::kLadderUa, fit::kLadderUb,
-               fit::kLadderDa, fit::kLadderDb, fit::kLadderHa, fit::kLadderHb, fit::kLadderXa, fit::kLadderXb, fit::kLadderYa, fit::kLadderYb, fit::kLadderC0a, fit::kLadderC0b, fit::kLadderG, fit::kLadderX, fit::kLadderY,
-               na, nb, n, restricted, level == -5 ? 1 : 0, iterations, kLadderInner);
+               kLadder, na, nb, n, restricted, level == -5 ? 1 : 0, iterations, kLadderInner);
       if (restricted == 0) spin_line();
       if (last) break;
     }

@@ -514,73 +514,64 @@ void rotations(const Pass& p, const Gradient& grad, const char* W, const char* s
 
 }  // namespace
 
-void EHFaI(const char* S, const char* H, const char* index, const char* values, const char* metric, const char* Ca,
-           double threshold, const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db,
-           const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA,
-           const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB,
-           const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM,
-           const char* scfG, const char* scfX, const char* scfZ, double* e, double* e1, double* ej, double* ex,
-           const double* enn, int na, int nb, int n, int restricted, int nfit, int iterations, int gradient) {
+namespace {
+
+Source stored_source(const FittedScfRecords& r) {
   Source src;
-  src.index = index;
-  src.values = values;
-  const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
-               VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
-  const Gradient g{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
-  rotations(p, g, W, scfG, scfX, scfZ, threshold, iterations);
+  src.index = r.index;
+  src.values = r.values;
+  return src;
 }
 
-void EriHF(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr, const char* S,
-           double cut, double threshold, const char* H, const char* metric, const char* Ca, const char* Cb,
-           const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb,
-           const char* D, const char* W, const char* DJ, const char* FJ, const char* FKnoA, const char* FKnoB,
-           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmooA,
-           const char* PmooB, const char* dJ, const char* PMM, const char* scfG, const char* scfX, const char* scfZ,
-           double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n, int restricted,
-           int nfit, int four, int iterations, int gradient) {
+Pass pass_of(const FittedScfRecords& r, const Source& src) {
+  return Pass{.src = src, .S = r.S, .H = r.H, .metric = r.metric, .Ca = r.Ca, .Cb = r.Cb, .ea = r.ea, .eb = r.eb,
+              .Da = r.Da, .Db = r.Db, .Fa = r.Fa, .Fb = r.Fb, .D = r.D, .FJ = r.FJ, .FKnoA = r.FKnoA,
+              .FKnoB = r.FKnoB, .VmnoA = r.VmnoA, .VmnoB = r.VmnoB, .e = r.e, .e1 = r.e1, .ej = r.ej, .ex = r.ex,
+              .enn = r.enn, .na = r.na, .nb = r.nb, .n = r.n, .nfit = r.nfit, .restricted = r.restricted};
+}
+
+// The stored forms keep dE/d(f|nu o) in Pmno*; the recomputed ones have none.
+Gradient gradient_of(const FittedScfRecords& r, bool stored) {
+  return Gradient{r.gradient != 0, r.VmooA, r.VmooB, stored ? r.PmnoA : nullptr, stored ? r.PmnoB : nullptr,
+                  r.PmooA, r.PmooB, r.PMM};
+}
+
+}  // namespace
+
+void EHFaI(const FittedScfRecords& r) {
+  rotations(pass_of(r, stored_source(r)), gradient_of(r, true), r.W, r.scfG, r.scfX, r.scfZ, r.threshold,
+            r.iterations);
+}
+
+void EriHF(const FittedScfRecords& r) {
   Source src;
   src.direct = true;
-  src.molecule = molecule;
-  src.basis = basis;
-  src.fit = fit;
-  src.Kpr = Kpr;
-  src.Krr = Krr;
-  src.DJ = DJ;
-  src.dJ = dJ;
-  src.cut = cut;
-  src.four = four;
-  const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
-               VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
-  const Gradient g{gradient != 0, VmooA, VmooB, nullptr, nullptr, PmooA, PmooB, PMM};
-  rotations(p, g, W, scfG, scfX, scfZ, threshold, iterations);
+  src.molecule = r.molecule;
+  src.basis = r.basis;
+  src.fit = r.fit;
+  src.Kpr = r.Kpr;
+  src.Krr = r.Krr;
+  src.DJ = r.DJ;
+  src.dJ = r.dJ;
+  src.cut = r.cut;
+  src.four = r.four;
+  rotations(pass_of(r, src), gradient_of(r, false), r.W, r.scfG, r.scfX, r.scfZ, r.threshold, r.iterations);
 }
 
-void EriHF_diis(const char* S, const char* H, const char* index, const char* values, const char* metric,
-                const char* Ca, double threshold, const char* Cb, const char* ea, const char* eb, const char* Da,
-                const char* Db, const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ,
-                const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA,
-                const char* VmooB, const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB,
-                const char* PMM, const char* diisFa, const char* diisFb, const char* diisGa, const char* diisGb,
-                const char* diisCa, const char* diisCb, double* e, double* e1, double* ej, double* ex,
-                const double* enn, int na, int nb, int n, int restricted, int nfit, int depth, int iterations,
-                int gradient) {
-  Source src;
-  src.index = index;
-  src.values = values;
-  const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
-               VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
-  const Gradient grad{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
-  const bool uhf = restricted == 0, rohf = p.rohf();
-  const int64_t nn = int64_t{n} * n, P = packed_size(n), M = depth;
+void EriHF_diis(const FittedScfRecords& r) {
+  const Pass p = pass_of(r, stored_source(r));
+  const Gradient grad = gradient_of(r, true);
+  const bool uhf = r.restricted == 0, rohf = p.rohf();
+  const int64_t nn = int64_t{r.n} * r.n, P = packed_size(r.n), M = r.depth;
   start(p);
   double *B = nullptr, *c = nullptr, *row = nullptr, *rowb = nullptr, *fock = nullptr;
   if (master) {
-    disk_alloc(diisCa, 8 * nn);
-    disk_alloc(diisCb, 8 * nn);
-    disk_alloc(diisFa, 8 * M * P);
-    disk_alloc(diisFb, 8 * M * P);
-    disk_alloc(diisGa, 8 * M * P);
-    disk_alloc(diisGb, 8 * M * P);
+    disk_alloc(r.diisCa, 8 * nn);
+    disk_alloc(r.diisCb, 8 * nn);
+    disk_alloc(r.diisFa, 8 * M * P);
+    disk_alloc(r.diisFb, 8 * M * P);
+    disk_alloc(r.diisGa, 8 * M * P);
+    disk_alloc(r.diisGb, 8 * M * P);
     B = arena_alloc<double>(M * M + 3 * M + P);
     clear(B, M * M + 3 * M, 0.0);
     c = B + M * M;
@@ -588,11 +579,11 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
     rowb = row + M;
     fock = rowb + M;
     double* copy = arena_alloc<double>(nn);
-    disk_read(Ca, 0, copy, 8 * nn);
-    disk_write(diisCa, 0, copy, 8 * nn);
+    disk_read(r.Ca, 0, copy, 8 * nn);
+    disk_write(r.diisCa, 0, copy, 8 * nn);
     if (uhf) {
-      disk_read(Cb, 0, copy, 8 * nn);
-      disk_write(diisCb, 0, copy, 8 * nn);
+      disk_read(r.Cb, 0, copy, 8 * nn);
+      disk_write(r.diisCb, 0, copy, 8 * nn);
     }
     arena_free(copy);
     std::printf("\n it.       energy       energy change    gradient     time\n");
@@ -601,19 +592,19 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
   ScfPasses run;
   for (int it = 1, s = 0, m = 0;; ++it) {
     build(p, run.final);
-    m = m + 1 < depth ? m + 1 : depth;
-    const char* stored = rohf ? FJ : Fa;
-    if (rohf) Fnn_ro(FJ, Fa, Fb, S, Ca, nb, na - nb, n);
+    m = m + 1 < r.depth ? m + 1 : r.depth;
+    const char* stored = rohf ? r.FJ : r.Fa;
+    if (rohf) Fnn_ro(r.FJ, r.Fa, r.Fb, r.S, r.Ca, r.nb, r.na - r.nb, r.n);
     if (master) {
       disk_read(stored, 0, fock, 8 * P);
-      disk_write(diisFa, 8 * s * P, fock, 8 * P);
+      disk_write(r.diisFa, 8 * s * P, fock, 8 * P);
       if (uhf) {
-        disk_read(Fb, 0, fock, 8 * P);
-        disk_write(diisFb, 8 * s * P, fock, 8 * P);
+        disk_read(r.Fb, 0, fock, 8 * P);
+        disk_write(r.diisFb, 8 * s * P, fock, 8 * P);
       }
     }
-    double error = diis_grad_spins(diisGa, diisGb, stored, uhf ? Fb : nullptr, S, Ca, Cb, diisCa, diisCb, row,
-                                   rowb, na, nb, n, s, m);
+    double error = diis_grad_spins(r.diisGa, r.diisGb, stored, uhf ? r.Fb : nullptr, r.S, r.Ca, r.Cb, r.diisCa,
+                                   r.diisCb, row, rowb, r.na, r.nb, r.n, s, m);
     if (master) {
       for (int k = 0; k < m; ++k) {
         const int64_t hi = std::max(s, k), lo = std::min(s, k);
@@ -627,76 +618,56 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
       }
       diispr(c, s, m);
     }
-    diis_diag(diisFa, Ca, ea, c, rohf ? nb : na, rohf ? na - nb : 0, n, m);
-    if (uhf) diis_diag(diisFb, Cb, eb, c, nb, 0, n, m);
+    diis_diag(r.diisFa, r.Ca, r.ea, c, rohf ? r.nb : r.na, rohf ? r.na - r.nb : 0, r.n, m);
+    if (uhf) diis_diag(r.diisFb, r.Cb, r.eb, c, r.nb, 0, r.n, m);
     mpi_message(&error, 1, kMsgDouble, 0, 'b');
     const double t = timer(kScf, 't');
-    if (end_scf_pass(&run, it - 1, *p.e, error, nullptr, t, nullptr, threshold, it >= iterations)) break;
-    if (++s == depth) s = 0;
+    if (end_scf_pass(&run, it - 1, *p.e, error, nullptr, t, nullptr, r.threshold, it >= r.iterations)) break;
+    if (++s == r.depth) s = 0;
   }
-  finish(p, W);
+  finish(p, r.W);
   if (master) {
     arena_free(B);
-    disk_free(diisGb);
-    disk_free(diisGa);
-    disk_free(diisFb);
-    disk_free(diisFa);
-    disk_free(diisCb);
-    disk_free(diisCa);
-    disk_free(FKnoB);
-    disk_free(FKnoA);
+    disk_free(r.diisGb);
+    disk_free(r.diisGa);
+    disk_free(r.diisFb);
+    disk_free(r.diisFa);
+    disk_free(r.diisCb);
+    disk_free(r.diisCa);
+    disk_free(r.FKnoB);
+    disk_free(r.FKnoA);
   }
   gradient_densities(p, grad);
   stop_timers(p);
 }
 
-void EriDF(const KohnShamTerms& ks, const char* Kpr, const char* Krr, const char* S, double cut, double threshold,
-           const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
-           const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
-           const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB,
-           const char* VmooA, const char* VmooB, const char* PmooA, const char* PmooB, const char* PMM,
-           const char* scfG, const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex,
-           const double* enn, int na, int nb, int n, int restricted, int nfit, int four, int iterations,
-           int gradient) {
+void EriDF(const KohnShamTerms& ks, const FittedScfRecords& r) {
   Source src;
   src.direct = true;
   src.molecule = ks.molecule;
   src.basis = ks.basis;
   src.fit = ks.fit;
-  src.Kpr = Kpr;
-  src.Krr = Krr;
+  src.Kpr = r.Kpr;
+  src.Krr = r.Krr;
   src.DJ = ks.DJ;
   src.dJ = ks.dJ;
-  src.cut = cut;
-  src.four = four;
-  Pass p{src, S,  H,     exchange_metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
-         VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  src.cut = r.cut;
+  src.four = r.four;
+  Pass p = pass_of(r, src);
   p.ks = &ks;
-  const Gradient g{gradient != 0, VmooA, VmooB, nullptr, nullptr, PmooA, PmooB, PMM};
-  rotations(p, g, W, scfG, scfX, scfH, threshold, iterations);
+  rotations(p, gradient_of(r, false), r.W, r.scfG, r.scfX, r.scfZ, r.threshold, r.iterations);
 }
 
-void EriDFI(const KohnShamTerms& ks, const char* index, const char* values, const char* S, double threshold,
-            const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
-            const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
-            const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA,
-            const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA, const char* PmnoB,
-            const char* PmooA, const char* PmooB, const char* PMM, const char* scfG, const char* scfX,
-            const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb,
-            int n, int restricted, int nfit, int iterations, int gradient) {
-  Source src;
-  src.index = index;
-  src.values = values;
+void EriDFI(const KohnShamTerms& ks, const FittedScfRecords& r) {
+  Source src = stored_source(r);
   src.molecule = ks.molecule;
   src.basis = ks.basis;
   src.fit = ks.fit;
   src.DJ = ks.DJ;
   src.dJ = ks.dJ;
-  Pass p{src, S,  H,     exchange_metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
-         VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  Pass p = pass_of(r, src);
   p.ks = &ks;
-  const Gradient g{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
-  rotations(p, g, W, scfG, scfX, scfH, threshold, iterations);
+  rotations(p, gradient_of(r, true), r.W, r.scfG, r.scfX, r.scfZ, r.threshold, r.iterations);
 }
 
 }  // namespace qv

@@ -46,33 +46,45 @@ struct KohnShamTerms {
   int mode = 0;
 };
 
+// The record set of one fitted SCF, built once by its caller and handed
+// to whichever solver runs (names as in records.hpp). The three-index
+// quantities come from the stored records (index, values) or, recomputed,
+// from molecule, basis, fit with the plan Kpr, Krr of riintV, the integral
+// cut-off and the Hamiltonian code four. e, e1, ej, ex receive the
+// energies, enn is read; threshold, iterations: the convergence test;
+// gradient != 0: the gradient densities follow.
+struct FittedScfRecords {
+  const char *index = nullptr, *values = nullptr;
+  const char *molecule = nullptr, *basis = nullptr, *fit = nullptr, *Kpr = nullptr, *Krr = nullptr;
+  double cut = 0.0;
+  int four = 0;
+  const char *S = nullptr, *H = nullptr;
+  const char* metric = nullptr;  // the Kohn-Sham form: its exchange metric
+  const char *Ca = nullptr, *Cb = nullptr, *ea = nullptr, *eb = nullptr, *Da = nullptr, *Db = nullptr;
+  const char *Fa = nullptr, *Fb = nullptr, *D = nullptr, *W = nullptr, *DJ = nullptr, *FJ = nullptr;
+  const char *FKnoA = nullptr, *FKnoB = nullptr, *VmnoA = nullptr, *VmnoB = nullptr;
+  const char *VmooA = nullptr, *VmooB = nullptr, *PmnoA = nullptr, *PmnoB = nullptr;
+  const char *PmooA = nullptr, *PmooB = nullptr, *dJ = nullptr, *PMM = nullptr;
+  // Work records of the quasi-Newton solvers (the Kohn-Sham form: scfH in
+  // place of scfZ) and of the DIIS one.
+  const char *scfG = nullptr, *scfX = nullptr, *scfZ = nullptr;
+  const char *diisFa = nullptr, *diisFb = nullptr, *diisGa = nullptr, *diisGb = nullptr;
+  const char *diisCa = nullptr, *diisCb = nullptr;
+  double *e = nullptr, *e1 = nullptr, *ej = nullptr, *ex = nullptr;
+  const double* enn = nullptr;
+  int na = 0, nb = 0, n = 0, restricted = 0, nfit = 0;
+  double threshold = 0.0;
+  int depth = 0;  // DIIS: the number of Fock matrices kept
+  int iterations = 0, gradient = 0;
+};
+
 // Quasi-Newton orbital rotations on stored integrals.
-void EHFaI(const char* S, const char* H, const char* index, const char* values, const char* metric, const char* Ca,
-           double threshold, const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db,
-           const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA,
-           const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB,
-           const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM,
-           const char* scfG, const char* scfX, const char* scfZ, double* e, double* e1, double* ej, double* ex,
-           const double* enn, int na, int nb, int n, int restricted, int nfit, int iterations, int gradient);
-// The same with every three-index quantity recomputed (Kpr, Krr: the plan of riintV).
-void EriHF(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr, const char* S,
-           double cut, double threshold, const char* H, const char* metric, const char* Ca, const char* Cb,
-           const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb,
-           const char* D, const char* W, const char* DJ, const char* FJ, const char* FKnoA, const char* FKnoB,
-           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmooA,
-           const char* PmooB, const char* dJ, const char* PMM, const char* scfG, const char* scfX, const char* scfZ,
-           double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n, int restricted,
-           int nfit, int four, int iterations, int gradient);
+void EHFaI(const FittedScfRecords& r);
+// The same with every three-index quantity recomputed (molecule, basis,
+// fit, Kpr, Krr, cut, four; DJ, dJ: work records of the direct Coulomb).
+void EriHF(const FittedScfRecords& r);
 // DIIS extrapolation of depth Fock matrices on stored integrals.
-void EriHF_diis(const char* S, const char* H, const char* index, const char* values, const char* metric,
-                const char* Ca, double threshold, const char* Cb, const char* ea, const char* eb, const char* Da,
-                const char* Db, const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ,
-                const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA,
-                const char* VmooB, const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB,
-                const char* PMM, const char* diisFa, const char* diisFb, const char* diisGa, const char* diisGb,
-                const char* diisCa, const char* diisCb, double* e, double* e1, double* ej, double* ex,
-                const double* enn, int na, int nb, int n, int restricted, int nfit, int depth, int iterations,
-                int gradient);
+void EriHF_diis(const FittedScfRecords& r);
 
 // Kohn-Sham SCF of the fitted density with fitted exact exchange (theory
 // RIDFT), every three-index quantity recomputed (Kpr, Krr: the plan of
@@ -81,25 +93,12 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
 // range-separated functional) and the three-index gradient density of the
 // Coulomb, exchange-correlation and exact-exchange terms together in
 // VmnoA/B, which the caller frees.
-void EriDF(const KohnShamTerms& ks, const char* Kpr, const char* Krr, const char* S, double cut, double threshold,
-           const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
-           const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
-           const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB,
-           const char* VmooA, const char* VmooB, const char* PmooA, const char* PmooB, const char* PMM,
-           const char* scfG, const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex,
-           const double* enn, int na, int nb, int n, int restricted, int nfit, int four, int iterations,
-           int gradient);
+// r.metric is the exchange metric; r.scfZ takes the solver's scfH.
+void EriDF(const KohnShamTerms& ks, const FittedScfRecords& r);
 // The same on the stored three-index records (index, values); ks.mode
 // chooses the fitted or the orbital-density exchange-correlation. With
 // gradient != 0 the value record ends holding the three-index gradient
 // density (its integrals are gone) and VmnoA/B are freed.
-void EriDFI(const KohnShamTerms& ks, const char* index, const char* values, const char* S, double threshold,
-            const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
-            const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
-            const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA,
-            const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA, const char* PmnoB,
-            const char* PmooA, const char* PmooB, const char* PMM, const char* scfG, const char* scfX,
-            const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb,
-            int n, int restricted, int nfit, int iterations, int gradient);
+void EriDFI(const KohnShamTerms& ks, const FittedScfRecords& r);
 
 }  // namespace qv

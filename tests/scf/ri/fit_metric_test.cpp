@@ -328,9 +328,7 @@ class MetricEnergy : public FittedRecords {
     guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15);
     double e = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
     testing::internal::CaptureStdout();
-    EHFaI("S", "H", "IMNN", "VMNN", "VMM", "Ca", 1e-10, "Cb", "ea", "eb", "Da", "Db", "Fa", "Fb", "D", "W", "FJ",
-          "FKnoA", "FKnoB", "VmnoA", "VmnoB", "VmooA", "VmooB", "PmnoA", "PmnoB", "PmooA", "PmooB", "PMM", "scfG",
-          "scfX", "scfZ", &e, &e1, &ej, &ex, &enn_, 5, 5, int(n_), 1, int(m_), 64, 0);
+    EHFaI(scf_records(&e, &e1, &ej, &ex, &enn_, 5, 5, int(n_), 1, int(m_), 1e-10));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" converged!"), std::string::npos) << out;
     return e;

@@ -61,9 +61,7 @@ TEST_F(FittedPotential, HartreeFockEnergyWithoutWeightIsTheFittedScf) {
     guess();
     double e = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
     testing::internal::CaptureStdout();
-    EHFaI("S", "H", "IMNN", "VMNN", "VMM", "Ca", 1e-9, "Cb", "ea", "eb", "Da", "Db", "Fa", "Fb", "D", "W", "FJ",
-          "FKnoA", "FKnoB", "VmnoA", "VmnoB", "VmooA", "VmooB", "PmnoA", "PmnoB", "PmooA", "PmooB", "PMM", "scfG",
-          "scfX", "scfZ", &e, &e1, &ej, &ex, &enn, c.na, c.nb, int(n_), c.restricted, int(m_), 64, 0);
+    EHFaI(scf_records(&e, &e1, &ej, &ex, &enn, c.na, c.nb, int(n_), c.restricted, int(m_), 1e-9));
     const std::string scf = testing::internal::GetCapturedStdout();
     ASSERT_NE(scf.find(" converged!"), std::string::npos) << scf;
     // Away from the solution along every rotation.
@@ -75,9 +73,13 @@ TEST_F(FittedPotential, HartreeFockEnergyWithoutWeightIsTheFittedScf) {
     scfXvo(tag.c_str(), "Ca", "Cb", int(n_), 0, int(n_), c.na, c.nb, c.restricted);
 
     testing::internal::CaptureStdout();
-    itVcHFri("H", "IMNN", "VMNN", "VMM", "itVmna", "itVmnb", enn, 0.0, 1e-5, "Da", "Db", "Ca", "Cb", "ea", "eb",
-             "itFa", "itFb", "itVa", "itVb", "itUa", "itUb", "itDa", "itDb", "itHa", "itHb", "itXa", "itXb", "itYa",
-             "itYb", "itC0a", "itC0b", "itG", "itX", "itY", c.na, c.nb, int(n_), c.restricted, 1, 64, 25);
+    const PotentialRecords r{.Da = "Da", .Db = "Db", .Ca = "Ca", .Cb = "Cb", .ea = "ea", .eb = "eb",
+                             .itDa = "itDa", .itDb = "itDb", .itFa = "itFa", .itFb = "itFb", .itVa = "itVa",
+                             .itVb = "itVb", .itUa = "itUa", .itUb = "itUb", .itHa = "itHa", .itHb = "itHb",
+                             .itXa = "itXa", .itXb = "itXb", .itYa = "itYa", .itYb = "itYb", .itC0a = "itC0a",
+                             .itC0b = "itC0b", .itG = "itG", .itX = "itX", .itY = "itY"};
+    itVcHFri("H", "IMNN", "VMNN", "VMM", "itVmna", "itVmnb", enn, 0.0, 1e-5, r, c.na, c.nb, int(n_), c.restricted, 1,
+             64, 25);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
     const size_t last = out.rfind(" It=");

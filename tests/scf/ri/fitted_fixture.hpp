@@ -16,6 +16,7 @@
 #include "integrals/two_electron/three_index_support.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "scf/ri/fit_metric.hpp"
+#include "scf/ri/rihf_solvers.hpp"
 
 namespace qv {
 
@@ -91,6 +92,20 @@ inline std::vector<double> read_doubles(const char* record, int64_t offset, int6
 // reference eri_[(mu n + nu) m + f], and orbitals orthonormal in S
 // (eigenvectors of S over the root of their eigenvalue, in a scrambled
 // order) in record "C", the overlap in "S".
+// The record set of a quasi-Newton SCF on the stored records "IMNN", "VMNN"
+// and the inverse metric "VMM" (64 iterations, no gradient).
+inline FittedScfRecords scf_records(double* e, double* e1, double* ej, double* ex, const double* enn, int na,
+                                    int nb, int n, int restricted, int nfit, double threshold) {
+  return FittedScfRecords{.index = "IMNN", .values = "VMNN", .S = "S", .H = "H", .metric = "VMM", .Ca = "Ca",
+                          .Cb = "Cb", .ea = "ea", .eb = "eb", .Da = "Da", .Db = "Db", .Fa = "Fa", .Fb = "Fb",
+                          .D = "D", .W = "W", .FJ = "FJ", .FKnoA = "FKnoA", .FKnoB = "FKnoB", .VmnoA = "VmnoA",
+                          .VmnoB = "VmnoB", .VmooA = "VmooA", .VmooB = "VmooB", .PmnoA = "PmnoA", .PmnoB = "PmnoB",
+                          .PmooA = "PmooA", .PmooB = "PmooB", .PMM = "PMM", .scfG = "scfG", .scfX = "scfX",
+                          .scfZ = "scfZ", .e = e, .e1 = e1, .ej = ej, .ex = ex, .enn = enn, .na = na, .nb = nb,
+                          .n = n, .restricted = restricted, .nfit = nfit, .threshold = threshold,
+                          .iterations = 64, .gradient = 0};
+}
+
 class FittedRecords : public Fitted {
  protected:
   void SetUp() override {
