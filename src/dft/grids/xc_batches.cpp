@@ -5,6 +5,8 @@
 // Phi_c) the potential matrix is Phi_0^T Q + Q^T Phi_0.
 #include "dft/grids/xc_batches.hpp"
 
+#include <cstring>
+
 #include "dft/grids/fitted_kernels.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
@@ -98,6 +100,41 @@ void xc_batch_potential(XcBatch& b, const double* v, double* F) {
   for (int j = 0; j < m; ++j)
     for (int i = j; i < m; ++i)
       F[packed_index(b.funcs[i], b.funcs[j])] += b.V[int64_t{j} * m + i] + b.V[int64_t{i} * m + j];
+}
+
+// A kept batch: P and m, the m function numbers (two to a double), the P
+// weights and the nc P m values of phi.
+int64_t xc_kept_size(const XcBatch& b) {
+  const int64_t P = b.P, m = b.m;
+  return 2 + (m + 1) / 2 + P + b.nc * P * m;
+}
+
+bool xc_kept_put(XcKept& k, const XcBatch& b) {
+  const int64_t size = xc_kept_size(b);
+  if (k.store == nullptr || k.capacity - k.used < size) return false;
+  const int64_t P = b.P, m = b.m;
+  double* at = k.store + k.used;
+  at[0] = static_cast<double>(P);
+  at[1] = static_cast<double>(m);
+  std::memcpy(at + 2, b.funcs.data(), sizeof(int32_t) * m);
+  double* w = at + 2 + (m + 1) / 2;
+  std::memcpy(w, b.weight.data(), sizeof(double) * P);
+  std::memcpy(w + P, b.phi.data(), sizeof(double) * b.nc * P * m);
+  k.used += size;
+  return true;
+}
+
+int64_t xc_kept_get(XcBatch& b, const XcKept& k, int64_t at) {
+  const double* s = k.store + at;
+  const int64_t P = static_cast<int64_t>(s[0]), m = static_cast<int64_t>(s[1]);
+  b.P = static_cast<int>(P);
+  b.m = static_cast<int>(m);
+  b.funcs.resize(m);
+  std::memcpy(b.funcs.data(), s + 2, sizeof(int32_t) * m);
+  const double* w = s + 2 + (m + 1) / 2;
+  b.weight.assign(w, w + P);
+  b.phi.assign(w + P, w + P + b.nc * P * m);
+  return at + xc_kept_size(b);
 }
 
 }  // namespace qv
