@@ -24,6 +24,7 @@ struct XcBatch {
   std::vector<int64_t> first;   // P + 1: each point's first entry in index
   std::vector<double> weight;   // P quadrature weights
   std::vector<double> phi;      // nc blocks P x m, point after point (m values each)
+  const double* kept = nullptr;  // the blocks in a store instead of phi
   std::vector<double> X, Q, V, D;
 };
 
@@ -62,7 +63,8 @@ int64_t xc_kept_size(const XcBatch& b);
 // does not fit.
 bool xc_kept_put(XcKept& k, const XcBatch& b);
 // Lays out the batch kept at position at (the same functions, weights and
-// values it was kept with) and returns the position after it.
+// values it was kept with; the values read in place) and returns the
+// position after it.
 int64_t xc_kept_get(XcBatch& b, const XcKept& k, int64_t at);
 
 }  // namespace qv
