@@ -64,7 +64,8 @@ int densities(double* ua, double* ub, const BasisBlock* basis, const double* P, 
 }  // namespace
 
 void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const double* Db, BasisBlock* basis,
-             const GridBlock* grid, const double* weights, FunctionalDescriptor functional, int restricted, int fine) {
+             const GridBlock* grid, const double* weights, FunctionalDescriptor functional, int restricted, int fine,
+             XcKept* kept) {
   const int g = xc_level("gridFbb", &functional);
   timer(kIntegration, '-');
   const int e = grid_entry(fine);
@@ -96,9 +97,13 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
   XcBatch batch;
   xc_batch_start(batch, nbf, nc);
   std::vector<double> ua(kDensityBlock * kXcBatchPoints), ub(ua.size()), va(4 * kXcBatchPoints), vb(va.size());
-  const auto flush = [&] {
-    if (batch.P == 0) return;
-    xc_batch_lay_out(batch);
+  const bool counting = kept != nullptr && kept->store == nullptr;
+  bool keeping = kept != nullptr && kept->store != nullptr && kept->atoms < 0;
+  const int reuse = kept != nullptr && kept->store != nullptr ? std::max(kept->atoms, 0) : 0;
+  if (counting) kept->need = 0;
+  if (keeping) kept->used = 0;
+  int64_t atom_start = 0, atom_batches = 0;
+  const auto integrate = [&] {
     clear(ua.data(), static_cast<int64_t>(ua.size()), 0.0);
     clear(ub.data(), static_cast<int64_t>(ub.size()), 0.0);
     xc_batch_density(batch, dA, ua.data());
@@ -113,6 +118,17 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
     xc_batch_potential(batch, va.data(), Fa);
     if (open) xc_batch_potential(batch, vb.data(), Fb);
     xc_batch_start(batch, nbf, nc);
+  };
+  const auto flush = [&] {
+    if (batch.P == 0) return;
+    xc_batch_lay_out(batch);
+    if (counting) kept->need += xc_kept_size(batch);
+    if (keeping && !xc_kept_put(*kept, batch)) {
+      kept->used = atom_start;
+      keeping = false;
+    }
+    ++atom_batches;
+    integrate();
   };
   // A batch in walk order would span whole spheres, whose functions reach
   // along the molecule: each atom's points go in spatially compact blocks
@@ -144,9 +160,23 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
     }
     taken = 0;
   };
-  // The walk of xc_walk_points, each atom's points gathered first.
-  int64_t base = 0;
-  for (int i = 0; i < natom; ++i) {
+  // The kept atoms' batches first (in the store: each atom's batch count,
+  // then its batches), then the walk of xc_walk_points for the others, each
+  // atom's points gathered first.
+  int64_t base = 0, at = 0;
+  for (int i = 0; i < reuse; ++i) {
+    for (int j = 0; j < grid->nr[i]; ++j) base += grid->shell[i][2 * j + e];
+    const int64_t count = static_cast<int64_t>(kept->store[at++]);
+    for (int64_t b = 0; b < count; ++b) {
+      at = xc_kept_get(batch, *kept, at);
+      integrate();
+    }
+  }
+  for (int i = reuse; i < natom; ++i) {
+    if (counting) ++kept->need;
+    if (keeping && kept->used == kept->capacity) keeping = false;
+    atom_start = keeping ? kept->used++ : 0;
+    atom_batches = 0;
     for (int j = 0; j < grid->nr[i]; ++j) {
       const int n = grid->shell[i][2 * j + e];
       double r, wr;
@@ -166,7 +196,12 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
       base += n;
     }
     blocks();
+    if (keeping) {
+      kept->store[atom_start] = static_cast<double>(atom_batches);
+      kept->atoms = i + 1;
+    }
   }
+  if (kept != nullptr && kept->atoms < 0 && kept->store != nullptr) kept->atoms = 0;
   mpi_message(energies, 3, kMsgDouble, 0, '+');
   mpi_message(Fa, h, kMsgDouble, 0, '+');
   if (open) mpi_message(Fb, h, kMsgDouble, 0, '+');

@@ -5,6 +5,8 @@
 // Phi_c) the potential matrix is Phi_0^T Q + Q^T Phi_0.
 #include "dft/grids/xc_batches.hpp"
 
+#include <cstring>
+
 #include "dft/grids/fitted_kernels.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
@@ -13,6 +15,7 @@ namespace qv {
 
 void xc_batch_start(XcBatch& b, int nbf, int nc) {
   b.nc = nc;
+  b.kept = nullptr;
   b.P = 0;
   b.m = 0;
   b.funcs.clear();
@@ -45,6 +48,7 @@ void xc_batch_take(XcBatch& b, const double* values, const int32_t* index, int n
 
 void xc_batch_lay_out(XcBatch& b) {
   const int64_t P = b.P, m = b.m, block = P * m;
+  b.kept = nullptr;
   b.phi.assign(b.nc * block, 0.0);
   for (int64_t p = 0; p < P; ++p)
     for (int64_t e = b.first[p]; e < b.first[p + 1]; ++e) {
@@ -62,13 +66,14 @@ void xc_batch_density(XcBatch& b, const double* D, double* u) {
   for (int j = 0; j < m; ++j)
     for (int i = 0; i < m; ++i) b.D[int64_t{j} * m + i] = D[packed_index(b.funcs[i], b.funcs[j])];
   // X^T = D Phi_0^T, point after point as the values.
+  const double* phi = b.kept != nullptr ? b.kept : b.phi.data();
   b.X.resize(block);
-  mulmm_ld(b.D.data(), m, 1, b.phi.data(), m, 1, b.X.data(), m, m, m, P, 1.0, 0.0);
+  mulmm_ld(b.D.data(), m, 1, phi, m, 1, b.X.data(), m, m, m, P, 1.0, 0.0);
   for (int p = 0; p < P; ++p) {
     const double* x = b.X.data() + int64_t{p} * m;
     double* out = u + int64_t{kDensityBlock} * p;
     for (int c = 0; c < b.nc; ++c) {
-      const double* f = b.phi.data() + c * block + int64_t{p} * m;
+      const double* f = phi + c * block + int64_t{p} * m;
       double sum = 0.0;
       for (int j = 0; j < m; ++j) sum += x[j] * f[j];
       out[c] = c == 0 ? sum : 2.0 * sum;
@@ -79,12 +84,13 @@ void xc_batch_density(XcBatch& b, const double* D, double* u) {
 void xc_batch_potential(XcBatch& b, const double* v, double* F) {
   const int P = b.P, m = b.m;
   const int64_t block = int64_t{P} * m;
+  const double* phi = b.kept != nullptr ? b.kept : b.phi.data();
   b.Q.resize(block);
   for (int p = 0; p < P; ++p) {
     const double* vp = v + 4 * int64_t{p};
     const double w = b.weight[p];
     double* q = b.Q.data() + int64_t{p} * m;
-    const double* f0 = b.phi.data() + int64_t{p} * m;
+    const double* f0 = phi + int64_t{p} * m;
     for (int j = 0; j < m; ++j) q[j] = 0.5 * vp[0] * f0[j];
     for (int c = 1; c < b.nc; ++c) {
       const double* fc = f0 + c * block;
@@ -94,10 +100,45 @@ void xc_batch_potential(XcBatch& b, const double* v, double* F) {
   }
   // V = Phi_0^T Q; the matrix is V + V^T.
   b.V.resize(int64_t{m} * m);
-  mulmm_ld(b.phi.data(), m, 1, b.Q.data(), m, -1, b.V.data(), m, m, P, m, 1.0, 0.0);
+  mulmm_ld(phi, m, 1, b.Q.data(), m, -1, b.V.data(), m, m, P, m, 1.0, 0.0);
   for (int j = 0; j < m; ++j)
     for (int i = j; i < m; ++i)
       F[packed_index(b.funcs[i], b.funcs[j])] += b.V[int64_t{j} * m + i] + b.V[int64_t{i} * m + j];
+}
+
+// A kept batch: P and m, the m function numbers (two to a double), the P
+// weights and the nc P m values of phi.
+int64_t xc_kept_size(const XcBatch& b) {
+  const int64_t P = b.P, m = b.m;
+  return 2 + (m + 1) / 2 + P + b.nc * P * m;
+}
+
+bool xc_kept_put(XcKept& k, const XcBatch& b) {
+  const int64_t size = xc_kept_size(b);
+  if (k.store == nullptr || k.capacity - k.used < size) return false;
+  const int64_t P = b.P, m = b.m;
+  double* at = k.store + k.used;
+  at[0] = static_cast<double>(P);
+  at[1] = static_cast<double>(m);
+  std::memcpy(at + 2, b.funcs.data(), sizeof(int32_t) * m);
+  double* w = at + 2 + (m + 1) / 2;
+  std::memcpy(w, b.weight.data(), sizeof(double) * P);
+  std::memcpy(w + P, b.kept != nullptr ? b.kept : b.phi.data(), sizeof(double) * b.nc * P * m);
+  k.used += size;
+  return true;
+}
+
+int64_t xc_kept_get(XcBatch& b, const XcKept& k, int64_t at) {
+  const double* s = k.store + at;
+  const int64_t P = static_cast<int64_t>(s[0]), m = static_cast<int64_t>(s[1]);
+  b.P = static_cast<int>(P);
+  b.m = static_cast<int>(m);
+  b.funcs.resize(m);
+  std::memcpy(b.funcs.data(), s + 2, sizeof(int32_t) * m);
+  const double* w = s + 2 + (m + 1) / 2;
+  b.weight.assign(w, w + P);
+  b.kept = w + P;
+  return at + xc_kept_size(b);
 }
 
 }  // namespace qv

@@ -24,6 +24,7 @@ struct XcBatch {
   std::vector<int64_t> first;   // P + 1: each point's first entry in index
   std::vector<double> weight;   // P quadrature weights
   std::vector<double> phi;      // nc blocks P x m, point after point (m values each)
+  const double* kept = nullptr;  // the blocks in a store instead of phi
   std::vector<double> X, Q, V, D;
 };
 
@@ -41,5 +42,29 @@ void xc_batch_density(XcBatch& b, const double* D, double* u);
 // phi_mu phi_nu + v_p,c d_c(phi_mu phi_nu)) with v[4 p + c] (only c = 0
 // read for one component).
 void xc_batch_potential(XcBatch& b, const double* v, double* F);
+
+// Laid-out batches kept between calls over one grid, its weights and one
+// basis (the iterations of an SCF), so that later calls skip the basis
+// values: whole atoms' batches in walk order, in one arena block of the
+// caller's. A call with store null only counts the doubles its batches
+// would take (need); a call with a store and atoms < 0 fills it, atom after
+// atom while they fit; later calls take the kept atoms' batches from it and
+// compute the others' as before.
+struct XcKept {
+  double* store = nullptr;
+  int64_t capacity = 0;  // doubles of store
+  int64_t used = 0;      // doubles filled
+  int64_t need = 0;      // doubles the whole grid's batches take
+  int atoms = -1;        // atoms kept (-1: not filled yet)
+};
+// Doubles one laid-out batch takes in the store.
+int64_t xc_kept_size(const XcBatch& b);
+// Appends the laid-out batch at k.used; false, and nothing written, when it
+// does not fit.
+bool xc_kept_put(XcKept& k, const XcBatch& b);
+// Lays out the batch kept at position at (the same functions, weights and
+// values it was kept with; the values read in place) and returns the
+// position after it.
+int64_t xc_kept_get(XcBatch& b, const XcKept& k, int64_t at);
 
 }  // namespace qv

@@ -17,12 +17,14 @@
 // Tests: tests/decks/n4_*.in, tests/decks/dft/ks_gradient_differences.py.
 #include "dft/ks/n4_energy.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_access.hpp"
@@ -66,6 +68,9 @@ constexpr double kShift = 0.25;  // smallest preconditioner denominator
 // kFullExchange-th, so that the screening's omissions do not pile up.
 constexpr int kFullExchange = 8;
 constexpr double kGradientFloor = 10.0;  // times the first integral cut-off
+// Share of the free arena the kept grid values may take; the exchange keeps
+// its pair lists in half of what is left, the other terms' scratch is small.
+constexpr double kKeptShare = 0.5;
 constexpr const char* kScfTimer = "SCF Equations";
 constexpr const char* kTimers[] = {"Coulomb-type Integrals", "Two-Electron Integrals", "Numerical Integration",
                                    "C6 Potential",           "C6 density",             "C6 potential",
@@ -180,6 +185,9 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     std::fflush(stdout);
   }
 
+  // The grid's basis values stay between the iterations in what the arena
+  // can spare: counted on the first pass, kept on the second, read after.
+  XcKept kept;
   bool done = maxit <= 1, converged = false;
   int updates = 0;
   double previous = 0.0, gmax = 0.0, xc[3] = {0.0, 0.0, 0.0}, e6 = 0.0, c6 = 0.0;
@@ -213,8 +221,14 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
               atten, 0, 1, cl, 1, 1, joint);
     }
     copy_record(ks::kJBuilt, hf::kFJ, np);
+    if (i == 1) {
+      uint64_t room = 0;
+      memm(&room, 0, 'm');
+      kept.capacity = std::min<int64_t>(kept.need, static_cast<int64_t>(kKeptShare * static_cast<double>(room) / 8));
+      if (kept.capacity > 0) kept.store = arena_alloc<double>(kept.capacity);
+    }
     dfn4_FXC(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, W1, &functional, xc, cl,
-             i == 0 && grid_adapt != 0 ? 1 : 0, i == 0 ? 1 : 0);
+             i == 0 && grid_adapt != 0 ? 1 : 0, i == 0 ? 1 : 0, &kept);
     // The coefficient is wanted only of the final orbitals.
     if (functional.c6_type != 0)
       dfn4_FC6(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, &functional, &e6,
@@ -268,6 +282,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     done = flags[0] != 0;
     converged = flags[1] != 0;
   }
+  if (kept.store != nullptr) arena_free(kept.store);
   if (maxit <= 1 && master) {
     std::printf(" no convergence!\n");
     std::fflush(stdout);

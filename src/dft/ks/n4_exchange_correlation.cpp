@@ -28,7 +28,8 @@ namespace qv {
 
 void dfn4_FXC(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* molecule,
               const char* basis, const char* grid, const char* weights, const char* weights1,
-              const FunctionalDescriptor* functional, double* energies, int closed, int build, int new_weights) {
+              const FunctionalDescriptor* functional, double* energies, int closed, int build, int new_weights,
+              XcKept* kept) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   GridBlock* g = rdgrid(1, grid);
@@ -62,7 +63,7 @@ void dfn4_FXC(const char* Fa, const char* Fb, const char* Da, const char* Db, co
   } else if (master) {
     disk_read(weights, 0, w, 8 * int64_t{g->ngrid[0]});
   }
-  gridFbb(energies, F[0], nspin == 2 ? F[1] : F[0], D[0], Dbeta, b, g, w, *functional, closed, 1);
+  gridFbb(energies, F[0], nspin == 2 ? F[1] : F[0], D[0], Dbeta, b, g, w, *functional, closed, 1, kept);
   if (master) {
     disk_write(Fa, 0, F[0], 8 * np);
     if (nspin == 2) disk_write(Fb, 0, F[1], 8 * np);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
+#include "dft/grids/xc_batches.hpp"
 
 namespace qv {
 
@@ -14,9 +15,11 @@ namespace qv {
 // adaptively from these densities and rewritten (with weights1 named, both
 // point sets). new_weights != 0: the point weights are computed (and stored
 // under the weights records that are named), else read from weights.
+// kept: the grid's basis values kept between calls (gridFbb).
 void dfn4_FXC(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* molecule,
               const char* basis, const char* grid, const char* weights, const char* weights1,
-              const FunctionalDescriptor* functional, double* energies, int closed, int build, int new_weights);
+              const FunctionalDescriptor* functional, double* energies, int closed, int build, int new_weights,
+              XcKept* kept = nullptr);
 // Fax (Fbx) += the exchange-correlation kernel about Da (Db) applied to the
 // nvec first-order densities of Dax (Dbx), packed matrices one after
 // another, on the fine point set with its stored weights. closed: one

@@ -2,20 +2,24 @@
 // orbital-basis densities, on one process: the Slater exchange of a single
 // Gaussian density against its closed form, dE = tr(F dD) and dF = F1 against
 // central differences of the density matrix, restricted against unrestricted
-// calls with equal spins, and the refusal of functionals the grid cannot take.
+// calls with equal spins, kept basis values against computed ones, and the
+// refusal of functionals the grid cannot take.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/orbital_xc.hpp"
 #include "dft/grids/orbital_xc_derivatives.hpp"
+#include "dft/grids/xc_batches.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "support/stop_expect.hpp"
 
@@ -202,6 +206,60 @@ TEST_F(OrbitalXc, ResponseIsTheDerivativeOfTheMatrix) {
       gridF1bb(keep.data(), keep.data(), D1.data(), D1.data(), D_.data(), D_.data(), basis_, grid_, W_.data(), f, 1,
                0);
       for (double x : keep) EXPECT_EQ(x, 3.0);
+    }
+  }
+}
+
+// Basis values kept between calls are a cache: a later call with another
+// density gives the bits of the call that computes them, whether all atoms,
+// some or none fit the store.
+TEST_F(OrbitalXc, KeptValuesGiveTheBitsOfComputedOnes) {
+  load(test::water(), 1e-7, 0);
+  const std::vector<double> Da = test::density_matrix(nbf_, 3, 11, 6.0), Db = test::density_matrix(nbf_, 4, 31, 5.0);
+  for (const char* name : {"S", "BLYP"}) {
+    const FunctionalDescriptor f = functional_orbital_xc(name);
+    for (int restricted : {1, 0}) {
+      const std::vector<double>& Dbeta = restricted ? Da : Db;
+      auto call = [&](XcKept* kept, const std::vector<double>& A, const std::vector<double>& B,
+                      std::vector<double>& out) {
+        std::vector<double> Fa(h_), Fb(h_);
+        double e[3];
+        gridFbb(e, Fa.data(), restricted ? Fa.data() : Fb.data(), A.data(), B.data(), basis_, grid_, W_.data(), f,
+                restricted, 1, kept);
+        out.assign(e, e + 3);
+        out.insert(out.end(), Fa.begin(), Fa.end());
+        if (!restricted) out.insert(out.end(), Fb.begin(), Fb.end());
+      };
+      std::vector<double> want, got;
+      call(nullptr, Da, Dbeta, want);
+      XcKept count;
+      call(&count, D_, D_, got);
+      ASSERT_GT(count.need, 0);
+      // capacity, atoms kept: all, one or two, none (the first batch does not fit).
+      const int64_t capacities[] = {count.need, count.need / 2, 1};
+      for (int64_t capacity : capacities) {
+        XcKept kept;
+        kept.capacity = capacity;
+        kept.store = arena_alloc<double>(capacity);
+        call(&kept, D_, D_, got);  // fills the store on another density
+        for (int pass = 0; pass < 2; ++pass) {
+          call(&kept, Da, Dbeta, got);
+          ASSERT_EQ(got.size(), want.size());
+          EXPECT_EQ(std::memcmp(got.data(), want.data(), 8 * want.size()), 0)
+              << name << " restricted " << restricted << " capacity " << capacity << " pass " << pass;
+        }
+        if (capacity == count.need) {
+          EXPECT_EQ(kept.atoms, 3);
+          EXPECT_EQ(kept.used, count.need);
+        } else if (capacity == 1) {
+          EXPECT_EQ(kept.atoms, 0);
+        } else {
+          EXPECT_GE(kept.atoms, 0);
+          EXPECT_LT(kept.atoms, 3);
+          EXPECT_LE(kept.used, capacity);
+        }
+        arena_free(kept.store);
+      }
     }
   }
 }
