@@ -6,7 +6,8 @@
 // the v-row, o-column block zero. Inverse square roots from a Jacobi
 // decomposition A = U diag(e) U^T, |e| used; their derivative in direction
 // dA is U [f o (U^T dA U)] U^T with f(a, b) = -1/(sqrt a sqrt b (sqrt a +
-// sqrt b)). An eigenvalue of S_oo or M below 1e-10 in magnitude, or a
+// sqrt b)) where both are positive, the divided difference of |e|^-1/2
+// otherwise. An eigenvalue of S_oo or M below 1e-10 in magnitude, or a
 // diagonal of P at or below 1e-10 of the function's own norm, stops the run
 // with one line (the basis is linearly dependent there; the transformation
 // would be infinite).
