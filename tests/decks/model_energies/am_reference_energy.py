@@ -35,7 +35,8 @@ and those orbitals are checked to be the model's own solution: the Fock matrix f
 block diagonal over them with the printed levels "e:". The energy's minimum is also sought here
 from the program's start (the lowest orbitals of the o block of F0); the gradient must equal
 central differences of the energy here, each displaced geometry's minimum sought from the
-program's orbitals. The nearest wrong answers (each minimised again) are printed with the run.
+program's orbitals, and over the s and p fits (whose overlap is not positive definite) also
+the central difference of the program's own energy along one direction. The nearest wrong answers (each minimised again) are printed with the run.
 
 Usage: am_reference_energy.py --binary PATH --decks DIR
 """
@@ -63,7 +64,7 @@ CASES = [("H2", "s", 0, [(1, 0.0, 0.0, -0.7), (1, 0.0, 0.0, 0.7)], False),
          ("H3+", "s", 1, [(1, 0.0, 0.0, 0.0), (1, 1.7, 0.0, 0.1), (1, 0.8, 1.4, -0.2)], False),
          ("HeH+ (He first, off the axes)", "s", 1, [(2, -0.5, 0.6, 1.2), (1, 0.3, -0.2, 0.1)], True),
          ("HeH+ over the s and p fits (He first, off the axes)", "sp", 1,
-          [(2, 0.2, 0.1, -0.4), (1, -0.5, 0.9, 0.6)], False)]
+          [(2, 0.2, 0.1, -0.4), (1, -0.5, 0.9, 0.6)], True)]
 WRONG = ("the interaction's sign flipped", "the interaction without its half", "the fitted V left out",
          "no exchange", "the general axial factor 4 left out", "the pair V not orthogonalised",
          "the pair energy without q/r", "the neighbour keys ii and jj exchanged", "Dref without its half",
@@ -652,7 +653,7 @@ def deck(data, mol, charge, task):
     lines = [f"$control task={task} theory=am1 basis={data} $end", "$molecule", " units=b cartesian"]
     if charge:
         lines.append(f" charge={charge}")
-    return lines + [" %d %s" % (a[0], " ".join(f"{v:.6f}" for v in a[1:])) for a in mol] + ["$end"]
+    return lines + [" %d %s" % (a[0], " ".join(repr(float(v)) for v in a[1:])) for a in mol] + ["$end"]
 
 
 def main():
@@ -724,6 +725,20 @@ def main():
                 failures += check("gradient against central differences of the energy here (the SCF from the "
                                   "program's orbitals)",
                                   max(abs(a - b) for a, b in zip(got_G, want_G)), TOL_G, "G")
+            if gradient and kind == "sp":  # and along one direction against the program's own energies
+                u = [v / math.sqrt(0.98) for v in (0.3, -0.5, 0.8)]
+                pair = []
+                for h in (STEP, -STEP):
+                    Rh = [r[:] for r in R]
+                    Rh[0] = [a + h * b for a, b in zip(Rh[0], u)]
+                    pair.append(deck_script.energy(deck_script.run_in(
+                        [os.path.abspath(args.binary)], work, env,
+                        deck(local[kind], [(z, *r) for z, r in zip(Z, Rh)], charge, "energy"), timeout=60,
+                        required="eng> E=")))
+                failures += check("gradient along (0.3, -0.5, 0.8) on the first atom against central differences "
+                                  "of the program's energy",
+                                  abs(sum(g * b for g, b in zip(got_G[:3], u)) - (pair[0] - pair[1]) / (2 * STEP)),
+                                  TOL_G, "G")
             for wrong in (WRONG if kind == "s" else WRONG_P):
                 if (wrong.startswith("equal atoms") and len(set(Z)) == len(Z)) or \
                         (wrong == "the earlier atom leading" and Z == sorted(Z)):

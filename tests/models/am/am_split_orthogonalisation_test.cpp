@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +119,82 @@ TEST(AmSplit, DerivativesMatchCentralDifferences) {
       const double fd = (energy(a) - energy(b)) / (2 * h);
       EXPECT_NEAR((i == k ? 1.0 : 2.0) * W[packed_index(i, k)], fd, 1e-8) << i << " " << k;
     }
+}
+
+// dX and W against central differences for other splits (more v than o
+// functions, one o function, one v function) and for overlaps that are not
+// positive definite, as fitted ones can be: the inverse roots then take |e|
+// and their derivatives the divided differences of |e|^-1/2, signs apart.
+TEST(AmSplit, DerivativesForOtherSplitsAndIndefiniteOverlaps) {
+  struct Case {
+    int no, nv;
+    double oo, ov, vv;  // largest off-diagonal magnitude per block
+    int negative_oo, negative_m;  // eigenvalues below 0 of S_oo and of M
+  };
+  const Case cases[] = {{2, 8, 0.3, 0.3, 0.3, 0, 0}, {1, 4, 0.3, 0.3, 0.3, 0, 0}, {4, 1, 0.3, 0.3, 0.3, 0, 0},
+                        {2, 8, 0.3, 0.3, 0.6, 0, 1}, {3, 2, 0.95, 0.1, 0.3, 1, 0}};
+  for (const Case& c : cases) {
+    const int n = c.no + c.nv;
+    std::mt19937 gen(11 + n);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> S(packed_size(n)), G(n * n), W(packed_size(n)), dS(packed_size(n));
+    std::vector<double> X(n * n), dX(n * n), Xp(n * n), Xm(n * n);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k <= i; ++k)
+        S[packed_index(i, k)] = i == k ? 1.0 : (i < c.no ? c.oo : k < c.no ? c.ov : c.vv) * u(gen);
+    for (auto& v : dS) v = u(gen);
+    for (auto& g : G) g = u(gen);
+    for (int col = 0; col < c.no; ++col)
+      for (int r = c.no; r < n; ++r) G[r + n * col] = 0.0;
+    const std::string what = std::to_string(c.no) + "+" + std::to_string(c.nv) + " negative " +
+                             std::to_string(c.negative_oo) + "," + std::to_string(c.negative_m);
+    // R S_oo R (and with S_oo positive Q M Q) is the unit matrix with -1 for
+    // every negative eigenvalue, in another basis: the traces count them.
+    am_S12_1p(X.data(), S.data(), c.no, c.nv);
+    double trace_oo = 0.0, trace = 0.0;
+    for (int p = 0; p < n; ++p)
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          const double t = X[i + n * p] * S[packed_index(i, j)] * X[j + n * p];
+          trace += t;
+          if (p < c.no) trace_oo += t;
+        }
+    EXPECT_NEAR(trace_oo, c.no - 2.0 * c.negative_oo, 1e-10) << what;
+    if (c.negative_oo == 0) {
+      EXPECT_NEAR(trace, n - 2.0 * c.negative_m, 1e-10) << what;
+    }
+    // Central differences hold some 1e-8 of the value.
+    const auto tol = [](double v) { return 1e-7 * std::max(1.0, std::abs(v)); };
+    const double h = 1e-5;
+    am_S12ovx(X.data(), dX.data(), S.data(), dS.data(), c.no, c.nv);
+    std::vector<double> Sp(S), Sm(S);
+    for (size_t i = 0; i < S.size(); ++i) {
+      Sp[i] += h * dS[i];
+      Sm[i] -= h * dS[i];
+    }
+    am_S12ov(Xp.data(), Sp.data(), c.no, c.nv);
+    am_S12ov(Xm.data(), Sm.data(), c.no, c.nv);
+    for (int i = 0; i < n * n; ++i) {
+      const double fd = (Xp[i] - Xm[i]) / (2 * h);
+      EXPECT_NEAR(dX[i], fd, tol(fd)) << what << " dX " << i;
+    }
+    am_W12_1p(W.data(), S.data(), G.data(), c.no, c.nv);
+    auto value = [&](const std::vector<double>& s) {
+      std::vector<double> x(n * n);
+      am_S12_1p(x.data(), s.data(), c.no, c.nv);
+      double e = 0.0;
+      for (int i = 0; i < n * n; ++i) e += x[i] * G[i];
+      return e;
+    };
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k <= i; ++k) {
+        std::vector<double> a(S), b(S);
+        a[packed_index(i, k)] += h;
+        b[packed_index(i, k)] -= h;
+        const double fd = (value(a) - value(b)) / (2 * h);
+        EXPECT_NEAR((i == k ? 1.0 : 2.0) * W[packed_index(i, k)], fd, tol(fd)) << what << " W " << i << " " << k;
+      }
+  }
 }
 
 TEST(AmSplit, OperatorsAndDensitiesInTheOrthonormalBasis) {

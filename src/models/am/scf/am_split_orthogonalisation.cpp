@@ -6,7 +6,8 @@
 // the v-row, o-column block zero. Inverse square roots from a Jacobi
 // decomposition A = U diag(e) U^T, |e| used; their derivative in direction
 // dA is U [f o (U^T dA U)] U^T with f(a, b) = -1/(sqrt a sqrt b (sqrt a +
-// sqrt b)). An eigenvalue of S_oo or M below 1e-10 in magnitude, or a
+// sqrt b)) where both are positive, the divided difference of |e|^-1/2
+// otherwise. An eigenvalue of S_oo or M below 1e-10 in magnitude, or a
 // diagonal of P at or below 1e-10 of the function's own norm, stops the run
 // with one line (the basis is linearly dependent there; the transformation
 // would be infinite).
@@ -86,16 +87,22 @@ InverseRoot inverse_root(const Mat& A, int n, const char* what) {
   }
   return r;
 }
+// (g(x) - g(y)) / (x - y) for g(e) = |e|^-1/2, the root taken of each
+// eigenvalue, and g'(x) at x = y. A fitted overlap need not be positive:
+// the form -1/(ab(a + b)) holds only where both eigenvalues are positive.
+double root_difference(double x, double y) {
+  const double a = std::sqrt(std::abs(x)), b = std::sqrt(std::abs(y));
+  if (x > 0.0 && y > 0.0) return -1.0 / (a * b * (a + b));
+  if (x < 0.0 && y < 0.0) return 1.0 / (a * b * (a + b));
+  return (1.0 / a - 1.0 / b) / (x - y);
+}
 // U [f o (U^T T U)] U^T: the derivative of A^-1/2 in direction T, or the
 // gradient with respect to A for the symmetric gradient T of A^-1/2.
 Mat root_derivative(const InverseRoot& r, const Mat& T) {
   const int n = r.n;
   Mat B = mul(mul(r.U, T, n, n, n, true), r.U, n, n, n);
   for (int k = 0; k < n; ++k)
-    for (int i = 0; i < n; ++i) {
-      const double a = std::sqrt(std::abs(r.e[i])), b = std::sqrt(std::abs(r.e[k]));
-      B[i + size_t(n) * k] *= -1.0 / (a * b * (a + b));
-    }
+    for (int i = 0; i < n; ++i) B[i + size_t(n) * k] *= root_difference(r.e[i], r.e[k]);
   return mul(mul(r.U, B, n, n, n), r.U, n, n, n, false, true);
 }
 
