@@ -15,10 +15,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/a1_solver.hpp"
+#include "runtime/arena.hpp"
 
 #ifdef QV_BENCH_OPENBLAS
 extern "C" {

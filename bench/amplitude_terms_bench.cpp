@@ -80,7 +80,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
@@ -112,6 +111,7 @@
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace {
 

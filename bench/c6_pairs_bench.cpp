@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "dft/c6/c6_frame.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 int main(int argc, char** argv) {
   qv::beginp(&argc, &argv);

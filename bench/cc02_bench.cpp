@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/uci_gx_cc02_c.hpp"
 #include "correlation/cc02/uci_yx_cc02_c.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/configuration_ci/configuration_ci.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/determinant_ci/determinant_ci.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

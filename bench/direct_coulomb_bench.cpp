@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "caffeine.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/message.hpp"
 #include "integrals/two_electron/direct_coulomb.hpp"
 #include "integrals/two_electron/direct_quartets.hpp"
 #include "scf/kernels/direct_exchange.hpp"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "caffeine.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "integrals/one_electron/ecp_matrices.hpp"
 #include "integrals/two_electron/direct_coulomb.hpp"
 #include "scf/kernels/direct_exchange.hpp"

@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "caffeine.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 #ifdef QV_BENCH_OPENBLAS
 extern "C" {

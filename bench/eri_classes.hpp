@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "with_libint2.hpp"
 #ifdef QV_BENCH_LIBINT2
 #include <malloc.h>

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "scf/ri/fit_blocks.hpp"
 
 namespace {

@@ -17,9 +17,9 @@
 
 #include "caffeine.hpp"
 #include "process_main.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace {

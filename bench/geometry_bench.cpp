@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/coordinates/coordinates.hpp"
 #include "geometry/model_hessian/model_hessian.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

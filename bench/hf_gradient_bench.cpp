@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "caffeine.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/kernels/two_electron_gradient.hpp"
 #include "process_main.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/kernels/kernels.hpp"
 

@@ -17,7 +17,7 @@
 
 #include "stored_caffeine.hpp"
 #include "process_main.hpp"
-#include "control/runtime/message.hpp"
+#include "runtime/message.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/second_quarter.hpp"
 #include "integrals/two_electron/two_electron.hpp"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "caffeine.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 #ifdef QV_BENCH_LIBINT2
 #include <algorithm>
 #include <array>
@@ -30,9 +30,9 @@
 
 #include "eri_classes.hpp"
 #endif
-#include "control/runtime/record_store.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "process_main.hpp"
+#include "runtime/record_store.hpp"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
 #include "molecule/molecule_basis/point_group.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

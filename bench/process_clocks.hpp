@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
-#include "control/runtime/message.hpp"
+#include "runtime/message.hpp"
 
 namespace qv_bench {
 

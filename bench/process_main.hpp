@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv_bench {
 

@@ -21,10 +21,6 @@
 #include <vector>
 
 #include "caffeine.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/slice_record.hpp"
@@ -33,6 +29,10 @@
 #include "integrals/two_electron/two_electron.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "process_main.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 #ifdef QV_BENCH_OPENBLAS
 extern "C" {

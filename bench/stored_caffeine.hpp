@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "caffeine.hpp"
-#include "control/runtime/message.hpp"
 #include "integrals/two_electron/two_electron.hpp"
 #include "process_main.hpp"
+#include "runtime/message.hpp"
 
 namespace qv_bench {
 

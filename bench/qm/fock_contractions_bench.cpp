@@ -13,10 +13,10 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/fock/coulomb_1p.hpp"
 #include "models/qm/fock/exchange_1p.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

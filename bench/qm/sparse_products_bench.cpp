@@ -13,9 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/process.hpp"
+#include "runtime/records.hpp"
 #include "integrals/shell_pairs/shell_pairs.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdio>
 
-#include "control/energy/energy.hpp"  // Energy, Script, inpeng, preng, restraints
+#include "geometry/energy/energy.hpp"  // Energy, Script, inpeng, preng, restraints
 
 namespace qv {
 
@@ -11,7 +11,7 @@ struct MoleculeBlock;
 
 // The job: reads "control", then runs the driver the task word names.
 void Task();
-// The method of the theory word behind Energy (control/energy/energy.hpp),
+// The method of the theory word behind Energy (geometry/energy/energy.hpp),
 // registered there by Task.
 int energy_dispatch(int level);
 // Reads the group "control" (and "d2edr2") on the master and writes the

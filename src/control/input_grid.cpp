@@ -20,16 +20,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
-#include "numlib/strings/strings.hpp"
+#include "runtime/strings.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 

@@ -35,13 +35,13 @@
 #include <initializer_list>
 
 #include "control/records.hpp"
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "correlation/casscf/records.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/records.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/vector.hpp"

@@ -3,11 +3,11 @@
 // first also as "Molecule"; all coordinates together in "Path.X0".
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"

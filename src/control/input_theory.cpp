@@ -7,14 +7,14 @@
 #include <initializer_list>
 #include <span>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/model_rows.hpp"
-#include "control/runtime/print_keys.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/message.hpp"
+#include "runtime/model_rows.hpp"
+#include "runtime/print_keys.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "dft/grids/grids.hpp"
 #include "dft/grids/sgrid.hpp"
 #include "geometry/coordinates/coordinates.hpp"

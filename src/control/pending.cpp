@@ -1,6 +1,6 @@
 // Readers and methods of the control area that are not built yet.
 #include "control/drivers.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 #include "dft/ks_occupation/records.hpp"
 #include "properties/analysis/records.hpp"
 #include "scf/ri/records.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/records.hpp"
 
 namespace qv::control_rec {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "control/runtime/run_end.hpp"  // check_report, used, memused, finish
+#include "runtime/run_end.hpp"  // check_report, used, memused, finish
 
 namespace qv {
 

@@ -6,10 +6,6 @@
 #include <cstring>
 
 #include "control/drivers.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "control/startup.hpp"
 #include "control/theory_words.hpp"
 #include "correlation/in_memory/in_memory.hpp"
@@ -26,6 +22,10 @@
 #include "numlib/numerics/numerics.hpp"
 #include "param/param.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hartree_fock/records.hpp"
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 #include "integrals/two_electron/four_component_checks.hpp"
 #include "numlib/numerics/vector.hpp"
 

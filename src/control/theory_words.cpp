@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "control/energy/model_rows.hpp"
 #include "correlation/casscf/method_rows.hpp"
 #include "correlation/configuration_ci/method_rows.hpp"
 #include "correlation/conventional/method_rows.hpp"
@@ -14,6 +13,7 @@
 #include "correlation/sd/drivers/method_rows.hpp"
 #include "dft/ks/method_rows.hpp"
 #include "geometry/dynamics/model_rows.hpp"
+#include "geometry/energy/model_rows.hpp"
 #include "geometry/model_hessian/model_rows.hpp"
 #include "models/am/model_rows.hpp"
 #include "models/bm/model_rows.hpp"

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "molbf/atomic_energy.hpp"
 #include "molbf/atomic_integrals.hpp"
 #include "molbf/block_diagonalisation.hpp"
@@ -18,6 +16,8 @@
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

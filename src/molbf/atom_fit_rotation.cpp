@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "geometry/structures/rotation_kernels.hpp"
 #include "integrals/auxiliary/shell_rotation.hpp"
@@ -24,6 +22,8 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

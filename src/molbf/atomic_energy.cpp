@@ -5,8 +5,8 @@
 // Tested in tests/molbf/atomic_energy_test.cpp.
 #include "molbf/atomic_energy.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

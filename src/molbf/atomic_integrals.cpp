@@ -9,13 +9,13 @@
 // Tested in tests/molbf/atomic_integrals_test.cpp.
 #include "molbf/atomic_integrals.hpp"
 
-#include "control/runtime/process.hpp"
 #include "molecule/atomic/atomic_orbitals.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/atomic_radial.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/elements.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

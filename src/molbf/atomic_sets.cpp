@@ -8,9 +8,9 @@
 // e = electrons of l - (4l + 2) c. Tested in tests/molbf/atomic_sets_test.cpp.
 #include "molbf/atomic_sets.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

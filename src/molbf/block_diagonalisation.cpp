@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/arena.hpp"
 #include "molbf/atomic_orthonormal.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/function_blocks.hpp"

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/coefficient_parameters.hpp"
 #include "molbf/orbital_energy.hpp"
@@ -22,6 +21,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -11,11 +11,11 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "molbf/fit_errors.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

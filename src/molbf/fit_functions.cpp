@@ -14,9 +14,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/block_diagonalisation.hpp"
 #include "molbf/coefficient_groups.hpp"
@@ -24,6 +21,9 @@
 #include "molbf/fit_reference.hpp"
 #include "molbf/function_blocks.hpp"
 #include "molbf/molecule_list.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

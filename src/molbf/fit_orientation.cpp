@@ -21,8 +21,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -14,10 +14,10 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/function_blocks.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/subspace_projection.hpp"
 #include "numlib/numerics/matrix_print.hpp"

@@ -21,8 +21,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/coefficient_parameters.hpp"
 #include "molbf/molecule_energy.hpp"
@@ -30,6 +28,8 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -22,10 +22,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/block_diagonalisation.hpp"
 #include "molbf/coefficient_groups.hpp"
@@ -38,6 +34,10 @@
 #include "molbf/orbital_response.hpp"
 #include "molbf/second_order.hpp"
 #include "molbf/training_files.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -28,10 +28,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "molbf/atom_fit_rotation.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/coefficient_groups.hpp"
@@ -49,6 +45,10 @@
 #include "molecule/molecule_basis/elements.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -20,8 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "molbf/atomic_energy.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/block_diagonalisation.hpp"
@@ -32,6 +30,8 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

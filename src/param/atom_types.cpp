@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "param/molecule_paths.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

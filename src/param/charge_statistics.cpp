@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "param/environments.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -12,10 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "molecule/molecule_basis/connectivity.hpp"
 #include "molecule/molecule_basis/elements.hpp"
@@ -30,6 +26,10 @@
 #include "param/param.hpp"
 #include "param/training_list.hpp"
 #include "param/training_molecule.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

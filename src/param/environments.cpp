@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -6,10 +6,6 @@
 #include <span>
 #include <string>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/bm/bm.hpp"
 #include "models/bm/bm_fit.hpp"
 #include "models/bm/bm_text.hpp"
@@ -43,6 +39,10 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "param/atom_types.hpp"
 #include "param/charge_statistics.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -17,10 +17,10 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/records.hpp"
 #include "models/qm/populations/n3_analyses.hpp"
 #include "models/qm/orbital_models/bench_dispatcher.hpp"
 #include "models/qm/parameters/parameter_block.hpp"

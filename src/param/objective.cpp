@@ -11,12 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "param/property_vector.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

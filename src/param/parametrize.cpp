@@ -12,13 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/mm/force_field/atom_typing.hpp"
 #include "models/mm/force_field/fragment_library.hpp"
 #include "models/mm/force_field/records.hpp"
@@ -35,6 +28,13 @@
 #include "param/reactions.hpp"
 #include "param/training_list.hpp"
 #include "param/training_molecule.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "param/fit_families.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

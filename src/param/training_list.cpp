@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "param/molecule_paths.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -21,14 +21,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/complex_products.hpp"
 #include "numlib/numerics/hermitian_eigen.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "relativistic/dense_integrals.hpp"
 #include "relativistic/records.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {

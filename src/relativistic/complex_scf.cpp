@@ -13,13 +13,13 @@
 
 #include <cstdio>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "relativistic/fock_build.hpp"
 #include "relativistic/records.hpp"
 #include "relativistic/scf_kernels.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {

@@ -18,11 +18,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -33,6 +28,11 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "relativistic/fit_index.hpp"
 #include "relativistic/fock_build.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

@@ -13,9 +13,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "relativistic/ci_test_bench.hpp"
 #include "relativistic/complex_scf.hpp"
 #include "relativistic/dense_integrals.hpp"
@@ -27,6 +24,9 @@
 #include "relativistic/relativistic.hpp"
 #include "relativistic/scf_kernels.hpp"
 #include "relativistic/spinor_integrals.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::rel4 {
 

@@ -20,16 +20,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "relativistic/complex_scf.hpp"
 #include "relativistic/fit_index.hpp"
 #include "relativistic/records.hpp"
 #include "relativistic/scf_kernels.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/ri/fit_coulomb.hpp"
 
 namespace qv {

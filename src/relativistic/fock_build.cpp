@@ -16,11 +16,11 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/spinor_four_index_integrals.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/block_index.hpp"
 
 namespace qv {

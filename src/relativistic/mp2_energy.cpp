@@ -18,17 +18,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "relativistic/fock_build.hpp"
 #include "relativistic/gradient_densities.hpp"
 #include "relativistic/mp2_response.hpp"
 #include "relativistic/records.hpp"
 #include "relativistic/scf_kernels.hpp"
 #include "relativistic/spinor_transformation.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/record_store.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "support/scratch_dir.hpp"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {

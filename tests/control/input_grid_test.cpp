@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "control/drivers.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 

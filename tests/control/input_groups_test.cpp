@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "control/drivers.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"

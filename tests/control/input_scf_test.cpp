@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "control/drivers.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "dft/xc/functional_names.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 

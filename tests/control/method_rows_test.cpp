@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "control/runtime/model_rows.hpp"
 #include "control/theory_words.hpp"
+#include "runtime/model_rows.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hf_energy/method_dispatch.hpp"
 

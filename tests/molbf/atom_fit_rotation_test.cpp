@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/structures/rotation_kernels.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

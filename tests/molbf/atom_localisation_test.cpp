@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
 #include "numlib/numerics/rotation_diag.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -14,10 +14,10 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/elements.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 
 namespace qv {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 
 namespace qv {

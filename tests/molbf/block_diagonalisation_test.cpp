@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/dense_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
 #include "molbf/fit_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::mobf_functional_test {
 namespace {

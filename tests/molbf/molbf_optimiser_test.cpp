@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/coefficient_parameters.hpp"
 #include "molbf/dense_reference.hpp"
 #include "molbf/molecule_energy.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

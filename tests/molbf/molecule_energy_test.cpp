@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
 #include "molbf/second_order.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::molecule_energy_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
 #include "molbf/function_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::orbital_selection_test {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::polarised_analysis_test {
 namespace {

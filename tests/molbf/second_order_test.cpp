@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molbf/atomic_energy.hpp"
 #include "molbf/dense_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

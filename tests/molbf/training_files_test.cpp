@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 

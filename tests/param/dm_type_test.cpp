@@ -13,10 +13,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/structures/rotation_kernels.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "param/dm_type_distances.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "param/molecule_paths.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::paths_test {

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/bm/bm_energy.hpp"
 #include "models/bm/bm_fit.hpp"
 #include "models/bm/bm_harness.hpp"
@@ -17,6 +15,8 @@
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "param/property_vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

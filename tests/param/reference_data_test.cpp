@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "param/training_molecule.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::reference_data_test {

@@ -12,10 +12,10 @@
 #include <complex>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
 #include "relativistic/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "relativistic/dense_integrals.hpp"
 #include "relativistic/fock_build.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "spinor_record_fixture.hpp"
 
 namespace qv::fock_build_test {

@@ -11,9 +11,9 @@
 #include <complex>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "relativistic/mp2_response.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::mp2_response_test {
 namespace {

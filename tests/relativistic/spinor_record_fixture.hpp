@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/spinor_four_index_integrals.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -15,10 +15,10 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "relativistic/mp2_energy.hpp"
 #include "relativistic/spinor_transformation.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "spinor_record_fixture.hpp"
 #include "support/stop_expect.hpp"
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
 
 #ifndef QV_DATA_DIR
 #error "QV_DATA_DIR names the folder of basis.lib"

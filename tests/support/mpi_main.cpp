@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 #include "support/test_files.hpp"
 
 namespace {

@@ -91,18 +91,18 @@ class IncludeCheck(unittest.TestCase):
         cases = [
             # (file, text, replacement, message)
             # The numerical library moved one floor down, beside the run-time services it uses.
-            ("src/README.md", "| 2 | control/runtime |", "| 2 | control/runtime, numlib/numerics |",
+            ("src/README.md", "| 1 | runtime, ", "| 1 | runtime, numlib/numerics, ",
              "src/README.md: the floor table names numlib/numerics twice"),
-            ("src/README.md", "| 3 | numlib/numerics, ", "| 3 | ",
+            ("src/README.md", "| 2 | numlib/numerics, ", "| 2 | ",
              "src/README.md: the floor table does not name numlib/numerics"),
             # A use of the run-time services lifts the harmonics off the ground floor.
             ("src/integrals/harmonics/CMakeLists.txt", "${PROJECT_SOURCE_DIR}/src)\n",
              "${PROJECT_SOURCE_DIR}/src)\ntarget_link_libraries(qv_harmonics PUBLIC qv_runtime)\n",
-             "src/README.md: integrals/harmonics is on floor 1, its uses put it on floor 3 "
-             "(control/runtime on floor 2)"),
-            ("CMakeLists.txt", "numlib/strings integrals/harmonics", "integrals/harmonics numlib/strings",
+             "src/README.md: integrals/harmonics is on floor 1, its uses put it on floor 2 "
+             "(runtime on floor 1)"),
+            ("CMakeLists.txt", "runtime integrals/harmonics", "integrals/harmonics runtime",
              "CMakeLists.txt: QV_FOLDERS has integrals/harmonics at position 1, the floor table has "
-             "numlib/strings there"),
+             "runtime there"),
         ]
         for path, old, new, message in cases:
             with self.subTest(path=path, new=new), tempfile.TemporaryDirectory() as tmp:
@@ -116,12 +116,12 @@ class IncludeCheck(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             self.planted_copy(tmp)
             readme = os.path.join(tmp, "src", "README.md")
-            self.edit(readme, "| 3 | numlib/numerics, ", "| 3 | ")
-            self.edit(readme, "| 2 | control/runtime |", "| 2 | control/runtime, numlib/numerics |")
+            self.edit(readme, "| 2 | numlib/numerics, ", "| 2 | ")
+            self.edit(readme, "| 1 | runtime, ", "| 1 | runtime, numlib/numerics, ")
             status, out = self.run_check(tmp)
         self.assertEqual(status, 1, out)
-        self.assertIn("src/README.md: numlib/numerics is on floor 2, its uses put it on floor 3 "
-                      "(control/runtime on floor 2)", out)
+        self.assertIn("src/README.md: numlib/numerics is on floor 1, its uses put it on floor 2 "
+                      "(runtime on floor 1)", out)
 
     def test_small_tree_floors(self):
         # b uses nothing, a/x uses b, a/y uses a/x and b.

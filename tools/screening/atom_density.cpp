@@ -26,7 +26,7 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "molecule/atomic/atomic_guess.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"

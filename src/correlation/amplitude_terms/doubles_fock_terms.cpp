@@ -14,9 +14,9 @@
 // Tests: tests/correlation/amplitude_terms/doubles_fock_terms_test.cpp.
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -9,9 +9,9 @@
 // Tests: tests/correlation/amplitude_terms/doubles_products_test.cpp.
 #include "correlation/amplitude_terms/doubles_products.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

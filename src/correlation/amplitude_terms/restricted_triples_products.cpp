@@ -22,10 +22,10 @@
 
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -10,9 +10,9 @@
 // (the matrix products against the loops).
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

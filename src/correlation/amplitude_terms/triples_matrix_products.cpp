@@ -36,10 +36,10 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/signed_scatter.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "correlation/casscf/active_fock.hpp"
 #include "correlation/casscf/records.hpp"
 #include "correlation/casscf/record_access.hpp"

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/difference_checks.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/casscf/ci_step.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/fci/explicit_ci.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace qv {

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

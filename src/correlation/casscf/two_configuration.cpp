@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/casscf/active_fock.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/casscf/records.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/step_kernels.hpp"
 

@@ -14,8 +14,8 @@
 // the blocks against L from rci_G_CC02).
 #include "correlation/cc02/rci_d_cc02.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -13,8 +13,8 @@
 // spin-orbital kernels on the same closed shell).
 #include "correlation/cc02/rci_g_cc02.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -21,9 +21,9 @@
 
 #include <utility>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/rci_integrals.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -20,10 +20,10 @@
 // spin-orbital multiplier product, transpose of rci_GX_CC02 in the metric).
 #include "correlation/cc02/rci_yx_cc02.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/rci_integrals.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 // Tests: tests/correlation/cc02/spin_orbital_residuals_test.cpp.
 #include "correlation/cc02/sci_g_cc02_c.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -18,10 +18,10 @@
 // differences of the residuals, transpose of sci_YX_CC02_c).
 #include "correlation/cc02/sci_gx_cc02_c.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/sci_fock_cc02.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -17,10 +17,10 @@
 // sci_GX_CC02_c, central differences of L).
 #include "correlation/cc02/sci_yx_cc02_c.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/sci_fock_cc02.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -17,8 +17,8 @@
 // with the blocks against L from uci_G_CC02_c).
 #include "correlation/cc02/uci_d_cc02_c.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -17,9 +17,9 @@
 // spin-orbital kernel on the same spin orbitals).
 #include "correlation/cc02/uci_g_cc02_c.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/uci_fock_cc02.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -19,9 +19,9 @@
 // spin-orbital product on the same spin orbitals).
 #include "correlation/cc02/uci_gx_cc02_c.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/uci_fock_cc02.hpp"
 #include "correlation/cc02/uci_product_views.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -19,10 +19,10 @@
 // spin-orbital multiplier product, transpose of uci_GX_CC02_c).
 #include "correlation/cc02/uci_yx_cc02_c.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/uci_fock_cc02.hpp"
 #include "correlation/cc02/uci_product_views.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -16,16 +16,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/configuration_ci/class_kernels.hpp"
 #include "correlation/configuration_ci/class_routines.hpp"
 #include "correlation/configuration_ci/integral_blocks.hpp"
 #include "correlation/configuration_ci/record_broadcast.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

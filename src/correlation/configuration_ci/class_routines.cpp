@@ -7,9 +7,9 @@
 // tests/correlation/configuration_ci/class_products_test.cpp.
 #include "correlation/configuration_ci/class_routines.hpp"
 
-#include "control/runtime/process.hpp"
 #include "correlation/configuration_ci/class_kernels.hpp"
 #include "correlation/configuration_ci/configuration_lists.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -13,15 +13,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/configuration_ci/explicit_matrices.hpp"
 #include "correlation/configuration_ci/record_broadcast.hpp"
 #include "correlation/configuration_ci/slater_condon.hpp"
 #include "correlation/configuration_ci/virtual_strings.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

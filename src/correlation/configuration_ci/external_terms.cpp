@@ -13,10 +13,10 @@
 // tests/correlation/configuration_ci/class_products_test.cpp.
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "correlation/configuration_ci/class_kernels.hpp"
 #include "correlation/configuration_ci/slater_condon.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

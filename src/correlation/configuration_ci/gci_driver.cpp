@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/configuration_ci/ci_print.hpp"
 #include "correlation/configuration_ci/configuration_lists.hpp"
 #include "correlation/configuration_ci/contracted_ci.hpp"
@@ -30,6 +25,11 @@
 #include "correlation/sd/transform/slice_transforms.hpp"
 #include "numlib/numerics/diagnostic_prints.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"

@@ -10,8 +10,8 @@
 // tests/correlation/configuration_ci/class_products_test.cpp.
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/configuration_ci/class_kernels.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

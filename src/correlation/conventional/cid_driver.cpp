@@ -12,11 +12,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "correlation/conventional/ao_ladder.hpp"
 #include "correlation/conventional/amplitude_updates.hpp"
 #include "correlation/conventional/closed_doubles.hpp"

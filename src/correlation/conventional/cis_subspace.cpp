@@ -14,14 +14,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/conventional/subspace_eigen.hpp"
 #include "correlation/kernels/cis_start_vectors.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace qv {

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/core_fock.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/range_transforms.hpp"
@@ -15,6 +13,8 @@
 #include "correlation/conventional/second_quarter.hpp"
 #include "correlation/determinant_ci/cispt2.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

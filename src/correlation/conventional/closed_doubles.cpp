@@ -11,10 +11,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/conventional/amplitude_updates.hpp"
 #include "correlation/conventional/ao_ladder.hpp"
 #include "correlation/conventional/density_back_transform.hpp"
@@ -28,6 +24,10 @@
 #include "correlation/conventional/ring_terms.hpp"
 #include "correlation/conventional/second_quarter.hpp"
 #include "numlib/numerics/diis.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace qv {

@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "correlation/conventional/ccd_driver.hpp"
 #include "correlation/conventional/cid_driver.hpp"
 #include "correlation/conventional/cis_driver.hpp"
@@ -22,6 +19,9 @@
 #include "dft/xc/records.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "scf/hartree_fock/records.hpp"

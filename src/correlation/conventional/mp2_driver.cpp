@@ -9,10 +9,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/open_shell_densities.hpp"
 #include "correlation/conventional/open_shell_energies.hpp"
@@ -24,6 +20,10 @@
 #include "correlation/kernels/separable_density.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

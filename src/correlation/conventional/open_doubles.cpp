@@ -6,10 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/conventional/amplitude_updates.hpp"
 #include "correlation/conventional/ao_ladder.hpp"
 #include "correlation/conventional/doubles_integrals.hpp"
@@ -20,6 +16,10 @@
 #include "correlation/conventional/quadratic_terms.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/conventional/ring_terms.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -16,11 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/conventional/amplitude_updates.hpp"
 #include "correlation/conventional/closed_doubles.hpp"
 #include "correlation/conventional/density_back_transform.hpp"
@@ -33,6 +28,11 @@
 #include "correlation/conventional/split_pair_energy.hpp"
 #include "correlation/conventional/virtual_rotations.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/record_shells.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // transformations.
 #include "correlation/conventional/slices.hpp"
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -25,13 +25,13 @@
 #include <memory>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "correlation/determinant_ci/packed_index.hpp"
 #include "correlation/determinant_ci/reference_terms.hpp"
 #include "correlation/determinant_ci/string_lists.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::ci {
 

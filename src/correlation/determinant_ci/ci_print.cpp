@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "correlation/determinant_ci/block_walk.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

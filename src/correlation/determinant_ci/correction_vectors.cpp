@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/determinant_ci/block_walk.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/packed_index.hpp"
 #include "correlation/determinant_ci/reference_terms.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -8,8 +8,8 @@
 // the closed forms of one and two orbitals and against state energies.
 #include "correlation/determinant_ci/reference_terms.hpp"
 
-#include "control/runtime/process.hpp"
 #include "correlation/determinant_ci/packed_index.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -10,10 +10,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/determinant_ci/block_walk.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/packed_index.hpp"
@@ -22,6 +18,10 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

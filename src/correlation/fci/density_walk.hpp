@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "correlation/fci/full_space_strings.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::fci {
 

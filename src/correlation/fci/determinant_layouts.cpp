@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

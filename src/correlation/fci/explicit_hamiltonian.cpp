@@ -6,11 +6,11 @@
 //   sum h_pp + sum_{p<q same spin} [(pp|qq) - (pq|pq)] + sum_{p in a, q in b} (pp|qq).
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "correlation/fci/coupling_walk.hpp"
 #include "correlation/fci/full_space_ci.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

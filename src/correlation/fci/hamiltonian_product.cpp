@@ -25,8 +25,8 @@
 #include <deque>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "correlation/fci/full_space_ci.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/full_space_strings.hpp"

@@ -1,8 +1,8 @@
 // The common frame of the level layout's block kernels: private copies off
 // the master, broadcasts of the inputs in the order given, the cleared
 // buffer, and the sum of the buffer onto the master.
-#include "control/runtime/arena.hpp"
 #include "correlation/fci/level_lists.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::fci::lvl {
 

@@ -11,13 +11,13 @@
 // couplings (fci tests).
 #include "correlation/fci/level_space.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "correlation/determinant_ci/density_kernels.hpp"
 #include "correlation/determinant_ci/reference_terms.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/level_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

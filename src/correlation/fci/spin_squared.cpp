@@ -6,11 +6,11 @@
 // (K mod Nproc) adds its row; the sums meet on the master.
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/full_space_ci.hpp"
 #include "correlation/fci/full_space_strings.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -2,11 +2,11 @@
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (CIDS, CIS+SD).
 #include "correlation/in_core/canonical_eigen.hpp"
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

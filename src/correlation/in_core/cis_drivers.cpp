@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -22,6 +20,8 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

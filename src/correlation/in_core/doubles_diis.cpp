@@ -5,10 +5,10 @@
 // tests/correlation/in_core/ccsd_drivers_test.cpp (through the CCSD drivers).
 #include "correlation/in_core/doubles_diis.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -21,8 +21,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
@@ -50,6 +48,8 @@
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -2,9 +2,9 @@
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (through s_ECISS and s_ECISDSD_p).
 #include "correlation/in_core/step_diis.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

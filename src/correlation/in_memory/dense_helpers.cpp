@@ -3,7 +3,7 @@
 // p(p+1)/2 + q; vector sets: vector k at V + k n.
 #include "correlation/in_memory/dense_helpers.hpp"
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

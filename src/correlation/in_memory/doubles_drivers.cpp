@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/in_memory/amplitude_updates.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/fixed_level_blocks.hpp"
@@ -22,6 +21,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -14,11 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/records.hpp"
 #include "correlation/in_memory/ao_integrals.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/fitted_builds.hpp"
@@ -37,6 +32,11 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"

@@ -8,9 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/records.hpp"
 #include "correlation/in_memory/ao_integrals.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/in_memory.hpp"
@@ -21,6 +18,9 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/factorisation.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

@@ -16,9 +16,9 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/string_lists.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -16,14 +16,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/fitted_builds.hpp"
 #include "correlation/in_memory/fock_builds.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/projections.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

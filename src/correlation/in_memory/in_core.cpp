@@ -12,11 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/records.hpp"
 #include "correlation/in_memory/ao_integrals.hpp"
 #include "correlation/in_memory/ci_drivers.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
@@ -32,6 +27,11 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
 

@@ -17,11 +17,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/fock_builds.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -5,8 +5,8 @@
 // Test: tests/correlation/in_memory/general_level_blocks_test.cpp.
 #include "correlation/in_memory/string_lists.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

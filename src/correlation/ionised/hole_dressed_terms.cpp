@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -13,11 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/conventional/core_fock.hpp"
 #include "correlation/conventional/first_quarter.hpp"
@@ -30,6 +25,11 @@
 #include "correlation/mcscf/mcscf_steps.hpp"
 #include "correlation/mcscf/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/step_kernels.hpp"
 

@@ -18,8 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/mo_methods/mmp2.hpp"
 #include "numlib/numerics/diis.hpp"
@@ -28,6 +26,8 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

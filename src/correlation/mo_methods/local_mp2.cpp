@@ -9,14 +9,14 @@
 
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

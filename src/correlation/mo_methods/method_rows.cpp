@@ -7,13 +7,13 @@
 // compute.
 #include "correlation/mo_methods/method_rows.hpp"
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 #include <cstring>
 
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "correlation/mo_methods/rci_energy.hpp"
 #include "correlation/mo_methods/spin_benches.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "scf/kernels/records.hpp"
 

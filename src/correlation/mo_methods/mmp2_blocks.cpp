@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 
 namespace qv {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "control/runtime/timer.hpp"
+#include "runtime/timer.hpp"
 
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"

@@ -10,10 +10,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/mo_methods/mmp2_blocks.hpp"
 #include "correlation/mo_methods/rci_checks.hpp"
 #include "correlation/mo_methods/rci_energy.hpp"
@@ -22,6 +18,10 @@
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/hartree_fock/atomic_populations.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"

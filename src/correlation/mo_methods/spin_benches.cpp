@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
 #include "correlation/in_core/ccsdsdi_drivers.hpp"

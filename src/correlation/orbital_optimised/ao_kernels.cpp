@@ -18,8 +18,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/rotations.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -16,14 +16,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/records.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/packed_four_index.hpp"
 
 namespace qv {

@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "correlation/orbital_optimised/magnetic_bench.hpp"
 #include "correlation/orbital_optimised/records.hpp"
 #include "correlation/orbital_optimised/restricted_bench.hpp"
 #include "correlation/orbital_optimised/spin_benches.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/atomic_populations.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/integral_drivers.hpp"

@@ -14,14 +14,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/timer.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotations.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

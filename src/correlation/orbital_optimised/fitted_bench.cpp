@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
 #include "correlation/orbital_optimised/decomp_vijk.hpp"
 #include "correlation/orbital_optimised/records.hpp"
 #include "correlation/orbital_optimised/ri_r_ecis2.hpp"

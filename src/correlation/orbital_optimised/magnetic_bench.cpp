@@ -11,10 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
 #include "correlation/orbital_optimised/field_derivative_integrals.hpp"
 #include "correlation/orbital_optimised/records.hpp"
 #include "numlib/numerics/diis.hpp"
@@ -24,6 +20,10 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
 #include "scf/ri/packed_four_index.hpp"
 
 namespace qv {

@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_access.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_access.hpp"
 
 namespace qv {
 

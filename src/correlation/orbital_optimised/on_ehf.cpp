@@ -13,10 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -25,6 +21,10 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
 
 namespace qv {
 

@@ -11,10 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/on_ecis.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
@@ -26,6 +22,10 @@
 #include "correlation/orbital_optimised/rn_ehf.hpp"
 #include "correlation/orbital_optimised/rn_rlocal.hpp"
 #include "correlation/orbital_optimised/rn_s12.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 
 namespace qv {

@@ -16,14 +16,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

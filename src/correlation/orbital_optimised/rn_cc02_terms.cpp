@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"

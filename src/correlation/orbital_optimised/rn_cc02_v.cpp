@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/rci_d_cc02.hpp"
 #include "correlation/cc02/rci_g_cc02.hpp"
 #include "correlation/cc02/rci_gx_cc02.hpp"
@@ -19,6 +18,7 @@
 #include "correlation/cc02/rci_yx_cc02.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_access.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
@@ -20,6 +18,8 @@
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_access.hpp"
 
 namespace qv {
 

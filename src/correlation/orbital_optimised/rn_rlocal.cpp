@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_access.hpp"
 #include "molecule/molecule_basis/molecule_parser.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_access.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 
 namespace qv {

@@ -12,14 +12,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/in_memory/fock_builds.hpp"
 #include "correlation/in_memory/hf_scf.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/cc02/sci_g_cc02.hpp"

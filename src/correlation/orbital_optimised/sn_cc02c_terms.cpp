@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/cc02/sci_d_cc02_c.hpp"

@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/record_access.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/sn_cc02c_terms.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/record_access.hpp"
 
 namespace qv {
 

@@ -19,10 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
@@ -36,6 +32,10 @@
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
 
 namespace qv {
 

@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
 #include "correlation/orbital_optimised/records.hpp"
 #include "correlation/orbital_optimised/sn_ecc02.hpp"
 #include "correlation/orbital_optimised/sn_ecc02c.hpp"
 #include "correlation/orbital_optimised/sn_eccdmp2.hpp"
 #include "correlation/orbital_optimised/un_ecc02c.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <span>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/uci_d_cc02_c.hpp"
 #include "correlation/cc02/uci_g_cc02_c.hpp"
 #include "correlation/cc02/uci_gx_cc02_c.hpp"
@@ -26,6 +25,7 @@
 #include "correlation/cc02/uci_yx_cc02_c.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -19,11 +19,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "dft/c6/c6_local_response.hpp"
 #include "dft/c6/c6_models.hpp"
 #include "dft/c6/c6_pairs.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

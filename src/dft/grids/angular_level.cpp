@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/placement.hpp"
 #include "dft/grids/sgrid.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -27,10 +27,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/harmonics/harmonic_values.hpp"
 #include "numlib/numerics/vector_lanes.hpp"  // load, store
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

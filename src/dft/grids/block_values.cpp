@@ -24,11 +24,11 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "dft/grids/lane_math.hpp"
 #include "integrals/harmonics/harmonic_values.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 
 namespace qv {

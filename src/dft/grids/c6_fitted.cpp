@@ -6,10 +6,6 @@
 // Tests: tests/dft/grids/c6_fitted_test.cpp.
 #include "dft/grids/c6_fitted.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/c6/c6_frame.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/fitted_kernels.hpp"
@@ -24,6 +20,10 @@
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/cell_weights.hpp"

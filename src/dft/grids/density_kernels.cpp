@@ -17,10 +17,10 @@
 // Tests: tests/dft/grids/point_kernels_test.cpp.
 #include "dft/grids/density_kernels.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -6,10 +6,10 @@
 // Tests: tests/dft/grids/fitted_xc_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/fitted_xc.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/fitted_kernels.hpp"

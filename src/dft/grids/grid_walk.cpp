@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/placement.hpp"
 #include "dft/grids/radial.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

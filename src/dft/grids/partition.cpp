@@ -24,7 +24,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "dft/xc/density_damping.hpp"
 #include "dft/grids/lane_math.hpp"
 #include "numlib/numerics/matrix_print.hpp"

@@ -11,10 +11,10 @@
 
 #include <cmath>
 
-#include "control/runtime/process.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -5,7 +5,6 @@
 // Tests: tests/dft/grids/point_sets_test.cpp.
 #include "dft/grids/point_sets.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/fitted_kernels.hpp"
@@ -17,6 +16,7 @@
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

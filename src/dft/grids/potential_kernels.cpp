@@ -11,10 +11,10 @@
 // Tests: tests/dft/grids/point_kernels_test.cpp.
 #include "dft/grids/potential_kernels.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

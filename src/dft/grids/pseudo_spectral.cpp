@@ -5,11 +5,11 @@
 // Tests: tests/dft/grids/pseudo_spectral_test.cpp.
 #include "dft/grids/pseudo_spectral.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

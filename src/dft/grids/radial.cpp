@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

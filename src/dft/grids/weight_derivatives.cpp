@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/gradient_transforms.hpp"
 #include "dft/grids/grid_parameters.hpp"
@@ -24,6 +22,8 @@
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

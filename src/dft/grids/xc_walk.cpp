@@ -2,15 +2,15 @@
 // Tests: tests/dft/grids/orbital_xc_test.cpp.
 #include "dft/grids/xc_walk.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/partition.hpp"
 #include "dft/grids/weight_derivatives.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

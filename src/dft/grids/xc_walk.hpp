@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/grids/grid_walk.hpp"

@@ -15,12 +15,12 @@
 #include <initializer_list>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/print_keys.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/message.hpp"
+#include "runtime/print_keys.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "dft/grids/density_analysis.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/ks.hpp"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "control/runtime/records.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

@@ -14,11 +14,6 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/two_electron/direct_coulomb.hpp"
 #include "integrals/two_electron/shell_pair_estimates.hpp"
@@ -28,6 +23,11 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/block_index.hpp"
 #include "scf/kernels/direct_exchange.hpp"
 

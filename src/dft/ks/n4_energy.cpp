@@ -24,13 +24,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
 #include "dft/ks/n4_dispersion.hpp"
@@ -39,6 +32,13 @@
 #include "dft/ks/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/integral_drivers.hpp"

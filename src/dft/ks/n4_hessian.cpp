@@ -20,13 +20,13 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"

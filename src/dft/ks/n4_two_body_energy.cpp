@@ -20,13 +20,13 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
 #include "dft/ks/n4_dispersion.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"

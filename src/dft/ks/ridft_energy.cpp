@@ -14,15 +14,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/one_electron_gradient.hpp"

@@ -5,7 +5,7 @@
 // 2) the same with (j, i) = -(i, j) and zero diagonal slots.
 #pragma once
 
-#include "control/runtime/records.hpp"
+#include "runtime/records.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/xc/records.hpp"
 #include "molecule/molecule_basis/records.hpp"

@@ -14,13 +14,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_record.hpp"
@@ -35,6 +28,13 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 namespace {

@@ -11,14 +11,14 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "dft/ks4/records.hpp"
 #include "dft/ks4/scalar_four_build.hpp"
 #include "dft/ks4/scalar_four_scf.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 namespace {

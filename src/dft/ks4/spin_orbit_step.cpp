@@ -20,11 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks4/records.hpp"
@@ -40,6 +35,11 @@
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

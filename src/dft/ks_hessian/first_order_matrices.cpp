@@ -14,14 +14,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/ks_hessian/records.hpp"
 #include "dft/ks_hessian/response_matrices.hpp"
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/one_electron_gradient.hpp"
 
 namespace qv::ksh {

@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/ks_hessian/explicit_fitted_hessian.hpp"
 #include "dft/ks_hessian/first_order_matrices.hpp"
 #include "dft/ks_hessian/response_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/one_electron_gradient.hpp"
 
 namespace qv::ksh {

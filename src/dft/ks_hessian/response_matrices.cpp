@@ -10,12 +10,12 @@
 
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "dft/ks_scf/fitted_equations.hpp"
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::ksh {
 

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks_scf/records.hpp"
 #include "dft/ks_occupation/pair_density_response.hpp"

@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fit_vector_steps.hpp"
 #include "scf/ri/fitted_grid_terms.hpp"

@@ -8,12 +8,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/print_keys.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "dft/c6/c6_frame.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/grid_record.hpp"
@@ -32,6 +26,12 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/print_keys.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "control/runtime/records.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks_scf/records.hpp"
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {

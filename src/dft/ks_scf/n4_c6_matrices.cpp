@@ -2,9 +2,9 @@
 // Tests: tests/dft/ks/n4_dispersion_test.cpp, n4_dispersion_derivatives_test.cpp.
 #include "dft/ks_scf/n4_c6_matrices.hpp"
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -8,12 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/print_keys.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/grids/orbital_xc_terms.hpp"
 #include "dft/grids/records.hpp"
@@ -26,6 +20,12 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/switching.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/print_keys.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {

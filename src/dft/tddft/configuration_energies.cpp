@@ -14,9 +14,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks_scf/fitted_equations.hpp"
@@ -27,6 +24,9 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -20,12 +20,12 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 #include "correlation/conventional/subspace_eigen.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "dft/tddft/excited_densities.hpp"

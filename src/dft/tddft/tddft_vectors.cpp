@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 

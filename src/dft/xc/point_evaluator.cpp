@@ -12,7 +12,6 @@
 // damping modes and with dft_frac != 1).
 #include "dft/xc/point_evaluator.hpp"
 
-#include "control/runtime/process.hpp"
 #include "dft/xc/attenuated_exchange.hpp"
 #include "dft/xc/bit_equality.hpp"
 #include "dft/xc/density_damping.hpp"
@@ -23,6 +22,7 @@
 #include "dft/xc/local_correlation.hpp"
 #include "dft/xc/model_hole_exchange.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/coordinates/internal_coordinates.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

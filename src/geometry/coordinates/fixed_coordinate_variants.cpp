@@ -10,12 +10,12 @@
 // Tests: tests/geometry/coordinates/fixed_coordinates_test.cpp.
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/fixed_coordinates.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -21,13 +21,13 @@
 
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -18,8 +18,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -28,6 +26,8 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -15,11 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/drivers/drivers.hpp"
@@ -29,6 +24,11 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

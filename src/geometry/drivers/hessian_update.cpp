@@ -17,13 +17,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/hessian_transport.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

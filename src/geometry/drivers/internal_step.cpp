@@ -28,13 +28,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/energy/energy.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
+#include "geometry/energy/energy.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/coordinate_sets.hpp"

@@ -11,13 +11,13 @@
 // Tested end to end by the optimisation decks (tests/decks/geometry/opt_*).
 #include <cstdint>
 
-#include "control/energy/energy.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/drivers/records.hpp"
+#include "geometry/energy/energy.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

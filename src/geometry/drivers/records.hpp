@@ -38,7 +38,7 @@
 //   Hessian, packed; m = n, or 3M + 6 for a periodic structure).
 #pragma once
 
-#include "control/energy/records.hpp"
+#include "geometry/energy/records.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "scf/kernels/records.hpp"
 
@@ -189,7 +189,7 @@ inline constexpr const char* kP2 = "num_g2";
 
 }  // namespace qv::numhess
 
-// The restraints of the energy (control/energy/restraints.cpp writes them;
+// The restraints of the energy (geometry/energy/restraints.cpp writes them;
 // the scans move their targets): int32 counts L and M, the coordinate list,
 // the targets (L x M), force constants, the moving parameters and the
 // current values.

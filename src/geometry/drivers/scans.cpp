@@ -19,12 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/drivers/records.hpp"
@@ -32,6 +26,12 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

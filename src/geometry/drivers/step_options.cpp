@@ -2,9 +2,9 @@
 // to end by the decks tests/decks/geometry/opt_* and optx_*.
 #include "geometry/drivers/step_options.hpp"
 
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "geometry/drivers/records.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <numbers>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/dynamics/dimer_energy.hpp"
 #include "geometry/dynamics/rigid_fragments.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -18,12 +18,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/records.hpp"
 #include "dft/grids/gauss.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "geometry/dynamics/dimer_energy.hpp"
@@ -36,6 +30,12 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

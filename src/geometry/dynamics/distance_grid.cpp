@@ -12,16 +12,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/records.hpp"
 #include "geometry/dynamics/dynamics.hpp"
 #include "geometry/dynamics/name_patterns.hpp"
 #include "geometry/structures/rotation_kernels.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/structures/structure_distance.hpp"
 #include "numlib/numerics/switching.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

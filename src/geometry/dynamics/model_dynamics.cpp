@@ -10,13 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
 #include "geometry/dynamics/dynamics.hpp"
 #include "geometry/dynamics/model_dynamics_1p.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
@@ -29,6 +22,13 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/drivers/rigid_motions.hpp"
 #include "models/mm/mm0/mm0_request.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
@@ -24,6 +22,8 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

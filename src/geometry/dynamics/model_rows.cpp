@@ -1,11 +1,11 @@
 // FREP: the pair-repulsion energy of the "frep" group; it prints no result block of its own.
 #include "geometry/dynamics/model_rows.hpp"
 
-#include "control/runtime/model_rows.hpp"
-#include "control/runtime/records.hpp"
 #include "geometry/dynamics/dynamics.hpp"
 #include "geometry/structures/pair_repulsion.hpp"
 #include "geometry/structures/records.hpp"
+#include "runtime/model_rows.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

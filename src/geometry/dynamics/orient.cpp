@@ -22,10 +22,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/dynamics/dynamics.hpp"
 #include "geometry/structures/pair_repulsion.hpp"
 #include "geometry/structures/structure_match.hpp"
@@ -33,6 +29,10 @@
 #include "molecule/molecule_basis/molecule_parser.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

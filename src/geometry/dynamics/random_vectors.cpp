@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/random.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -23,14 +23,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "control/energy/energy.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/fixed_coordinates.hpp"
 #include "geometry/drivers/rigid_motions.hpp"
@@ -42,6 +34,7 @@
 #include "geometry/dynamics/name_patterns.hpp"
 #include "geometry/dynamics/random_vectors.hpp"
 #include "geometry/dynamics/rigid_projection.hpp"
+#include "geometry/energy/energy.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/periodic.hpp"
@@ -49,6 +42,13 @@
 #include "numlib/numerics/random.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

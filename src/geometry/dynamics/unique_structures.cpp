@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/dynamics/name_patterns.hpp"
 #include "geometry/structures/structure_match.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "geometry/model_hessian/multipole_moments.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
@@ -25,6 +23,8 @@
 #include "numlib/numerics/points.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

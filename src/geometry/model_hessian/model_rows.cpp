@@ -1,9 +1,9 @@
 // H0: the explicit model Hessian's energy, gradient and Hessian.
 #include "geometry/model_hessian/model_rows.hpp"
 
-#include "control/runtime/model_rows.hpp"
-#include "control/runtime/records.hpp"
 #include "geometry/model_hessian/explicit_model_hessian.hpp"
+#include "runtime/model_rows.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

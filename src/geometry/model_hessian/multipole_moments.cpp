@@ -10,9 +10,9 @@
 // Tests: tests/geometry/model_hessian/multipole_moments_test.cpp.
 #include "geometry/model_hessian/multipole_moments.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "integrals/shell_pairs/monomial_tables.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -19,13 +19,13 @@
 
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/mm/mm0_data/mm0_data.hpp"
 #include "numlib/numerics/index_arrays.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -20,10 +20,10 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/structures/structure_distance.hpp"
 #include "numlib/numerics/points.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -4,9 +4,9 @@
 // Tests: tests/integrals/auxiliary/bond_frame_test.cpp.
 #include "integrals/auxiliary/bond_frame.hpp"
 
-#include "control/runtime/process.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -8,9 +8,9 @@
 // tests/integrals/auxiliary/cartesian_rotation_test.cpp against p(R x) evaluated directly.
 #include "integrals/auxiliary/cartesian_rotation.hpp"
 
-#include "control/runtime/process.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

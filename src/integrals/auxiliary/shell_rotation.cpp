@@ -6,12 +6,12 @@
 // form, orthogonality, rotated harmonics, finite differences).
 #include "integrals/auxiliary/shell_rotation.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/cartesian_rotation.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -20,10 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/one_electron/ecp_checks.hpp"
 #include "integrals/one_electron/ecp_matrices.hpp"
 #include "integrals/one_electron/ecp_projection.hpp"
@@ -33,6 +29,10 @@
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -19,10 +19,6 @@
 
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/one_electron/atom_row_sweeps.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -31,6 +27,10 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

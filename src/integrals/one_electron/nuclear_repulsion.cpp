@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -3,10 +3,10 @@
 // Tests: through the drivers (tests/integrals/one_electron/).
 #include "integrals/one_electron/packed_blocks.hpp"
 
-#include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/primitive_pair.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::packed {
 

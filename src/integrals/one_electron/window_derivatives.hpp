@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/one_electron/atom_row_sweeps.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/potential_transforms.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::sweeps {
 

@@ -34,12 +34,12 @@
 
 #include "integrals/auxiliary/boys.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "integrals/shell_pairs/pair_list_coulomb.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

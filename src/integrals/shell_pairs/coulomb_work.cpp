@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/attenuated.hpp"
 #include "integrals/auxiliary/boys.hpp"
@@ -31,6 +30,7 @@
 #include "integrals/auxiliary/hermite_packed.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -23,7 +23,6 @@
 #include <cassert>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/cartesian_assembly.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
@@ -34,6 +33,7 @@
 #include "integrals/shell_pairs/angular_blocks.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -9,14 +9,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/overlap_tables.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

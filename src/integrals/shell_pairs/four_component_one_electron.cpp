@@ -16,11 +16,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/overlap_tables.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -18,11 +18,11 @@
 #include <cassert>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/auxiliary/spinor_transforms.hpp"
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
@@ -31,6 +30,7 @@
 #include "integrals/shell_pairs/four_component_quartets.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -20,7 +20,6 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/spinor_transforms.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "integrals/shell_pairs/four_component_quartets.hpp"
@@ -28,6 +27,7 @@
 #include "integrals/shell_pairs/three_index.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
 #include "integrals/auxiliary/hermite_packed.hpp"
 #include "integrals/shell_pairs/monomial_tables.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

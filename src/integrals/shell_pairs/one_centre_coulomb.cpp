@@ -21,13 +21,13 @@
 #include <cassert>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
 #include "integrals/auxiliary/hermite_packed.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

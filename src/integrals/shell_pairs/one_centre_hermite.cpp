@@ -8,7 +8,6 @@
 #include <cassert>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
@@ -16,6 +15,7 @@
 #include "integrals/shell_pairs/pair_expansion.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -9,13 +9,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/overlap_tables.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
 #include "integrals/shell_pairs/monomial_tables.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::pair_block {
 

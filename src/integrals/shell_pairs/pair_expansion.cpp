@@ -16,13 +16,13 @@
 #include <array>
 #include <cassert>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/cartesian_assembly.hpp"
 #include "integrals/auxiliary/four_component.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
 #include "integrals/shell_pairs/primitive_pair.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

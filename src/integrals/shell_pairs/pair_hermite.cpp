@@ -17,8 +17,6 @@
 #include <cassert>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
@@ -28,6 +26,8 @@
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -14,11 +14,11 @@
 
 #include <cassert>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
 #include "integrals/auxiliary/hermite_packed.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

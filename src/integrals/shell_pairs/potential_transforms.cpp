@@ -16,8 +16,6 @@
 
 #include <cassert>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/cartesian_assembly.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
@@ -29,6 +27,8 @@
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/block_transfer.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -37,11 +37,11 @@
 
 #include "integrals/auxiliary/boys.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <numbers>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/overlap_tables.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
@@ -29,6 +27,8 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

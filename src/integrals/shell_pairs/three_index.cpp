@@ -29,7 +29,6 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
@@ -37,6 +36,7 @@
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "integrals/shell_pairs/pair_expansion.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

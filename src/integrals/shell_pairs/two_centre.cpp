@@ -12,12 +12,12 @@
 #include <cassert>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/attenuated.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -16,10 +16,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/shell_pairs/four_component_quartets.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -29,6 +25,10 @@
 #include "integrals/two_electron/shell_pair_estimates.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -11,10 +11,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
 #include "integrals/shell_pairs/pair_density_coulomb.hpp"
@@ -23,6 +19,10 @@
 #include "integrals/two_electron/driver_support.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -2,11 +2,11 @@
 #pragma once
 #include <cstdint>
 
-#include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/primitive_pair.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::two_electron {
 

@@ -13,10 +13,6 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/fit_coulomb.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -24,6 +20,10 @@
 #include "integrals/two_electron/driver_support.hpp"
 #include "integrals/two_electron/fit_support.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

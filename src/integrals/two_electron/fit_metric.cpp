@@ -12,10 +12,6 @@
 // tests/integrals/two_electron/fit_mpi_test.cpp.
 #include "integrals/two_electron/fit_metric.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/shell_pairs/hessian_blocks.hpp"
 #include "integrals/shell_pairs/one_centre_coulomb.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
@@ -23,6 +19,10 @@
 #include "integrals/two_electron/driver_support.hpp"
 #include "integrals/two_electron/two_centre_blocks.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -10,9 +10,6 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/fit_transforms.hpp"
 #include "integrals/shell_pairs/one_centre_coulomb.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
@@ -20,6 +17,9 @@
 #include "integrals/two_electron/driver_support.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

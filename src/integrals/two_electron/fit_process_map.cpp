@@ -1,11 +1,11 @@
 // Tests: tests/integrals/two_electron/three_index_test.cpp, three_index_mpi_test.cpp.
 #include "integrals/two_electron/fit_process_map.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

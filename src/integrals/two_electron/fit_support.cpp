@@ -1,12 +1,12 @@
 // The per-fit-atom data and the row passes of the fitted-Coulomb drivers.
 #include "integrals/two_electron/fit_support.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/fit_transforms.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::two_electron {
 

@@ -12,9 +12,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/records.hpp"
 #include "integrals/one_electron/four_component_derivatives.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/two_electron/driver_support.hpp"
@@ -25,6 +22,9 @@
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

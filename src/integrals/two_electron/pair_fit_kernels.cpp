@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/four_component_three_index.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
@@ -29,6 +27,8 @@
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -23,9 +23,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_list_coulomb.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"

@@ -18,11 +18,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/four_component_quartets.hpp"
 #include "integrals/shell_pairs/four_component_spinor_quartets.hpp"
@@ -32,6 +27,11 @@
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -13,16 +13,16 @@
 // tests/integrals/two_electron/two_electron_mpi_test.cpp.
 #include "integrals/two_electron/stored_gradient.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_list_coulomb.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -11,11 +11,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/shell_pairs/four_component_three_index.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
@@ -27,6 +22,11 @@
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

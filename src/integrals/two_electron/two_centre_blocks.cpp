@@ -7,11 +7,11 @@
 // Tests: tests/integrals/two_electron/fit_metric_test.cpp.
 #include "integrals/two_electron/two_centre_blocks.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/two_centre.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -9,11 +9,11 @@
 // tests/integrals/two_electron/two_electron_mpi_test.cpp.
 #include "integrals/two_electron/work_plan.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

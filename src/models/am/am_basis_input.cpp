@@ -18,11 +18,11 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/am/am.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/radial_integrals.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

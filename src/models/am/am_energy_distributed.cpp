@@ -11,12 +11,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/am/am.hpp"
 #include "models/am/am_variants.hpp"
 #include "models/am/integrals/am_data.hpp"
@@ -29,6 +23,12 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

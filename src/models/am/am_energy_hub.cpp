@@ -19,8 +19,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/am/am_variants.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_gradients.hpp"
@@ -35,6 +33,8 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/am_integral.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_radial_fits.hpp"
@@ -26,6 +25,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

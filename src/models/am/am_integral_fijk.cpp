@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/am_integral.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_radial.hpp"
@@ -19,6 +18,7 @@
 #include "models/am/integrals/am_triple_fits.hpp"
 #include "models/am/local_frame/three_centre_blocks.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/am_integral.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_matrices.hpp"
@@ -27,6 +26,7 @@
 #include "numlib/numerics/block_transfer.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

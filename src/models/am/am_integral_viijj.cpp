@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/am_integral.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_radial.hpp"
@@ -24,6 +23,7 @@
 #include "numlib/numerics/block_transfer.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

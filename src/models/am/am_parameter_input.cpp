@@ -18,11 +18,11 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/am.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/scf/am_fitted_pair.hpp"
 #include "molecule/molecule_basis/elements.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "control/runtime/process.hpp"
 #include "models/am/integrals/am_data.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -2,9 +2,9 @@
 // its own groups, AM_N1 gives no Hessian.
 #include "models/am/model_rows.hpp"
 
-#include "control/runtime/model_rows.hpp"
 #include "models/am/am.hpp"
 #include "models/am/records.hpp"
+#include "runtime/model_rows.hpp"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/bm/bm_energy.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

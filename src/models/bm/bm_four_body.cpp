@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "models/bm/bm_triples.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -27,11 +27,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/bm/bm.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

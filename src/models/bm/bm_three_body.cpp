@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "control/runtime/process.hpp"
 #include "models/bm/bm_triples.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
 // BM_1 over the "bmdata" group.
 #include "models/bm/model_rows.hpp"
 
-#include "control/runtime/model_rows.hpp"
 #include "models/bm/bm.hpp"
 #include "models/bm/records.hpp"
+#include "runtime/model_rows.hpp"
 
 namespace qv {
 

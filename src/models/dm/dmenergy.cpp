@@ -5,11 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "models/dm/dm.hpp"
 #include "models/dm/drivers/dm_energy_1p.hpp"
 #include "models/dm/drivers/dm_text.hpp"
@@ -17,6 +12,11 @@
 #include "models/dm/records.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

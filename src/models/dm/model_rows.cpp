@@ -1,9 +1,9 @@
 // DM_1 over the "dmdata" group.
 #include "models/dm/model_rows.hpp"
 
-#include "control/runtime/model_rows.hpp"
 #include "models/dm/dm.hpp"
 #include "models/dm/records.hpp"
+#include "runtime/model_rows.hpp"
 
 namespace qv {
 

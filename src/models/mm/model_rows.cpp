@@ -2,13 +2,13 @@
 // fragment matching.
 #include "models/mm/model_rows.hpp"
 
-#include "control/runtime/model_rows.hpp"
-#include "control/runtime/records.hpp"
 #include "models/mm/force_field/atom_typing.hpp"
 #include "models/mm/force_field/records.hpp"
 #include "models/mm/mm.hpp"
 #include "models/mm/mm0/mm0_text.hpp"
 #include "models/mm/mm0/records.hpp"
+#include "runtime/model_rows.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

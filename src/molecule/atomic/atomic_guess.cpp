@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/xc/functional_codes.hpp"
 #include "molecule/atomic/records.hpp"

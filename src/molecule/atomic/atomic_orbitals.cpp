@@ -22,8 +22,8 @@
 #include <cstring>
 #include <utility>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/atomic_radial.hpp"
 #include "molecule/atomic/atomic_two_electron.hpp"

@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "dft/grids/radial.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"

@@ -18,11 +18,11 @@
 #include <cstdint>
 #include <numbers>
 
-#include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/atomic_radial.hpp"
 #include "molecule/molecule_basis/radial_integrals.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

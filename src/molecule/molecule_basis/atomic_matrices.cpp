@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <numbers>
 
-#include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/radial_integrals.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

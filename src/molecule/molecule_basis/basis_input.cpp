@@ -15,14 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/radial_integrals.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

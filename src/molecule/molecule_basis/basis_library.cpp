@@ -27,13 +27,13 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/radial_integrals.hpp"
 #include "molecule/molecule_basis/sto_ng_table.hpp"
-#include "numlib/strings/strings.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/strings.hpp"
 
 namespace qv {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -19,12 +19,12 @@
 #include <cstring>
 #include <numbers>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/coordinates/internal_coordinates.hpp"
 #include "molecule/molecule_basis/connectivity.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/molecule_parser.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

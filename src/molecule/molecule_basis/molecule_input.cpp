@@ -19,10 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/connectivity.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
@@ -31,6 +27,10 @@
 #include "molecule/molecule_basis/orientation.hpp"
 #include "molecule/molecule_basis/periodic.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -23,13 +23,13 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/connectivity.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/zmatrix.hpp"
-#include "numlib/strings/strings.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/strings.hpp"
 
 namespace qv {
 

@@ -34,11 +34,11 @@
 #include <cstring>
 #include <numbers>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/points.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

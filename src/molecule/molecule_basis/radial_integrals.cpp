@@ -18,7 +18,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

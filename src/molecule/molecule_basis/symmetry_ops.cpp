@@ -20,7 +20,7 @@
 #include <numbers>
 #include <utility>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "molecule/molecule_basis/point_group.hpp"
 #include "numlib/numerics/points.hpp"
 #include "numlib/numerics/index_lists.hpp"

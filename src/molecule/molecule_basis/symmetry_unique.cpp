@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "molecule/molecule_basis/point_group.hpp"
 #include "molecule/molecule_basis/symmetry_ops.hpp"
 #include "numlib/numerics/points.hpp"

@@ -19,8 +19,8 @@
 
 #include <cmath>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

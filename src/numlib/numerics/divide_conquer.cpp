@@ -44,10 +44,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

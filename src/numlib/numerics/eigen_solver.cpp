@@ -39,10 +39,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "numlib/numerics/cyclic_rows.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -52,6 +48,10 @@
 #include "numlib/numerics/tridiagonal.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -27,12 +27,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/complex_products.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

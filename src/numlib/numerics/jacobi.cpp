@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

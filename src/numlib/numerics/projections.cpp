@@ -20,12 +20,12 @@
 #include <complex>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/complex_products.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

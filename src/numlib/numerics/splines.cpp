@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <numbers>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -20,11 +20,6 @@
 #include <cstdio>
 #include <iterator>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/placement.hpp"
@@ -33,6 +28,11 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/fragment_functions.hpp"
 #include "properties/analysis/fragment_optimisation.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -18,11 +18,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/placement.hpp"
@@ -36,6 +31,11 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/atomic_fragments.hpp"
 #include "properties/analysis/fragment_basis_fit.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -13,11 +13,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "integrals/one_electron/basis_vectors.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/two_electron/direct_coulomb.hpp"
@@ -28,6 +23,11 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/stored_fock.hpp"
 

@@ -15,12 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "control/energy/energy.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "geometry/energy/energy.hpp"
 #include "integrals/one_electron/basis_vectors.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
@@ -35,6 +30,11 @@
 #include "properties/analysis/analysis.hpp"
 #include "properties/analysis/density_fit.hpp"
 #include "properties/analysis/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/text_groups.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 

@@ -14,9 +14,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "integrals/harmonics/harmonic_values.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -24,6 +21,9 @@
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -8,11 +8,11 @@
 // Tests: tests/properties/atomic_fragments_test.cpp (dg and dh below 1e-6).
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "properties/analysis/atomic_fragments.hpp"
 #include "properties/analysis/fragment_functions.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

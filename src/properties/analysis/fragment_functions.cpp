@@ -14,14 +14,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/placement.hpp"
 #include "dft/grids/radial.hpp"
 #include "integrals/harmonics/harmonic_values.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "properties/analysis/lagrange_interpolation.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -15,12 +15,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "properties/analysis/records.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/angular_level.hpp"

@@ -15,11 +15,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/lebedev.hpp"
@@ -27,6 +22,11 @@
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

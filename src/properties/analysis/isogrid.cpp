@@ -19,13 +19,6 @@
 #include <numeric>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/timer.hpp"
 #include "geometry/structures/pair_repulsion.hpp"
 #include "geometry/structures/records.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
@@ -41,6 +34,13 @@
 #include "properties/analysis/analysis.hpp"
 #include "properties/analysis/density_points.hpp"
 #include "properties/analysis/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -10,10 +10,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "integrals/one_electron/basis_vectors.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -27,6 +23,10 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

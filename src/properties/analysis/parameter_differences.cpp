@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/energy/energy.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "geometry/energy/energy.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "properties/analysis/records.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 // Entry points of the properties area that are not built yet.
-#include "control/runtime/process.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -13,17 +13,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/energy/energy.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "geometry/energy/energy.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/records.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/text_groups.hpp"
 #include "scf/ri/records.hpp"
 

@@ -1,5 +1,5 @@
 // Records the analyses read, write and free, beside those of the SCF road
-// (scf/kernels/records.hpp) and the run-wide ones (control/runtime/records.hpp).
+// (scf/kernels/records.hpp) and the run-wide ones (runtime/records.hpp).
 // n basis functions, npack = n(n+1)/2, nf fit functions. Scratch records are
 // created and freed on the master in reverse order.
 #pragma once

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "properties/analysis/records.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "integrals/one_electron/basis_vectors.hpp"

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
 

@@ -22,12 +22,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "molecule/molecule_basis/records.hpp"
-#include "numlib/strings/strings.hpp"
+#include "runtime/strings.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hartree_fock/records.hpp"

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 #include "correlation/kernels/two_electron_gradient.hpp"
 #include "integrals/one_electron/mixed_overlap_derivatives.hpp"
 #include "integrals/one_electron/one_electron.hpp"

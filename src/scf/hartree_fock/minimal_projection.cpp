@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -21,6 +19,8 @@
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/kernels/record_io.hpp"
 

@@ -25,12 +25,12 @@
 #include <utility>
 #include <string>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/records.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/records.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"

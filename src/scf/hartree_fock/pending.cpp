@@ -1,5 +1,5 @@
 // Entry points of the SCF area that are not built yet.
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace qv {

@@ -20,10 +20,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_io.hpp"

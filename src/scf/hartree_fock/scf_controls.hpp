@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "control/runtime/records.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_arithmetic.hpp"

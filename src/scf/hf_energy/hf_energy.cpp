@@ -21,12 +21,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/print_keys.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
@@ -38,6 +32,12 @@
 #include "numlib/numerics/vector.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/isodensity.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/print_keys.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hartree_fock/records.hpp"

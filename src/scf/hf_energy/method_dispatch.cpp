@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -9,10 +9,6 @@
 // integrals on water; zero density; counts) and scf_mpi_test.cpp.
 #include "scf/kernels/direct_fock.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/direct_quartets.hpp"
 #include "integrals/two_electron/work_plan.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -20,6 +16,10 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/block_index.hpp"
 #include "scf/kernels/block_kernels.hpp"
 #include "scf/kernels/record_io.hpp"

@@ -14,15 +14,15 @@
 #include <cstring>
 #include <type_traits>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "integrals/two_electron/direct_quartets.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "scf/kernels/block_kernels.hpp"
 
 namespace qv {

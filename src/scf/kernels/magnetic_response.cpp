@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/step_kernels.hpp"
 #include "scf/kernels/stored_fock.hpp"

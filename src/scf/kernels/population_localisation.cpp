@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 #include "scf/kernels/population_localisation.hpp"
 
 namespace qv {

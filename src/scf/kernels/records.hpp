@@ -4,7 +4,7 @@
 // (M) marks records written on the master only.
 #pragma once
 #include <cstdint>
-#include "control/runtime/records.hpp"
+#include "runtime/records.hpp"
 
 namespace qv::hf {
 

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 #include "scf/kernels/record_io.hpp"
 
 namespace qv {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "scf/kernels/block_products.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/step_kernels.hpp"

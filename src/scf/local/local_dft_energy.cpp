@@ -15,11 +15,11 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_access.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_access.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/integral_drivers.hpp"

@@ -21,10 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"

@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 #include "scf/local/local_domains.hpp"
 #include "scf/local/local_exchange.hpp"

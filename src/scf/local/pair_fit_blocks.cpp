@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/pair_fit_records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/local/pair_fit_index.hpp"
 #include "scf/ri/records.hpp"
 

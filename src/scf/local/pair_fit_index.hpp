@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/half_transformed.hpp"
 
 namespace qv::pair_fit {

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
 #include "numlib/numerics/index_arrays.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::sparse {
 

@@ -18,13 +18,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "numlib/numerics/diagnostic_prints.hpp"
 #include "numlib/numerics/index_arrays.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/local/pair_fit_index.hpp"
 #include "scf/local/sparse_records.hpp"
 #include "scf/ri/sparse_blocks.hpp"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/kernels/cis_start_vectors.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/fitted_exchange.hpp"
 #include "scf/ri/mo_transforms.hpp"
 

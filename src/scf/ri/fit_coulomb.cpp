@@ -10,10 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"
 #include "integrals/two_electron/three_index_integrals.hpp"
@@ -21,6 +17,10 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/fit_blocks.hpp"
 #include "scf/ri/metric_factor.hpp"
 

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/hartree_fock/correlation_potential.hpp"
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fitted_exchange.hpp"

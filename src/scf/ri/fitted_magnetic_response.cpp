@@ -18,10 +18,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/ri/fit_blocks.hpp"
 #include "scf/ri/fit_coulomb.hpp"

@@ -17,12 +17,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/step_kernels.hpp"
 #include "scf/ri/fitted_exchange.hpp"

@@ -7,13 +7,13 @@
 // Tests: tests/scf/ri/packed_four_index_test.cpp, fitted_mpi_test.cpp.
 #include "scf/ri/packed_four_index.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -5,12 +5,12 @@
 // kernels from the reference and from each single.
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -13,9 +13,9 @@
 #include <cmath>
 #include <functional>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

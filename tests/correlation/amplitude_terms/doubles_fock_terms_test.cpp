@@ -5,10 +5,10 @@
 // formula written as plain sums.
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

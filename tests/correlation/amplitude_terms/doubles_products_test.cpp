@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/determinant_oracle.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

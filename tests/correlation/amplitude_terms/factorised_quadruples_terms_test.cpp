@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
@@ -46,6 +45,7 @@
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/determinant_oracle.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

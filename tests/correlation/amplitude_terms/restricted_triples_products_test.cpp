@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/determinant_oracle.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -3,9 +3,9 @@
 // left as found.
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 

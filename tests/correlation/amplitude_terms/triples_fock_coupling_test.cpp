@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::triples_fock_coupling_test {
 namespace {

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"

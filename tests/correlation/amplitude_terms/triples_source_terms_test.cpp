@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::triples_source_terms_test {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/virtual_block_analyses.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

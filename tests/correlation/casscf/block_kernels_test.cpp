@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/casscf/active_fock.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

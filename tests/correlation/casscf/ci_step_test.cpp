@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "correlation/casscf/casscf.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "correlation/determinant_ci/determinant_ci.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
 #include "support/stop_expect.hpp"

@@ -5,8 +5,8 @@
 // J x, with pair-symmetric amplitudes and directions.
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/spin_orbital_calls.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test::cc02 {
 namespace {

@@ -6,9 +6,9 @@
 // the core ones with no core orbitals.
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/spin_orbital_calls.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test::cc02 {
 namespace {

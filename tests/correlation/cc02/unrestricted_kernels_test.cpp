@@ -4,8 +4,8 @@
 // one spin-orbital Hamiltonian the spin-orbital blocks come from.
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/cc02/spin_orbital_calls.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test::cc02 {
 namespace {

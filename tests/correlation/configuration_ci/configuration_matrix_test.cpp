@@ -13,13 +13,13 @@
 #include <map>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/configuration_ci/configuration_ci.hpp"
 #include "correlation/determinant_ci/explicit_ci.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/configuration_ci/configuration_ci.hpp"
 #include "correlation/configuration_ci/water_integrals.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::contracted_ci_test {
 namespace {

@@ -12,13 +12,13 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/configuration_ci/configuration_ci.hpp"
 #include "correlation/configuration_ci/contracted_ci.hpp"
 #include "correlation/configuration_ci/gci_driver.hpp"
 #include "correlation/determinant_ci/explicit_ci.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

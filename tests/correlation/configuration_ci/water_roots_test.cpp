@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/configuration_ci/configuration_ci.hpp"
 #include "correlation/configuration_ci/water_integrals.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::water_roots_test {
 namespace {

@@ -11,12 +11,12 @@
 #include <functional>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/amplitude_updates.hpp"
 #include "correlation/conventional/doubles_records.hpp"
 #include "correlation/conventional/slices.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::doubles_records_test {
 namespace {

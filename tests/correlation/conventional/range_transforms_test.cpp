@@ -10,15 +10,15 @@
 #include <functional>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/range_transforms.hpp"
 #include "correlation/conventional/second_quarter.hpp"
 #include "correlation/conventional/slices.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::range_transforms_test {
 namespace {

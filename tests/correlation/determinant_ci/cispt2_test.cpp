@@ -7,12 +7,12 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/determinant_ci/cispt2.hpp"
 #include "correlation/determinant_ci/explicit_ci.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/determinant_ci/determinant_ci.hpp"
 #include "correlation/determinant_ci/string_lists.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::string_space_test {
 namespace {

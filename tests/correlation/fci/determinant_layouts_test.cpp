@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/fci/fci.hpp"
 #include "correlation/determinant_ci/determinant_ci.hpp"

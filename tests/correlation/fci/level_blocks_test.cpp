@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "correlation/determinant_ci/determinant_ci.hpp"
 #include "correlation/determinant_ci/explicit_ci.hpp"
 #include "correlation/fci/fci.hpp"

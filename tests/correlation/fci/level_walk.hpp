@@ -7,12 +7,12 @@
 #pragma once
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/coupling_walk.hpp"
 #include "correlation/fci/determinant_layouts.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::test {
 

@@ -20,8 +20,8 @@
 
 #include <unistd.h>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/in_core/canonical_eigen.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"

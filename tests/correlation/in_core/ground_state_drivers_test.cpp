@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
@@ -27,6 +25,8 @@
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/in_memory/fixed_level_blocks.hpp"
 #include "correlation/in_memory/string_lists.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/fock_builds.hpp"
 #include "correlation/in_memory/random_integrals.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -14,10 +14,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/in_memory/mo_transformation.hpp"
 #include "correlation/in_memory/random_integrals.hpp"
 #include "correlation/in_memory/unrestricted_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

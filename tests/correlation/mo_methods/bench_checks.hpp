@@ -12,8 +12,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv_test {
 

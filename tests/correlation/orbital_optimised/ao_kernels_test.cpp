@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

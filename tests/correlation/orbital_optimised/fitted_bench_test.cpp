@@ -13,11 +13,11 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/decomp_vijk.hpp"
 #include "correlation/orbital_optimised/ri_r_ecis2.hpp"
 #include "correlation/orbital_optimised/ri_r_ehf.hpp"
 #include "correlation/orbital_optimised/ri_test2c.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::fitted_bench_test {
 namespace {

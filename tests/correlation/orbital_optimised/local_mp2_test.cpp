@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/rn_atloc.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::local_mp2_test {
 namespace {

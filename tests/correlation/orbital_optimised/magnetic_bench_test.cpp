@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/orbital_optimised/magnetic_bench.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/packed_four_index.hpp"
 
 namespace qv {

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/on_ehf.hpp"
 #include "correlation/orbital_optimised/rn_cc02_terms.hpp"
 #include "correlation/orbital_optimised/rn_cc02_v.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

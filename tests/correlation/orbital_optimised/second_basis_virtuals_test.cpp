@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/sn_eccdmp2.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/sn_cc02_terms.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/bench_records.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::spin_records_test {
 namespace {

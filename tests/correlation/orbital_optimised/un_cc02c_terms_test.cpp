@@ -16,10 +16,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
 #include "correlation/orbital_optimised/un_cc02c_terms.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

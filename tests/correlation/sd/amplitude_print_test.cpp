@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/amplitude_print.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/excited_records.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "kernel_reference.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::amplitude_print_test {
 namespace {

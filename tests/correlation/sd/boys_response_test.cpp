@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 #include "support/stop_expect.hpp"
 

@@ -16,10 +16,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/record_shells.hpp"
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
@@ -27,6 +23,10 @@
 #include "correlation/sd/records/slice_record.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
 namespace qv::cc2_dressed_integrals_test {

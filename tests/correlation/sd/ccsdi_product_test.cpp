@@ -22,10 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/methods/ccsdi_states.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/excited_records.hpp"
@@ -35,6 +31,10 @@
 #include "correlation/sd/residuals/ionised_residuals.hpp"
 #include "determinant_model.hpp"
 #include "kernel_reference.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::ccsdi_product_test {

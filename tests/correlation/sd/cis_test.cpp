@@ -11,10 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/sd/densities/cis2_density.hpp"
 #include "correlation/sd/densities/cis_density.hpp"
@@ -29,6 +25,10 @@
 #include "correlation/sd/records/vector_ops.hpp"
 #include "kernel_reference.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::cis_test {
 namespace {

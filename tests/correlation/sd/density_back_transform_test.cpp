@@ -20,9 +20,6 @@
 #include <tuple>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/quadruple_stream.hpp"
 #include "correlation/conventional/record_shells.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
@@ -37,6 +34,9 @@
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
 namespace qv {

@@ -21,16 +21,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/excited_records.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
 #include "kernel_reference.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

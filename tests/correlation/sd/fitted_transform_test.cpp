@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/transform/fitted_transform.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/records.hpp"
 

@@ -16,10 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/methods/ionised_states.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/excited_records.hpp"
@@ -29,6 +25,10 @@
 #include "determinant_model.hpp"
 #include "kernel_reference.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::ionised_states_test {

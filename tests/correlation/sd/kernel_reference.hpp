@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/slice_record.hpp"
+#include "runtime/message.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::test {
 

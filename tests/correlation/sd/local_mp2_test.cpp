@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "../../molbf/dense_reference.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/methods/local_mp2.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "kernel_reference.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::local_mp2_test {
 namespace {

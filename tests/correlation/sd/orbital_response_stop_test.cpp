@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/densities.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/density_records.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/transform_records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::orbital_response_stop_test {

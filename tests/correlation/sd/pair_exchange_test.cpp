@@ -18,10 +18,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/quadruple_stream.hpp"
 #include "correlation/conventional/record_shells.hpp"
@@ -32,6 +28,10 @@
 #include "correlation/sd/records/transform_records.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
 namespace qv::pair_exchange_test {

@@ -19,9 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/methods/fourth_order_series.hpp"
 #include "correlation/sd/methods/perturbation_methods.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
@@ -30,6 +27,9 @@
 #include "correlation/sd/records/transform_records.hpp"
 #include "determinant_model.hpp"
 #include "kernel_reference.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::pt4_series_test {
 namespace {

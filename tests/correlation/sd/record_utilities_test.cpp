@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/amplitude_print.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/excited_records.hpp"
@@ -21,6 +18,9 @@
 #include "correlation/sd/records/vector_ops.hpp"
 #include "kernel_reference.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::record_utilities_test {
 namespace {

@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/pair_energies.hpp"
 #include "correlation/conventional/records.hpp"
@@ -28,6 +25,9 @@
 #include "correlation/sd/records/density_records.hpp"
 #include "correlation/sd/records/transform_records.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 #include "scf/kernels/stored_fock.hpp"
 

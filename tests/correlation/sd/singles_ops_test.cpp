@@ -7,13 +7,13 @@
 #include <limits>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/transform_records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

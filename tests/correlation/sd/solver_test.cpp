@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/ao/ao.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "kernel_reference.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::solver_test {

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/transform/transform.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::transform_stop_test {

@@ -17,15 +17,15 @@
 #include <tuple>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/spin_records.hpp"
 #include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/transform/transform.hpp"
 #include "correlation/sd/transform/unrestricted_transform.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
 namespace qv {

@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/densities.hpp"
 #include "correlation/sd/records/density_records.hpp"
 #include "correlation/sd/records/transform_records.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
 namespace qv::transition_density_test {

@@ -34,10 +34,6 @@
 #include <vector>
 
 #include "cc_reference.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/unrestricted_densities.hpp"
 #include "correlation/sd/methods/unrestricted_methods.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
@@ -47,6 +43,10 @@
 #include "correlation/sd/residuals/residuals.hpp"
 #include "correlation/sd/triples/triples.hpp"
 #include "kernel_reference.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::unrestricted_residuals_test {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "dft/c6/c6_models.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

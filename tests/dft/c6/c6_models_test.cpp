@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "dft/c6/c6_frame.hpp"
 #include "dft/c6/c6_local_response.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "dft/grids/cell_functions.hpp"
 #include "dft/grids/cell_weights.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/message.hpp"
+#include "runtime/message.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/cell_weights.hpp"

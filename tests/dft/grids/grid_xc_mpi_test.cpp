@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/message.hpp"
+#include "runtime/message.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/c6_fitted.hpp"

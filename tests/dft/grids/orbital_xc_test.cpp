@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/grid_support.hpp"

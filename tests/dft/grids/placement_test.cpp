@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "dft/grids/lebedev.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -14,7 +14,6 @@
 
 #include <sys/mman.h>
 
-#include "control/runtime/arena.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/block_values.hpp"
 #include "dft/grids/density_kernels.hpp"
@@ -23,6 +22,7 @@
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/point_blocks.hpp"
 #include "dft/grids/potential_kernels.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

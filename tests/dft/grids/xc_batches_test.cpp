@@ -9,11 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/potential_kernels.hpp"
 #include "dft/grids/xc_batches.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -19,7 +19,7 @@
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/point_sets.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/record_store.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_check_output.hpp"
 #include "dft/ks/n4_checks.hpp"

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "dft/ks/n4_check_output.hpp"
 #include "dft/ks/n4_checks.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/one_electron_gradient.hpp"
 

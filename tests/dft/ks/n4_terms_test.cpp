@@ -12,13 +12,13 @@
 #include <functional>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
 #include "integrals/two_electron/record_scf.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "control/drivers.hpp"
-#include "control/energy/energy.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "control/theory_words.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_checks.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
 #include "dft/ks/records.hpp"
 #include "dft/xc/records.hpp"
+#include "geometry/energy/energy.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/kernels/records.hpp"
 #include "support/deck_file.hpp"
 

@@ -22,13 +22,13 @@
 #include <string>
 
 #include "control/drivers.hpp"
-#include "control/energy/energy.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "control/theory_words.hpp"
 #include "dft/ks/ridft_energy.hpp"
 #include "dft/xc/records.hpp"
+#include "geometry/energy/energy.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "support/deck_file.hpp"
 
 namespace qv {

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "control/drivers.hpp"
-#include "control/energy/energy.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "geometry/energy/energy.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "control/theory_words.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/xc/functional_names.hpp"

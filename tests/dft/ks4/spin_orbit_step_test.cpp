@@ -22,11 +22,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "dft/ks4/ks4.hpp"
 #include "dft/ks4/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "support/basis_support.hpp"
 
 namespace qv {

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "dft/ks_scf/c6_grid_integral.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

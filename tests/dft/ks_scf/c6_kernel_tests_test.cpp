@@ -10,8 +10,8 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "dft/ks_scf/c6_kernel_tests.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 #include "support/basis_support.hpp"
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "dft/ks_scf/fitted_equations.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
 #include "dft/ks_scf/fitted_equations.hpp"
 #include "dft/tddft/cis_dft.hpp"
 #include "dft/tddft/configuration_fixture.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

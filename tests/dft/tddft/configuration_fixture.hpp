@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/grid_support.hpp"
 #include "dft/tddft/configuration_energies.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::test {
 

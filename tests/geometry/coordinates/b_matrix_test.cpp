@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/coordinate_sets.hpp"
+#include "runtime/arena.hpp"
 #include "test_molecules.hpp"
 
 namespace qv {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/internal_coordinates.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 

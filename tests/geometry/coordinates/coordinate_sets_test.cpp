@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/coordinate_sets.hpp"
 #include "support/stop_expect.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/coordinate_sets.hpp"
 #include "geometry/coordinates/displace.hpp"

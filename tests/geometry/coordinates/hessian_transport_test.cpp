@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/coordinate_sets.hpp"
 #include "geometry/coordinates/hessian_transport.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 #include "test_molecules.hpp"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

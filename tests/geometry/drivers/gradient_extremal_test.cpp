@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/structures/structure_distance.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

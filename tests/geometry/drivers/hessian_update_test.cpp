@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/hessian_transport.hpp"
 #include "geometry/coordinates/test_molecules.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

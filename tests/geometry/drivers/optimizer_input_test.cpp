@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 

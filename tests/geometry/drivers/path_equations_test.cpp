@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

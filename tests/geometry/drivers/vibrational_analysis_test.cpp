@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/drivers/vibrational_analysis.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "control/energy/energy.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "geometry/dynamics/dimer_model.hpp"
 #include "geometry/dynamics/rigid_fragments.hpp"
+#include "geometry/energy/energy.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "control/energy/energy.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "geometry/dynamics/dimer_energy.hpp"
 #include "geometry/dynamics/dimer_model.hpp"
 #include "geometry/dynamics/rigid_fragments.hpp"
+#include "geometry/energy/energy.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace {
 

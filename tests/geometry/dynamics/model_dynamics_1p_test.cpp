@@ -15,7 +15,7 @@
 
 #include "geometry/drivers/rigid_motions.hpp"
 #include "geometry/dynamics/model_dynamics_1p.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/record_store.hpp"
 #include "models/mm/mm0/mm0_fixture.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/parameters/parameter_text.hpp"

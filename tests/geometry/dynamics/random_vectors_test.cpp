@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/random.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

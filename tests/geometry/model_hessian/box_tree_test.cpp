@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/box_tree.hpp"
 #include "geometry/model_hessian/coulomb_sums.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

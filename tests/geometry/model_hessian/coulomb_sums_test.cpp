@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/multipole_moments.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "integrals/shell_pairs/monomial_tables.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

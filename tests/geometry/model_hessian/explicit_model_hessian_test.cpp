@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "geometry/model_hessian/explicit_model_hessian.hpp"
 #include "geometry/model_hessian/h0_kernels.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"

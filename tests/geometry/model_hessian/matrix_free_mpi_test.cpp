@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "geometry/model_hessian/explicit_model_hessian.hpp"
 #include "geometry/model_hessian/matrix_free_model_hessian.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"

@@ -10,11 +10,11 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/multipole_moments.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "geometry/model_hessian/solid_harmonic_multipoles.hpp"
 #include "integrals/shell_pairs/monomial_tables.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "models/mm/mm0_data/mm0_data.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

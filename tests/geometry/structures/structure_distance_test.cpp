@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/structures/rotation_kernels.hpp"
+#include "runtime/arena.hpp"
 #include "support/test_numbers.hpp"
 
 namespace {

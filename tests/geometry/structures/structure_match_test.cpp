@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/structures/structure_distance.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/cartesian_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
 #include "integrals/auxiliary/shell_rotation.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
+#include "runtime/arena.hpp"
 #include "support/test_numbers.hpp"
 
 namespace {

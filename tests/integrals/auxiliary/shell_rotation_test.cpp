@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
+#include "runtime/arena.hpp"
 #include "support/random_frames.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"

@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/spinor_transforms.hpp"
 #include "integrals/auxiliary/two_spinor.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

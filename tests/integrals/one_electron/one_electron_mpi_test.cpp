@@ -15,12 +15,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "support/basis_support.hpp"
 
 namespace qv::one_electron_mpi_test {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"

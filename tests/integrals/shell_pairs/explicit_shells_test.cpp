@@ -12,9 +12,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 
 namespace qv {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -11,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
 #include "integrals/shell_pairs/four_component_one_electron.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
@@ -19,6 +18,7 @@
 #include "integrals/shell_pairs/potential_transforms.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 
 namespace qv {

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 
 namespace qv {

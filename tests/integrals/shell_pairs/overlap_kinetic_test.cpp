@@ -10,10 +10,10 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/overlap_tables.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -12,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
@@ -21,6 +20,7 @@
 #include "integrals/shell_pairs/pair_expansion.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 

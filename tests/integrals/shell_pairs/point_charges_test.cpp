@@ -9,11 +9,11 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 
 namespace qv {

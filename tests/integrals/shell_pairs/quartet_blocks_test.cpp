@@ -14,10 +14,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
 #include "coulomb_fixture.hpp"
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
+#include "runtime/record_store.hpp"
 #include "support/basis_support.hpp"
 
 namespace qv {

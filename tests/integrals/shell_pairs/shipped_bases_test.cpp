@@ -9,7 +9,6 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
 #include "coulomb_fixture.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
 #include "integrals/shell_pairs/fit_coulomb.hpp"
@@ -21,6 +20,7 @@
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "integrals/shell_pairs/three_index.hpp"
 #include "integrals/shell_pairs/two_centre.hpp"
+#include "runtime/record_store.hpp"
 #include "support/basis_support.hpp"
 
 namespace qv {

@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/message.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/four_component_spinor_quartets.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/two_electron/spinor_four_index_integrals.hpp"
+#include "runtime/message.hpp"
 #include "support/atomic_support.hpp"
 #include "two_electron_fixture.hpp"
 

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/message.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/four_component_three_index.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
@@ -24,6 +23,7 @@
 #include "integrals/two_electron/fit_integral_records.hpp"
 #include "integrals/two_electron/spinor_three_index_integrals.hpp"
 #include "integrals/two_electron/three_index_integrals.hpp"
+#include "runtime/message.hpp"
 #include "support/atomic_support.hpp"
 #include "two_electron_fixture.hpp"
 

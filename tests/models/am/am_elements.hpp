@@ -8,9 +8,9 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "models/am/am_elements.hpp"
 #include "models/am/integrals/am_radial.hpp"
 #include "models/am/integrals/am_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 namespace {

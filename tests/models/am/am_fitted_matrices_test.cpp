@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/am_random_fits.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 namespace {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "models/am/am_random_fits.hpp"
 #include "models/am/integrals/am_data.hpp"
@@ -22,6 +21,7 @@
 #include "models/am/local_frame/four_index_blocks.hpp"
 #include "numlib/numerics/block_transfer.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 namespace {

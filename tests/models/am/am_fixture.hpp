@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/am/am.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace qv::test {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "am_scf_model.hpp"
-#include "control/runtime/arena.hpp"
 #include "models/am/scf/am_four_index_scf.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::am_four_index_response_test {
 namespace {

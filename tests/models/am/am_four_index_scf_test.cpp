@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "am_scf_model.hpp"
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::am_four_index_scf_test {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "am_scf_model.hpp"
-#include "control/runtime/arena.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::am_occupied_virtual_test {
 namespace {

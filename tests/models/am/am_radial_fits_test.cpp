@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/integrals/am_radial.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 namespace {

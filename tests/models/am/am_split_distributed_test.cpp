@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::am_split_distributed_test {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "am_scf_model.hpp"
-#include "control/runtime/arena.hpp"
 #include "models/am/scf/am_four_index_scf.hpp"
 #include "models/am/scf/am_three_index_contractions.hpp"
 #include "models/am/scf/am_three_index_scf.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::am_three_index_test {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/integrals/am_radial.hpp"
 #include "models/am/integrals/am_triangle_grids.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 namespace {

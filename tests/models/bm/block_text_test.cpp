@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/bm/bm.hpp"
 #include "models/bm/bm_data.hpp"
 #include "models/bm/bm_fixture.hpp"
 #include "models/bm/bm_text.hpp"
 #include "models/bm/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dm_fixture.hpp"
 #include "models/dm/electronic/dm_data.hpp"
 #include "models/dm/electronic/dm_num.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

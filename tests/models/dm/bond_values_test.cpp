@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dm_fixture.hpp"
 #include "models/dm/drivers/dm_smb.hpp"
 #include "models/dm/electronic/dm_b1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dm_fixture.hpp"
 #include "models/dm/drivers/dm_energy_1p.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/drivers/dm_text.hpp"
 #include "models/dm/electronic/dm_data.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 

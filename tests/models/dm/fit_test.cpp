@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dm_fixture.hpp"
 #include "models/dm/drivers/dm_energy_1p.hpp"
 #include "models/dm/drivers/dm_fit.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

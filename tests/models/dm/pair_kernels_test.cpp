@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/solid_harmonic_multipoles.hpp"
 #include "models/dm/dm_fixture.hpp"
 #include "models/dm/drivers/dm_a0.hpp"
@@ -16,6 +15,7 @@
 #include "models/dm/drivers/dm_sites.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/electronic/dm_oij.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

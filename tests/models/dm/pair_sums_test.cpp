@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_cdd.hpp"
 #include "models/dm/dd1/dm_dd01.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/dm_fixture.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

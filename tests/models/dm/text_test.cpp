@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/dm/dm.hpp"
 #include "models/dm/dm_fixture.hpp"
 #include "models/dm/drivers/dm_text.hpp"
 #include "models/dm/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dm_fixture.hpp"
 #include "models/dm/drivers/dm_kb.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -33,10 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/arena.hpp"
 #include "support/test_numbers.hpp"
 
 namespace qv {

@@ -15,8 +15,8 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"

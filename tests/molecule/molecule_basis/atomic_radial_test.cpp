@@ -16,7 +16,7 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 #include "support/test_numbers.hpp"
 

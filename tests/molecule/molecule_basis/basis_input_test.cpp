@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"

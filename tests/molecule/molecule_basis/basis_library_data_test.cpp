@@ -36,13 +36,13 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/test_numbers.hpp"
 
 namespace qv {

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/sto_ng_table.hpp"
+#include "runtime/arena.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/point_group.hpp"
+#include "runtime/arena.hpp"
 #include "support/test_numbers.hpp"
 
 namespace qv {

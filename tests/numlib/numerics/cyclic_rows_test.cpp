@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "support/test_numbers.hpp"
 
 namespace {

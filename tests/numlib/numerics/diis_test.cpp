@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "support/test_numbers.hpp"
 
 namespace {

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/eigen_solver_testing.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/rotations.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "support/spectra.hpp"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
+#include "runtime/arena.hpp"
 #include "support/spectra.hpp"
 #include "support/test_numbers.hpp"
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 

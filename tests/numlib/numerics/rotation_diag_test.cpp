@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/rotations.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 

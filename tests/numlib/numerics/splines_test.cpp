@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/random.hpp"
+#include "runtime/arena.hpp"
 #include "support/test_numbers.hpp"
 
 namespace {

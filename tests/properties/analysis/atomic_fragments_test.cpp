@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "dft/grids/radial.hpp"
 #include "properties/analysis/fragment_functions.hpp"
 #include "properties/analysis/fragment_optimisation.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
 #include "property_fixture.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

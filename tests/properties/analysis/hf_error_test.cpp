@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "control/runtime/record_store.hpp"
 #include "property_fixture.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/message.hpp"
 #include "dft/grids/sgrid.hpp"
 #include "hf_fixture.hpp"
+#include "runtime/message.hpp"
 
 namespace qv::grid_projected_test {
 namespace {

@@ -14,10 +14,10 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/records.hpp"
 #include "hf_fixture.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
+#include "runtime/records.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

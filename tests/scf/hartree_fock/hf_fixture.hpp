@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "reference_integrals.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/kernels/kernels.hpp"
 #include "support/basis_support.hpp"

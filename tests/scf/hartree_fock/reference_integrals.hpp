@@ -18,8 +18,8 @@
 #include <numbers>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::reference {
 

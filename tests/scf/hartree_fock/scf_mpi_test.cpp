@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/message.hpp"
+#include "runtime/message.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/kernels/two_electron_gradient.hpp"
 #include "scf/kernels/direct_gradient.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/kernel_fixture.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/records.hpp"

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/hartree_fock/reference_integrals.hpp"
 #include "scf/kernels/block_index.hpp"
 #include "scf/kernels/stored_fock.hpp"

@@ -28,10 +28,10 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/two_electron/pair_fit.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "scf/local/local_exchange.hpp"
 #include "scf/local/local_pair_integrals.hpp"
 #include "scf/local/local_pair_kernels.hpp"

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
 #include "fitted_fixture.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fit_metric_forms.hpp"

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/rihf_solvers.hpp"
 

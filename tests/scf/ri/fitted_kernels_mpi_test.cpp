@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "control/runtime/message.hpp"
+#include "runtime/message.hpp"
 #include "mp2_reference.hpp"
 #include "quartet_record.hpp"
 #include "three_index_records.hpp"

@@ -15,9 +15,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/tridiagonal.hpp"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/fit_metric.hpp"
 
 namespace qv {

@@ -188,8 +188,8 @@ def files():
     cpp = banner(FAMILY, "CIS matrices; each routine under its equation.")
     cpp += "//\n" + header_block("//")
     cpp += '#include "correlation/amplitude_terms/cis_matrices.hpp"\n\n'
-    cpp += '#include "control/runtime/arena.hpp"\n'
-    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n\n'
+    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n'
+    cpp += '#include "runtime/arena.hpp"\n\n'
     cpp += "namespace qv {\n\nusing amplitude::at2;\nusing amplitude::at4;\nusing amplitude::Index;\n\n"
     cpp += "namespace {\n\n" + SAME_SPIN_BLOCK.code() + "\n}  // namespace\n\n"
     cpp += "\n".join(r.code() for r in ROUTINES)

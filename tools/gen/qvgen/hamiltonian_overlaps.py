@@ -516,8 +516,8 @@ def files():
                  "equation.")
     cpp += "//\n" + header_block("//")
     cpp += '#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"\n\n'
-    cpp += '#include "control/runtime/arena.hpp"\n'
-    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n\n'
+    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n'
+    cpp += '#include "runtime/arena.hpp"\n\n'
     cpp += "namespace qv {\n\nusing amplitude::at2;\nusing amplitude::at4;\nusing amplitude::Index;\n\n"
     cpp += "\n".join(r.code() for r in ROUTINES)
     cpp += "\n}  // namespace qv\n"

@@ -52,8 +52,8 @@ def files():
     cpp = banner(FAMILY, "The quadratic singles term into doubles; each routine under its equation.")
     cpp += "//\n" + header_block("//")
     cpp += '#include "correlation/amplitude_terms/quadratic_singles_terms.hpp"\n\n'
-    cpp += '#include "control/runtime/arena.hpp"\n'
-    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n\n'
+    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n'
+    cpp += '#include "runtime/arena.hpp"\n\n'
     cpp += "namespace qv {\n\nusing amplitude::at2;\nusing amplitude::at4;\nusing amplitude::Index;\n\n"
     cpp += "\n".join(r.code() for r in ROUTINES)
     cpp += "\n}  // namespace qv\n"

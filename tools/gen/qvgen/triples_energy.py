@@ -221,8 +221,8 @@ def files():
     cpp += "//\n" + "".join("// %s\n" % l if l else "//\n" for l in __doc__.strip().splitlines())
     cpp += '#include "correlation/amplitude_terms/triples_energy.hpp"\n\n'
     cpp += "#include <cstdio>\n\n"
-    cpp += '#include "control/runtime/arena.hpp"\n'
-    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n\n'
+    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n'
+    cpp += '#include "runtime/arena.hpp"\n\n'
     cpp += "namespace qv {\n\nusing amplitude::at2;\nusing amplitude::at3;\nusing amplitude::at4;\n" \
            "using amplitude::Index;\n\n"
     cpp += "namespace {\n\n" + "\n".join(r.code() for r in HELPERS) + "\n}  // namespace\n\n"

@@ -162,8 +162,8 @@ def files():
     cpp = banner(FAMILY, "The Fock coupling of the triples intermediates; each routine under its equation.")
     cpp += "//\n" + "".join("// %s\n" % l if l else "//\n" for l in __doc__.strip().splitlines())
     cpp += '#include "correlation/amplitude_terms/triples_fock_coupling.hpp"\n\n'
-    cpp += '#include "control/runtime/arena.hpp"\n'
-    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n\n'
+    cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n'
+    cpp += '#include "runtime/arena.hpp"\n\n'
     cpp += "namespace qv {\n\nusing amplitude::at2;\nusing amplitude::at4;\nusing amplitude::Index;\n\n"
     cpp += "\n".join(r.code() for r in ROUTINES)
     cpp += "\n}  // namespace qv\n"

@@ -225,9 +225,9 @@ def files():
     cpp = banner(FAMILY, "Products into triples; each routine under its equation.")
     cpp += "//\n" + "".join("// %s\n" % l if l else "//\n" for l in __doc__.strip().splitlines())
     cpp += '#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"\n\n'
-    cpp += '#include "control/runtime/arena.hpp"\n'
     cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n'
-    cpp += '#include "correlation/amplitude_terms/signed_scatter.hpp"\n\n'
+    cpp += '#include "correlation/amplitude_terms/signed_scatter.hpp"\n'
+    cpp += '#include "runtime/arena.hpp"\n\n'
     cpp += "namespace qv {\n\nusing amplitude::at2;\nusing amplitude::at4;\nusing amplitude::at6;\n" \
            "using amplitude::Index;\n\n"
     cpp += "\n".join(r.code() for r in (h3t22(), h3t13(), h3t23()))

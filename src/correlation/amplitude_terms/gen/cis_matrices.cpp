@@ -38,8 +38,8 @@
 // second-order matrix against the doubles reached through those kernels).
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -26,8 +26,8 @@
 // (H T1^3 / 6 on determinants; linear in U1, quadratic in T1).
 #include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

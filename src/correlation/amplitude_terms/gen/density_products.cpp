@@ -15,8 +15,8 @@
 // the spin-orbital ones on closed-shell images, antisymmetry).
 #include "correlation/amplitude_terms/density_products.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

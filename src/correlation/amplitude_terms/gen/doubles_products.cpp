@@ -28,8 +28,8 @@
 // Tests: tests/correlation/amplitude_terms/doubles_products_test.cpp.
 #include "correlation/amplitude_terms/doubles_products.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

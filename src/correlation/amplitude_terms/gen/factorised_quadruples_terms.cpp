@@ -29,8 +29,8 @@
 // (the explicit routes through sci_T22, sci_H4T3 and sci_S22T4; sci_H2T22).
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

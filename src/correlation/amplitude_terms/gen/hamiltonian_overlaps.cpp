@@ -32,8 +32,8 @@
 // (<X| H - E0 |T1 T2> on determinants).
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

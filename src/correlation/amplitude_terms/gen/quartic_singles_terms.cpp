@@ -23,8 +23,8 @@
 // Tests: tests/correlation/amplitude_terms/quartic_singles_terms_test.cpp.
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -27,8 +27,8 @@
 // the matrix products against the loops).
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -25,8 +25,8 @@
 // (the determinant overlaps; the spin blocks; the scalar identities).
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

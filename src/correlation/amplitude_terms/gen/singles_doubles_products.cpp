@@ -27,8 +27,8 @@
 // Tests: tests/correlation/amplitude_terms/singles_doubles_products_test.cpp.
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -26,8 +26,8 @@
 // transposes as derivatives of W).
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

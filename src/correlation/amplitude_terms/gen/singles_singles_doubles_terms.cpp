@@ -26,8 +26,8 @@
 // (two sci_H2T22 calls on the stored P; the gradient identities of the scalar).
 #include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -23,8 +23,8 @@
 // (<D| H T1 T3 |0> on determinants; the two forms against each other).
 #include "correlation/amplitude_terms/singles_triples_products.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

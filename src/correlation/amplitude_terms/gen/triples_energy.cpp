@@ -24,8 +24,8 @@
 
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -21,8 +21,8 @@
 // (the explicit route T3(X), F3, G).
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

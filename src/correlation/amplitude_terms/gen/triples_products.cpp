@@ -46,9 +46,9 @@
 // on determinants).
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/signed_scatter.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -22,8 +22,8 @@
 // (both against the projections of W4 built by the generators).
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -29,9 +29,9 @@
 //
 // Tests: tests/correlation/amplitude_terms/singles_doubles_products_test.cpp
 // (the spin blocks of sci_H2T12 on arrays assembled from random blocks).
-#include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

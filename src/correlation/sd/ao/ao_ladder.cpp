@@ -10,9 +10,9 @@
 // "ci.Rvvvv").
 #include "correlation/sd/ao/ao_ladder.hpp"
 
-#include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/pair_exchange.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

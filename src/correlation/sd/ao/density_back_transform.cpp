@@ -18,14 +18,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/conventional/second_quarter.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/sd/ao/pair_exchange.hpp"
 #include "correlation/sd/ao/three_index_density.hpp"
 #include "correlation/sd/transform/back_transforms.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

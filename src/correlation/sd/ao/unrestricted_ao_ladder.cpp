@@ -8,9 +8,9 @@
 // ladder against those over the stored four-virtual integrals).
 #include "correlation/sd/ao/unrestricted_ao_ladder.hpp"
 
-#include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/pair_exchange.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -12,10 +12,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/conventional/second_quarter.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/sd/ao/pair_exchange.hpp"
@@ -23,6 +19,10 @@
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/transform/back_transforms.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

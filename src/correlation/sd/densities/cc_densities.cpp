@@ -17,9 +17,6 @@
 // central differences of the energy).
 #include "correlation/sd/densities/cc_densities.hpp"
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/sd/densities/cc_density_terms.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/diagonal_densities.hpp"
@@ -27,6 +24,9 @@
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/excited_state_terms.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -17,13 +17,13 @@
 // gradient against central differences of its energy).
 #include "correlation/sd/densities/ccsd_excited_density.hpp"
 
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/cc_density_terms.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/excited_state_terms.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -14,12 +14,12 @@
 // differences of the energy).
 #include "correlation/sd/densities/ci_densities.hpp"
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/diagonal_densities.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -12,13 +12,13 @@
 // CIS2 gradient deck against central differences of the energy.
 #include "correlation/sd/densities/cis2_density.hpp"
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

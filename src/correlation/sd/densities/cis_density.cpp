@@ -10,11 +10,11 @@
 // differences.
 #include "correlation/sd/densities/cis_density.hpp"
 
-#include "control/runtime/process.hpp"
 #include "correlation/sd/kernels/singles_products.hpp"
 #include "correlation/sd/kernels/two_index.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

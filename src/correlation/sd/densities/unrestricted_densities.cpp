@@ -16,9 +16,6 @@
 // orbital energies and integrals).
 #include "correlation/sd/densities/unrestricted_densities.hpp"
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/diagonal_densities.hpp"
@@ -27,6 +24,9 @@
 #include "correlation/sd/records/spin_records.hpp"
 #include "correlation/sd/records/unrestricted_diagonal_densities.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -36,9 +36,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
@@ -55,6 +52,9 @@
 #include "correlation/sd/transform/fock_blocks.hpp"
 #include "correlation/sd/transform/slice_transforms.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"

@@ -21,8 +21,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/ccsd_excited_density.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
@@ -33,6 +31,8 @@
 #include "correlation/sd/transform/fitted_transform.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/metric_factor.hpp"
 
 namespace qv {

@@ -22,9 +22,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/densities/cc_densities.hpp"
 #include "correlation/sd/drivers/local_response.hpp"
@@ -38,6 +35,9 @@
 #include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 
 namespace qv {

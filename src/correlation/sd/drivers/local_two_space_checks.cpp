@@ -13,14 +13,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/drivers/local_driver.hpp"
 #include "correlation/sd/local/projected_spaces.hpp"
 #include "correlation/sd/methods/local_ccd.hpp"
 #include "correlation/sd/transform/two_space_transform.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

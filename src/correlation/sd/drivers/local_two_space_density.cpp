@@ -10,12 +10,12 @@
 // against field differences of the energy, 1 and 3 processes).
 #include "correlation/sd/drivers/local_two_space_density.hpp"
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/cc_densities.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -23,8 +23,8 @@
 #include <iterator>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/drivers/local_driver.hpp"
 #include "correlation/sd/drivers/local_response.hpp"

@@ -7,9 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/runtime/print_keys.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/orbital_optimised/bench_rows.hpp"
 #include "correlation/sd/drivers/determinant_ci_driver.hpp"
@@ -22,6 +19,9 @@
 #include "dft/grids/records.hpp"
 #include "dft/xc/records.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "runtime/print_keys.hpp"
+#include "runtime/process.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "scf/hartree_fock/records.hpp"

@@ -20,12 +20,6 @@
 #include <tuple>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/print_keys.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/densities/orbital_response.hpp"
 #include "correlation/sd/drivers/perturbation_series_potential.hpp"
@@ -39,6 +33,12 @@
 #include "correlation/sd/transform/restricted_transform.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/print_keys.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"

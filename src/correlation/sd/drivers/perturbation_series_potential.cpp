@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/ri/grid_xc_matrices.hpp"
 #include "scf/ri/model_potential_derivatives.hpp"
 

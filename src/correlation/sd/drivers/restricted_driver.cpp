@@ -21,9 +21,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/densities/densities.hpp"
@@ -41,6 +38,9 @@
 #include "correlation/sd/transform/back_transforms.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
 #include "correlation/sd/triples/triples.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/kernels/projections.hpp"
 
 namespace qv {

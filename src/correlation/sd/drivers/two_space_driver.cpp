@@ -23,8 +23,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/drivers/local_response.hpp"
 #include "correlation/sd/drivers/local_two_space_density.hpp"
@@ -38,6 +36,8 @@
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/transform_records.hpp"
 #include "correlation/sd/transform/two_space_transform.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -21,9 +21,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/ao.hpp"
 #include "correlation/sd/densities/densities.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
@@ -37,6 +34,9 @@
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/transform/unrestricted_transform.hpp"
 #include "correlation/sd/triples/triples.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

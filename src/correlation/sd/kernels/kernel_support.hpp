@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::sd {
 

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/traces.hpp"
 #include "numlib/numerics/diagnostic_prints.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

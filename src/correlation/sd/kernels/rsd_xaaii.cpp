@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/process.hpp"
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/trace_support.hpp"
 #include "correlation/sd/kernels/traces.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

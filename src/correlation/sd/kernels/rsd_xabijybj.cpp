@@ -3,10 +3,6 @@
 // Tests: tests/correlation/sd/kernels_test.cpp.
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/singles_products.hpp"
 #include "correlation/sd/kernels/trace_support.hpp"
@@ -14,6 +10,10 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -3,14 +3,14 @@
 // Tests: tests/correlation/sd/kernels_test.cpp.
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/intermediates.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

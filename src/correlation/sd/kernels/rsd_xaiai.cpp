@@ -4,18 +4,18 @@
 // Tests: tests/correlation/sd/kernels_test.cpp.
 #include <cstdio>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/trace_support.hpp"
 #include "correlation/sd/kernels/traces.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -2,15 +2,15 @@
 // diagonal pair blocks of the owned slices, each read alone.
 //
 // Tests: tests/correlation/sd/kernels_test.cpp.
-#include "control/runtime/record_store.hpp"
+#include "runtime/record_store.hpp"
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/trace_support.hpp"
 #include "correlation/sd/kernels/traces.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -4,12 +4,12 @@
 // Tests: tests/correlation/sd/kernels_test.cpp.
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/trace_support.hpp"
 #include "correlation/sd/kernels/traces.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

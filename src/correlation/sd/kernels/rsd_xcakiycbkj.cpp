@@ -5,12 +5,12 @@
 // Tests: tests/correlation/sd/kernels_test.cpp.
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/particle_hole.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -3,11 +3,11 @@
 // Tests: tests/correlation/sd/kernels_test.cpp (through the traces).
 #include "correlation/sd/kernels/trace_support.hpp"
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::sd {
 

@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/pair_pair.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
 
 namespace qv {
 

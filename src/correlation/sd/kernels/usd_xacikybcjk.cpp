@@ -5,11 +5,11 @@
 // Tests: tests/correlation/sd/kernels_test.cpp.
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "correlation/sd/kernels/kernel_support.hpp"
 #include "correlation/sd/kernels/particle_hole.hpp"
 #include "correlation/sd/records/slice_record.hpp"
-#include "control/runtime/record_store.hpp"
+#include "runtime/record_store.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
 namespace qv {

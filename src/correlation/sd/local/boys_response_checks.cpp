@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "correlation/sd/local/boys_response.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 
 namespace qv {

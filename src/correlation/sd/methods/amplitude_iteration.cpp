@@ -13,13 +13,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -29,15 +29,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/ionised.hpp"
 #include "correlation/sd/records/amplitude_print.hpp"
 #include "correlation/sd/records/excited_records.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/residuals/ccsdi_residuals.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -19,9 +19,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/conventional/subspace_eigen.hpp"
 #include "correlation/kernels/cis_start_vectors.hpp"
@@ -29,6 +26,9 @@
 #include "correlation/sd/records/excited_records.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/slice_record.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/fourth_order_quadruples.hpp"
@@ -25,6 +23,8 @@
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/excited_state_terms.hpp"
 #include "correlation/sd/triples/triples.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

@@ -18,10 +18,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/amplitude_print.hpp"
 #include "correlation/sd/records/excited_records.hpp"
 #include "correlation/sd/records/ionised_vector_ops.hpp"
@@ -30,6 +26,10 @@
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/ionised_residuals.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

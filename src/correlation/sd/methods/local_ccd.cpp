@@ -13,10 +13,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/doubles_solver.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/methods/diis_ring.hpp"
@@ -26,6 +22,10 @@
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/doubles_residuals.hpp"
 #include "correlation/sd/residuals/two_space_residuals.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

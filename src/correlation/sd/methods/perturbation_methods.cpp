@@ -10,9 +10,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/fourth_order_quadruples.hpp"
@@ -23,6 +20,9 @@
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/excited_state_terms.hpp"
 #include "correlation/sd/triples/triples.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -22,10 +22,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/records/amplitude_print.hpp"
@@ -39,6 +35,10 @@
 #include "correlation/sd/residuals/orbital_rotated_residuals.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/step_kernels.hpp"
 #include "scf/kernels/stored_fock.hpp"

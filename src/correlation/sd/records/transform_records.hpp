@@ -4,7 +4,7 @@
 // rsd_Rnnnn (and its two-space and fitted forms), read by the kernels and
 // methods of the folders above. Naming and layouts: records.hpp.
 #pragma once
-#include "control/runtime/records.hpp"
+#include "runtime/records.hpp"
 
 namespace qv::sd_rec {
 

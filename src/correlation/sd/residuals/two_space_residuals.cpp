@@ -17,10 +17,10 @@
 
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/doubles_residuals.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -26,7 +26,7 @@
 #include <utility>
 
 #include "correlation/sd/kernels/kernels.hpp"
-#include "control/runtime/message.hpp"
+#include "runtime/message.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 

@@ -14,15 +14,15 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/transform/fock_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 #include "scf/ri/fitted_exchange.hpp"
 #include "scf/ri/metric_factor.hpp"
 #include "scf/ri/mo_transforms.hpp"

@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/sd/transform/fock_blocks.hpp"
 #include "correlation/sd/transform/slice_transforms.hpp"
 #include "correlation/sd/transform/transform_steps.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

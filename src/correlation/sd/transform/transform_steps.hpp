@@ -3,7 +3,7 @@
 // reports add up under the same names.
 #pragma once
 
-#include "control/runtime/timer.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv::sd_steps {
 

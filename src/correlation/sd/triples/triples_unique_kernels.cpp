@@ -28,9 +28,9 @@
 
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -18,14 +18,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/timer.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/triples/unrestricted_triples_kernels.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

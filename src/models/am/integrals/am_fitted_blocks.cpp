@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
 #include "models/am/integrals/am_data.hpp"
@@ -27,6 +26,7 @@
 #include "models/am/local_frame/axial_blocks.hpp"
 #include "models/am/local_frame/three_centre_blocks.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

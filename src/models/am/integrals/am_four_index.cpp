@@ -13,10 +13,10 @@
 // exchange symmetries, translation invariance and central differences.
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/pair_list_coulomb.hpp"
 #include "models/am/integrals/am_pair_lists.hpp"
 #include "models/am/integrals/am_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -11,11 +11,11 @@
 // no longer overlap.
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/multipole_interaction.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
 #include "models/am/integrals/am_reference.hpp"
 #include "models/am/integrals/am_shells.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

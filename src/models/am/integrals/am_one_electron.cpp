@@ -13,10 +13,10 @@
 #include <cstring>
 #include <functional>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/integrals/am_basis.hpp"
 #include "models/am/integrals/am_matrices.hpp"
 #include "models/am/integrals/am_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

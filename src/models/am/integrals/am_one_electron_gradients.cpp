@@ -9,11 +9,11 @@
 // differences of sum W M, translation, one-atom edge cases, moments).
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/integrals/am_basis.hpp"
 #include "models/am/integrals/am_gradients.hpp"
 #include "models/am/integrals/am_matrices.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -15,11 +15,11 @@
 #include <cstring>
 #include <numbers>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/one_electron/ecp_projection.hpp"
 #include "integrals/shell_pairs/pair_list_coulomb.hpp"
 #include "models/am/integrals/am_pair_lists.hpp"
 #include "models/am/integrals/am_reference.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

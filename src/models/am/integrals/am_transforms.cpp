@@ -11,9 +11,9 @@
 
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/block_transfer.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/integrals/am_radial.hpp"
 #include "models/am/integrals/am_radial_fits.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

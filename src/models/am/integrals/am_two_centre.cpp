@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/explicit_shells.hpp"
 #include "models/am/integrals/am_reference.hpp"
 #include "models/am/integrals/am_shells.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -21,11 +21,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/coupling.hpp"
 #include "models/am/local_frame/axial_blocks.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

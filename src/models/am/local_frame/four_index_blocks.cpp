@@ -18,8 +18,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/local_frame/coupled_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

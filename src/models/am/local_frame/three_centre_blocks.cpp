@@ -19,10 +19,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/coupling.hpp"
 #include "models/am/local_frame/axial_blocks.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_fitted_blocks.hpp"
 #include "models/am/integrals/am_radial.hpp"
@@ -21,6 +20,7 @@
 #include "models/am/scf/am_fragment_expansion.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

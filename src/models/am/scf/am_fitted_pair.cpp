@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
 #include "models/am/integrals/am_data.hpp"
@@ -32,6 +31,7 @@
 #include "numlib/numerics/block_transfer.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

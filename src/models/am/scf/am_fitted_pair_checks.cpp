@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_matrices.hpp"
 #include "models/am/integrals/am_two_electron.hpp"
@@ -30,6 +29,7 @@
 #include "models/am/scf/am_grid_terms.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -30,7 +30,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/am/scf/am_bond.hpp"
 #include "models/am/scf/am_four_index_contractions.hpp"
 #include "numlib/numerics/denominators.hpp"
@@ -43,6 +42,7 @@
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

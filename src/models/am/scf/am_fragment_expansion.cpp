@@ -25,8 +25,6 @@
 #include <cassert>
 #include <cstdint>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_gradients.hpp"
 #include "models/am/integrals/am_matrices.hpp"
@@ -37,6 +35,8 @@
 #include "models/am/scf/am_split_orthogonalisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/xc/response_contractions.hpp"
 #include "models/am/integrals/am_shells.hpp"
@@ -25,6 +24,7 @@
 #include "models/am/scf/am_grid_terms.hpp"
 #include "models/am/scf/am_model_grid.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

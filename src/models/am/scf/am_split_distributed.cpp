@@ -12,11 +12,11 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

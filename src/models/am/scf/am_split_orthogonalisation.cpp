@@ -20,10 +20,10 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/am/integrals/am_data.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

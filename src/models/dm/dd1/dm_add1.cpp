@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <utility>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/electronic/dm_fdda11.hpp"
 #include "models/dm/electronic/dm_m4444.hpp"
 #include "models/dm/electronic/dm_qcdd11.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

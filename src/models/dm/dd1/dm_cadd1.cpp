@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <utility>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_cdd.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/electronic/dm_mm4.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

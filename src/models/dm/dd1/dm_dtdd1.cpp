@@ -3,10 +3,10 @@
 // Tested by tests/models/dm/density_blocks_test.cpp.
 #include "models/dm/dd1/dm_dtdd1.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_tadd1.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -7,13 +7,13 @@
 // re-solved state.
 #include "models/dm/dd1/dm_efdd1.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_add1.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/electronic/dm_b1.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

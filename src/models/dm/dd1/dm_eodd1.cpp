@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_add1.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
@@ -17,6 +16,7 @@
 #include "models/dm/dd1/dm_tadd1.hpp"
 #include "models/dm/electronic/dm_mm4.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

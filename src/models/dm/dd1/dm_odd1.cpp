@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_dd01.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
@@ -17,6 +16,7 @@
 #include "models/dm/electronic/dm_mm4.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -5,12 +5,12 @@
 // re-solved map, the transpose identity).
 #include "models/dm/dd1/dm_tadd1.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_add1.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/dd1/dm_tdd1.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_cadd1.hpp"
 #include "models/dm/dd1/dm_dd01.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
@@ -19,6 +18,7 @@
 #include "models/dm/dd1/dm_td11.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

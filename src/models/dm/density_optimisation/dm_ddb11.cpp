@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

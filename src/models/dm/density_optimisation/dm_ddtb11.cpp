@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
 #include "models/dm/electronic/dm_ftb1.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_sddb11.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/electronic/dm_oij.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

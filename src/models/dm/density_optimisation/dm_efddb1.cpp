@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_fd0b1.hpp"
 #include "models/dm/density_optimisation/dm_fddb1.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
@@ -20,6 +19,7 @@
 #include "models/dm/electronic/dm_b1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_tcddb1.hpp"
 #include "models/dm/electronic/dm_b1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

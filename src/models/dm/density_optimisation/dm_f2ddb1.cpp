@@ -6,13 +6,13 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/density_optimisation/dm_ddb01.hpp"
 #include "models/dm/density_optimisation/dm_ddb11.hpp"
 #include "models/dm/density_optimisation/dm_sddb11.hpp"
 #include "models/dm/electronic/dm_mm4.hpp"
 #include "models/dm/electronic/dm_num.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 // closed forms.
 #include "models/dm/density_optimisation/dm_fd0b1.hpp"
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
 #include "models/dm/dd1/dm_fdd1_inv2.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
@@ -17,6 +16,7 @@
 #include "models/dm/electronic/dm_b1.hpp"
 #include "models/dm/electronic/dm_difference_check.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

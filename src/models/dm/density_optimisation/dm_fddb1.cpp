@@ -14,12 +14,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_ddb01.hpp"
 #include "models/dm/density_optimisation/dm_ddb11.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

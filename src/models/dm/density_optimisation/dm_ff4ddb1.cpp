@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/density_optimisation/dm_ddb01.hpp"
 #include "models/dm/density_optimisation/dm_ddb11.hpp"
@@ -16,6 +15,7 @@
 #include "models/dm/density_optimisation/dm_f2ddb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "numlib/numerics/cubic.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

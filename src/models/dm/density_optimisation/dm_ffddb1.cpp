@@ -8,12 +8,12 @@
 // differences.
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_fbb1.hpp"
 #include "models/dm/density_optimisation/dm_fd0b1.hpp"
 #include "models/dm/density_optimisation/dm_fddb1.hpp"
 #include "models/dm/density_optimisation/dm_fddba1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

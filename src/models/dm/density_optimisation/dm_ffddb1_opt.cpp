@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_ff4ddb1.hpp"
 #include "models/dm/density_optimisation/dm_tddb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "numlib/numerics/cubic.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

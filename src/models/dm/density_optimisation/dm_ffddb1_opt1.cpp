@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
 #include "models/dm/density_optimisation/dm_tcddb1.hpp"
 #include "models/dm/density_optimisation/dm_tddb1.hpp"
@@ -15,6 +14,7 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

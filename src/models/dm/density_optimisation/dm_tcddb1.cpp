@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_fddb1.hpp"
 #include "models/dm/density_optimisation/dm_ffddb1.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/electronic/dm_qwdd11.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "control/runtime/process.hpp"
 #include "models/dm/electronic/dm_ftb1.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

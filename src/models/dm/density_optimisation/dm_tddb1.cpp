@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/dm/dd1/dm_fdd1.hpp"
 #include "models/dm/density_optimisation/dm_caddb1.hpp"
 #include "models/dm/density_optimisation/dm_ddb01.hpp"
@@ -24,6 +22,8 @@
 #include "models/dm/electronic/dm_num.hpp"
 #include "models/dm/electronic/dm_qcdd11.hpp"
 #include "models/dm/electronic/dm_qwdd11.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

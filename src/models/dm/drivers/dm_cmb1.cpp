@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_t0x.hpp"
 #include "models/dm/drivers/dm_pair_kernels.hpp"
 #include "models/dm/electronic/dm_difference_check.hpp"
 #include "models/dm/electronic/dm_multipole_vectors.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/density_optimisation/dm_db11.hpp"
 #include "models/dm/density_optimisation/dm_fd0b1.hpp"
 #include "models/dm/density_optimisation/dm_fddb1.hpp"
@@ -16,6 +15,7 @@
 #include "models/dm/density_optimisation/dm_sddb11.hpp"
 #include "models/dm/electronic/dm_num.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

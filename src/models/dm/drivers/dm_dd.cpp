@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

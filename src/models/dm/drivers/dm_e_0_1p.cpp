@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/dm/drivers/dm_a0.hpp"
 #include "models/dm/drivers/dm_charges.hpp"
 #include "models/dm/drivers/dm_e0b.hpp"
@@ -29,6 +27,8 @@
 #include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -24,8 +24,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/dm/dd1/dm_cmdd1.hpp"
 #include "models/dm/dd1/dm_d1.hpp"
 #include "models/dm/dd1/dm_dd1_vectors.hpp"
@@ -63,6 +61,8 @@
 #include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

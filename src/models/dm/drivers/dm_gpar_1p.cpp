@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/drivers/dm_energy_1p.hpp"
 #include "models/dm/drivers/dm_fit.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -27,9 +27,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/namelist.hpp"
 #include "models/dm/drivers/dm_text.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/namelist.hpp"
 
 namespace qv {
 

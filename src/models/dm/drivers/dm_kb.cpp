@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/drivers/dm_text.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

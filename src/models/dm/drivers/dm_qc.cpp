@@ -1,11 +1,11 @@
 // Charges and multipoles of the DM model around its electronic state.
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/dm/drivers/dm_charges.hpp"
 #include "models/dm/drivers/dm_pair_kernels.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

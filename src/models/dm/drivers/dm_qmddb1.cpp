@@ -7,11 +7,11 @@
 
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/dd1/dm_cmdd1.hpp"
 #include "models/dm/density_optimisation/dm_tcddb1.hpp"
 #include "models/dm/drivers/dm_qmb.hpp"
 #include "models/dm/electronic/dm_num.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -1,12 +1,12 @@
 // Site coefficients of the charge model and the bond-site multipoles.
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/drivers/dm_multipole_terms.hpp"
 #include "models/dm/drivers/dm_pair_kernels.hpp"
 #include "models/dm/drivers/dm_sites.hpp"
 #include "models/dm/electronic/dm_multipole_vectors.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

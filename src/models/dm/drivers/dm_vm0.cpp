@@ -5,10 +5,10 @@
 // d = R_i - R_j.
 #include "models/dm/drivers/dm_multipole_terms.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "models/dm/drivers/dm_pair_kernels.hpp"
 #include "models/dm/electronic/dm_multipole_vectors.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

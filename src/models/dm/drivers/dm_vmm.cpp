@@ -1,12 +1,12 @@
 // Multipole-multipole terms: Tang-Toennies-damped interactions of the
 // multipoles of two atoms (order 2(l+k), exponent 2ab/(a+b) of their va a),
 // d = R_j - R_i for pairs i > j, and the per-order self blocks.
-#include "control/runtime/arena.hpp"
 #include "models/dm/drivers/dm_multipole_terms.hpp"
 #include "models/dm/drivers/dm_pair_kernels.hpp"
 #include "models/dm/electronic/dm_multipole_vectors.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/points.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -8,10 +8,10 @@
 
 #include <cmath>
 
-#include "control/runtime/process.hpp"
 #include "models/dm/electronic/dm_m4444.hpp"
 #include "models/dm/electronic/dm_mm4.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

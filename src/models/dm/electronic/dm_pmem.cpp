@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

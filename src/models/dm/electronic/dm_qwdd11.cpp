@@ -10,12 +10,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
 #include "models/dm/electronic/dm_m4444.hpp"
 #include "models/dm/electronic/dm_mm4.hpp"
 #include "numlib/numerics/cubic.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
 #include "models/mm/force_field/molecule_setup.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "control/runtime/process.hpp"
 #include "models/mm/force_field/bond_functions.hpp"
 #include "models/mm/force_field/charge_walk.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

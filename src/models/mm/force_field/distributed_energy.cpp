@@ -17,10 +17,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/mm/force_field/cartesian_multipoles.hpp"
 #include "models/mm/force_field/charge_electrostatics.hpp"
 #include "models/mm/force_field/dispersion.hpp"
@@ -33,6 +29,10 @@
 #include "models/mm/force_field/pair_energy_terms.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

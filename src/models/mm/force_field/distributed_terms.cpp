@@ -5,11 +5,11 @@
 // Tests: tests/models/mm/force_field/three_body_terms_test.cpp.
 #include <initializer_list>
 
-#include "control/runtime/process.hpp"
 #include "models/mm/force_field/bond_functions.hpp"
 #include "models/mm/force_field/pair_energy_terms.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
 #include "models/mm/force_field/three_body_terms.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "models/mm/force_field/distributed_energy.hpp"
 #include "models/mm/force_field/parameter_block.hpp"
 #include "models/mm/force_field/records.hpp"

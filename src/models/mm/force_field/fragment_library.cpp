@@ -16,8 +16,8 @@
 
 #include <cstring>
 
-#include "control/runtime/namelist.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/namelist.hpp"
 
 namespace qv {
 

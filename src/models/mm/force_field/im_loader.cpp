@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/input_files.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/mm/force_field/fragment_library.hpp"
 #include "models/mm/im/im_text.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/input_files.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 

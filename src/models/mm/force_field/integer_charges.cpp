@@ -5,8 +5,8 @@
 // Tests: tests/models/mm/force_field/integer_charges_test.cpp.
 #include "models/mm/force_field/integer_charges.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -10,11 +10,11 @@
 // Tests: tests/models/mm/force_field/many_body_terms_test.cpp.
 #include "models/mm/force_field/many_body_terms.hpp"
 
-#include "control/runtime/process.hpp"
 #include "models/mm/force_field/bond_functions.hpp"
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/hessian_blocks.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -4,16 +4,16 @@
 
 #include <cstring>
 
-#include "control/runtime/model_rows.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
 #include "models/mm/force_field/atom_typing.hpp"
 #include "models/mm/force_field/energy_driver.hpp"
 #include "models/mm/force_field/lennard_jones.hpp"
 #include "models/mm/force_field/pair_models.hpp"
 #include "models/mm/force_field/parameter_text.hpp"
 #include "models/mm/force_field/records.hpp"
+#include "runtime/model_rows.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 

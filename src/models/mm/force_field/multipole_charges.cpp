@@ -9,11 +9,11 @@
 // Tests: tests/models/mm/force_field/multipole_charges_test.cpp.
 #include "models/mm/force_field/multipole_charges.hpp"
 
-#include "control/runtime/process.hpp"
 #include "models/mm/force_field/bond_functions.hpp"
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/hessian_blocks.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

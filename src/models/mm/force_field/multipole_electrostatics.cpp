@@ -7,12 +7,12 @@
 // Tests: tests/models/mm/force_field/multipole_electrostatics_test.cpp.
 #include "models/mm/force_field/multipole_electrostatics.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/hessian_blocks.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

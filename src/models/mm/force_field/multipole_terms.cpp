@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

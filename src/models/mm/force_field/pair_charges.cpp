@@ -12,12 +12,12 @@
 // Tests: tests/models/mm/force_field/charges_test.cpp.
 #include "models/mm/force_field/pair_charges.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/mm/force_field/bond_functions.hpp"
 #include "models/mm/force_field/charge_walk.hpp"
 #include "models/mm/force_field/hessian_blocks.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

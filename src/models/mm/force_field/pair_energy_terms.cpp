@@ -15,12 +15,12 @@
 
 #include <cmath>
 
-#include "control/runtime/process.hpp"
 #include "models/mm/force_field/bond_functions.hpp"
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/energy_functions.hpp"
 #include "models/mm/force_field/hessian_blocks.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/mm/force_field/charge_electrostatics.hpp"
 #include "models/mm/force_field/coordination_terms.hpp"
 #include "models/mm/force_field/dispersion.hpp"
@@ -35,6 +33,8 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

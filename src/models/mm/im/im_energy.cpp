@@ -11,9 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/mm/im/im_energy.hpp"
 #include "numlib/numerics/switching.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/mm/im/im_energy.hpp"
 #include "models/mm/im/im_fit.hpp"
 #include "models/mm/im/im_text.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
 // The serial MM0 evaluation: the block's sub-model code chooses the model.
 // Sub-models 8 and 3 have no nuclear derivatives and h no energy: a level
 // they would answer with zeros is refused before any work.
-#include "control/runtime/process.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
 #include "models/mm/mm0/mm0_request.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -20,8 +20,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
 #include "models/mm/mm0/mm0_bond_sums.hpp"
@@ -42,6 +40,8 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

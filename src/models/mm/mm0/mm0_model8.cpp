@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 #include "models/mm/mm0/mm0_charge_matrix.hpp"
 #include "models/mm/mm0/mm0_dipole_maps.hpp"
 #include "models/mm/mm0/mm0_block.hpp"

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/model_hessian_fit.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
 #include "models/mm/mm0/mm0_request.hpp"
 #include "models/mm/mm0/mm0_typing.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
 #include "geometry/model_hessian/solid_harmonic_multipoles.hpp"
 #include "numlib/numerics/switching.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

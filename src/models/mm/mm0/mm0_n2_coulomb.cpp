@@ -13,9 +13,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "geometry/model_hessian/box_tree.hpp"
 #include "geometry/model_hessian/coulomb_sums.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
@@ -23,6 +20,9 @@
 #include "models/mm/mm0/mm0_n2_pairs.hpp"
 #include "models/mm/mm0/mm0_pairs.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -13,12 +13,12 @@
 // tests/decks/model_energies/mm0_n2_*.
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "models/mm/force_field/bond_topology.hpp"
 #include "models/mm/mm0/mm0.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

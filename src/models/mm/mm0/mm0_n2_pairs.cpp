@@ -9,9 +9,9 @@
 // Tests: tests/models/mm/mm0/mm0_n2_pairs_test.cpp.
 #include "models/mm/mm0/mm0_n2_pairs.hpp"
 
-#include "control/runtime/process.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
 #include "models/mm/mm0/mm0_pairs.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

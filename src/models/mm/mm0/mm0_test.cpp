@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/mm/mm0/mm0.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

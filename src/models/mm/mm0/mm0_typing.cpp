@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/process.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
 #include "molecule/molecule_basis/elements.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

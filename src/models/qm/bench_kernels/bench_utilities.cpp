@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/switching.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -3,9 +3,9 @@
 // arena at once. Tests: tests/models/qm/bench_kernels/block_transform_test.cpp.
 #include "models/qm/bench_kernels/block_transform.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

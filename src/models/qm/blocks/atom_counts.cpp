@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

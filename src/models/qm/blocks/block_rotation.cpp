@@ -10,8 +10,8 @@
 
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/frame_multiplies.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

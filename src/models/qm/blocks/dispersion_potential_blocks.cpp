@@ -13,7 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
 #include "models/am/local_frame/coupled_blocks.hpp"
@@ -22,6 +21,7 @@
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/blocks/two_centre_tensors.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

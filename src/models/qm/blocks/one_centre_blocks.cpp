@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/coupling.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
 #include "models/am/local_frame/coupled_blocks.hpp"
@@ -19,6 +18,7 @@
 #include "models/qm/blocks/radial_functions.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "numlib/numerics/switching.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
 #include "models/am/local_frame/coupled_blocks.hpp"
@@ -25,6 +23,8 @@
 #include "models/qm/parameters/parameter_block.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

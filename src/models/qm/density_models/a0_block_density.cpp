@@ -10,9 +10,9 @@
 // (tests/models/qm/density_models/a0_block_density_test.cpp).
 #include "models/qm/density_models/a0_block_density.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -11,9 +11,9 @@
 // (tests/models/qm/density_models/a0_residual_test.cpp).
 #include "models/qm/density_models/a0_residual.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/a0_block_density.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/density_models/a0_block_density.hpp"
 #include "models/qm/density_models/a0_functional.hpp"
 #include "models/qm/density_models/a0_gradients.hpp"
@@ -26,6 +24,8 @@
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

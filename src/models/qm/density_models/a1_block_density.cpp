@@ -13,9 +13,9 @@
 // (tests/models/qm/density_models/a1_block_density_test.cpp).
 #include "models/qm/density_models/a1_block_density.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

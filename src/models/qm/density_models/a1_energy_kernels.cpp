@@ -7,7 +7,6 @@
 // (tests/models/qm/density_models/a1_energy_kernels_test.cpp).
 #include "models/qm/density_models/a1_energy_kernels.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/a1_first_order.hpp"
@@ -15,6 +14,7 @@
 #include "models/qm/density_models/block_rotations.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

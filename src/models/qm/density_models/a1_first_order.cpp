@@ -9,12 +9,12 @@
 // (tests/models/qm/density_models/a1_first_order_test.cpp).
 #include "models/qm/density_models/a1_first_order.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/block_rotations.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -8,8 +8,8 @@
 // differences of the density blocks (a1_residual_test.cpp).
 #include "models/qm/density_models/a1_jacobians.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

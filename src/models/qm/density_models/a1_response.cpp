@@ -15,7 +15,6 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/a1_energy_kernels.hpp"
@@ -24,6 +23,7 @@
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

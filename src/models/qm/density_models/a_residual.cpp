@@ -12,11 +12,11 @@
 
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/a_block_density.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/rotations.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

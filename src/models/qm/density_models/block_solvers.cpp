@@ -14,9 +14,6 @@
 #include <functional>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/density_models/a0_functional.hpp"
 #include "models/qm/density_models/a0_residual.hpp"
 #include "models/qm/density_models/a_residual.hpp"
@@ -27,6 +24,9 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

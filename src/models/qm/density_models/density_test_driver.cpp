@@ -24,9 +24,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/bench_kernels/bench_utilities.hpp"
 #include "models/qm/bench_kernels/occupation_print.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
@@ -56,6 +53,9 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -26,6 +24,8 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/random.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

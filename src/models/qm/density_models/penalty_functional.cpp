@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/density_models/block_printers.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -22,6 +20,8 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/a1_solver.hpp"
 #include "models/qm/density_models/solved_derivatives.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -22,10 +22,10 @@
 
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/points.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <utility>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/model_rows.hpp"
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/model_rows.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "models/qm/energy/energy.hpp"
 #include "models/qm/energy/n2/n2_driver.hpp"
 #include "models/qm/energy/n2b/n2b3_energy.hpp"

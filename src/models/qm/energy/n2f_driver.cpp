@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/pairs/cell_division.hpp"

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -10,13 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
-#include "control/runtime/records.hpp"
-#include "control/runtime/run_end.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/energy.hpp"
 #include "models/qm/energy/pair_test_driver.hpp"
@@ -25,6 +18,13 @@
 #include "models/qm/parameters/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
+#include "runtime/run_end.hpp"
+#include "runtime/timer.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/records.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "control/runtime/model_rows.hpp"
+#include "runtime/model_rows.hpp"
 
 namespace qv {
 

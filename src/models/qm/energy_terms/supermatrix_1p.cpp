@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/blocks/dispersion_potential_blocks.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

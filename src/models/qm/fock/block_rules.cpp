@@ -15,7 +15,7 @@
 // Tests: tests/models/qm/fock/coulomb_1p_test.cpp, exchange_1p_test.cpp.
 #include "models/qm/fock/block_rules.hpp"
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -11,9 +11,9 @@
 
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/fock/block_rules.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

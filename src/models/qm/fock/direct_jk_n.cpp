@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/fock/entry_kernels.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

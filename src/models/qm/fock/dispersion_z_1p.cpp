@@ -3,9 +3,9 @@
 // Tests: tests/models/qm/fock/dispersion_z_1p_test.cpp.
 #include "models/qm/fock/dispersion_z_1p.hpp"
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

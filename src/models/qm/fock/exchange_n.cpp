@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/entry_kernels.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -11,10 +11,10 @@
 
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/multipole_kernels.hpp"
 #include "models/qm/fock/multipole_matrices.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/fock/coulomb_n.hpp"
 #include "models/qm/fock/exchange_n.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -6,11 +6,11 @@
 // Tests: tests/models/qm/fock/multipole_terms_n_test.cpp.
 #include "models/qm/fock/solid_multipoles_n.hpp"
 
-#include "control/runtime/process.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
 #include "models/qm/fock/multipole_matrices.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

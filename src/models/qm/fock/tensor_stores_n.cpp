@@ -13,7 +13,6 @@
 
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/dispersion_potential_blocks.hpp"
 #include "models/qm/blocks/one_centre_tensors.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
@@ -22,6 +21,7 @@
 #include "models/qm/parameters/parameter_block.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -13,11 +13,11 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/hybrid/block_algebra.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

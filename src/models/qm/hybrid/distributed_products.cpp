@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

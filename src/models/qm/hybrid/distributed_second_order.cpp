@@ -16,11 +16,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/stage_timer.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
 #include "models/qm/hybrid/distributed_sums.hpp"
@@ -30,6 +25,11 @@
 #include "models/qm/sparse/pattern_domains.hpp"
 #include "models/qm/sparse/redistribution.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/stage_timer.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -19,12 +19,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/hybrid/block_algebra.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/projections.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -21,8 +21,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/hybrid/group_orbitals.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
@@ -32,6 +30,8 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -16,12 +16,12 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/hybrid/block_algebra.hpp"
 #include "models/qm/rotations/givens_angles.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/projections.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/message.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/rotations/block_localisation.hpp"
+#include "runtime/message.hpp"
 
 namespace qv {
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/density_models/density_test_driver.hpp"
 #include "models/qm/orbital_models/block_density_functional.hpp"
 #include "models/qm/orbital_models/bond_orbital_test.hpp"
@@ -23,6 +22,7 @@
 #include "models/qm/orbital_models/purification_test.hpp"
 #include "models/qm/orbital_models/window_functional.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

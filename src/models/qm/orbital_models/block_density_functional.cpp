@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/density_models/block_printers.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -26,6 +24,8 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

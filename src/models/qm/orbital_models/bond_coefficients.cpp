@@ -13,9 +13,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "models/qm/orbital_models/locality_penalty.hpp"
 #include "models/qm/orbital_models/secant_search.hpp"
 #include "models/qm/orbital_models/centre_functional.hpp"

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/bench_kernels/bench_utilities.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -18,6 +17,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -11,9 +11,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/orbital_models/locality_penalty.hpp"
 #include "models/qm/orbital_models/secant_search.hpp"
 #include "numlib/numerics/diis.hpp"
@@ -25,6 +22,9 @@
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

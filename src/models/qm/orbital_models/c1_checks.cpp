@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/orbital_models/hsc_functional.hpp"
 #include "models/qm/orbital_models/window_functional.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -16,6 +15,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

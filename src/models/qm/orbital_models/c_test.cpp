@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/orbital_models/atom_block_rotations.hpp"
 #include "models/qm/orbital_models/centre_functional.hpp"
@@ -18,6 +17,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/orbital_models/orbital_centres.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -23,6 +22,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

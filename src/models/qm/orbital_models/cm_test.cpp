@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/density_models/coefficient_routines.hpp"
 #include "models/qm/orbital_models/orbital_blocks.hpp"
 #include "models/qm/orbital_models/rotation_sequences.hpp"
@@ -20,6 +18,8 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/bench_kernels/bench_utilities.hpp"
 #include "models/qm/density_models/coefficient_routines.hpp"
 #include "models/qm/orbital_models/bond_orbital_utilities.hpp"
@@ -20,6 +19,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 #include "scf/kernels/population_localisation.hpp"
 
 namespace qv {

@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/density_models/block_printers.hpp"
 #include "models/qm/orbital_models/atom_block_rotations.hpp"
@@ -30,6 +28,8 @@
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -23,6 +21,8 @@
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

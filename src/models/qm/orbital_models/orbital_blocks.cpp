@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -18,6 +16,8 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -13,9 +13,6 @@
 #include <numeric>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/bench_kernels/bench_utilities.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -25,6 +22,9 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "scf/kernels/population_localisation.hpp"
 
 namespace qv {

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/parameters/label_lists.hpp"
 #include "models/qm/parameters/parameter_kinds.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -12,12 +12,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/runtime/namelist.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/parameters/line_readers.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_layout.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
+#include "runtime/namelist.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

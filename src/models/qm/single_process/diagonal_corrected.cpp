@@ -37,7 +37,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/dipole_1p.hpp"
 #include "models/qm/energy_terms/one_electron_1p.hpp"
@@ -58,6 +57,7 @@
 #include "models/qm/single_process/zeroth_order_model.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

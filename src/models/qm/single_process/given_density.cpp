@@ -14,12 +14,12 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/fock/coulomb_1p.hpp"
 #include "models/qm/fock/dispersion_z_1p.hpp"
 #include "models/qm/fock/exchange_1p.hpp"
 #include "models/qm/single_process/f11_coupling.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/dipole_1p.hpp"
 #include "models/qm/energy_terms/one_electron_1p.hpp"
@@ -57,6 +56,7 @@
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -27,7 +27,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/fock/fock.hpp"
 #include "models/qm/single_process/f11_coupling.hpp"
@@ -41,6 +40,7 @@
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/fock/fock.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

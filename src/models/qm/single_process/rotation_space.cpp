@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/one_electron_1p.hpp"
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
@@ -33,6 +32,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

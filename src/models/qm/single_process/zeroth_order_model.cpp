@@ -18,13 +18,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/fock/coulomb_1p.hpp"
 #include "models/qm/fock/dispersion_z_1p.hpp"
 #include "models/qm/fock/exchange_1p.hpp"
 #include "models/qm/single_process/second_order_vo.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

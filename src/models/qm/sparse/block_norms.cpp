@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

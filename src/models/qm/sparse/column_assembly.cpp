@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/process.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

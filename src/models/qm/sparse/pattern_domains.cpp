@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

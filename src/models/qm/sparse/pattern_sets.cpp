@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

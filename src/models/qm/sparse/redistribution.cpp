@@ -14,13 +14,13 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/sparse/exchange_schedule.hpp"
 #include "models/qm/sparse/pattern_domains.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
 #include "models/qm/sparse/pattern_sets.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

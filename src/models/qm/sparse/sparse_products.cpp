@@ -11,9 +11,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/domain_blocks.hpp"
@@ -23,6 +20,9 @@
 #include "models/qm/sparse/redistribution.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "models/mm/force_field/mm_fixture.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
+#include "runtime/process.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "models/mm/force_field/mm_fixture.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

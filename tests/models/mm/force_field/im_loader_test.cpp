@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/mm/force_field/fragment_library.hpp"
 #include "models/mm/force_field/im_loader.hpp"
 #include "models/mm/force_field/mm_fixture.hpp"
 #include "models/mm/force_field/records.hpp"
 #include "models/mm/im/im_data.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "models/mm/force_field/mm_fixture.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
 #include "models/mm/force_field/parameter_text.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::molecule_setup_test {

@@ -10,13 +10,13 @@
 
 #include <sys/stat.h>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/mm/force_field/fragment_library.hpp"
 #include "models/mm/force_field/mm_fixture.hpp"
 #include "models/mm/force_field/pair_models.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
 #include "models/mm/force_field/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 

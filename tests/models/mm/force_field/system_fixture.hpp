@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/mm_fixture.hpp"
 #include "models/mm/force_field/molecule_setup.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
 #include "models/mm/force_field/parameter_text.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 

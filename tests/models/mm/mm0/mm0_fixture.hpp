@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/runtime/arena.hpp"
 #include "models/mm/mm0/mm0_block.hpp"
 #include "models/mm/mm0/mm0_text.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

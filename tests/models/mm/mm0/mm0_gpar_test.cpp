@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "models/mm/mm0/mm0_fit.hpp"
 #include "models/mm/mm0/mm0_fixture.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

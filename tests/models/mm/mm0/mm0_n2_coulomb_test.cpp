@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/process.hpp"
 #include "geometry/model_hessian/coulomb_sums.hpp"
 #include "models/mm/mm0/mm0_fixture.hpp"
 #include "models/mm/mm0/mm0_n2_coulomb.hpp"
 #include "models/mm/mm0/mm0_pairs.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/process.hpp"
 #include "models/mm/mm0/mm0_fixture.hpp"
 #include "models/mm/mm0/mm0_n2_pairs.hpp"
 #include "models/mm/mm0/mm0_two_body.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

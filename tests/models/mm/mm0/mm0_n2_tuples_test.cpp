@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/process.hpp"
 #include "models/mm/mm0/mm0_fixture.hpp"
 #include "models/mm/mm0/mm0_four_body.hpp"
 #include "models/mm/mm0/mm0_n2_tuples.hpp"
 #include "models/mm/mm0/mm0_three_body.hpp"
 #include "models/mm/mm0/mm0_three_body_charges.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
 #include "models/qm/blocks/block_rotation.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

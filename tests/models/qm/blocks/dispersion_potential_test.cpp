@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/dispersion_potential_blocks.hpp"
 #include "models/qm/blocks/radial_functions.hpp"
 #include "models/qm/blocks/two_centre_tensors.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::dispersion_potential_test {
 namespace {

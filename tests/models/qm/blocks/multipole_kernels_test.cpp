@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/solid_harmonic_multipoles.hpp"
 #include "models/qm/blocks/multipole_kernels.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::multipole_kernels_test {
 namespace {

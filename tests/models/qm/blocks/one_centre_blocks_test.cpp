@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/coupling.hpp"
 #include "models/qm/blocks/one_centre_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::one_centre_blocks_test {
 namespace {

@@ -11,12 +11,12 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/harmonic_rotation.hpp"
 #include "integrals/auxiliary/pair_frame.hpp"
 #include "models/qm/blocks/one_centre_tensors.hpp"
 #include "models/qm/blocks/rotation_support.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::one_centre_tensors_test {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/three_centre_block.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::three_centre_block_test {
 namespace {

@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/three_centre_products.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::three_centre_products_test {
 namespace {

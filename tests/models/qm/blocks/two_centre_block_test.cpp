@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/radial_functions.hpp"
 #include "models/qm/blocks/two_centre_block.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::two_centre_block_test {
 namespace {

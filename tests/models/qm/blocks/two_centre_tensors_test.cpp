@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/rotation_support.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/blocks/two_centre_tensors.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::two_centre_tensors_test {

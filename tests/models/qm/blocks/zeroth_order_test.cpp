@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/one_centre_tensors.hpp"
 #include "models/qm/blocks/zeroth_order_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::zeroth_order_test {
 namespace {

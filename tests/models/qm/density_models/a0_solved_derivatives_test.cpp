@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/a0_block_density.hpp"
 #include "models/qm/density_models/block_solvers.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::a0_solved_derivatives_test {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/block_rotations.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::a1_density_fit_test {
 namespace {

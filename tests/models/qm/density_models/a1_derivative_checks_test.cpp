@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/a1_residual.hpp"
 #include "models/qm/density_models/a1_solver.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

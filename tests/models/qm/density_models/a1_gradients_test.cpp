@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::a1_gradients_test {
 namespace {

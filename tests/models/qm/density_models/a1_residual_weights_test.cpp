@@ -11,10 +11,10 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/a1_residual.hpp"
 #include "models/qm/density_models/a1_response.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::a1_residual_weights_test {
 namespace {

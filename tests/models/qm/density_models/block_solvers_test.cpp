@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/a0_block_density.hpp"
 #include "models/qm/density_models/a0_residual.hpp"
 #include "models/qm/density_models/a_block_density.hpp"
 #include "models/qm/density_models/a_residual.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::block_solvers_test {
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 #include "models/qm/density_models/masked_idempotency.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::masked_idempotency_pairs_test {
 namespace {

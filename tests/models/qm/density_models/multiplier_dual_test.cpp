@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 #include "models/qm/density_models/masked_density_energy.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::multiplier_dual_test {
 namespace {

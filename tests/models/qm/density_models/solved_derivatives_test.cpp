@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/density_models/a1_block_density.hpp"
 #include "models/qm/density_models/a1_response.hpp"
 #include "models/qm/density_models/a1_solver.hpp"
@@ -24,6 +23,7 @@
 #include "models/qm/density_models/block_solvers.hpp"
 #include "models/qm/density_models/dense_blocks.hpp"
 #include "models/qm/density_models/weighted_response.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::solved_derivatives_test {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

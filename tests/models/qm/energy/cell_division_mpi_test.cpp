@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/pairs/cell_division.hpp"
 #include "numlib/numerics/random.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

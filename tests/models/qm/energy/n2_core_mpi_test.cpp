@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "n2_dense.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

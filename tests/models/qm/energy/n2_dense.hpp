@@ -11,13 +11,13 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "numlib/numerics/switching.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::test {
 

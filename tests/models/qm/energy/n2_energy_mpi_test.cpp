@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "n2_model.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -12,10 +12,10 @@
 #include <cmath>
 #include <random>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
 #include "models/qm/energy/n2/n2_scf.hpp"
 #include "n2_model.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
 
 namespace qv {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "control/runtime/arena.hpp"
 #include "n2_dense.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

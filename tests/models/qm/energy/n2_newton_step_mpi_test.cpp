@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "control/runtime/arena.hpp"
 #include "n2_dense.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

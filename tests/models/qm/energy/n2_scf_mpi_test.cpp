@@ -13,11 +13,11 @@
 
 #include <string>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/energy/n2/n2_purification.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "n2_model.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <functional>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "n2_dense.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -10,10 +10,10 @@
 #include <random>
 
 #include "../hybrid/distributed_fixture.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b_cluster_coefficients.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::n2b_cluster_coefficients_mpi_test {
 namespace {

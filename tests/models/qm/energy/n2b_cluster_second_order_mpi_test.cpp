@@ -16,9 +16,6 @@
 #include <string>
 
 #include "../hybrid/distributed_fixture.hpp"
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b_cluster_second_order.hpp"
 #include "models/qm/energy/n2b/n2b_second_order.hpp"
 #include "models/qm/energy/n2b/n2b_vo_solver.hpp"
@@ -26,6 +23,9 @@
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::n2b_cluster_second_order_mpi_test {
 namespace {

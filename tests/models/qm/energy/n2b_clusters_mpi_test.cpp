@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::n2b_clusters_mpi_test {
 namespace {

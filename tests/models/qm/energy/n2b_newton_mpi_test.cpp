@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b_newton.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -25,6 +22,9 @@
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

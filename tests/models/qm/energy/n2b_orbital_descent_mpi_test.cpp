@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b_orbital_descent.hpp"
 #include "models/qm/energy/n2b/n2b_orthonormalisation.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

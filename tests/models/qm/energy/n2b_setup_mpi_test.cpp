@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/blocks/zeroth_order_blocks.hpp"
 #include "models/qm/energy_terms/one_electron_1p.hpp"

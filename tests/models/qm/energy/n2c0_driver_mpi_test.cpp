@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b_setup.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
@@ -23,6 +21,8 @@
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

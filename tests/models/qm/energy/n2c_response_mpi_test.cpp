@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b_orthonormalisation.hpp"
 #include "models/qm/energy/n2c/n2c_driver.hpp"
 #include "models/qm/energy/n2c/n2c_scf.hpp"

@@ -20,9 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2/records.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
@@ -30,6 +27,9 @@
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv::n2d_driver_mpi_test {
 namespace {

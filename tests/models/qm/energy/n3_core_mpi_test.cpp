@@ -13,8 +13,6 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n3/n3_core.hpp"
 #include "models/qm/energy/n3/n3_setup.hpp"
@@ -23,6 +21,8 @@
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::n3_core_mpi_test {
 namespace {

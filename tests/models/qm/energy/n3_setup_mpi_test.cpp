@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n3/n3_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/energy/n3/n3_setup.hpp"
 #include "models/qm/energy/pairs/pair_shares.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

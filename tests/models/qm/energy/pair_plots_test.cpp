@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/qm/blocks/radial_functions.hpp"
 #include "models/qm/energy/pairs/pair_plots.hpp"
 #include "models/qm/parameters/fit_binding.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace qv {

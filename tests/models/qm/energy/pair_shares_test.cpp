@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n3/n3_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
+#include "runtime/process.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

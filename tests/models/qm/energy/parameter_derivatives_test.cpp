@@ -9,13 +9,13 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/qm/energy/parameter_derivatives_1p.hpp"
 #include "models/qm/parameters/fit_binding.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

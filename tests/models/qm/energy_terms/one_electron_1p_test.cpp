@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/one_electron_1p.hpp"
 #include "models/qm/parameters/parameter_block.hpp"

@@ -8,11 +8,11 @@
 #include <random>
 #include <string>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_kinds.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::test {
 

@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/coulomb_1p.hpp"
 #include "models/qm/fock/qm_streams.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -7,12 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/tensor_layouts.hpp"
 #include "models/qm/fock/block_rules.hpp"
 #include "models/qm/fock/dispersion_z_1p.hpp"
 #include "models/qm/fock/exchange_1p.hpp"
 #include "models/qm/fock/qm_streams.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -8,14 +8,14 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/zeroth_order_blocks.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/fock/one_electron_n.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::fock_mpi_test {
 namespace {

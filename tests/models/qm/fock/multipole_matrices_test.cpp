@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/blocks/multipole_kernels.hpp"
 #include "models/qm/fock/multipole_matrices.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

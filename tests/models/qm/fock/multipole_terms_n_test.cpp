@@ -12,9 +12,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/fock/solid_multipoles_n.hpp"
+#include "runtime/process.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::multipole_terms_n_test {

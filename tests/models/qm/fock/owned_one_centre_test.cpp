@@ -11,12 +11,12 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
 #include "models/qm/fock/coulomb_1p.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
+#include "runtime/process.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

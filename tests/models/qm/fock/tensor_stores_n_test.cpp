@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/energy_terms/tensor_stores_1p.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::tensor_stores_n_test {
 namespace {

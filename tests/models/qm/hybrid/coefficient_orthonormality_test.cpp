@@ -7,10 +7,10 @@
 #include <cmath>
 #include <random>
 
-#include "control/runtime/arena.hpp"
 #include "distributed_fixture.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/hybrid_coefficients.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -13,11 +13,11 @@
 #include <cmath>
 #include <random>
 
-#include "control/runtime/arena.hpp"
 #include "distributed_fixture.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

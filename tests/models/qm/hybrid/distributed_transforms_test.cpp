@@ -13,10 +13,10 @@
 #include <random>
 #include <sstream>
 
-#include "control/runtime/arena.hpp"
 #include "distributed_fixture.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
 #include "numlib/numerics/random.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::distributed_transforms_test {
 namespace {

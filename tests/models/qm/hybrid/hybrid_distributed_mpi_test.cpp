@@ -10,9 +10,6 @@
 #include <random>
 #include <set>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "distributed_fixture.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
@@ -25,6 +22,9 @@
 #include "models/qm/hybrid/second_order_energy.hpp"
 #include "models/qm/hybrid/zeroth_order_optimiser.hpp"
 #include "numlib/numerics/random.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::hybrid_distributed_mpi_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/hybrid/orbital_groups.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::hybrid_mpi_test {
 namespace {

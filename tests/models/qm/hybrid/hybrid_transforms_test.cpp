@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::hybrid_transforms_test {
 namespace {

@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

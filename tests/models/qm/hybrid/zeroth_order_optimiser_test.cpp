@@ -13,12 +13,12 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/hybrid/group_terms.hpp"
 #include "models/qm/hybrid/hybrid_transforms.hpp"
 #include "models/qm/hybrid/orbital_groups.hpp"
 #include "models/qm/hybrid/rotation_parametrisation.hpp"
 #include "numlib/numerics/index_lists.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::zeroth_order_optimiser_test {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::bench_test {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::functional_test {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/parameters/fit_binding.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

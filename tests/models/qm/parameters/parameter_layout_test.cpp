@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/parameters/parameter_layout.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

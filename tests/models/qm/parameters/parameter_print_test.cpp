@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/parameters/parameter_print.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::parameter_print_test {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
 #include "models/qm/parameters/records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::parameter_records_test {

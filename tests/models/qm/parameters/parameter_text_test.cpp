@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

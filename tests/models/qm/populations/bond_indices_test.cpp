@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::bond_indices_test {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::givens_angles_test {
 namespace {

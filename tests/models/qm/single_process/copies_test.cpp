@@ -13,14 +13,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/populations/analysis_kernels.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/single_process/f11_coupling.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

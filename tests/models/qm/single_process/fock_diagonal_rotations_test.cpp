@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/single_process/response_solver.hpp"
 #include "models/qm/single_process/rotation_space.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::fock_diagonal_rotations_test {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/fock/qm_streams.hpp"
 #include "models/qm/single_process/response_solver.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

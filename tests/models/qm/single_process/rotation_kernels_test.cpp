@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/fock/qm_streams.hpp"
 #include "models/qm/single_process/response_solver.hpp"
 #include "models/qm/single_process/rotation_kernels.hpp"
 #include "models/qm/single_process/rotation_space.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::second_order_vo_test {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/sparse/block_norms.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/sparse_moves.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "random_blocks.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv::block_arithmetic_test {
 namespace {

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/sparse/column_assembly.hpp"
 #include "models/qm/sparse/exchange_schedule.hpp"
 #include "models/qm/sparse/pattern_domains.hpp"
@@ -21,6 +20,7 @@
 #include "models/qm/sparse/pattern_sets.hpp"
 #include "models/qm/sparse/sparse_print.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::patterns_test {

@@ -11,12 +11,12 @@
 #include <set>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/sparse/domain_blocks.hpp"
 #include "models/qm/sparse/pattern_domains.hpp"
 #include "models/qm/sparse/pattern_sets.hpp"
 #include "models/qm/sparse/sparse_moves.hpp"
 #include "random_blocks.hpp"
+#include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv::redistribution_test {

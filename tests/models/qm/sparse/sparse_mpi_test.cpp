@@ -12,9 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/sparse/block_norms.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/exchange_schedule.hpp"
@@ -23,6 +20,9 @@
 #include "models/qm/sparse/sparse_moves.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "random_blocks.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv::sparse_mpi_test {
 namespace {

@@ -13,9 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2/n2_second_order.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/fock/coulomb_n.hpp"
@@ -26,6 +23,9 @@
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 namespace {

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/timer.hpp"
 #include "models/qm/energy/n2/n2_energy.hpp"
 #include "models/qm/energy/pairs/pair_shares.hpp"
 #include "models/qm/energy/n2/n2_scf.hpp"

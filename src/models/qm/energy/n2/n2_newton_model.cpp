@@ -14,12 +14,12 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/message.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
+#include "runtime/message.hpp"
 
 namespace qv {
 namespace {

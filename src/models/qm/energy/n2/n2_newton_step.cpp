@@ -12,9 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/sparse/block_norms.hpp"
@@ -22,6 +19,9 @@
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

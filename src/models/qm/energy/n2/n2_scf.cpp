@@ -17,9 +17,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2/n2_energy.hpp"
 #include "models/qm/energy/n2/n2_newton_model.hpp"
 #include "models/qm/energy/n2/n2_newton_step.hpp"
@@ -31,6 +28,9 @@
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

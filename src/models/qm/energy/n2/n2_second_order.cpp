@@ -11,14 +11,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/single_process/f11_coupling.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

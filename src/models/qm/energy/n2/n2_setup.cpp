@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/domains/domain_division.hpp"
@@ -25,6 +23,8 @@
 #include "models/qm/sparse/pattern_ownership.hpp"
 #include "models/qm/sparse/pattern_sets.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

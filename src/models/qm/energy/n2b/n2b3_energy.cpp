@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b3_gradient.hpp"
 #include "models/qm/energy/n2b/n2b3_scf.hpp"
 #include "models/qm/energy/n2b/n2b3_setup.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/sparse/sparse_snapshot.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -16,11 +16,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/stage_timer.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
@@ -32,6 +27,11 @@
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/stage_timer.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

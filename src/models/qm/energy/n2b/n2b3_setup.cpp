@@ -8,13 +8,13 @@
 // Tests: tests/models/qm/energy/n2b3_setup_mpi_test.cpp.
 #include "models/qm/energy/n2b/n2b3_setup.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2b/n2b_coupling.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "models/qm/sparse/sparse_snapshot.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/hybrid/hybrid_coefficients.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

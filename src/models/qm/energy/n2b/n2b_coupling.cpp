@@ -15,9 +15,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/single_process/f11_coupling.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
@@ -25,6 +22,9 @@
 #include "models/qm/sparse/redistribution.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -45,11 +45,11 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/stage_timer.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/stage_timer.hpp"
+#include "runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
 #include "models/qm/fock/dispersion_n.hpp"

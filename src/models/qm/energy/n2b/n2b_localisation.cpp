@@ -17,10 +17,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b/n2b_orthonormalisation.hpp"
 #include "models/qm/hybrid/shell_localisation.hpp"
 #include "models/qm/sparse/block_norms.hpp"
@@ -28,6 +24,10 @@
 #include "models/qm/sparse/redistribution.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "models/qm/sparse/sparse_snapshot.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

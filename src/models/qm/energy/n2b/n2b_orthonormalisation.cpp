@@ -14,14 +14,14 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/sparse/block_norms.hpp"
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "models/qm/sparse/sparse_snapshot.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

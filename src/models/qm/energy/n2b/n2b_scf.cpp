@@ -15,11 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/stage_timer.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b/n2b_arrays.hpp"
 #include "models/qm/energy/n2b/n2b_newton.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
@@ -35,6 +30,11 @@
 #include "models/qm/sparse/sparse_products.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/stage_timer.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 namespace {

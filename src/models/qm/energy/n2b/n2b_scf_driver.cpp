@@ -9,9 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b_clusters.hpp"
 #include "models/qm/energy/n2b/n2b_corrections.hpp"
 #include "models/qm/energy/n2b/n2b_gradient_stage.hpp"
@@ -19,6 +16,9 @@
 #include "models/qm/energy/n2b/n2b_setup.hpp"
 #include "models/qm/fock/multipole_terms_n.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/stage_timer.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/stage_timer.hpp"
+#include "runtime/timer.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/domains/domain_division.hpp"

@@ -15,9 +15,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b_arrays.hpp"
 #include "models/qm/energy/n2b/n2b_cluster_coefficients.hpp"
 #include "models/qm/hybrid/distributed_products.hpp"
@@ -31,6 +28,9 @@
 #include "models/qm/sparse/sparse_products.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

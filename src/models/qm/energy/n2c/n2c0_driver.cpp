@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/energy/n2b/n2b_localisation.hpp"
 #include "models/qm/energy/n2b/n2b_orbital_descent.hpp"

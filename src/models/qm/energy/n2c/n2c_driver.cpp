@@ -12,9 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/energy/n2b/n2b_setup.hpp"
 #include "models/qm/energy/n2c/n2c_correction.hpp"
 #include "models/qm/energy/n2c/n2c_gradient.hpp"
@@ -26,6 +23,9 @@
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "models/qm/sparse/sparse_snapshot.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -19,11 +19,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/stage_timer.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b/n2b_arrays.hpp"
 #include "models/qm/energy/n2b/n2b_vo_solver.hpp"
 #include "models/qm/energy/n2c/n2c_fock.hpp"
@@ -31,6 +26,11 @@
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "models/qm/sparse/sparse_snapshot.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/stage_timer.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -12,11 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/stage_timer.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b/n2b_arrays.hpp"
 #include "models/qm/energy/n2b/n2b_cluster_coefficients.hpp"
 #include "models/qm/hybrid/distributed_group_terms.hpp"
@@ -31,6 +26,11 @@
 #include "models/qm/sparse/sparse_print.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/stage_timer.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

@@ -13,11 +13,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/stage_timer.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2d/n2d_scf.hpp"
 #include "models/qm/fock/cutoff_dipole_n.hpp"
@@ -30,6 +25,11 @@
 #include "models/qm/sparse/block_updates.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/stage_timer.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 namespace {

@@ -36,11 +36,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/stage_timer.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2b/n2b_coupling.hpp"
 #include "models/qm/energy/n2b/n2b_purification.hpp"
 #include "models/qm/fock/dispersion_n.hpp"
@@ -56,6 +51,11 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/stage_timer.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 namespace {

@@ -13,12 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/run_end.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/energy/n3/n3_core.hpp"
@@ -32,6 +26,12 @@
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/run_end.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

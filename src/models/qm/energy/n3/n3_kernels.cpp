@@ -8,8 +8,6 @@
 // Tests: tests/models/qm/energy/n3_kernels_mpi_test.cpp.
 #include "models/qm/energy/n3/n3_kernels.hpp"
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/process.hpp"
 #include "models/qm/single_process/f11_coupling.hpp"
 #include "numlib/numerics/denominators.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
@@ -17,6 +15,8 @@
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -16,10 +16,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n3/n3_kernels.hpp"
 #include "models/qm/energy/n3/n3_work.hpp"
 #include "models/qm/fock/coulomb_n.hpp"
@@ -34,6 +30,10 @@
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 namespace {

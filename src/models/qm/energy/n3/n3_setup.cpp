@@ -7,13 +7,13 @@
 
 #include <cstdio>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/domains/domain_division.hpp"
 #include "models/qm/energy/pairs/pair_shares.hpp"
 #include "models/qm/sparse/pattern_ownership.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

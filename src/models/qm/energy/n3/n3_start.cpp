@@ -8,12 +8,12 @@
 #include <cstring>
 #include <numbers>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 namespace {

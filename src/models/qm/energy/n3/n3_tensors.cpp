@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "control/runtime/arena.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/energy/n3/n3_setup.hpp"
 #include "models/qm/energy/pairs/pair_shares.hpp"
 #include "models/qm/fock/tensor_stores_n.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 

@@ -17,11 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/energy/n3/n3_core.hpp"
 #include "models/qm/energy/n3/n3_kernels.hpp"
@@ -39,6 +34,11 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 

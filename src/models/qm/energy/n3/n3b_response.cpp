@@ -13,10 +13,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/iteration_limit.hpp"
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
-#include "control/runtime/timer.hpp"
 #include "models/qm/energy/n3/n3_kernels.hpp"
 #include "models/qm/energy/n3/n3b_work.hpp"
 #include "models/qm/fock/coulomb_n.hpp"
@@ -26,6 +22,10 @@
 #include "numlib/numerics/denominators.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/iteration_limit.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+#include "runtime/timer.hpp"
 
 namespace qv {
 namespace {

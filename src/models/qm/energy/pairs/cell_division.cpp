@@ -10,12 +10,12 @@
 #include <cmath>
 #include <vector>
 
-#include "control/runtime/message.hpp"
-#include "control/runtime/process.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/points.hpp"
 #include "numlib/numerics/random.hpp"
 #include "numlib/numerics/splines.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/runtime/arena.hpp"
+#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {

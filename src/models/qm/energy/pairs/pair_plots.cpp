@@ -19,12 +19,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/process.hpp"
 #include "models/qm/blocks/radial_functions.hpp"
 #include "models/qm/parameters/label_lists.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
 #include "numlib/numerics/sorting.hpp"
+#include "runtime/process.hpp"
 
 namespace qv {
 

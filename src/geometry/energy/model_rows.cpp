@@ -1,0 +1,22 @@
+// SCRIPT takes its energy from an outside command; NONE computes nothing.
+#include "geometry/energy/model_rows.hpp"
+
+#include "geometry/energy/energy.hpp"
+#include "runtime/model_rows.hpp"
+
+namespace qv {
+
+namespace {
+
+void script(const ModelCall& c) { Script(c.level); }
+
+constexpr ModelRow kRows[] = {
+    {.word = "NONE"},
+    {.word = "SCRIPT", .energy = script, .finish = ModelFinish::kBlock, .analytic = true},
+};
+
+}  // namespace
+
+void register_energy_rows() { add_model_rows(kRows); }
+
+}  // namespace qv

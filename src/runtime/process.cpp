@@ -1,0 +1,195 @@
+// Process group, fatal stop and clocks.
+//
+// The globals describe one process until beginp runs, so that unit tests and
+// tools can use every service without an MPI launcher.
+#include "runtime/process.hpp"
+
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "runtime/message.hpp"
+#include "runtime/record_store.hpp"
+
+namespace qv {
+
+int Iproc = 0;
+int Nproc = 1;
+int master = 1;
+int Mhost = 1;
+
+namespace {
+
+bool have_origin = false;
+std::chrono::steady_clock::time_point origin;
+
+constexpr int kHostBytes = 256;
+
+}  // namespace
+
+double walltime() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!have_origin) {
+    origin = now;
+    have_origin = true;
+    return 0.0;
+  }
+  return std::chrono::duration<double>(now - origin).count();
+}
+
+void beginp(int* argc, char*** argv) {
+  walltime();  // fixes the origin unless an earlier call did, so start-up counts
+  mpi_init(argc, argv);
+  mpi_comm_size(&Nproc);
+  mpi_comm_rank(&Iproc);
+  master = Iproc == 0 ? 1 : 0;
+  if (Nproc > 1) {
+    int sizes[2];
+    mpi_bsiz(sizes);
+    mpi_message(sizes, 2, kMsgInt32, 0, 0);
+  }
+  Mhost = mhost();
+}
+
+void endp() {
+  if (Nproc > 1) mpi_message(nullptr, 0, kMsgInt32, 0, -1);
+  mpi_finalize();
+}
+
+int mhost() {
+  if (Nproc < 2) return 1;
+  char name[kHostBytes] = {};
+  gethostname(name, kHostBytes);
+  name[kHostBytes - 1] = '\0';
+  int period = 0;
+  if (master) {
+    char prev[kHostBytes];
+    std::memcpy(prev, name, kHostBytes);
+    int start = 0;  // where the present run of equal names began
+    for (int i = 1; i < Nproc; ++i) {
+      char other[kHostBytes];
+      mpi_message(other, kHostBytes, kMsgChar, i, 'r');
+      other[kHostBytes - 1] = '\0';
+      if (std::strcmp(other, prev) != 0) {
+        if (period == 0)
+          period = i - start;
+        else if (period != i - start)
+          period = -1;
+        start = i;
+        std::memcpy(prev, other, kHostBytes);
+      }
+    }
+    if (period <= 0 || period != Nproc - start) period = 1;
+  } else {
+    mpi_message(name, kHostBytes, kMsgChar, 0, 's');
+  }
+  mpi_message(&period, 1, kMsgInt32, 0, 'b');
+  return period;
+}
+
+namespace {
+
+void (*stop_hook)() = nullptr;
+
+// Bytes of our output the launcher has not yet read from its pipes (a file or
+// a terminal holds none; a failed query counts as none).
+int unread_output() {
+  int total = 0;
+  for (int fd = 1; fd <= 2; ++fd) {
+    int n = 0;
+    if (ioctl(fd, FIONREAD, &n) == 0 && n > 0) total += n;
+  }
+  return total;
+}
+
+}  // namespace
+
+void set_stop_hook(void (*hook)()) { stop_hook = hook; }
+
+void stop() {
+  if (stop_hook != nullptr) {
+    void (*hook)() = stop_hook;
+    stop_hook = nullptr;
+    hook();
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  disk_remove_files();
+  if (Nproc > 1 && mpi_active()) {
+    // The launcher forwards our output through a pipe and drops what it has
+    // not yet passed on when the group is aborted: wait until it has read the
+    // pipe (at most 0.3 s) and a moment more for it to pass that on, so the
+    // reason for the stop is never lost. (Aborting at once lost the last line
+    // in 3 of 200 stops on two processes; a fixed 0.3 s cost every stop that.)
+    for (int ms = 0; ms < 300 && unread_output() > 0; ++ms) usleep(1000);
+    usleep(10000);
+    mpi_abort();
+  }
+  _exit(1);
+}
+
+void stopf(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::vprintf(fmt, args);
+  va_end(args);
+  stop();
+}
+
+namespace {
+
+// Every process but the master waits here for the end of the group.
+void leave_to_master() {
+  if (!master && Nproc > 1 && mpi_active())
+    for (;;) pause();
+}
+
+}  // namespace
+
+void stop_together(const char* fmt, ...) {
+  leave_to_master();
+  va_list args;
+  va_start(args, fmt);
+  std::vprintf(fmt, args);
+  va_end(args);
+  stop();
+}
+
+void not_available(const char* fmt, ...) {
+  // Every process reaches a missing driver together.
+  leave_to_master();
+  std::printf("\n ");
+  va_list args;
+  va_start(args, fmt);
+  std::vprintf(fmt, args);
+  va_end(args);
+  std::printf(" is not available yet\n");
+  stop();
+}
+
+double cputime() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec) +
+         static_cast<double>(usage.ru_stime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_stime.tv_usec);
+}
+
+const char* cdate() {
+  static char text[32];
+  const std::time_t now = std::time(nullptr);
+  char buf[32];
+  std::snprintf(text, sizeof text, "%s", ctime_r(&now, buf));
+  return text;
+}
+
+void barrier() {
+  if (Nproc > 1) mpi_barrier();
+}
+
+}  // namespace qv
