@@ -263,7 +263,7 @@ TEST_F(ExcitedStateResiduals, MultiplierResidualWithFixedIntermediatesIsThePlain
   rsd_alloc(fixed.P3, Nv, No, No, No, 1);
   rsd_alloc(fixed.Pvo1, Nv, No, 0, 0, 1);
   rsd_alloc(fixed.Pvo2, Nv, No, 0, 0, 1);
-  r_TH_CCSD_fixed(r::kRvvoo, r::kRvooo, r::kRvvvo, r::kTvo, r::kTvvoo, r::kAvvoo, fixed, No, Nv);
+  r_TH_CCSD_fixed(r::kRvvoo, r::kRvovo, r::kRvooo, r::kRvvvo, r::kTvo, r::kTvvoo, r::kAvvoo, fixed, No, Nv);
   for (int tag : {9, 11}) {
     store(r::kVvo, r::kVvvoo, trial(tag, 0.3));
     Vec got[2];

@@ -26,6 +26,7 @@
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/spin_records.hpp"
 #include "correlation/sd/records/transform_records.hpp"
+#include "correlation/sd/records/vector_ops.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "kernel_reference.hpp"
 
@@ -399,6 +400,50 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
     if (k.name.rfind("rsd_XacikYcbkj_H22", 0) == 0)
       check_squeezed(k, 5 * S + 2 * kNv * kNv + 1, k.name == "rsd_XacikYcbkj_H22 2" ? 2 * left : left);
   }
+}
+
+// The closed-shell residuals fold their linear rings into the quadratic ones
+// on the same amplitudes: 2 K S(T) + 2 Q1 S(T) as one ring of K + Q1, and
+// -2 H22(-1) of J + 2 H22(1) of Q2 as one H22(1) of Q2 - J~ (J~_acik =
+// J_caik, the exchanged pair blocks). Both routes on small random blocks.
+TEST_F(Kernels, FoldedRingsAreTheSeparateOnes) {
+  namespace r = sd_rec;
+  const double one = 1.0, minus_one = -1.0;
+  const Dense R0 = make(1, kVvoo), K = make(2, kVvoo), J = make(3, kVvoo), T = make(4, kVvoo);
+  const Dense Q1 = make(5, kVvoo), Q2 = make(6, kVvoo);
+  test::put(r::kRvvoo, K);
+  test::put(r::kRvovo, J);
+  test::put(r::kTvvoo, T);
+  auto route = [&](bool folded) {
+    test::put(r::kGvvoo, R0);
+    test::put(r::kQvvoo, Q1);
+    test::put(r::kAvvoo, Q2);
+    if (folded) {
+      rsd_add_vvoo(r::kQvvoo, r::kRvvoo, &one, 0, 0, 1, 1.0, kNo, kNv, 0);
+      rsd_XacikYcbkj(r::kGvvoo, r::kQvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0, 1, 2);
+      rsd_add_vvoo(r::kAvvoo, r::kRvovo, &minus_one, 0, 0, 1, 1.0, kNo, kNv, -1);
+      rsd_XacikYcbkj_H22(r::kGvvoo, r::kAvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0);
+    } else {
+      rsd_XacikYcbkj(r::kGvvoo, r::kRvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0, 1, 2);
+      rsd_XacikYcbkj_H22(r::kGvvoo, r::kRvovo, r::kTvvoo, kNo, kNv, -1, -2.0, 1.0);
+      rsd_XacikYcbkj(r::kGvvoo, r::kQvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0, 1, 2);
+      rsd_XacikYcbkj_H22(r::kGvvoo, r::kAvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0);
+    }
+    return test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+  };
+  const Dense plain = route(false), folded = route(true);
+  // The exchanged copy itself, element by element.
+  const Dense Q2J = test::gather(r::kAvvoo, kNv, kNv, kNo, kNo);
+  Dense want = Q2;
+  for (int64_t a = 0; a < kNv; ++a)
+    for (int64_t b = 0; b < kNv; ++b)
+      for (int64_t i = 0; i < kNo; ++i)
+        for (int64_t j = 0; j < kNo; ++j) want.at(a, b, i, j) -= J.v[b + kNv * (a + kNv * (i + kNo * j))];
+  EXPECT_LT(test::relative_error(Q2J, want), 1e-15);
+  // The rings move the result far beyond the tolerance.
+  EXPECT_LT(test::relative_error(folded, plain), 1e-13);
+  EXPECT_GT(test::relative_error(plain, R0), 1e-2);
+  for (const char* x : {r::kAvvoo, r::kQvvoo, r::kGvvoo, r::kTvvoo, r::kRvovo, r::kRvvoo}) disk_free(x);
 }
 
 // A whole record on the master from a dense matrix, and back on every process.

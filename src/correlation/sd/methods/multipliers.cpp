@@ -140,7 +140,7 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   rsd_alloc(fixed.P3, Nv, No, No, No, 1);
   rsd_alloc(fixed.Pvo1, Nv, No, 0, 0, 1);
   rsd_alloc(fixed.Pvo2, Nv, No, 0, 0, 1);
-  r_TH_CCSD_fixed(Rvvoo, Rvooo, Rvvvo, T1, T2, A, fixed, No, Nv);
+  r_TH_CCSD_fixed(Rvvoo, Rvovo, Rvooo, Rvvvo, T1, T2, A, fixed, No, Nv);
   double Bm[kMaxSlots * (kMaxSlots + 1) / 2] = {}, r[kMaxSlots] = {}, q[kMaxSlots] = {};
   int s = 0, L = 0;
   bool converged = false;

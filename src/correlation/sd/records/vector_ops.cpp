@@ -22,18 +22,20 @@ namespace qv {
 
 namespace {
 
-// Every Nv x Nv block P of a slice replaced by 2P - P^T.
-void adapt(double* s, int No, int Nv) {
+// Every Nv x Nv block P of a slice replaced by 2P - P^T (flag 1) or P^T
+// (flag -1).
+void adapt(double* s, int No, int Nv, int flag = 1) {
   const int64_t B = int64_t{Nv} * Nv;
-  for (int64_t i = 0; i < No; ++i) tposm(s + B * i, s + B * i, Nv, 2.0, -1.0);
+  for (int64_t i = 0; i < No; ++i) tposm(s + B * i, s + B * i, Nv, flag == -1 ? 0.0 : 2.0, flag == -1 ? 1.0 : -1.0);
 }
 
 int64_t offset(int64_t k, int64_t L, int64_t s, int64_t S) { return 8 * (k * L + rsd_slice_slot(s)) * S; }
 
 // Y(kY) = e Y(kY) + sum_k w_k X(kX + k) over the owned slices of S values;
-// with adapt_x every Nv x Nv block P of each X slice is first 2P - P^T.
+// with adapt_x != 0 every Nv x Nv block of each X slice is first changed as
+// adapt does.
 void add_slices(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int64_t S, int64_t L,
-                int64_t slices, bool adapt_x, int No, int Nv) {
+                int64_t slices, int adapt_x, int No, int Nv) {
   std::vector<double> weights(K > 0 ? K : 0);
   if (master)
     for (int k = 0; k < K; ++k) weights[k] = w[k];
@@ -52,7 +54,7 @@ void add_slices(const char* Y, const char* X, const double* w, int kY, int kX, i
     for (int k = 0; k < K; ++k) {
       if (weights[k] == 0.0) continue;
       disk_read(X, offset(kX + k, L, s, S), src, 8 * S);
-      if (adapt_x) adapt(src, No, Nv);
+      if (adapt_x != 0) adapt(src, No, Nv, adapt_x);
       add(acc, src, S, weights[k]);
     }
     disk_write(Y, offset(kY, L, s, S), acc, 8 * S);
@@ -86,7 +88,7 @@ void dot_slices(const char* X, const char* Y, double* out, int kx, int ky, int n
 
 void rsd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int No, int Nv,
                   int flag) {
-  add_slices(Y, X, w, kY, kX, K, e, int64_t{Nv} * Nv * No, rsd_local_slices(No), No, flag != 0, No, Nv);
+  add_slices(Y, X, w, kY, kX, K, e, int64_t{Nv} * Nv * No, rsd_local_slices(No), No, flag, No, Nv);
 }
 
 void rsd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int K, int No, int Nv) {
@@ -128,7 +130,7 @@ void rsd_subset_vvoo(const char* big, const char* small, int NO, int NV, int No,
 }
 
 void rsd_add_voo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int No, int Nv) {
-  add_slices(Y, X, w, kY, kX, K, e, int64_t{Nv} * No, rsd_local_slices(No), No, false, No, Nv);
+  add_slices(Y, X, w, kY, kX, K, e, int64_t{Nv} * No, rsd_local_slices(No), No, 0, No, Nv);
 }
 
 void rsd_zero_vvoo(const char* T, const char* mask, int No, int Nv) {
@@ -194,7 +196,7 @@ void rsd_n10_vvoo(const char* T, int k, int No, int Nv) {
 
 void usd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int NoI, int NoJ,
                   int NvA, int NvB) {
-  add_slices(Y, X, w, kY, kX, K, e, int64_t{NvA} * NvB * NoI, rsd_local_slices(NoJ), NoJ, false, 0, 0);
+  add_slices(Y, X, w, kY, kX, K, e, int64_t{NvA} * NvB * NoI, rsd_local_slices(NoJ), NoJ, 0, 0, 0);
 }
 
 void usd_evvoo(const char* X, const char* Y, const char* eoI, const char* eoJ, const char* evA, const char* evB,
@@ -239,7 +241,7 @@ void usd_evvoo(const char* X, const char* Y, const char* eoI, const char* eoJ, c
 
 void usd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int K, int NoI, int NoJ, int NvA,
                   int NvB) {
-  dot_slices(X, Y, out, kx, ky, K > 0 ? K : 0, int64_t{NvA} * NvB * NoI, rsd_local_slices(NoJ), NoJ, false, 0, 0);
+  dot_slices(X, Y, out, kx, ky, K > 0 ? K : 0, int64_t{NvA} * NvB * NoI, rsd_local_slices(NoJ), NoJ, 0, 0, 0);
 }
 
 void usd_tpos(const char* R, const char* X, int Ni, int Nj, int Na, int Nb, double d0, double d1) {

@@ -7,7 +7,8 @@
 namespace qv {
 
 // Y[kY] = e Y[kY] + sum_k w_k X'[kX + k], k < K; X' = 2X - X~ (each pair
-// block) when flag != 0; e = 0 does not read Y; a zero weight skips its source.
+// block) when flag is 1, X~ when -1, else X; e = 0 does not read Y; a zero
+// weight skips its source.
 void rsd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int No, int Nv,
                   int flag);
 // K >= 0: out[k] = sum X[kx + k] (2Y - Y~)[ky], k < K; K < 0: the plain

@@ -24,12 +24,14 @@ namespace qv {
 namespace {
 
 const double kOne[1] = {1.0};
+const double kMinusOne[1] = {-1.0};
 
 // Rows 1 to 14 of CISD: the driver terms, the singles rows and the linear
-// doubles rows up to the first exchange ring.
+// doubles rows up to the first exchange ring (its K ring only with ring,
+// CCSD adding K to the like ring of its quadratic terms).
 void linear_rows(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
                  double c0, const char* J, const char* Rv, const char* T1, const char* T2, const char* G1,
-                 const char* G2, int No, int Nv) {
+                 const char* G2, int No, int Nv, bool ring) {
   const double w[1] = {c0};
   rsd_add_vo(G1, F, w, 0, 0, 1, 0.0, No, Nv);
   rsd_add_vvoo(G2, K, w, 0, 0, 1, 0.0, No, Nv, 0);
@@ -44,7 +46,7 @@ void linear_rows(const char* eo, const char* ev, const char* F, const char* W, c
   rsd_XakijYbk(G2, Ro, T1, No, Nv, -2.0);
   rsd_evvoo(G2, T2, eo, ev, No, Nv, 1.0, 1.0, 1);
   rsd_XijklYabkl(G2, W, T2, No, Nv);
-  rsd_XacikYcbkj(G2, K, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
+  if (ring) rsd_XacikYcbkj(G2, K, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ void linear_rows(const char* eo, const char* ev, const char* F, const char* W, c
 void r_HT_CISD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K, double c0,
                const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* G1,
                const char* G2, int No, int Nv) {
-  linear_rows(eo, ev, F, W, Ro, K, c0, J, Rv, T1, T2, G1, G2, No, Nv);
+  linear_rows(eo, ev, F, W, Ro, K, c0, J, Rv, T1, T2, G1, G2, No, Nv, true);
   rsd_XacikYcbkj(G2, J, T2, No, Nv, 1, -2.0, 1.0, -1, 1);
   rsd_XacikYcbkj(G2, J, T2, No, Nv, -1, -2.0, 1.0, -1, -1);
   if (V != nullptr) rsd_XabcdYcdij(G2, V, T2, No, Nv);
@@ -63,8 +65,7 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
                const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* G1,
                const char* G2, const char* Qo, const char* Qv, const char* Qvo, const char* Q4, const char* Q3,
                const char* Q2, const char* A, int No, int Nv) {
-  linear_rows(eo, ev, F, W, Ro, K, 1.0, J, Rv, T1, T2, G1, G2, No, Nv);
-  rsd_XacikYcbkj_H22(G2, J, T2, No, Nv, -1, -2.0, 1.0);
+  linear_rows(eo, ev, F, W, Ro, K, 1.0, J, Rv, T1, T2, G1, G2, No, Nv, false);
   if (V != nullptr) rsd_XabcdYcdij(G2, V, T2, No, Nv);
   // A = T2 - 2/3 T1 T1 and the singles residual's higher terms.
   rsd_add_vvoo(A, T2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
@@ -110,15 +111,19 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XakijYbk(G2, Q3, T1, No, Nv, 2.0);
   rsd_XbjklYabil(Q3, Ro, A, No, Nv);
   rsd_XakijYbk(G2, Q3, T1, No, Nv, 2.0);
-  // The quadratic doubles terms (those of CCD, the paired rings merged).
+  // The quadratic doubles terms (those of CCD, the paired rings merged) with
+  // the linear rings on the same T2 folded in: K into the first
+  // intermediate, -J~ (the exchange ring as X_caik) into the second.
   rsd_XacikYcbkj_H22(Q2, T2, K, No, Nv, 2, 0.5, 0.0);
-  rsd_XacikYcbkj(G2, Q2, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
+  rsd_add_vvoo(Q2, K, kOne, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_XacikYcbkj(G2, Q2, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
   rsd_XacikYcbkj(Q2, T2, K, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj_H22(G2, Q2, T2, No, Nv, 1, 2.0, 1.0);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
+  rsd_add_vvoo(Q2, J, kMinusOne, 0, 0, 1, 1.0, No, Nv, -1);
+  rsd_XacikYcbkj_H22(G2, Q2, T2, No, Nv, 1, 2.0, 1.0);
   rsd_Xii(Qo, &s, No);
   rsd_add_vvoo(G2, T2, &s, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XcbijYca(G2, T2, Qv, No, Nv, 1, -2.0, 1.0);
@@ -138,8 +143,8 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_Xbaji(G2, No, Nv, 0);
 }
 
-void r_TH_CCSD_fixed(const char* K, const char* Ro, const char* Rv, const char* T1, const char* T2, const char* A,
-                     const CcsdLeftFixed& f, int No, int Nv) {
+void r_TH_CCSD_fixed(const char* K, const char* J, const char* Ro, const char* Rv, const char* T1, const char* T2,
+                     const char* A, const CcsdLeftFixed& f, int No, int Nv) {
   rsd_add_vvoo(A, T2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
   rsd_XaiYbj(A, T1, T1, No, Nv, 1, -1.0 / 3.0, 1.0);
   rsd_XbcakYbcij(f.P3, Rv, A, No, Nv, 2.0);
@@ -148,9 +153,11 @@ void r_TH_CCSD_fixed(const char* K, const char* Ro, const char* Rv, const char* 
   rsd_XacikYcbkj_H22(f.P1, K, T2, No, Nv, 2, 0.5, 0.0);
   rsd_Xaibi(f.P1, f.Pv, No, Nv, -1, 1.0, 0.0);
   rsd_Xaiaj(f.P1, f.Po, No, Nv, -1, 1.0, 0.0);
+  rsd_add_vvoo(f.P1, K, kOne, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XacikYcbkj(f.P2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
   rsd_Xaibi(f.P2, f.Pv, No, Nv, -1, 2.0, 1.0);
   rsd_Xaiaj(f.P2, f.Po, No, Nv, -1, 2.0, 1.0);
+  rsd_add_vvoo(f.P2, J, kMinusOne, 0, 0, 1, 1.0, No, Nv, -1);
   rsd_XabklYabij(f.P4, K, T2, No, Nv, 1, 1.0, 0.0);
 }
 
@@ -185,8 +192,7 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XakijYbk(G2, Ro, Z1, No, Nv, -2.0);
   rsd_evvoo(G2, Z2, eo, ev, No, Nv, 1.0, 1.0, 1);
   rsd_XijklYabkl(G2, W, Z2, No, Nv);
-  rsd_XacikYcbkj(G2, K, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_XacikYcbkj_H22(G2, J, Z2, No, Nv, -1, -2.0, 1.0);
+  // The rings of K and J on Z2 join those of the bilinear terms below.
   if (V != nullptr) rsd_XabcdYcdij(G2, V, Z2, No, Nv);
   // The terms with T1: A = T2 - 2/3 T1 T1; doubles collected in B.
   rsd_add_vvoo(A, T2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
@@ -248,14 +254,17 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XabklYabij(Q4, Z2, T2, No, Nv, 1, 1.0, 0.0);
   rsd_XijklYabkl(G2, Q4, K, No, Nv);
   if (fixed == nullptr) {
+    // The steps of r_TH_CCSD_fixed, K and -J~ folded in after the traces.
     rsd_XacikYcbkj_H22(Q2, K, T2, No, Nv, 2, 0.5, 0.0);
-    rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
     rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
     rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
+    rsd_add_vvoo(Q2, K, kOne, 0, 0, 1, 1.0, No, Nv, 0);
+    rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
     rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
-    rsd_XacikYcbkj_H22(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0);
     rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
     rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
+    rsd_add_vvoo(Q2, J, kMinusOne, 0, 0, 1, 1.0, No, Nv, -1);
+    rsd_XacikYcbkj_H22(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0);
     rsd_Xii(Qo, &s, No);
     rsd_add_vvoo(G2, Z2, &s, 0, 0, 1, 1.0, No, Nv, 0);
     rsd_XcbijYca(G2, Z2, Qv, No, Nv, 1, -2.0, 1.0);

@@ -28,14 +28,15 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
 // The multiplier residual's intermediates of the amplitudes and integrals
 // alone, the same at every iteration: P1 = the H22 ring (mode 2) of K and T2
 // over 2, P2 = the ring (-1, -1) of K and T2 over 2 (vvoo), P4 = sum_ab
-// K_abkl T2_abij (oooo), Po and Pv their traces as the residual combines
-// them; P3 = 2 sum_bc Rv_bcak A_bcij (vooo) with A = T2 - 1/3 T1 T1, its
+// K_abkl T2_abij (oooo), Po and Pv the traces of P1 and P2 as the residual
+// combines them, then K added to P1 and -J~ (J_baij) to P2 so that each
+// carries its linear ring on Z2 too; P3 = 2 sum_bc Rv_bcak A_bcij (vooo) with A = T2 - 1/3 T1 T1, its
 // trace Pvo1 and Pvo2 = 2 sum_bjk Ro_bijk A_bajk (vo). A is work (written).
 struct CcsdLeftFixed {
   const char *P1, *P2, *P4, *Po, *Pv, *P3, *Pvo1, *Pvo2;
 };
-void r_TH_CCSD_fixed(const char* K, const char* Ro, const char* Rv, const char* T1, const char* T2, const char* A,
-                     const CcsdLeftFixed& f, int No, int Nv);
+void r_TH_CCSD_fixed(const char* K, const char* J, const char* Ro, const char* Rv, const char* T1, const char* T2,
+                     const char* A, const CcsdLeftFixed& f, int No, int Nv);
 // r_TH_CCSD with those intermediates formed once (fixed not null): the
 // same operations on the same values, so the same bits.
 void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
