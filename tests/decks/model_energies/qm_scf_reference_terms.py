@@ -47,6 +47,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reference"))
 import qm_reference_energy as kind0  # noqa: E402
+from gauss_legendre import gauss_legendre  # noqa: E402
 from solid_harmonics import multipole_block  # noqa: E402
 
 ROW_DOUBLE = ("agb", "ag0b", "ag1b", "fa", "f1a", "f2a")
@@ -105,23 +106,6 @@ def parse(path):
 
 # --- real solid harmonics and their coupling coefficients ---------------------------------------
 
-def _gauss_legendre(n):
-    nodes = []
-    for i in range(n):
-        x = math.cos(math.pi * (i + 0.75) / (n + 0.5))
-        for _ in range(100):
-            p0, p1 = 1.0, x
-            for k in range(2, n + 1):
-                p0, p1 = p1, ((2 * k - 1) * x * p1 - (k - 1) * p0) / k
-            dp = n * (x * p1 - p0) / (x * x - 1)
-            dx = p1 / dp
-            x -= dx
-            if abs(dx) < 1e-16:
-                break
-        nodes.append((x, 2 / ((1 - x * x) * dp * dp)))
-    return nodes
-
-
 def _ylm(l, t, ct, phi):
     """Orthonormal real harmonic of degree l, component t (m = 0, 1, -1, 2, -2, ...), no phase."""
     m = (t + 1) // 2
@@ -154,7 +138,7 @@ def coupling(L, l1, l2):
         if _GRID is None:
             nphi = 24
             _GRID = [(ct, 2 * math.pi * j / nphi, wt * 2 * math.pi / nphi)
-                     for ct, wt in _gauss_legendre(12) for j in range(nphi)]
+                     for ct, wt in gauss_legendre(12) for j in range(nphi)]
         ys = [([_ylm(L, t, ct, ph) for t in range(2 * L + 1)], [_ylm(l1, t, ct, ph) for t in range(2 * l1 + 1)],
                [_ylm(l2, t, ct, ph) for t in range(2 * l2 + 1)], w) for ct, ph, w in _GRID]
         s = math.sqrt(4 * math.pi)
