@@ -689,6 +689,12 @@ def add_pair_channel(T, f, shells, k1, k2, mm):
                     T[l * l + a][k * k + b][j * j + c][i * i + e] += v
 
 
+def pair_frame(p, za, zb, RA, RB):
+    """The separation d = RA - RB of two atoms, its length r and the sum rc of their "r0" radii."""
+    d = [a - b for a, b in zip(RA, RB)]
+    return d, math.sqrt(sum(v * v for v in d)), p["r0"][za] + p["r0"][zb]
+
+
 def cross_own(p, z):
     """(i1 i0|i0 i0) of "g10a": block sum_L g_L sum_M C(L M; l a, k b) C(L M; j c, i d), the first
     pair a set-1 shell l and a set-0 shell k, the pair (c, d) unordered."""
@@ -715,9 +721,7 @@ def cross_pair(p, zj, zi, Rj, Ri, wrong=""):
     """(j1 j0|i0 i0) of "g10b" in the molecular frame (see coupling_energy)."""
     L1, L0, Li = p["n"][zj][1], p["n"][zj][0], p["n"][zi][0]
     N1, N0, Ni = (L1 + 1) ** 2, (L0 + 1) ** 2, (Li + 1) ** 2
-    d = [x - y for x, y in zip(Rj, Ri)]
-    r = math.sqrt(sum(v * v for v in d))
-    rc = p["r0"][zj] + p["r0"][zi]
+    d, r, rc = pair_frame(p, zj, zi, Rj, Ri)
     T = [[[[0.0] * Ni for _ in range(Ni)] for _ in range(N0)] for _ in range(N1)]
     for i in range(Li + 1):
         for j in range(i + 1):
@@ -827,9 +831,7 @@ def hybrid_block(p, za, zb, RA, RB):
     function mixed from "ayb" of A and "byb" of B when the combination's first record is starred."""
     LA, LB = p["n"][za][0], p["n"][zb][0]
     NA, NB = (LA + 1) ** 2, (LB + 1) ** 2
-    d = [a - b for a, b in zip(RA, RB)]
-    r = math.sqrt(sum(v * v for v in d))
-    rc = p["r0"][za] + p["r0"][zb]
+    d, r, rc = pair_frame(p, za, zb, RA, RB)
     T = [[[[0.0] * NB for _ in range(NB)] for _ in range(NB)] for _ in range(NA)]
     for i in range(LB + 1):
         for j in range(i + 1):
@@ -888,9 +890,7 @@ def coulomb_block(p, za, zb, RA, RB, wrong=""):
     """(aa'|bb') of the lighter atom A's set-0 pair and B's, dense, in the molecular frame."""
     LA, LB = p["n"][za][0], p["n"][zb][0]
     NA, NB = (LA + 1) ** 2, (LB + 1) ** 2
-    d = [a - b for a, b in zip(RA, RB)]
-    r = math.sqrt(sum(v * v for v in d))
-    rc = p["r0"][za] + p["r0"][zb]
+    d, r, rc = pair_frame(p, za, zb, RA, RB)
     T = [[[[0.0] * NB for _ in range(NB)] for _ in range(NA)] for _ in range(NA)]
     for i in range(LB + 1):
         for j in range(i + 1):
