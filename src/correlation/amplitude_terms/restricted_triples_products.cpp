@@ -148,11 +148,16 @@ struct Term {
   const char* x;
 };
 
-// W(ws) = R(ws) - R(rs), rs the labels of ws with one pair exchanged.
-void antisymmetrised(const double* R, const char* rs, double* W, const char* ws, const Extents& n) {
+// W(ws) = P(ws) - R(rs), rs the labels of ws in another order.
+void difference(const double* P, const double* R, const char* rs, double* W, const char* ws, const Extents& n) {
   reorder(R, rs, W, ws, -1.0, 0.0, n);
   const Index size = n.size(ws);
-  for (Index p = 0; p < size; ++p) W[p] += R[p];
+  for (Index p = 0; p < size; ++p) W[p] += P[p];
+}
+
+// W(ws) = R(ws) - R(rs), rs the labels of ws with one pair exchanged.
+void antisymmetrised(const double* R, const char* rs, double* W, const char* ws, const Extents& n) {
+  difference(R, R, rs, W, ws, n);
 }
 
 }  // namespace
@@ -165,8 +170,7 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
   double* Wvovo = Wvvvv + v * v * v * v;
   double* Woooo = Wvovo + v * o * v * o;
   antisymmetrised(Rvvvv, "edab", Wvvvv, "deab", n);
-  reorder(Rvvoo, "dblj", Wvovo, "djbl", -1.0, 0.0, n);
-  for (Index p = 0; p < v * o * v * o; ++p) Wvovo[p] += Rvovo[p];
+  difference(Rvovo, Rvvoo, "dblj", Wvovo, "djbl", n);
   antisymmetrised(Roooo, "mlij", Woooo, "lmij", n);
   // For T3 antisymmetric under a <-> b and under i <-> j, the exchange a <-> b
   // (i <-> j) turns a term of the loops into minus another one, whose part of

@@ -12,29 +12,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "correlation/amplitude_terms/arena_fixture.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
-#include "runtime/arena.hpp"
 
 namespace qv {
 namespace {
 
 using namespace qv::test;
 
-class RestrictedTriplesProducts : public testing::Test {
- protected:
-  void SetUp() override {
-    memm(nullptr, uint64_t{1} << 25, 0);
-    memm(&free_at_start, 0, 'm');
-  }
-  void TearDown() override {
-    uint64_t now = 0;
-    memm(&now, 0, 'm');
-    EXPECT_EQ(now, free_at_start);
-  }
-  uint64_t free_at_start = 0;
-};
+class RestrictedTriplesProducts : public ArenaTest<testing::Test> {};
 
 // (occupied, virtual orbitals, seed): more virtuals than occupied and the
 // reverse, and one occupied orbital.

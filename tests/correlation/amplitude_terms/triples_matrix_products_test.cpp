@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/arena.hpp"
+#include "correlation/amplitude_terms/arena_fixture.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
@@ -34,19 +34,7 @@ namespace {
 
 using namespace qv::test;
 
-class TriplesMatrixProducts : public testing::TestWithParam<int> {
- protected:
-  void SetUp() override {
-    memm(nullptr, uint64_t{1} << 25, 0);
-    memm(&free_at_start, 0, 'm');
-  }
-  void TearDown() override {
-    uint64_t now = 0;
-    memm(&now, 0, 'm');
-    EXPECT_EQ(now, free_at_start);
-  }
-  uint64_t free_at_start = 0;
-};
+class TriplesMatrixProducts : public ArenaTest<testing::TestWithParam<int>> {};
 
 // Systems: (spatial orbitals, alpha, beta electrons, seed).
 struct Case {

@@ -51,7 +51,9 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reference"))
 import deck_script  # noqa: E402
+from gauss_legendre import gauss_legendre  # noqa: E402
 from am_reference_matrices import fitted_block, mat, sym_power, transpose  # noqa: E402
 from mm0_reference_energy import jacobi  # noqa: E402
 
@@ -153,24 +155,6 @@ def harmonics(l, x, y, z):
         return [math.sqrt(3.0) * f * v for v in (z, x, y)]
     g = math.sqrt(15.0) * f
     return [math.sqrt(5.0) / 2.0 * f * (3.0 * z * z - 1.0), g * x * z, g * y * z, g / 2.0 * (x * x - y * y), g * x * y]
-
-
-def gauss_legendre(k):
-    """Nodes and weights of k-point Gauss-Legendre quadrature on [-1, 1] (Newton on P_k)."""
-    out = []
-    for i in range(k):
-        x = math.cos(math.pi * (i + 0.75) / (k + 0.5))
-        for _ in range(100):
-            p0, p1 = 1.0, x
-            for j in range(2, k + 1):
-                p0, p1 = p1, ((2 * j - 1) * x * p1 - (j - 1) * p0) / j
-            dp = k * (x * p1 - p0) / (x * x - 1.0)
-            step = p1 / dp
-            x -= step
-            if abs(step) < 1e-16:
-                break
-        out.append((x, 2.0 / ((1.0 - x * x) * dp * dp)))
-    return out
 
 
 COUPLING = {}

@@ -47,6 +47,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reference"))
 import qm_reference_energy as kind0  # noqa: E402
+from gauss_legendre import gauss_legendre  # noqa: E402
 from solid_harmonics import multipole_block  # noqa: E402
 
 ROW_DOUBLE = ("agb", "ag0b", "ag1b", "fa", "f1a", "f2a")
@@ -105,23 +106,6 @@ def parse(path):
 
 # --- real solid harmonics and their coupling coefficients ---------------------------------------
 
-def _gauss_legendre(n):
-    nodes = []
-    for i in range(n):
-        x = math.cos(math.pi * (i + 0.75) / (n + 0.5))
-        for _ in range(100):
-            p0, p1 = 1.0, x
-            for k in range(2, n + 1):
-                p0, p1 = p1, ((2 * k - 1) * x * p1 - (k - 1) * p0) / k
-            dp = n * (x * p1 - p0) / (x * x - 1)
-            dx = p1 / dp
-            x -= dx
-            if abs(dx) < 1e-16:
-                break
-        nodes.append((x, 2 / ((1 - x * x) * dp * dp)))
-    return nodes
-
-
 def _ylm(l, t, ct, phi):
     """Orthonormal real harmonic of degree l, component t (m = 0, 1, -1, 2, -2, ...), no phase."""
     m = (t + 1) // 2
@@ -154,7 +138,7 @@ def coupling(L, l1, l2):
         if _GRID is None:
             nphi = 24
             _GRID = [(ct, 2 * math.pi * j / nphi, wt * 2 * math.pi / nphi)
-                     for ct, wt in _gauss_legendre(12) for j in range(nphi)]
+                     for ct, wt in gauss_legendre(12) for j in range(nphi)]
         ys = [([_ylm(L, t, ct, ph) for t in range(2 * L + 1)], [_ylm(l1, t, ct, ph) for t in range(2 * l1 + 1)],
                [_ylm(l2, t, ct, ph) for t in range(2 * l2 + 1)], w) for ct, ph, w in _GRID]
         s = math.sqrt(4 * math.pi)
@@ -298,14 +282,20 @@ def e0(TJ, TK, occ, L, flag, w, wrong=""):
 
 # --- zeroth-order energy -------------------------------------------------------------------------
 
-def monopole(rec, v, r, rc):
-    """The short-range monopole repulsion of a pair record at exponent scale v."""
-    alpha = rec["alpha"] * v
-    if alpha <= 0:
-        return 0.0
-    E = kind0.expz(alpha * r, alpha * rc) if r < rc else 0.0
+def monopole_parts(rec, scale, r, rc):
+    """The polynomial Q and the switched exponential E of a monopole record at exponent scale."""
+    alpha = rec["alpha"] * scale
+    E = kind0.expz(alpha * r, alpha * rc) if r < rc and alpha > 0 else 0.0
     c1, c2, c3 = rec["c"]
     Q = alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r + 2 * c3 * alpha ** 3 * r * r
+    return Q, E
+
+
+def monopole(rec, v, r, rc):
+    """The short-range monopole repulsion of a pair record at exponent scale v."""
+    if rec["alpha"] * v <= 0:
+        return 0.0
+    Q, E = monopole_parts(rec, v, r, rc)
     return Q * E - E / r
 
 
@@ -526,14 +516,20 @@ def damped_multipole(rec, n, scale, q, r, rc):
 
 
 
-def coupling_parts(p, Z, R, wrong=""):
-    """The one-electron coupling H1 (set-0 rows, set-1 columns) and the cross values X[(j, i)] of
-    coupling_energy."""
-    nat = len(Z)
+def set_offsets(p, Z):
+    """The first function of each atom in set 0 and in set 1, and past the last one."""
     o0, o1 = [0], [0]
     for z in Z:
         o0.append(o0[-1] + (p["n"][z][0] + 1) ** 2)
         o1.append(o1[-1] + (p["n"][z][1] + 1) ** 2)
+    return o0, o1
+
+
+def coupling_parts(p, Z, R, wrong=""):
+    """The one-electron coupling H1 (set-0 rows, set-1 columns) and the cross values X[(j, i)] of
+    coupling_energy."""
+    nat = len(Z)
+    o0, o1 = set_offsets(p, Z)
     n, m = o0[-1], o1[-1]
     H1 = [[0.0] * m for _ in range(n)]
     for a in range(nat):
@@ -616,10 +612,7 @@ def coupling_energy(p, Z, R, P, Ds, W, spin, wrong=""):
     if p["kind"] not in (2, 3) or any(p["n"][z][0] > 1 or p["n"][z][1] > 1 for z in Z):
         return None
     nat = len(Z)
-    o0, o1 = [0], [0]
-    for z in Z:
-        o0.append(o0[-1] + (p["n"][z][0] + 1) ** 2)
-        o1.append(o1[-1] + (p["n"][z][1] + 1) ** 2)
+    o0, o1 = set_offsets(p, Z)
     n, m = o0[-1], o1[-1]
     parts_wrongs = ("the coupling without its pair blocks", "the charge-dipole coefficient's sign flipped",
                     "the multipole coefficients without their double factorials")
@@ -682,6 +675,26 @@ def coupling_energy(p, Z, R, P, Ds, W, spin, wrong=""):
     return member(ua, Pa) + member(ub, Pb)
 
 
+def add_pair_channel(T, f, shells, k1, k2, mm):
+    """Adds f times the pair-frame channel (k1 of the first pair, k2 of the second, order mm) to
+    the block T of the shells (l, k, j, i)."""
+    l, k, j, i = shells
+    A, B = coupling(k1, l, k), coupling(k2, j, i)
+    Ms = [0] if mm == 0 else [2 * mm - 1, 2 * mm]
+    for a in range(2 * l + 1):
+        for b in range(2 * k + 1):
+            for c in range(2 * j + 1):
+                for e in range(2 * i + 1):
+                    v = f * sum(A[M][a][b] * B[M][c][e] for M in Ms)
+                    T[l * l + a][k * k + b][j * j + c][i * i + e] += v
+
+
+def pair_frame(p, za, zb, RA, RB):
+    """The separation d = RA - RB of two atoms, its length r and the sum rc of their "r0" radii."""
+    d = [a - b for a, b in zip(RA, RB)]
+    return d, math.sqrt(sum(v * v for v in d)), p["r0"][za] + p["r0"][zb]
+
+
 def cross_own(p, z):
     """(i1 i0|i0 i0) of "g10a": block sum_L g_L sum_M C(L M; l a, k b) C(L M; j c, i d), the first
     pair a set-1 shell l and a set-0 shell k, the pair (c, d) unordered."""
@@ -708,9 +721,7 @@ def cross_pair(p, zj, zi, Rj, Ri, wrong=""):
     """(j1 j0|i0 i0) of "g10b" in the molecular frame (see coupling_energy)."""
     L1, L0, Li = p["n"][zj][1], p["n"][zj][0], p["n"][zi][0]
     N1, N0, Ni = (L1 + 1) ** 2, (L0 + 1) ** 2, (Li + 1) ** 2
-    d = [x - y for x, y in zip(Rj, Ri)]
-    r = math.sqrt(sum(v * v for v in d))
-    rc = p["r0"][zj] + p["r0"][zi]
+    d, r, rc = pair_frame(p, zj, zi, Rj, Ri)
     T = [[[[0.0] * Ni for _ in range(Ni)] for _ in range(N0)] for _ in range(N1)]
     for i in range(Li + 1):
         for j in range(i + 1):
@@ -729,11 +740,8 @@ def cross_pair(p, zj, zi, Rj, Ri, wrong=""):
                             if rec is None:
                                 continue
                             if K == 0:
-                                alpha = rec["alpha"] * scale
-                                E = kind0.expz(alpha * r, alpha * rc) if r < rc and alpha > 0 else 0.0
-                                c1, c2, c3 = rec["c"]
-                                f = (alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r
-                                     + 2 * c3 * alpha ** 3 * r * r) * E
+                                Q, E = monopole_parts(rec, scale, r, rc)
+                                f = Q * E
                             else:
                                 q = (p["lab"].get(("q1a", zj, (l, k, k1)), 0.0)
                                      * p["lab"].get(("qa", zi, (j, i, k2)), 1.0 if k2 == 0 else 0.0))
@@ -742,14 +750,7 @@ def cross_pair(p, zj, zi, Rj, Ri, wrong=""):
                             if wrong == "the charge-dipole coefficient's sign flipped" and (k1, k2) == (1, 0):
                                 c10 = -c10
                             f *= c10
-                            A, B = coupling(k1, l, k), coupling(k2, j, i)
-                            Ms = [0] if mm == 0 else [2 * mm - 1, 2 * mm]
-                            for a in range(2 * l + 1):
-                                for b in range(2 * k + 1):
-                                    for c in range(2 * j + 1):
-                                        for e in range(2 * i + 1):
-                                            v = f * sum(A[M][a][b] * B[M][c][e] for M in Ms)
-                                            T[l * l + a][k * k + b][j * j + c][i * i + e] += v
+                            add_pair_channel(T, f, (l, k, j, i), k1, k2, mm)
     for i in range(Li + 1):
         for j in range(i):
             for c in range(2 * j + 1):
@@ -830,9 +831,7 @@ def hybrid_block(p, za, zb, RA, RB):
     function mixed from "ayb" of A and "byb" of B when the combination's first record is starred."""
     LA, LB = p["n"][za][0], p["n"][zb][0]
     NA, NB = (LA + 1) ** 2, (LB + 1) ** 2
-    d = [a - b for a, b in zip(RA, RB)]
-    r = math.sqrt(sum(v * v for v in d))
-    rc = p["r0"][za] + p["r0"][zb]
+    d, r, rc = pair_frame(p, za, zb, RA, RB)
     T = [[[[0.0] * NB for _ in range(NB)] for _ in range(NB)] for _ in range(NA)]
     for i in range(LB + 1):
         for j in range(i + 1):
@@ -891,9 +890,7 @@ def coulomb_block(p, za, zb, RA, RB, wrong=""):
     """(aa'|bb') of the lighter atom A's set-0 pair and B's, dense, in the molecular frame."""
     LA, LB = p["n"][za][0], p["n"][zb][0]
     NA, NB = (LA + 1) ** 2, (LB + 1) ** 2
-    d = [a - b for a, b in zip(RA, RB)]
-    r = math.sqrt(sum(v * v for v in d))
-    rc = p["r0"][za] + p["r0"][zb]
+    d, r, rc = pair_frame(p, za, zb, RA, RB)
     T = [[[[0.0] * NB for _ in range(NB)] for _ in range(NA)] for _ in range(NA)]
     for i in range(LB + 1):
         for j in range(i + 1):
@@ -920,14 +917,7 @@ def coulomb_block(p, za, zb, RA, RB, wrong=""):
                                 q = moment(p, za, l, k, k1) * moment(p, zb, j, i, k2)
                                 f = damped_multipole(rec, K, scale, q, r, rc)
                             f *= interaction(k1, k2, mm, wrong)
-                            A, B = coupling(k1, l, k), coupling(k2, j, i)
-                            Ms = [0] if mm == 0 else [2 * mm - 1, 2 * mm]
-                            for a in range(2 * l + 1):
-                                for b in range(2 * k + 1):
-                                    for c in range(2 * j + 1):
-                                        for e in range(2 * i + 1):
-                                            v = f * sum(A[M][a][b] * B[M][c][e] for M in Ms)
-                                            T[l * l + a][k * k + b][j * j + c][i * i + e] += v
+                            add_pair_channel(T, f, (l, k, j, i), k1, k2, mm)
     # the pairs within each atom are unordered: fill the mirror elements from the stored ones
     for i in range(LB + 1):
         for j in range(i + 1):
@@ -944,10 +934,7 @@ def coulomb_block(p, za, zb, RA, RB, wrong=""):
 
 
 def coulomb_pair_record(rec, scale, r, rc, wrong=""):
-    alpha = rec["alpha"] * scale
-    E = kind0.expz(alpha * r, alpha * rc) if r < rc and alpha > 0 else 0.0
-    c1, c2, c3 = rec["c"]
-    Q = alpha * (c1 + 3 * c2 + 6 * c3) - alpha ** 2 * (2 * c2 + 8 * c3) * r + 2 * c3 * alpha ** 3 * r * r
+    Q, E = monopole_parts(rec, scale, r, rc)
     tail = 0.0 if wrong == "the Coulomb tail left out" else (1 - E) / r
     return Q * E + tail
 
