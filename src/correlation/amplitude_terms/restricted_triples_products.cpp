@@ -10,9 +10,11 @@
 // sums (Rvvvv(d,e,a,b) - Rvvvv(e,d,a,b), Rvovo(d,j,b,l) - Rvvoo(d,b,l,j),
 // T2(a,b,i,j) - T2(b,a,i,j) and the like) are formed once per call.
 //
-// Only the order of the sums differs from the loops, so results agree to
-// rounding; rci_H3T3_mm agrees so after the antisymmetric part is taken (its
-// T3 antisymmetric, see there). Labels a..h are virtual, i..p occupied;
+// Terms that are images of one another under the exchanges of the
+// closed-shell symmetries are formed once, times their count; otherwise only
+// the order of the sums differs from the loops, so results agree to rounding
+// once the part with those symmetries is taken (for rci_H3T3_mm with T3
+// antisymmetric, see there). Labels a..h are virtual, i..p occupied;
 // arrays are column major, the first label fastest. Scratch from the arena: the blocks formed (at
 // most Nv^4 + Nv^2 No^2 + No^4) and two triples arrays.
 //
@@ -219,31 +221,26 @@ void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* 
   antisymmetrised(T2, "baij", Td, "abij", n);
   antisymmetrised(Rvvvo, "baci", Rvd, "abci", n);
   antisymmetrised(Rvooo, "akji", Rod, "akij", n);
+  // The terms of the loops come in sets of images under a <-> b and i <-> j
+  // (each term's image the next one with the opposite sign): each set is
+  // formed once, times its count, for any T2.
   const Term terms[] = {
-      // Fvo times the doubles
+      // Fvo times the doubles; Fvo(a,i) T2(b,c,j,k) and its images
+      // -Fvo(b,i) T2(a,c,j,k), -Fvo(a,j) T2(b,c,i,k), Fvo(b,j) T2(a,c,i,k)
       {1.0, Fvo, "ck", Td, "abij"},
-      {1.0, Fvo, "ai", T2, "bcjk"},
-      {-1.0, Fvo, "bi", T2, "acjk"},
-      {-1.0, Fvo, "aj", T2, "bcik"},
-      {1.0, Fvo, "bj", T2, "acik"},
-      // Rvvvo over one virtual
-      {1.0, Rvvvo, "acdk", Td, "dbij"},
-      {-1.0, Rvvvo, "bcdk", Td, "daij"},
-      {1.0, Rvd, "badi", T2, "dcjk"},
-      {-1.0, Rvd, "badj", T2, "dcik"},
-      {1.0, Rvvvo, "cbdj", T2, "adik"},
-      {-1.0, Rvvvo, "cbdi", T2, "adjk"},
-      {1.0, Rvvvo, "cadi", T2, "bdjk"},
-      {-1.0, Rvvvo, "cadj", T2, "bdik"},
-      // Rvooo over one occupied
-      {1.0, Rod, "blij", T2, "aclk"},
-      {-1.0, Rod, "alij", T2, "bclk"},
-      {1.0, Rvooo, "clkj", Td, "abli"},
-      {-1.0, Rvooo, "clki", Td, "ablj"},
-      {1.0, Rvooo, "aljk", T2, "bcil"},
-      {-1.0, Rvooo, "alik", T2, "bcjl"},
-      {1.0, Rvooo, "blik", T2, "acjl"},
-      {-1.0, Rvooo, "bljk", T2, "acil"},
+      {4.0, Fvo, "ai", T2, "bcjk"},
+      // Rvvvo over one virtual: Rvvvo(a,c,d,k) Td(d,b,i,j) and -Rvvvo(b,c,d,k) Td(d,a,i,j);
+      // Rvd(b,a,d,i) T2(d,c,j,k) and -Rvd(b,a,d,j) T2(d,c,i,k); Rvvvo(c,b,d,j) T2(a,d,i,k) and
+      // -Rvvvo(c,b,d,i) T2(a,d,j,k), -Rvvvo(c,a,d,j) T2(b,d,i,k), Rvvvo(c,a,d,i) T2(b,d,j,k)
+      {2.0, Rvvvo, "acdk", Td, "dbij"},
+      {2.0, Rvd, "badi", T2, "dcjk"},
+      {4.0, Rvvvo, "cbdj", T2, "adik"},
+      // Rvooo over one occupied: Rod(b,l,i,j) T2(a,c,l,k) and -Rod(a,l,i,j) T2(b,c,l,k);
+      // Rvooo(c,l,k,j) Td(a,b,l,i) and -Rvooo(c,l,k,i) Td(a,b,l,j); Rvooo(a,l,j,k) T2(b,c,i,l) and
+      // -Rvooo(a,l,i,k) T2(b,c,j,l), -Rvooo(b,l,j,k) T2(a,c,i,l), Rvooo(b,l,i,k) T2(a,c,j,l)
+      {2.0, Rod, "blij", T2, "aclk"},
+      {2.0, Rvooo, "clkj", Td, "abli"},
+      {4.0, Rvooo, "aljk", T2, "bcil"},
   };
   for (const Term& t : terms) contract(G3, "abcijk", t.alpha, t.A, t.a, t.X, t.x, n);
   arena_free(Td);
@@ -257,20 +254,20 @@ void rci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
   double* Rod = Rve + v * v * v * o;
   antisymmetrised(Rvvvo, "baci", Rve, "abci", n);
   antisymmetrised(Rvooo, "akji", Rod, "akij", n);
+  // The image under (a,i) <-> (b,j) of a term of the loops is another of
+  // them: such pairs are formed once, twice over, for any T3.
   const Term terms[] = {
       // Fvo on T3(a,d,b,i,l,j) + T3(b,d,a,j,l,i)
-      {1.0, Fvo, "dl", T3, "adbilj"},
-      {1.0, Fvo, "dl", T3, "bdajli"},
+      {2.0, Fvo, "dl", T3, "adbilj"},
       // Rvvvo over two virtuals and an occupied
       {0.5, Rve, "edal", T3, "deblij"},
       {1.0, Rvvvo, "edbl", T3, "daelij"},
       {1.0, Rvvvo, "edal", T3, "bdejli"},
       {0.5, Rve, "edbl", T3, "edajli"},
-      // Rvooo over a virtual and two occupied
-      {-0.5, Rod, "diml", T3, "adblmj"},
-      {-0.5, Rod, "djml", T3, "bdalmi"},
-      {-1.0, Rvooo, "djml", T3, "adbiml"},
-      {-1.0, Rvooo, "diml", T3, "bdajml"},
+      // Rvooo over a virtual and two occupied: Rod(d,i,m,l) T3(a,d,b,l,m,j) and Rod(d,j,m,l)
+      // T3(b,d,a,l,m,i); Rvooo(d,j,m,l) T3(a,d,b,i,m,l) and Rvooo(d,i,m,l) T3(b,d,a,j,m,l)
+      {-1.0, Rod, "diml", T3, "adblmj"},
+      {-2.0, Rvooo, "djml", T3, "adbiml"},
   };
   for (const Term& t : terms) contract(G2, "abij", t.alpha, t.A, t.a, t.X, t.x, n);
   arena_free(Rve);

@@ -226,11 +226,12 @@ void cis3(Form form, const char* const in[9], double* E, int No, int Nv, int IE,
         clear(C, Nd, 0.0);
         rci_H2T2(C, B, nullptr, nullptr, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
         rci_H2T3_mm(C, T3, Fvo, Rvooo, Rvvvo, No, Nv);
+        // The products agree with the loops on the part with the closed-shell
+        // symmetries alone, and the later terms read every element.
+        rci_G2_symmetric(C, No, Nv);
         doubles(B, C);  // B2
         g[0] += s2(Rvvoo, B);
         rci_H1T2(g1, B, Fvo, Rvooo, Rvvvo, No, Nv);
-        // The products agree with the loops on the antisymmetric part alone,
-        // and rci_S12T3 reads the rest too.
         rci_G3_antisymmetric(T3, No, Nv);
         rci_H3T3_mm(X3, T3, nullptr, nullptr, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
         rci_G3_antisymmetric(X3, No, Nv);

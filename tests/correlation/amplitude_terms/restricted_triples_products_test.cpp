@@ -1,7 +1,7 @@
 // The product forms of the closed-shell triples sigma terms against the loops
-// they replace (rci_H3T3 with and without the Fock blocks, on antisymmetric
-// triples and compared after the antisymmetric part is taken; rci_H3T2 and
-// rci_H2T3 on any), every element, the integrals random numbers with no
+// they replace (rci_H3T3 with and without the Fock blocks on antisymmetric
+// triples, rci_H3T2 and rci_H2T3 on any; compared after the part with the
+// closed-shell symmetries is taken), every element, the integrals random numbers with no
 // symmetry at all: each term of the loops is a linear map on its own, so a
 // term with a wrong label, sign or factor shows at the size of the numbers,
 // far above rounding.
@@ -82,7 +82,20 @@ TEST_F(RestrictedTriplesProducts, AgreeWithTheLoopsOnEveryElement) {
         rci_H2T3(loops.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
         rci_H2T3_mm(products.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
       }
-      const auto [worst, change] = deviation(products, loops, into_triples ? g0 : d0);
+      // Each set of images is formed once: compared on the part with the
+      // closed-shell symmetries.
+      Vec start = into_triples ? g0 : d0;
+      for (Vec* x : {&loops, &products, &start})
+        if (into_triples)
+          rci_G3_antisymmetric(x->data(), int(no), int(nv));
+        else
+          rci_G2_symmetric(x->data(), int(no), int(nv));
+      const auto [worst, change] = deviation(products, loops, start);
+      if (into_triples && (no < 2 || nv < 2)) {
+        EXPECT_EQ(change, 0.0);
+        EXPECT_EQ(worst, 0.0);
+        continue;
+      }
       ASSERT_GT(change, 1e-1) << "No " << no << " Nv " << nv;
       EXPECT_LT(worst, 1e-13 * change) << "No " << no << " Nv " << nv << (into_triples ? " H3T2" : " H2T3");
     }
