@@ -22,6 +22,7 @@
 // (against the loops on random blocks).
 #include "correlation/amplitude_terms/restricted_triples_products.hpp"
 
+#include <cassert>
 #include <cstring>
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
@@ -98,50 +99,6 @@ void reorder(const double* X, const char* xs, double* Y, const char* ys, double 
         }
 }
 
-// G(g) += alpha sum over the shared labels of A(a) X(x).
-void contract(double* G, const char* g, double alpha, const double* A, const char* a, const double* X, const char* x,
-              const Extents& n) {
-  char fa[kMaxLabels + 1] = {}, fx[kMaxLabels + 1] = {}, cs[kMaxLabels + 1] = {};
-  int nfa = 0, nfx = 0, ncs = 0;
-  for (const char* c = g; *c != '\0'; ++c) (has(a, *c) ? fa[nfa++] : fx[nfx++]) = *c;
-  for (const char* c = x; *c != '\0'; ++c)
-    if (!has(g, *c)) cs[ncs++] = *c;
-  const int rows = static_cast<int>(n.size(fa)), inner = static_cast<int>(n.size(cs)),
-            cols = static_cast<int>(n.size(fx));
-  char order[2 * kMaxLabels + 1] = {};
-  auto joined = [&](const char* p, const char* q) {
-    std::strcpy(order, p);
-    std::strcat(order, q);
-    return order;
-  };
-  double* mark = arena_alloc<double>(1);
-  const double* Ap = A;
-  if (std::strcmp(a, joined(fa, cs)) != 0) {
-    double* t = arena_alloc<double>(Index{rows} * inner);
-    reorder(A, a, t, order, 1.0, 0.0, n);
-    Ap = t;
-  }
-  const double* Xp = X;
-  int codeX = kStoreFull;
-  if (std::strcmp(x, joined(fx, cs)) == 0) {
-    codeX = kStoreTransposed;
-  } else if (std::strcmp(x, joined(cs, fx)) != 0) {
-    double* t = arena_alloc<double>(Index{inner} * cols);
-    reorder(X, x, t, order, 1.0, 0.0, n);
-    Xp = t;
-  }
-  if (std::strcmp(g, joined(fa, fx)) == 0) {
-    mulmm(Ap, Xp, G, rows, inner, cols, alpha, 1.0, kStoreFull, codeX, kStoreFull);
-  } else if (std::strcmp(g, joined(fx, fa)) == 0) {
-    mulmm(Xp, Ap, G, cols, inner, rows, alpha, 1.0, -codeX, kStoreTransposed, kStoreFull);
-  } else {
-    double* Z = arena_alloc<double>(Index{rows} * cols);
-    mulmm(Ap, Xp, Z, rows, inner, cols, 1.0, 0.0, kStoreFull, codeX, kStoreFull);
-    reorder(Z, joined(fa, fx), G, g, alpha, 1.0, n);
-  }
-  arena_free(mark);
-}
-
 struct Term {
   double alpha;
   const double* A;
@@ -149,6 +106,104 @@ struct Term {
   const double* X;
   const char* x;
 };
+
+// The labels of G that A keeps (fa) and that X keeps (fx), in the order of
+// G, and those the two sum (cs), in the order of X.
+struct Labels {
+  char fa[kMaxLabels + 1] = {}, fx[kMaxLabels + 1] = {}, cs[kMaxLabels + 1] = {};
+};
+
+Labels split(const char* g, const char* a, const char* x) {
+  Labels l;
+  int nfa = 0, nfx = 0, ncs = 0;
+  for (const char* c = g; *c != '\0'; ++c) (has(a, *c) ? l.fa[nfa++] : l.fx[nfx++]) = *c;
+  for (const char* c = x; *c != '\0'; ++c)
+    if (!has(g, *c)) l.cs[ncs++] = *c;
+  return l;
+}
+
+bool joins(const char* s, const char* p, const char* q) {
+  const std::size_t m = std::strlen(p);
+  return std::strncmp(s, p, m) == 0 && std::strcmp(s + m, q) == 0;
+}
+
+// The copies of X and of the product a term needs.
+int copies(const char* g, const char* x, const Labels& l) {
+  return int{!joins(x, l.fx, l.cs) && !joins(x, l.cs, l.fx)} + int{!joins(g, l.fa, l.fx) && !joins(g, l.fx, l.fa)};
+}
+
+// G(g) += sum over the terms of alpha sum over the shared labels of A(a)
+// X(x); the terms share the labels each factor keeps, so that their products
+// add up in one array before the one copy into G.
+void contract(double* G, const char* g, const Term* terms, int count, const Extents& n) {
+  // Labels that end both G and X in the same order may run outside the
+  // products (one product for each of their values) where that spares every
+  // copy and A is no larger than what X holds for one value.
+  const int lg = static_cast<int>(std::strlen(g)), lx = static_cast<int>(std::strlen(terms[0].x));
+  int tail = 0;
+  if (count == 1 && copies(g, terms[0].x, split(g, terms[0].a, terms[0].x)) > 0)
+    for (int t = 1; t < lg && t < lx && g[lg - t] == terms[0].x[lx - t]; ++t) {
+      char gs[kMaxLabels + 1] = {}, xs[kMaxLabels + 1] = {};
+      std::strncpy(gs, g, lg - t);
+      std::strncpy(xs, terms[0].x, lx - t);
+      if (copies(gs, xs, split(gs, terms[0].a, xs)) == 0 && n.size(terms[0].a) <= n.size(xs)) {
+        tail = t;
+        break;
+      }
+    }
+  char gs[kMaxLabels + 1] = {}, xs0[kMaxLabels + 1] = {};
+  std::strncpy(gs, g, lg - tail);
+  std::strncpy(xs0, terms[0].x, lx - tail);
+  const Index values = n.size(g + lg - tail), gstep = n.size(gs);
+  const Labels l = split(gs, terms[0].a, xs0);
+  const int rows = static_cast<int>(n.size(l.fa)), inner = static_cast<int>(n.size(l.cs)),
+            cols = static_cast<int>(n.size(l.fx));
+  char order[2 * kMaxLabels + 1] = {};
+  auto joined = [&](const char* p, const char* q) {
+    std::strcpy(order, p);
+    std::strcat(order, q);
+    return order;
+  };
+  const bool direct = joins(gs, l.fa, l.fx), swapped = !direct && joins(gs, l.fx, l.fa);
+  double* mark = arena_alloc<double>(1);
+  double* Z = direct || swapped ? nullptr : arena_alloc<double>(Index{rows} * cols);
+  double* copied = nullptr;
+  for (int q = 0; q < count; ++q) {
+    const Term& t = terms[q];
+    assert(std::strcmp(split(gs, t.a, t.x).fa, l.fa) == 0 && std::strcmp(split(gs, t.a, t.x).fx, l.fx) == 0 &&
+           std::strlen(t.x) == std::strlen(terms[0].x));
+    char xs[kMaxLabels + 1] = {};
+    std::strncpy(xs, t.x, lx - tail);
+    const Index xstep = n.size(xs);
+    const double* Ap = t.A;
+    if (!joins(t.a, l.fa, l.cs)) {
+      double* w = arena_alloc<double>(Index{rows} * inner);
+      reorder(t.A, t.a, w, joined(l.fa, l.cs), 1.0, 0.0, n);
+      Ap = w;
+    }
+    const bool transposed = joins(xs, l.fx, l.cs), in_order = transposed || joins(xs, l.cs, l.fx);
+    const int codeX = transposed ? kStoreTransposed : kStoreFull;
+    for (Index b = 0; b < values; ++b) {
+      const double* Xp = t.X + b * xstep;
+      if (!in_order) {
+        if (copied == nullptr) copied = arena_alloc<double>(Index{inner} * cols);
+        reorder(Xp, xs, copied, joined(l.cs, l.fx), 1.0, 0.0, n);
+        Xp = copied;
+      }
+      double* Gb = G + b * gstep;
+      if (direct)
+        mulmm(Ap, Xp, Gb, rows, inner, cols, t.alpha, 1.0, kStoreFull, codeX, kStoreFull);
+      else if (swapped)
+        mulmm(Xp, Ap, Gb, cols, inner, rows, t.alpha, 1.0, -codeX, kStoreTransposed, kStoreFull);
+      else
+        mulmm(Ap, Xp, Z, rows, inner, cols, t.alpha, q == 0 ? 0.0 : 1.0, kStoreFull, codeX, kStoreFull);
+    }
+  }
+  if (Z != nullptr) reorder(Z, joined(l.fa, l.fx), G, g, 1.0, 1.0, n);
+  arena_free(mark);
+}
+
+void contract(double* G, const char* g, const Term& t, const Extents& n) { contract(G, g, &t, 1, n); }
 
 // W(ws) = P(ws) - R(rs), rs the labels of ws in another order.
 void difference(const double* P, const double* R, const char* rs, double* W, const char* ws, const Extents& n) {
@@ -168,45 +223,57 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
                  const double* Rvovo, const double* Rvvoo, const double* Rvvvv, int No, int Nv) {
   const Extents n{No, Nv};
   const Index o = No, v = Nv;
-  double* Wvvvv = arena_alloc<double>(v * v * v * v + v * o * v * o + o * o * o * o);
+  double* Wvvvv = arena_alloc<double>(v * v * v * v + 2 * v * o * v * o + o * o * o * o);
   double* Wvovo = Wvvvv + v * v * v * v;
-  double* Woooo = Wvovo + v * o * v * o;
+  double* Yvovo = Wvovo + v * o * v * o;
+  double* Woooo = Yvovo + v * o * v * o;
   antisymmetrised(Rvvvv, "edab", Wvvvv, "deab", n);
   difference(Rvovo, Rvvoo, "dblj", Wvovo, "djbl", n);
   antisymmetrised(Roooo, "mlij", Woooo, "lmij", n);
+  // Yvovo(d,k,c,l) = 2 Rvvoo(d,c,l,k) - Rvovo(d,k,c,l): the factor of the two terms on T3(a,b,d,i,j,l)
+  reorder(Rvvoo, "dclk", Yvovo, "dkcl", 2.0, 0.0, n);
+  for (Index p = 0; p < v * o * v * o; ++p) Yvovo[p] -= Rvovo[p];
   // For T3 antisymmetric under a <-> b and under i <-> j, the exchange a <-> b
   // (i <-> j) turns a term of the loops into minus another one, whose part of
   // the same symmetry is then the same: each set of such images is formed
-  // once, times its count (the images left out named beside it).
-  const Term terms[] = {
+  // once, times its count (the images left out named beside it), and of the
+  // terms whose products keep the same labels, one image each is taken, so
+  // that their products add up before one copy into G3.
+  const Term ladders[] = {
       // particle ladders: 1/2 (Rvvvv(d,e,a,b) - Rvvvv(e,d,a,b)) T3(d,e,c,i,j,k), then the mixed pairs
       {0.5, Wvvvv, "deab", T3, "decijk"},
       {2.0, Rvvvv, "debc", T3, "adeijk"},  // Rvvvv(d,e,a,c) T3(d,b,e,i,j,k)
-      // rings through the antisymmetrised Rvovo of the like-spin pairs; Wvovo(d,j,b,l) T3(a,d,c,i,l,k) and
-      // its images Wvovo(d,i,a,l) T3(d,b,c,l,j,k), Wvovo(d,i,b,l) T3(a,d,c,l,j,k), Wvovo(d,j,a,l) T3(d,b,c,i,l,k)
-      {-4.0, Wvovo, "djbl", T3, "adcilk"},
-      {-1.0, Wvovo, "dkcl", T3, "abdijl"},
-      // Rvvoo(d,c,l,k) on the like-spin triple T3(a,b,d) - T3(d,b,a) - T3(a,d,b), the last two images
-      {1.0, Rvvoo, "dclk", T3, "abdijl"},
-      {-2.0, Rvvoo, "dclk", T3, "dbaijl"},
-      // rings of the unlike-spin pairs
-      {-2.0, Rvovo, "dicl", T3, "abdljk"},  // Rvovo(d,j,c,l) T3(a,b,d,i,l,k)
-      {-2.0, Rvovo, "dkal", T3, "dbcijl"},  // Rvovo(d,k,b,l) T3(a,d,c,i,j,l)
-      // Rvvoo(b,d,j,l) on the opposite-spin triple T3abb(a,c,d,i,k,l) = T3(c,d,a,k,l,i), and its images
-      // Rvvoo(a,d,i,l) T3(c,d,b,k,l,j), -Rvvoo(b,d,i,l) T3(c,d,a,k,l,j), -Rvvoo(a,d,j,l) T3(c,d,b,k,l,i)
-      {4.0, Rvvoo, "bdjl", T3, "cdakli"},
       // hole ladders
       {0.5, Woooo, "lmij", T3, "abclmk"},
       {2.0, Roooo, "lmjk", T3, "abcilm"},  // Roooo(l,m,i,k) T3(a,b,c,l,j,m)
+      // rings of the unlike-spin pairs
+      {-2.0, Rvovo, "dicl", T3, "abdljk"},  // Rvovo(d,j,c,l) T3(a,b,d,i,l,k)
+      {-2.0, Rvovo, "dkal", T3, "dbcijl"},  // Rvovo(d,k,b,l) T3(a,d,c,i,j,l)
   };
-  for (const Term& t : terms) contract(G3, "abcijk", t.alpha, t.A, t.a, t.X, t.x, n);
+  for (const Term& t : ladders) contract(G3, "abcijk", t, n);
+  // Rings through the antisymmetrised Rvovo of the like-spin pairs, Wvovo(d,j,b,l) T3(a,d,c,i,l,k) and its
+  // images Wvovo(d,i,a,l) T3(d,b,c,l,j,k), Wvovo(d,i,b,l) T3(a,d,c,l,j,k), Wvovo(d,j,a,l) T3(d,b,c,i,l,k);
+  // with Rvvoo(b,d,j,l) on the opposite-spin triple T3abb(a,c,d,i,k,l) = T3(c,d,a,k,l,i), and its images
+  // Rvvoo(a,d,i,l) T3(c,d,b,k,l,j), -Rvvoo(b,d,i,l) T3(c,d,a,k,l,j), -Rvvoo(a,d,j,l) T3(c,d,b,k,l,i).
+  const Term rings[] = {
+      {-4.0, Wvovo, "djbl", T3, "adcilk"},
+      {4.0, Rvvoo, "bdjl", T3, "cdakli"},
+  };
+  contract(G3, "abcijk", rings, 2, n);
+  // -Wvovo(d,k,c,l) T3(a,b,d,i,j,l) and Rvvoo(d,c,l,k) on the like-spin triple T3(a,b,d) - T3(d,b,a) - T3(a,d,b)
+  // (the last two images), the second taken as its image Rvvoo(d,c,l,k) T3(d,a,b,i,j,l).
+  const Term like[] = {
+      {1.0, Yvovo, "dkcl", T3, "abdijl"},
+      {2.0, Rvvoo, "dclk", T3, "dabijl"},
+  };
+  contract(G3, "abcijk", like, 2, n);
   if (Fvv != nullptr) {
-    contract(G3, "abcijk", 2.0, Fvv, "da", T3, "dbcijk", n);  // Fvv(d,b) T3(a,d,c,i,j,k)
-    contract(G3, "abcijk", 1.0, Fvv, "dc", T3, "abdijk", n);
+    contract(G3, "abcijk", {2.0, Fvv, "da", T3, "dbcijk"}, n);  // Fvv(d,b) T3(a,d,c,i,j,k)
+    contract(G3, "abcijk", {1.0, Fvv, "dc", T3, "abdijk"}, n);
   }
   if (Foo != nullptr) {
-    contract(G3, "abcijk", -2.0, Foo, "li", T3, "abcljk", n);  // Foo(l,j) T3(a,b,c,i,l,k)
-    contract(G3, "abcijk", -1.0, Foo, "lk", T3, "abcijl", n);
+    contract(G3, "abcijk", {-2.0, Foo, "li", T3, "abcljk"}, n);  // Foo(l,j) T3(a,b,c,i,l,k)
+    contract(G3, "abcijk", {-1.0, Foo, "lk", T3, "abcijl"}, n);
   }
   arena_free(Wvvvv);
 }
@@ -242,7 +309,7 @@ void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* 
       {2.0, Rvooo, "clkj", Td, "abli"},
       {4.0, Rvooo, "aljk", T2, "bcil"},
   };
-  for (const Term& t : terms) contract(G3, "abcijk", t.alpha, t.A, t.a, t.X, t.x, n);
+  for (const Term& t : terms) contract(G3, "abcijk", t, n);
   arena_free(Td);
 }
 
@@ -269,7 +336,7 @@ void rci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
       {-1.0, Rod, "diml", T3, "adblmj"},
       {-2.0, Rvooo, "djml", T3, "adbiml"},
   };
-  for (const Term& t : terms) contract(G2, "abij", t.alpha, t.A, t.a, t.X, t.x, n);
+  for (const Term& t : terms) contract(G2, "abij", t, n);
   arena_free(Rve);
 }
 

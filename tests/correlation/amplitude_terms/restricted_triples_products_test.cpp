@@ -24,13 +24,15 @@ using namespace qv::test;
 
 class RestrictedTriplesProducts : public ArenaTest<testing::Test> {};
 
-// (occupied, virtual orbitals, seed): more virtuals than occupied and the
-// reverse, and one occupied orbital.
+// (occupied, virtual orbitals, seed): the shape of water in STO-3G (whose
+// second CISDT root stalled once the products broke the symmetries at
+// rounding), more virtuals than occupied and the reverse, and one occupied
+// orbital.
 struct Case {
   I no, nv;
   unsigned seed;
 };
-constexpr Case kCases[] = {{3, 4, 7101}, {2, 5, 7111}, {4, 2, 7121}, {1, 3, 7131}};
+constexpr Case kCases[] = {{5, 2, 7141}, {3, 4, 7101}, {2, 5, 7111}, {4, 2, 7121}, {1, 3, 7131}};
 
 // The largest |x - y| and the largest change |y - y0| the loops made.
 std::pair<double, double> deviation(const Vec& x, const Vec& y, const Vec& y0) {
