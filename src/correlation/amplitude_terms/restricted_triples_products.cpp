@@ -217,17 +217,52 @@ void antisymmetrised(const double* R, const char* rs, double* W, const char* ws,
   difference(R, R, rs, W, ws, n);
 }
 
+// The particle ladder of the like-spin pairs, 1/2 sum_de (Rvvvv(d,e,a,b) -
+// Rvvvv(e,d,a,b)) T3(d,e,c,i,j,k), over the pairs d < e (T3 antisymmetric
+// under d <-> e) and, for its part antisymmetric under a <-> b, over a < b:
+// a quarter of the full product, written on G3(a,b,..) and with the
+// opposite sign on G3(b,a,..).
+void pair_ladder(double* G3, const double* T3, const double* Rvvvv, Index o, Index v) {
+  const Index pairs = v * (v - 1) / 2, rest = v * o * o * o, vv = v * v;
+  if (pairs == 0) return;
+  double* W = arena_alloc<double>(pairs * pairs + 2 * pairs * rest);
+  double* X = W + pairs * pairs;
+  double* Z = X + pairs * rest;
+  auto r = [&](Index d, Index e, Index a, Index b) { return Rvvvv[d + v * (e + v * (a + v * b))]; };
+  for (Index e = 1, de = 0; e < v; ++e)
+    for (Index d = 0; d < e; ++d, ++de)
+      for (Index b = 1, ab = 0; b < v; ++b)
+        for (Index a = 0; a < b; ++a, ++ab)
+          W[ab + pairs * de] = 0.5 * ((r(d, e, a, b) - r(e, d, a, b)) - (r(d, e, b, a) - r(e, d, b, a)));
+  for (Index q = 0; q < rest; ++q) {
+    const double* t = T3 + vv * q;
+    double* x = X + pairs * q;
+    for (Index e = 1, de = 0; e < v; ++e)
+      for (Index d = 0; d < e; ++d) x[de++] = t[d + v * e];
+  }
+  mulmm(W, X, Z, static_cast<int>(pairs), static_cast<int>(pairs), static_cast<int>(rest), 1.0, 0.0, kStoreFull,
+        kStoreFull, kStoreFull);
+  for (Index q = 0; q < rest; ++q) {
+    double* g = G3 + vv * q;
+    const double* z = Z + pairs * q;
+    for (Index b = 1, ab = 0; b < v; ++b)
+      for (Index a = 0; a < b; ++a, ++ab) {
+        g[a + v * b] += z[ab];
+        g[b + v * a] -= z[ab];
+      }
+  }
+  arena_free(W);
+}
+
 }  // namespace
 
 void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
                  const double* Rvovo, const double* Rvvoo, const double* Rvvvv, int No, int Nv) {
   const Extents n{No, Nv};
   const Index o = No, v = Nv;
-  double* Wvvvv = arena_alloc<double>(v * v * v * v + 2 * v * o * v * o + o * o * o * o);
-  double* Wvovo = Wvvvv + v * v * v * v;
+  double* Wvovo = arena_alloc<double>(2 * v * o * v * o + o * o * o * o);
   double* Yvovo = Wvovo + v * o * v * o;
   double* Woooo = Yvovo + v * o * v * o;
-  antisymmetrised(Rvvvv, "edab", Wvvvv, "deab", n);
   difference(Rvovo, Rvvoo, "dblj", Wvovo, "djbl", n);
   antisymmetrised(Roooo, "mlij", Woooo, "lmij", n);
   // Yvovo(d,k,c,l) = 2 Rvvoo(d,c,l,k) - Rvovo(d,k,c,l): the factor of the two terms on T3(a,b,d,i,j,l)
@@ -239,9 +274,9 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
   // once, times its count (the images left out named beside it), and of the
   // terms whose products keep the same labels, one image each is taken, so
   // that their products add up before one copy into G3.
+  pair_ladder(G3, T3, Rvvvv, o, v);
   const Term ladders[] = {
-      // particle ladders: 1/2 (Rvvvv(d,e,a,b) - Rvvvv(e,d,a,b)) T3(d,e,c,i,j,k), then the mixed pairs
-      {0.5, Wvvvv, "deab", T3, "decijk"},
+      // the particle ladders of the mixed pairs
       {2.0, Rvvvv, "debc", T3, "adeijk"},  // Rvvvv(d,e,a,c) T3(d,b,e,i,j,k)
       // hole ladders
       {0.5, Woooo, "lmij", T3, "abclmk"},
@@ -275,7 +310,7 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     contract(G3, "abcijk", {-2.0, Foo, "li", T3, "abcljk"}, n);  // Foo(l,j) T3(a,b,c,i,l,k)
     contract(G3, "abcijk", {-1.0, Foo, "lk", T3, "abcijl"}, n);
   }
-  arena_free(Wvvvv);
+  arena_free(Wvovo);
 }
 
 void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
