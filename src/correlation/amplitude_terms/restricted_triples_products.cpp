@@ -357,15 +357,15 @@ void rci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
   antisymmetrised(Rvvvo, "baci", Rve, "abci", n);
   antisymmetrised(Rvooo, "akji", Rod, "akij", n);
   // The image under (a,i) <-> (b,j) of a term of the loops is another of
-  // them: such pairs are formed once, twice over, for any T3.
+  // them (for T3 antisymmetric under a <-> b and under i <-> j): such pairs
+  // are formed once, twice over.
   const Term terms[] = {
       // Fvo on T3(a,d,b,i,l,j) + T3(b,d,a,j,l,i)
       {2.0, Fvo, "dl", T3, "adbilj"},
-      // Rvvvo over two virtuals and an occupied
-      {0.5, Rve, "edal", T3, "deblij"},
-      {1.0, Rvvvo, "edbl", T3, "daelij"},
-      {1.0, Rvvvo, "edal", T3, "bdejli"},
-      {0.5, Rve, "edbl", T3, "edajli"},
+      // Rvvvo over two virtuals and an occupied: 1/2 Rve(e,d,a,l) T3(d,e,b,l,i,j) and 1/2 Rve(e,d,b,l)
+      // T3(e,d,a,j,l,i); Rvvvo(e,d,b,l) T3(d,a,e,l,i,j) and Rvvvo(e,d,a,l) T3(b,d,e,j,l,i)
+      {1.0, Rve, "edal", T3, "deblij"},
+      {2.0, Rvvvo, "edbl", T3, "daelij"},
       // Rvooo over a virtual and two occupied: Rod(d,i,m,l) T3(a,d,b,l,m,j) and Rod(d,j,m,l)
       // T3(b,d,a,l,m,i); Rvooo(d,j,m,l) T3(a,d,b,i,m,l) and Rvooo(d,i,m,l) T3(b,d,a,j,m,l)
       {-1.0, Rod, "diml", T3, "adblmj"},

@@ -17,7 +17,8 @@ void rci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
 void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
                  int Nv);
 // G2 += the Fvo, Rvooo and Rvvvo terms of T3 into doubles up to a part that
-// rci_G2_symmetric removes: the symmetric part is rci_H2T3's, for any T3.
+// rci_G2_symmetric removes: for T3 antisymmetric under a <-> b and under
+// i <-> j, the symmetric part is rci_H2T3's.
 void rci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
                  int Nv);
 

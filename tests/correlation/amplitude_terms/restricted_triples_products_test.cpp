@@ -1,7 +1,7 @@
 // The product forms of the closed-shell triples sigma terms against the loops
-// they replace (rci_H3T3 with and without the Fock blocks on antisymmetric
-// triples, rci_H3T2 and rci_H2T3 on any; compared after the part with the
-// closed-shell symmetries is taken), every element, the integrals random numbers with no
+// they replace (rci_H3T3 with and without the Fock blocks and rci_H2T3 on
+// antisymmetric triples, rci_H3T2 on any doubles; compared after the part
+// with the closed-shell symmetries is taken), every element, the integrals random numbers with no
 // symmetry at all: each term of the loops is a linear map on its own, so a
 // term with a wrong label, sign or factor shows at the size of the numbers,
 // far above rounding.
@@ -81,8 +81,8 @@ TEST_F(RestrictedTriplesProducts, AgreeWithTheLoopsOnEveryElement) {
         rci_H3T2(loops.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
         rci_H3T2_mm(products.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
       } else {
-        rci_H2T3(loops.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
-        rci_H2T3_mm(products.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
+        rci_H2T3(loops.data(), a3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
+        rci_H2T3_mm(products.data(), a3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
       }
       // Each set of images is formed once: compared on the part with the
       // closed-shell symmetries.
@@ -93,7 +93,7 @@ TEST_F(RestrictedTriplesProducts, AgreeWithTheLoopsOnEveryElement) {
         else
           rci_G2_symmetric(x->data(), int(no), int(nv));
       const auto [worst, change] = deviation(products, loops, start);
-      if (into_triples && (no < 2 || nv < 2)) {
+      if (no < 2 || nv < 2) {  // every antisymmetric element has a repeated pair
         EXPECT_EQ(change, 0.0);
         EXPECT_EQ(worst, 0.0);
         continue;
