@@ -50,6 +50,12 @@ struct Extents {
 
 bool has(const char* s, char c) { return std::strchr(s, c) != nullptr; }
 
+// out = the first m labels of s.
+void prefix(char* out, const char* s, std::size_t m) {
+  std::memcpy(out, s, m);
+  out[m] = '\0';
+}
+
 // Y(ys) = beta Y + alpha X(xs), ys the labels of xs in another order (beta
 // 0 does not read Y).
 void reorder(const double* X, const char* xs, double* Y, const char* ys, double alpha, double beta, const Extents& n) {
@@ -133,8 +139,10 @@ int copies(const char* g, const char* x, const Labels& l) {
 }
 
 // G(g) += sum over the terms of alpha sum over the shared labels of A(a)
-// X(x); the terms share the labels each factor keeps, so that their products
-// add up in one array before the one copy into G.
+// X(x). Where a term's product is not laid out as G, it goes to one array Z
+// laid out as the first such product, which the later ones fill as it stands
+// or transposed (the labels A keeps those X keeps in the first, and the
+// other way round); Z is then copied into G once.
 void contract(double* G, const char* g, const Term* terms, int count, const Extents& n) {
   // Labels that end both G and X in the same order may run outside the
   // products (one product for each of their values) where that spares every
@@ -144,37 +152,42 @@ void contract(double* G, const char* g, const Term* terms, int count, const Exte
   if (count == 1 && copies(g, terms[0].x, split(g, terms[0].a, terms[0].x)) > 0)
     for (int t = 1; t < lg && t < lx && g[lg - t] == terms[0].x[lx - t]; ++t) {
       char gs[kMaxLabels + 1] = {}, xs[kMaxLabels + 1] = {};
-      std::strncpy(gs, g, lg - t);
-      std::strncpy(xs, terms[0].x, lx - t);
+      prefix(gs, g, lg - t);
+      prefix(xs, terms[0].x, lx - t);
       if (copies(gs, xs, split(gs, terms[0].a, xs)) == 0 && n.size(terms[0].a) <= n.size(xs)) {
         tail = t;
         break;
       }
     }
-  char gs[kMaxLabels + 1] = {}, xs0[kMaxLabels + 1] = {};
-  std::strncpy(gs, g, lg - tail);
-  std::strncpy(xs0, terms[0].x, lx - tail);
+  char gs[kMaxLabels + 1] = {};
+  prefix(gs, g, lg - tail);
   const Index values = n.size(g + lg - tail), gstep = n.size(gs);
-  const Labels l = split(gs, terms[0].a, xs0);
-  const int rows = static_cast<int>(n.size(l.fa)), inner = static_cast<int>(n.size(l.cs)),
-            cols = static_cast<int>(n.size(l.fx));
   char order[2 * kMaxLabels + 1] = {};
   auto joined = [&](const char* p, const char* q) {
     std::strcpy(order, p);
     std::strcat(order, q);
     return order;
   };
-  const bool direct = joins(gs, l.fa, l.fx), swapped = !direct && joins(gs, l.fx, l.fa);
   double* mark = arena_alloc<double>(1);
-  double* Z = direct || swapped ? nullptr : arena_alloc<double>(Index{rows} * cols);
-  double* copied = nullptr;
+  double* Z = nullptr;
+  Labels z;
   for (int q = 0; q < count; ++q) {
     const Term& t = terms[q];
-    assert(std::strcmp(split(gs, t.a, t.x).fa, l.fa) == 0 && std::strcmp(split(gs, t.a, t.x).fx, l.fx) == 0 &&
-           std::strlen(t.x) == std::strlen(terms[0].x));
     char xs[kMaxLabels + 1] = {};
-    std::strncpy(xs, t.x, lx - tail);
+    prefix(xs, t.x, std::strlen(t.x) - tail);
+    const Labels l = split(gs, t.a, xs);
+    const int rows = static_cast<int>(n.size(l.fa)), inner = static_cast<int>(n.size(l.cs)),
+              cols = static_cast<int>(n.size(l.fx));
+    const bool direct = joins(gs, l.fa, l.fx), swapped = !direct && joins(gs, l.fx, l.fa);
+    const bool first = !direct && !swapped && Z == nullptr;
+    if (first) {
+      z = l;
+      Z = arena_alloc<double>(Index{rows} * cols);
+    }
+    const bool along = !direct && !swapped && std::strcmp(l.fa, z.fa) == 0 && std::strcmp(l.fx, z.fx) == 0;
+    assert(direct || swapped || along || (std::strcmp(l.fa, z.fx) == 0 && std::strcmp(l.fx, z.fa) == 0));
     const Index xstep = n.size(xs);
+    double* const copies_of_term = arena_alloc<double>(1);
     const double* Ap = t.A;
     if (!joins(t.a, l.fa, l.cs)) {
       double* w = arena_alloc<double>(Index{rows} * inner);
@@ -183,23 +196,28 @@ void contract(double* G, const char* g, const Term* terms, int count, const Exte
     }
     const bool transposed = joins(xs, l.fx, l.cs), in_order = transposed || joins(xs, l.cs, l.fx);
     const int codeX = transposed ? kStoreTransposed : kStoreFull;
+    double* copied = in_order ? nullptr : arena_alloc<double>(Index{inner} * cols);
     for (Index b = 0; b < values; ++b) {
       const double* Xp = t.X + b * xstep;
       if (!in_order) {
-        if (copied == nullptr) copied = arena_alloc<double>(Index{inner} * cols);
         reorder(Xp, xs, copied, joined(l.cs, l.fx), 1.0, 0.0, n);
         Xp = copied;
       }
+      // Z holds only what the terms before put in it
+      const double beta = first ? 0.0 : 1.0;
       double* Gb = G + b * gstep;
       if (direct)
         mulmm(Ap, Xp, Gb, rows, inner, cols, t.alpha, 1.0, kStoreFull, codeX, kStoreFull);
       else if (swapped)
         mulmm(Xp, Ap, Gb, cols, inner, rows, t.alpha, 1.0, -codeX, kStoreTransposed, kStoreFull);
+      else if (along)
+        mulmm(Ap, Xp, Z, rows, inner, cols, t.alpha, beta, kStoreFull, codeX, kStoreFull);
       else
-        mulmm(Ap, Xp, Z, rows, inner, cols, t.alpha, q == 0 ? 0.0 : 1.0, kStoreFull, codeX, kStoreFull);
+        mulmm(Xp, Ap, Z, cols, inner, rows, t.alpha, beta, -codeX, kStoreTransposed, kStoreFull);
     }
+    arena_free(copies_of_term);
   }
-  if (Z != nullptr) reorder(Z, joined(l.fa, l.fx), G, g, 1.0, 1.0, n);
+  if (Z != nullptr) reorder(Z, joined(z.fa, z.fx), G, g, 1.0, 1.0, n);
   arena_free(mark);
 }
 
@@ -325,26 +343,38 @@ void rci_H3T2_mm(double* G3, const double* T2, const double* Fvo, const double* 
   antisymmetrised(Rvooo, "akji", Rod, "akij", n);
   // The terms of the loops come in sets of images under a <-> b and i <-> j
   // (each term's image the next one with the opposite sign): each set is
-  // formed once, times its count, for any T2.
-  const Term terms[] = {
+  // formed once, times its count, for any T2; of the pairs whose products
+  // keep labels the other way round, one image each is taken, so that they
+  // add up before one copy into G3.
+  const Term fock[] = {
       // Fvo times the doubles; Fvo(a,i) T2(b,c,j,k) and its images
       // -Fvo(b,i) T2(a,c,j,k), -Fvo(a,j) T2(b,c,i,k), Fvo(b,j) T2(a,c,i,k)
       {1.0, Fvo, "ck", Td, "abij"},
       {4.0, Fvo, "ai", T2, "bcjk"},
-      // Rvvvo over one virtual: Rvvvo(a,c,d,k) Td(d,b,i,j) and -Rvvvo(b,c,d,k) Td(d,a,i,j);
-      // Rvd(b,a,d,i) T2(d,c,j,k) and -Rvd(b,a,d,j) T2(d,c,i,k); Rvvvo(c,b,d,j) T2(a,d,i,k) and
-      // -Rvvvo(c,b,d,i) T2(a,d,j,k), -Rvvvo(c,a,d,j) T2(b,d,i,k), Rvvvo(c,a,d,i) T2(b,d,j,k)
-      {2.0, Rvvvo, "acdk", Td, "dbij"},
-      {2.0, Rvd, "badi", T2, "dcjk"},
-      {4.0, Rvvvo, "cbdj", T2, "adik"},
-      // Rvooo over one occupied: Rod(b,l,i,j) T2(a,c,l,k) and -Rod(a,l,i,j) T2(b,c,l,k);
-      // Rvooo(c,l,k,j) Td(a,b,l,i) and -Rvooo(c,l,k,i) Td(a,b,l,j); Rvooo(a,l,j,k) T2(b,c,i,l) and
-      // -Rvooo(a,l,i,k) T2(b,c,j,l), -Rvooo(b,l,j,k) T2(a,c,i,l), Rvooo(b,l,i,k) T2(a,c,j,l)
-      {2.0, Rod, "blij", T2, "aclk"},
-      {2.0, Rvooo, "clkj", Td, "abli"},
-      {4.0, Rvooo, "aljk", T2, "bcil"},
   };
-  for (const Term& t : terms) contract(G3, "abcijk", t, n);
+  for (const Term& t : fock) contract(G3, "abcijk", t, n);
+  // Rvvvo over one virtual and Rvooo over one occupied: Rvvvo(a,c,d,k) Td(d,b,i,j) and
+  // -Rvvvo(b,c,d,k) Td(d,a,i,j), with Rod(b,l,i,j) T2(a,c,l,k) and -Rod(a,l,i,j) T2(b,c,l,k)
+  const Term on_ack[] = {
+      {2.0, Rvvvo, "acdk", Td, "dbij"},
+      {2.0, Rod, "blij", T2, "aclk"},
+  };
+  contract(G3, "abcijk", on_ack, 2, n);
+  // Rvd(b,a,d,i) T2(d,c,j,k) and -Rvd(b,a,d,j) T2(d,c,i,k), with Rvooo(c,l,k,j) Td(a,b,l,i) and
+  // -Rvooo(c,l,k,i) Td(a,b,l,j)
+  const Term on_abi[] = {
+      {2.0, Rvd, "badi", T2, "dcjk"},
+      {2.0, Rvooo, "clkj", Td, "abli"},
+  };
+  contract(G3, "abcijk", on_abi, 2, n);
+  // Rvvvo(c,b,d,j) T2(a,d,i,k) and -Rvvvo(c,b,d,i) T2(a,d,j,k), -Rvvvo(c,a,d,j) T2(b,d,i,k),
+  // Rvvvo(c,a,d,i) T2(b,d,j,k); with Rvooo(a,l,j,k) T2(b,c,i,l) and -Rvooo(a,l,i,k) T2(b,c,j,l),
+  // -Rvooo(b,l,j,k) T2(a,c,i,l), Rvooo(b,l,i,k) T2(a,c,j,l), taken as the second
+  const Term on_bcj[] = {
+      {4.0, Rvvvo, "cbdj", T2, "adik"},
+      {-4.0, Rvooo, "alik", T2, "bcjl"},
+  };
+  contract(G3, "abcijk", on_bcj, 2, n);
   arena_free(Td);
 }
 
