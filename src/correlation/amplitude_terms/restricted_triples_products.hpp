@@ -24,8 +24,8 @@ void rci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
 
 // The parts of G3 antisymmetric under a <-> b and under i <-> j (G2 symmetric
 // under (a,i) <-> (b,j)), formed so that the images agree to the bit: the
-// loops keep these symmetries exactly, the products only to rounding, and
-// the state iteration must not see a component outside them grow.
+// sigma terms keep these symmetries only to rounding, and the state
+// iteration must not see a component outside them grow.
 void rci_G3_antisymmetric(double* G3, int No, int Nv);
 void rci_G2_symmetric(double* G2, int No, int Nv);
 
