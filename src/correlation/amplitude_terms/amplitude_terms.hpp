@@ -199,7 +199,7 @@
 //   sci_H2T22_mm, sci_H1T3_mm   sci_H2T22 of an antisymmetric Y2, sci_H1T3 of antisymmetric triples
 //   sci_T12_spread, sci_H3T1_spread, sci_H3T2_spread, sci_T3_spread   their loops, copies by one sweep
 // The closed-shell ones on matrix products (restricted_triples_products.hpp):
-//   rci_H3T3_mm, rci_H3T2_mm, rci_H2T3_mm   the same terms, for any blocks
+//   rci_H3T3_mm, rci_H3T2_mm, rci_H2T3_mm   the same terms for any blocks, up to the part the two below remove
 //   rci_G3_antisymmetric, rci_G2_symmetric  the closed-shell images of a sigma vector made equal to the bit
 // Factorised triples of the MP4 triples driver (gen/factorised_triples):
 //   sci_T3vooo, sci_T3vvvo    T3(A) (or W4 from Rvooo, Rvvvo) from T2 and the vooo, vvvo intermediates

@@ -26,14 +26,13 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/restricted_triples_products.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
-#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
-#include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/cis2_drivers.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -223,14 +222,19 @@ void cis3(Form form, const char* const in[9], double* E, int No, int Nv, int IE,
       if (n8) {
         scale(T3, Nt, 2.0);
         clear(X3, Nt, 0.0);
-        rci_H3T2(X3, B, Fvo, Rvooo, Rvvvo, No, Nv);
+        rci_H3T2_mm(X3, B, Fvo, Rvooo, Rvvvo, No, Nv);
         clear(C, Nd, 0.0);
         rci_H2T2(C, B, nullptr, nullptr, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
-        rci_H2T3(C, T3, Fvo, Rvooo, Rvvvo, No, Nv);
+        rci_H2T3_mm(C, T3, Fvo, Rvooo, Rvvvo, No, Nv);
+        // The products agree with the loops on the part with the closed-shell
+        // symmetries alone, and the later terms read every element.
+        rci_G2_symmetric(C, No, Nv);
         doubles(B, C);  // B2
         g[0] += s2(Rvvoo, B);
         rci_H1T2(g1, B, Fvo, Rvooo, Rvvvo, No, Nv);
-        rci_H3T3(X3, T3, nullptr, nullptr, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+        rci_G3_antisymmetric(T3, No, Nv);
+        rci_H3T3_mm(X3, T3, nullptr, nullptr, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
+        rci_G3_antisymmetric(X3, No, Nv);
         rci_S12T3(g1, T2, X3, 1.0, No, Nv);
       } else {
         clear(C, Nd, 0.0);

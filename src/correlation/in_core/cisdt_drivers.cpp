@@ -222,15 +222,22 @@ void r_ECISDT(const char* const in[9], const char* const /*D*/[9], double* E, in
     rci_H3T1(g3, c1, Rvvoo, No, Nv);
     rci_H3T2_mm(g3, c2, Fvo, Rvooo, Rvvvo, No, Nv);
     rci_H3T3_mm(g3, c3, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
-    // The products keep the images of each element only to rounding; a part
-    // outside the closed-shell symmetries would grow in the subspace.
+    // The terms stand for a symmetric Hamiltonian only on vectors with the
+    // closed-shell symmetries, which the products keep to rounding alone; a
+    // part outside them is never reduced, and each correction, scaled up by
+    // 1 over its residual, made it grow until the second root stalled.
     rci_G2_symmetric(g2, No, Nv);
     rci_G3_antisymmetric(g3, No, Nv);
   };
+  // The orbital-energy sums of an element and its images round differently:
+  // the corrections are put on the symmetries too, so that every vector of
+  // the subspace keeps them to the bit.
   s.precondition = [&](const double* r, double* X) {
     rci_T1(X + 1, r + 1, p[0], p[2], 0.0, No, Nv);
     rci_T2(X + 1 + Ns, r + 1 + Ns, p[0], p[2], 0.0, No, Nv);
+    rci_G2_symmetric(X + 1 + Ns, No, Nv);
     rci_T3(X + 1 + Ns + Nd, r + 1 + Ns + Nd, p[0], p[2], 0.0, No, Nv);
+    rci_G3_antisymmetric(X + 1 + Ns + Nd, No, Nv);
   };
   s.converged = 1e-12;
   s.keep = 1e-13;

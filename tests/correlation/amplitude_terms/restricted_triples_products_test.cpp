@@ -1,7 +1,7 @@
 // The product forms of the closed-shell triples sigma terms against the loops
-// they replace (rci_H3T3 with and without the Fock blocks, on antisymmetric
-// triples and compared after the antisymmetric part is taken; rci_H3T2 and
-// rci_H2T3 on any), every element, the integrals random numbers with no
+// they replace (rci_H3T3 with and without the Fock blocks and rci_H2T3 on
+// antisymmetric triples, rci_H3T2 on any doubles; compared after the part
+// with the closed-shell symmetries is taken), every element, the integrals random numbers with no
 // symmetry at all: each term of the loops is a linear map on its own, so a
 // term with a wrong label, sign or factor shows at the size of the numbers,
 // far above rounding.
@@ -24,13 +24,15 @@ using namespace qv::test;
 
 class RestrictedTriplesProducts : public ArenaTest<testing::Test> {};
 
-// (occupied, virtual orbitals, seed): more virtuals than occupied and the
-// reverse, and one occupied orbital.
+// (occupied, virtual orbitals, seed): the shape of water in STO-3G (whose
+// second CISDT root stalled once the products broke the symmetries at
+// rounding), more virtuals than occupied and the reverse, and one occupied
+// orbital.
 struct Case {
   I no, nv;
   unsigned seed;
 };
-constexpr Case kCases[] = {{3, 4, 7101}, {2, 5, 7111}, {4, 2, 7121}, {1, 3, 7131}};
+constexpr Case kCases[] = {{5, 2, 7141}, {3, 4, 7101}, {2, 5, 7111}, {4, 2, 7121}, {1, 3, 7131}};
 
 // The largest |x - y| and the largest change |y - y0| the loops made.
 std::pair<double, double> deviation(const Vec& x, const Vec& y, const Vec& y0) {
@@ -79,10 +81,23 @@ TEST_F(RestrictedTriplesProducts, AgreeWithTheLoopsOnEveryElement) {
         rci_H3T2(loops.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
         rci_H3T2_mm(products.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
       } else {
-        rci_H2T3(loops.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
-        rci_H2T3_mm(products.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
+        rci_H2T3(loops.data(), a3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
+        rci_H2T3_mm(products.data(), a3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
       }
-      const auto [worst, change] = deviation(products, loops, into_triples ? g0 : d0);
+      // Each set of images is formed once: compared on the part with the
+      // closed-shell symmetries.
+      Vec start = into_triples ? g0 : d0;
+      for (Vec* x : {&loops, &products, &start})
+        if (into_triples)
+          rci_G3_antisymmetric(x->data(), int(no), int(nv));
+        else
+          rci_G2_symmetric(x->data(), int(no), int(nv));
+      const auto [worst, change] = deviation(products, loops, start);
+      if (no < 2 || nv < 2) {  // every antisymmetric element has a repeated pair
+        EXPECT_EQ(change, 0.0);
+        EXPECT_EQ(worst, 0.0);
+        continue;
+      }
       ASSERT_GT(change, 1e-1) << "No " << no << " Nv " << nv;
       EXPECT_LT(worst, 1e-13 * change) << "No " << no << " Nv " << nv << (into_triples ? " H3T2" : " H2T3");
     }
