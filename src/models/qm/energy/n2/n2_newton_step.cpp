@@ -26,14 +26,6 @@
 namespace qv {
 namespace {
 
-// C += alpha B A over the d or dd lists (words of A, B and C).
-void product(SparseBlockMatrix* A, SparseBlockMatrix* B, SparseBlockMatrix* C, double alpha, const QmN2Setup& s,
-             int wA, int wB, int wC) {
-  const int32_t* o = s.off0.data();
-  mi_mulmmo(A->table, B->table, C->table, A->col_list, B->col_list, C->col_list, alpha, 0.0, A->row_start,
-            B->row_start, C->row_start, o, o, o, s.domain.data(), s.dproc.data(), s.n, s.nd, wA, wB, wC);
-}
-
 double trace(SparseBlockMatrix* A, SparseBlockMatrix* B, const QmN2Setup& s) {
   double t = 0.0;
   mi_trmm1(&t, A->table, B->table, s.off0.data(), s.off0.data(), A->col_list, A->row_start, s.n);
@@ -42,21 +34,71 @@ double trace(SparseBlockMatrix* A, SparseBlockMatrix* B, const QmN2Setup& s) {
 
 }  // namespace
 
+void qm_n2_Hp(QmN2Model* m, const QmN2Setup& s) {
+  const int32_t* o = s.off0.data();
+  mi_kdomain(&m->f, o, o, o, s.domain.data(), s.n, s.nd);
+  const QmN2Pattern &d = s.d_lower, &ddf = s.dd_full, &ddl = s.dd_lower;
+  struct Op {
+    const QmN2Pattern *a, *b, *c;
+    int wa, wb, wc;
+  };
+  // C += B A: PY = P Yt; H += A1 (P Yt)^T, P Yt A1, A2 Yt, Yt A2.
+  const Op ops[5] = {{&d, &d, &ddf, 0, 0, 1},
+                     {&ddf, &d, &d, -1, 0, 0},
+                     {&d, &ddf, &d, 0, 1, 0},
+                     {&d, &ddl, &d, 0, 0, 0},
+                     {&ddl, &d, &d, 0, 0, 0}};
+  for (int k = 0; k < 5; ++k) {
+    const Op& q = ops[k];
+    mi_kmulmmd(&m->p[k], m->f, q.a->cols.data(), q.a->rows.data(), q.b->cols.data(), q.b->rows.data(),
+               q.c->cols.data(), q.c->rows.data(), q.wa, q.wb, q.wc);
+  }
+}
+
+void qm_n2_Hk(QmN2Model* m, SparseBlockMatrix* P, SparseBlockMatrix* A1, SparseBlockMatrix* A2) {
+  const DomainFrame& f = m->f;
+  auto put = [&](int k, SparseBlockMatrix* M, int role) {
+    return mi_movmmd(m->p[k], f, M->table, M->col_list, M->row_start, role);
+  };
+  m->kept = put(0, P, 1);
+  SparseBlockMatrix* a1 = put(1, A1, 1);
+  SparseBlockMatrix* a2 = put(3, A2, 1);
+  const DomainGather g[5] = {{&m->p[0], 1, m->kept}, {&m->p[1], 1, a1}, {&m->p[2], 0, a1},
+                             {&m->p[3], 1, a2},      {&m->p[4], 0, a2}};
+  mi_movmmdk(m->fixed, g, 5, f);
+}
+
 void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, SparseBlockMatrix* PY,
-             SparseBlockMatrix* P, SparseBlockMatrix* A1, SparseBlockMatrix* A2, const double* xyz,
-             const QmN2Setup& s, double b) {
+             const QmN2Model& m, const double* xyz, const QmN2Setup& s, double b) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   const double* R = s.rdens.data();
+  const DomainFrame& f = m.f;
+  const DomainProduct* p = m.p;
   std::copy_n(Y->table[0], Y->count, Yt->table[0]);
   qm_On(Yt->table, nullptr, nullptr, xyz, R, o, s.w, 1.0, Yt->col_list, Yt->row_start, n, 1);
   std::fill_n(PY->table[0], PY->count, 0.0);
-  product(Yt, P, PY, 1.0, s, 0, 0, 1);
   std::fill_n(H->table[0], H->count, 0.0);
-  product(PY, A1, H, 1.0, s, -1, 0, 0);  // A1 Yt P = A1 (P Yt)^T
-  product(A1, PY, H, 1.0, s, 0, 1, 0);   // P Yt A1
-  product(Yt, A2, H, 1.0, s, 0, 0, 0);
-  product(A2, Yt, H, 1.0, s, 0, 0, 0);
+  // Yt on domain blocks once, for products 0, 3 and 4.
+  SparseBlockMatrix* yt = mi_movmmd(p[0], f, Yt->table, Yt->col_list, Yt->row_start, 0);
+  SparseBlockMatrix* y[3];
+  const DomainGather gy[3] = {{&p[0], 0, yt}, {&p[3], 0, yt}, {&p[4], 1, yt}};
+  mi_movmmdk(y, gy, 3, f);
+  SparseBlockMatrix* py = mi_movmmd(p[0], f, nullptr, nullptr, nullptr, 2);
+  mi_mulmmd(p[0], f, y[0], m.fixed[0], py, 1.0);
+  // PY through its atom blocks, so that its operand holds its own list only.
+  mi_movdmm(p[0], f, py, PY->table, PY->col_list, PY->row_start);
+  SparseBlockMatrix* pyt = mi_movmmd(p[1], f, PY->table, PY->col_list, PY->row_start, 0);
+  SparseBlockMatrix* x[2];
+  const DomainGather gx[2] = {{&p[1], 0, pyt}, {&p[2], 1, pyt}};
+  mi_movmmdk(x, gx, 2, f);
+  SparseBlockMatrix* h = mi_movmmd(p[1], f, nullptr, nullptr, nullptr, 2);
+  mi_mulmmd(p[1], f, x[0], m.fixed[1], h, 1.0);  // A1 Yt P = A1 (P Yt)^T
+  mi_mulmmd(p[2], f, m.fixed[2], x[1], h, 1.0);  // P Yt A1
+  mi_mulmmd(p[3], f, y[1], m.fixed[3], h, 1.0);
+  mi_mulmmd(p[4], f, m.fixed[4], y[2], h, 1.0);
+  mi_movdmm(p[1], f, h, H->table, H->col_list, H->row_start);
+  arena_free(yt);
   qm_On(H->table, nullptr, nullptr, xyz, R, o, s.w, 1.0, H->col_list, H->row_start, n, 1);
   qm_On(H->table, Y->table, nullptr, xyz, R, o, s.w, b, H->col_list, H->row_start, n, -1);
   mi_sym1(H->table, o, H->col_list, H->row_start, n);
@@ -64,10 +106,16 @@ void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, 
 
 void qm_n2_X(SparseBlockMatrix* X, SparseBlockMatrix* G, SparseBlockMatrix* P, SparseBlockMatrix* A1,
              SparseBlockMatrix* A2, SparseBlockMatrix* Z, const double* xyz, const QmN2Setup& s, double b, double t,
-             int steps) {
+             int steps, const QmN2Model* m) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   SparseBlockMatrix* d = qm_n2_matrix(s.d_lower, o, n);
+  QmN2Model own;
+  if (!m) {
+    qm_n2_Hp(&own, s);
+    qm_n2_Hk(&own, P, A1, A2);
+    m = &own;
+  }
   SparseBlockMatrix* r = qm_n2_matrix(s.d_lower, o, n);
   SparseBlockMatrix* dt = qm_n2_matrix(s.d_lower, o, n);
   SparseBlockMatrix* dp = qm_n2_matrix(s.d_lower, o, n);
@@ -86,7 +134,7 @@ void qm_n2_X(SparseBlockMatrix* X, SparseBlockMatrix* G, SparseBlockMatrix* P, S
       mpi_message(&c, 1, kMsgDouble, 0, 'b');
       for (int32_t q = 0; q < len; ++q) z[q] += c * dp->table[0][q];
     }
-    qm_n2_H(Hd, d, dt, Pd, P, A1, A2, xyz, s, b);
+    qm_n2_H(Hd, d, dt, Pd, *m, xyz, s, b);
     const double s1 = trace(d, r, s);
     s2 = trace(d, Hd, s);
     double a = master ? -s1 / s2 : 0.0;

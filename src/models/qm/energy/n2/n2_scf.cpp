@@ -118,12 +118,18 @@ const QmN2Far* qm_n2_far(QmN2Far* far, const QmN2Terms& t, const QmN2Setup& s) {
 }
 
 void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t,
-              const QmN2Setup& s, const double* xyz, double b) {
+              const QmN2Setup& s, const double* xyz, double b, const QmN2Model* m) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   const Ops op{s, xyz};
   SparseBlockMatrix *P = st.P, *P2 = st.P2;
   SparseBlockMatrix* Xt = qm_n2_matrix(s.d_lower, o, n);
+  QmN2Model own;
+  if (!m) {
+    qm_n2_Hp(&own, s);
+    qm_n2_Hk(&own, P, st.A1, st.A2);
+    m = &own;
+  }
   SparseBlockMatrix* PX = qm_n2_matrix(s.dd_full, o, n);
   SparseBlockMatrix* dR = qm_n2_matrix(s.d_lower, o, n);
   SparseBlockMatrix* dF = qm_n2_matrix(s.d_lower, o, n);
@@ -131,7 +137,7 @@ void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, 
   SparseBlockMatrix* dT2 = qm_n2_matrix(s.f_full, o, n, s.off1.data());
   SparseBlockMatrix* FA = qm_n2_matrix(s.dd_full, o, n);
   SparseBlockMatrix* Hr = qm_n2_matrix(s.d_lower, o, n);
-  qm_n2_H(HX, X, Xt, PX, P, st.A1, st.A2, xyz, s, b);
+  qm_n2_H(HX, X, Xt, PX, *m, xyz, s, b);
   // dR = 3 (P Xt + Xt P) - 2 (Xt P2 + P2 Xt + P Xt P), cut.
   op.from_dd(dR, PX, 3.0, 1);
   op.from_dd(dR, PX, 3.0, -1);
@@ -165,6 +171,8 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
   QmN2Far far{};
   QmN2Terms t = terms;
   t.far = qm_n2_far(&far, terms, s);
+  QmN2Model model;
+  qm_n2_Hp(&model, s);
   q.converged = 0;
   q.evaluations = 0;
   for (int j = 1;; ++j) {
@@ -228,16 +236,17 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
       break;
     }
 
+    qm_n2_Hk(&model, P, A1, A2);
     double xyp = 0.0;
     for (int k = 0; k < nn; ++k) {
-      qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16);
+      qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16, &model);
       if (k > 0) {
         double c = op.trace(X, HXp);
         if (master) c = -2 * c / xyp;
         mpi_message(&c, 1, kMsgDouble, 0, 'b');
         op.add(X, Xp, c);
       }
-      qm_n2_HX(HX, X, q, t, s, xyz, b);
+      qm_n2_HX(HX, X, q, t, s, xyz, b, &model);
       const double xg = 2 * op.trace(X, G), xy = 2 * op.trace(X, HX), xm = op.amax(X);
       double c = 0.0;
       int32_t clip = 0;
@@ -263,6 +272,7 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
       mpi_message(&stop, 1, kMsgInt32, 0, 'b');
       if (stop) break;
     }
+    arena_free(model.kept);
     op.add(D, S, 1.0);
   }
   mpi_message(&q.E, 1, kMsgDouble, 0, 'b');
