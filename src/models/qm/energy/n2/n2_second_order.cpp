@@ -79,6 +79,59 @@ struct Coupling {
   }
 };
 
+// The products of qm_n2_F2x on kept domain blocks: the four outer products
+// into dF prepared as one (the same patterns), the four d-times-f products
+// into dT2 as another; each operand moved onto domain blocks once, the
+// results accumulated there and taken back once. The numbers are those of
+// Coupling's products one by one.
+struct KeptCoupling {
+  DomainFrame fo, ft;  // columns, inner, rows: set 0, set 1, set 0; set 1, set 0, set 0
+  DomainProduct po, pt;
+
+  explicit KeptCoupling(const QmN2Setup& s) {
+    const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
+    const QmN2Pattern &f = s.f_full, &d = s.d_lower;
+    mi_kdomain(&fo, o0, o1, o0, s.domain.data(), s.n, s.nd);
+    mi_kdomain(&ft, o1, o0, o0, s.domain.data(), s.n, s.nd);
+    mi_kmulmmd(&po, fo, f.cols.data(), f.rows.data(), f.cols.data(), f.rows.data(), d.cols.data(), d.rows.data(), -1,
+               1, 0);
+    mi_kmulmmd(&pt, ft, f.cols.data(), f.rows.data(), d.cols.data(), d.rows.data(), f.cols.data(), f.rows.data(), 1, 0,
+               1);
+  }
+  static SparseBlockMatrix* put(const DomainProduct& p, const DomainFrame& f, SparseBlockMatrix* M, int role) {
+    return M ? mi_movmmd(p, f, M->table, M->col_list, M->row_start, role)
+             : mi_movmmd(p, f, nullptr, nullptr, nullptr, role);
+  }
+  // C (d lower) += alpha (Y1 X1^T + X1 Y1^T + Y2 X2^T + X2 Y2^T), as
+  // Coupling::outer(X1, Y1) then outer(X2, Y2).
+  void outer2(SparseBlockMatrix* X1, SparseBlockMatrix* Y1, SparseBlockMatrix* X2, SparseBlockMatrix* Y2,
+              SparseBlockMatrix* C, double alpha) const {
+    SparseBlockMatrix* t[4] = {put(po, fo, X1, 0), put(po, fo, Y1, 0), put(po, fo, X2, 0), put(po, fo, Y2, 0)};
+    SparseBlockMatrix* g[8];
+    const DomainGather need[8] = {{&po, 0, t[0]}, {&po, 1, t[1]}, {&po, 0, t[1]}, {&po, 1, t[0]},
+                                  {&po, 0, t[2]}, {&po, 1, t[3]}, {&po, 0, t[3]}, {&po, 1, t[2]}};
+    mi_movmmdk(g, need, 8, fo);
+    SparseBlockMatrix* tc = put(po, fo, C, 2);
+    for (int k = 0; k < 4; ++k) mi_mulmmd(po, fo, g[2 * k], g[2 * k + 1], tc, alpha);
+    mi_movdmm(po, fo, tc, C->table, C->col_list, C->row_start);
+    arena_free(t[0]);
+  }
+  // C (f full; zero: from zero) += alpha (B1 A1 + B2 A2), B on d lower: two
+  // of Coupling::d_times_f. The B on domain blocks stay in b for the next call.
+  void d_times_f2(SparseBlockMatrix* A1, SparseBlockMatrix** b, SparseBlockMatrix* A2, SparseBlockMatrix* C,
+                  double alpha, bool zero) const {
+    SparseBlockMatrix* a[2] = {put(pt, ft, A1, 0), put(pt, ft, A2, 0)};
+    SparseBlockMatrix* g[4];
+    const DomainGather need[4] = {{&pt, 0, a[0]}, {&pt, 1, b[0]}, {&pt, 0, a[1]}, {&pt, 1, b[1]}};
+    mi_movmmdk(g, need, 4, ft);
+    SparseBlockMatrix* tc = put(pt, ft, zero ? nullptr : C, 2);
+    mi_mulmmd(pt, ft, g[0], g[1], tc, alpha);
+    mi_mulmmd(pt, ft, g[2], g[3], tc, alpha);
+    mi_movdmm(pt, ft, tc, C->table, C->col_list, C->row_start);
+    arena_free(a[0]);
+  }
+};
+
 }  // namespace
 
 void qm_n2_F2(SparseBlockMatrix* F, SparseBlockMatrix* R, SparseBlockMatrix* F1, SparseBlockMatrix* T2,
@@ -128,12 +181,12 @@ void qm_n2_F2x(SparseBlockMatrix* dF, SparseBlockMatrix* R, SparseBlockMatrix* d
   for (int32_t q = 0; q < dTw->count; ++q) dTw->table[0][q] += T->table[0][q];
   arena_free(T);
   c.rows(Tw, w);
-  c.outer(Tw, dF1, dF, -0.5);
-  c.outer(dTw, F1, dF, -0.5);
+  const KeptCoupling kept(s);
+  kept.outer2(Tw, dF1, dTw, F1, dF, -0.5);
 
   std::fill_n(dT2->table[0], dT2->count, 0.0);
-  c.d_times_f(dF1, R, dT2, -0.5);
-  c.d_times_f(F1, dR, dT2, -0.5);
+  SparseBlockMatrix* rd[2] = {KeptCoupling::put(kept.pt, kept.ft, R, 1), KeptCoupling::put(kept.pt, kept.ft, dR, 1)};
+  kept.d_times_f2(dF1, rd, F1, dT2, -0.5, true);
   c.over_de(dT2);
   c.rows(dT2, w);
   {
@@ -148,8 +201,8 @@ void qm_n2_F2x(SparseBlockMatrix* dF, SparseBlockMatrix* R, SparseBlockMatrix* d
   c.dots(dout, F1, dT2);
   c.shell_mean(o);
   c.shell_mean(dout);
-  c.d_times_f(dTw, R, dT2, -0.5);
-  c.d_times_f(Tw, dR, dT2, -0.5);
+  kept.d_times_f2(dTw, rd, Tw, dT2, -0.5, false);
+  arena_free(rd[0]);
   c.add_over_de(dT2, dTw, o, -2.0);
   c.add_over_de(dT2, Tw, dout, -2.0);
   arena_free(Tw);
