@@ -68,6 +68,57 @@ void qm_n2_Hk(QmN2Model* m, SparseBlockMatrix* P, SparseBlockMatrix* A1, SparseB
   mi_movmmdk(m->fixed, g, 5, f);
 }
 
+void qm_n2_mul(QmN2Model* m, const QmN2Setup& s, SparseBlockMatrix* C, QmN2List lc, int wc,
+               std::initializer_list<QmN2Term> terms) {
+  auto list = [&](QmN2List l) -> const QmN2Pattern& {
+    return l == QmN2List::d ? s.d_lower : l == QmN2List::ddl ? s.dd_lower : s.dd_full;
+  };
+  auto plan = [&](const QmN2Term& t) -> const DomainProduct& {
+    const std::vector<int> key{static_cast<int>(t.la), static_cast<int>(t.lb), static_cast<int>(lc), t.wa, t.wb, wc};
+    for (const auto& [k, p] : m->more)
+      if (k == key) return *p;
+    auto p = std::make_unique<DomainProduct>();
+    const QmN2Pattern &a = list(t.la), &b = list(t.lb), &c = list(lc);
+    mi_kmulmmd(p.get(), m->f, a.cols.data(), a.rows.data(), b.cols.data(), b.rows.data(), c.cols.data(),
+               c.rows.data(), t.wa, t.wb, wc);
+    m->more.emplace_back(key, std::move(p));
+    return *m->more.back().second;
+  };
+  // An operand's domain blocks serve every term that reads it in the same
+  // storage class (by half or general: the same local domain pattern).
+  struct Form {
+    SparseBlockMatrix* M;
+    bool half;
+    SparseBlockMatrix* T;
+  };
+  std::vector<Form> forms;
+  std::vector<DomainGather> need;
+  std::vector<const DomainProduct*> plans;
+  auto form = [&](SparseBlockMatrix* M, int w, const DomainProduct& p, int role) {
+    const bool half = (w & 1) == 0;
+    for (const Form& f : forms)
+      if (f.M == M && f.half == half) return f.T;
+    forms.push_back({M, half, mi_movmmd(p, m->f, M->table, M->col_list, M->row_start, role)});
+    return forms.back().T;
+  };
+  for (const QmN2Term& t : terms) {
+    const DomainProduct& p = plan(t);
+    plans.push_back(&p);
+    need.push_back({&p, 0, form(t.A, t.wa, p, 0)});
+    need.push_back({&p, 1, form(t.B, t.wb, p, 1)});
+  }
+  std::vector<SparseBlockMatrix*> g(need.size());
+  mi_movmmdk(g.data(), need.data(), static_cast<int>(need.size()), m->f);
+  SparseBlockMatrix* tc = mi_movmmd(*plans[0], m->f, C->table, C->col_list, C->row_start, 2);
+  int k = 0;
+  for (const QmN2Term& t : terms) {
+    mi_mulmmd(*plans[k], m->f, g[2 * k], g[2 * k + 1], tc, t.alpha);
+    ++k;
+  }
+  mi_movdmm(*plans[0], m->f, tc, C->table, C->col_list, C->row_start);
+  arena_free(forms[0].T);
+}
+
 void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, SparseBlockMatrix* PY,
              const QmN2Model& m, const double* xyz, const QmN2Setup& s, double b) {
   const int n = s.n;

@@ -2,6 +2,10 @@
 // preconditioned conjugate gradients.
 #pragma once
 
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
 #include "models/qm/sparse/sparse_products.hpp"
 
 namespace qv {
@@ -18,7 +22,26 @@ struct QmN2Model {
   DomainProduct p[5];
   SparseBlockMatrix* kept = nullptr;  // first of the kept matrices (arena)
   SparseBlockMatrix* fixed[5] = {};   // Y of product 0 (P), Y of 1 and X of 2 (A1), Y of 3 and X of 4 (A2)
+  // The further products of the SCF, prepared at their first use (every
+  // process reaches them in the same order), by lists and words.
+  std::vector<std::pair<std::vector<int>, std::unique_ptr<DomainProduct>>> more;
 };
+
+// The setup's lists a product's operands lie on: d lower, dd lower, dd full.
+enum class QmN2List { d, ddl, ddf };
+// One term alpha B A of qm_n2_mul, with the lists and storage words of A and B.
+struct QmN2Term {
+  SparseBlockMatrix *A, *B;
+  QmN2List la, lb;
+  int wa, wb;
+  double alpha;
+};
+// C (list lc, word wc) += the terms in order, as mi_mulmmo one after the
+// other (the same numbers): each operand moved onto domain blocks once, C
+// moved on once and taken back once, all the blocks the terms need fetched
+// in one exchange. Collective.
+void qm_n2_mul(QmN2Model* m, const QmN2Setup& s, SparseBlockMatrix* C, QmN2List lc, int wc,
+               std::initializer_list<QmN2Term> terms);
 // The products of m over the lists of s; collective.
 void qm_n2_Hp(QmN2Model* m, const QmN2Setup& s);
 // P, A1 and A2 onto m's domain blocks, laid out on top of the arena (freed

@@ -35,15 +35,16 @@
 namespace qv {
 namespace {
 
+using L = QmN2List;
+
 struct Ops {
   const QmN2Setup& s;
   const double* xyz;
+  QmN2Model* m;
   const int32_t* o() const { return s.off0.data(); }
-  // C += alpha B A.
-  void mul(SparseBlockMatrix* A, SparseBlockMatrix* B, SparseBlockMatrix* C, double alpha, int wA, int wB,
-           int wC) const {
-    mi_mulmmo(A->table, B->table, C->table, A->col_list, B->col_list, C->col_list, alpha, 0.0, A->row_start,
-              B->row_start, C->row_start, o(), o(), o(), s.domain.data(), s.dproc.data(), s.n, s.nd, wA, wB, wC);
+  // C += the terms alpha B A.
+  void mul(SparseBlockMatrix* C, L lc, int wc, std::initializer_list<QmN2Term> terms) const {
+    qm_n2_mul(m, s, C, lc, wc, terms);
   }
   // C (d lower) += x B (dd: lower by mode 0, full by modes 1 and -1).
   void from_dd(SparseBlockMatrix* C, SparseBlockMatrix* B, double x, int mode) const {
@@ -76,9 +77,8 @@ struct Ops {
              SparseBlockMatrix* P2) const {
     from_dd(Y, M, 3.0, 1);
     from_dd(Y, M, 3.0, -1);
-    mul(P2, F, Y, -2.0, 0, 0, 0);
-    mul(F, P2, Y, -2.0, 0, 0, 0);
-    mul(M, P, Y, -2.0, 1, 0, 0);
+    mul(Y, L::d, 0,
+        {{P2, F, L::ddl, L::d, 0, 0, -2.0}, {F, P2, L::d, L::ddl, 0, 0, -2.0}, {M, P, L::ddf, L::d, 1, 0, -2.0}});
   }
 };
 
@@ -118,10 +118,9 @@ const QmN2Far* qm_n2_far(QmN2Far* far, const QmN2Terms& t, const QmN2Setup& s) {
 }
 
 void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t,
-              const QmN2Setup& s, const double* xyz, double b, const QmN2Model* m) {
+              const QmN2Setup& s, const double* xyz, double b, QmN2Model* m) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
-  const Ops op{s, xyz};
   SparseBlockMatrix *P = st.P, *P2 = st.P2;
   SparseBlockMatrix* Xt = qm_n2_matrix(s.d_lower, o, n);
   QmN2Model own;
@@ -130,6 +129,7 @@ void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, 
     qm_n2_Hk(&own, P, st.A1, st.A2);
     m = &own;
   }
+  const Ops op{s, xyz, m};
   SparseBlockMatrix* PX = qm_n2_matrix(s.dd_full, o, n);
   SparseBlockMatrix* dR = qm_n2_matrix(s.d_lower, o, n);
   SparseBlockMatrix* dF = qm_n2_matrix(s.d_lower, o, n);
@@ -141,12 +141,11 @@ void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, 
   // dR = 3 (P Xt + Xt P) - 2 (Xt P2 + P2 Xt + P Xt P), cut.
   op.from_dd(dR, PX, 3.0, 1);
   op.from_dd(dR, PX, 3.0, -1);
-  op.mul(P2, Xt, dR, -2.0, 0, 0, 0);
-  op.mul(Xt, P2, dR, -2.0, 0, 0, 0);
-  op.mul(P, PX, dR, -2.0, 0, 1, 0);
+  op.mul(dR, L::d, 0,
+         {{P2, Xt, L::ddl, L::d, 0, 0, -2.0}, {Xt, P2, L::d, L::ddl, 0, 0, -2.0}, {P, PX, L::d, L::ddf, 0, 1, -2.0}});
   op.cut(dR);
   qm_n2_Fx(dF, dF1, dT2, st.R, dR, st.F1, st.A, t, s, xyz);
-  op.mul(P, dF, FA, 1.0, 0, 0, 1);
+  op.mul(FA, L::ddf, 1, {{P, dF, L::d, L::d, 0, 0, 1.0}});
   op.chain(Hr, FA, dF, P, P2);
   op.cut(Hr);
   op.add(HX, Hr, 1.0);
@@ -158,7 +157,9 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
                const double* xyz, double a, double b, double eps, int nit, int nn) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
-  const Ops op{s, xyz};
+  QmN2Model model;
+  qm_n2_Hp(&model, s);
+  const Ops op{s, xyz, &model};
   auto d = [&] { return qm_n2_matrix(s.d_lower, o, n); };
   auto ddl = [&] { return qm_n2_matrix(s.dd_lower, o, n); };
   auto ddf = [&] { return qm_n2_matrix(s.dd_full, o, n); };
@@ -171,8 +172,6 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
   QmN2Far far{};
   QmN2Terms t = terms;
   t.far = qm_n2_far(&far, terms, s);
-  QmN2Model model;
-  qm_n2_Hp(&model, s);
   q.converged = 0;
   q.evaluations = 0;
   for (int j = 1;; ++j) {
@@ -180,9 +179,9 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
     op.copy(P, D);
     op.cut(P);
     op.zero(P2);
-    op.mul(P, P, P2, 1.0, 0, 0, 0);
+    op.mul(P2, L::ddl, 0, {{P, P, L::d, L::d, 0, 0, 1.0}});
     op.zero(P3);
-    op.mul(P, P2, P3, 1.0, 0, 0, 0);
+    op.mul(P3, L::d, 0, {{P, P2, L::d, L::ddl, 0, 0, 1.0}});
     op.zero(R);
     op.from_dd(R, P2, 3.0, 0);
     op.add(R, P3, -2.0);
@@ -203,7 +202,7 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
     ++q.evaluations;
 
     op.zero(FP);
-    op.mul(P, F, FP, 1.0, 0, 0, 1);
+    op.mul(FP, L::ddf, 1, {{P, F, L::d, L::d, 0, 0, 1.0}});
     op.zero(G);
     op.chain(G, FP, F, P, P2);
     op.add(G, P, 2 * a);

@@ -42,6 +42,6 @@ const QmN2Far* qm_n2_far(QmN2Far* far, const QmN2Terms& t, const QmN2Setup& s);
 // change of the gradient through the Fock response; the model part with m
 // (null m: prepared here). Collective.
 void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t,
-              const QmN2Setup& s, const double* xyz, double b, const QmN2Model* m = nullptr);
+              const QmN2Setup& s, const double* xyz, double b, QmN2Model* m = nullptr);
 
 }  // namespace qv
