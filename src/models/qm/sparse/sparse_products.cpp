@@ -513,7 +513,7 @@ SparseBlockMatrix* mi_movmmd(const DomainProduct& p, const DomainFrame& f, doubl
   return T;
 }
 
-void mi_movmmdk(SparseBlockMatrix** to, const DomainGather* gathers, int k, const DomainFrame& f) {
+void mi_movmmdk(SparseBlockMatrix** to, const DomainGather* gathers, int k, const DomainFrame& f, MoveExchange* x) {
   std::vector<BlockMove> moves(k);
   for (int m = 0; m < k; ++m) {
     const DomainProduct& p = *gathers[m].p;
@@ -526,7 +526,7 @@ void mi_movmmdk(SparseBlockMatrix** to, const DomainGather* gathers, int k, cons
                 x ? p.xholder.data() : p.yholder.data(), to[m]->row_start, from->row_start,
                 x ? p.wordA : p.wordB, 1};
   }
-  mi_movmmk(moves.data(), k, f.nd);
+  mi_movmmk(moves.data(), k, f.nd, x);
 }
 
 void mi_mulmmd(const DomainProduct& p, const DomainFrame& f, SparseBlockMatrix* X, SparseBlockMatrix* Y,

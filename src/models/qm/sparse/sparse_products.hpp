@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "models/qm/sparse/redistribution.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 
 namespace qv {
@@ -108,8 +109,10 @@ void mi_kmulmmd(DomainProduct* p, const DomainFrame& f, const int32_t* acols, co
 SparseBlockMatrix* mi_movmmd(const DomainProduct& p, const DomainFrame& f, double** M, const int32_t* cols,
                              const int32_t* rs, int role);
 // to[m] = the blocks gather m asks for, new matrices in order (the first
-// frees them all); collective.
-void mi_movmmdk(SparseBlockMatrix** to, const DomainGather* gathers, int k, const DomainFrame& f);
+// frees them all); with x, the exchange kept there for the repetitions of
+// the same gathers (see mi_movmmk); collective.
+void mi_movmmdk(SparseBlockMatrix** to, const DomainGather* gathers, int k, const DomainFrame& f,
+                MoveExchange* x = nullptr);
 // TC += alpha Y X on domain blocks (X, Y as mi_movmmdk gathers them for p).
 void mi_mulmmd(const DomainProduct& p, const DomainFrame& f, SparseBlockMatrix* X, SparseBlockMatrix* Y,
                SparseBlockMatrix* TC, double alpha);

@@ -906,6 +906,50 @@ TEST_F(QmSparseMpi, PairFormCopiesAndSums) {
 namespace qv::sparse_mpi_test {
 namespace {
 
+// A gather repeated over new blocks with its exchange kept (no requests, no
+// counts) fetches the new blocks: checked against the dense matrices.
+TEST_F(QmSparseMpi, AKeptExchangeFetchesTheNewBlocks) {
+  const BlockSet s = test::random_set(139, 10, 0.45, true);
+  const int N = s.N(), n = s.n();
+  const int32_t* o = s.off.data();
+  SparseBlockMatrix* S = test::lay_out(s, mine, o, 0);
+  std::set<std::pair<int, int>> stored;
+  for (const Entry& e : s.entries) stored.insert({e.i, e.k});
+  BlockSet w = test::random_set(310 + Iproc, n, 0.5, false);
+  w.off = s.off;
+  std::vector<Entry> asked;
+  for (const Entry& e : w.entries)
+    if (stored.count({std::max(e.i, e.k), std::min(e.i, e.k)})) asked.push_back(e);
+  w.entries = asked;
+  SparseBlockMatrix* T = test::lay_out(
+      w, [](const Entry&) { return true; }, o, 0);
+  std::vector<int32_t> owner(w.entries.size());
+  for (size_t j = 0; j < owner.size(); ++j)
+    owner[j] = owner_of(std::max(w.entries[j].i, w.entries[j].k), std::min(w.entries[j].i, w.entries[j].k));
+  const BlockMove move{T->table, S->table, o, o, T->col_list, S->col_list, owner.data(), T->row_start, S->row_start, 0};
+  MoveExchange x;
+  for (unsigned seed : {149u, 151u, 157u}) {
+    const dvec V = test::random_values(seed, N);
+    test::fill(S, s, V);
+    std::fill_n(T->table[0], T->count, -3.0);
+    mi_movmmk(&move, 1, n, &x);
+    EXPECT_EQ(x.kept, seed != 149u);
+    x.kept = true;
+    int64_t wrong = 0;
+    for (size_t j = 0; j < w.entries.size(); ++j) {
+      const Entry e = w.entries[j];
+      const int C = s.off[e.k + 1] - s.off[e.k];
+      for (int r = 0; r < s.off[e.i + 1] - s.off[e.i]; ++r)
+        for (int c = 0; c < C; ++c) {
+          const int a = s.off[e.i] + r, b = s.off[e.k] + c;
+          wrong += T->table[j][r * C + c] != (e.k <= e.i ? V[a * N + b] : V[b * N + a]);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << seed;
+  }
+  arena_free(S);
+}
+
 // The five products of a model operator (Q = P Y; H += A1 Q^T, Q A1, A2 Y,
 // Y A2: symmetric P, Y, A1, A2 and H stored by half, Q general) with their
 // operands kept on domain blocks give, to the bit, the numbers of the same

@@ -65,7 +65,8 @@ void qm_n2_Hk(QmN2Model* m, SparseBlockMatrix* P, SparseBlockMatrix* A1, SparseB
   SparseBlockMatrix* a2 = put(3, A2, 1);
   const DomainGather g[5] = {{&m->p[0], 1, m->kept}, {&m->p[1], 1, a1}, {&m->p[2], 0, a1},
                              {&m->p[3], 1, a2},      {&m->p[4], 0, a2}};
-  mi_movmmdk(m->fixed, g, 5, f);
+  mi_movmmdk(m->fixed, g, 5, f, &m->kx);
+  m->kx.kept = true;
 }
 
 void qm_n2_mul(QmN2Model* m, const QmN2Setup& s, SparseBlockMatrix* C, QmN2List lc, int wc,
@@ -73,8 +74,10 @@ void qm_n2_mul(QmN2Model* m, const QmN2Setup& s, SparseBlockMatrix* C, QmN2List 
   auto list = [&](QmN2List l) -> const QmN2Pattern& {
     return l == QmN2List::d ? s.d_lower : l == QmN2List::ddl ? s.dd_lower : s.dd_full;
   };
+  std::vector<int> batch;
   auto plan = [&](const QmN2Term& t) -> const DomainProduct& {
     const std::vector<int> key{static_cast<int>(t.la), static_cast<int>(t.lb), static_cast<int>(lc), t.wa, t.wb, wc};
+    batch.insert(batch.end(), key.begin(), key.end());
     for (const auto& [k, p] : m->more)
       if (k == key) return *p;
     auto p = std::make_unique<DomainProduct>();
@@ -107,8 +110,16 @@ void qm_n2_mul(QmN2Model* m, const QmN2Setup& s, SparseBlockMatrix* C, QmN2List 
     need.push_back({&p, 0, form(t.A, t.wa, p, 0)});
     need.push_back({&p, 1, form(t.B, t.wb, p, 1)});
   }
+  MoveExchange* x = nullptr;
+  for (const auto& [k, e] : m->batches)
+    if (k == batch) x = e.get();
+  if (!x) {
+    m->batches.emplace_back(batch, std::make_unique<MoveExchange>());
+    x = m->batches.back().second.get();
+  }
   std::vector<SparseBlockMatrix*> g(need.size());
-  mi_movmmdk(g.data(), need.data(), static_cast<int>(need.size()), m->f);
+  mi_movmmdk(g.data(), need.data(), static_cast<int>(need.size()), m->f, x);
+  x->kept = true;
   SparseBlockMatrix* tc = mi_movmmd(*plans[0], m->f, C->table, C->col_list, C->row_start, 2);
   int k = 0;
   for (const QmN2Term& t : terms) {
@@ -120,7 +131,7 @@ void qm_n2_mul(QmN2Model* m, const QmN2Setup& s, SparseBlockMatrix* C, QmN2List 
 }
 
 void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, SparseBlockMatrix* PY,
-             const QmN2Model& m, const double* xyz, const QmN2Setup& s, double b) {
+             QmN2Model& m, const double* xyz, const QmN2Setup& s, double b) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   const double* R = s.rdens.data();
@@ -134,7 +145,8 @@ void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, 
   SparseBlockMatrix* yt = mi_movmmd(p[0], f, Yt->table, Yt->col_list, Yt->row_start, 0);
   SparseBlockMatrix* y[3];
   const DomainGather gy[3] = {{&p[0], 0, yt}, {&p[3], 0, yt}, {&p[4], 1, yt}};
-  mi_movmmdk(y, gy, 3, f);
+  mi_movmmdk(y, gy, 3, f, &m.yx);
+  m.yx.kept = true;
   SparseBlockMatrix* py = mi_movmmd(p[0], f, nullptr, nullptr, nullptr, 2);
   mi_mulmmd(p[0], f, y[0], m.fixed[0], py, 1.0);
   // PY through its atom blocks, so that its operand holds its own list only.
@@ -142,7 +154,8 @@ void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, 
   SparseBlockMatrix* pyt = mi_movmmd(p[1], f, PY->table, PY->col_list, PY->row_start, 0);
   SparseBlockMatrix* x[2];
   const DomainGather gx[2] = {{&p[1], 0, pyt}, {&p[2], 1, pyt}};
-  mi_movmmdk(x, gx, 2, f);
+  mi_movmmdk(x, gx, 2, f, &m.px);
+  m.px.kept = true;
   SparseBlockMatrix* h = mi_movmmd(p[1], f, nullptr, nullptr, nullptr, 2);
   mi_mulmmd(p[1], f, x[0], m.fixed[1], h, 1.0);  // A1 Yt P = A1 (P Yt)^T
   mi_mulmmd(p[2], f, m.fixed[2], x[1], h, 1.0);  // P Yt A1
@@ -157,7 +170,7 @@ void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, 
 
 void qm_n2_X(SparseBlockMatrix* X, SparseBlockMatrix* G, SparseBlockMatrix* P, SparseBlockMatrix* A1,
              SparseBlockMatrix* A2, SparseBlockMatrix* Z, const double* xyz, const QmN2Setup& s, double b, double t,
-             int steps, const QmN2Model* m) {
+             int steps, QmN2Model* m) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   SparseBlockMatrix* d = qm_n2_matrix(s.d_lower, o, n);

@@ -22,9 +22,11 @@ struct QmN2Model {
   DomainProduct p[5];
   SparseBlockMatrix* kept = nullptr;  // first of the kept matrices (arena)
   SparseBlockMatrix* fixed[5] = {};   // Y of product 0 (P), Y of 1 and X of 2 (A1), Y of 3 and X of 4 (A2)
+  MoveExchange kx, yx, px;            // the exchanges of the kept blocks, of Yt and of P Yt
   // The further products of the SCF, prepared at their first use (every
   // process reaches them in the same order), by lists and words.
   std::vector<std::pair<std::vector<int>, std::unique_ptr<DomainProduct>>> more;
+  std::vector<std::pair<std::vector<int>, std::unique_ptr<MoveExchange>>> batches;  // the exchanges of qm_n2_mul
 };
 
 // The setup's lists a product's operands lie on: d lower, dd lower, dd full.
@@ -55,13 +57,13 @@ void qm_n2_Hk(QmN2Model* m, SparseBlockMatrix* P, SparseBlockMatrix* A1, SparseB
 // and PY (dd full, P Yt) are written too; P, A1 and A2 as m keeps them.
 // Collective.
 void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, SparseBlockMatrix* PY,
-             const QmN2Model& m, const double* xyz, const QmN2Setup& s, double b);
+             QmN2Model& m, const double* xyz, const QmN2Setup& s, double b);
 // X (d lower) with H(X) close to -G: at most steps conjugate-gradient steps
 // preconditioned elementwise by Z, ended once the largest residual element
 // is at most t. The master prints one line per step. P, A1 and A2 as m
 // keeps them (null m: prepared and kept here). Collective.
 void qm_n2_X(SparseBlockMatrix* X, SparseBlockMatrix* G, SparseBlockMatrix* P, SparseBlockMatrix* A1,
              SparseBlockMatrix* A2, SparseBlockMatrix* Z, const double* xyz, const QmN2Setup& s, double b, double t,
-             int steps, const QmN2Model* m = nullptr);
+             int steps, QmN2Model* m = nullptr);
 
 }  // namespace qv
