@@ -24,15 +24,6 @@
 #include "runtime/process.hpp"
 
 namespace qv {
-namespace {
-
-double trace(SparseBlockMatrix* A, SparseBlockMatrix* B, const QmN2Setup& s) {
-  double t = 0.0;
-  mi_trmm1(&t, A->table, B->table, s.off0.data(), s.off0.data(), A->col_list, A->row_start, s.n);
-  return t;
-}
-
-}  // namespace
 
 void qm_n2_Hp(QmN2Model* m, const QmN2Setup& s) {
   const int32_t* o = s.off0.data();
@@ -188,21 +179,30 @@ void qm_n2_X(SparseBlockMatrix* X, SparseBlockMatrix* G, SparseBlockMatrix* P, S
   const int32_t len = X->count;
   std::copy_n(G->table[0], len, r->table[0]);
   std::fill_n(X->table[0], len, 0.0);
+  // Every process forms the scalars from the same summed traces, so that
+  // one sum serves each step's two traces and no broadcast follows.
+  auto traces = [&](double* v, SparseBlockMatrix* A, SparseBlockMatrix* B, SparseBlockMatrix* C) {
+    v[0] = v[1] = 0.0;
+    mi_trmm2(v, A->table, B->table, o, o, A->col_list, A->col_list, A->row_start, A->row_start, n, 0);
+    if (C) mi_trmm2(v + 1, A->table, C->table, o, o, A->col_list, A->col_list, A->row_start, A->row_start, n, 0);
+    mpi_message(v, C ? 2 : 1, kMsgDouble, 0, '+');
+    mpi_message(v, C ? 2 : 1, kMsgDouble, 0, 'b');
+  };
   double s2 = 0.0;
   for (int k = 0; k < steps; ++k) {
     double* z = d->table[0];  // z = Z * r, then d = z + c dp in place
     for (int32_t q = 0; q < len; ++q) z[q] = Z->table[0][q] * r->table[0][q];
     if (k > 0) {
-      double c = trace(d, Hd, s);
-      if (master) c = -c / s2;
-      mpi_message(&c, 1, kMsgDouble, 0, 'b');
+      double v[2];
+      traces(v, d, Hd, nullptr);
+      const double c = -v[0] / s2;
       for (int32_t q = 0; q < len; ++q) z[q] += c * dp->table[0][q];
     }
     qm_n2_H(Hd, d, dt, Pd, *m, xyz, s, b);
-    const double s1 = trace(d, r, s);
-    s2 = trace(d, Hd, s);
-    double a = master ? -s1 / s2 : 0.0;
-    mpi_message(&a, 1, kMsgDouble, 0, 'b');
+    double v[2];
+    traces(v, d, r, Hd);
+    s2 = v[1];
+    const double a = -v[0] / s2;
     for (int32_t q = 0; q < len; ++q) {
       X->table[0][q] += a * d->table[0][q];
       r->table[0][q] += a * Hd->table[0][q];
@@ -210,14 +210,11 @@ void qm_n2_X(SparseBlockMatrix* X, SparseBlockMatrix* G, SparseBlockMatrix* P, S
     double gr = 0.0;
     mi_amaxm(&gr, r->table, o, r->col_list, r->row_start, n, 0);
     std::copy_n(d->table[0], len, dp->table[0]);
-    int32_t stop = 0;
     if (master) {
-      stop = gr <= t ? 1 : 0;
       std::printf("cx=%12.8lf g=%10.8lf\n", a, gr);
       std::fflush(stdout);
     }
-    mpi_message(&stop, 1, kMsgInt32, 0, 'b');
-    if (stop) break;
+    if (gr <= t) break;
   }
   arena_free(d);
 }
