@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "models/qm/energy/n2/n2_second_order.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 
 namespace qv {
@@ -23,6 +24,7 @@ struct QmN2Model {
   SparseBlockMatrix* kept = nullptr;  // first of the kept matrices (arena)
   SparseBlockMatrix* fixed[5] = {};   // Y of product 0 (P), Y of 1 and X of 2 (A1), Y of 3 and X of 4 (A2)
   MoveExchange kx, yx, px;            // the exchanges of the kept blocks, of Yt and of P Yt
+  QmN2Coupling coupling;              // the products of the curvature's coupling response
   // The further products of the SCF, prepared at their first use (every
   // process reaches them in the same order), by lists and words.
   std::vector<std::pair<std::vector<int>, std::unique_ptr<DomainProduct>>> more;

@@ -144,7 +144,7 @@ void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, 
   op.mul(dR, L::d, 0,
          {{P2, Xt, L::ddl, L::d, 0, 0, -2.0}, {Xt, P2, L::d, L::ddl, 0, 0, -2.0}, {P, PX, L::d, L::ddf, 0, 1, -2.0}});
   op.cut(dR);
-  qm_n2_Fx(dF, dF1, dT2, st.R, dR, st.F1, st.A, t, s, xyz);
+  qm_n2_Fx(dF, dF1, dT2, st.R, dR, st.F1, st.A, t, s, xyz, &m->coupling);
   op.mul(FA, L::ddf, 1, {{P, dF, L::d, L::d, 0, 0, 1.0}});
   op.chain(Hr, FA, dF, P, P2);
   op.cut(Hr);
