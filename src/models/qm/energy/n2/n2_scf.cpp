@@ -37,6 +37,18 @@ namespace {
 
 using L = QmN2List;
 
+// The largest absolute element of this process's blocks (mi_amaxm before
+// its maximum over the processes).
+void amax_here(double* out, const SparseBlockMatrix* M, const int32_t* o, int n) {
+  double m = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = M->row_start[i]; j < M->row_start[i + 1]; ++j) {
+      const int k = M->col_list[j], R = o[i + 1] - o[i], C = o[k + 1] - o[k];
+      for (int e = 0; e < R * C; ++e) m = std::max(m, std::fabs(M->table[j][e]));
+    }
+  *out = m;
+}
+
 struct Ops {
   const QmN2Setup& s;
   const double* xyz;
@@ -246,30 +258,36 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
         op.add(X, Xp, c);
       }
       qm_n2_HX(HX, X, q, t, s, xyz, b, &model);
-      const double xg = 2 * op.trace(X, G), xy = 2 * op.trace(X, HX), xm = op.amax(X);
-      double c = 0.0;
-      int32_t clip = 0;
-      if (master) {
-        c = -xg / std::fabs(xy);
-        if (std::fabs(c) * xm > 0.125) c *= 0.125 / (std::fabs(c) * xm), clip = 1;
-        std::printf("xg=%12.8lf\nxy=%12.8lf\ncx=%12.8lf x=%12.8lf\n", xg, xy, c, c * xm);
-      }
-      mpi_message(&c, 1, kMsgDouble, 0, 'b');
+      // Every process forms the step from the same summed and largest
+      // values: one sum for both traces, one maximum for both largest
+      // elements, no broadcasts.
+      double tr[2] = {0.0, 0.0};
+      mi_trmm2(tr, X->table, G->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
+      mi_trmm2(tr + 1, X->table, HX->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
+      mpi_message(tr, 2, kMsgDouble, 0, '+');
+      mpi_message(tr, 2, kMsgDouble, 0, 'b');
+      const double xg = 2 * tr[0], xy = 2 * tr[1], xm = op.amax(X);
+      double c = -xg / std::fabs(xy);
+      const bool clip = std::fabs(c) * xm > 0.125;
+      if (clip) c *= 0.125 / (std::fabs(c) * xm);
+      if (master) std::printf("xg=%12.8lf\nxy=%12.8lf\ncx=%12.8lf x=%12.8lf\n", xg, xy, c, c * xm);
       op.add(S, X, c);
       op.add(G, HX, c);
-      g = op.amax(G);
-      const double xs = op.amax(S);
+      double gs[2] = {0.0, 0.0};
+      amax_here(gs, G, o, n);
+      amax_here(gs + 1, S, o, n);
+      mpi_message(gs, 2, kMsgDouble, 0, '>');
+      mpi_message(gs, 2, kMsgDouble, 0, 'b');
+      g = gs[0];
+      const double xs = gs[1];
       op.copy(Xp, X);
       op.copy(HXp, HX);
       xyp = xy;
-      int32_t stop = 0;
       if (master) {
-        stop = g <= gt || xy < 0 || clip || xs > 0.125 ? 1 : 0;
         std::printf("g=%10.8lf x=%10.8lf\n", g, xs);
         std::fflush(stdout);
       }
-      mpi_message(&stop, 1, kMsgInt32, 0, 'b');
-      if (stop) break;
+      if (g <= gt || xy < 0 || clip || xs > 0.125) break;
     }
     arena_free(model.kept);
     op.add(D, S, 1.0);
