@@ -5,14 +5,14 @@
 # each under /usr/bin/time -v; summarize.py turns the folder into the table.
 # Usage, from the top of the tree: bench/qm_n2_scaling/time_series.sh OUT
 # with QV (the binary, default build/quorvel), ALKANES (default "10 20 40 80 160")
-# and WATERS (lattice edges, default "3 4 5 6 7").
+# and WATERS (lattice edges, default "3 4 5 6 7"; an empty list: none).
 set -e
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
 qv=$(realpath "${QV:-build/quorvel}")
 sets=$(realpath "$here/../../examples")
-alkanes=${ALKANES:-10 20 40 80 160}
-waters=${WATERS:-3 4 5 6 7}
+alkanes=${ALKANES-10 20 40 80 160}
+waters=${WATERS-3 4 5 6 7}
 mkdir -p "$out"
 cd "$out"
 ulimit -s unlimited
@@ -30,9 +30,9 @@ run() {  # name kind size processes
 }
 for n in $alkanes; do run "alkane$n" alkane "$n" 1; done
 for m in $waters; do run "water$m" water "$m" 1; done
-set -- $alkanes
-for n; do last=$n; done
-run "alkane$last" alkane "$last" 8
-set -- $waters
-for m; do last=$m; done
-run "water$last" water "$last" 8
+last=
+for n in $alkanes; do last=$n; done
+if [ -n "$last" ]; then run "alkane$last" alkane "$last" 8; fi
+last=
+for m in $waters; do last=$m; done
+if [ -n "$last" ]; then run "water$last" water "$last" 8; fi

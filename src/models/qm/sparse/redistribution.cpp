@@ -217,11 +217,12 @@ void mi_movmm(double** target, double** source, const int32_t* co, const int32_t
 }
 
 // Each target block has one owner, so the blocks of several gathers travel
-// in one message per direction and pair in any order of pairs. The summed
+// in one message per direction and pair in any order of pairs. A kept
+// exchange walks the kept schedule and serves the kept requests. The summed
 // table carries beside the traffic the columns of every request, so that a
 // server knows the length of the request (row starts and columns in one
 // message) before it comes.
-void mi_movmmk(const BlockMove* moves, int k, int n) {
+void mi_movmmk(const BlockMove* moves, int k, int n, MoveExchange* x) {
   const int N = Nproc;
   const size_t NN = static_cast<size_t>(N) * N;
   struct Need {
@@ -247,12 +248,21 @@ void mi_movmmk(const BlockMove* moves, int k, int n) {
       asked(m, Iproc, q) = req_rs(m, q)[n];
     }
   }
-  mpi_message(table.data(), static_cast<int64_t>(table.size()), kMsgInt32, 0, '+');
+  const bool kept = x && x->kept;
   std::vector<int32_t> schedule(NN, -1);
-  if (master) mi_ppord(schedule.data(), table.data(), N);
-  std::copy(schedule.begin(), schedule.end(), table.begin());
-  mpi_message(table.data(), static_cast<int64_t>(table.size()), kMsgInt32, 0, 'b');
-  std::copy(table.begin(), table.begin() + static_cast<int64_t>(NN), schedule.begin());
+  if (kept) {
+    schedule = x->schedule;
+  } else {
+    mpi_message(table.data(), static_cast<int64_t>(table.size()), kMsgInt32, 0, '+');
+    if (master) mi_ppord(schedule.data(), table.data(), N);
+    std::copy(schedule.begin(), schedule.end(), table.begin());
+    mpi_message(table.data(), static_cast<int64_t>(table.size()), kMsgInt32, 0, 'b');
+    std::copy(table.begin(), table.begin() + static_cast<int64_t>(NN), schedule.begin());
+    if (x) {
+      x->schedule = schedule;
+      x->asked.assign(N, {});
+    }
+  }
   for (int m = 0; m < k; ++m) {
     const BlockMove& v = moves[m];
     if (!v.alias) {
@@ -287,7 +297,7 @@ void mi_movmmk(const BlockMove* moves, int k, int n) {
         prs[m] = req_rs(m, q);
         pc[m] = req_cols(m, q);
       }
-      mpi_message(ints.data(), static_cast<int64_t>(ints.size()), kMsgInt32, q, 's');
+      if (!kept) mpi_message(ints.data(), static_cast<int64_t>(ints.size()), kMsgInt32, q, 's');
       const int64_t total = lay_out(pc.data(), prs.data());
       if (total > 0) {
         blocks.resize(total);
@@ -303,15 +313,20 @@ void mi_movmmk(const BlockMove* moves, int k, int n) {
       }
       arena_free(T[0]);
     } else {  // server: the requested blocks out of the source
-      int64_t length = 0;
-      for (int m = 0; m < k; ++m) length += n + 1 + asked(m, q, Iproc);
-      ints.resize(length);
-      mpi_message(ints.data(), length, kMsgInt32, q, 'r');
+      if (kept) {
+        ints = x->asked[q];
+      } else {
+        int64_t length = 0;
+        for (int m = 0; m < k; ++m) length += n + 1 + asked(m, q, Iproc);
+        ints.resize(length);
+        mpi_message(ints.data(), length, kMsgInt32, q, 'r');
+        if (x) x->asked[q] = ints;
+      }
       int64_t at = 0;
       for (int m = 0; m < k; ++m) {
         prs[m] = ints.data() + at;
         pc[m] = prs[m] + n + 1;
-        at += n + 1 + asked(m, q, Iproc);
+        at += n + 1 + prs[m][n];
       }
       const int64_t total = lay_out(pc.data(), prs.data());
       if (total > 0) {

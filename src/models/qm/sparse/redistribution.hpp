@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "models/qm/sparse/sparse_layout.hpp"
 
@@ -45,10 +46,19 @@ struct BlockMove {
   int mode;
   int alias = 0;
 };
+// The schedule and the requests of the partners of a gather kept for its
+// repetitions (the same patterns, holders and modes, other blocks): a kept
+// gather sends no requests and no counts, only the blocks.
+struct MoveExchange {
+  bool kept = false;
+  std::vector<int32_t> schedule;
+  std::vector<std::vector<int32_t>> asked;  // per partner: its row starts and columns of every move
+};
 // The gathers of mi_movmm for k matrices over the same n atoms at once: one
 // schedule, and per process pair one request and one answer carrying them
-// all; collective.
-void mi_movmmk(const BlockMove* moves, int k, int n);
+// all; with x, the requests kept in x at the first call and used at the
+// later ones; collective.
+void mi_movmmk(const BlockMove* moves, int k, int n, MoveExchange* x = nullptr);
 // A new matrix holding on every process every block (i, j) of the
 // distributed source where it holds atom i or j (holder rows: the atoms of
 // each process); collective.

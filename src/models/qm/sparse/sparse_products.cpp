@@ -92,10 +92,7 @@ void mi_mulmm(double** X, double** Y, double** C, const int32_t* co, const int32
 
 namespace {
 
-// A pattern held in vectors.
-struct Pat {
-  std::vector<int32_t> cols, rs;
-};
+using Pat = DomainPattern;
 
 // The local domain pattern of an atom pattern, by the storage word: a
 // store by half reduced to the lower triangle of its symmetrisation, the
@@ -205,14 +202,11 @@ void global_patterns(const Global* ops, int k, int nd) {
 
 namespace {
 
-// The atoms grouped by domain and the offsets inside domains of the three
-// offset arrays (columns, inner, rows).
-struct Frame {
-  std::vector<int32_t> ds, atoms, aco, dco, ain, din, aro, dro;
-};
+using Frame = DomainFrame;
 
 Frame frame_of(const int32_t* co, const int32_t* inner, const int32_t* ro, const int32_t* domain, int na, int nd) {
   Frame f;
+  f.co = co, f.inner = inner, f.ro = ro, f.domain = domain, f.na = na, f.nd = nd;
   f.ds.assign(nd + 1, 0);
   f.atoms.assign(na, 0);
   for (int a = 0; a < na; ++a) ++f.ds[domain[a] + 1];
@@ -465,6 +459,86 @@ SparseBlockMatrix* mi_movmma(double** P, const int32_t* pcols, const int32_t* pr
   sum_on_domains(C->table, C->col_list, C->row_start, P, pcols, prs, mine, lp, gp, hp, f, co, ro, domain, na, nd, 1.0,
                  wordC, wordP);
   return C;
+}
+
+void mi_kdomain(DomainFrame* f, const int32_t* co, const int32_t* inner, const int32_t* ro, const int32_t* domain,
+                int na, int nd) {
+  *f = frame_of(co, inner, ro, domain, na, nd);
+}
+
+void mi_kmulmmd(DomainProduct* p, const DomainFrame& f, const int32_t* acols, const int32_t* ars,
+                const int32_t* bcols, const int32_t* brs, const int32_t* ccols, const int32_t* crs, int wordA,
+                int wordB, int wordC) {
+  check_words("mi_kmulmmd", {wordA, wordB}, false, true);
+  check_words("mi_kmulmmd", {wordC}, false, false);
+  const int na = f.na, nd = f.nd;
+  p->wordA = wordA, p->wordB = wordB, p->wordC = wordC;
+  p->la = domain_pattern(acols, ars, f.atoms.data(), f.ds.data(), f.domain, na, nd, wordA);
+  p->lb = domain_pattern(bcols, brs, f.atoms.data(), f.ds.data(), f.domain, na, nd, wordB);
+  p->lc = domain_pattern(ccols, crs, f.atoms.data(), f.ds.data(), f.domain, na, nd, wordC);
+  Pat ga, gb;
+  std::vector<int32_t> ha, hb;
+  const Global ops[2] = {{&p->la, wordA, &ga, &ha}, {&p->lb, wordB, &gb, &hb}};
+  global_patterns(ops, 2, nd);
+  int32_t *kxc, *kyc, *kxt, *kyt, *kxrs, *kyrs;
+  int32_t* needs = mi_imulmm(&kxc, &kyc, &kxt, &kyt, &kxrs, &kyrs, ga.cols.data(), gb.cols.data(), ha.data(),
+                             hb.data(), ga.rs.data(), gb.rs.data(), p->lc.cols.data(), p->lc.rs.data(), nd);
+  p->xrs.assign(kxrs, kxrs + nd + 1);
+  p->yrs.assign(kyrs, kyrs + nd + 1);
+  p->xcols.assign(kxc, kxc + kxrs[nd]);
+  p->ycols.assign(kyc, kyc + kyrs[nd]);
+  p->xholder.assign(kxt, kxt + kxrs[nd]);
+  p->yholder.assign(kyt, kyt + kyrs[nd]);
+  arena_free(needs);
+}
+
+namespace {
+
+Shape role_shape(const DomainProduct& p, const DomainFrame& f, int role) {
+  if (role == 0) return shape_of(p.wordA, f.co, f.inner, f.aco, f.ain, f.dco, f.din);
+  if (role == 1) return shape_of(p.wordB, f.inner, f.ro, f.ain, f.aro, f.din, f.dro);
+  return shape_of(p.wordC, f.co, f.ro, f.aco, f.aro, f.dco, f.dro);
+}
+
+}  // namespace
+
+SparseBlockMatrix* mi_movmmd(const DomainProduct& p, const DomainFrame& f, double** M, const int32_t* cols,
+                             const int32_t* rs, int role) {
+  const Pat& l = role == 0 ? p.la : role == 1 ? p.lb : p.lc;
+  const int word = role == 0 ? p.wordA : role == 1 ? p.wordB : p.wordC;
+  const Shape s = role_shape(p, f, role);
+  if (M) return on_domains(M, cols, rs, l, s, f.domain, f.na, f.nd, word);
+  SparseBlockMatrix* T = matrix_over(s.dco, s.dro, l.cols.data(), l.rs.data(), f.nd);
+  std::memset(T->table[0], 0, sizeof(double) * static_cast<size_t>(T->count));
+  return T;
+}
+
+void mi_movmmdk(SparseBlockMatrix** to, const DomainGather* gathers, int k, const DomainFrame& f, MoveExchange* x) {
+  std::vector<BlockMove> moves(k);
+  for (int m = 0; m < k; ++m) {
+    const DomainProduct& p = *gathers[m].p;
+    const bool x = gathers[m].role == 0;
+    const int32_t* co = x ? f.dco.data() : f.din.data();
+    const int32_t* ro = x ? f.din.data() : f.dro.data();
+    to[m] = matrix_over(co, ro, x ? p.xcols.data() : p.ycols.data(), x ? p.xrs.data() : p.yrs.data(), f.nd);
+    const SparseBlockMatrix* from = gathers[m].from;
+    moves[m] = {to[m]->table,       from->table,     co, ro, to[m]->col_list, from->col_list,
+                x ? p.xholder.data() : p.yholder.data(), to[m]->row_start, from->row_start,
+                x ? p.wordA : p.wordB, 1};
+  }
+  mi_movmmk(moves.data(), k, f.nd, x);
+}
+
+void mi_mulmmd(const DomainProduct& p, const DomainFrame& f, SparseBlockMatrix* X, SparseBlockMatrix* Y,
+               SparseBlockMatrix* TC, double alpha) {
+  mi_mulmm1(X->table, Y->table, TC->table, nullptr, nullptr, f.dco.data(), alpha, 0.0, f.din.data(), f.dro.data(),
+            X->col_list, Y->col_list, p.lc.cols.data(), X->row_start, Y->row_start, p.lc.rs.data(), f.nd);
+}
+
+void mi_movdmm(const DomainProduct& p, const DomainFrame& f, SparseBlockMatrix* TC, double** C, const int32_t* ccols,
+               const int32_t* crs) {
+  mi_movmmc(TC->table, C, f.co, f.ro, f.aco.data(), f.aro.data(), f.dco.data(), f.dro.data(), f.domain, ccols, crs,
+            TC->col_list, TC->row_start, f.na, f.nd, p.wordC, 1);
 }
 
 }  // namespace qv

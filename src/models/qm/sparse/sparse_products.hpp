@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "models/qm/sparse/redistribution.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 
 namespace qv {
@@ -59,5 +61,63 @@ void mi_addmmo(double** C, double** P, const int32_t* ccols, const int32_t* pcol
 // word C asks (1 general, 0 or 2 by half); collective.
 SparseBlockMatrix* mi_movmma(double** P, const int32_t* pcols, const int32_t* prs, const int32_t* co, const int32_t* ro,
                              const int32_t* domain, const int32_t* owner, int na, int nd, int wordC, int wordP);
+
+// Products over fixed patterns with their operands kept on domain blocks,
+// for a sequence of products over the same patterns (the steps of an
+// iterative solver): the patterns, holders and needs of a product are found
+// once (mi_kmulmmd, collective); an operand is put on domain blocks once
+// (mi_movmmd) and serves every product that reads it; the blocks the
+// products need are gathered from their holders in one exchange for several
+// products (mi_movmmdk, collective); the block products accumulate on C's
+// domain blocks (mi_mulmmd), taken back to atom blocks once (mi_movdmm).
+// Each product gives the numbers of mi_mulmmo (screen 0) to the bit.
+struct DomainPattern {
+  std::vector<int32_t> cols, rs;
+};
+// The atoms grouped by domain (atoms[ds[d]] ..), each atom's offsets inside
+// its domain and the domain offsets, for the columns, inner and rows; the
+// offset arrays and domains are the caller's.
+struct DomainFrame {
+  std::vector<int32_t> ds, atoms, aco, dco, ain, din, aro, dro;
+  const int32_t *co = nullptr, *inner = nullptr, *ro = nullptr, *domain = nullptr;
+  int na = 0, nd = 0;
+};
+// C += alpha B A prepared: storage words, the local domain patterns of A, B
+// and C, and the entries of A's (x) and B's (y) global domain patterns the
+// stored C needs, with their holders.
+struct DomainProduct {
+  int wordA = 1, wordB = 1, wordC = 1;
+  DomainPattern la, lb, lc;
+  std::vector<int32_t> xcols, ycols, xholder, yholder, xrs, yrs;
+};
+// One gather: the X (role 0, from A's domain blocks) or Y (role 1, from B's)
+// blocks product p needs.
+struct DomainGather {
+  const DomainProduct* p;
+  int role;
+  SparseBlockMatrix* from;
+};
+
+void mi_kdomain(DomainFrame* f, const int32_t* co, const int32_t* inner, const int32_t* ro, const int32_t* domain,
+                int na, int nd);
+// Collective.
+void mi_kmulmmd(DomainProduct* p, const DomainFrame& f, const int32_t* acols, const int32_t* ars,
+                const int32_t* bcols, const int32_t* brs, const int32_t* ccols, const int32_t* crs, int wordA,
+                int wordB, int wordC);
+// The atom blocks M of operand role (0 A, 1 B, 2 C) of p on its domain
+// blocks, a new matrix over the local domain pattern; a null M gives zeros.
+SparseBlockMatrix* mi_movmmd(const DomainProduct& p, const DomainFrame& f, double** M, const int32_t* cols,
+                             const int32_t* rs, int role);
+// to[m] = the blocks gather m asks for, new matrices in order (the first
+// frees them all); with x, the exchange kept there for the repetitions of
+// the same gathers (see mi_movmmk); collective.
+void mi_movmmdk(SparseBlockMatrix** to, const DomainGather* gathers, int k, const DomainFrame& f,
+                MoveExchange* x = nullptr);
+// TC += alpha Y X on domain blocks (X, Y as mi_movmmdk gathers them for p).
+void mi_mulmmd(const DomainProduct& p, const DomainFrame& f, SparseBlockMatrix* X, SparseBlockMatrix* Y,
+               SparseBlockMatrix* TC, double alpha);
+// The stored atom blocks of C taken from its domain blocks TC.
+void mi_movdmm(const DomainProduct& p, const DomainFrame& f, SparseBlockMatrix* TC, double** C, const int32_t* ccols,
+               const int32_t* crs);
 
 }  // namespace qv

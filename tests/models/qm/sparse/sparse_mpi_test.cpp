@@ -902,3 +902,134 @@ TEST_F(QmSparseMpi, PairFormCopiesAndSums) {
 
 }  // namespace
 }  // namespace qv::sparse_mpi_test
+
+namespace qv::sparse_mpi_test {
+namespace {
+
+// A gather repeated over new blocks with its exchange kept (no requests, no
+// counts) fetches the new blocks: checked against the dense matrices.
+TEST_F(QmSparseMpi, AKeptExchangeFetchesTheNewBlocks) {
+  const BlockSet s = test::random_set(139, 10, 0.45, true);
+  const int N = s.N(), n = s.n();
+  const int32_t* o = s.off.data();
+  SparseBlockMatrix* S = test::lay_out(s, mine, o, 0);
+  std::set<std::pair<int, int>> stored;
+  for (const Entry& e : s.entries) stored.insert({e.i, e.k});
+  BlockSet w = test::random_set(310 + Iproc, n, 0.5, false);
+  w.off = s.off;
+  std::vector<Entry> asked;
+  for (const Entry& e : w.entries)
+    if (stored.count({std::max(e.i, e.k), std::min(e.i, e.k)})) asked.push_back(e);
+  w.entries = asked;
+  SparseBlockMatrix* T = test::lay_out(
+      w, [](const Entry&) { return true; }, o, 0);
+  std::vector<int32_t> owner(w.entries.size());
+  for (size_t j = 0; j < owner.size(); ++j)
+    owner[j] = owner_of(std::max(w.entries[j].i, w.entries[j].k), std::min(w.entries[j].i, w.entries[j].k));
+  const BlockMove move{T->table, S->table, o, o, T->col_list, S->col_list, owner.data(), T->row_start, S->row_start, 0};
+  MoveExchange x;
+  for (unsigned seed : {149u, 151u, 157u}) {
+    const dvec V = test::random_values(seed, N);
+    test::fill(S, s, V);
+    std::fill_n(T->table[0], T->count, -3.0);
+    mi_movmmk(&move, 1, n, &x);
+    EXPECT_EQ(x.kept, seed != 149u);
+    x.kept = true;
+    int64_t wrong = 0;
+    for (size_t j = 0; j < w.entries.size(); ++j) {
+      const Entry e = w.entries[j];
+      const int C = s.off[e.k + 1] - s.off[e.k];
+      for (int r = 0; r < s.off[e.i + 1] - s.off[e.i]; ++r)
+        for (int c = 0; c < C; ++c) {
+          const int a = s.off[e.i] + r, b = s.off[e.k] + c;
+          wrong += T->table[j][r * C + c] != (e.k <= e.i ? V[a * N + b] : V[b * N + a]);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << seed;
+  }
+  arena_free(S);
+}
+
+// The five products of a model operator (Q = P Y; H += A1 Q^T, Q A1, A2 Y,
+// Y A2: symmetric P, Y, A1, A2 and H stored by half, Q general) with their
+// operands kept on domain blocks give, to the bit, the numbers of the same
+// products by mi_mulmmo one after the other (the reference route).
+TEST_F(QmSparseMpi, KeptDomainProductsEqualProductByProduct) {
+  const int n = 11, nd = 4;
+  std::vector<int32_t> domain(n);
+  for (int a = 0; a < n; ++a) domain[a] = (a * 3 + a / 4) % nd;
+  const BlockSet d = test::random_set(401, n, 0.45, true);
+  BlockSet ddl = test::random_set(409, n, 0.6, true), ddf = test::random_set(419, n, 0.55, false);
+  ddl.off = ddf.off = d.off;
+  const int N = d.N();
+  const int32_t* o = d.off.data();
+  auto by_domain_pair = [&](const Entry& e) { return (domain[e.i] + domain[e.k]) % Nproc == Iproc; };
+  auto matrix = [&](const BlockSet& s, unsigned seed) {
+    SparseBlockMatrix* M = test::lay_out(s, by_domain_pair, o, 0);
+    test::fill(M, s, test::random_values(seed, N));
+    return M;
+  };
+  SparseBlockMatrix *Y = matrix(d, 421), *P = matrix(d, 431), *A1 = matrix(d, 433), *A2 = matrix(ddl, 439);
+  SparseBlockMatrix *Q = matrix(ddf, 443), *H = matrix(d, 449), *Qk = matrix(ddf, 443), *Hk = matrix(d, 449);
+  const double alpha[5] = {1.0, 0.5, -1.5, 2.0, 0.25};
+  // The reference: one mi_mulmmo per product.
+  auto mul = [&](SparseBlockMatrix* A, SparseBlockMatrix* B, SparseBlockMatrix* C, double x, int wa, int wb, int wc) {
+    mi_mulmmo(A->table, B->table, C->table, A->col_list, B->col_list, C->col_list, x, 0.0, A->row_start,
+              B->row_start, C->row_start, o, o, o, domain.data(), nullptr, n, nd, wa, wb, wc);
+  };
+  mul(Y, P, Q, alpha[0], 0, 0, 1);
+  mul(Q, A1, H, alpha[1], -1, 0, 0);
+  mul(A1, Q, H, alpha[2], 0, 1, 0);
+  mul(Y, A2, H, alpha[3], 0, 0, 0);
+  mul(A2, Y, H, alpha[4], 0, 0, 0);
+  // Prepared once, operands moved once, the results accumulated on domain
+  // blocks (Q and H start from their values, not from zero).
+  DomainFrame f;
+  mi_kdomain(&f, o, o, o, domain.data(), n, nd);
+  DomainProduct p[5];
+  const SparseBlockMatrix* ops[5][3] = {{Y, P, Q}, {Q, A1, H}, {A1, Q, H}, {Y, A2, H}, {A2, Y, H}};
+  const int words[5][3] = {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}};
+  for (int k = 0; k < 5; ++k)
+    mi_kmulmmd(&p[k], f, ops[k][0]->col_list, ops[k][0]->row_start, ops[k][1]->col_list, ops[k][1]->row_start,
+               ops[k][2]->col_list, ops[k][2]->row_start, words[k][0], words[k][1], words[k][2]);
+  auto put = [&](int k, SparseBlockMatrix* M, int role) {
+    return mi_movmmd(p[k], f, M->table, M->col_list, M->row_start, role);
+  };
+  SparseBlockMatrix *tp = put(0, P, 1), *ta1 = put(1, A1, 1), *ta2 = put(3, A2, 1), *ty = put(0, Y, 0);
+  SparseBlockMatrix* g[8];
+  const DomainGather first[8] = {{&p[0], 1, tp}, {&p[1], 1, ta1}, {&p[2], 0, ta1}, {&p[3], 1, ta2},
+                                 {&p[4], 0, ta2}, {&p[0], 0, ty}, {&p[3], 0, ty}, {&p[4], 1, ty}};
+  mi_movmmdk(g, first, 8, f);
+  SparseBlockMatrix* tq = put(0, Qk, 2);
+  mi_mulmmd(p[0], f, g[5], g[0], tq, alpha[0]);
+  mi_movdmm(p[0], f, tq, Qk->table, Qk->col_list, Qk->row_start);
+  SparseBlockMatrix* tqa = put(1, Qk, 0);
+  SparseBlockMatrix* x[2];
+  const DomainGather second[2] = {{&p[1], 0, tqa}, {&p[2], 1, tqa}};
+  mi_movmmdk(x, second, 2, f);
+  SparseBlockMatrix* th = put(1, Hk, 2);
+  mi_mulmmd(p[1], f, x[0], g[1], th, alpha[1]);
+  mi_mulmmd(p[2], f, g[2], x[1], th, alpha[2]);
+  mi_mulmmd(p[3], f, g[6], g[3], th, alpha[3]);
+  mi_mulmmd(p[4], f, g[4], g[7], th, alpha[4]);
+  mi_movdmm(p[1], f, th, Hk->table, Hk->col_list, Hk->row_start);
+  int64_t differ = 0;
+  for (int q = 0; q < Q->count; ++q) differ += Q->table[0][q] != Qk->table[0][q];
+  for (int q = 0; q < H->count; ++q) differ += H->table[0][q] != Hk->table[0][q];
+  EXPECT_EQ(differ, 0);
+  // The products reached every process's blocks: H and Q moved.
+  double moved = 0.0;
+  const dvec H0 = test::random_values(449, N);
+  for (int i = 0; i < n; ++i)
+    for (int j = H->row_start[i]; j < H->row_start[i + 1]; ++j) {
+      const int k = H->col_list[j], C = o[k + 1] - o[k];
+      for (int r = 0; r < o[i + 1] - o[i]; ++r)
+        for (int c = 0; c < C; ++c) moved += std::fabs(H->table[j][r * C + c] - H0[(o[i] + r) * N + o[k] + c]);
+    }
+  sum_out_for_test(&moved);
+  EXPECT_GT(moved, 1.0);
+  arena_free(Y);
+}
+
+}  // namespace
+}  // namespace qv::sparse_mpi_test

@@ -204,9 +204,9 @@ double qm_n2_EF(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatrix* 
 
 void qm_n2_Fx(SparseBlockMatrix* dF, SparseBlockMatrix* dF1, SparseBlockMatrix* dT2, SparseBlockMatrix* R,
               SparseBlockMatrix* dR, SparseBlockMatrix* F1, SparseBlockMatrix* A, const QmN2Terms& t,
-              const QmN2Setup& s, const double* xyz) {
+              const QmN2Setup& s, const double* xyz, QmN2Coupling* kc) {
   two_electron(dF, dF1, dR, t, s);
-  qm_n2_F2x(dF, R, dR, F1, dF1, dT2, A, t.e0, t.e1, t.shells, s);
+  qm_n2_F2x(dF, R, dR, F1, dF1, dT2, A, t.e0, t.e1, t.shells, s, kc);
   from_set1(dF, dT2, t, s);
   qm_On(dF->table, nullptr, nullptr, xyz, s.rdens.data(), s.off0.data(), s.w, 1.0, dF->col_list, dF->row_start, s.n,
         1);

@@ -5,6 +5,7 @@
 
 namespace qv {
 
+struct QmN2Coupling;
 struct QmN2Setup;
 struct SparseBlockMatrix;
 
@@ -67,9 +68,10 @@ double qm_n2_EF(SparseBlockMatrix* F, SparseBlockMatrix* F1, SparseBlockMatrix* 
 
 // The change of F along dR (d lower) at the R of the last qm_n2_EF, whose
 // F1 and A it takes: dF (d lower), dF1 and dT2 (f full) written. Linear in
-// dR; cut by the distance switch. Collective.
+// dR; cut by the distance switch; the coupling's products as kc keeps them
+// (null: prepared here). Collective.
 void qm_n2_Fx(SparseBlockMatrix* dF, SparseBlockMatrix* dF1, SparseBlockMatrix* dT2, SparseBlockMatrix* R,
               SparseBlockMatrix* dR, SparseBlockMatrix* F1, SparseBlockMatrix* A, const QmN2Terms& t,
-              const QmN2Setup& s, const double* xyz);
+              const QmN2Setup& s, const double* xyz, QmN2Coupling* kc = nullptr);
 
 }  // namespace qv

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "models/qm/energy/n2/n2_newton_step.hpp"
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/sparse/block_norms.hpp"
 #include "models/qm/sparse/block_updates.hpp"
@@ -52,10 +53,13 @@ void qm_n2_D0(SparseBlockMatrix* P, SparseBlockMatrix* F, SparseBlockMatrix* P2,
   mi_addmm2(P->table, F->table, o, o, P->col_list, F->col_list, c[0], P->row_start, F->row_start, n);
   mi_addm1(P->table, o, P->col_list, P->row_start, n, c[1]);
 
+  // The two products of a step prepared at the first, with their exchanges.
+  QmN2Model kept;
+  mi_kdomain(&kept.f, o, o, o, s.domain.data(), n, s.nd);
+  using L = QmN2List;
   auto square = [&] {  // P2 = P P on the dd list
     std::fill_n(P2->table[0], P2->count, 0.0);
-    mi_mulmmo(P->table, P->table, P2->table, P->col_list, P->col_list, P2->col_list, 1.0, 0.0, P->row_start,
-              P->row_start, P2->row_start, o, o, o, s.domain.data(), s.dproc.data(), n, s.nd, 0, 0, 0);
+    qm_n2_mul(&kept, s, P2, L::ddl, 0, {{P, P, L::d, L::d, 0, 0, 1.0}});
   };
   double Eprev = 0.0;
   for (int k = 0; k < steps; ++k) {
@@ -98,8 +102,7 @@ void qm_n2_D0(SparseBlockMatrix* P, SparseBlockMatrix* F, SparseBlockMatrix* P2,
     mpi_message(m, 3, kMsgDouble, 0, 'b');
     std::copy_n(P->table[0], P->count, X->table[0]);
     for (int32_t q = 0; q < P->count; ++q) P->table[0][q] = m[0] * X->table[0][q];
-    mi_mulmmo(X->table, P2->table, P->table, X->col_list, P2->col_list, P->col_list, m[2], 0.0, X->row_start,
-              P2->row_start, P->row_start, o, o, o, s.domain.data(), s.dproc.data(), n, s.nd, 0, 0, 0);
+    qm_n2_mul(&kept, s, P, L::d, 0, {{X, P2, L::d, L::ddl, 0, 0, m[2]}});
     mi_addmmj(P->table, P2->table, o, o, P->col_list, P2->col_list, m[1], P->row_start, P2->row_start,
               s.dd.cols.data(), s.odd.data(), s.dd.rows.data(), n, 0);
   }

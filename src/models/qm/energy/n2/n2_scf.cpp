@@ -35,15 +35,28 @@
 namespace qv {
 namespace {
 
+using L = QmN2List;
+
+// The largest absolute element of this process's blocks (mi_amaxm before
+// its maximum over the processes).
+void amax_here(double* out, const SparseBlockMatrix* M, const int32_t* o, int n) {
+  double m = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = M->row_start[i]; j < M->row_start[i + 1]; ++j) {
+      const int k = M->col_list[j], R = o[i + 1] - o[i], C = o[k + 1] - o[k];
+      for (int e = 0; e < R * C; ++e) m = std::max(m, std::fabs(M->table[j][e]));
+    }
+  *out = m;
+}
+
 struct Ops {
   const QmN2Setup& s;
   const double* xyz;
+  QmN2Model* m;
   const int32_t* o() const { return s.off0.data(); }
-  // C += alpha B A.
-  void mul(SparseBlockMatrix* A, SparseBlockMatrix* B, SparseBlockMatrix* C, double alpha, int wA, int wB,
-           int wC) const {
-    mi_mulmmo(A->table, B->table, C->table, A->col_list, B->col_list, C->col_list, alpha, 0.0, A->row_start,
-              B->row_start, C->row_start, o(), o(), o(), s.domain.data(), s.dproc.data(), s.n, s.nd, wA, wB, wC);
+  // C += the terms alpha B A.
+  void mul(SparseBlockMatrix* C, L lc, int wc, std::initializer_list<QmN2Term> terms) const {
+    qm_n2_mul(m, s, C, lc, wc, terms);
   }
   // C (d lower) += x B (dd: lower by mode 0, full by modes 1 and -1).
   void from_dd(SparseBlockMatrix* C, SparseBlockMatrix* B, double x, int mode) const {
@@ -76,9 +89,8 @@ struct Ops {
              SparseBlockMatrix* P2) const {
     from_dd(Y, M, 3.0, 1);
     from_dd(Y, M, 3.0, -1);
-    mul(P2, F, Y, -2.0, 0, 0, 0);
-    mul(F, P2, Y, -2.0, 0, 0, 0);
-    mul(M, P, Y, -2.0, 1, 0, 0);
+    mul(Y, L::d, 0,
+        {{P2, F, L::ddl, L::d, 0, 0, -2.0}, {F, P2, L::d, L::ddl, 0, 0, -2.0}, {M, P, L::ddf, L::d, 1, 0, -2.0}});
   }
 };
 
@@ -118,12 +130,18 @@ const QmN2Far* qm_n2_far(QmN2Far* far, const QmN2Terms& t, const QmN2Setup& s) {
 }
 
 void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t,
-              const QmN2Setup& s, const double* xyz, double b) {
+              const QmN2Setup& s, const double* xyz, double b, QmN2Model* m) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
-  const Ops op{s, xyz};
   SparseBlockMatrix *P = st.P, *P2 = st.P2;
   SparseBlockMatrix* Xt = qm_n2_matrix(s.d_lower, o, n);
+  QmN2Model own;
+  if (!m) {
+    qm_n2_Hp(&own, s);
+    qm_n2_Hk(&own, P, st.A1, st.A2);
+    m = &own;
+  }
+  const Ops op{s, xyz, m};
   SparseBlockMatrix* PX = qm_n2_matrix(s.dd_full, o, n);
   SparseBlockMatrix* dR = qm_n2_matrix(s.d_lower, o, n);
   SparseBlockMatrix* dF = qm_n2_matrix(s.d_lower, o, n);
@@ -131,16 +149,15 @@ void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, 
   SparseBlockMatrix* dT2 = qm_n2_matrix(s.f_full, o, n, s.off1.data());
   SparseBlockMatrix* FA = qm_n2_matrix(s.dd_full, o, n);
   SparseBlockMatrix* Hr = qm_n2_matrix(s.d_lower, o, n);
-  qm_n2_H(HX, X, Xt, PX, P, st.A1, st.A2, xyz, s, b);
+  qm_n2_H(HX, X, Xt, PX, *m, xyz, s, b);
   // dR = 3 (P Xt + Xt P) - 2 (Xt P2 + P2 Xt + P Xt P), cut.
   op.from_dd(dR, PX, 3.0, 1);
   op.from_dd(dR, PX, 3.0, -1);
-  op.mul(P2, Xt, dR, -2.0, 0, 0, 0);
-  op.mul(Xt, P2, dR, -2.0, 0, 0, 0);
-  op.mul(P, PX, dR, -2.0, 0, 1, 0);
+  op.mul(dR, L::d, 0,
+         {{P2, Xt, L::ddl, L::d, 0, 0, -2.0}, {Xt, P2, L::d, L::ddl, 0, 0, -2.0}, {P, PX, L::d, L::ddf, 0, 1, -2.0}});
   op.cut(dR);
-  qm_n2_Fx(dF, dF1, dT2, st.R, dR, st.F1, st.A, t, s, xyz);
-  op.mul(P, dF, FA, 1.0, 0, 0, 1);
+  qm_n2_Fx(dF, dF1, dT2, st.R, dR, st.F1, st.A, t, s, xyz, &m->coupling);
+  op.mul(FA, L::ddf, 1, {{P, dF, L::d, L::d, 0, 0, 1.0}});
   op.chain(Hr, FA, dF, P, P2);
   op.cut(Hr);
   op.add(HX, Hr, 1.0);
@@ -152,7 +169,9 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
                const double* xyz, double a, double b, double eps, int nit, int nn) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
-  const Ops op{s, xyz};
+  QmN2Model model;
+  qm_n2_Hp(&model, s);
+  const Ops op{s, xyz, &model};
   auto d = [&] { return qm_n2_matrix(s.d_lower, o, n); };
   auto ddl = [&] { return qm_n2_matrix(s.dd_lower, o, n); };
   auto ddf = [&] { return qm_n2_matrix(s.dd_full, o, n); };
@@ -172,9 +191,9 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
     op.copy(P, D);
     op.cut(P);
     op.zero(P2);
-    op.mul(P, P, P2, 1.0, 0, 0, 0);
+    op.mul(P2, L::ddl, 0, {{P, P, L::d, L::d, 0, 0, 1.0}});
     op.zero(P3);
-    op.mul(P, P2, P3, 1.0, 0, 0, 0);
+    op.mul(P3, L::d, 0, {{P, P2, L::d, L::ddl, 0, 0, 1.0}});
     op.zero(R);
     op.from_dd(R, P2, 3.0, 0);
     op.add(R, P3, -2.0);
@@ -195,7 +214,7 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
     ++q.evaluations;
 
     op.zero(FP);
-    op.mul(P, F, FP, 1.0, 0, 0, 1);
+    op.mul(FP, L::ddf, 1, {{P, F, L::d, L::d, 0, 0, 1.0}});
     op.zero(G);
     op.chain(G, FP, F, P, P2);
     op.add(G, P, 2 * a);
@@ -228,41 +247,49 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
       break;
     }
 
+    qm_n2_Hk(&model, P, A1, A2);
     double xyp = 0.0;
     for (int k = 0; k < nn; ++k) {
-      qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16);
+      qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16, &model);
       if (k > 0) {
         double c = op.trace(X, HXp);
         if (master) c = -2 * c / xyp;
         mpi_message(&c, 1, kMsgDouble, 0, 'b');
         op.add(X, Xp, c);
       }
-      qm_n2_HX(HX, X, q, t, s, xyz, b);
-      const double xg = 2 * op.trace(X, G), xy = 2 * op.trace(X, HX), xm = op.amax(X);
-      double c = 0.0;
-      int32_t clip = 0;
-      if (master) {
-        c = -xg / std::fabs(xy);
-        if (std::fabs(c) * xm > 0.125) c *= 0.125 / (std::fabs(c) * xm), clip = 1;
-        std::printf("xg=%12.8lf\nxy=%12.8lf\ncx=%12.8lf x=%12.8lf\n", xg, xy, c, c * xm);
-      }
-      mpi_message(&c, 1, kMsgDouble, 0, 'b');
+      qm_n2_HX(HX, X, q, t, s, xyz, b, &model);
+      // Every process forms the step from the same summed and largest
+      // values: one sum for both traces, one maximum for both largest
+      // elements, no broadcasts.
+      double tr[2] = {0.0, 0.0};
+      mi_trmm2(tr, X->table, G->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
+      mi_trmm2(tr + 1, X->table, HX->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
+      mpi_message(tr, 2, kMsgDouble, 0, '+');
+      mpi_message(tr, 2, kMsgDouble, 0, 'b');
+      const double xg = 2 * tr[0], xy = 2 * tr[1], xm = op.amax(X);
+      double c = -xg / std::fabs(xy);
+      const bool clip = std::fabs(c) * xm > 0.125;
+      if (clip) c *= 0.125 / (std::fabs(c) * xm);
+      if (master) std::printf("xg=%12.8lf\nxy=%12.8lf\ncx=%12.8lf x=%12.8lf\n", xg, xy, c, c * xm);
       op.add(S, X, c);
       op.add(G, HX, c);
-      g = op.amax(G);
-      const double xs = op.amax(S);
+      double gs[2] = {0.0, 0.0};
+      amax_here(gs, G, o, n);
+      amax_here(gs + 1, S, o, n);
+      mpi_message(gs, 2, kMsgDouble, 0, '>');
+      mpi_message(gs, 2, kMsgDouble, 0, 'b');
+      g = gs[0];
+      const double xs = gs[1];
       op.copy(Xp, X);
       op.copy(HXp, HX);
       xyp = xy;
-      int32_t stop = 0;
       if (master) {
-        stop = g <= gt || xy < 0 || clip || xs > 0.125 ? 1 : 0;
         std::printf("g=%10.8lf x=%10.8lf\n", g, xs);
         std::fflush(stdout);
       }
-      mpi_message(&stop, 1, kMsgInt32, 0, 'b');
-      if (stop) break;
+      if (g <= gt || xy < 0 || clip || xs > 0.125) break;
     }
+    arena_free(model.kept);
     op.add(D, S, 1.0);
   }
   mpi_message(&q.E, 1, kMsgDouble, 0, 'b');

@@ -3,6 +3,7 @@
 
 namespace qv {
 
+struct QmN2Model;
 struct QmN2Setup;
 struct QmN2Far;
 struct QmN2Terms;
@@ -38,8 +39,9 @@ const QmN2Far* qm_n2_far(QmN2Far* far, const QmN2Terms& t, const QmN2Setup& s);
 
 // HX (d lower) = the exact second derivative of the energy along X (d
 // lower) at the last evaluation of st: the model part of qm_n2_H plus the
-// change of the gradient through the Fock response. Collective.
+// change of the gradient through the Fock response; the model part with m
+// (null m: prepared here). Collective.
 void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t,
-              const QmN2Setup& s, const double* xyz, double b);
+              const QmN2Setup& s, const double* xyz, double b, QmN2Model* m = nullptr);
 
 }  // namespace qv

@@ -50,6 +50,19 @@ struct Coupling {
     if (master) qm_sm(v.data(), v.data(), shells);
     mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgDouble, 0, 'b');
   }
+  // Two of shell_mean in one sum and one broadcast.
+  void shell_means(dvec& v, dvec& u) const {
+    dvec both(v);
+    both.insert(both.end(), u.begin(), u.end());
+    mpi_message(both.data(), static_cast<int64_t>(both.size()), kMsgDouble, 0, '+');
+    if (master) {
+      qm_sm(both.data(), both.data(), shells);
+      qm_sm(both.data() + v.size(), both.data() + v.size(), shells);
+    }
+    mpi_message(both.data(), static_cast<int64_t>(both.size()), kMsgDouble, 0, 'b');
+    std::copy_n(both.begin(), v.size(), v.begin());
+    std::copy_n(both.begin() + static_cast<int64_t>(v.size()), u.size(), u.begin());
+  }
   // C (f full) += alpha B (d lower) A (f full).
   void d_times_f(SparseBlockMatrix* A, SparseBlockMatrix* B, SparseBlockMatrix* C, double alpha) const {
     mi_mulmmo(A->table, B->table, C->table, A->col_list, B->col_list, C->col_list, alpha, 0.0, A->row_start,
@@ -76,6 +89,63 @@ struct Coupling {
     rows(W, v);
     for (int32_t q = 0; q < Y->count; ++q) Y->table[0][q] += x * W->table[0][q];
     arena_free(W);
+  }
+};
+
+// The products of qm_n2_F2x on kept domain blocks: each operand moved onto
+// domain blocks once, the results accumulated there and taken back once.
+// The numbers are those of Coupling's products one by one.
+struct KeptCoupling {
+  QmN2Coupling& k;
+
+  KeptCoupling(QmN2Coupling& kc, const QmN2Setup& s) : k(kc) {
+    if (k.ready) return;
+    const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
+    const QmN2Pattern &f = s.f_full, &d = s.d_lower;
+    mi_kdomain(&k.fo, o0, o1, o0, s.domain.data(), s.n, s.nd);
+    mi_kdomain(&k.ft, o1, o0, o0, s.domain.data(), s.n, s.nd);
+    mi_kmulmmd(&k.po, k.fo, f.cols.data(), f.rows.data(), f.cols.data(), f.rows.data(), d.cols.data(),
+               d.rows.data(), -1, 1, 0);
+    mi_kmulmmd(&k.pt, k.ft, f.cols.data(), f.rows.data(), d.cols.data(), d.rows.data(), f.cols.data(),
+               f.rows.data(), 1, 0, 1);
+    k.ready = true;
+  }
+  static SparseBlockMatrix* put(const DomainProduct& p, const DomainFrame& f, SparseBlockMatrix* M, int role) {
+    return M ? mi_movmmd(p, f, M->table, M->col_list, M->row_start, role)
+             : mi_movmmd(p, f, nullptr, nullptr, nullptr, role);
+  }
+  SparseBlockMatrix* density(SparseBlockMatrix* R) const { return put(k.pt, k.ft, R, 1); }
+  // C (d lower) += alpha (Y1 X1^T + X1 Y1^T + Y2 X2^T + X2 Y2^T), as
+  // Coupling::outer(X1, Y1) then outer(X2, Y2).
+  void outer2(SparseBlockMatrix* X1, SparseBlockMatrix* Y1, SparseBlockMatrix* X2, SparseBlockMatrix* Y2,
+              SparseBlockMatrix* C, double alpha) const {
+    const DomainProduct& p = k.po;
+    SparseBlockMatrix* t[4] = {put(p, k.fo, X1, 0), put(p, k.fo, Y1, 0), put(p, k.fo, X2, 0), put(p, k.fo, Y2, 0)};
+    SparseBlockMatrix* g[8];
+    const DomainGather need[8] = {{&p, 0, t[0]}, {&p, 1, t[1]}, {&p, 0, t[1]}, {&p, 1, t[0]},
+                                  {&p, 0, t[2]}, {&p, 1, t[3]}, {&p, 0, t[3]}, {&p, 1, t[2]}};
+    mi_movmmdk(g, need, 8, k.fo, &k.xo);
+    k.xo.kept = true;
+    SparseBlockMatrix* tc = put(p, k.fo, C, 2);
+    for (int j = 0; j < 4; ++j) mi_mulmmd(p, k.fo, g[2 * j], g[2 * j + 1], tc, alpha);
+    mi_movdmm(p, k.fo, tc, C->table, C->col_list, C->row_start);
+    arena_free(t[0]);
+  }
+  // C (f full; zero: from zero) += alpha (B1 A1 + B2 A2), b[0] and b[1] the
+  // B (d lower) on domain blocks: two of Coupling::d_times_f, pair number w.
+  void d_times_f2(SparseBlockMatrix* A1, SparseBlockMatrix** b, SparseBlockMatrix* A2, SparseBlockMatrix* C,
+                  double alpha, bool zero, int w) const {
+    const DomainProduct& p = k.pt;
+    SparseBlockMatrix* a[2] = {put(p, k.ft, A1, 0), put(p, k.ft, A2, 0)};
+    SparseBlockMatrix* g[4];
+    const DomainGather need[4] = {{&p, 0, a[0]}, {&p, 1, b[0]}, {&p, 0, a[1]}, {&p, 1, b[1]}};
+    mi_movmmdk(g, need, 4, k.ft, &k.xt[w]);
+    k.xt[w].kept = true;
+    SparseBlockMatrix* tc = put(p, k.ft, zero ? nullptr : C, 2);
+    mi_mulmmd(p, k.ft, g[0], g[1], tc, alpha);
+    mi_mulmmd(p, k.ft, g[2], g[3], tc, alpha);
+    mi_movdmm(p, k.ft, tc, C->table, C->col_list, C->row_start);
+    arena_free(a[0]);
   }
 };
 
@@ -107,8 +177,10 @@ void qm_n2_F2(SparseBlockMatrix* F, SparseBlockMatrix* R, SparseBlockMatrix* F1,
 
 void qm_n2_F2x(SparseBlockMatrix* dF, SparseBlockMatrix* R, SparseBlockMatrix* dR, SparseBlockMatrix* F1,
                SparseBlockMatrix* dF1, SparseBlockMatrix* dT2, SparseBlockMatrix* A, const double* e0,
-               const double* e1, const int32_t* shells, const QmN2Setup& s) {
+               const double* e1, const int32_t* shells, const QmN2Setup& s, QmN2Coupling* kc) {
   const Coupling c{s, e0, e1, shells};
+  QmN2Coupling own;
+  const KeptCoupling kept(kc ? *kc : own, s);
   SparseBlockMatrix* Tw = c.copy(F1);
   SparseBlockMatrix* dTw = c.copy(dF1);
   SparseBlockMatrix* Aw = c.copy(A);
@@ -118,8 +190,7 @@ void qm_n2_F2x(SparseBlockMatrix* dF, SparseBlockMatrix* R, SparseBlockMatrix* d
   dvec w(N, 0.0), dw(N, 0.0), o(N, 0.0), dout(N, 0.0);
   c.dots(w, Tw, Tw);
   c.dots(dw, Tw, dTw);
-  c.shell_mean(w);
-  c.shell_mean(dw);
+  c.shell_means(w, dw);
   qm_w1(w.data(), dw.data(), N);
   // dTw = w dT + dw T, then Tw = w T.
   SparseBlockMatrix* T = c.copy(Tw);
@@ -128,12 +199,11 @@ void qm_n2_F2x(SparseBlockMatrix* dF, SparseBlockMatrix* R, SparseBlockMatrix* d
   for (int32_t q = 0; q < dTw->count; ++q) dTw->table[0][q] += T->table[0][q];
   arena_free(T);
   c.rows(Tw, w);
-  c.outer(Tw, dF1, dF, -0.5);
-  c.outer(dTw, F1, dF, -0.5);
+  kept.outer2(Tw, dF1, dTw, F1, dF, -0.5);
 
   std::fill_n(dT2->table[0], dT2->count, 0.0);
-  c.d_times_f(dF1, R, dT2, -0.5);
-  c.d_times_f(F1, dR, dT2, -0.5);
+  SparseBlockMatrix* rd[2] = {kept.density(R), kept.density(dR)};
+  kept.d_times_f2(dF1, rd, F1, dT2, -0.5, true, 0);
   c.over_de(dT2);
   c.rows(dT2, w);
   {
@@ -146,10 +216,9 @@ void qm_n2_F2x(SparseBlockMatrix* dF, SparseBlockMatrix* R, SparseBlockMatrix* d
   c.dots(o, F1, Aw);
   c.dots(dout, dF1, Aw);
   c.dots(dout, F1, dT2);
-  c.shell_mean(o);
-  c.shell_mean(dout);
-  c.d_times_f(dTw, R, dT2, -0.5);
-  c.d_times_f(Tw, dR, dT2, -0.5);
+  c.shell_means(o, dout);
+  kept.d_times_f2(dTw, rd, Tw, dT2, -0.5, false, 1);
+  arena_free(rd[0]);
   c.add_over_de(dT2, dTw, o, -2.0);
   c.add_over_de(dT2, Tw, dout, -2.0);
   arena_free(Tw);
