@@ -464,10 +464,9 @@ TEST_P(UniqueTripleKernels, MatchTheOrderedTripleKernels) {
   }
   const TripleSlices Ss{{S[ijk[0]].data(), S[ijk[1]].data(), S[ijk[2]].data()}},
       RT{{rt[0].data(), rt[1].data(), rt[2].data()}}, Bs{{B[ijk[0]].data(), B[ijk[1]].data(), B[ijk[2]].data()}};
-  std::vector<double> Z(rX32vvv_terms(ijk) * v3), Yx(v3), VY(v3);
+  std::vector<double> Z(rX32vvv_terms(ijk) * v3), VY(v3);
   rX32vvv(Z.data(), Ss, RT, ijk, No, Nv);
-  if (uc.singles) rX31vvv(Yx.data(), Bs, t.data(), ijk, Nv);
-  rEX321vvv(Z.data(), uc.singles ? Yx.data() : nullptr, VY.data(), eo.data(), ev.data(), do1.data(), dv1.data(), e1,
+  rEX321vvv(Z.data(), uc.singles ? &Bs : nullptr, t.data(), VY.data(), eo.data(), ev.data(), do1.data(), dv1.data(), e1,
             ijk, Nv);
   rPX32vvv(Z.data(), Ss, RT, TripleOutputs{{qs[0].data(), qs[1].data(), qs[2].data()}},
            TripleOutputs{{pg[0].data(), pg[1].data(), pg[2].data()}}, ijk, No, Nv);

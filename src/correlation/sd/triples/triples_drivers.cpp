@@ -107,15 +107,14 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
   const int64_t o = No > 0 ? No : 0, v = Nv > 0 ? Nv : 0, v3 = v * v * v;
   const bool s1 = n.singles != nullptr;
   const bool derivs = n.out_doubles != nullptr;
-  // The six terms of X, Y1, VY; per family the slices j, i, k (inputs, then
+  // The six terms of X, VY; per family the slices j, i, k (inputs, then
   // outputs), each vvvo slice followed by its amplitude slice (the kernels'
   // RT and PG); t and its derivative; eo, ev, their derivatives.
   const int64_t nT = o * v * v, nR = v3, nS = v * o * o;
   const int64_t per = 3 * (2 * nT + nR + nS);
-  const int64_t total = 8 * v3 + (derivs ? 2 : 1) * per + 2 * o * v + 2 * (o + v) + 1;
+  const int64_t total = 7 * v3 + (derivs ? 2 : 1) * per + 2 * o * v + 2 * (o + v) + 1;
   double* Z = arena_alloc<double>(total);
-  double* Y1 = Z + 6 * v3;
-  double* VY = Y1 + v3;
+  double* VY = Z + 6 * v3;
   double* p = VY + v3;
   auto take = [&](int64_t m) {
     double* r = p;
@@ -182,8 +181,8 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
           for (const Output* x : outs) x->read_own(k);
         const int ikj[3] = {i, k, j};
         rX32vvv(Z, S.slices(), R.slices(), ikj, No, Nv);
-        if (s1) rX31vvv(Y1, B.slices(), t, ikj, Nv);
-        rEX321vvv(Z, s1 ? Y1 : nullptr, VY, e_o, e_v, d_o, d_v, e, ikj, Nv);
+        const TripleSlices b = B.slices();
+        rEX321vvv(Z, s1 ? &b : nullptr, t, VY, e_o, e_v, d_o, d_v, e, ikj, Nv);
         if (!derivs) continue;
         rPX32vvv(Z, S.slices(), R.slices(), Q.outputs(), P.outputs(), ikj, No, Nv);
         if (s1) rPX31vvv(VY, B.slices(), t, PB.outputs(), Y, ikj, Nv);

@@ -129,35 +129,33 @@ void rX32vvv(double* Z, TripleSlices S, TripleSlices RT, const int ijk[3], int N
   arena_free(B);
 }
 
-void rX31vvv(double* Y, TripleSlices B, const double* t, const int ijk[3], int Nv) {
-  const int64_t v = Nv, vv = v * v, i = ijk[0], j = ijk[1], k = ijk[2];
-  const double* Bk = B.x[2];
-  const double* Bj = B.x[1];
-  for (int64_t c = 0; c < v; ++c)
-    for (int64_t b = 0; b < v; ++b)
-      for (int64_t a = 0; a < v; ++a)
-        Y[a + v * b + vv * c] = t[a + v * i] * Bk[b + v * c + vv * j] + t[b + v * j] * Bk[a + v * c + vv * i] +
-                                t[c + v * k] * Bj[a + v * b + vv * i];
-}
-
-void rEX321vvv(double* Z, const double* Y, double* VY, const double* eo, const double* ev, double* do_, double* dv,
-               double e[4], const int ijk[3], int Nv) {
+void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, const double* eo, const double* ev,
+               double* do_, double* dv, double e[4], const int ijk[3], int Nv) {
   const int64_t v = Nv, vv = v * v, v3 = v * vv;
   const int i = ijk[0], j = ijk[1], k = ijk[2];
   const Terms t = distinct_terms(ijk);
+  const bool s1 = B != nullptr;
   if (i == j && j == k) {
     clear(Z, v3 * t.n, 0.0);
-    if (Y != nullptr) clear(VY, v3, 0.0);
+    if (s1) clear(VY, v3, 0.0);
     return;
   }
   const bool distinct = i != j && j != k;
   const double w = distinct ? 1.0 : 0.5, f = distinct ? 1.0 / 3.0 : 0.0;
   const double eijk = eo[i] + eo[j] + eo[k];
+  const double* Bk = s1 ? B->x[2] : nullptr;
+  const double* Bj = s1 ? B->x[1] : nullptr;
   Strides zs[6];
-  for (int p = 0; p < 6; ++p) zs[p] = perm_strides(kPerm[p], v);
+  int unit[6];
+  for (int p = 0; p < 6; ++p) {
+    zs[p] = perm_strides(kPerm[p], v);
+    unit[p] = kPerm[p][1];
+  }
   constexpr int64_t n3 = kTile * kTile * kTile;
-  // Per tile of an orbit: X, VX and Y.
+  constexpr int64_t kLines = 2 * 6 * 6 * kTile * kTile;
+  // Per tile of an orbit: X, VX and Y; the lines of the next orbit.
   double* buf = arena_alloc<double>(3 * 6 * n3);
+  const double** lines = arena_alloc<const double*>(kLines);
   double s[4] = {0.0, 0.0, 0.0, 0.0}, so = 0.0;
   const int64_t nb = (v + kTile - 1) / kTile;
   // An orbit of tiles: (A, B, C), A >= B >= C, and its distinct
@@ -181,30 +179,33 @@ void rEX321vvv(double* Z, const double* Y, double* VY, const double* eo, const d
     }
     return r;
   };
-  // The lines of Z an orbit reads, asked for one orbit ahead: the tiles'
-  // lines lie too far apart for the processor to foresee them.
-  auto prefetch = [&](const Orbit& r) {
+  // The lines of Z an orbit reads: they lie too far apart for the processor
+  // to foresee them, so the energy loop of the orbit before asks for them,
+  // a few per row.
+  auto list_lines = [&](const Orbit& r) {
+    int64_t n = 0;
     for (int p = 0; p < 6; ++p) {
-      int u = 0;
-      while (zs[p].s[u] != 1) ++u;
-      const int q1 = (u + 1) % 3, q2 = (u + 2) % 3;
-      for (int n = 0; n < r.nt; ++n) {
+      const int u = unit[p], q1 = (u + 1) % 3, q2 = (u + 2) % 3;
+      for (int m = 0; m < r.nt; ++m) {
         int64_t lo[3], hi[3];
         for (int d = 0; d < 3; ++d) {
-          lo[d] = kTile * r.tile[n][d];
+          lo[d] = kTile * r.tile[m][d];
           hi[d] = std::min(v, lo[d] + kTile);
         }
-        const double* z = Z + v3 * t.term[p] + zs[p].s[u] * lo[u];
+        const double* z = Z + v3 * t.term[p] + lo[u];
         for (int64_t x = lo[q1]; x < hi[q1]; ++x)
           for (int64_t y = lo[q2]; y < hi[q2]; ++y) {
-            const double* line = z + zs[p].s[q1] * x + zs[p].s[q2] * y;
-            __builtin_prefetch(line, 1, 2);
-            __builtin_prefetch(line + (hi[u] - lo[u] - 1), 1, 2);
+            const double* first = z + zs[p].s[q1] * x + zs[p].s[q2] * y;
+            const double* last = first + (hi[u] - lo[u] - 1);
+            lines[n++] = first;
+            if ((reinterpret_cast<uintptr_t>(first) >> 6) != (reinterpret_cast<uintptr_t>(last) >> 6)) lines[n++] = last;
           }
       }
     }
+    return n;
   };
   Orbit next = orbit(0, 0, 0);
+  int64_t nlines = 0;
   for (int64_t A = 0; A < nb; ++A)
     for (int64_t Bt = 0; Bt <= A; ++Bt)
       for (int64_t C = 0; C <= Bt; ++C) {
@@ -215,7 +216,8 @@ void rEX321vvv(double* Z, const double* Y, double* VY, const double* eo, const d
           next = orbit(A, Bt + 1, 0);
         else if (A + 1 < nb)
           next = orbit(A + 1, 0, 0);
-        if (A + 1 < nb || Bt < A || C < Bt) prefetch(next);
+        else
+          next.nt = 0;
         const int nt = here.nt;
         const auto& tile = here.tile;
         auto find = [&](int64_t x0, int64_t x1, int64_t x2) {
@@ -223,12 +225,14 @@ void rEX321vvv(double* Z, const double* Y, double* VY, const double* eo, const d
           while (tile[n][0] != x0 || tile[n][1] != x1 || tile[n][2] != x2) ++n;
           return n;
         };
-        // X on the orbit's tiles, local index x + 8 y + 64 z.
+        // X (and Y) on the orbit's tiles, local index x + 8 y + 64 z.
+        int64_t rows = 0;
         for (int n = 0; n < nt; ++n) {
           double* xt = buf + n3 * n;
           clear(xt, n3, 0.0);
           const int64_t a0 = kTile * tile[n][0], b0 = kTile * tile[n][1], c0 = kTile * tile[n][2];
           const int64_t na = std::min(kTile, v - a0), nbb = std::min(kTile, v - b0), nc = std::min(kTile, v - c0);
+          rows += nbb * nc;
           for (int p = 0; p < 6; ++p) {
             const double* z = Z + v3 * t.term[p] + zs[p].s[0] * a0 + zs[p].s[1] * b0 + zs[p].s[2] * c0;
             const int64_t sa = zs[p].s[0];
@@ -239,14 +243,19 @@ void rEX321vvv(double* Z, const double* Y, double* VY, const double* eo, const d
                 for (int64_t a = 0; a < na; ++a) x[a] += zz[sa * a];
               }
           }
-          if (Y != nullptr) {
-            double* yt = buf + n3 * (12 + n);
-            for (int64_t c = 0; c < nc; ++c)
-              for (int64_t b = 0; b < nbb; ++b)
-                for (int64_t a = 0; a < na; ++a)
-                  yt[a + kTile * b + kTile * kTile * c] = Y[a0 + a + v * (b0 + b) + vv * (c0 + c)];
-          }
+          if (!s1) continue;
+          // Y_ijk^abc = t_ai (bj|ck) + t_bj (ai|ck) + t_ck (ai|bj).
+          double* yt = buf + n3 * (12 + n);
+          for (int64_t c = c0; c < c0 + nc; ++c)
+            for (int64_t b = b0; b < b0 + nbb; ++b)
+              for (int64_t a = a0; a < a0 + na; ++a)
+                yt[a - a0 + kTile * (b - b0) + kTile * kTile * (c - c0)] =
+                    t1[a + v * i] * Bk[b + v * c + vv * j] + t1[b + v * j] * Bk[a + v * c + vv * i] +
+                    t1[c + v * k] * Bj[a + v * b + vv * i];
         }
+        nlines = next.nt > 0 ? list_lines(next) : 0;
+        const int64_t per_row = rows > 0 ? (nlines + rows - 1) / rows : 0;
+        int64_t asked = 0;
         // The energy and VX = dE/dX on each tile.
         for (int n = 0; n < nt; ++n) {
           const int64_t T0 = tile[n][0], T1 = tile[n][1], T2 = tile[n][2];
@@ -259,42 +268,50 @@ void rEX321vvv(double* Z, const double* Y, double* VY, const double* eo, const d
           const int64_t a0 = kTile * T0, b0 = kTile * T1, c0 = kTile * T2;
           const int64_t na = std::min(kTile, v - a0), nbb = std::min(kTile, v - b0), nc = std::min(kTile, v - c0);
           for (int64_t z = 0; z < nc; ++z)
-            for (int64_t y = 0; y < nbb; ++y)
+            for (int64_t y = 0; y < nbb; ++y) {
+              for (int64_t m = 0; m < per_row && asked < nlines; ++m) __builtin_prefetch(lines[asked++], 1, 2);
+              const int64_t b = b0 + y, c = c0 + z;
+              double rD[kTile];
+              for (int64_t x = 0; x < na; ++x) rD[x] = 1.0 / (eijk - ev[a0 + x] - ev[b] - ev[c]);
+              // dE/d(ev) of the row's b and c, summed apart from dv.
+              double grow = 0.0;
               for (int64_t x = 0; x < na; ++x) {
-                const int64_t a = a0 + x, b = b0 + y, c = c0 + z;
+                const int64_t a = a0 + x;
                 const int64_t labc = x + kTile * y + kTile * kTile * z, lbac = y + kTile * x + kTile * kTile * z,
                               lcba = z + kTile * y + kTile * kTile * x, lacb = x + kTile * z + kTile * kTile * y,
                               lbca = y + kTile * z + kTile * kTile * x, lcab = z + kTile * x + kTile * kTile * y;
-                const double rD = 1.0 / (eijk - ev[a] - ev[b] - ev[c]);
                 const double xv = Xabc[labc];
                 const double z12 = xv - Xbac[lbac], z13 = xv - Xcba[lcba], z23 = xv - Xacb[lacb];
                 const double F = z12 - Xcba[lcba] - Xacb[lacb] + Xbca[lbca] + Xcab[lcab];
                 const double zz = z12 * z12 + z13 * z13 + z23 * z23;
                 double g2 = w * zz + f * F * F;
-                s[0] += f * F * F * rD;
-                s[1] += w * zz * rD;
+                s[0] += f * F * F * rD[x];
+                s[1] += w * zz * rD[x];
                 double vx = 4.0 * w * (z12 + z13 + z23) + 12.0 * f * F;
-                if (Y != nullptr) {
+                if (s1) {
                   const double yv = Yl[n3 * n + labc];
                   const double y12 = yv - Yl[n3 * nbac + lbac], y13 = yv - Yl[n3 * ncba + lcba],
                                y23 = yv - Yl[n3 * nacb + lacb];
                   const double F1 = y12 - Yl[n3 * ncba + lcba] - Yl[n3 * nacb + lacb] + Yl[n3 * nbca + lbca] +
                                     Yl[n3 * ncab + lcab];
                   const double zy = z12 * y12 + z13 * y13 + z23 * y23;
-                  s[2] += f * F * F1 * rD;
-                  s[3] += w * zy * rD;
+                  s[2] += f * F * F1 * rD[x];
+                  s[3] += w * zy * rD[x];
                   g2 += w * zy + f * F * F1;
                   vx += 2.0 * w * (y12 + y13 + y23) + 6.0 * f * F1;
-                  VY[a + v * b + vv * c] = (2.0 * w * (z12 + z13 + z23) + 6.0 * f * F) * rD;
+                  VY[a + v * b + vv * c] = (2.0 * w * (z12 + z13 + z23) + 6.0 * f * F) * rD[x];
                 }
-                vxt[labc] = vx * rD;
-                const double g = g2 * rD * rD;
-                so += g;
+                vxt[labc] = vx * rD[x];
+                const double g = g2 * rD[x] * rD[x];
+                grow += g;
                 dv[a] += g;
-                dv[b] += g;
-                dv[c] += g;
               }
+              so += grow;
+              dv[b] += grow;
+              dv[c] += grow;
+            }
         }
+        while (asked < nlines) __builtin_prefetch(lines[asked++], 1, 2);
         // dE/dZ over the orbit's positions, in place of Z (every one of them
         // has been read): the first permutation of a term sets, the others
         // add.
@@ -318,6 +335,7 @@ void rEX321vvv(double* Z, const double* Y, double* VY, const double* eo, const d
           }
         }
       }
+  arena_free(lines);
   arena_free(buf);
   do_[i] -= so;
   do_[j] -= so;

@@ -20,14 +20,14 @@ int rX32vvv_terms(const int ijk[3]);
 // X being the sum of each permutation's term with its virtuals permuted;
 // RT_x holds R_x and then T_x (one Nv^2 x (Nv + No) matrix).
 void rX32vvv(double* Z, TripleSlices S, TripleSlices RT, const int ijk[3], int No, int Nv);
-// Y[a,b,c], the singles intermediate of X's symmetry.
-void rX31vvv(double* Y, TripleSlices B, const double* t, const int ijk[3], int Nv);
 // Adds the energies of every ordered triple (p > q, any r) the triple stands
-// for: doubles to e[0] (cyclic) and e[1] (direct), singles (Y not null) to
+// for: doubles to e[0] (cyclic) and e[1] (direct), singles (B not null) to
 // e[2] and e[3], Eh; dE/d(eo), dE/d(ev) to do, dv. Overwrites Z (the terms
-// of rX32vvv) with dE/dZ and, with Y, VY with dE31/dY.
-void rEX321vvv(double* Z, const double* Y, double* VY, const double* eo, const double* ev, double* do_, double* dv,
-               double e[4], const int ijk[3], int Nv);
+// of rX32vvv) with dE/dZ and, with B, VY with dE31/dY, Y_ijk^abc = t_ai
+// (bj|ck) + t_bj (ai|ck) + t_ck (ai|bj) the singles intermediate of X's
+// symmetry (B the vvoo slices, t the singles).
+void rEX321vvv(double* Z, const TripleSlices* B, const double* t, double* VY, const double* eo, const double* ev,
+               double* do_, double* dv, double e[4], const int ijk[3], int Nv);
 // Adds dE/dS to Q and the plain derivatives dE/dR, dE/dT to PG (laid out as
 // RT), from VZ = dE/dZ of rEX321vvv.
 void rPX32vvv(const double* VZ, TripleSlices S, TripleSlices RT, TripleOutputs Q, TripleOutputs PG, const int ijk[3],
