@@ -20,7 +20,10 @@
 // A permutation's term is one product, [R_i' T_i'] (v^2 x (v + o)) times
 // [T_j'(k') ; -S_j'(k')] ((v + o) x v); the two permutations that share i'
 // go as one product of 2v columns, and a term that two permutations share
-// (two equal orbitals) is formed and differentiated once.
+// (two equal orbitals) is formed and differentiated once. X is never held
+// whole: the energy pass forms it tile by tile over the orbits of 8^3
+// tiles under the permutations of (a, b, c), where an element and its five
+// permutations lie, and writes dE/dZ over the terms in place.
 //
 // Slices as in triples_kernels.cpp, first index fastest: T_x[a,b,l] =
 // T_{ab,lx}, R_x[a,b,c] = (ac|bx), S_x[a,l,m] = (am|lx), B_x[a,b,l] =
@@ -28,8 +31,9 @@
 // their derivatives [a,b,c].
 //
 // Tests: tests/correlation/sd/triples_test.cpp (against the ordered-triple
-// kernels on random slices, the drivers against the spin-orbital form, the
-// derivatives against central differences of the driver energy).
+// kernels on random closed-shell slices, the drivers against the
+// spin-orbital form, the derivatives against central differences of the
+// driver energy).
 #include "correlation/sd/triples/triples_unique_kernels.hpp"
 
 #include <algorithm>
@@ -226,13 +230,11 @@ void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, c
           return n;
         };
         // X (and Y) on the orbit's tiles, local index x + 8 y + 64 z.
-        int64_t rows = 0;
         for (int n = 0; n < nt; ++n) {
           double* xt = buf + n3 * n;
           clear(xt, n3, 0.0);
           const int64_t a0 = kTile * tile[n][0], b0 = kTile * tile[n][1], c0 = kTile * tile[n][2];
           const int64_t na = std::min(kTile, v - a0), nbb = std::min(kTile, v - b0), nc = std::min(kTile, v - c0);
-          rows += nbb * nc;
           for (int p = 0; p < 6; ++p) {
             const double* z = Z + v3 * t.term[p] + zs[p].s[0] * a0 + zs[p].s[1] * b0 + zs[p].s[2] * c0;
             const int64_t sa = zs[p].s[0];
@@ -254,10 +256,76 @@ void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, c
                     t1[c + v * k] * Bj[a + v * b + vv * i];
         }
         nlines = next.nt > 0 ? list_lines(next) : 0;
-        const int64_t per_row = rows > 0 ? (nlines + rows - 1) / rows : 0;
         int64_t asked = 0;
-        // The energy and VX = dE/dX on each tile.
-        for (int n = 0; n < nt; ++n) {
+        // The energy and VX = dE/dX. An element a > b > c and its five
+        // permutations at once: at the even permutations x_n (kPerm's 0, 3,
+        // 4) the three exchanges meet the odd ones and F = E - O (sums of
+        // the even and the odd x), at the odd ones -F; D is shared.
+        int np[6];
+        for (int q = 0; q < 6; ++q) np[q] = find(tile[0][kPerm[q][0]], tile[0][kPerm[q][1]], tile[0][kPerm[q][2]]);
+        {
+          const int64_t A0 = kTile * A, B0 = kTile * Bt, C0 = kTile * C;
+          const int64_t na = std::min(kTile, v - A0), nbb = std::min(kTile, v - B0), nc = std::min(kTile, v - C0);
+          const double* Yl = buf + n3 * 12;
+          int64_t rows = 0;
+          for (int64_t z = 0; z < nc; ++z) rows += nbb - (Bt == C ? std::min(nbb, z + 1) : 0);
+          const int64_t per_row = rows > 0 ? (nlines + rows - 1) / rows : 0;
+          for (int64_t z = 0; z < nc; ++z)
+            for (int64_t y = (Bt == C ? z + 1 : 0); y < nbb; ++y) {
+              for (int64_t m = 0; m < per_row && asked < nlines; ++m) __builtin_prefetch(lines[asked++], 1, 2);
+              const int64_t b = B0 + y, c = C0 + z;
+              for (int64_t x = (A == Bt ? y + 1 : 0); x < na; ++x) {
+                const int64_t a = A0 + x;
+                const int64_t l[3] = {x, y, z}, el[3] = {a, b, c};
+                int64_t off[6];
+                double xs[6], ys[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+                for (int q = 0; q < 6; ++q) {
+                  const int* r = kPerm[q];
+                  off[q] = n3 * np[q] + l[r[0]] + kTile * l[r[1]] + kTile * kTile * l[r[2]];
+                  xs[q] = buf[off[q]];
+                  if (s1) ys[q] = Yl[off[q]];
+                }
+                const double rD = 1.0 / (eijk - ev[a] - ev[b] - ev[c]);
+                const double Ex = xs[0] + xs[3] + xs[4], Ox = xs[1] + xs[2] + xs[5], F = Ex - Ox;
+                const double Ey = ys[0] + ys[3] + ys[4], Oy = ys[1] + ys[2] + ys[5], F1 = Ey - Oy;
+                double zz = 0.0, zy = 0.0;
+                for (int n : {0, 3, 4})
+                  for (int m : {1, 2, 5}) {
+                    const double d = xs[n] - xs[m];
+                    zz += d * d;
+                    zy += d * (ys[n] - ys[m]);
+                  }
+                s[0] += 6.0 * f * F * F * rD;
+                s[1] += 2.0 * w * zz * rD;
+                double g2 = 2.0 * w * zz + 6.0 * f * F * F;
+                if (s1) {
+                  s[2] += 6.0 * f * F * F1 * rD;
+                  s[3] += 2.0 * w * zy * rD;
+                  g2 += 2.0 * w * zy + 6.0 * f * F * F1;
+                }
+                for (int q = 0; q < 6; ++q) {
+                  const bool even = q == 0 || q == 3 || q == 4;
+                  const double sg = even ? 1.0 : -1.0;
+                  const double zs3 = 3.0 * xs[q] - (even ? Ox : Ex);
+                  double vx = 4.0 * w * zs3 + 12.0 * f * sg * F;
+                  if (s1) {
+                    vx += 2.0 * w * (3.0 * ys[q] - (even ? Oy : Ey)) + 6.0 * f * sg * F1;
+                    const int* r = kPerm[q];
+                    VY[el[r[0]] + v * el[r[1]] + vv * el[r[2]]] = (2.0 * w * zs3 + 6.0 * f * sg * F) * rD;
+                  }
+                  buf[n3 * 6 + off[q]] = vx * rD;
+                }
+                const double g = g2 * rD * rD;
+                so += g;
+                dv[a] += g;
+                dv[b] += g;
+                dv[c] += g;
+              }
+            }
+        }
+        // Elements with two equal virtuals, one position at a time (on
+        // the orbits of equal tiles only).
+        for (int n = 0; n < nt && (A == Bt || Bt == C); ++n) {
           const int64_t T0 = tile[n][0], T1 = tile[n][1], T2 = tile[n][2];
           const int nbac = find(T1, T0, T2), ncba = find(T2, T1, T0), nacb = find(T0, T2, T1), nbca = find(T1, T2, T0),
                     ncab = find(T2, T0, T1);
@@ -268,15 +336,11 @@ void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, c
           const int64_t a0 = kTile * T0, b0 = kTile * T1, c0 = kTile * T2;
           const int64_t na = std::min(kTile, v - a0), nbb = std::min(kTile, v - b0), nc = std::min(kTile, v - c0);
           for (int64_t z = 0; z < nc; ++z)
-            for (int64_t y = 0; y < nbb; ++y) {
-              for (int64_t m = 0; m < per_row && asked < nlines; ++m) __builtin_prefetch(lines[asked++], 1, 2);
-              const int64_t b = b0 + y, c = c0 + z;
-              double rD[kTile];
-              for (int64_t x = 0; x < na; ++x) rD[x] = 1.0 / (eijk - ev[a0 + x] - ev[b] - ev[c]);
-              // dE/d(ev) of the row's b and c, summed apart from dv.
-              double grow = 0.0;
+            for (int64_t y = 0; y < nbb; ++y)
               for (int64_t x = 0; x < na; ++x) {
-                const int64_t a = a0 + x;
+                const int64_t a = a0 + x, b = b0 + y, c = c0 + z;
+                if (a != b && b != c && a != c) continue;
+                const double rD = 1.0 / (eijk - ev[a] - ev[b] - ev[c]);
                 const int64_t labc = x + kTile * y + kTile * kTile * z, lbac = y + kTile * x + kTile * kTile * z,
                               lcba = z + kTile * y + kTile * kTile * x, lacb = x + kTile * z + kTile * kTile * y,
                               lbca = y + kTile * z + kTile * kTile * x, lcab = z + kTile * x + kTile * kTile * y;
@@ -285,8 +349,8 @@ void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, c
                 const double F = z12 - Xcba[lcba] - Xacb[lacb] + Xbca[lbca] + Xcab[lcab];
                 const double zz = z12 * z12 + z13 * z13 + z23 * z23;
                 double g2 = w * zz + f * F * F;
-                s[0] += f * F * F * rD[x];
-                s[1] += w * zz * rD[x];
+                s[0] += f * F * F * rD;
+                s[1] += w * zz * rD;
                 double vx = 4.0 * w * (z12 + z13 + z23) + 12.0 * f * F;
                 if (s1) {
                   const double yv = Yl[n3 * n + labc];
@@ -295,21 +359,19 @@ void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, c
                   const double F1 = y12 - Yl[n3 * ncba + lcba] - Yl[n3 * nacb + lacb] + Yl[n3 * nbca + lbca] +
                                     Yl[n3 * ncab + lcab];
                   const double zy = z12 * y12 + z13 * y13 + z23 * y23;
-                  s[2] += f * F * F1 * rD[x];
-                  s[3] += w * zy * rD[x];
+                  s[2] += f * F * F1 * rD;
+                  s[3] += w * zy * rD;
                   g2 += w * zy + f * F * F1;
                   vx += 2.0 * w * (y12 + y13 + y23) + 6.0 * f * F1;
-                  VY[a + v * b + vv * c] = (2.0 * w * (z12 + z13 + z23) + 6.0 * f * F) * rD[x];
+                  VY[a + v * b + vv * c] = (2.0 * w * (z12 + z13 + z23) + 6.0 * f * F) * rD;
                 }
-                vxt[labc] = vx * rD[x];
-                const double g = g2 * rD[x] * rD[x];
-                grow += g;
+                vxt[labc] = vx * rD;
+                const double g = g2 * rD * rD;
+                so += g;
                 dv[a] += g;
+                dv[b] += g;
+                dv[c] += g;
               }
-              so += grow;
-              dv[b] += grow;
-              dv[c] += grow;
-            }
         }
         while (asked < nlines) __builtin_prefetch(lines[asked++], 1, 2);
         // dE/dZ over the orbit's positions, in place of Z (every one of them
