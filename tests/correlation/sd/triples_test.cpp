@@ -492,7 +492,8 @@ TEST_P(UniqueTripleKernels, MatchTheOrderedTripleKernels) {
     std::vector<double> r(nT);
     for (int64_t l = 0; l < o; ++l)
       for (int64_t b = 0; b < v; ++b)
-        for (int64_t a = 0; a < v; ++a) r[a + v * b + v * v * l] = y[x][a + v * b + v * v * l] + y[l][b + v * a + v * v * x];
+        for (int64_t a = 0; a < v; ++a)
+          r[a + v * b + v * v * l] = y[x][a + v * b + v * v * l] + y[l][b + v * a + v * v * x];
     return r;
   };
   std::vector<double> g0[No];

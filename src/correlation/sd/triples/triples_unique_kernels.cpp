@@ -202,7 +202,8 @@ void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, c
             const double* first = z + zs[p].s[q1] * x + zs[p].s[q2] * y;
             const double* last = first + (hi[u] - lo[u] - 1);
             lines[n++] = first;
-            if ((reinterpret_cast<uintptr_t>(first) >> 6) != (reinterpret_cast<uintptr_t>(last) >> 6)) lines[n++] = last;
+            if ((reinterpret_cast<uintptr_t>(first) >> 6) != (reinterpret_cast<uintptr_t>(last) >> 6))
+              lines[n++] = last;
           }
       }
     }
@@ -251,9 +252,9 @@ void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, c
           for (int64_t c = c0; c < c0 + nc; ++c)
             for (int64_t b = b0; b < b0 + nbb; ++b)
               for (int64_t a = a0; a < a0 + na; ++a)
-                yt[a - a0 + kTile * (b - b0) + kTile * kTile * (c - c0)] =
-                    t1[a + v * i] * Bk[b + v * c + vv * j] + t1[b + v * j] * Bk[a + v * c + vv * i] +
-                    t1[c + v * k] * Bj[a + v * b + vv * i];
+                yt[a - a0 + kTile * (b - b0) + kTile * kTile * (c - c0)] = t1[a + v * i] * Bk[b + v * c + vv * j] +
+                                                                           t1[b + v * j] * Bk[a + v * c + vv * i] +
+                                                                           t1[c + v * k] * Bj[a + v * b + vv * i];
         }
         nlines = next.nt > 0 ? list_lines(next) : 0;
         int64_t asked = 0;
@@ -356,8 +357,8 @@ void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, c
                   const double yv = Yl[n3 * n + labc];
                   const double y12 = yv - Yl[n3 * nbac + lbac], y13 = yv - Yl[n3 * ncba + lcba],
                                y23 = yv - Yl[n3 * nacb + lacb];
-                  const double F1 = y12 - Yl[n3 * ncba + lcba] - Yl[n3 * nacb + lacb] + Yl[n3 * nbca + lbca] +
-                                    Yl[n3 * ncab + lcab];
+                  const double F1 =
+                      y12 - Yl[n3 * ncba + lcba] - Yl[n3 * nacb + lacb] + Yl[n3 * nbca + lbca] + Yl[n3 * ncab + lcab];
                   const double zy = z12 * y12 + z13 * y13 + z23 * y23;
                   s[2] += f * F * F1 * rD;
                   s[3] += w * zy * rD;
