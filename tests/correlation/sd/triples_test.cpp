@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -378,6 +380,139 @@ INSTANTIATE_TEST_SUITE_P(Triples, TriplesDerivativeKernels,
                          testing::Values(KernelCase{0, 2, 1, false}, KernelCase{1, 2, 2, false},
                                          KernelCase{0, 1, 0, false}, KernelCase{0, 2, 1, true},
                                          KernelCase{1, 2, 1, true}, KernelCase{0, 2, 2, true}));
+
+// The unique-triple kernels against the ordered-triple kernels above, summed
+// over the ordered triples (p > q, r) a unique triple i >= k >= j stands
+// for, on random slices per orbital: energies, orbital-energy derivatives
+// and every derivative output. Nv = 11 takes the tiles of the energy pass
+// across a partial edge.
+struct UniqueCase {
+  int i, k, j;
+  bool singles;
+};
+
+class UniqueTripleKernels : public testing::TestWithParam<UniqueCase> {};
+
+TEST_P(UniqueTripleKernels, MatchTheOrderedTripleKernels) {
+  memm(nullptr, uint64_t{1} << 24, 0);
+  const UniqueCase uc = GetParam();
+  constexpr int No = 4, Nv = 11;
+  const int64_t o = No, v = Nv, v3 = v * v * v, nT = o * v * v, nS = v * o * o;
+  // Per orbital x: S_x, R_x, T_x, B_x of random closed-shell integrals and
+  // amplitudes (both routes read the closed-shell symmetries); the outputs
+  // of both routes.
+  const Case cs = make_case(No, Nv);
+  std::vector<double> S[No], R[No], T[No], B[No];
+  std::vector<double> Q0[No], P0[No], G0[No], PB0[No], Q1[No], P1[No], G1[No], PB1[No];
+  for (int x = 0; x < No; ++x) {
+    S[x].resize(nS);
+    R[x].resize(v3);
+    T[x].resize(nT);
+    B[x].resize(nT);
+    for (int a = 0; a < Nv; ++a)
+      for (int l = 0; l < No; ++l) {
+        for (int m = 0; m < No; ++m) S[x][a + v * l + v * o * m] = cs.G(No + a, m, l, x);
+        for (int b = 0; b < Nv; ++b) {
+          T[x][a + v * b + v * v * l] = cs.T.at(a, b, l, x);
+          B[x][a + v * b + v * v * l] = cs.G(No + a, l, No + b, x);
+        }
+      }
+    for (int a = 0; a < Nv; ++a)
+      for (int b = 0; b < Nv; ++b)
+        for (int c = 0; c < Nv; ++c) R[x][a + v * b + v * v * c] = cs.G(No + a, No + c, No + b, x);
+    for (auto* y : {&Q0[x], &Q1[x]}) y->assign(nS, 0.0);
+    for (auto* y : {&P0[x], &P1[x]}) y->assign(v3, 0.0);
+    for (auto* y : {&G0[x], &G1[x], &PB0[x], &PB1[x]}) y->assign(nT, 0.0);
+  }
+  const std::vector<double>&t = cs.t, &eo = cs.eo, &ev = cs.ev;
+  std::vector<double> do0(No, 0.0), dv0(Nv, 0.0), do1(No, 0.0), dv1(Nv, 0.0), Y0(o * v, 0.0), Y1(o * v, 0.0);
+  double e0[4] = {0.0, 0.0, 0.0, 0.0}, e1[4] = {0.0, 0.0, 0.0, 0.0};
+  // The ordered route: (q, p, r) in the kernels' (j, i, k) order.
+  std::vector<std::array<int, 3>> ordered;
+  if (uc.k == uc.i)
+    ordered = {{uc.j, uc.i, uc.i}};
+  else if (uc.k == uc.j)
+    ordered = {{uc.j, uc.i, uc.j}};
+  else
+    ordered = {{uc.k, uc.i, uc.j}, {uc.j, uc.i, uc.k}, {uc.j, uc.k, uc.i}};
+  std::vector<double> W(v3), W1(v3), V(v3), V1(v3);
+  for (const auto& q : ordered) {
+    const int j = q[0], i = q[1], k = q[2];
+    rG32vvv(W.data(), S[j].data(), S[i].data(), S[k].data(), R[j].data(), R[i].data(), R[k].data(), T[j].data(),
+            T[i].data(), T[k].data(), j, i, k, No, Nv);
+    rG31vvv(W1.data(), B[j].data(), B[i].data(), B[k].data(), t.data(), j, i, k, Nv);
+    if (!uc.singles) std::fill(W1.begin(), W1.end(), 0.0);
+    rE321vvv(W.data(), W1.data(), V.data(), V1.data(), eo.data(), ev.data(), do0.data(), dv0.data(), &e0[0], &e0[1],
+             &e0[2], &e0[3], j, i, k, Nv);
+    rP32vvv(V.data(), S[j].data(), S[i].data(), S[k].data(), R[j].data(), R[i].data(), R[k].data(), T[j].data(),
+            T[i].data(), T[k].data(), Q0[j].data(), Q0[i].data(), Q0[k].data(), P0[j].data(), P0[i].data(),
+            P0[k].data(), G0[j].data(), G0[i].data(), G0[k].data(), j, i, k, No, Nv);
+    if (uc.singles)
+      rP31vvv(V1.data(), B[j].data(), B[i].data(), B[k].data(), t.data(), PB0[j].data(), PB0[i].data(), PB0[k].data(),
+              Y0.data(), j, i, k, Nv);
+  }
+  // The unique route, the slices in separate buffers as the driver has them.
+  const int ijk[3] = {uc.i, uc.k, uc.j};
+  std::vector<double> rt[3], pg[3], qs[3], pbs[3];
+  for (int s = 0; s < 3; ++s) {
+    const int x = ijk[s];
+    rt[s] = R[x];
+    rt[s].insert(rt[s].end(), T[x].begin(), T[x].end());
+    pg[s].assign(v3 + nT, 0.0);
+    qs[s].assign(nS, 0.0);
+    pbs[s].assign(nT, 0.0);
+  }
+  const TripleSlices Ss{{S[ijk[0]].data(), S[ijk[1]].data(), S[ijk[2]].data()}},
+      RT{{rt[0].data(), rt[1].data(), rt[2].data()}}, Bs{{B[ijk[0]].data(), B[ijk[1]].data(), B[ijk[2]].data()}};
+  std::vector<double> Z(rX32vvv_terms(ijk) * v3), VY(v3);
+  rX32vvv(Z.data(), Ss, RT, ijk, No, Nv);
+  rEX321vvv(Z.data(), uc.singles ? &Bs : nullptr, t.data(), VY.data(), eo.data(), ev.data(), do1.data(), dv1.data(), e1,
+            ijk, Nv);
+  rPX32vvv(Z.data(), Ss, RT, TripleOutputs{{qs[0].data(), qs[1].data(), qs[2].data()}},
+           TripleOutputs{{pg[0].data(), pg[1].data(), pg[2].data()}}, ijk, No, Nv);
+  if (uc.singles)
+    rPX31vvv(VY.data(), Bs, t.data(), TripleOutputs{{pbs[0].data(), pbs[1].data(), pbs[2].data()}}, Y1.data(), ijk,
+             Nv);
+  for (int s = 0; s < 3; ++s) {
+    const int x = ijk[s];
+    for (int64_t n = 0; n < v3; ++n) P1[x][n] += pg[s][n];
+    for (int64_t n = 0; n < nT; ++n) G1[x][n] += pg[s][v3 + n];
+    for (int64_t n = 0; n < nS; ++n) Q1[x][n] += qs[s][n];
+    for (int64_t n = 0; n < nT; ++n) PB1[x][n] += pbs[s][n];
+  }
+  constexpr double tol = 1e-12;
+  for (int x = 0; x < 4; ++x) EXPECT_NEAR(e1[x], e0[x], tol * std::fabs(e0[x]) + 1e-15) << "energy part " << x;
+  EXPECT_GT(std::fabs(e0[0] + e0[1]), 1e-3);
+  EXPECT_LT(worst_error(do1, do0), tol) << "dE/d(eo)";
+  EXPECT_LT(worst_error(dv1, dv0), tol) << "dE/d(ev)";
+  // An amplitude (and a vvoo integral) sits at (a, b, l) of slice x and at
+  // (b, a, x) of slice l: the routes may share its derivative out between
+  // the two places differently, so the sums are compared.
+  auto paired = [&](const std::vector<double>* y, int x) {
+    std::vector<double> r(nT);
+    for (int64_t l = 0; l < o; ++l)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a)
+          r[a + v * b + v * v * l] = y[x][a + v * b + v * v * l] + y[l][b + v * a + v * v * x];
+    return r;
+  };
+  std::vector<double> g0[No];
+  for (int x = 0; x < No; ++x) g0[x] = covariant(G0[x], Nv);
+  for (int x = 0; x < No; ++x) {
+    EXPECT_LT(worst_error(Q1[x], Q0[x]), tol) << "dE/dS_" << x;
+    EXPECT_LT(worst_error(P1[x], P0[x]), tol) << "dE/dR_" << x;
+    EXPECT_LT(worst_error(paired(G1, x), paired(g0, x)), tol) << "dE/dT_" << x;
+    EXPECT_LT(worst_error(paired(PB1, x), paired(PB0, x)), tol) << "dE/dB_" << x;
+  }
+  EXPECT_LT(worst_error(Y1, Y0), tol) << "dE/dt";
+}
+
+// Three different orbitals, k equal to i, k equal to j; doubles alone and
+// with singles.
+INSTANTIATE_TEST_SUITE_P(Triples, UniqueTripleKernels,
+                         testing::Values(UniqueCase{3, 2, 0, false}, UniqueCase{3, 1, 0, true},
+                                         UniqueCase{2, 2, 1, false}, UniqueCase{3, 3, 1, true},
+                                         UniqueCase{2, 0, 0, false}, UniqueCase{3, 1, 1, true}));
 
 // The record derivatives of the drivers against central differences of
 // their own energy, each record element moved in turn.

@@ -65,6 +65,25 @@ struct Output {
     if (S > 0) disk_write(name, slot_offset(s, S), k, 8 * S);
   }
   TripleOutputs outputs() const { return TripleOutputs{{i, k, j}}; }
+  // The owned amplitude slices, summed as plain derivatives g, become
+  // (2 g + g~)/3 (g~: the two virtuals exchanged), so that 2 G - G~ = g.
+  void contravariant(int No, int Nv) const {
+    const int64_t v = Nv, vv = v * v;
+    for (int64_t s = 0; s < No; ++s) {
+      if (!rsd_owns(s)) continue;
+      read_own(s);
+      for (int64_t l = 0; l < No; ++l)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t a = 0; a < b; ++a) {
+            double& x = k[a + v * b + vv * l];
+            double& y = k[b + v * a + vv * l];
+            const double gx = x, gy = y;
+            x = (2.0 * gx + gy) / 3.0;
+            y = (2.0 * gy + gx) / 3.0;
+          }
+      write_own(s);
+    }
+  }
   // Sums an accumulator onto the owner of slice s, which adds it in.
   void settle(int64_t s, double* acc) const {
     if (S <= 0) return;
@@ -88,31 +107,31 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
   const int64_t o = No > 0 ? No : 0, v = Nv > 0 ? Nv : 0, v3 = v * v * v;
   const bool s1 = n.singles != nullptr;
   const bool derivs = n.out_doubles != nullptr;
-  // X, Y1, VX, VY, Z; per family the slices j, i, k (inputs, then outputs); t
-  // and its derivative; eo, ev, their derivatives.
+  // The six terms of X, VY; per family the slices j, i, k (inputs, then
+  // outputs), each vvvo slice followed by its amplitude slice (the kernels'
+  // RT and PG); t and its derivative; eo, ev, their derivatives.
   const int64_t nT = o * v * v, nR = v3, nS = v * o * o;
   const int64_t per = 3 * (2 * nT + nR + nS);
-  const int64_t total = 5 * v3 + (derivs ? 2 : 1) * per + 2 * o * v + 2 * (o + v) + 1;
-  double* X = arena_alloc<double>(total);
-  double* Y1 = X + v3;
-  double* VX = Y1 + v3;
-  double* VY = VX + v3;
-  double* Z = VY + v3;
-  double* p = Z + v3;
+  const int64_t total = 7 * v3 + (derivs ? 2 : 1) * per + 2 * o * v + 2 * (o + v) + 1;
+  double* Z = arena_alloc<double>(total);
+  double* VY = Z + 6 * v3;
+  double* p = VY + v3;
   auto take = [&](int64_t m) {
     double* r = p;
     p += m;
     return r;
   };
-  Family T{n.amplitudes, nT, take(nT), take(nT), take(nT)};
+  double* rt[3] = {take(nR + nT), take(nR + nT), take(nR + nT)};
+  Family R{n.vvvo, nR, rt[0], rt[1], rt[2]};
+  Family T{n.amplitudes, nT, rt[0] + nR, rt[1] + nR, rt[2] + nR};
   Family B{n.vvoo, s1 ? nT : 0, take(nT), take(nT), take(nT)};
-  Family R{n.vvvo, nR, take(nR), take(nR), take(nR)};
   Family S{n.vooo, nS, take(nS), take(nS), take(nS)};
   Output G{n.out_doubles, 0, nullptr, nullptr, nullptr}, PB = G, P = G, Q = G;
   if (derivs) {
-    G = Output{n.out_doubles, nT, take(nT), take(nT), take(nT)};
+    double* pg[3] = {take(nR + nT), take(nR + nT), take(nR + nT)};
+    P = Output{n.out_vvvo, nR, pg[0], pg[1], pg[2]};
+    G = Output{n.out_doubles, nT, pg[0] + nR, pg[1] + nR, pg[2] + nR};
     PB = Output{n.out_vvoo, s1 ? nT : 0, take(nT), take(nT), take(nT)};
-    P = Output{n.out_vvvo, nR, take(nR), take(nR), take(nR)};
     Q = Output{n.out_vooo, nS, take(nS), take(nS), take(nS)};
   }
   const Output* outs[4] = {&G, &PB, &P, &Q};
@@ -161,11 +180,11 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
         if (derivs)
           for (const Output* x : outs) x->read_own(k);
         const int ikj[3] = {i, k, j};
-        rX32vvv(X, Z, S.slices(), R.slices(), T.slices(), ikj, No, Nv);
-        if (s1) rX31vvv(Y1, B.slices(), t, ikj, Nv);
-        rEX321vvv(X, s1 ? Y1 : nullptr, VX, VY, e_o, e_v, d_o, d_v, e, ikj, Nv);
+        rX32vvv(Z, S.slices(), R.slices(), ikj, No, Nv);
+        const TripleSlices b = B.slices();
+        rEX321vvv(Z, s1 ? &b : nullptr, t, VY, e_o, e_v, d_o, d_v, e, ikj, Nv);
         if (!derivs) continue;
-        rPX32vvv(VX, Z, S.slices(), R.slices(), T.slices(), Q.outputs(), P.outputs(), G.outputs(), ikj, No, Nv);
+        rPX32vvv(Z, S.slices(), R.slices(), Q.outputs(), P.outputs(), ikj, No, Nv);
         if (s1) rPX31vvv(VY, B.slices(), t, PB.outputs(), Y, ikj, Nv);
         for (const Output* x : outs) x->write_own(k);
       }
@@ -175,6 +194,7 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
     if (derivs)
       for (const Output* x : outs) x->settle(i, x->i);
   }
+  if (derivs) G.contravariant(No, Nv);
   mpi_message(e, 4, kMsgDouble, 0, '+');
   mpi_message(d_o, o, kMsgDouble, 0, '+');
   mpi_message(d_v, v, kMsgDouble, 0, '+');
@@ -186,7 +206,7 @@ void triples(const Names& n, double* energy32, double* energy31, int No, int Nv)
     if (v > 0) disk_write(n.dv, 0, d_v, 8 * v);
     if (derivs && s1 && o * v > 0) disk_write(n.out_singles, 0, Y, 8 * o * v);
   }
-  arena_free(X);
+  arena_free(Z);
   timer(kTimerTriples, '+');
   timer(kTimerTerms, '+');
 }
