@@ -46,7 +46,6 @@ namespace qv {
 using amplitude::at2;
 using amplitude::at4;
 using amplitude::at6;
-using amplitude::for_distinct_triples;
 using amplitude::Index;
 
 namespace {
@@ -57,14 +56,54 @@ constexpr Index triple_at(Index p, Index q, Index r) { return p + q * (q - 1) / 
 constexpr Index pairs(Index n) { return n * (n - 1) / 2; }
 constexpr Index triples(Index n) { return n * (n - 1) * (n - 2) / 6; }
 
+// The spin split with its beta counts: one spin (all alpha) by default.
+struct Split {
+  Index oa, va;
+  int bo(Index i) const { return i >= oa; }
+  int bv(Index a) const { return a >= va; }
+  int bo3(Index i, Index j, Index k) const { return bo(i) + bo(j) + bo(k); }
+  int bv3(Index a, Index b, Index c) const { return bv(a) + bv(b) + bv(c); }
+};
+Split split_of(SpinSplit s, Index no, Index nv) { return s.oa < 0 ? Split{no, nv} : Split{s.oa, s.va}; }
+
+// fk(i, j, k) for every canonical occupied triple, then f(a, b, c, i, j, k)
+// for its canonical virtual triples of the same beta count (a fastest):
+// the distinct elements in storage order that spin can make nonzero.
+template <class FK, class F>
+void for_spin_triples(const Split& sp, Index nv, Index no, FK&& fk, F&& f) {
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i) {
+        const int n = sp.bo3(i, j, k);
+        fk(i, j, k);
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a)
+              if (sp.bv3(a, b, c) == n) f(a, b, c, i, j, k);
+      }
+}
+template <class F>
+void for_spin_triples(const Split& sp, Index nv, Index no, F&& f) {
+  for_spin_triples(sp, nv, no, [](Index, Index, Index) {}, f);
+}
+
 // Every element of T from its distinct canonical element (a < b < c,
 // i < j < k) with the signs of the two sorting permutations, zero where an
 // index repeats: the 36 signed copies of the loops, in one sweep in storage
 // order (each occupied slab reads one canonical slab, which stays in cache).
-void spread_triples(double* T, Index nv, Index no) {
+void spread_triples(double* T, Index nv, Index no, const Split& sp) {
   const Index vvv = nv * nv * nv, ooo = no * no * no;
   Index* at = arena_alloc<Index>(vvv + ooo);
   double* sign = arena_alloc<double>(vvv + ooo);
+  // The virtual positions by beta count: a slab of n beta occupied indices writes those of count n only.
+  Index* by_count = arena_alloc<Index>(vvv);
+  Index start[5] = {0, 0, 0, 0, 0};
+  for (Index v = 0; v < vvv; ++v) ++start[1 + sp.bv3(v % nv, v / nv % nv, v / (nv * nv))];
+  for (int n = 0; n < 4; ++n) start[n + 1] += start[n];
+  {
+    Index fill[4] = {start[0], start[1], start[2], start[3]};
+    for (Index v = 0; v < vvv; ++v) by_count[fill[sp.bv3(v % nv, v / nv % nv, v / (nv * nv))]++] = v;
+  }
   auto sort_class = [](Index n, Index s1, Index s2, Index* to, double* sg) {
     for (Index r = 0; r < n; ++r)
       for (Index q = 0; q < n; ++q)
@@ -87,13 +126,16 @@ void spread_triples(double* T, Index nv, Index no) {
   for (Index o = 0; o < ooo; ++o) {
     double* to = T + vvv * o;
     const double so = sign[vvv + o];
+    const int n = sp.bo3(o % no, o / no % no, o / (no * no));
+    const Index *v = by_count + start[n], *end = by_count + start[n + 1];
     if (so == 0) {
-      std::fill(to, to + vvv, 0.0);
+      for (; v < end; ++v) to[*v] = 0.0;
       continue;
     }
     const double* from = T + vvv * at[vvv + o];
-    for (Index v = 0; v < vvv; ++v) to[v] = sign[v] == 0 ? 0.0 : sign[v] * so * from[at[v]];
+    for (; v < end; ++v) to[*v] = sign[*v] == 0 ? 0.0 : sign[*v] * so * from[at[*v]];
   }
+  arena_free(by_count);
   arena_free(sign);
   arena_free(at);
 }
@@ -143,51 +185,238 @@ void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no) {
               X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
 }
 
+// The indices of one spin: virtual or occupied, alpha (0) or beta (1).
+struct Range {
+  Index lo, n;
+};
+Range vrange(const Split& sp, int s, Index nv) { return s ? Range{sp.va, nv - sp.va} : Range{0, sp.va}; }
+Range orange(const Split& sp, int s, Index no) { return s ? Range{sp.oa, no - sp.oa} : Range{0, sp.oa}; }
+
+// to(p..) = from(p..) (or +=) over an n[0] x ... x n[5] box, both with their
+// own strides (the first 1) and already at the box's corner.
+void copy_box(double* to, const Index ts[6], const double* from, const Index fs[6], const Index n[6], bool add) {
+  const Index n0 = n[0];
+  for (Index p5 = 0; p5 < n[5]; ++p5)
+    for (Index p4 = 0; p4 < n[4]; ++p4)
+      for (Index p3 = 0; p3 < n[3]; ++p3)
+        for (Index p2 = 0; p2 < n[2]; ++p2) {
+          double* t = to + ts[2] * p2 + ts[3] * p3 + ts[4] * p4 + ts[5] * p5;
+          const double* f = from + fs[2] * p2 + fs[3] * p3 + fs[4] * p4 + fs[5] * p5;
+          for (Index p1 = 0; p1 < n[1]; ++p1, t += ts[1], f += fs[1])
+            if (add)
+              for (Index p0 = 0; p0 < n0; ++p0) t[p0] += f[p0];
+            else
+              std::copy(f, f + n0, t);
+        }
+}
+
+// Y(r,s,t,n) = sum_u sum_pq X3(p,q,r,s,t,u) B(p,q,n,u), B (Nv,Nv,nn,No), Y
+// (Nv,No,No,nn), n occupied or virtual, B conserving spin as an integral
+// <pq||nu>. Each product runs over the (p,q) spin pair and the (r,s,t)
+// spin boxes that balance for one u; the boxes of the same (p,q) alpha count
+// share one product.
+void leading_pair_products(double* Y, const double* X3, const double* B, Index nn, bool n_occupied, Index nv,
+                           Index no, const Split& sp) {
+  const Index vv = nv * nv, vvv = vv * nv, vo = nv * no, voo = vo * no;
+  const Index sx[6] = {1, nv, vv, vvv, vvv * no, vvv * no * no}, sb[6] = {1, nv, vv, vv * nn, 0, 0},
+              sy[6] = {1, nv, vo, voo, 0, 0};
+  std::fill(Y, Y + voo * nn, 0.0);
+  double* A = arena_alloc<double>(vv * voo);
+  double* Bb = arena_alloc<double>(vv * nn);
+  double* C = arena_alloc<double>(voo * nn);
+  for (Index u = 0; u < no; ++u) {
+    const int bu = sp.bo(u);
+    for (int m = 0; m <= 2; ++m) {
+      const int sn = m - bu;
+      if (sn < 0 || sn > 1) continue;
+      const Range N = n_occupied ? orange(sp, sn, no) : vrange(sp, sn, nv);
+      Range box[8][3];
+      Index at[8], nbox = 0, M = 0;
+      for (int sr = 0; sr < 2; ++sr)
+        for (int ss = 0; ss < 2; ++ss)
+          for (int st = 0; st < 2; ++st) {
+            if (ss + st + bu - sr != m) continue;
+            const Range R = vrange(sp, sr, nv), S = orange(sp, ss, no), T = orange(sp, st, no);
+            if (R.n * S.n * T.n == 0) continue;
+            box[nbox][0] = R, box[nbox][1] = S, box[nbox][2] = T;
+            at[nbox++] = M;
+            M += R.n * S.n * T.n;
+          }
+      if (M == 0 || N.n == 0) continue;
+      bool first = true;
+      for (int sq = 0; sq < 2; ++sq) {
+        const int sp_ = m - sq;
+        if (sp_ < 0 || sp_ > 1) continue;
+        const Range P = vrange(sp, sp_, nv), Q = vrange(sp, sq, nv);
+        const Index kk = P.n * Q.n;
+        if (kk == 0) continue;
+        for (Index b = 0; b < nbox; ++b) {
+          const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
+          const Index n[6] = {P.n, Q.n, R->n, S->n, T->n, 1};
+          const Index ta[6] = {1, P.n, kk, kk * R->n, kk * R->n * S->n, 0};
+          copy_box(A + kk * at[b], ta, X3 + at6(P.lo, Q.lo, R->lo, S->lo, T->lo, u, nv, nv, nv, no, no), sx, n, false);
+        }
+        const Index nb[6] = {P.n, Q.n, N.n, 1, 1, 1}, tb[6] = {1, P.n, kk, 0, 0, 0};
+        copy_box(Bb, tb, B + at4(P.lo, Q.lo, N.lo, u, nv, nv, nn), sb, nb, false);
+        mulmm_ld(A, int(kk), -1, Bb, int(kk), 1, C, int(M), int(M), int(kk), int(N.n), 1.0, first ? 0.0 : 1.0);
+        first = false;
+      }
+      if (first) continue;
+      for (Index b = 0; b < nbox; ++b) {
+        const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
+        const Index n[6] = {R->n, S->n, T->n, N.n, 1, 1}, fc[6] = {1, R->n, R->n * S->n, M, 0, 0};
+        copy_box(Y + at4(R->lo, S->lo, T->lo, N.lo, nv, no, no), sy, C + at[b], fc, n, true);
+      }
+    }
+  }
+  arena_free(C);
+  arena_free(Bb);
+  arena_free(A);
+}
+
+// Y(p,q,n,u) = x sum_rst X3(p,q,r,s,t,u) B(r,s,t,n), B (Nv,No,No,nn), Y
+// (Nv,Nv,nn,No), n occupied or virtual, B nonzero where the alpha counts of
+// (r,n) and (s,t) agree. One product for each (p,q) spin pair and u, over the
+// (r,s,t) spin boxes that balance.
+void trailing_triple_products(double* Y, const double* X3, const double* B, Index nn, bool n_occupied, double x,
+                              Index nv, Index no, const Split& sp) {
+  const Index vv = nv * nv, vvv = vv * nv, vo = nv * no, voo = vo * no;
+  const Index sx[6] = {1, nv, vv, vvv, vvv * no, vvv * no * no}, sb[6] = {1, nv, vo, voo, 0, 0},
+              sy[6] = {1, nv, vv, vv * nn, 0, 0};
+  std::fill(Y, Y + vv * nn * no, 0.0);
+  double* A = arena_alloc<double>(vv * voo);
+  double* Bb = arena_alloc<double>(voo * nn);
+  double* C = arena_alloc<double>(vv * nn);
+  for (int sn = 0; sn < 2; ++sn) {
+    const Range N = n_occupied ? orange(sp, sn, no) : vrange(sp, sn, nv);
+    if (N.n == 0) continue;
+    // The (r,s,t) boxes that meet n of spin sn, and B over them, the same for every u.
+    Range box[8][3];
+    Index at[8], nbox = 0, K = 0;
+    for (int sr = 0; sr < 2; ++sr)
+      for (int ss = 0; ss < 2; ++ss)
+        for (int st = 0; st < 2; ++st) {
+          if (ss + st - sr != sn) continue;
+          const Range R = vrange(sp, sr, nv), S = orange(sp, ss, no), T = orange(sp, st, no);
+          if (R.n * S.n * T.n == 0) continue;
+          box[nbox][0] = R, box[nbox][1] = S, box[nbox][2] = T;
+          at[nbox++] = K;
+          K += R.n * S.n * T.n;
+        }
+    if (K == 0) continue;
+    for (Index b = 0; b < nbox; ++b) {
+      const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
+      const Index nb[6] = {R->n, S->n, T->n, N.n, 1, 1}, tb[6] = {1, R->n, R->n * S->n, K, 0, 0};
+      copy_box(Bb + at[b], tb, B + at4(R->lo, S->lo, T->lo, N.lo, nv, no, no), sb, nb, false);
+    }
+    for (Index u = 0; u < no; ++u)
+      for (int sq = 0; sq < 2; ++sq) {
+        const int sp_ = sn + sp.bo(u) - sq;
+        if (sp_ < 0 || sp_ > 1) continue;
+        const Range P = vrange(sp, sp_, nv), Q = vrange(sp, sq, nv);
+        const Index kk = P.n * Q.n;
+        if (kk == 0) continue;
+        for (Index b = 0; b < nbox; ++b) {
+          const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
+          const Index n[6] = {P.n, Q.n, R->n, S->n, T->n, 1};
+          const Index ta[6] = {1, P.n, kk, kk * R->n, kk * R->n * S->n, 0};
+          copy_box(A + kk * at[b], ta, X3 + at6(P.lo, Q.lo, R->lo, S->lo, T->lo, u, nv, nv, nv, no, no), sx, n, false);
+        }
+        mulmm_ld(A, int(kk), 1, Bb, int(K), 1, C, int(kk), int(kk), int(K), int(N.n), x, 0.0);
+        const Index n[6] = {P.n, Q.n, N.n, 1, 1, 1}, fc[6] = {1, P.n, kk, 0, 0, 0};
+        copy_box(Y + at4(P.lo, Q.lo, N.lo, u, nv, nv, nn), sy, C, fc, n, false);
+      }
+  }
+  arena_free(C);
+  arena_free(Bb);
+  arena_free(A);
+}
+
+// sum_jk sum_bc T3(b,c,a,j,k,i) R(b,c,j,k), R (Nv,Nv,No,No) conserving spin:
+// (b,c) of the alpha count of (j,k), zero where a and i differ in spin.
+// Each (j,k) runs over b + Nv c ascending, a contiguous dot without a split.
+double pair_dot(const double* T3, const double* R, Index a, Index i, Index nv, Index no, const Split& sp) {
+  if (sp.bv(a) != sp.bo(i)) return 0.0;
+  double x = 0;
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j) {
+      const int n = sp.bo(j) + sp.bo(k);
+      const double* t = T3 + at6(0, 0, a, j, k, i, nv, nv, nv, no, no);
+      const double* r = R + at4(0, 0, j, k, nv, nv, no);
+      for (Index c = 0; c < nv; ++c) {
+        const int sb = n - sp.bv(c);
+        if (sb < 0 || sb > 1) continue;
+        const Range B = vrange(sp, sb, nv);
+        for (Index b = B.lo; b < B.lo + B.n; ++b) x += t[b + nv * c] * r[b + nv * c];
+      }
+    }
+  return x;
+}
+
 // TP(a,b,i,j) = sum_del X3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) =
 // sum_dlm X3(a,d,b,j,l,m) Rvooo(d,i,l,m), TF(a,b,i,j) = sum_dl X3(a,b,d,i,j,l)
 // Fvo(d,l): the triples seen through the singles blocks; scratch Pt (No^2 Nv^2),
 // Rq (No^3 Nv).
 void triples_projections(double* TP, double* TH, double* TF, double* Pt, double* Rq, const double* X3,
-                         const double* Fvo, const double* Rvooo, const double* Rvvvo, Index nv, Index no) {
+                         const double* Fvo, const double* Rvooo, const double* Rvvvo, Index nv, Index no,
+                         const Split& sp) {
   const Index vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
-  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l), one product per l into Pt(b,i,j,a).
-  for (Index l = 0; l < no; ++l)
-    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvvo + l * vv * nv, int(vv), 1, Pt, int(voo), int(voo), int(vv),
-             int(nv), 1.0, l == 0 ? 0.0 : 1.0);
+  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l), into Pt(b,i,j,a).
+  leading_pair_products(Pt, X3, Rvvvo, nv, false, nv, no, sp);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a < nv; ++a) TP[at4(a, b, i, j, nv, nv, no)] = Pt[(b + nv * i + vo * j) + voo * a];
-  // TH(a,b,i,j) = - sum_dlm X3(a,b,d,l,m,j) Rvooo(d,i,l,m), one product per j.
+  // TH(a,b,i,j) = - sum_dlm X3(a,b,d,l,m,j) Rvooo(d,i,l,m).
   for (Index i = 0; i < no; ++i)
     for (Index m = 0; m < no; ++m)
       for (Index l = 0; l < no; ++l)
         for (Index d = 0; d < nv; ++d) Rq[(d + nv * l + vo * m) + voo * i] = Rvooo[at4(d, i, l, m, nv, no, no)];
-  for (Index j = 0; j < no; ++j)
-    mulmm_ld(X3 + j * vv * voo, int(vv), 1, Rq, int(voo), 1, TH + j * vv * no, int(vv), int(vv), int(voo), int(no),
-             -1.0, 0.0);
-  // TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l), one product per (i,j).
-  for (Index ij = 0; ij < oo; ++ij)
-    mulmm_ld(X3 + ij * vv * vo, int(vv), 1, Fvo, int(vo), 1, TF + ij * vv, int(vv), int(vv), int(vo), 1, 1.0, 0.0);
+  trailing_triple_products(TH, X3, Rq, no, true, -1.0, nv, no, sp);
+  // TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l) over d of the spin of l and (a,b) of the count of (i,j).
+  std::fill(TF, TF + vv * oo, 0.0);
+  for (Index ij = 0; ij < oo; ++ij) {
+    const int n = sp.bo(ij % no) + sp.bo(ij / no);
+    double* tf = TF + ij * vv;
+    for (Index l = 0; l < no; ++l) {
+      const Range D = vrange(sp, sp.bo(l), nv);
+      for (Index d = D.lo; d < D.lo + D.n; ++d) {
+        const double f = Fvo[at2(d, l, nv)];
+        const double* x = X3 + vv * (d + nv * (l + no * ij));
+        for (Index b = 0; b < nv; ++b) {
+          const int sa = n - sp.bv(b);
+          if (sa < 0 || sa > 1) continue;
+          const Range A = vrange(sp, sa, nv);
+          for (Index a = A.lo; a < A.lo + A.n; ++a) tf[a + nv * b] += f * x[a + nv * b];
+        }
+      }
+    }
+  }
 }
 
 // O((t, l), A) = X3(A,l,j,k), X3(A,i,l,k), X3(A,i,j,l) for t = 0, 1, 2 over
 // the canonical A = (a < b < c), for one occupied triple (i, j, k): the
 // occupied sums of its elements, read from 3 No slabs of X3 element by
 // element, stride Nv^3 and miss the cache; gathered slab by slab they stream.
-// The element loops run A innermost from 0 (for_distinct_triples), so a
-// kernel gathers when A is 0.
-void occupied_columns(double* O, const double* X3, Index i, Index j, Index k, Index nv, Index no) {
+// A kernel gathers before the elements of each (i, j, k). With a spin split
+// only the columns of the same beta count as (i, j, k) and l of the spin of
+// the index it replaces are read, the others (which meet zero integrals) set
+// to zero.
+void occupied_columns(double* O, const double* X3, Index i, Index j, Index k, Index nv, Index no, const Split& sp) {
   const Index vvv = nv * nv * nv, ooo3 = 3 * no;
+  const int n = sp.bo3(i, j, k);
+  const Index ijk[3] = {i, j, k};
   for (Index l = 0; l < no; ++l) {
     const Index slab[3] = {l + no * (j + no * k), i + no * (l + no * k), i + no * (j + no * l)};
     for (Index t = 0; t < 3; ++t) {
       const double* x = X3 + vvv * slab[t];
       double* to = O + (t + 3 * l);
+      const bool same = sp.bo(l) == sp.bo(ijk[t]);
       Index A = 0;
       for (Index c = 0; c < nv; ++c)
         for (Index b = 0; b < c; ++b)
-          for (Index a = 0; a < b; ++a) to[ooo3 * A++] = x[a + nv * (b + nv * c)];
+          for (Index a = 0; a < b; ++a)
+            to[ooo3 * A++] = same && sp.bv3(a, b, c) == n ? x[a + nv * (b + nv * c)] : 0.0;
     }
   }
 }
@@ -214,8 +443,9 @@ double fock_terms(const double* T3, const double* o, const double* Foo, const do
 }  // namespace
 
 void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
-                 const double* Rvovo, const double* Rvvvv, int No, int Nv, Copies copies) {
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv, Copies copies, SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
+  const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK > 0 && nA > 0) {
     const Index sizes[8] = {npv * nv * nK, npv * nv * nK, vo * npv * npo, vo * vo, vo * npv * npo, oo * no * nA,
@@ -245,9 +475,11 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     };
     auto h_at = [&](Index x, Index y, Index z, Index A) { return H[x + no * y + oo * (z + no * A)]; };
     double* O = arena_alloc<double>(3 * no * nA);
-    for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    auto gather = [&](Index i, Index j, Index k) {
+      if (Foo) occupied_columns(O, T3, i, j, k, nv, no, sp);
+    };
+    for_spin_triples(sp, nv, no, gather, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
       const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
-      if (A == 0 && Foo) occupied_columns(O, T3, i, j, k, nv, no);
       double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
       g += fock_terms(T3, O + 3 * no * A, Foo, Fvv, a, b, c, i, j, k, nv, no);
       g += 0.5 * (p_at(a, b, c, K) - p_at(a, c, b, K) + p_at(b, c, a, K));
@@ -259,11 +491,13 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     arena_free(O);
     arena_free(block);
   }
-  if (copies == Copies::written) spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
 }
 
-void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv, Copies copies) {
+void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv, Copies copies,
+                  SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
+  const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no), nr = npv * npo;
   if (nK == 0 || nA == 0) return;
   const Index nvo2 = nv * npo, nv2o = npv * no;
@@ -276,16 +510,12 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
          *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *X3r = w[12], *Z3 = w[13], *X3o = w[14],
          *Z4 = w[15], *X3k = w[16], *Z5 = w[17], *X2p = w[18], *Wr = w[19], *Wp = w[20], *Wvp = w[21];
 
-  // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), one product per l.
-  for (Index l = 0; l < no; ++l)
-    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvoo + l * vv * no, int(vv), 1, WvoooD, int(voo), int(voo), int(vv),
-             int(no), 1.0, l == 0 ? 0.0 : 1.0);
-  // WvvvoD(a,b,c,i) = sum_dlm X3(a,b,d,l,m,i) Rvvoo(c,d,l,m), one product per i.
+  // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l).
+  leading_pair_products(WvoooD, X3, Rvvoo, no, true, nv, no, sp);
+  // WvvvoD(a,b,c,i) = sum_dlm X3(a,b,d,l,m,i) Rvvoo(c,d,l,m).
   for (Index c = 0; c < nv; ++c)
     for (Index dlm = 0; dlm < voo; ++dlm) Rp[dlm + voo * c] = Rvvoo[c + nv * dlm];
-  for (Index i = 0; i < no; ++i)
-    mulmm_ld(X3 + i * vv * voo, int(vv), 1, Rp, int(voo), 1, WvvvoD + i * vv * nv, int(vv), int(vv), int(voo),
-             int(nv), 1.0, 0.0);
+  trailing_triple_products(WvvvoD, X3, Rp, nv, false, 1.0, nv, no, sp);
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
@@ -378,9 +608,9 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
            Z3[(pair_at(x, y) + npv * pair_at(p, q)) + nr * (z + nv * r)];
   };
   double* O = arena_alloc<double>(3 * no * nA);
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  auto gather = [&](Index i, Index j, Index k) { occupied_columns(O, X3, i, j, k, nv, no, sp); };
+  for_spin_triples(sp, nv, no, gather, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), A = triple_at(a, b, c), K = triple_at(i, j, k);
-    if (A == 0) occupied_columns(O, X3, i, j, k, nv, no);
     const double* o = O + 3 * no * A;
     double t = 0.25 * ED * X3[at];
     double h = 0;
@@ -408,13 +638,14 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     R3[at] += t;
   });
   arena_free(O);
-  if (copies == Copies::written) spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
 
 void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* Fvo, const double* Rvooo,
-                  const double* Rvvvo, double x, int No, int Nv, Copies copies) {
+                  const double* Rvvvo, double x, int No, int Nv, Copies copies, SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
+  const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
   const Index sizes[21] = {oo * oo, vo * vo, vo * vo, vv * oo, vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
@@ -446,7 +677,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
       IvvP[at2(d, a, nv)] = s;
       IvvF[at2(d, a, nv)] = t;
     }
-  triples_projections(TP, TH, TF, Pt, Rq, X3, Fvo, Rvooo, Rvvvo, nv, no);
+  triples_projections(TP, TH, TF, Pt, Rq, X3, Fvo, Rvooo, Rvvvo, nv, no, sp);
   for (Index b = 0; b < nv; ++b)
     for (Index c = 0; c < nv; ++c)
       for (Index e = 0; e < nv; ++e)
@@ -499,9 +730,9 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     return X1[at2(x, p, nv)] * g - Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
   };
   double* O = arena_alloc<double>(3 * no * nA);
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  auto gather = [&](Index i, Index j, Index k) { occupied_columns(O, X3, i, j, k, nv, no, sp); };
+  for_spin_triples(sp, nv, no, gather, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), K = triple_at(i, j, k), A = triple_at(a, b, c);
-    if (A == 0) occupied_columns(O, X3, i, j, k, nv, no);
     const double* o = O + 3 * no * A;
     double t = EF * X3[at];
     for (Index l = 0; l < no; ++l)
@@ -522,18 +753,19 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     R3[at] += x * t;
   });
   arena_free(O);
-  if (copies == Copies::written) spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
 
 void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
-                 int Nv) {
+                 int Nv, SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
+  const Split sp = split_of(spins, no, nv);
   const Index sizes[5] = {vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
   double* w[5];
   double* block = arena_carve(w, 5, [&](int k) { return sizes[k]; });
   double *TP = w[0], *TH = w[1], *TF = w[2], *Pt = w[3], *Rq = w[4];
-  triples_projections(TP, TH, TF, Pt, Rq, T3, Fvo, Rvooo, Rvvvo, nv, no);
+  triples_projections(TP, TH, TF, Pt, Rq, T3, Fvo, Rvooo, Rvvvo, nv, no, sp);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i <= j; ++i)
       for (Index b = 0; b < nv; ++b)
@@ -552,8 +784,9 @@ void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
 }
 
 void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* Fvo, const double* Rvooo,
-                  const double* Rvvvo, double x, int No, int Nv, Copies copies) {
+                  const double* Rvvvo, double x, int No, int Nv, Copies copies, SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, vo = nv * no, voo = vo * no, vvo = vv * no;
+  const Split sp = split_of(spins, no, nv);
   if (triples(no) == 0 || triples(nv) == 0) return;
   const Index npv = pairs(nv), npo = pairs(no), nvo2 = nv * npo, nv2o = npv * no;
   const Index sizes[16] = {voo * no, voo * no, voo * no, vvo * nv, vvo * nv, vo, vo, vo, nvo2 * no, nv2o * nv,
@@ -658,7 +891,7 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
   auto u = [&](Index p, Index q, Index y, Index z, Index r, Index s) {
     return (2.0 * IvoF[at2(p, q, nv)] + IvoP[at2(p, q, nv)] - IvoH[at2(p, q, nv)]) * Y2[at4(y, z, r, s, nv, nv, no)];
   };
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     double t = u(a, i, b, c, j, k) - u(b, i, a, c, j, k) + u(c, i, a, b, j, k) - u(a, j, b, c, i, k) +
                u(b, j, a, c, i, k) - u(c, j, a, b, i, k) + u(a, k, b, c, i, j) - u(b, k, a, c, i, j) +
                u(c, k, a, b, i, j);
@@ -678,12 +911,14 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     R3[at] += x * (t + 2 * r);
   });
-  if (copies == Copies::written) spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
 
-void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* V, double x, int No, int Nv) {
+void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* V, double x, int No, int Nv,
+                  SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
+  const Split sp = split_of(spins, no, nv);
   const Index sizes[9] = {voo * no, vv * nv * no, nv * no, nv * no, vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
   double* w[9];
   double* block = arena_carve(w, 9, [&](int k) { return sizes[k]; });
@@ -712,21 +947,12 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
       for (Index c = 0; c < nv; ++c) s += Ivvvo[at4(c, e, c, m, nv, nv, nv)];
       Ivo[at2(e, m, nv)] = s;
     }
-  // Svo(a,i) = sum_klcd T3(d,c,a,l,k,i) V(d,c,l,k), each (l,k) one contiguous dot over (d,c).
+  // Svo(a,i) = sum_klcd T3(d,c,a,l,k,i) V(d,c,l,k).
   for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      double s = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index l = 0; l < no; ++l) {
-          const double* t = T3 + at6(0, 0, a, l, k, i, nv, nv, nv, no, no);
-          const double* v = V + at4(0, 0, l, k, nv, nv, no);
-          for (Index dc = 0; dc < vv; ++dc) s += t[dc] * v[dc];
-        }
-      Svo[at2(a, i, nv)] = s;
-    }
+    for (Index a = 0; a < nv; ++a) Svo[at2(a, i, nv)] = pair_dot(T3, V, a, i, nv, no, sp);
   // The sums over T3 are the projections of T3 through Ivo, Ivooo and Ivvvo: the symmetrised triples of
   // the loops are twice (four times for the Ivo term) the antisymmetric ones.
-  triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no);
+  triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no, sp);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i <= j; ++i)
       for (Index b = 0; b < nv; ++b)
@@ -750,11 +976,13 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
 // The kernels below sum as the loops they replace, term by term in the same
 // order, on the distinct canonical elements only; the sweep writes the copies.
 
-void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies) {
+void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies,
+                    SpinSplit spins) {
   const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
   auto u = [&](Index p, Index q) { return U1[at2(p, q, nv)]; };
   auto t = [&](Index p, Index q, Index r, Index s) { return X2[at4(p, q, r, s, nv, nv, no)]; };
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     double y = 0;
     y += u(a, i) * t(b, c, j, k);
     y += u(a, j) * t(b, c, k, i);
@@ -767,14 +995,16 @@ void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, in
     y += u(c, k) * t(a, b, i, j);
     R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * y;
   });
-  if (copies == Copies::written) spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
 }
 
-void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv, Copies copies) {
+void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv, Copies copies,
+                     SpinSplit spins) {
   const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
   auto u = [&](Index p, Index q) { return T1[at2(p, q, nv)]; };
   auto r = [&](Index p, Index q, Index s, Index t) { return Rvvoo[at4(p, q, s, t, nv, nv, no)]; };
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     double x = 0;
     x += u(a, i) * r(b, c, j, k);
     x += u(b, i) * r(c, a, j, k);
@@ -788,17 +1018,18 @@ void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, 
     double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
     g = g + x;
   });
-  if (copies == Copies::written) spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
 }
 
 void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
-                     int No, int Nv, Copies copies) {
+                     int No, int Nv, Copies copies, SpinSplit spins) {
   const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
   auto f = [&](Index p, Index q) { return Fvo[at2(p, q, nv)]; };
   auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, nv, nv, no)]; };
   auto o = [&](Index p, Index q, Index r, Index s) { return Rvooo[at4(p, q, r, s, nv, no, no)]; };
   auto v = [&](Index p, Index q, Index r, Index s) { return Rvvvo[at4(p, q, r, s, nv, nv, nv)]; };
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     double x = 0;
     x += f(a, i) * t(b, c, j, k);
     x += f(a, j) * t(b, c, k, i);
@@ -834,26 +1065,30 @@ void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const doub
     double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
     g = g + x;
   });
-  if (copies == Copies::written) spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
 }
 
 void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No,
-                   int Nv) {
+                   int Nv, SpinSplit spins) {
   const Index no = No, nv = Nv;
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  const Split sp = split_of(spins, no, nv);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     const double d = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] + Foo[at2(k, k, no)] - Fvv[at2(a, a, nv)] -
                      Fvv[at2(b, b, nv)] - Fvv[at2(c, c, nv)] + shift;
     T3[p] = T3[p] + G3[p] / d;
   });
-  spread_triples(T3, nv, no);
+  spread_triples(T3, nv, no, sp);
 }
 
-void sci_T3_copies(double* T3, int No, int Nv) { spread_triples(T3, Nv, No); }
+void sci_T3_copies(double* T3, int No, int Nv, SpinSplit spins) {
+  spread_triples(T3, Nv, No, split_of(spins, No, Nv));
+}
 
-void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv) {
+void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv, SpinSplit spins) {
   const Index no = No, nv = Nv;
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  const Split sp = split_of(spins, no, nv);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     X3[p] = x * T3[p];
   });
@@ -917,20 +1152,12 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
   arena_free(block);
 }
 
-void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv) {
-  const Index no = No, nv = Nv, vv = nv * nv;
-  // T3(a,b,c,i,j,k) = T3(b,c,a,j,k,i): each (j,k) one contiguous dot over (b,c).
+void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
+  // T3(a,b,c,i,j,k) = T3(b,c,a,j,k,i).
   for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      double x = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index j = 0; j < no; ++j) {
-          const double* t = T3 + at6(0, 0, a, j, k, i, nv, nv, nv, no, no);
-          const double* r = Rvvoo + at4(0, 0, j, k, nv, nv, no);
-          for (Index bc = 0; bc < vv; ++bc) x += t[bc] * r[bc];
-        }
-      G1[at2(a, i, nv)] += 0.25 * x;
-    }
+    for (Index a = 0; a < nv; ++a) G1[at2(a, i, nv)] += 0.25 * pair_dot(T3, Rvvoo, a, i, nv, no, sp);
 }
 
 }  // namespace qv
