@@ -202,95 +202,53 @@ void copy_box(double* to, const Index ts[6], const double* from, const Index fs[
         for (Index p2 = 0; p2 < n[2]; ++p2) {
           double* t = to + ts[2] * p2 + ts[3] * p3 + ts[4] * p4 + ts[5] * p5;
           const double* f = from + fs[2] * p2 + fs[3] * p3 + fs[4] * p4 + fs[5] * p5;
-          for (Index p1 = 0; p1 < n[1]; ++p1, t += ts[1], f += fs[1])
-            if (add)
+          if (add)
+            for (Index p1 = 0; p1 < n[1]; ++p1, t += ts[1], f += fs[1])
               for (Index p0 = 0; p0 < n0; ++p0) t[p0] += f[p0];
-            else
-              std::copy(f, f + n0, t);
+          else
+            for (Index p1 = 0; p1 < n[1]; ++p1, t += ts[1], f += fs[1])
+              for (Index p0 = 0; p0 < n0; ++p0) t[p0] = f[p0];
         }
 }
 
-// Y(r,s,t,n) = sum_u sum_pq X3(p,q,r,s,t,u) B(p,q,n,u), B (Nv,Nv,nn,No), Y
-// (Nv,No,No,nn), n occupied or virtual, B conserving spin as an integral
-// <pq||nu>. Each product runs over the (p,q) spin pair and the (r,s,t)
-// spin boxes that balance for one u; the boxes of the same (p,q) alpha count
-// share one product.
-void leading_pair_products(double* Y, const double* X3, const double* B, Index nn, bool n_occupied, Index nv,
-                           Index no, const Split& sp) {
-  const Index vv = nv * nv, vvv = vv * nv, vo = nv * no, voo = vo * no;
-  const Index sx[6] = {1, nv, vv, vvv, vvv * no, vvv * no * no}, sb[6] = {1, nv, vv, vv * nn, 0, 0},
-              sy[6] = {1, nv, vo, voo, 0, 0};
-  std::fill(Y, Y + voo * nn, 0.0);
-  double* A = arena_alloc<double>(vv * voo);
-  double* Bb = arena_alloc<double>(vv * nn);
-  double* C = arena_alloc<double>(voo * nn);
-  for (Index u = 0; u < no; ++u) {
-    const int bu = sp.bo(u);
-    for (int m = 0; m <= 2; ++m) {
-      const int sn = m - bu;
-      if (sn < 0 || sn > 1) continue;
-      const Range N = n_occupied ? orange(sp, sn, no) : vrange(sp, sn, nv);
-      Range box[8][3];
-      Index at[8], nbox = 0, M = 0;
-      for (int sr = 0; sr < 2; ++sr)
-        for (int ss = 0; ss < 2; ++ss)
-          for (int st = 0; st < 2; ++st) {
-            if (ss + st + bu - sr != m) continue;
-            const Range R = vrange(sp, sr, nv), S = orange(sp, ss, no), T = orange(sp, st, no);
-            if (R.n * S.n * T.n == 0) continue;
-            box[nbox][0] = R, box[nbox][1] = S, box[nbox][2] = T;
-            at[nbox++] = M;
-            M += R.n * S.n * T.n;
-          }
-      if (M == 0 || N.n == 0) continue;
-      bool first = true;
-      for (int sq = 0; sq < 2; ++sq) {
-        const int sp_ = m - sq;
-        if (sp_ < 0 || sp_ > 1) continue;
-        const Range P = vrange(sp, sp_, nv), Q = vrange(sp, sq, nv);
-        const Index kk = P.n * Q.n;
-        if (kk == 0) continue;
-        for (Index b = 0; b < nbox; ++b) {
-          const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
-          const Index n[6] = {P.n, Q.n, R->n, S->n, T->n, 1};
-          const Index ta[6] = {1, P.n, kk, kk * R->n, kk * R->n * S->n, 0};
-          copy_box(A + kk * at[b], ta, X3 + at6(P.lo, Q.lo, R->lo, S->lo, T->lo, u, nv, nv, nv, no, no), sx, n, false);
-        }
-        const Index nb[6] = {P.n, Q.n, N.n, 1, 1, 1}, tb[6] = {1, P.n, kk, 0, 0, 0};
-        copy_box(Bb, tb, B + at4(P.lo, Q.lo, N.lo, u, nv, nv, nn), sb, nb, false);
-        mulmm_ld(A, int(kk), -1, Bb, int(kk), 1, C, int(M), int(M), int(kk), int(N.n), 1.0, first ? 0.0 : 1.0);
-        first = false;
-      }
-      if (first) continue;
-      for (Index b = 0; b < nbox; ++b) {
-        const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
-        const Index n[6] = {R->n, S->n, T->n, N.n, 1, 1}, fc[6] = {1, R->n, R->n * S->n, M, 0, 0};
-        copy_box(Y + at4(R->lo, S->lo, T->lo, N.lo, nv, no, no), sy, C + at[b], fc, n, true);
-      }
-    }
-  }
-  arena_free(C);
-  arena_free(Bb);
-  arena_free(A);
+// The two products over the slabs X3(.,.,.,.,.,u) (n of spin sn counted
+// width times, as n w + k):
+//   lead   Y(r,s,t,n) = sum_u sum_pq X3(p,q,r,s,t,u) B(p,q,n,u), B (Nv,Nv,n,No),
+//          Y (Nv,No,No,n), B conserving spin as an integral <pq||nu>;
+//   trail  Y(p,q,n,u) = sum_rst X3(p,q,r,s,t,u) B(r,s,t,n), B (Nv,No,No,n),
+//          Y (Nv,Nv,n,No), B nonzero where the alpha counts of (r,n) and (s,t)
+//          agree.
+// For one u and (p,q) spin pair the (r,s,t) spin boxes that balance are the
+// same for both, so one gather of X3 (which streams from memory) serves both
+// products. Either term may be absent.
+struct SlabTerm {
+  const double* B;
+  double* Y;
+  Index n;     // indices n
+  bool occupied;
+  Index width;  // columns per n
+};
+
+Range columns(const SlabTerm* t, const Split& sp, int s, Index nv, Index no) {
+  if (t == nullptr) return {0, 0};
+  const Range r = t->occupied ? orange(sp, s, no) : vrange(sp, s, nv);
+  return {r.lo * t->width, r.n * t->width};
 }
 
-// Y(p,q,n,u) = x sum_rst X3(p,q,r,s,t,u) B(r,s,t,n), B (Nv,No,No,nn), Y
-// (Nv,Nv,nn,No), n occupied or virtual, B nonzero where the alpha counts of
-// (r,n) and (s,t) agree. One product for each (p,q) spin pair and u, over the
-// (r,s,t) spin boxes that balance.
-void trailing_triple_products(double* Y, const double* X3, const double* B, Index nn, bool n_occupied, double x,
-                              Index nv, Index no, const Split& sp) {
+void slab_products(const double* X3, const SlabTerm* lead, const SlabTerm* trail, Index nv, Index no,
+                   const Split& sp) {
   const Index vv = nv * nv, vvv = vv * nv, vo = nv * no, voo = vo * no;
-  const Index sx[6] = {1, nv, vv, vvv, vvv * no, vvv * no * no}, sb[6] = {1, nv, vo, voo, 0, 0},
-              sy[6] = {1, nv, vv, vv * nn, 0, 0};
-  std::fill(Y, Y + vv * nn * no, 0.0);
-  double* A = arena_alloc<double>(vv * voo);
-  double* Bb = arena_alloc<double>(voo * nn);
-  double* C = arena_alloc<double>(vv * nn);
+  const Index cl = lead ? lead->n * lead->width : 0, ct = trail ? trail->n * trail->width : 0;
+  const Index sx[6] = {1, nv, vv, vvv, vvv * no, vvv * no * no}, sbl[6] = {1, nv, vv, vv * cl, 0, 0},
+              syl[6] = {1, nv, vo, voo, 0, 0}, sbt[6] = {1, nv, vo, voo, 0, 0}, syt[6] = {1, nv, vv, vv * ct, 0, 0};
+  if (lead) std::fill(lead->Y, lead->Y + voo * cl, 0.0);
+  if (trail) std::fill(trail->Y, trail->Y + vv * ct * no, 0.0);
+  double* A = arena_alloc<double>(vv * voo + vv * cl + voo * cl + voo * ct + vv * ct);
+  double *Bl = A + vv * voo, *Cl = Bl + vv * cl, *Bt = Cl + voo * cl, *Ct = Bt + voo * ct;
   for (int sn = 0; sn < 2; ++sn) {
-    const Range N = n_occupied ? orange(sp, sn, no) : vrange(sp, sn, nv);
-    if (N.n == 0) continue;
-    // The (r,s,t) boxes that meet n of spin sn, and B over them, the same for every u.
+    const Range Nl = columns(lead, sp, sn, nv, no), Nt = columns(trail, sp, sn, nv, no);
+    if (Nl.n == 0 && Nt.n == 0) continue;
+    // The (r,s,t) boxes that meet n of spin sn.
     Range box[8][3];
     Index at[8], nbox = 0, K = 0;
     for (int sr = 0; sr < 2; ++sr)
@@ -304,12 +262,14 @@ void trailing_triple_products(double* Y, const double* X3, const double* B, Inde
           K += R.n * S.n * T.n;
         }
     if (K == 0) continue;
-    for (Index b = 0; b < nbox; ++b) {
-      const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
-      const Index nb[6] = {R->n, S->n, T->n, N.n, 1, 1}, tb[6] = {1, R->n, R->n * S->n, K, 0, 0};
-      copy_box(Bb + at[b], tb, B + at4(R->lo, S->lo, T->lo, N.lo, nv, no, no), sb, nb, false);
-    }
-    for (Index u = 0; u < no; ++u)
+    if (Nt.n > 0)
+      for (Index b = 0; b < nbox; ++b) {
+        const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
+        const Index nb[6] = {R->n, S->n, T->n, Nt.n, 1, 1}, tb[6] = {1, R->n, R->n * S->n, K, 0, 0};
+        copy_box(Bt + at[b], tb, trail->B + at4(R->lo, S->lo, T->lo, Nt.lo, nv, no, no), sbt, nb, false);
+      }
+    for (Index u = 0; u < no; ++u) {
+      bool first = true;
       for (int sq = 0; sq < 2; ++sq) {
         const int sp_ = sn + sp.bo(u) - sq;
         if (sp_ < 0 || sp_ > 1) continue;
@@ -322,13 +282,26 @@ void trailing_triple_products(double* Y, const double* X3, const double* B, Inde
           const Index ta[6] = {1, P.n, kk, kk * R->n, kk * R->n * S->n, 0};
           copy_box(A + kk * at[b], ta, X3 + at6(P.lo, Q.lo, R->lo, S->lo, T->lo, u, nv, nv, nv, no, no), sx, n, false);
         }
-        mulmm_ld(A, int(kk), 1, Bb, int(K), 1, C, int(kk), int(kk), int(K), int(N.n), x, 0.0);
-        const Index n[6] = {P.n, Q.n, N.n, 1, 1, 1}, fc[6] = {1, P.n, kk, 0, 0, 0};
-        copy_box(Y + at4(P.lo, Q.lo, N.lo, u, nv, nv, nn), sy, C, fc, n, false);
+        if (Nl.n > 0) {
+          const Index nb[6] = {P.n, Q.n, Nl.n, 1, 1, 1}, tb[6] = {1, P.n, kk, 0, 0, 0};
+          copy_box(Bl, tb, lead->B + at4(P.lo, Q.lo, Nl.lo, u, nv, nv, cl), sbl, nb, false);
+          mulmm_ld(A, int(kk), -1, Bl, int(kk), 1, Cl, int(K), int(K), int(kk), int(Nl.n), 1.0, first ? 0.0 : 1.0);
+          first = false;
+        }
+        if (Nt.n > 0) {
+          mulmm_ld(A, int(kk), 1, Bt, int(K), 1, Ct, int(kk), int(kk), int(K), int(Nt.n), 1.0, 0.0);
+          const Index n[6] = {P.n, Q.n, Nt.n, 1, 1, 1}, fc[6] = {1, P.n, kk, 0, 0, 0};
+          copy_box(trail->Y + at4(P.lo, Q.lo, Nt.lo, u, nv, nv, ct), syt, Ct, fc, n, false);
+        }
       }
+      if (first) continue;
+      for (Index b = 0; b < nbox; ++b) {
+        const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
+        const Index n[6] = {R->n, S->n, T->n, Nl.n, 1, 1}, fc[6] = {1, R->n, R->n * S->n, K, 0, 0};
+        copy_box(lead->Y + at4(R->lo, S->lo, T->lo, Nl.lo, nv, no, no), syl, Cl + at[b], fc, n, true);
+      }
+    }
   }
-  arena_free(C);
-  arena_free(Bb);
   arena_free(A);
 }
 
@@ -355,42 +328,34 @@ double pair_dot(const double* T3, const double* R, Index a, Index i, Index nv, I
 
 // TP(a,b,i,j) = sum_del X3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) =
 // sum_dlm X3(a,d,b,j,l,m) Rvooo(d,i,l,m), TF(a,b,i,j) = sum_dl X3(a,b,d,i,j,l)
-// Fvo(d,l): the triples seen through the singles blocks; scratch Pt (No^2 Nv^2),
-// Rq (No^3 Nv).
+// Fvo(d,l): the triples seen through the singles blocks; TH 2 No^2 Nv^2 long,
+// scratch Pt (No^2 Nv^2), Rq (2 No^3 Nv).
 void triples_projections(double* TP, double* TH, double* TF, double* Pt, double* Rq, const double* X3,
                          const double* Fvo, const double* Rvooo, const double* Rvvvo, Index nv, Index no,
                          const Split& sp) {
   const Index vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
-  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l), into Pt(b,i,j,a).
-  leading_pair_products(Pt, X3, Rvvvo, nv, false, nv, no, sp);
+  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l) into Pt(b,i,j,a); TH(a,b,i,j) = - sum_dlm
+  // X3(a,b,d,l,m,j) Rvooo(d,i,l,m) and TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l) as the columns
+  // (i, 0) and (i, 1) of one product, Rq(d,l,m; i,w) = - Rvooo(d,i,l,m) and Fvo(d,l) [m = i].
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m)
+      for (Index l = 0; l < no; ++l)
+        for (Index d = 0; d < nv; ++d) {
+          double* q = Rq + (d + nv * l + vo * m) + voo * 2 * i;
+          q[0] = -Rvooo[at4(d, i, l, m, nv, no, no)];
+          q[voo] = m == i ? Fvo[at2(d, l, nv)] : 0.0;
+        }
+  const SlabTerm lead{Rvvvo, Pt, nv, false, 1}, trail{Rq, TH, no, true, 2};
+  slab_products(X3, &lead, &trail, nv, no, sp);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a < nv; ++a) TP[at4(a, b, i, j, nv, nv, no)] = Pt[(b + nv * i + vo * j) + voo * a];
-  // TH(a,b,i,j) = - sum_dlm X3(a,b,d,l,m,j) Rvooo(d,i,l,m).
-  for (Index i = 0; i < no; ++i)
-    for (Index m = 0; m < no; ++m)
-      for (Index l = 0; l < no; ++l)
-        for (Index d = 0; d < nv; ++d) Rq[(d + nv * l + vo * m) + voo * i] = Rvooo[at4(d, i, l, m, nv, no, no)];
-  trailing_triple_products(TH, X3, Rq, no, true, -1.0, nv, no, sp);
-  // TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l) over d of the spin of l and (a,b) of the count of (i,j).
-  std::fill(TF, TF + vv * oo, 0.0);
+  // TH(a,b,(i,w),j) holds both: the columns (i, 1) out, the others closed up (never onto one unread).
   for (Index ij = 0; ij < oo; ++ij) {
-    const int n = sp.bo(ij % no) + sp.bo(ij / no);
-    double* tf = TF + ij * vv;
-    for (Index l = 0; l < no; ++l) {
-      const Range D = vrange(sp, sp.bo(l), nv);
-      for (Index d = D.lo; d < D.lo + D.n; ++d) {
-        const double f = Fvo[at2(d, l, nv)];
-        const double* x = X3 + vv * (d + nv * (l + no * ij));
-        for (Index b = 0; b < nv; ++b) {
-          const int sa = n - sp.bv(b);
-          if (sa < 0 || sa > 1) continue;
-          const Range A = vrange(sp, sa, nv);
-          for (Index a = A.lo; a < A.lo + A.n; ++a) tf[a + nv * b] += f * x[a + nv * b];
-        }
-      }
-    }
+    const double* y = TH + vv * (2 * ij);
+    std::copy(y + vv, y + 2 * vv, TF + vv * ij);
+    if (ij > 0) std::copy(y, y + vv, TH + vv * ij);
   }
 }
 
@@ -510,12 +475,14 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
          *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *X3r = w[12], *Z3 = w[13], *X3o = w[14],
          *Z4 = w[15], *X3k = w[16], *Z5 = w[17], *X2p = w[18], *Wr = w[19], *Wp = w[20], *Wvp = w[21];
 
-  // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l).
-  leading_pair_products(WvoooD, X3, Rvvoo, no, true, nv, no, sp);
-  // WvvvoD(a,b,c,i) = sum_dlm X3(a,b,d,l,m,i) Rvvoo(c,d,l,m).
+  // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), WvvvoD(a,b,c,i) = sum_dlm
+  // X3(a,b,d,l,m,i) Rvvoo(c,d,l,m), on one pass over X3.
   for (Index c = 0; c < nv; ++c)
     for (Index dlm = 0; dlm < voo; ++dlm) Rp[dlm + voo * c] = Rvvoo[c + nv * dlm];
-  trailing_triple_products(WvvvoD, X3, Rp, nv, false, 1.0, nv, no, sp);
+  {
+    const SlabTerm lead{Rvvoo, WvoooD, no, true, 1}, trail{Rp, WvvvoD, nv, false, 1};
+    slab_products(X3, &lead, &trail, nv, no, sp);
+  }
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
@@ -648,8 +615,8 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
-  const Index sizes[21] = {oo * oo, vo * vo, vo * vo, vv * oo, vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
-                           vv * oo, voo * no, vo * vo, vo * npv * npo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
+  const Index sizes[21] = {oo * oo, vo * vo, vo * vo, vv * oo, 2 * vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
+                           vv * oo, 2 * voo * no, vo * vo, vo * npv * npo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
                            oo * no * nA, oo * no * nA, npv * vv};
   double* w[21];
   double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
@@ -761,7 +728,7 @@ void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
                  int Nv, SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
   const Split sp = split_of(spins, no, nv);
-  const Index sizes[5] = {vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
+  const Index sizes[5] = {vv * oo, 2 * vv * oo, vv * oo, vv * oo, 2 * voo * no};
   double* w[5];
   double* block = arena_carve(w, 5, [&](int k) { return sizes[k]; });
   double *TP = w[0], *TH = w[1], *TF = w[2], *Pt = w[3], *Rq = w[4];
@@ -919,7 +886,8 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
                   SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
   const Split sp = split_of(spins, no, nv);
-  const Index sizes[9] = {voo * no, vv * nv * no, nv * no, nv * no, vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
+  const Index sizes[9] = {voo * no,     vv * nv * no, nv * no, nv * no, vv * oo,
+                          2 * vv * oo, vv * oo,      vv * oo, 2 * voo * no};
   double* w[9];
   double* block = arena_carve(w, 9, [&](int k) { return sizes[k]; });
   double *Ivooo = w[0], *Ivvvo = w[1], *Ivo = w[2], *Svo = w[3], *TP = w[4], *TH = w[5], *TF = w[6], *Pt = w[7],
