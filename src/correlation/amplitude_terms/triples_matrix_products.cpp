@@ -90,54 +90,67 @@ void for_spin_triples(const Split& sp, Index nv, Index no, F&& f) {
 // Every element of T from its distinct canonical element (a < b < c,
 // i < j < k) with the signs of the two sorting permutations, zero where an
 // index repeats: the 36 signed copies of the loops, in one sweep in storage
-// order (each occupied slab reads one canonical slab, which stays in cache).
+// order (each occupied slab reads one canonical slab, which stays in cache
+// and gives each canonical element to its six places). With a spin split a
+// slab of n beta occupied indices writes the virtual triples of n beta only.
 void spread_triples(double* T, Index nv, Index no, const Split& sp) {
-  const Index vvv = nv * nv * nv, ooo = no * no * no;
-  Index* at = arena_alloc<Index>(vvv + ooo);
-  double* sign = arena_alloc<double>(vvv + ooo);
-  // The virtual positions by beta count: a slab of n beta occupied indices writes those of count n only.
-  Index* by_count = arena_alloc<Index>(vvv);
-  Index start[5] = {0, 0, 0, 0, 0};
-  for (Index v = 0; v < vvv; ++v) ++start[1 + sp.bv3(v % nv, v / nv % nv, v / (nv * nv))];
-  for (int n = 0; n < 4; ++n) start[n + 1] += start[n];
+  const Index vv = nv * nv, vvv = vv * nv;
+  // The six places of each canonical (a,b,c), the even permutations first, then the repeated-index
+  // places, both by beta count.
+  Index* six = arena_alloc<Index>(6 * triples(nv) + vvv);
+  Index* rep = six + 6 * triples(nv);
+  Index c6[5] = {0, 0, 0, 0, 0}, cr[5] = {0, 0, 0, 0, 0};
+  for (Index c = 0; c < nv; ++c)
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a < nv; ++a) {
+        const int n = sp.bv3(a, b, c);
+        if (a < b && b < c) ++c6[n + 1];
+        if (a == b || b == c || a == c) ++cr[n + 1];
+      }
+  for (int n = 0; n < 4; ++n) c6[n + 1] += c6[n], cr[n + 1] += cr[n];
   {
-    Index fill[4] = {start[0], start[1], start[2], start[3]};
-    for (Index v = 0; v < vvv; ++v) by_count[fill[sp.bv3(v % nv, v / nv % nv, v / (nv * nv))]++] = v;
-  }
-  auto sort_class = [](Index n, Index s1, Index s2, Index* to, double* sg) {
-    for (Index r = 0; r < n; ++r)
-      for (Index q = 0; q < n; ++q)
-        for (Index p = 0; p < n; ++p) {
-          Index t[3] = {p, q, r};
-          double s = 1;
-          for (int pass = 0; pass < 2; ++pass)
-            for (int u = 0; u + 1 < 3; ++u)
-              if (t[u] > t[u + 1]) {
-                std::swap(t[u], t[u + 1]);
-                s = -s;
-              }
-          if (t[0] == t[1] || t[1] == t[2]) s = 0;
-          to[p + n * (q + n * r)] = t[0] + s1 * t[1] + s2 * t[2];
-          sg[p + n * (q + n * r)] = s;
+    Index f6[4] = {c6[0], c6[1], c6[2], c6[3]}, fr[4] = {cr[0], cr[1], cr[2], cr[3]};
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const int n = sp.bv3(a, b, c);
+          if (a < b && b < c) {
+            Index* p = six + 6 * f6[n]++;
+            p[0] = a + nv * b + vv * c, p[1] = b + nv * c + vv * a, p[2] = c + nv * a + vv * b;
+            p[3] = b + nv * a + vv * c, p[4] = a + nv * c + vv * b, p[5] = c + nv * b + vv * a;
+          }
+          if (a == b || b == c || a == c) rep[fr[n]++] = a + nv * b + vv * c;
         }
-  };
-  sort_class(nv, nv, nv * nv, at, sign);
-  sort_class(no, no, no * no, at + vvv, sign + vvv);
-  for (Index o = 0; o < ooo; ++o) {
-    double* to = T + vvv * o;
-    const double so = sign[vvv + o];
-    const int n = sp.bo3(o % no, o / no % no, o / (no * no));
-    const Index *v = by_count + start[n], *end = by_count + start[n + 1];
-    if (so == 0) {
-      for (; v < end; ++v) to[*v] = 0.0;
-      continue;
-    }
-    const double* from = T + vvv * at[vvv + o];
-    for (; v < end; ++v) to[*v] = sign[*v] == 0 ? 0.0 : sign[*v] * so * from[at[*v]];
   }
-  arena_free(by_count);
-  arena_free(sign);
-  arena_free(at);
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index p = 0; p < no; ++p) {
+        double* to = T + vvv * (p + no * (q + no * r));
+        const int n = sp.bo3(p, q, r);
+        for (Index k = cr[n]; k < cr[n + 1]; ++k) to[rep[k]] = 0.0;
+        const Index* x = six + 6 * c6[n];
+        const Index* end = six + 6 * c6[n + 1];
+        if (p == q || q == r || p == r) {
+          for (; x < end; ++x) *(to + *x) = 0.0;
+          continue;
+        }
+        // The canonical (i,j,k) and the sign of the permutation that sorts (p,q,r).
+        Index t[3] = {p, q, r};
+        double so = 1;
+        for (int pass = 0; pass < 2; ++pass)
+          for (int u = 0; u + 1 < 3; ++u)
+            if (t[u] > t[u + 1]) {
+              std::swap(t[u], t[u + 1]);
+              so = -so;
+            }
+        const double* from = T + vvv * (t[0] + no * (t[1] + no * t[2]));
+        for (; x < end; x += 6) {
+          const double y = so * from[x[0]];
+          to[x[0]] = y, to[x[1]] = y, to[x[2]] = y;
+          to[x[3]] = -y, to[x[4]] = -y, to[x[5]] = -y;
+        }
+      }
+  arena_free(six);
 }
 
 // X3k(d<e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k): the ladders' right
