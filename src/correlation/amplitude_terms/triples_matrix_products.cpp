@@ -174,16 +174,141 @@ void gather_leading_pairs(double* Vp, const double* V, Index nv, Index m) {
       for (Index d = 0; d < e; ++d) Vp[pair_at(d, e) + npv * q] = V[d + nv * (e + nv * q)];
 }
 
-// X3r(d,l; b<c; j<k) = X3(d,b,c,l,j,k): the rings' right operand.
-void gather_rings(double* X3r, const double* X3, Index nv, Index no) {
-  const Index vo = nv * no, npv = pairs(nv);
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < k; ++j)
-      for (Index c = 0; c < nv; ++c)
-        for (Index b = 0; b < c; ++b)
-          for (Index l = 0; l < no; ++l)
-            for (Index d = 0; d < nv; ++d)
-              X3r[(d + nv * l) + vo * (pair_at(b, c) + npv * pair_at(j, k))] = X3[at6(d, b, c, l, j, k, nv, nv, nv, no, no)];
+// The vo compounds x + Nv p by d = bv(x) - bo(p) (group d + 1: the ring
+// integrals couple only equal d) and the packed pairs p < q by beta count,
+// each with its index inside its class, for the products over compounds and
+// pairs blocked by spin. One arena block; free with vo_classes_free.
+struct VoClasses {
+  Index *group, *local, *member;  // vo, vo, vo (by group)
+  Index start[4], size[3];
+  Index *vcls, *vloc, *ocls, *oloc;  // packed virtual and occupied pairs
+  Index vcount[3], ocount[3];
+  Index at[9];  // offset of the block of pair classes (c1 + 3 c2) in a blocked product, -1 if none
+};
+
+VoClasses vo_classes(const Split& sp, Index nv, Index no) {
+  const Index vo = nv * no, npv = pairs(nv), npo = pairs(no);
+  VoClasses c{};
+  c.group = arena_alloc<Index>(3 * vo + 2 * npv + 2 * npo);
+  c.local = c.group + vo, c.member = c.local + vo, c.vcls = c.member + vo, c.vloc = c.vcls + npv;
+  c.ocls = c.vloc + npv, c.oloc = c.ocls + npo;
+  for (Index p = 0; p < no; ++p)
+    for (Index x = 0; x < nv; ++x) {
+      const Index g = sp.bv(x) - sp.bo(p) + 1;
+      c.group[x + nv * p] = g;
+      c.local[x + nv * p] = c.size[g]++;
+    }
+  c.start[0] = 0;
+  for (int g = 0; g < 3; ++g) c.start[g + 1] = c.start[g] + c.size[g];
+  for (Index xp = 0; xp < vo; ++xp) c.member[c.start[c.group[xp]] + c.local[xp]] = xp;
+  for (Index q = 0; q < nv; ++q)
+    for (Index p = 0; p < q; ++p) {
+      const Index n = sp.bv(p) + sp.bv(q);
+      c.vcls[pair_at(p, q)] = n, c.vloc[pair_at(p, q)] = c.vcount[n]++;
+    }
+  for (Index q = 0; q < no; ++q)
+    for (Index p = 0; p < q; ++p) {
+      const Index n = sp.bo(p) + sp.bo(q);
+      c.ocls[pair_at(p, q)] = n, c.oloc[pair_at(p, q)] = c.ocount[n]++;
+    }
+  return c;
+}
+
+void vo_classes_free(VoClasses& c) { arena_free(c.group); }
+
+// Q(x,p; y<z; q<r) = sum_dl M(x,p; d,l) X3(d,y,z,l,q,r), M vo x vo coupling
+// equal d only: for each class (y<z of n1 beta, q<r of n2) the compounds
+// of d = n2 - n1. Block c = n1 + 3 n2 holds Q(group row, yz + q<r local)
+// from rings.at[c]; ring_at reads it (zero where spin makes it so).
+void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, Index nv, Index no) {
+  const Index vo = nv * no;
+  double* Mg = arena_alloc<double>(vo * vo + vo * pairs(nv) * pairs(no));
+  double* B = Mg + vo * vo;
+  Index at = 0;
+  for (int c = 0; c < 9; ++c) vc.at[c] = -1;
+  for (int g = 0; g < 3; ++g) {
+    const Index G = vc.size[g];
+    if (G == 0) continue;
+    const Index* mem = vc.member + vc.start[g];
+    for (Index t = 0; t < G; ++t)
+      for (Index r = 0; r < G; ++r) Mg[r + G * t] = M[mem[r] + vo * mem[t]];
+    for (int n1 = 0; n1 < 3; ++n1) {
+      const int n2 = n1 + g - 1;
+      if (n2 < 0 || n2 > 2) continue;
+      const Index cols = vc.vcount[n1] * vc.ocount[n2];
+      if (cols == 0) continue;
+      for (Index r = 0; r < no; ++r)
+        for (Index q = 0; q < r; ++q) {
+          if (vc.ocls[pair_at(q, r)] != n2) continue;
+          for (Index z = 0; z < nv; ++z)
+            for (Index y = 0; y < z; ++y) {
+              if (vc.vcls[pair_at(y, z)] != n1) continue;
+              double* b = B + G * (vc.vloc[pair_at(y, z)] + vc.vcount[n1] * vc.oloc[pair_at(q, r)]);
+              for (Index k = 0; k < G; ++k) {
+                const Index d = mem[k] % nv, l = mem[k] / nv;
+                b[k] = X3[at6(d, y, z, l, q, r, nv, nv, nv, no, no)];
+              }
+            }
+        }
+      mulmm_ld(Mg, int(G), 1, B, int(G), 1, Q + at, int(G), int(G), int(G), int(cols), 1.0, 0.0);
+      vc.at[n1 + 3 * n2] = at;
+      at += G * cols;
+    }
+  }
+  arena_free(Mg);
+}
+
+double ring_at(const double* Q, const VoClasses& vc, Index xp, Index yz, Index qr) {
+  const Index n1 = vc.vcls[yz], n2 = vc.ocls[qr], at = vc.at[n1 + 3 * n2];
+  if (at < 0 || vc.group[xp] != n2 - n1 + 1) return 0.0;
+  return Q[at + vc.local[xp] + vc.size[vc.group[xp]] * (vc.vloc[yz] + vc.vcount[n1] * vc.oloc[qr])];
+}
+
+// Z(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) W(d,l; c,k), W vo x vo coupling
+// equal d only: block c = n1 + 3 n2 for a<b of n1 beta and i<j of n2 holds
+// Z(ab + ij local, group column) from vc.at[c]; pair_ring_at reads it.
+void pair_ring_products(double* Z, VoClasses& vc, const double* X3, const double* W, Index nv, Index no) {
+  const Index vo = nv * no;
+  double* Wg = arena_alloc<double>(vo * vo + vo * pairs(nv) * pairs(no));
+  double* B = Wg + vo * vo;
+  Index at = 0;
+  for (int c = 0; c < 9; ++c) vc.at[c] = -1;
+  for (int g = 0; g < 3; ++g) {
+    const Index G = vc.size[g];
+    if (G == 0) continue;
+    const Index* mem = vc.member + vc.start[g];
+    for (Index t = 0; t < G; ++t)
+      for (Index r = 0; r < G; ++r) Wg[r + G * t] = W[mem[r] + vo * mem[t]];
+    for (int n1 = 0; n1 < 3; ++n1) {
+      const int n2 = n1 + g - 1;
+      if (n2 < 0 || n2 > 2) continue;
+      const Index rows = vc.vcount[n1] * vc.ocount[n2];
+      if (rows == 0) continue;
+      for (Index k = 0; k < G; ++k) {
+        const Index d = mem[k] % nv, l = mem[k] / nv;
+        double* b = B + rows * k;
+        for (Index j = 0; j < no; ++j)
+          for (Index i = 0; i < j; ++i) {
+            if (vc.ocls[pair_at(i, j)] != n2) continue;
+            const Index o = vc.vcount[n1] * vc.oloc[pair_at(i, j)];
+            for (Index bb = 0; bb < nv; ++bb)
+              for (Index a = 0; a < bb; ++a)
+                if (vc.vcls[pair_at(a, bb)] == n1)
+                  b[vc.vloc[pair_at(a, bb)] + o] = X3[at6(a, bb, d, i, j, l, nv, nv, nv, no, no)];
+          }
+      }
+      mulmm_ld(B, int(rows), 1, Wg, int(G), 1, Z + at, int(rows), int(rows), int(G), int(G), 1.0, 0.0);
+      vc.at[n1 + 3 * n2] = at;
+      at += rows * G;
+    }
+  }
+  arena_free(Wg);
+}
+
+double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index ij, Index ck) {
+  const Index n1 = vc.vcls[ab], n2 = vc.ocls[ij], at = vc.at[n1 + 3 * n2];
+  if (at < 0 || vc.group[ck] != n2 - n1 + 1) return 0.0;
+  return Z[at + (vc.vloc[ab] + vc.vcount[n1] * vc.oloc[ij]) + vc.vcount[n1] * vc.ocount[n2] * vc.local[ck]];
 }
 
 // X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c).
@@ -237,7 +362,7 @@ void copy_box(double* to, const Index ts[6], const double* from, const Index fs[
 struct SlabTerm {
   const double* B;
   double* Y;
-  Index n;     // indices n
+  Index n;  // indices n
   bool occupied;
   Index width;  // columns per n
 };
@@ -426,11 +551,11 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
   const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK > 0 && nA > 0) {
-    const Index sizes[8] = {npv * nv * nK, npv * nv * nK, vo * npv * npo, vo * vo, vo * npv * npo, oo * no * nA,
-                            oo * no * nA, npv * vv};
-    double* w[8];
-    double* block = arena_carve(w, 8, [&](int k) { return sizes[k]; });
-    double *T3k = w[0], *P = w[1], *T3r = w[2], *M = w[3], *Q = w[4], *T3o = w[5], *H = w[6], *Rp = w[7];
+    const Index sizes[7] = {npv * nv * nK, npv * nv * nK, vo * vo, vo * npv * npo, oo * no * nA, oo * no * nA,
+                            npv * vv};
+    double* w[7];
+    double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
+    double *T3k = w[0], *P = w[1], *M = w[2], *Q = w[3], *T3o = w[4], *H = w[5], *Rp = w[6];
     // P(a<b; c, K) = 2 sum_d<e Rvvvv(d,e,a,b) T3(d,e,c,K).
     gather_occupied_triples(T3k, T3, nv, no);
     for (Index b = 0; b < nv; ++b)
@@ -438,18 +563,18 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
         for (Index e = 0; e < nv; ++e)
           for (Index d = 0; d < e; ++d) Rp[pair_at(d, e) + npv * pair_at(a, b)] = Rvvvv[at4(d, e, a, b, nv, nv, nv)];
     mulmm_ld(Rp, int(npv), -1, T3k, int(npv), 1, P, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
-    gather_rings(T3r, T3, nv, no);
     for (Index l = 0; l < no; ++l)
       for (Index d = 0; d < nv; ++d)
         for (Index i = 0; i < no; ++i)
           for (Index a = 0; a < nv; ++a) M[(a + nv * i) + vo * (d + nv * l)] = Rvovo[at4(d, i, a, l, nv, no, nv)];
-    mulmm_ld(M, int(vo), 1, T3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
+    VoClasses vc = vo_classes(sp, nv, no);
+    ring_products(Q, vc, M, T3, nv, no);
     gather_virtual_triples(T3o, T3, nv, no);
     mulmm_ld(Roooo, int(oo), -1, T3o, int(oo), 1, H, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
 
     auto p_at = [&](Index x, Index y, Index z, Index K) { return P[pair_at(x, y) + npv * (z + nv * K)]; };
     auto q_at = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
-      return Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
+      return ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
     };
     auto h_at = [&](Index x, Index y, Index z, Index A) { return H[x + no * y + oo * (z + no * A)]; };
     double* O = arena_alloc<double>(3 * no * nA);
@@ -467,6 +592,7 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
       g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
     });
     arena_free(O);
+    vo_classes_free(vc);
     arena_free(block);
   }
   if (copies == Copies::written) spread_triples(G3, nv, no, sp);
@@ -479,14 +605,14 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no), nr = npv * npo;
   if (nK == 0 || nA == 0) return;
   const Index nvo2 = nv * npo, nv2o = npv * no;
-  const Index sizes[22] = {oo * oo, voo * no, vv * vo, vv * vv, vo * vo, oo, vo, vv, voo * nv, nv2o * no,
-                           nv2o * nvo2, nvo2 * nv2o, nr * vo, nr * vo, nA * no * oo, nA * no * oo, npv * nv * nK,
+  const Index sizes[21] = {oo * oo, voo * no, vv * vo, vv * vv, vo * vo, oo, vo, vv, voo * nv, nv2o * no,
+                           nv2o * nvo2, nvo2 * nv2o, nr * vo, nA * no * oo, nA * no * oo, npv * nv * nK,
                            npv * nv * nK, nvo2 * nv, nvo2 * no, nv * nv2o, npv * npv};
-  double* w[22];
-  double* block = arena_carve(w, 22, [&](int k) { return sizes[k]; });
+  double* w[21];
+  double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
   double *WooooD = w[0], *WvoooD = w[1], *WvvvoD = w[2], *WvvvvD = w[3], *WvovoD = w[4], *IooD = w[5], *IvoD = w[6],
-         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *X3r = w[12], *Z3 = w[13], *X3o = w[14],
-         *Z4 = w[15], *X3k = w[16], *Z5 = w[17], *X2p = w[18], *Wr = w[19], *Wp = w[20], *Wvp = w[21];
+         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *Z3 = w[12], *X3o = w[13],
+         *Z4 = w[14], *X3k = w[15], *Z5 = w[16], *X2p = w[17], *Wr = w[18], *Wp = w[19], *Wvp = w[20];
 
   // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), WvvvoD(a,b,c,i) = sum_dlm
   // X3(a,b,d,l,m,i) Rvvoo(c,d,l,m), on one pass over X3.
@@ -550,15 +676,8 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
         for (Index d = 0; d < nv; ++d) Wp[d + nv * (pair_at(b, c) + npv * k)] = WvvvoD[at4(b, c, d, k, nv, nv, nv)];
   mulmm_ld(X2p, int(nvo2), 1, Wp, int(nv), 1, Z2, int(nvo2), int(nvo2), int(nv), int(nv2o), 1.0, 0.0);
   // Z3(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) WvovoD(d,l,c,k).
-  for (Index l = 0; l < no; ++l)
-    for (Index d = 0; d < nv; ++d)
-      for (Index j = 0; j < no; ++j)
-        for (Index i = 0; i < j; ++i)
-          for (Index b = 0; b < nv; ++b)
-            for (Index a = 0; a < b; ++a)
-              X3r[(pair_at(a, b) + npv * pair_at(i, j)) + nr * (d + nv * l)] =
-                  X3[at6(a, b, d, i, j, l, nv, nv, nv, no, no)];
-  mulmm_ld(X3r, int(nr), 1, WvovoD, int(vo), 1, Z3, int(nr), int(nr), int(vo), int(vo), 1.0, 0.0);
+  VoClasses vc = vo_classes(sp, nv, no);
+  pair_ring_products(Z3, vc, X3, WvovoD, nv, no);
   // Z4(a<b<c, i; j,k) = sum_lm X3(a,b,c,i,l,m) WooooD(l,m,j,k).
   for (Index m = 0; m < no; ++m)
     for (Index l = 0; l < no; ++l)
@@ -585,7 +704,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   };
   auto z3 = [&](Index x, Index y, Index p, Index q, Index z, Index r) {
     return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
-           Z3[(pair_at(x, y) + npv * pair_at(p, q)) + nr * (z + nv * r)];
+           pair_ring_at(Z3, vc, pair_at(x, y), pair_at(p, q), z + nv * r);
   };
   double* O = arena_alloc<double>(3 * no * nA);
   auto gather = [&](Index i, Index j, Index k) { occupied_columns(O, X3, i, j, k, nv, no, sp); };
@@ -618,6 +737,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     R3[at] += t;
   });
   arena_free(O);
+  vo_classes_free(vc);
   if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
@@ -628,14 +748,14 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
-  const Index sizes[21] = {oo * oo, vo * vo, vo * vo, vv * oo, 2 * vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
-                           vv * oo, 2 * voo * no, vo * vo, vo * npv * npo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
+  const Index sizes[20] = {oo * oo, vo * vo, vo * vo, vv * oo, 2 * vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
+                           vv * oo, 2 * voo * no, vo * vo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
                            oo * no * nA, oo * no * nA, npv * vv};
-  double* w[21];
-  double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
+  double* w[20];
+  double* block = arena_carve(w, 20, [&](int k) { return sizes[k]; });
   double *WooooH = w[0], *WvovoP = w[1], *WvovoH = w[2], *TP = w[3], *TH = w[4], *TF = w[5], *WvvvvP = w[6],
-         *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13], *X3r = w[14],
-         *Q = w[15], *X3k = w[16], *Z10 = w[17], *X3o = w[18], *Z16 = w[19], *Wq = w[20];
+         *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13],
+         *Q = w[14], *X3k = w[15], *Z10 = w[16], *X3o = w[17], *Z16 = w[18], *Wq = w[19];
   for (Index l = 0; l < no; ++l)
     for (Index a = 0; a < nv; ++a)
       for (Index i = 0; i < no; ++i)
@@ -692,8 +812,8 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
       for (Index i = 0; i < no; ++i)
         for (Index a = 0; a < nv; ++a)
           M[(a + nv * i) + vo * (d + nv * l)] = WvovoP[at4(d, i, a, l, nv, no, nv)] - WvovoH[at4(d, i, a, l, nv, no, nv)];
-  gather_rings(X3r, X3, nv, no);
-  mulmm_ld(M, int(vo), 1, X3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
+  VoClasses vc = vo_classes(sp, nv, no);
+  ring_products(Q, vc, M, X3, nv, no);
   // Z10(x,y; z, K) = 2 sum_d<e WvvvvP(d,e,x,y) X3(d,e,z,K), both antisymmetric in (d,e).
   gather_occupied_triples(X3k, X3, nv, no);
   gather_leading_pairs(Wq, WvvvvP, nv, vv);
@@ -707,7 +827,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     const double h = TP[at4(z, y, q, r, nv, nv, no)] - TP[at4(y, z, q, r, nv, nv, no)] +
                      TH[at4(y, z, q, r, nv, nv, no)] - TH[at4(y, z, r, q, nv, nv, no)];
     const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
-    return X1[at2(x, p, nv)] * g - Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
+    return X1[at2(x, p, nv)] * g - ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
   };
   double* O = arena_alloc<double>(3 * no * nA);
   auto gather = [&](Index i, Index j, Index k) { occupied_columns(O, X3, i, j, k, nv, no, sp); };
@@ -733,6 +853,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     R3[at] += x * t;
   });
   arena_free(O);
+  vo_classes_free(vc);
   if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
