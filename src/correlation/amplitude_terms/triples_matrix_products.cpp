@@ -311,6 +311,76 @@ double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index ij, In
   return Z[at + (vc.vloc[ab] + vc.vcount[n1] * vc.oloc[ij]) + vc.vcount[n1] * vc.ocount[n2] * vc.local[ck]];
 }
 
+// C = A B where spin makes A(r,k) B(k,c) nonzero only if the rows, the
+// summed index and the columns share a class (0..2; -1: none, always zero):
+// one product per class over its rows, k and columns, C held as the blocks
+// (rows of the class x its columns) from at[class]. The caller sets rc, kc,
+// cc; classed_product numbers each inside its class; classed_at reads C.
+struct Classed {
+  Index *rc, *rl, *kc, *kl, *cc, *cl;
+  Index n, k, m;
+  Index at[3], rows[3], ks[3], cols[3];
+};
+
+Classed classed_alloc(Index n, Index k, Index m) {
+  Classed z{};
+  z.rc = arena_alloc<Index>(2 * (n + k + m));
+  z.rl = z.rc + n, z.kc = z.rl + n, z.kl = z.kc + k, z.cc = z.kl + k, z.cl = z.cc + m;
+  z.n = n, z.k = k, z.m = m;
+  return z;
+}
+
+void classed_free(Classed& z) { arena_free(z.rc); }
+
+// codeA 1: A(r,k) at A[r + lda k], -1 at A[k + lda r]; likewise B; beta 1 adds to C of the same classes.
+void classed_product(double* C, Classed& z, const double* A, Index lda, int codeA, const double* B, Index ldb,
+                     int codeB, double beta) {
+  auto number = [](const Index* cls, Index* loc, Index n, Index count[3]) {
+    count[0] = count[1] = count[2] = 0;
+    for (Index p = 0; p < n; ++p)
+      if (cls[p] >= 0) loc[p] = count[cls[p]]++;
+  };
+  number(z.rc, z.rl, z.n, z.rows);
+  number(z.kc, z.kl, z.k, z.ks);
+  number(z.cc, z.cl, z.m, z.cols);
+  double* Ac = arena_alloc<double>(z.n * z.k + z.k * z.m);
+  double* Bc = Ac + z.n * z.k;
+  Index at = 0;
+  for (int c = 0; c < 3; ++c) {
+    z.at[c] = at;
+    const Index nr = z.rows[c], nk = z.ks[c], nc = z.cols[c];
+    if (nr * nc == 0) continue;
+    at += nr * nc;
+    if (nk == 0) {
+      if (beta == 0) std::fill(C + z.at[c], C + at, 0.0);
+      continue;
+    }
+    for (Index q = 0; q < z.k; ++q) {
+      if (z.kc[q] != c) continue;
+      double* a = Ac + nr * z.kl[q];
+      for (Index r = 0; r < z.n; ++r)
+        if (z.rc[r] == c) a[z.rl[r]] = codeA == 1 ? A[r + lda * q] : A[q + lda * r];
+    }
+    for (Index p = 0; p < z.m; ++p) {
+      if (z.cc[p] != c) continue;
+      double* b = Bc + nk * z.cl[p];
+      for (Index q = 0; q < z.k; ++q)
+        if (z.kc[q] == c) b[z.kl[q]] = codeB == 1 ? B[q + ldb * p] : B[p + ldb * q];
+    }
+    mulmm_ld(Ac, int(nr), 1, Bc, int(nk), 1, C + z.at[c], int(nr), int(nr), int(nk), int(nc), 1.0, beta);
+  }
+  arena_free(Ac);
+}
+
+double classed_at(const double* C, const Classed& z, Index r, Index p) {
+  const Index c = z.rc[r];
+  if (c < 0 || c != z.cc[p]) return 0.0;
+  return C[z.at[c] + z.rl[r] + z.rows[c] * z.cl[p]];
+}
+
+// The class of a spin count that must be 0 or 1 (else -1).
+constexpr Index spin_class(int n) { return n == 0 || n == 1 ? n : -1; }
+
 // X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c).
 void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no) {
   const Index oo = no * no;
@@ -962,7 +1032,25 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
           const Index at = at4(z, l, q, r, nv, no, no);
           Gp[l + no * (z + nv * pair_at(q, r))] = 2.0 * WvoooF[at] + WvoooP[at];
         }
-  mulmm_ld(Y2r, int(nv2o), 1, Gp, int(no), 1, ZG, int(nv2o), int(nv2o), int(no), int(nvo2), 1.0, 0.0);
+  // Rows (x<y,p) meet l or d of the spin count of (x,y) less p, columns (z,q<r) of (q,r) less z.
+  Classed cg = classed_alloc(nv2o, no, nvo2), co = classed_alloc(nv2o, no, voo), cp = classed_alloc(nvo2, nv, vvo);
+  for (Index p = 0; p < no; ++p)
+    for (Index y = 0; y < nv; ++y)
+      for (Index x = 0; x < y; ++x)
+        cg.rc[pair_at(x, y) + npv * p] = co.rc[pair_at(x, y) + npv * p] = spin_class(sp.bv(x) + sp.bv(y) - sp.bo(p));
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < r; ++q)
+      for (Index z = 0; z < nv; ++z)
+        cg.cc[z + nv * pair_at(q, r)] = cp.rc[z + nv * pair_at(q, r)] = spin_class(sp.bo(q) + sp.bo(r) - sp.bv(z));
+  for (Index l = 0; l < no; ++l) cg.kc[l] = co.kc[l] = sp.bo(l);
+  for (Index d = 0; d < nv; ++d) cp.kc[d] = sp.bv(d);
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index z = 0; z < nv; ++z) co.cc[z + nv * q + vo * r] = spin_class(sp.bo(q) + sp.bo(r) - sp.bv(z));
+  for (Index p = 0; p < no; ++p)
+    for (Index z = 0; z < nv; ++z)
+      for (Index y = 0; y < nv; ++y) cp.cc[y + nv * z + vv * p] = spin_class(sp.bv(y) + sp.bv(z) - sp.bo(p));
+  classed_product(ZG, cg, Y2r, nv2o, 1, Gp, no, 1, 0.0);
   for (Index d = 0; d < nv; ++d)
     for (Index p = 0; p < no; ++p)
       for (Index y = 0; y < nv; ++y)
@@ -974,20 +1062,27 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
           Y2p[d + nv * (z + nv * pair_at(q, r))] = Y2[at4(z, d, q, r, nv, nv, no)];
           Y2q[(z + nv * pair_at(q, r)) + nvo2 * d] = Y2[at4(z, d, q, r, nv, nv, no)];
         }
-  mulmm_ld(WHp, int(nv2o), 1, Y2p, int(nv), 1, ZG, int(nv2o), int(nv2o), int(nv), int(nvo2), 1.0, 1.0);
+  {
+    Classed cd = classed_alloc(nv2o, nv, nvo2);
+    std::copy(cg.rc, cg.rc + nv2o, cd.rc);
+    std::copy(cg.cc, cg.cc + nvo2, cd.cc);
+    std::copy(cp.kc, cp.kc + nv, cd.kc);
+    classed_product(ZG, cd, WHp, nv2o, 1, Y2p, nv, 1, 1.0);
+    classed_free(cd);
+  }
   // ZO(x<y,p; z,q,r) = sum_l Y2(x,y,p,l) WvoooH(z,q,r,l).
-  mulmm_ld(Y2r, int(nv2o), 1, WvoooH, int(voo), -1, ZO, int(nv2o), int(nv2o), int(no), int(voo), 1.0, 0.0);
+  classed_product(ZO, co, Y2r, nv2o, 1, WvoooH, voo, -1, 0.0);
   // ZP(x,q<r; y,z,p) = sum_d Y2(x,d,q,r) WvvvoP(d,y,z,p).
-  mulmm_ld(Y2q, int(nvo2), 1, WvvvoP, int(nv), 1, ZP, int(nvo2), int(nvo2), int(nv), int(vvo), 1.0, 0.0);
+  classed_product(ZP, cp, Y2q, nvo2, 1, WvvvoP, nv, 1, 0.0);
 
   auto zg = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return ZG[(pair_at(p1, p2) + npv * p3) + nv2o * (q1 + nv * pair_at(q2, q3))];
+    return classed_at(ZG, cg, pair_at(p1, p2) + npv * p3, q1 + nv * pair_at(q2, q3));
   };
   auto zo = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return ZO[(pair_at(p1, p2) + npv * p3) + nv2o * (q1 + nv * q2 + vo * q3)];
+    return classed_at(ZO, co, pair_at(p1, p2) + npv * p3, q1 + nv * q2 + vo * q3);
   };
   auto zp = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return ZP[(p1 + nv * pair_at(p2, p3)) + nvo2 * (q1 + nv * q2 + vv * q3)];
+    return classed_at(ZP, cp, p1 + nv * pair_at(p2, p3), q1 + nv * q2 + vv * q3);
   };
   auto u = [&](Index p, Index q, Index y, Index z, Index r, Index s) {
     return (2.0 * IvoF[at2(p, q, nv)] + IvoP[at2(p, q, nv)] - IvoH[at2(p, q, nv)]) * Y2[at4(y, z, r, s, nv, nv, no)];
@@ -1012,6 +1107,9 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     R3[at] += x * (t + 2 * r);
   });
+  classed_free(cp);
+  classed_free(co);
+  classed_free(cg);
   if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
