@@ -734,7 +734,23 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     for (Index u = 0; u < no; ++u)
       for (Index t = 0; t < u; ++t)
         for (Index q = 0; q < nv; ++q) Wr[(q + nv * pair_at(t, u)) + nvo2 * l] = WvoooD[at4(q, t, u, l, nv, no, no)];
-  mulmm_ld(X2r, int(nv2o), 1, Wr, int(nvo2), -1, Z1, int(nv2o), int(nv2o), int(no), int(nvo2), 1.0, 0.0);
+  // Rows and columns meet l (d) of the spin count of their pair less their single index.
+  Classed c1 = classed_alloc(nv2o, no, nvo2), c2 = classed_alloc(nvo2, nv, nv2o);
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < nv; ++q)
+      for (Index p = 0; p < q; ++p) {
+        c1.rc[pair_at(p, q) + npv * r] = spin_class(sp.bv(p) + sp.bv(q) - sp.bo(r));
+        c2.cc[pair_at(p, q) + npv * r] = spin_class(sp.bv(p) + sp.bv(q) - sp.bo(r));
+      }
+  for (Index u = 0; u < no; ++u)
+    for (Index t = 0; t < u; ++t)
+      for (Index q = 0; q < nv; ++q) {
+        c1.cc[q + nv * pair_at(t, u)] = spin_class(sp.bo(t) + sp.bo(u) - sp.bv(q));
+        c2.rc[q + nv * pair_at(t, u)] = spin_class(sp.bo(t) + sp.bo(u) - sp.bv(q));
+      }
+  for (Index l = 0; l < no; ++l) c1.kc[l] = sp.bo(l);
+  for (Index d = 0; d < nv; ++d) c2.kc[d] = sp.bv(d);
+  classed_product(Z1, c1, X2r, nv2o, 1, Wr, nvo2, -1, 0.0);
   // Z2(a,i<j; b<c,k) = sum_d X2(a,d,i,j) WvvvoD(b,c,d,k).
   for (Index d = 0; d < nv; ++d)
     for (Index j = 0; j < no; ++j)
@@ -744,7 +760,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     for (Index c = 0; c < nv; ++c)
       for (Index b = 0; b < c; ++b)
         for (Index d = 0; d < nv; ++d) Wp[d + nv * (pair_at(b, c) + npv * k)] = WvvvoD[at4(b, c, d, k, nv, nv, nv)];
-  mulmm_ld(X2p, int(nvo2), 1, Wp, int(nv), 1, Z2, int(nvo2), int(nvo2), int(nv), int(nv2o), 1.0, 0.0);
+  classed_product(Z2, c2, X2p, nvo2, 1, Wp, nv, 1, 0.0);
   // Z3(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) WvovoD(d,l,c,k).
   VoClasses vc = vo_classes(sp, nv, no);
   pair_ring_products(Z3, vc, X3, WvovoD, nv, no);
@@ -767,10 +783,10 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   mulmm_ld(Wvp, int(npv), -1, X3k, int(npv), 1, Z5, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
 
   auto z1 = [&](Index p, Index q, Index r, Index s, Index t, Index u) {
-    return Z1[(pair_at(p, q) + npv * r) + nv2o * (s + nv * pair_at(t, u))];
+    return classed_at(Z1, c1, pair_at(p, q) + npv * r, s + nv * pair_at(t, u));
   };
   auto z2 = [&](Index x, Index p, Index q, Index y, Index z, Index r) {
-    return Z2[(x + nv * pair_at(p, q)) + nvo2 * (pair_at(y, z) + npv * r)];
+    return classed_at(Z2, c2, x + nv * pair_at(p, q), pair_at(y, z) + npv * r);
   };
   auto z3 = [&](Index x, Index y, Index p, Index q, Index z, Index r) {
     return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
@@ -808,6 +824,8 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   });
   arena_free(O);
   vo_classes_free(vc);
+  classed_free(c2);
+  classed_free(c1);
   if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
