@@ -381,16 +381,37 @@ double classed_at(const double* C, const Classed& z, Index r, Index p) {
 // The class of a spin count that must be 0 or 1 (else -1).
 constexpr Index spin_class(int n) { return n == 0 || n == 1 ? n : -1; }
 
-// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c).
-void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no) {
+// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c), where the spins
+// balance (the rest is never read by the classed products).
+void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no, const Split& sp) {
   const Index oo = no * no;
   for (Index c = 0; c < nv; ++c)
     for (Index b = 0; b < c; ++b)
-      for (Index a = 0; a < b; ++a)
+      for (Index a = 0; a < b; ++a) {
+        const int n = sp.bv3(a, b, c);
         for (Index k = 0; k < no; ++k)
           for (Index m = 0; m < no; ++m)
             for (Index l = 0; l < no; ++l)
-              X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
+              if (sp.bo3(l, m, k) == n)
+                X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
+      }
+}
+
+// The classes of the hole ladders: occupied pairs (l,m) by beta count, and
+// (z, A) by that of A less z (A = a < b < c), at z + No A or A + nA z.
+void occupied_pair_classes(Index* cls, const Split& sp, Index no) {
+  for (Index m = 0; m < no; ++m)
+    for (Index l = 0; l < no; ++l) cls[l + no * m] = sp.bo(l) + sp.bo(m);
+}
+void triple_less_one_classes(Index* cls, bool a_first, const Split& sp, Index nv, Index no) {
+  const Index nA = triples(nv);
+  for (Index c = 0; c < nv; ++c)
+    for (Index b = 0; b < c; ++b)
+      for (Index a = 0; a < b; ++a)
+        for (Index z = 0; z < no; ++z) {
+          const Index A = triple_at(a, b, c), n = sp.bv3(a, b, c) - sp.bo(z);
+          cls[a_first ? A + nA * z : z + no * A] = n >= 0 && n <= 2 ? n : -1;
+        }
 }
 
 // The indices of one spin: virtual or occupied, alpha (0) or beta (1).
@@ -639,14 +660,18 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
           for (Index a = 0; a < nv; ++a) M[(a + nv * i) + vo * (d + nv * l)] = Rvovo[at4(d, i, a, l, nv, no, nv)];
     VoClasses vc = vo_classes(sp, nv, no);
     ring_products(Q, vc, M, T3, nv, no);
-    gather_virtual_triples(T3o, T3, nv, no);
-    mulmm_ld(Roooo, int(oo), -1, T3o, int(oo), 1, H, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
+    gather_virtual_triples(T3o, T3, nv, no, sp);
+    Classed ch = classed_alloc(oo, oo, no * nA);
+    occupied_pair_classes(ch.rc, sp, no);
+    occupied_pair_classes(ch.kc, sp, no);
+    triple_less_one_classes(ch.cc, false, sp, nv, no);
+    classed_product(H, ch, Roooo, oo, -1, T3o, oo, 1, 0.0);
 
     auto p_at = [&](Index x, Index y, Index z, Index K) { return P[pair_at(x, y) + npv * (z + nv * K)]; };
     auto q_at = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
       return ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
     };
-    auto h_at = [&](Index x, Index y, Index z, Index A) { return H[x + no * y + oo * (z + no * A)]; };
+    auto h_at = [&](Index x, Index y, Index z, Index A) { return classed_at(H, ch, x + no * y, z + no * A); };
     double* O = arena_alloc<double>(3 * no * nA);
     auto gather = [&](Index i, Index j, Index k) {
       if (Foo) occupied_columns(O, T3, i, j, k, nv, no, sp);
@@ -662,6 +687,7 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
       g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
     });
     arena_free(O);
+    classed_free(ch);
     vo_classes_free(vc);
     arena_free(block);
   }
@@ -771,9 +797,14 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
         for (Index c = 0; c < nv; ++c)
           for (Index b = 0; b < c; ++b)
             for (Index a = 0; a < b; ++a)
-              X3o[(triple_at(a, b, c) + nA * i) + nA * no * (l + no * m)] =
-                  X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
-  mulmm_ld(X3o, int(nA * no), 1, WooooD, int(oo), 1, Z4, int(nA * no), int(nA * no), int(oo), int(oo), 1.0, 0.0);
+              if (sp.bo3(i, l, m) == sp.bv3(a, b, c))
+                X3o[(triple_at(a, b, c) + nA * i) + nA * no * (l + no * m)] =
+                    X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
+  Classed c4 = classed_alloc(nA * no, oo, oo);
+  triple_less_one_classes(c4.rc, true, sp, nv, no);
+  occupied_pair_classes(c4.kc, sp, no);
+  occupied_pair_classes(c4.cc, sp, no);
+  classed_product(Z4, c4, X3o, nA * no, 1, WooooD, oo, 1, 0.0);
   // Z5(b<c; a, i<j<k) = 2 sum_d<e WvvvvD(d,e,b,c) X3(d,e,a,i,j,k), both antisymmetric in (d,e).
   gather_occupied_triples(X3k, X3, nv, no);
   for (Index c = 0; c < nv; ++c)
@@ -815,14 +846,14 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     t += z3(a, b, i, j, c, k) - z3(a, c, i, j, b, k) + z3(b, c, i, j, a, k) - z3(a, b, i, k, c, j) +
          z3(a, c, i, k, b, j) - z3(b, c, i, k, a, j) + z3(a, b, j, k, c, i) - z3(a, c, j, k, b, i) +
          z3(b, c, j, k, a, i);
-    const Index nAo = nA * no;
-    t += 0.25 * (Z4[(A + nA * i) + nAo * (j + no * k)] - Z4[(A + nA * j) + nAo * (i + no * k)] +
-                 Z4[(A + nA * k) + nAo * (i + no * j)]);
+    t += 0.25 * (classed_at(Z4, c4, A + nA * i, j + no * k) - classed_at(Z4, c4, A + nA * j, i + no * k) +
+                 classed_at(Z4, c4, A + nA * k, i + no * j));
     t += 0.25 * (Z5[pair_at(b, c) + npv * (a + nv * K)] - Z5[pair_at(a, c) + npv * (b + nv * K)] +
                  Z5[pair_at(a, b) + npv * (c + nv * K)]);
     R3[at] += t;
   });
   arena_free(O);
+  classed_free(c4);
   vo_classes_free(vc);
   classed_free(c2);
   classed_free(c1);
@@ -907,8 +938,12 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   gather_leading_pairs(Wq, WvvvvP, nv, vv);
   mulmm_ld(Wq, int(npv), -1, X3k, int(npv), 1, Z10, int(vv), int(vv), int(npv), int(nv * nK), 2.0, 0.0);
   // Z16(x,y; z, A) = sum_lm WooooH(x,y,l,m) X3(A,l,m,z).
-  gather_virtual_triples(X3o, X3, nv, no);
-  mulmm_ld(WooooH, int(oo), 1, X3o, int(oo), 1, Z16, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
+  gather_virtual_triples(X3o, X3, nv, no, sp);
+  Classed c16 = classed_alloc(oo, oo, no * nA);
+  occupied_pair_classes(c16.rc, sp, no);
+  occupied_pair_classes(c16.kc, sp, no);
+  triple_less_one_classes(c16.cc, false, sp, nv, no);
+  classed_product(Z16, c16, WooooH, oo, 1, X3o, oo, 1, 0.0);
 
   // X1(x,p) g(y,z,q,r) - Q(x,p;y,z;q,r): the nine terms of A(a/bc) A(i/jk).
   auto ring = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
@@ -935,12 +970,13 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
          ring(b, j, a, c, i, k) - ring(c, j, a, b, i, k) + ring(a, k, b, c, i, j) - ring(b, k, a, c, i, j) +
          ring(c, k, a, b, i, j);
     auto z10 = [&](Index p, Index q, Index r) { return Z10[(p + nv * q) + vv * (r + nv * K)]; };
-    auto z16 = [&](Index p, Index q, Index r) { return Z16[(p + no * q) + oo * (r + no * A)]; };
+    auto z16 = [&](Index p, Index q, Index r) { return classed_at(Z16, c16, p + no * q, r + no * A); };
     t += 0.5 * (-z10(a, b, c) + z10(a, c, b) + z10(b, a, c) - z10(b, c, a) - z10(c, a, b) + z10(c, b, a));
     t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
     R3[at] += x * t;
   });
   arena_free(O);
+  classed_free(c16);
   vo_classes_free(vc);
   if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
