@@ -1348,6 +1348,26 @@ void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv, Sp
   });
 }
 
+void sci_T3_canonical_add(double* R3, const double* X3, double x, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    R3[p] += x * X3[p];
+  });
+}
+
+double sci_T3_canonical_dot(const double* X3, const double* Y3, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
+  double s = 0;
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    s += X3[p] * Y3[p];
+  });
+  return s;
+}
+
 void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
   if (no <= 0 || nv <= 0) return;

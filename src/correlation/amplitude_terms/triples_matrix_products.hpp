@@ -65,5 +65,9 @@ void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double
 void sci_T3_copies(double* T3, int No, int Nv, SpinSplit spins = {});
 // X3 = x T3 on the canonical elements only (the others as they were).
 void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv, SpinSplit spins = {});
+// R3 += x X3 on the canonical elements only; the sum of X3 Y3 over them
+// (1/36 of the whole sum where repeated-index elements are zero).
+void sci_T3_canonical_add(double* R3, const double* X3, double x, int No, int Nv, SpinSplit spins = {});
+double sci_T3_canonical_dot(const double* X3, const double* Y3, int No, int Nv, SpinSplit spins = {});
 
 }  // namespace qv

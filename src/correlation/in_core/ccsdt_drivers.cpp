@@ -134,15 +134,20 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv, SpinSplit 
         sci_T3_canonical(X, T3, 0.5, No, Nv, spins);
         sci_T12_spread(X, T1, P, 1.0 / 120.0, No, Nv, Copies::written, spins);
         sci_H3T23_mm(R3, P, X, Rvvoo, No, Nv, Copies::left, spins);
-        sci_T3_copies(R3, No, Nv, spins);
+        // The factorised route's terms set the canonical elements, all the update and the norm read.
+        if (explicit_n9) sci_T3_copies(R3, No, Nv, spins);
       }
       const double E = ic_finite(driver, dot(Fvo, C1, N1) + 0.25 * dot(Rvvoo, C2, N2));
       add(R1, C1, N1, -E);
       add(R2, C2, N2, -E);
-      if (triples) add(R3, C3, N3, -E);
-      const double t1 = std::sqrt(dot(T1, T1, N1)), t2 = std::sqrt(0.25 * dot(T2, T2, N2)),
-                   t3 = std::sqrt(dot(T3, T3, N3) / 36.0), g1 = std::sqrt(dot(R1, R1, N1)),
-                   g2 = std::sqrt(0.25 * dot(R2, R2, N2)), g3 = triples ? std::sqrt(dot(R3, R3, N3) / 36.0) : 0.0;
+      if (triples && explicit_n9) add(R3, C3, N3, -E);
+      if (triples && !explicit_n9) sci_T3_canonical_add(R3, C3, -E, No, Nv, spins);
+      auto norm3 = [&](const double* X) {
+        return explicit_n9 ? std::sqrt(dot(X, X, N3) / 36.0) : std::sqrt(sci_T3_canonical_dot(X, X, No, Nv, spins));
+      };
+      const double t1 = std::sqrt(dot(T1, T1, N1)), t2 = std::sqrt(0.25 * dot(T2, T2, N2)), t3 = norm3(T3),
+                   g1 = std::sqrt(dot(R1, R1, N1)), g2 = std::sqrt(0.25 * dot(R2, R2, N2)),
+                   g3 = triples ? norm3(R3) : 0.0;
       if (explicit_n9)
         std::printf(" E =%12.8lf, T =%12.8lf,%12.8lf,%12.8lf, G =%12.8lf,%12.8lf,%12.8lf\n", E, t1, t2, t3, g1, g2,
                     g3);
