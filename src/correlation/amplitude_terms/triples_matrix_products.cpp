@@ -258,7 +258,7 @@ void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, 
   arena_free(Mg);
 }
 
-double ring_at(const double* Q, const VoClasses& vc, Index xp, Index yz, Index qr) {
+inline double ring_at(const double* Q, const VoClasses& vc, Index xp, Index yz, Index qr) {
   const Index n1 = vc.vcls[yz], n2 = vc.ocls[qr], at = vc.at[n1 + 3 * n2];
   if (at < 0 || vc.group[xp] != n2 - n1 + 1) return 0.0;
   return Q[at + vc.local[xp] + vc.size[vc.group[xp]] * (vc.vloc[yz] + vc.vcount[n1] * vc.oloc[qr])];
@@ -305,7 +305,7 @@ void pair_ring_products(double* Z, VoClasses& vc, const double* X3, const double
   arena_free(Wg);
 }
 
-double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index ij, Index ck) {
+inline double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index ij, Index ck) {
   const Index n1 = vc.vcls[ab], n2 = vc.ocls[ij], at = vc.at[n1 + 3 * n2];
   if (at < 0 || vc.group[ck] != n2 - n1 + 1) return 0.0;
   return Z[at + (vc.vloc[ab] + vc.vcount[n1] * vc.oloc[ij]) + vc.vcount[n1] * vc.ocount[n2] * vc.local[ck]];
@@ -372,7 +372,7 @@ void classed_product(double* C, Classed& z, const double* A, Index lda, int code
   arena_free(Ac);
 }
 
-double classed_at(const double* C, const Classed& z, Index r, Index p) {
+inline double classed_at(const double* C, const Classed& z, Index r, Index p) {
   const Index c = z.rc[r];
   if (c < 0 || c != z.cc[p]) return 0.0;
   return C[z.at[c] + z.rl[r] + z.rows[c] * z.cl[p]];
