@@ -588,36 +588,30 @@ void triples_projections(double* TP, double* TH, double* TF, double* Pt, double*
   }
 }
 
-// O((t, l), A) = X3(A,l,j,k), X3(A,i,l,k), X3(A,i,j,l) for t = 0, 1, 2 over
-// the canonical A = (a < b < c), for one occupied triple (i, j, k): the
-// occupied sums of its elements, read from 3 No slabs of X3 element by
-// element, stride Nv^3 and miss the cache; gathered slab by slab they stream.
-// A kernel gathers before the elements of each (i, j, k). With a spin split
-// only the columns of the same beta count as (i, j, k) and l of the spin of
-// the index it replaces are read, the others (which meet zero integrals) set
-// to zero.
-void occupied_columns(double* O, const double* X3, Index i, Index j, Index k, Index nv, Index no, const Split& sp) {
-  const Index vvv = nv * nv * nv, ooo3 = 3 * no;
-  const int n = sp.bo3(i, j, k);
-  const Index ijk[3] = {i, j, k};
-  for (Index l = 0; l < no; ++l) {
-    const Index slab[3] = {l + no * (j + no * k), i + no * (l + no * k), i + no * (j + no * l)};
-    for (Index t = 0; t < 3; ++t) {
-      const double* x = X3 + vvv * slab[t];
-      double* to = O + (t + 3 * l);
-      const bool same = sp.bo(l) == sp.bo(ijk[t]);
-      Index A = 0;
-      for (Index c = 0; c < nv; ++c)
-        for (Index b = 0; b < c; ++b)
-          for (Index a = 0; a < b; ++a)
-            to[ooo3 * A++] = same && sp.bv3(a, b, c) == n ? x[a + nv * (b + nv * c)] : 0.0;
-    }
-  }
+// Xt(A, p,q,r) = X3(a,b,c,p,q,r) for the canonical A = (a < b < c), A
+// fastest: the occupied sums of the elements (X3(A,l,j,k), X3(A,i,l,k),
+// X3(A,i,j,l) over l), read element by element from the slabs of X3 at
+// stride Nv^3, miss the cache; gathered once they stream. With a spin split
+// the entries whose spins do not balance are zero (they meet zero integrals).
+void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Split& sp) {
+  const Index vvv = nv * nv * nv, nA = triples(nv);
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index p = 0; p < no; ++p) {
+        const Index slab = p + no * (q + no * r);
+        const int n = sp.bo3(p, q, r);
+        const double* x = X3 + vvv * slab;
+        double* to = Xt + nA * slab;
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a) *to++ = sp.bv3(a, b, c) == n ? x[a + nv * (b + nv * c)] : 0.0;
+      }
 }
 
-// The generated loops' Fock part of one element, o = O at its A (occupied_columns).
-double fock_terms(const double* T3, const double* o, const double* Foo, const double* Fvv, Index a, Index b, Index c,
+// The generated loops' Fock part of one element, x = Xt at its A (virtual_columns).
+double fock_terms(const double* T3, const double* x, const double* Foo, const double* Fvv, Index a, Index b, Index c,
                   Index i, Index j, Index k, Index nv, Index no) {
+  const Index nA = triples(nv);
   double u = 0;
   if (Fvv)
     for (Index d = 0; d < nv; ++d) {
@@ -627,9 +621,9 @@ double fock_terms(const double* T3, const double* o, const double* Foo, const do
     }
   if (Foo)
     for (Index l = 0; l < no; ++l) {
-      u -= Foo[at2(l, i, no)] * o[3 * l];
-      u -= Foo[at2(l, j, no)] * o[3 * l + 1];
-      u -= Foo[at2(l, k, no)] * o[3 * l + 2];
+      u -= Foo[at2(l, i, no)] * x[nA * (l + no * (j + no * k))];
+      u -= Foo[at2(l, j, no)] * x[nA * (i + no * (l + no * k))];
+      u -= Foo[at2(l, k, no)] * x[nA * (i + no * (j + no * l))];
     }
   return u;
 }
@@ -672,21 +666,19 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
       return ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
     };
     auto h_at = [&](Index x, Index y, Index z, Index A) { return classed_at(H, ch, x + no * y, z + no * A); };
-    double* O = arena_alloc<double>(3 * no * nA);
-    auto gather = [&](Index i, Index j, Index k) {
-      if (Foo) occupied_columns(O, T3, i, j, k, nv, no, sp);
-    };
-    for_spin_triples(sp, nv, no, gather, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    double* Xt = arena_alloc<double>(nA * oo * no);
+    if (Foo) virtual_columns(Xt, T3, nv, no, sp);
+    for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
       const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
       double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-      g += fock_terms(T3, O + 3 * no * A, Foo, Fvv, a, b, c, i, j, k, nv, no);
+      g += fock_terms(T3, Xt + A, Foo, Fvv, a, b, c, i, j, k, nv, no);
       g += 0.5 * (p_at(a, b, c, K) - p_at(a, c, b, K) + p_at(b, c, a, K));
       g -= q_at(a, i, b, c, j, k) - q_at(a, j, b, c, i, k) + q_at(a, k, b, c, i, j) - q_at(b, i, a, c, j, k) +
            q_at(b, j, a, c, i, k) - q_at(b, k, a, c, i, j) + q_at(c, i, a, b, j, k) - q_at(c, j, a, b, i, k) +
            q_at(c, k, a, b, i, j);
       g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
     });
-    arena_free(O);
+    arena_free(Xt);
     classed_free(ch);
     vo_classes_free(vc);
     arena_free(block);
@@ -823,11 +815,11 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
            pair_ring_at(Z3, vc, pair_at(x, y), pair_at(p, q), z + nv * r);
   };
-  double* O = arena_alloc<double>(3 * no * nA);
-  auto gather = [&](Index i, Index j, Index k) { occupied_columns(O, X3, i, j, k, nv, no, sp); };
-  for_spin_triples(sp, nv, no, gather, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  double* Xt = arena_alloc<double>(nA * oo * no);
+  virtual_columns(Xt, X3, nv, no, sp);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), A = triple_at(a, b, c), K = triple_at(i, j, k);
-    const double* o = O + 3 * no * A;
+    const double* xa = Xt + A;
     double t = 0.25 * ED * X3[at];
     double h = 0;
     for (Index d = 0; d < nv; ++d)
@@ -835,7 +827,8 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
            IvvD[at2(d, b, nv)] * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
            IvvD[at2(d, c, nv)] * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
     for (Index l = 0; l < no; ++l)
-      h += IooD[at2(l, i, no)] * o[3 * l] + IooD[at2(l, j, no)] * o[3 * l + 1] + IooD[at2(l, k, no)] * o[3 * l + 2];
+      h += IooD[at2(l, i, no)] * xa[nA * (l + no * (j + no * k))] +
+           IooD[at2(l, j, no)] * xa[nA * (i + no * (l + no * k))] + IooD[at2(l, k, no)] * xa[nA * (i + no * (j + no * l))];
     t -= 0.5 * h;
     t += 0.5 * (z1(a, b, i, c, j, k) - z1(a, c, i, b, j, k) + z1(b, c, i, a, j, k) - z1(a, b, j, c, i, k) +
                 z1(a, c, j, b, i, k) - z1(b, c, j, a, i, k) + z1(a, b, k, c, i, j) - z1(a, c, k, b, i, j) +
@@ -852,7 +845,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
                  Z5[pair_at(a, b) + npv * (c + nv * K)]);
     R3[at] += t;
   });
-  arena_free(O);
+  arena_free(Xt);
   classed_free(c4);
   vo_classes_free(vc);
   classed_free(c2);
@@ -952,16 +945,16 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
     return X1[at2(x, p, nv)] * g - ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
   };
-  double* O = arena_alloc<double>(3 * no * nA);
-  auto gather = [&](Index i, Index j, Index k) { occupied_columns(O, X3, i, j, k, nv, no, sp); };
-  for_spin_triples(sp, nv, no, gather, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  double* Xt = arena_alloc<double>(nA * oo * no);
+  virtual_columns(Xt, X3, nv, no, sp);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), K = triple_at(i, j, k), A = triple_at(a, b, c);
-    const double* o = O + 3 * no * A;
+    const double* xa = Xt + A;
     double t = EF * X3[at];
     for (Index l = 0; l < no; ++l)
-      t -= (IooF[at2(l, i, no)] + IooH[at2(i, l, no)]) * o[3 * l] +
-           (IooF[at2(l, j, no)] + IooH[at2(j, l, no)]) * o[3 * l + 1] +
-           (IooF[at2(l, k, no)] + IooH[at2(k, l, no)]) * o[3 * l + 2];
+      t -= (IooF[at2(l, i, no)] + IooH[at2(i, l, no)]) * xa[nA * (l + no * (j + no * k))] +
+           (IooF[at2(l, j, no)] + IooH[at2(j, l, no)]) * xa[nA * (i + no * (l + no * k))] +
+           (IooF[at2(l, k, no)] + IooH[at2(k, l, no)]) * xa[nA * (i + no * (j + no * l))];
     for (Index d = 0; d < nv; ++d)
       t += (IvvP[at2(d, a, nv)] - IvvF[at2(d, a, nv)]) * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
            (IvvP[at2(d, b, nv)] - IvvF[at2(d, b, nv)]) * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
@@ -975,7 +968,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
     R3[at] += x * t;
   });
-  arena_free(O);
+  arena_free(Xt);
   classed_free(c16);
   vo_classes_free(vc);
   if (copies == Copies::written) spread_triples(R3, nv, no, sp);
