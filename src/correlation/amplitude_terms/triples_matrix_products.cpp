@@ -155,15 +155,36 @@ void spread_triples(double* T, Index nv, Index no, const Split& sp) {
 
 // X3k(d<e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k): the ladders' right
 // operand over the pairs of an antisymmetric (d,e).
-void gather_occupied_triples(double* X3k, const double* X3, Index nv, Index no) {
+// Only where the spins balance (the rest is never read by the classed products).
+void gather_occupied_triples(double* X3k, const double* X3, Index nv, Index no, const Split& sp) {
   const Index npv = pairs(nv);
   for (Index k = 0; k < no; ++k)
     for (Index j = 0; j < k; ++j)
       for (Index i = 0; i < j; ++i)
-        for (Index a = 0; a < nv; ++a)
+        for (Index a = 0; a < nv; ++a) {
+          const int n = sp.bo3(i, j, k) - sp.bv(a);
           for (Index e = 0; e < nv; ++e)
             for (Index d = 0; d < e; ++d)
-              X3k[pair_at(d, e) + npv * (a + nv * triple_at(i, j, k))] = X3[at6(d, e, a, i, j, k, nv, nv, nv, no, no)];
+              if (sp.bv(d) + sp.bv(e) == n)
+                X3k[pair_at(d, e) + npv * (a + nv * triple_at(i, j, k))] =
+                    X3[at6(d, e, a, i, j, k, nv, nv, nv, no, no)];
+        }
+}
+
+// The classes of the particle ladders: pairs (p<q or all p,q) by beta count, and (c, K) by that of K less c
+// (K = i < j < k), at c + Nv K.
+void virtual_pair_classes(Index* cls, bool packed, const Split& sp, Index nv) {
+  for (Index q = 0; q < nv; ++q)
+    for (Index p = 0; p < (packed ? q : nv); ++p) cls[packed ? pair_at(p, q) : p + nv * q] = sp.bv(p) + sp.bv(q);
+}
+void triple_less_virtual_classes(Index* cls, const Split& sp, Index nv, Index no) {
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i)
+        for (Index c = 0; c < nv; ++c) {
+          const Index n = sp.bo3(i, j, k) - sp.bv(c);
+          cls[c + nv * triple_at(i, j, k)] = n >= 0 && n <= 2 ? n : -1;
+        }
 }
 
 // Vp(d<e, q) = V(d,e,q) for the first pair of a vvvv-shaped block (m columns).
@@ -334,7 +355,7 @@ void classed_free(Classed& z) { arena_free(z.rc); }
 
 // codeA 1: A(r,k) at A[r + lda k], -1 at A[k + lda r]; likewise B; beta 1 adds to C of the same classes.
 void classed_product(double* C, Classed& z, const double* A, Index lda, int codeA, const double* B, Index ldb,
-                     int codeB, double beta) {
+                     int codeB, double beta, double alpha = 1.0) {
   auto number = [](const Index* cls, Index* loc, Index n, Index count[3]) {
     count[0] = count[1] = count[2] = 0;
     for (Index p = 0; p < n; ++p)
@@ -367,7 +388,7 @@ void classed_product(double* C, Classed& z, const double* A, Index lda, int code
       for (Index q = 0; q < z.k; ++q)
         if (z.kc[q] == c) b[z.kl[q]] = codeB == 1 ? B[q + ldb * p] : B[p + ldb * q];
     }
-    mulmm_ld(Ac, int(nr), 1, Bc, int(nk), 1, C + z.at[c], int(nr), int(nr), int(nk), int(nc), 1.0, beta);
+    mulmm_ld(Ac, int(nr), 1, Bc, int(nk), 1, C + z.at[c], int(nr), int(nr), int(nk), int(nc), alpha, beta);
   }
   arena_free(Ac);
 }
@@ -642,12 +663,16 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
     double *T3k = w[0], *P = w[1], *M = w[2], *Q = w[3], *T3o = w[4], *H = w[5], *Rp = w[6];
     // P(a<b; c, K) = 2 sum_d<e Rvvvv(d,e,a,b) T3(d,e,c,K).
-    gather_occupied_triples(T3k, T3, nv, no);
+    gather_occupied_triples(T3k, T3, nv, no, sp);
     for (Index b = 0; b < nv; ++b)
       for (Index a = 0; a < b; ++a)
         for (Index e = 0; e < nv; ++e)
           for (Index d = 0; d < e; ++d) Rp[pair_at(d, e) + npv * pair_at(a, b)] = Rvvvv[at4(d, e, a, b, nv, nv, nv)];
-    mulmm_ld(Rp, int(npv), -1, T3k, int(npv), 1, P, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
+    Classed cl = classed_alloc(npv, npv, nv * nK);
+    virtual_pair_classes(cl.rc, true, sp, nv);
+    virtual_pair_classes(cl.kc, true, sp, nv);
+    triple_less_virtual_classes(cl.cc, sp, nv, no);
+    classed_product(P, cl, Rp, npv, -1, T3k, npv, 1, 0.0, 2.0);
     for (Index l = 0; l < no; ++l)
       for (Index d = 0; d < nv; ++d)
         for (Index i = 0; i < no; ++i)
@@ -661,7 +686,7 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     triple_less_one_classes(ch.cc, false, sp, nv, no);
     classed_product(H, ch, Roooo, oo, -1, T3o, oo, 1, 0.0);
 
-    auto p_at = [&](Index x, Index y, Index z, Index K) { return P[pair_at(x, y) + npv * (z + nv * K)]; };
+    auto p_at = [&](Index x, Index y, Index z, Index K) { return classed_at(P, cl, pair_at(x, y), z + nv * K); };
     auto q_at = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
       return ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
     };
@@ -681,6 +706,7 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     arena_free(Xt);
     classed_free(ch);
     vo_classes_free(vc);
+    classed_free(cl);
     arena_free(block);
   }
   if (copies == Copies::written) spread_triples(G3, nv, no, sp);
@@ -798,12 +824,16 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   occupied_pair_classes(c4.cc, sp, no);
   classed_product(Z4, c4, X3o, nA * no, 1, WooooD, oo, 1, 0.0);
   // Z5(b<c; a, i<j<k) = 2 sum_d<e WvvvvD(d,e,b,c) X3(d,e,a,i,j,k), both antisymmetric in (d,e).
-  gather_occupied_triples(X3k, X3, nv, no);
+  gather_occupied_triples(X3k, X3, nv, no, sp);
   for (Index c = 0; c < nv; ++c)
     for (Index b = 0; b < c; ++b)
       for (Index e = 0; e < nv; ++e)
         for (Index d = 0; d < e; ++d) Wvp[pair_at(d, e) + npv * pair_at(b, c)] = WvvvvD[at4(d, e, b, c, nv, nv, nv)];
-  mulmm_ld(Wvp, int(npv), -1, X3k, int(npv), 1, Z5, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
+  Classed c5 = classed_alloc(npv, npv, nv * nK);
+  virtual_pair_classes(c5.rc, true, sp, nv);
+  virtual_pair_classes(c5.kc, true, sp, nv);
+  triple_less_virtual_classes(c5.cc, sp, nv, no);
+  classed_product(Z5, c5, Wvp, npv, -1, X3k, npv, 1, 0.0, 2.0);
 
   auto z1 = [&](Index p, Index q, Index r, Index s, Index t, Index u) {
     return classed_at(Z1, c1, pair_at(p, q) + npv * r, s + nv * pair_at(t, u));
@@ -841,11 +871,12 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
          z3(b, c, j, k, a, i);
     t += 0.25 * (classed_at(Z4, c4, A + nA * i, j + no * k) - classed_at(Z4, c4, A + nA * j, i + no * k) +
                  classed_at(Z4, c4, A + nA * k, i + no * j));
-    t += 0.25 * (Z5[pair_at(b, c) + npv * (a + nv * K)] - Z5[pair_at(a, c) + npv * (b + nv * K)] +
-                 Z5[pair_at(a, b) + npv * (c + nv * K)]);
+    t += 0.25 * (classed_at(Z5, c5, pair_at(b, c), a + nv * K) - classed_at(Z5, c5, pair_at(a, c), b + nv * K) +
+                 classed_at(Z5, c5, pair_at(a, b), c + nv * K));
     R3[at] += t;
   });
   arena_free(Xt);
+  classed_free(c5);
   classed_free(c4);
   vo_classes_free(vc);
   classed_free(c2);
@@ -927,9 +958,13 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   VoClasses vc = vo_classes(sp, nv, no);
   ring_products(Q, vc, M, X3, nv, no);
   // Z10(x,y; z, K) = 2 sum_d<e WvvvvP(d,e,x,y) X3(d,e,z,K), both antisymmetric in (d,e).
-  gather_occupied_triples(X3k, X3, nv, no);
+  gather_occupied_triples(X3k, X3, nv, no, sp);
   gather_leading_pairs(Wq, WvvvvP, nv, vv);
-  mulmm_ld(Wq, int(npv), -1, X3k, int(npv), 1, Z10, int(vv), int(vv), int(npv), int(nv * nK), 2.0, 0.0);
+  Classed c10 = classed_alloc(vv, npv, nv * nK);
+  virtual_pair_classes(c10.rc, false, sp, nv);
+  virtual_pair_classes(c10.kc, true, sp, nv);
+  triple_less_virtual_classes(c10.cc, sp, nv, no);
+  classed_product(Z10, c10, Wq, npv, -1, X3k, npv, 1, 0.0, 2.0);
   // Z16(x,y; z, A) = sum_lm WooooH(x,y,l,m) X3(A,l,m,z).
   gather_virtual_triples(X3o, X3, nv, no, sp);
   Classed c16 = classed_alloc(oo, oo, no * nA);
@@ -962,7 +997,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     t += ring(a, i, b, c, j, k) - ring(b, i, a, c, j, k) + ring(c, i, a, b, j, k) - ring(a, j, b, c, i, k) +
          ring(b, j, a, c, i, k) - ring(c, j, a, b, i, k) + ring(a, k, b, c, i, j) - ring(b, k, a, c, i, j) +
          ring(c, k, a, b, i, j);
-    auto z10 = [&](Index p, Index q, Index r) { return Z10[(p + nv * q) + vv * (r + nv * K)]; };
+    auto z10 = [&](Index p, Index q, Index r) { return classed_at(Z10, c10, p + nv * q, r + nv * K); };
     auto z16 = [&](Index p, Index q, Index r) { return classed_at(Z16, c16, p + no * q, r + no * A); };
     t += 0.5 * (-z10(a, b, c) + z10(a, c, b) + z10(b, a, c) - z10(b, c, a) - z10(c, a, b) + z10(c, b, a));
     t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
@@ -970,6 +1005,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   });
   arena_free(Xt);
   classed_free(c16);
+  classed_free(c10);
   vo_classes_free(vc);
   if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
