@@ -28,10 +28,21 @@
 // leave them, which for antisymmetric R3 are zero already). With
 // Copies::left a kernel sets the canonical elements only, so a residual of
 // several terms pays for one sweep (sci_T3_copies) instead of one a term.
+// Spin blocks (SpinSplit, the alpha spin orbitals first): of the 64 spin
+// patterns of a triples element only the 20 whose alpha counts balance can
+// be nonzero, so with a split the element loops and sweeps visit only those,
+// and each product runs over the spin blocks of its operands that can meet:
+// the slab products gather the triples box by box (one gather serving the
+// products that share a slab), the rings group the vo compounds by
+// bv(x) - bo(p), on which their integrals are block-diagonal, and the other
+// intermediates are classed products, whose rows, summed index and columns
+// fall into classes by spin count and meet only within one class. Elements
+// of the other patterns are left as they were (zero in the driver's arrays).
 // Scratch from the arena: a few (No Nv)^3 doubles per kernel.
 //
 // Tests: tests/correlation/amplitude_terms/triples_matrix_products_test.cpp
-// (against the loops on random antisymmetric blocks).
+// (against the loops on random antisymmetric blocks; with a split, against
+// the whole arrays on spin-conserving ones).
 #include "correlation/amplitude_terms/triples_matrix_products.hpp"
 
 #include <algorithm>
