@@ -498,71 +498,106 @@ Range columns(const SlabTerm* t, const Split& sp, int s, Index nv, Index no) {
 
 void slab_products(const double* X3, const SlabTerm* lead, const SlabTerm* trail, Index nv, Index no,
                    const Split& sp) {
-  const Index vv = nv * nv, vvv = vv * nv, vo = nv * no, voo = vo * no;
+  const Index vv = nv * nv, vo = nv * no, voo = vo * no;
   const Index cl = lead ? lead->n * lead->width : 0, ct = trail ? trail->n * trail->width : 0;
-  const Index sx[6] = {1, nv, vv, vvv, vvv * no, vvv * no * no}, sbl[6] = {1, nv, vv, vv * cl, 0, 0},
-              syl[6] = {1, nv, vo, voo, 0, 0}, sbt[6] = {1, nv, vo, voo, 0, 0}, syt[6] = {1, nv, vv, vv * ct, 0, 0};
+  const Index sbl[6] = {1, nv, vv, vv * cl, 0, 0}, syl[6] = {1, nv, vo, voo, 0, 0}, sbt[6] = {1, nv, vo, voo, 0, 0},
+              syt[6] = {1, nv, vv, vv * ct, 0, 0};
   if (lead) std::fill(lead->Y, lead->Y + voo * cl, 0.0);
   if (trail) std::fill(trail->Y, trail->Y + vv * ct * no, 0.0);
-  double* A = arena_alloc<double>(vv * voo + vv * cl + voo * cl + voo * ct + vv * ct);
-  double *Bl = A + vv * voo, *Cl = Bl + vv * cl, *Bt = Cl + voo * cl, *Ct = Bt + voo * ct;
+  double* A = arena_alloc<double>(vv * voo + vv * cl + 2 * voo * cl + 2 * voo * ct + vv * ct);
+  double *Bl = A + vv * voo, *Cl = Bl + vv * cl, *Bt = Cl + 2 * voo * cl, *Ct = Bt + 2 * voo * ct;
+  Index* column = arena_alloc<Index>(2 * voo);
+  // For n of spin sn: the (r,s,t) boxes that meet it, the column of each (r,s,t) in them (-1: none),
+  // and the trailing B over them (the same for every u).
+  Range box[2][8][3], Nl[2], Nt[2];
+  Index at[2][8], nbox[2] = {0, 0}, K[2] = {0, 0};
   for (int sn = 0; sn < 2; ++sn) {
-    const Range Nl = columns(lead, sp, sn, nv, no), Nt = columns(trail, sp, sn, nv, no);
-    if (Nl.n == 0 && Nt.n == 0) continue;
-    // The (r,s,t) boxes that meet n of spin sn.
-    Range box[8][3];
-    Index at[8], nbox = 0, K = 0;
+    Nl[sn] = columns(lead, sp, sn, nv, no), Nt[sn] = columns(trail, sp, sn, nv, no);
+    std::fill(column + voo * sn, column + voo * (sn + 1), Index{-1});
     for (int sr = 0; sr < 2; ++sr)
       for (int ss = 0; ss < 2; ++ss)
         for (int st = 0; st < 2; ++st) {
           if (ss + st - sr != sn) continue;
           const Range R = vrange(sp, sr, nv), S = orange(sp, ss, no), T = orange(sp, st, no);
           if (R.n * S.n * T.n == 0) continue;
-          box[nbox][0] = R, box[nbox][1] = S, box[nbox][2] = T;
-          at[nbox++] = K;
-          K += R.n * S.n * T.n;
+          box[sn][nbox[sn]][0] = R, box[sn][nbox[sn]][1] = S, box[sn][nbox[sn]][2] = T;
+          at[sn][nbox[sn]++] = K[sn];
+          for (Index t = 0; t < T.n; ++t)
+            for (Index q = 0; q < S.n; ++q)
+              for (Index r = 0; r < R.n; ++r)
+                column[voo * sn + (R.lo + r) + nv * (S.lo + q) + vo * (T.lo + t)] = K[sn] + r + R.n * (q + S.n * t);
+          K[sn] += R.n * S.n * T.n;
         }
-    if (K == 0) continue;
-    if (Nt.n > 0)
-      for (Index b = 0; b < nbox; ++b) {
-        const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
-        const Index nb[6] = {R->n, S->n, T->n, Nt.n, 1, 1}, tb[6] = {1, R->n, R->n * S->n, K, 0, 0};
-        copy_box(Bt + at[b], tb, trail->B + at4(R->lo, S->lo, T->lo, Nt.lo, nv, no, no), sbt, nb, false);
+    if (Nt[sn].n > 0)
+      for (Index b = 0; b < nbox[sn]; ++b) {
+        const Range *R = &box[sn][b][0], *S = &box[sn][b][1], *T = &box[sn][b][2];
+        const Index nb[6] = {R->n, S->n, T->n, Nt[sn].n, 1, 1}, tb[6] = {1, R->n, R->n * S->n, K[sn], 0, 0};
+        copy_box(Bt + voo * ct * sn + at[sn][b], tb, trail->B + at4(R->lo, S->lo, T->lo, Nt[sn].lo, nv, no, no), sbt,
+                 nb, false);
       }
-    for (Index u = 0; u < no; ++u) {
-      bool first = true;
-      for (int sq = 0; sq < 2; ++sq) {
-        const int sp_ = sn + sp.bo(u) - sq;
-        if (sp_ < 0 || sp_ > 1) continue;
-        const Range P = vrange(sp, sp_, nv), Q = vrange(sp, sq, nv);
-        const Index kk = P.n * Q.n;
-        if (kk == 0) continue;
-        for (Index b = 0; b < nbox; ++b) {
-          const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
-          const Index n[6] = {P.n, Q.n, R->n, S->n, T->n, 1};
-          const Index ta[6] = {1, P.n, kk, kk * R->n, kk * R->n * S->n, 0};
-          copy_box(A + kk * at[b], ta, X3 + at6(P.lo, Q.lo, R->lo, S->lo, T->lo, u, nv, nv, nv, no, no), sx, n, false);
-        }
-        if (Nl.n > 0) {
-          const Index nb[6] = {P.n, Q.n, Nl.n, 1, 1, 1}, tb[6] = {1, P.n, kk, 0, 0, 0};
-          copy_box(Bl, tb, lead->B + at4(P.lo, Q.lo, Nl.lo, u, nv, nv, cl), sbl, nb, false);
-          mulmm_ld(A, int(kk), -1, Bl, int(kk), 1, Cl, int(K), int(K), int(kk), int(Nl.n), 1.0, first ? 0.0 : 1.0);
-          first = false;
-        }
-        if (Nt.n > 0) {
-          mulmm_ld(A, int(kk), 1, Bt, int(K), 1, Ct, int(kk), int(kk), int(K), int(Nt.n), 1.0, 0.0);
-          const Index n[6] = {P.n, Q.n, Nt.n, 1, 1, 1}, fc[6] = {1, P.n, kk, 0, 0, 0};
-          copy_box(trail->Y + at4(P.lo, Q.lo, Nt.lo, u, nv, nv, ct), syt, Ct, fc, n, false);
+  }
+  for (Index u = 0; u < no; ++u) {
+    // The (p,q) spin quadrants that balance for this u, each gathered into its own part of A.
+    struct Quadrant {
+      Range P, Q;
+      int sn;
+      double* a;
+    } quad[4];
+    int nq = 0;
+    double* next = A;
+    for (int sq = 0; sq < 2; ++sq)
+      for (int s_p = 0; s_p < 2; ++s_p) {
+        const int sn = s_p + sq - sp.bo(u);
+        if (sn < 0 || sn > 1 || K[sn] == 0 || (Nl[sn].n == 0 && Nt[sn].n == 0)) continue;
+        const Range P = vrange(sp, s_p, nv), Q = vrange(sp, sq, nv);
+        if (P.n * Q.n == 0) continue;
+        quad[nq++] = {P, Q, sn, next};
+        next += P.n * Q.n * K[sn];
+      }
+    // One pass over the slab in storage order, each (p,q) plane giving its quadrants to their columns.
+    for (Index rst = 0; rst < voo; ++rst) {
+      const double* plane = X3 + vv * (rst + voo * u);
+      for (int w = 0; w < nq; ++w) {
+        const Quadrant& d = quad[w];
+        const Index c = column[voo * d.sn + rst];
+        if (c < 0) continue;
+        double* to = d.a + d.P.n * d.Q.n * c;
+        for (Index q = 0; q < d.Q.n; ++q) {
+          const double* from = plane + d.P.lo + nv * (d.Q.lo + q);
+          for (Index p = 0; p < d.P.n; ++p) to[p + d.P.n * q] = from[p];
         }
       }
-      if (first) continue;
-      for (Index b = 0; b < nbox; ++b) {
-        const Range *R = &box[b][0], *S = &box[b][1], *T = &box[b][2];
-        const Index n[6] = {R->n, S->n, T->n, Nl.n, 1, 1}, fc[6] = {1, R->n, R->n * S->n, K, 0, 0};
-        copy_box(lead->Y + at4(R->lo, S->lo, T->lo, Nl.lo, nv, no, no), syl, Cl + at[b], fc, n, true);
+    }
+    bool first[2] = {true, true};
+    for (int w = 0; w < nq; ++w) {
+      const Quadrant& d = quad[w];
+      const int sn = d.sn;
+      const Index kk = d.P.n * d.Q.n;
+      if (Nl[sn].n > 0) {
+        const Index nb[6] = {d.P.n, d.Q.n, Nl[sn].n, 1, 1, 1}, tb[6] = {1, d.P.n, kk, 0, 0, 0};
+        copy_box(Bl, tb, lead->B + at4(d.P.lo, d.Q.lo, Nl[sn].lo, u, nv, nv, cl), sbl, nb, false);
+        mulmm_ld(d.a, int(kk), -1, Bl, int(kk), 1, Cl + voo * cl * sn, int(K[sn]), int(K[sn]), int(kk),
+                 int(Nl[sn].n), 1.0, first[sn] ? 0.0 : 1.0);
+        first[sn] = false;
+      }
+      if (Nt[sn].n > 0) {
+        mulmm_ld(d.a, int(kk), 1, Bt + voo * ct * sn, int(K[sn]), 1, Ct, int(kk), int(kk), int(K[sn]),
+                 int(Nt[sn].n), 1.0, 0.0);
+        const Index n[6] = {d.P.n, d.Q.n, Nt[sn].n, 1, 1, 1}, fc[6] = {1, d.P.n, kk, 0, 0, 0};
+        copy_box(trail->Y + at4(d.P.lo, d.Q.lo, Nt[sn].lo, u, nv, nv, ct), syt, Ct, fc, n, false);
+      }
+    }
+    for (int sn = 0; sn < 2; ++sn) {
+      if (first[sn]) continue;
+      for (Index b = 0; b < nbox[sn]; ++b) {
+        const Range *R = &box[sn][b][0], *S = &box[sn][b][1], *T = &box[sn][b][2];
+        const Index n[6] = {R->n, S->n, T->n, Nl[sn].n, 1, 1}, fc[6] = {1, R->n, R->n * S->n, K[sn], 0, 0};
+        copy_box(lead->Y + at4(R->lo, S->lo, T->lo, Nl[sn].lo, nv, no, no), syl, Cl + voo * cl * sn + at[sn][b], fc,
+                 n, true);
       }
     }
   }
+  arena_free(column);
   arena_free(A);
 }
 
