@@ -348,8 +348,10 @@ inline double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index
 // one product per class over its rows, k and columns, C held as the blocks
 // (rows of the class x its columns) from at[class]. The caller sets rc, kc,
 // cc; classed_product numbers each inside its class; classed_at reads C.
+constexpr Index kNoRow = Index{7} << 48, kNoColumn = Index{6} << 48;
+
 struct Classed {
-  Index *rc, *rl, *kc, *kl, *cc, *cl;
+  Index *rc, *rl, *kc, *kl, *cc, *cl;  // rl, cl: reading keys once the product is formed
   Index n, k, m;
   Index at[3], rows[3], ks[3], cols[3];
 };
@@ -401,13 +403,15 @@ void classed_product(double* C, Classed& z, const double* A, Index lda, int code
     }
     mulmm_ld(Ac, int(nr), 1, Bc, int(nk), 1, C + z.at[c], int(nr), int(nr), int(nk), int(nc), alpha, beta);
   }
+  // The reading keys: class in the top bits, the row's offset and the column's; equal classes meet.
+  for (Index r = 0; r < z.n; ++r) z.rl[r] = z.rc[r] < 0 ? kNoRow : (z.rc[r] << 48) + z.at[z.rc[r]] + z.rl[r];
+  for (Index p = 0; p < z.m; ++p) z.cl[p] = z.cc[p] < 0 ? kNoColumn : (z.cc[p] << 48) + z.rows[z.cc[p]] * z.cl[p];
   arena_free(Ac);
 }
 
 inline double classed_at(const double* C, const Classed& z, Index r, Index p) {
-  const Index c = z.rc[r];
-  if (c < 0 || c != z.cc[p]) return 0.0;
-  return C[z.at[c] + z.rl[r] + z.rows[c] * z.cl[p]];
+  const Index x = z.rl[r], y = z.cl[p];
+  return (x ^ y) >> 48 ? 0.0 : C[(x + y) & ((Index{1} << 48) - 1)];
 }
 
 // The class of a spin count that must be 0 or 1 (else -1).
