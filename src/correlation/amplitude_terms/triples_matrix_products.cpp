@@ -605,25 +605,29 @@ void slab_products(const double* X3, const SlabTerm* lead, const SlabTerm* trail
   arena_free(A);
 }
 
-// sum_jk sum_bc T3(b,c,a,j,k,i) R(b,c,j,k), R (Nv,Nv,No,No) conserving spin:
-// (b,c) of the alpha count of (j,k), zero where a and i differ in spin.
-// Each (j,k) runs over b + Nv c ascending, a contiguous dot without a split.
-double pair_dot(const double* T3, const double* R, Index a, Index i, Index nv, Index no, const Split& sp) {
-  if (sp.bv(a) != sp.bo(i)) return 0.0;
-  double x = 0;
+// x(a) = sum_jk sum_bc T3(b,c,a,j,k,i) R(b,c,j,k) for one i, R (Nv,Nv,No,No)
+// conserving spin: (b,c) of the alpha count of (j,k), zero where a and i
+// differ in spin. Each (j,k) runs over b + Nv c ascending (a contiguous dot
+// without a split), the slabs of T3 in storage order.
+void pair_dots(double* x, const double* T3, const double* R, Index i, Index nv, Index no, const Split& sp) {
+  std::fill(x, x + nv, 0.0);
   for (Index k = 0; k < no; ++k)
     for (Index j = 0; j < no; ++j) {
       const int n = sp.bo(j) + sp.bo(k);
-      const double* t = T3 + at6(0, 0, a, j, k, i, nv, nv, nv, no, no);
       const double* r = R + at4(0, 0, j, k, nv, nv, no);
-      for (Index c = 0; c < nv; ++c) {
-        const int sb = n - sp.bv(c);
-        if (sb < 0 || sb > 1) continue;
-        const Range B = vrange(sp, sb, nv);
-        for (Index b = B.lo; b < B.lo + B.n; ++b) x += t[b + nv * c] * r[b + nv * c];
+      for (Index a = 0; a < nv; ++a) {
+        if (sp.bv(a) != sp.bo(i)) continue;
+        const double* t = T3 + at6(0, 0, a, j, k, i, nv, nv, nv, no, no);
+        double s = x[a];
+        for (Index c = 0; c < nv; ++c) {
+          const int sb = n - sp.bv(c);
+          if (sb < 0 || sb > 1) continue;
+          const Range B = vrange(sp, sb, nv);
+          for (Index b = B.lo; b < B.lo + B.n; ++b) s += t[b + nv * c] * r[b + nv * c];
+        }
+        x[a] = s;
       }
     }
-  return x;
 }
 
 // TP(a,b,i,j) = sum_del X3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) =
@@ -1281,8 +1285,7 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
       Ivo[at2(e, m, nv)] = s;
     }
   // Svo(a,i) = sum_klcd T3(d,c,a,l,k,i) V(d,c,l,k).
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) Svo[at2(a, i, nv)] = pair_dot(T3, V, a, i, nv, no, sp);
+  for (Index i = 0; i < no; ++i) pair_dots(Svo + nv * i, T3, V, i, nv, no, sp);
   // The sums over T3 are the projections of T3 through Ivo, Ivooo and Ivvvo: the symmetrised triples of
   // the loops are twice (four times for the Ivo term) the antisymmetric ones.
   triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no, sp);
@@ -1509,8 +1512,12 @@ void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int 
   const Index no = No, nv = Nv;
   const Split sp = split_of(spins, no, nv);
   // T3(a,b,c,i,j,k) = T3(b,c,a,j,k,i).
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) G1[at2(a, i, nv)] += 0.25 * pair_dot(T3, Rvvoo, a, i, nv, no, sp);
+  double* y = arena_alloc<double>(nv);
+  for (Index i = 0; i < no; ++i) {
+    pair_dots(y, T3, Rvvoo, i, nv, no, sp);
+    for (Index a = 0; a < nv; ++a) G1[at2(a, i, nv)] += 0.25 * y[a];
+  }
+  arena_free(y);
 }
 
 }  // namespace qv
